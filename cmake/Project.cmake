@@ -1,0 +1,66 @@
+# Shared compile settings and the helpers every folder uses to declare its
+# library, its tests, its benchmarks and its fuzz targets.
+
+add_compile_options(-ffp-contract=off -fno-strict-aliasing -Wall -Wextra -Wno-unused-parameter)
+
+if(CT_SANITIZE OR CT_BUILD_FUZZ)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(CT_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+if(CT_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# ct_library(<target> [DEPS <targets/libs>...])
+# A static library of every .cpp in the calling folder (not recursive).
+# With RECURSE, the .cpp files of every subfolder too.
+function(ct_library target)
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(ARG_DEPS)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# ct_test(<target> LABEL <area> [DIR <folder>] [DEPS ...])
+# One GoogleTest program of every .cpp in the calling folder (or in DIR),
+# registered with CTest under the given label.
+function(ct_test target)
+  cmake_parse_arguments(ARG "" "LABEL;DIR" "DEPS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} ct_test_support GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${ARG_LABEL}"
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# ct_fuzz(<target> SOURCE <file> [DEPS ...])
+# A libFuzzer target; its seed corpus is fuzz/corpus/<target>/.
+function(ct_fuzz target)
+  cmake_parse_arguments(ARG "" "SOURCE" "DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCE})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY CT_FUZZ_TARGETS ${target})
+endfunction()
+
+# ct_bench(<target> SOURCES <files...> [DEPS ...])
+function(ct_bench target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
