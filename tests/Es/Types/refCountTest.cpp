@@ -1,0 +1,184 @@
+#include "Es/Types/refCount.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Tracked : RefCount
+{
+  int *destroyed;
+  explicit Tracked(int *d) : destroyed(d) {}
+  ~Tracked() override { ++*destroyed; }
+};
+
+// Holds the only reference to a child, so releasing the parent frees both.
+struct Parent : Tracked
+{
+  Ref<Tracked> child;
+  using Tracked::Tracked;
+};
+
+TEST(RefCount, LastReleaseDestroysAndReturnsNewCount)
+{
+  int destroyed = 0;
+  auto *obj = new Tracked(&destroyed);
+  EXPECT_EQ(obj->AddRef(), 1);
+  EXPECT_EQ(obj->AddRef(), 2);
+  EXPECT_EQ(obj->Release(), 1);
+  EXPECT_EQ(destroyed, 0);
+  EXPECT_EQ(obj->Release(), 0);
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(RefCount, OnUnusedOverrideDecidesWhatHappens)
+{
+  struct Cached : RefCount
+  {
+    mutable int unused = 0;
+    void OnUnused() const override { ++unused; }
+  } cached; // lives on the stack: the override must keep the base from deleting it
+  {
+    Ref<Cached> a(&cached);
+    Ref<Cached> b = a;
+  }
+  EXPECT_EQ(cached.unused, 1);
+  EXPECT_EQ(cached.RefCounter(), 0);
+}
+
+TEST(RefCount, CopyOfCountedObjectStartsUnreferenced)
+{
+  int destroyed = 0;
+  Ref<Tracked> a(new Tracked(&destroyed));
+  Tracked copy(*a);
+  EXPECT_EQ(copy.RefCounter(), 0);
+  EXPECT_EQ(a->RefCounter(), 1);
+}
+
+TEST(Ref, SelfAssignmentKeepsObjectAlive)
+{
+  int destroyed = 0;
+  Ref<Tracked> a(new Tracked(&destroyed));
+  Ref<Tracked> &alias = a;
+  a = alias;
+  a = a.GetRef();
+  EXPECT_EQ(destroyed, 0);
+  ASSERT_TRUE(a.NotNull());
+  EXPECT_EQ(a->RefCounter(), 1);
+  a.Free();
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_TRUE(a.IsNull());
+}
+
+TEST(Ref, AssigningAnObjectOwnedOnlyByTheOldTargetCountsItFirst)
+{
+  int destroyed = 0;
+  auto *parent = new Parent(&destroyed);
+  Tracked *child = new Tracked(&destroyed);
+  parent->child = child;
+  Ref<Tracked> r(parent);
+  r = child; // releasing the parent drops its reference to the child
+  EXPECT_EQ(destroyed, 1);
+  ASSERT_EQ(r.GetRef(), child);
+  EXPECT_EQ(child->RefCounter(), 1);
+  r = nullptr;
+  EXPECT_EQ(destroyed, 2);
+}
+
+TEST(Ref, CopyMoveAndDerivedConversionKeepCountsBalanced)
+{
+  int destroyed = 0;
+  Ref<Parent> p(new Parent(&destroyed));
+  {
+    Ref<Tracked> base = p;
+    EXPECT_EQ(p->RefCounter(), 2);
+    Ref<Tracked> moved(std::move(base));
+    EXPECT_TRUE(base.IsNull());
+    EXPECT_EQ(p->RefCounter(), 2);
+    Ref<Tracked> other;
+    other = moved;
+    other = std::move(moved);
+    EXPECT_EQ(p->RefCounter(), 2);
+  }
+  EXPECT_EQ(p->RefCounter(), 1);
+  EXPECT_EQ(destroyed, 0);
+}
+
+TEST(Ref, ZeroBytesAreANullRef)
+{
+  static_assert(sizeof(Ref<Tracked>) == sizeof(void *));
+  alignas(Ref<Tracked>) unsigned char raw[sizeof(Ref<Tracked>)] = {};
+  auto *r = reinterpret_cast<Ref<Tracked> *>(raw);
+  EXPECT_TRUE(r->IsNull());
+}
+
+TEST(RefCount, ConcurrentAddRefReleaseKeepsTheCount)
+{
+  int destroyed = 0;
+  Ref<Tracked> keep(new Tracked(&destroyed));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20000; ++i) { Ref<Tracked> local = keep; }
+    });
+  for (auto &th : threads) th.join();
+  EXPECT_EQ(keep->RefCounter(), 1);
+  EXPECT_EQ(destroyed, 0);
+}
+
+TEST(RefCountSafe, LastReleaseDeletesDirectly)
+{
+  static int destroyed;
+  destroyed = 0;
+  struct Shared : RefCountSafe
+  {
+    ~Shared() override { ++destroyed; }
+  };
+  {
+    Ref<Shared> a(new Shared);
+    Ref<Shared> b = a;
+    a.Free();
+    EXPECT_EQ(destroyed, 0);
+  }
+  EXPECT_EQ(destroyed, 1);
+}
+
+// The lock interface is not the first base, so the reference must reach it
+// through a proper cast, not by treating the object pointer as the interface.
+struct FirstBase
+{
+  virtual ~FirstBase() = default;
+  int padding = 7;
+};
+struct Lockable : FirstBase, ILockInterface
+{
+  mutable int locks = 0, unlocks = 0;
+  void Lock() const override { ++locks; }
+  void Unlock() const override { ++unlocks; }
+  void LockRecursive() const override {}
+};
+
+TEST(InterfaceRef, LocksOnTakeAndUnlocksOnDrop)
+{
+  Lockable a, b;
+  {
+    InterfaceRef<Lockable> r(&a);
+    EXPECT_EQ(a.locks, 1);
+    InterfaceRef<Lockable> copy = r;
+    EXPECT_EQ(a.locks, 2);
+    copy = &b; // new one locked, old one unlocked
+    EXPECT_EQ(b.locks, 1);
+    EXPECT_EQ(a.unlocks, 1);
+    r.Free();
+    EXPECT_TRUE(r.IsNull());
+    EXPECT_EQ(a.unlocks, 2);
+    r.Free(); // a second free does nothing
+    EXPECT_EQ(a.unlocks, 2);
+  }
+  EXPECT_EQ(b.unlocks, 1);
+  EXPECT_EQ(a.locks, a.unlocks);
+}
+
+} // namespace
