@@ -1,0 +1,103 @@
+#pragma once
+// Storage allocators of AutoArray. Each hands out raw blocks by byte count:
+//   void *Alloc(size_t &bytes)  - a block of at least bytes; bytes is raised to
+//                                 what the block really holds;
+//   void Free(void *mem)        - gives a block back;
+//   bool Resize(void *mem, size_t bytes) - resizes a block in place, false
+//                                 when it cannot;
+//   MinGrow                     - the least number of elements an array grows.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "Es/Memory/memFunctions.hpp"
+
+// The global memory functions (GMemFunctions).
+class MemAllocD {
+public:
+  static constexpr int MinGrow = 32;
+  // An array may hand its block to another array of the same allocator.
+  static constexpr bool CanTakeOver = true;
+
+  void *Alloc(size_t &bytes) { return GMemFunctions->New(bytes); }
+  void Free(void *mem) { GMemFunctions->Delete(mem); }
+  bool Resize(void *mem, size_t bytes) { return GMemFunctions->TryResize(mem, bytes); }
+};
+
+// Scratch storage given by the caller (aligned for the element type). A
+// request that fits takes the whole storage; anything else goes to the global
+// memory functions. The size is negative while the storage is in use.
+class MemAllocSA {
+public:
+  static constexpr int MinGrow = 32;
+  static constexpr bool CanTakeOver = false;
+
+  MemAllocSA() = default;
+  MemAllocSA(void *storage, int32_t sizeBytes) : _storage(storage), _size(sizeBytes) {}
+  // A copy does not share the storage.
+  MemAllocSA(const MemAllocSA &) {}
+  MemAllocSA &operator=(const MemAllocSA &) { return *this; }
+  // Reports a storage still in use ("_size>=0"), then forgets the storage.
+  ~MemAllocSA();
+
+  void *Alloc(size_t &bytes) {
+    if (_storage && _size > 0 && bytes <= size_t(_size)) {
+      bytes = size_t(_size);
+      _size = -_size;
+      return _storage;
+    }
+    return GMemFunctions->New(bytes);
+  }
+  void Free(void *mem) {
+    if (mem && mem == _storage) {
+      if (_size < 0) _size = -_size;
+      return;
+    }
+    GMemFunctions->Delete(mem);
+  }
+  bool Resize(void *, size_t) { return false; }
+
+  void *Storage() const { return _storage; }
+  int32_t StorageSize() const { return _size; }
+
+private:
+  void *_storage = nullptr;
+  int32_t _size = 0;
+};
+
+// Storage for N elements of Type inside the array object itself.
+template <class Type, int N>
+class MemAllocLocal {
+public:
+  static constexpr int MinGrow = 1;
+  static constexpr bool CanTakeOver = false;
+
+  MemAllocLocal() = default;
+  // A copy has its own (free) storage.
+  MemAllocLocal(const MemAllocLocal &) {}
+  MemAllocLocal &operator=(const MemAllocLocal &) { return *this; }
+
+  void *Alloc(size_t &bytes) {
+    if (!_inUse && bytes >= 1 && bytes <= sizeof(_storage)) {
+      bytes = sizeof(_storage);
+      _inUse = true;
+      return _storage;
+    }
+    return GMemFunctions->New(bytes);
+  }
+  void Free(void *mem) {
+    if (mem == static_cast<void *>(_storage)) {
+      _inUse = false;
+      return;
+    }
+    GMemFunctions->Delete(mem);
+  }
+  bool Resize(void *mem, size_t bytes) {
+    if (mem == static_cast<void *>(_storage)) return bytes <= sizeof(_storage);
+    return GMemFunctions->TryResize(mem, bytes);
+  }
+
+private:
+  alignas(Type) unsigned char _storage[sizeof(Type) * N];
+  bool _inUse = false;
+};
