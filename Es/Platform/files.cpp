@@ -1,0 +1,554 @@
+#include "Es/Platform/files.hpp"
+
+#include "Es/Platform/clocks.hpp"
+#include "Es/Platform/errors.hpp"
+#include "Es/Platform/paths.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+uint64_t FromTimestamp(const struct statx_timestamp &t) { return FileTimeFromHost(t.tv_sec, t.tv_nsec); }
+
+void FillInfo(const struct statx &sx, FileInfo &info) {
+  info.isFolder = S_ISDIR(sx.stx_mode);
+  info.readOnly = (sx.stx_mode & S_IWUSR) == 0;
+  info.size = info.isFolder ? 0 : sx.stx_size;
+  info.times.lastWrite = FromTimestamp(sx.stx_mtime);
+  info.times.lastAccess = FromTimestamp(sx.stx_atime);
+  if (sx.stx_mask & STATX_BTIME) {
+    info.times.creation = FromTimestamp(sx.stx_btime);
+  } else {
+    // Without a birth time the older of the change and write times stands in.
+    uint64_t changed = FromTimestamp(sx.stx_ctime);
+    info.times.creation = std::min(changed, info.times.lastWrite);
+  }
+}
+
+// statx of a host path (dirfd/name) or of an open descriptor (name "").
+bool StatHost(int dirfd, const char *name, int flags, FileInfo &info) {
+  struct statx sx;
+  if (::statx(dirfd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  FillInfo(sx, info);
+  return true;
+}
+
+FileHandle OpenResolved(std::string_view name, int flags) {
+  std::string host = ResolvePath(name);
+  if (host.empty()) {
+    SetLastError(ErrorPathNotFound);
+    return InvalidFile;
+  }
+  int fd;
+  do {
+    fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    SetLastErrorFromErrnoForPath(host);
+    return InvalidFile;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    // A folder is not a file to read.
+    ::close(fd);
+    SetLastError(ErrorAccessDenied);
+    return InvalidFile;
+  }
+  SetLastError(ErrorSuccess);
+  return fd;
+}
+
+bool Fail(const std::string &host) {
+  SetLastErrorFromErrnoForPath(host);
+  return false;
+}
+
+bool Succeed() {
+  SetLastError(ErrorSuccess);
+  return true;
+}
+
+std::atomic<unsigned> GTemporaryCounter{0};
+
+} // namespace
+
+// ---- open files ----------------------------------------------------------
+
+FileHandle OpenRead(std::string_view name) { return OpenResolved(name, O_RDONLY); }
+FileHandle OpenWrite(std::string_view name) { return OpenResolved(name, O_WRONLY | O_CREAT | O_TRUNC); }
+FileHandle OpenAppend(std::string_view name) { return OpenResolved(name, O_WRONLY | O_CREAT | O_APPEND); }
+
+bool CloseFile(FileHandle file) {
+  if (file < 0) {
+    SetLastError(ErrorInvalidHandle);
+    return false;
+  }
+  // The descriptor is gone even when close reports EINTR; never retry.
+  if (::close(file) != 0 && errno != EINTR) {
+    SetLastErrorFromErrno();
+    return false;
+  }
+  return Succeed();
+}
+
+int64_t ReadFile(FileHandle file, void *data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::read(file, static_cast<char *>(data) + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastErrorFromErrno();
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  SetLastError(ErrorSuccess);
+  return static_cast<int64_t>(done);
+}
+
+int64_t ReadFileAt(FileHandle file, void *data, size_t size, uint64_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(file, static_cast<char *>(data) + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastErrorFromErrno();
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  SetLastError(ErrorSuccess);
+  return static_cast<int64_t>(done);
+}
+
+bool WriteFile(FileHandle file, const void *data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(file, static_cast<const char *>(data) + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastErrorFromErrno();
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return Succeed();
+}
+
+int64_t SeekFile(FileHandle file, int64_t offset, SeekOrigin origin) {
+  int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+  off_t pos = ::lseek(file, static_cast<off_t>(offset), whence);
+  if (pos < 0) {
+    SetLastErrorFromErrno();
+    return -1;
+  }
+  SetLastError(ErrorSuccess);
+  return static_cast<int64_t>(pos);
+}
+
+bool FlushFile(FileHandle file) {
+  if (::fsync(file) != 0) {
+    SetLastErrorFromErrno();
+    return false;
+  }
+  return Succeed();
+}
+
+bool GetFileSize(FileHandle file, uint64_t &size) {
+  FileInfo info;
+  if (!StatHost(file, "", AT_EMPTY_PATH, info)) {
+    SetLastErrorFromErrno();
+    return false;
+  }
+  size = info.size;
+  return Succeed();
+}
+
+bool GetFileTimes(FileHandle file, FileTimes &times) {
+  FileInfo info;
+  if (!StatHost(file, "", AT_EMPTY_PATH, info)) {
+    SetLastErrorFromErrno();
+    return false;
+  }
+  times = info.times;
+  return Succeed();
+}
+
+// ---- files and folders by name -------------------------------------------
+
+bool GetFileInfo(std::string_view name, FileInfo &info) {
+  std::string host = ResolvePath(name);
+  if (host.empty()) {
+    SetLastError(ErrorPathNotFound);
+    return false;
+  }
+  if (!StatHost(AT_FDCWD, host.c_str(), 0, info)) return Fail(host);
+  return Succeed();
+}
+
+bool PathExists(std::string_view name) {
+  FileInfo info;
+  return GetFileInfo(name, info);
+}
+
+bool FileExists(std::string_view name) {
+  FileInfo info;
+  return GetFileInfo(name, info) && !info.isFolder;
+}
+
+bool FolderExists(std::string_view name) {
+  FileInfo info;
+  return GetFileInfo(name, info) && info.isFolder;
+}
+
+bool CreateFolder(std::string_view name) {
+  std::string host = ResolvePath(name);
+  if (host.empty()) {
+    SetLastError(ErrorPathNotFound);
+    return false;
+  }
+  if (::mkdir(host.c_str(), 0777) != 0) {
+    if (errno == EEXIST) {
+      SetLastError(ErrorAlreadyExists);
+      return false;
+    }
+    // A missing parent is a missing path, whatever the parent's parent is.
+    if (errno == ENOENT) {
+      SetLastError(ErrorPathNotFound);
+      return false;
+    }
+    return Fail(host);
+  }
+  return Succeed();
+}
+
+bool CreateFolders(std::string_view name) {
+  std::string host = ResolvePath(name);
+  if (host.empty()) {
+    SetLastError(ErrorPathNotFound);
+    return false;
+  }
+  size_t pos = IsHostAbsolute(host) ? 1 : 0;
+  for (;;) {
+    size_t slash = host.find('/', pos);
+    std::string part = host.substr(0, slash);
+    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return Fail(part);
+    if (slash == std::string::npos) break;
+    pos = slash + 1;
+  }
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return Fail(host);
+  if (!S_ISDIR(st.st_mode)) {
+    SetLastError(ErrorAlreadyExists);
+    return false;
+  }
+  return Succeed();
+}
+
+bool DeleteFile(std::string_view name) {
+  std::string host = ResolvePath(name);
+  struct stat st;
+  if (::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    SetLastError(ErrorAccessDenied);
+    return false;
+  }
+  if (::unlink(host.c_str()) != 0) return Fail(host);
+  return Succeed();
+}
+
+bool DeleteFolder(std::string_view name) {
+  std::string host = ResolvePath(name);
+  if (::rmdir(host.c_str()) != 0) {
+    if (errno == ENOTDIR) {
+      SetLastError(ErrorDirectory);
+      return false;
+    }
+    if (errno == EEXIST) errno = ENOTEMPTY;
+    return Fail(host);
+  }
+  return Succeed();
+}
+
+bool RenameFile(std::string_view from, std::string_view to) {
+  std::string source = ResolvePath(from);
+  std::string target = ResolvePath(to);
+  if (::rename(source.c_str(), target.c_str()) != 0) {
+    int err = errno;
+    // Tell which side is missing: the source (2/3) or the target's folder (3).
+    struct stat st;
+    if (err == ENOENT && ::lstat(source.c_str(), &st) == 0) {
+      SetLastError(ErrorPathNotFound);
+      return false;
+    }
+    errno = err;
+    return Fail(source);
+  }
+  return Succeed();
+}
+
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
+  FileHandle in = OpenRead(from);
+  if (in == InvalidFile) return false;
+  FileTimes times;
+  bool haveTimes = GetFileTimes(in, times);
+  if (failIfExists && PathExists(to)) {
+    ::close(in);
+    SetLastError(ErrorFileExists);
+    return false;
+  }
+  AtomicFileWriter out;
+  if (!out.Open(to)) {
+    uint32_t code = GetLastError();
+    ::close(in);
+    SetLastError(code);
+    return false;
+  }
+  char buffer[65536];
+  for (;;) {
+    int64_t n = ReadFile(in, buffer, sizeof buffer);
+    if (n < 0) {
+      uint32_t code = GetLastError();
+      ::close(in);
+      out.Abort();
+      SetLastError(code);
+      return false;
+    }
+    if (n == 0) break;
+    if (!out.Write(buffer, static_cast<size_t>(n))) {
+      uint32_t code = GetLastError();
+      ::close(in);
+      out.Abort();
+      SetLastError(code);
+      return false;
+    }
+  }
+  ::close(in);
+  if (haveTimes) {
+    struct timespec stamps[2];
+    uint64_t seconds = (times.lastWrite - FileTimeEpochDifference) / FileTimeTicksPerSecond;
+    uint64_t rest = (times.lastWrite - FileTimeEpochDifference) % FileTimeTicksPerSecond;
+    stamps[0].tv_sec = 0;
+    stamps[0].tv_nsec = UTIME_OMIT;
+    stamps[1].tv_sec = static_cast<time_t>(seconds);
+    stamps[1].tv_nsec = static_cast<long>(rest * 100);
+    if (times.lastWrite >= FileTimeEpochDifference) ::futimens(out.Handle(), stamps);
+  }
+  return out.Commit();
+}
+
+bool MakeWritable(std::string_view name) {
+  std::string host = ResolvePath(name);
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return Fail(host);
+  if (::chmod(host.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0) return Fail(host);
+  return Succeed();
+}
+
+bool IsReadWriteAccessible(std::string_view name) {
+  std::string host = ResolvePath(name);
+  if (::access(host.c_str(), R_OK | W_OK) != 0) return Fail(host);
+  return Succeed();
+}
+
+bool SetFileWriteTime(std::string_view name, uint64_t lastWrite) {
+  std::string host = ResolvePath(name);
+  struct timespec stamps[2];
+  int64_t ticks = static_cast<int64_t>(lastWrite) - static_cast<int64_t>(FileTimeEpochDifference);
+  int64_t seconds = ticks / static_cast<int64_t>(FileTimeTicksPerSecond);
+  int64_t rest = ticks % static_cast<int64_t>(FileTimeTicksPerSecond);
+  if (rest < 0) {
+    rest += FileTimeTicksPerSecond;
+    --seconds;
+  }
+  stamps[0].tv_sec = 0;
+  stamps[0].tv_nsec = UTIME_OMIT;
+  stamps[1].tv_sec = static_cast<time_t>(seconds);
+  stamps[1].tv_nsec = static_cast<long>(rest * 100);
+  if (::utimensat(AT_FDCWD, host.c_str(), stamps, 0) != 0) return Fail(host);
+  return Succeed();
+}
+
+// ---- folder listings -----------------------------------------------------
+
+bool ListFolder(std::string_view folder, std::string_view filter, std::vector<FolderEntry> &entries) {
+  entries.clear();
+  std::string host = ResolvePath(folder);
+  const char *open = host.empty() ? "." : host.c_str();
+  DIR *dir = ::opendir(open);
+  if (!dir) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      SetLastError(ErrorPathNotFound);
+      return false;
+    }
+    return Fail(host);
+  }
+  int dirFd = ::dirfd(dir);
+  while (struct dirent *entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    if (!MatchWildcard(filter, name)) continue;
+    FolderEntry item;
+    item.name.assign(name);
+    FileInfo info;
+    // Follow links; a dangling link is listed as what it is itself.
+    if (StatHost(dirFd, entry->d_name, 0, info) ||
+        StatHost(dirFd, entry->d_name, AT_SYMLINK_NOFOLLOW, info)) {
+      item.isFolder = info.isFolder;
+      item.size = info.size;
+      item.times = info.times;
+    }
+    entries.push_back(std::move(item));
+  }
+  ::closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry &a, const FolderEntry &b) { return ListingLess(a.name, b.name); });
+  return Succeed();
+}
+
+bool ListMatching(std::string_view pathAndFilter, std::vector<FolderEntry> &entries) {
+  size_t cut = pathAndFilter.find_last_of("\\/");
+  if (cut == std::string_view::npos) return ListFolder("", pathAndFilter, entries);
+  std::string_view folder = pathAndFilter.substr(0, cut);
+  if (folder.empty() && pathAndFilter[0] == '/') folder = "/";
+  return ListFolder(folder, pathAndFilter.substr(cut + 1), entries);
+}
+
+// ---- working folder ------------------------------------------------------
+
+std::string CurrentFolder() {
+  std::string buffer(4096, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size())) {
+      buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+      return buffer;
+    }
+    if (errno != ERANGE) {
+      SetLastErrorFromErrno();
+      return std::string();
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool SetCurrentFolder(std::string_view name) {
+  std::string host = ResolvePath(name);
+  if (::chdir(host.empty() ? "." : host.c_str()) != 0) {
+    if (errno == ENOENT) {
+      SetLastError(ErrorPathNotFound);
+      return false;
+    }
+    return Fail(host);
+  }
+  return Succeed();
+}
+
+// ---- writes through a temporary file -------------------------------------
+
+AtomicFileWriter::~AtomicFileWriter() { Abort(); }
+
+bool AtomicFileWriter::Open(std::string_view targetName) {
+  Abort();
+  _failed = false;
+  _target = ResolvePath(targetName);
+  if (_target.empty()) {
+    SetLastError(ErrorPathNotFound);
+    return false;
+  }
+  struct stat st;
+  if (::stat(_target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    SetLastError(ErrorAccessDenied);
+    return false;
+  }
+  // A name of our own beside the target: same folder, so the rename stays on
+  // one file system; exclusive creation, so no other file is ever reused.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".~tmp%ld-%u", static_cast<long>(::getpid()),
+                  GTemporaryCounter.fetch_add(1));
+    _temporary = _target + suffix;
+    _file = ::open(_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (_file >= 0) return Succeed();
+    if (errno != EEXIST) break;
+  }
+  SetLastErrorFromErrnoForPath(_temporary);
+  _temporary.clear();
+  return false;
+}
+
+bool AtomicFileWriter::Write(const void *data, size_t size) {
+  if (_file == InvalidFile) {
+    SetLastError(ErrorInvalidHandle);
+    return false;
+  }
+  if (!WriteFile(_file, data, size)) {
+    _failed = true;
+    return false;
+  }
+  return true;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (_file == InvalidFile) {
+    SetLastError(ErrorInvalidHandle);
+    return false;
+  }
+  if (_failed) {
+    uint32_t code = GetLastError();
+    Abort();
+    SetLastError(code == ErrorSuccess ? ErrorGenFailure : code);
+    return false;
+  }
+  // A close error can mean that delayed writes failed.
+  int result = ::close(_file);
+  _file = InvalidFile;
+  if (result != 0 && errno != EINTR) {
+    uint32_t code = SetLastErrorFromErrno();
+    Abort();
+    SetLastError(code);
+    return false;
+  }
+  if (::rename(_temporary.c_str(), _target.c_str()) != 0) {
+    uint32_t code = SetLastErrorFromErrnoForPath(_target);
+    Abort();
+    SetLastError(code);
+    return false;
+  }
+  _temporary.clear();
+  return Succeed();
+}
+
+void AtomicFileWriter::Abort() {
+  if (_file != InvalidFile) {
+    ::close(_file);
+    _file = InvalidFile;
+  }
+  if (!_temporary.empty()) {
+    ::unlink(_temporary.c_str());
+    _temporary.clear();
+  }
+}
+
+bool WriteFileAtomic(std::string_view name, const void *data, size_t size) {
+  AtomicFileWriter writer;
+  if (!writer.Open(name)) return false;
+  if (!writer.Write(data, size)) {
+    uint32_t code = GetLastError();
+    writer.Abort();
+    SetLastError(code);
+    return false;
+  }
+  return writer.Commit();
+}
+
+} // namespace Platform

@@ -1,0 +1,133 @@
+#pragma once
+// Files and folders of the host, reached by names of the system (see
+// paths.hpp: '\' or '/' separated, matched ignoring case when a path does not
+// exist as written). Every failure returns false / InvalidFile / -1 and sets
+// the thread's last error (errors.hpp) to the system's code.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Platform {
+
+// An open file: the host's file descriptor (always opened close-on-exec).
+using FileHandle = int;
+constexpr FileHandle InvalidFile = -1;
+
+// File times in 100-ns units since 1601 (clocks.hpp converts them).
+struct FileTimes {
+  uint64_t creation = 0;
+  uint64_t lastAccess = 0;
+  uint64_t lastWrite = 0;
+};
+
+// ---- open files ----------------------------------------------------------
+// An existing file for reading (a folder fails with access denied).
+FileHandle OpenRead(std::string_view name);
+// Creates the file or truncates it, for writing.
+FileHandle OpenWrite(std::string_view name);
+// Opens the file for writing at its end, creating it when missing.
+FileHandle OpenAppend(std::string_view name);
+bool CloseFile(FileHandle file);
+
+// Reads up to size bytes at the current position / at offset; returns the
+// bytes read (less than size only at the end of the file), -1 on failure.
+int64_t ReadFile(FileHandle file, void *data, size_t size);
+int64_t ReadFileAt(FileHandle file, void *data, size_t size, uint64_t offset);
+// Writes all bytes or fails.
+bool WriteFile(FileHandle file, const void *data, size_t size);
+enum class SeekOrigin { Begin, Current, End };
+// The new position, or -1.
+int64_t SeekFile(FileHandle file, int64_t offset, SeekOrigin origin);
+bool FlushFile(FileHandle file);
+bool GetFileSize(FileHandle file, uint64_t &size);
+bool GetFileTimes(FileHandle file, FileTimes &times);
+
+// ---- files and folders by name -------------------------------------------
+struct FileInfo {
+  bool isFolder = false;
+  bool readOnly = false; // the owner may not write it
+  uint64_t size = 0;     // 0 for folders
+  FileTimes times;
+};
+// False (error 2 or 3) when the name does not exist.
+bool GetFileInfo(std::string_view name, FileInfo &info);
+bool PathExists(std::string_view name);
+bool FileExists(std::string_view name);   // exists and is not a folder
+bool FolderExists(std::string_view name);
+
+// One folder; fails with 183 when it exists, 3 when its parent is missing.
+bool CreateFolder(std::string_view name);
+// The folder and every missing folder above it; true when it already exists.
+bool CreateFolders(std::string_view name);
+bool DeleteFile(std::string_view name);
+bool DeleteFolder(std::string_view name); // must be empty
+// Renames or moves a file or folder; an existing target file is replaced.
+bool RenameFile(std::string_view from, std::string_view to);
+// Copies a file with its last-write time. With failIfExists an existing
+// target fails with 80; otherwise it is replaced. The target is written
+// under a temporary name and renamed, so a failed copy leaves no partial file.
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
+// Gives the owner read and write permission.
+bool MakeWritable(std::string_view name);
+// True when the file exists and may be both read and written.
+bool IsReadWriteAccessible(std::string_view name);
+bool SetFileWriteTime(std::string_view name, uint64_t lastWrite);
+
+// ---- folder listings -----------------------------------------------------
+struct FolderEntry {
+  std::string name; // as stored on the host
+  bool isFolder = false;
+  uint64_t size = 0;
+  FileTimes times;
+};
+// The entries of a folder whose names match the wildcard filter
+// (MatchWildcard, paths.hpp), without "." and "..", sorted ignoring ASCII
+// case. A missing folder fails with 3; no match gives an empty list.
+bool ListFolder(std::string_view folder, std::string_view filter, std::vector<FolderEntry> &entries);
+// The same with the filter as the last component of the name ("data\*.p3d").
+bool ListMatching(std::string_view pathAndFilter, std::vector<FolderEntry> &entries);
+
+// ---- working folder ------------------------------------------------------
+// The host path of the working folder (absolute, no trailing '/').
+std::string CurrentFolder();
+bool SetCurrentFolder(std::string_view name);
+
+// ---- writes through a temporary file -------------------------------------
+// Writes a file under a temporary name in the target's folder and renames it
+// over the target on Commit, so readers see the old or the new file, never a
+// part of it. Without a Commit (a failed run) the temporary file is removed.
+class AtomicFileWriter {
+public:
+  AtomicFileWriter() = default;
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter &) = delete;
+  AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
+
+  // Creates the temporary file for the target name. The target's folder
+  // must exist.
+  bool Open(std::string_view targetName);
+  FileHandle Handle() const { return _file; }
+  bool IsOpen() const { return _file != InvalidFile; }
+  bool Write(const void *data, size_t size);
+  // Closes the temporary file and renames it over the target. After any
+  // failed Write the commit fails and the target is left alone.
+  bool Commit();
+  // Removes the temporary file; the target is untouched.
+  void Abort();
+
+  const std::string &TargetPath() const { return _target; }
+  const std::string &TemporaryPath() const { return _temporary; }
+
+private:
+  FileHandle _file = InvalidFile;
+  bool _failed = false;
+  std::string _target;
+  std::string _temporary;
+};
+
+// A whole file written with AtomicFileWriter.
+bool WriteFileAtomic(std::string_view name, const void *data, size_t size);
+
+} // namespace Platform

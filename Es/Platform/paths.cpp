@@ -1,0 +1,153 @@
+#include "Es/Platform/paths.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace Platform {
+
+namespace {
+
+unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool ExistsAsWritten(const std::string &hostPath) {
+  struct stat st;
+  return ::lstat(hostPath.c_str(), &st) == 0;
+}
+
+// The entry of folder equal to name ignoring case; empty when there is none.
+std::string FindEntryNoCase(const std::string &folder, const std::string &name) {
+  DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return std::string();
+  std::string best;
+  bool found = false;
+  while (struct dirent *entry = ::readdir(dir)) {
+    std::string_view candidate(entry->d_name);
+    if (CompareNoCase(candidate, name) != 0) continue;
+    if (!found || candidate < std::string_view(best)) {
+      best.assign(candidate);
+      found = true;
+    }
+  }
+  ::closedir(dir);
+  return best;
+}
+
+std::string Join(const std::string &base, std::string_view component) {
+  std::string out = base;
+  if (!out.empty() && out.back() != '/') out += '/';
+  out.append(component);
+  return out;
+}
+
+} // namespace
+
+bool IsHostAbsolute(std::string_view name) { return !name.empty() && name[0] == '/'; }
+
+std::string ToHostPath(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  size_t i = 0;
+  if (IsHostAbsolute(name)) {
+    out += '/';
+    i = 1;
+  }
+  while (i < name.size() && IsSeparator(name[i])) ++i;
+  bool pendingSeparator = false;
+  for (; i < name.size(); ++i) {
+    char c = name[i];
+    if (IsSeparator(c)) {
+      pendingSeparator = true;
+      continue;
+    }
+    if (pendingSeparator) out += '/';
+    pendingSeparator = false;
+    out += c;
+  }
+  return out;
+}
+
+std::string ResolvePath(std::string_view name) {
+  std::string host = ToHostPath(name);
+  if (host.empty() || ExistsAsWritten(host)) return host;
+
+  std::string base = IsHostAbsolute(host) ? std::string("/") : std::string();
+  bool matching = true;
+  size_t pos = base.size();
+  while (pos < host.size()) {
+    size_t end = host.find('/', pos);
+    if (end == std::string::npos) end = host.size();
+    std::string component = host.substr(pos, end - pos);
+    pos = end + 1;
+    if (matching && component != "." && component != "..") {
+      std::string candidate = Join(base, component);
+      if (!ExistsAsWritten(candidate)) {
+        std::string match = FindEntryNoCase(base, component);
+        if (match.empty())
+          matching = false; // nothing further down can exist
+        else
+          component = match;
+      }
+    }
+    base = Join(base, component);
+  }
+  return base;
+}
+
+std::string HostParentFolder(std::string_view hostPath) {
+  size_t slash = hostPath.find_last_of('/');
+  if (slash == std::string_view::npos) return std::string();
+  if (slash == 0) return std::string("/");
+  return std::string(hostPath.substr(0, slash));
+}
+
+std::string_view HostFileName(std::string_view hostPath) {
+  size_t slash = hostPath.find_last_of('/');
+  return slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+int CompareNoCase(std::string_view a, std::string_view b) {
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    int ca = FoldAscii(static_cast<unsigned char>(a[i]));
+    int cb = FoldAscii(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca - cb;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool ListingLess(std::string_view a, std::string_view b) {
+  int c = CompareNoCase(a, b);
+  if (c != 0) return c < 0;
+  return a < b;
+}
+
+bool MatchWildcard(std::string_view pattern, std::string_view name) {
+  if (pattern.empty() || pattern == "*" || pattern == "*.*") return true;
+  // Iterative matching with one backtrack point for the last '*'.
+  size_t p = 0, n = 0;
+  size_t starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || FoldAscii(static_cast<unsigned char>(pattern[p])) ==
+                                         FoldAscii(static_cast<unsigned char>(name[n])))) {
+      ++p;
+      ++n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+} // namespace Platform

@@ -1,0 +1,321 @@
+#include "Es/Platform/clocks.hpp"
+#include "Es/Platform/errors.hpp"
+#include "Es/Platform/files.hpp"
+#include "Es/Platform/paths.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/support/tempDir.hpp"
+
+namespace fs = std::filesystem;
+using namespace Platform;
+
+namespace {
+
+// Runs a test body with the working folder set to a temporary folder.
+class WorkingFolder {
+public:
+  explicit WorkingFolder(const fs::path &folder) : _previous(fs::current_path()) { fs::current_path(folder); }
+  ~WorkingFolder() { fs::current_path(_previous); }
+
+private:
+  fs::path _previous;
+};
+
+std::string ReadAll(std::string_view name) {
+  FileHandle f = OpenRead(name);
+  if (f == InvalidFile) return "<missing>";
+  std::string text(4096, '\0');
+  int64_t n = ReadFile(f, text.data(), text.size());
+  CloseFile(f);
+  text.resize(n < 0 ? 0 : static_cast<size_t>(n));
+  return text;
+}
+
+std::vector<std::string> Names(const std::vector<FolderEntry> &entries) {
+  std::vector<std::string> names;
+  for (const FolderEntry &e : entries) names.push_back(e.name + (e.isFolder ? "/" : ""));
+  return names;
+}
+
+} // namespace
+
+TEST(Paths, HostFormOfNames) {
+  struct Case {
+    const char *name;
+    const char *host;
+  } cases[] = {
+      {"data\\tank.p3d", "data/tank.p3d"},
+      {"\\data\\tank.p3d", "data/tank.p3d"},         // from the working folder
+      {"\\\\data\\x", "data/x"},                      // several leading backslashes
+      {"/opt/My Tools\\Bin\\x.exe", "/opt/My Tools/Bin/x.exe"}, // host path keeps '/'
+      {"a\\\\b//c\\", "a/b/c"},
+      {"/", "/"},
+      {"", ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(ToHostPath(c.name), c.host) << c.name;
+}
+
+TEST(Paths, WildcardFilters) {
+  struct Case {
+    const char *pattern, *name;
+    bool match;
+  } cases[] = {
+      {"*.p3d", "Tank.P3D", true}, {"*.p3d", "tank.p3d.bak", false}, {"*.*", "noextension", true},
+      {"*", "x", true},            {"t?nk.*", "TANK.paa", true},      {"t?nk.*", "tnk.paa", false},
+      {"*a*b", "xxaxxb", true},    {"*a*b", "xxaxxbc", false},        {"", "anything", true},
+  };
+  for (const Case &c : cases) EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(Paths, CompareNoCaseFoldsAsciiLettersOnly) {
+  EXPECT_EQ(CompareNoCase("Data\\X", "data\\x"), 0);
+  EXPECT_NE(CompareNoCase("\xC4", "\xE4"), 0); // Latin-1 letters do not fold
+  EXPECT_LT(CompareNoCase("abc", "ABD"), 0);
+  EXPECT_LT(CompareNoCase("ab", "ABC"), 0);
+  // '_' lies between the upper- and lower-case letters; letters fold to lower
+  // case, so it sorts before every letter (as the C run-time's stricmp does).
+  EXPECT_LT(CompareNoCase("_", "B"), 0);
+}
+
+TEST(Files, DataNameMatchesFileOfAnyCase) {
+  testsupport::TempDir dir;
+  dir.Write("Data/Tank.P3D", "tank");
+  WorkingFolder wf(dir.Path());
+  EXPECT_EQ(ReadAll("data\\tank.p3d"), "tank");
+  EXPECT_EQ(ReadAll("\\DATA\\TANK.p3d"), "tank"); // leading '\' = from the working folder
+  EXPECT_EQ(ResolvePath("data\\tank.p3d"), "Data/Tank.P3D");
+}
+
+TEST(Files, HostPathWithSpacesAndMixedCaseFolders) {
+  testsupport::TempDir dir;
+  dir.Write("My Data/Sub Folder/Read Me.TXT", "hello");
+  std::string name = dir.Path().string() + "\\my data\\SUB FOLDER/read me.txt";
+  EXPECT_EQ(ReadAll(name), "hello");
+  FileInfo info;
+  ASSERT_TRUE(GetFileInfo(dir.Path().string() + "/MY DATA", info));
+  EXPECT_TRUE(info.isFolder);
+}
+
+TEST(Files, AmbiguousMatchTakesFirstInByteOrder) {
+  testsupport::TempDir dir;
+  dir.Write("x/a.txt", "lower");
+  dir.Write("x/A.TXT", "upper");
+  dir.Write("x/A.txt", "mixed");
+  std::string host = ResolvePath(dir.Path().string() + "/X/a.Txt");
+  EXPECT_EQ(HostFileName(host), "A.TXT");
+  EXPECT_EQ(ReadAll(dir.Path().string() + "/x/a.txt"), "lower"); // exists as written
+}
+
+TEST(Files, NewFileGoesIntoExistingFolderOfOtherCase) {
+  testsupport::TempDir dir;
+  fs::create_directories(dir.Path() / "Out Put");
+  WorkingFolder wf(dir.Path());
+  FileHandle f = OpenWrite("OUT PUT\\New.bin");
+  ASSERT_NE(f, InvalidFile);
+  ASSERT_TRUE(WriteFile(f, "abc", 3));
+  CloseFile(f);
+  EXPECT_EQ(testsupport::TempDir::Read((dir.Path() / "Out Put" / "New.bin").string()), "abc");
+  // Writing again through another case overwrites the same file.
+  f = OpenWrite("out put\\NEW.BIN");
+  ASSERT_NE(f, InvalidFile);
+  CloseFile(f);
+  EXPECT_EQ(fs::file_size(dir.Path() / "Out Put" / "New.bin"), 0u);
+}
+
+TEST(Files, AppendKeepsContentAndReadAtReadsAtOffset) {
+  testsupport::TempDir dir;
+  std::string name = dir / "log.txt";
+  FileHandle f = OpenAppend(name);
+  ASSERT_NE(f, InvalidFile);
+  WriteFile(f, "one ", 4);
+  CloseFile(f);
+  f = OpenAppend(name);
+  WriteFile(f, "two", 3);
+  CloseFile(f);
+  f = OpenRead(name);
+  char buffer[16] = {};
+  EXPECT_EQ(ReadFileAt(f, buffer, sizeof buffer, 4), 3);
+  EXPECT_STREQ(buffer, "two");
+  uint64_t size = 0;
+  EXPECT_TRUE(GetFileSize(f, size));
+  EXPECT_EQ(size, 7u);
+  EXPECT_EQ(SeekFile(f, -3, SeekOrigin::End), 4);
+  CloseFile(f);
+}
+
+TEST(Files, ListingIsSortedIgnoringCaseAndFiltered) {
+  testsupport::TempDir dir;
+  for (const char *n : {"b.txt", "A.txt", "c.TXT", "a2.txt", "_x.txt", "skip.bin"}) dir.Write(std::string("d/") + n, n);
+  fs::create_directories(dir.Path() / "d" / "B Folder.txt");
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(ListFolder(dir.Path().string() + "/D", "*.TXT", entries));
+  // ' ' sorts before '.', '.' before '2', and '_' before the letters folded to lower case.
+  std::vector<std::string> expected = {"_x.txt", "A.txt", "a2.txt", "B Folder.txt/", "b.txt", "c.TXT"};
+  EXPECT_EQ(Names(entries), expected);
+
+  ASSERT_TRUE(ListMatching(dir.Path().string() + "\\d\\*.bin", entries));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].size, 8u);
+  EXPECT_FALSE(entries[0].isFolder);
+}
+
+TEST(Files, ListingOfDataFolderRelativeToWorkingFolder) {
+  testsupport::TempDir dir;
+  dir.Write("Addons/Zeta.pbo", "");
+  dir.Write("Addons/alpha.pbo", "");
+  WorkingFolder wf(dir.Path());
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(ListMatching("\\addons\\*.pbo", entries));
+  EXPECT_EQ(Names(entries), (std::vector<std::string>{"alpha.pbo", "Zeta.pbo"}));
+  ASSERT_TRUE(ListMatching("*", entries));
+  EXPECT_EQ(Names(entries), (std::vector<std::string>{"Addons/"}));
+}
+
+TEST(Files, FailuresSetSystemErrorCodes) {
+  testsupport::TempDir dir;
+  dir.Write("f/file.txt", "x");
+  dir.Write("full/inner.txt", "x");
+  std::string base = dir.Path().string();
+  std::vector<FolderEntry> entries;
+  struct Case {
+    const char *what;
+    std::function<bool()> call;
+    uint32_t code;
+  } cases[] = {
+      {"open missing file", [&] { return OpenRead(base + "/f/missing.txt") != InvalidFile; }, ErrorFileNotFound},
+      {"open in missing folder", [&] { return OpenRead(base + "/none/x.txt") != InvalidFile; }, ErrorPathNotFound},
+      {"open below a file", [&] { return OpenRead(base + "/f/file.txt/x") != InvalidFile; }, ErrorPathNotFound},
+      {"open a folder", [&] { return OpenRead(base + "/F") != InvalidFile; }, ErrorAccessDenied},
+      {"write in missing folder", [&] { return OpenWrite(base + "/none/x.txt") != InvalidFile; }, ErrorPathNotFound},
+      {"create existing folder", [&] { return CreateFolder(base + "/F"); }, ErrorAlreadyExists},
+      {"create folder, parent missing", [&] { return CreateFolder(base + "/a/b"); }, ErrorPathNotFound},
+      {"list missing folder", [&] { return ListFolder(base + "/none", "*", entries); }, ErrorPathNotFound},
+      {"delete full folder", [&] { return DeleteFolder(base + "/full"); }, ErrorDirNotEmpty},
+      {"delete missing file", [&] { return DeleteFile(base + "/f/none"); }, ErrorFileNotFound},
+      {"info of missing file", [&] { return PathExists(base + "/f/none"); }, ErrorFileNotFound},
+      {"copy onto existing", [&] { return CopyFile(base + "/f/file.txt", base + "/full/inner.txt", true); },
+       ErrorFileExists},
+  };
+  for (const Case &c : cases) {
+    SetLastError(12345);
+    EXPECT_FALSE(c.call()) << c.what;
+    EXPECT_EQ(GetLastError(), c.code) << c.what;
+  }
+  EXPECT_EQ(testsupport::TempDir::Read(base + "/full/inner.txt"), "x");
+}
+
+TEST(Errors, HostErrorsMapOntoSystemCodes) {
+  struct Case {
+    int err;
+    uint32_t code;
+  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EACCES, 5}, {EPERM, 5}, {ENOSPC, 39}, {EEXIST, 80}, {ENOTEMPTY, 145}};
+  for (const Case &c : cases) EXPECT_EQ(ErrorFromErrno(c.err), c.code) << c.err;
+  EXPECT_EQ(ErrorText(ErrorFileNotFound), "The system cannot find the file specified.");
+  EXPECT_EQ(ErrorText(999999), "");
+}
+
+TEST(Errors, LastErrorIsKeptPerThread) {
+  SetLastError(ErrorAccessDenied);
+  uint32_t seen = 1;
+  std::thread other([&] {
+    seen = GetLastError();
+    SetLastError(ErrorFileNotFound);
+  });
+  other.join();
+  EXPECT_EQ(seen, ErrorSuccess);
+  EXPECT_EQ(GetLastError(), ErrorAccessDenied);
+}
+
+TEST(Files, AtomicWriterReplacesTargetOnlyOnCommit) {
+  testsupport::TempDir dir;
+  std::string target = dir.Write("Out/Model.p3d", "old");
+  {
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(dir.Path().string() + "/out/model.P3D"));
+    EXPECT_EQ(writer.TargetPath(), target);
+    ASSERT_TRUE(writer.Write("new, longer", 11));
+    EXPECT_EQ(testsupport::TempDir::Read(target), "old"); // readers still see the old file
+    // No commit: the run failed.
+  }
+  EXPECT_EQ(testsupport::TempDir::Read(target), "old");
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(ListFolder(dir.Path().string() + "/Out", "*", entries));
+  EXPECT_EQ(Names(entries), (std::vector<std::string>{"Model.p3d"})); // no temporary file left
+
+  ASSERT_TRUE(WriteFileAtomic(target, "new", 3));
+  EXPECT_EQ(testsupport::TempDir::Read(target), "new");
+  ASSERT_TRUE(ListFolder(dir.Path().string() + "/Out", "*", entries));
+  EXPECT_EQ(entries.size(), 1u);
+  EXPECT_FALSE(WriteFileAtomic(dir.Path().string() + "/missing/x.bin", "x", 1));
+  EXPECT_EQ(GetLastError(), ErrorPathNotFound);
+}
+
+TEST(Files, TimesAndCopies) {
+  testsupport::TempDir dir;
+  std::string source = dir.Write("src.bin", "12345");
+  uint64_t stamp = FileTimeFromTimeT(1000000000) + 1234500; // with a fraction of a second
+  ASSERT_TRUE(SetFileWriteTime(source, stamp));
+  FileInfo info;
+  ASSERT_TRUE(GetFileInfo(source, info));
+  EXPECT_EQ(info.size, 5u);
+  EXPECT_EQ(info.times.lastWrite, stamp);
+  EXPECT_EQ(TimeTFromFileTime(info.times.lastWrite), 1000000000u);
+
+  ASSERT_TRUE(CopyFile(source, dir / "copy.bin", false));
+  EXPECT_EQ(testsupport::TempDir::Read(dir / "copy.bin"), "12345");
+  FileHandle f = OpenRead(dir / "copy.bin");
+  FileTimes times;
+  ASSERT_TRUE(GetFileTimes(f, times));
+  CloseFile(f);
+  EXPECT_EQ(times.lastWrite, stamp);
+}
+
+TEST(Files, ReadOnlyFilesCanBeMadeWritableAndDeleted) {
+  testsupport::TempDir dir;
+  std::string name = dir.Write("ro.txt", "x");
+  fs::permissions(name, fs::perms::owner_read);
+  FileInfo info;
+  ASSERT_TRUE(GetFileInfo(name, info));
+  EXPECT_TRUE(info.readOnly);
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(IsReadWriteAccessible(name));
+  }
+  ASSERT_TRUE(MakeWritable(name));
+  EXPECT_TRUE(IsReadWriteAccessible(name));
+  EXPECT_TRUE(DeleteFile(name));
+  EXPECT_FALSE(FileExists(name));
+}
+
+TEST(Files, FoldersAndRenames) {
+  testsupport::TempDir dir;
+  std::string base = dir.Path().string();
+  ASSERT_TRUE(CreateFolders(base + "\\New Folder\\Deeper\\Deepest"));
+  EXPECT_TRUE(CreateFolders(base + "/new folder/DEEPER")); // exists already
+  EXPECT_TRUE(FolderExists(base + "/New Folder/Deeper/Deepest"));
+  dir.Write("New Folder/a.txt", "a");
+  dir.Write("New Folder/b.txt", "b");
+  ASSERT_TRUE(RenameFile(base + "/new folder/A.TXT", base + "/NEW FOLDER/b.txt")); // replaces b
+  EXPECT_EQ(testsupport::TempDir::Read(base + "/New Folder/b.txt"), "a");
+  EXPECT_FALSE(FileExists(base + "/New Folder/a.txt"));
+  EXPECT_FALSE(RenameFile(base + "/New Folder/b.txt", base + "/none/b.txt"));
+  EXPECT_EQ(GetLastError(), ErrorPathNotFound);
+}
+
+TEST(Files, CurrentFolderFollowsSetCurrentFolder) {
+  testsupport::TempDir dir;
+  fs::create_directories(dir.Path() / "Work Dir");
+  fs::path previous = fs::current_path();
+  ASSERT_TRUE(SetCurrentFolder(dir.Path().string() + "/work dir"));
+  EXPECT_EQ(fs::path(CurrentFolder()), fs::canonical(dir.Path() / "Work Dir"));
+  fs::current_path(previous);
+  EXPECT_FALSE(SetCurrentFolder(dir.Path().string() + "/none"));
+  EXPECT_EQ(GetLastError(), ErrorPathNotFound);
+}
