@@ -18,3 +18,23 @@ int strnicmp(const char *a, const char *b, int n);
 char *strlwr(char *text);
 // In place: 'a'..'z' become 'A'..'Z' (ASCII only); returns the text.
 char *strupr(char *text);
+
+// printf-style formatting as the Windows C run-time prints it: %e, %E, %g
+// and %G write at least three exponent digits ("1e+006", "2.5E-010"), with
+// the field width applied to that text. Also accepts the size prefixes
+// "I64", "I32" and "I". Writes at most size - 1 characters and always
+// terminates (when size > 0); returns the length of the whole output.
+// (No printf format check: the Windows size prefixes would not pass it.)
+int CrtFormat(char *buffer, size_t size, const char *format, ...);
+int CrtFormatV(char *buffer, size_t size, const char *format, va_list argptr);
+
+// strtod that reads decimal forms only: optional white space and sign,
+// digits with an optional '.', an optional exponent. Hexadecimal floats,
+// "inf" and "nan" are not read (for "0x1p3" only the "0" is taken; for
+// "inf" nothing, with *end set to text). Out of range: HUGE_VAL or 0 with
+// errno ERANGE.
+double CrtStrtod(const char *text, char **end);
+
+// strtol of a 32-bit long: values beyond the 32-bit range clamp to
+// INT32_MAX / INT32_MIN with errno ERANGE.
+int32_t CrtStrtol(const char *text, char **end, int base);

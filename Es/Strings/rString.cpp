@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
+#include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 
 // Blocks ----------------------------------------------------------------------
@@ -188,4 +190,234 @@ uint32_t HashStringNoCase(const char *text) {
     h = h * 33u + c;
   }
   return h;
+}
+
+// RStringBank -----------------------------------------------------------------
+
+struct RStringBank::Bucket {
+  std::vector<RString> items;
+};
+
+RStringBank::RStringBank(bool caseInsensitive) : _caseInsensitive(caseInsensitive) {}
+
+RStringBank::~RStringBank() {
+  LogDebugLine("RStringBank destruct");
+  if (_buckets) {
+    for (int b = 0; b < _bucketCount; ++b) {
+      for (const RString &slot : _buckets[b].items) {
+        if (slot.RefCounter() > 1) {
+          LogDebugLine("Error: String %s late release (%d)", slot.Data(), slot.RefCounter());
+        }
+      }
+    }
+  }
+  Clear(true);
+  Clear(true);
+}
+
+const RString &RStringBank::Absent() {
+  static const RString absent;
+  return absent;
+}
+
+bool RStringBank::Equal(const char *a, const char *b) const {
+  return _caseInsensitive ? stricmp(a, b) == 0 : std::strcmp(a, b) == 0;
+}
+
+int RStringBank::HashText(const char *text, int n) const {
+  if (n <= 0) n = _bucketCount;
+  if (n <= 0) return 0;
+  uint32_t h = _caseInsensitive ? HashStringNoCase(text) : HashString(text);
+  return static_cast<int>(h % static_cast<uint32_t>(n));
+}
+
+const RString &RStringBank::Find(const char *text) const {
+  if (!_buckets || _entryCount == 0) return Absent();
+  if (!text) text = "";
+  const Bucket &bucket = _buckets[HashText(text)];
+  for (const RString &slot : bucket.items) {
+    if (Equal(slot.Data(), text)) return slot;
+  }
+  return Absent();
+}
+
+void RStringBank::Append(Bucket &bucket, RStringData *block) {
+  std::vector<RString> &items = bucket.items;
+  if (items.size() == items.capacity()) {
+    size_t capacity = items.capacity() ? items.capacity() : 1;
+    while (capacity < items.size() + 1) capacity *= 2;
+    items.reserve(capacity);
+  }
+  items.push_back(RString(block));
+}
+
+int RStringBank::Add(RStringData *block) {
+  const char *text = block ? block->Text() : "";
+  const RString &found = Find(text);
+  if (!IsAbsent(found)) {
+    const_cast<RString &>(found).SetRef(block);
+    return HashText(text);
+  }
+  if (_entryCount + 1 > EntriesPerBucket * _bucketCount) {
+    int i = _bucketCount + 1;
+    do {
+      i *= 2;
+    } while ((i - 1) * EntriesPerBucket < _entryCount + 1);
+    Rehash(i - 1);
+  }
+  if (!_buckets) {
+    if (_bucketCount <= 0) return -1;
+    _buckets = new Bucket[_bucketCount];
+  }
+  int index = HashText(text);
+  Append(_buckets[index], block);
+  ++_entryCount;
+  return index;
+}
+
+const RString &RStringBank::Add(const char *text) {
+  if (!text) text = "";
+  const RString &found = Find(text);
+  if (!IsAbsent(found)) return found;
+  RString block(text); // keeps the new block alive should the insert fail
+  int index = Add(block.GetRef());
+  if (index < 0) return Absent();
+  return Find(text);
+}
+
+bool RStringBank::Remove(const char *text) {
+  if (_entryCount == 0 || !_buckets) return false;
+  if (!text) text = "";
+  std::vector<RString> &items = _buckets[HashText(text)].items;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (Equal(items[i].Data(), text)) {
+      items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+      if (--_entryCount == 0) Clear(true);
+      return true;
+    }
+  }
+  return false;
+}
+
+void RStringBank::Clear(bool resetSize) {
+  delete[] _buckets;
+  _buckets = nullptr;
+  _entryCount = 0;
+  if (resetSize) _bucketCount = InitialBucketCount;
+}
+
+void RStringBank::Rehash(int n) {
+  if (_buckets && n > 0) {
+    Bucket *table = new Bucket[n];
+    for (int b = 0; b < _bucketCount; ++b) {
+      for (const RString &slot : _buckets[b].items) {
+        Append(table[HashText(slot.Data(), n)], slot.GetRef());
+      }
+    }
+    delete[] _buckets;
+    _buckets = table;
+  } else if (_buckets) {
+    Clear(false);
+  }
+  _bucketCount = n;
+}
+
+void RStringBank::ForEach(ForEachFunction function, void *context) {
+restart:
+  for (int b = 0; _buckets && b < _bucketCount; ++b) {
+    for (size_t i = 0; _buckets && i < _buckets[b].items.size(); ++i) {
+      int32_t bucketCount = _bucketCount;
+      size_t size = _buckets[b].items.size();
+      // The slot is copied so that a function that removes it sees it whole.
+      RString slot = _buckets[b].items[i];
+      function(slot, *this, context);
+      if (_bucketCount != bucketCount) goto restart;
+      if (!_buckets || _buckets[b].items.size() != size) break;
+    }
+  }
+}
+
+// The program-wide banks. A flag survives their destruction so that interned
+// strings released later in the exit sequence do not reach a dead bank.
+namespace {
+
+bool GBankAlive[2] = {false, false};
+
+struct GlobalBank {
+  RStringBank bank;
+  int which;
+  GlobalBank(bool noCase, int index) : bank(noCase), which(index) { GBankAlive[which] = true; }
+  ~GlobalBank() { GBankAlive[which] = false; }
+};
+
+} // namespace
+
+RStringBank &GlobalStringBank() {
+  static GlobalBank bank(false, 0);
+  return bank.bank;
+}
+
+RStringBank &GlobalStringBankNoCase() {
+  static GlobalBank bank(true, 1);
+  return bank.bank;
+}
+
+// Interned strings --------------------------------------------------------------
+
+void RStringBBase::Intern(RStringBank &bank, const char *text) {
+  if (!text) {
+    _str.Free();
+    return;
+  }
+  const RString &found = bank.Find(text);
+  _str = bank.IsAbsent(found) ? bank.Add(text) : found;
+}
+
+void RStringBBase::Free(RStringBank *bank) {
+  RStringData *block = _str.GetRef();
+  if (!block) return;
+  // Only this string and the bank hold the block: the text leaves the bank.
+  if (bank && block->RefCounter() == 2) bank->Remove(block->Text());
+  _str.Free();
+}
+
+void RStringBBase::Assign(RStringBank *bank, const RStringBBase &other) {
+  RStringBBase temp;
+  temp._str = other._str;
+  Free(bank);
+  _str = temp._str;
+  temp.Free(bank);
+}
+
+namespace {
+RStringBank *LiveBank(int which) {
+  if (!GBankAlive[which]) return nullptr;
+  return which == 0 ? &GlobalStringBank() : &GlobalStringBankNoCase();
+}
+} // namespace
+
+void RStringB::Free() {
+  if (_str.GetRef()) RStringBBase::Free(LiveBank(0));
+}
+
+RStringB &RStringB::operator=(const RStringB &other) {
+  Assign(LiveBank(0), other);
+  return *this;
+}
+
+RStringB &RStringB::operator=(RStringB &&other) noexcept {
+  if (this != &other) {
+    Free();
+    _str = static_cast<RString &&>(other._str);
+  }
+  return *this;
+}
+
+void RStringIB::Free() {
+  if (_str.GetRef()) RStringBBase::Free(LiveBank(1));
+}
+
+RStringIB &RStringIB::operator=(const RStringIB &other) {
+  Assign(LiveBank(1), other);
+  return *this;
 }

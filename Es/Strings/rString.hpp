@@ -47,7 +47,6 @@ public:
 
   RString &operator=(const RString &other);
   RString &operator=(RString &&other) noexcept;
-  RString &operator=(const char *text) { return *this = RString(text); }
 
   void Free() {
     if (_data) {
@@ -114,3 +113,115 @@ RString FormatByteSize(uint32_t bytes);
 uint32_t HashString(const char *text);
 // The same after folding 'A'..'Z' to lower case.
 uint32_t HashStringNoCase(const char *text);
+
+// Interned strings ------------------------------------------------------------
+
+// A hash set of string blocks keyed by their text; each stored slot holds one
+// count of its block. Grows when the average bucket would exceed 16 entries.
+class RStringBank {
+public:
+  static constexpr int32_t InitialBucketCount = 15;
+  static constexpr int32_t EntriesPerBucket = 16;
+
+  // caseInsensitive: hashes with HashStringNoCase and compares with stricmp.
+  explicit RStringBank(bool caseInsensitive = false);
+  // Logs "RStringBank destruct", then each text some holder still keeps,
+  // then empties the bank.
+  ~RStringBank();
+  RStringBank(const RStringBank &) = delete;
+  RStringBank &operator=(const RStringBank &) = delete;
+
+  // Hash of the text modulo n (n <= 0: the bucket count).
+  int HashText(const char *text, int n = 0) const;
+  // The stored slot of the text, or the shared absent slot (holding null).
+  const RString &Find(const char *text) const;
+  static const RString &Absent();
+  bool IsAbsent(const RString &slot) const { return &slot == &Absent(); }
+  // Inserts the block, or replaces the stored one of the same text. Returns
+  // the bucket index, -1 when no table can be made.
+  int Add(RStringData *block);
+  // The slot of the text, adding a new block for it when absent.
+  const RString &Add(const char *text);
+  // True when the text was stored and is now removed.
+  bool Remove(const char *text);
+  // Frees every entry and the table; resetSize restores 15 buckets.
+  void Clear(bool resetSize = true);
+  void Rehash(int n);
+
+  using ForEachFunction = void (*)(const RString &slot, RStringBank &bank, void *context);
+  void ForEach(ForEachFunction function, void *context);
+
+  int32_t BucketCount() const { return _bucketCount; }
+  int32_t EntryCount() const { return _entryCount; }
+
+private:
+  struct Bucket;
+  bool Equal(const char *a, const char *b) const;
+  static void Append(Bucket &bucket, RStringData *block);
+
+  Bucket *_buckets = nullptr;
+  int32_t _bucketCount = InitialBucketCount;
+  int32_t _entryCount = 0;
+  bool _caseInsensitive = false;
+};
+
+// The program-wide banks (built on first use, destroyed at exit).
+RStringBank &GlobalStringBank();
+RStringBank &GlobalStringBankNoCase();
+
+// A string whose block is interned: equal texts share one block, so
+// comparing two of them compares pointers. Read-only.
+class RStringBBase {
+public:
+  const char *Data() const { return _str.Data(); }
+  operator const char *() const { return _str.Data(); }
+  operator const RString &() const { return _str; }
+  const RString &GetString() const { return _str; }
+  int GetLength() const { return _str.GetLength(); }
+  bool IsEmpty() const { return _str.GetLength() == 0; }
+  template <class Index> char operator[](Index index) const { return _str[index]; }
+  RStringData *GetRef() const { return _str.GetRef(); }
+  int32_t RefCounter() const { return _str.RefCounter(); }
+  bool operator==(const char *other) const { return _str == other; }
+
+protected:
+  RStringBBase() = default;
+  void Intern(RStringBank &bank, const char *text);
+  // bank is null once the bank is destroyed (at exit).
+  void Assign(RStringBank *bank, const RStringBBase &other);
+  void Free(RStringBank *bank);
+
+  RString _str;
+};
+
+class RStringB : public RStringBBase {
+public:
+  RStringB() = default;
+  RStringB(const char *text) { Intern(GlobalStringBank(), text); }
+  // The bank never adopts the argument's block: an absent text is stored as
+  // a new block.
+  RStringB(RString text) { Intern(GlobalStringBank(), text.Data()); }
+  RStringB(const RStringB &other) { _str = other._str; }
+  RStringB(RStringB &&other) noexcept { _str = static_cast<RString &&>(other._str); }
+  ~RStringB() { Free(); }
+  RStringB &operator=(const RStringB &other);
+  RStringB &operator=(RStringB &&other) noexcept;
+  // When this and the bank are the last holders, the text leaves the bank.
+  void Free();
+  // Interned blocks are unique per text.
+  bool operator==(const RStringB &other) const { return _str.GetRef() == other._str.GetRef(); }
+  using RStringBBase::operator==;
+};
+
+// The interned string of the case-insensitive bank.
+class RStringIB : public RStringBBase {
+public:
+  RStringIB() = default;
+  RStringIB(const char *text) { Intern(GlobalStringBankNoCase(), text); }
+  RStringIB(const RStringIB &other) { _str = other._str; }
+  ~RStringIB() { Free(); }
+  RStringIB &operator=(const RStringIB &other);
+  void Free();
+  bool operator==(const RStringIB &other) const { return _str.GetRef() == other._str.GetRef(); }
+  using RStringBBase::operator==;
+};

@@ -1,0 +1,166 @@
+#include "Es/Strings/rString.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Es/Platform/debugOutput.hpp"
+
+TEST(RStringBank, GrowsFrom15To31AtThe241stText) {
+  RStringBank bank;
+  EXPECT_EQ(bank.BucketCount(), 15);
+  for (int i = 0; i < 240; ++i) bank.Add(("name" + std::to_string(i)).c_str());
+  EXPECT_EQ(bank.EntryCount(), 240);
+  EXPECT_EQ(bank.BucketCount(), 15);
+  bank.Add("name240");
+  EXPECT_EQ(bank.BucketCount(), 31);
+  EXPECT_EQ(bank.EntryCount(), 241);
+  // Every entry is still found after the redistribution.
+  for (int i = 0; i <= 240; ++i) {
+    std::string text = "name" + std::to_string(i);
+    const RString &slot = bank.Find(text.c_str());
+    ASSERT_FALSE(bank.IsAbsent(slot)) << text;
+    EXPECT_STREQ(slot.Data(), text.c_str());
+  }
+  for (int i = 241; i < 497; ++i) bank.Add(("name" + std::to_string(i)).c_str());
+  EXPECT_EQ(bank.BucketCount(), 63);
+}
+
+TEST(RStringBank, AddFindRemoveAndEmptying) {
+  RStringBank bank;
+  EXPECT_TRUE(bank.IsAbsent(bank.Find("x")));
+  const RString &slot = bank.Add("alpha");
+  EXPECT_EQ(slot.RefCounter(), 1);
+  EXPECT_EQ(&bank.Add("alpha"), &bank.Find("alpha"));
+  EXPECT_EQ(bank.EntryCount(), 1);
+  EXPECT_TRUE(bank.IsAbsent(bank.Find("Alpha")));
+  EXPECT_FALSE(bank.Remove("beta"));
+  bank.Rehash(40);
+  EXPECT_EQ(bank.BucketCount(), 40);
+  EXPECT_FALSE(bank.IsAbsent(bank.Find("alpha")));
+  EXPECT_TRUE(bank.Remove("alpha"));
+  // Removing the last entry frees the table and restores 15 buckets.
+  EXPECT_EQ(bank.EntryCount(), 0);
+  EXPECT_EQ(bank.BucketCount(), 15);
+  EXPECT_TRUE(bank.IsAbsent(bank.Find("alpha")));
+}
+
+TEST(RStringBank, AddBlockReplacesTheStoredOne) {
+  RStringBank bank;
+  RString first("same");
+  RString second("same");
+  EXPECT_GE(bank.Add(first.GetRef()), 0);
+  EXPECT_EQ(first.RefCounter(), 2);
+  bank.Add(second.GetRef());
+  EXPECT_EQ(bank.EntryCount(), 1);
+  EXPECT_EQ(first.RefCounter(), 1);
+  EXPECT_EQ(bank.Find("same").GetRef(), second.GetRef());
+}
+
+TEST(RStringBank, CaseInsensitiveBankFoldsAsciiOnly) {
+  RStringBank bank(true);
+  bank.Add("Body");
+  EXPECT_FALSE(bank.IsAbsent(bank.Find("bODY")));
+  bank.Add("\xC4x");
+  EXPECT_TRUE(bank.IsAbsent(bank.Find("\xE4x")));
+  EXPECT_EQ(bank.EntryCount(), 2);
+}
+
+TEST(RStringBank, ForEachVisitsEveryEntryAndSurvivesRemoval) {
+  RStringBank bank;
+  for (int i = 0; i < 50; ++i) bank.Add(("e" + std::to_string(i)).c_str());
+  std::vector<std::string> seen;
+  bank.ForEach([](const RString &slot, RStringBank &, void *ctx) {
+    static_cast<std::vector<std::string> *>(ctx)->push_back(slot.Data());
+  }, &seen);
+  EXPECT_EQ(seen.size(), 50u);
+
+  // A function that removes every entry it sees: the walk continues with the
+  // next bucket and ends with the bank empty after repeated walks.
+  for (int round = 0; round < 20 && bank.EntryCount() > 0; ++round) {
+    bank.ForEach([](const RString &slot, RStringBank &b, void *) { b.Remove(slot.Data()); }, nullptr);
+  }
+  EXPECT_EQ(bank.EntryCount(), 0);
+}
+
+namespace {
+std::string GCaptured;
+void Capture(const char *text) { GCaptured += text; }
+} // namespace
+
+TEST(RStringBank, DestructionReportsLateReleases) {
+  RString keep;
+  GCaptured.clear();
+  auto previous = Platform::SetDebugOutputCapture(Capture);
+  {
+    RStringBank bank;
+    keep = bank.Add("late");
+    bank.Add("onTime");
+  }
+  Platform::SetDebugOutputCapture(previous);
+  EXPECT_EQ(GCaptured, "RStringBank destruct\nError: String late late release (2)\n");
+  EXPECT_EQ(keep.RefCounter(), 1);
+}
+
+TEST(RStringB, EqualTextsShareOneBlockUntilBothAreFreed) {
+  RStringBank &bank = GlobalStringBank();
+  int before = bank.EntryCount();
+  {
+    RStringB a("Body_test1");
+    RStringB b(RString("Body_test1"));
+    EXPECT_EQ(a.GetRef(), b.GetRef());
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(a.RefCounter(), 3);
+    EXPECT_EQ(bank.EntryCount(), before + 1);
+    RStringB c = a;
+    c = b;
+    EXPECT_EQ(a.RefCounter(), 4);
+  }
+  EXPECT_EQ(bank.EntryCount(), before);
+  EXPECT_TRUE(bank.IsAbsent(bank.Find("Body_test1")));
+}
+
+TEST(RStringB, NeverAdoptsTheArgumentsBlock) {
+  RString plain("adopt_test");
+  RStringB interned(plain);
+  EXPECT_NE(interned.GetRef(), plain.GetRef());
+  EXPECT_EQ(plain.RefCounter(), 1);
+}
+
+TEST(RStringB, PlainCopyKeepsTheEntryInTheBank) {
+  RStringBank &bank = GlobalStringBank();
+  RString copy;
+  {
+    RStringB b("copy_test");
+    copy = b;
+    EXPECT_EQ(copy.RefCounter(), 3);
+  }
+  // The last RStringB was freed with a count of 3: the entry stays.
+  EXPECT_FALSE(bank.IsAbsent(bank.Find("copy_test")));
+  EXPECT_EQ(copy.RefCounter(), 2);
+  copy.Free();
+  EXPECT_EQ(bank.Find("copy_test").RefCounter(), 1);
+  // The next RStringB of that text, once freed, takes it out.
+  { RStringB again("copy_test"); }
+  EXPECT_TRUE(bank.IsAbsent(bank.Find("copy_test")));
+}
+
+TEST(RStringB, NullAndEmptyTexts) {
+  RStringB none(static_cast<const char *>(nullptr));
+  EXPECT_EQ(none.GetRef(), nullptr);
+  RStringB empty("");
+  EXPECT_EQ(empty.GetRef(), nullptr);
+  EXPECT_STREQ(empty.Data(), "");
+  // The empty text stays in the bank as an entry holding null.
+  const RString &slot = GlobalStringBank().Find("");
+  EXPECT_FALSE(GlobalStringBank().IsAbsent(slot));
+  EXPECT_EQ(slot.GetRef(), nullptr);
+}
+
+TEST(RStringIB, CaseInsensitiveInterning) {
+  RStringIB a("MixedCase_ib");
+  RStringIB b("mixedcase_IB");
+  EXPECT_EQ(a.GetRef(), b.GetRef());
+  EXPECT_STREQ(b.Data(), "MixedCase_ib");
+}
