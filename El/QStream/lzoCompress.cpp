@@ -1,0 +1,243 @@
+#include "El/QStream/lzoCompress.hpp"
+
+#include <lzo/lzo1x.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The input side of the decoder: local copies of the source's pointers, with
+// the position written back when the decoder returns.
+class LzoReader {
+public:
+  explicit LzoReader(CodecByteSource &in) : _in(in), _ip(in.next), _ie(in.end) {}
+  ~LzoReader() { _in.next = _ip; }
+
+  bool Get(uint8_t &c) {
+    if (_ip == _ie && !Refill()) return false;
+    c = *_ip++;
+    return true;
+  }
+
+  // Copies n bytes to out, a block at a time.
+  bool Copy(uint8_t *out, size_t n) {
+    while (n > 0) {
+      if (_ip == _ie && !Refill()) return false;
+      size_t have = size_t(_ie - _ip);
+      size_t take = n < have ? n : have;
+      memcpy(out, _ip, take);
+      _ip += take;
+      out += take;
+      n -= take;
+    }
+    return true;
+  }
+
+private:
+  bool Refill() {
+    _in.next = _ip;
+    bool ok = _in.Refill();
+    _ip = _in.next;
+    _ie = _in.end;
+    return ok && _ip != _ie;
+  }
+
+  CodecByteSource &_in;
+  const uint8_t *_ip;
+  const uint8_t *_ie;
+};
+
+// Copies a match of length bytes from distance bytes back; the copy may
+// overlap the bytes it produces. The caller has checked both bounds.
+inline void CopyMatch(uint8_t *op, size_t distance, size_t length, const uint8_t *outEnd) {
+  const uint8_t *from = op - distance;
+  if (distance >= 8 && size_t(outEnd - op) >= ((length + 7) & ~size_t(7))) {
+    // Whole 8-byte words: each reads only bytes written before it, and the
+    // last one stays inside the destination.
+    for (size_t i = 0; i < length; i += 8) memcpy(op + i, from + i, 8);
+    return;
+  }
+  for (size_t i = 0; i < length; i++) op[i] = from[i];
+}
+
+} // namespace
+
+int32_t LzoStreamDecode(CodecByteSource &source, void *dstVoid, size_t expected, size_t &produced) {
+  LzoReader in(source);
+  uint8_t *const dst = static_cast<uint8_t *>(dstVoid);
+  uint8_t *op = dst;
+  uint8_t *const oe = dst + expected;
+  int32_t result = LzoDecodeOk;
+  size_t t = 0;       // opcode, literal count or trailing-literal count
+  size_t length = 0;  // match length
+  size_t distance = 0;
+  uint8_t c, a, b;
+
+#define LZO_NEED(v)                                                                                \
+  do {                                                                                             \
+    if (!in.Get(v)) {                                                                              \
+      result = LzoDecodeInputOverrun;                                                              \
+      goto done;                                                                                   \
+    }                                                                                              \
+  } while (0)
+
+// A run of zero bytes then a non-zero one extends a length field; a length
+// that no longer fits the destination fails at once instead of reading on.
+#define LZO_LONG_LENGTH(base)                                                                      \
+  do {                                                                                             \
+    size_t extra = (base);                                                                         \
+    for (;;) {                                                                                     \
+      LZO_NEED(c);                                                                                 \
+      if (c != 0) break;                                                                           \
+      extra += 255;                                                                                \
+      if (extra > expected) {                                                                      \
+        result = LzoDecodeOutputOverrun;                                                           \
+        goto done;                                                                                 \
+      }                                                                                            \
+    }                                                                                              \
+    t = extra + c;                                                                                 \
+  } while (0)
+
+#define LZO_LITERALS(n)                                                                            \
+  do {                                                                                             \
+    if (size_t(oe - op) < (n)) {                                                                   \
+      result = LzoDecodeOutputOverrun;                                                             \
+      goto done;                                                                                   \
+    }                                                                                              \
+    if (!in.Copy(op, (n))) {                                                                       \
+      result = LzoDecodeInputOverrun;                                                              \
+      goto done;                                                                                   \
+    }                                                                                              \
+    op += (n);                                                                                     \
+  } while (0)
+
+  LZO_NEED(c);
+  if (c > 17) {
+    // The first byte may open with a literal run of its own.
+    t = size_t(c) - 17;
+    if (t < 4) goto trailing_literals;
+    LZO_LITERALS(t);
+    goto after_literal_run;
+  }
+  t = c;
+  goto have_opcode;
+
+next_opcode:
+  LZO_NEED(c);
+  t = c;
+have_opcode:
+  if (t >= 16) goto match;
+  // A literal run of 3 or more bytes.
+  if (t == 0) LZO_LONG_LENGTH(15);
+  t += 3;
+  LZO_LITERALS(t);
+
+after_literal_run:
+  LZO_NEED(c);
+  t = c;
+  if (t >= 16) goto match;
+  // Right after a literal run a short opcode is a 3-byte match from 2049 to
+  // 3072 bytes back.
+  LZO_NEED(a);
+  distance = 1 + 0x0800 + (t >> 2) + (size_t(a) << 2);
+  length = 3;
+  goto copy_match;
+
+match:
+  if (t >= 64) {
+    LZO_NEED(a);
+    distance = 1 + ((t >> 2) & 7) + (size_t(a) << 3);
+    length = (t >> 5) + 1;
+  } else if (t >= 32) {
+    t &= 31;
+    if (t == 0) LZO_LONG_LENGTH(31);
+    length = t + 2;
+    LZO_NEED(a);
+    LZO_NEED(b);
+    distance = 1 + (a >> 2) + (size_t(b) << 6);
+    t = a;  // the trailing-literal count is in the first distance byte
+  } else if (t >= 16) {
+    size_t high = (t & 8) << 11;
+    t &= 7;
+    if (t == 0) LZO_LONG_LENGTH(7);
+    length = t + 2;
+    LZO_NEED(a);
+    LZO_NEED(b);
+    distance = high + (a >> 2) + (size_t(b) << 6);
+    if (distance == 0) {
+      // The end marker: opcode 17 with a zero distance.
+      if (length != 3) result = LzoDecodeError;
+      goto done;
+    }
+    distance += 0x4000;
+    t = a;
+  } else {
+    // After 1 to 3 trailing literals a short opcode is a 2-byte match up to
+    // 1024 bytes back.
+    LZO_NEED(a);
+    distance = 1 + (t >> 2) + (size_t(a) << 2);
+    length = 2;
+  }
+  // The low two bits of t now give the number of literals that follow the
+  // match: from the opcode for the one-byte distance forms, from the first
+  // distance byte for the two-byte forms.
+
+copy_match:
+  if (distance > size_t(op - dst)) {
+    result = LzoDecodeLookBehind;
+    goto done;
+  }
+  if (length > size_t(oe - op)) {
+    result = LzoDecodeOutputOverrun;
+    goto done;
+  }
+  CopyMatch(op, distance, length, oe);
+  op += length;
+  t &= 3;
+  if (t == 0) goto next_opcode;
+
+trailing_literals:
+  LZO_LITERALS(t);
+  LZO_NEED(c);
+  t = c;
+  goto match;
+
+done:
+#undef LZO_NEED
+#undef LZO_LONG_LENGTH
+#undef LZO_LITERALS
+  produced = size_t(op - dst);
+  return result;
+}
+
+int32_t LzoDecode(const void *src, size_t srcSize, void *dst, size_t expected, size_t &produced,
+                  size_t *consumed) {
+  CodecMemorySource in(src, srcSize);
+  int32_t result = LzoStreamDecode(in, dst, expected, produced);
+  if (consumed) *consumed = size_t(in.next - static_cast<const uint8_t *>(src));
+  return result;
+}
+
+bool LzoLibraryReady() {
+  static const bool ready = lzo_init() == LZO_E_OK;
+  return ready;
+}
+
+bool LzoCompress(const void *src, size_t n, std::vector<uint8_t> &out) {
+  out.clear();
+  if (!LzoLibraryReady()) return false;
+  out.resize(LzoCompressBound(n));
+  // The work area of LZO1X-999, aligned for the library's tables.
+  constexpr size_t workWords = (LZO1X_999_MEM_COMPRESS + sizeof(uint64_t) - 1) / sizeof(uint64_t);
+  std::unique_ptr<uint64_t[]> work(new uint64_t[workWords]);
+  lzo_uint outLen = lzo_uint(out.size());
+  int rc = lzo1x_999_compress(static_cast<const lzo_bytep>(src), lzo_uint(n), out.data(), &outLen,
+                              work.get());
+  if (rc != LZO_E_OK) {
+    out.clear();
+    return false;
+  }
+  out.resize(outLen);
+  return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// LZO1X: compression through liblzo2's LZO1X-999 compressor, decompression by
+// our own decoder, which reads its input from a byte source one byte at a
+// time because the compressed size is not stored beside the data.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "El/QStream/ssCompress.hpp"
+
+// Results of the decoder: 0 is success, every failure is negative.
+enum LzoDecodeResult : int32_t {
+  LzoDecodeOk = 0,
+  LzoDecodeError = -1,           // malformed end marker
+  LzoDecodeInputOverrun = -4,    // the input ended before the end marker
+  LzoDecodeOutputOverrun = -5,   // an item would write beyond the expected size
+  LzoDecodeLookBehind = -6,      // a match refers before the start of the destination
+};
+
+// Decodes one LZO1X stream from the source into dst, stopping after its end
+// marker (the source is left just after it). Never writes at or past
+// dst + expected. produced receives the number of bytes written, also on
+// failure; a stream may produce fewer bytes than expected and still succeed,
+// so callers that need the exact size compare produced with it.
+int32_t LzoStreamDecode(CodecByteSource &in, void *dst, size_t expected, size_t &produced);
+// The same from a memory block; consumed (when given) receives the number of
+// input bytes read.
+int32_t LzoDecode(const void *src, size_t srcSize, void *dst, size_t expected, size_t &produced,
+                  size_t *consumed = nullptr);
+
+// Whether liblzo2 initialises for the version we were built with and this
+// platform's type sizes. Checked once; later calls answer the same.
+bool LzoLibraryReady();
+
+// The most bytes LZO1X-999 writes for n input bytes.
+constexpr size_t LzoCompressBound(size_t n) { return n + n / 16 + 67; }
+
+// Compresses n bytes with LZO1X-999 into out (replacing its contents); the
+// result ends with the end marker and has no length field. False (out empty)
+// when the library does not initialise or the compressor fails.
+bool LzoCompress(const void *src, size_t n, std::vector<uint8_t> &out);
