@@ -1,0 +1,143 @@
+#include "Es/Framework/vrnFrame.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Es/Framework/appInfo.hpp"
+#include "Es/Framework/errorCapture.hpp"
+#include "Es/Platform/debugOutput.hpp"
+
+namespace {
+
+std::string GSink;
+void Capture(const char *text) { GSink += text; }
+
+class ConverterFrameScope {
+public:
+  ConverterFrameScope() {
+    GSink.clear();
+    _previousCapture = Platform::SetDebugOutputCapture(Capture);
+    _previousFrame = InstallConverterFrame();
+  }
+  ~ConverterFrameScope() {
+    GFrameFunctions = _previousFrame;
+    Platform::SetDebugOutputCapture(_previousCapture);
+  }
+
+private:
+  Platform::DebugOutputCapture _previousCapture;
+  AppFrameFunctions *_previousFrame;
+};
+
+class FakeEngine : public FrameEngineHooks {
+public:
+  std::vector<std::string> texts;
+  int32_t nextId = 7;
+  int32_t ShowMessage(int32_t id, int32_t, int32_t, const char *text) override {
+    texts.push_back(text);
+    return id < 0 ? nextId++ : id;
+  }
+  int32_t BeginEvent(uint32_t, const char *) override { return 11; }
+  int32_t EndEvent() override { return 12; }
+};
+
+} // namespace
+
+TEST(VRNFrame, ReportLinesGoToStandardErrorAndTheSink) {
+  ConverterFrameScope scope;
+  testing::internal::CaptureStderr();
+  LogDebugLine("debug %d", 1);
+  LogReportLine("report %d", 2);
+  LogErrorLine("error %d", 3);
+  ShowWarningMessage("warning %d", 4);
+  LogListLine("list %d", 5);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "report 2\nerror 3\nwarning 4\n");
+  EXPECT_EQ(GSink, "debug 1\nreport 2\nerror 3\nwarning 4\nlist 5\n");
+}
+
+TEST(VRNFrame, ErrorMessagesAreCountedInTheCaptureScope) {
+  ConverterFrameScope scope;
+  testing::internal::CaptureStderr();
+  {
+    ErrorCapture capture;
+    ShowErrorMessage("bad %s", "value");
+    ShowErrorMessageLevel(1, "worse");
+    ShowWarningMessage("only a warning");
+    int count = 0;
+    while (ErrorInfo *info = capture.TakeNewest()) {
+      delete info;
+      ++count;
+    }
+    EXPECT_EQ(count, 2);
+  }
+  // Without a scope nothing is recorded and nothing fails.
+  ShowErrorMessage("outside");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "bad value\nworse\nonly a warning\noutside\n");
+}
+
+TEST(VRNFrame, DiagnosticsNeedAnEngine) {
+  ConverterFrameScope scope;
+  VRNFrameFunctions *frame = ConverterFrame();
+  int32_t handle = -1;
+  ShowDiagMessage(handle, 0, 100, "no engine");
+  EXPECT_EQ(handle, -1);
+  EXPECT_EQ(frame->BeginEvent(0xFFC000C0u, "mtWai"), 0);
+
+  FakeEngine engine;
+  frame->SetEngine(&engine);
+  ShowDiagMessage(handle, 0, 100, "first");
+  EXPECT_EQ(handle, 7);
+  ShowDiagMessage(handle, 0, 100, "%s", "again");
+  EXPECT_EQ(handle, 7);
+  ShowTimedMessage(100, "timed");
+  ShowTimedMessage(100, "timed again");
+  EXPECT_EQ(engine.nextId, 9); // the timed messages share the frame's own handle
+  EXPECT_EQ(frame->BeginEvent(0, "x"), 11);
+  EXPECT_EQ(frame->EndEvent(), 12);
+  frame->SetEngine(nullptr);
+  EXPECT_EQ(engine.texts, (std::vector<std::string>{"first", "again", "timed", "timed again"}));
+}
+
+TEST(VRNFrame, ThreadChecks) {
+  ConverterFrameScope scope;
+  EXPECT_TRUE(CheckMainThread());
+  uint32_t owner = 0;
+  EXPECT_TRUE(CheckSameThread(owner));
+  EXPECT_NE(owner, 0u);
+  bool otherMain = true, otherSame = true;
+  std::thread([&] {
+    otherMain = CheckMainThread();
+    otherSame = CheckSameThread(owner);
+  }).join();
+  EXPECT_FALSE(otherMain);
+  EXPECT_FALSE(otherSame);
+  EXPECT_TRUE(CheckSameThread(owner));
+}
+
+TEST(VRNFrame, TimeAndCommandLine) {
+  VRNFrameFunctions frame;
+  EXPECT_EQ(frame.AppTimeMs(), 0);
+  EXPECT_GE(frame.AppTimeMs(), 0);
+  const char *argv[] = {"kovelize", "-silent", "my folder", ""};
+  frame.SetCommandLine(4, argv);
+  EXPECT_STREQ(frame.CommandLine().Data(), "kovelize -silent \"my folder\" \"\"");
+}
+
+TEST(AppInfo, BaseAndConverterAnswers) {
+  ApplicationInfoFunctions *previous = InstallConverterAppInfo();
+  ApplicationInfoFunctions *info = GApplicationInfoFunctions;
+  EXPECT_NE(info, previous);
+  EXPECT_EQ(info->GetAppCode(), 0);
+  EXPECT_STREQ(info->GetVersionText(), "0.00");
+  EXPECT_EQ(info->GetBuildNumber(), 0);
+  EXPECT_EQ(info->GetInstanceHandle(), nullptr);
+  EXPECT_TRUE(info->WriteReportInfo(Platform::InvalidFile));
+  GApplicationInfoFunctions = previous;
+  EXPECT_STREQ(GetProfileFolderName().Data(), "QVX Core Engine");
+  EXPECT_STREQ(GetOtherProfilesFolderName().Data(), "QVX Core Engine Other Profiles");
+  EXPECT_EQ(GetProfileFolderName().GetRef(), RStringB("QVX Core Engine").GetRef());
+}
