@@ -27,7 +27,8 @@ public:
   AutoArray() = default;
   // An array over a given allocator (for example caller storage).
   explicit AutoArray(const Allocator &alloc) : _alloc(alloc) {}
-  // Copies take a fresh allocator of the same kind.
+  // Copies and moved-to arrays of allocators that cannot take a block over
+  // start with a default allocator of the same kind.
   AutoArray(const AutoArray &src) { Copy(src.Data(), src.Size()); }
   AutoArray(AutoArray &&src) noexcept(Allocator::CanTakeOver) { TakeOver(src); }
   AutoArray &operator=(const AutoArray &src) {

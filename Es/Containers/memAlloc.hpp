@@ -34,9 +34,10 @@ public:
 
   MemAllocSA() = default;
   MemAllocSA(void *storage, int32_t sizeBytes) : _storage(storage), _size(sizeBytes) {}
-  // A copy does not share the storage.
-  MemAllocSA(const MemAllocSA &) {}
-  MemAllocSA &operator=(const MemAllocSA &) { return *this; }
+  // Copying hands the storage to an array (AutoArray(const Allocator &));
+  // copies of whole arrays start with an allocator without storage.
+  MemAllocSA(const MemAllocSA &) = default;
+  MemAllocSA &operator=(const MemAllocSA &) = default;
   // Reports a storage still in use ("_size>=0"), then forgets the storage.
   ~MemAllocSA();
 
