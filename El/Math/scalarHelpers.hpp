@@ -1,0 +1,70 @@
+#pragma once
+// Small inline helpers on 32-bit floats and integers used in inner loops:
+// minimum and maximum, saturation and clamping, rounding to integers without
+// touching the unit's rounding mode, and a few elementary functions.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+// a when a > b, otherwise b (b when equal or unordered).
+inline float MaxFloat(float a, float b) { return a > b ? a : b; }
+// a when a < b, otherwise b.
+inline float MinFloat(float a, float b) { return a < b ? a : b; }
+
+// v becomes x when v < x.
+inline void SaturateMax(float &v, float x) {
+  if (v < x) v = x;
+}
+// v becomes x when x < v.
+inline void SaturateMin(float &v, float x) {
+  if (x < v) v = x;
+}
+inline void SaturateMaxInt(int &v, int x) {
+  if (v < x) v = x;
+}
+
+// Raised to min first, then lowered to max; with min > max the result is max.
+inline void ClampFloat(float &v, float min, float max) {
+  if (min > v) v = min;
+  if (max <= v) v = max;
+}
+
+// Magic constant 1.5 * 2^23: adding it leaves the rounded integer in the low
+// mantissa bits of the float sum, offset by 2^22.
+constexpr float FloatRoundMagic = 12582912.0f;
+
+// Rounds a float sum that already carries FloatRoundMagic to its integer.
+inline int RoundedMagicToInt(float s) {
+  return static_cast<int>(std::bit_cast<uint32_t>(s) & 0x7FFFFFu) - 0x400000;
+}
+
+// Nearest integer, ties to even, for |x| below 2^22; independent of the
+// unit's conversion rounding mode. The floor of a positive x is
+// RoundToInt(x - 0.5) except at odd integers.
+inline int RoundToInt(float x) {
+  float s = x + FloatRoundMagic;
+  return RoundedMagicToInt(s);
+}
+
+// The same for a double: the sum is formed in double and rounded to a float.
+inline int RoundToIntD(double x) {
+  float s = static_cast<float>(x + 12582912.0);
+  return RoundedMagicToInt(s);
+}
+
+// Conversion with the unit's current rounding (nearest by default).
+inline int FloatToIntRint(float x) { return static_cast<int>(std::lrintf(x)); }
+
+// e to the power x: 2^(a - n) * 2^n with a = x * log2(e), n = round(a).
+inline float ExpFloat(float x) {
+  double a = static_cast<double>(x) * 1.4426950408889634;
+  if (!(std::fabs(a) < 1024.0)) // overflow, underflow or NaN: no integer split
+    return static_cast<float>(std::exp(static_cast<double>(x)));
+  double n = std::nearbyint(a);
+  double f = std::exp2(a - n); // |a - n| <= 0.5
+  return static_cast<float>(std::ldexp(f, static_cast<int>(n)));
+}
+
+inline float AbsFloat(float x) { return std::fabs(x); }
+inline float SinFloat(float x) { return std::sin(x); }
+inline float Square(float x) { return x * x; }

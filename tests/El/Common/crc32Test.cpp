@@ -1,0 +1,64 @@
+#include "El/Common/crc32.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+uint32_t Crc(const char *text) {
+  CRCCalculator calc;
+  return calc.CRC(text, static_cast<int32_t>(std::strlen(text)));
+}
+
+TEST(CRCCalculator, KnownChecksums) {
+  EXPECT_EQ(Crc("123456789"), 0xFC891918u);
+  EXPECT_EQ(Crc("abc"), 0x648CBB73u);
+  EXPECT_EQ(Crc(""), 0u);
+}
+
+TEST(CRCCalculator, TableMatchesPolynomialMsbFirst) {
+  CRCCalculator calc;
+  EXPECT_EQ(calc.TableEntry(0), 0u);
+  EXPECT_EQ(calc.TableEntry(1), 0x04C11DB7u);
+  EXPECT_EQ(calc.TableEntry(128), 0x690CE0EEu);
+}
+
+TEST(CRCCalculator, IncrementalEqualsOneShot) {
+  CRCCalculator calc;
+  calc.Reset();
+  EXPECT_EQ(calc.Add("", 0), 0xFFFFFFFFu);
+  EXPECT_EQ(calc.Add("xyz", -5), 0xFFFFFFFFu); // negative length changes nothing
+  calc.Add("a", 1);
+  uint32_t running = calc.Add("bc", 2);
+  EXPECT_EQ(~running, 0x648CBB73u);
+
+  // The one-shot form leaves the running value alone.
+  EXPECT_EQ(calc.CRC("123456789", 9), 0xFC891918u);
+  EXPECT_EQ(calc.Add(nullptr, 0), running);
+
+  calc.Reset();
+  EXPECT_EQ(~calc.Add("abc", 3), 0x648CBB73u);
+}
+
+TEST(CRCCalculator, HighBytesAreUnsigned) {
+  // Every byte value, split at an odd place: bytes 0x80..0xFF must index the
+  // table as 128..255, and the split must not matter.
+  std::vector<unsigned char> data(256);
+  for (int i = 0; i < 256; ++i)
+    data[i] = static_cast<unsigned char>(255 - i);
+  CRCCalculator calc;
+  uint32_t whole = calc.CRC(data.data(), 256);
+  calc.Reset();
+  calc.Add(data.data(), 77);
+  EXPECT_EQ(~calc.Add(data.data() + 77, 256 - 77), whole);
+
+  // A single 0xFF byte: ((~0 << 8) ^ table[0xFF ^ 0xFF]) inverted = 0xFF.
+  const unsigned char ff = 0xFF;
+  EXPECT_EQ(calc.CRC(&ff, 1), 0xFFu);
+  const unsigned char x80 = 0x80;
+  EXPECT_EQ(calc.CRC(&x80, 1), ~((0xFFFFFFFFu << 8) ^ calc.TableEntry(0x7F)));
+}
+
+} // namespace

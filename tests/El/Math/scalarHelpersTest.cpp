@@ -1,0 +1,88 @@
+#include "El/Math/scalarHelpers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <limits>
+
+namespace {
+
+TEST(RoundToInt, TiesGoToEven) {
+  struct Case {
+    float x;
+    int expected;
+  };
+  const Case cases[] = {
+      {2.5f, 2},     {3.5f, 4},     {-2.5f, -2},   {-3.5f, -4},  {254.5f, 254}, {0.0f, 0},
+      {0.49999997f, 0}, {-0.7f, -1}, {1.2f, 1},    {4194303.0f, 4194303}, {-4194303.0f, -4194303},
+      // The floor idiom RoundToInt(x - 0.5) loses one at odd integers.
+      {255 - 0.5f, 254}, {254 - 0.5f, 254},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(RoundToInt(c.x), c.expected) << c.x;
+    EXPECT_EQ(RoundToIntD(c.x), c.expected) << c.x;
+  }
+}
+
+TEST(RoundToInt, IgnoresTheConversionRoundingMode) {
+  int old = std::fegetround();
+  std::fesetround(FE_DOWNWARD);
+  int rounded = RoundToInt(2.6f);
+  int viaRint = FloatToIntRint(2.6f);
+  std::fesetround(old);
+  EXPECT_EQ(rounded, 3);
+  EXPECT_EQ(viaRint, 2); // the unit's current mode
+  EXPECT_EQ(FloatToIntRint(2.5f), 2);
+}
+
+TEST(RoundToIntD, SumIsRoundedToFloatFirst) {
+  // 2.5 + 2^-31 is nearer to 3, but its sum with 1.5 * 2^23 rounds to the
+  // tie ...914.5 in double, which then goes to even as a float.
+  EXPECT_EQ(RoundToIntD(2.5 + std::ldexp(1.0, -31)), 2);
+  EXPECT_EQ(RoundToIntD(2.5000001), 3);
+  EXPECT_EQ(RoundToIntD(-2.5), -2);
+}
+
+TEST(ScalarHelpers, MinMaxAndUnordered) {
+  float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(MaxFloat(nan, 1), 1);
+  EXPECT_TRUE(std::isnan(MaxFloat(1, nan)));
+  EXPECT_EQ(MinFloat(nan, 1), 1);
+  EXPECT_EQ(MaxFloat(2, 3), 3);
+  EXPECT_EQ(MinFloat(2, 3), 2);
+}
+
+TEST(ScalarHelpers, SaturateAndClamp) {
+  float v = 5;
+  ClampFloat(v, 0, 1);
+  EXPECT_EQ(v, 1);
+  v = -1;
+  ClampFloat(v, 0, 1);
+  EXPECT_EQ(v, 0);
+  v = 0.5f;
+  ClampFloat(v, 1, 0); // min > max: the result is max
+  EXPECT_EQ(v, 0);
+
+  float s = 2;
+  SaturateMax(s, 3);
+  EXPECT_EQ(s, 3);
+  SaturateMax(s, 1);
+  EXPECT_EQ(s, 3);
+  SaturateMin(s, 1);
+  EXPECT_EQ(s, 1);
+  int i = 4;
+  SaturateMaxInt(i, 7);
+  EXPECT_EQ(i, 7);
+}
+
+TEST(ScalarHelpers, ExpFloat) {
+  EXPECT_EQ(ExpFloat(0), 1.0f);
+  EXPECT_EQ(ExpFloat(1), 2.7182817f);
+  EXPECT_NEAR(ExpFloat(-3.25f), std::exp(-3.25), 1e-7);
+  EXPECT_NEAR(ExpFloat(20.5f) / std::exp(20.5), 1.0, 1e-6);
+  EXPECT_EQ(ExpFloat(1000), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(ExpFloat(-1000), 0.0f);
+  EXPECT_TRUE(std::isnan(ExpFloat(std::numeric_limits<float>::quiet_NaN())));
+}
+
+} // namespace
