@@ -235,7 +235,10 @@ void OwnerLock::Unlock(uint32_t &word) {
 // Simple handles.
 
 void SyncHandle::SetHandle(SysSync::Handle handle) {
-  if (_handle) FailedAssertion(MultisyncSource, MultisyncHandleSetLine, "!_handle");
+  if (_handle) {
+    FailedAssertion(MultisyncSource, MultisyncHandleSetLine, "!_handle");
+    SysSync::CloseHandle(_handle);
+  }
   _handle = handle;
 }
 

@@ -208,6 +208,8 @@ class QvSemaphore : public RefCountSafe {
 public:
   QvSemaphore(int32_t initialCount, int32_t maximumCount);
   ~QvSemaphore() override;
+  // Release () drops a reference; Release (count) releases the semaphore.
+  using RefCountSafe::Release;
   virtual void Wait();
   virtual bool TryWait();
   // Releases at least one count.
