@@ -1,0 +1,546 @@
+#include "img/zolvatex/dxtCompress.hpp"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+
+#include "img/zolvatex/pixelFormats.hpp"
+
+namespace zolvatex {
+
+namespace {
+
+// 5- and 6-bit endpoint components expanded to 8 bits (x 255/31, x 255/63).
+struct ExpandTables {
+  uint8_t e5[32];
+  uint8_t e6[64];
+  constexpr ExpandTables() : e5(), e6() {
+    for (uint32_t i = 0; i < 32; ++i) e5[i] = uint8_t(ScaleRound(i, 255, 31));
+    for (uint32_t i = 0; i < 64; ++i) e6[i] = uint8_t(ScaleRound(i, 255, 63));
+  }
+};
+constexpr ExpandTables Expand;
+
+inline int32_t R565(uint16_t c) { return Expand.e5[c >> 11]; }
+inline int32_t G565(uint16_t c) { return Expand.e6[(c >> 5) & 63]; }
+inline int32_t B565(uint16_t c) { return Expand.e5[c & 31]; }
+
+// Palette colours as 8-bit channels: entries 0..size-1 are the opaque ones.
+struct Palette {
+  int32_t r[4], g[4], b[4];
+  int size;
+};
+
+inline void BuildPalette(uint16_t c0, uint16_t c1, Palette &p) {
+  int32_t r0 = R565(c0), g0 = G565(c0), b0 = B565(c0);
+  int32_t r1 = R565(c1), g1 = G565(c1), b1 = B565(c1);
+  p.r[0] = r0, p.g[0] = g0, p.b[0] = b0;
+  p.r[1] = r1, p.g[1] = g1, p.b[1] = b1;
+  if (c0 > c1) {
+    int32_t tr = dxtdetail::Third(r1 - r0), tg = dxtdetail::Third(g1 - g0), tb = dxtdetail::Third(b1 - b0);
+    p.r[2] = r0 + tr, p.g[2] = g0 + tg, p.b[2] = b0 + tb;
+    p.r[3] = r1 - tr, p.g[3] = g1 - tg, p.b[3] = b1 - tb;
+    p.size = 4;
+  } else {
+    p.r[2] = (r0 + r1) >> 1, p.g[2] = (g0 + g1) >> 1, p.b[2] = (b0 + b1) >> 1;
+    p.r[3] = p.r[2], p.g[3] = p.g[2], p.b[3] = p.b[2];
+    p.size = 3;
+  }
+}
+
+// The colours that count in a block, weighted: each channel is already
+// multiplied by its metric weight, so a distance is a plain sum of squares.
+struct ColourSet {
+  int n = 0;
+  int32_t r[16], g[16], b[16];
+  uint32_t count[16];
+};
+
+// Weighted distance of entry i to palette entry k (palette weighted too).
+inline uint32_t Dist(const ColourSet &s, int i, const Palette &p, int k) {
+  int32_t dr = s.r[i] - p.r[k], dg = s.g[i] - p.g[k], db = s.b[i] - p.b[k];
+  return uint32_t(dr * dr + dg * dg + db * db);
+}
+
+inline void WeighPalette(Palette &p, const DxtErrorMetric &w) {
+  for (int k = 0; k < 4; ++k) {
+    p.r[k] *= w.wR;
+    p.g[k] *= w.wG;
+    p.b[k] *= w.wB;
+  }
+}
+
+// Sum over the set of count x distance to the nearest palette entry; stops
+// as soon as the sum reaches 'best' (the caller then rejects it anyway).
+template <int Size>
+uint32_t SetErrorT(const ColourSet &s, const Palette &p, uint32_t best) {
+  uint32_t err = 0;
+  for (int i = 0; i < s.n; ++i) {
+    uint32_t m = Dist(s, i, p, 0);
+    for (int k = 1; k < Size; ++k) m = std::min(m, Dist(s, i, p, k));
+    err += m * s.count[i];
+    if (err >= best) return err;
+  }
+  return err;
+}
+
+inline uint32_t SetError(const ColourSet &s, uint16_t c0, uint16_t c1, const DxtErrorMetric &w, uint32_t best) {
+  Palette p;
+  BuildPalette(c0, c1, p);
+  WeighPalette(p, w);
+  return p.size == 4 ? SetErrorT<4>(s, p, best) : SetErrorT<3>(s, p, best);
+}
+
+// Histogram entry: an exact 32-bit value and how many pixels have it.
+struct HistEntry {
+  uint32_t value;
+  uint32_t count;
+};
+
+// Stable sort by count, largest first (at most 16 entries).
+template <class T>
+void SortByCountDesc(T *e, int n) {
+  for (int i = 1; i < n; ++i) {
+    T x = e[i];
+    int j = i - 1;
+    while (j >= 0 && e[j].count < x.count) {
+      e[j + 1] = e[j];
+      --j;
+    }
+    e[j + 1] = x;
+  }
+}
+
+inline uint32_t ClampRound(int64_t num, int64_t den) {
+  if (den <= 0) return 0;
+  int64_t v = (2 * num + den) / (2 * den);
+  return uint32_t(std::clamp<int64_t>(v, 0, 255));
+}
+
+// Endpoints on the weighted line through black and the mean colour.
+void Candidate(const HistEntry *h, int n, const DxtErrorMetric &w, uint16_t &e0, uint16_t &e1) {
+  int64_t lMin = INT64_MAX, lMax = INT64_MIN;
+  int64_t sR = 0, sG = 0, sB = 0;
+  for (int i = 0; i < n; ++i) {
+    int64_t r = ArgbR(h[i].value), g = ArgbG(h[i].value), b = ArgbB(h[i].value);
+    int64_t l = w.wR * r + w.wG * g + w.wB * b;
+    lMin = std::min(lMin, l);
+    lMax = std::max(lMax, l);
+    sR += r * h[i].count;
+    sG += g * h[i].count;
+    sB += b * h[i].count;
+  }
+  // s is an integer here; the lower bound 0.1 only matters when it is 0,
+  // and then every colour sum is 0 as well, so both endpoints are black.
+  int64_t s = w.wR * sR + w.wG * sG + w.wB * sB;
+  auto endpoint = [&](int64_t l) {
+    return ArgbToRgb565(MakeArgb(255, ClampRound(sR * l, s), ClampRound(sG * l, s), ClampRound(sB * l, s)));
+  };
+  e0 = endpoint(lMin);
+  e1 = endpoint(lMax);
+}
+
+inline void Order(uint16_t a, uint16_t b, bool threeColour, uint16_t &c0, uint16_t &c1) {
+  if (threeColour) {
+    c0 = std::min(a, b), c1 = std::max(a, b);
+  } else {
+    c0 = std::max(a, b), c1 = std::min(a, b);
+  }
+}
+
+struct Search {
+  const ColourSet &set;
+  const DxtErrorMetric &w;
+  uint32_t bestErr = UINT32_MAX;
+  uint16_t bestC0 = 0, bestC1 = 0;
+
+  Search(const ColourSet &s, const DxtErrorMetric &metric) : set(s), w(metric) {}
+
+  // Evaluates the endpoints a, b in the given mode; keeps them when better.
+  void Try(uint16_t a, uint16_t b, bool threeColour) {
+    uint16_t c0, c1;
+    Order(a, b, threeColour, c0, c1);
+    uint32_t e = SetError(set, c0, c1, w, bestErr);
+    if (e < bestErr) {
+      bestErr = e;
+      bestC0 = c0;
+      bestC1 = c1;
+    }
+  }
+};
+
+// Classifies the pixels and builds the histogram of those that count, in
+// order of first appearance. Returns the number of entries.
+int Histogram(const uint32_t pixels[16], const bool counted[16], HistEntry *h) {
+  int n = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (!counted[i]) continue;
+    int k = 0;
+    while (k < n && h[k].value != pixels[i]) ++k;
+    if (k == n) h[n++] = HistEntry{pixels[i], 0};
+    ++h[k].count;
+  }
+  return n;
+}
+
+void Transparency(const uint32_t pixels[16], bool fullColour, bool counted[16], bool &some, bool &all) {
+  some = false;
+  all = true;
+  for (int i = 0; i < 16; ++i) {
+    bool transparent = !fullColour && ArgbA(pixels[i]) < 128;
+    counted[i] = !transparent;
+    some |= transparent;
+    all &= transparent;
+  }
+}
+
+void FillSet(const HistEntry *h, int n, const DxtErrorMetric &w, ColourSet &s) {
+  s.n = n;
+  for (int i = 0; i < n; ++i) {
+    s.r[i] = int32_t(ArgbR(h[i].value)) * w.wR;
+    s.g[i] = int32_t(ArgbG(h[i].value)) * w.wG;
+    s.b[i] = int32_t(ArgbB(h[i].value)) * w.wB;
+    s.count[i] = h[i].count;
+  }
+}
+
+inline void Put16(uint8_t *o, uint16_t v) {
+  o[0] = uint8_t(v);
+  o[1] = uint8_t(v >> 8);
+}
+inline uint16_t Get16(const uint8_t *i) { return uint16_t(i[0] | (i[1] << 8)); }
+
+} // namespace
+
+namespace dxtdetail {
+
+void ColourPalette(uint16_t c0, uint16_t c1, uint32_t palette[4]) {
+  Palette p;
+  BuildPalette(c0, c1, p);
+  for (int k = 0; k < 4; ++k) palette[k] = MakeArgb(255, p.r[k], p.g[k], p.b[k]);
+  if (p.size == 3) palette[3] &= 0x00FFFFFF;
+}
+
+uint64_t BlockError(const uint32_t pixels[16], const bool counted[16], uint16_t c0, uint16_t c1,
+                    const DxtErrorMetric &metric) {
+  Palette p;
+  BuildPalette(c0, c1, p);
+  uint64_t err = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (!counted[i]) continue;
+    uint64_t m = UINT64_MAX;
+    for (int k = 0; k < p.size; ++k) {
+      int64_t dr = (int64_t(ArgbR(pixels[i])) - p.r[k]) * metric.wR;
+      int64_t dg = (int64_t(ArgbG(pixels[i])) - p.g[k]) * metric.wG;
+      int64_t db = (int64_t(ArgbB(pixels[i])) - p.b[k]) * metric.wB;
+      m = std::min<uint64_t>(m, uint64_t(dr * dr + dg * dg + db * db));
+    }
+    err += m;
+  }
+  return err;
+}
+
+void CandidateEndpoints(const uint32_t pixels[16], bool fullColour, const DxtErrorMetric &metric, uint16_t &c0,
+                        uint16_t &c1) {
+  bool counted[16], some, all;
+  Transparency(pixels, fullColour, counted, some, all);
+  HistEntry h[16];
+  int n;
+  if (all) {
+    h[0] = HistEntry{pixels[0], 1};
+    n = 1;
+  } else {
+    n = Histogram(pixels, counted, h);
+    SortByCountDesc(h, n);
+  }
+  uint16_t e0, e1;
+  Candidate(h, n, metric, e0, e1);
+  Order(e0, e1, some, c0, c1);
+}
+
+} // namespace dxtdetail
+
+uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const DxtErrorMetric &metric, uint8_t out[8]) {
+  // 1. Transparency.
+  bool counted[16], someTransparent, allTransparent;
+  Transparency(pixels, fullColour, counted, someTransparent, allTransparent);
+
+  // 2-4. Histogram of the pixels that count (the first pixel alone when all
+  // are transparent), largest count first.
+  HistEntry h[16];
+  int n;
+  if (allTransparent) {
+    h[0] = HistEntry{pixels[0], 1};
+    n = 1;
+  } else {
+    n = Histogram(pixels, counted, h);
+    SortByCountDesc(h, n);
+  }
+  ColourSet set;
+  FillSet(h, n, metric, set);
+  Search search(set, metric);
+
+  // 5-6. The candidate, in the mode the transparency asks for.
+  uint16_t e0, e1;
+  Candidate(h, n, metric, e0, e1);
+  search.Try(e0, e1, someTransparent);
+
+  // 7. Every pair of distinct RGB565 values.
+  const bool alsoThree = !fullColour && !someTransparent;
+  if (!allTransparent && search.bestErr > 0) {
+    HistEntry list[16];
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+      uint16_t c = ArgbToRgb565(h[i].value);
+      int k = 0;
+      while (k < m && list[k].value != c) ++k;
+      if (k == m) list[m++] = HistEntry{c, 0};
+      list[k].count += h[i].count;
+    }
+    SortByCountDesc(list, m);
+    for (int i = 0; i < m && search.bestErr > 0; ++i) {
+      for (int j = 0; j <= i; ++j) {
+        uint16_t a = uint16_t(list[i].value), b = uint16_t(list[j].value);
+        search.Try(a, b, someTransparent);
+        if (search.bestErr == 0) break;
+        if (alsoThree) {
+          search.Try(a, b, true);
+          if (search.bestErr == 0) break;
+        }
+      }
+    }
+  }
+
+  // 8. Refinement: each endpoint component may step one further away from
+  // the other endpoint's component. Nothing beats an error of 0.
+  if (search.bestErr > 0) {
+    const uint16_t base0 = search.bestC0, base1 = search.bestC1;
+    int v0[3] = {base0 >> 11, (base0 >> 5) & 63, base0 & 31};
+    int v1[3] = {base1 >> 11, (base1 >> 5) & 63, base1 & 31};
+    const int maxv[3] = {31, 63, 31};
+    int s0[3], s1[3];
+    for (int c = 0; c < 3; ++c) {
+      // Equal components separate with c0 stepping up and c1 down.
+      if (v0[c] >= v1[c]) {
+        s0[c] = std::min(v0[c] + 1, maxv[c]);
+        s1[c] = std::max(v1[c] - 1, 0);
+      } else {
+        s0[c] = std::max(v0[c] - 1, 0);
+        s1[c] = std::min(v1[c] + 1, maxv[c]);
+      }
+    }
+    const bool four = !someTransparent;
+    const bool three = someTransparent || !fullColour;
+    for (int combo = 0; combo < 64 && search.bestErr > 0; ++combo) {
+      int r0 = (combo & 1) ? s0[0] : v0[0];
+      int g0 = (combo & 2) ? s0[1] : v0[1];
+      int b0 = (combo & 4) ? s0[2] : v0[2];
+      int r1 = (combo & 8) ? s1[0] : v1[0];
+      int g1 = (combo & 16) ? s1[1] : v1[1];
+      int b1 = (combo & 32) ? s1[2] : v1[2];
+      uint16_t a = uint16_t((r0 << 11) | (g0 << 5) | b0);
+      uint16_t b = uint16_t((r1 << 11) | (g1 << 5) | b1);
+      if (four) search.Try(a, b, false);
+      if (three) search.Try(a, b, true);
+    }
+  }
+
+  // 9. Indices against the final palette.
+  const uint16_t c0 = search.bestC0, c1 = search.bestC1;
+  Palette p;
+  BuildPalette(c0, c1, p);
+  WeighPalette(p, metric);
+  uint32_t indices = 0;
+  for (int i = 0; i < 16; ++i) {
+    uint32_t index = 3;
+    if (counted[i]) {
+      ColourSet one;
+      one.n = 1;
+      one.r[0] = int32_t(ArgbR(pixels[i])) * metric.wR;
+      one.g[0] = int32_t(ArgbG(pixels[i])) * metric.wG;
+      one.b[0] = int32_t(ArgbB(pixels[i])) * metric.wB;
+      uint32_t best = Dist(one, 0, p, 0);
+      index = 0;
+      for (int k = 1; k < p.size; ++k) {
+        uint32_t d = Dist(one, 0, p, k);
+        if (d < best) best = d, index = uint32_t(k);
+      }
+    }
+    indices |= index << (2 * i);
+  }
+
+  // 10. Output.
+  Put16(out, c0);
+  Put16(out + 2, c1);
+  for (int k = 0; k < 4; ++k) out[4 + k] = uint8_t(indices >> (8 * k));
+  return search.bestErr;
+}
+
+void EncodeExplicitAlpha(const uint32_t pixels[16], uint8_t out[8]) {
+  for (int row = 0; row < 4; ++row) {
+    uint16_t v = 0;
+    for (int k = 0; k < 4; ++k) v = uint16_t(v | ((ArgbA(pixels[row * 4 + k]) >> 4) << (4 * k)));
+    Put16(out + 2 * row, v);
+  }
+}
+
+namespace {
+
+// The eight alpha values of a DXT4/5 block.
+void AlphaPalette(uint32_t a0, uint32_t a1, uint32_t p[8]) {
+  p[0] = a0;
+  p[1] = a1;
+  if (a0 > a1) {
+    for (uint32_t k = 2; k < 8; ++k) p[k] = ((8 - k) * a0 + (k - 1) * a1 + 3) / 7;
+  } else {
+    for (uint32_t k = 2; k < 6; ++k) p[k] = ((6 - k) * a0 + (k - 1) * a1 + 2) / 5;
+    p[6] = 0;
+    p[7] = 255;
+  }
+}
+
+inline uint32_t AbsDiff(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
+
+inline uint32_t NearestAlpha(const uint32_t p[8], uint32_t v, uint32_t &dist) {
+  uint32_t index = 0;
+  dist = AbsDiff(v, p[0]);
+  for (uint32_t k = 1; k < 8; ++k) {
+    uint32_t d = AbsDiff(v, p[k]);
+    if (d < dist) dist = d, index = k;
+  }
+  return index;
+}
+
+} // namespace
+
+void EncodeInterpolatedAlpha(const uint32_t pixels[16], uint8_t out[8]) {
+  // 1. Histogram of the alpha values, largest value first.
+  uint32_t value[16], count[16];
+  int n = 0;
+  {
+    uint8_t counts[256] = {};
+    for (int i = 0; i < 16; ++i) ++counts[ArgbA(pixels[i])];
+    for (int v = 255; v >= 0; --v)
+      if (counts[v]) value[n] = uint32_t(v), count[n] = counts[v], ++n;
+  }
+
+  // 2. Start from (smallest, largest) in six-value mode; the pairs replace it
+  // only with a smaller error.
+  uint32_t bestA0 = value[n - 1], bestA1 = value[0];
+  uint32_t bestErr = UINT32_MAX;
+  auto tryPair = [&](uint32_t a0, uint32_t a1) {
+    uint32_t p[8];
+    AlphaPalette(a0, a1, p);
+    uint32_t err = 0;
+    for (int i = 0; i < n && err < bestErr; ++i) {
+      uint32_t d;
+      NearestAlpha(p, value[i], d);
+      err += d * count[i];
+    }
+    if (err < bestErr) bestErr = err, bestA0 = a0, bestA1 = a1;
+  };
+  for (int i = 0; i < n && bestErr > 0; ++i) {
+    for (int j = i + 1; j < n; ++j) {
+      tryPair(value[i], value[j]);
+      if (bestErr == 0) break;
+      tryPair(value[j], value[i]);
+      if (bestErr == 0) break;
+    }
+  }
+
+  // 3-5. Indices and output.
+  uint32_t p[8];
+  AlphaPalette(bestA0, bestA1, p);
+  uint64_t bits = 0;
+  for (int i = 0; i < 16; ++i) {
+    uint32_t d;
+    bits |= uint64_t(NearestAlpha(p, ArgbA(pixels[i]), d)) << (3 * i);
+  }
+  out[0] = uint8_t(bestA0);
+  out[1] = uint8_t(bestA1);
+  for (int k = 0; k < 6; ++k) out[2 + k] = uint8_t(bits >> (8 * k));
+}
+
+void DecodeColourBlock(const uint8_t in[8], uint32_t pixels[16]) {
+  uint32_t palette[4];
+  dxtdetail::ColourPalette(Get16(in), Get16(in + 2), palette);
+  uint32_t indices = uint32_t(in[4]) | uint32_t(in[5]) << 8 | uint32_t(in[6]) << 16 | uint32_t(in[7]) << 24;
+  for (int i = 0; i < 16; ++i) pixels[i] = palette[(indices >> (2 * i)) & 3];
+}
+
+void DecodeExplicitAlpha(const uint8_t in[8], uint32_t pixels[16]) {
+  for (int row = 0; row < 4; ++row) {
+    uint16_t v = Get16(in + 2 * row);
+    for (int k = 0; k < 4; ++k) {
+      uint32_t a = ((v >> (4 * k)) & 15) * 17;
+      uint32_t &px = pixels[row * 4 + k];
+      px = (px & 0x00FFFFFF) | (a << 24);
+    }
+  }
+}
+
+void DecodeInterpolatedAlpha(const uint8_t in[8], uint32_t pixels[16]) {
+  uint32_t p[8];
+  AlphaPalette(in[0], in[1], p);
+  uint64_t bits = 0;
+  for (int k = 0; k < 6; ++k) bits |= uint64_t(in[2 + k]) << (8 * k);
+  for (int i = 0; i < 16; ++i) {
+    uint32_t a = p[(bits >> (3 * i)) & 7];
+    pixels[i] = (pixels[i] & 0x00FFFFFF) | (a << 24);
+  }
+}
+
+namespace {
+bool ValidLevel(int32_t width, int32_t height) {
+  return width > 0 && height > 0 && width % 4 == 0 && height % 4 == 0;
+}
+} // namespace
+
+bool EncodeDxtLevel(DxtKind kind, const uint32_t *pixels, int32_t width, int32_t height,
+                    const DxtErrorMetric &metric, uint8_t *out) {
+  if (!ValidLevel(width, height)) return false;
+  const bool fullColour = kind != DxtKind::DXT1;
+  uint32_t block[16];
+  for (int32_t by = 0; by < height; by += 4) {
+    for (int32_t bx = 0; bx < width; bx += 4) {
+      for (int y = 0; y < 4; ++y)
+        std::memcpy(block + 4 * y, pixels + size_t(by + y) * size_t(width) + size_t(bx), 4 * sizeof(uint32_t));
+      switch (kind) {
+      case DxtKind::DXT1: break;
+      case DxtKind::DXT2:
+      case DxtKind::DXT3: EncodeExplicitAlpha(block, out), out += 8; break;
+      case DxtKind::DXT4:
+      case DxtKind::DXT5: EncodeInterpolatedAlpha(block, out), out += 8; break;
+      }
+      EncodeColourBlock(block, fullColour, metric, out);
+      out += 8;
+    }
+  }
+  return true;
+}
+
+bool DecodeDxtLevel(DxtKind kind, const uint8_t *data, int32_t width, int32_t height, uint32_t *pixels) {
+  if (!ValidLevel(width, height)) return false;
+  uint32_t block[16];
+  for (int32_t by = 0; by < height; by += 4) {
+    for (int32_t bx = 0; bx < width; bx += 4) {
+      const uint8_t *alpha = data;
+      if (kind != DxtKind::DXT1) data += 8;
+      DecodeColourBlock(data, block);
+      data += 8;
+      switch (kind) {
+      case DxtKind::DXT1: break;
+      case DxtKind::DXT2:
+      case DxtKind::DXT3: DecodeExplicitAlpha(alpha, block); break;
+      case DxtKind::DXT4:
+      case DxtKind::DXT5: DecodeInterpolatedAlpha(alpha, block); break;
+      }
+      for (int y = 0; y < 4; ++y)
+        std::memcpy(pixels + size_t(by + y) * size_t(width) + size_t(bx), block + 4 * y, 4 * sizeof(uint32_t));
+    }
+  }
+  return true;
+}
+
+} // namespace zolvatex

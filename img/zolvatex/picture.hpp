@@ -1,0 +1,89 @@
+#pragma once
+// The image a texture conversion works on: size, an optional palette with an
+// index plane, 32-bit ARGB pixels (alpha in the top byte), the premultiplied
+// flag, the average and maximum colour and the text of a PROC block.
+// A picture owns its planes; copying copies everything.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zolvatex {
+
+// Palette entries that stand for "transparent" (the magenta key; the second
+// form comes from files whose key was stored in another byte order).
+constexpr uint32_t PaletteTransparentKey = 0x00FF00FF;
+constexpr uint32_t PaletteTransparentKeyAlt = 0x0000FFFF;
+
+class Picture {
+public:
+  Picture() = default;
+  // An empty pixel plane of the given size (all pixels 0).
+  Picture(int32_t width, int32_t height);
+
+  int32_t Width() const { return _width; }
+  int32_t Height() const { return _height; }
+
+  bool HasPixels() const { return !_pixels.empty(); }
+  uint32_t *Pixels() { return _pixels.data(); }
+  const uint32_t *Pixels() const { return _pixels.data(); }
+  uint32_t &Pixel(int32_t x, int32_t y) { return _pixels[size_t(y) * size_t(_width) + size_t(x)]; }
+  uint32_t Pixel(int32_t x, int32_t y) const { return _pixels[size_t(y) * size_t(_width) + size_t(x)]; }
+  size_t PixelCount() const { return size_t(_width) * size_t(_height); }
+
+  bool HasIndices() const { return !_indices.empty(); }
+  uint8_t *Indices() { return _indices.data(); }
+  const uint8_t *Indices() const { return _indices.data(); }
+  // Allocates the index plane (all 0) or frees it.
+  void CreateIndices() { _indices.assign(PixelCount(), 0); }
+  void FreeIndices() { _indices.clear(); _indices.shrink_to_fit(); }
+  void FreePixels() { _pixels.clear(); _pixels.shrink_to_fit(); }
+
+  // Palette of up to 256 ARGB entries; entries past the count are 0.
+  int32_t PaletteCount() const { return _paletteCount; }
+  uint32_t *Palette() { return _palette.data(); }
+  const uint32_t *Palette() const { return _palette.data(); }
+  void SetPaletteCount(int32_t count) { _paletteCount = count; }
+
+  bool Premultiplied() const { return _premultiplied; }
+  void SetPremultiplied(bool on) { _premultiplied = on; }
+  uint32_t AverageColourValue() const { return _averageColour; }
+  void SetAverageColour(uint32_t c) { _averageColour = c; }
+  uint32_t MaximumColour() const { return _maximumColour; }
+  void SetMaximumColour(uint32_t c) { _maximumColour = c; }
+  const std::string &ProcText() const { return _procText; }
+  void SetProcText(std::string text) { _procText = std::move(text); }
+
+  // Replaces the picture by an empty one of the given size.
+  void Create(int32_t width, int32_t height);
+
+  // When there is an index plane and no pixel plane: every pixel becomes its
+  // palette colour (transparent keys give 0), the picture is taken as
+  // premultiplied and turned into straight alpha, and the index plane is freed.
+  void MakePixels();
+
+  // Alpha-weighted average colour of the pixels (straight or premultiplied
+  // as the flag says); 0 when the alpha sum is 0. Stores and returns it.
+  uint32_t AverageColour();
+
+  // Straight alpha -> premultiplied (alpha 0 gives 0); sets the flag.
+  void Premultiply();
+  // Premultiplied -> straight alpha; pixels of alpha 0 take the average
+  // colour's red, green and blue with alpha 0. Clears the flag.
+  void Unpremultiply();
+
+private:
+  int32_t _width = 0;
+  int32_t _height = 0;
+  std::array<uint32_t, 256> _palette{};
+  int32_t _paletteCount = 0;
+  std::vector<uint8_t> _indices;
+  std::vector<uint32_t> _pixels;
+  bool _premultiplied = false;
+  uint32_t _averageColour = 0;
+  uint32_t _maximumColour = 0xFFFFFFFF;
+  std::string _procText;
+};
+
+} // namespace zolvatex

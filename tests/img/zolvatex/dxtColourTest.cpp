@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "img/zolvatex/dxtCompress.hpp"
+#include "img/zolvatex/pixelFormats.hpp"
+
+using namespace zolvatex;
+
+namespace {
+
+struct Block {
+  uint16_t c0, c1;
+  uint32_t indices;
+};
+Block Parse(const uint8_t out[8]) {
+  Block b;
+  b.c0 = uint16_t(out[0] | out[1] << 8);
+  b.c1 = uint16_t(out[2] | out[3] << 8);
+  b.indices = uint32_t(out[4]) | uint32_t(out[5]) << 8 | uint32_t(out[6]) << 16 | uint32_t(out[7]) << 24;
+  return b;
+}
+uint32_t Index(const Block &b, int i) { return (b.indices >> (2 * i)) & 3; }
+
+void Counted(const uint32_t px[16], bool fullColour, bool counted[16]) {
+  for (int i = 0; i < 16; ++i) counted[i] = fullColour || ArgbA(px[i]) >= 128;
+}
+
+// Kinds of random blocks: free noise, few colours, gradients, and alpha
+// around the transparency threshold.
+void RandomBlock(std::mt19937 &rng, int kind, uint32_t px[16]) {
+  std::uniform_int_distribution<uint32_t> any(0, 0xFFFFFFFF);
+  switch (kind % 4) {
+  case 0:
+    for (int i = 0; i < 16; ++i) px[i] = any(rng) | 0xFF000000;
+    break;
+  case 1: {
+    uint32_t pal[3] = {any(rng) | 0xFF000000, any(rng) | 0xFF000000, any(rng) | 0xFF000000};
+    for (int i = 0; i < 16; ++i) px[i] = pal[any(rng) % 3];
+    break;
+  }
+  case 2: {
+    uint32_t base = any(rng);
+    int step = int(any(rng) % 9) - 4;
+    for (int i = 0; i < 16; ++i) {
+      int r = std::clamp(int(ArgbR(base)) + step * i, 0, 255);
+      int g = std::clamp(int(ArgbG(base)) + step * i / 2, 0, 255);
+      int b = std::clamp(int(ArgbB(base)) - step * i, 0, 255);
+      px[i] = MakeArgb(255, uint32_t(r), uint32_t(g), uint32_t(b));
+    }
+    break;
+  }
+  default:
+    for (int i = 0; i < 16; ++i) px[i] = (any(rng) & 0x00FFFFFF) | (any(rng) % 2 ? 0xFF000000 : 0x20000000);
+    break;
+  }
+}
+
+} // namespace
+
+TEST(DxtColourBlock, ExactSingleColourGivesEqualEndpointsAndIndexZero) {
+  for (uint32_t colour : {0xFF000000u, 0xFFFFFFFFu, Rgb565ToArgb(0x1234), Rgb565ToArgb(0xBEEF)}) {
+    uint32_t px[16];
+    std::fill(px, px + 16, colour);
+    for (bool full : {false, true}) {
+      uint8_t out[8];
+      EXPECT_EQ(EncodeColourBlock(px, full, DxtMetricEye, out), 0u);
+      Block b = Parse(out);
+      EXPECT_EQ(b.c0, ArgbToRgb565(colour));
+      EXPECT_EQ(b.c1, b.c0);
+      EXPECT_EQ(b.indices, 0u);
+    }
+  }
+}
+
+TEST(DxtColourBlock, AlphaBelow128IsTransparentInThreeColourMode) {
+  uint32_t px[16];
+  for (int i = 0; i < 16; ++i) px[i] = (i % 3 == 0 ? 0x7F000000u : 0x80000000u) | (0x102030u * uint32_t(i));
+  uint8_t out[8];
+  EncodeColourBlock(px, false, DxtMetricEye, out);
+  Block b = Parse(out);
+  EXPECT_LE(b.c0, b.c1);
+  for (int i = 0; i < 16; ++i) {
+    if (i % 3 == 0) EXPECT_EQ(Index(b, i), 3u) << i;
+    else EXPECT_NE(Index(b, i), 3u) << i;
+  }
+  uint32_t decoded[16];
+  DecodeColourBlock(out, decoded);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(ArgbA(decoded[i]) == 0, i % 3 == 0) << i;
+
+  // The same pixels as the colour half of DXT5: alpha is ignored.
+  EncodeColourBlock(px, true, DxtMetricEye, out);
+  b = Parse(out);
+  DecodeColourBlock(out, decoded);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(ArgbA(decoded[i]), 255u) << i;
+}
+
+TEST(DxtColourBlock, AllTransparentGivesAllIndicesThree) {
+  uint32_t px[16];
+  for (int i = 0; i < 16; ++i) px[i] = 0x00FFFFFFu * uint32_t(i & 1) + 0x00123456;
+  uint8_t out[8];
+  EncodeColourBlock(px, false, DxtMetricEye, out);
+  Block b = Parse(out);
+  EXPECT_LE(b.c0, b.c1);
+  EXPECT_EQ(b.indices, 0xFFFFFFFFu);
+}
+
+TEST(DxtColourBlock, TwoExactColoursDecodeExactly) {
+  const uint32_t a = Rgb565ToArgb(0xF800), c = Rgb565ToArgb(0x07FF);
+  uint32_t px[16];
+  for (int i = 0; i < 16; ++i) px[i] = (i * 7) % 5 < 2 ? a : c;
+  uint8_t out[8];
+  EXPECT_EQ(EncodeColourBlock(px, false, DxtMetricDistance, out), 0u);
+  uint32_t decoded[16];
+  DecodeColourBlock(out, decoded);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(decoded[i], px[i]) << i;
+}
+
+TEST(DxtColourBlock, DistanceXYIgnoresBlue) {
+  // Red and green exact in RGB565 and constant, blue all over the place:
+  // under DistanceXY the block is perfect, whatever becomes of blue.
+  uint32_t px[16];
+  for (int i = 0; i < 16; ++i) px[i] = (Rgb565ToArgb(0x8420) & 0xFFFFFF00u) | ((97u * uint32_t(i)) & 255);
+  uint8_t out[8];
+  EXPECT_EQ(EncodeColourBlock(px, false, DxtMetricDistanceXY, out), 0u);
+  uint32_t decoded[16];
+  DecodeColourBlock(out, decoded);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(decoded[i] & 0xFFFFFF00u, px[i] & 0xFFFFFF00u) << i;
+  // Under Eye the same block has an error.
+  EXPECT_GT(EncodeColourBlock(px, false, DxtMetricEye, out), 0u);
+}
+
+// The search starts from the candidate and only keeps strictly better
+// endpoints, so its result is never worse; the error it reports is the
+// error of the block it wrote.
+TEST(DxtColourBlock, SearchNeverWorseThanCandidateOnRandomBlocks) {
+  std::mt19937 rng(20240611);
+  const DxtErrorMetric metrics[] = {DxtMetricEye, DxtMetricDistance, DxtMetricDistanceXY};
+  int improved = 0;
+  for (int n = 0; n < 10000; ++n) {
+    uint32_t px[16];
+    RandomBlock(rng, n, px);
+    const bool full = n % 5 == 4;
+    const DxtErrorMetric &m = metrics[n % 3];
+    bool counted[16];
+    Counted(px, full, counted);
+    uint16_t k0, k1;
+    dxtdetail::CandidateEndpoints(px, full, m, k0, k1);
+    uint64_t candidateError = dxtdetail::BlockError(px, counted, k0, k1, m);
+
+    uint8_t out[8];
+    uint32_t err = EncodeColourBlock(px, full, m, out);
+    Block b = Parse(out);
+    ASSERT_EQ(dxtdetail::BlockError(px, counted, b.c0, b.c1, m), err) << n;
+    ASSERT_LE(err, candidateError) << n;
+    improved += err < candidateError;
+
+    // Indices: transparent pixels take 3, the others their nearest entry.
+    uint32_t pal[4];
+    dxtdetail::ColourPalette(b.c0, b.c1, pal);
+    for (int i = 0; i < 16; ++i) {
+      if (!counted[i]) {
+        ASSERT_EQ(Index(b, i), 3u);
+        continue;
+      }
+      ASSERT_FALSE(b.c0 <= b.c1 && Index(b, i) == 3) << n;
+    }
+  }
+  EXPECT_GT(improved, 5000);
+}
+
+TEST(DxtAlphaBlock, ExplicitAlphaKeepsTheHighNibble) {
+  uint32_t px[16];
+  for (int i = 0; i < 16; ++i) px[i] = uint32_t(i * 16 + (i & 1) * 15) << 24 | 0x123456;
+  uint8_t out[8];
+  EncodeExplicitAlpha(px, out);
+  const uint8_t expected[8] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE};
+  EXPECT_EQ(std::memcmp(out, expected, 8), 0);
+  uint32_t decoded[16] = {};
+  DecodeExplicitAlpha(out, decoded);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(decoded[i], uint32_t(i * 17) << 24) << i;
+}
+
+TEST(DxtAlphaBlock, ZeroAnd255UseEightValueModeFromTheFirstPair) {
+  uint32_t px[16];
+  for (int i = 0; i < 16; ++i) px[i] = i % 2 ? 0xFF000000 : 0x00000000;
+  uint8_t out[8];
+  EncodeInterpolatedAlpha(px, out);
+  EXPECT_EQ(out[0], 255);
+  EXPECT_EQ(out[1], 0);
+  uint32_t decoded[16] = {};
+  DecodeInterpolatedAlpha(out, decoded);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(decoded[i], px[i]) << i;
+}
+
+TEST(DxtAlphaBlock, OneValueUsesSixValueModeWithEqualEndpoints) {
+  uint32_t px[16];
+  std::fill(px, px + 16, 0x5A000000u);
+  uint8_t out[8];
+  EncodeInterpolatedAlpha(px, out);
+  const uint8_t expected[8] = {0x5A, 0x5A, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(out, expected, 8), 0);
+}
+
+TEST(DxtAlphaBlock, PalettesOfBothModes) {
+  // Eight-value mode: 7 steps between the endpoints.
+  uint8_t eight[8] = {210, 70, 0x88, 0xC6, 0xFA, 0x88, 0xC6, 0xFA}; // indices 0..7 twice
+  uint32_t px[16] = {};
+  DecodeInterpolatedAlpha(eight, px);
+  const uint32_t e8[8] = {210, 70, 190, 170, 150, 130, 110, 90};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(ArgbA(px[i]), e8[i % 8]) << i;
+  // Six-value mode: 5 steps, then 0 and 255.
+  uint8_t six[8] = {70, 220, 0x88, 0xC6, 0xFA, 0x88, 0xC6, 0xFA};
+  DecodeInterpolatedAlpha(six, px);
+  const uint32_t e6[8] = {70, 220, 100, 130, 160, 190, 0, 255};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(ArgbA(px[i]), e6[i % 8]) << i;
+}
+
+namespace {
+// Sum of absolute alpha differences of a block against endpoints a0, a1
+// with every pixel at its nearest entry.
+uint32_t AlphaError(const uint32_t px[16], uint8_t a0, uint8_t a1) {
+  const uint8_t ramp[8] = {a0, a1, 0x88, 0xC6, 0xFA, 0x88, 0xC6, 0xFA};
+  uint32_t p[16] = {};
+  DecodeInterpolatedAlpha(ramp, p);
+  uint32_t err = 0;
+  for (int i = 0; i < 16; ++i) {
+    int best = 255;
+    for (int k = 0; k < 8; ++k) best = std::min(best, std::abs(int(ArgbA(p[k])) - int(ArgbA(px[i]))));
+    err += uint32_t(best);
+  }
+  return err;
+}
+} // namespace
+
+// Every pair of present values is tried in both modes, so the result is at
+// least as good as (smallest, largest) in six-value mode, and exact for up
+// to two values.
+TEST(DxtAlphaBlock, RandomBlocksAreNoWorseThanTheirSpan) {
+  std::mt19937 rng(7);
+  for (int n = 0; n < 2000; ++n) {
+    uint32_t px[16];
+    const int levels = 1 + n % 6;
+    uint32_t vals[6];
+    for (int k = 0; k < levels; ++k) vals[k] = rng() & 255;
+    for (int i = 0; i < 16; ++i) px[i] = vals[rng() % uint32_t(levels)] << 24;
+    uint8_t out[8];
+    EncodeInterpolatedAlpha(px, out);
+    uint32_t dec[16] = {};
+    DecodeInterpolatedAlpha(out, dec);
+    uint32_t err = 0;
+    uint8_t lo = 255, hi = 0;
+    for (int i = 0; i < 16; ++i) {
+      err += uint32_t(std::abs(int(ArgbA(dec[i])) - int(ArgbA(px[i]))));
+      lo = std::min<uint8_t>(lo, uint8_t(ArgbA(px[i])));
+      hi = std::max<uint8_t>(hi, uint8_t(ArgbA(px[i])));
+    }
+    ASSERT_EQ(err, AlphaError(px, out[0], out[1])) << n;
+    ASSERT_LE(err, AlphaError(px, lo, hi)) << n;
+    if (levels <= 2) {
+      ASSERT_EQ(err, 0u) << n;
+    }
+  }
+}
+
+TEST(DxtLevel, RoundTripOfAWholeLevelAndBadSides) {
+  const int w = 8, h = 12;
+  std::vector<uint32_t> px(w * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px[size_t(y * w + x)] = Rgb565ToArgb(uint16_t((x < 4 ? 0x001F : 0xF800) + (y / 4) * 0x20)) & (x % 2 ? 0xFFFFFFFF : 0x55FFFFFF);
+  for (DxtKind kind : {DxtKind::DXT1, DxtKind::DXT3, DxtKind::DXT5}) {
+    std::vector<uint8_t> data(DxtLevelBytes(kind, w, h));
+    ASSERT_TRUE(EncodeDxtLevel(kind, px.data(), w, h, DxtMetricEye, data.data()));
+    std::vector<uint32_t> back(px.size());
+    ASSERT_TRUE(DecodeDxtLevel(kind, data.data(), w, h, back.data()));
+    for (size_t i = 0; i < px.size(); ++i) {
+      EXPECT_EQ(back[i] & 0xFFFFFF, px[i] & 0xFFFFFF) << i;
+      uint32_t a = ArgbA(px[i]);
+      uint32_t expectA = kind == DxtKind::DXT1 ? (a < 128 ? 0 : 255) : kind == DxtKind::DXT3 ? (a >> 4) * 17 : a;
+      EXPECT_EQ(ArgbA(back[i]), expectA) << i;
+    }
+  }
+  std::vector<uint8_t> data(64);
+  EXPECT_FALSE(EncodeDxtLevel(DxtKind::DXT1, px.data(), 2, 2, DxtMetricEye, data.data()));
+  EXPECT_FALSE(EncodeDxtLevel(DxtKind::DXT1, px.data(), 6, 4, DxtMetricEye, data.data()));
+  EXPECT_FALSE(DecodeDxtLevel(DxtKind::DXT5, data.data(), 4, 0, px.data()));
+}
