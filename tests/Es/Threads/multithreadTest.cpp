@@ -196,7 +196,9 @@ TEST(NamedThreads, RecordedWithNumberNameAndFloatingPointState) {
 }
 
 TEST(NamedThreads, ThreadList) {
-  const uint32_t id = 0x7FFF0001u; // never given to a real thread here
+  // The id of a thread that nobody has registered.
+  uint32_t id = 0;
+  std::thread([&] { id = SysSync::CurrentThreadId(); }).join();
   EXPECT_EQ(ThreadNumberOf(id), -1);
   EXPECT_STREQ(ThreadNameOf(id).Data(), "");
   RegisterThread(id, 5, "first");
