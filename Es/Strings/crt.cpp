@@ -127,6 +127,7 @@ int CrtFormatV(char *buffer, size_t size, const char *format, va_list argptr) {
       precision = 0;
       if (*p == '*') {
         precision = va_arg(args, int);
+        if (precision < 0) precision = -1; // a negative precision counts as omitted
         ++p;
       } else {
         while (*p >= '0' && *p <= '9') precision = precision * 10 + (*p++ - '0');

@@ -151,7 +151,8 @@ RString FormatString(const char *format, ...) {
   buffer[sizeof(buffer) - 1] = 0;
   va_list argptr;
   va_start(argptr, format);
-  std::vsnprintf(buffer, sizeof(buffer), format, argptr);
+  // The Windows run-time's forms: three exponent digits in %e and %g.
+  CrtFormatV(buffer, sizeof(buffer), format, argptr);
   va_end(argptr);
   return RString(buffer);
 }

@@ -102,7 +102,8 @@ protected:
   friend class RStringBank;
 };
 
-// printf-style into a 1024-byte buffer (at most 1023 characters).
+// printf-style into a 1024-byte buffer (at most 1023 characters), with the
+// Windows run-time's exponent form (CrtFormat).
 RString FormatString(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // "%d" into a 256-byte buffer.
 RString IntToString(int value);

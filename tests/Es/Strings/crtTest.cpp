@@ -56,6 +56,8 @@ TEST(Crt, FormatOtherConversionsAndTruncation) {
   CrtFormat(buffer, sizeof(buffer), "%d|%5s|%-3c|%x|%I64d|%%|%.*f", -7, "ab", 'q', 255u,
             static_cast<long long>(1) << 40, 2, 3.14159);
   EXPECT_STREQ(buffer, "-7|   ab|q  |ff|1099511627776|%|3.14");
+  CrtFormat(buffer, sizeof(buffer), "%.*g|%*d", -3, 0.5, -4, 7);
+  EXPECT_STREQ(buffer, "0.5|7   ");
   char small[5];
   EXPECT_EQ(CrtFormat(small, sizeof(small), "%s", "abcdefgh"), 8);
   EXPECT_STREQ(small, "abcd");

@@ -109,6 +109,7 @@ TEST(RStringFormat, FormatStringCutsAt1023) {
   EXPECT_EQ(s.GetLength(), 1023);
   EXPECT_STREQ(FormatString("%d-%s", 5, "a").Data(), "5-a");
   EXPECT_STREQ(IntToString(-42).Data(), "-42");
+  EXPECT_STREQ(FormatString("%g", 1e6).Data(), "1e+006");
 }
 
 TEST(RStringFormat, FormatByteSize) {
