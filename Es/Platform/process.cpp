@@ -1,0 +1,200 @@
+#include "Es/Platform/process.hpp"
+
+#include "Es/Platform/errors.hpp"
+#include "Es/Platform/paths.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace Platform {
+
+// ---- this process ------------------------------------------------------------
+
+namespace {
+std::mutex GCommandLineLock;
+std::vector<std::string> &StoredArguments() {
+  static std::vector<std::string> arguments;
+  return arguments;
+}
+
+void AppendQuoted(std::string &out, const std::string &arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) {
+    out += arg;
+    return;
+  }
+  out += '"';
+  size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes before a quote are doubled, and the quote escaped.
+    out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, '\\'); // before the closing quote
+  out += '"';
+}
+} // namespace
+
+void SetCommandLine(int argc, const char *const *argv) {
+  std::lock_guard<std::mutex> lock(GCommandLineLock);
+  std::vector<std::string> &arguments = StoredArguments();
+  arguments.clear();
+  for (int i = 0; i < argc && argv && argv[i]; ++i) arguments.emplace_back(argv[i]);
+}
+
+std::vector<std::string> CommandLineArguments() {
+  std::lock_guard<std::mutex> lock(GCommandLineLock);
+  return StoredArguments();
+}
+
+std::string CommandLine() {
+  std::string out;
+  for (const std::string &arg : CommandLineArguments()) {
+    if (!out.empty()) out += ' ';
+    AppendQuoted(out, arg);
+  }
+  return out;
+}
+
+std::string ModulePath() {
+  std::string buffer(4096, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return std::string();
+  buffer.resize(static_cast<size_t>(n));
+  return buffer;
+}
+
+std::string ModuleFolder() {
+  std::string path = ModulePath();
+  if (path.empty()) return path;
+  return HostParentFolder(path);
+}
+
+// ---- child processes -------------------------------------------------------------
+
+Process::Process(Process &&other) noexcept { *this = std::move(other); }
+
+Process &Process::operator=(Process &&other) noexcept {
+  _id = other._id;
+  _finished = other._finished;
+  _terminated = other._terminated;
+  _exitCode = other._exitCode;
+  _terminateCode = other._terminateCode;
+  other._id = 0;
+  return *this;
+}
+
+bool SpawnProcess(std::string_view program, const std::vector<std::string> &arguments, Process &process,
+                  std::string_view workingFolder) {
+  process = Process();
+  if (program.empty()) {
+    SetLastError(ErrorFileNotFound);
+    return false;
+  }
+  bool isPath = program.find_first_of("\\/") != std::string_view::npos;
+  std::string file = isPath ? ResolvePath(program) : std::string(program);
+
+  std::vector<char *> argv;
+  argv.push_back(file.data());
+  std::vector<std::string> copies(arguments);
+  for (std::string &arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  std::string folder;
+  if (!workingFolder.empty()) {
+    folder = ResolvePath(workingFolder);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  }
+  pid_t pid = 0;
+  int err = isPath ? ::posix_spawn(&pid, file.c_str(), &actions, nullptr, argv.data(), environ)
+                   : ::posix_spawnp(&pid, file.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) {
+    SetLastError(isPath ? ErrorFromErrnoForPath(err, file) : ErrorFromErrno(err));
+    return false;
+  }
+  process._id = pid;
+  SetLastError(ErrorSuccess);
+  return true;
+}
+
+namespace {
+uint32_t ExitCodeOf(int status, bool terminated, uint32_t terminateCode) {
+  if (WIFEXITED(status)) return static_cast<uint32_t>(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    if (terminated && WTERMSIG(status) == SIGKILL) return terminateCode;
+    return 128u + static_cast<uint32_t>(WTERMSIG(status));
+  }
+  return 1;
+}
+} // namespace
+
+WaitResult WaitProcess(Process &process, uint32_t timeoutMs, uint32_t &exitCode) {
+  if (process._id <= 0) {
+    SetLastError(ErrorInvalidHandle);
+    return WaitResult::Failed;
+  }
+  if (process._finished) {
+    exitCode = process._exitCode;
+    return WaitResult::Exited;
+  }
+  struct timespec start;
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  long pause = 1000000; // 1 ms, doubling up to 16 ms
+  for (;;) {
+    int status = 0;
+    pid_t r = ::waitpid(process._id, &status, timeoutMs == WaitInfinite ? 0 : WNOHANG);
+    if (r == process._id) {
+      process._finished = true;
+      process._exitCode = ExitCodeOf(status, process._terminated, process._terminateCode);
+      exitCode = process._exitCode;
+      SetLastError(ErrorSuccess);
+      return WaitResult::Exited;
+    }
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      SetLastErrorFromErrno();
+      return WaitResult::Failed;
+    }
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    int64_t elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (elapsedMs >= static_cast<int64_t>(timeoutMs)) {
+      SetLastError(ErrorWaitTimeout);
+      return WaitResult::TimedOut;
+    }
+    struct timespec sleep = {0, pause};
+    ::nanosleep(&sleep, nullptr);
+    if (pause < 16000000) pause *= 2;
+  }
+}
+
+bool TerminateProcess(Process &process, uint32_t exitCode) {
+  if (process._id <= 0 || process._finished) {
+    SetLastError(ErrorInvalidHandle);
+    return false;
+  }
+  if (::kill(process._id, SIGKILL) != 0) {
+    SetLastErrorFromErrno();
+    return false;
+  }
+  process._terminated = true;
+  process._terminateCode = exitCode;
+  SetLastError(ErrorSuccess);
+  return true;
+}
+
+} // namespace Platform

@@ -1,0 +1,71 @@
+#pragma once
+// The process: its command line and program file, and child processes.
+//
+// Linux has no process-wide command line, so main stores it once with
+// SetCommandLine. Children are started with posix_spawn and an argument
+// vector; no shell ever sees the arguments.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Platform {
+
+// ---- this process ------------------------------------------------------------
+// Stores the arguments of main (argv[0] included); call it first thing in main.
+void SetCommandLine(int argc, const char *const *argv);
+// The stored arguments (argv[0] first); empty before SetCommandLine.
+std::vector<std::string> CommandLineArguments();
+// The arguments joined into one line as the original system presented it:
+// separated by spaces, an argument with a space, a tab or a quote (or an empty
+// one) in double quotes, with quotes and the backslashes before them escaped.
+std::string CommandLine();
+// The host path of the running program file, and of the folder that holds it
+// (no trailing '/'). Empty when the host cannot tell.
+std::string ModulePath();
+std::string ModuleFolder();
+
+// ---- child processes -------------------------------------------------------------
+enum class WaitResult { Exited, TimedOut, Failed };
+constexpr uint32_t WaitInfinite = 0xFFFFFFFFu;
+
+class Process {
+public:
+  Process() = default;
+  Process(Process &&other) noexcept;
+  Process &operator=(Process &&other) noexcept;
+  Process(const Process &) = delete;
+  Process &operator=(const Process &) = delete;
+  // A child still running when its object goes away keeps running.
+  ~Process() = default;
+
+  bool IsValid() const { return _id > 0; }
+  int Id() const { return _id; }
+
+private:
+  friend bool SpawnProcess(std::string_view, const std::vector<std::string> &, Process &, std::string_view);
+  friend WaitResult WaitProcess(Process &, uint32_t, uint32_t &);
+  friend bool TerminateProcess(Process &, uint32_t);
+  int _id = 0;
+  bool _finished = false;
+  bool _terminated = false;
+  uint32_t _exitCode = 0;
+  uint32_t _terminateCode = 0;
+};
+
+// Starts program with the arguments (not counting the program itself, which
+// the child gets as its first argument). A program name with a separator is a
+// path (either kind of name, matched ignoring case); a bare name is looked up
+// in the folders of PATH. The child starts in workingFolder when it is given.
+// A missing program fails with error 2 (3 when its folder is missing).
+bool SpawnProcess(std::string_view program, const std::vector<std::string> &arguments, Process &process,
+                  std::string_view workingFolder = {});
+
+// Waits up to timeoutMs for the child to end. On Exited, exitCode is its exit
+// status; a child ended by a signal reports 128 + the signal number, or the
+// code given to TerminateProcess. Waiting again after Exited gives the same.
+WaitResult WaitProcess(Process &process, uint32_t timeoutMs, uint32_t &exitCode);
+// Ends the child at once; a later wait reports exitCode.
+bool TerminateProcess(Process &process, uint32_t exitCode);
+
+} // namespace Platform
