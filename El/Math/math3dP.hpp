@@ -159,10 +159,10 @@ public:
     return r;
   }
   Vector3P MultiplyVector(const Vector3P &w) const { return *this * w; }
-  // this = a b.
+  // this = a b (either operand may be this object).
   void SetMultiply(const Matrix3P &a, const Matrix3P &b) {
-    for (int c = 0; c < 3; ++c)
-      _c[c] = a * b._c[c];
+    Matrix3P r(a * b._c[0], a * b._c[1], a * b._c[2]);
+    *this = r;
   }
   Matrix3P operator*(const Matrix3P &b) const {
     Matrix3P r;
@@ -265,7 +265,7 @@ public:
   // orientation d (directions ignore the position).
   Vector3P Rotate(const Vector3P &d) const { return _orientation * d; }
   Vector3P operator*(const Vector3P &p) const { return FastTransform(p); }
-  // this = a b (b applied first).
+  // this = a b (b applied first; either operand may be this object).
   void SetMultiply(const Matrix4P &a, const Matrix4P &b) {
     Vector3P p = a.FastTransform(b._position);
     _orientation.SetMultiply(a._orientation, b._orientation);

@@ -247,6 +247,14 @@ TEST(Matrix4P, ElementwiseArithmeticAndProducts) {
   Vector3P direct = ab.FastTransform(p), chained = a.FastTransform(b.FastTransform(p));
   ExpectVector(direct, chained.X(), chained.Y(), chained.Z(), 1e-5f);
   ExpectVector(a.Rotate(Vector3P(0, 1, 0)), 0, 1, 0);
+
+  // In-place products give the same result as into a fresh matrix.
+  Matrix4P inPlace = a;
+  inPlace.SetMultiply(inPlace, b);
+  EXPECT_EQ(inPlace, ab);
+  Matrix4P right = b;
+  right.SetMultiply(a, right);
+  EXPECT_EQ(right, ab);
 }
 
 } // namespace
