@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,17 @@ bool StatHost(int dirfd, const char *name, int flags, FileInfo &info) {
   return true;
 }
 
+// Callers take 0 for "no handle", and a data file must never become standard
+// output or error: when the standard descriptors are closed, move it above them.
+int AboveStandardDescriptors(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  int err = errno;
+  ::close(fd);
+  errno = err;
+  return moved;
+}
+
 FileHandle OpenResolved(std::string_view name, int flags) {
   std::string host = ResolvePath(name);
   if (host.empty()) {
@@ -52,6 +64,7 @@ FileHandle OpenResolved(std::string_view name, int flags) {
   do {
     fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
+  fd = AboveStandardDescriptors(fd);
   if (fd < 0) {
     SetLastErrorFromErrnoForPath(host);
     return InvalidFile;
@@ -183,6 +196,34 @@ bool GetFileTimes(FileHandle file, FileTimes &times) {
   }
   times = info.times;
   return Succeed();
+}
+
+bool MapFileView(FileHandle file, uint64_t offset, size_t size, FileView &view) {
+  view = FileView();
+  uint64_t fileSize = 0;
+  if (!GetFileSize(file, fileSize)) return false;
+  if (size == 0 || offset > fileSize || size > fileSize - offset) {
+    SetLastError(ErrorInvalidParameter);
+    return false;
+  }
+  uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  uint64_t start = offset - offset % page;
+  size_t length = static_cast<size_t>(offset - start) + size;
+  void *base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, file, static_cast<off_t>(start));
+  if (base == MAP_FAILED) {
+    SetLastErrorFromErrno();
+    return false;
+  }
+  view.base = base;
+  view.baseSize = length;
+  view.data = static_cast<const char *>(base) + (offset - start);
+  view.size = size;
+  return Succeed();
+}
+
+void UnmapFileView(FileView &view) {
+  if (view.base) ::munmap(view.base, view.baseSize);
+  view = FileView();
 }
 
 // ---- files and folders by name -------------------------------------------
@@ -478,7 +519,11 @@ bool AtomicFileWriter::Open(std::string_view targetName) {
                   GTemporaryCounter.fetch_add(1));
     _temporary = _target + suffix;
     _file = ::open(_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (_file >= 0) return Succeed();
+    if (_file >= 0) {
+      _file = AboveStandardDescriptors(_file);
+      if (_file < 0) break;
+      return Succeed();
+    }
     if (errno != EEXIST) break;
   }
   SetLastErrorFromErrnoForPath(_temporary);

@@ -44,6 +44,19 @@ bool FlushFile(FileHandle file);
 bool GetFileSize(FileHandle file, uint64_t &size);
 bool GetFileTimes(FileHandle file, FileTimes &times);
 
+// A read-only view of part of an open file mapped into memory. Any offset
+// may be asked for; the view is aligned for the host internally.
+struct FileView {
+  const void *data = nullptr; // the first byte asked for
+  size_t size = 0;
+  void *base = nullptr; // what the host mapped
+  size_t baseSize = 0;
+};
+// Fails (and leaves the view empty) for a size of 0 or a range that is not
+// inside the file.
+bool MapFileView(FileHandle file, uint64_t offset, size_t size, FileView &view);
+void UnmapFileView(FileView &view);
+
 // ---- files and folders by name -------------------------------------------
 struct FileInfo {
   bool isFolder = false;

@@ -151,6 +151,37 @@ TEST(Files, AppendKeepsContentAndReadAtReadsAtOffset) {
   CloseFile(f);
 }
 
+TEST(Files, MappedViewsAtAnyOffset) {
+  testsupport::TempDir dir;
+  std::string content(10000, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 26);
+  std::string name = dir.Write("big.bin", content);
+  FileHandle f = OpenRead(name);
+  ASSERT_NE(f, InvalidFile);
+  FileView view;
+  ASSERT_TRUE(MapFileView(f, 5001, 4999, view));
+  EXPECT_EQ(std::string(static_cast<const char *>(view.data), view.size), content.substr(5001));
+  UnmapFileView(view);
+  EXPECT_EQ(view.data, nullptr);
+  EXPECT_FALSE(MapFileView(f, 5001, 5000, view)); // past the end
+  EXPECT_FALSE(MapFileView(f, 0, 0, view));
+  EXPECT_EQ(view.data, nullptr);
+  CloseFile(f);
+}
+
+TEST(Files, HandleIsNeverZeroEvenWithStandardInputClosed) {
+  testsupport::TempDir dir;
+  std::string name = dir.Write("x.txt", "x");
+  int savedInput = ::dup(0);
+  ASSERT_GE(savedInput, 0);
+  ::close(0);
+  FileHandle f = OpenRead(name);
+  ::dup2(savedInput, 0);
+  ::close(savedInput);
+  EXPECT_GT(f, 2);
+  CloseFile(f);
+}
+
 TEST(Files, ListingIsSortedIgnoringCaseAndFiltered) {
   testsupport::TempDir dir;
   for (const char *n : {"b.txt", "A.txt", "c.TXT", "a2.txt", "_x.txt", "skip.bin"}) dir.Write(std::string("d/") + n, n);
