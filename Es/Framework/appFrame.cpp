@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "Es/Platform/debugOutput.hpp"
+#include "Es/Strings/crt.hpp"
 
 namespace {
 
@@ -24,7 +25,8 @@ constinit DefaultFrameHolder GDefaultFrame;
 void FormatMessage(char (&buffer)[FrameMessageBufferSize], const char *format, va_list argptr) {
   buffer[0] = 0;
   buffer[FrameMessageBufferSize - 1] = 0;
-  std::vsnprintf(buffer, FrameMessageBufferSize, format, argptr);
+  // The Windows run-time's number forms ("1e+010") are part of the text.
+  CrtFormatV(buffer, FrameMessageBufferSize, format, argptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "Es/Framework/errorCapture.hpp"
 #include "Es/Platform/debugOutput.hpp"
+#include "Es/Strings/crt.hpp"
 
 namespace {
 
@@ -15,7 +16,8 @@ namespace {
 void FormatLine(char (&buffer)[FrameMessageBufferSize], const char *format, va_list argptr) {
   buffer[0] = 0;
   buffer[FrameMessageBufferSize - 1] = 0;
-  std::vsnprintf(buffer, FrameMessageBufferSize, format, argptr);
+  // The Windows run-time's number forms ("1e+010") are part of the text.
+  CrtFormatV(buffer, FrameMessageBufferSize, format, argptr);
   size_t len = std::strlen(buffer);
   if (len <= FrameMessageBufferSize - 2) {
     buffer[len] = '\n';

@@ -176,3 +176,12 @@ TEST(AppFrame, MicrosecondClock) {
   EXPECT_LE(before, us);
   EXPECT_LE(us, after);
 }
+
+TEST(AppFrameFormatting, ExponentsHaveThreeDigitsAsTheSystemPrintsThem) {
+  static std::string captured;
+  captured.clear();
+  auto previous = Platform::SetDebugOutputCapture([](const char *text) { captured += text; });
+  LogDebugLine("Warning: rounding float value %g", 1e10);
+  Platform::SetDebugOutputCapture(previous);
+  EXPECT_EQ(captured, "Warning: rounding float value 1e+010\n");
+}
