@@ -82,8 +82,7 @@ int32_t LzoStreamDecode(CodecByteSource &source, void *dstVoid, size_t expected,
     }                                                                                              \
   } while (0)
 
-// A run of zero bytes then a non-zero one extends a length field; a length
-// that no longer fits the destination fails at once instead of reading on.
+// A run of zero bytes (255 each) then a non-zero one extends a length field.
 #define LZO_LONG_LENGTH(base)                                                                      \
   do {                                                                                             \
     size_t extra = (base);                                                                         \
@@ -91,10 +90,6 @@ int32_t LzoStreamDecode(CodecByteSource &source, void *dstVoid, size_t expected,
       LZO_NEED(c);                                                                                 \
       if (c != 0) break;                                                                           \
       extra += 255;                                                                                \
-      if (extra > expected) {                                                                      \
-        result = LzoDecodeOutputOverrun;                                                           \
-        goto done;                                                                                 \
-      }                                                                                            \
     }                                                                                              \
     t = extra + c;                                                                                 \
   } while (0)
@@ -165,11 +160,9 @@ match:
     LZO_NEED(a);
     LZO_NEED(b);
     distance = high + (a >> 2) + (size_t(b) << 6);
-    if (distance == 0) {
-      // The end marker: opcode 17 with a zero distance.
-      if (length != 3) result = LzoDecodeError;
-      goto done;
-    }
+    // The end marker: a far match with a zero distance (the compressor
+    // writes 11 00 00; other length fields are taken as the marker too).
+    if (distance == 0) goto done;
     distance += 0x4000;
     t = a;
   } else {

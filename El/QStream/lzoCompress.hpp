@@ -12,7 +12,6 @@
 // Results of the decoder: 0 is success, every failure is negative.
 enum LzoDecodeResult : int32_t {
   LzoDecodeOk = 0,
-  LzoDecodeError = -1,           // malformed end marker
   LzoDecodeInputOverrun = -4,    // the input ended before the end marker
   LzoDecodeOutputOverrun = -5,   // an item would write beyond the expected size
   LzoDecodeLookBehind = -6,      // a match refers before the start of the destination

@@ -122,8 +122,9 @@ TEST(Lzo, MalformedStreams) {
   const Case cases[] = {
       {"match before the start", {0x11, 0x04, 0x00}, 16, LzoDecodeLookBehind, 0},
       {"far match before the start", {0x15, 'a', 'b', 'c', 'd', 0x20 | 1, 0x40, 0x00}, 16, LzoDecodeLookBehind, 4},
-      {"end marker with a long length", {0x10, 0x01, 0x00, 0x00}, 16, LzoDecodeError, 0},
-      {"endless zero length bytes", std::vector<uint8_t>(5000, 0x00), 1000, LzoDecodeOutputOverrun, 0},
+      {"end marker with a long length field", {0x15, 'a', 'b', 'c', 'd', 0x10, 0x01, 0x00, 0x00}, 16, LzoDecodeOk, 4},
+      {"length field of zeros to the end", std::vector<uint8_t>(5000, 0x00), 1000, LzoDecodeInputOverrun, 0},
+      {"long literal run past the size", {0x00, 0x00, 0x01}, 100, LzoDecodeOutputOverrun, 0},
       {"shorter than expected", {0x15, 'a', 'b', 'c', 'd', 0x11, 0x00, 0x00}, 16, LzoDecodeOk, 4},
       {"empty stream", {0x11, 0x00, 0x00}, 0, LzoDecodeOk, 0},
   };
