@@ -6,11 +6,13 @@
 #include "Es/Platform/paths.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace Platform {
 
@@ -164,10 +166,23 @@ std::string NormalizeRegistryKey(std::string_view key) {
   return out;
 }
 
+namespace {
+std::string Lowered(std::string_view text) {
+  std::string out(text);
+  for (char &c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return out;
+}
+} // namespace
+
 int RegistryData::Parse(std::string_view text) {
   _keys.clear();
+  // Lookups by folded name keep the parse linear however many keys and
+  // values the file holds.
+  std::unordered_map<std::string, size_t> keyIndex;
+  std::vector<std::unordered_map<std::string, size_t>> valueIndex;
   int skipped = 0;
-  Key *current = nullptr;
+  size_t current = SIZE_MAX;
   size_t pos = 0;
   std::string name;
   std::string keyPath;
@@ -180,38 +195,38 @@ int RegistryData::Parse(std::string_view text) {
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
 
     if (line[0] == '[') {
+      current = SIZE_MAX; // values after a broken key line belong to no key
       if (line.size() < 2 || line.back() != ']' || !Unescape(line.substr(1, line.size() - 2), keyPath)) {
         ++skipped;
-        current = nullptr; // values after a broken key line belong to no key
         continue;
       }
       std::string path = NormalizeRegistryKey(keyPath);
       if (path.empty()) {
         ++skipped;
-        current = nullptr;
         continue;
       }
-      CreateKey(path);
-      current = FindKey(path);
+      auto [it, added] = keyIndex.emplace(Lowered(path), _keys.size());
+      if (added) {
+        _keys.push_back(Key{path, {}});
+        valueIndex.emplace_back();
+      }
+      current = it->second;
       continue;
     }
 
     size_t eq = line.find('=');
     RegistryValue value;
-    if (!current || eq == std::string_view::npos || !Unescape(line.substr(0, eq), name) ||
+    if (current == SIZE_MAX || eq == std::string_view::npos || !Unescape(line.substr(0, eq), name) ||
         !ParseValue(line.substr(eq + 1), value)) {
       ++skipped;
       continue;
     }
-    bool replaced = false;
-    for (auto &entry : current->values) {
-      if (CompareNoCase(entry.first, name) == 0) {
-        entry.second = std::move(value);
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) current->values.emplace_back(name, std::move(value));
+    auto &values = _keys[current].values;
+    auto [it, added] = valueIndex[current].emplace(Lowered(name), values.size());
+    if (added)
+      values.emplace_back(name, std::move(value));
+    else
+      values[it->second].second = std::move(value);
   }
   return skipped;
 }
