@@ -19,6 +19,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -594,6 +595,35 @@ void Sleep(uint32_t ms) {
 uint32_t TickCount() {
   auto now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
   return uint32_t(uint64_t(now.count()));
+}
+
+// Processors.
+
+uint64_t ProcessAffinityMask() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i)
+    if (CPU_ISSET(i, &set)) mask |= uint64_t(1) << i;
+  return mask;
+}
+
+bool SetProcessAffinityMask(uint64_t mask) {
+  if (mask == 0) return false;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int i = 0; i < 64; ++i)
+    if (mask & (uint64_t(1) << i)) CPU_SET(i, &set);
+  return ::sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+void ProcessorPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
 }
 
 // Processes.

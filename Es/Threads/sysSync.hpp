@@ -111,6 +111,15 @@ void Sleep(uint32_t ms);
 // Milliseconds of a monotonic clock (wraps around like a 32-bit tick count).
 uint32_t TickCount();
 
+// Processors the process may run on: bit i for processor i (the first 64);
+// 0 when the set cannot be read.
+uint64_t ProcessAffinityMask();
+// Restricts the calling thread, and the threads it starts from now on, to
+// the processors of the mask. False when the host refuses.
+bool SetProcessAffinityMask(uint64_t mask);
+// A short pause inside a spin loop.
+void ProcessorPause();
+
 // Processes: a handle that becomes signalled when the process ends; null
 // when the process does not exist.
 Handle OpenProcess(uint32_t processId);
