@@ -92,6 +92,10 @@ std::vector<uint8_t> LzssEncodeBlock(const void *data, size_t size,
 // "LZW: stream read failed") and answers false; the destination may then be
 // partly written.
 
+// The two decoders into memory read matches back from the destination itself
+// (bytes before its start are the ring's spaces), so they leave the ring
+// untouched; the other two work in it.
+
 // Memory to memory; never reads past srcSize nor writes past size bytes.
 bool LzssDecode(LzssRing &ring, void *dst, int32_t size, const void *src, size_t srcSize,
                 LzssChecksum kind = LzssChecksum::Unsigned);
