@@ -86,19 +86,16 @@ public:
   FileBufferMapped(const char *name, int64_t offset, int64_t size);
   ~FileBufferMapped() override;
 
-  bool HasError() const override { return _view == nullptr; }
-  const char *DataPointer() const override { return _view; }
-  uint32_t DataSize() const override { return _size; }
+  bool HasError() const override { return _view.data == nullptr; }
+  const char *DataPointer() const override { return static_cast<const char *>(_view.data); }
+  uint32_t DataSize() const override { return static_cast<uint32_t>(_view.size); }
   bool BelongsTo(const QFBank *bank) const override;
 
 private:
   void Map(Platform::FileHandle file, int64_t offset, int64_t size);
 
   Platform::FileHandle _ownFile = Platform::InvalidFile;
-  char *_view = nullptr;
-  uint32_t _size = 0;
-  void *_mapBase = nullptr; // the mapping as the host made it
-  size_t _mapLength = 0;
+  Platform::FileView _view;
 };
 
 // A plain file read page by page through the global file functions; holds

@@ -106,6 +106,7 @@ public:
 
 class RequestableObject;
 class QOStream;
+class QIStrStream;
 
 // Where the next byte of a stream came from, for messages.
 struct StreamSourcePosition {
@@ -161,7 +162,13 @@ public:
   // end or fail flag is set.
   void CopyTo(QOStream &out);
 
+  // The current block (for views that share it).
+  const StreamBlock &CurrentBlock() const { return _block; }
+
 protected:
+  friend class QIStreamCodecSource;
+  friend QIStream *ReadUnicodeText(QIStream &in, QIStrStream *target);
+
   // Takes the block of the read position as current; false when it has no
   // byte there.
   bool FetchCurrent();
