@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "img/zolvatex/pixelFormats.hpp"
 
 namespace zolvatex {
@@ -71,26 +73,138 @@ inline void WeighPalette(Palette &p, const DxtErrorMetric &w) {
   }
 }
 
-// Sum over the set of count x distance to the nearest palette entry; stops
-// as soon as the sum reaches 'best' (the caller then rejects it anyway).
-template <int Size>
-uint32_t SetErrorT(const ColourSet &s, const Palette &p, uint32_t best) {
-  uint32_t err = 0;
-  for (int i = 0; i < s.n; ++i) {
-    uint32_t m = Dist(s, i, p, 0);
-    for (int k = 1; k < Size; ++k) m = std::min(m, Dist(s, i, p, k));
-    err += m * s.count[i];
-    if (err >= best) return err;
+// The palettes of an unordered endpoint pair, weighted: 0 and 1 the
+// endpoints (hi >= lo as RGB565 numbers), 2 and 3 the thirds of the
+// four-colour block (c0 = hi, c1 = lo), 4 the midpoint of the three-colour
+// block (c0 = lo, c1 = hi). A distance depends only on the set of colours,
+// so one pass gives the error of both modes. With hi = lo the four-colour
+// entries all equal the endpoint, as the three-colour block of c0 = c1 has.
+struct PairPalette {
+  int32_t r[5], g[5], b[5];
+};
+
+// t(d) for d = -255..255, at index d + 255.
+struct ThirdsTable {
+  int8_t t[511];
+  constexpr ThirdsTable() : t() {
+    for (int d = -255; d <= 255; ++d) t[d + 255] = int8_t(dxtdetail::Third(d));
   }
-  return err;
+};
+constexpr ThirdsTable Thirds;
+
+inline void MakePairPalette(uint16_t hi, uint16_t lo, const DxtErrorMetric &w, PairPalette &p) {
+  const int32_t r0 = R565(hi), g0 = G565(hi), b0 = B565(hi);
+  const int32_t r1 = R565(lo), g1 = G565(lo), b1 = B565(lo);
+  const int32_t tr = Thirds.t[r1 - r0 + 255], tg = Thirds.t[g1 - g0 + 255], tb = Thirds.t[b1 - b0 + 255];
+  p.r[0] = r0 * w.wR, p.r[1] = r1 * w.wR, p.r[2] = (r0 + tr) * w.wR, p.r[3] = (r1 - tr) * w.wR;
+  p.r[4] = ((r0 + r1) >> 1) * w.wR;
+  p.g[0] = g0 * w.wG, p.g[1] = g1 * w.wG, p.g[2] = (g0 + tg) * w.wG, p.g[3] = (g1 - tg) * w.wG;
+  p.g[4] = ((g0 + g1) >> 1) * w.wG;
+  p.b[0] = b0 * w.wB, p.b[1] = b1 * w.wB, p.b[2] = (b0 + tb) * w.wB, p.b[3] = (b1 - tb) * w.wB;
+  p.b[4] = ((b0 + b1) >> 1) * w.wB;
 }
 
-inline uint32_t SetError(const ColourSet &s, uint16_t c0, uint16_t c1, const DxtErrorMetric &w, uint32_t best) {
-  Palette p;
-  BuildPalette(c0, c1, p);
-  WeighPalette(p, w);
-  return p.size == 4 ? SetErrorT<4>(s, p, best) : SetErrorT<3>(s, p, best);
+inline uint32_t PDist(const ColourSet &s, int i, const PairPalette &p, int k) {
+  int32_t dr = s.r[i] - p.r[k], dg = s.g[i] - p.g[k], db = s.b[i] - p.b[k];
+  return uint32_t(dr * dr + dg * dg + db * db);
 }
+
+// Errors of the four-colour (e4) and three-colour (e3) blocks of a pair, for
+// the modes asked for. Sums stop once every asked sum has reached 'best'
+// (the caller rejects such a sum anyway); a mode not asked for gives
+// UINT32_MAX.
+void PairErrorsScalar(const ColourSet &s, const PairPalette &p, bool four, bool three, uint32_t best, uint32_t &e4,
+                      uint32_t &e3) {
+  uint32_t s4 = four ? 0 : UINT32_MAX, s3 = three ? 0 : UINT32_MAX;
+  for (int i = 0; i < s.n; ++i) {
+    uint32_t m = std::min(PDist(s, i, p, 0), PDist(s, i, p, 1));
+    if (four) s4 += std::min(m, std::min(PDist(s, i, p, 2), PDist(s, i, p, 3))) * s.count[i];
+    if (three) s3 += std::min(m, PDist(s, i, p, 4)) * s.count[i];
+    if (s4 >= best && s3 >= best) break;
+  }
+  e4 = s4, e3 = s3;
+}
+
+// The same over 16-bit lanes: entries 0-7 and 8-15 in two halves, red and
+// green interleaved so that one multiply-add gives dR^2 + dG^2, blue paired
+// with 0. Weighted channels are at most 255 x 9, so differences fit 16 bits
+// and every sum is exact: the results equal the scalar ones.
+struct SimdSet {
+  alignas(32) int16_t rg[2][16];
+  alignas(32) int16_t b0[2][16];
+  alignas(32) uint32_t count[2][8];
+  int halves;
+};
+
+void FillSimdSet(const ColourSet &s, SimdSet &v) {
+  std::memset(&v, 0, sizeof(v));
+  for (int i = 0; i < s.n; ++i) {
+    int h = i >> 3, k = i & 7;
+    v.rg[h][2 * k] = int16_t(s.r[i]);
+    v.rg[h][2 * k + 1] = int16_t(s.g[i]);
+    v.b0[h][2 * k] = int16_t(s.b[i]);
+    v.count[h][k] = s.count[i];
+  }
+  v.halves = s.n > 8 ? 2 : 1;
+}
+
+__attribute__((target("avx2"))) inline uint32_t HSum(__m256i v) {
+  __m128i x = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  x = _mm_add_epi32(x, _mm_shuffle_epi32(x, 0x4E));
+  x = _mm_add_epi32(x, _mm_shuffle_epi32(x, 0xB1));
+  return uint32_t(_mm_cvtsi128_si32(x));
+}
+
+__attribute__((target("avx2"))) inline __m256i Dist8(__m256i rg, __m256i b, __m256i prg, __m256i pb) {
+  __m256i d = _mm256_sub_epi16(rg, prg);
+  __m256i e = _mm256_sub_epi16(b, pb);
+  return _mm256_add_epi32(_mm256_madd_epi16(d, d), _mm256_madd_epi16(e, e));
+}
+
+__attribute__((target("avx2"))) void PairErrorsAvx2(const SimdSet &v, const PairPalette &p, bool four, bool three,
+                                                    uint32_t best, uint32_t &e4, uint32_t &e3) {
+  __m256i prg[5], pb[5];
+  for (int k = 0; k < 5; ++k) {
+    prg[k] = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(p.r[k])) | uint32_t(uint16_t(p.g[k])) << 16));
+    pb[k] = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(p.b[k]))));
+  }
+  // Every palette colour lies in the box the two endpoints span, so the
+  // distance of each entry to that box bounds its error from below; a pair
+  // whose bound already reaches 'best' cannot win and is not evaluated.
+  {
+    const __m256i boxLoRG = _mm256_min_epi16(prg[0], prg[1]), boxHiRG = _mm256_max_epi16(prg[0], prg[1]);
+    const __m256i boxLoB = _mm256_min_epi16(pb[0], pb[1]), boxHiB = _mm256_max_epi16(pb[0], pb[1]);
+    uint32_t bound = 0;
+    for (int h = 0; h < v.halves; ++h) {
+      const __m256i rg = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.rg[h]));
+      const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.b0[h]));
+      const __m256i cnt = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.count[h]));
+      const __m256i nearRG = _mm256_min_epi16(_mm256_max_epi16(rg, boxLoRG), boxHiRG);
+      const __m256i nearB = _mm256_min_epi16(_mm256_max_epi16(b, boxLoB), boxHiB);
+      bound += HSum(_mm256_mullo_epi32(Dist8(rg, b, nearRG, nearB), cnt));
+    }
+    if (bound >= best) {
+      e4 = e3 = bound;
+      return;
+    }
+  }
+  uint32_t s4 = four ? 0 : UINT32_MAX, s3 = three ? 0 : UINT32_MAX;
+  for (int h = 0; h < v.halves; ++h) {
+    const __m256i rg = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.rg[h]));
+    const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.b0[h]));
+    const __m256i cnt = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.count[h]));
+    const __m256i m = _mm256_min_epu32(Dist8(rg, b, prg[0], pb[0]), Dist8(rg, b, prg[1], pb[1]));
+    if (four) {
+      __m256i m4 = _mm256_min_epu32(m, _mm256_min_epu32(Dist8(rg, b, prg[2], pb[2]), Dist8(rg, b, prg[3], pb[3])));
+      s4 += HSum(_mm256_mullo_epi32(m4, cnt));
+    }
+    if (three) s3 += HSum(_mm256_mullo_epi32(_mm256_min_epu32(m, Dist8(rg, b, prg[4], pb[4])), cnt));
+    if (s4 >= best && s3 >= best) break;
+  }
+  e4 = s4, e3 = s3;
+}
+
+const bool HaveAvx2 = __builtin_cpu_supports("avx2");
 
 // Histogram entry: an exact 32-bit value and how many pixels have it.
 struct HistEntry {
@@ -152,21 +266,25 @@ inline void Order(uint16_t a, uint16_t b, bool threeColour, uint16_t &c0, uint16
 struct Search {
   const ColourSet &set;
   const DxtErrorMetric &w;
+  SimdSet simd;
   uint32_t bestErr = UINT32_MAX;
   uint16_t bestC0 = 0, bestC1 = 0;
 
-  Search(const ColourSet &s, const DxtErrorMetric &metric) : set(s), w(metric) {}
+  Search(const ColourSet &s, const DxtErrorMetric &metric) : set(s), w(metric) {
+    if (HaveAvx2) FillSimdSet(s, simd);
+  }
 
-  // Evaluates the endpoints a, b in the given mode; keeps them when better.
-  void Try(uint16_t a, uint16_t b, bool threeColour) {
-    uint16_t c0, c1;
-    Order(a, b, threeColour, c0, c1);
-    uint32_t e = SetError(set, c0, c1, w, bestErr);
-    if (e < bestErr) {
-      bestErr = e;
-      bestC0 = c0;
-      bestC1 = c1;
-    }
+  // Evaluates the endpoints a, b in four-colour mode (c0 > c1), then in
+  // three-colour mode (c0 <= c1), as asked; keeps each when strictly better.
+  void Try(uint16_t a, uint16_t b, bool four, bool three) {
+    const uint16_t hi = std::max(a, b), lo = std::min(a, b);
+    PairPalette p;
+    MakePairPalette(hi, lo, w, p);
+    uint32_t e4, e3;
+    if (HaveAvx2) PairErrorsAvx2(simd, p, four, three, bestErr, e4, e3);
+    else PairErrorsScalar(set, p, four, three, bestErr, e4, e3);
+    if (e4 < bestErr) bestErr = e4, bestC0 = hi, bestC1 = lo;
+    if (e3 < bestErr) bestErr = e3, bestC0 = lo, bestC1 = hi;
   }
 };
 
@@ -284,7 +402,7 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
   // 5-6. The candidate, in the mode the transparency asks for.
   uint16_t e0, e1;
   Candidate(h, n, metric, e0, e1);
-  search.Try(e0, e1, someTransparent);
+  search.Try(e0, e1, !someTransparent, someTransparent);
 
   // 7. Every pair of distinct RGB565 values.
   const bool alsoThree = !fullColour && !someTransparent;
@@ -302,12 +420,8 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
     for (int i = 0; i < m && search.bestErr > 0; ++i) {
       for (int j = 0; j <= i; ++j) {
         uint16_t a = uint16_t(list[i].value), b = uint16_t(list[j].value);
-        search.Try(a, b, someTransparent);
+        search.Try(a, b, !someTransparent, someTransparent || alsoThree);
         if (search.bestErr == 0) break;
-        if (alsoThree) {
-          search.Try(a, b, true);
-          if (search.bestErr == 0) break;
-        }
       }
     }
   }
@@ -332,7 +446,15 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
     }
     const bool four = !someTransparent;
     const bool three = someTransparent || !fullColour;
+    // A component whose step is clamped to its current value repeats
+    // combinations already tried; a repeat never beats the best.
+    int repeat = 0;
+    for (int c = 0; c < 3; ++c) {
+      if (s0[c] == v0[c]) repeat |= 1 << c;
+      if (s1[c] == v1[c]) repeat |= 8 << c;
+    }
     for (int combo = 0; combo < 64 && search.bestErr > 0; ++combo) {
+      if (combo & repeat) continue;
       int r0 = (combo & 1) ? s0[0] : v0[0];
       int g0 = (combo & 2) ? s0[1] : v0[1];
       int b0 = (combo & 4) ? s0[2] : v0[2];
@@ -341,8 +463,7 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
       int b1 = (combo & 32) ? s1[2] : v1[2];
       uint16_t a = uint16_t((r0 << 11) | (g0 << 5) | b0);
       uint16_t b = uint16_t((r1 << 11) | (g1 << 5) | b1);
-      if (four) search.Try(a, b, false);
-      if (three) search.Try(a, b, true);
+      search.Try(a, b, four, three);
     }
   }
 
@@ -429,15 +550,21 @@ void EncodeInterpolatedAlpha(const uint32_t pixels[16], uint8_t out[8]) {
   // only with a smaller error.
   uint32_t bestA0 = value[n - 1], bestA1 = value[0];
   uint32_t bestErr = UINT32_MAX;
+  // The error summed over the 16 pixels equals the histogram's sum of
+  // count x distance; 16 byte lanes take all pixels at once.
+  alignas(16) uint8_t alphas[16];
+  for (int i = 0; i < 16; ++i) alphas[i] = uint8_t(ArgbA(pixels[i]));
+  const __m128i av = _mm_load_si128(reinterpret_cast<const __m128i *>(alphas));
   auto tryPair = [&](uint32_t a0, uint32_t a1) {
     uint32_t p[8];
     AlphaPalette(a0, a1, p);
-    uint32_t err = 0;
-    for (int i = 0; i < n && err < bestErr; ++i) {
-      uint32_t d;
-      NearestAlpha(p, value[i], d);
-      err += d * count[i];
+    __m128i m = _mm_set1_epi8(-1);
+    for (int k = 0; k < 8; ++k) {
+      const __m128i pk = _mm_set1_epi8(char(p[k]));
+      m = _mm_min_epu8(m, _mm_or_si128(_mm_subs_epu8(av, pk), _mm_subs_epu8(pk, av)));
     }
+    const __m128i sums = _mm_sad_epu8(m, _mm_setzero_si128());
+    const uint32_t err = uint32_t(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
     if (err < bestErr) bestErr = err, bestA0 = a0, bestA1 = a1;
   };
   for (int i = 0; i < n && bestErr > 0; ++i) {

@@ -1,0 +1,21 @@
+# DXT1/DXT5 block encoding of generated 1024x1024 pictures, with the quality
+# after decoding, side by side with two other block encoders (libsquish and
+# stb_dxt, Debian packages libsquish-dev and libstb-dev) on the same pictures.
+find_path(SQUISH_INCLUDE_DIR squish.h)
+find_library(SQUISH_LIBRARY squish)
+find_path(STB_DXT_INCLUDE_DIR stb_dxt.h PATH_SUFFIXES stb)
+set(zolvatex_bench_deps ZolvatexCore)
+set(zolvatex_bench_defs "")
+set(zolvatex_bench_includes "")
+if(SQUISH_INCLUDE_DIR AND SQUISH_LIBRARY)
+  list(APPEND zolvatex_bench_deps ${SQUISH_LIBRARY})
+  list(APPEND zolvatex_bench_defs CT_HAVE_SQUISH=1)
+  list(APPEND zolvatex_bench_includes ${SQUISH_INCLUDE_DIR})
+endif()
+if(STB_DXT_INCLUDE_DIR)
+  list(APPEND zolvatex_bench_defs CT_HAVE_STB_DXT=1)
+  list(APPEND zolvatex_bench_includes ${STB_DXT_INCLUDE_DIR})
+endif()
+ct_bench(zolvatex_dxt_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/zolvatexDxtBench.cpp DEPS ${zolvatex_bench_deps})
+target_compile_definitions(zolvatex_dxt_bench PRIVATE ${zolvatex_bench_defs})
+target_include_directories(zolvatex_dxt_bench PRIVATE ${zolvatex_bench_includes})
