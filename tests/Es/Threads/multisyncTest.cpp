@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Es/Platform/process.hpp"
 #include "frameCapture.hpp"
 
 namespace {
@@ -245,6 +246,20 @@ TEST(Blockers, ProcessAndThreadWithoutHandleDoNotBlock) {
   EXPECT_FALSE(process.WaitForInputIdle(10));
   MultiThread::ThreadBlocker thread;
   EXPECT_TRUE(thread.Wait(0));
+}
+
+TEST(Blockers, ProcessBlockerWaitsForTheEndAndReadsTheExitCode) {
+  Platform::Process child;
+  ASSERT_TRUE(Platform::SpawnProcess("sh", {"-c", "sleep 0.2; exit 3"}, child));
+  MultiThread::ProcessBlocker process(uint32_t(child.Id()));
+  ASSERT_NE(process.GetBlockerHandle(), nullptr);
+  EXPECT_FALSE(process.Wait(0));
+  EXPECT_EQ(process.ExitCode(), SysSync::StillActive);
+  EXPECT_TRUE(process.Wait(10000));
+  EXPECT_EQ(process.ExitCode(), 3);
+  uint32_t code = 0;
+  EXPECT_EQ(Platform::WaitProcess(child, 10000, code), Platform::WaitResult::Exited);
+  EXPECT_EQ(code, 3u);
 }
 
 TEST(Events, PulseWakesWaitersAndLeavesEventReset) {
