@@ -284,3 +284,15 @@ TEST(Lzss, SinkDecoderHandsOnWhatItProducedBeforeAFailure) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.out, data);
 }
+
+TEST(Lzss, EncoderReadsASourceBlockByBlock) {
+  std::vector<uint8_t> data = MixedData(30000, 8);
+  for (size_t chunk : {size_t(1), size_t(17), size_t(4096)}) {
+    ChunkSource in(data, chunk);
+    std::vector<uint8_t> packed;
+    CodecVectorSink sink(packed);
+    LzssEncode(sink, in, LzssChecksum::SignedBytes);
+    EXPECT_EQ(in.Consumed(), data.size());
+    EXPECT_EQ(packed, LzssEncodeBlock(data.data(), data.size(), LzssChecksum::SignedBytes)) << chunk;
+  }
+}
