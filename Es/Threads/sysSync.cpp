@@ -265,8 +265,6 @@ uint32_t WaitLocked(std::unique_lock<std::mutex> &guard, uint32_t count, const H
     if (o->kind == Kind::Event) --o->waiters;
     ReleaseLocked(o);
   }
-  // A wait may have changed what others wait for (a mutex taken recursively
-  // does not, but an abandoned flag cleared or a count taken might).
   return result;
 }
 
@@ -417,8 +415,7 @@ uint32_t WaitForMultiple(uint32_t count, const Handle *handles, bool waitAll, ui
     std::unique_lock<std::mutex> guard(k.lock);
     result = WaitLocked(guard, count, handles, waitAll, timeoutMs);
   }
-  // Taking an object can make another wait's set complete only by a change
-  // that was already announced; nothing to announce here.
+  // Taking objects never makes another wait's set complete: no announcement.
   return result;
 }
 
