@@ -204,7 +204,8 @@ __attribute__((target("avx2"))) void PairErrorsAvx2(const SimdSet &v, const Pair
   e4 = s4, e3 = s3;
 }
 
-const bool HaveAvx2 = __builtin_cpu_supports("avx2");
+const bool CpuHasAvx2 = __builtin_cpu_supports("avx2");
+bool UseAvx2 = CpuHasAvx2;
 
 // Histogram entry: an exact 32-bit value and how many pixels have it.
 struct HistEntry {
@@ -271,7 +272,7 @@ struct Search {
   uint16_t bestC0 = 0, bestC1 = 0;
 
   Search(const ColourSet &s, const DxtErrorMetric &metric) : set(s), w(metric) {
-    if (HaveAvx2) FillSimdSet(s, simd);
+    if (UseAvx2) FillSimdSet(s, simd);
   }
 
   // Evaluates the endpoints a, b in four-colour mode (c0 > c1), then in
@@ -281,7 +282,7 @@ struct Search {
     PairPalette p;
     MakePairPalette(hi, lo, w, p);
     uint32_t e4, e3;
-    if (HaveAvx2) PairErrorsAvx2(simd, p, four, three, bestErr, e4, e3);
+    if (UseAvx2) PairErrorsAvx2(simd, p, four, three, bestErr, e4, e3);
     else PairErrorsScalar(set, p, four, three, bestErr, e4, e3);
     if (e4 < bestErr) bestErr = e4, bestC0 = hi, bestC1 = lo;
     if (e3 < bestErr) bestErr = e3, bestC0 = lo, bestC1 = hi;
@@ -332,6 +333,12 @@ inline uint16_t Get16(const uint8_t *i) { return uint16_t(i[0] | (i[1] << 8)); }
 } // namespace
 
 namespace dxtdetail {
+
+bool EnableSimd(bool on) {
+  bool was = UseAvx2;
+  UseAvx2 = on && CpuHasAvx2;
+  return was;
+}
 
 void ColourPalette(uint16_t c0, uint16_t c1, uint32_t palette[4]) {
   Palette p;
@@ -537,13 +544,13 @@ inline uint32_t NearestAlpha(const uint32_t p[8], uint32_t v, uint32_t &dist) {
 
 void EncodeInterpolatedAlpha(const uint32_t pixels[16], uint8_t out[8]) {
   // 1. Histogram of the alpha values, largest value first.
-  uint32_t value[16], count[16];
+  uint32_t value[16];
   int n = 0;
   {
-    uint8_t counts[256] = {};
-    for (int i = 0; i < 16; ++i) ++counts[ArgbA(pixels[i])];
+    bool present[256] = {};
+    for (int i = 0; i < 16; ++i) present[ArgbA(pixels[i])] = true;
     for (int v = 255; v >= 0; --v)
-      if (counts[v]) value[n] = uint32_t(v), count[n] = counts[v], ++n;
+      if (present[v]) value[n++] = uint32_t(v);
   }
 
   // 2. Start from (smallest, largest) in six-value mode; the pairs replace it

@@ -63,6 +63,11 @@ bool DecodeDxtLevel(DxtKind kind, const uint8_t *data, int32_t width, int32_t he
 namespace dxtdetail {
 // The parts of the colour search, exposed for tests and measurements.
 
+// Turns the vector error sums on or off (they are used only where the
+// processor has them); returns the previous setting. Results are the same
+// either way.
+bool EnableSimd(bool on);
+
 // t(d) = sign(d) x ((|d| + 1) / 3): d / 3 rounded to nearest.
 constexpr int32_t Third(int32_t d) { return d >= 0 ? (d + 1) / 3 : -((-d + 1) / 3); }
 

@@ -288,3 +288,42 @@ TEST(DxtLevel, RoundTripOfAWholeLevelAndBadSides) {
   EXPECT_FALSE(EncodeDxtLevel(DxtKind::DXT1, px.data(), 6, 4, DxtMetricEye, data.data()));
   EXPECT_FALSE(DecodeDxtLevel(DxtKind::DXT5, data.data(), 4, 0, px.data()));
 }
+
+namespace {
+// FNV-1a over the blocks of 3000 seeded random blocks of every kind, each
+// metric, DXT1 and full-colour, plus both alpha encoders.
+uint64_t EncoderDigest() {
+  std::mt19937 rng(424242);
+  const DxtErrorMetric metrics[] = {DxtMetricEye, DxtMetricDistance, DxtMetricDistanceXY};
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](const uint8_t *p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  };
+  for (int n = 0; n < 3000; ++n) {
+    uint32_t px[16];
+    RandomBlock(rng, n, px);
+    uint8_t out[8];
+    uint32_t err = EncodeColourBlock(px, n % 5 == 4, metrics[n % 3], out);
+    mix(out, 8);
+    mix(reinterpret_cast<const uint8_t *>(&err), 4);
+    EncodeInterpolatedAlpha(px, out);
+    mix(out, 8);
+    EncodeExplicitAlpha(px, out);
+    mix(out, 8);
+  }
+  return h;
+}
+} // namespace
+
+// The bytes are defined by the search itself: any change of output (an
+// optimisation that alters ties, an early exit that is not exact) shows here.
+TEST(DxtEncoders, OutputIsPinnedWithAndWithoutVectorCode) {
+  const uint64_t expected = 13817249763411785554ull;
+  bool was = dxtdetail::EnableSimd(true);
+  uint64_t vector = EncoderDigest();
+  dxtdetail::EnableSimd(false);
+  uint64_t scalar = EncoderDigest();
+  dxtdetail::EnableSimd(was);
+  EXPECT_EQ(vector, scalar);
+  EXPECT_EQ(scalar, expected) << std::hex << scalar;
+}
