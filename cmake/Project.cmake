@@ -56,8 +56,10 @@ function(ct_test target)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} ct_test_support GTest::gtest GTest::gtest_main)
+  # Several labels ("a;b") must reach the tests as one list value.
+  string(REPLACE ";" "\\;" labels "${ARG_LABEL}")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${ARG_LABEL}"
+    PROPERTIES LABELS "${labels}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
