@@ -46,7 +46,7 @@ endfunction()
 # One GoogleTest program of every .cpp in the calling folder (or in DIR),
 # registered with CTest under the given label.
 function(ct_test target)
-  cmake_parse_arguments(ARG "" "LABEL;DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "LABEL;DEPS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -56,11 +56,19 @@ function(ct_test target)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} ct_test_support GTest::gtest GTest::gtest_main)
-  # Several labels ("a;b") must reach the tests as one list value.
-  string(REPLACE ";" "\\;" labels "${ARG_LABEL}")
+  list(GET ARG_LABEL 0 first_label)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}"
+    PROPERTIES LABELS ${first_label}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # Several labels ("a;b") do not survive the discovery's property list, so a
+  # script read by CTest after the discovery gives every test all of them.
+  list(LENGTH ARG_LABEL label_count)
+  if(label_count GREATER 1)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+    file(WRITE ${script}
+      "foreach(t IN LISTS ${target}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${ARG_LABEL}\")\nendforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  endif()
 endfunction()
 
 # ct_fuzz(<target> SOURCE <file> [DEPS ...])
