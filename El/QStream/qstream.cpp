@@ -10,6 +10,7 @@
 #include "El/QStream/streamCodecSource.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/errors.hpp"
+#include "Es/Platform/paths.hpp"
 
 namespace {
 // Source position of the unknown-code check.
@@ -502,6 +503,17 @@ void QOStrStream::SeekP(uint32_t pos) { _bufferOffset = pos - _bufferStart; }
 
 QOFStream::~QOFStream() { Close(); }
 
+namespace {
+// The name with '\' separators. A leading '/' marks an absolute host path and
+// is kept, or the name would turn into one relative to the working folder.
+std::string SystemSeparators(const char *name) {
+  std::string path(name ? name : "");
+  size_t first = Platform::IsHostAbsolute(path) ? 1 : 0;
+  std::replace(path.begin() + static_cast<std::ptrdiff_t>(first), path.end(), '/', '\\');
+  return path;
+}
+} // namespace
+
 void QOFStream::SetFailFromSystem() {
   _fail = true;
   uint32_t code = Platform::GetLastError();
@@ -512,8 +524,7 @@ void QOFStream::Open(const char *name) {
   if (IsOpen()) Close();
   _fail = false;
   _error = LSOK;
-  std::string path(name ? name : "");
-  std::replace(path.begin(), path.end(), '/', '\\');
+  std::string path = SystemSeparators(name);
   GFileFunctions->FlushReadHandle(path.c_str());
   if (_direct) {
     _file = GFileFunctions->OpenWrite(path.c_str());
@@ -540,8 +551,7 @@ void QOFStream::OpenAppend(const char *name) {
   if (IsOpen()) Close();
   _fail = false;
   _error = LSOK;
-  std::string path(name ? name : "");
-  std::replace(path.begin(), path.end(), '/', '\\');
+  std::string path = SystemSeparators(name);
   GFileFunctions->FlushReadHandle(path.c_str());
   _file = GFileFunctions->OpenAppend(path.c_str());
   if (_file == Platform::InvalidFile) {
