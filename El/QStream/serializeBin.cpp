@@ -1,0 +1,242 @@
+#include "El/QStream/serializeBin.hpp"
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "El/QStream/lzoCompress.hpp"
+#include "El/QStream/ssCompress.hpp"
+#include "El/QStream/streamCodecSource.hpp"
+#include "Es/Framework/appFrame.hpp"
+
+namespace {
+
+// Source positions of the check lines of this file.
+constexpr const char *SerializeBinFile = "El/QStream/serializeBin";
+constexpr int TellGLine = 38;
+constexpr const char *TellGMessage = "File is not readable";
+constexpr int TellPLine = 44;
+constexpr const char *TellPMessage = "File is not writeable";
+constexpr int SeekGLine = 50;
+constexpr const char *SeekGMessage = "Cannot SeekG on output stream";
+constexpr int SeekPLine = 56;
+constexpr const char *SeekPMessage = "Cannot SeekP on input stream";
+constexpr int EofInStringLine = 230;
+constexpr const char *EofInStringMessage = "EOF in string";
+
+constexpr const char *DecodingErrorLine = "Error in SerializeBinStream decoding";
+
+} // namespace
+
+uint32_t SerializeBinStream::TellG() {
+  if (!_in) {
+    FailedCheck(SerializeBinFile, TellGLine, TellGMessage);
+    return 0;
+  }
+  return _in->TellG();
+}
+
+uint32_t SerializeBinStream::TellP() {
+  if (!_out) {
+    FailedCheck(SerializeBinFile, TellPLine, TellPMessage);
+    return 0;
+  }
+  return _out->TellP();
+}
+
+void SerializeBinStream::SeekG(uint32_t pos) {
+  if (!_in) {
+    FailedCheck(SerializeBinFile, SeekGLine, SeekGMessage);
+    return;
+  }
+  _in->SeekG(pos);
+}
+
+void SerializeBinStream::SeekP(uint32_t pos) {
+  if (!_out) {
+    FailedCheck(SerializeBinFile, SeekPLine, SeekPMessage);
+    return;
+  }
+  _out->SeekP(pos);
+}
+
+void SerializeBinStream::HintSequential(uint32_t size) {
+  if (_in) _in->HintSequential(size);
+}
+
+bool SerializeBinStream::Version(int32_t min, int32_t max) {
+  if (IsLoading()) {
+    int32_t value = -1;
+    int got = _in->Read(&value, sizeof(value));
+    if (got != static_cast<int>(sizeof(value))) {
+      // Nothing usable was stored; the stream's flags tell the caller why.
+      _version = -1;
+      return false;
+    }
+    _version = value;
+    return min <= value && value <= max;
+  }
+  _out->Write(&max, sizeof(max));
+  _version = max;
+  return true;
+}
+
+void SerializeBinStream::TransferBinary(void *data, int32_t n, bool compressed) {
+  if (n <= 0) return;
+  if (IsLoading()) {
+    if (compressed) LoadCompressed(data, n);
+    else _in->Read(data, n);
+  } else {
+    if (compressed) SaveCompressed(data, n);
+    else _out->Write(data, static_cast<uint32_t>(n));
+  }
+}
+
+void SerializeBinStream::SaveCompressed(const void *data, int32_t n) {
+  if (!_out || n <= 0) return;
+  if (n < CompressThreshold) {
+    _out->Write(data, static_cast<uint32_t>(n));
+    return;
+  }
+  if (_useLzo) {
+    if (!LzoLibraryReady()) {
+      _error = LSUnsupportedFormat;
+      return;
+    }
+    std::vector<uint8_t> packed;
+    if (!LzoCompress(data, static_cast<size_t>(n), packed)) {
+      _error = LSUnsupportedFormat;
+      return;
+    }
+    _out->Write(packed.data(), static_cast<uint32_t>(packed.size()));
+    return;
+  }
+  std::vector<uint8_t> packed = LzssEncodeBlock(data, static_cast<size_t>(n));
+  _out->Write(packed.data(), static_cast<uint32_t>(packed.size()));
+}
+
+void SerializeBinStream::LoadCompressed(void *data, int32_t n) {
+  if (!_in || n <= 0) return;
+  if (n < CompressThreshold) {
+    _in->Read(data, n);
+    return;
+  }
+  QIStreamCodecSource source(*_in);
+  if (_useLzo) {
+    if (!LzoLibraryReady()) {
+      _error = LSUnsupportedFormat;
+      return;
+    }
+    size_t produced = 0;
+    int32_t result = LzoStreamDecode(source, data, static_cast<size_t>(n), produced);
+    // A stream that ends early would leave the rest of the array undefined:
+    // only the exact size counts as a success.
+    if (result != LzoDecodeOk || produced != static_cast<size_t>(n)) _error = LSUnsupportedFormat;
+    return;
+  }
+  LzssRing ring;
+  if (!LzssDecodeStream(ring, data, n, source)) {
+    LogReportLine("%s", DecodingErrorLine);
+    _error = LSUnsupportedFormat;
+  }
+}
+
+void SerializeBinStream::SkipCompressed(int32_t n, bool compressed) {
+  if (!_in || n <= 0) return;
+  if (compressed && n >= CompressThreshold) {
+    if (_useLzo) {
+      // LZO data can be passed over only by decoding it.
+      uint8_t *scratch = new (std::nothrow) uint8_t[static_cast<size_t>(n)];
+      if (!scratch) {
+        _error = LSUnsupportedFormat;
+        return;
+      }
+      LoadCompressed(scratch, n);
+      delete[] scratch;
+      return;
+    }
+    QIStreamCodecSource source(*_in);
+    LzssRing ring;
+    if (!LzssSkip(ring, n, source)) {
+      LogReportLine("%s", DecodingErrorLine);
+      _error = LSUnsupportedFormat;
+    }
+    return;
+  }
+  _in->SeekG(_in->TellG() + static_cast<uint32_t>(n));
+}
+
+namespace {
+
+// Collects the bytes of a zero-terminated text. False when the data ended
+// before the terminator (the text then holds what was read).
+bool ReadZeroTerminated(QIStream &in, std::string &text) {
+  // Texts have no length limit; most are short.
+  text.clear();
+  text.reserve(64);
+  for (;;) {
+    int c = in.GetChar();
+    if (c < 0) return false;
+    if (c == 0) return true;
+    text.push_back(static_cast<char>(c));
+  }
+}
+
+RString MakeText(const std::string &text) {
+  RString result;
+  if (!text.empty()) result.SetPart(text.data(), static_cast<int>(text.size()));
+  return result;
+}
+
+} // namespace
+
+void SerializeBinStream::Transfer(RString &text) {
+  if (IsLoading()) {
+    std::string bytes;
+    ReadZeroTerminated(*_in, bytes);
+    text = MakeText(bytes);
+    return;
+  }
+  _out->Write(text.Data(), static_cast<uint32_t>(text.GetLength()) + 1);
+}
+
+void SerializeBinStream::Transfer(RStringB &text) {
+  if (IsLoading()) {
+    std::string bytes;
+    if (!ReadZeroTerminated(*_in, bytes)) {
+      FailedCheck(SerializeBinFile, EofInStringLine, EofInStringMessage);
+      _error = LSUnsupportedFormat;
+    }
+    text = RStringB(bytes.c_str());
+    return;
+  }
+  _out->Write(text.Data(), static_cast<uint32_t>(text.GetLength()) + 1);
+}
+
+uint32_t SerializeBinStream::WritePlaceholder() {
+  uint32_t pos = TellP();
+  if (_out) {
+    int32_t placeholder = -1;
+    _out->Write(&placeholder, sizeof(placeholder));
+  }
+  return pos;
+}
+
+void SerializeBinStream::PatchInt(uint32_t pos, int32_t value) {
+  if (!_out) {
+    FailedCheck(SerializeBinFile, SeekPLine, SeekPMessage);
+    return;
+  }
+  uint32_t current = _out->TellP();
+  _out->SeekP(pos);
+  _out->Write(&value, sizeof(value));
+  _out->SeekP(current);
+}
+
+void SerializeBinStream::PatchOffset(uint32_t pos) {
+  if (!_out) {
+    FailedCheck(SerializeBinFile, SeekPLine, SeekPMessage);
+    return;
+  }
+  PatchInt(pos, static_cast<int32_t>(_out->TellP()));
+}

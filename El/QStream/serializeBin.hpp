@@ -1,0 +1,95 @@
+#pragma once
+// SerializeBinStream: the object one transfer routine per type talks to when
+// it loads or saves a binary file. The same routine runs in both directions:
+// every operation reads when the stream was built over an input stream and
+// writes when it was built over an output stream. Values travel in their
+// little-endian in-memory form. Problems set an LSError code that the
+// routine and its caller look at afterwards; nothing throws.
+//
+// Compressed arrays (TransferBinary with compressed = true): below 1024 bytes
+// the raw bytes; otherwise an LZO1X stream (LZO mode) or an LZSS block with
+// its checksum. The array size is known to both sides and never stored.
+
+#include <cstdint>
+#include <type_traits>
+
+#include "El/QStream/qstream.hpp"
+#include "Es/Strings/rString.hpp"
+
+class SerializeBinStream {
+public:
+  // Arrays below this size are never compressed.
+  static constexpr int32_t CompressThreshold = 1024;
+
+  // Loading from in (not owned).
+  explicit SerializeBinStream(QIStream *in) : _in(in) {}
+  // Saving to out (not owned).
+  explicit SerializeBinStream(QOStream *out) : _out(out) {}
+  SerializeBinStream(const SerializeBinStream &) = delete;
+  SerializeBinStream &operator=(const SerializeBinStream &) = delete;
+
+  bool IsLoading() const { return _in != nullptr; }
+  bool IsSaving() const { return _in == nullptr; }
+  QIStream *GetLoadStream() const { return _in; }
+  QOStream *GetSaveStream() const { return _out; }
+
+  // Positions. The wrong-direction calls log a check line and do nothing.
+  uint32_t TellG();
+  uint32_t TellP();
+  void SeekG(uint32_t pos);
+  void SeekP(uint32_t pos);
+  void HintSequential(uint32_t size);
+
+  // Loading: reads the stored version and answers min <= version <= max.
+  // Saving: writes max and answers true. The version is kept either way.
+  bool Version(int32_t min, int32_t max);
+
+  // n bytes in either direction, compressed or raw.
+  void TransferBinary(void *data, int32_t n, bool compressed = false);
+  // Saving only: the bytes of a sized block (anything with Data() and Size()).
+  template <class Block>
+  void TransferBuffer(const Block &block, bool compressed) {
+    if (!IsSaving()) return;
+    int32_t n = static_cast<int32_t>(block.Size() * sizeof(*block.Data()));
+    if (compressed) SaveCompressed(block.Data(), n);
+    else if (n > 0) _out->Write(block.Data(), static_cast<uint32_t>(n));
+  }
+  // Loading only: passes over an array of n bytes.
+  void SkipCompressed(int32_t n, bool compressed);
+
+  // Plain values (integers, floats, plain structs) in their memory form.
+  template <class Type>
+  requires std::is_trivially_copyable_v<Type> && (!std::is_pointer_v<Type>)
+  void Transfer(Type &value) {
+    TransferBinary(&value, static_cast<int32_t>(sizeof(Type)), false);
+  }
+  // Zero-terminated texts.
+  void Transfer(RString &text);
+  void Transfer(RStringB &text);
+
+  // Saving: writes -1 as a 32-bit placeholder and returns where it lies.
+  uint32_t WritePlaceholder();
+  // Saving: writes value at pos and returns to the current write position.
+  void PatchInt(uint32_t pos, int32_t value);
+  // Saving: writes the current write position at pos.
+  void PatchOffset(uint32_t pos);
+
+  // The compressed forms directly.
+  void SaveCompressed(const void *data, int32_t n);
+  void LoadCompressed(void *data, int32_t n);
+
+  int32_t GetError() const { return _error; }
+  void SetError(int32_t error) { _error = error; }
+  int32_t GetVersion() const { return _version; }
+  void SetVersion(int32_t version) { _version = version; }
+  bool IsUsingLZO() const { return _useLzo; }
+  void UseLZO(bool use = true) { _useLzo = use; }
+
+private:
+  QIStream *_in = nullptr;
+  QOStream *_out = nullptr;
+  int32_t _error = 0;
+  int32_t _reserved = 0;
+  int32_t _version = -1;
+  bool _useLzo = false;
+};
