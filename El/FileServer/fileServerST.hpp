@@ -1,0 +1,357 @@
+#pragma once
+// The file server's implementation: the read-handle cache (every file read
+// stays open, shared by name, until too many unused handles pile up), the
+// page cache (4 KB pages of files kept in pages of the page store, found
+// again by handle, position and size, dropped oldest first over a byte
+// limit), the worker thread that opens files, and the preload list.
+//
+// Locks: the memory functions' lock is taken before the server lock; the
+// server lock guards both caches; the worker lock is taken inside it, never
+// the other way round; the page store has its own innermost lock. Several
+// threads may read through one server at the same time.
+
+#include <atomic>
+#include <cstdint>
+
+#include "El/FileServer/fileServer.hpp"
+#include "El/FileServer/fileServerWorker.hpp"
+#include "El/FileServer/pageStore.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Containers/listBidir.hpp"
+#include "Es/Threads/multisync.hpp"
+
+// Source positions of the server's checks and assertions.
+namespace FileServerSource {
+constexpr const char *File = "El/FileServer/fileServer";
+constexpr int PageSizeLine = 2214;
+constexpr const char *PageSizeExpression = "((4*1024)&(_readScatterPageSize-1))==0";
+constexpr int MainThreadLine = 3654;
+constexpr const char *MainThreadExpression = "CheckMainThread()";
+constexpr int NullRequestLine = 4278;
+constexpr const char *NullRequestMessage = "No handler can be attached to a NULL request";
+constexpr int NotAllocatedLine = 4871;
+constexpr const char *NotAllocatedMessage = "Accessing buffer which is not allocated";
+constexpr int ReleaseInvalidLine = 6371;
+constexpr int CloseInvalidLine = 6398;
+constexpr const char *InvalidHandleMessage = "Invalid handle closed";
+constexpr int HandleCacheCorruptLine = 6501;
+constexpr const char *HandleCacheCorruptMessage = "Handle cache corrupt";
+} // namespace FileServerSource
+
+// ---- read handles ---------------------------------------------------------------
+
+// The value behind a read handle of the server: one file name, opened once.
+class ReadHandleInfo : public RequestableObject, public TLinkBidir<0> {
+public:
+  explicit ReadHandleInfo(const RString &name) : _name(name) {}
+  ~ReadHandleInfo() override { TLinkBidir<0>::Unlink(); }
+
+  // These wait for the open first.
+  virtual Platform::FileHandle GetWin32Handle() = 0;
+  // Last-write time, 100-ns units since 1601.
+  virtual bool GetFileTime(uint64_t *fileTime) = 0;
+  virtual bool IsValid() = 0;
+  // The system error code of a failed open, else 0.
+  virtual uint32_t OpenError() = 0;
+
+  const RString &GetName() const { return _name; }
+  uint32_t GetSize() const { return _size; }
+  int32_t GetUsers() const { return _users; }
+  bool IsPermanent() const { return _permanent; }
+
+  static ReadHandleInfo *FromHandle(FileServerHandle handle) {
+    if (handle == NoFileServerHandle || handle == InvalidFileServerHandle) return nullptr;
+    return reinterpret_cast<ReadHandleInfo *>(handle);
+  }
+  FileServerHandle ToHandle() { return reinterpret_cast<FileServerHandle>(this); }
+
+protected:
+  friend class ReadHandleCache;
+  friend class FileServerST;
+  RString _name;
+  uint32_t _size = 0;
+  int32_t _users = 0;
+  bool _permanent = false;
+};
+
+// A handle whose file is opened by the worker thread.
+class ReadHandleInfoNormal : public ReadHandleInfo {
+public:
+  ReadHandleInfoNormal(const RString &name, OverlappedOpen *open) : ReadHandleInfo(name), _open(open) {}
+
+  Platform::FileHandle GetWin32Handle() override;
+  bool GetFileTime(uint64_t *fileTime) override;
+  bool IsValid() override;
+  uint32_t OpenError() override;
+  OverlappedOpen *GetOpenOperation() const { return _open; }
+
+private:
+  void WaitForOpen();
+  Ref<OverlappedOpen> _open;
+};
+
+class FileServerST;
+
+// The handles of the server, oldest use first. Used under the server lock.
+class ReadHandleCache {
+public:
+  // Unused handles kept at most.
+  static constexpr int32_t MaxUnused = 64;
+
+  ReadHandleCache() = default;
+  ~ReadHandleCache() { ClearAll(); }
+  ReadHandleCache(const ReadHandleCache &) = delete;
+  ReadHandleCache &operator=(const ReadHandleCache &) = delete;
+
+  // The handle of the name (any case), one more user; or a new handle opened
+  // through the server's worker. findOnly: null when the name is not cached.
+  ReadHandleInfo *OpenOrFind(FileServerST &server, const RString &name, bool findOnly);
+  // Gives back one use (a page entry's); true when the handle became unused.
+  bool ReleaseUse(ReadHandleInfo *handle) { return GiveBack(handle, FileServerSource::ReleaseInvalidLine); }
+  bool CloseByName(ReadHandleInfo *handle) { return GiveBack(handle, FileServerSource::CloseInvalidLine); }
+  // One more use of a listed handle (a page entry's).
+  void AddUse(ReadHandleInfo *handle) {
+    if (handle->_users++ == 0) --_unused;
+  }
+  // Closes the oldest unused handles while more than MaxUnused are unused.
+  void Trim();
+  // Drops every unused handle that is not permanent.
+  void CloseUnused();
+  // Drops the unused handle of the name; false (and an error line) when a
+  // handle of the name is still in use.
+  bool Forget(const char *name);
+  // Drops every handle.
+  void ClearAll();
+
+  int32_t Count() const { return _count; }
+  int32_t UnusedCount() const { return _unused; }
+  // Oldest use first.
+  ReadHandleInfo *First() const { return _list.First(); }
+  ReadHandleInfo *Next(const ReadHandleInfo *handle) const { return _list.Next(handle); }
+
+private:
+  bool GiveBack(ReadHandleInfo *handle, int line);
+  void Drop(ReadHandleInfo *handle);
+  void MoveToNewest(ReadHandleInfo *handle);
+
+  int32_t _count = 0;
+  int32_t _unused = 0;
+  TListBidir<ReadHandleInfo, 0> _list;
+};
+
+// ---- page cache -------------------------------------------------------------------
+
+// One cached page of a file.
+class FileInCache : public RefCount, public TLinkBidir<0> {
+public:
+  // Bytes one cached page accounts for: the entry and its page.
+  static constexpr int32_t AccountedBytes = 4152;
+
+  FileInCache(ReadHandleInfo *handle, uint32_t start, uint32_t size, int32_t page);
+  ~FileInCache() override;
+
+  int32_t _bytes = 0;
+  int _age = -1; // the age list, -1 for none
+  ReadHandleInfo *_handle;
+  uint32_t _start;
+  uint32_t _size;
+  int32_t _page;
+};
+
+// The index of cached pages by (handle, start, size): buckets chosen by
+// (start + the handle's identity) modulo the bucket count, 15 buckets to
+// start, growing to 31, 63, ... when there are more than 16 entries a
+// bucket on average, and back to 15 when emptied.
+class PageIndex {
+public:
+  static constexpr int DefaultTableCount = 15;
+
+  FileInCache *Find(const ReadHandleInfo *handle, uint32_t start, uint32_t size) const;
+  void Add(FileInCache *entry);
+  bool Remove(FileInCache *entry);
+  void Reset();
+  int NItems() const { return _count; }
+  int NTables() const { return _tableCount; }
+
+private:
+  static uint32_t Bucket(const ReadHandleInfo *handle, uint32_t start, int n) {
+    return (start + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle))) % static_cast<uint32_t>(n);
+  }
+  void Rehash(int n);
+
+  AutoArray<AutoArray<Ref<FileInCache>>> _table;
+  int _tableCount = DefaultTableCount;
+  int _count = 0;
+};
+
+// The owner of a fresh store page while it is being filled.
+class QIStreamBufferMappedTgt : public RefCount {
+public:
+  QIStreamBufferMappedTgt();
+  ~QIStreamBufferMappedTgt() override;
+  QIStreamBufferMappedTgt(const QIStreamBufferMappedTgt &) = delete;
+  QIStreamBufferMappedTgt &operator=(const QIStreamBufferMappedTgt &) = delete;
+
+  int32_t _page = -1;
+  char *_address = nullptr;
+};
+
+// A read-only view of one store page as a stream buffer; the page stays
+// allocated while the buffer lives.
+class QIStreamBufferMapped : public QIStreamBuffer {
+public:
+  explicit QIStreamBufferMapped(int32_t page);
+  ~QIStreamBufferMapped() override;
+  int32_t GetPage() const { return _page; }
+
+private:
+  int32_t _page;
+};
+
+// ---- the server ---------------------------------------------------------------------
+
+class FileServerST : public FileServer, public QIFileServerFunctions {
+public:
+  static constexpr int32_t DefaultCacheLimit = 0x2000000;
+  static constexpr int32_t PageSize = 4096;
+  static constexpr const char *PreloadListName = "preload.ini";
+
+  FileServerST();
+  ~FileServerST() override;
+  FileServerST(const FileServerST &) = delete;
+  FileServerST &operator=(const FileServerST &) = delete;
+
+  // ---- FileServer ----
+  bool Preload(int priority, FileServerHandle handle, uint32_t start, uint32_t size) override;
+  bool PreloadFile(int priority, const RString &name, uint32_t start, uint32_t size) override;
+  FileRequestRef Request(RequestableObject *handler, RequestContext *context, int priority,
+                         FileServerHandle handle, uint32_t start, uint32_t size) override;
+  FileRequestRef RequestFile(int priority, const RString &name, uint32_t start, uint32_t size) override;
+  void ReleaseRequest(FileRequestRef request) override {}
+  void WaitForRequest(FileRequestRef request) override {}
+  bool IsRequestDone(FileRequestRef request) override { return request.IsNull(); }
+  void ProcessAllRequests() override { ProcessRequests(-1, true); }
+  void AddRequestHandler(FileRequestRef request, RequestableObject *handler,
+                         RequestContext *context) override;
+  StreamBlock ReadPage(FileServerHandle handle, uint32_t position, uint32_t size) override;
+  void LoadPreloadList() override;
+  void BeginPreloadLog(const RString &) override {}
+  void EndPreloadLog() override {}
+  void BeginRequestLog(const RString &) override {}
+  void EndRequestLog() override {}
+  void NoteName(const RString &) override {}
+  void WaitForAll() override;
+  void Start() override { LoadPreloadList(); }
+  void FlushCache() override;
+  void Update() override;
+  void LogState(FileRequestRef request) override;
+  float GetLoadFactor() override;
+  int32_t GetPendingCount(int32_t *bytes = nullptr) override;
+  void SetCacheLimit(int32_t bytes) override;
+  void Clear() override;
+  void Stop() override;
+  void FlushBank(FileServerHandle bankFile) override;
+  bool CheckIntegrity() override { return _worker.CheckOwners(); }
+  FileTimeRef RequestFileTime(const RString &name) override;
+  bool IsFileTimeDone(const FileTimeRef &operation) override { return operation->IsDone(); }
+  bool FileTimeExists(const FileTimeRef &operation) override;
+  bool GetFileTime(const FileTimeRef &operation, uint64_t *fileTime) override;
+  RString FormatFileTime(const FileTimeRef &operation, const RString &format) override;
+  Platform::FileHandle CreateFileHandle(const char *name, uint32_t access, uint32_t shareMode,
+                                        const void *security, uint32_t disposition, uint32_t flags,
+                                        Platform::FileHandle templateFile) override;
+
+  // ---- QIFileServerFunctions ----
+  bool FlushReadHandle(const char *name) override;
+  bool Preload(RequestableObject *requester, RequestContext *context, int priority,
+               FileServerHandle handle, uint32_t start, uint32_t size) override;
+  void ReadPage(StreamBlock &out, FileServerHandle handle, uint32_t offset, uint32_t size) override {
+    out = ReadPage(handle, offset, size);
+  }
+  FileServerHandle OpenReadHandle(const char *name) override;
+  Platform::FileHandle OpenWrite(const char *name) override;
+  void MakeReadHandlePermanent(FileServerHandle handle) override;
+  void GetReadHandleName(RString &out, FileServerHandle handle) override;
+  void CloseReadHandle(const char *name, FileServerHandle handle) override;
+  bool CheckReadHandle(FileServerHandle handle) override;
+  int32_t GetPageSize() override { return PageSize; }
+  uint64_t GetFileTime(FileServerHandle handle) override;
+  uint32_t GetFileSize(FileServerHandle handle) override;
+  Platform::FileHandle GetWin32Handle(FileServerHandle handle) override;
+
+  // ---- memory given back on demand (the page cache) ----
+  // Releases the least recently used page; its accounted bytes, 0 when empty.
+  size_t FreeOneItem();
+  // Releases pages until amount bytes are released or the cache is empty.
+  size_t Free(size_t amount);
+  size_t FreeAll() { return Free(SIZE_MAX); }
+  float Priority() const { return 0.92f; }
+  const char *GetDebugName() const { return "File cache"; }
+  size_t MemoryControlled() const { return size_t(_bytes[2]); }
+  size_t MemoryControlledRecent() const { return size_t(_bytes[1]); }
+  // Moves list 1 to list 2 and list 0 to list 1.
+  void AgeRecent();
+
+  // ---- the rest ----
+  // The step of Update and ProcessAllRequests: collects worker completions.
+  void ProcessRequests(int countLimit, bool forced);
+  // Reads a preload list of the given name (LoadPreloadList uses "preload.ini").
+  void ProcessPreloadList(const char *name);
+  // Drops the oldest pages while the cache is over its limit (one stays).
+  void Maintain();
+  int32_t GetCacheLimit() const { return _cacheLimit; }
+  FileServerWorkerThread &GetWorker() { return _worker; }
+  ReadHandleCache &GetHandleCache() { return _handles; }
+  int32_t CachedPageCount() const { return _counts[2]; }
+  int IndexTableCount() const { return _index.NTables(); }
+  // Whether the page is cached (a query; the entry is not touched).
+  bool IsPageCached(FileServerHandle handle, uint32_t position, uint32_t size) const;
+
+  // The server lock (memory functions' lock first).
+  class ScopeLock {
+  public:
+    explicit ScopeLock(FileServerST &server);
+    ~ScopeLock();
+    ScopeLock(const ScopeLock &) = delete;
+    ScopeLock &operator=(const ScopeLock &) = delete;
+
+  private:
+    FileServerST &_server;
+  };
+
+protected:
+  // Reads from an open file at an offset: bytes read, or -1 with the
+  // thread's last error set. Tests replace it to count reads or fail them.
+  virtual int64_t ReadFromFile(Platform::FileHandle file, void *data, size_t size, uint64_t offset);
+
+private:
+  friend class ReadHandleCache;
+  StreamBlock ReadPageDirect(ReadHandleInfo *handle, uint32_t position, uint32_t size);
+  FileInCache *CacheFind(const ReadHandleInfo *handle, uint32_t start, uint32_t size) const {
+    return _index.Find(handle, start, size);
+  }
+  void CacheTouch(FileInCache *entry);
+  void CacheAddNew(FileInCache *entry);
+  void CacheRemoveFromList(FileInCache *entry);
+  void CacheRelease(FileInCache *entry);
+  // Releases every page of the handle (all pages for null with all set).
+  void ReleasePagesOf(const ReadHandleInfo *handle, bool keepPermanent);
+
+  ReadHandleCache _handles;
+  bool _lockInitialized = false;
+  CriticalSection _lock;
+  FileServerWorkerThread _worker;
+  std::atomic<bool> _stopped{false};
+  std::atomic<bool> _preloadStarted{false};
+  int32_t _readScatterPageSize = 0;
+  int32_t _cacheLimit = DefaultCacheLimit;
+  TListBidir<FileInCache, 0> _lists[3];
+  int32_t _counts[3] = {0, 0, 0};
+  int32_t _bytes[3] = {0, 0, 0};
+  PageIndex _index;
+};
+
+// The process's one server: built on the first call, destroyed at exit. It
+// sets GFileServer and installs itself as GFileFunctions (the functions that
+// were installed are put back when it is destroyed).
+FileServerST &TheFileServer();

@@ -1,0 +1,170 @@
+#include "El/FileServer/fileServerWorker.hpp"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "El/FileServer/fileServer.hpp"
+#include "El/QStream/fileFunctions.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/errors.hpp"
+
+// ---- operations ----------------------------------------------------------------
+
+FileServer *IOverlapped::Server() const {
+  FileServerWorkerThread *owner = GetOwner();
+  return owner ? owner->GetServer() : GFileServer;
+}
+
+OverlappedOpen::OverlappedOpen(const RString &name, uint32_t access, uint32_t shareMode,
+                               uint32_t disposition, uint32_t flags)
+    : _name(name), _access(access), _shareMode(shareMode), _disposition(disposition), _flags(flags) {}
+
+OverlappedOpen::~OverlappedOpen() {
+  if (IsDone() && _handle != Platform::InvalidFile) Platform::CloseFile(_handle);
+}
+
+bool OverlappedOpen::Execute() {
+  FileServer *server = Server();
+  if (server) {
+    _handle = server->CreateFileHandle(_name, _access, _shareMode, nullptr, _disposition, _flags,
+                                       Platform::InvalidFile);
+  } else {
+    _handle = Platform::InvalidFile;
+    Platform::SetLastError(Platform::ErrorInvalidFunction);
+  }
+  if (_handle == Platform::InvalidFile) _lastError = Platform::GetLastError();
+  _done.store(true, std::memory_order_release);
+  return true;
+}
+
+void OverlappedOpen::OnDone() {
+  if (_handle != Platform::InvalidFile) return;
+  if (_lastError == Platform::ErrorFileNotFound || _lastError == Platform::ErrorPathNotFound ||
+      _lastError == Platform::ErrorInvalidName)
+    return;
+  if (GFileServerFunctions) GFileServerFunctions->ReportReadError(_lastError, _name, false);
+}
+
+bool OverlappedGetFileTime::Execute() {
+  FileServer *server = Server();
+  Platform::FileHandle file = Platform::InvalidFile;
+  if (server) {
+    file = server->CreateFileHandle(_name, FileAccess::GenericRead, FileAccess::ShareRead, nullptr,
+                                    FileAccess::OpenExisting, 0, Platform::InvalidFile);
+  }
+  if (file != Platform::InvalidFile) {
+    _exists = true;
+    Platform::FileTimes times;
+    if (Platform::GetFileTimes(file, times)) _lastWrite = times.lastWrite;
+    Platform::CloseFile(file);
+  }
+  _done.store(true, std::memory_order_release);
+  return true;
+}
+
+// ---- the worker ------------------------------------------------------------------
+
+FileServerWorkerThread::FileServerWorkerThread(FileServer *server) : _thread(this), _server(server) {}
+
+FileServerWorkerThread::~FileServerWorkerThread() {
+  Stop();
+  std::lock_guard<CriticalSection> lock(_lock);
+  _operations.Clear();
+  _count.store(0, std::memory_order_relaxed);
+}
+
+int32_t FileServerWorkerThread::ThrRunnable::Run() {
+  _worker->Run();
+  return 0;
+}
+
+IOverlapped *FileServerWorkerThread::AddOperation(IOverlapped *operation, bool urgent) {
+  operation->SetOwner(this);
+  {
+    std::lock_guard<CriticalSection> lock(_lock);
+    if (urgent && _started < _operations.Size()) _operations.Insert(_started, Ref<IOverlapped>(operation));
+    else _operations.Add(Ref<IOverlapped>(operation));
+    _count.store(_operations.Size(), std::memory_order_relaxed);
+  }
+  _work.Release();
+  return operation;
+}
+
+void FileServerWorkerThread::Run() {
+  MultiThread::BlockerSimpleBase *blockers[2] = {&_work, &_stopEvent};
+  for (;;) {
+    int32_t result = WaitForBlockers(blockers, 2, false, SysSync::Infinite);
+    if (result == 2) return; // the stop event
+    if (result != 1) continue;
+
+    Ref<IOverlapped> operation;
+    {
+      std::unique_lock<CriticalSection> lock(_lock);
+      if (_finished >= _operations.Size()) continue; // collected by a Clear
+      operation = _operations[_finished];
+      if (operation->NeedsPause()) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        lock.lock();
+        // An urgent operation added during the pause takes this place.
+        if (_finished >= _operations.Size()) continue;
+        operation = _operations[_finished];
+      }
+      ++_started;
+    }
+    bool finished = operation->Execute();
+    if (finished) {
+      std::lock_guard<CriticalSection> lock(_lock);
+      ++_finished;
+    }
+  }
+}
+
+void FileServerWorkerThread::Update() {
+  std::lock_guard<CriticalSection> lock(_lock);
+  if (_finished <= 0) return;
+  for (int i = 0; i < _finished; ++i) _operations[i]->OnDone();
+  _operations.Delete(0, _finished);
+  _started -= _finished;
+  _finished = 0;
+  _count.store(_operations.Size(), std::memory_order_relaxed);
+}
+
+void FileServerWorkerThread::WaitFor(IOverlapped *operation) {
+  Ref<IOverlapped> hold(operation);
+  while (!operation->IsDone()) {
+    std::this_thread::yield();
+    Update();
+  }
+}
+
+void FileServerWorkerThread::Start() {
+  {
+    std::lock_guard<CriticalSection> lock(_lock);
+    _finished = 0;
+    _started = 0;
+  }
+  _thread.Start(false);
+  _thread.SetPriority(MultiThread::ThreadPriorityAboveNormal);
+}
+
+void FileServerWorkerThread::Stop() {
+  if (_stopped) return;
+  if (!_thread.IsRunning()) return;
+  _stopEvent.Set();
+  _thread.Join();
+  Update();
+  _stopped = true;
+}
+
+bool FileServerWorkerThread::CheckOwners() {
+  std::lock_guard<CriticalSection> lock(_lock);
+  for (int i = 0; i < _operations.Size(); ++i) {
+    if (_operations[i]->GetOwner() != this) {
+      LogReportLine(CorruptOwnerFormat, static_cast<void *>(_operations[i].GetRef()));
+      return false;
+    }
+  }
+  return true;
+}

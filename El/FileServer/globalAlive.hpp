@@ -1,0 +1,39 @@
+#pragma once
+// The keep-alive list: long operations call GlobalAlive() now and then, and
+// every function registered with the installed list runs (the file server
+// registers its update there).
+
+#include <mutex>
+
+#include "Es/Containers/array.hpp"
+
+using GlobalAliveFunction = void (*)();
+
+class GlobalAliveInterface {
+public:
+  virtual ~GlobalAliveInterface() = default;
+  // Calls every registered function in order.
+  virtual void Alive() = 0;
+  virtual void Add(GlobalAliveFunction function) = 0;
+  virtual void Remove(GlobalAliveFunction function) = 0;
+};
+
+class GlobalAliveImplementation : public GlobalAliveInterface {
+public:
+  void Alive() override;
+  void Add(GlobalAliveFunction function) override;
+  void Remove(GlobalAliveFunction function) override;
+  int Count();
+
+private:
+  std::mutex _lock;
+  AutoArray<GlobalAliveFunction> _functions;
+};
+
+// The installed list; a GlobalAliveImplementation built on first use until a
+// program installs its own.
+GlobalAliveInterface *GetGlobalAlive();
+// Installs a list (null: the built-in one) and returns the previous one.
+GlobalAliveInterface *InstallGlobalAlive(GlobalAliveInterface *alive);
+// GetGlobalAlive()->Alive().
+void GlobalAlive();

@@ -1,0 +1,296 @@
+// The page cache of the file server: pages of files read into pages of the
+// page store, found by (handle, position, size), dropped least recently used
+// first when the cache is over its limit.
+
+#include <cstring>
+
+#include "El/FileServer/fileServerST.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/errors.hpp"
+
+LockedPageStore &PageStore() {
+  static LockedPageStore store(LockedPageStore::DefaultSize);
+  return store;
+}
+
+// ---- entries and buffers ------------------------------------------------------------------
+
+FileInCache::FileInCache(ReadHandleInfo *handle, uint32_t start, uint32_t size, int32_t page)
+    : _handle(handle), _start(start), _size(size), _page(page) {
+  PageStore().AddPageRef(page);
+}
+
+FileInCache::~FileInCache() {
+  PageStore().ReleasePage(_page);
+  TLinkBidir<0>::Unlink();
+}
+
+QIStreamBufferMappedTgt::QIStreamBufferMappedTgt() {
+  _page = PageStore().AllocPage();
+  if (_page != -1) _address = static_cast<char *>(PageStore().MapPage(_page, true));
+}
+
+QIStreamBufferMappedTgt::~QIStreamBufferMappedTgt() {
+  if (_address) PageStore().UnmapPage(_address);
+  if (_page != -1) PageStore().ReleasePage(_page);
+}
+
+QIStreamBufferMapped::QIStreamBufferMapped(int32_t page) : _page(page) {
+  PageStore().AddPageRef(page);
+  void *view = PageStore().MapPage(page, false);
+  _buffer = static_cast<char *>(view);
+  _bufferSize = view ? static_cast<int32_t>(PageStore().PageSize()) : 0;
+}
+
+QIStreamBufferMapped::~QIStreamBufferMapped() {
+  if (_buffer) PageStore().UnmapPage(_buffer);
+  PageStore().ReleasePage(_page);
+  _buffer = nullptr;
+  _bufferSize = 0;
+}
+
+// ---- the index -------------------------------------------------------------------------------
+
+FileInCache *PageIndex::Find(const ReadHandleInfo *handle, uint32_t start, uint32_t size) const {
+  if (_count == 0 || _table.Size() == 0) return nullptr;
+  const AutoArray<Ref<FileInCache>> &bucket = _table[Bucket(handle, start, _tableCount)];
+  for (int i = 0; i < bucket.Size(); ++i) {
+    FileInCache *entry = bucket[i];
+    if (entry->_handle == handle && entry->_start == start && entry->_size == size) return entry;
+  }
+  return nullptr;
+}
+
+void PageIndex::Add(FileInCache *entry) {
+  if (_count + 1 > 16 * _tableCount) {
+    int i = _tableCount + 1;
+    do {
+      i *= 2;
+    } while ((i - 1) * 16 < _count + 1);
+    Rehash(i - 1);
+  }
+  if (_table.Size() == 0) _table.Resize(_tableCount);
+  _table[Bucket(entry->_handle, entry->_start, _tableCount)].Add(Ref<FileInCache>(entry));
+  ++_count;
+}
+
+bool PageIndex::Remove(FileInCache *entry) {
+  if (_count == 0 || _table.Size() == 0) return false;
+  AutoArray<Ref<FileInCache>> &bucket = _table[Bucket(entry->_handle, entry->_start, _tableCount)];
+  for (int i = 0; i < bucket.Size(); ++i) {
+    if (bucket[i] == entry) {
+      bucket.Delete(i);
+      if (--_count == 0) Reset();
+      return true;
+    }
+  }
+  return false;
+}
+
+void PageIndex::Reset() {
+  _table.Clear();
+  _tableCount = DefaultTableCount;
+  _count = 0;
+}
+
+void PageIndex::Rehash(int n) {
+  if (_table.Size() > 0) {
+    AutoArray<AutoArray<Ref<FileInCache>>> table;
+    table.Resize(n);
+    for (auto &bucket : _table) {
+      for (auto &entry : bucket) table[Bucket(entry->_handle, entry->_start, n)].Add(entry);
+    }
+    _table = std::move(table);
+  }
+  _tableCount = n;
+}
+
+// ---- age lists -------------------------------------------------------------------------------
+
+void FileServerST::CacheAddNew(FileInCache *entry) {
+  entry->_bytes = FileInCache::AccountedBytes;
+  entry->_age = 0;
+  _lists[0].Insert(entry);
+  entry->AddRef();
+  for (int k = 0; k < 3; ++k) {
+    ++_counts[k];
+    _bytes[k] += entry->_bytes;
+  }
+}
+
+void FileServerST::CacheRemoveFromList(FileInCache *entry) {
+  if (entry->_age < 0) return;
+  for (int k = entry->_age; k < 3; ++k) {
+    --_counts[k];
+    _bytes[k] -= entry->_bytes;
+  }
+  entry->_bytes = 0;
+  entry->_age = -1;
+  entry->TLinkBidir<0>::Unlink();
+  entry->Release();
+}
+
+void FileServerST::CacheTouch(FileInCache *entry) {
+  if (entry->_age == 0) {
+    _lists[0].Delete(entry);
+    _lists[0].Insert(entry);
+    return;
+  }
+  Ref<FileInCache> hold(entry);
+  CacheRemoveFromList(entry);
+  CacheAddNew(entry);
+}
+
+void FileServerST::CacheRelease(FileInCache *entry) {
+  Ref<FileInCache> hold(entry);
+  // Out of the index first: giving back the handle's use may close the
+  // handle, whose address is part of the entry's key.
+  _index.Remove(entry);
+  CacheRemoveFromList(entry);
+  _handles.ReleaseUse(entry->_handle);
+}
+
+size_t FileServerST::FreeOneItem() {
+  ScopeLock lock(*this);
+  for (int age = 2; age >= 0; --age) {
+    if (FileInCache *entry = _lists[age].First()) {
+      size_t bytes = static_cast<size_t>(entry->_bytes);
+      CacheRelease(entry);
+      return bytes;
+    }
+  }
+  return 0;
+}
+
+size_t FileServerST::Free(size_t amount) {
+  size_t released = 0;
+  while (released < amount) {
+    size_t one = FreeOneItem();
+    if (one == 0) break;
+    released += one;
+  }
+  return released;
+}
+
+void FileServerST::AgeRecent() {
+  ScopeLock lock(*this);
+  for (FileInCache *entry = _lists[1].First(); entry; entry = _lists[1].Next(entry)) entry->_age = 2;
+  _lists[2].Append(_lists[1]);
+  for (FileInCache *entry = _lists[0].First(); entry; entry = _lists[0].Next(entry)) entry->_age = 1;
+  _lists[1].Append(_lists[0]);
+  _counts[1] = _counts[0];
+  _bytes[1] = _bytes[0];
+  _counts[0] = 0;
+  _bytes[0] = 0;
+}
+
+void FileServerST::Maintain() {
+  ScopeLock lock(*this);
+  while (static_cast<uint32_t>(_bytes[2]) > static_cast<uint32_t>(_cacheLimit) && _counts[2] > 1) {
+    if (FreeOneItem() == 0) break;
+  }
+}
+
+bool FileServerST::IsPageCached(FileServerHandle handle, uint32_t position, uint32_t size) const {
+  ScopeLock lock(const_cast<FileServerST &>(*this));
+  return CacheFind(ReadHandleInfo::FromHandle(handle), position, size) != nullptr;
+}
+
+// ---- page reads ----------------------------------------------------------------------------
+
+int64_t FileServerST::ReadFromFile(Platform::FileHandle file, void *data, size_t size, uint64_t offset) {
+  return Platform::ReadFileAt(file, data, size, offset);
+}
+
+StreamBlock FileServerST::ReadPage(FileServerHandle handle, uint32_t position, uint32_t size) {
+  StreamBlock block;
+  block.start = position;
+  ReadHandleInfo *info = ReadHandleInfo::FromHandle(handle);
+  if (!info) return block;
+  int32_t page = -1;
+  {
+    ScopeLock lock(*this);
+    if (FileInCache *entry = CacheFind(info, position, size)) {
+      CacheTouch(entry);
+      page = entry->_page;
+      // The buffer's own reference is taken while the entry surely holds one.
+      block.buffer = new QIStreamBufferMapped(page);
+      block.start = entry->_start;
+      block.length = entry->_size;
+    }
+  }
+  if (page == -1) return ReadPageDirect(info, position, size);
+  if (!block.buffer->Data()) {
+    FailedCheck(FileServerSource::File, FileServerSource::NotAllocatedLine,
+                FileServerSource::NotAllocatedMessage);
+    block.Clear();
+    block.start = position;
+  }
+  return block;
+}
+
+StreamBlock FileServerST::ReadPageDirect(ReadHandleInfo *handle, uint32_t position, uint32_t size) {
+  StreamBlock block;
+  block.start = position;
+  if (!_preloadStarted.load()) LoadPreloadList();
+  Maintain();
+
+  if (size == 0) {
+    LogReportLine("Zero sized request %s:%d:%d", handle->GetName().Data(), static_cast<int>(position), 0);
+    block.buffer = new QIStreamBuffer();
+    return block;
+  }
+
+  Ref<QIStreamBufferMappedTgt> target = new QIStreamBufferMappedTgt();
+  if (target->_page == -1 || !target->_address) {
+    FailedCheck(FileServerSource::File, FileServerSource::NotAllocatedLine,
+                FileServerSource::NotAllocatedMessage);
+    return block;
+  }
+
+  int64_t read = ReadFromFile(handle->GetWin32Handle(), target->_address, PageSize, position);
+  bool failed = false;
+  if (read < 0) {
+    uint32_t error = Platform::GetLastError();
+    if (error == Platform::ErrorHandleEof) {
+      read = 0;
+    } else {
+      LogReportLine("File read error %x", error);
+      failed = true;
+      read = 0;
+    }
+  } else if (read > 0 && static_cast<uint64_t>(read) < size) {
+    // The file is shorter than the caller expected.
+    LogReportLine("File read error %x", Platform::GetLastError());
+  }
+  // Bytes the file did not give are zero, never what the page held before.
+  size_t pageBytes = PageStore().PageSize();
+  if (static_cast<size_t>(read) < pageBytes)
+    std::memset(target->_address + read, 0, pageBytes - static_cast<size_t>(read));
+  PageStore().UnmapPage(target->_address);
+  target->_address = nullptr;
+
+  // A page whose read failed is not cached: the next read tries again.
+  if (failed) return block;
+
+  {
+    ScopeLock lock(*this);
+    if (FileInCache *entry = CacheFind(handle, position, size)) {
+      CacheTouch(entry);
+    } else {
+      FileInCache *fresh = new FileInCache(handle, position, size, target->_page);
+      CacheAddNew(fresh);
+      _index.Add(fresh);
+      _handles.AddUse(handle);
+    }
+  }
+  block.buffer = new QIStreamBufferMapped(target->_page);
+  block.length = size;
+  if (!block.buffer->Data()) {
+    FailedCheck(FileServerSource::File, FileServerSource::NotAllocatedLine,
+                FileServerSource::NotAllocatedMessage);
+    block.Clear();
+    block.start = position;
+  }
+  return block;
+}

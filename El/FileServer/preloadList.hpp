@@ -1,0 +1,17 @@
+#pragma once
+// The lines of the preload list "preload.ini": "name:start:size" with start
+// and size in hexadecimal; empty lines and lines beginning with '#' are
+// skipped by the reader.
+
+#include <cstdint>
+
+#include "Es/Strings/rString.hpp"
+
+// Parses one line as "%[^:]:%x:%x": the name (every character up to the
+// first ':', at least one), then start and size. False unless all three
+// fields are there.
+bool ParsePreloadLine(const char *line, RString &name, uint32_t &start, uint32_t &size);
+
+// Whether a name from the list stays inside the working folder (not an
+// absolute host path, no ".." component).
+bool IsPreloadNameInside(const char *name);

@@ -1,0 +1,229 @@
+// Read handles of the file server: one open file per name (compared without
+// case), shared by every reader and by the cached pages of the file.
+
+#include "El/FileServer/fileServerST.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
+
+namespace {
+// A failed open with this code means the network refused more handles.
+constexpr uint32_t ErrorNetworkAccessDenied = 65;
+// Opens that take longer than this are logged.
+constexpr int32_t SlowOpenMs = 10;
+} // namespace
+
+// ---- handle values --------------------------------------------------------------------
+
+void ReadHandleInfoNormal::WaitForOpen() {
+  if (_open->IsDone()) return;
+  if (FileServerWorkerThread *owner = _open->GetOwner()) owner->WaitFor(_open);
+}
+
+Platform::FileHandle ReadHandleInfoNormal::GetWin32Handle() {
+  WaitForOpen();
+  return _open->GetHandle();
+}
+
+bool ReadHandleInfoNormal::GetFileTime(uint64_t *fileTime) {
+  WaitForOpen();
+  if (!_open->IsValid()) return false;
+  Platform::FileTimes times;
+  if (!Platform::GetFileTimes(_open->GetHandle(), times)) return false;
+  *fileTime = times.lastWrite;
+  return true;
+}
+
+bool ReadHandleInfoNormal::IsValid() {
+  WaitForOpen();
+  return _open->IsDone() && _open->IsValid();
+}
+
+uint32_t ReadHandleInfoNormal::OpenError() {
+  WaitForOpen();
+  return _open->GetLastError();
+}
+
+// ---- the cache ----------------------------------------------------------------------------
+
+void ReadHandleCache::MoveToNewest(ReadHandleInfo *handle) {
+  _list.Delete(handle);
+  _list.Insert(handle);
+}
+
+void ReadHandleCache::Drop(ReadHandleInfo *handle) {
+  _list.Delete(handle);
+  handle->Release();
+}
+
+ReadHandleInfo *ReadHandleCache::OpenOrFind(FileServerST &server, const RString &name, bool findOnly) {
+  for (ReadHandleInfo *handle = _list.Last(); handle; handle = _list.Prev(handle)) {
+    if (stricmp(handle->_name, name) != 0) continue;
+    if (handle->IsValid()) {
+      if (handle->_users++ == 0) --_unused;
+    }
+    MoveToNewest(handle);
+    return handle;
+  }
+  if (findOnly) return nullptr;
+
+  int32_t started = GetAppTimeMs();
+  Ref<OverlappedOpen> open = new OverlappedOpen(name, FileAccess::GenericRead, FileAccess::ShareRead,
+                                                FileAccess::OpenExisting, FileAccess::ReadHandleFlags);
+  server._worker.AddOperation(open, true);
+  ReadHandleInfoNormal *handle = new ReadHandleInfoNormal(name, open);
+  if (!open->IsDone()) server._worker.WaitFor(open);
+  handle->_size = 0;
+  if (open->IsValid()) {
+    uint64_t size = 0;
+    if (Platform::GetFileSize(open->GetHandle(), size)) handle->_size = static_cast<uint32_t>(size);
+  }
+
+  int32_t waited = GetAppTimeMs() - started;
+  AddIoWaitTime(waited);
+  if (waited > SlowOpenMs) LogDebugLine("Waiting %d ms for open %s", waited, name.Data());
+
+  _list.Insert(handle);
+  handle->AddRef();
+  ++_count;
+
+  if (open->IsValid()) {
+    handle->_users = 1;
+  } else {
+    handle->_size = 0;
+    if (open->GetLastError() == ErrorNetworkAccessDenied) LogDebugLine("Too many open network handles");
+    ++_unused;
+    Trim();
+  }
+  return handle;
+}
+
+bool ReadHandleCache::GiveBack(ReadHandleInfo *handle, int line) {
+  if (!handle) return true;
+  if (!handle->IsValid()) {
+    FailedCheck(FileServerSource::File, line, FileServerSource::InvalidHandleMessage);
+    return true;
+  }
+  if (--handle->_users > 0) return false;
+  ++_unused;
+  MoveToNewest(handle);
+  Trim();
+  return true;
+}
+
+void ReadHandleCache::Trim() {
+  while (_unused > MaxUnused) {
+    bool dropped = false;
+    ReadHandleInfo *handle = _list.First();
+    while (handle) {
+      ReadHandleInfo *next = _list.Next(handle);
+      if (handle->_users == 0) {
+        Drop(handle);
+        --_count;
+        --_unused;
+        dropped = true;
+        if (_unused <= MaxUnused) break;
+      }
+      handle = next;
+    }
+    if (!dropped) {
+      FailedCheck(FileServerSource::File, FileServerSource::HandleCacheCorruptLine,
+                  FileServerSource::HandleCacheCorruptMessage);
+      return;
+    }
+  }
+}
+
+void ReadHandleCache::CloseUnused() {
+  ReadHandleInfo *handle = _list.First();
+  while (handle) {
+    ReadHandleInfo *next = _list.Next(handle);
+    if (handle->_users == 0 && !handle->_permanent) {
+      Drop(handle);
+      --_count;
+      --_unused;
+    }
+    handle = next;
+  }
+}
+
+bool ReadHandleCache::Forget(const char *name) {
+  bool result = true;
+  ReadHandleInfo *handle = _list.Last();
+  while (handle) {
+    ReadHandleInfo *previous = _list.Prev(handle);
+    if (stricmp(handle->_name, name) == 0) {
+      if (handle->_users == 0) {
+        Drop(handle);
+        --_count;
+        --_unused;
+        return true;
+      }
+      LogErrorLine("Flushing file %s not possible - still open", name);
+      result = false;
+    }
+    handle = previous;
+  }
+  return result;
+}
+
+void ReadHandleCache::ClearAll() {
+  while (ReadHandleInfo *handle = _list.First()) Drop(handle);
+  _count = 0;
+  _unused = 0;
+}
+
+// ---- the server's handle functions ------------------------------------------------------
+
+FileServerHandle FileServerST::OpenReadHandle(const char *name) {
+  if (!_preloadStarted.load()) LoadPreloadList();
+  ScopeLock lock(*this);
+  if (_handles.Count() > 512) {
+    int32_t pages = _bytes[2] / 4096;
+    while (_handles.Count() > 512 && _counts[2] > 0 && pages > 512 && FreeOneItem() > 0) {
+    }
+  }
+  return _handles.OpenOrFind(*this, RString(name), false)->ToHandle();
+}
+
+void FileServerST::CloseReadHandle(const char *name, FileServerHandle handle) {
+  ReadHandleInfo *info = ReadHandleInfo::FromHandle(handle);
+  if (!info) return;
+  ScopeLock lock(*this);
+  _handles.CloseByName(info);
+}
+
+void FileServerST::MakeReadHandlePermanent(FileServerHandle handle) {
+  ReadHandleInfo *info = ReadHandleInfo::FromHandle(handle);
+  if (!info) return;
+  ScopeLock lock(*this);
+  info->_permanent = true;
+}
+
+void FileServerST::GetReadHandleName(RString &out, FileServerHandle handle) {
+  ReadHandleInfo *info = ReadHandleInfo::FromHandle(handle);
+  out = info ? info->GetName() : RString();
+}
+
+bool FileServerST::CheckReadHandle(FileServerHandle handle) {
+  ReadHandleInfo *info = ReadHandleInfo::FromHandle(handle);
+  return info && info->IsValid();
+}
+
+uint64_t FileServerST::GetFileTime(FileServerHandle handle) {
+  ReadHandleInfo *info = ReadHandleInfo::FromHandle(handle);
+  if (!info) return 0;
+  uint64_t fileTime = 0;
+  // A failed query gives 0, as a missing file does.
+  if (!info->GetFileTime(&fileTime)) return 0;
+  return FileTimeToSeconds(fileTime);
+}
+
+uint32_t FileServerST::GetFileSize(FileServerHandle handle) {
+  ReadHandleInfo *info = ReadHandleInfo::FromHandle(handle);
+  return info ? info->GetSize() : 0;
+}
+
+Platform::FileHandle FileServerST::GetWin32Handle(FileServerHandle handle) {
+  ReadHandleInfo *info = ReadHandleInfo::FromHandle(handle);
+  return info ? info->GetWin32Handle() : Platform::InvalidFile;
+}
