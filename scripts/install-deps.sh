@@ -10,6 +10,7 @@ packages=(
   zlib1g-dev libpng-dev liblzo2-dev libogg-dev libvorbis-dev libspeex-dev
   libjpeg62-turbo-dev nettle-dev libgmp-dev libcurl4-openssl-dev
   libxml2-utils
+  libsquish-dev libstb-dev
 )
 # Tools used only by tests that read pictures made by other programs.
 if [ "${INSTALL_TEST_TOOLS:-0}" = 1 ]; then
