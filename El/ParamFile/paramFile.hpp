@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "El/Evaluator/evaluatorHooks.hpp"
 #include "Es/Containers/array.hpp"
@@ -487,6 +488,11 @@ using ParamValueFloat = ParamValueSpec<ParamRawValueFloat>;
 using ParamValueInt = ParamValueSpec<ParamRawValueInt>;
 using ParamValueExpression = ParamValueSpec<ParamRawValueExpression>;
 
+extern template class ParamValueSpec<ParamRawValue>;
+extern template class ParamValueSpec<ParamRawValueFloat>;
+extern template class ParamValueSpec<ParamRawValueInt>;
+extern template class ParamValueSpec<ParamRawValueExpression>;
+
 // ---- arrays -------------------------------------------------------------------------------
 
 class ParamArray : public ParamEntry, public ParamRawArray {
@@ -624,10 +630,11 @@ public:
   bool Update(const ParamClass &source, bool checkAccess = true, bool quiet = false);
   bool UpdateInternal(const ParamClass &source, bool &changed, bool checkAccess, bool quiet);
 
-protected:
   // Releases the base and parent links of this class and of every loaded
   // class below it (so that a tree can be torn down in any order).
   void ReleaseLinks();
+
+protected:
   void DestroyEntries();
   bool AccessReport(const char *member) const;
   void InsertParsed(ParamEntry *entry, QIStream &in);
@@ -733,7 +740,7 @@ float ScanFloat(const char *text, bool &valid);
 // Text reading helpers (exposed for the preprocessor-free readers and tests).
 // A word up to one of the terminators; true when a quoted or non-empty word
 // was read.
-bool GetParamWord(QIStream &in, AutoArray<char> &word, const char *terminators,
+bool GetParamWord(QIStream &in, std::string &word, const char *terminators,
                   bool *quoted = nullptr);
 // Items of one brace-enclosed list. Result as ParseBody.
 int ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int depth = 0);

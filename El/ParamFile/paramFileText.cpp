@@ -1,0 +1,743 @@
+// The text form of configuration files: the reader over preprocessed text
+// and the writer.
+
+#include <cctype>
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "El/ParamFile/paramFileInternal.hpp"
+#include "El/QStream/fileBuffer.hpp"
+#include "El/QStream/qstream.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
+
+using namespace paramfile;
+
+namespace {
+
+inline bool IsSpace(int c) { return c >= 0 && isspace(c); }
+
+// Moves back over the character just read (never over an end of input).
+inline void UnGet(QIStream &in, int c) {
+  if (c >= 0) in.SeekG(in.TellG() - 1);
+}
+
+// Consumes white space; returns the first other character (consumed) or -1.
+inline int SkipWhite(QIStream &in) {
+  int c;
+  do c = in.GetChar();
+  while (IsSpace(c));
+  return c;
+}
+
+// Consumes white space and ';', puts the first other character back.
+void SkipWhiteAndSemicolons(QIStream &in) {
+  int c;
+  do c = in.GetChar();
+  while (IsSpace(c) || c == ';');
+  UnGet(in, c);
+}
+
+void ReportParseErrorV(QIStream &in, bool warning, const char *format, va_list args) {
+  char message[512];
+  CrtFormatV(message, sizeof message, format, args);
+  StreamSourcePosition pos = in.SourcePosition();
+  const char *file = pos.fileName.Data();
+  if (warning) LogReportLine("File %s, line %d: %s", file ? file : "", pos.line, message);
+  else ShowErrorMessage("File %s, line %d: %s", file ? file : "", pos.line, message);
+}
+
+void ReportParseError(QIStream &in, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  ReportParseErrorV(in, false, format, args);
+  va_end(args);
+}
+
+void ReportParseWarning(QIStream &in, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  ReportParseErrorV(in, true, format, args);
+  va_end(args);
+}
+
+void GetAlphaWord(QIStream &in, std::string &word) {
+  word.clear();
+  int c = SkipWhite(in);
+  while (c >= 0 && (isalnum(c) || c == '_')) {
+    word.push_back(static_cast<char>(c));
+    c = in.GetChar();
+  }
+  UnGet(in, c);
+}
+
+// "#" already consumed: "line", a number and a file name on the same line.
+// The line end after it is left in the stream so that it counts the line.
+bool ParseLineDirective(QIStream &in) {
+  std::string word;
+  GetAlphaWord(in, word);
+  if (word != "line") return false;
+  int c = in.GetChar();
+  while (c == ' ' || c == '\t') c = in.GetChar();
+  std::string number;
+  while (c >= 0 && c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+    number.push_back(static_cast<char>(c));
+    c = in.GetChar();
+  }
+  bool valid;
+  int line = ScanInt(number.c_str(), valid);
+  if (!valid) return false;
+  while (c == ' ' || c == '\t') c = in.GetChar();
+  std::string name;
+  if (c == '"') {
+    c = in.GetChar();
+    while (c >= 0 && c != '"' && c != '\n' && c != '\r') {
+      name.push_back(static_cast<char>(c));
+      c = in.GetChar();
+    }
+    if (c == '"') c = in.GetChar();
+    while (c == ' ' || c == '\t') c = in.GetChar();
+  } else {
+    while (c >= 0 && c != '\n' && c != '\r') {
+      name.push_back(static_cast<char>(c));
+      c = in.GetChar();
+    }
+    while (!name.empty() && IsSpace(static_cast<unsigned char>(name.back()))) name.pop_back();
+  }
+  UnGet(in, c);
+  in.SetSourcePosition(RString(name.c_str()), line - 1);
+  return true;
+}
+
+struct Terminators {
+  bool is[256] = {};
+  explicit Terminators(const char *set) {
+    for (const char *p = set; *p; ++p) is[static_cast<unsigned char>(*p)] = true;
+  }
+  bool operator()(int c) const { return c >= 0 && is[c]; }
+};
+
+bool GetWordImpl(QIStream &in, std::string &word, const Terminators &term, bool *quoted) {
+  word.clear();
+  int c = SkipWhite(in);
+  if (c == '"') {
+    if (quoted) *quoted = true;
+    for (;;) {
+      c = in.GetChar();
+      if (c < 0) return true; // the input ended inside the string
+      if (c == '"') {
+        c = in.GetChar();
+        if (c == '"') {
+          word.push_back('"');
+          continue;
+        }
+        while (IsSpace(c)) c = in.GetChar();
+        if (c != '\\') {
+          UnGet(in, c);
+          return true;
+        }
+        c = in.GetChar();
+        if (c != 'n')
+          ReportParseError(in, "Config: Unsupported escape sequence \\%c after %s", c, word.c_str());
+        c = SkipWhite(in);
+        if (c != '"') {
+          ReportParseError(in, "Config: '\"' expected after %s", word.c_str());
+          UnGet(in, c);
+        }
+        word.push_back('\n');
+        continue;
+      }
+      if (c == '\n' || c == '\r')
+        ReportParseError(in, "Config: End of line encountered after %s", word.c_str());
+      word.push_back(static_cast<char>(c));
+    }
+  }
+  if (quoted) *quoted = false;
+  if (c < 0) return false;
+  if (term(c)) {
+    UnGet(in, c);
+    return false;
+  }
+  for (;;) {
+    if (c < 0) break;
+    if (c == '\n' || c == '\r') {
+      c = SkipWhite(in);
+      bool directiveFailed = false;
+      while (c == '#') {
+        if (!ParseLineDirective(in)) {
+          ReportParseError(in, "Config: Wrong # directive");
+          directiveFailed = true;
+          break;
+        }
+        c = SkipWhite(in);
+      }
+      if (directiveFailed) {
+        while (!word.empty() && IsSpace(static_cast<unsigned char>(word.back()))) word.pop_back();
+        return false;
+      }
+      if (term(c)) UnGet(in, c);
+      else if (c >= 0) ReportParseError(in, "Config: '%c' after %s", c, word.c_str());
+      break;
+    }
+    word.push_back(static_cast<char>(c));
+    c = in.GetChar();
+    if (term(c)) {
+      UnGet(in, c);
+      break;
+    }
+  }
+  while (!word.empty() && IsSpace(static_cast<unsigned char>(word.back()))) word.pop_back();
+  return !word.empty();
+}
+
+const Terminators &ValueTerminators() {
+  static const Terminators engine(";}\n\r");
+  static const Terminators ostmirel(";\n\r");
+  return GetParamFileProfile() == ParamFileProfile::Ostmirel ? ostmirel : engine;
+}
+
+const Terminators &ItemTerminators() {
+  static const Terminators items(",;}");
+  return items;
+}
+
+// An unquoted word: "__EVAL" replaced by the evaluator's text, then an
+// integer, a float or a text.
+template <class MakeInt, class MakeFloat, class MakeText>
+void ClassifyWord(std::string &word, ParamFile *file, MakeInt makeInt, MakeFloat makeFloat,
+                  MakeText makeText) {
+  if (word.compare(0, 6, "__EVAL") == 0) {
+    Evaluator *evaluator = file ? file->GetEvaluator() : nullptr;
+    word = evaluator ? evaluator->EvaluateString(word.c_str() + 6).Data() : "";
+  }
+  bool valid;
+  int32_t i = ScanInt(word.c_str(), valid);
+  if (valid) return makeInt(i);
+  float f = ScanFloat(word.c_str(), valid);
+  if (valid) return makeFloat(f);
+  makeText(word);
+}
+
+} // namespace
+
+bool GetParamWord(QIStream &in, std::string &word, const char *terminators, bool *quoted) {
+  return GetWordImpl(in, word, Terminators(terminators), quoted);
+}
+
+// ---- arrays ------------------------------------------------------------------------------
+
+int ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int depth) {
+  int c = SkipWhite(in);
+  if (c != '{') {
+    ReportParseError(in, "Config: '%c' encountered instead of '{'", c);
+    return 3;
+  }
+  if (depth > ParamMaxNestingDepth) {
+    ReportParseError(in, "Config: Nesting too deep");
+    return 3;
+  }
+  std::string word;
+  for (;;) {
+    c = SkipWhite(in);
+    int d;
+    if (c == '{') {
+      UnGet(in, c);
+      auto *nested = static_cast<ParamArrayValueArray *>(array.AppendArray());
+      int result = ParseArrayBody(*nested, in, file, depth + 1);
+      if (result) return result;
+      d = in.GetChar();
+    } else if (c == '#') {
+      if (!ParseLineDirective(in)) {
+        ReportParseError(in, "Config: Wrong # directive");
+        return 3;
+      }
+      continue;
+    } else if (c == '@') {
+      GetWordImpl(in, word, ItemTerminators(), nullptr);
+      d = in.GetChar();
+      if (d == ',' || d == ';' || !word.empty())
+        array.Append(new ParamArrayValueExpression(RStringB(word.c_str())));
+    } else {
+      UnGet(in, c);
+      bool quoted = false;
+      GetWordImpl(in, word, ItemTerminators(), &quoted);
+      d = in.GetChar();
+      // A quoted empty string is an item too, so that the writer's output
+      // of an empty text item reads back.
+      if (d == ',' || d == ';' || !word.empty() || quoted) {
+        if (quoted) {
+          array.Append(new ParamArrayValueText(RStringB(word.c_str())));
+        } else {
+          ClassifyWord(
+              word, file, [&](int32_t i) { array.AppendInt(i); },
+              [&](float f) { array.AppendFloat(f); },
+              [&](const std::string &s) { array.Append(new ParamArrayValueText(RStringB(s.c_str()))); });
+        }
+      }
+    }
+    if (d < 0) {
+      ReportParseError(in, "EOF encountered.");
+      return 3;
+    }
+    if (IsSpace(d)) d = SkipWhite(in);
+    if (d == ',' || d == ';') continue;
+    if (d == '}') {
+      int e = SkipWhite(in);
+      UnGet(in, e);
+      array.Items().Realloc(array.Size());
+      return 0;
+    }
+    if (d < 0) ReportParseError(in, "EOF encountered.");
+    else ReportParseError(in, "Config: '%c' encountered instead of ','", d);
+    return 3;
+  }
+}
+
+// ---- class bodies -------------------------------------------------------------------------
+
+void ParamClass::InsertParsed(ParamEntry *entry, QIStream &in) {
+  if (FindIndex(entry->GetName().Data()) >= 0) {
+    ReportParseError(in, "%s: Member already defined.", GetContext(entry->GetName().Data()).Data());
+    delete entry;
+    return;
+  }
+  if (stricmp(entry->GetName().Data(), "access") == 0) {
+    entry->SetFile(GetFile() ? GetFile() : nullptr);
+    _access = entry->GetIntValue();
+  }
+  AddEntry(entry, true);
+}
+
+int ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
+  const bool ostmirel = GetParamFileProfile() == ParamFileProfile::Ostmirel;
+  const bool isFile = static_cast<ParamClass *>(file) == this;
+  std::string name, word;
+  for (;;) {
+    int c = SkipWhite(in);
+    if (in.Failed()) {
+      if (!ostmirel) ReportParseError(in, "%s: File read error", GetContext().Data());
+      return 2;
+    }
+    if (c < 0) {
+      if (isFile || ostmirel) return 0;
+      ReportParseError(in, "%s: Missing '}'", GetContext().Data());
+      return 3;
+    }
+    if (c == '#') {
+      if (!ParseLineDirective(in)) {
+        ReportParseError(in, "%s: Wrong # directive", GetContext().Data());
+        return 3;
+      }
+      continue;
+    }
+    if (c == '}') {
+      SkipWhiteAndSemicolons(in);
+      Compact();
+      ResolveAccess();
+      return 0;
+    }
+    UnGet(in, c);
+    GetAlphaWord(in, name);
+
+    if (name == "delete") {
+      GetAlphaWord(in, name);
+      c = SkipWhite(in);
+      if (c != ';') {
+        ReportParseError(in, "%s: '%c' encountered instead of ';'", GetContext().Data(), c);
+        return 3;
+      }
+      auto *entry = new ParamClassDelete(RStringB(name.c_str()));
+      entry->SetParent(this);
+      InsertParsed(entry, in);
+      continue;
+    }
+
+    if (name == "class") {
+      GetAlphaWord(in, name);
+      c = SkipWhite(in);
+      if (c == ';') {
+        auto *decl = new ParamClassDecl(RStringB(name.c_str()));
+        decl->SetParent(this);
+        InsertParsed(decl, in);
+        continue;
+      }
+      auto *cls = new ParamClass(RStringB(name.c_str()));
+      cls->SetParent(this);
+      if (c == ':') {
+        std::string base;
+        GetAlphaWord(in, base);
+        ParamEntryPtr found = Find(base.c_str(), true, true);
+        if (!found || !found->IsClass()) {
+          ReportParseError(in, found ? "%s: '%s' is not class" : "%s: Undefined base class '%s'",
+                           GetContext(name.c_str()).Data(), base.c_str());
+          found = ParamEntryPtr();
+          delete cls;
+          return 3;
+        }
+        cls->SetBase(found->GetClassInterface());
+        c = SkipWhite(in);
+      }
+      if (c != '{') {
+        ReportParseError(in, "%s: '%c' encountered instead of '{'", GetContext().Data(), c);
+        delete cls;
+        return 3;
+      }
+      if (depth >= ParamMaxNestingDepth) {
+        ReportParseError(in, "%s: Nesting too deep", GetContext(name.c_str()).Data());
+        delete cls;
+        return 3;
+      }
+      int result = cls->ParseBody(in, file, depth + 1);
+      // The class keeps what was read up to an error in its body.
+      InsertParsed(cls, in);
+      if (result) return result;
+      continue;
+    }
+
+    if (name == "enum") {
+      GetAlphaWord(in, name);
+      c = SkipWhite(in);
+      if (c != '{') {
+        ReportParseError(in, "%s: '%c' encountered instead of '{'", GetContext().Data(), c);
+        return 3;
+      }
+      int32_t value = 0;
+      for (;;) {
+        GetAlphaWord(in, name);
+        c = SkipWhite(in);
+        if (c == '=') {
+          c = SkipWhite(in);
+          UnGet(in, c);
+          GetParamWord(in, word, ",}");
+          c = in.GetChar();
+          value = file ? RoundToInt(file->EvaluateFloat(word.c_str())) : 0;
+        }
+        if (file) file->SetVariable(name.c_str(), static_cast<float>(value), true, true);
+        ++value;
+        if (c != ',') break;
+      }
+      if (c != '}') {
+        ReportParseError(in, "%s: '%c' encountered instead of '}'", GetContext().Data(), c);
+        return 3;
+      }
+      SkipWhiteAndSemicolons(in);
+      continue;
+    }
+
+    if (name == "__EXEC") {
+      c = SkipWhite(in);
+      if (c != '(') {
+        ReportParseError(in, "%s: '%c' encountered instead of '('", GetContext().Data(), c);
+        return 3;
+      }
+      GetParamWord(in, word, ")");
+      c = in.GetChar();
+      if (c != ')') {
+        ReportParseError(in, "%s: '%c' encountered instead of ')'", GetContext().Data(), c);
+        return 3;
+      }
+      SkipWhiteAndSemicolons(in);
+      if (file) file->Execute(word.c_str());
+      continue;
+    }
+
+    c = in.GetChar();
+    if (c == '[') {
+      auto *array = new ParamArray(RStringB(name.c_str()));
+      c = SkipWhite(in);
+      if (c != ']') {
+        ReportParseError(in, "Config: %s: '%c' encountered instead of ']'",
+                         GetContext(name.c_str()).Data(), c);
+        delete array;
+        return 3;
+      }
+      c = SkipWhite(in);
+      if (c != '=') {
+        ReportParseError(in, "Config: %s: '%c' encountered instead of '='",
+                         GetContext(name.c_str()).Data(), c);
+        delete array;
+        return 3;
+      }
+      int result = ParseArrayBody(*array, in, file, depth + 1);
+      if (result) {
+        delete array;
+        return result;
+      }
+      c = SkipWhite(in);
+      if (c != ';') {
+        ReportParseError(in, "%s: '%c' encountered instead of ';'", GetContext(name.c_str()).Data(), c);
+        delete array;
+        return 3;
+      }
+      InsertParsed(array, in);
+      continue;
+    }
+
+    // A value member.
+    if (IsSpace(c)) c = SkipWhite(in);
+    if (c != '=') {
+      GetParamWord(in, word, "\n");
+      LogReportLine("Error context %s", word.c_str());
+      ReportParseError(in, "'%s': '%c' encountered instead of '='", GetContext(name.c_str()).Data(), c);
+      return 3;
+    }
+    c = SkipWhite(in);
+    bool expression = c == '@';
+    if (!expression) UnGet(in, c);
+    bool quoted = false;
+    GetWordImpl(in, word, ValueTerminators(), &quoted);
+    c = in.GetChar();
+    if (c == '}' && !ostmirel) {
+      UnGet(in, c);
+      ReportParseWarning(in, "'%s': Missing ';' prior '}'", GetContext(name.c_str()).Data());
+    } else if (c == ';') {
+    } else if (c == '\n' || c == '\r') {
+      ReportParseWarning(in, "'%s': Missing ';' at the end of line", GetContext(name.c_str()).Data());
+    } else if (quoted) {
+      UnGet(in, c);
+      ReportParseWarning(in, "'%s': Missing ';' at the end of line", GetContext(name.c_str()).Data());
+    } else {
+      ReportParseError(in, "'%s': '%c' encountered instead of ';'", GetContext(name.c_str()).Data(), c);
+      return 3;
+    }
+    RStringB entryName(name.c_str());
+    ParamEntry *entry = nullptr;
+    if (expression) {
+      entry = new ParamValueExpression(entryName, RStringB(word.c_str()));
+    } else if (quoted) {
+      entry = new ParamValueText(entryName, RStringB(word.c_str()));
+    } else {
+      ClassifyWord(
+          word, file, [&](int32_t i) { entry = new ParamValueInt(entryName, i); },
+          [&](float f) { entry = new ParamValueFloat(entryName, f); },
+          [&](const std::string &s) { entry = new ParamValueText(entryName, RStringB(s.c_str())); });
+    }
+    InsertParsed(entry, in);
+  }
+}
+
+// ---- whole files -----------------------------------------------------------------------------
+
+int ParamFile::ParseStream(QIStream &in, IParamClassSource *source, GameVarSpace *parentVars,
+                           GameDataNamespace *globals) {
+  RStringB name = _name;
+  Clear();
+  // The name stays during the read so that messages name the file.
+  _name = name;
+  SetEvaluator(GParamEvaluatorFunctions->CreateEvaluator(parentVars, globals, true));
+  _evaluator->BeginContext();
+  int result = ParseBody(in, this, 0);
+  _evaluator->EndContext();
+  SetFile(this);
+  if (source && source->CanUnload())
+    LogDebugLine("Strange - source %s of .cpp file can unload", source->GetOwnerName().Data());
+  SetSource(source, true);
+  if (in.Failed()) return 2;
+  if (!in.AtEnd()) {
+    ShowErrorMessage("Config %s: some input after EndOfFile.", _name.Data());
+    return 3;
+  }
+  return result;
+}
+
+int ParamFile::Parse(const char *name, IParamClassSource *source, GameVarSpace *parentVars,
+                     GameDataNamespace *globals) {
+  if (!name || !QIFStream::FileExists(name)) return 0;
+  QOStrStream preprocessed;
+  PreprocessorDefines defines;
+  defines.lineDirectives = true;
+  if (!GParamPreprocessorFunctions->Preprocess(preprocessed, name, &defines)) return 3;
+  auto *inner = new QIStrStream;
+  inner->InitFromOutput(preprocessed);
+  QIPreprocessedStream in(inner, RString(name));
+  _name = RStringB(name);
+  int result = ParseStream(in, source, parentVars, globals);
+  _name = RStringB(name);
+  if (in.Failed()) return in.GetError();
+  return result;
+}
+
+int ParamFile::ParseText(const char *text, size_t size, const char *name) {
+  auto *inner = new QIStrStream(text, static_cast<uint32_t>(size));
+  QIPreprocessedStream in(inner, RString(name ? name : ""));
+  _name = RStringB(name ? name : "");
+  return ParseStream(in);
+}
+
+int ParamFile::ParseWordList(const char *name, GameVarSpace *parentVars, GameDataNamespace *globals) {
+  _name = RStringB(name ? name : "");
+  if (!name || !QIFStream::FileExists(name)) return 0;
+  QOStrStream preprocessed;
+  PreprocessorDefines defines;
+  defines.lineDirectives = true;
+  if (!GParamPreprocessorFunctions->Preprocess(preprocessed, name, &defines)) return 3;
+  auto *inner = new QIStrStream;
+  inner->InitFromOutput(preprocessed);
+  QIPreprocessedStream in(inner, RString(name));
+  SetEvaluator(GParamEvaluatorFunctions->CreateEvaluator(parentVars, globals, true));
+  std::string word;
+  static const Terminators blanks(" \t\r\n");
+  for (int n = 1;; ++n) {
+    int c = SkipWhite(in);
+    if (c < 0 || in.Failed()) break;
+    UnGet(in, c);
+    GetWordImpl(in, word, blanks, nullptr);
+    in.GetChar();
+    char entryName[32];
+    CrtFormat(entryName, sizeof entryName, "Line%d", n);
+    auto *entry = new ParamValueText(RStringB(entryName), RStringB(word.c_str()));
+    InsertParsed(entry, in);
+  }
+  Compact();
+  if (in.Failed()) return in.GetError();
+  return 0;
+}
+
+// ---- writing -------------------------------------------------------------------------------
+
+namespace paramfile {
+
+void WriteIndent(QOStream &out, int indent) {
+  for (int i = 0; i < indent; ++i) out.Put('\t');
+}
+
+void WriteQuoted(QOStream &out, const char *text) {
+  out.Put('"');
+  for (const char *p = text; *p; ++p) {
+    char c = *p;
+    if (c == '"') {
+      out.Put('"');
+      out.Put('"');
+    } else if (c == '\r') {
+    } else if (c == '\n') {
+      out.WriteText("\" \\n \"");
+    } else {
+      out.Put(c);
+    }
+  }
+  out.Put('"');
+}
+
+void WriteFloat(QOStream &out, float value) {
+  char buffer[512];
+  const char *format = GetParamFileProfile() == ParamFileProfile::Ostmirel ? "%f" : "%.8g";
+  int n = CrtFormat(buffer, sizeof buffer, format, static_cast<double>(value));
+  if (n > static_cast<int>(sizeof buffer) - 1) n = sizeof buffer - 1;
+  out.Write(buffer, static_cast<uint32_t>(n));
+}
+
+} // namespace paramfile
+
+template <class Raw>
+void ParamValueSpec<Raw>::SaveText(QOStream &out, int indent, const char *eol) const {
+  WriteIndent(out, indent);
+  out.WriteText(_name.Data());
+  out.Put('=');
+  Raw::SaveValue(out);
+  out.Put(';');
+  out.WriteText(eol);
+}
+
+template class ParamValueSpec<ParamRawValue>;
+template class ParamValueSpec<ParamRawValueFloat>;
+template class ParamValueSpec<ParamRawValueInt>;
+template class ParamValueSpec<ParamRawValueExpression>;
+
+void ParamRawArray::SaveItems(QOStream &out, int indent, const char *eol) const {
+  bool oneLine = true;
+  for (const auto &item : _value) {
+    if (item->IsArrayValue()) {
+      oneLine = false;
+      break;
+    }
+    RStringB text = item->GetValueRaw();
+    char *end = nullptr;
+    CrtStrtod(text.Data(), &end);
+    if (text.IsEmpty() || *end != 0) {
+      oneLine = false;
+      break;
+    }
+  }
+  if (oneLine) {
+    out.Put('{');
+    for (int i = 0; i < _value.Size(); ++i) {
+      if (i > 0) out.Put(',');
+      _value[i]->SaveValue(out, indent + 1, eol);
+    }
+    out.Put('}');
+    return;
+  }
+  out.WriteText(eol);
+  WriteIndent(out, indent);
+  out.Put('{');
+  out.WriteText(eol);
+  for (int i = 0; i < _value.Size(); ++i) {
+    WriteIndent(out, indent + 1);
+    _value[i]->SaveValue(out, indent + 1, eol);
+    if (i + 1 < _value.Size()) out.Put(',');
+    out.WriteText(eol);
+  }
+  WriteIndent(out, indent);
+  out.Put('}');
+}
+
+void ParamArrayValueArray::SaveValue(QOStream &out, int indent, const char *eol) const {
+  SaveItems(out, indent, eol);
+}
+
+void ParamArray::SaveText(QOStream &out, int indent, const char *eol) const {
+  WriteIndent(out, indent);
+  out.WriteText(_name.Data());
+  out.WriteText("[]=");
+  SaveItems(out, indent, eol);
+  out.Put(';');
+  out.WriteText(eol);
+}
+
+void ParamClass::SaveText(QOStream &out, int indent, const char *eol) const {
+  WriteIndent(out, indent);
+  out.WriteText("class ");
+  out.WriteText(_name.Data());
+  if (_base) {
+    out.WriteText(": ");
+    out.WriteText(_base->GetName().Data());
+  }
+  out.WriteText(eol);
+  WriteIndent(out, indent);
+  out.Put('{');
+  out.WriteText(eol);
+  for (const ParamEntry *e : _entries) e->SaveText(out, indent + 1, eol);
+  WriteIndent(out, indent);
+  out.WriteText("};");
+  out.WriteText(eol);
+}
+
+void ParamClassDecl::SaveText(QOStream &out, int indent, const char *eol) const {
+  WriteIndent(out, indent);
+  out.WriteText("class ");
+  out.WriteText(_name.Data());
+  out.Put(';');
+  out.WriteText(eol);
+}
+
+void ParamClassDelete::SaveText(QOStream &out, int indent, const char *eol) const {
+  WriteIndent(out, indent);
+  out.WriteText("delete ");
+  out.WriteText(_name.Data());
+  out.Put(';');
+  out.WriteText(eol);
+}
+
+void ParamFile::SaveStream(QOStream &out, const char *eol) const {
+  for (const ParamEntry *e : _entries) e->SaveText(out, 0, eol);
+}
+
+int ParamFile::Save(const char *name) const {
+  QOFStream out(name);
+  SaveStream(out, "\r\n");
+  out.Close();
+  if (out.Failed()) return out.GetError() != LSOK ? out.GetError() : LSUnknownError;
+  return 0;
+}
