@@ -1,0 +1,810 @@
+#include "El/PreprocC/preprocC.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "El/QStream/qbank.hpp"
+#include "El/QStream/qstream.hpp"
+#include "Es/Framework/appFrame.hpp"
+
+namespace {
+// Source position of the assertion on an empty include name.
+constexpr const char *PreprocSourceFile = "El/PreprocC/preprocC";
+constexpr int EmptyNameAssertLine = 42;
+
+bool IsIdentStart(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool IsIdentChar(int c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
+} // namespace
+
+// ---- character reader -------------------------------------------------------
+
+// Characters of one stream with a push-back stack of 10 and the count of
+// lines joined by a backslash.
+class Preproc::Reader {
+public:
+  explicit Reader(QIStream &in) : _in(in) {}
+
+  // The next byte as it stands (push-back first), or -1.
+  int GetRaw() {
+    if (_pushed > 0) return _stack[--_pushed];
+    return _in.GetChar();
+  }
+  // The next byte with carriage returns dropped.
+  int GetRawNoCR() {
+    int c;
+    do c = GetRaw();
+    while (c == '\r');
+    return c;
+  }
+  // The next character: carriage returns dropped, backslash + line feed
+  // joined away.
+  int Get() {
+    for (;;) {
+      int c = GetRawNoCR();
+      if (c != '\\') return c;
+      int n = GetRawNoCR();
+      if (n == '\n') {
+        ++joined;
+        continue;
+      }
+      Push(n);
+      return c;
+    }
+  }
+  void Push(int c) {
+    if (c < 0) return; // the end of input reads again as the end
+    if (_pushed < StackSize) _stack[_pushed++] = c;
+  }
+
+  int joined = 0;
+
+private:
+  static constexpr int StackSize = 10;
+  QIStream &_in;
+  int _stack[StackSize] = {};
+  int _pushed = 0;
+};
+
+// Where expanded text goes: the output stream or a macro argument.
+class Preproc::Sink {
+public:
+  virtual ~Sink() = default;
+  virtual void Write(const char *text, size_t n) = 0;
+  void Write(const char *text) { Write(text, strlen(text)); }
+  void Put(char c) { Write(&c, 1); }
+};
+
+class Preproc::StreamSink : public Preproc::Sink {
+public:
+  explicit StreamSink(QOStream &out) : _out(out) {}
+  using Sink::Write;
+  void Write(const char *text, size_t n) override {
+    if (n) _out.Write(text, static_cast<uint32_t>(n));
+  }
+
+private:
+  QOStream &_out;
+};
+
+class Preproc::StringSink : public Preproc::Sink {
+public:
+  using Sink::Write;
+  void Write(const char *text, size_t n) override { value.append(text, n); }
+  std::string value;
+};
+
+// ---- Preproc ------------------------------------------------------------------
+
+Preproc::Preproc() = default;
+
+Preproc::~Preproc() { delete _macList; }
+
+void Preproc::Define(const char *name, const char *value) {
+  DefineRef ref;
+  ref.symb = new DefineSymb;
+  ref.symb->name = RString(name);
+  ref.symb->body = RString(value ? value : "");
+  _defines.Add(ref);
+}
+
+bool Preproc::IsDefined(const char *name) const {
+  return _defines.NotNull(_defines.Find(name));
+}
+
+void Preproc::RecordFailure(const RString &source, int32_t line) {
+  if (_failRecorded) return;
+  _failRecorded = true;
+  _failSource = source;
+  _failLine = line;
+}
+
+void Preproc::AddLines(int n) { _line += n; }
+
+void Preproc::GetToken(Reader &r) {
+  int c = r.Get();
+  char *t = _token;
+  if (c < 0) {
+    _tokenKind = TEnd;
+    t[0] = 0;
+    return;
+  }
+  if (IsIdentStart(c)) {
+    int n = 0;
+    while (IsIdentChar(c) && n < 127) {
+      t[n++] = static_cast<char>(c);
+      if (n < 127) c = r.Get();
+      else c = -2;
+    }
+    if (c != -2) r.Push(c);
+    t[n] = 0;
+    static const struct {
+      const char *word;
+      TokenKind kind;
+    } words[] = {{"include", TInclude}, {"define", TDefine}, {"ifdef", TIfdef},
+                 {"ifndef", TIfndef},   {"else", TElse},     {"endif", TEndif},
+                 {"undef", TUndef}};
+    _tokenKind = TIdentifier;
+    for (const auto &w : words) {
+      if (strcmp(t, w.word) == 0) _tokenKind = w.kind;
+    }
+    return;
+  }
+  t[0] = static_cast<char>(c);
+  t[1] = 0;
+  switch (c) {
+  case '#': {
+    int n = r.Get();
+    if (n == '#') {
+      t[1] = '#';
+      t[2] = 0;
+      _tokenKind = TConcat;
+    } else {
+      r.Push(n);
+      _tokenKind = THash;
+    }
+    return;
+  }
+  case '/':
+  case '\\': {
+    int n = r.GetRawNoCR();
+    TokenKind pair = TChar;
+    if (c == '/' && n == '/') pair = TLineComment;
+    else if (c == '/' && n == '*') pair = TBlockComment;
+    else if (c == '\\' && n == '\n') pair = TJoin;
+    if (pair == TChar) {
+      r.Push(n);
+      _tokenKind = TChar;
+      return;
+    }
+    t[1] = static_cast<char>(n);
+    t[2] = 0;
+    _tokenKind = pair;
+    if (pair == TJoin) {
+      AddLines(1);
+      OnNewLine();
+    }
+    return;
+  }
+  case '\n':
+    _tokenKind = TLineFeed;
+    AddLines(1);
+    OnNewLine();
+    return;
+  case '(': _tokenKind = TOpen; return;
+  case ')': _tokenKind = TClose; return;
+  case ',': _tokenKind = TComma; return;
+  case '"': _tokenKind = TQuote; return;
+  case '<': _tokenKind = TLess; return;
+  case '>': _tokenKind = TGreater; return;
+  default: _tokenKind = TChar; return;
+  }
+}
+
+void Preproc::SkipBlanks(Reader &r) {
+  for (;;) {
+    int c = r.GetRaw();
+    if (c < 0) return;
+    if (c > 32 || c == '\n') {
+      r.Push(c);
+      return;
+    }
+  }
+}
+
+void Preproc::SkipLineComment(Reader &r) {
+  for (;;) {
+    int c = r.GetRaw();
+    if (c < 0) return;
+    if (c == '\n') {
+      r.Push(c);
+      return;
+    }
+  }
+}
+
+int Preproc::SkipBlockComment(Reader &r) {
+  int lines = 0;
+  int prev = 0;
+  for (;;) {
+    int c = r.GetRaw();
+    if (c < 0) break;
+    if (c == '\n') ++lines;
+    if (prev == '*' && c == '/') break;
+    prev = c;
+  }
+  AddLines(lines);
+  return lines;
+}
+
+bool Preproc::Process(QOStream *out, const char *name) {
+  _out = out;
+  _line = 0;
+  _error = 0;
+  _fileName = RString(name);
+  if (_fileDepth >= MaxIncludeDepth) {
+    LogReportLine("Include files nested more than %d deep", MaxIncludeDepth);
+    LogReportLine("Cannot include file %s", name);
+    _error = PPCannotOpen;
+    return false;
+  }
+  QIStream *in = OpenInclude(name);
+  if (!in) {
+    LogReportLine("Cannot include file %s", name);
+    _error = PPCannotOpen;
+    return false;
+  }
+  ++_fileDepth;
+  Reader reader(*in);
+  _tokenKind = TFileStart;
+  _token[0] = 0;
+  OnNewLine();
+  bool ok;
+  if (out) {
+    StreamSink sink(*out);
+    ok = MainLoop(reader, &sink);
+  } else {
+    ok = MainLoop(reader, nullptr);
+  }
+  if (!ok) _failing = true;
+  CloseInclude(in);
+  --_fileDepth;
+  if (!ok) RecordFailure(_fileName, _line + 1);
+  return ok;
+}
+
+bool Preproc::MainLoop(Reader &r, Sink *out) {
+  if (_nesting >= MaxNestingDepth) {
+    LogReportLine("Preprocessor: conditionals or macro calls nested more than %d deep",
+                  MaxNestingDepth);
+    _fatal = true;
+    return false;
+  }
+  struct Nest {
+    int &n;
+    explicit Nest(int &v) : n(v) { ++n; }
+    ~Nest() { --n; }
+  } nest(_nesting);
+
+  bool inString = false;
+  while (_tokenKind != TEnd) {
+    if (_fatal) return false;
+    if (_tokenKind == TQuote) {
+      inString = !inString;
+      if (out) out->Put('"');
+      GetToken(r);
+      continue;
+    }
+    if (inString) {
+      if (out) out->Write(_token);
+      GetToken(r);
+      continue;
+    }
+    switch (_tokenKind) {
+    case TFileStart:
+    case TLineFeed: {
+      bool lineFeed = _tokenKind == TLineFeed;
+      if (out) {
+        AddLines(r.joined);
+        for (int i = 0; i < r.joined; ++i) out->Put('\n');
+        r.joined = 0;
+      }
+      SkipBlanks(r);
+      GetToken(r);
+      if (lineFeed && out) out->Put('\n');
+      if (_tokenKind != THash) continue;
+      GetToken(r); // the directive word, directly after '#'
+      int directive = _tokenKind;
+      SkipBlanks(r);
+      switch (directive) {
+      case TInclude:
+      case TDefine:
+      case TIfdef:
+      case TIfndef:
+      case TUndef: {
+        GetToken(r);
+        if (!out) continue; // inactive: the rest of the line is plain text
+        bool ok = true;
+        if (directive == TInclude) ok = DoInclude(r);
+        else if (directive == TDefine) ok = DoDefine(r, *out);
+        else if (directive == TUndef) ok = DoUndef(r);
+        else ok = DoConditional(r, out, directive == TIfdef);
+        if (!ok) return false;
+        continue;
+      }
+      case TElse:
+      case TEndif:
+        _error = PPUnexpectedElseEndif;
+        return false;
+      default:
+        _error = PPUnknownDirective;
+        return false;
+      }
+      continue;
+    }
+    case TLineComment:
+      SkipLineComment(r);
+      break;
+    case TBlockComment: {
+      int lines = SkipBlockComment(r);
+      if (out) {
+        for (int i = 0; i < lines; ++i) out->Put('\n');
+      }
+      break;
+    }
+    case TIdentifier:
+      if (out) {
+        Expand(r, *out);
+        continue;
+      }
+      break;
+    default:
+      if (out) out->Write(_token);
+      break;
+    }
+    GetToken(r);
+  }
+  return !_fatal;
+}
+
+bool Preproc::DoInclude(Reader &r) {
+  char close;
+  if (_tokenKind == TQuote) close = '"';
+  else if (_tokenKind == TLess) close = '>';
+  else {
+    _error = PPIncludeSyntax;
+    return false;
+  }
+  char name[128];
+  int n = 0;
+  for (;;) {
+    int c = r.GetRaw();
+    if (c < 0) break;
+    if (c == close) {
+      r.Push(c);
+      break;
+    }
+    if (n < 127) name[n++] = static_cast<char>(c);
+  }
+  name[n] = 0;
+  int32_t savedLine = _line;
+  RString savedName = _fileName;
+  if (!Process(_out, name)) {
+    // The includer is the file being read again (for the failure report).
+    _line = savedLine;
+    _fileName = savedName;
+    return false;
+  }
+  GetToken(r); // the closing delimiter
+  _line = savedLine;
+  _fileName = savedName;
+  GetToken(r);
+  return true;
+}
+
+bool Preproc::DoDefine(Reader &r, Sink &out) {
+  Ref<DefineSymb> symb = new DefineSymb;
+  symb->name = RString(_token);
+  GetToken(r);
+  if (_tokenKind == TOpen) {
+    symb->hasParams = true;
+    SkipBlanks(r);
+    GetToken(r);
+    while (_tokenKind == TIdentifier) {
+      symb->params.Add(RString(_token));
+      SkipBlanks(r);
+      GetToken(r);
+      if (_tokenKind == TComma) {
+        SkipBlanks(r);
+        GetToken(r);
+      }
+    }
+    if (_tokenKind != TClose) {
+      _error = PPDefineParams;
+      return false;
+    }
+    SkipBlanks(r);
+    GetToken(r);
+  }
+  if (_tokenKind == TChar && _token[0] == ' ') {
+    SkipBlanks(r);
+    GetToken(r);
+  }
+  std::string body;
+  while (_tokenKind != TLineFeed && _tokenKind != TEnd) {
+    if (_tokenKind == TLineComment) {
+      SkipLineComment(r);
+    } else if (_tokenKind == TBlockComment) {
+      int lines = SkipBlockComment(r);
+      for (int i = 0; i < lines; ++i) out.Put('\n');
+    } else if (_tokenKind != TJoin) {
+      body += _token;
+    }
+    GetToken(r);
+  }
+  symb->body = RString(body.c_str());
+  DefineRef ref;
+  ref.symb = symb;
+  _defines.Add(ref); // replaces a macro of the same name
+  return true;
+}
+
+bool Preproc::DoUndef(Reader &r) {
+  if (_tokenKind != TIdentifier) {
+    _error = PPIdentifierExpected;
+    return false;
+  }
+  _defines.Remove(_token);
+  GetToken(r);
+  return true;
+}
+
+bool Preproc::DoConditional(Reader &r, Sink *out, bool ifdef) {
+  if (_tokenKind != TIdentifier) {
+    _error = PPIdentifierExpected;
+    return false;
+  }
+  bool active = IsDefined(_token) == ifdef;
+  GetToken(r);
+  // A branch must end at #else or #endif (error 6); the end of input or any
+  // other failure fails the conditional.
+  if (MainLoop(r, active ? out : nullptr) || _fatal) return false;
+  if (_error != PPUnexpectedElseEndif) return false;
+  _error = 0;
+  if (_tokenKind == TElse) {
+    GetToken(r);
+    if (MainLoop(r, active ? nullptr : out) || _fatal) return false;
+    if (_error != PPUnexpectedElseEndif) return false;
+    _error = 0;
+  }
+  if (_tokenKind != TEndif) {
+    _error = PPSecondElse;
+    return false;
+  }
+  GetToken(r);
+  return true;
+}
+
+bool Preproc::CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args) {
+  // The current token follows "(" and is not ")".
+  args = new MacTableList;
+  args->table.Rehash(15);
+  int index = 0;
+  for (;;) {
+    _error = 0;
+    StringSink text;
+    int depth = 0;
+    bool inString = false;
+    bool stopped = false;
+    for (;;) {
+      if (_tokenKind == TEnd) {
+        _error = PPArgsEndOfInput;
+        stopped = true;
+        break;
+      }
+      if (!inString && depth == 0 && (_tokenKind == TComma || _tokenKind == TClose)) break;
+      if (_tokenKind == TQuote) {
+        inString = !inString;
+      } else if (!inString) {
+        if (_tokenKind == TOpen) ++depth;
+        else if (_tokenKind == TClose) --depth;
+        else if (_tokenKind == TIdentifier) {
+          if (!Expand(r, text) || _fatal) {
+            stopped = true; // a failed nested call ends the collection
+            break;
+          }
+          continue;
+        }
+      }
+      text.Write(_token);
+      GetToken(r);
+    }
+    if (stopped) return false;
+    if (index >= macro.params.Size()) {
+      _error = PPTooManyArgs;
+      if (_tokenKind == TClose) GetToken(r);
+      return false;
+    }
+    MacroParam param;
+    param.name = macro.params[index];
+    param.value = RString(text.value.c_str());
+    param.hasValue = true;
+    args->table.Add(param);
+    ++index;
+    if (_tokenKind == TClose) break;
+    GetToken(r); // past ','
+  }
+  GetToken(r); // past ')'
+  if (index < macro.params.Size()) {
+    _error = PPBadCall;
+    return false;
+  }
+  return true;
+}
+
+bool Preproc::Expand(Reader &r, Sink &out) {
+  if (strcmp(_token, "__FILE__") == 0) {
+    out.Put('"');
+    out.Write(_fileName.Data());
+    out.Put('"');
+    GetToken(r);
+    return true;
+  }
+  if (strcmp(_token, "__LINE__") == 0) {
+    char buf[16];
+    snprintf(buf, sizeof(buf), "%d", static_cast<int>(_line));
+    out.Write(buf);
+    GetToken(r);
+    return true;
+  }
+  for (MacTableList *node = _macList; node; node = node->next) {
+    const MacroParam &arg = node->table.Find(_token);
+    if (node->table.NotNull(arg)) {
+      out.Write(arg.value.Data());
+      GetToken(r);
+      return true;
+    }
+  }
+  const DefineRef &found = _defines.Find(_token);
+  if (_defines.IsNull(found) || found.symb->depth > 0) {
+    out.Write(_token);
+    GetToken(r);
+    return true;
+  }
+  if (_nesting >= MaxNestingDepth) {
+    LogReportLine("Preprocessor: conditionals or macro calls nested more than %d deep",
+                  MaxNestingDepth);
+    _fatal = true;
+    return false;
+  }
+  struct Nest {
+    int &n;
+    explicit Nest(int &v) : n(v) { ++n; }
+    ~Nest() { --n; }
+  } nest(_nesting);
+
+  Ref<DefineSymb> macro = found.symb; // held while its body is read
+  GetToken(r);
+  MacTableList *args = nullptr;
+  if (macro->hasParams) {
+    if (_tokenKind != TOpen) {
+      _error = PPBadCall;
+      return false;
+    }
+    GetToken(r);
+    if (_tokenKind == TClose) {
+      GetToken(r);
+      if (macro->params.Size() > 0) {
+        _error = PPBadCall;
+        return false;
+      }
+    } else if (!CollectArguments(r, *macro, args)) {
+      delete args;
+      return false;
+    }
+  }
+
+  if (args) {
+    args->next = _macList;
+    _macList = args;
+  }
+  ++macro->depth;
+  int32_t savedKind = _tokenKind;
+  char savedToken[sizeof(_token)];
+  memcpy(savedToken, _token, sizeof(_token));
+
+  const char *body = macro->body.Data();
+  QIStrStream bodyStream(body, static_cast<uint32_t>(strlen(body)));
+  Reader br(bodyStream);
+  GetToken(br);
+  bool inString = false;
+  bool afterHash = false;
+  while (_tokenKind != TEnd && !_fatal) {
+    if (_tokenKind == TQuote) {
+      inString = !inString;
+      out.Put('"');
+      afterHash = false;
+      GetToken(br);
+      continue;
+    }
+    if (inString) {
+      out.Write(_token);
+      GetToken(br);
+      continue;
+    }
+    if (_tokenKind == TIdentifier) {
+      bool quote = afterHash;
+      afterHash = false;
+      if (quote) out.Put('"');
+      Expand(br, out);
+      if (quote) out.Put('"');
+      continue;
+    }
+    afterHash = _tokenKind == THash;
+    if (_tokenKind != THash && _tokenKind != TConcat) out.Write(_token);
+    GetToken(br);
+  }
+
+  _tokenKind = savedKind;
+  memcpy(_token, savedToken, sizeof(_token));
+  --macro->depth;
+  if (args) {
+    _macList = args->next;
+    args->next = nullptr;
+    delete args;
+  }
+  return _error == 0 && !_fatal;
+}
+
+// ---- FilePreprocessor ------------------------------------------------------------
+
+FilePreprocessor::~FilePreprocessor() {
+  for (IncludeEntry &e : _include) {
+    if (e.text != e.file) delete e.text;
+    delete e.file;
+  }
+}
+
+RString FilePreprocessor::ResolveName(const char *name) const {
+  if (!name || !*name) {
+    FailedAssertion(PreprocSourceFile, EmptyNameAssertLine, "filename.GetLength() > 0");
+    return RString();
+  }
+  // The top-level name is the caller's path (a host path keeps its leading
+  // '/'); names in #include are data names.
+  if (_include.Size() == 0) return RString(name);
+  if (name[0] == '\\' && name[1] == '\\') return RString(name);
+  if (name[0] == '\\' || name[0] == '/') return RString(name + 1);
+  const RString &top = _include[_include.Size() - 1].path;
+  const char *text = top.Data();
+  const char *slash = strrchr(text, '\\');
+  if (!slash) slash = strrchr(text, '/');
+  if (!slash) return RString(name);
+  std::string path(text, slash + 1);
+  path += name;
+  return RString(path.c_str());
+}
+
+void FilePreprocessor::OnNewLine() {
+  if (_include.Size() > 0) ++_include[_include.Size() - 1].line;
+}
+
+bool FilePreprocessor::SourceExists(const char *path) { return QIFStreamB::FileExist(path); }
+
+QIFStreamB *FilePreprocessor::OpenSource(const char *path) {
+  QIFStreamB *in = new QIFStreamB;
+  in->AutoOpen(path);
+  return in;
+}
+
+QIStream *FilePreprocessor::OpenInclude(const char *name) {
+  RString path = ResolveName(name);
+  if (!SourceExists(path)) {
+    ShowErrorMessage("Include file %s not found.", path.Data());
+    return nullptr;
+  }
+  // The includer's line: its line counter plus 1 (every line break counted,
+  // also those of block comments and joined lines).
+  if (_include.Size() > 0) _include[_include.Size() - 1].line = CurrentLineCounter() + 1;
+  IncludeEntry entry;
+  entry.path = path;
+  entry.line = 0;
+  entry.file = OpenSource(path);
+  entry.text = ReadUnicodeText(*entry.file);
+  _include.Add(entry);
+  if (_lineDirectives && Output()) {
+    Output()->WriteText("#line 1 \"");
+    Output()->WriteText(path.Data());
+    Output()->WriteText("\"\n");
+  }
+  return entry.text;
+}
+
+void FilePreprocessor::CloseInclude(QIStream *stream) {
+  int top = _include.Size() - 1;
+  if (top < 0) return;
+  IncludeEntry &e = _include[top];
+  if (IsFailing()) RecordFailure(e.path, CurrentLineCounter() + 1);
+  if (e.text != e.file) delete e.text;
+  delete e.file;
+  if (_lineDirectives && Output() && !IsFailing() && top > 0) {
+    const IncludeEntry &includer = _include[top - 1];
+    char buf[32];
+    snprintf(buf, sizeof(buf), "#line %d \"", static_cast<int>(includer.line));
+    Output()->WriteText(buf);
+    Output()->WriteText(includer.path.Data());
+    Output()->WriteText("\"\n");
+  }
+  _include.Delete(top);
+}
+
+// ---- BankPreprocessor ----------------------------------------------------------------
+
+bool BankPreprocessor::SourceExists(const char *path) { return _bank && _bank->FileExists(path); }
+
+QIFStreamB *BankPreprocessor::OpenSource(const char *path) {
+  QIFStreamB *in = new QIFStreamB;
+  in->OpenFromBank(_bank, path);
+  return in;
+}
+
+// ---- StringPreprocessor --------------------------------------------------------------
+
+StringPreprocessor::~StringPreprocessor() { delete _stream; }
+
+QIStream *StringPreprocessor::OpenInclude(const char *name) {
+  if (_stream) {
+    LogReportLine("#include directive not supported here");
+    return nullptr;
+  }
+  _text = name ? name : "";
+  _stream = new QIStrStream(_text.data(), static_cast<uint32_t>(_text.size()));
+  return _stream;
+}
+
+void StringPreprocessor::CloseInclude(QIStream *stream) {
+  delete _stream;
+  _stream = nullptr;
+}
+
+// ---- the hook --------------------------------------------------------------------------
+
+namespace {
+void DefineSymbols(Preproc &pp, const PreprocessorDefines *defines) {
+  if (!defines || !defines->symbols) return;
+  for (const char *const *s = defines->symbols; s[0]; s += 2) pp.Define(s[0], s[1]);
+}
+
+bool RunPreprocessor(FilePreprocessor &pp, QOStream &out, const char *name,
+                     const PreprocessorDefines *defines) {
+  DefineSymbols(pp, defines);
+  if (pp.Process(&out, name)) return true;
+  if (pp.FailedSource().IsEmpty()) {
+    ShowErrorMessage("Preprocessor failed on file %s - error %d.", name,
+                     static_cast<int>(pp.GetError()));
+  } else {
+    ShowErrorMessage("Preprocessor failed on file %s - error %d (source %s, line %d).", name,
+                     static_cast<int>(pp.GetError()), pp.FailedSource().Data(),
+                     static_cast<int>(pp.FailedLine()));
+  }
+  return false;
+}
+} // namespace
+
+bool CPreprocessorFunctions::Preprocess(QOStream &out, QFBank &bank, const char *name,
+                                        const PreprocessorDefines *defines) {
+  BankPreprocessor pp(&bank, defines && defines->lineDirectives);
+  return RunPreprocessor(pp, out, name, defines);
+}
+
+bool CPreprocessorFunctions::Preprocess(QOStream &out, const char *name,
+                                        const PreprocessorDefines *defines) {
+  FilePreprocessor pp(defines && defines->lineDirectives);
+  return RunPreprocessor(pp, out, name, defines);
+}
+
+CPreprocessorFunctions *CPreprocessorHook() {
+  static constinit CPreprocessorFunctions hook;
+  return &hook;
+}

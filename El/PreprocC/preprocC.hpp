@@ -1,0 +1,255 @@
+#pragma once
+// The macro preprocessor through which configuration text, CSV string tables
+// and script files are read: #define (object-like and function-like), #undef,
+// #include, #ifdef/#ifndef/#else/#endif, __FILE__ and __LINE__, the "#"
+// (make a string) and "##" (join) operators, comments and line joining by a
+// backslash. There is no #if, #elif or #line in the input; the file form
+// writes "#line" lines into its output so that the configuration parser can
+// name the source file and line of an error.
+//
+// Libraries reach it through the preprocessor hook (PreprocessorFunctions,
+// El/Evaluator/evaluatorHooks.hpp); a program installs CPreprocessorFunctions
+// by pointing its hook pointers at CPreprocessorHook().
+
+#include <cstdint>
+#include <string>
+
+#include "El/Evaluator/evaluatorHooks.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Containers/hashMap.hpp"
+#include "Es/Strings/rString.hpp"
+#include "Es/Types/refCount.hpp"
+
+class QIStream;
+class QIStrStream;
+class QIFStreamB;
+class QOStream;
+class QFBank;
+
+// Error codes of a run (3 and 5 are not used).
+enum PreprocError : int32_t {
+  PPOK = 0,
+  PPCannotOpen = 1,          // a file cannot be opened; the run fails
+  PPIncludeSyntax = 2,       // #include not followed by '"' or '<'
+  PPDefineParams = 4,        // a parameter list not closed by ')'
+  PPUnexpectedElseEndif = 6, // #else/#endif outside a conditional
+  PPUnknownDirective = 7,
+  PPArgsEndOfInput = 8,      // end of input inside an argument list (recorded)
+  PPTooManyArgs = 9,         // recorded; the call is not expanded
+  PPBadCall = 10,            // missing '(' or too few arguments (recorded)
+  PPIdentifierExpected = 11, // #ifdef/#ifndef/#undef without a name
+  PPSecondElse = 12,
+};
+
+class Preproc {
+public:
+  // Token kinds.
+  enum TokenKind : int32_t {
+    TInclude = 0,
+    TDefine = 1,
+    TIfdef = 2,
+    TIfndef = 3,
+    TElse = 4,
+    TEndif = 5,
+    TOpen = 6,       // (
+    TClose = 7,      // )
+    TComma = 8,      // ,
+    THash = 9,       // #
+    TFileStart = 10, // before the first token of a file
+    TLineFeed = 11,
+    TJoin = 12,         // backslash + line feed
+    TLineComment = 13,  // //
+    TBlockComment = 14, // /*
+    TIdentifier = 15,
+    TChar = 16,
+    TEnd = 17,
+    TQuote = 18,
+    TLess = 20,
+    TGreater = 21,
+    TConcat = 22, // ##
+    TUndef = 23,
+  };
+
+  // Files (the top-level one and its includes) nest at most this deep; a
+  // deeper #include (a file that includes itself, directly or in a cycle)
+  // fails the run with error 1.
+  static constexpr int MaxIncludeDepth = 64;
+  // Conditionals and macro calls nested inside each other (in the text or in
+  // macro arguments) at most this deep; deeper input fails the run.
+  static constexpr int MaxNestingDepth = 400;
+
+  struct Symbol {
+    RString name;
+    const char *GetKey() const { return name.Data(); }
+  };
+  // {name, value}; the value may be absent.
+  struct MacroParam : Symbol {
+    RString value;
+    bool hasValue = false;
+  };
+  // A macro: body text, parameters in order, expansion depth (while above 0
+  // the macro is not expanded again), whether a parameter list was given.
+  struct DefineSymb : RefCount {
+    RString name;
+    RString body;
+    AutoArray<RString> params;
+    int32_t depth = 0;
+    bool hasParams = false;
+  };
+  // A macro of the table, keyed by its name.
+  struct DefineRef {
+    Ref<DefineSymb> symb;
+    const char *GetKey() const { return symb ? symb->name.Data() : "00NULL00"; }
+  };
+  using MacroParamTable = MapStringToClass<MacroParam>;
+  // The arguments of one macro call being expanded; the list runs from the
+  // innermost call outwards.
+  struct MacTableList {
+    MacroParamTable table;
+    MacTableList *next = nullptr;
+    ~MacTableList() { delete next; }
+  };
+
+  Preproc();
+  virtual ~Preproc();
+  Preproc(const Preproc &) = delete;
+  Preproc &operator=(const Preproc &) = delete;
+
+  // Preprocesses one file and everything it includes, appending 8-bit text
+  // to out. May be called again for another file; macros persist.
+  bool Process(QOStream *out, const char *name);
+
+  // Defines an object-like macro (a null value gives an empty body).
+  void Define(const char *name, const char *value);
+  bool IsDefined(const char *name) const;
+
+  int32_t GetError() const { return _error; }
+  // Where the run failed: the innermost file being read (as the variant
+  // names it) and its line there; an empty name when no file was open.
+  const RString &FailedSource() const { return _failSource; }
+  int32_t FailedLine() const { return _failLine; }
+
+protected:
+  // Called at the start of every file and after every line-feed token.
+  virtual void OnNewLine() {}
+  // An input stream for a name as written, or null.
+  virtual QIStream *OpenInclude(const char *name) = 0;
+  virtual void CloseInclude(QIStream *stream) = 0;
+
+  // True while a failing run is unwinding (CloseInclude records where).
+  bool IsFailing() const { return _failing; }
+  void RecordFailure(const RString &source, int32_t line);
+  // Line breaks consumed so far in the file being read.
+  int32_t CurrentLineCounter() const { return _line; }
+  QOStream *Output() const { return _out; }
+
+private:
+  class Reader;
+  class Sink;
+  class StreamSink;
+  class StringSink;
+
+  void GetToken(Reader &r);
+  void SkipBlanks(Reader &r);
+  void SkipLineComment(Reader &r);
+  int SkipBlockComment(Reader &r);
+  void AddLines(int n);
+
+  bool MainLoop(Reader &r, Sink *out);
+  bool DoInclude(Reader &r);
+  bool DoDefine(Reader &r, Sink &out);
+  bool DoUndef(Reader &r);
+  bool DoConditional(Reader &r, Sink *out, bool ifdef);
+  bool Expand(Reader &r, Sink &out);
+  bool CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args);
+
+  QOStream *_out = nullptr;
+  MapStringToClass<DefineRef> _defines;
+  MacTableList *_macList = nullptr;
+  int32_t _tokenKind = TFileStart;
+  char _token[128] = {};
+  int32_t _line = 0;
+  RString _fileName;
+  int32_t _error = 0;
+
+  int _fileDepth = 0;
+  int _nesting = 0;
+  bool _fatal = false;   // a nesting limit was hit: the run fails
+  bool _failing = false;
+  bool _failRecorded = false;
+  RString _failSource;
+  int32_t _failLine = 0;
+};
+
+// Reads files through the global file functions, resolving names of
+// #include against the folder of the including file.
+class FilePreprocessor : public Preproc {
+public:
+  explicit FilePreprocessor(bool lineDirectives = false) : _lineDirectives(lineDirectives) {}
+  ~FilePreprocessor() override;
+
+  // The path an #include of name resolves to from the file being read.
+  RString ResolveName(const char *name) const;
+
+protected:
+  void OnNewLine() override;
+  QIStream *OpenInclude(const char *name) override;
+  void CloseInclude(QIStream *stream) override;
+
+  // Hooks of the bank form.
+  virtual bool SourceExists(const char *path);
+  virtual QIFStreamB *OpenSource(const char *path);
+
+private:
+  struct IncludeEntry {
+    RString path;
+    int32_t line = 0;
+    QIFStreamB *file = nullptr;
+    QIStream *text = nullptr; // file, or the UTF-8 form of a UTF-16 file
+  };
+  bool _lineDirectives;
+  AutoArray<IncludeEntry> _include;
+};
+
+// Files are looked up and opened in one archive bank only.
+class BankPreprocessor : public FilePreprocessor {
+public:
+  BankPreprocessor(QFBank *bank, bool lineDirectives = false)
+      : FilePreprocessor(lineDirectives), _bank(bank) {}
+
+protected:
+  bool SourceExists(const char *path) override;
+  QIFStreamB *OpenSource(const char *path) override;
+
+private:
+  QFBank *_bank;
+};
+
+// Preprocesses a text held in memory: the "file name" given to Process is
+// the text itself; #include is not supported.
+class StringPreprocessor : public Preproc {
+public:
+  StringPreprocessor() = default;
+  ~StringPreprocessor() override;
+
+protected:
+  QIStream *OpenInclude(const char *name) override;
+  void CloseInclude(QIStream *stream) override;
+
+private:
+  QIStrStream *_stream = nullptr;
+  std::string _text;
+};
+
+// The preprocessor hook programs install.
+class CPreprocessorFunctions : public PreprocessorFunctions {
+public:
+  constexpr CPreprocessorFunctions() = default;
+  bool Preprocess(QOStream &out, QFBank &bank, const char *name,
+                  const PreprocessorDefines *defines) override;
+  bool Preprocess(QOStream &out, const char *name, const PreprocessorDefines *defines) override;
+};
+
+// The process's CPreprocessorFunctions object (constant-initialised, never
+// destroyed), for programs to point their hook pointers at.
+CPreprocessorFunctions *CPreprocessorHook();
