@@ -1,0 +1,194 @@
+// Page reads through the file server's page cache.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "fileServerTestSupport.hpp"
+#include "tests/support/tempDir.hpp"
+
+using fstest::CaptureOutput;
+using fstest::TestServer;
+
+namespace {
+
+std::string Pattern(size_t size, unsigned seed) {
+  std::string data(size, '\0');
+  for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + seed * 17 + (i >> 8)) & 0xFF);
+  return data;
+}
+
+std::string BlockText(const StreamBlock &block) {
+  if (!block.buffer || !block.buffer->Data()) return std::string();
+  return std::string(block.buffer->Data(), block.length);
+}
+
+class PageCacheTest : public ::testing::Test {
+protected:
+  testsupport::TempDir dir;
+  TestServer server;
+
+  FileServerHandle Open(const std::string &name, const std::string &content) {
+    std::string path = dir.Write(name, content);
+    FileServerHandle handle = server.OpenReadHandle(path.c_str());
+    EXPECT_TRUE(server.CheckReadHandle(handle));
+    return handle;
+  }
+};
+
+TEST_F(PageCacheTest, SamePageTwiceReadsTheFileOnce) {
+  std::string data = Pattern(3 * 4096, 1);
+  FileServerHandle handle = Open("twice.bin", data);
+
+  StreamBlock first = server.ReadPage(handle, 4096, 4096);
+  StreamBlock second = server.ReadPage(handle, 4096, 4096);
+  EXPECT_EQ(server.reads.load(), 1);
+  EXPECT_EQ(second.start, 4096);
+  EXPECT_EQ(second.length, 4096u);
+  EXPECT_EQ(BlockText(first), data.substr(4096, 4096));
+  EXPECT_EQ(BlockText(second), data.substr(4096, 4096));
+  EXPECT_EQ(server.CachedPageCount(), 1);
+  EXPECT_EQ(server.MemoryControlled(), size_t(FileInCache::AccountedBytes));
+
+  // The size is part of the key: a shorter read of the same page is another entry.
+  StreamBlock part = server.ReadPage(handle, 4096, 100);
+  EXPECT_EQ(server.reads.load(), 2);
+  EXPECT_EQ(BlockText(part), data.substr(4096, 100));
+  EXPECT_EQ(server.CachedPageCount(), 2);
+  server.CloseReadHandle("", handle);
+}
+
+TEST_F(PageCacheTest, LimitOfThreePagesDropsTheOldestOnTheFourthRead) {
+  FileServerHandle handle = Open("limit.bin", Pattern(4 * 4096, 2));
+  server.SetCacheLimit(8304);
+  for (uint32_t page = 0; page < 3; ++page) server.ReadPage(handle, page * 4096, 4096);
+  EXPECT_EQ(server.CachedPageCount(), 3);
+
+  // Touch page 0, so page 1 is now the least recently used.
+  server.ReadPage(handle, 0, 4096);
+  EXPECT_EQ(server.reads.load(), 3);
+  server.ReadPage(handle, 3 * 4096, 4096);
+  EXPECT_EQ(server.CachedPageCount(), 3);
+  EXPECT_TRUE(server.IsPageCached(handle, 0, 4096));
+  EXPECT_FALSE(server.IsPageCached(handle, 4096, 4096));
+  EXPECT_TRUE(server.IsPageCached(handle, 2 * 4096, 4096));
+  EXPECT_TRUE(server.IsPageCached(handle, 3 * 4096, 4096));
+  server.CloseReadHandle("", handle);
+}
+
+TEST_F(PageCacheTest, MaintainKeepsTheLastPageWhateverTheLimit) {
+  FileServerHandle handle = Open("small.bin", Pattern(2 * 4096, 3));
+  server.SetCacheLimit(0);
+  server.ReadPage(handle, 0, 4096);
+  server.ReadPage(handle, 4096, 4096);
+  server.Update();
+  EXPECT_EQ(server.CachedPageCount(), 1);
+  EXPECT_TRUE(server.IsPageCached(handle, 4096, 4096));
+  server.CloseReadHandle("", handle);
+}
+
+TEST_F(PageCacheTest, BytesBeyondTheFileAreZeroEvenInAReusedPage) {
+  // Leave a page full of 0xFF behind in the store.
+  {
+    FileServerHandle full = Open("full.bin", std::string(4096, '\xFF'));
+    StreamBlock block = server.ReadPage(full, 0, 4096);
+    ASSERT_EQ(BlockText(block), std::string(4096, '\xFF'));
+    server.CloseReadHandle("", full);
+  }
+  server.Clear();
+
+  CaptureOutput output;
+  FileServerHandle handle = Open("short.bin", std::string(100, 'b'));
+  StreamBlock block = server.ReadPage(handle, 0, 100);
+  ASSERT_TRUE(block.buffer && block.buffer->Data());
+  ASSERT_GE(block.buffer->Size(), 4096);
+  EXPECT_EQ(std::string(block.buffer->Data(), 100), std::string(100, 'b'));
+  EXPECT_EQ(std::string(block.buffer->Data() + 100, 4096 - 100), std::string(4096 - 100, '\0'));
+
+  // A page wholly past the end is stored with the requested size, all zero, silently.
+  StreamBlock past = server.ReadPage(handle, 8192, 4096);
+  EXPECT_EQ(past.length, 4096u);
+  EXPECT_EQ(BlockText(past), std::string(4096, '\0'));
+  EXPECT_TRUE(server.IsPageCached(handle, 8192, 4096));
+  EXPECT_EQ(output.Get().find("File read error"), std::string::npos) << output.Get();
+  server.CloseReadHandle("", handle);
+}
+
+TEST_F(PageCacheTest, FailedReadIsReportedAndNotCached) {
+  std::string data = Pattern(4096, 4);
+  FileServerHandle handle = Open("fail.bin", data);
+  CaptureOutput output;
+  server.failWith = Platform::ErrorIoDevice;
+  StreamBlock failed = server.ReadPage(handle, 0, 4096);
+  EXPECT_EQ(failed.length, 0u);
+  EXPECT_TRUE(failed.buffer.IsNull());
+  EXPECT_EQ(server.CachedPageCount(), 0);
+  EXPECT_NE(output.Get().find("File read error 45d"), std::string::npos) << output.Get();
+
+  server.failWith = 0;
+  StreamBlock good = server.ReadPage(handle, 0, 4096);
+  EXPECT_EQ(server.reads.load(), 2);
+  EXPECT_EQ(BlockText(good), data);
+  EXPECT_EQ(server.CachedPageCount(), 1);
+  server.CloseReadHandle("", handle);
+}
+
+TEST_F(PageCacheTest, BlockOutlivesClearOfItsEntry) {
+  std::string data = Pattern(4096, 5);
+  FileServerHandle handle = Open("keep.bin", data);
+  StreamBlock block = server.ReadPage(handle, 0, 4096);
+  server.CloseReadHandle("", handle);
+  server.Clear();
+  EXPECT_EQ(server.CachedPageCount(), 0);
+  EXPECT_EQ(BlockText(block), data);
+}
+
+TEST_F(PageCacheTest, IndexGrowsPast240EntriesAndShrinksWhenEmptied) {
+  FileServerHandle handle = Open("many.bin", Pattern(241 * 4096, 6));
+  for (uint32_t page = 0; page < 240; ++page) server.ReadPage(handle, page * 4096, 4096);
+  EXPECT_EQ(server.IndexTableCount(), 15);
+  server.ReadPage(handle, 240 * 4096, 4096);
+  EXPECT_EQ(server.IndexTableCount(), 31);
+  for (uint32_t page = 0; page < 241; page += 17) EXPECT_TRUE(server.IsPageCached(handle, page * 4096, 4096));
+  server.FlushCache();
+  EXPECT_EQ(server.CachedPageCount(), 0);
+  EXPECT_EQ(server.IndexTableCount(), 15);
+  server.CloseReadHandle("", handle);
+}
+
+TEST_F(PageCacheTest, AgingOrdersEvictionOldestListFirst) {
+  FileServerHandle handle = Open("age.bin", Pattern(3 * 4096, 7));
+  server.ReadPage(handle, 0, 4096);
+  server.AgeRecent(); // page 0 to list 1
+  server.ReadPage(handle, 4096, 4096);
+  server.AgeRecent(); // page 0 to list 2, page 1 to list 1
+  server.ReadPage(handle, 8192, 4096);
+  EXPECT_EQ(server.MemoryControlled(), size_t(3 * FileInCache::AccountedBytes));
+  EXPECT_EQ(server.MemoryControlledRecent(), size_t(2 * FileInCache::AccountedBytes));
+
+  EXPECT_EQ(server.FreeOneItem(), size_t(FileInCache::AccountedBytes));
+  EXPECT_FALSE(server.IsPageCached(handle, 0, 4096));
+  // Touching an aged page makes it newest again.
+  server.ReadPage(handle, 4096, 4096);
+  server.FreeOneItem();
+  EXPECT_TRUE(server.IsPageCached(handle, 4096, 4096));
+  EXPECT_FALSE(server.IsPageCached(handle, 8192, 4096));
+  server.CloseReadHandle("", handle);
+}
+
+TEST_F(PageCacheTest, CachedPagesKeepTheirHandleOpenUntilFlushed) {
+  std::string path = dir.Write("flush.bin", Pattern(4096, 8));
+  FileServerHandle handle = server.OpenReadHandle(path.c_str());
+  server.ReadPage(handle, 0, 4096);
+  server.CloseReadHandle(path.c_str(), handle);
+  // The page's use keeps the handle in use.
+  EXPECT_EQ(server.GetHandleCache().UnusedCount(), 0);
+  EXPECT_TRUE(server.FlushReadHandle(path.c_str()));
+  EXPECT_EQ(server.CachedPageCount(), 0);
+  EXPECT_EQ(server.GetHandleCache().Count(), 0);
+  // Never opened: nothing to flush.
+  EXPECT_TRUE(server.FlushReadHandle((dir / "other.bin").c_str()));
+}
+
+} // namespace
