@@ -1,0 +1,322 @@
+// Configuration tree, text syntax and merging.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/qstream.hpp"
+#include "Es/Platform/debugOutput.hpp"
+#include "tests/support/tempDir.hpp"
+
+namespace {
+
+std::string GLog;
+void Capture(const char *text) { GLog += text; }
+
+struct LogCapture {
+  Platform::DebugOutputCapture previous;
+  LogCapture() {
+    GLog.clear();
+    previous = Platform::SetDebugOutputCapture(Capture);
+  }
+  ~LogCapture() { Platform::SetDebugOutputCapture(previous); }
+  bool Has(const std::string &text) const { return GLog.find(text) != std::string::npos; }
+};
+
+int ParseString(ParamFile &file, const std::string &text, const char *name = "") {
+  return file.ParseText(text.data(), text.size(), name);
+}
+
+std::string SaveString(const ParamFile &file) {
+  QOStrStream out;
+  file.SaveStream(out, "\r\n");
+  return std::string(out.Data() ? out.Data() : "", out.DataSize());
+}
+
+struct ProfileScope {
+  explicit ProfileScope(ParamFileProfile p) { SetParamFileProfile(p); }
+  ~ProfileScope() { SetParamFileProfile(ParamFileProfile::Engine); }
+};
+
+} // namespace
+
+TEST(ParamValues, ConversionsOfTextValues) {
+  LogCapture log;
+  ParamFile file;
+  file.Add(RStringB("hex"), RString("0x1F"));
+  file.Add(RStringB("half"), RString("1.5"));
+  file.Add(RStringB("half2"), RString("2.5"));
+  file.Add(RStringB("big"), RString("3000000000"));
+  file.Add(RStringB("db"), RString("db-6"));
+  file.Add(RStringB("ffff"), RString("0xFFFFFFFF"));
+  EXPECT_EQ((file >> "hex")->GetInt(), 31);
+  EXPECT_FLOAT_EQ((file >> "hex")->GetFloat(), 31.0f);
+  EXPECT_EQ((file >> "half")->GetInt(), 2);
+  EXPECT_TRUE(log.Has("Warning: rounding float value 1.5"));
+  EXPECT_EQ((file >> "half2")->GetInt(), 2); // halves to even
+  EXPECT_EQ((file >> "big")->GetInt(), 2147483647);
+  EXPECT_NEAR((file >> "db")->GetFloat(), 0.5012f, 1e-4);
+  EXPECT_EQ((file >> "ffff")->GetInt(), -1);
+}
+
+TEST(ParamValues, TrailingBlankIsEvaluatedAndNoFileReports) {
+  LogCapture log;
+  ParamFile file;
+  file.Add(RStringB("a"), RString(" 12"));
+  file.Add(RStringB("b"), RString("12 "));
+  EXPECT_EQ((file >> "a")->GetInt(), 12);
+  EXPECT_EQ((file >> "b")->GetInt(), 0);
+  EXPECT_TRUE(log.Has("Cannot evaluate '12 ' - no file"));
+}
+
+TEST(ParamValues, SetInvalidFloatStoresZero) {
+  LogCapture log;
+  ParamFile file;
+  file.Add(RStringB("a"), RString("x"));
+  (file >> "a")->SetValue(INFINITY);
+  EXPECT_STREQ((file >> "a")->GetValueRaw().Data(), "0");
+  EXPECT_TRUE(log.Has("Setting invalid value"));
+}
+
+TEST(ParamAccess, MissingMemberReportsContextAndChainsOnErrorEntry) {
+  LogCapture log;
+  ParamFile file;
+  ASSERT_EQ(ParseString(file, "class CfgVehicles { class Car { maxSpeed = 100; }; };", "bin\\config.cpp"), 0);
+  EXPECT_EQ((file >> "CFGVEHICLES" >> "Car" >> "maxSpeed")->GetInt(), 100);
+  ParamEntryPtr missing = file >> "CFGVEHICLES" >> "Car" >> "nope";
+  EXPECT_TRUE(log.Has("No entry 'bin\\config.cpp/CfgVehicles/Car.nope'."));
+  EXPECT_TRUE(missing->IsError());
+  GLog.clear();
+  ParamEntryPtr again = missing >> "more";
+  EXPECT_TRUE(again->IsError());
+  EXPECT_TRUE(log.Has("No entry '"));
+  EXPECT_STREQ((file >> "CfgVehicles" >> "Car")->GetContext("maxSpeed").Data(),
+               "bin\\config.cpp/CfgVehicles/Car.maxSpeed");
+}
+
+TEST(ParamAccess, InheritedValueOwnersAndEnclosingClassesNotSearched) {
+  ParamFile file;
+  ASSERT_EQ(ParseString(file, "x = 5; class A { v = 1; }; class B: A { w = 2; };"), 0);
+  ParamEntryPtr b = file >> "B";
+  ParamEntryPtr viaAccess = *b >> "v";
+  EXPECT_EQ(viaAccess.GetClass(), b.GetPointer());
+  ParamEntryPtr viaFind = b->FindEntry("v");
+  EXPECT_EQ(viaFind.GetClass()->GetName(), RStringB("A"));
+  EXPECT_TRUE(b->FindEntry("x").IsNull());
+  EXPECT_EQ(b->FindClassPath("A/v").GetPointer(), b.GetPointer()); // A is not a member of B
+  EXPECT_EQ(file.FindClassPath("B/w")->GetName(), RStringB("B"));
+}
+
+TEST(ParamArrays, SetValuePastEndAndReadPastEnd) {
+  LogCapture log;
+  ParamFile file;
+  ParamEntryPtr arr = file.AddArray(RStringB("a"));
+  arr->AddValue(RString("x"));
+  arr->AddValue(RString("y"));
+  arr->SetValue(4, 1.0f);
+  ASSERT_EQ(arr->GetSize(), 5);
+  EXPECT_TRUE((*arr)[2].IsTextValue());
+  EXPECT_TRUE((*arr)[4].IsFloatValue());
+  const IParamArrayValue &past = (*arr)[5];
+  EXPECT_TRUE(log.Has("Config: 'a' array does not have 6 entries."));
+  EXPECT_STREQ(past.GetValueRaw().Data(), "");
+}
+
+TEST(ParamText, ValueKinds) {
+  ParamFile file;
+  ASSERT_EQ(ParseString(file, "a=012; b=0x1F; c=1e3; d=1.5f; e=hello world; f=\"12\"; g=db-20; h=@\"x > 1\";\n"
+                              "l1[]={1,}; l2[]={,1}; l3[]={1, 2.5, \"s\", {3}, @\"e\"};"),
+            0);
+  struct Case {
+    const char *name;
+    bool isInt, isFloat, isText;
+    const char *raw;
+  } cases[] = {
+      {"a", true, false, false, "12"},          {"b", true, false, false, "31"},
+      {"c", false, true, false, "1000"},        {"d", false, false, true, "1.5f"},
+      {"e", false, false, true, "hello world"}, {"f", false, false, true, "12"},
+  };
+  for (const Case &c : cases) {
+    ParamEntryPtr e = file >> c.name;
+    EXPECT_EQ(e->IsIntValue(), c.isInt) << c.name;
+    EXPECT_EQ(e->IsFloatValue(), c.isFloat) << c.name;
+    EXPECT_EQ(e->IsTextValue(), c.isText) << c.name;
+    EXPECT_STREQ(e->GetValueRaw().Data(), c.raw) << c.name;
+  }
+  EXPECT_NEAR((file >> "g")->GetFloat(), 0.1f, 1e-6);
+  EXPECT_TRUE((file >> "h")->IsExpression());
+  EXPECT_STREQ((file >> "h")->GetValueRaw().Data(), "x > 1");
+  EXPECT_EQ((file >> "l1")->GetSize(), 1);
+  EXPECT_EQ((file >> "l2")->GetSize(), 2);
+  ParamEntryPtr l3 = file >> "l3";
+  ASSERT_EQ(l3->GetSize(), 5);
+  EXPECT_TRUE((*l3)[0].IsIntValue());
+  EXPECT_TRUE((*l3)[1].IsFloatValue());
+  EXPECT_TRUE((*l3)[2].IsTextValue());
+  EXPECT_TRUE((*l3)[3].IsArrayValue());
+  EXPECT_TRUE((*l3)[4].IsExpression());
+}
+
+TEST(ParamText, Errors) {
+  struct Case {
+    const char *text;
+    int result;
+    const char *message;
+  } cases[] = {
+      {"class A { x 1; };", 3, "'/A.x': '1' encountered instead of '='"},
+      {"list[] += {1};", 3, "Config: .list: '+' encountered instead of '='"},
+      {"class A: B {};", 3, ".A: Undefined base class 'B'"},
+      {"class A { x = 1;", 3, "/A/: Missing '}'"},
+      {"a = 1 2;\n", 0, nullptr}, // "1 2" is one word: a text
+      {"a = x", 3, "encountered instead of ';'"},
+      {"}\nb = 1;", 3, "some input after EndOfFile."},
+      {"} ; ;", 0, nullptr},
+      {"l[] = {1, 2", 3, "EOF encountered."},
+  };
+  for (const Case &c : cases) {
+    LogCapture log;
+    ParamFile file;
+    EXPECT_EQ(ParseString(file, c.text), c.result) << c.text;
+    if (c.message) EXPECT_TRUE(log.Has(c.message)) << c.text << "\n" << GLog;
+  }
+}
+
+TEST(ParamText, WarningsAndDuplicates) {
+  LogCapture log;
+  ParamFile file;
+  ASSERT_EQ(ParseString(file, "class A { x = 1 };\nclass B { y = \"q\" z = 2; };\nv = 1; v = 2;\nw = abc\n"), 0);
+  EXPECT_TRUE(log.Has("'/A.x': Missing ';' prior '}'"));
+  EXPECT_TRUE(log.Has("'/B.y': Missing ';' at the end of line"));
+  EXPECT_TRUE(log.Has(".v: Member already defined."));
+  EXPECT_EQ((file >> "v")->GetInt(), 1);
+  EXPECT_STREQ((file >> "w")->GetValueRaw().Data(), "abc");
+  EXPECT_EQ((file >> "B" >> "z")->GetInt(), 2);
+}
+
+TEST(ParamText, LineDirectivesSetTheReportedPosition) {
+  LogCapture log;
+  ParamFile file;
+  EXPECT_EQ(ParseString(file, "#line 40 \"cfg\\models.hpp\"\na = 1;\nb ? 2;\n"), 3);
+  EXPECT_TRUE(log.Has("File cfg\\models.hpp, line 41: '.b': '?' encountered instead of '='")) << GLog;
+}
+
+TEST(ParamText, StringsWithQuotesAndLineContinuation) {
+  ParamFile file;
+  ASSERT_EQ(ParseString(file, "t = \"He said \"\"hi\"\"\"; u = \"one\" \\n \"two\";"), 0);
+  EXPECT_STREQ((file >> "t")->GetValueRaw().Data(), "He said \"hi\"");
+  EXPECT_STREQ((file >> "u")->GetValueRaw().Data(), "one\ntwo");
+  EXPECT_NE(SaveString(file).find("u=\"one\" \\n \"two\";"), std::string::npos);
+}
+
+TEST(ParamText, SaveFormatAndProfiles) {
+  const char *text = "class A { x = 1; s = \"He said \"\"hi\"\"\"; f = 0.1; l[] = {1,2,3}; };";
+  {
+    ParamFile file;
+    ASSERT_EQ(ParseString(file, text), 0);
+    EXPECT_EQ(SaveString(file),
+              "class A\r\n{\r\n\tx=1;\r\n\ts=\"He said \"\"hi\"\"\";\r\n\tf=0.1;\r\n\tl[]={1,2,3};\r\n};\r\n");
+  }
+  {
+    ProfileScope profile(ParamFileProfile::Ostmirel);
+    ParamFile file;
+    ASSERT_EQ(ParseString(file, text), 0);
+    EXPECT_NE(SaveString(file).find("\tf=0.100000;\r\n"), std::string::npos);
+  }
+}
+
+TEST(ParamText, ParseSaveParseGivesAnEqualTree) {
+  const char *text =
+      "enum { Red, Green = 5, Blue };\n"
+      "class Base { access = 1; };\n"
+      "class CfgX { class Base2; delete Old; class D: Base { a = 1; b = 2.5; c = \"t\"; e = @\"1+2\";\n"
+      "  l[] = {1, \"s\", {2, {3, \"\"}}, @\"x\"}; empty[] = {}; }; };\n";
+  ParamFile first;
+  ASSERT_EQ(ParseString(first, text), 0);
+  std::string saved = SaveString(first);
+  ParamFile second;
+  ASSERT_EQ(ParseString(second, saved), 0) << saved;
+  EXPECT_EQ(SaveString(second), saved);
+  EXPECT_EQ((second >> "CfgX" >> "D" >> "l")->GetSize(), 4);
+  EXPECT_EQ((second >> "CfgX" >> "D")->GetAccessMode(), PAAddOnly); // from its base
+}
+
+TEST(ParamText, DeepNestingFailsAsSyntaxError) {
+  LogCapture log;
+  std::string classes, arrays = "a[]=";
+  for (int i = 0; i < 100000; ++i) classes += "class C{";
+  for (int i = 0; i < 100000; ++i) arrays += "{";
+  ParamFile file;
+  EXPECT_EQ(ParseString(file, classes), 3);
+  EXPECT_EQ(ParseString(file, arrays), 3);
+  EXPECT_TRUE(log.Has("Nesting too deep"));
+}
+
+TEST(ParamText, ParseFromFileAndSave) {
+  testsupport::TempDir dir;
+  std::string path = dir.Write("My Folder/config.cpp", "class A\r\n{\r\n\tx=1;\r\n};\r\n");
+  ParamFile file;
+  EXPECT_EQ(file.Parse((dir.Path().string() + "/missing.cpp").c_str()), 0);
+  ASSERT_EQ(file.Parse(path.c_str()), 0);
+  EXPECT_EQ((file >> "A" >> "x")->GetInt(), 1);
+  std::string out = dir / "out.cpp";
+  ASSERT_EQ(file.Save(out.c_str()), 0);
+  EXPECT_EQ(testsupport::TempDir::Read(out), "class A\r\n{\r\n\tx=1;\r\n};\r\n");
+}
+
+TEST(ParamMerge, ReplacedValuesMoveToTheEnd) {
+  ParamFile dst, src;
+  ASSERT_EQ(ParseString(dst, "class A { x = 1; y = 3; };"), 0);
+  ASSERT_EQ(ParseString(src, "class A { x = 2; };"), 0);
+  dst.Update(src);
+  ParamEntryPtr a = dst >> "A";
+  ASSERT_EQ(a->GetEntryCount(), 2);
+  EXPECT_STREQ(a->GetEntry(0)->GetName().Data(), "y");
+  EXPECT_STREQ(a->GetEntry(1)->GetName().Data(), "x");
+  EXPECT_EQ((a >> "x")->GetInt(), 2);
+  bool changed = false;
+  EXPECT_FALSE(a->GetClassInterface()->UpdateInternal(*(src >> "A")->GetClassInterface(), changed, true, false));
+}
+
+TEST(ParamMerge, DeleteOfReferencedClassIsRefused) {
+  LogCapture log;
+  ParamFile dst, src;
+  ASSERT_EQ(ParseString(dst, "class B { v = 1; }; class C: B {}; class Free {};"), 0);
+  ASSERT_EQ(ParseString(src, "delete B; delete Free;"), 0);
+  dst.Update(src);
+  EXPECT_TRUE(log.Has("Cannot delete class B, it is referenced somewhere (used as a base class probably)."));
+  EXPECT_FALSE(dst.FindEntry("B").IsNull());
+  EXPECT_TRUE(dst.FindEntry("Free").IsNull());
+  EXPECT_EQ((dst >> "C" >> "v")->GetInt(), 1);
+}
+
+TEST(ParamMerge, ArraysShareItemsAndAccessModesProtect) {
+  LogCapture log;
+  ParamFile dst, src;
+  ASSERT_EQ(ParseString(dst, "class P { access = 1; v = 1; l[] = {1}; };"), 0);
+  ASSERT_EQ(ParseString(src, "class P { v = 2; n = 3; class Sub { q = 1; }; };\nlist[] = {7, 8};"), 0);
+  dst.Update(src);
+  ParamEntryPtr p = dst >> "P";
+  EXPECT_EQ((p >> "v")->GetInt(), 1);
+  EXPECT_TRUE(p->FindEntry("n").IsNull());
+  EXPECT_FALSE(p->FindEntry("Sub").IsNull());
+  EXPECT_TRUE(log.Has("Trying to modify add-only entry"));
+  EXPECT_EQ(&(*(dst >> "list"))[0], &(*(src >> "list"))[0]);
+}
+
+TEST(ParamMerge, BaseChangeAndMissingBase) {
+  LogCapture log;
+  ParamFile dst, src;
+  ASSERT_EQ(ParseString(dst, "class A { a = 1; }; class B { b = 1; }; class X: A {};"), 0);
+  ASSERT_EQ(ParseString(src, "class B {}; class X: B {};"), 0);
+  dst.Update(src);
+  EXPECT_EQ((dst >> "X")->GetClassInterface()->GetBasePointer()->GetName(), RStringB("B"));
+  EXPECT_TRUE(log.Has("Updating base class A->B"));
+
+  ParamFile dst2, src2;
+  ASSERT_EQ(ParseString(dst2, "class Y {};"), 0);
+  ASSERT_EQ(ParseString(src2, "class Q {}; class Y: Q {};"), 0);
+  ParamFile holder; // the source base Q is unknown to a destination without it
+  ASSERT_EQ(ParseString(holder, "class Y { class Z: Q {}; class Q {}; };"), 3);
+}
