@@ -1,0 +1,47 @@
+#pragma once
+// Enum-name tables: static arrays of rows pairing a 32-bit value with its
+// name, searched by value or by name (names ignoring ASCII case). A table
+// ends at the first row whose name is empty; by convention that row carries
+// the value -1.
+
+#include <cstdint>
+
+#include "Es/Strings/rString.hpp"
+
+struct EnumNameEntry {
+  int32_t value = -1;
+  RStringB name;
+  // Carried along, never searched: 0 in most tables; some tables keep the
+  // address of an associated object here, hence pointer-sized in memory.
+  intptr_t data = 0;
+
+  EnumNameEntry() = default;
+  EnumNameEntry(int32_t value, const RStringB &name, intptr_t data = 0)
+      : value(value), name(name), data(data) {}
+  EnumNameEntry(int32_t value, const char *name, intptr_t data = 0)
+      : value(value), name(name), data(data) {}
+
+  // Key of the dynamic enumeration's map.
+  const char *GetKey() const { return name.Data(); }
+};
+
+// Returned by GetEnumValue when no row carries the name.
+constexpr int32_t EnumValueNotFound = INT32_MIN;
+
+// The program-wide empty name (a null interned string).
+const RStringB &EnumEmptyName();
+
+// The name of the first row carrying value, scanning up to the end row; the
+// shared empty name when none does.
+const RStringB &GetEnumName(const EnumNameEntry *table, int32_t value);
+// The value of the first row whose name equals name ignoring ASCII case; a
+// null or empty name never matches. EnumValueNotFound when none does.
+int32_t GetEnumValue(const EnumNameEntry *table, const RStringBBase &name);
+int32_t GetEnumValue(const EnumNameEntry *table, const char *name);
+
+// Tables of the basic library (end row -1 with an empty name).
+extern const EnumNameEntry HorizontalAlignNames[];
+extern const EnumNameEntry VerticalAlignNames[];
+// Six rows and no end row: never hand it to the searches above.
+extern const EnumNameEntry SurfaceKindNames[];
+constexpr int SurfaceKindNameCount = 6;
