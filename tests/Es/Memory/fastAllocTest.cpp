@@ -139,7 +139,7 @@ TEST(FastAlloc, IntegrityCheckFindsBadFreeLink) {
   FastAlloc a(12, "check");
   void *p1 = a.Alloc();
   void *p2 = a.Alloc();
-  a.Alloc();
+  void *p3 = a.Alloc();
   a.Free(p2);
   EXPECT_TRUE(a.CheckIntegrity());
   FastAlloc::Chunk *chunk = FastAlloc::ChunkOf(p1);
@@ -158,6 +158,8 @@ TEST(FastAlloc, IntegrityCheckFindsBadFreeLink) {
   a.CheckIntegrity();
   uint32_t end = 0;
   std::memcpy(p2, &end, 4);
+  a.Free(p1);
+  a.Free(p3);
 }
 
 TEST(FastAlloc, ReleaseWithLiveElementsDefersChunkDeletion) {
