@@ -99,6 +99,8 @@ TEST_F(HandleCacheTest, UnexpectedOpenFailureIsReported) {
   GFileServerFunctions = &functions;
   CaptureOutput output;
   FileServerHandle handle = server.OpenReadHandle(folder.c_str());
+  // The report is the open's completion step, run by the next collection.
+  server.WaitForAll();
   GFileServerFunctions = previous;
   EXPECT_FALSE(server.CheckReadHandle(handle));
   EXPECT_NE(output.Get().find("Error 5 reading file '" + folder + "'"), std::string::npos) << output.Get();
