@@ -240,9 +240,7 @@ int Preproc::SkipBlockComment(Reader &r) {
 
 bool Preproc::Process(QOStream *out, const char *name) {
   _out = out;
-  _line = 0;
   _error = 0;
-  _fileName = RString(name);
   if (_fileDepth >= MaxIncludeDepth) {
     LogReportLine("Include files nested more than %d deep", MaxIncludeDepth);
     LogReportLine("Cannot include file %s", name);
@@ -255,6 +253,9 @@ bool Preproc::Process(QOStream *out, const char *name) {
     _error = PPCannotOpen;
     return false;
   }
+  // Opened first, so that the includer's line is still known to the variant.
+  _line = 0;
+  _fileName = RString(name);
   ++_fileDepth;
   Reader reader(*in);
   _tokenKind = TFileStart;

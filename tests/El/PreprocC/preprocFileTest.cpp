@@ -1,0 +1,195 @@
+// The file and bank forms: includes, #line lines, name resolution, text
+// encodings and the failure reports of the hook.
+#include <gtest/gtest.h>
+
+
+#include <filesystem>
+
+#include "El/QStream/qbank.hpp"
+#include "tests/El/PreprocC/preprocTestSupport.hpp"
+#include "tests/El/QStream/bankTestSupport.hpp"
+#include "tests/support/tempDir.hpp"
+
+namespace {
+
+using pptest::Output;
+using testsupport::TempDir;
+
+struct HookRun {
+  bool ok = false;
+  std::string text;
+};
+
+HookRun Preprocess(const std::string &path, bool lineDirectives,
+                   const char *const *symbols = nullptr) {
+  PreprocessorDefines defines;
+  defines.symbols = symbols;
+  defines.lineDirectives = lineDirectives;
+  QOStrStream out;
+  HookRun r;
+  r.ok = CPreprocessorHook()->Preprocess(out, path.c_str(), &defines);
+  r.text = Output(out);
+  return r;
+}
+
+TEST(PreprocFile, LineLinesAroundAnInclude) {
+  TempDir dir;
+  std::string a = dir.Write("Cfg Dir/a.cpp", "/* one\ntwo */\n#include \"b.h\"\ny\n");
+  dir.Write("Cfg Dir/b.h", "bee\n");
+  std::string b = dir / "Cfg Dir/b.h";
+  HookRun r = Preprocess(a, true);
+  ASSERT_TRUE(r.ok);
+  std::string expected = "#line 1 \"" + a + "\"\n" + "\n\n" + "#line 1 \"" + b + "\"\n" + "bee\n" +
+                         "#line 3 \"" + a + "\"\n" + "\ny\n";
+  EXPECT_EQ(r.text, expected);
+
+  // Without the flag there are no #line lines.
+  EXPECT_EQ(Preprocess(a, false).text, "\n\nbee\n\ny\n");
+}
+
+TEST(PreprocFile, FileNameIsTheIncludeAsWritten) {
+  TempDir dir;
+  std::string a = dir.Write("a.cpp", "#include <sub/c.h>\n__FILE__");
+  dir.Write("sub/c.h", "__FILE__ __LINE__\n");
+  HookRun r = Preprocess(a, false);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.text, "\"sub/c.h\" 0\n\n\"" + a + "\"");
+}
+
+TEST(PreprocFile, MacrosOfAnIncludedFileStayDefined) {
+  TempDir dir;
+  std::string a = dir.Write("a.cpp", "#include \"defs.h\"\nF(1,2)");
+  dir.Write("defs.h", "#define F(x,y) x+y\n");
+  HookRun r = Preprocess(a, false);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.text, "\n\n1+2");
+}
+
+TEST(PreprocFile, NamesResolveAgainstTheIncluder) {
+  TempDir dir;
+  std::string a = dir.Write("cfg/a.cpp", "#include \"..\\x.h\"\n#include \"Inc\\Y.h\"\n");
+  dir.Write("x.h", "up");
+  dir.Write("cfg/inc/y.h", "down");
+  EXPECT_EQ(Preprocess(a, false).text, "up\ndown\n");
+}
+
+TEST(PreprocFile, LeadingBackslashStartsAtTheWorkingFolder) {
+  TempDir dir;
+  std::string a = dir.Write("cfg/a.cpp", "#include \"\\top.h\"\n");
+  dir.Write("top.h", "top");
+  std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  HookRun r = Preprocess(a, false);
+  std::filesystem::current_path(old);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.text, "top\n");
+}
+
+TEST(PreprocFile, ResolveNameRules) {
+  struct Probe : FilePreprocessor {
+    RString Top(const char *name) { return ResolveName(name); }
+  } probe;
+  // With no file open the caller's path is kept whole.
+  EXPECT_STREQ(probe.Top("/abs/a.cpp"), "/abs/a.cpp");
+  banktest::Lines lines;
+  EXPECT_STREQ(probe.Top(""), "");
+  EXPECT_TRUE(lines.Has("error: El/PreprocC/preprocC(42) : Assertion failed 'filename.GetLength() > 0'"));
+}
+
+TEST(PreprocFile, MissingIncludeFailsWithError1AndBothMessages) {
+  TempDir dir;
+  std::string a = dir.Write("a.cpp", "x\n\n#include \"nope.h\"\n");
+  banktest::Lines lines;
+  QOStrStream out;
+  FilePreprocessor pp;
+  EXPECT_FALSE(pp.Process(&out, a.c_str()));
+  EXPECT_EQ(pp.GetError(), 1);
+
+  EXPECT_FALSE(Preprocess(a, false).ok);
+  std::string missing = dir / "nope.h";
+  EXPECT_TRUE(lines.Has("message: Include file " + missing + " not found."));
+  EXPECT_TRUE(lines.Has("report: Cannot include file nope.h"));
+  EXPECT_TRUE(lines.Has("message: Preprocessor failed on file " + a + " - error 1 (source " + a +
+                        ", line 3)."));
+}
+
+TEST(PreprocFile, MissingTopFileGivesShortReport) {
+  TempDir dir;
+  std::string a = dir / "none.cpp";
+  banktest::Lines lines;
+  EXPECT_FALSE(Preprocess(a, true).ok);
+  EXPECT_TRUE(lines.Has("message: Preprocessor failed on file " + a + " - error 1."));
+}
+
+TEST(PreprocFile, FailureInsideAnIncludedFileNamesThatFile) {
+  TempDir dir;
+  std::string a = dir.Write("a.cpp", "#include \"b.h\"\n");
+  std::string b = dir.Write("b.h", "ok\n#else\n");
+  banktest::Lines lines;
+  EXPECT_FALSE(Preprocess(a, true).ok);
+  EXPECT_TRUE(lines.Has("message: Preprocessor failed on file " + a + " - error 6 (source " + b +
+                        ", line 2)."));
+}
+
+TEST(PreprocFile, SelfIncludeFailsCleanly) {
+  TempDir dir;
+  std::string a = dir.Write("a.cpp", "#include \"a.cpp\"\n");
+  std::string b = dir.Write("b.h", "x\n#include \"c.h\"\n");
+  dir.Write("c.h", "#include \"b.h\"\n");
+  banktest::Lines lines;
+  EXPECT_FALSE(Preprocess(a, false).ok);
+  EXPECT_TRUE(lines.HasPrefix("message: Preprocessor failed on file " + a + " - error 1 (source "));
+  lines.lines.clear();
+  FilePreprocessor pp;
+  QOStrStream out;
+  EXPECT_FALSE(pp.Process(&out, b.c_str()));
+  EXPECT_EQ(pp.GetError(), 1);
+}
+
+TEST(PreprocFile, Utf16CopiesGiveTheUtf8Output) {
+  const std::string text = "#define F(x,y) x+y\r\n  F(1,2) \"s\"\r\n#ifdef F\r\nyes\r\n#endif\r\n";
+  TempDir dir;
+  std::string plain = dir.Write("plain.cpp", text);
+  std::string bom = dir.Write("bom.cpp", "\xEF\xBB\xBF" + text);
+  std::string le = dir.Write("le.cpp", pptest::Utf16(text, false));
+  std::string be = dir.Write("be.cpp", pptest::Utf16(text, true));
+  HookRun expected = Preprocess(plain, false);
+  ASSERT_TRUE(expected.ok);
+  EXPECT_EQ(expected.text, "\n1+2 \"s\"\n\nyes\n\n");
+  for (const std::string &path : {bom, le, be}) {
+    HookRun r = Preprocess(path, false);
+    EXPECT_TRUE(r.ok) << path;
+    EXPECT_EQ(r.text, expected.text) << path;
+  }
+}
+
+TEST(PreprocFile, PredefinedSymbolsOfTheHook) {
+  TempDir dir;
+  std::string a = dir.Write("a.cpp", "#ifdef MODE\nV\n#endif\n");
+  const char *symbols[] = {"MODE", nullptr, "V", "42", nullptr};
+  HookRun r = Preprocess(a, false, symbols);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.text, "\n42\n\n");
+}
+
+TEST(PreprocFile, BankFormReadsOnlyFromTheBank) {
+  TempDir dir;
+  std::string bytes = banktest::BuildBank(
+      {}, {banktest::Stored("cfg\\a.cpp", "#include \"b.h\"\nA\n"),
+           banktest::Stored("cfg\\b.h", "#define A bank\n")});
+  dir.Write("data.pbo", bytes);
+  QFBank bank;
+  ASSERT_TRUE(bank.Open((dir / "data").c_str()));
+  PreprocessorDefines defines;
+  defines.lineDirectives = true;
+  QOStrStream out;
+  ASSERT_TRUE(CPreprocessorHook()->Preprocess(out, bank, "cfg\\a.cpp", &defines));
+  EXPECT_EQ(Output(out), "#line 1 \"cfg\\a.cpp\"\n#line 1 \"cfg\\b.h\"\n\n#line 1 \"cfg\\a.cpp\"\n\nbank\n");
+
+  banktest::Lines lines;
+  QOStrStream out2;
+  EXPECT_FALSE(CPreprocessorHook()->Preprocess(out2, bank, "cfg\\none.cpp", &defines));
+  EXPECT_TRUE(lines.Has("message: Include file cfg\\none.cpp not found."));
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+// The preprocessor's text rules, run through the in-memory form.
+#include <gtest/gtest.h>
+
+#include "tests/El/PreprocC/preprocTestSupport.hpp"
+#include "tests/El/QStream/bankTestSupport.hpp"
+
+namespace {
+
+using pptest::RunText;
+
+struct TextCase {
+  const char *what;
+  const char *input;
+  const char *output;
+  bool ok;
+  int error;
+};
+
+const TextCase TextCases[] = {
+    {"plain text loses carriage returns and leading blanks", "  a b \r\n\t c\r\nd", "a b \nc\nd", true, 0},
+    {"object-like macro", "#define A 1\nA", "\n1", true, 0},
+    {"function-like macro", "#define F(x,y) x+y\nF(1,2)", "\n1+2", true, 0},
+    {"blank before the argument list: error 10, name dropped", "#define F(x,y) x+y\nF (1,2)", "\n (1,2)", true, 10},
+    {"stringizing", "#define S(x) #x\nS(abc)", "\n\"abc\"", true, 0},
+    {"pasting", "#define J(a,b) a##b\nJ(x,y)", "\nxy", true, 0},
+    {"blanks around ## stay", "#define J(a,b) a ## b\nJ(x,y)", "\nx  y", true, 0},
+    {"parenthesised argument", "#define F(x,y) x+y\nF((1,2),3)", "\n(1,2)+3", true, 0},
+    {"comma inside a string argument", "#define F(x,y) x+y\nF(\"a,b\",3)", "\n\"a,b\"+3", true, 0},
+    {"argument is expanded once, when collected", "#define A 1\n#define F(x) [x]\nF(A)", "\n\n[1]", true, 0},
+    {"nested call in an argument", "#define F(x,y) x+y\nF(F(1,2),3)", "\n1+2+3", true, 0},
+    {"too many arguments: error 9", "#define F(x) x\nF(1,2)z", "\nz", true, 9},
+    {"too few arguments: error 10", "#define F(x,y) x\nF(1)z", "\nz", true, 10},
+    {"() with parameters: error 10", "#define F(x) x\nF()z", "\nz", true, 10},
+    {"() without parameters", "#define F() 7\nF()", "\n7", true, 0},
+    {"end of input inside arguments: error 8", "#define F(x) x\nF(1", "\n", true, 8},
+    {"self-referencing macro", "#define A A\nA", "\nA", true, 0},
+    {"mutually referencing macros", "#define A B\n#define B A\nA", "\n\nA", true, 0},
+    {"macro redefined", "#define A 1\n#define A 2\nA", "\n\n2", true, 0},
+    {"undef", "#define A 1\n#undef A\nA", "\n\nA", true, 0},
+    {"__LINE__ counts from 0", "__LINE__\n__LINE__", "0\n1", true, 0},
+    {"__LINE__ inside a macro body", "#define L __LINE__\n\nL", "\n\n2", true, 0},
+    {"directive words outside directives are plain text", "include else endif", "include else endif", true, 0},
+    {"strings keep comments and macro names", "#define A 1\n\"A // x\" A", "\n\"A // x\" 1", true, 0},
+    {"backslash does not escape a quote", "#define A 1\n\"x\\\" A \"A\"", "\n\"x\\\" 1 \"A\"", true, 0},
+    {"line comment", "a // b A\nc", "a \nc", true, 0},
+    {"block comment keeps its line breaks", "a/* x\ny\n*/b\nc", "a\n\nb\nc", true, 0},
+    {"/*/ does not close a comment", "a/*/ x */b", "ab", true, 0},
+    {"#define continued by a backslash", "#define A 1 \\\n 2\nA", "\n\n1  2", true, 0},
+    {"comment inside a #define body", "#define A 1 /* x\ny */ 2\nA", "\n\n1  2", true, 0},
+    {"# in the middle of a line is text", "a # b", "a # b", true, 0},
+    {"ifdef of an undefined name", "#ifdef X\na\n#endif\nb", "\nb", true, 0},
+    {"ifdef with else", "#ifdef X\na\n#else\nc\n#endif\nb", "\nc\n\nb", true, 0},
+    {"ifndef", "#ifndef X\na\n#endif\nb", "\na\n\nb", true, 0},
+    {"ifdef of a defined name", "#define X\n#ifdef X\na\n#else\nc\n#endif", "\n\na\n", true, 0},
+    {"nested active conditionals", "#define X\n#ifdef X\n#ifndef Y\na\n#endif\n#endif\nb", "\n\n\na\n\n\nb", true, 0},
+    {"directives of an inactive branch are text", "#ifdef X\n#define A 1\n#endif\nA", "\nA", true, 0},
+    {"second #else: error 12", "#ifdef X\n#else\n#else\n#endif", "", false, 12},
+    {"stray #endif: error 6", "a\n#endif\nb", "a\n", false, 6},
+    {"stray #else: error 6", "#else", "", false, 6},
+    {"unknown directive: error 7", "#pragma x", "", false, 7},
+    {"blank after #: error 7", "# define A 1", "", false, 7},
+    {"end of input inside a conditional fails", "#ifdef X\na", "", false, 0},
+    {"conditional inside an inactive branch ends it early", "#ifdef X\n#ifdef Y\n#endif\n#endif\n", "\n", false, 6},
+    {"#ifdef without a name: error 11", "#ifdef (", "", false, 11},
+    {"#undef without a name: error 11", "#undef 1", "", false, 11},
+    {"#define with an open parameter list: error 4", "#define F(x 1\nF", "", false, 4},
+    {"#include without a quote: error 2", "#include x", "", false, 2},
+    {"#include in the text form: error 1", "#include \"x\"", "", false, 1},
+};
+
+TEST(PreprocText, Cases) {
+  banktest::Lines lines; // keeps report lines out of the test output
+  for (const TextCase &c : TextCases) {
+    pptest::Result r = RunText(c.input);
+    EXPECT_EQ(r.ok, c.ok) << c.what;
+    EXPECT_EQ(r.error, c.error) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(r.text, c.output) << c.what;
+    }
+  }
+}
+
+TEST(PreprocText, IncludeInTextFormIsReported) {
+  banktest::Lines lines;
+  EXPECT_FALSE(RunText("#include \"x\"").ok);
+  EXPECT_TRUE(lines.Has("report: #include directive not supported here"));
+}
+
+TEST(PreprocText, FileNameOfTextFormIsTheText) {
+  EXPECT_EQ(RunText("__FILE__").text, "\"__FILE__\"");
+}
+
+TEST(PreprocText, LongIdentifierIsSplitButStillCopied) {
+  std::string name(300, 'a');
+  EXPECT_EQ(RunText(name).text, name);
+}
+
+TEST(PreprocText, MacrosPersistAcrossRunsOfOneObject) {
+  StringPreprocessor pp;
+  QOStrStream out;
+  ASSERT_TRUE(pp.Process(&out, "#define A 5\n"));
+  ASSERT_TRUE(pp.Process(&out, "A"));
+  EXPECT_EQ(pptest::Output(out), "\n5");
+}
+
+TEST(PreprocText, PredefinedSymbols) {
+  StringPreprocessor pp;
+  pp.Define("A", "x");
+  pp.Define("B", nullptr);
+  QOStrStream out;
+  ASSERT_TRUE(pp.Process(&out, "A[B]"));
+  EXPECT_EQ(pptest::Output(out), "x[]");
+}
+
+TEST(PreprocText, DeepNestingFailsInsteadOfOverflowing) {
+  banktest::Lines lines;
+  std::string conditionals;
+  for (int i = 0; i < 20000; ++i) conditionals += "#ifndef X\n";
+  EXPECT_FALSE(RunText(conditionals).ok);
+
+  std::string calls = "#define F(x) x\n";
+  for (int i = 0; i < 20000; ++i) calls += "F(";
+  pptest::Result r = RunText(calls);
+  EXPECT_FALSE(r.ok);
+}
+
+} // namespace
