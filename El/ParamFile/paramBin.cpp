@@ -1,0 +1,738 @@
+// Binary configuration files: writer (version 8) and reader (versions 2, 3,
+// 4, 7 and 8), with bounds checks against the data present.
+
+#include "El/ParamFile/paramBin.hpp"
+
+#include <utility>
+
+#include "El/ParamFile/paramFileInternal.hpp"
+#include "El/QStream/qbank.hpp"
+#include "El/QStream/qstream.hpp"
+#include "El/QStream/serializeBin.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
+
+namespace {
+
+using paramfile::Check;
+
+// Failed checks of the reader (source file El/ParamFile/paramFile).
+constexpr int CheckLineFileStructure = 1694;
+constexpr const char *FileStructureMessage = "FileStructure error";
+constexpr int CheckLineUnknownEntryType = 1795;
+constexpr const char *UnknownEntryTypeMessage = "Uknown entry type";
+constexpr int CheckLineAccess = 1770;
+constexpr const char *AccessMessage = "_access>PADefault";
+
+constexpr const char *BadVersionMessage = "Bad version %d in ParamFile %s";
+constexpr const char *OldFormatMessage = "Config %s uses old binary format %d - rekovelize";
+constexpr const char *NotStreamedMessage = "Config %s may not be streamed, old version %d";
+constexpr const char *UnknownValueTypeMessage = "Unknown value type %d";
+constexpr const char *UnknownArrayTypeMessage = "Unknown array value type %d";
+constexpr const char *NoSourceName = "No source";
+
+// Entry record types.
+enum : int { RecClass = 0, RecValue = 1, RecArray = 2, RecDecl = 3, RecDelete = 4 };
+// Value and item subtypes.
+enum : int { ValText = 0, ValFloat = 1, ValInt = 2, ValArray = 3, ValExpression = 4 };
+
+// Header sizes: magic, 0, version, then the offsets.
+constexpr uint32_t HeaderSize8 = 16;
+constexpr uint32_t HeaderSize7 = 20;
+
+RString SourceName(const IParamClassSource *source) {
+  if (!source) return RString(NoSourceName);
+  return source->GetOwnerName();
+}
+
+// A source that never unloads, named by the file it was read from.
+class NamedNoUnloadSource : public IParamClassSource {
+public:
+  explicit NamedNoUnloadSource(const char *name) : _name(name) {}
+  bool CanUnload() const override { return false; }
+  RString GetOwnerName() const override { return _name; }
+  RString GetDescription() const override { return _name; }
+
+private:
+  RString _name;
+};
+
+// Stands for a source that could unload when the version read does not allow
+// streaming: answers as the source, but never unloads.
+class IndirectNoUnloadSource : public IParamClassSource {
+public:
+  explicit IndirectNoUnloadSource(IParamClassSource *inner) : _inner(inner) {}
+  bool CanUnload() const override { return false; }
+  RString GetOwnerName() const override { return _inner->GetOwnerName(); }
+  RString GetDescription() const override { return _inner->GetDescription(); }
+
+private:
+  Ref<IParamClassSource> _inner;
+};
+
+// ---- reading -----------------------------------------------------------------------------------
+
+class BinReader {
+public:
+  BinReader(SerializeBinStream &f, ParamFileContext &context)
+      : _f(f), _in(*f.GetLoadStream()), _context(context), _size(_in.DataSize()) {}
+
+  bool Ok() const { return _f.GetError() == 0; }
+  uint32_t Pos() const { return _in.TellG(); }
+  uint32_t Size() const { return _size; }
+
+  void Fail() {
+    if (Ok()) _f.SetError(LSUnsupportedFormat);
+  }
+  bool StructureError() {
+    Check(CheckLineFileStructure, FileStructureMessage);
+    Fail();
+    return false;
+  }
+
+  bool ReadInt(int32_t &value) {
+    value = 0;
+    if (!Ok()) return false;
+    if (_in.Read(&value, sizeof(value)) != static_cast<int>(sizeof(value))) {
+      value = 0;
+      Fail();
+      return false;
+    }
+    return true;
+  }
+  bool ReadFloat(float &value) {
+    value = 0;
+    if (!Ok()) return false;
+    if (_in.Read(&value, sizeof(value)) != static_cast<int>(sizeof(value))) {
+      value = 0;
+      Fail();
+      return false;
+    }
+    return true;
+  }
+  // A type byte; the end of the data reads as 255.
+  int ReadType() {
+    int c = _in.GetChar();
+    return c < 0 ? 255 : c;
+  }
+  bool ReadString(RStringB &text) {
+    if (!Ok()) return false;
+    _f.Transfer(text);
+    return Ok();
+  }
+  bool ReadCompressed(uint32_t &value) {
+    if (!Ok()) return false;
+    if (!ParamBinReadCompressed(_in, value)) return StructureError();
+    return true;
+  }
+  // A count of things that each take at least one byte before rangeEnd.
+  bool ReadCount(uint32_t &count, uint32_t rangeEnd) {
+    count = 0;
+    if (_context.version >= 4) {
+      if (!ReadCompressed(count)) return false;
+    } else {
+      int32_t n;
+      if (!ReadInt(n)) return false;
+      if (n < 0) return StructureError();
+      count = static_cast<uint32_t>(n);
+    }
+    uint32_t pos = Pos();
+    if (pos > rangeEnd || count > rangeEnd - pos) return StructureError();
+    return true;
+  }
+  // A name or a text payload: inline from version 8, an index into the
+  // string table before.
+  bool ReadText(RStringB &text) {
+    if (_context.version >= 8) return ReadString(text);
+    uint32_t index;
+    if (_context.version >= 3) {
+      if (!ReadCompressed(index)) return false;
+    } else {
+      int32_t n;
+      if (!ReadInt(n)) return false;
+      if (n < 0) return StructureError();
+      index = static_cast<uint32_t>(n);
+    }
+    std::vector<RStringB> &table = _context.strings;
+    if (index < table.size()) {
+      text = table[index];
+      return true;
+    }
+    if (_context.version < 5 && index == table.size()) {
+      if (!ReadString(text)) return false;
+      table.push_back(text);
+      return true;
+    }
+    return StructureError();
+  }
+
+  bool ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool root);
+  bool ReadItems(ParamRawArray &array, uint32_t rangeEnd, int depth);
+
+private:
+  bool ReadValue(ParamClass &cls);
+
+  SerializeBinStream &_f;
+  QIStream &_in;
+  ParamFileContext &_context;
+  uint32_t _size;
+};
+
+bool BinReader::ReadItems(ParamRawArray &array, uint32_t rangeEnd, int depth) {
+  if (depth > ParamMaxNestingDepth) return StructureError();
+  uint32_t count;
+  if (!ReadCount(count, rangeEnd)) return false;
+  array.Items().Reserve(static_cast<int>(count), static_cast<int>(count));
+  for (uint32_t i = 0; i < count; ++i) {
+    int type = ReadType();
+    RStringB text;
+    switch (type) {
+    case ValFloat: {
+      float value;
+      if (!ReadFloat(value)) return false;
+      array.Append(new ParamArrayValueFloat(value));
+      break;
+    }
+    case ValInt: {
+      int32_t value;
+      if (!ReadInt(value)) return false;
+      array.Append(new ParamArrayValueInt(value));
+      break;
+    }
+    case ValArray: {
+      auto *nested = new ParamArrayValueArray;
+      array.Append(nested);
+      if (!ReadItems(*nested, rangeEnd, depth + 1)) return false;
+      break;
+    }
+    case ValExpression:
+      if (!ReadText(text)) return false;
+      array.Append(new ParamArrayValueExpression(text));
+      break;
+    default:
+      if (type != ValText) LogErrorLine(UnknownArrayTypeMessage, type);
+      if (!ReadText(text)) return false;
+      array.Append(new ParamArrayValueText(text));
+      break;
+    }
+  }
+  return true;
+}
+
+bool BinReader::ReadValue(ParamClass &cls) {
+  int subtype = ReadType();
+  RStringB name;
+  if (!ReadText(name)) return false;
+  ParamEntry *entry = nullptr;
+  switch (subtype) {
+  case ValFloat: {
+    float value;
+    if (!ReadFloat(value)) return false;
+    entry = new ParamValueFloat(name, value);
+    break;
+  }
+  case ValInt: {
+    int32_t value;
+    if (!ReadInt(value)) return false;
+    entry = new ParamValueInt(name, value);
+    break;
+  }
+  case ValExpression: {
+    RStringB text;
+    if (!ReadText(text)) return false;
+    entry = new ParamValueExpression(name, text);
+    break;
+  }
+  default: {
+    if (subtype != ValText) LogErrorLine(UnknownValueTypeMessage, subtype);
+    RStringB text;
+    if (!ReadText(text)) return false;
+    entry = new ParamValueText(name, text);
+    break;
+  }
+  }
+  bool access = stricmp(name.Data(), "access") == 0;
+  int32_t mode = access ? entry->GetIntValue() : 0;
+  cls.AddEntry(entry);
+  if (access) {
+    if (mode < 0) Check(CheckLineAccess, AccessMessage);
+    cls.SetAccessMode(mode);
+  }
+  return true;
+}
+
+bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool root) {
+  if (depth > ParamMaxNestingDepth) return StructureError();
+  const int32_t version = _context.version;
+  if (version < 7) {
+    RStringB own;
+    if (!ReadText(own)) return false;
+    // The root keeps the name of the file it was read from.
+    if (!root) cls.SetName(own);
+  }
+  cls.SetSource(_context.source.GetRef(), false);
+
+  RStringB baseName;
+  if (!(version >= 7 ? ReadText(baseName) : ReadString(baseName))) return false;
+  if (!baseName.IsEmpty()) cls.SetBaseByName(baseName.Data());
+
+  uint32_t count;
+  if (!ReadCount(count, rangeEnd)) return false;
+  // Defined subclasses and their body offsets (version 7 on).
+  std::vector<std::pair<ParamClass *, uint32_t>> bodies;
+
+  for (uint32_t i = 0; i < count; ++i) {
+    int type = ReadType();
+    switch (type) {
+    case RecClass: {
+      if (version < 7) {
+        auto *sub = new ParamClass;
+        sub->SetParent(&cls);
+        uint32_t offset = Pos();
+        bool ok = ReadBody(*sub, rangeEnd, depth + 1, false);
+        sub->SetSourcePosition(static_cast<int32_t>(offset), static_cast<int32_t>(Pos() - offset));
+        cls.AddEntry(sub);
+        if (!ok) return false;
+        break;
+      }
+      RStringB name;
+      int32_t offset;
+      if (!ReadText(name) || !ReadInt(offset)) return false;
+      auto *sub = new ParamClass(name);
+      sub->SetParent(&cls);
+      int before = cls.ParamClass::GetEntryCount();
+      cls.AddEntry(sub);
+      // A profile may refuse a repeated name (and destroy the entry).
+      if (cls.ParamClass::GetEntryCount() > before) bodies.emplace_back(sub, static_cast<uint32_t>(offset));
+      break;
+    }
+    case RecValue:
+      if (!ReadValue(cls)) return false;
+      break;
+    case RecArray: {
+      RStringB name;
+      if (!ReadText(name)) return false;
+      auto *array = new ParamArray(name);
+      bool ok = ReadItems(*array, rangeEnd, depth + 1);
+      cls.AddEntry(array);
+      if (!ok) return false;
+      break;
+    }
+    case RecDecl:
+    case RecDelete: {
+      RStringB name;
+      if (!ReadText(name)) return false;
+      ParamClass *entry = type == RecDecl ? static_cast<ParamClass *>(new ParamClassDecl(name))
+                                          : static_cast<ParamClass *>(new ParamClassDelete(name));
+      entry->SetParent(&cls);
+      cls.AddEntry(entry);
+      break;
+    }
+    default:
+      Check(CheckLineUnknownEntryType, UnknownEntryTypeMessage);
+      break;
+    }
+    if (!Ok()) return false;
+  }
+
+  if (version >= 5) {
+    int32_t endValue;
+    if (!ReadInt(endValue)) return false;
+    uint32_t pos = Pos();
+    if (pos > rangeEnd || endValue < 0) return StructureError();
+    uint32_t end = static_cast<uint32_t>(endValue);
+    if (end < pos || end > rangeEnd) return StructureError();
+    // Bodies lie after the records, in entry order, each before the next.
+    uint32_t previous = pos;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      uint32_t offset = bodies[i].second;
+      if (offset < previous || (i > 0 && offset == previous) || offset >= end) return StructureError();
+      previous = offset;
+    }
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      ParamClass *sub = bodies[i].first;
+      uint32_t offset = bodies[i].second;
+      uint32_t bodyEnd = i + 1 < bodies.size() ? bodies[i + 1].second : end;
+      _in.SeekG(offset);
+      bool ok = ReadBody(*sub, bodyEnd, depth + 1, false);
+      sub->SetSourcePosition(static_cast<int32_t>(offset), static_cast<int32_t>(Pos() - offset));
+      if (!ok) return false;
+      if (Pos() > bodyEnd) return StructureError();
+    }
+    _in.SeekG(end);
+  } else if (Pos() > rangeEnd) {
+    return StructureError();
+  }
+
+  cls.ResolveAccess();
+  return Ok();
+}
+
+// ---- writing -----------------------------------------------------------------------------------
+
+class BinWriter {
+public:
+  explicit BinWriter(SerializeBinStream &f) : _f(f), _out(*f.GetSaveStream()) {}
+
+  void WriteInt(int32_t value) { _out.Write(&value, sizeof(value)); }
+  void WriteFloat(float value) { _out.Write(&value, sizeof(value)); }
+  void WriteByte(int value) { _out.Put(static_cast<char>(value)); }
+  void WriteString(const RStringB &text) {
+    _out.Write(text.Data(), static_cast<uint32_t>(text.GetLength()) + 1);
+  }
+  void WriteCount(int count) { ParamBinWriteCompressed(_out, static_cast<uint32_t>(count)); }
+
+  void WriteItems(const ParamRawArray &array);
+  void WriteBody(const ParamClass &cls);
+
+private:
+  SerializeBinStream &_f;
+  QOStream &_out;
+};
+
+void BinWriter::WriteItems(const ParamRawArray &array) {
+  WriteCount(array.Size());
+  for (int i = 0; i < array.Size(); ++i) {
+    const IParamArrayValue *item = array.Item(i);
+    if (item->IsArrayValue()) {
+      WriteByte(ValArray);
+      const auto *nested = dynamic_cast<const ParamRawArray *>(item);
+      if (nested) WriteItems(*nested);
+      else WriteCount(0);
+    } else if (item->IsExpression()) {
+      WriteByte(ValExpression);
+      WriteString(item->GetValueRaw());
+    } else if (item->IsFloatValue()) {
+      WriteByte(ValFloat);
+      WriteFloat(item->GetFloat());
+    } else if (item->IsIntValue()) {
+      WriteByte(ValInt);
+      WriteInt(item->GetInt());
+    } else {
+      WriteByte(ValText);
+      WriteString(item->GetValueRaw());
+    }
+  }
+}
+
+void BinWriter::WriteBody(const ParamClass &cls) {
+  const ParamClass *base = cls.GetBasePointer();
+  WriteString(base ? base->GetName() : RStringB());
+  const int count = cls.ParamClass::GetEntryCount();
+  WriteCount(count);
+
+  std::vector<std::pair<const ParamClass *, uint32_t>> bodies;
+  for (int i = 0; i < count; ++i) {
+    const ParamEntry *entry = cls.EntryAt(i);
+    if (entry->IsClass()) {
+      if (entry->IsDelete()) {
+        WriteByte(RecDelete);
+        WriteString(entry->GetName());
+      } else if (!entry->IsDefined()) {
+        WriteByte(RecDecl);
+        WriteString(entry->GetName());
+      } else {
+        WriteByte(RecClass);
+        WriteString(entry->GetName());
+        bodies.emplace_back(entry->GetClassInterface(), _f.WritePlaceholder());
+      }
+    } else if (entry->IsArray()) {
+      WriteByte(RecArray);
+      WriteString(entry->GetName());
+      const auto *array = dynamic_cast<const ParamRawArray *>(entry);
+      if (array) WriteItems(*array);
+      else WriteCount(0);
+    } else {
+      WriteByte(RecValue);
+      if (entry->IsExpression()) {
+        WriteByte(ValExpression);
+        WriteString(entry->GetName());
+        WriteString(entry->GetValueRaw());
+      } else if (entry->IsFloatValue()) {
+        WriteByte(ValFloat);
+        WriteString(entry->GetName());
+        WriteFloat(entry->GetFloat());
+      } else if (entry->IsIntValue()) {
+        WriteByte(ValInt);
+        WriteString(entry->GetName());
+        WriteInt(entry->GetInt());
+      } else {
+        WriteByte(ValText);
+        WriteString(entry->GetName());
+        WriteString(entry->GetValueRaw());
+      }
+    }
+  }
+  uint32_t endPlaceholder = _f.WritePlaceholder();
+  for (auto &[sub, placeholder] : bodies) {
+    _f.PatchOffset(placeholder);
+    WriteBody(*sub);
+  }
+  _f.PatchOffset(endPlaceholder);
+}
+
+// Loads from an opened stream; the file is already cleared and named.
+int LoadOpened(ParamFile &file, QIStream &in, IParamClassSource *source, GameVarSpace *parentVars,
+               GameDataNamespace *globals, ParamFileContext *givenContext) {
+  ParamFileContext local;
+  ParamFileContext &context = givenContext ? *givenContext : local;
+  context.noStreaming = true;
+  in.SeekG(0);
+  SerializeBinStream f(&in);
+  ParamFileSerializeBin(file, f, source, context);
+  if (f.GetError() != 0) return f.GetError();
+  file.SetFile(&file);
+  Evaluator *evaluator = file.CreateEvaluatorIfNone(parentVars, globals);
+  // Old versions hold a variables section only when data is left.
+  if (evaluator && (context.version >= 7 || in.TellG() < in.DataSize())) evaluator->LoadVariables(f);
+  return f.GetError();
+}
+
+} // namespace
+
+// ---- low-level transfers ---------------------------------------------------------------------
+
+void ParamBinWriteCompressed(QOStream &out, uint32_t value) {
+  do {
+    uint8_t byte = value & 0x7F;
+    value >>= 7;
+    if (value) byte |= 0x80;
+    out.Put(static_cast<char>(byte));
+  } while (value);
+}
+
+bool ParamBinReadCompressed(QIStream &in, uint32_t &value) {
+  value = 0;
+  for (int shift = 0; shift < 35; shift += 7) {
+    int c = in.GetChar();
+    if (c < 0) return false;
+    uint64_t part = static_cast<uint64_t>(c & 0x7F) << shift;
+    if ((static_cast<uint64_t>(value) | part) > 0x7FFFFFFFu) return false;
+    value |= static_cast<uint32_t>(part);
+    if (!(c & 0x80)) return true;
+  }
+  return false;
+}
+
+bool CheckConfigMagic(SerializeBinStream &f) {
+  if (!f.Version(ParamBinMagic, ParamBinMagic)) {
+    if (f.IsLoading()) f.SetError(1);
+    return false;
+  }
+  return true;
+}
+
+bool ReadConfigVersion(SerializeBinStream &f, ParamFileContext &context) {
+  QIStream &in = *f.GetLoadStream();
+  const uint32_t size = in.DataSize();
+  int32_t version = 0;
+  if (in.Read(&version, sizeof(version)) != 4) {
+    f.SetError(LSUnsupportedFormat);
+    return false;
+  }
+  if (version == 0 && in.Read(&version, sizeof(version)) != 4) {
+    f.SetError(LSUnsupportedFormat);
+    return false;
+  }
+  const char *sourceName = nullptr;
+  RString name = SourceName(context.source.GetRef());
+  sourceName = name.Data();
+  if (version != 2 && version != 3 && version != 4 && version != 7 && version != 8) {
+    ShowWarningMessage(BadVersionMessage, version, sourceName);
+    f.SetError(LSStructure);
+    return false;
+  }
+  context.version = version;
+  f.SetVersion(version);
+  if (version < 8) LogDebugLine(OldFormatMessage, sourceName, version);
+  context.variablesOffset = -1;
+  context.strings.clear();
+  if (version < 6) return true;
+
+  int32_t tableOffset = -1;
+  if (version == 7 && in.Read(&tableOffset, sizeof(tableOffset)) != 4) {
+    f.SetError(LSUnsupportedFormat);
+    return false;
+  }
+  int32_t variables = -1;
+  if (in.Read(&variables, sizeof(variables)) != 4) {
+    f.SetError(LSUnsupportedFormat);
+    return false;
+  }
+  const uint32_t headerEnd = in.TellG();
+  if (variables < static_cast<int32_t>(headerEnd) || static_cast<uint32_t>(variables) > size) {
+    FailedCheck(paramfile::ParamFileSourceName, CheckLineFileStructure, FileStructureMessage);
+    f.SetError(LSUnsupportedFormat);
+    return false;
+  }
+  context.variablesOffset = variables;
+  if (version == 7) {
+    if (tableOffset < static_cast<int32_t>(headerEnd) || static_cast<uint32_t>(tableOffset) >= size) {
+      FailedCheck(paramfile::ParamFileSourceName, CheckLineFileStructure, FileStructureMessage);
+      f.SetError(LSUnsupportedFormat);
+      return false;
+    }
+    in.SeekG(static_cast<uint32_t>(tableOffset));
+    int32_t count = 0;
+    if (in.Read(&count, sizeof(count)) != 4 || count < 0 ||
+        static_cast<uint32_t>(count) > size - in.TellG()) {
+      FailedCheck(paramfile::ParamFileSourceName, CheckLineFileStructure, FileStructureMessage);
+      f.SetError(LSUnsupportedFormat);
+      return false;
+    }
+    context.strings.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      RStringB text;
+      f.Transfer(text);
+      if (f.GetError() != 0) return false;
+      context.strings.push_back(text);
+    }
+    in.SeekG(headerEnd);
+  }
+  return true;
+}
+
+// ---- whole files --------------------------------------------------------------------------------
+
+void ParamFileSerializeBin(ParamFile &file, SerializeBinStream &f, IParamClassSource *source,
+                           ParamFileContext &context) {
+  if (f.IsSaving()) {
+    context.version = ParamBinVersion;
+    context.strings.clear();
+    BinWriter writer(f);
+    CheckConfigMagic(f);
+    writer.WriteInt(0);
+    writer.WriteInt(ParamBinVersion);
+    f.SetVersion(ParamBinVersion);
+    uint32_t variables = f.WritePlaceholder();
+    writer.WriteBody(file);
+    f.PatchOffset(variables);
+    return;
+  }
+
+  context.source = source;
+  if (!CheckConfigMagic(f)) {
+    // A stream too short for the magic is not a configuration either.
+    f.SetError(1);
+    return;
+  }
+  if (!ReadConfigVersion(f, context)) return;
+  if (context.version < 5 && context.source && context.source->CanUnload()) {
+    LogReportLine(NotStreamedMessage, context.source->GetOwnerName().Data(), context.version);
+    context.source = new IndirectNoUnloadSource(context.source.GetRef());
+  }
+  BinReader reader(f, context);
+  reader.ReadBody(file, reader.Size(), 0, true);
+  if (f.GetError() != 0) return;
+  if (context.version >= 7) f.SeekG(static_cast<uint32_t>(context.variablesOffset));
+}
+
+bool ParamFileSaveBin(const ParamFile &file, QOStream &out) {
+  SerializeBinStream f(&out);
+  ParamFileContext context;
+  // The transfer runs in both directions; saving leaves the tree unchanged.
+  ParamFileSerializeBin(const_cast<ParamFile &>(file), f, nullptr, context);
+  if (Evaluator *evaluator = file.GetEvaluator()) {
+    evaluator->SaveVariables(f);
+  } else {
+    Evaluator *temporary = GParamEvaluatorFunctions->CreateEvaluator(nullptr, nullptr, true);
+    if (temporary) {
+      temporary->SaveVariables(f);
+      delete temporary;
+    }
+  }
+  return f.GetError() == 0 && !out.Failed();
+}
+
+bool ParamFileSaveBin(const ParamFile &file, const char *name) {
+  QOFStream out(name);
+  if (out.Failed()) return false;
+  bool ok = ParamFileSaveBin(file, out);
+  if (!ok) {
+    out.Abort();
+    return false;
+  }
+  out.Close();
+  return !out.Failed();
+}
+
+int ParamFileLoadBinFromStream(ParamFile &file, QIStream &in, IParamClassSource *source,
+                               GameVarSpace *parentVars, GameDataNamespace *globals,
+                               ParamFileContext *context) {
+  return LoadOpened(file, in, source, parentVars, globals, context);
+}
+
+bool ParamFileParseBinStream(ParamFile &file, QIStream &in, IParamClassSource *source,
+                             GameVarSpace *parentVars, GameDataNamespace *globals) {
+  return ParamFileLoadBinFromStream(file, in, source, parentVars, globals) == 0;
+}
+
+int ParamFileLoadBin(ParamFile &file, const char *name, IParamClassSource *source,
+                     GameVarSpace *parentVars, GameDataNamespace *globals,
+                     ParamFileContext *context) {
+  file.Clear();
+  file.SetName(RStringB(name ? name : ""));
+  if (!name || !QIFStreamB::FileExist(name)) return 5;
+  QIFStreamB in;
+  in.AutoOpen(name);
+  if (in.Failed()) return in.GetError() != LSOK ? in.GetError() : LSBadFile;
+  return LoadOpened(file, in, source, parentVars, globals, context);
+}
+
+bool ParamFileParseBin(ParamFile &file, const char *name, IParamClassSource *source,
+                       GameVarSpace *parentVars, GameDataNamespace *globals) {
+  return ParamFileLoadBin(file, name, source, parentVars, globals) == 0;
+}
+
+int ParamFileLoadBinFromBank(ParamFile &file, QFBank &bank, const char *name,
+                             GameVarSpace *parentVars, GameDataNamespace *globals) {
+  file.Clear();
+  file.SetName(RStringB(name ? name : ""));
+  if (!name) return 6;
+  QIFStreamB in;
+  in.OpenFromBank(&bank, name);
+  if (in.Failed() || in.DataSize() == 0) return 6;
+  Ref<IParamClassSource> source(new NamedNoUnloadSource(name));
+  return LoadOpened(file, in, source.GetRef(), parentVars, globals, nullptr);
+}
+
+bool ParamFileParseBinFromBank(ParamFile &file, QFBank &bank, const char *name,
+                               GameVarSpace *parentVars, GameDataNamespace *globals) {
+  return ParamFileLoadBinFromBank(file, bank, name, parentVars, globals) == 0;
+}
+
+bool ParamFileParseBinOrTxt(ParamFile &file, const char *name, IParamClassSource *source,
+                            GameVarSpace *parentVars, GameDataNamespace *globals) {
+  int result = ParamFileLoadBin(file, name, source, parentVars, globals);
+  if (result == 0) return true;
+  if (result != 1) return false;
+  file.Clear();
+  return file.Parse(name, source, parentVars, globals) == 0;
+}
+
+// ---- single class bodies ------------------------------------------------------------------
+
+int ParamBinLoadClassBody(ParamClass &cls, SerializeBinStream &f, ParamFileContext &context,
+                          uint32_t offset, uint32_t end) {
+  QIStream &in = *f.GetLoadStream();
+  const uint32_t size = in.DataSize();
+  if (end == 0 || end > size) end = size;
+  BinReader reader(f, context);
+  if (offset >= end) {
+    reader.StructureError();
+    return f.GetError();
+  }
+  in.SeekG(offset);
+  reader.ReadBody(cls, end, 0, false);
+  if (f.GetError() == 0) cls.SetSourcePosition(static_cast<int32_t>(offset),
+                                               static_cast<int32_t>(in.TellG() - offset));
+  return f.GetError();
+}
+
+bool ParamBinReadBaseName(SerializeBinStream &f, uint32_t offset, RStringB &baseName) {
+  QIStream &in = *f.GetLoadStream();
+  if (offset >= in.DataSize()) return false;
+  in.SeekG(offset);
+  f.Transfer(baseName);
+  return f.GetError() == 0;
+}
