@@ -1,0 +1,2 @@
+# The configuration text reader: parse, write, parse the written text again.
+ct_fuzz(paramfile_text_fuzz SOURCE ${CMAKE_CURRENT_LIST_DIR}/paramFileTextFuzz.cpp DEPS El_ParamFile)
