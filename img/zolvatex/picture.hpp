@@ -11,6 +11,8 @@
 
 namespace zolvatex {
 
+struct TextureHints;
+
 // Palette entries that stand for "transparent" (the magenta key; the second
 // form comes from files whose key was stored in another byte order).
 constexpr uint32_t PaletteTransparentKey = 0x00FF00FF;
@@ -72,6 +74,41 @@ public:
   // Premultiplied -> straight alpha; pixels of alpha 0 take the average
   // colour's red, green and blue with alpha 0. Clears the flag.
   void Unpremultiply();
+
+  // ---- conversion pipeline (picturePipeline.cpp) ----
+  // Halvings to width/2 x height/2, each output pixel from a 2x2 block.
+  // False (nothing changed) when a side is odd or there are no pixels.
+  bool HalveBox();
+  bool HalveAlphaWeighted();
+  bool HalveGamma();
+  // The halving the hints ask for: gamma-correct with dynRange, else
+  // alpha-weighted for the normal-map filters that keep alpha, else box.
+  bool Halve(const TextureHints &hints);
+  // The hints' mipmap filter for the given level number.
+  void ApplyMipmapFilter(int32_t level, const TextureHints &hints);
+  // Each stored channel (A, R, G, B) from the source channel its code names:
+  // 0-3 a channel, 4-7 its complement, 8 the constant 255.
+  void ApplySwizzle(const std::array<int32_t, 4> &codes);
+  // Multiplies the maximum colour into the pixels; the maximum colour's red,
+  // green and blue become 255.
+  void ApplyMaximumColour();
+  // The average colour computed in linear light; stores and returns it.
+  uint32_t AverageColourLinear();
+  // Logs when the colours use only the low quarter of the range.
+  void WarnPrecision() const;
+
+  // ---- files (pictureFile.cpp) ----
+  // Loads level `level` of a texture file, or a picture file: 0 on success,
+  // 1 when a texture file's levels end before it, -1 on failure (the
+  // picture is left empty).
+  int32_t Load(const char *path, int32_t level);
+  // Saves as a texture file (by the hints given, or the default hints), or
+  // as a picture file by its extension. 0 on success; -1 with the reason in
+  // errorText (when given), and no file is left behind.
+  int32_t Save(const char *path, const TextureHints *hints, std::string *errorText);
+
+  // Sets the size and drops every plane (for readers that fill planes).
+  void SetEmpty(int32_t width, int32_t height);
 
 private:
   int32_t _width = 0;
