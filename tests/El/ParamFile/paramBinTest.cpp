@@ -1,0 +1,525 @@
+// Binary configuration files: layout written, round trips, older versions,
+// refusals and damaged input.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "El/ParamFile/paramBin.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/qstream.hpp"
+#include "El/QStream/serializeBin.hpp"
+#include "Es/Platform/debugOutput.hpp"
+#include "tests/support/tempDir.hpp"
+
+namespace {
+
+std::string GBinLog;
+void CaptureBin(const char *text) { GBinLog += text; }
+
+struct BinLog {
+  Platform::DebugOutputCapture previous;
+  BinLog() {
+    GBinLog.clear();
+    previous = Platform::SetDebugOutputCapture(CaptureBin);
+  }
+  ~BinLog() { Platform::SetDebugOutputCapture(previous); }
+  bool Has(const std::string &text) const { return GBinLog.find(text) != std::string::npos; }
+};
+
+std::string TextOf(const ParamFile &file) {
+  QOStrStream out;
+  file.SaveStream(out, "\r\n");
+  return std::string(out.Data() ? out.Data() : "", out.DataSize());
+}
+
+std::string BinaryOf(const ParamFile &file) {
+  QOStrStream out;
+  EXPECT_TRUE(ParamFileSaveBin(file, out));
+  return std::string(out.Data() ? out.Data() : "", out.DataSize());
+}
+
+int LoadBytes(ParamFile &file, const std::string &bytes, ParamFileContext *context = nullptr) {
+  QIStrStream in(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return ParamFileLoadBinFromStream(file, in, nullptr, nullptr, nullptr, context);
+}
+
+void Parse(ParamFile &file, const std::string &text) {
+  ASSERT_EQ(file.ParseText(text.data(), text.size(), "test.cpp"), 0);
+}
+
+int32_t IntAt(const std::string &bytes, size_t pos) {
+  int32_t v;
+  std::memcpy(&v, bytes.data() + pos, 4);
+  return v;
+}
+
+// Hand-built binary data.
+struct Bytes {
+  std::string s;
+  Bytes &Byte(int b) {
+    s.push_back(static_cast<char>(b));
+    return *this;
+  }
+  Bytes &Int(int32_t v) {
+    s.append(reinterpret_cast<const char *>(&v), 4);
+    return *this;
+  }
+  Bytes &Float(float v) {
+    s.append(reinterpret_cast<const char *>(&v), 4);
+    return *this;
+  }
+  Bytes &Str(const char *text) {
+    s.append(text, std::strlen(text) + 1);
+    return *this;
+  }
+  Bytes &Compressed(uint32_t v) {
+    QOStrStream out;
+    ParamBinWriteCompressed(out, v);
+    s.append(out.Data(), out.DataSize());
+    return *this;
+  }
+  size_t Placeholder() {
+    size_t at = s.size();
+    Int(-1);
+    return at;
+  }
+  void Patch(size_t at) { Patch(at, static_cast<int32_t>(s.size())); }
+  void Patch(size_t at, int32_t value) { std::memcpy(&s[at], &value, 4); }
+};
+
+const char *const SampleText = "a=5;\r\n"
+                               "class Base { x=\"hello\"; };\r\n"
+                               "class Derived: Base { arr[]={1.5,\"s\",{2}}; };\r\n";
+
+// The sample above in versions 2, 3 and 4: inline class bodies, text fields
+// as table indices with new strings following an index equal to the size.
+std::string OldSample(int version) {
+  Bytes b;
+  int next = 0;
+  auto text = [&](const char *value) {
+    if (version == 2) b.Int(next);
+    else b.Compressed(static_cast<uint32_t>(next));
+    ++next;
+    b.Str(value);
+  };
+  auto count = [&](uint32_t n) {
+    if (version >= 4) b.Compressed(n);
+    else b.Int(static_cast<int32_t>(n));
+  };
+  b.Int(0x50617200).Int(version); // the version right after the magic
+  text("root");
+  b.Str("");
+  count(3);
+  b.Byte(1).Byte(2);
+  text("a");
+  b.Int(5);
+  b.Byte(0);
+  text("Base");
+  b.Str("");
+  count(1);
+  b.Byte(1).Byte(0);
+  text("x");
+  text("hello");
+  b.Byte(0);
+  text("Derived");
+  b.Str("Base");
+  count(1);
+  b.Byte(2);
+  text("arr");
+  count(3);
+  b.Byte(1).Float(1.5f);
+  b.Byte(0);
+  text("s");
+  b.Byte(3);
+  count(1);
+  b.Byte(2).Int(2);
+  b.Int(0); // variables
+  return b.s;
+}
+
+// The sample in version 7: a string table at its offset, class bodies at
+// offsets written in their records.
+std::string Version7Sample(int32_t badIndex = -1) {
+  // Table: 0 "" 1 a 2 Base 3 x 4 hello 5 Derived 6 arr 7 s
+  Bytes b;
+  b.Int(0x50617200).Int(0).Int(7);
+  size_t table = b.Placeholder();
+  size_t variables = b.Placeholder();
+  b.Compressed(0).Compressed(3); // root: no base, 3 entries
+  b.Byte(1).Byte(2).Compressed(badIndex >= 0 ? static_cast<uint32_t>(badIndex) : 1).Int(5);
+  b.Byte(0).Compressed(2);
+  size_t baseAt = b.Placeholder();
+  b.Byte(0).Compressed(5);
+  size_t derivedAt = b.Placeholder();
+  size_t rootEnd = b.Placeholder();
+  b.Patch(baseAt);
+  b.Compressed(0).Compressed(1).Byte(1).Byte(0).Compressed(3).Compressed(4);
+  b.Patch(b.Placeholder());
+  b.Patch(derivedAt);
+  b.Compressed(2).Compressed(1).Byte(2).Compressed(6).Compressed(3);
+  b.Byte(1).Float(1.5f).Byte(0).Compressed(7).Byte(3).Compressed(1).Byte(2).Int(2);
+  b.Patch(b.Placeholder());
+  b.Patch(rootEnd);
+  b.Patch(table);
+  b.Int(8);
+  for (const char *s : {"", "a", "Base", "x", "hello", "Derived", "arr", "s"}) b.Str(s);
+  b.Patch(variables);
+  b.Int(0);
+  return b.s;
+}
+
+} // namespace
+
+TEST(ParamBin, HeaderAndCountEncoding) {
+  ParamFile file;
+  for (int i = 0; i < 300; ++i) file.Add(RStringB(("v" + std::to_string(i)).c_str()), int32_t(i));
+  std::string bin = BinaryOf(file);
+  const unsigned char header[] = {0x00, 0x72, 0x61, 0x50, 0, 0, 0, 0, 8, 0, 0, 0};
+  ASSERT_GE(bin.size(), 19u);
+  EXPECT_EQ(std::memcmp(bin.data(), header, sizeof header), 0);
+  // Root body at 16: empty base name, then the count 300.
+  EXPECT_EQ(bin[16], '\0');
+  EXPECT_EQ(static_cast<unsigned char>(bin[17]), 0xAC);
+  EXPECT_EQ(static_cast<unsigned char>(bin[18]), 0x02);
+  // The variables section (the base evaluator's count 0) closes the file.
+  EXPECT_EQ(IntAt(bin, 12), static_cast<int32_t>(bin.size()) - 4);
+  EXPECT_EQ(IntAt(bin, bin.size() - 4), 0);
+}
+
+TEST(ParamBin, CompressedCounts) {
+  struct Case {
+    uint32_t value;
+    std::vector<unsigned char> bytes;
+  };
+  const Case cases[] = {{0, {0x00}},        {127, {0x7F}},
+                        {128, {0x80, 0x01}}, {300, {0xAC, 0x02}},
+                        {16384, {0x80, 0x80, 0x01}}, {0x7FFFFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0x07}}};
+  for (const Case &c : cases) {
+    QOStrStream out;
+    ParamBinWriteCompressed(out, c.value);
+    std::string got(out.Data(), out.DataSize());
+    EXPECT_EQ(got, std::string(c.bytes.begin(), c.bytes.end())) << c.value;
+    QIStrStream in(got.data(), static_cast<uint32_t>(got.size()));
+    uint32_t back = 1;
+    EXPECT_TRUE(ParamBinReadCompressed(in, back));
+    EXPECT_EQ(back, c.value);
+    // Every proper prefix ends inside the count.
+    for (size_t n = 0; n < got.size(); ++n) {
+      QIStrStream cut(got.data(), static_cast<uint32_t>(n));
+      EXPECT_FALSE(ParamBinReadCompressed(cut, back)) << c.value << " cut at " << n;
+    }
+  }
+  // More than 31 bits, or a sixth byte, is refused.
+  const unsigned char tooBig[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x0F};
+  const unsigned char tooLong[] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x00};
+  uint32_t v;
+  QIStrStream a(tooBig, sizeof tooBig), b(tooLong, sizeof tooLong);
+  EXPECT_FALSE(ParamBinReadCompressed(a, v));
+  EXPECT_FALSE(ParamBinReadCompressed(b, v));
+}
+
+TEST(ParamBin, TextBinaryTextEqualsTextText) {
+  const std::string text = "num=1;\r\n"
+                           "f=2.5;\r\n"
+                           "empty=\"\";\r\n"
+                           "s=\"with \"\"quote\"\"\";\r\n"
+                           "arr[]={1,2.25,\"x\",{},{{3},\"\"}};\r\n"
+                           "class Decl;\r\n"
+                           "delete Gone;\r\n"
+                           "class A { val=-7; class Inner { deep[]={}; }; };\r\n"
+                           "class B: A { class Inner2: Inner {}; };\r\n"
+                           "class C { class A: A { z=1; }; };\r\n";
+  ParamFile source;
+  Parse(source, text);
+  // Kinds the text syntax does not make: expressions.
+  source.AddEntry(new ParamValueExpression(RStringB("expr"), RStringB("1+2")));
+  std::string expected = TextOf(source);
+
+  std::string bin = BinaryOf(source);
+  ParamFile loaded;
+  ASSERT_EQ(LoadBytes(loaded, bin), 0);
+  EXPECT_EQ(TextOf(loaded), expected);
+
+  // Kinds survive, not only their text.
+  EXPECT_TRUE((loaded >> "num")->IsIntValue());
+  EXPECT_TRUE((loaded >> "f")->IsFloatValue());
+  EXPECT_TRUE((loaded >> "expr")->IsExpression());
+  EXPECT_TRUE((loaded >> "empty")->IsTextValue());
+  const IParamArrayValue &nested = (loaded >> "arr")->operator[](4);
+  EXPECT_TRUE(nested.IsArrayValue());
+  EXPECT_EQ(nested.GetItemCount(), 2);
+  ParamClassPtr b = loaded.GetClass("B");
+  ASSERT_TRUE(b);
+  ASSERT_NE(b->GetBasePointer(), nullptr);
+  EXPECT_STREQ(b->GetBasePointer()->GetName().Data(), "A");
+  // Inherited lookups work through the linked base.
+  EXPECT_EQ((*b >> "val")->GetInt(), -7);
+  // A base found in the parent's parent.
+  ParamClassPtr ca = loaded.GetClass("C")->GetClass("A");
+  ASSERT_NE(ca->GetBasePointer(), nullptr);
+  EXPECT_EQ(ca->GetBasePointer(), loaded.GetClass("A").GetPointer());
+
+  // Saving again gives the same bytes.
+  EXPECT_EQ(BinaryOf(loaded), bin);
+}
+
+TEST(ParamBin, ClassBodyReadsAloneAtItsOffset) {
+  ParamFile source;
+  Parse(source, "class A { x=1; class Sub { y[]={2,3}; }; };\r\nclass B { w=\"w\"; };\r\n");
+  std::string bin = BinaryOf(source);
+  ParamFile loaded;
+  ASSERT_EQ(LoadBytes(loaded, bin), 0);
+  ParamClassPtr a = loaded.GetClass("A");
+  ParamClassPtr b = loaded.GetClass("B");
+  // Bodies are laid out one after the other: A ends where B begins.
+  EXPECT_EQ(a->GetSourceOffset() + a->GetSourceSize(), b->GetSourceOffset());
+
+  QIStrStream in(bin.data(), static_cast<uint32_t>(bin.size()));
+  SerializeBinStream f(&in);
+  ParamFileContext context;
+  ParamClass alone(RStringB("A"));
+  EXPECT_EQ(ParamBinLoadClassBody(alone, f, context, static_cast<uint32_t>(a->GetSourceOffset()),
+                                  static_cast<uint32_t>(b->GetSourceOffset())),
+            0);
+  EXPECT_EQ((alone >> "x")->GetInt(), 1);
+  EXPECT_EQ(alone.GetClass("Sub")->GetEntryCount(), 1);
+  RStringB base("unset");
+  EXPECT_TRUE(ParamBinReadBaseName(f, static_cast<uint32_t>(b->GetSourceOffset()), base));
+  EXPECT_TRUE(base.IsEmpty());
+}
+
+TEST(ParamBin, OldVersionsLoadAndAreReported) {
+  ParamFile reference;
+  Parse(reference, SampleText);
+  const std::string expected = TextOf(reference);
+  for (int version : {2, 3, 4, 7}) {
+    BinLog log;
+    ParamFile loaded;
+    std::string bytes = version == 7 ? Version7Sample() : OldSample(version);
+    ASSERT_EQ(LoadBytes(loaded, bytes), 0) << version;
+    EXPECT_EQ(TextOf(loaded), expected) << version;
+    EXPECT_TRUE(log.Has("Config No source uses old binary format " + std::to_string(version) +
+                        " - rekovelize"))
+        << version;
+  }
+}
+
+TEST(ParamBin, TextIndexRules) {
+  // Version 7: an index equal to the table's size is a format error.
+  {
+    BinLog log;
+    ParamFile loaded;
+    EXPECT_EQ(LoadBytes(loaded, Version7Sample(8)), 4);
+    EXPECT_TRUE(log.Has("El/ParamFile/paramFile(") && log.Has(") : FileStructure error"));
+  }
+  // Version 3: an index beyond the size is one too.
+  {
+    Bytes b;
+    b.Int(0x50617200).Int(0).Int(3).Compressed(1).Str("x").Str("").Int(0);
+    ParamFile loaded;
+    EXPECT_EQ(LoadBytes(loaded, b.s), 4);
+  }
+}
+
+TEST(ParamBin, RefusedVersionsAndNonBinaryInput) {
+  for (int version : {5, 6, 1, 9}) {
+    BinLog log;
+    Bytes b;
+    b.Int(0x50617200).Int(0).Int(version).Int(16).Str("").Byte(0).Int(21).Int(0);
+    ParamFile loaded;
+    EXPECT_EQ(LoadBytes(loaded, b.s), 3) << version;
+    EXPECT_TRUE(log.Has("Bad version " + std::to_string(version) + " in ParamFile No source"));
+  }
+  ParamFile loaded;
+  EXPECT_EQ(LoadBytes(loaded, "class A {};"), 1);
+  EXPECT_EQ(LoadBytes(loaded, "\0ra"), 1);
+  EXPECT_EQ(LoadBytes(loaded, ""), 1);
+}
+
+TEST(ParamBin, FilesOnDisk) {
+  testsupport::TempDir dir;
+  ParamFile source;
+  Parse(source, SampleText);
+  const std::string binName = dir / "config.bin";
+  ASSERT_TRUE(ParamFileSaveBin(source, binName.c_str()));
+
+  ParamFile loaded;
+  EXPECT_TRUE(ParamFileParseBin(loaded, binName.c_str()));
+  EXPECT_EQ(TextOf(loaded), TextOf(source));
+  EXPECT_STREQ(loaded.GetName().Data(), binName.c_str());
+
+  EXPECT_EQ(ParamFileLoadBin(loaded, (dir / "missing.bin").c_str()), 5);
+
+  // Text is recognised by its magic and parsed as text.
+  const std::string textName = dir.Write("config.cpp", SampleText);
+  ParamFile text;
+  EXPECT_TRUE(ParamFileParseBinOrTxt(text, textName.c_str()));
+  EXPECT_EQ((text >> "a")->GetInt(), 5);
+  EXPECT_TRUE(ParamFileParseBinOrTxt(text, binName.c_str()));
+  EXPECT_EQ(TextOf(text), TextOf(source));
+
+  // A refused version is not parsed as text.
+  Bytes b;
+  b.Int(0x50617200).Int(0).Int(5);
+  const std::string v5 = dir.Write("v5.bin", b.s);
+  BinLog log;
+  EXPECT_FALSE(ParamFileParseBinOrTxt(text, v5.c_str()));
+  EXPECT_TRUE(log.Has("Bad version 5 in ParamFile"));
+}
+
+TEST(ParamBin, UnknownRecordsAndAccess) {
+  BinLog log;
+  Bytes b;
+  b.Int(0x50617200).Int(0).Int(8);
+  size_t variables = b.Placeholder();
+  b.Str("").Compressed(5);
+  b.Byte(9);                                  // unknown record: skipped
+  b.Byte(1).Byte(7).Str("odd").Str("text");   // unknown value subtype: text
+  b.Byte(2).Str("arr").Compressed(1).Byte(8).Str("item");
+  b.Byte(1).Byte(2).Str("access").Int(-3);    // negative access
+  b.Byte(1).Byte(2).Str("after").Int(1);
+  b.Patch(b.Placeholder());
+  b.Patch(variables);
+  b.Int(0);
+  ParamFile loaded;
+  ASSERT_EQ(LoadBytes(loaded, b.s), 0);
+  EXPECT_TRUE(log.Has(") : Uknown entry type"));
+  EXPECT_TRUE(log.Has("Unknown value type 7"));
+  EXPECT_TRUE(log.Has("Unknown array value type 8"));
+  EXPECT_TRUE(log.Has(") : _access>PADefault"));
+  EXPECT_TRUE((loaded >> "odd")->IsTextValue());
+  EXPECT_EQ(loaded.GetEntryCount(), 4);
+  EXPECT_EQ(loaded.GetAccessMode(), -3);
+
+  // A valid access value sets the class's mode.
+  ParamFile source;
+  Parse(source, "class Locked { access=2; v=1; };\r\n");
+  ParamFile back;
+  ASSERT_EQ(LoadBytes(back, BinaryOf(source)), 0);
+  EXPECT_EQ(back.GetClass("Locked")->GetAccessMode(), PAReadOnly);
+}
+
+TEST(ParamBin, BaseThatIsALaterSiblingIsLost) {
+  // Built by hand: text cannot name a base defined later.
+  ParamFile source;
+  ParamClassPtr a = source.AddClass(RStringB("A"));
+  ParamClassPtr later = source.AddClass(RStringB("Later"));
+  a->SetBase(later.GetPointer());
+  ParamClassPtr b = source.AddClass(RStringB("B"));
+  b->SetBase(later.GetPointer());
+  std::string bin = BinaryOf(source);
+  a->SetBase(nullptr);
+  b->SetBase(nullptr);
+
+  BinLog log;
+  ParamFile loaded;
+  ASSERT_EQ(LoadBytes(loaded, bin), 0);
+  EXPECT_EQ(loaded.GetClass("A")->GetBasePointer(), nullptr);
+  EXPECT_TRUE(log.Has("Cannot find base Later for ")) << GBinLog;
+  EXPECT_EQ(loaded.GetClass("B")->GetBasePointer(), loaded.GetClass("Later").GetPointer());
+}
+
+// Damaged offsets and counts fail with code 4 without reading outside the
+// data.
+TEST(ParamBin, DamagedStructureIsAFormatError) {
+  ParamFile source;
+  Parse(source, "class A { x=1; };\r\nclass B { y=2; };\r\n");
+  const std::string good = BinaryOf(source);
+  ParamFile probe;
+  ASSERT_EQ(LoadBytes(probe, good), 0);
+  const size_t aOffset = static_cast<size_t>(probe.GetClass("A")->GetSourceOffset());
+  const size_t bOffset = static_cast<size_t>(probe.GetClass("B")->GetSourceOffset());
+  // Record layout of the root: "" count, 0 "A" offset, 0 "B" offset, end.
+  const size_t aRecord = 16 + 1 + 1 + 1 + 2;
+  const size_t bRecord = aRecord + 4 + 1 + 2;
+  const size_t endRecord = bRecord + 4;
+  ASSERT_EQ(IntAt(good, aRecord), static_cast<int32_t>(aOffset));
+  ASSERT_EQ(IntAt(good, bRecord), static_cast<int32_t>(bOffset));
+
+  struct Case {
+    const char *what;
+    size_t at;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"body before the records", aRecord, 16},
+      {"body beyond the data", aRecord, 0x7FFFFFF0},
+      {"negative body offset", bRecord, -5},
+      {"bodies out of order", bRecord, static_cast<int32_t>(aOffset)},
+      {"end before the bodies", endRecord, static_cast<int32_t>(bOffset)},
+      {"end beyond the data", endRecord, static_cast<int32_t>(good.size() + 10)},
+      {"variables beyond the data", 12, static_cast<int32_t>(good.size() + 1)},
+      {"variables inside the header", 12, 4},
+  };
+  for (const Case &c : cases) {
+    Bytes b{good};
+    b.Patch(c.at, c.value);
+    ParamFile loaded;
+    EXPECT_EQ(LoadBytes(loaded, b.s), 4) << c.what;
+  }
+
+  // A count larger than the bytes left.
+  Bytes huge;
+  huge.Int(0x50617200).Int(0).Int(8).Int(100).Str("").Compressed(0x7FFFFFFF).Byte(1);
+  ParamFile loaded;
+  EXPECT_EQ(LoadBytes(loaded, huge.s), 4);
+}
+
+TEST(ParamBin, NestingIsBounded) {
+  // Nested arrays deeper than the bound.
+  Bytes arrays;
+  arrays.Int(0x50617200).Int(0).Int(8);
+  size_t variables = arrays.Placeholder();
+  arrays.Str("").Compressed(1).Byte(2).Str("deep").Compressed(1);
+  for (int i = 0; i < ParamMaxNestingDepth + 10; ++i) arrays.Byte(3).Compressed(1);
+  arrays.Byte(2).Int(1);
+  arrays.Patch(arrays.Placeholder());
+  arrays.Patch(variables);
+  arrays.Int(0);
+  ParamFile loaded;
+  EXPECT_EQ(LoadBytes(loaded, arrays.s), 4);
+
+  // Inline class bodies of an old version, deeper than the bound.
+  Bytes classes;
+  classes.Int(0x50617200).Int(4);
+  int next = 0;
+  for (int i = 0; i < ParamMaxNestingDepth + 10; ++i) {
+    classes.Compressed(static_cast<uint32_t>(next++)).Str(("c" + std::to_string(i)).c_str());
+    classes.Str("").Compressed(1).Byte(0);
+  }
+  classes.Compressed(static_cast<uint32_t>(next)).Str("last").Str("").Compressed(0);
+  EXPECT_EQ(LoadBytes(loaded, classes.s), 4);
+
+  // Within the bound it loads.
+  ParamFile source;
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "class C" + std::to_string(i) + " {";
+  for (int i = 0; i < 50; ++i) text += "};";
+  Parse(source, text);
+  EXPECT_EQ(LoadBytes(loaded, BinaryOf(source)), 0);
+}
+
+// Every cut of a valid file loads or fails with a code; the sanitizer build
+// shows that none reads outside the data.
+TEST(ParamBin, EveryTruncationEndsCleanly) {
+  ParamFile source;
+  Parse(source, SampleText);
+  std::vector<std::string> files = {BinaryOf(source), OldSample(2), OldSample(3), OldSample(4),
+                                    Version7Sample()};
+  BinLog quiet;
+  for (const std::string &bin : files) {
+    for (size_t n = 0; n < bin.size(); ++n) {
+      // An own copy of the prefix, so that a read past it is seen.
+      std::vector<char> cut(bin.begin(), bin.begin() + static_cast<std::ptrdiff_t>(n));
+      QIStrStream in(cut.data(), static_cast<uint32_t>(n));
+      ParamFile loaded;
+      int code = ParamFileLoadBinFromStream(loaded, in);
+      if (n < 4) EXPECT_EQ(code, 1) << n;
+      // The version 8 reader needs every byte up to the variables section.
+      if (&bin == &files[0] && n < static_cast<size_t>(IntAt(bin, 12))) EXPECT_NE(code, 0) << n;
+    }
+  }
+}
