@@ -531,11 +531,6 @@ Ref<IFileBuffer> QFBank::ReadEntry(const char *name, uint32_t start, uint32_t le
   switch (entry.compressedMagic) {
   case BankMethodCompressed:
   case BankMethodEncrypted: {
-    uint32_t unpacked = entry.uncompressedSize;
-    if (unpacked > BankMaxUnpackedFrom(entry.length)) {
-      LogReportLine("Error decoding %s from %s", name, _prefix.Data());
-      return Ref<IFileBuffer>();
-    }
     // Allocate only what the file holds; a short read is reported and the
     // decoder then fails on what arrived.
     uint32_t fileSize = _fileBuffer->DataSize();
@@ -546,6 +541,12 @@ Ref<IFileBuffer> QFBank::ReadEntry(const char *name, uint32_t start, uint32_t le
       ShowErrorMessage("Data file read error (%s, %s).", name, _fileName.Data());
     }
     raw.resize(got);
+    // No unpacked size beyond what the bytes at hand can expand to.
+    uint32_t unpacked = entry.uncompressedSize;
+    if (unpacked > BankMaxUnpackedFrom(got)) {
+      LogReportLine("Error decoding %s from %s", name, _prefix.Data());
+      return Ref<IFileBuffer>();
+    }
     Ref<FileBufferMemory> out = new FileBufferMemory(static_cast<int32_t>(unpacked));
     bool ok;
     if (entry.compressedMagic == BankMethodCompressed) {

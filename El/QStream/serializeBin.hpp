@@ -89,7 +89,7 @@ private:
   QIStream *_in = nullptr;
   QOStream *_out = nullptr;
   int32_t _error = 0;
-  int32_t _reserved = 0;
+  [[maybe_unused]] int32_t _reserved = 0; // kept by the format of the object, unused
   int32_t _version = -1;
   bool _useLzo = false;
 };
