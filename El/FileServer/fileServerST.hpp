@@ -184,6 +184,8 @@ private:
   int _count = 0;
 };
 
+class QIStreamBufferMapped;
+
 // The owner of a fresh store page while it is being filled.
 class QIStreamBufferMappedTgt : public RefCount {
 public:
@@ -194,13 +196,20 @@ public:
 
   int32_t _page = -1;
   char *_address = nullptr;
+
+  // Hands the page's reference and view to a buffer; this owner keeps none.
+  QIStreamBufferMapped *HandOver();
 };
 
 // A read-only view of one store page as a stream buffer; the page stays
 // allocated while the buffer lives.
 class QIStreamBufferMapped : public QIStreamBuffer {
 public:
+  // Takes a new reference to the page and maps it for reading.
   explicit QIStreamBufferMapped(int32_t page);
+  // Takes over the reference and the view of a page that was just filled
+  // (saves mapping the page a second time).
+  QIStreamBufferMapped(int32_t page, char *view);
   ~QIStreamBufferMapped() override;
   int32_t GetPage() const { return _page; }
 

@@ -42,6 +42,18 @@ QIStreamBufferMapped::QIStreamBufferMapped(int32_t page) : _page(page) {
   _bufferSize = view ? static_cast<int32_t>(PageStore().PageSize()) : 0;
 }
 
+QIStreamBufferMapped::QIStreamBufferMapped(int32_t page, char *view) : _page(page) {
+  _buffer = view;
+  _bufferSize = view ? static_cast<int32_t>(PageStore().PageSize()) : 0;
+}
+
+QIStreamBufferMapped *QIStreamBufferMappedTgt::HandOver() {
+  QIStreamBufferMapped *buffer = new QIStreamBufferMapped(_page, _address);
+  _page = -1;
+  _address = nullptr;
+  return buffer;
+}
+
 QIStreamBufferMapped::~QIStreamBufferMapped() {
   if (_buffer) PageStore().UnmapPage(_buffer);
   PageStore().ReleasePage(_page);
@@ -267,9 +279,6 @@ StreamBlock FileServerST::ReadPageDirect(ReadHandleInfo *handle, uint32_t positi
   size_t pageBytes = PageStore().PageSize();
   if (static_cast<size_t>(read) < pageBytes)
     std::memset(target->_address + read, 0, pageBytes - static_cast<size_t>(read));
-  PageStore().UnmapPage(target->_address);
-  target->_address = nullptr;
-
   // A page whose read failed is not cached: the next read tries again.
   if (failed) return block;
 
@@ -284,13 +293,8 @@ StreamBlock FileServerST::ReadPageDirect(ReadHandleInfo *handle, uint32_t positi
       _handles.AddUse(handle);
     }
   }
-  block.buffer = new QIStreamBufferMapped(target->_page);
+  // The view that was filled serves the caller.
+  block.buffer = target->HandOver();
   block.length = size;
-  if (!block.buffer->Data()) {
-    FailedCheck(FileServerSource::File, FileServerSource::NotAllocatedLine,
-                FileServerSource::NotAllocatedMessage);
-    block.Clear();
-    block.start = position;
-  }
   return block;
 }
