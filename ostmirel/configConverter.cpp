@@ -1,0 +1,101 @@
+#include "ostmirel/configConverter.hpp"
+
+#include <cstdio>
+
+#include "El/ParamFile/paramBin.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "El/PreprocC/preprocC.hpp"
+#include "El/QStream/fileBuffer.hpp"
+#include "Es/Strings/crt.hpp"
+#include "ostmirel/paramFileXml.hpp"
+
+namespace {
+
+constexpr const char *UsageText =
+    "Usage\n"
+    "   ostmirel [-bin | -txt | -xml] {[-dst <destination>] <source>}\n";
+constexpr const char *ReadErrorText = "Error reading binary file '%s'\n";
+constexpr const char *WriteErrorText = "Error writing file '%s'\n";
+
+enum class OutputForm { Text, Binary, Xml };
+
+// Whether the file can be opened for reading at all.
+bool SourceReadable(const char *path) {
+  QIFStream in;
+  in.Open(path);
+  return !in.Failed();
+}
+
+bool SaveConfig(const ParamFile &config, const char *target, OutputForm form) {
+  switch (form) {
+  case OutputForm::Binary: return ParamFileSaveBin(config, target);
+  case OutputForm::Xml: return SaveConfigXml(config, target);
+  case OutputForm::Text: break;
+  }
+  return config.Save(target) == 0;
+}
+
+} // namespace
+
+void InitConfigConverter() {
+  SetParamFileProfile(ParamFileProfile::Ostmirel);
+  GParamPreprocessorFunctions = CPreprocessorHook();
+}
+
+bool LoadConfigAnyForm(const char *path, ParamFile &config) {
+  // The text parser takes a missing file for an empty configuration; here
+  // that would write an empty file over the target, so it is a failure.
+  if (!path || !SourceReadable(path)) return false;
+  if (ParamFileParseBin(config, path)) return true;
+  config.Clear();
+  if (LoadConfigXml(config, path)) return true;
+  config.Clear();
+  return config.Parse(path) == 0;
+}
+
+int RunConfigConverter(int argc, const char *const *argv) {
+  InitConfigConverter();
+  if (argc < 2) {
+    fputs(UsageText, stdout);
+    return 1;
+  }
+  OutputForm form = OutputForm::Text;
+  const char *destination = nullptr;
+  bool destinationExpected = false;
+  int exitCode = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char *arg = argv[i];
+    if (arg[0] == '-' || arg[0] == '/') {
+      const char *option = arg + 1;
+      if (stricmp(option, "bin") == 0) form = OutputForm::Binary;
+      else if (stricmp(option, "txt") == 0) form = OutputForm::Text;
+      else if (stricmp(option, "xml") == 0) form = OutputForm::Xml;
+      else if (stricmp(option, "dst") == 0) destinationExpected = true;
+      else {
+        fputs(UsageText, stdout);
+        fflush(stdout);
+        return 1;
+      }
+      continue;
+    }
+    if (destinationExpected) {
+      destination = arg;
+      destinationExpected = false;
+      continue;
+    }
+    ParamFile config;
+    if (!LoadConfigAnyForm(arg, config)) {
+      fprintf(stderr, ReadErrorText, arg);
+      exitCode = 1;
+      continue;
+    }
+    const char *target = destination ? destination : arg;
+    destination = nullptr;
+    if (!SaveConfig(config, target, form)) {
+      fprintf(stderr, WriteErrorText, target);
+      exitCode = 1;
+    }
+  }
+  fflush(stdout);
+  return exitCode;
+}
