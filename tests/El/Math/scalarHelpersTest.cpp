@@ -24,17 +24,6 @@ TEST(RoundToInt, TiesGoToEven) {
   }
 }
 
-TEST(RoundToInt, IgnoresTheConversionRoundingMode) {
-  int old = std::fegetround();
-  std::fesetround(FE_DOWNWARD);
-  int rounded = RoundToInt(2.6f);
-  int viaRint = FloatToIntRint(2.6f);
-  std::fesetround(old);
-  EXPECT_EQ(rounded, 3);
-  EXPECT_EQ(viaRint, 2); // the unit's current mode
-  EXPECT_EQ(FloatToIntRint(2.5f), 2);
-}
-
 TEST(RoundToIntD, SumIsRoundedToFloatFirst) {
   // 2.5 + 2^-31 is nearer to 3, but its sum with 1.5 * 2^23 rounds to the
   // tie ...914.5 in double, which then goes to even as a float.

@@ -146,6 +146,8 @@ TEST(FastAlloc, IntegrityCheckFindsBadFreeLink) {
   EXPECT_TRUE(FastAlloc::IsInFreeList(chunk, static_cast<char *>(p2) + 5));
   EXPECT_FALSE(FastAlloc::IsInFreeList(chunk, p1));
   // The freed slot now links to a place inside the header.
+  uint32_t original = 0;
+  std::memcpy(&original, p2, 4);
   uint32_t bad = 8;
   std::memcpy(p2, &bad, 4);
   EXPECT_FALSE(a.CheckIntegrity());
@@ -156,8 +158,8 @@ TEST(FastAlloc, IntegrityCheckFindsBadFreeLink) {
   uint32_t self = uint32_t(static_cast<char *>(p2) - reinterpret_cast<char *>(chunk));
   std::memcpy(p2, &self, 4);
   a.CheckIntegrity();
-  uint32_t end = 0;
-  std::memcpy(p2, &end, 4);
+  // Restore the link so the chunk is whole again and is given back.
+  std::memcpy(p2, &original, 4);
   a.Free(p1);
   a.Free(p3);
 }
