@@ -81,15 +81,8 @@ void FileServerST::LoadPreloadList() {
   ProcessPreloadList(PreloadListName);
 }
 
-void FileServerST::ProcessPreloadList(const char *listName) {
-  RequestFile(1, RString(listName), 0, 0xFFFFFFFEu);
-
-  QIFStream in;
-  in.Open(listName);
-  if (in.Failed() || in.DataSize() == 0) return;
-
+int ReadPreloadList(QIStream &in, const PreloadEntryFunction &entry) {
   int lines = 0;
-  int priority = 100;
   char line[1024];
   while (!in.AtEnd() && !in.Failed()) {
     bool terminated = in.ReadLine(line, sizeof(line));
@@ -99,19 +92,34 @@ void FileServerST::ProcessPreloadList(const char *listName) {
       uint32_t start = 0, size = 0;
       // Names lead to files of the working folder only.
       if (ParsePreloadLine(line, name, start, size) && IsPreloadNameInside(name)) {
-        uint32_t fileSize = FileSizeByName(name);
-        if (size > fileSize) size = fileSize;
-        if (static_cast<uint32_t>(_cacheLimit) < size) {
-          LogDebugLine("Max. preload capacity reached");
-          break;
-        }
-        if (size != 0) {
-          PreloadFile(priority, name, start, size);
-          ++priority;
-        }
+        if (!entry(name, start, size)) break;
       }
     }
     if (!terminated) break;
   }
+  return lines;
+}
+
+void FileServerST::ProcessPreloadList(const char *listName) {
+  RequestFile(1, RString(listName), 0, 0xFFFFFFFEu);
+
+  QIFStream in;
+  in.Open(listName);
+  if (in.Failed() || in.DataSize() == 0) return;
+
+  int priority = 100;
+  int lines = ReadPreloadList(in, [&](const RString &name, uint32_t start, uint32_t size) {
+    uint32_t fileSize = FileSizeByName(name);
+    if (size > fileSize) size = fileSize;
+    if (static_cast<uint32_t>(_cacheLimit) < size) {
+      LogDebugLine("Max. preload capacity reached");
+      return false;
+    }
+    if (size != 0) {
+      PreloadFile(priority, name, start, size);
+      ++priority;
+    }
+    return true;
+  });
   if (lines > 0) ProcessRequests(-1, false);
 }
