@@ -1,0 +1,47 @@
+// Reads arbitrary bytes as a binary configuration file. A file that loads is
+// written in the current version and must load again; any input either
+// loads or fails with a code, without reading outside the data.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "El/ParamFile/paramBin.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/qstream.hpp"
+#include "El/QStream/serializeBin.hpp"
+#include "Es/Platform/debugOutput.hpp"
+
+namespace {
+void Quiet(const char *) {}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  Platform::SetDebugOutputCapture(Quiet);
+  // An own copy, so that a read past the end is seen by the sanitizer.
+  std::vector<uint8_t> bytes(data, data + size);
+  QIStrStream in(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  ParamFile file;
+  ParamFileContext context;
+  int code = ParamFileLoadBinFromStream(file, in, nullptr, nullptr, nullptr, &context);
+  if (code < 0) abort();
+
+  // A single body read at an offset taken from the data.
+  if (size >= 8) {
+    uint32_t offset = 0;
+    __builtin_memcpy(&offset, data + size - 4, 4);
+    QIStrStream again(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    SerializeBinStream f(&again);
+    ParamFileContext single = context;
+    ParamClass cls;
+    ParamBinLoadClassBody(cls, f, single, offset % static_cast<uint32_t>(size));
+  }
+
+  if (code != 0) return 0;
+  QOStrStream out;
+  if (!ParamFileSaveBin(file, out)) abort();
+  QIStrStream saved(out.Data(), out.DataSize());
+  ParamFile back;
+  if (ParamFileLoadBinFromStream(back, saved) != 0) abort();
+  return 0;
+}
