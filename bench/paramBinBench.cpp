@@ -1,0 +1,95 @@
+// Load speed of a generated binary configuration file (about 20 MB) from
+// disk, in bytes of file per second, beside "cat" of the same file to
+// /dev/null in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "El/ParamFile/paramBin.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "Es/Platform/debugOutput.hpp"
+#include "Es/Platform/process.hpp"
+
+namespace {
+
+void Quiet(const char *) {}
+
+// Groups of 100 classes with values of every kind, arrays, subclasses and
+// bases (the previous sibling). Bases are looked up by a linear search of
+// the parent, so the classes are grouped as large configurations are.
+void Fill(ParamFile &file, int classes) {
+  ParamClassPtr group;
+  for (int c = 0; c < classes; ++c) {
+    if (c % 100 == 0) group = file.AddClass(RStringB(("Group" + std::to_string(c / 100)).c_str()), true);
+    std::string name = "Class" + std::to_string(c);
+    ParamClassPtr cls = group->AddClass(RStringB(name.c_str()), true);
+    if (c % 100 > 0) cls->SetBaseByName(("Class" + std::to_string(c - 1)).c_str());
+    for (int v = 0; v < 12; ++v) {
+      std::string key = "value" + std::to_string(v);
+      if (v % 3 == 0) cls->Add(RStringB(key.c_str()), int32_t(c * v));
+      else if (v % 3 == 1) cls->Add(RStringB(key.c_str()), float(c) * 0.25f);
+      else cls->Add(RStringB(key.c_str()), RString("\\data\\model_") + RString(name.c_str()));
+    }
+    ParamEntryPtr array = cls->AddArray(RStringB("list"));
+    for (int i = 0; i < 8; ++i) array->AddValue(int32_t(i));
+    IParamArrayValue *nested = array->AddArrayValue();
+    nested->AddValue(RString("nested"));
+    nested->AddValue(1.5f);
+    ParamClassPtr sub = cls->AddClass(RStringB("Sub"), true);
+    sub->Add(RStringB("scope"), int32_t(2));
+  }
+}
+
+struct BinFile {
+  std::string path;
+  uint64_t size = 0;
+  BinFile() {
+    Platform::SetDebugOutputCapture(Quiet);
+    path = (std::filesystem::temp_directory_path() / "parambin_bench.bin").string();
+    ParamFile file;
+    Fill(file, 40000);
+    if (!ParamFileSaveBin(file, path.c_str())) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    size = std::filesystem::file_size(path);
+  }
+  ~BinFile() { std::filesystem::remove(path); }
+};
+
+BinFile &File() {
+  static BinFile file;
+  return file;
+}
+
+void BM_BinaryLoad(benchmark::State &state) {
+  BinFile &bin = File();
+  for (auto _ : state) {
+    ParamFile file;
+    int code = ParamFileLoadBin(file, bin.path.c_str());
+    if (code != 0) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(file.GetEntryCount());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bin.size));
+}
+BENCHMARK(BM_BinaryLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Cat(benchmark::State &state) {
+  BinFile &bin = File();
+  for (auto _ : state) {
+    Platform::Process process;
+    // The path travels as an argument, never inside the shell text.
+    if (!Platform::SpawnProcess("sh", {"-c", "cat \"$0\" > /dev/null", bin.path}, process)) {
+      state.SkipWithError("cannot start cat");
+      break;
+    }
+    uint32_t exitCode = 0;
+    Platform::WaitProcess(process, Platform::WaitInfinite, exitCode);
+    if (exitCode != 0) state.SkipWithError("cat failed");
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bin.size));
+}
+BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
