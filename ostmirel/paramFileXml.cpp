@@ -18,7 +18,6 @@ constexpr int XmlInlineItems = 4;
 constexpr int XmlInlineText = 40;
 
 constexpr const char *MsgNoEntryStarted = "No entry started, %s";
-constexpr const char *MsgNoClassStarted = "No class started, %s";
 constexpr const char *MsgAlreadyClass = "%s already used a as class";
 constexpr const char *MsgNotMatching = "Entry %s not matching %s";
 constexpr const char *MsgNoParentClass = "Cannot create a parent class for %s";
@@ -260,21 +259,19 @@ void ParamFileParser::OnCharacters(RString chars) {
     LogDebugLine(MsgNoEntryStarted, chars.Data());
     return;
   }
-  if (top == 0) {
-    LogDebugLine(MsgNoClassStarted, chars.Data());
-    return;
-  }
   Context &cur = *_stack[top];
-  Context &outer = *_stack[top - 1];
-  if (outer.array && cur.valueItem) {
-    outer.array->AddValue(chars);
-  } else if (outer.nested && cur.valueItem) {
-    outer.nested->AddValue(chars);
+  // A top-level element is an entry of the target class itself: the writer
+  // puts the root's values there, so they must read back.
+  Context *outer = top > 0 ? _stack[top - 1].GetRef() : nullptr;
+  if (outer && outer->array && cur.valueItem) {
+    outer->array->AddValue(chars);
+  } else if (outer && outer->nested && cur.valueItem) {
+    outer->nested->AddValue(chars);
   } else if (cur.nested) {
     cur.nested->AddValue(chars);
   } else {
     if (cur.cls) LogDebugLine(MsgAlreadyClass, cur.name.Data());
-    if (ParamClass *cls = ClassOf(top - 1)) cls->Add(RStringB(cur.name), chars);
+    if (ParamClass *cls = top > 0 ? ClassOf(top - 1) : &_target) cls->Add(RStringB(cur.name), chars);
   }
 }
 
