@@ -1,0 +1,251 @@
+// The converter's main function: options, configurations, the walk, the
+// textures copy and the shut-down.
+#include "kovelize/converter.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "El/FileServer/fileServer.hpp"
+#include "El/FileServer/fileServerST.hpp"
+#include "El/ParamFile/paramBin.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "El/PreprocC/preprocC.hpp"
+#include "El/QStream/fileFunctions.hpp"
+#include "El/QStream/qbank.hpp"
+#include "El/Stringtable/stringtable.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Framework/appInit.hpp"
+#include "Es/Framework/errorCapture.hpp"
+#include "Es/Framework/vrnFrame.hpp"
+#include "Es/Platform/files.hpp"
+#include "Es/Platform/paths.hpp"
+#include "Es/Strings/crt.hpp"
+#include "kovelize/makeFunctions.hpp"
+
+namespace {
+
+constexpr const char *UsageText =
+    "Usage:\nkovelize [options] source destination [wildcard]\n\nOptions:\n"
+    "\t-textures=<folder> copy all used textures to folder\n"
+    "\t-exclude=<file> file contains list of files to exclude\n"
+    "\t-norecurse do not traverse any subdirectories\n"
+    "\t-addon=<addon folder> config is loaded from this folder\n"
+    "\t-binpath=<folder> placement of bin directory with the main config\n"
+    "\t-QL1 output in format for QL1 (working just on *.wrp)\n"
+    "\t-always kovelize even if not necessary based on timestamps\n"
+    "\t-silent never display any message box, never wait for any user input\n"
+    "\t-maxProcesses=<n> allow spawning max. n child processes for conversions\n"
+    "\t-targetBonesInterval=<n> how many bones are allowed in one section when kovelizing p3d file (default: 55)\n"
+    "\t-skeleton=<name> which skeleton should be used for rtm kovelization (default: VRN2_ManSkeleton)\n";
+constexpr const char *UsageNotice =
+    "\n\nThe source and destination folders must differ; outputs are written only when out of date.\n";
+constexpr const char *UnknownArgumentText = "Unknown argument %s\n";
+constexpr const char *ParseErrorText = "Error %d while parsing";
+constexpr const char *ConfigErrorText = "Error in config %s";
+constexpr const char *MessageBoxTitle = "Kovelize";
+
+ConverterContent GBaseContent;
+ConverterContent *GContent = &GBaseContent;
+
+std::string WithBackslash(const char *folder) {
+  std::string path(folder);
+  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
+  return path;
+}
+
+void LoadAddonConfig(const std::string &file, const std::string &name, ConvertOptions &options) {
+  if (stricmp(name.c_str(), "config.cpp") != 0 && stricmp(name.c_str(), "config.bin") != 0) return;
+  ParamFile config;
+  bool isText = stricmp(name.c_str(), "config.cpp") == 0;
+  if (!isText) {
+    // The binary form counts only when no text form stands beside it.
+    std::string text = file.substr(0, file.size() - name.size()) + "config.cpp";
+    if (Platform::FileExists(text)) return;
+  }
+  {
+    ErrorCapture capture;
+    int result = isText ? config.Parse(file.c_str()) : (ParamFileParseBin(config, file.c_str()) ? 0 : 1);
+    if (result != 0) {
+      LogReportLine(ParseErrorText, result);
+      capture.Add(new ErrorInfo());
+    }
+    bool first = true;
+    while (ErrorInfo *info = capture.TakeNewest()) {
+      if (first) {
+        LogReportLine(ConfigErrorText, file.c_str());
+        if (!options._silent) ShowMessageBoxLine(MessageBoxTitle, FormatString(ConfigErrorText, file.c_str()));
+        first = false;
+      }
+      delete info;
+    }
+  }
+  GConverterPars().Update(config);
+}
+
+void LoadConfigsFromFolder(ConvertOptions &options, const std::string &folder) {
+  std::vector<Platform::FolderEntry> entries;
+  std::string path = WithBackslash(folder.c_str());
+  if (!Platform::ListFolder(path, "*", entries)) return;
+  for (const Platform::FolderEntry &entry : entries) {
+    if (entry.isFolder) LoadConfigsFromFolder(options, path + entry.name);
+    else LoadAddonConfig(path + entry.name, entry.name, options);
+  }
+}
+
+void InitConverterConfig(const std::string &binPath) {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  TheFileServer().Start();
+  TheFileServer().LoadPreloadList();
+  std::string bin = binPath + "bin\\";
+  GConverterPars().Parse((bin + "config.cpp").c_str());
+  GLanguage = "English";
+  LoadStringtable("Global", (bin + "stringtable.csv").c_str(), 0.0f, false);
+  AppInitFunctions::RunAll();
+}
+
+void ReadExcludeFile(ConvertOptions &options, const char *file) {
+  FILE *in = fopen(Platform::ResolvePath(file).c_str(), "r");
+  if (!in) return;
+  char line[1024];
+  while (fgets(line, sizeof(line), in)) {
+    size_t n = strlen(line);
+    if (n && line[n - 1] == '\n') line[--n] = 0;
+    if (n && line[n - 1] == '\r') line[--n] = 0;
+    if (n == 0 || line[0] == ';') continue;
+    strlwr(line);
+    options._exclude.emplace_back(line);
+  }
+  fclose(in);
+}
+
+// The folder as an absolute host path, for comparing two folders.
+std::string AbsoluteFolder(const char *folder) {
+  std::string host = Platform::ResolvePath(folder);
+  if (!Platform::IsHostAbsolute(host)) host = Platform::CurrentFolder() + "/" + host;
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  return host;
+}
+
+} // namespace
+
+ParamFile &GConverterPars() {
+  static ParamFile pars;
+  return pars;
+}
+
+int32_t ConverterContent::LoadTexture(const char *name) {
+  int32_t time = static_cast<int32_t>(QIFStreamB::TimeStamp(name));
+  for (const UsedFile &file : _textures)
+    if (strcmp(file.name.Data(), name) == 0) return file.time;
+  _textures.push_back(UsedFile{RString(name), time});
+  return time;
+}
+
+void ConverterContent::ListUsedFiles(std::vector<UsedFile> &files) {
+  files.insert(files.end(), _textures.begin(), _textures.end());
+}
+
+void ConverterContent::TrimCaches() { _textures.clear(); }
+
+ConverterContent *GetConverterContent() { return GContent; }
+void SetConverterContent(ConverterContent *content) { GContent = content ? content : &GBaseContent; }
+
+void PrintUsage() {
+  fputs(UsageText, stdout);
+  fputs(UsageNotice, stdout);
+  fflush(stdout);
+}
+
+const char *MatchOptionPrefix(const char *argument, const char *option) {
+  size_t n = strlen(option);
+  if (strnicmp(argument, option, static_cast<int>(n)) != 0) return nullptr;
+  if (strlen(argument) < n) return nullptr;
+  return argument + n;
+}
+
+int RunConverter(int argc, const char *const *argv) {
+  if (argc < 2) {
+    PrintUsage();
+    return 1;
+  }
+  std::string binPath = "kovelize\\";
+  for (int i = 1; i < argc; ++i)
+    if (const char *rest = MatchOptionPrefix(argv[i], "-binpath=")) binPath = WithBackslash(rest);
+  InstallMakeFunctions();
+  GParamPreprocessorFunctions = CPreprocessorHook();
+  ResetConversionFailures();
+  InitConverterConfig(binPath);
+
+  ConvertOptions options;
+  int arg = 1;
+  for (; arg < argc && argv[arg][0] == '-'; ++arg) {
+    const char *a = argv[arg];
+    const char *rest;
+    if ((rest = MatchOptionPrefix(a, "-textures="))) {
+      options._texturesFolder = WithBackslash(rest).c_str();
+      options._copyTextures = true;
+    } else if (MatchOptionPrefix(a, "-server") || MatchOptionPrefix(a, "-silent")) {
+      options._silent = true;
+    } else if (MatchOptionPrefix(a, "-norecurse")) {
+      options._noRecurse = true;
+    } else if ((rest = MatchOptionPrefix(a, "-addon="))) {
+      LoadConfigsFromFolder(options, rest);
+    } else if ((rest = MatchOptionPrefix(a, "-exclude="))) {
+      ReadExcludeFile(options, rest);
+    } else if (MatchOptionPrefix(a, "-QL1")) {
+      options._oldWorldFormat = true;
+    } else if (MatchOptionPrefix(a, "-always")) {
+      options._always = true;
+    } else if (MatchOptionPrefix(a, "-binpath=")) {
+    } else if ((rest = MatchOptionPrefix(a, "-targetBonesInterval="))) {
+      options._loadParams.bonesPerSection = static_cast<int32_t>(strtol(rest, nullptr, 10));
+    } else if ((rest = MatchOptionPrefix(a, "-maxProcesses="))) {
+      GMakeProcesses().SetLimit(static_cast<int32_t>(strtol(rest, nullptr, 10)));
+    } else if ((rest = MatchOptionPrefix(a, "-skeleton="))) {
+      options._skeleton = rest;
+    } else {
+      printf(UnknownArgumentText, a);
+    }
+  }
+  int remaining = argc - arg;
+  // A destination equal to the source would overwrite the sources.
+  if ((remaining != 2 && remaining != 3) || AbsoluteFolder(argv[arg]) == AbsoluteFolder(argv[arg + 1])) {
+    PrintUsage();
+    return 1;
+  }
+  const char *source = argv[arg];
+  const char *destination = argv[arg + 1];
+  if (remaining == 3) options._wildcard = argv[arg + 2];
+
+  LoadConfigsFromFolder(options, source);
+  ConvertFolder(options, source, destination);
+
+  if (options._copyTextures) {
+    for (const TextureCopyItem &item : options._texturesToCopy) {
+      if (item.name[0] == '#') continue;
+      // Copies are written only inside the textures folder.
+      if (!IsSafeDataName(item.name.Data())) {
+        LogErrorLine("Texture name %s refused: it leads outside the working folder", item.name.Data());
+        NoteConversionFailure();
+        continue;
+      }
+      std::string target = std::string(options._texturesFolder.Data()) + item.name.Data();
+      if (IsFileNotOlder(static_cast<uint32_t>(item.time), target.c_str()) &&
+          QIFStreamB::TimeStamp(target.c_str()) != 0)
+        continue;
+      if (IsExcluded(options, item.name.Data(), item.name.Data())) continue;
+      if (MakeTextureCopy(item.name.Data(), target.c_str()) < 0) NoteConversionFailure();
+    }
+  }
+
+  // Every make must have ended before the exit code can tell whether all
+  // outputs were produced.
+  GMakeProcesses().WaitForAll();
+  fflush(stdout);
+  if (GFileServer) GFileServer->Clear();
+  GConverterPars().Clear();
+  return ConversionFailureCount() > 0 ? 1 : 0;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The folder converter: its options, the main function, the folder walk, the
+// dependency files and the textures list.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Es/Strings/rString.hpp"
+
+class ParamFile;
+// The one global configuration: main, addon and source-tree configurations
+// merged into one tree.
+ParamFile &GConverterPars();
+
+struct TextureCopyItem {
+  RString name;
+  int32_t time = 0;
+};
+
+struct ShapeLoadParams {
+  int32_t bonesPerSection = 55;
+};
+
+struct ConvertOptions {
+  std::vector<RString> _exclude;
+  RString _wildcard = "*";
+  std::vector<TextureCopyItem> _texturesToCopy;
+  bool _copyTextures = false;
+  bool _silent = false;
+  bool _always = false;
+  RString _texturesFolder;
+  bool _oldWorldFormat = false;
+  bool _noRecurse = false;
+  ShapeLoadParams _loadParams;
+  RString _skeleton = "VRN2_ManSkeleton";
+};
+
+// A file a converted output uses besides those opened while it loaded
+// (textures, materials, surface descriptions), with its time stamp.
+struct UsedFile {
+  RString name;
+  int32_t time = 0;
+};
+
+// The file kinds plug in here. The base converts nothing itself: models and
+// worlds fail to load, animations are copied unchanged, and its texture list
+// only records what was loaded since the last trim.
+class ConverterContent {
+public:
+  virtual ~ConverterContent() = default;
+  // Loads an editable model; false when it failed.
+  virtual bool LoadModel(const char *source, const ConvertOptions &options) { return false; }
+  // Saves the loaded model in the binary form; false when it failed.
+  virtual bool SaveModel(const char *destination) { return false; }
+  virtual void ReleaseModel() {}
+  // Loads and saves a world; false when it failed.
+  virtual bool ConvertWorld(const char *source, const char *destination, const ConvertOptions &options) {
+    return false;
+  }
+  // Converts a raw animation; false when the file is no animation the
+  // skeleton knows (the caller then copies it unchanged).
+  virtual bool ConvertAnimation(const char *source, const char *destination, const ConvertOptions &options) {
+    return false;
+  }
+  // Loads a texture (or material) into the banks; its time stamp.
+  virtual int32_t LoadTexture(const char *name);
+  // Textures, materials and surface descriptions in use, in bank order.
+  virtual void ListUsedFiles(std::vector<UsedFile> &files);
+  // Releases what no longer is referenced.
+  virtual void TrimCaches();
+
+private:
+  std::vector<UsedFile> _textures;
+};
+
+ConverterContent *GetConverterContent();
+// Null puts the base content back.
+void SetConverterContent(ConverterContent *content);
+
+// ---- main ---------------------------------------------------------------------
+int RunConverter(int argc, const char *const *argv);
+void PrintUsage();
+// The text after the option when the argument begins with it (letters
+// compared without case), else null.
+const char *MatchOptionPrefix(const char *argument, const char *option);
+
+// ---- folder walk ------------------------------------------------------------------
+void ConvertFolder(ConvertOptions &options, const char *source, const char *destination);
+bool IsExcluded(const ConvertOptions &options, const char *name, const char *path);
+bool MatchExcludePattern(const char *pattern, const char *text);
+// Creates every folder of the path; the last component is the file name.
+void CreatePathFolders(const char *path);
+
+// ---- dependency files ----------------------------------------------------------------
+void AddTextureCopy(std::vector<TextureCopyItem> &list, const RString &name, int32_t time);
+bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, const char *output,
+                      const char *texturesFolder);
+void WriteDependencyFile(const std::vector<RString> &opened, std::vector<TextureCopyItem> &list,
+                         const char *output, const std::vector<RString> &missing);
+bool ProcessTexturesList(std::vector<TextureCopyItem> &list, const char *listFile, const char *texturesFolder);
+bool IsFileNotOlder(uint32_t time, const char *file);

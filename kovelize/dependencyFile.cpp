@@ -1,0 +1,143 @@
+// Dependency files beside converted outputs, and the textures list.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "El/QStream/fileFunctions.hpp"
+#include "El/QStream/qbank.hpp"
+#include "El/QStream/qstream.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/files.hpp"
+#include "Es/Strings/crt.hpp"
+#include "kovelize/converter.hpp"
+#include "kovelize/makeFunctions.hpp"
+
+namespace {
+
+constexpr size_t NameLimit = 511;
+
+std::string Cut(std::string text) {
+  if (text.size() > NameLimit) text.resize(NameLimit);
+  return text;
+}
+
+std::string DependencyName(const char *output) { return Cut(Cut(output) + ".dep"); }
+
+bool Qualifies(const char *name) { return name && name[0] && name[0] != '#'; }
+
+// Reads the whole file through the file functions (archives first, then
+// disk); false when it cannot be opened.
+bool ReadText(const char *name, std::string &text) {
+  QIFStreamB in;
+  in.AutoOpen(name);
+  if (in.Failed()) return false;
+  text.clear();
+  char buffer[4096];
+  int n;
+  while ((n = in.Read(buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(n));
+  return true;
+}
+
+// Splits into lines of at most 1023 characters (longer lines are cut); CR LF
+// and LF both end a line; the last line counts without a line end.
+std::vector<std::string> Lines(const std::string &text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 1023) line.resize(1023);
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+} // namespace
+
+void AddTextureCopy(std::vector<TextureCopyItem> &list, const RString &name, int32_t time) {
+  for (const TextureCopyItem &item : list)
+    if (strcmp(item.name.Data(), name.Data()) == 0) return;
+  list.push_back(TextureCopyItem{name, time});
+}
+
+bool IsFileNotOlder(uint32_t time, const char *file) { return QIFStreamB::TimeStamp(file) >= time; }
+
+bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, const char *output,
+                      const char *texturesFolder) {
+  uint64_t outputTime = QIFStreamB::TimeStamp(output);
+  if (uint64_t(sourceTime) > outputTime) return false;
+  std::string text;
+  if (!ReadText(DependencyName(output).c_str(), text)) return false;
+  bool haveFolder = texturesFolder && texturesFolder[0];
+  for (const std::string &line : Lines(text)) {
+    if (line.empty() || line[0] == ';') continue;
+    char prefix = 0;
+    std::string name = line;
+    if (line[0] == '+' || line[0] == '*' || line[0] == '-') {
+      prefix = line[0];
+      name = line.substr(1);
+    }
+    uint64_t t = QIFStreamB::TimeStamp(name.c_str());
+    if ((prefix == '*' || prefix == 0) && haveFolder) {
+      std::string copy = Cut(std::string(texturesFolder) + name);
+      uint64_t copyTime = QIFStreamB::TimeStamp(copy.c_str());
+      if (copyTime == 0 || copyTime < t) {
+        AddTextureCopy(list, RString(name.c_str()), static_cast<int32_t>(t));
+        if (prefix == '*') return false;
+      }
+    }
+    if (prefix == 0) continue;
+    if (prefix == '-') {
+      if (t != 0) return false;
+    } else if (t == 0 || t > outputTime) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void WriteDependencyFile(const std::vector<RString> &opened, std::vector<TextureCopyItem> &list,
+                         const char *output, const std::vector<RString> &missing) {
+  std::string text;
+  for (const RString &name : opened) text += "+" + std::string(name.Data()) + "\n";
+  for (const RString &name : missing) text += "-" + std::string(name.Data()) + "\n";
+  std::vector<UsedFile> used;
+  GetConverterContent()->ListUsedFiles(used);
+  for (const UsedFile &file : used) {
+    if (!Qualifies(file.name.Data())) continue;
+    AddTextureCopy(list, file.name, file.time);
+    text += std::string(file.name.Data()) + "\n";
+  }
+  // Written under a temporary name and renamed, so a failed write leaves no
+  // dependency file that could pass an old output as current.
+  Platform::WriteFileAtomic(DependencyName(output), text.data(), text.size());
+}
+
+bool ProcessTexturesList(std::vector<TextureCopyItem> &list, const char *listFile, const char *texturesFolder) {
+  std::string text;
+  if (!ReadText(listFile, text)) return false;
+  for (std::string line : Lines(text)) {
+    if (line.empty()) continue;
+    for (char &c : line)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!IsSafeDataName(line.c_str())) {
+      LogErrorLine("Texture name %s refused: it leads outside the working folder", line.c_str());
+      NoteConversionFailure();
+      continue;
+    }
+    const char *ext = strrchr(line.c_str(), '.');
+    if (ext && stricmp(ext, ".qzmat") == 0) GetConverterContent()->LoadTexture(line.c_str());
+    RString name = MakeTextureFromSource(line.c_str());
+    if (name.IsEmpty()) continue;
+    int32_t t = GetConverterContent()->LoadTexture(name.Data());
+    if (texturesFolder && texturesFolder[0]) {
+      std::string copy = Cut(std::string(texturesFolder) + name.Data());
+      uint32_t copyTime = QIFStreamB::TimeStamp(copy.c_str());
+      if (copyTime == 0 || copyTime < static_cast<uint32_t>(t)) AddTextureCopy(list, name, t);
+    }
+  }
+  return true;
+}

@@ -1,0 +1,226 @@
+// The folder walk: subfolders first, then the files whose outputs are out of
+// date, each converted by its extension.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "El/FileServer/fileServer.hpp"
+#include "El/QStream/fileFunctions.hpp"
+#include "El/QStream/qbank.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/files.hpp"
+#include "Es/Strings/crt.hpp"
+#include "kovelize/converter.hpp"
+#include "kovelize/makeFunctions.hpp"
+
+namespace {
+
+constexpr const char *ConvertModelText = "Convert model %s -> %s\n";
+constexpr const char *ModelTagText = "<model = \"%s\">\n";
+constexpr const char *ModelFailedText = "Loading of model %s failed\n";
+constexpr const char *ModelEndText = "</model>\n";
+constexpr const char *ConvertWorldText = "Convert world %s -> %s\n";
+constexpr const char *WorldTagText = "<world = \"%s\">\n";
+constexpr const char *WorldFailedText = "Conversion of world %s failed\n";
+constexpr const char *WorldEndText = "</world>\n";
+constexpr const char *ConvertAnimText = "Convert animation %s -> %s\n";
+constexpr const char *AnimTagText = "<anim = \"%s\">\n";
+constexpr const char *AnimFailedText = "Writing of animation %s failed\n";
+constexpr const char *AnimEndText = "</anim>\n";
+constexpr const char *TexturesListText = "Found %s, inserting textures not linked by .p3d-s...\n";
+
+std::string Lower(std::string text) {
+  for (char &c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string WithBackslash(const char *folder) {
+  std::string path(folder);
+  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
+  return path;
+}
+
+// Records every file opened for reading while it is the global file
+// functions object: the opened ones and those that failed to open.
+struct OpenedNames {
+  std::vector<RString> opened;
+  std::vector<RString> missing;
+};
+
+struct NoOpen {
+  void operator()(const char *) {}
+};
+
+class ConvertTracker : public TrackFiles<NoOpen> {
+public:
+  explicit ConvertTracker(OpenedNames &names) : _names(names) {}
+  FileServerHandle OpenReadHandle(const char *name) override {
+    FileServerHandle handle = GetPrevious()->OpenReadHandle(name);
+    if (GetPrevious()->CheckReadHandle(handle)) _names.opened.emplace_back(name);
+    else _names.missing.emplace_back(name);
+    return handle;
+  }
+
+private:
+  OpenedNames &_names;
+};
+
+void ConvertModel(ConvertOptions &options, const std::string &source, const std::string &destination) {
+  printf(ConvertModelText, source.c_str(), destination.c_str());
+  fflush(stdout);
+  fprintf(stderr, ModelTagText, source.c_str());
+  ConverterContent *content = GetConverterContent();
+  OpenedNames names;
+  bool loaded;
+  {
+    ConvertTracker tracker(names);
+    loaded = content->LoadModel(source.c_str(), options);
+  }
+  if (loaded) {
+    CreatePathFolders(destination.c_str());
+    if (!content->SaveModel(destination.c_str())) NoteConversionFailure();
+    else if (options._copyTextures)
+      WriteDependencyFile(names.opened, options._texturesToCopy, destination.c_str(), names.missing);
+  } else {
+    fprintf(stderr, ModelFailedText, source.c_str());
+    NoteConversionFailure();
+  }
+  fputs(ModelEndText, stderr);
+  content->ReleaseModel();
+}
+
+void ConvertWorld(ConvertOptions &options, const std::string &source, const std::string &destination) {
+  printf(ConvertWorldText, source.c_str(), destination.c_str());
+  fflush(stdout);
+  fprintf(stderr, WorldTagText, source.c_str());
+  CreatePathFolders(destination.c_str());
+  if (GetConverterContent()->ConvertWorld(source.c_str(), destination.c_str(), options)) {
+    if (options._copyTextures)
+      WriteDependencyFile({}, options._texturesToCopy, destination.c_str(), {});
+  } else {
+    fprintf(stderr, WorldFailedText, source.c_str());
+    NoteConversionFailure();
+  }
+  fputs(WorldEndText, stderr);
+}
+
+// A file that is not a raw animation the skeleton knows is copied unchanged
+// (through a temporary file, so a failed copy leaves nothing behind).
+bool CopyUnchanged(QIFStreamB &in, const std::string &destination) {
+  Platform::AtomicFileWriter out;
+  if (!out.Open(destination)) return false;
+  char buffer[4096];
+  int n;
+  while ((n = in.Read(buffer, sizeof(buffer))) > 0) out.Write(buffer, static_cast<size_t>(n));
+  return !in.Failed() && out.Commit();
+}
+
+void ConvertAnimation(ConvertOptions &options, const std::string &source, const std::string &destination) {
+  printf(ConvertAnimText, source.c_str(), destination.c_str());
+  fflush(stdout);
+  fprintf(stderr, AnimTagText, source.c_str());
+  QIFStreamB in;
+  in.AutoOpen(source.c_str());
+  if (!in.Failed() && in.DataSize() > 0) {
+    CreatePathFolders(destination.c_str());
+    OpenedNames names;
+    bool converted;
+    {
+      ConvertTracker tracker(names);
+      converted = GetConverterContent()->ConvertAnimation(source.c_str(), destination.c_str(), options);
+    }
+    if (converted) {
+      if (options._copyTextures)
+        WriteDependencyFile(names.opened, options._texturesToCopy, destination.c_str(), names.missing);
+    } else {
+      in.SeekG(0);
+      if (!CopyUnchanged(in, destination)) {
+        fprintf(stderr, AnimFailedText, source.c_str());
+        NoteConversionFailure();
+      }
+    }
+  }
+  fputs(AnimEndText, stderr);
+}
+
+void ConvertTexturesList(ConvertOptions &options, const std::string &listPath, const std::string &destination) {
+  printf(TexturesListText, listPath.c_str());
+  fflush(stdout);
+  if (!options._copyTextures) return;
+  ProcessTexturesList(options._texturesToCopy, listPath.c_str(), options._texturesFolder.Data());
+  CreatePathFolders(destination.c_str());
+  WriteDependencyFile({}, options._texturesToCopy, destination.c_str(), {});
+}
+
+const char *FileNamePart(const std::string &path) {
+  size_t slash = path.find_last_of("\\/");
+  return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+}
+
+} // namespace
+
+bool MatchExcludePattern(const char *pattern, const char *text) {
+  if (strcmp(pattern, "*") == 0) return true;
+  if (stricmp(pattern, text) == 0) return true;
+  const char *star = strchr(pattern, '*');
+  if (star && star[1] == 0) {
+    size_t n = static_cast<size_t>(star - pattern);
+    return strlen(text) >= n && strnicmp(text, pattern, static_cast<int>(n)) == 0;
+  }
+  return false;
+}
+
+bool IsExcluded(const ConvertOptions &options, const char *name, const char *path) {
+  for (const RString &pattern : options._exclude) {
+    if (MatchExcludePattern(pattern.Data(), name)) return true;
+    if (MatchExcludePattern(pattern.Data(), path)) return true;
+  }
+  return false;
+}
+
+void CreatePathFolders(const char *path) {
+  std::string text(path);
+  size_t last = text.find_last_of("\\/");
+  if (last == std::string::npos || last == 0) return;
+  Platform::CreateFolders(text.substr(0, last));
+}
+
+void ConvertFolder(ConvertOptions &options, const char *source, const char *destination) {
+  std::string sourcePath = WithBackslash(source);
+  std::string destinationPath = WithBackslash(destination);
+  std::vector<Platform::FolderEntry> entries;
+  if (!options._noRecurse && Platform::ListFolder(sourcePath, "*", entries)) {
+    for (const Platform::FolderEntry &entry : entries) {
+      if (!entry.isFolder) continue;
+      std::string full = sourcePath + entry.name;
+      if (IsExcluded(options, Lower(entry.name).c_str(), full.c_str())) continue;
+      ConvertFolder(options, full.c_str(), (destinationPath + entry.name).c_str());
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> jobs;
+  entries.clear();
+  if (Platform::ListFolder(sourcePath, options._wildcard.Data(), entries)) {
+    for (const Platform::FolderEntry &entry : entries) {
+      if (entry.isFolder) continue;
+      std::string sourceFile = sourcePath + entry.name;
+      std::string destinationFile = destinationPath + entry.name;
+      if (IsExcluded(options, Lower(entry.name).c_str(), sourceFile.c_str())) continue;
+      if (!options._always &&
+          IsOutputUpToDate(options._texturesToCopy, FileTimeToSeconds(entry.times.lastWrite),
+                           destinationFile.c_str(), options._texturesFolder.Data()))
+        continue;
+      jobs.emplace_back(sourceFile, destinationFile);
+    }
+  }
+  std::string listPath = sourcePath + "textures.lst";
+  for (const auto &[sourceFile, destinationFile] : jobs) {
+    const char *ext = strrchr(FileNamePart(sourceFile), '.');
+    if (ext && stricmp(ext, ".p3d") == 0) ConvertModel(options, sourceFile, destinationFile);
+    else if (ext && stricmp(ext, ".wrp") == 0) ConvertWorld(options, sourceFile, destinationFile);
+    else if (ext && stricmp(ext, ".rtm") == 0) ConvertAnimation(options, sourceFile, destinationFile);
+    else if (ext && stricmp(ext, ".lst") == 0 && stricmp(sourceFile.c_str(), listPath.c_str()) == 0)
+      ConvertTexturesList(options, listPath, destinationFile);
+    GetConverterContent()->TrimCaches();
+  }
+}

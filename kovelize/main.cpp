@@ -1,0 +1,14 @@
+// kovelize: converts a source folder tree of models, worlds and animations
+// into the binary forms the engine loads.
+#include "Es/Framework/appInfo.hpp"
+#include "Es/Framework/vrnFrame.hpp"
+#include "Es/Platform/process.hpp"
+#include "kovelize/converter.hpp"
+
+int main(int argc, char **argv) {
+  InstallConverterFrame();
+  InstallConverterAppInfo();
+  ConverterFrame()->SetCommandLine(argc, argv);
+  Platform::SetCommandLine(argc, argv);
+  return RunConverter(argc, argv);
+}

@@ -1,0 +1,213 @@
+#include "kovelize/makeFunctions.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "El/FileServer/fileServer.hpp"
+#include "El/QStream/fileFunctions.hpp"
+#include "El/QStream/qbank.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/errors.hpp"
+#include "Es/Platform/files.hpp"
+#include "Es/Platform/registry.hpp"
+
+namespace {
+
+constexpr const char *MakeNotAvailableText = "Make not available (requested by '%s')";
+constexpr const char *CannotReadRegistryText = "Cannot read registry %s";
+constexpr const char *CannotRunText = "Error: %d Cannot run %s\n";
+constexpr const char *MakeFailedText = "Make of %s failed (exit code %u)";
+constexpr const char *RefusedNameText = "Texture name %s refused: it leads outside the working folder";
+
+std::atomic<int32_t> GFailures{0};
+
+FileMakeFunctions GBaseMakeFunctions;
+TervalonPlorvexFunctions GConverterMakeFunctions;
+
+// Polling interval of the wait for any of several children.
+constexpr uint32_t PollMs = 5;
+
+} // namespace
+
+FileMakeFunctions *GFileMakeFunctions = &GBaseMakeFunctions;
+
+void NoteConversionFailure() { GFailures.fetch_add(1); }
+int32_t ConversionFailureCount() { return GFailures.load(); }
+void ResetConversionFailures() { GFailures.store(0); }
+
+int32_t FileMakeFunctions::Make(const char *source, const char *, const char *, Platform::Process *) {
+  ShowErrorMessageLevel(3, MakeNotAvailableText, source);
+  return -1;
+}
+
+void InstallMakeFunctions() { GFileMakeFunctions = &GConverterMakeFunctions; }
+
+RString ReadMakeToolRegistry(const char *valueName, RString &reported) {
+  reported = "HKEY_LOCAL_MACHINE/Software\\Kelmstor\\Plorvex";
+  if (!Platform::RegistryKeyExists(MakeToolRegistryKey)) return RString();
+  std::string text;
+  if (Platform::RegistryReadString(MakeToolRegistryKey, valueName, text) != Platform::RegistryStatus::Ok) {
+    reported = RString(FormatString("%s/%s", reported.Data(), valueName));
+    return RString();
+  }
+  if (text.size() > 1023) text.resize(1023); // the value buffer holds 1024 bytes
+  return RString(text.c_str());
+}
+
+int32_t PlorvexFunctions::Make(const char *source, const char *destination, const char *,
+                               Platform::Process *process) {
+  RString reported;
+  RString path = ReadMakeToolRegistry("path", reported);
+  if (path.IsEmpty()) {
+    fputs(FormatString(CannotReadRegistryText, reported.Data()), stderr);
+    return -1;
+  }
+  RString exe = ReadMakeToolRegistry("exe", reported);
+  if (exe.IsEmpty()) {
+    fputs(FormatString(CannotReadRegistryText, reported.Data()), stderr);
+    return -1;
+  }
+  // The child gets its arguments as a vector: no shell or joined command
+  // line ever sees the names.
+  std::string program = std::string(path.Data()) + exe.Data();
+  std::vector<std::string> arguments{"-C", Platform::CurrentFolder(), source, destination};
+  Platform::Process child;
+  if (!Platform::SpawnProcess(program, arguments, child, path.Data())) {
+    fprintf(stderr, CannotRunText, static_cast<int>(Platform::GetLastError()), exe.Data());
+    return -1;
+  }
+  if (process) {
+    *process = std::move(child);
+    return 0;
+  }
+  uint32_t exitCode = 0;
+  if (Platform::WaitProcess(child, Platform::WaitInfinite, exitCode) != Platform::WaitResult::Exited ||
+      exitCode != 0) {
+    LogErrorLine(MakeFailedText, destination, exitCode);
+    NoteConversionFailure();
+    return -1;
+  }
+  return 0;
+}
+
+// ---- make processes -----------------------------------------------------------------
+
+MakeProcessList &GMakeProcesses() {
+  static MakeProcessList list;
+  return list;
+}
+
+MakeProcessList::~MakeProcessList() { WaitForAll(); }
+
+void MakeProcessList::WaitForAll() {
+  while (!_items.empty()) WaitFor(0);
+}
+
+int MakeProcessList::Find(const char *output) const {
+  for (size_t i = 0; i < _items.size(); ++i)
+    if (strcmp(_items[i].output.Data(), output) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+void MakeProcessList::Add(const char *output, Platform::Process process) {
+  _items.push_back(Item{RString(output), std::move(process)});
+  WaitForSlot();
+}
+
+void MakeProcessList::Finished(Item &item, uint32_t exitCode) {
+  if (exitCode != 0) {
+    LogErrorLine(MakeFailedText, item.output.Data(), exitCode);
+    NoteConversionFailure();
+  }
+}
+
+void MakeProcessList::WaitFor(int index) {
+  if (index < 0 || index >= Count()) return;
+  uint32_t exitCode = 0;
+  Platform::WaitResult result = Platform::WaitProcess(_items[index].process, Platform::WaitInfinite, exitCode);
+  Finished(_items[index], result == Platform::WaitResult::Exited ? exitCode : 1u);
+  _items.erase(_items.begin() + index);
+}
+
+void MakeProcessList::WaitForSlot() {
+  while (Count() >= _limit && !_items.empty()) {
+    // Any one of the children may end first: look at each in list order.
+    bool removed = false;
+    for (size_t i = 0; i < _items.size(); ++i) {
+      uint32_t exitCode = 0;
+      Platform::WaitResult result = Platform::WaitProcess(_items[i].process, 0, exitCode);
+      if (result == Platform::WaitResult::TimedOut) continue;
+      Finished(_items[i], result == Platform::WaitResult::Exited ? exitCode : 1u);
+      _items.erase(_items.begin() + static_cast<long>(i));
+      removed = true;
+      break;
+    }
+    if (!removed) std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
+  }
+}
+
+// ---- texture makes ------------------------------------------------------------------
+
+bool IsSafeDataName(const char *name) {
+  if (!name) return false;
+  if (name[0] == '/') return false;                        // host-absolute
+  if (name[0] && name[1] == ':') return false;             // drive prefix
+  if (name[0] == '\\' && name[1] == '\\') return false;    // network name
+  const char *p = name;
+  while (*p) {
+    const char *end = p;
+    while (*end && *end != '\\' && *end != '/') ++end;
+    if (end - p == 2 && p[0] == '.' && p[1] == '.') return false;
+    p = *end ? end + 1 : end;
+  }
+  return true;
+}
+
+namespace {
+
+const char *FileNamePart(const char *name) {
+  const char *part = name;
+  for (const char *p = name; *p; ++p)
+    if (*p == '\\' || *p == '/') part = p + 1;
+  return part;
+}
+
+} // namespace
+
+RString MakeTextureFromSource(const char *name) {
+  if (!name) return RString();
+  const char *ext = strrchr(FileNamePart(name), '.');
+  if (!ext || (strcmp(ext, ".tga") != 0 && strcmp(ext, ".png") != 0)) return RString(name);
+  if (!IsSafeDataName(name)) {
+    LogErrorLine(RefusedNameText, name);
+    NoteConversionFailure();
+    return RString();
+  }
+  std::string destination(name, static_cast<size_t>(ext - name));
+  destination += ".paa";
+  // The engine without rendering creates textures in the background, so
+  // makes run as child processes.
+  if (GMakeProcesses().Find(destination.c_str()) >= 0) return RString(destination.c_str());
+  uint32_t sourceTime = QIFStreamB::TimeStamp(name);
+  uint32_t destinationTime = QIFStreamB::TimeStamp(destination.c_str());
+  if (destinationTime >= sourceTime) return RString(destination.c_str());
+  if (!GFileFunctions->FlushReadHandle(destination.c_str())) return RString(destination.c_str());
+  Platform::Process process;
+  if (GFileMakeFunctions->Make(name, destination.c_str(), "kovelize", &process) >= 0 && process.IsValid())
+    GMakeProcesses().Add(destination.c_str(), std::move(process));
+  return RString(destination.c_str());
+}
+
+int MakeTextureCopy(const char *source, const char *destination) {
+  GFileFunctions->FlushReadHandle(destination);
+  int running = GMakeProcesses().Find(source);
+  if (running >= 0) GMakeProcesses().WaitFor(running);
+  CreatePath(RString(destination));
+  Platform::Process process;
+  if (GFileMakeFunctions->Make(source, destination, "kovelize", &process) < 0) return -1;
+  if (process.IsValid()) GMakeProcesses().Add(destination, std::move(process));
+  return 0;
+}
