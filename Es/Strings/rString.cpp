@@ -195,8 +195,15 @@ uint32_t HashStringNoCase(const char *text) {
 
 // RStringBank -----------------------------------------------------------------
 
+// Each slot keeps the full hash of its text: a lookup compares texts only
+// when the hashes agree, and a rehash needs no second pass over the text.
+struct RStringBank::Slot {
+  RString str;
+  uint32_t hash;
+};
+
 struct RStringBank::Bucket {
-  std::vector<RString> items;
+  std::vector<Slot> items;
 };
 
 RStringBank::RStringBank(bool caseInsensitive) : _caseInsensitive(caseInsensitive) {}
@@ -205,9 +212,9 @@ RStringBank::~RStringBank() {
   LogDebugLine("RStringBank destruct");
   if (_buckets) {
     for (int b = 0; b < _bucketCount; ++b) {
-      for (const RString &slot : _buckets[b].items) {
-        if (slot.RefCounter() > 1) {
-          LogDebugLine("Error: String %s late release (%d)", slot.Data(), slot.RefCounter());
+      for (const Slot &slot : _buckets[b].items) {
+        if (slot.str.RefCounter() > 1) {
+          LogDebugLine("Error: String %s late release (%d)", slot.str.Data(), slot.str.RefCounter());
         }
       }
     }
@@ -225,40 +232,42 @@ bool RStringBank::Equal(const char *a, const char *b) const {
   return _caseInsensitive ? stricmp(a, b) == 0 : std::strcmp(a, b) == 0;
 }
 
+uint32_t RStringBank::FullHash(const char *text) const {
+  return _caseInsensitive ? HashStringNoCase(text) : HashString(text);
+}
+
 int RStringBank::HashText(const char *text, int n) const {
   if (n <= 0) n = _bucketCount;
   if (n <= 0) return 0;
-  uint32_t h = _caseInsensitive ? HashStringNoCase(text) : HashString(text);
-  return static_cast<int>(h % static_cast<uint32_t>(n));
+  return static_cast<int>(FullHash(text) % static_cast<uint32_t>(n));
+}
+
+const RString &RStringBank::FindHashed(const char *text, uint32_t hash) const {
+  if (!_buckets || _entryCount == 0 || _bucketCount <= 0) return Absent();
+  const Bucket &bucket = _buckets[hash % static_cast<uint32_t>(_bucketCount)];
+  for (const Slot &slot : bucket.items) {
+    if (slot.hash == hash && Equal(slot.str.Data(), text)) return slot.str;
+  }
+  return Absent();
 }
 
 const RString &RStringBank::Find(const char *text) const {
   if (!_buckets || _entryCount == 0) return Absent();
   if (!text) text = "";
-  const Bucket &bucket = _buckets[HashText(text)];
-  for (const RString &slot : bucket.items) {
-    if (Equal(slot.Data(), text)) return slot;
-  }
-  return Absent();
+  return FindHashed(text, FullHash(text));
 }
 
-void RStringBank::Append(Bucket &bucket, RStringData *block) {
-  std::vector<RString> &items = bucket.items;
+void RStringBank::Append(Bucket &bucket, RStringData *block, uint32_t hash) {
+  std::vector<Slot> &items = bucket.items;
   if (items.size() == items.capacity()) {
     size_t capacity = items.capacity() ? items.capacity() : 1;
     while (capacity < items.size() + 1) capacity *= 2;
     items.reserve(capacity);
   }
-  items.push_back(RString(block));
+  items.push_back(Slot{RString(block), hash});
 }
 
-int RStringBank::Add(RStringData *block) {
-  const char *text = block ? block->Text() : "";
-  const RString &found = Find(text);
-  if (!IsAbsent(found)) {
-    const_cast<RString &>(found).SetRef(block);
-    return HashText(text);
-  }
+const RString *RStringBank::Insert(RStringData *block, uint32_t hash) {
   if (_entryCount + 1 > EntriesPerBucket * _bucketCount) {
     int i = _bucketCount + 1;
     do {
@@ -267,31 +276,44 @@ int RStringBank::Add(RStringData *block) {
     Rehash(i - 1);
   }
   if (!_buckets) {
-    if (_bucketCount <= 0) return -1;
+    if (_bucketCount <= 0) return nullptr;
     _buckets = new Bucket[_bucketCount];
   }
-  int index = HashText(text);
-  Append(_buckets[index], block);
+  Bucket &bucket = _buckets[hash % static_cast<uint32_t>(_bucketCount)];
+  Append(bucket, block, hash);
   ++_entryCount;
-  return index;
+  return &bucket.items.back().str;
+}
+
+int RStringBank::Add(RStringData *block) {
+  const char *text = block ? block->Text() : "";
+  uint32_t hash = FullHash(text);
+  const RString &found = FindHashed(text, hash);
+  if (!IsAbsent(found)) {
+    const_cast<RString &>(found).SetRef(block);
+    return static_cast<int>(hash % static_cast<uint32_t>(_bucketCount));
+  }
+  if (!Insert(block, hash)) return -1;
+  return static_cast<int>(hash % static_cast<uint32_t>(_bucketCount));
 }
 
 const RString &RStringBank::Add(const char *text) {
   if (!text) text = "";
-  const RString &found = Find(text);
+  uint32_t hash = FullHash(text);
+  const RString &found = FindHashed(text, hash);
   if (!IsAbsent(found)) return found;
   RString block(text); // keeps the new block alive should the insert fail
-  int index = Add(block.GetRef());
-  if (index < 0) return Absent();
-  return Find(text);
+  const RString *slot = Insert(block.GetRef(), hash);
+  return slot ? *slot : Absent();
 }
 
 bool RStringBank::Remove(const char *text) {
-  if (_entryCount == 0 || !_buckets) return false;
+  if (_entryCount == 0 || !_buckets || _bucketCount <= 0) return false;
   if (!text) text = "";
-  std::vector<RString> &items = _buckets[HashText(text)].items;
+  uint32_t hash = FullHash(text);
+  std::vector<Slot> &items = _buckets[hash % static_cast<uint32_t>(_bucketCount)].items;
   for (size_t i = 0; i < items.size(); ++i) {
-    if (Equal(items[i].Data(), text)) {
+    if (items[i].hash == hash && Equal(items[i].str.Data(), text)) {
       items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
       if (--_entryCount == 0) Clear(true);
       return true;
@@ -311,8 +333,8 @@ void RStringBank::Rehash(int n) {
   if (_buckets && n > 0) {
     Bucket *table = new Bucket[n];
     for (int b = 0; b < _bucketCount; ++b) {
-      for (const RString &slot : _buckets[b].items) {
-        Append(table[HashText(slot.Data(), n)], slot.GetRef());
+      for (const Slot &slot : _buckets[b].items) {
+        Append(table[slot.hash % static_cast<uint32_t>(n)], slot.str.GetRef(), slot.hash);
       }
     }
     delete[] _buckets;
@@ -330,7 +352,7 @@ restart:
       int32_t bucketCount = _bucketCount;
       size_t size = _buckets[b].items.size();
       // The slot is copied so that a function that removes it sees it whole.
-      RString slot = _buckets[b].items[i];
+      RString slot = _buckets[b].items[i].str;
       function(slot, *this, context);
       if (_bucketCount != bucketCount) goto restart;
       if (!_buckets || _buckets[b].items.size() != size) break;
@@ -370,8 +392,7 @@ void RStringBBase::Intern(RStringBank &bank, const char *text) {
     _str.Free();
     return;
   }
-  const RString &found = bank.Find(text);
-  _str = bank.IsAbsent(found) ? bank.Add(text) : found;
+  _str = bank.Add(text);
 }
 
 void RStringBBase::Free(RStringBank *bank) {

@@ -156,9 +156,14 @@ public:
   int32_t EntryCount() const { return _entryCount; }
 
 private:
+  struct Slot;
   struct Bucket;
   bool Equal(const char *a, const char *b) const;
-  static void Append(Bucket &bucket, RStringData *block);
+  uint32_t FullHash(const char *text) const;
+  const RString &FindHashed(const char *text, uint32_t hash) const;
+  // Stores a block known to be absent (growing first); its slot, or null.
+  const RString *Insert(RStringData *block, uint32_t hash);
+  static void Append(Bucket &bucket, RStringData *block, uint32_t hash);
 
   Bucket *_buckets = nullptr;
   int32_t _bucketCount = InitialBucketCount;
