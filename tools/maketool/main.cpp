@@ -1,0 +1,80 @@
+// maketool: the make tool the folder converter starts for textures.
+//   maketool -C <folder> <source> <destination>
+// In <folder>, a ".tga" or ".png" source with a ".paa" destination is
+// converted by running zolvatex (the program beside this one); any other pair
+// is copied. The destination is produced under a temporary name and renamed,
+// so a failed make never leaves a file that looks current. Exit code 0 on
+// success, 1 on failure.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Es/Platform/files.hpp"
+#include "Es/Platform/paths.hpp"
+#include "Es/Platform/process.hpp"
+#include "Es/Strings/crt.hpp"
+
+namespace {
+
+const char *Extension(const std::string &name) {
+  size_t slash = name.find_last_of("\\/");
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return name.c_str() + dot;
+}
+
+int Usage() {
+  fputs("Usage: maketool -C <folder> <source> <destination>\n", stderr);
+  return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  Platform::SetCommandLine(argc, argv);
+  if (argc != 5 || strcmp(argv[1], "-C") != 0) return Usage();
+  if (!Platform::SetCurrentFolder(argv[2])) {
+    fprintf(stderr, "maketool: cannot enter %s\n", argv[2]);
+    return 1;
+  }
+  std::string source = argv[3];
+  std::string destination = argv[4];
+  if (!Platform::FileExists(source)) {
+    fprintf(stderr, "maketool: missing source %s\n", source.c_str());
+    return 1;
+  }
+  std::string host = Platform::ResolvePath(destination);
+  std::string parent = Platform::HostParentFolder(host);
+  if (!parent.empty()) Platform::CreateFolders(parent);
+
+  const char *from = Extension(source);
+  bool convert = (stricmp(from, ".tga") == 0 || stricmp(from, ".png") == 0) &&
+                 stricmp(Extension(destination), ".paa") == 0;
+  if (!convert) {
+    if (!Platform::CopyFile(source, destination, false)) {
+      fprintf(stderr, "maketool: cannot copy %s to %s\n", source.c_str(), destination.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  std::string converter = Platform::ModuleFolder() + "/zolvatex";
+  if (!Platform::FileExists(converter)) {
+    fprintf(stderr, "maketool: the texture converter %s is missing\n", converter.c_str());
+    return 1;
+  }
+  std::string temporary = host + ".make.paa";
+  Platform::Process child;
+  if (!Platform::SpawnProcess(converter, {source, temporary}, child)) {
+    fprintf(stderr, "maketool: cannot run %s\n", converter.c_str());
+    return 1;
+  }
+  uint32_t exitCode = 1;
+  if (Platform::WaitProcess(child, Platform::WaitInfinite, exitCode) != Platform::WaitResult::Exited ||
+      exitCode != 0 || !Platform::FileExists(temporary) || !Platform::RenameFile(temporary, host)) {
+    Platform::DeleteFile(temporary);
+    fprintf(stderr, "maketool: converting %s failed\n", source.c_str());
+    return 1;
+  }
+  return 0;
+}
