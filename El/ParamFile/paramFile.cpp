@@ -4,6 +4,7 @@
 #include "El/ParamFile/paramFile.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -205,9 +206,9 @@ void ParamRawValueInt::SetValue(const RString &value) {
 }
 
 void ParamRawValueInt::SaveValue(QOStream &out) const {
-  char buffer[32];
-  int n = CrtFormat(buffer, sizeof buffer, "%d", _value);
-  out.Write(buffer, static_cast<uint32_t>(n));
+  char buffer[16];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, _value); // as "%d"
+  out.Write(buffer, static_cast<uint32_t>(result.ptr - buffer));
 }
 
 void ParamRawValueInt::AddToCheck(SumCalculator &sum) const { sum.Add(&_value, 4); }

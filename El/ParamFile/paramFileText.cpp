@@ -2,6 +2,8 @@
 // and the writer.
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -17,7 +19,23 @@ using namespace paramfile;
 
 namespace {
 
-inline bool IsSpace(int c) { return c >= 0 && isspace(c); }
+// Character classes of the C locale (the programs never change it), looked
+// up in tables instead of calling the run-time per character.
+struct CharClasses {
+  bool space[256] = {};
+  bool word[256] = {};
+  constexpr CharClasses() {
+    for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) space[static_cast<unsigned char>(c)] = true;
+    for (int c = '0'; c <= '9'; ++c) word[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c) word[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) word[c] = true;
+    word['_'] = true;
+  }
+};
+constexpr CharClasses GCharClasses;
+
+inline bool IsSpace(int c) { return c >= 0 && GCharClasses.space[c]; }
+inline bool IsWordChar(int c) { return c >= 0 && GCharClasses.word[c]; }
 
 // Moves back over the character just read (never over an end of input).
 inline void UnGet(QIStream &in, int c) {
@@ -66,7 +84,7 @@ void ReportParseWarning(QIStream &in, const char *format, ...) {
 void GetAlphaWord(QIStream &in, std::string &word) {
   word.clear();
   int c = SkipWhite(in);
-  while (c >= 0 && (isalnum(c) || c == '_')) {
+  while (IsWordChar(c)) {
     word.push_back(static_cast<char>(c));
     c = in.GetChar();
   }
@@ -600,30 +618,67 @@ int ParamFile::ParseWordList(const char *name, GameVarSpace *parentVars, GameDat
 namespace paramfile {
 
 void WriteIndent(QOStream &out, int indent) {
-  for (int i = 0; i < indent; ++i) out.Put('\t');
+  static const char tabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+  constexpr int chunk = static_cast<int>(sizeof tabs) - 1;
+  while (indent > 0) {
+    int n = indent < chunk ? indent : chunk;
+    out.Write(tabs, static_cast<uint32_t>(n));
+    indent -= n;
+  }
 }
 
 void WriteQuoted(QOStream &out, const char *text) {
   out.Put('"');
-  for (const char *p = text; *p; ++p) {
+  // Runs of plain characters go out in one write.
+  const char *run = text;
+  for (const char *p = text;; ++p) {
     char c = *p;
-    if (c == '"') {
-      out.Put('"');
-      out.Put('"');
-    } else if (c == '\r') {
-    } else if (c == '\n') {
-      out.WriteText("\" \\n \"");
-    } else {
-      out.Put(c);
-    }
+    if (c != 0 && c != '"' && c != '\r' && c != '\n') continue;
+    if (p > run) out.Write(run, static_cast<uint32_t>(p - run));
+    run = p + 1;
+    if (c == 0) break;
+    if (c == '"') out.Write("\"\"", 2);
+    else if (c == '\n') out.WriteText("\" \\n \"");
+    // CR is dropped.
   }
   out.Put('"');
 }
 
+namespace {
+// The host's exponent has at least two digits; the written form has three
+// ("1e+020"), as CrtFormat gives.
+int WidenExponent(char *text, int n, int room) {
+  char *e = static_cast<char *>(std::memchr(text, 'e', static_cast<size_t>(n)));
+  if (!e) return n;
+  char *digits = e + 1;
+  if (*digits == '+' || *digits == '-') ++digits;
+  int count = static_cast<int>(text + n - digits);
+  if (count <= 0 || count >= 3 || n + (3 - count) > room) return n;
+  int add = 3 - count;
+  std::memmove(digits + add, digits, static_cast<size_t>(count));
+  std::memset(digits, '0', static_cast<size_t>(add));
+  return n + add;
+}
+} // namespace
+
 void WriteFloat(QOStream &out, float value) {
+  const bool ostmirel = GetParamFileProfile() == ParamFileProfile::Ostmirel;
+  if (std::isfinite(value)) {
+    // to_chars with a precision formats as printf does in the C locale.
+    char buffer[128];
+    auto result = ostmirel
+                      ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                      std::chars_format::fixed, 6)
+                      : std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                      std::chars_format::general, 8);
+    if (result.ec == std::errc()) {
+      int n = WidenExponent(buffer, static_cast<int>(result.ptr - buffer), static_cast<int>(sizeof buffer));
+      out.Write(buffer, static_cast<uint32_t>(n));
+      return;
+    }
+  }
   char buffer[512];
-  const char *format = GetParamFileProfile() == ParamFileProfile::Ostmirel ? "%f" : "%.8g";
-  int n = CrtFormat(buffer, sizeof buffer, format, static_cast<double>(value));
+  int n = CrtFormat(buffer, sizeof buffer, ostmirel ? "%f" : "%.8g", static_cast<double>(value));
   if (n > static_cast<int>(sizeof buffer) - 1) n = sizeof buffer - 1;
   out.Write(buffer, static_cast<uint32_t>(n));
 }
@@ -652,6 +707,8 @@ void ParamRawArray::SaveItems(QOStream &out, int indent, const char *eol) const 
       oneLine = false;
       break;
     }
+    // Integers and finite floats always read back whole as numbers.
+    if (item->IsIntValue() || (item->IsFloatValue() && std::isfinite(item->GetFloat()))) continue;
     RStringB text = item->GetValueRaw();
     char *end = nullptr;
     CrtStrtod(text.Data(), &end);

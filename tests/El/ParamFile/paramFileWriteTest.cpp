@@ -1,0 +1,108 @@
+// The text writer's number forms and quoting, checked against the general
+// run-time formatter they must agree with byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "El/ParamFile/paramFileInternal.hpp"
+#include "El/QStream/qstream.hpp"
+#include "Es/Strings/crt.hpp"
+
+namespace {
+
+std::string Written(void (*write)(QOStream &)) {
+  QOStrStream out;
+  write(out);
+  return std::string(out.Data() ? out.Data() : "", out.DataSize());
+}
+
+std::string Crt(const char *format, double value) {
+  char buffer[512];
+  CrtFormat(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+struct ProfileScope {
+  explicit ProfileScope(ParamFileProfile p) { SetParamFileProfile(p); }
+  ~ProfileScope() { SetParamFileProfile(ParamFileProfile::Engine); }
+};
+
+const float GFloats[] = {0.0f,     -0.0f,    1.0f,       -1.0f,   0.25f,     2.5f,     4.75f,
+                         0.1f,     1.0f / 3, 123456789.f, 1e20f,  -1e-20f,   1e-5f,    1e-4f,
+                         99999999.f, 1e8f,   FLT_MAX,    FLT_MIN, 1e-45f,    3.4e-39f, 65536.5f,
+                         INFINITY, -INFINITY, NAN};
+
+thread_local float GValue;
+
+TEST(ParamFileWrite, FloatsMatchTheRunTimeFormatInBothProfiles) {
+  for (float value : GFloats) {
+    GValue = value;
+    std::string engine = Written([](QOStream &out) { paramfile::WriteFloat(out, GValue); });
+    EXPECT_EQ(engine, Crt("%.8g", value)) << value;
+    ProfileScope profile(ParamFileProfile::Ostmirel);
+    std::string ostmirel = Written([](QOStream &out) { paramfile::WriteFloat(out, GValue); });
+    EXPECT_EQ(ostmirel, Crt("%f", value)) << value;
+  }
+}
+
+TEST(ParamFileWrite, QuotedTextDoublesQuotesDropsCrAndSplitsLines) {
+  struct Case {
+    const char *text;
+    const char *written;
+  } cases[] = {
+      {"", "\"\""},
+      {"plain", "\"plain\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"\"", "\"\"\"\""},
+      {"a\r\nb", "\"a\" \\n \"b\""},
+      {"\n", "\"\" \\n \"\""},
+      {"back\\slash\r", "\"back\\slash\""},
+  };
+  for (const Case &c : cases) {
+    QOStrStream out;
+    paramfile::WriteQuoted(out, c.text);
+    EXPECT_EQ(std::string(out.Data(), out.DataSize()), c.written) << c.text;
+  }
+}
+
+TEST(ParamFileWrite, IndentBeyondOneChunkOfTabs) {
+  QOStrStream out;
+  paramfile::WriteIndent(out, 37);
+  EXPECT_EQ(std::string(out.Data(), out.DataSize()), std::string(37, '\t'));
+}
+
+TEST(ParamFileWrite, ArraysOfNumbersStayOnOneLineUnlessAnItemIsNotANumber) {
+  struct Case {
+    const char *text;
+    const char *written;
+  } cases[] = {
+      {"a[]={1,-2147483648,2147483647,2.5,1e20};", "a[]={1,-2147483648,2147483647,2.5,1e+020};\r\n"},
+      {"a[]={\"3\",\"2.5\"};", "a[]={\"3\",\"2.5\"};\r\n"},
+      {"a[]={1,\"x\"};", "a[]=\r\n{\r\n\t1,\r\n\t\"x\"\r\n};\r\n"},
+  };
+  for (const Case &c : cases) {
+    ParamFile file;
+    ASSERT_EQ(file.ParseText(c.text, std::char_traits<char>::length(c.text)), 0) << c.text;
+    QOStrStream out;
+    file.SaveStream(out, "\r\n");
+    EXPECT_EQ(std::string(out.Data(), out.DataSize()), c.written) << c.text;
+  }
+}
+
+TEST(ParamFileWrite, ArrayWithAnInfiniteFloatTakesTheTextCheck) {
+  ParamFile file;
+  ParamEntryPtr array = file.AddArray(RStringB("a"));
+  array->AddValue(1.0f);
+  array->AddValue(INFINITY);
+  QOStrStream out;
+  file.SaveStream(out, "\r\n");
+  // The infinite item's text is not a whole number, so one item per line.
+  std::string inf = Crt("%.8g", INFINITY);
+  EXPECT_EQ(std::string(out.Data(), out.DataSize()), "a[]=\r\n{\r\n\t1,\r\n\t" + inf + "\r\n};\r\n");
+}
+
+} // namespace
