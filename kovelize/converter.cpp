@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "El/FileServer/fileServer.hpp"
@@ -125,8 +126,12 @@ void ReadExcludeFile(ConvertOptions &options, const char *file) {
 std::string AbsoluteFolder(const char *folder) {
   std::string host = Platform::ResolvePath(folder);
   if (!Platform::IsHostAbsolute(host)) host = Platform::CurrentFolder() + "/" + host;
-  while (host.size() > 1 && host.back() == '/') host.pop_back();
-  return host;
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(host, error);
+  if (error) canonical = std::filesystem::path(host).lexically_normal();
+  std::string text = canonical.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
 }
 
 } // namespace
