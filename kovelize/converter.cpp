@@ -142,7 +142,8 @@ ParamFile &GConverterPars() {
 }
 
 int32_t ConverterContent::LoadTexture(const char *name) {
-  int32_t time = static_cast<int32_t>(QIFStreamB::TimeStamp(name));
+  // Procedural textures are no files.
+  int32_t time = name[0] == '#' ? 0 : static_cast<int32_t>(QIFStreamB::TimeStamp(name));
   for (const UsedFile &file : _textures)
     if (strcmp(file.name.Data(), name) == 0) return file.time;
   _textures.push_back(UsedFile{RString(name), time});

@@ -196,7 +196,9 @@ RString MakeTextureFromSource(const char *name) {
   if (destinationTime >= sourceTime) return RString(destination.c_str());
   if (!GFileFunctions->FlushReadHandle(destination.c_str())) return RString(destination.c_str());
   Platform::Process process;
-  if (GFileMakeFunctions->Make(name, destination.c_str(), "kovelize", &process) >= 0 && process.IsValid())
+  if (GFileMakeFunctions->Make(name, destination.c_str(), "kovelize", &process) < 0)
+    NoteConversionFailure(); // the make interface has reported why
+  else if (process.IsValid())
     GMakeProcesses().Add(destination.c_str(), std::move(process));
   return RString(destination.c_str());
 }

@@ -1,0 +1,213 @@
+// Dependency files, the textures copy, make processes and the textures list,
+// with the converter and a logging make tool started as programs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "Es/Platform/registry.hpp"
+#include "runProgram.hpp"
+
+using kovelizetest::Count;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class KovelizeMake : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setenv("CT_REGISTRY", (_dir / "registry.txt").c_str(), 1);
+    setenv("FAKE_MAKE_LOG", (_dir / "make.log").c_str(), 1);
+    unsetenv("FAKE_MAKE_EXIT");
+  }
+  void TearDown() override {
+    unsetenv("CT_REGISTRY");
+    unsetenv("FAKE_MAKE_LOG");
+    unsetenv("FAKE_MAKE_EXIT");
+  }
+  // Points the make tool's registry values at a program of the build.
+  void RegisterTool(const std::string &program) {
+    fs::path p(program);
+    ASSERT_EQ(Platform::RegistryWriteString("HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Plorvex", "path",
+                                            p.parent_path().string() + "/"),
+              Platform::RegistryStatus::Ok);
+    ASSERT_EQ(Platform::RegistryWriteString("HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Plorvex", "exe",
+                                            p.filename().string()),
+              Platform::RegistryStatus::Ok);
+  }
+  kovelizetest::RunResult Host(const std::vector<std::string> &args) {
+    return kovelizetest::Run(KOVELIZE_HOST_PATH, args, _dir.Path().string());
+  }
+  void Touch(const std::string &name, int secondsAhead) {
+    fs::last_write_time(_dir / name, fs::file_time_type::clock::now() + std::chrono::seconds(secondsAhead));
+  }
+  std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    std::istringstream in(testsupport::TempDir::Read(_dir / "make.log"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  testsupport::TempDir _dir;
+};
+
+TEST_F(KovelizeMake, DependencyFileDecidesWhatIsConvertedAgain) {
+  RegisterTool(FAKE_MAKE_PATH);
+  _dir.Write("src/a.p3d", "open src\\model.cfg\nopen src\\missing.cfg\ntexture data\\tex.paa\ntexture #proc\n");
+  _dir.Write("src/model.cfg", "cfg");
+  _dir.Write("data/tex.paa", "texture");
+  auto first = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(testsupport::TempDir::Read(_dir / "dst/a.p3d.dep"),
+            "+src\\a.p3d\n+src\\model.cfg\n+data\\tex.paa\n-src\\missing.cfg\ndata\\tex.paa\n");
+  // The texture in use was copied into the textures folder by the make tool.
+  EXPECT_EQ(testsupport::TempDir::Read(_dir / "T/data/tex.paa"), "made from data\\tex.paa\n");
+
+  auto second = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(second.code, 0);
+  EXPECT_EQ(Count(second.out, "Convert model"), 0u) << second.out;
+
+  auto always = Host({"-textures=T", "-always", "src", "dst"});
+  EXPECT_EQ(Count(always.out, "Convert model"), 1u);
+
+  Touch("src/model.cfg", 100);
+  EXPECT_EQ(Count(Host({"-textures=T", "src", "dst"}).out, "Convert model"), 1u);
+  Touch("src/model.cfg", -100);
+  EXPECT_EQ(Count(Host({"-textures=T", "src", "dst"}).out, "Convert model"), 0u);
+
+  _dir.Write("src/missing.cfg", "now here");
+  EXPECT_EQ(Count(Host({"-textures=T", "src", "dst"}).out, "Convert model"), 1u);
+
+  // Without the option there is no dependency check to pass: every run
+  // converts again only when no dependency file stands beside the output.
+  fs::remove(_dir / "dst/a.p3d.dep");
+  EXPECT_EQ(Count(Host({"src", "dst"}).out, "Convert model"), 1u);
+  EXPECT_FALSE(fs::exists(_dir / "dst/a.p3d.dep"));
+}
+
+TEST_F(KovelizeMake, MakesRunUpToTheLimitWithTheToolsArguments) {
+  RegisterTool(FAKE_MAKE_PATH);
+  std::string model;
+  for (int i = 0; i < 6; ++i) {
+    _dir.Write("data/t" + std::to_string(i) + ".tga", "picture");
+    model += "texture data\\t" + std::to_string(i) + ".tga\n";
+  }
+  _dir.Write("src/a.p3d", model);
+  auto result = Host({"-maxProcesses=2", "src", "dst"});
+  EXPECT_EQ(result.code, 0) << result.err;
+
+  std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 12u);
+  std::vector<std::pair<long long, int>> events; // time, +1 start / -1 end
+  std::string cwd = fs::canonical(_dir.Path()).string();
+  int started = 0;
+  for (const std::string &line : lines) {
+    std::istringstream in(line);
+    std::string kind;
+    long long ms;
+    in >> kind >> ms;
+    if (kind == "start") {
+      std::string expected = "[-C] [" + cwd + "] [data\\t" + std::to_string(started) + ".tga] [data\\t" +
+                             std::to_string(started) + ".paa]";
+      EXPECT_NE(line.find(expected), std::string::npos) << line;
+      ++started;
+    }
+    events.emplace_back(ms, kind == "start" ? 1 : -1);
+  }
+  std::stable_sort(events.begin(), events.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first || (a.first == b.first && a.second < b.second); });
+  int running = 0, most = 0;
+  for (const auto &event : events) most = std::max(most, running += event.second);
+  EXPECT_LE(most, 2);
+  EXPECT_EQ(most, 2);
+  // The converter waited for the last make: every output is there.
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(fs::exists(_dir / ("data/t" + std::to_string(i) + ".paa"))) << i;
+
+  // Made textures are current: a second run starts no make.
+  fs::remove(_dir / "make.log");
+  Host({"-always", "src", "dst"});
+  EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(KovelizeMake, FailuresOfTheMakeToolEndTheRunWithFailure) {
+  _dir.Write("data/t.tga", "picture");
+  _dir.Write("src/a.p3d", "texture data\\t.tga\n");
+  auto noKey = Host({"src", "dst"});
+  EXPECT_NE(noKey.err.find("Cannot read registry HKEY_LOCAL_MACHINE/Software\\Kelmstor\\Plorvex"), std::string::npos)
+      << noKey.err;
+  EXPECT_EQ(noKey.code, 1);
+
+  RegisterTool(FAKE_MAKE_PATH);
+  setenv("FAKE_MAKE_EXIT", "3", 1);
+  auto failing = Host({"-always", "src", "dst"});
+  EXPECT_NE(failing.err.find("Make of data\\t.paa failed (exit code 3)"), std::string::npos) << failing.err;
+  EXPECT_EQ(failing.code, 1);
+
+  fs::remove(_dir / "data/t.paa");
+  RegisterTool((_dir.Path() / "no-such-tool").string());
+  auto missing = Host({"-always", "src", "dst"});
+  EXPECT_NE(missing.err.find("Error: 2 Cannot run no-such-tool\n"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.code, 1);
+}
+
+TEST_F(KovelizeMake, NamesLeadingOutsideTheWorkingFolderAreRefused) {
+  RegisterTool(FAKE_MAKE_PATH);
+  _dir.Write("src/a.p3d", "texture ..\\outside.tga\ntexture /etc\\x.tga\ntexture c:\\x.tga\n");
+  auto result = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(Count(result.err, "refused: it leads outside the working folder"), 3u) << result.err;
+  EXPECT_TRUE(LogLines().empty());
+  EXPECT_EQ(result.code, 1);
+  // A dependency file edited to name a texture outside is not copied there.
+  _dir.Write("dst/a.p3d.dep", "+src\\a.p3d\n*..\\escape.paa\n");
+  _dir.Write("src/a.p3d", "");
+  auto edited = Host({"-textures=T", "src", "dst"});
+  EXPECT_NE(edited.err.find("..\\escape.paa refused"), std::string::npos) << edited.err;
+  EXPECT_FALSE(fs::exists(_dir.Path() / "escape.paa"));
+}
+
+TEST_F(KovelizeMake, TexturesListQueuesItsTextures) {
+  RegisterTool(FAKE_MAKE_PATH);
+  _dir.Write("src/textures.lst", "Data\\Extra.paa\n\ndata\\pic.tga");
+  _dir.Write("src/other.lst", "data\\ignored.paa\n");
+  _dir.Write("data/extra.paa", "x");
+  _dir.Write("data/pic.tga", "p");
+  auto result = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_NE(result.out.find("Found src\\textures.lst, inserting textures not linked by .p3d-s...\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(Count(result.out, "Found"), 1u);
+  EXPECT_TRUE(fs::exists(_dir / "data/pic.paa"));
+  EXPECT_TRUE(fs::exists(_dir / "T/data/extra.paa"));
+  EXPECT_TRUE(fs::exists(_dir / "T/data/pic.paa"));
+  EXPECT_FALSE(fs::exists(_dir / "T/data/ignored.paa"));
+}
+
+TEST(MakeTool, CopiesAndRefusesPicturesWithoutTheConverter) {
+  testsupport::TempDir dir;
+  dir.Write("data/a.paa", "texture bytes");
+  dir.Write("data/p.tga", "picture");
+  std::string folder = dir.Path().string();
+  auto copy = kovelizetest::Run(MAKETOOL_PATH, {"-C", folder, "data\\a.paa", "T\\data\\a.paa"}, "/");
+  EXPECT_EQ(copy.code, 0) << copy.err;
+  EXPECT_EQ(testsupport::TempDir::Read(dir / "T/data/a.paa"), "texture bytes");
+
+  auto missing = kovelizetest::Run(MAKETOOL_PATH, {"-C", folder, "data\\none.paa", "T\\none.paa"}, "/");
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_FALSE(fs::exists(dir / "T/none.paa"));
+
+  // Whether the texture converter is built or not, a picture that is no
+  // valid picture never leaves a texture behind.
+  auto picture = kovelizetest::Run(MAKETOOL_PATH, {"-C", folder, "data\\p.tga", "data\\p.paa"}, "/");
+  EXPECT_EQ(picture.code, 1);
+  EXPECT_FALSE(fs::exists(dir / "data/p.paa"));
+  EXPECT_NE(picture.err.find("maketool: "), std::string::npos);
+
+  EXPECT_EQ(kovelizetest::Run(MAKETOOL_PATH, {"data\\a.paa"}, folder).code, 1);
+}
+
+} // namespace
