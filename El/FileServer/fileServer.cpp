@@ -37,6 +37,7 @@ FileServerST::ScopeLock::~ScopeLock() {
 
 FileServerST::FileServerST() : _worker(this) {
   _lockInitialized = true;
+  RegisterFreeOnDemandMemory(this);
   _readScatterPageSize = static_cast<int32_t>(PageStore().PageSize());
   if (((4 * 1024) & (_readScatterPageSize - 1)) != 0)
     FailedAssertion(FileServerSource::File, FileServerSource::PageSizeLine,

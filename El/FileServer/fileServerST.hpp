@@ -18,6 +18,7 @@
 #include "El/FileServer/pageStore.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/listBidir.hpp"
+#include "Es/Memory/freeOnDemand.hpp"
 #include "Es/Threads/multisync.hpp"
 
 // Source positions of the server's checks and assertions.
@@ -219,7 +220,7 @@ private:
 
 // ---- the server ---------------------------------------------------------------------
 
-class FileServerST : public FileServer, public QIFileServerFunctions {
+class FileServerST : public FileServer, public QIFileServerFunctions, public MemoryFreeOnDemandHelper {
 public:
   static constexpr int32_t DefaultCacheLimit = 0x2000000;
   static constexpr int32_t PageSize = 4096;
@@ -289,17 +290,15 @@ public:
   Platform::FileHandle GetWin32Handle(FileServerHandle handle) override;
 
   // ---- memory given back on demand (the page cache) ----
+  // Free and FreeAll are the helper's: they repeat FreeOneItem.
   // Releases the least recently used page; its accounted bytes, 0 when empty.
-  size_t FreeOneItem();
-  // Releases pages until amount bytes are released or the cache is empty.
-  size_t Free(size_t amount);
-  size_t FreeAll() { return Free(SIZE_MAX); }
-  float Priority() const { return 0.92f; }
-  const char *GetDebugName() const { return "File cache"; }
-  size_t MemoryControlled() const { return size_t(_bytes[2]); }
-  size_t MemoryControlledRecent() const { return size_t(_bytes[1]); }
+  uint32_t FreeOneItem() override;
+  float Priority() const override { return 0.92f; }
+  RString GetDebugName() const override { return RString("File cache"); }
+  uint32_t MemoryControlled() const override { return static_cast<uint32_t>(_bytes[2]); }
+  uint32_t MemoryControlledRecent() const override { return static_cast<uint32_t>(_bytes[1]); }
   // Moves list 1 to list 2 and list 0 to list 1.
-  void AgeRecent();
+  void AgeRecent() override;
 
   // ---- the rest ----
   // The step of Update and ProcessAllRequests: collects worker completions.

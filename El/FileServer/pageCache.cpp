@@ -162,26 +162,16 @@ void FileServerST::CacheRelease(FileInCache *entry) {
   _handles.ReleaseUse(entry->_handle);
 }
 
-size_t FileServerST::FreeOneItem() {
+uint32_t FileServerST::FreeOneItem() {
   ScopeLock lock(*this);
   for (int age = 2; age >= 0; --age) {
     if (FileInCache *entry = _lists[age].First()) {
-      size_t bytes = static_cast<size_t>(entry->_bytes);
+      uint32_t bytes = static_cast<uint32_t>(entry->_bytes);
       CacheRelease(entry);
       return bytes;
     }
   }
   return 0;
-}
-
-size_t FileServerST::Free(size_t amount) {
-  size_t released = 0;
-  while (released < amount) {
-    size_t one = FreeOneItem();
-    if (one == 0) break;
-    released += one;
-  }
-  return released;
 }
 
 void FileServerST::AgeRecent() {

@@ -177,6 +177,27 @@ TEST_F(PageCacheTest, AgingOrdersEvictionOldestListFirst) {
   server.CloseReadHandle("", handle);
 }
 
+TEST_F(PageCacheTest, GivesPagesBackThroughTheFreeOnDemandInterface) {
+  FileServerHandle handle = Open("demand.bin", Pattern(5 * 4096, 9));
+  for (uint32_t page = 0; page < 5; ++page) server.ReadPage(handle, page * 4096, 4096);
+  IMemoryFreeOnDemand &cache = server;
+  EXPECT_EQ(cache.GetDebugName(), RString("File cache"));
+  EXPECT_FLOAT_EQ(cache.Priority(), 0.92f);
+  EXPECT_EQ(cache.MemoryControlled(), 5u * FileInCache::AccountedBytes);
+
+  // Even a request for no bytes drops one page, the oldest.
+  EXPECT_EQ(cache.Free(0), uint32_t(FileInCache::AccountedBytes));
+  EXPECT_FALSE(server.IsPageCached(handle, 0, 4096));
+  // One byte over a page's worth takes a second page.
+  EXPECT_EQ(cache.Free(FileInCache::AccountedBytes + 1), 2u * FileInCache::AccountedBytes);
+  EXPECT_EQ(server.CachedPageCount(), 2);
+  EXPECT_TRUE(server.IsPageCached(handle, 4 * 4096, 4096));
+  EXPECT_EQ(cache.FreeAll(), 2u * FileInCache::AccountedBytes);
+  EXPECT_EQ(cache.MemoryControlled(), 0u);
+  EXPECT_EQ(cache.FreeAll(), 0u);
+  server.CloseReadHandle("", handle);
+}
+
 TEST_F(PageCacheTest, CachedPagesKeepTheirHandleOpenUntilFlushed) {
   std::string path = dir.Write("flush.bin", Pattern(4096, 8));
   FileServerHandle handle = server.OpenReadHandle(path.c_str());
