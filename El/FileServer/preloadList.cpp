@@ -7,6 +7,7 @@
 #include "El/FileServer/fileServerST.hpp"
 #include "El/FileServer/globalAlive.hpp"
 #include "El/QStream/fileBuffer.hpp"
+#include "El/QStream/qbank.hpp"
 #include "Es/Framework/appFrame.hpp"
 
 namespace {
@@ -103,13 +104,14 @@ int ReadPreloadList(QIStream &in, const PreloadEntryFunction &entry) {
 void FileServerST::ProcessPreloadList(const char *listName) {
   RequestFile(1, RString(listName), 0, 0xFFFFFFFEu);
 
-  QIFStream in;
-  in.Open(listName);
+  // A loaded bank whose prefix matches the name may supply the list.
+  QIFStreamB in;
+  in.AutoOpen(listName);
   if (in.Failed() || in.DataSize() == 0) return;
 
   int priority = 100;
   int lines = ReadPreloadList(in, [&](const RString &name, uint32_t start, uint32_t size) {
-    uint32_t fileSize = FileSizeByName(name);
+    uint32_t fileSize = QIFStreamB::FileSize(name);
     if (size > fileSize) size = fileSize;
     if (static_cast<uint32_t>(_cacheLimit) < size) {
       LogDebugLine("Max. preload capacity reached");

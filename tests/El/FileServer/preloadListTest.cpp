@@ -6,7 +6,9 @@
 
 #include "El/FileServer/globalAlive.hpp"
 #include "El/FileServer/preloadList.hpp"
+#include "El/QStream/qbankList.hpp"
 #include "fileServerTestSupport.hpp"
+#include "tests/El/QStream/bankTestSupport.hpp"
 #include "tests/support/tempDir.hpp"
 
 using fstest::CaptureOutput;
@@ -140,6 +142,30 @@ TEST_F(PreloadListTest, MissingListIsNoErrorAndTheFirstReadTriggersIt) {
   EXPECT_FALSE(list->IsValid());
   EXPECT_EQ(output.Get().find("Error"), std::string::npos) << output.Get();
   server.CloseReadHandle(path.c_str(), handle);
+}
+
+TEST_F(PreloadListTest, ListAndSizesComeFromALoadedBank) {
+  dir.Write("lists.pbo",
+            banktest::BuildBank({{"prefix", "lists"}},
+                                {banktest::Stored("preload.ini", "lists\\p.bin:0:4000\r\nplain.bin:0:4\r\n"),
+                                 banktest::Stored("p.bin", std::string(10, 'p'))}));
+  dir.Write("plain.bin", std::string(100, 'q'));
+  bool useBanks = GUseFileBanks;
+  GUseFileBanks = true;
+  std::string folder = dir.Path().string() + "/";
+  EXPECT_FALSE(GFileBanks.Load(folder.c_str(), "", "lists", false).IsEmpty());
+  {
+    TestServer server;
+    server.ProcessPreloadList("lists\\preload.ini");
+    ASSERT_EQ(server.preloaded.size(), 2u);
+    // The bank entry's size limits the listed one.
+    EXPECT_EQ(server.preloaded[0].name, "lists\\p.bin");
+    EXPECT_EQ(server.preloaded[0].size, 10u);
+    EXPECT_EQ(server.preloaded[1].name, "plain.bin");
+    EXPECT_EQ(server.preloaded[1].size, 4u);
+  }
+  GFileBanks.ClearBanks();
+  GUseFileBanks = useBanks;
 }
 
 TEST(GlobalAliveTest, FunctionsRunInOrderAndCanBeRemoved) {
