@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "El/QStream/fileBuffer.hpp"
+#include "El/QStream/qbank.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 
@@ -103,7 +104,8 @@ struct FindInMods {
 bool ProbeMod(const RString &folder, void *context) {
   auto *find = static_cast<FindInMods *>(context);
   RString path = folder + RString("\\") + find->name;
-  if (!QIFStream::FileExists(path)) return false;
+  // A bank whose prefix matches the path may hold the file.
+  if (!QIFStreamB::FileExist(path)) return false;
   find->found = path;
   return true;
 }

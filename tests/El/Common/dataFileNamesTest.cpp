@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "El/QStream/qbankList.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
+#include "tests/El/QStream/bankTestSupport.hpp"
 #include "tests/support/tempDir.hpp"
 
 using testsupport::TempDir;
@@ -158,6 +160,25 @@ TEST(FindFileInMods, FirstModThatHasTheFile) {
   EXPECT_STREQ(FindFileInMods("worlds\\none", ".wrp"), "worlds\\none.wrp");
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0], "File worlds\\none.wrp not found in any mod");
+}
+
+TEST(FindFileInMods, FileOfALoadedBankCounts) {
+  TempDir dir;
+  dir.Write("packed.pbo", banktest::BuildBank({{"prefix", "Mod C\\worlds"}},
+                                              {banktest::Stored("packed.wrp", "bank")}));
+  WorkingFolder cwd(dir.Path().string());
+  bool useBanks = GUseFileBanks;
+  GUseFileBanks = true;
+  std::string folder = dir.Path().string() + "/";
+  EXPECT_FALSE(GFileBanks.Load(folder.c_str(), "", "packed", false).IsEmpty());
+  {
+    ModListScope scope("Mod A;Mod C");
+    DebugLines log;
+    EXPECT_STREQ(FindFileInMods("worlds\\Packed", ".wrp"), "Mod C\\worlds\\packed.wrp");
+    EXPECT_TRUE(log.lines.empty());
+  }
+  GFileBanks.ClearBanks();
+  GUseFileBanks = useBanks;
 }
 
 } // namespace
