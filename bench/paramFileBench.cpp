@@ -1,6 +1,7 @@
 // Throughput of the configuration text reader and writer on a generated
 // 20 MB file (deep classes, arrays, strings, numbers), reported in MB/s as
-// bytes processed, with "cpp -P" over the same file in the same run.
+// bytes processed: read + write + teardown, the read alone, and "cpp -P"
+// over the same file in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -66,6 +67,22 @@ void BM_ParseAndSave(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 BENCHMARK(BM_ParseAndSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The read alone (preprocessor included); tearing the tree down is not timed.
+void BM_Parse(benchmark::State &state) {
+  Platform::SetDebugOutputCapture(Quiet);
+  const std::string &path = SourcePath();
+  auto size = std::filesystem::file_size(path);
+  for (auto _ : state) {
+    auto *file = new ParamFile;
+    if (file->Parse(path.c_str()) != 0) state.SkipWithError("parse failed");
+    state.PauseTiming();
+    delete file;
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CppP(benchmark::State &state) {
   const std::string &path = SourcePath();

@@ -617,8 +617,11 @@ ParamClass::ParamClass(const RStringB &name) : ParamEntry(name) {}
 
 ParamClass::~ParamClass() {
   // Subclasses let go of this class first, so only outside users remain.
-  for (ParamEntry *e : _entries) {
-    if (ParamClass *c = e->GetClassInterface()) c->ReleaseLinks();
+  // A class destroyed by its owner was released with the owner's whole tree.
+  if (!_linksReleased) {
+    for (ParamEntry *e : _entries) {
+      if (ParamClass *c = e->GetClassInterface()) c->ReleaseLinks();
+    }
   }
   if (_lockCount != 0) {
     LogDebugLine("Class %s destroyed with lock count %d", _name.Data(), _lockCount);
@@ -631,7 +634,13 @@ ParamClass::~ParamClass() {
 }
 
 void ParamClass::DestroyEntries() {
-  for (ParamEntry *e : _entries) delete e;
+  // Callers have released the links of every class below this one; nothing
+  // runs in between that could link them again, so their destructors need
+  // not walk their subtrees a second time.
+  for (ParamEntry *e : _entries) {
+    if (ParamClass *c = e->GetClassInterface()) c->_linksReleased = true;
+    delete e;
+  }
   _entries.Clear();
 }
 

@@ -635,6 +635,7 @@ public:
   void ReleaseLinks();
 
 protected:
+  // Destroys the entries; the links of all classes below must be released.
   void DestroyEntries();
   bool AccessReport(const char *member) const;
   void InsertParsed(ParamEntry *entry, QIStream &in);
@@ -647,6 +648,8 @@ protected:
   Ref<IParamClassSource> _source;
   int32_t _sourceOffset = -1;
   int32_t _sourceSize = 0;
+  // Set by the owner about to destroy this class after releasing its tree.
+  bool _linksReleased = false;
 };
 
 // A class declared without a body.

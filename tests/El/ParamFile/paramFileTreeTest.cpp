@@ -1,0 +1,85 @@
+// Tearing down trees whose classes lock one another through base and
+// parent links.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "Es/Platform/debugOutput.hpp"
+
+namespace {
+
+std::string GLog;
+void Capture(const char *text) { GLog += text; }
+
+struct LogCapture {
+  Platform::DebugOutputCapture previous;
+  LogCapture() {
+    GLog.clear();
+    previous = Platform::SetDebugOutputCapture(Capture);
+  }
+  ~LogCapture() { Platform::SetDebugOutputCapture(previous); }
+};
+
+// Bases point across subtrees and into deeper levels, so that a class is
+// locked by classes destroyed both before and after it.
+const char GTree[] =
+    "class A { class A1 { class A11 { x = 1; }; }; class A2 : A1 { class A21 : A1 {}; }; };\n"
+    "class B : A { class B1 : A2 { class B11 : A21 {}; }; class B2 : B1 {}; };\n"
+    "class C { class C1 : B { class C11 : B2 { class C111 : A21 {}; }; }; };\n";
+
+TEST(ParamTree, DestroyingAFileLeavesNoClassLocked) {
+  LogCapture log;
+  {
+    ParamFile file;
+    ASSERT_EQ(file.ParseText(GTree, sizeof GTree - 1), 0);
+    ASSERT_TRUE((file >> "C" >> "C1" >> "C11" >> "C111")->IsClass());
+  }
+  EXPECT_EQ(GLog.find("lock count"), std::string::npos) << GLog;
+}
+
+TEST(ParamTree, ClearingAndReusingAFileLeavesNoClassLocked) {
+  LogCapture log;
+  ParamFile file;
+  ASSERT_EQ(file.ParseText(GTree, sizeof GTree - 1), 0);
+  ASSERT_EQ(file.ParseText(GTree, sizeof GTree - 1), 0);
+  EXPECT_EQ((file >> "C" >> "C1" >> "C11" >> "C111" >> "A11" >> "x")->GetInt(), 1);
+  file.Clear();
+  EXPECT_EQ(GLog.find("lock count"), std::string::npos) << GLog;
+}
+
+TEST(ParamTree, ClassDestroyedOnItsOwnReleasesItsSubtree) {
+  LogCapture log;
+  {
+    ParamFile file;
+    ASSERT_EQ(file.ParseText(GTree, sizeof GTree - 1), 0);
+    // Removing one member class destroys it without its owner's teardown.
+    int index = file.FindIndex("C");
+    ASSERT_GE(index, 0);
+    file.RemoveEntryAt(index);
+    index = file.FindIndex("B");
+    ASSERT_GE(index, 0);
+    file.RemoveEntryAt(index);
+    EXPECT_EQ(file.FindIndex("B"), -1);
+    EXPECT_EQ(GLog.find("lock count"), std::string::npos) << GLog;
+  }
+  EXPECT_EQ(GLog.find("lock count"), std::string::npos) << GLog;
+}
+
+TEST(ParamTree, StandaloneClassWithLinkedChildrenDestroysCleanly) {
+  LogCapture log;
+  auto *root = new ParamClass(RStringB("Root"));
+  ParamClassPtr first = root->AddClass(RStringB("First"));
+  ParamClassPtr second = root->AddClass(RStringB("Second"));
+  ParamClassPtr inner = second->AddClass(RStringB("Inner"));
+  second->SetBase(first.GetPointer());
+  inner->SetBase(first.GetPointer());
+  first = ParamClassPtr();
+  second = ParamClassPtr();
+  inner = ParamClassPtr();
+  delete root;
+  EXPECT_EQ(GLog.find("lock count"), std::string::npos) << GLog;
+}
+
+} // namespace
