@@ -1,0 +1,140 @@
+// The converter's helpers in process: option and exclude matching, data-name
+// checks, the base make interface and the up-to-date check.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "Es/Platform/debugOutput.hpp"
+#include "Es/Platform/files.hpp"
+#include "kovelize/converter.hpp"
+#include "kovelize/makeFunctions.hpp"
+#include "tests/support/tempDir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(KovelizeHelpers, OptionPrefixMatchesWithoutCaseAndReturnsTheRest) {
+  EXPECT_STREQ(MatchOptionPrefix("-TEXTURES=x\\y", "-textures="), "x\\y");
+  EXPECT_STREQ(MatchOptionPrefix("-silentish", "-silent"), "ish");
+  EXPECT_EQ(MatchOptionPrefix("-sil", "-silent"), nullptr);
+  EXPECT_EQ(MatchOptionPrefix("-always", "-addon="), nullptr);
+}
+
+TEST(KovelizeHelpers, ExcludePatterns) {
+  struct Case {
+    const char *pattern, *text;
+    bool match;
+  } cases[] = {
+      {"*", "anything", true},        {"data", "DATA", true},          {"data*", "DataSet", true},
+      {"data*", "dat", false},        {"da*ta", "da*ta", true},        {"da*ta", "daXta", false},
+      {"data", "database", false},    {"src\\sub*", "SRC\\Sub\\x", true},
+  };
+  for (const Case &c : cases) EXPECT_EQ(MatchExcludePattern(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
+}
+
+TEST(KovelizeHelpers, DataNamesStayUnderTheWorkingFolder) {
+  struct Case {
+    const char *name;
+    bool safe;
+  } cases[] = {
+      {"data\\tex.paa", true},  {"\\data\\tex.paa", true}, {"a..b\\c.paa", true},   {"..\\x.paa", false},
+      {"data\\..\\..\\x", false}, {"data/../x", false},     {"/etc/passwd", false},  {"c:\\x.paa", false},
+      {"\\\\server\\x", false}, {"..", false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(IsSafeDataName(c.name), c.safe) << c.name;
+}
+
+std::string GCaptured;
+void Capture(const char *text) { GCaptured += text; }
+
+TEST(KovelizeHelpers, BaseMakeInterfaceReportsThatNoMakeIsAvailable) {
+  FileMakeFunctions base;
+  GCaptured.clear();
+  auto previous = Platform::SetDebugOutputCapture(&Capture);
+  Platform::Process process;
+  EXPECT_EQ(base.Make("data\\a.tga", "data\\a.paa", "kovelize", &process), -1);
+  Platform::SetDebugOutputCapture(previous);
+  EXPECT_NE(GCaptured.find("Make not available (requested by 'data\\a.tga')"), std::string::npos) << GCaptured;
+  EXPECT_FALSE(process.IsValid());
+}
+
+TEST(KovelizeHelpers, ProcessLimitBelowOneIsOne) {
+  MakeProcessList list;
+  for (int limit : {0, -5}) {
+    list.SetLimit(limit);
+    EXPECT_EQ(list.Limit(), 1);
+  }
+  list.SetLimit(4);
+  EXPECT_EQ(list.Limit(), 4);
+}
+
+class UpToDate : public ::testing::Test {
+protected:
+  void SetUp() override {
+    _previous = fs::current_path();
+    fs::current_path(_dir.Path());
+    _dir.Write("out.bin", "o");
+    _dir.Write("in.cfg", "i");
+    _dir.Write("tex.paa", "t");
+    SetAge("out.bin", -50);
+    SetAge("in.cfg", -100);
+    SetAge("tex.paa", -100);
+  }
+  void TearDown() override { fs::current_path(_previous); }
+  void SetAge(const std::string &name, int seconds) {
+    fs::last_write_time(_dir / name, fs::file_time_type::clock::now() + std::chrono::seconds(seconds));
+  }
+  uint32_t OldSource() const { return 1; }
+  testsupport::TempDir _dir;
+  fs::path _previous;
+  std::vector<TextureCopyItem> _list;
+};
+
+TEST_F(UpToDate, LinesOfTheDependencyFile) {
+  struct Case {
+    const char *dep;
+    bool upToDate;
+    size_t queued;
+  } cases[] = {
+      {"+in.cfg\n", true, 0},
+      {"; comment\n\n+in.cfg\r\n", true, 0},
+      {"+gone.cfg\n", false, 0},      // an input that has gone
+      {"-in.cfg\n", false, 0},        // a missing input that now exists
+      {"-still-missing.cfg\n", true, 0},
+      {"tex.paa\n+in.cfg\n", true, 1}, // a stale copy is queued, the output stays current
+      {"*tex.paa\n+in.cfg\n", false, 1},
+  };
+  for (const Case &c : cases) {
+    _list.clear();
+    _dir.Write("out.bin.dep", c.dep);
+    EXPECT_EQ(IsOutputUpToDate(_list, OldSource(), "out.bin", "T\\"), c.upToDate) << c.dep;
+    EXPECT_EQ(_list.size(), c.queued) << c.dep;
+  }
+  // No textures folder: texture lines queue nothing.
+  _list.clear();
+  _dir.Write("out.bin.dep", "tex.paa\n");
+  EXPECT_TRUE(IsOutputUpToDate(_list, OldSource(), "out.bin", ""));
+  EXPECT_TRUE(_list.empty());
+}
+
+TEST_F(UpToDate, SourceNewerOrNoDependencyFileMeansConvert) {
+  _dir.Write("out.bin.dep", "+in.cfg\n");
+  EXPECT_FALSE(IsOutputUpToDate(_list, 0xFFFFFFF0u, "out.bin", ""));
+  fs::remove(_dir / "out.bin.dep");
+  EXPECT_FALSE(IsOutputUpToDate(_list, OldSource(), "out.bin", ""));
+  EXPECT_FALSE(IsOutputUpToDate(_list, OldSource(), "missing.bin", ""));
+}
+
+TEST(KovelizeHelpers, CopyListKeepsTheFirstTimeOfAName) {
+  std::vector<TextureCopyItem> list;
+  AddTextureCopy(list, "a.paa", 5);
+  AddTextureCopy(list, "b.paa", 6);
+  AddTextureCopy(list, "a.paa", 9);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].time, 5);
+}
+
+} // namespace
