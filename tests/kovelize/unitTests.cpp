@@ -138,3 +138,23 @@ TEST(KovelizeHelpers, CopyListKeepsTheFirstTimeOfAName) {
 }
 
 } // namespace
+
+#include "El/ParamFile/paramFile.hpp"
+#include "kovelize/gameDefinitions.hpp"
+
+namespace {
+
+TEST(KovelizeHelpers, UserConfigurationIsReadFromTheWorkingFolder) {
+  testsupport::TempDir dir;
+  fs::path previous = fs::current_path();
+  fs::current_path(dir.Path());
+  ParamFile config;
+  EXPECT_EQ(ParseGameConfig(config), 0); // a missing file leaves it empty
+  EXPECT_EQ(config.GetEntryCount(), 0);
+  dir.Write("Quillomere.cfg", "difficulty = 2;\n");
+  EXPECT_EQ(ParseGameConfig(config), 0);
+  EXPECT_EQ(config.GetEntryCount(), 1);
+  fs::current_path(previous);
+}
+
+} // namespace
