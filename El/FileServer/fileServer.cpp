@@ -7,6 +7,7 @@
 
 #include "El/FileServer/fileServerST.hpp"
 #include "El/FileServer/globalAlive.hpp"
+#include "El/Common/perfLog.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Memory/memFunctions.hpp"
 #include "Es/Platform/clocks.hpp"
@@ -38,6 +39,9 @@ FileServerST::ScopeLock::~ScopeLock() {
 FileServerST::FileServerST() : _worker(this) {
   _lockInitialized = true;
   RegisterFreeOnDemandMemory(this);
+  // The timing counters the server's scopes record into outlive the server,
+  // and their main thread is the one that builds the server.
+  GTimingCounters();
   _readScatterPageSize = static_cast<int32_t>(PageStore().PageSize());
   if (((4 * 1024) & (_readScatterPageSize - 1)) != 0)
     FailedAssertion(FileServerSource::File, FileServerSource::PageSizeLine,
@@ -60,20 +64,24 @@ FileServerST::~FileServerST() {
 // ---- requests ------------------------------------------------------------------------
 
 bool FileServerST::Preload(int priority, FileServerHandle handle, uint32_t start, uint32_t size) {
+  PROFILE_SCOPE(fsPre, "file");
   return IsRequestDone(Request(nullptr, nullptr, priority, handle, start, size));
 }
 
 bool FileServerST::PreloadFile(int priority, const RString &name, uint32_t start, uint32_t size) {
+  PROFILE_SCOPE(fsPre, "file");
   return IsRequestDone(RequestFile(priority, name, start, size));
 }
 
 bool FileServerST::Preload(RequestableObject *requester, RequestContext *context, int priority,
                            FileServerHandle handle, uint32_t start, uint32_t size) {
+  PROFILE_SCOPE(fsPre, "file");
   return IsRequestDone(Request(requester, context, priority, handle, start, size));
 }
 
 FileRequestRef FileServerST::Request(RequestableObject *handler, RequestContext *context, int priority,
                                      FileServerHandle handle, uint32_t start, uint32_t size) {
+  PROFILE_SCOPE(fsReq, "file");
   if (!CheckMainThread())
     FailedAssertion(FileServerSource::File, FileServerSource::MainThreadLine,
                     FileServerSource::MainThreadExpression);
@@ -103,6 +111,7 @@ void FileServerST::AddRequestHandler(FileRequestRef request, RequestableObject *
 // ---- updates -------------------------------------------------------------------------------
 
 void FileServerST::ProcessRequests(int countLimit, bool forced) {
+  PROFILE_SCOPE(fsPRq, "file");
   static std::atomic<bool> called{false};
   static std::atomic<int32_t> lastCall{0};
   int32_t now = GetAppTimeMs();

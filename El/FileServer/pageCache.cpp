@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "El/FileServer/fileServerST.hpp"
+#include "El/Common/perfLog.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/errors.hpp"
 
@@ -154,6 +155,7 @@ void FileServerST::CacheTouch(FileInCache *entry) {
 }
 
 void FileServerST::CacheRelease(FileInCache *entry) {
+  PROFILE_SCOPE(fsFre, "file");
   Ref<FileInCache> hold(entry);
   // Out of the index first: giving back the handle's use may close the
   // handle, whose address is part of the entry's key.
@@ -187,6 +189,7 @@ void FileServerST::AgeRecent() {
 }
 
 void FileServerST::Maintain() {
+  PROFILE_SCOPE(fsMnn, "file");
   ScopeLock lock(*this);
   while (static_cast<uint32_t>(_bytes[2]) > static_cast<uint32_t>(_cacheLimit) && _counts[2] > 1) {
     if (FreeOneItem() == 0) break;
@@ -205,6 +208,7 @@ int64_t FileServerST::ReadFromFile(Platform::FileHandle file, void *data, size_t
 }
 
 StreamBlock FileServerST::ReadPage(FileServerHandle handle, uint32_t position, uint32_t size) {
+  PROFILE_SCOPE(fsRd, "file");
   StreamBlock block;
   block.start = position;
   ReadHandleInfo *info = ReadHandleInfo::FromHandle(handle);
@@ -232,6 +236,7 @@ StreamBlock FileServerST::ReadPage(FileServerHandle handle, uint32_t position, u
 }
 
 StreamBlock FileServerST::ReadPageDirect(ReadHandleInfo *handle, uint32_t position, uint32_t size) {
+  PROFILE_SCOPE(fsNew, "file");
   StreamBlock block;
   block.start = position;
   if (!_preloadStarted.load()) LoadPreloadList();
@@ -250,6 +255,8 @@ StreamBlock FileServerST::ReadPageDirect(ReadHandleInfo *handle, uint32_t positi
     return block;
   }
 
+  // The read and the store of the page.
+  PROFILE_SCOPE(fRdFl, "file");
   int64_t read = ReadFromFile(handle->GetWin32Handle(), target->_address, PageSize, position);
   bool failed = false;
   if (read < 0) {

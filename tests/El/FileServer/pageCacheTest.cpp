@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "El/Common/perfLog.hpp"
 #include "fileServerTestSupport.hpp"
 #include "tests/support/tempDir.hpp"
 
@@ -195,6 +196,21 @@ TEST_F(PageCacheTest, GivesPagesBackThroughTheFreeOnDemandInterface) {
   EXPECT_EQ(cache.FreeAll(), 2u * FileInCache::AccountedBytes);
   EXPECT_EQ(cache.MemoryControlled(), 0u);
   EXPECT_EQ(cache.FreeAll(), 0u);
+  server.CloseReadHandle("", handle);
+}
+
+TEST_F(PageCacheTest, ReadsAndReleasesAreTimedUnderTheFileCounters) {
+  FileServerHandle handle = Open("timed.bin", Pattern(4096, 10));
+  server.ReadPage(handle, 0, 4096);
+  server.FreeAll();
+  server.Preload(1, handle, 0, 4096);
+  server.ProcessAllRequests();
+  PerfCounters &timing = GTimingCounters();
+  for (const char *name : {"fsRd", "fsNew", "fRdFl", "fsMnn", "fsFre", "fsPre", "fsReq", "fsPRq"}) {
+    int index = timing.Find(name);
+    ASSERT_GE(index, 0) << name;
+    EXPECT_STREQ(timing.Slot(index).category, "file") << name;
+  }
   server.CloseReadHandle("", handle);
 }
 
