@@ -20,6 +20,8 @@ public:
 
 class GlobalAliveImplementation : public GlobalAliveInterface {
 public:
+  // Runs the registered functions only: the program has no freeze watchdog,
+  // so no sign of life is given to one after them.
   void Alive() override;
   void Add(GlobalAliveFunction function) override;
   void Remove(GlobalAliveFunction function) override;
