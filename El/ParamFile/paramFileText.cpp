@@ -230,6 +230,31 @@ void ClassifyWord(std::string &word, ParamFile *file, MakeInt makeInt, MakeFloat
     Evaluator *evaluator = file ? file->GetEvaluator() : nullptr;
     word = evaluator ? evaluator->EvaluateString(word.c_str() + 6).Data() : "";
   }
+  // Plain decimals ("-12", "4.75") are the common case: read them directly.
+  // They give what ScanInt / ScanFloat give (a short integer never clamps;
+  // from_chars rounds as strtod does); every other form takes the full path.
+  {
+    const char *p = word.data();
+    const char *end = p + word.size();
+    const char *digits = p + (p < end && *p == '-' ? 1 : 0);
+    const char *q = digits;
+    while (q < end && *q >= '0' && *q <= '9') ++q;
+    size_t intDigits = static_cast<size_t>(q - digits);
+    if (intDigits > 0 && q == end && intDigits <= 9) {
+      int32_t value = 0;
+      for (const char *d = digits; d < q; ++d) value = value * 10 + (*d - '0');
+      return makeInt(*p == '-' ? -value : value);
+    }
+    if (intDigits > 0 && q < end && *q == '.') {
+      const char *f = ++q;
+      while (q < end && *q >= '0' && *q <= '9') ++q;
+      if (q == end && q > f) {
+        double value = 0;
+        auto result = std::from_chars(p, end, value);
+        if (result.ec == std::errc() && result.ptr == end) return makeFloat(static_cast<float>(value));
+      }
+    }
+  }
   bool valid;
   int32_t i = ScanInt(word.c_str(), valid);
   if (valid) return makeInt(i);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -103,6 +105,42 @@ TEST(ParamFileWrite, ArrayWithAnInfiniteFloatTakesTheTextCheck) {
   // The infinite item's text is not a whole number, so one item per line.
   std::string inf = Crt("%.8g", INFINITY);
   EXPECT_EQ(std::string(out.Data(), out.DataSize()), "a[]=\r\n{\r\n\t1,\r\n\t" + inf + "\r\n};\r\n");
+}
+
+// Unquoted words become the same int or float as the number scanners give.
+TEST(ParamFileRead, NumberWordsMatchTheScanners) {
+  const char *words[] = {"0",          "-0",         "7",           "007",        "123456789",
+                         "-999999999", "1234567890", "-2147483648", "2147483648", "99999999999",
+                         "0.1",        "-0.0",       "2.5",         "4.75",       "1.00000005960464477539",
+                         "0.30000000000000004441",   "123456789.123456789",       "1.",
+                         ".5",         "+5",         "0x1F",        "1e3",        "-",
+                         "1.2.3",      "12a"};
+  for (const char *word : words) {
+    std::string text = std::string("a=") + word + ";\nb[]={" + word + "};\n";
+    ParamFile file;
+    ASSERT_EQ(file.ParseText(text.data(), text.size()), 0) << word;
+    ParamEntryPtr value = file >> "a";
+    const IParamArrayValue &item = (*(file >> "b"))[0];
+    bool valid;
+    int32_t i = ScanInt(word, valid);
+    if (valid) {
+      ASSERT_TRUE(value->IsIntValue()) << word;
+      EXPECT_EQ(value->GetInt(), i) << word;
+      ASSERT_TRUE(item.IsIntValue()) << word;
+      EXPECT_EQ(item.GetInt(), i) << word;
+      continue;
+    }
+    float f = ScanFloat(word, valid);
+    if (valid) {
+      ASSERT_TRUE(value->IsFloatValue()) << word;
+      EXPECT_EQ(std::bit_cast<uint32_t>(value->GetFloat()), std::bit_cast<uint32_t>(f)) << word;
+      ASSERT_TRUE(item.IsFloatValue()) << word;
+      EXPECT_EQ(std::bit_cast<uint32_t>(item.GetFloat()), std::bit_cast<uint32_t>(f)) << word;
+      continue;
+    }
+    EXPECT_TRUE(value->IsTextValue()) << word;
+    EXPECT_STREQ(value->GetValueRaw().Data(), word);
+  }
 }
 
 } // namespace
