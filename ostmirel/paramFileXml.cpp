@@ -22,6 +22,7 @@ constexpr const char *MsgAlreadyClass = "%s already used a as class";
 constexpr const char *MsgNotMatching = "Entry %s not matching %s";
 constexpr const char *MsgNoParentClass = "Cannot create a parent class for %s";
 constexpr const char *MsgNoClass = "Cannot create a class %s";
+constexpr const char *MsgTooDeep = "Entry %s nested deeper than %d levels, skipped";
 
 } // namespace
 
@@ -222,6 +223,12 @@ ParamClass *ParamFileParser::ClassOf(int index) {
 }
 
 void ParamFileParser::OnStartElement(RString name, XMLAttributes &attributes) {
+  // Nesting is bounded as in the text form, so that hostile input cannot
+  // build a tree too deep to walk; the deeper part is skipped whole.
+  if (_skipDepth > 0 || _stack.Size() >= ParamMaxNestingDepth) {
+    if (_skipDepth++ == 0) LogDebugLine(MsgTooDeep, name.Data(), ParamMaxNestingDepth);
+    return;
+  }
   const XMLAttribute *type = attributes.Find("type");
   bool isArray = type && strcmp(type->value.Data(), "array") == 0;
   Ref<Context> ctx(new Context);
@@ -254,6 +261,7 @@ void ParamFileParser::OnStartElement(RString name, XMLAttributes &attributes) {
 }
 
 void ParamFileParser::OnCharacters(RString chars) {
+  if (_skipDepth > 0) return;
   int top = _stack.Size() - 1;
   if (top < 0) {
     LogDebugLine(MsgNoEntryStarted, chars.Data());
@@ -276,6 +284,10 @@ void ParamFileParser::OnCharacters(RString chars) {
 }
 
 void ParamFileParser::OnEndElement(RString name) {
+  if (_skipDepth > 0) {
+    --_skipDepth;
+    return;
+  }
   int top = _stack.Size() - 1;
   if (top < 0) {
     LogDebugLine(MsgNotMatching, name.Data(), "");

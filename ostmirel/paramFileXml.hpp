@@ -70,6 +70,8 @@ private:
 
   ParamClass &_target;
   AutoArray<Ref<Context>> _stack;
+  // Elements open below the deepest level kept.
+  int _skipDepth = 0;
 };
 
 // False when the file cannot be opened, is empty, or does not begin with

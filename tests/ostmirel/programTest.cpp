@@ -101,7 +101,8 @@ TEST(OstmirelProgram, OptionsIgnoreCaseAndTakeSlash) {
 TEST(OstmirelProgram, DefaultIsTextInPlace) {
   TempDir dir;
   dir.Write("a.cpp", "x=1;");
-  ASSERT_EQ(Ostmirel(dir, {"a.cpp"}).exitCode, 0);
+  // A destination option with nothing after it is ignored.
+  ASSERT_EQ(Ostmirel(dir, {"a.cpp", "-dst"}).exitCode, 0);
   EXPECT_EQ(Read(dir, "a.cpp"), "x=1;\r\n");
 }
 

@@ -121,6 +121,23 @@ TEST(ConfigXml, ReaderMessages) {
   }
 }
 
+TEST(ConfigXml, DeepNestingIsBounded) {
+  DebugCapture capture;
+  std::string xml;
+  const int depth = 20000;
+  for (int i = 0; i < depth; ++i) xml += "<n type=\"array\">";
+  xml += "<item>1</item>";
+  for (int i = 0; i < depth; ++i) xml += "</n>";
+  xml += "<after>2</after>";
+  ParamFile back;
+  std::string tree = LoadXml(back, xml);
+  EXPECT_NE(tree.find("/after = 2\n"), std::string::npos) << "parsing goes on after the skipped part";
+  EXPECT_NE(GCaptured.find("Entry n nested deeper than 256 levels, skipped\n"), std::string::npos);
+  QOStrStream out;
+  WriteConfigXml(back, out);
+  EXPECT_GT(out.DataSize(), 0u);
+}
+
 TEST(ConfigXml, WriterEscapesAttributesAndText) {
   QOStrStream out;
   XmlConfigWriter writer(out);
