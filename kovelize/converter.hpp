@@ -50,7 +50,9 @@ public:
   virtual ~ConverterContent() = default;
   // Loads an editable model; false when it failed.
   virtual bool LoadModel(const char *source, const ConvertOptions &options) { return false; }
-  // Saves the loaded model in the binary form; false when it failed.
+  // Saves the loaded model in the binary form, through a temporary file
+  // renamed on success (a failed save leaves no output that looks current);
+  // false when it failed.
   virtual bool SaveModel(const char *destination) { return false; }
   virtual void ReleaseModel() {}
   // Loads and saves a world; false when it failed.
