@@ -195,15 +195,12 @@ uint32_t HashStringNoCase(const char *text) {
 
 // RStringBank -----------------------------------------------------------------
 
-// Each slot keeps the full hash of its text: a lookup compares texts only
-// when the hashes agree, and a rehash needs no second pass over the text.
-struct RStringBank::Slot {
-  RString str;
-  uint32_t hash;
-};
-
+// Each bucket keeps the full hash of every text beside it, in an array of
+// its own: a lookup scans the hashes (one cache line for a typical bucket)
+// and compares texts only when a hash agrees; a rehash needs no text.
 struct RStringBank::Bucket {
-  std::vector<Slot> items;
+  std::vector<uint32_t> hashes;
+  std::vector<RString> items;
 };
 
 RStringBank::RStringBank(bool caseInsensitive) : _caseInsensitive(caseInsensitive) {}
@@ -212,9 +209,9 @@ RStringBank::~RStringBank() {
   LogDebugLine("RStringBank destruct");
   if (_buckets) {
     for (int b = 0; b < _bucketCount; ++b) {
-      for (const Slot &slot : _buckets[b].items) {
-        if (slot.str.RefCounter() > 1) {
-          LogDebugLine("Error: String %s late release (%d)", slot.str.Data(), slot.str.RefCounter());
+      for (const RString &slot : _buckets[b].items) {
+        if (slot.RefCounter() > 1) {
+          LogDebugLine("Error: String %s late release (%d)", slot.Data(), slot.RefCounter());
         }
       }
     }
@@ -245,8 +242,9 @@ int RStringBank::HashText(const char *text, int n) const {
 const RString &RStringBank::FindHashed(const char *text, uint32_t hash) const {
   if (!_buckets || _entryCount == 0 || _bucketCount <= 0) return Absent();
   const Bucket &bucket = _buckets[hash % static_cast<uint32_t>(_bucketCount)];
-  for (const Slot &slot : bucket.items) {
-    if (slot.hash == hash && Equal(slot.str.Data(), text)) return slot.str;
+  const uint32_t *hashes = bucket.hashes.data();
+  for (size_t i = 0, n = bucket.hashes.size(); i < n; ++i) {
+    if (hashes[i] == hash && Equal(bucket.items[i].Data(), text)) return bucket.items[i];
   }
   return Absent();
 }
@@ -258,13 +256,8 @@ const RString &RStringBank::Find(const char *text) const {
 }
 
 void RStringBank::Append(Bucket &bucket, RStringData *block, uint32_t hash) {
-  std::vector<Slot> &items = bucket.items;
-  if (items.size() == items.capacity()) {
-    size_t capacity = items.capacity() ? items.capacity() : 1;
-    while (capacity < items.size() + 1) capacity *= 2;
-    items.reserve(capacity);
-  }
-  items.push_back(Slot{RString(block), hash});
+  bucket.hashes.push_back(hash);
+  bucket.items.push_back(RString(block));
 }
 
 const RString *RStringBank::Insert(RStringData *block, uint32_t hash) {
@@ -282,7 +275,7 @@ const RString *RStringBank::Insert(RStringData *block, uint32_t hash) {
   Bucket &bucket = _buckets[hash % static_cast<uint32_t>(_bucketCount)];
   Append(bucket, block, hash);
   ++_entryCount;
-  return &bucket.items.back().str;
+  return &bucket.items.back();
 }
 
 int RStringBank::Add(RStringData *block) {
@@ -311,10 +304,11 @@ bool RStringBank::Remove(const char *text) {
   if (_entryCount == 0 || !_buckets || _bucketCount <= 0) return false;
   if (!text) text = "";
   uint32_t hash = FullHash(text);
-  std::vector<Slot> &items = _buckets[hash % static_cast<uint32_t>(_bucketCount)].items;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i].hash == hash && Equal(items[i].str.Data(), text)) {
-      items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+  Bucket &bucket = _buckets[hash % static_cast<uint32_t>(_bucketCount)];
+  for (size_t i = 0; i < bucket.hashes.size(); ++i) {
+    if (bucket.hashes[i] == hash && Equal(bucket.items[i].Data(), text)) {
+      bucket.hashes.erase(bucket.hashes.begin() + static_cast<std::ptrdiff_t>(i));
+      bucket.items.erase(bucket.items.begin() + static_cast<std::ptrdiff_t>(i));
       if (--_entryCount == 0) Clear(true);
       return true;
     }
@@ -332,9 +326,22 @@ void RStringBank::Clear(bool resetSize) {
 void RStringBank::Rehash(int n) {
   if (_buckets && n > 0) {
     Bucket *table = new Bucket[n];
+    // Sizes first, so that every new bucket is allocated once; the blocks
+    // move over without touching their counts.
+    std::vector<uint32_t> sizes(static_cast<size_t>(n), 0);
     for (int b = 0; b < _bucketCount; ++b) {
-      for (const Slot &slot : _buckets[b].items) {
-        Append(table[slot.hash % static_cast<uint32_t>(n)], slot.str.GetRef(), slot.hash);
+      for (uint32_t hash : _buckets[b].hashes) ++sizes[hash % static_cast<uint32_t>(n)];
+    }
+    for (int b = 0; b < n; ++b) {
+      table[b].hashes.reserve(sizes[static_cast<size_t>(b)]);
+      table[b].items.reserve(sizes[static_cast<size_t>(b)]);
+    }
+    for (int b = 0; b < _bucketCount; ++b) {
+      Bucket &old = _buckets[b];
+      for (size_t i = 0; i < old.hashes.size(); ++i) {
+        Bucket &target = table[old.hashes[i] % static_cast<uint32_t>(n)];
+        target.hashes.push_back(old.hashes[i]);
+        target.items.push_back(static_cast<RString &&>(old.items[i]));
       }
     }
     delete[] _buckets;
@@ -352,7 +359,7 @@ restart:
       int32_t bucketCount = _bucketCount;
       size_t size = _buckets[b].items.size();
       // The slot is copied so that a function that removes it sees it whole.
-      RString slot = _buckets[b].items[i].str;
+      RString slot = _buckets[b].items[i];
       function(slot, *this, context);
       if (_bucketCount != bucketCount) goto restart;
       if (!_buckets || _buckets[b].items.size() != size) break;

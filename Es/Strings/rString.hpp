@@ -156,7 +156,6 @@ public:
   int32_t EntryCount() const { return _entryCount; }
 
 private:
-  struct Slot;
   struct Bucket;
   bool Equal(const char *a, const char *b) const;
   uint32_t FullHash(const char *text) const;
