@@ -62,8 +62,8 @@ int32_t Picture::Save(const char *path, const TextureHints *hints, std::string *
     // Written by the picture file writers, not as a texture.
     return -1;
   }
-  static const TextureHints defaultHints;
-  const TextureHints &use = hints ? *hints : defaultHints;
+  // Without given hints, the hints list answers by the target's file name.
+  const TextureHints &use = hints ? *hints : FindTextureHints(path);
 
   QOFStream out;
   out.Open(path);
