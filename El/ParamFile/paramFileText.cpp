@@ -576,7 +576,9 @@ int ParamFile::ParseStream(QIStream &in, IParamClassSource *source, GameVarSpace
   SetFile(this);
   if (source && source->CanUnload())
     LogDebugLine("Strange - source %s of .cpp file can unload", source->GetOwnerName().Data());
-  SetSource(source, true);
+  // Clear left no source anywhere and the read sets none: only a real
+  // source needs the walk over every class.
+  if (source) SetSource(source, true);
   if (in.Failed()) return 2;
   if (!in.AtEnd()) {
     ShowErrorMessage("Config %s: some input after EndOfFile.", _name.Data());

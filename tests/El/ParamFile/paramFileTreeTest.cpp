@@ -6,6 +6,7 @@
 #include <string>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/qstream.hpp"
 #include "Es/Platform/debugOutput.hpp"
 
 namespace {
@@ -80,6 +81,22 @@ TEST(ParamTree, StandaloneClassWithLinkedChildrenDestroysCleanly) {
   inner = ParamClassPtr();
   delete root;
   EXPECT_EQ(GLog.find("lock count"), std::string::npos) << GLog;
+}
+
+TEST(ParamTree, ReadGivesEveryClassTheSourceOrNone) {
+  Ref<IParamClassSource> source(new IParamClassSource);
+  ParamFile file;
+  file.SetSource(source.GetRef(), true);
+  // Text in memory: no source, even on a file that had one.
+  ASSERT_EQ(file.ParseText(GTree, sizeof GTree - 1), 0);
+  EXPECT_EQ(file.GetSource(), nullptr);
+  EXPECT_EQ((file >> "C" >> "C1" >> "C11" >> "C111")->GetSource(), nullptr);
+  // Through the stream entry point with a source: every class down the tree.
+  QIStrStream in(GTree, sizeof GTree - 1);
+  ASSERT_EQ(file.ParseStream(in, source.GetRef()), 0);
+  EXPECT_EQ(file.GetSource(), source.GetRef());
+  EXPECT_EQ((file >> "C" >> "C1" >> "C11" >> "C111")->GetSource(), source.GetRef());
+  EXPECT_EQ((file >> "A" >> "A2" >> "A21")->GetSource(), source.GetRef());
 }
 
 } // namespace
