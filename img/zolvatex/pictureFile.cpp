@@ -1,13 +1,16 @@
 // Loading and saving pictures by file extension, and the choice of the
 // texture writer.
 #include <algorithm>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "El/QStream/fileBuffer.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "img/zolvatex/picture.hpp"
+#include "img/zolvatex/pictureFormats.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 #include "img/zolvatex/textureFile.hpp"
 #include "img/zolvatex/textureHints.hpp"
@@ -29,6 +32,21 @@ const char *Extension(const char *path) {
 
 bool IsPowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
+// Fills a picture from a reader's pixel plane; TGA pictures whose colours
+// never exceed their alpha are taken as premultiplied.
+int32_t TakePixels(Picture &picture, int32_t width, int32_t height, const std::vector<uint32_t> &pixels,
+                   bool detectPremultiplied) {
+  try {
+    picture.Create(width, height);
+  } catch (const std::bad_alloc &) {
+    picture = Picture();
+    return -1;
+  }
+  std::copy(pixels.begin(), pixels.end(), picture.Pixels());
+  if (detectPremultiplied) picture.SetPremultiplied(LooksPremultiplied(picture.Pixels(), picture.PixelCount()));
+  return 0;
+}
+
 } // namespace
 
 int32_t Picture::Load(const char *path, int32_t level) {
@@ -44,6 +62,7 @@ int32_t Picture::Load(const char *path, int32_t level) {
     if (result < 0) *this = Picture();
     return result;
   }
+  if (stricmp(ext, ".dds") == 0) return ReadDds(*this, path, level);
   // Picture files hold one level only.
   if (level > 0) return -1;
   if (stricmp(path, "#transparent#") == 0) {
@@ -51,8 +70,20 @@ int32_t Picture::Load(const char *path, int32_t level) {
     _premultiplied = true;
     return 0;
   }
-  // Picture file formats (".dds", ".tga", ".jpg", ".png") have their own
-  // readers; anything else is not a picture.
+  if (stricmp(ext, ".tga") == 0) {
+    int32_t width = 0, height = 0, bits = 0;
+    auto pixels = ReadTga(path, width, height, bits);
+    // 16-bit files are not taken.
+    if (!pixels || bits != 32) return -1;
+    return TakePixels(*this, width, height, *pixels, true);
+  }
+  if (stricmp(ext, ".jpg") == 0) return ReadJpeg(*this, path);
+  if (stricmp(ext, ".png") == 0) {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    if (GPictureFormatPNG.Load(path, width, height, pixels) < 0) return -1;
+    return TakePixels(*this, width, height, pixels, false);
+  }
   return -1;
 }
 
@@ -60,7 +91,11 @@ int32_t Picture::Save(const char *path, const TextureHints *hints, std::string *
   const char *ext = Extension(path);
   if (stricmp(ext, ".tga") == 0 || stricmp(ext, ".png") == 0) {
     // Written by the picture file writers, not as a texture.
-    return -1;
+    MakePixels();
+    ApplyMaximumColour();
+    if (!HasPixels()) return -1;
+    if (stricmp(ext, ".tga") == 0) return WriteTga(path, _width, _height, Pixels());
+    return GPictureFormatPNG.Save(path, _width, _height, Pixels());
   }
   // Without given hints, the hints list answers by the target's file name.
   const TextureHints &use = hints ? *hints : FindTextureHints(path);

@@ -1,0 +1,130 @@
+// JPEG pictures through the JPEG library (jpegLayer.hpp), which the
+// converter loads for each picture it reads and unloads after it.
+#include <new>
+#include <vector>
+
+#include "Es/Framework/appFrame.hpp"
+#include "img/zolvatex/jpegLayer.hpp"
+#include "img/zolvatex/pictureFormats.hpp"
+#include "img/zolvatex/pixelFormats.hpp"
+
+namespace zolvatex {
+
+namespace {
+
+// Source position of the check on the channel count.
+constexpr const char *JpegCheckFile = "img/Picture/picture";
+constexpr int JpegCheckLine = 800;
+
+// The converter's binding of the JPEG library.
+struct PicJpegLibrary {
+  std::unique_ptr<JpegLayer::Module> module;
+  JpegLayer::InitFunction init = nullptr;
+  JpegLayer::ReadFunction read = nullptr;
+  JpegLayer::FreeFunction free = nullptr;
+  int32_t users = 0;
+
+  void Load() {
+    module = JpegLayer::OpenModule("bin\\ijl15.dll");
+    if (!module) module = JpegLayer::OpenModule("ijl15.dll");
+    if (!module) {
+      LogDebugLine("No jpg import library found");
+      return;
+    }
+    init = reinterpret_cast<JpegLayer::InitFunction>(module->Symbol("ijlInit"));
+    read = reinterpret_cast<JpegLayer::ReadFunction>(module->Symbol("ijlRead"));
+    free = reinterpret_cast<JpegLayer::FreeFunction>(module->Symbol("ijlFree"));
+    if (init && read && free) {
+      LogDebugLine("JPGLibrary loaded");
+    } else {
+      LogDebugLine("Required JPG functions not found.");
+      Unload();
+    }
+  }
+  void Unload() {
+    if (!module) return;
+    LogDebugLine("JPGLibrary unloaded");
+    module.reset();
+    init = nullptr;
+    read = nullptr;
+    free = nullptr;
+  }
+  void AddUser() {
+    if (users++ == 0) Load();
+  }
+  void ReleaseUser() {
+    if (--users == 0) Unload();
+  }
+};
+
+PicJpegLibrary GPicJpegLibrary;
+
+bool IsPowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
+
+// Steps 2-6 of a read with the library in use; the picture is filled on 0.
+int32_t DecodeJpeg(PicJpegLibrary &lib, Picture &picture, const char *path) {
+  JpegLayer::Properties props;
+  if (!lib.init || lib.init(&props) != JpegLayer::Ok) return -1;
+  int32_t result = -1;
+  props.fileName = path;
+  if (lib.read(&props, JpegLayer::ReadFileParams) == JpegLayer::Ok && IsPowerOfTwo(props.imageWidth) &&
+      IsPowerOfTwo(props.imageHeight) && PictureSizeAllowed(props.imageWidth, props.imageHeight)) {
+    const int32_t w = props.imageWidth, h = props.imageHeight;
+    int32_t channels = 0;
+    JpegLayer::Colour colour = JpegLayer::Colour::None;
+    switch (props.imageChannels) {
+    case 1:
+    case 3:
+      channels = 3;
+      colour = JpegLayer::Colour::Rgb;
+      break;
+    case 4:
+      channels = 4;
+      colour = JpegLayer::Colour::RgbaFromYccAlpha;
+      break;
+    default: FailedCheck(JpegCheckFile, JpegCheckLine, "Unsupported"); break;
+    }
+    std::vector<uint8_t> buffer;
+    if (channels != 0) {
+      try {
+        picture.Create(w, h);
+        buffer.resize(size_t(w) * size_t(h) * size_t(channels));
+      } catch (const std::bad_alloc &) {
+        channels = 0;
+      }
+    }
+    if (channels != 0) {
+      props.decodeWidth = w;
+      props.decodeHeight = h;
+      props.decodeChannels = channels;
+      props.decodeColour = colour;
+      props.decodePadBytes = 0;
+      props.decodeBuffer = buffer.data();
+      if (lib.read(&props, JpegLayer::ReadFileImage) == JpegLayer::Ok) {
+        uint32_t *out = picture.Pixels();
+        const uint8_t *in = buffer.data();
+        for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i, in += channels)
+          out[i] = MakeArgb(channels == 4 ? in[3] : 255, in[0], in[1], in[2]);
+        result = 0;
+      }
+    }
+  }
+  lib.free(&props);
+  return result;
+}
+
+} // namespace
+
+int32_t ReadJpeg(Picture &picture, const char *path) {
+  picture = Picture();
+  GPicJpegLibrary.AddUser();
+  int32_t result = DecodeJpeg(GPicJpegLibrary, picture, path);
+  GPicJpegLibrary.ReleaseUser();
+  if (result < 0) picture = Picture();
+  return result;
+}
+
+int32_t JpegLibraryUsers() { return GPicJpegLibrary.users; }
+bool JpegLibraryLoaded() { return GPicJpegLibrary.module != nullptr; }
+
+} // namespace zolvatex

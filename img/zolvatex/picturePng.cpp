@@ -1,0 +1,187 @@
+// PNG pictures through libpng. The converter was written against an older
+// libpng than the one installed; the calls are the same, with two changes the
+// newer library needs: it is created with its own version string (an older
+// one is refused by it), and interlace handling is asked for before the
+// transformations are applied, as png_read_image expects.
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+
+#include <png.h>
+
+#include "Es/Platform/debugOutput.hpp"
+#include "Es/Platform/files.hpp"
+#include "Es/Platform/paths.hpp"
+#include "img/zolvatex/pictureFormats.hpp"
+
+namespace zolvatex {
+
+PictureFormatPNG GPictureFormatPNG;
+
+namespace {
+
+// Library messages go to the debugger output.
+void PngMessage(png_const_charp kind, png_const_charp text) {
+  std::string line = std::string(kind) + (text ? text : "") + "\n";
+  Platform::DebugOutput(line.c_str());
+}
+
+[[noreturn]] void PngError(png_structp png, png_const_charp text) {
+  PngMessage("libpng error: ", text);
+  png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp text) { PngMessage("libpng warning: ", text); }
+
+struct FileCloser {
+  void operator()(std::FILE *f) const { std::fclose(f); }
+};
+
+// Where the rows of a read go: one plane, or one buffer per row.
+struct PngRead {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  png_infop endInfo = nullptr;
+  std::vector<uint32_t> *plane = nullptr;
+  std::vector<std::vector<uint8_t>> *rows = nullptr;
+  std::vector<png_bytep> rowPointers;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The read under the library's error return. Everything that must survive a
+// library error lives in the state object; its destructors run in the caller.
+int32_t ReadUnderErrorReturn(std::FILE *file, PngRead &s) {
+  if (setjmp(png_jmpbuf(s.png))) return -1;
+  png_uint_32 w = 0, h = 0;
+  int depth = 0, colourType = 0, interlace = 0;
+  png_init_io(s.png, file);
+  png_set_sig_bytes(s.png, 8);
+  png_read_info(s.png, s.info);
+  png_get_IHDR(s.png, s.info, &w, &h, &depth, &colourType, &interlace, nullptr, nullptr);
+  if (depth < 8) png_set_packing(s.png);
+  if (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_GRAY)
+    png_set_filler(s.png, 255, PNG_FILLER_AFTER);
+  if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(s.png);
+  png_set_bgr(s.png);
+  png_set_interlace_handling(s.png);
+  png_read_update_info(s.png, s.info);
+  png_get_IHDR(s.png, s.info, &w, &h, &depth, &colourType, &interlace, nullptr, nullptr);
+  // Palette pictures stay palette pictures and 16-bit ones stay 16-bit:
+  // both are refused here.
+  if (depth != 8 || (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA)) return -1;
+  if (png_get_channels(s.png, s.info) != 4 || !PictureSizeAllowed(w, h)) return -1;
+  if (png_get_rowbytes(s.png, s.info) != size_t(w) * 4) return -1;
+  try {
+    s.rowPointers.resize(h);
+    if (s.plane) {
+      s.plane->assign(size_t(w) * size_t(h), 0);
+      for (png_uint_32 y = 0; y < h; ++y) s.rowPointers[y] = reinterpret_cast<png_bytep>(s.plane->data() + size_t(y) * w);
+    } else {
+      s.rows->assign(h, {});
+      for (png_uint_32 y = 0; y < h; ++y) {
+        (*s.rows)[y].assign(size_t(w) * 4, 0);
+        s.rowPointers[y] = (*s.rows)[y].data();
+      }
+    }
+  } catch (const std::bad_alloc &) {
+    return -1;
+  }
+  png_read_image(s.png, s.rowPointers.data());
+  png_read_end(s.png, s.endInfo);
+  s.width = int32_t(w);
+  s.height = int32_t(h);
+  return 0;
+}
+
+int32_t ReadPng(const char *path, PngRead &s) {
+  std::string host = Platform::ResolvePath(path);
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(host.c_str(), "rb"));
+  if (!file) return -1;
+  png_byte signature[8];
+  if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) return -1;
+  s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (!s.png) return -1;
+  s.info = png_create_info_struct(s.png);
+  s.endInfo = s.info ? png_create_info_struct(s.png) : nullptr;
+  int32_t result = s.endInfo ? ReadUnderErrorReturn(file.get(), s) : -1;
+  png_destroy_read_struct(&s.png, s.info ? &s.info : nullptr, s.endInfo ? &s.endInfo : nullptr);
+  return result;
+}
+
+// The encoded file collects in memory and is written through a temporary
+// file once the library has finished.
+void WriteToBuffer(png_structp png, png_bytep data, png_size_t size) {
+  auto *out = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(png));
+  bool failed = false;
+  try {
+    out->insert(out->end(), data, data + size);
+  } catch (const std::bad_alloc &) {
+    failed = true;
+  }
+  if (failed) png_error(png, "Write Error");
+}
+void FlushBuffer(png_structp) {}
+
+struct PngWrite {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  std::vector<uint8_t> bytes;
+};
+
+int32_t WriteUnderErrorReturn(PngWrite &s, int32_t width, int32_t height, const uint32_t *pixels) {
+  if (setjmp(png_jmpbuf(s.png))) return -1;
+  png_set_write_fn(s.png, &s.bytes, WriteToBuffer, FlushBuffer);
+  png_set_IHDR(s.png, s.info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(s.png, s.info);
+  png_set_bgr(s.png);
+  for (int32_t y = 0; y < height; ++y)
+    png_write_row(s.png, reinterpret_cast<png_const_bytep>(pixels + size_t(y) * size_t(width)));
+  png_write_end(s.png, s.info);
+  return 0;
+}
+
+} // namespace
+
+int32_t PictureFormatPNG::Load(const char *path, int32_t &width, int32_t &height, std::vector<uint32_t> &pixels) {
+  PngRead s;
+  s.plane = &pixels;
+  int32_t result = ReadPng(path, s);
+  if (result < 0) {
+    pixels.clear();
+    width = height = 0;
+    return -1;
+  }
+  width = s.width;
+  height = s.height;
+  return 0;
+}
+
+int32_t PictureFormatPNG::LoadRows(const char *path, int32_t &height, std::vector<std::vector<uint8_t>> &rows) {
+  PngRead s;
+  s.rows = &rows;
+  int32_t result = ReadPng(path, s);
+  if (result < 0) {
+    rows.clear();
+    height = 0;
+    return -1;
+  }
+  height = s.height;
+  return 0;
+}
+
+int32_t PictureFormatPNG::Save(const char *path, int32_t width, int32_t height, const uint32_t *pixels) {
+  if (width < 1 || height < 1 || !pixels) return -1;
+  PngWrite s;
+  s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (!s.png) return -1;
+  s.info = png_create_info_struct(s.png);
+  int32_t result = s.info ? WriteUnderErrorReturn(s, width, height, pixels) : -1;
+  png_destroy_write_struct(&s.png, s.info ? &s.info : nullptr);
+  if (result < 0) return -1;
+  return Platform::WriteFileAtomic(path, s.bytes.data(), s.bytes.size()) ? 0 : -1;
+}
+
+} // namespace zolvatex
