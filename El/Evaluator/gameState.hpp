@@ -470,6 +470,8 @@ protected:
   MapStringToClass<NularCommandRow> _nulars;
   AutoArray<Ref<GameEvaluator>> _contextStack;
   GameEvaluator *_currentContext = nullptr;
+  // The base context after an unbalanced EndContext removed it.
+  Ref<GameEvaluator> _endedBase;
   Ref<GameDataNamespace> _currentNamespace;
   AutoArray<GameDataNamespace *> _namespaces; // not counted
   bool _defaultNamespaceEnabled = true;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "El/Evaluator/gameType.hpp"
+#include "El/Evaluator/instructions.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
@@ -14,13 +15,10 @@
 class GameValue;
 class GameVarSpace;
 class GameDataNamespace;
-class GameInstruction;
 class ParamArchive;
 
 // The element list of a script array.
 using GameArrayType = AutoArray<GameValue>;
-// A compiled instruction list, in execution order.
-using GameInstructionList = AutoArray<Ref<GameInstruction>>;
 
 // The debugger's view of a datum; it lives inside the datum.
 class IDebugValue {
@@ -236,20 +234,12 @@ public:
   bool IsNil() const override { return true; }
 };
 
-// Compiled code: the source text, the instruction list (instructions are
-// counted; GameInstruction derives from RefCount) and whether the source
-// compiled without error. The special members live in gameDataCode.cpp,
-// where the instruction class is complete.
-class CompiledCode {
-public:
+// Compiled code: the source text, the instruction list (copies share the
+// instructions) and whether the source compiled without error.
+struct CompiledCode {
   RString _string;
   GameInstructionList _instructions;
   bool _compiled = false;
-
-  CompiledCode();
-  CompiledCode(const CompiledCode &other);
-  CompiledCode &operator=(const CompiledCode &other);
-  ~CompiledCode();
 };
 
 class GameDataCode : public GameData {
