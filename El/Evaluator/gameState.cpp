@@ -78,7 +78,7 @@ RString LocalizeText(const RString &text) {
 // The running context's display name, empty when none runs.
 RString RunningScriptName() {
   VMContext *context = GlobalGameState()._context;
-  return context ? context->GetDisplayName() : RString();
+  return context ? context->_scriptName : RString();
 }
 
 } // namespace
