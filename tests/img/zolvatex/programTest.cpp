@@ -1,0 +1,302 @@
+// The zolvatex program run as a process: usage, the hints check, one-file
+// and folder conversions and their messages and exit codes.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "img/zolvatex/picture.hpp"
+#include "img/zolvatex/textureHints.hpp"
+#include "tests/support/tempDir.hpp"
+
+extern char **environ;
+
+using namespace zolvatex;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string debug;
+};
+
+std::string ReadAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs the program in folder with the registry store at registry; standard
+// input is not a terminal.
+RunResult Run(const std::vector<std::string> &args, const std::string &folder, const std::string &registry) {
+  RunResult result;
+  std::string outPath = folder + "/.stdout", dbgPath = folder + "/.debug";
+  std::vector<std::string> envStrings;
+  for (char **e = environ; *e; ++e) {
+    if (std::strncmp(*e, "CT_DEBUG_OUTPUT=", 16) != 0 && std::strncmp(*e, "CT_REGISTRY=", 12) != 0)
+      envStrings.push_back(*e);
+  }
+  envStrings.push_back("CT_DEBUG_OUTPUT=" + dbgPath);
+  envStrings.push_back("CT_REGISTRY=" + registry);
+  std::vector<char *> envp;
+  for (auto &s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argStrings{ZOLVATEX_PATH};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (auto &s : argStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  result.out = ReadAll(outPath);
+  result.debug = ReadAll(dbgPath);
+  unlink(outPath.c_str());
+  unlink(dbgPath.c_str());
+  return result;
+}
+
+constexpr const char *HintsText = R"(convertVersion = 8;
+class textureHints {
+  class Item0 { name = "*_nohq.*"; format = "DXT5"; };
+  class Item1 { name = "*"; format = "ARGB4444"; };
+};
+)";
+
+// A temporary work folder with a registry naming a hints file in it.
+class Workspace {
+public:
+  explicit Workspace(const std::string &hints = HintsText, const std::string &extraRegistry = "") {
+    _hints = _dir.Write("cfg/hints.cfg", hints);
+    _registry = _dir.Write("registry.txt", "[HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Glimvane]\nconfigPath=string:" +
+                                               _hints + "\n" + extraRegistry);
+    fs::create_directories(_dir.Path() / "work");
+  }
+  std::string Work() const { return (_dir.Path() / "work").string(); }
+  std::string At(const std::string &name) const { return (_dir.Path() / "work" / name).string(); }
+  const std::string &HintsPath() const { return _hints; }
+  const testsupport::TempDir &Dir() const { return _dir; }
+  RunResult Run(const std::vector<std::string> &args) const { return ::Run(args, Work(), _registry); }
+  RunResult RunWithRegistry(const std::vector<std::string> &args, const std::string &registry) const {
+    return ::Run(args, Work(), _dir.Write("registry.txt", registry));
+  }
+
+private:
+  testsupport::TempDir _dir;
+  std::string _hints;
+  std::string _registry;
+};
+
+// A picture with a gradient and soft alpha, written through the picture
+// writers (TGA, PNG) or as a texture file (".paa", ".pac").
+void WritePicture(const std::string &path, int32_t width, int32_t height) {
+  fs::create_directories(fs::path(path).parent_path());
+  Picture picture(width, height);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      picture.Pixel(x, y) = (uint32_t(40 + (x * 7 + y * 3) % 200) << 24) | (uint32_t(x * 13 & 0xFF) << 16) |
+                            (uint32_t(y * 29 & 0xFF) << 8) | uint32_t((x + y) * 5 & 0xFF);
+  TextureHints hints;
+  hints._format = TexFormat::ARGB8888;
+  std::string error;
+  ASSERT_EQ(picture.Save(path.c_str(), &hints, &error), 0) << path << ": " << error;
+}
+
+uint16_t FormatCode(const std::string &path) {
+  std::string bytes = ReadAll(path);
+  if (bytes.size() < 2) return 0;
+  return uint16_t(uint8_t(bytes[0]) | (uint8_t(bytes[1]) << 8));
+}
+
+std::pair<int32_t, int32_t> TextureSize(const std::string &path) {
+  Picture picture;
+  if (picture.Load(path.c_str(), 0) != 0) return {0, 0};
+  return {picture.Width(), picture.Height()};
+}
+
+constexpr const char *UsageTail =
+    "Usage:\tzolvatex [options] <source> [<destination>]\n\nOptions:\n\t-size=<n>\n\n";
+
+TEST(ZolvatexProgram, UsageForBadCommandLines) {
+  Workspace ws;
+  struct Case {
+    std::vector<std::string> args;
+  } cases[] = {{{}}, {{"-size=4"}}, {{"-x", "a.tga"}}, {{"a.tga", "b.paa", "c.paa"}}, {{"/size=4", "-sizes"}}};
+  for (const Case &c : cases) {
+    RunResult r = ws.Run(c.args);
+    std::string expected = "Arguments used:\n";
+    for (const std::string &a : c.args) expected += "'" + a + "'\n";
+    expected += UsageTail;
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, expected);
+  }
+}
+
+TEST(ZolvatexProgram, HintsCheckMessages) {
+  Workspace ws;
+  WritePicture(ws.At("a.paa"), 8, 8);
+  RunResult r = ws.RunWithRegistry({"a.paa", "b.paa"}, "");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "Missing registry entry HKEY_LOCAL_MACHINE/Software\\Kelmstor\\Glimvane.\n"
+                   "Verify application is installed correctly .\n");
+
+  std::string missing = ws.Dir() / "cfg/none.cfg";
+  r = ws.RunWithRegistry({"a.paa", "b.paa"},
+                         "[HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Glimvane]\nconfigPath=string:" + missing + "\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "Config file " + missing + " not found.\nVerify config folder can be accessed.\n");
+
+  Workspace newer("convertVersion = 9;\nclass textureHints {};\n");
+  WritePicture(newer.At("a.paa"), 8, 8);
+  r = newer.Run({"a.paa", "b.paa"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "Newer version of " + newer.HintsPath() + " is required by zolvatex.\n");
+  EXPECT_FALSE(fs::exists(newer.At("b.paa")));
+}
+
+TEST(ZolvatexProgram, HintsChooseTheFormatByDestinationName) {
+  Workspace ws;
+  for (const char *source : {"a.tga", "a.png", "a.paa"}) {
+    WritePicture(ws.At(source), 16, 16);
+    RunResult r = ws.Run({source, "wall_nohq.paa"});
+    EXPECT_EQ(r.exitCode, 0) << source << r.out;
+    EXPECT_EQ(r.out, std::string(source) + "->wall_nohq.paa\n");
+    EXPECT_EQ(FormatCode(ws.At("wall_nohq.paa")), 0xFF05) << source;
+    r = ws.Run({source, "wall_co.paa"});
+    EXPECT_EQ(r.exitCode, 0) << source;
+    EXPECT_EQ(FormatCode(ws.At("wall_co.paa")), 0x4444) << source;
+    EXPECT_NE(r.debug.find("time "), std::string::npos);
+  }
+}
+
+TEST(ZolvatexProgram, PictureErrorsEndTheRunWithOne) {
+  Workspace ws;
+  WritePicture(ws.At("odd.tga"), 300, 256);
+  RunResult r = ws.Run({"odd.tga", "odd.paa"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "odd.tga->odd.paa\nError (Img is not of power of 2 size) odd.tga->odd.paa\n");
+  EXPECT_FALSE(fs::exists(ws.At("odd.paa")));
+
+  r = ws.Run({"nothing.tga", "b.paa"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "nothing.tga->b.paa\nError (Loading of img failed) nothing.tga->b.paa\n");
+
+  WritePicture(ws.At("a.paa"), 8, 8);
+  r = ws.Run({"a.paa", "missing/b.paa"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out.rfind("a.paa->missing/b.paa\nError (Img saving failed (", 0), 0u) << r.out;
+}
+
+TEST(ZolvatexProgram, SizeLimitFromOptionAndTextureInformation) {
+  testsupport::TempDir infoDir;
+  std::string record(40, '\0');
+  std::memcpy(record.data(), "Limited.paa", 11);
+  record[34] = 8; // size limit 8
+  infoDir.Write("TexInfo.bin", record);
+  Workspace ws(HintsText, "[HKEY_LOCAL_MACHINE\\Software\\Pellor\\Sarnifex]\nFinal Txt Source=string:" +
+                              infoDir.Path().string() + "\n");
+  WritePicture(ws.At("a.tga"), 64, 32);
+  struct Case {
+    std::vector<std::string> args;
+    std::pair<int32_t, int32_t> size;
+  } cases[] = {
+      {{"a.tga", "limited.paa"}, {64, 32}},              // no option: no limit at all
+      {{"-size=16", "a.tga", "b.paa"}, {16, 8}},         // the option below the record's 1024
+      {{"/SIZE=4096", "a.tga", "limited.paa"}, {8, 4}},  // the record's limit below the option
+      {{"-size=16", "a.tga", "limited.paa"}, {8, 4}},
+      {{"-size=1", "a.tga", "c.paa"}, {64, 32}},         // limits of 1 and below reduce nothing
+  };
+  for (const Case &c : cases) {
+    RunResult r = ws.Run(c.args);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(TextureSize(ws.At(c.args.back())), c.size) << c.args[0] << " " << c.args.back();
+  }
+}
+
+TEST(ZolvatexProgram, FolderModeConvertsPicturesBesideTheirSources) {
+  Workspace ws;
+  WritePicture(ws.At("tree/x.png"), 8, 8);
+  WritePicture(ws.At("tree/z.paa"), 8, 8);
+  WritePicture(ws.At("tree/sub/s_nohq.tga"), 8, 8);
+  WritePicture(ws.At("tree/sub/p.pac"), 8, 8);
+  fs::create_directories(ws.At("tree/empty"));
+  std::ofstream(ws.At("tree/y.gif")) << "GIF89a";
+  std::ofstream(ws.At("tree/w.jpg")) << "not converted";
+  std::ofstream(ws.At("tree/v.dds")) << "not converted";
+  std::ofstream(ws.At("tree/notes.txt")) << "not converted";
+
+  RunResult r = ws.Run({"tree"});
+  EXPECT_EQ(r.out, "Scanning folder tree\n"
+                   "Scanning folder tree\\empty\n"
+                   "Scanning folder tree\\sub\n"
+                   "tree\\sub\\p.pac->tree\\sub\\p.pac\n"
+                   "tree\\sub\\s_nohq.tga->tree\\sub\\s_nohq.paa\n"
+                   "tree\\x.png->tree\\x.paa\n"
+                   "tree\\y.gif->tree\\y.pac\n"
+                   "Error (Loading of img failed) tree\\y.gif->tree\\y.pac\n"
+                   "tree\\z.paa->tree\\z.paa\n");
+  // The failed file ends the run with 1 after the others were converted.
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(FormatCode(ws.At("tree/x.paa")), 0x4444);
+  EXPECT_EQ(FormatCode(ws.At("tree/sub/s_nohq.paa")), 0xFF05);
+  EXPECT_EQ(FormatCode(ws.At("tree/sub/p.pac")), 0x4444);
+  EXPECT_FALSE(fs::exists(ws.At("tree/y.pac")));
+  EXPECT_FALSE(fs::exists(ws.At("tree/w.paa")));
+  EXPECT_FALSE(fs::exists(ws.At("tree/v.paa")));
+  // Converted onto itself, the file is whole and the folder holds no leftovers.
+  EXPECT_EQ(FormatCode(ws.At("tree/z.paa")), 0x4444);
+  EXPECT_EQ(TextureSize(ws.At("tree/z.paa")), std::make_pair(8, 8));
+  int files = 0;
+  for (const auto &e : fs::recursive_directory_iterator(ws.At("tree"))) files += e.is_regular_file();
+  EXPECT_EQ(files, 10);
+
+  // Without failures the folder run succeeds; a pattern limits the scan.
+  fs::remove(ws.At("tree/y.gif"));
+  r = ws.Run({"tree"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  r = ws.Run({"tree/*.png"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "Scanning folder tree/*.png\ntree/x.png->tree/x.paa\n");
+  // A source that is neither a file nor matches anything.
+  r = ws.Run({"nowhere"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "Scanning folder nowhere\n");
+}
+
+TEST(ZolvatexProgram, SingleSourceFileGetsItsTargetBesideIt) {
+  Workspace ws;
+  WritePicture(ws.At("dir.v2/a.tga"), 8, 8);
+  WritePicture(ws.At("dir.v2/noext"), 8, 8);
+  RunResult r = ws.Run({"dir.v2/a.tga"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.out, "dir.v2/a.tga->dir.v2/a.paa\n");
+  EXPECT_TRUE(fs::exists(ws.At("dir.v2/a.paa")));
+  r = ws.Run({"dir.v2/noext"});
+  EXPECT_EQ(r.out, "dir.v2/noext->dir.v2/noext.pac\nError (Loading of img failed) dir.v2/noext->dir.v2/noext.pac\n");
+  EXPECT_EQ(r.exitCode, 1);
+}
+
+} // namespace
