@@ -56,6 +56,9 @@ function(ct_test target)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} ct_test_support GTest::gtest GTest::gtest_main)
+  if("threads" IN_LIST ARG_LABEL)
+    set_property(GLOBAL APPEND PROPERTY CT_THREAD_TEST_TARGETS ${target})
+  endif()
   list(GET ARG_LABEL 0 first_label)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${first_label}

@@ -12,6 +12,6 @@ ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 mid=$(date +%s)
 echo "sanitizer build and tests: $((mid - start)) s"
 cmake -S . -B build-tsan -G Ninja -DCT_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-tsan
+cmake --build build-tsan --target thread_tests
 ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" -L threads --no-tests=ignore
 echo "thread sanitizer build and tests: $(( $(date +%s) - mid)) s"
