@@ -7,8 +7,9 @@ seconds=${FUZZ_SECONDS:-10}
 start=$(date +%s)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCT_BUILD_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz
-targets=$(cat build-fuzz/fuzz-targets.txt | tr ';' ' ')
+targets=$(tr ';' ' ' < build-fuzz/fuzz-targets.txt)
+# shellcheck disable=SC2086
+cmake --build build-fuzz --target $targets
 export ASAN_OPTIONS=detect_leaks=1
 for t in $targets; do
   corpus=fuzz/corpus/$t
