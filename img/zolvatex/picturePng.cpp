@@ -10,6 +10,7 @@
 
 #include <png.h>
 
+#include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/debugOutput.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/paths.hpp"
@@ -46,6 +47,7 @@ struct PngRead {
   std::vector<uint32_t> *plane = nullptr;
   std::vector<std::vector<uint8_t>> *rows = nullptr;
   std::vector<png_bytep> rowPointers;
+  const char *path = "";
   int32_t width = 0;
   int32_t height = 0;
 };
@@ -70,7 +72,10 @@ int32_t ReadUnderErrorReturn(std::FILE *file, PngRead &s) {
   png_get_IHDR(s.png, s.info, &w, &h, &depth, &colourType, &interlace, nullptr, nullptr);
   // Palette pictures stay palette pictures and 16-bit ones stay 16-bit:
   // both are refused here.
-  if (depth != 8 || (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA)) return -1;
+  if (depth != 8 || (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA)) {
+    LogDebugLine("%s: palette and 16-bit PNG pictures are not supported", s.path);
+    return -1;
+  }
   if (png_get_channels(s.png, s.info) != 4 || !PictureSizeAllowed(w, h)) return -1;
   if (png_get_rowbytes(s.png, s.info) != size_t(w) * 4) return -1;
   try {
@@ -96,6 +101,7 @@ int32_t ReadUnderErrorReturn(std::FILE *file, PngRead &s) {
 }
 
 int32_t ReadPng(const char *path, PngRead &s) {
+  s.path = path;
   std::string host = Platform::ResolvePath(path);
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(host.c_str(), "rb"));
   if (!file) return -1;

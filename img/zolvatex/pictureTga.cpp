@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/paths.hpp"
 #include "img/zolvatex/pictureFormats.hpp"
@@ -50,8 +51,11 @@ std::optional<std::vector<uint32_t>> ReadTga(const char *path, int32_t &width, i
   uint8_t h[TgaHeaderSize];
   if (std::fread(h, 1, sizeof h, f) != sizeof h) return std::nullopt;
   uint8_t idLength = h[0];
-  if (h[1] != 0) return std::nullopt; // colour-map type
-  if (h[2] != 2) return std::nullopt; // uncompressed true colour only
+  if (h[1] != 0 || h[2] != 2) {
+    // Colour-mapped, grey and run-length files.
+    LogDebugLine("%s: only uncompressed true-colour TGA pictures are supported", path);
+    return std::nullopt;
+  }
   if (U16(h + 3) != 0 || U16(h + 5) != 0 || h[7] != 0) return std::nullopt; // colour map
   if (U16(h + 8) != 0 || U16(h + 10) != 0) return std::nullopt;            // origin
   int32_t w = U16(h + 12), ht = U16(h + 14), depth = h[16];
