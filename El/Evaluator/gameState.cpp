@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/vmContext.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
@@ -78,13 +79,14 @@ RString LocalizeText(const RString &text) {
 // The running context's display name, empty when none runs.
 RString RunningScriptName() {
   VMContext *context = GlobalGameState()._context;
-  return context ? context->_scriptName : RString();
+  return context ? context->GetDisplayName() : RString();
 }
 
 } // namespace
 
 constinit LocalizeStringFunctions *GEvaluatorLocalizeFunctions = &GEvaluatorBaseLocalize;
-void (*GRegisterCoreTables)(GameState &state) = nullptr;
+using RegisterTablesFunction = void (*)(GameState &state);
+constinit RegisterTablesFunction GRegisterCoreTables = &RegisterCoreCommands;
 
 const char *GetEvalErrorName(int code) {
   for (const EvalErrorName *row = EvalErrorNames; row->code != -1; ++row) {

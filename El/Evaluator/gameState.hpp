@@ -462,7 +462,10 @@ protected:
   // One evaluation of Evaluate/EvaluateMultiple (multiple: statement list).
   GameValue EvaluateText(const char *text, const EvaluationFlags *flags, GameDataNamespace *ns,
                          bool multiple);
-  void SetErrorText(int error, RString text);
+  // A type error about the result of an evaluated text: inside a running
+  // evaluation at its position, else at the start of the text (reported).
+  void TypeErrorOfText(const char *text, const EvaluationFlags *flags, const GameType &expected,
+                       const GameType &found);
 
   AutoArray<const GameTypeType *> _types;
   MapStringToClass<FunctionGroup> _functions;
@@ -489,7 +492,9 @@ GameState &GlobalGameState();
 
 // Called by every GameState constructor after the core types are registered:
 // registers the core command tables, call-stack item kinds and documentation
-// rows. Null until the module with those tables installs itself.
+// rows. Constant-initialised to RegisterCoreCommands (coreCommands.hpp); a
+// program with a reduced command set points it elsewhere before making an
+// evaluator.
 extern void (*GRegisterCoreTables)(GameState &state);
 
 // The shared nil of type Any that reading a missing variable gives.
