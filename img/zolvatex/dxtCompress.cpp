@@ -134,7 +134,15 @@ struct SimdSet {
   alignas(32) int16_t b0[2][16];
   alignas(32) uint32_t count[2][8];
   int halves;
+  bool unitCounts; // every count is 1: lanes are masked instead of multiplied
 };
+
+// A vector of distances weighted by the entries' counts (0 for unused lanes).
+__attribute__((target("avx2"))) inline __m256i Counted(const SimdSet &v, int h, __m256i dist) {
+  const __m256i count = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.count[h]));
+  if (v.unitCounts) return _mm256_and_si256(dist, _mm256_cmpgt_epi32(count, _mm256_setzero_si256()));
+  return _mm256_mullo_epi32(dist, count);
+}
 
 void FillSimdSet(const ColourSet &s, SimdSet &v) {
   std::memset(&v, 0, sizeof(v));
@@ -146,6 +154,7 @@ void FillSimdSet(const ColourSet &s, SimdSet &v) {
     v.count[h][k] = s.count[i];
   }
   v.halves = s.n > 8 ? 2 : 1;
+  v.unitCounts = std::all_of(s.count, s.count + s.n, [](uint32_t c) { return c == 1; });
 }
 
 __attribute__((target("avx2"))) inline uint32_t HSum(__m256i v) {
@@ -161,47 +170,70 @@ __attribute__((target("avx2"))) inline __m256i Dist8(__m256i rg, __m256i b, __m2
   return _mm256_add_epi32(_mm256_madd_epi16(d, d), _mm256_madd_epi16(e, e));
 }
 
-__attribute__((target("avx2"))) void PairErrorsAvx2(const SimdSet &v, const PairPalette &p, bool four, bool three,
-                                                    uint32_t best, uint32_t &e4, uint32_t &e3) {
-  __m256i prg[5], pb[5];
-  for (int k = 0; k < 5; ++k) {
-    prg[k] = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(p.r[k])) | uint32_t(uint16_t(p.g[k])) << 16));
-    pb[k] = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(p.b[k]))));
-  }
+// The error sums of one endpoint pair over the vector set. The palettes are
+// built in 16-bit lanes: X holds the endpoints [hi, lo] as r, g, b, 0 each
+// (unweighted), Y the same swapped, so X + t(Y - X) gives the two thirds
+// entries [p2, p3] at once and (X + Y) >> 1 the midpoint. After weighting,
+// each endpoint's 64 bits are (r, g) and (b, 0): exactly the two 32-bit
+// patterns the distance sums broadcast.
+__attribute__((target("avx2"))) void PairErrorsAvx2(const SimdSet &v, __m128i weights, uint64_t xhi, uint64_t xlo,
+                                                    bool four, bool three, uint32_t best, uint32_t &e4,
+                                                    uint32_t &e3) {
+  const __m128i x = _mm_set_epi64x(int64_t(xlo), int64_t(xhi));
+  const __m128i y = _mm_shuffle_epi32(x, 0x4E);
+  const __m128i d = _mm_sub_epi16(y, x);
+  // t(d) = sign(d) x ((|d| + 1) / 3); for 1 <= a <= 256, a / 3 equals
+  // (a x 43691) >> 17 exactly.
+  const __m128i a = _mm_add_epi16(_mm_abs_epi16(d), _mm_set1_epi16(1));
+  const __m128i t = _mm_sign_epi16(_mm_srli_epi16(_mm_mulhi_epu16(a, _mm_set1_epi16(int16_t(43691))), 1), d);
+  const __m256i ends = _mm256_broadcastsi128_si256(_mm_mullo_epi16(x, weights));
+  const __m256i prg0 = _mm256_shuffle_epi32(ends, 0x00), pb0 = _mm256_shuffle_epi32(ends, 0x55);
+  const __m256i prg1 = _mm256_shuffle_epi32(ends, 0xAA), pb1 = _mm256_shuffle_epi32(ends, 0xFF);
   // Every palette colour lies in the box the two endpoints span, so the
   // distance of each entry to that box bounds its error from below; a pair
   // whose bound already reaches 'best' cannot win and is not evaluated.
   {
-    const __m256i boxLoRG = _mm256_min_epi16(prg[0], prg[1]), boxHiRG = _mm256_max_epi16(prg[0], prg[1]);
-    const __m256i boxLoB = _mm256_min_epi16(pb[0], pb[1]), boxHiB = _mm256_max_epi16(pb[0], pb[1]);
-    uint32_t bound = 0;
+    const __m256i boxLoRG = _mm256_min_epi16(prg0, prg1), boxHiRG = _mm256_max_epi16(prg0, prg1);
+    const __m256i boxLoB = _mm256_min_epi16(pb0, pb1), boxHiB = _mm256_max_epi16(pb0, pb1);
+    __m256i bound = _mm256_setzero_si256();
     for (int h = 0; h < v.halves; ++h) {
       const __m256i rg = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.rg[h]));
       const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.b0[h]));
-      const __m256i cnt = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.count[h]));
       const __m256i nearRG = _mm256_min_epi16(_mm256_max_epi16(rg, boxLoRG), boxHiRG);
       const __m256i nearB = _mm256_min_epi16(_mm256_max_epi16(b, boxLoB), boxHiB);
-      bound += HSum(_mm256_mullo_epi32(Dist8(rg, b, nearRG, nearB), cnt));
+      bound = _mm256_add_epi32(bound, Counted(v, h, Dist8(rg, b, nearRG, nearB)));
     }
-    if (bound >= best) {
-      e4 = e3 = bound;
+    const uint32_t total = HSum(bound);
+    if (total >= best) {
+      e4 = e3 = total;
       return;
     }
   }
-  uint32_t s4 = four ? 0 : UINT32_MAX, s3 = three ? 0 : UINT32_MAX;
-  for (int h = 0; h < v.halves; ++h) {
-    const __m256i rg = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.rg[h]));
-    const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.b0[h]));
-    const __m256i cnt = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.count[h]));
-    const __m256i m = _mm256_min_epu32(Dist8(rg, b, prg[0], pb[0]), Dist8(rg, b, prg[1], pb[1]));
-    if (four) {
-      __m256i m4 = _mm256_min_epu32(m, _mm256_min_epu32(Dist8(rg, b, prg[2], pb[2]), Dist8(rg, b, prg[3], pb[3])));
-      s4 += HSum(_mm256_mullo_epi32(m4, cnt));
+  __m256i s4 = _mm256_setzero_si256(), s3 = _mm256_setzero_si256();
+  if (four) {
+    const __m256i thirds = _mm256_broadcastsi128_si256(_mm_mullo_epi16(_mm_add_epi16(x, t), weights));
+    const __m256i prg2 = _mm256_shuffle_epi32(thirds, 0x00), pb2 = _mm256_shuffle_epi32(thirds, 0x55);
+    const __m256i prg3 = _mm256_shuffle_epi32(thirds, 0xAA), pb3 = _mm256_shuffle_epi32(thirds, 0xFF);
+    for (int h = 0; h < v.halves; ++h) {
+      const __m256i rg = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.rg[h]));
+      const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.b0[h]));
+      const __m256i m = _mm256_min_epu32(Dist8(rg, b, prg0, pb0), Dist8(rg, b, prg1, pb1));
+      __m256i m4 = _mm256_min_epu32(m, _mm256_min_epu32(Dist8(rg, b, prg2, pb2), Dist8(rg, b, prg3, pb3)));
+      s4 = _mm256_add_epi32(s4, Counted(v, h, m4));
     }
-    if (three) s3 += HSum(_mm256_mullo_epi32(_mm256_min_epu32(m, Dist8(rg, b, prg[4], pb[4])), cnt));
-    if (s4 >= best && s3 >= best) break;
   }
-  e4 = s4, e3 = s3;
+  if (three) {
+    const __m256i mid = _mm256_broadcastsi128_si256(_mm_mullo_epi16(_mm_srli_epi16(_mm_add_epi16(x, y), 1), weights));
+    const __m256i prg4 = _mm256_shuffle_epi32(mid, 0x00), pb4 = _mm256_shuffle_epi32(mid, 0x55);
+    for (int h = 0; h < v.halves; ++h) {
+      const __m256i rg = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.rg[h]));
+      const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.b0[h]));
+      const __m256i m = _mm256_min_epu32(Dist8(rg, b, prg0, pb0), Dist8(rg, b, prg1, pb1));
+      s3 = _mm256_add_epi32(s3, Counted(v, h, _mm256_min_epu32(m, Dist8(rg, b, prg4, pb4))));
+    }
+  }
+  e4 = four ? HSum(s4) : UINT32_MAX;
+  e3 = three ? HSum(s3) : UINT32_MAX;
 }
 
 const bool CpuHasAvx2 = __builtin_cpu_supports("avx2");
@@ -264,28 +296,43 @@ inline void Order(uint16_t a, uint16_t b, bool threeColour, uint16_t &c0, uint16
   }
 }
 
+// An RGB565 value expanded to 8-bit channels in four 16-bit lanes: r, g, b, 0.
+inline uint64_t ExpandLanes(uint16_t c) {
+  return uint64_t(R565(c)) | uint64_t(G565(c)) << 16 | uint64_t(B565(c)) << 32;
+}
+
 struct Search {
   const ColourSet &set;
   const DxtErrorMetric &w;
   SimdSet simd;
+  __m128i weights; // wR, wG, wB, 0 twice, for the vector palettes
   uint32_t bestErr = UINT32_MAX;
   uint16_t bestC0 = 0, bestC1 = 0;
 
   Search(const ColourSet &s, const DxtErrorMetric &metric) : set(s), w(metric) {
+    weights = _mm_set_epi16(0, int16_t(w.wB), int16_t(w.wG), int16_t(w.wR), 0, int16_t(w.wB), int16_t(w.wG),
+                            int16_t(w.wR));
     if (UseAvx2) FillSimdSet(s, simd);
+  }
+
+  void Keep(uint16_t hi, uint16_t lo, uint32_t e4, uint32_t e3) {
+    if (e4 < bestErr) bestErr = e4, bestC0 = hi, bestC1 = lo;
+    if (e3 < bestErr) bestErr = e3, bestC0 = lo, bestC1 = hi;
   }
 
   // Evaluates the endpoints a, b in four-colour mode (c0 > c1), then in
   // three-colour mode (c0 <= c1), as asked; keeps each when strictly better.
   void Try(uint16_t a, uint16_t b, bool four, bool three) {
     const uint16_t hi = std::max(a, b), lo = std::min(a, b);
-    PairPalette p;
-    MakePairPalette(hi, lo, w, p);
     uint32_t e4, e3;
-    if (UseAvx2) PairErrorsAvx2(simd, p, four, three, bestErr, e4, e3);
-    else PairErrorsScalar(set, p, four, three, bestErr, e4, e3);
-    if (e4 < bestErr) bestErr = e4, bestC0 = hi, bestC1 = lo;
-    if (e3 < bestErr) bestErr = e3, bestC0 = lo, bestC1 = hi;
+    if (UseAvx2) {
+      PairErrorsAvx2(simd, weights, ExpandLanes(hi), ExpandLanes(lo), four, three, bestErr, e4, e3);
+    } else {
+      PairPalette p;
+      MakePairPalette(hi, lo, w, p);
+      PairErrorsScalar(set, p, four, three, bestErr, e4, e3);
+    }
+    Keep(hi, lo, e4, e3);
   }
 };
 
