@@ -125,43 +125,46 @@ void PairErrorsScalar(const ColourSet &s, const PairPalette &p, bool four, bool 
   e4 = s4, e3 = s3;
 }
 
-// The same over 16-bit lanes: entries 0-7 and 8-15 in two halves, red and
-// green interleaved so that one multiply-add gives dR^2 + dG^2, blue paired
-// with 0. Weighted channels are at most 255 x 9, so differences fit 16 bits
-// and every sum is exact: the results equal the scalar ones.
-struct SimdSet {
-  alignas(32) int16_t rg[2][16];
-  alignas(32) int16_t b0[2][16];
-  alignas(32) uint32_t count[2][8];
-  int halves;
-  bool unitCounts; // every count is 1: lanes are masked instead of multiplied
+// Endpoint pairs evaluated together: the candidate, all pairs of the block's
+// values, or the refinements. Each pair's errors depend only on the pair, so
+// the vector code computes them in groups of eight and the search then takes
+// them in order, keeping a pair only when strictly better: the same result as
+// evaluating them one after the other.
+struct PairList {
+  static constexpr int Capacity = 136 + 8; // pairs of 16 values, then padding
+  alignas(32) uint32_t hi[Capacity];        // RGB565, hi >= lo
+  alignas(32) uint32_t lo[Capacity];
+  alignas(32) uint32_t e4[Capacity];
+  alignas(32) uint32_t e3[Capacity];
+  int count = 0;
+  void Add(uint16_t a, uint16_t b) {
+    hi[count] = std::max(a, b);
+    lo[count] = std::min(a, b);
+    ++count;
+  }
 };
 
-// A vector of distances weighted by the entries' counts (0 for unused lanes).
-__attribute__((target("avx2"))) inline __m256i Counted(const SimdSet &v, int h, __m256i dist) {
-  const __m256i count = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.count[h]));
-  if (v.unitCounts) return _mm256_and_si256(dist, _mm256_cmpgt_epi32(count, _mm256_setzero_si256()));
-  return _mm256_mullo_epi32(dist, count);
-}
+// The colours as the vector code reads them: weighted red and green as the
+// two 16-bit halves of one word, weighted blue alone (the upper half 0).
+// Weighted channels are at most 255 x 9, so differences fit 16 bits and one
+// multiply-add gives dR^2 + dG^2 exactly: the results equal the scalar ones.
+struct VectorSet {
+  int n;
+  int32_t rg[16];
+  int32_t b[16];
+  uint32_t count[16];
+  bool unitCounts; // every count is 1: the sums need no multiplies
+};
 
-void FillSimdSet(const ColourSet &s, SimdSet &v) {
-  std::memset(&v, 0, sizeof(v));
+void FillVectorSet(const ColourSet &s, VectorSet &v) {
+  v.n = s.n;
+  v.unitCounts = true;
   for (int i = 0; i < s.n; ++i) {
-    int h = i >> 3, k = i & 7;
-    v.rg[h][2 * k] = int16_t(s.r[i]);
-    v.rg[h][2 * k + 1] = int16_t(s.g[i]);
-    v.b0[h][2 * k] = int16_t(s.b[i]);
-    v.count[h][k] = s.count[i];
+    v.rg[i] = int32_t(uint32_t(s.r[i]) | uint32_t(s.g[i]) << 16);
+    v.b[i] = s.b[i];
+    v.count[i] = s.count[i];
+    v.unitCounts &= s.count[i] == 1;
   }
-  v.halves = s.n > 8 ? 2 : 1;
-  v.unitCounts = std::all_of(s.count, s.count + s.n, [](uint32_t c) { return c == 1; });
-}
-
-__attribute__((target("avx2"))) inline uint32_t HSum(__m256i v) {
-  __m128i x = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-  x = _mm_add_epi32(x, _mm_shuffle_epi32(x, 0x4E));
-  x = _mm_add_epi32(x, _mm_shuffle_epi32(x, 0xB1));
-  return uint32_t(_mm_cvtsi128_si32(x));
 }
 
 __attribute__((target("avx2"))) inline __m256i Dist8(__m256i rg, __m256i b, __m256i prg, __m256i pb) {
@@ -170,70 +173,88 @@ __attribute__((target("avx2"))) inline __m256i Dist8(__m256i rg, __m256i b, __m2
   return _mm256_add_epi32(_mm256_madd_epi16(d, d), _mm256_madd_epi16(e, e));
 }
 
-// The error sums of one endpoint pair over the vector set. The palettes are
-// built in 16-bit lanes: X holds the endpoints [hi, lo] as r, g, b, 0 each
-// (unweighted), Y the same swapped, so X + t(Y - X) gives the two thirds
-// entries [p2, p3] at once and (X + Y) >> 1 the midpoint. After weighting,
-// each endpoint's 64 bits are (r, g) and (b, 0): exactly the two 32-bit
-// patterns the distance sums broadcast.
-__attribute__((target("avx2"))) void PairErrorsAvx2(const SimdSet &v, __m128i weights, uint64_t xhi, uint64_t xlo,
-                                                    bool four, bool three, uint32_t best, uint32_t &e4,
-                                                    uint32_t &e3) {
-  const __m128i x = _mm_set_epi64x(int64_t(xlo), int64_t(xhi));
-  const __m128i y = _mm_shuffle_epi32(x, 0x4E);
-  const __m128i d = _mm_sub_epi16(y, x);
-  // t(d) = sign(d) x ((|d| + 1) / 3); for 1 <= a <= 256, a / 3 equals
-  // (a x 43691) >> 17 exactly.
-  const __m128i a = _mm_add_epi16(_mm_abs_epi16(d), _mm_set1_epi16(1));
-  const __m128i t = _mm_sign_epi16(_mm_srli_epi16(_mm_mulhi_epu16(a, _mm_set1_epi16(int16_t(43691))), 1), d);
-  const __m256i ends = _mm256_broadcastsi128_si256(_mm_mullo_epi16(x, weights));
-  const __m256i prg0 = _mm256_shuffle_epi32(ends, 0x00), pb0 = _mm256_shuffle_epi32(ends, 0x55);
-  const __m256i prg1 = _mm256_shuffle_epi32(ends, 0xAA), pb1 = _mm256_shuffle_epi32(ends, 0xFF);
-  // Every palette colour lies in the box the two endpoints span, so the
-  // distance of each entry to that box bounds its error from below; a pair
-  // whose bound already reaches 'best' cannot win and is not evaluated.
-  {
-    const __m256i boxLoRG = _mm256_min_epi16(prg0, prg1), boxHiRG = _mm256_max_epi16(prg0, prg1);
-    const __m256i boxLoB = _mm256_min_epi16(pb0, pb1), boxHiB = _mm256_max_epi16(pb0, pb1);
-    __m256i bound = _mm256_setzero_si256();
-    for (int h = 0; h < v.halves; ++h) {
-      const __m256i rg = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.rg[h]));
-      const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.b0[h]));
-      const __m256i nearRG = _mm256_min_epi16(_mm256_max_epi16(rg, boxLoRG), boxHiRG);
-      const __m256i nearB = _mm256_min_epi16(_mm256_max_epi16(b, boxLoB), boxHiB);
-      bound = _mm256_add_epi32(bound, Counted(v, h, Dist8(rg, b, nearRG, nearB)));
+// RGB565 values in 32-bit lanes expanded to 8-bit red and green (16-bit
+// halves of each lane) and blue: x 255/31 rounded is (x x 527 + 23) >> 6,
+// x 255/63 rounded is (x x 259 + 33) >> 6, exactly for every 5- and 6-bit x.
+__attribute__((target("avx2"))) inline void Expand8(__m256i c, __m256i &rg, __m256i &b) {
+  const __m256i rawRG = _mm256_or_si256(_mm256_srli_epi32(c, 11),
+                                        _mm256_and_si256(_mm256_slli_epi32(c, 11), _mm256_set1_epi32(0x003F0000)));
+  const __m256i rawB = _mm256_and_si256(c, _mm256_set1_epi32(31));
+  rg = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(rawRG, _mm256_set1_epi32(527 | 259 << 16)),
+                                          _mm256_set1_epi32(23 | 33 << 16)),
+                         6);
+  b = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(rawB, _mm256_set1_epi32(527)), _mm256_set1_epi32(23)), 6);
+}
+
+// t(d) = sign(d) x ((|d| + 1) / 3) in 16-bit lanes; for 1 <= a <= 256,
+// a / 3 equals (a x 43691) >> 17 exactly.
+__attribute__((target("avx2"))) inline __m256i Third16(__m256i d) {
+  const __m256i a = _mm256_add_epi16(_mm256_abs_epi16(d), _mm256_set1_epi16(1));
+  return _mm256_sign_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(a, _mm256_set1_epi16(int16_t(43691))), 1), d);
+}
+
+// The errors of every pair of the list in the modes asked for (UINT32_MAX
+// for a mode not asked for), eight pairs per step, one lane per pair.
+__attribute__((target("avx2"))) void PairListErrorsAvx2(const VectorSet &s, const DxtErrorMetric &w, PairList &l,
+                                                        bool four, bool three) {
+  const int padded = (l.count + 7) & ~7;
+  for (int k = l.count; k < padded; ++k) l.hi[k] = l.hi[0], l.lo[k] = l.lo[0];
+  const __m256i wRG = _mm256_set1_epi32(int32_t(uint32_t(w.wR) | uint32_t(w.wG) << 16));
+  const __m256i wB = _mm256_set1_epi32(w.wB);
+  const __m256i none = _mm256_set1_epi32(-1);
+  for (int k = 0; k < padded; k += 8) {
+    __m256i hiRG, hiB, loRG, loB;
+    Expand8(_mm256_load_si256(reinterpret_cast<const __m256i *>(l.hi + k)), hiRG, hiB);
+    Expand8(_mm256_load_si256(reinterpret_cast<const __m256i *>(l.lo + k)), loRG, loB);
+    const __m256i p0rg = _mm256_mullo_epi16(hiRG, wRG), p0b = _mm256_mullo_epi16(hiB, wB);
+    const __m256i p1rg = _mm256_mullo_epi16(loRG, wRG), p1b = _mm256_mullo_epi16(loB, wB);
+    __m256i s4 = none, s3 = none;
+    if (four) {
+      const __m256i tRG = Third16(_mm256_sub_epi16(loRG, hiRG)), tB = Third16(_mm256_sub_epi16(loB, hiB));
+      const __m256i p2rg = _mm256_mullo_epi16(_mm256_add_epi16(hiRG, tRG), wRG);
+      const __m256i p2b = _mm256_mullo_epi16(_mm256_add_epi16(hiB, tB), wB);
+      const __m256i p3rg = _mm256_mullo_epi16(_mm256_sub_epi16(loRG, tRG), wRG);
+      const __m256i p3b = _mm256_mullo_epi16(_mm256_sub_epi16(loB, tB), wB);
+      if (three) {
+        const __m256i p4rg = _mm256_mullo_epi16(_mm256_srli_epi16(_mm256_add_epi16(hiRG, loRG), 1), wRG);
+        const __m256i p4b = _mm256_mullo_epi16(_mm256_srli_epi16(_mm256_add_epi16(hiB, loB), 1), wB);
+        s4 = s3 = _mm256_setzero_si256();
+        for (int i = 0; i < s.n; ++i) {
+          const __m256i rg = _mm256_set1_epi32(s.rg[i]), b = _mm256_set1_epi32(s.b[i]);
+          const __m256i m = _mm256_min_epu32(Dist8(rg, b, p0rg, p0b), Dist8(rg, b, p1rg, p1b));
+          __m256i m4 = _mm256_min_epu32(m, _mm256_min_epu32(Dist8(rg, b, p2rg, p2b), Dist8(rg, b, p3rg, p3b)));
+          __m256i m3 = _mm256_min_epu32(m, Dist8(rg, b, p4rg, p4b));
+          if (!s.unitCounts) {
+            const __m256i c = _mm256_set1_epi32(int32_t(s.count[i]));
+            m4 = _mm256_mullo_epi32(m4, c), m3 = _mm256_mullo_epi32(m3, c);
+          }
+          s4 = _mm256_add_epi32(s4, m4), s3 = _mm256_add_epi32(s3, m3);
+        }
+      } else {
+        s4 = _mm256_setzero_si256();
+        for (int i = 0; i < s.n; ++i) {
+          const __m256i rg = _mm256_set1_epi32(s.rg[i]), b = _mm256_set1_epi32(s.b[i]);
+          const __m256i m = _mm256_min_epu32(Dist8(rg, b, p0rg, p0b), Dist8(rg, b, p1rg, p1b));
+          __m256i m4 = _mm256_min_epu32(m, _mm256_min_epu32(Dist8(rg, b, p2rg, p2b), Dist8(rg, b, p3rg, p3b)));
+          if (!s.unitCounts) m4 = _mm256_mullo_epi32(m4, _mm256_set1_epi32(int32_t(s.count[i])));
+          s4 = _mm256_add_epi32(s4, m4);
+        }
+      }
+    } else if (three) {
+      const __m256i p4rg = _mm256_mullo_epi16(_mm256_srli_epi16(_mm256_add_epi16(hiRG, loRG), 1), wRG);
+      const __m256i p4b = _mm256_mullo_epi16(_mm256_srli_epi16(_mm256_add_epi16(hiB, loB), 1), wB);
+      s3 = _mm256_setzero_si256();
+      for (int i = 0; i < s.n; ++i) {
+        const __m256i rg = _mm256_set1_epi32(s.rg[i]), b = _mm256_set1_epi32(s.b[i]);
+        __m256i m3 = _mm256_min_epu32(_mm256_min_epu32(Dist8(rg, b, p0rg, p0b), Dist8(rg, b, p1rg, p1b)),
+                                      Dist8(rg, b, p4rg, p4b));
+        if (!s.unitCounts) m3 = _mm256_mullo_epi32(m3, _mm256_set1_epi32(int32_t(s.count[i])));
+        s3 = _mm256_add_epi32(s3, m3);
+      }
     }
-    const uint32_t total = HSum(bound);
-    if (total >= best) {
-      e4 = e3 = total;
-      return;
-    }
+    _mm256_store_si256(reinterpret_cast<__m256i *>(l.e4 + k), s4);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(l.e3 + k), s3);
   }
-  __m256i s4 = _mm256_setzero_si256(), s3 = _mm256_setzero_si256();
-  if (four) {
-    const __m256i thirds = _mm256_broadcastsi128_si256(_mm_mullo_epi16(_mm_add_epi16(x, t), weights));
-    const __m256i prg2 = _mm256_shuffle_epi32(thirds, 0x00), pb2 = _mm256_shuffle_epi32(thirds, 0x55);
-    const __m256i prg3 = _mm256_shuffle_epi32(thirds, 0xAA), pb3 = _mm256_shuffle_epi32(thirds, 0xFF);
-    for (int h = 0; h < v.halves; ++h) {
-      const __m256i rg = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.rg[h]));
-      const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.b0[h]));
-      const __m256i m = _mm256_min_epu32(Dist8(rg, b, prg0, pb0), Dist8(rg, b, prg1, pb1));
-      __m256i m4 = _mm256_min_epu32(m, _mm256_min_epu32(Dist8(rg, b, prg2, pb2), Dist8(rg, b, prg3, pb3)));
-      s4 = _mm256_add_epi32(s4, Counted(v, h, m4));
-    }
-  }
-  if (three) {
-    const __m256i mid = _mm256_broadcastsi128_si256(_mm_mullo_epi16(_mm_srli_epi16(_mm_add_epi16(x, y), 1), weights));
-    const __m256i prg4 = _mm256_shuffle_epi32(mid, 0x00), pb4 = _mm256_shuffle_epi32(mid, 0x55);
-    for (int h = 0; h < v.halves; ++h) {
-      const __m256i rg = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.rg[h]));
-      const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i *>(v.b0[h]));
-      const __m256i m = _mm256_min_epu32(Dist8(rg, b, prg0, pb0), Dist8(rg, b, prg1, pb1));
-      s3 = _mm256_add_epi32(s3, Counted(v, h, _mm256_min_epu32(m, Dist8(rg, b, prg4, pb4))));
-    }
-  }
-  e4 = four ? HSum(s4) : UINT32_MAX;
-  e3 = three ? HSum(s3) : UINT32_MAX;
 }
 
 const bool CpuHasAvx2 = __builtin_cpu_supports("avx2");
@@ -304,35 +325,35 @@ inline uint64_t ExpandLanes(uint16_t c) {
 struct Search {
   const ColourSet &set;
   const DxtErrorMetric &w;
-  SimdSet simd;
-  __m128i weights; // wR, wG, wB, 0 twice, for the vector palettes
+  VectorSet vset;
   uint32_t bestErr = UINT32_MAX;
   uint16_t bestC0 = 0, bestC1 = 0;
 
   Search(const ColourSet &s, const DxtErrorMetric &metric) : set(s), w(metric) {
-    weights = _mm_set_epi16(0, int16_t(w.wB), int16_t(w.wG), int16_t(w.wR), 0, int16_t(w.wB), int16_t(w.wG),
-                            int16_t(w.wR));
-    if (UseAvx2) FillSimdSet(s, simd);
+    if (UseAvx2) FillVectorSet(s, vset);
+  }
+
+  // Evaluates each pair of the list in turn: in four-colour mode (c0 > c1),
+  // then in three-colour mode (c0 <= c1), as asked; keeps each when strictly
+  // better. Nothing beats an error of 0.
+  void TryList(PairList &l, bool four, bool three) {
+    if (UseAvx2) {
+      PairListErrorsAvx2(vset, w, l, four, three);
+      for (int k = 0; k < l.count && bestErr > 0; ++k) Keep(uint16_t(l.hi[k]), uint16_t(l.lo[k]), l.e4[k], l.e3[k]);
+      return;
+    }
+    for (int k = 0; k < l.count && bestErr > 0; ++k) {
+      PairPalette p;
+      MakePairPalette(uint16_t(l.hi[k]), uint16_t(l.lo[k]), w, p);
+      uint32_t e4, e3;
+      PairErrorsScalar(set, p, four, three, bestErr, e4, e3);
+      Keep(uint16_t(l.hi[k]), uint16_t(l.lo[k]), e4, e3);
+    }
   }
 
   void Keep(uint16_t hi, uint16_t lo, uint32_t e4, uint32_t e3) {
     if (e4 < bestErr) bestErr = e4, bestC0 = hi, bestC1 = lo;
     if (e3 < bestErr) bestErr = e3, bestC0 = lo, bestC1 = hi;
-  }
-
-  // Evaluates the endpoints a, b in four-colour mode (c0 > c1), then in
-  // three-colour mode (c0 <= c1), as asked; keeps each when strictly better.
-  void Try(uint16_t a, uint16_t b, bool four, bool three) {
-    const uint16_t hi = std::max(a, b), lo = std::min(a, b);
-    uint32_t e4, e3;
-    if (UseAvx2) {
-      PairErrorsAvx2(simd, weights, ExpandLanes(hi), ExpandLanes(lo), four, three, bestErr, e4, e3);
-    } else {
-      PairPalette p;
-      MakePairPalette(hi, lo, w, p);
-      PairErrorsScalar(set, p, four, three, bestErr, e4, e3);
-    }
-    Keep(hi, lo, e4, e3);
   }
 };
 
@@ -456,7 +477,9 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
   // 5-6. The candidate, in the mode the transparency asks for.
   uint16_t e0, e1;
   Candidate(h, n, metric, e0, e1);
-  search.Try(e0, e1, !someTransparent, someTransparent);
+  PairList pairs;
+  pairs.Add(e0, e1);
+  search.TryList(pairs, !someTransparent, someTransparent);
 
   // 7. Every pair of distinct RGB565 values.
   const bool alsoThree = !fullColour && !someTransparent;
@@ -471,13 +494,10 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
       list[k].count += h[i].count;
     }
     SortByCountDesc(list, m);
-    for (int i = 0; i < m && search.bestErr > 0; ++i) {
-      for (int j = 0; j <= i; ++j) {
-        uint16_t a = uint16_t(list[i].value), b = uint16_t(list[j].value);
-        search.Try(a, b, !someTransparent, someTransparent || alsoThree);
-        if (search.bestErr == 0) break;
-      }
-    }
+    pairs.count = 0;
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j <= i; ++j) pairs.Add(uint16_t(list[i].value), uint16_t(list[j].value));
+    search.TryList(pairs, !someTransparent, someTransparent || alsoThree);
   }
 
   // 8. Refinement: each endpoint component may step one further away from
@@ -507,7 +527,8 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
       if (s0[c] == v0[c]) repeat |= 1 << c;
       if (s1[c] == v1[c]) repeat |= 8 << c;
     }
-    for (int combo = 0; combo < 64 && search.bestErr > 0; ++combo) {
+    pairs.count = 0;
+    for (int combo = 0; combo < 64; ++combo) {
       if (combo & repeat) continue;
       int r0 = (combo & 1) ? s0[0] : v0[0];
       int g0 = (combo & 2) ? s0[1] : v0[1];
@@ -517,8 +538,9 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
       int b1 = (combo & 32) ? s1[2] : v1[2];
       uint16_t a = uint16_t((r0 << 11) | (g0 << 5) | b0);
       uint16_t b = uint16_t((r1 << 11) | (g1 << 5) | b1);
-      search.Try(a, b, four, three);
+      pairs.Add(a, b);
     }
+    search.TryList(pairs, four, three);
   }
 
   // 9. Indices against the final palette.
