@@ -1,0 +1,1 @@
+f = { _p = _this; _p * 2 }; local _z = 5; if (_z > 1) then { _z = _z + 1 }; _z
