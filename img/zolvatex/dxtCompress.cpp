@@ -257,6 +257,36 @@ __attribute__((target("avx2"))) void PairListErrorsAvx2(const VectorSet &s, cons
   }
 }
 
+// Taking the pairs in order and keeping one only when strictly better ends on
+// the smallest error of the list, at its first place (four-colour mode before
+// three-colour mode within a pair). Returns that place as 2k (four-colour) or
+// 2k + 1 (three-colour) with its error, or -1 when nothing is below 'best'.
+__attribute__((target("avx2"))) int FirstSmallestAvx2(const PairList &l, uint32_t best, uint32_t &error) {
+  const int padded = (l.count + 7) & ~7;
+  __m256i m = _mm256_set1_epi32(-1);
+  for (int k = 0; k < padded; k += 8) {
+    m = _mm256_min_epu32(m, _mm256_load_si256(reinterpret_cast<const __m256i *>(l.e4 + k)));
+    m = _mm256_min_epu32(m, _mm256_load_si256(reinterpret_cast<const __m256i *>(l.e3 + k)));
+  }
+  __m128i x = _mm_min_epu32(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+  x = _mm_min_epu32(x, _mm_shuffle_epi32(x, 0x4E));
+  x = _mm_min_epu32(x, _mm_shuffle_epi32(x, 0xB1));
+  const uint32_t smallest = uint32_t(_mm_cvtsi128_si32(x));
+  if (smallest >= best) return -1;
+  const __m256i want = _mm256_set1_epi32(int32_t(smallest));
+  for (int k = 0; k < padded; k += 8) {
+    const __m256i at4 = _mm256_cmpeq_epi32(want, _mm256_load_si256(reinterpret_cast<const __m256i *>(l.e4 + k)));
+    const __m256i at3 = _mm256_cmpeq_epi32(want, _mm256_load_si256(reinterpret_cast<const __m256i *>(l.e3 + k)));
+    const uint32_t mask = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(at4, at3))));
+    if (mask != 0) {
+      const int i = k + __builtin_ctz(mask);
+      error = smallest;
+      return l.e4[i] == smallest ? 2 * i : 2 * i + 1;
+    }
+  }
+  return -1; // not reached: the smallest value is in the list
+}
+
 const bool CpuHasAvx2 = __builtin_cpu_supports("avx2");
 bool UseAvx2 = CpuHasAvx2;
 
@@ -339,7 +369,14 @@ struct Search {
   void TryList(PairList &l, bool four, bool three) {
     if (UseAvx2) {
       PairListErrorsAvx2(vset, w, l, four, three);
-      for (int k = 0; k < l.count && bestErr > 0; ++k) Keep(uint16_t(l.hi[k]), uint16_t(l.lo[k]), l.e4[k], l.e3[k]);
+      uint32_t error;
+      const int at = FirstSmallestAvx2(l, bestErr, error);
+      if (at >= 0) {
+        const uint16_t hi = uint16_t(l.hi[at >> 1]), lo = uint16_t(l.lo[at >> 1]);
+        bestErr = error;
+        bestC0 = at & 1 ? lo : hi;
+        bestC1 = at & 1 ? hi : lo;
+      }
       return;
     }
     for (int k = 0; k < l.count && bestErr > 0; ++k) {
