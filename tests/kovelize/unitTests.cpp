@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "Es/Platform/debugOutput.hpp"
 #include "Es/Platform/files.hpp"
 #include "kovelize/converter.hpp"
 #include "kovelize/makeFunctions.hpp"
+#include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace {
@@ -47,17 +47,12 @@ TEST(KovelizeHelpers, DataNamesStayUnderTheWorkingFolder) {
   for (const Case &c : cases) EXPECT_EQ(IsSafeDataName(c.name), c.safe) << c.name;
 }
 
-std::string GCaptured;
-void Capture(const char *text) { GCaptured += text; }
-
 TEST(KovelizeHelpers, BaseMakeInterfaceReportsThatNoMakeIsAvailable) {
   FileMakeFunctions base;
-  GCaptured.clear();
-  auto previous = Platform::SetDebugOutputCapture(&Capture);
+  testsupport::DebugCapture capture;
   Platform::Process process;
   EXPECT_EQ(base.Make("data\\a.tga", "data\\a.paa", "kovelize", &process), -1);
-  Platform::SetDebugOutputCapture(previous);
-  EXPECT_NE(GCaptured.find("Make not available (requested by 'data\\a.tga')"), std::string::npos) << GCaptured;
+  EXPECT_NE(capture.Text().find("Make not available (requested by 'data\\a.tga')"), std::string::npos) << capture.Text();
   EXPECT_FALSE(process.IsValid());
 }
 

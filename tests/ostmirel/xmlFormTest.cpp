@@ -6,9 +6,9 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
-#include "Es/Platform/debugOutput.hpp"
 #include "ostmirel/configConverter.hpp"
 #include "ostmirel/paramFileXml.hpp"
+#include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
 #include "treeText.hpp"
 
@@ -17,17 +17,7 @@ namespace {
 using ostmirel_test::TreeText;
 using testsupport::TempDir;
 
-std::string GCaptured;
-void Capture(const char *text) { GCaptured += text; }
-
-struct DebugCapture {
-  Platform::DebugOutputCapture previous;
-  DebugCapture() {
-    GCaptured.clear();
-    previous = Platform::SetDebugOutputCapture(Capture);
-  }
-  ~DebugCapture() { Platform::SetDebugOutputCapture(previous); }
-};
+using testsupport::DebugCapture;
 
 void ParseText(ParamFile &file, const std::string &text) {
   InitConfigConverter();
@@ -71,7 +61,7 @@ TEST(ConfigXml, RoundTripKeepsTreeAsStrings) {
   ParamEntryPtr f = back.FindEntry("f");
   ASSERT_TRUE(f);
   EXPECT_TRUE(f->IsTextValue());
-  EXPECT_EQ(GCaptured, "");
+  EXPECT_EQ(capture.Text(), "");
 }
 
 TEST(ConfigXml, WhatTheXmlFormLoses) {
@@ -117,7 +107,7 @@ TEST(ConfigXml, ReaderMessages) {
     ParamFile back;
     std::string tree = LoadXml(back, c.xml);
     EXPECT_EQ(tree, c.tree) << c.xml;
-    EXPECT_NE(GCaptured.find(c.log), std::string::npos) << c.xml << "\n" << GCaptured;
+    EXPECT_NE(capture.Text().find(c.log), std::string::npos) << c.xml << "\n" << capture.Text();
   }
 }
 
@@ -132,7 +122,7 @@ TEST(ConfigXml, DeepNestingIsBounded) {
   ParamFile back;
   std::string tree = LoadXml(back, xml);
   EXPECT_NE(tree.find("/after = 2\n"), std::string::npos) << "parsing goes on after the skipped part";
-  EXPECT_NE(GCaptured.find("Entry n nested deeper than 256 levels, skipped\n"), std::string::npos);
+  EXPECT_NE(capture.Text().find("Entry n nested deeper than 256 levels, skipped\n"), std::string::npos);
   QOStrStream out;
   WriteConfigXml(back, out);
   EXPECT_GT(out.DataSize(), 0u);

@@ -6,19 +6,10 @@
 #include <vector>
 
 #include "El/Common/perfLog.hpp"
-#include "Es/Platform/debugOutput.hpp"
+#include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace {
-
-std::string Captured;
-void Capture(const char *text) { Captured += text; }
-
-struct CaptureScope {
-  Platform::DebugOutputCapture previous;
-  CaptureScope() : previous(Platform::SetDebugOutputCapture(Capture)) { Captured.clear(); }
-  ~CaptureScope() { Platform::SetDebugOutputCapture(previous); }
-};
 
 // A set with its own storage.
 struct LocalSet {
@@ -53,20 +44,20 @@ std::vector<std::string> Lines(const std::string &text) {
 const std::string Separator(93, '-');
 
 TEST(PerfCounters, FullSetReportsEveryFurtherName) {
-  CaptureScope capture;
+  testsupport::DebugCapture capture;
   LocalSet s(true, 450);
   for (int i = 0; i < 450; ++i) ASSERT_EQ(s.set.New(("c" + std::to_string(i)).c_str(), "*", 1), i);
-  EXPECT_TRUE(Captured.empty());
+  EXPECT_TRUE(capture.Text().empty());
   EXPECT_EQ(s.set.New("c17", "*", 1), 17);  // known names still resolve
   EXPECT_EQ(s.set.New("extra451", "*", 1), -1);
-  EXPECT_EQ(Captured, "No more counters enabled 451/450, extra451 ignored\n");
-  Captured.clear();
+  EXPECT_EQ(capture.Text(), "No more counters enabled 451/450, extra451 ignored\n");
+  capture.Clear();
   PerfCounter late("extra452", "*", &s.set);
-  EXPECT_EQ(Captured, "No more counters enabled 452/450, extra452 ignored\n");
+  EXPECT_EQ(capture.Text(), "No more counters enabled 452/450, extra452 ignored\n");
   EXPECT_FALSE(late.IsEnabled());
-  Captured.clear();
+  capture.Clear();
   late.Add(5);  // retries, and reports again
-  EXPECT_EQ(Captured, "No more counters enabled 453/450, extra452 ignored\n");
+  EXPECT_EQ(capture.Text(), "No more counters enabled 453/450, extra452 ignored\n");
   EXPECT_EQ(late.GetLastValue(), 0);
   EXPECT_EQ(s.set.GetCount(), 450);
 }
@@ -221,31 +212,31 @@ TEST(PerfCounters, SmoothedWorstAndHistory) {
 }
 
 TEST(PerfCounters, RankedLists) {
-  CaptureScope capture;
+  testsupport::DebugCapture capture;
   LocalSet s(true, 4);
   PerfCounter small("small", "", &s.set);
   PerfCounter big("bigCounter", "", &s.set);
   s.set.PrintTopFrames(5, true);
-  EXPECT_TRUE(Captured.empty());
+  EXPECT_TRUE(capture.Text().empty());
   small.Add(10);
   big.Add(300);
   big.Add(300);
   s.set.Frame(30, 0.01f, 1);
   s.set.PrintTopFrames(5, false);  // output is off
-  EXPECT_TRUE(Captured.empty());
+  EXPECT_TRUE(capture.Text().empty());
   s.set.PrintTopFrames(5, true);
-  EXPECT_EQ(Captured,
+  EXPECT_EQ(capture.Text(),
             "bigCou small\n"
             "   600    10\n"
             "     2     1\n"
             "bigCou small\n"
             "   600    10\n"
             "     2     1\n");
-  Captured.clear();
+  capture.Clear();
   s.set.Enable(true);
   big.Add(5);
   s.set.PrintCurrent(1);
-  EXPECT_EQ(Captured, "bigCou\n     5\n     1\n");
+  EXPECT_EQ(capture.Text(), "bigCou\n     5\n     1\n");
 }
 
 void ScopeOnThisThread(PerfCounter *counter) { ProfileScope scope(counter, counter->IsEnabled()); }

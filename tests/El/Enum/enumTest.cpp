@@ -4,21 +4,11 @@
 
 #include "El/Enum/dynEnum.hpp"
 #include "El/Enum/enumNames.hpp"
-#include "Es/Platform/debugOutput.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace {
 
-std::string GCaptured;
-void Capture(const char *text) { GCaptured += text; }
-
-struct DebugCapture {
-  Platform::DebugOutputCapture previous;
-  DebugCapture() {
-    GCaptured.clear();
-    previous = Platform::SetDebugOutputCapture(Capture);
-  }
-  ~DebugCapture() { Platform::SetDebugOutputCapture(previous); }
-};
+using testsupport::DebugCapture;
 
 TEST(EnumNames, ValueByNameIgnoresCaseOnly) {
   struct Case {
@@ -69,9 +59,9 @@ TEST(DynEnum, NumbersInOrderAndReportsRepeats) {
   EXPECT_EQ(e.AddValue(RStringB("a")), 0);
   EXPECT_EQ(e.AddValue(RStringB("b")), 1);
   EXPECT_EQ(e.AddValue(RStringB("c")), 2);
-  EXPECT_TRUE(GCaptured.empty());
+  EXPECT_TRUE(capture.Text().empty());
   EXPECT_EQ(e.AddValue(RStringB("b")), 1);
-  EXPECT_EQ(GCaptured, "DynEnum: value b added twice\n");
+  EXPECT_EQ(capture.Text(), "DynEnum: value b added twice\n");
   EXPECT_EQ(e.RowCount(), 3);
   EXPECT_FALSE(e.IsClosed());
 
@@ -96,7 +86,7 @@ TEST(DynEnum, PlainTextNamesAreLowerCased) {
   EXPECT_EQ(e.GetValue("tank"), -1);
   // The repeat names the text as the caller gave it.
   EXPECT_EQ(e.AddValue("SOLDIER"), 0);
-  EXPECT_EQ(GCaptured, "DynEnum: value SOLDIER added twice\n");
+  EXPECT_EQ(capture.Text(), "DynEnum: value SOLDIER added twice\n");
 }
 
 TEST(DynEnum, LongNamesAreCutTo255Characters) {
@@ -114,7 +104,7 @@ TEST(DynEnum, AddingToClosedEnumReportsAndStillAdds) {
   e.AddValue(RStringB("a"));
   e.Close();
   EXPECT_EQ(e.AddValue(RStringB("late")), 2);
-  EXPECT_EQ(GCaptured,
+  EXPECT_EQ(capture.Text(),
             "dynEnum(51) : DynEnum has already been closed, cannot add more items\n");
   EXPECT_EQ(e.GetValueLowCase("late"), 2);
   // The end row keeps its place, so a table search does not see the name.
@@ -142,7 +132,7 @@ TEST(DynEnum, ClearReopens) {
   EXPECT_EQ(e.BucketCount(), 15);
   EXPECT_FALSE(e.IsClosed());
   EXPECT_EQ(e.AddValue(RStringB("k5")), 0);
-  EXPECT_TRUE(GCaptured.empty());
+  EXPECT_TRUE(capture.Text().empty());
 }
 
 TEST(DynEnum, ConstructedFromNamesIsClosed) {

@@ -1,14 +1,12 @@
 #pragma once
 // A file server whose file reads can be counted or made to fail, whose
-// preload requests are recorded, and captured debugger output.
+// preload requests are recorded.
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "El/FileServer/fileServerST.hpp"
-#include "Es/Platform/debugOutput.hpp"
 #include "Es/Platform/errors.hpp"
 
 namespace fstest {
@@ -50,36 +48,6 @@ protected:
 
 private:
   bool _readPreloadList;
-};
-
-// Collects the debugger output while it lives.
-class CaptureOutput {
-public:
-  CaptureOutput() {
-    std::lock_guard<std::mutex> lock(Mutex());
-    Text().clear();
-    _previous = Platform::SetDebugOutputCapture(&Capture);
-  }
-  ~CaptureOutput() { Platform::SetDebugOutputCapture(_previous); }
-  std::string Get() const {
-    std::lock_guard<std::mutex> lock(Mutex());
-    return Text();
-  }
-
-private:
-  static std::mutex &Mutex() {
-    static std::mutex mutex;
-    return mutex;
-  }
-  static std::string &Text() {
-    static std::string text;
-    return text;
-  }
-  static void Capture(const char *text) {
-    std::lock_guard<std::mutex> lock(Mutex());
-    Text() += text;
-  }
-  Platform::DebugOutputCapture _previous;
 };
 
 } // namespace fstest

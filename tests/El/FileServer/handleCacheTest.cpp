@@ -5,10 +5,11 @@
 #include <string>
 
 #include "fileServerTestSupport.hpp"
+#include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
 
-using fstest::CaptureOutput;
 using fstest::TestServer;
+using testsupport::DebugCapture;
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(HandleCacheTest, BeyondSixtyFourUnusedTheOldestIsClosed) {
 
 TEST_F(HandleCacheTest, MissingFileIsCachedAsOneInvalidHandle) {
   std::string path = dir / "missing.bin";
-  CaptureOutput output;
+  DebugCapture output;
   FileServerHandle first = server.OpenReadHandle(path.c_str());
   FileServerHandle second = server.OpenReadHandle(path.c_str());
   EXPECT_NE(first, NoFileServerHandle);
@@ -81,12 +82,12 @@ TEST_F(HandleCacheTest, MissingFileIsCachedAsOneInvalidHandle) {
   EXPECT_EQ(server.GetHandleCache().Count(), 1);
   EXPECT_EQ(server.GetHandleCache().UnusedCount(), 1);
   // A missing file is the caller's to report.
-  EXPECT_EQ(output.Get().find("Error"), std::string::npos) << output.Get();
+  EXPECT_EQ(output.Text().find("Error"), std::string::npos) << output.Text();
 
   // Giving back an invalid handle is a reported mistake that changes nothing.
   server.CloseReadHandle(path.c_str(), first);
-  EXPECT_NE(output.Get().find("El/FileServer/fileServer(6398) : Invalid handle closed"), std::string::npos)
-      << output.Get();
+  EXPECT_NE(output.Text().find("El/FileServer/fileServer(6398) : Invalid handle closed"), std::string::npos)
+      << output.Text();
   EXPECT_EQ(server.GetHandleCache().UnusedCount(), 1);
 }
 
@@ -97,21 +98,21 @@ TEST_F(HandleCacheTest, UnexpectedOpenFailureIsReported) {
   FileServerGameFunctions functions;
   FileServerFunctions *previous = GFileServerFunctions;
   GFileServerFunctions = &functions;
-  CaptureOutput output;
+  DebugCapture output;
   FileServerHandle handle = server.OpenReadHandle(folder.c_str());
   // The report is the open's completion step, run by the next collection.
   server.WaitForAll();
   GFileServerFunctions = previous;
   EXPECT_FALSE(server.CheckReadHandle(handle));
-  EXPECT_NE(output.Get().find("Error 5 reading file '" + folder + "'"), std::string::npos) << output.Get();
+  EXPECT_NE(output.Text().find("Error 5 reading file '" + folder + "'"), std::string::npos) << output.Text();
 }
 
 TEST_F(HandleCacheTest, ForgetRefusesAHandleInUse) {
   std::string path = dir.Write("used.bin", "abc");
   FileServerHandle handle = server.OpenReadHandle(path.c_str());
-  CaptureOutput output;
+  DebugCapture output;
   EXPECT_FALSE(server.FlushReadHandle(path.c_str()));
-  EXPECT_NE(output.Get().find("Flushing file " + path + " not possible - still open"), std::string::npos);
+  EXPECT_NE(output.Text().find("Flushing file " + path + " not possible - still open"), std::string::npos);
   EXPECT_TRUE(server.CheckReadHandle(handle));
   EXPECT_EQ(Info(handle)->GetUsers(), 1);
   server.CloseReadHandle(path.c_str(), handle);

@@ -7,10 +7,11 @@
 
 #include "El/Common/perfLog.hpp"
 #include "fileServerTestSupport.hpp"
+#include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
 
-using fstest::CaptureOutput;
 using fstest::TestServer;
+using testsupport::DebugCapture;
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST_F(PageCacheTest, BytesBeyondTheFileAreZeroEvenInAReusedPage) {
   }
   server.Clear();
 
-  CaptureOutput output;
+  DebugCapture output;
   FileServerHandle handle = Open("short.bin", std::string(100, 'b'));
   StreamBlock block = server.ReadPage(handle, 0, 100);
   ASSERT_TRUE(block.buffer && block.buffer->Data());
@@ -112,20 +113,20 @@ TEST_F(PageCacheTest, BytesBeyondTheFileAreZeroEvenInAReusedPage) {
   EXPECT_EQ(past.length, 4096u);
   EXPECT_EQ(BlockText(past), std::string(4096, '\0'));
   EXPECT_TRUE(server.IsPageCached(handle, 8192, 4096));
-  EXPECT_EQ(output.Get().find("File read error"), std::string::npos) << output.Get();
+  EXPECT_EQ(output.Text().find("File read error"), std::string::npos) << output.Text();
   server.CloseReadHandle("", handle);
 }
 
 TEST_F(PageCacheTest, FailedReadIsReportedAndNotCached) {
   std::string data = Pattern(4096, 4);
   FileServerHandle handle = Open("fail.bin", data);
-  CaptureOutput output;
+  DebugCapture output;
   server.failWith = Platform::ErrorIoDevice;
   StreamBlock failed = server.ReadPage(handle, 0, 4096);
   EXPECT_EQ(failed.length, 0u);
   EXPECT_TRUE(failed.buffer.IsNull());
   EXPECT_EQ(server.CachedPageCount(), 0);
-  EXPECT_NE(output.Get().find("File read error 45d"), std::string::npos) << output.Get();
+  EXPECT_NE(output.Text().find("File read error 45d"), std::string::npos) << output.Text();
 
   server.failWith = 0;
   StreamBlock good = server.ReadPage(handle, 0, 4096);

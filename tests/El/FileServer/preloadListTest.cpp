@@ -9,10 +9,11 @@
 #include "El/QStream/qbankList.hpp"
 #include "fileServerTestSupport.hpp"
 #include "tests/El/QStream/bankTestSupport.hpp"
+#include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
 
-using fstest::CaptureOutput;
 using fstest::TestServer;
+using testsupport::DebugCapture;
 
 namespace {
 
@@ -122,17 +123,17 @@ TEST_F(PreloadListTest, EntryLargerThanTheCacheLimitEndsTheList) {
   dir.Write("preload.ini", "a.bin:0:10\nbig.bin:0:2000\nc.bin:0:10\n");
   TestServer server(true);
   server.SetCacheLimit(4096);
-  CaptureOutput output;
+  DebugCapture output;
   server.Start();
   ASSERT_EQ(server.preloaded.size(), 1u);
   EXPECT_EQ(server.preloaded[0].name, "a.bin");
-  EXPECT_NE(output.Get().find("Max. preload capacity reached"), std::string::npos);
+  EXPECT_NE(output.Text().find("Max. preload capacity reached"), std::string::npos);
 }
 
 TEST_F(PreloadListTest, MissingListIsNoErrorAndTheFirstReadTriggersIt) {
   std::string path = dir.Write("g.bin", "g");
   TestServer server(true);
-  CaptureOutput output;
+  DebugCapture output;
   FileServerHandle handle = server.OpenReadHandle(path.c_str());
   EXPECT_TRUE(server.CheckReadHandle(handle));
   EXPECT_TRUE(server.preloaded.empty());
@@ -140,7 +141,7 @@ TEST_F(PreloadListTest, MissingListIsNoErrorAndTheFirstReadTriggersIt) {
   ReadHandleInfo *list = server.GetHandleCache().OpenOrFind(server, RString("preload.ini"), true);
   ASSERT_NE(list, nullptr);
   EXPECT_FALSE(list->IsValid());
-  EXPECT_EQ(output.Get().find("Error"), std::string::npos) << output.Get();
+  EXPECT_EQ(output.Text().find("Error"), std::string::npos) << output.Text();
   server.CloseReadHandle(path.c_str(), handle);
 }
 

@@ -11,10 +11,11 @@
 
 #include "Es/Platform/clocks.hpp"
 #include "fileServerTestSupport.hpp"
+#include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
 
-using fstest::CaptureOutput;
 using fstest::TestServer;
+using testsupport::DebugCapture;
 
 namespace {
 
@@ -47,9 +48,9 @@ TEST(FileServerRequestTest, RequestsCompleteAtOnce) {
   server.WaitForRequest(request);
   EXPECT_EQ(server.GetHandleCache().Count(), 1);
 
-  CaptureOutput output;
+  DebugCapture output;
   server.AddRequestHandler(request, handler, &context);
-  EXPECT_NE(output.Get().find("El/FileServer/fileServer(4278) : No handler can be attached to a NULL request"),
+  EXPECT_NE(output.Text().find("El/FileServer/fileServer(4278) : No handler can be attached to a NULL request"),
             std::string::npos);
 }
 

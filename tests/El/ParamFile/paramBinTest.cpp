@@ -11,23 +11,12 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
 #include "El/QStream/serializeBin.hpp"
-#include "Es/Platform/debugOutput.hpp"
+#include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace {
 
-std::string GBinLog;
-void CaptureBin(const char *text) { GBinLog += text; }
-
-struct BinLog {
-  Platform::DebugOutputCapture previous;
-  BinLog() {
-    GBinLog.clear();
-    previous = Platform::SetDebugOutputCapture(CaptureBin);
-  }
-  ~BinLog() { Platform::SetDebugOutputCapture(previous); }
-  bool Has(const std::string &text) const { return GBinLog.find(text) != std::string::npos; }
-};
+using testsupport::DebugCapture;
 
 std::string TextOf(const ParamFile &file) {
   QOStrStream out;
@@ -296,7 +285,7 @@ TEST(ParamBin, OldVersionsLoadAndAreReported) {
   Parse(reference, SampleText);
   const std::string expected = TextOf(reference);
   for (int version : {2, 3, 4, 7}) {
-    BinLog log;
+    DebugCapture log;
     ParamFile loaded;
     std::string bytes = version == 7 ? Version7Sample() : OldSample(version);
     ASSERT_EQ(LoadBytes(loaded, bytes), 0) << version;
@@ -310,7 +299,7 @@ TEST(ParamBin, OldVersionsLoadAndAreReported) {
 TEST(ParamBin, TextIndexRules) {
   // Version 7: an index equal to the table's size is a format error.
   {
-    BinLog log;
+    DebugCapture log;
     ParamFile loaded;
     EXPECT_EQ(LoadBytes(loaded, Version7Sample(8)), 4);
     EXPECT_TRUE(log.Has("El/ParamFile/paramFile(") && log.Has(") : FileStructure error"));
@@ -326,7 +315,7 @@ TEST(ParamBin, TextIndexRules) {
 
 TEST(ParamBin, RefusedVersionsAndNonBinaryInput) {
   for (int version : {5, 6, 1, 9}) {
-    BinLog log;
+    DebugCapture log;
     Bytes b;
     b.Int(0x50617200).Int(0).Int(version).Int(16).Str("").Byte(0).Int(21).Int(0);
     ParamFile loaded;
@@ -365,13 +354,13 @@ TEST(ParamBin, FilesOnDisk) {
   Bytes b;
   b.Int(0x50617200).Int(0).Int(5);
   const std::string v5 = dir.Write("v5.bin", b.s);
-  BinLog log;
+  DebugCapture log;
   EXPECT_FALSE(ParamFileParseBinOrTxt(text, v5.c_str()));
   EXPECT_TRUE(log.Has("Bad version 5 in ParamFile"));
 }
 
 TEST(ParamBin, UnknownRecordsAndAccess) {
-  BinLog log;
+  DebugCapture log;
   Bytes b;
   b.Int(0x50617200).Int(0).Int(8);
   size_t variables = b.Placeholder();
@@ -414,11 +403,11 @@ TEST(ParamBin, BaseThatIsALaterSiblingIsLost) {
   a->SetBase(nullptr);
   b->SetBase(nullptr);
 
-  BinLog log;
+  DebugCapture log;
   ParamFile loaded;
   ASSERT_EQ(LoadBytes(loaded, bin), 0);
   EXPECT_EQ(loaded.GetClass("A")->GetBasePointer(), nullptr);
-  EXPECT_TRUE(log.Has("Cannot find base Later for ")) << GBinLog;
+  EXPECT_TRUE(log.Has("Cannot find base Later for ")) << log.Text();
   EXPECT_EQ(loaded.GetClass("B")->GetBasePointer(), loaded.GetClass("Later").GetPointer());
 }
 
@@ -509,7 +498,7 @@ TEST(ParamBin, EveryTruncationEndsCleanly) {
   Parse(source, SampleText);
   std::vector<std::string> files = {BinaryOf(source), OldSample(2), OldSample(3), OldSample(4),
                                     Version7Sample()};
-  BinLog quiet;
+  DebugCapture quiet;
   for (const std::string &bin : files) {
     for (size_t n = 0; n < bin.size(); ++n) {
       // An own copy of the prefix, so that a read past it is seen.

@@ -7,23 +7,12 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
-#include "Es/Platform/debugOutput.hpp"
+#include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace {
 
-std::string GLog;
-void Capture(const char *text) { GLog += text; }
-
-struct LogCapture {
-  Platform::DebugOutputCapture previous;
-  LogCapture() {
-    GLog.clear();
-    previous = Platform::SetDebugOutputCapture(Capture);
-  }
-  ~LogCapture() { Platform::SetDebugOutputCapture(previous); }
-  bool Has(const std::string &text) const { return GLog.find(text) != std::string::npos; }
-};
+using testsupport::DebugCapture;
 
 int ParseString(ParamFile &file, const std::string &text, const char *name = "") {
   return file.ParseText(text.data(), text.size(), name);
@@ -43,7 +32,7 @@ struct ProfileScope {
 } // namespace
 
 TEST(ParamValues, ConversionsOfTextValues) {
-  LogCapture log;
+  DebugCapture log;
   ParamFile file;
   file.Add(RStringB("hex"), RString("0x1F"));
   file.Add(RStringB("half"), RString("1.5"));
@@ -62,7 +51,7 @@ TEST(ParamValues, ConversionsOfTextValues) {
 }
 
 TEST(ParamValues, TrailingBlankIsEvaluatedAndNoFileReports) {
-  LogCapture log;
+  DebugCapture log;
   ParamFile file;
   file.Add(RStringB("a"), RString(" 12"));
   file.Add(RStringB("b"), RString("12 "));
@@ -72,7 +61,7 @@ TEST(ParamValues, TrailingBlankIsEvaluatedAndNoFileReports) {
 }
 
 TEST(ParamValues, SetInvalidFloatStoresZero) {
-  LogCapture log;
+  DebugCapture log;
   ParamFile file;
   file.Add(RStringB("a"), RString("x"));
   (file >> "a")->SetValue(INFINITY);
@@ -81,14 +70,14 @@ TEST(ParamValues, SetInvalidFloatStoresZero) {
 }
 
 TEST(ParamAccess, MissingMemberReportsContextAndChainsOnErrorEntry) {
-  LogCapture log;
+  DebugCapture log;
   ParamFile file;
   ASSERT_EQ(ParseString(file, "class CfgVehicles { class Car { maxSpeed = 100; }; };", "bin\\config.cpp"), 0);
   EXPECT_EQ((file >> "CFGVEHICLES" >> "Car" >> "maxSpeed")->GetInt(), 100);
   ParamEntryPtr missing = file >> "CFGVEHICLES" >> "Car" >> "nope";
   EXPECT_TRUE(log.Has("No entry 'bin\\config.cpp/CfgVehicles/Car.nope'."));
   EXPECT_TRUE(missing->IsError());
-  GLog.clear();
+  log.Clear();
   ParamEntryPtr again = missing >> "more";
   EXPECT_TRUE(again->IsError());
   EXPECT_TRUE(log.Has("No entry '"));
@@ -110,7 +99,7 @@ TEST(ParamAccess, InheritedValueOwnersAndEnclosingClassesNotSearched) {
 }
 
 TEST(ParamArrays, SetValuePastEndAndReadPastEnd) {
-  LogCapture log;
+  DebugCapture log;
   ParamFile file;
   ParamEntryPtr arr = file.AddArray(RStringB("a"));
   arr->AddValue(RString("x"));
@@ -176,15 +165,15 @@ TEST(ParamText, Errors) {
       {"l[] = {1, 2", 3, "EOF encountered."},
   };
   for (const Case &c : cases) {
-    LogCapture log;
+    DebugCapture log;
     ParamFile file;
     EXPECT_EQ(ParseString(file, c.text), c.result) << c.text;
-    if (c.message) EXPECT_TRUE(log.Has(c.message)) << c.text << "\n" << GLog;
+    if (c.message) EXPECT_TRUE(log.Has(c.message)) << c.text << "\n" << log.Text();
   }
 }
 
 TEST(ParamText, WarningsAndDuplicates) {
-  LogCapture log;
+  DebugCapture log;
   ParamFile file;
   ASSERT_EQ(ParseString(file, "class A { x = 1 };\nclass B { y = \"q\" z = 2; };\nv = 1; v = 2;\nw = abc\n"), 0);
   EXPECT_TRUE(log.Has("'/A.x': Missing ';' prior '}'"));
@@ -196,10 +185,10 @@ TEST(ParamText, WarningsAndDuplicates) {
 }
 
 TEST(ParamText, LineDirectivesSetTheReportedPosition) {
-  LogCapture log;
+  DebugCapture log;
   ParamFile file;
   EXPECT_EQ(ParseString(file, "#line 40 \"cfg\\models.hpp\"\na = 1;\nb ? 2;\n"), 3);
-  EXPECT_TRUE(log.Has("File cfg\\models.hpp, line 41: '.b': '?' encountered instead of '='")) << GLog;
+  EXPECT_TRUE(log.Has("File cfg\\models.hpp, line 41: '.b': '?' encountered instead of '='")) << log.Text();
 }
 
 TEST(ParamText, StringsWithQuotesAndLineContinuation) {
@@ -243,7 +232,7 @@ TEST(ParamText, ParseSaveParseGivesAnEqualTree) {
 }
 
 TEST(ParamText, DeepNestingFailsAsSyntaxError) {
-  LogCapture log;
+  DebugCapture log;
   std::string classes, arrays = "a[]=";
   for (int i = 0; i < 100000; ++i) classes += "class C{";
   for (int i = 0; i < 100000; ++i) arrays += "{";
@@ -280,7 +269,7 @@ TEST(ParamMerge, ReplacedValuesMoveToTheEnd) {
 }
 
 TEST(ParamMerge, DeleteOfReferencedClassIsRefused) {
-  LogCapture log;
+  DebugCapture log;
   ParamFile dst, src;
   ASSERT_EQ(ParseString(dst, "class B { v = 1; }; class C: B {}; class Free {};"), 0);
   ASSERT_EQ(ParseString(src, "delete B; delete Free;"), 0);
@@ -292,7 +281,7 @@ TEST(ParamMerge, DeleteOfReferencedClassIsRefused) {
 }
 
 TEST(ParamMerge, ArraysShareItemsAndAccessModesProtect) {
-  LogCapture log;
+  DebugCapture log;
   ParamFile dst, src;
   ASSERT_EQ(ParseString(dst, "class P { access = 1; v = 1; l[] = {1}; };"), 0);
   ASSERT_EQ(ParseString(src, "class P { v = 2; n = 3; class Sub { q = 1; }; };\nlist[] = {7, 8};"), 0);
@@ -306,7 +295,7 @@ TEST(ParamMerge, ArraysShareItemsAndAccessModesProtect) {
 }
 
 TEST(ParamMerge, BaseChangeAndMissingBase) {
-  LogCapture log;
+  DebugCapture log;
   ParamFile dst, src;
   ASSERT_EQ(ParseString(dst, "class A { a = 1; }; class B { b = 1; }; class X: A {};"), 0);
   ASSERT_EQ(ParseString(src, "class B {}; class X: B {};"), 0);

@@ -7,21 +7,11 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
-#include "Es/Platform/debugOutput.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace {
 
-std::string GLog;
-void Capture(const char *text) { GLog += text; }
-
-struct LogCapture {
-  Platform::DebugOutputCapture previous;
-  LogCapture() {
-    GLog.clear();
-    previous = Platform::SetDebugOutputCapture(Capture);
-  }
-  ~LogCapture() { Platform::SetDebugOutputCapture(previous); }
-};
+using testsupport::DebugCapture;
 
 // Bases point across subtrees and into deeper levels, so that a class is
 // locked by classes destroyed both before and after it.
@@ -31,27 +21,27 @@ const char GTree[] =
     "class C { class C1 : B { class C11 : B2 { class C111 : A21 {}; }; }; };\n";
 
 TEST(ParamTree, DestroyingAFileLeavesNoClassLocked) {
-  LogCapture log;
+  DebugCapture log;
   {
     ParamFile file;
     ASSERT_EQ(file.ParseText(GTree, sizeof GTree - 1), 0);
     ASSERT_TRUE((file >> "C" >> "C1" >> "C11" >> "C111")->IsClass());
   }
-  EXPECT_EQ(GLog.find("lock count"), std::string::npos) << GLog;
+  EXPECT_EQ(log.Text().find("lock count"), std::string::npos) << log.Text();
 }
 
 TEST(ParamTree, ClearingAndReusingAFileLeavesNoClassLocked) {
-  LogCapture log;
+  DebugCapture log;
   ParamFile file;
   ASSERT_EQ(file.ParseText(GTree, sizeof GTree - 1), 0);
   ASSERT_EQ(file.ParseText(GTree, sizeof GTree - 1), 0);
   EXPECT_EQ((file >> "C" >> "C1" >> "C11" >> "C111" >> "A11" >> "x")->GetInt(), 1);
   file.Clear();
-  EXPECT_EQ(GLog.find("lock count"), std::string::npos) << GLog;
+  EXPECT_EQ(log.Text().find("lock count"), std::string::npos) << log.Text();
 }
 
 TEST(ParamTree, ClassDestroyedOnItsOwnReleasesItsSubtree) {
-  LogCapture log;
+  DebugCapture log;
   {
     ParamFile file;
     ASSERT_EQ(file.ParseText(GTree, sizeof GTree - 1), 0);
@@ -63,13 +53,13 @@ TEST(ParamTree, ClassDestroyedOnItsOwnReleasesItsSubtree) {
     ASSERT_GE(index, 0);
     file.RemoveEntryAt(index);
     EXPECT_EQ(file.FindIndex("B"), -1);
-    EXPECT_EQ(GLog.find("lock count"), std::string::npos) << GLog;
+    EXPECT_EQ(log.Text().find("lock count"), std::string::npos) << log.Text();
   }
-  EXPECT_EQ(GLog.find("lock count"), std::string::npos) << GLog;
+  EXPECT_EQ(log.Text().find("lock count"), std::string::npos) << log.Text();
 }
 
 TEST(ParamTree, StandaloneClassWithLinkedChildrenDestroysCleanly) {
-  LogCapture log;
+  DebugCapture log;
   auto *root = new ParamClass(RStringB("Root"));
   ParamClassPtr first = root->AddClass(RStringB("First"));
   ParamClassPtr second = root->AddClass(RStringB("Second"));
@@ -80,7 +70,7 @@ TEST(ParamTree, StandaloneClassWithLinkedChildrenDestroysCleanly) {
   second = ParamClassPtr();
   inner = ParamClassPtr();
   delete root;
-  EXPECT_EQ(GLog.find("lock count"), std::string::npos) << GLog;
+  EXPECT_EQ(log.Text().find("lock count"), std::string::npos) << log.Text();
 }
 
 TEST(ParamTree, ReadGivesEveryClassTheSourceOrNone) {

@@ -6,21 +6,11 @@
 #include "El/QStream/fileBuffer.hpp"
 #include "El/QStream/qstream.hpp"
 #include "El/Xml/xml.hpp"
-#include "Es/Platform/debugOutput.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace {
 
-std::string GCaptured;
-void Capture(const char *text) { GCaptured += text; }
-
-struct DebugCapture {
-  Platform::DebugOutputCapture previous;
-  DebugCapture() {
-    GCaptured.clear();
-    previous = Platform::SetDebugOutputCapture(Capture);
-  }
-  ~DebugCapture() { Platform::SetDebugOutputCapture(previous); }
-};
+using testsupport::DebugCapture;
 
 // Records every event as one text.
 class Recorder : public SAXParser {
@@ -104,11 +94,11 @@ TEST(SAXParser, Entities) {
   DebugCapture capture;
   EXPECT_EQ(Parse("<a>&AMP;&amp;&#65;&lt;&gt;&apos;&quot;</a>"),
             (Events{"doc", "<a", "'&&A<>'\"'", "</a", "/doc"}));
-  EXPECT_TRUE(GCaptured.empty());
+  EXPECT_TRUE(capture.Text().empty());
   // Character references keep the low 8 bits.
   EXPECT_EQ(Parse("<a>&#321;</a>"), (Events{"doc", "<a", "'A'", "</a", "/doc"}));
   EXPECT_EQ(Parse("<a>x&foo;y</a>"), (Events{"doc", "<a", "'x?y'", "</a", "/doc"}));
-  EXPECT_EQ(GCaptured, "Unknown entity: 'foo'\n");
+  EXPECT_EQ(capture.Text(), "Unknown entity: 'foo'\n");
 }
 
 TEST(SAXParser, EntitiesInAttributeValues) {
@@ -130,11 +120,11 @@ TEST(SAXParser, SkippedConstructs) {
 TEST(SAXParser, MalformedStartTags) {
   DebugCapture capture;
   EXPECT_EQ(Parse("<a x='1' ='2' y='3'>t</a>"), (Events{"doc", "<a x=1 y=3", "'t'", "</a", "/doc"}));
-  EXPECT_EQ(GCaptured,
+  EXPECT_EQ(capture.Text(),
             "XML parsing error: empty attribute name\n  <a\n    x = \"1\"\n");
-  GCaptured.clear();
+  capture.Clear();
   EXPECT_EQ(Parse("<a/ b>t"), (Events{"doc", "<a", "</a", "'t'", "/doc"}));
-  EXPECT_EQ(GCaptured, "xml(263) : Assertion failed 'c == '>''\n");
+  EXPECT_EQ(capture.Text(), "xml(263) : Assertion failed 'c == '>''\n");
   // Mismatched end tags are passed on as they come.
   EXPECT_EQ(Parse("<a><b></c></a>"), (Events{"doc", "<a", "<b", "</c", "</a", "/doc"}));
 }
@@ -145,11 +135,11 @@ TEST(SAXParser, ConverterFormStopsOnEmptyAttributeName) {
   r.SetConverterForm(true);
   EXPECT_FALSE(ParseText(r, "<a ='2'>t</a>"));
   EXPECT_EQ(r.events, (Events{"doc"}));
-  EXPECT_TRUE(GCaptured.empty());
+  EXPECT_TRUE(capture.Text().empty());
   Recorder s;
   s.SetConverterForm(true);
   EXPECT_TRUE(ParseText(s, "<a/ b>"));
-  EXPECT_EQ(GCaptured, "xml(238) : Assertion failed 'c == '>''\n");
+  EXPECT_EQ(capture.Text(), "xml(238) : Assertion failed 'c == '>''\n");
 }
 
 TEST(SAXParser, StopFromCallback) {
@@ -166,7 +156,7 @@ TEST(SAXParser, UnreadableSourceIsAnError) {
   in.Open("/nonexistent-folder-for-xml-test/none.xml");
   EXPECT_FALSE(r.Parse(in));
   EXPECT_EQ(r.events, (Events{"doc"}));
-  EXPECT_EQ(GCaptured, "XML parsing error: cannot read the source file\n");
+  EXPECT_EQ(capture.Text(), "XML parsing error: cannot read the source file\n");
 }
 
 TEST(SAXParser, LongItemsAcrossBlocks) {

@@ -8,6 +8,7 @@
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 #include "tests/Es/Containers/lineCapture.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace {
 
@@ -79,9 +80,9 @@ TEST(AutoArray, OutOfRangeDeleteReportsAndKeepsTheArray) {
   for (const Case &c : cases) {
     AutoArray<int> a;
     for (int i = 0; i < 5; ++i) a.Add(i * 10);
-    LineCapture capture;
+    testsupport::DebugCapture capture;
     a.Delete(c.index, c.n);
-    EXPECT_EQ(capture.Lines(), OutOfRangeLine) << c.index << "," << c.n;
+    EXPECT_EQ(capture.Text(), OutOfRangeLine) << c.index << "," << c.n;
     EXPECT_EQ(Contents(a), (std::vector<int>{0, 10, 20, 30, 40})) << c.index << "," << c.n;
     EXPECT_EQ(a.MaxSize(), 32);
   }
@@ -90,14 +91,14 @@ TEST(AutoArray, OutOfRangeDeleteReportsAndKeepsTheArray) {
 TEST(AutoArray, DeleteMovesTheTailDown) {
   AutoArray<int> a;
   for (int i = 0; i < 6; ++i) a.Add(i);
-  LineCapture capture;
+  testsupport::DebugCapture capture;
   a.Delete(1, 2);
   EXPECT_EQ(Contents(a), (std::vector<int>{0, 3, 4, 5}));
   a.Delete(3);
   EXPECT_EQ(Contents(a), (std::vector<int>{0, 3, 4}));
   a.Delete(0, 0);
   EXPECT_EQ(Contents(a), (std::vector<int>{0, 3, 4}));
-  EXPECT_EQ(capture.Lines(), "");
+  EXPECT_EQ(capture.Text(), "");
 }
 
 TEST(AutoArray, ObjectElementsAreConstructedAndDestroyedOnce) {
@@ -254,7 +255,7 @@ TEST(MemAllocSA, ScratchStorageThenGlobalHeap) {
 
 TEST(MemAllocSA, ADestroyedAllocatorStillInUseIsReported) {
   alignas(8) char storage[64];
-  LineCapture capture;
+  testsupport::DebugCapture capture;
   {
     MemAllocSA alloc(storage, sizeof(storage));
     size_t bytes = 16;
@@ -267,12 +268,12 @@ TEST(MemAllocSA, ADestroyedAllocatorStillInUseIsReported) {
     EXPECT_NE(heap, storage);
     alloc.Free(heap);
   }
-  EXPECT_EQ(capture.Lines(), "Es/Memory/memAlloc(339) : Assertion failed '_size>=0'\n");
+  EXPECT_EQ(capture.Text(), "Es/Memory/memAlloc(339) : Assertion failed '_size>=0'\n");
 }
 
 TEST(MemAllocSA, ArrayClearedBeforeItsAllocatorReportsNothing) {
   alignas(8) char storage[256];
-  LineCapture capture;
+  testsupport::DebugCapture capture;
   {
     AutoArray<int, MemAllocSA> a(MemAllocSA(storage, sizeof(storage)));
     a.Add(1);
@@ -280,7 +281,7 @@ TEST(MemAllocSA, ArrayClearedBeforeItsAllocatorReportsNothing) {
     EXPECT_EQ(a.MaxSize(), 64);
     EXPECT_EQ(static_cast<void *>(a.Data()), static_cast<void *>(storage));
   }
-  EXPECT_EQ(capture.Lines(), "");
+  EXPECT_EQ(capture.Text(), "");
 }
 
 TEST(MemAllocLocal, InsideStorageFirstThenHeap) {

@@ -9,6 +9,7 @@
 #include "Es/Containers/refArray.hpp"
 #include "Es/Memory/memFunctions.hpp"
 #include "tests/Es/Containers/lineCapture.hpp"
+#include "tests/support/debugCapture.hpp"
 
 TEST(MemFunctions, DefaultAnswers) {
   ASSERT_NE(GMemFunctions, nullptr);
@@ -51,9 +52,9 @@ TEST(CompactBuf, ReleaseFreesAndDeleteThroughTheClassIsReported) {
   buf->AddRef();
   buf->AddRef();
   {
-    LineCapture capture;
+    testsupport::DebugCapture capture;
     delete buf;  // must free nothing
-    EXPECT_EQ(capture.Lines(), "Es/Containers/compactBuf(97) : delete: Should be never used.\n");
+    EXPECT_EQ(capture.Text(), "Es/Containers/compactBuf(97) : delete: Should be never used.\n");
   }
   EXPECT_EQ(buf->Release(), 1);
   EXPECT_EQ(Tracked::Live(), 3);

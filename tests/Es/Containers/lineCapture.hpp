@@ -1,31 +1,4 @@
 #pragma once
-// Collects what the frame writes to the debugger output while in scope.
-#include <string>
-
-#include "Es/Platform/debugOutput.hpp"
-
-class LineCapture {
-public:
-  LineCapture() {
-    Text().clear();
-    _previous = Platform::SetDebugOutputCapture(&Capture);
-  }
-  ~LineCapture() { Platform::SetDebugOutputCapture(_previous); }
-  LineCapture(const LineCapture &) = delete;
-  LineCapture &operator=(const LineCapture &) = delete;
-
-  const std::string &Lines() const { return Text(); }
-
-private:
-  static std::string &Text() {
-    static std::string text;
-    return text;
-  }
-  static void Capture(const char *text) { Text() += text; }
-
-  Platform::DebugOutputCapture _previous = nullptr;
-};
-
 // Counts live instances, so tests see that every element is destroyed once.
 struct Tracked {
   static int &Live() {

@@ -6,26 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "Es/Platform/debugOutput.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace {
 
-std::vector<std::string> GSink;
-void Capture(const char *text) { GSink.push_back(text); }
-
-// Collects the debugger output of one test.
-class DebugSink {
-public:
-  DebugSink() {
-    GSink.clear();
-    _previous = Platform::SetDebugOutputCapture(Capture);
+// The caught debugger output cut into lines, each keeping its newline; text
+// after the last newline is a line of its own.
+std::vector<std::string> SplitLines(const std::string &text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
   }
-  ~DebugSink() { Platform::SetDebugOutputCapture(_previous); }
-  const std::vector<std::string> &Lines() const { return GSink; }
-
-private:
-  Platform::DebugOutputCapture _previous;
-};
+  return lines;
+}
 
 // Installs a frame object for one test and restores the previous one.
 class FrameScope {
@@ -60,15 +57,16 @@ public:
 } // namespace
 
 TEST(AppFrame, LogLineAppendsNewlineUpTo510Characters) {
-  DebugSink sink;
+  testsupport::DebugCapture capture;
   struct Case { size_t length; std::string expected; };
   for (const Case &c : {Case{0, "\n"}, Case{510, std::string(510, 'x') + "\n"},
                         Case{511, std::string(511, 'x')}, Case{600, std::string(511, 'x')}}) {
-    GSink.clear();
+    capture.Clear();
     std::string text(c.length, 'x');
     LogDebugLine("%s", text.c_str());
-    ASSERT_EQ(sink.Lines().size(), 1u) << c.length;
-    EXPECT_EQ(sink.Lines()[0], c.expected) << c.length;
+    std::vector<std::string> lines = SplitLines(capture.Text());
+    ASSERT_EQ(lines.size(), 1u) << c.length;
+    EXPECT_EQ(lines[0], c.expected) << c.length;
   }
 }
 
@@ -93,12 +91,13 @@ TEST(AppFrame, EveryLineKindGoesThroughLogLine) {
 }
 
 TEST(AppFrame, AssertionAndCheckLines) {
-  DebugSink sink;
+  testsupport::DebugCapture capture;
   FailedAssertion("Es/Containers/array", 844, "index < _n");
   FailedCheck("El/QStream/ssCompress", 120, "Bad checksum");
-  ASSERT_EQ(sink.Lines().size(), 2u);
-  EXPECT_EQ(sink.Lines()[0], "Es/Containers/array(844) : Assertion failed 'index < _n'\n");
-  EXPECT_EQ(sink.Lines()[1], "El/QStream/ssCompress(120) : Bad checksum\n");
+  std::vector<std::string> lines = SplitLines(capture.Text());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Es/Containers/array(844) : Assertion failed 'index < _n'\n");
+  EXPECT_EQ(lines[1], "El/QStream/ssCompress(120) : Bad checksum\n");
 }
 
 TEST(AppFrame, BaseFrameNeutralAnswers) {
@@ -178,10 +177,7 @@ TEST(AppFrame, MicrosecondClock) {
 }
 
 TEST(AppFrameFormatting, ExponentsHaveThreeDigitsAsTheSystemPrintsThem) {
-  static std::string captured;
-  captured.clear();
-  auto previous = Platform::SetDebugOutputCapture([](const char *text) { captured += text; });
+  testsupport::DebugCapture capture;
   LogDebugLine("Warning: rounding float value %g", 1e10);
-  Platform::SetDebugOutputCapture(previous);
-  EXPECT_EQ(captured, "Warning: rounding float value 1e+010\n");
+  EXPECT_EQ(capture.Text(), "Warning: rounding float value 1e+010\n");
 }

@@ -8,27 +8,21 @@
 
 #include "Es/Framework/appInfo.hpp"
 #include "Es/Framework/errorCapture.hpp"
-#include "Es/Platform/debugOutput.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace {
 
-std::string GSink;
-void Capture(const char *text) { GSink += text; }
-
+// Installs the converter frame for one test and catches its debugger output.
 class ConverterFrameScope {
 public:
-  ConverterFrameScope() {
-    GSink.clear();
-    _previousCapture = Platform::SetDebugOutputCapture(Capture);
-    _previousFrame = InstallConverterFrame();
-  }
-  ~ConverterFrameScope() {
-    GFrameFunctions = _previousFrame;
-    Platform::SetDebugOutputCapture(_previousCapture);
-  }
+  ConverterFrameScope() : _previousFrame(InstallConverterFrame()) {}
+  ~ConverterFrameScope() { GFrameFunctions = _previousFrame; }
+  std::string Text() const { return _capture.Text(); }
 
 private:
-  Platform::DebugOutputCapture _previousCapture;
+  // Declared first: catches from before the frame is installed until after
+  // the previous one is back.
+  testsupport::DebugCapture _capture;
   AppFrameFunctions *_previousFrame;
 };
 
@@ -56,7 +50,7 @@ TEST(VRNFrame, ReportLinesGoToStandardErrorAndTheSink) {
   LogListLine("list %d", 5);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "report 2\nerror 3\nwarning 4\n");
-  EXPECT_EQ(GSink, "debug 1\nreport 2\nerror 3\nwarning 4\nlist 5\n");
+  EXPECT_EQ(scope.Text(), "debug 1\nreport 2\nerror 3\nwarning 4\nlist 5\n");
 }
 
 TEST(VRNFrame, ErrorMessagesAreCountedInTheCaptureScope) {

@@ -8,18 +8,9 @@
 #include <vector>
 
 #include "Es/Memory/fastAlloc.hpp"
-#include "Es/Platform/debugOutput.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace {
-
-std::string Captured;
-void Capture(const char *text) { Captured += text; }
-
-struct CaptureScope {
-  Platform::DebugOutputCapture previous;
-  CaptureScope() : previous(Platform::SetDebugOutputCapture(Capture)) { Captured.clear(); }
-  ~CaptureScope() { Platform::SetDebugOutputCapture(previous); }
-};
 
 uint32_t Word(const void *p, int i) {
   uint32_t v;
@@ -118,16 +109,16 @@ TEST(FastAlloc, PatternsMarkNewAndFreedPayloads) {
 }
 
 TEST(FastAlloc, CorruptedHeaderIsReportedAndNothingFreed) {
-  CaptureScope capture;
+  testsupport::DebugCapture capture;
   FastAlloc a(8, "corrupt");
   void *p = a.Alloc();
   FastAlloc::Chunk *chunk = FastAlloc::ChunkOf(p);
   chunk->null1 = 0x55;
   EXPECT_EQ(FastAlloc::AllocatorOf(p), nullptr);
   a.Free(p);
-  EXPECT_NE(Captured.find("Es/Memory/fastAlloc(349) : FastAlloc chunk header corrupted."), std::string::npos)
-      << Captured;
-  EXPECT_NE(Captured.find(", null 55"), std::string::npos) << Captured;
+  EXPECT_NE(capture.Text().find("Es/Memory/fastAlloc(349) : FastAlloc chunk header corrupted."), std::string::npos)
+      << capture.Text();
+  EXPECT_NE(capture.Text().find(", null 55"), std::string::npos) << capture.Text();
   EXPECT_EQ(a.LiveCount(), 2);
   chunk->null1 = 0;
   a.Free(p);
@@ -135,7 +126,7 @@ TEST(FastAlloc, CorruptedHeaderIsReportedAndNothingFreed) {
 }
 
 TEST(FastAlloc, IntegrityCheckFindsBadFreeLink) {
-  CaptureScope capture;
+  testsupport::DebugCapture capture;
   FastAlloc a(12, "check");
   void *p1 = a.Alloc();
   void *p2 = a.Alloc();
@@ -151,9 +142,9 @@ TEST(FastAlloc, IntegrityCheckFindsBadFreeLink) {
   uint32_t bad = 8;
   std::memcpy(p2, &bad, 4);
   EXPECT_FALSE(a.CheckIntegrity());
-  EXPECT_NE(Captured.find("Bad pointer"), std::string::npos) << Captured;
-  EXPECT_NE(Captured.find("in check not valid"), std::string::npos) << Captured;
-  Captured.clear();
+  EXPECT_NE(capture.Text().find("Bad pointer"), std::string::npos) << capture.Text();
+  EXPECT_NE(capture.Text().find("in check not valid"), std::string::npos) << capture.Text();
+  capture.Clear();
   // A free list that loops ends the walk instead of hanging.
   uint32_t self = uint32_t(static_cast<char *>(p2) - reinterpret_cast<char *>(chunk));
   std::memcpy(p2, &self, 4);
@@ -165,11 +156,11 @@ TEST(FastAlloc, IntegrityCheckFindsBadFreeLink) {
 }
 
 TEST(FastAlloc, ReleaseWithLiveElementsDefersChunkDeletion) {
-  CaptureScope capture;
+  testsupport::DebugCapture capture;
   auto a = std::make_unique<FastAlloc>(16, "late");
   void *p = a->Alloc();
   a->Release();
-  EXPECT_NE(Captured.find("FastAlloc late not free when destructed."), std::string::npos);
+  EXPECT_NE(capture.Text().find("FastAlloc late not free when destructed."), std::string::npos);
   EXPECT_EQ(a->AllocatedBytes(), 4096u);
   a->Free(p);  // the last element takes the chunks with it
   EXPECT_EQ(a->AllocatedBytes(), 0u);
@@ -213,16 +204,16 @@ public:
 };
 
 TEST(FastAlloc, ChunkFromAddressOfAlignedChunks) {
-  CaptureScope capture;
+  testsupport::DebugCapture capture;
   AlignedAlloc a;
   char *p = static_cast<char *>(a.Alloc());
   EXPECT_EQ(FastAlloc::ChunkFromAddress(p + 6, 4096), &a);
-  EXPECT_TRUE(Captured.empty()) << Captured;
+  EXPECT_TRUE(capture.Text().empty()) << capture.Text();
   a.Free(p);
 }
 
 TEST(FastCAlloc, RegistersReportsAndOverflows) {
-  CaptureScope capture;
+  testsupport::DebugCapture capture;
   int before = FastCAlloc::RegisteredCount();
   {
     FastCAlloc small(12, "small");
@@ -235,14 +226,14 @@ TEST(FastCAlloc, RegistersReportsAndOverflows) {
     void *b2 = big.Alloc();
     EXPECT_EQ(FastCAlloc::TotalAllocated(), small.AllocatedBytes() + big.AllocatedBytes());
     EXPECT_EQ(FastCAlloc::TotalRequested(), small.RequestedBytes() + big.RequestedBytes());
-    Captured.clear();
+    capture.Clear();
     FastCAlloc::ReportMemory();
-    size_t bigAt = Captured.find("       big: requested 300, allocated 4096");
-    size_t smallAt = Captured.find("     small: requested 24, allocated 4096");
-    EXPECT_NE(bigAt, std::string::npos) << Captured;
-    EXPECT_NE(smallAt, std::string::npos) << Captured;
+    size_t bigAt = capture.Text().find("       big: requested 300, allocated 4096");
+    size_t smallAt = capture.Text().find("     small: requested 24, allocated 4096");
+    EXPECT_NE(bigAt, std::string::npos) << capture.Text();
+    EXPECT_NE(smallAt, std::string::npos) << capture.Text();
     EXPECT_LT(bigAt, smallAt);
-    EXPECT_EQ(Captured.find("Assertion failed"), std::string::npos);
+    EXPECT_EQ(capture.Text().find("Assertion failed"), std::string::npos);
     small.Free(s);
     big.Free(b1);
     big.Free(b2);
@@ -254,19 +245,19 @@ TEST(FastCAlloc, RegistersReportsAndOverflows) {
   // Fill the table: the 257th is reported and stays unregistered.
   std::vector<std::unique_ptr<FastCAlloc>> many;
   for (int i = before; i < FastCAlloc::MaxRegistered; ++i) many.push_back(std::make_unique<FastCAlloc>(8, "m"));
-  Captured.clear();
+  capture.Clear();
   auto extra = std::make_unique<FastCAlloc>(8, "extra");
   EXPECT_EQ(FastCAlloc::RegisteredCount(), FastCAlloc::MaxRegistered);
-  EXPECT_NE(Captured.find("Es/Memory/fastAlloc(646) : Out of FastCAlloc slots"), std::string::npos) << Captured;
-  Captured.clear();
+  EXPECT_NE(capture.Text().find("Es/Memory/fastAlloc(646) : Out of FastCAlloc slots"), std::string::npos) << capture.Text();
+  capture.Clear();
   extra.reset();
-  EXPECT_NE(Captured.find("Es/Memory/fastAlloc(675) : FastCAlloc not listed?"), std::string::npos) << Captured;
+  EXPECT_NE(capture.Text().find("Es/Memory/fastAlloc(675) : FastCAlloc not listed?"), std::string::npos) << capture.Text();
   // Removing from the middle keeps the others listed.
   many[1].reset();
   EXPECT_EQ(FastCAlloc::RegisteredCount(), FastCAlloc::MaxRegistered - 1);
-  Captured.clear();
+  capture.Clear();
   many.clear();
-  EXPECT_TRUE(Captured.empty()) << Captured;
+  EXPECT_TRUE(capture.Text().empty()) << capture.Text();
   EXPECT_EQ(FastCAlloc::RegisteredCount(), before);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Es/Platform/debugOutput.hpp"
+#include "tests/support/debugCapture.hpp"
 
 TEST(RStringBank, GrowsFrom15To31AtThe241stText) {
   RStringBank bank;
@@ -84,22 +84,15 @@ TEST(RStringBank, ForEachVisitsEveryEntryAndSurvivesRemoval) {
   EXPECT_EQ(bank.EntryCount(), 0);
 }
 
-namespace {
-std::string GCaptured;
-void Capture(const char *text) { GCaptured += text; }
-} // namespace
-
 TEST(RStringBank, DestructionReportsLateReleases) {
   RString keep;
-  GCaptured.clear();
-  auto previous = Platform::SetDebugOutputCapture(Capture);
+  testsupport::DebugCapture capture;
   {
     RStringBank bank;
     keep = bank.Add("late");
     bank.Add("onTime");
   }
-  Platform::SetDebugOutputCapture(previous);
-  EXPECT_EQ(GCaptured, "RStringBank destruct\nError: String late late release (2)\n");
+  EXPECT_EQ(capture.Text(), "RStringBank destruct\nError: String late late release (2)\n");
   EXPECT_EQ(keep.RefCounter(), 1);
 }
 

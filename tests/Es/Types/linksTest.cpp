@@ -1,13 +1,13 @@
 #include "Es/Types/lLinks.hpp"
 #include "Es/Types/links.hpp"
 
-#include "Es/Platform/debugOutput.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <new>
 #include <string>
+
+#include "tests/support/debugCapture.hpp"
 
 namespace {
 
@@ -117,9 +117,6 @@ TEST(TLink, AssignmentMovesBetweenListsAndUnlinkLeaves)
   x.RemoveAllLinks();
 }
 
-std::string gCaptured;
-void Capture(const char *text) { gCaptured += text; }
-
 TEST(TLink, ALinkMissingFromItsTargetsListIsReported)
 {
   Node node;
@@ -129,12 +126,10 @@ TEST(TLink, ALinkMissingFromItsTargetsListIsReported)
   std::memcpy(raw, static_cast<void *>(&real), sizeof raw);
   auto *stray = std::launder(reinterpret_cast<TLink<Node> *>(raw));
 
-  gCaptured.clear();
-  auto previous = Platform::SetDebugOutputCapture(&Capture);
+  testsupport::DebugCapture capture;
   stray->Unlink();
-  Platform::SetDebugOutputCapture(previous);
 
-  EXPECT_EQ(gCaptured, "Es/Containers/list(62) : Item not in list\n");
+  EXPECT_EQ(capture.Text(), "Es/Containers/list(62) : Item not in list\n");
   EXPECT_TRUE(stray->IsNull());
   EXPECT_EQ(real.GetLink(), &node); // the real link is untouched
 }

@@ -1,12 +1,13 @@
 #include "Es/Types/softLinks.hpp"
 
 #include "Es/Containers/array.hpp"
-#include "Es/Platform/debugOutput.hpp"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+
+#include "tests/support/debugCapture.hpp"
 
 namespace {
 
@@ -67,24 +68,18 @@ using Link = SoftLink<FakeObject>;
 using ExplicitLink = SoftLink<FakeObject, SoftLinkLocking::Explicit>;
 using Tracker = SoftLinkTracker<FakeTraits>;
 
-std::string gOutput;
-void Capture(const char *text) { gOutput += text; }
-
 class SoftLinks : public ::testing::Test
 {
 protected:
   FakeLandscape landscape;
-  Platform::DebugOutputCapture previous = nullptr;
+  testsupport::DebugCapture capture;
 
   void SetUp() override
   {
     gLandscape = &landscape;
-    gOutput.clear();
-    previous = Platform::SetDebugOutputCapture(&Capture);
   }
   void TearDown() override
   {
-    Platform::SetDebugOutputCapture(previous);
     EXPECT_TRUE(landscape.idList.Empty()) << "a tracker leaked";
     gLandscape = nullptr;
   }
@@ -127,7 +122,7 @@ TEST_F(SoftLinks, UnlockedLinkToStaticObjectHoldsIdOnlyAndFindsTheRebuiltObject)
   link.Lock();
   EXPECT_TRUE(link.IsNull());
   delete again;
-  EXPECT_EQ(gOutput, "");
+  EXPECT_EQ(capture.Text(), "");
 }
 
 TEST_F(SoftLinks, UnresolvableIdGivesANullLink)
@@ -139,7 +134,7 @@ TEST_F(SoftLinks, UnresolvableIdGivesANullLink)
     Link none(int32_t{0});
     EXPECT_EQ(none.GetTracker(), Tracker::Null());
   }
-  EXPECT_EQ(gOutput, "");
+  EXPECT_EQ(capture.Text(), "");
 }
 
 TEST_F(SoftLinks, DestroyingAStillLockedLinkIsReported)
@@ -148,24 +143,24 @@ TEST_F(SoftLinks, DestroyingAStillLockedLinkIsReported)
   {
     Link quiet(&tree); // locked once on construction, unlocked once at the end
   }
-  EXPECT_EQ(gOutput, "");
+  EXPECT_EQ(capture.Text(), "");
   EXPECT_EQ(landscape.squareLocks, 0);
   {
     Link link(&tree);
     link.Lock();
   }
-  EXPECT_EQ(gOutput, "Link to object Live--3 locked (1)\n");
+  EXPECT_EQ(capture.Text(), "Link to object Live--3 locked (1)\n");
   EXPECT_EQ(landscape.squareLocks, 1); // that lock is not released
   landscape.squareLocks = 0;
 
-  gOutput.clear();
+  capture.Clear();
   {
     ExplicitLink manual(&tree);
     EXPECT_EQ(manual.GetLockCount(), 0);
     manual.Lock();
     EXPECT_EQ(manual.GetLink(), &tree);
   }
-  EXPECT_EQ(gOutput, "Link to object Live--3 locked (1)\n");
+  EXPECT_EQ(capture.Text(), "Link to object Live--3 locked (1)\n");
   landscape.squareLocks = 0;
 }
 
@@ -214,7 +209,7 @@ TEST_F(SoftLinks, CopiesAndAssignmentsKeepSquareLocksBalanced)
     manual.Unlock();
   }
   EXPECT_EQ(landscape.squareLocks, 0);
-  EXPECT_EQ(gOutput, "");
+  EXPECT_EQ(capture.Text(), "");
 }
 
 TEST_F(SoftLinks, ArrayGrowthMovesLinksWithoutRelocking)
@@ -229,7 +224,7 @@ TEST_F(SoftLinks, ArrayGrowthMovesLinksWithoutRelocking)
     for (int i = 0; i < links.Size(); ++i) EXPECT_EQ(links[i].GetLockCount(), 1);
   }
   EXPECT_EQ(landscape.squareLocks, 0);
-  EXPECT_EQ(gOutput, "");
+  EXPECT_EQ(capture.Text(), "");
 }
 
 TEST_F(SoftLinks, PermanentLinkToStaticObjectIsReportedAndMadeAnyway)
@@ -237,9 +232,9 @@ TEST_F(SoftLinks, PermanentLinkToStaticObjectIsReportedAndMadeAnyway)
   FakeObject tree(-4), vehicle(5);
   {
     PermanentLink<FakeObject> ok(&vehicle);
-    EXPECT_EQ(gOutput, "");
+    EXPECT_EQ(capture.Text(), "");
     PermanentLink<FakeObject> bad(&tree);
-    EXPECT_EQ(gOutput, "Permanent link to Live--4 not allowed\n"
+    EXPECT_EQ(capture.Text(), "Permanent link to Live--4 not allowed\n"
                        "Es/Types/softLinks(915) : Permanent link cannot point to non-permanent object\n");
     EXPECT_EQ(bad.GetLink(), &tree);
     PermanentLink<FakeObject> shared = ok;
@@ -274,7 +269,7 @@ TEST_F(SoftLinks, OperationsOffTheMainThreadAreReportedAndGoOn)
   }
   GFrameFunctions = saved;
   const std::string line = "Es/Types/softLinks(310) : Assertion failed 'CheckMainThread()'\n";
-  EXPECT_EQ(gOutput, line + line); // the lock on construction, the unlock at the end
+  EXPECT_EQ(capture.Text(), line + line); // the lock on construction, the unlock at the end
 }
 
 TEST(SoftLinkAddressName, IsUpperCaseHexOfPointerWidth)
