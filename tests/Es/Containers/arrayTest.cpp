@@ -7,7 +7,7 @@
 
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
-#include "tests/Es/Containers/lineCapture.hpp"
+#include "tests/Es/Containers/tracked.hpp"
 #include "tests/support/debugCapture.hpp"
 
 namespace {

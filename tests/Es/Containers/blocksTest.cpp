@@ -8,7 +8,7 @@
 #include "Es/Containers/ownedBytes.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "Es/Memory/memFunctions.hpp"
-#include "tests/Es/Containers/lineCapture.hpp"
+#include "tests/Es/Containers/tracked.hpp"
 #include "tests/support/debugCapture.hpp"
 
 TEST(MemFunctions, DefaultAnswers) {
