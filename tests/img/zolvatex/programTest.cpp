@@ -192,6 +192,15 @@ TEST(ZolvatexProgram, HintsChooseTheFormatByDestinationName) {
   }
 }
 
+TEST(ZolvatexProgram, AbsoluteHostPathsAreNotOptions) {
+  Workspace ws;
+  WritePicture(ws.At("a.tga"), 8, 8);
+  RunResult r = ws.Run({ws.At("a.tga"), ws.At("out_nohq.paa")});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.out, ws.At("a.tga") + "->" + ws.At("out_nohq.paa") + "\n");
+  EXPECT_EQ(FormatCode(ws.At("out_nohq.paa")), 0xFF05);
+}
+
 TEST(ZolvatexProgram, PictureErrorsEndTheRunWithOne) {
   Workspace ws;
   WritePicture(ws.At("odd.tga"), 300, 256);
