@@ -564,18 +564,17 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
       if (s0[c] == v0[c]) repeat |= 1 << c;
       if (s1[c] == v1[c]) repeat |= 8 << c;
     }
+    // Bits 0-2 of a combination step red, green, blue of c0, bits 3-5 those
+    // of c1: the eight forms of each endpoint are made once.
+    uint16_t forms0[8], forms1[8];
+    for (int k = 0; k < 8; ++k) {
+      forms0[k] = uint16_t(((k & 1 ? s0[0] : v0[0]) << 11) | ((k & 2 ? s0[1] : v0[1]) << 5) | (k & 4 ? s0[2] : v0[2]));
+      forms1[k] = uint16_t(((k & 1 ? s1[0] : v1[0]) << 11) | ((k & 2 ? s1[1] : v1[1]) << 5) | (k & 4 ? s1[2] : v1[2]));
+    }
     pairs.count = 0;
     for (int combo = 0; combo < 64; ++combo) {
       if (combo & repeat) continue;
-      int r0 = (combo & 1) ? s0[0] : v0[0];
-      int g0 = (combo & 2) ? s0[1] : v0[1];
-      int b0 = (combo & 4) ? s0[2] : v0[2];
-      int r1 = (combo & 8) ? s1[0] : v1[0];
-      int g1 = (combo & 16) ? s1[1] : v1[1];
-      int b1 = (combo & 32) ? s1[2] : v1[2];
-      uint16_t a = uint16_t((r0 << 11) | (g0 << 5) | b0);
-      uint16_t b = uint16_t((r1 << 11) | (g1 << 5) | b1);
-      pairs.Add(a, b);
+      pairs.Add(forms0[combo & 7], forms1[combo >> 3]);
     }
     search.TryList(pairs, four, three);
   }
