@@ -83,10 +83,10 @@ constinit const GameType GameException{&GCoreTypeRecords[11]};
 constinit const GameType GameWith{&GCoreTypeRecords[12]};
 constinit const GameType GameCode{&GCoreTypeRecords[13]};
 
-const GameType GameStringOrArray = GameString | GameArray;
-const GameType GameCodeOrString = GameCode | GameString;
-const GameType GameConstructTypes =
-    GameIf | GameWhile | GameFor | GameSwitch | GameException | GameWith;
+const GameType &GameStringOrArray = *new GameType(GameString | GameArray);
+const GameType &GameCodeOrString = *new GameType(GameCode | GameString);
+const GameType &GameConstructTypes =
+    *new GameType(GameIf | GameWhile | GameFor | GameSwitch | GameException | GameWith);
 
 // ---- CompoundGameType --------------------------------------------------------
 

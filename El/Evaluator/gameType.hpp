@@ -112,8 +112,9 @@ extern const GameType GameException;
 extern const GameType GameWith;
 extern const GameType GameCode;
 
-// The set constants, built by the static initialisation of the type module;
-// not to be used by code that runs before main.
-extern const GameType GameStringOrArray;   // STRING | ARRAY
-extern const GameType GameCodeOrString;    // CODE | STRING
-extern const GameType GameConstructTypes;  // IF | WHILE | FOR | SWITCH | EXCEPTION | WITH
+// The set constants, built by the static initialisation of the type module
+// (not to be used by code that runs before main) and never destroyed, so
+// that tables torn down at exit may still compare with them.
+extern const GameType &GameStringOrArray;   // STRING | ARRAY
+extern const GameType &GameCodeOrString;    // CODE | STRING
+extern const GameType &GameConstructTypes;  // IF | WHILE | FOR | SWITCH | EXCEPTION | WITH
