@@ -172,6 +172,165 @@ TEST(DxtColourBlock, SearchNeverWorseThanCandidateOnRandomBlocks) {
   EXPECT_GT(improved, 5000);
 }
 
+namespace {
+
+// The colour search written plainly: every endpoint pair is scored with the
+// block error of its own mode, one after the other, keeping a pair only when
+// strictly better. The encoder must produce the same bytes and error.
+uint32_t PlainColourBlock(const uint32_t px[16], bool full, const DxtErrorMetric &m, uint8_t out[8]) {
+  bool counted[16];
+  Counted(px, full, counted);
+  bool some = false, all = true;
+  for (int i = 0; i < 16; ++i) some |= !counted[i], all &= !counted[i];
+  // With every pixel transparent the first pixel alone is searched for.
+  uint32_t evalPx[16];
+  bool evalCounted[16];
+  std::copy(px, px + 16, evalPx);
+  std::copy(counted, counted + 16, evalCounted);
+  if (all) {
+    std::fill(evalCounted, evalCounted + 16, false);
+    evalCounted[0] = true;
+  }
+  uint64_t best = UINT64_MAX;
+  uint16_t c0 = 0, c1 = 0;
+  auto tryPair = [&](uint16_t a, uint16_t b, bool four, bool three) {
+    const uint16_t hi = std::max(a, b), lo = std::min(a, b);
+    if (four) {
+      uint64_t e = dxtdetail::BlockError(evalPx, evalCounted, hi, lo, m);
+      if (e < best) best = e, c0 = hi, c1 = lo;
+    }
+    if (three) {
+      uint64_t e = dxtdetail::BlockError(evalPx, evalCounted, lo, hi, m);
+      if (e < best) best = e, c0 = lo, c1 = hi;
+    }
+  };
+  uint16_t k0, k1;
+  dxtdetail::CandidateEndpoints(px, full, m, k0, k1);
+  tryPair(k0, k1, !some, some);
+
+  if (!all) {
+    // Exact colours by first appearance, then RGB565 values, each stably
+    // sorted by count, largest first.
+    std::vector<std::pair<uint32_t, uint32_t>> hist, list;
+    auto add = [](std::vector<std::pair<uint32_t, uint32_t>> &v, uint32_t value, uint32_t count) {
+      auto it = std::find_if(v.begin(), v.end(), [&](const auto &e) { return e.first == value; });
+      if (it == v.end()) v.emplace_back(value, count);
+      else it->second += count;
+    };
+    auto byCount = [](const auto &a, const auto &b) { return a.second > b.second; };
+    for (int i = 0; i < 16; ++i)
+      if (counted[i]) add(hist, px[i], 1);
+    std::stable_sort(hist.begin(), hist.end(), byCount);
+    for (const auto &e : hist) add(list, ArgbToRgb565(e.first), e.second);
+    std::stable_sort(list.begin(), list.end(), byCount);
+    for (size_t i = 0; i < list.size(); ++i)
+      for (size_t j = 0; j <= i; ++j)
+        tryPair(uint16_t(list[i].first), uint16_t(list[j].first), !some, some || !full);
+  }
+
+  if (best > 0) {
+    const int v0[3] = {c0 >> 11, (c0 >> 5) & 63, c0 & 31}, v1[3] = {c1 >> 11, (c1 >> 5) & 63, c1 & 31};
+    const int top[3] = {31, 63, 31};
+    int s0[3], s1[3];
+    for (int c = 0; c < 3; ++c) {
+      const int dir = v0[c] >= v1[c] ? 1 : -1;
+      s0[c] = std::clamp(v0[c] + dir, 0, top[c]);
+      s1[c] = std::clamp(v1[c] - dir, 0, top[c]);
+    }
+    for (int combo = 0; combo < 64; ++combo) {
+      auto pick = [&](int bit, const int *v, const int *st, int c) { return combo & bit ? st[c] : v[c]; };
+      const uint16_t a = uint16_t(pick(1, v0, s0, 0) << 11 | pick(2, v0, s0, 1) << 5 | pick(4, v0, s0, 2));
+      const uint16_t b = uint16_t(pick(8, v1, s1, 0) << 11 | pick(16, v1, s1, 1) << 5 | pick(32, v1, s1, 2));
+      tryPair(a, b, !some, some || !full);
+    }
+  }
+
+  uint32_t pal[4];
+  dxtdetail::ColourPalette(c0, c1, pal);
+  const int size = c0 > c1 ? 4 : 3;
+  uint32_t indices = 0;
+  for (int i = 0; i < 16; ++i) {
+    uint32_t index = 3;
+    if (counted[i]) {
+      int64_t bestD = INT64_MAX;
+      for (int k = 0; k < size; ++k) {
+        const int64_t dr = (int64_t(ArgbR(px[i])) - ArgbR(pal[k])) * m.wR;
+        const int64_t dg = (int64_t(ArgbG(px[i])) - ArgbG(pal[k])) * m.wG;
+        const int64_t db = (int64_t(ArgbB(px[i])) - ArgbB(pal[k])) * m.wB;
+        const int64_t d = dr * dr + dg * dg + db * db;
+        if (d < bestD) bestD = d, index = uint32_t(k);
+      }
+    }
+    indices |= index << (2 * i);
+  }
+  out[0] = uint8_t(c0), out[1] = uint8_t(c0 >> 8), out[2] = uint8_t(c1), out[3] = uint8_t(c1 >> 8);
+  for (int k = 0; k < 4; ++k) out[4 + k] = uint8_t(indices >> (8 * k));
+  return uint32_t(best);
+}
+
+// Blocks the random kinds miss: one colour, two colours, 16 distinct RGB565
+// values (the most pairs), colours that meet in one RGB565 value, counts
+// above 1, smooth ramps, and alpha at the threshold, partly and wholly
+// transparent.
+void StructuredBlock(std::mt19937 &rng, int kind, uint32_t px[16]) {
+  std::uniform_int_distribution<uint32_t> any(0, 0xFFFFFFFF);
+  const uint32_t a = any(rng) | 0xFF000000, b = any(rng) | 0xFF000000;
+  switch (kind % 8) {
+  case 0: std::fill(px, px + 16, a); break;
+  case 1:
+    for (int i = 0; i < 16; ++i) px[i] = any(rng) % 3 ? a : b;
+    break;
+  case 2: // 16 distinct RGB565 values
+    for (int i = 0; i < 16; ++i) px[i] = Rgb565ToArgb(uint16_t((any(rng) & 0xFFF0) | uint32_t(i)));
+    break;
+  case 3: // several exact colours per RGB565 value
+    for (int i = 0; i < 16; ++i) px[i] = Rgb565ToArgb(uint16_t(any(rng) % 3 ? a : b)) ^ (any(rng) & 0x00010101);
+    break;
+  case 4: // a ramp between two colours, pixels repeated
+    for (int i = 0; i < 16; ++i) {
+      const uint32_t t = uint32_t(i / 3) * 51;
+      px[i] = MakeArgb(255, (ArgbR(a) * (255 - t) + ArgbR(b) * t) / 255, (ArgbG(a) * (255 - t) + ArgbG(b) * t) / 255,
+                       (ArgbB(a) * (255 - t) + ArgbB(b) * t) / 255);
+    }
+    break;
+  case 5: // alpha 127 and 128 side by side
+    for (int i = 0; i < 16; ++i) px[i] = ((any(rng) % 2 ? a : b) & 0x00FFFFFF) | (i % 2 ? 0x7F000000u : 0x80000000u);
+    break;
+  case 6: // all transparent
+    for (int i = 0; i < 16; ++i) px[i] = any(rng) & 0x7FFFFFFF;
+    break;
+  default: // one opaque pixel among transparent ones
+    for (int i = 0; i < 16; ++i) px[i] = any(rng) & 0x7FFFFFFF;
+    px[any(rng) % 16] = a;
+    break;
+  }
+}
+
+} // namespace
+
+// The vector and the plain code paths against the plain search on seeded
+// random and structured blocks, every metric, DXT1 and full colour.
+TEST(DxtColourBlock, EncoderEqualsPlainSearch) {
+  const DxtErrorMetric metrics[] = {DxtMetricEye, DxtMetricDistance, DxtMetricDistanceXY};
+  for (bool simd : {true, false}) {
+    bool was = dxtdetail::EnableSimd(simd);
+    std::mt19937 rng(9001);
+    for (int n = 0; n < 6000; ++n) {
+      uint32_t px[16];
+      if (n % 2) RandomBlock(rng, n / 2, px);
+      else StructuredBlock(rng, n / 2, px);
+      const bool full = (n / 16) % 2 == 1;
+      const DxtErrorMetric &m = metrics[(n / 32) % 3];
+      uint8_t out[8], expected[8];
+      const uint32_t err = EncodeColourBlock(px, full, m, out);
+      const uint32_t expectedErr = PlainColourBlock(px, full, m, expected);
+      ASSERT_EQ(err, expectedErr) << "block " << n << " simd " << simd;
+      ASSERT_EQ(std::memcmp(out, expected, 8), 0) << "block " << n << " simd " << simd;
+    }
+    dxtdetail::EnableSimd(was);
+  }
+}
+
 TEST(DxtAlphaBlock, ExplicitAlphaKeepsTheHighNibble) {
   uint32_t px[16];
   for (int i = 0; i < 16; ++i) px[i] = uint32_t(i * 16 + (i & 1) * 15) << 24 | 0x123456;
