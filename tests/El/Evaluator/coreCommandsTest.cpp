@@ -8,6 +8,7 @@
 
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/gameState.hpp"
+#include "El/Math/random.hpp"
 #include "Es/Platform/debugOutput.hpp"
 
 namespace {
@@ -199,6 +200,17 @@ TEST_F(CoreCommandsTest, DomainProblemsRaiseNoError) {
   for (const char *text : {"tan 90", "log 0", "ln -1", "sqrt -1", "asin 2", "(-8) ^ 0.5"}) {
     Eval(text);
     EXPECT_EQ(Error(), EvalOK) << text;
+  }
+}
+
+TEST_F(CoreCommandsTest, RandomDrawsOncePerCallEvenForZero) {
+  int32_t before = GRandGen.State();
+  EXPECT_EQ(Text("random 0"), "0");
+  EXPECT_NE(GRandGen.State(), before);
+  for (int i = 0; i < 20; ++i) {
+    float r = Eval("random 10").GetScalar();
+    EXPECT_GE(r, 0.0f);
+    EXPECT_LT(r, 10.0f);
   }
 }
 
