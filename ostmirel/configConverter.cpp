@@ -53,6 +53,16 @@ bool LoadConfigAnyForm(const char *path, ParamFile &config) {
   return config.Parse(path) == 0;
 }
 
+// "-" always starts an option. "/" starts one only when an option name
+// follows, since absolute host paths begin with "/" too.
+static bool IsOption(const char *arg) {
+  if (arg[0] == '-') return true;
+  if (arg[0] != '/') return false;
+  const char *name = arg + 1;
+  return stricmp(name, "bin") == 0 || stricmp(name, "txt") == 0 || stricmp(name, "xml") == 0 ||
+         stricmp(name, "dst") == 0;
+}
+
 int RunConfigConverter(int argc, const char *const *argv) {
   InitConfigConverter();
   if (argc < 2) {
@@ -65,7 +75,7 @@ int RunConfigConverter(int argc, const char *const *argv) {
   int exitCode = 0;
   for (int i = 1; i < argc; ++i) {
     const char *arg = argv[i];
-    if (arg[0] == '-' || arg[0] == '/') {
+    if (IsOption(arg)) {
       const char *option = arg + 1;
       if (stricmp(option, "bin") == 0) form = OutputForm::Binary;
       else if (stricmp(option, "txt") == 0) form = OutputForm::Text;

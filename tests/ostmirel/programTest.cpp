@@ -98,6 +98,15 @@ TEST(OstmirelProgram, OptionsIgnoreCaseAndTakeSlash) {
   EXPECT_EQ(FileCount(dir), 4u);
 }
 
+TEST(OstmirelProgram, AbsoluteHostPathsAreSourcesAndDestinations) {
+  TempDir dir;
+  std::string source = dir.Write("a.cpp", Source);
+  std::string target = dir / "out.bin";
+  RunResult r = Ostmirel(dir, {"-bin", "-dst", target, source});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(Read(dir, "out.bin").substr(0, 4), std::string("\0raP", 4));
+}
+
 TEST(OstmirelProgram, DefaultIsTextInPlace) {
   TempDir dir;
   dir.Write("a.cpp", "x=1;");
