@@ -41,12 +41,15 @@ void GameStateEvaluator::LoadVariables(SerializeBinStream &f) {
   _vars.Clear();
   int32_t count = 0;
   f.Transfer(count);
-  for (int32_t i = 0; i < count && f.GetError() == 0; i++) {
+  // The count comes from the file: reading stops at the end of the data, so
+  // a damaged count cannot make the loop run on.
+  QIStream *in = f.GetLoadStream();
+  for (int32_t i = 0; i < count; i++) {
     RString name;
     f.Transfer(name);
     int32_t value = 0;
     f.Transfer(value);
-    if (f.GetError() != 0) break;
+    if (f.GetError() != 0 || !in || in->AtEnd() || in->Failed()) break;
     _vars._vars.Add(GameVariable(name, GameValue(float(value)), true));
   }
 }
