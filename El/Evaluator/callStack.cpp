@@ -1,5 +1,6 @@
 #include "El/Evaluator/callStack.hpp"
 
+#include "El/Evaluator/coreCommands.hpp"
 #include "Es/Strings/crt.hpp"
 
 CallStackItem::CallStackItem(CallStackItem *parent, GameVarSpace *parentVars, int stackBottom,
@@ -157,4 +158,10 @@ CallStackItem *CreateCallStackItemWith(CallStackItem *parent, GameVarSpace *pare
                                        GameState *state, bool serialization) {
   return new CallStackItemWith(parent, parentVars, 0, state, RString("Frame"), nullptr,
                                serialization, state ? state->GetCurrentNamespace() : nullptr);
+}
+
+void RegisterPlainCallStackItemKinds() {
+  SetCallStackItemKindCreate("simple", &CreateCallStackItemSimple);
+  SetCallStackItemKindCreate("data", &CreateCallStackItemData);
+  SetCallStackItemKindCreate("with", &CreateCallStackItemWith);
 }

@@ -121,3 +121,8 @@ CallStackItem *CreateCallStackItemData(CallStackItem *parent, GameVarSpace *pare
                                        GameState *state, bool serialization);
 CallStackItem *CreateCallStackItemWith(CallStackItem *parent, GameVarSpace *parentVars,
                                        GameState *state, bool serialization);
+
+// Gives the core kind table the create functions of simple, data and with,
+// so saved call stacks can re-create them by name. Call at start-up, before
+// evaluators are made (their constructors copy the kind table).
+void RegisterPlainCallStackItemKinds();

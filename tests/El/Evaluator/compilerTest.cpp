@@ -439,4 +439,18 @@ TEST_F(ScriptCompilerTest, SuspendedRunResumesBetweenStatements) {
   EXPECT_EQ(context.StackAt(0).GetScalar(), 6.0f);
 }
 
+TEST(CallStackItemKinds, RecreatedByNameOrReported) {
+  RegisterPlainCallStackItemKinds();
+  CompilerLineCapture capture;
+  GameState state;
+  for (const char *name : {"simple", "data", "with"}) {
+    Ref<CallStackItem> item = state.CreateCallStackItem(name, -1);
+    ASSERT_NE(item.GetRef(), nullptr) << name;
+    EXPECT_STREQ(item->GetTypeName().Data(), name);
+    EXPECT_STREQ(item->_debugName.Data(), "Frame");
+  }
+  EXPECT_EQ(state.CreateCallStackItem("Data", -1), nullptr);
+  EXPECT_TRUE(capture.Logged("Unknown call stack item type: Data"));
+}
+
 } // namespace
