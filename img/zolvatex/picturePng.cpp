@@ -35,6 +35,12 @@ void PngMessage(png_const_charp kind, png_const_charp text) {
 
 void PngWarning(png_structp, png_const_charp text) { PngMessage("libpng warning: ", text); }
 
+// Largest allocation for one ancillary chunk (profiles, texts, ...).
+constexpr png_alloc_size_t PngChunkMallocMax = 16 * 1024 * 1024;
+// Ancillary chunks whose data the library would buffer whole.
+constexpr png_byte PngSkippedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL";
+constexpr int PngSkippedChunkCount = 8;
+
 struct FileCloser {
   void operator()(std::FILE *f) const { std::fclose(f); }
 };
@@ -59,6 +65,13 @@ int32_t ReadUnderErrorReturn(std::FILE *file, PngRead &s) {
   png_uint_32 w = 0, h = 0;
   int depth = 0, colourType = 0, interlace = 0;
   png_init_io(s.png, file);
+  // A chunk may claim up to 2 GB, and for texts, profiles and the like the
+  // library allocates what the chunk claims before reading it (a size above
+  // the limit is only a warning for them), so a small damaged file could ask
+  // for that much. None of them is used here: they are skipped unread.
+  png_set_chunk_malloc_max(s.png, PngChunkMallocMax);
+  png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, PngSkippedChunks, PngSkippedChunkCount);
+  png_set_user_limits(s.png, PictureMaxSide, PictureMaxSide);
   png_set_sig_bytes(s.png, 8);
   png_read_info(s.png, s.info);
   png_get_IHDR(s.png, s.info, &w, &h, &depth, &colourType, &interlace, nullptr, nullptr);
