@@ -8,6 +8,7 @@
 #include "El/QStream/fileBuffer.hpp"
 #include "Es/Strings/crt.hpp"
 #include "ostmirel/paramFileXml.hpp"
+#include "ostmirel/scriptSetup.hpp"
 
 namespace {
 
@@ -40,6 +41,7 @@ bool SaveConfig(const ParamFile &config, const char *target, OutputForm form) {
 void InitConfigConverter() {
   SetParamFileProfile(ParamFileProfile::Ostmirel);
   GParamPreprocessorFunctions = CPreprocessorHook();
+  InitConverterScripts();
 }
 
 bool LoadConfigAnyForm(const char *path, ParamFile &config) {

@@ -5,8 +5,9 @@
 
 class ParamFile;
 
-// The converter's start-up: the configuration library's ostmirel profile and
-// the macro preprocessor for text sources. Safe to call more than once.
+// The converter's start-up: the configuration library's ostmirel profile, the
+// macro preprocessor for text sources and the script set-up that evaluates
+// their "__EVAL" and "__EXEC" texts. Safe to call more than once.
 void InitConfigConverter();
 
 // Tries the binary form, then the XML form, then the text form (through the
