@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "El/Evaluator/gameState.hpp"
+#include "El/Evaluator/vmContext.hpp"
 #include "Es/Framework/appFrame.hpp"
 
 namespace {
@@ -254,6 +255,25 @@ TEST_F(GameStateVariables, UnsavableValueIsStoredWithAWarning) {
   EXPECT_EQ(capture.lines[0], "Variable 'obj' does not support serialization and should not be "
                               "stored in the mission namespace.");
   EXPECT_EQ(saved._variables.NItems(), 1);
+
+  // A local space names the running script in its warning; a space without
+  // serialization stores silently.
+  VMContext running(false);
+  running.SetScriptName(RString("myScript"));
+  GameState &global = GlobalGameState();
+  VMContext *previous = global._context;
+  global._context = &running;
+  GameVarSpace locals;
+  locals.VarSet("_obj", GameValue(new Unsaved));
+  GameVarSpace quiet(nullptr, false);
+  quiet.VarSet("_obj", GameValue(new Unsaved));
+  global._context = previous;
+  ASSERT_EQ(capture.lines.size(), 2u);
+  EXPECT_EQ(capture.lines[1], "Variable '_obj' does not support serialization. Call "
+                              "'disableSerialization' in the current script (maybe 'myScript') "
+                              "if you need to use it.");
+  EXPECT_EQ(locals._vars.NItems(), 1);
+  EXPECT_EQ(quiet._vars.NItems(), 1);
 }
 
 TEST(GameStateErrors, NamesAndFirstErrorWins) {
