@@ -15,6 +15,7 @@
 #include "Es/Platform/files.hpp"
 #include "Es/Strings/crt.hpp"
 #include "img/zolvatex/picture.hpp"
+#include "img/zolvatex/scriptSetup.hpp"
 #include "img/zolvatex/textureHints.hpp"
 
 namespace zolvatex {
@@ -107,6 +108,7 @@ void LogPerformanceCounters() {
 void InitTextureConverter() {
   SetParamFileProfile(ParamFileProfile::Zolvatex);
   GParamPreprocessorFunctions = CPreprocessorHook();
+  InitTextureConverterScripts();
 }
 
 int32_t FailedFileCount() { return State().failedFiles; }

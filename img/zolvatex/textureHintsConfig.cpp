@@ -10,6 +10,7 @@
 #include "Es/Platform/process.hpp"
 #include "Es/Platform/registry.hpp"
 #include "Es/Strings/crt.hpp"
+#include "img/zolvatex/pictureScriptTypes.hpp"
 #include "img/zolvatex/textureHints.hpp"
 
 namespace zolvatex {
@@ -89,6 +90,9 @@ int32_t LoadTextureHintsConfig(std::string &pathText) {
   int32_t version = 0;
   ParamEntryPtr versionEntry = config.FindEntry("convertVersion");
   if (versionEntry && !versionEntry->IsClass() && !versionEntry->IsArray()) version = versionEntry->GetInt();
+  // Expressions of the hint records see the picture and colour words; the
+  // "__EVAL" texts of the file ran while it was parsed, without them.
+  RegisterPictureScriptTypes();
   LoadTextureHintsList(config);
   if (version > TextureConvertVersion) return HintsConfigNewer;
   return HintsConfigOk;
