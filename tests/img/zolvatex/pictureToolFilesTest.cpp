@@ -254,7 +254,7 @@ TEST(PictureToolFiles, JpegWhoseSidesAreNotPowersOfTwoFails) {
   EXPECT_FALSE(JpegLibraryLoaded());
 }
 
-TEST(PictureToolFiles, DxtDdsFilesOfImageMagickAndNvcompressLoad) {
+TEST(PictureToolFiles, DdsFilesOfImageMagickAndNvcompressLoad) {
   testsupport::TempDir dir;
   std::string src = WriteSourcePam(dir);
   std::string png = dir / "src32.png";
@@ -271,6 +271,8 @@ TEST(PictureToolFiles, DxtDdsFilesOfImageMagickAndNvcompressLoad) {
       {"nv-bc1", "nvcompress", {"-nocuda", "-nomips", "-bc1"}, "DXT1"},
       {"nv-bc2", "nvcompress", {"-nocuda", "-alpha", "-bc2"}, "DXT3"},
       {"nv-bc3", "nvcompress", {"-nocuda", "-alpha", "-bc3"}, "DXT5"},
+      // Uncompressed 32-bit ARGB (no four-character code).
+      {"nv-rgb", "nvcompress", {"-nocuda", "-nomips", "-alpha", "-rgb"}, "\0\0\0\0"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -287,7 +289,7 @@ TEST(PictureToolFiles, DxtDdsFilesOfImageMagickAndNvcompressLoad) {
     RUN_TOOL(c.program, args);
     std::vector<uint8_t> bytes = ReadBytes(file);
     ASSERT_GT(bytes.size(), 128u);
-    EXPECT_EQ(std::string(bytes.begin() + 84, bytes.begin() + 88), c.fourCC);
+    EXPECT_EQ(std::string(bytes.begin() + 84, bytes.begin() + 88), std::string(c.fourCC, 4));
 
     Picture picture;
     ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
