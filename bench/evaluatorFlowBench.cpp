@@ -20,6 +20,10 @@ namespace {
 std::atomic<long long> GAllocations{0};
 } // namespace
 
+// The replacements pair malloc with free; the compiler cannot see that the
+// replaced operator new is the one behind every delete here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void *operator new(std::size_t size) {
   GAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void *p = std::malloc(size ? size : 1)) return p;

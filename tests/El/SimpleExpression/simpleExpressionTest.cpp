@@ -73,6 +73,10 @@ private:
 };
 } // namespace
 
+// The replacements pair malloc with free; the compiler cannot see that the
+// replaced operator new is the one behind every delete here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void *operator new(std::size_t size) {
   Count();
   if (void *p = std::malloc(size ? size : 1)) return p;
