@@ -5,26 +5,29 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "runProgram.hpp"
-
-using kovelizetest::Count;
-
+#include "tests/support/runProgram.hpp"
+#include "tests/support/tempDir.hpp"
 
 namespace {
+
+// Number of times part occurs in text.
+size_t Count(const std::string &text, const std::string &part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 class KovelizeRun : public ::testing::Test {
 protected:
   void SetUp() override {
     // Never the user's registry store: an empty one of this test.
     setenv("CT_REGISTRY", (_dir / "registry.txt").c_str(), 1);
-    setenv("CT_DEBUG_OUTPUT", (_dir / "debug.txt").c_str(), 1);
   }
   void TearDown() override {
     unsetenv("CT_REGISTRY");
-    unsetenv("CT_DEBUG_OUTPUT");
   }
-  kovelizetest::RunResult Host(const std::vector<std::string> &args) {
-    return kovelizetest::Run(KOVELIZE_HOST_PATH, args, _dir.Path().string());
+  testsupport::RunResult Host(const std::vector<std::string> &args) {
+    return testsupport::RunProgram(KOVELIZE_HOST_PATH, args, _dir.Path().string());
   }
   testsupport::TempDir _dir;
 };
@@ -32,8 +35,8 @@ protected:
 TEST_F(KovelizeRun, WrongArgumentCountsPrintUsageAndFail) {
   const std::vector<std::vector<std::string>> cases = {{}, {"a"}, {"a", "b", "c", "d"}, {"-silent", "a"}};
   for (const auto &args : cases) {
-    auto result = kovelizetest::Run(KOVELIZE_PATH, args, _dir.Path().string());
-    EXPECT_EQ(result.code, 1) << args.size();
+    auto result = testsupport::RunProgram(KOVELIZE_PATH, args, _dir.Path().string());
+    EXPECT_EQ(result.exitCode, 1) << args.size();
     EXPECT_EQ(result.out.rfind("Usage:\nkovelize [options] source destination [wildcard]\n\nOptions:\n", 0), 0u)
         << result.out;
     EXPECT_NE(result.out.find("\t-skeleton=<name> which skeleton should be used for rtm kovelization "
@@ -44,16 +47,16 @@ TEST_F(KovelizeRun, WrongArgumentCountsPrintUsageAndFail) {
 
 TEST_F(KovelizeRun, UnknownOptionIsReportedAndSkipped) {
   _dir.Write("src/notes.txt", "x");
-  auto result = kovelizetest::Run(KOVELIZE_PATH, {"-bogus", "src", "dst"}, _dir.Path().string());
+  auto result = testsupport::RunProgram(KOVELIZE_PATH, {"-bogus", "src", "dst"}, _dir.Path().string());
   EXPECT_NE(result.out.find("Unknown argument -bogus\n"), std::string::npos);
-  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.exitCode, 0);
 }
 
 TEST_F(KovelizeRun, DestinationEqualToSourceIsRefused) {
   _dir.Write("src/a.p3d", "");
   for (const auto &dst : {"src", "src/", "./src"}) {
     auto result = Host({"src", dst});
-    EXPECT_EQ(result.code, 1) << dst;
+    EXPECT_EQ(result.exitCode, 1) << dst;
     EXPECT_EQ(result.out.rfind("Usage:", 0), 0u) << dst;
     EXPECT_EQ(testsupport::TempDir::Read(_dir / "src/a.p3d"), "");
   }
@@ -77,7 +80,7 @@ TEST_F(KovelizeRun, WalkConvertsSubfoldersFirstAndGoesOnAfterAFailure) {
   EXPECT_EQ(testsupport::TempDir::Read(_dir / "dst/a.p3d"), "binary model of src\\a.p3d\n");
   EXPECT_FALSE(std::filesystem::exists(_dir / "dst/bad.p3d"));
   // The failed model ends the run with a failure code once all else is done.
-  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(result.exitCode, 1);
 }
 
 TEST_F(KovelizeRun, ExcludeListAndNoRecurseSkipWhatTheyName) {
@@ -87,7 +90,7 @@ TEST_F(KovelizeRun, ExcludeListAndNoRecurseSkipWhatTheyName) {
   _dir.Write("src/keep.p3d", "");
   _dir.Write("exclude.txt", "; comment\n\nSUB*\na.P3D\n");
   auto excluded = Host({"-exclude=exclude.txt", "src", "dst"});
-  EXPECT_EQ(excluded.code, 0);
+  EXPECT_EQ(excluded.exitCode, 0);
   EXPECT_EQ(Count(excluded.out, "Convert model"), 1u) << excluded.out;
   EXPECT_NE(excluded.out.find("src\\keep.p3d"), std::string::npos);
 

@@ -10,13 +10,19 @@
 #include <sstream>
 
 #include "Es/Platform/registry.hpp"
-#include "runProgram.hpp"
-
-using kovelizetest::Count;
+#include "tests/support/runProgram.hpp"
+#include "tests/support/tempDir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Number of times part occurs in text.
+size_t Count(const std::string &text, const std::string &part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 class KovelizeMake : public ::testing::Test {
 protected:
@@ -40,8 +46,8 @@ protected:
                                             p.filename().string()),
               Platform::RegistryStatus::Ok);
   }
-  kovelizetest::RunResult Host(const std::vector<std::string> &args) {
-    return kovelizetest::Run(KOVELIZE_HOST_PATH, args, _dir.Path().string());
+  testsupport::RunResult Host(const std::vector<std::string> &args) {
+    return testsupport::RunProgram(KOVELIZE_HOST_PATH, args, _dir.Path().string());
   }
   void Touch(const std::string &name, int secondsAhead) {
     fs::last_write_time(_dir / name, fs::file_time_type::clock::now() + std::chrono::seconds(secondsAhead));
@@ -61,14 +67,14 @@ TEST_F(KovelizeMake, DependencyFileDecidesWhatIsConvertedAgain) {
   _dir.Write("src/model.cfg", "cfg");
   _dir.Write("data/tex.paa", "texture");
   auto first = Host({"-textures=T", "src", "dst"});
-  EXPECT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(first.exitCode, 0) << first.err;
   EXPECT_EQ(testsupport::TempDir::Read(_dir / "dst/a.p3d.dep"),
             "+src\\a.p3d\n+src\\model.cfg\n+data\\tex.paa\n-src\\missing.cfg\ndata\\tex.paa\n");
   // The texture in use was copied into the textures folder by the make tool.
   EXPECT_EQ(testsupport::TempDir::Read(_dir / "T/data/tex.paa"), "made from data\\tex.paa\n");
 
   auto second = Host({"-textures=T", "src", "dst"});
-  EXPECT_EQ(second.code, 0);
+  EXPECT_EQ(second.exitCode, 0);
   EXPECT_EQ(Count(second.out, "Convert model"), 0u) << second.out;
 
   auto always = Host({"-textures=T", "-always", "src", "dst"});
@@ -98,7 +104,7 @@ TEST_F(KovelizeMake, MakesRunUpToTheLimitWithTheToolsArguments) {
   }
   _dir.Write("src/a.p3d", model);
   auto result = Host({"-maxProcesses=2", "src", "dst"});
-  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.exitCode, 0) << result.err;
 
   std::vector<std::string> lines = LogLines();
   ASSERT_EQ(lines.size(), 12u);
@@ -139,19 +145,19 @@ TEST_F(KovelizeMake, FailuresOfTheMakeToolEndTheRunWithFailure) {
   auto noKey = Host({"src", "dst"});
   EXPECT_NE(noKey.err.find("Cannot read registry HKEY_LOCAL_MACHINE/Software\\Kelmstor\\Plorvex"), std::string::npos)
       << noKey.err;
-  EXPECT_EQ(noKey.code, 1);
+  EXPECT_EQ(noKey.exitCode, 1);
 
   RegisterTool(FAKE_MAKE_PATH);
   setenv("FAKE_MAKE_EXIT", "3", 1);
   auto failing = Host({"-always", "src", "dst"});
   EXPECT_NE(failing.err.find("Make of data\\t.paa failed (exit code 3)"), std::string::npos) << failing.err;
-  EXPECT_EQ(failing.code, 1);
+  EXPECT_EQ(failing.exitCode, 1);
 
   fs::remove(_dir / "data/t.paa");
   RegisterTool((_dir.Path() / "no-such-tool").string());
   auto missing = Host({"-always", "src", "dst"});
   EXPECT_NE(missing.err.find("Error: 2 Cannot run no-such-tool\n"), std::string::npos) << missing.err;
-  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.exitCode, 1);
 }
 
 TEST_F(KovelizeMake, NamesLeadingOutsideTheWorkingFolderAreRefused) {
@@ -160,7 +166,7 @@ TEST_F(KovelizeMake, NamesLeadingOutsideTheWorkingFolderAreRefused) {
   auto result = Host({"-textures=T", "src", "dst"});
   EXPECT_EQ(Count(result.err, "refused: it leads outside the working folder"), 3u) << result.err;
   EXPECT_TRUE(LogLines().empty());
-  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(result.exitCode, 1);
   // A dependency file edited to name a texture outside is not copied there.
   _dir.Write("dst/a.p3d.dep", "+src\\a.p3d\n*..\\escape.paa\n");
   _dir.Write("src/a.p3d", "");
@@ -176,7 +182,7 @@ TEST_F(KovelizeMake, TexturesListQueuesItsTextures) {
   _dir.Write("data/extra.paa", "x");
   _dir.Write("data/pic.tga", "p");
   auto result = Host({"-textures=T", "src", "dst"});
-  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.out.find("Found src\\textures.lst, inserting textures not linked by .p3d-s...\n"),
             std::string::npos)
       << result.out;
@@ -192,22 +198,22 @@ TEST(MakeTool, CopiesAndRefusesPicturesWithoutTheConverter) {
   dir.Write("data/a.paa", "texture bytes");
   dir.Write("data/p.tga", "picture");
   std::string folder = dir.Path().string();
-  auto copy = kovelizetest::Run(MAKETOOL_PATH, {"-C", folder, "data\\a.paa", "T\\data\\a.paa"}, "/");
-  EXPECT_EQ(copy.code, 0) << copy.err;
+  auto copy = testsupport::RunProgram(MAKETOOL_PATH, {"-C", folder, "data\\a.paa", "T\\data\\a.paa"}, "/");
+  EXPECT_EQ(copy.exitCode, 0) << copy.err;
   EXPECT_EQ(testsupport::TempDir::Read(dir / "T/data/a.paa"), "texture bytes");
 
-  auto missing = kovelizetest::Run(MAKETOOL_PATH, {"-C", folder, "data\\none.paa", "T\\none.paa"}, "/");
-  EXPECT_EQ(missing.code, 1);
+  auto missing = testsupport::RunProgram(MAKETOOL_PATH, {"-C", folder, "data\\none.paa", "T\\none.paa"}, "/");
+  EXPECT_EQ(missing.exitCode, 1);
   EXPECT_FALSE(fs::exists(dir / "T/none.paa"));
 
   // Whether the texture converter is built or not, a picture that is no
   // valid picture never leaves a texture behind.
-  auto picture = kovelizetest::Run(MAKETOOL_PATH, {"-C", folder, "data\\p.tga", "data\\p.paa"}, "/");
-  EXPECT_EQ(picture.code, 1);
+  auto picture = testsupport::RunProgram(MAKETOOL_PATH, {"-C", folder, "data\\p.tga", "data\\p.paa"}, "/");
+  EXPECT_EQ(picture.exitCode, 1);
   EXPECT_FALSE(fs::exists(dir / "data/p.paa"));
   EXPECT_NE(picture.err.find("maketool: "), std::string::npos);
 
-  EXPECT_EQ(kovelizetest::Run(MAKETOOL_PATH, {"data\\a.paa"}, folder).code, 1);
+  EXPECT_EQ(testsupport::RunProgram(MAKETOOL_PATH, {"data\\a.paa"}, folder).exitCode, 1);
 }
 
 } // namespace

@@ -7,13 +7,13 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "ostmirel/configConverter.hpp"
-#include "runProgram.hpp"
+#include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"
 #include "treeText.hpp"
 
 namespace {
 
-using ostmirel_test::RunProgram;
+using testsupport::RunProgram;
 using ostmirel_test::TreeText;
 using testsupport::TempDir;
 

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <string>
 
-#include "runProgram.hpp"
+#include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace {
 
-using ostmirel_test::RunProgram;
-using ostmirel_test::RunResult;
+using testsupport::RunProgram;
+using testsupport::RunResult;
 using testsupport::TempDir;
 
 const char *const Usage =

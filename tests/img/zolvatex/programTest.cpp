@@ -1,82 +1,28 @@
 // The zolvatex program run as a process: usage, the hints check, one-file
 // and folder conversions and their messages and exit codes.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "img/zolvatex/picture.hpp"
 #include "img/zolvatex/textureHints.hpp"
+#include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"
 
-extern char **environ;
-
 using namespace zolvatex;
+using testsupport::RunResult;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string debug;
-};
-
-std::string ReadAll(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Runs the program in folder with the registry store at registry; standard
 // input is not a terminal.
 RunResult Run(const std::vector<std::string> &args, const std::string &folder, const std::string &registry) {
-  RunResult result;
-  std::string outPath = folder + "/.stdout", dbgPath = folder + "/.debug";
-  std::vector<std::string> envStrings;
-  for (char **e = environ; *e; ++e) {
-    if (std::strncmp(*e, "CT_DEBUG_OUTPUT=", 16) != 0 && std::strncmp(*e, "CT_REGISTRY=", 12) != 0)
-      envStrings.push_back(*e);
-  }
-  envStrings.push_back("CT_DEBUG_OUTPUT=" + dbgPath);
-  envStrings.push_back("CT_REGISTRY=" + registry);
-  std::vector<char *> envp;
-  for (auto &s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argStrings{ZOLVATEX_PATH};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (auto &s : argStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  result.out = ReadAll(outPath);
-  result.debug = ReadAll(dbgPath);
-  unlink(outPath.c_str());
-  unlink(dbgPath.c_str());
-  return result;
+  return testsupport::RunProgram(ZOLVATEX_PATH, args, folder, {{"CT_REGISTRY", registry}});
 }
 
 constexpr const char *HintsText = R"(convertVersion = 8;
@@ -126,7 +72,7 @@ void WritePicture(const std::string &path, int32_t width, int32_t height) {
 }
 
 uint16_t FormatCode(const std::string &path) {
-  std::string bytes = ReadAll(path);
+  std::string bytes = testsupport::TempDir::Read(path);
   if (bytes.size() < 2) return 0;
   return uint16_t(uint8_t(bytes[0]) | (uint8_t(bytes[1]) << 8));
 }

@@ -1,0 +1,32 @@
+#pragma once
+// Runs a program of the build as a child process and collects what it left:
+// exit code, standard output, standard error and debugger output.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+struct RunResult {
+  // The exit status; 128 + the signal number when a signal ended the child;
+  // -1 when the program could not be started (err then says why).
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+  // What the program wrote to its debugger output (the CT_DEBUG_OUTPUT file).
+  std::string debug;
+};
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Starts program with args (argv[0] is program itself; no shell, so nothing
+// in args is interpreted) in the working folder folder, standard input from
+// /dev/null, and waits for it. The child gets this process's environment
+// with the names in extra set to their values (replacing inherited ones),
+// and CT_DEBUG_OUTPUT always naming a temporary file that is read back into
+// debug. Output goes to temporary files outside folder, so the program never
+// sees them.
+RunResult RunProgram(const std::string &program, const std::vector<std::string> &args, const std::string &folder,
+                     const Environment &extra = {});
+
+} // namespace testsupport
