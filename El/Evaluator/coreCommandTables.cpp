@@ -4,6 +4,8 @@
 // name; and their registration into an evaluator.
 #include <cstring>
 
+#include "El/Evaluator/callStack.hpp"
+#include "El/Evaluator/controlFlow.hpp"
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/coreControlFlow.hpp"
 #include "Es/Strings/crt.hpp"
@@ -549,7 +551,16 @@ CoreTables &Tables() {
 const AutoArray<BinaryCommandRow> &CoreBinaryOperators() { return Tables().binary; }
 const AutoArray<UnaryCommandRow> &CoreUnaryFunctions() { return Tables().unary; }
 const AutoArray<NularCommandRow> &CoreNularOperators() { return Tables().nular; }
-const AutoArray<CallStackItemKind> &CallStackItemKinds() { return Tables().kinds; }
+// The kinds' create functions live with the item classes; they are filled in
+// once, before any evaluator copies the kinds, so saved call stacks can
+// re-create their items.
+static CoreTables &TablesWithItemKinds() {
+  static const bool filled = (RegisterPlainCallStackItemKinds(), RegisterControlFlowItemKinds(), true);
+  (void)filled;
+  return Tables();
+}
+
+const AutoArray<CallStackItemKind> &CallStackItemKinds() { return TablesWithItemKinds().kinds; }
 const AutoArray<CommandDocRow> &CoreCommandDocs() { return Tables().docs; }
 const AutoArray<ScriptTypeEntry> &CoreTypeDocs() { return Tables().typeDocs; }
 
@@ -560,7 +571,7 @@ void SetCallStackItemKindCreate(const char *kindName, CreateCallStackItemFunctio
 }
 
 void RegisterCoreCommands(GameState &state) {
-  CoreTables &tables = Tables();
+  CoreTables &tables = TablesWithItemKinds();
   state.NewFunctions(tables.unary.Data(), tables.unary.Size());
   state.NewOperators(tables.binary.Data(), tables.binary.Size());
   state.NewNularOps(tables.nular.Data(), tables.nular.Size());

@@ -453,3 +453,11 @@ TEST_F(CoreCommandsTest, NilAndConstants) {
 }
 
 } // namespace
+
+TEST(CoreCallStackItemKinds, EveryKindCanBeRecreated) {
+  // Saved call stacks re-create their items by kind name, so every kind an
+  // evaluator knows needs its create function.
+  const AutoArray<CallStackItemKind> &kinds = CallStackItemKinds();
+  ASSERT_EQ(kinds.Size(), 12);
+  for (const CallStackItemKind &kind : kinds) EXPECT_NE(kind._create, nullptr) << kind._name.Data();
+}
