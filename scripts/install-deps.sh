@@ -14,7 +14,7 @@ packages=(
 )
 # Tools used only by tests that read pictures made by other programs.
 if [ "${INSTALL_TEST_TOOLS:-0}" = 1 ]; then
-  packages+=(imagemagick libjpeg-turbo-progs)
+  packages+=(imagemagick libjpeg-turbo-progs libnvtt-bin)
 fi
 
 missing=()
