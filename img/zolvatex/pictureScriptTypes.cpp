@@ -80,7 +80,7 @@ bool GameDataPicture::IsEqualTo(const GameData *data) const {
   return _picture == static_cast<const GameDataPicture *>(data)->_picture;
 }
 
-int GameDataPicture::Serialize(ParamArchive &) {
+int GameDataPicture::Serialize(ParamArchive *) {
   FailedCheck(PictureSaveFile, PictureSaveLine, PictureSaveMessage);
   return -1;
 }
@@ -97,7 +97,7 @@ bool GameDataColor::IsEqualTo(const GameData *data) const {
   return _value.r == o.r && _value.g == o.g && _value.b == o.b && _value.a == o.a;
 }
 
-int GameDataColor::Serialize(ParamArchive &) {
+int GameDataColor::Serialize(ParamArchive *) {
   FailedCheck(PictureSaveFile, PictureSaveLine, PictureSaveMessage);
   return -1;
 }

@@ -222,11 +222,10 @@ TEST_F(PictureScripts, PictureValuesCompareByPictureAndRefuseSaving) {
   EXPECT_STREQ(c1.GetData()->GetTypeName(), "color");
 
   testsupport::DebugCapture capture;
-  ParamArchive *noArchive = nullptr;
-  EXPECT_EQ(static_cast<GameDataColor *>(c1.GetData())->Serialize(*noArchive), -1);
+  EXPECT_EQ(static_cast<GameDataColor *>(c1.GetData())->Serialize(nullptr), -1);
   EXPECT_TRUE(capture.Has("img/Picture/picture(186) : Specialization needed."));
   capture.Clear();
-  EXPECT_EQ(static_cast<GameDataPicture *>(first.GetData())->Serialize(*noArchive), -1);
+  EXPECT_EQ(static_cast<GameDataPicture *>(first.GetData())->Serialize(nullptr), -1);
   EXPECT_TRUE(capture.Has("img/Picture/picture(186) : Specialization needed."));
 }
 
