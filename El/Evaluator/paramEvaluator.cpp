@@ -84,18 +84,28 @@ float GameStateEvaluator::EvaluateFloatChecked(const char *expression) {
   return result.GetScalar();
 }
 
+// The values of one file are evaluated in the file's own context, where an
+// error stays until it is cleared. The error of an earlier value has been
+// reported already; left in place it would turn every later value of the
+// file into nil, so each value starts clean.
+static GameState &StateForNextValue() {
+  GameState &state = GlobalGameState();
+  if (state.GetError() != EvalOK) state.SetError(EvalOK);
+  return state;
+}
+
 float GameStateEvaluator::EvaluateFloat(const char *expression) {
-  return GlobalGameState().Evaluate(expression, &ConfigFlags(), _namespace).GetScalar();
+  return StateForNextValue().Evaluate(expression, &ConfigFlags(), _namespace).GetScalar();
 }
 
 RString GameStateEvaluator::EvaluateString(const char *expression) {
-  GameValue result = GlobalGameState().Evaluate(expression, &ConfigFlags(), _namespace);
+  GameValue result = StateForNextValue().Evaluate(expression, &ConfigFlags(), _namespace);
   if (result.GetType() == GameString) return result.GetString();
   return result.GetText();
 }
 
 void GameStateEvaluator::Execute(const char *expression) {
-  GlobalGameState().Execute(expression, &ConfigFlags(), _namespace);
+  StateForNextValue().Execute(expression, &ConfigFlags(), _namespace);
 }
 
 void GameStateEvaluator::SetVariable(const char *name, float value, bool readOnly,

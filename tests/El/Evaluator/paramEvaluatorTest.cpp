@@ -47,6 +47,19 @@ TEST_F(ParamEvaluatorTest, ConfigurationTextEvaluatesEnumsEvalExecAndExpressions
   EXPECT_FALSE(_log.Has("Cannot evaluate"));
 }
 
+TEST_F(ParamEvaluatorTest, AnErrorInOneValueLeavesTheLaterValuesOfTheFileIntact) {
+  ParamFile file;
+  const std::string text = "a = __EVAL(1 +);\r\n"
+                           "b = __EVAL(1 + 2);\r\n"
+                           "__EXEC(flowTestBad = );\r\n"
+                           "__EXEC(flowTestGood = 4);\r\n"
+                           "c = __EVAL(flowTestGood * 2);\r\n";
+  ASSERT_EQ(file.ParseText(text.data(), text.size(), "test.cpp"), 0);
+  EXPECT_TRUE(_log.Has("Error in expression")) << _log.Text(); // the bad ones are reported
+  EXPECT_EQ((file >> "b")->GetInt(), 3);
+  EXPECT_EQ((file >> "c")->GetInt(), 8);
+}
+
 TEST_F(ParamEvaluatorTest, CheckedEvaluationOfNothingWarnsAndGivesZero) {
   Evaluator *evaluator = GParamEvaluatorFunctions->CreateEvaluator(nullptr, nullptr, true);
   {
