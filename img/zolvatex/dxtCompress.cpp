@@ -397,13 +397,26 @@ struct Search {
 // Classifies the pixels and builds the histogram of those that count, in
 // order of first appearance. Returns the number of entries.
 int Histogram(const uint32_t pixels[16], const bool counted[16], HistEntry *h) {
+  __m128i quads[4];
+  uint32_t countedMask = 0;
+  for (int q = 0; q < 4; ++q) quads[q] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + 4 * q));
+  for (int i = 0; i < 16; ++i) countedMask |= uint32_t(counted[i]) << i;
+  // Each counted pixel finds the first counted pixel of its value; a pixel
+  // that is its own first opens an entry (written in every case, kept by
+  // advancing n), and the entry of the first pixel is counted up.
+  int slot[16];
   int n = 0;
   for (int i = 0; i < 16; ++i) {
     if (!counted[i]) continue;
-    int k = 0;
-    while (k < n && h[k].value != pixels[i]) ++k;
-    if (k == n) h[n++] = HistEntry{pixels[i], 0};
-    ++h[k].count;
+    const __m128i v = _mm_set1_epi32(int32_t(pixels[i]));
+    uint32_t same = 0;
+    for (int q = 0; q < 4; ++q)
+      same |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, quads[q])))) << (4 * q);
+    const int first = __builtin_ctz(same & countedMask);
+    slot[i] = n;
+    h[n] = HistEntry{pixels[i], 0};
+    n += first == i;
+    ++h[slot[first]].count;
   }
   return n;
 }
@@ -573,8 +586,10 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
     }
     pairs.count = 0;
     for (int combo = 0; combo < 64; ++combo) {
-      if (combo & repeat) continue;
-      pairs.Add(forms0[combo & 7], forms1[combo >> 3]);
+      const uint16_t a = forms0[combo & 7], b = forms1[combo >> 3];
+      pairs.hi[pairs.count] = std::max(a, b);
+      pairs.lo[pairs.count] = std::min(a, b);
+      pairs.count += (combo & repeat) == 0;
     }
     search.TryList(pairs, four, three);
   }
