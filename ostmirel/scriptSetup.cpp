@@ -118,8 +118,7 @@ GameValue ConverterRandomValue(GameState *, const GameValue &x) {
 void RegisterTypes(GameState &state) {
   // The evaluator's constructor registered the core types before calling
   // the table registration; the converter keeps only its own.
-  auto &types = const_cast<AutoArray<const GameTypeType *> &>(state.GetTypes());
-  types.Clear();
+  state.ClearTypes();
   const GameTypeType *own[ConverterTypeCount];
   ConverterTypes(own);
   for (const GameTypeType *type : own) state.NewType(type);

@@ -355,6 +355,9 @@ public:
   void GetOperatorNames(AutoArray<RString> &list, NameFilter filter) const;
 
   const AutoArray<const GameTypeType *> &GetTypes() const { return _types; }
+  // Forgets the registered types, so a program's own reduced set can replace
+  // the core types the constructor registered.
+  void ClearTypes() { _types.Clear(); }
   const AutoArray<CallStackItemKind> &GetCallStackItemKinds() const { return _callStackItemKinds; }
   const AutoArray<ScriptTypeEntry> &GetTypeDocs() const { return _typeDocs; }
   const AutoArray<CompoundTypeRow> &GetCompoundTypeRows() const { return _compoundTypeRows; }

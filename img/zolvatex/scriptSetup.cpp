@@ -12,9 +12,8 @@ namespace zolvatex {
 void RegisterTextureConverterScriptTables(GameState &state) {
   // The evaluator's constructor registered the core types before calling
   // the table registration; ANY is not a named type of this program.
-  auto &types = const_cast<AutoArray<const GameTypeType *> &>(state.GetTypes());
-  AutoArray<const GameTypeType *> core = types;
-  types.Clear();
+  AutoArray<const GameTypeType *> core = state.GetTypes();
+  state.ClearTypes();
   for (const GameTypeType *type : core) {
     if (type != GameAny.GetSingle()) state.NewType(type);
   }
