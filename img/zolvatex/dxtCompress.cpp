@@ -347,11 +347,6 @@ inline void Order(uint16_t a, uint16_t b, bool threeColour, uint16_t &c0, uint16
   }
 }
 
-// An RGB565 value expanded to 8-bit channels in four 16-bit lanes: r, g, b, 0.
-inline uint64_t ExpandLanes(uint16_t c) {
-  return uint64_t(R565(c)) | uint64_t(G565(c)) << 16 | uint64_t(B565(c)) << 32;
-}
-
 struct Search {
   const ColourSet &set;
   const DxtErrorMetric &w;
