@@ -5,48 +5,9 @@
 #include <cstring>
 #include <memory>
 
+#include "El/QStream/codecReader.hpp"
+
 namespace {
-
-// The input side of the decoder: local copies of the source's pointers, with
-// the position written back when the decoder returns.
-class LzoReader {
-public:
-  explicit LzoReader(CodecByteSource &in) : _in(in), _ip(in.next), _ie(in.end) {}
-  ~LzoReader() { _in.next = _ip; }
-
-  bool Get(uint8_t &c) {
-    if (_ip == _ie && !Refill()) return false;
-    c = *_ip++;
-    return true;
-  }
-
-  // Copies n bytes to out, a block at a time.
-  bool Copy(uint8_t *out, size_t n) {
-    while (n > 0) {
-      if (_ip == _ie && !Refill()) return false;
-      size_t have = size_t(_ie - _ip);
-      size_t take = n < have ? n : have;
-      memcpy(out, _ip, take);
-      _ip += take;
-      out += take;
-      n -= take;
-    }
-    return true;
-  }
-
-private:
-  bool Refill() {
-    _in.next = _ip;
-    bool ok = _in.Refill();
-    _ip = _in.next;
-    _ie = _in.end;
-    return ok && _ip != _ie;
-  }
-
-  CodecByteSource &_in;
-  const uint8_t *_ip;
-  const uint8_t *_ie;
-};
 
 // Copies a match of length bytes from distance bytes back; the copy may
 // overlap the bytes it produces. The caller has checked both bounds.
@@ -64,7 +25,7 @@ inline void CopyMatch(uint8_t *op, size_t distance, size_t length, const uint8_t
 } // namespace
 
 int32_t LzoStreamDecode(CodecByteSource &source, void *dstVoid, size_t expected, size_t &produced) {
-  LzoReader in(source);
+  CodecReader in(source);
   uint8_t *const dst = static_cast<uint8_t *>(dstVoid);
   uint8_t *op = dst;
   uint8_t *const oe = dst + expected;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "El/QStream/codecReader.hpp"
 #include "Es/Framework/appFrame.hpp"
 
 namespace {
@@ -43,35 +44,8 @@ template <bool SignedSum> inline uint32_t SumValue(uint8_t c) {
   else return c;
 }
 
-// Reads bytes from a source through local copies of its pointers, so that the
-// decoding loops keep them in registers; Sync writes the position back.
-class SourceReader {
-public:
-  explicit SourceReader(CodecByteSource &in) : _in(in), _ip(in.next), _ie(in.end) {}
-  ~SourceReader() { _in.next = _ip; }
-
-  bool Get(uint8_t &c) {
-    if (_ip == _ie && !Refill()) return false;
-    c = *_ip++;
-    return true;
-  }
-
-private:
-  bool Refill() {
-    _in.next = _ip;
-    bool ok = _in.Refill();
-    _ip = _in.next;
-    _ie = _in.end;
-    return ok && _ip != _ie;
-  }
-
-  CodecByteSource &_in;
-  const uint8_t *_ip;
-  const uint8_t *_ie;
-};
-
 // Reads the 4-byte little-endian checksum and compares it.
-DecodeStatus CheckSum(SourceReader &in, uint32_t sum) {
+DecodeStatus CheckSum(CodecReader &in, uint32_t sum) {
   uint32_t stored = 0;
   for (int i = 0; i < 4; i++) {
     uint8_t c;
@@ -87,7 +61,7 @@ DecodeStatus CheckSum(SourceReader &in, uint32_t sum) {
 // it reaches before the start) and no ring is needed.
 template <bool SignedSum>
 DecodeStatus DecodeToMemory(uint8_t *dst, int32_t size, CodecByteSource &source) {
-  SourceReader in(source);
+  CodecReader in(source);
   uint8_t *out = dst;
   uint8_t *const outEnd = dst + size;
   uint32_t sum = 0;
@@ -138,7 +112,7 @@ DecodeStatus DecodeToMemory(uint8_t *dst, int32_t size, CodecByteSource &source)
 // set a match is taken whole even when it runs past the size.
 template <bool SignedSum, bool Skip, class Emit>
 DecodeStatus DecodeThroughRing(LzssRing &ring, int32_t size, CodecByteSource &source, Emit &&emit) {
-  SourceReader in(source);
+  CodecReader in(source);
   uint8_t *text = ring.bytes;
   memset(text, ' ', N);
   int r = StartPos;
@@ -304,7 +278,7 @@ private:
 };
 
 template <bool SignedSum> void Encode(CodecByteSink &sink, CodecByteSource &source) {
-  SourceReader in(source);
+  CodecReader in(source);
   uint8_t c;
   if (!in.Get(c)) return;
 
