@@ -13,6 +13,7 @@
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/registry.hpp"
+#include "Es/Platform/paths.hpp"
 
 namespace {
 
@@ -156,14 +157,7 @@ bool IsSafeDataName(const char *name) {
   if (name[0] == '/') return false;                        // host-absolute
   if (name[0] && name[1] == ':') return false;             // drive prefix
   if (name[0] == '\\' && name[1] == '\\') return false;    // network name
-  const char *p = name;
-  while (*p) {
-    const char *end = p;
-    while (*end && *end != '\\' && *end != '/') ++end;
-    if (end - p == 2 && p[0] == '.' && p[1] == '.') return false;
-    p = *end ? end + 1 : end;
-  }
-  return true;
+  return !Platform::HasParentComponent(name);
 }
 
 namespace {

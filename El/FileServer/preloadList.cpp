@@ -9,6 +9,7 @@
 #include "El/QStream/fileBuffer.hpp"
 #include "El/QStream/qbank.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/paths.hpp"
 
 namespace {
 
@@ -62,15 +63,7 @@ bool ParsePreloadLine(const char *line, RString &name, uint32_t &start, uint32_t
 }
 
 bool IsPreloadNameInside(const char *name) {
-  if (name[0] == '/') return false;
-  const char *p = name;
-  while (*p) {
-    const char *end = p;
-    while (*end && *end != '\\' && *end != '/') ++end;
-    if (end - p == 2 && p[0] == '.' && p[1] == '.') return false;
-    p = *end ? end + 1 : end;
-  }
-  return true;
+  return name[0] != '/' && !Platform::HasParentComponent(name);
 }
 
 void FileServerST::LoadPreloadList() {

@@ -10,6 +10,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Strings/crt.hpp"
+#include "Es/Platform/paths.hpp"
 
 namespace {
 
@@ -110,15 +111,7 @@ bool IsSafeBankPrefix(const char *prefix) {
   if (!prefix) return false;
   if (prefix[0] == '\\' || prefix[0] == '/') return false;
   if (prefix[0] != 0 && prefix[1] == ':') return false;
-  const char *component = prefix;
-  for (const char *p = prefix;; ++p) {
-    if (*p == '\\' || *p == '/' || *p == 0) {
-      if (p - component == 2 && component[0] == '.' && component[1] == '.') return false;
-      if (*p == 0) break;
-      component = p + 1;
-    }
-  }
-  return true;
+  return !Platform::HasParentComponent(prefix);
 }
 
 // ---- encryption registry ---------------------------------------------------------

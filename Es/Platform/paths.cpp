@@ -150,4 +150,15 @@ bool MatchWildcard(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
+bool HasParentComponent(std::string_view name) {
+  size_t start = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || name[i] == '\\' || name[i] == '/') {
+      if (i - start == 2 && name[start] == '.' && name[start + 1] == '.') return true;
+      start = i + 1;
+    }
+  }
+  return false;
+}
+
 } // namespace Platform

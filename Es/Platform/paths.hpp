@@ -49,4 +49,8 @@ bool ListingLess(std::string_view a, std::string_view b);
 // match every name; an empty filter matches every name as well.
 bool MatchWildcard(std::string_view pattern, std::string_view name);
 
+// True when a component of the name (separated by '\' or '/') is "..": such
+// a name taken from data could lead out of the folder it is meant for.
+bool HasParentComponent(std::string_view name);
+
 } // namespace Platform

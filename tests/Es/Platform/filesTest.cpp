@@ -350,3 +350,15 @@ TEST(Files, CurrentFolderFollowsSetCurrentFolder) {
   EXPECT_FALSE(SetCurrentFolder(dir.Path().string() + "/none"));
   EXPECT_EQ(GetLastError(), ErrorPathNotFound);
 }
+
+TEST(Paths, ParentComponentsAreFoundInEitherSeparator) {
+  struct Case {
+    const char *name;
+    bool parent;
+  } cases[] = {
+      {"..", true},          {"..\\x", true},   {"a/../b", true}, {"a\\b\\..", true},
+      {"a..b\\c", false},    {"...\\x", false}, {".\\x", false},  {"a\\.. b", false},
+      {"", false},           {"data\\tank.p3d", false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Platform::HasParentComponent(c.name), c.parent) << c.name;
+}
