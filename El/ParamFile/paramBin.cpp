@@ -36,10 +36,6 @@ enum : int { RecClass = 0, RecValue = 1, RecArray = 2, RecDecl = 3, RecDelete = 
 // Value and item subtypes.
 enum : int { ValText = 0, ValFloat = 1, ValInt = 2, ValArray = 3, ValExpression = 4 };
 
-// Header sizes: magic, 0, version, then the offsets.
-constexpr uint32_t HeaderSize8 = 16;
-constexpr uint32_t HeaderSize7 = 20;
-
 RString SourceName(const IParamClassSource *source) {
   if (!source) return RString(NoSourceName);
   return source->GetOwnerName();
