@@ -564,7 +564,7 @@ int PerfCounter::GetLastValue() const {
   return _index >= 0 && _set->_enabled ? _set->_slots[_index].value : 0;
 }
 
-ProfileScope::ProfileScope(PerfCounter *counter, bool enabled) : _counter(counter), _enabled(enabled) {
+ProfileScope::ProfileScope(PerfCounter *counter, bool enabled) : _counter(counter) {
   PerfCounters &timing = GTimingCounters();
   _active = timing.CaptureState() != 1 &&
             (timing.CaptureAll() || (enabled && SysSync::CurrentThreadId() == MainThreadId.load()));

@@ -222,7 +222,6 @@ public:
 private:
   int64_t _start = 0;
   PerfCounter *_counter;
-  bool _enabled;
   bool _active;
   RString _name;
 };

@@ -209,7 +209,7 @@ struct CallStackItemKind {
 
 // ---- variables and namespaces ------------------------------------------------
 
-class GameVariable : public IDebugVariable {
+class GameVariable final : public IDebugVariable {
 public:
   RString _name; // lower case
   GameValue _value;
