@@ -29,7 +29,7 @@ struct CharClasses {
     for (int c = '0'; c <= '9'; ++c) word[c] = true;
     for (int c = 'a'; c <= 'z'; ++c) word[c] = true;
     for (int c = 'A'; c <= 'Z'; ++c) word[c] = true;
-    word['_'] = true;
+    word[static_cast<unsigned char>('_')] = true;
   }
 };
 constexpr CharClasses GCharClasses;

@@ -180,10 +180,8 @@ TEST(PerfCounters, OpenPerfLogsWritesTimingInWorkingFolder) {
 TEST(PerfCounters, SmoothedWorstAndHistory) {
   LocalSet s(false, 4);
   PerfCounter c("c", "", &s.set);
-  int sum = 0;
   for (int frame = 1; frame <= 10; ++frame) {
     c.Add(frame);
-    sum += frame;
     if (frame < 10) {
       s.set.Frame(30, 0.01f, 10);
       EXPECT_EQ(s.set.GetAverage(c.Index()), 0) << frame;
