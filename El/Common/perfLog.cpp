@@ -9,6 +9,7 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/clocks.hpp"
+#include "Es/Platform/process.hpp"
 #include "Es/Threads/sysSync.hpp"
 
 namespace {
@@ -43,24 +44,6 @@ void AppendLine(char (&line)[512], const char *text) {
 
 bool ProcessMemoryBound = false;
 bool ProcessMemoryAvailable = false;
-
-// A "Name:   value kB" field of the process status, in bytes; 0 when absent.
-uint64_t ProcessStatusBytes(const char *field) {
-  std::FILE *f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  uint64_t result = 0;
-  size_t len = std::strlen(field);
-  while (std::fgets(line, sizeof(line), f)) {
-    if (std::strncmp(line, field, len) == 0 && line[len] == ':') {
-      unsigned long long kb = 0;
-      if (std::sscanf(line + len + 1, "%llu", &kb) == 1) result = uint64_t(kb) * 1024;
-      break;
-    }
-  }
-  std::fclose(f);
-  return result;
-}
 
 uint32_t Clamp32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(v); }
 
@@ -128,17 +111,13 @@ bool UsesTimeStampCounter() { return UseTimeStampCounter; }
 void BindProcessMemoryInfo() {
   if (ProcessMemoryBound) return;
   ProcessMemoryBound = true;
-  std::FILE *f = std::fopen("/proc/self/status", "r");
-  if (f) {
-    ProcessMemoryAvailable = true;
-    std::fclose(f);
-  }
+  ProcessMemoryAvailable = Platform::ProcessMemoryCountersAvailable();
 }
 
-uint32_t GetWorkingSetBytes() { return ProcessMemoryAvailable ? Clamp32(ProcessStatusBytes("VmRSS")) : 0; }
+uint32_t GetWorkingSetBytes() { return ProcessMemoryAvailable ? Clamp32(Platform::ProcessWorkingSetBytes()) : 0; }
 
 // The process's private committed memory.
-uint32_t GetPagefileBytes() { return ProcessMemoryAvailable ? Clamp32(ProcessStatusBytes("VmData")) : 0; }
+uint32_t GetPagefileBytes() { return ProcessMemoryAvailable ? Clamp32(Platform::ProcessPrivateBytes()) : 0; }
 
 uint32_t PerfMainThreadId() { return MainThreadId.load(); }
 

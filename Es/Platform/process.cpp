@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -80,6 +82,41 @@ std::string ModuleFolder() {
   if (path.empty()) return path;
   return HostParentFolder(path);
 }
+
+// ---- memory of this process --------------------------------------------------------
+
+namespace {
+constexpr const char *ProcessStatusPath = "/proc/self/status";
+
+// A "Name:   value kB" field of the process status, in bytes; 0 when absent.
+uint64_t ProcessStatusBytes(const char *field) {
+  std::FILE *f = std::fopen(ProcessStatusPath, "r");
+  if (!f) return 0;
+  char line[256];
+  uint64_t result = 0;
+  size_t len = std::strlen(field);
+  while (std::fgets(line, sizeof(line), f)) {
+    if (std::strncmp(line, field, len) == 0 && line[len] == ':') {
+      unsigned long long kb = 0;
+      if (std::sscanf(line + len + 1, "%llu", &kb) == 1) result = uint64_t(kb) * 1024;
+      break;
+    }
+  }
+  std::fclose(f);
+  return result;
+}
+} // namespace
+
+bool ProcessMemoryCountersAvailable() {
+  std::FILE *f = std::fopen(ProcessStatusPath, "r");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+uint64_t ProcessWorkingSetBytes() { return ProcessStatusBytes("VmRSS"); }
+
+uint64_t ProcessPrivateBytes() { return ProcessStatusBytes("VmData"); }
 
 // ---- child processes -------------------------------------------------------------
 

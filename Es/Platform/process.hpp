@@ -25,6 +25,14 @@ std::string CommandLine();
 std::string ModulePath();
 std::string ModuleFolder();
 
+// ---- memory of this process --------------------------------------------------------
+// Whether the host tells the process's memory figures at all.
+bool ProcessMemoryCountersAvailable();
+// The resident set (the working set) and the private data size, in bytes;
+// 0 when the host does not tell.
+uint64_t ProcessWorkingSetBytes();
+uint64_t ProcessPrivateBytes();
+
 // ---- child processes -------------------------------------------------------------
 enum class WaitResult { Exited, TimedOut, Failed };
 constexpr uint32_t WaitInfinite = 0xFFFFFFFFu;
