@@ -1,0 +1,85 @@
+#include "Es/Platform/memoryObject.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include "Es/Platform/errors.hpp"
+
+namespace Platform {
+
+size_t HostPageSize() {
+  long page = ::sysconf(_SC_PAGESIZE);
+  return page > 0 ? size_t(page) : 4096;
+}
+
+namespace {
+int OpenBackingFile() {
+  int fd = ::memfd_create("memstore", MFD_CLOEXEC);
+  if (fd >= 0) return fd;
+  const char *dir = std::getenv("TMPDIR");
+  std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/memstoreXXXXXX";
+  fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(pattern.c_str());
+  return fd;
+}
+} // namespace
+
+int CreateMemoryObject(size_t size) {
+  int fd = OpenBackingFile();
+  if (fd >= 0 && ::ftruncate(fd, off_t(size)) != 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+void CloseMemoryObject(int object) {
+  if (object >= 0) ::close(object);
+}
+
+void *MapMemoryObjectAligned(int object, uint64_t offset, size_t size, size_t alignment, bool writable,
+                             uint32_t &error) {
+  // Reserve room for an aligned view, put the view there, give the rest back.
+  void *room = ::mmap(nullptr, size + alignment, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) {
+    error = ErrorFromErrno(errno);
+    return nullptr;
+  }
+  uintptr_t base = reinterpret_cast<uintptr_t>(room);
+  uintptr_t aligned = (base + alignment - 1) / alignment * alignment;
+  int prot = writable ? PROT_READ | PROT_WRITE : PROT_READ;
+  void *view = ::mmap(reinterpret_cast<void *>(aligned), size, prot, MAP_SHARED | MAP_FIXED, object, off_t(offset));
+  if (view == MAP_FAILED) {
+    error = ErrorFromErrno(errno);
+    ::munmap(room, size + alignment);
+    return nullptr;
+  }
+  if (aligned > base) ::munmap(room, aligned - base);
+  uintptr_t end = base + size + alignment;
+  if (end > aligned + size) ::munmap(reinterpret_cast<void *>(aligned + size), end - (aligned + size));
+  return view;
+}
+
+void UnmapMemory(void *address, size_t size) { ::munmap(address, size); }
+
+MemoryStatus GetMemoryStatus() {
+  MemoryStatus status;
+  struct sysinfo info {};
+  if (::sysinfo(&info) == 0) {
+    status.physicalFree = uint64_t(info.freeram) * info.mem_unit;
+    status.swapFree = uint64_t(info.freeswap) * info.mem_unit;
+  }
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    status.virtualFree = uint64_t(limit.rlim_cur);
+  return status;
+}
+
+} // namespace Platform

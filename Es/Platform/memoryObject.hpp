@@ -1,0 +1,36 @@
+#pragma once
+// Anonymous shared memory objects and the host's memory figures: the pieces
+// of the host's virtual memory service that the memory store maps its pages
+// through.
+#include <cstddef>
+#include <cstdint>
+
+namespace Platform {
+
+// The host's page size in bytes.
+size_t HostPageSize();
+
+// An anonymous memory object of size bytes (a host temporary file, removed
+// at once, when the host has no anonymous memory files); -1 on failure.
+int CreateMemoryObject(size_t size);
+void CloseMemoryObject(int object);
+
+// Maps size bytes of the object from offset at an address that is a
+// multiple of alignment (a multiple of the page size). Null on failure, with
+// error set to the system's code.
+void *MapMemoryObjectAligned(int object, uint64_t offset, size_t size, size_t alignment, bool writable,
+                             uint32_t &error);
+// Unmaps size bytes from address (from MapMemoryObjectAligned).
+void UnmapMemory(void *address, size_t size);
+
+// Free memory in bytes: physical memory, swap space, and the address space
+// the process may still take (UINT64_MAX when it is not limited). A figure
+// the host does not tell is 0.
+struct MemoryStatus {
+  uint64_t physicalFree = 0;
+  uint64_t swapFree = 0;
+  uint64_t virtualFree = UINT64_MAX;
+};
+MemoryStatus GetMemoryStatus();
+
+} // namespace Platform
