@@ -9,36 +9,17 @@
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/gameState.hpp"
 #include "El/Math/random.hpp"
-#include "Es/Platform/debugOutput.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace {
-
-std::vector<std::string> &CapturedLines() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-
-void Capture(const char *text) { CapturedLines().push_back(text); }
-
-bool Logged(const std::string &line) {
-  for (const std::string &l : CapturedLines()) {
-    if (l.find(line) != std::string::npos) return true;
-  }
-  return false;
-}
 
 class CoreCommandsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    _previousCapture = Platform::SetDebugOutputCapture(Capture);
-    CapturedLines().clear();
     _state = new GameState;
   }
-  void TearDown() override {
-    delete _state;
-    Platform::SetDebugOutputCapture(_previousCapture);
-  }
+  void TearDown() override { delete _state; }
 
   // A statement list evaluated in the evaluator's base context (global
   // variables live in the default namespace).
@@ -46,8 +27,10 @@ protected:
   std::string Text(const char *text) { return Eval(text).GetText().Data(); }
   int Error() const { return _state->GetError(); }
 
+  bool Logged(const std::string &text) const { return _log.Has(text); }
+
+  testsupport::DebugCapture _log;
   GameState *_state = nullptr;
-  Platform::DebugOutputCapture _previousCapture = nullptr;
 };
 
 // ---- tables and registration -------------------------------------------------------

@@ -13,28 +13,16 @@
 
 #include <jpeglib.h>
 
-#include "Es/Platform/debugOutput.hpp"
 #include "img/zolvatex/dxtCompress.hpp"
 #include "img/zolvatex/jpegLayer.hpp"
 #include "img/zolvatex/pictureFormats.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
+#include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
 
 using namespace zolvatex;
 
 namespace {
-
-std::string GCaptured;
-void Capture(const char *text) { GCaptured += text; }
-
-struct DebugCapture {
-  Platform::DebugOutputCapture previous;
-  DebugCapture() {
-    GCaptured.clear();
-    previous = Platform::SetDebugOutputCapture(Capture);
-  }
-  ~DebugCapture() { Platform::SetDebugOutputCapture(previous); }
-};
 
 void Put16(std::string &s, uint32_t v) {
   s += char(v & 255);
@@ -506,10 +494,10 @@ TEST(PictureJpeg, LibraryIsLoadedPerPictureAndItsAbsenceIsReported) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.log);
     JpegLayer::Availability before = JpegLayer::SetAvailability(c.availability);
-    DebugCapture capture;
+    testsupport::DebugCapture capture;
     Picture picture;
     EXPECT_EQ(picture.Load(file.c_str(), 0), c.result);
-    EXPECT_EQ(GCaptured, c.log);
+    EXPECT_EQ(capture.Text(), c.log);
     EXPECT_EQ(picture.HasPixels(), c.result == 0);
     EXPECT_EQ(JpegLibraryUsers(), 0);
     EXPECT_FALSE(JpegLibraryLoaded());
@@ -529,7 +517,7 @@ TEST(PictureJpeg, FailuresLeaveAnEmptyPictureAndTheLibraryUnloaded) {
   for (const auto &[name, content] : cases) {
     SCOPED_TRACE(name);
     std::string file = dir.Write("bad.jpg", content);
-    DebugCapture capture;
+    testsupport::DebugCapture capture;
     Picture picture;
     EXPECT_EQ(picture.Load(file.c_str(), 0), -1);
     EXPECT_FALSE(picture.HasPixels());
@@ -537,10 +525,10 @@ TEST(PictureJpeg, FailuresLeaveAnEmptyPictureAndTheLibraryUnloaded) {
   }
   // Two channels: the check line names the reader's position.
   std::string two = dir.Write("two.jpg", EncodeJpeg(8, 8, 2, JCS_UNKNOWN, JCS_UNKNOWN, Flat));
-  DebugCapture capture;
+  testsupport::DebugCapture capture;
   Picture picture;
   EXPECT_EQ(picture.Load(two.c_str(), 0), -1);
-  EXPECT_NE(GCaptured.find("img/Picture/picture(800) : Unsupported"), std::string::npos) << GCaptured;
+  EXPECT_TRUE(capture.Has("img/Picture/picture(800) : Unsupported")) << capture.Text();
   EXPECT_EQ(picture.Load((dir / "missing.jpg").c_str(), 0), -1);
 }
 

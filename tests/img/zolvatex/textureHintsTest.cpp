@@ -9,18 +9,15 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Platform/clocks.hpp"
-#include "Es/Platform/debugOutput.hpp"
 #include "Es/Platform/files.hpp"
 #include "img/zolvatex/textureConverter.hpp"
 #include "img/zolvatex/textureHints.hpp"
+#include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
 
 using namespace zolvatex;
 
 namespace {
-
-std::string GCaptured;
-void Capture(const char *text) { GCaptured += text; }
 
 void LoadHints(const std::string &text) {
   InitTextureConverter();
@@ -111,15 +108,17 @@ class textureHints {
 }
 
 TEST(TextureHints, BadValueEndsOnlyThatItemsTransfer) {
-  GCaptured.clear();
-  auto previous = Platform::SetDebugOutputCapture(Capture);
-  LoadHints(R"(
+  std::string log;
+  {
+    testsupport::DebugCapture capture;
+    LoadHints(R"(
 class textureHints {
   class a { name = "a*"; limitSize = 256; format = "DXT9"; errorMetrics = "Distance"; autoreduce = 1; };
   class b { name = "b*"; format = "DXT1"; };
 };
 )");
-  Platform::SetDebugOutputCapture(previous);
+    log = capture.Text();
+  }
   ASSERT_EQ(TextureHintsList().size(), 2u);
   const TextureHints &a = TextureHintsList()[0];
   EXPECT_EQ(a._name, "a*");
@@ -128,7 +127,7 @@ class textureHints {
   EXPECT_EQ(a._errorMode, ErrorMetrics::Eye); // after it: a fresh item's values
   EXPECT_FALSE(a._autoreduce);
   EXPECT_EQ(TextureHintsList()[1]._format, TexFormat::DXT1);
-  EXPECT_NE(GCaptured.find("ar.SerializeEnum(\"format\""), std::string::npos) << GCaptured;
+  EXPECT_NE(log.find("ar.SerializeEnum(\"format\""), std::string::npos) << log;
   ClearTextureHintsList();
 }
 
