@@ -135,7 +135,7 @@ TEST_F(CoreCommandsTest, SupportInfoMasks) {
     EXPECT_EQ(Error(), EvalOK) << c.mask;
     const GameArrayType &items = result.GetArray();
     ASSERT_EQ(items.Size(), c.count) << c.mask;
-    if (c.first) EXPECT_STREQ(items[0].GetString().Data(), c.first) << c.mask;
+    if (c.first) { EXPECT_STREQ(items[0].GetString().Data(), c.first) << c.mask; }
   }
   for (const char *bad : {"supportInfo \"b\"", "supportInfo \"b:\"", "supportInfo \"bx*\""}) {
     Eval(bad);

@@ -506,9 +506,9 @@ TEST(ParamBin, EveryTruncationEndsCleanly) {
       QIStrStream in(cut.data(), static_cast<uint32_t>(n));
       ParamFile loaded;
       int code = ParamFileLoadBinFromStream(loaded, in);
-      if (n < 4) EXPECT_EQ(code, 1) << n;
+      if (n < 4) { EXPECT_EQ(code, 1) << n; }
       // The version 8 reader needs every byte up to the variables section.
-      if (&bin == &files[0] && n < static_cast<size_t>(IntAt(bin, 12))) EXPECT_NE(code, 0) << n;
+      if (&bin == &files[0] && n < static_cast<size_t>(IntAt(bin, 12))) { EXPECT_NE(code, 0) << n; }
     }
   }
 }

@@ -168,7 +168,7 @@ TEST(ParamText, Errors) {
     DebugCapture log;
     ParamFile file;
     EXPECT_EQ(ParseString(file, c.text), c.result) << c.text;
-    if (c.message) EXPECT_TRUE(log.Has(c.message)) << c.text << "\n" << log.Text();
+    if (c.message) { EXPECT_TRUE(log.Has(c.message)) << c.text << "\n" << log.Text(); }
   }
 }
 

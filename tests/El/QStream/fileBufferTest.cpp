@@ -215,7 +215,7 @@ TEST(FileBufferLoaded, PartsOfAFile) {
     SCOPED_TRACE(c.offset);
     EXPECT_FALSE(buffer->HasError());
     ASSERT_EQ(buffer->DataSize(), c.expected.size());
-    if (!c.expected.empty()) EXPECT_EQ(std::string(buffer->DataPointer(), buffer->DataSize()), c.expected);
+    if (!c.expected.empty()) { EXPECT_EQ(std::string(buffer->DataPointer(), buffer->DataSize()), c.expected); }
   }
   EXPECT_TRUE(capture.lines.empty());
   Ref<FileBufferLoaded> missing = new FileBufferLoaded((dir / "none").c_str());
