@@ -86,7 +86,8 @@ public:
     return false;
   }
 
-  bool ReadInt(int32_t &value) {
+  // A 4-byte integer or float; a short read leaves 0 and fails the file.
+  template <class T> bool ReadValue(T &value) {
     value = 0;
     if (!Ok()) return false;
     if (_in.Read(&value, sizeof(value)) != static_cast<int>(sizeof(value))) {
@@ -96,16 +97,8 @@ public:
     }
     return true;
   }
-  bool ReadFloat(float &value) {
-    value = 0;
-    if (!Ok()) return false;
-    if (_in.Read(&value, sizeof(value)) != static_cast<int>(sizeof(value))) {
-      value = 0;
-      Fail();
-      return false;
-    }
-    return true;
-  }
+  bool ReadInt(int32_t &value) { return ReadValue(value); }
+  bool ReadFloat(float &value) { return ReadValue(value); }
   // A type byte; the end of the data reads as 255.
   int ReadType() {
     int c = _in.GetChar();
