@@ -16,6 +16,15 @@ bool IsIdentStart(int c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 bool IsIdentChar(int c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
+
+constexpr const char *NestingTooDeepMessage = "Preprocessor: conditionals or macro calls nested more than %d deep";
+
+// One more level of conditionals or macro calls while it lives.
+struct NestingLevel {
+  int &depth;
+  explicit NestingLevel(int &d) : depth(d) { ++depth; }
+  ~NestingLevel() { --depth; }
+};
 } // namespace
 
 // ---- character reader -------------------------------------------------------
@@ -275,18 +284,16 @@ bool Preproc::Process(QOStream *out, const char *name) {
   return ok;
 }
 
+bool Preproc::NestingTooDeep() {
+  if (_nesting < MaxNestingDepth) return false;
+  LogReportLine(NestingTooDeepMessage, MaxNestingDepth);
+  _fatal = true;
+  return true;
+}
+
 bool Preproc::MainLoop(Reader &r, Sink *out) {
-  if (_nesting >= MaxNestingDepth) {
-    LogReportLine("Preprocessor: conditionals or macro calls nested more than %d deep",
-                  MaxNestingDepth);
-    _fatal = true;
-    return false;
-  }
-  struct Nest {
-    int &n;
-    explicit Nest(int &v) : n(v) { ++n; }
-    ~Nest() { --n; }
-  } nest(_nesting);
+  if (NestingTooDeep()) return false;
+  NestingLevel nest(_nesting);
 
   bool inString = false;
   while (_tokenKind != TEnd) {
@@ -573,17 +580,8 @@ bool Preproc::Expand(Reader &r, Sink &out) {
     GetToken(r);
     return true;
   }
-  if (_nesting >= MaxNestingDepth) {
-    LogReportLine("Preprocessor: conditionals or macro calls nested more than %d deep",
-                  MaxNestingDepth);
-    _fatal = true;
-    return false;
-  }
-  struct Nest {
-    int &n;
-    explicit Nest(int &v) : n(v) { ++n; }
-    ~Nest() { --n; }
-  } nest(_nesting);
+  if (NestingTooDeep()) return false;
+  NestingLevel nest(_nesting);
 
   Ref<DefineSymb> macro = found.symb; // held while its body is read
   GetToken(r);

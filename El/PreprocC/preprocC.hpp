@@ -155,6 +155,8 @@ private:
   int SkipBlockComment(Reader &r);
   void AddLines(int n);
 
+  // Reports and stops the run when one more level would pass MaxNestingDepth.
+  bool NestingTooDeep();
   bool MainLoop(Reader &r, Sink *out);
   bool DoInclude(Reader &r);
   bool DoDefine(Reader &r, Sink &out);
