@@ -12,30 +12,11 @@
 #include "El/Evaluator/instructionKinds.hpp"
 #include "El/Evaluator/vmContext.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "tests/El/Evaluator/lineCapture.hpp"
 
 namespace {
 
-class CompilerLineCapture : public AppFrameFunctions {
-public:
-  CompilerLineCapture() : _previous(GFrameFunctions) { GFrameFunctions = this; }
-  ~CompilerLineCapture() override { GFrameFunctions = _previous; }
-  void LogLine(const char *format, va_list argptr) override {
-    char buffer[2048];
-    std::vsnprintf(buffer, sizeof buffer, format, argptr);
-    lines.push_back(buffer);
-  }
-  void DiagText(int32_t &handle, int32_t kind, int32_t timeMs, const char *text) override {}
-  bool Logged(const std::string &text) const {
-    for (const std::string &line : lines) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> lines;
-
-private:
-  AppFrameFunctions *_previous;
-};
+using evaluatortests::LineCapture;
 
 int GAddCalls = 0;
 
@@ -148,7 +129,7 @@ protected:
     return state.EvaluateCompiled(text, code, &flags, nullptr, "test");
   }
 
-  CompilerLineCapture capture;
+  LineCapture capture;
   CoreTablesOff _coreTablesOff;
   GameState state;
   GameVarSpace _vars;
@@ -441,7 +422,7 @@ TEST_F(ScriptCompilerTest, SuspendedRunResumesBetweenStatements) {
 
 TEST(CallStackItemKinds, RecreatedByNameOrReported) {
   RegisterPlainCallStackItemKinds();
-  CompilerLineCapture capture;
+  LineCapture capture;
   GameState state;
   for (const char *name : {"simple", "data", "with"}) {
     Ref<CallStackItem> item = state.CreateCallStackItem(name, -1);

@@ -8,33 +8,11 @@
 
 #include "El/Evaluator/gameState.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "tests/El/Evaluator/lineCapture.hpp"
 
 namespace {
 
-class LineCapture : public AppFrameFunctions {
-public:
-  LineCapture() : _previous(GFrameFunctions) { GFrameFunctions = this; }
-  ~LineCapture() override { GFrameFunctions = _previous; }
-  void LogLine(const char *format, va_list argptr) override {
-    char buffer[2048];
-    std::vsnprintf(buffer, sizeof buffer, format, argptr);
-    lines.push_back(buffer);
-  }
-  void DiagText(int32_t &handle, int32_t kind, int32_t timeMs, const char *text) override {
-    screen.push_back(text);
-  }
-  bool Logged(const std::string &prefix) const {
-    for (const std::string &line : lines) {
-      if (line.compare(0, prefix.size(), prefix) == 0) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> lines;
-  std::vector<std::string> screen;
-
-private:
-  AppFrameFunctions *_previous;
-};
+using evaluatortests::LineCapture;
 
 class GameStateEval : public ::testing::Test {
 protected:
@@ -62,8 +40,8 @@ TEST_F(GameStateEval, RunErrorGivesNilAndIsReported) {
   GameValue result = state.Evaluate("1 + nosuchvar", &strict, &ns);
   EXPECT_TRUE(result.IsNil());
   EXPECT_EQ(state.GetError(), EvalVar);
-  EXPECT_TRUE(capture.Logged("Error in expression <1 + nosuchvar>"));
-  EXPECT_TRUE(capture.Logged("  Error position: <nosuchvar>"));
+  EXPECT_TRUE(capture.LoggedAtStart("Error in expression <1 + nosuchvar>"));
+  EXPECT_TRUE(capture.LoggedAtStart("  Error position: <nosuchvar>"));
   // With the default flags an undefined variable reads as nil.
   EXPECT_TRUE(state.Evaluate("nosuchvar", nullptr, &ns).IsNil());
   EXPECT_EQ(state.GetError(), EvalOK);
@@ -74,7 +52,7 @@ TEST_F(GameStateEval, CompileErrorIsReportedWithItsPosition) {
   GameValue result = state.EvaluateMultiple("x = (1 + 2;", nullptr, &ns);
   EXPECT_TRUE(result.IsNil());
   EXPECT_NE(state.GetError(), EvalOK);
-  EXPECT_TRUE(capture.Logged("Error in expression <x = (1 + 2;>"));
+  EXPECT_TRUE(capture.LoggedAtStart("Error in expression <x = (1 + 2;>"));
   std::string shown;
   for (const std::string &line : capture.screen) shown += line;
   EXPECT_NE(shown.find("|#|"), std::string::npos);
@@ -108,8 +86,8 @@ TEST_F(GameStateEval, ConditionsAndExecution) {
   // of the text and reported without an assertion about a missing context.
   EXPECT_FALSE(state.EvaluateMultipleBool("1 + 1", nullptr, &ns));
   EXPECT_EQ(state.GetError(), EvalType);
-  EXPECT_TRUE(capture.Logged("Error in expression <1 + 1>"));
-  EXPECT_FALSE(capture.Logged("El/Evaluator/express"));
+  EXPECT_TRUE(capture.LoggedAtStart("Error in expression <1 + 1>"));
+  EXPECT_FALSE(capture.LoggedAtStart("El/Evaluator/express"));
   state.Execute("b = 3", nullptr, &ns);
   EXPECT_EQ(state.VarGet("b", &ns).GetScalar(), 3.0f);
 }
@@ -122,7 +100,7 @@ TEST_F(GameStateEval, ChecksReportNothing) {
   EXPECT_FALSE(state.CheckEvaluateBool("1", &ns));
   EXPECT_TRUE(state.CheckExecute("c = 1", &ns));
   EXPECT_FALSE(state.CheckExecute("1", &ns));
-  EXPECT_FALSE(capture.Logged("Error in expression"));
+  EXPECT_FALSE(capture.LoggedAtStart("Error in expression"));
   EXPECT_FALSE(state.GetCurrentContext()->_checkOnly);
 }
 

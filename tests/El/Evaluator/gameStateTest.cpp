@@ -10,27 +10,11 @@
 #include "El/Evaluator/gameState.hpp"
 #include "El/Evaluator/vmContext.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "tests/El/Evaluator/lineCapture.hpp"
 
 namespace {
 
-class LineCapture : public AppFrameFunctions {
-public:
-  LineCapture() : _previous(GFrameFunctions) { GFrameFunctions = this; }
-  ~LineCapture() override { GFrameFunctions = _previous; }
-  void LogLine(const char *format, va_list argptr) override {
-    char buffer[2048];
-    std::vsnprintf(buffer, sizeof buffer, format, argptr);
-    lines.push_back(buffer);
-  }
-  void DiagText(int32_t &handle, int32_t kind, int32_t timeMs, const char *text) override {
-    screen.push_back(text);
-  }
-  std::vector<std::string> lines;
-  std::vector<std::string> screen;
-
-private:
-  AppFrameFunctions *_previous;
-};
+using evaluatortests::LineCapture;
 
 // String tables as a mission might have them.
 class TableLocalize : public LocalizeStringFunctions {

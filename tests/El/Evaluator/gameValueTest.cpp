@@ -8,23 +8,11 @@
 
 #include "El/Evaluator/gameState.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "tests/El/Evaluator/lineCapture.hpp"
 
 namespace {
 
-class LineCapture : public AppFrameFunctions {
-public:
-  LineCapture() : _previous(GFrameFunctions) { GFrameFunctions = this; }
-  ~LineCapture() override { GFrameFunctions = _previous; }
-  void LogLine(const char *format, va_list argptr) override {
-    char buffer[2048];
-    std::vsnprintf(buffer, sizeof buffer, format, argptr);
-    lines.push_back(buffer);
-  }
-  std::vector<std::string> lines;
-
-private:
-  AppFrameFunctions *_previous;
-};
+using evaluatortests::LineCapture;
 
 std::string Text(const GameValue &value) { return value.GetText().Data(); }
 
