@@ -425,6 +425,142 @@ TEST(DxtAlphaBlock, RandomBlocksAreNoWorseThanTheirSpan) {
   }
 }
 
+namespace {
+// The alpha search written plainly, one candidate at a time: the distinct
+// values largest first; for each larger a and smaller b, eight-value mode
+// (a, b) then six-value mode (b, a), a candidate kept only when strictly
+// better than the one before (the first candidate always), stopping at 0.
+// One value alone gives (v, v).
+void PlainInterpolatedAlpha(const uint32_t px[16], uint8_t out[8]) {
+  std::vector<std::pair<int, int>> hist; // value, count
+  for (int i = 0; i < 16; ++i) {
+    const int a = int(ArgbA(px[i]));
+    auto it = std::find_if(hist.begin(), hist.end(), [&](const auto &e) { return e.first == a; });
+    if (it == hist.end()) hist.emplace_back(a, 1);
+    else ++it->second;
+  }
+  std::sort(hist.begin(), hist.end(), [](const auto &x, const auto &y) { return x.first > y.first; });
+  auto palette = [](int a0, int a1, int p[8]) {
+    p[0] = a0, p[1] = a1;
+    if (a0 > a1) {
+      for (int k = 2; k < 8; ++k) p[k] = ((8 - k) * a0 + (k - 1) * a1 + 3) / 7;
+    } else {
+      for (int k = 2; k < 6; ++k) p[k] = ((6 - k) * a0 + (k - 1) * a1 + 2) / 5;
+      p[6] = 0, p[7] = 255;
+    }
+  };
+  auto error = [&](int a0, int a1) {
+    int p[8];
+    palette(a0, a1, p);
+    int err = 0;
+    for (const auto &[v, count] : hist) {
+      int d = 256;
+      for (int k = 0; k < 8; ++k) d = std::min(d, std::abs(v - p[k]));
+      err += d * count;
+    }
+    return err;
+  };
+  int a0 = hist.back().first, a1 = hist.front().first;
+  bool have = false;
+  int best = 0;
+  auto consider = [&](int x0, int x1) {
+    const int e = error(x0, x1);
+    if (!have || e < best) have = true, best = e, a0 = x0, a1 = x1;
+  };
+  for (size_t i = 0; i < hist.size() && !(have && best == 0); ++i) {
+    for (size_t j = i + 1; j < hist.size(); ++j) {
+      consider(hist[i].first, hist[j].first);
+      if (best == 0) break;
+      consider(hist[j].first, hist[i].first);
+      if (best == 0) break;
+    }
+  }
+  int p[8];
+  palette(a0, a1, p);
+  uint64_t bits = 0;
+  for (int i = 0; i < 16; ++i) {
+    const int v = int(ArgbA(px[i]));
+    int index = 0;
+    for (int k = 1; k < 8; ++k)
+      if (std::abs(v - p[k]) < std::abs(v - p[index])) index = k;
+    bits |= uint64_t(index) << (3 * i);
+  }
+  out[0] = uint8_t(a0), out[1] = uint8_t(a1);
+  for (int k = 0; k < 6; ++k) out[2 + k] = uint8_t(bits >> (8 * k));
+}
+
+// Alpha blocks of many shapes; the colour channels carry noise the alpha
+// search must ignore.
+void AlphaBlock(std::mt19937 &rng, int kind, uint32_t px[16]) {
+  std::uniform_int_distribution<uint32_t> any(0, 0xFFFFFFFF);
+  uint32_t a[16];
+  const uint32_t v = any(rng) & 255, w = any(rng) & 255;
+  switch (kind % 10) {
+  case 0: // free noise: up to 16 distinct values, the most pairs
+    for (uint32_t &x : a) x = any(rng) & 255;
+    break;
+  case 1: // one value
+    std::fill(a, a + 16, v);
+    break;
+  case 2: // two values, sometimes neighbours
+    for (uint32_t &x : a) x = any(rng) % 3 ? v : (kind % 20 < 10 ? w : std::min(v + 1, 255u));
+    break;
+  case 3: // 0 and 255 with a few values between
+    for (uint32_t &x : a) x = any(rng) % 2 ? 255 : 0;
+    for (int k = int(any(rng) % 4); k > 0; --k) a[any(rng) % 16] = any(rng) & 255;
+    break;
+  case 4: { // a ramp of any step, clamped at the ends
+    const int step = int(any(rng) % 41) - 20;
+    for (int i = 0; i < 16; ++i) a[i] = uint32_t(std::clamp(int(v) + step * i, 0, 255));
+    break;
+  }
+  case 5: { // an exact eight-value or six-value palette: error 0 with many values
+    const uint32_t hi = std::max(v, w), lo = std::min(v, w);
+    for (int i = 0; i < 16; ++i) {
+      const uint32_t k = any(rng) % 8;
+      if (kind % 20 < 10) a[i] = k == 0 ? hi : k == 1 ? lo : ((8 - k) * hi + (k - 1) * lo + 3) / 7;
+      else a[i] = k == 0 ? lo : k == 1 ? hi : k < 6 ? ((6 - k) * lo + (k - 1) * hi + 2) / 5 : k == 6 ? 0 : 255;
+    }
+    break;
+  }
+  case 6: // a few values near one another: many equal errors
+    for (uint32_t &x : a) x = std::min(v + any(rng) % 6, 255u);
+    break;
+  case 7: // values near both ends
+    for (uint32_t &x : a) x = any(rng) % 2 ? any(rng) % 12 : 255 - any(rng) % 12;
+    break;
+  case 8: // a few distinct values with repeats
+    for (uint32_t &x : a) x = (v + 37 * (any(rng) % 4)) & 255;
+    break;
+  default: // symmetric values around a centre: mirrored candidates tie
+    for (int i = 0; i < 8; ++i) {
+      const uint32_t d = any(rng) % 64;
+      a[2 * i] = std::min(128 + d, 255u), a[2 * i + 1] = 128 - d;
+    }
+    break;
+  }
+  for (int i = 0; i < 16; ++i) px[i] = (a[i] << 24) | (any(rng) & 0x00FFFFFF);
+}
+} // namespace
+
+// The alpha encoder, with and without the vector code, against the plain
+// search on seeded random and structured blocks.
+TEST(DxtAlphaBlock, EncoderEqualsPlainSearch) {
+  for (bool simd : {true, false}) {
+    const bool was = dxtdetail::EnableSimd(simd);
+    std::mt19937 rng(31337);
+    for (int n = 0; n < 8000; ++n) {
+      uint32_t px[16];
+      AlphaBlock(rng, n, px);
+      uint8_t out[8], expected[8];
+      EncodeInterpolatedAlpha(px, out);
+      PlainInterpolatedAlpha(px, expected);
+      ASSERT_EQ(std::memcmp(out, expected, 8), 0) << "block " << n << " simd " << simd;
+    }
+    dxtdetail::EnableSimd(was);
+  }
+}
+
 TEST(DxtLevel, RoundTripOfAWholeLevelAndBadSides) {
   const int w = 8, h = 12;
   std::vector<uint32_t> px(w * h);
