@@ -655,9 +655,174 @@ inline uint32_t NearestAlpha(const uint32_t p[8], uint32_t v, uint32_t &dist) {
   return index;
 }
 
+// The candidates of the interpolated alpha search, in 32 byte lanes per
+// vector step: pair k is hi[k] > lo[k], two distinct values of the block,
+// tried first in eight-value mode (hi, lo), then in six-value mode (lo, hi).
+// The errors of both modes are summed in 16-bit lanes (at most 16 x 255).
+struct AlphaPairList {
+  static constexpr int Capacity = 128; // 120 pairs of 16 values, padded to 32
+  alignas(32) uint8_t hi[Capacity];
+  alignas(32) uint8_t lo[Capacity];
+  alignas(32) uint16_t e8[Capacity];
+  alignas(32) uint16_t e6[Capacity];
+};
+
+// |a - b| in unsigned byte lanes.
+__attribute__((target("avx2"))) inline __m256i AbsDiff8(__m256i a, __m256i b) {
+  return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
+}
+
+// (wHi x hi + wLo x lo + bias) / div for each byte lane, from the lanes
+// interleaved as (hi, lo) byte pairs; 'magic' makes the division one high
+// multiply: x / 7 = (x x 9363) >> 16 for x <= 1788 and x / 5 =
+// (x x 13108) >> 16 for x <= 1277, exactly, which covers every numerator.
+__attribute__((target("avx2"))) inline __m256i Interpolate8(__m256i pairsLo, __m256i pairsHi, int wHi, int wLo,
+                                                          int bias, int magic) {
+  const __m256i w = _mm256_set1_epi16(int16_t(wHi | wLo << 8));
+  const __m256i b = _mm256_set1_epi16(int16_t(bias)), m = _mm256_set1_epi16(int16_t(magic));
+  const __m256i l = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_maddubs_epi16(pairsLo, w), b), m);
+  const __m256i h = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_maddubs_epi16(pairsHi, w), b), m);
+  return _mm256_packus_epi16(l, h); // unpack and pack both work per 128-bit half: the lane order is kept
+}
+
+// 16-bit sums of even and odd byte lanes back in lane order, stored.
+__attribute__((target("avx2"))) inline void StoreSums(__m256i even, __m256i odd, uint16_t *to) {
+  const __m256i a = _mm256_unpacklo_epi16(even, odd), b = _mm256_unpackhi_epi16(even, odd);
+  _mm256_store_si256(reinterpret_cast<__m256i *>(to), _mm256_permute2x128_si256(a, b, 0x20));
+  _mm256_store_si256(reinterpret_cast<__m256i *>(to + 16), _mm256_permute2x128_si256(a, b, 0x31));
+}
+
+// The interpolated alpha search over 'n' >= 2 distinct values (largest
+// first) with their counts. Taking the candidates in order and keeping one
+// only when strictly better ends on the first smallest error, and once an
+// error of 0 is in the steps done no later step can change that.
+__attribute__((target("avx2"))) void AlphaSearchAvx2(const uint8_t *value, const uint8_t *count, int n,
+                                                     uint32_t &a0, uint32_t &a1) {
+  AlphaPairList l;
+  int pairs = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) l.hi[pairs] = value[i], l.lo[pairs] = value[j], ++pairs;
+  const int padded = (pairs + 31) & ~31;
+  for (int k = pairs; k < padded; ++k) l.hi[k] = l.hi[0], l.lo[k] = l.lo[0];
+
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i smallest = _mm256_set1_epi16(-1);
+  int done = 0;
+  while (done < padded) {
+    const __m256i hi = _mm256_load_si256(reinterpret_cast<const __m256i *>(l.hi + done));
+    const __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i *>(l.lo + done));
+    const __m256i hlLo = _mm256_unpacklo_epi8(hi, lo), hlHi = _mm256_unpackhi_epi8(hi, lo);
+    // Eight-value palette: hi, lo, then ((8 - k) hi + (k - 1) lo + 3) / 7.
+    const __m256i p2 = Interpolate8(hlLo, hlHi, 6, 1, 3, 9363), p3 = Interpolate8(hlLo, hlHi, 5, 2, 3, 9363);
+    const __m256i p4 = Interpolate8(hlLo, hlHi, 4, 3, 3, 9363), p5 = Interpolate8(hlLo, hlHi, 3, 4, 3, 9363);
+    const __m256i p6 = Interpolate8(hlLo, hlHi, 2, 5, 3, 9363), p7 = Interpolate8(hlLo, hlHi, 1, 6, 3, 9363);
+    // Six-value palette: lo, hi, then ((6 - k) lo + (k - 1) hi + 2) / 5, 0, 255.
+    const __m256i q2 = Interpolate8(hlLo, hlHi, 1, 4, 2, 13108), q3 = Interpolate8(hlLo, hlHi, 2, 3, 2, 13108);
+    const __m256i q4 = Interpolate8(hlLo, hlHi, 3, 2, 2, 13108), q5 = Interpolate8(hlLo, hlHi, 4, 1, 2, 13108);
+    __m256i s8even = zero, s8odd = zero, s6even = zero, s6odd = zero;
+    for (int i = 0; i < n; ++i) {
+      const __m256i v = _mm256_set1_epi8(char(value[i]));
+      // The endpoints are shared by both modes; 0 and 255 of the six-value
+      // palette are as far as v and 255 - v whatever the pair.
+      const __m256i ends = _mm256_min_epu8(AbsDiff8(v, hi), AbsDiff8(v, lo));
+      __m256i m8 = _mm256_min_epu8(ends, AbsDiff8(v, p2));
+      m8 = _mm256_min_epu8(m8, AbsDiff8(v, p3));
+      m8 = _mm256_min_epu8(m8, AbsDiff8(v, p4));
+      m8 = _mm256_min_epu8(m8, AbsDiff8(v, p5));
+      m8 = _mm256_min_epu8(m8, AbsDiff8(v, p6));
+      m8 = _mm256_min_epu8(m8, AbsDiff8(v, p7));
+      __m256i m6 = _mm256_min_epu8(ends, _mm256_set1_epi8(char(std::min<uint32_t>(value[i], 255u - value[i]))));
+      m6 = _mm256_min_epu8(m6, AbsDiff8(v, q2));
+      m6 = _mm256_min_epu8(m6, AbsDiff8(v, q3));
+      m6 = _mm256_min_epu8(m6, AbsDiff8(v, q4));
+      m6 = _mm256_min_epu8(m6, AbsDiff8(v, q5));
+      // distance x count of the even and of the odd byte lanes, as 16 bits
+      const __m256i cEven = _mm256_set1_epi16(int16_t(count[i])), cOdd = _mm256_slli_epi16(cEven, 8);
+      s8even = _mm256_add_epi16(s8even, _mm256_maddubs_epi16(m8, cEven));
+      s8odd = _mm256_add_epi16(s8odd, _mm256_maddubs_epi16(m8, cOdd));
+      s6even = _mm256_add_epi16(s6even, _mm256_maddubs_epi16(m6, cEven));
+      s6odd = _mm256_add_epi16(s6odd, _mm256_maddubs_epi16(m6, cOdd));
+    }
+    StoreSums(s8even, s8odd, l.e8 + done);
+    StoreSums(s6even, s6odd, l.e6 + done);
+    smallest = _mm256_min_epu16(smallest, _mm256_min_epu16(_mm256_min_epu16(s8even, s8odd), _mm256_min_epu16(s6even, s6odd)));
+    done += 32;
+    if (_mm256_testz_si256(_mm256_cmpeq_epi16(smallest, zero), _mm256_cmpeq_epi16(smallest, zero)) == 0) break;
+  }
+  const __m128i x = _mm_minpos_epu16(_mm_min_epu16(_mm256_castsi256_si128(smallest), _mm256_extracti128_si256(smallest, 1)));
+  const __m256i want = _mm256_set1_epi16(int16_t(_mm_extract_epi16(x, 0)));
+  // The first pair with the smallest error (padding repeats pair 0, so it is
+  // never first); within it eight-value mode comes first.
+  for (int k = 0; k < done; k += 16) {
+    const __m256i at8 = _mm256_cmpeq_epi16(want, _mm256_load_si256(reinterpret_cast<const __m256i *>(l.e8 + k)));
+    const __m256i at6 = _mm256_cmpeq_epi16(want, _mm256_load_si256(reinterpret_cast<const __m256i *>(l.e6 + k)));
+    const uint32_t mask = uint32_t(_mm256_movemask_epi8(_mm256_or_si256(at8, at6)));
+    if (mask != 0) {
+      const int i = k + __builtin_ctz(mask) / 2;
+      const bool eight = l.e8[i] == uint16_t(_mm_extract_epi16(x, 0));
+      a0 = eight ? l.hi[i] : l.lo[i];
+      a1 = eight ? l.lo[i] : l.hi[i];
+      return;
+    }
+  }
+}
+
+// The index of the nearest palette entry of each pixel (the lowest on ties),
+// 16 byte lanes at once, packed three bits per pixel, pixel 0 lowest.
+__attribute__((target("avx2"))) uint64_t AlphaIndicesAvx2(const uint8_t alphas[16], const uint32_t p[8]) {
+  const __m128i av = _mm_load_si128(reinterpret_cast<const __m128i *>(alphas));
+  __m128i best = _mm_set1_epi8(-1), index = _mm_setzero_si128();
+  for (int k = 0; k < 8; ++k) {
+    const __m128i pk = _mm_set1_epi8(char(p[k]));
+    const __m128i d = _mm_or_si128(_mm_subs_epu8(av, pk), _mm_subs_epu8(pk, av));
+    const __m128i notCloser = _mm_cmpeq_epi8(_mm_subs_epu8(best, d), _mm_setzero_si128());
+    index = _mm_blendv_epi8(_mm_set1_epi8(char(k)), index, notCloser);
+    best = _mm_min_epu8(best, d);
+  }
+  // 3 + 3 bits per 16-bit lane, then 6 + 6 bits per 32-bit lane.
+  const __m128i six = _mm_maddubs_epi16(index, _mm_set1_epi16(1 | 8 << 8));
+  const __m128i twelve = _mm_madd_epi16(six, _mm_set1_epi32(1 | 64 << 16));
+  alignas(16) uint32_t q[4];
+  _mm_store_si128(reinterpret_cast<__m128i *>(q), twelve);
+  return uint64_t(q[0]) | uint64_t(q[1]) << 12 | uint64_t(q[2]) << 24 | uint64_t(q[3]) << 36;
+}
+
 } // namespace
 
 void EncodeInterpolatedAlpha(const uint32_t pixels[16], uint8_t out[8]) {
+  alignas(16) uint8_t alphas[16];
+  for (int i = 0; i < 16; ++i) alphas[i] = uint8_t(ArgbA(pixels[i]));
+  if (UseAvx2) {
+    // 1. Distinct values largest first, with counts.
+    uint8_t count[256] = {};
+    uint64_t present[4] = {};
+    for (int i = 0; i < 16; ++i) ++count[alphas[i]], present[alphas[i] >> 6] |= uint64_t(1) << (alphas[i] & 63);
+    uint8_t value[16], counts[16];
+    int n = 0;
+    for (int w = 3; w >= 0; --w) {
+      for (uint64_t bits = present[w]; bits != 0; bits &= ~(uint64_t(1) << (63 - __builtin_clzll(bits)))) {
+        value[n] = uint8_t(w * 64 + 63 - __builtin_clzll(bits));
+        counts[n] = count[value[n]];
+        ++n;
+      }
+    }
+    // 2. One value alone keeps the start (smallest, largest); with two, the
+    // first candidate, eight-value mode (larger, smaller), holds both values
+    // exactly and nothing beats its error of 0.
+    uint32_t a0 = value[n - 1], a1 = value[0];
+    if (n == 2) a0 = value[0], a1 = value[1];
+    else if (n > 2) AlphaSearchAvx2(value, counts, n, a0, a1);
+    // 3-5. Indices and output.
+    uint32_t p[8];
+    AlphaPalette(a0, a1, p);
+    const uint64_t bits = AlphaIndicesAvx2(alphas, p);
+    out[0] = uint8_t(a0);
+    out[1] = uint8_t(a1);
+    for (int k = 0; k < 6; ++k) out[2 + k] = uint8_t(bits >> (8 * k));
+    return;
+  }
+
+  // The plain search, one candidate at a time.
   // 1. Histogram of the alpha values, largest value first.
   uint32_t value[16];
   int n = 0;
@@ -668,14 +833,12 @@ void EncodeInterpolatedAlpha(const uint32_t pixels[16], uint8_t out[8]) {
       if (present[v]) value[n++] = uint32_t(v);
   }
 
-  // 2. Start from (smallest, largest) in six-value mode; the pairs replace it
-  // only with a smaller error.
+  // 2. Start from (smallest, largest) in six-value mode; with more than one
+  // value the first pair replaces it, later ones only with a smaller error.
   uint32_t bestA0 = value[n - 1], bestA1 = value[0];
   uint32_t bestErr = UINT32_MAX;
   // The error summed over the 16 pixels equals the histogram's sum of
   // count x distance; 16 byte lanes take all pixels at once.
-  alignas(16) uint8_t alphas[16];
-  for (int i = 0; i < 16; ++i) alphas[i] = uint8_t(ArgbA(pixels[i]));
   const __m128i av = _mm_load_si128(reinterpret_cast<const __m128i *>(alphas));
   auto tryPair = [&](uint32_t a0, uint32_t a1) {
     uint32_t p[8];
