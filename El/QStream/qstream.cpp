@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "El/QStream/fileFunctions.hpp"
@@ -259,7 +260,8 @@ void QIPreprocessedStream::FetchBlock(StreamBlock &out, StreamBlock &current, ui
     return;
   }
   if (_lineEnded) {
-    ++_line;
+    // A "#line" directive may set any number; counting stops at the largest.
+    if (_line < std::numeric_limits<int>::max()) ++_line;
     _lineEnded = false;
   }
   auto holds = [this](uint32_t at) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,17 @@ TEST(QIPreprocessedStream, LineGrowsOnceTheByteAfterLfIsFetched) {
   in.SetSourcePosition("other.hpp", 40);
   EXPECT_EQ(in.SourcePosition().line, 40);
   EXPECT_STREQ(in.SourcePosition().fileName, "other.hpp");
+}
+
+TEST(QIPreprocessedStream, LineCountStopsAtTheLargestNumber) {
+  // A "#line" directive may set the largest line number; the next line end
+  // must not overflow the count.
+  const char text[] = "a\nb\nc";
+  QIPreprocessedStream in(new QIStrStream(text, 5), "config.cpp");
+  in.SetSourcePosition("config.cpp", std::numeric_limits<int>::max());
+  while (in.GetChar() != -1) {
+  }
+  EXPECT_EQ(in.SourcePosition().line, std::numeric_limits<int>::max());
 }
 
 TEST(QIPreprocessedStream, ReadLineAcrossLineBlocks) {
