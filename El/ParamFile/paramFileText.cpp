@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "El/ParamFile/paramFile.hpp"
@@ -125,7 +126,9 @@ bool ParseLineDirective(QIStream &in) {
     while (!name.empty() && IsSpace(static_cast<unsigned char>(name.back()))) name.pop_back();
   }
   UnGet(in, c);
-  in.SetSourcePosition(RString(name.c_str()), line - 1);
+  // The directive names the next line; the line end still to come counts it.
+  // (The smallest number has no predecessor: it stays as it is.)
+  in.SetSourcePosition(RString(name.c_str()), line > std::numeric_limits<int>::min() ? line - 1 : line);
   return true;
 }
 

@@ -191,6 +191,17 @@ TEST(ParamText, LineDirectivesSetTheReportedPosition) {
   EXPECT_TRUE(log.Has("File cfg\\models.hpp, line 41: '.b': '?' encountered instead of '='")) << log.Text();
 }
 
+TEST(ParamText, LineDirectivesAtTheLimitsOfTheNumberRange) {
+  // Numbers beyond 32 bits clamp; neither end may overflow the line count.
+  DebugCapture log;
+  ParamFile low;
+  EXPECT_EQ(ParseString(low, "#line -99999999999 \"a.hpp\"\nb ? 2;\n"), 3);
+  EXPECT_TRUE(log.Has("File a.hpp, line -2147483647: ")) << log.Text();
+  ParamFile high;
+  EXPECT_EQ(ParseString(high, "#line 99999999999 \"a.hpp\"\nx = 1;\nb ? 2;\n"), 3);
+  EXPECT_TRUE(log.Has("File a.hpp, line 2147483647: ")) << log.Text();
+}
+
 TEST(ParamText, StringsWithQuotesAndLineContinuation) {
   ParamFile file;
   ASSERT_EQ(ParseString(file, "t = \"He said \"\"hi\"\"\"; u = \"one\" \\n \"two\";"), 0);
