@@ -19,6 +19,12 @@ bool IsIdentChar(int c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 
 constexpr const char *NestingTooDeepMessage = "Preprocessor: conditionals or macro calls nested more than %d deep";
 
+// Macros that expand into calls of themselves can grow the text
+// exponentially; a run stops once it has written this much (output and
+// collected macro arguments together).
+constexpr size_t MaxWrittenBytes = size_t(256) << 20;
+constexpr const char *TooMuchTextMessage = "Preprocessor: macro expansion produced more than %d MB";
+
 // One more level of conditionals or macro calls while it lives.
 struct NestingLevel {
   int &depth;
@@ -77,20 +83,28 @@ private:
 };
 
 // Where expanded text goes: the output stream or a macro argument.
+// Where text goes; every sink of a run adds what it takes to the run's count
+// of written bytes.
 class Preproc::Sink {
 public:
+  explicit Sink(size_t &written) : _written(written) {}
   virtual ~Sink() = default;
   virtual void Write(const char *text, size_t n) = 0;
   void Write(const char *text) { Write(text, strlen(text)); }
   void Put(char c) { Write(&c, 1); }
+
+protected:
+  size_t &_written;
 };
 
 class Preproc::StreamSink : public Preproc::Sink {
 public:
-  explicit StreamSink(QOStream &out) : _out(out) {}
+  StreamSink(QOStream &out, size_t &written) : Sink(written), _out(out) {}
   using Sink::Write;
   void Write(const char *text, size_t n) override {
-    if (n) _out.Write(text, static_cast<uint32_t>(n));
+    if (n == 0 || _written > MaxWrittenBytes) return;
+    _written += n;
+    _out.Write(text, static_cast<uint32_t>(n));
   }
 
 private:
@@ -99,8 +113,13 @@ private:
 
 class Preproc::StringSink : public Preproc::Sink {
 public:
+  explicit StringSink(size_t &written) : Sink(written) {}
   using Sink::Write;
-  void Write(const char *text, size_t n) override { value.append(text, n); }
+  void Write(const char *text, size_t n) override {
+    if (_written > MaxWrittenBytes) return;
+    _written += n;
+    value.append(text, n);
+  }
   std::string value;
 };
 
@@ -250,6 +269,7 @@ int Preproc::SkipBlockComment(Reader &r) {
 bool Preproc::Process(QOStream *out, const char *name) {
   _out = out;
   _error = 0;
+  if (_fileDepth == 0) _written = 0;
   if (_fileDepth >= MaxIncludeDepth) {
     LogReportLine("Include files nested more than %d deep", MaxIncludeDepth);
     LogReportLine("Cannot include file %s", name);
@@ -272,7 +292,7 @@ bool Preproc::Process(QOStream *out, const char *name) {
   OnNewLine();
   bool ok;
   if (out) {
-    StreamSink sink(*out);
+    StreamSink sink(*out, _written);
     ok = MainLoop(reader, &sink);
   } else {
     ok = MainLoop(reader, nullptr);
@@ -282,6 +302,13 @@ bool Preproc::Process(QOStream *out, const char *name) {
   --_fileDepth;
   if (!ok) RecordFailure(_fileName, _line + 1);
   return ok;
+}
+
+bool Preproc::TooMuchText() {
+  if (_written <= MaxWrittenBytes) return false;
+  if (!_fatal) LogReportLine(TooMuchTextMessage, int(MaxWrittenBytes >> 20));
+  _fatal = true;
+  return true;
 }
 
 bool Preproc::NestingTooDeep() {
@@ -297,7 +324,7 @@ bool Preproc::MainLoop(Reader &r, Sink *out) {
 
   bool inString = false;
   while (_tokenKind != TEnd) {
-    if (_fatal) return false;
+    if (_fatal || TooMuchText()) return false;
     if (_tokenKind == TQuote) {
       inString = !inString;
       if (out) out->Put('"');
@@ -501,11 +528,15 @@ bool Preproc::CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args
   int index = 0;
   for (;;) {
     _error = 0;
-    StringSink text;
+    StringSink text(_written);
     int depth = 0;
     bool inString = false;
     bool stopped = false;
     for (;;) {
+      if (TooMuchText()) {
+        stopped = true;
+        break;
+      }
       if (_tokenKind == TEnd) {
         _error = PPArgsEndOfInput;
         stopped = true;
@@ -619,7 +650,7 @@ bool Preproc::Expand(Reader &r, Sink &out) {
   GetToken(br);
   bool inString = false;
   bool afterHash = false;
-  while (_tokenKind != TEnd && !_fatal) {
+  while (_tokenKind != TEnd && !_fatal && !TooMuchText()) {
     if (_tokenKind == TQuote) {
       inString = !inString;
       out.Put('"');

@@ -157,6 +157,9 @@ private:
 
   // Reports and stops the run when one more level would pass MaxNestingDepth.
   bool NestingTooDeep();
+  // Reports and stops the run once its sinks took more text than a run may
+  // write (macros that call themselves grow the text exponentially).
+  bool TooMuchText();
   bool MainLoop(Reader &r, Sink *out);
   bool DoInclude(Reader &r);
   bool DoDefine(Reader &r, Sink &out);
@@ -176,7 +179,8 @@ private:
 
   int _fileDepth = 0;
   int _nesting = 0;
-  bool _fatal = false;   // a nesting limit was hit: the run fails
+  bool _fatal = false;   // a nesting or size limit was hit: the run fails
+  size_t _written = 0;   // bytes the run's sinks took
   bool _failing = false;
   bool _failRecorded = false;
   RString _failSource;

@@ -3,6 +3,7 @@
 
 #include "tests/El/PreprocC/preprocTestSupport.hpp"
 #include "tests/El/QStream/bankTestSupport.hpp"
+#include "tests/support/debugCapture.hpp"
 
 namespace {
 
@@ -122,6 +123,20 @@ TEST(PreprocText, DeepNestingFailsInsteadOfOverflowing) {
   for (int i = 0; i < 20000; ++i) calls += "F(";
   pptest::Result r = RunText(calls);
   EXPECT_FALSE(r.ok);
+}
+
+TEST(PreprocText, ExponentialExpansionStopsAtTheSizeLimit) {
+  // Each call doubles its argument: twenty nested calls would write about
+  // 10^12 bytes. The run stops with a report instead of exhausting memory.
+  testsupport::DebugCapture log;
+  std::string text = "#define D(x) x x\n";
+  for (int i = 0; i < 40; ++i) text += "D(";
+  text += "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int i = 0; i < 40; ++i) text += ")";
+  text += "\n";
+  pptest::Result r = RunText(text);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(log.Has("Preprocessor: macro expansion produced more than 256 MB")) << log.Text();
 }
 
 } // namespace

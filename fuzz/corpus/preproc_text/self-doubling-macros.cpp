@@ -1,0 +1,17 @@
+#define Aifndef
+B
+#define C(x)Èx(x@ define C(x(x@ C(x) C(x)³C(C(0))ŠC(C(x) C(x)³C(C(0))ŠC(C(e C(x) Ã(x)
+‹(C(0))
+C(C(e Cy)Èx(x@) C(xC(x)
+C(C(0))
+C(C(x) C(x)
+C(-h0)ÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿ)ÈxÙx@) C(?)
+C(C(0iiiiiiiiiiiiiiiiii))
+C(C(#define F(xx)
+ÿÿ-(0)0@) C(xÿÿÿÿÿÿÿÿÿÿ(C(0))
+C(C(e C(x) C(x)
+>(C(0))
+ÿC(C(e C(x)y)ÈxÙx@) C(?)
+C(C(0iiiiiiiiiiiiiiiiii))
+))
+) aud/*Þœÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿ0))
