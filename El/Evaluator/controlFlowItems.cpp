@@ -43,6 +43,19 @@ bool BoolTest(GameState &state, const GameValue &value) {
   return true;
 }
 
+// After a loop's condition ran above the loop's own value: takes the
+// condition's value off the stack and tells whether the loop goes on. A stack
+// of the wrong height is GEN; a value that is not a Bool is a type error.
+bool LoopConditionHolds(GameState &state, VMContext &context, int stackBottom) {
+  if (context.StackSize() != stackBottom + 2) {
+    state.SetError(EvalGen);
+    return false;
+  }
+  GameValue condition = context.StackAt(context.StackSize() - 1);
+  context.CutStack(context.StackSize() - 1);
+  return BoolTest(state, condition) && condition.GetBool();
+}
+
 GameInstruction *Finished(int &status) {
   status = NIFinished;
   return nullptr;
@@ -89,13 +102,7 @@ GameInstruction *CallStackItemRepeat::NextInstruction(int &status, GameState &st
     _phase = 1;
     return Again(status);
   case 1: {
-    if (context.StackSize() != _stackBottom + 2) {
-      state.SetError(EvalGen);
-      return Finished(status);
-    }
-    GameValue condition = context.StackAt(context.StackSize() - 1);
-    context.CutStack(context.StackSize() - 1);
-    if (!BoolTest(state, condition) || !condition.GetBool()) return Finished(status);
+    if (!LoopConditionHolds(state, context, _stackBottom)) return Finished(status);
     PushChild(state, context, this, "While body", _statement, context.StackSize() - 1);
     _phase = 2;
     return Again(status);
@@ -274,13 +281,7 @@ GameInstruction *CallStackItemForC::NextInstruction(int &status, GameState &stat
     _phase = 1;
     return Again(status);
   case 1: {
-    if (context.StackSize() != _stackBottom + 2) {
-      state.SetError(EvalGen);
-      return Finished(status);
-    }
-    GameValue condition = context.StackAt(context.StackSize() - 1);
-    context.CutStack(context.StackSize() - 1);
-    if (!BoolTest(state, condition) || !condition.GetBool()) return Finished(status);
+    if (!LoopConditionHolds(state, context, _stackBottom)) return Finished(status);
     PushChild(state, context, this, "For body (C)", _code, context.StackSize() - 1);
     _phase = 2;
     return Again(status);
