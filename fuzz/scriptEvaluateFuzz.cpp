@@ -6,7 +6,7 @@
 #include <string>
 
 #include "El/Evaluator/callStack.hpp"
-#include "El/Evaluator/evaluatorHooks.hpp"
+#include "El/Hooks/serviceHooks.hpp"
 #include "El/Evaluator/gameState.hpp"
 #include "El/Evaluator/vmContext.hpp"
 #include "Es/Framework/appFrame.hpp"

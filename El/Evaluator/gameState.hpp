@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "El/Evaluator/evaluatorHooks.hpp"
+#include "El/Hooks/serviceHooks.hpp"
 #include "El/Evaluator/gameValue.hpp"
 #include "El/Evaluator/sourceDoc.hpp"
 #include "Es/Containers/hashMap.hpp"

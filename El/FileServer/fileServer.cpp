@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "El/FileServer/fileServerST.hpp"
-#include "El/FileServer/globalAlive.hpp"
 #include "El/Common/perfLog.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Framework/globalAlive.hpp"
 #include "Es/Memory/memFunctions.hpp"
 #include "Es/Platform/clocks.hpp"
 

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "El/FileServer/fileServerST.hpp"
-#include "El/FileServer/globalAlive.hpp"
 #include "El/QStream/fileBuffer.hpp"
 #include "El/QStream/qbank.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Framework/globalAlive.hpp"
 #include "Es/Platform/paths.hpp"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "El/Evaluator/evaluatorHooks.hpp"
+#include "El/Hooks/serviceHooks.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"

@@ -8,13 +8,13 @@
 // name the source file and line of an error.
 //
 // Libraries reach it through the preprocessor hook (PreprocessorFunctions,
-// El/Evaluator/evaluatorHooks.hpp); a program installs CPreprocessorFunctions
+// El/Hooks/serviceHooks.hpp); a program installs CPreprocessorFunctions
 // by pointing its hook pointers at CPreprocessorHook().
 
 #include <cstdint>
 #include <string>
 
-#include "El/Evaluator/evaluatorHooks.hpp"
+#include "El/Hooks/serviceHooks.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/hashMap.hpp"
 #include "Es/Strings/rString.hpp"

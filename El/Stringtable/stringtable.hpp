@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "El/Evaluator/evaluatorHooks.hpp"
+#include "El/Hooks/serviceHooks.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/hashMap.hpp"
 #include "Es/Strings/rString.hpp"

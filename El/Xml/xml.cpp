@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "El/FileServer/globalAlive.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Framework/globalAlive.hpp"
 #include "Es/Strings/crt.hpp"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "El/FileServer/globalAlive.hpp"
 #include "El/FileServer/preloadList.hpp"
 #include "El/QStream/qbankList.hpp"
+#include "Es/Framework/globalAlive.hpp"
 #include "fileServerTestSupport.hpp"
 #include "tests/El/QStream/bankTestSupport.hpp"
 #include "tests/support/debugCapture.hpp"

@@ -1,7 +1,7 @@
 #pragma once
-// Hook objects through which library code reaches the evaluator, the string
-// tables, the preprocessor and the checksum calculators without depending on
-// them. Each base class does the least: evaluate nothing, return the key,
+// Hook objects through which the configuration layer reaches the evaluator, the
+// string tables, the preprocessor and the checksum calculators without depending
+// on them. Each base class does the least: evaluate nothing, return the key,
 // copy the file, sum nothing. A program installs a working implementation by
 // pointing a module's global hook pointer at an object of a derived class.
 //

@@ -1,4 +1,4 @@
-#include "El/FileServer/globalAlive.hpp"
+#include "Es/Framework/globalAlive.hpp"
 
 #include <atomic>
 

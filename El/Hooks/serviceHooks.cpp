@@ -1,4 +1,4 @@
-#include "El/Evaluator/evaluatorHooks.hpp"
+#include "El/Hooks/serviceHooks.hpp"
 
 #include "El/Common/crc32.hpp"
 #include "El/QStream/fileBuffer.hpp"

@@ -1,4 +1,4 @@
-#include "El/Common/dataFileNames.hpp"
+#include "El/QStream/dataFileNames.hpp"
 
 #include <cstring>
 #include <string>
