@@ -15,42 +15,59 @@ if(CT_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# ct_library(<target> [DEPS <targets/libs>...])
+# ct_library(<target> [RECURSE] [FOLDERS <subfolder>...] [DEPS <targets/libs>...])
 # A static library of every .cpp in the calling folder (not recursive).
-# With RECURSE, the .cpp files of every subfolder too.
+# With RECURSE, the .cpp files of every subfolder too; with FOLDERS, those of
+# the named subfolders.
+#
+# Every program and library that links <target> takes all of its object
+# files (whole-archive linking). Start-up functions register themselves from
+# static objects that nothing else references; a plain static link would
+# drop them. The object files live in the archive <target>_archive, and
+# <target> is the interface that links it whole.
 function(ct_library target)
-  cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS;FOLDERS" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB folder_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND sources ${folder_sources})
+  endforeach()
+  add_library(${target} INTERFACE)
   if(NOT sources)
-    # A folder whose first source is not written yet: an empty interface
-    # library keeps the targets that name it configurable.
-    add_library(${target} INTERFACE)
+    # A folder whose first source is not written yet: the empty interface
+    # keeps the targets that name it configurable.
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
     if(ARG_DEPS)
       target_link_libraries(${target} INTERFACE ${ARG_DEPS})
     endif()
     return()
   endif()
-  add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  add_library(${target}_archive STATIC ${sources})
+  set_target_properties(${target}_archive PROPERTIES OUTPUT_NAME ${target})
+  target_include_directories(${target}_archive PUBLIC ${PROJECT_SOURCE_DIR})
   if(ARG_DEPS)
-    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    target_link_libraries(${target}_archive PUBLIC ${ARG_DEPS})
   endif()
+  target_link_libraries(${target} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}_archive>")
 endfunction()
 
-# ct_test(<target> LABEL <area> [DIR <folder>] [DEPS ...])
-# One GoogleTest program of every .cpp in the calling folder (or in DIR),
-# registered with CTest under the given label.
+# ct_test(<target> LABEL <area> [DIR <folder>] [FOLDERS <subfolder>...] [DEPS ...])
+# One GoogleTest program of every .cpp in the calling folder (or in DIR) and
+# in its named subfolders, registered with CTest under the given label.
 function(ct_test target)
-  cmake_parse_arguments(ARG "" "DIR" "LABEL;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "LABEL;DEPS;FOLDERS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB folder_sources CONFIGURE_DEPENDS ${ARG_DIR}/${folder}/*.cpp)
+    list(APPEND sources ${folder_sources})
+  endforeach()
   if(NOT sources)
     return()  # a test folder whose first file is not written yet
   endif()

@@ -1,0 +1,39 @@
+// The start-up functions that libraries register reach the built converter:
+// its run registers every string id of the table "Global".
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "El/Stringtable/stringIds.hpp"
+#include "tests/support/runProgram.hpp"
+#include "tests/support/tempDir.hpp"
+
+namespace {
+
+size_t Count(const std::string &text, const std::string &part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(KovelizeStartup, RegistersTheStringIdsOfItsLibraries) {
+  testsupport::TempDir dir;
+  // The table "Global" holds the first registered key only; every other key
+  // is reported as unknown when the registration runs.
+  const std::string known = RegisteredStringKeys[0];
+  const std::string unknown = RegisteredStringKeys[1];
+  dir.Write("kovelize/bin/stringtable.csv", "LANGUAGE,English\r\n" + known + ",Some text\r\n");
+  dir.Write("kovelize/bin/config.cpp", "class Settings {};\n");
+  dir.Write("src/notes.txt", "x");
+  auto result = testsupport::RunProgram(KOVELIZE_PATH, {"src", "dst"}, dir.Path().string(),
+                                        {{"CT_REGISTRY", dir / "registry.txt"}});
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  const std::string message = "Cannot register unknown string ";
+  EXPECT_NE(result.debug.find(message + unknown + "\n"), std::string::npos);
+  EXPECT_EQ(result.debug.find(message + known + "\n"), std::string::npos);
+  // Once each: the registration ran exactly once.
+  EXPECT_EQ(Count(result.debug, message), static_cast<size_t>(RegisteredStringCount - 1));
+}
+
+} // namespace
