@@ -18,6 +18,9 @@ through other folders. Everything else fails the check.
   folders that exist, builds every code folder (directly, or through the
   add_subdirectory of a listed folder), and lists each folder after the
   folders it depends on.
+- The map of the code in README.md (the table of layers under "## Map of the
+  code", bottom layer first) names every code folder, and no folder depends
+  on a folder of a higher layer.
 
 Usage: check-includes.py [ROOT]   (default: the clone this script lies in)
 Exit status 0 when all is well, 1 with one line per fault otherwise.
@@ -251,10 +254,49 @@ def check_folder_list(layout):
     return faults
 
 
+def check_readme_map(layout):
+    """The README's table of layers against the declared dependencies."""
+    path = os.path.join(layout.root, "README.md")
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    start = text.find("## Map of the code")
+    if start < 0:
+        return []
+    rows = []
+    for line in text[start:].splitlines()[1:]:
+        if line.startswith("## "):
+            break
+        cells = line.split("|")
+        if len(cells) >= 4 and not set(cells[2].strip()) <= {"-"}:
+            rows.append(re.findall(r"`([^`]+)`", cells[2]))
+    rows = rows[1:]  # the header row
+    code = [f for f in layout.folder_deps if f and f.split("/", 1)[0] not in ("tests", "fuzz", "bench")]
+    layer = {}
+    for index, names in enumerate(rows):
+        for name in names:
+            name = name.rstrip("/")
+            below = [f for f in code if f == name or f.startswith(name + "/")]
+            for folder in below or [layout.owner(name + "/x")]:
+                if folder in code:
+                    layer[folder] = index  # the last row that names a folder is its layer
+    faults = []
+    for folder in sorted(code):
+        if folder not in layer:
+            faults.append(f"README.md: the map of the code does not name {folder}")
+            continue
+        for dep in sorted(layout.folders_of(layout.folder_deps[folder], folder)):
+            if dep in layer and layer[dep] > layer[folder]:
+                faults.append(f"README.md: the map puts {dep} in a layer above {folder}, "
+                              f"which depends on it")
+    return faults
+
+
 def main(argv):
     root = argv[1] if len(argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     layout = Layout(root)
-    faults = check_folder_list(layout) + check_includes(layout)
+    faults = check_folder_list(layout) + check_readme_map(layout) + check_includes(layout)
     for fault in faults:
         print(fault)
     if faults:

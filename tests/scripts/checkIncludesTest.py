@@ -40,6 +40,9 @@ GOOD_TREE = {
     "tests/Low/lowHelp.hpp": '#include "Low/low.hpp"\n',
     "fuzz/mid.cmake": "ct_fuzz(mid_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/midFuzz.cpp DEPS Mid)\n",
     "fuzz/midFuzz.cpp": '#include "Low/low.hpp"\n',
+    "README.md": ("# Tree\n\n## Map of the code\n\n| Layer | Folder | What |\n|---|---|---|\n"
+                  "| Bottom | `Low`, `Mid/` | base |\n| Top | `Top`, `app/` | rest |\n\n## Other\n"
+                  "| x | `app` | x |\n"),
 }
 
 # (what the case shows, files changed or added (None removes one), a text the
@@ -63,6 +66,14 @@ BAD_CASES = [
      "names Gone, which does not exist"),
     ("a code folder is not in the folder list",
      {"CMakeLists.txt": "set(CT_CODE_FOLDERS\n  Low Mid Top\n)\n"}, "does not list app"),
+    ("the README's map puts a folder above one that depends on it",
+     {"README.md": ("## Map of the code\n\n| Layer | Folder | What |\n|---|---|---|\n"
+                    "| Bottom | `Low` | base |\n| Top | `Top`, `app/` | rest |\n| Side | `Mid` | x |\n")},
+     "puts Mid in a layer above Top"),
+    ("the README's map leaves out a folder",
+     {"README.md": ("## Map of the code\n\n| Layer | Folder | What |\n|---|---|---|\n"
+                    "| Bottom | `Low`, `Mid` | base |\n| Top | `Top` | rest |\n")},
+     "does not name app"),
     ("a dependency the library no longer declares",
      {"Top/CMakeLists.txt": "ct_library(Top FOLDERS Part DEPS Low)\n"}, "Top/top.hpp:2:"),
 ]
