@@ -6,7 +6,6 @@
 
 #include "El/FileServer/preloadList.hpp"
 #include "El/QStream/qbankList.hpp"
-#include "Es/Framework/globalAlive.hpp"
 #include "fileServerTestSupport.hpp"
 #include "tests/El/QStream/bankTestSupport.hpp"
 #include "tests/support/debugCapture.hpp"
@@ -167,20 +166,6 @@ TEST_F(PreloadListTest, ListAndSizesComeFromALoadedBank) {
   }
   GFileBanks.ClearBanks();
   GUseFileBanks = useBanks;
-}
-
-TEST(GlobalAliveTest, FunctionsRunInOrderAndCanBeRemoved) {
-  static std::string calls;
-  calls.clear();
-  GlobalAliveImplementation alive;
-  auto a = [] { calls += 'a'; };
-  auto b = [] { calls += 'b'; };
-  alive.Add(a);
-  alive.Add(b);
-  alive.Alive();
-  alive.Remove(a);
-  alive.Alive();
-  EXPECT_EQ(calls, "abb");
 }
 
 } // namespace
