@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev liblzo2-dev libogg-dev libvorbis-dev libspeex-dev
   libjpeg62-turbo-dev nettle-dev libgmp-dev libcurl4-openssl-dev
-  libxml2-utils
+  libxml2-utils python3
   libsquish-dev libstb-dev
 )
 # Tools used only by tests that read pictures made by other programs.
