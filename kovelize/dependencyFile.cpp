@@ -9,6 +9,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Strings/crt.hpp"
+#include "Es/Strings/nameParts.hpp"
 #include "kovelize/converter.hpp"
 #include "kovelize/makeFunctions.hpp"
 
@@ -121,15 +122,13 @@ bool ProcessTexturesList(std::vector<TextureCopyItem> &list, const char *listFil
   if (!ReadText(listFile, text)) return false;
   for (std::string line : Lines(text)) {
     if (line.empty()) continue;
-    for (char &c : line)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    AsciiLower(line);
     if (!IsSafeDataName(line.c_str())) {
       LogErrorLine("Texture name %s refused: it leads outside the working folder", line.c_str());
       NoteConversionFailure();
       continue;
     }
-    const char *ext = strrchr(line.c_str(), '.');
-    if (ext && stricmp(ext, ".qzmat") == 0) GetConverterContent()->LoadTexture(line.c_str());
+    if (stricmp(FileExtension(line.c_str()), ".qzmat") == 0) GetConverterContent()->LoadTexture(line.c_str());
     RString name = MakeTextureFromSource(line.c_str());
     if (name.IsEmpty()) continue;
     int32_t t = GetConverterContent()->LoadTexture(name.Data());

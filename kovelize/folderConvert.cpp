@@ -10,6 +10,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Strings/crt.hpp"
+#include "Es/Strings/nameParts.hpp"
 #include "kovelize/converter.hpp"
 #include "kovelize/makeFunctions.hpp"
 
@@ -28,12 +29,6 @@ constexpr const char *AnimTagText = "<anim = \"%s\">\n";
 constexpr const char *AnimFailedText = "Writing of animation %s failed\n";
 constexpr const char *AnimEndText = "</anim>\n";
 constexpr const char *TexturesListText = "Found %s, inserting textures not linked by .p3d-s...\n";
-
-std::string Lower(std::string text) {
-  for (char &c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 std::string WithBackslash(const char *folder) {
   std::string path(folder);
@@ -153,11 +148,6 @@ void ConvertTexturesList(ConvertOptions &options, const std::string &listPath, c
   WriteDependencyFile({}, options._texturesToCopy, destination.c_str(), {});
 }
 
-const char *FileNamePart(const std::string &path) {
-  size_t slash = path.find_last_of("\\/");
-  return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
-}
-
 } // namespace
 
 bool MatchExcludePattern(const char *pattern, const char *text) {
@@ -180,10 +170,10 @@ bool IsExcluded(const ConvertOptions &options, const char *name, const char *pat
 }
 
 void CreatePathFolders(const char *path) {
-  std::string text(path);
-  size_t last = text.find_last_of("\\/");
-  if (last == std::string::npos || last == 0) return;
-  Platform::CreateFolders(text.substr(0, last));
+  std::string_view text(path);
+  size_t nameStart = FileNameStart(text);
+  if (nameStart <= 1) return;
+  Platform::CreateFolders(text.substr(0, nameStart - 1));
 }
 
 void ConvertFolder(ConvertOptions &options, const char *source, const char *destination) {
@@ -194,7 +184,7 @@ void ConvertFolder(ConvertOptions &options, const char *source, const char *dest
     for (const Platform::FolderEntry &entry : entries) {
       if (!entry.isFolder) continue;
       std::string full = sourcePath + entry.name;
-      if (IsExcluded(options, Lower(entry.name).c_str(), full.c_str())) continue;
+      if (IsExcluded(options, AsciiLowerCopy(entry.name).c_str(), full.c_str())) continue;
       ConvertFolder(options, full.c_str(), (destinationPath + entry.name).c_str());
     }
   }
@@ -205,7 +195,7 @@ void ConvertFolder(ConvertOptions &options, const char *source, const char *dest
       if (entry.isFolder) continue;
       std::string sourceFile = sourcePath + entry.name;
       std::string destinationFile = destinationPath + entry.name;
-      if (IsExcluded(options, Lower(entry.name).c_str(), sourceFile.c_str())) continue;
+      if (IsExcluded(options, AsciiLowerCopy(entry.name).c_str(), sourceFile.c_str())) continue;
       if (!options._always &&
           IsOutputUpToDate(options._texturesToCopy, FileTimeToSeconds(entry.times.lastWrite),
                            destinationFile.c_str(), options._texturesFolder.Data()))
@@ -215,11 +205,11 @@ void ConvertFolder(ConvertOptions &options, const char *source, const char *dest
   }
   std::string listPath = sourcePath + "textures.lst";
   for (const auto &[sourceFile, destinationFile] : jobs) {
-    const char *ext = strrchr(FileNamePart(sourceFile), '.');
-    if (ext && stricmp(ext, ".p3d") == 0) ConvertModel(options, sourceFile, destinationFile);
-    else if (ext && stricmp(ext, ".wrp") == 0) ConvertWorld(options, sourceFile, destinationFile);
-    else if (ext && stricmp(ext, ".rtm") == 0) ConvertAnimation(options, sourceFile, destinationFile);
-    else if (ext && stricmp(ext, ".lst") == 0 && stricmp(sourceFile.c_str(), listPath.c_str()) == 0)
+    const char *ext = FileExtension(sourceFile.c_str());
+    if (stricmp(ext, ".p3d") == 0) ConvertModel(options, sourceFile, destinationFile);
+    else if (stricmp(ext, ".wrp") == 0) ConvertWorld(options, sourceFile, destinationFile);
+    else if (stricmp(ext, ".rtm") == 0) ConvertAnimation(options, sourceFile, destinationFile);
+    else if (stricmp(ext, ".lst") == 0 && stricmp(sourceFile.c_str(), listPath.c_str()) == 0)
       ConvertTexturesList(options, listPath, destinationFile);
     GetConverterContent()->TrimCaches();
   }

@@ -14,6 +14,7 @@
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/registry.hpp"
 #include "Es/Platform/paths.hpp"
+#include "Es/Strings/nameParts.hpp"
 
 namespace {
 
@@ -160,21 +161,10 @@ bool IsSafeDataName(const char *name) {
   return !Platform::HasParentComponent(name);
 }
 
-namespace {
-
-const char *FileNamePart(const char *name) {
-  const char *part = name;
-  for (const char *p = name; *p; ++p)
-    if (*p == '\\' || *p == '/') part = p + 1;
-  return part;
-}
-
-} // namespace
-
 RString MakeTextureFromSource(const char *name) {
   if (!name) return RString();
-  const char *ext = strrchr(FileNamePart(name), '.');
-  if (!ext || (strcmp(ext, ".tga") != 0 && strcmp(ext, ".png") != 0)) return RString(name);
+  const char *ext = FileExtension(name);
+  if (strcmp(ext, ".tga") != 0 && strcmp(ext, ".png") != 0) return RString(name);
   if (!IsSafeDataName(name)) {
     LogErrorLine(RefusedNameText, name);
     NoteConversionFailure();

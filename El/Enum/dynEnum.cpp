@@ -1,6 +1,7 @@
 #include "El/Enum/dynEnum.hpp"
 
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
 
 namespace {
 
@@ -13,10 +14,7 @@ constexpr const char *DynEnumTwiceMessage = "DynEnum: value %s added twice";
 void LowerCopy(char (&buffer)[256], const char *name) {
   int i = 0;
   if (name) {
-    for (; i < 255 && name[i]; ++i) {
-      char c = name[i];
-      buffer[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    for (; i < 255 && name[i]; ++i) buffer[i] = AsciiLower(name[i]);
   }
   buffer[i] = 0;
   buffer[255] = 0;

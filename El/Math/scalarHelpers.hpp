@@ -23,6 +23,9 @@ inline void SaturateMaxInt(int &v, int x) {
   if (v < x) v = x;
 }
 
+// True for 1, 2, 4, 8, ...; false for 0 and negative values.
+constexpr bool IsPowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
+
 // Raised to min first, then lowered to max; with min > max the result is max.
 inline void ClampFloat(float &v, float min, float max) {
   if (min > v) v = min;

@@ -6,6 +6,7 @@
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/nameParts.hpp"
 
 namespace {
 // Source position of the assertion on an empty include name.
@@ -708,10 +709,9 @@ RString FilePreprocessor::ResolveName(const char *name) const {
   if (name[0] == '\\' || name[0] == '/') return RString(name + 1);
   const RString &top = _include[_include.Size() - 1].path;
   const char *text = top.Data();
-  const char *slash = strrchr(text, '\\');
-  if (!slash) slash = strrchr(text, '/');
-  if (!slash) return RString(name);
-  std::string path(text, slash + 1);
+  size_t folderLength = FileNameStart(text);
+  if (folderLength == 0) return RString(name);
+  std::string path(text, folderLength);
   path += name;
   return RString(path.c_str());
 }

@@ -182,9 +182,8 @@ bool DeleteDataFileIfExists(const char *name) {
 }
 
 int ComparePrefixNoCase(const char *text, const char *prefix) {
-  auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
   for (; *prefix; ++text, ++prefix) {
-    if (fold(static_cast<unsigned char>(*text)) != fold(static_cast<unsigned char>(*prefix))) return 1;
+    if (AsciiLower(*text) != AsciiLower(*prefix)) return 1;
   }
   return 0;
 }

@@ -38,12 +38,6 @@ std::string ReadCutText(QIStream &in, size_t limit) {
   return text;
 }
 
-void Lower(std::string &text) {
-  for (char &c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-}
-
 uint32_t Saturate32(uint64_t value) {
   return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
 }
@@ -480,7 +474,7 @@ RString QFBank::GetProperty(const char *name) const {
 const BankEntryInfo &QFBank::FindEntry(const char *name) const {
   std::string key(name ? name : "");
   if (key.size() > size_t(MaxPathLength)) key.resize(MaxPathLength);
-  Lower(key);
+  AsciiLower(key);
   return _table.Find(key.c_str());
 }
 
@@ -650,7 +644,7 @@ void QFBank::ApplyPlainFiles(const char *prefix, const char *subfolder) {
   if (!Platform::ListFolder(folder, "*.*", items)) return;
   for (const Platform::FolderEntry &item : items) {
     std::string name = item.name;
-    Lower(name);
+    AsciiLower(name);
     if (item.isFolder) {
       if (name == "." || name == "..") continue;
       ApplyPlainFiles(prefix, (std::string(subfolder) + name + "\\").c_str());

@@ -6,6 +6,7 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "Es/Strings/nameParts.hpp"
 
 namespace {
 constinit StringtableXMLParserFunctions GStringtableXml;
@@ -14,8 +15,8 @@ constinit StringtableXMLParserFunctions GStringtableXml;
 // the name has another or no extension.
 std::string XmlName(const char *name) {
   if (!name) return std::string();
-  const char *dot = strrchr(name, '.');
-  if (!dot || stricmp(dot, ".csv") != 0) return std::string();
+  const char *dot = FileExtension(name);
+  if (stricmp(dot, ".csv") != 0) return std::string();
   return std::string(name, dot) + ".xml";
 }
 } // namespace

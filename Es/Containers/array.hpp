@@ -1,6 +1,8 @@
 #pragma once
-// AutoArray: the growable array used everywhere in place of the standard
-// containers, with a pluggable storage allocator (see memAlloc.hpp).
+// AutoArray: the system's growable array, with a pluggable storage allocator
+// (see memAlloc.hpp). It is the array type of data that crosses a module
+// boundary and wherever the system's own interfaces name it; inside a
+// module's implementation the standard containers serve as well.
 //
 // Elements [0, Size()) are constructed, [Size(), MaxSize()) are raw storage.
 // Plain values (trivially copyable types) are moved with byte copies and new

@@ -3,6 +3,7 @@
 #include "Es/Platform/clocks.hpp"
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/paths.hpp"
+#include "Es/Strings/nameParts.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -458,11 +459,11 @@ bool ListFolder(std::string_view folder, std::string_view filter, std::vector<Fo
 }
 
 bool ListMatching(std::string_view pathAndFilter, std::vector<FolderEntry> &entries) {
-  size_t cut = pathAndFilter.find_last_of("\\/");
-  if (cut == std::string_view::npos) return ListFolder("", pathAndFilter, entries);
-  std::string_view folder = pathAndFilter.substr(0, cut);
+  size_t filterStart = FileNameStart(pathAndFilter);
+  if (filterStart == 0) return ListFolder("", pathAndFilter, entries);
+  std::string_view folder = pathAndFilter.substr(0, filterStart - 1);
   if (folder.empty() && pathAndFilter[0] == '/') folder = "/";
-  return ListFolder(folder, pathAndFilter.substr(cut + 1), entries);
+  return ListFolder(folder, pathAndFilter.substr(filterStart), entries);
 }
 
 // ---- working folder ------------------------------------------------------

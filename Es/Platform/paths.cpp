@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "Es/Strings/crt.hpp"
+#include "Es/Strings/wildcard.hpp"
+
 namespace Platform {
 
 namespace {
-
-unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -111,8 +112,8 @@ std::string_view HostFileName(std::string_view hostPath) {
 int CompareNoCase(std::string_view a, std::string_view b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
-    int ca = FoldAscii(static_cast<unsigned char>(a[i]));
-    int cb = FoldAscii(static_cast<unsigned char>(b[i]));
+    int ca = static_cast<unsigned char>(AsciiLower(a[i]));
+    int cb = static_cast<unsigned char>(AsciiLower(b[i]));
     if (ca != cb) return ca - cb;
   }
   if (a.size() == b.size()) return 0;
@@ -127,27 +128,7 @@ bool ListingLess(std::string_view a, std::string_view b) {
 
 bool MatchWildcard(std::string_view pattern, std::string_view name) {
   if (pattern.empty() || pattern == "*" || pattern == "*.*") return true;
-  // Iterative matching with one backtrack point for the last '*'.
-  size_t p = 0, n = 0;
-  size_t starP = std::string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starN = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || FoldAscii(static_cast<unsigned char>(pattern[p])) ==
-                                         FoldAscii(static_cast<unsigned char>(name[n])))) {
-      ++p;
-      ++n;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  return WildcardMatchName(name, pattern);
 }
 
 bool HasParentComponent(std::string_view name) {

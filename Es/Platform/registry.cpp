@@ -4,6 +4,7 @@
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/paths.hpp"
+#include "Es/Strings/crt.hpp"
 
 #include <cerrno>
 #include <cstdint>
@@ -166,15 +167,6 @@ std::string NormalizeRegistryKey(std::string_view key) {
   return out;
 }
 
-namespace {
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  for (char &c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  return out;
-}
-} // namespace
-
 int RegistryData::Parse(std::string_view text) {
   _keys.clear();
   // Lookups by folded name keep the parse linear however many keys and
@@ -205,7 +197,7 @@ int RegistryData::Parse(std::string_view text) {
         ++skipped;
         continue;
       }
-      auto [it, added] = keyIndex.emplace(Lowered(path), _keys.size());
+      auto [it, added] = keyIndex.emplace(AsciiLowerCopy(path), _keys.size());
       if (added) {
         _keys.push_back(Key{path, {}});
         valueIndex.emplace_back();
@@ -222,7 +214,7 @@ int RegistryData::Parse(std::string_view text) {
       continue;
     }
     auto &values = _keys[current].values;
-    auto [it, added] = valueIndex[current].emplace(Lowered(name), values.size());
+    auto [it, added] = valueIndex[current].emplace(AsciiLowerCopy(name), values.size());
     if (added)
       values.emplace_back(name, std::move(value));
     else

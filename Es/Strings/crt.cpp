@@ -7,10 +7,7 @@
 #include <string>
 
 namespace {
-inline signed char FoldLower(char c) {
-  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return static_cast<signed char>(c);
-}
+inline signed char FoldLower(char c) { return static_cast<signed char>(AsciiLower(c)); }
 } // namespace
 
 int stricmp(const char *a, const char *b) {
@@ -32,10 +29,18 @@ int strnicmp(const char *a, const char *b, int n) {
   return 0;
 }
 
+void AsciiLower(std::string &text) {
+  for (char &c : text) c = AsciiLower(c);
+}
+
+std::string AsciiLowerCopy(std::string_view text) {
+  std::string copy(text);
+  AsciiLower(copy);
+  return copy;
+}
+
 char *strlwr(char *text) {
-  for (char *s = text; *s; ++s) {
-    if (*s >= 'A' && *s <= 'Z') *s = static_cast<char>(*s - 'A' + 'a');
-  }
+  for (char *s = text; *s; ++s) *s = AsciiLower(*s);
   return text;
 }
 

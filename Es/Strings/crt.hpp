@@ -5,6 +5,15 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+
+// 'A'..'Z' folded to 'a'..'z'; every other byte (also 128-255) as it is.
+constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// The same folding over a whole text, in place.
+void AsciiLower(std::string &text);
+// A copy of the text with the same folding.
+std::string AsciiLowerCopy(std::string_view text);
 
 // Compares after folding 'A'..'Z' to 'a'..'z' only (no other byte folds);
 // the result is the difference of the first differing folded bytes taken as

@@ -186,9 +186,7 @@ uint32_t HashString(const char *text) {
 uint32_t HashStringNoCase(const char *text) {
   uint32_t h = 0;
   for (const unsigned char *s = reinterpret_cast<const unsigned char *>(text); *s; ++s) {
-    unsigned char c = *s;
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-    h = h * 33u + c;
+    h = h * 33u + static_cast<unsigned char>(AsciiLower(static_cast<char>(*s)));
   }
   return h;
 }

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "El/QStream/fileBuffer.hpp"
+#include "El/Math/scalarHelpers.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "Es/Strings/nameParts.hpp"
 #include "img/zolvatex/picture.hpp"
 #include "img/zolvatex/pictureFormats.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
@@ -18,19 +20,6 @@
 namespace zolvatex {
 
 namespace {
-
-// The extension of a path: the text from the last '.' of its file name.
-const char *Extension(const char *path) {
-  const char *name = path;
-  for (const char *p = path; *p; ++p)
-    if (*p == '\\' || *p == '/') name = p + 1;
-  const char *dot = nullptr;
-  for (const char *p = name; *p; ++p)
-    if (*p == '.') dot = p;
-  return dot ? dot : "";
-}
-
-bool IsPowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
 // Fills a picture from a reader's pixel plane; TGA pictures whose colours
 // never exceed their alpha are taken as premultiplied.
@@ -51,7 +40,7 @@ int32_t TakePixels(Picture &picture, int32_t width, int32_t height, const std::v
 
 int32_t Picture::Load(const char *path, int32_t level) {
   *this = Picture();
-  const char *ext = Extension(path);
+  const char *ext = FileExtension(path);
   bool paa = stricmp(ext, ".paa") == 0;
   if (paa || stricmp(ext, ".pac") == 0) {
     QIFStream in;
@@ -88,7 +77,7 @@ int32_t Picture::Load(const char *path, int32_t level) {
 }
 
 int32_t Picture::Save(const char *path, const TextureHints *hints, std::string *errorText) {
-  const char *ext = Extension(path);
+  const char *ext = FileExtension(path);
   if (stricmp(ext, ".tga") == 0 || stricmp(ext, ".png") == 0) {
     // Written by the picture file writers, not as a texture.
     MakePixels();

@@ -1,6 +1,5 @@
 #include "img/zolvatex/pictureScriptTypes.hpp"
 
-#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -22,7 +21,7 @@ GameValue ColorValue(const ColorP &c) { return GameValuePicExt(c.r, c.g, c.b, c.
 
 // One output component of a swizzle from one character.
 float SwizzleComponent(const ColorP &c, char ch) {
-  switch (std::tolower(static_cast<unsigned char>(ch))) {
+  switch (AsciiLower(ch)) {
   case 'r':
   case 'x': return c.r;
   case 'g':

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "El/Common/perfLog.hpp"
+#include "El/Math/scalarHelpers.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/PreprocC/preprocC.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/clocks.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Strings/crt.hpp"
+#include "Es/Strings/nameParts.hpp"
 #include "img/zolvatex/picture.hpp"
 #include "img/zolvatex/scriptSetup.hpp"
 #include "img/zolvatex/textureHints.hpp"
@@ -65,18 +67,6 @@ void PrintUsage(int argc, const char *const *argv) {
   std::fflush(stdout);
 }
 
-bool IsPowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
-
-// The position of the extension of a path's file name (its last '.'), or
-// the end of the path when the name has none.
-size_t ExtensionPos(const std::string &path) {
-  size_t nameStart = path.find_last_of("\\/:");
-  nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot < nameStart) return path.size();
-  return dot;
-}
-
 bool IsPictureExtension(const char *ext) {
   return stricmp(ext, ".gif") == 0 || stricmp(ext, ".tga") == 0 || stricmp(ext, ".png") == 0 ||
          stricmp(ext, ".paa") == 0 || stricmp(ext, ".pac") == 0;
@@ -89,7 +79,7 @@ const char *TargetExtension(const char *ext) {
 }
 
 std::string TargetPath(const std::string &source) {
-  size_t dot = ExtensionPos(source);
+  size_t dot = ExtensionStart(source);
   return source.substr(0, dot) + TargetExtension(source.c_str() + dot);
 }
 
@@ -171,8 +161,7 @@ int32_t ConvertFolderOrFile(const char *source) {
 
   std::printf("Scanning folder %s\n", source);
   std::fflush(stdout);
-  size_t lastStart = path.find_last_of("\\/:");
-  lastStart = lastStart == std::string::npos ? 0 : lastStart + 1;
+  size_t lastStart = FileNameStart(path);
   if (path.find_first_of("?*", lastStart) == std::string::npos) {
     if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
     path += "*.*";
@@ -186,7 +175,7 @@ int32_t ConvertFolderOrFile(const char *source) {
     if (entry.name == "." || entry.name == "..") continue;
     std::string entryPath = prefix + entry.name;
     if (entry.isFolder) ConvertFolderOrFile(entryPath.c_str());
-    size_t dot = ExtensionPos(entry.name);
+    size_t dot = ExtensionStart(entry.name);
     const char *ext = entry.name.c_str() + dot;
     if (dot == entry.name.size() || !IsPictureExtension(ext)) continue;
     std::string target = prefix + entry.name.substr(0, dot) + TargetExtension(ext);

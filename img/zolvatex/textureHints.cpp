@@ -2,10 +2,11 @@
 // lookup by file name.
 #include <cstdio>
 
-#include "El/Common/wildcard.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "Es/Strings/nameParts.hpp"
+#include "Es/Strings/wildcard.hpp"
 #include "img/zolvatex/textureHints.hpp"
 
 namespace zolvatex {
@@ -185,9 +186,7 @@ void ClearTextureHintsList() { HintsList().clear(); }
 const char *TexturePathFileName(const char *path) {
   const char *name = path;
   if (((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z')) && path[1] == ':') name = path + 2;
-  for (const char *p = name; *p; ++p)
-    if (*p == '\\' || *p == '/') name = p + 1;
-  return name;
+  return FileNamePart(name);
 }
 
 const TextureHints &FindTextureHints(const char *path) {

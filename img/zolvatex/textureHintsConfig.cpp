@@ -10,6 +10,7 @@
 #include "Es/Platform/process.hpp"
 #include "Es/Platform/registry.hpp"
 #include "Es/Strings/crt.hpp"
+#include "Es/Strings/nameParts.hpp"
 #include "img/zolvatex/pictureScriptTypes.hpp"
 #include "img/zolvatex/textureHints.hpp"
 
@@ -164,10 +165,7 @@ TexInfoRecord &FindTexInfo(const char *name) {
 }
 
 int32_t TexInfoSizeLimit(const char *path) {
-  const char *name = path;
-  for (const char *p = path; *p; ++p)
-    if (*p == '\\' || *p == '/') name = p + 1;
-  return FindTexInfo(name).sizeLimit;
+  return FindTexInfo(FileNamePart(path)).sizeLimit;
 }
 
 const std::vector<TexInfoRecord> &TexInfoList() { return TexInfo().list; }

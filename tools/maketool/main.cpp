@@ -14,15 +14,9 @@
 #include "Es/Platform/paths.hpp"
 #include "Es/Platform/process.hpp"
 #include "Es/Strings/crt.hpp"
+#include "Es/Strings/nameParts.hpp"
 
 namespace {
-
-const char *Extension(const std::string &name) {
-  size_t slash = name.find_last_of("\\/");
-  size_t dot = name.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return name.c_str() + dot;
-}
 
 int Usage() {
   fputs("Usage: maketool -C <folder> <source> <destination>\n", stderr);
@@ -48,9 +42,9 @@ int main(int argc, char **argv) {
   std::string parent = Platform::HostParentFolder(host);
   if (!parent.empty()) Platform::CreateFolders(parent);
 
-  const char *from = Extension(source);
+  const char *from = FileExtension(source.c_str());
   bool convert = (stricmp(from, ".tga") == 0 || stricmp(from, ".png") == 0) &&
-                 stricmp(Extension(destination), ".paa") == 0;
+                 stricmp(FileExtension(destination.c_str()), ".paa") == 0;
   if (!convert) {
     if (!Platform::CopyFile(source, destination, false)) {
       fprintf(stderr, "maketool: cannot copy %s to %s\n", source.c_str(), destination.c_str());

@@ -64,6 +64,11 @@ TEST(ScalarHelpers, SaturateAndClamp) {
   EXPECT_EQ(i, 7);
 }
 
+TEST(ScalarHelpers, IsPowerOfTwo) {
+  for (int32_t v : {1, 2, 4, 1024, INT32_C(1) << 30}) EXPECT_TRUE(IsPowerOfTwo(v)) << v;
+  for (int32_t v : {0, -1, -2, 3, 6, 1023, INT32_MIN, INT32_MAX}) EXPECT_FALSE(IsPowerOfTwo(v)) << v;
+}
+
 TEST(ScalarHelpers, ExpFloat) {
   EXPECT_EQ(ExpFloat(0), 1.0f);
   EXPECT_EQ(ExpFloat(1), 2.7182817f);

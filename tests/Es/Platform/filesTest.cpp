@@ -71,6 +71,7 @@ TEST(Paths, WildcardFilters) {
       {"*.p3d", "Tank.P3D", true}, {"*.p3d", "tank.p3d.bak", false}, {"*.*", "noextension", true},
       {"*", "x", true},            {"t?nk.*", "TANK.paa", true},      {"t?nk.*", "tnk.paa", false},
       {"*a*b", "xxaxxb", true},    {"*a*b", "xxaxxbc", false},        {"", "anything", true},
+      {"*.bin", "*a.bin", true}, // a host name may hold a star; the filter still takes it
   };
   for (const Case &c : cases) EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }

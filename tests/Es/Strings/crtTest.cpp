@@ -37,6 +37,17 @@ TEST(Crt, CaseConversionInPlaceAsciiOnly) {
   EXPECT_STREQ(text, "AB[\xC4\xE4]Z");
 }
 
+TEST(Crt, AsciiLowerFoldsOnlyTheAsciiCapitalsOfAWholeText) {
+  // '@' and '[' border 'A'..'Z'; a zero byte inside the text does not end it.
+  const std::string text = std::string("@AZ[\xC4\xE4", 6) + std::string(1, '\0') + "Q";
+  const std::string folded = std::string("@az[\xC4\xE4", 6) + std::string(1, '\0') + "q";
+  EXPECT_EQ(AsciiLowerCopy(text), folded);
+  std::string inPlace = text;
+  AsciiLower(inPlace);
+  EXPECT_EQ(inPlace, folded);
+  static_assert(AsciiLower('M') == 'm' && AsciiLower('m') == 'm' && AsciiLower('\xC0') == '\xC0');
+}
+
 TEST(Crt, FloatFormatsWriteThreeExponentDigits) {
   struct Case { const char *format; double value; const char *expected; };
   for (const Case &c : {Case{"%g", 1e6, "1e+006"}, Case{"%g", 1e-10, "1e-010"}, Case{"%g", 123.5, "123.5"},
