@@ -123,7 +123,9 @@ int32_t ConvertPicture(const char *destination, const char *source, int32_t limi
   std::fflush(stdout);
   std::string error;
   Picture picture;
-  if (picture.Load(source, 0) < 0 || (!picture.HasPixels() && !picture.HasIndices())) {
+  PictureResult loaded = picture.Load(source, 0);
+  if (!loaded.Ok() || (!picture.HasPixels() && !picture.HasIndices())) {
+    if (!loaded.Reason().empty()) LogDebugLine("%s: %s", source, loaded.Reason().c_str());
     error = ErrorLoading;
   } else if (!IsPowerOfTwo(picture.Width()) || !IsPowerOfTwo(picture.Height())) {
     error = ErrorNotPowerOf2;
@@ -135,10 +137,10 @@ int32_t ConvertPicture(const char *destination, const char *source, int32_t limi
     }
     // The picture is wholly in memory and the file is written under a
     // temporary name, so the destination may be the source itself.
-    std::string saveError;
-    if (picture.Save(destination, nullptr, &saveError) < 0) {
+    PictureResult saved = picture.Save(destination, nullptr);
+    if (saved.IsFailed()) {
       char text[1024];
-      std::snprintf(text, sizeof(text), ErrorSaving, saveError.c_str());
+      std::snprintf(text, sizeof(text), ErrorSaving, saved.Reason().c_str());
       error = text;
     }
   }

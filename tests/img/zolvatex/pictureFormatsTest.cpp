@@ -13,6 +13,8 @@
 
 #include <jpeglib.h>
 
+#include "El/QStream/fileBuffer.hpp"
+#include "El/QStream/qstream.hpp"
 #include "img/zolvatex/dxtCompress.hpp"
 #include "img/zolvatex/jpegLayer.hpp"
 #include "img/zolvatex/pictureFormats.hpp"
@@ -31,6 +33,13 @@ void Put16(std::string &s, uint32_t v) {
 void Put32(std::string &s, uint32_t v) {
   Put16(s, v & 0xFFFF);
   Put16(s, v >> 16);
+}
+
+// A file as a stream for the readers.
+QIFStream FileStream(const std::string &path) {
+  QIFStream in;
+  in.Open(path.c_str());
+  return in;
 }
 
 // ---- TGA ----
@@ -161,14 +170,14 @@ TEST(PictureTga, BottomUp24BitRowsAreFlippedWithOpaqueAlpha) {
   // Stored bottom row first: (blue, green, red) per pixel.
   std::string data = std::string("\x01\x02\x03\x04\x05\x06", 6) + std::string("\x07\x08\x09\x0a\x0b\x0c", 6);
   std::string file = dir.Write("a.tga", TgaBytes(h, data));
-  int32_t w, ht, bits;
-  auto pixels = ReadTga(file.c_str(), w, ht, bits);
-  ASSERT_TRUE(pixels);
-  EXPECT_EQ(bits, 32);
-  EXPECT_EQ(*pixels, (std::vector<uint32_t>{0xFF090807, 0xFF0C0B0A, 0xFF030201, 0xFF060504}));
+  TgaPixels tga;
+  QIFStream in = FileStream(file);
+  ASSERT_TRUE(ReadTgaPixels(in, tga).Ok());
+  EXPECT_EQ(tga.bits, 32);
+  EXPECT_EQ(tga.pixels, (std::vector<uint32_t>{0xFF090807, 0xFF0C0B0A, 0xFF030201, 0xFF060504}));
 
   Picture picture;
-  ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
+  ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
   EXPECT_EQ(picture.Pixel(0, 0), 0xFF090807u);
   EXPECT_FALSE(picture.Premultiplied());
 }
@@ -178,13 +187,13 @@ TEST(PictureTga, SixteenBitFileGivesRawValuesAndIsRefusedAsPicture) {
   TgaHeader h;
   h.width = 2, h.height = 1, h.depth = 16, h.descriptor = 0x21;
   std::string file = dir.Write("a.tga", TgaBytes(h, std::string("\x34\x12\xff\xff", 4)));
-  int32_t w, ht, bits;
-  auto pixels = ReadTga(file.c_str(), w, ht, bits);
-  ASSERT_TRUE(pixels);
-  EXPECT_EQ(bits, 16);
-  EXPECT_EQ(*pixels, (std::vector<uint32_t>{0x1234, 0xFFFF}));
+  TgaPixels tga;
+  QIFStream in = FileStream(file);
+  ASSERT_TRUE(ReadTgaPixels(in, tga).Ok());
+  EXPECT_EQ(tga.bits, 16);
+  EXPECT_EQ(tga.pixels, (std::vector<uint32_t>{0x1234, 0xFFFF}));
   Picture picture;
-  EXPECT_EQ(picture.Load(file.c_str(), 0), -1);
+  EXPECT_TRUE(picture.Load(file.c_str(), 0).IsFailed());
   EXPECT_FALSE(picture.HasPixels());
 }
 
@@ -217,13 +226,15 @@ TEST(PictureTga, HeadersOutsideTheRulesAndShortFilesAreRefused) {
     TgaHeader h;
     c.change(h);
     std::string file = dir.Write("bad.tga", TgaBytes(h, pixels.substr(0, c.dataBytes)));
-    int32_t w = 7, ht = 7, bits = 7;
-    EXPECT_FALSE(ReadTga(file.c_str(), w, ht, bits));
+    TgaPixels tga;
+    QIFStream in = FileStream(file);
+    EXPECT_TRUE(ReadTgaPixels(in, tga).IsFailed());
+    EXPECT_TRUE(tga.pixels.empty());
     Picture picture;
-    EXPECT_EQ(picture.Load(file.c_str(), 0), -1);
+    EXPECT_TRUE(picture.Load(file.c_str(), 0).IsFailed());
   }
-  int32_t w, ht, bits;
-  EXPECT_FALSE(ReadTga((dir / "missing.tga").c_str(), w, ht, bits));
+  Picture picture;
+  EXPECT_TRUE(picture.Load((dir / "missing.tga").c_str(), 0).IsFailed());
 }
 
 TEST(PictureTga, PremultipliedWhenTransparentIsBlackAndColoursStayBelowAlpha) {
@@ -248,9 +259,9 @@ TEST(PictureTga, PremultipliedWhenTransparentIsBlackAndColoursStayBelowAlpha) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(LooksPremultiplied(c.pixels.data(), c.pixels.size()), c.premultiplied);
     std::string file = dir / "p.tga";
-    ASSERT_EQ(WriteTga(file.c_str(), int32_t(c.pixels.size()), 1, c.pixels.data()), 0);
+    ASSERT_TRUE(WriteTga(file.c_str(), int32_t(c.pixels.size()), 1, c.pixels.data()).Ok());
     Picture picture;
-    ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
+    ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
     EXPECT_EQ(picture.Premultiplied(), c.premultiplied);
   }
 }
@@ -259,20 +270,20 @@ TEST(PictureTga, WriterBytesAndRoundTrip) {
   testsupport::TempDir dir;
   std::vector<uint32_t> pixels = Pattern(3, 2);
   std::string file = dir / "out.tga";
-  ASSERT_EQ(WriteTga(file.c_str(), 3, 2, pixels.data()), 0);
+  ASSERT_TRUE(WriteTga(file.c_str(), 3, 2, pixels.data()).Ok());
   std::string bytes = testsupport::TempDir::Read(file);
   ASSERT_EQ(bytes.size(), 18u + 3 * 2 * 4);
   EXPECT_EQ(bytes.substr(0, 18), std::string("\0\0\2\0\0\0\0\0\0\0\0\0\3\0\2\0\x20\x28", 18));
   // First pixel, blue green red alpha.
   EXPECT_EQ(uint8_t(bytes[18]), ArgbB(pixels[0]));
   EXPECT_EQ(uint8_t(bytes[21]), ArgbA(pixels[0]));
-  int32_t w, h, bits;
-  auto back = ReadTga(file.c_str(), w, h, bits);
-  ASSERT_TRUE(back);
-  EXPECT_EQ(*back, pixels);
+  TgaPixels back;
+  QIFStream in = FileStream(file);
+  ASSERT_TRUE(ReadTgaPixels(in, back).Ok());
+  EXPECT_EQ(back.pixels, pixels);
   // Only the target is left in the folder.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
-  EXPECT_EQ(WriteTga((dir / "no/such/folder/x.tga").c_str(), 3, 2, pixels.data()), -1);
+  EXPECT_TRUE(WriteTga((dir / "no/such/folder/x.tga").c_str(), 3, 2, pixels.data()).IsFailed());
 }
 
 TEST(PictureTga, SaveAppliesTheMaximumColour) {
@@ -282,9 +293,9 @@ TEST(PictureTga, SaveAppliesTheMaximumColour) {
   picture.Pixel(1, 0) = 0x80FF8040;
   picture.SetMaximumColour(0xFF808080);
   std::string file = dir / "max.tga";
-  ASSERT_EQ(picture.Save(file.c_str(), nullptr, nullptr), 0);
+  ASSERT_TRUE(picture.Save(file.c_str(), nullptr).Ok());
   Picture back;
-  ASSERT_EQ(back.Load(file.c_str(), 0), 0);
+  ASSERT_TRUE(back.Load(file.c_str(), 0).Ok());
   EXPECT_LE(ChannelDistance(back.Pixel(0, 0), 0xFF808080), 1);
   EXPECT_LE(ChannelDistance(back.Pixel(1, 0), 0x80804020), 1);
 }
@@ -295,18 +306,19 @@ TEST(PicturePng, SaveThenLoadAndLoadRows) {
   testsupport::TempDir dir;
   std::vector<uint32_t> pixels = Pattern(5, 3);
   std::string file = dir / "out.png";
-  ASSERT_EQ(GPictureFormatPNG.Save(file.c_str(), 5, 3, pixels.data()), 0);
+  ASSERT_TRUE(GPictureFormatPNG.Save(file.c_str(), 5, 3, pixels.data()).Ok());
   EXPECT_EQ(testsupport::TempDir::Read(file).substr(1, 3), "PNG");
 
   int32_t w = 0, h = 0;
   std::vector<uint32_t> back;
-  ASSERT_EQ(GPictureFormatPNG.Load(file.c_str(), w, h, back), 0);
+  QIFStream stream = FileStream(file);
+  ASSERT_TRUE(GPictureFormatPNG.Load(stream, w, h, back).Ok());
   EXPECT_EQ(w, 5);
   EXPECT_EQ(h, 3);
   EXPECT_EQ(back, pixels);
 
   std::vector<std::vector<uint8_t>> rows;
-  ASSERT_EQ(GPictureFormatPNG.LoadRows(file.c_str(), h, rows), 0);
+  ASSERT_TRUE(GPictureFormatPNG.LoadRows(stream, h, rows).Ok());
   ASSERT_EQ(rows.size(), 3u);
   ASSERT_EQ(rows[2].size(), 20u);
   uint32_t last;
@@ -314,7 +326,7 @@ TEST(PicturePng, SaveThenLoadAndLoadRows) {
   EXPECT_EQ(last, pixels[14]);
 
   Picture picture;
-  ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
+  ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
   EXPECT_EQ(picture.Pixel(4, 2), pixels[14]);
   EXPECT_FALSE(picture.Premultiplied());
 }
@@ -323,7 +335,7 @@ TEST(PicturePng, DamagedFilesFailWithoutCrashing) {
   testsupport::TempDir dir;
   std::vector<uint32_t> pixels = Pattern(16, 16);
   std::string good = dir / "good.png";
-  ASSERT_EQ(GPictureFormatPNG.Save(good.c_str(), 16, 16, pixels.data()), 0);
+  ASSERT_TRUE(GPictureFormatPNG.Save(good.c_str(), 16, 16, pixels.data()).Ok());
   std::string bytes = testsupport::TempDir::Read(good);
   std::string flipped = bytes;
   flipped[bytes.size() / 2] ^= 0x55; // a bad checksum in the image data
@@ -340,9 +352,10 @@ TEST(PicturePng, DamagedFilesFailWithoutCrashing) {
     std::string file = dir.Write("bad.png", content);
     int32_t w = 0, h = 0;
     std::vector<uint32_t> back;
-    EXPECT_EQ(GPictureFormatPNG.Load(file.c_str(), w, h, back), -1);
+    QIFStream stream = FileStream(file);
+    EXPECT_TRUE(GPictureFormatPNG.Load(stream, w, h, back).IsFailed());
     std::vector<std::vector<uint8_t>> rows;
-    EXPECT_EQ(GPictureFormatPNG.LoadRows(file.c_str(), h, rows), -1);
+    EXPECT_TRUE(GPictureFormatPNG.LoadRows(stream, h, rows).IsFailed());
     EXPECT_TRUE(rows.empty());
   }
 }
@@ -357,14 +370,14 @@ TEST(PictureDds, UncompressedFilesLoad) {
   std::copy_n((const uint32_t[]){0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 4, h32.masks);
   std::string file = dir.Write("a.dds", DdsBytes(h32, std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8)));
   Picture picture;
-  ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
+  ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
   EXPECT_EQ(picture.Pixel(0, 0), 0x04030201u);
   EXPECT_EQ(picture.Pixel(1, 0), 0x08070605u);
 
   DdsHeader h24 = h32;
   h24.bits = 24, h24.masks[3] = 0;
   file = dir.Write("b.dds", DdsBytes(h24, std::string("\x01\x02\x03\x04\x05\x06", 6)));
-  ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
+  ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
   EXPECT_EQ(picture.Pixel(0, 0), 0xFF030201u);
   EXPECT_EQ(picture.Pixel(1, 0), 0xFF060504u);
 }
@@ -387,7 +400,7 @@ TEST(PictureDds, DxtKindsDecodeAndMarkPremultiplied) {
     // A mipmap level after level 0 is not read.
     std::string file = dir.Write("a.dds", DdsBytes(DxtHeader(c.code, 8, 4), blocks + blocks.substr(0, 16)));
     Picture picture;
-    ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
+    ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
     EXPECT_EQ(std::vector<uint32_t>(picture.Pixels(), picture.Pixels() + picture.PixelCount()), expected);
     EXPECT_EQ(picture.Premultiplied(), c.premultiplied);
     EXPECT_EQ(picture.MaximumColour(), 0xFFFFFFFFu);
@@ -402,7 +415,7 @@ TEST(PictureDds, SidesThatAreNotMultiplesOfFourKeepTheirPixels) {
   DecodeDxtLevel(DxtKind::DXT5, reinterpret_cast<const uint8_t *>(blocks.data()), 8, 8, decoded.data());
   std::string file = dir.Write("a.dds", DdsBytes(DxtHeader("DXT5", 6, 5), blocks));
   Picture picture;
-  ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
+  ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
   ASSERT_EQ(picture.Width(), 6);
   ASSERT_EQ(picture.Height(), 5);
   for (int32_t y = 0; y < 5; ++y)
@@ -443,15 +456,16 @@ TEST(PictureDds, FilesOutsideTheRulesFail) {
     c.change(h);
     std::string file = dir.Write("bad.dds", DdsBytes(h, blocks.substr(0, c.dataBytes)));
     Picture picture;
-    EXPECT_EQ(picture.Load(file.c_str(), 0), -1);
+    EXPECT_TRUE(picture.Load(file.c_str(), 0).IsFailed());
     EXPECT_FALSE(picture.HasPixels());
     EXPECT_EQ(picture.Width(), 0);
   }
   std::string good = dir.Write("good.dds", DdsBytes(DxtHeader("DXT1", 8, 4), blocks));
   Picture picture;
-  EXPECT_EQ(picture.Load(good.c_str(), 0), 0);
-  EXPECT_EQ(ReadDds(picture, good.c_str(), 1), -1);
-  EXPECT_EQ(picture.Load(good.substr(0, good.size() - 4).append(".DDS").c_str(), 0), 0);
+  EXPECT_TRUE(picture.Load(good.c_str(), 0).Ok());
+  QIFStream in = FileStream(good);
+  EXPECT_TRUE(ReadDds(picture, in, 1).IsFailed());
+  EXPECT_TRUE(picture.Load(good.substr(0, good.size() - 4).append(".DDS").c_str(), 0).Ok());
 }
 
 // ---------------------------------------------------------------- JPEG
@@ -461,19 +475,19 @@ TEST(PictureJpeg, ColourGreyAndAlphaFilesLoad) {
   auto gradient = [](int32_t x, int32_t y, int32_t k) { return uint8_t(k == 0 ? 20 + x * 10 : k == 1 ? 30 + y * 12 : 90); };
   std::string colour = dir.Write("c.jpg", EncodeJpeg(16, 8, 3, JCS_RGB, JCS_YCbCr, gradient));
   Picture picture;
-  ASSERT_EQ(picture.Load(colour.c_str(), 0), 0);
+  ASSERT_TRUE(picture.Load(colour.c_str(), 0).Ok());
   EXPECT_EQ(picture.Width(), 16);
   EXPECT_EQ(picture.Height(), 8);
   EXPECT_LE(ChannelDistance(picture.Pixel(5, 3), MakeArgb(255, 70, 66, 90)), 4);
 
   std::string grey = dir.Write("g.jpg", EncodeJpeg(8, 8, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, Flat));
-  ASSERT_EQ(picture.Load(grey.c_str(), 0), 0);
+  ASSERT_TRUE(picture.Load(grey.c_str(), 0).Ok());
   EXPECT_LE(ChannelDistance(picture.Pixel(7, 7), 0xFF3C3C3C), 1);
 
   // Four components stored as luma, chroma, chroma and alpha.
   auto ycca = [](int32_t, int32_t, int32_t k) { return uint8_t(k == 0 ? 100 : k == 1 ? 128 : k == 2 ? 200 : 77); };
   std::string alpha = dir.Write("a.jpg", EncodeJpeg(8, 8, 4, JCS_CMYK, JCS_CMYK, ycca));
-  ASSERT_EQ(picture.Load(alpha.c_str(), 0), 0);
+  ASSERT_TRUE(picture.Load(alpha.c_str(), 0).Ok());
   // R = Y + 1.402 (Cr - 128), G = Y - 0.714 (Cr - 128), B = Y.
   EXPECT_LE(ChannelDistance(picture.Pixel(3, 3), MakeArgb(77, 201, 49, 100)), 3);
 }
@@ -496,7 +510,7 @@ TEST(PictureJpeg, LibraryIsLoadedPerPictureAndItsAbsenceIsReported) {
     JpegLayer::Availability before = JpegLayer::SetAvailability(c.availability);
     testsupport::DebugCapture capture;
     Picture picture;
-    EXPECT_EQ(picture.Load(file.c_str(), 0), c.result);
+    EXPECT_EQ(picture.Load(file.c_str(), 0).Ok(), c.result == 0);
     EXPECT_EQ(capture.Text(), c.log);
     EXPECT_EQ(picture.HasPixels(), c.result == 0);
     EXPECT_EQ(JpegLibraryUsers(), 0);
@@ -519,7 +533,7 @@ TEST(PictureJpeg, FailuresLeaveAnEmptyPictureAndTheLibraryUnloaded) {
     std::string file = dir.Write("bad.jpg", content);
     testsupport::DebugCapture capture;
     Picture picture;
-    EXPECT_EQ(picture.Load(file.c_str(), 0), -1);
+    EXPECT_TRUE(picture.Load(file.c_str(), 0).IsFailed());
     EXPECT_FALSE(picture.HasPixels());
     EXPECT_FALSE(JpegLibraryLoaded());
   }
@@ -527,9 +541,9 @@ TEST(PictureJpeg, FailuresLeaveAnEmptyPictureAndTheLibraryUnloaded) {
   std::string two = dir.Write("two.jpg", EncodeJpeg(8, 8, 2, JCS_UNKNOWN, JCS_UNKNOWN, Flat));
   testsupport::DebugCapture capture;
   Picture picture;
-  EXPECT_EQ(picture.Load(two.c_str(), 0), -1);
+  EXPECT_TRUE(picture.Load(two.c_str(), 0).IsFailed());
   EXPECT_TRUE(capture.Has("img/Picture/picture(800) : Unsupported")) << capture.Text();
-  EXPECT_EQ(picture.Load((dir / "missing.jpg").c_str(), 0), -1);
+  EXPECT_TRUE(picture.Load((dir / "missing.jpg").c_str(), 0).IsFailed());
 }
 
 TEST(JpegLayer, MemoryModesDecodeWholeAndScaledImages) {

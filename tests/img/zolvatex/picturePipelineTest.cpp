@@ -247,23 +247,23 @@ TEST(PicturePipeline, LoadAndSaveFiles) {
   TextureHints hints;
   hints._format = TexFormat::ARGB4444;
   std::string path = dir / "Wall Co.paa";
-  std::string error;
-  ASSERT_EQ(Picture(p).Save(path.c_str(), &hints, &error), 0) << error;
+  PictureResult saved = Picture(p).Save(path.c_str(), &hints);
+  ASSERT_TRUE(saved.Ok()) << saved.Reason();
   Picture back;
-  EXPECT_EQ(back.Load(path.c_str(), 0), 0);
+  EXPECT_TRUE(back.Load(path.c_str(), 0).Ok());
   EXPECT_EQ(back.Width(), 8);
-  EXPECT_EQ(back.Load(path.c_str(), 3), 0);
+  EXPECT_TRUE(back.Load(path.c_str(), 3).Ok());
   EXPECT_EQ(back.Width(), 1);
-  EXPECT_EQ(back.Load(path.c_str(), 4), 1);
-  EXPECT_EQ(back.Load((dir / "missing.paa").c_str(), 0), -1);
+  EXPECT_EQ(back.Load(path.c_str(), 4).GetStatus(), PictureResult::Status::NoSuchLevel);
+  EXPECT_TRUE(back.Load((dir / "missing.paa").c_str(), 0).IsFailed());
   EXPECT_EQ(back.Width(), 0);
 
-  EXPECT_EQ(back.Load("#Transparent#", 0), 0);
+  EXPECT_TRUE(back.Load("#Transparent#", 0).Ok());
   EXPECT_EQ(back.Width(), 8);
   EXPECT_TRUE(back.Premultiplied());
   EXPECT_EQ(back.Pixels()[63], 0u);
-  EXPECT_EQ(back.Load("#transparent#", 1), -1);
-  EXPECT_EQ(back.Load((dir / "picture.xyz").c_str(), 0), -1);
+  EXPECT_TRUE(back.Load("#transparent#", 1).IsFailed());
+  EXPECT_TRUE(back.Load((dir / "picture.xyz").c_str(), 0).IsFailed());
 
   // A writer that fails leaves the existing target as it was and no
   // temporary file beside it.
@@ -271,13 +271,18 @@ TEST(PicturePipeline, LoadAndSaveFiles) {
   TextureHints dxt1;
   dxt1._format = TexFormat::DXT1;
   Picture tiny = Filled(2, 2, [](int32_t, int32_t) { return 0xFF000000u; });
-  EXPECT_EQ(tiny.Save((dir / "old.paa").c_str(), &dxt1, &error), -1);
+  EXPECT_TRUE(tiny.Save((dir / "old.paa").c_str(), &dxt1).IsFailed());
   EXPECT_EQ(testsupport::TempDir::Read(dir / "old.paa"), "old");
   size_t files = 0;
   for (auto &entry : std::filesystem::directory_iterator(dir.Path())) files += entry.is_regular_file();
   EXPECT_EQ(files, 2u); // Wall Co.paa and old.paa
 
-  error.clear();
-  EXPECT_EQ(Picture(p).Save((dir / "no folder/x.paa").c_str(), &hints, &error), -1);
-  EXPECT_EQ(error.rfind("Cannot open for writing (", 0), 0u) << error;
+  // The reason is the system's text of the error, for the picture writers
+  // as for the texture writer.
+  for (const char *name : {"no folder/x.paa", "no folder/x.tga", "no folder/x.png"}) {
+    PictureResult failed = Picture(p).Save((dir / name).c_str(), &hints);
+    EXPECT_TRUE(failed.IsFailed()) << name;
+    EXPECT_NE(failed.Reason().find("(The system cannot find the path specified.)"), std::string::npos)
+        << name << ": " << failed.Reason();
+  }
 }

@@ -67,8 +67,8 @@ void WritePicture(const std::string &path, int32_t width, int32_t height) {
                             (uint32_t(y * 29 & 0xFF) << 8) | uint32_t((x + y) * 5 & 0xFF);
   TextureHints hints;
   hints._format = TexFormat::ARGB8888;
-  std::string error;
-  ASSERT_EQ(picture.Save(path.c_str(), &hints, &error), 0) << path << ": " << error;
+  PictureResult saved = picture.Save(path.c_str(), &hints);
+  ASSERT_TRUE(saved.Ok()) << path << ": " << saved.Reason();
 }
 
 uint16_t FormatCode(const std::string &path) {
@@ -79,7 +79,7 @@ uint16_t FormatCode(const std::string &path) {
 
 std::pair<int32_t, int32_t> TextureSize(const std::string &path) {
   Picture picture;
-  if (picture.Load(path.c_str(), 0) != 0) return {0, 0};
+  if (!picture.Load(path.c_str(), 0).Ok()) return {0, 0};
   return {picture.Width(), picture.Height()};
 }
 
