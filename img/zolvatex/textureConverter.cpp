@@ -171,23 +171,30 @@ int32_t ConvertFolderOrFile(const char *source) {
     return result;
   }
 
-  std::printf("Scanning folder %s\n", source);
-  std::fflush(stdout);
   size_t lastStart = path.find_last_of("\\/:");
   lastStart = lastStart == std::string::npos ? 0 : lastStart + 1;
-  if (path.find_first_of("?*", lastStart) == std::string::npos) {
+  const bool pattern = path.find_first_of("?*", lastStart) != std::string::npos;
+  if (!pattern) {
     if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
     path += "*.*";
     lastStart = path.size() - 3;
   }
   std::string prefix = path.substr(0, lastStart);
 
+  // A source that is neither a file nor a folder, or a pattern that matches
+  // nothing, converts nothing: that is a failure, not an empty success.
   std::vector<Platform::FolderEntry> entries;
-  if (!Platform::ListMatching(path, entries)) return 0;
+  if (!Platform::ListMatching(path, entries) || (pattern && entries.empty())) {
+    std::printf("Nothing matches %s\n", source);
+    std::fflush(stdout);
+    return -1;
+  }
+  std::printf("Scanning folder %s\n", source);
+  std::fflush(stdout);
   for (const Platform::FolderEntry &entry : entries) {
     if (entry.name == "." || entry.name == "..") continue;
     std::string entryPath = prefix + entry.name;
-    if (entry.isFolder) ConvertFolderOrFile(entryPath.c_str());
+    if (entry.isFolder && ConvertFolderOrFile(entryPath.c_str()) != 0) ++State().failedFiles;
     size_t dot = ExtensionPos(entry.name);
     const char *ext = entry.name.c_str() + dot;
     if (dot == entry.name.size() || !IsPictureExtension(ext)) continue;

@@ -5,13 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "El/QStream/fileBuffer.hpp"
 #include "El/QStream/qstream.hpp"
@@ -19,10 +18,12 @@
 #include "img/zolvatex/jpegLayer.hpp"
 #include "img/zolvatex/pictureFormats.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
+#include "tests/img/zolvatex/pictureFixtures.hpp"
 #include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
 
 using namespace zolvatex;
+using namespace zolvatex::testfixtures;
 
 namespace {
 
@@ -115,41 +116,6 @@ std::string Encoded(DxtKind kind, const std::vector<uint32_t> &pixels, int32_t w
   return s;
 }
 
-// ---- JPEG ----
-// A JPEG of the given samples; stored is the colour space of the file
-// (JCS_CMYK stores four components as given).
-std::string EncodeJpeg(int32_t w, int32_t h, int32_t components, J_COLOR_SPACE in, J_COLOR_SPACE stored,
-                       const std::function<uint8_t(int32_t, int32_t, int32_t)> &sample, bool progressive = false) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr e;
-  c.err = jpeg_std_error(&e);
-  jpeg_create_compress(&c);
-  unsigned char *buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = JDIMENSION(w);
-  c.image_height = JDIMENSION(h);
-  c.input_components = components;
-  c.in_color_space = in;
-  jpeg_set_defaults(&c);
-  jpeg_set_colorspace(&c, stored);
-  jpeg_set_quality(&c, 95, TRUE);
-  if (progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(size_t(w) * components);
-  for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x)
-      for (int32_t k = 0; k < components; ++k) row[size_t(x) * components + k] = sample(x, y, k);
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::string out(reinterpret_cast<char *>(buffer), size);
-  jpeg_destroy_compress(&c);
-  std::free(buffer);
-  return out;
-}
-
 uint8_t Flat(int32_t, int32_t, int32_t k) { return uint8_t(60 + 50 * k); }
 
 int32_t ChannelDistance(uint32_t a, uint32_t b) {
@@ -160,6 +126,54 @@ int32_t ChannelDistance(uint32_t a, uint32_t b) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- all readers
+
+// Each reader gives the same picture from a file and from the same bytes in
+// memory: the readers depend on the stream only, not on a file behind it.
+TEST(PictureReaders, MemoryAndFileGiveTheSamePicture) {
+  testsupport::TempDir dir;
+  std::vector<uint32_t> tgaPixels = Pattern(2, 2);
+  std::string tgaData;
+  for (uint32_t c : tgaPixels) tgaData += {char(ArgbB(c)), char(ArgbG(c)), char(ArgbR(c)), char(ArgbA(c))};
+  std::vector<uint32_t> pngPixels = Pattern(4, 2);
+  std::string pngFile = dir / "made.png";
+  ASSERT_TRUE(GPictureFormatPNG.Save(pngFile.c_str(), 4, 2, pngPixels.data()).Ok());
+  auto gradient = [](int32_t x, int32_t y, int32_t k) { return uint8_t(k == 0 ? 20 + x * 10 : k == 1 ? 30 + y * 12 : 90); };
+  const struct {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      {"p.tga", TgaBytes(TgaHeader(), tgaData)},
+      {"p.PNG", testsupport::TempDir::Read(pngFile)},
+      {"p.jpg", EncodeJpeg(16, 8, 3, JCS_RGB, JCS_YCbCr, gradient)},
+      {"p.dds", DdsBytes(DxtHeader("DXT5", 8, 4), Encoded(DxtKind::DXT5, Pattern(8, 4), 8, 4))},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = dir.Write(c.name, c.bytes);
+    Picture fromFile;
+    PictureResult fileResult = fromFile.Load(file.c_str(), 0);
+    ASSERT_TRUE(fileResult.Ok()) << fileResult.Reason();
+    QIStrStream memory;
+    memory.Init(c.bytes.data(), uint32_t(c.bytes.size()));
+    Picture fromMemory;
+    PictureResult memoryResult = fromMemory.Load(memory, c.name, 0);
+    ASSERT_TRUE(memoryResult.Ok()) << memoryResult.Reason();
+    ASSERT_GT(fromFile.Width(), 0);
+    EXPECT_EQ(fromMemory.Width(), fromFile.Width());
+    EXPECT_EQ(fromMemory.Height(), fromFile.Height());
+    EXPECT_EQ(fromMemory.Premultiplied(), fromFile.Premultiplied());
+    EXPECT_TRUE(std::equal(fromFile.Pixels(), fromFile.Pixels() + fromFile.PixelCount(), fromMemory.Pixels()));
+  }
+  // The name chooses the reader; a name no reader takes fails.
+  QIStrStream memory;
+  memory.Init(cases[0].bytes.data(), uint32_t(cases[0].bytes.size()));
+  Picture picture;
+  EXPECT_TRUE(picture.Load(memory, "p.gif", 0).IsFailed());
+  EXPECT_EQ(FindPictureReader("dir.v2\\noext"), nullptr);
+  EXPECT_EQ(FindPictureReader("A.TGA"), FindPictureReader("a.tga"));
+}
 
 // ---------------------------------------------------------------- TGA
 
@@ -490,6 +504,34 @@ TEST(PictureJpeg, ColourGreyAndAlphaFilesLoad) {
   ASSERT_TRUE(picture.Load(alpha.c_str(), 0).Ok());
   // R = Y + 1.402 (Cr - 128), G = Y - 0.714 (Cr - 128), B = Y.
   EXPECT_LE(ChannelDistance(picture.Pixel(3, 3), MakeArgb(77, 201, 49, 100)), 3);
+}
+
+// The JPEG library only warns about data that ends early and makes the
+// missing rows grey; the reader fails such a picture, from a file as from a
+// file given by name to the library's own file mode.
+TEST(PictureJpeg, DataThatEndsEarlyFails) {
+  testsupport::TempDir dir;
+  auto noise = [](int32_t x, int32_t y, int32_t k) { return uint8_t((x * 37 + y * 91 + k * 53) * 2654435761u >> 24); };
+  std::string whole = EncodeJpeg(64, 64, 3, JCS_RGB, JCS_YCbCr, noise);
+  std::string file = dir.Write("cut.jpg", whole.substr(0, whole.size() / 2));
+  Picture picture;
+  EXPECT_TRUE(picture.Load(file.c_str(), 0).IsFailed());
+  EXPECT_FALSE(picture.HasPixels());
+
+  JpegLayer::Properties props;
+  ASSERT_EQ(JpegLayer::Init(&props), JpegLayer::Ok);
+  props.fileName = file.c_str();
+  ASSERT_EQ(JpegLayer::Read(&props, JpegLayer::ReadFileParams), JpegLayer::Ok);
+  std::vector<uint8_t> buffer(64 * 64 * 3);
+  props.decodeWidth = 64, props.decodeHeight = 64, props.decodeChannels = 3;
+  props.decodeColour = JpegLayer::Colour::Rgb;
+  props.decodeBuffer = buffer.data();
+  EXPECT_EQ(JpegLayer::Read(&props, JpegLayer::ReadFileImage), JpegLayer::ErrorDecode);
+  EXPECT_EQ(JpegLayer::Free(&props), JpegLayer::Ok);
+
+  // The whole file still loads.
+  std::string good = dir.Write("whole.jpg", whole);
+  EXPECT_TRUE(picture.Load(good.c_str(), 0).Ok());
 }
 
 TEST(PictureJpeg, LibraryIsLoadedPerPictureAndItsAbsenceIsReported) {
