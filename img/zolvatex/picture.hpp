@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "img/TextureFile/textureFormat.hpp"
 #include "img/zolvatex/pictureResult.hpp"
 
 class QIStream;
@@ -17,10 +18,9 @@ namespace zolvatex {
 
 struct TextureHints;
 
-// Palette entries that stand for "transparent" (the magenta key; the second
-// form comes from files whose key was stored in another byte order).
-constexpr uint32_t PaletteTransparentKey = 0x00FF00FF;
-constexpr uint32_t PaletteTransparentKeyAlt = 0x0000FFFF;
+// Palette entries that stand for "transparent" (textureFormat.hpp).
+using TextureFile::PaletteTransparentKey;
+using TextureFile::PaletteTransparentKeyAlt;
 
 class Picture {
 public:
