@@ -65,13 +65,10 @@ namespace {
 
 PictureResult ReadTexture(Picture &picture, QIStream &in, int32_t level, bool paa) {
   in.SeekG(0);
-  int32_t result = ReadTextureFile(picture, in, level);
-  if (result < 0) result = paa ? ReadLegacyPaa(picture, in, level) : ReadLegacyPac(picture, in, level);
-  if (result < 0) {
-    picture = Picture();
-    return PictureResult::Failed("damaged texture file");
-  }
-  return result == 0 ? PictureResult::Done() : PictureResult::NoSuchLevel();
+  PictureResult result = ReadTextureFile(picture, in, level);
+  if (result.IsFailed()) result = paa ? ReadLegacyPaa(picture, in, level) : ReadLegacyPac(picture, in, level);
+  if (result.IsFailed()) picture = Picture();
+  return result;
 }
 
 } // namespace
@@ -146,9 +143,9 @@ PictureResult Picture::Save(const char *path, const TextureHints *hints) {
     return PictureResult::Failed(reason);
   }
   bool isPaa = stricmp(ext, ".paa") == 0;
-  if (SelectTextureWriter(*this, out, use, isPaa) < 0 || out.Failed()) {
-    std::string reason = out.Failed() ? WriteFailureReason("Cannot write", out.GetError())
-                                      : std::string("The texture cannot be encoded");
+  PictureResult written = SelectTextureWriter(*this, out, use, isPaa);
+  if (written.IsFailed() || out.Failed()) {
+    std::string reason = out.Failed() ? WriteFailureReason("Cannot write", out.GetError()) : written.Reason();
     // Drop the partial file: the target stays as it was.
     out.Abort();
     return PictureResult::Failed(reason);
@@ -159,7 +156,7 @@ PictureResult Picture::Save(const char *path, const TextureHints *hints) {
   return PictureResult::Done();
 }
 
-int32_t SelectTextureWriter(Picture &picture, QOStream &out, const TextureHints &hints, bool isPaa) {
+PictureResult SelectTextureWriter(Picture &picture, QOStream &out, const TextureHints &hints, bool isPaa) {
   TexFormat format = hints._format;
   bool pow2 = IsPowerOfTwo(picture.Width()) && IsPowerOfTwo(picture.Height());
   if (pow2) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "El/QStream/lzoCompress.hpp"
@@ -72,14 +73,15 @@ std::array<int32_t, 4> SwizzleCodes(const TextureHints &hints) {
           int32_t(hints._channelSwizzle[3])};
 }
 
-int32_t WriteTexture(Picture &picture, QOStream &out, const TextureHints &hints, const WriterSetup &setup) {
+PictureResult WriteTexture(Picture &picture, QOStream &out, const TextureHints &hints, const WriterSetup &setup) {
   picture.MakePixels();
-  if (!picture.HasPixels() || picture.Width() <= 0 || picture.Height() <= 0) return -1;
+  if (!picture.HasPixels() || picture.Width() <= 0 || picture.Height() <= 0)
+    return PictureResult::Failed("The picture has no pixels");
   if (!setup.palette) {
     picture.ApplyMaximumColour();
     if (hints._enableDynRange) picture.WarnPrecision();
   }
-  if (setup.prepare && !setup.prepare(picture)) return -1;
+  if (setup.prepare && !setup.prepare(picture)) return PictureResult::Failed("The picture cannot take this format");
 
   if (setup.code != 0) PutU16(out, setup.code);
 
@@ -130,7 +132,7 @@ int32_t WriteTexture(Picture &picture, QOStream &out, const TextureHints &hints,
     copy.ApplyMipmapFilter(level, hints);
     if (!setup.palette) copy.ApplySwizzle(swizzle);
     offsets[size_t(level)] = out.TellP();
-    if (!setup.encode(copy, out)) return -1;
+    if (!setup.encode(copy, out)) return PictureResult::Failed("Level " + std::to_string(level) + " cannot be encoded");
     if (level + 1 >= PacMaxLevels) break;
     int32_t w = picture.Width(), h = picture.Height();
     if ((w & 1) || (h & 1) || w / 2 < setup.minSide || h / 2 < setup.minSide) break;
@@ -143,7 +145,7 @@ int32_t WriteTexture(Picture &picture, QOStream &out, const TextureHints &hints,
   out.SeekP(offsetsPos + 12);
   for (uint32_t o : offsets) PutU32(out, o);
   out.SeekP(end);
-  return out.Failed() ? -1 : 0;
+  return out.Failed() ? PictureResult::Failed("The output stream failed") : PictureResult::Done();
 }
 
 // ---- level encoders ----
@@ -198,28 +200,28 @@ bool EncodePaletteLevel(Picture &level, QOStream &out) {
 
 } // namespace
 
-int32_t WriteTextureARGB1555(Picture &picture, QOStream &out, const TextureHints &hints) {
+PictureResult WriteTextureARGB1555(Picture &picture, QOStream &out, const TextureHints &hints) {
   return WriteTexture(picture, out, hints,
                       {PacCodeARGB1555, 1, AlphaKind::Test, false, nullptr, Encode16(ArgbToArgb1555)});
 }
 
-int32_t WriteTextureARGB4444(Picture &picture, QOStream &out, const TextureHints &hints) {
+PictureResult WriteTextureARGB4444(Picture &picture, QOStream &out, const TextureHints &hints) {
   return WriteTexture(picture, out, hints,
                       {PacCodeARGB4444, 1, AlphaKind::Either, false, nullptr, Encode16(ArgbToArgb4444)});
 }
 
-int32_t WriteTextureAI88(Picture &picture, QOStream &out, const TextureHints &hints) {
+PictureResult WriteTextureAI88(Picture &picture, QOStream &out, const TextureHints &hints) {
   return WriteTexture(picture, out, hints,
                       {PacCodeAI88, 1, AlphaKind::Either, false, nullptr, Encode16(ArgbToAi88)});
 }
 
-int32_t WriteTextureDXT1(Picture &picture, QOStream &out, const TextureHints &hints) {
+PictureResult WriteTextureDXT1(Picture &picture, QOStream &out, const TextureHints &hints) {
   return WriteTexture(picture, out, hints,
                       {PacCodeDXT1, 4, AlphaKind::Test, false, nullptr, EncodeDxt(DxtKind::DXT1, hints.Metric())});
 }
 
-int32_t WriteTextureDXT2to5(Picture &picture, QOStream &out, const TextureHints &hints, DxtKind kind) {
-  if (kind == DxtKind::DXT1) return -1;
+PictureResult WriteTextureDXT2to5(Picture &picture, QOStream &out, const TextureHints &hints, DxtKind kind) {
+  if (kind == DxtKind::DXT1) return PictureResult::Failed("DXT1 has a writer of its own");
   auto prepare = [kind](Picture &p) {
     if (kind == DxtKind::DXT2 || kind == DxtKind::DXT4) p.Premultiply();
     else p.Unpremultiply();
@@ -229,7 +231,7 @@ int32_t WriteTextureDXT2to5(Picture &picture, QOStream &out, const TextureHints 
                       {PacCodeDXT(kind), 4, AlphaKind::Blend, false, prepare, EncodeDxt(kind, hints.Metric())});
 }
 
-int32_t WriteTextureP8(Picture &picture, QOStream &out, const TextureHints &hints) {
+PictureResult WriteTextureP8(Picture &picture, QOStream &out, const TextureHints &hints) {
   auto prepare = [](Picture &p) {
     if (p.PaletteCount() <= 0) BuildPalette(p);
     MapToPalette(p);
@@ -336,48 +338,55 @@ int32_t ReadLevels(TextureInput &in, TextureLevelKind kind, int32_t dxtNumber, i
   return 1;
 }
 
+// The answer of a level read: 0 done, 1 levels ended, -1 failed.
+PictureResult LevelsResult(int32_t result) {
+  if (result == 0) return PictureResult::Done();
+  if (result > 0) return PictureResult::NoSuchLevel();
+  return PictureResult::Failed("Damaged texture file");
+}
+
 } // namespace
 
-int32_t ReadTextureFile(Picture &picture, QIStream &in, int32_t level) {
+PictureResult ReadTextureFile(Picture &picture, QIStream &in, int32_t level) {
   picture = Picture();
   TextureInput input(in);
   uint16_t code;
-  if (level < 0 || !input.U16(code)) return -1;
+  if (level < 0 || !input.U16(code)) return LevelsResult(-1);
   TextureLevelKind kind;
   int32_t dxtNumber = 1;
-  if (!TextureLevelKindOfCode(code, kind, dxtNumber)) return -1;
+  if (!TextureLevelKindOfCode(code, kind, dxtNumber)) return LevelsResult(-1);
   TextureTags tags;
   int32_t paletteCount = 0;
-  if (!ReadTextureTags(input, tags) || !ReadTexturePalette(input, nullptr, paletteCount)) return -1;
-  return ReadLevels(input, kind, dxtNumber, level, tags, picture, false);
+  if (!ReadTextureTags(input, tags) || !ReadTexturePalette(input, nullptr, paletteCount)) return LevelsResult(-1);
+  return LevelsResult(ReadLevels(input, kind, dxtNumber, level, tags, picture, false));
 }
 
-int32_t ReadLegacyPaa(Picture &picture, QIStream &in, int32_t level) {
+PictureResult ReadLegacyPaa(Picture &picture, QIStream &in, int32_t level) {
   picture = Picture();
-  if (level < 0) return -1;
+  if (level < 0) return LevelsResult(-1);
   in.SeekG(0);
   TextureInput input(in);
   TextureTags tags;
   int32_t paletteCount = 0;
-  if (!ReadTextureTags(input, tags) || !ReadTexturePalette(input, nullptr, paletteCount)) return -1;
-  return ReadLevels(input, TextureLevelKind::Argb4444, 1, level, tags, picture, true);
+  if (!ReadTextureTags(input, tags) || !ReadTexturePalette(input, nullptr, paletteCount)) return LevelsResult(-1);
+  return LevelsResult(ReadLevels(input, TextureLevelKind::Argb4444, 1, level, tags, picture, true));
 }
 
-int32_t ReadLegacyPac(Picture &picture, QIStream &in, int32_t level) {
+PictureResult ReadLegacyPac(Picture &picture, QIStream &in, int32_t level) {
   picture = Picture();
-  if (level < 0) return -1;
+  if (level < 0) return LevelsResult(-1);
   in.SeekG(0);
   TextureInput input(in);
   TextureTags tags;
   std::array<uint32_t, 256> palette{};
   int32_t paletteCount = 0;
-  if (!ReadTextureTags(input, tags) || !ReadTexturePalette(input, &palette, paletteCount)) return -1;
+  if (!ReadTextureTags(input, tags) || !ReadTexturePalette(input, &palette, paletteCount)) return LevelsResult(-1);
   for (int32_t i = 0;; ++i) {
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> indices;
     bool end;
-    if (!ReadTextureIndexLevel(input, width, height, indices, end)) return -1;
-    if (end) return 1;
+    if (!ReadTextureIndexLevel(input, width, height, indices, end)) return LevelsResult(-1);
+    if (end) return PictureResult::NoSuchLevel();
     if (i < level) continue;
     picture.SetEmpty(int32_t(width), int32_t(height));
     picture.CreateIndices();
@@ -385,7 +394,7 @@ int32_t ReadLegacyPac(Picture &picture, QIStream &in, int32_t level) {
     std::copy_n(palette.data(), 256, picture.Palette());
     picture.SetPaletteCount(paletteCount);
     ApplyTags(picture, tags);
-    return 0;
+    return PictureResult::Done();
   }
 }
 

@@ -8,6 +8,7 @@
 #include "img/TextureFile/textureFormat.hpp"
 #include "img/zolvatex/dxtCompress.hpp"
 #include "img/zolvatex/picture.hpp"
+#include "img/zolvatex/pictureResult.hpp"
 #include "img/zolvatex/textureHints.hpp"
 
 class QIStream;
@@ -21,31 +22,30 @@ using namespace TextureFile;
 constexpr uint16_t PacCodeDXT(DxtKind kind) { return PacCodeDxtNumber(int32_t(kind)); }
 
 // ---- writers ----
-// Each writes a whole file for the picture and returns 0, or -1 on failure
-// (the caller drops the output then). The picture is left at the smallest
-// level written.
-int32_t WriteTextureARGB1555(Picture &picture, QOStream &out, const TextureHints &hints);
-int32_t WriteTextureARGB4444(Picture &picture, QOStream &out, const TextureHints &hints);
-int32_t WriteTextureAI88(Picture &picture, QOStream &out, const TextureHints &hints);
-int32_t WriteTextureDXT1(Picture &picture, QOStream &out, const TextureHints &hints);
-int32_t WriteTextureDXT2to5(Picture &picture, QOStream &out, const TextureHints &hints, DxtKind kind);
-int32_t WriteTextureP8(Picture &picture, QOStream &out, const TextureHints &hints);
+// Each writes a whole file for the picture; on failure the caller drops the
+// output. The picture is left at the smallest level written.
+PictureResult WriteTextureARGB1555(Picture &picture, QOStream &out, const TextureHints &hints);
+PictureResult WriteTextureARGB4444(Picture &picture, QOStream &out, const TextureHints &hints);
+PictureResult WriteTextureAI88(Picture &picture, QOStream &out, const TextureHints &hints);
+PictureResult WriteTextureDXT1(Picture &picture, QOStream &out, const TextureHints &hints);
+PictureResult WriteTextureDXT2to5(Picture &picture, QOStream &out, const TextureHints &hints, DxtKind kind);
+PictureResult WriteTextureP8(Picture &picture, QOStream &out, const TextureHints &hints);
 
 // Chooses the writer from the hints and the picture (reducing the picture
 // to the hints' size limit first) and writes the file.
-int32_t SelectTextureWriter(Picture &picture, QOStream &out, const TextureHints &hints, bool isPaa);
+PictureResult SelectTextureWriter(Picture &picture, QOStream &out, const TextureHints &hints, bool isPaa);
 
 // ---- readers ----
-// A file with a format code, up to the wanted level: 0 when that level was
-// decoded into the picture, 1 when the levels ended before it, -1 on
-// failure (unknown code, palette above 256 entries, data that ends early or
-// does not decode). Every size is checked against the data before use.
-int32_t ReadTextureFile(Picture &picture, QIStream &in, int32_t level);
+// A file with a format code, up to the wanted level: done when that level
+// was decoded into the picture, NoSuchLevel when the levels ended before it,
+// failed for an unknown code, a palette above 256 entries, data that ends
+// early or does not decode. Every size is checked against the data before use.
+PictureResult ReadTextureFile(Picture &picture, QIStream &in, int32_t level);
 // Files without a code, read from the start of the stream: ".paa" holds
-// ARGB4444 levels (-1 only when no level decodes; 1 when fewer levels than
-// wanted decoded), ".pac" palette index levels (the picture keeps the index
+// ARGB4444 levels (failed only when no level decodes; NoSuchLevel when fewer
+// levels than wanted decoded), ".pac" palette index levels (the picture keeps the index
 // plane and the palette).
-int32_t ReadLegacyPaa(Picture &picture, QIStream &in, int32_t level);
-int32_t ReadLegacyPac(Picture &picture, QIStream &in, int32_t level);
+PictureResult ReadLegacyPaa(Picture &picture, QIStream &in, int32_t level);
+PictureResult ReadLegacyPac(Picture &picture, QIStream &in, int32_t level);
 
 } // namespace zolvatex

@@ -23,7 +23,7 @@ Picture Filled(int32_t w, int32_t h, const std::function<uint32_t(int32_t, int32
 }
 
 struct Written {
-  int32_t result;
+  PictureResult::Status result;
   std::vector<uint8_t> bytes;
   uint32_t Code() const { return bytes.size() >= 2 ? bytes[0] | (bytes[1] << 8) : 0; }
 };
@@ -31,7 +31,7 @@ struct Written {
 Written Select(Picture picture, const TextureHints &hints, bool isPaa, Picture *after = nullptr) {
   QOStrStream out;
   Written w;
-  w.result = SelectTextureWriter(picture, out, hints, isPaa);
+  w.result = SelectTextureWriter(picture, out, hints, isPaa).GetStatus();
   w.bytes.assign(out.Data(), out.Data() + out.DataSize());
   if (after) *after = picture;
   return w;
@@ -72,7 +72,7 @@ TEST(PicturePipeline, WriterChoiceByFormatAlphaAndSize) {
   };
   for (Case &c : cases) {
     Written w = Select(c.picture, *c.hints, c.isPaa);
-    EXPECT_EQ(w.result, 0) << c.name;
+    EXPECT_EQ(w.result, PictureResult::Status::Done) << c.name;
     EXPECT_EQ(w.Code(), c.code) << c.name;
   }
 }
@@ -98,13 +98,13 @@ TEST(PicturePipeline, ExplicitFormatsAndTheirFallbacks) {
     hints._format = c.format;
     hints._autoreduce = c.autoreduce;
     Written w = Select(*c.picture, hints, true);
-    EXPECT_EQ(w.result, 0) << int(c.format);
+    EXPECT_EQ(w.result, PictureResult::Status::Done) << int(c.format);
     EXPECT_EQ(w.Code(), c.code) << int(c.format);
   }
   TextureHints dxt1;
   dxt1._format = TexFormat::DXT1;
   Picture tiny = Filled(2, 2, [](int32_t, int32_t) { return 0xFF102030u; });
-  EXPECT_EQ(Select(tiny, dxt1, true).result, -1);
+  EXPECT_EQ(Select(tiny, dxt1, true).result, PictureResult::Status::Failed);
 }
 
 TEST(PicturePipeline, SizeLimitAndAutoreduce) {
@@ -113,10 +113,10 @@ TEST(PicturePipeline, SizeLimitAndAutoreduce) {
   // The first level of the file has the reduced size.
   QOStrStream out;
   Picture p = Filled(256, 64, [](int32_t x, int32_t) { return 0xFF000000u | uint32_t(x); });
-  ASSERT_EQ(SelectTextureWriter(p, out, hints, true), 0);
+  ASSERT_TRUE(SelectTextureWriter(p, out, hints, true).Ok());
   Picture level0;
   QIStrStream in(out.Data(), out.DataSize());
-  ASSERT_EQ(ReadTextureFile(level0, in, 0), 0);
+  ASSERT_TRUE(ReadTextureFile(level0, in, 0).Ok());
   EXPECT_EQ(level0.Width(), 32);
   EXPECT_EQ(level0.Height(), 8);
 
@@ -124,22 +124,22 @@ TEST(PicturePipeline, SizeLimitAndAutoreduce) {
   hints._limitSize = 4;
   QOStrStream out2;
   Picture line = Filled(1, 16, [](int32_t, int32_t) { return 0xFF000000u; });
-  ASSERT_EQ(SelectTextureWriter(line, out2, hints, true), 0);
+  ASSERT_TRUE(SelectTextureWriter(line, out2, hints, true).Ok());
   QIStrStream in2(out2.Data(), out2.DataSize());
-  ASSERT_EQ(ReadTextureFile(level0, in2, 0), 0);
+  ASSERT_TRUE(ReadTextureFile(level0, in2, 0).Ok());
   EXPECT_EQ(level0.Height(), 16);
 
   TextureHints reduce;
   reduce._autoreduce = true;
   QOStrStream out3;
   Picture flat = Filled(1024, 1024, [](int32_t, int32_t) { return 0xFF336699u; });
-  ASSERT_EQ(SelectTextureWriter(flat, out3, reduce, true), 0);
+  ASSERT_TRUE(SelectTextureWriter(flat, out3, reduce, true).Ok());
   QIStrStream in3(out3.Data(), out3.DataSize());
-  ASSERT_EQ(ReadTextureFile(level0, in3, 0), 0);
+  ASSERT_TRUE(ReadTextureFile(level0, in3, 0).Ok());
   EXPECT_EQ(level0.Width(), 4);
   EXPECT_EQ(level0.Height(), 4);
   QIStrStream again(out3.Data(), out3.DataSize());
-  EXPECT_EQ(ReadTextureFile(level0, again, 1), 1);
+  EXPECT_EQ(ReadTextureFile(level0, again, 1).GetStatus(), PictureResult::Status::NoSuchLevel);
 }
 
 TEST(PicturePipeline, Halvings) {
