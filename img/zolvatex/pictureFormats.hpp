@@ -96,6 +96,7 @@ extern PictureFormatPNG GPictureFormatPNG;
 // ReadJpeg decodes a JPEG picture with sides that are powers of two through
 // the JPEG library, loaded for this picture and unloaded after it. A stream
 // that ends before the last row fails.
+
 // How many pictures are being read through the JPEG library now, and whether
 // it is loaded (for tests).
 int32_t JpegLibraryUsers();

@@ -11,7 +11,6 @@
 #include <png.h>
 
 #include "El/QStream/qstream.hpp"
-#include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/debugOutput.hpp"
 #include "img/zolvatex/pictureFormats.hpp"
 
@@ -124,10 +123,7 @@ PictureResult ReadPngStream(QIStream &in, PngRead &s) {
   int32_t result = s.endInfo ? ReadUnderErrorReturn(in, s) : -1;
   png_destroy_read_struct(&s.png, s.info ? &s.info : nullptr, s.endInfo ? &s.endInfo : nullptr);
   if (result == 0) return PictureResult::Done();
-  if (s.refusal.empty()) return PictureResult::Failed("damaged PNG file");
-  // A refusal is the user's to see: it goes to the debugger output.
-  LogDebugLine("PNG: %s", s.refusal.c_str());
-  return PictureResult::Failed(s.refusal);
+  return PictureResult::Failed(s.refusal.empty() ? std::string("damaged PNG file") : s.refusal);
 }
 
 // The encoded file collects in memory and is written through a temporary

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "El/QStream/qstream.hpp"
-#include "Es/Framework/appFrame.hpp"
 #include "img/zolvatex/pictureFormats.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 
@@ -83,10 +82,7 @@ PictureResult ReadTga(Picture &picture, QIStream &in, int32_t level) {
   if (level > 0) return PictureResult::Failed("a picture has one level only");
   TgaPixels tga;
   PictureResult result = ReadTgaPixels(in, tga);
-  if (result.IsFailed()) {
-    LogDebugLine("TGA: %s", result.Reason().c_str());
-    return result;
-  }
+  if (result.IsFailed()) return result;
   // 16-bit files are not taken.
   if (tga.bits != 32) return PictureResult::Failed("16-bit TGA pictures are not supported");
   picture.Create(tga.width, tga.height);

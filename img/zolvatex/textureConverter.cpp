@@ -125,6 +125,7 @@ int32_t ConvertPicture(const char *destination, const char *source, int32_t limi
   Picture picture;
   PictureResult loaded = picture.Load(source, 0);
   if (!loaded.Ok() || (!picture.HasPixels() && !picture.HasIndices())) {
+    // Why the picture was refused is the user's to see.
     if (!loaded.Reason().empty()) LogDebugLine("%s: %s", source, loaded.Reason().c_str());
     error = ErrorLoading;
   } else if (!IsPowerOfTwo(picture.Width()) || !IsPowerOfTwo(picture.Height())) {
