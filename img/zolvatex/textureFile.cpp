@@ -11,6 +11,7 @@
 #include "El/QStream/ssCompress.hpp"
 #include "img/TextureFile/textureFileReader.hpp"
 #include "img/zolvatex/palette.hpp"
+#include "img/zolvatex/pictureFormats.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 
 namespace zolvatex {
@@ -272,6 +273,9 @@ void UndoSwizzle(Picture &picture, const TextureTags &tags) {
 // it into the picture's pixels.
 bool ReadLevel(TextureInput &in, TextureLevelKind kind, int32_t dxtNumber, const TextureLevelHeader &header,
                bool decode, Picture &picture) {
+  // A level decoded into a picture is held to the picture caps before its
+  // data is allocated: compressed data may claim far more than it holds.
+  if (decode && !PictureSizeAllowed(header.width, header.height)) return false;
   std::vector<uint8_t> data;
   if (!ReadTextureLevelData(in, kind, dxtNumber, header, decode, data)) return false;
   if (!decode) return true;
