@@ -163,7 +163,9 @@ TEST(ZolvatexProgram, PictureErrorsEndTheRunWithOne) {
   WritePicture(ws.At("a.paa"), 8, 8);
   r = ws.Run({"a.paa", "missing/b.paa"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out.rfind("a.paa->missing/b.paa\nError (Img saving failed (", 0), 0u) << r.out;
+  // The reason is the system's text of the error.
+  EXPECT_EQ(r.out, "a.paa->missing/b.paa\nError (Img saving failed (Cannot open for writing (The system cannot find "
+                   "the path specified.))) a.paa->missing/b.paa\n");
 }
 
 TEST(ZolvatexProgram, SizeLimitFromOptionAndTextureInformation) {
