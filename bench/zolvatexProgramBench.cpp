@@ -59,7 +59,7 @@ struct Fixture {
       char name[64];
       std::snprintf(name, sizeof(name), "pic%02d%s.tga", i, (i & 1) ? "_nohq" : "");
       std::string path = (root / "pictures" / name).string();
-      if (picture.Save(path.c_str(), nullptr, nullptr) != 0) std::abort();
+      if (!picture.Save(path.c_str(), nullptr).Ok()) std::abort();
     }
   }
   ~Fixture() { fs::remove_all(root); }

@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
+#include "El/QStream/fileBuffer.hpp"
+#include "El/QStream/qstream.hpp"
 #include "Es/Platform/debugOutput.hpp"
 #include "Es/Platform/paths.hpp"
 
@@ -22,6 +26,8 @@ std::atomic<Availability> GAvailability{Availability::Present};
 // picture passes over the whole coefficient plane, so a small file of many
 // empty scans would otherwise take very long to decode.
 constexpr int MaxScans = 500;
+// The largest file a file mode reads into memory.
+constexpr uint32_t MaxFileBytes = 1024u * 1024 * 1024;
 
 struct State {
   int32_t magic = 0x4A504547;
@@ -30,6 +36,7 @@ struct State {
 struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
+  void (*libraryEmit)(j_common_ptr, int) = nullptr;
 };
 
 // The library's messages go to the debugger output.
@@ -43,6 +50,17 @@ void OutputMessage(j_common_ptr cinfo) {
 [[noreturn]] void ErrorExit(j_common_ptr cinfo) {
   OutputMessage(cinfo);
   std::longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1);
+}
+
+// The library only warns when the data ends before the last row and fills
+// the missing rows with grey; a picture that ends early fails here.
+void EmitMessage(j_common_ptr cinfo, int level) {
+  auto *errors = reinterpret_cast<ErrorManager *>(cinfo->err);
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    OutputMessage(cinfo);
+    std::longjmp(errors->jump, 1);
+  }
+  errors->libraryEmit(cinfo, level);
 }
 
 void ProgressCheck(j_common_ptr cinfo) {
@@ -87,9 +105,9 @@ void YccAlphaToRgba(uint8_t *row, int32_t width) {
   }
 }
 
-// The whole read on an open source. Nothing with a destructor lives in this
+// The whole read of the bytes. Nothing with a destructor lives in this
 // frame: the library's errors leave it by longjmp.
-int32_t ReadStream(Properties *p, int32_t mode, std::FILE *file) {
+int32_t ReadStream(Properties *p, int32_t mode, const uint8_t *bytes, uint32_t byteCount) {
   jpeg_decompress_struct cinfo;
   ErrorManager errors;
   jpeg_progress_mgr progress;
@@ -98,6 +116,8 @@ int32_t ReadStream(Properties *p, int32_t mode, std::FILE *file) {
   cinfo.err = jpeg_std_error(&errors.pub);
   errors.pub.error_exit = ErrorExit;
   errors.pub.output_message = OutputMessage;
+  errors.libraryEmit = errors.pub.emit_message;
+  errors.pub.emit_message = EmitMessage;
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return result;
@@ -105,10 +125,7 @@ int32_t ReadStream(Properties *p, int32_t mode, std::FILE *file) {
   jpeg_create_decompress(&cinfo);
   progress.progress_monitor = ProgressCheck;
   cinfo.progress = &progress;
-  if (file)
-    jpeg_stdio_src(&cinfo, file);
-  else
-    jpeg_mem_src(&cinfo, p->bytes, p->byteCount);
+  jpeg_mem_src(&cinfo, bytes, byteCount);
   jpeg_read_header(&cinfo, TRUE);
   p->imageWidth = int32_t(cinfo.image_width);
   p->imageHeight = int32_t(cinfo.image_height);
@@ -192,15 +209,17 @@ int32_t Read(Properties *properties, int32_t mode) {
   }
   if (IsFileMode(mode)) {
     if (!properties->fileName || !*properties->fileName) return ErrorArguments;
-    std::string host = Platform::ResolvePath(properties->fileName);
-    std::FILE *file = std::fopen(host.c_str(), "rb");
-    if (!file) return ErrorOpenFile;
-    int32_t result = ReadStream(properties, mode, file);
-    std::fclose(file);
-    return result;
+    QIFStream in;
+    in.Open(properties->fileName);
+    if (in.Failed()) return ErrorOpenFile;
+    // Larger than any picture the callers take.
+    if (in.DataSize() > MaxFileBytes) return ErrorMemory;
+    std::vector<uint8_t> bytes(in.DataSize());
+    if (!bytes.empty() && in.Read(bytes.data(), int(bytes.size())) != int(bytes.size())) return ErrorOpenFile;
+    return ReadStream(properties, mode, bytes.data(), uint32_t(bytes.size()));
   }
   if (!properties->bytes) return ErrorArguments;
-  return ReadStream(properties, mode, nullptr);
+  return ReadStream(properties, mode, properties->bytes, properties->byteCount);
 }
 
 int32_t Free(Properties *properties) {

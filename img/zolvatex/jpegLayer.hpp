@@ -9,7 +9,9 @@
 // modes below and frees it. Header modes fill the image width, height and
 // channel count; image modes decode into the caller's buffer with the decode
 // settings of the block (size, channels, colour kind, padding at the end of
-// each row). Every call answers JpegLayer::Ok or a negative code.
+// each row). Files are read through the stream layer. Data that ends before
+// the last row is a decoding error. Every call answers JpegLayer::Ok or a
+// negative code.
 
 #include <cstdint>
 #include <memory>

@@ -9,14 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "img/TextureFile/textureFormat.hpp"
+#include "img/zolvatex/pictureResult.hpp"
+
+class QIStream;
+
 namespace zolvatex {
 
 struct TextureHints;
 
-// Palette entries that stand for "transparent" (the magenta key; the second
-// form comes from files whose key was stored in another byte order).
-constexpr uint32_t PaletteTransparentKey = 0x00FF00FF;
-constexpr uint32_t PaletteTransparentKeyAlt = 0x0000FFFF;
+// Palette entries that stand for "transparent" (textureFormat.hpp).
+using TextureFile::PaletteTransparentKey;
+using TextureFile::PaletteTransparentKeyAlt;
 
 class Picture {
 public:
@@ -98,14 +102,16 @@ public:
   void WarnPrecision() const;
 
   // ---- files (pictureFile.cpp) ----
-  // Loads level `level` of a texture file, or a picture file: 0 on success,
-  // 1 when a texture file's levels end before it, -1 on failure (the
-  // picture is left empty).
-  int32_t Load(const char *path, int32_t level);
+  // Loads level `level` of a texture file, or a picture file, by the reader
+  // of the name's extension: NoSuchLevel when a texture file's levels end
+  // before it; on failure the picture is left empty. The second form reads
+  // from a stream (an archive entry, memory) whose name gives the format.
+  PictureResult Load(const char *path, int32_t level);
+  PictureResult Load(QIStream &in, const char *name, int32_t level);
   // Saves as a texture file (by the hints given, or the default hints), or
-  // as a picture file by its extension. 0 on success; -1 with the reason in
-  // errorText (when given), and no file is left behind.
-  int32_t Save(const char *path, const TextureHints *hints, std::string *errorText);
+  // as a picture file by its extension. On failure no file is left behind
+  // and the reason carries the system's text of the error.
+  PictureResult Save(const char *path, const TextureHints *hints);
 
   // Sets the size and drops every plane (for readers that fill planes).
   void SetEmpty(int32_t width, int32_t height);

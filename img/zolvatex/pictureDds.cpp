@@ -1,12 +1,10 @@
 // DDS pictures: level 0 of block-compressed (DXT1-DXT5) or uncompressed
 // 32-bit ARGB and 24-bit RGB files.
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string>
+#include <vector>
 
-#include "Es/Platform/paths.hpp"
+#include "El/QStream/qstream.hpp"
 #include "img/zolvatex/dxtCompress.hpp"
 #include "img/zolvatex/pictureFormats.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
@@ -24,31 +22,22 @@ constexpr uint32_t DdsPixelFlagRgb = 0x40;
 
 uint32_t U32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
-struct FileCloser {
-  void operator()(std::FILE *f) const { std::fclose(f); }
-};
-
-int32_t Fail(Picture &picture) {
+PictureResult Fail(Picture &picture, const char *reason) {
   picture = Picture();
-  return -1;
+  return PictureResult::Failed(std::string("DDS: ") + reason);
 }
 
 } // namespace
 
-int32_t ReadDds(Picture &picture, const char *path, int32_t level) {
+PictureResult ReadDds(Picture &picture, QIStream &in, int32_t level) {
   picture = Picture();
-  if (level != 0) return -1;
-  std::string host = Platform::ResolvePath(path);
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(host.c_str(), "rb"));
-  if (!file) return -1;
-  std::FILE *f = file.get();
-  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
-  long fileSize = std::ftell(f);
-  if (fileSize < 0 || std::fseek(f, 0, SEEK_SET) != 0) return -1;
+  if (level != 0) return Fail(picture, "only level 0 is read");
+  const uint64_t fileSize = in.DataSize();
+  in.SeekG(0);
 
   uint8_t h[DdsFileHeaderSize];
-  if (std::fread(h, 1, sizeof h, f) != sizeof h) return -1;
-  if (std::memcmp(h, "DDS ", 4) != 0 || U32(h + 4) != 124) return -1;
+  if (in.Read(h, int(sizeof h)) != int(sizeof h)) return Fail(picture, "header ends early");
+  if (std::memcmp(h, "DDS ", 4) != 0 || U32(h + 4) != 124) return Fail(picture, "not a DDS file");
   const uint8_t *hd = h + 4; // the header proper
   const uint32_t flags = U32(hd + 4);
   const uint32_t height = U32(hd + 8);
@@ -57,7 +46,7 @@ int32_t ReadDds(Picture &picture, const char *path, int32_t level) {
   const uint8_t *pf = hd + 72; // pixel format
   const uint32_t pixelFlags = U32(pf + 4);
   const uint32_t bits = U32(pf + 12);
-  if (!PictureSizeAllowed(width, height)) return -1;
+  if (!PictureSizeAllowed(width, height)) return Fail(picture, "picture size");
 
   bool dxt = false, premultiplied = false;
   DxtKind kind = DxtKind::DXT1;
@@ -70,14 +59,14 @@ int32_t ReadDds(Picture &picture, const char *path, int32_t level) {
     bool known = false;
     for (const auto &c : codes)
       if (std::memcmp(pf + 8, c.code, 4) == 0) known = true, kind = c.kind;
-    if (!known) return -1;
+    if (!known) return Fail(picture, "unknown compression");
     dxt = true;
     premultiplied = kind == DxtKind::DXT2 || kind == DxtKind::DXT4;
   } else {
-    if (!(pixelFlags & DdsPixelFlagRgb)) return -1;
+    if (!(pixelFlags & DdsPixelFlagRgb)) return Fail(picture, "pixel format");
     const bool colourMasks = U32(pf + 16) == 0xFF0000 && U32(pf + 20) == 0xFF00 && U32(pf + 24) == 0xFF;
-    if (!colourMasks) return -1;
-    if (!(bits == 32 && U32(pf + 28) == 0xFF000000u) && bits != 24) return -1;
+    if (!colourMasks) return Fail(picture, "pixel format");
+    if (!(bits == 32 && U32(pf + 28) == 0xFF000000u) && bits != 24) return Fail(picture, "pixel format");
   }
 
   uint64_t declared;
@@ -92,31 +81,23 @@ int32_t ReadDds(Picture &picture, const char *path, int32_t level) {
   // outside the picture are dropped after decoding.
   const uint32_t blocksW = (width + 3) / 4, blocksH = (height + 3) / 4;
   const uint64_t needed = dxt ? uint64_t(blocksW) * blocksH * DxtBlockBytes(kind) : uint64_t(width) * height * (bits / 8);
-  if (declared < needed) return -1;
-  if (uint64_t(fileSize) - DdsFileHeaderSize < needed) return -1;
+  if (declared < needed) return Fail(picture, "declared size too small");
+  // The data must be there before anything is allocated for it.
+  if (fileSize - DdsFileHeaderSize < needed) return Fail(picture, "file ends early");
 
-  std::vector<uint8_t> data;
-  try {
-    data.resize(size_t(needed));
-    picture.Create(int32_t(width), int32_t(height));
-  } catch (const std::bad_alloc &) {
-    return Fail(picture);
-  }
-  if (std::fread(data.data(), 1, data.size(), f) != data.size()) return Fail(picture);
+  std::vector<uint8_t> data(static_cast<size_t>(needed));
+  picture.Create(int32_t(width), int32_t(height));
+  if (in.Read(data.data(), int(data.size())) != int(data.size())) return Fail(picture, "file ends early");
 
   uint32_t *out = picture.Pixels();
   if (dxt) {
     const uint32_t paddedW = blocksW * 4, paddedH = blocksH * 4;
     if (paddedW == width && paddedH == height) {
-      if (!DecodeDxtLevel(kind, data.data(), int32_t(width), int32_t(height), out)) return Fail(picture);
+      if (!DecodeDxtLevel(kind, data.data(), int32_t(width), int32_t(height), out)) return Fail(picture, "blocks");
     } else {
-      std::vector<uint32_t> padded;
-      try {
-        padded.resize(size_t(paddedW) * paddedH);
-      } catch (const std::bad_alloc &) {
-        return Fail(picture);
-      }
-      if (!DecodeDxtLevel(kind, data.data(), int32_t(paddedW), int32_t(paddedH), padded.data())) return Fail(picture);
+      std::vector<uint32_t> padded(size_t(paddedW) * paddedH);
+      if (!DecodeDxtLevel(kind, data.data(), int32_t(paddedW), int32_t(paddedH), padded.data()))
+        return Fail(picture, "blocks");
       for (uint32_t y = 0; y < height; ++y)
         std::memcpy(out + size_t(y) * width, padded.data() + size_t(y) * paddedW, size_t(width) * 4);
     }
@@ -130,7 +111,7 @@ int32_t ReadDds(Picture &picture, const char *path, int32_t level) {
     }
   }
   picture.SetPremultiplied(premultiplied);
-  return 0;
+  return PictureResult::Done();
 }
 
 } // namespace zolvatex

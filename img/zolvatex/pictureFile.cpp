@@ -1,14 +1,15 @@
 // Loading and saving pictures by file extension, and the choice of the
 // texture writer.
 #include <algorithm>
-#include <new>
 #include <string>
 #include <vector>
 
-#include "El/QStream/fileBuffer.hpp"
 #include "El/Math/scalarHelpers.hpp"
+#include "El/QStream/fileBuffer.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/errors.hpp"
+#include "Es/Platform/files.hpp"
 #include "Es/Strings/crt.hpp"
 #include "Es/Strings/nameParts.hpp"
 #include "img/zolvatex/picture.hpp"
@@ -21,97 +22,130 @@ namespace zolvatex {
 
 namespace {
 
-// Fills a picture from a reader's pixel plane; TGA pictures whose colours
-// never exceed their alpha are taken as premultiplied.
-int32_t TakePixels(Picture &picture, int32_t width, int32_t height, const std::vector<uint32_t> &pixels,
-                   bool detectPremultiplied) {
-  try {
-    picture.Create(width, height);
-  } catch (const std::bad_alloc &) {
-    picture = Picture();
-    return -1;
-  }
-  std::copy(pixels.begin(), pixels.end(), picture.Pixels());
-  if (detectPremultiplied) picture.SetPremultiplied(LooksPremultiplied(picture.Pixels(), picture.PixelCount()));
-  return 0;
+// One reader per picture extension.
+struct PictureReaderEntry {
+  const char *extension;
+  PictureReadFunction read;
+};
+constexpr PictureReaderEntry PictureReaders[] = {
+    {".paa", ReadPaa}, {".pac", ReadPac}, {".dds", ReadDds},
+    {".tga", ReadTga}, {".jpg", ReadJpeg}, {".png", ReadPng},
+};
+
+// The reason of a failed write: the system's text of the thread's last
+// error, else the stream's.
+std::string WriteFailureReason(const char *what, LSError streamError) {
+  uint32_t code = Platform::GetLastError();
+  std::string text = code != 0 ? Platform::ErrorText(code) : std::string();
+  if (text.empty()) text = LSErrorText(streamError);
+  return std::string(what) + " (" + text + ")";
 }
 
 } // namespace
 
-int32_t Picture::Load(const char *path, int32_t level) {
-  *this = Picture();
-  const char *ext = FileExtension(path);
-  bool paa = stricmp(ext, ".paa") == 0;
-  if (paa || stricmp(ext, ".pac") == 0) {
-    QIFStream in;
-    in.Open(path);
-    if (in.Failed()) return -1;
-    int32_t result = ReadTextureFile(*this, in, level);
-    if (result < 0) result = paa ? ReadLegacyPaa(*this, in, level) : ReadLegacyPac(*this, in, level);
-    if (result < 0) *this = Picture();
-    return result;
-  }
-  if (stricmp(ext, ".dds") == 0) return ReadDds(*this, path, level);
-  // Picture files hold one level only.
-  if (level > 0) return -1;
-  if (stricmp(path, "#transparent#") == 0) {
-    Create(8, 8);
-    _premultiplied = true;
-    return 0;
-  }
-  if (stricmp(ext, ".tga") == 0) {
-    int32_t width = 0, height = 0, bits = 0;
-    auto pixels = ReadTga(path, width, height, bits);
-    // 16-bit files are not taken.
-    if (!pixels || bits != 32) return -1;
-    return TakePixels(*this, width, height, *pixels, true);
-  }
-  if (stricmp(ext, ".jpg") == 0) return ReadJpeg(*this, path);
-  if (stricmp(ext, ".png") == 0) {
-    int32_t width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    if (GPictureFormatPNG.Load(path, width, height, pixels) < 0) return -1;
-    return TakePixels(*this, width, height, pixels, false);
-  }
-  return -1;
+PictureReadFunction FindPictureReader(const char *name) {
+  const char *ext = FileExtension(name);
+  for (const PictureReaderEntry &entry : PictureReaders)
+    if (stricmp(ext, entry.extension) == 0) return entry.read;
+  return nullptr;
 }
 
-int32_t Picture::Save(const char *path, const TextureHints *hints, std::string *errorText) {
+namespace {
+
+PictureResult ReadTexture(Picture &picture, QIStream &in, int32_t level, bool paa) {
+  in.SeekG(0);
+  PictureResult result = ReadTextureFile(picture, in, level);
+  if (result.IsFailed()) result = paa ? ReadLegacyPaa(picture, in, level) : ReadLegacyPac(picture, in, level);
+  if (result.IsFailed()) picture = Picture();
+  return result;
+}
+
+} // namespace
+
+PictureResult ReadPaa(Picture &picture, QIStream &in, int32_t level) { return ReadTexture(picture, in, level, true); }
+PictureResult ReadPac(Picture &picture, QIStream &in, int32_t level) { return ReadTexture(picture, in, level, false); }
+
+PictureResult ReadWholeStream(QIStream &in, std::vector<uint8_t> &bytes) {
+  uint32_t size = in.DataSize();
+  if (size > PictureMaxStreamBytes) return PictureResult::Failed("file too large");
+  bytes.resize(size);
+  in.SeekG(0);
+  if (size > 0 && in.Read(bytes.data(), int(size)) != int(size)) {
+    bytes.clear();
+    return PictureResult::Failed("file cannot be read whole");
+  }
+  return PictureResult::Done();
+}
+
+PictureResult WritePictureFile(const char *path, const void *data, size_t size) {
+  Platform::SetLastError(0);
+  if (Platform::WriteFileAtomic(path, data, size)) return PictureResult::Done();
+  std::string reason = WriteFailureReason("Cannot write", LSUnknownError);
+  LogDebugLine("%s: %s", path, reason.c_str());
+  return PictureResult::Failed(reason);
+}
+
+PictureResult Picture::Load(QIStream &in, const char *name, int32_t level) {
+  *this = Picture();
+  PictureReadFunction read = FindPictureReader(name);
+  if (!read) return PictureResult::Failed(std::string("no reader for the file type of ") + name);
+  PictureResult result = read(*this, in, level);
+  if (result.IsFailed()) *this = Picture();
+  return result;
+}
+
+PictureResult Picture::Load(const char *path, int32_t level) {
+  *this = Picture();
+  if (stricmp(path, "#transparent#") == 0) {
+    // Picture files hold one level only.
+    if (level > 0) return PictureResult::Failed("a picture has one level only");
+    Create(8, 8);
+    _premultiplied = true;
+    return PictureResult::Done();
+  }
+  if (!FindPictureReader(path)) return PictureResult::Failed(std::string("no reader for the file type of ") + path);
+  QIFStream in;
+  in.Open(path);
+  if (in.Failed()) return PictureResult::Failed(std::string("cannot open ") + path);
+  return Load(in, path, level);
+}
+
+PictureResult Picture::Save(const char *path, const TextureHints *hints) {
   const char *ext = FileExtension(path);
   if (stricmp(ext, ".tga") == 0 || stricmp(ext, ".png") == 0) {
     // Written by the picture file writers, not as a texture.
     MakePixels();
     ApplyMaximumColour();
-    if (!HasPixels()) return -1;
+    if (!HasPixels()) return PictureResult::Failed("the picture has no pixels");
     if (stricmp(ext, ".tga") == 0) return WriteTga(path, _width, _height, Pixels());
     return GPictureFormatPNG.Save(path, _width, _height, Pixels());
   }
   // Without given hints, the hints list answers by the target's file name.
   const TextureHints &use = hints ? *hints : FindTextureHints(path);
 
+  Platform::SetLastError(0);
   QOFStream out;
   out.Open(path);
   if (out.Failed()) {
-    const char *reason = LSErrorText(out.GetError());
-    if (errorText) *errorText = std::string("Cannot open for writing (") + reason + ")";
-    LogDebugLine("Cannot open %s for writing (%s)", path, reason);
-    return -1;
+    std::string reason = WriteFailureReason("Cannot open for writing", out.GetError());
+    LogDebugLine("%s: %s", path, reason.c_str());
+    return PictureResult::Failed(reason);
   }
   bool isPaa = stricmp(ext, ".paa") == 0;
-  if (SelectTextureWriter(*this, out, use, isPaa) < 0 || out.Failed()) {
+  PictureResult written = SelectTextureWriter(*this, out, use, isPaa);
+  if (written.IsFailed() || out.Failed()) {
+    std::string reason = out.Failed() ? WriteFailureReason("Cannot write", out.GetError()) : written.Reason();
     // Drop the partial file: the target stays as it was.
     out.Abort();
-    return -1;
+    return PictureResult::Failed(reason);
   }
+  Platform::SetLastError(0);
   out.Close();
-  if (out.Failed()) {
-    if (errorText) *errorText = "Failed to close output stream";
-    return -1;
-  }
-  return 0;
+  if (out.Failed()) return PictureResult::Failed(WriteFailureReason("Failed to close output stream", out.GetError()));
+  return PictureResult::Done();
 }
 
-int32_t SelectTextureWriter(Picture &picture, QOStream &out, const TextureHints &hints, bool isPaa) {
+PictureResult SelectTextureWriter(Picture &picture, QOStream &out, const TextureHints &hints, bool isPaa) {
   TexFormat format = hints._format;
   bool pow2 = IsPowerOfTwo(picture.Width()) && IsPowerOfTwo(picture.Height());
   if (pow2) {

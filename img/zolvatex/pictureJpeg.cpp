@@ -1,8 +1,8 @@
 // JPEG pictures through the JPEG library (jpegLayer.hpp), which the
 // converter loads for each picture it reads and unloads after it.
-#include <new>
 #include <vector>
 
+#include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "img/zolvatex/jpegLayer.hpp"
 #include "img/zolvatex/pictureFormats.hpp"
@@ -59,15 +59,14 @@ struct PicJpegLibrary {
 
 PicJpegLibrary GPicJpegLibrary;
 
-bool IsPowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
-
 // Steps 2-6 of a read with the library in use; the picture is filled on 0.
-int32_t DecodeJpeg(PicJpegLibrary &lib, Picture &picture, const char *path) {
+int32_t DecodeJpeg(PicJpegLibrary &lib, Picture &picture, const std::vector<uint8_t> &bytes) {
   JpegLayer::Properties props;
   if (!lib.init || lib.init(&props) != JpegLayer::Ok) return -1;
   int32_t result = -1;
-  props.fileName = path;
-  if (lib.read(&props, JpegLayer::ReadFileParams) == JpegLayer::Ok && IsPowerOfTwo(props.imageWidth) &&
+  props.bytes = bytes.data();
+  props.byteCount = uint32_t(bytes.size());
+  if (lib.read(&props, JpegLayer::ReadBufferParams) == JpegLayer::Ok && IsPowerOfTwo(props.imageWidth) &&
       IsPowerOfTwo(props.imageHeight) && PictureSizeAllowed(props.imageWidth, props.imageHeight)) {
     const int32_t w = props.imageWidth, h = props.imageHeight;
     int32_t channels = 0;
@@ -84,14 +83,11 @@ int32_t DecodeJpeg(PicJpegLibrary &lib, Picture &picture, const char *path) {
       break;
     default: FailedCheck(JpegCheckFile, JpegCheckLine, "Unsupported"); break;
     }
+    // The sides are within the caps, so the planes are bounded.
     std::vector<uint8_t> buffer;
     if (channels != 0) {
-      try {
-        picture.Create(w, h);
-        buffer.resize(size_t(w) * size_t(h) * size_t(channels));
-      } catch (const std::bad_alloc &) {
-        channels = 0;
-      }
+      picture.Create(w, h);
+      buffer.resize(size_t(w) * size_t(h) * size_t(channels));
     }
     if (channels != 0) {
       props.decodeWidth = w;
@@ -100,7 +96,7 @@ int32_t DecodeJpeg(PicJpegLibrary &lib, Picture &picture, const char *path) {
       props.decodeColour = colour;
       props.decodePadBytes = 0;
       props.decodeBuffer = buffer.data();
-      if (lib.read(&props, JpegLayer::ReadFileImage) == JpegLayer::Ok) {
+      if (lib.read(&props, JpegLayer::ReadBufferImage) == JpegLayer::Ok) {
         uint32_t *out = picture.Pixels();
         const uint8_t *in = buffer.data();
         for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i, in += channels)
@@ -115,13 +111,20 @@ int32_t DecodeJpeg(PicJpegLibrary &lib, Picture &picture, const char *path) {
 
 } // namespace
 
-int32_t ReadJpeg(Picture &picture, const char *path) {
+PictureResult ReadJpeg(Picture &picture, QIStream &in, int32_t level) {
   picture = Picture();
+  if (level > 0) return PictureResult::Failed("a picture has one level only");
+  std::vector<uint8_t> bytes;
+  PictureResult read = ReadWholeStream(in, bytes);
+  if (read.IsFailed()) return read;
   GPicJpegLibrary.AddUser();
-  int32_t result = DecodeJpeg(GPicJpegLibrary, picture, path);
+  int32_t result = DecodeJpeg(GPicJpegLibrary, picture, bytes);
   GPicJpegLibrary.ReleaseUser();
-  if (result < 0) picture = Picture();
-  return result;
+  if (result < 0) {
+    picture = Picture();
+    return PictureResult::Failed("JPEG picture cannot be decoded");
+  }
+  return PictureResult::Done();
 }
 
 int32_t JpegLibraryUsers() { return GPicJpegLibrary.users; }

@@ -3,17 +3,15 @@
 // newer library needs: it is created with its own version string (an older
 // one is refused by it), and interlace handling is asked for before the
 // transformations are applied, as png_read_image expects.
-#include <cstdio>
-#include <memory>
-#include <new>
+#include <algorithm>
+#include <climits>
 #include <string>
+#include <vector>
 
 #include <png.h>
 
-#include "Es/Framework/appFrame.hpp"
+#include "El/QStream/qstream.hpp"
 #include "Es/Platform/debugOutput.hpp"
-#include "Es/Platform/files.hpp"
-#include "Es/Platform/paths.hpp"
 #include "img/zolvatex/pictureFormats.hpp"
 
 namespace zolvatex {
@@ -41,10 +39,6 @@ constexpr png_alloc_size_t PngChunkMallocMax = 16 * 1024 * 1024;
 constexpr png_byte PngSkippedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL";
 constexpr int PngSkippedChunkCount = 8;
 
-struct FileCloser {
-  void operator()(std::FILE *f) const { std::fclose(f); }
-};
-
 // Where the rows of a read go: one plane, or one buffer per row.
 struct PngRead {
   png_structp png = nullptr;
@@ -53,18 +47,24 @@ struct PngRead {
   std::vector<uint32_t> *plane = nullptr;
   std::vector<std::vector<uint8_t>> *rows = nullptr;
   std::vector<png_bytep> rowPointers;
-  const char *path = "";
+  std::string refusal; // why the picture is refused, when it is
   int32_t width = 0;
   int32_t height = 0;
 };
 
 // The read under the library's error return. Everything that must survive a
 // library error lives in the state object; its destructors run in the caller.
-int32_t ReadUnderErrorReturn(std::FILE *file, PngRead &s) {
+// The stream's bytes for the library; a short read is a library error.
+void ReadFromStream(png_structp png, png_bytep data, png_size_t size) {
+  auto *in = static_cast<QIStream *>(png_get_io_ptr(png));
+  if (size > size_t(INT32_MAX) || in->Read(data, int(size)) != int(size)) png_error(png, "file ends early");
+}
+
+int32_t ReadUnderErrorReturn(QIStream &in, PngRead &s) {
   if (setjmp(png_jmpbuf(s.png))) return -1;
   png_uint_32 w = 0, h = 0;
   int depth = 0, colourType = 0, interlace = 0;
-  png_init_io(s.png, file);
+  png_set_read_fn(s.png, &in, ReadFromStream);
   // A chunk may claim up to 2 GB, and for texts, profiles and the like the
   // library allocates what the chunk claims before reading it (a size above
   // the limit is only a warning for them), so a small damaged file could ask
@@ -86,25 +86,23 @@ int32_t ReadUnderErrorReturn(std::FILE *file, PngRead &s) {
   // Palette pictures stay palette pictures and 16-bit ones stay 16-bit:
   // both are refused here.
   if (depth != 8 || (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA)) {
-    LogDebugLine("%s: palette and 16-bit PNG pictures are not supported", s.path);
+    s.refusal = "palette and 16-bit PNG pictures are not supported";
     return -1;
   }
+  // The sides are within the caps (user limits above), so the planes below
+  // are bounded.
   if (png_get_channels(s.png, s.info) != 4 || !PictureSizeAllowed(w, h)) return -1;
   if (png_get_rowbytes(s.png, s.info) != size_t(w) * 4) return -1;
-  try {
-    s.rowPointers.resize(h);
-    if (s.plane) {
-      s.plane->assign(size_t(w) * size_t(h), 0);
-      for (png_uint_32 y = 0; y < h; ++y) s.rowPointers[y] = reinterpret_cast<png_bytep>(s.plane->data() + size_t(y) * w);
-    } else {
-      s.rows->assign(h, {});
-      for (png_uint_32 y = 0; y < h; ++y) {
-        (*s.rows)[y].assign(size_t(w) * 4, 0);
-        s.rowPointers[y] = (*s.rows)[y].data();
-      }
+  s.rowPointers.resize(h);
+  if (s.plane) {
+    s.plane->assign(size_t(w) * size_t(h), 0);
+    for (png_uint_32 y = 0; y < h; ++y) s.rowPointers[y] = reinterpret_cast<png_bytep>(s.plane->data() + size_t(y) * w);
+  } else {
+    s.rows->assign(h, {});
+    for (png_uint_32 y = 0; y < h; ++y) {
+      (*s.rows)[y].assign(size_t(w) * 4, 0);
+      s.rowPointers[y] = (*s.rows)[y].data();
     }
-  } catch (const std::bad_alloc &) {
-    return -1;
   }
   png_read_image(s.png, s.rowPointers.data());
   png_read_end(s.png, s.endInfo);
@@ -113,33 +111,36 @@ int32_t ReadUnderErrorReturn(std::FILE *file, PngRead &s) {
   return 0;
 }
 
-int32_t ReadPng(const char *path, PngRead &s) {
-  s.path = path;
-  std::string host = Platform::ResolvePath(path);
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(host.c_str(), "rb"));
-  if (!file) return -1;
+PictureResult ReadPngStream(QIStream &in, PngRead &s) {
+  in.SeekG(0);
   png_byte signature[8];
-  if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) return -1;
+  if (in.Read(signature, 8) != 8 || png_sig_cmp(signature, 0, 8) != 0)
+    return PictureResult::Failed("not a PNG file");
   s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-  if (!s.png) return -1;
+  if (!s.png) return PictureResult::Failed("PNG library");
   s.info = png_create_info_struct(s.png);
   s.endInfo = s.info ? png_create_info_struct(s.png) : nullptr;
-  int32_t result = s.endInfo ? ReadUnderErrorReturn(file.get(), s) : -1;
+  int32_t result = s.endInfo ? ReadUnderErrorReturn(in, s) : -1;
   png_destroy_read_struct(&s.png, s.info ? &s.info : nullptr, s.endInfo ? &s.endInfo : nullptr);
-  return result;
+  if (result == 0) return PictureResult::Done();
+  return PictureResult::Failed(s.refusal.empty() ? std::string("damaged PNG file") : s.refusal);
 }
 
 // The encoded file collects in memory and is written through a temporary
 // file once the library has finished.
+// The buffer is reserved before the library starts, so nothing is allocated
+// under the library's frames; the writer never grows it.
 void WriteToBuffer(png_structp png, png_bytep data, png_size_t size) {
   auto *out = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(png));
-  bool failed = false;
-  try {
-    out->insert(out->end(), data, data + size);
-  } catch (const std::bad_alloc &) {
-    failed = true;
-  }
-  if (failed) png_error(png, "Write Error");
+  if (size > out->capacity() - out->size()) png_error(png, "Write Error");
+  out->insert(out->end(), data, data + size);
+}
+
+// At most what the encoded file of a picture can take: stored deflate
+// blocks add 5 bytes per 64 KB and chunks 12 bytes per 8 KB of data.
+size_t PngEncodedBound(int32_t width, int32_t height) {
+  size_t raw = (size_t(width) * 4 + 1) * size_t(height);
+  return raw + raw / 256 + 4096;
 }
 void FlushBuffer(png_structp) {}
 
@@ -164,43 +165,57 @@ int32_t WriteUnderErrorReturn(PngWrite &s, int32_t width, int32_t height, const 
 
 } // namespace
 
-int32_t PictureFormatPNG::Load(const char *path, int32_t &width, int32_t &height, std::vector<uint32_t> &pixels) {
+PictureResult PictureFormatPNG::Load(QIStream &in, int32_t &width, int32_t &height, std::vector<uint32_t> &pixels) {
   PngRead s;
   s.plane = &pixels;
-  int32_t result = ReadPng(path, s);
-  if (result < 0) {
+  PictureResult result = ReadPngStream(in, s);
+  if (result.IsFailed()) {
     pixels.clear();
     width = height = 0;
-    return -1;
+    return result;
   }
   width = s.width;
   height = s.height;
-  return 0;
+  return result;
 }
 
-int32_t PictureFormatPNG::LoadRows(const char *path, int32_t &height, std::vector<std::vector<uint8_t>> &rows) {
+PictureResult PictureFormatPNG::LoadRows(QIStream &in, int32_t &height, std::vector<std::vector<uint8_t>> &rows) {
   PngRead s;
   s.rows = &rows;
-  int32_t result = ReadPng(path, s);
-  if (result < 0) {
+  PictureResult result = ReadPngStream(in, s);
+  if (result.IsFailed()) {
     rows.clear();
     height = 0;
-    return -1;
+    return result;
   }
   height = s.height;
-  return 0;
+  return result;
 }
 
-int32_t PictureFormatPNG::Save(const char *path, int32_t width, int32_t height, const uint32_t *pixels) {
-  if (width < 1 || height < 1 || !pixels) return -1;
+PictureResult PictureFormatPNG::Save(const char *path, int32_t width, int32_t height, const uint32_t *pixels) {
+  if (width < 1 || height < 1 || !PictureSizeAllowed(width, height) || !pixels)
+    return PictureResult::Failed("PNG picture size");
   PngWrite s;
+  s.bytes.reserve(PngEncodedBound(width, height));
   s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-  if (!s.png) return -1;
+  if (!s.png) return PictureResult::Failed("PNG library");
   s.info = png_create_info_struct(s.png);
   int32_t result = s.info ? WriteUnderErrorReturn(s, width, height, pixels) : -1;
   png_destroy_write_struct(&s.png, s.info ? &s.info : nullptr);
-  if (result < 0) return -1;
-  return Platform::WriteFileAtomic(path, s.bytes.data(), s.bytes.size()) ? 0 : -1;
+  if (result < 0) return PictureResult::Failed("PNG encoding failed");
+  return WritePictureFile(path, s.bytes.data(), s.bytes.size());
+}
+
+PictureResult ReadPng(Picture &picture, QIStream &in, int32_t level) {
+  picture = Picture();
+  if (level > 0) return PictureResult::Failed("a picture has one level only");
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  PictureResult result = GPictureFormatPNG.Load(in, width, height, pixels);
+  if (result.IsFailed()) return result;
+  picture.Create(width, height);
+  std::copy(pixels.begin(), pixels.end(), picture.Pixels());
+  return result;
 }
 
 } // namespace zolvatex

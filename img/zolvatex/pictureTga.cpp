@@ -1,13 +1,9 @@
 // Uncompressed true-colour TGA files.
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
-#include <memory>
-#include <new>
-#include <string>
+#include <vector>
 
-#include "Es/Framework/appFrame.hpp"
-#include "Es/Platform/files.hpp"
-#include "Es/Platform/paths.hpp"
+#include "El/QStream/qstream.hpp"
 #include "img/zolvatex/pictureFormats.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 
@@ -31,80 +27,76 @@ bool DescriptorFits(int32_t depth, uint8_t descriptor) {
   }
 }
 
-struct FileCloser {
-  void operator()(std::FILE *f) const { std::fclose(f); }
-};
-
 } // namespace
 
-std::optional<std::vector<uint32_t>> ReadTga(const char *path, int32_t &width, int32_t &height, int32_t &bits) {
-  width = height = bits = 0;
-  std::string host = Platform::ResolvePath(path);
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(host.c_str(), "rb"));
-  if (!file) return std::nullopt;
-  std::FILE *f = file.get();
-  if (std::setvbuf(f, nullptr, _IOFBF, 64 * 1024) != 0) std::setvbuf(f, nullptr, _IOFBF, 1024);
-  if (std::fseek(f, 0, SEEK_END) != 0) return std::nullopt;
-  long fileSize = std::ftell(f);
-  if (fileSize < 0 || std::fseek(f, 0, SEEK_SET) != 0) return std::nullopt;
-
+PictureResult ReadTgaPixels(QIStream &in, TgaPixels &out) {
+  out = TgaPixels();
+  const uint64_t fileSize = in.DataSize();
+  in.SeekG(0);
   uint8_t h[TgaHeaderSize];
-  if (std::fread(h, 1, sizeof h, f) != sizeof h) return std::nullopt;
+  if (in.Read(h, int(sizeof h)) != int(sizeof h)) return PictureResult::Failed("TGA header ends early");
   uint8_t idLength = h[0];
   if (h[1] != 0 || h[2] != 2) {
     // Colour-mapped, grey and run-length files.
-    LogDebugLine("%s: only uncompressed true-colour TGA pictures are supported", path);
-    return std::nullopt;
+    return PictureResult::Failed("only uncompressed true-colour TGA pictures are supported");
   }
-  if (U16(h + 3) != 0 || U16(h + 5) != 0 || h[7] != 0) return std::nullopt; // colour map
-  if (U16(h + 8) != 0 || U16(h + 10) != 0) return std::nullopt;            // origin
+  if (U16(h + 3) != 0 || U16(h + 5) != 0 || h[7] != 0) return PictureResult::Failed("TGA colour map");
+  if (U16(h + 8) != 0 || U16(h + 10) != 0) return PictureResult::Failed("TGA origin");
   int32_t w = U16(h + 12), ht = U16(h + 14), depth = h[16];
   uint8_t descriptor = h[17];
-  if (!DescriptorFits(depth, descriptor)) return std::nullopt;
-  if (!PictureSizeAllowed(w, ht)) return std::nullopt;
+  if (!DescriptorFits(depth, descriptor)) return PictureResult::Failed("TGA depth and descriptor");
+  if (!PictureSizeAllowed(w, ht)) return PictureResult::Failed("TGA picture size");
 
+  // The data must be there before anything is allocated for it.
   const size_t bytesPerPixel = size_t(depth / 8);
   const size_t rowBytes = size_t(w) * bytesPerPixel;
   const uint64_t dataStart = TgaHeaderSize + idLength;
-  if (uint64_t(fileSize) < dataStart || uint64_t(fileSize) - dataStart < uint64_t(rowBytes) * uint64_t(ht))
-    return std::nullopt;
-  if (std::fseek(f, long(dataStart), SEEK_SET) != 0) return std::nullopt;
+  if (fileSize < dataStart || fileSize - dataStart < uint64_t(rowBytes) * uint64_t(ht))
+    return PictureResult::Failed("TGA file ends early");
+  in.SeekG(uint32_t(dataStart));
 
-  std::vector<uint32_t> pixels;
-  std::vector<uint8_t> row;
-  try {
-    pixels.resize(size_t(w) * size_t(ht));
-    row.resize(rowBytes);
-  } catch (const std::bad_alloc &) {
-    return std::nullopt;
-  }
+  std::vector<uint32_t> pixels(size_t(w) * size_t(ht));
+  std::vector<uint8_t> row(rowBytes);
   const bool topDown = (descriptor & TgaTopDown) != 0;
   for (int32_t y = 0; y < ht; ++y) {
-    if (std::fread(row.data(), 1, rowBytes, f) != rowBytes) return std::nullopt;
-    uint32_t *out = pixels.data() + size_t(topDown ? y : ht - 1 - y) * size_t(w);
-    const uint8_t *in = row.data();
-    for (int32_t x = 0; x < w; ++x, in += bytesPerPixel) {
+    if (in.Read(row.data(), int(rowBytes)) != int(rowBytes)) return PictureResult::Failed("TGA file ends early");
+    uint32_t *dst = pixels.data() + size_t(topDown ? y : ht - 1 - y) * size_t(w);
+    const uint8_t *src = row.data();
+    for (int32_t x = 0; x < w; ++x, src += bytesPerPixel) {
       switch (depth) {
-      case 32: out[x] = MakeArgb(in[3], in[2], in[1], in[0]); break;
-      case 24: out[x] = MakeArgb(255, in[2], in[1], in[0]); break;
-      default: out[x] = U16(in); break;
+      case 32: dst[x] = MakeArgb(src[3], src[2], src[1], src[0]); break;
+      case 24: dst[x] = MakeArgb(255, src[2], src[1], src[0]); break;
+      default: dst[x] = U16(src); break;
       }
     }
   }
-  width = w;
-  height = ht;
-  bits = depth == 24 ? 32 : depth;
-  return pixels;
+  out.width = w;
+  out.height = ht;
+  out.bits = depth == 24 ? 32 : depth;
+  out.pixels = std::move(pixels);
+  return PictureResult::Done();
 }
 
-int32_t WriteTga(const char *path, int32_t width, int32_t height, const uint32_t *pixels) {
-  if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF || !pixels) return -1;
-  std::vector<uint8_t> data;
-  try {
-    data.resize(TgaHeaderSize + size_t(width) * size_t(height) * 4);
-  } catch (const std::bad_alloc &) {
-    return -1;
-  }
+PictureResult ReadTga(Picture &picture, QIStream &in, int32_t level) {
+  picture = Picture();
+  if (level > 0) return PictureResult::Failed("a picture has one level only");
+  TgaPixels tga;
+  PictureResult result = ReadTgaPixels(in, tga);
+  if (result.IsFailed()) return result;
+  // 16-bit files are not taken.
+  if (tga.bits != 32) return PictureResult::Failed("16-bit TGA pictures are not supported");
+  picture.Create(tga.width, tga.height);
+  std::copy(tga.pixels.begin(), tga.pixels.end(), picture.Pixels());
+  // TGA pictures whose colours never exceed their alpha are taken as
+  // premultiplied.
+  picture.SetPremultiplied(LooksPremultiplied(picture.Pixels(), picture.PixelCount()));
+  return PictureResult::Done();
+}
+
+PictureResult WriteTga(const char *path, int32_t width, int32_t height, const uint32_t *pixels) {
+  if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF || !pixels)
+    return PictureResult::Failed("TGA sides must be 1 to 65535");
+  std::vector<uint8_t> data(TgaHeaderSize + size_t(width) * size_t(height) * 4);
   uint8_t *h = data.data();
   std::memset(h, 0, TgaHeaderSize);
   h[2] = 2;
@@ -120,7 +112,7 @@ int32_t WriteTga(const char *path, int32_t width, int32_t height, const uint32_t
     out[2] = uint8_t(ArgbR(c));
     out[3] = uint8_t(ArgbA(c));
   }
-  return Platform::WriteFileAtomic(path, data.data(), data.size()) ? 0 : -1;
+  return WritePictureFile(path, data.data(), data.size());
 }
 
 bool LooksPremultiplied(const uint32_t *pixels, size_t count) {

@@ -113,7 +113,10 @@ int32_t ConvertPicture(const char *destination, const char *source, int32_t limi
   std::fflush(stdout);
   std::string error;
   Picture picture;
-  if (picture.Load(source, 0) < 0 || (!picture.HasPixels() && !picture.HasIndices())) {
+  PictureResult loaded = picture.Load(source, 0);
+  if (!loaded.Ok() || (!picture.HasPixels() && !picture.HasIndices())) {
+    // Why the picture was refused is the user's to see.
+    if (!loaded.Reason().empty()) LogDebugLine("%s: %s", source, loaded.Reason().c_str());
     error = ErrorLoading;
   } else if (!IsPowerOfTwo(picture.Width()) || !IsPowerOfTwo(picture.Height())) {
     error = ErrorNotPowerOf2;
@@ -125,10 +128,10 @@ int32_t ConvertPicture(const char *destination, const char *source, int32_t limi
     }
     // The picture is wholly in memory and the file is written under a
     // temporary name, so the destination may be the source itself.
-    std::string saveError;
-    if (picture.Save(destination, nullptr, &saveError) < 0) {
+    PictureResult saved = picture.Save(destination, nullptr);
+    if (saved.IsFailed()) {
       char text[1024];
-      std::snprintf(text, sizeof(text), ErrorSaving, saveError.c_str());
+      std::snprintf(text, sizeof(text), ErrorSaving, saved.Reason().c_str());
       error = text;
     }
   }
@@ -159,22 +162,29 @@ int32_t ConvertFolderOrFile(const char *source) {
     return result;
   }
 
-  std::printf("Scanning folder %s\n", source);
-  std::fflush(stdout);
   size_t lastStart = FileNameStart(path);
-  if (path.find_first_of("?*", lastStart) == std::string::npos) {
+  const bool pattern = path.find_first_of("?*", lastStart) != std::string::npos;
+  if (!pattern) {
     if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
     path += "*.*";
     lastStart = path.size() - 3;
   }
   std::string prefix = path.substr(0, lastStart);
 
+  // A source that is neither a file nor a folder, or a pattern that matches
+  // nothing, converts nothing: that is a failure, not an empty success.
   std::vector<Platform::FolderEntry> entries;
-  if (!Platform::ListMatching(path, entries)) return 0;
+  if (!Platform::ListMatching(path, entries) || (pattern && entries.empty())) {
+    std::printf("Nothing matches %s\n", source);
+    std::fflush(stdout);
+    return -1;
+  }
+  std::printf("Scanning folder %s\n", source);
+  std::fflush(stdout);
   for (const Platform::FolderEntry &entry : entries) {
     if (entry.name == "." || entry.name == "..") continue;
     std::string entryPath = prefix + entry.name;
-    if (entry.isFolder) ConvertFolderOrFile(entryPath.c_str());
+    if (entry.isFolder && ConvertFolderOrFile(entryPath.c_str()) != 0) ++State().failedFiles;
     size_t dot = ExtensionStart(entry.name);
     const char *ext = entry.name.c_str() + dot;
     if (dot == entry.name.size() || !IsPictureExtension(ext)) continue;

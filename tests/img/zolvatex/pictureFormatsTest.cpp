@@ -5,22 +5,25 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
+#include "El/QStream/fileBuffer.hpp"
+#include "El/QStream/qstream.hpp"
 #include "img/zolvatex/dxtCompress.hpp"
 #include "img/zolvatex/jpegLayer.hpp"
 #include "img/zolvatex/pictureFormats.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
+#include "tests/img/zolvatex/pictureFixtures.hpp"
 #include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
 
 using namespace zolvatex;
+using namespace zolvatex::testfixtures;
 
 namespace {
 
@@ -31,6 +34,13 @@ void Put16(std::string &s, uint32_t v) {
 void Put32(std::string &s, uint32_t v) {
   Put16(s, v & 0xFFFF);
   Put16(s, v >> 16);
+}
+
+// A file as a stream for the readers.
+QIFStream FileStream(const std::string &path) {
+  QIFStream in;
+  in.Open(path.c_str());
+  return in;
 }
 
 // ---- TGA ----
@@ -106,41 +116,6 @@ std::string Encoded(DxtKind kind, const std::vector<uint32_t> &pixels, int32_t w
   return s;
 }
 
-// ---- JPEG ----
-// A JPEG of the given samples; stored is the colour space of the file
-// (JCS_CMYK stores four components as given).
-std::string EncodeJpeg(int32_t w, int32_t h, int32_t components, J_COLOR_SPACE in, J_COLOR_SPACE stored,
-                       const std::function<uint8_t(int32_t, int32_t, int32_t)> &sample, bool progressive = false) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr e;
-  c.err = jpeg_std_error(&e);
-  jpeg_create_compress(&c);
-  unsigned char *buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = JDIMENSION(w);
-  c.image_height = JDIMENSION(h);
-  c.input_components = components;
-  c.in_color_space = in;
-  jpeg_set_defaults(&c);
-  jpeg_set_colorspace(&c, stored);
-  jpeg_set_quality(&c, 95, TRUE);
-  if (progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(size_t(w) * components);
-  for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x)
-      for (int32_t k = 0; k < components; ++k) row[size_t(x) * components + k] = sample(x, y, k);
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::string out(reinterpret_cast<char *>(buffer), size);
-  jpeg_destroy_compress(&c);
-  std::free(buffer);
-  return out;
-}
-
 uint8_t Flat(int32_t, int32_t, int32_t k) { return uint8_t(60 + 50 * k); }
 
 int32_t ChannelDistance(uint32_t a, uint32_t b) {
@@ -152,6 +127,54 @@ int32_t ChannelDistance(uint32_t a, uint32_t b) {
 
 } // namespace
 
+// ---------------------------------------------------------------- all readers
+
+// Each reader gives the same picture from a file and from the same bytes in
+// memory: the readers depend on the stream only, not on a file behind it.
+TEST(PictureReaders, MemoryAndFileGiveTheSamePicture) {
+  testsupport::TempDir dir;
+  std::vector<uint32_t> tgaPixels = Pattern(2, 2);
+  std::string tgaData;
+  for (uint32_t c : tgaPixels) tgaData += {char(ArgbB(c)), char(ArgbG(c)), char(ArgbR(c)), char(ArgbA(c))};
+  std::vector<uint32_t> pngPixels = Pattern(4, 2);
+  std::string pngFile = dir / "made.png";
+  ASSERT_TRUE(GPictureFormatPNG.Save(pngFile.c_str(), 4, 2, pngPixels.data()).Ok());
+  auto gradient = [](int32_t x, int32_t y, int32_t k) { return uint8_t(k == 0 ? 20 + x * 10 : k == 1 ? 30 + y * 12 : 90); };
+  const struct {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      {"p.tga", TgaBytes(TgaHeader(), tgaData)},
+      {"p.PNG", testsupport::TempDir::Read(pngFile)},
+      {"p.jpg", EncodeJpeg(16, 8, 3, JCS_RGB, JCS_YCbCr, gradient)},
+      {"p.dds", DdsBytes(DxtHeader("DXT5", 8, 4), Encoded(DxtKind::DXT5, Pattern(8, 4), 8, 4))},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = dir.Write(c.name, c.bytes);
+    Picture fromFile;
+    PictureResult fileResult = fromFile.Load(file.c_str(), 0);
+    ASSERT_TRUE(fileResult.Ok()) << fileResult.Reason();
+    QIStrStream memory;
+    memory.Init(c.bytes.data(), uint32_t(c.bytes.size()));
+    Picture fromMemory;
+    PictureResult memoryResult = fromMemory.Load(memory, c.name, 0);
+    ASSERT_TRUE(memoryResult.Ok()) << memoryResult.Reason();
+    ASSERT_GT(fromFile.Width(), 0);
+    EXPECT_EQ(fromMemory.Width(), fromFile.Width());
+    EXPECT_EQ(fromMemory.Height(), fromFile.Height());
+    EXPECT_EQ(fromMemory.Premultiplied(), fromFile.Premultiplied());
+    EXPECT_TRUE(std::equal(fromFile.Pixels(), fromFile.Pixels() + fromFile.PixelCount(), fromMemory.Pixels()));
+  }
+  // The name chooses the reader; a name no reader takes fails.
+  QIStrStream memory;
+  memory.Init(cases[0].bytes.data(), uint32_t(cases[0].bytes.size()));
+  Picture picture;
+  EXPECT_TRUE(picture.Load(memory, "p.gif", 0).IsFailed());
+  EXPECT_EQ(FindPictureReader("dir.v2\\noext"), nullptr);
+  EXPECT_EQ(FindPictureReader("A.TGA"), FindPictureReader("a.tga"));
+}
+
 // ---------------------------------------------------------------- TGA
 
 TEST(PictureTga, BottomUp24BitRowsAreFlippedWithOpaqueAlpha) {
@@ -161,14 +184,14 @@ TEST(PictureTga, BottomUp24BitRowsAreFlippedWithOpaqueAlpha) {
   // Stored bottom row first: (blue, green, red) per pixel.
   std::string data = std::string("\x01\x02\x03\x04\x05\x06", 6) + std::string("\x07\x08\x09\x0a\x0b\x0c", 6);
   std::string file = dir.Write("a.tga", TgaBytes(h, data));
-  int32_t w, ht, bits;
-  auto pixels = ReadTga(file.c_str(), w, ht, bits);
-  ASSERT_TRUE(pixels);
-  EXPECT_EQ(bits, 32);
-  EXPECT_EQ(*pixels, (std::vector<uint32_t>{0xFF090807, 0xFF0C0B0A, 0xFF030201, 0xFF060504}));
+  TgaPixels tga;
+  QIFStream in = FileStream(file);
+  ASSERT_TRUE(ReadTgaPixels(in, tga).Ok());
+  EXPECT_EQ(tga.bits, 32);
+  EXPECT_EQ(tga.pixels, (std::vector<uint32_t>{0xFF090807, 0xFF0C0B0A, 0xFF030201, 0xFF060504}));
 
   Picture picture;
-  ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
+  ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
   EXPECT_EQ(picture.Pixel(0, 0), 0xFF090807u);
   EXPECT_FALSE(picture.Premultiplied());
 }
@@ -178,13 +201,13 @@ TEST(PictureTga, SixteenBitFileGivesRawValuesAndIsRefusedAsPicture) {
   TgaHeader h;
   h.width = 2, h.height = 1, h.depth = 16, h.descriptor = 0x21;
   std::string file = dir.Write("a.tga", TgaBytes(h, std::string("\x34\x12\xff\xff", 4)));
-  int32_t w, ht, bits;
-  auto pixels = ReadTga(file.c_str(), w, ht, bits);
-  ASSERT_TRUE(pixels);
-  EXPECT_EQ(bits, 16);
-  EXPECT_EQ(*pixels, (std::vector<uint32_t>{0x1234, 0xFFFF}));
+  TgaPixels tga;
+  QIFStream in = FileStream(file);
+  ASSERT_TRUE(ReadTgaPixels(in, tga).Ok());
+  EXPECT_EQ(tga.bits, 16);
+  EXPECT_EQ(tga.pixels, (std::vector<uint32_t>{0x1234, 0xFFFF}));
   Picture picture;
-  EXPECT_EQ(picture.Load(file.c_str(), 0), -1);
+  EXPECT_TRUE(picture.Load(file.c_str(), 0).IsFailed());
   EXPECT_FALSE(picture.HasPixels());
 }
 
@@ -217,13 +240,15 @@ TEST(PictureTga, HeadersOutsideTheRulesAndShortFilesAreRefused) {
     TgaHeader h;
     c.change(h);
     std::string file = dir.Write("bad.tga", TgaBytes(h, pixels.substr(0, c.dataBytes)));
-    int32_t w = 7, ht = 7, bits = 7;
-    EXPECT_FALSE(ReadTga(file.c_str(), w, ht, bits));
+    TgaPixels tga;
+    QIFStream in = FileStream(file);
+    EXPECT_TRUE(ReadTgaPixels(in, tga).IsFailed());
+    EXPECT_TRUE(tga.pixels.empty());
     Picture picture;
-    EXPECT_EQ(picture.Load(file.c_str(), 0), -1);
+    EXPECT_TRUE(picture.Load(file.c_str(), 0).IsFailed());
   }
-  int32_t w, ht, bits;
-  EXPECT_FALSE(ReadTga((dir / "missing.tga").c_str(), w, ht, bits));
+  Picture picture;
+  EXPECT_TRUE(picture.Load((dir / "missing.tga").c_str(), 0).IsFailed());
 }
 
 TEST(PictureTga, PremultipliedWhenTransparentIsBlackAndColoursStayBelowAlpha) {
@@ -248,9 +273,9 @@ TEST(PictureTga, PremultipliedWhenTransparentIsBlackAndColoursStayBelowAlpha) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(LooksPremultiplied(c.pixels.data(), c.pixels.size()), c.premultiplied);
     std::string file = dir / "p.tga";
-    ASSERT_EQ(WriteTga(file.c_str(), int32_t(c.pixels.size()), 1, c.pixels.data()), 0);
+    ASSERT_TRUE(WriteTga(file.c_str(), int32_t(c.pixels.size()), 1, c.pixels.data()).Ok());
     Picture picture;
-    ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
+    ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
     EXPECT_EQ(picture.Premultiplied(), c.premultiplied);
   }
 }
@@ -259,20 +284,20 @@ TEST(PictureTga, WriterBytesAndRoundTrip) {
   testsupport::TempDir dir;
   std::vector<uint32_t> pixels = Pattern(3, 2);
   std::string file = dir / "out.tga";
-  ASSERT_EQ(WriteTga(file.c_str(), 3, 2, pixels.data()), 0);
+  ASSERT_TRUE(WriteTga(file.c_str(), 3, 2, pixels.data()).Ok());
   std::string bytes = testsupport::TempDir::Read(file);
   ASSERT_EQ(bytes.size(), 18u + 3 * 2 * 4);
   EXPECT_EQ(bytes.substr(0, 18), std::string("\0\0\2\0\0\0\0\0\0\0\0\0\3\0\2\0\x20\x28", 18));
   // First pixel, blue green red alpha.
   EXPECT_EQ(uint8_t(bytes[18]), ArgbB(pixels[0]));
   EXPECT_EQ(uint8_t(bytes[21]), ArgbA(pixels[0]));
-  int32_t w, h, bits;
-  auto back = ReadTga(file.c_str(), w, h, bits);
-  ASSERT_TRUE(back);
-  EXPECT_EQ(*back, pixels);
+  TgaPixels back;
+  QIFStream in = FileStream(file);
+  ASSERT_TRUE(ReadTgaPixels(in, back).Ok());
+  EXPECT_EQ(back.pixels, pixels);
   // Only the target is left in the folder.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
-  EXPECT_EQ(WriteTga((dir / "no/such/folder/x.tga").c_str(), 3, 2, pixels.data()), -1);
+  EXPECT_TRUE(WriteTga((dir / "no/such/folder/x.tga").c_str(), 3, 2, pixels.data()).IsFailed());
 }
 
 TEST(PictureTga, SaveAppliesTheMaximumColour) {
@@ -282,9 +307,9 @@ TEST(PictureTga, SaveAppliesTheMaximumColour) {
   picture.Pixel(1, 0) = 0x80FF8040;
   picture.SetMaximumColour(0xFF808080);
   std::string file = dir / "max.tga";
-  ASSERT_EQ(picture.Save(file.c_str(), nullptr, nullptr), 0);
+  ASSERT_TRUE(picture.Save(file.c_str(), nullptr).Ok());
   Picture back;
-  ASSERT_EQ(back.Load(file.c_str(), 0), 0);
+  ASSERT_TRUE(back.Load(file.c_str(), 0).Ok());
   EXPECT_LE(ChannelDistance(back.Pixel(0, 0), 0xFF808080), 1);
   EXPECT_LE(ChannelDistance(back.Pixel(1, 0), 0x80804020), 1);
 }
@@ -295,18 +320,19 @@ TEST(PicturePng, SaveThenLoadAndLoadRows) {
   testsupport::TempDir dir;
   std::vector<uint32_t> pixels = Pattern(5, 3);
   std::string file = dir / "out.png";
-  ASSERT_EQ(GPictureFormatPNG.Save(file.c_str(), 5, 3, pixels.data()), 0);
+  ASSERT_TRUE(GPictureFormatPNG.Save(file.c_str(), 5, 3, pixels.data()).Ok());
   EXPECT_EQ(testsupport::TempDir::Read(file).substr(1, 3), "PNG");
 
   int32_t w = 0, h = 0;
   std::vector<uint32_t> back;
-  ASSERT_EQ(GPictureFormatPNG.Load(file.c_str(), w, h, back), 0);
+  QIFStream stream = FileStream(file);
+  ASSERT_TRUE(GPictureFormatPNG.Load(stream, w, h, back).Ok());
   EXPECT_EQ(w, 5);
   EXPECT_EQ(h, 3);
   EXPECT_EQ(back, pixels);
 
   std::vector<std::vector<uint8_t>> rows;
-  ASSERT_EQ(GPictureFormatPNG.LoadRows(file.c_str(), h, rows), 0);
+  ASSERT_TRUE(GPictureFormatPNG.LoadRows(stream, h, rows).Ok());
   ASSERT_EQ(rows.size(), 3u);
   ASSERT_EQ(rows[2].size(), 20u);
   uint32_t last;
@@ -314,7 +340,7 @@ TEST(PicturePng, SaveThenLoadAndLoadRows) {
   EXPECT_EQ(last, pixels[14]);
 
   Picture picture;
-  ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
+  ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
   EXPECT_EQ(picture.Pixel(4, 2), pixels[14]);
   EXPECT_FALSE(picture.Premultiplied());
 }
@@ -323,7 +349,7 @@ TEST(PicturePng, DamagedFilesFailWithoutCrashing) {
   testsupport::TempDir dir;
   std::vector<uint32_t> pixels = Pattern(16, 16);
   std::string good = dir / "good.png";
-  ASSERT_EQ(GPictureFormatPNG.Save(good.c_str(), 16, 16, pixels.data()), 0);
+  ASSERT_TRUE(GPictureFormatPNG.Save(good.c_str(), 16, 16, pixels.data()).Ok());
   std::string bytes = testsupport::TempDir::Read(good);
   std::string flipped = bytes;
   flipped[bytes.size() / 2] ^= 0x55; // a bad checksum in the image data
@@ -340,9 +366,10 @@ TEST(PicturePng, DamagedFilesFailWithoutCrashing) {
     std::string file = dir.Write("bad.png", content);
     int32_t w = 0, h = 0;
     std::vector<uint32_t> back;
-    EXPECT_EQ(GPictureFormatPNG.Load(file.c_str(), w, h, back), -1);
+    QIFStream stream = FileStream(file);
+    EXPECT_TRUE(GPictureFormatPNG.Load(stream, w, h, back).IsFailed());
     std::vector<std::vector<uint8_t>> rows;
-    EXPECT_EQ(GPictureFormatPNG.LoadRows(file.c_str(), h, rows), -1);
+    EXPECT_TRUE(GPictureFormatPNG.LoadRows(stream, h, rows).IsFailed());
     EXPECT_TRUE(rows.empty());
   }
 }
@@ -357,14 +384,14 @@ TEST(PictureDds, UncompressedFilesLoad) {
   std::copy_n((const uint32_t[]){0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 4, h32.masks);
   std::string file = dir.Write("a.dds", DdsBytes(h32, std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8)));
   Picture picture;
-  ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
+  ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
   EXPECT_EQ(picture.Pixel(0, 0), 0x04030201u);
   EXPECT_EQ(picture.Pixel(1, 0), 0x08070605u);
 
   DdsHeader h24 = h32;
   h24.bits = 24, h24.masks[3] = 0;
   file = dir.Write("b.dds", DdsBytes(h24, std::string("\x01\x02\x03\x04\x05\x06", 6)));
-  ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
+  ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
   EXPECT_EQ(picture.Pixel(0, 0), 0xFF030201u);
   EXPECT_EQ(picture.Pixel(1, 0), 0xFF060504u);
 }
@@ -387,7 +414,7 @@ TEST(PictureDds, DxtKindsDecodeAndMarkPremultiplied) {
     // A mipmap level after level 0 is not read.
     std::string file = dir.Write("a.dds", DdsBytes(DxtHeader(c.code, 8, 4), blocks + blocks.substr(0, 16)));
     Picture picture;
-    ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
+    ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
     EXPECT_EQ(std::vector<uint32_t>(picture.Pixels(), picture.Pixels() + picture.PixelCount()), expected);
     EXPECT_EQ(picture.Premultiplied(), c.premultiplied);
     EXPECT_EQ(picture.MaximumColour(), 0xFFFFFFFFu);
@@ -402,7 +429,7 @@ TEST(PictureDds, SidesThatAreNotMultiplesOfFourKeepTheirPixels) {
   DecodeDxtLevel(DxtKind::DXT5, reinterpret_cast<const uint8_t *>(blocks.data()), 8, 8, decoded.data());
   std::string file = dir.Write("a.dds", DdsBytes(DxtHeader("DXT5", 6, 5), blocks));
   Picture picture;
-  ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
+  ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
   ASSERT_EQ(picture.Width(), 6);
   ASSERT_EQ(picture.Height(), 5);
   for (int32_t y = 0; y < 5; ++y)
@@ -443,15 +470,16 @@ TEST(PictureDds, FilesOutsideTheRulesFail) {
     c.change(h);
     std::string file = dir.Write("bad.dds", DdsBytes(h, blocks.substr(0, c.dataBytes)));
     Picture picture;
-    EXPECT_EQ(picture.Load(file.c_str(), 0), -1);
+    EXPECT_TRUE(picture.Load(file.c_str(), 0).IsFailed());
     EXPECT_FALSE(picture.HasPixels());
     EXPECT_EQ(picture.Width(), 0);
   }
   std::string good = dir.Write("good.dds", DdsBytes(DxtHeader("DXT1", 8, 4), blocks));
   Picture picture;
-  EXPECT_EQ(picture.Load(good.c_str(), 0), 0);
-  EXPECT_EQ(ReadDds(picture, good.c_str(), 1), -1);
-  EXPECT_EQ(picture.Load(good.substr(0, good.size() - 4).append(".DDS").c_str(), 0), 0);
+  EXPECT_TRUE(picture.Load(good.c_str(), 0).Ok());
+  QIFStream in = FileStream(good);
+  EXPECT_TRUE(ReadDds(picture, in, 1).IsFailed());
+  EXPECT_TRUE(picture.Load(good.substr(0, good.size() - 4).append(".DDS").c_str(), 0).Ok());
 }
 
 // ---------------------------------------------------------------- JPEG
@@ -461,21 +489,49 @@ TEST(PictureJpeg, ColourGreyAndAlphaFilesLoad) {
   auto gradient = [](int32_t x, int32_t y, int32_t k) { return uint8_t(k == 0 ? 20 + x * 10 : k == 1 ? 30 + y * 12 : 90); };
   std::string colour = dir.Write("c.jpg", EncodeJpeg(16, 8, 3, JCS_RGB, JCS_YCbCr, gradient));
   Picture picture;
-  ASSERT_EQ(picture.Load(colour.c_str(), 0), 0);
+  ASSERT_TRUE(picture.Load(colour.c_str(), 0).Ok());
   EXPECT_EQ(picture.Width(), 16);
   EXPECT_EQ(picture.Height(), 8);
   EXPECT_LE(ChannelDistance(picture.Pixel(5, 3), MakeArgb(255, 70, 66, 90)), 4);
 
   std::string grey = dir.Write("g.jpg", EncodeJpeg(8, 8, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, Flat));
-  ASSERT_EQ(picture.Load(grey.c_str(), 0), 0);
+  ASSERT_TRUE(picture.Load(grey.c_str(), 0).Ok());
   EXPECT_LE(ChannelDistance(picture.Pixel(7, 7), 0xFF3C3C3C), 1);
 
   // Four components stored as luma, chroma, chroma and alpha.
   auto ycca = [](int32_t, int32_t, int32_t k) { return uint8_t(k == 0 ? 100 : k == 1 ? 128 : k == 2 ? 200 : 77); };
   std::string alpha = dir.Write("a.jpg", EncodeJpeg(8, 8, 4, JCS_CMYK, JCS_CMYK, ycca));
-  ASSERT_EQ(picture.Load(alpha.c_str(), 0), 0);
+  ASSERT_TRUE(picture.Load(alpha.c_str(), 0).Ok());
   // R = Y + 1.402 (Cr - 128), G = Y - 0.714 (Cr - 128), B = Y.
   EXPECT_LE(ChannelDistance(picture.Pixel(3, 3), MakeArgb(77, 201, 49, 100)), 3);
+}
+
+// The JPEG library only warns about data that ends early and makes the
+// missing rows grey; the reader fails such a picture, from a file as from a
+// file given by name to the library's own file mode.
+TEST(PictureJpeg, DataThatEndsEarlyFails) {
+  testsupport::TempDir dir;
+  auto noise = [](int32_t x, int32_t y, int32_t k) { return uint8_t((x * 37 + y * 91 + k * 53) * 2654435761u >> 24); };
+  std::string whole = EncodeJpeg(64, 64, 3, JCS_RGB, JCS_YCbCr, noise);
+  std::string file = dir.Write("cut.jpg", whole.substr(0, whole.size() / 2));
+  Picture picture;
+  EXPECT_TRUE(picture.Load(file.c_str(), 0).IsFailed());
+  EXPECT_FALSE(picture.HasPixels());
+
+  JpegLayer::Properties props;
+  ASSERT_EQ(JpegLayer::Init(&props), JpegLayer::Ok);
+  props.fileName = file.c_str();
+  ASSERT_EQ(JpegLayer::Read(&props, JpegLayer::ReadFileParams), JpegLayer::Ok);
+  std::vector<uint8_t> buffer(64 * 64 * 3);
+  props.decodeWidth = 64, props.decodeHeight = 64, props.decodeChannels = 3;
+  props.decodeColour = JpegLayer::Colour::Rgb;
+  props.decodeBuffer = buffer.data();
+  EXPECT_EQ(JpegLayer::Read(&props, JpegLayer::ReadFileImage), JpegLayer::ErrorDecode);
+  EXPECT_EQ(JpegLayer::Free(&props), JpegLayer::Ok);
+
+  // The whole file still loads.
+  std::string good = dir.Write("whole.jpg", whole);
+  EXPECT_TRUE(picture.Load(good.c_str(), 0).Ok());
 }
 
 TEST(PictureJpeg, LibraryIsLoadedPerPictureAndItsAbsenceIsReported) {
@@ -496,7 +552,7 @@ TEST(PictureJpeg, LibraryIsLoadedPerPictureAndItsAbsenceIsReported) {
     JpegLayer::Availability before = JpegLayer::SetAvailability(c.availability);
     testsupport::DebugCapture capture;
     Picture picture;
-    EXPECT_EQ(picture.Load(file.c_str(), 0), c.result);
+    EXPECT_EQ(picture.Load(file.c_str(), 0).Ok(), c.result == 0);
     EXPECT_EQ(capture.Text(), c.log);
     EXPECT_EQ(picture.HasPixels(), c.result == 0);
     EXPECT_EQ(JpegLibraryUsers(), 0);
@@ -519,7 +575,7 @@ TEST(PictureJpeg, FailuresLeaveAnEmptyPictureAndTheLibraryUnloaded) {
     std::string file = dir.Write("bad.jpg", content);
     testsupport::DebugCapture capture;
     Picture picture;
-    EXPECT_EQ(picture.Load(file.c_str(), 0), -1);
+    EXPECT_TRUE(picture.Load(file.c_str(), 0).IsFailed());
     EXPECT_FALSE(picture.HasPixels());
     EXPECT_FALSE(JpegLibraryLoaded());
   }
@@ -527,9 +583,9 @@ TEST(PictureJpeg, FailuresLeaveAnEmptyPictureAndTheLibraryUnloaded) {
   std::string two = dir.Write("two.jpg", EncodeJpeg(8, 8, 2, JCS_UNKNOWN, JCS_UNKNOWN, Flat));
   testsupport::DebugCapture capture;
   Picture picture;
-  EXPECT_EQ(picture.Load(two.c_str(), 0), -1);
+  EXPECT_TRUE(picture.Load(two.c_str(), 0).IsFailed());
   EXPECT_TRUE(capture.Has("img/Picture/picture(800) : Unsupported")) << capture.Text();
-  EXPECT_EQ(picture.Load((dir / "missing.jpg").c_str(), 0), -1);
+  EXPECT_TRUE(picture.Load((dir / "missing.jpg").c_str(), 0).IsFailed());
 }
 
 TEST(JpegLayer, MemoryModesDecodeWholeAndScaledImages) {

@@ -23,7 +23,7 @@ Picture Filled(int32_t w, int32_t h, const std::function<uint32_t(int32_t, int32
 }
 
 struct Written {
-  int32_t result;
+  PictureResult::Status result;
   std::vector<uint8_t> bytes;
   uint32_t Code() const { return bytes.size() >= 2 ? bytes[0] | (bytes[1] << 8) : 0; }
 };
@@ -31,7 +31,7 @@ struct Written {
 Written Select(Picture picture, const TextureHints &hints, bool isPaa, Picture *after = nullptr) {
   QOStrStream out;
   Written w;
-  w.result = SelectTextureWriter(picture, out, hints, isPaa);
+  w.result = SelectTextureWriter(picture, out, hints, isPaa).GetStatus();
   w.bytes.assign(out.Data(), out.Data() + out.DataSize());
   if (after) *after = picture;
   return w;
@@ -72,7 +72,7 @@ TEST(PicturePipeline, WriterChoiceByFormatAlphaAndSize) {
   };
   for (Case &c : cases) {
     Written w = Select(c.picture, *c.hints, c.isPaa);
-    EXPECT_EQ(w.result, 0) << c.name;
+    EXPECT_EQ(w.result, PictureResult::Status::Done) << c.name;
     EXPECT_EQ(w.Code(), c.code) << c.name;
   }
 }
@@ -98,13 +98,13 @@ TEST(PicturePipeline, ExplicitFormatsAndTheirFallbacks) {
     hints._format = c.format;
     hints._autoreduce = c.autoreduce;
     Written w = Select(*c.picture, hints, true);
-    EXPECT_EQ(w.result, 0) << int(c.format);
+    EXPECT_EQ(w.result, PictureResult::Status::Done) << int(c.format);
     EXPECT_EQ(w.Code(), c.code) << int(c.format);
   }
   TextureHints dxt1;
   dxt1._format = TexFormat::DXT1;
   Picture tiny = Filled(2, 2, [](int32_t, int32_t) { return 0xFF102030u; });
-  EXPECT_EQ(Select(tiny, dxt1, true).result, -1);
+  EXPECT_EQ(Select(tiny, dxt1, true).result, PictureResult::Status::Failed);
 }
 
 TEST(PicturePipeline, SizeLimitAndAutoreduce) {
@@ -113,10 +113,10 @@ TEST(PicturePipeline, SizeLimitAndAutoreduce) {
   // The first level of the file has the reduced size.
   QOStrStream out;
   Picture p = Filled(256, 64, [](int32_t x, int32_t) { return 0xFF000000u | uint32_t(x); });
-  ASSERT_EQ(SelectTextureWriter(p, out, hints, true), 0);
+  ASSERT_TRUE(SelectTextureWriter(p, out, hints, true).Ok());
   Picture level0;
   QIStrStream in(out.Data(), out.DataSize());
-  ASSERT_EQ(ReadTextureFile(level0, in, 0), 0);
+  ASSERT_TRUE(ReadTextureFile(level0, in, 0).Ok());
   EXPECT_EQ(level0.Width(), 32);
   EXPECT_EQ(level0.Height(), 8);
 
@@ -124,22 +124,22 @@ TEST(PicturePipeline, SizeLimitAndAutoreduce) {
   hints._limitSize = 4;
   QOStrStream out2;
   Picture line = Filled(1, 16, [](int32_t, int32_t) { return 0xFF000000u; });
-  ASSERT_EQ(SelectTextureWriter(line, out2, hints, true), 0);
+  ASSERT_TRUE(SelectTextureWriter(line, out2, hints, true).Ok());
   QIStrStream in2(out2.Data(), out2.DataSize());
-  ASSERT_EQ(ReadTextureFile(level0, in2, 0), 0);
+  ASSERT_TRUE(ReadTextureFile(level0, in2, 0).Ok());
   EXPECT_EQ(level0.Height(), 16);
 
   TextureHints reduce;
   reduce._autoreduce = true;
   QOStrStream out3;
   Picture flat = Filled(1024, 1024, [](int32_t, int32_t) { return 0xFF336699u; });
-  ASSERT_EQ(SelectTextureWriter(flat, out3, reduce, true), 0);
+  ASSERT_TRUE(SelectTextureWriter(flat, out3, reduce, true).Ok());
   QIStrStream in3(out3.Data(), out3.DataSize());
-  ASSERT_EQ(ReadTextureFile(level0, in3, 0), 0);
+  ASSERT_TRUE(ReadTextureFile(level0, in3, 0).Ok());
   EXPECT_EQ(level0.Width(), 4);
   EXPECT_EQ(level0.Height(), 4);
   QIStrStream again(out3.Data(), out3.DataSize());
-  EXPECT_EQ(ReadTextureFile(level0, again, 1), 1);
+  EXPECT_EQ(ReadTextureFile(level0, again, 1).GetStatus(), PictureResult::Status::NoSuchLevel);
 }
 
 TEST(PicturePipeline, Halvings) {
@@ -247,23 +247,23 @@ TEST(PicturePipeline, LoadAndSaveFiles) {
   TextureHints hints;
   hints._format = TexFormat::ARGB4444;
   std::string path = dir / "Wall Co.paa";
-  std::string error;
-  ASSERT_EQ(Picture(p).Save(path.c_str(), &hints, &error), 0) << error;
+  PictureResult saved = Picture(p).Save(path.c_str(), &hints);
+  ASSERT_TRUE(saved.Ok()) << saved.Reason();
   Picture back;
-  EXPECT_EQ(back.Load(path.c_str(), 0), 0);
+  EXPECT_TRUE(back.Load(path.c_str(), 0).Ok());
   EXPECT_EQ(back.Width(), 8);
-  EXPECT_EQ(back.Load(path.c_str(), 3), 0);
+  EXPECT_TRUE(back.Load(path.c_str(), 3).Ok());
   EXPECT_EQ(back.Width(), 1);
-  EXPECT_EQ(back.Load(path.c_str(), 4), 1);
-  EXPECT_EQ(back.Load((dir / "missing.paa").c_str(), 0), -1);
+  EXPECT_EQ(back.Load(path.c_str(), 4).GetStatus(), PictureResult::Status::NoSuchLevel);
+  EXPECT_TRUE(back.Load((dir / "missing.paa").c_str(), 0).IsFailed());
   EXPECT_EQ(back.Width(), 0);
 
-  EXPECT_EQ(back.Load("#Transparent#", 0), 0);
+  EXPECT_TRUE(back.Load("#Transparent#", 0).Ok());
   EXPECT_EQ(back.Width(), 8);
   EXPECT_TRUE(back.Premultiplied());
   EXPECT_EQ(back.Pixels()[63], 0u);
-  EXPECT_EQ(back.Load("#transparent#", 1), -1);
-  EXPECT_EQ(back.Load((dir / "picture.xyz").c_str(), 0), -1);
+  EXPECT_TRUE(back.Load("#transparent#", 1).IsFailed());
+  EXPECT_TRUE(back.Load((dir / "picture.xyz").c_str(), 0).IsFailed());
 
   // A writer that fails leaves the existing target as it was and no
   // temporary file beside it.
@@ -271,13 +271,18 @@ TEST(PicturePipeline, LoadAndSaveFiles) {
   TextureHints dxt1;
   dxt1._format = TexFormat::DXT1;
   Picture tiny = Filled(2, 2, [](int32_t, int32_t) { return 0xFF000000u; });
-  EXPECT_EQ(tiny.Save((dir / "old.paa").c_str(), &dxt1, &error), -1);
+  EXPECT_TRUE(tiny.Save((dir / "old.paa").c_str(), &dxt1).IsFailed());
   EXPECT_EQ(testsupport::TempDir::Read(dir / "old.paa"), "old");
   size_t files = 0;
   for (auto &entry : std::filesystem::directory_iterator(dir.Path())) files += entry.is_regular_file();
   EXPECT_EQ(files, 2u); // Wall Co.paa and old.paa
 
-  error.clear();
-  EXPECT_EQ(Picture(p).Save((dir / "no folder/x.paa").c_str(), &hints, &error), -1);
-  EXPECT_EQ(error.rfind("Cannot open for writing (", 0), 0u) << error;
+  // The reason is the system's text of the error, for the picture writers
+  // as for the texture writer.
+  for (const char *name : {"no folder/x.paa", "no folder/x.tga", "no folder/x.png"}) {
+    PictureResult failed = Picture(p).Save((dir / name).c_str(), &hints);
+    EXPECT_TRUE(failed.IsFailed()) << name;
+    EXPECT_NE(failed.Reason().find("(The system cannot find the path specified.)"), std::string::npos)
+        << name << ": " << failed.Reason();
+  }
 }

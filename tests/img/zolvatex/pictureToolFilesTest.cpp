@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Es/Platform/process.hpp"
+#include "El/QStream/fileBuffer.hpp"
 #include "img/zolvatex/pictureFormats.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 #include "tests/support/tempDir.hpp"
@@ -127,7 +128,7 @@ TEST(PictureToolFiles, PngKindsLoadAsImageMagickDecodesThem) {
     EXPECT_EQ(bytes[28], c.interlace);
 
     Picture picture;
-    ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
+    ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
     EXPECT_EQ(picture.Width(), 16);
     EXPECT_EQ(picture.Height(), 8);
     EXPECT_FALSE(picture.Premultiplied());
@@ -155,12 +156,16 @@ TEST(PictureToolFiles, PaletteAndSixteenBitPngsAreRefused) {
     args.push_back(file);
     RUN_TOOL("convert", args);
     Picture picture;
-    EXPECT_EQ(picture.Load(file.c_str(), 0), -1);
+    EXPECT_TRUE(picture.Load(file.c_str(), 0).IsFailed());
     EXPECT_FALSE(picture.HasPixels());
     EXPECT_EQ(picture.Width(), 0);
     int32_t w = 1, h = 1;
     std::vector<uint32_t> pixels{1};
-    EXPECT_EQ(GPictureFormatPNG.Load(file.c_str(), w, h, pixels), -1);
+    QIFStream in;
+    in.Open(file.c_str());
+    PictureResult result = GPictureFormatPNG.Load(in, w, h, pixels);
+    EXPECT_TRUE(result.IsFailed());
+    EXPECT_EQ(result.Reason(), "palette and 16-bit PNG pictures are not supported");
     EXPECT_TRUE(pixels.empty());
   }
 }
@@ -196,7 +201,7 @@ TEST(PictureToolFiles, UncompressedTgasLoadInTheirRowOrder) {
     EXPECT_EQ(bytes[17], c.descriptor);
 
     Picture picture;
-    ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
+    ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
     EXPECT_EQ(MaxDifference(picture, Reference(dir, file)), 0);
   }
 }
@@ -208,7 +213,7 @@ TEST(PictureToolFiles, RunLengthTgaIsRefused) {
   RUN_TOOL("convert", {src, "-compress", "RLE", file});
   ASSERT_EQ(ReadBytes(file).at(2), 10);
   Picture picture;
-  EXPECT_EQ(picture.Load(file.c_str(), 0), -1);
+  EXPECT_TRUE(picture.Load(file.c_str(), 0).IsFailed());
   EXPECT_FALSE(picture.HasPixels());
 }
 
@@ -231,7 +236,7 @@ TEST(PictureToolFiles, CjpegFilesLoadCloseToImageMagick) {
     args.insert(args.end(), {"-outfile", file, src});
     RUN_TOOL("cjpeg", args);
     Picture picture;
-    ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
+    ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
     EXPECT_EQ(picture.Width(), 32);
     EXPECT_EQ(picture.Height(), 16);
     int32_t diff = MaxDifference(picture, Reference(dir, file));
@@ -248,7 +253,7 @@ TEST(PictureToolFiles, JpegWhoseSidesAreNotPowersOfTwoFails) {
   std::string file = dir / "odd.jpg";
   RUN_TOOL("cjpeg", {"-outfile", file, src});
   Picture picture;
-  EXPECT_EQ(picture.Load(file.c_str(), 0), -1);
+  EXPECT_TRUE(picture.Load(file.c_str(), 0).IsFailed());
   EXPECT_FALSE(picture.HasPixels());
   EXPECT_EQ(JpegLibraryUsers(), 0);
   EXPECT_FALSE(JpegLibraryLoaded());
@@ -292,7 +297,7 @@ TEST(PictureToolFiles, DdsFilesOfImageMagickAndNvcompressLoad) {
     EXPECT_EQ(std::string(bytes.begin() + 84, bytes.begin() + 88), std::string(c.fourCC, 4));
 
     Picture picture;
-    ASSERT_EQ(picture.Load(file.c_str(), 0), 0);
+    ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
     EXPECT_EQ(picture.Width(), 16);
     EXPECT_EQ(picture.Height(), 8);
     EXPECT_FALSE(picture.Premultiplied());
@@ -301,6 +306,6 @@ TEST(PictureToolFiles, DdsFilesOfImageMagickAndNvcompressLoad) {
     EXPECT_GE(diff, 0);
     EXPECT_LE(diff, 3);
     // Further levels of the file are not read.
-    EXPECT_EQ(picture.Load(file.c_str(), 1), -1);
+    EXPECT_TRUE(picture.Load(file.c_str(), 1).IsFailed());
   }
 }

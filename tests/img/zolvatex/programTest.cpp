@@ -10,6 +10,7 @@
 
 #include "img/zolvatex/picture.hpp"
 #include "img/zolvatex/textureHints.hpp"
+#include "tests/img/zolvatex/pictureFixtures.hpp"
 #include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"
 
@@ -67,8 +68,8 @@ void WritePicture(const std::string &path, int32_t width, int32_t height) {
                             (uint32_t(y * 29 & 0xFF) << 8) | uint32_t((x + y) * 5 & 0xFF);
   TextureHints hints;
   hints._format = TexFormat::ARGB8888;
-  std::string error;
-  ASSERT_EQ(picture.Save(path.c_str(), &hints, &error), 0) << path << ": " << error;
+  PictureResult saved = picture.Save(path.c_str(), &hints);
+  ASSERT_TRUE(saved.Ok()) << path << ": " << saved.Reason();
 }
 
 uint16_t FormatCode(const std::string &path) {
@@ -79,7 +80,7 @@ uint16_t FormatCode(const std::string &path) {
 
 std::pair<int32_t, int32_t> TextureSize(const std::string &path) {
   Picture picture;
-  if (picture.Load(path.c_str(), 0) != 0) return {0, 0};
+  if (!picture.Load(path.c_str(), 0).Ok()) return {0, 0};
   return {picture.Width(), picture.Height()};
 }
 
@@ -162,7 +163,9 @@ TEST(ZolvatexProgram, PictureErrorsEndTheRunWithOne) {
   WritePicture(ws.At("a.paa"), 8, 8);
   r = ws.Run({"a.paa", "missing/b.paa"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out.rfind("a.paa->missing/b.paa\nError (Img saving failed (", 0), 0u) << r.out;
+  // The reason is the system's text of the error.
+  EXPECT_EQ(r.out, "a.paa->missing/b.paa\nError (Img saving failed (Cannot open for writing (The system cannot find "
+                   "the path specified.))) a.paa->missing/b.paa\n");
 }
 
 TEST(ZolvatexProgram, SizeLimitFromOptionAndTextureInformation) {
@@ -235,10 +238,46 @@ TEST(ZolvatexProgram, FolderModeConvertsPicturesBesideTheirSources) {
   r = ws.Run({"tree/*.png"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "Scanning folder tree/*.png\ntree/x.png->tree/x.paa\n");
-  // A source that is neither a file nor matches anything.
-  r = ws.Run({"nowhere"});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "Scanning folder nowhere\n");
+}
+
+// A source that converts nothing is a failure: neither a file nor a folder,
+// or a pattern that matches nothing.
+TEST(ZolvatexProgram, ASourceThatMatchesNothingFails) {
+  Workspace ws;
+  fs::create_directories(ws.At("tree/empty"));
+  WritePicture(ws.At("tree/x.png"), 8, 8);
+  for (const char *source : {"nosuch.png", "nowhere", "tree/*.jpg", "nowhere/*.png"}) {
+    RunResult r = ws.Run({source});
+    EXPECT_EQ(r.exitCode, 1) << source;
+    EXPECT_EQ(r.out, std::string("Nothing matches ") + source + "\n");
+  }
+  // An empty folder matches: nothing to do is not a failure there.
+  RunResult r = ws.Run({"tree/empty"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+}
+
+// Pictures the readers refuse end the run with 1, write nothing, and the
+// reason reaches the debugger output.
+TEST(ZolvatexProgram, RefusedPicturesWriteNothingAndSayWhy) {
+  Workspace ws;
+  auto noise = [](int32_t x, int32_t y, int32_t k) { return uint8_t((x * 37 + y * 91 + k * 53) * 2654435761u >> 24); };
+  std::string jpeg = testfixtures::EncodeJpeg(64, 64, 3, JCS_RGB, JCS_YCbCr, noise);
+  std::ofstream(ws.At("cut.jpg"), std::ios::binary) << jpeg.substr(0, jpeg.size() / 2);
+  std::ofstream(ws.At("palette.png"), std::ios::binary) << testfixtures::EncodePalettePng();
+  const struct {
+    const char *source;
+    const char *reason;
+  } cases[] = {
+      {"cut.jpg", "Premature end of JPEG file"},
+      {"palette.png", "palette and 16-bit PNG pictures are not supported"},
+  };
+  for (const auto &c : cases) {
+    RunResult r = ws.Run({c.source, "out.paa"});
+    EXPECT_EQ(r.exitCode, 1) << c.source;
+    EXPECT_EQ(r.out, std::string(c.source) + "->out.paa\nError (Loading of img failed) " + c.source + "->out.paa\n");
+    EXPECT_NE(r.debug.find(c.reason), std::string::npos) << r.debug;
+    EXPECT_FALSE(fs::exists(ws.At("out.paa"))) << c.source;
+  }
 }
 
 TEST(ZolvatexProgram, SingleSourceFileGetsItsTargetBesideIt) {

@@ -19,11 +19,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Write(const std::function<int32_t(Picture &, QOStream &, const TextureHints &)> &writer, Picture picture,
-            const TextureHints &hints, int32_t *result = nullptr) {
+Bytes Write(const std::function<PictureResult(Picture &, QOStream &, const TextureHints &)> &writer, Picture picture,
+            const TextureHints &hints, PictureResult::Status *status = nullptr) {
   QOStrStream out;
-  int32_t r = writer(picture, out, hints);
-  if (result) *result = r;
+  PictureResult r = writer(picture, out, hints);
+  if (status) *status = r.GetStatus();
   return Bytes(out.Data(), out.Data() + out.DataSize());
 }
 
@@ -62,7 +62,7 @@ std::vector<LevelHeader> Levels(const Bytes &b, size_t start = 2) {
   return levels;
 }
 
-int32_t Read(const Bytes &b, int32_t level, Picture &out) {
+PictureResult Read(const Bytes &b, int32_t level, Picture &out) {
   QIStrStream in(b.data(), uint32_t(b.size()));
   return ReadTextureFile(out, in, level);
 }
@@ -86,9 +86,9 @@ std::vector<uint32_t> PixelsOf(const Picture &p) { return std::vector<uint32_t>(
 
 TEST(TextureFile, SingleColourDxt1FileIsExactlyItsBytes) {
   Picture red = Filled(4, 4, [](int32_t, int32_t) { return 0xFFFF0000u; });
-  int32_t result;
+  PictureResult::Status result;
   Bytes file = Write(WriteTextureDXT1, red, TextureHints(), &result);
-  ASSERT_EQ(result, 0);
+  ASSERT_EQ(result, PictureResult::Status::Done);
 
   Bytes expected = {0x01, 0xFF};
   auto tag = [&expected](const char *name, std::vector<uint32_t> values) {
@@ -126,14 +126,14 @@ TEST(TextureFile, Argb4444TwoByTwoHasTwoLevelsThatReadBack) {
   EXPECT_EQ(Tags(file).at("GALF"), (Bytes{1, 0, 0, 0})); // alpha 0x88: blending
 
   Picture back;
-  ASSERT_EQ(Read(file, 0, back), 0);
+  ASSERT_TRUE(Read(file, 0, back).Ok());
   EXPECT_EQ(PixelsOf(back), PixelsOf(p)); // every channel is a multiple of 17
-  ASSERT_EQ(Read(file, 1, back), 0);
+  ASSERT_TRUE(Read(file, 1, back).Ok());
   ASSERT_EQ(back.Width(), 1);
   Picture half = p;
   ASSERT_TRUE(half.HalveBox());
   EXPECT_EQ(back.Pixels()[0], Argb4444ToArgb(ArgbToArgb4444(half.Pixels()[0])));
-  EXPECT_EQ(Read(file, 2, back), 1);
+  EXPECT_EQ(Read(file, 2, back).GetStatus(), PictureResult::Status::NoSuchLevel);
 }
 
 // Each writer's file read back gives, level by level, what the writer's
@@ -141,7 +141,7 @@ TEST(TextureFile, Argb4444TwoByTwoHasTwoLevelsThatReadBack) {
 TEST(TextureFile, EveryWriterReadsBackLevelByLevel) {
   struct Case {
     const char *name;
-    std::function<int32_t(Picture &, QOStream &, const TextureHints &)> writer;
+    std::function<PictureResult(Picture &, QOStream &, const TextureHints &)> writer;
     std::function<uint32_t(uint32_t)> quantise; // null: block formats
     DxtKind dxt;
   };
@@ -160,9 +160,9 @@ TEST(TextureFile, EveryWriterReadsBackLevelByLevel) {
   });
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    int32_t result;
+    PictureResult::Status result;
     Bytes file = Write(c.writer, source, PlainHints(), &result);
-    ASSERT_EQ(result, 0);
+    ASSERT_EQ(result, PictureResult::Status::Done);
     Picture level = source;
     size_t expectedLevels = c.quantise ? 4 : 2; // 16x8 down to 2x1; DXT stops at sides of 4
     ASSERT_EQ(Levels(file).size(), expectedLevels);
@@ -180,7 +180,7 @@ TEST(TextureFile, EveryWriterReadsBackLevelByLevel) {
         ASSERT_TRUE(DecodeDxtLevel(c.dxt, blocks.data(), level.Width(), level.Height(), expected.data()));
       }
       Picture back;
-      ASSERT_EQ(Read(file, i, back), 0) << "level " << i;
+      ASSERT_TRUE(Read(file, i, back).Ok()) << "level " << i;
       ASSERT_EQ(back.Width(), level.Width());
       EXPECT_EQ(PixelsOf(back), expected) << "level " << i;
     }
@@ -192,11 +192,11 @@ TEST(TextureFile, LargeDxt5LevelsAreLzoPackedAndSmallOnesRaw) {
   Picture p = Filled(512, 512, [](int32_t x, int32_t y) {
     return ((x / 64 + y / 64) & 1) ? 0x80FF0000u : 0xFF0000FFu;
   });
-  int32_t result;
+  PictureResult::Status result;
   Bytes file = Write([](Picture &pic, QOStream &o, const TextureHints &h) {
     return WriteTextureDXT2to5(pic, o, h, DxtKind::DXT5);
   }, p, PlainHints(), &result);
-  ASSERT_EQ(result, 0);
+  ASSERT_EQ(result, PictureResult::Status::Done);
   auto levels = Levels(file);
   ASSERT_EQ(levels.size(), 8u); // 512 .. 4
   for (size_t i = 0; i < levels.size(); ++i) {
@@ -213,7 +213,7 @@ TEST(TextureFile, LargeDxt5LevelsAreLzoPackedAndSmallOnesRaw) {
   }
   Picture back;
   for (int32_t i : {0, 1, 2}) {
-    ASSERT_EQ(Read(file, i, back), 0);
+    ASSERT_TRUE(Read(file, i, back).Ok());
     EXPECT_EQ(back.Width(), 512 >> i);
     EXPECT_EQ(back.Pixel(0, 0), 0xFF0000FFu);
     EXPECT_EQ(back.Pixel(64 >> i, 0) >> 24, 0x80u);
@@ -222,15 +222,15 @@ TEST(TextureFile, LargeDxt5LevelsAreLzoPackedAndSmallOnesRaw) {
 
 TEST(TextureFile, DxtWriterFailsOnSidesBelowFour) {
   Picture p = Filled(2, 2, [](int32_t, int32_t) { return 0xFF00FF00u; });
-  int32_t result;
+  PictureResult::Status result;
   Write(WriteTextureDXT1, p, PlainHints(), &result);
-  EXPECT_EQ(result, -1);
+  EXPECT_EQ(result, PictureResult::Status::Failed);
 }
 
 TEST(TextureFile, AlphaFlagFollowsTheWriterKind) {
   struct Case {
     const char *name;
-    std::function<int32_t(Picture &, QOStream &, const TextureHints &)> writer;
+    std::function<PictureResult(Picture &, QOStream &, const TextureHints &)> writer;
     uint32_t secondAlpha;
     int32_t flag; // -1: no FLAG block
   };
@@ -268,7 +268,7 @@ TEST(TextureFile, MaximumColourIsMultipliedInAndStoredWhite) {
   Bytes file = Write(WriteTextureARGB4444, p, PlainHints());
   EXPECT_EQ(U32(Tags(file).at("CXAM"), 0), 0x80FFFFFFu);
   Picture back;
-  ASSERT_EQ(Read(file, 0, back), 0);
+  ASSERT_TRUE(Read(file, 0, back).Ok());
   EXPECT_EQ(back.Pixels()[0], 0xFFFF8800u);
   EXPECT_EQ(back.MaximumColour(), 0x80FFFFFFu);
 }
@@ -280,21 +280,21 @@ TEST(TextureFile, SwizzleIsRecordedAndUndoneOnReading) {
   Bytes file = Write(WriteTextureARGB4444, p, swap);
   EXPECT_EQ(Tags(file).at("ZIWS"), (Bytes{0, 3, 2, 5}));
   Picture back;
-  ASSERT_EQ(Read(file, 0, back), 0);
+  ASSERT_TRUE(Read(file, 0, back).Ok());
   EXPECT_EQ(PixelsOf(back), PixelsOf(p));
 
   // The constant "one" in alpha: the stored alpha is 255 everywhere and stays.
   TextureHints opaque = PlainHints();
   opaque._channelSwizzle = {ChannelSwizzle::One, ChannelSwizzle::R, ChannelSwizzle::G, ChannelSwizzle::B};
   file = Write(WriteTextureARGB4444, p, opaque);
-  ASSERT_EQ(Read(file, 0, back), 0);
+  ASSERT_TRUE(Read(file, 0, back).Ok());
   for (uint32_t c : PixelsOf(back)) EXPECT_EQ(c >> 24, 255u);
 
   // Without virtualSwizzle the swizzle is applied but not recorded.
   swap._virtualSwizzle = false;
   file = Write(WriteTextureARGB4444, p, swap);
   EXPECT_EQ(Tags(file).count("ZIWS"), 0u);
-  ASSERT_EQ(Read(file, 0, back), 0);
+  ASSERT_TRUE(Read(file, 0, back).Ok());
   EXPECT_EQ(back.Pixel(0, 0), 0x11FFCC77u);
 }
 
@@ -303,21 +303,21 @@ TEST(TextureFile, ProcTextTravelsWithTheFile) {
   p.SetProcText("fresnel(1,2)");
   Bytes file = Write(WriteTextureARGB1555, p, PlainHints());
   Picture back;
-  ASSERT_EQ(Read(file, 0, back), 0);
+  ASSERT_TRUE(Read(file, 0, back).Ok());
   EXPECT_EQ(back.ProcText(), "fresnel(1,2)");
 }
 
 TEST(TextureFile, PaletteFileKeepsTheColoursAndReadsAsLegacyPac) {
   Picture p(16, 16);
   for (int i = 0; i < 256; ++i) p.Pixels()[i] = 0xFF000000u | uint32_t(i * 0x010307 + (i & 15) * 0x100000);
-  int32_t result;
+  PictureResult::Status result;
   Bytes file = Write(WriteTextureP8, p, PlainHints(), &result);
-  ASSERT_EQ(result, 0);
+  ASSERT_EQ(result, PictureResult::Status::Done);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "GGAT"); // no format code
   Picture back;
   QIStrStream in(file.data(), uint32_t(file.size()));
-  EXPECT_EQ(ReadTextureFile(back, in, 0), -1);
-  ASSERT_EQ(ReadLegacyPac(back, in, 0), 0);
+  EXPECT_TRUE(ReadTextureFile(back, in, 0).IsFailed());
+  ASSERT_TRUE(ReadLegacyPac(back, in, 0).Ok());
   ASSERT_EQ(back.PaletteCount(), 256);
   std::set<uint32_t> palette(back.Palette(), back.Palette() + 256);
   EXPECT_EQ(palette, std::set<uint32_t>(p.Pixels(), p.Pixels() + 256));
@@ -334,19 +334,19 @@ TEST(TextureFile, LegacyPacRunLengthLevels) {
                 0, 0, 0, 0, 0, 0};
   Picture back;
   QIStrStream in(file.data(), uint32_t(file.size()));
-  ASSERT_EQ(ReadLegacyPac(back, in, 0), 0);
+  ASSERT_TRUE(ReadLegacyPac(back, in, 0).Ok());
   ASSERT_EQ(back.Width(), 4);
   EXPECT_EQ(std::vector<uint8_t>(back.Indices(), back.Indices() + 8), (std::vector<uint8_t>{0, 0, 0, 0, 0, 1, 0, 1}));
   EXPECT_EQ(back.Palette()[0], 0xFFFF0000u);
   EXPECT_EQ(back.Palette()[1], PaletteTransparentKey);
-  EXPECT_EQ(ReadLegacyPac(back, in, 1), 1);
+  EXPECT_EQ(ReadLegacyPac(back, in, 1).GetStatus(), PictureResult::Status::NoSuchLevel);
 
   // A run that the data cannot finish fails.
   Bytes shortRun = file;
   shortRun[7 + 7] = 0x01; // first packet: 2 literals, then the rest cannot fill the level
   shortRun[7 + 5] = 3;    // length now 3 bytes
   QIStrStream in2(shortRun.data(), uint32_t(shortRun.size()));
-  EXPECT_EQ(ReadLegacyPac(back, in2, 0), -1);
+  EXPECT_TRUE(ReadLegacyPac(back, in2, 0).IsFailed());
 }
 
 TEST(TextureFile, LegacyPaaWithoutCode) {
@@ -355,17 +355,17 @@ TEST(TextureFile, LegacyPaaWithoutCode) {
   Bytes legacy(coded.begin() + 2, coded.end()); // the same file without its code
   Picture back;
   QIStrStream in(legacy.data(), uint32_t(legacy.size()));
-  EXPECT_EQ(ReadTextureFile(back, in, 0), -1);
-  ASSERT_EQ(ReadLegacyPaa(back, in, 0), 0);
+  EXPECT_TRUE(ReadTextureFile(back, in, 0).IsFailed());
+  ASSERT_TRUE(ReadLegacyPaa(back, in, 0).Ok());
   EXPECT_EQ(PixelsOf(back), PixelsOf(p));
-  EXPECT_EQ(ReadLegacyPaa(back, in, 1), 0);
+  EXPECT_TRUE(ReadLegacyPaa(back, in, 1).Ok());
   EXPECT_EQ(back.Width(), 1);
-  EXPECT_EQ(ReadLegacyPaa(back, in, 5), 1);
+  EXPECT_EQ(ReadLegacyPaa(back, in, 5).GetStatus(), PictureResult::Status::NoSuchLevel);
   // A later level that is broken keeps the ones before it.
   Bytes broken = legacy;
   broken.resize(broken.size() - 10);
   QIStrStream in2(broken.data(), uint32_t(broken.size()));
-  EXPECT_EQ(ReadLegacyPaa(back, in2, 1), 1);
+  EXPECT_EQ(ReadLegacyPaa(back, in2, 1).GetStatus(), PictureResult::Status::NoSuchLevel);
   EXPECT_EQ(back.Width(), 2);
 }
 
@@ -376,7 +376,7 @@ TEST(TextureFile, UnknownTagsAreSkippedAndBlackMaximumGetsAlpha) {
                  'G', 'G', 'A', 'T', 'C', 'X', 'A', 'M', 4, 0, 0, 0, 0x80, 0x80, 0x80, 0x00};
   file.insert(file.begin() + 2, extra.begin(), extra.end());
   Picture back;
-  ASSERT_EQ(Read(file, 0, back), 0);
+  ASSERT_TRUE(Read(file, 0, back).Ok());
   EXPECT_EQ(back.MaximumColour(), 0xFFFFFFFFu); // the writer's own MAXC comes later and wins
   // Only the extra MAXC: 0x00808080 reads as 0xFF808080.
   Bytes only = {0x44, 0x44};
@@ -386,7 +386,7 @@ TEST(TextureFile, UnknownTagsAreSkippedAndBlackMaximumGetsAlpha) {
   size_t skip = 0;
   for (auto &[name, payload] : tags) skip += 12 + payload.size();
   only.insert(only.end(), tail.begin() + long(skip), tail.end());
-  ASSERT_EQ(Read(only, 0, back), 0);
+  ASSERT_TRUE(Read(only, 0, back).Ok());
   EXPECT_EQ(back.MaximumColour(), 0xFF808080u);
   EXPECT_EQ(back.Pixels()[0], 0xFF888888u);
 }
@@ -401,8 +401,7 @@ TEST(TextureFile, DamagedFilesFail) {
   for (const Bytes *file : {&dxt, &argb}) {
     for (size_t n = 0; n + 6 < file->size(); ++n) {
       Bytes cut(file->begin(), file->begin() + long(n));
-      int32_t r = Read(cut, 8, back);
-      EXPECT_EQ(r, -1) << n;
+      EXPECT_TRUE(Read(cut, 8, back).IsFailed()) << n;
       EXPECT_EQ(back.Width(), 0);
     }
   }
@@ -426,18 +425,18 @@ TEST(TextureFile, DamagedFilesFail) {
   for (const Case &c : cases) {
     Bytes b = dxt;
     c.damage(b);
-    EXPECT_EQ(Read(b, 0, back), -1) << c.name;
+    EXPECT_TRUE(Read(b, 0, back).IsFailed()) << c.name;
   }
   // LZSS data with a wrong checksum.
   Bytes bad = argb;
   auto argbLevels = Levels(argb);
   bad[argbLevels[0].data + argbLevels[0].length - 1] ^= 0x40;
-  EXPECT_EQ(Read(bad, 0, back), -1);
+  EXPECT_TRUE(Read(bad, 0, back).IsFailed());
   // A 16-bit level far larger than the data could hold.
   bad = argb;
   bad[argbLevels[0].data - 7] = 0xFF;
   bad[argbLevels[0].data - 6] = 0x7F;
   bad[argbLevels[0].data - 5] = 0xFF;
   bad[argbLevels[0].data - 4] = 0xFF;
-  EXPECT_EQ(Read(bad, 0, back), -1);
+  EXPECT_TRUE(Read(bad, 0, back).IsFailed());
 }

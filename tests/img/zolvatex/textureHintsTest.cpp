@@ -230,3 +230,51 @@ TEST(TexInfo, NoKeyMeansNoList) {
 }
 
 } // namespace
+
+namespace {
+
+// The hints file the tool chain ships, loaded as the program loads it:
+// through the registry value that names it.
+TEST(TextureHintsConfig, ShippedFileGivesEachSuffixKindItsItem) {
+  testsupport::TempDir dir;
+  RegistryScope registry(dir, std::string("[HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Glimvane]\nconfigPath=string:") +
+                                  SHIPPED_HINTS_PATH + "\n");
+  InitTextureConverter();
+  testsupport::DebugCapture capture;
+  std::string pathText;
+  ASSERT_EQ(LoadTextureHintsConfig(pathText), HintsConfigOk) << capture.Text();
+  // Every item transferred whole: a key that fails is logged.
+  EXPECT_FALSE(capture.Has("Serialize")) << capture.Text();
+  ASSERT_FALSE(TextureHintsList().empty());
+  EXPECT_EQ(TextureHintsList().back()._name, "*");
+
+  struct Case {
+    const char *name;
+    TexFormat format;
+    MipmapFilter filter;
+  } cases[] = {
+      {"data\\wall_co.paa", TexFormat::DXT1, MipmapFilter::Default},
+      {"wall_ca.paa", TexFormat::DXT5, MipmapFilter::Default},
+      {"wall_no.paa", TexFormat::DXT5, MipmapFilter::NormalizeNormalMap},
+      {"wall_nohq.paa", TexFormat::DXT5, MipmapFilter::NormalizeNormalMap},
+      {"wall_nofhq.paa", TexFormat::DXT5, MipmapFilter::NormalizeNormalMapFade},
+      {"wall_nshq.paa", TexFormat::DXT5, MipmapFilter::NormalizeNormalMapAlpha},
+      {"wall_smdi.paa", TexFormat::DXT5, MipmapFilter::Default},
+      {"wall_dtsmdi.paa", TexFormat::DXT5, MipmapFilter::Default},
+      {"wall_mco.paa", TexFormat::DXT1, MipmapFilter::FadeOut},
+      {"wall_mask.paa", TexFormat::DXT5, MipmapFilter::Default},
+      {"clouds_sky.paa", TexFormat::DXT1, MipmapFilter::Default},
+      // A suffix that only contains a known one, and no suffix at all.
+      {"wall_cox.paa", TexFormat::Default, MipmapFilter::Default},
+      {"wall.paa", TexFormat::Default, MipmapFilter::Default},
+  };
+  for (const Case &c : cases) {
+    const TextureHints &hints = FindTextureHints(c.name);
+    EXPECT_EQ(hints._format, c.format) << c.name;
+    EXPECT_EQ(hints._mipmapFilter, c.filter) << c.name;
+  }
+  EXPECT_EQ(FindTextureHints("wall.paa")._name, "*");
+  ClearTextureHintsList();
+}
+
+} // namespace
