@@ -8,13 +8,94 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Platform {
+
+// ---- the replaceable operations ------------------------------------------
+
+namespace {
+
+int HostOpenWrite(const char *hostPath, int flags, unsigned mode) {
+  return ::open(hostPath, flags, static_cast<mode_t>(mode));
+}
+long HostWrite(int file, const void *data, size_t size) { return static_cast<long>(::write(file, data, size)); }
+int HostFlush(int file) { return ::fsync(file); }
+int HostRename(const char *from, const char *to) { return ::rename(from, to); }
+int HostRemove(const char *hostPath) { return ::unlink(hostPath); }
+
+constexpr FileOperations HostOperations{HostOpenWrite, HostWrite, HostFlush, HostRename, HostRemove};
+
+FileOperations GOperations = HostOperations;
+std::once_flag GOperationsReady;
+
+// Test hook: CT_FAULT_INJECT=<operation>:<n> (operation one of openWrite,
+// write, flush, rename, remove) makes the n-th call of that operation in
+// this process fail, as a full disk (open, write, flush) or a read-only one
+// (rename, remove) would. It can only make an operation fail, never change
+// what a successful one does; without the variable the host's table is used.
+struct InjectedFault {
+  int operation = -1; // index in the order of the table's fields
+  long remaining = 0;
+  std::atomic<long> calls{0};
+} GFault;
+
+bool FaultNow(int operation, int err) {
+  if (GFault.operation != operation) return false;
+  if (GFault.calls.fetch_add(1) + 1 != GFault.remaining) return false;
+  errno = err;
+  return true;
+}
+
+int FaultyOpenWrite(const char *hostPath, int flags, unsigned mode) {
+  return FaultNow(0, ENOSPC) ? -1 : HostOpenWrite(hostPath, flags, mode);
+}
+long FaultyWrite(int file, const void *data, size_t size) {
+  return FaultNow(1, ENOSPC) ? -1 : HostWrite(file, data, size);
+}
+int FaultyFlush(int file) { return FaultNow(2, ENOSPC) ? -1 : HostFlush(file); }
+int FaultyRename(const char *from, const char *to) { return FaultNow(3, EROFS) ? -1 : HostRename(from, to); }
+int FaultyRemove(const char *hostPath) { return FaultNow(4, EROFS) ? -1 : HostRemove(hostPath); }
+
+void PrepareOperations() {
+  const char *fault = std::getenv("CT_FAULT_INJECT");
+  if (!fault || !*fault) return;
+  static const char *const names[] = {"openWrite", "write", "flush", "rename", "remove"};
+  const char *colon = std::strchr(fault, ':');
+  if (!colon) return;
+  for (int i = 0; i < 5; ++i) {
+    if (std::strlen(names[i]) == static_cast<size_t>(colon - fault) && std::strncmp(names[i], fault, colon - fault) == 0) {
+      GFault.operation = i;
+      GFault.remaining = std::strtol(colon + 1, nullptr, 10);
+    }
+  }
+  if (GFault.operation < 0 || GFault.remaining <= 0) return;
+  GOperations = FileOperations{FaultyOpenWrite, FaultyWrite, FaultyFlush, FaultyRename, FaultyRemove};
+}
+
+const FileOperations &Ops() {
+  std::call_once(GOperationsReady, PrepareOperations);
+  return GOperations;
+}
+
+} // namespace
+
+const FileOperations &HostFileOperations() { return HostOperations; }
+const FileOperations &CurrentFileOperations() { return Ops(); }
+
+FileOperations SetFileOperations(const FileOperations &operations) {
+  FileOperations previous = Ops();
+  GOperations = operations;
+  return previous;
+}
 
 namespace {
 
@@ -60,9 +141,13 @@ FileHandle OpenResolved(std::string_view name, int flags) {
     SetLastError(ErrorPathNotFound);
     return InvalidFile;
   }
+  const bool reading = (flags & O_ACCMODE) == O_RDONLY;
   int fd;
   do {
-    fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+    // A FIFO or a device opened for reading could block for ever: open
+    // without blocking, and take only a regular file.
+    fd = reading ? ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK)
+                 : Ops().openWrite(host.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   fd = AboveStandardDescriptors(fd);
   if (fd < 0) {
@@ -70,12 +155,13 @@ FileHandle OpenResolved(std::string_view name, int flags) {
     return InvalidFile;
   }
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    // A folder is not a file to read.
+  if (::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || (reading && !S_ISREG(st.st_mode)))) {
+    // A folder, a FIFO or a device is not a file to read.
     ::close(fd);
     SetLastError(ErrorAccessDenied);
     return InvalidFile;
   }
+  if (reading) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   SetLastError(ErrorSuccess);
   return fd;
 }
@@ -148,7 +234,7 @@ int64_t ReadFileAt(FileHandle file, void *data, size_t size, uint64_t offset) {
 bool WriteFile(FileHandle file, const void *data, size_t size) {
   size_t done = 0;
   while (done < size) {
-    ssize_t n = ::write(file, static_cast<const char *>(data) + done, size - done);
+    long n = Ops().write(file, static_cast<const char *>(data) + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       SetLastErrorFromErrno();
@@ -171,7 +257,7 @@ int64_t SeekFile(FileHandle file, int64_t offset, SeekOrigin origin) {
 }
 
 bool FlushFile(FileHandle file) {
-  if (::fsync(file) != 0) {
+  if (Ops().flush(file) != 0) {
     SetLastErrorFromErrno();
     return false;
   }
@@ -304,7 +390,7 @@ bool DeleteFile(std::string_view name) {
     SetLastError(ErrorAccessDenied);
     return false;
   }
-  if (::unlink(host.c_str()) != 0) return Fail(host);
+  if (Ops().remove(host.c_str()) != 0) return Fail(host);
   return Succeed();
 }
 
@@ -324,7 +410,7 @@ bool DeleteFolder(std::string_view name) {
 bool RenameFile(std::string_view from, std::string_view to) {
   std::string source = ResolvePath(from);
   std::string target = ResolvePath(to);
-  if (::rename(source.c_str(), target.c_str()) != 0) {
+  if (Ops().rename(source.c_str(), target.c_str()) != 0) {
     int err = errno;
     // Tell which side is missing: the source (2/3) or the target's folder (3).
     struct stat st;
@@ -496,6 +582,37 @@ bool SetCurrentFolder(std::string_view name) {
 
 // ---- writes through a temporary file -------------------------------------
 
+namespace {
+
+constexpr const char *TemporaryMark = ".~tmp";
+
+// Removes the temporaries "<target>.~tmp<pid>-<n>" that a writer of the same
+// target left when its process was killed: their process no longer exists.
+void RemoveStaleTemporaries(const std::string &target) {
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + TemporaryMark;
+  DIR *dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> stale;
+  while (const dirent *entry = ::readdir(dir)) {
+    const char *name = entry->d_name;
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+    char *end = nullptr;
+    long pid = std::strtol(name + prefix.size(), &end, 10);
+    if (pid <= 0 || end == name + prefix.size() || *end != '-') continue;
+    if (pid == static_cast<long>(::getpid())) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue; // still running
+    stale.push_back(folder + "/" + name);
+  }
+  ::closedir(dir);
+  int saved = errno;
+  for (const std::string &path : stale) Ops().remove(path.c_str());
+  errno = saved;
+}
+
+} // namespace
+
 AtomicFileWriter::~AtomicFileWriter() { Abort(); }
 
 bool AtomicFileWriter::Open(std::string_view targetName) {
@@ -511,14 +628,15 @@ bool AtomicFileWriter::Open(std::string_view targetName) {
     SetLastError(ErrorAccessDenied);
     return false;
   }
+  RemoveStaleTemporaries(_target);
   // A name of our own beside the target: same folder, so the rename stays on
   // one file system; exclusive creation, so no other file is ever reused.
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".~tmp%ld-%u", static_cast<long>(::getpid()),
+    std::snprintf(suffix, sizeof suffix, "%s%ld-%u", TemporaryMark, static_cast<long>(::getpid()),
                   GTemporaryCounter.fetch_add(1));
     _temporary = _target + suffix;
-    _file = ::open(_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    _file = Ops().openWrite(_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (_file >= 0) {
       _file = AboveStandardDescriptors(_file);
       if (_file < 0) break;
@@ -554,6 +672,14 @@ bool AtomicFileWriter::Commit() {
     SetLastError(code == ErrorSuccess ? ErrorGenFailure : code);
     return false;
   }
+  // The data reaches the disk before the rename makes it the target, so a
+  // crash never leaves a target that is renamed but empty.
+  if (Ops().flush(_file) != 0) {
+    uint32_t code = SetLastErrorFromErrnoForPath(_target);
+    Abort();
+    SetLastError(code);
+    return false;
+  }
   // A close error can mean that delayed writes failed.
   int result = ::close(_file);
   _file = InvalidFile;
@@ -563,7 +689,7 @@ bool AtomicFileWriter::Commit() {
     SetLastError(code);
     return false;
   }
-  if (::rename(_temporary.c_str(), _target.c_str()) != 0) {
+  if (Ops().rename(_temporary.c_str(), _target.c_str()) != 0) {
     uint32_t code = SetLastErrorFromErrnoForPath(_target);
     Abort();
     SetLastError(code);
@@ -579,7 +705,9 @@ void AtomicFileWriter::Abort() {
     _file = InvalidFile;
   }
   if (!_temporary.empty()) {
-    ::unlink(_temporary.c_str());
+    // A removal that fails leaves a temporary whose process is gone; the
+    // next writer of the same target removes it.
+    Ops().remove(_temporary.c_str());
     _temporary.clear();
   }
 }
