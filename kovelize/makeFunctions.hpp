@@ -104,4 +104,5 @@ bool IsSafeDataName(const char *name);
 // makes that failed, refused names). The walk goes on after each.
 void NoteConversionFailure();
 int32_t ConversionFailureCount();
+// Starts a run: no failures, and a missing make-tool key is reported anew.
 void ResetConversionFailures();
