@@ -154,14 +154,6 @@ void MakeProcessList::WaitForSlot() {
 
 // ---- texture makes ------------------------------------------------------------------
 
-bool IsSafeDataName(const char *name) {
-  if (!name) return false;
-  if (name[0] == '/') return false;                        // host-absolute
-  if (name[0] && name[1] == ':') return false;             // drive prefix
-  if (name[0] == '\\' && name[1] == '\\') return false;    // network name
-  return !Platform::HasParentComponent(name);
-}
-
 namespace {
 
 const char *FileNamePart(const char *name) {

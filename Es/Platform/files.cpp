@@ -37,20 +37,19 @@ constexpr FileOperations HostOperations{HostOpenWrite, HostWrite, HostFlush, Hos
 FileOperations GOperations = HostOperations;
 std::once_flag GOperationsReady;
 
-// Test hook: CT_FAULT_INJECT=<operation>:<n> (operation one of openWrite,
-// write, flush, rename, remove) makes the n-th call of that operation in
-// this process fail, as a full disk (open, write, flush) or a read-only one
-// (rename, remove) would. It can only make an operation fail, never change
-// what a successful one does; without the variable the host's table is used.
-struct InjectedFault {
-  int operation = -1; // index in the order of the table's fields
-  long remaining = 0;
-  std::atomic<long> calls{0};
-} GFault;
+// Test hook: CT_FAULT_INJECT=<operation>:<n>[,<operation>:<n>...]
+// (operation one of openWrite, write, flush, rename, remove) makes the n-th
+// call of that operation in this process fail, as a full disk (open, write,
+// flush) or a read-only one (rename, remove) would. It can only make an
+// operation fail, never change what a successful one does; without the
+// variable the host's table is used.
+constexpr int OperationCount = 5;
+constexpr const char *OperationNames[OperationCount] = {"openWrite", "write", "flush", "rename", "remove"};
+long GFailAt[OperationCount] = {};
+std::atomic<long> GCalls[OperationCount];
 
 bool FaultNow(int operation, int err) {
-  if (GFault.operation != operation) return false;
-  if (GFault.calls.fetch_add(1) + 1 != GFault.remaining) return false;
+  if (GFailAt[operation] <= 0 || GCalls[operation].fetch_add(1) + 1 != GFailAt[operation]) return false;
   errno = err;
   return true;
 }
@@ -68,17 +67,21 @@ int FaultyRemove(const char *hostPath) { return FaultNow(4, EROFS) ? -1 : HostRe
 void PrepareOperations() {
   const char *fault = std::getenv("CT_FAULT_INJECT");
   if (!fault || !*fault) return;
-  static const char *const names[] = {"openWrite", "write", "flush", "rename", "remove"};
-  const char *colon = std::strchr(fault, ':');
-  if (!colon) return;
-  for (int i = 0; i < 5; ++i) {
-    if (std::strlen(names[i]) == static_cast<size_t>(colon - fault) && std::strncmp(names[i], fault, colon - fault) == 0) {
-      GFault.operation = i;
-      GFault.remaining = std::strtol(colon + 1, nullptr, 10);
+  bool any = false;
+  std::string_view rest(fault);
+  while (!rest.empty()) {
+    size_t comma = rest.find(',');
+    std::string_view item = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    size_t colon = item.find(':');
+    if (colon == std::string_view::npos) continue;
+    for (int i = 0; i < OperationCount; ++i) {
+      if (item.substr(0, colon) != OperationNames[i]) continue;
+      GFailAt[i] = std::strtol(std::string(item.substr(colon + 1)).c_str(), nullptr, 10);
+      any = any || GFailAt[i] > 0;
     }
   }
-  if (GFault.operation < 0 || GFault.remaining <= 0) return;
-  GOperations = FileOperations{FaultyOpenWrite, FaultyWrite, FaultyFlush, FaultyRename, FaultyRemove};
+  if (any) GOperations = FileOperations{FaultyOpenWrite, FaultyWrite, FaultyFlush, FaultyRename, FaultyRemove};
 }
 
 const FileOperations &Ops() {

@@ -206,4 +206,12 @@ bool HasParentComponent(std::string_view name) {
   return false;
 }
 
+bool IsSafeDataName(const char *name) {
+  if (!name) return false;
+  if (name[0] == '/') return false;                     // host-absolute
+  if (name[0] && name[1] == ':') return false;          // drive prefix
+  if (name[0] == '\\' && name[1] == '\\') return false; // network name
+  return !HasParentComponent(name);
+}
+
 } // namespace Platform

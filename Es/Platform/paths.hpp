@@ -60,4 +60,9 @@ bool MatchWildcard(std::string_view pattern, std::string_view name);
 // a name taken from data could lead out of the folder it is meant for.
 bool HasParentComponent(std::string_view name);
 
+// A data name stays under the working folder: no ".." component, not a
+// host-absolute name, no drive prefix, no network name. (A leading '\'
+// means "from the working folder" and is accepted.) False for null.
+bool IsSafeDataName(const char *name);
+
 } // namespace Platform
