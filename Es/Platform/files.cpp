@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <dirent.h>
 #include <signal.h>
@@ -589,28 +590,59 @@ namespace {
 
 constexpr const char *TemporaryMark = ".~tmp";
 
-// Removes the temporaries "<target>.~tmp<pid>-<n>" that a writer of the same
-// target left when its process was killed: their process no longer exists.
-void RemoveStaleTemporaries(const std::string &target) {
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + TemporaryMark;
+// The temporaries "<target>.~tmp<pid>-<n>" that writers left when their
+// process was killed (the process no longer exists), by folder and target.
+// Each folder is listed once per process, so many writes into one large
+// folder do not list it again and again.
+struct StaleTemporaries {
+  std::mutex lock;
+  std::map<std::string, std::map<std::string, std::vector<std::string>>> byFolder;
+};
+
+StaleTemporaries &Stale() {
+  static StaleTemporaries stale;
+  return stale;
+}
+
+std::map<std::string, std::vector<std::string>> ListStaleTemporaries(const std::string &folder) {
+  std::map<std::string, std::vector<std::string>> found;
   DIR *dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  std::vector<std::string> stale;
+  if (!dir) return found;
+  const size_t markLength = std::strlen(TemporaryMark);
   while (const dirent *entry = ::readdir(dir)) {
-    const char *name = entry->d_name;
-    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+    std::string name = entry->d_name;
+    size_t mark = name.rfind(TemporaryMark);
+    if (mark == std::string::npos || mark == 0) continue;
+    const char *digits = name.c_str() + mark + markLength;
     char *end = nullptr;
-    long pid = std::strtol(name + prefix.size(), &end, 10);
-    if (pid <= 0 || end == name + prefix.size() || *end != '-') continue;
+    long pid = std::strtol(digits, &end, 10);
+    if (pid <= 0 || end == digits || *end != '-') continue;
     if (pid == static_cast<long>(::getpid())) continue;
     if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue; // still running
-    stale.push_back(folder + "/" + name);
+    found[name.substr(0, mark)].push_back(folder + "/" + name);
   }
   ::closedir(dir);
+  return found;
+}
+
+void RemoveStaleTemporaries(const std::string &target) {
+  size_t slash = target.rfind('/');
+  // Absolute, so a later change of the working folder cannot mix folders up.
+  std::string folder = AbsoluteHostPath(slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash));
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::vector<std::string> remove;
+  {
+    StaleTemporaries &stale = Stale();
+    std::lock_guard<std::mutex> guard(stale.lock);
+    auto known = stale.byFolder.find(folder);
+    if (known == stale.byFolder.end()) known = stale.byFolder.emplace(folder, ListStaleTemporaries(folder)).first;
+    auto mine = known->second.find(name);
+    if (mine == known->second.end()) return;
+    remove.swap(mine->second);
+    known->second.erase(mine);
+  }
   int saved = errno;
-  for (const std::string &path : stale) Ops().remove(path.c_str());
+  for (const std::string &path : remove) Ops().remove(path.c_str());
   errno = saved;
 }
 
