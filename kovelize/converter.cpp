@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "El/FileServer/fileServer.hpp"
@@ -42,6 +41,9 @@ constexpr const char *UsageText =
 constexpr const char *UsageNotice =
     "\n\nThe source and destination folders must differ; outputs are written only when out of date.\n";
 constexpr const char *UnknownArgumentText = "Unknown argument %s\n";
+constexpr const char *OptionNamesNothingText = "Option %s names nothing: ignored\n";
+constexpr const char *OptionNotANumberText = "Option %s is not a number: 1 is used\n";
+constexpr const char *SourceMissingText = "Source folder %s not found\n";
 constexpr const char *ParseErrorText = "Error %d while parsing";
 constexpr const char *ConfigErrorText = "Error in config %s";
 constexpr const char *MessageBoxTitle = "Kovelize";
@@ -107,31 +109,35 @@ void InitConverterConfig(const std::string &binPath) {
   AppInitFunctions::RunAll();
 }
 
-void ReadExcludeFile(ConvertOptions &options, const char *file) {
-  FILE *in = fopen(Platform::ResolvePath(file).c_str(), "r");
-  if (!in) return;
-  char line[1024];
-  while (fgets(line, sizeof(line), in)) {
-    size_t n = strlen(line);
-    if (n && line[n - 1] == '\n') line[--n] = 0;
-    if (n && line[n - 1] == '\r') line[--n] = 0;
-    if (n == 0 || line[0] == ';') continue;
-    strlwr(line);
-    options._exclude.emplace_back(line);
+bool ReadExcludeFile(ConvertOptions &options, const char *file) {
+  Platform::FileHandle in = Platform::OpenRead(file);
+  if (in == Platform::InvalidFile) return false;
+  std::string text;
+  char buffer[4096];
+  int64_t n;
+  while ((n = Platform::ReadFile(in, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(n));
+  Platform::CloseFile(in);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 1023) line.resize(1023);
+    if (line.empty() || line[0] == ';') continue;
+    strlwr(line.data());
+    options._exclude.emplace_back(line.c_str());
   }
-  fclose(in);
+  return true;
 }
+
+// An option's value that names no file or folder is reported; the run goes on.
+void ReportNothingNamed(const char *argument) { fprintf(stderr, OptionNamesNothingText, argument); }
 
 // The folder as an absolute host path, for comparing two folders.
 std::string AbsoluteFolder(const char *folder) {
-  std::string host = Platform::ResolvePath(folder);
-  if (!Platform::IsHostAbsolute(host)) host = Platform::CurrentFolder() + "/" + host;
-  std::error_code error;
-  std::filesystem::path canonical = std::filesystem::weakly_canonical(host, error);
-  if (error) canonical = std::filesystem::path(host).lexically_normal();
-  std::string text = canonical.string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
+  return Platform::CanonicalHostPath(Platform::ResolvePath(folder));
 }
 
 } // namespace
@@ -178,8 +184,13 @@ int RunConverter(int argc, const char *const *argv) {
     return 1;
   }
   std::string binPath = "kovelize\\";
+  const char *binPathOption = nullptr;
   for (int i = 1; i < argc; ++i)
-    if (const char *rest = MatchOptionPrefix(argv[i], "-binpath=")) binPath = WithBackslash(rest);
+    if (const char *rest = MatchOptionPrefix(argv[i], "-binpath=")) {
+      binPath = WithBackslash(rest);
+      binPathOption = argv[i];
+    }
+  if (binPathOption && !Platform::FolderExists(binPath)) ReportNothingNamed(binPathOption);
   InstallMakeFunctions();
   GParamPreprocessorFunctions = CPreprocessorHook();
   ResetConversionFailures();
@@ -198,9 +209,11 @@ int RunConverter(int argc, const char *const *argv) {
     } else if (MatchOptionPrefix(a, "-norecurse")) {
       options._noRecurse = true;
     } else if ((rest = MatchOptionPrefix(a, "-addon="))) {
-      LoadConfigsFromFolder(options, rest);
+      // An empty value would walk the whole working folder.
+      if (!*rest || !Platform::FolderExists(rest)) ReportNothingNamed(a);
+      else LoadConfigsFromFolder(options, rest);
     } else if ((rest = MatchOptionPrefix(a, "-exclude="))) {
-      ReadExcludeFile(options, rest);
+      if (!*rest || !ReadExcludeFile(options, rest)) ReportNothingNamed(a);
     } else if (MatchOptionPrefix(a, "-QL1")) {
       options._oldWorldFormat = true;
     } else if (MatchOptionPrefix(a, "-always")) {
@@ -209,7 +222,10 @@ int RunConverter(int argc, const char *const *argv) {
     } else if ((rest = MatchOptionPrefix(a, "-targetBonesInterval="))) {
       options._loadParams.bonesPerSection = static_cast<int32_t>(strtol(rest, nullptr, 10));
     } else if ((rest = MatchOptionPrefix(a, "-maxProcesses="))) {
-      GMakeProcesses().SetLimit(static_cast<int32_t>(strtol(rest, nullptr, 10)));
+      char *end = nullptr;
+      long limit = strtol(rest, &end, 10);
+      if (end == rest || *end != 0) fprintf(stderr, OptionNotANumberText, a);
+      GMakeProcesses().SetLimit(static_cast<int32_t>(limit));
     } else if ((rest = MatchOptionPrefix(a, "-skeleton="))) {
       options._skeleton = rest;
     } else {
@@ -225,6 +241,11 @@ int RunConverter(int argc, const char *const *argv) {
   const char *source = argv[arg];
   const char *destination = argv[arg + 1];
   if (remaining == 3) options._wildcard = argv[arg + 2];
+  // A source that does not exist would convert nothing and look like success.
+  if (!Platform::FolderExists(source)) {
+    fprintf(stderr, SourceMissingText, source);
+    return 1;
+  }
 
   LoadConfigsFromFolder(options, source);
   ConvertFolder(options, source, destination);

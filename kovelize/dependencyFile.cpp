@@ -7,6 +7,7 @@
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Strings/crt.hpp"
 #include "Es/Strings/nameParts.hpp"
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr size_t NameLimit = 511;
+constexpr const char *RefusedDependencyText = "Name %s refused: it leads outside the working folder (in %s)";
+constexpr const char *DependencyWriteFailedText = "Writing of dependency file %s failed (error %u)\n";
 
 std::string Cut(std::string text) {
   if (text.size() > NameLimit) text.resize(NameLimit);
@@ -81,6 +84,13 @@ bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, c
       prefix = line[0];
       name = line.substr(1);
     }
+    // Names come from the file: none is looked at before it is known to stay
+    // under the working folder. A refused name makes the output out of date,
+    // so the conversion writes a sound dependency file again.
+    if (!IsSafeDataName(name.c_str())) {
+      LogErrorLine(RefusedDependencyText, name.c_str(), DependencyName(output).c_str());
+      return false;
+    }
     uint64_t t = QIFStreamB::TimeStamp(name.c_str());
     if ((prefix == '*' || prefix == 0) && haveFolder) {
       std::string copy = Cut(std::string(texturesFolder) + name);
@@ -114,7 +124,11 @@ void WriteDependencyFile(const std::vector<RString> &opened, std::vector<Texture
   }
   // Written under a temporary name and renamed, so a failed write leaves no
   // dependency file that could pass an old output as current.
-  Platform::WriteFileAtomic(DependencyName(output), text.data(), text.size());
+  std::string name = DependencyName(output);
+  if (!Platform::WriteFileAtomic(name, text.data(), text.size())) {
+    fprintf(stderr, DependencyWriteFailedText, name.c_str(), static_cast<unsigned>(Platform::GetLastError()));
+    NoteConversionFailure();
+  }
 }
 
 bool ProcessTexturesList(std::vector<TextureCopyItem> &list, const char *listFile, const char *texturesFolder) {

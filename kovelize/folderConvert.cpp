@@ -1,5 +1,6 @@
 // The folder walk: subfolders first, then the files whose outputs are out of
 // date, each converted by its extension.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -105,10 +106,18 @@ void ConvertWorld(ConvertOptions &options, const std::string &source, const std:
 bool CopyUnchanged(QIFStreamB &in, const std::string &destination) {
   Platform::AtomicFileWriter out;
   if (!out.Open(destination)) return false;
+  // A short last block sets the stream's fail flag as well as its end: the
+  // copy is judged by the count of bytes copied, not by that flag.
+  const uint32_t size = in.DataSize();
+  uint32_t copied = 0;
   char buffer[4096];
-  int n;
-  while ((n = in.Read(buffer, sizeof(buffer))) > 0) out.Write(buffer, static_cast<size_t>(n));
-  return !in.Failed() && out.Commit();
+  while (copied < size) {
+    int want = static_cast<int>(std::min<uint32_t>(sizeof(buffer), size - copied));
+    int n = in.Read(buffer, want);
+    if (n <= 0 || !out.Write(buffer, static_cast<size_t>(n))) return false;
+    copied += static_cast<uint32_t>(n);
+  }
+  return out.Commit();
 }
 
 void ConvertAnimation(ConvertOptions &options, const std::string &source, const std::string &destination) {

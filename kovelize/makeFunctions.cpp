@@ -19,12 +19,14 @@
 namespace {
 
 constexpr const char *MakeNotAvailableText = "Make not available (requested by '%s')";
-constexpr const char *CannotReadRegistryText = "Cannot read registry %s";
+constexpr const char *CannotReadRegistryText = "Cannot read registry %s\n";
 constexpr const char *CannotRunText = "Error: %d Cannot run %s\n";
 constexpr const char *MakeFailedText = "Make of %s failed (exit code %u)";
 constexpr const char *RefusedNameText = "Texture name %s refused: it leads outside the working folder";
 
 std::atomic<int32_t> GFailures{0};
+// Whether this run has said that the make tool's registry key is missing.
+std::atomic<bool> GRegistryReported{false};
 
 FileMakeFunctions GBaseMakeFunctions;
 TervalonPlorvexFunctions GConverterMakeFunctions;
@@ -38,7 +40,10 @@ FileMakeFunctions *GFileMakeFunctions = &GBaseMakeFunctions;
 
 void NoteConversionFailure() { GFailures.fetch_add(1); }
 int32_t ConversionFailureCount() { return GFailures.load(); }
-void ResetConversionFailures() { GFailures.store(0); }
+void ResetConversionFailures() {
+  GFailures.store(0);
+  GRegistryReported.store(false);
+}
 
 int32_t FileMakeFunctions::Make(const char *source, const char *, const char *, Platform::Process *) {
   ShowErrorMessageLevel(3, MakeNotAvailableText, source);
@@ -63,13 +68,10 @@ int32_t PlorvexFunctions::Make(const char *source, const char *destination, cons
                                Platform::Process *process) {
   RString reported;
   RString path = ReadMakeToolRegistry("path", reported);
-  if (path.IsEmpty()) {
-    fputs(FormatString(CannotReadRegistryText, reported.Data()), stderr);
-    return -1;
-  }
-  RString exe = ReadMakeToolRegistry("exe", reported);
+  RString exe = path.IsEmpty() ? RString() : ReadMakeToolRegistry("exe", reported);
   if (exe.IsEmpty()) {
-    fputs(FormatString(CannotReadRegistryText, reported.Data()), stderr);
+    // Every make of the run fails the same way: the line is printed once.
+    if (!GRegistryReported.exchange(true)) fputs(FormatString(CannotReadRegistryText, reported.Data()), stderr);
     return -1;
   }
   // The child gets its arguments as a vector: no shell or joined command
@@ -152,14 +154,6 @@ void MakeProcessList::WaitForSlot() {
 }
 
 // ---- texture makes ------------------------------------------------------------------
-
-bool IsSafeDataName(const char *name) {
-  if (!name) return false;
-  if (name[0] == '/') return false;                        // host-absolute
-  if (name[0] && name[1] == ':') return false;             // drive prefix
-  if (name[0] == '\\' && name[1] == '\\') return false;    // network name
-  return !Platform::HasParentComponent(name);
-}
 
 RString MakeTextureFromSource(const char *name) {
   if (!name) return RString();

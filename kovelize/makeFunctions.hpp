@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Es/Platform/paths.hpp"
 #include "Es/Platform/process.hpp"
 #include "Es/Strings/rString.hpp"
 
@@ -95,13 +96,12 @@ RString MakeTextureFromSource(const char *name);
 // on failure.
 int MakeTextureCopy(const char *source, const char *destination);
 
-// A data name from content stays under the working folder: no ".."
-// component, not a host-absolute name, no drive prefix. (A leading '\' means
-// "from the working folder" and is accepted.)
-bool IsSafeDataName(const char *name);
+// Data names from content are checked by the platform layer's one check.
+using Platform::IsSafeDataName;
 
 // Failures that make the run end with exit code 1 (conversions that failed,
 // makes that failed, refused names). The walk goes on after each.
 void NoteConversionFailure();
 int32_t ConversionFailureCount();
+// Starts a run: no failures, and a missing make-tool key is reported anew.
 void ResetConversionFailures();

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "Es/Platform/clocks.hpp"
-#include "Es/Threads/sysSync.hpp"
+#include "Es/Platform/sysSync.hpp"
 
 namespace {
 int64_t HostCounter() { return Platform::PerformanceCounter(); }
-uint32_t HostMilliseconds() { return SysSync::TickCount(); }
+uint32_t HostMilliseconds() { return Platform::TickCount(); }
 } // namespace
 
 HighResTimer::HighResTimer()

@@ -1,59 +1,78 @@
 #include "El/Common/logFile.hpp"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "Es/Platform/debugOutput.hpp"
 
+namespace {
+constexpr size_t BufferSize = 32768;
+}
+
 void LogFile::Open(const char *name) {
   Close();
   if (!name || !*name) return;
-  _file = std::fopen(name, "wb");
+  _file = Platform::OpenWrite(name);
   _writes = 0;
-  if (_file) std::setvbuf(_file, nullptr, _IOFBF, 32768);
+  _buffer.clear();
+  _buffer.reserve(BufferSize);
 }
 
 void LogFile::Close() {
-  if (_file) std::fclose(_file);
-  _file = nullptr;
+  if (_file != Platform::InvalidFile) {
+    Flush();
+    Platform::CloseFile(_file);
+  }
+  _file = Platform::InvalidFile;
   _debuggerCopy = false;
 }
 
 void LogFile::Flush() {
-  if (_file) std::fflush(_file);
+  if (_file != Platform::InvalidFile && !_buffer.empty()) Platform::WriteFile(_file, _buffer.data(), _buffer.size());
+  _buffer.clear();
   _writes = 0;
+}
+
+void LogFile::WriteBuffered(const char *data, size_t size) {
+  if (_buffer.size() + size > BufferSize) {
+    if (!_buffer.empty()) Platform::WriteFile(_file, _buffer.data(), _buffer.size());
+    _buffer.clear();
+  }
+  if (size >= BufferSize) Platform::WriteFile(_file, data, size);
+  else _buffer.append(data, size);
 }
 
 void LogFile::Write(const char *text) {
   if (_debuggerCopy) Platform::DebugOutput(text);
-  if (!_file) return;
+  if (_file == Platform::InvalidFile) return;
   // Text mode: every line end is written as CR LF.
   const char *p = text;
   while (const char *nl = std::strchr(p, '\n')) {
-    std::fwrite(p, 1, size_t(nl - p), _file);
-    std::fwrite("\r\n", 1, 2, _file);
+    WriteBuffered(p, size_t(nl - p));
+    WriteBuffered("\r\n", 2);
     p = nl + 1;
   }
-  std::fwrite(p, 1, std::strlen(p), _file);
-  if ((_writes++ & 0xFF) == 0xFF) std::fflush(_file);
+  WriteBuffered(p, std::strlen(p));
+  if ((_writes++ & 0xFF) == 0xFF) Flush();
 }
 
 void LogFile::WriteInt(int value) {
-  if (!_file && !_debuggerCopy) return;
+  if (!IsOpen() && !_debuggerCopy) return;
   char buffer[80];
   std::snprintf(buffer, sizeof(buffer), "%6d", value);
   Write(buffer);
 }
 
 void LogFile::WriteFloat(float value) {
-  if (!_file && !_debuggerCopy) return;
+  if (!IsOpen() && !_debuggerCopy) return;
   char buffer[80];
   std::snprintf(buffer, sizeof(buffer), "%6.2f", double(value));
   Write(buffer);
 }
 
 void LogFile::Printf(const char *format, ...) {
-  if (!_file && !_debuggerCopy) return;
+  if (!IsOpen() && !_debuggerCopy) return;
   char buffer[1024];
   va_list args;
   va_start(args, format);

@@ -4,7 +4,9 @@
 // writes. Writing does nothing while no file is open and the debugger copy
 // is off.
 #include <cstdint>
-#include <cstdio>
+#include <string>
+
+#include "Es/Platform/files.hpp"
 
 class LogFile {
 public:
@@ -24,13 +26,16 @@ public:
   void WriteFloat(float value);  // "%6.2f"
   void Printf(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-  bool IsOpen() const { return _file != nullptr; }
+  bool IsOpen() const { return _file != Platform::InvalidFile; }
   bool DebuggerCopy() const { return _debuggerCopy; }
   // Also sends every text to the debugger output.
   void SetDebuggerCopy(bool on) { _debuggerCopy = on; }
 
 private:
-  std::FILE *_file = nullptr;
+  void WriteBuffered(const char *data, size_t size);
+
+  Platform::FileHandle _file = Platform::InvalidFile;
+  std::string _buffer; // written out when full, on Flush and on Close
   bool _debuggerCopy = false;
   int32_t _writes = 0;
 };

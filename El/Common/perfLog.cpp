@@ -10,7 +10,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/clocks.hpp"
 #include "Es/Platform/process.hpp"
-#include "Es/Threads/sysSync.hpp"
+#include "Es/Platform/sysSync.hpp"
 
 namespace {
 
@@ -67,19 +67,19 @@ int32_t CalibratePerfTime() {
 
   // The time-stamp counter must never go back when read on each processor
   // in turn.
-  uint64_t mask = SysSync::ProcessAffinityMask();
+  uint64_t mask = Platform::ProcessAffinityMask();
   uint64_t samples[8 * 32];
   int n = 0;
   for (int pass = 0; pass < 8; ++pass)
     for (int bit = 0; bit < 32; ++bit)
       if (mask & (uint64_t(1) << bit)) {
-        SysSync::SetProcessAffinityMask(uint64_t(1) << bit);
+        Platform::SetProcessAffinityMask(uint64_t(1) << bit);
         samples[n++] = __rdtsc();
       }
   bool consistent = true;
   for (int i = 1; i < n; ++i)
     if (samples[i] < samples[i - 1]) consistent = false;
-  if (mask) SysSync::SetProcessAffinityMask(mask);
+  if (mask) Platform::SetProcessAffinityMask(mask);
 
   uint64_t q2 = uint64_t(GetPerfTime());
   uint64_t t1 = __rdtsc();
@@ -261,7 +261,7 @@ void PerfCounters::AddEvent(int64_t start, int64_t end, const RString &name, con
   if (start < base) start = base;
   event.start = int32_t(uint32_t(uint64_t(start - base)));
   event.duration = int32_t(uint32_t(uint64_t(end - start)));
-  event.thread = SysSync::CurrentThreadId();
+  event.thread = Platform::CurrentThreadId();
   event.name = name;
   event.counter = counter ? counter->Index() : -1;
 }
@@ -500,7 +500,7 @@ PerfCounters &GTimingCounters() {
     static PerfCounters timing(true, TimingSlotCount, TimingSlots, TimingEventCount, TimingEvents);
     CalibratePerfTime();
     BindProcessMemoryInfo();
-    MainThreadId = SysSync::CurrentThreadId();
+    MainThreadId = Platform::CurrentThreadId();
     return &timing;
   }();
   return *set;
@@ -546,7 +546,7 @@ int PerfCounter::GetLastValue() const {
 ProfileScope::ProfileScope(PerfCounter *counter, bool enabled) : _counter(counter) {
   PerfCounters &timing = GTimingCounters();
   _active = timing.CaptureState() != 1 &&
-            (timing.CaptureAll() || (enabled && SysSync::CurrentThreadId() == MainThreadId.load()));
+            (timing.CaptureAll() || (enabled && Platform::CurrentThreadId() == MainThreadId.load()));
   if (_active) _start = GetProfileTime();
 }
 

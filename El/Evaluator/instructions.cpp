@@ -5,9 +5,7 @@
 #include "El/Evaluator/instructionKinds.hpp"
 #include "El/Evaluator/vmContext.hpp"
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/paths.hpp"
@@ -19,10 +17,7 @@ namespace {
 // bytes; the name unchanged when it cannot be expanded).
 std::string FullSourcePath(const char *name) {
   constexpr size_t MaxPath = 260;
-  std::error_code ec;
-  std::filesystem::path full = std::filesystem::absolute(Platform::ToHostPath(name), ec);
-  if (ec) return name;
-  std::string text = full.lexically_normal().string();
+  std::string text = Platform::AbsoluteHostPath(Platform::ToHostPath(name));
   if (text.empty() || text.size() >= MaxPath) return name;
   return text;
 }

@@ -264,7 +264,7 @@ struct ProcessFileServer {
     GFileServer = &server;
   }
   ~ProcessFileServer() {
-    LogDebugLine("Total I/O waiting time %d ms", GetIoWaitTime());
+    LogDeveloperLine("Total I/O waiting time %d ms", GetIoWaitTime());
     if (GFileFunctions == &server) GFileFunctions = previous;
     GFileServer = nullptr;
   }

@@ -94,7 +94,7 @@ IOverlapped *FileServerWorkerThread::AddOperation(IOverlapped *operation, bool u
 void FileServerWorkerThread::Run() {
   MultiThread::BlockerSimpleBase *blockers[2] = {&_work, &_stopEvent};
   for (;;) {
-    int32_t result = WaitForBlockers(blockers, 2, false, SysSync::Infinite);
+    int32_t result = WaitForBlockers(blockers, 2, false, Platform::Infinite);
     if (result == 2) return; // the stop event
     if (result != 1) continue;
 

@@ -116,8 +116,8 @@ bool JobManagerThread::Start(int32_t index, JobQueue *queue) {
   _queue = queue;
   char name[32];
   std::snprintf(name, sizeof name, "Job#%d", int(index + 1));
-  SysSync::Handle handle =
-      CreateThreadNamed(JobThreadStack, Body, this, index + 1, SysSync::PriorityLowest, name, nullptr);
+  Platform::Handle handle =
+      CreateThreadNamed(JobThreadStack, Body, this, index + 1, Platform::PriorityLowest, name, nullptr);
   if (!handle) {
     LogReportLine("%s", CannotCreateJobThreadMessage);
     return false;
@@ -129,9 +129,9 @@ bool JobManagerThread::Start(int32_t index, JobQueue *queue) {
 int32_t JobManagerThread::Body(void *self) { return static_cast<JobManagerThread *>(self)->Loop(); }
 
 int32_t JobManagerThread::Loop() {
-  SysSync::Handle terminate = _terminate.GetHandle();
-  SysSync::Handle submit = _queue->SubmitHandle();
-  SysSync::Handle *handles[2] = {&terminate, &submit};
+  Platform::Handle terminate = _terminate.GetHandle();
+  Platform::Handle submit = _queue->SubmitHandle();
+  Platform::Handle *handles[2] = {&terminate, &submit};
   for (;;) {
     if (WaitForAny(handles, 2, -1) != 1) return 0;
 
@@ -196,11 +196,11 @@ void JobManagerThread::CancelCurrent() {
 }
 
 void JobManagerThread::Stop() {
-  SysSync::Handle handle = _threadHandle.GetHandle();
+  Platform::Handle handle = _threadHandle.GetHandle();
   if (!handle) return;
   _terminate.Set();
   CancelCurrent();
-  SysSync::WaitForSingle(handle, SysSync::Infinite);
+  Platform::WaitForSingle(handle, Platform::Infinite);
   _threadHandle.Close();
 }
 
@@ -217,8 +217,8 @@ bool MicroJobsThread::Start(int32_t index, MicroJobBatch *batch) {
   _batch = batch;
   char name[32];
   std::snprintf(name, sizeof name, "MJob#%d", int(index + 1));
-  SysSync::Handle handle = CreateThreadNamed(MicroJobsThreadStack, Body, this, index + 1,
-                                             SysSync::PriorityNormal, name, nullptr);
+  Platform::Handle handle = CreateThreadNamed(MicroJobsThreadStack, Body, this, index + 1,
+                                             Platform::PriorityNormal, name, nullptr);
   if (!handle) {
     LogReportLine("%s", CannotCreateMicroJobsThreadMessage);
     return false;
@@ -228,10 +228,10 @@ bool MicroJobsThread::Start(int32_t index, MicroJobBatch *batch) {
 }
 
 void MicroJobsThread::Stop() {
-  SysSync::Handle handle = _threadHandle.GetHandle();
+  Platform::Handle handle = _threadHandle.GetHandle();
   if (!handle) return;
   _terminate.Set();
-  SysSync::WaitForSingle(handle, SysSync::Infinite);
+  Platform::WaitForSingle(handle, Platform::Infinite);
   _threadHandle.Close();
 }
 
@@ -269,9 +269,9 @@ void WorkOnBatch(MicroJobBatch &batch, int32_t thread, const int32_t *order, int
 } // namespace
 
 int32_t MicroJobsThread::Loop() {
-  SysSync::Handle terminate = _terminate.GetHandle();
-  SysSync::Handle batchEvent = _batch->batchEvent;
-  SysSync::Handle *handles[2] = {&terminate, &batchEvent};
+  Platform::Handle terminate = _terminate.GetHandle();
+  Platform::Handle batchEvent = _batch->batchEvent;
+  Platform::Handle *handles[2] = {&terminate, &batchEvent};
   const uint32_t bit = 1u << _index;
   for (;;) {
     if (WaitForAny(handles, 2, -1) != 1) return 0;
@@ -284,8 +284,8 @@ int32_t MicroJobsThread::Loop() {
       WorkOnBatch(batch, _index, order, r - 1, _context);
       batch.activeWorkers.fetch_sub(1);
     } else {
-      SysSync::SetThreadPriority(SysSync::CurrentThread(), SysSync::PriorityLowest);
-      SysSync::ProcessorPause();
+      Platform::SetThreadPriority(Platform::CurrentThread(), Platform::PriorityLowest);
+      Platform::ProcessorPause();
     }
   }
 }
@@ -293,13 +293,13 @@ int32_t MicroJobsThread::Loop() {
 // Job manager.
 
 JobManager::JobManager() : _queue() {
-  _batch.batchEvent = SysSync::CreateEvent(true, false);
+  _batch.batchEvent = Platform::CreateEvent(true, false);
   _maxRanges = 31;
 }
 
 JobManager::~JobManager() {
   StopThreads();
-  SysSync::CloseHandle(_batch.batchEvent);
+  Platform::CloseHandle(_batch.batchEvent);
   _batch.batchEvent = nullptr;
 }
 
@@ -408,8 +408,8 @@ void JobManager::RunMicroJobs(MicroJobContext *context, int32_t contextStep, IMi
   MemoryFence();
 
   for (int32_t i = 0; i < w; ++i)
-    SysSync::SetThreadPriority(_microJobThreads[i]->GetThreadHandle(), SysSync::PriorityNormal);
-  SysSync::SetEvent(batch.batchEvent);
+    Platform::SetThreadPriority(_microJobThreads[i]->GetThreadHandle(), Platform::PriorityNormal);
+  Platform::SetEvent(batch.batchEvent);
 
   int32_t order[MicroJobBatch::MaxRanges];
   for (int32_t k = 1; k < r; ++k) order[k - 1] = k;
@@ -418,14 +418,14 @@ void JobManager::RunMicroJobs(MicroJobContext *context, int32_t contextStep, IMi
   GFrameFunctions->BeginEvent(WaitScopeColor, "mtWai");
   int32_t spins = SpinBudget;
   while (batch.pendingWorkers.load() != 0) {
-    SysSync::ProcessorPause();
+    Platform::ProcessorPause();
     --spins;
   }
   while (batch.activeWorkers.load() != 0) {
-    SysSync::ProcessorPause();
+    Platform::ProcessorPause();
     --spins;
   }
-  SysSync::ResetEvent(batch.batchEvent);
+  Platform::ResetEvent(batch.batchEvent);
   if (spins <= 0) RaiseToNormalAfterSpin(spins);
   GFrameFunctions->EndEvent();
 
@@ -477,12 +477,12 @@ void RunMicroJobsSerially(MicroJobContext *context, int32_t, IMicroJob **items, 
 int32_t GetCpuCount() {
   int32_t forced = GForcedCpuCount.load();
   if (forced > 0) return forced;
-  return int32_t(__builtin_popcountll(SysSync::ProcessAffinityMask()));
+  return int32_t(__builtin_popcountll(Platform::ProcessAffinityMask()));
 }
 
 void ForceProcessAffinity(int32_t n) {
   GForcedCpuCount = n;
-  uint64_t available = SysSync::ProcessAffinityMask();
+  uint64_t available = Platform::ProcessAffinityMask();
   uint64_t mask = 0;
   int32_t taken = 0;
   for (int bit = 0; bit < 64 && (taken < n || taken == 0); ++bit) {
@@ -493,9 +493,9 @@ void ForceProcessAffinity(int32_t n) {
     }
   }
   LogDebugLine(AffinityForcedMessage, unsigned(mask));
-  SysSync::SetProcessAffinityMask(mask);
+  Platform::SetProcessAffinityMask(mask);
 }
 
 void RaiseToNormalAfterSpin(int32_t remainingSpins) {
-  if (remainingSpins <= 0) SysSync::SetThreadPriority(SysSync::CurrentThread(), SysSync::PriorityNormal);
+  if (remainingSpins <= 0) Platform::SetThreadPriority(Platform::CurrentThread(), Platform::PriorityNormal);
 }

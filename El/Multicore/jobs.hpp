@@ -76,7 +76,7 @@ public:
   void Clear();
   int Size();
 
-  SysSync::Handle SubmitHandle() const { return _submit.GetHandle(); }
+  Platform::Handle SubmitHandle() const { return _submit.GetHandle(); }
   CriticalSection &Lock() { return _lock; }
 
 private:
@@ -123,7 +123,7 @@ struct MicroJobBatch {
   // The range each thread index works on; 0 is the calling thread.
   int32_t currentRange[MaxRanges] = {};
   std::atomic<int32_t> activeWorkers{0};
-  SysSync::Handle batchEvent = nullptr;
+  Platform::Handle batchEvent = nullptr;
   std::atomic<uint32_t> pendingWorkers{0};
 };
 
@@ -163,7 +163,7 @@ public:
   void Stop();
 
   int32_t GetIndex() const { return _index; }
-  SysSync::Handle GetThreadHandle() const { return _threadHandle.GetHandle(); }
+  Platform::Handle GetThreadHandle() const { return _threadHandle.GetHandle(); }
 
 private:
   friend class JobManager;

@@ -76,6 +76,20 @@ void LogDebugLine(const char *format, ...) {
   va_end(argptr);
 }
 
+void LogDeveloperLine(const char *format, ...) {
+  char buffer[FrameMessageBufferSize];
+  va_list argptr;
+  va_start(argptr, format);
+  FormatMessage(buffer, format, argptr);
+  va_end(argptr);
+  size_t len = std::strlen(buffer);
+  if (len <= FrameMessageBufferSize - 2) {
+    buffer[len] = '\n';
+    buffer[len + 1] = 0;
+  }
+  Platform::DeveloperOutput(buffer);
+}
+
 void LogReportLine(const char *format, ...) {
   va_list argptr;
   va_start(argptr, format);

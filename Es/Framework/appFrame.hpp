@@ -67,6 +67,10 @@ AppFrameFunctions *DefaultFrameFunctions();
 // Wrappers: each forwards to the current frame object, read at every call.
 void LogDebugLine(const char *format, ...) ES_PRINTF_FORMAT(1, 2);
 void LogDebugLineV(const char *format, va_list argptr);
+// A line only for the system's own developers (teardown statistics, leak
+// reports): written to the debugger output, past the frame, and kept off a
+// release build's console (Platform::DeveloperOutput).
+void LogDeveloperLine(const char *format, ...) ES_PRINTF_FORMAT(1, 2);
 void LogReportLine(const char *format, ...) ES_PRINTF_FORMAT(1, 2);
 void LogReportLineV(const char *format, va_list argptr);
 void LogErrorLine(const char *format, ...) ES_PRINTF_FORMAT(1, 2);

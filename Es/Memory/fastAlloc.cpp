@@ -157,7 +157,7 @@ void FastAlloc::Release() {
     DeleteAllChunks();
     return;
   }
-  LogDebugLine("FastAlloc %s not free when destructed.", _name);
+  LogDeveloperLine("FastAlloc %s not free when destructed.", _name);
 }
 
 void FastAlloc::LinkChunk(Chunk *chunk, ListId list) {

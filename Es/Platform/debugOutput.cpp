@@ -11,22 +11,17 @@ namespace Platform {
 
 namespace {
 std::atomic<DebugOutputCapture> GCapture{nullptr};
+
+enum class Sink { StandardError, Off, File };
+
+Sink CurrentSink(const char *&file) {
+  file = std::getenv("CT_DEBUG_OUTPUT");
+  if (!file || !*file) return Sink::StandardError;
+  if (std::strcmp(file, "off") == 0) return Sink::Off;
+  return Sink::File;
 }
 
-DebugOutputCapture SetDebugOutputCapture(DebugOutputCapture capture) {
-  return GCapture.exchange(capture);
-}
-
-void DebugOutput(const char *text) {
-  if (DebugOutputCapture capture = GCapture.load()) {
-    capture(text);
-    return;
-  }
-  const char *sink = std::getenv("CT_DEBUG_OUTPUT");
-  if (!sink || !*sink) return;
-  // One append per line keeps lines of different threads whole.
-  int fd = ::open(sink, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+void WriteAll(int fd, const char *text) {
   size_t len = std::strlen(text);
   while (len > 0) {
     ssize_t n = ::write(fd, text, len);
@@ -34,7 +29,46 @@ void DebugOutput(const char *text) {
     text += n;
     len -= static_cast<size_t>(n);
   }
+}
+
+void WriteToFile(const char *file, const char *text) {
+  // One append per line keeps lines of different threads whole.
+  int fd = ::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  WriteAll(fd, text);
   ::close(fd);
 }
+
+void Write(const char *text, bool developerOnly) {
+  if (DebugOutputCapture capture = GCapture.load()) {
+    capture(text);
+    return;
+  }
+  const char *file = nullptr;
+  switch (CurrentSink(file)) {
+  case Sink::Off:
+    return;
+  case Sink::File:
+    WriteToFile(file, text);
+    return;
+  case Sink::StandardError:
+#ifdef NDEBUG
+    if (developerOnly) return;
+#else
+    (void)developerOnly;
+#endif
+    WriteAll(STDERR_FILENO, text);
+    return;
+  }
+}
+} // namespace
+
+DebugOutputCapture SetDebugOutputCapture(DebugOutputCapture capture) {
+  return GCapture.exchange(capture);
+}
+
+void DebugOutput(const char *text) { Write(text, false); }
+
+void DeveloperOutput(const char *text) { Write(text, true); }
 
 } // namespace Platform

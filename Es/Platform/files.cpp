@@ -9,13 +9,98 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Platform {
+
+// ---- the replaceable operations ------------------------------------------
+
+namespace {
+
+int HostOpenWrite(const char *hostPath, int flags, unsigned mode) {
+  return ::open(hostPath, flags, static_cast<mode_t>(mode));
+}
+long HostWrite(int file, const void *data, size_t size) { return static_cast<long>(::write(file, data, size)); }
+int HostFlush(int file) { return ::fsync(file); }
+int HostRename(const char *from, const char *to) { return ::rename(from, to); }
+int HostRemove(const char *hostPath) { return ::unlink(hostPath); }
+
+constexpr FileOperations HostOperations{HostOpenWrite, HostWrite, HostFlush, HostRename, HostRemove};
+
+FileOperations GOperations = HostOperations;
+std::once_flag GOperationsReady;
+
+// Test hook: CT_FAULT_INJECT=<operation>:<n>[,<operation>:<n>...]
+// (operation one of openWrite, write, flush, rename, remove) makes the n-th
+// call of that operation in this process fail, as a full disk (open, write,
+// flush) or a read-only one (rename, remove) would. It can only make an
+// operation fail, never change what a successful one does; without the
+// variable the host's table is used.
+constexpr int OperationCount = 5;
+constexpr const char *OperationNames[OperationCount] = {"openWrite", "write", "flush", "rename", "remove"};
+long GFailAt[OperationCount] = {};
+std::atomic<long> GCalls[OperationCount];
+
+bool FaultNow(int operation, int err) {
+  if (GFailAt[operation] <= 0 || GCalls[operation].fetch_add(1) + 1 != GFailAt[operation]) return false;
+  errno = err;
+  return true;
+}
+
+int FaultyOpenWrite(const char *hostPath, int flags, unsigned mode) {
+  return FaultNow(0, ENOSPC) ? -1 : HostOpenWrite(hostPath, flags, mode);
+}
+long FaultyWrite(int file, const void *data, size_t size) {
+  return FaultNow(1, ENOSPC) ? -1 : HostWrite(file, data, size);
+}
+int FaultyFlush(int file) { return FaultNow(2, ENOSPC) ? -1 : HostFlush(file); }
+int FaultyRename(const char *from, const char *to) { return FaultNow(3, EROFS) ? -1 : HostRename(from, to); }
+int FaultyRemove(const char *hostPath) { return FaultNow(4, EROFS) ? -1 : HostRemove(hostPath); }
+
+void PrepareOperations() {
+  const char *fault = std::getenv("CT_FAULT_INJECT");
+  if (!fault || !*fault) return;
+  bool any = false;
+  std::string_view rest(fault);
+  while (!rest.empty()) {
+    size_t comma = rest.find(',');
+    std::string_view item = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    size_t colon = item.find(':');
+    if (colon == std::string_view::npos) continue;
+    for (int i = 0; i < OperationCount; ++i) {
+      if (item.substr(0, colon) != OperationNames[i]) continue;
+      GFailAt[i] = std::strtol(std::string(item.substr(colon + 1)).c_str(), nullptr, 10);
+      any = any || GFailAt[i] > 0;
+    }
+  }
+  if (any) GOperations = FileOperations{FaultyOpenWrite, FaultyWrite, FaultyFlush, FaultyRename, FaultyRemove};
+}
+
+const FileOperations &Ops() {
+  std::call_once(GOperationsReady, PrepareOperations);
+  return GOperations;
+}
+
+} // namespace
+
+const FileOperations &HostFileOperations() { return HostOperations; }
+const FileOperations &CurrentFileOperations() { return Ops(); }
+
+FileOperations SetFileOperations(const FileOperations &operations) {
+  FileOperations previous = Ops();
+  GOperations = operations;
+  return previous;
+}
 
 namespace {
 
@@ -61,9 +146,13 @@ FileHandle OpenResolved(std::string_view name, int flags) {
     SetLastError(ErrorPathNotFound);
     return InvalidFile;
   }
+  const bool reading = (flags & O_ACCMODE) == O_RDONLY;
   int fd;
   do {
-    fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+    // A FIFO or a device opened for reading could block for ever: open
+    // without blocking, and take only a regular file.
+    fd = reading ? ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK)
+                 : Ops().openWrite(host.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   fd = AboveStandardDescriptors(fd);
   if (fd < 0) {
@@ -71,12 +160,13 @@ FileHandle OpenResolved(std::string_view name, int flags) {
     return InvalidFile;
   }
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    // A folder is not a file to read.
+  if (::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || (reading && !S_ISREG(st.st_mode)))) {
+    // A folder, a FIFO or a device is not a file to read.
     ::close(fd);
     SetLastError(ErrorAccessDenied);
     return InvalidFile;
   }
+  if (reading) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   SetLastError(ErrorSuccess);
   return fd;
 }
@@ -149,7 +239,7 @@ int64_t ReadFileAt(FileHandle file, void *data, size_t size, uint64_t offset) {
 bool WriteFile(FileHandle file, const void *data, size_t size) {
   size_t done = 0;
   while (done < size) {
-    ssize_t n = ::write(file, static_cast<const char *>(data) + done, size - done);
+    long n = Ops().write(file, static_cast<const char *>(data) + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       SetLastErrorFromErrno();
@@ -172,7 +262,7 @@ int64_t SeekFile(FileHandle file, int64_t offset, SeekOrigin origin) {
 }
 
 bool FlushFile(FileHandle file) {
-  if (::fsync(file) != 0) {
+  if (Ops().flush(file) != 0) {
     SetLastErrorFromErrno();
     return false;
   }
@@ -305,7 +395,7 @@ bool DeleteFile(std::string_view name) {
     SetLastError(ErrorAccessDenied);
     return false;
   }
-  if (::unlink(host.c_str()) != 0) return Fail(host);
+  if (Ops().remove(host.c_str()) != 0) return Fail(host);
   return Succeed();
 }
 
@@ -325,7 +415,7 @@ bool DeleteFolder(std::string_view name) {
 bool RenameFile(std::string_view from, std::string_view to) {
   std::string source = ResolvePath(from);
   std::string target = ResolvePath(to);
-  if (::rename(source.c_str(), target.c_str()) != 0) {
+  if (Ops().rename(source.c_str(), target.c_str()) != 0) {
     int err = errno;
     // Tell which side is missing: the source (2/3) or the target's folder (3).
     struct stat st;
@@ -497,6 +587,68 @@ bool SetCurrentFolder(std::string_view name) {
 
 // ---- writes through a temporary file -------------------------------------
 
+namespace {
+
+constexpr const char *TemporaryMark = ".~tmp";
+
+// The temporaries "<target>.~tmp<pid>-<n>" that writers left when their
+// process was killed (the process no longer exists), by folder and target.
+// Each folder is listed once per process, so many writes into one large
+// folder do not list it again and again.
+struct StaleTemporaries {
+  std::mutex lock;
+  std::map<std::string, std::map<std::string, std::vector<std::string>>> byFolder;
+};
+
+StaleTemporaries &Stale() {
+  static StaleTemporaries stale;
+  return stale;
+}
+
+std::map<std::string, std::vector<std::string>> ListStaleTemporaries(const std::string &folder) {
+  std::map<std::string, std::vector<std::string>> found;
+  DIR *dir = ::opendir(folder.c_str());
+  if (!dir) return found;
+  const size_t markLength = std::strlen(TemporaryMark);
+  while (const dirent *entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    size_t mark = name.rfind(TemporaryMark);
+    if (mark == std::string::npos || mark == 0) continue;
+    const char *digits = name.c_str() + mark + markLength;
+    char *end = nullptr;
+    long pid = std::strtol(digits, &end, 10);
+    if (pid <= 0 || end == digits || *end != '-') continue;
+    if (pid == static_cast<long>(::getpid())) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue; // still running
+    found[name.substr(0, mark)].push_back(folder + "/" + name);
+  }
+  ::closedir(dir);
+  return found;
+}
+
+void RemoveStaleTemporaries(const std::string &target) {
+  size_t slash = target.rfind('/');
+  // Absolute, so a later change of the working folder cannot mix folders up.
+  std::string folder = AbsoluteHostPath(slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash));
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::vector<std::string> remove;
+  {
+    StaleTemporaries &stale = Stale();
+    std::lock_guard<std::mutex> guard(stale.lock);
+    auto known = stale.byFolder.find(folder);
+    if (known == stale.byFolder.end()) known = stale.byFolder.emplace(folder, ListStaleTemporaries(folder)).first;
+    auto mine = known->second.find(name);
+    if (mine == known->second.end()) return;
+    remove.swap(mine->second);
+    known->second.erase(mine);
+  }
+  int saved = errno;
+  for (const std::string &path : remove) Ops().remove(path.c_str());
+  errno = saved;
+}
+
+} // namespace
+
 AtomicFileWriter::~AtomicFileWriter() { Abort(); }
 
 bool AtomicFileWriter::Open(std::string_view targetName) {
@@ -512,14 +664,15 @@ bool AtomicFileWriter::Open(std::string_view targetName) {
     SetLastError(ErrorAccessDenied);
     return false;
   }
+  RemoveStaleTemporaries(_target);
   // A name of our own beside the target: same folder, so the rename stays on
   // one file system; exclusive creation, so no other file is ever reused.
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".~tmp%ld-%u", static_cast<long>(::getpid()),
+    std::snprintf(suffix, sizeof suffix, "%s%ld-%u", TemporaryMark, static_cast<long>(::getpid()),
                   GTemporaryCounter.fetch_add(1));
     _temporary = _target + suffix;
-    _file = ::open(_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    _file = Ops().openWrite(_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (_file >= 0) {
       _file = AboveStandardDescriptors(_file);
       if (_file < 0) break;
@@ -555,6 +708,14 @@ bool AtomicFileWriter::Commit() {
     SetLastError(code == ErrorSuccess ? ErrorGenFailure : code);
     return false;
   }
+  // The data reaches the disk before the rename makes it the target, so a
+  // crash never leaves a target that is renamed but empty.
+  if (Ops().flush(_file) != 0) {
+    uint32_t code = SetLastErrorFromErrnoForPath(_target);
+    Abort();
+    SetLastError(code);
+    return false;
+  }
   // A close error can mean that delayed writes failed.
   int result = ::close(_file);
   _file = InvalidFile;
@@ -564,7 +725,7 @@ bool AtomicFileWriter::Commit() {
     SetLastError(code);
     return false;
   }
-  if (::rename(_temporary.c_str(), _target.c_str()) != 0) {
+  if (Ops().rename(_temporary.c_str(), _target.c_str()) != 0) {
     uint32_t code = SetLastErrorFromErrnoForPath(_target);
     Abort();
     SetLastError(code);
@@ -580,7 +741,9 @@ void AtomicFileWriter::Abort() {
     _file = InvalidFile;
   }
   if (!_temporary.empty()) {
-    ::unlink(_temporary.c_str());
+    // A removal that fails leaves a temporary whose process is gone; the
+    // next writer of the same target removes it.
+    Ops().remove(_temporary.c_str());
     _temporary.clear();
   }
 }

@@ -23,7 +23,9 @@ struct FileTimes {
 };
 
 // ---- open files ----------------------------------------------------------
-// An existing file for reading (a folder fails with access denied).
+// An existing file for reading. Only a regular file opens: a folder fails
+// with access denied, and a FIFO, a device or a socket fails at once with
+// access denied too (it is opened without blocking, then checked).
 FileHandle OpenRead(std::string_view name);
 // Creates the file or truncates it, for writing.
 FileHandle OpenWrite(std::string_view name);
@@ -142,5 +144,24 @@ private:
 
 // A whole file written with AtomicFileWriter.
 bool WriteFileAtomic(std::string_view name, const void *data, size_t size);
+
+// ---- the operations that can fail on a full or read-only disk ------------
+// Every open for writing, write, flush, rename and removal of a file in this
+// layer goes through this table, so a test can make any one of them fail and
+// see what the caller leaves behind. The functions take host paths and
+// report failures as the host does (-1 and errno).
+struct FileOperations {
+  int (*openWrite)(const char *hostPath, int flags, unsigned mode);
+  long (*write)(int file, const void *data, size_t size);
+  int (*flush)(int file);
+  int (*rename)(const char *from, const char *to);
+  int (*remove)(const char *hostPath);
+};
+// The host's own operations.
+const FileOperations &HostFileOperations();
+// The table in use.
+const FileOperations &CurrentFileOperations();
+// Replaces the table for the whole process; returns the previous one.
+FileOperations SetFileOperations(const FileOperations &operations);
 
 } // namespace Platform

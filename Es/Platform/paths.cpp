@@ -1,5 +1,9 @@
 #include "Es/Platform/paths.hpp"
 
+#include "Es/Platform/files.hpp"
+
+#include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <vector>
@@ -97,6 +101,47 @@ std::string ResolvePath(std::string_view name) {
   return base;
 }
 
+std::string AbsoluteHostPath(std::string_view hostPath) {
+  if (hostPath.empty()) return std::string();
+  std::string text = IsHostAbsolute(hostPath) ? std::string(hostPath) : CurrentFolder() + "/" + std::string(hostPath);
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('/', start);
+    if (end == std::string::npos) end = text.size();
+    std::string part = text.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(std::move(part));
+    }
+    start = end + 1;
+  }
+  std::string result;
+  for (const std::string &part : parts) result += "/" + part;
+  return result.empty() ? "/" : result;
+}
+
+std::string CanonicalHostPath(std::string_view hostPath) {
+  std::string absolute = AbsoluteHostPath(hostPath);
+  if (absolute.empty()) return absolute;
+  // The longest part that exists is resolved by the host; the rest is kept.
+  std::string head = absolute;
+  std::string tail;
+  for (;;) {
+    char resolved[PATH_MAX];
+    if (::realpath(head.c_str(), resolved)) {
+      std::string result = resolved;
+      if (!tail.empty()) result = (result == "/" ? "" : result) + tail;
+      return result;
+    }
+    size_t slash = head.rfind('/');
+    if (slash == std::string::npos || head == "/") return absolute;
+    tail = head.substr(slash) + tail;
+    head = slash == 0 ? "/" : head.substr(0, slash);
+  }
+}
+
 std::string HostParentFolder(std::string_view hostPath) {
   size_t slash = hostPath.find_last_of('/');
   if (slash == std::string_view::npos) return std::string();
@@ -140,6 +185,14 @@ bool HasParentComponent(std::string_view name) {
     }
   }
   return false;
+}
+
+bool IsSafeDataName(const char *name) {
+  if (!name) return false;
+  if (name[0] == '/') return false;                     // host-absolute
+  if (name[0] && name[1] == ':') return false;          // drive prefix
+  if (name[0] == '\\' && name[1] == '\\') return false; // network name
+  return !HasParentComponent(name);
 }
 
 } // namespace Platform

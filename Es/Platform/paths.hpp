@@ -31,6 +31,13 @@ std::string ToHostPath(std::string_view name);
 // also names files and folders that are about to be created.
 std::string ResolvePath(std::string_view name);
 
+// A host path made absolute against the working folder, with "." and ".."
+// components worked out on the text; "" for an empty path.
+std::string AbsoluteHostPath(std::string_view hostPath);
+// AbsoluteHostPath with the symbolic links of the part that exists resolved,
+// so two names of one folder give the same text.
+std::string CanonicalHostPath(std::string_view hostPath);
+
 // The host path of the folder that holds a host path ("" for a bare name in
 // the working folder, "/" for an entry of the root), and its last component.
 std::string HostParentFolder(std::string_view hostPath);
@@ -52,5 +59,10 @@ bool MatchWildcard(std::string_view pattern, std::string_view name);
 // True when a component of the name (separated by '\' or '/') is "..": such
 // a name taken from data could lead out of the folder it is meant for.
 bool HasParentComponent(std::string_view name);
+
+// A data name stays under the working folder: no ".." component, not a
+// host-absolute name, no drive prefix, no network name. (A leading '\'
+// means "from the working folder" and is accepted.) False for null.
+bool IsSafeDataName(const char *name);
 
 } // namespace Platform

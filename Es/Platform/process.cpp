@@ -3,12 +3,16 @@
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/paths.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -179,6 +183,41 @@ uint32_t ExitCodeOf(int status, bool terminated, uint32_t terminateCode) {
 }
 } // namespace
 
+int OpenProcessDescriptor(int processId) {
+  if (processId <= 0) {
+    SetLastError(ErrorInvalidParameter);
+    return -1;
+  }
+  long fd = ::syscall(SYS_pidfd_open, static_cast<pid_t>(processId), 0u);
+  if (fd < 0) {
+    SetLastErrorFromErrno();
+    return -1;
+  }
+  int descriptor = static_cast<int>(fd);
+  ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+  return descriptor;
+}
+
+bool WaitProcessDescriptor(int descriptor, uint32_t timeoutMs) {
+  struct timespec start;
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    int wait = -1;
+    if (timeoutMs != WaitInfinite) {
+      struct timespec now;
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      int64_t elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+      int64_t left = static_cast<int64_t>(timeoutMs) - elapsedMs;
+      wait = left > 0 ? static_cast<int>(std::min<int64_t>(left, 0x7FFFFFFF)) : 0;
+    }
+    pollfd fd{descriptor, POLLIN, 0};
+    int r = ::poll(&fd, 1, wait);
+    if (r > 0) return true;
+    if (r == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
 WaitResult WaitProcess(Process &process, uint32_t timeoutMs, uint32_t &exitCode) {
   if (process._id <= 0) {
     SetLastError(ErrorInvalidHandle);
@@ -188,12 +227,20 @@ WaitResult WaitProcess(Process &process, uint32_t timeoutMs, uint32_t &exitCode)
     exitCode = process._exitCode;
     return WaitResult::Exited;
   }
-  struct timespec start;
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
-  long pause = 1000000; // 1 ms, doubling up to 16 ms
+  if (timeoutMs != WaitInfinite) {
+    // The child's descriptor tells when it ends; no polling of waitpid.
+    int descriptor = OpenProcessDescriptor(process._id);
+    if (descriptor < 0) return WaitResult::Failed;
+    bool ended = WaitProcessDescriptor(descriptor, timeoutMs);
+    ::close(descriptor);
+    if (!ended) {
+      SetLastError(ErrorWaitTimeout);
+      return WaitResult::TimedOut;
+    }
+  }
   for (;;) {
     int status = 0;
-    pid_t r = ::waitpid(process._id, &status, timeoutMs == WaitInfinite ? 0 : WNOHANG);
+    pid_t r = ::waitpid(process._id, &status, 0);
     if (r == process._id) {
       process._finished = true;
       process._exitCode = ExitCodeOf(status, process._terminated, process._terminateCode);
@@ -201,21 +248,9 @@ WaitResult WaitProcess(Process &process, uint32_t timeoutMs, uint32_t &exitCode)
       SetLastError(ErrorSuccess);
       return WaitResult::Exited;
     }
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      SetLastErrorFromErrno();
-      return WaitResult::Failed;
-    }
-    struct timespec now;
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    int64_t elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-    if (elapsedMs >= static_cast<int64_t>(timeoutMs)) {
-      SetLastError(ErrorWaitTimeout);
-      return WaitResult::TimedOut;
-    }
-    struct timespec sleep = {0, pause};
-    ::nanosleep(&sleep, nullptr);
-    if (pause < 16000000) pause *= 2;
+    if (r < 0 && errno == EINTR) continue;
+    SetLastErrorFromErrno();
+    return WaitResult::Failed;
   }
 }
 

@@ -76,4 +76,14 @@ WaitResult WaitProcess(Process &process, uint32_t timeoutMs, uint32_t &exitCode)
 // Ends the child at once; a later wait reports exitCode.
 bool TerminateProcess(Process &process, uint32_t exitCode);
 
+// ---- process descriptors ---------------------------------------------------------
+// The one way this layer waits for a process to end: a descriptor of the
+// host that becomes readable when the process has ended. Both WaitProcess and
+// the wait objects of sysSync.hpp use it.
+// -1 (and the thread's last error set) when the process does not exist.
+int OpenProcessDescriptor(int processId);
+// Whether the process of the descriptor has ended within timeoutMs
+// (WaitInfinite: no limit; 0: just look).
+bool WaitProcessDescriptor(int descriptor, uint32_t timeoutMs);
+
 } // namespace Platform

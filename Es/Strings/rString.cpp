@@ -204,12 +204,12 @@ struct RStringBank::Bucket {
 RStringBank::RStringBank(bool caseInsensitive) : _caseInsensitive(caseInsensitive) {}
 
 RStringBank::~RStringBank() {
-  LogDebugLine("RStringBank destruct");
+  LogDeveloperLine("RStringBank destruct");
   if (_buckets) {
     for (int b = 0; b < _bucketCount; ++b) {
       for (const RString &slot : _buckets[b].items) {
         if (slot.RefCounter() > 1) {
-          LogDebugLine("Error: String %s late release (%d)", slot.Data(), slot.RefCounter());
+          LogDeveloperLine("Error: String %s late release (%d)", slot.Data(), slot.RefCounter());
         }
       }
     }

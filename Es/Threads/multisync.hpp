@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "Es/Threads/sysSync.hpp"
+#include "Es/Platform/sysSync.hpp"
 #include "Es/Types/refCount.hpp"
 
 // A recursive lock that can be built disabled: then it is never set up and
@@ -49,7 +49,7 @@ class ThreadBase;
 
 // What one wait on several handles is given and what it gives back.
 struct WaitList {
-  const SysSync::Handle *handles = nullptr;
+  const Platform::Handle *handles = nullptr;
   int32_t count = 0;
   bool waitAll = false;
   // Written by the wait (see StandardWait and MessageWait).
@@ -60,8 +60,8 @@ struct WaitList {
 class IBlocker {
 public:
   // True when the object was obtained or signalled within the time-out
-  // (SysSync::Infinite for no limit).
-  virtual bool Wait(uint32_t timeoutMs = SysSync::Infinite) = 0;
+  // (Platform::Infinite for no limit).
+  virtual bool Wait(uint32_t timeoutMs = Platform::Infinite) = 0;
   virtual void Release() = 0;
   virtual ~IBlocker() = default;
 };
@@ -74,11 +74,11 @@ public:
   BlockerSimpleBase &operator=(const BlockerSimpleBase &other);
   ~BlockerSimpleBase() override;
 
-  SysSync::Handle GetBlockerHandle() const { return _handle; }
+  Platform::Handle GetBlockerHandle() const { return _handle; }
 
 protected:
-  explicit BlockerSimpleBase(SysSync::Handle handle = nullptr) : _handle(handle) {}
-  SysSync::Handle _handle;
+  explicit BlockerSimpleBase(Platform::Handle handle = nullptr) : _handle(handle) {}
+  Platform::Handle _handle;
 };
 
 // Types: 0 automatic reset, not signalled; 1 automatic, signalled;
@@ -86,7 +86,7 @@ protected:
 class EventBlocker : public BlockerSimpleBase {
 public:
   explicit EventBlocker(int type = 0, const void *securityAttributes = nullptr);
-  bool Wait(uint32_t timeoutMs = SysSync::Infinite) override;
+  bool Wait(uint32_t timeoutMs = Platform::Infinite) override;
   void Release() override {}
   void Set();
   void Reset();
@@ -96,7 +96,7 @@ public:
 class MutexBlocker : public BlockerSimpleBase {
 public:
   explicit MutexBlocker(bool initiallyOwned = false, const void *securityAttributes = nullptr);
-  bool Wait(uint32_t timeoutMs = SysSync::Infinite) override;
+  bool Wait(uint32_t timeoutMs = Platform::Infinite) override;
   void Release() override;
 };
 
@@ -105,7 +105,7 @@ class SemaphoreBlocker : public BlockerSimpleBase {
 public:
   explicit SemaphoreBlocker(int32_t maximumCount, int32_t initialCount = -1,
                             const void *securityAttributes = nullptr);
-  bool Wait(uint32_t timeoutMs = SysSync::Infinite) override;
+  bool Wait(uint32_t timeoutMs = Platform::Infinite) override;
   void Release() override;
 };
 
@@ -113,7 +113,7 @@ public:
 class ProcessBlocker : public BlockerSimpleBase {
 public:
   explicit ProcessBlocker(uint32_t processId);
-  bool Wait(uint32_t timeoutMs = SysSync::Infinite) override;
+  bool Wait(uint32_t timeoutMs = Platform::Infinite) override;
   void Release() override {}
   // False on failure or time-out; this host has no input queues to wait for,
   // so it always fails.
@@ -127,7 +127,7 @@ class ThreadBlocker : public BlockerSimpleBase {
 public:
   ThreadBlocker() = default;
   explicit ThreadBlocker(const ThreadBase &thread);
-  bool Wait(uint32_t timeoutMs = SysSync::Infinite) override;
+  bool Wait(uint32_t timeoutMs = Platform::Infinite) override;
   void Release() override {}
 };
 
@@ -145,9 +145,9 @@ bool StandardWait(MultiThread::WaitList &list, uint32_t timeoutMs);
 bool MessageWait(MultiThread::WaitList &list, uint32_t timeoutMs);
 
 // A wait for one handle through the calling thread's wait operation.
-bool WaitForHandle(SysSync::Handle handle, uint32_t timeoutMs);
+bool WaitForHandle(Platform::Handle handle, uint32_t timeoutMs);
 // The same for several: the wait list's result on success, else -1.
-int32_t WaitForHandles(const SysSync::Handle *handles, int32_t count, bool waitAll,
+int32_t WaitForHandles(const Platform::Handle *handles, int32_t count, bool waitAll,
                        uint32_t timeoutMs);
 int32_t WaitForBlockers(MultiThread::BlockerSimpleBase *const *blockers, int32_t count,
                         bool waitAll, uint32_t timeoutMs);
@@ -155,7 +155,7 @@ int32_t WaitForBlockers(MultiThread::BlockerSimpleBase *const *blockers, int32_t
 // The index (from 0) of the signalled handle; -1 on time-out, failure, more
 // than 32 handles, or when any variable holds no handle. A negative time-out
 // means no limit.
-int32_t WaitForAny(SysSync::Handle *const *handles, int32_t count, int32_t timeoutMs);
+int32_t WaitForAny(Platform::Handle *const *handles, int32_t count, int32_t timeoutMs);
 
 // A lock in one 32-bit word holding the owner's thread id (0 when free). Not
 // recursive. Waiters share one process-wide mutex and event, made at the
@@ -177,15 +177,15 @@ public:
   SyncHandle &operator=(const SyncHandle &) = delete;
 
   // Takes over a handle; the object must not hold one yet.
-  void SetHandle(SysSync::Handle handle);
-  SysSync::Handle GetHandle() const { return _handle; }
+  void SetHandle(Platform::Handle handle);
+  Platform::Handle GetHandle() const { return _handle; }
   void Close();
   // True only when there is a handle and the wait succeeded.
   bool Wait();
   bool TryWait();
 
 protected:
-  SysSync::Handle _handle = nullptr;
+  Platform::Handle _handle = nullptr;
 };
 
 class SyncEvent : public SyncHandle {
@@ -217,7 +217,7 @@ public:
   virtual int32_t QueryState() const { return 0; }
 
 private:
-  SysSync::Handle _handle = nullptr;
+  Platform::Handle _handle = nullptr;
 };
 
 // A full memory barrier.

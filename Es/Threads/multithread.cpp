@@ -66,18 +66,18 @@ void NameForDebugger(ThreadBase *thread) {
 
 int32_t SystemPriorityOfLevel(int32_t level) {
   switch (level) {
-  case ThreadPriorityIdle: return SysSync::PriorityIdle;
-  case ThreadPriorityBelowNormal: return SysSync::PriorityBelowNormal;
-  case ThreadPriorityNormal: return SysSync::PriorityNormal;
-  case ThreadPriorityAboveNormal: return SysSync::PriorityAboveNormal;
-  case ThreadPriorityHighest: return SysSync::PriorityHighest;
-  case ThreadPriorityTimeCritical: return SysSync::PriorityTimeCritical;
-  default: return SysSync::PriorityNormal;
+  case ThreadPriorityIdle: return Platform::PriorityIdle;
+  case ThreadPriorityBelowNormal: return Platform::PriorityBelowNormal;
+  case ThreadPriorityNormal: return Platform::PriorityNormal;
+  case ThreadPriorityAboveNormal: return Platform::PriorityAboveNormal;
+  case ThreadPriorityHighest: return Platform::PriorityHighest;
+  case ThreadPriorityTimeCritical: return Platform::PriorityTimeCritical;
+  default: return Platform::PriorityNormal;
   }
 }
 
 bool ThreadBase_InfoStruct::Wait(uint32_t timeoutMs) {
-  SysSync::Handle handle = _threadHandle.load();
+  Platform::Handle handle = _threadHandle.load();
   if (!handle) return true;
   return WaitForHandle(handle, timeoutMs);
 }
@@ -90,7 +90,7 @@ ThreadBase::~ThreadBase() {
     LogReportLine("%s", DestroyingRunningThreadMessage);
     std::abort();
   }
-  SysSync::CloseHandle(_info._threadHandle.exchange(nullptr));
+  Platform::CloseHandle(_info._threadHandle.exchange(nullptr));
 }
 
 bool ThreadBase::Start(bool suspended, const void *) {
@@ -100,10 +100,10 @@ bool ThreadBase::Start(bool suspended, const void *) {
     OwnerLock::Unlock(_info._lock);
     return false;
   }
-  SysSync::CloseHandle(_info._threadHandle.exchange(nullptr));
+  Platform::CloseHandle(_info._threadHandle.exchange(nullptr));
 
   uint32_t id = 0;
-  SysSync::Handle handle = SysSync::CreateThread(size_t(_stackSize > 0 ? _stackSize : 0),
+  Platform::Handle handle = Platform::CreateThread(size_t(_stackSize > 0 ? _stackSize : 0),
                                                  ThreadObjectEntry, this, true, &id);
   if (!handle) {
     OwnerLock::Unlock(_info._lock);
@@ -111,16 +111,16 @@ bool ThreadBase::Start(bool suspended, const void *) {
   }
   _info._threadId.store(id);
   _info._threadHandle.store(handle);
-  SysSync::SetThreadPriority(handle, SystemPriorityOfLevel(_priority));
-  if (!suspended) SysSync::ResumeThread(handle);
+  Platform::SetThreadPriority(handle, SystemPriorityOfLevel(_priority));
+  if (!suspended) Platform::ResumeThread(handle);
   OwnerLock::Unlock(_info._lock);
   return true;
 }
 
 bool ThreadBase::Join(uint32_t timeoutMs) {
-  SysSync::Handle handle = _info._threadHandle.load();
+  Platform::Handle handle = _info._threadHandle.load();
   if (!handle || IsCurrent()) return false;
-  return SysSync::WaitForSingle(handle, timeoutMs) == SysSync::WaitObject0;
+  return Platform::WaitForSingle(handle, timeoutMs) == Platform::WaitObject0;
 }
 
 bool ThreadBase::IsRunning() { return _info._threadHandle.load() && !Join(0); }
@@ -128,32 +128,32 @@ bool ThreadBase::IsRunning() { return _info._threadHandle.load() && !Join(0); }
 void ThreadBase::SetPriority(int32_t level) {
   if (level == _priority) return;
   _priority = level;
-  SysSync::Handle handle = _info._threadHandle.load();
-  if (handle) SysSync::SetThreadPriority(handle, SystemPriorityOfLevel(level));
+  Platform::Handle handle = _info._threadHandle.load();
+  if (handle) Platform::SetThreadPriority(handle, SystemPriorityOfLevel(level));
 }
 
 int32_t ThreadBase::Suspend() {
-  SysSync::Handle handle = _info._threadHandle.load();
+  Platform::Handle handle = _info._threadHandle.load();
   if (!handle) return 0;
-  int32_t previous = SysSync::SuspendThread(handle);
+  int32_t previous = Platform::SuspendThread(handle);
   if (previous < 0) return 0;
   return previous + 1;
 }
 
 int32_t ThreadBase::Resume() {
-  SysSync::Handle handle = _info._threadHandle.load();
+  Platform::Handle handle = _info._threadHandle.load();
   if (!handle) return -1;
-  return SysSync::ResumeThread(handle);
+  return Platform::ResumeThread(handle);
 }
 
 int32_t ThreadBase::ExitCode() {
-  SysSync::Handle handle = _info._threadHandle.load();
+  Platform::Handle handle = _info._threadHandle.load();
   int32_t code = 0;
-  if (!handle || !SysSync::GetExitCodeThread(handle, &code)) return -1;
+  if (!handle || !Platform::GetExitCodeThread(handle, &code)) return -1;
   return code;
 }
 
-bool ThreadBase::IsCurrent() const { return SysSync::CurrentThreadId() == _info._threadId.load(); }
+bool ThreadBase::IsCurrent() const { return Platform::CurrentThreadId() == _info._threadId.load(); }
 
 int32_t ThreadBase::RunHere() {
   EnsureStartupHook();
@@ -162,8 +162,8 @@ int32_t ThreadBase::RunHere() {
     OwnerLock::Unlock(_info._lock);
     return -1;
   }
-  _info._threadHandle.store(SysSync::DuplicateHandle(SysSync::CurrentThread()));
-  _info._threadId.store(SysSync::CurrentThreadId());
+  _info._threadHandle.store(Platform::DuplicateHandle(Platform::CurrentThread()));
+  _info._threadId.store(Platform::CurrentThreadId());
   _priority = ThreadPriorityNormal;
   _stackSize = 0;
   OwnerLock::Unlock(_info._lock);
@@ -171,7 +171,7 @@ int32_t ThreadBase::RunHere() {
   int32_t exitCode = RunThread(this);
 
   OwnerLock::TryLock(_info._lock, -1);
-  SysSync::CloseHandle(_info._threadHandle.exchange(nullptr));
+  Platform::CloseHandle(_info._threadHandle.exchange(nullptr));
   SetCurrentThreadObject(nullptr);
   OwnerLock::Unlock(_info._lock);
   return exitCode;
@@ -282,14 +282,14 @@ ThreadList &Threads() {
 
 } // namespace
 
-SysSync::Handle CreateThreadNamed(int32_t stackSize, ThreadEntryFunction entry, void *argument,
+Platform::Handle CreateThreadNamed(int32_t stackSize, ThreadEntryFunction entry, void *argument,
                                   int32_t threadNumber, int32_t systemPriority, const char *name,
                                   uint32_t *threadId) {
   auto *block = new (std::nothrow) NamedStartBlock{entry, argument, {}};
   if (!block) return nullptr;
   std::fegetenv(&block->floatingPoint);
   uint32_t id = 0;
-  SysSync::Handle handle = SysSync::CreateThread(size_t(stackSize > 0 ? stackSize : 0),
+  Platform::Handle handle = Platform::CreateThread(size_t(stackSize > 0 ? stackSize : 0),
                                                  NamedThreadTrampoline, block, true, &id);
   if (!handle) {
     delete block;
@@ -297,8 +297,8 @@ SysSync::Handle CreateThreadNamed(int32_t stackSize, ThreadEntryFunction entry, 
   }
   if (name) NameThreadForDebugger(id, name);
   RegisterThread(id, threadNumber, name);
-  SysSync::SetThreadPriority(handle, systemPriority);
-  SysSync::ResumeThread(handle);
+  Platform::SetThreadPriority(handle, systemPriority);
+  Platform::ResumeThread(handle);
   if (threadId) *threadId = id;
   return handle;
 }
@@ -328,73 +328,73 @@ void RegisterThread(uint32_t threadId, int32_t threadNumber, const char *name) {
 }
 
 void NameThreadForDebugger(uint32_t threadId, const char *name) {
-  if (threadId == 0xFFFFFFFFu) threadId = SysSync::CurrentThreadId();
-  SysSync::SetThreadName(threadId, name);
+  if (threadId == 0xFFFFFFFFu) threadId = Platform::CurrentThreadId();
+  Platform::SetThreadName(threadId, name);
 }
 
-void ThreadSleep(uint32_t ms) { SysSync::Sleep(ms); }
+void ThreadSleep(uint32_t ms) { Platform::Sleep(ms); }
 
 // Network thread functions.
 
 ThreadHandle::ThreadHandle(const ThreadHandle &other)
-    : handle(SysSync::DuplicateHandle(other.handle)), id(other.id) {}
+    : handle(Platform::DuplicateHandle(other.handle)), id(other.id) {}
 
 ThreadHandle &ThreadHandle::operator=(const ThreadHandle &other) {
   if (this == &other) return *this;
-  SysSync::CloseHandle(handle);
-  handle = SysSync::DuplicateHandle(other.handle);
+  Platform::CloseHandle(handle);
+  handle = Platform::DuplicateHandle(other.handle);
   id = other.id;
   return *this;
 }
 
-ThreadHandle::~ThreadHandle() { SysSync::CloseHandle(handle); }
+ThreadHandle::~ThreadHandle() { Platform::CloseHandle(handle); }
 
 bool StartThread(ThreadHandle *thread, int32_t stackSize, ThreadEntryFunction entry, void *argument) {
   if (!entry) return false;
   uint32_t id = 0;
-  SysSync::Handle handle =
-      SysSync::CreateThread(size_t(stackSize < 0 ? 0 : stackSize), entry, argument, false, &id);
+  Platform::Handle handle =
+      Platform::CreateThread(size_t(stackSize < 0 ? 0 : stackSize), entry, argument, false, &id);
   if (!handle) return false;
   if (thread) {
-    SysSync::CloseHandle(thread->handle);
-    thread->handle = SysSync::DuplicateHandle(handle);
+    Platform::CloseHandle(thread->handle);
+    thread->handle = Platform::DuplicateHandle(handle);
     thread->id = id;
   }
-  SysSync::CloseHandle(handle);
+  Platform::CloseHandle(handle);
   return true;
 }
 
 bool JoinThread(ThreadHandle &thread, int32_t *exitCode) {
   if (!thread.handle) return false;
-  if (SysSync::WaitForSingle(thread.handle, SysSync::Infinite) != SysSync::WaitObject0) return false;
-  if (exitCode) return SysSync::GetExitCodeThread(thread.handle, exitCode);
+  if (Platform::WaitForSingle(thread.handle, Platform::Infinite) != Platform::WaitObject0) return false;
+  if (exitCode) return Platform::GetExitCodeThread(thread.handle, exitCode);
   return true;
 }
 
 void CurrentThreadHandle(ThreadHandle &thread) {
-  SysSync::CloseHandle(thread.handle);
-  thread.handle = SysSync::DuplicateHandle(SysSync::CurrentThread());
-  thread.id = SysSync::CurrentThreadId();
+  Platform::CloseHandle(thread.handle);
+  thread.handle = Platform::DuplicateHandle(Platform::CurrentThread());
+  thread.id = Platform::CurrentThreadId();
 }
 
 int32_t SystemPriorityOfNetworkLevel(int32_t level) {
   if (level < -3) level = -3;
   if (level > 3) level = 3;
   switch (level) {
-  case -3: return SysSync::PriorityIdle;
-  case -2: return SysSync::PriorityLowest;
-  case -1: return SysSync::PriorityBelowNormal;
-  case 1: return SysSync::PriorityAboveNormal;
-  case 2: return SysSync::PriorityHighest;
-  case 3: return SysSync::PriorityTimeCritical;
-  default: return SysSync::PriorityNormal;
+  case -3: return Platform::PriorityIdle;
+  case -2: return Platform::PriorityLowest;
+  case -1: return Platform::PriorityBelowNormal;
+  case 1: return Platform::PriorityAboveNormal;
+  case 2: return Platform::PriorityHighest;
+  case 3: return Platform::PriorityTimeCritical;
+  default: return Platform::PriorityNormal;
   }
 }
 
 bool SetThreadPriorityLevel(ThreadHandle &thread, int32_t level) {
-  return SysSync::SetThreadPriority(thread.handle, SystemPriorityOfNetworkLevel(level));
+  return Platform::SetThreadPriority(thread.handle, SystemPriorityOfNetworkLevel(level));
 }
 
 bool SetCurrentThreadPriorityLevel(int32_t level) {
-  return SysSync::SetThreadPriority(SysSync::CurrentThread(), SystemPriorityOfNetworkLevel(level));
+  return Platform::SetThreadPriority(Platform::CurrentThread(), SystemPriorityOfNetworkLevel(level));
 }

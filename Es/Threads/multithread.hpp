@@ -11,7 +11,7 @@
 
 #include "Es/Strings/rString.hpp"
 #include "Es/Threads/multisync.hpp"
-#include "Es/Threads/sysSync.hpp"
+#include "Es/Platform/sysSync.hpp"
 
 namespace TalmukLibs {
 
@@ -39,11 +39,11 @@ public:
 // end (true at once when there is no thread).
 class ThreadBase_InfoStruct : public IBlocker {
 public:
-  bool Wait(uint32_t timeoutMs = SysSync::Infinite) override;
+  bool Wait(uint32_t timeoutMs = Platform::Infinite) override;
   void Release() override {}
 
   std::atomic<uint32_t> _threadId{0};
-  std::atomic<SysSync::Handle> _threadHandle{nullptr};
+  std::atomic<Platform::Handle> _threadHandle{nullptr};
   // Owner lock guarding start, adoption and these fields.
   uint32_t _lock = 0;
 };
@@ -84,7 +84,7 @@ public:
   bool Start(bool suspended = false, const void *securityAttributes = nullptr);
   // True when the thread ended within the time-out; false without a thread
   // or on the thread itself.
-  bool Join(uint32_t timeoutMs = SysSync::Infinite);
+  bool Join(uint32_t timeoutMs = Platform::Infinite);
   bool IsRunning();
   void SetPriority(int32_t level);
   int32_t GetPriority() const { return _priority; }
@@ -93,7 +93,7 @@ public:
   int32_t Suspend();
   // The previous suspend count, -1 without a thread.
   int32_t Resume();
-  // SysSync::StillActive while the thread runs; -1 without a thread.
+  // Platform::StillActive while the thread runs; -1 without a thread.
   int32_t ExitCode();
   bool IsCurrent() const;
   // Runs the body on the calling thread; -1 when the object has had a
@@ -101,7 +101,7 @@ public:
   int32_t RunHere();
 
   uint32_t GetThreadId() const { return _info._threadId.load(); }
-  SysSync::Handle GetThreadHandle() const { return _info._threadHandle.load(); }
+  Platform::Handle GetThreadHandle() const { return _info._threadHandle.load(); }
   IBlocker &GetBlocker() { return _info; }
 
   // The thread object of the calling thread, or null.
@@ -144,12 +144,12 @@ public:
 } // namespace MultiThread
 
 // Named threads and the thread list.
-using ThreadEntryFunction = SysSync::ThreadEntry;
+using ThreadEntryFunction = Platform::ThreadEntry;
 
 // Creates a thread with its name (or none), number and system priority, and
 // records it; the new thread takes over the creating thread's floating-point
 // settings. Null on failure.
-SysSync::Handle CreateThreadNamed(int32_t stackSize, ThreadEntryFunction entry, void *argument,
+Platform::Handle CreateThreadNamed(int32_t stackSize, ThreadEntryFunction entry, void *argument,
                                   int32_t threadNumber, int32_t systemPriority, const char *name,
                                   uint32_t *threadId);
 // -1 for a thread that was not recorded.
@@ -170,7 +170,7 @@ public:
   ThreadHandle &operator=(const ThreadHandle &other);
   ~ThreadHandle();
 
-  SysSync::Handle handle = nullptr;
+  Platform::Handle handle = nullptr;
   uint32_t id = 0;
 };
 

@@ -149,7 +149,7 @@ int32_t ConvertTextureTimed(const char *destination, const char *source, int32_t
   if (infoLimit == 0) infoLimit = -1;
   int32_t limit = infoLimit < sizeOption ? infoLimit : sizeOption;
   int32_t result = ConvertPicture(destination, source, limit);
-  LogDebugLine("time %d ms", int32_t(Platform::MonotonicMilliseconds() - start));
+  LogDeveloperLine("time %d ms", int32_t(Platform::MonotonicMilliseconds() - start));
   LogPerformanceCounters();
   return result;
 }

@@ -1,6 +1,7 @@
 #include "tests/support/runProgram.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,10 +50,12 @@ RunResult RunProgram(const std::string &program, const std::vector<std::string> 
   const std::string outPath = capture / "out", errPath = capture / "err", dbgPath = capture / "debug";
 
   Environment set;
+  bool debugGiven = false;
   for (const auto &entry : extra) {
-    if (entry.first != "CT_DEBUG_OUTPUT") set.push_back(entry);
+    set.push_back(entry);
+    debugGiven = debugGiven || entry.first == "CT_DEBUG_OUTPUT";
   }
-  set.emplace_back("CT_DEBUG_OUTPUT", dbgPath);
+  if (!debugGiven) set.emplace_back("CT_DEBUG_OUTPUT", dbgPath);
   std::vector<std::string> envStrings = ChildEnvironment(set);
   std::vector<char *> envp = PointerList(envStrings);
 
@@ -74,16 +77,29 @@ RunResult RunProgram(const std::string &program, const std::vector<std::string> 
     return result;
   }
 
+  // A child that hangs (blocked on a FIFO, say) is killed after a generous
+  // limit, so the test reports it instead of hanging itself.
+  constexpr int LimitMs = 120000;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
+  bool killed = false;
+  for (int waited = 0;;) {
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (r < 0 && errno != EINTR) {
       result.err = "lost the child " + program + ": " + std::strerror(errno) + "\n";
       return result;
     }
+    if (r == 0 && waited >= LimitMs && !killed) {
+      kill(pid, SIGKILL);
+      killed = true;
+    }
+    usleep(2000);
+    waited += 2;
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.out = TempDir::Read(outPath);
   result.err = TempDir::Read(errPath);
+  if (killed) result.err += "\n[killed after " + std::to_string(LimitMs / 1000) + " s]\n";
   result.debug = TempDir::Read(dbgPath);
   return result;
 }

@@ -23,8 +23,9 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // in args is interpreted) in the working folder folder, standard input from
 // /dev/null, and waits for it. The child gets this process's environment
 // with the names in extra set to their values (replacing inherited ones),
-// and CT_DEBUG_OUTPUT always naming a temporary file that is read back into
-// debug. Output goes to temporary files outside folder, so the program never
+// and CT_DEBUG_OUTPUT naming a temporary file that is read back into debug
+// (unless extra sets CT_DEBUG_OUTPUT itself: "" leaves the debugger output on
+// standard error). A child still running after two minutes is killed. Output goes to temporary files outside folder, so the program never
 // sees them.
 RunResult RunProgram(const std::string &program, const std::vector<std::string> &args, const std::string &folder,
                      const Environment &extra = {});

@@ -5,14 +5,17 @@
 //   bankinfo BANK ENTRY [OUT]  writes the bytes of one entry to OUT, or to
 //                              standard output
 // BANK is the bank file's path as given (".pbo" included). Exit code 0 on
-// success, 1 on a usage error, 2 when the bank or the entry cannot be read.
+// success; 1 on a usage error, or when the file is not a bank or is a
+// truncated one; 2 when the bank file or the entry cannot be read whole.
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "El/QStream/fileBuffer.hpp"
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/qbankList.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -20,13 +23,20 @@
 namespace {
 
 // Errors and reports of the libraries go to standard error.
+// An error message while the bank loads (its data area ends past the end of
+// the file, say) means the file is no whole bank.
 class ConsoleFrame final : public AppFrameFunctions {
 public:
   void LogLine(const char *, va_list) override {}
   void ReportLine(const char *format, va_list argptr) override { Print(format, argptr); }
   void ErrorLine(const char *format, va_list argptr) override { Print(format, argptr); }
-  void ErrorMessage(const char *format, va_list argptr) override { Print(format, argptr); }
+  void ErrorMessage(const char *format, va_list argptr) override {
+    errors = true;
+    Print(format, argptr);
+  }
   void WarningMessage(const char *format, va_list argptr) override { Print(format, argptr); }
+
+  bool errors = false;
 
 private:
   static void Print(const char *format, va_list argptr) {
@@ -44,11 +54,56 @@ const char *MethodName(uint32_t method) {
   }
 }
 
-int List(QFBank &bank) {
-  if (!bank.Load()) {
-    std::fprintf(stderr, "bankinfo: cannot read the entry table of %s\n", bank.GetOpenName().Data());
-    return 2;
+constexpr const char *UsageText =
+    "usage: bankinfo BANK [ENTRY [OUT]]\n"
+    "  lists the bank, or writes the bytes of ENTRY to OUT (standard output without OUT)\n"
+    "  exit code: 0 success, 1 usage error or a file that is no whole bank,\n"
+    "  2 the bank file or the entry cannot be read whole\n";
+
+int NotABank(const char *path) {
+  std::fprintf(stderr, "bankinfo: %s is not a bank or is truncated\n", path);
+  return 1;
+}
+
+// The bank reader takes the end of the data for the end of the header table,
+// so an empty or cut file would read as a bank without entries. A whole bank
+// ends its table with a complete terminator record, and its data area ends
+// inside the file.
+bool IsWholeBank(QFBank &bank) {
+  IFileBuffer *file = bank.GetFileBuffer();
+  if (!file) return false;
+  if (!bank.GetProperty("encryption").IsEmpty()) return true; // its table was checked while it loaded
+  QIStreamDataSource in;
+  in.AttachSource(file);
+  uint64_t dataSize = 0;
+  bool first = true;
+  for (;;) {
+    uint32_t before = in.TellG();
+    BankEntryInfo entry;
+    BankHeaderRead kind = ReadBankEntryHeader(in, entry);
+    if (kind == BankHeaderRead::TooLong) return false;
+    // A record is its name, the name's terminator and five 32-bit fields.
+    if (uint64_t(in.TellG()) - before != entry.name.GetLength() + 1u + 20u) return false;
+    if (first && kind == BankHeaderRead::Version && entry.name.IsEmpty()) {
+      // The properties: texts ending with an empty one.
+      for (bool empty = false; !empty;) {
+        int c, length = 0;
+        while ((c = in.GetChar()) > 0) ++length;
+        if (c < 0) return false;
+        empty = length == 0;
+      }
+      first = false;
+      continue;
+    }
+    first = false;
+    if (entry.name.IsEmpty()) break;
+    dataSize += entry.length;
   }
+  return uint64_t(in.TellG()) + dataSize <= file->DataSize();
+}
+
+int List(QFBank &bank, const ConsoleFrame &frame) {
+  if (!bank.Load() || frame.errors || !IsWholeBank(bank)) return NotABank(bank.GetOpenName().Data());
   std::printf("prefix: %s\n", bank.GetPrefix().Data());
   for (const BankProperty &property : bank.GetProperties()) {
     std::printf("property: %s = %s\n", property.name.Data(), property.value.Data());
@@ -72,21 +127,33 @@ int List(QFBank &bank) {
   return 0;
 }
 
-int Extract(QFBank &bank, const char *name, const char *outPath) {
-  Ref<IFileBuffer> data = bank.ReadEntry(name);
+int Extract(QFBank &bank, const ConsoleFrame &frame, const char *name, const char *outPath) {
+  if (!bank.Load()) return NotABank(bank.GetOpenName().Data());
+  bool truncated = frame.errors || !IsWholeBank(bank);
+  const BankEntryInfo &entry = bank.FindEntry(name);
+  Ref<IFileBuffer> data = entry.IsNull() ? Ref<IFileBuffer>() : bank.ReadEntry(name);
   if (!data) {
     std::fprintf(stderr, "bankinfo: no readable entry '%s'\n", name);
     return 2;
   }
+  // The entry's stored bytes must lie inside the bank file (a wrapped offset
+  // or a size past the end reads short), and every byte must arrive.
+  uint64_t fileSize = bank.GetFileBuffer() ? bank.GetFileBuffer()->DataSize() : 0;
+  uint32_t expected = entry.compressedMagic == BankMethodStored ? entry.length : entry.uncompressedSize;
   std::vector<char> bytes(data->DataSize());
   uint32_t got = bytes.empty() ? 0 : data->ReadAt(bytes.data(), 0, static_cast<uint32_t>(bytes.size()));
+  if (uint64_t(entry.startOffset) + entry.length > fileSize || bytes.size() != expected || got != expected) {
+    std::fprintf(stderr, "bankinfo: entry '%s' reads short\n", name);
+    return 2;
+  }
+  if (truncated) return NotABank(bank.GetOpenName().Data());
   if (!outPath) {
-    std::fwrite(bytes.data(), 1, got, stdout);
-    return 0;
+    if (got > 0) std::fwrite(bytes.data(), 1, got, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 2;
   }
   QOFStream out;
   out.Open(outPath);
-  out.Write(bytes.data(), got);
+  if (got > 0) out.Write(bytes.data(), got);
   out.Close();
   if (out.Failed()) {
     std::fprintf(stderr, "bankinfo: cannot write '%s'\n", outPath);
@@ -98,8 +165,12 @@ int Extract(QFBank &bank, const char *name, const char *outPath) {
 } // namespace
 
 int main(int argc, char **argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+    std::fputs(UsageText, stdout);
+    return 0;
+  }
   if (argc < 2 || argc > 4) {
-    std::fprintf(stderr, "usage: bankinfo BANK [ENTRY [OUT]]\n");
+    std::fputs(UsageText, stderr);
     return 1;
   }
   ConsoleFrame frame;
@@ -111,7 +182,9 @@ int main(int argc, char **argv) {
   QFBank bank;
   int result = 2;
   if (bank.OpenSub(argv[1], nullptr, nullptr, 0, 0)) {
-    result = argc == 2 ? List(bank) : Extract(bank, argv[2], argc == 4 ? argv[3] : nullptr);
+    result = argc == 2 ? List(bank, frame) : Extract(bank, frame, argv[2], argc == 4 ? argv[3] : nullptr);
+  } else if (QIFStream::FileExists(argv[1])) {
+    result = NotABank(argv[1]); // there, but its header is no bank's
   }
   GFrameFunctions = previous;
   return result;

@@ -34,6 +34,14 @@ int main(int argc, char **argv) {
   }
   std::string source = argv[3];
   std::string destination = argv[4];
+  // The source is a data name and stays inside the folder. The destination
+  // may be a host path (a textures folder given on the converter's command
+  // line) but never climbs out with "..".
+  if (!Platform::IsSafeDataName(source.c_str()) || Platform::HasParentComponent(destination)) {
+    fprintf(stderr, "maketool: %s to %s refused: a name leads outside %s\n", source.c_str(), destination.c_str(),
+            argv[2]);
+    return 1;
+  }
   if (!Platform::FileExists(source)) {
     fprintf(stderr, "maketool: missing source %s\n", source.c_str());
     return 1;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Es/Framework/appFrame.hpp"
-#include "Es/Threads/sysSync.hpp"
+#include "Es/Platform/sysSync.hpp"
 
 namespace {
 
@@ -42,14 +42,14 @@ private:
 // Starts the manager's threads as if the machine had `processors`
 // processors, and stops them at the end of the scope.
 struct ThreadsOf {
-  explicit ThreadsOf(int32_t processors) : savedMask(SysSync::ProcessAffinityMask()) {
+  explicit ThreadsOf(int32_t processors) : savedMask(Platform::ProcessAffinityMask()) {
     GetJobManager().StopThreads();
     ForceProcessAffinity(processors);
     GetJobManager().StartThreads();
   }
   ~ThreadsOf() {
     GetJobManager().StopThreads();
-    SysSync::SetProcessAffinityMask(savedMask);
+    Platform::SetProcessAffinityMask(savedMask);
   }
   uint64_t savedMask;
 };
@@ -215,7 +215,7 @@ TEST(MicroJobs, FortyProcessorsMakeThirtyOneThreadsButBatchesUseThirty) {
 }
 
 TEST(Processors, ForcedCountAndAffinityLog) {
-  const uint64_t savedMask = SysSync::ProcessAffinityMask();
+  const uint64_t savedMask = Platform::ProcessAffinityMask();
   LogCapture capture;
   ForceProcessAffinity(1);
   EXPECT_EQ(GetCpuCount(), 1);
@@ -225,7 +225,7 @@ TEST(Processors, ForcedCountAndAffinityLog) {
   GetJobManager().StartThreads();
   EXPECT_EQ(GetJobManager().MicroJobThreadCount(), 0);
   EXPECT_EQ(GetJobManager().JobThreadCount(), 0);
-  SysSync::SetProcessAffinityMask(savedMask);
+  Platform::SetProcessAffinityMask(savedMask);
 }
 
 // A job that records its start, then waits for its gate or a request.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/support/tempDir.hpp"
@@ -61,6 +62,25 @@ TEST(Paths, HostFormOfNames) {
       {"", ""},
   };
   for (const Case &c : cases) EXPECT_EQ(ToHostPath(c.name), c.host) << c.name;
+}
+
+TEST(Paths, AbsoluteAndCanonicalForms) {
+  testsupport::TempDir dir;
+  dir.Write("real/file.txt", "x");
+  fs::create_directory_symlink(dir.Path() / "real", dir.Path() / "link");
+  WorkingFolder in(dir.Path());
+  const std::string base = CurrentFolder();
+  struct Case {
+    const char *path;
+    std::string absolute;
+  } cases[] = {
+      {"a/b", base + "/a/b"},          {"./a/../b", base + "/b"},  {"/x/./y/../z", "/x/z"},
+      {"/..", "/"},                    {"a//b/", base + "/a/b"},   {"", ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(AbsoluteHostPath(c.path), c.absolute) << c.path;
+  // Links of the part that exists are resolved; a missing rest is kept.
+  EXPECT_EQ(CanonicalHostPath("link/file.txt"), CanonicalHostPath("real/file.txt"));
+  EXPECT_EQ(CanonicalHostPath("link/new/x"), CanonicalHostPath("real") + "/new/x");
 }
 
 TEST(Paths, WildcardFilters) {
@@ -216,6 +236,7 @@ TEST(Files, FailuresSetSystemErrorCodes) {
   dir.Write("f/file.txt", "x");
   dir.Write("full/inner.txt", "x");
   std::string base = dir.Path().string();
+  ASSERT_EQ(::mkfifo((base + "/f/pipe").c_str(), 0600), 0);
   std::vector<FolderEntry> entries;
   struct Case {
     const char *what;
@@ -226,6 +247,9 @@ TEST(Files, FailuresSetSystemErrorCodes) {
       {"open in missing folder", [&] { return OpenRead(base + "/none/x.txt") != InvalidFile; }, ErrorPathNotFound},
       {"open below a file", [&] { return OpenRead(base + "/f/file.txt/x") != InvalidFile; }, ErrorPathNotFound},
       {"open a folder", [&] { return OpenRead(base + "/F") != InvalidFile; }, ErrorAccessDenied},
+      // A FIFO with no writer would block an ordinary open for ever.
+      {"open a FIFO", [&] { return OpenRead(base + "/f/pipe") != InvalidFile; }, ErrorAccessDenied},
+      {"open a device", [&] { return OpenRead("/dev/zero") != InvalidFile; }, ErrorAccessDenied},
       {"write in missing folder", [&] { return OpenWrite(base + "/none/x.txt") != InvalidFile; }, ErrorPathNotFound},
       {"create existing folder", [&] { return CreateFolder(base + "/F"); }, ErrorAlreadyExists},
       {"create folder, parent missing", [&] { return CreateFolder(base + "/a/b"); }, ErrorPathNotFound},
@@ -242,6 +266,54 @@ TEST(Files, FailuresSetSystemErrorCodes) {
     EXPECT_EQ(GetLastError(), c.code) << c.what;
   }
   EXPECT_EQ(testsupport::TempDir::Read(base + "/full/inner.txt"), "x");
+}
+
+// A table whose every operation fails, one chosen at a time.
+namespace faults {
+const char *GFailing = "";
+bool Now(const char *operation) { return std::string(GFailing) == operation; }
+int OpenWrite(const char *path, int flags, unsigned mode) {
+  return Now("openWrite") ? (errno = ENOSPC, -1) : HostFileOperations().openWrite(path, flags, mode);
+}
+long Write(int file, const void *data, size_t size) {
+  return Now("write") ? (errno = ENOSPC, -1) : HostFileOperations().write(file, data, size);
+}
+int Flush(int file) { return Now("flush") ? (errno = ENOSPC, -1) : HostFileOperations().flush(file); }
+int Rename(const char *from, const char *to) {
+  return Now("rename") ? (errno = EROFS, -1) : HostFileOperations().rename(from, to);
+}
+int Remove(const char *path) { return Now("remove") ? (errno = EROFS, -1) : HostFileOperations().remove(path); }
+} // namespace faults
+
+TEST(Files, EveryWriteOperationCanFailThroughTheTable) {
+  testsupport::TempDir dir;
+  std::string target = dir.Write("t.bin", "old");
+  FileOperations previous =
+      SetFileOperations({faults::OpenWrite, faults::Write, faults::Flush, faults::Rename, faults::Remove});
+  struct Case {
+    const char *operation;
+    std::function<bool()> call;
+    uint32_t code;
+  } cases[] = {
+      {"openWrite", [&] { return WriteFileAtomic(target, "new", 3); }, ErrorHandleDiskFull},
+      {"write", [&] { return WriteFileAtomic(target, "new", 3); }, ErrorHandleDiskFull},
+      {"flush", [&] { return WriteFileAtomic(target, "new", 3); }, ErrorHandleDiskFull},
+      {"rename", [&] { return WriteFileAtomic(target, "new", 3); }, ErrorWriteProtect},
+      {"rename", [&] { return RenameFile(target, dir / "u.bin"); }, ErrorWriteProtect},
+      {"remove", [&] { return DeleteFile(target); }, ErrorWriteProtect},
+      {"openWrite", [&] { return OpenWrite(dir / "plain.bin") != InvalidFile; }, ErrorHandleDiskFull},
+  };
+  for (const Case &c : cases) {
+    faults::GFailing = c.operation;
+    EXPECT_FALSE(c.call()) << c.operation;
+    EXPECT_EQ(GetLastError(), c.code) << c.operation;
+    EXPECT_EQ(testsupport::TempDir::Read(target), "old") << c.operation;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1) << c.operation;
+  }
+  faults::GFailing = "";
+  EXPECT_TRUE(WriteFileAtomic(target, "new", 3));
+  EXPECT_EQ(testsupport::TempDir::Read(target), "new");
+  SetFileOperations(previous);
 }
 
 TEST(Errors, HostErrorsMapOntoSystemCodes) {

@@ -19,12 +19,12 @@ int64_t MsSince(Clock::time_point start) {
 
 // Three events owned by a test.
 struct ThreeEvents {
-  SysSync::Handle h[3];
+  Platform::Handle h[3];
   ThreeEvents(bool manual) {
-    for (auto &e : h) e = SysSync::CreateEvent(manual, false);
+    for (auto &e : h) e = Platform::CreateEvent(manual, false);
   }
   ~ThreeEvents() {
-    for (auto &e : h) SysSync::CloseHandle(e);
+    for (auto &e : h) Platform::CloseHandle(e);
   }
 };
 
@@ -58,7 +58,7 @@ TEST(CriticalSection, RecursiveAndExclusive) {
 
 TEST(StandardWait, ThreeHandlesSecondSignalledGivesTwo) {
   ThreeEvents e(true);
-  SysSync::SetEvent(e.h[1]);
+  Platform::SetEvent(e.h[1]);
   MultiThread::WaitList list;
   list.handles = e.h;
   list.count = 3;
@@ -69,8 +69,8 @@ TEST(StandardWait, ThreeHandlesSecondSignalledGivesTwo) {
 
 TEST(StandardWait, WaitAllGivesOneOnlyWhenAllSignalled) {
   ThreeEvents e(true);
-  SysSync::SetEvent(e.h[0]);
-  SysSync::SetEvent(e.h[2]);
+  Platform::SetEvent(e.h[0]);
+  Platform::SetEvent(e.h[2]);
   MultiThread::WaitList list;
   list.handles = e.h;
   list.count = 3;
@@ -78,13 +78,13 @@ TEST(StandardWait, WaitAllGivesOneOnlyWhenAllSignalled) {
   list.result = 77;
   EXPECT_FALSE(StandardWait(list, 20));
   EXPECT_EQ(list.result, 77); // unchanged on time-out
-  SysSync::SetEvent(e.h[1]);
+  Platform::SetEvent(e.h[1]);
   EXPECT_TRUE(StandardWait(list, 0));
   EXPECT_EQ(list.result, 1);
 }
 
 TEST(StandardWait, FailuresCountAsSuccess) {
-  SysSync::Handle none[2] = {nullptr, nullptr};
+  Platform::Handle none[2] = {nullptr, nullptr};
   MultiThread::WaitList one;
   one.handles = none;
   one.count = 1;
@@ -100,34 +100,34 @@ TEST(StandardWait, FailuresCountAsSuccess) {
 }
 
 TEST(StandardWait, WaitAllTakesNothingUnlessItTakesAll) {
-  SysSync::Handle h[2] = {SysSync::CreateSemaphore(1, 1), SysSync::CreateEvent(false, false)};
+  Platform::Handle h[2] = {Platform::CreateSemaphore(1, 1), Platform::CreateEvent(false, false)};
   MultiThread::WaitList list;
   list.handles = h;
   list.count = 2;
   list.waitAll = true;
   EXPECT_FALSE(StandardWait(list, 10));
   // The semaphore's count is still there.
-  EXPECT_EQ(SysSync::WaitForSingle(h[0], 0), SysSync::WaitObject0);
-  SysSync::ReleaseSemaphore(h[0], 1, nullptr);
-  SysSync::SetEvent(h[1]);
+  EXPECT_EQ(Platform::WaitForSingle(h[0], 0), Platform::WaitObject0);
+  Platform::ReleaseSemaphore(h[0], 1, nullptr);
+  Platform::SetEvent(h[1]);
   EXPECT_TRUE(StandardWait(list, 0));
   // Both were taken: the semaphore is empty, the automatic event reset.
-  EXPECT_EQ(SysSync::WaitForSingle(h[0], 0), SysSync::WaitTimeout);
-  EXPECT_EQ(SysSync::WaitForSingle(h[1], 0), SysSync::WaitTimeout);
-  SysSync::CloseHandle(h[0]);
-  SysSync::CloseHandle(h[1]);
+  EXPECT_EQ(Platform::WaitForSingle(h[0], 0), Platform::WaitTimeout);
+  EXPECT_EQ(Platform::WaitForSingle(h[1], 0), Platform::WaitTimeout);
+  Platform::CloseHandle(h[0]);
+  Platform::CloseHandle(h[1]);
 }
 
 TEST(MessageWait, ReportsIndexFromZero) {
   ThreeEvents e(true);
-  SysSync::SetEvent(e.h[1]);
+  Platform::SetEvent(e.h[1]);
   MultiThread::WaitList list;
   list.handles = e.h;
   list.count = 3;
   EXPECT_TRUE(MessageWait(list, 100));
   EXPECT_EQ(list.result, 1);
 
-  SysSync::ResetEvent(e.h[1]);
+  Platform::ResetEvent(e.h[1]);
   auto start = Clock::now();
   EXPECT_FALSE(MessageWait(list, 30));
   EXPECT_GE(MsSince(start), 25);
@@ -137,26 +137,26 @@ TEST(MessageWait, WakesWhenAnotherThreadSignals) {
   ThreeEvents e(false);
   std::thread signaller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    SysSync::SetEvent(e.h[2]);
+    Platform::SetEvent(e.h[2]);
   });
   MultiThread::WaitList list;
   list.handles = e.h;
   list.count = 3;
-  EXPECT_TRUE(MessageWait(list, SysSync::Infinite));
+  EXPECT_TRUE(MessageWait(list, Platform::Infinite));
   EXPECT_EQ(list.result, 2);
   signaller.join();
 }
 
 TEST(WaitForAny, Results) {
   ThreeEvents e(true);
-  SysSync::Handle *vars[3] = {&e.h[0], &e.h[1], &e.h[2]};
+  Platform::Handle *vars[3] = {&e.h[0], &e.h[1], &e.h[2]};
   EXPECT_EQ(WaitForAny(vars, 3, 10), -1); // time-out
-  SysSync::SetEvent(e.h[2]);
+  Platform::SetEvent(e.h[2]);
   EXPECT_EQ(WaitForAny(vars, 3, -1), 2);
 
   // A variable without a handle fails at once, even with no time limit.
-  SysSync::Handle empty = nullptr;
-  SysSync::Handle *withEmpty[2] = {&e.h[2], &empty};
+  Platform::Handle empty = nullptr;
+  Platform::Handle *withEmpty[2] = {&e.h[2], &empty};
   auto start = Clock::now();
   EXPECT_EQ(WaitForAny(withEmpty, 2, -1), -1);
   EXPECT_LT(MsSince(start), 1000);
@@ -165,7 +165,7 @@ TEST(WaitForAny, Results) {
 TEST(WaitForHandles, ResultOrMinusOne) {
   ThreeEvents e(true);
   EXPECT_EQ(WaitForHandles(e.h, 3, false, 0), -1);
-  SysSync::SetEvent(e.h[0]);
+  Platform::SetEvent(e.h[0]);
   EXPECT_EQ(WaitForHandles(e.h, 3, false, 0), 1);
 }
 
@@ -228,14 +228,14 @@ TEST(Blockers, MutexIsOwnedByOneThread) {
 }
 
 TEST(Blockers, MutexOfEndedOwnerIsAbandonedAndCanBeTaken) {
-  SysSync::Handle mutex = SysSync::CreateMutex(false);
-  std::thread([&] { EXPECT_EQ(SysSync::WaitForSingle(mutex, 0), SysSync::WaitObject0); }).join();
-  EXPECT_EQ(SysSync::WaitForSingle(mutex, 0), SysSync::WaitAbandoned0);
-  EXPECT_TRUE(SysSync::ReleaseMutex(mutex));
-  EXPECT_EQ(SysSync::WaitForSingle(mutex, 0), SysSync::WaitObject0);
-  EXPECT_TRUE(SysSync::ReleaseMutex(mutex));
-  EXPECT_FALSE(SysSync::ReleaseMutex(mutex)); // not owned any more
-  SysSync::CloseHandle(mutex);
+  Platform::Handle mutex = Platform::CreateMutex(false);
+  std::thread([&] { EXPECT_EQ(Platform::WaitForSingle(mutex, 0), Platform::WaitObject0); }).join();
+  EXPECT_EQ(Platform::WaitForSingle(mutex, 0), Platform::WaitAbandoned0);
+  EXPECT_TRUE(Platform::ReleaseMutex(mutex));
+  EXPECT_EQ(Platform::WaitForSingle(mutex, 0), Platform::WaitObject0);
+  EXPECT_TRUE(Platform::ReleaseMutex(mutex));
+  EXPECT_FALSE(Platform::ReleaseMutex(mutex)); // not owned any more
+  Platform::CloseHandle(mutex);
 }
 
 TEST(Blockers, ProcessAndThreadWithoutHandleDoNotBlock) {
@@ -254,7 +254,7 @@ TEST(Blockers, ProcessBlockerWaitsForTheEndAndReadsTheExitCode) {
   MultiThread::ProcessBlocker process(uint32_t(child.Id()));
   ASSERT_NE(process.GetBlockerHandle(), nullptr);
   EXPECT_FALSE(process.Wait(0));
-  EXPECT_EQ(process.ExitCode(), SysSync::StillActive);
+  EXPECT_EQ(process.ExitCode(), Platform::StillActive);
   EXPECT_TRUE(process.Wait(10000));
   EXPECT_EQ(process.ExitCode(), 3);
   uint32_t code = 0;
@@ -263,16 +263,16 @@ TEST(Blockers, ProcessBlockerWaitsForTheEndAndReadsTheExitCode) {
 }
 
 TEST(Events, PulseWakesWaitersAndLeavesEventReset) {
-  SysSync::Handle event = SysSync::CreateEvent(true, false);
+  Platform::Handle event = Platform::CreateEvent(true, false);
   // Without waiters a pulse is lost.
-  SysSync::PulseEvent(event);
-  EXPECT_EQ(SysSync::WaitForSingle(event, 0), SysSync::WaitTimeout);
+  Platform::PulseEvent(event);
+  EXPECT_EQ(Platform::WaitForSingle(event, 0), Platform::WaitTimeout);
 
   std::atomic<int> woken{0};
   std::atomic<int> waiting{0};
   auto waiter = [&] {
     waiting.fetch_add(1);
-    if (SysSync::WaitForSingle(event, 5000) == SysSync::WaitObject0) woken.fetch_add(1);
+    if (Platform::WaitForSingle(event, 5000) == Platform::WaitObject0) woken.fetch_add(1);
   };
   std::thread a(waiter), b(waiter);
   while (waiting.load() < 2) std::this_thread::yield();
@@ -280,13 +280,13 @@ TEST(Events, PulseWakesWaitersAndLeavesEventReset) {
   // wait at the first pulse gets the next one.
   while (woken.load() < 2) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    SysSync::PulseEvent(event);
+    Platform::PulseEvent(event);
   }
   a.join();
   b.join();
   EXPECT_EQ(woken.load(), 2);
-  EXPECT_EQ(SysSync::WaitForSingle(event, 0), SysSync::WaitTimeout);
-  SysSync::CloseHandle(event);
+  EXPECT_EQ(Platform::WaitForSingle(event, 0), Platform::WaitTimeout);
+  Platform::CloseHandle(event);
 }
 
 TEST(OwnerLock, HeldByAnotherThread) {
@@ -294,7 +294,7 @@ TEST(OwnerLock, HeldByAnotherThread) {
   std::atomic<bool> held{false}, done{false};
   std::atomic<uint32_t> ownerId{0};
   std::thread owner([&] {
-    ownerId = SysSync::CurrentThreadId();
+    ownerId = Platform::CurrentThreadId();
     EXPECT_TRUE(OwnerLock::TryLock(word, 0));
     held = true;
     while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -372,7 +372,7 @@ TEST(SimpleHandles, WaitsReleasesAndTheHandleAssertion) {
 
   threadtests::FrameCapture capture;
   SyncEvent twice;
-  SysSync::Handle extra = SysSync::CreateEvent(false, false);
+  Platform::Handle extra = Platform::CreateEvent(false, false);
   twice.SetHandle(extra);
   ASSERT_EQ(capture.Lines().size(), 1u);
   EXPECT_EQ(capture.Lines()[0], "error: Es/Threads/multisync(37) : Assertion failed '!_handle'");

@@ -93,9 +93,9 @@ TEST(ThreadBase, FailedInitSkipsRun) {
 TEST(ThreadBase, SuspendedStartAndPriorities) {
   GateThread thread(MultiThread::ThreadPriorityIdle);
   ASSERT_TRUE(thread.Start(true));
-  SysSync::Handle handle = thread.GetThreadHandle();
-  EXPECT_EQ(SysSync::GetThreadPriority(handle), SysSync::PriorityIdle);
-  EXPECT_EQ(thread.ExitCode(), SysSync::StillActive);
+  Platform::Handle handle = thread.GetThreadHandle();
+  EXPECT_EQ(Platform::GetThreadPriority(handle), Platform::PriorityIdle);
+  EXPECT_EQ(thread.ExitCode(), Platform::StillActive);
   EXPECT_EQ(thread.Suspend(), 2);
   EXPECT_EQ(thread.Resume(), 2);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -104,11 +104,11 @@ TEST(ThreadBase, SuspendedStartAndPriorities) {
 
   struct Case {
     int32_t level, system;
-  } cases[] = {{5, SysSync::PriorityTimeCritical}, {3, SysSync::PriorityAboveNormal},
-               {1, SysSync::PriorityBelowNormal}, {7, SysSync::PriorityNormal}};
+  } cases[] = {{5, Platform::PriorityTimeCritical}, {3, Platform::PriorityAboveNormal},
+               {1, Platform::PriorityBelowNormal}, {7, Platform::PriorityNormal}};
   for (const Case &c : cases) {
     thread.SetPriority(c.level);
-    EXPECT_EQ(SysSync::GetThreadPriority(handle), c.system) << c.level;
+    EXPECT_EQ(Platform::GetThreadPriority(handle), c.system) << c.level;
   }
   thread.gate.Set();
   EXPECT_TRUE(thread.Join(5000));
@@ -121,7 +121,7 @@ TEST(ThreadBase, RunHereUsesTheCallingThread) {
   EXPECT_EQ(thread.RunHere(), 42);
   EXPECT_TRUE(thread.seenSelf.load());
   EXPECT_TRUE(thread.seenCurrent.load());
-  EXPECT_EQ(thread.GetThreadId(), SysSync::CurrentThreadId()); // stays recorded
+  EXPECT_EQ(thread.GetThreadId(), Platform::CurrentThreadId()); // stays recorded
   EXPECT_EQ(thread.GetThreadHandle(), nullptr);
   EXPECT_EQ(MultiThread::ThreadBase::CurrentThreadObject(), nullptr);
   EXPECT_EQ(thread.RunHere(), -1); // it has a thread id already
@@ -180,25 +180,25 @@ TEST(NamedThreads, RecordedWithNumberNameAndFloatingPointState) {
   const int previous = std::fegetround();
   std::fesetround(FE_DOWNWARD);
   uint32_t id = 0;
-  SysSync::Handle handle =
-      CreateThreadNamed(65536, ReportRounding, &seen, 3, SysSync::PriorityLowest, "Job#3", &id);
+  Platform::Handle handle =
+      CreateThreadNamed(65536, ReportRounding, &seen, 3, Platform::PriorityLowest, "Job#3", &id);
   std::fesetround(previous);
   ASSERT_NE(handle, nullptr);
-  EXPECT_EQ(SysSync::WaitForSingle(handle, 5000), SysSync::WaitObject0);
+  EXPECT_EQ(Platform::WaitForSingle(handle, 5000), Platform::WaitObject0);
   EXPECT_EQ(seen, FE_DOWNWARD);
   int32_t code = 0;
-  EXPECT_TRUE(SysSync::GetExitCodeThread(handle, &code));
+  EXPECT_TRUE(Platform::GetExitCodeThread(handle, &code));
   EXPECT_EQ(code, 7);
-  EXPECT_EQ(SysSync::GetThreadPriority(handle), SysSync::PriorityLowest);
+  EXPECT_EQ(Platform::GetThreadPriority(handle), Platform::PriorityLowest);
   EXPECT_EQ(ThreadNumberOf(id), 3);
   EXPECT_STREQ(ThreadNameOf(id).Data(), "Job#3");
-  SysSync::CloseHandle(handle);
+  Platform::CloseHandle(handle);
 }
 
 TEST(NamedThreads, ThreadList) {
   // The id of a thread that nobody has registered.
   uint32_t id = 0;
-  std::thread([&] { id = SysSync::CurrentThreadId(); }).join();
+  std::thread([&] { id = Platform::CurrentThreadId(); }).join();
   EXPECT_EQ(ThreadNumberOf(id), -1);
   EXPECT_STREQ(ThreadNameOf(id).Data(), "");
   RegisterThread(id, 5, "first");
@@ -221,12 +221,12 @@ TEST(NetworkThreads, StartJoinAndPriorityLevels) {
 
   struct Case {
     int32_t level, system;
-  } cases[] = {{-5, SysSync::PriorityIdle}, {-3, SysSync::PriorityIdle},
-               {-2, SysSync::PriorityLowest}, {0, SysSync::PriorityNormal},
-               {2, SysSync::PriorityHighest}, {9, SysSync::PriorityTimeCritical}};
+  } cases[] = {{-5, Platform::PriorityIdle}, {-3, Platform::PriorityIdle},
+               {-2, Platform::PriorityLowest}, {0, Platform::PriorityNormal},
+               {2, Platform::PriorityHighest}, {9, Platform::PriorityTimeCritical}};
   for (const Case &c : cases) {
     EXPECT_TRUE(SetThreadPriorityLevel(thread, c.level));
-    EXPECT_EQ(SysSync::GetThreadPriority(thread.handle), c.system) << c.level;
+    EXPECT_EQ(Platform::GetThreadPriority(thread.handle), c.system) << c.level;
   }
 
   ThreadHandle copy;
@@ -238,9 +238,9 @@ TEST(NetworkThreads, StartJoinAndPriorityLevels) {
 
   ThreadHandle self;
   CurrentThreadHandle(self);
-  EXPECT_EQ(self.id, SysSync::CurrentThreadId());
+  EXPECT_EQ(self.id, Platform::CurrentThreadId());
   EXPECT_TRUE(SetCurrentThreadPriorityLevel(1));
-  EXPECT_EQ(SysSync::GetThreadPriority(self.handle), SysSync::PriorityAboveNormal);
+  EXPECT_EQ(Platform::GetThreadPriority(self.handle), Platform::PriorityAboveNormal);
   EXPECT_TRUE(SetCurrentThreadPriorityLevel(0));
 }
 

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace SysSync {
+namespace Platform {
 
 struct Object;
 using Handle = Object *;
@@ -127,4 +127,4 @@ Handle OpenProcess(uint32_t processId);
 // (only the parent of a process can read it here).
 bool GetExitCodeProcess(Handle process, int32_t *exitCode);
 
-} // namespace SysSync
+} // namespace Platform

@@ -2,9 +2,12 @@
 // change of a wait object happens under the lock and wakes every waiter,
 // which then checks its own objects again; that keeps waits for several
 // objects (also "all of them at once") simple and exact. Process handles are
-// checked by polling, since their end is not announced through the lock.
+// checked through their process descriptor, since their end is not announced
+// through the lock.
 
-#include "Es/Threads/sysSync.hpp"
+#include "Es/Platform/sysSync.hpp"
+
+#include "Es/Platform/process.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -17,15 +20,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace SysSync {
+namespace Platform {
 
 namespace {
 
@@ -138,10 +139,7 @@ ThreadSelf::~ThreadSelf() {
   k.changed.notify_all();
 }
 
-bool ProcessEnded(const Object *process) {
-  pollfd fd{process->pidFd, POLLIN, 0};
-  return ::poll(&fd, 1, 0) > 0;
-}
+bool ProcessEnded(const Object *process) { return WaitProcessDescriptor(process->pidFd, 0); }
 
 // Whether one object would satisfy a wait now; generation is what the
 // waiter saw of the event's pulses when it began.
@@ -626,20 +624,16 @@ void ProcessorPause() {
 // Processes.
 
 Handle OpenProcess(uint32_t processId) {
-  if (processId == 0) return nullptr;
-#ifdef SYS_pidfd_open
-  long fd = ::syscall(SYS_pidfd_open, pid_t(processId), 0u);
+  if (processId == 0 || processId > 0x7FFFFFFFu) return nullptr;
+  int fd = OpenProcessDescriptor(static_cast<int>(processId));
   if (fd < 0) return nullptr;
   Object *o = NewObject(Kind::Process);
   if (!o) {
-    ::close(int(fd));
+    ::close(fd);
     return nullptr;
   }
-  o->pidFd = int(fd);
+  o->pidFd = fd;
   return o;
-#else
-  return nullptr;
-#endif
 }
 
 bool GetExitCodeProcess(Handle process, int32_t *exitCode) {
@@ -658,4 +652,4 @@ bool GetExitCodeProcess(Handle process, int32_t *exitCode) {
   return true;
 }
 
-} // namespace SysSync
+} // namespace Platform
