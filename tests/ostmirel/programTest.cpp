@@ -163,7 +163,7 @@ TEST(OstmirelProgram, XmlLayout) {
   dir.Write("a.cpp", Source);
   ASSERT_EQ(Ostmirel(dir, {"-xml", "-dst", "a.xml", "a.cpp"}).exitCode, 0);
   const std::string expected =
-      "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
       "<!-- QVX Config File -->\r\n"
       "<CfgBase>\r\n"
       "  <speed>1.5</speed>\r\n"
@@ -206,6 +206,25 @@ TEST(OstmirelProgram, XmlIsWellFormedWhenWrapped) {
   RunResult lint = RunProgram("/usr/bin/xmllint", {"--noout", "wrapped.xml"}, dir.Path().string());
   EXPECT_EQ(lint.exitCode, 0) << lint.err;
   EXPECT_EQ(lint.err, "");
+}
+
+// Non-ASCII text is written as the UTF-8 bytes the configuration holds, and
+// the declaration says so: the program reads it back unchanged, and a
+// general XML reader sees the same characters.
+TEST(OstmirelProgram, XmlKeepsNonAsciiText) {
+  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xC3\xA9t\xC3\xA9 \xE2\x82\xAC";
+  TempDir dir;
+  dir.Write("u.cpp", "class Words { greeting = \"" + text + "\"; };\n");
+  ASSERT_EQ(Ostmirel(dir, {"-xml", "-dst", "u.xml", "u.cpp"}).exitCode, 0);
+  ASSERT_EQ(Ostmirel(dir, {"-txt", "-dst", "back.cpp", "u.xml"}).exitCode, 0);
+  EXPECT_NE(Read(dir, "back.cpp").find("greeting=\"" + text + "\";"), std::string::npos) << Read(dir, "back.cpp");
+
+  if (!std::filesystem::exists("/usr/bin/xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  RunResult lint = RunProgram("/usr/bin/xmllint", {"--xpath", "string(/Words/greeting)", "u.xml"}, dir.Path().string());
+  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  std::string seen = lint.out;
+  if (!seen.empty() && seen.back() == '\n') seen.pop_back();
+  EXPECT_EQ(seen, text);
 }
 
 TEST(OstmirelProgram, XmlBackToText) {
