@@ -40,7 +40,13 @@ bool SaveConfig(const ParamFile &config, const char *target, OutputForm form) {
 } // namespace
 
 void InitConfigConverter() {
-  SetParamFileProfile(ParamFileProfile::Ostmirel);
+  // The converter's own text rules: a value runs to ';' or the line end,
+  // a file may end inside a class, and floats keep six decimals.
+  ParamFileBehaviour behaviour;
+  behaviour.valueEndsAtBrace = false;
+  behaviour.quietEndOfInput = true;
+  behaviour.floatFormat = ParamFloatFormat::Fixed6;
+  SetParamFileBehaviour(behaviour);
   GParamPreprocessorFunctions = CPreprocessorHook();
   InitConverterScripts();
 }

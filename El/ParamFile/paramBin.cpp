@@ -291,7 +291,7 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
       sub->SetParent(&cls);
       int before = cls.ParamClass::GetEntryCount();
       cls.AddEntry(sub);
-      // A profile may refuse a repeated name (and destroy the entry).
+      // A class that refuses repeated names destroys the entry.
       if (cls.ParamClass::GetEntryCount() > before) bodies.emplace_back(sub, static_cast<uint32_t>(offset));
       break;
     }

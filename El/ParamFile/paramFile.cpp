@@ -14,14 +14,14 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 
-// ---- hooks and profile -------------------------------------------------------------
+// ---- hooks and behaviours -------------------------------------------------------------
 
 namespace {
 constinit EvaluatorFunctions GParamBaseEvaluator;
 constinit LocalizeStringFunctions GParamBaseLocalize;
 constinit PreprocessorFunctions GParamBasePreprocessor;
 constinit SumCalculatorFunctions GParamBaseSum;
-constinit ParamFileProfile GProfile = ParamFileProfile::Engine;
+constinit ParamFileBehaviour GBehaviour;
 constinit ParamEntryAllVisible GAllVisible;
 } // namespace
 
@@ -30,8 +30,8 @@ constinit LocalizeStringFunctions *GParamLocalizeFunctions = &GParamBaseLocalize
 constinit PreprocessorFunctions *GParamPreprocessorFunctions = &GParamBasePreprocessor;
 constinit SumCalculatorFunctions *GParamSumCalculatorFunctions = &GParamBaseSum;
 
-void SetParamFileProfile(ParamFileProfile profile) { GProfile = profile; }
-ParamFileProfile GetParamFileProfile() { return GProfile; }
+void SetParamFileBehaviour(const ParamFileBehaviour &behaviour) { GBehaviour = behaviour; }
+const ParamFileBehaviour &GetParamFileBehaviour() { return GBehaviour; }
 
 const IParamVisibleTest &DefaultParamVisibleTest() { return GAllVisible; }
 
@@ -739,7 +739,7 @@ int ParamClass::FindIndex(const char *name) const {
 }
 
 void ParamClass::AddEntry(ParamEntry *entry, bool guaranteedUnique) {
-  if (GProfile == ParamFileProfile::Zolvatex && FindIndex(entry->GetName().Data()) >= 0) {
+  if (GBehaviour.refuseDuplicateEntries && FindIndex(entry->GetName().Data()) >= 0) {
     if (guaranteedUnique) Check(CheckLineGuaranteedUnique, "Guaranteed unique Entry already exists");
     Check(CheckLineEntryExists, "Entry already exists");
     ShowErrorMessage("Config: '%s' already defined in '%s'.", entry->GetName().Data(), _name.Data());
@@ -814,9 +814,12 @@ ParamClassPtr ParamClass::AddClass(const RStringB &name, bool guaranteedUnique, 
   }
   ParamClass *cls = declarationOnly ? new ParamClassDecl(name) : new ParamClass(name);
   cls->SetParent(this);
-  ParamClassPtr result(cls);
+  // A class that refuses a repeated name destroys the new entry: no
+  // reference to it may be taken before it is in place.
+  const int before = _entries.Size();
   AddEntry(cls, guaranteedUnique);
-  return result;
+  if (_entries.Size() == before) return ParamClassPtr();
+  return ParamClassPtr(cls);
 }
 
 ParamEntryPtr ParamClass::AddArray(const RStringB &name) {

@@ -39,17 +39,30 @@ enum ParamAccessMode : int32_t {
   PAReadOnlyChecked = 3, // read-only, and the content enters the check value
 };
 
-// ---- program profiles ----------------------------------------------------------
+// ---- behaviours of the text form and the tree --------------------------------------
 
-// How configuration text behaves differs per program; each program picks its
-// profile once at start-up.
-//  Engine:   the converter's behaviour (the default).
-//  Ostmirel: floats written "%f"; a value word ends only at ';' or a line
-//            end; end of input or a read error ends every class body quietly.
-//  Zolvatex: a class refuses a second entry of a name it already holds.
-enum class ParamFileProfile : int32_t { Engine, Ostmirel, Zolvatex };
-void SetParamFileProfile(ParamFileProfile profile);
-ParamFileProfile GetParamFileProfile();
+// How floats are written in the text form.
+enum class ParamFloatFormat : int32_t {
+  Digits8, // eight significant digits, as "%.8g"
+  Fixed6,  // six decimals, as "%f"
+};
+
+// The behaviours that differ between the programs using the library; a
+// program sets its own once at start-up. The defaults are the engine's.
+struct ParamFileBehaviour {
+  // An unquoted value ends at '}' as well as at ';' or a line end (a '}'
+  // right after a value then closes the class, with a warning). Without it
+  // the '}' is part of the value.
+  bool valueEndsAtBrace = true;
+  // The end of the input or a read error ends every open class body
+  // without a report, as if its '}' had been read.
+  bool quietEndOfInput = false;
+  ParamFloatFormat floatFormat = ParamFloatFormat::Digits8;
+  // A class refuses, with a message, a second entry of a name it holds.
+  bool refuseDuplicateEntries = false;
+};
+void SetParamFileBehaviour(const ParamFileBehaviour &behaviour);
+const ParamFileBehaviour &GetParamFileBehaviour();
 
 // Classes and arrays nest at most this deep in text; deeper input fails as
 // a syntax error instead of exhausting the stack.
@@ -589,7 +602,7 @@ public:
                      const IParamVisibleTest &test = DefaultParamVisibleTest()) const;
   // Find (name, no parents, with bases); "No section" error when not a class.
   ParamClassPtr GetClass(const char *name) const;
-  // Appends an entry; the class takes ownership. In the Zolvatex profile a
+  // Appends an entry; the class takes ownership. With refuseDuplicateEntries a
   // name already present is refused (the entry is destroyed).
   void AddEntry(ParamEntry *entry, bool guaranteedUnique = false);
   // Position of the first own entry of that name, or -1.

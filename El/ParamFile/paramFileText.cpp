@@ -214,9 +214,9 @@ bool GetWordImpl(QIStream &in, std::string &word, const Terminators &term, bool 
 }
 
 const Terminators &ValueTerminators() {
-  static const Terminators engine(";}\n\r");
-  static const Terminators ostmirel(";\n\r");
-  return GetParamFileProfile() == ParamFileProfile::Ostmirel ? ostmirel : engine;
+  static const Terminators withBrace(";}\n\r");
+  static const Terminators withoutBrace(";\n\r");
+  return GetParamFileBehaviour().valueEndsAtBrace ? withBrace : withoutBrace;
 }
 
 const Terminators &ItemTerminators() {
@@ -357,17 +357,17 @@ void ParamClass::InsertParsed(ParamEntry *entry, QIStream &in) {
 }
 
 int ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
-  const bool ostmirel = GetParamFileProfile() == ParamFileProfile::Ostmirel;
+  const ParamFileBehaviour &behaviour = GetParamFileBehaviour();
   const bool isFile = static_cast<ParamClass *>(file) == this;
   std::string name, word;
   for (;;) {
     int c = SkipWhite(in);
     if (in.Failed()) {
-      if (!ostmirel) ReportParseError(in, "%s: File read error", GetContext().Data());
+      if (!behaviour.quietEndOfInput) ReportParseError(in, "%s: File read error", GetContext().Data());
       return 2;
     }
     if (c < 0) {
-      if (isFile || ostmirel) return 0;
+      if (isFile || behaviour.quietEndOfInput) return 0;
       ReportParseError(in, "%s: Missing '}'", GetContext().Data());
       return 3;
     }
@@ -535,7 +535,7 @@ int ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
     bool quoted = false;
     GetWordImpl(in, word, ValueTerminators(), &quoted);
     c = in.GetChar();
-    if (c == '}' && !ostmirel) {
+    if (c == '}' && behaviour.valueEndsAtBrace) {
       UnGet(in, c);
       ReportParseWarning(in, "'%s': Missing ';' prior '}'", GetContext(name.c_str()).Data());
     } else if (c == ';') {
@@ -692,11 +692,11 @@ int WidenExponent(char *text, int n, int room) {
 } // namespace
 
 void WriteFloat(QOStream &out, float value) {
-  const bool ostmirel = GetParamFileProfile() == ParamFileProfile::Ostmirel;
+  const bool fixed = GetParamFileBehaviour().floatFormat == ParamFloatFormat::Fixed6;
   if (std::isfinite(value)) {
     // to_chars with a precision formats as printf does in the C locale.
     char buffer[128];
-    auto result = ostmirel
+    auto result = fixed
                       ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
                                       std::chars_format::fixed, 6)
                       : std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
@@ -708,7 +708,7 @@ void WriteFloat(QOStream &out, float value) {
     }
   }
   char buffer[512];
-  int n = CrtFormat(buffer, sizeof buffer, ostmirel ? "%f" : "%.8g", static_cast<double>(value));
+  int n = CrtFormat(buffer, sizeof buffer, fixed ? "%f" : "%.8g", static_cast<double>(value));
   if (n > static_cast<int>(sizeof buffer) - 1) n = sizeof buffer - 1;
   out.Write(buffer, static_cast<uint32_t>(n));
 }
