@@ -35,6 +35,11 @@ const ParamFileBehaviour &GetParamFileBehaviour() { return GBehaviour; }
 
 const IParamVisibleTest &DefaultParamVisibleTest() { return GAllVisible; }
 
+ParamEntryCtxError &GParamEntryCtxError() {
+  static ParamEntryCtxError error;
+  return error;
+}
+
 ParamEntryError &GParamEntryError() {
   static ParamEntryError error;
   return error;
@@ -729,6 +734,47 @@ bool ParamClass::IsVisible(const IParamVisibleTest &test) const {
 
 void ParamClass::SetFile(ParamFile *file) {
   for (ParamEntry *e : _entries) e->SetFile(file);
+}
+
+void ParamClass::LockRecursive() const {
+  Lock();
+  for (const ParamEntry *e : _entries) {
+    if (const ParamClass *c = e->GetClassInterface()) c->LockRecursive();
+  }
+  if (_base) _base->LockRecursive();
+}
+
+void ParamClass::UnlockRecursive() const {
+  if (_base) _base->UnlockRecursive();
+  for (const ParamEntry *e : _entries) {
+    if (const ParamClass *c = e->GetClassInterface()) c->UnlockRecursive();
+  }
+  Unlock();
+}
+
+ParamClassId ParamClass::GetId() const { return ParamClassId{ParamClassPtr(_parent), GetName(), _source}; }
+
+RString ParamClass::GetDebugName() const { return SoftLinkAddressName(this); }
+
+RString ParamFile::GetDebugName() const {
+  const char *name = GetName().Data();
+  if (const char *slash = strrchr(name, '\\')) return RString(slash + 1);
+  if (name[0] && name[1] == ':') return RString(name + 2);
+  return RString(name);
+}
+
+RString ParamClassIdPolicy::GetDebugName(const ParamClassId &id) {
+  if (id.parent.IsNull()) return RString(id.name.Data());
+  return id.parent->GetContext(id.name.Data());
+}
+
+ParamClass *ParamClassIdPolicy::GetObjectFromId(const ParamClassId &id) {
+  if (id.parent.IsNull()) return nullptr;
+  int index = id.parent->FindIndex(id.name.Data());
+  if (index < 0) return nullptr;
+  ParamClass *found = id.parent->EntryAt(index)->GetClassInterface();
+  if (found) found->Lock();
+  return found;
 }
 
 int ParamClass::FindIndex(const char *name) const {

@@ -20,6 +20,7 @@
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
+#include "Es/Types/softLinks.hpp"
 
 class QIStream;
 class QOStream;
@@ -155,6 +156,36 @@ public:
 
 private:
   ParamClass *_class = nullptr;
+};
+
+// ---- class identities ------------------------------------------------------------
+
+// The identity of a class for soft links: a link keeps it so that it can
+// find the class again by its name in its parent.
+struct ParamClassId {
+  ParamClassPtr parent; // locked while the identity lives
+  RStringB name;
+  Ref<IParamClassSource> source;
+};
+
+// Soft-link services over class identities.
+struct ParamClassIdPolicy {
+  static bool IsNull(const ParamClassId &id) { return id.parent.IsNull() && id.name.IsEmpty(); }
+  static RString GetDebugName(const ParamClassId &id);
+  // The parent's own class entry of that name, locked; null when there is none.
+  static ParamClass *GetObjectFromId(const ParamClassId &id);
+  // Class identities are kept in no list.
+  static TListBidir<SoftLinkIdEntry<ParamClassId>> *IdList() { return nullptr; }
+};
+using ParamClassIdTraits = SoftLinkIdTraits<ParamClassId, ParamClassIdPolicy>;
+
+// The second interface of a class, beside its entry interface: its identity
+// for soft links, and its locks (InterfaceRef holds classes through it).
+class ISoftLinkParamClassTraits : public ILockInterface {
+public:
+  virtual ParamClassId GetId() const = 0;
+  // Undoes LockRecursive.
+  virtual void UnlockRecursive() const = 0;
 };
 
 // ---- entries -----------------------------------------------------------------------
@@ -545,7 +576,9 @@ private:
 
 // ---- classes ---------------------------------------------------------------------------------
 
-class ParamClass : public ParamEntry {
+class ParamClass : public ParamEntry,
+                   public RemoveSoftLinks<ParamClassIdTraits>,
+                   public ISoftLinkParamClassTraits {
 public:
   explicit ParamClass(const RStringB &name = RStringB());
   ~ParamClass() override;
@@ -623,9 +656,18 @@ public:
   void SetBaseByName(const char *name);
 
   // Locks: references and links count the users of a class.
-  void Lock() const { ++_lockCount; }
-  void Unlock() const { --_lockCount; }
+  void Lock() const override { ++_lockCount; }
+  void Unlock() const override { --_lockCount; }
+  // This class, every class below it and their bases.
+  void LockRecursive() const override;
+  void UnlockRecursive() const override;
   int32_t GetLockCount() const { return _lockCount; }
+
+  // Identity for soft links: {parent, name, source}.
+  ParamClassId GetId() const override;
+  ParamClassId GetObjectId() const override { return GetId(); }
+  // The class's address in hexadecimal.
+  RString GetDebugName() const override;
 
   int32_t GetSourceOffset() const { return _sourceOffset; }
   int32_t GetSourceSize() const { return _sourceSize; }
@@ -699,6 +741,15 @@ public:
 };
 ParamEntryError &GParamEntryError();
 
+// The empty class a failed access under a visibility test returns.
+class ParamEntryCtxError : public ParamClass {
+public:
+  ParamEntryCtxError() = default;
+  bool IsError() const override { return true; }
+  size_t GetOwnSize() const override { return sizeof(*this); }
+};
+ParamEntryCtxError &GParamEntryCtxError();
+
 // ---- files -------------------------------------------------------------------------------
 
 // The root class of one configuration file; its name is the file name.
@@ -709,6 +760,8 @@ public:
 
   ParamFile *GetFile() override { return this; }
   size_t GetOwnSize() const override { return sizeof(*this); }
+  // The file name after its last backslash (or after a leading drive).
+  RString GetDebugName() const override;
   // Releases everything: entries, name, evaluator, source.
   void Clear() override;
 
