@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "El/Evaluator/evaluatorHooks.hpp"
+#include "El/Evaluator/gameState.hpp"
+#include "El/Evaluator/paramEvaluator.hpp"
 #include "El/FileServer/fileServer.hpp"
 #include "El/FileServer/fileServerST.hpp"
 #include "El/ParamFile/paramBin.hpp"
@@ -159,6 +162,18 @@ void ConverterContent::TrimCaches() { _textures.clear(); }
 ConverterContent *GetConverterContent() { return GContent; }
 void SetConverterContent(ConverterContent *content) { GContent = content ? content : &GBaseContent; }
 
+void InstallConverterHooks() {
+  // Configurations evaluate their expressions, enum constants and __EXEC
+  // statements on the script evaluator; "$STR" values and the evaluator's
+  // messages come from the string tables; class checksums are CRCs.
+  GParamEvaluatorFunctions = GameStateEvaluatorHook();
+  GParamLocalizeFunctions = StringtableLocalizeHook();
+  GEvaluatorLocalizeFunctions = StringtableLocalizeHook();
+  GParamPreprocessorFunctions = CPreprocessorHook();
+  GStringtablePreprocessorFunctions = CPreprocessorHook();
+  GParamSumCalculatorFunctions = CRCSumCalculatorHook();
+}
+
 void PrintUsage() {
   fputs(UsageText, stdout);
   fputs(UsageNotice, stdout);
@@ -181,7 +196,7 @@ int RunConverter(int argc, const char *const *argv) {
   for (int i = 1; i < argc; ++i)
     if (const char *rest = MatchOptionPrefix(argv[i], "-binpath=")) binPath = WithBackslash(rest);
   InstallMakeFunctions();
-  GParamPreprocessorFunctions = CPreprocessorHook();
+  InstallConverterHooks();
   ResetConversionFailures();
   InitConverterConfig(binPath);
 
