@@ -104,9 +104,13 @@ void InitConverterConfig(const std::string &binPath) {
   TheFileServer().Start();
   TheFileServer().LoadPreloadList();
   std::string bin = binPath + "bin\\";
-  GConverterPars().Parse((bin + "config.cpp").c_str());
+  // A missing main configuration leaves it empty; a broken one keeps what
+  // was read before the error, which the parser has reported with its place.
+  std::string mainConfig = bin + "config.cpp";
+  if (GConverterPars().Parse(mainConfig.c_str()) != LSOK) LogReportLine(ConfigErrorText, mainConfig.c_str());
   GLanguage = "English";
-  LoadStringtable("Global", (bin + "stringtable.csv").c_str(), 0.0f, false);
+  // The string table is optional: without one, "$STR" keys stay as written.
+  static_cast<void>(LoadStringtable("Global", (bin + "stringtable.csv").c_str(), 0.0f, false));
   AppInitFunctions::RunAll();
 }
 

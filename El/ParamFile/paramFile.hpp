@@ -17,6 +17,7 @@
 #include <string>
 
 #include "El/Evaluator/evaluatorHooks.hpp"
+#include "El/QStream/qstream.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
@@ -677,8 +678,9 @@ public:
   }
 
   // Text reading: the statements of one body, up to its "}" (or the end of
-  // the file for the file itself). Result 0, 2 (read error) or 3 (syntax).
-  int ParseBody(QIStream &in, ParamFile *file, int depth = 0);
+  // the file for the file itself). Result LSOK, LSBadFile (read error) or
+  // LSStructure (syntax).
+  [[nodiscard]] LSError ParseBody(QIStream &in, ParamFile *file, int depth = 0);
 
   // Merges source into this class; true when every own entry came from the
   // source and the base is as the source says.
@@ -777,19 +779,21 @@ public:
   void Execute(const char *expression) const;
   void SetVariable(const char *name, float value, bool readOnly, bool forceLocal) const;
 
-  // Text form. Parse: 0 also when the file does not exist (tree unchanged);
-  // 3 when preprocessing fails; else the result of ParseStream.
-  int Parse(const char *name, IParamClassSource *source = nullptr,
-            GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr);
-  int ParseStream(QIStream &in, IParamClassSource *source = nullptr,
-                  GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr);
+  // Text form. Parse: LSOK also when the file does not exist (tree
+  // unchanged); LSStructure when preprocessing fails; else the result of
+  // ParseStream: LSOK, LSBadFile (read error) or LSStructure (syntax).
+  [[nodiscard]] LSError Parse(const char *name, IParamClassSource *source = nullptr,
+                              GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr);
+  [[nodiscard]] LSError ParseStream(QIStream &in, IParamClassSource *source = nullptr,
+                                    GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr);
   // Parses a text held in memory (not preprocessed) as a file of that name.
-  int ParseText(const char *text, size_t size, const char *name = "");
+  [[nodiscard]] LSError ParseText(const char *text, size_t size, const char *name = "");
   // A plain list of words, each a string entry "Line%d" counted from 1.
-  int ParseWordList(const char *name, GameVarSpace *parentVars = nullptr,
-                    GameDataNamespace *globals = nullptr);
-  // Writes the whole tree as text with "\r\n" line ends; 0 when written.
-  int Save(const char *name) const;
+  [[nodiscard]] LSError ParseWordList(const char *name, GameVarSpace *parentVars = nullptr,
+                                      GameDataNamespace *globals = nullptr);
+  // Writes the whole tree as text with "\r\n" line ends; LSOK when written,
+  // else the stream's error.
+  [[nodiscard]] LSError Save(const char *name) const;
   // Writes the whole tree as text into a stream.
   void SaveStream(QOStream &out, const char *eol = "\r\n") const;
 
@@ -812,4 +816,4 @@ float ScanFloat(const char *text, bool &valid);
 bool GetParamWord(QIStream &in, std::string &word, const char *terminators,
                   bool *quoted = nullptr);
 // Items of one brace-enclosed list. Result as ParseBody.
-int ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int depth = 0);
+[[nodiscard]] LSError ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int depth = 0);
