@@ -140,4 +140,12 @@ TEST_F(KovelizeRun, ConfigurationsEvaluateExpressionsAndEnums) {
   EXPECT_EQ(debug.find("Cannot evaluate"), std::string::npos) << debug;
 }
 
+TEST_F(KovelizeRun, BrokenMainConfigurationIsReported) {
+  _dir.Write("tools/bin/config.cpp", "class CfgX { value = 1; };\nclass Broken z\n");
+  _dir.Write("src/notes.txt", "");
+  auto result = testsupport::RunProgram(KOVELIZE_PATH, {"-silent", "-binpath=tools", "src", "dst"},
+                                        _dir.Path().string());
+  EXPECT_NE(result.err.find("Error in config tools\\bin\\config.cpp"), std::string::npos) << result.err;
+}
+
 } // namespace
