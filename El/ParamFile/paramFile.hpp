@@ -23,8 +23,6 @@
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
 
-class QIStream;
-class QOStream;
 class ParamEntry;
 class ParamClass;
 class ParamFile;
