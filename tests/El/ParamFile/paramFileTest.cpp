@@ -232,14 +232,14 @@ TEST(ParamText, ValueEndAndEndOfInputBehaviours) {
     bool valueEndsAtBrace;
     bool quietEndOfInput;
     const char *text;
-    int result;
+    LSError result;
     const char *value; // of A.x as written
   } cases[] = {
-      {true, false, "class A { x = 1 };", 0, "x=1;"},
-      {false, false, "class A { x = 1 };", 3, "x=\"1 }\";"},
-      {false, true, "class A { x = 1 };", 0, "x=\"1 }\";"},
-      {true, false, "class A { x = 1;", 3, "x=1;"},
-      {true, true, "class A { x = 1;", 0, "x=1;"},
+      {true, false, "class A { x = 1 };", LSOK, "x=1;"},
+      {false, false, "class A { x = 1 };", LSStructure, "x=\"1 }\";"},
+      {false, true, "class A { x = 1 };", LSOK, "x=\"1 }\";"},
+      {true, false, "class A { x = 1;", LSStructure, "x=1;"},
+      {true, true, "class A { x = 1;", LSOK, "x=1;"},
   };
   for (const Case &c : cases) {
     DebugCapture log;
@@ -248,7 +248,7 @@ TEST(ParamText, ValueEndAndEndOfInputBehaviours) {
     EXPECT_EQ(ParseString(file, c.text), c.result) << c.text << " " << c.valueEndsAtBrace << c.quietEndOfInput;
     EXPECT_NE(SaveString(file).find(std::string("\t") + c.value), std::string::npos) << c.text << "\n"
                                                                                       << SaveString(file);
-    EXPECT_EQ(log.Has("Missing '}'"), c.result != 0) << c.text;
+    EXPECT_EQ(log.Has("Missing '}'"), c.result != LSOK) << c.text;
   }
 }
 
