@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     SerializeBinStream f(&again);
     ParamFileContext single = context;
     ParamClass cls;
-    ParamBinLoadClassBody(cls, f, single, offset % static_cast<uint32_t>(size));
+    // Any code is an answer here; the sanitizers watch the read itself.
+    static_cast<void>(ParamBinLoadClassBody(cls, f, single, offset % static_cast<uint32_t>(size)));
   }
 
   if (code != 0) return 0;

@@ -23,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   QOStrStream preprocessed;
   if (!pp.Process(&preprocessed, text.c_str())) return 0;
   ParamFile file;
-  file.ParseText(preprocessed.Data() ? preprocessed.Data() : "", preprocessed.DataSize(), "fuzz.cpp");
+  // A failed parse keeps what was read before the error; that part must
+  // round-trip as well, so the result does not stop the run.
+  static_cast<void>(
+      file.ParseText(preprocessed.Data() ? preprocessed.Data() : "", preprocessed.DataSize(), "fuzz.cpp"));
   QOStrStream saved;
   file.SaveStream(saved, "\r\n");
   ParamFile again;

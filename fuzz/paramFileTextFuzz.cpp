@@ -23,7 +23,9 @@ std::string Save(const ParamFile &file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Platform::SetDebugOutputCapture(Quiet);
   ParamFile file;
-  file.ParseText(reinterpret_cast<const char *>(data), size, "fuzz.cpp");
+  // A failed parse keeps what was read before the error; that part must
+  // round-trip as well, so the result does not stop the run.
+  static_cast<void>(file.ParseText(reinterpret_cast<const char *>(data), size, "fuzz.cpp"));
   std::string saved = Save(file);
   ParamFile again;
   if (again.ParseText(saved.data(), saved.size(), "fuzz.cpp") != 0) abort();

@@ -6,8 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "El/Evaluator/gameState.hpp"
+#include "El/Evaluator/paramEvaluator.hpp"
 #include "El/FileServer/fileServer.hpp"
 #include "El/FileServer/fileServerST.hpp"
+#include "El/Hooks/serviceHooks.hpp"
 #include "El/ParamFile/paramBin.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/PreprocC/preprocC.hpp"
@@ -103,9 +106,13 @@ void InitConverterConfig(const std::string &binPath) {
   TheFileServer().Start();
   TheFileServer().LoadPreloadList();
   std::string bin = binPath + "bin\\";
-  GConverterPars().Parse((bin + "config.cpp").c_str());
+  // A missing main configuration leaves it empty; a broken one keeps what
+  // was read before the error, which the parser has reported with its place.
+  std::string mainConfig = bin + "config.cpp";
+  if (GConverterPars().Parse(mainConfig.c_str()) != LSOK) LogReportLine(ConfigErrorText, mainConfig.c_str());
   GLanguage = "English";
-  LoadStringtable("Global", (bin + "stringtable.csv").c_str(), 0.0f, false);
+  // The string table is optional: without one, "$STR" keys stay as written.
+  static_cast<void>(LoadStringtable("Global", (bin + "stringtable.csv").c_str(), 0.0f, false));
   AppInitFunctions::RunAll();
 }
 
@@ -165,6 +172,18 @@ void ConverterContent::TrimCaches() { _textures.clear(); }
 ConverterContent *GetConverterContent() { return GContent; }
 void SetConverterContent(ConverterContent *content) { GContent = content ? content : &GBaseContent; }
 
+void InstallConverterHooks() {
+  // Configurations evaluate their expressions, enum constants and __EXEC
+  // statements on the script evaluator; "$STR" values and the evaluator's
+  // messages come from the string tables; class checksums are CRCs.
+  GParamEvaluatorFunctions = GameStateEvaluatorHook();
+  GParamLocalizeFunctions = StringtableLocalizeHook();
+  GEvaluatorLocalizeFunctions = StringtableLocalizeHook();
+  GParamPreprocessorFunctions = CPreprocessorHook();
+  GStringtablePreprocessorFunctions = CPreprocessorHook();
+  GParamSumCalculatorFunctions = CRCSumCalculatorHook();
+}
+
 void PrintUsage() {
   fputs(UsageText, stdout);
   fputs(UsageNotice, stdout);
@@ -192,7 +211,7 @@ int RunConverter(int argc, const char *const *argv) {
     }
   if (binPathOption && !Platform::FolderExists(binPath)) ReportNothingNamed(binPathOption);
   InstallMakeFunctions();
-  GParamPreprocessorFunctions = CPreprocessorHook();
+  InstallConverterHooks();
   ResetConversionFailures();
   InitConverterConfig(binPath);
 

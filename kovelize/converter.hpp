@@ -11,6 +11,10 @@ class ParamFile;
 // The one global configuration: main, addon and source-tree configurations
 // merged into one tree.
 ParamFile &GConverterPars();
+// Points the hooks of the configuration, evaluator and string-table
+// libraries at their working implementations (the main function does it
+// before any configuration is read).
+void InstallConverterHooks();
 
 struct TextureCopyItem {
   RString name;

@@ -12,6 +12,6 @@ const char *GetParamsExtension();    // "par"
 extern const char *GameConfigFileName;
 // Parses the user configuration file (with the preprocessor) into config;
 // the parser's result.
-int ParseGameConfig(ParamFile &config);
+[[nodiscard]] int ParseGameConfig(ParamFile &config);
 // Flushes standard error (the main menu display calls it).
 void FlushConsole();

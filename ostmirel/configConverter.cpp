@@ -14,7 +14,8 @@ namespace {
 
 constexpr const char *UsageText =
     "Usage\n"
-    "   ostmirel [-bin | -txt | -xml] {[-dst <destination>] <source>}\n";
+    "   ostmirel [-bin | -txt | -xml] {[-dst <destination>] <source>}\n"
+    "   A source without -dst before it is converted in place.\n";
 constexpr const char *ReadErrorText = "Error reading binary file '%s'\n";
 constexpr const char *WriteErrorText = "Error writing file '%s'\n";
 
@@ -39,7 +40,13 @@ bool SaveConfig(const ParamFile &config, const char *target, OutputForm form) {
 } // namespace
 
 void InitConfigConverter() {
-  SetParamFileProfile(ParamFileProfile::Ostmirel);
+  // The converter's own text rules: a value runs to ';' or the line end,
+  // a file may end inside a class, and floats keep six decimals.
+  ParamFileBehaviour behaviour;
+  behaviour.valueEndsAtBrace = false;
+  behaviour.quietEndOfInput = true;
+  behaviour.floatFormat = ParamFloatFormat::Fixed6;
+  SetParamFileBehaviour(behaviour);
   GParamPreprocessorFunctions = CPreprocessorHook();
   InitConverterScripts();
 }
@@ -55,19 +62,45 @@ bool LoadConfigAnyForm(const char *path, ParamFile &config) {
   return config.Parse(path) == 0;
 }
 
+// The options a command line may hold.
+static bool IsKnownOption(const char *option) {
+  return stricmp(option, "bin") == 0 || stricmp(option, "txt") == 0 || stricmp(option, "xml") == 0 ||
+         stricmp(option, "dst") == 0;
+}
+
 // "-" always starts an option. "/" starts one only when an option name
 // follows, since absolute host paths begin with "/" too.
 static bool IsOption(const char *arg) {
   if (arg[0] == '-') return true;
-  if (arg[0] != '/') return false;
-  const char *name = arg + 1;
-  return stricmp(name, "bin") == 0 || stricmp(name, "txt") == 0 || stricmp(name, "xml") == 0 ||
-         stricmp(name, "dst") == 0;
+  return arg[0] == '/' && IsKnownOption(arg + 1);
+}
+
+// The whole command line is checked before anything is converted: an
+// unknown option, or a destination that no source follows (a "-dst" at the
+// end, or "-dst <destination>" with no source after it), would otherwise
+// show only after earlier sources had been written over in place.
+static bool CommandLineValid(int argc, const char *const *argv) {
+  if (argc < 2) return false;
+  bool destinationExpected = false;
+  bool destinationPending = false;
+  for (int i = 1; i < argc; ++i) {
+    const char *arg = argv[i];
+    if (IsOption(arg)) {
+      if (!IsKnownOption(arg + 1)) return false;
+      if (stricmp(arg + 1, "dst") == 0) destinationExpected = true;
+    } else if (destinationExpected) {
+      destinationExpected = false;
+      destinationPending = true;
+    } else {
+      destinationPending = false;
+    }
+  }
+  return !destinationExpected && !destinationPending;
 }
 
 int RunConfigConverter(int argc, const char *const *argv) {
   InitConfigConverter();
-  if (argc < 2) {
+  if (!CommandLineValid(argc, argv)) {
     fputs(UsageText, stdout);
     return 1;
   }
@@ -82,12 +115,7 @@ int RunConfigConverter(int argc, const char *const *argv) {
       if (stricmp(option, "bin") == 0) form = OutputForm::Binary;
       else if (stricmp(option, "txt") == 0) form = OutputForm::Text;
       else if (stricmp(option, "xml") == 0) form = OutputForm::Xml;
-      else if (stricmp(option, "dst") == 0) destinationExpected = true;
-      else {
-        fputs(UsageText, stdout);
-        fflush(stdout);
-        return 1;
-      }
+      else destinationExpected = true;
       continue;
     }
     if (destinationExpected) {

@@ -13,7 +13,7 @@ void InitConfigConverter();
 // Tries the binary form, then the XML form, then the text form (through the
 // preprocessor). A source that does not exist or cannot be opened for
 // reading fails in every form.
-bool LoadConfigAnyForm(const char *path, ParamFile &config);
+[[nodiscard]] bool LoadConfigAnyForm(const char *path, ParamFile &config);
 
 // Walks the arguments (argv[0] is the program) and returns the exit code:
 // 0, or 1 after the usage text, an unknown option or any failed source.

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char *XmlDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>";
+constexpr const char *XmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 constexpr const char *XmlFileComment = "QVX Config File";
 constexpr const char *XmlLineEnd = "\r\n";
 // Arrays with more items than this put every item on its own line.

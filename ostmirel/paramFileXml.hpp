@@ -43,7 +43,7 @@ private:
 };
 
 // False when the file cannot be written (the target is then left as it was).
-bool SaveConfigXml(const ParamFile &config, const char *path);
+[[nodiscard]] bool SaveConfigXml(const ParamFile &config, const char *path);
 void WriteConfigXml(const ParamFile &config, QOStream &out);
 // With an empty name no element is written for the class itself.
 void WriteXmlClass(XmlConfigWriter &writer, const ParamClass &cls, const char *name);
@@ -76,4 +76,4 @@ private:
 
 // False when the file cannot be opened, is empty, or does not begin with
 // '<'; otherwise the SAX reader's result.
-bool LoadConfigXml(ParamFile &config, const char *path);
+[[nodiscard]] bool LoadConfigXml(ParamFile &config, const char *path);

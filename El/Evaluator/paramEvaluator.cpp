@@ -49,7 +49,7 @@ void GameStateEvaluator::LoadVariables(SerializeBinStream &f) {
     f.Transfer(name);
     int32_t value = 0;
     f.Transfer(value);
-    if (f.GetError() != 0 || !in || in->AtEnd() || in->Failed()) break;
+    if (f.GetError() != LSOK || !in || in->AtEnd() || in->Failed()) break;
     _vars._vars.Add(GameVariable(name, GameValue(float(value)), true));
   }
 }

@@ -73,7 +73,7 @@ public:
   BinReader(SerializeBinStream &f, ParamFileContext &context)
       : _f(f), _in(*f.GetLoadStream()), _context(context), _size(_in.DataSize()) {}
 
-  bool Ok() const { return _f.GetError() == 0; }
+  bool Ok() const { return _f.GetError() == LSOK; }
   uint32_t Pos() const { return _in.TellG(); }
   uint32_t Size() const { return _size; }
 
@@ -291,7 +291,7 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
       sub->SetParent(&cls);
       int before = cls.ParamClass::GetEntryCount();
       cls.AddEntry(sub);
-      // A profile may refuse a repeated name (and destroy the entry).
+      // A class that refuses repeated names destroys the entry.
       if (cls.ParamClass::GetEntryCount() > before) bodies.emplace_back(sub, static_cast<uint32_t>(offset));
       break;
     }
@@ -461,15 +461,15 @@ void BinWriter::WriteBody(const ParamClass &cls) {
 }
 
 // Loads from an opened stream; the file is already cleared and named.
-int LoadOpened(ParamFile &file, QIStream &in, IParamClassSource *source, GameVarSpace *parentVars,
-               GameDataNamespace *globals, ParamFileContext *givenContext) {
+LSError LoadOpened(ParamFile &file, QIStream &in, IParamClassSource *source, GameVarSpace *parentVars,
+                   GameDataNamespace *globals, ParamFileContext *givenContext) {
   ParamFileContext local;
   ParamFileContext &context = givenContext ? *givenContext : local;
   context.noStreaming = true;
   in.SeekG(0);
   SerializeBinStream f(&in);
   ParamFileSerializeBin(file, f, source, context);
-  if (f.GetError() != 0) return f.GetError();
+  if (f.GetError() != LSOK) return f.GetError();
   file.SetFile(&file);
   Evaluator *evaluator = file.CreateEvaluatorIfNone(parentVars, globals);
   // Old versions hold a variables section only when data is left.
@@ -505,7 +505,7 @@ bool ParamBinReadCompressed(QIStream &in, uint32_t &value) {
 
 bool CheckConfigMagic(SerializeBinStream &f) {
   if (!f.Version(ParamBinMagic, ParamBinMagic)) {
-    if (f.IsLoading()) f.SetError(1);
+    if (f.IsLoading()) f.SetError(ParamBinNotBinary);
     return false;
   }
   return true;
@@ -573,7 +573,7 @@ bool ReadConfigVersion(SerializeBinStream &f, ParamFileContext &context) {
     for (int32_t i = 0; i < count; ++i) {
       RStringB text;
       f.Transfer(text);
-      if (f.GetError() != 0) return false;
+      if (f.GetError() != LSOK) return false;
       context.strings.push_back(text);
     }
     in.SeekG(headerEnd);
@@ -602,7 +602,7 @@ void ParamFileSerializeBin(ParamFile &file, SerializeBinStream &f, IParamClassSo
   context.source = source;
   if (!CheckConfigMagic(f)) {
     // A stream too short for the magic is not a configuration either.
-    f.SetError(1);
+    f.SetError(ParamBinNotBinary);
     return;
   }
   if (!ReadConfigVersion(f, context)) return;
@@ -612,7 +612,7 @@ void ParamFileSerializeBin(ParamFile &file, SerializeBinStream &f, IParamClassSo
   }
   BinReader reader(f, context);
   reader.ReadBody(file, reader.Size(), 0, true);
-  if (f.GetError() != 0) return;
+  if (f.GetError() != LSOK) return;
   if (context.version >= 7) f.SeekG(static_cast<uint32_t>(context.variablesOffset));
 }
 
@@ -630,7 +630,7 @@ bool ParamFileSaveBin(const ParamFile &file, QOStream &out) {
       delete temporary;
     }
   }
-  return f.GetError() == 0 && !out.Failed();
+  return f.GetError() == LSOK && !out.Failed();
 }
 
 bool ParamFileSaveBin(const ParamFile &file, const char *name) {
@@ -645,7 +645,7 @@ bool ParamFileSaveBin(const ParamFile &file, const char *name) {
   return !out.Failed();
 }
 
-int ParamFileLoadBinFromStream(ParamFile &file, QIStream &in, IParamClassSource *source,
+LSError ParamFileLoadBinFromStream(ParamFile &file, QIStream &in, IParamClassSource *source,
                                GameVarSpace *parentVars, GameDataNamespace *globals,
                                ParamFileContext *context) {
   return LoadOpened(file, in, source, parentVars, globals, context);
@@ -656,12 +656,12 @@ bool ParamFileParseBinStream(ParamFile &file, QIStream &in, IParamClassSource *s
   return ParamFileLoadBinFromStream(file, in, source, parentVars, globals) == 0;
 }
 
-int ParamFileLoadBin(ParamFile &file, const char *name, IParamClassSource *source,
+LSError ParamFileLoadBin(ParamFile &file, const char *name, IParamClassSource *source,
                      GameVarSpace *parentVars, GameDataNamespace *globals,
                      ParamFileContext *context) {
   file.Clear();
   file.SetName(RStringB(name ? name : ""));
-  if (!name || !QIFStreamB::FileExist(name)) return 5;
+  if (!name || !QIFStreamB::FileExist(name)) return ParamBinFileMissing;
   QIFStreamB in;
   in.AutoOpen(name);
   if (in.Failed()) return in.GetError() != LSOK ? in.GetError() : LSBadFile;
@@ -673,14 +673,14 @@ bool ParamFileParseBin(ParamFile &file, const char *name, IParamClassSource *sou
   return ParamFileLoadBin(file, name, source, parentVars, globals) == 0;
 }
 
-int ParamFileLoadBinFromBank(ParamFile &file, QFBank &bank, const char *name,
+LSError ParamFileLoadBinFromBank(ParamFile &file, QFBank &bank, const char *name,
                              GameVarSpace *parentVars, GameDataNamespace *globals) {
   file.Clear();
   file.SetName(RStringB(name ? name : ""));
-  if (!name) return 6;
+  if (!name) return ParamBinBankEntryMissing;
   QIFStreamB in;
   in.OpenFromBank(&bank, name);
-  if (in.Failed() || in.DataSize() == 0) return 6;
+  if (in.Failed() || in.DataSize() == 0) return ParamBinBankEntryMissing;
   Ref<IParamClassSource> source(new NamedNoUnloadSource(name));
   return LoadOpened(file, in, source.GetRef(), parentVars, globals, nullptr);
 }
@@ -692,16 +692,16 @@ bool ParamFileParseBinFromBank(ParamFile &file, QFBank &bank, const char *name,
 
 bool ParamFileParseBinOrTxt(ParamFile &file, const char *name, IParamClassSource *source,
                             GameVarSpace *parentVars, GameDataNamespace *globals) {
-  int result = ParamFileLoadBin(file, name, source, parentVars, globals);
-  if (result == 0) return true;
-  if (result != 1) return false;
+  LSError result = ParamFileLoadBin(file, name, source, parentVars, globals);
+  if (result == LSOK) return true;
+  if (result != ParamBinNotBinary) return false;
   file.Clear();
   return file.Parse(name, source, parentVars, globals) == 0;
 }
 
 // ---- single class bodies ------------------------------------------------------------------
 
-int ParamBinLoadClassBody(ParamClass &cls, SerializeBinStream &f, ParamFileContext &context,
+LSError ParamBinLoadClassBody(ParamClass &cls, SerializeBinStream &f, ParamFileContext &context,
                           uint32_t offset, uint32_t end) {
   QIStream &in = *f.GetLoadStream();
   const uint32_t size = in.DataSize();
@@ -713,7 +713,7 @@ int ParamBinLoadClassBody(ParamClass &cls, SerializeBinStream &f, ParamFileConte
   }
   in.SeekG(offset);
   reader.ReadBody(cls, end, 0, false);
-  if (f.GetError() == 0) cls.SetSourcePosition(static_cast<int32_t>(offset),
+  if (f.GetError() == LSOK) cls.SetSourcePosition(static_cast<int32_t>(offset),
                                                static_cast<int32_t>(in.TellG() - offset));
   return f.GetError();
 }
@@ -723,5 +723,5 @@ bool ParamBinReadBaseName(SerializeBinStream &f, uint32_t offset, RStringB &base
   if (offset >= in.DataSize()) return false;
   in.SeekG(offset);
   f.Transfer(baseName);
-  return f.GetError() == 0;
+  return f.GetError() == LSOK;
 }

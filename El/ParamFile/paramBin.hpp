@@ -53,12 +53,21 @@ struct ParamFileContext {
 
 // ---- low-level transfers ------------------------------------------------------------------
 
+// Results of the binary loaders beyond the stream's own codes. Their values
+// are fixed for the loaders' callers and coincide with these stream codes.
+// The data does not start with the magic (so it may be text):
+inline constexpr LSError ParamBinNotBinary = LSNoFile;
+// The file does not exist:
+inline constexpr LSError ParamBinFileMissing = LSVersionTooNew;
+// The bank entry does not open, or is empty:
+inline constexpr LSError ParamBinBankEntryMissing = LSVersionTooOld;
+
 // The magic through SerializeBinStream::Version; a mismatch on load sets the
-// stream's error to 1.
+// stream's error to ParamBinNotBinary.
 bool CheckConfigMagic(SerializeBinStream &f);
 // Reads the version and the offsets after it (and, for version 7, the string
-// table at its offset). False with the stream error 3 for a refused version,
-// 4 for a header that does not fit the data.
+// table at its offset). False with the stream error LSStructure for a
+// refused version, LSUnsupportedFormat for a header that does not fit the data.
 bool ReadConfigVersion(SerializeBinStream &f, ParamFileContext &context);
 
 // Compressed count: 7 bits a byte, lowest group first, high bit on every byte
@@ -78,35 +87,38 @@ void ParamFileSerializeBin(ParamFile &file, SerializeBinStream &f, IParamClassSo
 
 // Writes the file in version 8. True when written without error; a file
 // written by name replaces the target only on success.
-bool ParamFileSaveBin(const ParamFile &file, const char *name);
-bool ParamFileSaveBin(const ParamFile &file, QOStream &out);
+[[nodiscard]] bool ParamFileSaveBin(const ParamFile &file, const char *name);
+[[nodiscard]] bool ParamFileSaveBin(const ParamFile &file, QOStream &out);
 
 // Loads a binary file (archive banks first, then disk). The tree is cleared
 // first and named by the file. context may be null.
-int ParamFileLoadBin(ParamFile &file, const char *name, IParamClassSource *source = nullptr,
-                     GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr,
-                     ParamFileContext *context = nullptr);
-bool ParamFileParseBin(ParamFile &file, const char *name, IParamClassSource *source = nullptr,
+[[nodiscard]] LSError ParamFileLoadBin(ParamFile &file, const char *name, IParamClassSource *source = nullptr,
+                                       GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr,
+                                       ParamFileContext *context = nullptr);
+[[nodiscard]] bool ParamFileParseBin(ParamFile &file, const char *name, IParamClassSource *source = nullptr,
                        GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr);
 
 // Loads from a stream the caller opened (read from its position 0).
-int ParamFileLoadBinFromStream(ParamFile &file, QIStream &in, IParamClassSource *source = nullptr,
-                               GameVarSpace *parentVars = nullptr,
-                               GameDataNamespace *globals = nullptr,
-                               ParamFileContext *context = nullptr);
-bool ParamFileParseBinStream(ParamFile &file, QIStream &in, IParamClassSource *source = nullptr,
+[[nodiscard]] LSError ParamFileLoadBinFromStream(ParamFile &file, QIStream &in,
+                                                 IParamClassSource *source = nullptr,
+                                                 GameVarSpace *parentVars = nullptr,
+                                                 GameDataNamespace *globals = nullptr,
+                                                 ParamFileContext *context = nullptr);
+[[nodiscard]] bool ParamFileParseBinStream(ParamFile &file, QIStream &in, IParamClassSource *source = nullptr,
                              GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr);
 
-// Loads an entry of one bank; 6 when it does not open or is empty. The
-// classes' source is a non-unloading owner named by the file.
-int ParamFileLoadBinFromBank(ParamFile &file, QFBank &bank, const char *name,
-                             GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr);
-bool ParamFileParseBinFromBank(ParamFile &file, QFBank &bank, const char *name,
+// Loads an entry of one bank; ParamBinBankEntryMissing when it does not
+// open or is empty. The classes' source is a non-unloading owner named by
+// the file.
+[[nodiscard]] LSError ParamFileLoadBinFromBank(ParamFile &file, QFBank &bank, const char *name,
+                                               GameVarSpace *parentVars = nullptr,
+                                               GameDataNamespace *globals = nullptr);
+[[nodiscard]] bool ParamFileParseBinFromBank(ParamFile &file, QFBank &bank, const char *name,
                                GameVarSpace *parentVars = nullptr,
                                GameDataNamespace *globals = nullptr);
 
 // Binary when the magic matches, else the same name parsed as text.
-bool ParamFileParseBinOrTxt(ParamFile &file, const char *name, IParamClassSource *source = nullptr,
+[[nodiscard]] bool ParamFileParseBinOrTxt(ParamFile &file, const char *name, IParamClassSource *source = nullptr,
                             GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr);
 
 // ---- single class bodies (loading on demand) ----------------------------------------------
@@ -116,7 +128,7 @@ bool ParamFileParseBinOrTxt(ParamFile &file, const char *name, IParamClassSource
 // next sibling's body offset or the parent's end offset; 0: the end of the
 // data). cls is expected empty, with its parent set. Result: the stream's
 // error code.
-int ParamBinLoadClassBody(ParamClass &cls, SerializeBinStream &f, ParamFileContext &context,
-                          uint32_t offset, uint32_t end = 0);
+[[nodiscard]] LSError ParamBinLoadClassBody(ParamClass &cls, SerializeBinStream &f, ParamFileContext &context,
+                                            uint32_t offset, uint32_t end = 0);
 // The base name at the start of a body of version 8 (false when unreadable).
 bool ParamBinReadBaseName(SerializeBinStream &f, uint32_t offset, RStringB &baseName);

@@ -14,14 +14,14 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 
-// ---- hooks and profile -------------------------------------------------------------
+// ---- hooks and behaviours -------------------------------------------------------------
 
 namespace {
 constinit EvaluatorFunctions GParamBaseEvaluator;
 constinit LocalizeStringFunctions GParamBaseLocalize;
 constinit PreprocessorFunctions GParamBasePreprocessor;
 constinit SumCalculatorFunctions GParamBaseSum;
-constinit ParamFileProfile GProfile = ParamFileProfile::Engine;
+constinit ParamFileBehaviour GBehaviour;
 constinit ParamEntryAllVisible GAllVisible;
 } // namespace
 
@@ -30,10 +30,15 @@ constinit LocalizeStringFunctions *GParamLocalizeFunctions = &GParamBaseLocalize
 constinit PreprocessorFunctions *GParamPreprocessorFunctions = &GParamBasePreprocessor;
 constinit SumCalculatorFunctions *GParamSumCalculatorFunctions = &GParamBaseSum;
 
-void SetParamFileProfile(ParamFileProfile profile) { GProfile = profile; }
-ParamFileProfile GetParamFileProfile() { return GProfile; }
+void SetParamFileBehaviour(const ParamFileBehaviour &behaviour) { GBehaviour = behaviour; }
+const ParamFileBehaviour &GetParamFileBehaviour() { return GBehaviour; }
 
 const IParamVisibleTest &DefaultParamVisibleTest() { return GAllVisible; }
+
+ParamEntryCtxError &GParamEntryCtxError() {
+  static ParamEntryCtxError error;
+  return error;
+}
 
 ParamEntryError &GParamEntryError() {
   static ParamEntryError error;
@@ -731,6 +736,47 @@ void ParamClass::SetFile(ParamFile *file) {
   for (ParamEntry *e : _entries) e->SetFile(file);
 }
 
+void ParamClass::LockRecursive() const {
+  Lock();
+  for (const ParamEntry *e : _entries) {
+    if (const ParamClass *c = e->GetClassInterface()) c->LockRecursive();
+  }
+  if (_base) _base->LockRecursive();
+}
+
+void ParamClass::UnlockRecursive() const {
+  if (_base) _base->UnlockRecursive();
+  for (const ParamEntry *e : _entries) {
+    if (const ParamClass *c = e->GetClassInterface()) c->UnlockRecursive();
+  }
+  Unlock();
+}
+
+ParamClassId ParamClass::GetId() const { return ParamClassId{ParamClassPtr(_parent), GetName(), _source}; }
+
+RString ParamClass::GetDebugName() const { return SoftLinkAddressName(this); }
+
+RString ParamFile::GetDebugName() const {
+  const char *name = GetName().Data();
+  if (const char *slash = strrchr(name, '\\')) return RString(slash + 1);
+  if (name[0] && name[1] == ':') return RString(name + 2);
+  return RString(name);
+}
+
+RString ParamClassIdPolicy::GetDebugName(const ParamClassId &id) {
+  if (id.parent.IsNull()) return RString(id.name.Data());
+  return id.parent->GetContext(id.name.Data());
+}
+
+ParamClass *ParamClassIdPolicy::GetObjectFromId(const ParamClassId &id) {
+  if (id.parent.IsNull()) return nullptr;
+  int index = id.parent->FindIndex(id.name.Data());
+  if (index < 0) return nullptr;
+  ParamClass *found = id.parent->EntryAt(index)->GetClassInterface();
+  if (found) found->Lock();
+  return found;
+}
+
 int ParamClass::FindIndex(const char *name) const {
   for (int i = 0; i < _entries.Size(); ++i) {
     if (stricmp(_entries[i]->GetName().Data(), name) == 0) return i;
@@ -739,7 +785,7 @@ int ParamClass::FindIndex(const char *name) const {
 }
 
 void ParamClass::AddEntry(ParamEntry *entry, bool guaranteedUnique) {
-  if (GProfile == ParamFileProfile::Zolvatex && FindIndex(entry->GetName().Data()) >= 0) {
+  if (GBehaviour.refuseDuplicateEntries && FindIndex(entry->GetName().Data()) >= 0) {
     if (guaranteedUnique) Check(CheckLineGuaranteedUnique, "Guaranteed unique Entry already exists");
     Check(CheckLineEntryExists, "Entry already exists");
     ShowErrorMessage("Config: '%s' already defined in '%s'.", entry->GetName().Data(), _name.Data());
@@ -814,9 +860,12 @@ ParamClassPtr ParamClass::AddClass(const RStringB &name, bool guaranteedUnique, 
   }
   ParamClass *cls = declarationOnly ? new ParamClassDecl(name) : new ParamClass(name);
   cls->SetParent(this);
-  ParamClassPtr result(cls);
+  // A class that refuses a repeated name destroys the new entry: no
+  // reference to it may be taken before it is in place.
+  const int before = _entries.Size();
   AddEntry(cls, guaranteedUnique);
-  return result;
+  if (_entries.Size() == before) return ParamClassPtr();
+  return ParamClassPtr(cls);
 }
 
 ParamEntryPtr ParamClass::AddArray(const RStringB &name) {

@@ -17,12 +17,12 @@
 #include <string>
 
 #include "El/Hooks/serviceHooks.hpp"
+#include "El/QStream/qstream.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
+#include "Es/Types/softLinks.hpp"
 
-class QIStream;
-class QOStream;
 class ParamEntry;
 class ParamClass;
 class ParamFile;
@@ -39,17 +39,30 @@ enum ParamAccessMode : int32_t {
   PAReadOnlyChecked = 3, // read-only, and the content enters the check value
 };
 
-// ---- program profiles ----------------------------------------------------------
+// ---- behaviours of the text form and the tree --------------------------------------
 
-// How configuration text behaves differs per program; each program picks its
-// profile once at start-up.
-//  Engine:   the converter's behaviour (the default).
-//  Ostmirel: floats written "%f"; a value word ends only at ';' or a line
-//            end; end of input or a read error ends every class body quietly.
-//  Zolvatex: a class refuses a second entry of a name it already holds.
-enum class ParamFileProfile : int32_t { Engine, Ostmirel, Zolvatex };
-void SetParamFileProfile(ParamFileProfile profile);
-ParamFileProfile GetParamFileProfile();
+// How floats are written in the text form.
+enum class ParamFloatFormat : int32_t {
+  Digits8, // eight significant digits, as "%.8g"
+  Fixed6,  // six decimals, as "%f"
+};
+
+// The behaviours that differ between the programs using the library; a
+// program sets its own once at start-up. The defaults are the engine's.
+struct ParamFileBehaviour {
+  // An unquoted value ends at '}' as well as at ';' or a line end (a '}'
+  // right after a value then closes the class, with a warning). Without it
+  // the '}' is part of the value.
+  bool valueEndsAtBrace = true;
+  // The end of the input or a read error ends every open class body
+  // without a report, as if its '}' had been read.
+  bool quietEndOfInput = false;
+  ParamFloatFormat floatFormat = ParamFloatFormat::Digits8;
+  // A class refuses, with a message, a second entry of a name it holds.
+  bool refuseDuplicateEntries = false;
+};
+void SetParamFileBehaviour(const ParamFileBehaviour &behaviour);
+const ParamFileBehaviour &GetParamFileBehaviour();
 
 // Classes and arrays nest at most this deep in text; deeper input fails as
 // a syntax error instead of exhausting the stack.
@@ -142,6 +155,36 @@ public:
 
 private:
   ParamClass *_class = nullptr;
+};
+
+// ---- class identities ------------------------------------------------------------
+
+// The identity of a class for soft links: a link keeps it so that it can
+// find the class again by its name in its parent.
+struct ParamClassId {
+  ParamClassPtr parent; // locked while the identity lives
+  RStringB name;
+  Ref<IParamClassSource> source;
+};
+
+// Soft-link services over class identities.
+struct ParamClassIdPolicy {
+  static bool IsNull(const ParamClassId &id) { return id.parent.IsNull() && id.name.IsEmpty(); }
+  static RString GetDebugName(const ParamClassId &id);
+  // The parent's own class entry of that name, locked; null when there is none.
+  static ParamClass *GetObjectFromId(const ParamClassId &id);
+  // Class identities are kept in no list.
+  static TListBidir<SoftLinkIdEntry<ParamClassId>> *IdList() { return nullptr; }
+};
+using ParamClassIdTraits = SoftLinkIdTraits<ParamClassId, ParamClassIdPolicy>;
+
+// The second interface of a class, beside its entry interface: its identity
+// for soft links, and its locks (InterfaceRef holds classes through it).
+class ISoftLinkParamClassTraits : public ILockInterface {
+public:
+  virtual ParamClassId GetId() const = 0;
+  // Undoes LockRecursive.
+  virtual void UnlockRecursive() const = 0;
 };
 
 // ---- entries -----------------------------------------------------------------------
@@ -532,7 +575,9 @@ private:
 
 // ---- classes ---------------------------------------------------------------------------------
 
-class ParamClass : public ParamEntry {
+class ParamClass : public ParamEntry,
+                   public RemoveSoftLinks<ParamClassIdTraits>,
+                   public ISoftLinkParamClassTraits {
 public:
   explicit ParamClass(const RStringB &name = RStringB());
   ~ParamClass() override;
@@ -589,7 +634,7 @@ public:
                      const IParamVisibleTest &test = DefaultParamVisibleTest()) const;
   // Find (name, no parents, with bases); "No section" error when not a class.
   ParamClassPtr GetClass(const char *name) const;
-  // Appends an entry; the class takes ownership. In the Zolvatex profile a
+  // Appends an entry; the class takes ownership. With refuseDuplicateEntries a
   // name already present is refused (the entry is destroyed).
   void AddEntry(ParamEntry *entry, bool guaranteedUnique = false);
   // Position of the first own entry of that name, or -1.
@@ -610,9 +655,18 @@ public:
   void SetBaseByName(const char *name);
 
   // Locks: references and links count the users of a class.
-  void Lock() const { ++_lockCount; }
-  void Unlock() const { --_lockCount; }
+  void Lock() const override { ++_lockCount; }
+  void Unlock() const override { --_lockCount; }
+  // This class, every class below it and their bases.
+  void LockRecursive() const override;
+  void UnlockRecursive() const override;
   int32_t GetLockCount() const { return _lockCount; }
+
+  // Identity for soft links: {parent, name, source}.
+  ParamClassId GetId() const override;
+  ParamClassId GetObjectId() const override { return GetId(); }
+  // The class's address in hexadecimal.
+  RString GetDebugName() const override;
 
   int32_t GetSourceOffset() const { return _sourceOffset; }
   int32_t GetSourceSize() const { return _sourceSize; }
@@ -622,8 +676,9 @@ public:
   }
 
   // Text reading: the statements of one body, up to its "}" (or the end of
-  // the file for the file itself). Result 0, 2 (read error) or 3 (syntax).
-  int ParseBody(QIStream &in, ParamFile *file, int depth = 0);
+  // the file for the file itself). Result LSOK, LSBadFile (read error) or
+  // LSStructure (syntax).
+  [[nodiscard]] LSError ParseBody(QIStream &in, ParamFile *file, int depth = 0);
 
   // Merges source into this class; true when every own entry came from the
   // source and the base is as the source says.
@@ -686,6 +741,15 @@ public:
 };
 ParamEntryError &GParamEntryError();
 
+// The empty class a failed access under a visibility test returns.
+class ParamEntryCtxError : public ParamClass {
+public:
+  ParamEntryCtxError() = default;
+  bool IsError() const override { return true; }
+  size_t GetOwnSize() const override { return sizeof(*this); }
+};
+ParamEntryCtxError &GParamEntryCtxError();
+
 // ---- files -------------------------------------------------------------------------------
 
 // The root class of one configuration file; its name is the file name.
@@ -696,6 +760,8 @@ public:
 
   ParamFile *GetFile() override { return this; }
   size_t GetOwnSize() const override { return sizeof(*this); }
+  // The file name after its last backslash (or after a leading drive).
+  RString GetDebugName() const override;
   // Releases everything: entries, name, evaluator, source.
   void Clear() override;
 
@@ -711,19 +777,21 @@ public:
   void Execute(const char *expression) const;
   void SetVariable(const char *name, float value, bool readOnly, bool forceLocal) const;
 
-  // Text form. Parse: 0 also when the file does not exist (tree unchanged);
-  // 3 when preprocessing fails; else the result of ParseStream.
-  int Parse(const char *name, IParamClassSource *source = nullptr,
-            GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr);
-  int ParseStream(QIStream &in, IParamClassSource *source = nullptr,
-                  GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr);
+  // Text form. Parse: LSOK also when the file does not exist (tree
+  // unchanged); LSStructure when preprocessing fails; else the result of
+  // ParseStream: LSOK, LSBadFile (read error) or LSStructure (syntax).
+  [[nodiscard]] LSError Parse(const char *name, IParamClassSource *source = nullptr,
+                              GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr);
+  [[nodiscard]] LSError ParseStream(QIStream &in, IParamClassSource *source = nullptr,
+                                    GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr);
   // Parses a text held in memory (not preprocessed) as a file of that name.
-  int ParseText(const char *text, size_t size, const char *name = "");
+  [[nodiscard]] LSError ParseText(const char *text, size_t size, const char *name = "");
   // A plain list of words, each a string entry "Line%d" counted from 1.
-  int ParseWordList(const char *name, GameVarSpace *parentVars = nullptr,
-                    GameDataNamespace *globals = nullptr);
-  // Writes the whole tree as text with "\r\n" line ends; 0 when written.
-  int Save(const char *name) const;
+  [[nodiscard]] LSError ParseWordList(const char *name, GameVarSpace *parentVars = nullptr,
+                                      GameDataNamespace *globals = nullptr);
+  // Writes the whole tree as text with "\r\n" line ends; LSOK when written,
+  // else the stream's error.
+  [[nodiscard]] LSError Save(const char *name) const;
   // Writes the whole tree as text into a stream.
   void SaveStream(QOStream &out, const char *eol = "\r\n") const;
 
@@ -746,4 +814,4 @@ float ScanFloat(const char *text, bool &valid);
 bool GetParamWord(QIStream &in, std::string &word, const char *terminators,
                   bool *quoted = nullptr);
 // Items of one brace-enclosed list. Result as ParseBody.
-int ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int depth = 0);
+[[nodiscard]] LSError ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int depth = 0);

@@ -33,7 +33,7 @@ const IParamArrayValue &EmptyTextElement();
 
 // Text form: a quoted text (quotes doubled, CR dropped, LF as '" \n "').
 void WriteQuoted(QOStream &out, const char *text);
-// A float as the profile writes it ("%.8g", or "%f" for Ostmirel).
+// A float in the format the behaviour sets ("%.8g" or "%f").
 void WriteFloat(QOStream &out, float value);
 void WriteIndent(QOStream &out, int indent);
 

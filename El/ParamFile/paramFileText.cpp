@@ -214,9 +214,9 @@ bool GetWordImpl(QIStream &in, std::string &word, const Terminators &term, bool 
 }
 
 const Terminators &ValueTerminators() {
-  static const Terminators engine(";}\n\r");
-  static const Terminators ostmirel(";\n\r");
-  return GetParamFileProfile() == ParamFileProfile::Ostmirel ? ostmirel : engine;
+  static const Terminators withBrace(";}\n\r");
+  static const Terminators withoutBrace(";\n\r");
+  return GetParamFileBehaviour().valueEndsAtBrace ? withBrace : withoutBrace;
 }
 
 const Terminators &ItemTerminators() {
@@ -274,15 +274,15 @@ bool GetParamWord(QIStream &in, std::string &word, const char *terminators, bool
 
 // ---- arrays ------------------------------------------------------------------------------
 
-int ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int depth) {
+LSError ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int depth) {
   int c = SkipWhite(in);
   if (c != '{') {
     ReportParseError(in, "Config: '%c' encountered instead of '{'", c);
-    return 3;
+    return LSStructure;
   }
   if (depth > ParamMaxNestingDepth) {
     ReportParseError(in, "Config: Nesting too deep");
-    return 3;
+    return LSStructure;
   }
   std::string word;
   for (;;) {
@@ -291,13 +291,13 @@ int ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int dept
     if (c == '{') {
       UnGet(in, c);
       auto *nested = static_cast<ParamArrayValueArray *>(array.AppendArray());
-      int result = ParseArrayBody(*nested, in, file, depth + 1);
+      LSError result = ParseArrayBody(*nested, in, file, depth + 1);
       if (result) return result;
       d = in.GetChar();
     } else if (c == '#') {
       if (!ParseLineDirective(in)) {
         ReportParseError(in, "Config: Wrong # directive");
-        return 3;
+        return LSStructure;
       }
       continue;
     } else if (c == '@') {
@@ -325,7 +325,7 @@ int ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int dept
     }
     if (d < 0) {
       ReportParseError(in, "EOF encountered.");
-      return 3;
+      return LSStructure;
     }
     if (IsSpace(d)) d = SkipWhite(in);
     if (d == ',' || d == ';') continue;
@@ -333,11 +333,11 @@ int ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int dept
       int e = SkipWhite(in);
       UnGet(in, e);
       array.Items().Realloc(array.Size());
-      return 0;
+      return LSOK;
     }
     if (d < 0) ReportParseError(in, "EOF encountered.");
     else ReportParseError(in, "Config: '%c' encountered instead of ','", d);
-    return 3;
+    return LSStructure;
   }
 }
 
@@ -356,25 +356,25 @@ void ParamClass::InsertParsed(ParamEntry *entry, QIStream &in) {
   AddEntry(entry, true);
 }
 
-int ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
-  const bool ostmirel = GetParamFileProfile() == ParamFileProfile::Ostmirel;
+LSError ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
+  const ParamFileBehaviour &behaviour = GetParamFileBehaviour();
   const bool isFile = static_cast<ParamClass *>(file) == this;
   std::string name, word;
   for (;;) {
     int c = SkipWhite(in);
     if (in.Failed()) {
-      if (!ostmirel) ReportParseError(in, "%s: File read error", GetContext().Data());
-      return 2;
+      if (!behaviour.quietEndOfInput) ReportParseError(in, "%s: File read error", GetContext().Data());
+      return LSBadFile;
     }
     if (c < 0) {
-      if (isFile || ostmirel) return 0;
+      if (isFile || behaviour.quietEndOfInput) return LSOK;
       ReportParseError(in, "%s: Missing '}'", GetContext().Data());
-      return 3;
+      return LSStructure;
     }
     if (c == '#') {
       if (!ParseLineDirective(in)) {
         ReportParseError(in, "%s: Wrong # directive", GetContext().Data());
-        return 3;
+        return LSStructure;
       }
       continue;
     }
@@ -382,7 +382,7 @@ int ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
       SkipWhiteAndSemicolons(in);
       Compact();
       ResolveAccess();
-      return 0;
+      return LSOK;
     }
     UnGet(in, c);
     GetAlphaWord(in, name);
@@ -392,7 +392,7 @@ int ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
       c = SkipWhite(in);
       if (c != ';') {
         ReportParseError(in, "%s: '%c' encountered instead of ';'", GetContext().Data(), c);
-        return 3;
+        return LSStructure;
       }
       auto *entry = new ParamClassDelete(RStringB(name.c_str()));
       entry->SetParent(this);
@@ -420,7 +420,7 @@ int ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
                            GetContext(name.c_str()).Data(), base.c_str());
           found = ParamEntryPtr();
           delete cls;
-          return 3;
+          return LSStructure;
         }
         cls->SetBase(found->GetClassInterface());
         c = SkipWhite(in);
@@ -428,14 +428,14 @@ int ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
       if (c != '{') {
         ReportParseError(in, "%s: '%c' encountered instead of '{'", GetContext().Data(), c);
         delete cls;
-        return 3;
+        return LSStructure;
       }
       if (depth >= ParamMaxNestingDepth) {
         ReportParseError(in, "%s: Nesting too deep", GetContext(name.c_str()).Data());
         delete cls;
-        return 3;
+        return LSStructure;
       }
-      int result = cls->ParseBody(in, file, depth + 1);
+      LSError result = cls->ParseBody(in, file, depth + 1);
       // The class keeps what was read up to an error in its body.
       InsertParsed(cls, in);
       if (result) return result;
@@ -447,7 +447,7 @@ int ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
       c = SkipWhite(in);
       if (c != '{') {
         ReportParseError(in, "%s: '%c' encountered instead of '{'", GetContext().Data(), c);
-        return 3;
+        return LSStructure;
       }
       int32_t value = 0;
       for (;;) {
@@ -466,7 +466,7 @@ int ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
       }
       if (c != '}') {
         ReportParseError(in, "%s: '%c' encountered instead of '}'", GetContext().Data(), c);
-        return 3;
+        return LSStructure;
       }
       SkipWhiteAndSemicolons(in);
       continue;
@@ -476,13 +476,13 @@ int ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
       c = SkipWhite(in);
       if (c != '(') {
         ReportParseError(in, "%s: '%c' encountered instead of '('", GetContext().Data(), c);
-        return 3;
+        return LSStructure;
       }
       GetParamWord(in, word, ")");
       c = in.GetChar();
       if (c != ')') {
         ReportParseError(in, "%s: '%c' encountered instead of ')'", GetContext().Data(), c);
-        return 3;
+        return LSStructure;
       }
       SkipWhiteAndSemicolons(in);
       if (file) file->Execute(word.c_str());
@@ -497,16 +497,16 @@ int ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
         ReportParseError(in, "Config: %s: '%c' encountered instead of ']'",
                          GetContext(name.c_str()).Data(), c);
         delete array;
-        return 3;
+        return LSStructure;
       }
       c = SkipWhite(in);
       if (c != '=') {
         ReportParseError(in, "Config: %s: '%c' encountered instead of '='",
                          GetContext(name.c_str()).Data(), c);
         delete array;
-        return 3;
+        return LSStructure;
       }
-      int result = ParseArrayBody(*array, in, file, depth + 1);
+      LSError result = ParseArrayBody(*array, in, file, depth + 1);
       if (result) {
         delete array;
         return result;
@@ -515,7 +515,7 @@ int ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
       if (c != ';') {
         ReportParseError(in, "%s: '%c' encountered instead of ';'", GetContext(name.c_str()).Data(), c);
         delete array;
-        return 3;
+        return LSStructure;
       }
       InsertParsed(array, in);
       continue;
@@ -527,7 +527,7 @@ int ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
       GetParamWord(in, word, "\n");
       LogReportLine("Error context %s", word.c_str());
       ReportParseError(in, "'%s': '%c' encountered instead of '='", GetContext(name.c_str()).Data(), c);
-      return 3;
+      return LSStructure;
     }
     c = SkipWhite(in);
     bool expression = c == '@';
@@ -535,7 +535,7 @@ int ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
     bool quoted = false;
     GetWordImpl(in, word, ValueTerminators(), &quoted);
     c = in.GetChar();
-    if (c == '}' && !ostmirel) {
+    if (c == '}' && behaviour.valueEndsAtBrace) {
       UnGet(in, c);
       ReportParseWarning(in, "'%s': Missing ';' prior '}'", GetContext(name.c_str()).Data());
     } else if (c == ';') {
@@ -546,7 +546,7 @@ int ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
       ReportParseWarning(in, "'%s': Missing ';' at the end of line", GetContext(name.c_str()).Data());
     } else {
       ReportParseError(in, "'%s': '%c' encountered instead of ';'", GetContext(name.c_str()).Data(), c);
-      return 3;
+      return LSStructure;
     }
     RStringB entryName(name.c_str());
     ParamEntry *entry = nullptr;
@@ -566,7 +566,7 @@ int ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
 
 // ---- whole files -----------------------------------------------------------------------------
 
-int ParamFile::ParseStream(QIStream &in, IParamClassSource *source, GameVarSpace *parentVars,
+LSError ParamFile::ParseStream(QIStream &in, IParamClassSource *source, GameVarSpace *parentVars,
                            GameDataNamespace *globals) {
   RStringB name = _name;
   Clear();
@@ -574,7 +574,7 @@ int ParamFile::ParseStream(QIStream &in, IParamClassSource *source, GameVarSpace
   _name = name;
   SetEvaluator(GParamEvaluatorFunctions->CreateEvaluator(parentVars, globals, true));
   _evaluator->BeginContext();
-  int result = ParseBody(in, this, 0);
+  LSError result = ParseBody(in, this, 0);
   _evaluator->EndContext();
   SetFile(this);
   if (source && source->CanUnload())
@@ -582,45 +582,45 @@ int ParamFile::ParseStream(QIStream &in, IParamClassSource *source, GameVarSpace
   // Clear left no source anywhere and the read sets none: only a real
   // source needs the walk over every class.
   if (source) SetSource(source, true);
-  if (in.Failed()) return 2;
+  if (in.Failed()) return LSBadFile;
   if (!in.AtEnd()) {
     ShowErrorMessage("Config %s: some input after EndOfFile.", _name.Data());
-    return 3;
+    return LSStructure;
   }
   return result;
 }
 
-int ParamFile::Parse(const char *name, IParamClassSource *source, GameVarSpace *parentVars,
+LSError ParamFile::Parse(const char *name, IParamClassSource *source, GameVarSpace *parentVars,
                      GameDataNamespace *globals) {
-  if (!name || !QIFStream::FileExists(name)) return 0;
+  if (!name || !QIFStream::FileExists(name)) return LSOK;
   QOStrStream preprocessed;
   PreprocessorDefines defines;
   defines.lineDirectives = true;
-  if (!GParamPreprocessorFunctions->Preprocess(preprocessed, name, &defines)) return 3;
+  if (!GParamPreprocessorFunctions->Preprocess(preprocessed, name, &defines)) return LSStructure;
   auto *inner = new QIStrStream;
   inner->InitFromOutput(preprocessed);
   QIPreprocessedStream in(inner, RString(name));
   _name = RStringB(name);
-  int result = ParseStream(in, source, parentVars, globals);
+  LSError result = ParseStream(in, source, parentVars, globals);
   _name = RStringB(name);
   if (in.Failed()) return in.GetError();
   return result;
 }
 
-int ParamFile::ParseText(const char *text, size_t size, const char *name) {
+LSError ParamFile::ParseText(const char *text, size_t size, const char *name) {
   auto *inner = new QIStrStream(text, static_cast<uint32_t>(size));
   QIPreprocessedStream in(inner, RString(name ? name : ""));
   _name = RStringB(name ? name : "");
   return ParseStream(in);
 }
 
-int ParamFile::ParseWordList(const char *name, GameVarSpace *parentVars, GameDataNamespace *globals) {
+LSError ParamFile::ParseWordList(const char *name, GameVarSpace *parentVars, GameDataNamespace *globals) {
   _name = RStringB(name ? name : "");
-  if (!name || !QIFStream::FileExists(name)) return 0;
+  if (!name || !QIFStream::FileExists(name)) return LSOK;
   QOStrStream preprocessed;
   PreprocessorDefines defines;
   defines.lineDirectives = true;
-  if (!GParamPreprocessorFunctions->Preprocess(preprocessed, name, &defines)) return 3;
+  if (!GParamPreprocessorFunctions->Preprocess(preprocessed, name, &defines)) return LSStructure;
   auto *inner = new QIStrStream;
   inner->InitFromOutput(preprocessed);
   QIPreprocessedStream in(inner, RString(name));
@@ -640,7 +640,7 @@ int ParamFile::ParseWordList(const char *name, GameVarSpace *parentVars, GameDat
   }
   Compact();
   if (in.Failed()) return in.GetError();
-  return 0;
+  return LSOK;
 }
 
 // ---- writing -------------------------------------------------------------------------------
@@ -692,11 +692,11 @@ int WidenExponent(char *text, int n, int room) {
 } // namespace
 
 void WriteFloat(QOStream &out, float value) {
-  const bool ostmirel = GetParamFileProfile() == ParamFileProfile::Ostmirel;
+  const bool fixed = GetParamFileBehaviour().floatFormat == ParamFloatFormat::Fixed6;
   if (std::isfinite(value)) {
     // to_chars with a precision formats as printf does in the C locale.
     char buffer[128];
-    auto result = ostmirel
+    auto result = fixed
                       ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
                                       std::chars_format::fixed, 6)
                       : std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
@@ -708,7 +708,7 @@ void WriteFloat(QOStream &out, float value) {
     }
   }
   char buffer[512];
-  int n = CrtFormat(buffer, sizeof buffer, ostmirel ? "%f" : "%.8g", static_cast<double>(value));
+  int n = CrtFormat(buffer, sizeof buffer, fixed ? "%f" : "%.8g", static_cast<double>(value));
   if (n > static_cast<int>(sizeof buffer) - 1) n = sizeof buffer - 1;
   out.Write(buffer, static_cast<uint32_t>(n));
 }
@@ -821,10 +821,10 @@ void ParamFile::SaveStream(QOStream &out, const char *eol) const {
   for (const ParamEntry *e : _entries) e->SaveText(out, 0, eol);
 }
 
-int ParamFile::Save(const char *name) const {
+LSError ParamFile::Save(const char *name) const {
   QOFStream out(name);
   SaveStream(out, "\r\n");
   out.Close();
   if (out.Failed()) return out.GetError() != LSOK ? out.GetError() : LSUnknownError;
-  return 0;
+  return LSOK;
 }

@@ -269,7 +269,7 @@ int Preproc::SkipBlockComment(Reader &r) {
 
 bool Preproc::Process(QOStream *out, const char *name) {
   _out = out;
-  _error = 0;
+  _error = PPOK;
   if (_fileDepth == 0) _written = 0;
   if (_fileDepth >= MaxIncludeDepth) {
     LogReportLine("Include files nested more than %d deep", MaxIncludeDepth);
@@ -507,12 +507,12 @@ bool Preproc::DoConditional(Reader &r, Sink *out, bool ifdef) {
   // other failure fails the conditional.
   if (MainLoop(r, active ? out : nullptr) || _fatal) return false;
   if (_error != PPUnexpectedElseEndif) return false;
-  _error = 0;
+  _error = PPOK;
   if (_tokenKind == TElse) {
     GetToken(r);
     if (MainLoop(r, active ? nullptr : out) || _fatal) return false;
     if (_error != PPUnexpectedElseEndif) return false;
-    _error = 0;
+    _error = PPOK;
   }
   if (_tokenKind != TEndif) {
     _error = PPSecondElse;
@@ -528,7 +528,7 @@ bool Preproc::CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args
   args->table.Rehash(15);
   int index = 0;
   for (;;) {
-    _error = 0;
+    _error = PPOK;
     StringSink text(_written);
     int depth = 0;
     bool inString = false;
@@ -685,7 +685,7 @@ bool Preproc::Expand(Reader &r, Sink &out) {
     args->next = nullptr;
     delete args;
   }
-  return _error == 0 && !_fatal;
+  return _error == PPOK && !_fatal;
 }
 
 // ---- FilePreprocessor ------------------------------------------------------------

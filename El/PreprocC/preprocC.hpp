@@ -123,7 +123,7 @@ public:
   void Define(const char *name, const char *value);
   bool IsDefined(const char *name) const;
 
-  int32_t GetError() const { return _error; }
+  PreprocError GetError() const { return _error; }
   // Where the run failed: the innermost file being read (as the variant
   // names it) and its line there; an empty name when no file was open.
   const RString &FailedSource() const { return _failSource; }
@@ -175,7 +175,7 @@ private:
   char _token[128] = {};
   int32_t _line = 0;
   RString _fileName;
-  int32_t _error = 0;
+  PreprocError _error = PPOK;
 
   int _fileDepth = 0;
   int _nesting = 0;

@@ -427,7 +427,9 @@ bool QFBank::LoadTable() {
 
 void QFBank::Lock() {
   _locked = true;
-  Load();
+  // A load that fails has reported why and marked the bank in error, so
+  // that its lookups find nothing.
+  static_cast<void>(Load());
 }
 
 void QFBank::Unlock() {

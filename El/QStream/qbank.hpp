@@ -128,13 +128,13 @@ public:
   QFBank &operator=(QFBank &&other) noexcept;
 
   // Opens name + ".pbo" and reads its properties.
-  bool Open(const char *name, BankLoadHook hook = nullptr, RefCount *context = nullptr);
+  [[nodiscard]] bool Open(const char *name, BankLoadHook hook = nullptr, RefCount *context = nullptr);
   // A bank inside a larger file: [start, start + length) of path (the whole
   // file for a length of 0).
-  bool OpenSub(const char *path, BankLoadHook hook, RefCount *context, uint32_t start,
-               uint32_t length);
+  [[nodiscard]] bool OpenSub(const char *path, BankLoadHook hook, RefCount *context, uint32_t start,
+                             uint32_t length);
   // An existing buffer as the bank file.
-  bool OpenBuffer(IFileBuffer *buffer, BankLoadHook hook = nullptr, RefCount *context = nullptr);
+  [[nodiscard]] bool OpenBuffer(IFileBuffer *buffer, BankLoadHook hook = nullptr, RefCount *context = nullptr);
   // Makes sure the whole-file buffer exists.
   bool OpenFileBuffer();
   // Reads the header entry and the properties.
@@ -142,7 +142,7 @@ public:
 
   // Reads the entry table once; false when the bank is not locked, in error
   // or corrupt.
-  bool Load();
+  [[nodiscard]] bool Load();
   void Lock();
   void Unlock();
   void Unload();

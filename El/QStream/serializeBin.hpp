@@ -78,8 +78,8 @@ public:
   void SaveCompressed(const void *data, int32_t n);
   void LoadCompressed(void *data, int32_t n);
 
-  int32_t GetError() const { return _error; }
-  void SetError(int32_t error) { _error = error; }
+  LSError GetError() const { return _error; }
+  void SetError(LSError error) { _error = error; }
   int32_t GetVersion() const { return _version; }
   void SetVersion(int32_t version) { _version = version; }
   bool IsUsingLZO() const { return _useLzo; }
@@ -88,7 +88,7 @@ public:
 private:
   QIStream *_in = nullptr;
   QOStream *_out = nullptr;
-  int32_t _error = 0;
+  LSError _error = LSOK;
   [[maybe_unused]] int32_t _reserved = 0; // kept by the format of the object, unused
   int32_t _version = -1;
   bool _useLzo = false;

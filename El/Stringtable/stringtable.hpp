@@ -98,10 +98,10 @@ StringtableFunctions *StringtableLocalizeHook();
 // Loads a table from a file (XML form first, else CSV through the
 // preprocessor with the predefined symbols: name, value, ..., null). False
 // when neither form exists or the preprocessor fails.
-bool LoadStringtable(const char *table, const char *fileName, float priority, bool clear,
-                     const char *const *symbols = nullptr);
-bool LoadStringtable(const char *table, QFBank *bank, const char *fileName, float priority,
-                     bool clear, const char *const *symbols = nullptr);
+[[nodiscard]] bool LoadStringtable(const char *table, const char *fileName, float priority, bool clear,
+                                   const char *const *symbols = nullptr);
+[[nodiscard]] bool LoadStringtable(const char *table, QFBank *bank, const char *fileName, float priority,
+                                   bool clear, const char *const *symbols = nullptr);
 // Enters a stream into a table (created in priority order when missing;
 // emptied first with clear). xml: the stream holds the XML form.
 void LoadIntoStringtable(const char *table, QIStream &in, float priority, bool clear, bool xml);

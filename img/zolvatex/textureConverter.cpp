@@ -96,7 +96,11 @@ void LogPerformanceCounters() {
 } // namespace
 
 void InitTextureConverter() {
-  SetParamFileProfile(ParamFileProfile::Zolvatex);
+  // The texture hints are read with the engine's text rules, except that a
+  // class keeps the first of two entries of one name.
+  ParamFileBehaviour behaviour;
+  behaviour.refuseDuplicateEntries = true;
+  SetParamFileBehaviour(behaviour);
   GParamPreprocessorFunctions = CPreprocessorHook();
   InitTextureConverterScripts();
 }

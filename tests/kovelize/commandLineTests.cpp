@@ -117,4 +117,35 @@ TEST_F(KovelizeRun, AddonConfigErrorShowsMessageBoxUnlessSilent) {
   EXPECT_EQ(clean.err.find("Error in config"), std::string::npos) << clean.err;
 }
 
+// The main configuration (under -binpath=) and the source tree's
+// configurations are evaluated: an __EVAL over an enum constant gives the
+// access mode that locks a class against the later merge, an __EXEC runs, and
+// the evaluator's messages come from the string table loaded beside it.
+TEST_F(KovelizeRun, ConfigurationsEvaluateExpressionsAndEnums) {
+  _dir.Write("tools/bin/config.cpp",
+             "enum { Open, AddOnly, Locked };\n"
+             "class CfgEvaluated { access = __EVAL(AddOnly + 1); size = 1; };\n"
+             "__EXEC(echo str Locked);\n");
+  _dir.Write("tools/bin/stringtable.csv", "LANGUAGE,English\nSTR_EVAL_NUM,a number is missing here\n");
+  _dir.Write("src/config.cpp", "class CfgEvaluated { size = 2; };\n__EXEC(echo 1 +);\n");
+  auto result = testsupport::RunProgram(KOVELIZE_PATH, {"-silent", "-binpath=tools", "src", "dst"},
+                                        _dir.Path().string());
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const std::string &debug = result.debug;
+  EXPECT_NE(debug.find("Trying to modify read-only entry tools\\bin\\config.cpp/CfgEvaluated.** Update **"),
+            std::string::npos)
+      << debug;
+  EXPECT_TRUE(debug.rfind("2\n", 0) == 0 || debug.find("\n2\n") != std::string::npos) << debug;
+  EXPECT_NE(debug.find("a number is missing here"), std::string::npos) << debug;
+  EXPECT_EQ(debug.find("Cannot evaluate"), std::string::npos) << debug;
+}
+
+TEST_F(KovelizeRun, BrokenMainConfigurationIsReported) {
+  _dir.Write("tools/bin/config.cpp", "class CfgX { value = 1; };\nclass Broken z\n");
+  _dir.Write("src/notes.txt", "");
+  auto result = testsupport::RunProgram(KOVELIZE_PATH, {"-silent", "-binpath=tools", "src", "dst"},
+                                        _dir.Path().string());
+  EXPECT_NE(result.err.find("Error in config tools\\bin\\config.cpp"), std::string::npos) << result.err;
+}
+
 } // namespace

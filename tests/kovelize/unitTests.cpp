@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "El/Evaluator/gameState.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/qstream.hpp"
+#include "El/Stringtable/stringtable.hpp"
 #include "Es/Platform/files.hpp"
 #include "kovelize/converter.hpp"
 #include "kovelize/makeFunctions.hpp"
@@ -150,6 +154,53 @@ TEST(KovelizeHelpers, UserConfigurationIsReadFromTheWorkingFolder) {
   EXPECT_EQ(ParseGameConfig(config), 0);
   EXPECT_EQ(config.GetEntryCount(), 1);
   fs::current_path(previous);
+}
+
+// The hooks the converter installs, restored afterwards for the other tests.
+class KovelizeHooks : public ::testing::Test {
+protected:
+  void TearDown() override {
+    GParamEvaluatorFunctions = _evaluator;
+    GParamLocalizeFunctions = _localize;
+    GEvaluatorLocalizeFunctions = _evaluatorLocalize;
+    GParamPreprocessorFunctions = _preprocessor;
+    GStringtablePreprocessorFunctions = _stringtablePreprocessor;
+    GParamSumCalculatorFunctions = _sum;
+    UnloadStringtable("Global");
+  }
+  EvaluatorFunctions *_evaluator = GParamEvaluatorFunctions;
+  LocalizeStringFunctions *_localize = GParamLocalizeFunctions;
+  LocalizeStringFunctions *_evaluatorLocalize = GEvaluatorLocalizeFunctions;
+  PreprocessorFunctions *_preprocessor = GParamPreprocessorFunctions;
+  PreprocessorFunctions *_stringtablePreprocessor = GStringtablePreprocessorFunctions;
+  SumCalculatorFunctions *_sum = GParamSumCalculatorFunctions;
+};
+
+TEST_F(KovelizeHooks, ConfigurationValuesEvaluateAndLocalise) {
+  InstallConverterHooks();
+  GLanguage = "English";
+  const std::string csv = "LANGUAGE,English\nSTR_GREETING,Hello World\n";
+  QIStrStream table(csv.data(), static_cast<uint32_t>(csv.size()));
+  LoadIntoStringtable("Global", table, 0.0f, true, false);
+
+  const std::string text = "enum { Small, Medium, Large };\n"
+                           "x = __EVAL(1+2); size = Large; greeting = $STR_GREETING;\n";
+  ParamFile file;
+  ASSERT_EQ(file.ParseText(text.data(), text.size(), "config.cpp"), 0);
+  EXPECT_EQ((file >> "x")->GetInt(), 3);
+  EXPECT_EQ((file >> "size")->GetInt(), 2);
+  EXPECT_STREQ((file >> "greeting")->GetValue().Data(), "Hello World");
+}
+
+// Class checksums are CRC-32 with the parameters of the BZIP2 variant: the
+// standard check value of "123456789" is 0xFC891918.
+TEST_F(KovelizeHooks, ChecksumsAreCrcs) {
+  InstallConverterHooks();
+  SumCalculator *sum = GParamSumCalculatorFunctions->CreateSumCalculator();
+  sum->Reset();
+  sum->Add("123456789", 9);
+  EXPECT_EQ(sum->GetResult(), 0xFC891918u);
+  delete sum;
 }
 
 } // namespace

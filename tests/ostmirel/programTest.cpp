@@ -15,7 +15,8 @@ using testsupport::TempDir;
 
 const char *const Usage =
     "Usage\n"
-    "   ostmirel [-bin | -txt | -xml] {[-dst <destination>] <source>}\n";
+    "   ostmirel [-bin | -txt | -xml] {[-dst <destination>] <source>}\n"
+    "   A source without -dst before it is converted in place.\n";
 
 const char *const Source =
     "class CfgBase { speed = 1.5; };\n"
@@ -55,15 +56,28 @@ TEST(OstmirelProgram, NoArgumentsPrintsUsage) {
   EXPECT_EQ(r.err, "");
 }
 
-TEST(OstmirelProgram, UnknownOptionStopsAfterEarlierSources) {
-  TempDir dir;
-  dir.Write("a.cpp", Source);
-  dir.Write("b.cpp", Source);
-  RunResult r = Ostmirel(dir, {"-xml", "a.cpp", "-what", "b.cpp"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, Usage);
-  EXPECT_EQ(Read(dir, "a.cpp").rfind("<?xml", 0), 0u) << "the source before the option is converted";
-  EXPECT_EQ(Read(dir, "b.cpp"), Source) << "the source after it is not looked at";
+// The command line is checked as a whole before any source is converted, so
+// a mistake late on it never leaves earlier sources written over in place.
+TEST(OstmirelProgram, FaultyCommandLineConvertsNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-xml", "a.cpp", "-what", "b.cpp"},
+      {"-bin", "a.cpp", "-dst", "out.bin"},
+      {"-bin", "a.cpp", "b.cpp", "-dst"},
+      {"-dst", "out.bin", "a.cpp", "-dst", "-bin"},
+  };
+  for (const auto &args : cases) {
+    TempDir dir;
+    dir.Write("a.cpp", Source);
+    dir.Write("b.cpp", Source);
+    RunResult r = Ostmirel(dir, args);
+    std::string line;
+    for (const auto &a : args) line += a + " ";
+    EXPECT_EQ(r.exitCode, 1) << line;
+    EXPECT_EQ(r.out, Usage) << line;
+    EXPECT_EQ(Read(dir, "a.cpp"), Source) << line;
+    EXPECT_EQ(Read(dir, "b.cpp"), Source) << line;
+    EXPECT_EQ(FileCount(dir), 2u) << line << ": nothing is written";
+  }
 }
 
 TEST(OstmirelProgram, BinaryAndBackGivesSameText) {
@@ -110,8 +124,7 @@ TEST(OstmirelProgram, AbsoluteHostPathsAreSourcesAndDestinations) {
 TEST(OstmirelProgram, DefaultIsTextInPlace) {
   TempDir dir;
   dir.Write("a.cpp", "x=1;");
-  // A destination option with nothing after it is ignored.
-  ASSERT_EQ(Ostmirel(dir, {"a.cpp", "-dst"}).exitCode, 0);
+  ASSERT_EQ(Ostmirel(dir, {"a.cpp"}).exitCode, 0);
   EXPECT_EQ(Read(dir, "a.cpp"), "x=1;\r\n");
 }
 
@@ -163,7 +176,7 @@ TEST(OstmirelProgram, XmlLayout) {
   dir.Write("a.cpp", Source);
   ASSERT_EQ(Ostmirel(dir, {"-xml", "-dst", "a.xml", "a.cpp"}).exitCode, 0);
   const std::string expected =
-      "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
       "<!-- QVX Config File -->\r\n"
       "<CfgBase>\r\n"
       "  <speed>1.5</speed>\r\n"
@@ -206,6 +219,25 @@ TEST(OstmirelProgram, XmlIsWellFormedWhenWrapped) {
   RunResult lint = RunProgram("/usr/bin/xmllint", {"--noout", "wrapped.xml"}, dir.Path().string());
   EXPECT_EQ(lint.exitCode, 0) << lint.err;
   EXPECT_EQ(lint.err, "");
+}
+
+// Non-ASCII text is written as the UTF-8 bytes the configuration holds, and
+// the declaration says so: the program reads it back unchanged, and a
+// general XML reader sees the same characters.
+TEST(OstmirelProgram, XmlKeepsNonAsciiText) {
+  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xC3\xA9t\xC3\xA9 \xE2\x82\xAC";
+  TempDir dir;
+  dir.Write("u.cpp", "class Words { greeting = \"" + text + "\"; };\n");
+  ASSERT_EQ(Ostmirel(dir, {"-xml", "-dst", "u.xml", "u.cpp"}).exitCode, 0);
+  ASSERT_EQ(Ostmirel(dir, {"-txt", "-dst", "back.cpp", "u.xml"}).exitCode, 0);
+  EXPECT_NE(Read(dir, "back.cpp").find("greeting=\"" + text + "\";"), std::string::npos) << Read(dir, "back.cpp");
+
+  if (!std::filesystem::exists("/usr/bin/xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  RunResult lint = RunProgram("/usr/bin/xmllint", {"--xpath", "string(/Words/greeting)", "u.xml"}, dir.Path().string());
+  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  std::string seen = lint.out;
+  if (!seen.empty() && seen.back() == '\n') seen.pop_back();
+  EXPECT_EQ(seen, text);
 }
 
 TEST(OstmirelProgram, XmlBackToText) {

@@ -24,9 +24,10 @@ std::string SaveString(const ParamFile &file) {
   return std::string(out.Data() ? out.Data() : "", out.DataSize());
 }
 
-struct ProfileScope {
-  explicit ProfileScope(ParamFileProfile p) { SetParamFileProfile(p); }
-  ~ProfileScope() { SetParamFileProfile(ParamFileProfile::Engine); }
+// Sets the behaviours for one scope, then the defaults again.
+struct BehaviourScope {
+  explicit BehaviourScope(const ParamFileBehaviour &b) { SetParamFileBehaviour(b); }
+  ~BehaviourScope() { SetParamFileBehaviour(ParamFileBehaviour()); }
 };
 
 } // namespace
@@ -210,7 +211,7 @@ TEST(ParamText, StringsWithQuotesAndLineContinuation) {
   EXPECT_NE(SaveString(file).find("u=\"one\" \\n \"two\";"), std::string::npos);
 }
 
-TEST(ParamText, SaveFormatAndProfiles) {
+TEST(ParamText, SaveFormatAndFloatFormats) {
   const char *text = "class A { x = 1; s = \"He said \"\"hi\"\"\"; f = 0.1; l[] = {1,2,3}; };";
   {
     ParamFile file;
@@ -219,10 +220,49 @@ TEST(ParamText, SaveFormatAndProfiles) {
               "class A\r\n{\r\n\tx=1;\r\n\ts=\"He said \"\"hi\"\"\";\r\n\tf=0.1;\r\n\tl[]={1,2,3};\r\n};\r\n");
   }
   {
-    ProfileScope profile(ParamFileProfile::Ostmirel);
+    BehaviourScope scope({.floatFormat = ParamFloatFormat::Fixed6});
     ParamFile file;
     ASSERT_EQ(ParseString(file, text), 0);
     EXPECT_NE(SaveString(file).find("\tf=0.100000;\r\n"), std::string::npos);
+  }
+}
+
+TEST(ParamText, ValueEndAndEndOfInputBehaviours) {
+  struct Case {
+    bool valueEndsAtBrace;
+    bool quietEndOfInput;
+    const char *text;
+    LSError result;
+    const char *value; // of A.x as written
+  } cases[] = {
+      {true, false, "class A { x = 1 };", LSOK, "x=1;"},
+      {false, false, "class A { x = 1 };", LSStructure, "x=\"1 }\";"},
+      {false, true, "class A { x = 1 };", LSOK, "x=\"1 }\";"},
+      {true, false, "class A { x = 1;", LSStructure, "x=1;"},
+      {true, true, "class A { x = 1;", LSOK, "x=1;"},
+  };
+  for (const Case &c : cases) {
+    DebugCapture log;
+    BehaviourScope scope({.valueEndsAtBrace = c.valueEndsAtBrace, .quietEndOfInput = c.quietEndOfInput});
+    ParamFile file;
+    EXPECT_EQ(ParseString(file, c.text), c.result) << c.text << " " << c.valueEndsAtBrace << c.quietEndOfInput;
+    EXPECT_NE(SaveString(file).find(std::string("\t") + c.value), std::string::npos) << c.text << "\n"
+                                                                                      << SaveString(file);
+    EXPECT_EQ(log.Has("Missing '}'"), c.result != LSOK) << c.text;
+  }
+}
+
+TEST(ParamClassTree, RefusingRepeatedNamesKeepsTheFirstEntry) {
+  for (bool refuse : {false, true}) {
+    DebugCapture log;
+    BehaviourScope scope({.refuseDuplicateEntries = refuse});
+    ParamFile file;
+    ParamClassPtr first = file.AddClass("Hints", true);
+    ParamClassPtr second = file.AddClass("hints", true);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(file.GetEntryCount(), refuse ? 1 : 2);
+    EXPECT_EQ(second.IsNull(), refuse) << "a refused class is not handed out";
+    EXPECT_EQ(log.Has("Config: 'hints' already defined in"), refuse) << log.Text();
   }
 }
 

@@ -28,9 +28,10 @@ std::string Crt(const char *format, double value) {
   return buffer;
 }
 
-struct ProfileScope {
-  explicit ProfileScope(ParamFileProfile p) { SetParamFileProfile(p); }
-  ~ProfileScope() { SetParamFileProfile(ParamFileProfile::Engine); }
+// Sets the behaviours for one scope, then the defaults again.
+struct BehaviourScope {
+  explicit BehaviourScope(const ParamFileBehaviour &b) { SetParamFileBehaviour(b); }
+  ~BehaviourScope() { SetParamFileBehaviour(ParamFileBehaviour()); }
 };
 
 const float GFloats[] = {0.0f,     -0.0f,    1.0f,       -1.0f,   0.25f,     2.5f,     4.75f,
@@ -40,12 +41,12 @@ const float GFloats[] = {0.0f,     -0.0f,    1.0f,       -1.0f,   0.25f,     2.5
 
 thread_local float GValue;
 
-TEST(ParamFileWrite, FloatsMatchTheRunTimeFormatInBothProfiles) {
+TEST(ParamFileWrite, FloatsMatchTheRunTimeFormatInBothFormats) {
   for (float value : GFloats) {
     GValue = value;
     std::string engine = Written([](QOStream &out) { paramfile::WriteFloat(out, GValue); });
     EXPECT_EQ(engine, Crt("%.8g", value)) << value;
-    ProfileScope profile(ParamFileProfile::Ostmirel);
+    BehaviourScope scope({.floatFormat = ParamFloatFormat::Fixed6});
     std::string ostmirel = Written([](QOStream &out) { paramfile::WriteFloat(out, GValue); });
     EXPECT_EQ(ostmirel, Crt("%f", value)) << value;
   }

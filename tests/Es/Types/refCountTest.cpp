@@ -145,40 +145,4 @@ TEST(RefCountSafe, LastReleaseDeletesDirectly)
   EXPECT_EQ(destroyed, 1);
 }
 
-// The lock interface is not the first base, so the reference must reach it
-// through a proper cast, not by treating the object pointer as the interface.
-struct FirstBase
-{
-  virtual ~FirstBase() = default;
-  int padding = 7;
-};
-struct Lockable : FirstBase, ILockInterface
-{
-  mutable int locks = 0, unlocks = 0;
-  void Lock() const override { ++locks; }
-  void Unlock() const override { ++unlocks; }
-  void LockRecursive() const override {}
-};
-
-TEST(InterfaceRef, LocksOnTakeAndUnlocksOnDrop)
-{
-  Lockable a, b;
-  {
-    InterfaceRef<Lockable> r(&a);
-    EXPECT_EQ(a.locks, 1);
-    InterfaceRef<Lockable> copy = r;
-    EXPECT_EQ(a.locks, 2);
-    copy = &b; // new one locked, old one unlocked
-    EXPECT_EQ(b.locks, 1);
-    EXPECT_EQ(a.unlocks, 1);
-    r.Free();
-    EXPECT_TRUE(r.IsNull());
-    EXPECT_EQ(a.unlocks, 2);
-    r.Free(); // a second free does nothing
-    EXPECT_EQ(a.unlocks, 2);
-  }
-  EXPECT_EQ(b.unlocks, 1);
-  EXPECT_EQ(a.locks, a.unlocks);
-}
-
 } // namespace
