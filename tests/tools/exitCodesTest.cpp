@@ -108,6 +108,21 @@ const Row Rows[] = {
        EXPECT_FALSE(fs::exists(dir / "work/dst/walk.rtm.~tmp4999999-0"));
        EXPECT_EQ(TempDir::Read(dir / "work/dst/walk.rtm"), "animation");
      }},
+    {"ostmirel: a -dst that no source follows converts nothing", OSTMIREL_PATH, {"-bin", "victim.cpp", "-dst", "out.bin"},
+     [](const TempDir &dir) { dir.Write("work/victim.cpp", "class Sample { value = 1; };\n"); }, 1, "",
+     [](const TempDir &dir, const auto &r) {
+       EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
+       EXPECT_EQ(TempDir::Read(dir / "work/victim.cpp"), "class Sample { value = 1; };\n");
+       EXPECT_FALSE(fs::exists(dir / "work/out.bin"));
+     }},
+    {"zolvatex: a source that matches nothing", ZOLVATEX_PATH, {"nosuch.png"},
+     [](const TempDir &dir) {
+       dir.Write("hints.cfg", "convertVersion = 8;\nclass textureHints {};\n");
+       dir.Write("registry.txt", "[HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Glimvane]\nconfigPath=string:" +
+                                     (dir / "hints.cfg") + "\n");
+     },
+     1, "",
+     [](const TempDir &, const auto &r) { EXPECT_EQ(r.out, "Nothing matches nosuch.png\n"); }},
     {"bankinfo: -h", BANKINFO_PATH, {"-h"}, nullptr, 0, "",
      [](const TempDir &, const auto &r) { EXPECT_NE(r.out.find("usage: bankinfo"), std::string::npos) << r.out; }},
     {"bankinfo: a whole bank lists", BANKINFO_PATH, {"b.pbo"},
