@@ -57,7 +57,9 @@ void VRNFrameFunctions::ReportLine(const char *format, va_list argptr) {
   char buffer[FrameMessageBufferSize];
   FormatLine(buffer, format, argptr);
   Platform::DebugOutput(buffer);
-  WriteStandardError(buffer);
+  // Report lines belong on the console; when the debugger output is the
+  // console already, once is enough.
+  if (!Platform::DebugOutputIsStandardError()) WriteStandardError(buffer);
 }
 
 void VRNFrameFunctions::ErrorLine(const char *format, va_list argptr) { ReportLine(format, argptr); }

@@ -69,6 +69,11 @@ DebugOutputCapture SetDebugOutputCapture(DebugOutputCapture capture) {
 
 void DebugOutput(const char *text) { Write(text, false); }
 
+bool DebugOutputIsStandardError() {
+  const char *file = nullptr;
+  return !GCapture.load() && CurrentSink(file) == Sink::StandardError;
+}
+
 void DeveloperOutput(const char *text) { Write(text, true); }
 
 } // namespace Platform

@@ -10,6 +10,10 @@ namespace Platform {
 // Writes text as it stands (no newline is added).
 void DebugOutput(const char *text);
 
+// True when DebugOutput writes to standard error (no file, no capture), so a
+// caller that also prints a line on standard error prints it once.
+bool DebugOutputIsStandardError();
+
 // Lines written only for the system's own developers (teardown statistics,
 // leak reports): they go where DebugOutput goes when that is a file or a
 // capture function, and to standard error only in a build with assertions,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +52,23 @@ TEST(VRNFrame, ReportLinesGoToStandardErrorAndTheSink) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "report 2\nerror 3\nwarning 4\n");
   EXPECT_EQ(scope.Text(), "debug 1\nreport 2\nerror 3\nwarning 4\nlist 5\n");
+}
+
+// With the debugger output on the console (its default), a report line that
+// the frame also prints on standard error appears there once.
+TEST(VRNFrame, ReportLinesReachTheConsoleOnceWhenTheDebuggerOutputIsTheConsole) {
+  AppFrameFunctions *previous = InstallConverterFrame();
+  std::string saved = std::getenv("CT_DEBUG_OUTPUT") ? std::getenv("CT_DEBUG_OUTPUT") : "";
+  bool wasSet = std::getenv("CT_DEBUG_OUTPUT") != nullptr;
+  unsetenv("CT_DEBUG_OUTPUT");
+  testing::internal::CaptureStderr();
+  LogDebugLine("debug %d", 1);
+  LogReportLine("report %d", 2);
+  LogErrorLine("error %d", 3);
+  std::string err = testing::internal::GetCapturedStderr();
+  if (wasSet) setenv("CT_DEBUG_OUTPUT", saved.c_str(), 1);
+  GFrameFunctions = previous;
+  EXPECT_EQ(err, "debug 1\nreport 2\nerror 3\n");
 }
 
 TEST(VRNFrame, ErrorMessagesAreCountedInTheCaptureScope) {
