@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "El/Common/perfLog.hpp"
 #include "El/ParamFile/paramBin.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/PreprocC/preprocC.hpp"
@@ -40,6 +41,9 @@ bool SaveConfig(const ParamFile &config, const char *target, OutputForm form) {
 
 void InitConfigConverter() {
   SetParamFileProfile(ParamFileProfile::Ostmirel);
+  // The converter's counter sets never refuse a name, and a new counter
+  // counts as active until time 10000.
+  SetPerfCounterProfile({.growableSlots = true, .newSlotLastActive = 10000});
   GParamPreprocessorFunctions = CPreprocessorHook();
   InitConverterScripts();
 }
