@@ -11,7 +11,7 @@
 
 #include "Es/Platform/globalMemory.hpp"
 #include "Es/Platform/registry.hpp"
-#include "tests/El/Xml/loopbackServer.hpp"
+#include "tests/support/loopbackServer.hpp"
 #include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
 

@@ -1,4 +1,4 @@
-#include "tests/El/Xml/loopbackServer.hpp"
+#include "tests/support/loopbackServer.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
