@@ -46,7 +46,8 @@ using InternetOpenAFunction = InternetHandle (*)(const char *agent, uint32_t acc
 // and sets *length to its length; when it does not fit, fails with error 122
 // and sets *length to the bytes needed.
 using InternetCanonicalizeUrlAFunction = bool (*)(const char *url, char *buffer, uint32_t *length, uint32_t flags);
-// Sends the request and waits for the start of the answer.
+// Sends the request and waits for the start of the answer. Extra request
+// headers are not taken (the downloads send none); the context is unused.
 using InternetOpenUrlAFunction = InternetHandle (*)(InternetHandle session, const char *url, const char *headers,
                                                      uint32_t headersLength, uint32_t flags, uintptr_t context);
 // Up to toRead bytes of the body (at most 256); *read 0 with true at its end.
