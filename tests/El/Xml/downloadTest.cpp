@@ -152,6 +152,10 @@ TEST_F(Download, FailuresOfTheSessionAreLoggedWithTheirCode) {
   EXPECT_EQ(capture.Text(), "InternetOpenUrl: Error 2efd\n");
   EXPECT_FALSE(fs::exists(file));
   capture.Clear();
+  // A file in a folder that does not exist cannot be made.
+  LoopbackServer server(Serve("body"));
+  EXPECT_FALSE(DownloadToFile(server.Url("/").c_str(), (_dir / "missing/none.bin").c_str()));
+  capture.Clear();
   // Schemes other than http and https are not fetched.
   EXPECT_FALSE(DownloadToFile(("file://" + (_dir / "registry.txt")).c_str(), file.c_str()));
   EXPECT_EQ(capture.Text().rfind("InternetOpenUrl: Error ", 0), 0u);
