@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "El/Common/perfLog.hpp"
 #include "El/ParamFile/paramBin.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/PreprocC/preprocC.hpp"
@@ -47,6 +48,9 @@ void InitConfigConverter() {
   behaviour.quietEndOfInput = true;
   behaviour.floatFormat = ParamFloatFormat::Fixed6;
   SetParamFileBehaviour(behaviour);
+  // The converter's counter sets never refuse a name, and a new counter
+  // counts as active until time 10000.
+  SetPerfCounterProfile({.growableSlots = true, .newSlotLastActive = 10000});
   GParamPreprocessorFunctions = CPreprocessorHook();
   InitConverterScripts();
 }

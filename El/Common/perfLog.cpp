@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/clocks.hpp"
+#include "Es/Platform/globalMemory.hpp"
 #include "Es/Platform/process.hpp"
 #include "Es/Platform/sysSync.hpp"
 
@@ -21,6 +23,10 @@ constexpr int TimingEventCount = 100000;
 PerfCounterSlot EventSlots[EventSlotCount];
 PerfCounterSlot TimingSlots[TimingSlotCount];
 PerfEvent TimingEvents[TimingEventCount];
+
+PerfCounterProfile CounterProfile;
+// Serialises the growth of slot arrays.
+std::mutex SlotGrowthLock;
 
 bool UseTimeStampCounter = false;
 int32_t PerfTimeScale = 0;
@@ -172,6 +178,26 @@ PerfCounters::PerfCounters(bool timing, int capacity, PerfCounterSlot *slots, in
 
 PerfCounters::~PerfCounters() {
   if (_enabled) Close();
+  Platform::GlobalFree(_grownSlots);
+}
+
+void SetPerfCounterProfile(const PerfCounterProfile &profile) { CounterProfile = profile; }
+
+const PerfCounterProfile &GetPerfCounterProfile() { return CounterProfile; }
+
+bool PerfCounters::GrowSlots(int n) {
+  std::lock_guard<std::mutex> lock(SlotGrowthLock);
+  if (n <= _capacity) return true;
+  int64_t capacity = std::max<int64_t>(n, int64_t(_capacity) * 2);
+  auto *slots = static_cast<PerfCounterSlot *>(
+      Platform::GlobalAlloc(Platform::GmemFixed | Platform::GmemZeroInit, size_t(capacity) * sizeof(PerfCounterSlot)));
+  if (!slots) return false;
+  std::memcpy(slots, _slots, size_t(_capacity) * sizeof(PerfCounterSlot));
+  for (int64_t i = _capacity; i < capacity; ++i) slots[i].Init();
+  Platform::GlobalFree(_grownSlots);
+  _grownSlots = _slots = slots;
+  _capacity = int32_t(capacity);
+  return true;
 }
 
 int PerfCounters::GetCount() const { return std::min(_used.load(), _capacity); }
@@ -188,7 +214,7 @@ int PerfCounters::New(const char *name, const char *category, int scale) {
   int found = Find(name);
   if (found >= 0) return found;
   int n = ++_used;
-  if (n > _capacity) {
+  if (n > _capacity && !(CounterProfile.growableSlots && GrowSlots(n))) {
     LogReportLine("No more counters enabled %d/%d, %s ignored", n, _capacity, name);
     return -1;
   }
@@ -197,7 +223,7 @@ int PerfCounters::New(const char *name, const char *category, int scale) {
   CopyCut(slot.category, category, sizeof(slot.category) - 1);
   slot.scale = scale;
   slot.active = slot.category[0] == '*';
-  slot.lastActive = 0;
+  slot.lastActive = CounterProfile.newSlotLastActive;
   return n - 1;
 }
 

@@ -76,6 +76,18 @@ struct PerfEvent {
   RString name;
 };
 
+// Behaviours of the counter sets that differ between programs; a program
+// fills them in at start-up (the default is what the engine does).
+struct PerfCounterProfile {
+  // When a set's slots are all used, registration grows them (a growable
+  // array in the platform's global memory) instead of refusing the name.
+  bool growableSlots = false;
+  // The last active time a newly registered slot starts with.
+  uint32_t newSlotLastActive = 0;
+};
+void SetPerfCounterProfile(const PerfCounterProfile &profile);
+const PerfCounterProfile &GetPerfCounterProfile();
+
 class PerfCounter;
 
 class PerfCounters {
@@ -86,7 +98,7 @@ public:
   PerfCounters &operator=(const PerfCounters &) = delete;
 
   // The slot index of name, registered when new; -1 when the set is disabled
-  // or full.
+  // or full (a profile with growable slots grows a full set instead).
   int New(const char *name, const char *category, int scale);
   // The first usable slot whose name equals name exactly; -1 when none.
   int Find(const char *name) const;
@@ -146,6 +158,8 @@ private:
   void PrintLine(float fps);
   void PrintList(AutoArray<ListEntry> &list, int maxItems);
   void ReleaseEventNames(int n);
+  // Makes room for at least n slots; false when the memory is refused.
+  bool GrowSlots(int n);
 
   bool _enabled = true;
   bool _headerDue = true;
@@ -159,6 +173,9 @@ private:
   float _worstFrameTime = 0;
   int32_t _capacity;
   PerfCounterSlot *_slots;
+  // Slots grown into the platform's global memory (null while the set uses
+  // the storage it was built with).
+  PerfCounterSlot *_grownSlots = nullptr;
   std::atomic<int32_t> _used{0};
   PerfEvent *_events;
   int32_t _eventCapacity;

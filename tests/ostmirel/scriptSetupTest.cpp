@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "El/Common/perfLog.hpp"
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/gameState.hpp"
 #include "El/ParamFile/paramBin.hpp"
@@ -173,6 +174,11 @@ class ConverterGlobal : public ::testing::Test {
 protected:
   void SetUp() override { InitConfigConverter(); }
 };
+
+TEST_F(ConverterGlobal, SetsTheCounterProfile) {
+  EXPECT_TRUE(GetPerfCounterProfile().growableSlots);
+  EXPECT_EQ(GetPerfCounterProfile().newSlotLastActive, 10000u);
+}
 
 TEST_F(ConverterGlobal, EvaluatesWithTheConverterSet) {
   GameState &state = GlobalGameState();

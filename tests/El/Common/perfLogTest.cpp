@@ -62,6 +62,34 @@ TEST(PerfCounters, FullSetReportsEveryFurtherName) {
   EXPECT_EQ(s.set.GetCount(), 450);
 }
 
+// Sets a counter profile for one test.
+struct CounterProfileScope {
+  explicit CounterProfileScope(const PerfCounterProfile &profile) { SetPerfCounterProfile(profile); }
+  ~CounterProfileScope() { SetPerfCounterProfile(PerfCounterProfile()); }
+};
+
+TEST(PerfCounters, GrowableProfileRegistersPastTheFixedSlots) {
+  testsupport::DebugCapture capture;
+  CounterProfileScope profile({.growableSlots = true, .newSlotLastActive = 10000});
+  PerfCounters &set = GTimingCounters();
+  int before = set.GetCount();
+  ASSERT_LE(before, 450);
+  int last = -1;
+  for (int i = before; i < 451; ++i) last = set.New(("grow" + std::to_string(i)).c_str(), "*", 1);
+  EXPECT_EQ(last, 450);
+  for (int i = 451; i < 1000; ++i) ASSERT_EQ(set.New(("grow" + std::to_string(i)).c_str(), "*", 1), i);
+  EXPECT_EQ(capture.Text(), "");
+  EXPECT_EQ(set.GetCount(), 1000);
+  EXPECT_EQ(set.Slot(450).lastActive, 10000u);
+  EXPECT_STREQ(set.Slot(450).name, "grow450");
+  // Slots registered before the growth kept their names and indices.
+  EXPECT_EQ(set.Find(("grow" + std::to_string(before)).c_str()), before);
+  EXPECT_EQ(set.New("grow999", "*", 1), 999);
+  // A counter of a grown slot records.
+  PerfCounter late("grow999", "*", &set);
+  EXPECT_TRUE(late.IsEnabled());
+}
+
 TEST(PerfCounters, RegistrationRules) {
   LocalSet s(true, 10);
   const char *longName = "abcdefghijklmnopqrstuvwxyz0123456789";  // 36 characters
