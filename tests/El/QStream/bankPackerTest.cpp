@@ -12,6 +12,7 @@
 #include "El/QStream/fileFunctions.hpp"
 #include "El/QStream/qbankList.hpp"
 #include "Es/Platform/clocks.hpp"
+#include "Es/Platform/crypto.hpp"
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
 #include "bankTestSupport.hpp"
@@ -206,6 +207,41 @@ TEST_F(BankPackerTest, SourceChangedAfterTheScanFailsTheWrite) {
       EXPECT_TRUE(out.Failed());
       EXPECT_EQ(out.GetError(), LSBadFile);
     }
+  }
+}
+
+TEST_F(BankPackerTest, HashFailureGivesTwelveAndABankWithoutHashBytes) {
+  StandardSources();
+  using Platform::CryptCall;
+  struct Case {
+    CryptCall call;
+    const char *line;
+  };
+  const Case cases[] = {
+      {CryptCall::AcquireContext, "debug: AcquireContext failed"},
+      {CryptCall::CreateHash, "debug: CryptCreateHash failed"},
+      {CryptCall::HashData, "debug: CryptHashData failed"},
+      {CryptCall::GetHashParam, "debug: CryptGetHashParam failed"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    Platform::DeleteFile(bank);
+    Lines lines;
+    Platform::SetCryptFailure(c.call);
+    int result = Create(false);
+    Platform::SetCryptFailure(CryptCall::None);
+    EXPECT_EQ(result, LSUnknownError);
+    EXPECT_TRUE(lines.Has(c.line));
+    std::string bytes = testsupport::TempDir::Read(bank);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.back(), '\0'); // the mode byte, and no hash after it
+    QFBank reader;
+    ASSERT_TRUE(reader.Open((dir / "out").c_str()));
+    ASSERT_TRUE(reader.Load());
+    EXPECT_EQ(Entry(reader, "a.txt"), "first file\r\n");
+    uint32_t first, last;
+    ASSERT_TRUE(reader.GetDataRange(first, last));
+    EXPECT_EQ(bytes.size(), last + 1u);
   }
 }
 
