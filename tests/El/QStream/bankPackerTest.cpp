@@ -194,6 +194,13 @@ TEST_F(BankPackerTest, UnreadableSourceFailsAndKeepsTheEarlierBank) {
   EXPECT_EQ(failed.DataSize(), 0u);
 }
 
+TEST_F(BankPackerTest, OutputThatCannotBeOpenedFailsCreateBank) {
+  StandardSources();
+  bank = dir / "no such folder/out.pbo";
+  EXPECT_NE(Create(false), 0);
+  EXPECT_FALSE(Platform::FileExists(bank));
+}
+
 TEST_F(BankPackerTest, SourceChangedAfterTheScanFailsTheWrite) {
   for (bool pack : {false, true}) {
     for (const char *bytes : {"short", "first file, now longer\r\n"}) {
