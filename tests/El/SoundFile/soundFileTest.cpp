@@ -186,6 +186,16 @@ TEST_F(SoundFileTest, PackedSoundsAndTheChoiceOfReader) {
   lower->GetFormat(format);
   EXPECT_EQ(format.formatTag, 1);
   EXPECT_EQ(All(*lower), raw);
+
+  // Missing files: done, without a sound; only the WAVE reader says so.
+  Lines lines;
+  for (const char *name : {"gone.wav", "gone.ogg", "gone.wss"}) {
+    Ref<WaveStream> missing;
+    EXPECT_TRUE(OpenSound((dir / name).c_str(), missing, false));
+    EXPECT_TRUE(missing.IsNull());
+  }
+  EXPECT_TRUE(lines.Has("report: Error: Failed to open file " + (dir / "gone.wav")));
+  EXPECT_EQ(lines.lines.size(), 1u);
 }
 
 TEST_F(SoundFileTest, ClippedAndLoopedReads) {
