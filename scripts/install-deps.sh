@@ -12,9 +12,10 @@ packages=(
   libxml2-utils python3
   libsquish-dev libstb-dev
 )
-# Tools used only by tests that read pictures made by other programs.
+# Tools used only by tests that read files made by other programs (pictures,
+# sounds, keys).
 if [ "${INSTALL_TEST_TOOLS:-0}" = 1 ]; then
-  packages+=(imagemagick libjpeg-turbo-progs libnvtt-bin)
+  packages+=(imagemagick libjpeg-turbo-progs libnvtt-bin sox vorbis-tools openssl)
 fi
 
 missing=()

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "El/QStream/dataSignatures.hpp"
 #include "El/QStream/qbankList.hpp"
 #include "El/QStream/ssCompress.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -601,6 +602,30 @@ bool QFBank::ReadTrailer(AutoArray<char> &bytes) {
   uint32_t got = _fileBuffer->ReadAt(bytes.Data(), static_cast<uint32_t>(from), n);
   bytes.Resize(static_cast<int>(got));
   return got > 0;
+}
+
+bool QFBank::GetHashRanges(BankHashCheck &check) {
+  if (!Load() || !_fileBuffer) return false;
+  uint32_t first, last;
+  if (!GetDataRange(first, last)) return false;
+  // A trailer is the mode byte at the data end and at least one hash byte.
+  if (uint64_t(_fileBuffer->DataSize()) <= uint64_t(last) + 1) return false;
+  char mode = 0;
+  if (_fileBuffer->ReadAt(&mode, last, 1) != 1) return false;
+  if (mode != 0) {
+    check.AddRange(first, last);
+    check.AddRange(0, first);
+  } else {
+    check.AddRange(0, last);
+  }
+  return true;
+}
+
+bool QFBank::HashRanges(BankHashCheck &check) {
+  if (!_fileBuffer) return true;
+  QIStreamDataSource in;
+  in.AttachSource(_fileBuffer);
+  return check.HashStep(in);
 }
 
 RString QFBank::ListEntriesInRange(uint32_t from, uint32_t to) const {

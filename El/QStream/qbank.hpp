@@ -113,6 +113,7 @@ public:
 // ---- one bank ------------------------------------------------------------------
 
 class QFBank;
+class BankHashCheck;
 // Called before a bank loads its table; false refuses the bank.
 using BankLoadHook = bool (*)(QFBank &bank, RefCount *context);
 
@@ -183,6 +184,13 @@ public:
   bool GetDataRange(uint32_t &firstStart, uint32_t &lastEnd) const;
   // The bytes after the data area and the mode byte that follows it.
   bool ReadTrailer(AutoArray<char> &bytes);
+  // The ranges the writer's trailer hash covers, in its order: with a
+  // packed-mode trailer the data area, then the head and table; with a
+  // stored-mode one everything before the data end. False (no ranges) for a
+  // bank without data or without a trailer.
+  bool GetHashRanges(BankHashCheck &check);
+  // One step of the check over the bank's file (BankHashCheck::HashStep).
+  bool HashRanges(BankHashCheck &check);
   // Names of the records overlapping [from, to), joined with ",".
   RString ListEntriesInRange(uint32_t from, uint32_t to) const;
   bool HasHandle(FileServerHandle handle) const;

@@ -494,6 +494,11 @@ void QOStream::Seek(int32_t offset, QSeekOrigin origin) {
   SeekP(base + static_cast<uint32_t>(offset));
 }
 
+void QOStrStream::SetFailed(LSError error) {
+  _fail = true;
+  if (_error == LSOK) _error = error;
+}
+
 void QOStrStream::MakeRoom(int32_t capacity) {
   if (!_buffer) _buffer = new QIStreamBuffer(capacity);
   else _buffer->Resize(capacity, static_cast<int32_t>(_totalSize));
@@ -515,6 +520,11 @@ std::string SystemSeparators(const char *name) {
   return path;
 }
 } // namespace
+
+void QOFStream::SetFailed(LSError error) {
+  _fail = true;
+  if (_error == LSOK) _error = error;
+}
 
 void QOFStream::SetFailFromSystem() {
   _fail = true;

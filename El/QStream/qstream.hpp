@@ -245,6 +245,10 @@ public:
 
   virtual void Close() {}
   virtual bool Failed() const { return false; }
+  virtual LSError GetError() const { return LSOK; }
+  // Marks the stream failed by its writer (a source it copies went wrong);
+  // the first code is kept. Base: nothing.
+  virtual void SetFailed(LSError error) {}
   // Makes room for writing: memory streams grow to capacity, file streams
   // flush (and ignore the capacity).
   virtual void MakeRoom(int32_t capacity) = 0;
@@ -278,9 +282,17 @@ public:
   void MakeRoom(int32_t capacity) override;
   void SeekP(uint32_t pos) override;
 
+  bool Failed() const override { return _fail; }
+  LSError GetError() const override { return _error; }
+  void SetFailed(LSError error) override;
+
   // The bytes written: [Data(), Data() + DataSize()).
   const char *Data() const { return _buffer ? _buffer->Data() : nullptr; }
   uint32_t DataSize() const { return _totalSize; }
+
+private:
+  bool _fail = false;
+  LSError _error = LSOK;
 };
 
 // Output into a file. By default the file is written under a temporary name
@@ -308,7 +320,8 @@ public:
   void Abort();
   void Flush() { MakeRoom(0); }
   bool Failed() const override { return _fail; }
-  LSError GetError() const { return _error; }
+  LSError GetError() const override { return _error; }
+  void SetFailed(LSError error) override;
   bool IsOpen() const { return _file != Platform::InvalidFile; }
 
   void MakeRoom(int32_t capacity) override;
