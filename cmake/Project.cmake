@@ -22,7 +22,7 @@ if(CT_BUILD_FUZZ)
 endif()
 
 # Sources kept out of unity builds (CMAKE_UNITY_BUILD, used by the sanitizer
-# build): each defines a file-local name (anonymous namespace or static) that
+# builds): each defines a file-local name (anonymous namespace or static) that
 # another source of the same target defines too, which a unity build would
 # turn into one translation unit. Paths are relative to the project root.
 set(CT_UNITY_EXCLUDED
@@ -67,6 +67,10 @@ function(ct_exclude_from_unity folder)
   endforeach()
 endfunction()
 if(CMAKE_UNITY_BUILD)
+  # A unity source includes the real sources by absolute path, which would put
+  # the clone's folder into __FILE__ and into ccache's hash: mapped away, a
+  # clone in another folder reuses the cached objects.
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
   cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL ct_exclude_from_unity ${PROJECT_SOURCE_DIR})
 endif()
 

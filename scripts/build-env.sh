@@ -19,9 +19,9 @@ CT_JOBS=${CT_JOBS:-$(nproc)}
 # line tables only: the tests run several times faster than at -O0, and the
 # sanitizers' reports still name files and lines.
 CT_SANITIZER_BUILD=${CT_SANITIZER_BUILD:-build-asan}
+CT_SANITIZER_FLAGS="-O1 -gline-tables-only"
 configure_sanitizer_build() {
   CC=clang CXX=clang++ cmake -S . -B "$CT_SANITIZER_BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug -DCT_SANITIZE=ON -DCT_BUILD_FUZZ=ON -DCMAKE_UNITY_BUILD=ON \
-    "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" \
-    >/dev/null
+    "-DCMAKE_C_FLAGS_DEBUG=$CT_SANITIZER_FLAGS" "-DCMAKE_CXX_FLAGS_DEBUG=$CT_SANITIZER_FLAGS" >/dev/null
 }

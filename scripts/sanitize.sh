@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything, the fuzz targets included, with clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer, and runs the tests; then the tests labelled
-# "threads" under ThreadSanitizer.
+# "threads" under ThreadSanitizer (clang too).
 set -euo pipefail
 source "$(dirname "$0")/build-env.sh"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -13,7 +13,9 @@ built=$(date +%s)
 ctest --test-dir "$CT_SANITIZER_BUILD" --output-on-failure -j "$CT_JOBS"
 mid=$(date +%s)
 echo "sanitizer build: $((built - start)) s, tests: $((mid - built)) s"
-cmake -S . -B build-tsan -G Ninja -DCT_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+# The same compiler, options and unity build as the build above.
+CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCT_TSAN=ON -DCMAKE_UNITY_BUILD=ON \
+  "-DCMAKE_C_FLAGS_DEBUG=$CT_SANITIZER_FLAGS" "-DCMAKE_CXX_FLAGS_DEBUG=$CT_SANITIZER_FLAGS" >/dev/null
 cmake --build build-tsan --target thread_tests -j "$CT_JOBS"
 ctest --test-dir build-tsan --output-on-failure -j "$CT_JOBS" -L threads --no-tests=ignore
 echo "thread sanitizer build and tests: $(( $(date +%s) - mid)) s"
