@@ -12,7 +12,66 @@ if(CT_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 if(CT_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "CT_BUILD_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  # Every object carries libFuzzer's coverage counters; only the fuzz targets
+  # link libFuzzer itself (ct_fuzz), so the test programs of the same build
+  # keep GoogleTest's main and the sanitizer runtime serves the counters.
   add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Sources kept out of unity builds (CMAKE_UNITY_BUILD, used by the sanitizer
+# builds): each defines a file-local name (anonymous namespace or static) that
+# another source of the same target defines too, which a unity build would
+# turn into one translation unit. Paths are relative to the project root.
+set(CT_UNITY_EXCLUDED
+  El/QStream/qbankList.cpp
+  El/QStream/qstream.cpp
+  img/zolvatex/pictureJpeg.cpp
+  img/zolvatex/picturePipeline.cpp
+  img/zolvatex/picturePng.cpp
+  img/zolvatex/pictureTga.cpp
+  kovelize/folderConvert.cpp
+  tests/El/ParamFile/paramFileWriteTest.cpp
+  tests/El/QStream/fileFunctionsTest.cpp
+  tests/El/QStream/qbankTest.cpp
+  tests/Es/Platform/processTest.cpp
+  tests/img/zolvatex/textureHintsTest.cpp
+  tests/kovelize/makeAndDependencyTests.cpp
+)
+
+# Marks the sources of CT_UNITY_EXCLUDED in every target of a folder and its
+# subfolders. Run once at the end of the top folder, so it covers targets
+# however they were declared.
+function(ct_exclude_from_unity folder)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(target_folder ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${target_folder})
+      cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+      if(relative IN_LIST CT_UNITY_EXCLUDED)
+        set_source_files_properties(${source} DIRECTORY ${folder} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(subfolder IN LISTS subfolders)
+    ct_exclude_from_unity(${subfolder})
+  endforeach()
+endfunction()
+if(CMAKE_UNITY_BUILD)
+  # A unity source includes the real sources by absolute path, which would put
+  # the clone's folder into __FILE__ and into ccache's hash: mapped away, a
+  # clone in another folder reuses the cached objects.
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL ct_exclude_from_unity ${PROJECT_SOURCE_DIR})
 endif()
 
 # ct_library(<target> [RECURSE] [FOLDERS <subfolder>...] [DEPS <targets/libs>...])

@@ -10,6 +10,7 @@
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Strings/crt.hpp"
+#include "Es/Strings/gccRestrictWarning.hpp"
 #include "Es/Strings/nameParts.hpp"
 #include "kovelize/converter.hpp"
 #include "kovelize/makeFunctions.hpp"
@@ -113,8 +114,10 @@ bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, c
 void WriteDependencyFile(const std::vector<RString> &opened, std::vector<TextureCopyItem> &list,
                          const char *output, const std::vector<RString> &missing) {
   std::string text;
+  CT_GCC12_RESTRICT_OFF
   for (const RString &name : opened) text += "+" + std::string(name.Data()) + "\n";
   for (const RString &name : missing) text += "-" + std::string(name.Data()) + "\n";
+  CT_GCC12_RESTRICT_ON
   std::vector<UsedFile> used;
   GetConverterContent()->ListUsedFiles(used);
   for (const UsedFile &file : used) {

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the tool chain builds and tests with.
-# Does nothing when every package is already present.
+# Installs the Debian packages the tool chain builds and tests with: one line
+# per step, the package manager's own output only when it fails.
+# Does nothing but say so when every package is already present.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libpng-dev liblzo2-dev libogg-dev libvorbis-dev libspeex-dev
-  libjpeg62-turbo-dev nettle-dev libgmp-dev libcurl4-openssl-dev
-  libxml2-utils python3
+  libgtest-dev libbenchmark-dev python3
+  zlib1g-dev libpng-dev liblzo2-dev libjpeg62-turbo-dev
+  libogg-dev libvorbis-dev nettle-dev libgmp-dev libcurl4-openssl-dev
+  # Other block encoders the texture benchmark compares with, when present.
   libsquish-dev libstb-dev
 )
 # Tools used only by tests that read files made by other programs (pictures,
@@ -24,10 +25,21 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all ${#packages[@]} packages present"
+  exit 0
+fi
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# Runs one step quietly; on failure shows what the package manager said.
+step() {
+  local what=$1; shift
+  echo "install-deps: $what"
+  "$@" >"$log" 2>&1 || { cat "$log" >&2; echo "install-deps: failed: $what" >&2; exit 1; }
+}
+step "updating the package lists" $SUDO apt-get update -qq
+step "installing ${missing[*]}" $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

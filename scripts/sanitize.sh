@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs them; then the tests labelled "threads" under ThreadSanitizer.
+# Builds everything, the fuzz targets included, with clang, AddressSanitizer
+# and UndefinedBehaviorSanitizer, and runs the tests; then the tests labelled
+# "threads" under ThreadSanitizer (clang too).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/build-env.sh"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 start=$(date +%s)
-cmake -S . -B build-asan -G Ninja -DCT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-asan
-ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+configure_sanitizer_build
+cmake --build "$CT_SANITIZER_BUILD" -j "$CT_JOBS"
+built=$(date +%s)
+ctest --test-dir "$CT_SANITIZER_BUILD" --output-on-failure -j "$CT_JOBS"
 mid=$(date +%s)
-echo "sanitizer build and tests: $((mid - start)) s"
-cmake -S . -B build-tsan -G Ninja -DCT_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-tsan --target thread_tests
-ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" -L threads --no-tests=ignore
+echo "sanitizer build: $((built - start)) s, tests: $((mid - built)) s"
+# The same compiler, options and unity build as the build above.
+CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCT_TSAN=ON -DCMAKE_UNITY_BUILD=ON \
+  "-DCMAKE_C_FLAGS_DEBUG=$CT_SANITIZER_FLAGS" "-DCMAKE_CXX_FLAGS_DEBUG=$CT_SANITIZER_FLAGS" >/dev/null
+cmake --build build-tsan --target thread_tests -j "$CT_JOBS"
+ctest --test-dir build-tsan --output-on-failure -j "$CT_JOBS" -L threads --no-tests=ignore
 echo "thread sanitizer build and tests: $(( $(date +%s) - mid)) s"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything with its tests and runs them.
+# A plain (one object per source) build: a file that forgets an include fails
+# here.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/build-env.sh"
 INSTALL_TEST_TOOLS=1 ./scripts/install-deps.sh
 build=${BUILD_DIR:-build}
 start=$(date +%s)
 cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build"
+cmake --build "$build" -j "$CT_JOBS"
 built=$(date +%s)
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j "$CT_JOBS"
 done_=$(date +%s)
 echo "build time: $((built - start)) s, test time: $((done_ - built)) s"

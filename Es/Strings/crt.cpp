@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "Es/Strings/gccRestrictWarning.hpp"
 
 namespace {
 inline signed char FoldLower(char c) { return static_cast<signed char>(AsciiLower(c)); }
@@ -160,7 +161,9 @@ int CrtFormatV(char *buffer, size_t size, const char *format, va_list argptr) {
     bool left = flags.find('-') != std::string::npos;
     bool zero = flags.find('0') != std::string::npos;
     std::string spec = "%" + flags;
+    CT_GCC12_RESTRICT_OFF
     if (precision >= 0) spec += "." + std::to_string(precision);
+    CT_GCC12_RESTRICT_ON
     switch (conv) {
     case 'e': case 'E': case 'g': case 'G': {
       // Width is applied after the exponent is widened.
@@ -177,7 +180,9 @@ int CrtFormatV(char *buffer, size_t size, const char *format, va_list argptr) {
     }
     std::string full = "%" + flags;
     if (width >= 0) full += std::to_string(width);
+    CT_GCC12_RESTRICT_OFF
     if (precision >= 0) full += "." + std::to_string(precision);
+    CT_GCC12_RESTRICT_ON
     switch (conv) {
     case 'd': case 'i':
       switch (size) {

@@ -8,6 +8,7 @@
 #include "El/Common/perfLog.hpp"
 #include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
+#include "Es/Strings/gccRestrictWarning.hpp"
 
 namespace {
 
@@ -46,7 +47,9 @@ const std::string Separator(93, '-');
 TEST(PerfCounters, FullSetReportsEveryFurtherName) {
   testsupport::DebugCapture capture;
   LocalSet s(true, 450);
+  CT_GCC12_RESTRICT_OFF
   for (int i = 0; i < 450; ++i) ASSERT_EQ(s.set.New(("c" + std::to_string(i)).c_str(), "*", 1), i);
+  CT_GCC12_RESTRICT_ON
   EXPECT_TRUE(capture.Text().empty());
   EXPECT_EQ(s.set.New("c17", "*", 1), 17);  // known names still resolve
   EXPECT_EQ(s.set.New("extra451", "*", 1), -1);

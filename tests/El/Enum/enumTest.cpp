@@ -5,6 +5,7 @@
 #include "El/Enum/dynEnum.hpp"
 #include "El/Enum/enumNames.hpp"
 #include "tests/support/debugCapture.hpp"
+#include "Es/Strings/gccRestrictWarning.hpp"
 
 namespace {
 
@@ -114,19 +115,25 @@ TEST(DynEnum, AddingToClosedEnumReportsAndStillAdds) {
 TEST(DynEnum, GrowsBucketsAndKeepsNames) {
   DynEnum e;
   EXPECT_EQ(e.BucketCount(), 15);
+  CT_GCC12_RESTRICT_OFF
   for (int i = 0; i < 240; ++i) e.AddValue(RStringB(("n" + std::to_string(i)).c_str()));
+  CT_GCC12_RESTRICT_ON
   EXPECT_EQ(e.BucketCount(), 15);
   e.AddValue(RStringB("n240"));
   EXPECT_EQ(e.BucketCount(), 31);
   for (int i = 0; i <= 240; ++i) {
+    CT_GCC12_RESTRICT_OFF
     EXPECT_EQ(e.GetValueLowCase(("n" + std::to_string(i)).c_str()), i);
+    CT_GCC12_RESTRICT_ON
   }
 }
 
 TEST(DynEnum, ClearReopens) {
   DebugCapture capture;
   DynEnum e;
+  CT_GCC12_RESTRICT_OFF
   for (int i = 0; i < 300; ++i) e.AddValue(RStringB(("k" + std::to_string(i)).c_str()));
+  CT_GCC12_RESTRICT_ON
   e.Close();
   e.Clear();
   EXPECT_EQ(e.BucketCount(), 15);

@@ -11,6 +11,7 @@
 #include "El/Evaluator/vmContext.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "tests/El/Evaluator/lineCapture.hpp"
+#include "Es/Strings/gccRestrictWarning.hpp"
 
 namespace {
 
@@ -425,7 +426,9 @@ TEST_F(GameStateReport, WindowOfFortyCharactersEachSide) {
   other.SetErrorAt(pos, EvalGen);
   LineCapture second;
   other.ShowError();
+  CT_GCC12_RESTRICT_OFF
   EXPECT_EQ(second.screen[0], "'" + std::string(10, 'y') + "|#|" + std::string(20, 'y') + "'");
+  CT_GCC12_RESTRICT_ON
 }
 
 TEST_F(GameStateReport, NothingWhileNoErrorAndOffsetPastTheEndIsClamped) {

@@ -7,6 +7,7 @@
 #include "fileServerTestSupport.hpp"
 #include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
+#include "Es/Strings/gccRestrictWarning.hpp"
 
 using fstest::TestServer;
 using testsupport::DebugCapture;
@@ -49,7 +50,9 @@ TEST_F(HandleCacheTest, BeyondSixtyFourUnusedTheOldestIsClosed) {
   std::string names[files];
   FileServerHandle handles[files];
   for (int i = 0; i < files; ++i) {
+    CT_GCC12_RESTRICT_OFF
     names[i] = dir.Write("f" + std::to_string(i) + ".bin", "x");
+    CT_GCC12_RESTRICT_ON
     handles[i] = server.OpenReadHandle(names[i].c_str());
   }
   // Give back all but f0; giving back moves a handle to the newest end.

@@ -13,6 +13,7 @@
 #include "El/QStream/serializeBin.hpp"
 #include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
+#include "Es/Strings/gccRestrictWarning.hpp"
 
 namespace {
 
@@ -164,7 +165,9 @@ std::string Version7Sample(int32_t badIndex = -1) {
 
 TEST(ParamBin, HeaderAndCountEncoding) {
   ParamFile file;
+  CT_GCC12_RESTRICT_OFF
   for (int i = 0; i < 300; ++i) file.Add(RStringB(("v" + std::to_string(i)).c_str()), int32_t(i));
+  CT_GCC12_RESTRICT_ON
   std::string bin = BinaryOf(file);
   const unsigned char header[] = {0x00, 0x72, 0x61, 0x50, 0, 0, 0, 0, 8, 0, 0, 0};
   ASSERT_GE(bin.size(), 19u);
@@ -476,7 +479,9 @@ TEST(ParamBin, NestingIsBounded) {
   classes.Int(0x50617200).Int(4);
   int next = 0;
   for (int i = 0; i < ParamMaxNestingDepth + 10; ++i) {
+    CT_GCC12_RESTRICT_OFF
     classes.Compressed(static_cast<uint32_t>(next++)).Str(("c" + std::to_string(i)).c_str());
+    CT_GCC12_RESTRICT_ON
     classes.Str("").Compressed(1).Byte(0);
   }
   classes.Compressed(static_cast<uint32_t>(next)).Str("last").Str("").Compressed(0);

@@ -157,7 +157,8 @@ TEST(AutoArray, CopiesShareReferencesAndCopyDestroysSurplus) {
   c.Copy(a.Data(), 1);
   EXPECT_EQ(c.Size(), 1);
   EXPECT_EQ(a[2].RefCounter(), 2);
-  c = c;
+  const AutoArray<RString> &self = c;  // self-assignment through a reference
+  c = self;
   EXPECT_STREQ(c[0].Data(), "one");
 }
 

@@ -7,6 +7,7 @@
 
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
+#include "Es/Strings/gccRestrictWarning.hpp"
 
 namespace {
 
@@ -89,17 +90,23 @@ TEST(MapStringToClass, AddFindReplaceRemove) {
 
 TEST(MapStringToClass, GrowsPast16ItemsPerBucketAndShrinksWhenEmptied) {
   Map map;
+  CT_GCC12_RESTRICT_OFF
   for (int i = 0; i < 240; ++i) map.Add(MakeItem("k" + std::to_string(i), i));
+  CT_GCC12_RESTRICT_ON
   EXPECT_EQ(map.NTables(), 15);
   map.Add(MakeItem("k240", 240));
   EXPECT_EQ(map.NTables(), 31);
+  CT_GCC12_RESTRICT_OFF
   for (int i = 241; i < 496; ++i) map.Add(MakeItem("k" + std::to_string(i), i));
+  CT_GCC12_RESTRICT_ON
   EXPECT_EQ(map.NTables(), 31);
   map.Add(MakeItem("k496", 496));  // 497 > 16 * 31
   EXPECT_EQ(map.NTables(), 63);
   EXPECT_EQ(map.NItems(), 497);
   for (int i = 0; i < 497; ++i) {
+    CT_GCC12_RESTRICT_OFF
     const Item &item = map.Find(("k" + std::to_string(i)).c_str());
+    CT_GCC12_RESTRICT_ON
     ASSERT_FALSE(Map::IsNull(item)) << i;
     EXPECT_EQ(item.value, i);
   }
@@ -108,7 +115,9 @@ TEST(MapStringToClass, GrowsPast16ItemsPerBucketAndShrinksWhenEmptied) {
     const auto &bucket = *map.GetTable(b);
     for (int i = 0; i < bucket.Size(); ++i) EXPECT_EQ(int(HashString(bucket[i].name) % 63), b);
   }
+  CT_GCC12_RESTRICT_OFF
   for (int i = 0; i < 497; ++i) ASSERT_TRUE(map.Remove(("k" + std::to_string(i)).c_str()));
+  CT_GCC12_RESTRICT_ON
   EXPECT_EQ(map.NItems(), 0);
   EXPECT_EQ(map.NTables(), 15);
   EXPECT_EQ(map.GetTable(0), nullptr);
@@ -118,7 +127,9 @@ TEST(MapStringToClass, BucketCapacityDoublesFromOne) {
   MapStringToClass<Item, AutoArray<Item>, OneBucketTraits> map;
   const int expected[] = {1, 2, 4, 4, 8};
   for (int i = 0; i < 5; ++i) {
+    CT_GCC12_RESTRICT_OFF
     EXPECT_EQ(map.Add(MakeItem("n" + std::to_string(i), i)), 0);
+    CT_GCC12_RESTRICT_ON
     EXPECT_EQ(map.GetTable(0)->MaxSize(), expected[i]) << i;
   }
 }
@@ -151,7 +162,9 @@ TEST(MapStringToClass, CaseInsensitiveTraits) {
 
 TEST(MapStringToClass, ForEachVisitsEveryItemOnce) {
   Map map;
+  CT_GCC12_RESTRICT_OFF
   for (int i = 0; i < 100; ++i) map.Add(MakeItem("e" + std::to_string(i), i));
+  CT_GCC12_RESTRICT_ON
   std::multiset<int> seen;
   map.ForEach([&](Item &item) { seen.insert(item.value); });
   EXPECT_EQ(seen.size(), 100u);
@@ -165,7 +178,9 @@ TEST(MapStringToClass, ForEachVisitsEveryItemOnce) {
 
 TEST(MapStringToClass, ForEachSurvivesRemovalsByTheCallback) {
   Map map;
+  CT_GCC12_RESTRICT_OFF
   for (int i = 0; i < 50; ++i) map.Add(MakeItem("r" + std::to_string(i), i));
+  CT_GCC12_RESTRICT_ON
   // Removing the visited item changes its bucket: the walk goes on with the
   // next bucket. Repeat until the map is empty; removing the last item frees
   // the table mid-walk.
@@ -194,7 +209,9 @@ TEST(MapStringToClass, CopiesAreIndependent) {
 
 TEST(MapStringToClass, ClearWithAndWithoutReset) {
   Map map;
+  CT_GCC12_RESTRICT_OFF
   for (int i = 0; i < 241; ++i) map.Add(MakeItem("c" + std::to_string(i), i));
+  CT_GCC12_RESTRICT_ON
   map.Clear();
   EXPECT_EQ(map.NItems(), 0);
   EXPECT_EQ(map.NTables(), 31);

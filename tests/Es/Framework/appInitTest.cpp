@@ -36,10 +36,10 @@ TEST(AppInit, EmptyListRunsNothing)
 TEST(AppInit, RunsByAscendingPriorityLaterRegistrationFirstAmongEquals)
 {
   gCalls.clear();
-  AppInitList list;
   // Tags name the registration: priority * 10 + order of registration.
   AppInitNode n4(4, &Record<41>), n2a(2, &Record<22>), n10(10, &Record<103>),
       n2b(2, &Record<24>), n1(1, &Record<15>);
+  AppInitList list;  // declared after the nodes: its clean-up still finds them alive
   for (AppInitNode *n : {&n4, &n2a, &n10, &n2b, &n1}) list.Register(*n);
 
   list.RunAll();
@@ -53,8 +53,8 @@ TEST(AppInit, RunsByAscendingPriorityLaterRegistrationFirstAmongEquals)
 TEST(AppInit, NullFunctionStaysLinkedAndIsSkipped)
 {
   gCalls.clear();
-  AppInitList list;
   AppInitNode a(1, &Record<1>), none(2, nullptr), b(3, &Record<3>);
+  AppInitList list;
   list.Register(b);
   list.Register(none);
   list.Register(a);
@@ -65,8 +65,8 @@ TEST(AppInit, NullFunctionStaysLinkedAndIsSkipped)
 
 TEST(AppInit, NegativePrioritiesSortFirstAndReservedWordIsCleared)
 {
-  AppInitList list;
   AppInitNode zero(0, nullptr), neg(-5, nullptr), big(1000, nullptr);
+  AppInitList list;
   neg.reserved = 1234;
   list.Register(zero);
   list.Register(big);

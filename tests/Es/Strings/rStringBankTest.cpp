@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/debugCapture.hpp"
+#include "Es/Strings/gccRestrictWarning.hpp"
 
 TEST(RStringBank, GrowsFrom15To31AtThe241stText) {
   RStringBank bank;
@@ -69,7 +70,9 @@ TEST(RStringBank, CaseInsensitiveBankFoldsAsciiOnly) {
 
 TEST(RStringBank, ForEachVisitsEveryEntryAndSurvivesRemoval) {
   RStringBank bank;
+  CT_GCC12_RESTRICT_OFF
   for (int i = 0; i < 50; ++i) bank.Add(("e" + std::to_string(i)).c_str());
+  CT_GCC12_RESTRICT_ON
   std::vector<std::string> seen;
   bank.ForEach([](const RString &slot, RStringBank &, void *ctx) {
     static_cast<std::vector<std::string> *>(ctx)->push_back(slot.Data());

@@ -21,7 +21,8 @@ TEST(RString, CopiesShareAndSelfAssignmentIsSafe) {
   RString b = a;
   EXPECT_EQ(a.GetRef(), b.GetRef());
   EXPECT_EQ(a.RefCounter(), 2);
-  b = b;
+  const RString &self = b;  // self-assignment through a reference
+  b = self;
   EXPECT_EQ(a.RefCounter(), 2);
   EXPECT_STREQ(b.Data(), "text");
   b.Free();

@@ -1,0 +1,27 @@
+# Sourced by the build scripts: moves to the clone's root and sets what every
+# build shares.
+#  - ccache keeps its cache outside the clone, so a later run on this machine,
+#    from this clone or another, reuses it. Paths are hashed relative to the
+#    clone (CCACHE_BASEDIR) and the build folder is left out of the hash of
+#    objects with debug information (CCACHE_NOHASHDIR), so two clones in
+#    different folders share their objects.
+#  - CT_JOBS, the number of parallel jobs, defaults to the processors this
+#    process may run on (so `taskset -c 0,1` means two).
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+CT_JOBS=${CT_JOBS:-$(nproc)}
+
+# The clang build with AddressSanitizer and UndefinedBehaviorSanitizer that
+# serves both the sanitizer test run and the fuzz targets. It is a unity build:
+# include faults are caught by the plain build of scripts/test.sh. -O1 with
+# line tables only: the tests run several times faster than at -O0, and the
+# sanitizers' reports still name files and lines.
+CT_SANITIZER_BUILD=${CT_SANITIZER_BUILD:-build-asan}
+CT_SANITIZER_FLAGS="-O1 -gline-tables-only"
+configure_sanitizer_build() {
+  CC=clang CXX=clang++ cmake -S . -B "$CT_SANITIZER_BUILD" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Debug -DCT_SANITIZE=ON -DCT_BUILD_FUZZ=ON -DCMAKE_UNITY_BUILD=ON \
+    "-DCMAKE_C_FLAGS_DEBUG=$CT_SANITIZER_FLAGS" "-DCMAKE_CXX_FLAGS_DEBUG=$CT_SANITIZER_FLAGS" >/dev/null
+}
