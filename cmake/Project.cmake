@@ -3,7 +3,7 @@
 
 # Frame pointers everywhere: the crash report walks the frame chain to name
 # the callers.
-add_compile_options(-ffp-contract=off -fno-strict-aliasing -fno-omit-frame-pointer -Wall -Wextra -Wno-unused-parameter)
+add_compile_options(-ffp-contract=off -fno-strict-aliasing -fno-omit-frame-pointer -mno-omit-leaf-frame-pointer -Wall -Wextra -Wno-unused-parameter)
 
 if(CT_SANITIZE OR CT_BUILD_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
