@@ -2,7 +2,8 @@
 # library, its tests, its benchmarks and its fuzz targets.
 
 # Frame pointers everywhere: the crash report walks the frame chain to name
-# the callers.
+# the callers (clang keeps them in leaf functions too; gcc leaves a leaf that
+# needs no stack without a frame).
 add_compile_options(-ffp-contract=off -fno-strict-aliasing -fno-omit-frame-pointer -mno-omit-leaf-frame-pointer -Wall -Wextra -Wno-unused-parameter)
 
 if(CT_SANITIZE OR CT_BUILD_FUZZ)

@@ -18,9 +18,23 @@
 volatile int *volatile NullPointer = nullptr;
 volatile int Divisor = 0;
 
-CT_UNCHECKED void CrashByNullWrite() { *NullPointer = 1; }
+volatile int Calls = 0;
+__attribute__((noinline)) void CountCall() { Calls = Calls + 1; }
 
-CT_UNCHECKED int CrashByDivide(int value) { return value / Divisor; }
+// Each calls another function first, so it has a frame of its own (a leaf
+// function may run without one) and the walk reaches main.
+CT_UNCHECKED void CrashByNullWrite() {
+  CountCall();
+  *NullPointer = 1;
+  CountCall();
+}
+
+CT_UNCHECKED int CrashByDivide(int value) {
+  CountCall();
+  int result = value / Divisor;
+  CountCall();
+  return result;
+}
 
 // Waits without giving a sign of life; the pause signal may cut sleeps short.
 __attribute__((noinline)) void FreezeSilently(int ms) {
