@@ -79,7 +79,6 @@ constexpr size_t ReportKeepBytes = 0x200000;
 constexpr size_t ReportScanBytes = 0x10000;
 constexpr int FlushEvery = 101;
 constexpr int MaxWalkedFrames = 2048;
-constexpr int MaxCallStackEntries = 256;
 constexpr uint64_t DefaultStackSpan = 0x40000;
 constexpr uint64_t DumpStackProbeLimit = 16384;
 constexpr size_t CodePageSize = 4096;
