@@ -418,6 +418,33 @@ __attribute__((noinline)) void CrashReport::ReportCallStack(const char *text, bo
   ReportText(caller.rip, 0, reinterpret_cast<uint64_t>(__builtin_frame_address(0)), text, withStack, always);
 }
 
+namespace {
+constexpr int MaxCallStackEntries = 256;
+StackFrame CallStackFrames[MaxCallStackEntries];
+} // namespace
+
+__attribute__((noinline)) void CrashReport::GetCallStack(uint64_t *addresses, int &count, bool useFramePointer,
+                                                         const MapFileSymbols *symbols) {
+  Platform::CpuContext caller = Platform::CallerContext();
+  int walked = MaxCallStackEntries;
+  WalkStack(CallStackFrames, walked, caller.rip, useFramePointer ? caller.rbp : 0, caller.rsp,
+            caller.rsp + DefaultStackSpan, symbols, true);
+  if (!useFramePointer && symbols && symbols->IsLoaded() && !symbols->IsEmpty() && walked > 1) {
+    int rest = walked - 1;
+    OptimizeCallStack(CallStackFrames[0].functionStart, CallStackFrames + 1, rest);
+    walked = rest + 1;
+  }
+  int n = walked < count ? walked : count;
+  for (int i = 0; i < n; ++i) addresses[i] = CallStackFrames[i].returnAddress;
+  count = n;
+}
+
+__attribute__((noinline)) void CrashReport::WalkCallerStack(StackFrame *frames, int &count, int,
+                                                            const MapFileSymbols *symbols) {
+  Platform::CpuContext caller = Platform::CallerContext();
+  WalkStack(frames, count, caller.rip, caller.rbp, caller.rsp, caller.rsp + DefaultStackSpan, symbols, true);
+}
+
 // ---- stack dump -------------------------------------------------------------------------------
 // Layout (little-endian), after the 32-bit original with 8-byte addresses:
 //   "STK7\0"; int32 format (104); int32 application code; int32 build number;

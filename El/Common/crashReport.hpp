@@ -29,6 +29,9 @@ std::string ReportFileNameFor(const std::string &programPath);
 std::string StackDumpNameFor(const std::string &reportName, const char *suffix);
 std::string MiniDumpNameFor(const std::string &reportName);
 
+class MapFileSymbols;
+struct StackFrame;
+
 // Format value written after "STK7\0" in the stack dump.
 constexpr int32_t StackDumpFormat = 104;
 
@@ -53,6 +56,14 @@ public:
   int WriteMiniDump(const Platform::ExceptionInfo *exception);
   void SetReportFile(const char *name);
   void SetTerminateAfterReport() { _terminateAfterReport = true; }
+
+  // The return addresses of the calling code (its own position first), by the
+  // frame chain or by a scan of the stack (then pruned of stale entries when
+  // a symbol table is loaded). count holds the capacity and receives the
+  // number of addresses.
+  static void GetCallStack(uint64_t *addresses, int &count, bool useFramePointer, const MapFileSymbols *symbols);
+  // The frames of the calling code by its frame chain.
+  static void WalkCallerStack(StackFrame *frames, int &count, int ignored, const MapFileSymbols *symbols);
 
   void Print(const char *format, ...) __attribute__((format(printf, 2, 3)));
   void PrintLog(const char *format, ...) __attribute__((format(printf, 2, 3)));

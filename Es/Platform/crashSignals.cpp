@@ -23,10 +23,13 @@ namespace Platform {
 
 __attribute__((noinline)) CpuContext CallerContext() {
   CpuContext context{};
+  // Our frame links to the frame of the function that called us, whose own
+  // link and return address describe its caller at the call.
   void **frame = static_cast<void **>(__builtin_frame_address(0));
-  context.rip = reinterpret_cast<uint64_t>(__builtin_return_address(0));
-  context.rbp = reinterpret_cast<uint64_t>(frame[0]);
-  context.rsp = reinterpret_cast<uint64_t>(frame + 2);
+  void **callerFrame = static_cast<void **>(frame[0]);
+  context.rip = reinterpret_cast<uint64_t>(callerFrame[1]);
+  context.rbp = reinterpret_cast<uint64_t>(callerFrame[0]);
+  context.rsp = reinterpret_cast<uint64_t>(callerFrame + 2);
   return context;
 }
 

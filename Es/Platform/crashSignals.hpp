@@ -23,9 +23,10 @@ struct CpuContext {
   uint16_t cs, ss, ds, es, fs, gs;
 };
 
-// The registers of the calling function's caller: its return address as rip,
-// the caller's frame pointer as rbp and the caller's stack pointer as rsp.
-// Needs frame pointers (the build has them).
+// The position of the code that called the function calling this one: the
+// return address of that function as rip, and the frame pointer and stack
+// pointer its caller had at the call. Needs frame pointers (the build has
+// them), and the function calling this must not be inlined.
 CpuContext CallerContext();
 
 // ---- exception filter ---------------------------------------------------------

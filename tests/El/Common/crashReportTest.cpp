@@ -94,6 +94,32 @@ TEST(CrashReportFile, SameTextWithStackWritesTheCallStackOnce) {
   EXPECT_EQ(CountOf(text, "=====================================================================\r\n"), 2u);
 }
 
+volatile bool UseFramePointer = true; // read at run time, so the function is not cloned per value
+
+__attribute__((noinline)) int CallStackOfTheCaller(uint64_t *addresses) {
+  int count = 16;
+  CrashReport::GetCallStack(addresses, count, UseFramePointer, nullptr);
+  return count;
+}
+
+TEST(CrashReportStacks, CallStackStartsAtTheCallerAndFollowsItsCallers) {
+  uint64_t addresses[16] = {};
+  UseFramePointer = true;
+  int count = CallStackOfTheCaller(addresses);
+  ASSERT_GE(count, 2);
+  uint64_t start = 0, size = 0;
+  ASSERT_TRUE(Platform::ProgramCodeSection(start, size));
+  // The first entry lies in CallStackOfTheCaller, just after its call.
+  uint64_t function = reinterpret_cast<uint64_t>(&CallStackOfTheCaller);
+  EXPECT_GT(addresses[0], function);
+  EXPECT_LT(addresses[0], function + 256);
+  for (int i = 1; i < count; ++i) EXPECT_TRUE(addresses[i] >= start && addresses[i] <= start + size) << i;
+  uint64_t scanned[16] = {};
+  UseFramePointer = false;
+  EXPECT_GE(CallStackOfTheCaller(scanned), 2);
+  EXPECT_EQ(scanned[0], addresses[0]);
+}
+
 // ---- the child program ------------------------------------------------------------------
 
 TEST(CrashReportChild, NullWriteLeavesReportAndDumpAndEndsBySigsegv) {
