@@ -13,6 +13,22 @@
 
 namespace crashtest {
 
+// Whether this build runs under ThreadSanitizer, whose run-time library
+// intercepts the sleeps without keeping the frame chain.
+constexpr bool ThreadSanitized() {
+#if defined(__SANITIZE_THREAD__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
 inline testsupport::Environment SanitizerFaultOptions() {
   const char *handlers = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
   testsupport::Environment env;

@@ -204,8 +204,10 @@ TEST(FreezeWatchdogChild, SilenceBeyondTheLimitGivesAFrozenReport) {
   EXPECT_LT(begin, end);
   std::string block = report.substr(begin, end - begin);
   EXPECT_NE(block.find("Registers:"), std::string::npos);
-  // The paused main thread's frames lead back to main.
-  EXPECT_NE(block.find("+ main"), std::string::npos) << block;
+  // The paused main thread's frames lead back to main. Under ThreadSanitizer
+  // the thread is paused inside the sanitizer's sleep, which breaks the frame
+  // chain, so the frames cannot be checked there.
+  if (!crashtest::ThreadSanitized()) EXPECT_NE(block.find("+ main"), std::string::npos) << block;
 }
 
 TEST(FreezeWatchdogChild, LongLimitGivesOnlyTheTwoSecondDebugLine) {
