@@ -54,20 +54,16 @@ int32_t FreezeWatchdogThread::Limit() { return _limit.load(); }
 bool FreezeWatchdogThread::IsLimitBelow60s() { return Limit() < 60000; }
 
 void FreezeWatchdogThread::SignalAlive() {
-  // Already signalled and not yet taken: nothing to do, no lock, no system call.
-  if (_alive.load(std::memory_order_relaxed)) return;
-  if (_alive.exchange(true)) return;
-  // Taking the lock orders the flag before the waiter's check of it.
-  { std::lock_guard<std::mutex> guard(_lock); }
-  _wake.notify_one();
+  // A flag the watchdog takes once per pass: setting it when it is already
+  // set costs one read, and no sign of life wakes the watchdog thread.
+  if (!_alive.load(std::memory_order_relaxed)) _alive.store(true, std::memory_order_release);
 }
 
 FreezeWatchdogThread::Woken FreezeWatchdogThread::Wait(uint32_t ms) {
   std::unique_lock<std::mutex> guard(_lock);
-  auto ready = [this] { return _exit || _alive.load(); };
-  _wake.wait_for(guard, std::chrono::milliseconds(ms), ready);
+  _wake.wait_for(guard, std::chrono::milliseconds(ms), [this] { return _exit; });
   if (_exit) return Woken::Exit;
-  if (_alive.exchange(false)) return Woken::Alive;
+  if (_alive.exchange(false, std::memory_order_acquire)) return Woken::Alive;
   return Woken::Timeout;
 }
 

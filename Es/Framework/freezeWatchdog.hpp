@@ -5,6 +5,10 @@
 // "FROZEN" report of the main thread through the installed report writer, and
 // after 30 s without a sign of life it ends the process with exit code 1.
 //
+// Signs of life set a flag that the watchdog takes at the end of each wait
+// (at most 2 s, or the limit when it is shorter), so a sign of life costs no
+// system call; the main thread counts as silent after a whole wait without one.
+//
 // Command-line switches (after '-' or '/', any case): "nofreezecheck" turns it
 // off, "freezecheck" turns it on under a debugger, "hidedebugger" makes a
 // debugger count as absent.

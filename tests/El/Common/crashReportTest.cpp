@@ -193,7 +193,7 @@ TEST(CrashReportChild, NoMapFileSaysSoAndListsNoFrames) {
 TEST(FreezeWatchdogChild, SilenceBeyondTheLimitGivesAFrozenReport) {
   TempDir dir;
   crashtest::CrashProbe probe(dir);
-  testsupport::RunResult run = probe.Run({"freeze", "3500", "1500"});
+  testsupport::RunResult run = probe.Run({"freeze", "5000", "1500"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.debug.find("No alive in 1500\n"), std::string::npos) << run.debug;
   std::string report = ReadAll(probe.folder + "/crashprobe.RPT");
@@ -207,13 +207,15 @@ TEST(FreezeWatchdogChild, SilenceBeyondTheLimitGivesAFrozenReport) {
   // The paused main thread's frames lead back to main. Under ThreadSanitizer
   // the thread is paused inside the sanitizer's sleep, which breaks the frame
   // chain, so the frames cannot be checked there.
-  if (!crashtest::ThreadSanitized()) EXPECT_NE(block.find("+ main"), std::string::npos) << block;
+  if (!crashtest::ThreadSanitized()) {
+    EXPECT_NE(block.find("+ main"), std::string::npos) << block;
+  }
 }
 
 TEST(FreezeWatchdogChild, LongLimitGivesOnlyTheTwoSecondDebugLine) {
   TempDir dir;
   crashtest::CrashProbe probe(dir);
-  testsupport::RunResult run = probe.Run({"freeze", "4500", "20000"});
+  testsupport::RunResult run = probe.Run({"freeze", "6500", "20000"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_GE(CountOf(run.debug, "No alive in 2000 ms\n"), 2u) << run.debug;
   EXPECT_EQ(CountOf(run.debug, "No alive in 2000 ms\n"), CountOf(run.debug, "  check another threads -- add ProgressRefresh()\n"));
