@@ -370,6 +370,10 @@ void CrashReport::OnUnhandledException(const Platform::ExceptionInfo &info) {
 }
 
 void CrashReport::WriteThreadReport(const char *title, const Platform::CpuContext &context, bool skip) {
+  // The paused thread may be writing the report file itself: this report
+  // uses a handle of its own and leaves the paused thread's one alone.
+  int pausedThreadsFile = _file;
+  _file = -1;
   WriteMiniDump(nullptr);
   OpenFile();
   if (title) Print("===%s====>>>>>>BEG\r\n", title);
@@ -379,6 +383,7 @@ void CrashReport::WriteThreadReport(const char *title, const Platform::CpuContex
   if (title) Print("===%s====>>>>>>END\r\n", title);
   Flush();
   CloseFile();
+  _file = pausedThreadsFile;
 }
 
 int CrashReport::WriteMiniDump(const Platform::ExceptionInfo *) {
@@ -546,7 +551,10 @@ void StartCrashHandling() {
 
 void StopCrashHandling() {
   SetFrozenReportWriter(nullptr);
-  delete GCrashReport;
+  // Cleared before it is destroyed: a frozen report that already started
+  // then finds no report object.
+  CrashReport *report = GCrashReport;
   GCrashReport = nullptr;
+  delete report;
   StopFreezeWatchdog();
 }
