@@ -112,7 +112,7 @@ TEST(CrashReportStacks, CallStackStartsAtTheCallerAndFollowsItsCallers) {
   // The first entry lies in CallStackOfTheCaller, just after its call.
   uint64_t function = reinterpret_cast<uint64_t>(&CallStackOfTheCaller);
   EXPECT_GT(addresses[0], function);
-  EXPECT_LT(addresses[0], function + 256);
+  EXPECT_LT(addresses[0], function + 1024); // instrumented builds make it larger
   for (int i = 1; i < count; ++i) EXPECT_TRUE(addresses[i] >= start && addresses[i] <= start + size) << i;
   uint64_t scanned[16] = {};
   UseFramePointer = false;
