@@ -296,7 +296,11 @@ MapFileSymbols &ProgramMapFileSymbols() {
       int64_t mapped = symbols.GetSymbolAddress(KnownFunctionDecoratedName);
       int64_t real = static_cast<int64_t>(reinterpret_cast<uintptr_t>(&KnownFunctionAddress));
       if (mapped != 0 && mapped != real) {
-        LogDebugLine("Applying offset %llx to mapfile", static_cast<unsigned long long>(real - mapped));
+        // A position-independent program is moved by its load base on every
+        // run; only another offset (a map file of another build) is worth a line.
+        uint64_t base = 0;
+        bool routine = Platform::ProgramLoadBase(base) && static_cast<int64_t>(base) == real - mapped;
+        if (!routine) LogDebugLine("Applying offset %llx to mapfile", static_cast<unsigned long long>(real - mapped));
         symbols.ApplyOffset(real - mapped);
       }
       symbols.PrepareReadableNames();

@@ -257,6 +257,14 @@ bool ProgramCodeSection(uint64_t &start, uint64_t &size) {
   return true;
 }
 
+bool ProgramLoadBase(uint64_t &base) {
+  if (!Prepared.load()) PrepareCrashServices();
+  const CrashState &s = State();
+  if (s.moduleCount == 0) return false;
+  base = s.modules[0].base;
+  return true;
+}
+
 // ---- exception filter ---------------------------------------------------------------
 
 uint32_t ExceptionCodeOfSignal(int signal, int signalCode, bool inStackGuard) {

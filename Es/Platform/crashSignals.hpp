@@ -97,6 +97,8 @@ bool IsDebuggerPresent();
 bool GetLogicalAddress(uint64_t address, char *module, size_t moduleSize, int &section, uint64_t &offset);
 // The program's own code section (first executable segment): start and size.
 bool ProgramCodeSection(uint64_t &start, uint64_t &size);
+// Where the program was loaded: what its link-time addresses are moved by.
+bool ProgramLoadBase(uint64_t &base);
 
 // Takes what the signal-safe calls need (module list, program path, time
 // zone, computer name); later calls refresh the module list.

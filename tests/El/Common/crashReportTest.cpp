@@ -188,6 +188,26 @@ TEST(CrashReportChild, NoMapFileSaysSoAndListsNoFrames) {
   EXPECT_EQ(report.find("Stack frames used"), std::string::npos);
 }
 
+TEST(CrashReportChild, MapFileIsMovedToTheLoadedProgramAndAStaleOneSaysSo) {
+  TempDir dir;
+  crashtest::CrashProbe probe(dir);
+  testsupport::RunResult run = probe.Run({"state"});
+  EXPECT_EQ(run.debug.find("Applying offset"), std::string::npos) << run.debug; // the load base: routine
+  // The same map with the known function's row moved by 0x1000.
+  std::string map = ReadAll(probe.program + ".map");
+  size_t row = map.find("?KnownFunctionAddress@@YAXXZ");
+  ASSERT_NE(row, std::string::npos);
+  size_t address = map.find_first_not_of(' ', map.find(' ', row));
+  unsigned long long value = std::stoull(map.substr(address, 16), nullptr, 16) + 0x1000;
+  char moved[17];
+  std::snprintf(moved, sizeof(moved), "%016llX", value);
+  map.replace(address, 16, moved);
+  std::filesystem::remove(probe.program + ".map");
+  dir.Write("t.d/crashprobe.map", map);
+  run = probe.Run({"state"});
+  EXPECT_NE(run.debug.find("Applying offset"), std::string::npos) << run.debug;
+}
+
 // ---- the freeze watchdog in the child -------------------------------------------------------
 
 TEST(FreezeWatchdogChild, SilenceBeyondTheLimitGivesAFrozenReport) {
