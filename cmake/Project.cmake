@@ -1,7 +1,10 @@
 # Shared compile settings and the helpers every folder uses to declare its
 # library, its tests, its benchmarks and its fuzz targets.
 
-add_compile_options(-ffp-contract=off -fno-strict-aliasing -Wall -Wextra -Wno-unused-parameter)
+# Frame pointers everywhere: the crash report walks the frame chain to name
+# the callers (clang keeps them in leaf functions too; gcc leaves a leaf that
+# needs no stack without a frame).
+add_compile_options(-ffp-contract=off -fno-strict-aliasing -fno-omit-frame-pointer -mno-omit-leaf-frame-pointer -Wall -Wextra -Wno-unused-parameter)
 
 if(CT_SANITIZE OR CT_BUILD_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -165,4 +168,16 @@ function(ct_bench target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# ct_map_file(<program>)
+# Writes <program>.map beside the program after every link: its code symbols
+# in the map-file form the crash report reads to name the functions of a call
+# stack.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+function(ct_map_file target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/write-map-file.py ${CMAKE_NM}
+      $<TARGET_FILE:${target}> $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.map
+    VERBATIM)
 endfunction()

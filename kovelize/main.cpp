@@ -2,6 +2,8 @@
 // into the binary forms the engine loads.
 #include "Es/Framework/appInfo.hpp"
 #include "Es/Framework/vrnFrame.hpp"
+#include "El/Common/crashReport.hpp"
+#include "El/Common/debugEngine.hpp"
 #include "Es/Platform/process.hpp"
 #include "kovelize/converter.hpp"
 
@@ -10,5 +12,9 @@ int main(int argc, char **argv) {
   InstallConverterAppInfo();
   ConverterFrame()->SetCommandLine(argc, argv);
   Platform::SetCommandLine(argc, argv);
+  StartCrashHandling();
+  // Scripts report to the external script debugger when its library is beside the program.
+  static ZQDebugEngineFunctions debugEngine;
+  InstallDebugEngineFunctions(&debugEngine);
   return RunConverter(argc, argv);
 }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "Es/Framework/freezeWatchdog.hpp"
+
 void GlobalAliveImplementation::Alive() {
   // Functions run outside the lock, so one of them may register another.
   AutoArray<GlobalAliveFunction> functions;
@@ -10,6 +12,7 @@ void GlobalAliveImplementation::Alive() {
     functions = _functions;
   }
   for (GlobalAliveFunction function : functions) function();
+  if (FreezeWatchdog *watchdog = GFreezeWatchdog.load(std::memory_order_acquire)) watchdog->Alive();
 }
 
 void GlobalAliveImplementation::Add(GlobalAliveFunction function) {

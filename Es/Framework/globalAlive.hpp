@@ -1,7 +1,7 @@
 #pragma once
 // The keep-alive list: long operations call GlobalAlive() now and then, and
 // every function registered with the installed list runs (the file server
-// registers its update there).
+// registers its update there) and the freeze watchdog gets a sign of life.
 
 #include <mutex>
 
@@ -20,8 +20,8 @@ public:
 
 class GlobalAliveImplementation : public GlobalAliveInterface {
 public:
-  // Runs the registered functions only: the program has no freeze watchdog,
-  // so no sign of life is given to one after them.
+  // Runs the registered functions, then gives the freeze watchdog (when one
+  // runs) a sign of life.
   void Alive() override;
   void Add(GlobalAliveFunction function) override;
   void Remove(GlobalAliveFunction function) override;

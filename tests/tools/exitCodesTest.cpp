@@ -175,8 +175,9 @@ TEST(ProgramExitCodes, TableOfMissingMalformedAndHostileInput) {
     std::string registry = fs::exists(dir / "registry.txt") ? dir / "registry.txt" : dir / "no-registry.txt";
     testsupport::RunResult r = testsupport::RunProgram(row.program, row.args, dir / "work", {{"CT_REGISTRY", registry}});
     EXPECT_EQ(r.exitCode, row.exitCode) << r.err << r.debug;
-    if (*row.message)
+    if (*row.message) {
       EXPECT_NE((r.err + r.debug).find(row.message), std::string::npos) << "err: " << r.err << "\ndebug: " << r.debug;
+    }
     if (row.check) row.check(dir, r);
   }
 }
