@@ -11,12 +11,6 @@
 namespace {
 
 // Number of times part occurs in text.
-size_t Count(const std::string &text, const std::string &part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 class KovelizeRun : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -91,15 +85,15 @@ TEST_F(KovelizeRun, ExcludeListAndNoRecurseSkipWhatTheyName) {
   _dir.Write("exclude.txt", "; comment\n\nSUB*\na.P3D\n");
   auto excluded = Host({"-exclude=exclude.txt", "src", "dst"});
   EXPECT_EQ(excluded.exitCode, 0);
-  EXPECT_EQ(Count(excluded.out, "Convert model"), 1u) << excluded.out;
+  EXPECT_EQ(testsupport::CountOccurrences(excluded.out, "Convert model"), 1u) << excluded.out;
   EXPECT_NE(excluded.out.find("src\\keep.p3d"), std::string::npos);
 
   auto flat = Host({"-norecurse", "src", "out"});
-  EXPECT_EQ(Count(flat.out, "Convert model"), 2u) << flat.out;
+  EXPECT_EQ(testsupport::CountOccurrences(flat.out, "Convert model"), 2u) << flat.out;
   EXPECT_EQ(flat.out.find("Sub"), std::string::npos);
 
   auto wildcard = Host({"src", "out2", "k*.p3d"});
-  EXPECT_EQ(Count(wildcard.out, "Convert model"), 1u) << wildcard.out;
+  EXPECT_EQ(testsupport::CountOccurrences(wildcard.out, "Convert model"), 1u) << wildcard.out;
 }
 
 TEST_F(KovelizeRun, AddonConfigErrorShowsMessageBoxUnlessSilent) {
@@ -110,7 +104,7 @@ TEST_F(KovelizeRun, AddonConfigErrorShowsMessageBoxUnlessSilent) {
   EXPECT_EQ(silent.err.find("Kovelize: "), std::string::npos);
 
   auto loud = Host({"-addon=A", "src", "dst"});
-  EXPECT_EQ(Count(loud.err, "Kovelize: Error in config A\\config.cpp"), 1u) << loud.err;
+  EXPECT_EQ(testsupport::CountOccurrences(loud.err, "Kovelize: Error in config A\\config.cpp"), 1u) << loud.err;
 
   _dir.Write("B/config.cpp", "class CfgY { value = 1; };\n");
   auto clean = Host({"-addon=B", "src", "dst"});

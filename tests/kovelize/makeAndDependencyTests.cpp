@@ -18,12 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // Number of times part occurs in text.
-size_t Count(const std::string &text, const std::string &part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 class KovelizeMake : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -75,23 +69,23 @@ TEST_F(KovelizeMake, DependencyFileDecidesWhatIsConvertedAgain) {
 
   auto second = Host({"-textures=T", "src", "dst"});
   EXPECT_EQ(second.exitCode, 0);
-  EXPECT_EQ(Count(second.out, "Convert model"), 0u) << second.out;
+  EXPECT_EQ(testsupport::CountOccurrences(second.out, "Convert model"), 0u) << second.out;
 
   auto always = Host({"-textures=T", "-always", "src", "dst"});
-  EXPECT_EQ(Count(always.out, "Convert model"), 1u);
+  EXPECT_EQ(testsupport::CountOccurrences(always.out, "Convert model"), 1u);
 
   Touch("src/model.cfg", 100);
-  EXPECT_EQ(Count(Host({"-textures=T", "src", "dst"}).out, "Convert model"), 1u);
+  EXPECT_EQ(testsupport::CountOccurrences(Host({"-textures=T", "src", "dst"}).out, "Convert model"), 1u);
   Touch("src/model.cfg", -100);
-  EXPECT_EQ(Count(Host({"-textures=T", "src", "dst"}).out, "Convert model"), 0u);
+  EXPECT_EQ(testsupport::CountOccurrences(Host({"-textures=T", "src", "dst"}).out, "Convert model"), 0u);
 
   _dir.Write("src/missing.cfg", "now here");
-  EXPECT_EQ(Count(Host({"-textures=T", "src", "dst"}).out, "Convert model"), 1u);
+  EXPECT_EQ(testsupport::CountOccurrences(Host({"-textures=T", "src", "dst"}).out, "Convert model"), 1u);
 
   // Without the option there is no dependency check to pass: every run
   // converts again only when no dependency file stands beside the output.
   fs::remove(_dir / "dst/a.p3d.dep");
-  EXPECT_EQ(Count(Host({"src", "dst"}).out, "Convert model"), 1u);
+  EXPECT_EQ(testsupport::CountOccurrences(Host({"src", "dst"}).out, "Convert model"), 1u);
   EXPECT_FALSE(fs::exists(_dir / "dst/a.p3d.dep"));
 }
 
@@ -110,20 +104,24 @@ TEST_F(KovelizeMake, MakesRunUpToTheLimitWithTheToolsArguments) {
   ASSERT_EQ(lines.size(), 12u);
   std::vector<std::pair<long long, int>> events; // time, +1 start / -1 end
   std::string cwd = fs::canonical(_dir.Path()).string();
-  int started = 0;
+  // Children started together may log in either order, so each texture's
+  // start is looked for, not the n-th line.
+  std::vector<int> startsOf(6, 0);
   for (const std::string &line : lines) {
     std::istringstream in(line);
     std::string kind;
     long long ms;
     in >> kind >> ms;
     if (kind == "start") {
-      std::string expected = "[-C] [" + cwd + "] [data\\t" + std::to_string(started) + ".tga] [data\\t" +
-                             std::to_string(started) + ".paa]";
-      EXPECT_NE(line.find(expected), std::string::npos) << line;
-      ++started;
+      for (int i = 0; i < 6; ++i) {
+        std::string expected = "[-C] [" + cwd + "] [data\\t" + std::to_string(i) + ".tga] [data\\t" +
+                               std::to_string(i) + ".paa]";
+        if (line.find(expected) != std::string::npos) ++startsOf[i];
+      }
     }
     events.emplace_back(ms, kind == "start" ? 1 : -1);
   }
+  EXPECT_EQ(startsOf, std::vector<int>(6, 1));
   std::stable_sort(events.begin(), events.end(),
                    [](const auto &a, const auto &b) { return a.first < b.first || (a.first == b.first && a.second < b.second); });
   int running = 0, most = 0;
@@ -164,7 +162,7 @@ TEST_F(KovelizeMake, NamesLeadingOutsideTheWorkingFolderAreRefused) {
   RegisterTool(FAKE_MAKE_PATH);
   _dir.Write("src/a.p3d", "texture ..\\outside.tga\ntexture /etc\\x.tga\ntexture c:\\x.tga\n");
   auto result = Host({"-textures=T", "src", "dst"});
-  EXPECT_EQ(Count(result.err, "refused: it leads outside the working folder"), 3u) << result.err;
+  EXPECT_EQ(testsupport::CountOccurrences(result.err, "refused: it leads outside the working folder"), 3u) << result.err;
   EXPECT_TRUE(LogLines().empty());
   EXPECT_EQ(result.exitCode, 1);
   // A dependency file edited to name a texture outside is not copied there.
@@ -186,7 +184,7 @@ TEST_F(KovelizeMake, TexturesListQueuesItsTextures) {
   EXPECT_NE(result.out.find("Found src\\textures.lst, inserting textures not linked by .p3d-s...\n"),
             std::string::npos)
       << result.out;
-  EXPECT_EQ(Count(result.out, "Found"), 1u);
+  EXPECT_EQ(testsupport::CountOccurrences(result.out, "Found"), 1u);
   EXPECT_TRUE(fs::exists(_dir / "data/pic.paa"));
   EXPECT_TRUE(fs::exists(_dir / "T/data/extra.paa"));
   EXPECT_TRUE(fs::exists(_dir / "T/data/pic.paa"));

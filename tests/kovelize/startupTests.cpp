@@ -11,12 +11,6 @@
 
 namespace {
 
-size_t Count(const std::string &text, const std::string &part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 TEST(KovelizeStartup, RegistersTheStringIdsOfItsLibraries) {
   testsupport::TempDir dir;
   // The table "Global" holds the first registered key only; every other key
@@ -33,7 +27,7 @@ TEST(KovelizeStartup, RegistersTheStringIdsOfItsLibraries) {
   EXPECT_NE(result.debug.find(message + unknown + "\n"), std::string::npos);
   EXPECT_EQ(result.debug.find(message + known + "\n"), std::string::npos);
   // Once each: the registration ran exactly once.
-  EXPECT_EQ(Count(result.debug, message), static_cast<size_t>(RegisteredStringCount - 1));
+  EXPECT_EQ(testsupport::CountOccurrences(result.debug, message), static_cast<size_t>(RegisteredStringCount - 1));
 }
 
 } // namespace

@@ -25,9 +25,18 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // with the names in extra set to their values (replacing inherited ones),
 // and CT_DEBUG_OUTPUT naming a temporary file that is read back into debug
 // (unless extra sets CT_DEBUG_OUTPUT itself: "" leaves the debugger output on
-// standard error). A child still running after two minutes is killed. Output goes to temporary files outside folder, so the program never
-// sees them.
+// standard error). A child still running after two minutes is killed.
+// Output goes to temporary files outside folder, so the program never sees
+// them.
 RunResult RunProgram(const std::string &program, const std::vector<std::string> &args, const std::string &folder,
                      const Environment &extra = {});
+
+// How many times part occurs in text (overlapping occurrences count), for
+// checking how often a program printed a line.
+inline size_t CountOccurrences(const std::string &text, const std::string &part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 } // namespace testsupport
