@@ -167,6 +167,12 @@ template <class Convert> LevelEncoder Encode16(Convert convert) {
   };
 }
 
+// The LZO effort for DXT levels. Measured on DXT1 and DXT5 blocks of
+// photograph-like and smooth 512 and 1024 pictures: level 5 packs within
+// 0.7% of the library's default level at about three times its speed (the
+// default spent most of a conversion's time packing the large levels).
+constexpr int DxtLzoLevel = 5;
+
 LevelEncoder EncodeDxt(DxtKind kind, DxtErrorMetric metric) {
   return [kind, metric](Picture &level, QOStream &out) {
     level.MakePixels();
@@ -182,7 +188,7 @@ LevelEncoder EncodeDxt(DxtKind kind, DxtErrorMetric metric) {
     if (!EncodeDxtLevel(kind, source->Pixels(), w, h, metric, blocks.data())) return false;
     if (w > 255) {
       std::vector<uint8_t> packed;
-      if (LzoCompress(blocks.data(), blocks.size(), packed) && packed.size() < blocks.size())
+      if (LzoCompress(blocks.data(), blocks.size(), packed, DxtLzoLevel) && packed.size() < blocks.size())
         return PutLevel(out, uint32_t(w) | PacLzoWidthFlag, uint32_t(h), packed);
     }
     return PutLevel(out, uint32_t(w), uint32_t(h), blocks);
