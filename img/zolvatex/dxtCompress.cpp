@@ -4,9 +4,11 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include <immintrin.h>
 
+#include "El/Multicore/jobs.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 
 namespace zolvatex {
@@ -909,26 +911,57 @@ bool ValidLevel(int32_t width, int32_t height) {
 }
 } // namespace
 
+namespace {
+
+// One row of blocks of a level, blocks left to right.
+void EncodeBlockRow(DxtKind kind, const uint32_t *pixels, int32_t width, int32_t by, const DxtErrorMetric &metric,
+                    uint8_t *out) {
+  const bool fullColour = kind != DxtKind::DXT1;
+  uint32_t block[16];
+  for (int32_t bx = 0; bx < width; bx += 4) {
+    for (int y = 0; y < 4; ++y)
+      std::memcpy(block + 4 * y, pixels + size_t(by + y) * size_t(width) + size_t(bx), 4 * sizeof(uint32_t));
+    switch (kind) {
+    case DxtKind::DXT1: break;
+    case DxtKind::DXT2:
+    case DxtKind::DXT3: EncodeExplicitAlpha(block, out), out += 8; break;
+    case DxtKind::DXT4:
+    case DxtKind::DXT5: EncodeInterpolatedAlpha(block, out), out += 8; break;
+    }
+    EncodeColourBlock(block, fullColour, metric, out);
+    out += 8;
+  }
+}
+
+// A row of blocks as a micro job. Each block depends only on its own pixels
+// and every row writes its own part of the output, so the rows may run on
+// any thread in any order and give the same bytes.
+struct BlockRowJob final : IMicroJob {
+  DxtKind kind = DxtKind::DXT1;
+  const uint32_t *pixels = nullptr;
+  int32_t width = 0;
+  int32_t by = 0;
+  const DxtErrorMetric *metric = nullptr;
+  uint8_t *out = nullptr;
+  void Run(MicroJobContext *, int32_t) override { EncodeBlockRow(kind, pixels, width, by, *metric, out); }
+};
+
+} // namespace
+
 bool EncodeDxtLevel(DxtKind kind, const uint32_t *pixels, int32_t width, int32_t height,
                     const DxtErrorMetric &metric, uint8_t *out) {
   if (!ValidLevel(width, height)) return false;
-  const bool fullColour = kind != DxtKind::DXT1;
-  uint32_t block[16];
-  for (int32_t by = 0; by < height; by += 4) {
-    for (int32_t bx = 0; bx < width; bx += 4) {
-      for (int y = 0; y < 4; ++y)
-        std::memcpy(block + 4 * y, pixels + size_t(by + y) * size_t(width) + size_t(bx), 4 * sizeof(uint32_t));
-      switch (kind) {
-      case DxtKind::DXT1: break;
-      case DxtKind::DXT2:
-      case DxtKind::DXT3: EncodeExplicitAlpha(block, out), out += 8; break;
-      case DxtKind::DXT4:
-      case DxtKind::DXT5: EncodeInterpolatedAlpha(block, out), out += 8; break;
-      }
-      EncodeColourBlock(block, fullColour, metric, out);
-      out += 8;
-    }
+  const int32_t rows = height / 4;
+  const size_t rowBytes = DxtLevelBytes(kind, width, 4);
+  std::vector<BlockRowJob> jobs(static_cast<size_t>(rows));
+  std::vector<IMicroJob *> items(static_cast<size_t>(rows));
+  for (int32_t row = 0; row < rows; ++row) {
+    BlockRowJob &job = jobs[size_t(row)];
+    job.kind = kind, job.pixels = pixels, job.width = width, job.by = 4 * row, job.metric = &metric;
+    job.out = out + size_t(row) * rowBytes;
+    items[size_t(row)] = &job;
   }
+  MicroJobs::Run(nullptr, 0, items.data(), rows);
   return true;
 }
 

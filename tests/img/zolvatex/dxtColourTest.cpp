@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "El/Multicore/jobs.hpp"
 #include "img/zolvatex/dxtCompress.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 
@@ -559,6 +560,40 @@ TEST(DxtAlphaBlock, EncoderEqualsPlainSearch) {
     }
     dxtdetail::EnableSimd(was);
   }
+}
+
+// With the job manager's threads running, the rows of a level are encoded on
+// several threads; every block must still come out as the block encoders
+// make it, in its place.
+TEST(DxtLevel, JobThreadsGiveTheBlocksOfOneThread) {
+  GetJobManager().StartThreads();
+  if (GetJobManager().MicroJobThreadCount() == 0) GTEST_SKIP() << "one processor: no job threads";
+  const int w = 264, h = 136; // rows of 66 blocks, 34 rows
+  std::mt19937 rng(99);
+  std::vector<uint32_t> px(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      px[size_t(y) * w + x] = ((x * 7 + y * 3) & 0xFF) << 24 | ((x + (rng() & 15)) & 0xFF) << 16 |
+                              (y & 0xFF) << 8 | (rng() & 0x3F);
+  for (DxtKind kind : {DxtKind::DXT1, DxtKind::DXT5}) {
+    std::vector<uint8_t> expected(DxtLevelBytes(kind, w, h)), level(expected.size());
+    uint8_t *out = expected.data();
+    for (int by = 0; by < h; by += 4) {
+      for (int bx = 0; bx < w; bx += 4) {
+        uint32_t block[16];
+        for (int i = 0; i < 16; ++i) block[i] = px[size_t(by + i / 4) * w + size_t(bx + i % 4)];
+        if (kind == DxtKind::DXT5) EncodeInterpolatedAlpha(block, out), out += 8;
+        EncodeColourBlock(block, kind != DxtKind::DXT1, DxtMetricEye, out);
+        out += 8;
+      }
+    }
+    for (int run = 0; run < 3; ++run) {
+      std::fill(level.begin(), level.end(), 0xCD);
+      ASSERT_TRUE(EncodeDxtLevel(kind, px.data(), w, h, DxtMetricEye, level.data()));
+      ASSERT_TRUE(level == expected) << "kind " << int(kind) << " run " << run;
+    }
+  }
+  GetJobManager().StopThreads();
 }
 
 TEST(DxtLevel, RoundTripOfAWholeLevelAndBadSides) {
