@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <vector>
 
 #include <immintrin.h>
 
-#include "El/Multicore/jobs.hpp"
+#include "Es/Platform/sysSync.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 
 namespace zolvatex {
@@ -933,35 +934,53 @@ void EncodeBlockRow(DxtKind kind, const uint32_t *pixels, int32_t width, int32_t
   }
 }
 
-// A row of blocks as a micro job. Each block depends only on its own pixels
-// and every row writes its own part of the output, so the rows may run on
-// any thread in any order and give the same bytes.
-struct BlockRowJob final : IMicroJob {
-  DxtKind kind = DxtKind::DXT1;
-  const uint32_t *pixels = nullptr;
-  int32_t width = 0;
-  int32_t by = 0;
-  const DxtErrorMetric *metric = nullptr;
-  uint8_t *out = nullptr;
-  void Run(MicroJobContext *, int32_t) override { EncodeBlockRow(kind, pixels, width, by, *metric, out); }
+// The rows of blocks of one level, shared by the threads that encode it:
+// each takes the next row not yet taken. Each block depends only on its own
+// pixels and every row writes its own part of the output, so the rows may
+// run on any thread in any order and give the same bytes.
+struct LevelRows {
+  DxtKind kind;
+  const uint32_t *pixels;
+  int32_t width;
+  int32_t rows;
+  const DxtErrorMetric *metric;
+  uint8_t *out;
+  size_t rowBytes;
+  std::atomic<int32_t> next{0};
 };
 
+int32_t EncodeRows(void *argument) {
+  LevelRows &level = *static_cast<LevelRows *>(argument);
+  for (int32_t row; (row = level.next.fetch_add(1)) < level.rows;)
+    EncodeBlockRow(level.kind, level.pixels, level.width, 4 * row, *level.metric,
+                   level.out + size_t(row) * level.rowBytes);
+  return 0;
+}
+
+// A thread is started only for this many blocks or more (about a
+// millisecond of work), so small levels stay on the calling thread.
+constexpr int64_t BlocksPerThread = 1024;
+std::atomic<int32_t> LevelThreads{1};
+
 } // namespace
+
+void SetDxtLevelThreads(int32_t threads) { LevelThreads = std::max(threads, 1); }
 
 bool EncodeDxtLevel(DxtKind kind, const uint32_t *pixels, int32_t width, int32_t height,
                     const DxtErrorMetric &metric, uint8_t *out) {
   if (!ValidLevel(width, height)) return false;
-  const int32_t rows = height / 4;
-  const size_t rowBytes = DxtLevelBytes(kind, width, 4);
-  std::vector<BlockRowJob> jobs(static_cast<size_t>(rows));
-  std::vector<IMicroJob *> items(static_cast<size_t>(rows));
-  for (int32_t row = 0; row < rows; ++row) {
-    BlockRowJob &job = jobs[size_t(row)];
-    job.kind = kind, job.pixels = pixels, job.width = width, job.by = 4 * row, job.metric = &metric;
-    job.out = out + size_t(row) * rowBytes;
-    items[size_t(row)] = &job;
+  LevelRows level{kind, pixels, width, height / 4, &metric, out, DxtLevelBytes(kind, width, 4)};
+  const int64_t blocks = int64_t(width / 4) * int64_t(height / 4);
+  const int32_t threads = int32_t(std::min<int64_t>(LevelThreads.load(), std::max<int64_t>(blocks / BlocksPerThread, 1)));
+  // Helpers that cannot be started leave their rows to the others.
+  std::vector<Platform::Handle> helpers;
+  for (int32_t k = 1; k < threads; ++k)
+    if (Platform::Handle h = Platform::CreateThread(0, EncodeRows, &level, false, nullptr)) helpers.push_back(h);
+  EncodeRows(&level);
+  for (Platform::Handle h : helpers) {
+    Platform::WaitForSingle(h, Platform::Infinite);
+    Platform::CloseHandle(h);
   }
-  MicroJobs::Run(nullptr, 0, items.data(), rows);
   return true;
 }
 

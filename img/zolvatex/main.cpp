@@ -1,12 +1,13 @@
 // zolvatex: converts pictures into texture files under the control of the
 // texture hints.
-#include "El/Multicore/jobs.hpp"
 #include "Es/Platform/process.hpp"
+#include "Es/Platform/sysSync.hpp"
+#include "img/zolvatex/dxtCompress.hpp"
 #include "img/zolvatex/textureConverter.hpp"
 
 int main(int argc, char **argv) {
   Platform::SetCommandLine(argc, argv);
-  // The processors the process may use share the block encoding of each level.
-  GetJobManager().StartThreads();
+  // The processors the process may run on share the block encoding of each level.
+  zolvatex::SetDxtLevelThreads(__builtin_popcountll(Platform::ProcessAffinityMask()));
   return zolvatex::RunZolvatex(argc, argv);
 }

@@ -5,7 +5,6 @@
 #include <random>
 #include <vector>
 
-#include "El/Multicore/jobs.hpp"
 #include "img/zolvatex/dxtCompress.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 
@@ -562,13 +561,10 @@ TEST(DxtAlphaBlock, EncoderEqualsPlainSearch) {
   }
 }
 
-// With the job manager's threads running, the rows of a level are encoded on
-// several threads; every block must still come out as the block encoders
-// make it, in its place.
-TEST(DxtLevel, JobThreadsGiveTheBlocksOfOneThread) {
-  GetJobManager().StartThreads();
-  if (GetJobManager().MicroJobThreadCount() == 0) GTEST_SKIP() << "one processor: no job threads";
-  const int w = 264, h = 136; // rows of 66 blocks, 34 rows
+// On several threads the rows of a level are shared out; every block must
+// still come out as the block encoders make it, in its place.
+TEST(DxtLevel, SeveralThreadsGiveTheBlocksOfOne) {
+  const int w = 520, h = 264; // 8580 blocks: room for eight threads
   std::mt19937 rng(99);
   std::vector<uint32_t> px(size_t(w) * h);
   for (int y = 0; y < h; ++y)
@@ -587,13 +583,14 @@ TEST(DxtLevel, JobThreadsGiveTheBlocksOfOneThread) {
         out += 8;
       }
     }
-    for (int run = 0; run < 3; ++run) {
+    for (int threads : {1, 2, 8}) {
+      SetDxtLevelThreads(threads);
       std::fill(level.begin(), level.end(), 0xCD);
       ASSERT_TRUE(EncodeDxtLevel(kind, px.data(), w, h, DxtMetricEye, level.data()));
-      ASSERT_TRUE(level == expected) << "kind " << int(kind) << " run " << run;
+      EXPECT_TRUE(level == expected) << "kind " << int(kind) << " threads " << threads;
     }
   }
-  GetJobManager().StopThreads();
+  SetDxtLevelThreads(1);
 }
 
 TEST(DxtLevel, RoundTripOfAWholeLevelAndBadSides) {
