@@ -260,6 +260,52 @@ __attribute__((target("avx2"))) void PairListErrorsAvx2(const VectorSet &s, cons
   }
 }
 
+// Drops from the list, keeping the order of the rest, every pair whose error
+// cannot be below 'best' in either mode. Every palette colour of a pair lies,
+// channel by channel, between its two endpoints (the thirds and the midpoint
+// are rounded between them), so the weighted distance of a colour to the box
+// the endpoints span is at most its distance to any palette entry, and the
+// sum of those distances bounds both errors from below. A dropped pair could
+// not have been kept (a pair is kept only when strictly better than the best
+// so far, which is at most 'best'), so the search chooses the same pair.
+__attribute__((target("avx2"))) void DropPairsAboveAvx2(const VectorSet &s, const DxtErrorMetric &w, PairList &l,
+                                                        uint32_t best) {
+  const int padded = (l.count + 7) & ~7;
+  for (int k = l.count; k < padded; ++k) l.hi[k] = l.hi[0], l.lo[k] = l.lo[0];
+  const __m256i wRG = _mm256_set1_epi32(int32_t(uint32_t(w.wR) | uint32_t(w.wG) << 16));
+  const __m256i wB = _mm256_set1_epi32(w.wB);
+  const __m256i below = _mm256_set1_epi32(int32_t(best - 1)); // best > 0 here
+  int kept = 0;
+  for (int k = 0; k < padded; k += 8) {
+    __m256i hiRG, hiB, loRG, loB;
+    Expand8(_mm256_load_si256(reinterpret_cast<const __m256i *>(l.hi + k)), hiRG, hiB);
+    Expand8(_mm256_load_si256(reinterpret_cast<const __m256i *>(l.lo + k)), loRG, loB);
+    const __m256i p0rg = _mm256_mullo_epi16(hiRG, wRG), p0b = _mm256_mullo_epi16(hiB, wB);
+    const __m256i p1rg = _mm256_mullo_epi16(loRG, wRG), p1b = _mm256_mullo_epi16(loB, wB);
+    const __m256i minRG = _mm256_min_epi16(p0rg, p1rg), maxRG = _mm256_max_epi16(p0rg, p1rg);
+    const __m256i minB = _mm256_min_epi16(p0b, p1b), maxB = _mm256_max_epi16(p0b, p1b);
+    __m256i bound = _mm256_setzero_si256();
+    for (int i = 0; i < s.n; ++i) {
+      const __m256i rg = _mm256_set1_epi32(s.rg[i]), b = _mm256_set1_epi32(s.b[i]);
+      // Below the box, above it, or 0 inside (one of the two is 0).
+      const __m256i dRG = _mm256_or_si256(_mm256_subs_epu16(minRG, rg), _mm256_subs_epu16(rg, maxRG));
+      const __m256i dB = _mm256_or_si256(_mm256_subs_epu16(minB, b), _mm256_subs_epu16(b, maxB));
+      __m256i d = _mm256_add_epi32(_mm256_madd_epi16(dRG, dRG), _mm256_madd_epi16(dB, dB));
+      if (!s.unitCounts) d = _mm256_mullo_epi32(d, _mm256_set1_epi32(int32_t(s.count[i])));
+      bound = _mm256_add_epi32(bound, d);
+    }
+    // Lanes whose bound is at most best - 1 stay.
+    uint32_t stay = uint32_t(_mm256_movemask_ps(
+        _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_min_epu32(bound, below), bound))));
+    if (k + 8 > l.count) stay &= (1u << (l.count - k)) - 1;
+    for (; stay != 0; stay &= stay - 1) {
+      const int at = k + __builtin_ctz(stay);
+      l.hi[kept] = l.hi[at], l.lo[kept] = l.lo[at], ++kept;
+    }
+  }
+  l.count = kept;
+}
+
 // Taking the pairs in order and keeping one only when strictly better ends on
 // the smallest error of the list, at its first place (four-colour mode before
 // three-colour mode within a pair). Returns that place as 2k (four-colour) or
@@ -364,8 +410,12 @@ struct Search {
   // Evaluates each pair of the list in turn: in four-colour mode (c0 > c1),
   // then in three-colour mode (c0 <= c1), as asked; keeps each when strictly
   // better. Nothing beats an error of 0.
-  void TryList(PairList &l, bool four, bool three) {
+  void TryList(PairList &l, bool four, bool three, bool bound = false) {
     if (UseAvx2) {
+      if (bestErr == 0) return;
+      // Bounds cost about a third of the errors: worth it beyond one step.
+      if (bound && bestErr != UINT32_MAX && l.count > 8) DropPairsAboveAvx2(vset, w, l, bestErr);
+      if (l.count == 0) return;
       PairListErrorsAvx2(vset, w, l, four, three);
       uint32_t error;
       const int at = FirstSmallestAvx2(l, bestErr, error);
@@ -545,7 +595,7 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
     pairs.count = 0;
     for (int i = 0; i < m; ++i)
       for (int j = 0; j <= i; ++j) pairs.Add(uint16_t(list[i].value), uint16_t(list[j].value));
-    search.TryList(pairs, !someTransparent, someTransparent || alsoThree);
+    search.TryList(pairs, !someTransparent, someTransparent || alsoThree, true);
   }
 
   // 8. Refinement: each endpoint component may step one further away from
