@@ -306,6 +306,48 @@ __attribute__((target("avx2"))) void DropPairsAboveAvx2(const VectorSet &s, cons
   l.count = kept;
 }
 
+// Weighted distances of eight pixels to palette entry k.
+__attribute__((target("avx2"))) inline __m256i PaletteDist8(__m256i rg, __m256i b, const Palette &p, int k) {
+  return Dist8(rg, b, _mm256_set1_epi32(int32_t(uint32_t(p.r[k]) | uint32_t(p.g[k]) << 16)),
+               _mm256_set1_epi32(p.b[k]));
+}
+
+// The index of the nearest entry of the weighted palette for each pixel (the
+// lowest on ties, as the plain loop finds it), 3 for a pixel that does not
+// count; two bits per pixel, pixel 0 lowest. Eight pixels per step.
+__attribute__((target("avx2"))) uint32_t IndicesAvx2(const uint32_t pixels[16], const bool counted[16],
+                                                     const Palette &p, const DxtErrorMetric &w) {
+  const __m256i wRG = _mm256_set1_epi32(int32_t(uint32_t(w.wR) | uint32_t(w.wG) << 16));
+  const __m256i wB = _mm256_set1_epi32(w.wB);
+  const __m256i byte = _mm256_set1_epi32(0xFF);
+  const __m256i shifts = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14);
+  uint32_t indices = 0;
+  for (int half = 0; half < 2; ++half) {
+    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + 8 * half));
+    const __m256i rg = _mm256_mullo_epi16(
+        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(px, 16), byte),
+                        _mm256_and_si256(_mm256_slli_epi32(px, 8), _mm256_set1_epi32(0xFF0000))),
+        wRG);
+    const __m256i b = _mm256_mullo_epi16(_mm256_and_si256(px, byte), wB);
+    __m256i best = PaletteDist8(rg, b, p, 0), index = _mm256_setzero_si256();
+    for (int k = 1; k < p.size; ++k) {
+      const __m256i d = PaletteDist8(rg, b, p, k);
+      index = _mm256_blendv_epi8(index, _mm256_set1_epi32(k), _mm256_cmpgt_epi32(best, d));
+      best = _mm256_min_epi32(best, d);
+    }
+    uint64_t flags;
+    std::memcpy(&flags, counted + 8 * half, 8);
+    const __m256i notCounted =
+        _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(flags))), _mm256_setzero_si256());
+    index = _mm256_sllv_epi32(_mm256_or_si256(index, _mm256_and_si256(notCounted, _mm256_set1_epi32(3))), shifts);
+    __m128i x = _mm_or_si128(_mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1));
+    x = _mm_or_si128(x, _mm_shuffle_epi32(x, 0x4E));
+    x = _mm_or_si128(x, _mm_shuffle_epi32(x, 0xB1));
+    indices |= uint32_t(_mm_cvtsi128_si32(x)) << (16 * half);
+  }
+  return indices;
+}
+
 // Taking the pairs in order and keeping one only when strictly better ends on
 // the smallest error of the list, at its first place (four-colour mode before
 // three-colour mode within a pair). Returns that place as 2k (four-colour) or
@@ -648,7 +690,8 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
   BuildPalette(c0, c1, p);
   WeighPalette(p, metric);
   uint32_t indices = 0;
-  for (int i = 0; i < 16; ++i) {
+  if (UseAvx2) indices = IndicesAvx2(pixels, counted, p, metric);
+  for (int i = 0; i < 16 && !UseAvx2; ++i) {
     uint32_t index = 3;
     if (counted[i]) {
       ColourSet one;
