@@ -348,6 +348,19 @@ __attribute__((target("avx2"))) uint32_t IndicesAvx2(const uint32_t pixels[16], 
   return indices;
 }
 
+// The 64 refinement pairs, combination k pairing form k & 7 of c0 with form
+// k >> 3 of c1, eight per step.
+__attribute__((target("avx2"))) void AllRefinementPairsAvx2(const uint16_t forms0[8], const uint16_t forms1[8],
+                                                            PairList &l) {
+  const __m256i a = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(forms0)));
+  for (int j = 0; j < 8; ++j) {
+    const __m256i b = _mm256_set1_epi32(forms1[j]);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(l.hi + 8 * j), _mm256_max_epu32(a, b));
+    _mm256_store_si256(reinterpret_cast<__m256i *>(l.lo + 8 * j), _mm256_min_epu32(a, b));
+  }
+  l.count = 64;
+}
+
 // Taking the pairs in order and keeping one only when strictly better ends on
 // the smallest error of the list, at its first place (four-colour mode before
 // three-colour mode within a pair). Returns that place as 2k (four-colour) or
@@ -675,11 +688,15 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
       forms1[k] = uint16_t(((k & 1 ? s1[0] : v1[0]) << 11) | ((k & 2 ? s1[1] : v1[1]) << 5) | (k & 4 ? s1[2] : v1[2]));
     }
     pairs.count = 0;
-    for (int combo = 0; combo < 64; ++combo) {
-      const uint16_t a = forms0[combo & 7], b = forms1[combo >> 3];
-      pairs.hi[pairs.count] = std::max(a, b);
-      pairs.lo[pairs.count] = std::min(a, b);
-      pairs.count += (combo & repeat) == 0;
+    if (UseAvx2 && repeat == 0) {
+      AllRefinementPairsAvx2(forms0, forms1, pairs);
+    } else {
+      for (int combo = 0; combo < 64; ++combo) {
+        const uint16_t a = forms0[combo & 7], b = forms1[combo >> 3];
+        pairs.hi[pairs.count] = std::max(a, b);
+        pairs.lo[pairs.count] = std::min(a, b);
+        pairs.count += (combo & repeat) == 0;
+      }
     }
     search.TryList(pairs, four, three);
   }
