@@ -361,6 +361,63 @@ __attribute__((target("avx2"))) void AllRefinementPairsAvx2(const uint16_t forms
   l.count = 64;
 }
 
+// The errors of the 64 refinement pairs that AllRefinementPairsAvx2 made,
+// as PairListErrorsAvx2 finds them. Step j holds form j of c1 with the eight
+// forms of c0, so the nearer endpoint of each lane is the nearer of the
+// lane's form of c0 (the same in every step) and form j of c1 (the same in
+// every lane): both distances are found once per colour, not once per pair.
+template <bool Four, bool Three>
+__attribute__((target("avx2"))) void RefinementErrorsAvx2(const VectorSet &s, const DxtErrorMetric &w,
+                                                          const uint16_t forms0[8], const uint16_t forms1[8],
+                                                          PairList &l) {
+  const __m256i wRG = _mm256_set1_epi32(int32_t(uint32_t(w.wR) | uint32_t(w.wG) << 16));
+  const __m256i wB = _mm256_set1_epi32(w.wB);
+  __m256i f0rg, f0b, f1rg, f1b;
+  Expand8(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(forms0))), f0rg, f0b);
+  Expand8(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(forms1))), f1rg, f1b);
+  f0rg = _mm256_mullo_epi16(f0rg, wRG), f0b = _mm256_mullo_epi16(f0b, wB);
+  f1rg = _mm256_mullo_epi16(f1rg, wRG), f1b = _mm256_mullo_epi16(f1b, wB);
+  __m256i to0[16], to1[16]; // distance of colour i to each form of c0, of c1
+  for (int i = 0; i < s.n; ++i) {
+    const __m256i rg = _mm256_set1_epi32(s.rg[i]), b = _mm256_set1_epi32(s.b[i]);
+    to0[i] = Dist8(rg, b, f0rg, f0b);
+    to1[i] = Dist8(rg, b, f1rg, f1b);
+  }
+  for (int j = 0; j < 8; ++j) {
+    const int k = 8 * j;
+    const __m256i form1 = _mm256_set1_epi32(j);
+    __m256i hiRG, hiB, loRG, loB;
+    Expand8(_mm256_load_si256(reinterpret_cast<const __m256i *>(l.hi + k)), hiRG, hiB);
+    Expand8(_mm256_load_si256(reinterpret_cast<const __m256i *>(l.lo + k)), loRG, loB);
+    const __m256i tRG = Third16(_mm256_sub_epi16(loRG, hiRG)), tB = Third16(_mm256_sub_epi16(loB, hiB));
+    const __m256i p2rg = _mm256_mullo_epi16(_mm256_add_epi16(hiRG, tRG), wRG);
+    const __m256i p2b = _mm256_mullo_epi16(_mm256_add_epi16(hiB, tB), wB);
+    const __m256i p3rg = _mm256_mullo_epi16(_mm256_sub_epi16(loRG, tRG), wRG);
+    const __m256i p3b = _mm256_mullo_epi16(_mm256_sub_epi16(loB, tB), wB);
+    const __m256i p4rg = _mm256_mullo_epi16(_mm256_srli_epi16(_mm256_add_epi16(hiRG, loRG), 1), wRG);
+    const __m256i p4b = _mm256_mullo_epi16(_mm256_srli_epi16(_mm256_add_epi16(hiB, loB), 1), wB);
+    __m256i s4 = Four ? _mm256_setzero_si256() : _mm256_set1_epi32(-1);
+    __m256i s3 = Three ? _mm256_setzero_si256() : _mm256_set1_epi32(-1);
+    for (int i = 0; i < s.n; ++i) {
+      const __m256i rg = _mm256_set1_epi32(s.rg[i]), b = _mm256_set1_epi32(s.b[i]);
+      const __m256i m = _mm256_min_epu32(to0[i], _mm256_permutevar8x32_epi32(to1[i], form1));
+      const __m256i c = _mm256_set1_epi32(int32_t(s.count[i]));
+      if (Four) {
+        __m256i m4 = _mm256_min_epu32(m, _mm256_min_epu32(Dist8(rg, b, p2rg, p2b), Dist8(rg, b, p3rg, p3b)));
+        if (!s.unitCounts) m4 = _mm256_mullo_epi32(m4, c);
+        s4 = _mm256_add_epi32(s4, m4);
+      }
+      if (Three) {
+        __m256i m3 = _mm256_min_epu32(m, Dist8(rg, b, p4rg, p4b));
+        if (!s.unitCounts) m3 = _mm256_mullo_epi32(m3, c);
+        s3 = _mm256_add_epi32(s3, m3);
+      }
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i *>(l.e4 + k), s4);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(l.e3 + k), s3);
+  }
+}
+
 // Taking the pairs in order and keeping one only when strictly better ends on
 // the smallest error of the list, at its first place (four-colour mode before
 // three-colour mode within a pair). Returns that place as 2k (four-colour) or
@@ -472,14 +529,7 @@ struct Search {
       if (bound && bestErr != UINT32_MAX && l.count > 8) DropPairsAboveAvx2(vset, w, l, bestErr);
       if (l.count == 0) return;
       PairListErrorsAvx2(vset, w, l, four, three);
-      uint32_t error;
-      const int at = FirstSmallestAvx2(l, bestErr, error);
-      if (at >= 0) {
-        const uint16_t hi = uint16_t(l.hi[at >> 1]), lo = uint16_t(l.lo[at >> 1]);
-        bestErr = error;
-        bestC0 = at & 1 ? lo : hi;
-        bestC1 = at & 1 ? hi : lo;
-      }
+      KeepFirstSmallest(l);
       return;
     }
     for (int k = 0; k < l.count && bestErr > 0; ++k) {
@@ -488,6 +538,27 @@ struct Search {
       uint32_t e4, e3;
       PairErrorsScalar(set, p, four, three, bestErr, e4, e3);
       Keep(uint16_t(l.hi[k]), uint16_t(l.lo[k]), e4, e3);
+    }
+  }
+
+  // The 64 pairs of AllRefinementPairsAvx2, as TryList would take them.
+  void TryAllRefinements(PairList &l, const uint16_t forms0[8], const uint16_t forms1[8], bool four, bool three) {
+    if (bestErr == 0) return;
+    if (four && three) RefinementErrorsAvx2<true, true>(vset, w, forms0, forms1, l);
+    else if (four) RefinementErrorsAvx2<true, false>(vset, w, forms0, forms1, l);
+    else RefinementErrorsAvx2<false, true>(vset, w, forms0, forms1, l);
+    KeepFirstSmallest(l);
+  }
+
+  // The first smallest error of the list's pairs, when below the best.
+  void KeepFirstSmallest(const PairList &l) {
+    uint32_t error;
+    const int at = FirstSmallestAvx2(l, bestErr, error);
+    if (at >= 0) {
+      const uint16_t hi = uint16_t(l.hi[at >> 1]), lo = uint16_t(l.lo[at >> 1]);
+      bestErr = error;
+      bestC0 = at & 1 ? lo : hi;
+      bestC1 = at & 1 ? hi : lo;
     }
   }
 
@@ -690,6 +761,7 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
     pairs.count = 0;
     if (UseAvx2 && repeat == 0) {
       AllRefinementPairsAvx2(forms0, forms1, pairs);
+      search.TryAllRefinements(pairs, forms0, forms1, four, three);
     } else {
       for (int combo = 0; combo < 64; ++combo) {
         const uint16_t a = forms0[combo & 7], b = forms1[combo >> 3];
@@ -697,8 +769,8 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
         pairs.lo[pairs.count] = std::min(a, b);
         pairs.count += (combo & repeat) == 0;
       }
+      search.TryList(pairs, four, three);
     }
-    search.TryList(pairs, four, three);
   }
 
   // 9. Indices against the final palette.
