@@ -457,18 +457,71 @@ struct HistEntry {
   uint32_t count;
 };
 
-// Stable sort by count, largest first (at most 16 entries).
+// Stable sort by count, largest first (at most 16 entries, counts at most
+// 16): each entry moves to its rank, the number of entries with a larger
+// count plus those before it with the same count. Sixteen byte lanes
+// compare one entry's count with all others at once, without branches.
 template <class T>
 void SortByCountDesc(T *e, int n) {
-  for (int i = 1; i < n; ++i) {
-    T x = e[i];
-    int j = i - 1;
-    while (j >= 0 && e[j].count < x.count) {
-      e[j + 1] = e[j];
-      --j;
-    }
-    e[j + 1] = x;
+  alignas(16) uint8_t counts[16] = {};
+  T copy[16];
+  for (int i = 0; i < n; ++i) counts[i] = uint8_t(e[i].count), copy[i] = e[i];
+  const __m128i all = _mm_load_si128(reinterpret_cast<const __m128i *>(counts));
+  const __m128i place = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i inUse = _mm_cmpgt_epi8(_mm_set1_epi8(char(n)), place);
+  const __m128i one = _mm_set1_epi8(1);
+  for (int i = 0; i < n; ++i) {
+    const __m128i c = _mm_set1_epi8(char(counts[i]));
+    const __m128i before = _mm_cmpgt_epi8(_mm_set1_epi8(char(i)), place);
+    const __m128i ahead = _mm_and_si128(
+        inUse, _mm_or_si128(_mm_cmpgt_epi8(all, c), _mm_and_si128(_mm_cmpeq_epi8(all, c), before)));
+    const __m128i sums = _mm_sad_epu8(_mm_and_si128(ahead, one), _mm_setzero_si128());
+    e[_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4)] = copy[i];
   }
+}
+
+// The distinct RGB565 values of the entries, in order of first appearance,
+// each with the summed count of its entries. Returns how many there are.
+int Distinct565(const HistEntry *h, int n, HistEntry *list) {
+  alignas(16) uint16_t c[16] = {};
+  for (int i = 0; i < n; ++i) c[i] = ArgbToRgb565(h[i].value);
+  const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i *>(c));
+  const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i *>(c + 8));
+  const uint32_t valid = (1u << n) - 1;
+  // As in Histogram: an entry that is the first of its value opens a list
+  // entry (written in every case, kept by advancing m).
+  int slot[16];
+  int m = 0;
+  for (int i = 0; i < n; ++i) {
+    const __m128i v = _mm_set1_epi16(int16_t(c[i]));
+    const uint32_t same =
+        uint32_t(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(v, lo), _mm_cmpeq_epi16(v, hi)))) & valid;
+    const int first = __builtin_ctz(same);
+    slot[i] = m;
+    list[m] = HistEntry{c[i], 0};
+    m += first == i;
+    list[slot[first]].count += h[i].count;
+  }
+  return m;
+}
+
+// The pairs (value i, value j) for j <= i, i = 0..m-1 in order, as
+// PairList::Add makes them, eight per step. A step's lanes beyond j = i are
+// written too and overwritten by the next i (or left beyond the count).
+__attribute__((target("avx2"))) void TrianglePairsAvx2(const HistEntry *list, int m, PairList &l) {
+  alignas(32) uint32_t v[16] = {};
+  for (int i = 0; i < m; ++i) v[i] = list[i].value;
+  int count = 0;
+  for (int i = 0; i < m; ++i) {
+    const __m256i b = _mm256_set1_epi32(int32_t(v[i]));
+    for (int j = 0; j <= i; j += 8) {
+      const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i *>(v + j));
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(l.hi + count + j), _mm256_max_epu32(a, b));
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(l.lo + count + j), _mm256_min_epu32(a, b));
+    }
+    count += i + 1;
+  }
+  l.count = count;
 }
 
 inline uint32_t ClampRound(int64_t num, int64_t den) {
@@ -709,18 +762,15 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
   const bool alsoThree = !fullColour && !someTransparent;
   if (!allTransparent && search.bestErr > 0) {
     HistEntry list[16];
-    int m = 0;
-    for (int i = 0; i < n; ++i) {
-      uint16_t c = ArgbToRgb565(h[i].value);
-      int k = 0;
-      while (k < m && list[k].value != c) ++k;
-      if (k == m) list[m++] = HistEntry{c, 0};
-      list[k].count += h[i].count;
-    }
+    const int m = Distinct565(h, n, list);
     SortByCountDesc(list, m);
     pairs.count = 0;
-    for (int i = 0; i < m; ++i)
-      for (int j = 0; j <= i; ++j) pairs.Add(uint16_t(list[i].value), uint16_t(list[j].value));
+    if (UseAvx2) {
+      TrianglePairsAvx2(list, m, pairs);
+    } else {
+      for (int i = 0; i < m; ++i)
+        for (int j = 0; j <= i; ++j) pairs.Add(uint16_t(list[i].value), uint16_t(list[j].value));
+    }
     search.TryList(pairs, !someTransparent, someTransparent || alsoThree, true);
   }
 
