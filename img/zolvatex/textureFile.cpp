@@ -167,12 +167,6 @@ template <class Convert> LevelEncoder Encode16(Convert convert) {
   };
 }
 
-// The LZO effort for DXT levels. Measured on DXT1 and DXT5 blocks of
-// photograph-like and smooth 512 and 1024 pictures: level 5 packs within
-// 0.7% of the library's default level at about three times its speed (the
-// default spent most of a conversion's time packing the large levels).
-constexpr int DxtLzoLevel = 5;
-
 LevelEncoder EncodeDxt(DxtKind kind, DxtErrorMetric metric) {
   return [kind, metric](Picture &level, QOStream &out) {
     level.MakePixels();
