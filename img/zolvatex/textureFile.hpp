@@ -23,7 +23,7 @@ constexpr uint16_t PacCodeDXT(DxtKind kind) { return PacCodeDxtNumber(int32_t(ki
 
 // The LZO effort level for DXT levels wider than 255. Measured on DXT1 and
 // DXT5 blocks of photograph-like and smooth 512 and 1024 pictures: level 5
-// packs within 1.5% of the library's default level at three to ten times its
+// packs within 1.5% of the library's default level at two to eight times its
 // speed (the default spent most of a conversion's time packing the large
 // levels). Any level decodes to the same blocks.
 constexpr int DxtLzoLevel = 5;
