@@ -1203,7 +1203,8 @@ bool EncodeDxtLevel(DxtKind kind, const uint32_t *pixels, int32_t width, int32_t
   if (!ValidLevel(width, height)) return false;
   LevelRows level{kind, pixels, width, height / 4, &metric, out, DxtLevelBytes(kind, width, 4)};
   const int64_t blocks = int64_t(width / 4) * int64_t(height / 4);
-  const int32_t threads = int32_t(std::min<int64_t>(LevelThreads.load(), std::max<int64_t>(blocks / BlocksPerThread, 1)));
+  const int32_t threads =
+      int32_t(std::min<int64_t>(LevelThreads.load(), std::max<int64_t>(blocks / BlocksPerThread, 1)));
   // Helpers that cannot be started leave their rows to the others.
   std::vector<Platform::Handle> helpers;
   for (int32_t k = 1; k < threads; ++k)

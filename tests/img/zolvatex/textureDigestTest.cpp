@@ -40,7 +40,8 @@ struct Noise {
     int ix = fx / side, iy = fy / side;
     float tx = float(fx % side) / float(side), ty = float(fy % side) / float(side);
     auto l = [&](int a, int b) { return lattice[size_t(b * (cells + 1) + a)]; };
-    return (l(ix, iy) * (1 - tx) + l(ix + 1, iy) * tx) * (1 - ty) + (l(ix, iy + 1) * (1 - tx) + l(ix + 1, iy + 1) * tx) * ty;
+    return (l(ix, iy) * (1 - tx) + l(ix + 1, iy) * tx) * (1 - ty) +
+           (l(ix, iy + 1) * (1 - tx) + l(ix + 1, iy + 1) * tx) * ty;
   }
 };
 
@@ -147,9 +148,12 @@ TEST(TextureOutput, GeneratedPicturesKeepTheirDigests) {
     uint64_t digest;
   };
   const Case cases[] = {
-      {"photo 1024 DXT1 eye", 1024, 1024, AlphaShape::Opaque, DxtKind::DXT1, ErrorMetrics::Eye, 0xb068ef02c890e62ull},
-      {"holes 512 DXT1 distanceXY", 512, 512, AlphaShape::Holes, DxtKind::DXT1, ErrorMetrics::DistanceXY, 0xa37d2ec100e38fa2ull},
-      {"soft 512x256 DXT5 distance", 512, 256, AlphaShape::Soft, DxtKind::DXT5, ErrorMetrics::Distance, 0x2b659408685e4087ull},
+      {"photo 1024 DXT1 eye", 1024, 1024, AlphaShape::Opaque, DxtKind::DXT1, ErrorMetrics::Eye,
+       0xb068ef02c890e62ull},
+      {"holes 512 DXT1 distanceXY", 512, 512, AlphaShape::Holes, DxtKind::DXT1, ErrorMetrics::DistanceXY,
+       0xa37d2ec100e38fa2ull},
+      {"soft 512x256 DXT5 distance", 512, 256, AlphaShape::Soft, DxtKind::DXT5, ErrorMetrics::Distance,
+       0x2b659408685e4087ull},
       {"soft 256x512 DXT3 eye", 256, 512, AlphaShape::Soft, DxtKind::DXT3, ErrorMetrics::Eye, 0xc105c3cb6cb592ceull},
       {"holes 128x64 DXT1 eye", 128, 64, AlphaShape::Holes, DxtKind::DXT1, ErrorMetrics::Eye, 0x41e11d6725000096ull},
   };
