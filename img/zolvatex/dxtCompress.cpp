@@ -1189,10 +1189,87 @@ int32_t EncodeRows(void *argument) {
   return 0;
 }
 
-// A thread is started only for this many blocks or more (about a
-// millisecond of work), so small levels stay on the calling thread.
+// Helper threads that share the rows of large levels with the calling
+// thread. They are started once, with the first level that needs them, and
+// sleep between levels. A level is handed to them through 'current': a
+// helper that wakes takes the level (counted in 'active') only while it is
+// current, so the calling thread waits only for helpers that are working on
+// the level, never for one the host has not scheduled yet. The pool lives
+// until the process ends.
+class LevelHelpers {
+public:
+  LevelHelpers() {
+    _lock = Platform::CreateMutex(false);
+    _wake = Platform::CreateSemaphore(0, 1 << 30);
+    _idle = Platform::CreateEvent(true, true);
+  }
+  // Starts helpers until there are 'count' (fewer when the host refuses).
+  void Grow(int32_t count) {
+    while (_count < count && _lock && _wake && _idle) {
+      Platform::Handle thread = Platform::CreateThread(0, Body, this, false, nullptr);
+      if (!thread) break;
+      Platform::CloseHandle(thread);
+      ++_count;
+    }
+  }
+
+  // Encodes the level's rows on the calling thread and up to 'helpers' of
+  // the pool; returns once every row is written.
+  void Run(LevelRows &level, int32_t helpers) {
+    Platform::WaitForSingle(_lock, Platform::Infinite);
+    _current = &level;
+    Platform::ResetEvent(_idle);
+    Platform::ReleaseMutex(_lock);
+    Platform::ReleaseSemaphore(_wake, std::min(helpers, _count), nullptr);
+    EncodeRows(&level);
+    Platform::WaitForSingle(_lock, Platform::Infinite);
+    _current = nullptr;
+    const bool working = _active > 0;
+    Platform::ReleaseMutex(_lock);
+    if (working) Platform::WaitForSingle(_idle, Platform::Infinite);
+  }
+
+private:
+  static int32_t Body(void *self) {
+    LevelHelpers &pool = *static_cast<LevelHelpers *>(self);
+    for (;;) {
+      Platform::WaitForSingle(pool._wake, Platform::Infinite);
+      Platform::WaitForSingle(pool._lock, Platform::Infinite);
+      LevelRows *level = pool._current;
+      if (level) ++pool._active;
+      Platform::ReleaseMutex(pool._lock);
+      if (!level) continue;
+      EncodeRows(level);
+      Platform::WaitForSingle(pool._lock, Platform::Infinite);
+      if (--pool._active == 0) Platform::SetEvent(pool._idle);
+      Platform::ReleaseMutex(pool._lock);
+    }
+  }
+
+  Platform::Handle _lock = nullptr;
+  Platform::Handle _wake = nullptr;
+  Platform::Handle _idle = nullptr;
+  LevelRows *_current = nullptr;
+  int32_t _active = 0;
+  int32_t _count = 0;
+};
+
+// A helper is asked for only per this many blocks (about a millisecond of
+// work), so small levels stay on the calling thread.
 constexpr int64_t BlocksPerThread = 1024;
 std::atomic<int32_t> LevelThreads{1};
+
+// Levels are encoded with the pool by one thread at a time; a level that
+// arrives while another is being encoded runs on its own thread alone.
+std::atomic<bool> PoolBusy{false};
+
+// The pool with at least 'count' helpers where the host allows; called only
+// by the thread that holds PoolBusy.
+LevelHelpers &Helpers(int32_t count) {
+  static LevelHelpers *pool = new LevelHelpers; // never freed: its threads run until the end
+  pool->Grow(count);
+  return *pool;
+}
 
 } // namespace
 
@@ -1203,16 +1280,13 @@ bool EncodeDxtLevel(DxtKind kind, const uint32_t *pixels, int32_t width, int32_t
   if (!ValidLevel(width, height)) return false;
   LevelRows level{kind, pixels, width, height / 4, &metric, out, DxtLevelBytes(kind, width, 4)};
   const int64_t blocks = int64_t(width / 4) * int64_t(height / 4);
-  const int32_t threads =
-      int32_t(std::min<int64_t>(LevelThreads.load(), std::max<int64_t>(blocks / BlocksPerThread, 1)));
-  // Helpers that cannot be started leave their rows to the others.
-  std::vector<Platform::Handle> helpers;
-  for (int32_t k = 1; k < threads; ++k)
-    if (Platform::Handle h = Platform::CreateThread(0, EncodeRows, &level, false, nullptr)) helpers.push_back(h);
-  EncodeRows(&level);
-  for (Platform::Handle h : helpers) {
-    Platform::WaitForSingle(h, Platform::Infinite);
-    Platform::CloseHandle(h);
+  const int32_t threads = LevelThreads.load();
+  const int32_t helpers = int32_t(std::min<int64_t>(threads, std::max<int64_t>(blocks / BlocksPerThread, 1))) - 1;
+  if (helpers > 0 && !PoolBusy.exchange(true)) {
+    Helpers(helpers).Run(level, helpers);
+    PoolBusy = false;
+  } else {
+    EncodeRows(&level);
   }
   return true;
 }

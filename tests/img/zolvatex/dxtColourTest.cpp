@@ -583,7 +583,7 @@ TEST(DxtLevel, SeveralThreadsGiveTheBlocksOfOne) {
         out += 8;
       }
     }
-    for (int threads : {1, 2, 8}) {
+    for (int threads : {1, 2, 8, 8, 8}) {
       SetDxtLevelThreads(threads);
       std::fill(level.begin(), level.end(), 0xCD);
       ASSERT_TRUE(EncodeDxtLevel(kind, px.data(), w, h, DxtMetricEye, level.data()));
