@@ -57,7 +57,9 @@ constexpr size_t DxtLevelBytes(DxtKind kind, int32_t width, int32_t height) {
 // The encoder reads width x height ARGB pixels and writes DxtLevelBytes;
 // the decoder does the reverse. The encoder shares the rows of blocks of a
 // large level among up to SetDxtLevelThreads threads (the calling one and
-// helpers it starts and waits for); the bytes are the same on any number.
+// helper threads it starts once and keeps); the bytes are the same on any
+// number. While one level uses the helpers, another runs on its calling
+// thread alone.
 bool EncodeDxtLevel(DxtKind kind, const uint32_t *pixels, int32_t width, int32_t height,
                     const DxtErrorMetric &metric, uint8_t *out);
 bool DecodeDxtLevel(DxtKind kind, const uint8_t *data, int32_t width, int32_t height, uint32_t *pixels);
