@@ -524,8 +524,14 @@ __attribute__((target("avx2"))) void TrianglePairsAvx2(const HistEntry *list, in
   l.count = count;
 }
 
+// num / den rounded, clamped to 0..255. With the hints' metrics num (a
+// channel's sum over at most 16 pixels times a weighted luminance) stays
+// below 4080 x 4080 and den below 16 x 4080, where 32-bit unsigned division
+// gives the same quotient faster.
 inline uint32_t ClampRound(int64_t num, int64_t den) {
   if (den <= 0) return 0;
+  if (num >= 0 && num < (int64_t(1) << 29) && den < (int64_t(1) << 29))
+    return std::min<uint32_t>((2 * uint32_t(num) + uint32_t(den)) / (2 * uint32_t(den)), 255);
   int64_t v = (2 * num + den) / (2 * den);
   return uint32_t(std::clamp<int64_t>(v, 0, 255));
 }
