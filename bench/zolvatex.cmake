@@ -4,7 +4,7 @@
 find_path(SQUISH_INCLUDE_DIR squish.h)
 find_library(SQUISH_LIBRARY squish)
 find_path(STB_DXT_INCLUDE_DIR stb_dxt.h PATH_SUFFIXES stb)
-set(zolvatex_bench_deps ZolvatexCore)
+set(zolvatex_bench_deps ZolvatexCore El_QStream)
 set(zolvatex_bench_defs "")
 set(zolvatex_bench_includes "")
 if(SQUISH_INCLUDE_DIR AND SQUISH_LIBRARY)

@@ -4,16 +4,23 @@
 // encoder and, when installed, libsquish (cluster fit, range fit) and
 // stb_dxt (high quality). Every result is decoded by our decoder, so the
 // figures compare the encoders on the same terms. Headline: microseconds per
-// DXT1 block of our encoder ("us_per_block").
+// DXT1 block of our encoder ("us_per_block"), on one thread (the bench
+// never raises SetDxtLevelThreads).
+// Then the LZO packing of those blocks as texture files store large levels:
+// the effort level the files use beside the library's default level, with
+// the packed size relative to the default's ("size_vs_default").
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
 #include <vector>
 
+#include "El/QStream/lzoCompress.hpp"
 #include "img/zolvatex/dxtCompress.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
+#include "img/zolvatex/textureFile.hpp"
 
 #ifdef CT_HAVE_SQUISH
 #include <squish.h>
@@ -194,3 +201,47 @@ void Args(benchmark::internal::Benchmark *b) {
 } // namespace
 
 BENCHMARK(BM_Encode)->Apply(Args)->ArgNames({"dxt", "picture", "encoder"})->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+namespace {
+
+// Our encoder's blocks of a picture, made once.
+const std::vector<uint8_t> &BlocksOf(DxtKind kind, int picture) {
+  static std::map<std::pair<int, int>, std::vector<uint8_t>> made;
+  std::vector<uint8_t> &blocks = made[{int(kind), picture}];
+  if (blocks.empty()) EncodePicture(Ours, kind, PictureOf(picture), blocks);
+  return blocks;
+}
+
+void BM_PackDxtLevel(benchmark::State &state) {
+  const DxtKind kind = state.range(0) == 1 ? DxtKind::DXT1 : DxtKind::DXT5;
+  const int picture = int(state.range(1));
+  const int level = int(state.range(2));
+  const std::vector<uint8_t> &blocks = BlocksOf(kind, picture);
+  std::vector<uint8_t> packed, reference;
+  if (!LzoCompress(blocks.data(), blocks.size(), reference, LzoLevelDefault)) {
+    state.SkipWithError("LZO failed");
+    return;
+  }
+  for (auto _ : state) {
+    if (!LzoCompress(blocks.data(), blocks.size(), packed, level)) {
+      state.SkipWithError("LZO failed");
+      return;
+    }
+    benchmark::DoNotOptimize(packed.data());
+  }
+  state.SetBytesProcessed(int64_t(blocks.size()) * int64_t(state.iterations()));
+  state.counters["size_vs_default"] = double(packed.size()) / double(reference.size());
+  state.counters["packed_of_raw"] = double(packed.size()) / double(blocks.size());
+  state.SetLabel(std::string(kind == DxtKind::DXT1 ? "DXT1 " : "DXT5 ") + PictureNames[picture] + " level " +
+                 std::to_string(level));
+}
+
+void PackArgs(benchmark::internal::Benchmark *b) {
+  for (int kind : {1, 5})
+    for (int picture : {int(Gradient), int(PhotoLike), int(NormalMap)})
+      for (int level : {DxtLzoLevel, LzoLevelDefault}) b->Args({kind, picture, level});
+}
+
+} // namespace
+
+BENCHMARK(BM_PackDxtLevel)->Apply(PackArgs)->ArgNames({"dxt", "picture", "level"})->Unit(benchmark::kMillisecond);

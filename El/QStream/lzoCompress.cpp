@@ -178,16 +178,16 @@ bool LzoLibraryReady() {
   return ready;
 }
 
-bool LzoCompress(const void *src, size_t n, std::vector<uint8_t> &out) {
+bool LzoCompress(const void *src, size_t n, std::vector<uint8_t> &out, int level) {
   out.clear();
-  if (!LzoLibraryReady()) return false;
+  if (level < LzoLevelFastest || level > LzoLevelMost || !LzoLibraryReady()) return false;
   out.resize(LzoCompressBound(n));
   // The work area of LZO1X-999, aligned for the library's tables.
   constexpr size_t workWords = (LZO1X_999_MEM_COMPRESS + sizeof(uint64_t) - 1) / sizeof(uint64_t);
   std::unique_ptr<uint64_t[]> work(new uint64_t[workWords]);
   lzo_uint outLen = lzo_uint(out.size());
-  int rc = lzo1x_999_compress(static_cast<const lzo_bytep>(src), lzo_uint(n), out.data(), &outLen,
-                              work.get());
+  int rc = lzo1x_999_compress_level(static_cast<const lzo_bytep>(src), lzo_uint(n), out.data(), &outLen,
+                                    work.get(), nullptr, 0, nullptr, level);
   if (rc != LZO_E_OK) {
     out.clear();
     return false;

@@ -35,7 +35,15 @@ bool LzoLibraryReady();
 // The most bytes LZO1X-999 writes for n input bytes.
 constexpr size_t LzoCompressBound(size_t n) { return n + n / 16 + 67; }
 
-// Compresses n bytes with LZO1X-999 into out (replacing its contents); the
-// result ends with the end marker and has no length field. False (out empty)
-// when the library does not initialise or the compressor fails.
-bool LzoCompress(const void *src, size_t n, std::vector<uint8_t> &out);
+// Effort levels of the LZO1X-999 compressor, 1 (fastest) to 9. Level 8 is
+// the library's plain LZO1X-999; lower levels look for fewer matches, so the
+// output is somewhat larger and still decodes to the same bytes.
+constexpr int LzoLevelFastest = 1;
+constexpr int LzoLevelDefault = 8;
+constexpr int LzoLevelMost = 9;
+
+// Compresses n bytes with LZO1X-999 at the given level into out (replacing
+// its contents); the result ends with the end marker and has no length
+// field. False (out empty) for a level outside 1-9, or when the library does
+// not initialise or the compressor fails.
+bool LzoCompress(const void *src, size_t n, std::vector<uint8_t> &out, int level = LzoLevelDefault);

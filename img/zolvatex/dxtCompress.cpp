@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include <immintrin.h>
 
+#include "Es/Platform/sysSync.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 
 namespace zolvatex {
@@ -257,6 +260,164 @@ __attribute__((target("avx2"))) void PairListErrorsAvx2(const VectorSet &s, cons
   }
 }
 
+// Drops from the list, keeping the order of the rest, every pair whose error
+// cannot be below 'best' in either mode. Every palette colour of a pair lies,
+// channel by channel, between its two endpoints (the thirds and the midpoint
+// are rounded between them), so the weighted distance of a colour to the box
+// the endpoints span is at most its distance to any palette entry, and the
+// sum of those distances bounds both errors from below. A dropped pair could
+// not have been kept (a pair is kept only when strictly better than the best
+// so far, which is at most 'best'), so the search chooses the same pair.
+__attribute__((target("avx2"))) void DropPairsAboveAvx2(const VectorSet &s, const DxtErrorMetric &w, PairList &l,
+                                                        uint32_t best) {
+  const int padded = (l.count + 7) & ~7;
+  for (int k = l.count; k < padded; ++k) l.hi[k] = l.hi[0], l.lo[k] = l.lo[0];
+  const __m256i wRG = _mm256_set1_epi32(int32_t(uint32_t(w.wR) | uint32_t(w.wG) << 16));
+  const __m256i wB = _mm256_set1_epi32(w.wB);
+  const __m256i below = _mm256_set1_epi32(int32_t(best - 1)); // best > 0 here
+  int kept = 0;
+  for (int k = 0; k < padded; k += 8) {
+    __m256i hiRG, hiB, loRG, loB;
+    Expand8(_mm256_load_si256(reinterpret_cast<const __m256i *>(l.hi + k)), hiRG, hiB);
+    Expand8(_mm256_load_si256(reinterpret_cast<const __m256i *>(l.lo + k)), loRG, loB);
+    const __m256i p0rg = _mm256_mullo_epi16(hiRG, wRG), p0b = _mm256_mullo_epi16(hiB, wB);
+    const __m256i p1rg = _mm256_mullo_epi16(loRG, wRG), p1b = _mm256_mullo_epi16(loB, wB);
+    const __m256i minRG = _mm256_min_epi16(p0rg, p1rg), maxRG = _mm256_max_epi16(p0rg, p1rg);
+    const __m256i minB = _mm256_min_epi16(p0b, p1b), maxB = _mm256_max_epi16(p0b, p1b);
+    __m256i bound = _mm256_setzero_si256();
+    for (int i = 0; i < s.n; ++i) {
+      const __m256i rg = _mm256_set1_epi32(s.rg[i]), b = _mm256_set1_epi32(s.b[i]);
+      // Below the box, above it, or 0 inside (one of the two is 0).
+      const __m256i dRG = _mm256_or_si256(_mm256_subs_epu16(minRG, rg), _mm256_subs_epu16(rg, maxRG));
+      const __m256i dB = _mm256_or_si256(_mm256_subs_epu16(minB, b), _mm256_subs_epu16(b, maxB));
+      __m256i d = _mm256_add_epi32(_mm256_madd_epi16(dRG, dRG), _mm256_madd_epi16(dB, dB));
+      if (!s.unitCounts) d = _mm256_mullo_epi32(d, _mm256_set1_epi32(int32_t(s.count[i])));
+      bound = _mm256_add_epi32(bound, d);
+    }
+    // Lanes whose bound is at most best - 1 stay.
+    uint32_t stay = uint32_t(_mm256_movemask_ps(
+        _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_min_epu32(bound, below), bound))));
+    if (k + 8 > l.count) stay &= (1u << (l.count - k)) - 1;
+    for (; stay != 0; stay &= stay - 1) {
+      const int at = k + __builtin_ctz(stay);
+      l.hi[kept] = l.hi[at], l.lo[kept] = l.lo[at], ++kept;
+    }
+  }
+  l.count = kept;
+}
+
+// Weighted distances of eight pixels to palette entry k.
+__attribute__((target("avx2"))) inline __m256i PaletteDist8(__m256i rg, __m256i b, const Palette &p, int k) {
+  return Dist8(rg, b, _mm256_set1_epi32(int32_t(uint32_t(p.r[k]) | uint32_t(p.g[k]) << 16)),
+               _mm256_set1_epi32(p.b[k]));
+}
+
+// The index of the nearest entry of the weighted palette for each pixel (the
+// lowest on ties, as the plain loop finds it), 3 for a pixel that does not
+// count; two bits per pixel, pixel 0 lowest. Eight pixels per step.
+__attribute__((target("avx2"))) uint32_t IndicesAvx2(const uint32_t pixels[16], const bool counted[16],
+                                                     const Palette &p, const DxtErrorMetric &w) {
+  const __m256i wRG = _mm256_set1_epi32(int32_t(uint32_t(w.wR) | uint32_t(w.wG) << 16));
+  const __m256i wB = _mm256_set1_epi32(w.wB);
+  const __m256i byte = _mm256_set1_epi32(0xFF);
+  const __m256i shifts = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14);
+  uint32_t indices = 0;
+  for (int half = 0; half < 2; ++half) {
+    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + 8 * half));
+    const __m256i rg = _mm256_mullo_epi16(
+        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(px, 16), byte),
+                        _mm256_and_si256(_mm256_slli_epi32(px, 8), _mm256_set1_epi32(0xFF0000))),
+        wRG);
+    const __m256i b = _mm256_mullo_epi16(_mm256_and_si256(px, byte), wB);
+    __m256i best = PaletteDist8(rg, b, p, 0), index = _mm256_setzero_si256();
+    for (int k = 1; k < p.size; ++k) {
+      const __m256i d = PaletteDist8(rg, b, p, k);
+      index = _mm256_blendv_epi8(index, _mm256_set1_epi32(k), _mm256_cmpgt_epi32(best, d));
+      best = _mm256_min_epi32(best, d);
+    }
+    uint64_t flags;
+    std::memcpy(&flags, counted + 8 * half, 8);
+    const __m256i notCounted =
+        _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(flags))), _mm256_setzero_si256());
+    index = _mm256_sllv_epi32(_mm256_or_si256(index, _mm256_and_si256(notCounted, _mm256_set1_epi32(3))), shifts);
+    __m128i x = _mm_or_si128(_mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1));
+    x = _mm_or_si128(x, _mm_shuffle_epi32(x, 0x4E));
+    x = _mm_or_si128(x, _mm_shuffle_epi32(x, 0xB1));
+    indices |= uint32_t(_mm_cvtsi128_si32(x)) << (16 * half);
+  }
+  return indices;
+}
+
+// The 64 refinement pairs, combination k pairing form k & 7 of c0 with form
+// k >> 3 of c1, eight per step.
+__attribute__((target("avx2"))) void AllRefinementPairsAvx2(const uint16_t forms0[8], const uint16_t forms1[8],
+                                                            PairList &l) {
+  const __m256i a = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(forms0)));
+  for (int j = 0; j < 8; ++j) {
+    const __m256i b = _mm256_set1_epi32(forms1[j]);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(l.hi + 8 * j), _mm256_max_epu32(a, b));
+    _mm256_store_si256(reinterpret_cast<__m256i *>(l.lo + 8 * j), _mm256_min_epu32(a, b));
+  }
+  l.count = 64;
+}
+
+// The errors of the 64 refinement pairs that AllRefinementPairsAvx2 made,
+// as PairListErrorsAvx2 finds them. Step j holds form j of c1 with the eight
+// forms of c0, so the nearer endpoint of each lane is the nearer of the
+// lane's form of c0 (the same in every step) and form j of c1 (the same in
+// every lane): both distances are found once per colour, not once per pair.
+template <bool Four, bool Three>
+__attribute__((target("avx2"))) void RefinementErrorsAvx2(const VectorSet &s, const DxtErrorMetric &w,
+                                                          const uint16_t forms0[8], const uint16_t forms1[8],
+                                                          PairList &l) {
+  const __m256i wRG = _mm256_set1_epi32(int32_t(uint32_t(w.wR) | uint32_t(w.wG) << 16));
+  const __m256i wB = _mm256_set1_epi32(w.wB);
+  __m256i f0rg, f0b, f1rg, f1b;
+  Expand8(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(forms0))), f0rg, f0b);
+  Expand8(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(forms1))), f1rg, f1b);
+  f0rg = _mm256_mullo_epi16(f0rg, wRG), f0b = _mm256_mullo_epi16(f0b, wB);
+  f1rg = _mm256_mullo_epi16(f1rg, wRG), f1b = _mm256_mullo_epi16(f1b, wB);
+  __m256i to0[16], to1[16]; // distance of colour i to each form of c0, of c1
+  for (int i = 0; i < s.n; ++i) {
+    const __m256i rg = _mm256_set1_epi32(s.rg[i]), b = _mm256_set1_epi32(s.b[i]);
+    to0[i] = Dist8(rg, b, f0rg, f0b);
+    to1[i] = Dist8(rg, b, f1rg, f1b);
+  }
+  for (int j = 0; j < 8; ++j) {
+    const int k = 8 * j;
+    const __m256i form1 = _mm256_set1_epi32(j);
+    __m256i hiRG, hiB, loRG, loB;
+    Expand8(_mm256_load_si256(reinterpret_cast<const __m256i *>(l.hi + k)), hiRG, hiB);
+    Expand8(_mm256_load_si256(reinterpret_cast<const __m256i *>(l.lo + k)), loRG, loB);
+    const __m256i tRG = Third16(_mm256_sub_epi16(loRG, hiRG)), tB = Third16(_mm256_sub_epi16(loB, hiB));
+    const __m256i p2rg = _mm256_mullo_epi16(_mm256_add_epi16(hiRG, tRG), wRG);
+    const __m256i p2b = _mm256_mullo_epi16(_mm256_add_epi16(hiB, tB), wB);
+    const __m256i p3rg = _mm256_mullo_epi16(_mm256_sub_epi16(loRG, tRG), wRG);
+    const __m256i p3b = _mm256_mullo_epi16(_mm256_sub_epi16(loB, tB), wB);
+    const __m256i p4rg = _mm256_mullo_epi16(_mm256_srli_epi16(_mm256_add_epi16(hiRG, loRG), 1), wRG);
+    const __m256i p4b = _mm256_mullo_epi16(_mm256_srli_epi16(_mm256_add_epi16(hiB, loB), 1), wB);
+    __m256i s4 = Four ? _mm256_setzero_si256() : _mm256_set1_epi32(-1);
+    __m256i s3 = Three ? _mm256_setzero_si256() : _mm256_set1_epi32(-1);
+    for (int i = 0; i < s.n; ++i) {
+      const __m256i rg = _mm256_set1_epi32(s.rg[i]), b = _mm256_set1_epi32(s.b[i]);
+      const __m256i m = _mm256_min_epu32(to0[i], _mm256_permutevar8x32_epi32(to1[i], form1));
+      const __m256i c = _mm256_set1_epi32(int32_t(s.count[i]));
+      if (Four) {
+        __m256i m4 = _mm256_min_epu32(m, _mm256_min_epu32(Dist8(rg, b, p2rg, p2b), Dist8(rg, b, p3rg, p3b)));
+        if (!s.unitCounts) m4 = _mm256_mullo_epi32(m4, c);
+        s4 = _mm256_add_epi32(s4, m4);
+      }
+      if (Three) {
+        __m256i m3 = _mm256_min_epu32(m, Dist8(rg, b, p4rg, p4b));
+        if (!s.unitCounts) m3 = _mm256_mullo_epi32(m3, c);
+        s3 = _mm256_add_epi32(s3, m3);
+      }
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i *>(l.e4 + k), s4);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(l.e3 + k), s3);
+  }
+}
+
 // Taking the pairs in order and keeping one only when strictly better ends on
 // the smallest error of the list, at its first place (four-colour mode before
 // three-colour mode within a pair). Returns that place as 2k (four-colour) or
@@ -296,22 +457,81 @@ struct HistEntry {
   uint32_t count;
 };
 
-// Stable sort by count, largest first (at most 16 entries).
+// Stable sort by count, largest first (at most 16 entries, counts at most
+// 16): each entry moves to its rank, the number of entries with a larger
+// count plus those before it with the same count. Sixteen byte lanes
+// compare one entry's count with all others at once, without branches.
 template <class T>
 void SortByCountDesc(T *e, int n) {
-  for (int i = 1; i < n; ++i) {
-    T x = e[i];
-    int j = i - 1;
-    while (j >= 0 && e[j].count < x.count) {
-      e[j + 1] = e[j];
-      --j;
-    }
-    e[j + 1] = x;
+  alignas(16) uint8_t counts[16] = {};
+  T copy[16];
+  for (int i = 0; i < n; ++i) counts[i] = uint8_t(e[i].count), copy[i] = e[i];
+  const __m128i all = _mm_load_si128(reinterpret_cast<const __m128i *>(counts));
+  const __m128i place = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i inUse = _mm_cmpgt_epi8(_mm_set1_epi8(char(n)), place);
+  const __m128i one = _mm_set1_epi8(1);
+  for (int i = 0; i < n; ++i) {
+    const __m128i c = _mm_set1_epi8(char(counts[i]));
+    const __m128i before = _mm_cmpgt_epi8(_mm_set1_epi8(char(i)), place);
+    const __m128i ahead = _mm_and_si128(
+        inUse, _mm_or_si128(_mm_cmpgt_epi8(all, c), _mm_and_si128(_mm_cmpeq_epi8(all, c), before)));
+    const __m128i sums = _mm_sad_epu8(_mm_and_si128(ahead, one), _mm_setzero_si128());
+    e[_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4)] = copy[i];
   }
 }
 
+// The distinct RGB565 values of the entries, in order of first appearance,
+// each with the summed count of its entries. Returns how many there are.
+int Distinct565(const HistEntry *h, int n, HistEntry *list) {
+  alignas(16) uint16_t c[16] = {};
+  for (int i = 0; i < n; ++i) c[i] = ArgbToRgb565(h[i].value);
+  const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i *>(c));
+  const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i *>(c + 8));
+  const uint32_t valid = (1u << n) - 1;
+  // As in Histogram: an entry that is the first of its value opens a list
+  // entry (written in every case, kept by advancing m).
+  int slot[16];
+  int m = 0;
+  for (int i = 0; i < n; ++i) {
+    const __m128i v = _mm_set1_epi16(int16_t(c[i]));
+    const uint32_t same =
+        uint32_t(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(v, lo), _mm_cmpeq_epi16(v, hi)))) & valid;
+    const int first = __builtin_ctz(same);
+    slot[i] = m;
+    list[m] = HistEntry{c[i], 0};
+    m += first == i;
+    list[slot[first]].count += h[i].count;
+  }
+  return m;
+}
+
+// The pairs (value i, value j) for j <= i, i = 0..m-1 in order, as
+// PairList::Add makes them, eight per step. A step's lanes beyond j = i are
+// written too and overwritten by the next i (or left beyond the count).
+__attribute__((target("avx2"))) void TrianglePairsAvx2(const HistEntry *list, int m, PairList &l) {
+  alignas(32) uint32_t v[16] = {};
+  for (int i = 0; i < m; ++i) v[i] = list[i].value;
+  int count = 0;
+  for (int i = 0; i < m; ++i) {
+    const __m256i b = _mm256_set1_epi32(int32_t(v[i]));
+    for (int j = 0; j <= i; j += 8) {
+      const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i *>(v + j));
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(l.hi + count + j), _mm256_max_epu32(a, b));
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(l.lo + count + j), _mm256_min_epu32(a, b));
+    }
+    count += i + 1;
+  }
+  l.count = count;
+}
+
+// num / den rounded, clamped to 0..255. With the hints' metrics num (a
+// channel's sum over at most 16 pixels times a weighted luminance) stays
+// below 4080 x 4080 and den below 16 x 4080, where 32-bit unsigned division
+// gives the same quotient faster.
 inline uint32_t ClampRound(int64_t num, int64_t den) {
   if (den <= 0) return 0;
+  if (num >= 0 && num < (int64_t(1) << 29) && den < (int64_t(1) << 29))
+    return std::min<uint32_t>((2 * uint32_t(num) + uint32_t(den)) / (2 * uint32_t(den)), 255);
   int64_t v = (2 * num + den) / (2 * den);
   return uint32_t(std::clamp<int64_t>(v, 0, 255));
 }
@@ -361,17 +581,14 @@ struct Search {
   // Evaluates each pair of the list in turn: in four-colour mode (c0 > c1),
   // then in three-colour mode (c0 <= c1), as asked; keeps each when strictly
   // better. Nothing beats an error of 0.
-  void TryList(PairList &l, bool four, bool three) {
+  void TryList(PairList &l, bool four, bool three, bool bound = false) {
     if (UseAvx2) {
+      if (bestErr == 0) return;
+      // Bounds cost about a third of the errors: worth it beyond one step.
+      if (bound && bestErr != UINT32_MAX && l.count > 8) DropPairsAboveAvx2(vset, w, l, bestErr);
+      if (l.count == 0) return;
       PairListErrorsAvx2(vset, w, l, four, three);
-      uint32_t error;
-      const int at = FirstSmallestAvx2(l, bestErr, error);
-      if (at >= 0) {
-        const uint16_t hi = uint16_t(l.hi[at >> 1]), lo = uint16_t(l.lo[at >> 1]);
-        bestErr = error;
-        bestC0 = at & 1 ? lo : hi;
-        bestC1 = at & 1 ? hi : lo;
-      }
+      KeepFirstSmallest(l);
       return;
     }
     for (int k = 0; k < l.count && bestErr > 0; ++k) {
@@ -380,6 +597,27 @@ struct Search {
       uint32_t e4, e3;
       PairErrorsScalar(set, p, four, three, bestErr, e4, e3);
       Keep(uint16_t(l.hi[k]), uint16_t(l.lo[k]), e4, e3);
+    }
+  }
+
+  // The 64 pairs of AllRefinementPairsAvx2, as TryList would take them.
+  void TryAllRefinements(PairList &l, const uint16_t forms0[8], const uint16_t forms1[8], bool four, bool three) {
+    if (bestErr == 0) return;
+    if (four && three) RefinementErrorsAvx2<true, true>(vset, w, forms0, forms1, l);
+    else if (four) RefinementErrorsAvx2<true, false>(vset, w, forms0, forms1, l);
+    else RefinementErrorsAvx2<false, true>(vset, w, forms0, forms1, l);
+    KeepFirstSmallest(l);
+  }
+
+  // The first smallest error of the list's pairs, when below the best.
+  void KeepFirstSmallest(const PairList &l) {
+    uint32_t error;
+    const int at = FirstSmallestAvx2(l, bestErr, error);
+    if (at >= 0) {
+      const uint16_t hi = uint16_t(l.hi[at >> 1]), lo = uint16_t(l.lo[at >> 1]);
+      bestErr = error;
+      bestC0 = at & 1 ? lo : hi;
+      bestC1 = at & 1 ? hi : lo;
     }
   }
 
@@ -530,19 +768,16 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
   const bool alsoThree = !fullColour && !someTransparent;
   if (!allTransparent && search.bestErr > 0) {
     HistEntry list[16];
-    int m = 0;
-    for (int i = 0; i < n; ++i) {
-      uint16_t c = ArgbToRgb565(h[i].value);
-      int k = 0;
-      while (k < m && list[k].value != c) ++k;
-      if (k == m) list[m++] = HistEntry{c, 0};
-      list[k].count += h[i].count;
-    }
+    const int m = Distinct565(h, n, list);
     SortByCountDesc(list, m);
     pairs.count = 0;
-    for (int i = 0; i < m; ++i)
-      for (int j = 0; j <= i; ++j) pairs.Add(uint16_t(list[i].value), uint16_t(list[j].value));
-    search.TryList(pairs, !someTransparent, someTransparent || alsoThree);
+    if (UseAvx2) {
+      TrianglePairsAvx2(list, m, pairs);
+    } else {
+      for (int i = 0; i < m; ++i)
+        for (int j = 0; j <= i; ++j) pairs.Add(uint16_t(list[i].value), uint16_t(list[j].value));
+    }
+    search.TryList(pairs, !someTransparent, someTransparent || alsoThree, true);
   }
 
   // 8. Refinement: each endpoint component may step one further away from
@@ -580,13 +815,18 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
       forms1[k] = uint16_t(((k & 1 ? s1[0] : v1[0]) << 11) | ((k & 2 ? s1[1] : v1[1]) << 5) | (k & 4 ? s1[2] : v1[2]));
     }
     pairs.count = 0;
-    for (int combo = 0; combo < 64; ++combo) {
-      const uint16_t a = forms0[combo & 7], b = forms1[combo >> 3];
-      pairs.hi[pairs.count] = std::max(a, b);
-      pairs.lo[pairs.count] = std::min(a, b);
-      pairs.count += (combo & repeat) == 0;
+    if (UseAvx2 && repeat == 0) {
+      AllRefinementPairsAvx2(forms0, forms1, pairs);
+      search.TryAllRefinements(pairs, forms0, forms1, four, three);
+    } else {
+      for (int combo = 0; combo < 64; ++combo) {
+        const uint16_t a = forms0[combo & 7], b = forms1[combo >> 3];
+        pairs.hi[pairs.count] = std::max(a, b);
+        pairs.lo[pairs.count] = std::min(a, b);
+        pairs.count += (combo & repeat) == 0;
+      }
+      search.TryList(pairs, four, three);
     }
-    search.TryList(pairs, four, three);
   }
 
   // 9. Indices against the final palette.
@@ -595,7 +835,8 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
   BuildPalette(c0, c1, p);
   WeighPalette(p, metric);
   uint32_t indices = 0;
-  for (int i = 0; i < 16; ++i) {
+  if (UseAvx2) indices = IndicesAvx2(pixels, counted, p, metric);
+  for (int i = 0; i < 16 && !UseAvx2; ++i) {
     uint32_t index = 3;
     if (counted[i]) {
       ColourSet one;
@@ -909,25 +1150,149 @@ bool ValidLevel(int32_t width, int32_t height) {
 }
 } // namespace
 
+namespace {
+
+// One row of blocks of a level, blocks left to right.
+void EncodeBlockRow(DxtKind kind, const uint32_t *pixels, int32_t width, int32_t by, const DxtErrorMetric &metric,
+                    uint8_t *out) {
+  const bool fullColour = kind != DxtKind::DXT1;
+  uint32_t block[16];
+  for (int32_t bx = 0; bx < width; bx += 4) {
+    for (int y = 0; y < 4; ++y)
+      std::memcpy(block + 4 * y, pixels + size_t(by + y) * size_t(width) + size_t(bx), 4 * sizeof(uint32_t));
+    switch (kind) {
+    case DxtKind::DXT1: break;
+    case DxtKind::DXT2:
+    case DxtKind::DXT3: EncodeExplicitAlpha(block, out), out += 8; break;
+    case DxtKind::DXT4:
+    case DxtKind::DXT5: EncodeInterpolatedAlpha(block, out), out += 8; break;
+    }
+    EncodeColourBlock(block, fullColour, metric, out);
+    out += 8;
+  }
+}
+
+// The rows of blocks of one level, shared by the threads that encode it:
+// each takes the next row not yet taken. Each block depends only on its own
+// pixels and every row writes its own part of the output, so the rows may
+// run on any thread in any order and give the same bytes.
+struct LevelRows {
+  DxtKind kind;
+  const uint32_t *pixels;
+  int32_t width;
+  int32_t rows;
+  const DxtErrorMetric *metric;
+  uint8_t *out;
+  size_t rowBytes;
+  std::atomic<int32_t> next{0};
+};
+
+int32_t EncodeRows(void *argument) {
+  LevelRows &level = *static_cast<LevelRows *>(argument);
+  for (int32_t row; (row = level.next.fetch_add(1)) < level.rows;)
+    EncodeBlockRow(level.kind, level.pixels, level.width, 4 * row, *level.metric,
+                   level.out + size_t(row) * level.rowBytes);
+  return 0;
+}
+
+// Helper threads that share the rows of large levels with the calling
+// thread. They are started once, with the first level that needs them, and
+// sleep between levels. A level is handed to them through 'current': a
+// helper that wakes takes the level (counted in 'active') only while it is
+// current, so the calling thread waits only for helpers that are working on
+// the level, never for one the host has not scheduled yet. The pool lives
+// until the process ends.
+class LevelHelpers {
+public:
+  LevelHelpers() {
+    _lock = Platform::CreateMutex(false);
+    _wake = Platform::CreateSemaphore(0, 1 << 30);
+    _idle = Platform::CreateEvent(true, true);
+  }
+  // Starts helpers until there are 'count' (fewer when the host refuses).
+  void Grow(int32_t count) {
+    while (_count < count && _lock && _wake && _idle) {
+      Platform::Handle thread = Platform::CreateThread(0, Body, this, false, nullptr);
+      if (!thread) break;
+      Platform::CloseHandle(thread);
+      ++_count;
+    }
+  }
+
+  // Encodes the level's rows on the calling thread and up to 'helpers' of
+  // the pool; returns once every row is written.
+  void Run(LevelRows &level, int32_t helpers) {
+    Platform::WaitForSingle(_lock, Platform::Infinite);
+    _current = &level;
+    Platform::ResetEvent(_idle);
+    Platform::ReleaseMutex(_lock);
+    Platform::ReleaseSemaphore(_wake, std::min(helpers, _count), nullptr);
+    EncodeRows(&level);
+    Platform::WaitForSingle(_lock, Platform::Infinite);
+    _current = nullptr;
+    const bool working = _active > 0;
+    Platform::ReleaseMutex(_lock);
+    if (working) Platform::WaitForSingle(_idle, Platform::Infinite);
+  }
+
+private:
+  static int32_t Body(void *self) {
+    LevelHelpers &pool = *static_cast<LevelHelpers *>(self);
+    for (;;) {
+      Platform::WaitForSingle(pool._wake, Platform::Infinite);
+      Platform::WaitForSingle(pool._lock, Platform::Infinite);
+      LevelRows *level = pool._current;
+      if (level) ++pool._active;
+      Platform::ReleaseMutex(pool._lock);
+      if (!level) continue;
+      EncodeRows(level);
+      Platform::WaitForSingle(pool._lock, Platform::Infinite);
+      if (--pool._active == 0) Platform::SetEvent(pool._idle);
+      Platform::ReleaseMutex(pool._lock);
+    }
+  }
+
+  Platform::Handle _lock = nullptr;
+  Platform::Handle _wake = nullptr;
+  Platform::Handle _idle = nullptr;
+  LevelRows *_current = nullptr;
+  int32_t _active = 0;
+  int32_t _count = 0;
+};
+
+// A helper is asked for only per this many blocks (about a millisecond of
+// work), so small levels stay on the calling thread.
+constexpr int64_t BlocksPerThread = 1024;
+std::atomic<int32_t> LevelThreads{1};
+
+// Levels are encoded with the pool by one thread at a time; a level that
+// arrives while another is being encoded runs on its own thread alone.
+std::atomic<bool> PoolBusy{false};
+
+// The pool with at least 'count' helpers where the host allows; called only
+// by the thread that holds PoolBusy.
+LevelHelpers &Helpers(int32_t count) {
+  static LevelHelpers *pool = new LevelHelpers; // never freed: its threads run until the end
+  pool->Grow(count);
+  return *pool;
+}
+
+} // namespace
+
+void SetDxtLevelThreads(int32_t threads) { LevelThreads = std::max(threads, 1); }
+
 bool EncodeDxtLevel(DxtKind kind, const uint32_t *pixels, int32_t width, int32_t height,
                     const DxtErrorMetric &metric, uint8_t *out) {
   if (!ValidLevel(width, height)) return false;
-  const bool fullColour = kind != DxtKind::DXT1;
-  uint32_t block[16];
-  for (int32_t by = 0; by < height; by += 4) {
-    for (int32_t bx = 0; bx < width; bx += 4) {
-      for (int y = 0; y < 4; ++y)
-        std::memcpy(block + 4 * y, pixels + size_t(by + y) * size_t(width) + size_t(bx), 4 * sizeof(uint32_t));
-      switch (kind) {
-      case DxtKind::DXT1: break;
-      case DxtKind::DXT2:
-      case DxtKind::DXT3: EncodeExplicitAlpha(block, out), out += 8; break;
-      case DxtKind::DXT4:
-      case DxtKind::DXT5: EncodeInterpolatedAlpha(block, out), out += 8; break;
-      }
-      EncodeColourBlock(block, fullColour, metric, out);
-      out += 8;
-    }
+  LevelRows level{kind, pixels, width, height / 4, &metric, out, DxtLevelBytes(kind, width, 4)};
+  const int64_t blocks = int64_t(width / 4) * int64_t(height / 4);
+  const int32_t threads = LevelThreads.load();
+  const int32_t helpers = int32_t(std::min<int64_t>(threads, std::max<int64_t>(blocks / BlocksPerThread, 1))) - 1;
+  if (helpers > 0 && !PoolBusy.exchange(true)) {
+    Helpers(helpers).Run(level, helpers);
+    PoolBusy = false;
+  } else {
+    EncodeRows(&level);
   }
   return true;
 }

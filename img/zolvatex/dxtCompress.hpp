@@ -55,10 +55,17 @@ constexpr size_t DxtLevelBytes(DxtKind kind, int32_t width, int32_t height) {
 // Whole levels: blocks left to right, then top to bottom. Both return false
 // when a side is not a positive multiple of 4 (nothing is written then).
 // The encoder reads width x height ARGB pixels and writes DxtLevelBytes;
-// the decoder does the reverse.
+// the decoder does the reverse. The encoder shares the rows of blocks of a
+// large level among up to SetDxtLevelThreads threads (the calling one and
+// helper threads it starts once and keeps); the bytes are the same on any
+// number. While one level uses the helpers, another runs on its calling
+// thread alone.
 bool EncodeDxtLevel(DxtKind kind, const uint32_t *pixels, int32_t width, int32_t height,
                     const DxtErrorMetric &metric, uint8_t *out);
 bool DecodeDxtLevel(DxtKind kind, const uint8_t *data, int32_t width, int32_t height, uint32_t *pixels);
+// How many threads a level may be encoded on (1, the calling thread alone,
+// until a program sets more; values below 1 count as 1).
+void SetDxtLevelThreads(int32_t threads);
 
 namespace dxtdetail {
 // The parts of the colour search, exposed for tests and measurements.

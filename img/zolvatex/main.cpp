@@ -2,10 +2,14 @@
 // texture hints.
 #include "El/Common/crashReport.hpp"
 #include "Es/Platform/process.hpp"
+#include "Es/Platform/sysSync.hpp"
+#include "img/zolvatex/dxtCompress.hpp"
 #include "img/zolvatex/textureConverter.hpp"
 
 int main(int argc, char **argv) {
   Platform::SetCommandLine(argc, argv);
   StartCrashHandling();
+  // The processors the process may run on share the block encoding of each level.
+  zolvatex::SetDxtLevelThreads(__builtin_popcountll(Platform::ProcessAffinityMask()));
   return zolvatex::RunZolvatex(argc, argv);
 }

@@ -182,7 +182,7 @@ LevelEncoder EncodeDxt(DxtKind kind, DxtErrorMetric metric) {
     if (!EncodeDxtLevel(kind, source->Pixels(), w, h, metric, blocks.data())) return false;
     if (w > 255) {
       std::vector<uint8_t> packed;
-      if (LzoCompress(blocks.data(), blocks.size(), packed) && packed.size() < blocks.size())
+      if (LzoCompress(blocks.data(), blocks.size(), packed, DxtLzoLevel) && packed.size() < blocks.size())
         return PutLevel(out, uint32_t(w) | PacLzoWidthFlag, uint32_t(h), packed);
     }
     return PutLevel(out, uint32_t(w), uint32_t(h), blocks);

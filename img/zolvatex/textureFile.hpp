@@ -21,6 +21,13 @@ using namespace TextureFile;
 
 constexpr uint16_t PacCodeDXT(DxtKind kind) { return PacCodeDxtNumber(int32_t(kind)); }
 
+// The LZO effort level for DXT levels wider than 255. Measured on DXT1 and
+// DXT5 blocks of photograph-like and smooth 512 and 1024 pictures: level 5
+// packs within 1.5% of the library's default level at two to eight times its
+// speed (the default spent most of a conversion's time packing the large
+// levels). Any level decodes to the same blocks.
+constexpr int DxtLzoLevel = 5;
+
 // ---- writers ----
 // Each writes a whole file for the picture; on failure the caller drops the
 // output. The picture is left at the smallest level written.

@@ -21,9 +21,9 @@ std::vector<uint8_t> CompressFast(const std::vector<uint8_t> &data) {
   return out;
 }
 
-std::vector<uint8_t> Compress999(const std::vector<uint8_t> &data) {
+std::vector<uint8_t> Compress999(const std::vector<uint8_t> &data, int level = LzoLevelDefault) {
   std::vector<uint8_t> out;
-  EXPECT_TRUE(LzoCompress(data.data(), data.size(), out));
+  EXPECT_TRUE(LzoCompress(data.data(), data.size(), out, level));
   return out;
 }
 
@@ -50,8 +50,11 @@ TEST(Lzo, DecodesWhatTheLibraryCompressed) {
       {"mixed 1 MB", MixedData(1 << 20, 2)},
   };
   for (const Case &c : cases) {
-    for (int compressor = 0; compressor < 2; compressor++) {
-      std::vector<uint8_t> packed = compressor ? CompressFast(c.data) : Compress999(c.data);
+    // The fast compressor, then LZO1X-999 at its lowest, a middle and its
+    // default level: each chooses its items differently.
+    for (int compressor = 0; compressor < 4; compressor++) {
+      const int levels[] = {0, LzoLevelFastest, 5, LzoLevelDefault};
+      std::vector<uint8_t> packed = compressor ? Compress999(c.data, levels[compressor]) : CompressFast(c.data);
       std::vector<uint8_t> out(c.data.size());
       size_t produced = 99, consumed = 0;
       ASSERT_EQ(LzoDecode(packed.data(), packed.size(), out.data(), out.size(), produced, &consumed),
@@ -61,6 +64,15 @@ TEST(Lzo, DecodesWhatTheLibraryCompressed) {
       EXPECT_EQ(consumed, packed.size()) << c.name;
       EXPECT_TRUE(out == c.data) << c.name << " / compressor " << compressor;
     }
+  }
+}
+
+TEST(Lzo, LevelOutsideOneToNineCompressesNothing) {
+  const std::vector<uint8_t> data = MixedData(1000, 3);
+  for (int level : {0, -1, 10}) {
+    std::vector<uint8_t> out(5, 1);
+    EXPECT_FALSE(LzoCompress(data.data(), data.size(), out, level)) << level;
+    EXPECT_TRUE(out.empty()) << level;
   }
 }
 

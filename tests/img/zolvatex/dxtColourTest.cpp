@@ -561,6 +561,38 @@ TEST(DxtAlphaBlock, EncoderEqualsPlainSearch) {
   }
 }
 
+// On several threads the rows of a level are shared out; every block must
+// still come out as the block encoders make it, in its place.
+TEST(DxtLevel, SeveralThreadsGiveTheBlocksOfOne) {
+  const int w = 520, h = 264; // 8580 blocks: room for eight threads
+  std::mt19937 rng(99);
+  std::vector<uint32_t> px(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      px[size_t(y) * w + x] = ((x * 7 + y * 3) & 0xFF) << 24 | ((x + (rng() & 15)) & 0xFF) << 16 |
+                              (y & 0xFF) << 8 | (rng() & 0x3F);
+  for (DxtKind kind : {DxtKind::DXT1, DxtKind::DXT5}) {
+    std::vector<uint8_t> expected(DxtLevelBytes(kind, w, h)), level(expected.size());
+    uint8_t *out = expected.data();
+    for (int by = 0; by < h; by += 4) {
+      for (int bx = 0; bx < w; bx += 4) {
+        uint32_t block[16];
+        for (int i = 0; i < 16; ++i) block[i] = px[size_t(by + i / 4) * w + size_t(bx + i % 4)];
+        if (kind == DxtKind::DXT5) EncodeInterpolatedAlpha(block, out), out += 8;
+        EncodeColourBlock(block, kind != DxtKind::DXT1, DxtMetricEye, out);
+        out += 8;
+      }
+    }
+    for (int threads : {1, 2, 8, 8, 8}) {
+      SetDxtLevelThreads(threads);
+      std::fill(level.begin(), level.end(), 0xCD);
+      ASSERT_TRUE(EncodeDxtLevel(kind, px.data(), w, h, DxtMetricEye, level.data()));
+      EXPECT_TRUE(level == expected) << "kind " << int(kind) << " threads " << threads;
+    }
+  }
+  SetDxtLevelThreads(1);
+}
+
 TEST(DxtLevel, RoundTripOfAWholeLevelAndBadSides) {
   const int w = 8, h = 12;
   std::vector<uint32_t> px(w * h);
