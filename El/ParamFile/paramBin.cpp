@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "El/ParamFile/paramClassSources.hpp"
 #include "El/ParamFile/paramFileInternal.hpp"
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/qstream.hpp"
@@ -40,31 +41,6 @@ RString SourceName(const IParamClassSource *source) {
   if (!source) return RString(NoSourceName);
   return source->GetOwnerName();
 }
-
-// A source that never unloads, named by the file it was read from.
-class NamedNoUnloadSource : public IParamClassSource {
-public:
-  explicit NamedNoUnloadSource(const char *name) : _name(name) {}
-  bool CanUnload() const override { return false; }
-  RString GetOwnerName() const override { return _name; }
-  RString GetDescription() const override { return _name; }
-
-private:
-  RString _name;
-};
-
-// Stands for a source that could unload when the version read does not allow
-// streaming: answers as the source, but never unloads.
-class IndirectNoUnloadSource : public IParamClassSource {
-public:
-  explicit IndirectNoUnloadSource(IParamClassSource *inner) : _inner(inner) {}
-  bool CanUnload() const override { return false; }
-  RString GetOwnerName() const override { return _inner->GetOwnerName(); }
-  RString GetDescription() const override { return _inner->GetDescription(); }
-
-private:
-  Ref<IParamClassSource> _inner;
-};
 
 // ---- reading -----------------------------------------------------------------------------------
 
@@ -608,7 +584,7 @@ void ParamFileSerializeBin(ParamFile &file, SerializeBinStream &f, IParamClassSo
   if (!ReadConfigVersion(f, context)) return;
   if (context.version < 5 && context.source && context.source->CanUnload()) {
     LogReportLine(NotStreamedMessage, context.source->GetOwnerName().Data(), context.version);
-    context.source = new IndirectNoUnloadSource(context.source.GetRef());
+    context.source = new ParamClassOwnerIndirectNoUnload(context.source.GetRef());
   }
   BinReader reader(f, context);
   reader.ReadBody(file, reader.Size(), 0, true);
@@ -681,7 +657,7 @@ LSError ParamFileLoadBinFromBank(ParamFile &file, QFBank &bank, const char *name
   QIFStreamB in;
   in.OpenFromBank(&bank, name);
   if (in.Failed() || in.DataSize() == 0) return ParamBinBankEntryMissing;
-  Ref<IParamClassSource> source(new NamedNoUnloadSource(name));
+  Ref<IParamClassSource> source(new ParamClassOwnerNoUnload(RString(name)));
   return LoadOpened(file, in, source.GetRef(), parentVars, globals, nullptr);
 }
 
@@ -697,6 +673,15 @@ bool ParamFileParseBinOrTxt(ParamFile &file, const char *name, IParamClassSource
   if (result != ParamBinNotBinary) return false;
   file.Clear();
   return file.Parse(name, source, parentVars, globals) == 0;
+}
+
+bool ParamFile::ParseBinOrTxtFromBank(QFBank &bank, const char *name, GameVarSpace *parentVars,
+                                      GameDataNamespace *globals) {
+  LSError result = ParamFileLoadBinFromBank(*this, bank, name, parentVars, globals);
+  if (result == LSOK) return true;
+  if (result != ParamBinNotBinary) return false;
+  Clear();
+  return ParseFromBank(bank, name, parentVars, globals) == LSOK;
 }
 
 // ---- single class bodies ------------------------------------------------------------------

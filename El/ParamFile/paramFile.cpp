@@ -647,6 +647,8 @@ void ParamClass::DestroyEntries() {
     delete e;
   }
   _entries.Clear();
+  delete _index;
+  _index = nullptr;
 }
 
 void ParamClass::ReleaseLinks() {
@@ -777,7 +779,21 @@ ParamClass *ParamClassIdPolicy::GetObjectFromId(const ParamClassId &id) {
   return found;
 }
 
+void ParamClass::OptimizeFind() {
+  if (_parent && _source && _source->CanUnload()) {
+    LogReportLine("%s: Cannot optimize entry find for restorable classes", GetContext().Data());
+    return;
+  }
+  auto *index = new ParamEntryIndex;
+  index->Reserve(_entries.Size());
+  for (int i = 0; i < _entries.Size(); ++i) index->Add(_entries[i]->GetName(), i);
+  index->Compact();
+  delete _index;
+  _index = index;
+}
+
 int ParamClass::FindIndex(const char *name) const {
+  if (_index) return _index->Find(name);
   for (int i = 0; i < _entries.Size(); ++i) {
     if (stricmp(_entries[i]->GetName().Data(), name) == 0) return i;
   }
@@ -793,12 +809,18 @@ void ParamClass::AddEntry(ParamEntry *entry, bool guaranteedUnique) {
     return;
   }
   _entries.Add(entry);
+  if (_index) _index->Add(entry->GetName(), _entries.Size() - 1);
 }
 
 void ParamClass::RemoveEntryAt(int index) {
   ParamEntry *e = _entries[index];
   if (ParamClass *c = e->GetClassInterface()) c->ReleaseLinks();
   _entries.Delete(index);
+  if (_index) {
+    _index->Remove(e->GetName().Data());
+    // The entries behind it moved one position down.
+    for (int i = index; i < _entries.Size(); ++i) _index->Add(_entries[i]->GetName(), i);
+  }
   delete e;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "El/Hooks/serviceHooks.hpp"
+#include "El/ParamFile/paramEntryIndex.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
@@ -79,13 +80,33 @@ extern SumCalculatorFunctions *GParamSumCalculatorFunctions;
 
 // ---- class sources -----------------------------------------------------------
 
-// The owner of classes (the file or bank they were read from). Unloading and
-// on-demand loading build on it; the base can do neither.
+struct ParamFileContext;
+
+// The owner of classes: where they came from (the file or addon that
+// defined them, by an owner name), whether they may be unloaded, and, for a
+// class backed by a binary file, how to read its body again. The base can
+// neither load nor unload; its kinds are in paramClassSources.hpp.
 class IParamClassSource : public RefCount {
 public:
-  virtual bool CanUnload() const { return false; }
+  // Asks for the bytes of a class body to be read ahead; true when they are
+  // available now.
+  virtual bool RequestData(int32_t offset, int32_t size) { return true; }
+  // Reads the body of a class that has its source position set.
+  virtual void LoadClass(ParamClass &cls, const RStringB &name);
+  // The base-class name at the start of a placeholder's body (empty when
+  // not known). True in every case.
+  virtual bool ReadBaseName(const ParamClass &placeholder, RStringB &baseName);
+  // The file whose unload list takes the classes of this source.
+  virtual ParamFile *GetFile() const { return nullptr; }
   virtual RString GetOwnerName() const { return RString(); }
-  virtual RString GetDescription() const { return RString(); }
+  // The owner name, ":" and the location text.
+  virtual RString GetDescription() const;
+  virtual RString GetLocationText() const { return RString(); }
+  virtual void SetOwnerName(const RString &name) {}
+  virtual bool CanUnload() const { return false; }
+  // Fills a binary transfer context from remembered values; false when none.
+  virtual bool GetBinaryContext(ParamFileContext &context) { return false; }
+  virtual void SetBinaryContext(const ParamFileContext &context) {}
 };
 
 // ---- visibility tests -----------------------------------------------------------
@@ -608,7 +629,8 @@ public:
   void Delete(const char *name) override;
   int GetEntryCount() const override;
   ParamEntryPtr GetEntry(int index) const override;
-  void OptimizeFind() override {}
+  // Builds the entry index (not for classes that can be unloaded).
+  void OptimizeFind() override;
   ParamEntryPtr FindEntryNoInheritance(const char *name,
                                        const IParamVisibleTest &test = DefaultParamVisibleTest()) const override;
   ParamEntryPtr FindEntry(const char *name,
@@ -705,6 +727,11 @@ protected:
   int32_t _sourceSize = 0;
   // Set by the owner about to destroy this class after releasing its tree.
   bool _linksReleased = false;
+  // Built by OptimizeFind; kept in step with the entries.
+  ParamEntryIndex *_index = nullptr;
+
+public:
+  const ParamEntryIndex *GetEntryIndex() const { return _index; }
 };
 
 // A class declared without a body.
@@ -784,6 +811,14 @@ public:
                               GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr);
   [[nodiscard]] LSError ParseStream(QIStream &in, IParamClassSource *source = nullptr,
                                     GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr);
+  // A text file looked up and preprocessed inside a bank; its classes are
+  // owned by a ParamClassOwnerNoUnload named by the file name. Results as Parse.
+  [[nodiscard]] LSError ParseFromBank(QFBank &bank, const char *name, GameVarSpace *parentVars = nullptr,
+                                      GameDataNamespace *globals = nullptr);
+  // The binary form when the bank entry starts with the magic, else the text
+  // form through ParseFromBank.
+  [[nodiscard]] bool ParseBinOrTxtFromBank(QFBank &bank, const char *name, GameVarSpace *parentVars = nullptr,
+                                           GameDataNamespace *globals = nullptr);
   // Parses a text held in memory (not preprocessed) as a file of that name.
   [[nodiscard]] LSError ParseText(const char *text, size_t size, const char *name = "");
   // A plain list of words, each a string entry "Line%d" counted from 1.
