@@ -21,7 +21,7 @@ constexpr int AssertLineSourceOffset = 363;
 
 void IParamClassSource::LoadClass(ParamClass &, const RStringB &) { Check(CheckLineNotImplemented, "Not implemented"); }
 
-bool IParamClassSource::ReadBaseName(const ParamClass &, RStringB &baseName) {
+bool IParamClassSource::ReadBaseName(const ParamClassPlaceholder &, RStringB &baseName) {
   Check(CheckLineNotImplemented, "Not implemented");
   baseName = RStringB();
   return true;
@@ -84,7 +84,7 @@ void ParamClassOwnerFilename::SetBinaryContext(const ParamFileContext &context) 
 }
 
 bool ParamClassOwnerFilename::PrepareContext(SerializeBinStream &f, ParamFileContext &context,
-                                             const ParamClass &cls) {
+                                             const ParamEntry &cls) {
   if (GetBinaryContext(context)) return true;
   f.SeekG(0);
   if (!CheckConfigMagic(f)) {
@@ -119,7 +119,7 @@ void ParamClassOwnerFilename::LoadClass(ParamClass &cls, const RStringB &) {
   cls.SetFile(root->GetFile());
 }
 
-bool ParamClassOwnerFilename::ReadBaseName(const ParamClass &placeholder, RStringB &baseName) {
+bool ParamClassOwnerFilename::ReadBaseName(const ParamClassPlaceholder &placeholder, RStringB &baseName) {
   baseName = RStringB();
   QIFStreamB second(_in);
   SerializeBinStream f(&second);

@@ -64,7 +64,7 @@ public:
   ParamClassOwnerFilename(const RString &owner, ParamFile *file, const char *fileName);
   bool RequestData(int32_t offset, int32_t size) override;
   void LoadClass(ParamClass &cls, const RStringB &name) override;
-  bool ReadBaseName(const ParamClass &placeholder, RStringB &baseName) override;
+  bool ReadBaseName(const ParamClassPlaceholder &placeholder, RStringB &baseName) override;
   ParamFile *GetFile() const override { return _file; }
   RString GetLocationText() const override { return _fileName; }
   bool CanUnload() const override { return true; }
@@ -73,7 +73,7 @@ public:
 
 private:
   // Sets up a context over the file (remembered, else from the header).
-  bool PrepareContext(class SerializeBinStream &f, ParamFileContext &context, const ParamClass &cls);
+  bool PrepareContext(class SerializeBinStream &f, ParamFileContext &context, const ParamEntry &entry);
 
   ParamFile *_file;
   QIFStreamB _in;

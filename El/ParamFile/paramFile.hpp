@@ -20,6 +20,8 @@
 #include "El/ParamFile/paramEntryIndex.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Containers/array.hpp"
+#include "Es/Containers/listBidir.hpp"
+#include "Es/Memory/freeOnDemand.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
@@ -81,6 +83,7 @@ extern SumCalculatorFunctions *GParamSumCalculatorFunctions;
 // ---- class sources -----------------------------------------------------------
 
 struct ParamFileContext;
+class ParamClassPlaceholder;
 
 // The owner of classes: where they came from (the file or addon that
 // defined them, by an owner name), whether they may be unloaded, and, for a
@@ -95,7 +98,7 @@ public:
   virtual void LoadClass(ParamClass &cls, const RStringB &name);
   // The base-class name at the start of a placeholder's body (empty when
   // not known). True in every case.
-  virtual bool ReadBaseName(const ParamClass &placeholder, RStringB &baseName);
+  virtual bool ReadBaseName(const ParamClassPlaceholder &placeholder, RStringB &baseName);
   // The file whose unload list takes the classes of this source.
   virtual ParamFile *GetFile() const { return nullptr; }
   virtual RString GetOwnerName() const { return RString(); }
@@ -236,6 +239,8 @@ public:
   virtual bool IsIntValue() const { return false; }
   virtual bool IsExpression() const { return false; }
   virtual bool IsError() const { return false; }
+  // A class whose body is not loaded (see ParamClassPlaceholder).
+  virtual bool IsPlaceholder() const { return false; }
 
   virtual size_t GetOwnSize() const = 0;
   virtual size_t GetExtraMemory() const { return 0; }
@@ -596,9 +601,13 @@ private:
 
 // ---- classes ---------------------------------------------------------------------------------
 
+// The node of a file's unload list.
+using ParamUnloadLink = TLinkBidir<1>;
+
 class ParamClass : public ParamEntry,
                    public RemoveSoftLinks<ParamClassIdTraits>,
-                   public ISoftLinkParamClassTraits {
+                   public ISoftLinkParamClassTraits,
+                   public ParamUnloadLink {
 public:
   explicit ParamClass(const RStringB &name = RStringB());
   ~ParamClass() override;
@@ -640,7 +649,9 @@ public:
   ParamEntryPtr FindClassPath(const char *path,
                               const IParamVisibleTest &test = DefaultParamVisibleTest()) const override;
   ParamEntryPtr operator>>(const char *name) const override;
-  bool CheckReady(const char *name, bool withBases) const override { return true; }
+  // Prefetches a subclass (with withBases its base chain) and answers
+  // whether touching it would wait for data.
+  bool CheckReady(const char *name, bool withBases) const override;
   ParamClassPtr GetParent() const override { return ParamClassPtr(_parent); }
   ParamClassPtr GetBase() const override { return ParamClassPtr(_base); }
   void SaveText(QOStream &out, int indent, const char *eol) const override;
@@ -677,8 +688,10 @@ public:
   void SetBaseByName(const char *name);
 
   // Locks: references and links count the users of a class.
-  void Lock() const override { ++_lockCount; }
-  void Unlock() const override { --_lockCount; }
+  // A class of a source that can unload is in its file's unload list
+  // exactly while it has a parent and no lock.
+  void Lock() const override;
+  void Unlock() const override;
   // This class, every class below it and their bases.
   void LockRecursive() const override;
   void UnlockRecursive() const override;
@@ -711,6 +724,28 @@ public:
   // class below it (so that a tree can be torn down in any order).
   void ReleaseLinks();
 
+  // ---- loading on demand ----
+  // Replaces a placeholder at the position by the class its source reads;
+  // any other entry stays.
+  void LoadClassAt(int index) const;
+  // Loads every placeholder among the own entries.
+  void LoadAllPlaceholders() const;
+  // Turns the class at the position back into a placeholder, unless
+  // something outside its own subtree still locks it.
+  void UnloadClassAt(int index);
+  // The entry at the position becomes a placeholder of the source.
+  void SetPlaceholderAt(int index, int32_t offset, int32_t size);
+  // Has a parent and a source that can unload, and only its own subtree
+  // locks it.
+  bool CanBeUnloaded() const;
+  // Unloads every unused subclass that can be, until none is left.
+  void UnloadUnusedSubclasses();
+  // The number of base and parent links of this class and its loaded
+  // subclasses that point at target.
+  int LocksHeldOn(const ParamClass *target) const;
+  // Moves a class of the unload list to its end (it was touched).
+  void MarkUsed() const;
+
 protected:
   // Destroys the entries; the links of all classes below must be released.
   void DestroyEntries();
@@ -729,6 +764,11 @@ protected:
   bool _linksReleased = false;
   // Built by OptimizeFind; kept in step with the entries.
   ParamEntryIndex *_index = nullptr;
+
+  // Prepares a name among the own entries for CheckReady.
+  bool PrepareEntry(const char *name) const;
+  bool FullyReady() const;
+  ParamFile *UnloadFile() const;
 
 public:
   const ParamEntryIndex *GetEntryIndex() const { return _index; }
@@ -780,7 +820,28 @@ ParamEntryCtxError &GParamEntryCtxError();
 // ---- files -------------------------------------------------------------------------------
 
 // The root class of one configuration file; its name is the file name.
-class ParamFile : public ParamClass {
+// A class whose body stays in its source until it is touched.
+class ParamClassPlaceholder : public ParamEntry {
+public:
+  ParamClassPlaceholder(const RStringB &name, IParamClassSource *source, int32_t offset, int32_t size)
+      : ParamEntry(name), _source(source), _sourceOffset(offset), _sourceSize(size) {}
+  bool IsClass() const override { return true; }
+  bool IsPlaceholder() const override { return true; }
+  size_t GetOwnSize() const override { return sizeof(*this); }
+  void SetSource(IParamClassSource *source, bool) override { _source = source; }
+  void DisableStreaming(bool) override {}
+  IParamClassSource *GetSource() const override { return _source.GetRef(); }
+  RString GetOwnerName() const override { return _source ? _source->GetOwnerName() : RString(); }
+  int32_t GetSourceOffset() const { return _sourceOffset; }
+  int32_t GetSourceSize() const { return _sourceSize; }
+
+private:
+  Ref<IParamClassSource> _source;
+  int32_t _sourceOffset;
+  int32_t _sourceSize;
+};
+
+class ParamFile : public ParamClass, public MemoryFreeOnDemandHelper {
 public:
   ParamFile();
   ~ParamFile() override;
@@ -832,6 +893,29 @@ public:
 
 private:
   Evaluator *_evaluator = nullptr;
+
+public:
+  // ---- the unload list: loaded classes that nothing uses, oldest first ----
+  void AddToUnloadList(ParamClass *cls);
+  void RemoveFromUnloadList(ParamClass *cls);
+  void MoveToUnloadListEnd(ParamClass *cls);
+  int GetUnloadCount() const { return _unloadCount; }
+  const TListBidir<ParamClass, 1> &GetUnloadList() const { return _unloadList; }
+  // Unloads the class unused longest; the bytes freed (200 a class).
+  uint32_t FreeOneClass();
+  // Sets the source of every class; a source that can unload registers the
+  // file for freeing on demand.
+  void SetFileSource(IParamClassSource *source);
+
+  // Freeing on demand.
+  uint32_t FreeOneItem() override { return FreeOneClass(); }
+  float Priority() const override { return 0.2f; }
+  uint32_t MemoryControlled() const override { return 200u * static_cast<uint32_t>(_unloadCount); }
+
+private:
+  TListBidir<ParamClass, 1> _unloadList;
+  int _unloadCount = 0;
+  bool _freeOnDemandRegistered = false;
 };
 
 // ---- number recognition ----------------------------------------------------------------

@@ -808,6 +808,7 @@ void ParamArray::SaveText(QOStream &out, int indent, const char *eol) const {
 }
 
 void ParamClass::SaveText(QOStream &out, int indent, const char *eol) const {
+  LoadAllPlaceholders();
   WriteIndent(out, indent);
   out.WriteText("class ");
   out.WriteText(_name.Data());
@@ -842,6 +843,7 @@ void ParamClassDelete::SaveText(QOStream &out, int indent, const char *eol) cons
 }
 
 void ParamFile::SaveStream(QOStream &out, const char *eol) const {
+  LoadAllPlaceholders();
   for (const ParamEntry *e : _entries) e->SaveText(out, 0, eol);
 }
 

@@ -44,6 +44,9 @@ bool ParamClass::Update(const ParamClass &source, bool checkAccess, bool quiet) 
 }
 
 bool ParamClass::UpdateInternal(const ParamClass &source, bool &changed, bool checkAccess, bool quiet) {
+  // Both trees are merged whole: streamed classes are loaded first.
+  LoadAllPlaceholders();
+  source.LoadAllPlaceholders();
   // 1. A read-only class refuses the whole merge.
   if (checkAccess && _access >= PAReadOnly) {
     if (source._entries.Size() > 0)
@@ -236,6 +239,7 @@ void ParamClass::SetBaseByName(const char *name) {
       }
     }
     if (index >= 0 && (self < 0 || index < self)) {
+      parent->LoadClassAt(index);
       ParamEntry *entry = parent->_entries[index];
       SetBase(entry->GetClassInterface());
       return;
