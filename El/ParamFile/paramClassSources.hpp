@@ -80,5 +80,4 @@ private:
   RString _fileName;
   int32_t _version = -1;
   int32_t _variablesOffset = 1;
-  int32_t _stringCount = 0;
 };
