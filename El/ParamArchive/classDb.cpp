@@ -46,15 +46,37 @@ ClassEntry *ParamClassEntry::AddClass(const char *name, bool guaranteedUnique) {
 
 ClassEntry *ParamClassDb::CreateRootEntry() { return new ParamClassEntry(ParamEntryPtr(&_file, &_file)); }
 
+namespace {
+
+// Archives look members up by name, arrays of objects one "Item%d" after
+// another: classes with many entries get the entry index.
+constexpr int IndexedEntryCount = 32;
+
+void IndexLargeClasses(ParamClass &cls, int depth = 0) {
+  if (depth > ParamMaxNestingDepth) return;
+  const int count = cls.ParamClass::GetEntryCount();
+  if (count >= IndexedEntryCount) cls.OptimizeFind();
+  for (int i = 0; i < count; ++i) {
+    if (ParamClass *sub = cls.EntryAt(i)->GetClassInterface()) IndexLargeClasses(*sub, depth + 1);
+  }
+}
+
+bool Indexed(ParamFile &file, bool ok) {
+  if (ok) IndexLargeClasses(file);
+  return ok;
+}
+
+} // namespace
+
 bool ParamClassDb::Load(QIStream &in, bool binary, bool, IParamClassSource *owner, GameVarSpace *parserParam) {
-  if (binary) return ParamFileLoadBinFromStream(_file, in, owner, parserParam) == LSOK;
+  if (binary) return Indexed(_file, ParamFileLoadBinFromStream(_file, in, owner, parserParam) == LSOK);
   (void)_file.ParseStream(in, owner, parserParam);
-  return !in.Failed();
+  return Indexed(_file, !in.Failed());
 }
 
 bool ParamClassDb::Load(const char *name, bool binary, bool, IParamClassSource *owner, GameVarSpace *parserParam) {
-  if (binary) return ParamFileParseBin(_file, name, owner, parserParam);
-  return _file.Parse(name, owner, parserParam) == LSOK;
+  if (binary) return Indexed(_file, ParamFileParseBin(_file, name, owner, parserParam));
+  return Indexed(_file, _file.Parse(name, owner, parserParam) == LSOK);
 }
 
 bool ParamClassDb::Save(QOStream &out, bool binary, bool) {

@@ -1,6 +1,7 @@
 // Merging one configuration tree into another, and linking a base by name.
 
 #include "El/ParamFile/paramFile.hpp"
+#include "El/ParamFile/paramClassSources.hpp"
 #include "El/ParamFile/paramFileInternal.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
@@ -47,6 +48,14 @@ bool ParamClass::UpdateInternal(const ParamClass &source, bool &changed, bool ch
   // Both trees are merged whole: streamed classes are loaded first.
   LoadAllPlaceholders();
   source.LoadAllPlaceholders();
+  // A class that merged content cannot be read again from its source.
+  if (_source && _source->CanUnload()) {
+    if (ParamUnloadLink::IsLinked()) {
+      if (ParamFile *file = UnloadFile()) file->RemoveFromUnloadList(this);
+      else ParamUnloadLink::Unlink();
+    }
+    _source = new ParamClassOwnerIndirectNoUnload(_source.GetRef());
+  }
   // 1. A read-only class refuses the whole merge.
   if (checkAccess && _access >= PAReadOnly) {
     if (source._entries.Size() > 0)

@@ -99,6 +99,19 @@ TEST_F(Streamed, DisableStreamingLoadsEverythingForGood) {
   EXPECT_EQ(file.FreeOneClass(), 0u);
 }
 
+TEST_F(Streamed, MergedClassesStopUnloading) {
+  ParamFile addon;
+  const char text[] = "class Stone { color = 1; };";
+  ASSERT_EQ(addon.ParseText(text, sizeof text - 1), LSOK);
+  file.Update(addon);
+  ParamEntryPtr stone = file >> "Stone";
+  EXPECT_EQ((stone >> "weight")->GetInt(), 9);
+  EXPECT_EQ((stone >> "color")->GetInt(), 1);
+  ASSERT_NE(stone->GetSource(), nullptr);
+  EXPECT_FALSE(stone->GetSource()->CanUnload());
+  EXPECT_FALSE(stone->GetClassInterface()->CanBeUnloaded());
+}
+
 TEST(ParamStreaming, NoUnloadOwnersNeverEnterTheList) {
   ParamFile source;
   ASSERT_EQ(source.ParseText(GText, sizeof GText - 1), LSOK);
