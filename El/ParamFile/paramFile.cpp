@@ -1156,27 +1156,24 @@ constexpr uint32_t BytesPerClass = 200;
 
 ParamFile *ParamClass::UnloadFile() const { return _source ? _source->GetFile() : nullptr; }
 
-void ParamClass::Lock() const {
-  if (_lockCount++ == 0 && ParamUnloadLink::IsLinked()) {
-    ParamFile *file = UnloadFile();
-    if (!file) {
-      Check(CheckLineNeedFile, "We need a file for unloading");
-      const_cast<ParamClass *>(this)->ParamUnloadLink::Unlink();
-      return;
-    }
-    file->RemoveFromUnloadList(const_cast<ParamClass *>(this));
+void ParamClass::LeaveUnloadList() const {
+  ParamFile *file = UnloadFile();
+  if (!file) {
+    Check(CheckLineNeedFile, "We need a file for unloading");
+    const_cast<ParamClass *>(this)->ParamUnloadLink::Unlink();
+    return;
   }
+  file->RemoveFromUnloadList(const_cast<ParamClass *>(this));
 }
 
-void ParamClass::Unlock() const {
-  if (--_lockCount == 0 && _parent && _source && _source->CanUnload() && !ParamUnloadLink::IsLinked()) {
-    ParamFile *file = UnloadFile();
-    if (!file) {
-      Check(CheckLineNeedFile, "We need a file for unloading");
-      return;
-    }
-    file->AddToUnloadList(const_cast<ParamClass *>(this));
+void ParamClass::BecameUnused() const {
+  if (!_source->CanUnload() || ParamUnloadLink::IsLinked()) return;
+  ParamFile *file = UnloadFile();
+  if (!file) {
+    Check(CheckLineNeedFile, "We need a file for unloading");
+    return;
   }
+  file->AddToUnloadList(const_cast<ParamClass *>(this));
 }
 
 void ParamClass::MarkUsed() const {

@@ -690,8 +690,12 @@ public:
   // Locks: references and links count the users of a class.
   // A class of a source that can unload is in its file's unload list
   // exactly while it has a parent and no lock.
-  void Lock() const override;
-  void Unlock() const override;
+  void Lock() const override {
+    if (_lockCount++ == 0 && ParamUnloadLink::IsLinked()) LeaveUnloadList();
+  }
+  void Unlock() const override {
+    if (--_lockCount == 0 && _parent && _source) BecameUnused();
+  }
   // This class, every class below it and their bases.
   void LockRecursive() const override;
   void UnlockRecursive() const override;
@@ -765,6 +769,9 @@ protected:
   // Built by OptimizeFind; kept in step with the entries.
   ParamEntryIndex *_index = nullptr;
 
+  void LeaveUnloadList() const;
+  // Joins the unload list when the source can unload.
+  void BecameUnused() const;
   // Prepares a name among the own entries for CheckReady.
   bool PrepareEntry(const char *name) const;
   bool FullyReady() const;
