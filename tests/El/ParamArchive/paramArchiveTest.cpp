@@ -325,4 +325,33 @@ TEST(ParamArchive, LoadEntryReadsItsOwnVersion) {
   EXPECT_EQ(a, 2);
 }
 
+TEST(ParamArchive, SaveExtendsALoadedBaseAndLoadsShareADatabase) {
+  const char base[] = "version=2;kept=7;";
+  QIStrStream in(base, sizeof base - 1);
+  ParamArchiveSave save(3);
+  ASSERT_TRUE(save.LoadBaseStream(in));
+  int32_t added = 8;
+  ASSERT_EQ(save.Serialize("added", added, 1), LSOK);
+  QOStrStream out;
+  ASSERT_TRUE(save.SaveStream(out));
+  std::string text(out.Data(), out.DataSize());
+
+  QIStrStream back(text.data(), static_cast<uint32_t>(text.size()));
+  ParamArchiveLoad first(back);
+  EXPECT_EQ(first.GetArVersion(), 3);
+  ParamArchiveLoad second(first);
+  int32_t kept = 0, again = 0;
+  EXPECT_EQ(second.Serialize("kept", kept, 1), LSOK);
+  EXPECT_EQ(second.Serialize("added", again, 1), LSOK);
+  EXPECT_EQ(kept, 7);
+  EXPECT_EQ(again, 8);
+  // A second load starts over in a new database.
+  const char other[] = "only=1;";
+  QIStrStream otherIn(other, sizeof other - 1);
+  ASSERT_TRUE(first.LoadStream(otherIn));
+  EXPECT_EQ(first.GetArVersion(), 0);
+  EXPECT_FALSE(first.HasMember("kept"));
+  EXPECT_TRUE(second.HasMember("kept"));
+}
+
 } // namespace
