@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "El/ParamFile/paramClassSources.hpp"
 #include "El/ParamFile/paramFileInternal.hpp"
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/qstream.hpp"
@@ -40,31 +41,6 @@ RString SourceName(const IParamClassSource *source) {
   if (!source) return RString(NoSourceName);
   return source->GetOwnerName();
 }
-
-// A source that never unloads, named by the file it was read from.
-class NamedNoUnloadSource : public IParamClassSource {
-public:
-  explicit NamedNoUnloadSource(const char *name) : _name(name) {}
-  bool CanUnload() const override { return false; }
-  RString GetOwnerName() const override { return _name; }
-  RString GetDescription() const override { return _name; }
-
-private:
-  RString _name;
-};
-
-// Stands for a source that could unload when the version read does not allow
-// streaming: answers as the source, but never unloads.
-class IndirectNoUnloadSource : public IParamClassSource {
-public:
-  explicit IndirectNoUnloadSource(IParamClassSource *inner) : _inner(inner) {}
-  bool CanUnload() const override { return false; }
-  RString GetOwnerName() const override { return _inner->GetOwnerName(); }
-  RString GetDescription() const override { return _inner->GetDescription(); }
-
-private:
-  Ref<IParamClassSource> _inner;
-};
 
 // ---- reading -----------------------------------------------------------------------------------
 
@@ -267,8 +243,13 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
 
   uint32_t count;
   if (!ReadCount(count, rangeEnd)) return false;
-  // Defined subclasses and their body offsets (version 7 on).
-  std::vector<std::pair<ParamClass *, uint32_t>> bodies;
+  // Defined subclasses, their positions and body offsets (version 7 on).
+  struct Body {
+    ParamClass *cls;
+    int index;
+    uint32_t offset;
+  };
+  std::vector<Body> bodies;
 
   for (uint32_t i = 0; i < count; ++i) {
     int type = ReadType();
@@ -292,7 +273,7 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
       int before = cls.ParamClass::GetEntryCount();
       cls.AddEntry(sub);
       // A class that refuses repeated names destroys the entry.
-      if (cls.ParamClass::GetEntryCount() > before) bodies.emplace_back(sub, static_cast<uint32_t>(offset));
+      if (cls.ParamClass::GetEntryCount() > before) bodies.push_back(Body{sub, before, static_cast<uint32_t>(offset)});
       break;
     }
     case RecValue:
@@ -334,14 +315,21 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
     // Bodies lie after the records, in entry order, each before the next.
     uint32_t previous = pos;
     for (size_t i = 0; i < bodies.size(); ++i) {
-      uint32_t offset = bodies[i].second;
+      uint32_t offset = bodies[i].offset;
       if (offset < previous || (i > 0 && offset == previous) || offset >= end) return StructureError();
       previous = offset;
     }
+    // A source that can read bodies again leaves them in the file until
+    // they are touched.
+    const bool streaming = !_context.noStreaming && _context.source && _context.source->CanUnload();
     for (size_t i = 0; i < bodies.size(); ++i) {
-      ParamClass *sub = bodies[i].first;
-      uint32_t offset = bodies[i].second;
-      uint32_t bodyEnd = i + 1 < bodies.size() ? bodies[i + 1].second : end;
+      ParamClass *sub = bodies[i].cls;
+      uint32_t offset = bodies[i].offset;
+      uint32_t bodyEnd = i + 1 < bodies.size() ? bodies[i + 1].offset : end;
+      if (streaming) {
+        cls.SetPlaceholderAt(bodies[i].index, static_cast<int32_t>(offset), static_cast<int32_t>(bodyEnd - offset));
+        continue;
+      }
       _in.SeekG(offset);
       bool ok = ReadBody(*sub, bodyEnd, depth + 1, false);
       sub->SetSourcePosition(static_cast<int32_t>(offset), static_cast<int32_t>(Pos() - offset));
@@ -405,6 +393,7 @@ void BinWriter::WriteItems(const ParamRawArray &array) {
 }
 
 void BinWriter::WriteBody(const ParamClass &cls) {
+  cls.LoadAllPlaceholders();
   const ParamClass *base = cls.GetBasePointer();
   WriteString(base ? base->GetName() : RStringB());
   const int count = cls.ParamClass::GetEntryCount();
@@ -465,11 +454,16 @@ LSError LoadOpened(ParamFile &file, QIStream &in, IParamClassSource *source, Gam
                    GameDataNamespace *globals, ParamFileContext *givenContext) {
   ParamFileContext local;
   ParamFileContext &context = givenContext ? *givenContext : local;
-  context.noStreaming = true;
+  // Only a source that reads bodies again streams them.
+  context.noStreaming = !(source && source->CanUnload());
   in.SeekG(0);
   SerializeBinStream f(&in);
   ParamFileSerializeBin(file, f, source, context);
   if (f.GetError() != LSOK) return f.GetError();
+  if (context.source) {
+    context.source->SetBinaryContext(context);
+    file.SetFileSource(context.source.GetRef());
+  }
   file.SetFile(&file);
   Evaluator *evaluator = file.CreateEvaluatorIfNone(parentVars, globals);
   // Old versions hold a variables section only when data is left.
@@ -608,7 +602,7 @@ void ParamFileSerializeBin(ParamFile &file, SerializeBinStream &f, IParamClassSo
   if (!ReadConfigVersion(f, context)) return;
   if (context.version < 5 && context.source && context.source->CanUnload()) {
     LogReportLine(NotStreamedMessage, context.source->GetOwnerName().Data(), context.version);
-    context.source = new IndirectNoUnloadSource(context.source.GetRef());
+    context.source = new ParamClassOwnerIndirectNoUnload(context.source.GetRef());
   }
   BinReader reader(f, context);
   reader.ReadBody(file, reader.Size(), 0, true);
@@ -681,7 +675,7 @@ LSError ParamFileLoadBinFromBank(ParamFile &file, QFBank &bank, const char *name
   QIFStreamB in;
   in.OpenFromBank(&bank, name);
   if (in.Failed() || in.DataSize() == 0) return ParamBinBankEntryMissing;
-  Ref<IParamClassSource> source(new NamedNoUnloadSource(name));
+  Ref<IParamClassSource> source(new ParamClassOwnerNoUnload(RString(name)));
   return LoadOpened(file, in, source.GetRef(), parentVars, globals, nullptr);
 }
 
@@ -697,6 +691,15 @@ bool ParamFileParseBinOrTxt(ParamFile &file, const char *name, IParamClassSource
   if (result != ParamBinNotBinary) return false;
   file.Clear();
   return file.Parse(name, source, parentVars, globals) == 0;
+}
+
+bool ParamFile::ParseBinOrTxtFromBank(QFBank &bank, const char *name, GameVarSpace *parentVars,
+                                      GameDataNamespace *globals) {
+  LSError result = ParamFileLoadBinFromBank(*this, bank, name, parentVars, globals);
+  if (result == LSOK) return true;
+  if (result != ParamBinNotBinary) return false;
+  Clear();
+  return ParseFromBank(bank, name, parentVars, globals) == LSOK;
 }
 
 // ---- single class bodies ------------------------------------------------------------------

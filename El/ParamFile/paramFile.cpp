@@ -632,6 +632,10 @@ ParamClass::~ParamClass() {
     LogDebugLine("Class %s destroyed with lock count %d", _name.Data(), _lockCount);
     Check(CheckLineStillLocked, "Class destroyed, but still locked");
   }
+  if (ParamUnloadLink::IsLinked()) {
+    if (ParamFile *file = UnloadFile()) file->RemoveFromUnloadList(this);
+    else ParamUnloadLink::Unlink();
+  }
   _source.Free();
   SetParent(nullptr);
   SetBase(nullptr);
@@ -647,6 +651,8 @@ void ParamClass::DestroyEntries() {
     delete e;
   }
   _entries.Clear();
+  delete _index;
+  _index = nullptr;
 }
 
 void ParamClass::ReleaseLinks() {
@@ -686,6 +692,9 @@ void ParamClass::CopySource(const ParamEntry &other) {
 
 void ParamClass::SetSource(IParamClassSource *source, bool recursive) {
   _source = source;
+  if (_lockCount == 0 && _parent && _source && _source->CanUnload() && !ParamUnloadLink::IsLinked()) {
+    if (ParamFile *file = UnloadFile()) file->AddToUnloadList(this);
+  }
   if (!recursive) return;
   for (ParamEntry *e : _entries) {
     if (e->IsClass()) e->SetSource(source, true);
@@ -693,8 +702,12 @@ void ParamClass::SetSource(IParamClassSource *source, bool recursive) {
 }
 
 void ParamClass::DisableStreaming(bool recursive) {
+  if (_lockCount == 0 && _source && _source->CanUnload() && ParamUnloadLink::IsLinked()) {
+    if (ParamFile *file = UnloadFile()) file->RemoveFromUnloadList(this);
+  }
   _source.Free();
   if (!recursive) return;
+  LoadAllPlaceholders();
   for (ParamEntry *e : _entries) {
     if (e->IsClass()) e->DisableStreaming(true);
   }
@@ -738,6 +751,7 @@ void ParamClass::SetFile(ParamFile *file) {
 
 void ParamClass::LockRecursive() const {
   Lock();
+  LoadAllPlaceholders();
   for (const ParamEntry *e : _entries) {
     if (const ParamClass *c = e->GetClassInterface()) c->LockRecursive();
   }
@@ -772,12 +786,27 @@ ParamClass *ParamClassIdPolicy::GetObjectFromId(const ParamClassId &id) {
   if (id.parent.IsNull()) return nullptr;
   int index = id.parent->FindIndex(id.name.Data());
   if (index < 0) return nullptr;
+  id.parent->LoadClassAt(index);
   ParamClass *found = id.parent->EntryAt(index)->GetClassInterface();
   if (found) found->Lock();
   return found;
 }
 
+void ParamClass::OptimizeFind() {
+  if (_parent && _source && _source->CanUnload()) {
+    LogReportLine("%s: Cannot optimize entry find for restorable classes", GetContext().Data());
+    return;
+  }
+  auto *index = new ParamEntryIndex;
+  index->Reserve(_entries.Size());
+  for (int i = 0; i < _entries.Size(); ++i) index->Add(_entries[i]->GetName(), i);
+  index->Compact();
+  delete _index;
+  _index = index;
+}
+
 int ParamClass::FindIndex(const char *name) const {
+  if (_index) return _index->Find(name);
   for (int i = 0; i < _entries.Size(); ++i) {
     if (stricmp(_entries[i]->GetName().Data(), name) == 0) return i;
   }
@@ -793,12 +822,18 @@ void ParamClass::AddEntry(ParamEntry *entry, bool guaranteedUnique) {
     return;
   }
   _entries.Add(entry);
+  if (_index) _index->Add(entry->GetName(), _entries.Size() - 1);
 }
 
 void ParamClass::RemoveEntryAt(int index) {
   ParamEntry *e = _entries[index];
   if (ParamClass *c = e->GetClassInterface()) c->ReleaseLinks();
   _entries.Delete(index);
+  if (_index) {
+    _index->Remove(e->GetName().Data());
+    // The entries behind it moved one position down.
+    for (int i = index; i < _entries.Size(); ++i) _index->Add(_entries[i]->GetName(), i);
+  }
   delete e;
 }
 
@@ -901,6 +936,7 @@ ParamEntryPtr ParamClass::GetEntry(int index) const {
     FailedAssertion(ParamFileSourceName, AssertLineEntryIndex, "index<GetEntryCount()");
     return ErrorPtr();
   }
+  LoadClassAt(index);
   ParamEntry *e = _entries[index];
   if (ParamClass *c = e->GetClassInterface()) return ParamEntryPtr(c, c);
   return ParamEntryPtr(const_cast<ParamClass *>(this), e);
@@ -914,6 +950,7 @@ ParamEntryPtr ParamClass::Find(const char *name, bool withParents, bool withBase
   for (int guard = 0; cls && guard < 100000; ++guard) {
     int index = cls->FindIndex(name);
     if (index >= 0) {
+      cls->LoadClassAt(index);
       ParamEntry *entry = cls->_entries[index];
       if (test.IsVisible(*cls, *entry)) {
         if (ParamClass *c = entry->GetClassInterface()) return ParamEntryPtr(c, c);
@@ -1010,6 +1047,7 @@ void ParamClass::ResolveAccess() {
 }
 
 void ParamClass::CalculateCheckValue(SumCalculator &sum) const {
+  LoadAllPlaceholders();
   if (_access > PAReadOnly) {
     for (const ParamEntry *e : _entries) e->CalculateCheckValue(sum);
     sum.Add(_name.Data(), _name.GetLength());
@@ -1022,6 +1060,7 @@ void ParamClass::CalculateCheckValue(SumCalculator &sum) const {
 }
 
 bool ParamClass::HasCheckedContent() const {
+  LoadAllPlaceholders();
   if (_access > PAReadOnly) return true;
   for (const ParamEntry *e : _entries) {
     if (e->IsClass() && e->HasCheckedContent()) return true;
@@ -1060,9 +1099,15 @@ ParamEntryPtr ParamClassDelete::operator>>(const char *name) const {
 
 ParamFile::ParamFile() = default;
 
-ParamFile::~ParamFile() { Clear(); }
+ParamFile::~ParamFile() {
+  Clear();
+  // Classes destroyed while clearing may have joined the list again.
+  _unloadList.Clear();
+}
 
 void ParamFile::Clear() {
+  _unloadList.Clear();
+  _unloadCount = 0;
   for (ParamEntry *e : _entries) {
     if (ParamClass *c = e->GetClassInterface()) c->ReleaseLinks();
   }
@@ -1094,4 +1139,246 @@ void ParamFile::Execute(const char *expression) const {
 }
 void ParamFile::SetVariable(const char *name, float value, bool readOnly, bool forceLocal) const {
   if (_evaluator) _evaluator->SetVariable(name, value, readOnly, forceLocal);
+}
+
+// ---- loading on demand and unloading -----------------------------------------------------
+
+namespace {
+constexpr int CheckLineNeedFile = 1537;
+constexpr int CheckLineNoFileNoCache = 1556;
+constexpr int CheckLineNonClass = 1637;
+constexpr int CheckLineClassNotFound = 1703;
+constexpr int CheckLineBaseNotFound = 1761;
+constexpr int CheckLineClassInterface = 1669;
+constexpr int AssertLineSourceOffset = 1592;
+constexpr uint32_t BytesPerClass = 200;
+} // namespace
+
+ParamFile *ParamClass::UnloadFile() const { return _source ? _source->GetFile() : nullptr; }
+
+void ParamClass::LeaveUnloadList() const {
+  ParamFile *file = UnloadFile();
+  if (!file) {
+    Check(CheckLineNeedFile, "We need a file for unloading");
+    const_cast<ParamClass *>(this)->ParamUnloadLink::Unlink();
+    return;
+  }
+  file->RemoveFromUnloadList(const_cast<ParamClass *>(this));
+}
+
+void ParamClass::BecameUnused() const {
+  if (!_source->CanUnload() || ParamUnloadLink::IsLinked()) return;
+  ParamFile *file = UnloadFile();
+  if (!file) {
+    Check(CheckLineNeedFile, "We need a file for unloading");
+    return;
+  }
+  file->AddToUnloadList(const_cast<ParamClass *>(this));
+}
+
+void ParamClass::MarkUsed() const {
+  if (!ParamUnloadLink::IsLinked()) return;
+  ParamFile *file = UnloadFile();
+  if (!file) {
+    Check(CheckLineNoFileNoCache, "No file - no cache");
+    return;
+  }
+  file->MoveToUnloadListEnd(const_cast<ParamClass *>(this));
+}
+
+void ParamClass::LoadClassAt(int index) const {
+  if (index < 0 || index >= _entries.Size()) return;
+  ParamEntry *entry = _entries[index];
+  if (!entry->IsPlaceholder()) return;
+  auto *placeholder = static_cast<ParamClassPlaceholder *>(entry);
+  auto *cls = new ParamClass(placeholder->GetName());
+  cls->_source = placeholder->GetSource();
+  cls->_sourceOffset = placeholder->GetSourceOffset();
+  cls->_sourceSize = placeholder->GetSourceSize();
+  cls->SetParent(const_cast<ParamClass *>(this));
+  if (cls->_sourceOffset < 0) FailedAssertion(ParamFileSourceName, AssertLineSourceOffset, "cls->_sourceOffset>=0");
+  const_cast<ParamClass *>(this)->_entries[index] = cls;
+  delete placeholder;
+  // Keeps the source alive while it reads, whatever the body does to it.
+  Ref<IParamClassSource> source(cls->_source);
+  if (source) source->LoadClass(*cls, cls->GetName());
+}
+
+void ParamClass::LoadAllPlaceholders() const {
+  for (int i = 0; i < _entries.Size(); ++i) LoadClassAt(i);
+}
+
+void ParamClass::SetPlaceholderAt(int index, int32_t offset, int32_t size) {
+  if (index < 0 || index >= _entries.Size()) return;
+  ParamEntry *old = _entries[index];
+  _entries[index] = new ParamClassPlaceholder(old->GetName(), _source.GetRef(), offset, size);
+  if (ParamClass *c = old->GetClassInterface()) c->ReleaseLinks();
+  delete old;
+}
+
+int ParamClass::LocksHeldOn(const ParamClass *target) const {
+  int held = 0;
+  if (_base == target) ++held;
+  if (_parent == target) ++held;
+  for (const ParamEntry *e : _entries) {
+    if (const ParamClass *c = e->GetClassInterface()) held += c->LocksHeldOn(target);
+  }
+  return held;
+}
+
+bool ParamClass::CanBeUnloaded() const {
+  if (!_parent || !_source || !_source->CanUnload()) return false;
+  if (_sourceOffset < 0) FailedAssertion(ParamFileSourceName, AssertLineSourceOffset, "_sourceOffset>=0");
+  int held = 0;
+  for (const ParamEntry *e : _entries) {
+    if (const ParamClass *c = e->GetClassInterface()) held += c->LocksHeldOn(this);
+  }
+  if (_base == this) ++held;
+  return held == _lockCount;
+}
+
+void ParamClass::UnloadClassAt(int index) {
+  if (index < 0 || index >= _entries.Size()) return;
+  ParamClass *cls = _entries[index]->GetClassInterface();
+  if (!cls) {
+    Check(CheckLineNonClass, "Cannot unload non-class");
+    return;
+  }
+  int held = 0;
+  for (const ParamEntry *e : cls->_entries) {
+    if (const ParamClass *c = e->GetClassInterface()) held += c->LocksHeldOn(cls);
+  }
+  if (held < cls->_lockCount) {
+    LogDebugLine("Error: Cannot unload %s", cls->GetContext().Data());
+    return;
+  }
+  if (cls->_sourceOffset < 0) FailedAssertion(ParamFileSourceName, AssertLineSourceOffset, "cls->_sourceOffset>=0");
+  // Keep this class alive through the parent link the class releases.
+  ParamClassPtr self(this);
+  cls->ReleaseLinks();
+  if (cls->ParamUnloadLink::IsLinked()) {
+    if (ParamFile *file = cls->UnloadFile()) file->RemoveFromUnloadList(cls);
+    else cls->ParamUnloadLink::Unlink();
+  }
+  _entries[index] = new ParamClassPlaceholder(cls->GetName(), cls->_source.GetRef(), cls->_sourceOffset,
+                                              cls->_sourceSize);
+  cls->_linksReleased = true;
+  delete cls;
+}
+
+void ParamClass::UnloadUnusedSubclasses() {
+  for (;;) {
+    int unloaded = 0, left = 0;
+    for (int i = 0; i < _entries.Size(); ++i) {
+      ParamClass *c = _entries[i]->GetClassInterface();
+      if (!c || !c->_parent || !c->_source || !c->_source->CanUnload()) continue;
+      if (c->CanBeUnloaded()) {
+        UnloadClassAt(i);
+        ++unloaded;
+      } else {
+        ++left;
+      }
+    }
+    if (unloaded == 0 || left == 0) break;
+  }
+}
+
+bool ParamClass::FullyReady() const {
+  for (const ParamEntry *e : _entries) {
+    if (e->IsPlaceholder()) {
+      auto *p = static_cast<const ParamClassPlaceholder *>(e);
+      if (p->GetSource() && !p->GetSource()->RequestData(p->GetSourceOffset(), p->GetSourceSize())) return false;
+    } else if (const ParamClass *c = e->GetClassInterface()) {
+      if (!c->FullyReady()) return false;
+    }
+  }
+  return true;
+}
+
+bool ParamClass::PrepareEntry(const char *name) const {
+  const int index = FindIndex(name);
+  if (index < 0) {
+    Check(CheckLineBaseNotFound, "Base class requested not found");
+    return true;
+  }
+  ParamEntry *entry = _entries[index];
+  if (entry->IsPlaceholder()) {
+    auto *p = static_cast<ParamClassPlaceholder *>(entry);
+    IParamClassSource *source = p->GetSource();
+    if (source) {
+      if (!source->RequestData(p->GetSourceOffset(), p->GetSourceSize())) return false;
+      RStringB baseName;
+      source->ReadBaseName(*p, baseName);
+      // A base named like the class itself lies further out.
+      if (!baseName.IsEmpty() && stricmp(baseName.Data(), name) != 0 && !PrepareEntry(baseName.Data()))
+        return false;
+    }
+  }
+  LoadClassAt(index);
+  return true;
+}
+
+bool ParamClass::CheckReady(const char *name, bool withBases) const {
+  if (!_source) return true;
+  if (!PrepareEntry(name)) return false;
+  ParamEntryPtr found = FindEntry(name);
+  const ParamClass *cls = found ? found->GetClassInterface() : nullptr;
+  // Bounded against a cycle of base links.
+  for (int guard = 0; cls && guard < 100000; ++guard) {
+    if (!cls->FullyReady()) return false;
+    if (!withBases) break;
+    cls = cls->_base;
+  }
+  return true;
+}
+
+void ParamFile::AddToUnloadList(ParamClass *cls) {
+  if (cls->ParamUnloadLink::IsLinked()) return;
+  _unloadList.Insert(cls);
+  ++_unloadCount;
+}
+
+void ParamFile::RemoveFromUnloadList(ParamClass *cls) {
+  if (!cls->ParamUnloadLink::IsLinked()) return;
+  _unloadList.Delete(cls);
+  --_unloadCount;
+}
+
+void ParamFile::MoveToUnloadListEnd(ParamClass *cls) {
+  if (!cls->ParamUnloadLink::IsLinked()) return;
+  _unloadList.Delete(cls);
+  _unloadList.Insert(cls);
+}
+
+uint32_t ParamFile::FreeOneClass() {
+  ParamClass *first = _unloadList.First();
+  if (!first) return 0;
+  ParamClass *parent = first->GetParentPointer();
+  int index = -1;
+  if (parent) {
+    for (int i = 0; i < parent->ParamClass::GetEntryCount(); ++i) {
+      if (parent->EntryAt(i) == first) {
+        index = i;
+        break;
+      }
+    }
+  }
+  if (index < 0) {
+    Check(CheckLineClassNotFound, "Class not found");
+    first->UnloadUnusedSubclasses();
+    return 1;
+  }
+  const int before = _unloadCount;
+  parent->UnloadClassAt(index);
+  if (_unloadCount < before) return BytesPerClass * static_cast<uint32_t>(before - _unloadCount);
+  return 1;
+}
+
+void ParamFile::SetFileSource(IParamClassSource *source) {
+  _freeOnDemandRegistered = false;
+  if (source && source->CanUnload()) {
+    EmptyInit(this);
+    _freeOnDemandRegistered = true;
+  }
+  SetSource(source, true);
 }

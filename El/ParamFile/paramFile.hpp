@@ -17,8 +17,11 @@
 #include <string>
 
 #include "El/Hooks/serviceHooks.hpp"
+#include "El/ParamFile/paramEntryIndex.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Containers/array.hpp"
+#include "Es/Containers/listBidir.hpp"
+#include "Es/Memory/freeOnDemand.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
@@ -79,13 +82,34 @@ extern SumCalculatorFunctions *GParamSumCalculatorFunctions;
 
 // ---- class sources -----------------------------------------------------------
 
-// The owner of classes (the file or bank they were read from). Unloading and
-// on-demand loading build on it; the base can do neither.
+struct ParamFileContext;
+class ParamClassPlaceholder;
+
+// The owner of classes: where they came from (the file or addon that
+// defined them, by an owner name), whether they may be unloaded, and, for a
+// class backed by a binary file, how to read its body again. The base can
+// neither load nor unload; its kinds are in paramClassSources.hpp.
 class IParamClassSource : public RefCount {
 public:
-  virtual bool CanUnload() const { return false; }
+  // Asks for the bytes of a class body to be read ahead; true when they are
+  // available now.
+  virtual bool RequestData(int32_t offset, int32_t size) { return true; }
+  // Reads the body of a class that has its source position set.
+  virtual void LoadClass(ParamClass &cls, const RStringB &name);
+  // The base-class name at the start of a placeholder's body (empty when
+  // not known). True in every case.
+  virtual bool ReadBaseName(const ParamClassPlaceholder &placeholder, RStringB &baseName);
+  // The file whose unload list takes the classes of this source.
+  virtual ParamFile *GetFile() const { return nullptr; }
   virtual RString GetOwnerName() const { return RString(); }
-  virtual RString GetDescription() const { return RString(); }
+  // The owner name, ":" and the location text.
+  virtual RString GetDescription() const;
+  virtual RString GetLocationText() const { return RString(); }
+  virtual void SetOwnerName(const RString &name) {}
+  virtual bool CanUnload() const { return false; }
+  // Fills a binary transfer context from remembered values; false when none.
+  virtual bool GetBinaryContext(ParamFileContext &context) { return false; }
+  virtual void SetBinaryContext(const ParamFileContext &context) {}
 };
 
 // ---- visibility tests -----------------------------------------------------------
@@ -215,6 +239,8 @@ public:
   virtual bool IsIntValue() const { return false; }
   virtual bool IsExpression() const { return false; }
   virtual bool IsError() const { return false; }
+  // A class whose body is not loaded (see ParamClassPlaceholder).
+  virtual bool IsPlaceholder() const { return false; }
 
   virtual size_t GetOwnSize() const = 0;
   virtual size_t GetExtraMemory() const { return 0; }
@@ -575,9 +601,13 @@ private:
 
 // ---- classes ---------------------------------------------------------------------------------
 
+// The node of a file's unload list.
+using ParamUnloadLink = TLinkBidir<1>;
+
 class ParamClass : public ParamEntry,
                    public RemoveSoftLinks<ParamClassIdTraits>,
-                   public ISoftLinkParamClassTraits {
+                   public ISoftLinkParamClassTraits,
+                   public ParamUnloadLink {
 public:
   explicit ParamClass(const RStringB &name = RStringB());
   ~ParamClass() override;
@@ -608,7 +638,8 @@ public:
   void Delete(const char *name) override;
   int GetEntryCount() const override;
   ParamEntryPtr GetEntry(int index) const override;
-  void OptimizeFind() override {}
+  // Builds the entry index (not for classes that can be unloaded).
+  void OptimizeFind() override;
   ParamEntryPtr FindEntryNoInheritance(const char *name,
                                        const IParamVisibleTest &test = DefaultParamVisibleTest()) const override;
   ParamEntryPtr FindEntry(const char *name,
@@ -618,7 +649,9 @@ public:
   ParamEntryPtr FindClassPath(const char *path,
                               const IParamVisibleTest &test = DefaultParamVisibleTest()) const override;
   ParamEntryPtr operator>>(const char *name) const override;
-  bool CheckReady(const char *name, bool withBases) const override { return true; }
+  // Prefetches a subclass (with withBases its base chain) and answers
+  // whether touching it would wait for data.
+  bool CheckReady(const char *name, bool withBases) const override;
   ParamClassPtr GetParent() const override { return ParamClassPtr(_parent); }
   ParamClassPtr GetBase() const override { return ParamClassPtr(_base); }
   void SaveText(QOStream &out, int indent, const char *eol) const override;
@@ -655,8 +688,14 @@ public:
   void SetBaseByName(const char *name);
 
   // Locks: references and links count the users of a class.
-  void Lock() const override { ++_lockCount; }
-  void Unlock() const override { --_lockCount; }
+  // A class of a source that can unload is in its file's unload list
+  // exactly while it has a parent and no lock.
+  void Lock() const override {
+    if (_lockCount++ == 0 && ParamUnloadLink::IsLinked()) LeaveUnloadList();
+  }
+  void Unlock() const override {
+    if (--_lockCount == 0 && _parent && _source) BecameUnused();
+  }
   // This class, every class below it and their bases.
   void LockRecursive() const override;
   void UnlockRecursive() const override;
@@ -689,6 +728,28 @@ public:
   // class below it (so that a tree can be torn down in any order).
   void ReleaseLinks();
 
+  // ---- loading on demand ----
+  // Replaces a placeholder at the position by the class its source reads;
+  // any other entry stays.
+  void LoadClassAt(int index) const;
+  // Loads every placeholder among the own entries.
+  void LoadAllPlaceholders() const;
+  // Turns the class at the position back into a placeholder, unless
+  // something outside its own subtree still locks it.
+  void UnloadClassAt(int index);
+  // The entry at the position becomes a placeholder of the source.
+  void SetPlaceholderAt(int index, int32_t offset, int32_t size);
+  // Has a parent and a source that can unload, and only its own subtree
+  // locks it.
+  bool CanBeUnloaded() const;
+  // Unloads every unused subclass that can be, until none is left.
+  void UnloadUnusedSubclasses();
+  // The number of base and parent links of this class and its loaded
+  // subclasses that point at target.
+  int LocksHeldOn(const ParamClass *target) const;
+  // Moves a class of the unload list to its end (it was touched).
+  void MarkUsed() const;
+
 protected:
   // Destroys the entries; the links of all classes below must be released.
   void DestroyEntries();
@@ -705,6 +766,19 @@ protected:
   int32_t _sourceSize = 0;
   // Set by the owner about to destroy this class after releasing its tree.
   bool _linksReleased = false;
+  // Built by OptimizeFind; kept in step with the entries.
+  ParamEntryIndex *_index = nullptr;
+
+  void LeaveUnloadList() const;
+  // Joins the unload list when the source can unload.
+  void BecameUnused() const;
+  // Prepares a name among the own entries for CheckReady.
+  bool PrepareEntry(const char *name) const;
+  bool FullyReady() const;
+  ParamFile *UnloadFile() const;
+
+public:
+  const ParamEntryIndex *GetEntryIndex() const { return _index; }
 };
 
 // A class declared without a body.
@@ -753,7 +827,28 @@ ParamEntryCtxError &GParamEntryCtxError();
 // ---- files -------------------------------------------------------------------------------
 
 // The root class of one configuration file; its name is the file name.
-class ParamFile : public ParamClass {
+// A class whose body stays in its source until it is touched.
+class ParamClassPlaceholder : public ParamEntry {
+public:
+  ParamClassPlaceholder(const RStringB &name, IParamClassSource *source, int32_t offset, int32_t size)
+      : ParamEntry(name), _source(source), _sourceOffset(offset), _sourceSize(size) {}
+  bool IsClass() const override { return true; }
+  bool IsPlaceholder() const override { return true; }
+  size_t GetOwnSize() const override { return sizeof(*this); }
+  void SetSource(IParamClassSource *source, bool) override { _source = source; }
+  void DisableStreaming(bool) override {}
+  IParamClassSource *GetSource() const override { return _source.GetRef(); }
+  RString GetOwnerName() const override { return _source ? _source->GetOwnerName() : RString(); }
+  int32_t GetSourceOffset() const { return _sourceOffset; }
+  int32_t GetSourceSize() const { return _sourceSize; }
+
+private:
+  Ref<IParamClassSource> _source;
+  int32_t _sourceOffset;
+  int32_t _sourceSize;
+};
+
+class ParamFile : public ParamClass, public MemoryFreeOnDemandHelper {
 public:
   ParamFile();
   ~ParamFile() override;
@@ -784,6 +879,14 @@ public:
                               GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr);
   [[nodiscard]] LSError ParseStream(QIStream &in, IParamClassSource *source = nullptr,
                                     GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr);
+  // A text file looked up and preprocessed inside a bank; its classes are
+  // owned by a ParamClassOwnerNoUnload named by the file name. Results as Parse.
+  [[nodiscard]] LSError ParseFromBank(QFBank &bank, const char *name, GameVarSpace *parentVars = nullptr,
+                                      GameDataNamespace *globals = nullptr);
+  // The binary form when the bank entry starts with the magic, else the text
+  // form through ParseFromBank.
+  [[nodiscard]] bool ParseBinOrTxtFromBank(QFBank &bank, const char *name, GameVarSpace *parentVars = nullptr,
+                                           GameDataNamespace *globals = nullptr);
   // Parses a text held in memory (not preprocessed) as a file of that name.
   [[nodiscard]] LSError ParseText(const char *text, size_t size, const char *name = "");
   // A plain list of words, each a string entry "Line%d" counted from 1.
@@ -797,6 +900,29 @@ public:
 
 private:
   Evaluator *_evaluator = nullptr;
+
+public:
+  // ---- the unload list: loaded classes that nothing uses, oldest first ----
+  void AddToUnloadList(ParamClass *cls);
+  void RemoveFromUnloadList(ParamClass *cls);
+  void MoveToUnloadListEnd(ParamClass *cls);
+  int GetUnloadCount() const { return _unloadCount; }
+  const TListBidir<ParamClass, 1> &GetUnloadList() const { return _unloadList; }
+  // Unloads the class unused longest; the bytes freed (200 a class).
+  uint32_t FreeOneClass();
+  // Sets the source of every class; a source that can unload registers the
+  // file for freeing on demand.
+  void SetFileSource(IParamClassSource *source);
+
+  // Freeing on demand.
+  uint32_t FreeOneItem() override { return FreeOneClass(); }
+  float Priority() const override { return 0.2f; }
+  uint32_t MemoryControlled() const override { return 200u * static_cast<uint32_t>(_unloadCount); }
+
+private:
+  TListBidir<ParamClass, 1> _unloadList;
+  int _unloadCount = 0;
+  bool _freeOnDemandRegistered = false;
 };
 
 // ---- number recognition ----------------------------------------------------------------

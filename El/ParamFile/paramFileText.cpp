@@ -10,6 +10,7 @@
 #include <string>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "El/ParamFile/paramClassSources.hpp"
 #include "El/ParamFile/paramFileInternal.hpp"
 #include "El/QStream/fileBuffer.hpp"
 #include "El/QStream/qstream.hpp"
@@ -577,11 +578,16 @@ LSError ParamFile::ParseStream(QIStream &in, IParamClassSource *source, GameVarS
   LSError result = ParseBody(in, this, 0);
   _evaluator->EndContext();
   SetFile(this);
-  if (source && source->CanUnload())
-    LogDebugLine("Strange - source %s of .cpp file can unload", source->GetOwnerName().Data());
+  // Text cannot be read again by class: a source that could unload is
+  // wrapped so that the classes stay.
+  Ref<IParamClassSource> owner(source);
+  if (source && source->CanUnload()) {
+    LogDebugLine("Strange - source %s of .cpp file can unload", source->GetDescription().Data());
+    owner = new ParamClassOwnerIndirectNoUnload(source);
+  }
   // Clear left no source anywhere and the read sets none: only a real
   // source needs the walk over every class.
-  if (source) SetSource(source, true);
+  if (owner) SetSource(owner.GetRef(), true);
   if (in.Failed()) return LSBadFile;
   if (!in.AtEnd()) {
     ShowErrorMessage("Config %s: some input after EndOfFile.", _name.Data());
@@ -602,6 +608,24 @@ LSError ParamFile::Parse(const char *name, IParamClassSource *source, GameVarSpa
   QIPreprocessedStream in(inner, RString(name));
   _name = RStringB(name);
   LSError result = ParseStream(in, source, parentVars, globals);
+  _name = RStringB(name);
+  if (in.Failed()) return in.GetError();
+  return result;
+}
+
+LSError ParamFile::ParseFromBank(QFBank &bank, const char *name, GameVarSpace *parentVars,
+                                 GameDataNamespace *globals) {
+  if (!name) return LSOK;
+  QOStrStream preprocessed;
+  PreprocessorDefines defines;
+  defines.lineDirectives = true;
+  if (!GParamPreprocessorFunctions->Preprocess(preprocessed, bank, name, &defines)) return LSStructure;
+  auto *inner = new QIStrStream;
+  inner->InitFromOutput(preprocessed);
+  QIPreprocessedStream in(inner, RString(name));
+  _name = RStringB(name);
+  Ref<IParamClassSource> owner(new ParamClassOwnerNoUnload(RString(name)));
+  LSError result = ParseStream(in, owner.GetRef(), parentVars, globals);
   _name = RStringB(name);
   if (in.Failed()) return in.GetError();
   return result;
@@ -784,6 +808,7 @@ void ParamArray::SaveText(QOStream &out, int indent, const char *eol) const {
 }
 
 void ParamClass::SaveText(QOStream &out, int indent, const char *eol) const {
+  LoadAllPlaceholders();
   WriteIndent(out, indent);
   out.WriteText("class ");
   out.WriteText(_name.Data());
@@ -818,6 +843,7 @@ void ParamClassDelete::SaveText(QOStream &out, int indent, const char *eol) cons
 }
 
 void ParamFile::SaveStream(QOStream &out, const char *eol) const {
+  LoadAllPlaceholders();
   for (const ParamEntry *e : _entries) e->SaveText(out, 0, eol);
 }
 

@@ -1,6 +1,7 @@
 // Merging one configuration tree into another, and linking a base by name.
 
 #include "El/ParamFile/paramFile.hpp"
+#include "El/ParamFile/paramClassSources.hpp"
 #include "El/ParamFile/paramFileInternal.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
@@ -44,6 +45,17 @@ bool ParamClass::Update(const ParamClass &source, bool checkAccess, bool quiet) 
 }
 
 bool ParamClass::UpdateInternal(const ParamClass &source, bool &changed, bool checkAccess, bool quiet) {
+  // Both trees are merged whole: streamed classes are loaded first.
+  LoadAllPlaceholders();
+  source.LoadAllPlaceholders();
+  // A class that merged content cannot be read again from its source.
+  if (_source && _source->CanUnload()) {
+    if (ParamUnloadLink::IsLinked()) {
+      if (ParamFile *file = UnloadFile()) file->RemoveFromUnloadList(this);
+      else ParamUnloadLink::Unlink();
+    }
+    _source = new ParamClassOwnerIndirectNoUnload(_source.GetRef());
+  }
   // 1. A read-only class refuses the whole merge.
   if (checkAccess && _access >= PAReadOnly) {
     if (source._entries.Size() > 0)
@@ -236,6 +248,7 @@ void ParamClass::SetBaseByName(const char *name) {
       }
     }
     if (index >= 0 && (self < 0 || index < self)) {
+      parent->LoadClassAt(index);
       ParamEntry *entry = parent->_entries[index];
       SetBase(entry->GetClassInterface());
       return;

@@ -50,3 +50,6 @@ public:
 
 // Called by every cache after it is built; keeps no record.
 void RegisterFreeOnDemandMemory(IMemoryFreeOnDemand *object);
+// The registration the configuration files use: it does nothing, so they are
+// never asked to free memory.
+inline void EmptyInit(IMemoryFreeOnDemand *) {}

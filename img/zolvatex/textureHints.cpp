@@ -23,108 +23,69 @@ const TextureHints &DefaultHints() {
   return hints;
 }
 
-struct EnumName {
-  const char *name;
-  int32_t value;
-};
+// Name tables of the enumerated keys (ending at an empty name).
+const EnumNameEntry *MipmapFilterNames() {
+  static const EnumNameEntry names[] = {
+      {0, "Default"},      {1, "FadeOut"},    {2, "NormalizeNormalMap"},      {3, "NormalizeNormalMapFade"},
+      {4, "NormalizeNormalMapAlpha"}, {5, "AlphaNoise"}, {6, "NormalizeNormalMapNoise"}, {-1, ""},
+  };
+  return names;
+}
+const EnumNameEntry *FormatNames() {
+  static const EnumNameEntry names[] = {
+      {0, "Default"}, {1, "ARGB1555"}, {2, "ARGB4444"}, {3, "ARGB8888"}, {4, "AI88"}, {5, "DXT1"},
+      {6, "DXT2"},    {7, "DXT3"},     {8, "DXT4"},     {9, "DXT5"},     {10, "P8"},  {-1, ""},
+  };
+  return names;
+}
+const EnumNameEntry *ErrorMetricsNames() {
+  static const EnumNameEntry names[] = {{0, "Eye"}, {1, "Distance"}, {2, "DistanceXY"}, {-1, ""}};
+  return names;
+}
+const EnumNameEntry *SwizzleNames() {
+  static const EnumNameEntry names[] = {
+      {0, "A"}, {1, "R"}, {2, "G"}, {3, "B"}, {4, "1-A"}, {5, "1-R"}, {6, "1-G"}, {7, "1-B"}, {8, "1"}, {-1, ""},
+  };
+  return names;
+}
 
-constexpr EnumName MipmapFilterNames[] = {
-    {"Default", 0}, {"FadeOut", 1}, {"NormalizeNormalMap", 2}, {"NormalizeNormalMapFade", 3},
-    {"NormalizeNormalMapAlpha", 4}, {"AlphaNoise", 5}, {"NormalizeNormalMapNoise", 6},
-};
-constexpr EnumName FormatNames[] = {
-    {"Default", 0}, {"ARGB1555", 1}, {"ARGB4444", 2}, {"ARGB8888", 3}, {"AI88", 4}, {"DXT1", 5},
-    {"DXT2", 6},    {"DXT3", 7},     {"DXT4", 8},     {"DXT5", 9},     {"P8", 10},
-};
-constexpr EnumName ErrorMetricsNames[] = {{"Eye", 0}, {"Distance", 1}, {"DistanceXY", 2}};
-constexpr EnumName SwizzleNames[] = {
-    {"A", 0}, {"R", 1}, {"G", 2}, {"B", 3}, {"1-A", 4}, {"1-R", 5}, {"1-G", 6}, {"1-B", 7}, {"1", 8},
-};
-
-// Reads the keys of one item class. Each transfer answers false when the
-// key is present but cannot be read as its type; a missing key takes the
-// default.
-class HintsReader {
-public:
-  explicit HintsReader(const ParamEntry &item) : _item(item) {}
-
-  bool Text(const char *key, std::string &value, const char *def) {
-    ParamEntryPtr entry = Find(key);
-    if (!entry) {
-      value = def;
-      return true;
-    }
-    if (entry->IsClass() || entry->IsArray()) return false;
-    value = entry->GetValue().Data();
-    return true;
+// An enumerated key: a name outside the table loads as EnumValueNotFound,
+// which no hint may hold, so it fails the key (and leaves its default).
+template <class E>
+LSError TransferEnum(ParamArchive &ar, const char *key, E &value, E def, const EnumNameEntry *names) {
+  LSError result = ar.SerializeEnum(key, value, 0, names, def);
+  if (result == LSOK && static_cast<int32_t>(value) == EnumValueNotFound) {
+    value = def;
+    return LSStructure;
   }
-  bool Int(const char *key, int32_t &value, int32_t def) {
-    ParamEntryPtr entry = Find(key);
-    if (!entry) {
-      value = def;
-      return true;
-    }
-    if (entry->IsClass() || entry->IsArray()) return false;
-    value = entry->GetInt();
-    return true;
-  }
-  bool Bool(const char *key, bool &value, bool def) {
-    int32_t v = 0;
-    if (!Int(key, v, def ? 1 : 0)) return false;
-    value = v != 0;
-    return true;
-  }
-  // Enumerated keys are written by name; a name outside the table fails.
-  template <class E, size_t N>
-  bool Enum(const char *key, E &value, E def, const EnumName (&table)[N]) {
-    ParamEntryPtr entry = Find(key);
-    if (!entry) {
-      value = def;
-      return true;
-    }
-    if (entry->IsClass() || entry->IsArray()) return false;
-    RString name = entry->GetValue();
-    for (const EnumName &row : table) {
-      if (stricmp(row.name, name.Data()) == 0) {
-        value = E(row.value);
-        return true;
-      }
-    }
-    return false;
-  }
-
-private:
-  ParamEntryPtr Find(const char *key) const {
-    if (!_item.IsClass()) return ParamEntryPtr();
-    return _item.FindEntry(key);
-  }
-  const ParamEntry &_item;
-};
+  return result;
+}
 
 } // namespace
 
-bool TextureHints::Serialize(const ParamEntry &item) {
-  HintsReader ar(item);
-  // A key that is not even a class cannot hold any key.
-  if (!item.IsClass()) {
-    LogErrorLine("%s", "ar.Serialize(\"name\",_name,0)");
-    return false;
-  }
+LSError TextureHints::Serialize(ParamArchive &ar) {
 #define HINTS_TRANSFER(call, text)                                                                            \
-  if (!(call)) {                                                                                              \
-    LogErrorLine("%s", text);                                                                                 \
-    return false;                                                                                             \
-  }
-  HINTS_TRANSFER(ar.Text("name", _name, ""), "ar.Serialize(\"name\",_name,0)");
-  HINTS_TRANSFER(ar.Int("limitSize", _limitSize, TextureHintsItemLimitSize),
+  do {                                                                                                        \
+    LSError hintsResult = (call);                                                                             \
+    if (hintsResult != LSOK) {                                                                                \
+      ReportFailedStatement(text);                                                                            \
+      return hintsResult;                                                                                     \
+    }                                                                                                         \
+  } while (0)
+  RString name(_name.c_str());
+  LSError nameResult = ar.Serialize("name", name, 0, RString());
+  _name = name.Data();
+  HINTS_TRANSFER(nameResult, "ar.Serialize(\"name\",_name,0)");
+  HINTS_TRANSFER(ar.Serialize("limitSize", _limitSize, 0, TextureHintsItemLimitSize),
                  "ar.Serialize(\"limitSize\",_limitSize,0,4096)");
-  HINTS_TRANSFER(ar.Bool("enableDXT", _enableDXT, true), "ar.Serialize(\"enableDXT\",_enableDXT,0,true)");
-  HINTS_TRANSFER(ar.Bool("dynRange", _enableDynRange, true), "ar.Serialize(\"dynRange\",_enableDynRange,0,true)");
-  HINTS_TRANSFER(ar.Enum("mipmapFilter", _mipmapFilter, MipmapFilter::Default, MipmapFilterNames),
+  HINTS_TRANSFER(ar.Serialize("enableDXT", _enableDXT, 0, true), "ar.Serialize(\"enableDXT\",_enableDXT,0,true)");
+  HINTS_TRANSFER(ar.Serialize("dynRange", _enableDynRange, 0, true),
+                 "ar.Serialize(\"dynRange\",_enableDynRange,0,true)");
+  HINTS_TRANSFER(TransferEnum(ar, "mipmapFilter", _mipmapFilter, MipmapFilter::Default, MipmapFilterNames()),
                  "ar.SerializeEnum(\"mipmapFilter\",_mipmapFilter,0,Default)");
-  HINTS_TRANSFER(ar.Enum("format", _format, TexFormat::Default, FormatNames),
+  HINTS_TRANSFER(TransferEnum(ar, "format", _format, TexFormat::Default, FormatNames()),
                  "ar.SerializeEnum(\"format\",_format,0,Default)");
-  HINTS_TRANSFER(ar.Enum("errorMetrics", _errorMode, ErrorMetrics::Eye, ErrorMetricsNames),
+  HINTS_TRANSFER(TransferEnum(ar, "errorMetrics", _errorMode, ErrorMetrics::Eye, ErrorMetricsNames()),
                  "ar.SerializeEnum(\"errorMetrics\",_errorMode,0,Eye)");
   static const char *const swizzleKeys[4] = {"channelSwizzleA", "channelSwizzleR", "channelSwizzleG",
                                              "channelSwizzleB"};
@@ -135,14 +96,28 @@ bool TextureHints::Serialize(const ParamEntry &item) {
       "ar.SerializeEnum(\"channelSwizzleB\",_channelSwizzle[3],0,B)",
   };
   for (int i = 0; i < 4; ++i) {
-    HINTS_TRANSFER(ar.Enum(swizzleKeys[i], _channelSwizzle[i], ChannelSwizzle(i), SwizzleNames), swizzleTexts[i]);
+    HINTS_TRANSFER(TransferEnum(ar, swizzleKeys[i], _channelSwizzle[i], ChannelSwizzle(i), SwizzleNames()),
+                   swizzleTexts[i]);
   }
-  HINTS_TRANSFER(ar.Bool("virtualSwizzle", _virtualSwizzle, true),
+  HINTS_TRANSFER(ar.Serialize("virtualSwizzle", _virtualSwizzle, 0, true),
                  "ar.Serialize(\"virtualSwizzle\",_virtualSwizzle,0,true)");
-  HINTS_TRANSFER(ar.Bool("autoreduce", _autoreduce, false), "ar.Serialize(\"autoreduce\",_autoreduce,0,false)");
+  HINTS_TRANSFER(ar.Serialize("autoreduce", _autoreduce, 0, false), "ar.Serialize(\"autoreduce\",_autoreduce,0,false)");
 #undef HINTS_TRANSFER
-  return true;
+  return LSOK;
 }
+
+namespace {
+// One item through a load entry over its class.
+void LoadHintsItem(TextureHints &hints, const ParamEntryPtr &item) {
+  if (!item->IsClass()) {
+    // A key that is not a class holds no keys.
+    ReportFailedStatement("ar.Serialize(\"name\",_name,0)");
+    return;
+  }
+  ParamArchiveLoadEntry ar(item);
+  (void)hints.Serialize(ar);
+}
+} // namespace
 
 void LoadTextureHintsList(const ParamEntry &root) {
   std::vector<TextureHints> &list = HintsList();
@@ -169,14 +144,14 @@ void LoadTextureHintsList(const ParamEntry &root) {
         LogErrorLine("textureHints: no class %s", name);
         continue;
       }
-      list[size_t(i)].Serialize(*item);
+      LoadHintsItem(list[size_t(i)], item);
     }
     return;
   }
   list.resize(size_t(entries));
   for (int i = 0; i < entries; ++i) {
     ParamEntryPtr item = hints->GetEntry(i);
-    if (item) list[size_t(i)].Serialize(*item);
+    if (item) LoadHintsItem(list[size_t(i)], item);
   }
 }
 

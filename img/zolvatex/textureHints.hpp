@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "El/ParamArchive/paramArchive.hpp"
 #include "img/zolvatex/dxtCompress.hpp"
 
 class ParamEntry;
@@ -55,7 +56,7 @@ enum class ChannelSwizzle : int32_t {
   One = 8,
 };
 
-struct TextureHints {
+struct TextureHints : SerializeClass {
   std::string _name;
   int32_t _limitSize = 65536;
   bool _enableDXT = true;
@@ -74,9 +75,10 @@ struct TextureHints {
            _channelSwizzle[2] == ChannelSwizzle::G && _channelSwizzle[3] == ChannelSwizzle::B;
   }
   // Transfers the keys of one item class in their fixed order; a missing key
-  // takes its item default. The first key that fails to transfer is logged
-  // and ends the transfer (false); the keys after it keep their values.
-  bool Serialize(const ParamEntry &item);
+  // takes its item default, an enumerated key outside its table fails. The
+  // first key that fails to transfer is logged with its statement and ends
+  // the transfer; the keys after it keep their values.
+  LSError Serialize(ParamArchive &ar) override;
 
   DxtErrorMetric Metric() const {
     switch (_errorMode) {

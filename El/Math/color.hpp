@@ -1,0 +1,36 @@
+#pragma once
+// Colours: four floats (0..1 in use) and their packed 32-bit ARGB form.
+
+#include <cstdint>
+
+#include "El/Math/scalarHelpers.hpp"
+
+struct Color {
+  float r = 0, g = 0, b = 0, a = 0;
+  constexpr Color() = default;
+  constexpr Color(float r, float g, float b, float a = 1) : r(r), g(g), b(b), a(a) {}
+  bool operator==(const Color &) const = default;
+};
+
+// Alpha in the top byte, then red, green, blue.
+class PackedColor {
+public:
+  constexpr PackedColor() = default;
+  constexpr explicit PackedColor(uint32_t argb) : _argb(argb) {}
+  // Each channel times 255, rounded to the nearest integer (halves to even)
+  // and clamped to 0..255.
+  explicit PackedColor(const Color &c)
+      : _argb(Channel(c.a) << 24 | Channel(c.r) << 16 | Channel(c.g) << 8 | Channel(c.b)) {}
+  constexpr uint32_t Value() const { return _argb; }
+  bool operator==(const PackedColor &) const = default;
+
+private:
+  static uint32_t Channel(float x) {
+    float scaled = x * 255.0f;
+    // Clamping first keeps the rounding inside its exact range; NaN gives 0.
+    if (!(scaled > 0.0f)) return 0;
+    if (scaled > 255.0f) return 255;
+    return static_cast<uint32_t>(RoundToInt(scaled));
+  }
+  uint32_t _argb = 0;
+};

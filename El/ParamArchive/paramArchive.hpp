@@ -1,0 +1,306 @@
+#pragma once
+// The archive of object state. Every object that is saved (mission files,
+// save games, script state) transfers itself member by member through one
+// routine, SerializeClass::Serialize, that serves both directions: it names
+// each member, gives the minimum archive version in which the member exists
+// and, where it has one, its default.
+//
+// Layout in the database (a configuration file in text or binary form):
+// - the root holds the integer "version" first, when the version is above 0;
+// - bools and 8-bit integers are integers, floats floats, strings strings;
+// - an enumeration is the string of its value's name ("ERROR" without one);
+// - an object is a subclass named after the member;
+// - an array of plain values is an array entry; an empty one writes nothing;
+// - an array of objects is a subclass holding "items" and one subclass
+//   "Item%d" per element; a subclass without "items" is read by position.
+//
+// Loading runs in passes: pass 1 reads every value; a second pass over the
+// same code (to resolve references once all objects exist) reads no plain
+// values. A missing member gives LSNoEntry and ArchiveErrorContext() names it.
+
+#include <cstdint>
+#include <cstdio>
+#include <type_traits>
+
+#include "El/Enum/enumNames.hpp"
+#include "El/ParamArchive/classDb.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Strings/rString.hpp"
+
+class ParamArchive;
+
+// Everything that can be archived.
+class SerializeClass {
+public:
+  // True when the object holds its defaults and need not be written.
+  virtual bool IsDefaultValue(ParamArchive &ar) const { return false; }
+  [[nodiscard]] virtual LSError Serialize(ParamArchive &ar) = 0;
+  // Sets the defaults when the object's subclass is missing on load.
+  virtual void LoadDefaultValues(ParamArchive &ar) {}
+
+protected:
+  ~SerializeClass() = default;
+};
+
+// The full context name of the member whose transfer failed last.
+RString &ArchiveErrorContext();
+// Logs "Error in statement: %s" as a report line.
+void ReportFailedStatement(const char *statement);
+
+// Runs a transfer; a failure logs the statement's text and returns its code
+// from the enclosing function.
+#define PAR_CHECK(statement)                                                                                 \
+  do {                                                                                                       \
+    LSError parCheckResult = (statement);                                                                    \
+    if (parCheckResult != LSOK) {                                                                            \
+      ReportFailedStatement(#statement);                                                                     \
+      return parCheckResult;                                                                                 \
+    }                                                                                                        \
+  } while (0)
+
+class ParamArchive {
+public:
+  ParamArchive() = default;
+  ParamArchive(const ParamArchive &) = delete;
+  ParamArchive &operator=(const ParamArchive &) = delete;
+  virtual ~ParamArchive();
+
+  int32_t GetArVersion() const { return _version; }
+  bool IsSaving() const { return _saving; }
+  bool IsLoading() const { return !_saving; }
+  int32_t GetPass() const { return _pass; }
+  void SetPass(int32_t pass) { _pass = pass; }
+  void *GetParams() const { return _params; }
+  ClassEntry *GetEntry() const { return _entry; }
+
+  // ---- plain values ----
+  [[nodiscard]] LSError Serialize(const char *name, bool &value, int32_t minVersion);
+  [[nodiscard]] LSError Serialize(const char *name, int8_t &value, int32_t minVersion);
+  [[nodiscard]] LSError Serialize(const char *name, uint8_t &value, int32_t minVersion);
+  [[nodiscard]] LSError Serialize(const char *name, int32_t &value, int32_t minVersion);
+  [[nodiscard]] LSError Serialize(const char *name, float &value, int32_t minVersion);
+  [[nodiscard]] LSError Serialize(const char *name, RString &value, int32_t minVersion);
+  [[nodiscard]] LSError Serialize(const char *name, bool &value, int32_t minVersion, bool def);
+  [[nodiscard]] LSError Serialize(const char *name, int8_t &value, int32_t minVersion, int8_t def);
+  [[nodiscard]] LSError Serialize(const char *name, uint8_t &value, int32_t minVersion, uint8_t def);
+  [[nodiscard]] LSError Serialize(const char *name, int32_t &value, int32_t minVersion, int32_t def);
+  [[nodiscard]] LSError Serialize(const char *name, float &value, int32_t minVersion, float def);
+  [[nodiscard]] LSError Serialize(const char *name, RString &value, int32_t minVersion, const RString &def);
+
+  // ---- enumerations ----
+  // The name table ends at the first row whose name is empty. An unknown
+  // name loads as EnumValueNotFound with success: code that indexes by the
+  // value checks its range.
+  [[nodiscard]] LSError SerializeEnum(const char *name, int32_t &value, int32_t minVersion,
+                                      const EnumNameEntry *names);
+  template <class E>
+    requires std::is_enum_v<E>
+  [[nodiscard]] LSError SerializeEnum(const char *name, E &value, int32_t minVersion, const EnumNameEntry *names) {
+    int32_t v = static_cast<int32_t>(value);
+    LSError result = SerializeEnum(name, v, minVersion, names);
+    value = static_cast<E>(v);
+    return result;
+  }
+  // With a default: not written when equal to it; a missing member loads it.
+  [[nodiscard]] LSError SerializeEnum(const char *name, int32_t &value, int32_t minVersion,
+                                      const EnumNameEntry *names, int32_t def);
+  template <class E>
+    requires std::is_enum_v<E>
+  [[nodiscard]] LSError SerializeEnum(const char *name, E &value, int32_t minVersion, const EnumNameEntry *names,
+                                      E def) {
+    int32_t v = static_cast<int32_t>(value);
+    LSError result = SerializeEnum(name, v, minVersion, names, static_cast<int32_t>(def));
+    value = static_cast<E>(v);
+    return result;
+  }
+
+  // ---- objects ----
+  [[nodiscard]] LSError SerializeObject(const char *name, SerializeClass &object, int32_t minVersion,
+                                        bool guaranteedUnique = false);
+  // Not written while the object holds its defaults; a missing subclass
+  // loads them (LoadDefaultValues).
+  [[nodiscard]] LSError SerializeDef(const char *name, SerializeClass &object, int32_t minVersion);
+
+  // ---- arrays ----
+  [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<int32_t> &value, int32_t minVersion);
+  [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<float> &value, int32_t minVersion);
+  [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<RString> &value, int32_t minVersion);
+  template <class T>
+    requires std::is_base_of_v<SerializeClass, T>
+  [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<T> &value, int32_t minVersion);
+
+  // ---- structure ----
+  // Makes sub on the member's subclass (added when saving, found when
+  // loading); false when there is none.
+  bool OpenSubclass(const char *name, ParamArchive &sub, bool guaranteedUnique = false);
+  void CloseSubclass(ParamArchive &sub);
+  // sub works on entry (owned by sub) with this archive's settings.
+  void SetupSubArchive(ClassEntry *entry, ParamArchive &sub) const;
+  // The array member: added when saving, found when loading. Owned by the caller.
+  ClassEntry *OpenArray(const char *name);
+  void CompactIfSaving(ClassEntry *entry) const {
+    if (_saving && entry) entry->Compact();
+  }
+  bool HasMember(const char *name) const;
+  int GetEntryCount() const;
+
+  // ---- errors ----
+  // ArchiveErrorContext() becomes the member's full context name.
+  void OnError(LSError code, const char *name) const;
+  void CancelError() const;
+  LSError NoEntryError() const { return GClassDbFunctions->GetNoEntryError(); }
+
+protected:
+  // Loads of plain values act in pass 1 only; LSOK when skipped.
+  template <class T, class Read> LSError LoadValue(const char *name, T &value, Read read);
+  template <class T, class Transfer>
+  LSError WithDefault(const char *name, T &value, int32_t minVersion, const T &def, Transfer transfer);
+  LSError SerializeObjectAt(SerializeClass &object, ClassEntry *entry);
+
+  ClassEntry *_entry = nullptr;
+  int32_t _version = -1;
+  int32_t _pass = 0;
+  void *_params = nullptr;
+  bool _saving = false;
+};
+
+// Saves an archive: the database comes from the hook.
+class ParamArchiveSave : public ParamArchive {
+public:
+  explicit ParamArchiveSave(int32_t version, void *params = nullptr);
+  ~ParamArchiveSave() override;
+
+  [[nodiscard]] bool Save(const char *name, bool binary = false, bool extra = false);
+  [[nodiscard]] bool SaveStream(QOStream &out, bool binary = false);
+  // Reads an existing file into the database first, so the save extends it.
+  [[nodiscard]] bool LoadBase(const char *name, bool binary = false, bool extra = false,
+                              IParamClassSource *owner = nullptr, GameVarSpace *parserParam = nullptr);
+  [[nodiscard]] bool LoadBaseStream(QIStream &in, bool binary = false, IParamClassSource *owner = nullptr,
+                                    GameVarSpace *parserParam = nullptr);
+
+private:
+  void WriteVersion();
+  Ref<ClassDb> _db;
+  bool _saved = false;
+};
+
+// Loads an archive: pass 1, not saving.
+class ParamArchiveLoad : public ParamArchive {
+public:
+  explicit ParamArchiveLoad(void *params = nullptr);
+  ParamArchiveLoad(const char *name, void *params = nullptr, bool binary = false,
+                   IParamClassSource *owner = nullptr, GameVarSpace *parserParam = nullptr);
+  ParamArchiveLoad(QIStream &in, void *params = nullptr, bool binary = false, IParamClassSource *owner = nullptr,
+                   GameVarSpace *parserParam = nullptr);
+  // Shares the database of another loading archive.
+  explicit ParamArchiveLoad(const ParamArchiveLoad &other, void *params = nullptr);
+  ~ParamArchiveLoad() override;
+
+  // True when loaded; the version is the root's "version" (0 when missing).
+  // A second load starts over in a new database.
+  [[nodiscard]] bool Load(const char *name, bool binary = false, bool extra = false,
+                          IParamClassSource *owner = nullptr, GameVarSpace *parserParam = nullptr);
+  [[nodiscard]] bool LoadStream(QIStream &in, bool binary = false, IParamClassSource *owner = nullptr,
+                                GameVarSpace *parserParam = nullptr);
+  bool IsLoaded() const { return _loaded; }
+  void Unload();
+
+private:
+  void Start();
+  bool Finish(bool ok);
+  Ref<ClassDb> _db;
+  bool _loaded = false;
+};
+
+// Loads from an entry handed to it (pass 1).
+class ParamArchiveLoadEntry : public ParamArchive {
+public:
+  // Takes ownership of entry.
+  explicit ParamArchiveLoadEntry(ClassEntry *entry, void *params = nullptr);
+  // Over a configuration entry.
+  explicit ParamArchiveLoadEntry(const ParamEntryPtr &entry, void *params = nullptr);
+  bool IsLoaded() const { return _loaded; }
+
+private:
+  bool _loaded = false;
+};
+
+// ---- arrays of objects ------------------------------------------------------------
+
+namespace paramarchive {
+// "Item%d"
+inline void ItemName(char (&buffer)[32], int index) { std::snprintf(buffer, sizeof buffer, "Item%d", index); }
+} // namespace paramarchive
+
+template <class T>
+  requires std::is_base_of_v<SerializeClass, T>
+LSError ParamArchive::SerializeArray(const char *name, AutoArray<T> &value, int32_t minVersion) {
+  if (_version < minVersion) return LSOK;
+  char itemName[32];
+  if (_saving) {
+    if (value.Size() == 0) return LSOK;
+    ParamArchive sub;
+    if (!OpenSubclass(name, sub)) {
+      OnError(NoEntryError(), name);
+      return NoEntryError();
+    }
+    int32_t count = value.Size();
+    PAR_CHECK(sub.Serialize("items", count, 0));
+    for (int i = 0; i < value.Size(); ++i) {
+      paramarchive::ItemName(itemName, i);
+      PAR_CHECK(sub.SerializeObject(itemName, value[i], 0, true));
+    }
+    CloseSubclass(sub);
+    return LSOK;
+  }
+  ParamArchive sub;
+  if (!OpenSubclass(name, sub)) {
+    if (_pass != 1 && value.Size() > 0) {
+      OnError(NoEntryError(), name);
+      return NoEntryError();
+    }
+    value.Clear();
+    return LSOK;
+  }
+  const bool byName = sub.HasMember("items");
+  if (_pass == 1) {
+    int32_t count = 0;
+    if (byName) {
+      PAR_CHECK(sub.Serialize("items", count, 0));
+      // Elements are subclasses of this class: a count above its entries
+      // names subclasses that cannot all exist. It fails at the first
+      // missing one without allocating for the count.
+      const int entries = sub.GetEntryCount();
+      if (count < 0) count = 0;
+      if (count > entries) {
+        for (int i = 0; i <= entries; ++i) {
+          paramarchive::ItemName(itemName, i);
+          if (!sub.HasMember(itemName)) {
+            sub.OnError(NoEntryError(), itemName);
+            ReportFailedStatement("ar.SerializeObject(buf,item,minVersion)");
+            return NoEntryError();
+          }
+        }
+      }
+    } else {
+      CancelError();
+      count = sub.GetEntryCount();
+    }
+    value.Resize(0);
+    value.Resize(count);
+  }
+  for (int i = 0; i < value.Size(); ++i) {
+    LSError result;
+    if (byName) {
+      paramarchive::ItemName(itemName, i);
+      result = sub.SerializeObject(itemName, value[i], 0);
+    } else {
+      result = sub.SerializeObjectAt(value[i], sub._entry->GetEntry(i));
+    }
+    if (result != LSOK) {
+      ReportFailedStatement("ar.SerializeObject(buf,item,minVersion)");
+      return result;
+    }
+  }
+  return LSOK;
+}

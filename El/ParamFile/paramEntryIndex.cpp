@@ -1,0 +1,81 @@
+#include "El/ParamFile/paramEntryIndex.hpp"
+
+#include "Es/Strings/crt.hpp"
+
+uint32_t ParamEntryIndex::Hash(const char *name) {
+  uint32_t h = 0;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; ++p) {
+    h = h * 33 + static_cast<unsigned char>(AsciiLower(static_cast<char>(*p)));
+  }
+  return h;
+}
+
+std::vector<ParamEntryIndex::Item> &ParamEntryIndex::BucketOf(const char *name) {
+  if (_buckets.empty()) _buckets.resize(static_cast<size_t>(_bucketCount));
+  return _buckets[Hash(name) % static_cast<uint32_t>(_bucketCount)];
+}
+
+const std::vector<ParamEntryIndex::Item> *ParamEntryIndex::BucketOfConst(const char *name) const {
+  if (_buckets.empty()) return nullptr;
+  return &_buckets[Hash(name) % static_cast<uint32_t>(_bucketCount)];
+}
+
+int ParamEntryIndex::Find(const char *name) const {
+  const std::vector<Item> *bucket = BucketOfConst(name);
+  if (!bucket) return -1;
+  for (const Item &item : *bucket) {
+    if (stricmp(item.name.Data(), name) == 0) return item.position;
+  }
+  return -1;
+}
+
+void ParamEntryIndex::Rebuild(int bucketCount) {
+  std::vector<std::vector<Item>> old;
+  old.swap(_buckets);
+  _bucketCount = bucketCount;
+  _buckets.resize(static_cast<size_t>(bucketCount));
+  for (std::vector<Item> &bucket : old) {
+    for (Item &item : bucket) BucketOf(item.name.Data()).push_back(std::move(item));
+  }
+}
+
+void ParamEntryIndex::Reserve(int n) {
+  if (_bucketCount * 16 >= n) return;
+  int b = _bucketCount + 1;
+  while (b * 32 - 16 < n) b *= 2;
+  Rebuild(2 * b - 1);
+}
+
+void ParamEntryIndex::Add(const RStringB &name, int position) {
+  if (const std::vector<Item> *bucket = BucketOfConst(name.Data())) {
+    for (const Item &item : *bucket) {
+      if (stricmp(item.name.Data(), name.Data()) == 0) {
+        const_cast<Item &>(item).position = position;
+        return;
+      }
+    }
+  }
+  Reserve(_count + 1);
+  BucketOf(name.Data()).push_back(Item{name, position});
+  ++_count;
+}
+
+bool ParamEntryIndex::Remove(const char *name) {
+  if (_buckets.empty()) return false;
+  std::vector<Item> &bucket = BucketOf(name);
+  for (size_t i = 0; i < bucket.size(); ++i) {
+    if (stricmp(bucket[i].name.Data(), name) == 0) {
+      bucket.erase(bucket.begin() + static_cast<std::ptrdiff_t>(i));
+      if (--_count == 0) {
+        std::vector<std::vector<Item>>().swap(_buckets);
+        _bucketCount = InitialBuckets;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+void ParamEntryIndex::Compact() {
+  for (std::vector<Item> &bucket : _buckets) bucket.shrink_to_fit();
+}

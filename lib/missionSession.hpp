@@ -1,0 +1,43 @@
+#pragma once
+// Setting the current mission and campaign, in the least form the mission
+// selection needs. The session displays install the full behaviour (world
+// reset, the mission's and campaign's string tables and descriptions)
+// through SetMissionSession.
+
+#include "Es/Strings/rString.hpp"
+
+class MissionSessionFunctions {
+public:
+  virtual ~MissionSessionFunctions() = default;
+  // With reset, the world is first made ready for a new mission.
+  virtual void SetMission(RString world, RString mission, RString subfolder, RString extra1, RString extra2,
+                          bool reset);
+  // An empty folder: no campaign.
+  virtual void SetCampaign(bool inUserFolder, RString folder, bool reset);
+  // The missions folder, the mission, ".", the world and "\"; empty when no
+  // mission is current.
+  virtual RString GetMissionDirectory() const;
+
+  RString GetWorldName() const { return _world; }
+  RString GetMissionName() const { return _mission; }
+  RString GetMissionsSubfolder() const { return _subfolder; }
+  RString GetCampaignFolder() const { return _campaign; }
+  bool IsCampaignInUserFolder() const { return _campaignInUserFolder; }
+
+private:
+  RString _world, _mission, _subfolder, _extra1, _extra2, _campaign;
+  bool _campaignInUserFolder = false;
+};
+
+// The installed functions (the least form until one is installed).
+MissionSessionFunctions &MissionSession();
+// Installs functions (null: the least form again); the caller keeps them alive.
+void SetMissionSession(MissionSessionFunctions *functions);
+
+inline void SetMission(RString world, RString mission, RString subfolder, RString extra1, RString extra2, bool reset) {
+  MissionSession().SetMission(world, mission, subfolder, extra1, extra2, reset);
+}
+inline void SetCampaign(bool inUserFolder, RString folder, bool reset) {
+  MissionSession().SetCampaign(inUserFolder, folder, reset);
+}
+inline RString GetMissionDirectory() { return MissionSession().GetMissionDirectory(); }

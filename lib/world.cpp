@@ -1,0 +1,3 @@
+#include "lib/world.hpp"
+
+constinit World *GWorld = nullptr;
