@@ -23,9 +23,10 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 
 // The default install folder: "Tarvesk Interactive" in Program Files.
 std::string DefaultInstallFolder() {
-  std::string programFiles;
-  if (!Platform::GetProgramFilesFolder(programFiles, false)) programFiles = ".";
-  return programFiles + "\\Tarvesk Interactive";
+  std::string folder;
+  if (!Platform::GetProgramFilesFolder(folder, false)) folder.push_back('.');
+  folder.append("\\Tarvesk Interactive");
+  return folder;
 }
 
 // Expansion of environment references, at most 260 characters kept.

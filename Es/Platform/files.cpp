@@ -500,6 +500,16 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   return out.Commit();
 }
 
+bool MakeExecutable(std::string_view name) {
+  std::string host = ResolvePath(name);
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return Fail(host);
+  mode_t mode = st.st_mode & 07777;
+  mode |= (mode & 0444) >> 2; // execute wherever there is read
+  if (::chmod(host.c_str(), mode) != 0) return Fail(host);
+  return Succeed();
+}
+
 bool MakeWritable(std::string_view name) {
   std::string host = ResolvePath(name);
   struct stat st;

@@ -93,6 +93,8 @@ bool RenameFile(std::string_view from, std::string_view to);
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
 // Gives the owner read and write permission.
 bool MakeWritable(std::string_view name);
+// Lets everyone who may read the file also run it (a built program).
+bool MakeExecutable(std::string_view name);
 // True when the file exists and may be both read and written.
 bool IsReadWriteAccessible(std::string_view name);
 bool SetFileWriteTime(std::string_view name, uint64_t lastWrite);
