@@ -41,7 +41,7 @@ protected:
 } // namespace
 
 TEST_F(SetupScript, ReadingSplitsAtCrLfOnlyAndSkipsTheMark) {
-  auto setup = Parse("\xEF\xBB\xBFL:10\r\n\r\nG:a\nb\r\nJ:x:y:\r\n:skipped\r\nG2");
+  auto setup = Parse("\xEF\xBB\xBFL:10\r\n\r\nG:a\nb\r\nJ:x:y:\r\n:skipped\r\nE:last");
   ASSERT_EQ(setup->lines.size(), 5u); // ":skipped" is kept as a line, and skipped when run
   EXPECT_EQ(setup->programGroup, "a\nb"); // an LF alone stays in the line
   EXPECT_EQ(setup->productSubFolder, "x:y:");
