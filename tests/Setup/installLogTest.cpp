@@ -48,7 +48,8 @@ TEST_F(SetupInstallLog, FolderPathRecordsEveryLevelParentsFirst) {
   std::string path;
   for (const auto &part : std::filesystem::path(dir / "install/new/deeper")) {
     if (part == "/") continue;
-    path += "/" + part.string();
+    path.push_back('/');
+    path += part.string();
     expected.push_back("D:" + path);
   }
   EXPECT_EQ(setup.logs[0]->entries, expected);
