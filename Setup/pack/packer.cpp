@@ -74,7 +74,13 @@ bool WriteStoredBank(const std::string &folder, std::string &bank, AutoArray<Ban
   if (packer.WriteBankTo(out, folder.c_str(), false, false, nullptr, nullptr, nullptr, 0, nullptr, 0) != LSOK)
     return Fail("setup-pack: cannot write a bank of %s", folder);
   bank.assign(out.Data() ? out.Data() : "", out.DataSize());
-  if (records) *records = packer.GetFiles();
+  if (records) {
+    // The writer lets go of its records once written: collect them again,
+    // in the same (table) order.
+    BankPacker names;
+    names.Collect(folder.c_str(), nullptr, nullptr, 0);
+    *records = names.GetFiles();
+  }
   return true;
 }
 
@@ -87,6 +93,7 @@ bool CollectTree(const std::string &root, std::vector<std::string> &names) {
   bool ok = true;
   for (int i = 0; i < packer.GetFiles().Size(); ++i) {
     std::string name = packer.GetFiles()[i].name.Data();
+    if (name.empty()) continue; // the table's terminating record
     if (!Setup::IsSafePayloadName(name)) ok = Fail("setup-pack: refused entry name %s (it leaves the install folder)", name);
     names.push_back(name);
   }
@@ -163,6 +170,7 @@ bool PackInto(const PackOptions &options, const std::string &staging) {
     for (int i = 0; i < records.Size(); ++i) {
       Setup::FileListEntry entry;
       entry.name = records[i].name.Data();
+      if (entry.name.empty()) continue; // the table's terminating record
       entry.volume = int8_t(v + 1);
       for (size_t k = 0; k < stagedNames.size(); ++k)
         if (Platform::CompareNoCase(stagedNames[k], entry.name) == 0) entry.size = installedSizes[k];
