@@ -11,6 +11,7 @@ packages=(
   libjpeg62-turbo-dev nettle-dev libgmp-dev libcurl4-openssl-dev
   libxml2-utils python3
   libsquish-dev libstb-dev
+  binutils
 )
 # Tools used only by tests that read files made by other programs (pictures,
 # sounds, keys).
