@@ -73,16 +73,20 @@ ResourceFile &OpenResourceFile(const std::string &path) {
 
 // One entry of bank bytes, or false.
 bool ReadBankEntry(const std::string &bank, const std::string &name, std::string &bytes) {
-  Ref<IFileBuffer> buffer(new FileBufferFromMemory(bank.data(), uint32_t(bank.size())));
-  QFBank reader;
-  if (!reader.OpenBuffer(buffer) || !reader.Load()) return false;
+  QFBank reader; // holds the only reference to the buffer
+  if (!reader.OpenBuffer(new FileBufferFromMemory(bank.data(), uint32_t(bank.size()))) || !reader.Load())
+    return false;
   const BankEntryInfo &entry = reader.FindEntry(name.c_str());
   if (entry.IsNull()) return false;
-  QIFStreamB in;
-  in.OpenFromBank(&reader, name.c_str());
-  if (in.Failed()) return false;
-  bytes.assign(in.DataSize(), '\0');
-  bool whole = in.Read(bytes.data(), int(bytes.size())) == int(bytes.size());
+  bool whole = false;
+  {
+    QIFStreamB in;
+    in.OpenFromBank(&reader, name.c_str());
+    if (!in.Failed()) {
+      bytes.assign(in.DataSize(), '\0');
+      whole = in.Read(bytes.data(), int(bytes.size())) == int(bytes.size());
+    }
+  }
   reader.Unload();
   return whole;
 }
@@ -152,8 +156,10 @@ std::string GetInstallerTempFolder(std::string_view productName) {
   std::string temp;
   if (!Platform::GetTemporaryFolder(temp) || temp.empty()) return std::string();
   std::string name(productName);
+  // ':' becomes a blank; so do separators, so that a product name from the
+  // script never names a folder outside the temporary folder.
   for (char &c : name)
-    if (c == ':') c = ' ';
+    if (c == ':' || c == '/' || c == '\\') c = ' ';
   if (temp.back() != '/') temp += '/';
   return temp + name + " - Installer";
 }
@@ -189,9 +195,8 @@ void MakeFolderPath(std::string_view path) {
 }
 
 void ExtractBankBytes(const std::string &bank, const std::string &folder) {
-  Ref<IFileBuffer> buffer(new FileBufferFromMemory(bank.data(), uint32_t(bank.size())));
-  QFBank reader;
-  if (!reader.OpenBuffer(buffer) || !reader.Load()) return;
+  QFBank reader; // holds the only reference to the buffer
+  if (!reader.OpenBuffer(new FileBufferFromMemory(bank.data(), uint32_t(bank.size()))) || !reader.Load()) return;
   struct Context {
     QFBank *bank;
     const std::string *folder;

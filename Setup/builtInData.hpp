@@ -31,7 +31,7 @@ const std::string *LoadBuiltInResource(const SetupObject &setup, std::string_vie
 // Forgets the resources read so far (tests change payload files).
 void ForgetBuiltInResources();
 
-// <temporary folder>/<product name with ':' as blanks> - Installer; empty
+// <temporary folder>/<product name with ':', '/' and '\' as blanks> - Installer; empty
 // when the temporary folder is unknown.
 std::string GetInstallerTempFolder(std::string_view productName);
 

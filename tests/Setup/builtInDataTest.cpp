@@ -57,6 +57,7 @@ TEST_F(SetupBuiltIn, TemporaryFolderNameAndExtractionIntoSubFolders) {
   SetupObject setup;
   setup.productName = "Tools: X";
   EXPECT_EQ(GetInstallerTempFolder(setup.productName), dir / "tmp" + "/Tools  X - Installer");
+  EXPECT_EQ(GetInstallerTempFolder("..\\..\\up/x"), dir / "tmp" + "/.. .. up x - Installer");
   setup.payloadPath = WritePayload(
       {{"SETUP_3RD_PARTY_AND_DATA", setuptest::MakeBank({{"top.txt", "t"}, {"data\\deep\\pic.bmp", "p"}})}});
   ASSERT_TRUE(setup.LoadDataBank());

@@ -128,6 +128,11 @@ TEST_F(SetupPacker, PackedInstallerRunsItsBuiltInScript) {
   // The same payload named on the command line of the plain program.
   run = testsupport::RunProgram(SETUP_PATH, {dir / "out/payload"}, dir / "work", environment);
   EXPECT_EQ(run.exitCode, 0) << run.err << run.debug;
+  // A payload named on the command line is the only source: the packed
+  // program's own script is not used when that payload has none.
+  std::string other = dir.Write("other", setuptest::MakeElf(setuptest::MakeBank({{"SETUP.CSV", "LANGUAGE,English\r\n"}})));
+  run = testsupport::RunProgram(dir / "out/payload", {other}, dir / "work", environment);
+  EXPECT_EQ(run.exitCode, 1) << run.err << run.debug;
   // Without any script the run fails with result code 1.
   run = testsupport::RunProgram(SETUP_PATH, {}, dir / "work", environment);
   EXPECT_EQ(run.exitCode, 1) << run.err << run.debug;
