@@ -240,6 +240,13 @@ bool ExtractBuiltInBank(SetupObject &setup, std::string_view resourceName) {
   return true;
 }
 
+bool FileReadable(std::string_view path) {
+  Platform::FileHandle file = Platform::OpenRead(path);
+  if (file == Platform::InvalidFile) return false;
+  Platform::CloseFile(file);
+  return true;
+}
+
 std::string ReadTextFileInto(std::string_view path) {
   std::string text;
   Platform::FileHandle file = Platform::OpenRead(path);

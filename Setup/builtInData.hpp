@@ -49,6 +49,8 @@ bool ExtractBuiltInBank(SetupObject &setup, std::string_view resourceName);
 // The same for bank bytes in memory into a folder (the folder must exist).
 void ExtractBankBytes(const std::string &bank, const std::string &folder);
 
+// True when the file can be opened for reading (it is closed again at once).
+bool FileReadable(std::string_view path);
 // The whole file as text; empty when it cannot be read.
 std::string ReadTextFileInto(std::string_view path);
 // Creates every folder named by a prefix of the path that ends before a '\'.

@@ -257,7 +257,7 @@ std::string SetupObject::GetDataText(std::string_view name, bool reportMissing) 
   if (const std::string *resource = LoadBuiltInResource(*this, name)) return TextSkippingBom(resource->c_str());
   LoadDataBank();
   std::string extracted = JoinInsideFolder(GetInstallerTempFolder(productName), name);
-  if (!extracted.empty() && Platform::FileExists(extracted)) return TextSkippingBom(ReadTextFileInto(extracted).c_str());
+  if (!extracted.empty() && FileReadable(extracted)) return TextSkippingBom(ReadTextFileInto(extracted).c_str());
   if (RequireFile(name, reportMissing)) return TextSkippingBom(ReadTextFileInto(name).c_str());
   return std::string();
 }

@@ -189,9 +189,15 @@ bool SetupObject::ExecuteLine(const SetupDatLine &line, size_t index) {
     auto picture = std::make_unique<PictureItem>();
     const std::string file = line.Token(1);
     picture->path = sourceFolder + file;
-    std::string extracted = JoinInsideFolder(GetInstallerTempFolder(productName), file);
-    if (!extracted.empty() && Platform::FileExists(extracted)) picture->bitmapFile = extracted;
-    else if (Platform::FileExists(picture->path)) picture->bitmapFile = picture->path;
+    // The picture is read from the data bank's folder or the setup folder,
+    // never through a name that leads out of them.
+    if (IsSafePayloadName(file)) {
+      std::string extracted = JoinInsideFolder(GetInstallerTempFolder(productName), file);
+      if (!extracted.empty() && FileReadable(extracted)) picture->bitmapFile = extracted;
+      else if (FileReadable(picture->path)) picture->bitmapFile = picture->path;
+    } else {
+      LogDebugLine("setup.dat: picture %s leaves the setup folder, not shown", file.c_str());
+    }
     // A weight that is not a number counts as 0.
     picture->weight = std::atof(line.Rest(2).c_str());
     if (!std::isfinite(picture->weight) || picture->weight < 0) picture->weight = 0;

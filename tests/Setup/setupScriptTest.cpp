@@ -218,7 +218,12 @@ TEST_F(SetupScript, ProductLineFillsTheTitleAndPicturesGetThresholds) {
   EXPECT_EQ(setup->pictures[0]->threshold, 0u);
   EXPECT_EQ(setup->pictures[1]->threshold, 250u);
   EXPECT_EQ(setup->pictures[2]->threshold, 500u);
-  auto none = Parse("L:1000\r\nP:a.bmp:zero\r\nP:b.bmp:0\r\n");
+  dir.Write("work/a.bmp", "picture");
+  dir.Write("outside.bmp", "picture");
+  auto none = Parse("L:1000\r\nP:a.bmp:zero\r\nP:b.bmp:0\r\nP:..\\outside.bmp:1\r\n");
+  EXPECT_EQ(none->pictures[0]->bitmapFile, none->pictures[0]->path);
+  EXPECT_EQ(none->pictures[1]->bitmapFile, ""); // no such file
+  EXPECT_EQ(none->pictures[2]->bitmapFile, ""); // never looked for outside
   EXPECT_EQ(none->pictures[1]->threshold, 0u);
   auto loop = Parse("L:1\r\nG:$LOOP");
   EXPECT_EQ(loop->programGroup.substr(0, 16), std::string(16, '<'));
