@@ -220,7 +220,7 @@ TEST_F(SetupScript, ProductLineFillsTheTitleAndPicturesGetThresholds) {
   EXPECT_EQ(setup->pictures[2]->threshold, 500u);
   dir.Write("work/a.bmp", "picture");
   dir.Write("outside.bmp", "picture");
-  auto none = Parse("L:1000\r\nP:a.bmp:zero\r\nP:b.bmp:0\r\nP:..\\outside.bmp:1\r\n");
+  auto none = Parse("L:1000\r\nP:a.bmp:zero\r\nP:b.bmp:0\r\nP:..\\outside.bmp:0\r\n");
   EXPECT_EQ(none->pictures[0]->bitmapFile, none->pictures[0]->path);
   EXPECT_EQ(none->pictures[1]->bitmapFile, ""); // no such file
   EXPECT_EQ(none->pictures[2]->bitmapFile, ""); // never looked for outside
