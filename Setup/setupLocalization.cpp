@@ -38,7 +38,7 @@ void LoadSetupLocalization(SetupObject &setup) {
   SetupLanguage language = LanguageOfPrimaryId(Platform::UserPrimaryLanguage());
   GLanguage = language.name;
   Suffix() = language.suffix;
-  if (Platform::FileExists("setup.csv")) {
+  if (FileReadable("setup.csv")) {
     (void)LoadStringtable(TableName, "setup.csv", 0, true);
     return;
   }
