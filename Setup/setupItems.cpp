@@ -17,9 +17,9 @@ std::string RegistryRootKey(RegistryRoot root, std::string_view keyPath) {
   return prefix + std::string(keyPath);
 }
 
-bool RegistryValueItem::Parse(std::string_view spec) {
+bool RegistryValueItem::Parse(std::string_view text) {
   std::string head, tail, rest;
-  if (!SplitAtColon(spec, head, tail)) return false;
+  if (!SplitAtColon(text, head, tail)) return false;
   valueName = head;
   rest = tail;
   if (!SplitAtColon(rest, head, tail) || AsciiLowerCopy(head) != "string") return false;

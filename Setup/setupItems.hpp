@@ -79,7 +79,7 @@ struct RegistryValueItem {
 
   // "name:string:root:key:data" (data may hold ':'); false leaves a record
   // that must not be used.
-  [[nodiscard]] bool Parse(std::string_view spec);
+  [[nodiscard]] bool Parse(std::string_view text);
 };
 
 // The tokens of one script line.
