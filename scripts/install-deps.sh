@@ -12,6 +12,7 @@ packages=(
   libogg-dev libvorbis-dev nettle-dev libgmp-dev libcurl4-openssl-dev
   # Other block encoders the texture benchmark compares with, when present.
   libsquish-dev libstb-dev
+  binutils
 )
 # Tools used only by tests that read files made by other programs (pictures,
 # sounds, keys).

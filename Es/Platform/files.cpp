@@ -190,6 +190,27 @@ std::atomic<unsigned> GTemporaryCounter{0};
 FileHandle OpenRead(std::string_view name) { return OpenResolved(name, O_RDONLY); }
 FileHandle OpenWrite(std::string_view name) { return OpenResolved(name, O_WRONLY | O_CREAT | O_TRUNC); }
 FileHandle OpenAppend(std::string_view name) { return OpenResolved(name, O_WRONLY | O_CREAT | O_APPEND); }
+FileHandle OpenWriteExclusive(std::string_view name) {
+  return OpenResolved(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+}
+
+bool CreatePrivateFolder(std::string_view name) {
+  std::string host = ResolvePath(name);
+  if (host.empty()) {
+    SetLastError(ErrorPathNotFound);
+    return false;
+  }
+  if (::mkdir(host.c_str(), 0700) != 0 && errno != EEXIST) return Fail(host);
+  struct stat st;
+  if (::lstat(host.c_str(), &st) != 0) return Fail(host);
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+    SetLastError(ErrorAccessDenied);
+    return false;
+  }
+  // An existing folder of this user keeps only the user's own rights.
+  if ((st.st_mode & 0077) != 0 && ::chmod(host.c_str(), 0700) != 0) return Fail(host);
+  return Succeed();
+}
 
 bool CloseFile(FileHandle file) {
   if (file < 0) {
@@ -477,6 +498,16 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
     if (times.lastWrite >= FileTimeEpochDifference) ::futimens(out.Handle(), stamps);
   }
   return out.Commit();
+}
+
+bool MakeExecutable(std::string_view name) {
+  std::string host = ResolvePath(name);
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return Fail(host);
+  mode_t mode = st.st_mode & 07777;
+  mode |= (mode & 0444) >> 2; // execute wherever there is read
+  if (::chmod(host.c_str(), mode) != 0) return Fail(host);
+  return Succeed();
 }
 
 bool MakeWritable(std::string_view name) {

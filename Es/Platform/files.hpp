@@ -31,6 +31,9 @@ FileHandle OpenRead(std::string_view name);
 FileHandle OpenWrite(std::string_view name);
 // Opens the file for writing at its end, creating it when missing.
 FileHandle OpenAppend(std::string_view name);
+// Creates a new file for writing; fails when anything (a file, a folder, a
+// symbolic link) already has that name, so a planted link is never followed.
+FileHandle OpenWriteExclusive(std::string_view name);
 bool CloseFile(FileHandle file);
 
 // Reads up to size bytes at the current position / at offset; returns the
@@ -78,6 +81,10 @@ bool CreateFolder(std::string_view name);
 bool CreateFolders(std::string_view name);
 bool DeleteFile(std::string_view name);
 bool DeleteFolder(std::string_view name); // must be empty
+// A folder only this user may enter (mode 0700), created when missing. An
+// existing name is accepted only when it is a real folder (not a symbolic
+// link) owned by this user; otherwise false with access denied.
+bool CreatePrivateFolder(std::string_view name);
 // Renames or moves a file or folder; an existing target file is replaced.
 bool RenameFile(std::string_view from, std::string_view to);
 // Copies a file with its last-write time. With failIfExists an existing
@@ -86,6 +93,8 @@ bool RenameFile(std::string_view from, std::string_view to);
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
 // Gives the owner read and write permission.
 bool MakeWritable(std::string_view name);
+// Lets everyone who may read the file also run it (a built program).
+bool MakeExecutable(std::string_view name);
 // True when the file exists and may be both read and written.
 bool IsReadWriteAccessible(std::string_view name);
 bool SetFileWriteTime(std::string_view name, uint64_t lastWrite);

@@ -163,6 +163,13 @@ const Row Rows[] = {
     {"maketool: a destination outside its folder", MAKETOOL_PATH, {"-C", ".", "data\\in.txt", "..\\escaped.txt"},
      [](const TempDir &dir) { dir.Write("work/data/in.txt", "text"); }, 1, "refused",
      [](const TempDir &dir, const auto &) { EXPECT_FALSE(fs::exists(dir / "escaped.txt")); }},
+    {"setup-pack: no arguments", SETUP_PACK_PATH, {}, nullptr, 1, "usage: setup-pack", nullptr},
+    {"setup-pack: a missing tree", SETUP_PACK_PATH, {"-program", SETUP_PATH, "-files", "nosuch", "-out", "p"},
+     nullptr, 1, "no folder nosuch", [](const TempDir &dir, const auto &) { EXPECT_FALSE(fs::exists(dir / "work/p")); }},
+    {"setup-pack: an entry name that leaves the install folder", SETUP_PACK_PATH,
+     {"-program", SETUP_PATH, "-files", "tree", "-out", "p"},
+     [](const TempDir &dir) { dir.Write("work/tree/..\\outside", "x"); }, 1, "refused entry name",
+     [](const TempDir &dir, const auto &) { EXPECT_FALSE(fs::exists(dir / "work/p")); }},
 };
 
 TEST(ProgramExitCodes, TableOfMissingMalformedAndHostileInput) {

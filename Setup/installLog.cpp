@@ -1,0 +1,70 @@
+// Install logs: the entries the steps add, the folders they record, and the
+// log files the uninstall program reads (line 1 the uninstall key name, then
+// one entry a line, UTF-8, CR LF after every line, no byte-order mark).
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/files.hpp"
+#include "Es/Platform/paths.hpp"
+#include "Setup/setupObject.hpp"
+#include "Setup/setupText.hpp"
+#include <algorithm>
+
+namespace Setup {
+
+void SetupObject::AddInstallLogEntry(std::string_view logName, char letter, std::string_view text) {
+  for (auto &log : logs) {
+    if (log->name != logName) continue;
+    std::string entry(1, letter);
+    entry += ':';
+    entry += text;
+    if (std::find(log->entries.begin(), log->entries.end(), entry) == log->entries.end())
+      log->entries.push_back(std::move(entry));
+    return;
+  }
+}
+
+bool SetupObject::CreateFolderPath(std::string_view logName, std::string_view path, bool withoutLastPart) {
+  std::string full(path);
+  if (!Platform::IsHostAbsolute(Platform::ToHostPath(full)) && !(full.size() > 0 && (full[0] == '\\' || full[0] == '/')))
+    full = Platform::CurrentFolder() + "/" + full;
+  if (withoutLastPart) {
+    size_t cut = full.find_last_of("\\/");
+    if (cut != std::string::npos && cut > 0) full.resize(cut);
+  }
+  // The root: up to the first separator, with a second one directly after it.
+  size_t pos = full.find_first_of("\\/");
+  if (pos == std::string::npos) return true;
+  ++pos;
+  if (pos < full.size() && (full[pos] == '\\' || full[pos] == '/')) ++pos;
+  for (;;) {
+    size_t next = full.find_first_of("\\/", pos);
+    size_t end = next == std::string::npos ? full.size() : next;
+    if (end > pos) {
+      std::string folder = full.substr(0, end);
+      if (!Platform::FolderExists(folder) && !Platform::CreateFolder(folder)) {
+        if (!Platform::FolderExists(Platform::HostParentFolder(Platform::ToHostPath(folder)))) return false;
+      }
+      AddInstallLogEntry(logName, 'D', folder);
+    }
+    if (next == std::string::npos) break;
+    pos = next + 1;
+  }
+  return true;
+}
+
+void SetupObject::WriteInstallLog() {
+  const std::string folder = AddTrailingBackslash(installFolder);
+  for (auto &log : logs)
+    for (const std::string &owner : log->logStack) AddInstallLogEntry(owner, 'F', folder + log->name);
+  for (auto &log : logs) {
+    std::string text = log->key + "\r\n";
+    for (const std::string &entry : log->entries)
+      if (!entry.empty()) text += entry + "\r\n";
+    std::string path = folder + log->name;
+    Platform::FileHandle file = Platform::OpenWrite(path);
+    bool written = file != Platform::InvalidFile && Platform::WriteFile(file, text.data(), text.size());
+    if (file != Platform::InvalidFile) written = Platform::CloseFile(file) && written;
+    if (!written) LogDebugLine("Setup: cannot write the install log %s", path.c_str());
+  }
+}
+
+} // namespace Setup

@@ -1,0 +1,187 @@
+#pragma once
+// The installer's one state object: the settings the setup script fills, the
+// lists of its records, the payload's volume table and file list, the
+// install logs, and the message boxes every step shows through it.
+//
+// The install steps (copy, registry, shortcuts, post-install programs) and
+// the wizard work from these members; the start-up step calls ReadSetupDat
+// and ParseSetupDat once, in that order.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Setup/setupItems.hpp"
+
+namespace Setup {
+
+// Result codes of a run.
+enum SetupResult : int {
+  ResultDirectXFailed = -2,
+  ResultRestart = -1,
+  ResultOk = 0,
+  ResultInternalError = 1,
+  ResultCancelled = 2,
+  ResultError = 3,
+};
+
+// One volume of the payload file.
+struct PayloadVolume {
+  uint32_t start = 0;
+  uint32_t size = 0;
+};
+
+struct PayloadVolumeTable {
+  std::vector<PayloadVolume> entries; // index 0 = volume 1
+  bool loaded = false;
+  uint32_t selectedStart = 0;
+  uint32_t selectedSize = 0;
+};
+
+// One record of the built-in file list.
+struct FileListEntry {
+  std::string name; // relative to the package root, '\'-separated
+  uint32_t size = 0;
+  int8_t volume = -1; // 1..n a payload volume, 0 a built-in resource, -1 a plain file
+};
+
+class SetupObject {
+public:
+  SetupObject();
+  ~SetupObject();
+  SetupObject(const SetupObject &) = delete;
+  SetupObject &operator=(const SetupObject &) = delete;
+
+  // ---- start-up and texts --------------------------------------------------
+  // Reads the command line (arguments after the program name): one argument
+  // "-debug" (any case) turns debug mode on, any other single argument names
+  // the payload file; none or several change nothing.
+  void ReadCommandLine(const std::vector<std::string> &arguments);
+  // Sets the source folder (with a trailing backslash), the volume folder
+  // and the script path from a folder.
+  void SetSourceFolder(std::string_view folder);
+
+  // ---- the setup script ----------------------------------------------------
+  // Fills the line list and the token lists; false (with a message and
+  // result code 1) when no script can be read.
+  [[nodiscard]] bool ReadSetupDat();
+  // Reads the script from memory (what ReadSetupDat does after finding it).
+  void ReadSetupDatText(std::string_view data);
+  void TokenizeLine(size_t index);
+  // Executes every line, reads setup.crc and finishes the lists; false when
+  // the script fails to parse.
+  [[nodiscard]] bool ParseSetupDat();
+  // Gives CRCs to the file items first <= i < end.
+  void ApplyCrcList(size_t first, size_t end);
+  // The picture thresholds from the weights and the total size.
+  void ComputePictureThresholds();
+
+  // ---- messages ------------------------------------------------------------
+  // Replaces "%0" in text (in place) by the product name and shows it titled
+  // with the application title; the button pressed.
+  int ShowSetupMessage(std::string &text, uint32_t style);
+  int ShowSetupMessage(const char *text, uint32_t style);
+  void ShowFileNotFound(std::string_view path, bool setResult);
+  void ShowFileReadError(std::string_view path, bool setResult);
+  // True when the file exists; else, with report, ShowFileNotFound (result 1).
+  bool RequireFile(std::string_view path, bool report);
+
+  // ---- the payload ---------------------------------------------------------
+  void ReadPayloadVolumes(std::string_view payloadPath);
+  void SelectVolume(int volume);
+  void LoadFileList();
+  int FindFileVolume(std::string_view name);
+  bool AnyFileInVolumes();
+  // Expands one folder into file items inserted into the file list at index
+  // (incremented per insertion). False when a name would leave its folder
+  // (no item is made for it).
+  [[nodiscard]] bool CollectFiles(const std::vector<std::string> *logNames, std::string_view sourceRoot,
+                                  std::string_view prefix, std::string_view destinationBase, const CdRom *disc,
+                                  size_t &index);
+  // The text of a wizard data file: a built-in resource, else the extracted
+  // data bank's file, else the path.
+  std::string GetDataText(std::string_view name, bool reportMissing);
+  // Unpack the data bank (once) and the DirectX bank (every time) into the
+  // installer's temporary folder; false when that folder is refused.
+  bool LoadDataBank();
+  bool LoadDirectXBank();
+  // The CRC list from setup.crc (temporary folder, else source folder).
+  void ReadCrcList();
+
+  // ---- install logs --------------------------------------------------------
+  void AddInstallLogEntry(std::string_view logName, char letter, std::string_view text);
+  // Creates the missing folders of a path and records each level with "D";
+  // false only when a folder could not be made because its parent is missing.
+  bool CreateFolderPath(std::string_view logName, std::string_view path, bool withoutLastPart);
+  // Records every log file in the logs that list it and writes every log.
+  void WriteInstallLog();
+
+  // ---- settings ------------------------------------------------------------
+  std::string sourceFolder;
+  std::string volumeFolder;
+  std::string scriptPath;
+  std::string payloadPath; // the command line's payload file; empty: the program itself
+  std::string installFolder;
+  std::string productName = "Application";
+  std::string applicationTitle = "%0 Setup"; // with "%0" until the "A" line
+  std::string productSubFolder = "Tarvesk Interactive";
+  std::string programGroup = "Tarvesk Interactive";
+  std::string installKeyPath = "Software\\Tarvesk Interactive";
+  int64_t totalSize = 0;
+  const CdRom *currentDisc = nullptr;
+
+  std::vector<std::string> logStack;
+  std::vector<std::string> defaultLogs;
+  std::vector<std::unique_ptr<SetupFileItem>> files;
+  std::vector<std::unique_ptr<SetupFileItem>> menuShortcuts, desktopShortcuts, sendToShortcuts;
+  std::vector<std::unique_ptr<PictureItem>> pictures;
+  std::vector<std::string> resultLines; // at most MaxResultLines
+  std::vector<std::unique_ptr<SetupLogFileItem>> logs;
+  std::vector<std::unique_ptr<CdRom>> discs;
+  std::vector<CrcFile> crcList;
+  std::vector<std::string> postInstallPrograms;
+  std::vector<std::string> endDeleteFiles;
+  std::vector<std::string> endRemoveFolders;
+  std::vector<RegistryValueItem> registryValues;
+  std::vector<std::string> fileTypes;
+  std::vector<std::string> firewallEntries;
+  std::string gameExplorer;
+  std::vector<std::string> gePlayTasks, geSupportTasks;
+
+  int32_t directXMode = 0; // 0 dialog, 1 silent, 2 no
+  uint8_t openAL = 1;
+  uint8_t licensePage = 0;
+  uint8_t infoPage = 0;
+  uint8_t showAllUsersChoice = 1;
+  uint8_t allUsers = 0;
+  uint8_t welcomePage = 1;
+  int32_t forceInstall = 0; // 0 ask, 1 never ask, 2 silent
+  uint8_t showResultOk = 1;
+  uint8_t fixedFolder = 0;
+  uint8_t testVolumeLabel = 1;
+  uint8_t debugMode = 0;
+  uint8_t dataBankLoaded = 0;
+  int result = ResultOk;
+
+  // The script as read: whole lines and their tokens.
+  std::vector<std::string> lines;
+  std::vector<SetupDatLine> tokenLines;
+
+  PayloadVolumeTable volumes;
+  std::vector<FileListEntry> fileList;
+  bool fileListLoaded = false;
+
+  static constexpr size_t MaxResultLines = 10;
+  static constexpr size_t MaxLineBytes = 998;
+
+private:
+  bool ExecuteLine(const SetupDatLine &line, size_t index);
+  void ExecuteInstallFolder(const SetupDatLine &line);
+  void ExecuteUninstall(const SetupDatLine &line);
+  void ExecuteOption(const SetupDatLine &line);
+  bool ExecuteFolder(const SetupDatLine &line);
+  void AddFileItem(const SetupDatLine &line, bool logged);
+};
+
+} // namespace Setup
