@@ -119,12 +119,13 @@ bool TextureSourceJPEG::Init(PacLevelMem *levels, int maxLevels) {
   if (size == 0 || in.Read(_bytes.data(), int(size)) != int(size)) return false;
 
   _prop = JpegLayer::Properties();
+  _timeStamp = QIFStreamB::TimeStamp(_name.c_str());
+  _useTaken = true;
+  // Initialising resets the block, so the bytes are pointed at after it.
+  _initialised = JpegLibrary::Initialise(&_prop) == JpegLayer::Ok;
   _prop.bytes = _bytes.data();
   _prop.byteCount = size;
   _prop.fileName = _name.c_str();
-  _timeStamp = QIFStreamB::TimeStamp(_name.c_str());
-  _useTaken = true;
-  _initialised = JpegLibrary::Initialise(&_prop) == JpegLayer::Ok;
 
   if (JpegLibrary::Read(&_prop, JpegLayer::ReadBufferParams) != JpegLayer::Ok) {
     LogErrorLine("Cannot read JPG file header from %s", _name.c_str());
