@@ -208,6 +208,23 @@ int ReadPaletteLevel(TextureInput &in, QIStream &stream, void *mem, const PacLev
   return LevelOk;
 }
 
+// The next length bytes of the stream, which is moved past them: straight
+// from the stream's current block when it holds them all, else copied into
+// a buffer kept per thread. Null when the data ends early.
+const uint8_t *PackedBytes(QIStream &stream, TextureInput &in, uint32_t length) {
+  const uint32_t position = stream.TellG();
+  const StreamBlock &block = stream.CurrentBlock();
+  if (block.buffer && position >= block.start && position - block.start <= block.length &&
+      length <= block.length - (position - block.start)) {
+    const uint8_t *data = reinterpret_cast<const uint8_t *>(block.buffer->Data()) + (position - block.start);
+    stream.SeekG(position + length);
+    return data;
+  }
+  static thread_local std::vector<uint8_t> buffer;
+  if (buffer.size() < length) buffer.resize(length);
+  return in.Bytes(buffer.data(), length) ? buffer.data() : nullptr;
+}
+
 int ReadDxtLevel(TextureInput &in, QIStream &stream, void *mem, const PacLevelMem &mip) {
   PROFILE_SCOPE(txLdX, "tex");
   uint16_t w, h;
@@ -243,15 +260,15 @@ int ReadDxtLevel(TextureInput &in, QIStream &stream, void *mem, const PacLevelMe
       }
       return in.Bytes(blocks.data(), length);
     }
-    std::vector<uint8_t> packed(length);
-    if (!in.Bytes(packed.data(), length)) return false;
+    const uint8_t *packed = PackedBytes(stream, in, length);
+    if (!packed) return false;
     PROFILE_SCOPE(pacLZ, "tex");
     if (!LzoLibraryReady()) {
       LogErrorLine("LZO initialization failed");
       return false;
     }
     size_t produced = 0;
-    if (LzoDecode(packed.data(), packed.size(), blocks.data(), blocks.size(), produced) != LzoDecodeOk ||
+    if (LzoDecode(packed, length, blocks.data(), blocks.size(), produced) != LzoDecodeOk ||
         produced != blocks.size()) {
       LogErrorLine("LZO decompression failed");
       return false;
@@ -284,8 +301,8 @@ int ReadDxtLevel(TextureInput &in, QIStream &stream, void *mem, const PacLevelMe
   uint8_t *dst = static_cast<uint8_t *>(mem);
   if (lzo) {
     PROFILE_SCOPE(pacRd, "other");
-    std::vector<uint8_t> packed(length);
-    if (!in.Bytes(packed.data(), length)) {
+    const uint8_t *packed = PackedBytes(stream, in, length);
+    if (!packed) {
       LogErrorLine("Compressed Read error");
       return LevelFailed;
     }
@@ -295,7 +312,7 @@ int ReadDxtLevel(TextureInput &in, QIStream &stream, void *mem, const PacLevelMe
       return LevelFailed;
     }
     size_t produced = 0;
-    if (LzoDecode(packed.data(), packed.size(), dst, blockBytes, produced) != LzoDecodeOk || produced != blockBytes) {
+    if (LzoDecode(packed, length, dst, blockBytes, produced) != LzoDecodeOk || produced != blockBytes) {
       LogErrorLine("LZO decompression failed");
       return LevelFailed;
     }

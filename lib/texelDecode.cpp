@@ -78,12 +78,14 @@ void ConvertToARGB4444(uint16_t *dst, const uint8_t *blocks, int width, int heig
       C565 colors[4];
       BlockColors4444(block + 8, colors);
       uint32_t indices = Read32(block + 12);
+      uint32_t alpha[16];
+      alphaOf(block, alpha);
       for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
           int px = bx * 4 + x, py = by * 4 + y;
           if (px >= width || py >= height) continue;
           int i = 4 * y + x;
-          dst[size_t(py) * width + px] = To4444(colors[(indices >> (2 * i)) & 3], alphaOf(block, i));
+          dst[size_t(py) * width + px] = To4444(colors[(indices >> (2 * i)) & 3], alpha[i]);
         }
     }
 }
@@ -200,16 +202,16 @@ void ConvertDXT1ToARGB1555(uint16_t *dst, const uint8_t *blocks, int width, int 
 }
 
 void ConvertDXT3ToARGB4444(uint16_t *dst, const uint8_t *blocks, int width, int height) {
-  ConvertToARGB4444(dst, blocks, width, height, [](const uint8_t *block, int i) {
-    return uint32_t((Read16(block + 2 * (i / 4)) >> (4 * (i & 3))) & 15);
+  ConvertToARGB4444(dst, blocks, width, height, [](const uint8_t *block, uint32_t (&alpha)[16]) {
+    for (int i = 0; i < 16; ++i) alpha[i] = uint32_t((Read16(block + 2 * (i / 4)) >> (4 * (i & 3))) & 15);
   });
 }
 
 void ConvertDXT5ToARGB4444(uint16_t *dst, const uint8_t *blocks, int width, int height) {
-  ConvertToARGB4444(dst, blocks, width, height, [](const uint8_t *block, int i) {
+  ConvertToARGB4444(dst, blocks, width, height, [](const uint8_t *block, uint32_t (&alpha)[16]) {
     uint8_t values[8];
     DxtInterpolatedAlpha(block[0], block[1], values);
-    return uint32_t(values[AlphaIndex(block, i)] >> 4);
+    for (int i = 0; i < 16; ++i) alpha[i] = uint32_t(values[AlphaIndex(block, i)] >> 4);
   });
 }
 
