@@ -7,6 +7,7 @@
 #include "El/Math/scalarHelpers.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Platform/sysSync.hpp"
+#include "Es/Strings/crt.hpp"
 
 Engine *GEngine = nullptr;
 float IGUIScale = 0.85f;
@@ -387,7 +388,7 @@ int32_t Engine::ShowMessageF(int32_t durationMs, const char *format, ...) {
   char buffer[FrameMessageBufferSize];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof(buffer), format, args);
+  CrtFormatV(buffer, sizeof(buffer), format, args);
   va_end(args);
   return ShowMessageText(durationMs, buffer);
 }

@@ -225,3 +225,75 @@ uint16_t ConvertARGB8888To16(uint32_t color, int32_t format) {
   default: FailedCheck(TexelCheckFile, 412, "Unknown format"); return 0;
   }
 }
+
+namespace {
+
+// DXT1 index words by the colour's top 4 alpha bits: more texels take the
+// transparent index 3 as alpha falls (rows 0-1, rows 2-3).
+const uint16_t Dxt1Coverage[16][2] = {
+    {0xFFFF, 0xFFFF}, {0x3FFF, 0xFFFF}, {0x3FFF, 0xF3FF}, {0x33FF, 0xF3FF}, {0x33FF, 0x33FF}, {0x33FF, 0x33FF},
+    {0x33CC, 0x33CC}, {0x33CC, 0x33CC}, {0x33CC, 0x33CC}, {0x33CC, 0x33CC}, {0x3300, 0x3300}, {0x3300, 0x3300},
+    {0x3300, 0x3300}, {0x3300, 0x3300}, {0x0000, 0x0000}, {0x0000, 0x0000}};
+
+} // namespace
+
+bool FillLevel(void *mem, const PacLevelMem &mip, uint32_t argb) {
+  uint8_t *base = static_cast<uint8_t *>(mem);
+  switch (mip._dFormat) {
+  case PacAI88:
+  case PacRGB565:
+  case PacARGB1555:
+  case PacARGB4444: {
+    const uint16_t v = ConvertARGB8888To16(argb, mip._dFormat);
+    const int32_t pitch = mip._pitch > 0 ? mip._pitch : 2 * mip._w;
+    for (int y = 0; y < mip._h; ++y)
+      for (int x = 0; x < mip._w; ++x) std::memcpy(base + size_t(y) * pitch + 2 * size_t(x), &v, 2);
+    return true;
+  }
+  case PacARGB8888: {
+    const int32_t pitch = mip._pitch > 0 ? mip._pitch : 4 * mip._w;
+    for (int y = 0; y < mip._h; ++y)
+      for (int x = 0; x < mip._w; ++x) std::memcpy(base + size_t(y) * pitch + 4 * size_t(x), &argb, 4);
+    return true;
+  }
+  case PacDXT1: {
+    const uint16_t c = ConvertARGB8888To16(argb, PacRGB565);
+    const uint16_t *cover = Dxt1Coverage[argb >> 28];
+    const uint8_t block[8] = {uint8_t(c),        uint8_t(c >> 8),        uint8_t(c),        uint8_t(c >> 8),
+                              uint8_t(cover[0]), uint8_t(cover[0] >> 8), uint8_t(cover[1]), uint8_t(cover[1] >> 8)};
+    const int32_t rowBytes = mip._pitch > 0 ? 4 * mip._pitch : 2 * mip._w; // one row of blocks
+    for (int by = 0; by < (mip._h + 3) / 4; ++by)
+      for (int bx = 0; bx < (mip._w + 3) / 4; ++bx) std::memcpy(base + size_t(by) * rowBytes + 8 * size_t(bx), block, 8);
+    return true;
+  }
+  default: FailedCheck(TexelCheckFile, 455, "Unsupported fill format"); return false;
+  }
+}
+
+bool InterpolateLevels(void *dst, const void *first, const PacLevelMem &firstMip, const void *second,
+                       const PacLevelMem &secondMip, float f) {
+  if (firstMip._dFormat != secondMip._dFormat) {
+    FailedCheck(TexelCheckFile, 481, "Interpolated surface format does not match.");
+    return false;
+  }
+  const bool is565 = firstMip._dFormat == PacRGB565;
+  if (!is565 && firstMip._dFormat != PacARGB1555) {
+    FailedCheck(TexelCheckFile, 486, "Unsupported interpolation format.");
+    return false;
+  }
+  int b = RoundToInt(256.0f * f - 0.5f);
+  b = b < 0 ? 0 : b > 255 ? 255 : b;
+  const uint16_t *p = static_cast<const uint16_t *>(first), *q = static_cast<const uint16_t *>(second);
+  uint16_t *out = static_cast<uint16_t *>(dst);
+  auto mix = [b](uint32_t c1, uint32_t c2) { return (c1 * uint32_t(255 - b) + c2 * uint32_t(b) + 128) >> 8; };
+  for (size_t i = 0; i < size_t(firstMip._w) * firstMip._h; ++i) {
+    const uint32_t u = p[i], v = q[i];
+    if (is565) {
+      out[i] = uint16_t((mix(u >> 11, v >> 11) << 11) | (mix((u >> 5) & 63, (v >> 5) & 63) << 5) | mix(u & 31, v & 31));
+    } else {
+      out[i] = uint16_t(0x8000 | (mix((u >> 10) & 31, (v >> 10) & 31) << 10) | (mix((u >> 5) & 31, (v >> 5) & 31) << 5) |
+                        mix(u & 31, v & 31));
+    }
+  }
+  return true;
+}

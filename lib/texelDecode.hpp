@@ -31,3 +31,13 @@ void ConvertDXT5ToARGB4444(uint16_t *dst, const uint8_t *blocks, int width, int 
 // An ARGB8888 colour in a 16-bit format (AI88, RGB565, ARGB1555, ARGB4444);
 // other formats log "Unknown format" and give 0.
 uint16_t ConvertARGB8888To16(uint32_t color, int32_t format);
+
+// Fills the whole level (rows mip._pitch bytes apart, packed when 0) with one
+// colour in mip._dFormat: the 16-bit formats through the converters above,
+// ARGB8888 as is, DXT1 as blocks of the colour whose transparent texels grow
+// as alpha falls. Other formats log "Unsupported fill format" and fail.
+bool FillLevel(void *mem, const PacLevelMem &mip, uint32_t argb);
+// Blends two RGB565 or ARGB1555 levels of the same format and size (w x h
+// packed texels of first) into dst by f in 0..1 (0 gives first).
+bool InterpolateLevels(void *dst, const void *first, const PacLevelMem &firstMip, const void *second,
+                       const PacLevelMem &secondMip, float f);

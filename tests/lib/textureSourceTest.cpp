@@ -165,3 +165,35 @@ TEST(TexelDecoding, SampleTexelClampsToTheLevel) {
   EXPECT_EQ(SampleTexel(level, row.data(), -0.2f, 0.5f) & 0xFF, 0u);
   EXPECT_EQ(SampleTexel(level, row.data(), 0.5f, 0.5f) & 0xFF, 32u);
 }
+
+TEST(TexelDecoding, FillAndInterpolateLevels) {
+  // DXT1 fill: alpha nibble 8 takes the index word 0x33CC, half of every block transparent.
+  std::vector<uint8_t> blocks(32, 0);
+  PacLevelMem dxt = Level(8, 8, PacDXT1);
+  ASSERT_TRUE(FillLevel(blocks.data(), dxt, 0x80FF0000));
+  int transparent = 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      uint32_t c = GetPixel(dxt, blocks.data(), x, y);
+      if (c >> 24 == 0) ++transparent;
+      else EXPECT_EQ(c, 0xFFFF0000u);
+    }
+  EXPECT_EQ(transparent, 4 * 8);
+  std::vector<uint16_t> level(16);
+  PacLevelMem argb1555 = Level(4, 4, PacARGB1555);
+  ASSERT_TRUE(FillLevel(level.data(), argb1555, 0xFF00FF00));
+  EXPECT_EQ(level[15], 0x83E0);
+  testsupport::DebugCapture log;
+  EXPECT_FALSE(FillLevel(level.data(), Level(4, 4, PacDXT5), 0));
+  EXPECT_TRUE(log.Has("Unsupported fill format"));
+
+  std::vector<uint16_t> black(16, 0x0000), white(16, 0x7FFF), out(16);
+  ASSERT_TRUE(InterpolateLevels(out.data(), black.data(), argb1555, white.data(), argb1555, 0.5f));
+  EXPECT_EQ(out[0], 0x8000 | (16 << 10) | (16 << 5) | 16);
+  ASSERT_TRUE(InterpolateLevels(out.data(), black.data(), argb1555, white.data(), argb1555, 0.0f));
+  EXPECT_EQ(out[3], 0x8000);
+  EXPECT_FALSE(InterpolateLevels(out.data(), black.data(), argb1555, white.data(), Level(4, 4, PacRGB565), 0.5f));
+  EXPECT_TRUE(log.Has("Interpolated surface format does not match."));
+  EXPECT_FALSE(InterpolateLevels(out.data(), black.data(), Level(4, 4, PacAI88), white.data(), Level(4, 4, PacAI88), 0.5f));
+  EXPECT_TRUE(log.Has("Unsupported interpolation format."));
+}
