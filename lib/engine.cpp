@@ -73,10 +73,7 @@ Engine::Engine() : _sceneProperties(DefaultEngineSceneProperties()) {
   for (int i = 0; i < FrameHistory; ++i) _frameDurations[i] = 70, _frameTris[i] = 0;
 }
 
-Engine::~Engine() {
-  _messages.clear();
-  if (GEngine == this) GEngine = nullptr;
-}
+Engine::~Engine() { _messages.clear(); }
 
 // ---- settings ----
 

@@ -9,6 +9,7 @@
 #include "lib/texelDecode.hpp"
 #include "tests/lib/pacFixtures.hpp"
 #include "tests/support/debugCapture.hpp"
+#include "tests/support/tempDir.hpp"
 
 using namespace pactest;
 using zolvatex::DxtKind;
@@ -386,4 +387,31 @@ TEST(PacReader, LevelReadFailures) {
     EXPECT_FALSE(ReadLevel(*s, record, 0, record._sFormat, rowBytes, size_t(rowBytes) * 8, got));
     EXPECT_TRUE(log.Has("Size out of range")) << log.Text();
   }
+}
+
+TEST(PacReader, FileSourcesOpenTheFileForEveryOperation) {
+  testsupport::TempDir dir;
+  FileBuilder f;
+  f.U16(0x4444);
+  f.Palette({});
+  f.Level16(2, 2, {0x1111, 0x2222, 0x3333, 0x4444});
+  f.End();
+  const std::string path = dir.Write("wall_co.paa", std::string(f.b.begin(), f.b.end()));
+  ITextureSourceFactory *factory = SelectTextureSourceFactory(path.c_str());
+  ASSERT_EQ(factory, TextureSourcePacFactoryInstance());
+  EXPECT_TRUE(factory->Check(path.c_str()));
+  EXPECT_EQ(factory->GetSourceClass(path.c_str()), 7);
+  PacLevelMem levels[16];
+  std::unique_ptr<ITextureSource> source(factory->Create(path.c_str(), levels, 10));
+  ASSERT_TRUE(source);
+  EXPECT_NE(source->GetTimeStamp(), 0u);
+  EXPECT_TRUE(source->RequestMipmapData(levels, 0, 0, 1));
+  Bytes got;
+  ASSERT_TRUE(ReadLevel(*source, levels[0], 0, PacARGB4444, 4, 8, got));
+  EXPECT_EQ(got[6] | (got[7] << 8), 0x4444);
+  const std::string missing = dir / "missing.paa";
+  EXPECT_FALSE(factory->Check(missing.c_str()));
+  EXPECT_EQ(factory->Create(missing.c_str(), levels, 10), nullptr);
+  const std::string empty = dir.Write("empty.paa", "");
+  EXPECT_EQ(factory->Create(empty.c_str(), levels, 10), nullptr);
 }
