@@ -1,5 +1,6 @@
 #include "lib/pacReader.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -276,19 +277,25 @@ int ReadDxtLevel(TextureInput &in, QIStream &stream, void *mem, const PacLevelMe
     return true;
   };
 
+  // Sides that are not multiples of 4 leave the last blocks partly outside
+  // the level's bytes: the converters read them as zeros.
+  const size_t wholeBlocks = size_t((width + 3) / 4) * size_t((height + 3) / 4) * (dxt1 ? 8 : 16);
   if (mip._sFormat != mip._dFormat) {
     uint16_t *dst = static_cast<uint16_t *>(mem);
     std::vector<uint8_t> blocks;
     if (mip._sFormat == PacDXT1 && mip._dFormat == PacARGB1555) {
       if (!readBlocks(blocks)) return LevelFailed;
+      if (blocks.size() < wholeBlocks) blocks.resize(wholeBlocks, 0);
       PROFILE_SCOPE(pacD1, "tex");
       ConvertDXT1ToARGB1555(dst, blocks.data(), width, height);
     } else if ((mip._sFormat == PacDXT2 || mip._sFormat == PacDXT3) && mip._dFormat == PacARGB4444) {
       if (!readBlocks(blocks)) return LevelFailed;
+      if (blocks.size() < wholeBlocks) blocks.resize(wholeBlocks, 0);
       PROFILE_SCOPE(pacD2, "tex");
       ConvertDXT3ToARGB4444(dst, blocks.data(), width, height);
     } else if ((mip._sFormat == PacDXT4 || mip._sFormat == PacDXT5) && mip._dFormat == PacARGB4444) {
       if (!readBlocks(blocks)) return LevelFailed;
+      if (blocks.size() < wholeBlocks) blocks.resize(wholeBlocks, 0);
       PROFILE_SCOPE(pacD4, "tex");
       ConvertDXT5ToARGB4444(dst, blocks.data(), width, height);
     } else {
@@ -326,9 +333,17 @@ int ReadDxtLevel(TextureInput &in, QIStream &stream, void *mem, const PacLevelMe
   if (length == uint32_t(height) * uint32_t(mip._pitch)) {
     ok = in.Bytes(dst, length);
   } else {
+    // One row of blocks at a time, each at the next multiple of 4 rows; the
+    // part of a row past the level's memory (a height that is not a
+    // multiple of 4) is stepped over.
     const int32_t blockRows = (height + 3) / 4;
     const uint32_t rowLength = length / uint32_t(blockRows);
-    for (int32_t r = 0; r < blockRows && ok; ++r) ok = in.Bytes(dst + size_t(r) * 4 * mip._pitch, rowLength);
+    const size_t limit = size_t(mip._pitch) * size_t(height);
+    for (int32_t r = 0; r < blockRows && ok; ++r) {
+      const size_t at = size_t(r) * 4 * size_t(mip._pitch);
+      const uint32_t fits = at >= limit ? 0 : uint32_t(std::min<size_t>(rowLength, limit - at));
+      ok = in.Bytes(dst + at, fits) && in.Skip(rowLength - fits);
+    }
   }
   if (!ok) {
     LogErrorLine("Compressed Read error");

@@ -415,3 +415,24 @@ TEST(PacReader, FileSourcesOpenTheFileForEveryOperation) {
   const std::string empty = dir.Write("empty.paa", "");
   EXPECT_EQ(factory->Create(empty.c_str(), levels, 10), nullptr);
 }
+
+TEST(PacReader, DxtLevelsWhoseHeightIsNotAMultipleOfFour) {
+  // 8 x 6 DXT1: 24 bytes, the second row of blocks only half inside the level.
+  FileBuilder f;
+  f.U16(0xFF01);
+  f.Palette({});
+  Bytes blocks(24);
+  for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = uint8_t(i + 1);
+  f.LevelRaw(8, 6, blocks);
+  f.End();
+  auto source = Source(f.b, "odd.paa");
+  PacLevelMem levels[16];
+  ASSERT_TRUE(source->Init(levels, 1));
+  Bytes got;
+  // Rows one byte wider than the blocks need: read row by row, clipped to the level.
+  ASSERT_TRUE(ReadLevel(*source, levels[0], 0, PacDXT1, 5, 30, got));
+  EXPECT_EQ(std::memcmp(got.data(), blocks.data(), 12), 0);
+  EXPECT_EQ(got[20], 13);
+  // Converted: the missing half of the last blocks reads as zeros.
+  ASSERT_TRUE(ReadLevel(*source, levels[0], 0, PacARGB1555, 4, 8 * 6 * 2, got));
+}
