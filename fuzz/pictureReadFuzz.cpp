@@ -6,7 +6,7 @@
 #include <string>
 
 #include "El/QStream/qstream.hpp"
-#include "img/zolvatex/jpegLayer.hpp"
+#include "img/Jpeg/jpegLayer.hpp"
 #include "img/zolvatex/picture.hpp"
 
 namespace {

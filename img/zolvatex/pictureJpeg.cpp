@@ -4,7 +4,7 @@
 
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "img/zolvatex/jpegLayer.hpp"
+#include "img/Jpeg/jpegLayer.hpp"
 #include "img/zolvatex/pictureFormats.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 

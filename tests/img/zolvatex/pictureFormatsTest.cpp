@@ -15,7 +15,7 @@
 #include "El/QStream/fileBuffer.hpp"
 #include "El/QStream/qstream.hpp"
 #include "img/zolvatex/dxtCompress.hpp"
-#include "img/zolvatex/jpegLayer.hpp"
+#include "img/Jpeg/jpegLayer.hpp"
 #include "img/zolvatex/pictureFormats.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 #include "tests/img/zolvatex/pictureFixtures.hpp"

@@ -1,5 +1,5 @@
 // The JPEG decoding library as a layer over libjpeg-turbo (see jpegLayer.hpp).
-#include "img/zolvatex/jpegLayer.hpp"
+#include "img/Jpeg/jpegLayer.hpp"
 
 #include <atomic>
 #include <csetjmp>

@@ -1,0 +1,444 @@
+#pragma once
+// The abstract render engine. Every subsystem that draws, asks for the
+// screen size, loads textures or brackets work per frame goes through the
+// one global engine GEngine. The class holds the settings shared by all
+// render engines (brightness, field of view, the user-interface area, frame
+// timing, on-screen messages) and gives a neutral default to nearly every
+// operation, so that an engine that draws nothing implements only the pure
+// ones. The 2D operations convert 2D-area pixels or units to screen pixels
+// and reduce to three primitives: one textured rectangle, one line, one
+// polygon.
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "El/Math/color.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Framework/vrnFrame.hpp"
+#include "Es/Strings/rString.hpp"
+
+class ParamClass;
+class ParamArchive;
+class AbstractTextBank;
+class Texture;
+class Shape;
+class TLMaterial;
+
+// ---- 2D area records ----
+struct Rect2D {
+  float x = 0, y = 0, w = 0, h = 0;
+};
+struct Line2D {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+struct Line2DItem {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  PackedColor color0, color1;
+};
+struct Point2DFloat {
+  float x = 0, y = 0;
+};
+// A texture's mipmap as the bank hands it out; a null texture draws untextured.
+struct MipInfo {
+  Texture *texture = nullptr;
+  int32_t level = 0;
+};
+constexpr uint32_t Draw2DDefaultSpec = 0x8C108;
+
+struct Draw2DPars {
+  PackedColor colorTL{0xFF000000}, colorTR{0xFF000000}, colorBL{0xFF000000}, colorBR{0xFF000000};
+  uint32_t spec = Draw2DDefaultSpec;
+  MipInfo mip;
+  float uBeg = 0, vBeg = 0, uEnd = 1, vEnd = 1;
+  void Init() {
+    spec = Draw2DDefaultSpec;
+    uBeg = vBeg = 0;
+    uEnd = vEnd = 1;
+  }
+  void SetColor(PackedColor c) { colorTL = colorTR = colorBL = colorBR = c; }
+};
+struct Draw2DParsExt {
+  PackedColor colorTL{0xFF000000}, colorTR{0xFF000000}, colorBL{0xFF000000}, colorBR{0xFF000000};
+  uint32_t spec = Draw2DDefaultSpec;
+  MipInfo mip;
+  float uTL = 0, vTL = 0, uTR = 1, vTR = 0, uBL = 0, vBL = 1, uBR = 1, vBR = 1;
+  void Init() {
+    spec = Draw2DDefaultSpec;
+    uTL = 0, vTL = 0, uTR = 1, vTR = 0, uBL = 0, vBL = 1, uBR = 1, vBR = 1;
+  }
+  Draw2DParsExt() = default;
+  explicit Draw2DParsExt(const Draw2DPars &p);
+};
+// The head of a Draw2DPars: four colours and the flags.
+struct Draw2DColors {
+  PackedColor colorTL{0xFF000000}, colorTR{0xFF000000}, colorBL{0xFF000000}, colorBR{0xFF000000};
+  uint32_t spec = Draw2DDefaultSpec;
+};
+struct Vertex2DPixel {
+  float x = 0, y = 0, z = 0, w = 1, u = 0, v = 0;
+  PackedColor color{0xFF000000};
+};
+
+// Clip rectangles (screen pixels) and the unclipped 2D-area unit clip.
+extern const Rect2D Rect2DClipUnlimited;
+extern const Rect2D Rect2DClipPositive;
+extern const Rect2D Rect2DClipArea;
+
+// The seven view settings of the engine, copied as one unit.
+struct EngineViewSettings {
+  float fovLeft = 1.0f, fovTop = 0.75f;
+  float uiTopLeftX = 0.075f, uiTopLeftY = 0.075f, uiBottomRightX = 0.925f, uiBottomRightY = 0.925f;
+  bool tripleHead = false;
+};
+struct ScreenEdges {
+  float left, right, top, bottom;
+};
+// The screen's edges in 2D-area units.
+ScreenEdges ScreenEdgesInArea(const EngineViewSettings &view);
+
+// round(value) + 0.5 (ties to even).
+float SnapToPixelCenter(float value);
+Point2DFloat SnapToPixelCenter(Point2DFloat point);
+
+// The desktop rectangle (32-bit edges).
+struct DesktopRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The scene's answers to lighting, fog and water queries; the default
+// instance answers neutral values until a scene installs its own.
+class EngineSceneProperties {
+public:
+  virtual ~EngineSceneProperties() = default;
+  virtual void Query5(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+  virtual void GetFogParams(float &a, float &b, float &c) const { a = 0.02f, b = 0.02f, c = 0.5f; }
+  virtual const float *GetMainLightDirection() const;
+  virtual const Color *GetMainLightColor() const;
+  virtual void GetWaterLevels(uint8_t (&record)[16]) const;
+  virtual void GetDistanceRanges(uint8_t (&record)[32]) const;
+  virtual float GetSeaLevel() const { return 0.0f; }
+  virtual void GetAmbientColors(Color &a, Color &b) const { a = Color(), b = Color(); }
+  virtual float GetIntensity() const { return 1.0f; }
+};
+EngineSceneProperties *DefaultEngineSceneProperties();
+
+// One on-screen message.
+struct EngineMessage {
+  int32_t id = 0;
+  int32_t sub = 0;
+  uint32_t expiry = 0;
+  RString text;
+};
+
+// The user-interface scale (key "IGUIScale").
+extern float IGUIScale;
+
+// The game time in milliseconds: 0 until a world advances it.
+int32_t GameTimeMs();
+
+class Engine : public FrameEngineHooks {
+public:
+  Engine();
+  Engine(const Engine &) = delete;
+  Engine &operator=(const Engine &) = delete;
+
+  // ---- slots in order ----
+  virtual void NotifyTextBank(int32_t a, int32_t b) {}
+  virtual void OnMapHidden() {}
+  virtual float GetMaxFrameTime() const;
+  virtual float GetAvgFrameRefreshes() const;
+  virtual int32_t GetMaxFrameRefreshes() const;
+  virtual float GetTimeOverride() const { return -1.0f; }
+  virtual void OnTimeJump() {}
+  virtual bool IsVSync() const { return false; }
+  virtual void FinishPendingWork() {}
+  virtual float GetTimeMs() const { return float(GameTimeMs()); }
+  virtual int32_t GetFramesAhead() const { return 1; }
+  virtual int32_t GetFramesLatency() const { return 0; }
+  virtual int32_t GetFramesLatency2() const { return 0; }
+  virtual void ResetFrameHistory(uint32_t durationMs);
+  virtual bool IsWBuffer() const { return false; }
+  virtual bool CanWBuffer() const { return false; }
+  virtual void SetWBuffer(bool on) {}
+  virtual bool CanDrawShadows() const { return false; }
+  virtual void SetFogOverride(bool on) {}
+  virtual void SetDepthBias(float bias) {}
+  virtual void SetInstanceInfo(int32_t cb, const Color &color, float shadowIntensity, bool flag) {}
+  virtual const Color &GetInstanceColor() const;
+  virtual float GetInstanceShadowIntensity() const { return 1.0f; }
+  // The fonts come with their own subsystem.
+  virtual void InitFonts() {}
+  ~Engine() override;
+  virtual void EndInstances(int32_t cb) {}
+  virtual int32_t GetDeviceLevel() const = 0;
+  virtual void SetMaterialLights(int32_t cb, const TLMaterial &material) = 0;
+  virtual float GetShadowFactor() const { return 0.0015f; }
+  virtual bool IsWaterWaves() const { return false; }
+  virtual bool GetWaterCollision() const { return false; }
+  virtual bool IsVertexShaderSupported(int32_t vertexShader) const;
+  virtual int32_t GetShadowLevels() const { return 7; }
+  virtual void DrawWaterSegment() {}
+  virtual void DrawLandSegment() {}
+  virtual void DrawLandGrid() {}
+  virtual int32_t StartFrame() { return 1; }
+  virtual bool CanPreload() const { return true; }
+  virtual void SetPassParams() {}
+  virtual void BeginShadowPass() {}
+  virtual void EndPass() {}
+  virtual void SetSceneParams() {}
+  virtual void FlushProgress() {}
+  virtual void EndLandscapePass() {}
+  virtual void PrepareShadows() {}
+  virtual void PrepareControlObjectsDraw(float a, float b, float c, float d) = 0;
+  virtual void UpdateModulateColor();
+  virtual void InitDraw() { UpdateModulateColor(); }
+  virtual void FinishDraw(bool a, bool b, RString scopeName) { FinishFrameStats(); }
+  virtual void PrepareFrame() {}
+  virtual void FinishFrameStats();
+  virtual void InitProgressDraw() {}
+  virtual bool IsFrameReady() const { return false; }
+  virtual void ProgressDone() {}
+  virtual float GetGpuWaitTime() const { return 0.0f; }
+  virtual void FinishFrame() {}
+  virtual bool CanDraw() const { return true; }
+  virtual void SetLights(const Color &a, const Color &b) = 0;
+  virtual bool SetVideoMode(int32_t width, int32_t height, int32_t bpp) = 0;
+  virtual void SetVideoFlag(int32_t flag, bool on) = 0;
+  virtual void ApplyVideoMode(bool on) = 0;
+  virtual RString GetDeviceName() const = 0;
+  virtual void ListResolutions(std::vector<int32_t> &out) = 0;
+  virtual void ListRefreshRates(std::vector<int32_t> &out) = 0;
+  virtual void SetGamma(float gamma) = 0;
+  virtual float GetGamma() const = 0;
+  virtual float GetDefaultGamma() const = 0;
+  virtual void SetVideoLevelA(int32_t) {}
+  virtual int32_t GetVideoLevelA() const { return 0; }
+  virtual int32_t GetMaxVideoLevelA() const { return 2; }
+  virtual void SetVideoLevelB(int32_t) {}
+  virtual int32_t GetVideoLevelB() const { return 0; }
+  virtual int32_t GetMaxVideoLevelB() const { return 2; }
+  virtual int32_t GetVideoLevelC() const { return 1; }
+  virtual int32_t GetFreeVideoMemoryMB() const { return 512; }
+  virtual int32_t GetVideoMemoryMB() const { return 512; }
+  virtual void SetVideoMemoryLevel(int32_t) {}
+  virtual int32_t GetVideoLevelD() const { return 1; }
+  virtual void SetVideoLevelD(int32_t) {}
+  virtual int32_t GetMaxVideoLevelD() const { return 1; }
+  virtual void SetVideoLevelE(int32_t) {}
+  virtual int32_t GetVideoLevelE() const { return 0; }
+  virtual int32_t GetMaxVideoLevelE() const { return 0; }
+  virtual void SetAnisotropyLevel(int32_t) {}
+  virtual int32_t GetAnisotropyLevel() const { return 0; }
+  virtual int32_t GetMaxAnisotropyLevel() const { return 0; }
+  virtual void SetPostprocessLevel(int32_t) {}
+  virtual int32_t GetPostprocessLevel() const { return 0; }
+  virtual void SaveConfig(ParamClass &cls);
+  virtual void LoadConfig(const ParamClass &cls);
+  virtual bool InitDefaultConfig(const ParamClass &cls);
+  virtual void SetResolution(int32_t width, int32_t height, int32_t bpp) {}
+  virtual void GetResolution(int32_t &width, int32_t &height, int32_t &bpp) const;
+  virtual float GetGammaRange(float &min, float &max) const;
+  virtual void ListRenderResolutions(std::vector<int32_t> &out) {}
+  virtual float GetBrightness() const { return _brightness; }
+  virtual float GetDefaultBrightness() const { return 1.0f; }
+  virtual float GetShadowFadeFactor() const { return 0.5f; }
+  virtual void SetupSection() {}
+  virtual void SetTexture(int32_t cb, const MipInfo &mip, const TLMaterial *material, uint32_t specFlags) = 0;
+  virtual void FlushQueues() {}
+  virtual bool IsAbleToDrawCheck() const { return false; }
+  virtual void PrepareMesh() {}
+  virtual void DrawParticle() {}
+  virtual void DrawInstanced() {}
+  virtual void DrawShadowInstanced() {}
+  virtual void SetShadowAlpha(float) {}
+  virtual void BeginShadowVolumes() {}
+  virtual void EndShadowVolumes() {}
+  virtual void BeginInstance() {}
+  virtual int32_t GetVertexBufferState() const { return 0; }
+  virtual bool BeginMeshLevel() { return false; }
+  virtual void EndMeshLevel() {}
+  virtual bool IsHighQualityAvailable() const { return false; }
+  virtual void SetShadowQuality(int32_t) {}
+  virtual bool CanInstance() const { return false; }
+  virtual void SetSkyParams() {}
+  virtual void EndSky() {}
+  virtual void ApplyVideoChanges() {}
+  virtual void SetCameraFx() {}
+  virtual void SetLandShadowParam1() {}
+  virtual void SetLandShadowParam2() {}
+  virtual void SetLandShadowParam3() {}
+  virtual void SetDepthRange(float, float) {}
+  virtual int32_t GetMaxLights() const { return 0; }
+  virtual void DrawSectionRange() {}
+  virtual void DrawSprite3D(const MipInfo &mip, PackedColor color, const Rect2D &rect) = 0;
+  // 2D: rectangles in 2D-area pixels, then in screen pixels.
+  virtual void Draw2DNoTexture(const Draw2DColors &pars, const Rect2D &rect, const Rect2D &clip);
+  virtual void Draw2DExt(const Draw2DParsExt &pars, const Rect2D &rect, const Rect2D &clip);
+  virtual void Draw2D(const Draw2DPars &pars, const Rect2D &rect, const Rect2D &clip);
+  virtual void Draw2DPixelNoTexture(const Draw2DColors &pars, const Rect2D &rect, const Rect2D &clip);
+  virtual void Draw2DPixel(const Draw2DPars &pars, const Rect2D &rect, const Rect2D &clip);
+  virtual void Draw2DPixelExt(const Draw2DParsExt &pars, const Rect2D &rect, const Rect2D &clip) = 0;
+  // The fades come with the drawing helpers.
+  virtual void FadeScreen() {}
+  virtual void FillScreen() {}
+  virtual void SetPolyTexture(const MipInfo &mip, uint32_t specFlags) = 0;
+  virtual void BeginLines() = 0;
+  virtual void DrawPolyPixels(const Vertex2DPixel *vertices, int n, const Rect2D &clip) = 0;
+  virtual void DrawPolyPixels2(const Vertex2DPixel *vertices, int n, const Rect2D &clip) = 0;
+  virtual void DrawPoly(const MipInfo &mip, const Vertex2DPixel *vertices, int n, const Rect2D &clip,
+                        uint32_t specFlags);
+  virtual void DrawPoly2(const MipInfo &mip, const Vertex2DPixel *vertices, int n, const Rect2D &clip,
+                         uint32_t specFlags);
+  // Lines: 2D-area units (DrawLineNoBegin, DrawLine2), 2D-area pixels
+  // (DrawLineRelNoBegin, DrawLine, DrawLinesRel), screen pixels.
+  virtual void DrawLineNoBegin(const Line2D &line, PackedColor c0, PackedColor c1, const Rect2D &clip);
+  virtual void DrawLineRelNoBegin(const Line2D &line, PackedColor c0, PackedColor c1, const Rect2D &clip);
+  virtual void DrawLinePixels(const Line2D &line, PackedColor c0, PackedColor c1, const Rect2D &clip) = 0;
+  virtual void DrawLinesRel(const Line2DItem *lines, int count, const Rect2D &clip);
+  virtual void DrawLinesPixels(const Line2DItem *lines, int count, const Rect2D &clip);
+  virtual void DrawPolyList() = 0;
+  virtual void DrawLine2(const Line2D &line, PackedColor c0, PackedColor c1, const Rect2D &clip);
+  virtual void DrawLine(const Line2D &line, PackedColor c0, PackedColor c1, const Rect2D &clip);
+  virtual void DrawLinePixelsBegin(const Line2D &line, PackedColor c0, PackedColor c1, const Rect2D &clip);
+  virtual void DrawMeshRange() {}
+  virtual void SetSpecialFlags(int32_t cb, uint32_t specFlags) = 0;
+  virtual bool CanDrawSection(int32_t cb, const void *mesh, uint32_t specFlags) = 0;
+  virtual void EndSection(int32_t cb, const void *mesh) = 0;
+  virtual int32_t AcquireBuffer() { return 0; }
+  virtual void ReleaseBuffer() {}
+  virtual AbstractTextBank *TextBank() = 0;
+  virtual void AddShadowCaster() {}
+  virtual int32_t CreateVertexBuffer() { return 0; }
+  virtual float GetZNear() const = 0;
+  virtual float GetDepthOfField() const = 0;
+  virtual int32_t GetRenderTarget() const = 0;
+  virtual void SetBias(int32_t cb, int32_t bias) = 0;
+  virtual void SetShadowDistance(float) {}
+  virtual void ResetDevice() {}
+  virtual int32_t SerializeGameState(ParamArchive &ar) { return 0; }
+  virtual void SetLandShadow() {}
+  virtual void SetWaterParams() {}
+  virtual int32_t FindPostEffect(RString name) const { return -1; }
+  virtual void DestroyPostEffect(int32_t) {}
+  virtual int32_t CreatePostEffect() { return 0; }
+  virtual int32_t SetPostEffectParams() { return 0; }
+  virtual void EnablePostEffect(int32_t, bool) {}
+  virtual void SetEyeAccom(float) {}
+  virtual void SetStencilMode(int32_t) {}
+  virtual void SetDepthClear(bool) {}
+  virtual bool IsDepthOfFieldOn() const = 0;
+  virtual int32_t GetDeviceWidth() const = 0;
+  virtual int32_t GetDeviceHeight() const = 0;
+  virtual int32_t Width() const { return GetDeviceWidth(); }
+  virtual int32_t Height() const { return GetDeviceHeight(); }
+  virtual int32_t PixelSize() const = 0;
+  virtual int32_t RefreshRate() const = 0;
+  virtual bool IsWindowed() const = 0;
+  virtual int32_t GetViewportLeft() const { return 0; }
+  virtual int32_t GetViewportWidth() const { return GetDeviceWidth(); }
+  virtual int32_t GetViewportTop() const { return 0; }
+  virtual int32_t GetViewportHeight() const { return GetDeviceHeight(); }
+  virtual void OnMissionStart() {}
+  virtual void OnMissionEnd() {}
+  virtual void StartCBScope(int32_t count, int32_t flags) {}
+  virtual void EndCBScope() {}
+  virtual int32_t StartCB(int32_t task, int32_t index, int32_t reserved) { return 0; }
+  virtual void EndCB(int32_t cb, int32_t index, const char *passName) {}
+  virtual bool IsInCBScope() const { return false; }
+  virtual bool CanDrawControlObjects() const { return true; }
+  virtual bool BeginInstancing() { return false; }
+  virtual bool CanInstancePass() const { return true; }
+  virtual void EndInstancing() {}
+  virtual void Draw3DTexturedPoly() {}
+  virtual bool IsCursorOwned() const { return false; }
+  virtual void SetCursor() {}
+  virtual void SetMousePos(int32_t, int32_t) {}
+  virtual DesktopRect &GetDesktopRect(DesktopRect &rect) const;
+  virtual bool CanCreateTexturesInBackground() const { return false; }
+
+  // ---- settings and non-virtual operations ----
+  void SetLightColors(const Color &a, const Color &b);
+  void SetModulateColor(bool on, float intensity, uint8_t mode);
+  bool IsModulateOn() const { return _modulateOn; }
+  const Color &GetModulateColor() const { return _modulateColor; }
+  void SetSceneProperties(EngineSceneProperties *properties) { _sceneProperties = properties; }
+  EngineSceneProperties *GetSceneProperties() const { return _sceneProperties; }
+  EngineViewSettings GetViewSettings() const;
+  void SetViewSettings(const EngineViewSettings &view);
+
+  // 2D area (screen pixels, rounded once).
+  int32_t Width2D() const;
+  int32_t Height2D() const;
+  int32_t Left2D() const;
+  int32_t Top2D() const;
+  Point2DFloat OffsetPoint2D(Point2DFloat p) const;
+  Point2DFloat Convert2DPoint(Point2DFloat p) const;
+  Point2DFloat UnoffsetPoint2D(Point2DFloat p) const;
+  Point2DFloat ScreenToArea2DPoint(Point2DFloat p) const;
+  Rect2D OffsetRect2D(const Rect2D &r) const;
+  Rect2D Convert2DRect(const Rect2D &r) const;
+  Rect2D UnoffsetRect2D(const Rect2D &r) const;
+  Rect2D ScreenToArea2DRect(const Rect2D &r) const;
+  Line2D OffsetLine2D(const Line2D &l) const;
+  Line2D Convert2DLine(const Line2D &l) const;
+  Line2D UnoffsetLine2D(const Line2D &l) const;
+  Line2D ScreenToArea2DLine(const Line2D &l) const;
+  // A solid or textured rectangle of one colour in screen pixels.
+  void FillRectPixels(const MipInfo &mip, PackedColor color, const Rect2D &rect, const Rect2D &clip);
+
+  // Frame statistics.
+  float GetAvgFrameDuration(int n) const;
+  uint32_t GetMaxFrameDuration(int n) const;
+  uint32_t GetLastFrameDuration() const { return _lastFrameDuration; }
+  const uint32_t *FrameDurations() const { return _frameDurations; }
+  const uint32_t *FrameTris() const { return _frameTris; }
+
+  // Messages: (id, sub) identifies one; id < 0 asks for a new id.
+  int32_t ShowMessage(int32_t id, int32_t sub, int32_t durationMs, const char *text) override;
+  int32_t ShowMessageText(int32_t durationMs, const char *text);
+  int32_t ShowMessageF(int32_t durationMs, const char *format, ...) ES_PRINTF_FORMAT(3, 4);
+  const std::vector<EngineMessage> &Messages() const { return _messages; }
+  int32_t BeginEvent(uint32_t color, const char *name) override { return 0; }
+  int32_t EndEvent() override { return 0; }
+
+  // A byte count as "%d B", "%.1f KB", ... in 20 bytes (at most 19 characters).
+  static void FormatByteSize(uint32_t bytes, char (&buffer)[20]);
+
+  float FovLeft() const { return _fovLeft; }
+  float FovTop() const { return _fovTop; }
+  bool TripleHead() const { return _tripleHead; }
+
+protected:
+  Color _lightColorA{1, 1, 1, 1}, _lightColorB{1, 1, 1, 1};
+  Color _modulateColor{1, 1, 1, 1};
+  float _brightness = 1.0f;
+  Color _unusedColorA{1, 1, 1, 1}, _unusedColorB{1, 1, 1, 1};
+  float _unusedFactor = 1.0f;
+  Color _modulateBase{1, 1, 1, 1};
+  float _modulateIntensity = 1.0f;
+  uint8_t _modulateMode = 0;
+  bool _modulateOn = false;
+  int32_t _showStats = 0;
+  float _fovLeft = 1.0f, _fovTop = 0.75f;
+  float _uiTopLeftX = 0.075f, _uiTopLeftY = 0.075f, _uiBottomRightX = 0.925f, _uiBottomRightY = 0.925f;
+  bool _tripleHead = false;
+  PackedColor _debugFontColor{0xFF000000};
+  float _debugFontSize = 0.021f;
+  std::vector<EngineMessage> _messages;
+  EngineSceneProperties *_sceneProperties;
+  float _overlayFontSize = 0.021f;
+
+  // Frame timing.
+  static constexpr int FrameHistory = 16;
+  uint32_t _frameStart = 0;
+  uint32_t _lastFrameDuration = 70;
+  uint32_t _statsStart = 0;
+  uint32_t _frameDurations[FrameHistory];
+  uint32_t _frameTris[FrameHistory];
+  int32_t _nextMessageId = 0;
+};
+
+// The current engine; null until a program creates one.
+extern Engine *GEngine;
