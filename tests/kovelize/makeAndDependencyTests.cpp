@@ -217,3 +217,54 @@ TEST(MakeTool, CopiesAndRefusesPicturesWithoutTheConverter) {
 }
 
 } // namespace
+
+// FNV-1a over every file of a folder (names relative, sorted) and their bytes.
+uint64_t TreeDigest(const fs::path &root, uint64_t hash = 14695981039346656037ull) {
+  auto add = [&hash](const std::string &bytes) {
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    hash = (hash ^ 0xFF) * 1099511628211ull;
+  };
+  std::vector<std::string> names;
+  for (const auto &entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), root).generic_string());
+  std::sort(names.begin(), names.end());
+  for (const std::string &name : names) {
+    add(name);
+    add(testsupport::TempDir::Read((root / name).string()));
+  }
+  return hash;
+}
+
+// A fixed tree converted, then converted again with nothing to do: the outputs,
+// dependency files, copied textures and console lines of both runs match
+// digests recorded from an earlier build, so a faster walk or file server
+// changes no byte of what the converter writes.
+TEST_F(KovelizeMake, FixedTreeConvertsToTheRecordedOutputs) {
+  RegisterTool(FAKE_MAKE_PATH);
+  _dir.Write("src/a.p3d", "open src\\model.cfg\nopen src\\missing.cfg\ntexture data\\tex.paa\n");
+  _dir.Write("src/model.cfg", "cfg");
+  _dir.Write("src/Sub Folder/B.p3d", "open src\\Sub Folder\\part.cfg\ntexture #proc\n");
+  _dir.Write("src/Sub Folder/part.cfg", "part");
+  _dir.Write("src/Sub Folder/deeper/c.p3d", "");
+  _dir.Write("src/walk.rtm", std::string("\x01\x02 not a raw animation \x00\xff", 26));
+  _dir.Write("src/notes.txt", "ignored");
+  _dir.Write("src/other.lst", "data\\ignored.paa\n");
+  _dir.Write("src/textures.lst", "data\\Extra.paa\n");
+  _dir.Write("data/tex.paa", "texture");
+  _dir.Write("data/extra.paa", "x");
+
+  auto first = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  // The second run converts no model again (the animation, copied without a
+  // dependency file, and the textures list run every time).
+  auto second = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(Count(second.out, "Convert model"), 0u) << second.out;
+
+  uint64_t outputs = TreeDigest(_dir.Path() / "dst", TreeDigest(_dir.Path() / "T"));
+  uint64_t console = TreeDigest(_dir.Path() / "data");
+  for (const auto *run : {&first, &second})
+    for (unsigned char c : run->out) console = (console ^ c) * 1099511628211ull;
+  EXPECT_EQ(outputs, 0x871ad97ff90c66c6ull) << std::hex << outputs << "\n" << first.out;
+  EXPECT_EQ(console, 0x54720ce4c422dd37ull) << std::hex << console << "\n" << first.out << second.out;
+}
