@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "El/FileServer/fileServer.hpp"
 #include "El/FileServer/fileServerWorker.hpp"
@@ -134,10 +136,15 @@ private:
   bool GiveBack(ReadHandleInfo *handle, int line);
   void Drop(ReadHandleInfo *handle);
   void MoveToNewest(ReadHandleInfo *handle);
+  // The listed handle of the name (any case), or null.
+  ReadHandleInfo *FindByName(const char *name) const;
 
   int32_t _count = 0;
   int32_t _unused = 0;
   TListBidir<ReadHandleInfo, 0> _list;
+  // The handles by lower-case name: a name has one handle at most, since an
+  // open finds the listed handle of the name before it opens another.
+  std::unordered_map<std::string, ReadHandleInfo *> _byName;
 };
 
 // ---- page cache -------------------------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "El/FileServer/fileServer.hpp"
 #include "El/QStream/fileFunctions.hpp"
@@ -95,30 +94,36 @@ void FileServerWorkerThread::Run() {
   MultiThread::BlockerSimpleBase *blockers[2] = {&_work, &_stopEvent};
   for (;;) {
     int32_t result = WaitForBlockers(blockers, 2, false, Platform::Infinite);
-    if (result == 2) return; // the stop event
+    if (result == 2) break; // the stop event
     if (result != 1) continue;
 
     Ref<IOverlapped> operation;
     {
       std::unique_lock<CriticalSection> lock(_lock);
       if (_finished >= _operations.Size()) continue; // collected by a Clear
-      operation = _operations[_finished];
-      if (operation->NeedsPause()) {
-        lock.unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        lock.lock();
+      if (_waiting == 0 && _operations[_finished]->NeedsPause()) {
+        // Ends early when a thread starts waiting for a result.
+        _changed.wait_for(lock, std::chrono::milliseconds(PauseMs), [this] { return _waiting > 0; });
         // An urgent operation added during the pause takes this place.
         if (_finished >= _operations.Size()) continue;
-        operation = _operations[_finished];
       }
+      operation = _operations[_finished];
       ++_started;
     }
     bool finished = operation->Execute();
-    if (finished) {
+    {
+      // Taken even when nothing is counted: a waiter that saw the operation
+      // unfinished is surely blocked by now and gets the signal.
       std::lock_guard<CriticalSection> lock(_lock);
-      ++_finished;
+      if (finished) ++_finished;
     }
+    _changed.notify_all();
   }
+  {
+    std::lock_guard<CriticalSection> lock(_lock);
+    _ended = true;
+  }
+  _changed.notify_all();
 }
 
 void FileServerWorkerThread::Update() {
@@ -131,11 +136,33 @@ void FileServerWorkerThread::Update() {
   _count.store(_operations.Size(), std::memory_order_relaxed);
 }
 
+template <class Done>
+void FileServerWorkerThread::BlockUntil(std::unique_lock<CriticalSection> &lock, Done &&done) {
+  if (done()) return;
+  ++_waiting;
+  _changed.notify_all(); // ends a pause the worker is in
+  _changed.wait(lock, [&] { return _ended || done(); });
+  --_waiting;
+}
+
 void FileServerWorkerThread::WaitFor(IOverlapped *operation) {
   Ref<IOverlapped> hold(operation);
-  while (!operation->IsDone()) {
-    std::this_thread::yield();
+  {
+    std::unique_lock<CriticalSection> lock(_lock);
+    BlockUntil(lock, [operation] { return operation->IsDone(); });
+  }
+  Update();
+}
+
+void FileServerWorkerThread::WaitForAll() {
+  for (;;) {
+    {
+      std::unique_lock<CriticalSection> lock(_lock);
+      BlockUntil(lock, [this] { return _finished >= _operations.Size(); });
+    }
     Update();
+    std::lock_guard<CriticalSection> lock(_lock);
+    if (_operations.Size() == 0 || _ended) return;
   }
 }
 
@@ -144,6 +171,7 @@ void FileServerWorkerThread::Start() {
     std::lock_guard<CriticalSection> lock(_lock);
     _finished = 0;
     _started = 0;
+    _ended = false;
   }
   _thread.Start(false);
   _thread.SetPriority(MultiThread::ThreadPriorityAboveNormal);

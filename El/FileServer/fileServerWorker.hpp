@@ -2,11 +2,18 @@
 // The file server's worker thread and its operations. File opens and
 // file-time queries are operation objects appended to the worker's list;
 // the worker runs them one after another on its own thread, and the thread
-// that needs a result collects finished operations (Update) or waits for
-// one by yielding and collecting (WaitFor). Urgent operations go before the
-// operations the worker has not taken yet.
+// that needs a result collects finished operations (Update) or blocks until
+// one is done (WaitFor). Urgent operations go before the operations the
+// worker has not taken yet.
+//
+// Operations that ask for it get a short pause before they start, so that
+// background work leaves the disk to others; while a thread waits in WaitFor
+// or WaitForAll the worker makes no pause (the waiting thread needs the
+// operations before its own done as soon as possible), and a pause already
+// begun ends when a thread starts waiting.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 
 #include "Es/Containers/array.hpp"
@@ -133,8 +140,12 @@ public:
   // Runs the completion step of every finished operation at the head of the
   // list and removes them.
   void Update();
-  // Yields and collects until the operation is done.
+  // Blocks until the operation is done (or the worker has ended), then
+  // collects.
   void WaitFor(IOverlapped *operation);
+  // Blocks until every listed operation is done and collected (operations
+  // added meanwhile by other threads included).
+  void WaitForAll();
   void Start();
   // Signals the thread to end, joins it and collects once; nothing when
   // stopped already or not running.
@@ -166,6 +177,11 @@ private:
   };
 
   void Run();
+  // Blocks (under the lock) until done() holds or the worker has ended.
+  template <class Done> void BlockUntil(std::unique_lock<CriticalSection> &lock, Done &&done);
+
+  // The pause before an operation that asks for one.
+  static constexpr int PauseMs = 2;
 
   bool _stopped = false;
   ThrRunnable _thread;
@@ -174,6 +190,13 @@ private:
   int32_t _started = 0;
   std::atomic<int32_t> _count{0};
   CriticalSection _lock;
+  // Under the lock: threads blocked in WaitFor / WaitForAll, and whether the
+  // worker's loop has ended.
+  int32_t _waiting = 0;
+  bool _ended = false;
+  // Signalled when an operation finishes, the worker ends or a thread
+  // starts waiting.
+  std::condition_variable_any _changed;
   MultiThread::SemaphoreBlocker _work{0x7FFFFFFF, 0};
   MultiThread::EventBlocker _stopEvent{0};
   FileServer *_server;

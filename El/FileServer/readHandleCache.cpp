@@ -51,13 +51,19 @@ void ReadHandleCache::MoveToNewest(ReadHandleInfo *handle) {
 }
 
 void ReadHandleCache::Drop(ReadHandleInfo *handle) {
+  auto found = _byName.find(AsciiLowerCopy(handle->_name.Data()));
+  if (found != _byName.end() && found->second == handle) _byName.erase(found);
   _list.Delete(handle);
   handle->Release();
 }
 
+ReadHandleInfo *ReadHandleCache::FindByName(const char *name) const {
+  auto found = _byName.find(AsciiLowerCopy(name));
+  return found == _byName.end() ? nullptr : found->second;
+}
+
 ReadHandleInfo *ReadHandleCache::OpenOrFind(FileServerST &server, const RString &name, bool findOnly) {
-  for (ReadHandleInfo *handle = _list.Last(); handle; handle = _list.Prev(handle)) {
-    if (stricmp(handle->_name, name) != 0) continue;
+  if (ReadHandleInfo *handle = FindByName(name.Data())) {
     if (handle->IsValid()) {
       if (handle->_users++ == 0) --_unused;
     }
@@ -85,6 +91,7 @@ ReadHandleInfo *ReadHandleCache::OpenOrFind(FileServerST &server, const RString 
   _list.Insert(handle);
   handle->AddRef();
   ++_count;
+  _byName[AsciiLowerCopy(name.Data())] = handle;
 
   if (open->IsValid()) {
     handle->_users = 1;
@@ -147,27 +154,21 @@ void ReadHandleCache::CloseUnused() {
 }
 
 bool ReadHandleCache::Forget(const char *name) {
-  bool result = true;
-  ReadHandleInfo *handle = _list.Last();
-  while (handle) {
-    ReadHandleInfo *previous = _list.Prev(handle);
-    if (stricmp(handle->_name, name) == 0) {
-      if (handle->_users == 0) {
-        Drop(handle);
-        --_count;
-        --_unused;
-        return true;
-      }
-      LogErrorLine("Flushing file %s not possible - still open", name);
-      result = false;
-    }
-    handle = previous;
+  ReadHandleInfo *handle = FindByName(name);
+  if (!handle) return true;
+  if (handle->_users == 0) {
+    Drop(handle);
+    --_count;
+    --_unused;
+    return true;
   }
-  return result;
+  LogErrorLine("Flushing file %s not possible - still open", name);
+  return false;
 }
 
 void ReadHandleCache::ClearAll() {
   while (ReadHandleInfo *handle = _list.First()) Drop(handle);
+  _byName.clear();
   _count = 0;
   _unused = 0;
 }
