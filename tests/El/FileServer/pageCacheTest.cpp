@@ -230,3 +230,52 @@ TEST_F(PageCacheTest, CachedPagesKeepTheirHandleOpenUntilFlushed) {
 }
 
 } // namespace
+
+namespace {
+
+// Pages of one view share its mapping, a view stays mapped after its last
+// page is given back (up to the limit of unused views), and what is written
+// through a page's writable view is what its read-only view shows.
+TEST(PageStoreViewsTest, PagesOfAViewShareOneMappingKeptAfterUse) {
+  constexpr size_t KeptViews = 2;
+  LockedPageStore probe(0x100000);
+  const size_t perView = probe.ViewSize() / probe.PageSize();
+  LockedPageStore store(probe.ViewSize() * 8, KeptViews);
+
+  std::vector<char *> pages;
+  for (size_t i = 0; i < perView; ++i) {
+    ASSERT_EQ(store.AllocPage(), int32_t(i));
+    char *data = static_cast<char *>(store.MapPage(int32_t(i), true));
+    ASSERT_NE(data, nullptr);
+    std::memset(data, int('a' + i % 26), store.PageSize());
+    pages.push_back(data);
+  }
+  EXPECT_EQ(store.MappedViews(), 1);
+  for (char *data : pages) store.UnmapPage(data + 7);
+  EXPECT_EQ(store.MappedViews(), 1); // kept
+
+  for (size_t i = 0; i < perView; i += perView - 1) {
+    const char *view = static_cast<const char *>(store.MapPage(int32_t(i), false));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view[0], char('a' + i % 26));
+    EXPECT_EQ(view[store.PageSize() - 1], char('a' + i % 26));
+    store.UnmapPage(const_cast<char *>(view));
+  }
+  EXPECT_EQ(store.MappedViews(), 2); // the writable and the read-only view
+
+  // One page in each of five more views: only the newest unused views stay.
+  for (size_t v = 1; v <= 5; ++v) {
+    void *data = store.MapPage(int32_t(v * perView), true);
+    ASSERT_NE(data, nullptr);
+    store.UnmapPage(data);
+  }
+  EXPECT_EQ(store.MappedViews(), int32_t(KeptViews));
+  // A view in use is never unmapped, however many views are given back.
+  char *held = static_cast<char *>(store.MapPage(0, false));
+  for (size_t v = 1; v <= 5; ++v) store.UnmapPage(store.MapPage(int32_t(v * perView), false));
+  EXPECT_EQ(held[0], 'a');
+  EXPECT_EQ(store.MappedViews(), int32_t(KeptViews) + 1);
+  store.UnmapPage(held);
+}
+
+} // namespace
