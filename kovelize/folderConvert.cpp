@@ -197,12 +197,25 @@ void ConvertFolder(ConvertOptions &options, const char *source, const char *dest
       ConvertFolder(options, full.c_str(), (destinationPath + entry.name).c_str());
     }
   }
+  // Only files of a kind the walk converts are checked: the up-to-date check
+  // of any other file would cost its system calls for nothing.
+  std::string listPath = sourcePath + "textures.lst";
+  enum class Kind { Other, Model, World, Animation, TexturesList };
+  auto kindOf = [&listPath](const std::string &sourceFile) {
+    const char *ext = FileExtension(sourceFile.c_str());
+    if (stricmp(ext, ".p3d") == 0) return Kind::Model;
+    if (stricmp(ext, ".wrp") == 0) return Kind::World;
+    if (stricmp(ext, ".rtm") == 0) return Kind::Animation;
+    if (stricmp(ext, ".lst") == 0 && stricmp(sourceFile.c_str(), listPath.c_str()) == 0) return Kind::TexturesList;
+    return Kind::Other;
+  };
   std::vector<std::pair<std::string, std::string>> jobs;
   entries.clear();
   if (Platform::ListFolder(sourcePath, options._wildcard.Data(), entries)) {
     for (const Platform::FolderEntry &entry : entries) {
       if (entry.isFolder) continue;
       std::string sourceFile = sourcePath + entry.name;
+      if (kindOf(sourceFile) == Kind::Other) continue;
       std::string destinationFile = destinationPath + entry.name;
       if (IsExcluded(options, AsciiLowerCopy(entry.name).c_str(), sourceFile.c_str())) continue;
       if (!options._always &&
@@ -212,14 +225,14 @@ void ConvertFolder(ConvertOptions &options, const char *source, const char *dest
       jobs.emplace_back(sourceFile, destinationFile);
     }
   }
-  std::string listPath = sourcePath + "textures.lst";
   for (const auto &[sourceFile, destinationFile] : jobs) {
-    const char *ext = FileExtension(sourceFile.c_str());
-    if (stricmp(ext, ".p3d") == 0) ConvertModel(options, sourceFile, destinationFile);
-    else if (stricmp(ext, ".wrp") == 0) ConvertWorld(options, sourceFile, destinationFile);
-    else if (stricmp(ext, ".rtm") == 0) ConvertAnimation(options, sourceFile, destinationFile);
-    else if (stricmp(ext, ".lst") == 0 && stricmp(sourceFile.c_str(), listPath.c_str()) == 0)
-      ConvertTexturesList(options, listPath, destinationFile);
+    switch (kindOf(sourceFile)) {
+    case Kind::Model: ConvertModel(options, sourceFile, destinationFile); break;
+    case Kind::World: ConvertWorld(options, sourceFile, destinationFile); break;
+    case Kind::Animation: ConvertAnimation(options, sourceFile, destinationFile); break;
+    case Kind::TexturesList: ConvertTexturesList(options, listPath, destinationFile); break;
+    case Kind::Other: break;
+    }
     GetConverterContent()->TrimCaches();
   }
 }

@@ -125,6 +125,8 @@ public:
   bool Forget(const char *name);
   // Drops every handle.
   void ClearAll();
+  // The listed handle of the name (any case), or null; no use is added.
+  ReadHandleInfo *FindByName(const char *name) const;
 
   int32_t Count() const { return _count; }
   int32_t UnusedCount() const { return _unused; }
@@ -136,8 +138,6 @@ private:
   bool GiveBack(ReadHandleInfo *handle, int line);
   void Drop(ReadHandleInfo *handle);
   void MoveToNewest(ReadHandleInfo *handle);
-  // The listed handle of the name (any case), or null.
-  ReadHandleInfo *FindByName(const char *name) const;
 
   int32_t _count = 0;
   int32_t _unused = 0;
@@ -295,6 +295,10 @@ public:
   uint64_t GetFileTime(FileServerHandle handle) override;
   uint32_t GetFileSize(FileServerHandle handle) override;
   Platform::FileHandle GetWin32Handle(FileServerHandle handle) override;
+  // From the cached handle of the name when there is one (a cached failed
+  // open gives 0, as an open would); otherwise from the file's status, read
+  // on the calling thread without opening the file. Folders give 0.
+  uint32_t GetFileTimeByName(const char *name) override;
 
   // ---- memory given back on demand (the page cache) ----
   // Free and FreeAll are the helper's: they repeat FreeOneItem.

@@ -224,6 +224,21 @@ uint32_t FileServerST::GetFileSize(FileServerHandle handle) {
   return info ? info->GetSize() : 0;
 }
 
+uint32_t FileServerST::GetFileTimeByName(const char *name) {
+  if (!_preloadStarted.load()) LoadPreloadList();
+  {
+    ScopeLock lock(*this);
+    if (ReadHandleInfo *handle = _handles.FindByName(name)) {
+      uint64_t fileTime = 0;
+      if (!handle->IsValid() || !handle->GetFileTime(&fileTime)) return 0;
+      return FileTimeToSeconds(fileTime);
+    }
+  }
+  Platform::FileInfo info;
+  if (!Platform::GetFileInfo(name, info) || info.isFolder) return 0;
+  return FileTimeToSeconds(info.times.lastWrite);
+}
+
 Platform::FileHandle FileServerST::GetWin32Handle(FileServerHandle handle) {
   ReadHandleInfo *info = ReadHandleInfo::FromHandle(handle);
   return info ? info->GetWin32Handle() : Platform::InvalidFile;
