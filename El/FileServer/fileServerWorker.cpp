@@ -97,32 +97,35 @@ void FileServerWorkerThread::Run() {
     if (result == 2) break; // the stop event
     if (result != 1) continue;
 
-    Ref<IOverlapped> operation;
-    {
-      std::unique_lock<CriticalSection> lock(_lock);
-      if (_finished >= _operations.Size()) continue; // collected by a Clear
-      if (_waiting == 0 && _operations[_finished]->NeedsPause()) {
-        // Ends early when a thread starts waiting for a result.
+    std::unique_lock<CriticalSection> lock(_lock);
+    bool paused = false;
+    for (;;) {
+      // A waiting thread may be running the next operation itself.
+      _changed.wait(lock, [this] { return !_executing; });
+      // Taken by a waiting thread or collected by a Clear.
+      if (_started >= _operations.Size()) break;
+      if (!paused && _waiting == 0 && _operations[_started]->NeedsPause()) {
+        // Ends early when a thread starts waiting for a result; an urgent
+        // operation added during the pause takes this place.
         _changed.wait_for(lock, std::chrono::milliseconds(PauseMs), [this] { return _waiting > 0; });
-        // An urgent operation added during the pause takes this place.
-        if (_finished >= _operations.Size()) continue;
+        paused = true;
+        continue;
       }
-      operation = _operations[_finished];
-      ++_started;
+      ExecuteNext(lock);
+      break;
     }
-    bool finished = operation->Execute();
-    {
-      // Taken even when nothing is counted: a waiter that saw the operation
-      // unfinished is surely blocked by now and gets the signal.
-      std::lock_guard<CriticalSection> lock(_lock);
-      if (finished) ++_finished;
-    }
-    _changed.notify_all();
   }
-  {
-    std::lock_guard<CriticalSection> lock(_lock);
-    _ended = true;
-  }
+}
+
+void FileServerWorkerThread::ExecuteNext(std::unique_lock<CriticalSection> &lock) {
+  Ref<IOverlapped> operation = _operations[_started];
+  ++_started;
+  _executing = true;
+  lock.unlock();
+  bool finished = operation->Execute();
+  lock.lock();
+  if (finished) ++_finished;
+  _executing = false;
   _changed.notify_all();
 }
 
@@ -137,19 +140,41 @@ void FileServerWorkerThread::Update() {
 }
 
 template <class Done>
-void FileServerWorkerThread::BlockUntil(std::unique_lock<CriticalSection> &lock, Done &&done) {
-  if (done()) return;
+void FileServerWorkerThread::HelpUntil(std::unique_lock<CriticalSection> &lock, Done &&done) {
   ++_waiting;
   _changed.notify_all(); // ends a pause the worker is in
-  _changed.wait(lock, [&] { return _ended || done(); });
+  while (!done()) {
+    if (!_executing && _started < _operations.Size()) {
+      // The operations before the awaited one, and that one, run here in
+      // list order when the worker is not running one. The worker's count of
+      // work is lowered when it can be, so it does not wake for nothing.
+      _work.Wait(0);
+      ExecuteNext(lock);
+      continue;
+    }
+    _changed.wait(lock);
+  }
   --_waiting;
+}
+
+void FileServerWorkerThread::RunUrgent(IOverlapped *operation) {
+  Ref<IOverlapped> hold(operation);
+  operation->SetOwner(this);
+  {
+    std::unique_lock<CriticalSection> lock(_lock);
+    _operations.Insert(_started, Ref<IOverlapped>(operation));
+    _count.store(_operations.Size(), std::memory_order_relaxed);
+    if (_executing) _work.Release(); // the worker may take it after the running one
+    HelpUntil(lock, [operation] { return operation->IsDone(); });
+  }
+  Update();
 }
 
 void FileServerWorkerThread::WaitFor(IOverlapped *operation) {
   Ref<IOverlapped> hold(operation);
   {
     std::unique_lock<CriticalSection> lock(_lock);
-    BlockUntil(lock, [operation] { return operation->IsDone(); });
+    HelpUntil(lock, [operation] { return operation->IsDone(); });
   }
   Update();
 }
@@ -158,11 +183,11 @@ void FileServerWorkerThread::WaitForAll() {
   for (;;) {
     {
       std::unique_lock<CriticalSection> lock(_lock);
-      BlockUntil(lock, [this] { return _finished >= _operations.Size(); });
+      HelpUntil(lock, [this] { return _finished >= _operations.Size(); });
     }
     Update();
     std::lock_guard<CriticalSection> lock(_lock);
-    if (_operations.Size() == 0 || _ended) return;
+    if (_operations.Size() == 0) return;
   }
 }
 
@@ -171,7 +196,6 @@ void FileServerWorkerThread::Start() {
     std::lock_guard<CriticalSection> lock(_lock);
     _finished = 0;
     _started = 0;
-    _ended = false;
   }
   _thread.Start(false);
   _thread.SetPriority(MultiThread::ThreadPriorityAboveNormal);

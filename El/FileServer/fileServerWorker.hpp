@@ -7,10 +7,13 @@
 // worker has not taken yet.
 //
 // Operations that ask for it get a short pause before they start, so that
-// background work leaves the disk to others; while a thread waits in WaitFor
-// or WaitForAll the worker makes no pause (the waiting thread needs the
-// operations before its own done as soon as possible), and a pause already
-// begun ends when a thread starts waiting.
+// background work leaves the disk to others. A thread that waits for an
+// operation (WaitFor, WaitForAll) needs it and every operation before it
+// done as soon as possible: no pause is made while a thread waits (a pause
+// begun ends), and the waiting thread itself runs the next operation of the
+// list whenever the worker is not running one. Operations still run one at a
+// time, in list order, and are collected in that order; a thread that cannot
+// run one blocks until an operation ends.
 
 #include <atomic>
 #include <condition_variable>
@@ -140,9 +143,12 @@ public:
   // Runs the completion step of every finished operation at the head of the
   // list and removes them.
   void Update();
-  // Blocks until the operation is done (or the worker has ended), then
-  // collects.
+  // Runs or blocks until the operation is done, then collects.
   void WaitFor(IOverlapped *operation);
+  // Adds the operation as urgent and waits for it (WaitFor). When no
+  // operation is running the calling thread runs it at once, without waking
+  // the worker.
+  void RunUrgent(IOverlapped *operation);
   // Blocks until every listed operation is done and collected (operations
   // added meanwhile by other threads included).
   void WaitForAll();
@@ -177,8 +183,12 @@ private:
   };
 
   void Run();
-  // Blocks (under the lock) until done() holds or the worker has ended.
-  template <class Done> void BlockUntil(std::unique_lock<CriticalSection> &lock, Done &&done);
+  // Runs the next operation of the list; called under the lock, which it
+  // leaves while the operation runs.
+  void ExecuteNext(std::unique_lock<CriticalSection> &lock);
+  // Until done() holds (under the lock): runs the next operation when no
+  // other thread runs one, else blocks until one ends.
+  template <class Done> void HelpUntil(std::unique_lock<CriticalSection> &lock, Done &&done);
 
   // The pause before an operation that asks for one.
   static constexpr int PauseMs = 2;
@@ -190,12 +200,11 @@ private:
   int32_t _started = 0;
   std::atomic<int32_t> _count{0};
   CriticalSection _lock;
-  // Under the lock: threads blocked in WaitFor / WaitForAll, and whether the
-  // worker's loop has ended.
+  // Under the lock: threads in WaitFor / WaitForAll, and whether a thread
+  // runs an operation now.
   int32_t _waiting = 0;
-  bool _ended = false;
-  // Signalled when an operation finishes, the worker ends or a thread
-  // starts waiting.
+  bool _executing = false;
+  // Signalled when an operation finishes or a thread starts waiting.
   std::condition_variable_any _changed;
   MultiThread::SemaphoreBlocker _work{0x7FFFFFFF, 0};
   MultiThread::EventBlocker _stopEvent{0};

@@ -75,9 +75,8 @@ ReadHandleInfo *ReadHandleCache::OpenOrFind(FileServerST &server, const RString 
   int32_t started = GetAppTimeMs();
   Ref<OverlappedOpen> open = new OverlappedOpen(name, FileAccess::GenericRead, FileAccess::ShareRead,
                                                 FileAccess::OpenExisting, FileAccess::ReadHandleFlags);
-  server._worker.AddOperation(open, true);
+  server._worker.RunUrgent(open);
   ReadHandleInfoNormal *handle = new ReadHandleInfoNormal(name, open);
-  if (!open->IsDone()) server._worker.WaitFor(open);
   handle->_size = 0;
   if (open->IsValid()) {
     uint64_t size = 0;
