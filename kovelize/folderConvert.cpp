@@ -10,6 +10,7 @@
 #include "El/QStream/qbank.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
 #include "Es/Strings/nameParts.hpp"
 #include "kovelize/converter.hpp"
@@ -188,8 +189,11 @@ void CreatePathFolders(const char *path) {
 void ConvertFolder(ConvertOptions &options, const char *source, const char *destination) {
   std::string sourcePath = WithBackslash(source);
   std::string destinationPath = WithBackslash(destination);
+  // One listing serves the subfolders and the files (filtered by the
+  // wildcard as a listing by it would be).
   std::vector<Platform::FolderEntry> entries;
-  if (!options._noRecurse && Platform::ListFolder(sourcePath, "*", entries)) {
+  const bool listed = Platform::ListFolder(sourcePath, "*", entries);
+  if (!options._noRecurse && listed) {
     for (const Platform::FolderEntry &entry : entries) {
       if (!entry.isFolder) continue;
       std::string full = sourcePath + entry.name;
@@ -210,10 +214,9 @@ void ConvertFolder(ConvertOptions &options, const char *source, const char *dest
     return Kind::Other;
   };
   std::vector<std::pair<std::string, std::string>> jobs;
-  entries.clear();
-  if (Platform::ListFolder(sourcePath, options._wildcard.Data(), entries)) {
+  if (listed) {
     for (const Platform::FolderEntry &entry : entries) {
-      if (entry.isFolder) continue;
+      if (entry.isFolder || !Platform::MatchWildcard(options._wildcard.Data(), entry.name)) continue;
       std::string sourceFile = sourcePath + entry.name;
       if (kindOf(sourceFile) == Kind::Other) continue;
       std::string destinationFile = destinationPath + entry.name;

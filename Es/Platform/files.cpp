@@ -140,20 +140,44 @@ int AboveStandardDescriptors(int fd) {
   return moved;
 }
 
-FileHandle OpenResolved(std::string_view name, int flags) {
-  std::string host = ResolvePath(name);
-  if (host.empty()) {
-    SetLastError(ErrorPathNotFound);
-    return InvalidFile;
-  }
-  const bool reading = (flags & O_ACCMODE) == O_RDONLY;
+// Opens the host name for reading without blocking; -1 with errno set.
+int OpenForReading(const std::string &host, int flags) {
   int fd;
   do {
-    // A FIFO or a device opened for reading could block for ever: open
-    // without blocking, and take only a regular file.
-    fd = reading ? ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK)
-                 : Ops().openWrite(host.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+FileHandle OpenResolved(std::string_view name, int flags) {
+  const bool reading = (flags & O_ACCMODE) == O_RDONLY;
+  std::string host;
+  int fd = -1;
+  if (reading) {
+    // A name that exists as written needs no resolving: try it first.
+    host = ToHostPath(name);
+    if (!host.empty()) fd = OpenForReading(host, flags);
+  }
+  if (fd < 0) {
+    if (reading && !host.empty() && errno != ENOENT && errno != ENOTDIR) {
+      // Found as written, but not to be opened.
+    } else {
+      host = ResolvePath(name);
+      if (host.empty()) {
+        SetLastError(ErrorPathNotFound);
+        return InvalidFile;
+      }
+      // A FIFO or a device opened for reading could block for ever: open
+      // without blocking, and take only a regular file.
+      if (reading) {
+        fd = OpenForReading(host, flags);
+      } else {
+        do {
+          fd = Ops().openWrite(host.c_str(), flags | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+      }
+    }
+  }
   fd = AboveStandardDescriptors(fd);
   if (fd < 0) {
     SetLastErrorFromErrnoForPath(host);
@@ -320,7 +344,10 @@ void UnmapFileView(FileView &view) {
 // ---- files and folders by name -------------------------------------------
 
 bool GetFileInfo(std::string_view name, FileInfo &info) {
-  std::string host = ResolvePath(name);
+  // A name that exists as written needs no resolving: try it first.
+  std::string host = ToHostPath(name);
+  if (!host.empty() && StatHost(AT_FDCWD, host.c_str(), 0, info)) return Succeed();
+  host = ResolvePath(name);
   if (host.empty()) {
     SetLastError(ErrorPathNotFound);
     return false;
