@@ -2,6 +2,7 @@
 // page store, found by (handle, position, size), dropped least recently used
 // first when the cache is over its limit.
 
+#include <algorithm>
 #include <cstring>
 
 #include "El/FileServer/fileServerST.hpp"
@@ -257,7 +258,10 @@ StreamBlock FileServerST::ReadPageDirect(ReadHandleInfo *handle, uint32_t positi
 
   // The read and the store of the page.
   PROFILE_SCOPE(fRdFl, "file");
-  int64_t read = ReadFromFile(handle->GetWin32Handle(), target->_address, PageSize, position);
+  // Only the bytes asked for: the block holds no more, and a read that ends
+  // where the file ends needs no second call to find that end.
+  const size_t wanted = std::min<size_t>(size, PageSize);
+  int64_t read = ReadFromFile(handle->GetWin32Handle(), target->_address, wanted, position);
   bool failed = false;
   if (read < 0) {
     uint32_t error = Platform::GetLastError();

@@ -190,7 +190,9 @@ FileHandle OpenResolved(std::string_view name, int flags) {
     SetLastError(ErrorAccessDenied);
     return InvalidFile;
   }
-  if (reading) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The status flags F_SETFL can change are those asked for (none besides
+  // the non-blocking open): one call sets them back.
+  if (reading) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   SetLastError(ErrorSuccess);
   return fd;
 }
