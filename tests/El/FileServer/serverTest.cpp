@@ -120,6 +120,31 @@ TEST(FileServerWorkerTest, UrgentOperationOvertakesQueuedOnes) {
   EXPECT_EQ(queued, (std::vector<std::string>{"q1", "q2", "q3"}));
 }
 
+// A thread that waits runs the operations itself when the worker does not:
+// with the worker stopped, waiting for the second of two operations runs
+// both, in list order, and collects them.
+TEST(FileServerWorkerTest, WaitingThreadRunsOperationsInOrderWithoutTheWorker) {
+  TestServer server;
+  server.Stop();
+  FileServerWorkerThread &worker = server.GetWorker();
+  std::vector<std::string> order;
+  std::mutex lock;
+  Ref<IOverlapped> first = new Recorded(order, lock, "first");
+  Ref<IOverlapped> second = new Recorded(order, lock, "second");
+  Ref<IOverlapped> urgent = new Recorded(order, lock, "urgent");
+  worker.AddOperation(first, false);
+  worker.AddOperation(second, false);
+  worker.AddOperation(urgent, true);
+  worker.WaitFor(second);
+  EXPECT_EQ(order, (std::vector<std::string>{"urgent", "first", "second"}));
+  EXPECT_EQ(server.GetPendingCount(), 0);
+
+  Ref<IOverlapped> opened = new Recorded(order, lock, "run at once");
+  worker.RunUrgent(opened);
+  EXPECT_TRUE(opened->IsDone());
+  EXPECT_EQ(server.GetPendingCount(), 0);
+}
+
 TEST(FileServerWorkerTest, StopTwiceStopsOnce) {
   TestServer server;
   server.Stop();
