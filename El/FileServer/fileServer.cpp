@@ -159,6 +159,14 @@ void FileServerST::SetCacheLimit(int32_t bytes) {
 // ---- flushes -------------------------------------------------------------------------------
 
 void FileServerST::ReleasePagesOf(const ReadHandleInfo *handle, bool keepPermanent) {
+  // The bytes read ahead go with the pages.
+  for (ReadHandleInfo *listed = _handles.First(); listed; listed = _handles.Next(listed)) {
+    bool match = handle ? listed == handle : !(keepPermanent && listed->IsPermanent());
+    if (match) {
+      listed->_ahead.reset();
+      listed->_aheadLength = 0;
+    }
+  }
   for (int age = 2; age >= 0; --age) {
     FileInCache *entry = _lists[age].First();
     while (entry) {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -75,6 +76,14 @@ protected:
   uint32_t _size = 0;
   int32_t _users = 0;
   bool _permanent = false;
+  // Sequential reading (under the server lock): where the page after the
+  // last page read starts, how many pages were read one after another, and
+  // the bytes of the file after the last page read that came with its read.
+  uint32_t _sequentialNext = 0xFFFFFFFFu;
+  int32_t _sequentialPages = 0;
+  uint32_t _aheadStart = 0;
+  uint32_t _aheadLength = 0;
+  std::unique_ptr<char[]> _ahead;
 };
 
 // A handle whose file is opened by the worker thread.
@@ -231,6 +240,11 @@ class FileServerST : public FileServer, public QIFileServerFunctions, public Mem
 public:
   static constexpr int32_t DefaultCacheLimit = 0x2000000;
   static constexpr int32_t PageSize = 4096;
+  // Once this many pages of a file were read one after another, a page read
+  // from the file brings the following bytes (up to SequentialReadBytes in
+  // all) with it; later pages are taken from those bytes without a read.
+  static constexpr int32_t SequentialAfterPages = 4;
+  static constexpr uint32_t SequentialReadBytes = 0x10000;
   static constexpr const char *PreloadListName = "preload.ini";
 
   FileServerST();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -144,6 +145,34 @@ TEST_F(PageCacheTest, BlockOutlivesClearOfItsEntry) {
   server.Clear();
   EXPECT_EQ(server.CachedPageCount(), 0);
   EXPECT_EQ(BlockText(block), data);
+}
+
+// Pages read one after another come, after the first few, from one read of
+// the following bytes: every block still holds the file's bytes, only the
+// pages asked for are cached, and a flush drops the bytes read ahead with the
+// pages, so a file changed since is read anew.
+TEST_F(PageCacheTest, SequentialPagesShareReadsAndFlushDropsWhatWasReadAhead) {
+  constexpr uint32_t Pages = 40;
+  const uint32_t size = Pages * 4096 - 100; // a short last page
+  std::string first = Pattern(size, 8);
+  std::string path = dir.Write("sequential.bin", first);
+  FileServerHandle handle = server.OpenReadHandle(path.c_str());
+  auto readAll = [&](const std::string &expected) {
+    for (uint32_t page = 0; page < Pages; ++page) {
+      uint32_t length = std::min<uint32_t>(4096, size - page * 4096);
+      EXPECT_EQ(BlockText(server.ReadPage(handle, page * 4096, length)), expected.substr(page * 4096, length))
+          << page;
+    }
+  };
+  readAll(first);
+  EXPECT_LT(server.reads.load(), int(Pages) / 2);
+  EXPECT_EQ(server.CachedPageCount(), int(Pages));
+
+  server.FlushCache();
+  std::string second = Pattern(size, 9);
+  dir.Write("sequential.bin", second);
+  readAll(second);
+  server.CloseReadHandle("", handle);
 }
 
 TEST_F(PageCacheTest, IndexGrowsPast240EntriesAndShrinksWhenEmptied) {
