@@ -110,20 +110,26 @@ TEST_F(KovelizeMake, MakesRunUpToTheLimitWithTheToolsArguments) {
   ASSERT_EQ(lines.size(), 12u);
   std::vector<std::pair<long long, int>> events; // time, +1 start / -1 end
   std::string cwd = fs::canonical(_dir.Path()).string();
-  int started = 0;
+  // Makes that run at once may log their starts in either order: each
+  // texture's make is found by its arguments.
+  std::vector<int> startsOf(6, 0);
   for (const std::string &line : lines) {
     std::istringstream in(line);
     std::string kind;
     long long ms;
     in >> kind >> ms;
     if (kind == "start") {
-      std::string expected = "[-C] [" + cwd + "] [data\\t" + std::to_string(started) + ".tga] [data\\t" +
-                             std::to_string(started) + ".paa]";
-      EXPECT_NE(line.find(expected), std::string::npos) << line;
-      ++started;
+      int matched = 0;
+      for (int i = 0; i < 6; ++i) {
+        std::string expected = "[-C] [" + cwd + "] [data\\t" + std::to_string(i) + ".tga] [data\\t" +
+                               std::to_string(i) + ".paa]";
+        if (line.find(expected) != std::string::npos) ++startsOf[size_t(i)], ++matched;
+      }
+      EXPECT_EQ(matched, 1) << line;
     }
     events.emplace_back(ms, kind == "start" ? 1 : -1);
   }
+  EXPECT_EQ(startsOf, std::vector<int>(6, 1));
   std::stable_sort(events.begin(), events.end(),
                    [](const auto &a, const auto &b) { return a.first < b.first || (a.first == b.first && a.second < b.second); });
   int running = 0, most = 0;
