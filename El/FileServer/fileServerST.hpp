@@ -45,10 +45,14 @@ constexpr const char *HandleCacheCorruptMessage = "Handle cache corrupt";
 // ---- read handles ---------------------------------------------------------------
 
 // The value behind a read handle of the server: one file name, opened once.
-class ReadHandleInfo : public RequestableObject, public TLinkBidir<0> {
+// Link 0 lists every handle, link 1 the unused ones.
+class ReadHandleInfo : public RequestableObject, public TLinkBidir<0>, public TLinkBidir<1> {
 public:
   explicit ReadHandleInfo(const RString &name) : _name(name) {}
-  ~ReadHandleInfo() override { TLinkBidir<0>::Unlink(); }
+  ~ReadHandleInfo() override {
+    TLinkBidir<0>::Unlink();
+    TLinkBidir<1>::Unlink();
+  }
 
   // These wait for the open first.
   virtual Platform::FileHandle GetWin32Handle() = 0;
@@ -123,7 +127,7 @@ public:
   bool CloseByName(ReadHandleInfo *handle) { return GiveBack(handle, FileServerSource::CloseInvalidLine); }
   // One more use of a listed handle (a page entry's).
   void AddUse(ReadHandleInfo *handle) {
-    if (handle->_users++ == 0) --_unused;
+    if (handle->_users++ == 0) NoteUsed(handle);
   }
   // Closes the oldest unused handles while more than MaxUnused are unused.
   void Trim();
@@ -147,10 +151,16 @@ private:
   bool GiveBack(ReadHandleInfo *handle, int line);
   void Drop(ReadHandleInfo *handle);
   void MoveToNewest(ReadHandleInfo *handle);
+  // A handle's use count went from 0 to 1 / became 0 (or it was listed
+  // unused): the count of unused handles and their list follow.
+  void NoteUsed(ReadHandleInfo *handle);
+  void NoteUnused(ReadHandleInfo *handle);
 
   int32_t _count = 0;
   int32_t _unused = 0;
   TListBidir<ReadHandleInfo, 0> _list;
+  // The unused handles, in the order of _list (oldest use first).
+  TListBidir<ReadHandleInfo, 1> _unusedList;
   // The handles by lower-case name: a name has one handle at most, since an
   // open finds the listed handle of the name before it opens another.
   std::unordered_map<std::string, ReadHandleInfo *> _byName;

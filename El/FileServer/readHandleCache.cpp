@@ -48,12 +48,28 @@ uint32_t ReadHandleInfoNormal::OpenError() {
 void ReadHandleCache::MoveToNewest(ReadHandleInfo *handle) {
   _list.Delete(handle);
   _list.Insert(handle);
+  if (handle->_users == 0) {
+    _unusedList.Delete(handle);
+    _unusedList.Insert(handle);
+  }
+}
+
+void ReadHandleCache::NoteUsed(ReadHandleInfo *handle) {
+  --_unused;
+  _unusedList.Delete(handle);
+}
+
+void ReadHandleCache::NoteUnused(ReadHandleInfo *handle) {
+  ++_unused;
+  _unusedList.Delete(handle);
+  _unusedList.Insert(handle);
 }
 
 void ReadHandleCache::Drop(ReadHandleInfo *handle) {
   auto found = _byName.find(AsciiLowerCopy(handle->_name.Data()));
   if (found != _byName.end() && found->second == handle) _byName.erase(found);
   _list.Delete(handle);
+  _unusedList.Delete(handle);
   handle->Release();
 }
 
@@ -65,7 +81,7 @@ ReadHandleInfo *ReadHandleCache::FindByName(const char *name) const {
 ReadHandleInfo *ReadHandleCache::OpenOrFind(FileServerST &server, const RString &name, bool findOnly) {
   if (ReadHandleInfo *handle = FindByName(name.Data())) {
     if (handle->IsValid()) {
-      if (handle->_users++ == 0) --_unused;
+      if (handle->_users++ == 0) NoteUsed(handle);
     }
     MoveToNewest(handle);
     return handle;
@@ -97,7 +113,7 @@ ReadHandleInfo *ReadHandleCache::OpenOrFind(FileServerST &server, const RString 
   } else {
     handle->_size = 0;
     if (open->GetLastError() == ErrorNetworkAccessDenied) LogDebugLine("Too many open network handles");
-    ++_unused;
+    NoteUnused(handle);
     Trim();
   }
   return handle;
@@ -110,40 +126,32 @@ bool ReadHandleCache::GiveBack(ReadHandleInfo *handle, int line) {
     return true;
   }
   if (--handle->_users > 0) return false;
-  ++_unused;
+  NoteUnused(handle);
   MoveToNewest(handle);
   Trim();
   return true;
 }
 
 void ReadHandleCache::Trim() {
+  // The oldest unused handles go first.
   while (_unused > MaxUnused) {
-    bool dropped = false;
-    ReadHandleInfo *handle = _list.First();
-    while (handle) {
-      ReadHandleInfo *next = _list.Next(handle);
-      if (handle->_users == 0) {
-        Drop(handle);
-        --_count;
-        --_unused;
-        dropped = true;
-        if (_unused <= MaxUnused) break;
-      }
-      handle = next;
-    }
-    if (!dropped) {
+    ReadHandleInfo *handle = _unusedList.First();
+    if (!handle) {
       FailedCheck(FileServerSource::File, FileServerSource::HandleCacheCorruptLine,
                   FileServerSource::HandleCacheCorruptMessage);
       return;
     }
+    Drop(handle);
+    --_count;
+    --_unused;
   }
 }
 
 void ReadHandleCache::CloseUnused() {
-  ReadHandleInfo *handle = _list.First();
+  ReadHandleInfo *handle = _unusedList.First();
   while (handle) {
-    ReadHandleInfo *next = _list.Next(handle);
-    if (handle->_users == 0 && !handle->_permanent) {
+    ReadHandleInfo *next = _unusedList.Next(handle);
+    if (!handle->_permanent) {
       Drop(handle);
       --_count;
       --_unused;
@@ -167,6 +175,7 @@ bool ReadHandleCache::Forget(const char *name) {
 
 void ReadHandleCache::ClearAll() {
   while (ReadHandleInfo *handle = _list.First()) Drop(handle);
+  _unusedList.Clear();
   _byName.clear();
   _count = 0;
   _unused = 0;
