@@ -47,8 +47,8 @@ public:
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
     const int count = SourceCount();
     for (int i = 0; i < count; ++i) {
-      std::string folder = "f" + std::to_string(i / 100);
-      std::string name = "s" + std::to_string(i) + (models ? ".p3d" : ".txt");
+      std::string folder = std::string("f") + std::to_string(i / 100);
+      std::string name = std::string("s") + std::to_string(i) + (models ? ".p3d" : ".txt");
       fs::create_directories(root / "src" / folder);
       fs::path source = root / "src" / folder / name;
       WriteFile(source, "source");
@@ -56,7 +56,8 @@ public:
       if (!models) continue;
       fs::create_directories(root / "dst" / folder);
       WriteFile(root / "dst" / folder / name, "output");
-      WriteFile(root / "dst" / folder / (name + ".dep"), "+src\\" + folder + "\\" + name + "\r\n");
+      std::string dependency = std::string("+src\\") + folder + "\\" + name + "\r\n";
+      WriteFile(root / "dst" / folder / (name + ".dep"), dependency);
     }
   }
   ~Tree() {

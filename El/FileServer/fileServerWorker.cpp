@@ -158,6 +158,7 @@ void FileServerWorkerThread::HelpUntil(std::unique_lock<CriticalSection> &lock, 
 }
 
 void FileServerWorkerThread::RunUrgent(IOverlapped *operation) {
+  if (!operation) return;
   Ref<IOverlapped> hold(operation);
   operation->SetOwner(this);
   {
