@@ -190,9 +190,10 @@ void ConvertFolder(ConvertOptions &options, const char *source, const char *dest
   std::string sourcePath = WithBackslash(source);
   std::string destinationPath = WithBackslash(destination);
   // One listing serves the subfolders and the files (filtered by the
-  // wildcard as a listing by it would be).
+  // wildcard as a listing by it would be); only the files checked below have
+  // their status read.
   std::vector<Platform::FolderEntry> entries;
-  const bool listed = Platform::ListFolder(sourcePath, "*", entries);
+  const bool listed = Platform::ListFolderNames(sourcePath, "*", entries);
   if (!options._noRecurse && listed) {
     for (const Platform::FolderEntry &entry : entries) {
       if (!entry.isFolder) continue;
@@ -221,10 +222,13 @@ void ConvertFolder(ConvertOptions &options, const char *source, const char *dest
       if (kindOf(sourceFile) == Kind::Other) continue;
       std::string destinationFile = destinationPath + entry.name;
       if (IsExcluded(options, AsciiLowerCopy(entry.name).c_str(), sourceFile.c_str())) continue;
-      if (!options._always &&
-          IsOutputUpToDate(options._texturesToCopy, FileTimeToSeconds(entry.times.lastWrite),
-                           destinationFile.c_str(), options._texturesFolder.Data()))
-        continue;
+      if (!options._always) {
+        Platform::FileInfo source;
+        uint64_t sourceTime = Platform::GetFileInfo(sourceFile, source) ? source.times.lastWrite : 0;
+        if (IsOutputUpToDate(options._texturesToCopy, FileTimeToSeconds(sourceTime), destinationFile.c_str(),
+                             options._texturesFolder.Data()))
+          continue;
+      }
       jobs.emplace_back(sourceFile, destinationFile);
     }
   }

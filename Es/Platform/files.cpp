@@ -542,7 +542,10 @@ bool SetFileWriteTime(std::string_view name, uint64_t lastWrite) {
 
 // ---- folder listings -----------------------------------------------------
 
-bool ListFolder(std::string_view folder, std::string_view filter, std::vector<FolderEntry> &entries) {
+namespace {
+
+bool ListEntries(std::string_view folder, std::string_view filter, bool withStatus,
+                 std::vector<FolderEntry> &entries) {
   entries.clear();
   std::string host = ResolvePath(folder);
   const char *open = host.empty() ? "." : host.c_str();
@@ -561,13 +564,21 @@ bool ListFolder(std::string_view folder, std::string_view filter, std::vector<Fo
     if (!MatchWildcard(filter, name)) continue;
     FolderEntry item;
     item.name.assign(name);
+    if (!withStatus && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) {
+      // The entry's kind is known without a call (a link is followed below).
+      item.isFolder = entry->d_type == DT_DIR;
+      entries.push_back(std::move(item));
+      continue;
+    }
     FileInfo info;
     // Follow links; a dangling link is listed as what it is itself.
     if (StatHost(dirFd, entry->d_name, 0, info) ||
         StatHost(dirFd, entry->d_name, AT_SYMLINK_NOFOLLOW, info)) {
       item.isFolder = info.isFolder;
-      item.size = info.size;
-      item.times = info.times;
+      if (withStatus) {
+        item.size = info.size;
+        item.times = info.times;
+      }
     }
     entries.push_back(std::move(item));
   }
@@ -575,6 +586,16 @@ bool ListFolder(std::string_view folder, std::string_view filter, std::vector<Fo
   std::sort(entries.begin(), entries.end(),
             [](const FolderEntry &a, const FolderEntry &b) { return ListingLess(a.name, b.name); });
   return Succeed();
+}
+
+} // namespace
+
+bool ListFolder(std::string_view folder, std::string_view filter, std::vector<FolderEntry> &entries) {
+  return ListEntries(folder, filter, true, entries);
+}
+
+bool ListFolderNames(std::string_view folder, std::string_view filter, std::vector<FolderEntry> &entries) {
+  return ListEntries(folder, filter, false, entries);
 }
 
 bool ListMatching(std::string_view pathAndFilter, std::vector<FolderEntry> &entries) {
