@@ -2,7 +2,8 @@
 // f` over the same tree, both started as programs in the same run:
 //  - Models: sources ".p3d", each with its output and a dependency file
 //    naming the source, all outputs newer than their sources;
-//  - Ignored: sources of a kind the walk does not convert (".txt").
+//  - Ignored: sources of a kind the walk does not convert (".txt");
+//  - Empty: no sources, the program's fixed start-up cost.
 // The source count is KOVELIZE_BENCH_SOURCES (default 10,000), spread over
 // folders of 100. The trees are written once under TMPDIR (or /tmp) and
 // removed at exit.
@@ -39,13 +40,13 @@ void WriteFile(const fs::path &path, const std::string &text) {
 
 class Tree {
 public:
-  explicit Tree(bool models) {
+  explicit Tree(bool models, int sources = SourceCount()) : count(sources) {
     const char *tmp = std::getenv("TMPDIR");
     root = fs::path(tmp && *tmp ? tmp : "/tmp") / ("kovelize_bench_" + std::to_string(std::random_device{}()));
     fs::create_directories(root);
     WriteFile(root / "registry.txt", "");
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    const int count = SourceCount();
+    fs::create_directories(root / "src");
     for (int i = 0; i < count; ++i) {
       std::string folder = std::string("f") + std::to_string(i / 100);
       std::string name = std::string("s") + std::to_string(i) + (models ? ".p3d" : ".txt");
@@ -60,6 +61,7 @@ public:
       WriteFile(root / "dst" / folder / (name + ".dep"), dependency);
     }
   }
+  const int count;
   ~Tree() {
     std::error_code error;
     fs::remove_all(root, error);
@@ -73,6 +75,10 @@ Tree &ModelTree() {
 }
 Tree &IgnoredTree() {
   static Tree tree(false);
+  return tree;
+}
+Tree &EmptyTree() {
+  static Tree tree(false, 0);
   return tree;
 }
 
@@ -111,7 +117,7 @@ void RunBench(benchmark::State &state, Tree &tree, std::vector<std::string> args
       return;
     }
   }
-  state.counters["sources"] = SourceCount();
+  state.counters["sources"] = tree.count;
 }
 
 void BM_KovelizeNoOpModels(benchmark::State &state) {
@@ -122,6 +128,7 @@ void BM_KovelizeNoOpIgnored(benchmark::State &state) {
   RunBench(state, IgnoredTree(), {KOVELIZE_PATH, "src", "dst"});
 }
 void BM_FindIgnored(benchmark::State &state) { RunBench(state, IgnoredTree(), {"find", "src", "-type", "f"}); }
+void BM_KovelizeEmpty(benchmark::State &state) { RunBench(state, EmptyTree(), {KOVELIZE_PATH, "src", "dst"}); }
 
 } // namespace
 
@@ -129,3 +136,4 @@ BENCHMARK(BM_KovelizeNoOpModels)->Unit(benchmark::kMillisecond)->UseRealTime()->
 BENCHMARK(BM_FindModels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_KovelizeNoOpIgnored)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FindIgnored)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_KovelizeEmpty)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
