@@ -111,15 +111,18 @@ void FileServerWorkerThread::Run() {
         paused = true;
         continue;
       }
-      ExecuteNext(lock);
+      ExecuteNext(lock, true);
       break;
     }
   }
 }
 
-void FileServerWorkerThread::ExecuteNext(std::unique_lock<CriticalSection> &lock) {
+void FileServerWorkerThread::ExecuteNext(std::unique_lock<CriticalSection> &lock, bool byWorker) {
   Ref<IOverlapped> operation = _operations[_started];
   ++_started;
+  if (byWorker && !operation->_counted) _work.Release(); // the count taken is another's
+  if (!byWorker && operation->_counted) _work.Wait(0);   // so the worker does not wake for it
+
   _executing = true;
   lock.unlock();
   bool finished = operation->Execute();
@@ -146,10 +149,8 @@ void FileServerWorkerThread::HelpUntil(std::unique_lock<CriticalSection> &lock, 
   while (!done()) {
     if (!_executing && _started < _operations.Size()) {
       // The operations before the awaited one, and that one, run here in
-      // list order when the worker is not running one. The worker's count of
-      // work is lowered when it can be, so it does not wake for nothing.
-      _work.Wait(0);
-      ExecuteNext(lock);
+      // list order when the worker is not running one.
+      ExecuteNext(lock, false);
       continue;
     }
     _changed.wait(lock);
@@ -163,9 +164,11 @@ void FileServerWorkerThread::RunUrgent(IOverlapped *operation) {
   operation->SetOwner(this);
   {
     std::unique_lock<CriticalSection> lock(_lock);
+    // Not counted: the worker is not woken for it, this thread runs it (or
+    // the worker takes it on its way to a later operation).
+    operation->_counted = false;
     _operations.Insert(_started, Ref<IOverlapped>(operation));
     _count.store(_operations.Size(), std::memory_order_relaxed);
-    if (_executing) _work.Release(); // the worker may take it after the running one
     HelpUntil(lock, [operation] { return operation->IsDone(); });
   }
   Update();

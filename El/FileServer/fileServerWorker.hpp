@@ -74,7 +74,11 @@ protected:
   FileServer *Server() const;
 
 private:
+  friend class FileServerWorkerThread;
   std::atomic<FileServerWorkerThread *> _owner{nullptr};
+  // Whether the worker's count of work holds one for this operation (all
+  // but those RunUrgent adds); under the worker's lock.
+  bool _counted = true;
 };
 
 // Opens a file. The result fields are written by the worker before done;
@@ -184,8 +188,10 @@ private:
 
   void Run();
   // Runs the next operation of the list; called under the lock, which it
-  // leaves while the operation runs.
-  void ExecuteNext(std::unique_lock<CriticalSection> &lock);
+  // leaves while the operation runs. The worker's count of work keeps one
+  // count per operation that is listed and counted: the worker took one to
+  // get here, a waiting thread takes the operation's own.
+  void ExecuteNext(std::unique_lock<CriticalSection> &lock, bool byWorker);
   // Until done() holds (under the lock): runs the next operation when no
   // other thread runs one, else blocks until one ends.
   template <class Done> void HelpUntil(std::unique_lock<CriticalSection> &lock, Done &&done);
