@@ -176,6 +176,9 @@ TEST_F(KovelizeMake, NamesLeadingOutsideTheWorkingFolderAreRefused) {
   // A dependency file edited to name a texture outside is not copied there.
   _dir.Write("dst/a.p3d.dep", "+src\\a.p3d\n*..\\escape.paa\n");
   _dir.Write("src/a.p3d", "");
+  // Older than the output, whatever second the first run wrote it in: the
+  // dependency file is what decides.
+  Touch("src/a.p3d", -100);
   auto edited = Host({"-textures=T", "src", "dst"});
   EXPECT_NE(edited.err.find("..\\escape.paa refused"), std::string::npos) << edited.err;
   EXPECT_FALSE(fs::exists(_dir.Path() / "escape.paa"));
