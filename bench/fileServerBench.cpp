@@ -1,13 +1,14 @@
 // File server throughput beside plain positioned reads (pread through the
 // platform layer) on the same files:
-//  - Sequential: a 256 MB file read front to back in 64 KB stream reads
-//    through the server (each 4 KB page read into the page store), and the
-//    same file read with 4 KB and 64 KB positioned reads;
-//  - Random: 4 KB pages picked at random over 1,000 files of 64 KB, each
-//    read opening the file's handle through the server (handle and page
-//    caches in play), beside positioned reads on descriptors opened once.
-//    Every page is read once before timing: a first open costs the worker
-//    a 2 ms pause, and 1,000 of them would be all the run measured.
+//  - Sequential: a 256 MB file (FILESERVER_BENCH_MB) read front to back in
+//    64 KB stream reads through the server (each 4 KB page read into the
+//    page store), and the same file read with 4 KB and 64 KB positioned
+//    reads;
+//  - Random: 4 KB pages picked at random over 1,000 files
+//    (FILESERVER_BENCH_FILES) of 64 KB, each read opening the file's handle
+//    through the server (handle and page caches in play), beside positioned
+//    reads on descriptors opened once. Every page is read once before
+//    timing, so the timed reads are those of a warm server.
 // The files are written once into a folder under TMPDIR (or /tmp) and
 // removed at exit. The first pass of the sequential read fills the host's
 // page cache, so the numbers compare the read paths, not the disk.
@@ -26,8 +27,14 @@
 
 namespace {
 
-constexpr size_t BigFileSize = 256u << 20;
-constexpr int SmallFileCount = 1000;
+size_t Setting(const char *name, size_t fallback) {
+  const char *text = std::getenv(name);
+  long long value = text ? std::atoll(text) : 0;
+  return value > 0 ? size_t(value) : fallback;
+}
+
+const size_t BigFileSize = Setting("FILESERVER_BENCH_MB", 256) << 20;
+const int SmallFileCount = int(Setting("FILESERVER_BENCH_FILES", 1000));
 constexpr size_t SmallFileSize = 64u << 10;
 constexpr uint32_t Page = 4096;
 

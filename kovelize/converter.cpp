@@ -92,7 +92,7 @@ void LoadAddonConfig(const std::string &file, const std::string &name, ConvertOp
 void LoadConfigsFromFolder(ConvertOptions &options, const std::string &folder) {
   std::vector<Platform::FolderEntry> entries;
   std::string path = WithBackslash(folder.c_str());
-  if (!Platform::ListFolder(path, "*", entries)) return;
+  if (!Platform::ListFolderNames(path, "*", entries)) return;
   for (const Platform::FolderEntry &entry : entries) {
     if (entry.isFolder) LoadConfigsFromFolder(options, path + entry.name);
     else LoadAddonConfig(path + entry.name, entry.name, options);

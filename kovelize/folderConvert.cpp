@@ -10,6 +10,7 @@
 #include "El/QStream/qbank.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
 #include "Es/Strings/nameParts.hpp"
 #include "kovelize/converter.hpp"
@@ -188,8 +189,12 @@ void CreatePathFolders(const char *path) {
 void ConvertFolder(ConvertOptions &options, const char *source, const char *destination) {
   std::string sourcePath = WithBackslash(source);
   std::string destinationPath = WithBackslash(destination);
+  // One listing serves the subfolders and the files (filtered by the
+  // wildcard as a listing by it would be); only the files checked below have
+  // their status read.
   std::vector<Platform::FolderEntry> entries;
-  if (!options._noRecurse && Platform::ListFolder(sourcePath, "*", entries)) {
+  const bool listed = Platform::ListFolderNames(sourcePath, "*", entries);
+  if (!options._noRecurse && listed) {
     for (const Platform::FolderEntry &entry : entries) {
       if (!entry.isFolder) continue;
       std::string full = sourcePath + entry.name;
@@ -197,29 +202,44 @@ void ConvertFolder(ConvertOptions &options, const char *source, const char *dest
       ConvertFolder(options, full.c_str(), (destinationPath + entry.name).c_str());
     }
   }
+  // Only files of a kind the walk converts are checked: the up-to-date check
+  // of any other file would cost its system calls for nothing.
+  std::string listPath = sourcePath + "textures.lst";
+  enum class Kind { Other, Model, World, Animation, TexturesList };
+  auto kindOf = [&listPath](const std::string &sourceFile) {
+    const char *ext = FileExtension(sourceFile.c_str());
+    if (stricmp(ext, ".p3d") == 0) return Kind::Model;
+    if (stricmp(ext, ".wrp") == 0) return Kind::World;
+    if (stricmp(ext, ".rtm") == 0) return Kind::Animation;
+    if (stricmp(ext, ".lst") == 0 && stricmp(sourceFile.c_str(), listPath.c_str()) == 0) return Kind::TexturesList;
+    return Kind::Other;
+  };
   std::vector<std::pair<std::string, std::string>> jobs;
-  entries.clear();
-  if (Platform::ListFolder(sourcePath, options._wildcard.Data(), entries)) {
+  if (listed) {
     for (const Platform::FolderEntry &entry : entries) {
-      if (entry.isFolder) continue;
+      if (entry.isFolder || !Platform::MatchWildcard(options._wildcard.Data(), entry.name)) continue;
       std::string sourceFile = sourcePath + entry.name;
+      if (kindOf(sourceFile) == Kind::Other) continue;
       std::string destinationFile = destinationPath + entry.name;
       if (IsExcluded(options, AsciiLowerCopy(entry.name).c_str(), sourceFile.c_str())) continue;
-      if (!options._always &&
-          IsOutputUpToDate(options._texturesToCopy, FileTimeToSeconds(entry.times.lastWrite),
-                           destinationFile.c_str(), options._texturesFolder.Data()))
-        continue;
+      if (!options._always) {
+        Platform::FileInfo source;
+        uint64_t sourceTime = Platform::GetFileInfo(sourceFile, source) ? source.times.lastWrite : 0;
+        if (IsOutputUpToDate(options._texturesToCopy, FileTimeToSeconds(sourceTime), destinationFile.c_str(),
+                             options._texturesFolder.Data()))
+          continue;
+      }
       jobs.emplace_back(sourceFile, destinationFile);
     }
   }
-  std::string listPath = sourcePath + "textures.lst";
   for (const auto &[sourceFile, destinationFile] : jobs) {
-    const char *ext = FileExtension(sourceFile.c_str());
-    if (stricmp(ext, ".p3d") == 0) ConvertModel(options, sourceFile, destinationFile);
-    else if (stricmp(ext, ".wrp") == 0) ConvertWorld(options, sourceFile, destinationFile);
-    else if (stricmp(ext, ".rtm") == 0) ConvertAnimation(options, sourceFile, destinationFile);
-    else if (stricmp(ext, ".lst") == 0 && stricmp(sourceFile.c_str(), listPath.c_str()) == 0)
-      ConvertTexturesList(options, listPath, destinationFile);
+    switch (kindOf(sourceFile)) {
+    case Kind::Model: ConvertModel(options, sourceFile, destinationFile); break;
+    case Kind::World: ConvertWorld(options, sourceFile, destinationFile); break;
+    case Kind::Animation: ConvertAnimation(options, sourceFile, destinationFile); break;
+    case Kind::TexturesList: ConvertTexturesList(options, listPath, destinationFile); break;
+    case Kind::Other: break;
+    }
     GetConverterContent()->TrimCaches();
   }
 }

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 #include "El/FileServer/fileServerST.hpp"
 #include "El/Common/perfLog.hpp"
@@ -130,10 +129,8 @@ void FileServerST::Update() {
 }
 
 void FileServerST::WaitForAll() {
-  while (_worker.OperationCount() > 0) {
-    Update();
-    if (_worker.OperationCount() > 0) std::this_thread::yield();
-  }
+  _worker.WaitForAll();
+  Update();
 }
 
 void FileServerST::LogState(FileRequestRef request) {
@@ -162,6 +159,14 @@ void FileServerST::SetCacheLimit(int32_t bytes) {
 // ---- flushes -------------------------------------------------------------------------------
 
 void FileServerST::ReleasePagesOf(const ReadHandleInfo *handle, bool keepPermanent) {
+  // The bytes read ahead go with the pages.
+  for (ReadHandleInfo *listed = _handles.First(); listed; listed = _handles.Next(listed)) {
+    bool match = handle ? listed == handle : !(keepPermanent && listed->IsPermanent());
+    if (match) {
+      listed->_ahead.reset();
+      listed->_aheadLength = 0;
+    }
+  }
   for (int age = 2; age >= 0; --age) {
     FileInCache *entry = _lists[age].First();
     while (entry) {
@@ -184,10 +189,8 @@ bool FileServerST::FlushReadHandle(const char *name) {
 }
 
 void FileServerST::FlushCache() {
-  while (_worker.OperationCount() > 0) {
-    ProcessRequests(-1, false);
-    if (_worker.OperationCount() > 0) std::this_thread::yield();
-  }
+  _worker.WaitForAll();
+  ProcessRequests(-1, false);
   ScopeLock lock(*this);
   ReleasePagesOf(nullptr, true);
   _handles.CloseUnused();
@@ -201,10 +204,7 @@ void FileServerST::FlushBank(FileServerHandle bankFile) {
 }
 
 void FileServerST::Clear() {
-  while (_worker.OperationCount() > 0) {
-    _worker.Update();
-    if (_worker.OperationCount() > 0) std::this_thread::yield();
-  }
+  _worker.WaitForAll();
   ScopeLock lock(*this);
   _index.Reset();
   while (FreeOneItem() > 0) {
@@ -217,10 +217,7 @@ void FileServerST::Clear() {
 
 void FileServerST::Stop() {
   if (_stopped.load()) return;
-  while (_worker.OperationCount() > 0) {
-    _worker.Update();
-    if (_worker.OperationCount() > 0) std::this_thread::yield();
-  }
+  _worker.WaitForAll();
   _worker.Stop();
   ScopeLock lock(*this);
   _stopped.store(true);

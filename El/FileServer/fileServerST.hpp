@@ -12,6 +12,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "El/FileServer/fileServer.hpp"
 #include "El/FileServer/fileServerWorker.hpp"
@@ -42,10 +45,14 @@ constexpr const char *HandleCacheCorruptMessage = "Handle cache corrupt";
 // ---- read handles ---------------------------------------------------------------
 
 // The value behind a read handle of the server: one file name, opened once.
-class ReadHandleInfo : public RequestableObject, public TLinkBidir<0> {
+// Link 0 lists every handle, link 1 the unused ones.
+class ReadHandleInfo : public RequestableObject, public TLinkBidir<0>, public TLinkBidir<1> {
 public:
   explicit ReadHandleInfo(const RString &name) : _name(name) {}
-  ~ReadHandleInfo() override { TLinkBidir<0>::Unlink(); }
+  ~ReadHandleInfo() override {
+    TLinkBidir<0>::Unlink();
+    TLinkBidir<1>::Unlink();
+  }
 
   // These wait for the open first.
   virtual Platform::FileHandle GetWin32Handle() = 0;
@@ -73,6 +80,14 @@ protected:
   uint32_t _size = 0;
   int32_t _users = 0;
   bool _permanent = false;
+  // Sequential reading (under the server lock): where the page after the
+  // last page read starts, how many pages were read one after another, and
+  // the bytes of the file after the last page read that came with its read.
+  uint32_t _sequentialNext = 0xFFFFFFFFu;
+  int32_t _sequentialPages = 0;
+  uint32_t _aheadStart = 0;
+  uint32_t _aheadLength = 0;
+  std::unique_ptr<char[]> _ahead;
 };
 
 // A handle whose file is opened by the worker thread.
@@ -112,7 +127,7 @@ public:
   bool CloseByName(ReadHandleInfo *handle) { return GiveBack(handle, FileServerSource::CloseInvalidLine); }
   // One more use of a listed handle (a page entry's).
   void AddUse(ReadHandleInfo *handle) {
-    if (handle->_users++ == 0) --_unused;
+    if (handle->_users++ == 0) NoteUsed(handle);
   }
   // Closes the oldest unused handles while more than MaxUnused are unused.
   void Trim();
@@ -123,6 +138,8 @@ public:
   bool Forget(const char *name);
   // Drops every handle.
   void ClearAll();
+  // The listed handle of the name (any case), or null; no use is added.
+  ReadHandleInfo *FindByName(const char *name) const;
 
   int32_t Count() const { return _count; }
   int32_t UnusedCount() const { return _unused; }
@@ -134,10 +151,19 @@ private:
   bool GiveBack(ReadHandleInfo *handle, int line);
   void Drop(ReadHandleInfo *handle);
   void MoveToNewest(ReadHandleInfo *handle);
+  // A handle's use count went from 0 to 1 / became 0 (or it was listed
+  // unused): the count of unused handles and their list follow.
+  void NoteUsed(ReadHandleInfo *handle);
+  void NoteUnused(ReadHandleInfo *handle);
 
   int32_t _count = 0;
   int32_t _unused = 0;
   TListBidir<ReadHandleInfo, 0> _list;
+  // The unused handles, in the order of _list (oldest use first).
+  TListBidir<ReadHandleInfo, 1> _unusedList;
+  // The handles by lower-case name: a name has one handle at most, since an
+  // open finds the listed handle of the name before it opens another.
+  std::unordered_map<std::string, ReadHandleInfo *> _byName;
 };
 
 // ---- page cache -------------------------------------------------------------------
@@ -224,6 +250,11 @@ class FileServerST : public FileServer, public QIFileServerFunctions, public Mem
 public:
   static constexpr int32_t DefaultCacheLimit = 0x2000000;
   static constexpr int32_t PageSize = 4096;
+  // Once this many pages of a file were read one after another, a page read
+  // from the file brings the following bytes (up to SequentialReadBytes in
+  // all) with it; later pages are taken from those bytes without a read.
+  static constexpr int32_t SequentialAfterPages = 4;
+  static constexpr uint32_t SequentialReadBytes = 0x10000;
   static constexpr const char *PreloadListName = "preload.ini";
 
   FileServerST();
@@ -288,6 +319,10 @@ public:
   uint64_t GetFileTime(FileServerHandle handle) override;
   uint32_t GetFileSize(FileServerHandle handle) override;
   Platform::FileHandle GetWin32Handle(FileServerHandle handle) override;
+  // From the cached handle of the name when there is one (a cached failed
+  // open gives 0, as an open would); otherwise from the file's status, read
+  // on the calling thread without opening the file. Folders give 0.
+  uint32_t GetFileTimeByName(const char *name) override;
 
   // ---- memory given back on demand (the page cache) ----
   // Free and FreeAll are the helper's: they repeat FreeOneItem.

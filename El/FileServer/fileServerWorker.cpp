@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "El/FileServer/fileServer.hpp"
 #include "El/QStream/fileFunctions.hpp"
@@ -95,30 +94,42 @@ void FileServerWorkerThread::Run() {
   MultiThread::BlockerSimpleBase *blockers[2] = {&_work, &_stopEvent};
   for (;;) {
     int32_t result = WaitForBlockers(blockers, 2, false, Platform::Infinite);
-    if (result == 2) return; // the stop event
+    if (result == 2) break; // the stop event
     if (result != 1) continue;
 
-    Ref<IOverlapped> operation;
-    {
-      std::unique_lock<CriticalSection> lock(_lock);
-      if (_finished >= _operations.Size()) continue; // collected by a Clear
-      operation = _operations[_finished];
-      if (operation->NeedsPause()) {
-        lock.unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        lock.lock();
-        // An urgent operation added during the pause takes this place.
-        if (_finished >= _operations.Size()) continue;
-        operation = _operations[_finished];
+    std::unique_lock<CriticalSection> lock(_lock);
+    bool paused = false;
+    for (;;) {
+      // A waiting thread may be running the next operation itself.
+      _changed.wait(lock, [this] { return !_executing; });
+      // Taken by a waiting thread or collected by a Clear.
+      if (_started >= _operations.Size()) break;
+      if (!paused && _waiting == 0 && _operations[_started]->NeedsPause()) {
+        // Ends early when a thread starts waiting for a result; an urgent
+        // operation added during the pause takes this place.
+        _changed.wait_for(lock, std::chrono::milliseconds(PauseMs), [this] { return _waiting > 0; });
+        paused = true;
+        continue;
       }
-      ++_started;
-    }
-    bool finished = operation->Execute();
-    if (finished) {
-      std::lock_guard<CriticalSection> lock(_lock);
-      ++_finished;
+      ExecuteNext(lock, true);
+      break;
     }
   }
+}
+
+void FileServerWorkerThread::ExecuteNext(std::unique_lock<CriticalSection> &lock, bool byWorker) {
+  Ref<IOverlapped> operation = _operations[_started];
+  ++_started;
+  if (byWorker && !operation->_counted) _work.Release(); // the count taken is another's
+  if (!byWorker && operation->_counted) _work.Wait(0);   // so the worker does not wake for it
+
+  _executing = true;
+  lock.unlock();
+  bool finished = operation->Execute();
+  lock.lock();
+  if (finished) ++_finished;
+  _executing = false;
+  _changed.notify_all();
 }
 
 void FileServerWorkerThread::Update() {
@@ -131,11 +142,56 @@ void FileServerWorkerThread::Update() {
   _count.store(_operations.Size(), std::memory_order_relaxed);
 }
 
+template <class Done>
+void FileServerWorkerThread::HelpUntil(std::unique_lock<CriticalSection> &lock, Done &&done) {
+  ++_waiting;
+  _changed.notify_all(); // ends a pause the worker is in
+  while (!done()) {
+    if (!_executing && _started < _operations.Size()) {
+      // The operations before the awaited one, and that one, run here in
+      // list order when the worker is not running one.
+      ExecuteNext(lock, false);
+      continue;
+    }
+    _changed.wait(lock);
+  }
+  --_waiting;
+}
+
+void FileServerWorkerThread::RunUrgent(IOverlapped *operation) {
+  if (!operation) return;
+  Ref<IOverlapped> hold(operation);
+  operation->SetOwner(this);
+  {
+    std::unique_lock<CriticalSection> lock(_lock);
+    // Not counted: the worker is not woken for it, this thread runs it (or
+    // the worker takes it on its way to a later operation).
+    operation->_counted = false;
+    _operations.Insert(_started, Ref<IOverlapped>(operation));
+    _count.store(_operations.Size(), std::memory_order_relaxed);
+    HelpUntil(lock, [operation] { return operation->IsDone(); });
+  }
+  Update();
+}
+
 void FileServerWorkerThread::WaitFor(IOverlapped *operation) {
   Ref<IOverlapped> hold(operation);
-  while (!operation->IsDone()) {
-    std::this_thread::yield();
+  {
+    std::unique_lock<CriticalSection> lock(_lock);
+    HelpUntil(lock, [operation] { return operation->IsDone(); });
+  }
+  Update();
+}
+
+void FileServerWorkerThread::WaitForAll() {
+  for (;;) {
+    {
+      std::unique_lock<CriticalSection> lock(_lock);
+      HelpUntil(lock, [this] { return _finished >= _operations.Size(); });
+    }
     Update();
+    std::lock_guard<CriticalSection> lock(_lock);
+    if (_operations.Size() == 0) return;
   }
 }
 

@@ -2,11 +2,21 @@
 // The file server's worker thread and its operations. File opens and
 // file-time queries are operation objects appended to the worker's list;
 // the worker runs them one after another on its own thread, and the thread
-// that needs a result collects finished operations (Update) or waits for
-// one by yielding and collecting (WaitFor). Urgent operations go before the
-// operations the worker has not taken yet.
+// that needs a result collects finished operations (Update) or blocks until
+// one is done (WaitFor). Urgent operations go before the operations the
+// worker has not taken yet.
+//
+// Operations that ask for it get a short pause before they start, so that
+// background work leaves the disk to others. A thread that waits for an
+// operation (WaitFor, WaitForAll) needs it and every operation before it
+// done as soon as possible: no pause is made while a thread waits (a pause
+// begun ends), and the waiting thread itself runs the next operation of the
+// list whenever the worker is not running one. Operations still run one at a
+// time, in list order, and are collected in that order; a thread that cannot
+// run one blocks until an operation ends.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 
 #include "Es/Containers/array.hpp"
@@ -64,7 +74,11 @@ protected:
   FileServer *Server() const;
 
 private:
+  friend class FileServerWorkerThread;
   std::atomic<FileServerWorkerThread *> _owner{nullptr};
+  // Whether the worker's count of work holds one for this operation (all
+  // but those RunUrgent adds); under the worker's lock.
+  bool _counted = true;
 };
 
 // Opens a file. The result fields are written by the worker before done;
@@ -133,8 +147,15 @@ public:
   // Runs the completion step of every finished operation at the head of the
   // list and removes them.
   void Update();
-  // Yields and collects until the operation is done.
+  // Runs or blocks until the operation is done, then collects.
   void WaitFor(IOverlapped *operation);
+  // Adds the operation as urgent and waits for it (WaitFor). When no
+  // operation is running the calling thread runs it at once, without waking
+  // the worker.
+  void RunUrgent(IOverlapped *operation);
+  // Blocks until every listed operation is done and collected (operations
+  // added meanwhile by other threads included).
+  void WaitForAll();
   void Start();
   // Signals the thread to end, joins it and collects once; nothing when
   // stopped already or not running.
@@ -166,6 +187,17 @@ private:
   };
 
   void Run();
+  // Runs the next operation of the list; called under the lock, which it
+  // leaves while the operation runs. The worker's count of work keeps one
+  // count per operation that is listed and counted: the worker took one to
+  // get here, a waiting thread takes the operation's own.
+  void ExecuteNext(std::unique_lock<CriticalSection> &lock, bool byWorker);
+  // Until done() holds (under the lock): runs the next operation when no
+  // other thread runs one, else blocks until one ends.
+  template <class Done> void HelpUntil(std::unique_lock<CriticalSection> &lock, Done &&done);
+
+  // The pause before an operation that asks for one.
+  static constexpr int PauseMs = 2;
 
   bool _stopped = false;
   ThrRunnable _thread;
@@ -174,6 +206,12 @@ private:
   int32_t _started = 0;
   std::atomic<int32_t> _count{0};
   CriticalSection _lock;
+  // Under the lock: threads in WaitFor / WaitForAll, and whether a thread
+  // runs an operation now.
+  int32_t _waiting = 0;
+  bool _executing = false;
+  // Signalled when an operation finishes or a thread starts waiting.
+  std::condition_variable_any _changed;
   MultiThread::SemaphoreBlocker _work{0x7FFFFFFF, 0};
   MultiThread::EventBlocker _stopEvent{0};
   FileServer *_server;

@@ -2,6 +2,7 @@
 // page store, found by (handle, position, size), dropped least recently used
 // first when the cache is over its limit.
 
+#include <algorithm>
 #include <cstring>
 
 #include "El/FileServer/fileServerST.hpp"
@@ -257,7 +258,39 @@ StreamBlock FileServerST::ReadPageDirect(ReadHandleInfo *handle, uint32_t positi
 
   // The read and the store of the page.
   PROFILE_SCOPE(fRdFl, "file");
-  int64_t read = ReadFromFile(handle->GetWin32Handle(), target->_address, PageSize, position);
+  // Only the bytes asked for: the block holds no more, and a read that ends
+  // where the file ends needs no second call to find that end.
+  const size_t wanted = std::min<size_t>(size, PageSize);
+  bool readAhead = false;
+  int64_t read = -1;
+  {
+    ScopeLock lock(*this);
+    const uint64_t aheadEnd = uint64_t(handle->_aheadStart) + handle->_aheadLength;
+    if (handle->_ahead && position >= handle->_aheadStart && position + wanted <= aheadEnd) {
+      std::memcpy(target->_address, handle->_ahead.get() + (position - handle->_aheadStart), wanted);
+      read = int64_t(wanted);
+    }
+    handle->_sequentialPages = position == handle->_sequentialNext ? handle->_sequentialPages + 1 : 1;
+    handle->_sequentialNext = position + uint32_t(wanted);
+    readAhead = read < 0 && handle->_sequentialPages >= SequentialAfterPages && wanted == size_t(PageSize) &&
+                uint64_t(position) + wanted < handle->GetSize();
+  }
+  if (readAhead) {
+    // One read for this page and the bytes after it.
+    const size_t length = std::min<uint64_t>(SequentialReadBytes, handle->GetSize() - uint64_t(position));
+    std::unique_ptr<char[]> bytes(new char[length]);
+    read = ReadFromFile(handle->GetWin32Handle(), bytes.get(), length, position);
+    if (read > 0) std::memcpy(target->_address, bytes.get(), std::min<size_t>(size_t(read), wanted));
+    if (read > int64_t(wanted)) {
+      ScopeLock lock(*this);
+      handle->_aheadStart = position;
+      handle->_aheadLength = uint32_t(read);
+      handle->_ahead = std::move(bytes);
+      read = int64_t(wanted);
+    }
+  } else if (read < 0) {
+    read = ReadFromFile(handle->GetWin32Handle(), target->_address, wanted, position);
+  }
   bool failed = false;
   if (read < 0) {
     uint32_t error = Platform::GetLastError();

@@ -48,18 +48,40 @@ uint32_t ReadHandleInfoNormal::OpenError() {
 void ReadHandleCache::MoveToNewest(ReadHandleInfo *handle) {
   _list.Delete(handle);
   _list.Insert(handle);
+  if (handle->_users == 0) {
+    _unusedList.Delete(handle);
+    _unusedList.Insert(handle);
+  }
+}
+
+void ReadHandleCache::NoteUsed(ReadHandleInfo *handle) {
+  --_unused;
+  _unusedList.Delete(handle);
+}
+
+void ReadHandleCache::NoteUnused(ReadHandleInfo *handle) {
+  ++_unused;
+  _unusedList.Delete(handle);
+  _unusedList.Insert(handle);
 }
 
 void ReadHandleCache::Drop(ReadHandleInfo *handle) {
+  auto found = _byName.find(AsciiLowerCopy(handle->_name.Data()));
+  if (found != _byName.end() && found->second == handle) _byName.erase(found);
   _list.Delete(handle);
+  _unusedList.Delete(handle);
   handle->Release();
 }
 
+ReadHandleInfo *ReadHandleCache::FindByName(const char *name) const {
+  auto found = _byName.find(AsciiLowerCopy(name));
+  return found == _byName.end() ? nullptr : found->second;
+}
+
 ReadHandleInfo *ReadHandleCache::OpenOrFind(FileServerST &server, const RString &name, bool findOnly) {
-  for (ReadHandleInfo *handle = _list.Last(); handle; handle = _list.Prev(handle)) {
-    if (stricmp(handle->_name, name) != 0) continue;
+  if (ReadHandleInfo *handle = FindByName(name.Data())) {
     if (handle->IsValid()) {
-      if (handle->_users++ == 0) --_unused;
+      if (handle->_users++ == 0) NoteUsed(handle);
     }
     MoveToNewest(handle);
     return handle;
@@ -69,9 +91,8 @@ ReadHandleInfo *ReadHandleCache::OpenOrFind(FileServerST &server, const RString 
   int32_t started = GetAppTimeMs();
   Ref<OverlappedOpen> open = new OverlappedOpen(name, FileAccess::GenericRead, FileAccess::ShareRead,
                                                 FileAccess::OpenExisting, FileAccess::ReadHandleFlags);
-  server._worker.AddOperation(open, true);
+  server._worker.RunUrgent(open);
   ReadHandleInfoNormal *handle = new ReadHandleInfoNormal(name, open);
-  if (!open->IsDone()) server._worker.WaitFor(open);
   handle->_size = 0;
   if (open->IsValid()) {
     uint64_t size = 0;
@@ -85,13 +106,14 @@ ReadHandleInfo *ReadHandleCache::OpenOrFind(FileServerST &server, const RString 
   _list.Insert(handle);
   handle->AddRef();
   ++_count;
+  _byName[AsciiLowerCopy(name.Data())] = handle;
 
   if (open->IsValid()) {
     handle->_users = 1;
   } else {
     handle->_size = 0;
     if (open->GetLastError() == ErrorNetworkAccessDenied) LogDebugLine("Too many open network handles");
-    ++_unused;
+    NoteUnused(handle);
     Trim();
   }
   return handle;
@@ -104,40 +126,32 @@ bool ReadHandleCache::GiveBack(ReadHandleInfo *handle, int line) {
     return true;
   }
   if (--handle->_users > 0) return false;
-  ++_unused;
+  NoteUnused(handle);
   MoveToNewest(handle);
   Trim();
   return true;
 }
 
 void ReadHandleCache::Trim() {
+  // The oldest unused handles go first.
   while (_unused > MaxUnused) {
-    bool dropped = false;
-    ReadHandleInfo *handle = _list.First();
-    while (handle) {
-      ReadHandleInfo *next = _list.Next(handle);
-      if (handle->_users == 0) {
-        Drop(handle);
-        --_count;
-        --_unused;
-        dropped = true;
-        if (_unused <= MaxUnused) break;
-      }
-      handle = next;
-    }
-    if (!dropped) {
+    ReadHandleInfo *handle = _unusedList.First();
+    if (!handle) {
       FailedCheck(FileServerSource::File, FileServerSource::HandleCacheCorruptLine,
                   FileServerSource::HandleCacheCorruptMessage);
       return;
     }
+    Drop(handle);
+    --_count;
+    --_unused;
   }
 }
 
 void ReadHandleCache::CloseUnused() {
-  ReadHandleInfo *handle = _list.First();
+  ReadHandleInfo *handle = _unusedList.First();
   while (handle) {
-    ReadHandleInfo *next = _list.Next(handle);
-    if (handle->_users == 0 && !handle->_permanent) {
+    ReadHandleInfo *next = _unusedList.Next(handle);
+    if (!handle->_permanent) {
       Drop(handle);
       --_count;
       --_unused;
@@ -147,27 +161,22 @@ void ReadHandleCache::CloseUnused() {
 }
 
 bool ReadHandleCache::Forget(const char *name) {
-  bool result = true;
-  ReadHandleInfo *handle = _list.Last();
-  while (handle) {
-    ReadHandleInfo *previous = _list.Prev(handle);
-    if (stricmp(handle->_name, name) == 0) {
-      if (handle->_users == 0) {
-        Drop(handle);
-        --_count;
-        --_unused;
-        return true;
-      }
-      LogErrorLine("Flushing file %s not possible - still open", name);
-      result = false;
-    }
-    handle = previous;
+  ReadHandleInfo *handle = FindByName(name);
+  if (!handle) return true;
+  if (handle->_users == 0) {
+    Drop(handle);
+    --_count;
+    --_unused;
+    return true;
   }
-  return result;
+  LogErrorLine("Flushing file %s not possible - still open", name);
+  return false;
 }
 
 void ReadHandleCache::ClearAll() {
   while (ReadHandleInfo *handle = _list.First()) Drop(handle);
+  _unusedList.Clear();
+  _byName.clear();
   _count = 0;
   _unused = 0;
 }
@@ -221,6 +230,21 @@ uint64_t FileServerST::GetFileTime(FileServerHandle handle) {
 uint32_t FileServerST::GetFileSize(FileServerHandle handle) {
   ReadHandleInfo *info = ReadHandleInfo::FromHandle(handle);
   return info ? info->GetSize() : 0;
+}
+
+uint32_t FileServerST::GetFileTimeByName(const char *name) {
+  if (!_preloadStarted.load()) LoadPreloadList();
+  {
+    ScopeLock lock(*this);
+    if (ReadHandleInfo *handle = _handles.FindByName(name)) {
+      uint64_t fileTime = 0;
+      if (!handle->IsValid() || !handle->GetFileTime(&fileTime)) return 0;
+      return FileTimeToSeconds(fileTime);
+    }
+  }
+  Platform::FileInfo info;
+  if (!Platform::GetFileInfo(name, info) || info.isFolder) return 0;
+  return FileTimeToSeconds(info.times.lastWrite);
 }
 
 Platform::FileHandle FileServerST::GetWin32Handle(FileServerHandle handle) {

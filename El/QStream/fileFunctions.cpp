@@ -152,13 +152,15 @@ void FileServerGameFunctions::ReportReadError(uint32_t systemError, const char *
 
 // ---- operations on file names --------------------------------------------------
 
-uint32_t FileTimeByName(const char *name) {
-  FileServerHandle handle = GFileFunctions->OpenReadHandle(name);
-  if (!GFileFunctions->CheckReadHandle(handle)) return 0;
-  uint32_t time = static_cast<uint32_t>(GFileFunctions->GetFileTime(handle));
-  GFileFunctions->CloseReadHandle(name, handle);
+uint32_t QIFileServerFunctions::GetFileTimeByName(const char *name) {
+  FileServerHandle handle = OpenReadHandle(name);
+  if (!CheckReadHandle(handle)) return 0;
+  uint32_t time = static_cast<uint32_t>(GetFileTime(handle));
+  CloseReadHandle(name, handle);
   return time;
 }
+
+uint32_t FileTimeByName(const char *name) { return GFileFunctions->GetFileTimeByName(name); }
 
 uint32_t FileSizeByName(const char *name) {
   FileServerHandle handle = GFileFunctions->OpenReadHandle(name);

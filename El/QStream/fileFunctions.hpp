@@ -66,6 +66,10 @@ public:
   virtual uint32_t GetFileSize(FileServerHandle handle);
   // The host file behind a read handle.
   virtual Platform::FileHandle GetWin32Handle(FileServerHandle handle);
+  // Last-write time of a file by name (seconds since 1970, low 32 bits), 0
+  // when it cannot be opened. By default a read handle is opened for the
+  // query and closed again; a server may answer from what it knows.
+  virtual uint32_t GetFileTimeByName(const char *name);
 };
 
 // The functions object in use; valid from program load (a base object until

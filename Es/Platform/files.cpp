@@ -140,20 +140,44 @@ int AboveStandardDescriptors(int fd) {
   return moved;
 }
 
-FileHandle OpenResolved(std::string_view name, int flags) {
-  std::string host = ResolvePath(name);
-  if (host.empty()) {
-    SetLastError(ErrorPathNotFound);
-    return InvalidFile;
-  }
-  const bool reading = (flags & O_ACCMODE) == O_RDONLY;
+// Opens the host name for reading without blocking; -1 with errno set.
+int OpenForReading(const std::string &host, int flags) {
   int fd;
   do {
-    // A FIFO or a device opened for reading could block for ever: open
-    // without blocking, and take only a regular file.
-    fd = reading ? ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK)
-                 : Ops().openWrite(host.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+FileHandle OpenResolved(std::string_view name, int flags) {
+  const bool reading = (flags & O_ACCMODE) == O_RDONLY;
+  std::string host;
+  int fd = -1;
+  if (reading) {
+    // A name that exists as written needs no resolving: try it first.
+    host = ToHostPath(name);
+    if (!host.empty()) fd = OpenForReading(host, flags);
+  }
+  if (fd < 0) {
+    if (reading && !host.empty() && errno != ENOENT && errno != ENOTDIR) {
+      // Found as written, but not to be opened.
+    } else {
+      host = ResolvePath(name);
+      if (host.empty()) {
+        SetLastError(ErrorPathNotFound);
+        return InvalidFile;
+      }
+      // A FIFO or a device opened for reading could block for ever: open
+      // without blocking, and take only a regular file.
+      if (reading) {
+        fd = OpenForReading(host, flags);
+      } else {
+        do {
+          fd = Ops().openWrite(host.c_str(), flags | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+      }
+    }
+  }
   fd = AboveStandardDescriptors(fd);
   if (fd < 0) {
     SetLastErrorFromErrnoForPath(host);
@@ -166,7 +190,9 @@ FileHandle OpenResolved(std::string_view name, int flags) {
     SetLastError(ErrorAccessDenied);
     return InvalidFile;
   }
-  if (reading) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The status flags F_SETFL can change are those asked for (none besides
+  // the non-blocking open): one call sets them back.
+  if (reading) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   SetLastError(ErrorSuccess);
   return fd;
 }
@@ -341,7 +367,10 @@ void UnmapFileView(FileView &view) {
 // ---- files and folders by name -------------------------------------------
 
 bool GetFileInfo(std::string_view name, FileInfo &info) {
-  std::string host = ResolvePath(name);
+  // A name that exists as written needs no resolving: try it first.
+  std::string host = ToHostPath(name);
+  if (!host.empty() && StatHost(AT_FDCWD, host.c_str(), 0, info)) return Succeed();
+  host = ResolvePath(name);
   if (host.empty()) {
     SetLastError(ErrorPathNotFound);
     return false;
@@ -544,7 +573,10 @@ bool SetFileWriteTime(std::string_view name, uint64_t lastWrite) {
 
 // ---- folder listings -----------------------------------------------------
 
-bool ListFolder(std::string_view folder, std::string_view filter, std::vector<FolderEntry> &entries) {
+namespace {
+
+bool ListEntries(std::string_view folder, std::string_view filter, bool withStatus,
+                 std::vector<FolderEntry> &entries) {
   entries.clear();
   std::string host = ResolvePath(folder);
   const char *open = host.empty() ? "." : host.c_str();
@@ -563,13 +595,21 @@ bool ListFolder(std::string_view folder, std::string_view filter, std::vector<Fo
     if (!MatchWildcard(filter, name)) continue;
     FolderEntry item;
     item.name.assign(name);
+    if (!withStatus && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) {
+      // The entry's kind is known without a call (a link is followed below).
+      item.isFolder = entry->d_type == DT_DIR;
+      entries.push_back(std::move(item));
+      continue;
+    }
     FileInfo info;
     // Follow links; a dangling link is listed as what it is itself.
     if (StatHost(dirFd, entry->d_name, 0, info) ||
         StatHost(dirFd, entry->d_name, AT_SYMLINK_NOFOLLOW, info)) {
       item.isFolder = info.isFolder;
-      item.size = info.size;
-      item.times = info.times;
+      if (withStatus) {
+        item.size = info.size;
+        item.times = info.times;
+      }
     }
     entries.push_back(std::move(item));
   }
@@ -577,6 +617,16 @@ bool ListFolder(std::string_view folder, std::string_view filter, std::vector<Fo
   std::sort(entries.begin(), entries.end(),
             [](const FolderEntry &a, const FolderEntry &b) { return ListingLess(a.name, b.name); });
   return Succeed();
+}
+
+} // namespace
+
+bool ListFolder(std::string_view folder, std::string_view filter, std::vector<FolderEntry> &entries) {
+  return ListEntries(folder, filter, true, entries);
+}
+
+bool ListFolderNames(std::string_view folder, std::string_view filter, std::vector<FolderEntry> &entries) {
+  return ListEntries(folder, filter, false, entries);
 }
 
 bool ListMatching(std::string_view pathAndFilter, std::vector<FolderEntry> &entries) {

@@ -110,6 +110,9 @@ struct FolderEntry {
 // (MatchWildcard, paths.hpp), without "." and "..", sorted ignoring ASCII
 // case. A missing folder fails with 3; no match gives an empty list.
 bool ListFolder(std::string_view folder, std::string_view filter, std::vector<FolderEntry> &entries);
+// The same without the status of each entry: names and isFolder only (size
+// and times stay 0), so a listing of a large folder costs no call per file.
+bool ListFolderNames(std::string_view folder, std::string_view filter, std::vector<FolderEntry> &entries);
 // The same with the filter as the last component of the name ("data\*.p3d").
 bool ListMatching(std::string_view pathAndFilter, std::vector<FolderEntry> &entries);
 

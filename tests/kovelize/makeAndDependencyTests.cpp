@@ -104,8 +104,8 @@ TEST_F(KovelizeMake, MakesRunUpToTheLimitWithTheToolsArguments) {
   ASSERT_EQ(lines.size(), 12u);
   std::vector<std::pair<long long, int>> events; // time, +1 start / -1 end
   std::string cwd = fs::canonical(_dir.Path()).string();
-  // Children started together may log in either order, so each texture's
-  // start is looked for, not the n-th line.
+  // Makes that run at once may log their starts in either order: each
+  // texture's make is found by its arguments.
   std::vector<int> startsOf(6, 0);
   for (const std::string &line : lines) {
     std::istringstream in(line);
@@ -113,11 +113,13 @@ TEST_F(KovelizeMake, MakesRunUpToTheLimitWithTheToolsArguments) {
     long long ms;
     in >> kind >> ms;
     if (kind == "start") {
+      int matched = 0;
       for (int i = 0; i < 6; ++i) {
         std::string expected = "[-C] [" + cwd + "] [data\\t" + std::to_string(i) + ".tga] [data\\t" +
                                std::to_string(i) + ".paa]";
-        if (line.find(expected) != std::string::npos) ++startsOf[i];
+        if (line.find(expected) != std::string::npos) ++startsOf[size_t(i)], ++matched;
       }
+      EXPECT_EQ(matched, 1) << line;
     }
     events.emplace_back(ms, kind == "start" ? 1 : -1);
   }
@@ -168,6 +170,9 @@ TEST_F(KovelizeMake, NamesLeadingOutsideTheWorkingFolderAreRefused) {
   // A dependency file edited to name a texture outside is not copied there.
   _dir.Write("dst/a.p3d.dep", "+src\\a.p3d\n*..\\escape.paa\n");
   _dir.Write("src/a.p3d", "");
+  // Older than the output, whatever second the first run wrote it in: the
+  // dependency file is what decides.
+  Touch("src/a.p3d", -100);
   auto edited = Host({"-textures=T", "src", "dst"});
   EXPECT_NE(edited.err.find("..\\escape.paa refused"), std::string::npos) << edited.err;
   EXPECT_FALSE(fs::exists(_dir.Path() / "escape.paa"));
@@ -215,3 +220,54 @@ TEST(MakeTool, CopiesAndRefusesPicturesWithoutTheConverter) {
 }
 
 } // namespace
+
+// FNV-1a over every file of a folder (names relative, sorted) and their bytes.
+uint64_t TreeDigest(const fs::path &root, uint64_t hash = 14695981039346656037ull) {
+  auto add = [&hash](const std::string &bytes) {
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    hash = (hash ^ 0xFF) * 1099511628211ull;
+  };
+  std::vector<std::string> names;
+  for (const auto &entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), root).generic_string());
+  std::sort(names.begin(), names.end());
+  for (const std::string &name : names) {
+    add(name);
+    add(testsupport::TempDir::Read((root / name).string()));
+  }
+  return hash;
+}
+
+// A fixed tree converted, then converted again with nothing to do: the outputs,
+// dependency files, copied textures and console lines of both runs match
+// digests recorded from an earlier build, so a faster walk or file server
+// changes no byte of what the converter writes.
+TEST_F(KovelizeMake, FixedTreeConvertsToTheRecordedOutputs) {
+  RegisterTool(FAKE_MAKE_PATH);
+  _dir.Write("src/a.p3d", "open src\\model.cfg\nopen src\\missing.cfg\ntexture data\\tex.paa\n");
+  _dir.Write("src/model.cfg", "cfg");
+  _dir.Write("src/Sub Folder/B.p3d", "open src\\Sub Folder\\part.cfg\ntexture #proc\n");
+  _dir.Write("src/Sub Folder/part.cfg", "part");
+  _dir.Write("src/Sub Folder/deeper/c.p3d", "");
+  _dir.Write("src/walk.rtm", std::string("\x01\x02 not a raw animation \x00\xff", 26));
+  _dir.Write("src/notes.txt", "ignored");
+  _dir.Write("src/other.lst", "data\\ignored.paa\n");
+  _dir.Write("src/textures.lst", "data\\Extra.paa\n");
+  _dir.Write("data/tex.paa", "texture");
+  _dir.Write("data/extra.paa", "x");
+
+  auto first = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  // The second run converts no model again (the animation, copied without a
+  // dependency file, and the textures list run every time).
+  auto second = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(testsupport::CountOccurrences(second.out, "Convert model"), 0u) << second.out;
+
+  uint64_t outputs = TreeDigest(_dir.Path() / "dst", TreeDigest(_dir.Path() / "T"));
+  uint64_t console = TreeDigest(_dir.Path() / "data");
+  for (const auto *run : {&first, &second})
+    for (unsigned char c : run->out) console = (console ^ c) * 1099511628211ull;
+  EXPECT_EQ(outputs, 0x871ad97ff90c66c6ull) << std::hex << outputs << "\n" << first.out;
+  EXPECT_EQ(console, 0x54720ce4c422dd37ull) << std::hex << console << "\n" << first.out << second.out;
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -146,6 +147,34 @@ TEST_F(PageCacheTest, BlockOutlivesClearOfItsEntry) {
   EXPECT_EQ(BlockText(block), data);
 }
 
+// Pages read one after another come, after the first few, from one read of
+// the following bytes: every block still holds the file's bytes, only the
+// pages asked for are cached, and a flush drops the bytes read ahead with the
+// pages, so a file changed since is read anew.
+TEST_F(PageCacheTest, SequentialPagesShareReadsAndFlushDropsWhatWasReadAhead) {
+  constexpr uint32_t Pages = 40;
+  const uint32_t size = Pages * 4096 - 100; // a short last page
+  std::string first = Pattern(size, 8);
+  std::string path = dir.Write("sequential.bin", first);
+  FileServerHandle handle = server.OpenReadHandle(path.c_str());
+  auto readAll = [&](const std::string &expected) {
+    for (uint32_t page = 0; page < Pages; ++page) {
+      uint32_t length = std::min<uint32_t>(4096, size - page * 4096);
+      EXPECT_EQ(BlockText(server.ReadPage(handle, page * 4096, length)), expected.substr(page * 4096, length))
+          << page;
+    }
+  };
+  readAll(first);
+  EXPECT_LT(server.reads.load(), int(Pages) / 2);
+  EXPECT_EQ(server.CachedPageCount(), int(Pages));
+
+  server.FlushCache();
+  std::string second = Pattern(size, 9);
+  dir.Write("sequential.bin", second);
+  readAll(second);
+  server.CloseReadHandle("", handle);
+}
+
 TEST_F(PageCacheTest, IndexGrowsPast240EntriesAndShrinksWhenEmptied) {
   FileServerHandle handle = Open("many.bin", Pattern(241 * 4096, 6));
   for (uint32_t page = 0; page < 240; ++page) server.ReadPage(handle, page * 4096, 4096);
@@ -227,6 +256,55 @@ TEST_F(PageCacheTest, CachedPagesKeepTheirHandleOpenUntilFlushed) {
   EXPECT_EQ(server.GetHandleCache().Count(), 0);
   // Never opened: nothing to flush.
   EXPECT_TRUE(server.FlushReadHandle((dir / "other.bin").c_str()));
+}
+
+} // namespace
+
+namespace {
+
+// Pages of one view share its mapping, a view stays mapped after its last
+// page is given back (up to the limit of unused views), and what is written
+// through a page's writable view is what its read-only view shows.
+TEST(PageStoreViewsTest, PagesOfAViewShareOneMappingKeptAfterUse) {
+  constexpr size_t KeptViews = 2;
+  LockedPageStore probe(0x100000);
+  const size_t perView = probe.ViewSize() / probe.PageSize();
+  LockedPageStore store(probe.ViewSize() * 8, KeptViews);
+
+  std::vector<char *> pages;
+  for (size_t i = 0; i < perView; ++i) {
+    ASSERT_EQ(store.AllocPage(), int32_t(i));
+    char *data = static_cast<char *>(store.MapPage(int32_t(i), true));
+    ASSERT_NE(data, nullptr);
+    std::memset(data, int('a' + i % 26), store.PageSize());
+    pages.push_back(data);
+  }
+  EXPECT_EQ(store.MappedViews(), 1);
+  for (char *data : pages) store.UnmapPage(data + 7);
+  EXPECT_EQ(store.MappedViews(), 1); // kept
+
+  for (size_t i = 0; i < perView; i += perView - 1) {
+    const char *view = static_cast<const char *>(store.MapPage(int32_t(i), false));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view[0], char('a' + i % 26));
+    EXPECT_EQ(view[store.PageSize() - 1], char('a' + i % 26));
+    store.UnmapPage(const_cast<char *>(view));
+  }
+  EXPECT_EQ(store.MappedViews(), 2); // the writable and the read-only view
+
+  // One page in each of five more views: only the newest unused views stay.
+  for (size_t v = 1; v <= 5; ++v) {
+    void *data = store.MapPage(int32_t(v * perView), true);
+    ASSERT_NE(data, nullptr);
+    store.UnmapPage(data);
+  }
+  EXPECT_EQ(store.MappedViews(), int32_t(KeptViews));
+  // A view in use is never unmapped, however many views are given back.
+  char *held = static_cast<char *>(store.MapPage(0, false));
+  for (size_t v = 1; v <= 5; ++v) store.UnmapPage(store.MapPage(int32_t(v * perView), false));
+  EXPECT_EQ(held[0], 'a');
+  EXPECT_EQ(store.MappedViews(), int32_t(KeptViews) + 1);
+  store.UnmapPage(held);
 }
 
 } // namespace

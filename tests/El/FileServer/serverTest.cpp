@@ -120,6 +120,31 @@ TEST(FileServerWorkerTest, UrgentOperationOvertakesQueuedOnes) {
   EXPECT_EQ(queued, (std::vector<std::string>{"q1", "q2", "q3"}));
 }
 
+// A thread that waits runs the operations itself when the worker does not:
+// with the worker stopped, waiting for the second of two operations runs
+// both, in list order, and collects them.
+TEST(FileServerWorkerTest, WaitingThreadRunsOperationsInOrderWithoutTheWorker) {
+  TestServer server;
+  server.Stop();
+  FileServerWorkerThread &worker = server.GetWorker();
+  std::vector<std::string> order;
+  std::mutex lock;
+  Ref<IOverlapped> first = new Recorded(order, lock, "first");
+  Ref<IOverlapped> second = new Recorded(order, lock, "second");
+  Ref<IOverlapped> urgent = new Recorded(order, lock, "urgent");
+  worker.AddOperation(first, false);
+  worker.AddOperation(second, false);
+  worker.AddOperation(urgent, true);
+  worker.WaitFor(second);
+  EXPECT_EQ(order, (std::vector<std::string>{"urgent", "first", "second"}));
+  EXPECT_EQ(server.GetPendingCount(), 0);
+
+  Ref<IOverlapped> opened = new Recorded(order, lock, "run at once");
+  worker.RunUrgent(opened);
+  EXPECT_TRUE(opened->IsDone());
+  EXPECT_EQ(server.GetPendingCount(), 0);
+}
+
 TEST(FileServerWorkerTest, StopTwiceStopsOnce) {
   TestServer server;
   server.Stop();
@@ -161,6 +186,44 @@ TEST(FileServerTimeTest, FileTimeQueries) {
   EXPECT_EQ(server.GetFileTime(handle), 1000000000u);
   server.CloseReadHandle(path.c_str(), handle);
   EXPECT_EQ(server.GetFileTime(NoFileServerHandle), 0u);
+}
+
+// Times by name: a name the server has no handle of is answered from the
+// file's status without opening it (no handle is cached); a name it has a
+// handle of is answered from that handle, a failed open included.
+TEST(FileServerTimeTest, TimeByNameOpensNothingNew) {
+  testsupport::TempDir dir;
+  std::string path = dir.Write("Sub Dir/Timed.txt", "t");
+  ASSERT_TRUE(Platform::SetFileWriteTime(path, Platform::FileTimeFromTimeT(1000000000)));
+  std::string missing = dir / "none.txt";
+  TestServer server;
+  struct Case {
+    std::string name;
+    uint32_t time;
+  };
+  const Case cases[] = {
+      {path, 1000000000u},
+      {dir / "SUB DIR/timed.TXT", 1000000000u}, // matched ignoring case
+      {dir / "Sub Dir", 0u},                     // a folder
+      {missing, 0u},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(server.GetFileTimeByName(c.name.c_str()), c.time) << c.name;
+    EXPECT_EQ(FileTimeByName(c.name.c_str()), c.time) << c.name;
+  }
+  EXPECT_EQ(server.GetHandleCache().Count(), 0);
+
+  // A failed open stays cached under its name: the file made since is not
+  // seen, as an open of the name would not see it.
+  FileServerHandle none = server.OpenReadHandle(missing.c_str());
+  EXPECT_FALSE(server.CheckReadHandle(none));
+  dir.Write("none.txt", "now here");
+  EXPECT_EQ(server.GetFileTimeByName(missing.c_str()), 0u);
+  FileServerHandle handle = server.OpenReadHandle(path.c_str());
+  ASSERT_TRUE(Platform::SetFileWriteTime(path, Platform::FileTimeFromTimeT(1000000060)));
+  EXPECT_EQ(server.GetFileTimeByName(path.c_str()), 1000000060u);
+  server.CloseReadHandle(path.c_str(), handle);
+  EXPECT_EQ(server.GetHandleCache().Count(), 2);
 }
 
 TEST(FileServerTimeTest, SecondsSince1970) {

@@ -219,6 +219,26 @@ TEST(Files, ListingIsSortedIgnoringCaseAndFiltered) {
   EXPECT_FALSE(entries[0].isFolder);
 }
 
+// The listing without status gives the same names and kinds as the full one,
+// links followed (a dangling link is a file), with no sizes or times.
+TEST(Files, ListingOfNamesMatchesTheFullListing) {
+  testsupport::TempDir dir;
+  dir.Write("d/file.txt", "abc");
+  fs::create_directories(dir.Path() / "d" / "Sub");
+  fs::create_symlink(dir.Path() / "d" / "Sub", dir.Path() / "d" / "link to sub");
+  fs::create_symlink(dir.Path() / "d" / "none", dir.Path() / "d" / "dangling");
+  std::vector<FolderEntry> full, names;
+  ASSERT_TRUE(ListFolder(dir.Path().string() + "/d", "*", full));
+  ASSERT_TRUE(ListFolderNames(dir.Path().string() + "/d", "*", names));
+  EXPECT_EQ(Names(names), Names(full));
+  EXPECT_EQ(Names(names), (std::vector<std::string>{"dangling", "file.txt", "link to sub/", "Sub/"}));
+  for (const FolderEntry &entry : names) {
+    EXPECT_EQ(entry.size, 0u) << entry.name;
+    EXPECT_EQ(entry.times.lastWrite, 0u) << entry.name;
+  }
+  EXPECT_FALSE(ListFolderNames(dir.Path().string() + "/none", "*", names));
+}
+
 TEST(Files, ListingOfDataFolderRelativeToWorkingFolder) {
   testsupport::TempDir dir;
   dir.Write("Addons/Zeta.pbo", "");

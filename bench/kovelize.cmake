@@ -1,0 +1,7 @@
+# kovelize's run over a tree where nothing is to do, beside find over the same
+# tree.
+if(TARGET kovelize)
+  ct_bench(kovelize_noop_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/kovelizeNoOpBench.cpp DEPS Es)
+  target_compile_definitions(kovelize_noop_bench PRIVATE KOVELIZE_PATH="$<TARGET_FILE:kovelize>")
+  add_dependencies(kovelize_noop_bench kovelize)
+endif()

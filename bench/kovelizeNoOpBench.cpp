@@ -1,0 +1,139 @@
+// kovelize run over a tree where every output is current, beside `find -type
+// f` over the same tree, both started as programs in the same run:
+//  - Models: sources ".p3d", each with its output and a dependency file
+//    naming the source, all outputs newer than their sources;
+//  - Ignored: sources of a kind the walk does not convert (".txt");
+//  - Empty: no sources, the program's fixed start-up cost.
+// The source count is KOVELIZE_BENCH_SOURCES (default 10,000), spread over
+// folders of 100. The trees are written once under TMPDIR (or /tmp) and
+// removed at exit.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int SourceCount() {
+  const char *text = std::getenv("KOVELIZE_BENCH_SOURCES");
+  int n = text ? std::atoi(text) : 0;
+  return n > 0 ? n : 10000;
+}
+
+void WriteFile(const fs::path &path, const std::string &text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+class Tree {
+public:
+  explicit Tree(bool models, int sources = SourceCount()) : count(sources) {
+    const char *tmp = std::getenv("TMPDIR");
+    root = fs::path(tmp && *tmp ? tmp : "/tmp") / ("kovelize_bench_" + std::to_string(std::random_device{}()));
+    fs::create_directories(root);
+    WriteFile(root / "registry.txt", "");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::create_directories(root / "src");
+    for (int i = 0; i < count; ++i) {
+      std::string folder = std::string("f") + std::to_string(i / 100);
+      std::string name = std::string("s") + std::to_string(i) + (models ? ".p3d" : ".txt");
+      fs::create_directories(root / "src" / folder);
+      fs::path source = root / "src" / folder / name;
+      WriteFile(source, "source");
+      fs::last_write_time(source, old);
+      if (!models) continue;
+      fs::create_directories(root / "dst" / folder);
+      WriteFile(root / "dst" / folder / name, "output");
+      std::string dependency = std::string("+src\\") + folder + "\\" + name + "\r\n";
+      WriteFile(root / "dst" / folder / (name + ".dep"), dependency);
+    }
+  }
+  const int count;
+  ~Tree() {
+    std::error_code error;
+    fs::remove_all(root, error);
+  }
+  fs::path root;
+};
+
+Tree &ModelTree() {
+  static Tree tree(true);
+  return tree;
+}
+Tree &IgnoredTree() {
+  static Tree tree(false);
+  return tree;
+}
+Tree &EmptyTree() {
+  static Tree tree(false, 0);
+  return tree;
+}
+
+// Runs the program in the tree's folder with its output discarded; true when
+// it exits with 0.
+bool Run(const Tree &tree, std::vector<std::string> args) {
+  std::vector<std::string> envStrings;
+  for (char **e = environ; *e; ++e) envStrings.push_back(*e);
+  envStrings.push_back("CT_REGISTRY=" + (tree.root / "registry.txt").string());
+  envStrings.push_back("CT_DEBUG_OUTPUT=off");
+  std::vector<char *> envp;
+  for (auto &s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<char *> argv;
+  for (auto &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, tree.root.c_str());
+  pid_t pid = 0;
+  bool ok = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!ok) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void RunBench(benchmark::State &state, Tree &tree, std::vector<std::string> args) {
+  for (auto _ : state) {
+    if (!Run(tree, args)) {
+      state.SkipWithError("the program failed");
+      return;
+    }
+  }
+  state.counters["sources"] = tree.count;
+}
+
+void BM_KovelizeNoOpModels(benchmark::State &state) {
+  RunBench(state, ModelTree(), {KOVELIZE_PATH, "src", "dst"});
+}
+void BM_FindModels(benchmark::State &state) { RunBench(state, ModelTree(), {"find", "src", "dst", "-type", "f"}); }
+void BM_KovelizeNoOpIgnored(benchmark::State &state) {
+  RunBench(state, IgnoredTree(), {KOVELIZE_PATH, "src", "dst"});
+}
+void BM_FindIgnored(benchmark::State &state) { RunBench(state, IgnoredTree(), {"find", "src", "-type", "f"}); }
+void BM_KovelizeEmpty(benchmark::State &state) { RunBench(state, EmptyTree(), {KOVELIZE_PATH, "src", "dst"}); }
+
+} // namespace
+
+BENCHMARK(BM_KovelizeNoOpModels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FindModels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_KovelizeNoOpIgnored)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FindIgnored)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_KovelizeEmpty)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
