@@ -26,8 +26,10 @@
 #include "El/ParamArchive/classDb.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
+#include "Es/Types/lLinks.hpp"
 
 class ParamArchive;
+class Activity;
 
 // Everything that can be archived.
 class SerializeClass {
@@ -120,6 +122,11 @@ public:
   // Not written while the object holds its defaults; a missing subclass
   // loads them (LoadDefaultValues).
   [[nodiscard]] LSError SerializeDef(const char *name, SerializeClass &object, int32_t minVersion);
+
+  // A reference to an activity, saved as its type name (activityTypes.hpp).
+  // Saving a null link writes nothing; loading acts in pass 2 only, and a
+  // missing subclass loads a null link.
+  [[nodiscard]] LSError SerializeActivityRef(const char *name, LLink<Activity> &link, int32_t minVersion);
 
   // ---- arrays ----
   [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<int32_t> &value, int32_t minVersion);
