@@ -121,7 +121,8 @@ template <class Object> class TypeRegistry {
 public:
   using Factory = Object *(*)();
   int32_t Register(const char *name, Factory factory) {
-    int32_t value = _names.AddValue(name);
+    // The interned form keeps the name's case: names match exactly.
+    int32_t value = _names.AddValue(RStringB(name));
     if (value < 0) return value;
     if (_factories.Size() <= value) _factories.Resize(value + 1);
     _factories[value] = factory;
@@ -129,9 +130,9 @@ public:
   }
   void Close() { _names.Close(); }
   // -1 for an unknown name (exact match).
-  int32_t Find(const char *name) const { return _names.GetValue(name); }
+  int32_t Find(const char *name) const { return _names.GetValueLowCase(name); }
   const RStringB &GetName(int32_t value) const { return _names.GetName(value); }
-  int32_t Count() const { return _names.RowCount(); }
+  int32_t Count() const { return _names.ItemCount(); }
   // Null for an unknown name or a value without a factory.
   Object *Create(const char *name) const { return CreateAt(Find(name)); }
   Object *CreateAt(int32_t value) const {
