@@ -154,6 +154,7 @@ public:
   float TotalWidth() const { return widths[0] + widths[1] + widths[2]; }
   bool IsLineEmpty() const { return groups[0].Size() + groups[1].Size() + groups[2].Size() == 0; }
   void AddItem(int group, const TextLineItem &item);
+  void AddItem(int group, TextLineItem &&item);
   void TrimGroup(int group);
   void TrimAll();
   // True stops the walk. last: the final line after the walk (no advance).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "Es/Framework/appFrame.hpp"
 #include "lib/drawText.hpp"
@@ -125,6 +126,11 @@ void ProcessTextBuffer::AddItem(int group, const TextLineItem &item) {
   widths[group] += item.width;
 }
 
+void ProcessTextBuffer::AddItem(int group, TextLineItem &&item) {
+  widths[group] += item.width;
+  groups[group].Add(std::move(item));
+}
+
 void ProcessTextBuffer::TrimGroup(int group) {
   AutoArray<TextLineItem> &items = groups[group];
   while (items.Size() > 0 && items[items.Size() - 1].isSpace) {
@@ -161,7 +167,7 @@ bool ProcessTextBuffer::EndLine(bool last) {
   lineTop += height;
   for (int g = 0; g < 3; g++) {
     widths[g] = 0;
-    groups[g].Clear();
+    groups[g].Resize(0);  // keeps the storage for the next line
   }
   return false;
 }
@@ -219,13 +225,13 @@ bool TextASCII::Layout(ProcessTextBuffer &context, const NodeAttributes &attribu
             alignas(TextLineItem) unsigned char storage[32 * sizeof(TextLineItem)];
             AutoArray<TextLineItem, MemAllocSA> tail{MemAllocSA(storage, sizeof(storage))};
             for (int i = tailStart; i < items.Size(); i++) {
-              tail.Add(items[i]);
+              tail.Add(std::move(items[i]));
               context.widths[group] -= items[i].width;
             }
             items.Resize(tailStart);
             context.TrimGroup(group);
             if (context.EndLine()) return true;
-            for (int i = 0; i < tail.Size(); i++) context.AddItem(group, tail[i]);
+            for (int i = 0; i < tail.Size(); i++) context.AddItem(group, std::move(tail[i]));
           } else {
             // Split at character boundaries: as many as fit the room; on an
             // empty line a first character wider than the line stands alone.
@@ -370,7 +376,7 @@ bool TextImage::Process(AttributeContext &context, void *data) {
         buffer.TrimAll();
         if (buffer.EndLine()) return true;
       }
-      buffer.AddItem(group, item);
+      buffer.AddItem(group, std::move(item));
       return false;
     }
     case 1: return false;
