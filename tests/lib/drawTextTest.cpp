@@ -246,12 +246,23 @@ TEST_F(StructuredText, CharacterWiderThanLineStandsAlone) {
   SetTextAttributeFont(root, wide);
   RecordingViewport v = Draw(root, 52);
   EXPECT_EQ(v.Texts(), (std::vector<std::string>{"a", "b"}));
+
+  // Bytes that cannot start a character are reported and taken one by one.
+  DebugCapture capture;
+  RecordingViewport bad = Draw(Root("\x80\x80\x80\x80\x80\x80"), 52);
+  EXPECT_EQ(bad.Texts().size(), 2u);
+  EXPECT_TRUE(capture.Has("Lib/drawText(978) : Assertion failed '(c & 0xc0) == 0xc0'"));
 }
 
 TEST_F(StructuredText, HeightsOfLines) {
   Ref<NodeStructured> root = Root("<t size=\"2\">a<br/><br/>b</t>");
   // Two text lines of 20 px and the empty line of the context's 10 px.
   EXPECT_FLOAT_EQ(GetTextHeightPixels(root, Rect2D(0, 0, 100, 100), 10, nullptr), 50);
+  // A picture wider than the line ends the (empty) line first: an empty line
+  // of the context's size, then the picture's line.
+  Ref<NodeStructured> wide = Root("<img image=\"pic.paa\" size=\"3\"/>");
+  EXPECT_FLOAT_EQ(GetTextHeightPixels(wide, Rect2D(0, 0, 100, 100), 10, nullptr), 30);
+  EXPECT_FLOAT_EQ(GetTextHeightPixels(wide, Rect2D(0, 0, 40, 100), 10, nullptr), 40);
 }
 
 TEST_F(StructuredText, ShadowAndUnderlineComeFirst) {
