@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "El/Math/color.hpp"
+#include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/vrnFrame.hpp"
 #include "Es/Strings/rString.hpp"
+#include "lib/font.hpp"
 
 class ParamClass;
 class ParamArchive;
@@ -26,19 +28,13 @@ class Texture;
 class Shape;
 class TLMaterial;
 
-// ---- 2D area records ----
-struct Rect2D {
-  float x = 0, y = 0, w = 0, h = 0;
-};
+// ---- 2D area records (points and rectangles: scalarHelpers.hpp) ----
 struct Line2D {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 struct Line2DItem {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   PackedColor color0, color1;
-};
-struct Point2DFloat {
-  float x = 0, y = 0;
 };
 // A texture's mipmap as the bank hands it out; a null texture draws untextured.
 struct MipInfo {
@@ -357,6 +353,11 @@ public:
   virtual void SetMousePos(int32_t, int32_t) {}
   virtual DesktopRect &GetDesktopRect(DesktopRect &rect) const;
   virtual bool CanCreateTexturesInBackground() const { return false; }
+  // Fonts and text measuring; the font subsystem's engine answers them.
+  // The width of a UTF-8 text in 2D-area units (times the screen width gives pixels).
+  virtual float GetTextWidth(const TextDrawAttr &attr, const char *text) const { return 0.0f; }
+  // The font of that name and language, or null.
+  virtual Ref<Font> LoadFont(RString name, int32_t languageId) { return nullptr; }
 
   // ---- settings and non-virtual operations ----
   void SetLightColors(const Color &a, const Color &b);
