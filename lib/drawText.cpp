@@ -200,6 +200,11 @@ bool TextASCII::IsEqual(const INode *other) const {
 
 // ---- markup ----
 
+// Sections nest at most this deep: layout, drawing and release walk the tree
+// recursively, so markup from a mission could otherwise overflow the stack.
+// Deeper elements are skipped with their contents.
+constexpr int MaxTextNesting = 256;
+
 TextParser::TextParser(INode *root) {
   _trimText = false;
   _attrEntities = true;
@@ -210,6 +215,12 @@ void TextParser::OnStartElement(RString name, XMLAttributes &attributes) {
   if (_stack.Size() == 0) return;
   INode *parent = _stack[_stack.Size() - 1];
   if (!parent) {
+    _stack.Add(nullptr);
+    return;
+  }
+  if (_stack.Size() > MaxTextNesting) {
+    if (!_reportedTooDeep) LogReportLine("Text sections nested more than %d deep", MaxTextNesting);
+    _reportedTooDeep = true;
     _stack.Add(nullptr);
     return;
   }

@@ -236,6 +236,7 @@ public:
 
 private:
   AutoArray<INode *> _stack;
+  bool _reportedTooDeep = false;
 };
 
 // ---- building ----

@@ -128,6 +128,32 @@ TEST_F(StructuredText, ParserRefusalsAndUnknownElements) {
   }
 }
 
+// Markup from data may nest sections without end: beyond 256 levels the
+// deeper sections are skipped (reported once), so the recursive layout and
+// release of the tree cannot overflow the stack.
+TEST_F(StructuredText, DeepNestingStopsAtItsLimit) {
+  const int depth = 100000;
+  std::string markup;
+  for (int i = 0; i < depth; ++i) markup += "<t>";
+  markup += "x";
+  for (int i = 0; i < depth; ++i) markup += "</t>";
+  markup += "after";
+  DebugCapture capture;
+  Ref<NodeStructured> root = CreateTextStructured(nullptr, markup.c_str());
+  std::string text = capture.Text();
+  EXPECT_NE(text.find("Text sections nested more than 256 deep"), std::string::npos);
+  EXPECT_EQ(text.find("nested more than"), text.rfind("nested more than"));
+  int levels = 0;
+  const NodeStructured *node = root;
+  while (node->NChildren() > 0 && std::string(node->GetChild(0)->GetTypeName()) == "NodeStructured") {
+    node = static_cast<const NodeStructured *>(node->GetChild(0));
+    ++levels;
+  }
+  EXPECT_EQ(levels, 256);
+  ASSERT_EQ(root->NChildren(), 2);
+  EXPECT_EQ(RunText(root->GetChild(1)), "after");
+}
+
 TEST_F(StructuredText, PlainLinesAndEmptyMarkup) {
   Ref<NodeStructured> lines = CreateTextPlainLines(nullptr, "a\\nb\\n");
   const char *types[] = {"TextASCII", "TextBreak", "TextASCII", "TextBreak", "TextASCII"};
