@@ -12,6 +12,7 @@
 #include "tests/El/QStream/bankTestSupport.hpp"
 #include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
+#include "Es/Strings/gccRestrictWarning.hpp"
 
 namespace {
 
@@ -21,7 +22,9 @@ TEST(ParamEntryIndex, GrowsShrinksAndMovesNames) {
   ParamFile file;
   file.OptimizeFind();
   ASSERT_NE(file.GetEntryIndex(), nullptr);
+  CT_GCC12_RESTRICT_OFF
   for (int i = 0; i < 240; ++i) file.Add(RStringB(("n" + std::to_string(i)).c_str()), int32_t(i));
+  CT_GCC12_RESTRICT_ON
   EXPECT_EQ(file.GetEntryIndex()->GetBucketCount(), 15);
   file.Add(RStringB("n240"), int32_t(240));
   EXPECT_EQ(file.GetEntryIndex()->GetBucketCount(), 31);
@@ -30,7 +33,9 @@ TEST(ParamEntryIndex, GrowsShrinksAndMovesNames) {
   EXPECT_EQ(file.FindIndex("N1"), 0);
   EXPECT_EQ(file.FindIndex("n240"), 239);
   EXPECT_EQ((file >> "n240")->GetInt(), 240);
+  CT_GCC12_RESTRICT_OFF
   for (int i = 1; i <= 240; ++i) file.Delete(("n" + std::to_string(i)).c_str());
+  CT_GCC12_RESTRICT_ON
   EXPECT_EQ(file.GetEntryIndex()->GetCount(), 0);
   EXPECT_EQ(file.GetEntryIndex()->GetBucketCount(), 15);
 
