@@ -10,6 +10,7 @@
 #include "El/WindowsFirewall/firewall.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Platform/registry.hpp"
+#include "Es/Platform/shellLinks.hpp"
 #include "Setup/builtInData.hpp"
 #include "Setup/installSteps.hpp"
 #include "Setup/setupLocalization.hpp"
@@ -250,6 +251,9 @@ TEST_F(SetupSteps, ShortcutEdgeCases) {
   SetupObject setup;
   Declare(setup, "U:D:UnInstall.exe:Plorvex:Plorvex Uninstall\r\nG:Group\r\n");
   setup.installFolder = InstallFolder();
+  // A link that cannot be written is a false result and leaves no file.
+  EXPECT_FALSE(Platform::WriteShellLink(dir / "no folder/x.desktop", dir / "t", "T", ""));
+  EXPECT_FALSE(std::filesystem::exists(dir / "no folder"));
   // An empty list creates nothing, not even the group folder.
   setup.CreateShortcut();
   EXPECT_FALSE(std::filesystem::exists(dir / "shell/programs/Group"));
