@@ -35,12 +35,6 @@ bool ReadHex(std::string_view text, size_t pos, int digits, uint32_t &value) {
   return true;
 }
 
-std::string HResultText(int64_t hr) {
-  char text[16];
-  snprintf(text, sizeof(text), "0x%08X", uint32_t(hr));
-  return text;
-}
-
 // One task list: "name:launch path[:arguments]".
 void CreateTasks(const SetupObject &setup, const std::vector<std::string> &tasks, int support, int scope,
                  const std::string &guid) {
@@ -112,14 +106,14 @@ void SetupObject::RegisterGameExplorer() {
     return;
   }
   const int scope = allUsers ? 3 : 2;
+  // The instance GUID starts zeroed; the library fills it in when it
+  // accepts the game. The record shows it as the call left it.
   InstanceGuid guid;
-  const std::string zeroGuid = FormatGuidText(guid);
-  const int64_t hr = library->Number("AddToGameExplorerA", 0);
-  // The library fills in the instance GUID when it accepts the game.
+  const int32_t hr = int32_t(library->Number("AddToGameExplorerA", 0));
   if (hr >= 0 && !ParseGuidText(library->Setting("guid"), guid)) guid = InstanceGuid();
-  Platform::RecordStandInCall("AddToGameExplorerA", {folder + gameExplorer, folder, std::to_string(scope), zeroGuid,
-                                                     HResultText(hr)});
-  if (int32_t(hr) < 0) {
+  Platform::RecordStandInCall("AddToGameExplorerA",
+                              {folder + gameExplorer, folder, std::to_string(scope), FormatGuidText(guid)});
+  if (hr < 0) {
     result = ResultError;
     return;
   }

@@ -439,8 +439,7 @@ TEST_F(SetupSteps, GameExplorerRegistersTasksAndLogsAZeroPaddedGuid) {
     const std::string guid = "{0000F1A0-000B-0C0D-0102-030405060708}";
     const auto calls = Record(recordPath());
     ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[0], (std::vector<std::string>{"AddToGameExplorerA", folder + "game.bin", folder, scope,
-                                                  "{00000000-0000-0000-0000-000000000000}", "0x00000000"}));
+    EXPECT_EQ(calls[0], (std::vector<std::string>{"AddToGameExplorerA", folder + "game.bin", folder, scope, guid}));
     EXPECT_EQ(calls[1], (std::vector<std::string>{"CreateTaskA", scope, guid, "0", "0", "Play", folder + "Plorvex.exe",
                                                   "-fast"}));
     EXPECT_EQ(calls[2], (std::vector<std::string>{"CreateTaskA", scope, guid, "0", "2", "Edit",
