@@ -100,16 +100,16 @@ protected:
 
 class Preproc::StreamSink : public Preproc::Sink {
 public:
-  StreamSink(QOStream &out, size_t &written) : Sink(written), _out(out) {}
+  StreamSink(Preproc &owner, size_t &written) : Sink(written), _owner(owner) {}
   using Sink::Write;
   void Write(const char *text, size_t n) override {
     if (n == 0 || _written > MaxWrittenBytes) return;
     _written += n;
-    _out.Write(text, static_cast<uint32_t>(n));
+    _owner.WriteOutput(text, n);
   }
 
 private:
-  QOStream &_out;
+  Preproc &_owner;
 };
 
 class Preproc::StringSink : public Preproc::Sink {
@@ -267,10 +267,31 @@ int Preproc::SkipBlockComment(Reader &r) {
   return lines;
 }
 
+namespace {
+// How much output is collected before it goes to the stream.
+constexpr size_t OutputPieceSize = size_t(64) << 10;
+} // namespace
+
+void Preproc::WriteOutput(const char *text, size_t n) {
+  if (!_out) return;
+  _pending.append(text, n);
+  if (_pending.size() >= OutputPieceSize) FlushOutput();
+}
+
+void Preproc::WriteOutput(const char *text) { WriteOutput(text, strlen(text)); }
+
+void Preproc::FlushOutput() {
+  if (_out && !_pending.empty()) _out->Write(_pending.data(), static_cast<uint32_t>(_pending.size()));
+  _pending.clear();
+}
+
 bool Preproc::Process(QOStream *out, const char *name) {
+  if (_fileDepth == 0) {
+    FlushOutput();
+    _written = 0;
+  }
   _out = out;
   _error = PPOK;
-  if (_fileDepth == 0) _written = 0;
   if (_fileDepth >= MaxIncludeDepth) {
     LogReportLine("Include files nested more than %d deep", MaxIncludeDepth);
     LogReportLine("Cannot include file %s", name);
@@ -293,7 +314,7 @@ bool Preproc::Process(QOStream *out, const char *name) {
   OnNewLine();
   bool ok;
   if (out) {
-    StreamSink sink(*out, _written);
+    StreamSink sink(*this, _written);
     ok = MainLoop(reader, &sink);
   } else {
     ok = MainLoop(reader, nullptr);
@@ -301,6 +322,7 @@ bool Preproc::Process(QOStream *out, const char *name) {
   if (!ok) _failing = true;
   CloseInclude(in);
   --_fileDepth;
+  if (_fileDepth == 0) FlushOutput();
   if (!ok) RecordFailure(_fileName, _line + 1);
   return ok;
 }
@@ -743,10 +765,10 @@ QIStream *FilePreprocessor::OpenInclude(const char *name) {
   entry.file = OpenSource(path);
   entry.text = ReadUnicodeText(*entry.file);
   _include.Add(entry);
-  if (_lineDirectives && Output()) {
-    Output()->WriteText("#line 1 \"");
-    Output()->WriteText(path.Data());
-    Output()->WriteText("\"\n");
+  if (_lineDirectives) {
+    WriteOutput("#line 1 \"");
+    WriteOutput(path.Data());
+    WriteOutput("\"\n");
   }
   return entry.text;
 }
@@ -762,9 +784,9 @@ void FilePreprocessor::CloseInclude(QIStream *stream) {
     const IncludeEntry &includer = _include[top - 1];
     char buf[32];
     snprintf(buf, sizeof(buf), "#line %d \"", static_cast<int>(includer.line));
-    Output()->WriteText(buf);
-    Output()->WriteText(includer.path.Data());
-    Output()->WriteText("\"\n");
+    WriteOutput(buf);
+    WriteOutput(includer.path.Data());
+    WriteOutput("\"\n");
   }
   _include.Delete(top);
 }
