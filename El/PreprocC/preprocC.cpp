@@ -18,6 +18,24 @@ bool IsIdentStart(int c) {
 }
 bool IsIdentChar(int c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 
+// Bytes that the tokenizer reads one by one as themselves and that the
+// copying loops write unchanged: outside strings every byte that starts no
+// other token (no identifier, directive, comment, line break, quote, joined
+// line), inside strings every byte but the quote, line breaks, '\\', '/' and
+// NUL. Runs of them are copied in one piece.
+struct PlainBytes {
+  bool code[256] = {};
+  bool text[256] = {};
+  PlainBytes() {
+    for (int c = 1; c < 256; ++c) {
+      bool special = c == '\n' || c == '\r' || c == '\\' || c == '/' || c == '"';
+      text[c] = !special;
+      code[c] = !special && !IsIdentStart(c) && c != '#' && c != '(' && c != ')' && c != ',' && c != '<' && c != '>';
+    }
+  }
+};
+const PlainBytes Plain;
+
 constexpr const char *NestingTooDeepMessage = "Preprocessor: conditionals or macro calls nested more than %d deep";
 
 // Macros that expand into calls of themselves can grow the text
@@ -72,6 +90,22 @@ public:
   void Push(int c) {
     if (c < 0) return; // the end of input reads again as the end
     if (_pushed < StackSize) _stack[_pushed++] = c;
+  }
+  // Takes the bytes that follow for which taken[byte] holds, as far as the
+  // stream's current block reaches and nothing is pushed back, and hands
+  // them to emit(text, n) in one piece. Each of those bytes reads through
+  // Get as itself, so the caller treats the piece as those reads.
+  template <class Emit> void TakeRun(const bool *taken, Emit &&emit) {
+    if (_pushed > 0) return;
+    const StreamBlock &block = _in.CurrentBlock();
+    uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
+    if (offset >= block.length) return;
+    const unsigned char *from = reinterpret_cast<const unsigned char *>(block.buffer->Data()) + offset;
+    uint32_t n = 0, available = block.length - offset;
+    while (n < available && taken[from[n]]) ++n;
+    if (n == 0) return;
+    _in.SeekG(_in.TellG() + n);
+    emit(reinterpret_cast<const char *>(from), n);
   }
 
   int joined = 0;
@@ -355,7 +389,10 @@ bool Preproc::MainLoop(Reader &r, Sink *out) {
       continue;
     }
     if (inString) {
-      if (out) out->Write(_token);
+      if (out) {
+        out->Write(_token);
+        if (_tokenKind == TChar) r.TakeRun(Plain.text, [out](const char *text, size_t n) { out->Write(text, n); });
+      }
       GetToken(r);
       continue;
     }
@@ -418,7 +455,10 @@ bool Preproc::MainLoop(Reader &r, Sink *out) {
       }
       break;
     default:
-      if (out) out->Write(_token);
+      if (out) {
+        out->Write(_token);
+        if (_tokenKind == TChar) r.TakeRun(Plain.code, [out](const char *text, size_t n) { out->Write(text, n); });
+      }
       break;
     }
     GetToken(r);

@@ -87,7 +87,9 @@ TEST(ParamEntryIndex, HashedLookupsOfGrowingClassesAgreeWithALinearSearch) {
     agree("after deletions");
     cls.AddEntry(new ParamValueInt(RStringB("name0"), 0));
     agree("added again");
-    if (size >= 10) EXPECT_EQ((cls >> "name2")->GetInt(), 2) << size;
+    if (size >= 10) {
+      EXPECT_EQ((cls >> "name2")->GetInt(), 2) << size;
+    }
   }
 }
 
