@@ -26,8 +26,10 @@ bool IsIdentChar(int c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 struct PlainBytes {
   bool code[256] = {};
   bool text[256] = {};
+  bool ident[256] = {}; // the rest of an identifier
   PlainBytes() {
     for (int c = 1; c < 256; ++c) {
+      ident[c] = IsIdentChar(c);
       bool special = c == '\n' || c == '\r' || c == '\\' || c == '/' || c == '"';
       text[c] = !special;
       code[c] = !special && !IsIdentStart(c) && c != '#' && c != '(' && c != ')' && c != ',' && c != '<' && c != '>';
@@ -95,13 +97,14 @@ public:
   // stream's current block reaches and nothing is pushed back, and hands
   // them to emit(text, n) in one piece. Each of those bytes reads through
   // Get as itself, so the caller treats the piece as those reads.
-  template <class Emit> void TakeRun(const bool *taken, Emit &&emit) {
+  template <class Emit> void TakeRun(const bool *taken, Emit &&emit, uint32_t limit = UINT32_MAX) {
     if (_pushed > 0) return;
     const StreamBlock &block = _in.CurrentBlock();
     uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
     if (offset >= block.length) return;
     const unsigned char *from = reinterpret_cast<const unsigned char *>(block.buffer->Data()) + offset;
     uint32_t n = 0, available = block.length - offset;
+    if (available > limit) available = limit;
     while (n < available && taken[from[n]]) ++n;
     if (n == 0) return;
     _in.SeekG(_in.TellG() + n);
@@ -194,7 +197,16 @@ void Preproc::GetToken(Reader &r) {
     return;
   }
   if (IsIdentStart(c)) {
-    int n = 0;
+    int n = 1;
+    t[0] = static_cast<char>(c);
+    r.TakeRun(
+        Plain.ident,
+        [&n, t](const char *text, size_t k) {
+          memcpy(t + 1, text, k);
+          n += static_cast<int>(k);
+        },
+        126);
+    c = n < 127 ? r.Get() : -2;
     while (IsIdentChar(c) && n < 127) {
       t[n++] = static_cast<char>(c);
       if (n < 127) c = r.Get();
@@ -209,8 +221,11 @@ void Preproc::GetToken(Reader &r) {
                  {"ifndef", TIfndef},   {"else", TElse},     {"endif", TEndif},
                  {"undef", TUndef}};
     _tokenKind = TIdentifier;
-    for (const auto &w : words) {
-      if (strcmp(t, w.word) == 0) _tokenKind = w.kind;
+    // Every directive word starts with one of these and is short.
+    if (n <= 7 && (t[0] == 'i' || t[0] == 'd' || t[0] == 'e' || t[0] == 'u')) {
+      for (const auto &w : words) {
+        if (strcmp(t, w.word) == 0) _tokenKind = w.kind;
+      }
     }
     return;
   }
@@ -646,14 +661,15 @@ bool Preproc::CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args
 }
 
 bool Preproc::Expand(Reader &r, Sink &out) {
-  if (strcmp(_token, "__FILE__") == 0) {
+  const bool reserved = _token[0] == '_' && _token[1] == '_';
+  if (reserved && strcmp(_token, "__FILE__") == 0) {
     out.Put('"');
     out.Write(_fileName.Data());
     out.Put('"');
     GetToken(r);
     return true;
   }
-  if (strcmp(_token, "__LINE__") == 0) {
+  if (reserved && strcmp(_token, "__LINE__") == 0) {
     char buf[16];
     snprintf(buf, sizeof(buf), "%d", static_cast<int>(_line));
     out.Write(buf);
