@@ -51,8 +51,8 @@ struct BinFile {
     path = (std::filesystem::temp_directory_path() / "parambin_bench.bin").string();
     const char *mb = std::getenv("CT_BENCH_BIN_MB");
     unsigned long target = mb ? std::strtoul(mb, nullptr, 10) : 0;
-    // About 520 bytes of file per class.
-    int classes = static_cast<int>((target ? target : 16) * (1u << 20) / 520);
+    // About 340 bytes of file per class.
+    int classes = static_cast<int>((target ? target : 16) * (1u << 20) / 340);
     ParamFile file;
     Fill(file, classes);
     if (!ParamFileSaveBin(file, path.c_str())) std::fprintf(stderr, "cannot write %s\n", path.c_str());
