@@ -253,7 +253,7 @@ TEST(SkeletonSourceTest, EmbeddedDefinitionsRoundTripAndCompare) {
 
   // A node with more children than its byte holds is a broken model.
   std::vector<std::pair<std::string, std::string>> wide;
-  for (int i = 0; i < 256; ++i) wide.emplace_back("b" + std::to_string(i), "");
+  for (int i = 0; i < 256; ++i) wide.emplace_back(std::string(1, 'b').append(std::to_string(i)), "");
   const std::string wideRecord = EmbeddedRecord(48, wide);
   QIStrStream wideIn(wideRecord.data(), uint32_t(wideRecord.size()));
   SerializeBinStream wideLoad(&wideIn);
