@@ -3,3 +3,7 @@
 ct_fuzz(lib_texture_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTextureFileFuzz.cpp DEPS Lib)
 # Procedural texture names: parsing, creating the source and filling its levels.
 ct_fuzz(lib_procedural SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libProceduralFuzz.cpp DEPS Lib)
+# Skeletal animation files (raw and converted), forced to load every phase.
+ct_fuzz(lib_animation_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAnimationFileFuzz.cpp DEPS Lib)
+# Skeleton classes parsed from text into skeleton sources.
+ct_fuzz(lib_skeleton_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSkeletonConfigFuzz.cpp DEPS Lib)

@@ -404,8 +404,6 @@ Skeleton *GetSharedSkeleton(const RStringB &name) {
 
 namespace {
 constexpr int RawNameSize = 32;
-constexpr int RawTransformSize = 48;
-constexpr int RawBoneRecordSize = RawNameSize + RawTransformSize;
 int GWriteVersion = AnimationRT::BinaryVersion;
 
 uint32_t BytesLeft(const QIStream &in) {
