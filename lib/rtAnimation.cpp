@@ -540,11 +540,10 @@ void AnimationRT::LoadRTM(QIStream &in, Skeleton *skeleton, const char *fileName
       _bones.push_back(skeleton->GetBone(bone));
     }
   }
-  if (_preloadCount < 1 && _nPhases > 3 && current) {
-    ReadRawPhases(in, skeleton, 0, 1);
-    _remainingOffset = in.TellG();
-  } else {
-    ReadRawPhases(in, skeleton, 0, _nPhases);
+  ReadRawPhases(in, skeleton, 0, std::min(_nPhases, 1));
+  _remainingOffset = in.TellG();
+  if (!(_preloadCount < 1 && _nPhases > 3 && current)) {
+    ReadRawPhases(in, skeleton, 1, _nPhases);
     _lockCount = 1;
     if (_preloadCount == 0) _preloadCount = 1;
   }
@@ -603,37 +602,175 @@ void AnimationRT::ReadRawPhase(QIStream &in, Skeleton *skeleton, std::vector<Bon
   }
 }
 
-void AnimationRT::LockData(bool forced) {
-  static_cast<void>(forced);
-  if (_lockCount++ == 0 && GetLoadedPhaseCount() < _nPhases) ReadRemaining();
+uint32_t AnimationRT::CachedSize() const {
+  if (_phases.size() < 2) return 0;
+  return static_cast<uint32_t>((_phases.size() - 1) * _phases[1].size() * sizeof(BoneTransformCompressed));
+}
+
+AnimationRT::~AnimationRT() {
+  if (_cached) GAnimationRTCache().Remove(this);
+}
+
+int AnimationRT::LockData(bool forced) {
+  if (_lockCount++ == 0) {
+    if (!LoadData(forced)) {
+      _lockCount = 0;
+      return 0;
+    }
+    GAnimationRTCache().Add(this);
+  }
+  return _lockCount;
 }
 
 void AnimationRT::UnlockData() {
   if (_lockCount <= 0) return;
-  if (--_lockCount == 0 && _preloadCount < 1 && _nPhases > 1 && GetLoadedPhaseCount() > 1) {
-    _phases.resize(1);
-    _times.resize(1);
-  }
+  if (--_lockCount == 0) FreeData();
 }
 
-void AnimationRT::ReadRemaining() {
+void AnimationRT::FreeData() {
+  if (_phases.size() > 1) _phases.erase(_phases.begin() + 1, _phases.end());
+  if (_version == 0 && _times.size() > 1) _times.erase(_times.begin() + 1, _times.end());
+  _streaming = false;
+}
+
+namespace {
+// The bytes the file must have ready before its remaining phases are read.
+constexpr uint32_t PreloadBytes = 280256;
+// The most bytes of phases a streaming window holds.
+constexpr int32_t StreamWindowBytes = 262144;
+} // namespace
+
+bool AnimationRT::LoadData(bool forced) {
   QIFStreamB in;
   in.AutoOpen(_name.name.Data());
-  if (in.Failed() || in.DataSize() == 0) return;
+  if (in.Failed() || in.DataSize() == 0) {
+    LogReportLine("Animation %s not found or empty", _name.name.Data());
+    return true;
+  }
+  if (!forced && !in.RequestRange(nullptr, nullptr, 10, 0, std::min(PreloadBytes, in.DataSize()))) return false;
+  if (_phases.empty()) return true;
   in.SeekG(_remainingOffset);
   Skeleton *skeleton = _name.skeleton;
+  _phases.resize(1);
   if (_version == 0) {
-    ReadRawPhases(in, skeleton, GetLoadedPhaseCount(), _nPhases);
-    return;
+    if (_times.size() > 1) _times.erase(_times.begin() + 1, _times.end());
+    ReadRawPhases(in, skeleton, 1, _nPhases);
+    TrimLoopedPhases();
+    return true;
   }
   SerializeBinStream f(&in);
   f.SetVersion(_version);
   f.UseLZO(_lzo);
-  for (int i = GetLoadedPhaseCount(); i < _nPhases; ++i) {
+  ReadConvertedPhases(f);
+  if (_streaming) LogDebugLine("Animation %s is streamed", _name.name.Data());
+  return true;
+}
+
+bool AnimationRT::ReadConvertedPhases(SerializeBinStream &f) {
+  int count = _nPhases;
+  if (_looped == 1)
+    for (size_t i = 1; i < _times.size(); ++i)
+      if (_times[i] > 0.999f) {
+        count = static_cast<int>(i);
+        break;
+      }
+  int remaining = count - 1;
+  _streaming = false;
+  if (_name.streamingAllowed && !_phases.empty() && !_phases[0].empty()) {
+    const int32_t window =
+        StreamWindowBytes / (static_cast<int32_t>(_phases[0].size() * sizeof(BoneTransformCompressed)) + 4);
+    if (window < remaining) {
+      _streaming = true;
+      remaining = window;
+    }
+  }
+  for (int i = 0; i < remaining; ++i) {
     std::vector<BoneTransformCompressed> phase;
-    if (!TransferPhase(f, phase)) break;
+    if (!TransferPhase(f, phase)) return false;
     _phases.push_back(std::move(phase));
   }
+  return true;
+}
+
+void AnimationRT::TrimLoopedPhases() {
+  if (_looped != 1 || _lockCount <= 0) return;
+  for (size_t i = 1; i < _times.size(); ++i)
+    if (_times[i] > 0.999f) {
+      _times.resize(i);
+      if (_phases.size() > i) _phases.resize(i);
+      return;
+    }
+}
+
+void AnimationRT::RequestLoad() {
+  if (_requested.exchange(true)) return;
+  AddRef();
+  GAnimationRTCache().LoadRequests().Push(this);
+}
+
+void ProcessAnimationLoadRequests() {
+  InterlockedList &requests = GAnimationRTCache().LoadRequests();
+  while (InterlockedListEntry *entry = requests.Pop()) {
+    auto *animation = static_cast<AnimationRT *>(entry);
+    animation->_requested = false;
+    if (animation->LockData(false) > 0) animation->UnlockData();
+    animation->Release();
+  }
+  if (!requests.IsEmpty()) FailedAssertion("lib/rtAnimation", 0, "!entry");
+}
+
+void DiscardAnimationLoadRequests() {
+  InterlockedList &requests = GAnimationRTCache().LoadRequests();
+  while (InterlockedListEntry *entry = requests.Pop()) {
+    auto *animation = static_cast<AnimationRT *>(entry);
+    animation->_requested = false;
+    animation->Release();
+  }
+}
+
+// ---- the cache ----------------------------------------------------------------
+
+AnimationRTCache::AnimationRTCache() { EmptyInit(this); }
+
+AnimationRTCache::~AnimationRTCache() {
+  while (!_list.empty()) Remove(_list.front());
+}
+
+void AnimationRTCache::Add(AnimationRT *animation) {
+  if (animation->_cached) {
+    animation->LockData();
+    _list.splice(_list.end(), _list, animation->_cachePosition);
+    animation->UnlockData();
+    return;
+  }
+  if (_count > MaxCount || _memory > MaxMemory) FreeOneItem();
+  ++animation->_lockCount; // the cache's own lock; the data is already loaded
+  animation->_cachePosition = _list.insert(_list.end(), animation);
+  animation->_cached = true;
+  _memory += animation->CachedSize();
+  ++_count;
+}
+
+void AnimationRTCache::Remove(AnimationRT *animation) {
+  if (!animation->_cached) return;
+  _memory -= std::min(_memory, animation->CachedSize());
+  --_count;
+  _list.erase(animation->_cachePosition);
+  animation->_cached = false;
+  animation->UnlockData();
+}
+
+uint32_t AnimationRTCache::FreeOneItem() {
+  if (_list.empty()) return 0;
+  AnimationRT *oldest = _list.front();
+  const uint32_t size = oldest->CachedSize();
+  Remove(oldest);
+  return size;
+}
+
+AnimationRTCache &GAnimationRTCache() {
+  static AnimationRTCache cache;
+  return cache;
 }
 
 bool AnimationRT::TransferPhase(SerializeBinStream &f, std::vector<BoneTransformCompressed> &phase) {
@@ -734,13 +871,7 @@ void AnimationRT::SerializeBin(Skeleton *skeleton, SerializeBinStream &f) {
     if (!TransferPhase(f, first)) return;
     _phases.push_back(std::move(first));
     _remainingOffset = in->TellG();
-    if (_preloadCount > 0) {
-      for (int i = 1; i < _nPhases; ++i) {
-        std::vector<BoneTransformCompressed> phase;
-        if (!TransferPhase(f, phase)) return;
-        _phases.push_back(std::move(phase));
-      }
-    }
+    if (_preloadCount > 0 && !ReadConvertedPhases(f)) return;
   }
   _lockCount = _preloadCount > 0 ? 1 : 0;
 }

@@ -3,10 +3,14 @@
 // the compressed bone transform, and the two animation file forms (the raw
 // form written by the modelling tools, read only, and the converted "BMTR"
 // form, read and written).
+#include <atomic>
 #include <cstdint>
+#include <list>
 #include <vector>
 
 #include "El/Math/math3dP.hpp"
+#include "Es/Containers/interlockedList.hpp"
+#include "Es/Memory/freeOnDemand.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 
@@ -148,13 +152,18 @@ struct AnimationRTName {
   bool streamingAllowed = false;
 };
 
-// The phases of one animation cycle, each a transform per animated bone.
-class AnimationRT : public RefCount {
+class AnimationRTCache;
+
+// The phases of one animation cycle, each a transform per animated bone. The
+// first phase is held for the animation's life; the others while its data is
+// locked (the cache holds one lock on recently used animations).
+class AnimationRT : public RefCount, private InterlockedListEntry {
 public:
   static constexpr int32_t BinaryMagic = 0x52544D42; // "BMTR"
   static constexpr int32_t BinaryVersion = 3;
 
   explicit AnimationRT(const AnimationRTName &name);
+  ~AnimationRT() override;
 
   // Reads a raw animation, or a converted one when the magic is no raw magic.
   void LoadRTM(QIStream &in, Skeleton *skeleton, const char *fileName, bool reversed);
@@ -169,10 +178,22 @@ public:
   [[nodiscard]] bool SaveBinaryFile(Skeleton *skeleton, const char *fileName);
   [[nodiscard]] bool LoadBinaryFile(Skeleton *skeleton, const char *fileName);
 
-  // Every phase is held between a lock and its unlock; forced reads what is
-  // missing at once.
-  void LockData(bool forced = true);
+  // Every phase (or a streaming window) is held between a lock and its
+  // unlock. The first lock loads the rest and hands the animation to the
+  // cache; unless forced, it fails (returning 0) while the file's data is not
+  // ready. Returns the lock count after the call.
+  int LockData(bool forced = true);
   void UnlockData();
+  // Asks, from any thread, for the data to be loaded at the end of the frame
+  // (ProcessAnimationLoadRequests).
+  void RequestLoad();
+  // Whether the animation loops (decided by its users; undecided after loading).
+  void SetLooped(bool looped) { _looped = looped ? 1 : 0; }
+  // True when the phases are a window of the file (a long converted animation
+  // with streaming allowed).
+  bool IsStreaming() const { return _streaming; }
+  // The bytes the cache counts for this animation.
+  uint32_t CachedSize() const;
 
   int GetPhaseCount() const { return _nPhases; }
   int GetPreloadCount() const { return _preloadCount; }
@@ -202,7 +223,16 @@ private:
   // record first) into the phases and times.
   void ReadRawPhases(QIStream &in, Skeleton *skeleton, int first, int count);
   void ReadRawPhase(QIStream &in, Skeleton *skeleton, std::vector<BoneTransformCompressed> &phase, float &time);
-  void ReadRemaining();
+  bool LoadData(bool forced);
+  // Reads the phases after the first from the stream: up to the loop's end,
+  // and no more than a streaming window when streaming is allowed.
+  bool ReadConvertedPhases(SerializeBinStream &f);
+  void FreeData();
+  void TrimLoopedPhases();
+
+  friend class AnimationRTCache;
+  friend void ProcessAnimationLoadRequests();
+  friend void DiscardAnimationLoadRequests();
   bool TransferPhase(SerializeBinStream &f, std::vector<BoneTransformCompressed> &phase);
 
   AnimationRTName _name;
@@ -220,4 +250,43 @@ private:
   // Where the remaining phases of the file begin, and how raw records look.
   uint32_t _remainingOffset = 0;
   int _rawBoneCount = 0;
+  int _looped = -1;
+  bool _streaming = false;
+  std::atomic<bool> _requested{false};
+  bool _cached = false;
+  std::list<AnimationRT *>::iterator _cachePosition;
 };
+
+// The least-recently-used cache of loaded animations: it holds one data lock
+// on each, and an addition first evicts the oldest when more than 8192
+// animations or more than 14 MB are cached.
+class AnimationRTCache : public MemoryFreeOnDemandHelper {
+public:
+  static constexpr int MaxCount = 8192;
+  static constexpr uint32_t MaxMemory = 14u * 1024 * 1024;
+
+  AnimationRTCache();
+  ~AnimationRTCache() override;
+
+  void Add(AnimationRT *animation);
+  void Remove(AnimationRT *animation);
+  uint32_t FreeOneItem() override;
+  float Priority() const override { return 0.1953125f; }
+  RString GetDebugName() const override { return "Anim"; }
+  uint32_t MemoryControlled() const override { return _memory; }
+  int Count() const { return _count; }
+
+  InterlockedList &LoadRequests() { return _loadRequests; }
+
+private:
+  std::list<AnimationRT *> _list; // oldest first
+  InterlockedList _loadRequests;
+  int _count = 0;
+  uint32_t _memory = 0;
+};
+
+AnimationRTCache &GAnimationRTCache();
+// The frame step's end: loads each requested animation into the cache.
+void ProcessAnimationLoadRequests();
+// Drops the requests without loading.
+void DiscardAnimationLoadRequests();

@@ -327,10 +327,13 @@ TEST_F(AnimationFiles, RawFilesReadWholeOrFirstPhaseFirst) {
   const Matrix4P spine = four->GetPhase(3)[1].Decode();
   EXPECT_NEAR(spine.Position()[1], 1.0f, 1e-3);
   EXPECT_NEAR(spine.Position()[2], 0.0f, 1e-3);
-  four->LockData();
+  // Two locks (the user's and the cache's), one unlock: the data stays.
+  EXPECT_EQ(four->GetLockCount(), 2);
   four->UnlockData();
   EXPECT_EQ(four->GetLoadedPhaseCount(), 4);
-  four->UnlockData();
+  // The cache's lock is the last: leaving the cache frees the phases.
+  GAnimationRTCache().Remove(four);
+  EXPECT_EQ(four->GetLoadedPhaseCount(), 1);
   EXPECT_EQ(four->GetTimes().size(), 1u);
   EXPECT_EQ(log.Text().find("Broken"), std::string::npos);
 }
