@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
@@ -38,6 +39,23 @@ std::vector<std::string> BoneNames(const SkeletonSource &source) {
   std::vector<std::string> names;
   for (int i = 0; i < source.NBones(); ++i) names.emplace_back(source.GetBone(i).name.Data());
   return names;
+}
+
+// "b" and the number: the names of generated bones.
+std::string NumberedBone(int i) {
+  std::string name(1, 'b');
+  name.append(std::to_string(i));
+  return name;
+}
+
+// The bone pairs of n generated root bones, as a configuration array body.
+std::string RootBonePairs(int n) {
+  std::string list;
+  for (int i = 0; i < n; ++i) {
+    if (i) list.append(", ");
+    list.append("\"").append(NumberedBone(i)).append("\", \"\"");
+  }
+  return list;
 }
 
 size_t Count(const std::string &text, const std::string &part) {
@@ -152,8 +170,7 @@ TEST(SkeletonSourceTest, DollarNamesWaitForEmbeddedDataAndOthersFallBackToTheGlo
 }
 
 TEST(SkeletonSourceTest, NodeChildrenBeyondTheByteAreDroppedFromConfiguration) {
-  std::string bones;
-  for (int i = 0; i < 300; ++i) bones += (i ? ", \"b" : "\"b") + std::to_string(i) + "\", \"\"";
+  const std::string bones = RootBonePairs(300);
   SkeletonConfig cfg("class Wide { skeletonInherit = \"\"; isDiscrete = 0; skeletonBones[] = {" + bones + "}; };");
   DebugCapture log;
   SkeletonSource wide(cfg.Skeletons(), "Wide");
@@ -253,7 +270,7 @@ TEST(SkeletonSourceTest, EmbeddedDefinitionsRoundTripAndCompare) {
 
   // A node with more children than its byte holds is a broken model.
   std::vector<std::pair<std::string, std::string>> wide;
-  for (int i = 0; i < 256; ++i) wide.emplace_back(std::string(1, 'b').append(std::to_string(i)), "");
+  for (int i = 0; i < 256; ++i) wide.emplace_back(NumberedBone(i), "");
   const std::string wideRecord = EmbeddedRecord(48, wide);
   QIStrStream wideIn(wideRecord.data(), uint32_t(wideRecord.size()));
   SerializeBinStream wideLoad(&wideIn);
@@ -447,4 +464,117 @@ TEST_F(AnimationFiles, FailedSaveReportsItAndLeavesNoFile) {
   EXPECT_TRUE(std::filesystem::is_directory(_dir / "taken.rtm"));
   for (const auto &entry : std::filesystem::directory_iterator(_dir.Path()))
     EXPECT_EQ(entry.path().filename().string().find("taken.rtm."), std::string::npos) << entry.path();
+}
+
+// ---- on-demand loading and the cache ----------------------------------------------------
+
+namespace {
+
+// A skeleton of n root bones b0 … b(n-1) and a converted animation of
+// phases × n bones written from a raw one (times i / (phases - 1)).
+class ConvertedAnimations : public ::testing::Test {
+protected:
+  void Make(int bones, int phases, const char *file) {
+    const std::string list = RootBonePairs(bones);
+    _cfg = std::make_unique<SkeletonConfig>("class Many { skeletonInherit = \"\"; isDiscrete = 0; skeletonBones[] = {" +
+                                            list + "}; };");
+    _skeleton = new Skeleton("Many", _cfg->Skeletons());
+    RtmFile raw;
+    for (int i = 0; i < bones; ++i) raw.boneNames.push_back(NumberedBone(i));
+    for (int p = 0; p < phases; ++p) {
+      RtmPhase phase;
+      phase.time = float(p) / float(phases - 1);
+      for (int i = 0; i < bones; ++i) phase.bones.push_back(RtmAt(NumberedBone(i), float(p), 0, 0));
+      raw.phases.push_back(phase);
+    }
+    const std::string rawPath = _dir.Write("raw.rtm", testsupport::WriteRtm(raw));
+    AnimationRTName name;
+    name.name = rawPath.c_str();
+    name.skeleton = _skeleton;
+    Ref<AnimationRT> source = new AnimationRT(name);
+    ASSERT_TRUE(source->SaveBinaryFile(_skeleton, (_dir / file).c_str()));
+  }
+  Ref<AnimationRT> Open(const char *file, bool streaming) {
+    AnimationRTName name;
+    name.name = (_dir / file).c_str();
+    name.skeleton = _skeleton;
+    name.streamingAllowed = streaming;
+    return new AnimationRT(name);
+  }
+  testsupport::TempDir _dir;
+  std::unique_ptr<SkeletonConfig> _cfg;
+  Ref<Skeleton> _skeleton;
+};
+
+} // namespace
+
+TEST_F(ConvertedAnimations, LongAnimationsStreamAWindowAndLoopedOnesStopAtTheirEnd) {
+  Make(200, 100, "long.rtm");
+  Ref<AnimationRT> streamed = Open("long.rtm", true);
+  EXPECT_EQ(streamed->GetLoadedPhaseCount(), 1);
+  streamed->LockData();
+  EXPECT_TRUE(streamed->IsStreaming());
+  EXPECT_EQ(streamed->GetLoadedPhaseCount(), 1 + 93); // 262144 / (200 * 14 + 4) phases after the first
+  // Saving a window would lose phases.
+  EXPECT_FALSE(streamed->SaveBinaryFile(_skeleton, (_dir / "copy.rtm").c_str()));
+  GAnimationRTCache().Remove(streamed);
+  streamed->UnlockData();
+
+  Ref<AnimationRT> whole = Open("long.rtm", false);
+  whole->LockData();
+  EXPECT_FALSE(whole->IsStreaming());
+  EXPECT_EQ(whole->GetLoadedPhaseCount(), 100);
+  EXPECT_NEAR(whole->GetPhase(99)[5].Decode().Position()[0], 99.0f, 0.1f);
+
+  // The last time is 1.0: a looped animation leaves out its last phase.
+  Ref<AnimationRT> looped = Open("long.rtm", false);
+  looped->SetLooped(true);
+  looped->LockData();
+  EXPECT_EQ(looped->GetLoadedPhaseCount(), 99);
+}
+
+TEST_F(ConvertedAnimations, CacheEvictsTheOldestOncePastItsLimit) {
+  Make(1, 4, "small.rtm");
+  AnimationRTCache &cache = GAnimationRTCache();
+  while (cache.Count() > 0) cache.FreeOneItem();
+  std::vector<Ref<AnimationRT>> animations;
+  for (int i = 0; i < AnimationRTCache::MaxCount + 2; ++i) {
+    animations.push_back(Open("small.rtm", false));
+    animations.back()->LockData();
+    animations.back()->UnlockData();
+  }
+  // 8193 after the first addition past the limit; the next evicted the oldest.
+  EXPECT_EQ(cache.Count(), AnimationRTCache::MaxCount + 1);
+  EXPECT_EQ(animations.front()->GetLockCount(), 0);
+  EXPECT_EQ(animations.front()->GetLoadedPhaseCount(), 1);
+  EXPECT_EQ(animations[1]->GetLockCount(), 1);
+  EXPECT_EQ(animations[1]->GetLoadedPhaseCount(), 4);
+  animations.clear();
+  EXPECT_EQ(cache.Count(), 0);
+  EXPECT_EQ(cache.MemoryControlled(), 0u);
+}
+
+TEST_F(ConvertedAnimations, RequestsFromAnyThreadAreLoadedByTheFrameStep) {
+  Make(2, 6, "req.rtm");
+  Ref<AnimationRT> a = Open("req.rtm", false), b = Open("req.rtm", false);
+  std::thread worker([&] {
+    a->RequestLoad();
+    a->RequestLoad(); // once only
+    b->RequestLoad();
+  });
+  worker.join();
+  EXPECT_EQ(a->RefCounter(), 2);
+  ProcessAnimationLoadRequests();
+  EXPECT_TRUE(GAnimationRTCache().LoadRequests().IsEmpty());
+  EXPECT_EQ(a->RefCounter(), 1);
+  EXPECT_EQ(a->GetLoadedPhaseCount(), 6);
+  EXPECT_EQ(a->GetLockCount(), 1); // the cache's
+
+  Ref<AnimationRT> c = Open("req.rtm", false);
+  c->RequestLoad();
+  DiscardAnimationLoadRequests();
+  EXPECT_EQ(c->GetLoadedPhaseCount(), 1);
+  EXPECT_EQ(c->RefCounter(), 1);
+  GAnimationRTCache().Remove(a);
+  GAnimationRTCache().Remove(b);
 }
