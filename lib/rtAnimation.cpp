@@ -118,9 +118,10 @@ RStringB LowerName(const char *text) { return RStringB(AsciiLowerCopy(text ? tex
 
 bool SameText(const RStringB &a, const RStringB &b) { return std::strcmp(a.Data(), b.Data()) == 0; }
 
-// The bank of skeleton sources: a source lives while something holds it.
-std::map<std::string, SkeletonSource *> &SourceBank() {
-  static std::map<std::string, SkeletonSource *> bank;
+// The bank of skeleton sources: a source lives while something besides the
+// bank holds it; what is left is released at exit.
+std::map<std::string, Ref<SkeletonSource>> &SourceBank() {
+  static std::map<std::string, Ref<SkeletonSource>> bank;
   return bank;
 }
 } // namespace
@@ -318,7 +319,6 @@ void TrimSourceBank() {
   auto &bank = SourceBank();
   for (auto it = bank.begin(); it != bank.end();) {
     if (it->second->RefCounter() == 1) {
-      it->second->Release();
       it = bank.erase(it);
     } else {
       ++it;
@@ -331,11 +331,10 @@ Ref<SkeletonSource> GetSkeletonSource(const RStringB &name, const ParamEntry *cf
   TrimSourceBank();
   auto &bank = SourceBank();
   auto it = bank.find(name.Data());
-  if (it != bank.end()) return Ref<SkeletonSource>(it->second);
-  auto *source = new SkeletonSource(cfgSkeletons, name);
-  source->AddRef();
+  if (it != bank.end()) return it->second;
+  Ref<SkeletonSource> source = new SkeletonSource(cfgSkeletons, name);
   bank.emplace(name.Data(), source);
-  return Ref<SkeletonSource>(source);
+  return source;
 }
 
 Ref<SkeletonSource> GetEmbeddedSkeletonSource(const RStringB &name, SerializeBinStream &f) {
@@ -344,12 +343,11 @@ Ref<SkeletonSource> GetEmbeddedSkeletonSource(const RStringB &name, SerializeBin
   auto it = bank.find(name.Data());
   if (it != bank.end()) {
     it->second->CompareEmbedded(f);
-    return Ref<SkeletonSource>(it->second);
+    return it->second;
   }
-  auto *source = new SkeletonSource(name, f);
-  source->AddRef();
+  Ref<SkeletonSource> source = new SkeletonSource(name, f);
   bank.emplace(name.Data(), source);
-  return Ref<SkeletonSource>(source);
+  return source;
 }
 
 // ---- skeletons ----------------------------------------------------------------------------
