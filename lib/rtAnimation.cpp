@@ -700,6 +700,35 @@ void AnimationRT::TrimLoopedPhases() {
     }
 }
 
+void AnimationRT::AddPreload() {
+  if (_nPhases <= 3) return;
+  ++_preloadCount;
+  LockData(true);
+}
+
+void AnimationRT::ReleasePreload() {
+  if (_nPhases <= 3) return;
+  --_preloadCount;
+  UnlockData();
+}
+
+bool AnimationRT::RequestPreload(const char *fileName, int priority, bool wholeFile) {
+  QIFStreamB in;
+  in.AutoOpen(fileName);
+  if (in.Failed()) return true;
+  const uint32_t want = std::min<uint32_t>(wholeFile ? PreloadBytes : 23488, in.DataSize());
+  return in.RequestRange(nullptr, nullptr, priority, 0, want);
+}
+
+double AnimationRT::GetMemoryUsed() const {
+  double bytes = 0;
+  if (_phases.size() > 1)
+    bytes += double(_phases.capacity() - 1) * double(_phases[1].size()) * sizeof(BoneTransformCompressed);
+  bytes += 12.0 * double(_phases.capacity());
+  bytes += 4.0 * double(_times.capacity()) + 4.0 * double(_bones.capacity());
+  return bytes;
+}
+
 void AnimationRT::RequestLoad() {
   if (_requested.exchange(true)) return;
   AddRef();

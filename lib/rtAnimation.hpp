@@ -187,6 +187,15 @@ public:
   // Asks, from any thread, for the data to be loaded at the end of the frame
   // (ProcessAnimationLoadRequests).
   void RequestLoad();
+  // Keeps every phase of an animation of more than three phases loaded
+  // until the matching release.
+  void AddPreload();
+  void ReleasePreload();
+  // Asks the file to have its first bytes ready (all a move animation needs
+  // when wholeFile, else its start); whether they are ready now.
+  static bool RequestPreload(const char *fileName, int priority, bool wholeFile);
+  // The capacities of the phase, time and name arrays, in bytes.
+  double GetMemoryUsed() const override;
   // Whether the animation loops (decided by its users; undecided after loading).
   void SetLooped(bool looped) { _looped = looped ? 1 : 0; }
   // True when the phases are a window of the file (a long converted animation

@@ -355,6 +355,19 @@ TEST_F(AnimationFiles, RawFilesReadWholeOrFirstPhaseFirst) {
   EXPECT_EQ(log.Text().find("Broken"), std::string::npos);
 }
 
+TEST_F(AnimationFiles, PreloadKeepsLongAnimationsWholeAndIgnoresShortOnes) {
+  Ref<AnimationRT> three = Load(testsupport::WriteRtm(Raw(3)), false, "three.rtm");
+  three->AddPreload();
+  EXPECT_EQ(three->GetLockCount(), 1); // read whole already; nothing added
+  Ref<AnimationRT> five = Load(testsupport::WriteRtm(Raw(5)), false, "five.rtm");
+  five->AddPreload();
+  EXPECT_EQ(five->GetLoadedPhaseCount(), 5);
+  EXPECT_EQ(five->GetPreloadCount(), 1);
+  five->ReleasePreload();
+  GAnimationRTCache().Remove(five);
+  EXPECT_EQ(five->GetLoadedPhaseCount(), 1);
+}
+
 TEST_F(AnimationFiles, NamesReversalAndMissingFiles) {
   RtmFile file = Raw(1);
   file.boneNames = {"pelvisXXXXXXXXXXXXXXXXXXXXXXXXXXXX", "unknown"};
