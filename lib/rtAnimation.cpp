@@ -629,6 +629,8 @@ void AnimationRT::FreeData() {
   if (_phases.size() > 1) _phases.erase(_phases.begin() + 1, _phases.end());
   if (_version == 0 && _times.size() > 1) _times.erase(_times.begin() + 1, _times.end());
   _streaming = false;
+  _ownStream.reset();
+  _bufferCount = _phases.empty() ? 0 : 1;
 }
 
 namespace {
@@ -660,6 +662,7 @@ bool AnimationRT::LoadData(bool forced) {
   f.SetVersion(_version);
   f.UseLZO(_lzo);
   ReadConvertedPhases(f);
+  OpenOwnStream();
   if (_streaming) LogDebugLine("Animation %s is streamed", _name.name.Data());
   return true;
 }
@@ -682,12 +685,110 @@ bool AnimationRT::ReadConvertedPhases(SerializeBinStream &f) {
       remaining = window;
     }
   }
+  _bufferCount = count;
+  if (_streamOffsets.empty()) _streamOffsets.push_back(static_cast<int32_t>(_remainingOffset));
+  _streamOffsets.resize(static_cast<size_t>(std::max(count, 1)), -1);
   for (int i = 0; i < remaining; ++i) {
     std::vector<BoneTransformCompressed> phase;
     if (!TransferPhase(f, phase)) return false;
     _phases.push_back(std::move(phase));
+    if (i + 1 < count) _streamOffsets[static_cast<size_t>(i + 1)] = static_cast<int32_t>(f.GetLoadStream()->TellG());
   }
   return true;
+}
+
+void AnimationRT::OpenOwnStream() {
+  _ownStream.reset();
+  if (!_streaming) return;
+  _ownStream = std::make_unique<QIFStreamB>();
+  _ownStream->AutoOpen(_name.name.Data());
+  if (_ownStream->Failed() || _ownStream->DataSize() == 0) _ownStream.reset();
+}
+
+void AnimationRT::SelectPhases(int &p, int &q, bool looped, const AnimationRTWindow *window,
+                               const std::vector<BoneTransformCompressed> *&pData,
+                               const std::vector<BoneTransformCompressed> *&qData) const {
+  pData = qData = _phases.empty() ? nullptr : &_phases[0];
+  if (_phases.size() < 2) {
+    p = q = 0;
+    return;
+  }
+  // The ring: the animation's own (phases 1 … in order), or the user's.
+  const bool useWindow = _streaming && window && !window->phases.empty();
+  if (_streaming && !useWindow) FailedAssertion("lib/rtAnimation", 0, "buffer");
+  const int b = useWindow ? window->current : 1;
+  const int m = useWindow ? static_cast<int>(window->phases.size()) : static_cast<int>(_phases.size()) - 1;
+  const int start = useWindow ? window->start : 0;
+  const int n = useWindow ? std::max(_bufferCount, 1) : static_cast<int>(_phases.size());
+  const int end = b + m - 1;
+  const int last = end >= n ? end - n : end;
+  const int wrapEnd = end >= n ? end - n : -1; // the wrapped part holds 0 … wrapEnd
+  auto inWindow = [&](int k) { return (k >= b && k <= std::min(end, n - 1)) || (k >= 0 && k <= wrapEnd); };
+  if (!inWindow(p)) p = p < b ? 0 : last;
+  if (!inWindow(q)) {
+    if (q < b && q != 0) q = b;
+    else if (q > last) q = looped ? 0 : last;
+  }
+  auto data = [&](int k) -> const std::vector<BoneTransformCompressed> * {
+    if (k == 0) return &_phases[0];
+    int slot = (start + k - b + (k < b ? n : 0)) % m;
+    return useWindow ? &window->phases[static_cast<size_t>(slot)] : &_phases[static_cast<size_t>(slot) + 1];
+  };
+  pData = data(p);
+  qData = data(q);
+}
+
+bool AnimationRT::IsPhaseAvailable(const AnimationRTWindow &window) const {
+  if (window.phases.empty()) return true;
+  const int n = std::max(_bufferCount, 1), m = static_cast<int>(window.phases.size());
+  const int o = (window.current + 1) % n;
+  int f = o + m - 1;
+  if (f >= n) f -= n;
+  return f == 0 || (f - 1 < static_cast<int>(_streamOffsets.size()) && _streamOffsets[static_cast<size_t>(f - 1)] != -1);
+}
+
+void AnimationRT::Advance(AnimationRTWindow &window, float time) {
+  if (!_streaming || !_ownStream) return;
+  if (window.phases.empty()) {
+    window.phases.assign(_phases.begin() + 1, _phases.end());
+    window.start = 0;
+    window.current = 1;
+  }
+  if (window.phases.empty()) return;
+  const int n = _bufferCount;
+  // The phase nearest to the time.
+  int a = 0;
+  for (int i = 1; i < n && i < static_cast<int>(_times.size()); ++i)
+    if (std::fabs(_times[static_cast<size_t>(i)] - time) < std::fabs(_times[static_cast<size_t>(a)] - time)) a = i;
+  const int target = std::min(a >= 2 ? a - 1 : 1, n - 1);
+  const int m = static_cast<int>(window.phases.size());
+  const uint32_t phaseBytes = static_cast<uint32_t>(_phases[0].size() * sizeof(BoneTransformCompressed) + 4);
+  SerializeBinStream f(_ownStream.get());
+  f.SetVersion(_version);
+  f.UseLZO(_lzo);
+  while (window.current != target) {
+    const int o = (window.current + 1) % n;
+    int entering = m + o - 1;
+    if (entering >= n) entering -= n;
+    auto &slot = window.phases[static_cast<size_t>(window.start)];
+    if (entering == 0) {
+      slot = _phases[0];
+    } else {
+      const int32_t offset = _streamOffsets[static_cast<size_t>(entering - 1)];
+      if (offset < 0) {
+        FailedCheck("lib/rtAnimation", 0, "Bad animation offset");
+        return;
+      }
+      if (!_ownStream->RequestRange(nullptr, nullptr, 10, static_cast<uint32_t>(offset), phaseBytes)) return;
+      _ownStream->SeekG(static_cast<uint32_t>(offset));
+      std::vector<BoneTransformCompressed> phase;
+      if (!TransferPhase(f, phase) || phase.size() != _phases[0].size()) return;
+      slot = std::move(phase);
+      if (entering < n) _streamOffsets[static_cast<size_t>(entering)] = static_cast<int32_t>(_ownStream->TellG());
+    }
+    window.start = (window.start + 1) % m;
+    window.current = o;
+  }
 }
 
 void AnimationRT::TrimLoopedPhases() {
@@ -898,7 +999,11 @@ void AnimationRT::SerializeBin(Skeleton *skeleton, SerializeBinStream &f) {
     if (!TransferPhase(f, first)) return;
     _phases.push_back(std::move(first));
     _remainingOffset = in->TellG();
-    if (_preloadCount > 0 && !ReadConvertedPhases(f)) return;
+    _streamOffsets.assign(1, static_cast<int32_t>(_remainingOffset));
+    if (_preloadCount > 0) {
+      if (!ReadConvertedPhases(f)) return;
+      OpenOwnStream();
+    }
   }
   _lockCount = _preloadCount > 0 ? 1 : 0;
 }

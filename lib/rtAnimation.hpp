@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "El/Math/math3dP.hpp"
@@ -153,6 +154,15 @@ struct AnimationRTName {
 };
 
 class AnimationRTCache;
+class QIFStreamB;
+
+// A user's own window over a streaming animation: the phases current …
+// current + size - 1 (wrapping past the last to 0), oldest at start.
+struct AnimationRTWindow {
+  std::vector<std::vector<BoneTransformCompressed>> phases;
+  int start = 0;
+  int current = 1;
+};
 
 // The phases of one animation cycle, each a transform per animated bone. The
 // first phase is held for the animation's life; the others while its data is
@@ -204,6 +214,19 @@ public:
   // The bytes the cache counts for this animation.
   uint32_t CachedSize() const;
 
+  // The data of phases p and q as a sampler may use them: clamped into the
+  // loaded window (the user's for a streaming animation), phase 0 being the
+  // first phase; with only the first phase loaded both are phase 0.
+  void SelectPhases(int &p, int &q, bool looped, const AnimationRTWindow *window,
+                    const std::vector<BoneTransformCompressed> *&pData,
+                    const std::vector<BoneTransformCompressed> *&qData) const;
+  // Whether the phase that would enter the window next has a known place in
+  // the file.
+  bool IsPhaseAvailable(const AnimationRTWindow &window) const;
+  // Moves a user's window of a streaming animation forward until its first
+  // phase is the one before the phase nearest to the time.
+  void Advance(AnimationRTWindow &window, float time);
+
   int GetPhaseCount() const { return _nPhases; }
   int GetPreloadCount() const { return _preloadCount; }
   int GetLockCount() const { return _lockCount; }
@@ -236,6 +259,8 @@ private:
   // Reads the phases after the first from the stream: up to the loop's end,
   // and no more than a streaming window when streaming is allowed.
   bool ReadConvertedPhases(SerializeBinStream &f);
+  // Keeps the file open as the animation's own stream while it streams.
+  void OpenOwnStream();
   void FreeData();
   void TrimLoopedPhases();
 
@@ -261,6 +286,12 @@ private:
   int _rawBoneCount = 0;
   int _looped = -1;
   bool _streaming = false;
+  // Phases the loaded data represents (the loop's end for a looped one).
+  int _bufferCount = 0;
+  // Entry k: where phase k + 1 begins in the converted file; -1 until known.
+  std::vector<int32_t> _streamOffsets;
+  // The file, kept open while the phases stream.
+  std::unique_ptr<QIFStreamB> _ownStream;
   std::atomic<bool> _requested{false};
   bool _cached = false;
   std::list<AnimationRT *>::iterator _cachePosition;

@@ -591,3 +591,32 @@ TEST_F(ConvertedAnimations, RequestsFromAnyThreadAreLoadedByTheFrameStep) {
   GAnimationRTCache().Remove(a);
   GAnimationRTCache().Remove(b);
 }
+
+TEST_F(ConvertedAnimations, UserWindowsOfALoopedStreamWrapToTheFirstPhase) {
+  Make(200, 100, "stream.rtm");
+  Ref<AnimationRT> anim = Open("stream.rtm", true);
+  anim->SetLooped(true);
+  anim->LockData();
+  ASSERT_TRUE(anim->IsStreaming());
+  // Looped: the last time is 1.0, so 99 phases take part; the window holds 93.
+  AnimationRTWindow window;
+  EXPECT_TRUE(anim->IsPhaseAvailable(window));
+  anim->Advance(window, anim->GetTimes()[50]);
+  ASSERT_EQ(window.phases.size(), 93u);
+  EXPECT_EQ(window.current, 49);
+  int p = 50, q = 51;
+  const std::vector<BoneTransformCompressed> *pd = nullptr, *qd = nullptr;
+  anim->SelectPhases(p, q, true, &window, pd, qd);
+  EXPECT_EQ(p, 50);
+  EXPECT_NEAR((*pd)[0].Decode().Position()[0], 50.0f, 0.1f);
+  // Past the end: the window wraps and holds phase 0 (the first phase) again.
+  anim->Advance(window, anim->GetTimes()[98]);
+  EXPECT_EQ(window.current, 97);
+  p = 0;
+  q = 98;
+  anim->SelectPhases(p, q, true, &window, pd, qd);
+  EXPECT_EQ(p, 0);
+  EXPECT_EQ(pd, &anim->GetPhase(0));
+  EXPECT_NEAR((*qd)[0].Decode().Position()[0], 98.0f, 0.1f);
+  GAnimationRTCache().Remove(anim);
+}
