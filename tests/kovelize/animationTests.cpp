@@ -220,3 +220,14 @@ TEST_F(KovelizeAnimation, DependencyFileListsTheConfigurationAndAFailedSaveFails
   for (const auto &entry : std::filesystem::directory_iterator(_dir / "dst2"))
     EXPECT_EQ(entry.path().filename().string(), "a.rtm");
 }
+
+TEST_F(KovelizeAnimation, SkeletonsOnlyInTheGlobalConfigurationAreReadWithANote) {
+  _dir.Write("tools/bin/config.cpp",
+             "class CfgSkeletons { class Glob { skeletonInherit = \"\"; isDiscrete = 0;"
+             " skeletonBones[] = {\"pelvis\", \"\"}; }; };\n");
+  _dir.Write("plain/a.rtm", testsupport::WriteRtm(FourPhases()));
+  auto result = Run({"-binpath=tools", "-skeleton=Glob", "plain", "out"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("Obsolete CfgSkeletons for Glob, move to model.cfg"), std::string::npos) << result.err;
+  EXPECT_EQ(testsupport::TempDir::Read(_dir / "out/a.rtm").substr(0, 4), "BMTR");
+}
