@@ -25,6 +25,7 @@
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
 #include "kovelize/makeFunctions.hpp"
+#include "lib/paramFileExt.hpp"
 
 namespace {
 
@@ -149,10 +150,9 @@ std::string AbsoluteFolder(const char *folder) {
 
 } // namespace
 
-ParamFile &GConverterPars() {
-  static ParamFile pars;
-  return pars;
-}
+// The engine's global configuration, so that model configurations and
+// skeletons see the converter's "CfgModels" and "CfgSkeletons".
+ParamFile &GConverterPars() { return Pars(); }
 
 int32_t ConverterContent::LoadTexture(const char *name) {
   // Procedural textures are no files.
