@@ -1,0 +1,2 @@
+# Save and load of script state: a namespace of 10,000 variables.
+ct_bench(script_state_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/scriptStateBench.cpp DEPS El_Evaluator)
