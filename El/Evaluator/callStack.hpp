@@ -16,7 +16,7 @@ enum NextInstructionStatus {
   NISuspend = 3,  // the item asks to suspend the run
 };
 
-class CallStackItem : public RefCount {
+class CallStackItem : public RefCount, public SerializeClass {
 public:
   CallStackItem *_parent;     // the item below when this one was made; not counted
   GameVarSpace _vars;         // falls through to the parent variable space
@@ -39,6 +39,8 @@ public:
   virtual bool OnBreak(GameState &state, VMContext &context);
   // The kind name used to save and re-create the item.
   virtual RString GetTypeName() const = 0;
+  // The common members: saving writes "typeName" and "parent" first.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   virtual bool SetBreakpoint(const ScriptBreakpoint &breakpoint) { return false; }
   virtual bool RemoveBreakpoint(int id) { return false; }
   virtual bool EnableBreakpoint(int id, bool enable) { return false; }
@@ -74,6 +76,7 @@ public:
 
   GameInstruction *NextInstruction(int &status, GameState &state) override;
   RString GetTypeName() const override { return RString("simple"); }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   bool SetBreakpoint(const ScriptBreakpoint &breakpoint) override {
     return SetBreakpointIn(_code, breakpoint);
   }
@@ -93,6 +96,7 @@ public:
 
   GameInstruction *NextInstruction(int &status, GameState &state) override;
   RString GetTypeName() const override { return RString("data"); }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   bool SetBreakpoint(const ScriptBreakpoint &breakpoint) override;
   bool RemoveBreakpoint(int id) override;
   bool EnableBreakpoint(int id, bool enable) override;
@@ -112,6 +116,7 @@ public:
   ~CallStackItemWith() override;
 
   RString GetTypeName() const override { return RString("with"); }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // Create functions of the three kinds (empty items named "Frame").
@@ -126,3 +131,8 @@ CallStackItem *CreateCallStackItemWith(CallStackItem *parent, GameVarSpace *pare
 // so saved call stacks can re-create them by name. Call at start-up, before
 // evaluators are made (their constructors copy the kind table).
 void RegisterPlainCallStackItemKinds();
+
+// A code member as a value subclass; loading keeps only CODE data.
+[[nodiscard]] LSError SerializeGameCode(ParamArchive &ar, const char *name, Ref<GameDataCode> &code);
+// An array member as a value subclass; loading keeps only ARRAY data.
+[[nodiscard]] LSError SerializeGameArray(ParamArchive &ar, const char *name, Ref<GameData> &array);

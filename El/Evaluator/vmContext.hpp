@@ -68,6 +68,8 @@ public:
 
   // The script name when one was set, else the context's own name.
   RString GetDisplayName() const;
+  // The running state; the context is the evaluator's current one meanwhile.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar);
   void SetScriptName(const RString &name) { _scriptName = name; }
 
   CallStackArray _callStack;

@@ -131,9 +131,9 @@ public:
   [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<int32_t> &value, int32_t minVersion);
   [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<float> &value, int32_t minVersion);
   [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<RString> &value, int32_t minVersion);
-  template <class T>
+  template <class T, class Allocator>
     requires std::is_base_of_v<SerializeClass, T>
-  [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<T> &value, int32_t minVersion);
+  [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<T, Allocator> &value, int32_t minVersion);
 
   // A hash table of named items (each a SerializeClass with GetKey) as a
   // subclass with "items", "slots" (bucket count, default 0) and one "Item%d"
@@ -245,9 +245,9 @@ namespace paramarchive {
 inline void ItemName(char (&buffer)[32], int index) { std::snprintf(buffer, sizeof buffer, "Item%d", index); }
 } // namespace paramarchive
 
-template <class T>
+template <class T, class Allocator>
   requires std::is_base_of_v<SerializeClass, T>
-LSError ParamArchive::SerializeArray(const char *name, AutoArray<T> &value, int32_t minVersion) {
+LSError ParamArchive::SerializeArray(const char *name, AutoArray<T, Allocator> &value, int32_t minVersion) {
   if (_version < minVersion) return LSOK;
   char itemName[32];
   if (_saving) {
