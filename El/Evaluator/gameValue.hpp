@@ -104,7 +104,7 @@ public:
   GameValue(GameValue &&) = default;
   GameValue &operator=(const GameValue &) = default;
   GameValue &operator=(GameValue &&) = default;
-  ~GameValue() = default;
+  virtual ~GameValue() = default;
 
   GameValue &operator=(bool value);
   GameValue &operator=(float value);
