@@ -354,6 +354,18 @@ LSError SerializeContextMembers(ParamArchive &ar, VMContext &context) {
   PAR_CHECK(ar.Serialize("breakScope", context._breakScope, 1));
   PAR_CHECK(ar.SerializeObject("exceptionValue", context._exceptionValue, 1));
   PAR_CHECK(ar.SerializeObject("breakValue", context._breakValue, 1));
+  if (ar.IsLoading()) {
+    // Stack bounds come from outside data: every item's values start inside
+    // the loaded value stack.
+    for (int i = 0; i < context.GetCallStackSize(); ++i) {
+      const CallStackItem *item = context.GetItem(i);
+      if (item && (item->_stackBottom < 0 || item->_stackBottom > context.StackSize())) {
+        ar.OnError(LSStructure, "callStack");
+        LogReportLine("%s: Stack bottom out of range: %d", ArchiveErrorContext().Data(), item->_stackBottom);
+        return LSStructure;
+      }
+    }
+  }
   return LSOK;
 }
 } // namespace

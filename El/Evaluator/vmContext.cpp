@@ -40,7 +40,7 @@ GameVarSpace *VMContext::GetTopVariables() const {
 
 int VMContext::StackBottom() const {
   CallStackItem *top = GetTopItem();
-  return top ? top->_stackBottom : 0;
+  return top && top->_stackBottom > 0 ? top->_stackBottom : 0;
 }
 
 void VMContext::DisableSerialization() {
@@ -96,6 +96,16 @@ void PopItem(VMContext &context) { context._callStack.Delete(context._callStack.
 
 bool VMContext::Run(GameState &state, int contextStart, IDebugScript *debug,
                     IEvalInterrupt *interrupt) {
+  // A loaded call stack keeps an entry null when its item could not be
+  // created; such a stack cannot run on, and the script ends.
+  for (int i = 0; i < _callStack.Size(); ++i) {
+    if (!_callStack[i]) {
+      LogReportLine("Call stack item %d was not loaded, the script ends", i);
+      _callStack.Clear();
+      state.SetError(EvalGen);
+      return true;
+    }
+  }
   RunContexts contexts(state, contextStart);
   while (_callStack.Size() > 0) {
     int top = _callStack.Size() - 1;

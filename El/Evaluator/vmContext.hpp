@@ -57,6 +57,9 @@ public:
   GameValue &StackAt(int index) { return _stack[index]; }
   // Cuts the value stack to n values.
   void CutStack(int n) {
+    // A loaded context may hold bounds that do not fit its value stack: the
+    // stack never shrinks below empty.
+    if (n < 0) n = 0;
     if (n < _stack.Size()) _stack.Resize(n);
   }
   // The bottom of the top item's part of the value stack (0 without items).

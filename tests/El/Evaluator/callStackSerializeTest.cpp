@@ -136,6 +136,10 @@ TEST_F(CallStackArchiveTest, DamagedCallStacks) {
     EXPECT_TRUE(_log.Has("Unknown call stack item type: nosuch"));
     ASSERT_EQ(r.context.GetCallStackSize(), 2);
     EXPECT_EQ(r.context.GetItem(1), nullptr);
+    // Such a stack does not run on.
+    EXPECT_TRUE(r.Resume());
+    EXPECT_EQ(r.context.GetCallStackSize(), 0);
+    EXPECT_EQ(Runner::Global("done"), 0.0f);
   }
   struct Case {
     const char *name;
@@ -145,6 +149,8 @@ TEST_F(CallStackArchiveTest, DamagedCallStacks) {
       {"parent not below", Replace(saved, "parent=0;", "parent=1;"), LSStructure},
       {"parent far away", Replace(saved, "parent=0;", "parent=7;"), LSStructure},
       {"oversized items", Replace(saved, "items=2;", "items=2000000000;", stackAt), LSNoEntry},
+      {"stack bottom below zero", Replace(saved, "stackBottom=0;", "stackBottom=-16;"), LSStructure},
+      {"stack bottom above the stack", Replace(saved, "stackBottom=0;", "stackBottom=9;"), LSStructure},
   };
   for (const Case &c : cases) {
     Runner r;
