@@ -6,6 +6,7 @@
 
 #include "El/Evaluator/gameState.hpp"
 #include "El/Evaluator/instructions.hpp"
+#include "El/Common/debugScript.hpp"
 #include "El/Evaluator/vmContext.hpp"
 
 // What NextInstruction asks of the run loop.
@@ -16,7 +17,7 @@ enum NextInstructionStatus {
   NISuspend = 3,  // the item asks to suspend the run
 };
 
-class CallStackItem : public RefCount, public SerializeClass {
+class CallStackItem : public RefCount, public SerializeClass, public IDebugScope {
 public:
   CallStackItem *_parent;     // the item below when this one was made; not counted
   GameVarSpace _vars;         // falls through to the parent variable space
@@ -26,6 +27,7 @@ public:
   RString _debugName;
   RString _sourceFile;        // kept while a debugger runs the context
   int _sourceLine = 0;
+  GameState *_owner;          // the evaluator that runs the item (watch expressions)
 
   CallStackItem(CallStackItem *parent, GameVarSpace *parentVars, int stackBottom,
                 GameState *state, const RString &debugName, bool serialization);
@@ -44,6 +46,15 @@ public:
   virtual bool SetBreakpoint(const ScriptBreakpoint &breakpoint) { return false; }
   virtual bool RemoveBreakpoint(int id) { return false; }
   virtual bool EnableBreakpoint(int id, bool enable) { return false; }
+
+  // IDebugScope
+  const char *GetName() const override { return _debugName.Data(); }
+  int NVariables() const override;
+  int GetVariables(const IDebugVariable **array, int size) const override;
+  // Runs in a temporary namespace: globals the watch assigns vanish with it.
+  IDebugValue *Evaluate(const char *text) override;
+  int GetDocumentPos(char *buffer, int size, int &line) const override;
+  IDebugScope *GetParent() const override { return _parent; }
 
 protected:
   // Puts the break value in place of the executing instruction's result and

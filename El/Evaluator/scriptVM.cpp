@@ -1,5 +1,6 @@
 #include "El/Evaluator/scriptVM.hpp"
 
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -141,6 +142,73 @@ void ScriptVM::RegisterWithDebugger() {
     Platform::RunMainThreadTasks(DebuggerWaitMs);
     PumpMessages();
   }
+}
+
+// ---- debugging ---------------------------------------------------------------------------------
+
+namespace {
+constexpr const char *ScriptVMSourceFile = "El/Evaluator/scriptVM";
+constexpr int AttachAssertLine = 1;
+constexpr int EnterAssertLine = 2;
+constexpr int RunAssertLine = 3;
+constexpr int PauseAssertLine = 4;
+constexpr int StepAssertLine = 5;
+} // namespace
+
+void ScriptVM::AttachScript() {
+  if (_context._debugState != DSNone) {
+    FailedAssertion(ScriptVMSourceFile, AttachAssertLine, "_context.GetDebugState() == DSNone");
+  }
+  _context._debugState = DSAttached;
+}
+
+void ScriptVM::EnterScript() {
+  if (_context._debugState != DSAttached) {
+    FailedAssertion(ScriptVMSourceFile, EnterAssertLine, "_context.GetDebugState() == DSAttached");
+  }
+  _context._debugState = DSEntered;
+}
+
+void ScriptVM::RunScript(bool run) {
+  const DebugState state = _context._debugState;
+  if (run) {
+    if (state != DSEntered && state != DSBreaked) {
+      FailedAssertion(ScriptVMSourceFile, RunAssertLine,
+                      "_context.GetDebugState() == DSEntered || _context.GetDebugState() == DSBreaked");
+    }
+    _context._debugState = DSRunning;
+  } else {
+    if (state != DSRunning) FailedAssertion(ScriptVMSourceFile, PauseAssertLine, "_context.GetDebugState() == DSRunning");
+    _context._debugState = DSBreaked;
+  }
+}
+
+bool ScriptVM::IsRunning() const {
+  const DebugState state = _context._debugState;
+  return state == DSRunning || state == DSStepRequested || state == DSStepping;
+}
+
+void ScriptVM::Step(int kind, int unit) {
+  const DebugState state = _context._debugState;
+  if (state == DSEntered) {
+    _context._debugState = DSStepping;
+    _context._stepKind = 0;
+  } else {
+    if (state != DSBreaked) FailedAssertion(ScriptVMSourceFile, StepAssertLine, "state == DSEntered || state == DSBreaked");
+    _context._debugState = DSStepRequested;
+    _context._stepKind = kind;
+  }
+  _context._stepUnit = unit;
+  _context._stepLevel = INT_MAX;
+}
+
+void ScriptVM::SetBreakpoint(const char *file, int line, int id, bool enabled) {
+  ScriptBreakpoint breakpoint;
+  breakpoint._file = file ? file : "";
+  breakpoint._line = line;
+  breakpoint._id = id;
+  breakpoint._enabled = enabled;
+  _context.AddBreakpoint(breakpoint);
 }
 
 // ---- running -----------------------------------------------------------------------------------

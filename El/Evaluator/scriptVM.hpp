@@ -49,12 +49,19 @@ public:
   VMContext &GetContext() { return _context; }
   bool IsLoaded() const { return _loaded; }
 
-  // IDebugScript
-  void AttachScript() override { _attached = true; }
-  void EnterScript() override { _entered = true; }
-  void RunScript(bool run) override { _running = run; }
-  bool IsAttached() const override { return _attached; }
-  bool IsEntered() const override { return _entered; }
+  // IDebugScript: the context's debug state, changed as a debugger asks; a
+  // change from the wrong state is logged and made all the same.
+  void AttachScript() override;
+  void EnterScript() override;
+  void RunScript(bool run) override;
+  bool IsAttached() const override { return _context.GetDebugState() >= DSAttached; }
+  bool IsEntered() const override { return _context.GetDebugState() >= DSEntered; }
+  bool IsRunning() const override;
+  void Step(int kind, int unit) override;
+  IDebugScope *GetCurrentScope() const override { return _context.GetTopItem(); }
+  void SetBreakpoint(const char *file, int line, int id, bool enabled) override;
+  void RemoveBreakpoint(int id) override { _context.RemoveBreakpoint(id); }
+  void EnableBreakpoint(int id, bool enable) override { _context.EnableBreakpoint(id, enable); }
 
 private:
   void StartFile(const char *file);
@@ -68,7 +75,4 @@ private:
   Ref<GameDataNamespace> _namespace;
   GameValue _argument;
   bool _loaded = false;
-  bool _attached = false;
-  bool _entered = false;
-  bool _running = false;
 };
