@@ -338,7 +338,9 @@ LSError ParamArchive::SerializeVariables(const char *name, Map &table, int32_t m
       for (int i = 0; i < bucket->Size(); ++i) {
         paramarchive::ItemName(itemName, index++);
         ParamArchive arItem;
-        if (!sub.OpenSubclass(itemName, arItem)) {
+        // Item names are unique by construction: saving need not look for
+        // an existing class of the name.
+        if (!sub.OpenSubclass(itemName, arItem, true)) {
           sub.OnError(NoEntryError(), itemName);
           ReportFailedStatement("item.Serialize(arItem)");
           return NoEntryError();
