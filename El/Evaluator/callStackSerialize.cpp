@@ -193,7 +193,7 @@ LSError CallStackItem::Serialize(ParamArchive &ar) {
   PAR_CHECK(ar.SerializeStringDef("debugName", _debugName, 1, RString("Frame")));
   int32_t stackBottom = _stackBottom, stackLast = _stackLast;
   PAR_CHECK(ar.Serialize("stackBottom", stackBottom, 1));
-  PAR_CHECK(ar.Serialize("stackLast", stackLast, 1));
+  if (GScriptArchiveProfile.stackLast) PAR_CHECK(ar.Serialize("stackLast", stackLast, 1));
   _stackBottom = stackBottom;
   _stackLast = stackLast;
   PAR_CHECK(ar.Serialize("scopeName", _scopeName, 1));

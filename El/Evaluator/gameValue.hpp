@@ -143,6 +143,19 @@ public:
 
 // True when the value is an array whose element list is the given array, or
 // holds such an array at any depth.
+// How script state is archived where a program's types are bit masks: the
+// data's "type" is then the 32-bit mask of its type (bit i for the i-th
+// registered type), written but neither read nor checked, a nil's type is
+// its mask both ways, variables are not checked by name in pass 2, and
+// call-stack items carry no "stackLast".
+struct ScriptArchiveProfile {
+  bool typeMasks = false;
+  bool variableNameCheck = true;
+  bool stackLast = true;
+};
+// The profile in use; programs set it at start-up.
+extern ScriptArchiveProfile GScriptArchiveProfile;
+
 // A type as the subclass `name` holding the array "type" of type names
 // (read in pass 1 only; unknown names are reported and skipped).
 [[nodiscard]] LSError SerializeGameType(ParamArchive &ar, const char *name, GameType &type);

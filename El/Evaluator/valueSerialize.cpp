@@ -18,6 +18,36 @@ constexpr int VarSpaceEnabledLine = 3623;
 
 GameState *StateOf(const ParamArchive &ar) { return static_cast<GameState *>(ar.GetParams()); }
 
+// The mask of a type: bit i for the i-th registered type.
+int32_t TypeMask(const GameState *state, const GameType &type) {
+  uint32_t mask = 0;
+  if (!state) return 0;
+  const AutoArray<const GameTypeType *> &types = state->GetTypes();
+  for (int i = 0; i < types.Size() && i < 32; ++i) {
+    if (type.HasRecord(types[i])) mask |= 1u << i;
+  }
+  return static_cast<int32_t>(mask);
+}
+
+GameType TypeFromMask(const GameState *state, int32_t mask) {
+  GameType type;
+  if (!state) return type;
+  const AutoArray<const GameTypeType *> &types = state->GetTypes();
+  for (int i = 0; i < types.Size() && i < 32; ++i) {
+    if (static_cast<uint32_t>(mask) & (1u << i)) type |= GameType(types[i]);
+  }
+  type.Normalize();
+  return type;
+}
+
+// The "type" member as a mask.
+LSError TransferTypeMask(ParamArchive &ar, GameType &type, bool readBack) {
+  int32_t mask = TypeMask(StateOf(ar), type);
+  PAR_CHECK(ar.Serialize("type", mask, 1));
+  if (readBack && ar.IsLoading() && ar.GetPass() == 1) type = TypeFromMask(StateOf(ar), mask);
+  return LSOK;
+}
+
 // Reads the names of the array "type" whatever the pass.
 void LoadTypeNames(ParamArchive &sub, GameType &type) {
   AutoArray<RString> names;
@@ -77,7 +107,14 @@ GameData *CreateGameDataFromArchive(ParamArchive &ar) {
   bool nil = false;
   if (ar.Serialize("nil", nil, 1, false) != LSOK) return nullptr;
   GameType type;
-  if (!ar.HasMember("type") || TransferType(ar, "type", type, true) != LSOK) {
+  if (GScriptArchiveProfile.typeMasks) {
+    int32_t mask = 0;
+    if (!ar.HasMember("type") || ar.Serialize("type", mask, 1) != LSOK) {
+      ar.CancelError();
+      return nullptr;
+    }
+    type = TypeFromMask(StateOf(ar), mask);
+  } else if (!ar.HasMember("type") || TransferType(ar, "type", type, true) != LSOK) {
     ar.CancelError();
     return nullptr;
   }
@@ -138,6 +175,8 @@ LSError WithNothingStandIn(const ParamArchive &ar, Ref<GameData> &data, Transfer
 
 } // namespace
 
+ScriptArchiveProfile GScriptArchiveProfile;
+
 LSError SerializeGameType(ParamArchive &ar, const char *name, GameType &type) {
   return TransferType(ar, name, type, false);
 }
@@ -154,6 +193,10 @@ LSError GameValue::Serialize(ParamArchive &ar) {
 
 LSError GameData::Serialize(ParamArchive &ar) {
   GameType own = GetType();
+  if (GScriptArchiveProfile.typeMasks) {
+    if (ar.IsSaving()) PAR_CHECK(TransferTypeMask(ar, own, false));
+    return LSOK;
+  }
   if (ar.IsSaving()) {
     PAR_CHECK(SerializeGameType(ar, "type", own));
     return LSOK;
@@ -199,6 +242,10 @@ LSError GameDataArray::Serialize(ParamArchive &ar) {
 LSError GameDataNil::Serialize(ParamArchive &ar) {
   bool nil = true;
   PAR_CHECK(ar.Serialize("nil", nil, 1));
+  if (GScriptArchiveProfile.typeMasks) {
+    PAR_CHECK(TransferTypeMask(ar, _type, true));
+    return LSOK;
+  }
   PAR_CHECK(SerializeGameType(ar, "type", _type));
   return LSOK;
 }
@@ -250,7 +297,7 @@ LSError GameDataWith::Serialize(ParamArchive &ar) {
 // ---- variables ---------------------------------------------------------------------------------
 
 LSError GameVariable::Serialize(ParamArchive &ar) {
-  if (ar.IsLoading() && ar.GetPass() != 1) {
+  if (ar.IsLoading() && ar.GetPass() != 1 && GScriptArchiveProfile.variableNameCheck) {
     RString archived;
     ar.SetPass(1);
     LSError result = ar.Serialize("name", archived, 1);
@@ -267,7 +314,11 @@ LSError GameVariable::Serialize(ParamArchive &ar) {
   }
   LSError result = _value.Serialize(ar);
   if (result != LSOK) {
-    LogReportLine("Error loading/saving variable %s", _name.Data());
+    if (GScriptArchiveProfile.variableNameCheck) {
+      LogReportLine("Error loading/saving variable %s", _name.Data());
+    } else {
+      ReportFailedStatement("_value.Serialize(ar)");
+    }
     return result;
   }
   PAR_CHECK(ar.Serialize("readOnly", _readOnly, 1));

@@ -120,6 +120,20 @@ TEST_F(CallStackArchiveTest, ForLoopSavedInItsSecondPassResumesInItsThird) {
   EXPECT_EQ(Runner::Global("finished"), 1.0f);
 }
 
+TEST_F(CallStackArchiveTest, MaskProfileLeavesOutStackLast) {
+  const ScriptArchiveProfile saved = GScriptArchiveProfile;
+  GScriptArchiveProfile = ScriptArchiveProfile{true, false, false};
+  Runner first;
+  first.Start("g = false; waitUntil {g}; done = 1;");
+  ASSERT_FALSE(first.Resume());
+  const std::string text = first.Save();
+  EXPECT_EQ(text.find("stackLast"), std::string::npos) << text;
+  EXPECT_NE(text.find("stackBottom"), std::string::npos);
+  Runner second;
+  EXPECT_EQ(second.Load(text), LSOK);
+  GScriptArchiveProfile = saved;
+}
+
 TEST_F(CallStackArchiveTest, DamagedCallStacks) {
   Runner first;
   first.Start("g = false; waitUntil {g}; done = 1;");

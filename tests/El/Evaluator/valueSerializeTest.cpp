@@ -266,3 +266,50 @@ TEST_F(ValueArchiveTest, StringWithDefault) {
 }
 
 } // namespace
+
+namespace {
+
+// The profile of a program whose types are bit masks.
+class MaskProfile {
+public:
+  MaskProfile() : _saved(GScriptArchiveProfile) {
+    GScriptArchiveProfile.typeMasks = true;
+    GScriptArchiveProfile.variableNameCheck = false;
+    GScriptArchiveProfile.stackLast = false;
+  }
+  ~MaskProfile() { GScriptArchiveProfile = _saved; }
+
+private:
+  ScriptArchiveProfile _saved;
+};
+
+TEST_F(ValueArchiveTest, MaskProfileWritesTypeMasks) {
+  MaskProfile profile;
+  const int scalarBit = 1 << 0, stringBit = 1 << 3; // registration order of the core types
+  ASSERT_EQ(std::string(_state->GetTypes()[0]->_name.Data()), "SCALAR");
+  ASSERT_EQ(std::string(_state->GetTypes()[3]->_name.Data()), "STRING");
+
+  GameVariable x("x", GameValue(5.0f), false);
+  const std::string text = Squeeze(Save(x));
+  EXPECT_NE(text.find("classdata{type=" + std::to_string(scalarBit) + ";value=5;}"), std::string::npos) << text;
+  GameVariable back;
+  ASSERT_EQ(Load(Save(x), back), LSOK);
+  EXPECT_EQ(back._value.GetScalar(), 5.0f);
+  back._name = "renamed"; // no name check in pass 2
+  const std::string saved = Save(x);
+  QIStrStream in(saved.data(), static_cast<uint32_t>(saved.size()));
+  ParamArchiveLoad ar(in, _state);
+  ASSERT_EQ(back.Serialize(ar), LSOK);
+  back._name = "renamed";
+  ar.SetPass(2);
+  EXPECT_EQ(back.Serialize(ar), LSOK);
+
+  GameValue nil(new GameDataNil(GameString));
+  EXPECT_NE(Squeeze(Save(nil)).find("nil=1;type=" + std::to_string(stringBit) + ";"), std::string::npos);
+  GameValue loaded;
+  ASSERT_EQ(Load(Save(nil), loaded), LSOK);
+  EXPECT_TRUE(loaded.IsNil());
+  EXPECT_TRUE(loaded.GetType() == GameString);
+}
+
+} // namespace
