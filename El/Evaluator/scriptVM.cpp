@@ -19,8 +19,6 @@ double MonotonicSeconds() { return double(Platform::MonotonicMicroseconds()) * 1
 
 // Overlong slices are logged only beyond this margin, in seconds.
 constexpr double SliceMargin = 0.0005;
-// How long a debugger wait sleeps for a task before giving a sign of life.
-constexpr uint32_t DebuggerWaitMs = 10;
 
 // Ends a run at the first statement boundary after the time is up.
 class EvalTimeInterrupt : public IEvalInterrupt {

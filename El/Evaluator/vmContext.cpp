@@ -101,9 +101,6 @@ void PopItem(VMContext &context) { context._callStack.Delete(context._callStack.
 
 namespace {
 
-// How long a paused script waits for a task before giving a sign of life.
-constexpr uint32_t DebuggerWaitMs = 10;
-
 // The debugger's part of running one instruction of the top item (at index
 // top): breakpoints and step targets are reported to the debug engine, and a
 // paused script waits here, pumping the main thread's tasks, until the

@@ -30,6 +30,10 @@ enum DebugState {
 using CallStackArray = AutoArray<Ref<CallStackItem>, MemAllocLocal<Ref<CallStackItem>, 64>>;
 using ValueStackArray = AutoArray<GameValue, MemAllocLocal<GameValue, 32>>;
 
+// How long a script paused by the debugger waits for a main-thread task
+// before giving a sign of life, in milliseconds.
+inline constexpr uint32_t DebuggerWaitMs = 10;
+
 class VMContext {
 public:
   // An empty call stack and value stack, no breakpoints, line 1, no script

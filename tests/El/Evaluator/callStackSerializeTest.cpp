@@ -178,20 +178,27 @@ TEST_F(CallStackArchiveTest, DamagedCallStacks) {
 }
 
 TEST_F(CallStackArchiveTest, WithBlockInTheMiddleLeavesItsNamespaceCurrent) {
+  // Namespaces keep a reference to themselves, so releases never dispose of
+  // them: the test owns each, and it outlives the runner whose variables and
+  // stack name it.
   std::string saved;
   {
+    std::unique_ptr<GameDataNamespace> space;
     Runner first;
-    Ref<GameDataNamespace> space = new GameDataNamespace(first.state.get(), "space", true);
-    first.state->VarSet("space", GameValue(space.GetRef()), false, false, GetDefaultNamespace());
+    space.reset(new GameDataNamespace(first.state.get(), "space", true));
+    first.state->VarSet("space", GameValue(space.get()), false, false, GetDefaultNamespace());
     first.Start("with space do {waitUntil {false}}");
     ASSERT_FALSE(first.Resume());
     saved = first.Save();
+    // The default namespace outlives this scope: it must not keep the value.
+    first.state->VarDelete("space", GetDefaultNamespace());
     ASSERT_NE(saved.find("typeName=\"with\""), std::string::npos) << saved;
   }
+  std::unique_ptr<GameDataNamespace> space;
   Runner second;
-  Ref<GameDataNamespace> space = new GameDataNamespace(second.state.get(), "space", true);
+  space.reset(new GameDataNamespace(second.state.get(), "space", true));
   ASSERT_EQ(second.Load(saved), LSOK);
-  EXPECT_EQ(second.loadedNamespace.GetRef(), space.GetRef());
+  EXPECT_EQ(second.loadedNamespace.GetRef(), space.get());
   second.context._callStack.Clear();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "El/Evaluator/coreCommands.hpp"
@@ -177,7 +178,10 @@ TEST_F(ValueArchiveTest, TypeMismatchAndMissingPartsInPassTwo) {
 }
 
 TEST_F(ValueArchiveTest, NamespaceValueNamesALiveNamespace) {
-  GameDataNamespace *ns = new GameDataNamespace(_state, "shared", true);
+  // A namespace keeps a reference to itself, so releases never dispose of
+  // it: the test owns it, and it outlives the values that name it.
+  std::unique_ptr<GameDataNamespace> owned(new GameDataNamespace(_state, "shared", true));
+  GameDataNamespace *ns = owned.get();
   GameValue value(ns);
   const std::string text = Save(value);
   EXPECT_NE(Squeeze(text).find("name=\"shared\""), std::string::npos) << text;
