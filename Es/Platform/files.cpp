@@ -326,6 +326,19 @@ bool GetFileSize(FileHandle file, uint64_t &size) {
   return Succeed();
 }
 
+bool ReadWholeFile(std::string_view name, std::string &text, uint64_t maxSize) {
+  FileHandle file = OpenRead(name);
+  if (file == InvalidFile) return false;
+  uint64_t size = 0;
+  bool ok = GetFileSize(file, size) && size <= maxSize;
+  if (ok) {
+    text.resize(size_t(size));
+    ok = size == 0 || ReadFile(file, text.data(), text.size()) == int64_t(size);
+  }
+  CloseFile(file);
+  return ok;
+}
+
 bool GetFileTimes(FileHandle file, FileTimes &times) {
   FileInfo info;
   if (!StatHost(file, "", AT_EMPTY_PATH, info)) {

@@ -48,6 +48,9 @@ int64_t SeekFile(FileHandle file, int64_t offset, SeekOrigin origin);
 bool FlushFile(FileHandle file);
 bool GetFileSize(FileHandle file, uint64_t &size);
 bool GetFileTimes(FileHandle file, FileTimes &times);
+// The whole of a small file: false when it cannot be opened or read, or holds
+// more than maxSize bytes (checked before anything is allocated).
+bool ReadWholeFile(std::string_view name, std::string &text, uint64_t maxSize);
 
 // A read-only view of part of an open file mapped into memory. Any offset
 // may be asked for; the view is aligned for the host internally.

@@ -20,17 +20,8 @@ bool ReadStore(std::vector<FirewallApplication> &list) {
   if (!path) return false;
   list.clear();
   if (!FileExists(path)) return true;
-  FileHandle file = OpenRead(path);
-  if (file == InvalidFile) return false;
-  uint64_t size = 0;
   std::string text;
-  bool ok = GetFileSize(file, size) && size <= MaxStoreSize;
-  if (ok) {
-    text.resize(size_t(size));
-    ok = size == 0 || ReadFile(file, text.data(), text.size()) == int64_t(size);
-  }
-  CloseFile(file);
-  if (!ok) return false;
+  if (!ReadWholeFile(path, text, MaxStoreSize)) return false;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);

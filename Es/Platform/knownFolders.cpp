@@ -5,9 +5,7 @@
 
 namespace Platform {
 
-namespace {
-
-bool FromEnvironment(const char *name, std::string &path) {
+bool FolderFromEnvironment(const char *name, std::string &path) {
   const char *value = std::getenv(name);
   if (!value || !*value) return false;
   path = value;
@@ -15,13 +13,11 @@ bool FromEnvironment(const char *name, std::string &path) {
   return true;
 }
 
-} // namespace
-
-bool GetUserProfileFolder(std::string &path) { return FromEnvironment("HOME", path); }
+bool GetUserProfileFolder(std::string &path) { return FolderFromEnvironment("HOME", path); }
 
 bool GetProgramFilesFolder(std::string &path, bool create) {
   std::string folder;
-  if (!FromEnvironment("CT_PROGRAM_FILES", folder)) {
+  if (!FolderFromEnvironment("CT_PROGRAM_FILES", folder)) {
     if (!GetUserProfileFolder(folder)) return false;
     folder += "/.local/opt";
   }
@@ -31,7 +27,7 @@ bool GetProgramFilesFolder(std::string &path, bool create) {
 }
 
 bool GetTemporaryFolder(std::string &path) {
-  if (FromEnvironment("TMPDIR", path)) return true;
+  if (FolderFromEnvironment("TMPDIR", path)) return true;
   path = "/tmp";
   return true;
 }

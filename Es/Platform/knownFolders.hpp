@@ -16,6 +16,9 @@ namespace Platform {
 bool GetProgramFilesFolder(std::string &path, bool create);
 bool GetTemporaryFolder(std::string &path);
 bool GetUserProfileFolder(std::string &path);
+// A folder named by an environment variable, without trailing '/': false when
+// the variable is unset or empty.
+bool FolderFromEnvironment(const char *name, std::string &path);
 
 // Replaces "%ProgramFiles%", "%temp%"/"%tmp%" and "%userprofile%" (any case)
 // by the folders above and any other "%NAME%" by the environment value of

@@ -1,5 +1,6 @@
 #include "Es/Platform/shellLinks.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/knownFolders.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Platform/process.hpp"
 #include <cstdlib>
@@ -8,17 +9,9 @@ namespace Platform {
 
 namespace {
 
-bool FromEnvironment(const char *name, std::string &path) {
-  const char *value = std::getenv(name);
-  if (!value || !*value) return false;
-  path = value;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return true;
-}
-
 bool DataHome(std::string &path) {
-  if (FromEnvironment("XDG_DATA_HOME", path)) return true;
-  if (!FromEnvironment("HOME", path)) return false;
+  if (FolderFromEnvironment("XDG_DATA_HOME", path)) return true;
+  if (!FolderFromEnvironment("HOME", path)) return false;
   path += "/.local/share";
   return true;
 }
@@ -56,23 +49,23 @@ std::string EscapeValue(std::string_view text, bool exec) {
 bool GetShellFolder(ShellFolder folder, std::string &path) {
   switch (folder) {
   case ShellFolder::Programs:
-    if (FromEnvironment("CT_PROGRAMS_FOLDER", path)) return true;
+    if (FolderFromEnvironment("CT_PROGRAMS_FOLDER", path)) return true;
     if (!DataHome(path)) return false;
     path += "/applications";
     return true;
   case ShellFolder::CommonPrograms:
-    if (FromEnvironment("CT_COMMON_PROGRAMS_FOLDER", path)) return true;
+    if (FolderFromEnvironment("CT_COMMON_PROGRAMS_FOLDER", path)) return true;
     path = "/usr/local/share/applications";
     return true;
   case ShellFolder::Desktop:
   case ShellFolder::CommonDesktop:
-    if (FromEnvironment("CT_DESKTOP_FOLDER", path)) return true;
-    if (FromEnvironment("XDG_DESKTOP_DIR", path)) return true;
-    if (!FromEnvironment("HOME", path)) return false;
+    if (FolderFromEnvironment("CT_DESKTOP_FOLDER", path)) return true;
+    if (FolderFromEnvironment("XDG_DESKTOP_DIR", path)) return true;
+    if (!FolderFromEnvironment("HOME", path)) return false;
     path += "/Desktop";
     return true;
   case ShellFolder::SendTo:
-    if (FromEnvironment("CT_SENDTO_FOLDER", path)) return true;
+    if (FolderFromEnvironment("CT_SENDTO_FOLDER", path)) return true;
     if (!DataHome(path)) return false;
     path += "/content-tools/SendTo";
     return true;

@@ -9,17 +9,8 @@ constexpr uint64_t MaxLibraryText = 64 * 1024;
 }
 
 std::unique_ptr<StandInLibrary> StandInLibrary::Load(std::string_view path) {
-  FileHandle file = OpenRead(path);
-  if (file == InvalidFile) return nullptr;
-  uint64_t size = 0;
   std::string text;
-  bool ok = GetFileSize(file, size) && size <= MaxLibraryText;
-  if (ok) {
-    text.resize(size_t(size));
-    ok = size == 0 || ReadFile(file, text.data(), text.size()) == int64_t(size);
-  }
-  CloseFile(file);
-  if (!ok) return nullptr;
+  if (!ReadWholeFile(path, text, MaxLibraryText)) return nullptr;
   auto library = std::unique_ptr<StandInLibrary>(new StandInLibrary);
   size_t pos = 0;
   while (pos < text.size()) {
