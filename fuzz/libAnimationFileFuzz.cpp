@@ -4,9 +4,11 @@
 // flag; the rest is the file, written where the animation reads it from.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
+#include "Es/Platform/knownFolders.hpp"
 #include "lib/rtAnimation.hpp"
 
 namespace {
@@ -26,11 +28,21 @@ Skeleton *FuzzSkeleton() {
   return skeleton;
 }
 
+// The input file lives in the temporary folder, never in the working folder.
+const std::string &InputName() {
+  static const std::string name = [] {
+    std::string folder;
+    if (!Platform::GetTemporaryFolder(folder)) folder = "/tmp";
+    return folder + "/animation-fuzz-input.rtm";
+  }();
+  return name;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;
-  const char *name = "animation-fuzz-input.rtm";
+  const char *name = InputName().c_str();
   {
     QOFStream out;
     out.SetDirect(true);
