@@ -24,7 +24,9 @@
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
+#include "kovelize/engineContent.hpp"
 #include "kovelize/makeFunctions.hpp"
+#include "lib/paramFileExt.hpp"
 
 namespace {
 
@@ -149,10 +151,8 @@ std::string AbsoluteFolder(const char *folder) {
 
 } // namespace
 
-ParamFile &GConverterPars() {
-  static ParamFile pars;
-  return pars;
-}
+// The engine reads the same tree (fonts, surfaces).
+ParamFile &GConverterPars() { return Pars(); }
 
 int32_t ConverterContent::LoadTexture(const char *name) {
   // Procedural textures are no files.
@@ -267,6 +267,7 @@ int RunConverter(int argc, const char *const *argv) {
   }
 
   LoadConfigsFromFolder(options, source);
+  CreateEngine();
   ConvertFolder(options, source, destination);
 
   if (options._copyTextures) {
