@@ -163,4 +163,7 @@ void TextBankDummy::ListTextures(RefArray<Texture> &out) {
 
 EngineDummy::EngineDummy() : _textBank(std::make_unique<TextBankDummy>()) {}
 
-EngineDummy::~EngineDummy() { _textBank.reset(); }
+EngineDummy::~EngineDummy() {
+  ReleaseFonts();
+  _textBank.reset();
+}

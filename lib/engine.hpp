@@ -17,7 +17,9 @@
 #include "El/Math/color.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/vrnFrame.hpp"
+#include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
+#include "Es/Types/refCount.hpp"
 
 class ParamClass;
 class ParamArchive;
@@ -25,6 +27,7 @@ class AbstractTextBank;
 class Texture;
 class Shape;
 class TLMaterial;
+class Font;
 
 // ---- 2D area records ----
 struct Rect2D {
@@ -168,8 +171,9 @@ public:
   virtual void SetInstanceInfo(int32_t cb, const Color &color, float shadowIntensity, bool flag) {}
   virtual const Color &GetInstanceColor() const;
   virtual float GetInstanceShadowIntensity() const { return 1.0f; }
-  // The fonts come with their own subsystem.
-  virtual void InitFonts() {}
+  // Loads the debug font (also the overlay's font) from CfgInGameUI, then
+  // the texture bank's surfaces.
+  virtual void InitFonts();
   ~Engine() override;
   virtual void EndInstances(int32_t cb) {}
   virtual int32_t GetDeviceLevel() const = 0;
@@ -406,11 +410,22 @@ public:
   // A byte count as "%d B", "%.1f KB", ... in 20 bytes (at most 19 characters).
   static void FormatByteSize(uint32_t bytes, char (&buffer)[20]);
 
+  // The family of that name (lower-cased, cut at 255 characters), loaded on
+  // first use and kept for the engine's life.
+  Ref<Font> LoadFont(const RString &name, int32_t langID);
+  Font *GetDebugFont() const { return _debugFont.GetRef(); }
+  Font *GetOverlayFont() const { return _overlayFont.GetRef(); }
+  float GetOverlayFontSize() const { return _overlayFontSize; }
+
   float FovLeft() const { return _fovLeft; }
   float FovTop() const { return _fovTop; }
   bool TripleHead() const { return _tripleHead; }
 
 protected:
+  // Releases the font cache, the debug font and the overlay font; an engine
+  // calls it before its texture bank goes.
+  void ReleaseFonts();
+
   Color _lightColorA{1, 1, 1, 1}, _lightColorB{1, 1, 1, 1};
   Color _modulateColor{1, 1, 1, 1};
   float _brightness = 1.0f;
@@ -424,10 +439,13 @@ protected:
   float _fovLeft = 1.0f, _fovTop = 0.75f;
   float _uiTopLeftX = 0.075f, _uiTopLeftY = 0.075f, _uiBottomRightX = 0.925f, _uiBottomRightY = 0.925f;
   bool _tripleHead = false;
+  AutoArray<Ref<Font>> _fonts;
+  Ref<Font> _debugFont;
   PackedColor _debugFontColor{0xFF000000};
   float _debugFontSize = 0.021f;
   std::vector<EngineMessage> _messages;
   EngineSceneProperties *_sceneProperties;
+  Ref<Font> _overlayFont;
   float _overlayFontSize = 0.021f;
 
   // Frame timing.

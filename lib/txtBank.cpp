@@ -517,8 +517,8 @@ bool SurfaceFilesMatch(const char *pattern, const char *name) {
 void AbstractTextBank::LoadSurfaces() {
   ParamFile &config = Pars();
   if (config.GetEntryCount() == 0) return;
-  ParamEntryPtr surfaces = config >> "CfgSurfaces";
-  if (!surfaces || surfaces->IsError() || !surfaces->IsClass()) return;
+  ParamEntryPtr surfaces = config.FindEntry("CfgSurfaces");
+  if (!surfaces || !surfaces->IsClass()) return;
   for (int i = 0; i < surfaces->GetEntryCount(); ++i) {
     ParamEntryPtr cls = surfaces->GetEntry(i);
     if (!cls->IsClass()) continue;

@@ -25,6 +25,7 @@ public:
   void ReportLine(const char *format, va_list args) override { Add("report", format, args); }
   void ErrorLine(const char *format, va_list args) override { Add("error", format, args); }
   void WarningMessage(const char *format, va_list args) override { Add("warning", format, args); }
+  void ErrorMessage(const char *format, va_list args) override { Add("message", format, args); }
   int Count(const std::string &line) const {
     int n = 0;
     for (const std::string &l : lines) n += l == line;
