@@ -292,6 +292,8 @@ int RunConverter(int argc, const char *const *argv) {
   // outputs were produced.
   GMakeProcesses().WaitForAll();
   fflush(stdout);
+  GetConverterContent()->TrimCaches();
+  DestroyEngine();
   if (GFileServer) GFileServer->Clear();
   GConverterPars().Clear();
   return ConversionFailureCount() > 0 ? 1 : 0;

@@ -7,9 +7,17 @@
 
 void CreateEngine() {
   if (GEngine) return;
-  GEngine = new EngineDummy(); // lives until the process ends
+  GEngine = new EngineDummy();
   GEngine->InitFonts();
   ConverterFrame()->SetEngine(GEngine);
+}
+
+void DestroyEngine() {
+  if (!GEngine) return;
+  ConverterFrame()->SetEngine(nullptr);
+  Engine *engine = GEngine;
+  GEngine = nullptr;
+  delete engine;
 }
 
 int32_t EngineConverterContent::LoadTexture(const char *name) {

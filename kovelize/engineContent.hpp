@@ -7,9 +7,12 @@
 #include "kovelize/converter.hpp"
 #include "lib/txtBank.hpp"
 
-// Creates the engine without rendering as GEngine (once per process; it
-// lives until the process ends), loads its fonts and hands it to the frame.
+// Creates the engine without rendering as GEngine when there is none, loads
+// its fonts and hands it to the frame.
 void CreateEngine();
+// Deletes it again at shut-down, so that the texture and font names it holds
+// are released before the string banks go.
+void DestroyEngine();
 
 class EngineConverterContent : public ConverterContent {
 public:

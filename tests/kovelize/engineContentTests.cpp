@@ -130,3 +130,22 @@ TEST(KovelizeEngine, TextureListLoadsThroughTheBankAndCopiesWhenNewer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(KovelizeEngine, DebugFontWithAMissingFileIsReportedOnceAndTheRunGoesOn) {
+  testsupport::TempDir dir;
+  dir.Write("kovelize/bin/config.cpp",
+            "class CfgFontFamilies { class Plain { fonts[] = {\"fonts\\tall\", \"fonts\\gone\"}; }; };\n"
+            "class CfgInGameUI { class DebugFont { font = \"Plain\"; size = 0.03; }; };\n");
+  dir.Write("fonts/tall.fxy", std::string("ZQFo\x01\x01\0\0", 8) + std::string("\x21\0\0\0\0\0\0\0\x08\0\x10\0\x08\0", 14));
+  dir.Write("src/notes.txt", "x");
+  auto result = testsupport::RunProgram(KOVELIZE_PATH, {"src", "dst"}, dir.Path().string(),
+                                        {{"CT_REGISTRY", dir / "registry.txt"}});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(testsupport::CountOccurrences(result.err, "Cannot load font fonts\\gone\n"), 1u) << result.err;
+  EXPECT_EQ(testsupport::CountOccurrences(result.err, "Fonts file fonts\\gone not found\n"), 1u) << result.err;
+  EXPECT_EQ(testsupport::CountOccurrences(result.err, "fonts\\tall"), 0u) << result.err;
+}
+
+} // namespace
