@@ -28,6 +28,8 @@ class Texture;
 class Shape;
 class TLMaterial;
 class Font;
+class FontWithSize;
+struct TextDrawAttr;
 
 // ---- 2D area records ----
 struct Rect2D {
@@ -409,6 +411,33 @@ public:
 
   // A byte count as "%d B", "%.1f KB", ... in 20 bytes (at most 19 characters).
   static void FormatByteSize(uint32_t bytes, char (&buffer)[20]);
+
+  // ---- text (screen pixels unless said otherwise) ----
+  // The height to draw attr's size with (null without heights); exact when
+  // it is drawn unscaled, else the scales sy, sx of the cells.
+  FontWithSize *SelectFontHeight(const TextDrawAttr &attr, const char *text, bool &exact, float &sy, float &sx);
+  void DrawTextPixels(float x, float y, const Rect2D &clip, const TextDrawAttr &attr, const char *text);
+  // Width of a UTF-8 text in 2D-area units.
+  float GetTextWidth(const TextDrawAttr &attr, const char *text);
+  // Position and clip in 2D-area units.
+  void DrawTextClipped(float x, float y, const Rect2D &clip, const TextDrawAttr &attr, const char *text);
+  void DrawText(float x, float y, const TextDrawAttr &attr, const char *text);
+  void DrawTextPixelsNoClip(float x, float y, const TextDrawAttr &attr, const char *text);
+  void DrawTextPixelsColor(float x, float y, float size, Font *font, PackedColor color, const char *text);
+  bool IsFontReady(Font *font);
+  void DrawTextSizedObsolete(float x, float y, float sizeH, float sizeW, const Rect2D &clip, const TextDrawAttr &attr,
+                             const char *text);
+  void DrawTextSizedObsolete(float x, float y, float sizeH, float sizeW, const TextDrawAttr &attr, const char *text);
+  // Formatted forms: at most 2047 characters.
+  void DrawTextF(float x, float y, float size, Font *font, PackedColor color, const char *format, ...)
+      ES_PRINTF_FORMAT(7, 8);
+  void DrawTextAttrF(float x, float y, const TextDrawAttr &attr, const char *format, ...) ES_PRINTF_FORMAT(5, 6);
+  void DrawTextClippedF(float x, float y, const Rect2D &clip, const TextDrawAttr &attr, const char *format, ...)
+      ES_PRINTF_FORMAT(6, 7);
+  void DrawTextPixelsF(float x, float y, const TextDrawAttr &attr, const char *format, ...) ES_PRINTF_FORMAT(5, 6);
+  void DrawTextPixelsColorF(float x, float y, float size, Font *font, PackedColor color, const char *format, ...)
+      ES_PRINTF_FORMAT(7, 8);
+  float GetTextWidthF(float size, Font *font, const char *format, ...) ES_PRINTF_FORMAT(4, 5);
 
   // The family of that name (lower-cased, cut at 255 characters), loaded on
   // first use and kept for the engine's life.

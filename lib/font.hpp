@@ -11,6 +11,7 @@
 #include "lib/txtBank.hpp"
 
 class QIStream;
+class TLMaterial;
 
 // Source positions of the font messages.
 namespace FontSource {
@@ -20,6 +21,8 @@ constexpr int LineHeight = 144;
 constexpr int LineAdvance = 145;
 constexpr int LineSpaceWidth = 175;
 constexpr int LineLanguage = 308;
+constexpr int LineKorean = 1189;
+constexpr int LineObsoleteSized = 1021;
 } // namespace FontSource
 
 // One character cell; a cell without a page is an unused slot.
@@ -95,3 +98,21 @@ private:
   float _spaceWidth = 1.0f;
   float _spacing = 0.0f;
 };
+
+// How a text is drawn.
+struct TextDrawAttr {
+  float size = 0.0f; // text height as a fraction of the 2D area's height
+  Font *font = nullptr;
+  PackedColor color{0xFF000000};
+  bool fixedWidth = false; // every character advances by the widest cell
+  const TLMaterial *material = nullptr; // 3D text only
+  uint32_t flags = 0;
+};
+
+// The spec of every character rectangle of 2D text.
+constexpr uint32_t TextDraw2DSpec = 0x0108C108;
+// The language whose characters above 127 are composed of parts.
+constexpr int32_t ComposedCharLanguage = 18;
+
+// The font-size warnings already written: pairs (family, pixel height).
+int FontSizeWarningCount();
