@@ -81,6 +81,12 @@ struct Draw2DColors {
   PackedColor colorTL{0xFF000000}, colorTR{0xFF000000}, colorBL{0xFF000000}, colorBR{0xFF000000};
   uint32_t spec = Draw2DDefaultSpec;
 };
+// A vertex handed to Draw3DTexturedPoly.
+struct TLVertex2D {
+  float x = 0, y = 0, z = 0.5f, rhw = 1.0f;
+  PackedColor color{0xFF000000};
+  float u = 0, v = 0;
+};
 struct Vertex2DPixel {
   float x = 0, y = 0, z = 0, w = 1, u = 0, v = 0;
   PackedColor color{0xFF000000};
@@ -286,9 +292,9 @@ public:
   virtual void Draw2DPixelNoTexture(const Draw2DColors &pars, const Rect2D &rect, const Rect2D &clip);
   virtual void Draw2DPixel(const Draw2DPars &pars, const Rect2D &rect, const Rect2D &clip);
   virtual void Draw2DPixelExt(const Draw2DParsExt &pars, const Rect2D &rect, const Rect2D &clip) = 0;
-  // The fades come with the drawing helpers.
-  virtual void FadeScreen() {}
-  virtual void FillScreen() {}
+  // One rectangle over the whole screen in the colour.
+  virtual void FadeScreen(PackedColor color, float alpha);
+  virtual void FillScreen(PackedColor color);
   virtual void SetPolyTexture(const MipInfo &mip, uint32_t specFlags) = 0;
   virtual void BeginLines() = 0;
   virtual void DrawPolyPixels(const Vertex2DPixel *vertices, int n, const Rect2D &clip) = 0;
@@ -357,7 +363,10 @@ public:
   virtual bool BeginInstancing() { return false; }
   virtual bool CanInstancePass() const { return true; }
   virtual void EndInstancing() {}
-  virtual void Draw3DTexturedPoly() {}
+  // A polygon of ready-made vertices drawn into a 3D viewport (placed by the
+  // render engine); nothing here.
+  virtual void Draw3DTexturedPoly(void *viewport, const MipInfo &mip, const TLVertex2D *vertices, int count,
+                                  const Rect2D &clip, uint32_t specFlags, const TLMaterial *material, int32_t extra) {}
   virtual bool IsCursorOwned() const { return false; }
   virtual void SetCursor() {}
   virtual void SetMousePos(int32_t, int32_t) {}
@@ -438,6 +447,21 @@ public:
   void DrawTextPixelsColorF(float x, float y, float size, Font *font, PackedColor color, const char *format, ...)
       ES_PRINTF_FORMAT(7, 8);
   float GetTextWidthF(float size, Font *font, const char *format, ...) ES_PRINTF_FORMAT(4, 5);
+
+  // ---- viewport drawing helpers ----
+  // A picture in four mirrored quarters, keeping its pixel size as on a
+  // 1600 x 1200 area; rectangle and clip in 2D-area pixels.
+  void DrawMirroredPicture(Texture *texture, PackedColor color, const Rect2D &rect, const Rect2D &clip);
+  void DrawMirroredPictureScreen(Texture *texture, PackedColor color, const Rect2D &rect, const Rect2D &clip);
+  void DrawPicture3D(void *viewport, const Draw2DPars &pars, const Rect2D &rect, const Rect2D &clip, int32_t extra);
+  void DrawMirroredPicture3D(void *viewport, Texture *texture, PackedColor color, const Rect2D &rect,
+                             const Rect2D &clip, int32_t extra);
+  void DrawThickLine3D(void *viewport, const Line2D &line, PackedColor c0, PackedColor c1, const Rect2D &clip,
+                       float width, uint32_t flags, int32_t extra);
+  void DrawThickLines3D(void *viewport, const Line2DItem *lines, int count, const Rect2D &clip, float width,
+                        uint32_t flags, int32_t extra);
+  void DrawText3DViewport(void *viewport, float x, float y, const TextDrawAttr &attr, const char *text,
+                          const Rect2D &clip, int32_t extra);
 
   // The family of that name (lower-cased, cut at 255 characters), loaded on
   // first use and kept for the engine's life.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "El/ParamFile/paramBin.hpp"
+#include "El/QStream/dataFileNames.hpp"
 #include "El/QStream/qbank.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
@@ -558,4 +559,135 @@ SurfaceInfo *AbstractTextBank::FindSurfaceForTexture(const char *name) {
   for (int i = 0; i < _surfaces.Size(); ++i)
     if (SurfaceFilesMatch(_surfaces[i]->_filesPattern.Data(), "default")) return _surfaces[i].GetRef();
   return GlobalDefaultSurface();
+}
+
+// ---- preloaded textures ----
+
+namespace {
+
+// Formats a format text from data holding exactly one integer conversion
+// (flags, width and precision allowed; "%%" kept as a percent sign); false
+// for any other conversion, which would read arguments that are not there.
+bool FormatOneInteger(char *out, size_t size, const char *format, int value) {
+  std::string checked;
+  int conversions = 0;
+  for (const char *c = format; *c; ++c) {
+    if (*c != '%') continue;
+    if (c[1] == '%') {
+      ++c;
+      continue;
+    }
+    const char *d = c + 1;
+    while (*d && std::strchr("-+ #0", *d)) ++d;
+    while (*d >= '0' && *d <= '9') ++d;
+    if (*d == '.') {
+      ++d;
+      while (*d >= '0' && *d <= '9') ++d;
+    }
+    if (!*d || !std::strchr("diuxXo", *d)) return false;
+    ++conversions;
+    c = d;
+  }
+  if (conversions != 1) return false;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  std::snprintf(out, size, format, value);
+#pragma GCC diagnostic pop
+  return true;
+}
+
+LLink<Texture> &DefaultTextureLink() {
+  static LLink<Texture> link;
+  return link;
+}
+
+ParamEntryPtr FindPath(std::initializer_list<const char *> path) {
+  ParamEntryPtr entry;
+  bool first = true;
+  for (const char *name : path) {
+    entry = first ? Pars().FindEntry(name) : (entry ? entry->FindEntry(name) : ParamEntryPtr());
+    first = false;
+    if (!entry) return entry;
+  }
+  return entry;
+}
+
+void LoadPreloaded(int index, std::initializer_list<const char *> path, bool normalise) {
+  ParamEntryPtr entry = FindPath(path);
+  if (!entry || entry->IsClass()) return;
+  RString name = entry->GetValue();
+  if (normalise) name = NormalizeTextureName(name);
+  PreloadedTextures::Array()[index] = GlobLoadTexture(name.Data());
+}
+
+} // namespace
+
+RefArray<Texture> &PreloadedTextures::Array() {
+  static RefArray<Texture> textures;
+  return textures;
+}
+
+Texture *PreloadedTextures::Get(int index) {
+  RefArray<Texture> &textures = Array();
+  return index >= 0 && index < textures.Size() ? textures[index].GetRef() : nullptr;
+}
+
+void PreloadedTextures::Release() { Array().Clear(); }
+
+Texture *GetDefaultTexture() { return DefaultTextureLink().GetLink(); }
+
+void PreloadedTextures::Init(bool full) {
+  RefArray<Texture> &textures = Array();
+  if (textures.Size() >= Count) return;
+  textures.Clear();
+  textures.Resize(Count);
+  LoadPreloaded(1, {"CfgCoreData", "textureHalf"}, false);
+  LoadPreloaded(2, {"CfgCoreData", "textureBlack"}, false);
+  LoadPreloaded(3, {"CfgCoreData", "textureZero"}, false);
+  LoadPreloaded(4, {"CfgCoreData", "textureDefault"}, false);
+  DefaultTextureLink() = textures[DefaultIndex].GetRef();
+  LoadPreloaded(5, {"CfgCoreData", "textureLine"}, false);
+  if (Texture *line = textures[LineIndex].GetRef()) {
+    line->DriverNotify2(1, 1);
+    if (AbstractTextBank *bank = EngineBank()) bank->PreloadNotify(1);
+  }
+  if (!full) return;
+  LoadPreloaded(25, {"CfgCoreData", "textureTrack"}, false);
+  LoadPreloaded(26, {"CfgCoreData", "textureTrackFour"}, false);
+  LoadPreloaded(21, {"CfgInGameUI", "imageCornerElement"}, true);
+  LoadPreloaded(22, {"CfgWrapperUI", "Background", "texture"}, true);
+  LoadPreloaded(23, {"CfgWrapperUI", "TitleBar", "texture"}, true);
+  LoadPreloaded(24, {"CfgWrapperUI", "GroupBox2", "texture"}, true);
+  const char *cursors[] = {"tactical",    "attack",         "move",      "selectOver", "getin",
+                           "watch",       "iconBoardOut",   "unitUnconscious", "iconComplex", "aim",
+                           "weapon",      "select_target",  "lock_target", "gunner_lock", "outArrow"};
+  for (int i = 0; i < 15; ++i) LoadPreloaded(6 + i, {"CfgInGameUI", "Cursor", cursors[i]}, true);
+  const char *compass[] = {"texture0", "texture90", "texture180", "texture270"};
+  for (int i = 0; i < 4; ++i) {
+    LoadPreloaded(33 + i, {"CfgInGameUI", "Compass", compass[i]}, false);
+    if (textures[33 + i]) textures[33 + i]->SetUsageHint(3);
+  }
+  const char *signs[] = {"eastSign", "westSign", "guerrilaSign", "eastFlag", "westFlag", "guerrilaFlag"};
+  for (int i = 0; i < 6; ++i) LoadPreloaded(27 + i, {"CfgWorlds", signs[i]}, true);
+  if (ParamEntryPtr flare = FindPath({"CfgWorlds", "maskTextureFlare"}); flare && !flare->IsClass()) {
+    RString format = flare->GetValue();
+    for (int i = 0; i < 16; ++i) {
+      // The value is a format with one integer placeholder; only that one
+      // integer is passed, so the text is checked to hold no other conversion.
+      char name[1024];
+      if (!FormatOneInteger(name, sizeof name, format.Data(), i)) break;
+      textures[38 + i] = GlobLoadTexture(name);
+    }
+  }
+  LoadPreloaded(37, {"CfgWorlds", "eyeFlare"}, false);
+}
+
+Texture *PreloadTexture(const char *name) {
+  RefArray<Texture> &textures = PreloadedTextures::Array();
+  RStringB interned(name);
+  for (int i = 0; i < textures.Size(); ++i)
+    if (textures[i] && textures[i]->GetName() == interned) return textures[i].GetRef();
+  Ref<Texture> texture = GlobLoadTexture(name);
+  textures.Add(texture);
+  return texture.GetRef();
 }

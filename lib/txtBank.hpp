@@ -333,3 +333,26 @@ SurfaceInfo *GlobalDefaultSurface();
 // The files match of surface patterns (case-sensitive, '?' one character,
 // '*' the rest), with the six-question-mark tail allowed to match nothing.
 bool SurfaceFilesMatch(const char *pattern, const char *name);
+
+// ---- preloaded textures ----
+
+// The core textures by index, filled by the set-up from the configuration;
+// every lookup answers null until then.
+class PreloadedTextures {
+public:
+  static constexpr int Count = 54;
+  static constexpr int DefaultIndex = 4;
+  static constexpr int LineIndex = 5;
+  // Loads indices 0 to 5; with full also the rest. Nothing once the array
+  // holds Count entries.
+  static void Init(bool full);
+  static Texture *Get(int index);
+  // Empties the array.
+  static void Release();
+  static RefArray<Texture> &Array();
+};
+
+// The texture at the default index while it lives.
+Texture *GetDefaultTexture();
+// The entry of that exact name, else the texture loaded and appended.
+Texture *PreloadTexture(const char *name);
