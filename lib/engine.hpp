@@ -448,6 +448,14 @@ public:
       ES_PRINTF_FORMAT(7, 8);
   float GetTextWidthF(float size, Font *font, const char *format, ...) ES_PRINTF_FORMAT(4, 5);
 
+  // ---- statistics overlay ----
+  // The overlay (when statistics are shown), the low-frame-rate box and the
+  // on-screen messages; a render engine calls it once per frame.
+  void DrawStats();
+  // Restarts the statistics at a mission start.
+  void ResetStats();
+  void SetShowStats(int32_t level) { _showStats = level; }
+
   // ---- viewport drawing helpers ----
   // A picture in four mirrored quarters, keeping its pixel size as on a
   // 1600 x 1200 area; rectangle and clip in 2D-area pixels.
@@ -510,6 +518,31 @@ protected:
   uint32_t _frameTris[FrameHistory];
   int32_t _nextMessageId = 0;
 };
+
+// The game side of the statistics overlay: whether the low-frame-rate box
+// may be shown, and what happens when it is.
+class FrameStatsHooks {
+public:
+  virtual ~FrameStatsHooks() = default;
+  // Base: false (no game to check).
+  virtual bool CheckLowFpsDetection() { return false; }
+  // Base: nothing.
+  virtual void OnLowFps(float minimumRate, float averageRate) {}
+};
+// The program's hooks (the base ones until a program installs its own).
+extern FrameStatsHooks *GFrameStatsHooks;
+
+// Low-frame-rate detection level 0..3 ("None", "Minimal", "Relaxed", "Strict").
+int32_t LowFpsDetectionLevel();
+void SetLowFpsDetectionLevel(int32_t level);
+const char *LowFpsDetectionName(int32_t level);
+
+// Pending presses of a key (the input system's count); cleared on request.
+// Nothing feeds presses here except AddKeyPresses.
+int8_t GetKeyPressCount(int32_t key, bool clear);
+void AddKeyPresses(int32_t key, int32_t count);
+// The key that steps the low-frame-rate detection level.
+constexpr int32_t LowFpsLevelKey = 8;
 
 // The current engine; null until a program creates one.
 extern Engine *GEngine;

@@ -236,6 +236,8 @@ public:
 
   void SetMipBias(float bias);
   float GetMipBias() const { return _mipBias; }
+  float GetBaseBias() const { return _baseBias; }
+  void SetBaseBias(float bias) { _baseBias = bias; }
   float GetQualityFactor() const { return _qualityFactor; }
 
   static Ref<Texture> CreateFromSource(TextureSourceSimple *source);

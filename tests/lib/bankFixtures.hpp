@@ -26,6 +26,7 @@ public:
   void ErrorLine(const char *format, va_list args) override { Add("error", format, args); }
   void WarningMessage(const char *format, va_list args) override { Add("warning", format, args); }
   void ErrorMessage(const char *format, va_list args) override { Add("message", format, args); }
+  void ShowMessage(int32_t timeMs, const char *text) override { lines.push_back("shown: " + std::string(text)); }
   int Count(const std::string &line) const {
     int n = 0;
     for (const std::string &l : lines) n += l == line;
