@@ -11,7 +11,10 @@ TextureDummy::TextureDummy(ITextureSource *source) {
   _headersRead = true;
 }
 
-TextureDummy::~TextureDummy() { _source.reset(); }
+TextureDummy::~TextureDummy() {
+  _source.reset();
+  if (_bank) _bank->SlotFreed(_slot, GetName());
+}
 
 bool TextureDummy::TakeSource(ITextureSource *source) {
   if (!source) return false;
@@ -127,30 +130,40 @@ int TextureDummy::GetSourceClass() { return ReadHeaders() ? _source->GetSourceCl
 
 TextBankDummy::~TextBankDummy() {
   FlushUnused();
+  // Textures still held elsewhere outlive the bank: they no longer report.
+  for (int i = 0; i < _textures.Size(); ++i)
+    if (TextureDummy *texture = _textures[i].GetLink()) texture->_bank = nullptr;
   _textures.Clear();
   DrainRequests();
 }
 
 Ref<Texture> TextBankDummy::CreateTexture(ITextureSource *source) { return Ref<Texture>(new TextureDummy(source)); }
 
+void TextBankDummy::SlotFreed(int slot, const RStringB &name) {
+  auto found = _byName.find(name.GetRef());
+  if (found != _byName.end() && found->second == slot) _byName.erase(found);
+  _freeSlots.push(slot);
+}
+
 Ref<Texture> TextBankDummy::Load(const char *name) {
   RStringB interned(name);
-  int empty = -1;
-  for (int i = 0; i < _textures.Size(); ++i) {
-    TextureDummy *texture = _textures[i].GetLink();
-    if (!texture) {
-      if (empty < 0) empty = i;
-      continue;
-    }
-    if (texture->GetName() == interned) return Ref<Texture>(texture);
-  }
+  auto found = _byName.find(interned.GetRef());
+  if (found != _byName.end())
+    if (TextureDummy *texture = _textures[found->second].GetLink()) return Ref<Texture>(texture);
   Ref<Texture> texture(new TextureDummy());
   texture->Init(name);
-  LLink<TextureDummy> link(static_cast<TextureDummy *>(texture.GetRef()));
-  if (empty >= 0)
-    _textures[empty] = link;
-  else
-    _textures.Add(link);
+  auto *dummy = static_cast<TextureDummy *>(texture.GetRef());
+  int slot;
+  if (!_freeSlots.empty()) {
+    slot = _freeSlots.top();
+    _freeSlots.pop();
+    _textures[slot] = LLink<TextureDummy>(dummy);
+  } else {
+    slot = _textures.Add(LLink<TextureDummy>(dummy));
+  }
+  dummy->_bank = this;
+  dummy->_slot = slot;
+  _byName[dummy->GetName().GetRef()] = slot;
   return texture;
 }
 

@@ -3,7 +3,11 @@
 // with fixed values and owns a texture bank whose textures read only their
 // file headers (names, sizes, formats and time stamps are all the converter
 // needs of a texture).
+#include <functional>
 #include <memory>
+#include <queue>
+#include <unordered_map>
+#include <vector>
 
 #include "Es/Types/lLinks.hpp"
 #include "lib/engine.hpp"
@@ -18,7 +22,11 @@ constexpr int LineW = 337;
 constexpr int LineH = 338;
 } // namespace EngDummySource
 
+class TextBankDummy;
+
 class TextureDummy : public Texture {
+  friend class TextBankDummy;
+
 public:
   static constexpr int MaxMipmaps = 10;
 
@@ -61,6 +69,9 @@ private:
   bool TakeSource(ITextureSource *source);
 
   std::unique_ptr<ITextureSource> _source;
+  // The bank slot that links the texture; the bank is told when it dies.
+  TextBankDummy *_bank = nullptr;
+  int _slot = -1;
   bool _headersRead = false;
   int32_t _width = 0, _height = 0;
   int32_t _nMipmaps = 0;
@@ -83,7 +94,15 @@ public:
   void OnObjectRemoved(void *) override {}
 
 private:
+  friend class TextureDummy;
+  // A linked texture died: its slot is free again.
+  void SlotFreed(int slot, const RStringB &name);
+
   LLinkArray<TextureDummy> _textures;
+  // Live textures by interned name, and the empty slots, lowest first, so
+  // that a load neither searches every slot nor scans for an empty one.
+  std::unordered_map<const void *, int> _byName;
+  std::priority_queue<int, std::vector<int>, std::greater<int>> _freeSlots;
 };
 
 class EngineDummy : public Engine {
