@@ -117,6 +117,35 @@ public:
   // Records every log file in the logs that list it and writes every log.
   void WriteInstallLog();
 
+  // ---- install steps -------------------------------------------------------
+  // The registry step: uninstall entries, the install key, file types and
+  // the script's registry values, each recorded in the logs.
+  void RegisterFileTypesAndUninstall();
+  // The text with "%%", "%(INSTALL_PATH)" and "%(REG:root:key:name)" expanded.
+  std::string ExpandSetupText(std::string_view text) const;
+  std::string ExpandInstallPath(std::string_view name) const;
+  // The shortcuts of the three lists as link files in the shell folders.
+  void CreateShortcut();
+  void CreateDesktopShortcuts();
+  void CreateSendToShortcuts();
+  // The runtime installers; they change the result code or show a message.
+  void InstallDirectX();
+  void InstallOpenAL();
+  // Polled until true: starts the post-install thread, then finds it ended.
+  bool StartPostInstallPrograms();
+  void WaitPostInstallPrograms();
+  // The thread body: runs every post-install program in turn.
+  int RunPostInstallPrograms();
+  void RegisterGameExplorer();
+  void AddFirewallEntries();
+  // Undoes every logged entry, the last added first.
+  void RollBack();
+  // The end-of-run file and folder lists, then the installer's temporary folder.
+  void EndOfRunCleanUp();
+  // The install folder joined to a name from the script; empty when the name
+  // would lead outside it.
+  std::string InsideInstallFolder(std::string_view name) const;
+
   // ---- settings ------------------------------------------------------------
   std::string sourceFolder;
   std::string volumeFolder;
@@ -175,7 +204,12 @@ public:
   static constexpr size_t MaxResultLines = 10;
   static constexpr size_t MaxLineBytes = 998;
 
+  // The post-install thread and its running flag (guarded by its own lock).
+  struct PostInstallState;
+  std::unique_ptr<PostInstallState> postInstall;
+
 private:
+  void CreateShortcutList(const std::vector<std::unique_ptr<SetupFileItem>> &list, int folder, bool group);
   bool ExecuteLine(const SetupDatLine &line, size_t index);
   void ExecuteInstallFolder(const SetupDatLine &line);
   void ExecuteUninstall(const SetupDatLine &line);

@@ -6,6 +6,7 @@
 #include "Es/Strings/crt.hpp"
 #include "Setup/builtInData.hpp"
 #include "Setup/setupLocalization.hpp"
+#include "Setup/installSteps.hpp"
 #include "Setup/setupObject.hpp"
 #include "Setup/setupText.hpp"
 #include "Setup/setupUi.hpp"
@@ -40,7 +41,9 @@ std::string ExpandLimited(std::string_view text) {
 
 SetupObject::SetupObject() : installFolder(DefaultInstallFolder()) { SetSourceFolder(Platform::CurrentFolder()); }
 
-SetupObject::~SetupObject() = default;
+SetupObject::~SetupObject() {
+  if (postInstall && postInstall->thread) postInstall->thread->Join();
+}
 
 void SetupObject::ReadCommandLine(const std::vector<std::string> &arguments) {
   if (arguments.size() != 1) return;

@@ -9,3 +9,9 @@ if(TARGET ct_test_support)
   ct_bench(lib_textbank_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libTextBankBench.cpp
     DEPS Lib ZolvatexCore ct_test_support)
 endif()
+# Skeletal animations: converting a 100-phase, 200-bone raw animation beside
+# LZO1X-999 alone on the transform bytes; reading back and decoding. The raw
+# file comes from the tests' writer, so it needs the test build.
+if(TARGET ct_test_support)
+  ct_bench(lib_animation_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libAnimationBench.cpp DEPS Lib ct_test_support)
+endif()

@@ -1,9 +1,10 @@
-// Load speed of a generated binary configuration file (about 20 MB) from
-// disk, in bytes of file per second, beside "cat" of the same file to
-// /dev/null in the same run.
+// Load and free of a generated binary configuration file (16 MB by default;
+// CT_BENCH_BIN_MB sets another size) from disk, in bytes of file per second,
+// beside "cat" of the same file to /dev/null in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -48,8 +49,12 @@ struct BinFile {
   BinFile() {
     Platform::SetDebugOutputCapture(Quiet);
     path = (std::filesystem::temp_directory_path() / "parambin_bench.bin").string();
+    const char *mb = std::getenv("CT_BENCH_BIN_MB");
+    unsigned long target = mb ? std::strtoul(mb, nullptr, 10) : 0;
+    // About 340 bytes of file per class.
+    int classes = static_cast<int>((target ? target : 16) * (1u << 20) / 340);
     ParamFile file;
-    Fill(file, 40000);
+    Fill(file, classes);
     if (!ParamFileSaveBin(file, path.c_str())) std::fprintf(stderr, "cannot write %s\n", path.c_str());
     size = std::filesystem::file_size(path);
   }

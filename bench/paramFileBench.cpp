@@ -1,7 +1,10 @@
-// Throughput of the configuration text reader and writer on a generated
-// 20 MB file (deep classes, arrays, strings, numbers), reported in MB/s as
-// bytes processed: read + write + teardown, the read alone, and "cpp -P"
-// over the same file in the same run.
+// Throughput of the configuration text reader on a generated file (20 MB by
+// default; CT_BENCH_TEXT_MB sets another size) of classes with bases,
+// arrays, strings with doubled quotes, floats, hexadecimal numbers and a
+// macro call with arguments (stringizing one) about every four lines.
+// Reported in MB/s of source: "ostmirel -bin" on the file beside "cpp -P"
+// alone on the same file, in the same run; then the reader in process (read
+// alone, and read + text write + teardown).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,88 +14,137 @@
 #include <string>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "El/PreprocC/preprocC.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Platform/debugOutput.hpp"
+#include "Es/Platform/process.hpp"
 
 namespace {
 
 void Quiet(const char *) {}
 
-void Generate(std::string &out, int depth, int &counter) {
+// In process as in the program: quiet, with the C preprocessor.
+void SetUp() {
+  Platform::SetDebugOutputCapture(Quiet);
+  GParamPreprocessorFunctions = CPreprocessorHook();
+}
+
+size_t TargetSize() {
+  const char *mb = std::getenv("CT_BENCH_TEXT_MB");
+  size_t n = mb ? std::strtoul(mb, nullptr, 10) : 0;
+  return (n ? n : 20) << 20;
+}
+
+void Generate(std::string &out, size_t target, int depth, int &counter) {
   int previous = -1; // a sibling read before is visible as a base
-  for (int i = 0; i < 6 && out.size() < 20u * 1024 * 1024; ++i) {
+  for (int i = 0; i < 6 && out.size() < target; ++i) {
     int id = counter++;
-    out += std::string(depth, '\t') + "class C" + std::to_string(id) +
-           (previous >= 0 ? ": C" + std::to_string(previous) : "") + "\n";
+    std::string ind(depth, '\t');
+    out += ind + "class C" + std::to_string(id) + (previous >= 0 ? ": C" + std::to_string(previous) : "") + "\n";
     previous = id;
-    out += std::string(depth, '\t') + "{\n";
+    out += ind + "{\n";
     std::string in(depth + 1, '\t');
+    out += in + "TAG(Object" + std::to_string(id) + ", " + std::to_string(id % 7) + ")\n";
     out += in + "scope = " + std::to_string(id % 3) + ";\n";
     out += in + "displayName = \"Object number " + std::to_string(id) + " with \"\"quotes\"\"\";\n";
     out += in + "speed = " + std::to_string(id * 0.25) + ";\n";
-    out += in + "weights[] = {1, 2.5, 3, 4.75, 5, 6, 7, 8};\n";
+    out += in + "pair[] = PAIR(" + std::to_string(id % 100) + ", 0x" + std::to_string(id % 9000 + 1000) + ");\n";
+    out += in + "flags = 0x" + std::to_string(id % 8000 + 1000) + ";\n";
+    out += in + "weights[] = {1, 2.5, 3, 4.75e-2, 5, 6, 7, 8};\n";
     out += in + "sounds[] = {\"sound\\a.wss\", 0.5, 1, {\"nested\", 2}};\n";
-    if (depth < 5) Generate(out, depth + 1, counter);
-    out += std::string(depth, '\t') + "};\n";
+    if (depth < 5) Generate(out, target, depth + 1, counter);
+    out += ind + "};\n";
   }
 }
 
-const std::string &SourcePath() {
-  static std::string path = [] {
-    std::string text;
+struct TextFile {
+  std::string path, output;
+  uint64_t size = 0;
+  TextFile() {
+    size_t target = TargetSize();
+    std::string text = "#define TAG(name, size) tagName = #name; tagSize = size;\n"
+                       "#define PAIR(a, b) {a, b}\n";
     int counter = 0;
-    while (text.size() < 20u * 1024 * 1024) {
+    while (text.size() < target) {
       text += "class Root" + std::to_string(counter) + "\n{\n";
-      Generate(text, 1, counter);
+      Generate(text, target, 1, counter);
       text += "};\n";
     }
-    std::string p = (std::filesystem::temp_directory_path() / "paramfile_bench.cpp").string();
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }();
-  return path;
+    auto folder = std::filesystem::temp_directory_path();
+    path = (folder / "paramfile_bench.cpp").string();
+    output = (folder / "paramfile_bench.bin").string();
+    std::ofstream(path, std::ios::binary) << text;
+    size = text.size();
+  }
+  ~TextFile() {
+    std::filesystem::remove(path);
+    std::filesystem::remove(output);
+  }
+};
+
+const TextFile &Source() {
+  static TextFile file;
+  return file;
 }
 
-void BM_ParseAndSave(benchmark::State &state) {
-  Platform::SetDebugOutputCapture(Quiet);
-  const std::string &path = SourcePath();
-  auto size = std::filesystem::file_size(path);
-  for (auto _ : state) {
-    ParamFile file;
-    if (file.Parse(path.c_str()) != 0) state.SkipWithError("parse failed");
-    QOStrStream out;
-    file.SaveStream(out);
-    benchmark::DoNotOptimize(out.DataSize());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+// Runs a program to its end; false when it could not start or failed.
+bool Run(const std::string &program, const std::vector<std::string> &args) {
+  Platform::Process process;
+  if (!Platform::SpawnProcess(program, args, process)) return false;
+  uint32_t exitCode = 1;
+  Platform::WaitProcess(process, Platform::WaitInfinite, exitCode);
+  return exitCode == 0;
 }
-BENCHMARK(BM_ParseAndSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OstmirelBin(benchmark::State &state) {
+  const TextFile &file = Source();
+  for (auto _ : state) {
+    if (!Run(OSTMIREL_PATH, {"-bin", "-dst", file.output, file.path})) state.SkipWithError("ostmirel failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size));
+}
+BENCHMARK(BM_OstmirelBin)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CppP(benchmark::State &state) {
+  const TextFile &file = Source();
+  for (auto _ : state) {
+    // The path travels as an argument, never inside the shell text.
+    if (!Run("sh", {"-c", "cpp -P \"$0\" > /dev/null", file.path})) state.SkipWithError("cpp failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size));
+}
+BENCHMARK(BM_CppP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The read alone (preprocessor included); tearing the tree down is not timed.
 void BM_Parse(benchmark::State &state) {
-  Platform::SetDebugOutputCapture(Quiet);
-  const std::string &path = SourcePath();
-  auto size = std::filesystem::file_size(path);
+  SetUp();
+  const TextFile &file = Source();
   for (auto _ : state) {
-    auto *file = new ParamFile;
-    if (file->Parse(path.c_str()) != 0) state.SkipWithError("parse failed");
+    auto *tree = new ParamFile;
+    if (tree->Parse(file.path.c_str()) != 0) {
+      state.SkipWithError("parse failed");
+      break;
+    }
     state.PauseTiming();
-    delete file;
+    delete tree;
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size));
 }
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_CppP(benchmark::State &state) {
-  const std::string &path = SourcePath();
-  auto size = std::filesystem::file_size(path);
-  std::string command = "cpp -P '" + path + "' > /dev/null";
+void BM_ParseAndSave(benchmark::State &state) {
+  SetUp();
+  const TextFile &file = Source();
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("cpp failed");
+    ParamFile tree;
+    if (tree.Parse(file.path.c_str()) != 0) state.SkipWithError("parse failed");
+    QOStrStream out;
+    tree.SaveStream(out);
+    benchmark::DoNotOptimize(out.DataSize());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size));
 }
-BENCHMARK(BM_CppP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParseAndSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -7,3 +7,9 @@ ct_fuzz(lib_procedural SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libProceduralFuzz.cpp 
 ct_fuzz(lib_font_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libFontFileFuzz.cpp DEPS Lib)
 # Texture names: animated names and the surface files match.
 ct_fuzz(lib_texture_names SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTextureNamesFuzz.cpp DEPS Lib)
+# Activities and references to activities loaded by their type names.
+ct_fuzz(activity_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/activityLoadFuzz.cpp DEPS Lib)
+# Skeletal animation files (raw and converted), forced to load every phase.
+ct_fuzz(lib_animation_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAnimationFileFuzz.cpp DEPS Lib)
+# Skeleton classes parsed from text into skeleton sources.
+ct_fuzz(lib_skeleton_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSkeletonConfigFuzz.cpp DEPS Lib)

@@ -151,7 +151,8 @@ std::string AbsoluteFolder(const char *folder) {
 
 } // namespace
 
-// The engine reads the same tree (fonts, surfaces).
+// The engine's global configuration: the engine reads fonts and surfaces from
+// it, model configurations and skeletons its "CfgModels" and "CfgSkeletons".
 ParamFile &GConverterPars() { return Pars(); }
 
 int32_t ConverterContent::LoadTexture(const char *name) {

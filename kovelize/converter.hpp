@@ -46,8 +46,10 @@ struct UsedFile {
   int32_t time = 0;
 };
 
-// The file kinds plug in here. The base converts nothing itself: models and
-// worlds fail to load, animations are copied unchanged, and its texture list
+enum class AnimationConversion { Converted, CopyUnchanged, Failed };
+
+// The file kinds plug in here. The base converts no models and no worlds:
+// they fail to load; raw animations are converted, and its texture list
 // only records what was loaded since the last trim.
 class ConverterContent {
 public:
@@ -63,11 +65,12 @@ public:
   virtual bool ConvertWorld(const char *source, const char *destination, const ConvertOptions &options) {
     return false;
   }
-  // Converts a raw animation; false when the file is no animation the
-  // skeleton knows (the caller then copies it unchanged).
-  virtual bool ConvertAnimation(const char *source, const char *destination, const ConvertOptions &options) {
-    return false;
-  }
+  // Converts a raw animation whose bones the skeleton of "-skeleton=" knows
+  // (the skeleton classes come from the source's model configuration);
+  // CopyUnchanged for any other file, Failed when the output could not be
+  // written (nothing is left under the destination name then).
+  virtual AnimationConversion ConvertAnimation(const char *source, const char *destination,
+                                               const ConvertOptions &options);
   // Loads a texture (or material) into the banks; its time stamp.
   virtual int32_t LoadTexture(const char *name);
   // Textures, materials and surface descriptions in use, in bank order.

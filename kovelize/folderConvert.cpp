@@ -130,14 +130,17 @@ void ConvertAnimation(ConvertOptions &options, const std::string &source, const 
   if (!in.Failed() && in.DataSize() > 0) {
     CreatePathFolders(destination.c_str());
     OpenedNames names;
-    bool converted;
+    AnimationConversion result;
     {
       ConvertTracker tracker(names);
-      converted = GetConverterContent()->ConvertAnimation(source.c_str(), destination.c_str(), options);
+      result = GetConverterContent()->ConvertAnimation(source.c_str(), destination.c_str(), options);
     }
-    if (converted) {
+    if (result == AnimationConversion::Converted) {
       if (options._copyTextures)
         WriteDependencyFile(names.opened, options._texturesToCopy, destination.c_str(), names.missing);
+    } else if (result == AnimationConversion::Failed) {
+      fprintf(stderr, AnimFailedText, source.c_str());
+      NoteConversionFailure();
     } else {
       in.SeekG(0);
       if (!CopyUnchanged(in, destination)) {

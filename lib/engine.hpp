@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "El/Math/color.hpp"
+#include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/vrnFrame.hpp"
 #include "Es/Containers/array.hpp"
@@ -31,19 +32,13 @@ class Font;
 class FontWithSize;
 struct TextDrawAttr;
 
-// ---- 2D area records ----
-struct Rect2D {
-  float x = 0, y = 0, w = 0, h = 0;
-};
+// ---- 2D area records (points and rectangles: scalarHelpers.hpp) ----
 struct Line2D {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 struct Line2DItem {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   PackedColor color0, color1;
-};
-struct Point2DFloat {
-  float x = 0, y = 0;
 };
 // A texture's mipmap as the bank hands it out; a null texture draws untextured.
 struct MipInfo {
@@ -426,8 +421,8 @@ public:
   // it is drawn unscaled, else the scales sy, sx of the cells.
   FontWithSize *SelectFontHeight(const TextDrawAttr &attr, const char *text, bool &exact, float &sy, float &sx);
   void DrawTextPixels(float x, float y, const Rect2D &clip, const TextDrawAttr &attr, const char *text);
-  // Width of a UTF-8 text in 2D-area units.
-  float GetTextWidth(const TextDrawAttr &attr, const char *text);
+  // Width of a UTF-8 text in 2D-area units (times the screen width gives pixels).
+  virtual float GetTextWidth(const TextDrawAttr &attr, const char *text);
   // Position and clip in 2D-area units.
   void DrawTextClipped(float x, float y, const Rect2D &clip, const TextDrawAttr &attr, const char *text);
   void DrawText(float x, float y, const TextDrawAttr &attr, const char *text);
@@ -473,7 +468,7 @@ public:
 
   // The family of that name (lower-cased, cut at 255 characters), loaded on
   // first use and kept for the engine's life.
-  Ref<Font> LoadFont(const RString &name, int32_t langID);
+  virtual Ref<Font> LoadFont(const RString &name, int32_t langID);
   Font *GetDebugFont() const { return _debugFont.GetRef(); }
   Font *GetOverlayFont() const { return _overlayFont.GetRef(); }
   float GetOverlayFontSize() const { return _overlayFontSize; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "El/ParamFile/paramBin.hpp"
 #include "El/QStream/dataFileNames.hpp"
@@ -279,16 +280,14 @@ void AbstractTextBank::PushRequest(Texture *texture) {
 }
 
 void AbstractTextBank::DrainRequests() {
-  SListEntry *entry = _requests.Flush();
-  while (entry) {
-    SListEntry *next = entry->next;
-    Texture *texture = static_cast<TextureRequestEntry *>(entry)->owner;
+  std::vector<Texture *> taken;
+  while (InterlockedListEntry *entry = _requests.Pop()) taken.push_back(static_cast<TextureRequestEntry *>(entry)->owner);
+  for (Texture *texture : taken) {
     texture->_queued.store(0);
     texture->Release();
-    entry = next;
   }
   // Releases above may not push again; anything left is a fault.
-  if (!_requests.Empty()) FailedAssertion(TxtBankSource::DrainFile, TxtBankSource::LineDrain, "!entry");
+  if (!_requests.IsEmpty()) FailedAssertion(TxtBankSource::DrainFile, TxtBankSource::LineDrain, "!entry");
 }
 
 void AbstractTextBank::SetMipBias(float bias) {

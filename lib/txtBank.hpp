@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "El/Math/color.hpp"
-#include "Es/Containers/interlockedSList.hpp"
+#include "Es/Containers/interlockedList.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "Es/Memory/frameStore.hpp"
 #include "Es/Memory/freeOnDemand.hpp"
@@ -37,7 +37,7 @@ constexpr int LineDrain = 562;
 
 class Texture;
 // The entry of a texture on its bank's request list.
-struct TextureRequestEntry : SListEntry {
+struct TextureRequestEntry : InterlockedListEntry {
   Texture *owner = nullptr;
 };
 
@@ -246,7 +246,7 @@ protected:
   RefArray<SurfaceInfo> _surfaces;
   RefArray<AnimatedTexture> _animations;
   FramedMemoryControlledList<Texture> _unused;
-  InterlockedSList _requests;
+  InterlockedList _requests;
   float _mipBias = 0.0f;
   float _baseBias = 0.0f;
   float _qualityFactor = 1.0f;

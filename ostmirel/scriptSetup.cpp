@@ -191,6 +191,10 @@ void InitConverterScripts() {
   done = true;
   GRegisterCoreTables = RegisterConverterScriptTables;
   GEvaluatorLocalizeFunctions = &GConverterLocalize;
+  // Types are bit masks here: script state is archived with masks.
+  GScriptArchiveProfile.typeMasks = true;
+  GScriptArchiveProfile.variableNameCheck = false;
+  GScriptArchiveProfile.stackLast = false;
   FinishConverterEvaluator(GlobalGameState());
   GParamEvaluatorFunctions = GameStateEvaluatorHook();
 }

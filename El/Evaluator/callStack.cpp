@@ -6,7 +6,48 @@
 CallStackItem::CallStackItem(CallStackItem *parent, GameVarSpace *parentVars, int stackBottom,
                              GameState *state, const RString &debugName, bool serialization)
     : _parent(parent), _vars(parentVars, serialization), _stackBottom(stackBottom),
-      _stackLast(stackBottom + 1), _debugName(debugName) {}
+      _stackLast(stackBottom + 1), _debugName(debugName), _owner(state) {}
+
+int CallStackItem::NVariables() const {
+  int count = 0;
+  for (const GameVarSpace *space = &_vars; space; space = space->_parent) count += space->_vars.NItems();
+  return count;
+}
+
+int CallStackItem::GetVariables(const IDebugVariable **array, int size) const {
+  int filled = 0;
+  for (const GameVarSpace *space = &_vars; space && filled < size; space = space->_parent) {
+    for (int b = 0; b < space->_vars.NTables() && filled < size; ++b) {
+      const auto *bucket = space->_vars.GetTable(b);
+      if (!bucket) break;
+      for (int i = 0; i < bucket->Size() && filled < size; ++i) array[filled++] = &(*bucket)[i];
+    }
+  }
+  return filled;
+}
+
+IDebugValue *CallStackItem::Evaluate(const char *text) {
+  if (!_owner) return nullptr;
+  Ref<GameDataNamespace> scratch = new GameDataNamespace(nullptr, RString(), false);
+  _owner->BeginContext(&_vars);
+  EvaluationFlags flags;
+  flags.localOnly = false;
+  flags.undefinedIsNil = true;
+  GameValue value = _owner->Evaluate(text, &flags, scratch);
+  _owner->EndContext();
+  scratch->Clear();
+  scratch->Release(); // the namespace's own reference
+  GameData *data = value.GetData();
+  if (!data) return nullptr;
+  data->AddRef();
+  return data;
+}
+
+int CallStackItem::GetDocumentPos(char *buffer, int size, int &line) const {
+  CopyDebugText(buffer, size, _sourceFile.Data());
+  line = _sourceLine - 1;
+  return line;
+}
 
 CallStackItem::~CallStackItem() = default;
 

@@ -6,6 +6,7 @@
 
 #include "El/Evaluator/gameState.hpp"
 #include "El/Evaluator/instructions.hpp"
+#include "El/Common/debugScript.hpp"
 #include "El/Evaluator/vmContext.hpp"
 
 // What NextInstruction asks of the run loop.
@@ -16,7 +17,7 @@ enum NextInstructionStatus {
   NISuspend = 3,  // the item asks to suspend the run
 };
 
-class CallStackItem : public RefCount {
+class CallStackItem : public RefCount, public SerializeClass, public IDebugScope {
 public:
   CallStackItem *_parent;     // the item below when this one was made; not counted
   GameVarSpace _vars;         // falls through to the parent variable space
@@ -26,6 +27,7 @@ public:
   RString _debugName;
   RString _sourceFile;        // kept while a debugger runs the context
   int _sourceLine = 0;
+  GameState *_owner;          // the evaluator that runs the item (watch expressions)
 
   CallStackItem(CallStackItem *parent, GameVarSpace *parentVars, int stackBottom,
                 GameState *state, const RString &debugName, bool serialization);
@@ -39,9 +41,20 @@ public:
   virtual bool OnBreak(GameState &state, VMContext &context);
   // The kind name used to save and re-create the item.
   virtual RString GetTypeName() const = 0;
+  // The common members: saving writes "typeName" and "parent" first.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   virtual bool SetBreakpoint(const ScriptBreakpoint &breakpoint) { return false; }
   virtual bool RemoveBreakpoint(int id) { return false; }
   virtual bool EnableBreakpoint(int id, bool enable) { return false; }
+
+  // IDebugScope
+  const char *GetName() const override { return _debugName.Data(); }
+  int NVariables() const override;
+  int GetVariables(const IDebugVariable **array, int size) const override;
+  // Runs in a temporary namespace: globals the watch assigns vanish with it.
+  IDebugValue *Evaluate(const char *text) override;
+  int GetDocumentPos(char *buffer, int size, int &line) const override;
+  IDebugScope *GetParent() const override { return _parent; }
 
 protected:
   // Puts the break value in place of the executing instruction's result and
@@ -74,6 +87,7 @@ public:
 
   GameInstruction *NextInstruction(int &status, GameState &state) override;
   RString GetTypeName() const override { return RString("simple"); }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   bool SetBreakpoint(const ScriptBreakpoint &breakpoint) override {
     return SetBreakpointIn(_code, breakpoint);
   }
@@ -93,6 +107,7 @@ public:
 
   GameInstruction *NextInstruction(int &status, GameState &state) override;
   RString GetTypeName() const override { return RString("data"); }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   bool SetBreakpoint(const ScriptBreakpoint &breakpoint) override;
   bool RemoveBreakpoint(int id) override;
   bool EnableBreakpoint(int id, bool enable) override;
@@ -112,6 +127,7 @@ public:
   ~CallStackItemWith() override;
 
   RString GetTypeName() const override { return RString("with"); }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // Create functions of the three kinds (empty items named "Frame").
@@ -126,3 +142,8 @@ CallStackItem *CreateCallStackItemWith(CallStackItem *parent, GameVarSpace *pare
 // so saved call stacks can re-create them by name. Call at start-up, before
 // evaluators are made (their constructors copy the kind table).
 void RegisterPlainCallStackItemKinds();
+
+// A code member as a value subclass; loading keeps only CODE data.
+[[nodiscard]] LSError SerializeGameCode(ParamArchive &ar, const char *name, Ref<GameDataCode> &code);
+// An array member as a value subclass; loading keeps only ARRAY data.
+[[nodiscard]] LSError SerializeGameArray(ParamArchive &ar, const char *name, Ref<GameData> &array);

@@ -28,6 +28,7 @@ public:
   GameInstruction *NextInstruction(int &status, GameState &state) override;
   bool OnBreak(GameState &state, VMContext &context) override;
   RString GetTypeName() const override { return RString("repeat"); }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // {condition} count array
@@ -45,6 +46,7 @@ public:
   GameInstruction *NextInstruction(int &status, GameState &state) override;
   bool OnBreak(GameState &state, VMContext &context) override;
   RString GetTypeName() const override { return RString("arrayCount"); }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // {body} forEach array
@@ -61,6 +63,7 @@ public:
   GameInstruction *NextInstruction(int &status, GameState &state) override;
   bool OnBreak(GameState &state, VMContext &context) override;
   RString GetTypeName() const override { return RString("arrayForEach"); }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // for "_var" from a to b step c do {body}
@@ -80,6 +83,7 @@ public:
   GameInstruction *NextInstruction(int &status, GameState &state) override;
   bool OnBreak(GameState &state, VMContext &context) override;
   RString GetTypeName() const override { return RString("forBASIC"); }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // for [{init}, {condition}, {update}] do {body}
@@ -100,6 +104,7 @@ public:
   GameInstruction *NextInstruction(int &status, GameState &state) override;
   bool OnBreak(GameState &state, VMContext &context) override;
   RString GetTypeName() const override { return RString("forC"); }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   bool SetBreakpoint(const ScriptBreakpoint &breakpoint) override;
   bool RemoveBreakpoint(int id) override;
   bool EnableBreakpoint(int id, bool enable) override;
@@ -118,6 +123,7 @@ public:
                       GameDataCode *code);
   GameInstruction *NextInstruction(int &status, GameState &state) override;
   RString GetTypeName() const override { return RString("switch"); }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // try {body} catch {handler}
@@ -134,6 +140,7 @@ public:
   GameInstruction *NextInstruction(int &status, GameState &state) override;
   bool OnException(GameState &state, VMContext &context) override;
   RString GetTypeName() const override { return RString("try"); }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // if (condition) exitWith {code}
@@ -146,6 +153,7 @@ public:
                         GameState *state, bool serialization, GameDataCode *code);
   GameInstruction *NextInstruction(int &status, GameState &state) override;
   RString GetTypeName() const override { return RString("exitWith"); }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // waitUntil {condition}
@@ -158,6 +166,7 @@ public:
                          GameState *state, bool serialization, GameDataCode *condition);
   GameInstruction *NextInstruction(int &status, GameState &state) override;
   RString GetTypeName() const override { return RString("waitUntil"); }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // Sets the create functions of the nine kinds above (empty items, as for

@@ -209,7 +209,7 @@ struct CallStackItemKind {
 
 // ---- variables and namespaces ------------------------------------------------
 
-class GameVariable final : public IDebugVariable {
+class GameVariable final : public IDebugVariable, public SerializeClass {
 public:
   RString _name; // lower case
   GameValue _value;
@@ -225,6 +225,8 @@ public:
   const char *GetKey() const { return _name.Data(); }
   void GetName(char *buffer, int size) const override;
   IDebugValue *GetValue() const override;
+  // "name" (checked again in pass 2), the value's "data", "readOnly".
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 using VarBankType = MapStringToClass<GameVariable>;
@@ -250,6 +252,8 @@ public:
   // Adds a nil variable to this space itself when it lacks the name.
   void VarLocal(const char *name);
   void Clear() { _vars.Clear(true); }
+  // The table as the member "Variables".
+  [[nodiscard]] LSError Serialize(ParamArchive &ar);
 };
 
 // A namespace of global variables, and a script value of type NAMESPACE.
@@ -269,6 +273,7 @@ public:
   RString GetText() const override { return RString("Namespace"); }
   bool IsEqualTo(const GameData *data) const override { return false; }
   const char *GetTypeName() const override { return "namespace"; }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
   const RString &GetName() const { return _name; }
   bool VarGet(const char *name, GameValue &value) const;
@@ -291,6 +296,7 @@ public:
   RString GetText() const override { return RString("namespace"); }
   bool IsEqualTo(const GameData *data) const override;
   const char *GetTypeName() const override { return "with"; }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // The global namespace "default" (serialization on), registered with the

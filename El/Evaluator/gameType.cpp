@@ -24,7 +24,21 @@ GameData *CreateAny(ParamArchive *) {
 }
 // Saved namespace references are resolved by the archive reader, which knows
 // the evaluator the archive belongs to; without an archive there is no name.
-GameData *CreateNamespace(ParamArchive *archive) { return nullptr; }
+constexpr int NamespaceStateLine = 224;
+// A saved namespace value names a live namespace of the evaluator.
+GameData *CreateNamespace(ParamArchive *archive) {
+  GameState *state = archive ? static_cast<GameState *>(archive->GetParams()) : nullptr;
+  if (!state) {
+    FailedAssertion(AnyCreateFile, NamespaceStateLine, "state");
+    return nullptr;
+  }
+  RString name;
+  if (archive->Serialize("name", name, 1) != LSOK || name.IsEmpty()) {
+    archive->CancelError();
+    return nullptr;
+  }
+  return state->FindNamespace(name.Data());
+}
 GameData *CreateIf(ParamArchive *) { return new GameDataIf; }
 GameData *CreateWhile(ParamArchive *) { return new GameDataWhile; }
 GameData *CreateFor(ParamArchive *) { return new GameDataForClass; }

@@ -8,6 +8,7 @@
 
 #include "El/Evaluator/gameType.hpp"
 #include "El/Evaluator/instructions.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
@@ -52,7 +53,7 @@ protected:
 // Copies text into buffer: at most size - 1 characters, always terminated.
 void CopyDebugText(char *buffer, int size, const char *text);
 
-class GameData : public RefCount, public IDebugValue {
+class GameData : public RefCount, public IDebugValue, public SerializeClass {
 public:
   GameData() = default;
   ~GameData() override = default;
@@ -79,13 +80,16 @@ public:
   virtual const char *GetTypeName() const { return "unknown"; }
   virtual bool IsNil() const { return false; }
   virtual bool CanSerialize() const { return true; }
+  // Transfers the data's members; the base transfers "type" and checks it
+  // against the data's own type on loading.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
   // IDebugValue
   void GetTypeText(char *buffer, int size) override;
   void GetValueText(int ignored, char *buffer, int size) override;
 };
 
-class GameValue {
+class GameValue : public SerializeClass {
 public:
   GameValue() = default;
   GameValue(GameData *data) : _data(data) {}
@@ -96,6 +100,11 @@ public:
   GameValue(const char *value);
   // Copies the element list; the elements share their data with the source.
   GameValue(const GameArrayType &value);
+  GameValue(const GameValue &) = default;
+  GameValue(GameValue &&) = default;
+  GameValue &operator=(const GameValue &) = default;
+  GameValue &operator=(GameValue &&) = default;
+  virtual ~GameValue() = default;
 
   GameValue &operator=(bool value);
   GameValue &operator=(float value);
@@ -125,12 +134,35 @@ public:
   void Duplicate(const GameValue &source);
   // The data as a namespace when its type is GameNamespace, else null.
   GameDataNamespace *GetNamespace() const;
+  // "data": a subclass with the data; a value without data saves a NOTHING
+  // datum and a NOTHING datum loads as no data.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
   Ref<GameData> _data;
 };
 
 // True when the value is an array whose element list is the given array, or
 // holds such an array at any depth.
+// How script state is archived where a program's types are bit masks: the
+// data's "type" is then the 32-bit mask of its type (bit i for the i-th
+// registered type), written but neither read nor checked, a nil's type is
+// its mask both ways, variables are not checked by name in pass 2, and
+// call-stack items carry no "stackLast".
+struct ScriptArchiveProfile {
+  bool typeMasks = false;
+  bool variableNameCheck = true;
+  bool stackLast = true;
+};
+// The profile in use; programs set it at start-up.
+extern ScriptArchiveProfile GScriptArchiveProfile;
+
+// A type as the subclass `name` holding the array "type" of type names
+// (read in pass 1 only; unknown names are reported and skipped).
+[[nodiscard]] LSError SerializeGameType(ParamArchive &ar, const char *name, GameType &type);
+// A data reference as the subclass `name`: nothing for null data; loading
+// creates the data from the archived "nil" and "type".
+[[nodiscard]] LSError SerializeGameData(ParamArchive &ar, const char *name, Ref<GameData> &value);
+
 bool IsArrayContained(const GameArrayType &array, const GameValue &value);
 
 // ---- the core kinds ----------------------------------------------------------
@@ -147,6 +179,7 @@ public:
   RString GetText() const override;
   bool IsEqualTo(const GameData *data) const override;
   const char *GetTypeName() const override { return "float"; }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 class GameDataBool : public GameData {
@@ -162,6 +195,7 @@ public:
   RString GetText() const override;
   bool IsEqualTo(const GameData *data) const override;
   const char *GetTypeName() const override { return "bool"; }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 class GameDataIf : public GameDataBool {
@@ -185,6 +219,7 @@ public:
   RString GetText() const override;
   bool IsEqualTo(const GameData *data) const override;
   const char *GetTypeName() const override { return "string"; }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 class GameDataArray : public GameData {
@@ -204,6 +239,7 @@ public:
   RString GetText() const override;
   bool IsEqualTo(const GameData *data) const override { return false; }
   const char *GetTypeName() const override { return "array"; }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
   bool IsArray() override { return true; }
   int GetItemCount() override { return _value.Size(); }
@@ -231,6 +267,7 @@ public:
   RString GetText() const override;
   bool IsEqualTo(const GameData *data) const override { return false; }
   const char *GetTypeName() const override { return "void"; }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   bool IsNil() const override { return true; }
 };
 
@@ -253,6 +290,7 @@ public:
   RString GetText() const override;
   bool IsEqualTo(const GameData *data) const override;
   const char *GetTypeName() const override { return "code"; }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
   const RString &GetCode() const { return _value._string; }
   bool IsCompiled() const { return _value._compiled; }
@@ -270,6 +308,7 @@ public:
   RString GetText() const override { return _code ? _code->GetText() : RString(); }
   bool IsEqualTo(const GameData *data) const override;
   const char *GetTypeName() const override { return "while"; }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 class GameDataForClass : public GameData {

@@ -1,8 +1,13 @@
 #include "El/Evaluator/vmContext.hpp"
 
+#include <climits>
+
 #include "El/Evaluator/callStack.hpp"
 #include "El/Evaluator/gameState.hpp"
+#include "El/Common/debugEngine.hpp"
+#include "El/Evaluator/scriptVM.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/mainThreadTasks.hpp"
 
 VMContext::VMContext(bool serialization) : _serialization(serialization) {}
 
@@ -40,7 +45,7 @@ GameVarSpace *VMContext::GetTopVariables() const {
 
 int VMContext::StackBottom() const {
   CallStackItem *top = GetTopItem();
-  return top ? top->_stackBottom : 0;
+  return top && top->_stackBottom > 0 ? top->_stackBottom : 0;
 }
 
 void VMContext::DisableSerialization() {
@@ -94,8 +99,83 @@ void PopItem(VMContext &context) { context._callStack.Delete(context._callStack.
 
 } // namespace
 
+namespace {
+
+// The debugger's part of running one instruction of the top item (at index
+// top): breakpoints and step targets are reported to the debug engine, and a
+// paused script waits here, pumping the main thread's tasks, until the
+// debugger lets it go on.
+void DebuggerStep(VMContext &context, CallStackItem &item, const GameInstruction &instruction, int top,
+                  IDebugScript *debug) {
+  item._sourceFile = instruction._pos._sourceFile;
+  item._sourceLine = instruction._pos._sourceLine;
+  if (instruction._breakpointId != 0 && instruction._breakpointEnabled) {
+    GDebugEngineFunctions->BreakpointHit(debug, instruction._breakpointId);
+  } else if (context._debugState == DSStepping && top <= context._stepLevel &&
+             instruction.IsStepPoint(context._stepUnit)) {
+    GDebugEngineFunctions->StepDone(debug);
+  }
+  while (context._debugState == DSBreaked) {
+    Platform::RunMainThreadTasks(DebuggerWaitMs);
+    PumpMessages();
+  }
+  if (context._debugState == DSStepRequested) {
+    context._debugState = DSStepping;
+    switch (context._stepKind) {
+    case 0: context._stepLevel = INT_MAX; break;
+    case 1: context._stepLevel = top; break;
+    default: context._stepLevel = top - 1; break;
+    }
+  }
+}
+
+} // namespace
+
+void VMContext::AddBreakpoint(const ScriptBreakpoint &breakpoint) {
+  bool listed = false;
+  for (const ScriptBreakpoint &held : _breakpoints) listed |= held._id == breakpoint._id;
+  if (!listed) _breakpoints.Add(breakpoint);
+  for (int i = 0; i < _callStack.Size(); ++i) {
+    if (_callStack[i]) _callStack[i]->SetBreakpoint(breakpoint);
+  }
+}
+
+void VMContext::RemoveBreakpoint(int id) {
+  for (int i = 0; i < _breakpoints.Size(); ++i) {
+    if (_breakpoints[i]._id == id) {
+      _breakpoints.Delete(i);
+      break;
+    }
+  }
+  for (int i = 0; i < _callStack.Size(); ++i) {
+    if (_callStack[i]) _callStack[i]->RemoveBreakpoint(id);
+  }
+}
+
+void VMContext::EnableBreakpoint(int id, bool enable) {
+  for (ScriptBreakpoint &held : _breakpoints) {
+    if (held._id == id) {
+      held._enabled = enable;
+      break;
+    }
+  }
+  for (int i = 0; i < _callStack.Size(); ++i) {
+    if (_callStack[i]) _callStack[i]->EnableBreakpoint(id, enable);
+  }
+}
+
 bool VMContext::Run(GameState &state, int contextStart, IDebugScript *debug,
                     IEvalInterrupt *interrupt) {
+  // A loaded call stack keeps an entry null when its item could not be
+  // created; such a stack cannot run on, and the script ends.
+  for (int i = 0; i < _callStack.Size(); ++i) {
+    if (!_callStack[i]) {
+      LogReportLine("Call stack item %d was not loaded, the script ends", i);
+      _callStack.Clear();
+      state.SetError(EvalGen);
+      return true;
+    }
+  }
   RunContexts contexts(state, contextStart);
   while (_callStack.Size() > 0) {
     int top = _callStack.Size() - 1;
@@ -148,6 +228,7 @@ bool VMContext::Run(GameState &state, int contextStart, IDebugScript *debug,
     if (status == NIExecute && !instruction) status = NIFinished;
 
     if (status == NIExecute) {
+      if (debug) DebuggerStep(*this, *item, *instruction, top, debug);
       item->_stackLast = StackSize() + instruction->GetStackChange(*this);
       _lastInstruction = instruction->_pos;
       if (instruction->Execute(state, *this)) {

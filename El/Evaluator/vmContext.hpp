@@ -17,10 +17,22 @@ class IEvalInterrupt;
 class IDebugScript;
 
 // Debugger states of a context (the debugger itself steps through them).
-enum DebugState { DSNone, DSRunning, DSStepping, DSBreak };
+enum DebugState {
+  DSNone = 0,          // no debugger has taken the script
+  DSAttached = 1,      // a debugger took it
+  DSEntered = 2,       // the debugger has seen it start
+  DSRunning = 3,       // running freely
+  DSBreaked = 4,       // paused: the run loop waits
+  DSStepRequested = 5, // a step was asked for while paused
+  DSStepping = 6,      // running until the step target
+};
 
 using CallStackArray = AutoArray<Ref<CallStackItem>, MemAllocLocal<Ref<CallStackItem>, 64>>;
 using ValueStackArray = AutoArray<GameValue, MemAllocLocal<GameValue, 32>>;
+
+// How long a script paused by the debugger waits for a main-thread task
+// before giving a sign of life, in milliseconds.
+inline constexpr uint32_t DebuggerWaitMs = 10;
 
 class VMContext {
 public:
@@ -57,6 +69,9 @@ public:
   GameValue &StackAt(int index) { return _stack[index]; }
   // Cuts the value stack to n values.
   void CutStack(int n) {
+    // A loaded context may hold bounds that do not fit its value stack: the
+    // stack never shrinks below empty.
+    if (n < 0) n = 0;
     if (n < _stack.Size()) _stack.Resize(n);
   }
   // The bottom of the top item's part of the value stack (0 without items).
@@ -68,6 +83,15 @@ public:
 
   // The script name when one was set, else the context's own name.
   RString GetDisplayName() const;
+  // Breakpoints: kept in the list and given to every item on the stack (and
+  // by PushItem to every later one).
+  void AddBreakpoint(const ScriptBreakpoint &breakpoint);
+  void RemoveBreakpoint(int id);
+  void EnableBreakpoint(int id, bool enable);
+  DebugState GetDebugState() const { return _debugState; }
+
+  // The running state; the context is the evaluator's current one meanwhile.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar);
   void SetScriptName(const RString &name) { _scriptName = name; }
 
   CallStackArray _callStack;

@@ -71,3 +71,23 @@ inline float ExpFloat(float x) {
 inline float AbsFloat(float x) { return std::fabs(x); }
 inline float SinFloat(float x) { return std::sin(x); }
 inline float Square(float x) { return x * x; }
+
+// Small value records passed by value through drawing interfaces.
+// Two floats: a position.
+struct Point2DFloat {
+  float x = 0, y = 0;
+  Point2DFloat() = default;
+  Point2DFloat(float x, float y) : x(x), y(y) {}
+};
+// Four floats: a rectangle {x, y, w, h}.
+struct Rect2D {
+  float x = 0, y = 0, w = 0, h = 0;
+  Rect2D() = default;
+  Rect2D(float x, float y, float w, float h) : x(x), y(y), w(w), h(h) {}
+};
+// Four equal words, e.g. one packed colour per picture corner.
+struct Word4 {
+  uint32_t a = 0, b = 0, c = 0, d = 0;
+  Word4() = default;
+  Word4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) : a(a), b(b), c(c), d(d) {}
+};

@@ -24,10 +24,13 @@
 
 #include "El/Enum/enumNames.hpp"
 #include "El/ParamArchive/classDb.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
+#include "Es/Types/lLinks.hpp"
 
 class ParamArchive;
+class Activity;
 
 // Everything that can be archived.
 class SerializeClass {
@@ -86,6 +89,11 @@ public:
   [[nodiscard]] LSError Serialize(const char *name, int32_t &value, int32_t minVersion, int32_t def);
   [[nodiscard]] LSError Serialize(const char *name, float &value, int32_t minVersion, float def);
   [[nodiscard]] LSError Serialize(const char *name, RString &value, int32_t minVersion, const RString &def);
+  // A string with a default: not written when equal to it; a missing entry
+  // (or an archive older than minVersion) loads the default.
+  [[nodiscard]] LSError SerializeStringDef(const char *name, RString &value, int32_t minVersion, const RString &def) {
+    return Serialize(name, value, minVersion, def);
+  }
 
   // ---- enumerations ----
   // The name table ends at the first row whose name is empty. An unknown
@@ -121,13 +129,25 @@ public:
   // loads them (LoadDefaultValues).
   [[nodiscard]] LSError SerializeDef(const char *name, SerializeClass &object, int32_t minVersion);
 
+  // A reference to an activity, saved as its type name (activityTypes.hpp).
+  // Saving a null link writes nothing; loading acts in pass 2 only, and a
+  // missing subclass loads a null link.
+  [[nodiscard]] LSError SerializeActivityRef(const char *name, LLink<Activity> &link, int32_t minVersion);
+
   // ---- arrays ----
   [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<int32_t> &value, int32_t minVersion);
   [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<float> &value, int32_t minVersion);
   [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<RString> &value, int32_t minVersion);
-  template <class T>
+  template <class T, class Allocator>
     requires std::is_base_of_v<SerializeClass, T>
-  [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<T> &value, int32_t minVersion);
+  [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<T, Allocator> &value, int32_t minVersion);
+
+  // A hash table of named items (each a SerializeClass with GetKey) as a
+  // subclass with "items", "slots" (bucket count, default 0) and one "Item%d"
+  // per item in bucket order. Pass 2 checks the count and transfers the
+  // existing items again.
+  template <class Map>
+  [[nodiscard]] LSError SerializeVariables(const char *name, Map &table, int32_t minVersion);
 
   // ---- structure ----
   // Makes sub on the member's subclass (added when saving, found when
@@ -232,9 +252,9 @@ namespace paramarchive {
 inline void ItemName(char (&buffer)[32], int index) { std::snprintf(buffer, sizeof buffer, "Item%d", index); }
 } // namespace paramarchive
 
-template <class T>
+template <class T, class Allocator>
   requires std::is_base_of_v<SerializeClass, T>
-LSError ParamArchive::SerializeArray(const char *name, AutoArray<T> &value, int32_t minVersion) {
+LSError ParamArchive::SerializeArray(const char *name, AutoArray<T, Allocator> &value, int32_t minVersion) {
   if (_version < minVersion) return LSOK;
   char itemName[32];
   if (_saving) {
@@ -303,4 +323,101 @@ LSError ParamArchive::SerializeArray(const char *name, AutoArray<T> &value, int3
     }
   }
   return LSOK;
+}
+
+// ---- hash tables of named items ---------------------------------------------------
+
+template <class Map>
+LSError ParamArchive::SerializeVariables(const char *name, Map &table, int32_t minVersion) {
+  if (_version < minVersion) return LSOK;
+  ParamArchive sub;
+  if (!OpenSubclass(name, sub)) {
+    OnError(NoEntryError(), name);
+    return NoEntryError();
+  }
+  char itemName[32];
+  // Transfers the existing items in bucket order.
+  auto transferAll = [&]() -> LSError {
+    int index = 0;
+    for (int b = 0; b < table.NTables(); ++b) {
+      auto *bucket = table.GetTable(b);
+      if (!bucket) break;
+      for (int i = 0; i < bucket->Size(); ++i) {
+        paramarchive::ItemName(itemName, index++);
+        ParamArchive arItem;
+        // Item names are unique by construction: saving need not look for
+        // an existing class of the name.
+        if (!sub.OpenSubclass(itemName, arItem, true)) {
+          sub.OnError(NoEntryError(), itemName);
+          ReportFailedStatement("item.Serialize(arItem)");
+          return NoEntryError();
+        }
+        LSError result = (*bucket)[i].Serialize(arItem);
+        sub.CloseSubclass(arItem);
+        if (result != LSOK) {
+          ReportFailedStatement("item.Serialize(arItem)");
+          return result;
+        }
+      }
+    }
+    return LSOK;
+  };
+  if (_saving) {
+    int32_t items = table.NItems();
+    PAR_CHECK(sub.Serialize("items", items, 0));
+    if (items > 0) {
+      int32_t slots = table.NTables();
+      PAR_CHECK(sub.Serialize("slots", slots, 0, 0));
+      if (LSError result = transferAll(); result != LSOK) return result;
+    }
+    CloseSubclass(sub);
+    return LSOK;
+  }
+  int32_t items = 0;
+  if (_pass == 1) {
+    PAR_CHECK(sub.Serialize("items", items, 0));
+    int32_t slots = 0;
+    PAR_CHECK(sub.Serialize("slots", slots, 0, 0));
+    table.Clear(true);
+    // The counts come from outside data: the items are subclasses of this
+    // class, so its entry count bounds both the items and a sensible table.
+    const int entries = sub.GetEntryCount();
+    if (items < 0 || items > entries) {
+      sub.OnError(NoEntryError(), "items");
+      ReportFailedStatement("item.Serialize(arItem)");
+      return NoEntryError();
+    }
+    int buckets = slots > 0 ? slots : items;
+    if (buckets > 2 * entries + 15) buckets = 2 * entries + 15;
+    if (buckets > 0) table.Rehash(buckets);
+    for (int i = 0; i < items; ++i) {
+      paramarchive::ItemName(itemName, i);
+      ParamArchive arItem;
+      if (!sub.OpenSubclass(itemName, arItem)) {
+        sub.OnError(NoEntryError(), itemName);
+        ReportFailedStatement("item.Serialize(arItem)");
+        return NoEntryError();
+      }
+      std::remove_cvref_t<decltype(Map::Null())> item;
+      LSError result = item.Serialize(arItem);
+      sub.CloseSubclass(arItem);
+      if (result != LSOK) {
+        ReportFailedStatement("item.Serialize(arItem)");
+        return result;
+      }
+      table.Add(item);
+    }
+    return LSOK;
+  }
+  // Plain values are not read after pass 1: read the count directly.
+  sub.SetPass(1);
+  LSError countResult = sub.Serialize("items", items, 0);
+  sub.SetPass(_pass);
+  PAR_CHECK(countResult);
+  if (items != table.NItems()) {
+    OnError(LSStructure, name);
+    LogReportLine("%s: Item count not matching: %d!=%d", ArchiveErrorContext().Data(), items, table.NItems());
+    return LSStructure;
+  }
+  return transferAll();
 }

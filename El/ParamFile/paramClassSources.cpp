@@ -14,7 +14,7 @@ using namespace paramfile;
 namespace {
 constexpr int CheckLineNotImplemented = 222;
 constexpr int CheckLineIndirectOwner = 313;
-constexpr int AssertLineSourceOffset = 363;
+constexpr int AssertLineClassSourceOffset = 363;
 } // namespace
 
 // ---- the interface's defaults ---------------------------------------------------------------
@@ -107,7 +107,7 @@ void ParamClassOwnerFilename::LoadClass(ParamClass &cls, const RStringB &) {
   if (!PrepareContext(f, context, cls)) return;
   if (context.version < 5) LogDebugLine("Streaming with old version %d may be buggy", context.version);
   if (cls.GetSourceOffset() < 0) {
-    FailedAssertion(ParamFileSourceName, AssertLineSourceOffset, "cls._sourceOffset>=0");
+    FailedAssertion(ParamFileSourceName, AssertLineClassSourceOffset, "cls._sourceOffset>=0");
     return;
   }
   const uint32_t offset = static_cast<uint32_t>(cls.GetSourceOffset());

@@ -10,6 +10,8 @@ uint32_t ParamEntryIndex::Hash(const char *name) {
   return h;
 }
 
+bool ParamEntryIndex::EqualNames(const char *a, const char *b) { return stricmp(a, b) == 0; }
+
 std::vector<ParamEntryIndex::Item> &ParamEntryIndex::BucketOf(const char *name) {
   if (_buckets.empty()) _buckets.resize(static_cast<size_t>(_bucketCount));
   return _buckets[Hash(name) % static_cast<uint32_t>(_bucketCount)];
@@ -78,4 +80,25 @@ bool ParamEntryIndex::Remove(const char *name) {
 
 void ParamEntryIndex::Compact() {
   for (std::vector<Item> &bucket : _buckets) bucket.shrink_to_fit();
+}
+
+void ParamEntryFinder::Insert(int position, uint32_t hash) {
+  uint32_t i = hash & _mask;
+  while (_slots[i].position >= 0) i = (i + 1) & _mask;
+  _slots[i] = Slot{position, hash};
+  ++_count;
+}
+
+void ParamEntryFinder::Grow() {
+  Slot *old = _slots;
+  uint32_t oldSize = old ? _mask + 1 : 0;
+  uint32_t size = oldSize ? 2 * oldSize : 32;
+  _slots = new Slot[size];
+  for (uint32_t i = 0; i < size; ++i) _slots[i] = Slot{-1, 0};
+  _mask = size - 1;
+  _count = 0;
+  for (uint32_t i = 0; i < oldSize; ++i) {
+    if (old[i].position >= 0) Insert(old[i].position, old[i].hash);
+  }
+  delete[] old;
 }

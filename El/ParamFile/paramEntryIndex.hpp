@@ -36,6 +36,8 @@ public:
 
   // h = h * 33 + c over the bytes, 'A'..'Z' folded to lower case.
   static uint32_t Hash(const char *name);
+  // Equal without ASCII case.
+  static bool EqualNames(const char *a, const char *b);
 
 private:
   struct Item {
@@ -50,3 +52,52 @@ private:
   int _bucketCount = InitialBuckets;
   int _count = 0;
 };
+
+// The lookup a class builds for itself once it holds more than a few
+// entries: positions in an open-addressed table with the name hashes beside
+// them (without ASCII case). Names are read from the entries, so the table
+// holds no strings and is one allocation. Of equal names the first position
+// is kept, as a linear search finds it.
+class ParamEntryFinder {
+public:
+  ParamEntryFinder() = default;
+  ~ParamEntryFinder() { delete[] _slots; }
+  ParamEntryFinder(const ParamEntryFinder &) = delete;
+  ParamEntryFinder &operator=(const ParamEntryFinder &) = delete;
+
+  // nameAt(position) gives the name of the entry at a position.
+  template <class NameAt> int Find(const char *name, const NameAt &nameAt) const {
+    return FindHashed(name, ParamEntryIndex::Hash(name), nameAt);
+  }
+  // Adds the entry at position unless its name is there already.
+  template <class NameAt> void Add(int position, const NameAt &nameAt) {
+    const char *name = nameAt(position);
+    uint32_t hash = ParamEntryIndex::Hash(name);
+    if (FindHashed(name, hash, nameAt) >= 0) return;
+    if (2 * (_count + 1) > _mask + 1) Grow();
+    Insert(position, hash);
+  }
+
+private:
+  struct Slot {
+    int32_t position; // -1: empty
+    uint32_t hash;
+  };
+  template <class NameAt> int FindHashed(const char *name, uint32_t hash, const NameAt &nameAt) const;
+  void Insert(int position, uint32_t hash);
+  void Grow();
+
+  Slot *_slots = nullptr;
+  uint32_t _mask = 0; // slot count - 1 (a power of two minus one)
+  uint32_t _count = 0;
+};
+
+template <class NameAt>
+int ParamEntryFinder::FindHashed(const char *name, uint32_t hash, const NameAt &nameAt) const {
+  if (!_slots) return -1;
+  for (uint32_t i = hash & _mask;; i = (i + 1) & _mask) {
+    const Slot &slot = _slots[i];
+    if (slot.position < 0) return -1;
+    if (slot.hash == hash && ParamEntryIndex::EqualNames(nameAt(slot.position), name)) return slot.position;
+  }
+}

@@ -653,6 +653,8 @@ void ParamClass::DestroyEntries() {
   _entries.Clear();
   delete _index;
   _index = nullptr;
+  delete _finder;
+  _finder = nullptr;
 }
 
 void ParamClass::ReleaseLinks() {
@@ -805,8 +807,18 @@ void ParamClass::OptimizeFind() {
   _index = index;
 }
 
+void ParamClass::RebuildFinder() {
+  delete _finder;
+  _finder = nullptr;
+  if (_entries.Size() <= LinearFindEntryCount) return;
+  _finder = new ParamEntryFinder;
+  auto nameAt = [this](int i) { return _entries[i]->GetName().Data(); };
+  for (int i = 0; i < _entries.Size(); ++i) _finder->Add(i, nameAt);
+}
+
 int ParamClass::FindIndex(const char *name) const {
   if (_index) return _index->Find(name);
+  if (_finder) return _finder->Find(name, [this](int i) { return _entries[i]->GetName().Data(); });
   for (int i = 0; i < _entries.Size(); ++i) {
     if (stricmp(_entries[i]->GetName().Data(), name) == 0) return i;
   }
@@ -823,6 +835,8 @@ void ParamClass::AddEntry(ParamEntry *entry, bool guaranteedUnique) {
   }
   _entries.Add(entry);
   if (_index) _index->Add(entry->GetName(), _entries.Size() - 1);
+  if (_finder) _finder->Add(_entries.Size() - 1, [this](int i) { return _entries[i]->GetName().Data(); });
+  else if (_entries.Size() > LinearFindEntryCount) RebuildFinder();
 }
 
 void ParamClass::RemoveEntryAt(int index) {
@@ -834,6 +848,7 @@ void ParamClass::RemoveEntryAt(int index) {
     // The entries behind it moved one position down.
     for (int i = index; i < _entries.Size(); ++i) _index->Add(_entries[i]->GetName(), i);
   }
+  if (_finder) RebuildFinder();
   delete e;
 }
 

@@ -768,6 +768,12 @@ protected:
   bool _linksReleased = false;
   // Built by OptimizeFind; kept in step with the entries.
   ParamEntryIndex *_index = nullptr;
+  // Without that index: built once the class holds more entries than a
+  // linear search handles well; kept in step with the entries.
+  ParamEntryFinder *_finder = nullptr;
+  static constexpr int LinearFindEntryCount = 8;
+  // Builds the finder over the entries when there are enough of them.
+  void RebuildFinder();
 
   void LeaveUnloadList() const;
   // Joins the unload list when the source can unload.

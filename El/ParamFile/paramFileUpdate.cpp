@@ -241,7 +241,8 @@ void ParamClass::SetBaseByName(const char *name) {
   if (parent) {
     int index = parent->FindIndex(name);
     int self = -1;
-    for (int i = 0; i < parent->_entries.Size(); ++i) {
+    // From the end: a class being read is its parent's last entry.
+    for (int i = parent->_entries.Size(); --i >= 0;) {
       if (parent->_entries[i] == this) {
         self = i;
         break;

@@ -18,6 +18,26 @@ bool IsIdentStart(int c) {
 }
 bool IsIdentChar(int c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 
+// Bytes that the tokenizer reads one by one as themselves and that the
+// copying loops write unchanged: outside strings every byte that starts no
+// other token (no identifier, directive, comment, line break, quote, joined
+// line), inside strings every byte but the quote, line breaks, '\\', '/' and
+// NUL. Runs of them are copied in one piece.
+struct PlainBytes {
+  bool code[256] = {};
+  bool text[256] = {};
+  bool ident[256] = {}; // the rest of an identifier
+  PlainBytes() {
+    for (int c = 1; c < 256; ++c) {
+      ident[c] = IsIdentChar(c);
+      bool special = c == '\n' || c == '\r' || c == '\\' || c == '/' || c == '"';
+      text[c] = !special;
+      code[c] = !special && !IsIdentStart(c) && c != '#' && c != '(' && c != ')' && c != ',' && c != '<' && c != '>';
+    }
+  }
+};
+const PlainBytes Plain;
+
 constexpr const char *NestingTooDeepMessage = "Preprocessor: conditionals or macro calls nested more than %d deep";
 
 // Macros that expand into calls of themselves can grow the text
@@ -73,6 +93,23 @@ public:
     if (c < 0) return; // the end of input reads again as the end
     if (_pushed < StackSize) _stack[_pushed++] = c;
   }
+  // Takes the bytes that follow for which taken[byte] holds, as far as the
+  // stream's current block reaches and nothing is pushed back, and hands
+  // them to emit(text, n) in one piece. Each of those bytes reads through
+  // Get as itself, so the caller treats the piece as those reads.
+  template <class Emit> void TakeRun(const bool *taken, Emit &&emit, uint32_t limit = UINT32_MAX) {
+    if (_pushed > 0) return;
+    const StreamBlock &block = _in.CurrentBlock();
+    uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
+    if (offset >= block.length) return;
+    const unsigned char *from = reinterpret_cast<const unsigned char *>(block.buffer->Data()) + offset;
+    uint32_t n = 0, available = block.length - offset;
+    if (available > limit) available = limit;
+    while (n < available && taken[from[n]]) ++n;
+    if (n == 0) return;
+    _in.SeekG(_in.TellG() + n);
+    emit(reinterpret_cast<const char *>(from), n);
+  }
 
   int joined = 0;
 
@@ -100,16 +137,16 @@ protected:
 
 class Preproc::StreamSink : public Preproc::Sink {
 public:
-  StreamSink(QOStream &out, size_t &written) : Sink(written), _out(out) {}
+  StreamSink(Preproc &owner, size_t &written) : Sink(written), _owner(owner) {}
   using Sink::Write;
   void Write(const char *text, size_t n) override {
     if (n == 0 || _written > MaxWrittenBytes) return;
     _written += n;
-    _out.Write(text, static_cast<uint32_t>(n));
+    _owner.WriteOutput(text, n);
   }
 
 private:
-  QOStream &_out;
+  Preproc &_owner;
 };
 
 class Preproc::StringSink : public Preproc::Sink {
@@ -160,7 +197,16 @@ void Preproc::GetToken(Reader &r) {
     return;
   }
   if (IsIdentStart(c)) {
-    int n = 0;
+    int n = 1;
+    t[0] = static_cast<char>(c);
+    r.TakeRun(
+        Plain.ident,
+        [&n, t](const char *text, size_t k) {
+          memcpy(t + 1, text, k);
+          n += static_cast<int>(k);
+        },
+        126);
+    c = n < 127 ? r.Get() : -2;
     while (IsIdentChar(c) && n < 127) {
       t[n++] = static_cast<char>(c);
       if (n < 127) c = r.Get();
@@ -175,8 +221,11 @@ void Preproc::GetToken(Reader &r) {
                  {"ifndef", TIfndef},   {"else", TElse},     {"endif", TEndif},
                  {"undef", TUndef}};
     _tokenKind = TIdentifier;
-    for (const auto &w : words) {
-      if (strcmp(t, w.word) == 0) _tokenKind = w.kind;
+    // Every directive word starts with one of these and is short.
+    if (n <= 7 && (t[0] == 'i' || t[0] == 'd' || t[0] == 'e' || t[0] == 'u')) {
+      for (const auto &w : words) {
+        if (strcmp(t, w.word) == 0) _tokenKind = w.kind;
+      }
     }
     return;
   }
@@ -267,10 +316,31 @@ int Preproc::SkipBlockComment(Reader &r) {
   return lines;
 }
 
+namespace {
+// How much output is collected before it goes to the stream.
+constexpr size_t OutputPieceSize = size_t(64) << 10;
+} // namespace
+
+void Preproc::WriteOutput(const char *text, size_t n) {
+  if (!_out) return;
+  _pending.append(text, n);
+  if (_pending.size() >= OutputPieceSize) FlushOutput();
+}
+
+void Preproc::WriteOutput(const char *text) { WriteOutput(text, strlen(text)); }
+
+void Preproc::FlushOutput() {
+  if (_out && !_pending.empty()) _out->Write(_pending.data(), static_cast<uint32_t>(_pending.size()));
+  _pending.clear();
+}
+
 bool Preproc::Process(QOStream *out, const char *name) {
+  if (_fileDepth == 0) {
+    FlushOutput();
+    _written = 0;
+  }
   _out = out;
   _error = PPOK;
-  if (_fileDepth == 0) _written = 0;
   if (_fileDepth >= MaxIncludeDepth) {
     LogReportLine("Include files nested more than %d deep", MaxIncludeDepth);
     LogReportLine("Cannot include file %s", name);
@@ -293,7 +363,7 @@ bool Preproc::Process(QOStream *out, const char *name) {
   OnNewLine();
   bool ok;
   if (out) {
-    StreamSink sink(*out, _written);
+    StreamSink sink(*this, _written);
     ok = MainLoop(reader, &sink);
   } else {
     ok = MainLoop(reader, nullptr);
@@ -301,6 +371,7 @@ bool Preproc::Process(QOStream *out, const char *name) {
   if (!ok) _failing = true;
   CloseInclude(in);
   --_fileDepth;
+  if (_fileDepth == 0) FlushOutput();
   if (!ok) RecordFailure(_fileName, _line + 1);
   return ok;
 }
@@ -333,7 +404,10 @@ bool Preproc::MainLoop(Reader &r, Sink *out) {
       continue;
     }
     if (inString) {
-      if (out) out->Write(_token);
+      if (out) {
+        out->Write(_token);
+        if (_tokenKind == TChar) r.TakeRun(Plain.text, [out](const char *text, size_t n) { out->Write(text, n); });
+      }
       GetToken(r);
       continue;
     }
@@ -396,7 +470,10 @@ bool Preproc::MainLoop(Reader &r, Sink *out) {
       }
       break;
     default:
-      if (out) out->Write(_token);
+      if (out) {
+        out->Write(_token);
+        if (_tokenKind == TChar) r.TakeRun(Plain.code, [out](const char *text, size_t n) { out->Write(text, n); });
+      }
       break;
     }
     GetToken(r);
@@ -584,14 +661,15 @@ bool Preproc::CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args
 }
 
 bool Preproc::Expand(Reader &r, Sink &out) {
-  if (strcmp(_token, "__FILE__") == 0) {
+  const bool reserved = _token[0] == '_' && _token[1] == '_';
+  if (reserved && strcmp(_token, "__FILE__") == 0) {
     out.Put('"');
     out.Write(_fileName.Data());
     out.Put('"');
     GetToken(r);
     return true;
   }
-  if (strcmp(_token, "__LINE__") == 0) {
+  if (reserved && strcmp(_token, "__LINE__") == 0) {
     char buf[16];
     snprintf(buf, sizeof(buf), "%d", static_cast<int>(_line));
     out.Write(buf);
@@ -743,10 +821,10 @@ QIStream *FilePreprocessor::OpenInclude(const char *name) {
   entry.file = OpenSource(path);
   entry.text = ReadUnicodeText(*entry.file);
   _include.Add(entry);
-  if (_lineDirectives && Output()) {
-    Output()->WriteText("#line 1 \"");
-    Output()->WriteText(path.Data());
-    Output()->WriteText("\"\n");
+  if (_lineDirectives) {
+    WriteOutput("#line 1 \"");
+    WriteOutput(path.Data());
+    WriteOutput("\"\n");
   }
   return entry.text;
 }
@@ -762,9 +840,9 @@ void FilePreprocessor::CloseInclude(QIStream *stream) {
     const IncludeEntry &includer = _include[top - 1];
     char buf[32];
     snprintf(buf, sizeof(buf), "#line %d \"", static_cast<int>(includer.line));
-    Output()->WriteText(buf);
-    Output()->WriteText(includer.path.Data());
-    Output()->WriteText("\"\n");
+    WriteOutput(buf);
+    WriteOutput(includer.path.Data());
+    WriteOutput("\"\n");
   }
   _include.Delete(top);
 }

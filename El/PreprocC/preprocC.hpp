@@ -142,6 +142,9 @@ protected:
   // Line breaks consumed so far in the file being read.
   int32_t CurrentLineCounter() const { return _line; }
   QOStream *Output() const { return _out; }
+  // Appends to the output (after what the run has written so far); nothing
+  // without an output stream.
+  void WriteOutput(const char *text);
 
 private:
   class Reader;
@@ -168,7 +171,13 @@ private:
   bool Expand(Reader &r, Sink &out);
   bool CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args);
 
+  // Text goes to the output stream in large pieces: collected here and
+  // passed on when enough has gathered and when the run ends.
+  void WriteOutput(const char *text, size_t n);
+  void FlushOutput();
+
   QOStream *_out = nullptr;
+  std::string _pending;
   MapStringToClass<DefineRef> _defines;
   MacTableList *_macList = nullptr;
   int32_t _tokenKind = TFileStart;

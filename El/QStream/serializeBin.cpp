@@ -1,5 +1,6 @@
 #include "El/QStream/serializeBin.hpp"
 
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -172,13 +173,20 @@ namespace {
 // before the terminator (the text then holds what was read).
 bool ReadZeroTerminated(QIStream &in, std::string &text) {
   // Texts have no length limit; most are short.
+  // The terminator is searched block by block rather than byte by byte.
   text.clear();
-  text.reserve(64);
   for (;;) {
-    int c = in.GetChar();
-    if (c < 0) return false;
-    if (c == 0) return true;
-    text.push_back(static_cast<char>(c));
+    if (in.GetChar() < 0) return false; // fetches the block of the position
+    in.SeekG(in.TellG() - 1);
+    const StreamBlock &block = in.CurrentBlock();
+    uint32_t offset = in.TellG() - static_cast<uint32_t>(block.start);
+    const char *from = block.buffer->Data() + offset;
+    uint32_t available = block.length - offset;
+    const void *zero = std::memchr(from, 0, available);
+    uint32_t n = zero ? static_cast<uint32_t>(static_cast<const char *>(zero) - from) : available;
+    text.append(from, n);
+    in.SeekG(in.TellG() + n + (zero ? 1 : 0));
+    if (zero) return true;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/Math/random.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/appInit.hpp"
 
 namespace {
@@ -128,6 +129,11 @@ GameTypeType GExpressionTypeRecord = {
     RStringB("EXPRESSION"), &CreateExpression, RString("Expression"), RString("Expression"),
     RString("Compiled simple expression."),   RString(Category)};
 constinit const GameType GameExpression{&GExpressionTypeRecord};
+
+LSError GameDataExpression::Serialize(ParamArchive &) {
+  LogReportLine("Not implemented");
+  return LSOK;
+}
 
 GameData *GameDataExpression::Clone() const {
   GameDataExpression *copy = new GameDataExpression;

@@ -82,6 +82,8 @@ public:
   RString GetText() const override { return RString("Simple expression code"); }
   bool IsEqualTo(const GameData *data) const override { return data == this; }
   const char *GetTypeName() const override { return "expression"; }
+  // Expressions are not saved: the data subclass stays empty.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // The stack of one evaluation: 32 values inside the object, more on the heap.

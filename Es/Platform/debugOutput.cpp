@@ -12,13 +12,13 @@ namespace Platform {
 namespace {
 std::atomic<DebugOutputCapture> GCapture{nullptr};
 
-enum class Sink { StandardError, Off, File };
+enum class DebugSink { StandardError, Off, File };
 
-Sink CurrentSink(const char *&file) {
+DebugSink CurrentSink(const char *&file) {
   file = std::getenv("CT_DEBUG_OUTPUT");
-  if (!file || !*file) return Sink::StandardError;
-  if (std::strcmp(file, "off") == 0) return Sink::Off;
-  return Sink::File;
+  if (!file || !*file) return DebugSink::StandardError;
+  if (std::strcmp(file, "off") == 0) return DebugSink::Off;
+  return DebugSink::File;
 }
 
 void WriteAll(int fd, const char *text) {
@@ -46,12 +46,12 @@ void Write(const char *text, bool developerOnly) {
   }
   const char *file = nullptr;
   switch (CurrentSink(file)) {
-  case Sink::Off:
+  case DebugSink::Off:
     return;
-  case Sink::File:
+  case DebugSink::File:
     WriteToFile(file, text);
     return;
-  case Sink::StandardError:
+  case DebugSink::StandardError:
 #ifdef NDEBUG
     if (developerOnly) return;
 #else
@@ -71,7 +71,7 @@ void DebugOutput(const char *text) { Write(text, false); }
 
 bool DebugOutputIsStandardError() {
   const char *file = nullptr;
-  return !GCapture.load() && CurrentSink(file) == Sink::StandardError;
+  return !GCapture.load() && CurrentSink(file) == DebugSink::StandardError;
 }
 
 void DeveloperOutput(const char *text) { Write(text, true); }

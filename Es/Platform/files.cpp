@@ -394,6 +394,13 @@ bool FolderExists(std::string_view name) {
   return GetFileInfo(name, info) && info.isFolder;
 }
 
+bool IsSymbolicLink(std::string_view name) {
+  std::string host = ResolvePath(name);
+  struct stat st;
+  if (host.empty() || ::lstat(host.c_str(), &st) != 0) return false;
+  return S_ISLNK(st.st_mode);
+}
+
 bool CreateFolder(std::string_view name) {
   std::string host = ResolvePath(name);
   if (host.empty()) {

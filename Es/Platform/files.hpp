@@ -74,6 +74,8 @@ bool GetFileInfo(std::string_view name, FileInfo &info);
 bool PathExists(std::string_view name);
 bool FileExists(std::string_view name);   // exists and is not a folder
 bool FolderExists(std::string_view name);
+// Whether the name itself is a symbolic link (the link is not followed).
+bool IsSymbolicLink(std::string_view name);
 
 // One folder; fails with 183 when it exists, 3 when its parent is missing.
 bool CreateFolder(std::string_view name);

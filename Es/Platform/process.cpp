@@ -73,6 +73,44 @@ std::string CommandLine() {
   return out;
 }
 
+std::vector<std::string> SplitCommandLine(std::string_view text) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i >= text.size()) break;
+    std::string arg;
+    bool quoted = false;
+    while (i < text.size() && (quoted || (text[i] != ' ' && text[i] != '\t'))) {
+      if (text[i] == '\\') {
+        size_t n = 0;
+        while (i < text.size() && text[i] == '\\') ++n, ++i;
+        if (i < text.size() && text[i] == '"') {
+          arg.append(n / 2, '\\');
+          if (n % 2) {
+            arg += '"';
+            ++i;
+          }
+        } else {
+          arg.append(n, '\\');
+        }
+      } else if (text[i] == '"') {
+        if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
+          arg += '"';
+          i += 2;
+        } else {
+          quoted = !quoted;
+          ++i;
+        }
+      } else {
+        arg += text[i++];
+      }
+    }
+    out.push_back(std::move(arg));
+  }
+  return out;
+}
+
 std::string ModulePath() {
   std::string buffer(4096, '\0');
   ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());

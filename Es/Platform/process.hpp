@@ -20,6 +20,11 @@ std::vector<std::string> CommandLineArguments();
 // separated by spaces, an argument with a space, a tab or a quote (or an empty
 // one) in double quotes, with quotes and the backslashes before them escaped.
 std::string CommandLine();
+// Splits an argument text as the original system's programs split their
+// command line: blanks and tabs separate arguments, double quotes group,
+// 2n backslashes before a quote give n and the quote groups, 2n+1 give n and
+// a literal quote, other backslashes stay, and "" inside quotes is a quote.
+std::vector<std::string> SplitCommandLine(std::string_view text);
 // The host path of the running program file, and of the folder that holds it
 // (no trailing '/'). Empty when the host cannot tell.
 std::string ModulePath();

@@ -79,9 +79,9 @@ bool GameDataPicture::IsEqualTo(const GameData *data) const {
   return _picture == static_cast<const GameDataPicture *>(data)->_picture;
 }
 
-int GameDataPicture::Serialize(ParamArchive *) {
+LSError GameDataPicture::Serialize(ParamArchive &) {
   FailedCheck(PictureSaveFile, PictureSaveLine, PictureSaveMessage);
-  return -1;
+  return LSError(-1);
 }
 
 RString GameDataColor::GetText() const {
@@ -96,9 +96,9 @@ bool GameDataColor::IsEqualTo(const GameData *data) const {
   return _value.r == o.r && _value.g == o.g && _value.b == o.b && _value.a == o.a;
 }
 
-int GameDataColor::Serialize(ParamArchive *) {
+LSError GameDataColor::Serialize(ParamArchive &) {
   FailedCheck(PictureSaveFile, PictureSaveLine, PictureSaveMessage);
-  return -1;
+  return LSError(-1);
 }
 
 GameValuePicExt::GameValuePicExt(float r, float g, float b, float a)

@@ -40,7 +40,7 @@ public:
   bool IsEqualTo(const GameData *data) const override;
   const char *GetTypeName() const override { return "picture"; }
   // Saving is refused: the check line, then -1.
-  int Serialize(ParamArchive *archive);
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 class GameDataColor : public GameData {
@@ -55,7 +55,7 @@ public:
   RString GetText() const override;
   bool IsEqualTo(const GameData *data) const override;
   const char *GetTypeName() const override { return "color"; }
-  int Serialize(ParamArchive *archive);
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // A script value holding a new colour made of four floats.

@@ -92,7 +92,9 @@ private:
 class SetupWorld : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const char *name : {"TMPDIR", "CT_PROGRAM_FILES", "CT_REGISTRY", "HOME", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    for (const char *name : {"TMPDIR", "CT_PROGRAM_FILES", "CT_REGISTRY", "HOME", "LC_ALL", "LC_MESSAGES", "LANG",
+                             "CT_PROGRAMS_FOLDER", "CT_COMMON_PROGRAMS_FOLDER", "CT_DESKTOP_FOLDER",
+                             "CT_SENDTO_FOLDER", "CT_STANDIN_RECORD", "CT_FIREWALL_STORE"}) {
       const char *value = std::getenv(name);
       _saved.push_back({name, value ? std::string(value) : std::string("\x01")});
     }
@@ -103,6 +105,12 @@ protected:
     setenv("CT_PROGRAM_FILES", (dir / "programs").c_str(), 1);
     setenv("CT_REGISTRY", (dir / "registry.txt").c_str(), 1);
     setenv("HOME", (dir / "home").c_str(), 1);
+    setenv("CT_PROGRAMS_FOLDER", (dir / "shell/programs").c_str(), 1);
+    setenv("CT_COMMON_PROGRAMS_FOLDER", (dir / "shell/common").c_str(), 1);
+    setenv("CT_DESKTOP_FOLDER", (dir / "shell/desktop").c_str(), 1);
+    setenv("CT_SENDTO_FOLDER", (dir / "shell/sendto").c_str(), 1);
+    setenv("CT_STANDIN_RECORD", (dir / "record.txt").c_str(), 1);
+    setenv("CT_FIREWALL_STORE", (dir / "firewall.txt").c_str(), 1);
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
     unsetenv("LANG");

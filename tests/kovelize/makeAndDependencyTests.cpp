@@ -89,6 +89,22 @@ TEST_F(KovelizeMake, DependencyFileDecidesWhatIsConvertedAgain) {
   EXPECT_FALSE(fs::exists(_dir / "dst/a.p3d.dep"));
 }
 
+TEST_F(KovelizeMake, TheInstallersFolderTextWithABackslashFindsTheTool) {
+  // The installer writes "path" as the install folder and a backslash.
+  fs::path p(FAKE_MAKE_PATH);
+  ASSERT_EQ(Platform::RegistryWriteString("HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Plorvex", "path",
+                                          p.parent_path().string() + "\\"),
+            Platform::RegistryStatus::Ok);
+  ASSERT_EQ(Platform::RegistryWriteString("HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Plorvex", "exe",
+                                          p.filename().string()),
+            Platform::RegistryStatus::Ok);
+  _dir.Write("src/a.p3d", "texture data\\tex.paa\n");
+  _dir.Write("data/tex.paa", "texture");
+  auto run = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(testsupport::TempDir::Read(_dir / "T/data/tex.paa"), "made from data\\tex.paa\n");
+}
+
 TEST_F(KovelizeMake, MakesRunUpToTheLimitWithTheToolsArguments) {
   RegisterTool(FAKE_MAKE_PATH);
   std::string model;

@@ -16,6 +16,7 @@
 #include "tests/El/QStream/bankTestSupport.hpp"
 #include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"
+#include "Es/Strings/gccRestrictWarning.hpp"
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
@@ -80,7 +81,9 @@ const Row Rows[] = {
     {"kovelize: a dependency naming a FIFO outside the tree", KOVELIZE_PATH, {"src", "dst"},
      [](const TempDir &dir) {
        MakeFifo(dir / "outside/pipe");
+       CT_GCC12_RESTRICT_OFF
        CurrentOutputWithDependencies(dir, "+" + (dir / "outside/pipe") + "\n");
+       CT_GCC12_RESTRICT_ON
      },
      0, "refused: it leads outside the working folder", nullptr},
     {"kovelize: a dependency climbing out of the tree", KOVELIZE_PATH, {"src", "dst"},

@@ -9,9 +9,11 @@
 #include "El/ParamFile/paramEntryCtx.hpp"
 #include "El/PreprocC/preprocC.hpp"
 #include "El/QStream/qbank.hpp"
+#include "Es/Strings/crt.hpp"
 #include "tests/El/QStream/bankTestSupport.hpp"
 #include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
+#include "Es/Strings/gccRestrictWarning.hpp"
 
 namespace {
 
@@ -21,7 +23,9 @@ TEST(ParamEntryIndex, GrowsShrinksAndMovesNames) {
   ParamFile file;
   file.OptimizeFind();
   ASSERT_NE(file.GetEntryIndex(), nullptr);
+  CT_GCC12_RESTRICT_OFF
   for (int i = 0; i < 240; ++i) file.Add(RStringB(("n" + std::to_string(i)).c_str()), int32_t(i));
+  CT_GCC12_RESTRICT_ON
   EXPECT_EQ(file.GetEntryIndex()->GetBucketCount(), 15);
   file.Add(RStringB("n240"), int32_t(240));
   EXPECT_EQ(file.GetEntryIndex()->GetBucketCount(), 31);
@@ -30,7 +34,9 @@ TEST(ParamEntryIndex, GrowsShrinksAndMovesNames) {
   EXPECT_EQ(file.FindIndex("N1"), 0);
   EXPECT_EQ(file.FindIndex("n240"), 239);
   EXPECT_EQ((file >> "n240")->GetInt(), 240);
+  CT_GCC12_RESTRICT_OFF
   for (int i = 1; i <= 240; ++i) file.Delete(("n" + std::to_string(i)).c_str());
+  CT_GCC12_RESTRICT_ON
   EXPECT_EQ(file.GetEntryIndex()->GetCount(), 0);
   EXPECT_EQ(file.GetEntryIndex()->GetBucketCount(), 15);
 
@@ -57,6 +63,39 @@ TEST(ParamEntryIndex, LookupsAgreeWithAndWithoutTheIndex) {
   }
   EXPECT_EQ(indexed.FindIndex("entry_5000"), -1);
   EXPECT_EQ(plain.FindIndex("entry_5000"), -1);
+}
+
+// Classes of every size around the point where a class starts finding its
+// entries by hash, with names that differ in case only, duplicates (the
+// first is found) and deletions: every lookup agrees with a linear search.
+TEST(ParamEntryIndex, HashedLookupsOfGrowingClassesAgreeWithALinearSearch) {
+  auto linear = [](const ParamClass &cls, const char *name) {
+    for (int i = 0; i < cls.GetEntryCount(); ++i)
+      if (stricmp(cls.EntryAt(i)->GetName().Data(), name) == 0) return i;
+    return -1;
+  };
+  for (int size : {1, 7, 8, 9, 10, 31, 32, 33, 300}) {
+    ParamClass cls(RStringB("Sized"));
+    for (int i = 0; i < size; ++i) {
+      cls.AddEntry(new ParamValueInt(RStringB(("Name" + std::to_string(i)).c_str()), i));
+      // A second entry of a name already there (as a file that allows them).
+      if (i % 5 == 4) cls.AddEntry(new ParamValueInt(RStringB(("NAME" + std::to_string(i / 2)).c_str()), -i));
+    }
+    auto agree = [&](const char *stage) {
+      for (int i = 0; i <= size; ++i) {
+        std::string name = "nAmE" + std::to_string(i);
+        ASSERT_EQ(cls.FindIndex(name.c_str()), linear(cls, name.c_str())) << size << " " << stage << " " << name;
+      }
+    };
+    agree("filled");
+    for (int i = 0; i < size; i += 3) cls.RemoveEntryAt(cls.FindIndex(("name" + std::to_string(i)).c_str()));
+    agree("after deletions");
+    cls.AddEntry(new ParamValueInt(RStringB("name0"), 0));
+    agree("added again");
+    if (size >= 10) {
+      EXPECT_EQ((cls >> "name2")->GetInt(), 2) << size;
+    }
+  }
 }
 
 // A source that can unload, as a file-backed one.

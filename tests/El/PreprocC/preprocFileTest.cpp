@@ -47,6 +47,21 @@ TEST(PreprocFile, LineLinesAroundAnInclude) {
   EXPECT_EQ(Preprocess(a, false).text, "\n\nbee\n\ny\n");
 }
 
+// Text of a size that reaches the stream in several pieces keeps its order
+// around the #line lines of an include.
+TEST(PreprocFile, LargeIncludesKeepTheirOrder) {
+  TempDir dir;
+  std::string body;
+  for (int i = 0; i < 20000; ++i) body += "line_" + std::to_string(i) + "\n";
+  std::string a = dir.Write("a.cpp", "x\n#include \"b.h\"\n" + body);
+  std::string b = dir.Write("b.h", body);
+  HookRun r = Preprocess(a, true);
+  ASSERT_TRUE(r.ok);
+  std::string expected = "#line 1 \"" + a + "\"\nx\n#line 1 \"" + b + "\"\n" + body + "#line 2 \"" + a + "\"\n\n" + body;
+  EXPECT_EQ(r.text.size(), expected.size());
+  EXPECT_TRUE(r.text == expected); // too long to print
+}
+
 TEST(PreprocFile, FileNameIsTheIncludeAsWritten) {
   TempDir dir;
   std::string a = dir.Write("a.cpp", "#include <sub/c.h>\n__FILE__");

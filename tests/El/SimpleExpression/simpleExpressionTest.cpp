@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "El/Evaluator/coreCommands.hpp"
+#include "El/Evaluator/gameState.hpp"
+#include "El/QStream/qstream.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
 #include "Es/Memory/memFunctions.hpp"
 #include "tests/support/debugCapture.hpp"
@@ -304,6 +306,32 @@ TEST_F(SimpleExpressionTest, ExpressionValuesShowNoInstructions) {
   EXPECT_EQ(GlobalGameState().FindType("EXPRESSION"), &GExpressionTypeRecord);
   const OperatorGroup *factor = GlobalGameState().FindOperator("factor");
   EXPECT_EQ(factor, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SimpleExpressionArchive, VariableHoldingAnExpressionSavesAnEmptyDataClass) {
+  testsupport::DebugCapture log;
+  GameVariable var("formula", GameValue(new GameDataExpression(0)), false);
+  ParamArchiveSave save(1);
+  ASSERT_EQ(var.Serialize(save), LSOK);
+  EXPECT_TRUE(log.Has("Not implemented"));
+  QOStrStream out;
+  ASSERT_TRUE(save.SaveStream(out));
+  const std::string text(out.Data(), out.DataSize());
+  EXPECT_NE(text.find("class data"), std::string::npos) << text;
+  EXPECT_EQ(text.find("class type"), std::string::npos) << text;
+
+  QIStrStream in(text.data(), static_cast<uint32_t>(text.size()));
+  ParamArchiveLoad load(in);
+  GameVariable back;
+  ASSERT_EQ(back.Serialize(load), LSOK);
+  load.SetPass(2);
+  ASSERT_EQ(back.Serialize(load), LSOK);
+  EXPECT_EQ(std::string(back._name), "formula");
+  EXPECT_EQ(back._value.GetData(), nullptr);
 }
 
 } // namespace

@@ -116,6 +116,31 @@ TEST(Process, CommandLineIsQuotedAsOnTheOriginalSystem) {
   EXPECT_EQ(CommandLine(), "");
 }
 
+TEST(Process, SplitCommandLineFollowsTheOriginalSystemsRules) {
+  struct Case {
+    const char *text;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"", {}},
+      {"  a \t b  ", {"a", "b"}},
+      {"\"two words\" x", {"two words", "x"}},
+      {"a\\b c\\", {"a\\b", "c\\"}},
+      {"\\\\\"quoted\\\\\"", {"\\quoted\\"}},
+      {"4\\\"5", {"4\"5"}},
+      {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+      {"\"\"", {""}},
+      {"pre\"mid dle\"post", {"premid dlepost"}},
+      {"\"open end", {"open end"}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(SplitCommandLine(c.text), c.arguments) << c.text;
+  // What CommandLine joins, SplitCommandLine takes apart again.
+  const char *argv[] = {"x", "two words", "say \"hi\"", "C:\\my dir\\", "", "a\\\\b"};
+  SetCommandLine(6, argv);
+  std::vector<std::string> expected(argv, argv + 6);
+  EXPECT_EQ(SplitCommandLine(CommandLine()), expected);
+  SetCommandLine(0, nullptr);
+}
+
 TEST(Process, ModulePathNamesThisProgram) {
   std::string path = ModulePath();
   ASSERT_FALSE(path.empty());

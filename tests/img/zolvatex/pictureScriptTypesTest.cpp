@@ -222,11 +222,15 @@ TEST_F(PictureScripts, PictureValuesCompareByPictureAndRefuseSaving) {
   EXPECT_STREQ(c1.GetData()->GetTypeName(), "color");
 
   testsupport::DebugCapture capture;
-  EXPECT_EQ(static_cast<GameDataColor *>(c1.GetData())->Serialize(nullptr), -1);
-  EXPECT_TRUE(capture.Has("img/Picture/picture(186) : Specialization needed."));
-  capture.Clear();
-  EXPECT_EQ(static_cast<GameDataPicture *>(first.GetData())->Serialize(nullptr), -1);
-  EXPECT_TRUE(capture.Has("img/Picture/picture(186) : Specialization needed."));
+  // Variables holding pictures or colours cannot be saved.
+  for (const GameValue &value : {c1, first}) {
+    capture.Clear();
+    ParamArchiveSave ar(1);
+    GameVariable var("shade", value, false);
+    EXPECT_EQ(var.Serialize(ar), -1);
+    EXPECT_TRUE(capture.Has("img/Picture/picture(186) : Specialization needed."));
+    EXPECT_TRUE(capture.Has("Error loading/saving variable shade"));
+  }
 }
 
 } // namespace

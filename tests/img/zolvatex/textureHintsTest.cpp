@@ -177,6 +177,16 @@ TEST(TextureHintsConfig, CodesFromRegistryAndFile) {
       EXPECT_EQ(FindTextureHints("x.paa")._format, TexFormat::P8) << c.text;
     }
   }
+  // The installer's form of the value: the install folder, then the rest of
+  // the path with backslashes.
+  dir.Write("inst/zolvatex/Glimvar.cfg", "class textureHints { class a { name = \"*\"; format = \"P8\"; }; };");
+  {
+    RegistryScope registry(dir, "[HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Glimvane]\nconfigPath=string:" + dir / "inst" +
+                                    "\\zolvatex\\Glimvar.cfg\n");
+    ClearTextureHintsList();
+    EXPECT_EQ(LoadTextureHintsConfig(pathText), HintsConfigOk);
+    EXPECT_EQ(FindTextureHints("x.paa")._format, TexFormat::P8);
+  }
   ClearTextureHintsList();
 }
 

@@ -1,0 +1,4 @@
+# Structured text: markup parsing, then layout, drawing and measuring with a
+# fixed-width engine; and loading a structured text from an archive.
+ct_fuzz(draw_text_markup SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/drawTextMarkupFuzz.cpp DEPS Lib)
+ct_fuzz(draw_text_archive SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/drawTextArchiveFuzz.cpp DEPS Lib)

@@ -1,0 +1,80 @@
+// A fixed set of configurations converted through every form; the bytes of
+// every output and of the console must match digests recorded from an
+// earlier build, so faster reading, parsing and teardown change no byte of
+// what the converter writes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/runProgram.hpp"
+#include "tests/support/tempDir.hpp"
+
+namespace {
+
+using testsupport::RunProgram;
+using testsupport::TempDir;
+
+uint64_t Fnv(const std::string &bytes, uint64_t hash = 14695981039346656037ull) {
+  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  return (hash ^ 0xFF) * 1099511628211ull;
+}
+
+// Macros with arguments and stringizing, includes, conditionals, bases,
+// nested arrays, doubled quotes, floats, hex numbers, deletes,
+// forward declarations, and one class with many members (found by hash).
+std::string MainText() {
+  std::string t =
+      "#define QUOTE(x) #x\n"
+      "#define ITEM(n, v) class n { value = v; label = QUOTE(n); };\n"
+      "#include \"inc\\shared.hpp\"\n"
+      "#ifdef WITH_EXTRA\n"
+      "extra = 1;\n"
+      "#else\n"
+      "extra = 0;\n"
+      "#endif\n"
+      "version = 0x1F;\n"
+      "negative = -0x10;\n"
+      "ratio = 1.5e-3;\n"
+      "tiny = 1e-20;\n"
+      "quoted = \"say \"\"hello\"\" twice\";\n"
+      "bare = some_word;\n"
+      "class Forward;\n"
+      "class Base { speed = 10; list[] = {1, 2.25, \"three\", {4, {5}}}; class Inner { a = 1; }; };\n"
+      "class Derived: Base { speed = 12; delete Inner; };\n"
+      "ITEM(First, 1)\n"
+      "ITEM(Second, 2.5)\n"
+      "class Many {\n";
+  for (int i = 0; i < 300; ++i)
+    t += "  entry_" + std::to_string(i) + " = " + std::to_string(i * 3) + ";\n";
+  t += "  Entry_7 = \"replaced by case\";\n"
+       "};\n"
+       "class Chain { class A { x = 1; }; class B: A { y = 2; }; class C: B { z = __EVAL(2 + 3); }; };\n";
+  return t;
+}
+
+TEST(OstmirelRecordedDigests, FixedConfigurationsThroughEveryForm) {
+  TempDir dir;
+  dir.Write("inc/shared.hpp", "#define WITH_EXTRA\nshared = \"from include\";\n");
+  dir.Write("main.cpp", MainText());
+  dir.Write("small.cpp", "a = 1;\nclass S { b[] = {}; c = \"\"; };\n");
+
+  struct Stage {
+    const char *form, *from, *to;
+  } stages[] = {
+      {"-txt", "main.cpp", "main.tt.cpp"}, {"-bin", "main.cpp", "main.bin"},
+      {"-txt", "main.bin", "main.bt.cpp"}, {"-xml", "main.cpp", "main.xml"},
+      {"-txt", "main.xml", "main.xt.cpp"}, {"-bin", "small.cpp", "small.bin"},
+      {"-txt", "small.bin", "small.bt.cpp"}, {"-xml", "small.bin", "small.xml"},
+  };
+  uint64_t hash = Fnv("");
+  for (const Stage &s : stages) {
+    auto r = RunProgram(OSTMIREL_PATH, {s.form, "-dst", s.to, s.from}, dir.Path().string());
+    ASSERT_EQ(r.exitCode, 0) << s.form << " " << s.from << "\n" << r.err;
+    hash = Fnv(r.out, Fnv(TempDir::Read(dir / s.to), hash));
+  }
+  EXPECT_EQ(hash, 0x5a2dea8afd1b1fc3ull) << std::hex << hash;
+}
+
+} // namespace
