@@ -16,6 +16,16 @@ TextureDummy::~TextureDummy() {
   if (_bank) _bank->SlotFreed(_slot, GetName());
 }
 
+void TextureDummy::OnUnused() const {
+  if (!_bank || GetName().GetLength() == 0) {
+    Texture::OnUnused();
+    return;
+  }
+  auto *self = const_cast<TextureDummy *>(this);
+  self->ClearLLinks();
+  _bank->StoreUnused(self);
+}
+
 bool TextureDummy::TakeSource(ITextureSource *source) {
   if (!source) return false;
   _source.reset(source);

@@ -35,6 +35,10 @@ public:
   explicit TextureDummy(ITextureSource *source);
   ~TextureDummy() override;
 
+  // A texture of a bank waits in that bank's unused cache, so that it never
+  // outlives the bank it reports its slot to.
+  void OnUnused() const override;
+
   int32_t AreaOfLevel(int level) override;
   int32_t Width(int level) override;
   int32_t Height(int level) override;

@@ -21,6 +21,23 @@ TEST(EngineDummy, FixedDeviceAnswers) {
   EXPECT_NE(engine.TextBank(), nullptr);
 }
 
+// A released texture of a bank other than the engine's waits in its own
+// bank's cache: the engine's cache must not delete it after its bank is gone.
+TEST(TextureDummy, ReleasedTextureWaitsInItsOwnBank) {
+  DummyEngineScope scope;
+  {
+    TextBankDummy other;
+    Texture *raw = nullptr;
+    {
+      Ref<Texture> texture = other.Load("data\\other.paa");
+      raw = texture.GetRef();
+    }
+    EXPECT_GE(other.UnusedListOf(raw), 0);
+    EXPECT_LT(scope.Bank()->UnusedListOf(raw), 0);
+  }
+  scope.Bank()->FlushUnused();
+}
+
 TEST(TextureDummy, MissingFileHasNoSourceAndTinyTexturesNoLevels) {
   DummyEngineScope scope;
   Ref<Texture> missing = scope.Bank()->Load("data\\missing.paa");
