@@ -93,7 +93,7 @@ BENCHMARK(BM_StructuredTextLayout)->Unit(benchmark::kMillisecond);
 void BM_GreedyWordWrap(benchmark::State &state) {
   Setup setup;
   TextDrawAttr attr;
-  attr.font = setup.font;
+  attr.font = setup.font.GetRef();
   attr.size = 10.0f / 1000.0f;
   int64_t lines = 0;
   for (auto _ : state) {

@@ -24,6 +24,7 @@
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
+#include "kovelize/engineContent.hpp"
 #include "kovelize/makeFunctions.hpp"
 #include "lib/paramFileExt.hpp"
 
@@ -150,8 +151,8 @@ std::string AbsoluteFolder(const char *folder) {
 
 } // namespace
 
-// The engine's global configuration, so that model configurations and
-// skeletons see the converter's "CfgModels" and "CfgSkeletons".
+// The engine's global configuration: the engine reads fonts and surfaces from
+// it, model configurations and skeletons its "CfgModels" and "CfgSkeletons".
 ParamFile &GConverterPars() { return Pars(); }
 
 int32_t ConverterContent::LoadTexture(const char *name) {
@@ -267,6 +268,7 @@ int RunConverter(int argc, const char *const *argv) {
   }
 
   LoadConfigsFromFolder(options, source);
+  CreateEngine();
   ConvertFolder(options, source, destination);
 
   if (options._copyTextures) {
@@ -291,6 +293,8 @@ int RunConverter(int argc, const char *const *argv) {
   // outputs were produced.
   GMakeProcesses().WaitForAll();
   fflush(stdout);
+  GetConverterContent()->TrimCaches();
+  DestroyEngine();
   if (GFileServer) GFileServer->Clear();
   GConverterPars().Clear();
   return ConversionFailureCount() > 0 ? 1 : 0;

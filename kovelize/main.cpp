@@ -6,6 +6,7 @@
 #include "El/Common/debugEngine.hpp"
 #include "Es/Platform/process.hpp"
 #include "kovelize/converter.hpp"
+#include "kovelize/engineContent.hpp"
 
 int main(int argc, char **argv) {
   InstallConverterFrame();
@@ -16,5 +17,8 @@ int main(int argc, char **argv) {
   // Scripts report to the external script debugger when its library is beside the program.
   static ZQDebugEngineFunctions debugEngine;
   InstallDebugEngineFunctions(&debugEngine);
+  // Textures load through the engine without rendering's texture bank.
+  static EngineConverterContent content;
+  SetConverterContent(&content);
   return RunConverter(argc, argv);
 }

@@ -15,6 +15,8 @@
 #include "Es/Platform/registry.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/nameParts.hpp"
+#include "lib/engine.hpp"
+#include "lib/txtBank.hpp"
 
 namespace {
 
@@ -166,18 +168,24 @@ RString MakeTextureFromSource(const char *name) {
   }
   std::string destination(name, static_cast<size_t>(ext - name));
   destination += ".paa";
-  // The engine without rendering creates textures in the background, so
-  // makes run as child processes.
-  if (GMakeProcesses().Find(destination.c_str()) >= 0) return RString(destination.c_str());
+  // An engine that creates textures in the background runs makes as child
+  // processes; one that cannot waits for each.
+  const bool background = GEngine && GEngine->CanCreateTexturesInBackground();
+  if (background && GMakeProcesses().Find(destination.c_str()) >= 0) return RString(destination.c_str());
   uint32_t sourceTime = QIFStreamB::TimeStamp(name);
   uint32_t destinationTime = QIFStreamB::TimeStamp(destination.c_str());
   if (destinationTime >= sourceTime) return RString(destination.c_str());
-  if (!GFileFunctions->FlushReadHandle(destination.c_str())) return RString(destination.c_str());
-  Platform::Process process;
-  if (GFileMakeFunctions->Make(name, destination.c_str(), "kovelize", &process) < 0)
-    NoteConversionFailure(); // the make interface has reported why
-  else if (process.IsValid())
-    GMakeProcesses().Add(destination.c_str(), std::move(process));
+  AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
+  TextureMakeHandle handle = nullptr;
+  if (bank) bank->BeginMake(handle, destination.c_str());
+  if (GFileFunctions->FlushReadHandle(destination.c_str())) {
+    Platform::Process process;
+    if (GFileMakeFunctions->Make(name, destination.c_str(), "kovelize", background ? &process : nullptr) < 0)
+      NoteConversionFailure(); // the make interface has reported why
+    else if (process.IsValid())
+      GMakeProcesses().Add(destination.c_str(), std::move(process));
+  }
+  if (bank) bank->EndMake(handle);
   return RString(destination.c_str());
 }
 
@@ -186,6 +194,8 @@ int MakeTextureCopy(const char *source, const char *destination) {
   int running = GMakeProcesses().Find(source);
   if (running >= 0) GMakeProcesses().WaitFor(running);
   CreatePath(RString(destination));
+  if (!GEngine || !GEngine->CanCreateTexturesInBackground())
+    return GFileMakeFunctions->Make(source, destination, "kovelize", nullptr);
   Platform::Process process;
   if (GFileMakeFunctions->Make(source, destination, "kovelize", &process) < 0) return -1;
   if (process.IsValid()) GMakeProcesses().Add(destination, std::move(process));

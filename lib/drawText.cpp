@@ -160,8 +160,8 @@ bool AttrFont::IsEqual(const IAttribute *other) const {
 static Ref<Texture> LoadPicture(RString name) {
   name.Lower();
   if (name.GetLength() == 0) return nullptr;
-  Ref<Texture> texture = GlobLoadTexture(RStringB(name));
-  if (texture.NotNull()) texture->SetUsageType(3);
+  Ref<Texture> texture = GlobLoadTexture(name.Data());
+  if (texture.NotNull()) texture->SetUsageHint(3);
   return texture;
 }
 
@@ -169,7 +169,7 @@ void AttrImage::SetFromString(RString value) { _value = LoadPicture(FindPicture(
 
 LSError AttrImage::Serialize(ParamArchive &ar) {
   if (ar.IsSaving()) {
-    RString value = _value.NotNull() ? _value->GetName() : RString();
+    RString value = _value.NotNull() ? RString(_value->GetName().Data()) : RString();
     PAR_CHECK(ar.Serialize("value", value, 1, RString()));
     return LSOK;
   }

@@ -13,7 +13,7 @@
 #include "El/Math/scalarHelpers.hpp"
 #include "El/Xml/xml.hpp"
 #include "lib/font.hpp"
-#include "lib/textBank.hpp"
+#include "lib/txtBank.hpp"
 #include "lib/uiViewport.hpp"
 
 // ---- registries and attribute indices ----

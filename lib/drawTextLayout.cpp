@@ -298,11 +298,11 @@ bool TextASCII::Process(AttributeContext &context, void *data) {
         return false;
       }
       float height = ScreenHeight() * ready->size * size->GetValue();
-      FontWithSize *variant = font->GetValue()->Select(height);
+      FontWithSize *variant = font->GetValue()->SelectSizeTight(height);
       if (!variant) {
         LogReportLine("Font %s, size %.0f not found", font->GetValue()->GetName().Data(), height);
         ready->ready = false;
-      } else if (!variant->IsLoaded()) {
+      } else if (!variant->IsReady()) {
         ready->ready = false;
       }
       return false;
@@ -329,7 +329,6 @@ void TextASCII::Draw(UIViewport &viewport, const Rect2D &rect, const RString &te
   TextDrawAttr attr;
   attr.font = a.font->GetValue();
   attr.size = ScreenHeight() > 0 ? u / ScreenHeight() : 0.0f;
-  attr.shadow = false;
   if (a.shadow->GetValue()) {
     const PackedColor shadow = ScaleAlpha(a.shadowColor->GetValue(), alpha);
     const float dx = std::max(1.0f, 0.75f * u * a.shadowOffset->GetValue());
@@ -361,7 +360,7 @@ bool TextImage::Process(AttributeContext &context, void *data) {
       Texture *texture = a.image->GetValue();
       const float max = buffer.area.w - 2;
       const float u = a.size->GetValue() * buffer.size;
-      const float width = texture->AHeight() > 0 ? float(texture->AWidth()) * u / float(texture->AHeight()) : 0.0f;
+      const float width = texture->Height(0) > 0 ? float(texture->Width(0)) * u / float(texture->Height(0)) : 0.0f;
       const int group = std::clamp(int(a.align->GetValue()), 0, 2);
       if (buffer.TotalWidth() + width > max && !buffer.IsLineEmpty()) {
         buffer.TrimAll();
@@ -390,7 +389,7 @@ bool TextImage::Process(AttributeContext &context, void *data) {
         return false;
       }
       AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
-      if (bank && bank->UseMipmap(texture, 1, 0, 100).level != 0) ready.ready = false;
+      if (bank && bank->UseMipmap(texture, 1, 0, 100).levelInUse != 0) ready.ready = false;
       return false;
     }
     default: FailedCheck("Lib/drawText", 1299, "Unknown context type"); return false;
@@ -412,7 +411,7 @@ void TextImage::Draw(UIViewport &viewport, const Rect2D &rect, const RString &, 
   const Rect2D picture(rect.x, PlaceVertically(rect, u, a.valign->GetValue()), rect.w, u);
   Texture *texture = a.image->GetValue();
   AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
-  MipInfo mip = bank ? bank->UseMipmap(texture, 0, 0, 100) : MipInfo{texture, 0};
+  MipInfo mip{texture, bank ? bank->UseMipmap(texture, 0, 0, 100).levelInUse : 0};
   auto draw = [&](const Rect2D &r, PackedColor c) {
     const Word4 corners(c.Value(), c.Value(), c.Value(), c.Value());
     if (unclipped) viewport.DrawPictureUnclipped(r, area, mip, corners);

@@ -7,7 +7,11 @@
 #include "El/Math/scalarHelpers.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Platform/sysSync.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/font.hpp"
+#include "lib/paramFileExt.hpp"
+#include "lib/txtBank.hpp"
 
 Engine *GEngine = nullptr;
 float IGUIScale = 0.85f;
@@ -63,7 +67,53 @@ Engine::Engine() : _sceneProperties(DefaultEngineSceneProperties()) {
   for (int i = 0; i < FrameHistory; ++i) _frameDurations[i] = 70, _frameTris[i] = 0;
 }
 
-Engine::~Engine() { _messages.clear(); }
+Engine::~Engine() {
+  ReleaseFonts();
+  _messages.clear();
+}
+
+void Engine::ReleaseFonts() {
+  // Heights and their pages go even where another holder keeps a family.
+  for (int i = 0; i < _fonts.Size(); ++i) _fonts[i]->ReleaseSizes();
+  _fonts.Clear();
+  _debugFont = Ref<Font>();
+  _overlayFont = Ref<Font>();
+}
+
+// ---- fonts ----
+
+Ref<Font> Engine::LoadFont(const RString &name, int32_t langID) {
+  char lowered[256];
+  std::snprintf(lowered, sizeof lowered, "%s", name.Data());
+  for (char *c = lowered; *c; ++c) *c = AsciiLower(*c);
+  for (int i = 0; i < _fonts.Size(); ++i) {
+    Font *font = _fonts[i].GetRef();
+    if (std::strcmp(font->GetName().Data(), lowered) != 0) continue;
+    if (font->GetLangID() != langID)
+      FailedAssertion(FontSource::File, FontSource::LineLanguage, "font->GetLangID() == id.langID");
+    return _fonts[i];
+  }
+  Ref<Font> font(new Font());
+  font->Load(lowered);
+  font->SetLangID(langID);
+  _fonts.Add(font);
+  return font;
+}
+
+void Engine::InitFonts() {
+  ParamEntryPtr debugFont = Pars() >> "CfgInGameUI";
+  if (debugFont && !debugFont->IsError()) debugFont = debugFont->FindEntry("DebugFont");
+  if (debugFont && !debugFont->IsError() && debugFont->IsClass()) {
+    ParamEntryPtr fontName = debugFont->FindEntry("font");
+    if (fontName) {
+      FontID id = GetFontID(fontName->GetValue().Data());
+      _debugFont = LoadFont(id.name, id.languageId);
+      _overlayFont = _debugFont;
+    }
+    if (ParamEntryPtr size = debugFont->FindEntry("size")) _overlayFontSize = size->GetFloat();
+  }
+  if (AbstractTextBank *bank = TextBank()) bank->LoadSurfaces();
+}
 
 // ---- settings ----
 

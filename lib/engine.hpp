@@ -18,8 +18,9 @@
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/vrnFrame.hpp"
+#include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
-#include "lib/font.hpp"
+#include "Es/Types/refCount.hpp"
 
 class ParamClass;
 class ParamArchive;
@@ -27,6 +28,9 @@ class AbstractTextBank;
 class Texture;
 class Shape;
 class TLMaterial;
+class Font;
+class FontWithSize;
+struct TextDrawAttr;
 
 // ---- 2D area records (points and rectangles: scalarHelpers.hpp) ----
 struct Line2D {
@@ -71,6 +75,12 @@ struct Draw2DParsExt {
 struct Draw2DColors {
   PackedColor colorTL{0xFF000000}, colorTR{0xFF000000}, colorBL{0xFF000000}, colorBR{0xFF000000};
   uint32_t spec = Draw2DDefaultSpec;
+};
+// A vertex handed to Draw3DTexturedPoly.
+struct TLVertex2D {
+  float x = 0, y = 0, z = 0.5f, rhw = 1.0f;
+  PackedColor color{0xFF000000};
+  float u = 0, v = 0;
 };
 struct Vertex2DPixel {
   float x = 0, y = 0, z = 0, w = 1, u = 0, v = 0;
@@ -164,8 +174,9 @@ public:
   virtual void SetInstanceInfo(int32_t cb, const Color &color, float shadowIntensity, bool flag) {}
   virtual const Color &GetInstanceColor() const;
   virtual float GetInstanceShadowIntensity() const { return 1.0f; }
-  // The fonts come with their own subsystem.
-  virtual void InitFonts() {}
+  // Loads the debug font (also the overlay's font) from CfgInGameUI, then
+  // the texture bank's surfaces.
+  virtual void InitFonts();
   ~Engine() override;
   virtual void EndInstances(int32_t cb) {}
   virtual int32_t GetDeviceLevel() const = 0;
@@ -276,9 +287,9 @@ public:
   virtual void Draw2DPixelNoTexture(const Draw2DColors &pars, const Rect2D &rect, const Rect2D &clip);
   virtual void Draw2DPixel(const Draw2DPars &pars, const Rect2D &rect, const Rect2D &clip);
   virtual void Draw2DPixelExt(const Draw2DParsExt &pars, const Rect2D &rect, const Rect2D &clip) = 0;
-  // The fades come with the drawing helpers.
-  virtual void FadeScreen() {}
-  virtual void FillScreen() {}
+  // One rectangle over the whole screen in the colour.
+  virtual void FadeScreen(PackedColor color, float alpha);
+  virtual void FillScreen(PackedColor color);
   virtual void SetPolyTexture(const MipInfo &mip, uint32_t specFlags) = 0;
   virtual void BeginLines() = 0;
   virtual void DrawPolyPixels(const Vertex2DPixel *vertices, int n, const Rect2D &clip) = 0;
@@ -347,17 +358,15 @@ public:
   virtual bool BeginInstancing() { return false; }
   virtual bool CanInstancePass() const { return true; }
   virtual void EndInstancing() {}
-  virtual void Draw3DTexturedPoly() {}
+  // A polygon of ready-made vertices drawn into a 3D viewport (placed by the
+  // render engine); nothing here.
+  virtual void Draw3DTexturedPoly(void *viewport, const MipInfo &mip, const TLVertex2D *vertices, int count,
+                                  const Rect2D &clip, uint32_t specFlags, const TLMaterial *material, int32_t extra) {}
   virtual bool IsCursorOwned() const { return false; }
   virtual void SetCursor() {}
   virtual void SetMousePos(int32_t, int32_t) {}
   virtual DesktopRect &GetDesktopRect(DesktopRect &rect) const;
   virtual bool CanCreateTexturesInBackground() const { return false; }
-  // Fonts and text measuring; the font subsystem's engine answers them.
-  // The width of a UTF-8 text in 2D-area units (times the screen width gives pixels).
-  virtual float GetTextWidth(const TextDrawAttr &attr, const char *text) const { return 0.0f; }
-  // The font of that name and language, or null.
-  virtual Ref<Font> LoadFont(RString name, int32_t languageId) { return nullptr; }
 
   // ---- settings and non-virtual operations ----
   void SetLightColors(const Color &a, const Color &b);
@@ -407,11 +416,72 @@ public:
   // A byte count as "%d B", "%.1f KB", ... in 20 bytes (at most 19 characters).
   static void FormatByteSize(uint32_t bytes, char (&buffer)[20]);
 
+  // ---- text (screen pixels unless said otherwise) ----
+  // The height to draw attr's size with (null without heights); exact when
+  // it is drawn unscaled, else the scales sy, sx of the cells.
+  FontWithSize *SelectFontHeight(const TextDrawAttr &attr, const char *text, bool &exact, float &sy, float &sx);
+  void DrawTextPixels(float x, float y, const Rect2D &clip, const TextDrawAttr &attr, const char *text);
+  // Width of a UTF-8 text in 2D-area units (times the screen width gives pixels).
+  virtual float GetTextWidth(const TextDrawAttr &attr, const char *text);
+  // Position and clip in 2D-area units.
+  void DrawTextClipped(float x, float y, const Rect2D &clip, const TextDrawAttr &attr, const char *text);
+  void DrawText(float x, float y, const TextDrawAttr &attr, const char *text);
+  void DrawTextPixelsNoClip(float x, float y, const TextDrawAttr &attr, const char *text);
+  void DrawTextPixelsColor(float x, float y, float size, Font *font, PackedColor color, const char *text);
+  bool IsFontReady(Font *font);
+  void DrawTextSizedObsolete(float x, float y, float sizeH, float sizeW, const Rect2D &clip, const TextDrawAttr &attr,
+                             const char *text);
+  void DrawTextSizedObsolete(float x, float y, float sizeH, float sizeW, const TextDrawAttr &attr, const char *text);
+  // Formatted forms: at most 2047 characters.
+  void DrawTextF(float x, float y, float size, Font *font, PackedColor color, const char *format, ...)
+      ES_PRINTF_FORMAT(7, 8);
+  void DrawTextAttrF(float x, float y, const TextDrawAttr &attr, const char *format, ...) ES_PRINTF_FORMAT(5, 6);
+  void DrawTextClippedF(float x, float y, const Rect2D &clip, const TextDrawAttr &attr, const char *format, ...)
+      ES_PRINTF_FORMAT(6, 7);
+  void DrawTextPixelsF(float x, float y, const TextDrawAttr &attr, const char *format, ...) ES_PRINTF_FORMAT(5, 6);
+  void DrawTextPixelsColorF(float x, float y, float size, Font *font, PackedColor color, const char *format, ...)
+      ES_PRINTF_FORMAT(7, 8);
+  float GetTextWidthF(float size, Font *font, const char *format, ...) ES_PRINTF_FORMAT(4, 5);
+
+  // ---- statistics overlay ----
+  // The overlay (when statistics are shown), the low-frame-rate box and the
+  // on-screen messages; a render engine calls it once per frame.
+  void DrawStats();
+  // Restarts the statistics at a mission start.
+  void ResetStats();
+  void SetShowStats(int32_t level) { _showStats = level; }
+
+  // ---- viewport drawing helpers ----
+  // A picture in four mirrored quarters, keeping its pixel size as on a
+  // 1600 x 1200 area; rectangle and clip in 2D-area pixels.
+  void DrawMirroredPicture(Texture *texture, PackedColor color, const Rect2D &rect, const Rect2D &clip);
+  void DrawMirroredPictureScreen(Texture *texture, PackedColor color, const Rect2D &rect, const Rect2D &clip);
+  void DrawPicture3D(void *viewport, const Draw2DPars &pars, const Rect2D &rect, const Rect2D &clip, int32_t extra);
+  void DrawMirroredPicture3D(void *viewport, Texture *texture, PackedColor color, const Rect2D &rect,
+                             const Rect2D &clip, int32_t extra);
+  void DrawThickLine3D(void *viewport, const Line2D &line, PackedColor c0, PackedColor c1, const Rect2D &clip,
+                       float width, uint32_t flags, int32_t extra);
+  void DrawThickLines3D(void *viewport, const Line2DItem *lines, int count, const Rect2D &clip, float width,
+                        uint32_t flags, int32_t extra);
+  void DrawText3DViewport(void *viewport, float x, float y, const TextDrawAttr &attr, const char *text,
+                          const Rect2D &clip, int32_t extra);
+
+  // The family of that name (lower-cased, cut at 255 characters), loaded on
+  // first use and kept for the engine's life.
+  virtual Ref<Font> LoadFont(const RString &name, int32_t langID);
+  Font *GetDebugFont() const { return _debugFont.GetRef(); }
+  Font *GetOverlayFont() const { return _overlayFont.GetRef(); }
+  float GetOverlayFontSize() const { return _overlayFontSize; }
+
   float FovLeft() const { return _fovLeft; }
   float FovTop() const { return _fovTop; }
   bool TripleHead() const { return _tripleHead; }
 
 protected:
+  // Releases the font cache, the debug font and the overlay font; an engine
+  // calls it before its texture bank goes.
+  void ReleaseFonts();
+
   Color _lightColorA{1, 1, 1, 1}, _lightColorB{1, 1, 1, 1};
   Color _modulateColor{1, 1, 1, 1};
   float _brightness = 1.0f;
@@ -425,10 +495,13 @@ protected:
   float _fovLeft = 1.0f, _fovTop = 0.75f;
   float _uiTopLeftX = 0.075f, _uiTopLeftY = 0.075f, _uiBottomRightX = 0.925f, _uiBottomRightY = 0.925f;
   bool _tripleHead = false;
+  AutoArray<Ref<Font>> _fonts;
+  Ref<Font> _debugFont;
   PackedColor _debugFontColor{0xFF000000};
   float _debugFontSize = 0.021f;
   std::vector<EngineMessage> _messages;
   EngineSceneProperties *_sceneProperties;
+  Ref<Font> _overlayFont;
   float _overlayFontSize = 0.021f;
 
   // Frame timing.
@@ -440,6 +513,31 @@ protected:
   uint32_t _frameTris[FrameHistory];
   int32_t _nextMessageId = 0;
 };
+
+// The game side of the statistics overlay: whether the low-frame-rate box
+// may be shown, and what happens when it is.
+class FrameStatsHooks {
+public:
+  virtual ~FrameStatsHooks() = default;
+  // Base: false (no game to check).
+  virtual bool CheckLowFpsDetection() { return false; }
+  // Base: nothing.
+  virtual void OnLowFps(float minimumRate, float averageRate) {}
+};
+// The program's hooks (the base ones until a program installs its own).
+extern FrameStatsHooks *GFrameStatsHooks;
+
+// Low-frame-rate detection level 0..3 ("None", "Minimal", "Relaxed", "Strict").
+int32_t LowFpsDetectionLevel();
+void SetLowFpsDetectionLevel(int32_t level);
+const char *LowFpsDetectionName(int32_t level);
+
+// Pending presses of a key (the input system's count); cleared on request.
+// Nothing feeds presses here except AddKeyPresses.
+int8_t GetKeyPressCount(int32_t key, bool clear);
+void AddKeyPresses(int32_t key, int32_t count);
+// The key that steps the low-frame-rate detection level.
+constexpr int32_t LowFpsLevelKey = 8;
 
 // The current engine; null until a program creates one.
 extern Engine *GEngine;

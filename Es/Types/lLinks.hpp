@@ -29,6 +29,9 @@ public:
   ~RemoveLLinks() override;
 
   TrackLLinks *GetTracker() const noexcept { return _tracker; }
+  // Every link to this object reads null from now on; later links see it
+  // again.
+  void ClearLLinks() noexcept;
 };
 
 // For world objects with tasks.
@@ -63,6 +66,12 @@ public:
 };
 
 inline RemoveLLinks::~RemoveLLinks()
+{
+  if (_tracker) _tracker->_target = nullptr;
+  _tracker = nullptr;
+}
+
+inline void RemoveLLinks::ClearLLinks() noexcept
 {
   if (_tracker) _tracker->_target = nullptr;
   _tracker = nullptr;

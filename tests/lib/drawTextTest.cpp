@@ -360,14 +360,17 @@ TEST_F(StructuredText, ReadyCheck) {
     EXPECT_TRUE(capture.Has("Missing font"));
   }
   {
-    font->sizes[20];
+    // Height 20 only; its glyph page is in the bank.
+    Ref<FakeTexture> page = new FakeTexture("plain20-00.paa", 256, 256);
+    scope.engine.bank.textures["plain20-00.paa"] = page;
+    font->AddHeight(20);
     DebugCapture capture;
     EXPECT_FALSE(IsTextReadyToDraw(Root("a"), 0.01f));
     EXPECT_TRUE(capture.Has("Font plain, size 10 not found"));
     EXPECT_TRUE(IsTextReadyToDraw(Root("a"), 0.02f));
-    font->sizes[20].loaded = false;
+    page->level = 1;  // the page's top level is not loaded yet
     EXPECT_FALSE(IsTextReadyToDraw(Root("a"), 0.02f));
-    font->sizes.clear();
+    font->ReleaseSizes();
   }
   Ref<NodeStructured> pictureText = Root("<img image=\"pic.paa\"/>");
   EXPECT_TRUE(IsTextReadyToDraw(pictureText, 0.01f));
@@ -375,7 +378,7 @@ TEST_F(StructuredText, ReadyCheck) {
   picture->level = 1;
   EXPECT_FALSE(IsTextReadyToDraw(pictureText, 0.01f));
   picture->level = 0;
-  picture->ready = false;
+  picture->SetReady(false);
   EXPECT_FALSE(IsTextReadyToDraw(pictureText, 0.01f));
 }
 

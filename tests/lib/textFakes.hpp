@@ -1,67 +1,75 @@
 #pragma once
 // Stand-ins for structured text: a fixed-width engine (a text's width is its
-// byte count times a per-font width times the relative height), fonts with
-// and without given sizes, textures with size and readiness, and a viewport
-// that records every draw call.
+// byte count times a per-font width times the relative height), font families
+// with heights built in memory, textures with size and readiness over the
+// engine's texture classes, and a viewport that records every draw call.
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "El/QStream/qstream.hpp"
 #include "lib/drawText.hpp"
+#include "lib/engDummy.hpp"
 #include "tests/lib/recordingEngine.hpp"
 
 namespace texttest {
 
-class FakeFontSize : public FontWithSize {
-public:
-  bool loaded = true;
-  bool IsLoaded() const override { return loaded; }
-};
-
+// A family built without files: every height is one font file made here,
+// holding the cell of 'a' on page 0 (its page name is "<name><height>-00.paa").
 class FakeFont : public Font {
 public:
-  FakeFont(const char *name, int32_t lang, float width) : name(name), lang(lang), width(width) {}
-  RString name;
-  int32_t lang;
-  float width;
-  std::map<int, FakeFontSize> sizes;  // by rounded pixel height; empty: every size
-  FakeFontSize any;
-  RString GetName() const override { return name; }
-  int32_t GetLangID() const override { return lang; }
-  FontWithSize *Select(float pixelHeight) override {
-    if (sizes.empty()) return &any;
-    auto found = sizes.find(int(pixelHeight + 0.5f));
-    return found == sizes.end() ? nullptr : &found->second;
+  FakeFont(const char *name, int32_t lang, float width) : width(width) {
+    Load(name);  // names the family; without CfgFontFamilies it has no heights
+    SetLangID(lang);
   }
+  float width;
+  void AddHeight(uint16_t height) {
+    auto u16 = [&](uint16_t v) {
+      file.push_back(uint8_t(v));
+      file.push_back(uint8_t(v >> 8));
+    };
+    file.clear();
+    for (uint16_t v : {uint16_t('a' - 32), uint16_t(0), uint16_t(0), uint16_t(0), uint16_t(8), height}) u16(v);
+    QIStrStream in;
+    in.Init(file.data(), uint32_t(file.size()));
+    Ref<FontWithSize> size(new FontWithSize());
+    size->LoadFromStream(in, (std::string(GetName().Data()) + std::to_string(height)).c_str());
+    AddSize(size.GetRef());
+  }
+
+private:
+  std::vector<uint8_t> file;
 };
 
-class FakeTexture : public Texture {
+// A texture of a given size whose readiness and loaded level the test sets.
+class FakeTexture : public TextureDummy {
 public:
-  FakeTexture(const char *name, int w, int h) : name(name), w(w), h(h) {}
-  RString name;
+  FakeTexture(const char *name, int w, int h) : w(w), h(h) {
+    Init(name);
+    SetReady(true);
+  }
   int w, h;
-  bool ready = true;
-  int32_t level = 0;  // the level the bank reports
+  int32_t level = 0;  // the level the bank reports in use
   int32_t usage = -1;
-  RString GetName() const override { return name; }
-  int32_t AWidth() const override { return w; }
-  int32_t AHeight() const override { return h; }
-  bool IsReady() const override { return ready; }
-  void SetUsageType(int32_t u) override { usage = u; }
+  void SetReady(bool ready) { SetLoadedMeasure(ready ? 1e30f : 0.0f); }
+  int32_t Width(int) override { return w; }
+  int32_t Height(int) override { return h; }
+  void SetUsageHint(int32_t u) override { usage = u; }
 };
 
-class FakeBank : public AbstractTextBank {
+class FakeBank : public TextBankDummy {
 public:
   std::map<std::string, Ref<FakeTexture>> textures;
   std::vector<std::string> requests;
-  Ref<Texture> Load(const RStringB &name) override {
-    auto found = textures.find(name.Data());
+  Ref<Texture> Load(const char *name) override {
+    auto found = textures.find(name);
     return found == textures.end() ? Ref<Texture>() : Ref<Texture>(found->second.GetRef());
   }
-  MipInfo UseMipmap(Texture *texture, int32_t a, int32_t b, int32_t priority) override {
+  UseMipmapResult UseMipmap(Texture *texture, int a, int b, int priority) override {
     requests.push_back(std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(priority));
-    return MipInfo{texture, static_cast<FakeTexture *>(texture)->level};
+    auto *fake = dynamic_cast<FakeTexture *>(texture);
+    return {a, fake ? fake->level : 0};
   }
 };
 
@@ -74,11 +82,11 @@ public:
   FakeBank bank;
   std::map<std::string, Ref<FakeFont>> fonts;
   AbstractTextBank *TextBank() override { return &bank; }
-  float GetTextWidth(const TextDrawAttr &attr, const char *text) const override {
-    float w = attr.font.NotNull() ? static_cast<FakeFont *>(attr.font.GetRef())->width : 1.0f;
+  float GetTextWidth(const TextDrawAttr &attr, const char *text) override {
+    float w = attr.font ? static_cast<FakeFont *>(attr.font)->width : 1.0f;
     return float(strlen(text)) * w * attr.size;
   }
-  Ref<Font> LoadFont(RString name, int32_t languageId) override {
+  Ref<Font> LoadFont(const RString &name, int32_t languageId) override {
     auto found = fonts.find(name.Data());
     return found == fonts.end() ? Ref<Font>() : Ref<Font>(found->second.GetRef());
   }

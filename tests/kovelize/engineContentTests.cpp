@@ -1,0 +1,151 @@
+// kovelize on the engine without rendering: texture makes bracketed by the
+// bank, makes with and without background creation, and the textures list
+// loaded through the bank end to end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Es/Platform/files.hpp"
+#include "Es/Platform/registry.hpp"
+#include "kovelize/engineContent.hpp"
+#include "kovelize/makeFunctions.hpp"
+#include "lib/engDummy.hpp"
+#include "tests/lib/pacFixtures.hpp"
+#include "tests/lib/recordingEngine.hpp"
+#include "tests/support/runProgram.hpp"
+#include "tests/support/tempDir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> events;
+
+class RecordingBank : public TextBankDummy {
+public:
+  TextureMakeHandle BeginMake(TextureMakeHandle &handle, const char *fileName) override {
+    events.push_back(std::string("begin ") + fileName);
+    return handle = this;
+  }
+  void EndMake(TextureMakeHandle handle) override {
+    events.push_back(handle == this ? "end" : "end with another handle");
+  }
+};
+
+class MakeEngine : public enginetest::RecordingEngine {
+public:
+  bool background = true;
+  RecordingBank bank;
+  AbstractTextBank *TextBank() override { return &bank; }
+  bool CanCreateTexturesInBackground() const override { return background; }
+};
+
+class RecordingMake : public FileMakeFunctions {
+public:
+  int32_t Make(const char *source, const char *destination, const char *toolName,
+               Platform::Process *process) override {
+    events.push_back(std::string("make ") + source + " " + destination + (process ? " background" : " waited"));
+    return 0;
+  }
+};
+
+class MakeTextureScope {
+public:
+  MakeTextureScope() : _folder(Platform::CurrentFolder()), _engine(GEngine), _make(GFileMakeFunctions) {
+    (void)Platform::SetCurrentFolder(dir.Path().string());
+    GEngine = &engine;
+    GFileMakeFunctions = &make;
+    events.clear();
+    dir.Write("data/p.tga", "picture");
+  }
+  ~MakeTextureScope() {
+    GFileMakeFunctions = _make;
+    GEngine = _engine;
+    (void)Platform::SetCurrentFolder(_folder);
+  }
+  testsupport::TempDir dir;
+  MakeEngine engine;
+  RecordingMake make;
+
+private:
+  std::string _folder;
+  Engine *_engine;
+  FileMakeFunctions *_make;
+};
+
+TEST(KovelizeEngine, MakeFromSourceIsBracketedByTheBank) {
+  MakeTextureScope scope;
+  EXPECT_STREQ(MakeTextureFromSource("data\\p.tga").Data(), "data\\p.paa");
+  const std::vector<std::string> expected = {"begin data\\p.paa", "make data\\p.tga data\\p.paa background", "end"};
+  EXPECT_EQ(events, expected);
+}
+
+TEST(KovelizeEngine, WithoutBackgroundCreationMakesWait) {
+  MakeTextureScope scope;
+  scope.engine.background = false;
+  EXPECT_STREQ(MakeTextureFromSource("data\\p.tga").Data(), "data\\p.paa");
+  EXPECT_EQ(MakeTextureCopy("data\\p.paa", "T\\data\\p.paa"), 0);
+  const std::vector<std::string> expected = {"begin data\\p.paa", "make data\\p.tga data\\p.paa waited", "end",
+                                             "make data\\p.paa T\\data\\p.paa waited"};
+  EXPECT_EQ(events, expected);
+}
+
+TEST(KovelizeEngine, TextureListLoadsThroughTheBankAndCopiesWhenNewer) {
+  testsupport::TempDir dir;
+  setenv("CT_REGISTRY", (dir / "registry.txt").c_str(), 1);
+  fs::path tool(MAKETOOL_PATH);
+  ASSERT_EQ(Platform::RegistryWriteString(MakeToolRegistryKey, "path", tool.parent_path().string() + "/"),
+            Platform::RegistryStatus::Ok);
+  ASSERT_EQ(Platform::RegistryWriteString(MakeToolRegistryKey, "exe", tool.filename().string()),
+            Platform::RegistryStatus::Ok);
+  pactest::Bytes texture = pactest::WriteWith(zolvatex::WriteTextureARGB4444, pactest::Pattern(8, 8));
+  ASSERT_FALSE(texture.empty());
+  dir.Write("data/a.paa", std::string(texture.begin(), texture.end()));
+  dir.Write("src/textures.lst", "data\\a.paa\n");
+  auto run = [&] { return testsupport::RunProgram(KOVELIZE_PATH, {"-textures=T", "src", "dst"}, dir.Path().string()); };
+  auto setTime = [&](const std::string &name, int seconds) {
+    fs::last_write_time(dir / name, fs::file_time_type::clock::now() + std::chrono::seconds(seconds));
+  };
+
+  auto first = run();
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  ASSERT_TRUE(fs::exists(dir / "T/data/a.paa"));
+  EXPECT_NE(testsupport::TempDir::Read(dir / "dst/textures.lst.dep").find("data\\a.paa"), std::string::npos);
+
+  setTime("T/data/a.paa", 100);
+  auto marked = fs::last_write_time(dir / "T/data/a.paa");
+  auto second = run();
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(fs::last_write_time(dir / "T/data/a.paa"), marked);
+
+  setTime("data/a.paa", 200);
+  auto third = run();
+  EXPECT_EQ(third.exitCode, 0) << third.err;
+  EXPECT_NE(fs::last_write_time(dir / "T/data/a.paa"), marked);
+  unsetenv("CT_REGISTRY");
+}
+
+} // namespace
+
+namespace {
+
+TEST(KovelizeEngine, DebugFontWithAMissingFileIsReportedOnceAndTheRunGoesOn) {
+  testsupport::TempDir dir;
+  dir.Write("kovelize/bin/config.cpp",
+            "class CfgFontFamilies { class Plain { fonts[] = {\"fonts\\tall\", \"fonts\\gone\"}; }; };\n"
+            "class CfgInGameUI { class DebugFont { font = \"Plain\"; size = 0.03; }; };\n");
+  dir.Write("fonts/tall.fxy", std::string("ZQFo\x01\x01\0\0", 8) + std::string("\x21\0\0\0\0\0\0\0\x08\0\x10\0\x08\0", 14));
+  dir.Write("src/notes.txt", "x");
+  auto result = testsupport::RunProgram(KOVELIZE_PATH, {"src", "dst"}, dir.Path().string(),
+                                        {{"CT_REGISTRY", dir / "registry.txt"}});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(testsupport::CountOccurrences(result.err, "Cannot load font fonts\\gone\n"), 1u) << result.err;
+  EXPECT_EQ(testsupport::CountOccurrences(result.err, "Fonts file fonts\\gone not found\n"), 1u) << result.err;
+  EXPECT_EQ(testsupport::CountOccurrences(result.err, "fonts\\tall"), 0u) << result.err;
+}
+
+} // namespace
