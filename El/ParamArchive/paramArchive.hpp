@@ -42,7 +42,7 @@ public:
   virtual void LoadDefaultValues(ParamArchive &ar) {}
 
 protected:
-  ~SerializeClass() = default;
+  virtual ~SerializeClass() = default;
 };
 
 // The full context name of the member whose transfer failed last.
