@@ -109,7 +109,7 @@ struct TextDrawAttr {
   uint32_t flags = 0;
 };
 
-// The spec of every character rectangle of 2D text.
+// The draw flags (`spec`) of every character rectangle of 2D text.
 constexpr uint32_t TextDraw2DSpec = 0x0108C108;
 // The language whose characters above 127 are composed of parts.
 constexpr int32_t ComposedCharLanguage = 18;
