@@ -68,16 +68,8 @@ bool SetupObject::ReadSetupDat() {
     ShowFileReadError(scriptPath, true);
     return false;
   }
-  Platform::FileHandle file = Platform::OpenRead(scriptPath);
-  uint64_t size = 0;
   std::string data;
-  bool ok = file != Platform::InvalidFile && Platform::GetFileSize(file, size) && size <= 0x7FFFFFFFu;
-  if (ok) {
-    data.assign(size_t(size), '\0');
-    ok = Platform::ReadFile(file, data.data(), data.size()) == int64_t(data.size());
-  }
-  if (file != Platform::InvalidFile) Platform::CloseFile(file);
-  if (!ok) {
+  if (!Platform::ReadWholeFile(scriptPath, data, 0x7FFFFFFFu)) {
     ShowFileReadError(scriptPath, true);
     return false;
   }

@@ -143,17 +143,8 @@ bool MapFileSymbols::Load(const char *fileName) {
   if (name.size() > MaxNameLength) name.resize(MaxNameLength);
   _fileName = name;
   _loaded = true;
-  Platform::FileHandle file = Platform::OpenRead(name);
-  if (file == Platform::InvalidFile) return false;
-  uint64_t size = 0;
-  bool ok = Platform::GetFileSize(file, size) && size <= MaxMapFileSize;
   std::string text;
-  if (ok) {
-    text.resize(size);
-    ok = Platform::ReadFile(file, text.data(), text.size()) == static_cast<int64_t>(size);
-  }
-  Platform::CloseFile(file);
-  if (!ok) return false;
+  if (!Platform::ReadWholeFile(name, text, MaxMapFileSize)) return false;
   Parse(text.data(), text.size());
   return true;
 }

@@ -23,19 +23,6 @@ bool Fail(const char *format, const std::string &what) {
   return false;
 }
 
-bool ReadWhole(const std::string &path, std::string &bytes) {
-  Platform::FileHandle file = Platform::OpenRead(path);
-  if (file == Platform::InvalidFile) return false;
-  uint64_t size = 0;
-  bool ok = Platform::GetFileSize(file, size) && size <= 0xFFFFFFFFu;
-  if (ok) {
-    bytes.assign(size_t(size), '\0');
-    ok = Platform::ReadFile(file, bytes.data(), bytes.size()) == int64_t(bytes.size());
-  }
-  Platform::CloseFile(file);
-  return ok;
-}
-
 bool WriteWhole(const std::string &path, const std::string &bytes) {
   size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) Platform::CreateFolders(path.substr(0, slash));
@@ -137,7 +124,7 @@ bool PackInto(const PackOptions &options, const std::string &staging) {
   for (const std::string &name : names) {
     std::string bytes;
     std::string source = options.filesRoot + "/" + Platform::ToHostPath(name);
-    if (!ReadWhole(source, bytes)) return Fail("setup-pack: cannot read %s", source);
+    if (!Platform::ReadWholeFile(source, bytes, 0xFFFFFFFFu)) return Fail("setup-pack: cannot read %s", source);
     crcs.push_back({name, Setup::FileCrc(bytes.data(), bytes.size())});
     installedSizes.push_back(uint32_t(bytes.size()));
     std::string stored = name;
@@ -186,7 +173,7 @@ bool PackInto(const PackOptions &options, const std::string &staging) {
     if (!CollectTree(options.dataFolder, dataNames)) return false;
     for (const std::string &name : dataNames) {
       std::string bytes;
-      if (!ReadWhole(options.dataFolder + "/" + Platform::ToHostPath(name), bytes) ||
+      if (!Platform::ReadWholeFile(options.dataFolder + "/" + Platform::ToHostPath(name), bytes, 0xFFFFFFFFu) ||
           !WriteWhole(dataStage + "/" + Platform::ToHostPath(name), bytes))
         return Fail("setup-pack: cannot stage data file %s", name);
     }
@@ -205,8 +192,8 @@ bool PackInto(const PackOptions &options, const std::string &staging) {
 
   // The resource bank.
   std::string script, table;
-  if (!ReadWhole(DefaultFile(options.script, "setup.dat"), script)) return Fail("setup-pack: cannot read the script %s", DefaultFile(options.script, "setup.dat"));
-  if (!ReadWhole(DefaultFile(options.table, "setup.csv"), table)) return Fail("setup-pack: cannot read the text table %s", DefaultFile(options.table, "setup.csv"));
+  if (!Platform::ReadWholeFile(DefaultFile(options.script, "setup.dat"), script, 0xFFFFFFFFu)) return Fail("setup-pack: cannot read the script %s", DefaultFile(options.script, "setup.dat"));
+  if (!Platform::ReadWholeFile(DefaultFile(options.table, "setup.csv"), table, 0xFFFFFFFFu)) return Fail("setup-pack: cannot read the text table %s", DefaultFile(options.table, "setup.csv"));
   std::string resourceStage = staging + "/resources";
   std::string emptyBank(21, '\0'); // only the terminating header
   if (!WriteWhole(resourceStage + "/SETUP.DAT", script) || !WriteWhole(resourceStage + "/SETUP.CSV", table) ||
@@ -222,7 +209,7 @@ bool PackInto(const PackOptions &options, const std::string &staging) {
   std::string image = staging + "/image";
   if (!RunObjcopy(options, staging + "/resources.bin", image)) return false;
   std::string payload;
-  if (!ReadWhole(image, payload)) return Fail("setup-pack: cannot read %s", image);
+  if (!Platform::ReadWholeFile(image, payload, 0xFFFFFFFFu)) return Fail("setup-pack: cannot read %s", image);
   std::vector<uint32_t> sizes;
   std::string outputFolder = Platform::HostParentFolder(options.output);
   for (size_t v = 0; v < volumes.size(); ++v) {
