@@ -1,7 +1,7 @@
 // Pictures written by other programs (ImageMagick's convert, cjpeg,
 // nvcompress) at test time, read by our readers and compared with
-// ImageMagick's own decoding of the same file. A test skips itself when a
-// tool is not installed.
+// ImageMagick's own decoding of the same file (JPEG files also with djpeg's).
+// A test skips itself when a tool is not installed.
 #include <gtest/gtest.h>
 
 #include <cctype>
