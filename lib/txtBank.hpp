@@ -110,6 +110,11 @@ public:
   void PrepareMipmapLevel(float area, float factor, uint8_t usageFlags);
   bool PrepareForArea(float area, float factor, uint8_t usageFlags, float *quality);
   bool IsReady() const { return _neededMeasure <= _loadedMeasure; }
+  // Asks for every level of the texture; true when the needed ones are loaded.
+  bool RequestWholeTexture() {
+    _wholeTexture = 1;
+    return IsReady();
+  }
   void SetLoadedMeasure(float measure) { _loadedMeasure = measure; }
   float NeededMeasure() const { return _neededMeasure; }
   uint8_t UsageFlags() const { return _usageFlags; }
