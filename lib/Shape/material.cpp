@@ -1088,6 +1088,11 @@ bool TexMaterial::SerializeBin(SerializeBinStream &f) {
     for (int i = 0; i < MaxStages; ++i) _stage[i].SetDefaults(std::min(i, MaxTexGens - 1));
     _stage[0]._texGen = 0;
     _stageTI.SetDefaults(0);
+    for (TexGenInfo &gen : _texGen) {
+      gen._uvSource = UVTex;
+      gen._uvTransform = MIdentity;
+    }
+    _renderFlags = 0;
     _surface.Free();
     SetDefaults();
     _loaded = true;
