@@ -1153,7 +1153,9 @@ bool TexMaterial::SerializeBin(SerializeBinStream &f) {
     _texGen[0]._uvSource = UVTex;
     _texGen[0]._uvTransform = MIdentity;
   }
-  for (int i = stages; i < MaxStages; ++i) _stage[i].SetDefaults(i);
+  // Unused stages point at their own generator, at most the last one: an
+  // index past the 8 generators would be written into the next record.
+  for (int i = stages; i < MaxStages; ++i) _stage[i].SetDefaults(std::min(i, MaxTexGens - 1));
   for (int i = texGens; i < MaxTexGens; ++i) {
     _texGen[i]._uvSource = UVTex;
     _texGen[i]._uvTransform = MIdentity;

@@ -581,6 +581,25 @@ TEST_F(RecordTest, BadCountsAndIndicesSetStreamErrorFour) {
   EXPECT_EQ(error, LSOK);
 }
 
+TEST_F(RecordTest, UnstoredStagesKeepGeneratorIndicesAReaderAccepts) {
+  // A terrain shader makes every stage in use; those the record did not
+  // store must still name one of the 8 generators when written again.
+  RecordBytes r;
+  r.Head(10, PSTerrainSimple6).S("").I(1).I(0).I(1).I(1).I(3).S("").I(0).Gen(UVTex).I(3).S("").I(0);
+  Ref<TexMaterial> m = Read(r.b, "$terrain");
+  ASSERT_EQ(m->GetLastStage(), 14);
+  for (int i = 0; i < TexMaterial::MaxStages; ++i) EXPECT_LT(m->GetStage(i)._texGen, TexMaterial::MaxTexGens) << i;
+  QOStrStream out;
+  {
+    SerializeBinStream f(&out);
+    EXPECT_TRUE(m->SerializeBin(f));
+  }
+  LSError error = LSOK;
+  Ref<TexMaterial> again = Read(std::string(out.Data(), out.DataSize()), "$again", &error);
+  EXPECT_EQ(error, LSOK);
+  EXPECT_EQ(again->GetPixelShaderID(), PSTerrainSimpleX);
+}
+
 TEST_F(RecordTest, ExtraRenderFlagWordsAreSkipped) {
   RecordBytes r;
   r.Head(10).S("").I(3).I(0x41).I(0x7).I(0x9).I(1).I(1).I(3).S("").I(0).Gen(UVTex).I(3).S("").I(0);
