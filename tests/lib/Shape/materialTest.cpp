@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,14 @@ TEST_F(MaterialTest, ReloadOrsTheFileFlagsIn) {
   EXPECT_TRUE(m->GetRenderFlag(RFLandShadow));
   EXPECT_EQ(m->GetFogMode(), FM_Alpha);
   EXPECT_TRUE(lines.Has("log: Material data\\m.qzmat reloaded"));
+  // The bank reloads a file only when it is newer than the one loaded.
+  GTexMaterialBank().ReloadAll();
+  EXPECT_EQ(m->GetFogMode(), FM_Alpha);
+  Write("data\\m.qzmat", "fogMode=\"FogAlpha\";\n");
+  std::filesystem::last_write_time(scope.dir / "data/m.qzmat",
+                                   std::filesystem::file_time_type::clock::now() + std::chrono::seconds(100));
+  GTexMaterialBank().ReloadAll();
+  EXPECT_EQ(m->GetFogMode(), FM_FogAlpha);
   EXPECT_TRUE(GTexMaterialBank().ReloadFromText(RStringB("data\\m.qzmat"), "fogMode=\"None\";", 15));
   EXPECT_EQ(m->GetFogMode(), FM_None);
 }
@@ -607,6 +617,15 @@ TEST_F(RecordTest, ExtraRenderFlagWordsAreSkipped) {
   Ref<TexMaterial> m = Read(r.b, "$words", &error);
   EXPECT_EQ(error, LSOK);
   EXPECT_EQ(m->GetRenderFlags(), 0x41u);
+
+  RecordBytes many;
+  many.Head(10).S("").I(33).I(0x2);
+  for (int i = 1; i < 33; ++i) many.I(-1);
+  many.I(1).I(1).I(3).S("").I(0).Gen(UVTex).I(3).S("").I(0);
+  Ref<TexMaterial> m33 = Read(many.b, "$many", &error);
+  EXPECT_EQ(error, LSOK);
+  EXPECT_EQ(m33->GetRenderFlags(), 0x2u);
+  EXPECT_TRUE(lines.Has("error: lib/Shape/material(517) : Assertion failed 'size<=_renderFlags.Size()'"));
 }
 
 TEST_F(RecordTest, DifferingEmbeddedMaterialIsReportedOnceAndKept) {
