@@ -1421,9 +1421,15 @@ void TexMaterialBank::ForEach(const std::function<bool(TexMaterial *)> &function
   for (;;) {
     uint32_t changes = _changes;
     bool restarted = false;
-    for (auto &entry : _map) {
-      Ref<TexMaterial> hold(entry.second);
-      if (function(hold)) return;
+    for (auto it = _map.begin(); it != _map.end(); ++it) {
+      bool stop;
+      {
+        // Released before the map is looked at again: the release may take
+        // the material out of the map.
+        Ref<TexMaterial> hold(it->second);
+        stop = function(hold);
+      }
+      if (stop) return;
       if (_changes != changes) {
         restarted = true;
         break;

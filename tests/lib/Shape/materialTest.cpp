@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -341,6 +342,22 @@ TEST_F(MaterialTest, BankSharesAndKeepsMaterials) {
   EXPECT_EQ(bank.UnusedListOf(raw), 1);
   EXPECT_EQ(bank.FreeOneItem(), uint32_t(TexMaterial::CachedSize));
   EXPECT_FALSE(bank.Contains(raw));
+}
+
+TEST_F(MaterialTest, ForEachSurvivesCallsThatReleaseTheMaterial) {
+  std::vector<Ref<TexMaterial>> held;
+  for (const char *name : {"#a", "#b", "#c"}) held.push_back(Load(name));
+  std::vector<std::string> visited;
+  GTexMaterialBank().ForEach([&](TexMaterial *m) {
+    visited.push_back(m->GetName().Data());
+    for (Ref<TexMaterial> &ref : held)
+      if (ref.GetRef() == m) ref.Free(); // the walk holds the last reference
+    return false;
+  });
+  std::sort(visited.begin(), visited.end());
+  EXPECT_EQ(visited, std::vector<std::string>({"#a", "#b", "#c"}));
+  EXPECT_EQ(GTexMaterialBank().UsedCount(), 0);
+  EXPECT_EQ(GTexMaterialBank().UnusedCount(2), 3);
 }
 
 TEST_F(MaterialTest, RoadTypeAddsProceduralStages) {
