@@ -27,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int i = 0; i < TexMaterial::MaxStages; ++i)
       if (material->GetStage(i)._texGen < 0 || material->GetStage(i)._texGen >= TexMaterial::MaxTexGens)
         __builtin_trap();
+    for (int i = 0; i < TexMaterial::MaxTexGens; ++i)
+      if (material->GetTexGen(i)._uvSource < 0 || material->GetTexGen(i)._uvSource >= NUVSource) __builtin_trap();
     (void)material->VertexComponents();
     const float factors[2] = {1, 1};
     (void)material->PrepareTextures(factors, 1.0f, nullptr);

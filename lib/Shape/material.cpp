@@ -169,16 +169,19 @@ LSError TexStageInfo::Serialize(ParamArchive &ar) {
     return LSOK;
   }
   int index = StageIndexOf(ar);
-  PAR_CHECK(ar.SerializeEnum("filter", _filter, 0, GetEnumNames(TextureFilter()), int32_t(TFAnizotropic)));
+  const MaterialKeyWords &keys = MaterialKeys();
+  PAR_CHECK(ar.SerializeEnum(keys.filter.Data(), _filter, 0, GetEnumNames(TextureFilter()), int32_t(TFAnizotropic)));
   if (_filter < 0 || _filter >= NTextureFilter) _filter = TFAnizotropic;
   RString texture;
-  PAR_CHECK(ar.Serialize("texture", texture, 0, RString()));
-  PAR_CHECK(ar.Serialize("texGen", _texGen, 0, int32_t(index)));
+  PAR_CHECK(ar.Serialize(keys.texture.Data(), texture, 0, RString()));
+  int32_t texGen = index;
+  PAR_CHECK(ar.Serialize(keys.texGen.Data(), texGen, 0, int32_t(index)));
   // The generator index picks one of the material's generators.
-  if (_texGen < 0 || _texGen >= TexMaterial::MaxTexGens) {
-    ar.OnError(LSStructure, "texGen");
+  if (texGen < 0 || texGen >= TexMaterial::MaxTexGens) {
+    ar.OnError(LSStructure, keys.texGen.Data());
     return LSStructure;
   }
+  _texGen = texGen;
   _tex = TexMaterial::LoadStageTexture(texture.Data());
   return LSOK;
 }
@@ -213,12 +216,15 @@ void TexGenInfo::LoadDefaultValues(ParamArchive &) {
 }
 
 LSError TexGenInfo::Serialize(ParamArchive &ar) {
-  PAR_CHECK(ar.SerializeEnum("uvSource", _uvSource, 0, GetEnumNames(UVSource()), int32_t(UVTex)));
-  if (ar.IsLoading() && (_uvSource < 0 || _uvSource >= NUVSource)) {
-    ar.OnError(LSStructure, "uvSource");
+  const MaterialKeyWords &keys = MaterialKeys();
+  int32_t source = _uvSource;
+  PAR_CHECK(ar.SerializeEnum(keys.uvSource.Data(), source, 0, GetEnumNames(UVSource()), int32_t(UVTex)));
+  if (ar.IsLoading() && (source < 0 || source >= NUVSource)) {
+    ar.OnError(LSStructure, keys.uvSource.Data());
     return LSStructure;
   }
-  PAR_CHECK(SerializeTransform(ar, "uvTransform", _uvTransform));
+  _uvSource = source;
+  PAR_CHECK(SerializeTransform(ar, keys.uvTransform.Data(), _uvTransform));
   return LSOK;
 }
 

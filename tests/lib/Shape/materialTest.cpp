@@ -166,14 +166,33 @@ TEST_F(MaterialTest, ReloadOrsTheFileFlagsIn) {
   EXPECT_EQ(m->GetFogMode(), FM_None);
 }
 
-TEST_F(MaterialTest, OutOfRangeGeneratorIndexIsAnArchiveError) {
+TEST_F(MaterialTest, ValuesOutsideTheirRangesAreArchiveErrors) {
   WriteTextures({"data\\a.paa"});
-  Write("data\\m.qzmat", "pixelShaderID=\"Detail\";\n"
-                         "class texGen0 {};\nclass stage0 { texture=\"data\\a.paa\"; texGen=8; };\n");
-  Ref<TexMaterial> m = Load("data\\m.qzmat");
-  EXPECT_TRUE(lines.Has("report: Error while loading material data\\m.qzmat"));
-  EXPECT_TRUE(DefaultsLoaded(m));
-  EXPECT_LT(m->GetStage(0)._texGen, TexMaterial::MaxTexGens);
+  const char *cases[] = {
+      "pixelShaderID=\"Detail\";\nclass texGen0 {};\nclass stage0 { texture=\"data\\a.paa\"; texGen=8; };\n",
+      "class texGen0 {};\nclass stage1 { texture=\"data\\a.paa\"; texGen=-1; };\n",
+      "pixelShaderID=\"Shiny\";\n",
+      "vertexShaderID=\"Wobbly\";\n",
+      "fogMode=\"Thick\";\n",
+      "class texGen0 {};\nclass texGen3 { uvSource=\"Sideways\"; };\n",
+  };
+  int n = 0;
+  for (const char *text : cases) {
+    lines.lines.clear();
+    std::string name = "data\\r" + std::to_string(n++) + ".qzmat";
+    Write(name, text);
+    Ref<TexMaterial> m = Load(name.c_str());
+    EXPECT_TRUE(lines.Has("report: Error while loading material " + name)) << text;
+    EXPECT_TRUE(DefaultsLoaded(m)) << text;
+    for (int i = 0; i < TexMaterial::MaxStages; ++i) {
+      EXPECT_LT(m->GetStage(i)._texGen, TexMaterial::MaxTexGens) << text;
+      EXPECT_GE(m->GetStage(i)._texGen, 0) << text;
+    }
+    for (int i = 0; i < TexMaterial::MaxTexGens; ++i) {
+      EXPECT_GE(m->GetTexGen(i)._uvSource, 0) << text;
+      EXPECT_LT(m->GetTexGen(i)._uvSource, NUVSource) << text;
+    }
+  }
 }
 
 TEST_F(MaterialTest, SavingAStageIsNotSupported) {
