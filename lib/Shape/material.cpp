@@ -26,17 +26,7 @@ constexpr const char *RenderFlagWordsCondition = "size<=_renderFlags.Size()";
 constexpr const char *NotLoadedCondition = "!_loaded";
 constexpr int RenderFlagBits = 32;
 
-bool HasUpperCase(const char *name) {
-  for (const char *c = name; *c; ++c)
-    if (*c >= 'A' && *c <= 'Z') return true;
-  return false;
-}
-
-RString LowerCased(const char *name) {
-  std::string lower(name ? name : "");
-  for (char &c : lower) c = AsciiLower(c);
-  return RString(lower.c_str());
-}
+RString LowerCased(const char *name) { return RString(AsciiLowerCopy(name ? name : "").c_str()); }
 
 // Whether the archive's class holds a member of that name.
 bool HasMember(ParamArchive &ar, const char *name) {
@@ -357,7 +347,7 @@ Ref<Texture> TexMaterial::LoadStageTexture(const char *name) {
 
 void TexMaterial::Init(const TexMaterialKey &key) {
   const char *name = key.name.Data() ? key.name.Data() : "";
-  if (HasUpperCase(name)) LogReportLine("Bad case in material name %s", name);
+  if (AsciiLowerCopy(name) != name) LogReportLine("Bad case in material name %s", name);
   _name = key.name;
   _type = key.type;
   _sourceName = RString(name);
