@@ -197,15 +197,6 @@ void LODShape::SetLevelShape(int level, Shape *shape) {
   _lods[level] = new ShapeRefPermanent(shape);
 }
 
-void LODShape::RemoveLevel(int level) {
-  for (int i = level; i + 1 < _nLods; ++i) {
-    _lods[i] = _lods[i + 1];
-    _resolutions[i] = _resolutions[i + 1];
-  }
-  --_nLods;
-  _lods[_nLods].Free();
-}
-
 void LODShape::FindSpecialLevels() {
   for (int8_t &s : _special) s = -1;
   _shadowVolumeCount = _shadowBufferCount = 0;
@@ -260,7 +251,8 @@ void LODShape::UpdateSpecialLevels() {
 
 void LODShape::FinishLevels() {
   if (!_streaming) {
-    for (int i = 0; i < _nLods;) {
+    int kept = 0;
+    for (int i = 0; i < _nLods; ++i) {
       float r = _resolutions[i];
       Shape *shape = LevelShape(i);
       bool drop = false;
@@ -275,9 +267,15 @@ void LODShape::FinishLevels() {
       } else if (r >= 20000 && r < 20999) {
         drop = true;
       }
-      if (drop) RemoveLevel(i);
-      else ++i;
+      if (drop) continue;
+      if (kept != i) {
+        _lods[kept] = _lods[i];
+        _resolutions[kept] = r;
+      }
+      ++kept;
     }
+    for (int i = kept; i < _nLods; ++i) _lods[i].Free();
+    _nLods = kept;
     auto isVisual = [&](int k) { return _resolutions[k] < 900; };
     int k = 0;
     while (k < _nLods && isVisual(k) && _lods[k]->NFaces() >= 1024) ++k;

@@ -879,8 +879,4 @@ public:
   // Loaded from the binary form, and the centre it had when loaded.
   bool _isBinary = false;
   Vector3P _centerAtLoad{0, 0, 0};
-
-private:
-  // Drops level i and moves the later ones down.
-  void RemoveLevel(int level);
 };
