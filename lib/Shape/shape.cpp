@@ -329,13 +329,8 @@ ShapeRef::~ShapeRef() {
 void ShapeRef::SetShape(Shape *shape) {
   if (_shape.GetRef() == shape) return;
   if (_shape && _shape->_shapeRef == this) _shape->_shapeRef = nullptr;
-  Ref<Shape> keep(shape);
   _shape = shape;
-  if (!shape) return;
-  // One reference per level: a reference that held it lets it go.
-  ShapeRef *previous = shape->_shapeRef;
-  if (previous && previous != this) previous->_shape.Free();
-  shape->_shapeRef = this;
+  if (shape) shape->_shapeRef = this;
 }
 
 int ShapeRef::NFaces() const { return _shape->NFaces(); }

@@ -600,6 +600,9 @@ public:
   void SetClipFlags(uint32_t mask);
   void ChangeClipFlags(uint32_t andMask, uint32_t orValue);
   void CalculateMinMax();
+  // The box of the positions (each maximum at least 0.0001 above its
+  // minimum), or the stored box.
+  void GetBoundingBox(Vector3P (&box)[2], bool fromPositions) const;
   void SetVertexByte(int vertex, float x);
 
   // ---- planes and colours ----
@@ -635,6 +638,15 @@ public:
   const AutoArray<NamedProperty> &NamedProperties() const { return _namedProperties; }
   int NPhases() const { return _phases.Size(); }
   AutoArray<AnimationPhase> &Phases() { return _phases; }
+  const AutoArray<AnimationPhase> &Phases() const { return _phases; }
+  // The phases around time t and the blend between them; selector b < 0
+  // takes every phase, b >= 0 the window of phases from b - 0.1 to b + 1
+  // (wrapping around). The factor is left alone with fewer than 2 phases.
+  void FindPhases(float t, float b, int &prev, int &next, float &factor) const;
+  int PhaseAtOrBefore(float t) const;
+  int PhaseAfter(float t) const;
+  void SetPhase(int phase);
+  Vector3P AnimatedPoint(int vertex, float t, float b) const;
   const AutoArray<int32_t> &UsedBones() const { return _usedBones; }
   AutoArray<int32_t> &UsedBones() { return _usedBones; }
   const RefArray<ProxyObject> &Proxies() const { return _proxies; }
@@ -687,6 +699,43 @@ protected:
 
 private:
   ShapeRef *_shapeRef = nullptr; // not counted
+};
+
+// A face record of the level builder: the properties of one face, its
+// order key and its position.
+struct FaceSortRecord {
+  const SectionProperties *properties = nullptr;
+  int orderKey = 0;
+  int position = 0;
+};
+// By material, flags, texture and position (negative: left first).
+int CompareFaceRecords(const FaceSortRecord &l, const FaceSortRecord &r);
+// Draw-last faces after the others in order-key order, the others by
+// CompareFaceRecords.
+int CompareFaceRecordsForDraw(const FaceSortRecord &l, const FaceSortRecord &r);
+
+// The distinct section properties of a level being built from faces, with
+// the face offset table and its end entry.
+class ShapeSectionBuilder {
+public:
+  struct Record {
+    SectionProperties properties;
+    AutoArray<int32_t> bones;
+  };
+  ShapeSectionBuilder(LODShape *model, Shape *level) : _model(model), _level(level) {}
+  // The index of an equal record (properties and bones), or of a new one.
+  int FindOrAdd(const SectionProperties &properties, const AutoArray<int32_t> &bones);
+  int Size() const { return _records.Size(); }
+  const Record &operator[](int i) const { return _records[i]; }
+  // The level's face offsets and the end of its face data.
+  void BuildOffsets();
+  const AutoArray<int32_t> &Offsets() const { return _offsets; }
+
+private:
+  LODShape *_model;
+  Shape *_level;
+  AutoArray<Record> _records;
+  AutoArray<int32_t> _offsets;
 };
 
 // Whether the material's vertex shader lights the faces through (the

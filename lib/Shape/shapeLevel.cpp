@@ -372,6 +372,44 @@ void Shape::CalculateMaterialSettings() {
   if (manyLevels || selectionSections) _canInstance = false;
 }
 
+int CompareFaceRecords(const FaceSortRecord &l, const FaceSortRecord &r) {
+  const SectionProperties &a = *l.properties, &b = *r.properties;
+  if (a.GetMaterial() == b.GetMaterial()) {
+    if (a.Special() != b.Special()) return a.Special() < b.Special() ? -1 : 1;
+    if (int d = ObjectOrder(a.GetTexture(), b.GetTexture())) return d;
+    return l.position < r.position ? -1 : l.position > r.position ? 1 : 0;
+  }
+  if (a.GetMaterial() && b.GetMaterial())
+    if (int d = CompareMaterials(a.GetMaterial(), b.GetMaterial())) return d;
+  return ObjectOrder(a.GetMaterial(), b.GetMaterial());
+}
+
+int CompareFaceRecordsForDraw(const FaceSortRecord &l, const FaceSortRecord &r) {
+  bool lastL = (l.properties->Special() & SectionFlags::DrawLast) != 0;
+  bool lastR = (r.properties->Special() & SectionFlags::DrawLast) != 0;
+  if (lastL != lastR) return lastL ? 1 : -1;
+  if (lastL) return l.orderKey < r.orderKey ? -1 : l.orderKey > r.orderKey ? 1 : 0;
+  return CompareFaceRecords(l, r);
+}
+
+int ShapeSectionBuilder::FindOrAdd(const SectionProperties &properties, const AutoArray<int32_t> &bones) {
+  for (int i = 0; i < _records.Size(); ++i) {
+    const Record &r = _records[i];
+    if (r.properties.IsDifferent(properties) || r.bones.Size() != bones.Size()) continue;
+    bool same = true;
+    for (int k = 0; k < bones.Size() && same; ++k) same = r.bones[k] == bones[k];
+    if (same) return i;
+  }
+  return _records.Add(Record{properties, bones});
+}
+
+void ShapeSectionBuilder::BuildOffsets() {
+  _offsets.Clear();
+  const FaceData &faces = _level->Faces();
+  for (int o = faces.Begin(); o < faces.End(); o = faces.Next(o)) _offsets.Add(o);
+  _offsets.Add(faces.End());
+}
+
 bool IsLitThroughMaterial(TexMaterial *material) {
   if (!material) return false;
   switch (material->GetVertexShaderID()) {
@@ -496,6 +534,25 @@ void Shape::CalculateMinMax() {
   SetBoundingSphere(center, std::sqrt(r2));
 }
 
+void Shape::GetBoundingBox(Vector3P (&box)[2], bool fromPositions) const {
+  if (!fromPositions) {
+    box[0] = MinBox();
+    box[1] = MaxBox();
+    return;
+  }
+  if (_nVertex == 0) {
+    box[0] = box[1] = Vector3P(0, 0, 0);
+  } else {
+    box[0] = box[1] = Pos(0);
+    for (int i = 1; i < _nVertex; ++i) {
+      box[0].MinWith(Pos(i));
+      box[1].MaxWith(Pos(i));
+    }
+  }
+  for (int k = 0; k < 3; ++k)
+    if (box[1][k] < box[0][k] + 0.0001f) box[1][k] = box[0][k] + 0.0001f;
+}
+
 void Shape::SetVertexByte(int vertex, float x) {
   while (_vertexBytes.Size() < _nVertex) _vertexBytes.Add(0);
   float v = std::nearbyint(255.0f * x);
@@ -600,6 +657,72 @@ void Shape::CalculateColors() {
   };
   _color = finish(colA, sumA, sumAw);
   _colorTop = finish(colT, sumT, sumTw);
+}
+
+// ---- animation phases --------------------------------------------------------------------
+
+void Shape::FindPhases(float t, float b, int &prev, int &next, float &factor) const {
+  prev = next = 0;
+  int n = _phases.Size();
+  if (n < 2) return;
+  int first = 0, end = n;
+  if (b >= 0) {
+    first = 0;
+    while (first < n && !(_phases[first].time > b - 0.1f)) ++first;
+    end = first;
+    while (end < n && !(_phases[end].time >= b + 1.0f)) ++end;
+    if (first >= end) return;
+  }
+  prev = b >= 0 ? end - 1 : 0;
+  next = b >= 0 ? first : n - 1;
+  bool havePrev = false, haveNext = false;
+  for (int i = first; i < end; ++i) {
+    float time = _phases[i].time;
+    if (time <= t) {
+      if (!havePrev || time > _phases[prev].time) prev = i, havePrev = true;
+    } else {
+      if (!haveNext || time < _phases[next].time) next = i, haveNext = true;
+    }
+  }
+  if (prev == next) {
+    factor = 1;
+    return;
+  }
+  float span = _phases[next].time - _phases[prev].time;
+  float offset = t - _phases[prev].time;
+  if (b >= 0) {
+    if (span <= 0) span += 1;
+    if (offset < 0) offset += 1;
+  }
+  factor = offset / span;
+}
+
+int Shape::PhaseAtOrBefore(float t) const {
+  int best = -1;
+  for (int i = 0; i < _phases.Size(); ++i)
+    if (_phases[i].time <= t && (best < 0 || _phases[i].time > _phases[best].time)) best = i;
+  return best >= 0 ? best : _phases.Size() - 1;
+}
+
+int Shape::PhaseAfter(float t) const {
+  int best = -1;
+  for (int i = 0; i < _phases.Size(); ++i)
+    if (_phases[i].time > t && (best < 0 || _phases[i].time < _phases[best].time)) best = i;
+  return best >= 0 ? best : 0;
+}
+
+void Shape::SetPhase(int phase) {
+  const AutoArray<Vector3P> &positions = _phases[phase].positions;
+  for (int i = 0; i < positions.Size() && i < _nVertex; ++i) SetPos(i) = positions[i];
+}
+
+Vector3P Shape::AnimatedPoint(int vertex, float t, float b) const {
+  if (_phases.Size() < 2) return Pos(vertex);
+  int prev, next;
+  float factor = 1;
+  FindPhases(t, b, prev, next, factor);
+  const Vector3P &a = _phases[prev].positions[vertex], &c = _phases[next].positions[vertex];
+  return a + (c - a) * factor;
 }
 
 // ---- textures, selections, properties, references ----------------------------------------

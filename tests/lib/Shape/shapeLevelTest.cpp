@@ -199,14 +199,18 @@ TEST(ShapeRef, PermanentReferenceAndBackPointer) {
   EXPECT_EQ(level->GetShapeRefIfAny(), nullptr);
 }
 
-TEST(ShapeRef, ALevelHasOneReference) {
+TEST(ShapeRef, TheBackPointerNamesTheNewestReference) {
   Ref<Shape> level = Triangles(1);
   Ref<ShapeRef> a = new ShapeRefPermanent(level);
   Ref<ShapeRef> b = new ShapeRefPermanent(level);
   EXPECT_EQ(level->GetShapeRefIfAny(), b.GetRef());
-  EXPECT_EQ(a->GetShape(), nullptr);
+  // The older reference still reaches its level, and letting it go leaves
+  // the newer one named.
+  EXPECT_EQ(a->NFaces(), 1);
   a.Free();
   EXPECT_EQ(level->GetShapeRefIfAny(), b.GetRef());
+  b->SetShape(nullptr);
+  EXPECT_EQ(level->GetShapeRefIfAny(), nullptr);
 }
 
 // ---- small records -----------------------------------------------------------------------
@@ -471,4 +475,77 @@ TEST(ShapeSections, UnifyClampingOfOneTexture) {
   EXPECT_EQ(level->GetSection(0).Special(), 0x2000u | 1);
   EXPECT_EQ(level->GetSection(1).Special(), 0x2000u | 2);
   EXPECT_EQ(level->GetSection(2).Special(), 0xC000u);
+}
+
+// ---- animation phases and builder helpers ------------------------------------------------
+
+TEST(ShapePhases, FindPhasesAndTheirBlend) {
+  Ref<Shape> level = Triangles(1);
+  for (float time : {0.0f, 0.25f, 0.5f, 0.75f}) {
+    AnimationPhase phase;
+    phase.time = time;
+    for (int v = 0; v < 3; ++v) phase.positions.Add(Vector3P(time, 0, float(v)));
+    level->Phases().Add(phase);
+  }
+  struct Case {
+    float t, b;
+    int prev, next;
+    float factor;
+  };
+  const Case cases[] = {
+      {0.3f, -1, 1, 2, 0.2f},   // between two phases
+      {0.8f, -1, 3, 3, 1.0f},   // past the last: one phase
+      {-0.1f, -1, 0, 0, 1.0f},  // before the first
+      {0.8f, 0, 3, 0, 0.2f},    // a window wraps around to its first phase
+      {0.5f, 0, 2, 3, 0.0f},    // on a phase
+  };
+  for (const Case &c : cases) {
+    int prev = -1, next = -1;
+    float factor = -5;
+    level->FindPhases(c.t, c.b, prev, next, factor);
+    EXPECT_EQ(prev, c.prev) << c.t << "," << c.b;
+    EXPECT_EQ(next, c.next) << c.t << "," << c.b;
+    EXPECT_NEAR(factor, c.factor, 1e-5f) << c.t << "," << c.b;
+  }
+  EXPECT_EQ(level->PhaseAtOrBefore(0.6f), 2);
+  EXPECT_EQ(level->PhaseAtOrBefore(-1), 3);
+  EXPECT_EQ(level->PhaseAfter(0.6f), 3);
+  EXPECT_EQ(level->PhaseAfter(0.9f), 0);
+  EXPECT_NEAR(level->AnimatedPoint(2, 0.3f, -1).X(), 0.3f, 1e-5f);
+  level->SetPhase(1);
+  EXPECT_EQ(level->Pos(2), Vector3P(0.25f, 0, 2));
+
+  Ref<Shape> still = Triangles(1);
+  AnimationPhase only;
+  only.positions.Add(Vector3P(9, 9, 9));
+  still->Phases().Add(only);
+  int prev = -1, next = -1;
+  float factor = -5;
+  still->FindPhases(0.5f, -1, prev, next, factor);
+  EXPECT_EQ(prev, 0);
+  EXPECT_EQ(next, 0);
+  EXPECT_EQ(factor, -5);
+  EXPECT_EQ(still->AnimatedPoint(0, 0.5f, -1), Vector3P(0, 0, 0));
+}
+
+TEST(ShapeBuilder, FaceRecordOrdersAndDistinctSectionRecords) {
+  SectionProperties plain = WithFlags(0), last = WithFlags(SectionFlags::DrawLast), flagged = WithFlags(4);
+  FaceSortRecord a{&plain, 5, 0}, b{&flagged, 1, 1}, c{&last, 2, 2}, d{&last, 1, 3}, e{&plain, 0, 4};
+  EXPECT_LT(CompareFaceRecords(a, b), 0);
+  EXPECT_LT(CompareFaceRecords(a, e), 0);  // equal properties: by position
+  EXPECT_GT(CompareFaceRecordsForDraw(c, a), 0);
+  EXPECT_GT(CompareFaceRecordsForDraw(c, d), 0);  // both last: by order key
+  EXPECT_LT(CompareFaceRecordsForDraw(e, b), 0);
+
+  Ref<Shape> level = Triangles(2);
+  ShapeSectionBuilder builder(nullptr, level);
+  AutoArray<int32_t> bones, otherBones;
+  otherBones.Add(3);
+  EXPECT_EQ(builder.FindOrAdd(plain, bones), 0);
+  EXPECT_EQ(builder.FindOrAdd(flagged, bones), 1);
+  EXPECT_EQ(builder.FindOrAdd(plain, otherBones), 2);
+  EXPECT_EQ(builder.FindOrAdd(WithFlags(0), bones), 0);
+  builder.BuildOffsets();
+  ASSERT_EQ(builder.Offsets().Size(), 3);
+  EXPECT_EQ(builder.Offsets()[2], 16);
 }
