@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "El/Common/timeManager.hpp"
+#include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/tlMaterial.hpp"
 #include "tests/lib/bankFixtures.hpp"
@@ -362,4 +364,59 @@ TEST(DrawInstanced, RangeBiasFollowsTheSectionFlags) {
     EXPECT_EQ(engine.ranges[0].bias, c.expected) << c.bias;
     EXPECT_EQ(engine.ranges[1].bias, c.bias);
   }
+}
+
+TEST(DrawInstanced, PrepareSectionAddsTheFlagsOfItsParameters) {
+  InstancingEngine engine;
+  EngineScope scope(&engine);
+  Ref<TexMaterial> material = new TexMaterial();
+  ShapeSection plain(SectionProperties(), 0, 8), withMaterial(SectionProperties(), 0, 8);
+  plain.SetSpecial(0x4);
+  withMaterial.SetSpecial(0x4);
+  withMaterial.SetMaterial(material);
+  TLMaterial white;
+  white.Init();
+  TLMaterial::InitFromColor(white, Color(1, 1, 1, 1));
+  EngineShapeProperties props;
+  DrawParameters shadowed;
+  shadowed.words[2] = 1;
+  PrepareSection(plain, 0, white, 0, 0x1000, props, DefaultDrawParameters);
+  PrepareSection(withMaterial, 0, white, 0, 0x1000, props, DefaultDrawParameters);
+  PrepareSection(plain, 0, white, 0, 0, props, shadowed);
+  EXPECT_EQ(engine.setupFlags, (std::vector<uint32_t>{0x4, 0x1004, 0x114}));
+}
+
+namespace {
+struct SceneDouble : ShapeSceneFunctions {
+  int created = 0;
+  bool loaded = true;
+  bool CreateVertexBuffer(LODShape &shape, int level) override {
+    ++created;
+    shape.LevelShape(level)->SetVertexBuffer(new VertexBuffer);
+    return true;
+  }
+  bool IsLevelLoaded(LODShape &, int) override { return loaded; }
+};
+struct SceneScope {
+  explicit SceneScope(ShapeSceneFunctions *scene) { SetShapeSceneFunctions(scene); }
+  ~SceneScope() { SetShapeSceneFunctions(nullptr); }
+};
+} // namespace
+
+TEST(LODShapeScene, VertexBuffersAndShadowVolumesGoThroughTheScene) {
+  SceneDouble scene;
+  SceneScope scope(&scene);
+  GGlobalBudget().NewFrame(0.1f);
+  ASSERT_GT(GGlobalBudget().GetAvailable(0), 0.0f);
+  Model m({1, 10000});
+  EXPECT_TRUE(m.shape.PrepareVertexBuffer(0));
+  EXPECT_TRUE(m.shape.PrepareVertexBuffer(0));
+  EXPECT_EQ(scene.created, 1);
+  scene.loaded = false;
+  EXPECT_FALSE(m.shape.PrepareShadowVolume());
+  scene.loaded = true;
+  EXPECT_TRUE(m.shape.PrepareShadowVolume());
+  EXPECT_EQ(scene.created, 2);
+  Model noShadow({1});
+  EXPECT_TRUE(noShadow.shape.PrepareShadowVolume());
 }
