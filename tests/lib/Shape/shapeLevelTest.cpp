@@ -549,3 +549,42 @@ TEST(ShapeBuilder, FaceRecordOrdersAndDistinctSectionRecords) {
   ASSERT_EQ(builder.Offsets().Size(), 3);
   EXPECT_EQ(builder.Offsets()[2], 16);
 }
+
+TEST(ShapeSections, MaterialSettingsFollowTheEngineAndTheSelections) {
+  DummyEngineScope scope;
+  Ref<Shape> level = Triangles(2);
+  AddTriangleSections(*level, {WithFlags(0, MaterialWithShader(VSNormalMap)), WithFlags(0, MaterialWithShader(VSWater))});
+  level->CalculateMaterialSettings();
+  EXPECT_FALSE(level->AreShadersSupported());
+  EXPECT_TRUE(level->CanInstance());
+  EXPECT_EQ(level->GetMaterialRenderBits(), 0u);
+
+  Ref<Shape> selected = Triangles(1);
+  selected->SetSingleSection(WithFlags(0));
+  NamedSelection sel(RString("turret"));
+  sel.SetNeedsSections(true);
+  selected->AddNamedSel(sel);
+  selected->CalculateMaterialSettings();
+  EXPECT_TRUE(selected->AreShadersSupported());
+  EXPECT_FALSE(selected->CanInstance());
+}
+
+TEST(ShapeSections, LevelWideSettersReachEverySection) {
+  Ref<TexMaterial> material = new TexMaterial();
+  Ref<Shape> level = Triangles(2);
+  AddTriangleSections(*level, {WithFlags(1), WithFlags(2, material)});
+  level->AddFlags(0x10);
+  EXPECT_EQ(level->GetSection(0).Special(), 0x11u);
+  EXPECT_EQ(level->GetSection(1).Special(), 0x12u);
+  level->AndFlags(~0x1u);
+  EXPECT_EQ(level->GetSection(0).Special(), 0x10u);
+  level->SetSpecial(0x40);
+  EXPECT_EQ(level->Special(), 0x40u);
+  EXPECT_EQ(level->GetSection(1).Special(), 0x40u);
+  level->SetDiffuseAll(Color(0.5f, 0.5f, 0.5f, 1));
+  EXPECT_EQ(material->GetDiffuse().r, 0.5f);
+  level->SetRenderFlagAll(3, true);
+  EXPECT_TRUE(material->GetRenderFlag(3));
+  level->SetMaterialAll(material);
+  EXPECT_EQ(level->GetSection(0).GetMaterial(), material.GetRef());
+}
