@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "lib/Shape/shape.hpp"
 #include "tests/lib/bankFixtures.hpp"
@@ -156,6 +157,32 @@ TEST(VertexTable, SearchIndexAgreesWithTheLinearSearchAfterPositionsChange) {
   table.SetPos(10) = Vector3P(40, 0, 0);
   EXPECT_EQ(table.AddVertex(At(40, 0, 0), merge), 10);
   EXPECT_EQ(table.AddVertex(At(10, 0, 0), merge), 50);
+}
+
+TEST(VertexTable, SearchIndexReturnsTheLowestMatchOfTheLinearSearch) {
+  // Points on a lattice finer than the tolerance, so that many candidates
+  // lie near cell borders and several match at once.
+  const float tolerance = 0.01f;
+  uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  VertexTable table;
+  VertexMergeParams merge;
+  merge.posTolerance = tolerance;
+  merge.normTolerance = 0.01f;
+  std::vector<VertexData> stored;
+  for (int i = 0; i < 3000; ++i) {
+    VertexData d = At(float(next() % 40) * 0.004f, float(next() % 3) * 0.0071f, -float(next() % 40) * 0.0049f);
+    d.clip = (next() % 4 == 0) ? 0x100 : 0;
+    int expected = -1;
+    for (size_t k = 0; k < stored.size() && expected < 0; ++k)
+      if (stored[k].clip == d.clip && stored[k].pos.Distance2(d.pos) <= tolerance * tolerance) expected = int(k);
+    if (expected < 0) {
+      expected = int(stored.size());
+      stored.push_back(d);
+    }
+    ASSERT_EQ(table.AddVertex(d, merge), expected) << i;
+  }
+  EXPECT_EQ(table.NVertex(), int(stored.size()));
 }
 
 TEST(VertexTable, EmptyTableHintsAndClipFlagCheck) {
