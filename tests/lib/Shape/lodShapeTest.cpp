@@ -420,3 +420,29 @@ TEST(LODShapeScene, VertexBuffersAndShadowVolumesGoThroughTheScene) {
   Model noShadow({1});
   EXPECT_TRUE(noShadow.shape.PrepareShadowVolume());
 }
+
+namespace {
+struct ShadowScene : ShapeSceneFunctions {
+  std::vector<std::pair<void *, float>> shadows;
+  void DrawObjectShadow(int32_t, void *object, int, int, const Matrix4P &transform, uint32_t) override {
+    shadows.emplace_back(object, transform.Position().X());
+  }
+};
+} // namespace
+
+TEST(DrawInstanced, ShadowsAreDrawnPerInstanceObject) {
+  InstancingEngine engine;
+  EngineScope scope(&engine);
+  ShadowScene scene;
+  SceneScope sceneScope(&scene);
+  int a = 0, b = 0;
+  ObjectInstanceInfo instances[2];
+  instances[0].object = &a;
+  instances[0].transform.SetPosition(Vector3P(3, 0, 0));
+  instances[1].object = &b;
+  engine.DrawShadowInstanced(0, 1, 2, instances, 2, 0);
+  ASSERT_EQ(scene.shadows.size(), 2u);
+  EXPECT_EQ(scene.shadows[0].first, &a);
+  EXPECT_EQ(scene.shadows[0].second, 3.0f);
+  EXPECT_EQ(scene.shadows[1].first, &b);
+}

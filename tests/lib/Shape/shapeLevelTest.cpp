@@ -8,6 +8,7 @@
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Shape/vertexDeclarations.hpp"
+#include "lib/dataNameHooks.hpp"
 #include "tests/lib/bankFixtures.hpp"
 
 using banktest::DummyEngineScope;
@@ -587,4 +588,25 @@ TEST(ShapeSections, LevelWideSettersReachEverySection) {
   EXPECT_TRUE(material->GetRenderFlag(3));
   level->SetMaterialAll(material);
   EXPECT_EQ(level->GetSection(0).GetMaterial(), material.GetRef());
+}
+
+namespace {
+struct RenamingHook : DataNameFunctions {
+  RString TextureName(const char *name) override {
+    return std::string(name) == "data\\skip.tga" ? RString() : RString("data\\made.paa");
+  }
+};
+} // namespace
+
+TEST(ShapeBuilder, TextureByNameLoadsUnderTheHookName) {
+  DummyEngineScope scope;
+  RenamingHook hook;
+  SetDataNameFunctions(&hook);
+  TextureByName made("data\\wall.tga");
+  TextureByName skipped("data\\skip.tga");
+  SetDataNameFunctions(nullptr);
+  EXPECT_STREQ(made.name.Data(), "data\\wall.tga");
+  ASSERT_TRUE(made.texture);
+  EXPECT_STREQ(made.texture->GetName().Data(), "data\\made.paa");
+  EXPECT_FALSE(skipped.texture);
 }
