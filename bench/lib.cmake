@@ -21,3 +21,6 @@ endif()
 if(TARGET ct_test_support)
   ct_bench(lib_material_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libMaterialBench.cpp DEPS Lib ct_test_support)
 endif()
+# Model vertex tables: adding 10k and 30k vertices with merging tolerances
+# and no point map, checked first against a linear search.
+ct_bench(lib_vertex_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libVertexBench.cpp DEPS Lib)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Es/Strings/rString.hpp"
+#include "lib/Shape/shapeLoadParams.hpp"
 
 class ParamFile;
 // The one global configuration: main, addon and source-tree configurations
@@ -19,10 +20,6 @@ void InstallConverterHooks();
 struct TextureCopyItem {
   RString name;
   int32_t time = 0;
-};
-
-struct ShapeLoadParams {
-  int32_t bonesPerSection = 55;
 };
 
 struct ConvertOptions {

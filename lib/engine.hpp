@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "El/Math/color.hpp"
+#include "El/Math/math3dP.hpp"
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/vrnFrame.hpp"
@@ -27,6 +28,10 @@ class ParamArchive;
 class AbstractTextBank;
 class Texture;
 class Shape;
+class ShapeSection;
+class EngineShapeProperties;
+class TexMaterial;
+struct MipmapState;
 class TLMaterial;
 class Font;
 class FontWithSize;
@@ -85,6 +90,23 @@ struct TLVertex2D {
 struct Vertex2DPixel {
   float x = 0, y = 0, z = 0, w = 1, u = 0, v = 0;
   PackedColor color{0xFF000000};
+};
+
+// The drawing parameters the scene hands down with a draw; the default
+// instance draws plainly.
+struct DrawParameters {
+  int32_t words[4] = {0, 0, 0, 0};
+};
+extern const DrawParameters DefaultDrawParameters;
+
+// One instance of an instanced draw: its transform, colour, shadow
+// intensity and the object it stands for.
+struct ObjectInstanceInfo {
+  Matrix4P transform = MIdentity;
+  Color color{1, 1, 1, 1};
+  float shadowIntensity = 1.0f;
+  void *object = nullptr;
+  uint8_t reserved[8] = {};
 };
 
 // Clip rectangles (screen pixels) and the unclipped 2D-area unit clip.
@@ -251,21 +273,36 @@ public:
   virtual float GetBrightness() const { return _brightness; }
   virtual float GetDefaultBrightness() const { return 1.0f; }
   virtual float GetShadowFadeFactor() const { return 0.5f; }
-  virtual void SetupSection() {}
+  // Texture state, material and flags of a section for the primitives that
+  // follow (PrepareSection hands them over).
+  virtual void SetupSection(int32_t cb, const ShapeSection &section, const MipmapState &state, TexMaterial *material,
+                            int32_t value, uint32_t specFlags, const TLMaterial &lighting, uint32_t callerFlags,
+                            const EngineShapeProperties &properties) {}
   virtual void SetTexture(int32_t cb, const MipInfo &mip, const TLMaterial *material, uint32_t specFlags) = 0;
   virtual void FlushQueues() {}
   virtual bool IsAbleToDrawCheck() const { return false; }
   virtual void PrepareMesh() {}
   virtual void DrawParticle() {}
-  virtual void DrawInstanced() {}
-  virtual void DrawShadowInstanced() {}
+  // Draws the instances one after another: per instance its colour and
+  // transform, then the level's visible sections in runs of equal
+  // properties and bone window.
+  virtual void DrawInstanced(int32_t cb, const Shape &level, const void *unused, const EngineShapeProperties &properties,
+                             uint32_t specFlags, int32_t value, int32_t bias, const ObjectInstanceInfo *instances,
+                             int count, float distance, const DrawParameters &pars);
+  // Draws the shadow of each instance's object.
+  virtual void DrawShadowInstanced(int32_t cb, int32_t a, int32_t b, const ObjectInstanceInfo *instances, int count,
+                                   uint32_t flags);
   virtual void SetShadowAlpha(float) {}
   virtual void BeginShadowVolumes() {}
   virtual void EndShadowVolumes() {}
-  virtual void BeginInstance() {}
+  virtual void BeginInstance(int32_t cb, const Matrix4P &transform, float distance, uint32_t specFlags, int32_t value,
+                             const DrawParameters &pars) {}
   virtual int32_t GetVertexBufferState() const { return 0; }
-  virtual bool BeginMeshLevel() { return false; }
-  virtual void EndMeshLevel() {}
+  virtual bool BeginMeshLevel(int32_t cb, int32_t zero, const Shape &level, const EngineShapeProperties &properties,
+                              uint32_t specFlags, int32_t value, int32_t bias) {
+    return false;
+  }
+  virtual void EndMeshLevel(int32_t cb, const Shape &level) {}
   virtual bool IsHighQualityAvailable() const { return false; }
   virtual void SetShadowQuality(int32_t) {}
   virtual bool CanInstance() const { return false; }
@@ -278,7 +315,9 @@ public:
   virtual void SetLandShadowParam3() {}
   virtual void SetDepthRange(float, float) {}
   virtual int32_t GetMaxLights() const { return 0; }
-  virtual void DrawSectionRange() {}
+  // Draws the sections beg .. end - 1 of the level.
+  virtual void DrawSectionRange(int32_t cb, const Shape &level, int beg, int end, int32_t bias, int32_t a, int32_t b,
+                                const DrawParameters &pars) {}
   virtual void DrawSprite3D(const MipInfo &mip, PackedColor color, const Rect2D &rect) = 0;
   // 2D: rectangles in 2D-area pixels, then in screen pixels.
   virtual void Draw2DNoTexture(const Draw2DColors &pars, const Rect2D &rect, const Rect2D &clip);
@@ -541,3 +580,9 @@ constexpr int32_t LowFpsLevelKey = 8;
 
 // The current engine; null until a program creates one.
 extern Engine *GEngine;
+
+// Readies a section for drawing: the texture state from the engine's bank,
+// the section's material combined with the lighting material, then the
+// engine's SetupSection.
+void PrepareSection(const ShapeSection &section, int32_t cb, const TLMaterial &lighting, int32_t value,
+                    uint32_t specFlags, const EngineShapeProperties &properties, const DrawParameters &pars);

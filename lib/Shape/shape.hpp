@@ -1,0 +1,935 @@
+#pragma once
+// Models in memory. A model (LODShape) is an ordered set of at most 32
+// levels of detail; each level (Shape) is a vertex table plus faces grouped
+// into sections, planes, textures, named selections and properties,
+// animation phases and proxies. The model reaches every level through a
+// level reference (ShapeRef) that can lock a streamed level in memory, and
+// classifies its levels by resolution: visual levels up to 900, then
+// special levels (collision geometry, named points, shadow volumes, ...).
+#include <cstdint>
+#include <memory>
+
+#include "El/Math/color.hpp"
+#include "El/Math/math3dP.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Containers/buffer.hpp"
+#include "Es/Containers/refArray.hpp"
+#include "Es/Memory/frameStore.hpp"
+#include "Es/Strings/rString.hpp"
+#include "Es/Types/lLinks.hpp"
+#include "Es/Types/refCount.hpp"
+#include "lib/Shape/shapeLoadParams.hpp"
+#include "lib/Shape/vertex.hpp"
+
+class Texture;
+class TexMaterial;
+class SurfaceInfo;
+class Skeleton;
+class SkeletonSource;
+class Shape;
+class LODShape;
+class ShapeRefManaged;
+class ParamEntry;
+class AnimationType;
+class AnimationSource;
+
+// The source positions of the model code's messages.
+namespace ShapeSource {
+constexpr const char *File = "lib/Shape/Shape";
+constexpr const char *ClassHeader = "lib/shape/shape";
+constexpr int LineHandlerRegistered = 1880;
+constexpr int LinePropertyNoShape = 8897;
+constexpr int LineAddSection = 3311;
+constexpr int LineTreeCrown = 212;
+constexpr int LineSectionsExist = 4005;
+constexpr int LineAddShape = 7410;
+constexpr const char *SubSkeletonFile = "lib/shape/../rtAnimation";
+constexpr int LineSubSkeleton = 64;
+} // namespace ShapeSource
+
+// The most levels one model holds.
+constexpr int MaxLODLevels = 32;
+// The most vertices of one face.
+constexpr int MaxFaceVertices = 32;
+
+// ---- planes and faces ----------------------------------------------------------------
+
+// A plane n.p + d = 0; p lies on the positive side when n.p + d >= 0.
+class Plane {
+public:
+  Plane() = default;
+  Plane(const Vector3P &normal, float d) : _normal(normal), _d(d) {}
+  // Through point with the normal.
+  Plane(const Vector3P &normal, const Vector3P &point) : _normal(normal), _d(-normal.DotProduct(point)) {}
+  const Vector3P &Normal() const { return _normal; }
+  float D() const { return _d; }
+  void SetNormal(const Vector3P &n) { _normal = n; }
+  void SetD(float d) { _d = d; }
+  float Distance(const Vector3P &p) const { return _normal.DotProduct(p) + _d; }
+  // The plane of the parent space expressed in the space of m.
+  void ToLocal(const Matrix4P &m);
+  // Keeps the part of A + t(B - A), tMin <= t <= tMax, on the positive side
+  // of the plane moved by offset; returns the crossing parameter.
+  float ClipSegment(float &tMin, float &tMax, const Vector3P &a, const Vector3P &b, float offset) const;
+  bool operator==(const Plane &) const = default;
+
+private:
+  Vector3P _normal{0, 0, 0};
+  float _d = 0;
+};
+
+// A read-only view of one face: its vertex count and vertex indices.
+class FaceView {
+public:
+  explicit FaceView(const uint16_t *data) : _data(data) {}
+  int N() const { return _data[0]; }
+  int GetVertex(int i) const { return _data[1 + i]; }
+  // The byte size of the face in the face data.
+  int ByteSize() const { return 2 + 2 * N(); }
+
+private:
+  const uint16_t *_data;
+};
+
+// One face built by code before it enters a level.
+class Poly {
+public:
+  Poly() = default;
+  Poly(std::initializer_list<int> vertices);
+  int N() const { return _data[0]; }
+  void SetN(int n) { _data[0] = uint16_t(n); }
+  int GetVertex(int i) const { return _data[1 + i]; }
+  void Set(int i, int vertex) { _data[1 + i] = uint16_t(vertex); }
+  FaceView View() const { return FaceView(_data); }
+  operator FaceView() const { return View(); }
+
+private:
+  uint16_t _data[1 + MaxFaceVertices] = {};
+};
+
+// Faces stored back to back: a 16-bit count and that many 16-bit vertex
+// indices each; a face is addressed by the byte offset of its count.
+class FaceData {
+public:
+  int Size() const { return _size; }          // bytes in use
+  int Capacity() const { return _data.MaxSize() * 2; }
+  int NFaces() const { return _count; }
+  int Begin() const { return 0; }
+  int End() const { return _size; }
+  int Next(int offset) const { return offset + (*this)[offset].ByteSize(); }
+  FaceView operator[](int offset) const { return FaceView(_data.Data() + offset / 2); }
+  // Appends a face; returns its offset.
+  int Add(FaceView face);
+  void Clear() {
+    _data.Clear();
+    _size = 0;
+    _count = 0;
+  }
+  void Compact() { _data.Realloc(_data.Size()); }
+  // The face data rewritten from pieces of another (whole faces).
+  void AppendRange(const FaceData &src, int beg, int end);
+  void Reserve(int bytes);
+
+private:
+  AutoArray<uint16_t> _data;
+  int _size = 0;
+  int _count = 0;
+};
+
+// Face operations (P_i is the position of the face's i-th vertex).
+Vector3P FaceNormal(FaceView face, const VertexTable &vertices);
+Plane FacePlane(FaceView face, const VertexTable &vertices);
+// The plane's normal kept and its distance recomputed from P0.
+void FacePlaneDistance(Plane &plane, FaceView face, const VertexTable &vertices);
+float FaceArea(FaceView face, const VertexTable &vertices);
+float FaceUVArea(FaceView face, const VertexTable &vertices, int stage);
+float FaceTopArea(FaceView face, const VertexTable &vertices);
+float FaceTexelRatioU(const VertexTable &vertices, int stage, FaceView face);
+float FaceTexelRatioV(const VertexTable &vertices, int stage, FaceView face);
+
+// ---- sections --------------------------------------------------------------------------
+
+// Special flags of sections and levels that the model code tests by name.
+namespace SectionFlags {
+constexpr uint32_t IsHidden = 0x400000;
+constexpr uint32_t IsHiddenProxy = 0x10000000;
+constexpr uint32_t DrawLast = 0x20000;
+constexpr uint32_t ClampMask = 0xE000;
+constexpr uint32_t ClampDefault = 0x2000;
+constexpr uint32_t DecalMask = 0x3000;
+constexpr uint32_t NoMipmapBias = 0x800000;
+} // namespace SectionFlags
+
+// The drawing properties of a run of faces.
+class SectionProperties {
+public:
+  SectionProperties();
+  ~SectionProperties();
+  SectionProperties(const SectionProperties &other);
+  SectionProperties &operator=(const SectionProperties &other);
+
+  Texture *GetTexture() const { return _texture; }
+  void SetTexture(Texture *texture);
+  TexMaterial *GetMaterial() const { return _material; }
+  void SetMaterial(TexMaterial *material);
+  uint32_t Special() const { return _special; }
+  void SetSpecial(uint32_t special) { _special = special; }
+  float GetAreaOTex(int stage) const { return _areaOTex[stage]; }
+  void SetAreaOTex(int stage, float area) { _areaOTex[stage] = area; }
+
+  // No texture, no flags, areas not computed; the material stays.
+  void Clear();
+  // Same texture, material and flags.
+  bool IsEqual(const SectionProperties &other) const {
+    return _texture == other._texture && _material == other._material && _special == other._special;
+  }
+  bool IsDifferent(const SectionProperties &other) const { return !IsEqual(other); }
+  SurfaceInfo *GetSurfaceInfo() const;
+  // The texture becomes the frame of an animated texture for phase 0..1.
+  void SetAnimationPhase(float phase);
+  RString GetDebugText() const;
+
+  static constexpr float AreaNotComputed = -1000.0f;
+
+private:
+  Ref<Texture> _texture;
+  Ref<TexMaterial> _material;
+  uint32_t _special = 0;
+  float _areaOTex[2] = {AreaNotComputed, AreaNotComputed};
+};
+
+// A section: properties, the byte range of its faces and its bone window.
+class ShapeSection : public SectionProperties {
+public:
+  ShapeSection() = default;
+  ShapeSection(const SectionProperties &properties, int beg, int end)
+      : SectionProperties(properties), beg(beg), end(end) {}
+  const SectionProperties &Properties() const { return *this; }
+  // Same properties and bone window.
+  bool IsSameDraw(const ShapeSection &other) const {
+    return IsEqual(other) && boneStart == other.boneStart && boneCount == other.boneCount;
+  }
+
+  int32_t beg = 0, end = 0;
+  int32_t boneStart = 0, boneCount = 0;
+};
+
+// Face ranges while sections are built.
+struct FaceRange {
+  int32_t beg = 0, end = 0;
+};
+class FaceRanges : public AutoArray<FaceRange> {
+public:
+  bool Contains(int offset) const;
+  // False (with an error line) for an empty or reversed pair or two pairs
+  // that overlap.
+  bool Validate() const;
+};
+
+// The sub-skeleton index of a bone (255 = none) and a second byte.
+class SubSkeletonIndex {
+public:
+  SubSkeletonIndex(int index = -1, uint8_t second = 0);
+  uint8_t Index() const { return _index; }
+  uint8_t Second() const { return _second; }
+
+private:
+  uint8_t _index = 255;
+  uint8_t _second = 0;
+};
+
+// ---- selections ------------------------------------------------------------------------
+
+// A list of 16-bit vertex or face indices.
+class IndexSelection : public Buffer<short> {
+public:
+  using Buffer<short>::Buffer;
+};
+
+// Indices with a weight each; weights of 254 or more count as full, and a
+// selection of full weights keeps no weights.
+class WeightedSelection {
+public:
+  static constexpr uint8_t FullWeight = 254;
+  // indices and (optionally) weights of n entries.
+  void Set(const short *indices, const uint8_t *weights, int n);
+  int Size() const { return _indices.Size(); }
+  short operator[](int i) const { return _indices[i]; }
+  // 255 for a fully weighted entry.
+  uint8_t Weight(int i) const { return _weights.Size() > 0 ? _weights[i] : 255; }
+  bool HasWeights() const { return _weights.Size() > 0; }
+  const IndexSelection &Indices() const { return _indices; }
+  const Buffer<uint8_t> &Weights() const { return _weights; }
+  void Clear() {
+    _indices.Delete();
+    _weights.Delete();
+  }
+  double GetMemoryUsed() const { return _indices.GetMemoryUsed() + _weights.GetMemoryUsed(); }
+
+private:
+  IndexSelection _indices;
+  Buffer<uint8_t> _weights;
+};
+
+// A selection of a level's vertices and faces by name.
+class NamedSelection {
+public:
+  NamedSelection() = default;
+  explicit NamedSelection(const RString &name) : _name(name) {}
+  const RString &GetName() const { return _name; }
+  void SetName(const RString &name) { _name = name; }
+  WeightedSelection &Vertices() { return _vertices; }
+  const WeightedSelection &Vertices() const { return _vertices; }
+  WeightedSelection &Faces() { return _faces; }
+  const WeightedSelection &Faces() const { return _faces; }
+  Buffer<int> &Sections() { return _sections; }
+  const Buffer<int> &Sections() const { return _sections; }
+  bool NeedsSections() const { return _needsSections; }
+  void SetNeedsSections(bool on) { _needsSections = on; }
+  bool IsMarkedUsed() const { return _used; }
+  void SetMarkedUsed(bool on) { _used = on; }
+  // The memory of the two weighted selections (name and sections not counted).
+  double GetMemoryUsed() const { return _vertices.GetMemoryUsed() + _faces.GetMemoryUsed(); }
+
+private:
+  WeightedSelection _vertices;
+  RString _name;
+  WeightedSelection _faces;
+  Buffer<int> _sections;
+  bool _needsSections = false;
+  bool _flag = false;
+  bool _used = false;
+};
+
+// A name/value pair of a level's named properties.
+struct NamedProperty {
+  RString name;
+  RString value;
+};
+// The first pair whose name equals name ignoring ASCII case; -1 when none.
+int FindNamedPair(const AutoArray<NamedProperty> &pairs, const char *name);
+
+// One animation phase: a position per vertex at a time.
+struct AnimationPhase {
+  AutoArray<Vector3P> positions;
+  float time = 0;
+};
+
+// ---- proxies, components and handlers ------------------------------------------------
+
+// A place in a level where another model is drawn.
+class ProxyObject : public RefCount {
+public:
+  ProxyObject() = default;
+  ProxyObject(const ProxyObject &other) = default;
+  ProxyObject &operator=(const ProxyObject &) = delete;
+  bool operator==(const ProxyObject &other) const {
+    return name == other.name && transform == other.transform && invTransform == other.invTransform &&
+           id == other.id && index == other.index && section == other.section && bone == other.bone;
+  }
+
+  RString name;
+  Matrix4P transform = MIdentity;
+  Matrix4P invTransform = MIdentity;
+  int32_t id = -1;
+  int32_t index = 0;
+  int32_t section = -1;
+  int32_t bone = -1;
+};
+
+// One convex piece of a collision level.
+class ConvexComponent : public RefCount {
+public:
+  ConvexComponent() = default;
+  ConvexComponent(const ConvexComponent &) = delete;
+  ConvexComponent &operator=(const ConvexComponent &) = delete;
+  // 4 bytes per face list slot.
+  double GetMemoryUsed() const override { return double(uint32_t(_faces.MaxSize()) * 4u); }
+  // 4 per face list slot + 2 per vertex index.
+  int32_t DataSize() const { return int32_t(uint32_t(_faces.MaxSize()) * 4u + uint32_t(_vertices.Size()) * 2u); }
+  // Box, centre and radius from the level's positions of its vertices.
+  void Recompute(const VertexTable &level);
+  // Every face plane of the component has the point on its positive side.
+  bool Contains(const AutoArray<Plane> &planes, const Vector3P &point) const;
+
+  RString _name;
+  int32_t _number = 0;
+  IndexSelection _vertices;
+  AutoArray<int> _faces;
+  Vector3P _minMax[2] = {Vector3P(0, 0, 0), Vector3P(0, 0, 0)};
+  Vector3P _center{0, 0, 0};
+  float _radius = 0;
+  Ref<Texture> _texture;
+  Ref<SurfaceInfo> _surface;
+};
+
+// The convex components of one collision level.
+class ConvexComponents : public RefCount, public RefArray<ConvexComponent> {
+public:
+  ConvexComponents() = default;
+  // Shares the components of other.
+  ConvexComponents(const ConvexComponents &other)
+      : RefCount(other), RefArray<ConvexComponent>(other), _valid(other._valid) {}
+  ConvexComponents &operator=(const ConvexComponents &) = delete;
+  double GetMemoryUsed() const override { return 0; }
+
+  // The first component with the number, -1 when none.
+  int FindComponent(int number) const;
+  // 24 + 4 per array slot + each component's data size.
+  int32_t MemorySize() const;
+  // Recomputes every component once the level's vertices moved.
+  void Prepare(const VertexTable &level);
+  bool IsValid() const { return _valid; }
+  void SetValid(bool valid) { _valid = valid; }
+
+private:
+  bool _valid = false;
+};
+
+// Hears of a model's and its levels' loading.
+class LODShapeLoadHandler {
+public:
+  virtual ~LODShapeLoadHandler();
+  virtual void LODShapeLoaded(LODShape *shape) {}
+  virtual void LODShapeUnloaded(LODShape *shape) {}
+  virtual void ShapeLoaded(LODShape *shape, int level) {}
+  virtual void ShapeUnloaded(LODShape *shape, int level) {}
+  virtual bool PrepareProxiesForDrawing(LODShape *shape, int level, const void *proxies, int count, bool wait) {
+    return true;
+  }
+
+  int32_t _registeredCount = 0;
+};
+
+// The model's animations: the animation types and their sources, bound to
+// each level as it loads. Filled by the model animation code.
+class AnimationHolder : public LODShapeLoadHandler {
+public:
+  AnimationHolder();
+  ~AnimationHolder() override;
+  int Size() const { return _types.Size(); }
+
+private:
+  RefArray<RefCount> _types;
+  RefArray<RefCount> _sources;
+};
+
+// ---- engine shape properties ---------------------------------------------------------
+
+// What a render engine asks of a drawn thing, and its two handles there.
+class EngineShapeProperties {
+public:
+  EngineShapeProperties() = default;
+  virtual ~EngineShapeProperties() = default;
+  virtual int32_t GetEngineQuery() const { return 0; }
+  // The tree-crown box (minimum, maximum).
+  virtual void GetTreeCrown(Vector3P (&box)[2]) const;
+  virtual float GetShadowOffset() const { return 0; }
+
+  int32_t _engineHandle[2] = {-1, -1};
+};
+
+// ---- level references ----------------------------------------------------------------
+
+// The reference through which a model reaches one level.
+class ShapeRef : public RefCountSafe {
+public:
+  ShapeRef() = default;
+  explicit ShapeRef(Shape *shape);
+  ~ShapeRef() override;
+  ShapeRef(const ShapeRef &) = delete;
+  ShapeRef &operator=(const ShapeRef &) = delete;
+
+  virtual int NFaces() const;
+  virtual uint32_t Special() const;
+  virtual uint32_t GetOrHints() const;
+  virtual PackedColor &GetColor(PackedColor &color) const;
+  virtual bool HasBones() const;
+  virtual void Lock() = 0;
+  virtual void Unlock() = 0;
+  virtual bool IsLocked() const = 0;
+  virtual bool IsLoaded() const = 0;
+  virtual bool Request(bool loadNow) = 0;
+  virtual ShapeRefManaged *GetManagedInterface() { return nullptr; }
+
+  Shape *GetShape() const { return _shape; }
+  // Attaches a level (null lets the old one go).
+  void SetShape(Shape *shape);
+
+protected:
+  Ref<Shape> _shape;
+};
+
+// The reference of a level that is always in memory.
+class ShapeRefPermanent : public ShapeRef {
+public:
+  using ShapeRef::ShapeRef;
+  void Lock() override {}
+  void Unlock() override {}
+  bool IsLocked() const override { return true; }
+  bool IsLoaded() const override { return true; }
+  bool Request(bool) override { return true; }
+};
+
+// Keeps a level locked while it lives.
+class ShapeUsedLock {
+public:
+  ShapeUsedLock(const LODShape *shape, int level);
+  ~ShapeUsedLock();
+  ShapeUsedLock(const ShapeUsedLock &) = delete;
+  ShapeUsedLock &operator=(const ShapeUsedLock &) = delete;
+  Shape *operator->() const { return _ref ? _ref->GetShape() : nullptr; }
+  Shape *GetShape() const { return _ref ? _ref->GetShape() : nullptr; }
+  explicit operator bool() const { return GetShape() != nullptr; }
+
+private:
+  ShapeRef *_ref;
+};
+
+// ---- the scene's side -----------------------------------------------------------------
+
+// What model code needs of the scene and the shape bank; the default
+// answers for a program without a scene.
+class ShapeSceneFunctions {
+public:
+  virtual ~ShapeSceneFunctions() = default;
+  // Makes the engine's vertex buffer of the level; false when it cannot.
+  virtual bool CreateVertexBuffer(LODShape &shape, int level) { return false; }
+  // Whether the level is in memory and may be locked without waiting.
+  virtual bool IsLevelLoaded(LODShape &shape, int level) { return true; }
+  // Takes a level's geometry and its reference out of the shape bank's
+  // lists of releasable levels.
+  virtual void TakeFromReleasable(Shape *shape, ShapeRef *ref) {}
+  // Draws the shadow of an instance's object.
+  virtual void DrawObjectShadow(int32_t cb, void *object, int a, int b, const Matrix4P &transform, uint32_t flags) {}
+};
+ShapeSceneFunctions *GetShapeSceneFunctions();
+void SetShapeSceneFunctions(ShapeSceneFunctions *functions);
+
+// The stream a streamed level is read again from.
+class ShapeLoadSource {
+public:
+  virtual ~ShapeLoadSource() = default;
+};
+
+// ---- the level ------------------------------------------------------------------------
+
+class Shape : public VertexTable, public LinkBidirWithFrameStoreT<FrameStoreTraits> {
+  friend class ShapeRef;
+
+public:
+  Shape();
+  // A copy; phases and selections only on request, the extra vertex
+  // attributes passed to the vertex table copy.
+  Shape(const Shape &src, bool copyPhases, bool copySelections, bool copyVertexExtras = true);
+  Shape &operator=(const Shape &) = delete;
+  ~Shape() override;
+
+  double GetMemoryUsed() const override;
+  bool IsLoadLocked() const override;
+  virtual void NotifyHook() {}
+  virtual bool CanReleaseHook() { return true; }
+
+  // ---- whole level ----
+  void Clear();
+  void ClearSelections();
+  void Compact();
+  // The memory the shape bank counts for the level.
+  int32_t GetMemoryEstimate(bool withFaces) const;
+
+  // ---- faces and sections ----
+  int NFaces() const { return _face.NFaces(); }
+  const FaceData &Faces() const { return _face; }
+  FaceView Face(int offset) const { return _face[offset]; }
+  int NSections() const { return _sections.Size(); }
+  const ShapeSection &GetSection(int i) const { return _sections[i]; }
+  ShapeSection &GetSection(int i) { return _sections[i]; }
+  const AutoArray<ShapeSection> &Sections() const { return _sections; }
+  void SetFaces(const FaceData &faces, const AutoArray<ShapeSection> &sections);
+  void ClearFaces();
+  // Appends a face and its properties record; the record's index.
+  int AddFace(FaceView face, const SectionProperties &properties);
+  // Appends a face with no properties record (sections made later).
+  int AddFaceOnly(FaceView face) { return _face.Add(face); }
+  // Refused on a level with named selections.
+  void AddSection(const ShapeSection &section);
+  void AddFaceWithSection(FaceView face, const SectionProperties &properties);
+  void SetSingleSection(const SectionProperties &properties);
+  void BuildFaceOffsets();
+  int FaceOffset(int index) const { return (*_faceIndexToOffset)[index]; }
+  Buffer<int32_t> *FaceOffsets() const { return _faceIndexToOffset; }
+  int FaceIndexFromOffset(int offset) const;
+  const AutoArray<SectionProperties> &FaceProperties() const { return _faceProperties; }
+
+  // Checks of offsets and sections; false at the first failure.
+  bool VerifyStructure() const;
+  void SortSections();
+  void SortSectionsByMaterial();
+  void MergeSections(int start);
+  void UnifyClamping();
+  // The vertex declaration from the sections' materials.
+  void CalculateVertexDeclaration();
+  // Shaders supported, material render bits and can-instance from the
+  // sections' materials and the selections.
+  void CalculateMaterialSettings();
+  int GetVertexDeclaration() const { return _vertexDeclaration; }
+  bool IsVertexDeclarationValid() const { return _vertexDeclarationValid; }
+  bool AreShadersSupported() const { return _shadersSupported; }
+  uint32_t GetMaterialRenderBits() const { return _materialRenderBits; }
+  bool CanInstance() const { return _canInstance; }
+  void ClearCanInstance() { _canInstance = false; }
+
+  // ---- level-wide setters over all sections ----
+  uint32_t Special() const { return _special; }
+  void SetSpecial(uint32_t flags);
+  void AddFlags(uint32_t flags);
+  void AndFlags(uint32_t mask);
+  void SetTexturesUsage();
+  void SetMaterialAll(TexMaterial *material);
+  void SetMaterialAndTextureAll(TexMaterial *material, Texture *texture);
+  void SetEmmisiveAll(const Color &color);
+  void SetAmbientAll(const Color &color);
+  void SetDiffuseAll(const Color &color);
+  void SetForcedDiffuseAll(const Color &color);
+  void SetRenderFlagAll(int bit, bool on);
+
+  // ---- clip flags ----
+  void RecalculateFaceFlags();
+  void AndClipFlags(uint32_t mask);
+  void ClearClipFlags(uint32_t mask);
+  void SetClipFlags(uint32_t mask);
+  void ChangeClipFlags(uint32_t andMask, uint32_t orValue);
+  void CalculateMinMax();
+  // The box of the positions (each maximum at least 0.0001 above its
+  // minimum), or the stored box.
+  void GetBoundingBox(Vector3P (&box)[2], bool fromPositions) const;
+  void SetVertexByte(int vertex, float x);
+
+  // ---- planes and colours ----
+  const AutoArray<Plane> &Planes() const { return _plane; }
+  const Plane &GetPlane(int i) const { return _plane[i]; }
+  bool ArePlanesValid() const { return _planesValid; }
+  void CalculatePlanes(bool exact);
+  void EnsurePlanes();
+  void CreatePlanes();
+  bool CheckPlanes();
+  void CalculateColors();
+  PackedColor GetColor() const { return _color; }
+  PackedColor GetColorTop() const { return _colorTop; }
+  void SetColors(PackedColor color, PackedColor top) {
+    _color = color;
+    _colorTop = top;
+  }
+
+  // ---- textures, maps, selections, properties, phases, proxies ----
+  RefArray<Texture> &Textures() { return _textures; }
+  Texture *FindTexture(const char *name) const;
+  AutoArray<int16_t> &PointToVertex() { return _pointToVertex; }
+  const AutoArray<int16_t> &PointToVertex() const { return _pointToVertex; }
+  AutoArray<int16_t> &VertexToPoint() { return _vertexToPoint; }
+  const AutoArray<int16_t> &VertexToPoint() const { return _vertexToPoint; }
+  int NNamedSel() const { return _namedSel.Size(); }
+  NamedSelection &NamedSel(int i) { return _namedSel[i]; }
+  const NamedSelection &NamedSel(int i) const { return _namedSel[i]; }
+  int AddNamedSel(const NamedSelection &selection) { return _namedSel.Add(selection); }
+  int FindNamedSel(const char *name) const;
+  const RString &GetNamedProperty(const char *name) const;
+  void SetNamedProperty(const char *name, const char *value);
+  const AutoArray<NamedProperty> &NamedProperties() const { return _namedProperties; }
+  int NPhases() const { return _phases.Size(); }
+  AutoArray<AnimationPhase> &Phases() { return _phases; }
+  const AutoArray<AnimationPhase> &Phases() const { return _phases; }
+  // The phases around time t and the blend between them; selector b < 0
+  // takes every phase, b >= 0 the window of phases from b - 0.1 to b + 1
+  // (wrapping around). The factor is left alone with fewer than 2 phases.
+  void FindPhases(float t, float b, int &prev, int &next, float &factor) const;
+  int PhaseAtOrBefore(float t) const;
+  int PhaseAfter(float t) const;
+  void SetPhase(int phase);
+  Vector3P AnimatedPoint(int vertex, float t, float b) const;
+  const AutoArray<int32_t> &UsedBones() const { return _usedBones; }
+  AutoArray<int32_t> &UsedBones() { return _usedBones; }
+  const RefArray<ProxyObject> &Proxies() const { return _proxies; }
+  void AddProxy(ProxyObject *proxy) { _proxies.Add(Ref<ProxyObject>(proxy)); }
+
+  // ---- references ----
+  // The level's reference; a new permanent one when it has none (the
+  // caller takes a reference when it must outlive the call).
+  ShapeRef *GetShapeRef();
+  ShapeRef *GetShapeRefIfAny() const { return _shapeRef; }
+
+  // ---- streaming ----
+  void SetLoadSource(std::unique_ptr<ShapeLoadSource> source) { _loadSource = std::move(source); }
+  bool HasLoadSource() const { return _loadSource != nullptr; }
+  int32_t _geometryLocked[2] = {0, 0};
+
+protected:
+  // Reorders sections and face data by a comparator (negative: left first).
+  template <class Compare>
+  void SortSectionsWith(Compare compare);
+  void InvalidateSections() { _vertexDeclarationValid = false; }
+
+  AutoArray<int32_t> _usedBones;
+  AutoArray<AutoArray<int32_t>> _skeletonToSubSkeleton;
+  AutoArray<uint8_t> _boneTree;
+  AutoArray<int32_t> _subSkeleton;
+  std::unique_ptr<ShapeLoadSource> _loadSource;
+  FaceData _face;
+  AutoArray<ShapeSection> _sections;
+  AutoArray<float> _textureAreas;
+  int32_t _vertexDeclaration = 2;
+  uint32_t _materialRenderBits = 0;
+  bool _vertexDeclarationValid = true;
+  bool _shadersSupported = true;
+  bool _canInstance = true;
+  AutoArray<SectionProperties> _faceProperties;
+  AutoArray<Plane> _plane;
+  RefArray<Texture> _textures;
+  AutoArray<int16_t> _pointToVertex;
+  AutoArray<int16_t> _vertexToPoint;
+  Ref<Buffer<int32_t>> _faceIndexToOffset;
+  AutoArray<NamedSelection> _namedSel;
+  AutoArray<NamedProperty> _namedProperties;
+  AutoArray<AnimationPhase> _phases;
+  PackedColor _colorTop{0xff000000};
+  PackedColor _color{0xff000000};
+  uint32_t _special = 0;
+  bool _planesValid = false;
+  RefArray<ProxyObject> _proxies;
+
+private:
+  ShapeRef *_shapeRef = nullptr; // not counted
+};
+
+// A face record of the level builder: the properties of one face, its
+// order key and its position.
+struct FaceSortRecord {
+  const SectionProperties *properties = nullptr;
+  int orderKey = 0;
+  int position = 0;
+};
+// By material, flags, texture and position (negative: left first).
+int CompareFaceRecords(const FaceSortRecord &l, const FaceSortRecord &r);
+// Draw-last faces after the others in order-key order, the others by
+// CompareFaceRecords.
+int CompareFaceRecordsForDraw(const FaceSortRecord &l, const FaceSortRecord &r);
+
+// The distinct section properties of a level being built from faces, with
+// the face offset table and its end entry.
+class ShapeSectionBuilder {
+public:
+  struct Record {
+    SectionProperties properties;
+    AutoArray<int32_t> bones;
+  };
+  ShapeSectionBuilder(LODShape *model, Shape *level) : _model(model), _level(level) {}
+  // The index of an equal record (properties and bones), or of a new one.
+  int FindOrAdd(const SectionProperties &properties, const AutoArray<int32_t> &bones);
+  int Size() const { return _records.Size(); }
+  const Record &operator[](int i) const { return _records[i]; }
+  // The level's face offsets and the end of its face data.
+  void BuildOffsets();
+  const AutoArray<int32_t> &Offsets() const { return _offsets; }
+
+private:
+  LODShape *_model;
+  Shape *_level;
+  AutoArray<Record> _records;
+  AutoArray<int32_t> _offsets;
+};
+
+// Whether the material's vertex shader lights the faces through (the
+// normal-map-through and tree shaders).
+bool IsLitThroughMaterial(TexMaterial *material);
+
+// A texture name and the texture loaded under the name the texture-name
+// hook gives for it.
+struct TextureByName {
+  explicit TextureByName(const char *name);
+  RString name;
+  Ref<Texture> texture;
+};
+
+// ---- the model ------------------------------------------------------------------------
+
+// Kinds of special levels and their indices in LODShape.
+enum SpecialLevel {
+  SLGeometry,
+  SLMemory,
+  SLLandContact,
+  SLRoadway,
+  SLPaths,
+  SLHitpoints,
+  SLViewGeometry,
+  SLFireGeometry,
+  SLViewPilotGeometry,
+  SLViewGunnerGeometry,
+  SLViewCargoGeometry,
+  SLWreck,
+  SLShadowVolume,
+  SLShadowBuffer,
+  NSpecialLevels
+};
+
+// The name of a level in messages: its kind's name or its value ("%g").
+const char *LevelResolutionName(float resolution);
+// 0 visual or none, 1 shadow buffer, 2 shadow volume, 3 geometry-like.
+int LevelCategory(float resolution);
+
+class LODShape : public RemoveLLinks,
+                 public LinkBidirWithFrameStoreT<FrameStoreTraits>,
+                 public EngineShapeProperties {
+public:
+  LODShape();
+  ~LODShape() override;
+  LODShape(const LODShape &) = delete;
+  LODShape &operator=(const LODShape &) = delete;
+
+  double GetMemoryUsed() const override;
+  void GetTreeCrown(Vector3P (&box)[2]) const override;
+  float GetShadowOffset() const override { return _shadowOffset; }
+
+  void Reset();
+  // Adds a level; -1 (nothing written) when the model has 32 levels.
+  int AddShape(Shape *shape, float resolution);
+  void SetLevelShape(int level, Shape *shape);
+  void UpdateSpecialLevels();
+  void FindSpecialLevels();
+  void UpdateVisualShadowFlag();
+  void FinishLevels();
+  void SetFlags(uint32_t flags);
+  void AddFlags(uint32_t flags);
+  void AndFlags(uint32_t flags);
+  void ClearCanInstance();
+  void MakeLevelPermanent(int level, bool keepGeometryStreamed);
+  void MakeLevelsPermanent(bool keepGeometryStreamed);
+  RString GetProperty(const RString &name) const;
+  RString GetPropertyText(const char *name) const;
+  void SetShadowOffset(float &value) const;
+  void DefaultShadowOffset();
+  const char *LevelName(int level) const;
+  int FindLevel(float resolution, bool skipDecals = false) const;
+  int FindLevelByResolution(float resolution) const;
+  bool IsResolution(int level, float value) const;
+  bool IsShadowVolumeLevel(int level) const;
+  int CountLevelsInRange(int &count, float low, float high) const;
+  ConvexComponents *GetConvexComponents(int level) const;
+  bool IsSpecialShape(const Shape *shape) const;
+  bool IsInteriorViewLevel(int level) const;
+  bool HasAnimationPhases() const;
+  Texture *FindTexture(const char *name) const;
+  bool PrepareVertexBuffer(int level);
+  bool PrepareShadowVolume();
+  void CalculateLevelHints();
+  void SortAllSections();
+  void CopyArmor(const LODShape &src);
+  void ReleaseLevels();
+  void AddLoadHandler(LODShapeLoadHandler *handler);
+  void RemoveLoadHandler(LODShapeLoadHandler *handler);
+
+  // ---- access ----
+  int NLevels() const { return _nLods; }
+  float Resolution(int level) const { return _resolutions[level]; }
+  ShapeRef *LevelRef(int level) const { return _lods[level]; }
+  // The level's Shape (null when not in memory).
+  Shape *LevelShape(int level) const { return _lods[level] ? _lods[level]->GetShape() : nullptr; }
+  const char *GetName() const { return _name.Data() ? _name.Data() : ""; }
+  void SetName(const RString &name) { _name = name; }
+  int SpecialIndex(SpecialLevel kind) const { return _special[kind]; }
+  int FindGeometryLevel() const { return _special[SLGeometry]; }
+  int FindMemoryLevel() const { return _special[SLMemory]; }
+  int FindViewGeometryLevel() const { return _special[SLViewGeometry]; }
+  int FindFireGeometryLevel() const { return _special[SLFireGeometry]; }
+  int FindShadowVolume() const { return _special[SLShadowVolume]; }
+  int ShadowVolumeCount() const { return _shadowVolumeCount; }
+  int FindShadowBuffer() const { return _special[SLShadowBuffer]; }
+  int ShadowBufferCount() const { return _shadowBufferCount; }
+  int NVisualLevels() const { return _nGraphical; }
+  int GetMinShadow() const { return _minShadow; }
+  bool IsVisualShadowPossible() const { return _visualShadow; }
+  uint32_t GetSpecial() const { return _specialFlags; }
+  uint32_t GetAndHints() const { return _andHints; }
+  uint32_t GetOrHints() const { return _orHints; }
+  PackedColor GetColor() const { return _color; }
+  PackedColor GetColorTop() const { return _colorTop; }
+  float GetAlphaFactor() const { return _viewDensity; }
+  bool IsStreaming() const { return _streaming; }
+  float GetArmor() const { return _armor; }
+  void SetArmor(float armor);
+  AnimationHolder *GetAnimationHolder() const { return _animations.get(); }
+  void SetAnimationHolder(std::unique_ptr<AnimationHolder> holder) { _animations = std::move(holder); }
+  const AutoArray<LODShapeLoadHandler *> &LoadHandlers() const { return _loadHandlers; }
+
+  // ---- model-wide values (filled by the loaders and the bound code) ----
+  // The special flags of the model (the same bits as a level's).
+  uint32_t _specialFlags = 0;
+  // The model's special-properties word.
+  static constexpr uint32_t PropertyMirrored = 1; // turned 180 degrees about the vertical axis on load
+  uint32_t _properties = 0;
+  float _boundingSphere = 0;
+  float _geometrySphere = 0;
+  uint32_t _loadFlags = 0;
+  uint32_t _andHints = 0;
+  uint32_t _orHints = 0;
+  bool _streaming = false;
+  Vector3P _aimingCenter{0, 0, 0};
+  PackedColor _color{0xff000000};
+  PackedColor _colorTop{0xff000000};
+  float _viewDensity = -100; // the alpha factor
+  float _resolutions[MaxLODLevels] = {};
+  Ref<ShapeRef> _lods[MaxLODLevels];
+  Vector3P _minMax[2] = {Vector3P(0, 0, 0), Vector3P(0, 0, 0)};
+  Vector3P _boundingCenter{0, 0, 0};
+  Vector3P _geometryCenter{0, 0, 0};
+  Vector3P _centerOfMass{0, 0, 0};
+  Matrix3P _invInertia = M3Identity;
+  Matrix3P _inertia = M3Identity;
+  int _nLods = 0;
+  int8_t _special[NSpecialLevels] = {};
+  int _shadowVolumeCount = 0;
+  int _shadowBufferCount = 0;
+  int _minShadow = 0;
+  bool _visualShadow = false;
+  int _nGraphical = 0;
+  bool _autoCenter = true;
+  bool _lockAutoCenter = false;
+  bool _canOcclude = false;
+  bool _canBeOccluded = false;
+  bool _forceNotAlpha = false;
+  int32_t _shadowSource = 0;
+  bool _preferShadowVolume = true;
+  float _shadowOffset = 3.4028235e38f;
+  Ref<SkeletonSource> _skeletonSource;
+  Ref<Skeleton> _skeleton;
+  int32_t _skeletonBindCount = 0;
+  std::unique_ptr<AnimationHolder> _animations;
+  std::unique_ptr<Vector3P[]> _treeCrown; // two corners, made on demand
+  bool _isThroughShader = false;          // a visual level uses special materials
+  RString _className;
+  RString _damageName;
+  bool _frequent = false;
+  int32_t _mapType = 22;
+  AutoArray<float> _massArray;
+  Ref<ConvexComponents> _geomComponents;
+  Ref<ConvexComponents> _viewComponents;
+  Ref<ConvexComponents> _fireComponents;
+  AutoArray<std::pair<int32_t, int32_t>> _occluderEdges;
+  Ref<ConvexComponents> _viewPilotComponents;
+  Ref<ConvexComponents> _viewGunnerComponents;
+  Ref<ConvexComponents> _viewCargoComponents;
+  AutoArray<LODShapeLoadHandler *> _loadHandlers;
+  AutoArray<RString> _removedSelections;
+  AutoArray<RString> _usedSelections;
+  bool _loading = false; // selection recording off
+  RString _name;
+  float _mass = 0;
+  float _invMass = 1e10f;
+  float _armor = 200;
+  float _invArmor = 1.0f / 200;
+  float _logArmor = 5.2983174f;
+  // The animation kind: 0 none, 1 software, 2 skeletal.
+  int32_t _animationType = 0;
+  // Loaded from the binary form, and the centre it had when loaded.
+  bool _isBinary = false;
+  Vector3P _centerAtLoad{0, 0, 0};
+};
