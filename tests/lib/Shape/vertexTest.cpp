@@ -14,12 +14,6 @@ using banktest::FrameLines;
 
 namespace {
 
-bool HasLine(const FrameLines &frame, const std::string &text) {
-  for (const std::string &line : frame.lines)
-    if (line.find(text) != std::string::npos) return true;
-  return false;
-}
-
 VertexData At(float x, float y, float z, float u = 0, float v = 0, uint32_t clip = 0) {
   VertexData d;
   d.pos = Vector3P(x, y, z);
@@ -198,7 +192,7 @@ TEST(VertexTable, EmptyTableHintsAndClipFlagCheck) {
   EXPECT_TRUE(level.CheckClipFlags());
   level.ClipFlags().Resize(2);
   EXPECT_FALSE(level.CheckClipFlags());
-  EXPECT_TRUE(HasLine(frame, "_clip.Size()!=_pos.Size() (2!=3)"));
+  EXPECT_TRUE(frame.Has("_clip.Size()!=_pos.Size() (2!=3)"));
 }
 
 TEST(VertexTable, ThePast32767thVertexIsRefused) {
@@ -220,8 +214,8 @@ TEST(VertexTable, ThePast32767thVertexIsRefused) {
   EXPECT_FALSE(table.Resize(MaxLevelVertices + 1));
   EXPECT_EQ(table.NVertex(), MaxLevelVertices);
   EXPECT_EQ(table.Positions().Size(), MaxLevelVertices);
-  EXPECT_TRUE(HasLine(frame, "lib/Shape/vertex"));
-  EXPECT_TRUE(HasLine(frame, "_nVertex < 32768"));
+  EXPECT_TRUE(frame.Has("lib/Shape/vertex"));
+  EXPECT_TRUE(frame.Has("_nVertex < 32768"));
   // A point map asking for a point past the limit is refused too.
   AutoArray<int16_t> map;
   VertexMergeParams merge;
@@ -273,9 +267,9 @@ TEST(VertexBufferCacheList, KeepsTheTenMostRecentAndReportsDuplicateKeys) {
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(list.Find(1, 0, nullptr), nullptr);
   EXPECT_NE(list.Find(0, 0, nullptr), nullptr);
-  EXPECT_FALSE(HasLine(frame, "IsKeyMatching"));
+  EXPECT_FALSE(frame.Has("IsKeyMatching"));
   list.Add(new CacheItem(5, &destroyed));
-  EXPECT_TRUE(HasLine(frame, "!pbCurrent->IsKeyMatching(pb)"));
+  EXPECT_TRUE(frame.Has("!pbCurrent->IsKeyMatching(pb)"));
   GVertexBufferCacheBypass = true;
   bool hit = false;
   EXPECT_EQ(list.Find(12345, 0, &hit), nullptr);
