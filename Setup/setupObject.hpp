@@ -16,6 +16,8 @@
 
 namespace Setup {
 
+constexpr size_t MaxResultLinesCount = 10;
+
 // Result codes of a run.
 enum SetupResult : int {
   ResultDirectXFailed = -2,
@@ -146,6 +148,36 @@ public:
   // would lead outside it.
   std::string InsideInstallFolder(std::string_view name) const;
 
+  // ---- the copy worker ---------------------------------------------------
+  // Starts copying one file item on the copy thread (the bank or source
+  // name, expected CRC and volume from the item). False when a copy runs, the
+  // plain source is missing (message, result 1), the folders cannot be made
+  // (message) or the thread cannot be started (message).
+  [[nodiscard]] bool StartCopyFile(const std::vector<std::string> &logNames, std::string_view destination,
+                                   std::string_view sourceName, uint32_t expectedCrc, bool checkCrc,
+                                   const SetupFileItem &item);
+  // The thread body: copies the job's file; returns 0.
+  int CopyFilesWorker();
+  bool IsCopying() const;
+  // False while a copy runs; otherwise true when the last copy left an
+  // error text (copied into text).
+  bool GetCopyError(std::string &text) const;
+  // Asks a running copy to stop after its current block and waits for it.
+  void StopCopy();
+  // Bytes copied so far, the current source and destination (for progress).
+  int64_t BytesCopied() const;
+  void SetBytesCopied(int64_t bytes);
+  void CopyStatus(int64_t &bytes, std::string &source, std::string &destination) const;
+
+  // ---- the install state machine -----------------------------------------
+  // One piece of work for a state; the next state (999 ends the run).
+  int Step(int state);
+  // Runs the stored state and stores the next; false once the run ended.
+  bool Advance();
+  // The insert-disc dialog and the result dialog (replaceable by tests
+  // through the UI service).
+  void RunResultLines();
+
   // ---- settings ------------------------------------------------------------
   std::string sourceFolder;
   std::string volumeFolder;
@@ -192,6 +224,13 @@ public:
   uint8_t debugMode = 0;
   uint8_t dataBankLoaded = 0;
   int result = ResultOk;
+  int state = 0;
+  int32_t resultStates[MaxResultLinesCount] = {};
+  std::string currentDiscRoot;
+  uint32_t directXVersion = 0, directXRevision = 0;
+  int32_t installDirectX = 1;
+  uint8_t licenceDeclined = 0;
+  int licencePageIndex = -1;
 
   // The script as read: whole lines and their tokens.
   std::vector<std::string> lines;
@@ -201,12 +240,15 @@ public:
   std::vector<FileListEntry> fileList;
   bool fileListLoaded = false;
 
-  static constexpr size_t MaxResultLines = 10;
+  static constexpr size_t MaxResultLines = MaxResultLinesCount;
   static constexpr size_t MaxLineBytes = 998;
 
   // The post-install thread and its running flag (guarded by its own lock).
   struct PostInstallState;
   std::unique_ptr<PostInstallState> postInstall;
+  // The copy job shared with the copy thread (guarded by its own lock).
+  struct CopyJob;
+  std::unique_ptr<CopyJob> copyJob;
 
 private:
   void CreateShortcutList(const std::vector<std::unique_ptr<SetupFileItem>> &list, int folder, bool group);
