@@ -171,11 +171,22 @@ public:
 
   // ---- the install state machine -----------------------------------------
   // One piece of work for a state; the next state (999 ends the run).
+  // States: 0 start-up checks, 1 the wizard, 10 to 12 the copy, 20 to 50 the
+  // install steps, 100 the result step; any other state goes to 100.
   int Step(int state);
   // Runs the stored state and stores the next; false once the run ended.
   bool Advance();
-  // The insert-disc dialog and the result dialog (replaceable by tests
-  // through the UI service).
+  // The install rights, then Initialize. False with the result code set.
+  bool StartUp();
+  // Reads and parses the setup script and asks the DirectX set-up library
+  // for the version found. False with the result code set (1 or 3).
+  bool Initialize();
+  // The copy step of state 11: starts at most one file copy.
+  int CopyStep();
+  // The result step: its message, the rollback or the result dialog and
+  // lines, then the end-of-run clean-up.
+  void ResultStep();
+  // Runs the ticked result lines.
   void RunResultLines();
 
   // ---- settings ------------------------------------------------------------
