@@ -330,6 +330,13 @@ void SetupWizard::ProgressTick() {
     _setup.WaitPostInstallPrograms();
     End(IdWizardFinish);
   } else if (_setup.state == 11) {
+    ShowProgress();
+  }
+  _inTimer = false;
+}
+
+void SetupWizard::ShowProgress() {
+  {
     Control &page = Page();
     int64_t bytes = 0;
     std::string source, destination;
@@ -352,7 +359,6 @@ void SetupWizard::ProgressTick() {
       ++_nextPicture;
     }
   }
-  _inTimer = false;
 }
 
 bool RunSetupWizard(SetupObject &setup) {

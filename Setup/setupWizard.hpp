@@ -63,8 +63,11 @@ public:
   void UpdateSpaceText();
   // Sets Back and Next for the active page and localises the sheet.
   void UpdateWizardButtons();
-  // The progress page's timer work (one step of the machine).
+  // The progress page's timer work: one step of the machine, then the
+  // progress shown.
   void ProgressTick();
+  // The bar, the copy texts and the next picture from the copy job.
+  void ShowProgress();
 
 private:
   struct PageState {
