@@ -107,13 +107,19 @@ bool IsTwoFloatFormat(std::string_view format) {
     if (format[i] != '%') continue;
     if (++i >= format.size()) return false;
     if (format[i] == '%') continue;
-    while (i < format.size() && std::strchr("-+ #0", format[i])) ++i;
-    while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
+    while (i < format.size() && format[i] != '\0' && std::strchr("-+ #0", format[i])) ++i;
+    // Widths and precisions of at most three digits keep the text short.
+    auto digits = [&] {
+      size_t count = 0;
+      for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i) ++count;
+      return count <= 3;
+    };
+    if (!digits()) return false;
     if (i < format.size() && format[i] == '.') {
       ++i;
-      while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
+      if (!digits()) return false;
     }
-    if (i >= format.size() || !std::strchr("fFeEgGaA", format[i])) return false;
+    if (i >= format.size() || format[i] == '\0' || !std::strchr("fFeEgGaA", format[i])) return false;
     ++conversions;
   }
   return conversions == 2;
@@ -126,7 +132,7 @@ std::string FormatSpaceText(uint64_t freeBytes, uint64_t neededBytes) {
   if (!IsTwoFloatFormat(format)) format = EnglishSpaceText;
   const float freeGb = float(freeBytes) / float(1u << 30);
   const float neededGb = float(neededBytes) / float(1u << 30);
-  char text[1024];
+  char text[4096];
   std::snprintf(text, sizeof text, format.c_str(), double(freeGb), double(neededGb));
   return text;
 }

@@ -21,7 +21,8 @@ bool RunSetupWizard(SetupObject &setup);
 bool ConfirmCancelSetup(SetupObject &setup);
 
 // Whether a printf format holds exactly two floating conversions (flags,
-// width and precision allowed; "%%" stands for itself) and nothing else.
+// width and precision of up to three digits allowed; "%%" stands for
+// itself) and no other conversion.
 bool IsTwoFloatFormat(std::string_view format);
 
 // Bytes the install needs: total × 1.1 + 10 MiB.
