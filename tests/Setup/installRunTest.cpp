@@ -3,6 +3,7 @@
 // rolled back, and the terminal front end driven inside tmux.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,11 @@ TEST_F(SetupRun, TerminalFrontEndInstallsInsideTmux) {
                               "'; echo EXIT=$?; sleep 60";
   auto tmux = [&](std::vector<std::string> args) { return testsupport::RunProgram("/usr/bin/tmux", args, dir / "run"); };
   ASSERT_EQ(tmux({"new-session", "-d", "-s", session, "-x", "160", "-y", "50", command}).exitCode, 0);
+  // The session ends with the test, also when an expectation fails.
+  struct SessionEnd {
+    std::function<void()> end;
+    ~SessionEnd() { end(); }
+  } sessionEnd{[&] { tmux({"kill-session", "-t", session}); }};
   auto screen = [&] { return tmux({"capture-pane", "-p", "-t", session}).out; };
   auto waitFor = [&](const std::string &text) {
     for (int i = 0; i < 300; ++i) {
@@ -201,9 +207,9 @@ TEST_F(SetupRun, TerminalFrontEndInstallsInsideTmux) {
   EXPECT_TRUE(waitFor("e) field:")) << screen();
   tmux({"send-keys", "-t", session, "n", "Enter"});
   EXPECT_TRUE(waitFor("Setup is complete.")) << screen();
-  tmux({"send-keys", "-t", session, "2", "Enter"}); // untick the result line
+  tmux({"send-keys", "-t", session, "1", "Enter"}); // untick the result line: nothing is opened
+  EXPECT_TRUE(waitFor("1) [ ] Open the tool")) << screen();
   tmux({"send-keys", "-t", session, "n", "Enter"});
   EXPECT_TRUE(waitFor("EXIT=0")) << screen();
-  tmux({"kill-session", "-t", session});
   EXPECT_TRUE(testsupport::TempDir::Read(InstallFolder() + "tools/big.bin") == sources[1].second);
 }
