@@ -136,7 +136,14 @@ int SetupObject::CopyStep() {
     item = std::move(files.front());
     files.erase(files.begin());
   }
-  const std::string destination = AddTrailingBackslash(installFolder) + item->target;
+  // A target from the script never leads outside the install folder.
+  const std::string destination = InsideInstallFolder(item->target);
+  if (destination.empty()) {
+    std::string text = FormatText1(LocalizeSetupText("SETUP_STR_UNABLE_CREATE_PATH"), item->target);
+    ShowSetupMessage(text, MessageIconError);
+    result = ResultError;
+    return StateResult;
+  }
   if (!StartCopyFile(item->logNames, destination, item->source, item->expectedCrc, item->hasCrc != 0, *item)) {
     result = ResultError;
     return StateResult;

@@ -8,6 +8,7 @@
 #include "Es/Platform/registry.hpp"
 #include "Es/Platform/sysSync.hpp"
 #include "Setup/builtInData.hpp"
+#include "Setup/installSteps.hpp"
 #include "Setup/setupDialogs.hpp"
 #include "Setup/setupLocalization.hpp"
 #include "Setup/setupObject.hpp"
@@ -50,17 +51,27 @@ TEST_F(SetupStates, UnknownStatesGoToTheResultStep) {
 }
 
 TEST_F(SetupStates, CopyStepWaitsForTheRunningCopy) {
+  dir.Write("src/first.txt", "1");
+  dir.Write("src/next.txt", "n");
+  Declare("F:first.txt:first.txt\r\nF:next.txt:next.txt");
+  EXPECT_EQ(setup.Step(10), 11);
+  // A copy thread that never runs keeps the copy running.
+  auto previous = SetPostInstallThreadStarter([](MultiThread::ThreadBase &) { return true; });
+  EXPECT_EQ(setup.Step(11), 11);
+  SetPostInstallThreadStarter(previous);
+  ASSERT_TRUE(setup.IsCopying());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(setup.Step(11), 11);
+    EXPECT_EQ(setup.files.size(), 1u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "inst/next.txt"));
+}
+
+TEST_F(SetupStates, CopyStepsRunUntilTheListIsEmpty) {
   dir.Write("src/big.bin", std::string(4u << 20, 'x'));
   dir.Write("src/next.txt", "n");
   Declare("F:big.bin:big.bin\r\nF:next.txt:next.txt");
-  EXPECT_EQ(setup.Step(10), 11);
-  EXPECT_EQ(setup.Step(11), 11); // starts big.bin
-  ASSERT_EQ(setup.files.size(), 1u);
-  while (setup.IsCopying()) {
-    EXPECT_EQ(setup.Step(11), 11);
-    if (setup.IsCopying()) EXPECT_EQ(setup.files.size(), 1u);
-  }
-  int state = 11;
+  int state = setup.Step(10);
   while (state == 11) state = setup.Step(11);
   EXPECT_EQ(state, 12);
   EXPECT_EQ(testsupport::TempDir::Read(dir / "inst/next.txt"), "n");
@@ -93,6 +104,16 @@ TEST_F(SetupStates, CopyErrorIsShownAndEndsWithTheErrorResult) {
   EXPECT_EQ(state, 100);
   EXPECT_EQ(setup.result, ResultError);
   EXPECT_EQ(ui.boxes.back().text, "File read error:\n" + setup.sourceFolder + "cut.gz");
+}
+
+TEST_F(SetupStates, TargetOutsideTheInstallFolderStopsTheInstall) {
+  dir.Write("src/a.txt", "a");
+  Declare("F:a.txt:..\\outside.txt");
+  EXPECT_EQ(setup.Step(11), 100);
+  EXPECT_EQ(setup.result, ResultError);
+  EXPECT_FALSE(std::filesystem::exists(dir / "outside.txt"));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_NE(ui.boxes[0].text.find("..\\outside.txt"), std::string::npos) << ui.boxes[0].text;
 }
 
 TEST_F(SetupStates, FailedResultRollsBackAndStillCleansUp) {
