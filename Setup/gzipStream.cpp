@@ -5,6 +5,8 @@
 
 #include <zlib.h>
 
+#include "Es/Platform/files.hpp"
+
 namespace Setup {
 
 namespace {
@@ -181,6 +183,24 @@ void QIGzStream::FetchBlock(StreamBlock &out, StreamBlock &current, uint32_t pos
   if (got <= 0) return;
   out.buffer = buffer;
   out.length = uint32_t(got);
+}
+
+uint64_t UnpackGzipToFile(QIStream &source, std::string_view target) {
+  GzipMemberReader reader(source);
+  Platform::AtomicFileWriter out;
+  if (reader.DataError() || !out.Open(target)) return 0;
+  uint64_t written = 0;
+  char block[4096];
+  for (int got; (got = reader.Read(block, sizeof block)) > 0; written += uint64_t(got))
+    if (!out.Write(block, size_t(got))) return 0;
+  if (reader.DataError() || !out.Commit()) return 0;
+  return written;
+}
+
+uint64_t UnpackGzipToFile(const void *data, size_t size, std::string_view target) {
+  if (!data || size > 0xFFFFFFFFu) return 0;
+  QIStrStream source(data, uint32_t(size));
+  return UnpackGzipToFile(source, target);
 }
 
 } // namespace Setup

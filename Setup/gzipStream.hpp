@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "El/QStream/qstream.hpp"
@@ -72,5 +73,12 @@ private:
   std::unique_ptr<QIStream> _source;
   GzipMemberReader _reader;
 };
+
+// Unpacks gzip data (passed through when it is not gzip) into a file, in
+// blocks of 4096 bytes, written under a temporary name and renamed. The
+// bytes written; 0 when the data pointer is null, the target cannot be
+// written, or the data is damaged (the target is then left alone).
+uint64_t UnpackGzipToFile(const void *data, size_t size, std::string_view target);
+uint64_t UnpackGzipToFile(QIStream &source, std::string_view target);
 
 } // namespace Setup

@@ -1,5 +1,7 @@
 // The gzip member stream: members, pass-through of other bytes, and the
 // error state of damaged data; files of the system's gzip tools.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "Setup/gzipStream.hpp"
@@ -92,4 +94,18 @@ TEST(SetupGzipStream, FilesOfTheGzipToolsReadBackAsZcatGivesThem) {
     EXPECT_FALSE(got.error) << tool;
     EXPECT_TRUE(got.bytes == unpacked.out) << tool;
   }
+}
+
+TEST(SetupGzipStream, UnpackToFileWritesWholeDataOrNothing) {
+  testsupport::TempDir dir;
+  const std::string member = setuptest::GzipMember(std::string(10000, 'w') + "end");
+  EXPECT_EQ(UnpackGzipToFile(member.data(), member.size(), dir / "out.txt"), 10003u);
+  EXPECT_EQ(testsupport::TempDir::Read(dir / "out.txt"), std::string(10000, 'w') + "end");
+  // Damaged data leaves the target as it was; a null pointer writes nothing.
+  const std::string cut = member.substr(0, member.size() - 3);
+  EXPECT_EQ(UnpackGzipToFile(cut.data(), cut.size(), dir / "out.txt"), 0u);
+  EXPECT_EQ(testsupport::TempDir::Read(dir / "out.txt"), std::string(10000, 'w') + "end");
+  EXPECT_EQ(UnpackGzipToFile(nullptr, 5, dir / "null.txt"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "null.txt"));
+  EXPECT_EQ(UnpackGzipToFile(member.data(), member.size(), dir / "no/folder/out.txt"), 0u);
 }
