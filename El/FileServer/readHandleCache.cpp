@@ -93,11 +93,7 @@ ReadHandleInfo *ReadHandleCache::OpenOrFind(FileServerST &server, const RString 
                                                 FileAccess::OpenExisting, FileAccess::ReadHandleFlags);
   server._worker.RunUrgent(open);
   ReadHandleInfoNormal *handle = new ReadHandleInfoNormal(name, open);
-  handle->_size = 0;
-  if (open->IsValid()) {
-    uint64_t size = 0;
-    if (Platform::GetFileSize(open->GetHandle(), size)) handle->_size = static_cast<uint32_t>(size);
-  }
+  handle->_size = open->IsValid() ? static_cast<uint32_t>(open->GetSize()) : 0;
 
   int32_t waited = GetAppTimeMs() - started;
   AddIoWaitTime(waited);

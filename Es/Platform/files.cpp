@@ -149,7 +149,9 @@ int OpenForReading(const std::string &host, int flags) {
   return fd;
 }
 
-FileHandle OpenResolved(std::string_view name, int flags) {
+// openedSize, when given, receives the size of the opened file from the
+// status the open reads anyway.
+FileHandle OpenResolved(std::string_view name, int flags, uint64_t *openedSize = nullptr) {
   const bool reading = (flags & O_ACCMODE) == O_RDONLY;
   std::string host;
   int fd = -1;
@@ -184,15 +186,19 @@ FileHandle OpenResolved(std::string_view name, int flags) {
     return InvalidFile;
   }
   struct stat st;
-  if (::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || (reading && !S_ISREG(st.st_mode)))) {
+  const bool haveStatus = ::fstat(fd, &st) == 0;
+  if (haveStatus && (S_ISDIR(st.st_mode) || (reading && !S_ISREG(st.st_mode)))) {
     // A folder, a FIFO or a device is not a file to read.
     ::close(fd);
     SetLastError(ErrorAccessDenied);
     return InvalidFile;
   }
-  // The status flags F_SETFL can change are those asked for (none besides
-  // the non-blocking open): one call sets them back.
-  if (reading) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // A file opened for reading is a regular file now, and reads of a regular
+  // file never block, so the non-blocking flag stays: clearing it would be a
+  // system call that changes nothing. Without a status the file's kind is
+  // unknown, and the flag is cleared as asked.
+  if (reading && !haveStatus) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (openedSize) *openedSize = haveStatus ? uint64_t(st.st_size) : 0;
   SetLastError(ErrorSuccess);
   return fd;
 }
@@ -214,6 +220,7 @@ std::atomic<unsigned> GTemporaryCounter{0};
 // ---- open files ----------------------------------------------------------
 
 FileHandle OpenRead(std::string_view name) { return OpenResolved(name, O_RDONLY); }
+FileHandle OpenRead(std::string_view name, uint64_t &size) { return OpenResolved(name, O_RDONLY, &size); }
 FileHandle OpenWrite(std::string_view name) { return OpenResolved(name, O_WRONLY | O_CREAT | O_TRUNC); }
 FileHandle OpenAppend(std::string_view name) { return OpenResolved(name, O_WRONLY | O_CREAT | O_APPEND); }
 FileHandle OpenWriteExclusive(std::string_view name) {

@@ -27,6 +27,10 @@ struct FileTimes {
 // with access denied, and a FIFO, a device or a socket fails at once with
 // access denied too (it is opened without blocking, then checked).
 FileHandle OpenRead(std::string_view name);
+// The same, and the size of the file opened (from the status the open reads
+// anyway, so it costs no further system call); size is left as it was when
+// the open fails.
+FileHandle OpenRead(std::string_view name, uint64_t &size);
 // Creates the file or truncates it, for writing.
 FileHandle OpenWrite(std::string_view name);
 // Opens the file for writing at its end, creating it when missing.

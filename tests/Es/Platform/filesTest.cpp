@@ -172,6 +172,24 @@ TEST(Files, AppendKeepsContentAndReadAtReadsAtOffset) {
   CloseFile(f);
 }
 
+TEST(Files, OpenForReadingGivesTheSizeAndReadsToTheEnd) {
+  testsupport::TempDir dir;
+  std::string name = dir.Write("Some Folder/Data.bin", std::string(5000, 'x') + "end");
+  uint64_t size = 0;
+  FileHandle f = OpenRead(dir / "some folder/DATA.bin", size);
+  ASSERT_NE(f, InvalidFile);
+  EXPECT_EQ(size, 5003u);
+  // Reads of the file opened without blocking are whole reads.
+  std::string content(8192, '\0');
+  EXPECT_EQ(ReadFile(f, content.data(), content.size()), 5003);
+  EXPECT_EQ(content.substr(5000, 3), "end");
+  EXPECT_EQ(ReadFile(f, content.data(), content.size()), 0);
+  CloseFile(f);
+  size = 7;
+  EXPECT_EQ(OpenRead(dir / "missing.bin", size), InvalidFile);
+  EXPECT_EQ(size, 7u); // untouched by a failed open
+}
+
 TEST(Files, MappedViewsAtAnyOffset) {
   testsupport::TempDir dir;
   std::string content(10000, '\0');
@@ -270,6 +288,10 @@ TEST(Files, FailuresSetSystemErrorCodes) {
       // A FIFO with no writer would block an ordinary open for ever.
       {"open a FIFO", [&] { return OpenRead(base + "/f/pipe") != InvalidFile; }, ErrorAccessDenied},
       {"open a device", [&] { return OpenRead("/dev/zero") != InvalidFile; }, ErrorAccessDenied},
+      {"open a FIFO, with size", [&] {
+         uint64_t size = 0;
+         return OpenRead(base + "/f/pipe", size) != InvalidFile;
+       }, ErrorAccessDenied},
       {"write in missing folder", [&] { return OpenWrite(base + "/none/x.txt") != InvalidFile; }, ErrorPathNotFound},
       {"create existing folder", [&] { return CreateFolder(base + "/F"); }, ErrorAlreadyExists},
       {"create folder, parent missing", [&] { return CreateFolder(base + "/a/b"); }, ErrorPathNotFound},
