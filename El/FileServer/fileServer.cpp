@@ -162,10 +162,7 @@ void FileServerST::ReleasePagesOf(const ReadHandleInfo *handle, bool keepPermane
   // The bytes read ahead go with the pages.
   for (ReadHandleInfo *listed = _handles.First(); listed; listed = _handles.Next(listed)) {
     bool match = handle ? listed == handle : !(keepPermanent && listed->IsPermanent());
-    if (match) {
-      listed->_ahead.reset();
-      listed->_aheadLength = 0;
-    }
+    if (match) listed->DropReadAhead();
   }
   for (int age = 2; age >= 0; --age) {
     FileInCache *entry = _lists[age].First();

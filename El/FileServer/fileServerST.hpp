@@ -50,6 +50,7 @@ class ReadHandleInfo : public RequestableObject, public TLinkBidir<0>, public TL
 public:
   explicit ReadHandleInfo(const RString &name) : _name(name) {}
   ~ReadHandleInfo() override {
+    DropReadAhead();
     TLinkBidir<0>::Unlink();
     TLinkBidir<1>::Unlink();
   }
@@ -80,14 +81,24 @@ protected:
   uint32_t _size = 0;
   int32_t _users = 0;
   bool _permanent = false;
+  // Pages read ahead at most, the page that was asked for included.
+  static constexpr int32_t MaxAheadPages = 16;
+  // The store page (its reference passes to the caller) read ahead for the
+  // whole page at the position, or -1.
+  int32_t TakeReadAhead(uint32_t position);
+  // Gives back the store pages read ahead and not taken.
+  void DropReadAhead();
+
   // Sequential reading (under the server lock): where the page after the
   // last page read starts, how many pages were read one after another, and
-  // the bytes of the file after the last page read that came with its read.
+  // the whole pages of the file after the last page read that came with its
+  // read: store pages, each with one reference, -1 once taken; the first
+  // at _aheadStart.
   uint32_t _sequentialNext = 0xFFFFFFFFu;
   int32_t _sequentialPages = 0;
   uint32_t _aheadStart = 0;
-  uint32_t _aheadLength = 0;
-  std::unique_ptr<char[]> _ahead;
+  int32_t _aheadCount = 0;
+  int32_t _aheadPages[MaxAheadPages];
 };
 
 // A handle whose file is opened by the worker thread.
@@ -216,7 +227,10 @@ class QIStreamBufferMapped;
 // The owner of a fresh store page while it is being filled.
 class QIStreamBufferMappedTgt : public RefCount {
 public:
+  // A fresh page of the store (none when the store is full).
   QIStreamBufferMappedTgt();
+  // Takes over the reference to a page that is filled already.
+  explicit QIStreamBufferMappedTgt(int32_t page);
   ~QIStreamBufferMappedTgt() override;
   QIStreamBufferMappedTgt(const QIStreamBufferMappedTgt &) = delete;
   QIStreamBufferMappedTgt &operator=(const QIStreamBufferMappedTgt &) = delete;
@@ -254,7 +268,7 @@ public:
   // from the file brings the following bytes (up to SequentialReadBytes in
   // all) with it; later pages are taken from those bytes without a read.
   static constexpr int32_t SequentialAfterPages = 4;
-  static constexpr uint32_t SequentialReadBytes = 0x10000;
+  static constexpr uint32_t SequentialReadBytes = ReadHandleInfo::MaxAheadPages * PageSize;
   static constexpr const char *PreloadListName = "preload.ini";
 
   FileServerST();
@@ -368,10 +382,17 @@ protected:
   // Reads from an open file at an offset: bytes read, or -1 with the
   // thread's last error set. Tests replace it to count reads or fail them.
   virtual int64_t ReadFromFile(Platform::FileHandle file, void *data, size_t size, uint64_t offset);
+  // The same into several parts of memory, one after another, with one read.
+  virtual int64_t ReadFromFileScattered(Platform::FileHandle file, const Platform::ReadSpan *spans, size_t count,
+                                        uint64_t offset);
 
 private:
   friend class ReadHandleCache;
   StreamBlock ReadPageDirect(ReadHandleInfo *handle, uint32_t position, uint32_t size);
+  // Reads the whole page at the position into the target and the whole pages
+  // after it into pages the handle keeps; the bytes of the first page read,
+  // or -1 with the thread's last error set.
+  int64_t ReadWithPagesAhead(ReadHandleInfo *handle, QIStreamBufferMappedTgt &target, uint32_t position);
   FileInCache *CacheFind(const ReadHandleInfo *handle, uint32_t start, uint32_t size) const {
     return _index.Find(handle, start, size);
   }

@@ -37,6 +37,10 @@ QIStreamBufferMappedTgt::~QIStreamBufferMappedTgt() {
   if (_page != -1) PageStore().ReleasePage(_page);
 }
 
+QIStreamBufferMappedTgt::QIStreamBufferMappedTgt(int32_t page) : _page(page) {
+  _address = static_cast<char *>(PageStore().MapPage(page, true));
+}
+
 QIStreamBufferMapped::QIStreamBufferMapped(int32_t page) : _page(page) {
   PageStore().AddPageRef(page);
   void *view = PageStore().MapPage(page, false);
@@ -61,6 +65,24 @@ QIStreamBufferMapped::~QIStreamBufferMapped() {
   PageStore().ReleasePage(_page);
   _buffer = nullptr;
   _bufferSize = 0;
+}
+
+// ---- pages read ahead ---------------------------------------------------------------------
+
+int32_t ReadHandleInfo::TakeReadAhead(uint32_t position) {
+  if (_aheadCount == 0 || position < _aheadStart) return -1;
+  const uint32_t offset = position - _aheadStart;
+  const uint32_t index = offset / FileServerST::PageSize;
+  if (offset % FileServerST::PageSize != 0 || index >= uint32_t(_aheadCount)) return -1;
+  int32_t page = _aheadPages[index];
+  _aheadPages[index] = -1;
+  return page;
+}
+
+void ReadHandleInfo::DropReadAhead() {
+  for (int32_t i = 0; i < _aheadCount; ++i)
+    if (_aheadPages[i] != -1) PageStore().ReleasePage(_aheadPages[i]);
+  _aheadCount = 0;
 }
 
 // ---- the index -------------------------------------------------------------------------------
@@ -208,6 +230,57 @@ int64_t FileServerST::ReadFromFile(Platform::FileHandle file, void *data, size_t
   return Platform::ReadFileAt(file, data, size, offset);
 }
 
+int64_t FileServerST::ReadFromFileScattered(Platform::FileHandle file, const Platform::ReadSpan *spans,
+                                            size_t count, uint64_t offset) {
+  return Platform::ReadFileAtScattered(file, spans, count, offset);
+}
+
+int64_t FileServerST::ReadWithPagesAhead(ReadHandleInfo *handle, QIStreamBufferMappedTgt &target,
+                                         uint32_t position) {
+  // The page asked for and the whole pages of the file after it, each read
+  // straight into a page of the store with one read of the file.
+  constexpr int32_t MaxPages = ReadHandleInfo::MaxAheadPages;
+  const uint64_t left = handle->GetSize() - uint64_t(position);
+  const int32_t pages = int32_t(std::min<uint64_t>(MaxPages, left / PageSize));
+  int32_t storePages[MaxPages];
+  Platform::ReadSpan spans[MaxPages];
+  spans[0] = {target._address, size_t(PageSize)};
+  int32_t count = 1;
+  for (; count < pages; ++count) {
+    int32_t page = PageStore().AllocPage();
+    if (page == -1) break;
+    void *view = PageStore().MapPage(page, true);
+    if (!view) {
+      PageStore().ReleasePage(page);
+      break;
+    }
+    storePages[count] = page;
+    spans[count] = {view, size_t(PageSize)};
+  }
+  const int64_t read = ReadFromFileScattered(handle->GetWin32Handle(), spans, size_t(count), position);
+  // Pages after the first that the read filled whole are kept for the reads
+  // to come; the rest go back to the store.
+  const size_t storePageBytes = PageStore().PageSize();
+  int32_t kept = 0;
+  for (int32_t i = 1; i < count; ++i) {
+    if (read >= int64_t(i + 1) * PageSize) {
+      if (storePageBytes > size_t(PageSize))
+        std::memset(static_cast<char *>(spans[i].data) + PageSize, 0, storePageBytes - size_t(PageSize));
+      ++kept;
+    }
+    PageStore().UnmapPage(spans[i].data);
+  }
+  for (int32_t i = 1 + kept; i < count; ++i) PageStore().ReleasePage(storePages[i]);
+  if (kept > 0) {
+    ScopeLock lock(*this);
+    handle->DropReadAhead();
+    handle->_aheadStart = position + uint32_t(PageSize);
+    handle->_aheadCount = kept;
+    for (int32_t i = 0; i < kept; ++i) handle->_aheadPages[i] = storePages[i + 1];
+  }
+  return read < 0 ? read : std::min<int64_t>(read, PageSize);
+}
+
 StreamBlock FileServerST::ReadPage(FileServerHandle handle, uint32_t position, uint32_t size) {
   PROFILE_SCOPE(fsRd, "file");
   StreamBlock block;
@@ -249,7 +322,22 @@ StreamBlock FileServerST::ReadPageDirect(ReadHandleInfo *handle, uint32_t positi
     return block;
   }
 
-  Ref<QIStreamBufferMappedTgt> target = new QIStreamBufferMappedTgt();
+  // Only the bytes asked for: the block holds no more, and a read that ends
+  // where the file ends needs no second call to find that end.
+  const size_t wanted = std::min<size_t>(size, PageSize);
+  int32_t aheadPage = -1;
+  bool readAhead = false;
+  {
+    ScopeLock lock(*this);
+    if (wanted == size_t(PageSize)) aheadPage = handle->TakeReadAhead(position);
+    handle->_sequentialPages = position == handle->_sequentialNext ? handle->_sequentialPages + 1 : 1;
+    handle->_sequentialNext = position + uint32_t(wanted);
+    readAhead = aheadPage == -1 && handle->_sequentialPages >= SequentialAfterPages &&
+                wanted == size_t(PageSize) && uint64_t(position) + wanted < handle->GetSize();
+  }
+
+  Ref<QIStreamBufferMappedTgt> target =
+      aheadPage != -1 ? new QIStreamBufferMappedTgt(aheadPage) : new QIStreamBufferMappedTgt();
   if (target->_page == -1 || !target->_address) {
     FailedCheck(FileServerSource::File, FileServerSource::NotAllocatedLine,
                 FileServerSource::NotAllocatedMessage);
@@ -258,37 +346,13 @@ StreamBlock FileServerST::ReadPageDirect(ReadHandleInfo *handle, uint32_t positi
 
   // The read and the store of the page.
   PROFILE_SCOPE(fRdFl, "file");
-  // Only the bytes asked for: the block holds no more, and a read that ends
-  // where the file ends needs no second call to find that end.
-  const size_t wanted = std::min<size_t>(size, PageSize);
-  bool readAhead = false;
   int64_t read = -1;
-  {
-    ScopeLock lock(*this);
-    const uint64_t aheadEnd = uint64_t(handle->_aheadStart) + handle->_aheadLength;
-    if (handle->_ahead && position >= handle->_aheadStart && position + wanted <= aheadEnd) {
-      std::memcpy(target->_address, handle->_ahead.get() + (position - handle->_aheadStart), wanted);
-      read = int64_t(wanted);
-    }
-    handle->_sequentialPages = position == handle->_sequentialNext ? handle->_sequentialPages + 1 : 1;
-    handle->_sequentialNext = position + uint32_t(wanted);
-    readAhead = read < 0 && handle->_sequentialPages >= SequentialAfterPages && wanted == size_t(PageSize) &&
-                uint64_t(position) + wanted < handle->GetSize();
-  }
-  if (readAhead) {
-    // One read for this page and the bytes after it.
-    const size_t length = std::min<uint64_t>(SequentialReadBytes, handle->GetSize() - uint64_t(position));
-    std::unique_ptr<char[]> bytes(new char[length]);
-    read = ReadFromFile(handle->GetWin32Handle(), bytes.get(), length, position);
-    if (read > 0) std::memcpy(target->_address, bytes.get(), std::min<size_t>(size_t(read), wanted));
-    if (read > int64_t(wanted)) {
-      ScopeLock lock(*this);
-      handle->_aheadStart = position;
-      handle->_aheadLength = uint32_t(read);
-      handle->_ahead = std::move(bytes);
-      read = int64_t(wanted);
-    }
-  } else if (read < 0) {
+  if (aheadPage != -1) {
+    // Filled by an earlier read of the pages before it.
+    read = int64_t(wanted);
+  } else if (readAhead) {
+    read = ReadWithPagesAhead(handle, *target, position);
+  } else {
     read = ReadFromFile(handle->GetWin32Handle(), target->_address, wanted, position);
   }
   bool failed = false;

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -285,6 +286,41 @@ int64_t ReadFileAt(FileHandle file, void *data, size_t size, uint64_t offset) {
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
+  }
+  SetLastError(ErrorSuccess);
+  return static_cast<int64_t>(done);
+}
+
+int64_t ReadFileAtScattered(FileHandle file, const ReadSpan *spans, size_t count, uint64_t offset) {
+  // At most this many spans go to one call: the host's limit is larger.
+  constexpr size_t MaxSpansPerCall = 64;
+  iovec vectors[MaxSpansPerCall];
+  size_t done = 0;
+  size_t span = 0;     // the first span not filled yet
+  size_t spanDone = 0; // bytes of it that are filled
+  while (span < count) {
+    size_t used = 0;
+    for (size_t i = span; i < count && used < MaxSpansPerCall; ++i, ++used) {
+      size_t skip = i == span ? spanDone : 0;
+      vectors[used].iov_base = static_cast<char *>(spans[i].data) + skip;
+      vectors[used].iov_len = spans[i].size - skip;
+    }
+    ssize_t n = ::preadv(file, vectors, static_cast<int>(used), static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastErrorFromErrno();
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+    // Past the spans the call filled.
+    size_t rest = static_cast<size_t>(n);
+    while (span < count && rest >= spans[span].size - spanDone) {
+      rest -= spans[span].size - spanDone;
+      spanDone = 0;
+      ++span;
+    }
+    spanDone += rest;
   }
   SetLastError(ErrorSuccess);
   return static_cast<int64_t>(done);

@@ -44,6 +44,15 @@ bool CloseFile(FileHandle file);
 // bytes read (less than size only at the end of the file), -1 on failure.
 int64_t ReadFile(FileHandle file, void *data, size_t size);
 int64_t ReadFileAt(FileHandle file, void *data, size_t size, uint64_t offset);
+// One part of memory that a scattered read fills.
+struct ReadSpan {
+  void *data;
+  size_t size;
+};
+// Reads the bytes at offset into the spans, one after another, with as few
+// calls as the host allows; returns the bytes read (less than the spans hold
+// only at the end of the file), -1 on failure.
+int64_t ReadFileAtScattered(FileHandle file, const ReadSpan *spans, size_t count, uint64_t offset);
 // Writes all bytes or fails.
 bool WriteFile(FileHandle file, const void *data, size_t size);
 enum class SeekOrigin { Begin, Current, End };
