@@ -400,6 +400,12 @@ private:
   void CacheAddNew(FileInCache *entry);
   void CacheRemoveFromList(FileInCache *entry);
   void CacheRelease(FileInCache *entry);
+  // Caches the filled store page as the page at (position, size) of the
+  // handle, or touches the entry that another thread cached meanwhile.
+  void CacheStoreLocked(ReadHandleInfo *handle, uint32_t position, uint32_t size, int32_t page);
+  // FreeOneItem and Maintain with the server lock held.
+  uint32_t FreeOneItemLocked();
+  void MaintainLocked();
   // Releases every page of the handle (all pages for null with all set).
   void ReleasePagesOf(const ReadHandleInfo *handle, bool keepPermanent);
 

@@ -189,6 +189,10 @@ void FileServerST::CacheRelease(FileInCache *entry) {
 
 uint32_t FileServerST::FreeOneItem() {
   ScopeLock lock(*this);
+  return FreeOneItemLocked();
+}
+
+uint32_t FileServerST::FreeOneItemLocked() {
   for (int age = 2; age >= 0; --age) {
     if (FileInCache *entry = _lists[age].First()) {
       uint32_t bytes = static_cast<uint32_t>(entry->_bytes);
@@ -212,10 +216,25 @@ void FileServerST::AgeRecent() {
 }
 
 void FileServerST::Maintain() {
-  PROFILE_SCOPE(fsMnn, "file");
   ScopeLock lock(*this);
+  MaintainLocked();
+}
+
+void FileServerST::MaintainLocked() {
+  PROFILE_SCOPE(fsMnn, "file");
   while (static_cast<uint32_t>(_bytes[2]) > static_cast<uint32_t>(_cacheLimit) && _counts[2] > 1) {
-    if (FreeOneItem() == 0) break;
+    if (FreeOneItemLocked() == 0) break;
+  }
+}
+
+void FileServerST::CacheStoreLocked(ReadHandleInfo *handle, uint32_t position, uint32_t size, int32_t page) {
+  if (FileInCache *entry = CacheFind(handle, position, size)) {
+    CacheTouch(entry);
+  } else {
+    FileInCache *fresh = new FileInCache(handle, position, size, page);
+    CacheAddNew(fresh);
+    _index.Add(fresh);
+    _handles.AddUse(handle);
   }
 }
 
@@ -314,9 +333,9 @@ StreamBlock FileServerST::ReadPageDirect(ReadHandleInfo *handle, uint32_t positi
   StreamBlock block;
   block.start = position;
   if (!_preloadStarted.load()) LoadPreloadList();
-  Maintain();
 
   if (size == 0) {
+    Maintain();
     LogReportLine("Zero sized request %s:%d:%d", handle->GetName().Data(), static_cast<int>(position), 0);
     block.buffer = new QIStreamBuffer();
     return block;
@@ -327,17 +346,28 @@ StreamBlock FileServerST::ReadPageDirect(ReadHandleInfo *handle, uint32_t positi
   const size_t wanted = std::min<size_t>(size, PageSize);
   int32_t aheadPage = -1;
   bool readAhead = false;
+  Ref<QIStreamBufferMappedTgt> target;
   {
     ScopeLock lock(*this);
+    MaintainLocked();
     if (wanted == size_t(PageSize)) aheadPage = handle->TakeReadAhead(position);
     handle->_sequentialPages = position == handle->_sequentialNext ? handle->_sequentialPages + 1 : 1;
     handle->_sequentialNext = position + uint32_t(wanted);
     readAhead = aheadPage == -1 && handle->_sequentialPages >= SequentialAfterPages &&
                 wanted == size_t(PageSize) && uint64_t(position) + wanted < handle->GetSize();
+    if (aheadPage != -1) {
+      // Filled by the read of the pages before it: cached and served at once.
+      target = new QIStreamBufferMappedTgt(aheadPage);
+      if (target->_address) {
+        CacheStoreLocked(handle, position, size, target->_page);
+        block.buffer = target->HandOver();
+        block.length = size;
+        return block;
+      }
+    }
   }
 
-  Ref<QIStreamBufferMappedTgt> target =
-      aheadPage != -1 ? new QIStreamBufferMappedTgt(aheadPage) : new QIStreamBufferMappedTgt();
+  if (!target) target = new QIStreamBufferMappedTgt();
   if (target->_page == -1 || !target->_address) {
     FailedCheck(FileServerSource::File, FileServerSource::NotAllocatedLine,
                 FileServerSource::NotAllocatedMessage);
@@ -347,10 +377,7 @@ StreamBlock FileServerST::ReadPageDirect(ReadHandleInfo *handle, uint32_t positi
   // The read and the store of the page.
   PROFILE_SCOPE(fRdFl, "file");
   int64_t read = -1;
-  if (aheadPage != -1) {
-    // Filled by an earlier read of the pages before it.
-    read = int64_t(wanted);
-  } else if (readAhead) {
+  if (readAhead) {
     read = ReadWithPagesAhead(handle, *target, position);
   } else {
     read = ReadFromFile(handle->GetWin32Handle(), target->_address, wanted, position);
@@ -378,14 +405,7 @@ StreamBlock FileServerST::ReadPageDirect(ReadHandleInfo *handle, uint32_t positi
 
   {
     ScopeLock lock(*this);
-    if (FileInCache *entry = CacheFind(handle, position, size)) {
-      CacheTouch(entry);
-    } else {
-      FileInCache *fresh = new FileInCache(handle, position, size, target->_page);
-      CacheAddNew(fresh);
-      _index.Add(fresh);
-      _handles.AddUse(handle);
-    }
+    CacheStoreLocked(handle, position, size, target->_page);
   }
   // The view that was filled serves the caller.
   block.buffer = target->HandOver();
