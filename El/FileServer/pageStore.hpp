@@ -12,9 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "Es/Memory/memStore.hpp"
 
@@ -62,19 +62,27 @@ public:
   }
 
 private:
+  // A view of one unit of the store with one access; while it has no users
+  // it is linked into the list of unused views by the keys of its neighbours.
   struct View {
-    char *base = nullptr;
+    char *base = nullptr; // null while not mapped
     int32_t users = 0;
-    std::list<uint64_t>::iterator unused; // valid while users == 0
+    int32_t older = -1;
+    int32_t newer = -1;
   };
   // A view by its unit of the store and its access.
-  static uint64_t Key(size_t unit, bool writable) { return uint64_t(unit) * 2 + (writable ? 1 : 0); }
+  static int32_t Key(size_t unit, bool writable) { return int32_t(unit * 2 + (writable ? 1 : 0)); }
+  void LinkUnused(int32_t key);
+  void UnlinkUnused(int32_t key);
 
   MemoryStore _store;
   size_t _keptViews;
-  std::unordered_map<uint64_t, View> _views;
-  std::unordered_map<uintptr_t, uint64_t> _keyOfBase;
-  std::list<uint64_t> _unused; // oldest first
+  // Every possible view by its key (sized on the first map).
+  std::vector<View> _views;
+  std::unordered_map<uintptr_t, int32_t> _keyOfBase;
+  int32_t _oldestUnused = -1;
+  int32_t _newestUnused = -1;
+  size_t _unusedCount = 0;
   std::mutex _lock;
 };
 
