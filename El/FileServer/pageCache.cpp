@@ -27,14 +27,11 @@ FileInCache::~FileInCache() {
   TLinkBidir<0>::Unlink();
 }
 
-QIStreamBufferMappedTgt::QIStreamBufferMappedTgt() {
-  _page = PageStore().AllocPage();
-  if (_page != -1) _address = static_cast<char *>(PageStore().MapPage(_page, true));
-}
+QIStreamBufferMappedTgt::QIStreamBufferMappedTgt() { _page = PageStore().AllocAndMapPage(_address); }
 
 QIStreamBufferMappedTgt::~QIStreamBufferMappedTgt() {
-  if (_address) PageStore().UnmapPage(_address);
-  if (_page != -1) PageStore().ReleasePage(_page);
+  if (_page != -1) PageStore().UnmapAndReleasePage(_address, _page);
+  else if (_address) PageStore().UnmapPage(_address);
 }
 
 QIStreamBufferMappedTgt::QIStreamBufferMappedTgt(int32_t page) : _page(page) {
@@ -42,8 +39,7 @@ QIStreamBufferMappedTgt::QIStreamBufferMappedTgt(int32_t page) : _page(page) {
 }
 
 QIStreamBufferMapped::QIStreamBufferMapped(int32_t page) : _page(page) {
-  PageStore().AddPageRef(page);
-  void *view = PageStore().MapPage(page, false);
+  void *view = PageStore().AddRefAndMapPage(page, false);
   _buffer = static_cast<char *>(view);
   _bufferSize = view ? static_cast<int32_t>(PageStore().PageSize()) : 0;
 }
@@ -61,8 +57,7 @@ QIStreamBufferMapped *QIStreamBufferMappedTgt::HandOver() {
 }
 
 QIStreamBufferMapped::~QIStreamBufferMapped() {
-  if (_buffer) PageStore().UnmapPage(_buffer);
-  PageStore().ReleasePage(_page);
+  PageStore().UnmapAndReleasePage(_buffer, _page);
   _buffer = nullptr;
   _bufferSize = 0;
 }
@@ -266,9 +261,9 @@ int64_t FileServerST::ReadWithPagesAhead(ReadHandleInfo *handle, QIStreamBufferM
   spans[0] = {target._address, size_t(PageSize)};
   int32_t count = 1;
   for (; count < pages; ++count) {
-    int32_t page = PageStore().AllocPage();
+    char *view = nullptr;
+    int32_t page = PageStore().AllocAndMapPage(view);
     if (page == -1) break;
-    void *view = PageStore().MapPage(page, true);
     if (!view) {
       PageStore().ReleasePage(page);
       break;

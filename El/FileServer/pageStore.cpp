@@ -27,8 +27,7 @@ void LockedPageStore::UnlinkUnused(int32_t key) {
   --_unusedCount;
 }
 
-void *LockedPageStore::MapPage(int32_t page, bool writable) {
-  std::lock_guard<std::mutex> lock(_lock);
+void *LockedPageStore::MapLocked(int32_t page, bool writable) {
   if (page < 0 || page >= _store.PageCount()) return _store.MapPage(page, writable); // fails and reports
   const size_t granularity = _store.Granularity();
   if (_views.empty()) {
@@ -52,8 +51,7 @@ void *LockedPageStore::MapPage(int32_t page, bool writable) {
   return address;
 }
 
-void LockedPageStore::UnmapPage(void *address) {
-  std::lock_guard<std::mutex> lock(_lock);
+void LockedPageStore::UnmapLocked(void *address) {
   uintptr_t base = reinterpret_cast<uintptr_t>(address) / _store.Granularity() * _store.Granularity();
   auto found = _keyOfBase.find(base);
   if (found == _keyOfBase.end()) {

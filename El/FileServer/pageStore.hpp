@@ -44,9 +44,35 @@ public:
   }
   // The address of the page's first byte (a view that is mapped already is
   // used again), or null when no view can be mapped.
-  void *MapPage(int32_t page, bool writable);
+  void *MapPage(int32_t page, bool writable) {
+    std::lock_guard<std::mutex> lock(_lock);
+    return MapLocked(page, writable);
+  }
   // Gives back the use of the view that holds the address (from MapPage).
-  void UnmapPage(void *address);
+  void UnmapPage(void *address) {
+    std::lock_guard<std::mutex> lock(_lock);
+    UnmapLocked(address);
+  }
+  // AllocPage and MapPage (writable) in one step: the page or -1, and its
+  // address (null when no view can be mapped; the page is allocated then).
+  int32_t AllocAndMapPage(char *&address) {
+    std::lock_guard<std::mutex> lock(_lock);
+    int32_t page = _store.AllocPage();
+    address = page == -1 ? nullptr : static_cast<char *>(MapLocked(page, true));
+    return page;
+  }
+  // AddPageRef and MapPage in one step.
+  void *AddRefAndMapPage(int32_t page, bool writable) {
+    std::lock_guard<std::mutex> lock(_lock);
+    _store.AddPageRef(page);
+    return MapLocked(page, writable);
+  }
+  // UnmapPage (when the address is not null) and ReleasePage in one step.
+  void UnmapAndReleasePage(void *address, int32_t page) {
+    std::lock_guard<std::mutex> lock(_lock);
+    if (address) UnmapLocked(address);
+    _store.ReleasePage(page);
+  }
   size_t PageSize() const { return _store.PageSize(); }
   // Bytes one view covers (a whole number of pages).
   size_t ViewSize() const { return _store.Granularity(); }
@@ -72,6 +98,8 @@ private:
   };
   // A view by its unit of the store and its access.
   static int32_t Key(size_t unit, bool writable) { return int32_t(unit * 2 + (writable ? 1 : 0)); }
+  void *MapLocked(int32_t page, bool writable);
+  void UnmapLocked(void *address);
   void LinkUnused(int32_t key);
   void UnlinkUnused(int32_t key);
 
