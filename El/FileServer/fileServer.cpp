@@ -178,7 +178,7 @@ void FileServerST::ReleasePagesOf(const ReadHandleInfo *handle, bool keepPermane
 bool FileServerST::FlushReadHandle(const char *name) {
   GBankFunctions->ReleaseBankFile(name);
   ScopeLock lock(*this);
-  ReadHandleInfo *handle = _handles.OpenOrFind(*this, RString(name), true);
+  ReadHandleInfo *handle = _handles.OpenOrFind(*this, name, true);
   if (!handle) return true;
   ReleasePagesOf(handle, false);
   if (handle->IsValid()) _handles.CloseByName(handle);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "El/FileServer/fileServer.hpp"
@@ -132,7 +133,7 @@ public:
 
   // The handle of the name (any case), one more user; or a new handle opened
   // through the server's worker. findOnly: null when the name is not cached.
-  ReadHandleInfo *OpenOrFind(FileServerST &server, const RString &name, bool findOnly);
+  ReadHandleInfo *OpenOrFind(FileServerST &server, const char *name, bool findOnly);
   // Gives back one use (a page entry's); true when the handle became unused.
   bool ReleaseUse(ReadHandleInfo *handle) { return GiveBack(handle, FileServerSource::ReleaseInvalidLine); }
   bool CloseByName(ReadHandleInfo *handle) { return GiveBack(handle, FileServerSource::CloseInvalidLine); }
@@ -172,9 +173,19 @@ private:
   TListBidir<ReadHandleInfo, 0> _list;
   // The unused handles, in the order of _list (oldest use first).
   TListBidir<ReadHandleInfo, 1> _unusedList;
-  // The handles by lower-case name: a name has one handle at most, since an
+  // Names hashed and compared ignoring ASCII case, so a name is looked up
+  // as it is given, without a lower-case copy.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const;
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  // The handles by name (any case): a name has one handle at most, since an
   // open finds the listed handle of the name before it opens another.
-  std::unordered_map<std::string, ReadHandleInfo *> _byName;
+  std::unordered_map<std::string, ReadHandleInfo *, NameHash, NameEqual> _byName;
 };
 
 // ---- page cache -------------------------------------------------------------------
