@@ -400,6 +400,9 @@ protected:
 private:
   friend class ReadHandleCache;
   StreamBlock ReadPageDirect(ReadHandleInfo *handle, uint32_t position, uint32_t size);
+  // Serves a whole page that was read ahead: cached and handed over; false
+  // when none was read ahead for the position.
+  bool ServeReadAheadLocked(ReadHandleInfo *handle, uint32_t position, uint32_t size, StreamBlock &block);
   // Reads the whole page at the position into the target and the whole pages
   // after it into pages the handle keeps; the bytes of the first page read,
   // or -1 with the thread's last error set.

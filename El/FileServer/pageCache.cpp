@@ -311,6 +311,8 @@ StreamBlock FileServerST::ReadPage(FileServerHandle handle, uint32_t position, u
       block.buffer = new QIStreamBufferMapped(page);
       block.start = entry->_start;
       block.length = entry->_size;
+    } else if (ServeReadAheadLocked(info, position, size, block)) {
+      return block;
     }
   }
   if (page == -1) return ReadPageDirect(info, position, size);
@@ -321,6 +323,26 @@ StreamBlock FileServerST::ReadPage(FileServerHandle handle, uint32_t position, u
     block.start = position;
   }
   return block;
+}
+
+bool FileServerST::ServeReadAheadLocked(ReadHandleInfo *handle, uint32_t position, uint32_t size,
+                                        StreamBlock &block) {
+  // Pages are read ahead whole, by a read that saw to the preload list first.
+  if (size != uint32_t(PageSize)) return false;
+  const int32_t page = handle->TakeReadAhead(position);
+  if (page == -1) return false;
+  Ref<QIStreamBufferMappedTgt> target = new QIStreamBufferMappedTgt(page);
+  // Without a view the page goes back with the target, and a read of the
+  // file serves the caller.
+  if (!target->_address) return false;
+  MaintainLocked();
+  handle->_sequentialPages = position == handle->_sequentialNext ? handle->_sequentialPages + 1 : 1;
+  handle->_sequentialNext = position + size;
+  CacheStoreLocked(handle, position, size, target->_page);
+  block.buffer = target->HandOver();
+  block.start = position;
+  block.length = size;
+  return true;
 }
 
 StreamBlock FileServerST::ReadPageDirect(ReadHandleInfo *handle, uint32_t position, uint32_t size) {
@@ -339,30 +361,17 @@ StreamBlock FileServerST::ReadPageDirect(ReadHandleInfo *handle, uint32_t positi
   // Only the bytes asked for: the block holds no more, and a read that ends
   // where the file ends needs no second call to find that end.
   const size_t wanted = std::min<size_t>(size, PageSize);
-  int32_t aheadPage = -1;
   bool readAhead = false;
-  Ref<QIStreamBufferMappedTgt> target;
   {
     ScopeLock lock(*this);
     MaintainLocked();
-    if (wanted == size_t(PageSize)) aheadPage = handle->TakeReadAhead(position);
     handle->_sequentialPages = position == handle->_sequentialNext ? handle->_sequentialPages + 1 : 1;
     handle->_sequentialNext = position + uint32_t(wanted);
-    readAhead = aheadPage == -1 && handle->_sequentialPages >= SequentialAfterPages &&
-                wanted == size_t(PageSize) && uint64_t(position) + wanted < handle->GetSize();
-    if (aheadPage != -1) {
-      // Filled by the read of the pages before it: cached and served at once.
-      target = new QIStreamBufferMappedTgt(aheadPage);
-      if (target->_address) {
-        CacheStoreLocked(handle, position, size, target->_page);
-        block.buffer = target->HandOver();
-        block.length = size;
-        return block;
-      }
-    }
+    readAhead = handle->_sequentialPages >= SequentialAfterPages && wanted == size_t(PageSize) &&
+                uint64_t(position) + wanted < handle->GetSize();
   }
 
-  if (!target) target = new QIStreamBufferMappedTgt();
+  Ref<QIStreamBufferMappedTgt> target = new QIStreamBufferMappedTgt();
   if (target->_page == -1 || !target->_address) {
     FailedCheck(FileServerSource::File, FileServerSource::NotAllocatedLine,
                 FileServerSource::NotAllocatedMessage);
