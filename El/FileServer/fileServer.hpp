@@ -83,8 +83,10 @@ public:
                                                 const void *security, uint32_t disposition,
                                                 uint32_t flags, Platform::FileHandle templateFile) = 0;
   // Opens an existing file for reading (as CreateFileHandle with generic
-  // read and open existing) and gives its size, 0 when the open failed.
-  virtual Platform::FileHandle OpenFileForReading(const char *name, uint64_t &size);
+  // read, open existing and the share mode and flags given) and gives its
+  // size, 0 when the open failed.
+  virtual Platform::FileHandle OpenFileForReading(const char *name, uint32_t shareMode, uint32_t flags,
+                                                  uint64_t &size);
 };
 
 // The process's file server (see StartFileServer); null before it exists.

@@ -327,7 +327,8 @@ public:
                                         const void *security, uint32_t disposition, uint32_t flags,
                                         Platform::FileHandle templateFile) override;
   // The size comes with the open, without another query of the file.
-  Platform::FileHandle OpenFileForReading(const char *name, uint64_t &size) override;
+  Platform::FileHandle OpenFileForReading(const char *name, uint32_t shareMode, uint32_t flags,
+                                          uint64_t &size) override;
 
   // ---- QIFileServerFunctions ----
   bool FlushReadHandle(const char *name) override;
