@@ -228,7 +228,15 @@ private:
   }
   void Rehash(int n);
 
-  AutoArray<AutoArray<Ref<FileInCache>>> _table;
+  // An entry with a copy of its key, so a bucket is searched without
+  // touching the entries that do not match.
+  struct Slot {
+    const ReadHandleInfo *handle;
+    uint32_t start;
+    uint32_t size;
+    Ref<FileInCache> entry;
+  };
+  AutoArray<AutoArray<Slot>> _table;
   int _tableCount = DefaultTableCount;
   int _count = 0;
 };

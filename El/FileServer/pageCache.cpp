@@ -84,10 +84,10 @@ void ReadHandleInfo::DropReadAhead() {
 
 FileInCache *PageIndex::Find(const ReadHandleInfo *handle, uint32_t start, uint32_t size) const {
   if (_count == 0 || _table.Size() == 0) return nullptr;
-  const AutoArray<Ref<FileInCache>> &bucket = _table[Bucket(handle, start, _tableCount)];
+  const AutoArray<Slot> &bucket = _table[Bucket(handle, start, _tableCount)];
   for (int i = 0; i < bucket.Size(); ++i) {
-    FileInCache *entry = bucket[i];
-    if (entry->_handle == handle && entry->_start == start && entry->_size == size) return entry;
+    const Slot &slot = bucket[i];
+    if (slot.start == start && slot.handle == handle && slot.size == size) return slot.entry;
   }
   return nullptr;
 }
@@ -101,15 +101,16 @@ void PageIndex::Add(FileInCache *entry) {
     Rehash(i - 1);
   }
   if (_table.Size() == 0) _table.Resize(_tableCount);
-  _table[Bucket(entry->_handle, entry->_start, _tableCount)].Add(Ref<FileInCache>(entry));
+  _table[Bucket(entry->_handle, entry->_start, _tableCount)].Add(
+      Slot{entry->_handle, entry->_start, entry->_size, Ref<FileInCache>(entry)});
   ++_count;
 }
 
 bool PageIndex::Remove(FileInCache *entry) {
   if (_count == 0 || _table.Size() == 0) return false;
-  AutoArray<Ref<FileInCache>> &bucket = _table[Bucket(entry->_handle, entry->_start, _tableCount)];
+  AutoArray<Slot> &bucket = _table[Bucket(entry->_handle, entry->_start, _tableCount)];
   for (int i = 0; i < bucket.Size(); ++i) {
-    if (bucket[i] == entry) {
+    if (bucket[i].entry == entry) {
       bucket.Delete(i);
       if (--_count == 0) Reset();
       return true;
@@ -126,10 +127,10 @@ void PageIndex::Reset() {
 
 void PageIndex::Rehash(int n) {
   if (_table.Size() > 0) {
-    AutoArray<AutoArray<Ref<FileInCache>>> table;
+    AutoArray<AutoArray<Slot>> table;
     table.Resize(n);
     for (auto &bucket : _table) {
-      for (auto &entry : bucket) table[Bucket(entry->_handle, entry->_start, n)].Add(entry);
+      for (auto &slot : bucket) table[Bucket(slot.handle, slot.start, n)].Add(slot);
     }
     _table = std::move(table);
   }
