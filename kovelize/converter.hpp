@@ -99,8 +99,11 @@ void CreatePathFolders(const char *path);
 
 // ---- dependency files ----------------------------------------------------------------
 void AddTextureCopy(std::vector<TextureCopyItem> &list, const RString &name, int32_t time);
+// sourceName, when given, is the file whose time sourceTime is (read just
+// before from disk): a listed name equal to it takes that time instead of a
+// second read of the same status.
 bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, const char *output,
-                      const char *texturesFolder);
+                      const char *texturesFolder, const char *sourceName = nullptr);
 void WriteDependencyFile(const std::vector<RString> &opened, std::vector<TextureCopyItem> &list,
                          const char *output, const std::vector<RString> &missing);
 bool ProcessTexturesList(std::vector<TextureCopyItem> &list, const char *listFile, const char *texturesFolder);

@@ -5,6 +5,7 @@
 
 #include "El/QStream/fileFunctions.hpp"
 #include "El/QStream/qbank.hpp"
+#include "El/QStream/qbankList.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/errors.hpp"
@@ -71,7 +72,7 @@ void AddTextureCopy(std::vector<TextureCopyItem> &list, const RString &name, int
 bool IsFileNotOlder(uint32_t time, const char *file) { return QIFStreamB::TimeStamp(file) >= time; }
 
 bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, const char *output,
-                      const char *texturesFolder) {
+                      const char *texturesFolder, const char *sourceName) {
   uint64_t outputTime = QIFStreamB::TimeStamp(output);
   if (uint64_t(sourceTime) > outputTime) return false;
   std::string text;
@@ -92,7 +93,10 @@ bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, c
       LogErrorLine(RefusedDependencyText, name.c_str(), DependencyName(output).c_str());
       return false;
     }
-    uint64_t t = QIFStreamB::TimeStamp(name.c_str());
+    // The source's own time is known; an archive that holds the name would
+    // answer for it instead of the disk, so then it is asked.
+    const bool isSource = sourceName && strcmp(name.c_str(), sourceName) == 0 && !FindBankByPrefix(name.c_str());
+    uint64_t t = isSource ? sourceTime : QIFStreamB::TimeStamp(name.c_str());
     if ((prefix == '*' || prefix == 0) && haveFolder) {
       std::string copy = Cut(std::string(texturesFolder) + name);
       uint64_t copyTime = QIFStreamB::TimeStamp(copy.c_str());

@@ -227,9 +227,10 @@ void ConvertFolder(ConvertOptions &options, const char *source, const char *dest
       if (IsExcluded(options, AsciiLowerCopy(entry.name).c_str(), sourceFile.c_str())) continue;
       if (!options._always) {
         Platform::FileInfo source;
-        uint64_t sourceTime = Platform::GetFileInfo(sourceFile, source) ? source.times.lastWrite : 0;
+        const bool found = Platform::GetFileInfo(sourceFile, source);
+        uint64_t sourceTime = found ? source.times.lastWrite : 0;
         if (IsOutputUpToDate(options._texturesToCopy, FileTimeToSeconds(sourceTime), destinationFile.c_str(),
-                             options._texturesFolder.Data()))
+                             options._texturesFolder.Data(), found ? sourceFile.c_str() : nullptr))
           continue;
       }
       jobs.emplace_back(sourceFile, destinationFile);

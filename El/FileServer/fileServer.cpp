@@ -162,10 +162,7 @@ void FileServerST::ReleasePagesOf(const ReadHandleInfo *handle, bool keepPermane
   // The bytes read ahead go with the pages.
   for (ReadHandleInfo *listed = _handles.First(); listed; listed = _handles.Next(listed)) {
     bool match = handle ? listed == handle : !(keepPermanent && listed->IsPermanent());
-    if (match) {
-      listed->_ahead.reset();
-      listed->_aheadLength = 0;
-    }
+    if (match) listed->DropReadAhead();
   }
   for (int age = 2; age >= 0; --age) {
     FileInCache *entry = _lists[age].First();
@@ -181,7 +178,7 @@ void FileServerST::ReleasePagesOf(const ReadHandleInfo *handle, bool keepPermane
 bool FileServerST::FlushReadHandle(const char *name) {
   GBankFunctions->ReleaseBankFile(name);
   ScopeLock lock(*this);
-  ReadHandleInfo *handle = _handles.OpenOrFind(*this, RString(name), true);
+  ReadHandleInfo *handle = _handles.OpenOrFind(*this, name, true);
   if (!handle) return true;
   ReleasePagesOf(handle, false);
   if (handle->IsValid()) _handles.CloseByName(handle);

@@ -82,6 +82,11 @@ public:
   virtual Platform::FileHandle CreateFileHandle(const char *name, uint32_t access, uint32_t shareMode,
                                                 const void *security, uint32_t disposition,
                                                 uint32_t flags, Platform::FileHandle templateFile) = 0;
+  // Opens an existing file for reading (as CreateFileHandle with generic
+  // read, open existing and the share mode and flags given) and gives its
+  // size, 0 when the open failed.
+  virtual Platform::FileHandle OpenFileForReading(const char *name, uint32_t shareMode, uint32_t flags,
+                                                  uint64_t &size);
 };
 
 // The process's file server (see StartFileServer); null before it exists.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "El/FileServer/fileServer.hpp"
@@ -50,6 +51,7 @@ class ReadHandleInfo : public RequestableObject, public TLinkBidir<0>, public TL
 public:
   explicit ReadHandleInfo(const RString &name) : _name(name) {}
   ~ReadHandleInfo() override {
+    DropReadAhead();
     TLinkBidir<0>::Unlink();
     TLinkBidir<1>::Unlink();
   }
@@ -80,14 +82,24 @@ protected:
   uint32_t _size = 0;
   int32_t _users = 0;
   bool _permanent = false;
+  // Pages read ahead at most, the page that was asked for included.
+  static constexpr int32_t MaxAheadPages = 16;
+  // The store page (its reference passes to the caller) read ahead for the
+  // whole page at the position, or -1.
+  int32_t TakeReadAhead(uint32_t position);
+  // Gives back the store pages read ahead and not taken.
+  void DropReadAhead();
+
   // Sequential reading (under the server lock): where the page after the
   // last page read starts, how many pages were read one after another, and
-  // the bytes of the file after the last page read that came with its read.
+  // the whole pages of the file after the last page read that came with its
+  // read: store pages, each with one reference, -1 once taken; the first
+  // at _aheadStart.
   uint32_t _sequentialNext = 0xFFFFFFFFu;
   int32_t _sequentialPages = 0;
   uint32_t _aheadStart = 0;
-  uint32_t _aheadLength = 0;
-  std::unique_ptr<char[]> _ahead;
+  int32_t _aheadCount = 0;
+  int32_t _aheadPages[MaxAheadPages];
 };
 
 // A handle whose file is opened by the worker thread.
@@ -121,7 +133,7 @@ public:
 
   // The handle of the name (any case), one more user; or a new handle opened
   // through the server's worker. findOnly: null when the name is not cached.
-  ReadHandleInfo *OpenOrFind(FileServerST &server, const RString &name, bool findOnly);
+  ReadHandleInfo *OpenOrFind(FileServerST &server, const char *name, bool findOnly);
   // Gives back one use (a page entry's); true when the handle became unused.
   bool ReleaseUse(ReadHandleInfo *handle) { return GiveBack(handle, FileServerSource::ReleaseInvalidLine); }
   bool CloseByName(ReadHandleInfo *handle) { return GiveBack(handle, FileServerSource::CloseInvalidLine); }
@@ -161,9 +173,19 @@ private:
   TListBidir<ReadHandleInfo, 0> _list;
   // The unused handles, in the order of _list (oldest use first).
   TListBidir<ReadHandleInfo, 1> _unusedList;
-  // The handles by lower-case name: a name has one handle at most, since an
+  // Names hashed and compared ignoring ASCII case, so a name is looked up
+  // as it is given, without a lower-case copy.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const;
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  // The handles by name (any case): a name has one handle at most, since an
   // open finds the listed handle of the name before it opens another.
-  std::unordered_map<std::string, ReadHandleInfo *> _byName;
+  std::unordered_map<std::string, ReadHandleInfo *, NameHash, NameEqual> _byName;
 };
 
 // ---- page cache -------------------------------------------------------------------
@@ -206,7 +228,15 @@ private:
   }
   void Rehash(int n);
 
-  AutoArray<AutoArray<Ref<FileInCache>>> _table;
+  // An entry with a copy of its key, so a bucket is searched without
+  // touching the entries that do not match.
+  struct Slot {
+    const ReadHandleInfo *handle;
+    uint32_t start;
+    uint32_t size;
+    Ref<FileInCache> entry;
+  };
+  AutoArray<AutoArray<Slot>> _table;
   int _tableCount = DefaultTableCount;
   int _count = 0;
 };
@@ -216,7 +246,10 @@ class QIStreamBufferMapped;
 // The owner of a fresh store page while it is being filled.
 class QIStreamBufferMappedTgt : public RefCount {
 public:
+  // A fresh page of the store (none when the store is full).
   QIStreamBufferMappedTgt();
+  // Takes over the reference to a page that is filled already.
+  explicit QIStreamBufferMappedTgt(int32_t page);
   ~QIStreamBufferMappedTgt() override;
   QIStreamBufferMappedTgt(const QIStreamBufferMappedTgt &) = delete;
   QIStreamBufferMappedTgt &operator=(const QIStreamBufferMappedTgt &) = delete;
@@ -254,7 +287,7 @@ public:
   // from the file brings the following bytes (up to SequentialReadBytes in
   // all) with it; later pages are taken from those bytes without a read.
   static constexpr int32_t SequentialAfterPages = 4;
-  static constexpr uint32_t SequentialReadBytes = 0x10000;
+  static constexpr uint32_t SequentialReadBytes = ReadHandleInfo::MaxAheadPages * PageSize;
   static constexpr const char *PreloadListName = "preload.ini";
 
   FileServerST();
@@ -301,6 +334,9 @@ public:
   Platform::FileHandle CreateFileHandle(const char *name, uint32_t access, uint32_t shareMode,
                                         const void *security, uint32_t disposition, uint32_t flags,
                                         Platform::FileHandle templateFile) override;
+  // The size comes with the open, without another query of the file.
+  Platform::FileHandle OpenFileForReading(const char *name, uint32_t shareMode, uint32_t flags,
+                                          uint64_t &size) override;
 
   // ---- QIFileServerFunctions ----
   bool FlushReadHandle(const char *name) override;
@@ -366,10 +402,20 @@ protected:
   // Reads from an open file at an offset: bytes read, or -1 with the
   // thread's last error set. Tests replace it to count reads or fail them.
   virtual int64_t ReadFromFile(Platform::FileHandle file, void *data, size_t size, uint64_t offset);
+  // The same into several parts of memory, one after another, with one read.
+  virtual int64_t ReadFromFileScattered(Platform::FileHandle file, const Platform::ReadSpan *spans, size_t count,
+                                        uint64_t offset);
 
 private:
   friend class ReadHandleCache;
   StreamBlock ReadPageDirect(ReadHandleInfo *handle, uint32_t position, uint32_t size);
+  // Serves a whole page that was read ahead: cached and handed over; false
+  // when none was read ahead for the position.
+  bool ServeReadAheadLocked(ReadHandleInfo *handle, uint32_t position, uint32_t size, StreamBlock &block);
+  // Reads the whole page at the position into the target and the whole pages
+  // after it into pages the handle keeps; the bytes of the first page read,
+  // or -1 with the thread's last error set.
+  int64_t ReadWithPagesAhead(ReadHandleInfo *handle, QIStreamBufferMappedTgt &target, uint32_t position);
   FileInCache *CacheFind(const ReadHandleInfo *handle, uint32_t start, uint32_t size) const {
     return _index.Find(handle, start, size);
   }
@@ -377,6 +423,12 @@ private:
   void CacheAddNew(FileInCache *entry);
   void CacheRemoveFromList(FileInCache *entry);
   void CacheRelease(FileInCache *entry);
+  // Caches the filled store page as the page at (position, size) of the
+  // handle, or touches the entry that another thread cached meanwhile.
+  void CacheStoreLocked(ReadHandleInfo *handle, uint32_t position, uint32_t size, int32_t page);
+  // FreeOneItem and Maintain with the server lock held.
+  uint32_t FreeOneItemLocked();
+  void MaintainLocked();
   // Releases every page of the handle (all pages for null with all set).
   void ReleasePagesOf(const ReadHandleInfo *handle, bool keepPermanent);
 

@@ -25,7 +25,9 @@ OverlappedOpen::~OverlappedOpen() {
 
 bool OverlappedOpen::Execute() {
   FileServer *server = Server();
-  if (server) {
+  if (server && _access == FileAccess::GenericRead && _disposition == FileAccess::OpenExisting) {
+    _handle = server->OpenFileForReading(_name, _shareMode, _flags, _size);
+  } else if (server) {
     _handle = server->CreateFileHandle(_name, _access, _shareMode, nullptr, _disposition, _flags,
                                        Platform::InvalidFile);
   } else {

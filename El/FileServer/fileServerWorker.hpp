@@ -100,6 +100,8 @@ public:
   // The system error code of a failed open, else 0.
   uint32_t GetLastError() const { return _lastError; }
   bool IsValid() const { return _handle != Platform::InvalidFile; }
+  // The size of the file opened for reading, 0 for other opens and failed ones.
+  uint64_t GetSize() const { return _size; }
 
 private:
   RString _name;
@@ -109,6 +111,7 @@ private:
   uint32_t _disposition;
   uint32_t _flags;
   uint32_t _lastError = 0;
+  uint64_t _size = 0;
   std::atomic<bool> _done{false};
 };
 

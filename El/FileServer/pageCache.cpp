@@ -27,19 +27,19 @@ FileInCache::~FileInCache() {
   TLinkBidir<0>::Unlink();
 }
 
-QIStreamBufferMappedTgt::QIStreamBufferMappedTgt() {
-  _page = PageStore().AllocPage();
-  if (_page != -1) _address = static_cast<char *>(PageStore().MapPage(_page, true));
-}
+QIStreamBufferMappedTgt::QIStreamBufferMappedTgt() { _page = PageStore().AllocAndMapPage(_address); }
 
 QIStreamBufferMappedTgt::~QIStreamBufferMappedTgt() {
-  if (_address) PageStore().UnmapPage(_address);
-  if (_page != -1) PageStore().ReleasePage(_page);
+  if (_page != -1) PageStore().UnmapAndReleasePage(_address, _page);
+  else if (_address) PageStore().UnmapPage(_address);
+}
+
+QIStreamBufferMappedTgt::QIStreamBufferMappedTgt(int32_t page) : _page(page) {
+  _address = static_cast<char *>(PageStore().MapPage(page, true));
 }
 
 QIStreamBufferMapped::QIStreamBufferMapped(int32_t page) : _page(page) {
-  PageStore().AddPageRef(page);
-  void *view = PageStore().MapPage(page, false);
+  void *view = PageStore().AddRefAndMapPage(page, false);
   _buffer = static_cast<char *>(view);
   _bufferSize = view ? static_cast<int32_t>(PageStore().PageSize()) : 0;
 }
@@ -57,20 +57,37 @@ QIStreamBufferMapped *QIStreamBufferMappedTgt::HandOver() {
 }
 
 QIStreamBufferMapped::~QIStreamBufferMapped() {
-  if (_buffer) PageStore().UnmapPage(_buffer);
-  PageStore().ReleasePage(_page);
+  PageStore().UnmapAndReleasePage(_buffer, _page);
   _buffer = nullptr;
   _bufferSize = 0;
+}
+
+// ---- pages read ahead ---------------------------------------------------------------------
+
+int32_t ReadHandleInfo::TakeReadAhead(uint32_t position) {
+  if (_aheadCount == 0 || position < _aheadStart) return -1;
+  const uint32_t offset = position - _aheadStart;
+  const uint32_t index = offset / FileServerST::PageSize;
+  if (offset % FileServerST::PageSize != 0 || index >= uint32_t(_aheadCount)) return -1;
+  int32_t page = _aheadPages[index];
+  _aheadPages[index] = -1;
+  return page;
+}
+
+void ReadHandleInfo::DropReadAhead() {
+  for (int32_t i = 0; i < _aheadCount; ++i)
+    if (_aheadPages[i] != -1) PageStore().ReleasePage(_aheadPages[i]);
+  _aheadCount = 0;
 }
 
 // ---- the index -------------------------------------------------------------------------------
 
 FileInCache *PageIndex::Find(const ReadHandleInfo *handle, uint32_t start, uint32_t size) const {
   if (_count == 0 || _table.Size() == 0) return nullptr;
-  const AutoArray<Ref<FileInCache>> &bucket = _table[Bucket(handle, start, _tableCount)];
+  const AutoArray<Slot> &bucket = _table[Bucket(handle, start, _tableCount)];
   for (int i = 0; i < bucket.Size(); ++i) {
-    FileInCache *entry = bucket[i];
-    if (entry->_handle == handle && entry->_start == start && entry->_size == size) return entry;
+    const Slot &slot = bucket[i];
+    if (slot.start == start && slot.handle == handle && slot.size == size) return slot.entry;
   }
   return nullptr;
 }
@@ -84,15 +101,16 @@ void PageIndex::Add(FileInCache *entry) {
     Rehash(i - 1);
   }
   if (_table.Size() == 0) _table.Resize(_tableCount);
-  _table[Bucket(entry->_handle, entry->_start, _tableCount)].Add(Ref<FileInCache>(entry));
+  _table[Bucket(entry->_handle, entry->_start, _tableCount)].Add(
+      Slot{entry->_handle, entry->_start, entry->_size, Ref<FileInCache>(entry)});
   ++_count;
 }
 
 bool PageIndex::Remove(FileInCache *entry) {
   if (_count == 0 || _table.Size() == 0) return false;
-  AutoArray<Ref<FileInCache>> &bucket = _table[Bucket(entry->_handle, entry->_start, _tableCount)];
+  AutoArray<Slot> &bucket = _table[Bucket(entry->_handle, entry->_start, _tableCount)];
   for (int i = 0; i < bucket.Size(); ++i) {
-    if (bucket[i] == entry) {
+    if (bucket[i].entry == entry) {
       bucket.Delete(i);
       if (--_count == 0) Reset();
       return true;
@@ -109,10 +127,10 @@ void PageIndex::Reset() {
 
 void PageIndex::Rehash(int n) {
   if (_table.Size() > 0) {
-    AutoArray<AutoArray<Ref<FileInCache>>> table;
+    AutoArray<AutoArray<Slot>> table;
     table.Resize(n);
     for (auto &bucket : _table) {
-      for (auto &entry : bucket) table[Bucket(entry->_handle, entry->_start, n)].Add(entry);
+      for (auto &slot : bucket) table[Bucket(slot.handle, slot.start, n)].Add(slot);
     }
     _table = std::move(table);
   }
@@ -167,6 +185,10 @@ void FileServerST::CacheRelease(FileInCache *entry) {
 
 uint32_t FileServerST::FreeOneItem() {
   ScopeLock lock(*this);
+  return FreeOneItemLocked();
+}
+
+uint32_t FileServerST::FreeOneItemLocked() {
   for (int age = 2; age >= 0; --age) {
     if (FileInCache *entry = _lists[age].First()) {
       uint32_t bytes = static_cast<uint32_t>(entry->_bytes);
@@ -190,10 +212,25 @@ void FileServerST::AgeRecent() {
 }
 
 void FileServerST::Maintain() {
-  PROFILE_SCOPE(fsMnn, "file");
   ScopeLock lock(*this);
+  MaintainLocked();
+}
+
+void FileServerST::MaintainLocked() {
+  PROFILE_SCOPE(fsMnn, "file");
   while (static_cast<uint32_t>(_bytes[2]) > static_cast<uint32_t>(_cacheLimit) && _counts[2] > 1) {
-    if (FreeOneItem() == 0) break;
+    if (FreeOneItemLocked() == 0) break;
+  }
+}
+
+void FileServerST::CacheStoreLocked(ReadHandleInfo *handle, uint32_t position, uint32_t size, int32_t page) {
+  if (FileInCache *entry = CacheFind(handle, position, size)) {
+    CacheTouch(entry);
+  } else {
+    FileInCache *fresh = new FileInCache(handle, position, size, page);
+    CacheAddNew(fresh);
+    _index.Add(fresh);
+    _handles.AddUse(handle);
   }
 }
 
@@ -206,6 +243,57 @@ bool FileServerST::IsPageCached(FileServerHandle handle, uint32_t position, uint
 
 int64_t FileServerST::ReadFromFile(Platform::FileHandle file, void *data, size_t size, uint64_t offset) {
   return Platform::ReadFileAt(file, data, size, offset);
+}
+
+int64_t FileServerST::ReadFromFileScattered(Platform::FileHandle file, const Platform::ReadSpan *spans,
+                                            size_t count, uint64_t offset) {
+  return Platform::ReadFileAtScattered(file, spans, count, offset);
+}
+
+int64_t FileServerST::ReadWithPagesAhead(ReadHandleInfo *handle, QIStreamBufferMappedTgt &target,
+                                         uint32_t position) {
+  // The page asked for and the whole pages of the file after it, each read
+  // straight into a page of the store with one read of the file.
+  constexpr int32_t MaxPages = ReadHandleInfo::MaxAheadPages;
+  const uint64_t left = handle->GetSize() - uint64_t(position);
+  const int32_t pages = int32_t(std::min<uint64_t>(MaxPages, left / PageSize));
+  int32_t storePages[MaxPages];
+  Platform::ReadSpan spans[MaxPages];
+  spans[0] = {target._address, size_t(PageSize)};
+  int32_t count = 1;
+  for (; count < pages; ++count) {
+    char *view = nullptr;
+    int32_t page = PageStore().AllocAndMapPage(view);
+    if (page == -1) break;
+    if (!view) {
+      PageStore().ReleasePage(page);
+      break;
+    }
+    storePages[count] = page;
+    spans[count] = {view, size_t(PageSize)};
+  }
+  const int64_t read = ReadFromFileScattered(handle->GetWin32Handle(), spans, size_t(count), position);
+  // Pages after the first that the read filled whole are kept for the reads
+  // to come; the rest go back to the store.
+  const size_t storePageBytes = PageStore().PageSize();
+  int32_t kept = 0;
+  for (int32_t i = 1; i < count; ++i) {
+    if (read >= int64_t(i + 1) * PageSize) {
+      if (storePageBytes > size_t(PageSize))
+        std::memset(static_cast<char *>(spans[i].data) + PageSize, 0, storePageBytes - size_t(PageSize));
+      ++kept;
+    }
+    PageStore().UnmapPage(spans[i].data);
+  }
+  for (int32_t i = 1 + kept; i < count; ++i) PageStore().ReleasePage(storePages[i]);
+  if (kept > 0) {
+    ScopeLock lock(*this);
+    handle->DropReadAhead();
+    handle->_aheadStart = position + uint32_t(PageSize);
+    handle->_aheadCount = kept;
+    for (int32_t i = 0; i < kept; ++i) handle->_aheadPages[i] = storePages[i + 1];
+  }
+  return read < 0 ? read : std::min<int64_t>(read, PageSize);
 }
 
 StreamBlock FileServerST::ReadPage(FileServerHandle handle, uint32_t position, uint32_t size) {
@@ -224,6 +312,8 @@ StreamBlock FileServerST::ReadPage(FileServerHandle handle, uint32_t position, u
       block.buffer = new QIStreamBufferMapped(page);
       block.start = entry->_start;
       block.length = entry->_size;
+    } else if (ServeReadAheadLocked(info, position, size, block)) {
+      return block;
     }
   }
   if (page == -1) return ReadPageDirect(info, position, size);
@@ -236,17 +326,50 @@ StreamBlock FileServerST::ReadPage(FileServerHandle handle, uint32_t position, u
   return block;
 }
 
+bool FileServerST::ServeReadAheadLocked(ReadHandleInfo *handle, uint32_t position, uint32_t size,
+                                        StreamBlock &block) {
+  // Pages are read ahead whole, by a read that saw to the preload list first.
+  if (size != uint32_t(PageSize)) return false;
+  const int32_t page = handle->TakeReadAhead(position);
+  if (page == -1) return false;
+  Ref<QIStreamBufferMappedTgt> target = new QIStreamBufferMappedTgt(page);
+  // Without a view the page goes back with the target, and a read of the
+  // file serves the caller.
+  if (!target->_address) return false;
+  MaintainLocked();
+  handle->_sequentialPages = position == handle->_sequentialNext ? handle->_sequentialPages + 1 : 1;
+  handle->_sequentialNext = position + size;
+  CacheStoreLocked(handle, position, size, target->_page);
+  block.buffer = target->HandOver();
+  block.start = position;
+  block.length = size;
+  return true;
+}
+
 StreamBlock FileServerST::ReadPageDirect(ReadHandleInfo *handle, uint32_t position, uint32_t size) {
   PROFILE_SCOPE(fsNew, "file");
   StreamBlock block;
   block.start = position;
   if (!_preloadStarted.load()) LoadPreloadList();
-  Maintain();
 
   if (size == 0) {
+    Maintain();
     LogReportLine("Zero sized request %s:%d:%d", handle->GetName().Data(), static_cast<int>(position), 0);
     block.buffer = new QIStreamBuffer();
     return block;
+  }
+
+  // Only the bytes asked for: the block holds no more, and a read that ends
+  // where the file ends needs no second call to find that end.
+  const size_t wanted = std::min<size_t>(size, PageSize);
+  bool readAhead = false;
+  {
+    ScopeLock lock(*this);
+    MaintainLocked();
+    handle->_sequentialPages = position == handle->_sequentialNext ? handle->_sequentialPages + 1 : 1;
+    handle->_sequentialNext = position + uint32_t(wanted);
+    readAhead = handle->_sequentialPages >= SequentialAfterPages && wanted == size_t(PageSize) &&
+                uint64_t(position) + wanted < handle->GetSize();
   }
 
   Ref<QIStreamBufferMappedTgt> target = new QIStreamBufferMappedTgt();
@@ -258,37 +381,10 @@ StreamBlock FileServerST::ReadPageDirect(ReadHandleInfo *handle, uint32_t positi
 
   // The read and the store of the page.
   PROFILE_SCOPE(fRdFl, "file");
-  // Only the bytes asked for: the block holds no more, and a read that ends
-  // where the file ends needs no second call to find that end.
-  const size_t wanted = std::min<size_t>(size, PageSize);
-  bool readAhead = false;
   int64_t read = -1;
-  {
-    ScopeLock lock(*this);
-    const uint64_t aheadEnd = uint64_t(handle->_aheadStart) + handle->_aheadLength;
-    if (handle->_ahead && position >= handle->_aheadStart && position + wanted <= aheadEnd) {
-      std::memcpy(target->_address, handle->_ahead.get() + (position - handle->_aheadStart), wanted);
-      read = int64_t(wanted);
-    }
-    handle->_sequentialPages = position == handle->_sequentialNext ? handle->_sequentialPages + 1 : 1;
-    handle->_sequentialNext = position + uint32_t(wanted);
-    readAhead = read < 0 && handle->_sequentialPages >= SequentialAfterPages && wanted == size_t(PageSize) &&
-                uint64_t(position) + wanted < handle->GetSize();
-  }
   if (readAhead) {
-    // One read for this page and the bytes after it.
-    const size_t length = std::min<uint64_t>(SequentialReadBytes, handle->GetSize() - uint64_t(position));
-    std::unique_ptr<char[]> bytes(new char[length]);
-    read = ReadFromFile(handle->GetWin32Handle(), bytes.get(), length, position);
-    if (read > 0) std::memcpy(target->_address, bytes.get(), std::min<size_t>(size_t(read), wanted));
-    if (read > int64_t(wanted)) {
-      ScopeLock lock(*this);
-      handle->_aheadStart = position;
-      handle->_aheadLength = uint32_t(read);
-      handle->_ahead = std::move(bytes);
-      read = int64_t(wanted);
-    }
-  } else if (read < 0) {
+    read = ReadWithPagesAhead(handle, *target, position);
+  } else {
     read = ReadFromFile(handle->GetWin32Handle(), target->_address, wanted, position);
   }
   bool failed = false;
@@ -314,14 +410,7 @@ StreamBlock FileServerST::ReadPageDirect(ReadHandleInfo *handle, uint32_t positi
 
   {
     ScopeLock lock(*this);
-    if (FileInCache *entry = CacheFind(handle, position, size)) {
-      CacheTouch(entry);
-    } else {
-      FileInCache *fresh = new FileInCache(handle, position, size, target->_page);
-      CacheAddNew(fresh);
-      _index.Add(fresh);
-      _handles.AddUse(handle);
-    }
+    CacheStoreLocked(handle, position, size, target->_page);
   }
   // The view that was filled serves the caller.
   block.buffer = target->HandOver();

@@ -19,6 +19,21 @@ Platform::FileHandle FileServerST::CreateFileHandle(const char *name, uint32_t a
   return Platform::InvalidFile;
 }
 
+Platform::FileHandle FileServer::OpenFileForReading(const char *name, uint32_t shareMode, uint32_t flags,
+                                                  uint64_t &size) {
+  size = 0;
+  Platform::FileHandle file = CreateFileHandle(name, FileAccess::GenericRead, shareMode, nullptr,
+                                               FileAccess::OpenExisting, flags, Platform::InvalidFile);
+  if (file != Platform::InvalidFile && !Platform::GetFileSize(file, size)) size = 0;
+  return file;
+}
+
+Platform::FileHandle FileServerST::OpenFileForReading(const char *name, uint32_t, uint32_t, uint64_t &size) {
+  // As CreateFileHandle: the host has no share modes or unbuffered handles.
+  size = 0;
+  return Platform::OpenRead(name, size);
+}
+
 Platform::FileHandle FileServerST::OpenWrite(const char *name) {
   return CreateFileHandle(name, FileAccess::GenericWrite, 0, nullptr, FileAccess::CreateAlways,
                           FileAccess::AttributeNormal, Platform::InvalidFile);

@@ -45,6 +45,20 @@ uint32_t ReadHandleInfoNormal::OpenError() {
 
 // ---- the cache ----------------------------------------------------------------------------
 
+size_t ReadHandleCache::NameHash::operator()(std::string_view name) const {
+  // FNV-1a over the lower-case letters.
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
+  return static_cast<size_t>(hash);
+}
+
+bool ReadHandleCache::NameEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
 void ReadHandleCache::MoveToNewest(ReadHandleInfo *handle) {
   _list.Delete(handle);
   _list.Insert(handle);
@@ -66,7 +80,7 @@ void ReadHandleCache::NoteUnused(ReadHandleInfo *handle) {
 }
 
 void ReadHandleCache::Drop(ReadHandleInfo *handle) {
-  auto found = _byName.find(AsciiLowerCopy(handle->_name.Data()));
+  auto found = _byName.find(std::string_view(handle->_name.Data()));
   if (found != _byName.end() && found->second == handle) _byName.erase(found);
   _list.Delete(handle);
   _unusedList.Delete(handle);
@@ -74,12 +88,12 @@ void ReadHandleCache::Drop(ReadHandleInfo *handle) {
 }
 
 ReadHandleInfo *ReadHandleCache::FindByName(const char *name) const {
-  auto found = _byName.find(AsciiLowerCopy(name));
+  auto found = _byName.find(std::string_view(name));
   return found == _byName.end() ? nullptr : found->second;
 }
 
-ReadHandleInfo *ReadHandleCache::OpenOrFind(FileServerST &server, const RString &name, bool findOnly) {
-  if (ReadHandleInfo *handle = FindByName(name.Data())) {
+ReadHandleInfo *ReadHandleCache::OpenOrFind(FileServerST &server, const char *nameText, bool findOnly) {
+  if (ReadHandleInfo *handle = FindByName(nameText)) {
     if (handle->IsValid()) {
       if (handle->_users++ == 0) NoteUsed(handle);
     }
@@ -88,16 +102,13 @@ ReadHandleInfo *ReadHandleCache::OpenOrFind(FileServerST &server, const RString 
   }
   if (findOnly) return nullptr;
 
+  const RString name(nameText);
   int32_t started = GetAppTimeMs();
   Ref<OverlappedOpen> open = new OverlappedOpen(name, FileAccess::GenericRead, FileAccess::ShareRead,
                                                 FileAccess::OpenExisting, FileAccess::ReadHandleFlags);
   server._worker.RunUrgent(open);
   ReadHandleInfoNormal *handle = new ReadHandleInfoNormal(name, open);
-  handle->_size = 0;
-  if (open->IsValid()) {
-    uint64_t size = 0;
-    if (Platform::GetFileSize(open->GetHandle(), size)) handle->_size = static_cast<uint32_t>(size);
-  }
+  handle->_size = open->IsValid() ? static_cast<uint32_t>(open->GetSize()) : 0;
 
   int32_t waited = GetAppTimeMs() - started;
   AddIoWaitTime(waited);
@@ -106,7 +117,7 @@ ReadHandleInfo *ReadHandleCache::OpenOrFind(FileServerST &server, const RString 
   _list.Insert(handle);
   handle->AddRef();
   ++_count;
-  _byName[AsciiLowerCopy(name.Data())] = handle;
+  _byName[std::string(name.Data())] = handle;
 
   if (open->IsValid()) {
     handle->_users = 1;
@@ -191,7 +202,7 @@ FileServerHandle FileServerST::OpenReadHandle(const char *name) {
     while (_handles.Count() > 512 && _counts[2] > 0 && pages > 512 && FreeOneItem() > 0) {
     }
   }
-  return _handles.OpenOrFind(*this, RString(name), false)->ToHandle();
+  return _handles.OpenOrFind(*this, name, false)->ToHandle();
 }
 
 void FileServerST::CloseReadHandle(const char *name, FileServerHandle handle) {

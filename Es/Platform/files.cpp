@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -149,7 +150,9 @@ int OpenForReading(const std::string &host, int flags) {
   return fd;
 }
 
-FileHandle OpenResolved(std::string_view name, int flags) {
+// openedSize, when given, receives the size of the opened file from the
+// status the open reads anyway.
+FileHandle OpenResolved(std::string_view name, int flags, uint64_t *openedSize = nullptr) {
   const bool reading = (flags & O_ACCMODE) == O_RDONLY;
   std::string host;
   int fd = -1;
@@ -184,15 +187,19 @@ FileHandle OpenResolved(std::string_view name, int flags) {
     return InvalidFile;
   }
   struct stat st;
-  if (::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || (reading && !S_ISREG(st.st_mode)))) {
+  const bool haveStatus = ::fstat(fd, &st) == 0;
+  if (haveStatus && (S_ISDIR(st.st_mode) || (reading && !S_ISREG(st.st_mode)))) {
     // A folder, a FIFO or a device is not a file to read.
     ::close(fd);
     SetLastError(ErrorAccessDenied);
     return InvalidFile;
   }
-  // The status flags F_SETFL can change are those asked for (none besides
-  // the non-blocking open): one call sets them back.
-  if (reading) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // A file opened for reading is a regular file now, and reads of a regular
+  // file never block, so the non-blocking flag stays: clearing it would be a
+  // system call that changes nothing. Without a status the file's kind is
+  // unknown, and the flag is cleared as asked.
+  if (reading && !haveStatus) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (openedSize) *openedSize = haveStatus ? uint64_t(st.st_size) : 0;
   SetLastError(ErrorSuccess);
   return fd;
 }
@@ -214,6 +221,7 @@ std::atomic<unsigned> GTemporaryCounter{0};
 // ---- open files ----------------------------------------------------------
 
 FileHandle OpenRead(std::string_view name) { return OpenResolved(name, O_RDONLY); }
+FileHandle OpenRead(std::string_view name, uint64_t &size) { return OpenResolved(name, O_RDONLY, &size); }
 FileHandle OpenWrite(std::string_view name) { return OpenResolved(name, O_WRONLY | O_CREAT | O_TRUNC); }
 FileHandle OpenAppend(std::string_view name) { return OpenResolved(name, O_WRONLY | O_CREAT | O_APPEND); }
 FileHandle OpenWriteExclusive(std::string_view name) {
@@ -278,6 +286,41 @@ int64_t ReadFileAt(FileHandle file, void *data, size_t size, uint64_t offset) {
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
+  }
+  SetLastError(ErrorSuccess);
+  return static_cast<int64_t>(done);
+}
+
+int64_t ReadFileAtScattered(FileHandle file, const ReadSpan *spans, size_t count, uint64_t offset) {
+  // At most this many spans go to one call: the host's limit is larger.
+  constexpr size_t MaxSpansPerCall = 64;
+  iovec vectors[MaxSpansPerCall];
+  size_t done = 0;
+  size_t span = 0;     // the first span not filled yet
+  size_t spanDone = 0; // bytes of it that are filled
+  while (span < count) {
+    size_t used = 0;
+    for (size_t i = span; i < count && used < MaxSpansPerCall; ++i, ++used) {
+      size_t skip = i == span ? spanDone : 0;
+      vectors[used].iov_base = static_cast<char *>(spans[i].data) + skip;
+      vectors[used].iov_len = spans[i].size - skip;
+    }
+    ssize_t n = ::preadv(file, vectors, static_cast<int>(used), static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastErrorFromErrno();
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+    // Past the spans the call filled.
+    size_t rest = static_cast<size_t>(n);
+    while (span < count && rest >= spans[span].size - spanDone) {
+      rest -= spans[span].size - spanDone;
+      spanDone = 0;
+      ++span;
+    }
+    spanDone += rest;
   }
   SetLastError(ErrorSuccess);
   return static_cast<int64_t>(done);

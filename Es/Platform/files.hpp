@@ -27,6 +27,10 @@ struct FileTimes {
 // with access denied, and a FIFO, a device or a socket fails at once with
 // access denied too (it is opened without blocking, then checked).
 FileHandle OpenRead(std::string_view name);
+// The same, and the size of the file opened (from the status the open reads
+// anyway, so it costs no further system call); size is left as it was when
+// the open fails.
+FileHandle OpenRead(std::string_view name, uint64_t &size);
 // Creates the file or truncates it, for writing.
 FileHandle OpenWrite(std::string_view name);
 // Opens the file for writing at its end, creating it when missing.
@@ -40,6 +44,15 @@ bool CloseFile(FileHandle file);
 // bytes read (less than size only at the end of the file), -1 on failure.
 int64_t ReadFile(FileHandle file, void *data, size_t size);
 int64_t ReadFileAt(FileHandle file, void *data, size_t size, uint64_t offset);
+// One part of memory that a scattered read fills.
+struct ReadSpan {
+  void *data;
+  size_t size;
+};
+// Reads the bytes at offset into the spans, one after another, with as few
+// calls as the host allows; returns the bytes read (less than the spans hold
+// only at the end of the file), -1 on failure.
+int64_t ReadFileAtScattered(FileHandle file, const ReadSpan *spans, size_t count, uint64_t offset);
 // Writes all bytes or fails.
 bool WriteFile(FileHandle file, const void *data, size_t size);
 enum class SeekOrigin { Begin, Current, End };

@@ -127,6 +127,31 @@ TEST_F(UpToDate, SourceNewerOrNoDependencyFileMeansConvert) {
   EXPECT_FALSE(IsOutputUpToDate(_list, OldSource(), "missing.bin", ""));
 }
 
+TEST_F(UpToDate, TheSourceListedTakesTheTimeTheWalkRead) {
+  // The walk read the source's time; the listed source is judged by that
+  // time, any other listed name by its own status.
+  const uint32_t newer = 0xFFFFFFF0u;
+  struct Case {
+    const char *dep;
+    const char *sourceName;
+    uint32_t sourceTime;
+    bool upToDate;
+  } cases[] = {
+      {"+src.p3d\n", "src.p3d", OldSource(), true},  // not on disk: no status was read
+      {"+src.p3d\n", nullptr, OldSource(), false},   // without the name it is looked up, and missing
+      {"+in.cfg\n", "src.p3d", OldSource(), true},
+      {"+src.p3d\n+gone.cfg\n", "src.p3d", OldSource(), false},
+      {"-src.p3d\n", "src.p3d", OldSource(), false}, // a "missing" input that exists
+  };
+  for (const Case &c : cases) {
+    _dir.Write("out.bin.dep", c.dep);
+    EXPECT_EQ(IsOutputUpToDate(_list, c.sourceTime, "out.bin", "", c.sourceName), c.upToDate) << c.dep;
+  }
+  // A source newer than the output is out of date before any line is read.
+  _dir.Write("out.bin.dep", "+src.p3d\n");
+  EXPECT_FALSE(IsOutputUpToDate(_list, newer, "out.bin", "", "src.p3d"));
+}
+
 TEST(KovelizeHelpers, CopyListKeepsTheFirstTimeOfAName) {
   std::vector<TextureCopyItem> list;
   AddTextureCopy(list, "a.paa", 5);

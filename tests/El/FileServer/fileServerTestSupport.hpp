@@ -45,6 +45,15 @@ protected:
     }
     return FileServerST::ReadFromFile(file, data, size, offset);
   }
+  int64_t ReadFromFileScattered(Platform::FileHandle file, const Platform::ReadSpan *spans, size_t count,
+                                uint64_t offset) override {
+    ++reads;
+    if (uint32_t error = failWith.load()) {
+      Platform::SetLastError(error);
+      return -1;
+    }
+    return FileServerST::ReadFromFileScattered(file, spans, count, offset);
+  }
 
 private:
   bool _readPreloadList;

@@ -175,6 +175,42 @@ TEST_F(PageCacheTest, SequentialPagesShareReadsAndFlushDropsWhatWasReadAhead) {
   server.CloseReadHandle("", handle);
 }
 
+// The pages read ahead lie in the page store until they are asked for: a
+// flush, a clear and the end of the handle give every one of them back.
+TEST_F(PageCacheTest, PagesReadAheadGoBackToTheStore) {
+  const int32_t before = PageStore().PagesInUse();
+  FileServerHandle handle = Open("ahead.bin", Pattern(64 * 4096, 10));
+  auto readPages = [&](uint32_t first, uint32_t count) {
+    for (uint32_t page = first; page < first + count; ++page) server.ReadPage(handle, page * 4096, 4096);
+  };
+  readPages(0, 6); // the read at page 3 brought pages up to 18 with it
+  EXPECT_GT(PageStore().PagesInUse() - before, server.CachedPageCount());
+  server.FlushCache();
+  EXPECT_EQ(PageStore().PagesInUse(), before);
+
+  readPages(10, 6);
+  server.CloseReadHandle("", handle);
+  server.Clear(); // drops the handle with the pages it holds
+  EXPECT_EQ(PageStore().PagesInUse(), before);
+}
+
+// A file cut short after its handle was opened: the read ahead ends early,
+// and every page still holds the file's bytes and zeros after them, as a
+// read of that page alone would.
+TEST_F(PageCacheTest, ReadAheadCutShortByTheFileServesWhatWasRead) {
+  const std::string data = Pattern(32 * 4096, 11);
+  FileServerHandle handle = Open("shrinks.bin", data);
+  const size_t kept = 6 * 4096 + 1000;
+  dir.Write("shrinks.bin", data.substr(0, kept));
+  DebugCapture output;
+  for (uint32_t page = 0; page < 12; ++page) {
+    std::string expected = page * 4096 < kept ? data.substr(page * 4096, std::min<size_t>(4096, kept - page * 4096)) : "";
+    expected.resize(4096, '\0');
+    EXPECT_EQ(BlockText(server.ReadPage(handle, page * 4096, 4096)), expected) << page;
+  }
+  server.CloseReadHandle("", handle);
+}
+
 TEST_F(PageCacheTest, IndexGrowsPast240EntriesAndShrinksWhenEmptied) {
   FileServerHandle handle = Open("many.bin", Pattern(241 * 4096, 6));
   for (uint32_t page = 0; page < 240; ++page) server.ReadPage(handle, page * 4096, 4096);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,6 +173,61 @@ TEST(Files, AppendKeepsContentAndReadAtReadsAtOffset) {
   CloseFile(f);
 }
 
+TEST(Files, OpenForReadingGivesTheSizeAndReadsToTheEnd) {
+  testsupport::TempDir dir;
+  std::string name = dir.Write("Some Folder/Data.bin", std::string(5000, 'x') + "end");
+  uint64_t size = 0;
+  FileHandle f = OpenRead(dir / "some folder/DATA.bin", size);
+  ASSERT_NE(f, InvalidFile);
+  EXPECT_EQ(size, 5003u);
+  // Reads of the file opened without blocking are whole reads.
+  std::string content(8192, '\0');
+  EXPECT_EQ(ReadFile(f, content.data(), content.size()), 5003);
+  EXPECT_EQ(content.substr(5000, 3), "end");
+  EXPECT_EQ(ReadFile(f, content.data(), content.size()), 0);
+  CloseFile(f);
+  size = 7;
+  EXPECT_EQ(OpenRead(dir / "missing.bin", size), InvalidFile);
+  EXPECT_EQ(size, 7u); // untouched by a failed open
+}
+
+TEST(Files, ScatteredReadFillsSpansInOrder) {
+  testsupport::TempDir dir;
+  std::string content(70000, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 251);
+  std::string name = dir.Write("scatter.bin", content);
+  FileHandle f = OpenRead(name);
+  ASSERT_NE(f, InvalidFile);
+  struct Case {
+    const char *what;
+    std::vector<size_t> sizes;
+    uint64_t offset;
+  } cases[] = {
+      {"three spans", {100, 4096, 7}, 5},
+      {"an empty span between", {10, 0, 10}, 0},
+      {"past the end", {4096, 4096}, content.size() - 5000},
+      {"more spans than one call takes", std::vector<size_t>(100, 300), 1},
+      {"wholly past the end", {16}, content.size()},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> buffers;
+    std::vector<ReadSpan> spans;
+    for (size_t size : c.sizes) buffers.emplace_back(size, '?');
+    for (auto &buffer : buffers) spans.push_back({buffer.data(), buffer.size()});
+    size_t asked = 0;
+    for (size_t size : c.sizes) asked += size;
+    const size_t expected = std::min<size_t>(asked, content.size() - c.offset);
+    EXPECT_EQ(ReadFileAtScattered(f, spans.data(), spans.size(), c.offset), int64_t(expected)) << c.what;
+    std::string joined;
+    for (const auto &buffer : buffers) joined += buffer;
+    EXPECT_EQ(joined.substr(0, expected), content.substr(c.offset, expected)) << c.what;
+    EXPECT_EQ(joined.substr(expected), std::string(asked - expected, '?')) << c.what;
+  }
+  CloseFile(f);
+  ReadSpan span{nullptr, 0};
+  EXPECT_EQ(ReadFileAtScattered(InvalidFile, &span, 1, 0), -1);
+}
+
 TEST(Files, MappedViewsAtAnyOffset) {
   testsupport::TempDir dir;
   std::string content(10000, '\0');
@@ -270,6 +326,10 @@ TEST(Files, FailuresSetSystemErrorCodes) {
       // A FIFO with no writer would block an ordinary open for ever.
       {"open a FIFO", [&] { return OpenRead(base + "/f/pipe") != InvalidFile; }, ErrorAccessDenied},
       {"open a device", [&] { return OpenRead("/dev/zero") != InvalidFile; }, ErrorAccessDenied},
+      {"open a FIFO, with size", [&] {
+         uint64_t size = 0;
+         return OpenRead(base + "/f/pipe", size) != InvalidFile;
+       }, ErrorAccessDenied},
       {"write in missing folder", [&] { return OpenWrite(base + "/none/x.txt") != InvalidFile; }, ErrorPathNotFound},
       {"create existing folder", [&] { return CreateFolder(base + "/F"); }, ErrorAlreadyExists},
       {"create folder, parent missing", [&] { return CreateFolder(base + "/a/b"); }, ErrorPathNotFound},
