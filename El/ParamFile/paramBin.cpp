@@ -243,6 +243,8 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
 
   uint32_t count;
   if (!ReadCount(count, rangeEnd)) return false;
+  // Every record takes a byte at least, so the count is bounded by the data.
+  cls.ReserveEntries(static_cast<int>(count));
   // Defined subclasses, their positions and body offsets (version 7 on).
   struct Body {
     ParamClass *cls;
