@@ -167,7 +167,25 @@ Preproc::Preproc() = default;
 
 Preproc::~Preproc() { delete _macList; }
 
+unsigned Preproc::MacroKey(const char *name, size_t n) {
+  if (n == 0) return 0;
+  unsigned first = static_cast<unsigned char>(name[0]);
+  unsigned last = static_cast<unsigned char>(name[n - 1]);
+  return (first * 7u + last * 31u + static_cast<unsigned>(n) * 131u) & 255u;
+}
+
+void Preproc::NoteDefined(const char *name) {
+  unsigned key = MacroKey(name, strlen(name));
+  _definedKeys[key >> 6] |= uint64_t(1) << (key & 63);
+}
+
+bool Preproc::MayBeDefined() const {
+  unsigned key = MacroKey(_token, static_cast<size_t>(_tokenLength));
+  return (_definedKeys[key >> 6] >> (key & 63)) & 1;
+}
+
 void Preproc::Define(const char *name, const char *value) {
+  NoteDefined(name ? name : "");
   DefineRef ref;
   ref.symb = new DefineSymb;
   ref.symb->name = RString(name);
@@ -214,6 +232,7 @@ void Preproc::GetToken(Reader &r) {
     }
     if (c != -2) r.Push(c);
     t[n] = 0;
+    _tokenLength = n;
     static const struct {
       const char *word;
       TokenKind kind;
@@ -557,6 +576,7 @@ bool Preproc::DoDefine(Reader &r, Sink &out) {
     GetToken(r);
   }
   symb->body = RString(body.c_str());
+  NoteDefined(symb->name.Data());
   DefineRef ref;
   ref.symb = symb;
   _defines.Add(ref); // replaces a macro of the same name
@@ -684,6 +704,11 @@ bool Preproc::Expand(Reader &r, Sink &out) {
       return true;
     }
   }
+  if (!MayBeDefined()) {
+    out.Write(_token, static_cast<size_t>(_tokenLength));
+    GetToken(r);
+    return true;
+  }
   const DefineRef &found = _defines.Find(_token);
   if (_defines.IsNull(found) || found.symb->depth > 0) {
     out.Write(_token);
@@ -719,7 +744,7 @@ bool Preproc::Expand(Reader &r, Sink &out) {
     _macList = args;
   }
   ++macro->depth;
-  int32_t savedKind = _tokenKind;
+  int32_t savedKind = _tokenKind, savedLength = _tokenLength;
   char savedToken[sizeof(_token)];
   memcpy(savedToken, _token, sizeof(_token));
 
@@ -756,6 +781,7 @@ bool Preproc::Expand(Reader &r, Sink &out) {
   }
 
   _tokenKind = savedKind;
+  _tokenLength = savedLength;
   memcpy(_token, savedToken, sizeof(_token));
   --macro->depth;
   if (args) {

@@ -182,6 +182,15 @@ private:
   MacTableList *_macList = nullptr;
   int32_t _tokenKind = TFileStart;
   char _token[128] = {};
+  int32_t _tokenLength = 0; // of an identifier token
+
+  // Most identifiers name no macro: a set of bits keyed by the first and
+  // last character and the length of every name ever defined answers that
+  // without a lookup (a removed macro keeps its bit).
+  static unsigned MacroKey(const char *name, size_t n);
+  void NoteDefined(const char *name);
+  bool MayBeDefined() const;
+  uint64_t _definedKeys[4] = {};
   int32_t _line = 0;
   RString _fileName;
   PreprocError _error = PPOK;
