@@ -13,6 +13,7 @@
 #include "El/ParamFile/paramClassSources.hpp"
 #include "El/ParamFile/paramFileInternal.hpp"
 #include "El/QStream/fileBuffer.hpp"
+#include "El/QStream/fileFunctions.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
@@ -600,6 +601,12 @@ LSError ParamFile::Parse(const char *name, IParamClassSource *source, GameVarSpa
                      GameDataNamespace *globals) {
   if (!name || !QIFStream::FileExists(name)) return LSOK;
   QOStrStream preprocessed;
+  // The preprocessed text is about as long as its source: room for that at
+  // once, instead of growing by copies.
+  constexpr uint32_t LargestPresized = uint32_t(256) << 20;
+  uint32_t sourceSize = FileSizeByName(name);
+  if (sourceSize > 0 && sourceSize <= LargestPresized)
+    preprocessed.MakeRoom(static_cast<int32_t>(sourceSize + sourceSize / 8 + 4096));
   PreprocessorDefines defines;
   defines.lineDirectives = true;
   if (!GParamPreprocessorFunctions->Preprocess(preprocessed, name, &defines)) return LSStructure;
