@@ -1,5 +1,6 @@
 #include "Es/Strings/rString.hpp"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -260,6 +261,12 @@ const RString &RStringBank::Find(const char *text) const {
 }
 
 void RStringBank::Append(Bucket &bucket, RStringData *block, uint32_t hash) {
+  // A bucket fills to about EntriesPerBucket before the table grows: room
+  // for that at once instead of growing one doubling at a time.
+  if (bucket.hashes.capacity() == 0) {
+    bucket.hashes.reserve(EntriesPerBucket);
+    bucket.items.reserve(EntriesPerBucket);
+  }
   bucket.hashes.push_back(hash);
   bucket.items.push_back(RString(block));
 }
@@ -337,8 +344,9 @@ void RStringBank::Rehash(int n) {
       for (uint32_t hash : _buckets[b].hashes) ++sizes[hash % static_cast<uint32_t>(n)];
     }
     for (int b = 0; b < n; ++b) {
-      table[b].hashes.reserve(sizes[static_cast<size_t>(b)]);
-      table[b].items.reserve(sizes[static_cast<size_t>(b)]);
+      size_t room = std::max<size_t>(sizes[static_cast<size_t>(b)], EntriesPerBucket);
+      table[b].hashes.reserve(room);
+      table[b].items.reserve(room);
     }
     for (int b = 0; b < _bucketCount; ++b) {
       Bucket &old = _buckets[b];
