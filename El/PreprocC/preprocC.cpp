@@ -212,6 +212,7 @@ void Preproc::GetToken(Reader &r) {
   if (c < 0) {
     _tokenKind = TEnd;
     t[0] = 0;
+    _tokenLength = 0;
     return;
   }
   if (IsIdentStart(c)) {
@@ -250,12 +251,14 @@ void Preproc::GetToken(Reader &r) {
   }
   t[0] = static_cast<char>(c);
   t[1] = 0;
+  _tokenLength = c == 0 ? 0 : 1; // a NUL byte writes as the empty text it is
   switch (c) {
   case '#': {
     int n = r.Get();
     if (n == '#') {
       t[1] = '#';
       t[2] = 0;
+      _tokenLength = 2;
       _tokenKind = TConcat;
     } else {
       r.Push(n);
@@ -277,6 +280,7 @@ void Preproc::GetToken(Reader &r) {
     }
     t[1] = static_cast<char>(n);
     t[2] = 0;
+    _tokenLength = 2;
     _tokenKind = pair;
     if (pair == TJoin) {
       AddLines(1);
@@ -379,6 +383,7 @@ bool Preproc::Process(QOStream *out, const char *name) {
   Reader reader(*in);
   _tokenKind = TFileStart;
   _token[0] = 0;
+  _tokenLength = 0;
   OnNewLine();
   bool ok;
   if (out) {
@@ -424,7 +429,7 @@ bool Preproc::MainLoop(Reader &r, Sink *out) {
     }
     if (inString) {
       if (out) {
-        out->Write(_token);
+        out->Write(_token, static_cast<size_t>(_tokenLength));
         if (_tokenKind == TChar) r.TakeRun(Plain.text, [out](const char *text, size_t n) { out->Write(text, n); });
       }
       GetToken(r);
@@ -490,7 +495,7 @@ bool Preproc::MainLoop(Reader &r, Sink *out) {
       break;
     default:
       if (out) {
-        out->Write(_token);
+        out->Write(_token, static_cast<size_t>(_tokenLength));
         if (_tokenKind == TChar) r.TakeRun(Plain.code, [out](const char *text, size_t n) { out->Write(text, n); });
       }
       break;
@@ -654,7 +659,7 @@ bool Preproc::CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args
           continue;
         }
       }
-      text.Write(_token);
+      text.Write(_token, static_cast<size_t>(_tokenLength));
       GetToken(r);
     }
     if (stopped) return false;
@@ -711,7 +716,7 @@ bool Preproc::Expand(Reader &r, Sink &out) {
   }
   const DefineRef &found = _defines.Find(_token);
   if (_defines.IsNull(found) || found.symb->depth > 0) {
-    out.Write(_token);
+    out.Write(_token, static_cast<size_t>(_tokenLength));
     GetToken(r);
     return true;
   }
@@ -763,7 +768,7 @@ bool Preproc::Expand(Reader &r, Sink &out) {
       continue;
     }
     if (inString) {
-      out.Write(_token);
+      out.Write(_token, static_cast<size_t>(_tokenLength));
       GetToken(br);
       continue;
     }
@@ -776,7 +781,7 @@ bool Preproc::Expand(Reader &r, Sink &out) {
       continue;
     }
     afterHash = _tokenKind == THash;
-    if (_tokenKind != THash && _tokenKind != TConcat) out.Write(_token);
+    if (_tokenKind != THash && _tokenKind != TConcat) out.Write(_token, static_cast<size_t>(_tokenLength));
     GetToken(br);
   }
 

@@ -182,7 +182,7 @@ private:
   MacTableList *_macList = nullptr;
   int32_t _tokenKind = TFileStart;
   char _token[128] = {};
-  int32_t _tokenLength = 0; // of an identifier token
+  int32_t _tokenLength = 0; // bytes of _token
 
   // Most identifiers name no macro: a set of bits keyed by the first and
   // last character and the length of every name ever defined answers that
