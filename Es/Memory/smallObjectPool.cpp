@@ -17,6 +17,10 @@
 namespace SmallObjectPool {
 namespace {
 
+std::atomic<size_t> GReserved{0};
+
+#ifndef CT_POOL_BYPASS
+
 constexpr size_t ClassCount = MaxPooledSize / Granularity;
 // Free objects move between a thread and the shared depot in chains of this
 // many, so that memory freed by one thread serves allocations of another.
@@ -35,7 +39,6 @@ struct FreeObject {
 };
 
 std::atomic<BlockHeader *> GBlocks{nullptr};
-std::atomic<size_t> GReserved{0};
 
 // Chains of ChainLength free objects per size, shared by all threads.
 struct Depot {
@@ -154,6 +157,7 @@ void *Carve(ThreadPool &pool, size_t rounded) {
   pool.restSize -= rounded;
   return object;
 }
+#endif
 
 } // namespace
 
@@ -189,6 +193,14 @@ void Free(void *memory, size_t size) {
     return;
   }
   Push(GPool, ClassOf(size), memory);
+#endif
+}
+
+bool Pooling() {
+#ifdef CT_POOL_BYPASS
+  return false;
+#else
+  return true;
 #endif
 }
 

@@ -31,6 +31,8 @@ void Free(void *memory, size_t size);
 
 // Bytes of blocks taken from the heap by all threads so far.
 size_t ReservedBytes();
+// False in the builds where every object is a heap allocation of its own.
+bool Pooling();
 
 } // namespace SmallObjectPool
 

@@ -47,6 +47,7 @@ TEST(SmallObjectPool, ObjectsAreAlignedDistinctAndKeepTheirBytes) {
 }
 
 TEST(SmallObjectPool, DeleteThroughTheBaseGivesBackTheSizeMade) {
+  if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
   // A freed object serves the next one of its rounded size, whatever its
   // type: so the size that delete passed is the size that new took.
   Node *big = new BigNode;
