@@ -270,6 +270,8 @@ TEST(ParamBin, ATreeTakesItsNamesAndTextsOutOfTheBankWhenItGoes) {
     Parse(source, text);
     bin = BinaryOf(source);
   }
+  // The empty text, once interned, stays in the bank for good.
+  RStringB empty("");
   const int before = bank.EntryCount();
   RStringB holder("kept by a holder");
   ParamFile loaded;
