@@ -660,6 +660,8 @@ bool Preproc::CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args
         }
       }
       text.Write(_token, static_cast<size_t>(_tokenLength));
+      if (_tokenKind == TChar)
+        r.TakeRun(inString ? Plain.text : Plain.code, [&text](const char *run, size_t n) { text.Write(run, n); });
       GetToken(r);
     }
     if (stopped) return false;
@@ -769,6 +771,7 @@ bool Preproc::Expand(Reader &r, Sink &out) {
     }
     if (inString) {
       out.Write(_token, static_cast<size_t>(_tokenLength));
+      if (_tokenKind == TChar) br.TakeRun(Plain.text, [&out](const char *run, size_t n) { out.Write(run, n); });
       GetToken(br);
       continue;
     }
@@ -782,6 +785,7 @@ bool Preproc::Expand(Reader &r, Sink &out) {
     }
     afterHash = _tokenKind == THash;
     if (_tokenKind != THash && _tokenKind != TConcat) out.Write(_token, static_cast<size_t>(_tokenLength));
+    if (_tokenKind == TChar) br.TakeRun(Plain.code, [&out](const char *run, size_t n) { out.Write(run, n); });
     GetToken(br);
   }
 
