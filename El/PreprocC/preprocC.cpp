@@ -346,15 +346,23 @@ constexpr size_t OutputPieceSize = size_t(64) << 10;
 
 void Preproc::WriteOutput(const char *text, size_t n) {
   if (!_out) return;
-  _pending.append(text, n);
-  if (_pending.size() >= OutputPieceSize) FlushOutput();
+  if (_pendingUsed + n > OutputPieceSize) {
+    FlushOutput();
+    if (n > OutputPieceSize) {
+      _out->Write(text, static_cast<uint32_t>(n));
+      return;
+    }
+  }
+  if (!_pending) _pending.reset(new char[OutputPieceSize]);
+  std::memcpy(_pending.get() + _pendingUsed, text, n);
+  _pendingUsed += n;
 }
 
 void Preproc::WriteOutput(const char *text) { WriteOutput(text, strlen(text)); }
 
 void Preproc::FlushOutput() {
-  if (_out && !_pending.empty()) _out->Write(_pending.data(), static_cast<uint32_t>(_pending.size()));
-  _pending.clear();
+  if (_out && _pendingUsed > 0) _out->Write(_pending.get(), static_cast<uint32_t>(_pendingUsed));
+  _pendingUsed = 0;
 }
 
 bool Preproc::Process(QOStream *out, const char *name) {

@@ -12,6 +12,7 @@
 // by pointing its hook pointers at CPreprocessorHook().
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "El/Hooks/serviceHooks.hpp"
@@ -177,7 +178,8 @@ private:
   void FlushOutput();
 
   QOStream *_out = nullptr;
-  std::string _pending;
+  std::unique_ptr<char[]> _pending; // OutputPieceSize bytes, made on first use
+  size_t _pendingUsed = 0;
   MapStringToClass<DefineRef> _defines;
   MacTableList *_macList = nullptr;
   int32_t _tokenKind = TFileStart;
