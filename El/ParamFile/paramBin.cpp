@@ -137,6 +137,16 @@ public:
 private:
   bool ReadValue(ParamClass &cls);
 
+  // A subclass whose body is read after the records of its parent.
+  struct Body {
+    ParamClass *cls;
+    int index;
+    uint32_t offset;
+  };
+  // The bodies still to read of every class being read, outermost first
+  // (one allocation for the whole file instead of one per class).
+  std::vector<Body> _bodies;
+
   SerializeBinStream &_f;
   QIStream &_in;
   ParamFileContext &_context;
@@ -243,13 +253,19 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
 
   uint32_t count;
   if (!ReadCount(count, rangeEnd)) return false;
-  // Defined subclasses, their positions and body offsets (version 7 on).
-  struct Body {
-    ParamClass *cls;
-    int index;
-    uint32_t offset;
-  };
-  std::vector<Body> bodies;
+  // Every record takes a byte at least, so the count is bounded by the data.
+  cls.ReserveEntries(static_cast<int>(count));
+  // Defined subclasses, their positions and body offsets (version 7 on):
+  // this body's part of the reader's stack of them, from first on.
+  const size_t first = _bodies.size();
+  struct BodiesOfThisClass {
+    std::vector<Body> &stack;
+    size_t first;
+    ~BodiesOfThisClass() { stack.resize(first); }
+    size_t size() const { return stack.size() - first; }
+    Body &operator[](size_t i) { return stack[first + i]; }
+    void push_back(const Body &body) { stack.push_back(body); }
+  } bodies{_bodies, first};
 
   for (uint32_t i = 0; i < count; ++i) {
     int type = ReadType();

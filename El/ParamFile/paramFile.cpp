@@ -1121,6 +1121,8 @@ ParamFile::~ParamFile() {
 }
 
 void ParamFile::Clear() {
+  // The names and texts of the tree leave the bank together.
+  RStringBReleaseBatch batch;
   _unloadList.Clear();
   _unloadCount = 0;
   for (ParamEntry *e : _entries) {

@@ -22,6 +22,7 @@
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/listBidir.hpp"
 #include "Es/Memory/freeOnDemand.hpp"
+#include "Es/Memory/smallObjectPool.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
@@ -215,6 +216,9 @@ public:
 
 class ParamEntry {
 public:
+  // Trees hold many entries, made and destroyed together.
+  SMALL_OBJECT_POOL_OPERATORS
+
   explicit ParamEntry(const RStringB &name);
   // Copying is not supported: reports the check "Not supported" and gives an
   // unnamed entry.
@@ -414,6 +418,8 @@ protected:
 
 class IParamArrayValue : public RefCount {
 public:
+  SMALL_OBJECT_POOL_OPERATORS
+
   virtual RStringB GetValueInterned() const = 0;
   virtual RStringB GetValueRaw() const = 0;
   virtual float GetFloat() const = 0;

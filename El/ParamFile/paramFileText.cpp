@@ -13,6 +13,7 @@
 #include "El/ParamFile/paramClassSources.hpp"
 #include "El/ParamFile/paramFileInternal.hpp"
 #include "El/QStream/fileBuffer.hpp"
+#include "El/QStream/fileFunctions.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
@@ -81,6 +82,54 @@ void ReportParseWarning(QIStream &in, const char *format, ...) {
   va_start(args, format);
   ReportParseErrorV(in, true, format, args);
   va_end(args);
+}
+
+// Names and many texts repeat throughout a file. While a file is read, the
+// last interned string of each slot (chosen by the length and three bytes
+// of the text) is kept, so that a repeated text is taken from there instead
+// of being hashed and looked up in the bank again.
+class InternCache {
+public:
+  RStringB Intern(const char *text, size_t n) {
+    // Empty texts and texts with a NUL inside take the bank's own path.
+    if (n == 0 || std::memchr(text, 0, n)) return RStringB(text);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    size_t key = (n * 131u + bytes[0] * 7u + bytes[n - 1] * 31u + bytes[n / 2]) % SlotCount;
+    Slot &slot = _slots[key];
+    if (slot.length == n && std::memcmp(slot.text.Data(), text, n) == 0) return slot.text;
+    slot.text = RStringB(text);
+    slot.length = n;
+    return slot.text;
+  }
+
+private:
+  static constexpr size_t SlotCount = 509;
+  struct Slot {
+    RStringB text;
+    size_t length = 0;
+  };
+  Slot _slots[SlotCount];
+};
+
+// The cache of the file being read on this thread (null outside a read).
+thread_local InternCache *GInternCache = nullptr;
+
+// Installs a cache for the lifetime of one read.
+class InternCacheScope {
+public:
+  InternCacheScope() : _previous(GInternCache) { GInternCache = &_cache; }
+  ~InternCacheScope() { GInternCache = _previous; }
+  InternCacheScope(const InternCacheScope &) = delete;
+  InternCacheScope &operator=(const InternCacheScope &) = delete;
+
+private:
+  InternCache _cache;
+  InternCache *_previous;
+};
+
+RStringB InternText(const std::string &text) {
+  if (GInternCache) return GInternCache->Intern(text.data(), text.size());
+  return RStringB(text.c_str());
 }
 
 void GetAlphaWord(QIStream &in, std::string &word) {
@@ -305,7 +354,7 @@ LSError ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int 
       GetWordImpl(in, word, ItemTerminators(), nullptr);
       d = in.GetChar();
       if (d == ',' || d == ';' || !word.empty())
-        array.Append(new ParamArrayValueExpression(RStringB(word.c_str())));
+        array.Append(new ParamArrayValueExpression(InternText(word)));
     } else {
       UnGet(in, c);
       bool quoted = false;
@@ -315,12 +364,12 @@ LSError ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int 
       // of an empty text item reads back.
       if (d == ',' || d == ';' || !word.empty() || quoted) {
         if (quoted) {
-          array.Append(new ParamArrayValueText(RStringB(word.c_str())));
+          array.Append(new ParamArrayValueText(InternText(word)));
         } else {
           ClassifyWord(
               word, file, [&](int32_t i) { array.AppendInt(i); },
               [&](float f) { array.AppendFloat(f); },
-              [&](const std::string &s) { array.Append(new ParamArrayValueText(RStringB(s.c_str()))); });
+              [&](const std::string &s) { array.Append(new ParamArrayValueText(InternText(s))); });
         }
       }
     }
@@ -395,7 +444,7 @@ LSError ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
         ReportParseError(in, "%s: '%c' encountered instead of ';'", GetContext().Data(), c);
         return LSStructure;
       }
-      auto *entry = new ParamClassDelete(RStringB(name.c_str()));
+      auto *entry = new ParamClassDelete(InternText(name));
       entry->SetParent(this);
       InsertParsed(entry, in);
       continue;
@@ -405,12 +454,12 @@ LSError ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
       GetAlphaWord(in, name);
       c = SkipWhite(in);
       if (c == ';') {
-        auto *decl = new ParamClassDecl(RStringB(name.c_str()));
+        auto *decl = new ParamClassDecl(InternText(name));
         decl->SetParent(this);
         InsertParsed(decl, in);
         continue;
       }
-      auto *cls = new ParamClass(RStringB(name.c_str()));
+      auto *cls = new ParamClass(InternText(name));
       cls->SetParent(this);
       if (c == ':') {
         std::string base;
@@ -492,7 +541,7 @@ LSError ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
 
     c = in.GetChar();
     if (c == '[') {
-      auto *array = new ParamArray(RStringB(name.c_str()));
+      auto *array = new ParamArray(InternText(name));
       c = SkipWhite(in);
       if (c != ']') {
         ReportParseError(in, "Config: %s: '%c' encountered instead of ']'",
@@ -549,17 +598,17 @@ LSError ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
       ReportParseError(in, "'%s': '%c' encountered instead of ';'", GetContext(name.c_str()).Data(), c);
       return LSStructure;
     }
-    RStringB entryName(name.c_str());
+    RStringB entryName = InternText(name);
     ParamEntry *entry = nullptr;
     if (expression) {
-      entry = new ParamValueExpression(entryName, RStringB(word.c_str()));
+      entry = new ParamValueExpression(entryName, InternText(word));
     } else if (quoted) {
-      entry = new ParamValueText(entryName, RStringB(word.c_str()));
+      entry = new ParamValueText(entryName, InternText(word));
     } else {
       ClassifyWord(
           word, file, [&](int32_t i) { entry = new ParamValueInt(entryName, i); },
           [&](float f) { entry = new ParamValueFloat(entryName, f); },
-          [&](const std::string &s) { entry = new ParamValueText(entryName, RStringB(s.c_str())); });
+          [&](const std::string &s) { entry = new ParamValueText(entryName, InternText(s)); });
     }
     InsertParsed(entry, in);
   }
@@ -575,7 +624,11 @@ LSError ParamFile::ParseStream(QIStream &in, IParamClassSource *source, GameVarS
   _name = name;
   SetEvaluator(GParamEvaluatorFunctions->CreateEvaluator(parentVars, globals, true));
   _evaluator->BeginContext();
-  LSError result = ParseBody(in, this, 0);
+  LSError result;
+  {
+    InternCacheScope interning;
+    result = ParseBody(in, this, 0);
+  }
   _evaluator->EndContext();
   SetFile(this);
   // Text cannot be read again by class: a source that could unload is
@@ -600,6 +653,12 @@ LSError ParamFile::Parse(const char *name, IParamClassSource *source, GameVarSpa
                      GameDataNamespace *globals) {
   if (!name || !QIFStream::FileExists(name)) return LSOK;
   QOStrStream preprocessed;
+  // The preprocessed text is about as long as its source: room for that at
+  // once, instead of growing by copies.
+  constexpr uint32_t LargestPresized = uint32_t(256) << 20;
+  uint32_t sourceSize = FileSizeByName(name);
+  if (sourceSize > 0 && sourceSize <= LargestPresized)
+    preprocessed.MakeRoom(static_cast<int32_t>(sourceSize + sourceSize / 8 + 4096));
   PreprocessorDefines defines;
   defines.lineDirectives = true;
   if (!GParamPreprocessorFunctions->Preprocess(preprocessed, name, &defines)) return LSStructure;
@@ -659,7 +718,7 @@ LSError ParamFile::ParseWordList(const char *name, GameVarSpace *parentVars, Gam
     in.GetChar();
     char entryName[32];
     CrtFormat(entryName, sizeof entryName, "Line%d", n);
-    auto *entry = new ParamValueText(RStringB(entryName), RStringB(word.c_str()));
+    auto *entry = new ParamValueText(RStringB(entryName), InternText(word));
     InsertParsed(entry, in);
   }
   Compact();

@@ -167,7 +167,25 @@ Preproc::Preproc() = default;
 
 Preproc::~Preproc() { delete _macList; }
 
+unsigned Preproc::MacroKey(const char *name, size_t n) {
+  if (n == 0) return 0;
+  unsigned first = static_cast<unsigned char>(name[0]);
+  unsigned last = static_cast<unsigned char>(name[n - 1]);
+  return (first * 7u + last * 31u + static_cast<unsigned>(n) * 131u) & 255u;
+}
+
+void Preproc::NoteDefined(const char *name) {
+  unsigned key = MacroKey(name, strlen(name));
+  _definedKeys[key >> 6] |= uint64_t(1) << (key & 63);
+}
+
+bool Preproc::MayBeDefined() const {
+  unsigned key = MacroKey(_token, static_cast<size_t>(_tokenLength));
+  return (_definedKeys[key >> 6] >> (key & 63)) & 1;
+}
+
 void Preproc::Define(const char *name, const char *value) {
+  NoteDefined(name ? name : "");
   DefineRef ref;
   ref.symb = new DefineSymb;
   ref.symb->name = RString(name);
@@ -194,6 +212,7 @@ void Preproc::GetToken(Reader &r) {
   if (c < 0) {
     _tokenKind = TEnd;
     t[0] = 0;
+    _tokenLength = 0;
     return;
   }
   if (IsIdentStart(c)) {
@@ -214,6 +233,7 @@ void Preproc::GetToken(Reader &r) {
     }
     if (c != -2) r.Push(c);
     t[n] = 0;
+    _tokenLength = n;
     static const struct {
       const char *word;
       TokenKind kind;
@@ -231,12 +251,14 @@ void Preproc::GetToken(Reader &r) {
   }
   t[0] = static_cast<char>(c);
   t[1] = 0;
+  _tokenLength = c == 0 ? 0 : 1; // a NUL byte writes as the empty text it is
   switch (c) {
   case '#': {
     int n = r.Get();
     if (n == '#') {
       t[1] = '#';
       t[2] = 0;
+      _tokenLength = 2;
       _tokenKind = TConcat;
     } else {
       r.Push(n);
@@ -258,6 +280,7 @@ void Preproc::GetToken(Reader &r) {
     }
     t[1] = static_cast<char>(n);
     t[2] = 0;
+    _tokenLength = 2;
     _tokenKind = pair;
     if (pair == TJoin) {
       AddLines(1);
@@ -323,15 +346,23 @@ constexpr size_t OutputPieceSize = size_t(64) << 10;
 
 void Preproc::WriteOutput(const char *text, size_t n) {
   if (!_out) return;
-  _pending.append(text, n);
-  if (_pending.size() >= OutputPieceSize) FlushOutput();
+  if (_pendingUsed + n > OutputPieceSize) {
+    FlushOutput();
+    if (n > OutputPieceSize) {
+      _out->Write(text, static_cast<uint32_t>(n));
+      return;
+    }
+  }
+  if (!_pending) _pending.reset(new char[OutputPieceSize]);
+  std::memcpy(_pending.get() + _pendingUsed, text, n);
+  _pendingUsed += n;
 }
 
 void Preproc::WriteOutput(const char *text) { WriteOutput(text, strlen(text)); }
 
 void Preproc::FlushOutput() {
-  if (_out && !_pending.empty()) _out->Write(_pending.data(), static_cast<uint32_t>(_pending.size()));
-  _pending.clear();
+  if (_out && _pendingUsed > 0) _out->Write(_pending.get(), static_cast<uint32_t>(_pendingUsed));
+  _pendingUsed = 0;
 }
 
 bool Preproc::Process(QOStream *out, const char *name) {
@@ -360,6 +391,7 @@ bool Preproc::Process(QOStream *out, const char *name) {
   Reader reader(*in);
   _tokenKind = TFileStart;
   _token[0] = 0;
+  _tokenLength = 0;
   OnNewLine();
   bool ok;
   if (out) {
@@ -405,7 +437,7 @@ bool Preproc::MainLoop(Reader &r, Sink *out) {
     }
     if (inString) {
       if (out) {
-        out->Write(_token);
+        out->Write(_token, static_cast<size_t>(_tokenLength));
         if (_tokenKind == TChar) r.TakeRun(Plain.text, [out](const char *text, size_t n) { out->Write(text, n); });
       }
       GetToken(r);
@@ -471,7 +503,7 @@ bool Preproc::MainLoop(Reader &r, Sink *out) {
       break;
     default:
       if (out) {
-        out->Write(_token);
+        out->Write(_token, static_cast<size_t>(_tokenLength));
         if (_tokenKind == TChar) r.TakeRun(Plain.code, [out](const char *text, size_t n) { out->Write(text, n); });
       }
       break;
@@ -557,6 +589,7 @@ bool Preproc::DoDefine(Reader &r, Sink &out) {
     GetToken(r);
   }
   symb->body = RString(body.c_str());
+  NoteDefined(symb->name.Data());
   DefineRef ref;
   ref.symb = symb;
   _defines.Add(ref); // replaces a macro of the same name
@@ -634,7 +667,9 @@ bool Preproc::CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args
           continue;
         }
       }
-      text.Write(_token);
+      text.Write(_token, static_cast<size_t>(_tokenLength));
+      if (_tokenKind == TChar)
+        r.TakeRun(inString ? Plain.text : Plain.code, [&text](const char *run, size_t n) { text.Write(run, n); });
       GetToken(r);
     }
     if (stopped) return false;
@@ -684,9 +719,14 @@ bool Preproc::Expand(Reader &r, Sink &out) {
       return true;
     }
   }
+  if (!MayBeDefined()) {
+    out.Write(_token, static_cast<size_t>(_tokenLength));
+    GetToken(r);
+    return true;
+  }
   const DefineRef &found = _defines.Find(_token);
   if (_defines.IsNull(found) || found.symb->depth > 0) {
-    out.Write(_token);
+    out.Write(_token, static_cast<size_t>(_tokenLength));
     GetToken(r);
     return true;
   }
@@ -719,7 +759,7 @@ bool Preproc::Expand(Reader &r, Sink &out) {
     _macList = args;
   }
   ++macro->depth;
-  int32_t savedKind = _tokenKind;
+  int32_t savedKind = _tokenKind, savedLength = _tokenLength;
   char savedToken[sizeof(_token)];
   memcpy(savedToken, _token, sizeof(_token));
 
@@ -738,7 +778,8 @@ bool Preproc::Expand(Reader &r, Sink &out) {
       continue;
     }
     if (inString) {
-      out.Write(_token);
+      out.Write(_token, static_cast<size_t>(_tokenLength));
+      if (_tokenKind == TChar) br.TakeRun(Plain.text, [&out](const char *run, size_t n) { out.Write(run, n); });
       GetToken(br);
       continue;
     }
@@ -751,11 +792,13 @@ bool Preproc::Expand(Reader &r, Sink &out) {
       continue;
     }
     afterHash = _tokenKind == THash;
-    if (_tokenKind != THash && _tokenKind != TConcat) out.Write(_token);
+    if (_tokenKind != THash && _tokenKind != TConcat) out.Write(_token, static_cast<size_t>(_tokenLength));
+    if (_tokenKind == TChar) br.TakeRun(Plain.code, [&out](const char *run, size_t n) { out.Write(run, n); });
     GetToken(br);
   }
 
   _tokenKind = savedKind;
+  _tokenLength = savedLength;
   memcpy(_token, savedToken, sizeof(_token));
   --macro->depth;
   if (args) {

@@ -12,6 +12,7 @@
 // by pointing its hook pointers at CPreprocessorHook().
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "El/Hooks/serviceHooks.hpp"
@@ -177,11 +178,21 @@ private:
   void FlushOutput();
 
   QOStream *_out = nullptr;
-  std::string _pending;
+  std::unique_ptr<char[]> _pending; // OutputPieceSize bytes, made on first use
+  size_t _pendingUsed = 0;
   MapStringToClass<DefineRef> _defines;
   MacTableList *_macList = nullptr;
   int32_t _tokenKind = TFileStart;
   char _token[128] = {};
+  int32_t _tokenLength = 0; // bytes of _token
+
+  // Most identifiers name no macro: a set of bits keyed by the first and
+  // last character and the length of every name ever defined answers that
+  // without a lookup (a removed macro keeps its bit).
+  static unsigned MacroKey(const char *name, size_t n);
+  void NoteDefined(const char *name);
+  bool MayBeDefined() const;
+  uint64_t _definedKeys[4] = {};
   int32_t _line = 0;
   RString _fileName;
   PreprocError _error = PPOK;

@@ -210,6 +210,18 @@ void SerializeBinStream::Transfer(RString &text) {
 
 void SerializeBinStream::Transfer(RStringB &text) {
   if (IsLoading()) {
+    // Most texts end inside the block at hand: interned from there.
+    if (_in->GetChar() >= 0) {
+      _in->SeekG(_in->TellG() - 1);
+      const StreamBlock &block = _in->CurrentBlock();
+      uint32_t offset = _in->TellG() - static_cast<uint32_t>(block.start);
+      const char *from = block.buffer->Data() + offset;
+      if (const void *zero = std::memchr(from, 0, block.length - offset)) {
+        text = RStringB(from);
+        _in->SeekG(_in->TellG() + static_cast<uint32_t>(static_cast<const char *>(zero) - from) + 1);
+        return;
+      }
+    }
     std::string bytes;
     if (!ReadZeroTerminated(*_in, bytes)) {
       FailedCheck(SerializeBinFile, EofInStringLine, EofInStringMessage);

@@ -1,5 +1,6 @@
 #include "Es/Strings/rString.hpp"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -7,12 +8,13 @@
 #include <vector>
 
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Memory/smallObjectPool.hpp"
 #include "Es/Strings/crt.hpp"
 
 // Blocks ----------------------------------------------------------------------
 
 RStringData *RStringData::Allocate(int size) {
-  void *memory = ::operator new(sizeof(RStringData) + static_cast<size_t>(size));
+  void *memory = SmallObjectPool::Allocate(sizeof(RStringData) + static_cast<size_t>(size));
   RStringData *data = new (memory) RStringData();
   data->_size = size;
   data->Text()[0] = 0;
@@ -21,8 +23,9 @@ RStringData *RStringData::Allocate(int size) {
 
 void RStringData::Release() {
   if (--_count == 0) {
+    const size_t bytes = sizeof(RStringData) + static_cast<size_t>(_size);
     this->~RStringData();
-    ::operator delete(static_cast<void *>(this));
+    SmallObjectPool::Free(this, bytes);
   }
 }
 
@@ -205,6 +208,9 @@ RStringBank::RStringBank(bool caseInsensitive) : _caseInsensitive(caseInsensitiv
 
 RStringBank::~RStringBank() {
   LogDeveloperLine("RStringBank destruct");
+  // Counts of an open batch are the bank's own, not a holder's.
+  for (int32_t i = 0; i < _deferredCount; ++i) _deferred[i].Free();
+  _deferredCount = 0;
   if (_buckets) {
     for (int b = 0; b < _bucketCount; ++b) {
       for (const RString &slot : _buckets[b].items) {
@@ -216,6 +222,7 @@ RStringBank::~RStringBank() {
   }
   Clear(true);
   Clear(true);
+  delete[] _deferred;
 }
 
 const RString &RStringBank::Absent() {
@@ -254,6 +261,12 @@ const RString &RStringBank::Find(const char *text) const {
 }
 
 void RStringBank::Append(Bucket &bucket, RStringData *block, uint32_t hash) {
+  // A bucket fills to about EntriesPerBucket before the table grows: room
+  // for that at once instead of growing one doubling at a time.
+  if (bucket.hashes.capacity() == 0) {
+    bucket.hashes.reserve(EntriesPerBucket);
+    bucket.items.reserve(EntriesPerBucket);
+  }
   bucket.hashes.push_back(hash);
   bucket.items.push_back(RString(block));
 }
@@ -331,8 +344,9 @@ void RStringBank::Rehash(int n) {
       for (uint32_t hash : _buckets[b].hashes) ++sizes[hash % static_cast<uint32_t>(n)];
     }
     for (int b = 0; b < n; ++b) {
-      table[b].hashes.reserve(sizes[static_cast<size_t>(b)]);
-      table[b].items.reserve(sizes[static_cast<size_t>(b)]);
+      size_t room = std::max<size_t>(sizes[static_cast<size_t>(b)], EntriesPerBucket);
+      table[b].hashes.reserve(room);
+      table[b].items.reserve(room);
     }
     for (int b = 0; b < _bucketCount; ++b) {
       Bucket &old = _buckets[b];
@@ -348,6 +362,65 @@ void RStringBank::Rehash(int n) {
     Clear(false);
   }
   _bucketCount = n;
+}
+
+void RStringBank::DeferRelease(const RString &block) {
+  if (_deferredCount == _deferredCapacity) {
+    int32_t capacity = _deferredCapacity ? _deferredCapacity * 2 : 256;
+    auto *grown = new RString[static_cast<size_t>(capacity)];
+    for (int32_t i = 0; i < _deferredCount; ++i) grown[i] = static_cast<RString &&>(_deferred[i]);
+    delete[] _deferred;
+    _deferred = grown;
+    _deferredCapacity = capacity;
+  }
+  _deferred[_deferredCount++] = block;
+}
+
+void RStringBank::EndReleaseBatch() {
+  if (_batchDepth <= 0 || --_batchDepth > 0) return;
+  const int32_t count = _deferredCount;
+  _deferredCount = 0;
+  if (count == 0) return;
+  if (count >= _entryCount / 8) {
+    for (int32_t i = 0; i < count; ++i) _deferred[i].Free();
+    RemoveUnheld();
+  } else {
+    for (int32_t i = 0; i < count; ++i) {
+      RString &block = _deferred[i];
+      // Held by this list and the bank only: nobody took the text again.
+      if (block.RefCounter() == 2) Remove(block.Data());
+      block.Free();
+    }
+  }
+  if (_deferredCapacity > 4096) {
+    delete[] _deferred;
+    _deferred = nullptr;
+    _deferredCapacity = 0;
+  }
+}
+
+void RStringBank::RemoveUnheld() {
+  if (!_buckets) return;
+  for (int b = 0; b < _bucketCount; ++b) {
+    Bucket &bucket = _buckets[b];
+    size_t kept = 0;
+    for (size_t i = 0, n = bucket.items.size(); i < n; ++i) {
+      // The empty text is stored as null and always stays.
+      if (bucket.items[i].GetRef() && bucket.items[i].RefCounter() == 1) {
+        bucket.items[i].Free();
+        --_entryCount;
+        continue;
+      }
+      if (kept != i) {
+        bucket.items[kept] = static_cast<RString &&>(bucket.items[i]);
+        bucket.hashes[kept] = bucket.hashes[i];
+      }
+      ++kept;
+    }
+    bucket.items.resize(kept);
+    bucket.hashes.resize(kept);
+  }
+  if (_entryCount == 0) Clear(true);
 }
 
 void RStringBank::ForEach(ForEachFunction function, void *context) {
@@ -404,7 +477,10 @@ void RStringBBase::Free(RStringBank *bank) {
   RStringData *block = _str.GetRef();
   if (!block) return;
   // Only this string and the bank hold the block: the text leaves the bank.
-  if (bank && block->RefCounter() == 2) bank->Remove(block->Text());
+  if (bank && block->RefCounter() == 2) {
+    if (bank->ReleaseBatchOpen()) bank->DeferRelease(_str);
+    else bank->Remove(block->Text());
+  }
   _str.Free();
 }
 
@@ -422,6 +498,15 @@ RStringBank *LiveBank(int which) {
   return which == 0 ? &GlobalStringBank() : &GlobalStringBankNoCase();
 }
 } // namespace
+
+RStringBReleaseBatch::RStringBReleaseBatch() : _bank(LiveBank(0)) {
+  if (_bank) _bank->BeginReleaseBatch();
+}
+
+RStringBReleaseBatch::~RStringBReleaseBatch() {
+  // The bank may have gone in the exit sequence meanwhile.
+  if (_bank && LiveBank(0)) _bank->EndReleaseBatch();
+}
 
 void RStringB::Free() {
   if (_str.GetRef()) RStringBBase::Free(LiveBank(0));

@@ -149,6 +149,16 @@ public:
   void Clear(bool resetSize = true);
   void Rehash(int n);
 
+  // Batches of releases: while one is open, a text whose last interned
+  // holder lets go stays in the bank; when the outermost batch closes, those
+  // texts leave together. A large batch (an eighth of the entries or more)
+  // leaves in one pass over the table that takes out every text only the
+  // bank still holds; a small one text by text. Tearing down a large tree
+  // this way costs no lookup per name.
+  void BeginReleaseBatch() { ++_batchDepth; }
+  void EndReleaseBatch();
+  bool ReleaseBatchOpen() const { return _batchDepth > 0; }
+
   using ForEachFunction = void (*)(const RString &slot, RStringBank &bank, void *context);
   void ForEach(ForEachFunction function, void *context);
 
@@ -164,10 +174,35 @@ private:
   const RString *Insert(RStringData *block, uint32_t hash);
   static void Append(Bucket &bucket, RStringData *block, uint32_t hash);
 
+  // Takes a count of a block whose last interned holder goes during a batch.
+  void DeferRelease(const RString &block);
+  // Removes every stored text whose block only the bank holds.
+  void RemoveUnheld();
+
   Bucket *_buckets = nullptr;
   int32_t _bucketCount = InitialBucketCount;
   int32_t _entryCount = 0;
   bool _caseInsensitive = false;
+  int32_t _batchDepth = 0;
+  // Blocks released during the open batch, each with one count.
+  RString *_deferred = nullptr;
+  int32_t _deferredCount = 0;
+  int32_t _deferredCapacity = 0;
+
+  friend class RStringBBase;
+};
+
+// Opens a release batch on the program-wide bank of interned names for its
+// lifetime (nothing once that bank is destroyed at exit).
+class RStringBReleaseBatch {
+public:
+  RStringBReleaseBatch();
+  ~RStringBReleaseBatch();
+  RStringBReleaseBatch(const RStringBReleaseBatch &) = delete;
+  RStringBReleaseBatch &operator=(const RStringBReleaseBatch &) = delete;
+
+private:
+  RStringBank *_bank;
 };
 
 // The program-wide banks (built on first use, destroyed at exit).

@@ -258,6 +258,37 @@ TEST(ParamBin, TextBinaryTextEqualsTextText) {
   EXPECT_EQ(BinaryOf(loaded), bin);
 }
 
+TEST(ParamBin, ATreeTakesItsNamesAndTextsOutOfTheBankWhenItGoes) {
+  RStringBank &bank = GlobalStringBank();
+  std::string bin;
+  {
+    ParamFile source;
+    std::string text = "shared=\"kept by a holder\";\r\n";
+    for (int i = 0; i < 300; ++i) {
+      text += "class Unique" + std::to_string(i) + " { value=\"text" + std::to_string(i) + "\"; };\r\n";
+    }
+    Parse(source, text);
+    bin = BinaryOf(source);
+  }
+  // The empty text, once interned, stays in the bank for good.
+  RStringB empty("");
+  const int before = bank.EntryCount();
+  RStringB holder("kept by a holder");
+  ParamFile loaded;
+  ASSERT_EQ(LoadBytes(loaded, bin), 0);
+  EXPECT_GE(bank.EntryCount(), before + 600);
+  // Names of the tree are the bank's: equal to any other interned copy.
+  EXPECT_EQ(loaded.GetClass("Unique7")->GetName().GetRef(), RStringB("Unique7").GetRef());
+  loaded.Clear();
+  EXPECT_EQ(bank.EntryCount(), before + 1);
+  EXPECT_TRUE(bank.IsAbsent(bank.Find("Unique7")));
+  EXPECT_TRUE(bank.IsAbsent(bank.Find("text299")));
+  EXPECT_EQ(holder.RefCounter(), 2);
+  // Loaded again into the same tree, the texts are interned afresh.
+  ASSERT_EQ(LoadBytes(loaded, bin), 0);
+  EXPECT_STREQ((*loaded.GetClass("Unique299") >> "value")->GetValue().Data(), "text299");
+}
+
 TEST(ParamBin, ClassBodyReadsAloneAtItsOffset) {
   ParamFile source;
   Parse(source, "class A { x=1; class Sub { y[]={2,3}; }; };\r\nclass B { w=\"w\"; };\r\n");

@@ -360,3 +360,21 @@ TEST(ParamMerge, BaseChangeAndMissingBase) {
   ParamFile holder; // the source base Q is unknown to a destination without it
   ASSERT_EQ(ParseString(holder, "class Y { class Z: Q {}; class Q {}; };"), 3);
 }
+
+TEST(ParamText, LookAlikeNamesAndTextsStayApart) {
+  // Names and texts of one length that share their first, middle and last
+  // bytes, read one after another and repeated.
+  ParamFile file;
+  ASSERT_EQ(ParseString(file, "aXbYc=\"pQrSt\";\naZbWc=\"pMrNt\";\naXbYc2=1;\n"
+                              "class K { aZbWc=\"pQrSt\"; aXbYc=\"pMrNt\"; list[]={\"pQrSt\",\"pMrNt\",\"pQrSt\"}; };\n"),
+            0);
+  EXPECT_STREQ((file >> "aXbYc")->GetValue().Data(), "pQrSt");
+  EXPECT_STREQ((file >> "aZbWc")->GetValue().Data(), "pMrNt");
+  ParamClassPtr k = file.GetClass("K");
+  EXPECT_STREQ((*k >> "aZbWc")->GetValue().Data(), "pQrSt");
+  EXPECT_STREQ((*k >> "aXbYc")->GetValue().Data(), "pMrNt");
+  EXPECT_STREQ(k->EntryAt(0)->GetName().Data(), "aZbWc");
+  EXPECT_STREQ((*k >> "list")->operator[](1).GetValueRaw().Data(), "pMrNt");
+  // Repeated texts are one interned block.
+  EXPECT_EQ((*k >> "list")->operator[](0).GetValueRaw().GetRef(), (file >> "aXbYc")->GetValueRaw().GetRef());
+}

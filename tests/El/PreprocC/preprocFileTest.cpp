@@ -208,3 +208,11 @@ TEST(PreprocFile, BankFormReadsOnlyFromTheBank) {
 }
 
 } // namespace
+
+TEST(PreprocFile, NulBytesInTheSourceAreDropped) {
+  TempDir dir;
+  std::string a = dir.Write("nul.cpp", std::string("a\0b = \"x\0y\";\0\n", 15));
+  HookRun r = Preprocess(a, false);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.text, "ab = \"xy\";\n");
+}

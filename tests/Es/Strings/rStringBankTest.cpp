@@ -160,3 +160,75 @@ TEST(RStringIB, CaseInsensitiveInterning) {
   EXPECT_EQ(a.GetRef(), b.GetRef());
   EXPECT_STREQ(b.Data(), "MixedCase_ib");
 }
+
+namespace {
+std::vector<RStringB> InternMany(const char *prefix, int n) {
+  std::vector<RStringB> names;
+  for (int i = 0; i < n; ++i) names.emplace_back((prefix + std::to_string(i)).c_str());
+  return names;
+}
+} // namespace
+
+TEST(RStringBReleaseBatch, TextsLeaveWhenTheOutermostBatchCloses) {
+  RStringBank &bank = GlobalStringBank();
+  const int before = bank.EntryCount();
+  // Both forms of the end: one pass over the table for many texts, text by
+  // text for a few among many others.
+  for (int n : {before + 200, 1}) {
+    std::vector<RStringB> others = InternMany("batch_other_", 64);
+    std::vector<RStringB> names = InternMany("batch_name_", n);
+    RStringB kept("batch_kept");
+    RString plainCopy;
+    {
+      RStringBReleaseBatch outer;
+      {
+        RStringBReleaseBatch inner;
+        names.clear();
+        kept = RStringB(); // released and taken again inside the batch
+        RStringB taken("batch_kept");
+        kept = taken;
+      }
+      // The inner batch does not end the outer one.
+      EXPECT_FALSE(bank.IsAbsent(bank.Find("batch_name_0")));
+      RStringB again("batch_name_0");
+      plainCopy = again; // a plain string still holds the block
+      EXPECT_EQ(bank.EntryCount(), before + 64 + n + 1);
+    }
+    EXPECT_FALSE(bank.IsAbsent(bank.Find("batch_name_0")));
+    EXPECT_EQ(plainCopy.RefCounter(), 2);
+    for (int i = 1; i < n; ++i) {
+      ASSERT_TRUE(bank.IsAbsent(bank.Find(("batch_name_" + std::to_string(i)).c_str()))) << i;
+    }
+    EXPECT_FALSE(bank.IsAbsent(bank.Find("batch_kept")));
+    EXPECT_EQ(kept.RefCounter(), 2);
+    EXPECT_FALSE(bank.IsAbsent(bank.Find("batch_other_63")));
+    // Interned strings still share one block per text.
+    RStringB other("batch_other_5");
+    EXPECT_EQ(other.GetRef(), others[5].GetRef());
+    plainCopy.Free();
+    { RStringB last("batch_name_0"); }
+    kept = RStringB();
+    others.clear();
+    other = RStringB();
+    EXPECT_EQ(bank.EntryCount(), before) << n;
+  }
+}
+
+TEST(RStringBReleaseBatch, ASmallBatchLeavesTextsHeldOnlyByTheBankAlone) {
+  RStringBank &bank = GlobalStringBank();
+  std::vector<RStringB> others = InternMany("small_batch_other_", 64);
+  RString copy;
+  {
+    RStringB b("small_batch_orphan");
+    copy = b;
+  }
+  copy.Free(); // only the bank holds it now, as after any plain copy
+  {
+    RStringBReleaseBatch batch;
+    RStringB gone("small_batch_gone");
+  }
+  EXPECT_TRUE(bank.IsAbsent(bank.Find("small_batch_gone")));
+  EXPECT_FALSE(bank.IsAbsent(bank.Find("small_batch_orphan")));
+  { RStringB again("small_batch_orphan"); }
+  EXPECT_TRUE(bank.IsAbsent(bank.Find("small_batch_orphan")));
+}

@@ -1,0 +1,209 @@
+#include "Es/Memory/smallObjectPool.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CT_POOL_BYPASS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CT_POOL_BYPASS 1
+#endif
+#endif
+
+namespace SmallObjectPool {
+namespace {
+
+std::atomic<size_t> GReserved{0};
+
+#ifndef CT_POOL_BYPASS
+
+constexpr size_t ClassCount = MaxPooledSize / Granularity;
+// Free objects move between a thread and the shared depot in chains of this
+// many, so that memory freed by one thread serves allocations of another.
+constexpr uint32_t ChainLength = 512;
+
+// The first bytes of every block: the link of the list of all blocks, which
+// keeps them reachable for the life of the program.
+struct BlockHeader {
+  BlockHeader *next;
+  size_t pad; // keeps the objects after the header 16-byte aligned
+};
+static_assert(sizeof(BlockHeader) % Granularity == 0);
+
+struct FreeObject {
+  FreeObject *next;
+};
+
+std::atomic<BlockHeader *> GBlocks{nullptr};
+
+// Chains of ChainLength free objects per size, shared by all threads.
+struct Depot {
+  std::mutex lock;
+  struct Chain {
+    FreeObject *head;
+    uint32_t length;
+  };
+  std::vector<Chain> chains[ClassCount];
+  // The sizes of those lists, read without the lock.
+  std::atomic<uint32_t> available[ClassCount];
+};
+Depot &SharedDepot() {
+  // Never destroyed: objects may be freed late in the exit sequence.
+  static Depot *depot = new Depot;
+  return *depot;
+}
+
+// One thread's free lists and the unused rest of its current block. Plain
+// data, so that a thread needs no destructor for it.
+struct ThreadPool {
+  FreeObject *freeLists[ClassCount];
+  uint32_t freeCounts[ClassCount];
+  char *rest;
+  size_t restSize;
+  bool flushAtExit;
+};
+thread_local ThreadPool GPool;
+
+size_t ClassOf(size_t size) { return (size + Granularity - 1) / Granularity - 1; }
+
+void GiveChain(size_t c, FreeObject *head, uint32_t length) {
+  Depot &depot = SharedDepot();
+  std::lock_guard<std::mutex> guard(depot.lock);
+  depot.chains[c].push_back(Depot::Chain{head, length});
+  depot.available[c].store(static_cast<uint32_t>(depot.chains[c].size()), std::memory_order_relaxed);
+}
+
+void Push(ThreadPool &pool, size_t c, void *memory);
+
+// Gives a thread's free objects and the rest of its block to the depot when
+// the thread ends, so that they serve the threads that remain.
+struct ExitFlush {
+  ~ExitFlush() {
+    ThreadPool &pool = GPool;
+    while (pool.restSize >= Granularity) {
+      size_t piece = pool.restSize < MaxPooledSize ? pool.restSize : MaxPooledSize;
+      Push(pool, ClassOf(piece), pool.rest);
+      pool.rest += piece;
+      pool.restSize -= piece;
+    }
+    for (size_t c = 0; c < ClassCount; ++c) {
+      if (pool.freeLists[c]) GiveChain(c, pool.freeLists[c], pool.freeCounts[c]);
+      pool.freeLists[c] = nullptr;
+      pool.freeCounts[c] = 0;
+    }
+  }
+};
+
+void FlushAtExit(ThreadPool &pool) {
+  pool.flushAtExit = true;
+  static thread_local ExitFlush flush;
+  (void)flush;
+}
+
+void Push(ThreadPool &pool, size_t c, void *memory) {
+  if (!pool.flushAtExit) FlushAtExit(pool);
+  auto *object = static_cast<FreeObject *>(memory);
+  object->next = pool.freeLists[c];
+  pool.freeLists[c] = object;
+  if (++pool.freeCounts[c] < 2 * ChainLength) return;
+  // A thread that frees more than it makes hands a chain to the others.
+  FreeObject *chain = pool.freeLists[c];
+  FreeObject *last = chain;
+  for (uint32_t i = 1; i < ChainLength; ++i) last = last->next;
+  pool.freeLists[c] = last->next;
+  pool.freeCounts[c] -= ChainLength;
+  last->next = nullptr;
+  GiveChain(c, chain, ChainLength);
+}
+
+bool TakeChain(ThreadPool &pool, size_t c) {
+  Depot &depot = SharedDepot();
+  if (depot.available[c].load(std::memory_order_relaxed) == 0) return false;
+  std::lock_guard<std::mutex> guard(depot.lock);
+  if (depot.chains[c].empty()) return false;
+  pool.freeLists[c] = depot.chains[c].back().head;
+  pool.freeCounts[c] = depot.chains[c].back().length;
+  depot.chains[c].pop_back();
+  depot.available[c].store(static_cast<uint32_t>(depot.chains[c].size()), std::memory_order_relaxed);
+  return true;
+}
+
+void *Carve(ThreadPool &pool, size_t rounded) {
+  if (pool.restSize < rounded) {
+    // The rest of the old block goes onto the free lists of sizes that fit
+    // it whole, so no byte is lost for good.
+    while (pool.restSize >= Granularity) {
+      size_t piece = pool.restSize < MaxPooledSize ? pool.restSize : MaxPooledSize;
+      Push(pool, ClassOf(piece), pool.rest);
+      pool.rest += piece;
+      pool.restSize -= piece;
+    }
+    if (!pool.flushAtExit) FlushAtExit(pool);
+    auto *block = static_cast<BlockHeader *>(::operator new(BlockSize));
+    block->next = GBlocks.load(std::memory_order_relaxed);
+    while (!GBlocks.compare_exchange_weak(block->next, block, std::memory_order_release,
+                                          std::memory_order_relaxed)) {
+    }
+    GReserved.fetch_add(BlockSize, std::memory_order_relaxed);
+    pool.rest = reinterpret_cast<char *>(block + 1);
+    pool.restSize = BlockSize - sizeof(BlockHeader);
+  }
+  void *object = pool.rest;
+  pool.rest += rounded;
+  pool.restSize -= rounded;
+  return object;
+}
+#endif
+
+} // namespace
+
+void *Allocate(size_t size) {
+#ifdef CT_POOL_BYPASS
+  return ::operator new(size);
+#else
+  if (size == 0) size = 1;
+  if (size > MaxPooledSize) return ::operator new(size);
+  ThreadPool &pool = GPool;
+  size_t c = ClassOf(size);
+  if (pool.freeLists[c] || TakeChain(pool, c)) {
+    FreeObject *object = pool.freeLists[c];
+    pool.freeLists[c] = object->next;
+    --pool.freeCounts[c];
+    // The next object of this size is usually far from this one and long
+    // unused: its line is fetched while the caller fills this one.
+    __builtin_prefetch(object->next, 1);
+    return object;
+  }
+  return Carve(pool, (c + 1) * Granularity);
+#endif
+}
+
+void Free(void *memory, size_t size) {
+  if (!memory) return;
+#ifdef CT_POOL_BYPASS
+  ::operator delete(memory);
+#else
+  if (size == 0) size = 1;
+  if (size > MaxPooledSize) {
+    ::operator delete(memory);
+    return;
+  }
+  Push(GPool, ClassOf(size), memory);
+#endif
+}
+
+bool Pooling() {
+#ifdef CT_POOL_BYPASS
+  return false;
+#else
+  return true;
+#endif
+}
+
+size_t ReservedBytes() { return GReserved.load(std::memory_order_relaxed); }
+
+} // namespace SmallObjectPool

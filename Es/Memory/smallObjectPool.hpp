@@ -1,0 +1,44 @@
+#pragma once
+// Small objects that are made and destroyed in large numbers (the entries of
+// a configuration tree, the items of its arrays) served from 64 KB blocks
+// instead of one heap allocation each.
+//
+// Sizes are rounded up to 16 bytes; up to MaxPooledSize each rounded size
+// has its own free list. Every thread has its own lists, so no lock is
+// taken on the common path: an object freed by another thread than the one
+// that made it serves that thread's next allocation of its size. A thread
+// whose list of a size grows long passes chains of free objects to a shared
+// depot, where threads with an empty list take them, so memory freed by one
+// thread is not lost to others; a thread that ends leaves all its free
+// objects there. Blocks are never given back to the heap;
+// freed objects wait for the next object of their size. Larger sizes go to
+// the heap directly.
+//
+// In builds with the address sanitizer every object is a heap allocation of
+// its own, so that uses after free are still found.
+#include <cstddef>
+
+namespace SmallObjectPool {
+
+constexpr size_t Granularity = 16;
+constexpr size_t MaxPooledSize = 512;
+constexpr size_t BlockSize = 64 * 1024;
+
+// Memory for an object of size bytes, aligned to 16 bytes.
+void *Allocate(size_t size);
+// Gives back memory from Allocate of the same size; null is ignored.
+void Free(void *memory, size_t size);
+
+// Bytes of blocks taken from the heap by all threads so far.
+size_t ReservedBytes();
+// False in the builds where every object is a heap allocation of its own.
+bool Pooling();
+
+} // namespace SmallObjectPool
+
+// Gives a class hierarchy the pool's allocation. The class needs a virtual
+// destructor when objects are deleted through a base, so that the size the
+// delete passes is the size of the object made.
+#define SMALL_OBJECT_POOL_OPERATORS                                                                       \
+  static void *operator new(size_t size) { return SmallObjectPool::Allocate(size); }                     \
+  static void operator delete(void *memory, size_t size) { SmallObjectPool::Free(memory, size); }

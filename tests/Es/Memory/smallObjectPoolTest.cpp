@@ -1,0 +1,85 @@
+#include "Es/Memory/smallObjectPool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Node {
+  SMALL_OBJECT_POOL_OPERATORS
+  virtual ~Node() = default;
+  int32_t value = 0;
+};
+struct BigNode : Node {
+  char payload[200] = {};
+};
+struct HugeNode : Node {
+  char payload[4000] = {};
+};
+
+} // namespace
+
+TEST(SmallObjectPool, ObjectsAreAlignedDistinctAndKeepTheirBytes) {
+  std::vector<void *> blocks;
+  std::set<uintptr_t> seen;
+  // Enough for several blocks of every size, the large ones from the heap.
+  for (int i = 0; i < 3000; ++i) {
+    size_t size = 1 + static_cast<size_t>(i * 7) % 700;
+    void *p = SmallObjectPool::Allocate(size);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    ASSERT_TRUE(seen.insert(reinterpret_cast<uintptr_t>(p)).second);
+    std::memset(p, i & 0xFF, size);
+    blocks.push_back(p);
+  }
+  for (int i = 0; i < 3000; ++i) {
+    size_t size = 1 + static_cast<size_t>(i * 7) % 700;
+    const auto *bytes = static_cast<const unsigned char *>(blocks[i]);
+    ASSERT_EQ(bytes[0], i & 0xFF) << i;
+    ASSERT_EQ(bytes[size - 1], i & 0xFF) << i;
+  }
+  for (int i = 0; i < 3000; ++i) SmallObjectPool::Free(blocks[i], 1 + static_cast<size_t>(i * 7) % 700);
+  SmallObjectPool::Free(nullptr, 8);
+}
+
+TEST(SmallObjectPool, DeleteThroughTheBaseGivesBackTheSizeMade) {
+  if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
+  // A freed object serves the next one of its rounded size, whatever its
+  // type: so the size that delete passed is the size that new took.
+  Node *big = new BigNode;
+  void *where = big;
+  delete big;
+  Node *again = new BigNode;
+  EXPECT_EQ(static_cast<void *>(again), where);
+  delete again;
+  Node *huge = new HugeNode; // beyond the pooled sizes: the heap's
+  huge->value = 3;
+  delete huge;
+}
+
+TEST(SmallObjectPool, MemoryFreedByAnotherThreadServesItsAllocations) {
+  // A producer makes objects, a consumer frees them: the consumer hands its
+  // surplus back, so the producer's next round takes no new blocks.
+  constexpr int Count = 20000;
+  auto produce = [] {
+    std::vector<Node *> made;
+    std::thread([&made] {
+      for (int i = 0; i < Count; ++i) made.push_back(new Node);
+    }).join();
+    return made;
+  };
+  auto consume = [](std::vector<Node *> made) {
+    std::thread([made] {
+      for (Node *n : made) delete n;
+    }).join();
+  };
+  consume(produce());
+  consume(produce());
+  size_t reserved = SmallObjectPool::ReservedBytes();
+  for (int round = 0; round < 5; ++round) consume(produce());
+  EXPECT_LE(SmallObjectPool::ReservedBytes(), reserved + 2 * SmallObjectPool::BlockSize);
+}
