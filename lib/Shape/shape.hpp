@@ -32,6 +32,8 @@ class ShapeRefManaged;
 class ParamEntry;
 class AnimationType;
 class AnimationSource;
+class AnimationContext;
+class QIStream;
 
 // The source positions of the model code's messages.
 namespace ShapeSource {
@@ -212,6 +214,10 @@ public:
 
   int32_t beg = 0, end = 0;
   int32_t boneStart = 0, boneCount = 0;
+
+  // ---- skeleton binding ----
+  // The skeleton bone the whole section follows; -1 when none.
+  int32_t bone = -1;
 };
 
 // Face ranges while sections are built.
@@ -290,6 +296,13 @@ public:
   void SetMarkedUsed(bool on) { _used = on; }
   // The memory of the two weighted selections (name and sections not counted).
   double GetMemoryUsed() const { return _vertices.GetMemoryUsed() + _faces.GetMemoryUsed(); }
+
+  // ---- use tracking ----
+  // Records that code read this selection of the model's level: the name
+  // joins the model's used list (logged the first time). Not while the
+  // model loads, not on the memory or a collision-like level, not when the
+  // used mark is set.
+  void MarkUsed(LODShape *model, int level) const;
 
 private:
   WeightedSelection _vertices;
@@ -663,6 +676,33 @@ public:
   bool HasLoadSource() const { return _loadSource != nullptr; }
   int32_t _geometryLocked[2] = {0, 0};
 
+  // ---- level processing (vertices, faces, skinning, phases) ----
+  // Clamp bits 0x2000/0x4000/0x8000 of the undecided face records.
+  void ComputeClampFlags();
+  // Appends a copy of the vertex with its selections, point and phase
+  // positions; -1 (nothing added) past 32767 vertices.
+  int DuplicateVertex(int vertex);
+  void CopyVertexAttributes(int oldVertex, int newVertex);
+  // Gives every face corner its own vertex; false when the vertex limit
+  // stopped it.
+  [[nodiscard]] bool SplitSharedVertices();
+  void SortVertices();
+  // Inserts before the first phase of a greater time.
+  void AddPhase(const AnimationPhase &phase);
+  // The sub-skeleton (bones in pre-order, parents first) of the used bones
+  // and the child counts of its tree.
+  void BuildSubSkeleton(const Skeleton *skeleton);
+  const AutoArray<int32_t> &SubSkeleton() const { return _subSkeleton; }
+  const AutoArray<uint8_t> &BoneTree() const { return _boneTree; }
+  AutoArray<AutoArray<int32_t>> &SkeletonToSubSkeleton() { return _skeletonToSubSkeleton; }
+  const AutoArray<AutoArray<int32_t>> &SkeletonToSubSkeleton() const { return _skeletonToSubSkeleton; }
+  // Blends the vertices of the phases around time into the context.
+  void AnimateVertices(AnimationContext &context, float time, float phaseSelector) const;
+  // Marks the selections named by "sections" of the class and of the
+  // classes its "sectionsInherit" chain names in cfgModels.
+  void LoadSections(const ParamEntry &cls, const ParamEntry *cfgModels);
+  void RemoveNamedSel(int i) { _namedSel.Delete(i); }
+
 protected:
   // Reorders sections and face data by a comparator (negative: left first).
   template <class Compare>
@@ -928,4 +968,35 @@ public:
   // Loaded from the binary form, and the centre it had when loaded.
   bool _isBinary = false;
   Vector3P _centerAtLoad{0, 0, 0};
+
+  // ---- skeleton binding and bone matrices ----
+  // Every binding is matched by one release; the model keeps the first
+  // skeleton bound until the last release.
+  void BindSkeleton(Skeleton *skeleton);
+  void ReleaseSkeleton(Skeleton *skeleton);
+  bool IsLevelLocked(int level) const;
+  // One identity matrix per used bone of the level.
+  void InitBoneMatrices(AutoArray<Matrix4P> &matrices, int level) const;
+  // The bound skeleton (bound once more), else the bank's skeleton of the
+  // source's name (bound); null without a name. Match with ReleaseSkeleton.
+  Skeleton *GetSkeleton();
+  RStringB GetSkeletonName() const;
+  int FindBone(const char *name) const;
+
+  // ---- selections and named points ----
+  // The level's selection index; -1, with a report when the configuration
+  // removed the name.
+  int FindNamedSel(int level, const char *name) const;
+  int FindNamedSelAlt(int level, const char *name, const char *altName) const;
+  bool IsSelectionUsed(const char *name) const;
+  void CheckNoAnimations() const;
+  void RemoveSelections(const AutoArray<RString> &names);
+  void KeepVertexSelections(const AutoArray<RString> &names);
+  void LoadProperties(const ParamEntry &cls);
+  // The first vertex of the named selection; -1 when none or empty.
+  int PointIndex(int level, const char *name) const;
+  Vector3P NamedPointPosition(int level, const char *name, const char *altName = nullptr) const;
+  Vector3P LevelPointPosition(int level, const char *name, const char *altName = nullptr) const;
+  Vector3P MemoryPoint(const char *name, const char *altName = nullptr) const;
+  bool HasMemoryPoint(const char *name) const;
 };
