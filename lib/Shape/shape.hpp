@@ -34,6 +34,8 @@ class AnimationType;
 class AnimationSource;
 class AnimationContext;
 class QIStream;
+struct FullFace;
+struct NeighbourRecord;
 
 // The source positions of the model code's messages.
 namespace ShapeSource {
@@ -702,6 +704,15 @@ public:
   // classes its "sectionsInherit" chain names in cfgModels.
   void LoadSections(const ParamEntry &cls, const ParamEntry *cfgModels);
   void RemoveNamedSel(int i) { _namedSel.Delete(i); }
+  // Merges the level in, transformed by m; equal vertices are shared.
+  void Merge(const Shape &src, const Matrix4P &m);
+  // One self-contained record per face (FullFace, shapeProcess.hpp).
+  void MakeFullFaces(AutoArray<FullFace> &out, bool withSecondSet) const;
+  // The neighbours of every vertex around the faces (NeighbourRecord).
+  void BuildNeighbours(const AutoArray<Vector3P> &source, AutoArray<NeighbourRecord> &out,
+                       const LODShape *model, float resolution) const;
+  // Per-vertex arrays whose entries are all equal keep one value.
+  void CondenseVertexArrays();
 
 protected:
   // Reorders sections and face data by a comparator (negative: left first).
