@@ -527,6 +527,35 @@ public:
   virtual ~ShapeLoadSource() = default;
 };
 
+// ---- texture areas --------------------------------------------------------------------
+
+// For every texture a level can draw, the largest surface one unit of its
+// texture area covers; the flag marks material stages without a
+// source-dependent value.
+class TextureAreaTable {
+public:
+  struct Entry {
+    Ref<Texture> texture;
+    float value = 0;
+    uint8_t flag = 0;
+  };
+  // The larger value for a known texture (a non-zero flag replaces the
+  // old one), else a new entry.
+  void Add(Texture *texture, float value, uint8_t flag);
+  // The first entry's value for the texture; 0 when none.
+  float Find(const Texture *texture) const;
+  int Size() const { return _entries.Size(); }
+  const Entry &operator[](int i) const { return _entries[i]; }
+  bool IsValid() const { return _valid; }
+  void SetValid(bool valid) { _valid = valid; }
+  void Compact();
+  void Clear();
+
+private:
+  AutoArray<Entry> _entries;
+  bool _valid = false;
+};
+
 // ---- the level ------------------------------------------------------------------------
 
 class Shape : public VertexTable, public LinkBidirWithFrameStoreT<FrameStoreTraits> {
@@ -714,6 +743,26 @@ public:
   // Per-vertex arrays whose entries are all equal keep one value.
   void CondenseVertexArrays();
 
+  // ---- tangent space and texel areas ----
+  // A tangent pair per vertex from the texture mapping of the faces.
+  void GenerateTangentSpace(const LODShape *model, int level);
+  // The texel area of every section and coordinate stage.
+  void CalculateTexelAreas();
+  void BuildTextureAreas(TextureAreaTable &table);
+  // Whether a fresh table equals the stored (valid) one.
+  bool CheckTextureAreas();
+  void ClearTextureAreas() { _textureAreaTable.Clear(); }
+  TextureAreaTable &TextureAreas() { return _textureAreaTable; }
+  const TextureAreaTable &TextureAreas() const { return _textureAreaTable; }
+
+  // ---- level queries ----
+  // 2 when the second coordinate set has an entry per vertex, else 1.
+  int NTexCoordSets() const;
+  // n positions and clip flags and their normals; the hints recomputed.
+  void SetVertices(const Vector3P *positions, const uint32_t *clip, const Vector3P *normals, int n);
+  // The level's box, centre and radius over the components' vertices.
+  void CalculateBoundsOfComponents(const ConvexComponents &components);
+
 protected:
   // Reorders sections and face data by a comparator (negative: left first).
   template <class Compare>
@@ -747,6 +796,7 @@ protected:
   uint32_t _special = 0;
   bool _planesValid = false;
   RefArray<ProxyObject> _proxies;
+  TextureAreaTable _textureAreaTable;
 
 private:
   ShapeRef *_shapeRef = nullptr; // not counted
