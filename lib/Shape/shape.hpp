@@ -1060,4 +1060,45 @@ public:
   Vector3P LevelPointPosition(int level, const char *name, const char *altName = nullptr) const;
   Vector3P MemoryPoint(const char *name, const char *altName = nullptr) const;
   bool HasMemoryPoint(const char *name) const;
+
+  // ---- bounds, mass and ground analysis ----
+  void RecalculateBounds(bool recalculateLevels);
+  // Moves the model so that its box is centred (see the bounding centre).
+  void AutoCenter(bool recalculateRadius);
+  void CalculateRadius();
+  void ShiftLevelVertices(int level, const Vector3P &offset);
+  void ShiftLevelBounds(int level, const Vector3P &offset);
+  // Mass, centre of mass and inertia from the point masses (used once).
+  void CalculateMass();
+  void CalculateArmor();
+  void CalculateTreeCrown();
+  // Every level's vertices become m * (p + bounding centre).
+  void Transform(const Matrix4P &m, bool recalculateMass);
+  void FindOccluderEdges(int level, ConvexComponents *components);
+  void ExtendBelowGround(int level, ConvexComponents *components);
+  bool IsInsideGeometry(const Vector3P &point);
+
+  // ---- level queries ----
+  // The shadow technique for an object of shadow kind k (3: volumes asked).
+  bool UseVisualShadow(int kind) const;
+  bool UseShadowVolume(int kind) const;
+  Shape *GeometryLevel() const { return SpecialShape(SLGeometry); }
+  Shape *FireGeometryLevel() const { return SpecialShape(SLFireGeometry); }
+  Shape *ViewGeometryLevel() const { return SpecialShape(SLViewGeometry); }
+  Shape *ViewPilotGeometryLevel() const { return SpecialShape(SLViewPilotGeometry); }
+  Shape *ViewGunnerGeometryLevel() const { return SpecialShape(SLViewGunnerGeometry); }
+  Shape *ViewCargoGeometryLevel() const { return SpecialShape(SLViewCargoGeometry); }
+  Shape *RoadwayLevel() const { return SpecialShape(SLRoadway); }
+  // The resolution name of the first level holding the shape; "Error".
+  const char *LevelNameOf(const Shape *shape) const;
+  bool IsSkeletonDiscrete() const;
+
+private:
+  Shape *SpecialShape(SpecialLevel kind) const;
+  // The level's shape when its reference holds it in memory.
+  Shape *LoadedShape(int level) const;
+  // The components of the level in the order the ground analyses accept
+  // them; extended: accepted because another holds their top faces.
+  void AcceptComponents(Shape &level, ConvexComponents &components, AutoArray<int> &accepted,
+                        AutoArray<bool> &extended, AutoArray<AutoArray<int>> &bottomFaces) const;
 };
