@@ -36,6 +36,7 @@ class AnimationContext;
 class QIStream;
 struct FullFace;
 struct NeighbourRecord;
+class TerrainSurface;
 
 // The source positions of the model code's messages.
 namespace ShapeSource {
@@ -762,6 +763,16 @@ public:
   void SetVertices(const Vector3P *positions, const uint32_t *clip, const Vector3P *normals, int n);
   // The level's box, centre and radius over the components' vertices.
   void CalculateBoundsOfComponents(const ConvexComponents &components);
+
+  // ---- surface split ----
+  // Cuts the faces along the terrain cells of the grid level and their
+  // diagonals and lays every vertex on the terrain (height offset +
+  // heightScale * y); rectangle: null or first column, first row, last
+  // column, last row in land squares.
+  void SurfaceSplit(const TerrainSurface &land, const Matrix4P &transform, float offset, float heightScale,
+                    const int32_t *rectangle, bool noMerge, int gridLevel);
+  // The index of a vertex between a (t = 0) and b (t = 1).
+  int AddInterpolatedVertex(int a, int b, float t, bool noMerge);
 
 protected:
   // Reorders sections and face data by a comparator (negative: left first).
