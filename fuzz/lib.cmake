@@ -13,3 +13,5 @@ ct_fuzz(activity_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/activityLoadFuzz.cpp DE
 ct_fuzz(lib_animation_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAnimationFileFuzz.cpp DEPS Lib)
 # Skeleton classes parsed from text into skeleton sources.
 ct_fuzz(lib_skeleton_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSkeletonConfigFuzz.cpp DEPS Lib)
+# The editable model file's tag name and string readers.
+ct_fuzz(lib_editable_strings SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEditableStringsFuzz.cpp DEPS Lib)

@@ -153,7 +153,8 @@ double LODShape::GetMemoryUsed() const {
 
 void LODShape::GetTreeCrown(Vector3P (&box)[2]) const {
   if (!_treeCrown) {
-    FailedCheck(ShapeSource::File, 9406, "Tree crown?");
+    constexpr int LineNoTreeCrown = 9406;
+    FailedCheck(ShapeSource::File, LineNoTreeCrown, "Tree crown?");
     const_cast<LODShape *>(this)->CalculateTreeCrown();
   }
   box[0] = _treeCrown[0];

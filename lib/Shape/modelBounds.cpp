@@ -13,7 +13,6 @@
 
 namespace {
 constexpr const char *BoundsSource = "lib/Shape/Shape";
-constexpr int LineTreeCrown = 9406;
 constexpr int LineMass = 6610;
 constexpr float SmallestPositive = 1.17549435e-38f;
 constexpr uint32_t OnSurface = 0x100;
