@@ -1,7 +1,10 @@
 // The model's side of named selections and skeletons: selection lookups
 // with the report of removed selections, use tracking, named points, the
 // selection entries of the model configuration, and skeleton binding.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -274,3 +277,75 @@ Skeleton *LODShape::GetSkeleton() {
 RStringB LODShape::GetSkeletonName() const { return _skeletonSource ? _skeletonSource->GetName() : RStringB(); }
 
 int LODShape::FindBone(const char *name) const { return _skeleton ? _skeleton->FindBone(name) : -1; }
+
+// ---- welding ---------------------------------------------------------------------------
+
+Ref<Shape> Shape::Weld() const {
+  constexpr int LineWeld = 3620;
+  FailedCheck(ModelSource, LineWeld, "Never used - Not tested properly");
+  // The weld distance: the longest of the faces' shortest edges below 1.5.
+  float longest2 = 0;
+  for (int o = _face.Begin(); o < _face.End(); o = _face.Next(o)) {
+    FaceView face = _face[o];
+    if (face.N() < 2) continue;
+    float shortest2 = -1;
+    for (int i = 0; i < face.N(); ++i) {
+      float d2 = Pos(face.GetVertex(i)).Distance2(Pos(face.GetVertex((i + 1) % face.N())));
+      if (shortest2 < 0 || d2 < shortest2) shortest2 = d2;
+    }
+    if (shortest2 < 1.5f * 1.5f && shortest2 > longest2) longest2 = shortest2;
+  }
+  float weld2 = longest2 * 1.01f;
+  LogReportLine("  longest shortest edge %.1f", double(std::sqrt(weld2)));
+  weld2 = std::clamp(weld2, 0.25f, 2.25f);
+
+  Ref<Shape> welded = new Shape;
+  welded->TexCoord(0).Init(_texCoord[0].MinU(), _texCoord[0].MinV(), _texCoord[0].MaxU(), _texCoord[0].MaxV());
+  std::vector<int> map(static_cast<size_t>(NVertex()), -1);
+  for (int v = 0; v < NVertex(); ++v) {
+    for (int w = 0; w < welded->NVertex(); ++w)
+      if (welded->Pos(w).Distance2(Pos(v)) < weld2) {
+        map[size_t(v)] = w;
+        break;
+      }
+    if (map[size_t(v)] >= 0) continue;
+    VertexData d;
+    d.pos = Pos(v);
+    d.norm = Normal(v);
+    d.clip = Clip(v);
+    d.u = U(v);
+    d.v = V(v);
+    map[size_t(v)] = welded->AddVertexAppend(d);
+  }
+  for (int o = _face.Begin(); o < _face.End(); o = _face.Next(o)) {
+    FaceView face = _face[o];
+    Poly poly;
+    poly.SetN(face.N());
+    for (int i = 0; i < face.N(); ++i) poly.Set(i, std::max(map[size_t(face.GetVertex(i))], 0));
+    welded->AddFaceOnly(poly);
+  }
+  for (int s = 0; s < _sections.Size(); ++s) welded->AddSection(_sections[s]);
+  // Each welded vertex keeps the last selection one of its vertices is in.
+  std::vector<int> selectionOf(static_cast<size_t>(welded->NVertex()), -1);
+  for (int s = 0; s < _namedSel.Size(); ++s) {
+    const WeightedSelection &vertices = _namedSel[s].Vertices();
+    for (int i = 0; i < vertices.Size(); ++i) {
+      int v = vertices[i];
+      if (v < 0 || v >= NVertex()) continue;
+      int &owner = selectionOf[size_t(map[size_t(v)])];
+      if (owner >= 0 && owner != s)
+        LogReportLine("Double selection %s, %s", _namedSel[owner].GetName().Data(), _namedSel[s].GetName().Data());
+      owner = s;
+    }
+  }
+  for (int s = 0; s < _namedSel.Size(); ++s) {
+    std::vector<short> indices;
+    for (int w = 0; w < welded->NVertex(); ++w)
+      if (selectionOf[size_t(w)] == s) indices.push_back(short(w));
+    NamedSelection selection(_namedSel[s].GetName());
+    selection.Vertices().Set(indices.data(), nullptr, int(indices.size()));
+    welded->AddNamedSel(selection);
+  }
+  welded->CalculateMinMax();
+  return welded;
+}

@@ -734,6 +734,9 @@ public:
   // classes its "sectionsInherit" chain names in cfgModels.
   void LoadSections(const ParamEntry &cls, const ParamEntry *cfgModels);
   void RemoveNamedSel(int i) { _namedSel.Delete(i); }
+  // A new level in which vertices closer than the weld distance (from the
+  // faces' shortest edges) share one vertex; each keeps one selection.
+  Ref<Shape> Weld() const;
   // Merges the level in, transformed by m; equal vertices are shared.
   void Merge(const Shape &src, const Matrix4P &m);
   // One self-contained record per face (FullFace, shapeProcess.hpp).

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "El/Common/perfLog.hpp"
 #include "lib/Shape/shape.hpp"
 
 namespace {
@@ -107,6 +108,8 @@ int Shape::AddInterpolatedVertex(int a, int b, float t, bool noMerge) {
 
 void Shape::SurfaceSplit(const TerrainSurface &land, const Matrix4P &transform, float offset, float heightScale,
                          const int32_t *rectangle, bool noMerge, int gridLevel) {
+  static PerfCounter counter("shSuS", "other", &GTimingCounters());
+  ProfileScope scope(&counter, counter.IsEnabled());
   gridLevel = std::clamp(gridLevel, 0, 16);
   const float g = land.GridStep();
   const float c = g * float(1 << gridLevel);

@@ -308,3 +308,26 @@ TEST(SkeletonSections, SectionFollowsTheHighestBoneInsideIt) {
   discrete->ClearSectionBones(nullptr, level);
   EXPECT_EQ(level->GetSection(0).bone, -1);
 }
+
+// ---- welding -----------------------------------------------------------------------------
+
+TEST(LevelWeld, CloseVerticesShareOneAndKeepTheLastSelection) {
+  Ref<Shape> level = Level(4, {{"a", {1}}, {"b", {3}}});
+  level->SetPos(0) = Vector3P(0, 0, 0);
+  level->SetPos(1) = Vector3P(2, 0, 0);
+  level->SetPos(2) = Vector3P(0, 0, 2);
+  level->SetPos(3) = Vector3P(2.3f, 0, 0); // within 0.5 of vertex 1
+  // Shortest edges of 2 and more leave the weld distance at its least, 0.5.
+  level->AddFaceOnly(Poly{0, 3, 2});
+  FrameLines frame;
+  Ref<Shape> welded = level->Weld();
+  ASSERT_EQ(welded->NVertex(), 3);
+  ASSERT_EQ(welded->NFaces(), 1);
+  EXPECT_EQ(welded->Face(0).GetVertex(1), 1);
+  EXPECT_EQ(frame.lines, (std::vector<std::string>{"error: lib/Shape/Shape(3620) : Never used - Not tested properly",
+                                                   "report:   longest shortest edge 0.0",
+                                                   "report: Double selection a, b"}));
+  EXPECT_EQ(welded->NamedSel(0).Vertices().Size(), 0);
+  ASSERT_EQ(welded->NamedSel(1).Vertices().Size(), 1);
+  EXPECT_EQ(welded->NamedSel(1).Vertices()[0], 1);
+}
