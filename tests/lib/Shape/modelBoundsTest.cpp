@@ -246,3 +246,35 @@ TEST(ModelQueries, LevelNamesDiscreteSkeletonAndCoordinateSets) {
   EXPECT_TRUE(a.shape.IsSkeletonDiscrete());
   EXPECT_EQ(own->NTexCoordSets(), 1);
 }
+
+TEST(ModelTransform, LevelsAreMovedFromTheirOriginalPlaceAndRecentred) {
+  Model m;
+  m.shape.AddShape(Points({{0, 0, 0}, {2, 2, 0}}), 1);
+  m.shape.RecalculateBounds(false);
+  ASSERT_EQ(m.shape._boundingCenter, Vector3P(1, 1, 0));
+  Matrix4P turn = MIdentity;
+  turn.SetPosition(Vector3P(0, 0, 5));
+  m.shape._autoCenter = false;
+  m.shape.Transform(turn, false);
+  // m * (p + centre): (0, 0, 5) and (2, 2, 5); autocenter off keeps them.
+  EXPECT_EQ(m.shape.LevelShape(0)->Pos(0), Vector3P(0, 0, 5));
+  EXPECT_EQ(m.shape.LevelShape(0)->Pos(1), Vector3P(2, 2, 5));
+  EXPECT_EQ(m.shape._boundingCenter, Vector3P(0, 0, 0));
+  EXPECT_EQ(m.shape._minMax[1], Vector3P(2, 2, 5));
+}
+
+TEST(ModelGeometry, PointsInsideAComponent) {
+  Model m;
+  // A tetrahedron whose face planes point inwards.
+  Ref<Shape> geometry = Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+  for (Poly face : {Poly{0, 2, 1}, Poly{0, 1, 3}, Poly{0, 3, 2}, Poly{1, 2, 3}}) geometry->AddFaceOnly(face);
+  geometry->SetSingleSection(SectionProperties());
+  m.shape.AddShape(geometry, GeometryResolution);
+  EXPECT_FALSE(m.shape.IsInsideGeometry(Vector3P(0.1f, 0.1f, 0.1f)));
+  Ref<ConvexComponent> c = new ConvexComponent;
+  for (int f = 0; f < 4; ++f) c->_faces.Add(f);
+  m.shape._geomComponents->Add(c);
+  EXPECT_TRUE(m.shape.IsInsideGeometry(Vector3P(0.1f, 0.1f, 0.1f)));
+  EXPECT_FALSE(m.shape.IsInsideGeometry(Vector3P(-1, 0.1f, 0.1f)));
+  EXPECT_FALSE(m.shape.IsInsideGeometry(Vector3P(0.5f, 0.5f, 0.5f)));
+}
