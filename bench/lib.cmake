@@ -24,3 +24,7 @@ endif()
 # Model vertex tables: adding 10k and 30k vertices with merging tolerances
 # and no point map, checked first against a linear search.
 ct_bench(lib_vertex_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libVertexBench.cpp DEPS Lib)
+# Level processing: tangent space with texel areas and vertex sorting on a
+# 30k-vertex, 20k-face level; the surface split of a 5k-face strip over a
+# 40 m terrain grid.
+ct_bench(lib_level_process_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libLevelProcessBench.cpp DEPS Lib)

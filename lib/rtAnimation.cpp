@@ -15,6 +15,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/errorCapture.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Shape/shape.hpp"
 #include "lib/paramFileExt.hpp"
 
 // ---- Float16 ---------------------------------------------------------------
@@ -1039,4 +1040,50 @@ bool AnimationRT::SaveBinaryFile(Skeleton *skeleton, const char *fileName) {
   }
   UnlockData();
   return ok;
+}
+
+// ---- binding sections to bones ----------------------------------------------------------------
+
+namespace {
+constexpr const char *BindSectionsSource = "lib/rtAnimation";
+constexpr int LineNoWeighting = 1118;
+
+// Whether every face of the selection lies in the section's byte range.
+bool FacesInsideSection(const WeightedSelection &faces, const std::vector<int> &offsets,
+                        const ShapeSection &section) {
+  if (faces.Size() == 0) return false;
+  for (int i = 0; i < faces.Size(); ++i) {
+    int f = faces[i];
+    if (f < 0 || f >= static_cast<int>(offsets.size())) return false;
+    int o = offsets[static_cast<size_t>(f)];
+    if (o < section.beg || o >= section.end) return false;
+  }
+  return true;
+}
+} // namespace
+
+void Skeleton::BindSections(const LODShape *model, Shape *level) const {
+  (void)model;
+  if (!level) return;
+  std::vector<int> offsets;
+  offsets.reserve(static_cast<size_t>(level->NFaces()));
+  const FaceData &data = level->Faces();
+  for (int o = data.Begin(); o < data.End(); o = data.Next(o)) offsets.push_back(o);
+  for (int s = 0; s < level->NSections(); ++s) {
+    ShapeSection &section = level->GetSection(s);
+    section.bone = -1;
+    for (int b = NBones() - 1; b >= 0; --b) {
+      int sel = level->FindNamedSel(GetBone(b).Data());
+      if (sel < 0) continue;
+      if (!FacesInsideSection(level->NamedSel(sel).Faces(), offsets, section)) continue;
+      if (section.bone < 0) section.bone = b;
+      else if (!_discrete) FailedCheck(BindSectionsSource, LineNoWeighting, "No weigting supported");
+    }
+  }
+}
+
+void Skeleton::ClearSectionBones(const LODShape *model, Shape *level) const {
+  (void)model;
+  if (!level) return;
+  for (int s = 0; s < level->NSections(); ++s) level->GetSection(s).bone = -1;
 }

@@ -15,7 +15,9 @@
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 
+class LODShape;
 class ParamClass;
+class Shape;
 class ParamEntry;
 class QIStream;
 class SerializeBinStream;
@@ -130,6 +132,11 @@ public:
   void LoadCollisionPatterns(const ParamEntry &cls);
   const std::vector<RString> &GetCollisionVertexPatterns() const { return _collisionVertexPatterns; }
   const std::vector<int> &GetCollisionComponentPatterns() const { return _collisionComponentPatterns; }
+
+  // Gives each section of the level the highest-index bone whose named
+  // selection lies inside the section's faces (-1 when none).
+  void BindSections(const LODShape *model, Shape *level) const;
+  void ClearSectionBones(const LODShape *model, Shape *level) const;
 
 private:
   RStringB _name;

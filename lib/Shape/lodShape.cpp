@@ -153,9 +153,9 @@ double LODShape::GetMemoryUsed() const {
 
 void LODShape::GetTreeCrown(Vector3P (&box)[2]) const {
   if (!_treeCrown) {
-    // Until the crown is computed from the model, it is the model's box.
-    auto *self = const_cast<LODShape *>(this);
-    self->_treeCrown.reset(new Vector3P[2]{_minMax[0], _minMax[1]});
+    constexpr int LineNoTreeCrown = 9406;
+    FailedCheck(ShapeSource::File, LineNoTreeCrown, "Tree crown?");
+    const_cast<LODShape *>(this)->CalculateTreeCrown();
   }
   box[0] = _treeCrown[0];
   box[1] = _treeCrown[1];

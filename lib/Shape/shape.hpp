@@ -32,6 +32,11 @@ class ShapeRefManaged;
 class ParamEntry;
 class AnimationType;
 class AnimationSource;
+class AnimationContext;
+class QIStream;
+struct FullFace;
+struct NeighbourRecord;
+class TerrainSurface;
 
 // The source positions of the model code's messages.
 namespace ShapeSource {
@@ -212,6 +217,10 @@ public:
 
   int32_t beg = 0, end = 0;
   int32_t boneStart = 0, boneCount = 0;
+
+  // ---- skeleton binding ----
+  // The skeleton bone the whole section follows; -1 when none.
+  int32_t bone = -1;
 };
 
 // Face ranges while sections are built.
@@ -290,6 +299,13 @@ public:
   void SetMarkedUsed(bool on) { _used = on; }
   // The memory of the two weighted selections (name and sections not counted).
   double GetMemoryUsed() const { return _vertices.GetMemoryUsed() + _faces.GetMemoryUsed(); }
+
+  // ---- use tracking ----
+  // Records that code read this selection of the model's level: the name
+  // joins the model's used list (logged the first time). Not while the
+  // model loads, not on the memory or a collision-like level, not when the
+  // used mark is set.
+  void MarkUsed(LODShape *model, int level) const;
 
 private:
   WeightedSelection _vertices;
@@ -512,6 +528,35 @@ public:
   virtual ~ShapeLoadSource() = default;
 };
 
+// ---- texture areas --------------------------------------------------------------------
+
+// For every texture a level can draw, the largest surface one unit of its
+// texture area covers; the flag marks material stages without a
+// source-dependent value.
+class TextureAreaTable {
+public:
+  struct Entry {
+    Ref<Texture> texture;
+    float value = 0;
+    uint8_t flag = 0;
+  };
+  // The larger value for a known texture (a non-zero flag replaces the
+  // old one), else a new entry.
+  void Add(Texture *texture, float value, uint8_t flag);
+  // The first entry's value for the texture; 0 when none.
+  float Find(const Texture *texture) const;
+  int Size() const { return _entries.Size(); }
+  const Entry &operator[](int i) const { return _entries[i]; }
+  bool IsValid() const { return _valid; }
+  void SetValid(bool valid) { _valid = valid; }
+  void Compact();
+  void Clear();
+
+private:
+  AutoArray<Entry> _entries;
+  bool _valid = false;
+};
+
 // ---- the level ------------------------------------------------------------------------
 
 class Shape : public VertexTable, public LinkBidirWithFrameStoreT<FrameStoreTraits> {
@@ -663,6 +708,75 @@ public:
   bool HasLoadSource() const { return _loadSource != nullptr; }
   int32_t _geometryLocked[2] = {0, 0};
 
+  // ---- level processing (vertices, faces, skinning, phases) ----
+  // Clamp bits 0x2000/0x4000/0x8000 of the undecided face records.
+  void ComputeClampFlags();
+  // Appends a copy of the vertex with its selections, point and phase
+  // positions; -1 (nothing added) past 32767 vertices.
+  int DuplicateVertex(int vertex);
+  void CopyVertexAttributes(int oldVertex, int newVertex);
+  // Gives every face corner its own vertex; false when the vertex limit
+  // stopped it.
+  [[nodiscard]] bool SplitSharedVertices();
+  void SortVertices();
+  // Inserts before the first phase of a greater time.
+  void AddPhase(const AnimationPhase &phase);
+  // The sub-skeleton (bones in pre-order, parents first) of the used bones
+  // and the child counts of its tree.
+  void BuildSubSkeleton(const Skeleton *skeleton);
+  const AutoArray<int32_t> &SubSkeleton() const { return _subSkeleton; }
+  const AutoArray<uint8_t> &BoneTree() const { return _boneTree; }
+  AutoArray<AutoArray<int32_t>> &SkeletonToSubSkeleton() { return _skeletonToSubSkeleton; }
+  const AutoArray<AutoArray<int32_t>> &SkeletonToSubSkeleton() const { return _skeletonToSubSkeleton; }
+  // Blends the vertices of the phases around time into the context.
+  void AnimateVertices(AnimationContext &context, float time, float phaseSelector) const;
+  // Marks the selections named by "sections" of the class and of the
+  // classes its "sectionsInherit" chain names in cfgModels.
+  void LoadSections(const ParamEntry &cls, const ParamEntry *cfgModels);
+  void RemoveNamedSel(int i) { _namedSel.Delete(i); }
+  // A new level in which vertices closer than the weld distance (from the
+  // faces' shortest edges) share one vertex; each keeps one selection.
+  Ref<Shape> Weld() const;
+  // Merges the level in, transformed by m; equal vertices are shared.
+  void Merge(const Shape &src, const Matrix4P &m);
+  // One self-contained record per face (FullFace, shapeProcess.hpp).
+  void MakeFullFaces(AutoArray<FullFace> &out, bool withSecondSet) const;
+  // The neighbours of every vertex around the faces (NeighbourRecord).
+  void BuildNeighbours(const AutoArray<Vector3P> &source, AutoArray<NeighbourRecord> &out,
+                       const LODShape *model, float resolution) const;
+  // Per-vertex arrays whose entries are all equal keep one value.
+  void CondenseVertexArrays();
+
+  // ---- tangent space and texel areas ----
+  // A tangent pair per vertex from the texture mapping of the faces.
+  void GenerateTangentSpace(const LODShape *model, int level);
+  // The texel area of every section and coordinate stage.
+  void CalculateTexelAreas();
+  void BuildTextureAreas(TextureAreaTable &table);
+  // Whether a fresh table equals the stored (valid) one.
+  bool CheckTextureAreas();
+  void ClearTextureAreas() { _textureAreaTable.Clear(); }
+  TextureAreaTable &TextureAreas() { return _textureAreaTable; }
+  const TextureAreaTable &TextureAreas() const { return _textureAreaTable; }
+
+  // ---- level queries ----
+  // 2 when the second coordinate set has an entry per vertex, else 1.
+  int NTexCoordSets() const;
+  // n positions and clip flags and their normals; the hints recomputed.
+  void SetVertices(const Vector3P *positions, const uint32_t *clip, const Vector3P *normals, int n);
+  // The level's box, centre and radius over the components' vertices.
+  void CalculateBoundsOfComponents(const ConvexComponents &components);
+
+  // ---- surface split ----
+  // Cuts the faces along the terrain cells of the grid level and their
+  // diagonals and lays every vertex on the terrain (height offset +
+  // heightScale * y); rectangle: null or first column, first row, last
+  // column, last row in land squares.
+  void SurfaceSplit(const TerrainSurface &land, const Matrix4P &transform, float offset, float heightScale,
+                    const int32_t *rectangle, bool noMerge, int gridLevel);
+  // The index of a vertex between a (t = 0) and b (t = 1).
+  int AddInterpolatedVertex(int a, int b, float t, bool noMerge);
+
 protected:
   // Reorders sections and face data by a comparator (negative: left first).
   template <class Compare>
@@ -696,6 +810,7 @@ protected:
   uint32_t _special = 0;
   bool _planesValid = false;
   RefArray<ProxyObject> _proxies;
+  TextureAreaTable _textureAreaTable;
 
 private:
   ShapeRef *_shapeRef = nullptr; // not counted
@@ -932,4 +1047,76 @@ public:
   // Loaded from the binary form, and the centre it had when loaded.
   bool _isBinary = false;
   Vector3P _centerAtLoad{0, 0, 0};
+
+  // ---- skeleton binding and bone matrices ----
+  // Every binding is matched by one release; the model keeps the first
+  // skeleton bound until the last release.
+  void BindSkeleton(Skeleton *skeleton);
+  void ReleaseSkeleton(Skeleton *skeleton);
+  bool IsLevelLocked(int level) const;
+  // One identity matrix per used bone of the level.
+  void InitBoneMatrices(AutoArray<Matrix4P> &matrices, int level) const;
+  // The bound skeleton (bound once more), else the bank's skeleton of the
+  // source's name (bound); null without a name. Match with ReleaseSkeleton.
+  Skeleton *GetSkeleton();
+  RStringB GetSkeletonName() const;
+  int FindBone(const char *name) const;
+
+  // ---- selections and named points ----
+  // The level's selection index; -1, with a report when the configuration
+  // removed the name.
+  int FindNamedSel(int level, const char *name) const;
+  int FindNamedSelAlt(int level, const char *name, const char *altName) const;
+  bool IsSelectionUsed(const char *name) const;
+  void CheckNoAnimations() const;
+  void RemoveSelections(const AutoArray<RString> &names);
+  void KeepVertexSelections(const AutoArray<RString> &names);
+  void LoadProperties(const ParamEntry &cls);
+  // The first vertex of the named selection; -1 when none or empty.
+  int PointIndex(int level, const char *name) const;
+  Vector3P NamedPointPosition(int level, const char *name, const char *altName = nullptr) const;
+  Vector3P LevelPointPosition(int level, const char *name, const char *altName = nullptr) const;
+  Vector3P MemoryPoint(const char *name, const char *altName = nullptr) const;
+  bool HasMemoryPoint(const char *name) const;
+
+  // ---- bounds, mass and ground analysis ----
+  void RecalculateBounds(bool recalculateLevels);
+  // Moves the model so that its box is centred (see the bounding centre).
+  void AutoCenter(bool recalculateRadius);
+  void CalculateRadius();
+  void ShiftLevelVertices(int level, const Vector3P &offset);
+  void ShiftLevelBounds(int level, const Vector3P &offset);
+  // Mass, centre of mass and inertia from the point masses (used once).
+  void CalculateMass();
+  void CalculateArmor();
+  void CalculateTreeCrown();
+  // Every level's vertices become m * (p + bounding centre).
+  void Transform(const Matrix4P &m, bool recalculateMass);
+  void FindOccluderEdges(int level, ConvexComponents *components);
+  void ExtendBelowGround(int level, ConvexComponents *components);
+  bool IsInsideGeometry(const Vector3P &point);
+
+  // ---- level queries ----
+  // The shadow technique for an object of shadow kind k (3: volumes asked).
+  bool UseVisualShadow(int kind) const;
+  bool UseShadowVolume(int kind) const;
+  Shape *GeometryLevel() const { return SpecialShape(SLGeometry); }
+  Shape *FireGeometryLevel() const { return SpecialShape(SLFireGeometry); }
+  Shape *ViewGeometryLevel() const { return SpecialShape(SLViewGeometry); }
+  Shape *ViewPilotGeometryLevel() const { return SpecialShape(SLViewPilotGeometry); }
+  Shape *ViewGunnerGeometryLevel() const { return SpecialShape(SLViewGunnerGeometry); }
+  Shape *ViewCargoGeometryLevel() const { return SpecialShape(SLViewCargoGeometry); }
+  Shape *RoadwayLevel() const { return SpecialShape(SLRoadway); }
+  // The resolution name of the first level holding the shape; "Error".
+  const char *LevelNameOf(const Shape *shape) const;
+  bool IsSkeletonDiscrete() const;
+
+private:
+  Shape *SpecialShape(SpecialLevel kind) const;
+  // The level's shape when its reference holds it in memory.
+  Shape *LoadedShape(int level) const;
+  // The components of the level in the order the ground analyses accept
+  // them; extended: accepted because another holds their top faces.
+  void AcceptComponents(Shape &level, ConvexComponents &components, AutoArray<int> &accepted,
+                        AutoArray<bool> &extended, AutoArray<AutoArray<int>> &bottomFaces) const;
 };

@@ -80,6 +80,7 @@ void Shape::Clear() {
   ClearFaces();
   _faceProperties.Clear();
   _textureAreas.Clear();
+  ClearTextureAreas();
   VertexTable::Clear();
 }
 
