@@ -75,9 +75,7 @@ void ReportBeyondScratch(const Array &array, int capacity, const char *name) {
 }
 
 Plane PlaneOfPositions(FaceView face, const AutoArray<Vector3P, MemAllocSA> &pos) {
-  const Vector3P &p0 = pos[face.GetVertex(0)];
-  Vector3P n = (pos[face.GetVertex(2)] - p0).CrossProduct(pos[face.GetVertex(1)] - p0).Normalized();
-  return Plane(n, -n.DotProduct(p0));
+  return PlaneThroughCorners(pos[face.GetVertex(0)], pos[face.GetVertex(1)], pos[face.GetVertex(2)]);
 }
 
 // Box, centre (the box's middle) and radius of the points.

@@ -79,9 +79,14 @@ Vector3P FaceNormal(FaceView face, const VertexTable &vertices) {
   return (vertices.Pos(face.GetVertex(2)) - p0).CrossProduct(vertices.Pos(face.GetVertex(1)) - p0);
 }
 
+Plane PlaneThroughCorners(const Vector3P &p0, const Vector3P &p1, const Vector3P &p2) {
+  Vector3P n = (p2 - p0).CrossProduct(p1 - p0).Normalized();
+  return Plane(n, -n.DotProduct(p0));
+}
+
 Plane FacePlane(FaceView face, const VertexTable &vertices) {
-  Vector3P n = FaceNormal(face, vertices).Normalized();
-  return Plane(n, -n.DotProduct(vertices.Pos(face.GetVertex(0))));
+  return PlaneThroughCorners(vertices.Pos(face.GetVertex(0)), vertices.Pos(face.GetVertex(1)),
+                             vertices.Pos(face.GetVertex(2)));
 }
 
 void FacePlaneDistance(Plane &plane, FaceView face, const VertexTable &vertices) {

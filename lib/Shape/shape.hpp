@@ -143,6 +143,8 @@ private:
 
 // Face operations (P_i is the position of the face's i-th vertex).
 Vector3P FaceNormal(FaceView face, const VertexTable &vertices);
+// The plane through three corners, its normal on the side the corners' winding gives.
+Plane PlaneThroughCorners(const Vector3P &p0, const Vector3P &p1, const Vector3P &p2);
 Plane FacePlane(FaceView face, const VertexTable &vertices);
 // The plane's normal kept and its distance recomputed from P0.
 void FacePlaneDistance(Plane &plane, FaceView face, const VertexTable &vertices);
@@ -313,7 +315,6 @@ private:
   WeightedSelection _faces;
   Buffer<int> _sections;
   bool _needsSections = false;
-  bool _flag = false;
   bool _used = false;
 };
 
@@ -837,7 +838,7 @@ public:
     SectionProperties properties;
     AutoArray<int32_t> bones;
   };
-  ShapeSectionBuilder(LODShape *model, Shape *level) : _model(model), _level(level) {}
+  ShapeSectionBuilder(LODShape *, Shape *level) : _level(level) {}
   // The index of an equal record (properties and bones), or of a new one.
   int FindOrAdd(const SectionProperties &properties, const AutoArray<int32_t> &bones);
   int Size() const { return _records.Size(); }
@@ -847,7 +848,6 @@ public:
   const AutoArray<int32_t> &Offsets() const { return _offsets; }
 
 private:
-  LODShape *_model;
   Shape *_level;
   AutoArray<Record> _records;
   AutoArray<int32_t> _offsets;
