@@ -63,9 +63,41 @@ struct SetupObject::PostInstallState {
   std::unique_ptr<PostInstallThread> thread;
 };
 
-// How the post-install thread is started (tests substitute a starter that
-// fails); null restores the default. Returns the previous one.
+// How the installer's threads (post-install, copy) are started (tests
+// substitute a starter that fails); null restores the default. Returns the
+// previous one.
 using ThreadStarter = bool (*)(MultiThread::ThreadBase &thread);
 ThreadStarter SetPostInstallThreadStarter(ThreadStarter starter);
+// Starts a thread through the current starter.
+bool StartInstallerThread(MultiThread::ThreadBase &thread);
+
+// ---- the copy thread ---------------------------------------------------------
+class CopyThread : public MultiThread::ThreadBase {
+public:
+  explicit CopyThread(SetupObject &setup) : _setup(setup) {}
+  int32_t Run() override { return _setup.CopyFilesWorker(); }
+
+private:
+  SetupObject &_setup;
+};
+
+// Bytes moved per read and write of the copy.
+constexpr uint32_t CopyBlockSize = 0x40000;
+
+struct SetupObject::CopyJob {
+  mutable std::mutex lock;
+  std::unique_ptr<CopyThread> thread;
+  bool running = false;
+  bool cancel = false;
+  int64_t bytesCopied = 0;
+  std::string destination;
+  std::string source;    // the plain source path (also named in error texts)
+  std::string entryName; // the item's source name, for bank and resource lookups
+  uint32_t expectedCrc = 0;
+  bool checkCrc = false;
+  int8_t volume = -1;
+  uint32_t size = 0;
+  std::string error;
+};
 
 } // namespace Setup

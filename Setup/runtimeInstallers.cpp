@@ -31,6 +31,8 @@ ThreadStarter GThreadStarter = DefaultThreadStarter;
 
 } // namespace
 
+bool StartInstallerThread(MultiThread::ThreadBase &thread) { return GThreadStarter(thread); }
+
 ThreadStarter SetPostInstallThreadStarter(ThreadStarter starter) {
   ThreadStarter previous = GThreadStarter;
   GThreadStarter = starter ? starter : DefaultThreadStarter;
@@ -94,7 +96,7 @@ bool SetupObject::StartPostInstallPrograms() {
     return true;
   }
   postInstall->thread = std::make_unique<PostInstallThread>(*this);
-  if (!GThreadStarter(*postInstall->thread)) {
+  if (!StartInstallerThread(*postInstall->thread)) {
     ShowSetupMessage("Cannot create Thread.", MessageIconError);
     // Nothing will clear the flag, so the next poll must find the work done:
     // keep the (never started) thread object as the ended one.

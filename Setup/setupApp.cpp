@@ -1,9 +1,6 @@
 #include "Setup/setupApp.hpp"
-#include "Es/Framework/appFrame.hpp"
-#include "Setup/builtInData.hpp"
-#include "Setup/setupFrame.hpp"
+#include "Es/Platform/sysSync.hpp"
 #include "Setup/setupLocalization.hpp"
-#include "Setup/setupUi.hpp"
 
 namespace Setup {
 
@@ -11,24 +8,16 @@ int SetupApp::Run(const std::vector<std::string> &arguments) {
   setup.ReadCommandLine(arguments);
   LoadSetupLocalization(setup);
   setup.applicationTitle = LocalizeSetupText("SETUP_STR_APP_NAME");
-  Initialize();
-  return setup.result;
+  int previous = -1;
+  while (setup.Advance()) {
+    // A silent reinstall polls the copy and the post-install programs from
+    // here: a short pause keeps the waiting states from spinning.
+    if (setup.state == previous && (setup.state == 11 || setup.state == 48)) Platform::Sleep(1);
+    previous = setup.state;
+  }
+  return setup.result <= ResultOk ? 0 : 1;
 }
 
-bool SetupApp::Initialize() {
-  if (!HasInstallRights()) {
-    setup.ShowSetupMessage(LocalizeSetupText("SETUP_STR_NO_ACCESS").c_str(), MessageIconError);
-    setup.result = ResultInternalError;
-    return false;
-  }
-  if (!setup.ReadSetupDat()) return false;
-  if (!setup.ParseSetupDat()) {
-    setup.result = ResultError;
-    return false;
-  }
-  LogDebugLine("Setup: %s into %s, %u files", setup.productName.c_str(), setup.installFolder.c_str(),
-               unsigned(setup.files.size()));
-  return true;
-}
+bool SetupApp::Initialize() { return setup.StartUp(); }
 
 } // namespace Setup

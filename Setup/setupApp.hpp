@@ -10,8 +10,10 @@ namespace Setup {
 
 class SetupApp {
 public:
-  // The whole run for the arguments after the program name; the exit code
-  // is the setup object's result code.
+  // The whole run for the arguments after the program name: the state
+  // machine until it ends. Exit code 0 when the run ends with result 0
+  // (a DirectX failure or a restart request, once reported, count as 0),
+  // else 1.
   int Run(const std::vector<std::string> &arguments);
 
   // The start-up step: install rights, then the setup script read and

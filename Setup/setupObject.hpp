@@ -16,6 +16,8 @@
 
 namespace Setup {
 
+constexpr size_t MaxResultLinesCount = 10;
+
 // Result codes of a run.
 enum SetupResult : int {
   ResultDirectXFailed = -2,
@@ -146,6 +148,47 @@ public:
   // would lead outside it.
   std::string InsideInstallFolder(std::string_view name) const;
 
+  // ---- the copy worker ---------------------------------------------------
+  // Starts copying one file item on the copy thread (the bank or source
+  // name, expected CRC and volume from the item). False when a copy runs, the
+  // plain source is missing (message, result 1), the folders cannot be made
+  // (message) or the thread cannot be started (message).
+  [[nodiscard]] bool StartCopyFile(const std::vector<std::string> &logNames, std::string_view destination,
+                                   std::string_view sourceName, uint32_t expectedCrc, bool checkCrc,
+                                   const SetupFileItem &item);
+  // The thread body: copies the job's file; returns 0.
+  int CopyFilesWorker();
+  bool IsCopying() const;
+  // False while a copy runs; otherwise true when the last copy left an
+  // error text (copied into text).
+  bool GetCopyError(std::string &text) const;
+  // Asks a running copy to stop after its current block and waits for it.
+  void StopCopy();
+  // Bytes copied so far, the current source and destination (for progress).
+  int64_t BytesCopied() const;
+  void SetBytesCopied(int64_t bytes);
+  void CopyStatus(int64_t &bytes, std::string &source, std::string &destination) const;
+
+  // ---- the install state machine -----------------------------------------
+  // One piece of work for a state; the next state (999 ends the run).
+  // States: 0 start-up checks, 1 the wizard, 10 to 12 the copy, 20 to 50 the
+  // install steps, 100 the result step; any other state goes to 100.
+  int Step(int state);
+  // Runs the stored state and stores the next; false once the run ended.
+  bool Advance();
+  // The install rights, then Initialize. False with the result code set.
+  bool StartUp();
+  // Reads and parses the setup script and asks the DirectX set-up library
+  // for the version found. False with the result code set (1 or 3).
+  bool Initialize();
+  // The copy step of state 11: starts at most one file copy.
+  int CopyStep();
+  // The result step: its message, the rollback or the result dialog and
+  // lines, then the end-of-run clean-up.
+  void ResultStep();
+  // Runs the ticked result lines.
+  void RunResultLines();
+
   // ---- settings ------------------------------------------------------------
   std::string sourceFolder;
   std::string volumeFolder;
@@ -192,6 +235,13 @@ public:
   uint8_t debugMode = 0;
   uint8_t dataBankLoaded = 0;
   int result = ResultOk;
+  int state = 0;
+  int32_t resultStates[MaxResultLinesCount] = {};
+  std::string currentDiscRoot;
+  uint32_t directXVersion = 0, directXRevision = 0;
+  int32_t installDirectX = 1;
+  uint8_t licenceDeclined = 0;
+  int licencePageIndex = -1;
 
   // The script as read: whole lines and their tokens.
   std::vector<std::string> lines;
@@ -201,12 +251,15 @@ public:
   std::vector<FileListEntry> fileList;
   bool fileListLoaded = false;
 
-  static constexpr size_t MaxResultLines = 10;
+  static constexpr size_t MaxResultLines = MaxResultLinesCount;
   static constexpr size_t MaxLineBytes = 998;
 
   // The post-install thread and its running flag (guarded by its own lock).
   struct PostInstallState;
   std::unique_ptr<PostInstallState> postInstall;
+  // The copy job shared with the copy thread (guarded by its own lock).
+  struct CopyJob;
+  std::unique_ptr<CopyJob> copyJob;
 
 private:
   void CreateShortcutList(const std::vector<std::unique_ptr<SetupFileItem>> &list, int folder, bool group);

@@ -42,6 +42,7 @@ std::string ExpandLimited(std::string_view text) {
 SetupObject::SetupObject() : installFolder(DefaultInstallFolder()) { SetSourceFolder(Platform::CurrentFolder()); }
 
 SetupObject::~SetupObject() {
+  StopCopy();
   if (postInstall && postInstall->thread) postInstall->thread->Join();
 }
 

@@ -15,6 +15,12 @@ endif()
 if(TARGET ct_test_support)
   ct_bench(lib_animation_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libAnimationBench.cpp DEPS Lib ct_test_support)
 endif()
+# Materials: 1,000 generated material files loaded through the bank and
+# their binary records written and read back; the bank's lookup of a live
+# key (test support makes the temporary folder, so it needs the test build).
+if(TARGET ct_test_support)
+  ct_bench(lib_material_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libMaterialBench.cpp DEPS Lib ct_test_support)
+endif()
 # Model vertex tables: adding 10k and 30k vertices with merging tolerances
 # and no point map, checked first against a linear search.
 ct_bench(lib_vertex_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libVertexBench.cpp DEPS Lib)

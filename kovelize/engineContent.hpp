@@ -1,11 +1,14 @@
 #pragma once
 // The converter's content on the engine without rendering: textures are
-// loaded through the engine's texture bank, which lists them for the
-// dependency files and drops them when the caches are trimmed.
+// loaded through the engine's texture bank and materials through the
+// material bank; both are listed for the dependency files and dropped when
+// the caches are trimmed.
 #include <vector>
 
 #include "kovelize/converter.hpp"
 #include "lib/txtBank.hpp"
+
+class TexMaterial;
 
 // Creates the engine without rendering as GEngine when there is none, loads
 // its fonts and hands it to the frame.
@@ -16,14 +19,19 @@ void DestroyEngine();
 
 class EngineConverterContent : public ConverterContent {
 public:
-  // Loads through GlobLoadTexture and holds the texture until the next trim;
-  // the answer stays the time stamp of the name.
+  EngineConverterContent();
+  ~EngineConverterContent() override;
+  // Loads through GlobLoadTexture (a ".qzmat" name: the material through the
+  // material bank, with its stage textures) and holds it until the next
+  // trim; the answer stays the time stamp of the name.
   int32_t LoadTexture(const char *name) override;
-  // Every texture the bank lists, with its source's time stamp.
+  // Every material held and every texture the bank lists, with the time
+  // stamps of their files.
   void ListUsedFiles(std::vector<UsedFile> &files) override;
-  // Releases the held textures and flushes the bank's unused ones.
+  // Releases the held materials and textures and flushes the banks' unused ones.
   void TrimCaches() override;
 
 private:
   RefArray<Texture> _held;
+  RefArray<TexMaterial> _heldMaterials;
 };

@@ -15,6 +15,7 @@
 #include "Es/Platform/registry.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/nameParts.hpp"
+#include "lib/dataNameHooks.hpp"
 #include "lib/engine.hpp"
 #include "lib/txtBank.hpp"
 
@@ -52,7 +53,30 @@ int32_t FileMakeFunctions::Make(const char *source, const char *, const char *, 
   return -1;
 }
 
-void InstallMakeFunctions() { GFileMakeFunctions = &GConverterMakeFunctions; }
+namespace {
+// Names from content that the engine core is about to use: every name is
+// refused when it leads outside the working folder; a texture is made from
+// its picture source where it has one.
+class ConverterDataNames : public DataNameFunctions {
+public:
+  RString TextureName(const char *name) override {
+    if (!AcceptFileName(name)) return RString();
+    return MakeTextureFromSource(name);
+  }
+  bool AcceptFileName(const char *name) override {
+    if (IsSafeDataName(name)) return true;
+    LogErrorLine(RefusedNameText, name);
+    NoteConversionFailure();
+    return false;
+  }
+};
+ConverterDataNames GConverterDataNames;
+} // namespace
+
+void InstallMakeFunctions() {
+  GFileMakeFunctions = &GConverterMakeFunctions;
+  SetDataNameFunctions(&GConverterDataNames);
+}
 
 RString ReadMakeToolRegistry(const char *valueName, RString &reported) {
   reported = "HKEY_LOCAL_MACHINE/Software\\Kelmstor\\Plorvex";

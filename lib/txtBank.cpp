@@ -12,6 +12,8 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "Es/Strings/wildcard.hpp"
+#include "lib/Shape/material.hpp"
+#include "lib/dataNameHooks.hpp"
 #include "lib/engine.hpp"
 #include "lib/paramFileExt.hpp"
 #include "lib/texelDecode.hpp"
@@ -537,6 +539,9 @@ void AbstractTextBank::LoadSurfaces() {
 SurfaceInfo *AbstractTextBank::GetSurfaceInfo(const char *name) {
   for (int i = 0; i < _surfaces.Size(); ++i)
     if (stricmp(_surfaces[i]->_name.Data(), name) == 0) return _surfaces[i].GetRef();
+  // A surface file named by data is opened only when the program accepts
+  // the name (it reports a refusal itself).
+  if (name[0] != '#' && !GetDataNameFunctions().AcceptFileName(name)) return nullptr;
   Ref<SurfaceInfo> surface(new SurfaceInfo(name));
   _surfaces.Add(surface);
   return surface.GetRef();
@@ -689,4 +694,67 @@ Texture *PreloadTexture(const char *name) {
   Ref<Texture> texture = GlobLoadTexture(name);
   textures.Add(texture);
   return texture.GetRef();
+}
+
+// ---- preloaded materials ----
+
+RefArray<TexMaterial> &PreloadedMaterials::Array() {
+  static RefArray<TexMaterial> materials;
+  return materials;
+}
+
+void PreloadedMaterials::Init() {
+  RefArray<TexMaterial> &materials = Array();
+  materials.Clear();
+  materials.Resize(Count);
+  const Color spriteDiffuse(0.15f, 0.15f, 0.15f, 1), spriteForced(0.45f, 0.45f, 0.45f, 1);
+  for (int i = 0; i < Count; ++i) {
+    Ref<TexMaterial> m(new TexMaterial());
+    switch (i) {
+    case 0:
+      m->SetShaders(PSWhite, VSShadowVolume);
+      m->SetFogMode(FM_None);
+      break;
+    case 1:
+    case 2:
+      m->SetShaders(PSSprite, VSSprite);
+      m->SetFogMode(FM_Alpha);
+      m->SetDiffuse(spriteDiffuse);
+      m->SetForcedDiffuse(spriteForced);
+      if (i == 2) {
+        m->SetEmmisive(Color(0.5f, 0.5f, 0.5f, 0));
+        m->SetRenderFlag(RFAddBlend, true);
+      }
+      break;
+    case 3:
+      m->SetShaders(PSNonTL, VSBasic);
+      m->SetMainLight(ML_None);
+      m->SetFogMode(FM_None);
+      break;
+    case 4:
+      m->SetShaders(PSNonTLFlare, VSBasic);
+      m->SetFogMode(FM_None);
+      m->SetRenderFlag(RFAddBlend, true);
+      break;
+    default:
+      m->SetShaders(PSWhite, VSBasic);
+      m->SetMainLight(ML_None);
+      m->SetFogMode(FM_None);
+      break;
+    }
+    materials[i] = m;
+  }
+}
+
+TexMaterial *PreloadedMaterials::Get(int index) {
+  RefArray<TexMaterial> &materials = Array();
+  return index >= 0 && index < materials.Size() ? materials[index].GetRef() : nullptr;
+}
+
+TexMaterial *GlobPreloadedMaterial(int index) { return PreloadedMaterials::Get(index); }
+
+void ReleasePreloaded() {
+  PreloadedTextures::Release();
+  PreloadedMaterials::Array().Clear();
+  GTexMaterialBank().FlushUnused();
 }

@@ -24,6 +24,7 @@ class AnimatedTexture;
 class SurfaceInfo;
 class ParamEntry;
 class TextureSourceSimple;
+class TexMaterial;
 
 // The source position of the bank's messages.
 namespace TxtBankSource {
@@ -363,3 +364,20 @@ public:
 Texture *GetDefaultTexture();
 // The entry of that exact name, else the texture loaded and appended.
 Texture *PreloadTexture(const char *name);
+
+// ---- preloaded materials ----
+
+// Six plain materials for shadows, sprites and untransformed drawing, built
+// by the set-up; every lookup answers null until then.
+class PreloadedMaterials {
+public:
+  static constexpr int Count = 6;
+  static void Init();
+  static TexMaterial *Get(int index);
+  static RefArray<TexMaterial> &Array();
+};
+// The preloaded material at index, or null.
+TexMaterial *GlobPreloadedMaterial(int index);
+// Empties the preloaded texture and material arrays, then the material bank
+// deletes its unused materials.
+void ReleasePreloaded();

@@ -17,7 +17,7 @@ packages=(
 # Tools used only by tests that read files made by other programs (pictures,
 # sounds, keys).
 if [ "${INSTALL_TEST_TOOLS:-0}" = 1 ]; then
-  packages+=(imagemagick libjpeg-turbo-progs libnvtt-bin sox vorbis-tools openssl desktop-file-utils libxml2-utils)
+  packages+=(imagemagick libjpeg-turbo-progs libnvtt-bin sox vorbis-tools openssl desktop-file-utils libxml2-utils gzip pigz tmux)
 fi
 
 missing=()

@@ -1,6 +1,8 @@
 // setup: the installer. Its payload (resources, volumes) is its own file, or
-// the file named by its one argument.
+// the file named by its one argument. The front end (terminal or
+// unattended) comes from the settings.
 #include "Es/Platform/process.hpp"
+#include "Setup/frontEnds.hpp"
 #include "Setup/setupApp.hpp"
 #include "Setup/setupFrame.hpp"
 
@@ -8,6 +10,8 @@ int main(int argc, char **argv) {
   Platform::SetCommandLine(argc, argv);
   Setup::InstallSetupFrame();
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  static std::unique_ptr<Setup::SetupUi> frontEnd = Setup::MakeFrontEnd();
+  Setup::SetCurrentUi(frontEnd.get());
   static Setup::SetupApp app;
   return app.Run(arguments);
 }

@@ -105,6 +105,30 @@ void YccAlphaToRgba(uint8_t *row, int32_t width) {
   }
 }
 
+// CMYK with the Adobe marker's inverted components, alpha -> red, green,
+// blue, alpha 255 in place: each colour is what is left of white after its
+// ink and the black ink, (255 - ink) x (255 - black) / 255, rounded.
+void InvertedCmykToRgba(uint8_t *row, int32_t width) {
+  for (int32_t x = 0; x < width; ++x, row += 4) {
+    const uint32_t k = row[3];
+    for (int32_t i = 0; i < 3; ++i) row[i] = uint8_t((row[i] * k + 127) / 255);
+    row[3] = 255;
+  }
+}
+
+// The colour space the file declares. The library takes any four-component
+// file for CMYK; only the Adobe marker says so.
+ImageColour DeclaredColour(const jpeg_decompress_struct &cinfo) {
+  switch (cinfo.jpeg_color_space) {
+  case JCS_GRAYSCALE: return ImageColour::Grey;
+  case JCS_YCbCr: return ImageColour::YCbCr;
+  case JCS_RGB: return ImageColour::Rgb;
+  case JCS_CMYK: return cinfo.saw_Adobe_marker ? ImageColour::Cmyk : ImageColour::Unknown;
+  case JCS_YCCK: return cinfo.saw_Adobe_marker ? ImageColour::Ycck : ImageColour::Unknown;
+  default: return ImageColour::Unknown;
+  }
+}
+
 // The whole read of the bytes. Nothing with a destructor lives in this
 // frame: the library's errors leave it by longjmp.
 int32_t ReadStream(Properties *p, int32_t mode, const uint8_t *bytes, uint32_t byteCount) {
@@ -130,6 +154,7 @@ int32_t ReadStream(Properties *p, int32_t mode, const uint8_t *bytes, uint32_t b
   p->imageWidth = int32_t(cinfo.image_width);
   p->imageHeight = int32_t(cinfo.image_height);
   p->imageChannels = cinfo.num_components;
+  p->imageColour = DeclaredColour(cinfo);
   if (IsParamsMode(mode)) {
     jpeg_destroy_decompress(&cinfo);
     return Ok;
@@ -142,6 +167,10 @@ int32_t ReadStream(Properties *p, int32_t mode, const uint8_t *bytes, uint32_t b
   } else if (p->decodeColour == Colour::RgbaFromYccAlpha && p->decodeChannels == 4 && cinfo.num_components == 4) {
     // Taken as stored: the components are converted below.
     cinfo.jpeg_color_space = JCS_CMYK;
+    cinfo.out_color_space = JCS_CMYK;
+  } else if (p->decodeColour == Colour::RgbaFromCmyk && p->decodeChannels == 4 && cinfo.num_components == 4 &&
+             (p->imageColour == ImageColour::Cmyk || p->imageColour == ImageColour::Ycck)) {
+    // The library turns YCCK into CMYK; both come out inverted.
     cinfo.out_color_space = JCS_CMYK;
   } else {
     jpeg_destroy_decompress(&cinfo);
@@ -164,6 +193,7 @@ int32_t ReadStream(Properties *p, int32_t mode, const uint8_t *bytes, uint32_t b
     JSAMPROW rows[1] = {row};
     if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
     if (p->decodeColour == Colour::RgbaFromYccAlpha) YccAlphaToRgba(row, p->decodeWidth);
+    if (p->decodeColour == Colour::RgbaFromCmyk) InvertedCmykToRgba(row, p->decodeWidth);
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);

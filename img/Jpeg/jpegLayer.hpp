@@ -6,8 +6,8 @@
 // file from the working folder or a content folder ever supplies code.
 //
 // A caller fills a properties block, initialises it, reads in one of the
-// modes below and frees it. Header modes fill the image width, height and
-// channel count; image modes decode into the caller's buffer with the decode
+// modes below and frees it. Header modes fill the image width, height,
+// channel count and colour space; image modes decode into the caller's buffer with the decode
 // settings of the block (size, channels, colour kind, padding at the end of
 // each row). Files are read through the stream layer. Data that ends before
 // the last row is a decoding error. Every call answers JpegLayer::Ok or a
@@ -45,6 +45,24 @@ enum class Colour : int32_t {
   // 4 bytes per pixel, red, green, blue, alpha: a 4-component picture stored
   // as luma, two chroma components and alpha.
   RgbaFromYccAlpha = 2,
+  // 4 bytes per pixel, red, green, blue and an alpha of 255: a picture whose
+  // file declares it CMYK or YCCK (ImageColour::Cmyk, ImageColour::Ycck).
+  RgbaFromCmyk = 3,
+};
+
+// The colour space of the stored components, as the file declares it.
+enum class ImageColour : int32_t {
+  // Nothing declared that the layer relies on: a file of four components
+  // without the Adobe marker (the library only guesses CMYK for it), or of
+  // a component count no colour space has.
+  Unknown = 0,
+  Grey = 1,
+  YCbCr = 2,
+  Rgb = 3,
+  // CMYK or YCCK, declared by the Adobe marker. Such files store every
+  // component inverted (0 is full ink), as the writers of that marker do.
+  Cmyk = 4,
+  Ycck = 5,
 };
 
 struct Properties {
@@ -56,6 +74,7 @@ struct Properties {
   int32_t imageWidth = 0;
   int32_t imageHeight = 0;
   int32_t imageChannels = 0;
+  ImageColour imageColour = ImageColour::Unknown;
   // Decode settings of the image modes.
   int32_t decodeWidth = 0;
   int32_t decodeHeight = 0;

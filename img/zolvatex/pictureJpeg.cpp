@@ -78,8 +78,12 @@ int32_t DecodeJpeg(PicJpegLibrary &lib, Picture &picture, const std::vector<uint
       colour = JpegLayer::Colour::Rgb;
       break;
     case 4:
+      // A file that declares CMYK or YCCK is a colour picture without
+      // alpha; any other four-component file is luma, chroma and alpha.
       channels = 4;
-      colour = JpegLayer::Colour::RgbaFromYccAlpha;
+      colour = props.imageColour == JpegLayer::ImageColour::Cmyk || props.imageColour == JpegLayer::ImageColour::Ycck
+                   ? JpegLayer::Colour::RgbaFromCmyk
+                   : JpegLayer::Colour::RgbaFromYccAlpha;
       break;
     default: FailedCheck(JpegCheckFile, JpegCheckLine, "Unsupported"); break;
     }

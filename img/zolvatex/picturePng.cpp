@@ -2,7 +2,9 @@
 // libpng than the one installed; the calls are the same, with two changes the
 // newer library needs: it is created with its own version string (an older
 // one is refused by it), and interlace handling is asked for before the
-// transformations are applied, as png_read_image expects.
+// transformations are applied, as png_read_image expects. Grey and RGB
+// files written by other programs are read as those programs show them: a
+// transparency key becomes alpha, and grey below 8 bits is widened.
 #include <algorithm>
 #include <climits>
 #include <string>
@@ -75,8 +77,18 @@ int32_t ReadUnderErrorReturn(QIStream &in, PngRead &s) {
   png_set_sig_bytes(s.png, 8);
   png_read_info(s.png, s.info);
   png_get_IHDR(s.png, s.info, &w, &h, &depth, &colourType, &interlace, nullptr, nullptr);
-  if (depth < 8) png_set_packing(s.png);
-  if (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_GRAY)
+  const bool grey = colourType == PNG_COLOR_TYPE_GRAY;
+  // Grey samples below 8 bits are widened to the full range (a 1-bit white
+  // pixel is 255), as every other reader of such files shows them.
+  if (depth < 8) {
+    if (grey) png_set_expand_gray_1_2_4_to_8(s.png);
+    else png_set_packing(s.png);
+  }
+  // A grey or RGB picture with a transparency key: pixels of the key colour
+  // load with alpha 0, all others with 255. Without a key the alpha is 255.
+  if ((colourType == PNG_COLOR_TYPE_RGB || grey) && png_get_valid(s.png, s.info, PNG_INFO_tRNS))
+    png_set_tRNS_to_alpha(s.png);
+  else if (colourType == PNG_COLOR_TYPE_RGB || grey)
     png_set_filler(s.png, 255, PNG_FILLER_AFTER);
   if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(s.png);
   png_set_bgr(s.png);

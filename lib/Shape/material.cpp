@@ -26,17 +26,7 @@ constexpr const char *RenderFlagWordsCondition = "size<=_renderFlags.Size()";
 constexpr const char *NotLoadedCondition = "!_loaded";
 constexpr int RenderFlagBits = 32;
 
-bool HasUpperCase(const char *name) {
-  for (const char *c = name; *c; ++c)
-    if (*c >= 'A' && *c <= 'Z') return true;
-  return false;
-}
-
-RString LowerCased(const char *name) {
-  std::string lower(name ? name : "");
-  for (char &c : lower) c = AsciiLower(c);
-  return RString(lower.c_str());
-}
+RString LowerCased(const char *name) { return RString(AsciiLowerCopy(name ? name : "").c_str()); }
 
 // Whether the archive's class holds a member of that name.
 bool HasMember(ParamArchive &ar, const char *name) {
@@ -169,16 +159,19 @@ LSError TexStageInfo::Serialize(ParamArchive &ar) {
     return LSOK;
   }
   int index = StageIndexOf(ar);
-  PAR_CHECK(ar.SerializeEnum("filter", _filter, 0, GetEnumNames(TextureFilter()), int32_t(TFAnizotropic)));
+  const MaterialKeyWords &keys = MaterialKeys();
+  PAR_CHECK(ar.SerializeEnum(keys.filter.Data(), _filter, 0, GetEnumNames(TextureFilter()), int32_t(TFAnizotropic)));
   if (_filter < 0 || _filter >= NTextureFilter) _filter = TFAnizotropic;
   RString texture;
-  PAR_CHECK(ar.Serialize("texture", texture, 0, RString()));
-  PAR_CHECK(ar.Serialize("texGen", _texGen, 0, int32_t(index)));
+  PAR_CHECK(ar.Serialize(keys.texture.Data(), texture, 0, RString()));
+  int32_t texGen = index;
+  PAR_CHECK(ar.Serialize(keys.texGen.Data(), texGen, 0, int32_t(index)));
   // The generator index picks one of the material's generators.
-  if (_texGen < 0 || _texGen >= TexMaterial::MaxTexGens) {
-    ar.OnError(LSStructure, "texGen");
+  if (texGen < 0 || texGen >= TexMaterial::MaxTexGens) {
+    ar.OnError(LSStructure, keys.texGen.Data());
     return LSStructure;
   }
+  _texGen = texGen;
   _tex = TexMaterial::LoadStageTexture(texture.Data());
   return LSOK;
 }
@@ -213,12 +206,15 @@ void TexGenInfo::LoadDefaultValues(ParamArchive &) {
 }
 
 LSError TexGenInfo::Serialize(ParamArchive &ar) {
-  PAR_CHECK(ar.SerializeEnum("uvSource", _uvSource, 0, GetEnumNames(UVSource()), int32_t(UVTex)));
-  if (ar.IsLoading() && (_uvSource < 0 || _uvSource >= NUVSource)) {
-    ar.OnError(LSStructure, "uvSource");
+  const MaterialKeyWords &keys = MaterialKeys();
+  int32_t source = _uvSource;
+  PAR_CHECK(ar.SerializeEnum(keys.uvSource.Data(), source, 0, GetEnumNames(UVSource()), int32_t(UVTex)));
+  if (ar.IsLoading() && (source < 0 || source >= NUVSource)) {
+    ar.OnError(LSStructure, keys.uvSource.Data());
     return LSStructure;
   }
-  PAR_CHECK(SerializeTransform(ar, "uvTransform", _uvTransform));
+  _uvSource = source;
+  PAR_CHECK(SerializeTransform(ar, keys.uvTransform.Data(), _uvTransform));
   return LSOK;
 }
 
@@ -351,7 +347,7 @@ Ref<Texture> TexMaterial::LoadStageTexture(const char *name) {
 
 void TexMaterial::Init(const TexMaterialKey &key) {
   const char *name = key.name.Data() ? key.name.Data() : "";
-  if (HasUpperCase(name)) LogReportLine("Bad case in material name %s", name);
+  if (AsciiLowerCopy(name) != name) LogReportLine("Bad case in material name %s", name);
   _name = key.name;
   _type = key.type;
   _sourceName = RString(name);
@@ -1088,6 +1084,11 @@ bool TexMaterial::SerializeBin(SerializeBinStream &f) {
     for (int i = 0; i < MaxStages; ++i) _stage[i].SetDefaults(std::min(i, MaxTexGens - 1));
     _stage[0]._texGen = 0;
     _stageTI.SetDefaults(0);
+    for (TexGenInfo &gen : _texGen) {
+      gen._uvSource = UVTex;
+      gen._uvTransform = MIdentity;
+    }
+    _renderFlags = 0;
     _surface.Free();
     SetDefaults();
     _loaded = true;
@@ -1148,7 +1149,9 @@ bool TexMaterial::SerializeBin(SerializeBinStream &f) {
     _texGen[0]._uvSource = UVTex;
     _texGen[0]._uvTransform = MIdentity;
   }
-  for (int i = stages; i < MaxStages; ++i) _stage[i].SetDefaults(i);
+  // Unused stages point at their own generator, at most the last one: an
+  // index past the 8 generators would be written into the next record.
+  for (int i = stages; i < MaxStages; ++i) _stage[i].SetDefaults(std::min(i, MaxTexGens - 1));
   for (int i = texGens; i < MaxTexGens; ++i) {
     _texGen[i]._uvSource = UVTex;
     _texGen[i]._uvTransform = MIdentity;
@@ -1414,9 +1417,15 @@ void TexMaterialBank::ForEach(const std::function<bool(TexMaterial *)> &function
   for (;;) {
     uint32_t changes = _changes;
     bool restarted = false;
-    for (auto &entry : _map) {
-      Ref<TexMaterial> hold(entry.second);
-      if (function(hold)) return;
+    for (auto it = _map.begin(); it != _map.end(); ++it) {
+      bool stop;
+      {
+        // Released before the map is looked at again: the release may take
+        // the material out of the map.
+        Ref<TexMaterial> hold(it->second);
+        stop = function(hold);
+      }
+      if (stop) return;
       if (_changes != changes) {
         restarted = true;
         break;

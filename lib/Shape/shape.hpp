@@ -962,7 +962,11 @@ public:
   const AutoArray<LODShapeLoadHandler *> &LoadHandlers() const { return _loadHandlers; }
 
   // ---- model-wide values (filled by the loaders and the bound code) ----
-  uint32_t _specialFlags = 0; // bit 0: the model was turned (mirrored) on load
+  // The special flags of the model (the same bits as a level's).
+  uint32_t _specialFlags = 0;
+  // The model's special-properties word.
+  static constexpr uint32_t PropertyMirrored = 1; // turned 180 degrees about the vertical axis on load
+  uint32_t _properties = 0;
   float _boundingSphere = 0;
   float _geometrySphere = 0;
   uint32_t _loadFlags = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "Es/Platform/files.hpp"
 #include "Setup/builtInData.hpp"
 #include "Setup/setupUi.hpp"
+#include "Setup/windowModel.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace setuptest {
@@ -69,7 +71,9 @@ inline std::string MakeElf(const std::string &resources, const std::string &sect
   return file;
 }
 
-// Records every message box and answers with the default button.
+// Records every message box and answers with the default button (or the
+// next queued answer); dialogs run unattended with the responses and are
+// recorded by their page key.
 class UiRecorder : public Setup::SetupUi {
 public:
   struct Box {
@@ -80,9 +84,32 @@ public:
   ~UiRecorder() override { Setup::SetCurrentUi(_previous); }
   int MessageBox(const std::string &title, const std::string &text, uint32_t style) override {
     boxes.push_back({title, text, style});
+    if (!answers.empty()) {
+      const int answer = answers.front();
+      answers.erase(answers.begin());
+      return answer;
+    }
     return Setup::DefaultAnswer(style);
   }
+  int RunModal(Setup::ModalDialog &dialog) override {
+    dialogs.push_back(dialog.PageKey());
+    if (onDialog) return onDialog(dialog);
+    return Setup::RunUnattended(dialog, responses);
+  }
+  void OpenDocument(const std::string &path, const std::string &) override { opened.push_back(path); }
+  void Notice(const std::string &text) override { notices.push_back(text); }
+  // The texts of the boxes, in order.
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const Box &box : boxes) texts.push_back(box.text);
+    return texts;
+  }
   std::vector<Box> boxes;
+  std::vector<int> answers;
+  std::vector<int> dialogs;
+  std::vector<std::string> opened, notices;
+  Setup::Responses responses;
+  std::function<int(Setup::ModalDialog &)> onDialog;
 
 private:
   Setup::SetupUi *_previous = nullptr;

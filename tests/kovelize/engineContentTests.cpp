@@ -129,6 +129,53 @@ TEST(KovelizeEngine, TextureListLoadsThroughTheBankAndCopiesWhenNewer) {
   unsetenv("CT_REGISTRY");
 }
 
+TEST(KovelizeEngine, TextureListMaterialBringsItsStageTextures) {
+  testsupport::TempDir dir;
+  setenv("CT_REGISTRY", (dir / "registry.txt").c_str(), 1);
+  fs::path tool(MAKETOOL_PATH);
+  ASSERT_EQ(Platform::RegistryWriteString(MakeToolRegistryKey, "path", tool.parent_path().string() + "/"),
+            Platform::RegistryStatus::Ok);
+  ASSERT_EQ(Platform::RegistryWriteString(MakeToolRegistryKey, "exe", tool.filename().string()),
+            Platform::RegistryStatus::Ok);
+  pactest::Bytes texture = pactest::WriteWith(zolvatex::WriteTextureARGB4444, pactest::Pattern(8, 8));
+  ASSERT_FALSE(texture.empty());
+  dir.Write("work/data/t.paa", std::string(texture.begin(), texture.end()));
+  dir.Write("work/data/m.qzmat", "class stage0 { texture=\"Data\\T.paa\"; };\n");
+  dir.Write("work/src/textures.lst", "data\\m.qzmat\n");
+  const std::string work = (dir / "work");
+  auto run = [&] { return testsupport::RunProgram(KOVELIZE_PATH, {"-textures=T", "src", "dst"}, work); };
+
+  auto first = run();
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_TRUE(fs::exists(dir / "work/T/data/m.qzmat"));
+  EXPECT_TRUE(fs::exists(dir / "work/T/data/t.paa"));
+  std::string dependencies = testsupport::TempDir::Read(dir / "work/dst/textures.lst.dep");
+  EXPECT_NE(dependencies.find("data\\m.qzmat"), std::string::npos) << dependencies;
+  EXPECT_NE(dependencies.find("data\\t.paa"), std::string::npos) << dependencies;
+
+  auto copies = [&] {
+    return std::make_pair(fs::last_write_time(dir / "work/T/data/m.qzmat"), fs::last_write_time(dir / "work/T/data/t.paa"));
+  };
+  fs::last_write_time(dir / "work/T/data/m.qzmat", fs::file_time_type::clock::now() + std::chrono::seconds(100));
+  fs::last_write_time(dir / "work/T/data/t.paa", fs::file_time_type::clock::now() + std::chrono::seconds(100));
+  auto marked = copies();
+  auto second = run();
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(copies(), marked);
+
+  // A stage texture outside the working folder is refused and never read.
+  dir.Write("t.paa", std::string(texture.begin(), texture.end()));
+  dir.Write("work/data/m.qzmat", "class stage0 { texture=\"..\\t.paa\"; };\n");
+  fs::remove_all(dir / "work/T");
+  auto refused = run();
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("Texture name ..\\t.paa refused: it leads outside the working folder"), std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(dir / "work/T/t.paa"));
+  EXPECT_EQ(testsupport::TempDir::Read(dir / "work/dst/textures.lst.dep").find("t.paa"), std::string::npos);
+  unsetenv("CT_REGISTRY");
+}
+
 } // namespace
 
 namespace {

@@ -32,6 +32,12 @@ public:
     for (const std::string &l : lines) n += l == line;
     return n;
   }
+  // Whether some line holds the text.
+  bool Has(const std::string &text) const {
+    for (const std::string &l : lines)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
   std::vector<std::string> lines;
 
 private:

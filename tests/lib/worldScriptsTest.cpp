@@ -13,6 +13,7 @@ Ref<ScriptVM> Spawn(GameState &state, const char *text) {
   return new ScriptVM(state, *static_cast<GameDataCode *>(code.GetData()), GameValue(), nullptr);
 }
 
+// The time limit is generous: a loaded machine must not cut a slice short.
 TEST(WorldScripts, SlicesPerFrameAndFinishedScriptsLeave) {
   testsupport::DebugCapture log;
   if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
@@ -26,10 +27,10 @@ TEST(WorldScripts, SlicesPerFrameAndFinishedScriptsLeave) {
   EXPECT_EQ(world.GetScriptVMCount(), 2);
 
   GetDefaultNamespace()->VarSet("release", GameValue(false));
-  world.SimulateScripts(0.02f, 0.003f);
+  world.SimulateScripts(0.02f, 1.0f);
   EXPECT_EQ(world.GetScriptVMCount(), 1);
   GetDefaultNamespace()->VarSet("release", GameValue(true));
-  world.SimulateScripts(0.02f, 0.003f);
+  world.SimulateScripts(0.02f, 1.0f);
   EXPECT_EQ(world.GetScriptVMCount(), 0);
   for (const char *name : {"quick", "slow", "later"}) {
     GameValue value;

@@ -62,3 +62,32 @@ TEST(CRCCalculator, HighBytesAreUnsigned) {
 }
 
 } // namespace
+
+namespace {
+// The definition, one bit at a time.
+uint32_t BitwiseCrc(const std::vector<unsigned char> &data) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : data) {
+    crc ^= uint32_t(byte) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : (crc << 1);
+  }
+  return ~crc;
+}
+} // namespace
+
+TEST(CRCCalculator, EightByteStepsAgreeWithTheDefinitionAtAnyLengthAndSplit) {
+  std::vector<unsigned char> data;
+  uint32_t seed = 12345;
+  for (int length = 0; length <= 70; ++length) {
+    const uint32_t expected = BitwiseCrc(data);
+    CRCCalculator calc;
+    EXPECT_EQ(calc.CRC(data.data(), int32_t(data.size())), expected) << length;
+    for (int split = 0; split <= length; split += 3) {
+      calc.Reset();
+      calc.Add(data.data(), split);
+      EXPECT_EQ(~calc.Add(data.data() + split, length - split), expected) << length << " " << split;
+    }
+    seed = seed * 1103515245u + 12345u;
+    data.push_back(static_cast<unsigned char>(seed >> 16));
+  }
+}

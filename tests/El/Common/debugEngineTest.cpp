@@ -25,7 +25,7 @@ public:
 TEST(DebugEngineFunctions, BaseHookAttachesEntersAndStartsTheScriptAtOnce) {
   DebugEngineFunctions hook;
   FakeScript script;
-  hook.ScriptLoaded(&script, "a.sqs");
+  hook.ScriptLoaded(&script, "a.zxs");
   EXPECT_TRUE(script.IsAttached());
   EXPECT_FALSE(script.IsEntered());
   hook.ScriptEntered(&script);
@@ -77,7 +77,7 @@ TEST(ZQDebugEngineFunctions, LibraryBesideTheProgramReceivesEveryCallInSlotOrder
   // The debugger decides: the hook itself attaches nothing.
   EXPECT_EQ(run.out, "loaded=1 connected=1 attached=0 entered=0 running=0\n");
   EXPECT_EQ(run.debug,
-            "Startup\nShutdown\nScriptLoaded first.sqs\nScriptEntered\nScriptTerminated\nBreakpointHit 7\n"
+            "Startup\nShutdown\nScriptLoaded first.zxs\nScriptEntered\nScriptTerminated\nBreakpointHit 7\n"
             "StepDone\nReserved 3\n100% done %s %d\n");
 }
 

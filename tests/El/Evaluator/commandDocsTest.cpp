@@ -94,13 +94,13 @@ TEST_F(CommandDocsTest, WordFile) {
                                                    "/C1\"Other Keywords\"\nalpha\n"
                                                    "/L4\"Script\" old section\nstale\n"
                                                    "/L5\"Last\" Nocase\nomega\n");
-  ASSERT_TRUE(UpdateWordFile(*_state, path.c_str(), "Script", "sqs sqf", true));
+  ASSERT_TRUE(UpdateWordFile(*_state, path.c_str(), "Script", "zxs zxf", true));
   std::string text = testsupport::TempDir::Read(path);
   EXPECT_EQ(text.rfind("/L1\"Other\" Line Comment = #\n/C1\"Other Keywords\"\nalpha\n/L4\"Script\" Line Comment", 0),
             0u)
       << text;
   EXPECT_EQ(text.find("stale"), std::string::npos);
-  EXPECT_NE(text.find("File Extensions = sqs sqf\n/Delimiters = ,;[] \t(){}\"+-=<>^\n"), std::string::npos);
+  EXPECT_NE(text.find("File Extensions = zxs zxf\n/Delimiters = ,;[] \t(){}\"+-=<>^\n"), std::string::npos);
   EXPECT_NE(text.find("#undef\n\n/L5\"Last\" Nocase\nomega\n"), std::string::npos) << text;
   // Names sorted ignoring case, each once.
   const size_t keywords = text.find("/C1\"Script Keywords\"\n");
@@ -127,12 +127,12 @@ TEST_F(CommandDocsTest, FailedReplaceKeepsTheOldWordFile) {
     return host.rename(from, to);
   };
   const Platform::FileOperations previous = Platform::SetFileOperations(failing);
-  const bool replaced = UpdateWordFile(*_state, path.c_str(), "Script", "sqs", false);
+  const bool replaced = UpdateWordFile(*_state, path.c_str(), "Script", "zxs", false);
   Platform::SetFileOperations(previous);
   EXPECT_FALSE(replaced);
   EXPECT_EQ(testsupport::TempDir::Read(path), original);
 
-  EXPECT_FALSE(UpdateWordFile(*_state, (_dir / "absent.txt").c_str(), "Script", "sqs", false));
+  EXPECT_FALSE(UpdateWordFile(*_state, (_dir / "absent.txt").c_str(), "Script", "zxs", false));
 }
 
 } // namespace

@@ -406,7 +406,7 @@ TEST_F(GameStateReport, MarksTheErrorPosition) {
 
 TEST_F(GameStateReport, WindowOfFortyCharactersEachSide) {
   std::string text(100, 'x');
-  Raise(text, 41, "scripts\\init.sqs");
+  Raise(text, 41, "scripts\\init.zxs");
   LineCapture capture;
   state.ShowError();
   // The screen shows the report in lines of at most 80 characters.
@@ -415,8 +415,8 @@ TEST_F(GameStateReport, WindowOfFortyCharactersEachSide) {
   std::string marked = "'..." + std::string(40, 'x') + "|#|" + std::string(40, 'x') + "...'";
   EXPECT_EQ(shown.substr(0, marked.size()), marked);
   ASSERT_EQ(capture.lines.size(), 4u);
-  EXPECT_EQ(capture.lines[3], "File scripts\\init.sqs, line 3");
-  EXPECT_EQ(capture.screen.back(), "File scripts\\init.sqs, line 3");
+  EXPECT_EQ(capture.lines[3], "File scripts\\init.zxs, line 3");
+  EXPECT_EQ(capture.screen.back(), "File scripts\\init.zxs, line 3");
 
   GameState other;
   SourceDocPos pos;

@@ -66,7 +66,7 @@ protected:
     GetDefaultNamespace()->Clear();
   }
   Ref<ScriptVM> Load(const std::string &text) {
-    _file = _dir.Write("debugged.sqs", text);
+    _file = _dir.Write("debugged.zxs", text);
     Ref<ScriptVM> vm = new ScriptVM(*_state, _file.c_str(), GameValue(), nullptr);
     _engine.vm = vm.GetRef();
     return vm;

@@ -50,7 +50,7 @@ protected:
     return value.GetData() ? std::string(value.GetText()) : "<none>";
   }
   Ref<ScriptVM> FromFile(const std::string &text, const GameValue *argument = nullptr) {
-    _file = _dir.Write("script.sqs", text);
+    _file = _dir.Write("script.zxs", text);
     if (argument) return new ScriptVM(*_state, _file.c_str(), *argument, nullptr);
     return new ScriptVM(*_state, _file.c_str(), nullptr);
   }
@@ -63,8 +63,8 @@ protected:
 };
 
 TEST_F(ScriptVMTest, MissingFileFinishesAtOnce) {
-  Ref<ScriptVM> vm = new ScriptVM(*_state, (_dir / "absent.sqs").c_str(), nullptr);
-  EXPECT_TRUE(_log.Has("ScriptVM file " + (_dir / "absent.sqs") + " does not exists!"));
+  Ref<ScriptVM> vm = new ScriptVM(*_state, (_dir / "absent.zxs").c_str(), nullptr);
+  EXPECT_TRUE(_log.Has("ScriptVM file " + (_dir / "absent.zxs") + " does not exists!"));
   EXPECT_TRUE(vm->Simulate(0, 0.003f));
 }
 

@@ -374,6 +374,39 @@ TEST(PicturePng, DamagedFilesFailWithoutCrashing) {
   }
 }
 
+// Grey and RGB files with a transparency key load with alpha 0 where the
+// key matches and 255 elsewhere; grey below 8 bits is widened to 0..255.
+TEST(PicturePng, TransparencyKeysAndNarrowGreyLoadAsShown) {
+  testsupport::TempDir dir;
+  struct Case {
+    const char *name;
+    int32_t depth;
+    int32_t colourType;
+    std::vector<std::vector<uint8_t>> rows; // two pixels wide, one row
+    std::vector<uint16_t> key;
+    std::vector<uint32_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {"grey8 keyed", 8, PNG_COLOR_TYPE_GRAY, {{200, 17}}, {200}, {0x00C8C8C8, 0xFF111111}},
+      {"rgb8 keyed", 8, PNG_COLOR_TYPE_RGB, {{10, 20, 30, 10, 20, 31}}, {10, 20, 30}, {0x000A141E, 0xFF0A141F}},
+      {"rgb8 key matches nothing", 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3, 4, 5, 6}}, {9, 9, 9}, {0xFF010203, 0xFF040506}},
+      {"grey1", 1, PNG_COLOR_TYPE_GRAY, {{0x40}}, {}, {0xFF000000, 0xFFFFFFFF}},
+      {"grey2 keyed", 2, PNG_COLOR_TYPE_GRAY, {{0x90}}, {2}, {0x00AAAAAA, 0xFF555555}},
+      {"grey4", 4, PNG_COLOR_TYPE_GRAY, {{0x3F}}, {}, {0xFF333333, 0xFFFFFFFF}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = dir.Write("keyed.png", EncodeKeyedPng(2, c.depth, c.colourType, c.rows, c.key));
+    int32_t w = 0, h = 0;
+    std::vector<uint32_t> pixels;
+    QIFStream stream = FileStream(file);
+    ASSERT_TRUE(GPictureFormatPNG.Load(stream, w, h, pixels).Ok());
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(pixels, c.expected);
+  }
+}
+
 // ---------------------------------------------------------------- DDS
 
 TEST(PictureDds, UncompressedFilesLoad) {
@@ -498,12 +531,88 @@ TEST(PictureJpeg, ColourGreyAndAlphaFilesLoad) {
   ASSERT_TRUE(picture.Load(grey.c_str(), 0).Ok());
   EXPECT_LE(ChannelDistance(picture.Pixel(7, 7), 0xFF3C3C3C), 1);
 
-  // Four components stored as luma, chroma, chroma and alpha.
+  // Four components stored as luma, chroma, chroma and alpha: a file
+  // without the Adobe marker, which would declare CMYK.
   auto ycca = [](int32_t, int32_t, int32_t k) { return uint8_t(k == 0 ? 100 : k == 1 ? 128 : k == 2 ? 200 : 77); };
-  std::string alpha = dir.Write("a.jpg", EncodeJpeg(8, 8, 4, JCS_CMYK, JCS_CMYK, ycca));
+  std::string alpha = dir.Write("a.jpg", EncodeJpeg(8, 8, 4, JCS_CMYK, JCS_CMYK, ycca, false, false));
   ASSERT_TRUE(picture.Load(alpha.c_str(), 0).Ok());
   // R = Y + 1.402 (Cr - 128), G = Y - 0.714 (Cr - 128), B = Y.
   EXPECT_LE(ChannelDistance(picture.Pixel(3, 3), MakeArgb(77, 201, 49, 100)), 3);
+}
+
+// Files that declare CMYK or YCCK through the Adobe marker store inverted
+// components (255 is no ink); they load as colour pictures without alpha.
+// The same samples without the marker keep the luma-chroma-alpha reading.
+TEST(PictureJpeg, CmykAndYcckFilesLoadAsOpaqueColour) {
+  testsupport::TempDir dir;
+  // Inverted cyan 255 - 40, magenta 255 - 120, yellow 255 - 200, black 255 - 30:
+  // red = 215 x 225 / 255, green = 135 x 225 / 255, blue = 55 x 225 / 255.
+  auto inks = [](int32_t, int32_t, int32_t k) { return uint8_t(k == 0 ? 215 : k == 1 ? 135 : k == 2 ? 55 : 225); };
+  const uint32_t expected = MakeArgb(255, 190, 119, 49);
+  struct Case {
+    const char *name;
+    J_COLOR_SPACE stored;
+    JpegLayer::ImageColour declared;
+  };
+  for (const Case &c : {Case{"cmyk", JCS_CMYK, JpegLayer::ImageColour::Cmyk},
+                        Case{"ycck", JCS_YCCK, JpegLayer::ImageColour::Ycck}}) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = EncodeJpeg(8, 8, 4, JCS_CMYK, c.stored, inks);
+    JpegLayer::Properties props;
+    ASSERT_EQ(JpegLayer::Init(&props), JpegLayer::Ok);
+    props.bytes = reinterpret_cast<const uint8_t *>(bytes.data());
+    props.byteCount = uint32_t(bytes.size());
+    ASSERT_EQ(JpegLayer::Read(&props, JpegLayer::ReadBufferParams), JpegLayer::Ok);
+    EXPECT_EQ(props.imageChannels, 4);
+    EXPECT_EQ(props.imageColour, c.declared);
+    EXPECT_EQ(JpegLayer::Free(&props), JpegLayer::Ok);
+
+    std::string file = dir.Write(std::string(c.name) + ".jpg", bytes);
+    Picture picture;
+    ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
+    EXPECT_LE(ChannelDistance(picture.Pixel(4, 4), expected), 2);
+    EXPECT_EQ(ArgbA(picture.Pixel(0, 7)), 255);
+    EXPECT_FALSE(picture.Premultiplied());
+  }
+  // Without the marker the same file is luma, chroma, chroma and alpha.
+  std::string unmarked = dir.Write("unmarked.jpg", EncodeJpeg(8, 8, 4, JCS_CMYK, JCS_CMYK, inks, false, false));
+  Picture picture;
+  ASSERT_TRUE(picture.Load(unmarked.c_str(), 0).Ok());
+  EXPECT_EQ(ArgbA(picture.Pixel(4, 4)), 225);
+}
+
+TEST(JpegLayer, HeaderReportsTheDeclaredColourSpace) {
+  auto flat4 = [](int32_t, int32_t, int32_t) { return uint8_t(90); };
+  struct Case {
+    const char *name;
+    std::string bytes;
+    JpegLayer::ImageColour declared;
+  };
+  const std::vector<Case> cases = {
+      {"grey", EncodeJpeg(8, 8, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, Flat), JpegLayer::ImageColour::Grey},
+      {"ycbcr", EncodeJpeg(8, 8, 3, JCS_RGB, JCS_YCbCr, Flat), JpegLayer::ImageColour::YCbCr},
+      {"rgb", EncodeJpeg(8, 8, 3, JCS_RGB, JCS_RGB, Flat), JpegLayer::ImageColour::Rgb},
+      {"cmyk", EncodeJpeg(8, 8, 4, JCS_CMYK, JCS_CMYK, flat4), JpegLayer::ImageColour::Cmyk},
+      {"four without marker", EncodeJpeg(8, 8, 4, JCS_CMYK, JCS_CMYK, flat4, false, false),
+       JpegLayer::ImageColour::Unknown},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    JpegLayer::Properties props;
+    ASSERT_EQ(JpegLayer::Init(&props), JpegLayer::Ok);
+    props.bytes = reinterpret_cast<const uint8_t *>(c.bytes.data());
+    props.byteCount = uint32_t(c.bytes.size());
+    ASSERT_EQ(JpegLayer::Read(&props, JpegLayer::ReadBufferParams), JpegLayer::Ok);
+    EXPECT_EQ(props.imageColour, c.declared);
+    // The CMYK conversion is refused for a file that does not declare CMYK.
+    std::vector<uint8_t> buffer(8 * 8 * 4);
+    props.decodeWidth = 8, props.decodeHeight = 8, props.decodeChannels = 4;
+    props.decodeColour = JpegLayer::Colour::RgbaFromCmyk;
+    props.decodeBuffer = buffer.data();
+    EXPECT_EQ(JpegLayer::Read(&props, JpegLayer::ReadBufferImage) == JpegLayer::Ok,
+              c.declared == JpegLayer::ImageColour::Cmyk);
+    EXPECT_EQ(JpegLayer::Free(&props), JpegLayer::Ok);
+  }
 }
 
 // The JPEG library only warns about data that ends early and makes the

@@ -1,9 +1,10 @@
 // Pictures written by other programs (ImageMagick's convert, cjpeg,
 // nvcompress) at test time, read by our readers and compared with
-// ImageMagick's own decoding of the same file. A test skips itself when a
-// tool is not installed.
+// ImageMagick's own decoding of the same file (JPEG files also with djpeg's).
+// A test skips itself when a tool is not installed.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "Es/Platform/process.hpp"
 #include "El/QStream/fileBuffer.hpp"
+#include "img/Jpeg/jpegLayer.hpp"
 #include "img/zolvatex/pictureFormats.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 #include "tests/support/tempDir.hpp"
@@ -69,6 +71,45 @@ std::string WriteSourcePpm(const testsupport::TempDir &dir, const std::string &n
       text += char(100 + (x + y) * 2);
     }
   return dir.Write(name, text);
+}
+
+// A 16x8 RGB source with a white pixel in every third place and greys and
+// colours between them.
+std::string WriteSourceWithWhite(const testsupport::TempDir &dir) {
+  std::string text = "P6\n16 8\n255\n";
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 16; ++x) {
+      bool white = (x + y * 16) % 3 == 0;
+      text += char(white ? 255 : x * 16);
+      text += char(white ? 255 : y * 30);
+      text += char(white ? 255 : 200 - x * 5);
+    }
+  return dir.Write("white.ppm", text);
+}
+
+// The pixels of a binary PPM (P6) or PGM (P5) file of 8-bit samples as RGB
+// bytes; empty when the file is not one.
+std::vector<uint8_t> ReadPnmAsRgb(const std::string &path) {
+  std::string s = testsupport::TempDir::Read(path);
+  if (s.size() < 2 || s[0] != 'P' || (s[1] != '5' && s[1] != '6')) return {};
+  const int32_t channels = s[1] == '6' ? 3 : 1;
+  size_t at = 2;
+  int32_t fields[3] = {};
+  for (int32_t &field : fields) {
+    while (at < s.size() && std::isspace(static_cast<unsigned char>(s[at]))) ++at;
+    size_t end = at;
+    while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
+    if (end == at) return {};
+    field = std::atoi(s.substr(at, end - at).c_str());
+    at = end;
+  }
+  ++at; // the one white space before the samples
+  const size_t count = size_t(fields[0]) * size_t(fields[1]);
+  if (fields[2] != 255 || s.size() - at != count * channels) return {};
+  std::vector<uint8_t> rgb;
+  for (size_t i = 0; i < count; ++i)
+    for (int32_t k = 0; k < 3; ++k) rgb.push_back(uint8_t(s[at + i * channels + (channels == 3 ? k : 0)]));
+  return rgb;
 }
 
 // ImageMagick's decoding of a file as RGBA bytes, applying the file's row
@@ -133,6 +174,48 @@ TEST(PictureToolFiles, PngKindsLoadAsImageMagickDecodesThem) {
     EXPECT_EQ(picture.Height(), 8);
     EXPECT_FALSE(picture.Premultiplied());
     EXPECT_EQ(MaxDifference(picture, Reference(dir, file)), 0);
+  }
+}
+
+// Files with a transparency key, as "-transparent" writes them, and grey
+// files below 8 bits.
+TEST(PictureToolFiles, KeyedAndNarrowGreyPngsLoadAsImageMagickDecodesThem) {
+  testsupport::TempDir dir;
+  std::string src = WriteSourceWithWhite(dir);
+  struct Case {
+    const char *name;
+    std::vector<std::string> options;
+    uint8_t depth;
+    uint8_t colourType;
+    bool keyed;
+  };
+  const std::vector<Case> cases = {
+      {"greyKeyed", {"-colorspace", "gray", "-transparent", "white", "-define", "png:color-type=0"}, 8, 0, true},
+      {"rgbKeyed", {"-transparent", "white", "-define", "png:color-type=2"}, 8, 2, true},
+      {"grey1", {"-colorspace", "gray", "-define", "png:color-type=0", "-define", "png:bit-depth=1"}, 1, 0, false},
+      {"grey2", {"-colorspace", "gray", "-define", "png:color-type=0", "-define", "png:bit-depth=2"}, 2, 0, false},
+      {"grey4", {"-colorspace", "gray", "-define", "png:color-type=0", "-define", "png:bit-depth=4"}, 4, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = dir / (std::string(c.name) + ".png");
+    std::vector<std::string> args = {src};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(file);
+    RUN_TOOL("convert", args);
+    std::vector<uint8_t> bytes = ReadBytes(file);
+    ASSERT_GT(bytes.size(), 29u);
+    EXPECT_EQ(bytes[24], c.depth);
+    EXPECT_EQ(bytes[25], c.colourType);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("tRNS") != std::string::npos, c.keyed);
+
+    Picture picture;
+    ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
+    EXPECT_EQ(MaxDifference(picture, Reference(dir, file)), 0);
+    if (c.keyed) {
+      EXPECT_EQ(ArgbA(picture.Pixel(0, 0)), 0);
+      EXPECT_EQ(ArgbA(picture.Pixel(1, 0)), 255);
+    }
   }
 }
 
@@ -245,6 +328,70 @@ TEST(PictureToolFiles, CjpegFilesLoadCloseToImageMagick) {
     EXPECT_EQ(JpegLibraryUsers(), 0);
     EXPECT_FALSE(JpegLibraryLoaded());
   }
+}
+
+// Every kind of file cjpeg writes loads exactly as djpeg decodes it.
+TEST(PictureToolFiles, CjpegKindsLoadEqualToDjpeg) {
+  testsupport::TempDir dir;
+  std::string src = WriteSourcePpm(dir, "src.ppm", 32, 16);
+  struct Case {
+    const char *name;
+    std::vector<std::string> options;
+  };
+  const std::vector<Case> cases = {
+      {"baseline", {"-quality", "90"}},
+      {"progressive", {"-quality", "75", "-progressive"}},
+      {"arithmetic", {"-arithmetic"}},
+      {"grey", {"-grayscale"}},
+      {"444", {"-sample", "1x1"}},
+      {"422", {"-sample", "2x1"}},
+      {"restarts", {"-restart", "1B"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = dir / (std::string(c.name) + ".jpg");
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-outfile", file, src});
+    RUN_TOOL("cjpeg", args);
+    std::string decoded = dir / (std::string(c.name) + ".pnm");
+    RUN_TOOL("djpeg", {"-outfile", decoded, file});
+    std::vector<uint8_t> rgb = ReadPnmAsRgb(decoded);
+    ASSERT_EQ(rgb.size(), 32u * 16 * 3);
+    std::vector<uint8_t> rgba;
+    for (size_t i = 0; i < rgb.size(); i += 3) rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
+
+    Picture picture;
+    ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
+    EXPECT_EQ(MaxDifference(picture, rgba), 0);
+  }
+}
+
+// A CMYK file as ImageMagick writes it (inverted components, Adobe marker)
+// loads as ImageMagick shows it in RGB.
+TEST(PictureToolFiles, CmykJpegLoadsAsImageMagickRendersIt) {
+  testsupport::TempDir dir;
+  std::string src = WriteSourcePpm(dir, "src.ppm", 32, 16);
+  std::string file = dir / "cmyk.jpg";
+  RUN_TOOL("convert", {src, "-colorspace", "CMYK", "-quality", "95", file});
+  std::vector<uint8_t> bytes = ReadBytes(file);
+  JpegLayer::Properties props;
+  ASSERT_EQ(JpegLayer::Init(&props), JpegLayer::Ok);
+  props.bytes = bytes.data();
+  props.byteCount = uint32_t(bytes.size());
+  ASSERT_EQ(JpegLayer::Read(&props, JpegLayer::ReadBufferParams), JpegLayer::Ok);
+  EXPECT_EQ(props.imageChannels, 4);
+  // ImageMagick stores the components as YCCK.
+  EXPECT_TRUE(props.imageColour == JpegLayer::ImageColour::Cmyk || props.imageColour == JpegLayer::ImageColour::Ycck);
+  EXPECT_EQ(JpegLayer::Free(&props), JpegLayer::Ok);
+
+  std::string raw = dir / "cmyk.rgba";
+  RUN_TOOL("convert", {file, "-colorspace", "sRGB", "-depth", "8", "rgba:" + raw});
+  Picture picture;
+  ASSERT_TRUE(picture.Load(file.c_str(), 0).Ok());
+  int32_t diff = MaxDifference(picture, ReadBytes(raw));
+  EXPECT_GE(diff, 0);
+  EXPECT_LE(diff, 1);
+  EXPECT_FALSE(picture.Premultiplied());
 }
 
 TEST(PictureToolFiles, JpegWhoseSidesAreNotPowersOfTwoFails) {

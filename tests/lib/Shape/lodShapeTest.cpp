@@ -18,12 +18,6 @@ using banktest::FrameLines;
 
 namespace {
 
-bool HasLine(const FrameLines &frame, const std::string &text) {
-  for (const std::string &line : frame.lines)
-    if (line.find(text) != std::string::npos) return true;
-  return false;
-}
-
 // A level of n triangles on three vertices, with one section when it has faces.
 Ref<Shape> Level(int faces) {
   Ref<Shape> level = new Shape;
@@ -88,8 +82,8 @@ TEST(LODShapeLevels, SpecialLevelsByResolution) {
     EXPECT_EQ(s.FindFireGeometryLevel(), c.fire) << c.what;
     EXPECT_EQ(s.FindShadowVolume(), c.shadowVolume) << c.what;
     EXPECT_EQ(s.ShadowVolumeCount(), c.shadowVolumeCount) << c.what;
-    if (c.logged) EXPECT_TRUE(HasLine(frame, c.logged)) << c.what;
-    else EXPECT_FALSE(HasLine(frame, "Unknown spec lod")) << c.what;
+    if (c.logged) EXPECT_TRUE(frame.Has(c.logged)) << c.what;
+    else EXPECT_FALSE(frame.Has("Unknown spec lod")) << c.what;
   }
 }
 
@@ -118,8 +112,8 @@ TEST(LODShapeLevels, FinishLevelsDropsLevelsThatMustNotBeKept) {
   m.shape.FinishLevels();
   ASSERT_EQ(m.shape.NLevels(), 1);
   EXPECT_EQ(m.shape.Resolution(0), 1.0f);
-  EXPECT_TRUE(HasLine(frame, "VDecal  m: 1 (2.000000)"));
-  EXPECT_TRUE(HasLine(frame, "TL dropped m: 3 (3.000000)"));
+  EXPECT_TRUE(frame.Has("VDecal  m: 1 (2.000000)"));
+  EXPECT_TRUE(frame.Has("TL dropped m: 3 (3.000000)"));
   EXPECT_EQ(frame.lines.size(), 2u);
   EXPECT_EQ(m.shape.LevelRef(1), nullptr);
 }
@@ -148,7 +142,7 @@ TEST(LODShapeLevels, ShadowLevel) {
     m.shape.FinishLevels();
     int expected = c.expected < 0 ? m.shape.NLevels() : c.expected;
     EXPECT_EQ(m.shape.GetMinShadow(), expected) << c.what;
-    EXPECT_EQ(HasLine(frame, "Too detailed shadow lod in m (0:1.000000 : 2500) - shadows disabled"), c.tooDetailed)
+    EXPECT_EQ(frame.Has("Too detailed shadow lod in m (0:1.000000 : 2500) - shadows disabled"), c.tooDetailed)
         << c.what;
   }
 }
@@ -205,7 +199,7 @@ TEST(LODShapeNames, PropertiesComeFromTheGeometryLevel) {
   LODShape empty;
   empty.SetName(RString("m"));
   EXPECT_TRUE(empty.GetProperty(RString("class")).IsEmpty());
-  EXPECT_TRUE(HasLine(frame, "m: No geometry and no visual shape"));
+  EXPECT_TRUE(frame.Has("m: No geometry and no visual shape"));
   Model m({1, 1e13f});
   m.shape.LevelShape(0)->SetNamedProperty("class", "visual");
   EXPECT_TRUE(m.shape.GetProperty(RString("class")).IsEmpty());
@@ -255,7 +249,7 @@ TEST(LODShapeHandlers, RegistrationHearsOfEveryLoadedLevel) {
   EXPECT_EQ(handler._registeredCount, 0);
   LODShape other;
   other.RemoveLoadHandler(&handler);
-  EXPECT_TRUE(HasLine(frame, "Handler not present"));
+  EXPECT_TRUE(frame.Has("Handler not present"));
 }
 
 // ---- instanced drawing -------------------------------------------------------------------
@@ -419,4 +413,30 @@ TEST(LODShapeScene, VertexBuffersAndShadowVolumesGoThroughTheScene) {
   EXPECT_EQ(scene.created, 2);
   Model noShadow({1});
   EXPECT_TRUE(noShadow.shape.PrepareShadowVolume());
+}
+
+namespace {
+struct ShadowScene : ShapeSceneFunctions {
+  std::vector<std::pair<void *, float>> shadows;
+  void DrawObjectShadow(int32_t, void *object, int, int, const Matrix4P &transform, uint32_t) override {
+    shadows.emplace_back(object, transform.Position().X());
+  }
+};
+} // namespace
+
+TEST(DrawInstanced, ShadowsAreDrawnPerInstanceObject) {
+  InstancingEngine engine;
+  EngineScope scope(&engine);
+  ShadowScene scene;
+  SceneScope sceneScope(&scene);
+  int a = 0, b = 0;
+  ObjectInstanceInfo instances[2];
+  instances[0].object = &a;
+  instances[0].transform.SetPosition(Vector3P(3, 0, 0));
+  instances[1].object = &b;
+  engine.DrawShadowInstanced(0, 1, 2, instances, 2, 0);
+  ASSERT_EQ(scene.shadows.size(), 2u);
+  EXPECT_EQ(scene.shadows[0].first, &a);
+  EXPECT_EQ(scene.shadows[0].second, 3.0f);
+  EXPECT_EQ(scene.shadows[1].first, &b);
 }

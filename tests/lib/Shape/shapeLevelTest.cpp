@@ -8,18 +8,13 @@
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Shape/vertexDeclarations.hpp"
+#include "lib/dataNameHooks.hpp"
 #include "tests/lib/bankFixtures.hpp"
 
 using banktest::DummyEngineScope;
 using banktest::FrameLines;
 
 namespace {
-
-bool HasLine(const FrameLines &frame, const std::string &text) {
-  for (const std::string &line : frame.lines)
-    if (line.find(text) != std::string::npos) return true;
-  return false;
-}
 
 // A level with the given positions and faces (no sections).
 Ref<Shape> MakeLevel(const std::vector<Vector3P> &positions, const std::vector<Poly> &faces) {
@@ -110,8 +105,8 @@ TEST(ShapeLevel, AddSectionIsRefusedWithSelections) {
   level->AddNamedSel(NamedSelection(RString("wheel")));
   level->AddSection(ShapeSection(SectionProperties(), 0, 8));
   EXPECT_EQ(level->NSections(), 0);
-  EXPECT_TRUE(HasLine(frame, "lib/Shape/Shape("));
-  EXPECT_TRUE(HasLine(frame, ") : AddSection no longer supports selections"));
+  EXPECT_TRUE(frame.Has("lib/Shape/Shape("));
+  EXPECT_TRUE(frame.Has(") : AddSection no longer supports selections"));
 }
 
 TEST(ShapeLevel, CopiesKeepWhatTheyAreAskedToAndProxiesAreNewObjects) {
@@ -242,7 +237,7 @@ TEST(ShapeRecords, DefaultEngineShapePropertiesIsNotATree) {
   EXPECT_EQ(props.GetShadowOffset(), 0.0f);
   Vector3P box[2] = {Vector3P(1, 2, 3), Vector3P(4, 5, 6)};
   props.GetTreeCrown(box);
-  EXPECT_TRUE(HasLine(frame, ") : Not a tree - cannot get tree crown property"));
+  EXPECT_TRUE(frame.Has(") : Not a tree - cannot get tree crown property"));
   EXPECT_EQ(box[0], Vector3P(1, 2, 3));
   EXPECT_EQ(box[1], Vector3P(4, 5, 6));
 }
@@ -295,8 +290,8 @@ TEST(ShapeRecords, SubSkeletonIndexBounds) {
   EXPECT_TRUE(frame.lines.empty());
   SubSkeletonIndex bad(255);
   EXPECT_EQ(bad.Index(), 255);
-  EXPECT_TRUE(HasLine(frame, "SubSkeletonIndex: 255"));
-  EXPECT_TRUE(HasLine(frame, "lib/shape/../rtAnimation(64) : Error: SubSkeletonIndex out of bounds"));
+  EXPECT_TRUE(frame.Has("SubSkeletonIndex: 255"));
+  EXPECT_TRUE(frame.Has("lib/shape/../rtAnimation(64) : Error: SubSkeletonIndex out of bounds"));
 }
 
 TEST(ShapeRecords, ConvexComponentsLookupAndMemory) {
@@ -344,7 +339,7 @@ TEST(ShapeRecords, HandlerDestroyedWhileRegisteredIsReported) {
     LODShapeLoadHandler handler;
     handler._registeredCount = 1;
   }
-  EXPECT_TRUE(HasLine(frame, "lib/shape/shape(1880) : Assertion failed '_registeredCount == 0'"));
+  EXPECT_TRUE(frame.Has("lib/shape/shape(1880) : Assertion failed '_registeredCount == 0'"));
 }
 
 // ---- sections ----------------------------------------------------------------------------
@@ -360,12 +355,12 @@ TEST(ShapeSections, FaceRangesValidate) {
   FaceRanges empty;
   empty.Add({4, 4});
   EXPECT_FALSE(empty.Validate());
-  EXPECT_TRUE(HasLine(frame, "ii.beg>=ii.end: 4,4"));
+  EXPECT_TRUE(frame.Has("ii.beg>=ii.end: 4,4"));
   FaceRanges overlap;
   overlap.Add({0, 10});
   overlap.Add({8, 16});
   EXPECT_FALSE(overlap.Validate());
-  EXPECT_TRUE(HasLine(frame, "Overlapping 1 and 0 (8..16, 0..10)"));
+  EXPECT_TRUE(frame.Has("Overlapping 1 and 0 (8..16, 0..10)"));
 }
 
 TEST(ShapeSections, VerifyStructure) {
@@ -388,7 +383,7 @@ TEST(ShapeSections, VerifyStructure) {
     for (auto [beg, end] : c.sections) level->AddSection(ShapeSection(SectionProperties(), beg, end));
     EXPECT_EQ(level->VerifyStructure(), c.message == nullptr) << c.what;
     if (c.message) {
-      EXPECT_TRUE(HasLine(frame, c.message)) << c.what;
+      EXPECT_TRUE(frame.Has(c.message)) << c.what;
     }
   }
 }
@@ -455,7 +450,7 @@ TEST(ShapeSections, VertexDeclarationFromMaterials) {
     level->CalculateVertexDeclaration();
     EXPECT_EQ(level->GetVertexDeclaration(), c.declaration) << c.what;
     EXPECT_TRUE(level->IsVertexDeclarationValid());
-    EXPECT_EQ(HasLine(frame, "Warning: There is not a vertex declaration available to represent the shape. "
+    EXPECT_EQ(frame.Has("Warning: There is not a vertex declaration available to represent the shape. "
                              "Using the default."),
               c.warned)
         << c.what;
@@ -548,4 +543,64 @@ TEST(ShapeBuilder, FaceRecordOrdersAndDistinctSectionRecords) {
   builder.BuildOffsets();
   ASSERT_EQ(builder.Offsets().Size(), 3);
   EXPECT_EQ(builder.Offsets()[2], 16);
+}
+
+TEST(ShapeSections, MaterialSettingsFollowTheEngineAndTheSelections) {
+  DummyEngineScope scope;
+  Ref<Shape> level = Triangles(2);
+  AddTriangleSections(*level, {WithFlags(0, MaterialWithShader(VSNormalMap)), WithFlags(0, MaterialWithShader(VSWater))});
+  level->CalculateMaterialSettings();
+  EXPECT_FALSE(level->AreShadersSupported());
+  EXPECT_TRUE(level->CanInstance());
+  EXPECT_EQ(level->GetMaterialRenderBits(), 0u);
+
+  Ref<Shape> selected = Triangles(1);
+  selected->SetSingleSection(WithFlags(0));
+  NamedSelection sel(RString("turret"));
+  sel.SetNeedsSections(true);
+  selected->AddNamedSel(sel);
+  selected->CalculateMaterialSettings();
+  EXPECT_TRUE(selected->AreShadersSupported());
+  EXPECT_FALSE(selected->CanInstance());
+}
+
+TEST(ShapeSections, LevelWideSettersReachEverySection) {
+  Ref<TexMaterial> material = new TexMaterial();
+  Ref<Shape> level = Triangles(2);
+  AddTriangleSections(*level, {WithFlags(1), WithFlags(2, material)});
+  level->AddFlags(0x10);
+  EXPECT_EQ(level->GetSection(0).Special(), 0x11u);
+  EXPECT_EQ(level->GetSection(1).Special(), 0x12u);
+  level->AndFlags(~0x1u);
+  EXPECT_EQ(level->GetSection(0).Special(), 0x10u);
+  level->SetSpecial(0x40);
+  EXPECT_EQ(level->Special(), 0x40u);
+  EXPECT_EQ(level->GetSection(1).Special(), 0x40u);
+  level->SetDiffuseAll(Color(0.5f, 0.5f, 0.5f, 1));
+  EXPECT_EQ(material->GetDiffuse().r, 0.5f);
+  level->SetRenderFlagAll(3, true);
+  EXPECT_TRUE(material->GetRenderFlag(3));
+  level->SetMaterialAll(material);
+  EXPECT_EQ(level->GetSection(0).GetMaterial(), material.GetRef());
+}
+
+namespace {
+struct RenamingHook : DataNameFunctions {
+  RString TextureName(const char *name) override {
+    return std::string(name) == "data\\skip.tga" ? RString() : RString("data\\made.paa");
+  }
+};
+} // namespace
+
+TEST(ShapeBuilder, TextureByNameLoadsUnderTheHookName) {
+  DummyEngineScope scope;
+  RenamingHook hook;
+  SetDataNameFunctions(&hook);
+  TextureByName made("data\\wall.tga");
+  TextureByName skipped("data\\skip.tga");
+  SetDataNameFunctions(nullptr);
+  EXPECT_STREQ(made.name.Data(), "data\\wall.tga");
+  ASSERT_TRUE(made.texture);
+  EXPECT_STREQ(made.texture->GetName().Data(), "data\\made.paa");
+  EXPECT_FALSE(skipped.texture);
 }

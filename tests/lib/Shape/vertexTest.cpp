@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "lib/Shape/shape.hpp"
 #include "tests/lib/bankFixtures.hpp"
@@ -12,12 +13,6 @@
 using banktest::FrameLines;
 
 namespace {
-
-bool HasLine(const FrameLines &frame, const std::string &text) {
-  for (const std::string &line : frame.lines)
-    if (line.find(text) != std::string::npos) return true;
-  return false;
-}
 
 VertexData At(float x, float y, float z, float u = 0, float v = 0, uint32_t clip = 0) {
   VertexData d;
@@ -158,6 +153,32 @@ TEST(VertexTable, SearchIndexAgreesWithTheLinearSearchAfterPositionsChange) {
   EXPECT_EQ(table.AddVertex(At(10, 0, 0), merge), 50);
 }
 
+TEST(VertexTable, SearchIndexReturnsTheLowestMatchOfTheLinearSearch) {
+  // Points on a lattice finer than the tolerance, so that many candidates
+  // lie near cell borders and several match at once.
+  const float tolerance = 0.01f;
+  uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  VertexTable table;
+  VertexMergeParams merge;
+  merge.posTolerance = tolerance;
+  merge.normTolerance = 0.01f;
+  std::vector<VertexData> stored;
+  for (int i = 0; i < 3000; ++i) {
+    VertexData d = At(float(next() % 40) * 0.004f, float(next() % 3) * 0.0071f, -float(next() % 40) * 0.0049f);
+    d.clip = (next() % 4 == 0) ? 0x100 : 0;
+    int expected = -1;
+    for (size_t k = 0; k < stored.size() && expected < 0; ++k)
+      if (stored[k].clip == d.clip && stored[k].pos.Distance2(d.pos) <= tolerance * tolerance) expected = int(k);
+    if (expected < 0) {
+      expected = int(stored.size());
+      stored.push_back(d);
+    }
+    ASSERT_EQ(table.AddVertex(d, merge), expected) << i;
+  }
+  EXPECT_EQ(table.NVertex(), int(stored.size()));
+}
+
 TEST(VertexTable, EmptyTableHintsAndClipFlagCheck) {
   Shape level;
   EXPECT_EQ(level.GetOrHints(), 0x0FFFFF00u);
@@ -171,7 +192,7 @@ TEST(VertexTable, EmptyTableHintsAndClipFlagCheck) {
   EXPECT_TRUE(level.CheckClipFlags());
   level.ClipFlags().Resize(2);
   EXPECT_FALSE(level.CheckClipFlags());
-  EXPECT_TRUE(HasLine(frame, "_clip.Size()!=_pos.Size() (2!=3)"));
+  EXPECT_TRUE(frame.Has("_clip.Size()!=_pos.Size() (2!=3)"));
 }
 
 TEST(VertexTable, ThePast32767thVertexIsRefused) {
@@ -193,8 +214,8 @@ TEST(VertexTable, ThePast32767thVertexIsRefused) {
   EXPECT_FALSE(table.Resize(MaxLevelVertices + 1));
   EXPECT_EQ(table.NVertex(), MaxLevelVertices);
   EXPECT_EQ(table.Positions().Size(), MaxLevelVertices);
-  EXPECT_TRUE(HasLine(frame, "lib/Shape/vertex"));
-  EXPECT_TRUE(HasLine(frame, "_nVertex < 32768"));
+  EXPECT_TRUE(frame.Has("lib/Shape/vertex"));
+  EXPECT_TRUE(frame.Has("_nVertex < 32768"));
   // A point map asking for a point past the limit is refused too.
   AutoArray<int16_t> map;
   VertexMergeParams merge;
@@ -246,9 +267,9 @@ TEST(VertexBufferCacheList, KeepsTheTenMostRecentAndReportsDuplicateKeys) {
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(list.Find(1, 0, nullptr), nullptr);
   EXPECT_NE(list.Find(0, 0, nullptr), nullptr);
-  EXPECT_FALSE(HasLine(frame, "IsKeyMatching"));
+  EXPECT_FALSE(frame.Has("IsKeyMatching"));
   list.Add(new CacheItem(5, &destroyed));
-  EXPECT_TRUE(HasLine(frame, "!pbCurrent->IsKeyMatching(pb)"));
+  EXPECT_TRUE(frame.Has("!pbCurrent->IsKeyMatching(pb)"));
   GVertexBufferCacheBypass = true;
   bool hit = false;
   EXPECT_EQ(list.Find(12345, 0, &hit), nullptr);

@@ -26,7 +26,7 @@ int main(int argc, char **argv) {
   DebugEngineFunctions *h = GDebugEngineFunctions;
   h->Startup();
   h->Shutdown();
-  h->ScriptLoaded(&script, "first.sqs");
+  h->ScriptLoaded(&script, "first.zxs");
   h->ScriptEntered(&script);
   h->ScriptTerminated(&script);
   h->BreakpointHit(&script, 7);

@@ -1,0 +1,215 @@
+// The installer run as a process: a packed payload installed end to end by
+// the unattended front end, failures before the install, a damaged entry
+// rolled back, and the terminal front end driven inside tmux.
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "Es/Platform/registry.hpp"
+#include "Es/Platform/sysSync.hpp"
+#include <unistd.h>
+#include "Setup/payload.hpp"
+#include "tests/Setup/setupTestSupport.hpp"
+#include "tests/support/runProgram.hpp"
+
+using namespace Setup;
+
+namespace {
+
+const char *const Script = "L:400000\r\nU:D:UnInstall.exe:Plorvex:Plorvex Uninstall\r\n"
+                           "A:Plorvex\r\n"
+                           "R:Software\\Tarvesk Interactive\\Plorvex\r\n"
+                           "I:programfiles:Tarvesk Interactive\\Plorvex\r\n"
+                           "Q:directx:no\r\nQ:openAL:no\r\nQ:welcome:yes\r\n"
+                           "F:Plorvex.exe:Plorvex.exe\r\n"
+                           "F:tools\\big.bin:tools\\big.bin\r\n"
+                           "F:zolvatex\\Glimvar.cfg.gz:zolvatex\\Glimvar.cfg\r\n"
+                           "F:makeRules.sh:makeRules.sh\r\n"
+                           "Q:runapp:makeRules.sh\r\n"
+                           "Q:registry:path:string:HKLM:SOFTWARE\\Kelmstor\\Plorvex:%(INSTALL_PATH)\\\r\n"
+                           "Q:registry:exe:string:HKLM:SOFTWARE\\Kelmstor\\Plorvex:Plorvex.exe\r\n"
+                           "Q:registry:configPath:string:HKLM:SOFTWARE\\Kelmstor\\Glimvane:"
+                           "%(INSTALL_PATH)\\zolvatex\\Glimvar.cfg\r\n"
+                           "O:+:D:Plorvex.exe|Open the tool\r\n";
+
+class SetupRun : public setuptest::SetupWorld {
+protected:
+  void SetUp() override {
+    SetupWorld::SetUp();
+    std::string big;
+    for (uint32_t i = 0; i < 300000; ++i) big += char((i * 2654435761u) >> 24);
+    sources = {{"Plorvex.exe", "#!/bin/sh\necho tool\n"},
+               {"tools/big.bin", big},
+               {"zolvatex/Glimvar.cfg", "hints = 1;\n"},
+               {"makeRules.sh", "#!/bin/sh\necho ran > ran.txt\n"}};
+    for (const auto &[name, bytes] : sources) dir.Write("tree/" + name, bytes);
+    dir.Write("data/info.txt", "Information");
+    std::filesystem::create_directories(dir / "run");
+    std::filesystem::create_directories(dir / "out");
+  }
+  // Packs the tree with the script; the last volume goes to setupNN.bin in
+  // the run folder and the payload keeps the others.
+  std::string Pack(const std::string &script, const std::string &name = "payload") {
+    dir.Write("script.dat", script);
+    auto run = testsupport::RunProgram(SETUP_PACK_PATH,
+                                       {"-program", SETUP_PATH, "-files", dir / "tree", "-data", dir / "data",
+                                        "-script", dir / "script.dat", "-out", dir / ("out/" + name), "-gz", "*.cfg",
+                                        "-volume-size", "100000"},
+                                       dir / "work");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::string payload = testsupport::TempDir::Read(dir / ("out/" + name));
+    uint64_t needed = 0;
+    std::vector<PayloadVolume> volumes = ParsePayloadTrailer(payload, payload.size(), needed);
+    EXPECT_GE(volumes.size(), 2u);
+    if (volumes.size() < 2) return dir / ("out/" + name);
+    const PayloadVolume last = volumes.back();
+    char volumeName[32];
+    std::snprintf(volumeName, sizeof volumeName, "run/setup%02d.bin", int(volumes.size()));
+    dir.Write(volumeName, payload.substr(last.start, last.size));
+    std::vector<uint32_t> sizes;
+    for (const PayloadVolume &v : volumes) sizes.push_back(v.size);
+    sizes.back() = 0;
+    payload = payload.substr(0, last.start) + MakePayloadTrailer(sizes);
+    const std::string path = dir.Write("out/" + name + ".split", payload);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  }
+  testsupport::RunResult Install(const std::string &payload, const std::string &responses = "") {
+    dir.Write("responses.txt", responses);
+    return testsupport::RunProgram(payload, {}, dir / "run",
+                                   {{"CT_SETUP_UI", "unattended"}, {"CT_SETUP_RESPONSES", dir / "responses.txt"}});
+  }
+  std::string InstallFolder() { return dir / "programs/Tarvesk Interactive/Plorvex/"; }
+  std::string Hklm(const std::string &key, const std::string &name) {
+    std::string text;
+    (void)Platform::RegistryReadString("HKEY_LOCAL_MACHINE\\" + key, name, text);
+    return text;
+  }
+
+  std::vector<std::pair<std::string, std::string>> sources;
+};
+
+} // namespace
+
+TEST_F(SetupRun, PackedPayloadInstallsEndToEnd) {
+  const std::string payload = Pack(Script);
+  auto run = Install(payload);
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.debug;
+  for (const auto &[name, bytes] : sources) {
+    if (name == "makeRules.sh") continue;
+    EXPECT_TRUE(testsupport::TempDir::Read(InstallFolder() + name) == bytes) << name;
+  }
+  EXPECT_NE(std::filesystem::status(InstallFolder() + "Plorvex.exe").permissions() & std::filesystem::perms::owner_exec,
+            std::filesystem::perms::none);
+  EXPECT_EQ(testsupport::TempDir::Read(InstallFolder() + "ran.txt"), "ran\n");
+  EXPECT_FALSE(std::filesystem::exists(InstallFolder() + "makeRules.sh"));
+  EXPECT_EQ(Hklm("SOFTWARE\\Kelmstor\\Plorvex", "path"), dir / "programs\\Tarvesk Interactive\\Plorvex\\");
+  EXPECT_EQ(Hklm("SOFTWARE\\Kelmstor\\Plorvex", "exe"), "Plorvex.exe");
+  EXPECT_EQ(Hklm("SOFTWARE\\Kelmstor\\Glimvane", "configPath"),
+            dir / "programs\\Tarvesk Interactive\\Plorvex\\zolvatex\\Glimvar.cfg");
+  EXPECT_TRUE(std::filesystem::exists(InstallFolder() + "UnInstall.log"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "tmp/Plorvex - Installer"));
+  // The ticked result line is recorded, not opened, by an unattended run.
+  EXPECT_NE(run.err.find("Open: " + (dir / "programs") + "\\Tarvesk Interactive\\Plorvex\\Plorvex.exe"),
+            std::string::npos)
+      << run.err;
+
+  // Installed already: the silent mode skips the question and the wizard.
+  const std::string silent = Pack(std::string(Script) + "Q:forceinstall:silent\r\n", "silent");
+  std::filesystem::remove(InstallFolder() + "tools/big.bin");
+  run = Install(silent);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("already installed"), std::string::npos) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(InstallFolder() + "tools/big.bin"));
+}
+
+TEST_F(SetupRun, CorruptedEntryIsACrcErrorAndIsRolledBack) {
+  std::string payload = testsupport::TempDir::Read(Pack(Script));
+  ASSERT_TRUE(Platform::RegistryWriteString("HKEY_CURRENT_USER\\Software\\Other", "kept", "yes") ==
+              Platform::RegistryStatus::Ok);
+  const std::string registryBefore = testsupport::TempDir::Read(dir / "registry.txt");
+  const size_t at = payload.find("echo tool");
+  ASSERT_NE(at, std::string::npos);
+  payload[at] = 'E';
+  const std::string damaged = dir.Write("out/damaged", payload);
+  std::filesystem::permissions(damaged, std::filesystem::perms::owner_all);
+  auto run = Install(damaged);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("CRC"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Setup encountered an error."), std::string::npos) << run.err;
+  std::vector<std::string> left;
+  if (std::filesystem::exists(dir / "programs"))
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(dir / "programs"))
+      if (entry.is_regular_file()) left.push_back(entry.path().string());
+  EXPECT_TRUE(left.empty()) << left.front();
+  EXPECT_EQ(testsupport::TempDir::Read(dir / "registry.txt"), registryBefore);
+}
+
+TEST_F(SetupRun, FailuresBeforeTheInstallExitWithOne) {
+  std::filesystem::copy_file(std::string(SETUP_DATA_DIR) + "/setup.csv", dir / "run/setup.csv");
+  const std::string withScript = WritePayload({{"SETUP.DAT", "L:1\r\nA:P\r\nR:Software\\Maker\\P"}}, "with");
+  const std::string withoutScript = WritePayload({}, "without");
+  ASSERT_EQ(Platform::RegistryCreateKey("HKEY_LOCAL_MACHINE\\Software\\Maker\\P"), Platform::RegistryStatus::Ok);
+  struct Case {
+    const char *name;
+    std::string payload;
+    testsupport::Environment environment;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"no write rights", withScript, {{"CT_PROGRAM_FILES", "/dev/null/programs"}},
+       {"You don't have access rights to install the application.",
+        "Setup encountered an error.\nApplication may not work properly."}},
+      {"installed, answered No", withScript, {{"CT_SETUP_RESPONSES", dir.Write("no.txt", "answer.SETUP_STR_ALREADY_INSTALLED=no\n")}},
+       {"P already installed. Would you like to reinstall the application?", "Setup canceled."}},
+      {"no script", withoutScript, {}, {"File read error:\n" + (dir / "run") + "\\setup.dat", "Application cannot be installed."}},
+  };
+  for (Case &c : cases) {
+    c.environment.push_back({"CT_SETUP_UI", "unattended"});
+    auto run = testsupport::RunProgram(SETUP_PATH, {c.payload}, dir / "run", c.environment);
+    EXPECT_EQ(run.exitCode, 1) << c.name << run.err;
+    size_t from = 0;
+    for (const std::string &box : c.boxes) {
+      const size_t found = run.err.find(box, from);
+      EXPECT_NE(found, std::string::npos) << c.name << ": " << box << "\n" << run.err;
+      if (found != std::string::npos) from = found + box.size();
+    }
+  }
+}
+
+// The terminal front end inside a terminal multiplexer: welcome, folder and
+// progress pages, then the result dialog.
+TEST_F(SetupRun, TerminalFrontEndInstallsInsideTmux) {
+  if (!std::filesystem::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
+  const std::string payload = Pack(Script);
+  const std::string session = "setup-test-" + std::to_string(::getpid());
+  const std::string command = "cd '" + (dir / "run") + "' && CT_SETUP_UI=terminal '" + payload +
+                              "'; echo EXIT=$?; sleep 60";
+  auto tmux = [&](std::vector<std::string> args) { return testsupport::RunProgram("/usr/bin/tmux", args, dir / "run"); };
+  ASSERT_EQ(tmux({"new-session", "-d", "-s", session, "-x", "160", "-y", "50", command}).exitCode, 0);
+  // The session ends with the test, also when an expectation fails.
+  struct SessionEnd {
+    std::function<void()> end;
+    ~SessionEnd() { end(); }
+  } sessionEnd{[&] { tmux({"kill-session", "-t", session}); }};
+  auto screen = [&] { return tmux({"capture-pane", "-p", "-t", session}).out; };
+  auto waitFor = [&](const std::string &text) {
+    for (int i = 0; i < 300; ++i) {
+      if (screen().find(text) != std::string::npos) return true;
+      Platform::Sleep(50);
+    }
+    return false;
+  };
+  EXPECT_TRUE(waitFor("n) Next")) << screen();
+  EXPECT_TRUE(waitFor("This program will install")) << screen();
+  tmux({"send-keys", "-t", session, "n", "Enter"});
+  EXPECT_TRUE(waitFor("e) field:")) << screen();
+  tmux({"send-keys", "-t", session, "n", "Enter"});
+  EXPECT_TRUE(waitFor("Setup is complete.")) << screen();
+  tmux({"send-keys", "-t", session, "1", "Enter"}); // untick the result line: nothing is opened
+  EXPECT_TRUE(waitFor("1) [ ] Open the tool")) << screen();
+  tmux({"send-keys", "-t", session, "n", "Enter"});
+  EXPECT_TRUE(waitFor("EXIT=0")) << screen();
+  EXPECT_TRUE(testsupport::TempDir::Read(InstallFolder() + "tools/big.bin") == sources[1].second);
+}
