@@ -763,7 +763,36 @@ public:
   // The level's box, centre and radius over the components' vertices.
   void CalculateBoundsOfComponents(const ConvexComponents &components);
 
+  // ---- editable model reading and post-processing ----
+  // Reads one level of an editable model file from its level header: the
+  // resolution, or -1 (level cleared) when it cannot be read. specialFlags
+  // bit 0 replaces the normals, bit 1 clears the texture coordinates; the
+  // "#Mass#" tag fills masses; model and level name the level in messages.
+  [[nodiscard]] float LoadEditableLevel(QIStream &in, bool reverse, int version, int specialFlags,
+                                        AutoArray<float> &masses, const LODShape *model, int level);
+  // Whether reading reported a problem ("Warnings in ..." after processing).
+  bool HasLoadWarnings() const { return _loadWarnings; }
+  void SetLoadWarnings(bool on) { _loadWarnings = on; }
+  // Removes the back faces of two-sided foliage faces (tree-like materials):
+  // each kept face that lost its partner gets flag 0x1000.
+  void MergeTwoSidedFaces();
+  // Vertices, faces, face properties and selections made again from face
+  // records; exact gives every corner its own vertex.
+  void RebuildFromFaceList(const AutoArray<FullFace> &faces, const AutoArray<RString> &selectionOfFace,
+                           bool withSecondSet, bool exact);
+  // Warns about what cannot extrude and closes every shared edge of the
+  // shadow-volume triangles with two degenerate fin triangles.
+  void CheckShadowVolume(bool unshare, const char *modelName);
+  // Bone references from the selections named after the skeleton's bones,
+  // sections split to windows of at most bonesInterval bones, the
+  // sub-skeleton and the references as sub-skeleton indices. False (with
+  // the assertion line) when a face or section cannot fit a window or the
+  // vertex limit stops a duplication.
+  [[nodiscard]] bool SplitSectionsByBones(const Skeleton *skeleton, bool shadowVolume, int bonesInterval);
+
 protected:
+  bool _loadWarnings = false;
+
   // Reorders sections and face data by a comparator (negative: left first).
   template <class Compare>
   void SortSectionsWith(Compare compare);
@@ -1064,4 +1093,19 @@ public:
   Vector3P LevelPointPosition(int level, const char *name, const char *altName = nullptr) const;
   Vector3P MemoryPoint(const char *name, const char *altName = nullptr) const;
   bool HasMemoryPoint(const char *name) const;
+
+  // ---- editable model post-processing and components ----
+  // The special flags of the second reading of a level of the resolution.
+  static int EditableSpecialFlags(float resolution) { return LevelCategory(resolution); }
+  // Turns a level read from an editable file and added at index into the
+  // form drawing and the binary writer expect; false when its bone
+  // sections cannot be built (the model load fails).
+  [[nodiscard]] bool PostProcessLevel(Shape *shape, int index, float resolution, const ParamEntry *modelClass,
+                                      const ShapeLoadParams &params, int specialFlags);
+  // Convex components of the collision levels, the geometry centre and
+  // radius and the aiming centre.
+  void BuildComponents();
+  // The indices of the fire-geometry components that share vertices with
+  // the named selection of that level.
+  void FindComponentsOfSelection(AutoArray<int> &out, const char *name) const;
 };
