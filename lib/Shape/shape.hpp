@@ -34,6 +34,7 @@ class AnimationType;
 class AnimationSource;
 class AnimationContext;
 class QIStream;
+class ModelConfig;
 struct FullFace;
 struct NeighbourRecord;
 
@@ -789,6 +790,9 @@ public:
   // the assertion line) when a face or section cannot fit a window or the
   // vertex limit stops a duplication.
   [[nodiscard]] bool SplitSectionsByBones(const Skeleton *skeleton, bool shadowVolume, int bonesInterval);
+  // Sections as runs of faces with equal properties; the selections that
+  // follow sections cover whole sections, and know which.
+  void BuildSectionsFromFaces();
 
 protected:
   bool _loadWarnings = false;
@@ -1100,7 +1104,7 @@ public:
   // Turns a level read from an editable file and added at index into the
   // form drawing and the binary writer expect; false when its bone
   // sections cannot be built (the model load fails).
-  [[nodiscard]] bool PostProcessLevel(Shape *shape, int index, float resolution, const ParamEntry *modelClass,
+  [[nodiscard]] bool PostProcessLevel(Shape *shape, int index, float resolution, const ModelConfig *config,
                                       const ShapeLoadParams &params, int specialFlags);
   // Convex components of the collision levels, the geometry centre and
   // radius and the aiming centre.
