@@ -14,6 +14,7 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Shape/shapeFile.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
+#include "tests/lib/Shape/flaggedTexture.hpp"
 #include "tests/lib/bankFixtures.hpp"
 
 using namespace p3dwriter;
@@ -43,24 +44,7 @@ protected:
   }
   // A texture file with the texture flags word (alpha blending 1, alpha test 2).
   void WriteTexture(const std::string &dataName, uint32_t flags) {
-    pactest::FileBuilder f;
-    f.U16(0x4444);
-    // A stored maximum colour keeps the alpha format from forcing blending.
-    f.Tag("CXAM", {0xFF, 0xFF, 0xFF, 0xFF});
-    if (flags) {
-      pactest::Bytes payload(4);
-      for (int k = 0; k < 4; ++k) payload[size_t(k)] = uint8_t(flags >> (8 * k));
-      f.Tag("GALF", payload);
-    }
-    size_t table = f.OffsetsTag();
-    f.Palette({});
-    int index = 0;
-    for (uint32_t w = 4;; w /= 2) {
-      f.PatchOffset(table, index++, uint32_t(f.Level16(w, w, std::vector<uint16_t>(size_t(w) * w, 0x1234))));
-      if (w == 1) break;
-    }
-    f.End();
-    WriteFile(dataName, std::string(f.b.begin(), f.b.end()));
+    WriteFile(dataName, flaggedtexture::TextureBytes(flags));
   }
   uint32_t FaceSpecial(int i) const { return level->FaceProperties()[i].Special(); }
   std::vector<int> FaceVertices(int index) const {
