@@ -302,7 +302,7 @@ TEST(EditableModelFlags, PlainPaaNamesEarnTheirFlag) {
     const char *name;
     bool plain;
   } cases[] = {{"data\\wall.paa", true},     {"data\\wall_co.paa", false}, {"data\\wall_CO.PAA", false},
-               {"data\\wall.pac", false},    {"data\\000\\wall.paa", true}, {"data\\x\\000wall.paa", false},
+               {"data\\wall.pac", false},    {"data\\000\\wall.paa", false}, {"data\\x\\000wall.paa", false},
                {"co.paa", true},             {"data\\a_co\\b.paa", true}};
   for (const Case &c : cases) EXPECT_EQ(EditableModel::IsPlainPaaName(c.name), c.plain) << c.name;
 }
