@@ -24,3 +24,6 @@ endif()
 # Model vertex tables: adding 10k and 30k vertices with merging tolerances
 # and no point map, checked first against a linear search.
 ct_bench(lib_vertex_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libVertexBench.cpp DEPS Lib)
+# Editable model levels: reading a 32761-vertex level with merging, closing a
+# 10k-triangle shadow volume and merging a 10k-face two-sided foliage level.
+ct_bench(lib_editable_model_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libEditableModelBench.cpp DEPS Lib)

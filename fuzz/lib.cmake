@@ -17,3 +17,6 @@ ct_fuzz(lib_skeleton_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSkeletonConfig
 ct_fuzz(lib_material_record SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMaterialRecordFuzz.cpp DEPS Lib)
 # Material text through the parser and the material's text form.
 ct_fuzz(lib_material_text SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMaterialTextFuzz.cpp DEPS Lib)
+# Editable model files: every level read twice as the loader does, post-processed
+# (shadow volumes, proxies, sections, bone sections) and the components built.
+ct_fuzz(lib_editable_model SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEditableModelFuzz.cpp DEPS Lib)

@@ -613,6 +613,11 @@ bool LevelReader::ReadSecondSet(int32_t size) {
         AutoArray<int16_t> &map = _level.VertexToPoint();
         while (map.Size() <= found) map.Add(-1);
         map[found] = map[vertex];
+        // Key-frame phases read before the set follow the new vertex.
+        for (int k = 0; k < _level.NPhases(); ++k) {
+          AutoArray<Vector3P> &positions = _level.Phases()[k].positions;
+          if (positions.Size() == found) positions.Add(Vector3P(positions[vertex]));
+        }
       }
       _faceVertices[f][size_t(c)] = found;
       // Every face made of this file face (pass copies too) follows.

@@ -272,9 +272,13 @@ TEST_F(EditableLevelTest, SecondCoordinateSetSplitsVerticesAndIsChecked) {
   Level l = Grid(2, 1);
   // Point 1 and 4 are shared by both quads; the second set differs there.
   std::vector<std::pair<float, float>> pairs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {5, 0}, {6, 0}, {6, 1}, {60, 1}};
-  l.tags = {UVSet(1, pairs)};
+  // A phase read before the set keeps a position for every vertex.
+  l.tags = {Animation(1, std::vector<Point>(6, Point{1, 2, 3})), Property("keyframe", "1"), UVSet(1, pairs)};
   EXPECT_EQ(Read(l), 0.0f);
   EXPECT_EQ(level->NVertex(), 8);
+  ASSERT_EQ(level->NPhases(), 1);
+  EXPECT_EQ(level->Phases()[0].positions.Size(), 8);
+  EXPECT_FALSE(lines.Has("Assertion"));
   EXPECT_TRUE(level->HasUV2());
   EXPECT_EQ(level->TexCoord(1).Pairs().Size(), level->NVertex());
   EXPECT_EQ(lines.Count("report: ReportStack: "), 1);
