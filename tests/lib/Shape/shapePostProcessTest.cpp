@@ -145,6 +145,22 @@ TEST_F(PostProcessTest, OpenShadowVolumeQuadsAndSecondSetAreReported) {
   EXPECT_FALSE(quads.LevelShape(0)->HasUV2());
 }
 
+TEST_F(PostProcessTest, ShadowVolumeDropsASecondSet) {
+  Level l = Tetrahedron();
+  std::vector<std::pair<float, float>> pairs(12, {0.5f, 0.5f});
+  l.tags = {UVSet(1, pairs)};
+  std::string bytes = WriteLevel(l);
+  QIStrStream in(bytes.data(), uint32_t(bytes.size()));
+  Ref<Shape> level = new Shape;
+  AutoArray<float> masses;
+  ASSERT_EQ(level->LoadEditableLevel(in, false, 257, 0, masses, &model, 0), 0.0f);
+  ASSERT_TRUE(level->HasUV2());
+  level->CheckShadowVolume(true, "thing");
+  EXPECT_EQ(lines.Count("report: Warning: thing: Shadow volume LOD contains 2nd UV set."), 1);
+  EXPECT_FALSE(level->HasUV2());
+  EXPECT_EQ(level->NFaces(), 16);
+}
+
 // ---- proxies -----------------------------------------------------------------------------
 
 TEST_F(PostProcessTest, ProxyTrianglesBecomeProxyObjects) {
@@ -246,6 +262,21 @@ TEST_F(PostProcessTest, SectionMaterialsComeFromTheTextureTable) {
   TexMaterial *m = model.LevelShape(0)->GetSection(0).GetMaterial();
   ASSERT_NE(m, nullptr);
   EXPECT_STREQ(m->GetName().Data(), "#plain");
+}
+
+TEST_F(PostProcessTest, DeclarationThatNeedsASecondSetWithoutOneIsReported) {
+  scope.WriteTexture("data\\t1.paa");
+  WriteFile("data\\two.qzmat", "class stage1 { texture=\"data\\t1.paa\"; uvSource=\"tex1\"; };\n");
+  Level l = Triangle("", "data\\two.qzmat");
+  ASSERT_TRUE(LoadModel(model, WriteLevel(l)));
+  EXPECT_EQ(lines.Count("report: Warning: :0: 2nd UV set needed, but not defined"), 1);
+
+  // With the set the warning stays away.
+  LODShape withSet;
+  l.tags = {UVSet(1, {{0, 0}, {1, 0}, {0, 1}})};
+  lines.lines.clear();
+  ASSERT_TRUE(LoadModel(withSet, WriteLevel(l)));
+  EXPECT_FALSE(lines.Has("2nd UV set needed"));
 }
 
 // ---- sections ----------------------------------------------------------------------------
