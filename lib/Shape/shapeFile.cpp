@@ -86,6 +86,19 @@ bool IsPlainPaaName(const char *name) {
 
 using namespace EditableModel;
 
+int VertexTable::FindEqualAmong(const VertexData &vertex, const int *candidates, int count, float posTolerance,
+                                float normTolerance) const {
+  UVPair uv = _texCoord[0].Pack(vertex.u, vertex.v);
+  UVPair uv2 = vertex.hasUV2 ? _texCoord[1].Pack(vertex.u2, vertex.v2) : UVPair{};
+  float pos2 = posTolerance * posTolerance, norm2 = normTolerance * normTolerance;
+  int best = -1;
+  for (int k = 0; k < count; ++k) {
+    int i = candidates[k];
+    if (i >= 0 && i < _nVertex && (best < 0 || i < best) && Matches(i, vertex, uv, uv2, pos2, norm2)) best = i;
+  }
+  return best;
+}
+
 namespace {
 
 constexpr int MaxRepairReports = 5;
@@ -389,6 +402,7 @@ bool LevelReader::BuildFaces() {
   pointToVertex.Resize(_nPoints);
   for (int i = 0; i < _nPoints; ++i) pointToVertex[i] = -1;
   bool hasDefault = false;
+  std::vector<std::vector<int>> verticesOfPoint(static_cast<size_t>(_nPoints));
   for (int f = 0; f < _nFaces; ++f) {
     const FileFace &face = _fileFaces[size_t(f)];
     SectionProperties props;
@@ -437,13 +451,20 @@ bool LevelReader::BuildFaces() {
       data.clip = clip;
       data.u = k.u;
       data.v = k.v;
-      VertexMergeParams merge;
-      merge.vertexToPoint = &vertexToPoint;
-      merge.point = k.point;
-      merge.posTolerance = PositionTolerance;
-      merge.normTolerance = NormalTolerance;
-      int vertex = _level.AddVertex(data, merge);
-      if (vertex < 0 || vertex >= MaxLevelVertices) return TooManyVertices();
+      // Only vertices made from the same point can merge: they are searched
+      // here, and a new vertex is placed by the point map without a search
+      // of the whole table (the same vertex a full search would give).
+      std::vector<int> &candidates = verticesOfPoint[size_t(k.point)];
+      int vertex = _level.FindEqualAmong(data, candidates.data(), int(candidates.size()), PositionTolerance,
+                                         NormalTolerance);
+      if (vertex < 0) {
+        VertexMergeParams merge;
+        merge.vertexToPoint = &vertexToPoint;
+        merge.point = k.point;
+        vertex = _level.AddVertex(data, merge);
+        if (vertex < 0 || vertex >= MaxLevelVertices) return TooManyVertices();
+        candidates.push_back(vertex);
+      }
       pointToVertex[k.point] = int16_t(vertex);
       vertices[size_t(c)] = vertex;
       poly.Set(c, vertex);

@@ -241,6 +241,34 @@ TEST_F(EditableLevelTest, MoreVerticesThanTheLimitFailTheLevel) {
   EXPECT_EQ(lines.Count("warning: Error: : Too many vertices"), 1);
 }
 
+TEST(VertexCandidates, SearchAmongAllVerticesAgreesWithTheTableSearch) {
+  VertexTable table;
+  std::vector<VertexData> added;
+  for (int i = 0; i < 40; ++i) {
+    VertexData d;
+    d.pos = Vector3P(float(i % 5) * 0.00005f, float(i % 3), 0);
+    d.norm = i % 4 ? Vector3P(0, 1, 0) : Vector3P(0, 0.995f, 0.0998f);
+    d.clip = i % 7 == 0 ? 0x13F : 0x3F;
+    d.u = float(i % 2) * 0.5f;
+    ASSERT_GE(table.AddVertexAppend(d), 0);
+    added.push_back(d);
+  }
+  std::vector<int> all(40);
+  for (int i = 0; i < 40; ++i) all[size_t(i)] = i;
+  for (VertexData q : added) {
+    for (float shift : {0.0f, 0.00008f, 0.0002f}) {
+      q.pos += Vector3P(shift, 0, 0);
+      VertexTable copy(table);
+      VertexMergeParams merge;
+      merge.posTolerance = 0.0001f;
+      merge.normTolerance = 0.01f;
+      int expected = copy.AddVertex(q, merge);
+      int found = table.FindEqualAmong(q, all.data(), 40, 0.0001f, 0.01f);
+      EXPECT_EQ(found, expected == 40 ? -1 : expected);
+    }
+  }
+}
+
 // ---- coordinates and normals ----------------------------------------------------------------
 
 TEST_F(EditableLevelTest, BadCoordinatesAndNormalsAreRepairedWithinABudget) {
