@@ -771,6 +771,8 @@ public:
   // "#Mass#" tag fills masses; model and level name the level in messages.
   [[nodiscard]] float LoadEditableLevel(QIStream &in, bool reverse, int version, int specialFlags,
                                         AutoArray<float> &masses, const LODShape *model, int level);
+  // The properties record of every face, for the post-processing to change.
+  AutoArray<SectionProperties> &EditFaceProperties() { return _faceProperties; }
   // Whether reading reported a problem ("Warnings in ..." after processing).
   bool HasLoadWarnings() const { return _loadWarnings; }
   void SetLoadWarnings(bool on) { _loadWarnings = on; }

@@ -101,6 +101,8 @@ int VertexTable::FindEqualAmong(const VertexData &vertex, const int *candidates,
 
 namespace {
 
+constexpr const char *ReaderSource = "lib/Shape/shapeFile";
+constexpr int LineSecondSetSize = 1294;
 constexpr int MaxRepairReports = 5;
 constexpr int P3DMFaceBytes = 72 + 2; // body, flags and two empty names
 constexpr int SP3XFaceBytes = 104;
@@ -576,7 +578,7 @@ bool LevelReader::ReadSecondSet(int32_t size) {
     _level.SetLoadWarnings(true);
     return SkipBytes(_in, size - 4);
   }
-  if (size != needed) FailedAssertion("lib/Shape/shapeFile", 0, "readBytes == tagSize");
+  if (size != needed) FailedAssertion(ReaderSource, LineSecondSetSize, "readBytes == tagSize");
   if (_special & 2) Report("Warning: special LOD contains 2nd UV set.");
   int n = _level.NVertex();
   std::vector<std::vector<std::pair<float, float>>> pairs(_fileFaces.size());

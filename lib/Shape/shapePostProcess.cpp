@@ -511,12 +511,12 @@ bool LODShape::PostProcessLevel(Shape *shape, int index, float resolution, const
     for (int i = 0; i < sel.Faces().Size(); ++i) {
       int face = sel.Faces()[i];
       if (face < 0 || face >= shape->FaceProperties().Size()) continue;
-      SectionProperties &p = const_cast<SectionProperties &>(shape->FaceProperties()[face]);
+      SectionProperties &p = shape->EditFaceProperties()[face];
       p.SetSpecial((p.Special() | ProxyFace) & ~HiddenFace);
     }
   }
   bool shadowVolume = IsShadowVolumeResolution(resolution);
-  auto &faceProperties = const_cast<AutoArray<SectionProperties> &>(shape->FaceProperties());
+  AutoArray<SectionProperties> &faceProperties = shape->EditFaceProperties();
   if (shadowVolume) {
     shape->CheckShadowVolume(true, GetName());
     for (int f = 0; f < faceProperties.Size(); ++f) {
