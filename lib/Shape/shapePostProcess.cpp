@@ -146,10 +146,15 @@ void Shape::MergeTwoSidedFaces() {
   // over the positions keeps the comparison off most pairs, and candidates
   // are still visited in face order, so the result is that of a full scan.
   std::unordered_map<int64_t, std::vector<int>> cells;
-  auto cellOf = [](const Vector3P &p, int dx, int dy, int dz) {
-    int64_t x = int64_t(std::floor(p.X() * 50.0f)) + dx, y = int64_t(std::floor(p.Y() * 50.0f)) + dy,
-            z = int64_t(std::floor(p.Z() * 50.0f)) + dz;
-    return (x * 73856093) ^ (y * 19349663) ^ (z * 83492791);
+  // Far or invalid coordinates share the outer cells: more candidates, the
+  // same comparisons.
+  auto cell = [](float c) {
+    double v = std::floor(double(c) * 50.0);
+    return v == v ? int64_t(std::clamp(v, -1e15, 1e15)) : 0;
+  };
+  auto cellOf = [&cell](const Vector3P &p, int dx, int dy, int dz) {
+    int64_t x = cell(p.X()) + dx, y = cell(p.Y()) + dy, z = cell(p.Z()) + dz;
+    return int64_t(uint64_t(x) * 73856093u ^ uint64_t(y) * 19349663u ^ uint64_t(z) * 83492791u);
   };
   for (int f = 0; f < n; ++f)
     for (int i = 0; i < faces[f].nVertex; ++i) {

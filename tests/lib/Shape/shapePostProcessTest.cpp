@@ -14,6 +14,7 @@
 #include "El/QStream/qstream.hpp"
 #include "img/TextureFile/textureFormat.hpp"
 #include "lib/Shape/material.hpp"
+#include "lib/Shape/modelConfig.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/paramFileExt.hpp"
 #include "lib/rtAnimation.hpp"
@@ -281,23 +282,29 @@ TEST_F(PostProcessTest, DeclarationThatNeedsASecondSetWithoutOneIsReported) {
 
 // ---- sections ----------------------------------------------------------------------------
 
-TEST_F(PostProcessTest, SelectionsThatFollowSectionsCoverWholeSections) {
+TEST_F(PostProcessTest, SelectionsNamedInSectionsCoverWholeSections) {
+  WriteFile("data\\model.cfg", "class CfgModels { class thing { sections[] = {\"door\"}; }; };\n");
+  ModelConfig config("data\\thing.p3d");
+  ASSERT_TRUE(config.GetModelClass());
   Level l = Grid(4, 1);
   l.tags = {Selection("door", std::vector<uint8_t>(10, 0), {0, 1, 1, 0})};
-  QIStrStream in;
   std::string bytes = WriteLevel(l);
-  in.Init(bytes.data(), uint32_t(bytes.size()));
+  QIStrStream in(bytes.data(), uint32_t(bytes.size()));
   Ref<Shape> level = new Shape;
   AutoArray<float> masses;
   ASSERT_EQ(level->LoadEditableLevel(in, false, 257, 0, masses, &model, 0), 0.0f);
-  level->NamedSel(0).SetNeedsSections(true);
-  level->BuildSectionsFromFaces();
+  int index = model.AddShape(level, 0);
+  ASSERT_TRUE(model.PostProcessLevel(level, index, 0, &config, ShapeLoadParams(), 0));
+  // The faces outside come first, then the selection's two faces, each run
+  // a section of its own although their properties are equal.
   ASSERT_EQ(level->NSections(), 2);
-  // The faces outside come first, then the selection's two faces.
   EXPECT_EQ(level->GetSection(1).end - level->GetSection(1).beg, 2 * 10);
+  const NamedSelection &door = level->NamedSel(0);
   std::vector<int> faces;
-  for (int i = 0; i < level->NamedSel(0).Faces().Size(); ++i) faces.push_back(level->NamedSel(0).Faces()[i]);
+  for (int i = 0; i < door.Faces().Size(); ++i) faces.push_back(door.Faces()[i]);
   EXPECT_EQ(faces, (std::vector<int>{2, 3}));
+  ASSERT_EQ(door.Sections().Size(), 1);
+  EXPECT_EQ(door.Sections()[0], 1);
 }
 
 // ---- bone sections -----------------------------------------------------------------------
