@@ -393,7 +393,21 @@ TEST_F(PostProcessTest, ComponentsAndCentres) {
   memory.points = {{5, 6, 7}};
   memory.tags = {Selection("zamerny", {1}, {})};
   memory.resolution = 1e15f;
-  ASSERT_TRUE(LoadModel(model, p3dwriter::WriteFile("MLOD", {visual, geometry, memory})));
+  Level fire = Box(1);
+  fire.resolution = 7e15f;
+  std::vector<uint8_t> corner(8, 0);
+  corner[3] = 1;
+  fire.tags = {Selection("component01", all, std::vector<uint8_t>(12, 1)), Selection("hit", corner, someFaces),
+               Selection("miss", std::vector<uint8_t>(8, 0), std::vector<uint8_t>(12, 0))};
+  ASSERT_TRUE(LoadModel(model, p3dwriter::WriteFile("MLOD", {visual, geometry, memory, fire})));
+  AutoArray<int> touched;
+  model.FindComponentsOfSelection(touched, "hit");
+  ASSERT_EQ(touched.Size(), 1);
+  EXPECT_EQ(touched[0], 0);
+  model.FindComponentsOfSelection(touched, "miss");
+  EXPECT_EQ(touched.Size(), 0);
+  model.FindComponentsOfSelection(touched, "absent");
+  EXPECT_EQ(touched.Size(), 0);
   ConvexComponents *components = model.GetConvexComponents(model.FindGeometryLevel());
   ASSERT_NE(components, nullptr);
   ASSERT_EQ(components->Size(), 1);
