@@ -28,3 +28,6 @@ ct_bench(lib_vertex_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libVertexBench.cpp
 # 30k-vertex, 20k-face level; the surface split of a 5k-face strip over a
 # 40 m terrain grid.
 ct_bench(lib_level_process_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libLevelProcessBench.cpp DEPS Lib)
+# Editable model levels: reading a 32761-vertex level with merging, closing a
+# 10k-triangle shadow volume and merging a 10k-face two-sided foliage level.
+ct_bench(lib_editable_model_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libEditableModelBench.cpp DEPS Lib)

@@ -19,3 +19,6 @@ ct_fuzz(lib_material_record SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMaterialRecord
 ct_fuzz(lib_material_text SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMaterialTextFuzz.cpp DEPS Lib)
 # The editable model file's tag name and string readers.
 ct_fuzz(lib_editable_strings SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEditableStringsFuzz.cpp DEPS Lib)
+# Editable model files: every level read twice as the loader does, post-processed
+# (shadow volumes, proxies, sections, bone sections) and the components built.
+ct_fuzz(lib_editable_model SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEditableModelFuzz.cpp DEPS Lib)

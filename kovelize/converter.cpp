@@ -240,7 +240,15 @@ int RunConverter(int argc, const char *const *argv) {
       options._always = true;
     } else if (MatchOptionPrefix(a, "-binpath=")) {
     } else if ((rest = MatchOptionPrefix(a, "-targetBonesInterval="))) {
-      options._loadParams.bonesPerSection = static_cast<int32_t>(strtol(rest, nullptr, 10));
+      // Bone windows hold at most 128 bones: sub-skeleton indices must stay
+      // below 255, the "no bone" index.
+      char *end = nullptr;
+      long bones = strtol(rest, &end, 10);
+      if (end == rest || *end != 0 || bones < 1 || bones > MaxBonesPerSection) {
+        PrintUsage();
+        return 1;
+      }
+      options._loadParams.bonesPerSection = static_cast<int32_t>(bones);
     } else if ((rest = MatchOptionPrefix(a, "-maxProcesses="))) {
       char *end = nullptr;
       long limit = strtol(rest, &end, 10);

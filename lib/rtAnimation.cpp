@@ -16,6 +16,7 @@
 #include "Es/Framework/errorCapture.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/Shape/vertex.hpp"
 #include "lib/paramFileExt.hpp"
 
 // ---- Float16 ---------------------------------------------------------------
@@ -1086,4 +1087,32 @@ void Skeleton::ClearSectionBones(const LODShape *model, Shape *level) const {
   (void)model;
   if (!level) return;
   for (int s = 0; s < level->NSections(); ++s) level->GetSection(s).bone = -1;
+}
+
+// ---- bone weights of a vertex ----
+
+void NormalizeBoneWeights(VertexBoneRef &refs) {
+  constexpr const char *WeightsSource = "lib/rtAnimation";
+  constexpr int LineSumZero = 1012;
+  if (refs.count == 0) return;
+  if (refs.count == 1) {
+    refs.bones[0].weight = 255;
+    return;
+  }
+  int n = std::min<int>(refs.count, 4);
+  int sum = 0;
+  for (int i = 0; i < n; ++i) sum += refs.bones[i].weight;
+  if (refs.count < 0 || sum == 0) {
+    FailedCheck(WeightsSource, LineSumZero, "Sum zero");
+    return;
+  }
+  if (sum == 255) return;
+  int others = 0;
+  for (int i = 1; i < n; ++i) {
+    int w = int(std::lround(double(refs.bones[i].weight) * 255.0 / double(sum)));
+    w = std::clamp(w, 0, 255);
+    refs.bones[i].weight = uint8_t(w);
+    others += w;
+  }
+  refs.bones[0].weight = uint8_t(std::clamp(255 - others, 0, 255));
 }

@@ -337,3 +337,11 @@ AnimationRTCache &GAnimationRTCache();
 void ProcessAnimationLoadRequests();
 // Drops the requests without loading.
 void DiscardAnimationLoadRequests();
+
+// ---- bone weights of a vertex ----
+struct VertexBoneRef;
+// Makes the weights of the vertex's bone references sum to 255: one
+// reference takes 255; with more, each weight after the first is scaled
+// to the sum of 255 (rounded) and the first takes the rest. A sum of 0
+// writes the error line "Sum zero".
+void NormalizeBoneWeights(VertexBoneRef &refs);

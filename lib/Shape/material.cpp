@@ -1,9 +1,11 @@
 #include "lib/Shape/material.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "El/ParamArchive/classDb.hpp"
 #include "El/ParamFile/paramBin.hpp"
@@ -567,9 +569,16 @@ LSError TexMaterial::Serialize(ParamArchive &ar) {
   if (ar.IsSaving() && _nextPass) nextPass = RString(_nextPass->GetName().Data());
   PAR_CHECK(ar.Serialize(keys.nextPass.Data(), nextPass, 0, RString()));
   if (ar.IsLoading()) {
-    if (nextPass.GetLength() > 0) {
-      RString lower = LowerCased(nextPass.Data());
-      _nextPass = GTexMaterialBank().New(TexMaterialKey(RStringB(lower.Data())));
+    // Materials load while they are made, before the bank knows them: a
+    // next pass that leads back to a material still loading on this thread
+    // would be made again without end, so the chain ends there.
+    static thread_local std::vector<RStringB> loadingChain;
+    RStringB next(nextPass.GetLength() > 0 ? LowerCased(nextPass.Data()).Data() : "");
+    bool cycle = next == _name || std::find(loadingChain.begin(), loadingChain.end(), next) != loadingChain.end();
+    if (nextPass.GetLength() > 0 && !cycle) {
+      loadingChain.push_back(_name);
+      _nextPass = GTexMaterialBank().New(TexMaterialKey(next));
+      loadingChain.pop_back();
     } else {
       _nextPass.Free();
     }

@@ -34,6 +34,7 @@ class AnimationType;
 class AnimationSource;
 class AnimationContext;
 class QIStream;
+class ModelConfig;
 struct FullFace;
 struct NeighbourRecord;
 class TerrainSurface;
@@ -778,7 +779,41 @@ public:
   // The index of a vertex between a (t = 0) and b (t = 1).
   int AddInterpolatedVertex(int a, int b, float t, bool noMerge);
 
+  // ---- editable model reading and post-processing ----
+  // Reads one level of an editable model file from its level header: the
+  // resolution, or -1 (level cleared) when it cannot be read. specialFlags
+  // bit 0 replaces the normals, bit 1 clears the texture coordinates; the
+  // "#Mass#" tag fills masses; model and level name the level in messages.
+  [[nodiscard]] float LoadEditableLevel(QIStream &in, bool reverse, int version, int specialFlags,
+                                        AutoArray<float> &masses, const LODShape *model, int level);
+  // The properties record of every face, for the post-processing to change.
+  AutoArray<SectionProperties> &EditFaceProperties() { return _faceProperties; }
+  // Whether reading reported a problem ("Warnings in ..." after processing).
+  bool HasLoadWarnings() const { return _loadWarnings; }
+  void SetLoadWarnings(bool on) { _loadWarnings = on; }
+  // Removes the back faces of two-sided foliage faces (tree-like materials):
+  // each kept face that lost its partner gets flag 0x1000.
+  void MergeTwoSidedFaces();
+  // Vertices, faces, face properties and selections made again from face
+  // records; exact gives every corner its own vertex.
+  void RebuildFromFaceList(const AutoArray<FullFace> &faces, const AutoArray<RString> &selectionOfFace,
+                           bool withSecondSet, bool exact);
+  // Warns about what cannot extrude and closes every shared edge of the
+  // shadow-volume triangles with two degenerate fin triangles.
+  void CheckShadowVolume(bool unshare, const char *modelName);
+  // Bone references from the selections named after the skeleton's bones,
+  // sections split to windows of at most bonesInterval bones, the
+  // sub-skeleton and the references as sub-skeleton indices. False (with
+  // the assertion line) when a face or section cannot fit a window or the
+  // vertex limit stops a duplication.
+  [[nodiscard]] bool SplitSectionsByBones(const Skeleton *skeleton, bool shadowVolume, int bonesInterval);
+  // Sections as runs of faces with equal properties; the selections that
+  // follow sections cover whole sections, and know which.
+  void BuildSectionsFromFaces();
+
 protected:
+  bool _loadWarnings = false;
+
   // Reorders sections and face data by a comparator (negative: left first).
   template <class Compare>
   void SortSectionsWith(Compare compare);
@@ -1110,6 +1145,21 @@ public:
   // The resolution name of the first level holding the shape; "Error".
   const char *LevelNameOf(const Shape *shape) const;
   bool IsSkeletonDiscrete() const;
+
+  // ---- editable model post-processing and components ----
+  // The special flags of the second reading of a level of the resolution.
+  static int EditableSpecialFlags(float resolution) { return LevelCategory(resolution); }
+  // Turns a level read from an editable file and added at index into the
+  // form drawing and the binary writer expect; false when its bone
+  // sections cannot be built (the model load fails).
+  [[nodiscard]] bool PostProcessLevel(Shape *shape, int index, float resolution, const ModelConfig *config,
+                                      const ShapeLoadParams &params, int specialFlags);
+  // Convex components of the collision levels, the geometry centre and
+  // radius and the aiming centre.
+  void BuildComponents();
+  // The indices of the fire-geometry components that share vertices with
+  // the named selection of that level.
+  void FindComponentsOfSelection(AutoArray<int> &out, const char *name) const;
 
 private:
   Shape *SpecialShape(SpecialLevel kind) const;

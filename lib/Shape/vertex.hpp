@@ -89,8 +89,10 @@ public:
 
   // n elements, all equal to value, stored once.
   void SetCondensed(const Type &value, int n) {
+    // value may be one of the elements about to be freed.
+    Type kept = value;
     _data.Clear();
-    _value = value;
+    _value = kept;
     _n = n;
     _condensed = true;
   }
@@ -268,6 +270,11 @@ public:
   int AddVertex(const VertexData &vertex, const VertexMergeParams &merge = {});
   // Appends without a search; -1 past the limit.
   int AddVertexAppend(const VertexData &vertex);
+  // The lowest of the candidate vertices equal to the one given within the
+  // tolerances (as AddVertex compares); -1 when none. Lets a caller that
+  // knows which vertices can match skip the search over the whole table.
+  int FindEqualAmong(const VertexData &vertex, const int *candidates, int count, float posTolerance,
+                     float normTolerance) const;
   // Appends with tangents, the per-vertex byte and the extra vector;
   // nCandidates must be 0.
   int AddVertexFull(const VertexData &vertex, const VertexExtras &extras, int nCandidates = 0);

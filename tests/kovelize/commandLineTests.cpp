@@ -39,6 +39,20 @@ TEST_F(KovelizeRun, WrongArgumentCountsPrintUsageAndFail) {
   }
 }
 
+TEST_F(KovelizeRun, BonesIntervalOutsideItsRangePrintsUsageAndFails) {
+  _dir.Write("src/notes.txt", "x");
+  for (const char *option : {"-targetBonesInterval=0", "-targetBonesInterval=129", "-targetBonesInterval=-3",
+                             "-targetBonesInterval=many"}) {
+    auto result = testsupport::RunProgram(KOVELIZE_PATH, {option, "src", "dst"}, _dir.Path().string());
+    EXPECT_EQ(result.exitCode, 1) << option;
+    EXPECT_EQ(result.out.rfind("Usage:", 0), 0u) << option;
+  }
+  for (const char *option : {"-targetBonesInterval=1", "-targetBonesInterval=128"}) {
+    auto result = testsupport::RunProgram(KOVELIZE_PATH, {option, "src", "dst"}, _dir.Path().string());
+    EXPECT_EQ(result.exitCode, 0) << option << result.out;
+  }
+}
+
 TEST_F(KovelizeRun, UnknownOptionIsReportedAndSkipped) {
   _dir.Write("src/notes.txt", "x");
   auto result = testsupport::RunProgram(KOVELIZE_PATH, {"-bogus", "src", "dst"}, _dir.Path().string());
