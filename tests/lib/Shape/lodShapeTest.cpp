@@ -19,7 +19,7 @@ using banktest::FrameLines;
 namespace {
 
 // A level of n triangles on three vertices, with one section when it has faces.
-Ref<Shape> Level(int faces) {
+Ref<Shape> LodLevel(int faces) {
   Ref<Shape> level = new Shape;
   EXPECT_TRUE(level->Resize(3));
   level->SetPos(1) = Vector3P(1, 0, 0);
@@ -30,11 +30,11 @@ Ref<Shape> Level(int faces) {
 }
 
 // A model named "m" with one level per resolution.
-struct Model {
-  explicit Model(const std::vector<float> &resolutions, const std::vector<int> &faces = {}) {
+struct LodModel {
+  explicit LodModel(const std::vector<float> &resolutions, const std::vector<int> &faces = {}) {
     shape.SetName(RString("m"));
     for (size_t i = 0; i < resolutions.size(); ++i)
-      shape.AddShape(Level(i < faces.size() ? faces[i] : 1), resolutions[i]);
+      shape.AddShape(LodLevel(i < faces.size() ? faces[i] : 1), resolutions[i]);
   }
   LODShape shape;
 };
@@ -74,7 +74,7 @@ TEST(LODShapeLevels, SpecialLevelsByResolution) {
   };
   for (const Case &c : cases) {
     FrameLines frame;
-    Model m(c.resolutions);
+    LodModel m(c.resolutions);
     const LODShape &s = m.shape;
     EXPECT_EQ(s.NVisualLevels(), c.visual) << c.what;
     EXPECT_EQ(s.FindGeometryLevel(), c.geometry) << c.what;
@@ -88,7 +88,7 @@ TEST(LODShapeLevels, SpecialLevelsByResolution) {
 }
 
 TEST(LODShapeLevels, GeometryPropertiesChooseViewAndFireGeometry) {
-  Model m({1, 1e13f, 6e15f});
+  LodModel m({1, 1e13f, 6e15f});
   m.shape.LevelShape(1)->SetNamedProperty("viewgeometry", "1");
   m.shape.LevelShape(1)->SetNamedProperty("firegeometry", "0");
   m.shape.UpdateSpecialLevels();
@@ -101,7 +101,7 @@ TEST(LODShapeLevels, GeometryPropertiesChooseViewAndFireGeometry) {
 
 TEST(LODShapeLevels, FinishLevelsDropsLevelsThatMustNotBeKept) {
   FrameLines frame;
-  Model m({1, 2, 20500, 3});
+  LodModel m({1, 2, 20500, 3});
   m.shape.LevelShape(0)->ClipFlags().SetCondensed(0x1000, 3);
   m.shape.LevelShape(0)->RecalculateFaceFlags();
   m.shape.LevelShape(1)->ClipFlags().SetCondensed(0x2000, 3);
@@ -137,7 +137,7 @@ TEST(LODShapeLevels, ShadowLevel) {
     FrameLines frame;
     std::vector<float> resolutions;
     for (size_t i = 0; i < c.faces.size(); ++i) resolutions.push_back(float(i + 1));
-    Model m(resolutions, c.faces);
+    LodModel m(resolutions, c.faces);
     if (c.noShadowLevel >= 0) m.shape.LevelShape(c.noShadowLevel)->SetNamedProperty("lodnoshadow", "1");
     m.shape.FinishLevels();
     int expected = c.expected < 0 ? m.shape.NLevels() : c.expected;
@@ -149,8 +149,8 @@ TEST(LODShapeLevels, ShadowLevel) {
 
 TEST(LODShapeLevels, AThirtyThirdLevelIsRefused) {
   LODShape shape;
-  for (int i = 0; i < MaxLODLevels; ++i) ASSERT_EQ(shape.AddShape(Level(1), float(i + 1)), i);
-  Ref<Shape> extra = Level(1);
+  for (int i = 0; i < MaxLODLevels; ++i) ASSERT_EQ(shape.AddShape(LodLevel(1), float(i + 1)), i);
+  Ref<Shape> extra = LodLevel(1);
   EXPECT_EQ(shape.AddShape(extra, 100), -1);
   EXPECT_EQ(shape.NLevels(), MaxLODLevels);
   EXPECT_EQ(extra->GetShapeRefIfAny(), nullptr);
@@ -177,7 +177,7 @@ TEST(LODShapeNames, ResolutionNames) {
 }
 
 TEST(LODShapeNames, LevelNameOfAShadowVolumeLevel) {
-  Model m({1, 10000}, {1, 5});
+  LodModel m({1, 10000}, {1, 5});
   EXPECT_STREQ(m.shape.LevelName(1), "m SV 5|1");
   EXPECT_STREQ(m.shape.LevelName(0), "m 1|1");
   m.shape._lods[1] = new UnloadedRef(5);
@@ -185,7 +185,7 @@ TEST(LODShapeNames, LevelNameOfAShadowVolumeLevel) {
 }
 
 TEST(LODShapeNames, FindLevelByResolutionWithinOnePercent) {
-  Model m({1, 10, 1e13f});
+  LodModel m({1, 10, 1e13f});
   struct Case {
     float resolution;
     int level;
@@ -200,7 +200,7 @@ TEST(LODShapeNames, PropertiesComeFromTheGeometryLevel) {
   empty.SetName(RString("m"));
   EXPECT_TRUE(empty.GetProperty(RString("class")).IsEmpty());
   EXPECT_TRUE(frame.Has("m: No geometry and no visual shape"));
-  Model m({1, 1e13f});
+  LodModel m({1, 1e13f});
   m.shape.LevelShape(0)->SetNamedProperty("class", "visual");
   EXPECT_TRUE(m.shape.GetProperty(RString("class")).IsEmpty());
   m.shape.LevelShape(1)->SetNamedProperty("class", "house");
@@ -238,7 +238,7 @@ TEST(LODShapeHandlers, RegistrationHearsOfEveryLoadedLevel) {
   FrameLines frame;
   CountingHandler handler;
   {
-    Model m({1, 1e13f});
+    LodModel m({1, 1e13f});
     m.shape.AddLoadHandler(&handler);
     EXPECT_EQ(handler._registeredCount, 1);
     EXPECT_EQ(handler.calls, (std::vector<std::string>{"model+", "level+0", "level+1"}));
@@ -295,7 +295,7 @@ struct EngineScope {
 };
 
 Ref<Shape> SectionedLevel(const std::vector<uint32_t> &flags) {
-  Ref<Shape> level = Level(int(flags.size()));
+  Ref<Shape> level = LodLevel(int(flags.size()));
   level->ClearFaces();
   for (int i = 0; i < int(flags.size()); ++i) level->AddFaceOnly(Poly{0, 1, 2});
   for (int i = 0; i < int(flags.size()); ++i) {
@@ -402,7 +402,7 @@ TEST(LODShapeScene, VertexBuffersAndShadowVolumesGoThroughTheScene) {
   SceneScope scope(&scene);
   GGlobalBudget().NewFrame(0.1f);
   ASSERT_GT(GGlobalBudget().GetAvailable(0), 0.0f);
-  Model m({1, 10000});
+  LodModel m({1, 10000});
   EXPECT_TRUE(m.shape.PrepareVertexBuffer(0));
   EXPECT_TRUE(m.shape.PrepareVertexBuffer(0));
   EXPECT_EQ(scene.created, 1);
@@ -411,7 +411,7 @@ TEST(LODShapeScene, VertexBuffersAndShadowVolumesGoThroughTheScene) {
   scene.loaded = true;
   EXPECT_TRUE(m.shape.PrepareShadowVolume());
   EXPECT_EQ(scene.created, 2);
-  Model noShadow({1});
+  LodModel noShadow({1});
   EXPECT_TRUE(noShadow.shape.PrepareShadowVolume());
 }
 

@@ -22,8 +22,8 @@ Ref<Shape> Points(const std::vector<Vector3P> &points) {
   return level;
 }
 
-struct Model {
-  Model() { shape.SetName(RString("m")); }
+struct BoundsModel {
+  BoundsModel() { shape.SetName(RString("m")); }
   LODShape shape;
 };
 
@@ -43,7 +43,7 @@ void AddQuadVertices(Shape &level, float y) {
 // ---- centring ----------------------------------------------------------------------------
 
 TEST(ModelBounds, CentredModelOnlyGetsItsRadius) {
-  Model m;
+  BoundsModel m;
   m.shape.AddShape(Points({{-1, -1, 0}, {1, 1, 0}}), 1);
   m.shape.RecalculateBounds(false);
   m.shape._boundingSphere = 5;
@@ -54,7 +54,7 @@ TEST(ModelBounds, CentredModelOnlyGetsItsRadius) {
 }
 
 TEST(ModelBounds, CentringAndMovingBackWithAutocenterOff) {
-  Model m;
+  BoundsModel m;
   m.shape.AddShape(Points({{0, 0, 0}, {2, 2, 0}}), 1);
   m.shape._aimingCenter = Vector3P(1, 1, 0);
   m.shape.RecalculateBounds(false);
@@ -71,7 +71,7 @@ TEST(ModelBounds, CentringAndMovingBackWithAutocenterOff) {
 
 TEST(ModelBounds, SurfaceLevelWithKeepFlagKeepsItsHeight) {
   for (bool keep : {true, false}) {
-    Model m;
+    BoundsModel m;
     Ref<Shape> level = Points({{0, 0, 0}, {2, 2, 2}});
     level->SetHints(0x100, 0x100);
     level->SetSpecial(keep ? 0x2 : 0);
@@ -82,7 +82,7 @@ TEST(ModelBounds, SurfaceLevelWithKeepFlagKeepsItsHeight) {
 }
 
 TEST(ModelBounds, LockedCentreNeverMoves) {
-  Model m;
+  BoundsModel m;
   m.shape.AddShape(Points({{0, 0, 0}, {2, 2, 0}}), 1);
   m.shape._lockAutoCenter = true;
   m.shape.RecalculateBounds(false);
@@ -93,7 +93,7 @@ TEST(ModelBounds, LockedCentreNeverMoves) {
 // ---- mass and armour ---------------------------------------------------------------------
 
 TEST(ModelMass, TwoPointMassesAndASecondCallReports) {
-  Model m;
+  BoundsModel m;
   m.shape.AddShape(Points({{0, 0, 0}, {2, 0, 0}}), GeometryResolution);
   m.shape._massArray.Add(1);
   m.shape._massArray.Add(1);
@@ -115,7 +115,7 @@ TEST(ModelMass, TwoPointMassesAndASecondCallReports) {
 }
 
 TEST(ModelMass, NoPointsGiveUnitInverseAndIdentity) {
-  Model m;
+  BoundsModel m;
   m.shape.AddShape(Points({}), GeometryResolution);
   m.shape._inertia = M3Zero;
   m.shape.CalculateMass();
@@ -133,7 +133,7 @@ TEST(ModelArmor, FromTheProperty) {
   const Case cases[] = {{"0", 0, 1e10f, 25}, {"", 200, 1.0f / 200, std::log(200.0f)},
                         {nullptr, 200, 1.0f / 200, std::log(200.0f)}, {"50", 50, 0.02f, std::log(50.0f)}};
   for (const Case &c : cases) {
-    Model m;
+    BoundsModel m;
     Ref<Shape> geometry = Points({{0, 0, 0}});
     if (c.value) geometry->SetNamedProperty("armor", c.value);
     m.shape.AddShape(geometry, GeometryResolution);
@@ -145,7 +145,7 @@ TEST(ModelArmor, FromTheProperty) {
 }
 
 TEST(ModelTreeCrown, QueryWithoutCrownReportsAndAnswers) {
-  Model m;
+  BoundsModel m;
   m.shape.AddShape(Points({{0, 0, 0}, {2, 4, 2}}), 1);
   m.shape.RecalculateBounds(false);
   FrameLines frame;
@@ -163,7 +163,7 @@ TEST(ModelTreeCrown, QueryWithoutCrownReportsAndAnswers) {
 TEST(ModelOccluders, BottomEdgesWeightedByHeight) {
   for (float height : {0.0f, 2.0f}) {
     SCOPED_TRACE(height);
-    Model m;
+    BoundsModel m;
     Ref<Shape> view = new Shape;
     AddQuadVertices(*view, height);
     view->AddFaceOnly(Quad(0, false));
@@ -188,7 +188,7 @@ TEST(ModelOccluders, BottomEdgesWeightedByHeight) {
 }
 
 TEST(ModelGround, ComponentHeldByAnotherIsExtendedBelowGround) {
-  Model m;
+  BoundsModel m;
   Ref<Shape> geometry = new Shape;
   AddQuadVertices(*geometry, 1.0f);  // 0-3: top face of the pillar
   AddQuadVertices(*geometry, 0.2f);  // 4-7: its bottom face
@@ -217,9 +217,9 @@ TEST(ModelGround, ComponentHeldByAnotherIsExtendedBelowGround) {
 // ---- level queries -----------------------------------------------------------------------
 
 TEST(ModelQueries, ShadowVolumesOnlyWithShadowVolumeLevels) {
-  Model plain;
+  BoundsModel plain;
   plain.shape.AddShape(Points({{0, 0, 0}}), 1);
-  Model volumes;
+  BoundsModel volumes;
   volumes.shape.AddShape(Points({{0, 0, 0}}), 1);
   volumes.shape.AddShape(Points({{0, 0, 0}}), 10000);
   volumes.shape._preferShadowVolume = false;
@@ -233,7 +233,7 @@ TEST(ModelQueries, ShadowVolumesOnlyWithShadowVolumeLevels) {
 }
 
 TEST(ModelQueries, LevelNamesDiscreteSkeletonAndCoordinateSets) {
-  Model a, b;
+  BoundsModel a, b;
   Ref<Shape> own = Points({{0, 0, 0}});
   a.shape.AddShape(Points({{0, 0, 0}}), 1.5f);
   a.shape.AddShape(own, GeometryResolution);
@@ -248,7 +248,7 @@ TEST(ModelQueries, LevelNamesDiscreteSkeletonAndCoordinateSets) {
 }
 
 TEST(ModelTransform, LevelsAreMovedFromTheirOriginalPlaceAndRecentred) {
-  Model m;
+  BoundsModel m;
   m.shape.AddShape(Points({{0, 0, 0}, {2, 2, 0}}), 1);
   m.shape.RecalculateBounds(false);
   ASSERT_EQ(m.shape._boundingCenter, Vector3P(1, 1, 0));
@@ -264,7 +264,7 @@ TEST(ModelTransform, LevelsAreMovedFromTheirOriginalPlaceAndRecentred) {
 }
 
 TEST(ModelGeometry, PointsInsideAComponent) {
-  Model m;
+  BoundsModel m;
   // A tetrahedron whose face planes point inwards.
   Ref<Shape> geometry = Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
   for (Poly face : {Poly{0, 2, 1}, Poly{0, 1, 3}, Poly{0, 3, 2}, Poly{1, 2, 3}}) geometry->AddFaceOnly(face);

@@ -22,7 +22,7 @@ constexpr float GeometryResolution = 1e13f;
 
 // A level with n vertices on the x axis and the named selections given as
 // name -> vertex list.
-Ref<Shape> Level(int n, const std::vector<std::pair<std::string, std::vector<short>>> &selections = {}) {
+Ref<Shape> SelectionLevel(int n, const std::vector<std::pair<std::string, std::vector<short>>> &selections = {}) {
   Ref<Shape> level = new Shape;
   EXPECT_TRUE(level->Resize(n));
   for (int i = 0; i < n; ++i) level->SetPos(i) = Vector3P(float(i), 2.0f * float(i), 0);
@@ -34,8 +34,8 @@ Ref<Shape> Level(int n, const std::vector<std::pair<std::string, std::vector<sho
   return level;
 }
 
-struct Model {
-  Model() { shape.SetName(RString("m")); }
+struct SelectionModel {
+  SelectionModel() { shape.SetName(RString("m")); }
   LODShape shape;
 };
 
@@ -63,8 +63,8 @@ public:
 // ---- use tracking and lookups ------------------------------------------------------------
 
 TEST(ModelSelections, UseIsLoggedOncePerModelAndNotWhileLoading) {
-  Model m;
-  m.shape.AddShape(Level(3, {{"door", {1, 2}}}), 1);
+  SelectionModel m;
+  m.shape.AddShape(SelectionLevel(3, {{"door", {1, 2}}}), 1);
   FrameLines frame;
   NamedSelectionAccess access(m.shape.LevelShape(0)->NamedSel(0), &m.shape, 0);
 
@@ -82,9 +82,9 @@ TEST(ModelSelections, UseIsLoggedOncePerModelAndNotWhileLoading) {
 }
 
 TEST(ModelSelections, MarkedOrSpecialLevelSelectionsAreNotTracked) {
-  Model m;
-  m.shape.AddShape(Level(3, {{"a", {0}}}), 1);
-  m.shape.AddShape(Level(3, {{"b", {0}}}), GeometryResolution);
+  SelectionModel m;
+  m.shape.AddShape(SelectionLevel(3, {{"a", {0}}}), 1);
+  m.shape.AddShape(SelectionLevel(3, {{"b", {0}}}), GeometryResolution);
   FrameLines frame;
   m.shape.LevelShape(0)->NamedSel(0).SetMarkedUsed(true);
   NamedSelectionAccess(m.shape.LevelShape(0)->NamedSel(0), &m.shape, 0).Size();
@@ -95,8 +95,8 @@ TEST(ModelSelections, MarkedOrSpecialLevelSelectionsAreNotTracked) {
 }
 
 TEST(ModelSelections, RemovedSelectionIsReportedAndUnknownNameIsSilent) {
-  Model m;
-  m.shape.AddShape(Level(3, {{"keep", {0}}, {"drop", {1}}}), 1);
+  SelectionModel m;
+  m.shape.AddShape(SelectionLevel(3, {{"keep", {0}}, {"drop", {1}}}), 1);
   m.shape._removedSelections.Add(RString("drop"));
   m.shape.RemoveSelections(m.shape._removedSelections);
   FrameLines frame;
@@ -112,8 +112,8 @@ TEST(ModelSelections, RemovedSelectionIsReportedAndUnknownNameIsSilent) {
 // ---- named points ------------------------------------------------------------------------
 
 TEST(ModelNamedPoints, MemoryLevelAtIndexZeroAnswers) {
-  Model m;
-  m.shape.AddShape(Level(4, {{"eye", {3}}, {"empty", {}}}), MemoryResolution);
+  SelectionModel m;
+  m.shape.AddShape(SelectionLevel(4, {{"eye", {3}}, {"empty", {}}}), MemoryResolution);
   ASSERT_EQ(m.shape.FindMemoryLevel(), 0);
   FrameLines frame;
   EXPECT_EQ(m.shape.MemoryPoint("eye"), Vector3P(3, 6, 0));
@@ -128,8 +128,8 @@ TEST(ModelNamedPoints, MemoryLevelAtIndexZeroAnswers) {
 }
 
 TEST(ModelNamedPoints, NoMemoryLevelGivesZero) {
-  Model m;
-  m.shape.AddShape(Level(2, {{"eye", {1}}}), 1);
+  SelectionModel m;
+  m.shape.AddShape(SelectionLevel(2, {{"eye", {1}}}), 1);
   EXPECT_EQ(m.shape.MemoryPoint("eye"), Vector3P(0, 0, 0));
   EXPECT_FALSE(m.shape.HasMemoryPoint("eye"));
   EXPECT_EQ(m.shape.LevelPointPosition(0, "eye"), Vector3P(1, 2, 0));
@@ -138,10 +138,10 @@ TEST(ModelNamedPoints, NoMemoryLevelGivesZero) {
 // ---- configuration -----------------------------------------------------------------------
 
 TEST(ModelConfiguration, OddPropertiesDropTheLastAndSpecialLevelsFollowThem) {
-  Model m;
-  m.shape.AddShape(Level(3), 1);
-  m.shape.AddShape(Level(3), GeometryResolution);
-  m.shape.AddShape(Level(3), 6e15f);
+  SelectionModel m;
+  m.shape.AddShape(SelectionLevel(3), 1);
+  m.shape.AddShape(SelectionLevel(3), GeometryResolution);
+  m.shape.AddShape(SelectionLevel(3), 6e15f);
   ASSERT_EQ(m.shape.FindViewGeometryLevel(), 2);
   std::unique_ptr<ParamFile> cfg = Config("class M { properties[] = {\"viewgeometry\", \"1\", \"dangling\"}; };");
   m.shape.LoadProperties(*(*cfg >> "M").GetPointer());
@@ -153,7 +153,7 @@ TEST(ModelConfiguration, OddPropertiesDropTheLastAndSpecialLevelsFollowThem) {
 }
 
 TEST(ModelConfiguration, SectionsInheritChainMarksEveryClass) {
-  Ref<Shape> level = Level(3, {{"a", {0}}, {"b", {1}}, {"c", {2}}, {"d", {0}}});
+  Ref<Shape> level = SelectionLevel(3, {{"a", {0}}, {"b", {1}}, {"c", {2}}, {"d", {0}}});
   std::unique_ptr<ParamFile> cfg = Config("class CfgModels {"
                          " class Base { sections[] = {\"c\"}; sectionsInherit = \"\"; };"
                          " class Mid { sections[] = {\"b\", \"missing\"}; sectionsInherit = \"Base\"; };"
@@ -170,10 +170,10 @@ TEST(ModelConfiguration, SectionsInheritChainMarksEveryClass) {
 }
 
 TEST(ModelConfiguration, VertexSelectionsLeaveSpecialLevelsAlone) {
-  Model m;
-  m.shape.AddShape(Level(3, {{"keep", {0, 1}}, {"trim", {1, 2}}}), 1);
-  m.shape.AddShape(Level(3, {{"trim", {1, 2}}}), GeometryResolution);
-  m.shape.AddShape(Level(3, {{"trim", {1, 2}}}), MemoryResolution);
+  SelectionModel m;
+  m.shape.AddShape(SelectionLevel(3, {{"keep", {0, 1}}, {"trim", {1, 2}}}), 1);
+  m.shape.AddShape(SelectionLevel(3, {{"trim", {1, 2}}}), GeometryResolution);
+  m.shape.AddShape(SelectionLevel(3, {{"trim", {1, 2}}}), MemoryResolution);
   FrameLines frame;
   m.shape.KeepVertexSelections(Names({"keep"}));
   EXPECT_EQ(m.shape.LevelShape(0)->NamedSel(0).Vertices().Size(), 2);
@@ -186,8 +186,8 @@ TEST(ModelConfiguration, VertexSelectionsLeaveSpecialLevelsAlone) {
 }
 
 TEST(ModelConfiguration, RemovingSelectionsWithAnimationsReportsAndRemoves) {
-  Model m;
-  m.shape.AddShape(Level(3, {{"x", {0}}, {"y", {1}}, {"x", {2}}}), 1);
+  SelectionModel m;
+  m.shape.AddShape(SelectionLevel(3, {{"x", {0}}, {"y", {1}}, {"x", {2}}}), 1);
   m.shape.SetAnimationHolder(std::make_unique<AnimationHolder>());
   FrameLines frame;
   m.shape.RemoveSelections(Names({"x"}));
@@ -201,7 +201,7 @@ TEST(ModelConfiguration, RemovingSelectionsWithAnimationsReportsAndRemoves) {
 // ---- skeleton binding --------------------------------------------------------------------
 
 TEST(ModelSkeleton, BindingsAreCountedAndTheFirstSkeletonStays) {
-  Model m;
+  SelectionModel m;
   Ref<Skeleton> a = new Skeleton, b = new Skeleton;
   FrameLines frame;
   m.shape.BindSkeleton(a);
@@ -224,12 +224,12 @@ TEST(ModelSkeleton, BindingsAreCountedAndTheFirstSkeletonStays) {
 }
 
 TEST(ModelSkeleton, InitBoneMatricesFillsIdentities) {
-  Model m;
-  Ref<Shape> bones = Level(1);
+  SelectionModel m;
+  Ref<Shape> bones = SelectionLevel(1);
   bones->UsedBones().Add(4);
   bones->UsedBones().Add(7);
   m.shape.AddShape(bones, 1);
-  m.shape.AddShape(Level(1), 2);
+  m.shape.AddShape(SelectionLevel(1), 2);
   m.shape._lods[0] = new UnlockedRef(bones);
   AutoArray<Matrix4P> matrices;
   matrices.Add(Matrix4P(MZero));
@@ -265,7 +265,7 @@ TEST(BoneWeights, FifthBoneRefusedAndSameBonesComparesBonesOnly) {
 namespace {
 // Four triangles in two sections (faces 0-1 and 2-3); selections of faces.
 Ref<Shape> SectionedLevel(const std::vector<std::pair<std::string, std::vector<short>>> &faceSelections) {
-  Ref<Shape> level = Level(3);
+  Ref<Shape> level = SelectionLevel(3);
   for (int i = 0; i < 4; ++i) level->AddFaceOnly(Poly{0, 1, 2});
   int half = level->Faces().Next(level->Faces().Next(0));
   level->AddSection(ShapeSection(SectionProperties(), 0, half));
@@ -312,7 +312,7 @@ TEST(SkeletonSections, SectionFollowsTheHighestBoneInsideIt) {
 // ---- welding -----------------------------------------------------------------------------
 
 TEST(LevelWeld, CloseVerticesShareOneAndKeepTheLastSelection) {
-  Ref<Shape> level = Level(4, {{"a", {1}}, {"b", {3}}});
+  Ref<Shape> level = SelectionLevel(4, {{"a", {1}}, {"b", {3}}});
   level->SetPos(0) = Vector3P(0, 0, 0);
   level->SetPos(1) = Vector3P(2, 0, 0);
   level->SetPos(2) = Vector3P(0, 0, 2);

@@ -20,7 +20,7 @@ public:
 };
 
 // A level with the given vertices (x, y, z) and faces in one section.
-Ref<Shape> Level(const std::vector<Vector3P> &points, const std::vector<Poly> &faces) {
+Ref<Shape> SplitLevel(const std::vector<Vector3P> &points, const std::vector<Poly> &faces) {
   Ref<Shape> level = new Shape;
   for (const Vector3P &p : points) {
     VertexData d;
@@ -68,7 +68,7 @@ TEST(SurfaceSplit, InsideOneCellTheDiagonalDecides) {
     Poly face;
     face.SetN(int(c.points.size()));
     for (int i = 0; i < face.N(); ++i) face.Set(i, i);
-    Ref<Shape> level = Level(c.points, {face});
+    Ref<Shape> level = SplitLevel(c.points, {face});
     level->SurfaceSplit(Terrain, MIdentity, 0, 1, nullptr, false, 0);
     EXPECT_EQ(FaceSizes(*level), c.sizes);
     ASSERT_EQ(level->NSections(), 1);
@@ -77,7 +77,7 @@ TEST(SurfaceSplit, InsideOneCellTheDiagonalDecides) {
 }
 
 TEST(SurfaceSplit, ShortFacesGiveNothingAndVerticesStay) {
-  Ref<Shape> level = Level({{1, 5, 1}, {2, 5, 2}}, {Poly{0, 1}});
+  Ref<Shape> level = SplitLevel({{1, 5, 1}, {2, 5, 2}}, {Poly{0, 1}});
   NamedSelection sel{RString("gone")};
   level->AddNamedSel(sel);
   level->SurfaceSplit(Terrain, MIdentity, 0, 0, nullptr, false, 0);
@@ -89,12 +89,12 @@ TEST(SurfaceSplit, ShortFacesGiveNothingAndVerticesStay) {
 
 TEST(SurfaceSplit, RectangleDropsFacesBeyondAndCutsCrossingOnes) {
   const int32_t rectangle[4] = {0, 0, 1, 1}; // x and z in -0.1 .. 10.1
-  Ref<Shape> beyond = Level({{10.1f, 0, 1}, {12, 0, 1}, {12, 0, 3}}, {Poly{0, 2, 1}});
+  Ref<Shape> beyond = SplitLevel({{10.1f, 0, 1}, {12, 0, 1}, {12, 0, 3}}, {Poly{0, 2, 1}});
   beyond->SurfaceSplit(Terrain, MIdentity, 0, 0, rectangle, true, 0);
   EXPECT_EQ(beyond->NFaces(), 0);
   EXPECT_EQ(beyond->Pos(0), Vector3P(10.1f, 0, 1));
 
-  Ref<Shape> crossing = Level({{5, 0, 1}, {5, 0, 3}, {15, 0, 3}, {15, 0, 1}}, {Poly{0, 1, 2, 3}});
+  Ref<Shape> crossing = SplitLevel({{5, 0, 1}, {5, 0, 3}, {15, 0, 3}, {15, 0, 1}}, {Poly{0, 1, 2, 3}});
   crossing->SurfaceSplit(Terrain, MIdentity, 0, 0, rectangle, true, 0);
   ASSERT_GT(crossing->NFaces(), 0);
   EXPECT_NEAR(MaxUsedX(*crossing), 10.1f, 1e-4f);
@@ -105,7 +105,7 @@ TEST(SurfaceSplit, CutsReuseVerticesUnlessNoMerge) {
   std::vector<Vector3P> points = {{5, 0, 1}, {15, 0, 2}, {15, 0, 1}, {5, 0, 3}};
   int counts[2];
   for (bool noMerge : {false, true}) {
-    Ref<Shape> level = Level(points, {Poly{0, 1, 2}, Poly{0, 3, 1}});
+    Ref<Shape> level = SplitLevel(points, {Poly{0, 1, 2}, Poly{0, 3, 1}});
     level->SurfaceSplit(Terrain, MIdentity, 0, 0, nullptr, noMerge, 0);
     counts[noMerge] = level->NVertex();
   }
@@ -118,7 +118,7 @@ TEST(SurfaceSplit, HeightsFollowTheTerrainOffsetAndScale) {
   for (float scale : {0.0f, 1.0f}) {
     SCOPED_TRACE(scale);
     std::vector<Vector3P> points = {{1, 3, 1}, {1, -2, 3}, {3, 7, 1}};
-    Ref<Shape> level = Level(points, {Poly{0, 1, 2}});
+    Ref<Shape> level = SplitLevel(points, {Poly{0, 1, 2}});
     level->SurfaceSplit(Terrain, moved, 0.5f, scale, nullptr, false, 0);
     for (int v = 0; v < 3; ++v) {
       float x = points[size_t(v)].X(), z = points[size_t(v)].Z();
@@ -130,7 +130,7 @@ TEST(SurfaceSplit, HeightsFollowTheTerrainOffsetAndScale) {
 }
 
 TEST(SurfaceSplit, ByteChannelCoversAppendedVertices) {
-  Ref<Shape> level = Level({{5, 0, 1}, {15, 0, 1}, {5, 0, 3}}, {Poly{0, 2, 1}});
+  Ref<Shape> level = SplitLevel({{5, 0, 1}, {15, 0, 1}, {5, 0, 3}}, {Poly{0, 2, 1}});
   level->VertexBytes().Add(0);
   level->VertexBytes().Add(200);
   level->VertexBytes().Add(0);
