@@ -17,3 +17,5 @@ ct_fuzz(lib_skeleton_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSkeletonConfig
 ct_fuzz(lib_material_record SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMaterialRecordFuzz.cpp DEPS Lib)
 # Material text through the parser and the material's text form.
 ct_fuzz(lib_material_text SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMaterialTextFuzz.cpp DEPS Lib)
+# Binary animation types and animation holders with their per-level records.
+ct_fuzz(lib_animation_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAnimationTypesFuzz.cpp DEPS Lib)
