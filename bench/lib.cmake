@@ -24,3 +24,9 @@ endif()
 # Model vertex tables: adding 10k and 30k vertices with merging tolerances
 # and no point map, checked first against a linear search.
 ct_bench(lib_vertex_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libVertexBench.cpp DEPS Lib)
+# Skeletal sampling and skinning: SkinVertices at 55 and 128 bones,
+# PrepareMatrices with one and four blend items, AnimationBlend::GetLocal;
+# the allocations inside the timed loops are counted.
+if(TARGET ct_test_support)
+  ct_bench(lib_skinning_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libSkinningBench.cpp DEPS Lib ct_test_support)
+endif()
