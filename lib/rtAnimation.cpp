@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -1440,4 +1441,122 @@ void NormalizeBoneWeights(VertexBoneRef &references) {
     others += w;
   }
   references.bones[0].weight = uint8_t(std::clamp(255 - others, 0, 255));
+}
+
+namespace {
+// The skeleton bone of a vertex pair's slot; -1 for 255 or a slot the
+// level does not hold.
+int PairBone(const Shape &level, int slot) {
+  return slot < level.SubSkeleton().Size() ? level.SubSkeleton()[slot] : -1;
+}
+bool IsFilled(const Matrix4P &m) { return std::isfinite(m.Get(0, 0)); }
+} // namespace
+
+void SkinPoint(Vector3P &point, const Shape &level, const Matrix4P &matrix, const BlendMask &factors, int vertex) {
+  const AutoArray<VertexBoneRef> &refs = level.BoneRefs();
+  if (refs.Size() == 0) {
+    FailedCheck(SamplingSource, LineUndefinedReferences, "Error: Accessing undefined vertex bone references");
+    return;
+  }
+  if (vertex < 0 || vertex >= refs.Size()) return;
+  const VertexBoneRef &ref = refs[vertex];
+  const int count = std::clamp(ref.count, 0, 4);
+  if (count == 0) return;
+  const Vector3P moved = matrix.FastTransform(point);
+  Vector3P sum = VZero;
+  for (int i = 0; i < count; ++i) {
+    const float h = float(ref.bones[i].weight) * (1.0f / 255);
+    const int bone = PairBone(level, ref.bones[i].index);
+    float r = 0;
+    for (const BlendMaskEntry &entry : factors)
+      if (bone >= 0 && entry.bone == bone) {
+        r = entry.factor;
+        break;
+      }
+    sum += (moved * r + point * (1 - r)) * h;
+  }
+  point = sum;
+}
+
+void AnimationBlend::SkinMatrix(Matrix4P &matrix, const Skeleton *skeleton, const Shape &level,
+                                const VertexBoneRef &refs) const {
+  const float first = float(refs.bones[0].weight) * (1.0f / 255);
+  if (main.Size() == 0) {
+    matrix.SetMultiplied(MIdentity, first);
+    return;
+  }
+  const int count = std::clamp(refs.count, 1, 4);
+  Matrix4P sum = MZero;
+  for (int i = 0; i < count; ++i) {
+    const float h = float(refs.bones[i].weight) * (1.0f / 255);
+    const int bone = PairBone(level, refs.bones[i].index);
+    sum.AddMultiplied(bone >= 0 ? GetBoneMatrix(matrix, skeleton, bone) : matrix, h);
+  }
+  matrix = sum;
+}
+
+void AnimationBlend::SkinPoint(Vector3P &point, const Skeleton *skeleton, const Shape &level,
+                               const VertexBoneRef &refs) const {
+  if (main.Size() == 0) return;
+  const int count = std::clamp(refs.count, 1, 4);
+  Vector3P sum = VZero;
+  for (int i = 0; i < count; ++i) {
+    const float h = float(refs.bones[i].weight) * (1.0f / 255);
+    const int bone = PairBone(level, refs.bones[i].index);
+    sum += (bone >= 0 ? GetBoneMatrix(MIdentity, skeleton, bone).FastTransform(point) : point) * h;
+  }
+  point = sum;
+}
+
+Matrix4P AnimationRT::GetDerivedMatrix(int kind, const AnimationBlendItem &item, const Skeleton *skeleton, int bone) {
+  if (kind < 0 || kind > 2) return MIdentity;
+  if (!_derived) {
+    _derived = std::make_unique<Matrix4P[]>(3);
+    for (int k = 0; k < 3; ++k) {
+      _derived[k] = MIdentity;
+      _derived[k].Set(0, 0) = std::numeric_limits<float>::quiet_NaN();
+    }
+  }
+  if (IsFilled(_derived[kind])) return _derived[kind];
+  const int loaded = static_cast<int>(_phases.size());
+  if (kind > 0 && (_lockCount <= 0 || _streaming)) return GetDerivedMatrix(0, item, skeleton, bone);
+  if (loaded == 0) return MIdentity;
+  AnimationBlend blend;
+  AnimationBlendItem part = item;
+  part.animation = this;
+  part.mask = nullptr;
+  auto add = [&](int phase, float weight) {
+    part.phase = &_phases[static_cast<size_t>(phase)];
+    part.weight = weight;
+    part.time = phase < static_cast<int>(_times.size()) ? _times[static_cast<size_t>(phase)] : 0;
+    blend.main.Add(part);
+  };
+  if (kind == 0) add(0, 1);
+  else if (kind == 1) add(_looped == 1 ? 0 : loaded - 1, 1);
+  else
+    for (int p = 0; p < loaded; ++p) add(p, 1.0f / float(loaded));
+  Matrix4P m = blend.GetBoneMatrix(MIdentity, skeleton, bone);
+  Matrix3P o;
+  o.SetDirectionAndUp(m.Direction(), m.DirectionUp());
+  m.SetOrientation(o);
+  _derived[kind] = m.InverseGeneral();
+  return _derived[kind];
+}
+
+Matrix4P AnimationRT::GetMovementCompensation(int kind, float factor, const AnimationBlendItem &item,
+                                              const Skeleton *skeleton, int bone) {
+  if (kind == 2) {
+    const Matrix4P a = GetDerivedMatrix(0, item, skeleton, bone);
+    const Matrix4P b = GetDerivedMatrix(1, item, skeleton, bone);
+    if (!IsFilled(a) || !IsFilled(b)) return MIdentity;
+    Matrix4P result;
+    result.SetMultiplied(a, 1 - factor);
+    result.AddMultiplied(b, factor);
+    return result;
+  }
+  if (kind == 3) {
+    const Matrix4P average = GetDerivedMatrix(2, item, skeleton, bone);
+    return IsFilled(average) ? average : MIdentity;
+  }
+  return MIdentity;
 }

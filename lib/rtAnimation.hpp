@@ -206,6 +206,10 @@ public:
   // start multiplied by the locals from the bone up to the root; the
   // identity with no main items.
   Matrix4P GetBoneMatrix(const Matrix4P &start, const Skeleton *skeleton, int bone) const;
+  // The weighted sum over the vertex's pairs of the input carried from the
+  // pair's bone to the model (slot 255: the input itself).
+  void SkinMatrix(Matrix4P &matrix, const Skeleton *skeleton, const Shape &level, const VertexBoneRef &refs) const;
+  void SkinPoint(Vector3P &point, const Skeleton *skeleton, const Shape &level, const VertexBoneRef &refs) const;
 };
 
 // The transform of an item's phase for a skeleton bone: the identity when
@@ -217,6 +221,9 @@ Matrix4P DecompressedLocal(const AnimationBlendItem &item, int bone);
 void SkinVertices(AnimationContext &context, const LODShape *model, int level, const SkinMatrices &matrices);
 // One vertex moved by the matrices; zero for an unloaded level.
 Vector3P SkinVertex(const LODShape *model, int level, const SkinMatrices &matrices, int vertex);
+// The point moved by the matrix as far as the factors of the vertex's bones
+// say: each pair adds weight * (r * (M p) + (1 - r) * p).
+void SkinPoint(Vector3P &point, const Shape &level, const Matrix4P &matrix, const BlendMask &factors, int vertex);
 // Blends the transform into the matrices of the listed bones by weight.
 void BlendBoneMatrices(const LODShape *model, int level, SkinMatrices &matrices, const Matrix4P &transform,
                        const std::vector<BlendMaskEntry> &bones);
@@ -333,6 +340,14 @@ public:
   // Moves the level's vertices in the context to the pose at the time.
   void ApplyToVertices(AnimationContext &context, const LODShape *model, int level, float time);
   Skeleton *GetSkeleton() const { return _name.skeleton; }
+  // The inverse of the bone's model-space transform in the first phase
+  // (kind 0), the last (1) or averaged over all phases (2), kept once made;
+  // kinds 1 and 2 answer kind 0 while the data is not all loaded.
+  Matrix4P GetDerivedMatrix(int kind, const AnimationBlendItem &item, const Skeleton *skeleton, int bone);
+  // Kind 2: the first- and last-phase matrices mixed by factor; kind 3: the
+  // average matrix; else the identity.
+  Matrix4P GetMovementCompensation(int kind, float factor, const AnimationBlendItem &item, const Skeleton *skeleton,
+                                   int bone);
 
   // Tests only: the version the converted writer writes (2 or 3).
   static void SetWriteVersionForTests(int version);
@@ -381,6 +396,9 @@ private:
   // The file, kept open while the phases stream.
   std::unique_ptr<QIFStreamB> _ownStream;
   std::atomic<bool> _requested{false};
+  // First phase, last phase, average; a slot is empty while its first
+  // element is not finite.
+  std::unique_ptr<Matrix4P[]> _derived;
   bool _cached = false;
   std::list<AnimationRT *>::iterator _cachePosition;
 };

@@ -363,3 +363,61 @@ TEST(Skinning, BoneWeightsNormaliseTo255) {
   NormalizeBoneWeights(zero);
   EXPECT_TRUE(frame.Has("lib/rtAnimation(1676) : Sum zero"));
 }
+
+TEST_F(Sampling, VertexSkinningThroughTheBlendAndByBoneFactors) {
+  Ref<AnimationRT> a = Load(Raw({0, 0.5f}, 0.7f), "a.rtm");
+  Ref<Shape> level = WholeLevel();
+  const int spineSlot = 1, headSlot = 2;
+  ASSERT_EQ(level->SubSkeleton()[spineSlot], Bone("spine"));
+  VertexBoneRef refs;
+  refs.count = 2;
+  refs.bones[0] = {uint8_t(spineSlot), 51};
+  refs.bones[1] = {255, 204};
+  const Vector3P p(1, 2, 3);
+
+  AnimationBlend empty;
+  Vector3P unchanged = p;
+  empty.SkinPoint(unchanged, _skeleton, *level, refs);
+  EXPECT_EQ(unchanged, p);
+  Matrix4P scaled = MIdentity;
+  empty.SkinMatrix(scaled, _skeleton, *level, refs);
+  EXPECT_FLOAT_EQ(scaled.Get(0, 0), 0.2f);
+
+  AnimationBlend blend;
+  a->AddToBlend(blend, 0.5f, 1, 1, nullptr, nullptr, 0);
+  const Matrix4P spine = blend.GetBoneMatrix(MIdentity, _skeleton, Bone("spine"));
+  Vector3P moved = p;
+  blend.SkinPoint(moved, _skeleton, *level, refs);
+  ExpectNear(moved, spine.FastTransform(p) * 0.2f + p * 0.8f, 1e-5f);
+  Matrix4P m = MIdentity;
+  blend.SkinMatrix(m, _skeleton, *level, refs);
+  ExpectNear(m.Position(), spine.Position() * 0.2f, 1e-5f);
+
+  // Factors by skeleton bone: head moves halfway, an unlisted bone stays.
+  level->BoneRefs().Resize(1);
+  VertexBoneRef two;
+  two.count = 2;
+  two.bones[0] = {uint8_t(headSlot), 102};
+  two.bones[1] = {uint8_t(spineSlot), 153};
+  level->BoneRefs()[0] = two;
+  const Matrix4P shift(M3Identity, Vector3P(10, 0, 0));
+  Vector3P point = p;
+  SkinPoint(point, *level, shift, {{Bone("head"), 0.5f}}, 0);
+  ExpectNear(point, (p + Vector3P(5, 0, 0)) * 0.4f + p * 0.6f, 1e-5f);
+}
+
+TEST_F(Sampling, DerivedMatricesInvertTheFirstLastAndAveragePose) {
+  Ref<AnimationRT> a = Load(Raw({0, 0.25f, 0.5f, 0.75f}), "a.rtm");
+  a->SetLooped(false);
+  AnimationBlendItem item;
+  const int pelvis = Bone("pelvis");
+  const Matrix4P first = a->GetDerivedMatrix(0, item, _skeleton, pelvis);
+  ExpectNear(first.FastTransform(Vector3P(0, 1, 0)), VZero, 1e-3f);
+  const Matrix4P last = a->GetDerivedMatrix(1, item, _skeleton, pelvis);
+  ExpectNear(last.FastTransform(Vector3P(0, 1, 3)), VZero, 1e-3f);
+  const Matrix4P average = a->GetMovementCompensation(3, 0, item, _skeleton, pelvis);
+  ExpectNear(average.FastTransform(Vector3P(0, 1, 1.5f)), VZero, 1e-3f);
+  const Matrix4P half = a->GetMovementCompensation(2, 0.5f, item, _skeleton, pelvis);
+  ExpectNear(half.Position(), (first.Position() + last.Position()) * 0.5f, 1e-4f);
+  EXPECT_EQ(a->GetMovementCompensation(1, 0.5f, item, _skeleton, pelvis), MIdentity);
+}
