@@ -3,6 +3,7 @@
 // the model's own animation holder.
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Framework/errorCapture.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/animation.hpp"
 
@@ -45,6 +46,8 @@ bool LODShape::HasLoadHandler(const LODShapeLoadHandler *handler) const {
 
 void LODShape::AddLoadHandler(LODShapeLoadHandler *handler) {
   if (HasLoadHandler(handler)) return;
+  // Reports of the handler's hooks name the model.
+  ReportStackItem context{RString(GetName())};
   handler->LODShapeLoaded(this);
   for (int i = 0; i < _nLods; ++i)
     if (_lods[i] && _lods[i]->IsLoaded()) handler->ShapeLoaded(this, i);
