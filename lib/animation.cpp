@@ -824,7 +824,7 @@ AnimationHolder::~AnimationHolder() = default;
 void AnimationHolder::LoadAnimations(LODShape *model, const ParamEntry &cls) {
   _animations.Clear();
   AutoArray<const ParamEntry *> entries;
-  CollectAnimationEntries(cls, cls, entries, 0);
+  if (cls.IsClass()) CollectAnimationEntries(cls, cls, entries, 0);
   for (const ParamEntry *entry : entries) {
     if (!entry->IsClass()) continue;
     Ref<AnimationType> type = CreateAnimationType(*entry, model);
@@ -838,7 +838,9 @@ void AnimationHolder::LoadAnimations(LODShape *model, const ParamEntry &cls) {
 void AnimationHolder::InitLevel(LODShape *model, int level) {
   for (int i = 0; i < _animations.Size(); ++i) _animations[i]->InitLevel(model, level);
   const Skeleton *skeleton = model->_skeleton;
-  if (_animations.Size() == 0 || !skeleton || level < 0 || level >= _bones.Size()) return;
+  if (_animations.Size() == 0 || !skeleton || level < 0 || level >= model->NLevels()) return;
+  // Levels added after the animations were loaded get their entry now.
+  if (level >= _bones.Size()) _bones.Resize(model->NLevels());
   AutoArray<AutoArray<int32_t>> &bones = _bones[level];
   const int nBones = skeleton->NBones();
   bones.Resize(nBones);

@@ -89,8 +89,10 @@ public:
 
   // n elements, all equal to value, stored once.
   void SetCondensed(const Type &value, int n) {
+    // value may be one of the elements about to be freed.
+    const Type kept = value;
     _data.Clear();
-    _value = value;
+    _value = kept;
     _n = n;
     _condensed = true;
   }

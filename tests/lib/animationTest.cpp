@@ -161,8 +161,8 @@ TEST(AnimationTypes, AnglesHideValuesAndAxisAlignedShifts) {
       "class t { type = \"translationX\"; selection = \"s\"; minValue = -1; maxValue = 1; };");
   Ref<AnimationType> direct = Create(config, "d");
   EXPECT_FLOAT_EQ(static_cast<AnimationGenericType &>(*direct).GetAngle(), 1.5707963f);
-  auto &rotation = static_cast<AnimationRotationType &>(*Create(config, "r"));
-  EXPECT_EQ(rotation.GetValue0(), 90.0f);
+  Ref<AnimationType> rotation = Create(config, "r");
+  EXPECT_EQ(static_cast<AnimationRotationType &>(*rotation).GetValue0(), 90.0f);
 
   Ref<AnimationType> hide = Create(config, "h");
   Matrix4P m;
