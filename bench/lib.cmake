@@ -31,3 +31,9 @@ ct_bench(lib_level_process_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libLevelPro
 # Editable model levels: reading a 32761-vertex level with merging, closing a
 # 10k-triangle shadow volume and merging a 10k-face two-sided foliage level.
 ct_bench(lib_editable_model_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libEditableModelBench.cpp DEPS Lib)
+# Skeletal sampling and skinning: SkinVertices at 55 and 128 bones,
+# PrepareMatrices with one and four blend items, AnimationBlend::GetLocal;
+# the allocations inside the timed loops are counted.
+if(TARGET ct_test_support)
+  ct_bench(lib_skinning_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libSkinningBench.cpp DEPS Lib ct_test_support)
+endif()

@@ -22,3 +22,5 @@ ct_fuzz(lib_editable_strings SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEditableStrin
 # Editable model files: every level read twice as the loader does, post-processed
 # (shadow volumes, proxies, sections, bone sections) and the components built.
 ct_fuzz(lib_editable_model SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEditableModelFuzz.cpp DEPS Lib)
+# Binary animation types and animation holders with their per-level records.
+ct_fuzz(lib_animation_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAnimationTypesFuzz.cpp DEPS Lib)

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 
 #include "El/Math/fastScalar.hpp"
+#include "El/Math/scalarHelpers.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/qstream.hpp"
@@ -15,6 +17,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/errorCapture.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Shape/vertex.hpp"
 #include "lib/paramFileExt.hpp"
@@ -1089,30 +1092,472 @@ void Skeleton::ClearSectionBones(const LODShape *model, Shape *level) const {
   for (int s = 0; s < level->NSections(); ++s) level->GetSection(s).bone = -1;
 }
 
-// ---- bone weights of a vertex ----
+// ---- sampling, blending and skinning ----------------------------------------------------
 
-void NormalizeBoneWeights(VertexBoneRef &refs) {
-  constexpr const char *WeightsSource = "lib/rtAnimation";
-  constexpr int LineSumZero = 1012;
-  if (refs.count == 0) return;
-  if (refs.count == 1) {
-    refs.bones[0].weight = 255;
+namespace {
+constexpr const char *SamplingSource = "lib/rtAnimation";
+constexpr int LinePhasesEmpty = 1212;
+constexpr int LineMatricesEmpty = 1371;
+constexpr int LineSumZero = 1676;
+constexpr int LineUndefinedReferences = 1588;
+constexpr int LineNotReached = 1532;
+constexpr int LineBlendLocked = 1620;
+constexpr int LineBlendIndex = 1627;
+// Items of smaller weight are left out of a blend.
+constexpr float MinBlendWeight = 0.000001f;
+// Below this weight Apply leaves the pose alone.
+constexpr float MinApplyWeight = 0.01f;
+
+const Matrix4P &IdentityDecoded() {
+  static const Matrix4P identity = BoneTransformCompressed().Decode();
+  return identity;
+}
+
+// The orientation rebuilt from its up and direction columns, up kept.
+void RebuildFromUp(Matrix4P &m) {
+  Matrix3P o;
+  o.SetUpAndDirection(m.DirectionUp(), m.Direction());
+  m.SetOrientation(o);
+}
+
+// A slot byte of a vertex pair as a matrix: 255 (and any slot the array
+// does not hold) is the identity.
+const Matrix4P &SlotMatrix(const SkinMatrices &matrices, int slot) {
+  return slot < matrices.Size() ? matrices[slot] : MIdentity;
+}
+} // namespace
+
+void AnimationRT::SetLooped(bool looped) {
+  const int value = looped ? 1 : 0;
+  if (_looped == value) return;
+  _looped = value;
+  if (_nPhases == 2 && _step.SquareSize() > 0.0001f)
+    LogDebugLine("%s: Strange looped movement, 2 phases, step %g,%g,%g", _name.name.Data() ? _name.name.Data() : "",
+                 double(_step.X()), double(_step.Y()), double(_step.Z()));
+  TrimLoopedPhases();
+}
+
+void AnimationRT::FindPhases(float time, int &next, int &previous) const {
+  if (_phases.empty()) FailedAssertion(SamplingSource, LinePhasesEmpty, "_phasesBuffer.Initialized()");
+  const int n = static_cast<int>(_times.size());
+  const int b = n - 1;
+  int lo = 0, hi = b;
+  while (hi >= lo) {
+    const int mid = (lo + hi) / 2;
+    if (time >= _times[static_cast<size_t>(mid)]) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  const bool looped = _looped == 1;
+  previous = lo - 1;
+  if (previous < 0) previous = looped ? b : 0;
+  next = lo < n ? lo : (looped ? 0 : b);
+  if (n == 0) next = previous = 0;
+}
+
+int AnimationRT::FindNearestPhase(float time) const {
+  int next = 0, previous = 0;
+  FindPhases(time, next, previous);
+  if (_times.empty()) return 0;
+  const float dp = std::fabs(_times[static_cast<size_t>(previous)] - time);
+  const float dn = std::fabs(_times[static_cast<size_t>(next)] - time);
+  return dn < dp ? next : previous;
+}
+
+void AnimationRT::AddToBlend(AnimationBlend &blend, float time, float weight, float maskFactor, const BlendMask *mask,
+                             const AnimationRTWindow *window, intptr_t value) {
+  if (_nPhases <= 0) return;
+  RequestLoad();
+  if (_phases.empty() || _times.empty()) {
+    RString stack;
+    ReportStack().Join(stack);
+    LogReportLine("ReportStack: %s", stack.Data());
+    char message[512];
+    CrtFormat(message, sizeof message, "_phases.Size()==0, name=%s", _name.name.Data() ? _name.name.Data() : "");
+    FailedCheck(SamplingSource, LinePhasesEmpty, message);
     return;
   }
-  int n = std::min<int>(refs.count, 4);
+  if (_skeletonToSlot.empty()) return;
+  int next = 0, previous = 0;
+  FindPhases(time, next, previous);
+  float t0 = _times[static_cast<size_t>(previous)], t1 = _times[static_cast<size_t>(next)];
+  int p = previous, q = next;
+  const std::vector<BoneTransformCompressed> *pData = nullptr, *qData = nullptr;
+  SelectPhases(p, q, _looped == 1, window, pData, qData);
+  AnimationBlend::Items &items = mask ? blend.masked : blend.main;
+  auto add = [&](const std::vector<BoneTransformCompressed> *phase, float w, float phaseTime) {
+    if (w <= MinBlendWeight) return;
+    AnimationBlendItem item;
+    item.animation = this;
+    item.phase = phase;
+    item.weight = w;
+    item.mask = mask;
+    item.maskFactor = maskFactor;
+    item.time = phaseTime;
+    item.value = value;
+    items.Add(item);
+  };
+  if (previous == next) {
+    add(pData, weight, t0);
+    return;
+  }
+  if (time >= t1) t1 += 1;
+  if (time < t0) t0 -= 1;
+  const float g = t1 > t0 ? (time - t0) / (t1 - t0) : 1.0f;
+  add(pData, (1 - g) * weight, _times[static_cast<size_t>(previous)]);
+  add(qData, g * weight, _times[static_cast<size_t>(next)]);
+}
+
+Matrix4P DecompressedLocal(const AnimationBlendItem &item, int bone) {
+  const int slot = item.animation ? item.animation->GetSlot(bone) : -1;
+  if (slot < 0 || !item.phase || static_cast<size_t>(slot) >= item.phase->size()) return IdentityDecoded();
+  return (*item.phase)[static_cast<size_t>(slot)].Decode();
+}
+
+Matrix4P AnimationBlend::GetLocal(int bone) const {
+  Matrix4P local = MZero;
+  for (const AnimationBlendItem &item : main) local.AddMultiplied(DecompressedLocal(item, bone), item.weight);
+  if (bone == 0) RebuildFromUp(local);
+  if (masked.Size() == 0) return local;
+  const AnimationBlendItem &first = masked[0];
+  if (!first.mask) return local;
+  for (const BlendMaskEntry &entry : *first.mask) {
+    if (entry.bone != bone) continue;
+    const float x = first.maskFactor * entry.factor;
+    if (x > 0) {
+      Matrix4P override = MZero;
+      for (const AnimationBlendItem &item : masked) override.AddMultiplied(DecompressedLocal(item, bone), item.weight * x);
+      Matrix4P result;
+      result.SetMultiplied(local, 1 - x);
+      result += override;
+      return result;
+    }
+    break;
+  }
+  return local;
+}
+
+Matrix4P AnimationBlend::GetBoneMatrix(const Matrix4P &start, const Skeleton *skeleton, int bone) const {
+  if (main.Size() == 0) return MIdentity;
+  const SkeletonSource *source = skeleton ? skeleton->GetSource() : nullptr;
+  const int nBones = source ? source->NBones() : 0;
+  Matrix4P result = start;
+  // A bone chain is never longer than the skeleton.
+  for (int steps = 0; bone >= 0 && steps <= nBones; ++steps) {
+    result = GetLocal(bone) * result;
+    bone = bone < nBones ? source->GetParent(bone) : -1;
+  }
+  return result;
+}
+
+void AnimationRT::PrepareMatrices(SkinMatrices &matrices, const AnimationBlend &blend, const Shape &level) {
+  if (matrices.Size() != 0) FailedAssertion(SamplingSource, LineMatricesEmpty, "matrices.Size()==0");
+  const AutoArray<int32_t> &slotBones = level.SubSkeleton();
+  const int nSlots = slotBones.Size();
+  matrices.Resize(nSlots);
+  for (int s = 0; s < nSlots; ++s) matrices[s] = MZero;
+  if (blend.main.Size() == 0) {
+    for (int s = 0; s < nSlots; ++s) matrices[s] = MIdentity;
+    return;
+  }
+  const bool single = blend.main.Size() == 1 && blend.masked.Size() == 0;
+  Matrix4P root = MIdentity;
+  if (single) {
+    const float w = blend.main[0].weight;
+    root = Matrix4P(Matrix3P(Vector3P(w, 0, 0), Vector3P(0, w, 0), Vector3P(0, 0, w)), VZero);
+  }
+  // The level's bone tree: the child counts of a virtual root and then of
+  // each node in pre-order; node k stands for slot k - 1.
+  const AutoArray<uint8_t> &tree = level.BoneTree();
+  const int nNodes = std::min(tree.Size() - 1, nSlots);
+  if (nNodes <= 0) return;
+  const AutoArray<AutoArray<int32_t>> &bonesToSlots = level.SkeletonToSubSkeleton();
+  struct Frame {
+    Matrix4P transform;
+    int remaining;
+  };
+  AutoArray<Frame, MemAllocLocal<Frame, 128>> stack;
+  stack.Add(Frame{root, tree[0]});
+  for (int k = 1; k <= nNodes; ++k) {
+    while (stack.Size() > 1 && stack[stack.Size() - 1].remaining <= 0) stack.Delete(stack.Size() - 1);
+    Frame &parent = stack[stack.Size() - 1];
+    --parent.remaining;
+    const Matrix4P parentTransform = parent.transform;
+    const int bone = slotBones[k - 1];
+    Matrix4P r = parentTransform;
+    if (bone >= 0) {
+      r = parentTransform * (single ? DecompressedLocal(blend.main[0], bone) : blend.GetLocal(bone));
+      matrices[k - 1] = r;
+      if (bone < bonesToSlots.Size())
+        for (int32_t s : bonesToSlots[bone])
+          if (s >= 0 && s < nSlots) matrices[s] = r;
+    }
+    stack.Add(Frame{r, tree[k]});
+  }
+}
+
+void AnimationRT::Apply(SkinMatrices &matrices, float time, float weight, const Shape &level) {
+  if (_nPhases <= 0) return;
+  if (weight < MinApplyWeight) {
+    if (matrices.Size() > 0) return;
+    const int nSlots = level.SubSkeleton().Size();
+    matrices.Resize(nSlots);
+    for (int s = 0; s < nSlots; ++s) matrices[s] = MIdentity;
+    return;
+  }
+  if (level.SubSkeleton().Size() == 0) return;
+  RequestLoad();
+  AnimationBlend blend;
+  AddToBlend(blend, time, weight, 1, nullptr, nullptr, 0);
+  PrepareMatrices(matrices, blend, level);
+}
+
+Matrix4P AnimationRT::GetBoneMatrix(float time, int bone) {
+  if (_nPhases <= 0) return MIdentity;
+  AnimationBlend blend;
+  AddToBlend(blend, time, 1, 1, nullptr, nullptr, 0);
+  return blend.GetBoneMatrix(MIdentity, _name.skeleton, bone);
+}
+
+void AnimationRT::ApplyToVertices(AnimationContext &context, const LODShape *model, int level, float time) {
+  if (_nPhases <= 0) return;
+  ShapeUsedLock lock(model, level);
+  if (!lock || !model->LevelRef(level)->IsLoaded()) return;
+  const Shape &shape = *lock.GetShape();
+  SkinMatrices matrices;
+  Apply(matrices, time, 1, shape);
+  const int nSlots = shape.SubSkeleton().Size();
+  if (!model->_skeleton) {
+    LogReportLine("Error: Skeleton not available in model %s", model->GetName());
+  } else if (matrices.Size() < nSlots) {
+    FailedCheck(SamplingSource, LineNotReached, "We shouldn't reach this point");
+    while (matrices.Size() < nSlots) matrices.Add(MIdentity);
+  }
+  SkinVertices(context, model, level, matrices);
+}
+
+void SkinVertices(AnimationContext &context, const LODShape *model, int level, const SkinMatrices &matrices) {
+  if (matrices.Size() == 0) return;
+  ShapeUsedLock lock(model, level);
+  if (!lock) return;
+  const Shape &shape = *lock.GetShape();
+  const bool normals = level != model->FindGeometryLevel() && level != model->FindViewGeometryLevel() &&
+                       level != model->FindFireGeometryLevel();
+  const bool discrete = model->_skeleton && model->_skeleton->IsDiscrete();
+  if (!context.IsInitialized()) context.Init(shape);
+  context.CopyVertices(shape);
+  const AutoArray<VertexBoneRef> &refs = shape.BoneRefs();
+  const int n = std::min(shape.NVertex(), context.NPos());
+  for (int v = 0; v < n; ++v) {
+    const Vector3P &pos = shape.Pos(v);
+    const Vector3P normal = shape.Normal(v);
+    const VertexBoneRef *ref = v < refs.Size() ? &refs[v] : nullptr;
+    const int count = ref ? std::clamp(ref->count, 0, 4) : 0;
+    Vector3P p = pos, nrm = normal;
+    if (count > 0 && discrete) {
+      const Matrix4P &m = SlotMatrix(matrices, ref->bones[0].index);
+      p = m.FastTransform(pos);
+      nrm = m.Rotate(normal);
+    } else if (count > 0) {
+      p = VZero;
+      nrm = VZero;
+      for (int i = 0; i < count; ++i) {
+        const Matrix4P &m = SlotMatrix(matrices, ref->bones[i].index);
+        const float w = float(ref->bones[i].weight) * (1.0f / 255);
+        p += m.FastTransform(pos) * w;
+        if (normals) nrm += m.Rotate(normal) * w;
+      }
+      if (!normals) nrm = normal;
+    }
+    context.SetPos(v) = p;
+    if (normals && v < context.NNorm()) context.SetNormal(v, nrm);
+  }
+  context.InvalidatePlanes(shape);
+}
+
+Vector3P SkinVertex(const LODShape *model, int level, const SkinMatrices &matrices, int vertex) {
+  ShapeUsedLock lock(model, level);
+  if (!lock) return VZero;
+  const Shape &shape = *lock.GetShape();
+  const AutoArray<VertexBoneRef> &refs = shape.BoneRefs();
+  if (refs.Size() == 0) {
+    FailedCheck(SamplingSource, LineUndefinedReferences, "Error: Accessing undefined vertex bone references");
+    return VZero;
+  }
+  if (vertex < 0 || vertex >= refs.Size() || vertex >= shape.NVertex()) return VZero;
+  const VertexBoneRef &ref = refs[vertex];
+  const Vector3P &pos = shape.Pos(vertex);
+  const int count = std::clamp(ref.count, 0, 4);
+  if (count == 0) return pos;
+  if (count == 1) return SlotMatrix(matrices, ref.bones[0].index).FastTransform(pos);
+  Vector3P sum = VZero;
+  for (int i = 0; i < count; ++i)
+    sum += SlotMatrix(matrices, ref.bones[i].index).FastTransform(pos) * (float(ref.bones[i].weight) * (1.0f / 255));
+  return sum;
+}
+
+void BlendBoneMatrices(const LODShape *model, int level, SkinMatrices &matrices, const Matrix4P &transform,
+                       const std::vector<BlendMaskEntry> &bones) {
+  if (!model->IsLevelLocked(level)) FailedAssertion(SamplingSource, LineBlendLocked, "lShape->IsLevelLocked(level)");
+  const Shape *shape = model->LevelShape(level);
+  if (!shape) return;
+  const AutoArray<AutoArray<int32_t>> &map = shape->SkeletonToSubSkeleton();
+  for (const BlendMaskEntry &entry : bones) {
+    if (entry.bone < 0 || entry.bone >= map.Size()) {
+      FailedAssertion(SamplingSource, LineBlendIndex, "(si) < _skeletonToSubSkeleton.Size()");
+      continue;
+    }
+    const AutoArray<int32_t> &slots = map[entry.bone];
+    if (slots.Size() == 0 || slots[0] < 0 || slots[0] >= matrices.Size()) continue;
+    const Matrix4P &s = matrices[slots[0]];
+    Matrix4P moved = transform * s;
+    Matrix4P result = moved;
+    if (entry.factor <= 0.99f) {
+      result.SetMultiplied(s, 1 - entry.factor);
+      result.AddMultiplied(moved, entry.factor);
+    }
+    for (int32_t slot : slots)
+      if (slot >= 0 && slot < matrices.Size()) matrices[slot] = result;
+  }
+}
+
+void NormalizeBoneWeights(VertexBoneRef &references) {
+  const int count = references.count;
+  if (count == 0) return;
+  if (count == 1) {
+    references.bones[0].weight = 255;
+    return;
+  }
   int sum = 0;
-  for (int i = 0; i < n; ++i) sum += refs.bones[i].weight;
-  if (refs.count < 0 || sum == 0) {
-    FailedCheck(WeightsSource, LineSumZero, "Sum zero");
+  for (int i = 0; i < count && i < 4; ++i) sum += references.bones[i].weight;
+  if (count < 0 || count > 4 || sum <= 0) {
+    FailedCheck(SamplingSource, LineSumZero, "Sum zero");
     return;
   }
   if (sum == 255) return;
   int others = 0;
-  for (int i = 1; i < n; ++i) {
-    int w = int(std::lround(double(refs.bones[i].weight) * 255.0 / double(sum)));
+  for (int i = 1; i < count; ++i) {
+    int w = RoundToInt(float(references.bones[i].weight) * 255.0f / float(sum));
     w = std::clamp(w, 0, 255);
-    refs.bones[i].weight = uint8_t(w);
+    references.bones[i].weight = uint8_t(w);
     others += w;
   }
-  refs.bones[0].weight = uint8_t(std::clamp(255 - others, 0, 255));
+  references.bones[0].weight = uint8_t(std::clamp(255 - others, 0, 255));
+}
+
+namespace {
+// The skeleton bone of a vertex pair's slot; -1 for 255 or a slot the
+// level does not hold.
+int PairBone(const Shape &level, int slot) {
+  return slot < level.SubSkeleton().Size() ? level.SubSkeleton()[slot] : -1;
+}
+bool IsFilled(const Matrix4P &m) { return std::isfinite(m.Get(0, 0)); }
+} // namespace
+
+void SkinPoint(Vector3P &point, const Shape &level, const Matrix4P &matrix, const BlendMask &factors, int vertex) {
+  const AutoArray<VertexBoneRef> &refs = level.BoneRefs();
+  if (refs.Size() == 0) {
+    FailedCheck(SamplingSource, LineUndefinedReferences, "Error: Accessing undefined vertex bone references");
+    return;
+  }
+  if (vertex < 0 || vertex >= refs.Size()) return;
+  const VertexBoneRef &ref = refs[vertex];
+  const int count = std::clamp(ref.count, 0, 4);
+  if (count == 0) return;
+  const Vector3P moved = matrix.FastTransform(point);
+  Vector3P sum = VZero;
+  for (int i = 0; i < count; ++i) {
+    const float h = float(ref.bones[i].weight) * (1.0f / 255);
+    const int bone = PairBone(level, ref.bones[i].index);
+    float r = 0;
+    for (const BlendMaskEntry &entry : factors)
+      if (bone >= 0 && entry.bone == bone) {
+        r = entry.factor;
+        break;
+      }
+    sum += (moved * r + point * (1 - r)) * h;
+  }
+  point = sum;
+}
+
+void AnimationBlend::SkinMatrix(Matrix4P &matrix, const Skeleton *skeleton, const Shape &level,
+                                const VertexBoneRef &refs) const {
+  const float first = float(refs.bones[0].weight) * (1.0f / 255);
+  if (main.Size() == 0) {
+    matrix.SetMultiplied(MIdentity, first);
+    return;
+  }
+  const int count = std::clamp(refs.count, 1, 4);
+  Matrix4P sum = MZero;
+  for (int i = 0; i < count; ++i) {
+    const float h = float(refs.bones[i].weight) * (1.0f / 255);
+    const int bone = PairBone(level, refs.bones[i].index);
+    sum.AddMultiplied(bone >= 0 ? GetBoneMatrix(matrix, skeleton, bone) : matrix, h);
+  }
+  matrix = sum;
+}
+
+void AnimationBlend::SkinPoint(Vector3P &point, const Skeleton *skeleton, const Shape &level,
+                               const VertexBoneRef &refs) const {
+  if (main.Size() == 0) return;
+  const int count = std::clamp(refs.count, 1, 4);
+  Vector3P sum = VZero;
+  for (int i = 0; i < count; ++i) {
+    const float h = float(refs.bones[i].weight) * (1.0f / 255);
+    const int bone = PairBone(level, refs.bones[i].index);
+    sum += (bone >= 0 ? GetBoneMatrix(MIdentity, skeleton, bone).FastTransform(point) : point) * h;
+  }
+  point = sum;
+}
+
+Matrix4P AnimationRT::GetDerivedMatrix(int kind, const AnimationBlendItem &item, const Skeleton *skeleton, int bone) {
+  if (kind < 0 || kind > 2) return MIdentity;
+  if (!_derived) {
+    _derived = std::make_unique<Matrix4P[]>(3);
+    for (int k = 0; k < 3; ++k) {
+      _derived[k] = MIdentity;
+      _derived[k].Set(0, 0) = std::numeric_limits<float>::quiet_NaN();
+    }
+  }
+  if (IsFilled(_derived[kind])) return _derived[kind];
+  const int loaded = static_cast<int>(_phases.size());
+  if (kind > 0 && (_lockCount <= 0 || _streaming)) return GetDerivedMatrix(0, item, skeleton, bone);
+  if (loaded == 0) return MIdentity;
+  AnimationBlend blend;
+  AnimationBlendItem part = item;
+  part.animation = this;
+  part.mask = nullptr;
+  auto add = [&](int phase, float weight) {
+    part.phase = &_phases[static_cast<size_t>(phase)];
+    part.weight = weight;
+    part.time = phase < static_cast<int>(_times.size()) ? _times[static_cast<size_t>(phase)] : 0;
+    blend.main.Add(part);
+  };
+  if (kind == 0) add(0, 1);
+  else if (kind == 1) add(_looped == 1 ? 0 : loaded - 1, 1);
+  else
+    for (int p = 0; p < loaded; ++p) add(p, 1.0f / float(loaded));
+  Matrix4P m = blend.GetBoneMatrix(MIdentity, skeleton, bone);
+  Matrix3P o;
+  o.SetDirectionAndUp(m.Direction(), m.DirectionUp());
+  m.SetOrientation(o);
+  _derived[kind] = m.InverseGeneral();
+  return _derived[kind];
+}
+
+Matrix4P AnimationRT::GetMovementCompensation(int kind, float factor, const AnimationBlendItem &item,
+                                              const Skeleton *skeleton, int bone) {
+  if (kind == 2) {
+    const Matrix4P a = GetDerivedMatrix(0, item, skeleton, bone);
+    const Matrix4P b = GetDerivedMatrix(1, item, skeleton, bone);
+    if (!IsFilled(a) || !IsFilled(b)) return MIdentity;
+    Matrix4P result;
+    result.SetMultiplied(a, 1 - factor);
+    result.AddMultiplied(b, factor);
+    return result;
+  }
+  if (kind == 3) {
+    const Matrix4P average = GetDerivedMatrix(2, item, skeleton, bone);
+    return IsFilled(average) ? average : MIdentity;
+  }
+  return MIdentity;
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "El/Math/math3dP.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Containers/memAlloc.hpp"
 #include "Es/Containers/interlockedList.hpp"
 #include "Es/Memory/freeOnDemand.hpp"
 #include "Es/Strings/rString.hpp"
@@ -162,6 +164,74 @@ struct AnimationRTName {
 
 class AnimationRTCache;
 class QIFStreamB;
+class AnimationRT;
+class AnimationContext;
+struct VertexBoneRef;
+
+// ---- blending ----------------------------------------------------------------------------
+// A bone of a mask and the factor its masked items override it by.
+struct BlendMaskEntry {
+  int32_t bone = -1;
+  float factor = 0;
+};
+using BlendMask = std::vector<BlendMaskEntry>;
+
+// One phase of an animation taking part in a blend.
+struct AnimationBlendItem {
+  const AnimationRT *animation = nullptr;
+  const std::vector<BoneTransformCompressed> *phase = nullptr;
+  float weight = 0;
+  const BlendMask *mask = nullptr; // null for the main list
+  float maskFactor = 0;
+  float time = 0;
+  intptr_t value = 0;
+};
+
+// The bone matrices of one level: one per matrix slot, held inline up to
+// 128 slots.
+using SkinMatrices = AutoArray<Matrix4P, MemAllocLocal<Matrix4P, 128>>;
+
+// The phases to mix: the main items, and masked items that override the
+// bones of their mask by a factor.
+class AnimationBlend {
+public:
+  using Items = AutoArray<AnimationBlendItem, MemAllocLocal<AnimationBlendItem, 8>>;
+  Items main;
+  Items masked;
+
+  // The blended transform of a skeleton bone relative to its parent. The
+  // first bone's orientation is made orthonormal again; the mask of the
+  // first masked item stands for all masked items.
+  Matrix4P GetLocal(int bone) const;
+  // start multiplied by the locals from the bone up to the root; the
+  // identity with no main items.
+  Matrix4P GetBoneMatrix(const Matrix4P &start, const Skeleton *skeleton, int bone) const;
+  // The weighted sum over the vertex's pairs of the input carried from the
+  // pair's bone to the model (slot 255: the input itself).
+  void SkinMatrix(Matrix4P &matrix, const Skeleton *skeleton, const Shape &level, const VertexBoneRef &refs) const;
+  void SkinPoint(Vector3P &point, const Skeleton *skeleton, const Shape &level, const VertexBoneRef &refs) const;
+};
+
+// The transform of an item's phase for a skeleton bone: the identity when
+// the animation does not move the bone, or its phase holds no such slot.
+Matrix4P DecompressedLocal(const AnimationBlendItem &item, int bone);
+
+// Moves the level's vertices (and normals where the level needs them) by
+// the matrices into the context.
+void SkinVertices(AnimationContext &context, const LODShape *model, int level, const SkinMatrices &matrices);
+// One vertex moved by the matrices; zero for an unloaded level.
+Vector3P SkinVertex(const LODShape *model, int level, const SkinMatrices &matrices, int vertex);
+// The point moved by the matrix as far as the factors of the vertex's bones
+// say: each pair adds weight * (r * (M p) + (1 - r) * p).
+void SkinPoint(Vector3P &point, const Shape &level, const Matrix4P &matrix, const BlendMask &factors, int vertex);
+// Blends the transform into the matrices of the listed bones by weight.
+void BlendBoneMatrices(const LODShape *model, int level, SkinMatrices &matrices, const Matrix4P &transform,
+                       const std::vector<BlendMaskEntry> &bones);
+// Makes the weights of the vertex's bone references sum to 255: one
+// reference takes 255; with more, each weight after the first is scaled
+// to the sum of 255 (rounded) and the first takes the rest. A sum of 0
+// writes the error line "Sum zero".
+void NormalizeBoneWeights(VertexBoneRef &references);
 
 // A user's own window over a streaming animation: the phases current …
 // current + size - 1 (wrapping past the last to 0), oldest at start.
@@ -213,8 +283,10 @@ public:
   static bool RequestPreload(const char *fileName, int priority, bool wholeFile);
   // The capacities of the phase, time and name arrays, in bytes.
   double GetMemoryUsed() const override;
-  // Whether the animation loops (decided by its users; undecided after loading).
-  void SetLooped(bool looped) { _looped = looped ? 1 : 0; }
+  // Whether the animation loops (decided by its users; undecided after
+  // loading). A change logs a two-phase loop that moves, then trims the
+  // phases past the loop's end.
+  void SetLooped(bool looped);
   // True when the phases are a window of the file (a long converted animation
   // with streaming allowed).
   bool IsStreaming() const { return _streaming; }
@@ -252,6 +324,33 @@ public:
   int GetLoadedPhaseCount() const { return static_cast<int>(_phases.size()); }
   const std::vector<float> &GetTimes() const { return _times; }
   const std::vector<BoneTransformCompressed> &GetPhase(int i) const { return _phases[static_cast<size_t>(i)]; }
+
+  // ---- sampling ----
+  // The phases around a time: next and previous (wrapping when looped).
+  void FindPhases(float time, int &next, int &previous) const;
+  // The one of the two phases around the time that is nearer.
+  int FindNearestPhase(float time) const;
+  // Adds the phase(s) around the time to the blend: to the masked list when
+  // a mask is given, else to the main list.
+  void AddToBlend(AnimationBlend &blend, float time, float weight, float maskFactor, const BlendMask *mask,
+                  const AnimationRTWindow *window, intptr_t value);
+  // Fills the level's matrices from this animation alone.
+  void Apply(SkinMatrices &matrices, float time, float weight, const Shape &level);
+  // Fills the level's matrices (empty on entry) from a blend list.
+  static void PrepareMatrices(SkinMatrices &matrices, const AnimationBlend &blend, const Shape &level);
+  // The bone's model-space transform at the time.
+  Matrix4P GetBoneMatrix(float time, int bone);
+  // Moves the level's vertices in the context to the pose at the time.
+  void ApplyToVertices(AnimationContext &context, const LODShape *model, int level, float time);
+  Skeleton *GetSkeleton() const { return _name.skeleton; }
+  // The inverse of the bone's model-space transform in the first phase
+  // (kind 0), the last (1) or averaged over all phases (2), kept once made;
+  // kinds 1 and 2 answer kind 0 while the data is not all loaded.
+  Matrix4P GetDerivedMatrix(int kind, const AnimationBlendItem &item, const Skeleton *skeleton, int bone);
+  // Kind 2: the first- and last-phase matrices mixed by factor; kind 3: the
+  // average matrix; else the identity.
+  Matrix4P GetMovementCompensation(int kind, float factor, const AnimationBlendItem &item, const Skeleton *skeleton,
+                                   int bone);
 
   // Tests only: the version the converted writer writes (2 or 3).
   static void SetWriteVersionForTests(int version);
@@ -300,6 +399,9 @@ private:
   // The file, kept open while the phases stream.
   std::unique_ptr<QIFStreamB> _ownStream;
   std::atomic<bool> _requested{false};
+  // First phase, last phase, average; a slot is empty while its first
+  // element is not finite.
+  std::unique_ptr<Matrix4P[]> _derived;
   bool _cached = false;
   std::list<AnimationRT *>::iterator _cachePosition;
 };
@@ -338,10 +440,3 @@ void ProcessAnimationLoadRequests();
 // Drops the requests without loading.
 void DiscardAnimationLoadRequests();
 
-// ---- bone weights of a vertex ----
-struct VertexBoneRef;
-// Makes the weights of the vertex's bone references sum to 255: one
-// reference takes 255; with more, each weight after the first is scaled
-// to the sum of 255 (rounded) and the first takes the rest. A sum of 0
-// writes the error line "Sum zero".
-void NormalizeBoneWeights(VertexBoneRef &refs);

@@ -80,7 +80,8 @@ public:
       newData = static_cast<Type *>(_alloc.Alloc(bytes));
       newMax = static_cast<int>(bytes / sizeof(Type));
     }
-    Relocate(newData, _data, _n);
+    // Elements exist only when n > 0, and then the allocator gave storage.
+    if (newData) Relocate(newData, _data, _n);
     if (_data) _alloc.Free(_data);
     _data = newData;
     _maxN = newMax;

@@ -532,29 +532,6 @@ void LODShape::SortAllSections() {
 
 // ---- load handlers -----------------------------------------------------------------------
 
-void LODShape::AddLoadHandler(LODShapeLoadHandler *handler) {
-  handler->LODShapeLoaded(this);
-  for (int i = 0; i < _nLods; ++i)
-    if (_lods[i] && _lods[i]->IsLoaded()) handler->ShapeLoaded(this, i);
-  _loadHandlers.Add(handler);
-  ++handler->_registeredCount;
-}
-
-void LODShape::RemoveLoadHandler(LODShapeLoadHandler *handler) {
-  int index = -1;
-  for (int i = 0; i < _loadHandlers.Size(); ++i)
-    if (_loadHandlers[i] == handler) index = i;
-  if (index < 0) {
-    LogReportLine("Handler not present");
-    return;
-  }
-  for (int i = 0; i < _nLods; ++i)
-    if (_lods[i] && _lods[i]->IsLoaded()) handler->ShapeUnloaded(this, i);
-  handler->LODShapeUnloaded(this);
-  _loadHandlers.Delete(index);
-  --handler->_registeredCount;
-}
-
 void LODShape::ReleaseLevels() {
   // Handlers may drop references to the model while they are told; a model
   // still referenced is held for the duration.

@@ -316,9 +316,6 @@ LODShapeLoadHandler::~LODShapeLoadHandler() {
     FailedAssertion(ShapeSource::ClassHeader, ShapeSource::LineHandlerRegistered, "_registeredCount == 0");
 }
 
-AnimationHolder::AnimationHolder() = default;
-AnimationHolder::~AnimationHolder() = default;
-
 void EngineShapeProperties::GetTreeCrown(Vector3P (&)[2]) const {
   FailedCheck(ShapeSource::File, ShapeSource::LineTreeCrown, "Not a tree - cannot get tree crown property");
 }

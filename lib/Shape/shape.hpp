@@ -35,6 +35,7 @@ class AnimationSource;
 class AnimationContext;
 class QIStream;
 class ModelConfig;
+class SerializeBinStream;
 struct FullFace;
 struct NeighbourRecord;
 class TerrainSurface;
@@ -419,17 +420,45 @@ public:
   int32_t _registeredCount = 0;
 };
 
-// The model's animations: the animation types and their sources, bound to
-// each level as it loads. Filled by the model animation code.
+// The model's animations (lib/animation.cpp): the animation types in
+// configuration order and, per level and skeleton bone, the ascending
+// indices of the types that drive that bone. Registered as a load handler,
+// it binds every type as the model's levels load and unload.
 class AnimationHolder : public LODShapeLoadHandler {
 public:
   AnimationHolder();
   ~AnimationHolder() override;
-  int Size() const { return _types.Size(); }
+
+  void ShapeLoaded(LODShape *shape, int level) override { InitLevel(shape, level); }
+  void ShapeUnloaded(LODShape *shape, int level) override { DeinitLevel(shape, level); }
+  virtual void SerializeBinLevel(SerializeBinStream &f, int level);
+  // The types, then per level the bone lists; loading checks every count
+  // and index against the data and the types (LSUnsupportedFormat).
+  virtual void SerializeBin(SerializeBinStream &f);
+  virtual int GetMemoryUsed() const;
+
+  // Rebuilds the types from the entries of an "Animations" class, base
+  // classes' entries first (a redefined entry at the derived position).
+  void LoadAnimations(LODShape *model, const ParamEntry &cls);
+  void InitLevel(LODShape *model, int level);
+  void DeinitLevel(LODShape *model, int level);
+  // The first type of that name (without case); -1 when none.
+  int FindByName(const char *name) const;
+  // Removes the type; stored indices above it move down by one.
+  void RemoveAnimation(int index);
+  void Clear();
+  void Add(AnimationType *type);
+
+  int Size() const { return _animations.Size(); }
+  AnimationType *operator[](int i) const { return _animations[i]; }
+  int NLevels() const { return _bones.Size(); }
+  int NBones(int level) const { return level >= 0 && level < _bones.Size() ? _bones[level].Size() : 0; }
+  // The types driving the bone in the level, ascending.
+  const AutoArray<int32_t> &BoneAnimations(int level, int bone) const { return _bones[level][bone]; }
 
 private:
-  RefArray<RefCount> _types;
-  RefArray<RefCount> _sources;
+  RefArray<AnimationType> _animations;
+  AutoArray<AutoArray<AutoArray<int32_t>>> _bones;
 };
 
 // ---- engine shape properties ---------------------------------------------------------
@@ -723,6 +752,8 @@ public:
   void SortVertices();
   // Inserts before the first phase of a greater time.
   void AddPhase(const AnimationPhase &phase);
+  // Turns the level 180 degrees about the vertical axis (loadHandlers.cpp).
+  void Reverse();
   // The sub-skeleton (bones in pre-order, parents first) of the used bones
   // and the child counts of its tree.
   void BuildSubSkeleton(const Skeleton *skeleton);
@@ -976,6 +1007,15 @@ public:
   void ReleaseLevels();
   void AddLoadHandler(LODShapeLoadHandler *handler);
   void RemoveLoadHandler(LODShapeLoadHandler *handler);
+
+  // ---- load handlers, turning and animations (loadHandlers.cpp) ----
+  bool HasLoadHandler(const LODShapeLoadHandler *handler) const;
+  // Turns the whole model 180 degrees about the vertical axis.
+  void Reverse();
+  // A new holder with the animations of the class, registered as a handler.
+  void SetAnimations(const ParamEntry &animations);
+  // Removes the animations that bind a bone in no level.
+  void DropUnboundAnimations();
 
   // ---- access ----
   int NLevels() const { return _nLods; }

@@ -90,7 +90,7 @@ public:
   // n elements, all equal to value, stored once.
   void SetCondensed(const Type &value, int n) {
     // value may be one of the elements about to be freed.
-    Type kept = value;
+    const Type kept = value;
     _data.Clear();
     _value = kept;
     _n = n;

@@ -10,6 +10,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
+#include "lib/Shape/shape.hpp"
 #include "lib/rtAnimation.hpp"
 #include "tests/support/rtmWriter.hpp"
 #include "tests/support/runProgram.hpp"
@@ -230,4 +231,41 @@ TEST_F(KovelizeAnimation, SkeletonsOnlyInTheGlobalConfigurationAreReadWithANote)
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.err.find("Obsolete CfgSkeletons for Glob, move to model.cfg"), std::string::npos) << result.err;
   EXPECT_EQ(testsupport::TempDir::Read(_dir / "out/a.rtm").substr(0, 4), "BMTR");
+}
+
+// The converted file sampled with Apply at each phase time, on a level that
+// uses the whole skeleton, gives the raw file's model-space transforms turned
+// by the converter's reversal, within the compression.
+TEST_F(KovelizeAnimation, SampledConvertedAnimationGivesTheRawModelSpaceTransforms) {
+  _dir.Write("src/a.rtm", testsupport::WriteRtm(FourPhases()));
+  ASSERT_EQ(Run({"src", "dst"}).exitCode, 0);
+  std::string bytes = testsupport::TempDir::Read(_dir / "dst/a.rtm");
+  ASSERT_GT(bytes.size(), 29u);
+  bytes[25] = 1; // every phase read from the bytes (see above)
+  ParamFile cfg;
+  ASSERT_EQ(cfg.ParseText(ModelCfg, strlen(ModelCfg), "model.cfg"), LSOK);
+  Ref<Skeleton> skeleton = new Skeleton("VRN2_ManSkeleton", (cfg >> "CfgSkeletons").GetPointer());
+  AnimationRTName name;
+  name.skeleton = skeleton;
+  Ref<AnimationRT> anim = new AnimationRT(name);
+  QIStrStream in(bytes.data(), uint32_t(bytes.size()));
+  ASSERT_TRUE(anim->LoadBinary(skeleton, in));
+  Shape level;
+  for (int b = 0; b < skeleton->NBones(); ++b) level.UsedBones().Add(b);
+  level.BuildSubSkeleton(skeleton);
+  const int pelvis = skeleton->FindBoneExact(RStringB("pelvis")), spine = skeleton->FindBoneExact(RStringB("spine"));
+  for (int i = 0; i < 4; ++i) {
+    SkinMatrices matrices;
+    anim->Apply(matrices, anim->GetTimes()[size_t(i)], 1, level);
+    ASSERT_EQ(matrices.Size(), skeleton->NBones());
+    for (int slot = 0; slot < matrices.Size(); ++slot) {
+      const int bone = level.SubSkeleton()[slot];
+      if (bone != pelvis && bone != spine) continue;
+      const M34 expected = Reversed(bone == pelvis ? PelvisAt(i) : SpineAt(i));
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+          EXPECT_NEAR(matrices[slot].Get(r, c), expected.At(r, c), 0.01f) << "phase " << i << " bone " << bone;
+    }
+  }
+  DiscardAnimationLoadRequests();
 }
