@@ -11,6 +11,7 @@
 #include "El/QStream/qstream.hpp"
 #include "El/QStream/serializeBin.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Memory/smallObjectPool.hpp"
 #include "Es/Strings/crt.hpp"
 
 namespace {
@@ -621,6 +622,8 @@ void ParamFileSerializeBin(ParamFile &file, SerializeBinStream &f, IParamClassSo
     context.source = new ParamClassOwnerIndirectNoUnload(context.source.GetRef());
   }
   BinReader reader(f, context);
+  // The entries of one file are made together and mostly go together.
+  SmallObjectPool::BulkScope bulk;
   reader.ReadBody(file, reader.Size(), 0, true);
   if (f.GetError() != LSOK) return;
   if (context.version >= 7) f.SeekG(static_cast<uint32_t>(context.variablesOffset));
@@ -731,6 +734,7 @@ LSError ParamBinLoadClassBody(ParamClass &cls, SerializeBinStream &f, ParamFileC
     return f.GetError();
   }
   in.SeekG(offset);
+  SmallObjectPool::BulkScope bulk;
   reader.ReadBody(cls, end, 0, false);
   if (f.GetError() == LSOK) cls.SetSourcePosition(static_cast<int32_t>(offset),
                                                static_cast<int32_t>(in.TellG() - offset));

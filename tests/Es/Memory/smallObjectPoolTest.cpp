@@ -83,3 +83,68 @@ TEST(SmallObjectPool, MemoryFreedByAnotherThreadServesItsAllocations) {
   for (int round = 0; round < 5; ++round) consume(produce());
   EXPECT_LE(SmallObjectPool::ReservedBytes(), reserved + 2 * SmallObjectPool::BlockSize);
 }
+
+namespace {
+uintptr_t BlockOf(const void *p) {
+  return reinterpret_cast<uintptr_t>(p) & ~uintptr_t(SmallObjectPool::BlockSize - 1);
+}
+} // namespace
+
+TEST(SmallObjectPool, BulkObjectsLieInOrderAndTheirBlockGoesWithTheLastOfThem) {
+  if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
+  std::vector<Node *> first;  // the objects of the first block filled in the scope
+  std::vector<Node *> later;
+  {
+    SmallObjectPool::BulkScope bulk;
+    Node *previous = new Node;
+    first.push_back(previous);
+    // Sizes mixed: still one run of increasing addresses within a block.
+    for (int i = 0;; ++i) {
+      Node *node = i % 3 ? new Node : new BigNode;
+      if (BlockOf(node) != BlockOf(first.front())) {
+        later.push_back(node);
+        break;
+      }
+      ASSERT_GT(reinterpret_cast<uintptr_t>(node), reinterpret_cast<uintptr_t>(previous));
+      previous = node;
+      first.push_back(node);
+    }
+  }
+  const uintptr_t firstBlock = BlockOf(first.front());
+  // Fills the current block and returns the block started after it.
+  auto nextBlock = [&later] {
+    SmallObjectPool::BulkScope bulk;
+    const uintptr_t current = BlockOf(later.back());
+    for (;;) {
+      later.push_back(new Node);
+      if (BlockOf(later.back()) != current) return BlockOf(later.back());
+    }
+  };
+  // One object of the first block is still held by another thread: the
+  // block stays.
+  Node *kept = first.back();
+  first.pop_back();
+  for (Node *n : first) delete n;
+  EXPECT_NE(nextBlock(), firstBlock);
+  std::thread([kept] { delete kept; }).join();
+  // Its last object freed, the block serves the next bulk objects.
+  EXPECT_EQ(nextBlock(), firstBlock);
+  for (Node *n : later) delete n;
+}
+
+TEST(SmallObjectPool, OutsideABulkScopeFreedObjectsAreReusedAsBefore) {
+  if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
+  Node *bulkNode;
+  {
+    SmallObjectPool::BulkScope bulk;
+    bulkNode = new Node;
+  }
+  Node *plain = new Node;
+  EXPECT_NE(BlockOf(plain), BlockOf(bulkNode));
+  void *where = plain;
+  delete plain;
+  delete bulkNode; // a bulk object never joins the free lists
+  Node *again = new Node;
+  EXPECT_EQ(static_cast<void *>(again), where);
+  delete again;
+}
