@@ -252,15 +252,17 @@ void *CarveBulk(ThreadPool &pool, size_t rounded) {
 
 } // namespace
 
-void *Allocate(size_t size) {
+namespace {
+void *AllocateFrom(size_t size, bool bulkAllowed) {
 #ifdef CT_POOL_BYPASS
+  (void)bulkAllowed;
   return ::operator new(size);
 #else
   if (size == 0) size = 1;
   if (size > MaxPooledSize) return ::operator new(size);
   ThreadPool &pool = GPool;
   size_t c = ClassOf(size);
-  if (pool.bulkDepth > 0) return CarveBulk(pool, (c + 1) * Granularity);
+  if (bulkAllowed && pool.bulkDepth > 0) return CarveBulk(pool, (c + 1) * Granularity);
   if (pool.freeLists[c] || TakeChain(pool, c)) {
     FreeObject *object = pool.freeLists[c];
     pool.freeLists[c] = object->next;
@@ -273,6 +275,11 @@ void *Allocate(size_t size) {
   return Carve(pool, (c + 1) * Granularity);
 #endif
 }
+} // namespace
+
+void *Allocate(size_t size) { return AllocateFrom(size, true); }
+
+void *AllocateUnbulked(size_t size) { return AllocateFrom(size, false); }
 
 void Free(void *memory, size_t size) {
   if (!memory) return;

@@ -26,7 +26,11 @@ constexpr size_t BlockSize = 64 * 1024;
 
 // Memory for an object of size bytes, aligned to 16 bytes.
 void *Allocate(size_t size);
-// Gives back memory from Allocate of the same size; null is ignored.
+// The same, never from a bulk block (see BulkScope): for objects that are
+// shared and may outlive the others made with them, such as interned texts,
+// which would otherwise keep a whole bulk block alive.
+void *AllocateUnbulked(size_t size);
+// Gives back memory from either allocation of the same size; null is ignored.
 void Free(void *memory, size_t size);
 
 // While one is open on a thread, that thread's pooled sizes are carved in

@@ -148,3 +148,20 @@ TEST(SmallObjectPool, OutsideABulkScopeFreedObjectsAreReusedAsBefore) {
   EXPECT_EQ(static_cast<void *>(again), where);
   delete again;
 }
+
+TEST(SmallObjectPool, UnbulkedObjectsStayOutOfTheBulkBlocks) {
+  if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
+  SmallObjectPool::BulkScope bulk;
+  Node *node = new Node;
+  // A shared object made during a bulk load must not keep the load's block.
+  void *shared = SmallObjectPool::AllocateUnbulked(sizeof(Node));
+  Node *next = new Node;
+  EXPECT_NE(BlockOf(shared), BlockOf(node));
+  // The bulk objects still follow each other (unless a block ended).
+  if (BlockOf(next) == BlockOf(node)) {
+    EXPECT_EQ(reinterpret_cast<char *>(next), reinterpret_cast<char *>(node) + 16 * ((sizeof(Node) + 15) / 16));
+  }
+  SmallObjectPool::Free(shared, sizeof(Node));
+  delete next;
+  delete node;
+}
