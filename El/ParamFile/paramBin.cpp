@@ -227,7 +227,9 @@ bool BinReader::ReadValue(ParamClass &cls) {
     break;
   }
   }
-  bool access = stricmp(name.Data(), "access") == 0;
+  // Only a name beginning with 'a' or 'A' can be "access".
+  const char *nameText = name.Data();
+  bool access = (nameText[0] | 0x20) == 'a' && stricmp(nameText, "access") == 0;
   int32_t mode = access ? entry->GetIntValue() : 0;
   cls.AddEntry(entry);
   if (access) {

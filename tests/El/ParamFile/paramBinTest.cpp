@@ -419,10 +419,12 @@ TEST(ParamBin, UnknownRecordsAndAccess) {
 
   // A valid access value sets the class's mode.
   ParamFile source;
-  Parse(source, "class Locked { access=2; v=1; };\r\n");
+  Parse(source, "class Locked { access=2; v=1; };\r\nclass Upper { ACCESS=1; };\r\n");
   ParamFile back;
   ASSERT_EQ(LoadBytes(back, BinaryOf(source)), 0);
   EXPECT_EQ(back.GetClass("Locked")->GetAccessMode(), PAReadOnly);
+  // The name is matched without ASCII case.
+  EXPECT_EQ(back.GetClass("Upper")->GetAccessMode(), 1);
 }
 
 TEST(ParamBin, BaseThatIsALaterSiblingIsLost) {
