@@ -123,19 +123,24 @@ Depot &SharedDepot() {
 
 // One thread's free lists and the unused rest of its current block. Plain
 // data, so that a thread needs no destructor for it.
+// A bulk block being filled: the objects made in it and its unused rest.
+struct BulkLane {
+  BlockHeader *block;
+  uint32_t made;
+  char *rest;
+  size_t restSize;
+};
+
 struct ThreadPool {
   FreeObject *freeLists[ClassCount];
   uint32_t freeCounts[ClassCount];
   char *rest;
   size_t restSize;
   bool flushAtExit;
-  // Bulk allocation: the open scopes, the block being filled, the objects
-  // made in it and its unused rest.
+  // Bulk allocation: the open scopes and the two lanes, of plain and of
+  // shared objects.
   int bulkDepth;
-  BlockHeader *bulkBlock;
-  uint32_t bulkMade;
-  char *bulkRest;
-  size_t bulkRestSize;
+  BulkLane lanes[2];
 };
 thread_local ThreadPool GPool;
 
@@ -166,9 +171,11 @@ struct ExitFlush {
       pool.freeLists[c] = nullptr;
       pool.freeCounts[c] = 0;
     }
-    if (pool.bulkBlock) RetireBulkBlock(pool.bulkBlock, pool.bulkMade);
-    pool.bulkBlock = nullptr;
-    pool.bulkRestSize = 0;
+    for (BulkLane &lane : pool.lanes) {
+      if (lane.block) RetireBulkBlock(lane.block, lane.made);
+      lane.block = nullptr;
+      lane.restSize = 0;
+    }
   }
 };
 
@@ -231,21 +238,21 @@ void *Carve(ThreadPool &pool, size_t rounded) {
   return object;
 }
 
-void *CarveBulk(ThreadPool &pool, size_t rounded) {
-  if (pool.bulkRestSize < rounded) {
+void *CarveBulk(ThreadPool &pool, BulkLane &lane, size_t rounded) {
+  if (lane.restSize < rounded) {
     if (!pool.flushAtExit) FlushAtExit(pool);
-    if (pool.bulkBlock) RetireBulkBlock(pool.bulkBlock, pool.bulkMade);
+    if (lane.block) RetireBulkBlock(lane.block, lane.made);
     BlockHeader *block = TakeBulkBlock();
     block->live.store(BulkHold, std::memory_order_relaxed);
-    pool.bulkBlock = block;
-    pool.bulkMade = 0;
-    pool.bulkRest = reinterpret_cast<char *>(block + 1);
-    pool.bulkRestSize = BlockSize - sizeof(BlockHeader);
+    lane.block = block;
+    lane.made = 0;
+    lane.rest = reinterpret_cast<char *>(block + 1);
+    lane.restSize = BlockSize - sizeof(BlockHeader);
   }
-  void *object = pool.bulkRest;
-  pool.bulkRest += rounded;
-  pool.bulkRestSize -= rounded;
-  ++pool.bulkMade;
+  void *object = lane.rest;
+  lane.rest += rounded;
+  lane.restSize -= rounded;
+  ++lane.made;
   return object;
 }
 #endif
@@ -253,16 +260,17 @@ void *CarveBulk(ThreadPool &pool, size_t rounded) {
 } // namespace
 
 namespace {
-void *AllocateFrom(size_t size, bool bulkAllowed) {
+// lane: 0 for plain objects, 1 for shared ones.
+void *AllocateFrom(size_t size, int lane) {
 #ifdef CT_POOL_BYPASS
-  (void)bulkAllowed;
+  (void)lane;
   return ::operator new(size);
 #else
   if (size == 0) size = 1;
   if (size > MaxPooledSize) return ::operator new(size);
   ThreadPool &pool = GPool;
   size_t c = ClassOf(size);
-  if (bulkAllowed && pool.bulkDepth > 0) return CarveBulk(pool, (c + 1) * Granularity);
+  if (pool.bulkDepth > 0) return CarveBulk(pool, pool.lanes[lane], (c + 1) * Granularity);
   if (pool.freeLists[c] || TakeChain(pool, c)) {
     FreeObject *object = pool.freeLists[c];
     pool.freeLists[c] = object->next;
@@ -277,9 +285,9 @@ void *AllocateFrom(size_t size, bool bulkAllowed) {
 }
 } // namespace
 
-void *Allocate(size_t size) { return AllocateFrom(size, true); }
+void *Allocate(size_t size) { return AllocateFrom(size, 0); }
 
-void *AllocateUnbulked(size_t size) { return AllocateFrom(size, false); }
+void *AllocateShared(size_t size) { return AllocateFrom(size, 1); }
 
 void Free(void *memory, size_t size) {
   if (!memory) return;

@@ -26,10 +26,11 @@ constexpr size_t BlockSize = 64 * 1024;
 
 // Memory for an object of size bytes, aligned to 16 bytes.
 void *Allocate(size_t size);
-// The same, never from a bulk block (see BulkScope): for objects that are
-// shared and may outlive the others made with them, such as interned texts,
-// which would otherwise keep a whole bulk block alive.
-void *AllocateUnbulked(size_t size);
+// The same for objects that are shared and may outlive the others made with
+// them, such as interned texts: in a bulk scope they fill bulk blocks of
+// their own, so that one kept object holds a block of its kind only, never
+// a block of the others.
+void *AllocateShared(size_t size);
 // Gives back memory from either allocation of the same size; null is ignored.
 void Free(void *memory, size_t size);
 

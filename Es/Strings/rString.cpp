@@ -14,8 +14,8 @@
 // Blocks ----------------------------------------------------------------------
 
 RStringData *RStringData::Allocate(int size) {
-  // Texts are shared and outlive the objects made with them.
-  void *memory = SmallObjectPool::AllocateUnbulked(sizeof(RStringData) + static_cast<size_t>(size));
+  // Texts are shared and may outlive the objects made with them.
+  void *memory = SmallObjectPool::AllocateShared(sizeof(RStringData) + static_cast<size_t>(size));
   RStringData *data = new (memory) RStringData();
   data->_size = size;
   data->Text()[0] = 0;

@@ -149,19 +149,26 @@ TEST(SmallObjectPool, OutsideABulkScopeFreedObjectsAreReusedAsBefore) {
   delete again;
 }
 
-TEST(SmallObjectPool, UnbulkedObjectsStayOutOfTheBulkBlocks) {
+TEST(SmallObjectPool, SharedObjectsOfABulkScopeLieApartFromTheOthers) {
   if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
   SmallObjectPool::BulkScope bulk;
   Node *node = new Node;
   // A shared object made during a bulk load must not keep the load's block.
-  void *shared = SmallObjectPool::AllocateUnbulked(sizeof(Node));
+  void *shared = SmallObjectPool::AllocateShared(sizeof(Node));
+  void *shared2 = SmallObjectPool::AllocateShared(sizeof(Node));
   Node *next = new Node;
   EXPECT_NE(BlockOf(shared), BlockOf(node));
-  // The bulk objects still follow each other (unless a block ended).
+  EXPECT_NE(BlockOf(shared), BlockOf(next));
+  // Each kind still follows on in order (unless a block ended).
+  const size_t step = 16 * ((sizeof(Node) + 15) / 16);
   if (BlockOf(next) == BlockOf(node)) {
-    EXPECT_EQ(reinterpret_cast<char *>(next), reinterpret_cast<char *>(node) + 16 * ((sizeof(Node) + 15) / 16));
+    EXPECT_EQ(reinterpret_cast<char *>(next), reinterpret_cast<char *>(node) + step);
+  }
+  if (BlockOf(shared2) == BlockOf(shared)) {
+    EXPECT_EQ(static_cast<char *>(shared2), static_cast<char *>(shared) + step);
   }
   SmallObjectPool::Free(shared, sizeof(Node));
+  SmallObjectPool::Free(shared2, sizeof(Node));
   delete next;
   delete node;
 }
