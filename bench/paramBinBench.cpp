@@ -3,9 +3,11 @@
 // beside "cat" of the same file to /dev/null in the same run.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "El/ParamFile/paramBin.hpp"
@@ -66,15 +68,22 @@ BinFile &File() {
   return file;
 }
 
+// Load and free together; the share of the free is given as free_ms (the
+// average time of the tree's destruction).
 void BM_BinaryLoad(benchmark::State &state) {
   BinFile &bin = File();
+  double freeSeconds = 0;
   for (auto _ : state) {
-    ParamFile file;
-    int code = ParamFileLoadBin(file, bin.path.c_str());
+    auto file = std::make_unique<ParamFile>();
+    int code = ParamFileLoadBin(*file, bin.path.c_str());
     if (code != 0) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(file.GetEntryCount());
+    benchmark::DoNotOptimize(file->GetEntryCount());
+    auto start = std::chrono::steady_clock::now();
+    file.reset();
+    freeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bin.size));
+  if (state.iterations() > 0) state.counters["free_ms"] = 1000 * freeSeconds / double(state.iterations());
 }
 BENCHMARK(BM_BinaryLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 

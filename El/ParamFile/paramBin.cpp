@@ -11,6 +11,7 @@
 #include "El/QStream/qstream.hpp"
 #include "El/QStream/serializeBin.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Memory/smallObjectPool.hpp"
 #include "Es/Strings/crt.hpp"
 
 namespace {
@@ -226,7 +227,9 @@ bool BinReader::ReadValue(ParamClass &cls) {
     break;
   }
   }
-  bool access = stricmp(name.Data(), "access") == 0;
+  // Only a name beginning with 'a' or 'A' can be "access".
+  const char *nameText = name.Data();
+  bool access = (nameText[0] | 0x20) == 'a' && stricmp(nameText, "access") == 0;
   int32_t mode = access ? entry->GetIntValue() : 0;
   cls.AddEntry(entry);
   if (access) {
@@ -621,6 +624,8 @@ void ParamFileSerializeBin(ParamFile &file, SerializeBinStream &f, IParamClassSo
     context.source = new ParamClassOwnerIndirectNoUnload(context.source.GetRef());
   }
   BinReader reader(f, context);
+  // The entries of one file are made together and mostly go together.
+  SmallObjectPool::BulkScope bulk;
   reader.ReadBody(file, reader.Size(), 0, true);
   if (f.GetError() != LSOK) return;
   if (context.version >= 7) f.SeekG(static_cast<uint32_t>(context.variablesOffset));
@@ -731,6 +736,7 @@ LSError ParamBinLoadClassBody(ParamClass &cls, SerializeBinStream &f, ParamFileC
     return f.GetError();
   }
   in.SeekG(offset);
+  SmallObjectPool::BulkScope bulk;
   reader.ReadBody(cls, end, 0, false);
   if (f.GetError() == LSOK) cls.SetSourcePosition(static_cast<int32_t>(offset),
                                                static_cast<int32_t>(in.TellG() - offset));

@@ -89,16 +89,20 @@ void ParamEntryFinder::Insert(int position, uint32_t hash) {
   ++_count;
 }
 
+ParamEntryFinder::~ParamEntryFinder() {
+  if (_slots) SmallObjectPool::Free(_slots, (_mask + 1) * sizeof(Slot));
+}
+
 void ParamEntryFinder::Grow() {
   Slot *old = _slots;
   uint32_t oldSize = old ? _mask + 1 : 0;
   uint32_t size = oldSize ? 2 * oldSize : 32;
-  _slots = new Slot[size];
+  _slots = static_cast<Slot *>(SmallObjectPool::Allocate(size * sizeof(Slot)));
   for (uint32_t i = 0; i < size; ++i) _slots[i] = Slot{-1, 0};
   _mask = size - 1;
   _count = 0;
   for (uint32_t i = 0; i < oldSize; ++i) {
     if (old[i].position >= 0) Insert(old[i].position, old[i].hash);
   }
-  delete[] old;
+  if (old) SmallObjectPool::Free(old, oldSize * sizeof(Slot));
 }

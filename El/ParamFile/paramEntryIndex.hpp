@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Es/Memory/smallObjectPool.hpp"
 #include "Es/Strings/rString.hpp"
 
 class IParamEntryIndex {
@@ -60,8 +61,11 @@ private:
 // is kept, as a linear search finds it.
 class ParamEntryFinder {
 public:
+  // The finder and its table come from the small-object pool, made with the
+  // class and gone with it.
+  SMALL_OBJECT_POOL_OPERATORS
   ParamEntryFinder() = default;
-  ~ParamEntryFinder() { delete[] _slots; }
+  ~ParamEntryFinder();
   ParamEntryFinder(const ParamEntryFinder &) = delete;
   ParamEntryFinder &operator=(const ParamEntryFinder &) = delete;
 

@@ -26,13 +26,77 @@ constexpr size_t ClassCount = MaxPooledSize / Granularity;
 // many, so that memory freed by one thread serves allocations of another.
 constexpr uint32_t ChainLength = 512;
 
-// The first bytes of every block: the link of the list of all blocks, which
-// keeps them reachable for the life of the program.
+// The first bytes of every block, pooled or bulk. Blocks are aligned to
+// their size, so the header of any object's block is found from its address.
+enum BlockKind : uint32_t { PooledBlock = 0, BulkBlock = 1 };
 struct BlockHeader {
+  // Pooled blocks: the link of the list of all blocks, which keeps them
+  // reachable for the life of the program.
   BlockHeader *next;
-  size_t pad; // keeps the objects after the header 16-byte aligned
+  BlockKind kind;
+  // Bulk blocks: objects not yet freed, plus BulkHold while the block is
+  // still being filled.
+  std::atomic<uint32_t> live;
 };
 static_assert(sizeof(BlockHeader) % Granularity == 0);
+constexpr uint32_t BulkHold = 1u << 30;
+
+BlockHeader *HeaderOf(void *memory) {
+  return reinterpret_cast<BlockHeader *>(reinterpret_cast<uintptr_t>(memory) & ~uintptr_t(BlockSize - 1));
+}
+
+BlockHeader *NewBlock(BlockKind kind) {
+  void *memory = ::operator new(BlockSize, std::align_val_t(BlockSize));
+  auto *block = new (memory) BlockHeader{nullptr, kind, {0}};
+  GReserved.fetch_add(BlockSize, std::memory_order_relaxed);
+  return block;
+}
+
+// Empty bulk blocks kept for the next bulk allocations, up to a limit; the
+// rest go back to the heap.
+constexpr size_t SpareBulkLimit = 256;
+struct SpareBulkBlocks {
+  std::mutex lock;
+  std::vector<BlockHeader *> blocks;
+};
+SpareBulkBlocks &Spares() {
+  // Never destroyed: objects may be freed late in the exit sequence.
+  static SpareBulkBlocks *spares = new SpareBulkBlocks;
+  return *spares;
+}
+
+void ReleaseBulkBlock(BlockHeader *block) {
+  {
+    SpareBulkBlocks &spares = Spares();
+    std::lock_guard<std::mutex> guard(spares.lock);
+    if (spares.blocks.size() < SpareBulkLimit) {
+      spares.blocks.push_back(block);
+      return;
+    }
+  }
+  GReserved.fetch_sub(BlockSize, std::memory_order_relaxed);
+  block->~BlockHeader();
+  ::operator delete(block, std::align_val_t(BlockSize));
+}
+
+BlockHeader *TakeBulkBlock() {
+  {
+    SpareBulkBlocks &spares = Spares();
+    std::lock_guard<std::mutex> guard(spares.lock);
+    if (!spares.blocks.empty()) {
+      BlockHeader *block = spares.blocks.back();
+      spares.blocks.pop_back();
+      return block;
+    }
+  }
+  return NewBlock(BulkBlock);
+}
+
+// Drops the filler's hold on a bulk block that takes no more objects; the
+// block goes when its last object is freed (now, when none is left).
+void RetireBulkBlock(BlockHeader *block, uint32_t made) {
+  if (block->live.fetch_sub(BulkHold - made, std::memory_order_acq_rel) == BulkHold - made) ReleaseBulkBlock(block);
+}
 
 struct FreeObject {
   FreeObject *next;
@@ -59,12 +123,24 @@ Depot &SharedDepot() {
 
 // One thread's free lists and the unused rest of its current block. Plain
 // data, so that a thread needs no destructor for it.
+// A bulk block being filled: the objects made in it and its unused rest.
+struct BulkLane {
+  BlockHeader *block;
+  uint32_t made;
+  char *rest;
+  size_t restSize;
+};
+
 struct ThreadPool {
   FreeObject *freeLists[ClassCount];
   uint32_t freeCounts[ClassCount];
   char *rest;
   size_t restSize;
   bool flushAtExit;
+  // Bulk allocation: the open scopes and the two lanes, of plain and of
+  // shared objects.
+  int bulkDepth;
+  BulkLane lanes[2];
 };
 thread_local ThreadPool GPool;
 
@@ -94,6 +170,11 @@ struct ExitFlush {
       if (pool.freeLists[c]) GiveChain(c, pool.freeLists[c], pool.freeCounts[c]);
       pool.freeLists[c] = nullptr;
       pool.freeCounts[c] = 0;
+    }
+    for (BulkLane &lane : pool.lanes) {
+      if (lane.block) RetireBulkBlock(lane.block, lane.made);
+      lane.block = nullptr;
+      lane.restSize = 0;
     }
   }
 };
@@ -143,12 +224,11 @@ void *Carve(ThreadPool &pool, size_t rounded) {
       pool.restSize -= piece;
     }
     if (!pool.flushAtExit) FlushAtExit(pool);
-    auto *block = static_cast<BlockHeader *>(::operator new(BlockSize));
+    BlockHeader *block = NewBlock(PooledBlock);
     block->next = GBlocks.load(std::memory_order_relaxed);
     while (!GBlocks.compare_exchange_weak(block->next, block, std::memory_order_release,
                                           std::memory_order_relaxed)) {
     }
-    GReserved.fetch_add(BlockSize, std::memory_order_relaxed);
     pool.rest = reinterpret_cast<char *>(block + 1);
     pool.restSize = BlockSize - sizeof(BlockHeader);
   }
@@ -157,18 +237,40 @@ void *Carve(ThreadPool &pool, size_t rounded) {
   pool.restSize -= rounded;
   return object;
 }
+
+void *CarveBulk(ThreadPool &pool, BulkLane &lane, size_t rounded) {
+  if (lane.restSize < rounded) {
+    if (!pool.flushAtExit) FlushAtExit(pool);
+    if (lane.block) RetireBulkBlock(lane.block, lane.made);
+    BlockHeader *block = TakeBulkBlock();
+    block->live.store(BulkHold, std::memory_order_relaxed);
+    lane.block = block;
+    lane.made = 0;
+    lane.rest = reinterpret_cast<char *>(block + 1);
+    lane.restSize = BlockSize - sizeof(BlockHeader);
+  }
+  void *object = lane.rest;
+  lane.rest += rounded;
+  lane.restSize -= rounded;
+  ++lane.made;
+  return object;
+}
 #endif
 
 } // namespace
 
-void *Allocate(size_t size) {
+namespace {
+// lane: 0 for plain objects, 1 for shared ones.
+void *AllocateFrom(size_t size, int lane) {
 #ifdef CT_POOL_BYPASS
+  (void)lane;
   return ::operator new(size);
 #else
   if (size == 0) size = 1;
   if (size > MaxPooledSize) return ::operator new(size);
   ThreadPool &pool = GPool;
   size_t c = ClassOf(size);
+  if (pool.bulkDepth > 0) return CarveBulk(pool, pool.lanes[lane], (c + 1) * Granularity);
   if (pool.freeLists[c] || TakeChain(pool, c)) {
     FreeObject *object = pool.freeLists[c];
     pool.freeLists[c] = object->next;
@@ -181,6 +283,11 @@ void *Allocate(size_t size) {
   return Carve(pool, (c + 1) * Granularity);
 #endif
 }
+} // namespace
+
+void *Allocate(size_t size) { return AllocateFrom(size, 0); }
+
+void *AllocateShared(size_t size) { return AllocateFrom(size, 1); }
 
 void Free(void *memory, size_t size) {
   if (!memory) return;
@@ -192,7 +299,24 @@ void Free(void *memory, size_t size) {
     ::operator delete(memory);
     return;
   }
+  BlockHeader *block = HeaderOf(memory);
+  if (block->kind == BulkBlock) {
+    if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseBulkBlock(block);
+    return;
+  }
   Push(GPool, ClassOf(size), memory);
+#endif
+}
+
+BulkScope::BulkScope() {
+#ifndef CT_POOL_BYPASS
+  ++GPool.bulkDepth;
+#endif
+}
+
+BulkScope::~BulkScope() {
+#ifndef CT_POOL_BYPASS
+  --GPool.bulkDepth;
 #endif
 }
 

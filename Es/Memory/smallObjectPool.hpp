@@ -10,7 +10,7 @@
 // whose list of a size grows long passes chains of free objects to a shared
 // depot, where threads with an empty list take them, so memory freed by one
 // thread is not lost to others; a thread that ends leaves all its free
-// objects there. Blocks are never given back to the heap;
+// objects there. These blocks are never given back to the heap;
 // freed objects wait for the next object of their size. Larger sizes go to
 // the heap directly.
 //
@@ -26,10 +26,30 @@ constexpr size_t BlockSize = 64 * 1024;
 
 // Memory for an object of size bytes, aligned to 16 bytes.
 void *Allocate(size_t size);
-// Gives back memory from Allocate of the same size; null is ignored.
+// The same for objects that are shared and may outlive the others made with
+// them, such as interned texts: in a bulk scope they fill bulk blocks of
+// their own, so that one kept object holds a block of its kind only, never
+// a block of the others.
+void *AllocateShared(size_t size);
+// Gives back memory from either allocation of the same size; null is ignored.
 void Free(void *memory, size_t size);
 
-// Bytes of blocks taken from the heap by all threads so far.
+// While one is open on a thread, that thread's pooled sizes are carved in
+// order from blocks of their own instead of the free lists: objects made
+// together (a file's tree being read) lie together, and a block goes back as
+// soon as its last object is freed, by whichever thread. Space freed inside
+// such a block waits for the rest of the block, so scopes suit objects that
+// mostly go together.
+class BulkScope {
+public:
+  BulkScope();
+  ~BulkScope();
+  BulkScope(const BulkScope &) = delete;
+  BulkScope &operator=(const BulkScope &) = delete;
+};
+
+// Bytes of blocks taken from the heap by all threads so far (less the bulk
+// blocks given back).
 size_t ReservedBytes();
 // False in the builds where every object is a heap allocation of its own.
 bool Pooling();

@@ -14,7 +14,8 @@
 // Blocks ----------------------------------------------------------------------
 
 RStringData *RStringData::Allocate(int size) {
-  void *memory = SmallObjectPool::Allocate(sizeof(RStringData) + static_cast<size_t>(size));
+  // Texts are shared and may outlive the objects made with them.
+  void *memory = SmallObjectPool::AllocateShared(sizeof(RStringData) + static_cast<size_t>(size));
   RStringData *data = new (memory) RStringData();
   data->_size = size;
   data->Text()[0] = 0;
@@ -196,13 +197,27 @@ uint32_t HashStringNoCase(const char *text) {
 
 // RStringBank -----------------------------------------------------------------
 
-// Each bucket keeps the full hash of every text beside it, in an array of
-// its own: a lookup scans the hashes (one cache line for a typical bucket)
-// and compares texts only when a hash agrees; a rehash needs no text.
-struct RStringBank::Bucket {
-  std::vector<uint32_t> hashes;
-  std::vector<RString> items;
+// The texts live in one open-addressed table (linear probing, at most half
+// full) whose slots keep each text's full hash beside its block: a lookup
+// reads one slot line and compares a text only when its hash agrees. The
+// bucket count is the bank's nominal size, which grows by its own rule and
+// gives the bucket index that Add returns; the table is sized apart from it.
+struct RStringBank::Slot {
+  RString item;
+  uint32_t hash;
+  uint32_t used;
 };
+
+namespace {
+// The home slot of a hash. The string hash keeps similar texts close in its
+// low bits; mixing spreads them so that runs stay short.
+uint32_t HomeOf(uint32_t hash, uint32_t mask) {
+  hash ^= hash >> 15;
+  hash *= 0x2C1B3C6Du;
+  hash ^= hash >> 12;
+  return hash & mask;
+}
+} // namespace
 
 RStringBank::RStringBank(bool caseInsensitive) : _caseInsensitive(caseInsensitive) {}
 
@@ -211,16 +226,12 @@ RStringBank::~RStringBank() {
   // Counts of an open batch are the bank's own, not a holder's.
   for (int32_t i = 0; i < _deferredCount; ++i) _deferred[i].Free();
   _deferredCount = 0;
-  if (_buckets) {
-    for (int b = 0; b < _bucketCount; ++b) {
-      for (const RString &slot : _buckets[b].items) {
-        if (slot.RefCounter() > 1) {
-          LogDeveloperLine("Error: String %s late release (%d)", slot.Data(), slot.RefCounter());
-        }
-      }
+  for (uint32_t i = 0; _slots && i <= _mask; ++i) {
+    const Slot &slot = _slots[i];
+    if (slot.used && slot.item.RefCounter() > 1) {
+      LogDeveloperLine("Error: String %s late release (%d)", slot.item.Data(), slot.item.RefCounter());
     }
   }
-  Clear(true);
   Clear(true);
   delete[] _deferred;
 }
@@ -244,31 +255,40 @@ int RStringBank::HashText(const char *text, int n) const {
   return static_cast<int>(FullHash(text) % static_cast<uint32_t>(n));
 }
 
-const RString &RStringBank::FindHashed(const char *text, uint32_t hash) const {
-  if (!_buckets || _entryCount == 0 || _bucketCount <= 0) return Absent();
-  const Bucket &bucket = _buckets[hash % static_cast<uint32_t>(_bucketCount)];
-  const uint32_t *hashes = bucket.hashes.data();
-  for (size_t i = 0, n = bucket.hashes.size(); i < n; ++i) {
-    if (hashes[i] == hash && Equal(bucket.items[i].Data(), text)) return bucket.items[i];
+int32_t RStringBank::FindSlot(const char *text, uint32_t hash) const {
+  if (!_slots) return -1;
+  for (uint32_t i = HomeOf(hash, _mask);; i = (i + 1) & _mask) {
+    const Slot &slot = _slots[i];
+    if (!slot.used) return -1;
+    if (slot.hash == hash && Equal(slot.item.Data(), text)) return static_cast<int32_t>(i);
   }
-  return Absent();
 }
 
 const RString &RStringBank::Find(const char *text) const {
-  if (!_buckets || _entryCount == 0) return Absent();
+  if (_entryCount == 0) return Absent();
   if (!text) text = "";
-  return FindHashed(text, FullHash(text));
+  int32_t i = FindSlot(text, FullHash(text));
+  return i < 0 ? Absent() : _slots[i].item;
 }
 
-void RStringBank::Append(Bucket &bucket, RStringData *block, uint32_t hash) {
-  // A bucket fills to about EntriesPerBucket before the table grows: room
-  // for that at once instead of growing one doubling at a time.
-  if (bucket.hashes.capacity() == 0) {
-    bucket.hashes.reserve(EntriesPerBucket);
-    bucket.items.reserve(EntriesPerBucket);
+void RStringBank::Place(RString &&item, uint32_t hash) {
+  uint32_t i = HomeOf(hash, _mask);
+  while (_slots[i].used) i = (i + 1) & _mask;
+  _slots[i].item = static_cast<RString &&>(item);
+  _slots[i].hash = hash;
+  _slots[i].used = 1;
+}
+
+void RStringBank::Resize(uint32_t slotCount) {
+  Slot *old = _slots;
+  const uint32_t oldCount = old ? _mask + 1 : 0;
+  _slots = new Slot[slotCount]();
+  _mask = slotCount - 1;
+  // The blocks move over without touching their counts.
+  for (uint32_t i = 0; i < oldCount; ++i) {
+    if (old[i].used) Place(static_cast<RString &&>(old[i].item), old[i].hash);
   }
-  bucket.hashes.push_back(hash);
-  bucket.items.push_back(RString(block));
+  delete[] old;
 }
 
 const RString *RStringBank::Insert(RStringData *block, uint32_t hash) {
@@ -279,22 +299,24 @@ const RString *RStringBank::Insert(RStringData *block, uint32_t hash) {
     } while ((i - 1) * EntriesPerBucket < _entryCount + 1);
     Rehash(i - 1);
   }
-  if (!_buckets) {
-    if (_bucketCount <= 0) return nullptr;
-    _buckets = new Bucket[_bucketCount];
-  }
-  Bucket &bucket = _buckets[hash % static_cast<uint32_t>(_bucketCount)];
-  Append(bucket, block, hash);
+  if (_bucketCount <= 0) return nullptr;
+  const uint32_t slotCount = _slots ? _mask + 1 : 0;
+  if (2 * (static_cast<uint32_t>(_entryCount) + 1) > slotCount) Resize(slotCount ? 2 * slotCount : 64);
+  uint32_t i = HomeOf(hash, _mask);
+  while (_slots[i].used) i = (i + 1) & _mask;
+  _slots[i].item = RString(block);
+  _slots[i].hash = hash;
+  _slots[i].used = 1;
   ++_entryCount;
-  return &bucket.items.back();
+  return &_slots[i].item;
 }
 
 int RStringBank::Add(RStringData *block) {
   const char *text = block ? block->Text() : "";
   uint32_t hash = FullHash(text);
-  const RString &found = FindHashed(text, hash);
-  if (!IsAbsent(found)) {
-    const_cast<RString &>(found).SetRef(block);
+  int32_t found = _entryCount > 0 ? FindSlot(text, hash) : -1;
+  if (found >= 0) {
+    _slots[found].item.SetRef(block);
     return static_cast<int>(hash % static_cast<uint32_t>(_bucketCount));
   }
   if (!Insert(block, hash)) return -1;
@@ -304,63 +326,52 @@ int RStringBank::Add(RStringData *block) {
 const RString &RStringBank::Add(const char *text) {
   if (!text) text = "";
   uint32_t hash = FullHash(text);
-  const RString &found = FindHashed(text, hash);
-  if (!IsAbsent(found)) return found;
+  int32_t found = _entryCount > 0 ? FindSlot(text, hash) : -1;
+  if (found >= 0) return _slots[found].item;
   RString block(text); // keeps the new block alive should the insert fail
   const RString *slot = Insert(block.GetRef(), hash);
   return slot ? *slot : Absent();
 }
 
-bool RStringBank::Remove(const char *text) {
-  if (_entryCount == 0 || !_buckets || _bucketCount <= 0) return false;
-  if (!text) text = "";
-  uint32_t hash = FullHash(text);
-  Bucket &bucket = _buckets[hash % static_cast<uint32_t>(_bucketCount)];
-  for (size_t i = 0; i < bucket.hashes.size(); ++i) {
-    if (bucket.hashes[i] == hash && Equal(bucket.items[i].Data(), text)) {
-      bucket.hashes.erase(bucket.hashes.begin() + static_cast<std::ptrdiff_t>(i));
-      bucket.items.erase(bucket.items.begin() + static_cast<std::ptrdiff_t>(i));
-      if (--_entryCount == 0) Clear(true);
-      return true;
-    }
+void RStringBank::RemoveAt(uint32_t i) {
+  _slots[i].item.Free();
+  _slots[i].used = 0;
+  // Later texts of the same run move back into the gap, so that every
+  // text stays reachable from its home slot without markers.
+  for (uint32_t j = (i + 1) & _mask; _slots[j].used; j = (j + 1) & _mask) {
+    const uint32_t home = HomeOf(_slots[j].hash, _mask);
+    // The text at j may fill the gap at i when its home is not in (i, j].
+    const bool movable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
+    if (!movable) continue;
+    _slots[i].item = static_cast<RString &&>(_slots[j].item);
+    _slots[i].hash = _slots[j].hash;
+    _slots[i].used = 1;
+    _slots[j].used = 0;
+    i = j;
   }
-  return false;
+}
+
+bool RStringBank::Remove(const char *text) {
+  if (_entryCount == 0) return false;
+  if (!text) text = "";
+  int32_t found = FindSlot(text, FullHash(text));
+  if (found < 0) return false;
+  RemoveAt(static_cast<uint32_t>(found));
+  if (--_entryCount == 0) Clear(true);
+  return true;
 }
 
 void RStringBank::Clear(bool resetSize) {
-  delete[] _buckets;
-  _buckets = nullptr;
+  delete[] _slots;
+  _slots = nullptr;
+  _mask = 0;
   _entryCount = 0;
   if (resetSize) _bucketCount = InitialBucketCount;
 }
 
 void RStringBank::Rehash(int n) {
-  if (_buckets && n > 0) {
-    Bucket *table = new Bucket[n];
-    // Sizes first, so that every new bucket is allocated once; the blocks
-    // move over without touching their counts.
-    std::vector<uint32_t> sizes(static_cast<size_t>(n), 0);
-    for (int b = 0; b < _bucketCount; ++b) {
-      for (uint32_t hash : _buckets[b].hashes) ++sizes[hash % static_cast<uint32_t>(n)];
-    }
-    for (int b = 0; b < n; ++b) {
-      size_t room = std::max<size_t>(sizes[static_cast<size_t>(b)], EntriesPerBucket);
-      table[b].hashes.reserve(room);
-      table[b].items.reserve(room);
-    }
-    for (int b = 0; b < _bucketCount; ++b) {
-      Bucket &old = _buckets[b];
-      for (size_t i = 0; i < old.hashes.size(); ++i) {
-        Bucket &target = table[old.hashes[i] % static_cast<uint32_t>(n)];
-        target.hashes.push_back(old.hashes[i]);
-        target.items.push_back(static_cast<RString &&>(old.items[i]));
-      }
-    }
-    delete[] _buckets;
-    _buckets = table;
-  } else if (_buckets) {
-    Clear(false);
-  }
+  // The table does not depend on the bucket count; no count leaves no table.
+  if (n <= 0 && _slots) Clear(false);
   _bucketCount = n;
 }
 
@@ -400,41 +411,42 @@ void RStringBank::EndReleaseBatch() {
 }
 
 void RStringBank::RemoveUnheld() {
-  if (!_buckets) return;
-  for (int b = 0; b < _bucketCount; ++b) {
-    Bucket &bucket = _buckets[b];
-    size_t kept = 0;
-    for (size_t i = 0, n = bucket.items.size(); i < n; ++i) {
-      // The empty text is stored as null and always stays.
-      if (bucket.items[i].GetRef() && bucket.items[i].RefCounter() == 1) {
-        bucket.items[i].Free();
-        --_entryCount;
-        continue;
-      }
-      if (kept != i) {
-        bucket.items[kept] = static_cast<RString &&>(bucket.items[i]);
-        bucket.hashes[kept] = bucket.hashes[i];
-      }
+  if (!_slots) return;
+  // The texts that stay are placed again in a table sized for them.
+  int32_t kept = 0;
+  for (uint32_t i = 0; i <= _mask; ++i) {
+    Slot &slot = _slots[i];
+    if (!slot.used) continue;
+    // The empty text is stored as null and always stays.
+    if (slot.item.GetRef() && slot.item.RefCounter() == 1) {
+      slot.item.Free();
+      slot.used = 0;
+    } else {
       ++kept;
     }
-    bucket.items.resize(kept);
-    bucket.hashes.resize(kept);
   }
-  if (_entryCount == 0) Clear(true);
+  _entryCount = kept;
+  if (kept == 0) {
+    Clear(true);
+    return;
+  }
+  uint32_t slotCount = 64;
+  while (slotCount < 2 * static_cast<uint32_t>(kept)) slotCount *= 2;
+  Resize(slotCount);
 }
 
 void RStringBank::ForEach(ForEachFunction function, void *context) {
-restart:
-  for (int b = 0; _buckets && b < _bucketCount; ++b) {
-    for (size_t i = 0; _buckets && i < _buckets[b].items.size(); ++i) {
-      int32_t bucketCount = _bucketCount;
-      size_t size = _buckets[b].items.size();
-      // The slot is copied so that a function that removes it sees it whole.
-      RString slot = _buckets[b].items[i];
-      function(slot, *this, context);
-      if (_bucketCount != bucketCount) goto restart;
-      if (!_buckets || _buckets[b].items.size() != size) break;
-    }
+  for (uint32_t i = 0; _slots && i <= _mask; ++i) {
+    if (!_slots[i].used) continue;
+    const Slot *table = _slots;
+    const int32_t count = _entryCount;
+    // The slot is copied so that a function that removes it sees it whole.
+    RString slot = _slots[i].item;
+    function(slot, *this, context);
+    // A new table: its slots have no relation to the walk so far.
+    if (_slots != table) i = static_cast<uint32_t>(-1);
+    // A removal may have moved a later text into this slot.
+    else if (_entryCount < count && _slots[i].used) --i;
   }
 }
 

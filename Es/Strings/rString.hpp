@@ -118,7 +118,8 @@ uint32_t HashStringNoCase(const char *text);
 // Interned strings ------------------------------------------------------------
 
 // A hash set of string blocks keyed by their text; each stored slot holds one
-// count of its block. Grows when the average bucket would exceed 16 entries.
+// count of its block. Its bucket count grows when the average bucket would
+// exceed 16 entries.
 class RStringBank {
 public:
   static constexpr int32_t InitialBucketCount = 15;
@@ -166,20 +167,25 @@ public:
   int32_t EntryCount() const { return _entryCount; }
 
 private:
-  struct Bucket;
+  struct Slot;
   bool Equal(const char *a, const char *b) const;
   uint32_t FullHash(const char *text) const;
-  const RString &FindHashed(const char *text, uint32_t hash) const;
+  // The table index of the text, or -1.
+  int32_t FindSlot(const char *text, uint32_t hash) const;
   // Stores a block known to be absent (growing first); its slot, or null.
   const RString *Insert(RStringData *block, uint32_t hash);
-  static void Append(Bucket &bucket, RStringData *block, uint32_t hash);
+  // Puts an item into the first free slot of its run (the table has room).
+  void Place(RString &&item, uint32_t hash);
+  void Resize(uint32_t slotCount);
+  void RemoveAt(uint32_t index);
 
   // Takes a count of a block whose last interned holder goes during a batch.
   void DeferRelease(const RString &block);
   // Removes every stored text whose block only the bank holds.
   void RemoveUnheld();
 
-  Bucket *_buckets = nullptr;
+  Slot *_slots = nullptr;
+  uint32_t _mask = 0; // slot count - 1 (a power of two minus one)
   int32_t _bucketCount = InitialBucketCount;
   int32_t _entryCount = 0;
   bool _caseInsensitive = false;

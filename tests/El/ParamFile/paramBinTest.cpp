@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -289,6 +291,33 @@ TEST(ParamBin, ATreeTakesItsNamesAndTextsOutOfTheBankWhenItGoes) {
   EXPECT_STREQ((*loaded.GetClass("Unique299") >> "value")->GetValue().Data(), "text299");
 }
 
+TEST(ParamBin, WhatAMergeTookFromALoadedTreeOutlivesIt) {
+  // A merge may keep entries and array items of a loaded tree; the memory
+  // the tree was read into must not be reused while they live.
+  std::string text;
+  for (int i = 0; i < 400; ++i) {
+    const std::string n = std::to_string(i);
+    text += "class Part" + n + " { size=" + n + "; list[]={" + n + ",\"item" + n + "\",{1.5,\"deep\"}}; };\r\n";
+  }
+  ParamFile source;
+  Parse(source, text);
+  const std::string bin = BinaryOf(source);
+  const std::string expected = TextOf(source);
+
+  ParamFile target;
+  {
+    auto loaded = std::make_unique<ParamFile>();
+    ASSERT_EQ(LoadBytes(*loaded, bin), 0);
+    target.Update(*loaded, false, true);
+  }
+  // Other loads fill whatever memory the first tree gave back.
+  for (int round = 0; round < 3; ++round) {
+    ParamFile other;
+    ASSERT_EQ(LoadBytes(other, bin), 0);
+  }
+  EXPECT_EQ(TextOf(target), expected);
+}
+
 TEST(ParamBin, ClassBodyReadsAloneAtItsOffset) {
   ParamFile source;
   Parse(source, "class A { x=1; class Sub { y[]={2,3}; }; };\r\nclass B { w=\"w\"; };\r\n");
@@ -419,10 +448,12 @@ TEST(ParamBin, UnknownRecordsAndAccess) {
 
   // A valid access value sets the class's mode.
   ParamFile source;
-  Parse(source, "class Locked { access=2; v=1; };\r\n");
+  Parse(source, "class Locked { access=2; v=1; };\r\nclass Upper { ACCESS=1; };\r\n");
   ParamFile back;
   ASSERT_EQ(LoadBytes(back, BinaryOf(source)), 0);
   EXPECT_EQ(back.GetClass("Locked")->GetAccessMode(), PAReadOnly);
+  // The name is matched without ASCII case.
+  EXPECT_EQ(back.GetClass("Upper")->GetAccessMode(), 1);
 }
 
 TEST(ParamBin, BaseThatIsALaterSiblingIsLost) {

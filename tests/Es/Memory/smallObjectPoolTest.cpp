@@ -83,3 +83,92 @@ TEST(SmallObjectPool, MemoryFreedByAnotherThreadServesItsAllocations) {
   for (int round = 0; round < 5; ++round) consume(produce());
   EXPECT_LE(SmallObjectPool::ReservedBytes(), reserved + 2 * SmallObjectPool::BlockSize);
 }
+
+namespace {
+uintptr_t BlockOf(const void *p) {
+  return reinterpret_cast<uintptr_t>(p) & ~uintptr_t(SmallObjectPool::BlockSize - 1);
+}
+} // namespace
+
+TEST(SmallObjectPool, BulkObjectsLieInOrderAndTheirBlockGoesWithTheLastOfThem) {
+  if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
+  std::vector<Node *> first;  // the objects of the first block filled in the scope
+  std::vector<Node *> later;
+  {
+    SmallObjectPool::BulkScope bulk;
+    Node *previous = new Node;
+    first.push_back(previous);
+    // Sizes mixed: still one run of increasing addresses within a block.
+    for (int i = 0;; ++i) {
+      Node *node = i % 3 ? new Node : new BigNode;
+      if (BlockOf(node) != BlockOf(first.front())) {
+        later.push_back(node);
+        break;
+      }
+      ASSERT_GT(reinterpret_cast<uintptr_t>(node), reinterpret_cast<uintptr_t>(previous));
+      previous = node;
+      first.push_back(node);
+    }
+  }
+  const uintptr_t firstBlock = BlockOf(first.front());
+  // Fills the current block and returns the block started after it.
+  auto nextBlock = [&later] {
+    SmallObjectPool::BulkScope bulk;
+    const uintptr_t current = BlockOf(later.back());
+    for (;;) {
+      later.push_back(new Node);
+      if (BlockOf(later.back()) != current) return BlockOf(later.back());
+    }
+  };
+  // One object of the first block is still held by another thread: the
+  // block stays.
+  Node *kept = first.back();
+  first.pop_back();
+  for (Node *n : first) delete n;
+  EXPECT_NE(nextBlock(), firstBlock);
+  std::thread([kept] { delete kept; }).join();
+  // Its last object freed, the block serves the next bulk objects.
+  EXPECT_EQ(nextBlock(), firstBlock);
+  for (Node *n : later) delete n;
+}
+
+TEST(SmallObjectPool, OutsideABulkScopeFreedObjectsAreReusedAsBefore) {
+  if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
+  Node *bulkNode;
+  {
+    SmallObjectPool::BulkScope bulk;
+    bulkNode = new Node;
+  }
+  Node *plain = new Node;
+  EXPECT_NE(BlockOf(plain), BlockOf(bulkNode));
+  void *where = plain;
+  delete plain;
+  delete bulkNode; // a bulk object never joins the free lists
+  Node *again = new Node;
+  EXPECT_EQ(static_cast<void *>(again), where);
+  delete again;
+}
+
+TEST(SmallObjectPool, SharedObjectsOfABulkScopeLieApartFromTheOthers) {
+  if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
+  SmallObjectPool::BulkScope bulk;
+  Node *node = new Node;
+  // A shared object made during a bulk load must not keep the load's block.
+  void *shared = SmallObjectPool::AllocateShared(sizeof(Node));
+  void *shared2 = SmallObjectPool::AllocateShared(sizeof(Node));
+  Node *next = new Node;
+  EXPECT_NE(BlockOf(shared), BlockOf(node));
+  EXPECT_NE(BlockOf(shared), BlockOf(next));
+  // Each kind still follows on in order (unless a block ended).
+  const size_t step = 16 * ((sizeof(Node) + 15) / 16);
+  if (BlockOf(next) == BlockOf(node)) {
+    EXPECT_EQ(reinterpret_cast<char *>(next), reinterpret_cast<char *>(node) + step);
+  }
+  if (BlockOf(shared2) == BlockOf(shared)) {
+    EXPECT_EQ(static_cast<char *>(shared2), static_cast<char *>(shared) + step);
+  }
+  SmallObjectPool::Free(shared, sizeof(Node));
+  SmallObjectPool::Free(shared2, sizeof(Node));
+  delete next;
+  delete node;
+}

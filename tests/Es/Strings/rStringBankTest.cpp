@@ -47,6 +47,28 @@ TEST(RStringBank, AddFindRemoveAndEmptying) {
   EXPECT_TRUE(bank.IsAbsent(bank.Find("alpha")));
 }
 
+TEST(RStringBank, RemovalsInsideLongRunsKeepEveryOtherTextReachable) {
+  // Texts that differ in one character make runs of neighbouring slots;
+  // removing from the middle of runs (and across the table's end) must leave
+  // every remaining text findable and every removed one absent.
+  RStringBank bank;
+  std::vector<std::string> texts;
+  CT_GCC12_RESTRICT_OFF
+  for (int i = 0; i < 3000; ++i) texts.push_back("t" + std::to_string(i * 7919 % 3001));
+  CT_GCC12_RESTRICT_ON
+  for (const std::string &t : texts) bank.Add(t.c_str());
+  ASSERT_EQ(bank.EntryCount(), 3000);
+  for (size_t i = 0; i < texts.size(); i += 3) ASSERT_TRUE(bank.Remove(texts[i].c_str())) << texts[i];
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(bank.IsAbsent(bank.Find(texts[i].c_str())), i % 3 == 0) << texts[i];
+  }
+  EXPECT_EQ(bank.EntryCount(), 2000);
+  // Added again, each text is stored once.
+  for (const std::string &t : texts) bank.Add(t.c_str());
+  EXPECT_EQ(bank.EntryCount(), 3000);
+  for (const std::string &t : texts) ASSERT_STREQ(bank.Find(t.c_str()).Data(), t.c_str());
+}
+
 TEST(RStringBank, AddBlockReplacesTheStoredOne) {
   RStringBank bank;
   RString first("same");
