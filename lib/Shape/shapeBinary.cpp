@@ -873,14 +873,17 @@ void LODShape::SerializeBin(SerializeBinStream &f) {
     f.SetError(LSNoFile);
     return;
   }
-  if (!f.Version(OldestBinaryVersion, loading ? BinaryVersion : _binarySaveVersion)) {
+  bool supported = f.Version(OldestBinaryVersion, loading ? BinaryVersion : _binarySaveVersion);
+  // A file too short for its version is damaged, not of another version.
+  if (loading && (!Ok(f) || f.GetVersion() == -1)) return (void)Bad(f);
+  if (!supported) {
     LogDebugLine("Error: Model %s is in unsupported format %d (current format is %d, minimum supported is %d)",
                  GetName(), f.GetVersion(), BinaryVersion, OldestBinaryVersion);
     f.SetError(LSStructure);
     return;
   }
   const int32_t version = f.GetVersion();
-  if (version < 31) LogDebugLine("%s: Old model format %d", GetName(), version);
+  if (loading && version < 31) LogDebugLine("%s: Old model format %d", GetName(), version);
   if (version >= 44) f.UseLZO(true);
 
   int32_t n = _nLods;

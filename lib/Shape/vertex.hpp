@@ -154,7 +154,9 @@ public:
     if (_condensed || _n == 0) return _condensed;
     for (int i = 1; i < _n; ++i)
       if (!(_data[i] == _data[0])) return false;
-    SetCondensed(_data[0], _n);
+    // A copy: SetCondensed drops the storage the element lives in.
+    Type value = _data[0];
+    SetCondensed(value, _n);
     return true;
   }
 
