@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -430,4 +431,29 @@ TEST(ShapeBinary, SavingAStreamedModelWritesEveryLevelWhole) {
   EXPECT_EQ(lock->NFaces(), 300);
   EXPECT_EQ(lock->Positions().Size(), m->LevelShape(0)->NVertex());
   EXPECT_EQ(lock->Pos(5), m->LevelShape(0)->Pos(5));
+}
+
+// Writes the seed files of the binary model fuzz target when
+// CT_WRITE_MODEL_SEEDS names a folder; nothing otherwise.
+TEST(ShapeBinary, WritesFuzzSeedsWhenAsked) {
+  const char *folder = std::getenv("CT_WRITE_MODEL_SEEDS");
+  if (!folder) GTEST_SKIP() << "CT_WRITE_MODEL_SEEDS not set";
+  struct Seed {
+    const char *name;
+    std::vector<LevelSpec> levels;
+    int version;
+  };
+  const Seed seeds[] = {
+      {"permanent.p3d", {{1, 12}, {1e13f, 4}, {1e15f, 2}}, 48},
+      {"streamed.p3d", {{1, 150}, {2, 110}, {1e13f, 6}}, 48},
+      {"large.p3d", {{1, 400}, {1e13f, 4}}, 48},
+      {"v45.p3d", {{1, 150}, {1e13f, 4}}, 45},
+      {"v38.p3d", {{1, 150}, {1e13f, 4}}, 38},
+      {"v30.p3d", {{1, 12}}, 30},
+  };
+  for (const Seed &s : seeds) {
+    Ref<LODShape> m = MakeModel(s.levels);
+    m->_binarySaveVersion = s.version;
+    ASSERT_TRUE(m->SaveBinaryFile((std::string(folder) + "/" + s.name).c_str()));
+  }
 }
