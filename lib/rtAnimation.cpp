@@ -361,6 +361,7 @@ Skeleton::Skeleton(const RStringB &name, const ParamEntry *cfgSkeletons) : _name
   _source = GetSkeletonSource(name, cfgSkeletons);
   _discrete = _source->IsDiscrete();
   for (int i = 0; i < _source->NBones(); ++i) _bones.push_back(_source->GetBone(i).name);
+  LoadPivots();
 }
 
 int Skeleton::FindBone(const char *name) const {

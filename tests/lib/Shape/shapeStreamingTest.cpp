@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "El/ParamFile/paramFile.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/rtAnimation.hpp"
 #include "lib/Shape/shapeStreaming.hpp"
 #include "lib/shapeBank.hpp"
 #include "tests/lib/Shape/shapeFixtures.hpp"
@@ -257,4 +259,37 @@ TEST(ShapeBankTest, SharesByNameAndReleasesWhatNoOneHolds) {
   bank.Clear();
   EXPECT_EQ(bank.NModels(), 0);
   EXPECT_EQ(unmarked->RefCounter(), 1);
+}
+
+// ---- skeleton pivots from a model of the bank ---------------------------------------------
+
+TEST(SkeletonPivots, FromTheMemoryLevelOfThePivotsModel) {
+  TempDir dir;
+  // Memory level: "root" at vertex 0 (0,0,0), "arm" at vertex 3 (1,1,0).
+  Ref<LODShape> pivots = new LODShape;
+  Ref<Shape> memory = MakeLevel(4);
+  NamedSelection root(RString("root")), arm(RString("arm"));
+  short v0[1] = {0}, v3[1] = {3};
+  root.Vertices().Set(v0, nullptr, 1);
+  arm.Vertices().Set(v3, nullptr, 1);
+  memory->AddNamedSel(root);
+  memory->AddNamedSel(arm);
+  pivots->AddShape(memory, 1e15f);
+  std::string path = dir / "pivots.p3d";
+  ASSERT_TRUE(pivots->SaveBinaryFile(path.c_str()));
+
+  std::string text = "class CfgSkeletons { class PivotTestSkeleton { isDiscrete = 0; pivotsModel = \"" + path +
+                     "\"; skeletonBones[] = {\"root\", \"\", \"arm\", \"root\", \"hand\", \"arm\", \"other\", \"\"}; }; };";
+  ParamFile cfg;
+  ASSERT_EQ(cfg.ParseText(text.c_str(), text.size(), "model.cfg"), LSOK);
+  Skeleton skeleton(RStringB("pivottestskeleton"), (cfg >> "CfgSkeletons").GetPointer());
+  ASSERT_EQ(skeleton.NBones(), 4);
+  const std::vector<Vector3P> &p = skeleton.GetPivots();
+  ASSERT_EQ(p.size(), 4u);
+  auto pivotOf = [&](const char *bone) { return p[size_t(skeleton.FindBone(bone))]; };
+  EXPECT_EQ(pivotOf("root"), memory->Pos(0));
+  EXPECT_EQ(pivotOf("arm"), memory->Pos(3));
+  EXPECT_EQ(pivotOf("hand"), memory->Pos(3)) << "the parent's";
+  EXPECT_EQ(pivotOf("other"), Vector3P(0, 0, 0)) << "a root takes the origin";
+  GShapeBank().Clear();
 }
