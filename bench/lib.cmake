@@ -28,3 +28,7 @@ ct_bench(lib_vertex_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libVertexBench.cpp
 # 30k-vertex, 20k-face level; the surface split of a 5k-face strip over a
 # 40 m terrain grid.
 ct_bench(lib_level_process_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libLevelProcessBench.cpp DEPS Lib)
+# Binary models: loading a model whose levels are all permanent beside a raw
+# read plus lzo1x_decompress_safe of the same arrays; saving beside
+# lzo1x_999_compress alone.
+ct_bench(lib_model_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libModelBench.cpp DEPS Lib)
