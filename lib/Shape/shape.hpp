@@ -127,6 +127,14 @@ public:
   FaceView operator[](int offset) const { return FaceView(_data.Data() + offset / 2); }
   // Appends a face; returns its offset.
   int Add(FaceView face);
+  // Appends count faces laid out as the face data holds them (bytes long).
+  void AppendRaw(const uint16_t *words, int bytes, int count) {
+    int old = _data.Size();
+    _data.Resize(old + bytes / 2);
+    for (int i = 0; i < bytes / 2; ++i) _data[old + i] = words[i];
+    _size += bytes;
+    _count += count;
+  }
   void Clear() {
     _data.Clear();
     _size = 0;

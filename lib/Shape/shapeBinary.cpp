@@ -365,25 +365,31 @@ void Shape::SerializeFacesBin(SerializeBinStream &f, bool keep) {
     return (void)Bad(f);
   _face.Clear();
   if (keep) _face.Reserve(dataSize);
-  f.HintSequential(uint32_t(dataSize - nFaces));
+  // The faces take (data size - face count) bytes: read them at once, then
+  // check every face against the block and the vertices.
+  const uint32_t bytes = uint32_t(dataSize - nFaces);
+  f.HintSequential(bytes);
+  std::vector<uint8_t> block(bytes);
+  if (bytes > 0 && f.GetLoadStream()->Read(block.data(), int(bytes)) != int(bytes)) return (void)Bad(f);
   int64_t total = 0;
-  Poly poly;
+  size_t at = 0;
+  std::vector<uint16_t> words(size_t(dataSize / 2));
+  size_t out = 0;
   for (int32_t i = 0; i < nFaces; ++i) {
-    uint8_t n = 0;
-    f.Transfer(n);
-    if (n > MaxFaceVertices) return (void)Bad(f);
-    poly.SetN(n);
-    for (int k = 0; k < n; ++k) {
-      uint16_t v = 0;
-      f.Transfer(v);
+    if (at >= block.size()) return (void)Bad(f);
+    int n = block[at++];
+    if (n > MaxFaceVertices || at + 2 * size_t(n) > block.size() || out + 1 + size_t(n) > words.size())
+      return (void)Bad(f);
+    words[out++] = uint16_t(n);
+    for (int k = 0; k < n; ++k, at += 2) {
+      uint16_t v = uint16_t(block[at] | block[at + 1] << 8);
       if (v >= _nVertex) return (void)Bad(f);
-      poly.Set(k, v);
+      words[out++] = v;
     }
-    if (!Ok(f)) return;
     total += 2 + 2 * n;
-    if (total > dataSize) return (void)Bad(f);
-    if (keep) _face.Add(poly);
   }
+  if (total != dataSize) return (void)Bad(f);
+  if (keep) _face.AppendRaw(words.data(), dataSize, nFaces);
   if (total != dataSize) return (void)Bad(f);
 }
 
