@@ -908,7 +908,11 @@ void LODShape::SerializeBin(SerializeBinStream &f) {
   if (!Ok(f)) return;
   if (loading) {
     FindSpecialLevels();
-    if (_minShadow < 0) FailedCheck(BinaryFile, LineMinShadow, "_minShadow>=0");
+    if (_minShadow < 0) {
+      // Reported, then read on with shadows from the first level.
+      FailedCheck(BinaryFile, LineMinShadow, "_minShadow>=0");
+      _minShadow = 0;
+    }
   }
   if (version >= 30) TransferAnimationHolder(f, *this);
   if (!Ok(f)) return;
@@ -1027,7 +1031,7 @@ void LODShape::SerializeBin(SerializeBinStream &f) {
     }
   }
   UpdateSpecialLevels();
-  if (Shape *geometry = LevelShape(FindGeometryLevel())  ; FindGeometryLevel() >= 0 && geometry) {
+  if (Shape *geometry = FindGeometryLevel() >= 0 ? LevelShape(FindGeometryLevel()) : nullptr) {
     if ((_orHints & 0x0F00) && geometry->GetNamedProperty("placement") == "slope")
       LogReportLine("%s: bogus land flags %x", GetName(), _orHints);
   }

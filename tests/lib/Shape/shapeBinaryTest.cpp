@@ -314,6 +314,17 @@ TEST(ShapeBinary, ReaderRefusesBadCountsAndOffsets) {
   }
 }
 
+TEST(ShapeBinary, NegativeFirstShadowLevelIsReportedAndReadAsZero) {
+  Ref<LODShape> m = MakeModel({{1, 4}, {2, 2}});
+  std::string bytes = Save(*m);
+  PutInt(bytes, 12 + 8 + 217, -5);
+  FrameLines frame;
+  Ref<LODShape> back = Load(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(frame.Has("_minShadow>=0"));
+  EXPECT_EQ(back->GetMinShadow(), 0);
+}
+
 // Cut or damaged files are refused or read, never trusted past their end.
 TEST(ShapeBinary, TruncatedAndDamagedFilesNeverReadPastTheirData) {
   Ref<LODShape> m = MakeModel({{1, 120}, {2, 40}, {1e13f, 8}});
