@@ -1100,6 +1100,8 @@ public:
   // False when the stream holds no binary model; true otherwise, after
   // showing why a binary model could not be read.
   [[nodiscard]] bool LoadBinaryFile(QIStream &in);
+  // The same, answering the stream's error code (1: not a binary model).
+  [[nodiscard]] int32_t LoadBinaryStream(QIStream &in);
   [[nodiscard]] bool LoadBinaryPath(const char *path);
   // Makes every level permanent, then writes the binary form; the stream's
   // error code.

@@ -1060,22 +1060,24 @@ void LODShape::SerializeBin(SerializeBinStream &f) {
   }
 }
 
-bool LODShape::LoadBinaryFile(QIStream &in) {
+int32_t LODShape::LoadBinaryStream(QIStream &in) {
   SerializeBinStream f(&in);
   SerializeBin(f);
   switch (f.GetError()) {
   case LSNoFile:
-    return false;
   case LSOK:
-    return true;
+    break;
   case LSStructure:
     ShowErrorMessage("Bad version %d in p3d file '%s'", f.GetVersion(), GetName());
-    return true;
+    break;
   default:
     ShowErrorMessage("Bad file format in p3d file '%s'.", GetName());
-    return true;
+    break;
   }
+  return f.GetError();
 }
+
+bool LODShape::LoadBinaryFile(QIStream &in) { return LoadBinaryStream(in) != LSNoFile; }
 
 bool LODShape::LoadBinaryPath(const char *path) {
   QIFStreamB in;
