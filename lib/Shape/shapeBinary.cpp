@@ -361,7 +361,10 @@ void Shape::SerializeFacesBin(SerializeBinStream &f, bool keep) {
   }
   // Every face takes at least its count byte and two bytes per corner.
   if (!CheckCount(f, nFaces, 1 << 24, 1)) return;
-  if (dataSize < 0 || int64_t(dataSize) - nFaces > int64_t(Remaining(f)) || dataSize > MaxArrayBytes)
+  // Every face takes at least its 2-byte count in memory; the file holds
+  // (data size - face count) bytes of them.
+  if (dataSize < 2 * int64_t(nFaces) || (dataSize & 1) || int64_t(dataSize) - nFaces > int64_t(Remaining(f)) ||
+      dataSize > MaxArrayBytes)
     return (void)Bad(f);
   _face.Clear();
   if (keep) _face.Reserve(dataSize);
