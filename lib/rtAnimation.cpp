@@ -285,7 +285,7 @@ void SkeletonSource::SerializeBin(SerializeBinStream &f) {
                     [](char c) { return c >= 'A' && c <= 'Z'; }))
       LogReportLine("parent %s is not lowercase", bone.parent.Data());
   }
-  if (f.IsSaving() || version > 40) f.Transfer(_pivotsModel);
+  if (version > 40) f.Transfer(_pivotsModel);
   if (f.IsLoading()) {
     BuildParents();
     _preOrder = BuildTree();

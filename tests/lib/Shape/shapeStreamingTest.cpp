@@ -293,3 +293,27 @@ TEST(SkeletonPivots, FromTheMemoryLevelOfThePivotsModel) {
   EXPECT_EQ(pivotOf("other"), Vector3P(0, 0, 0)) << "a root takes the origin";
   GShapeBank().Clear();
 }
+
+// Before version 39 the summaries have no has-sub-skeleton byte: a streamed
+// level of a model with a skeleton counts as having bones until it loads.
+TEST(ShapeStreaming, OldSummariesTakeBonesFromTheSkeleton) {
+  std::string text = "class CfgSkeletons { class SummaryTestSkeleton { skeletonInherit = \"\"; isDiscrete = 0; "
+                     "skeletonBones[] = {\"root\", \"\"}; }; };";
+  ParamFile cfg;
+  ASSERT_EQ(cfg.ParseText(text.c_str(), text.size(), "model.cfg"), LSOK);
+  for (int version : {38, 39}) {
+    Ref<LODShape> src = MakeModel({{1, 150}, {1e13f, 4}});
+    src->_skeletonSource = GetSkeletonSource(RStringB("summarytestskeleton"), (cfg >> "CfgSkeletons").GetPointer());
+    src->_binarySaveVersion = version;
+    FrameLines frame;
+    Ref<LODShape> m = Load(Save(*src));
+    ASSERT_TRUE(m) << version;
+    ShapeRef *ref = m->LevelRef(0);
+    ASSERT_TRUE(ref->GetManagedInterface()) << version;
+    EXPECT_EQ(ref->HasBones(), version < 39) << version;
+    ref->Lock();
+    ref->Unlock();
+    EXPECT_FALSE(ref->HasBones()) << version << ": the loaded level has no sub-skeleton";
+    GShapeBank().FreeLevels(0);
+  }
+}
