@@ -1112,6 +1112,9 @@ public:
   int32_t _binarySaveVersion = BinaryVersion;
   // The model's configuration class declares a skeleton name.
   bool _configDeclaresSkeleton = false;
+  // Asks for the file to be ready; a missing file is reported and counts
+  // as ready.
+  static bool Preload(const char *path, int priority);
   // Announces a level that came into or leaves memory to the load handlers.
   void OnLevelLoaded(int level);
   void OnLevelUnloaded(int level);

@@ -2,6 +2,7 @@
 // binary model and the geometry load source of a loaded level.
 #include "lib/Shape/shapeStreaming.hpp"
 
+#include "El/QStream/qbank.hpp"
 #include "El/QStream/serializeBin.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/engine.hpp"
@@ -244,6 +245,16 @@ void Shape::DetachLoadSource() {
 }
 
 // ---- the model's side ---------------------------------------------------------------------
+
+bool LODShape::Preload(const char *path, int priority) {
+  QIFStreamB in;
+  in.AutoOpen(path);
+  if (in.Failed()) {
+    LogReportLine("LODShape::Preload: shape '%s' not found", path);
+    return true;
+  }
+  return in.RequestRange(nullptr, nullptr, priority, 0, in.DataSize());
+}
 
 void LODShape::OnLevelLoaded(int level) {
   ShapeUsedLock lock(this, level);

@@ -182,6 +182,19 @@ TEST(ShapeStreaming, MakingLevelsPermanentLoadsThemWhole) {
   EXPECT_EQ(ref->GetShape()->NFaces(), 150);
 }
 
+TEST(ShapeStreaming, PreloadOfAMissingFileIsReportedAndReady) {
+  TempDir dir;
+  Ref<LODShape> m = MakeModel({{1, 4}});
+  std::string path = dir / "p.p3d";
+  ASSERT_TRUE(m->SaveBinaryFile(path.c_str()));
+  FrameLines frame;
+  EXPECT_TRUE(LODShape::Preload(path.c_str(), 10));
+  EXPECT_TRUE(frame.lines.empty());
+  std::string missing = dir / "gone.p3d";
+  EXPECT_TRUE(LODShape::Preload(missing.c_str(), 10));
+  EXPECT_TRUE(frame.Has("LODShape::Preload: shape '" + missing + "' not found"));
+}
+
 // ---- model copy ---------------------------------------------------------------------------
 
 TEST(ShapeCopy, LevelsAndModelValues) {
