@@ -741,7 +741,7 @@ public:
   void SerializeGeometryBin(SerializeBinStream &f, const LODShape *model);
   // The face data alone (count, size, faces).
   void SerializeFacesBin(SerializeBinStream &f, bool keep);
-  bool IsGeometryLoaded() const { return Positions().Size() == _nVertex && _nVertex > 0; }
+  bool IsGeometryLoaded() const { return Positions().Size() == _nVertex; }
   // Asks the load source for the geometry; true when it is ready.
   bool RequestGeometry();
   // Reads the geometry through the load source when it is not in memory.
