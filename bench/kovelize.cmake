@@ -5,3 +5,10 @@ if(TARGET kovelize)
   target_compile_definitions(kovelize_noop_bench PRIVATE KOVELIZE_PATH="$<TARGET_FILE:kovelize>")
   add_dependencies(kovelize_noop_bench kovelize)
 endif()
+# kovelize converting 10 and 200 generated binary models: the peak memory of
+# each run (the caches are trimmed after every job).
+if(TARGET kovelize)
+  ct_bench(kovelize_model_memory_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/kovelizeModelMemoryBench.cpp DEPS Lib)
+  target_compile_definitions(kovelize_model_memory_bench PRIVATE KOVELIZE_PATH="$<TARGET_FILE:kovelize>")
+  add_dependencies(kovelize_model_memory_bench kovelize)
+endif()

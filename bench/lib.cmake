@@ -37,3 +37,7 @@ ct_bench(lib_editable_model_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libEditabl
 if(TARGET ct_test_support)
   ct_bench(lib_skinning_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libSkinningBench.cpp DEPS Lib ct_test_support)
 endif()
+# Binary models: loading a model whose levels are all permanent beside a raw
+# read plus lzo1x_decompress_safe of the same arrays; saving beside
+# lzo1x_999_compress alone.
+ct_bench(lib_model_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libModelBench.cpp DEPS Lib)

@@ -24,3 +24,6 @@ ct_fuzz(lib_editable_strings SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEditableStrin
 ct_fuzz(lib_editable_model SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEditableModelFuzz.cpp DEPS Lib)
 # Binary animation types and animation holders with their per-level records.
 ct_fuzz(lib_animation_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAnimationTypesFuzz.cpp DEPS Lib)
+# Binary model files: the whole file, then every streamed level locked and
+# its geometry read; seeded with files the model writer makes.
+ct_fuzz(lib_binary_model SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libBinaryModelFuzz.cpp DEPS Lib)

@@ -6,6 +6,8 @@
 #include "Es/Strings/crt.hpp"
 #include "Es/Strings/nameParts.hpp"
 #include "lib/Shape/material.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/shapeBank.hpp"
 #include "lib/txtBank.hpp"
 
 void CreateEngine() {
@@ -18,6 +20,8 @@ void CreateEngine() {
 void DestroyEngine() {
   if (!GEngine) return;
   ConverterFrame()->SetEngine(nullptr);
+  // Cached models hold materials and textures.
+  GShapeBank().Clear();
   // Unused materials hold textures of the engine's bank.
   GTexMaterialBank().FlushUnused();
   Engine *engine = GEngine;
@@ -40,24 +44,57 @@ int32_t EngineConverterContent::LoadTexture(const char *name) {
   return name[0] == '#' ? 0 : static_cast<int32_t>(QIFStreamB::TimeStamp(name));
 }
 
+bool EngineConverterContent::LoadModel(const char *source, const ConvertOptions &) {
+  _model = new LODShape;
+  _model->SetName(RString(source));
+  QIFStreamB in;
+  in.AutoOpen(source);
+  // Only the binary form is read here; an editable model is no model yet.
+  bool loaded = !in.Failed() && _model->LoadBinaryStream(in) == LSOK && _model->NLevels() > 0;
+  if (!loaded) _model.Free();
+  return loaded;
+}
+
+bool EngineConverterContent::SaveModel(const char *destination) {
+  return _model && _model->SaveBinaryFile(destination);
+}
+
+void EngineConverterContent::ReleaseModel() { _model.Free(); }
+
+namespace {
+// A name that stands for a file.
+bool IsFileName(const char *name) { return name && name[0] != 0 && name[0] != '#'; }
+
+void AddFile(std::vector<UsedFile> &files, const char *name) {
+  if (IsFileName(name)) files.push_back(UsedFile{RString(name), static_cast<int32_t>(QIFStreamB::TimeStamp(name))});
+}
+} // namespace
+
 void EngineConverterContent::ListUsedFiles(std::vector<UsedFile> &files) {
-  for (int i = 0; i < _heldMaterials.Size(); ++i) {
-    TexMaterial *material = _heldMaterials[i].GetRef();
-    files.push_back(UsedFile{RString(material->GetName().Data()),
-                             static_cast<int32_t>(QIFStreamB::TimeStamp(material->GetName().Data()))});
+  AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
+  if (bank) {
+    RefArray<Texture> textures;
+    bank->ListTextures(textures);
+    for (int i = 0; i < textures.Size(); ++i) {
+      Texture *texture = textures[i].GetRef();
+      if (!texture || !IsFileName(texture->GetName().Data())) continue;
+      files.push_back(UsedFile{RString(texture->GetName().Data()), static_cast<int32_t>(texture->GetTimeStamp())});
+    }
   }
-  if (!GEngine || !GEngine->TextBank()) return;
-  RefArray<Texture> textures;
-  GEngine->TextBank()->ListTextures(textures);
-  for (int i = 0; i < textures.Size(); ++i) {
-    Texture *texture = textures[i].GetRef();
-    if (!texture) continue;
-    files.push_back(UsedFile{RString(texture->GetName().Data()), static_cast<int32_t>(texture->GetTimeStamp())});
-  }
+  GTexMaterialBank().ForEach([&files](TexMaterial *material) {
+    AddFile(files, material->GetName().Data());
+    if (SurfaceInfo *surface = material->GetSurface()) AddFile(files, surface->_name.Data());
+    return false;
+  });
+  if (bank)
+    for (int i = 0; i < bank->Surfaces().Size(); ++i)
+      if (SurfaceInfo *surface = bank->Surfaces()[i].GetRef()) AddFile(files, surface->_name.Data());
 }
 
 void EngineConverterContent::TrimCaches() {
-  // Materials first: they hold textures.
+  // Models first: they hold materials and textures; materials hold textures.
+  _model.Free();
+  GShapeBank().ReleaseUnused();
   _heldMaterials.Clear();
   GTexMaterialBank().FlushUnused();
   _held.Clear();

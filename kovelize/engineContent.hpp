@@ -9,6 +9,7 @@
 #include "lib/txtBank.hpp"
 
 class TexMaterial;
+class LODShape;
 
 // Creates the engine without rendering as GEngine when there is none, loads
 // its fonts and hands it to the frame.
@@ -25,13 +26,23 @@ public:
   // material bank, with its stage textures) and holds it until the next
   // trim; the answer stays the time stamp of the name.
   int32_t LoadTexture(const char *name) override;
-  // Every material held and every texture the bank lists, with the time
-  // stamps of their files.
+  // Reads a model file; false when it is no model this reader knows or it
+  // is damaged (the reason has been shown).
+  bool LoadModel(const char *source, const ConvertOptions &options) override;
+  // Writes the loaded model in the binary form; false when the file was not
+  // written and closed.
+  bool SaveModel(const char *destination) override;
+  void ReleaseModel() override;
+  // The texture bank's textures, then each material in use with its
+  // surface file, then the texture bank's surfaces, with the time stamps of
+  // their files; names that are empty or begin with '#' are no files.
   void ListUsedFiles(std::vector<UsedFile> &files) override;
-  // Releases the held materials and textures and flushes the banks' unused ones.
+  // Releases the held materials and textures, the models no longer
+  // referenced, and flushes the banks' unused ones.
   void TrimCaches() override;
 
 private:
+  Ref<LODShape> _model;
   RefArray<Texture> _held;
   RefArray<TexMaterial> _heldMaterials;
 };

@@ -289,7 +289,7 @@ void SkeletonSource::SerializeBin(SerializeBinStream &f) {
                     [](char c) { return c >= 'A' && c <= 'Z'; }))
       LogReportLine("parent %s is not lowercase", bone.parent.Data());
   }
-  if (f.IsSaving() || version > 40) f.Transfer(_pivotsModel);
+  if (version > 40) f.Transfer(_pivotsModel);
   if (f.IsLoading()) {
     BuildParents();
     _preOrder = BuildTree();
@@ -365,6 +365,7 @@ Skeleton::Skeleton(const RStringB &name, const ParamEntry *cfgSkeletons) : _name
   _source = GetSkeletonSource(name, cfgSkeletons);
   _discrete = _source->IsDiscrete();
   for (int i = 0; i < _source->NBones(); ++i) _bones.push_back(_source->GetBone(i).name);
+  LoadPivots();
 }
 
 int Skeleton::FindBone(const char *name) const {

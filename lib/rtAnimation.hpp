@@ -138,6 +138,12 @@ public:
   // Gives each section of the level the highest-index bone whose named
   // selection lies inside the section's faces (-1 when none).
   void BindSections(const LODShape *model, Shape *level) const;
+
+  // ---- pivots ----
+  // One point per bone from the source's pivots model (its memory level);
+  // empty when the source names none or the model has no memory level.
+  const std::vector<Vector3P> &GetPivots() const { return _pivots; }
+  void LoadPivots();
   void ClearSectionBones(const LODShape *model, Shape *level) const;
 
 private:
@@ -148,6 +154,7 @@ private:
   Ref<SkeletonSource> _source;
   std::vector<RString> _collisionVertexPatterns;
   std::vector<int> _collisionComponentPatterns;
+  std::vector<Vector3P> _pivots;
 };
 
 // The skeleton bank: models take a shared skeleton by name, created on first

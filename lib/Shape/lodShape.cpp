@@ -306,6 +306,7 @@ void LODShape::MakeLevelPermanent(int level, bool keepGeometryStreamed) {
   ref->Unlock();
   if (!shape) return;
   GetShapeSceneFunctions()->TakeFromReleasable(keepGeometryStreamed ? nullptr : shape.GetRef(), ref);
+  if (!keepGeometryStreamed) shape->DetachLoadSource();
   _lods[level] = new ShapeRefPermanent(shape);
 }
 

@@ -35,6 +35,7 @@ class AnimationSource;
 class AnimationContext;
 class QIStream;
 class ModelConfig;
+class QOStream;
 class SerializeBinStream;
 struct FullFace;
 struct NeighbourRecord;
@@ -127,6 +128,14 @@ public:
   FaceView operator[](int offset) const { return FaceView(_data.Data() + offset / 2); }
   // Appends a face; returns its offset.
   int Add(FaceView face);
+  // Appends count faces laid out as the face data holds them (bytes long).
+  void AppendRaw(const uint16_t *words, int bytes, int count) {
+    int old = _data.Size();
+    _data.Resize(old + bytes / 2);
+    for (int i = 0; i < bytes / 2; ++i) _data[old + i] = words[i];
+    _size += bytes;
+    _count += count;
+  }
   void Clear() {
     _data.Clear();
     _size = 0;
@@ -554,9 +563,18 @@ ShapeSceneFunctions *GetShapeSceneFunctions();
 void SetShapeSceneFunctions(ShapeSceneFunctions *functions);
 
 // The stream a streamed level is read again from.
+// What a streamed level's geometry and faces are read again from.
 class ShapeLoadSource {
 public:
   virtual ~ShapeLoadSource() = default;
+  // Reads the geometry block and the faces into the level.
+  virtual void LoadGeometry(Shape &shape) {}
+  // Asks for the data to be ready; true when it is.
+  virtual bool Request(Shape &shape) { return true; }
+  // The name in messages.
+  virtual RString GetName() const;
+  // The skeleton of the owning model.
+  virtual Skeleton *GetSkeleton() const { return nullptr; }
 };
 
 // ---- texture areas --------------------------------------------------------------------
@@ -738,6 +756,30 @@ public:
   void SetLoadSource(std::unique_ptr<ShapeLoadSource> source) { _loadSource = std::move(source); }
   bool HasLoadSource() const { return _loadSource != nullptr; }
   int32_t _geometryLocked[2] = {0, 0};
+
+  // ---- binary level record and geometry streaming ----
+  // Stream positions of a level record's parts: the geometry-size int, the
+  // end of the geometry block, the start and end of the face data.
+  struct BinaryRanges {
+    uint32_t geometryStart = 0, geometryEnd = 0, faceStart = 0, faceEnd = 0;
+  };
+  // Transfers one level record; without loadGeometry a loading stream
+  // drops the faces and skips the geometry block.
+  void SerializeBin(SerializeBinStream &f, bool loadGeometry, BinaryRanges &ranges, LODShape *model);
+  // The geometry block alone (from its geometry-size int on).
+  void SerializeGeometryBin(SerializeBinStream &f, const LODShape *model);
+  // The face data alone (count, size, faces).
+  void SerializeFacesBin(SerializeBinStream &f, bool keep);
+  bool IsGeometryLoaded() const { return Positions().Size() == _nVertex; }
+  // Asks the load source for the geometry; true when it is ready.
+  bool RequestGeometry();
+  // Reads the geometry through the load source when it is not in memory.
+  void LoadGeometry();
+  void UnloadGeometry();
+  // Loads the geometry, then drops the load source for good.
+  void DetachLoadSource();
+  bool HasWarnings() const { return _warnings; }
+  bool _warnings = false;
 
   // ---- level processing (vertices, faces, skinning, phases) ----
   // Clamp bits 0x2000/0x4000/0x8000 of the undecided face records.
@@ -1122,6 +1164,42 @@ public:
   // Loaded from the binary form, and the centre it had when loaded.
   bool _isBinary = false;
   Vector3P _centerAtLoad{0, 0, 0};
+
+  // ---- binary model file ----
+  static constexpr int32_t BinaryVersion = 48;
+  static constexpr int32_t OldestBinaryVersion = 28;
+  // Transfers the whole binary model in the stream's direction; problems
+  // are the stream's error code.
+  void SerializeBin(SerializeBinStream &f);
+  // False when the stream holds no binary model; true otherwise, after
+  // showing why a binary model could not be read.
+  [[nodiscard]] bool LoadBinaryFile(QIStream &in);
+  // The same, answering the stream's error code (1: not a binary model).
+  [[nodiscard]] int32_t LoadBinaryStream(QIStream &in);
+  [[nodiscard]] bool LoadBinaryPath(const char *path);
+  // Makes every level permanent, then writes the binary form; the stream's
+  // error code.
+  [[nodiscard]] int32_t SaveBinary(QOStream &out);
+  // True when the file was written and closed.
+  [[nodiscard]] bool SaveBinaryFile(const char *name);
+  // The version the writer gives the file (older layouts for tests only).
+  int32_t _binarySaveVersion = BinaryVersion;
+  // The model's configuration class declares a skeleton name.
+  bool _configDeclaresSkeleton = false;
+  // Asks for the file to be ready; a missing file is reported and counts
+  // as ready.
+  static bool Preload(const char *path, int priority);
+  // Announces a level that came into or leaves memory to the load handlers.
+  void OnLevelLoaded(int level);
+  void OnLevelUnloaded(int level);
+
+  // ---- model copy ----
+  // A copy; copyA also copies components and masses, copyLevels the levels
+  // and resolutions; the three switches go to every level copy.
+  LODShape(const LODShape &src, bool copyA, bool copyLevels, bool copyB, bool copyC);
+  void CopyFrom(const LODShape &src, bool copyA, bool copyLevels, bool copyB, bool copyC);
+  // Clears this model and copies src whole; the name is cleared.
+  void Assign(const LODShape &src);
 
   // ---- skeleton binding and bone matrices ----
   // Every binding is matched by one release; the model keeps the first

@@ -9,6 +9,7 @@
 #include "Es/Strings/crt.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/shapeBank.hpp"
 #include "lib/Shape/vertexDeclarations.hpp"
 #include "lib/engine.hpp"
 #include "lib/txtBank.hpp"
@@ -34,7 +35,10 @@ Shape::Shape(const Shape &src, bool copyPhases, bool copySelections, bool copyVe
     if (src._proxies[i]) _proxies.Add(Ref<ProxyObject>(new ProxyObject(*src._proxies[i])));
 }
 
-Shape::~Shape() = default;
+Shape::~Shape() {
+  // A level whose geometry the shape bank may drop leaves the bank's list.
+  if (_loadSource) GShapeBank().ForgetGeometry(this);
+}
 
 double Shape::GetMemoryUsed() const {
   double total = VertexTable::GetMemoryUsed();

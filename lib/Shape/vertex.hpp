@@ -141,11 +141,24 @@ public:
     for (int i = 0; i < _n; ++i) _data[i] = _value;
   }
   // Collapses to one value when every element is equal (and there is one).
+  // The expanded elements (null when condensed or empty).
+  const Type *RawData() const { return _data.Data(); }
+  // Makes the array n expanded elements and gives them to be filled.
+  Type *DataForLoad(int n) {
+    _condensed = false;
+    _data.Clear();
+    _data.Realloc(n);
+    _data.Resize(n);
+    _n = n;
+    return _data.Data();
+  }
   bool Condense() {
     if (_condensed || _n == 0) return _condensed;
     for (int i = 1; i < _n; ++i)
       if (!(_data[i] == _data[0])) return false;
-    SetCondensed(_data[0], _n);
+    // A copy: SetCondensed drops the storage the element lives in.
+    Type value = _data[0];
+    SetCondensed(value, _n);
     return true;
   }
 
@@ -343,6 +356,11 @@ public:
   int32_t EstimateMemory(bool withGeometry) const;
 
 protected:
+  // The positions for the binary reader, which fills them in place.
+  AutoArray<Vector3P> &PositionsForLoad() {
+    DropSearchIndex();
+    return _pos;
+  }
   // Refusal past the vertex limit (the assertion line is written).
   static bool CheckVertexLimit(int n, int line);
   void DropSearchIndex();

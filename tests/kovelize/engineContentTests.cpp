@@ -14,6 +14,7 @@
 #include "kovelize/engineContent.hpp"
 #include "kovelize/makeFunctions.hpp"
 #include "lib/engDummy.hpp"
+#include "tests/lib/Shape/shapeFixtures.hpp"
 #include "tests/lib/pacFixtures.hpp"
 #include "tests/lib/recordingEngine.hpp"
 #include "tests/support/runProgram.hpp"
@@ -196,3 +197,70 @@ TEST(KovelizeEngine, DebugFontWithAMissingFileIsReportedOnceAndTheRunGoesOn) {
 }
 
 } // namespace
+
+// ---- models -------------------------------------------------------------------------------
+
+namespace {
+
+std::string ReadAll(const std::string &path) { return testsupport::TempDir::Read(path); }
+
+void WriteModel(const testsupport::TempDir &dir, const std::string &name, const std::vector<shapetest::LevelSpec> &levels) {
+  Ref<LODShape> m = shapetest::MakeModel(levels);
+  std::filesystem::create_directories(std::filesystem::path(dir / name).parent_path());
+  ASSERT_TRUE(m->SaveBinaryFile((dir / name).c_str()));
+}
+
+} // namespace
+
+TEST(KovelizeModels, BinarySourcesConvertAndBrokenOnesFailTheRun) {
+  testsupport::TempDir dir;
+  WriteModel(dir, "src/m.p3d", {{1, 150}, {2, 120}, {1e13f, 4}});
+  WriteModel(dir, "src/bad.p3d", {{1, 4}});
+  std::string bad = ReadAll(dir / "src/bad.p3d");
+  bad[8] = 40; // 40 levels
+  dir.Write("src/bad.p3d", bad);
+  auto result = testsupport::RunProgram(KOVELIZE_PATH, {"src", "dst"}, dir.Path().string(),
+                                        {{"CT_REGISTRY", dir / "registry.txt"}});
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(result.out.find("Convert model src\\m.p3d -> dst\\m.p3d"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("<model = \"src\\m.p3d\">"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Loading of model src\\bad.p3d failed"), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "dst/bad.p3d"));
+  std::string out = ReadAll(dir / "dst/m.p3d");
+  ASSERT_GE(out.size(), 12u);
+  EXPECT_EQ(out.substr(0, 12), std::string("ODOL\x30\0\0\0\x03\0\0\0", 12));
+  Ref<LODShape> back = shapetest::Load(out);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Resolution(2), 1e13f);
+
+  // The output converts again, its streamed levels written whole.
+  std::filesystem::create_directories(dir / "again/src");
+  std::filesystem::copy_file(dir / "dst/m.p3d", dir / "again/src/m.p3d");
+  auto second = testsupport::RunProgram(KOVELIZE_PATH, {"src", "dst"}, dir / "again",
+                                        {{"CT_REGISTRY", dir / "registry.txt"}});
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  Ref<LODShape> twice = shapetest::Load(ReadAll(dir / "again/dst/m.p3d"));
+  ASSERT_TRUE(twice);
+  for (int level : {0, 1}) {
+    ShapeUsedLock a(back, level), b(twice, level);
+    ASSERT_TRUE(a && b);
+    a->LoadGeometry();
+    b->LoadGeometry();
+    EXPECT_EQ(a->NFaces(), b->NFaces());
+    ASSERT_EQ(a->Positions().Size(), b->Positions().Size());
+    for (int v = 0; v < a->Positions().Size(); ++v) EXPECT_EQ(a->Pos(v), b->Pos(v));
+  }
+}
+
+TEST(KovelizeModels, AFailedSaveFailsTheRunAndLeavesNoFile) {
+  testsupport::TempDir dir;
+  WriteModel(dir, "src/m.p3d", {{1, 4}});
+  std::filesystem::create_directories(dir / "dst/m.p3d");
+  auto result = testsupport::RunProgram(KOVELIZE_PATH, {"src", "dst"}, dir.Path().string(),
+                                        {{"CT_REGISTRY", dir / "registry.txt"}});
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(dir / "dst")) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"m.p3d"});
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "dst/m.p3d"));
+}

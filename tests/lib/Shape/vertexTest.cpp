@@ -84,6 +84,16 @@ TEST(CondensedArray, ResizeChangesOnlyTheCountAndWritingExpands) {
   EXPECT_EQ(a[0], 7u);
 }
 
+TEST(CondensedArray, CondensingKeepsTheCommonValue) {
+  CondensedArray<uint32_t> a;
+  for (int i = 0; i < 64; ++i) a.Add(0x12345678u);
+  EXPECT_TRUE(a.Condense());
+  EXPECT_EQ(a.SingleValue(), 0x12345678u);
+  EXPECT_EQ(a[63], 0x12345678u);
+  a.Set(0, 1);
+  EXPECT_FALSE(a.Condense());
+}
+
 TEST(VertexTable, PointIndexAtTheVertexCountGrowsByExactlyOne) {
   VertexTable table;
   AutoArray<int16_t> map;

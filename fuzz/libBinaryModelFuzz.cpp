@@ -1,0 +1,27 @@
+// Binary model files: the whole file read, then every streamed level locked
+// (its record read) and its geometry and faces read through its source.
+#include <cstdint>
+
+#include "El/QStream/qstream.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/shapeBank.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  Ref<LODShape> model(new LODShape);
+  model->SetName(RString("fuzz"));
+  QIStrStream in(data, uint32_t(size));
+  if (!model->LoadBinaryFile(in)) return 0;
+  for (int i = 0; i < model->NLevels(); ++i) {
+    ShapeRef *ref = model->LevelRef(i);
+    if (!ref) continue;
+    ref->Lock();
+    if (Shape *level = ref->GetShape()) {
+      level->LoadGeometry();
+      (void)level->RequestGeometry();
+    }
+    ref->Unlock();
+  }
+  GShapeBank().FreeLevels(0);
+  GShapeBank().FreeGeometries(0);
+  return 0;
+}
