@@ -225,7 +225,7 @@ TEST(LODShapeNames, DefaultShadowOffsetFromTheBoxDiagonal) {
 // ---- load handlers -----------------------------------------------------------------------
 
 namespace {
-struct CountingHandler : LODShapeLoadHandler {
+struct LodCountingHandler : LODShapeLoadHandler {
   std::vector<std::string> calls;
   void LODShapeLoaded(LODShape *) override { calls.push_back("model+"); }
   void LODShapeUnloaded(LODShape *) override { calls.push_back("model-"); }
@@ -236,7 +236,7 @@ struct CountingHandler : LODShapeLoadHandler {
 
 TEST(LODShapeHandlers, RegistrationHearsOfEveryLoadedLevel) {
   FrameLines frame;
-  CountingHandler handler;
+  LodCountingHandler handler;
   {
     LodModel m({1, 1e13f});
     m.shape.AddLoadHandler(&handler);

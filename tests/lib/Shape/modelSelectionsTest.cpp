@@ -18,7 +18,7 @@ using banktest::FrameLines;
 namespace {
 
 constexpr float MemoryResolution = 1e15f;
-constexpr float GeometryResolution = 1e13f;
+constexpr float SelectionGeometryResolution = 1e13f;
 
 // A level with n vertices on the x axis and the named selections given as
 // name -> vertex list.
@@ -84,7 +84,7 @@ TEST(ModelSelections, UseIsLoggedOncePerModelAndNotWhileLoading) {
 TEST(ModelSelections, MarkedOrSpecialLevelSelectionsAreNotTracked) {
   SelectionModel m;
   m.shape.AddShape(SelectionLevel(3, {{"a", {0}}}), 1);
-  m.shape.AddShape(SelectionLevel(3, {{"b", {0}}}), GeometryResolution);
+  m.shape.AddShape(SelectionLevel(3, {{"b", {0}}}), SelectionGeometryResolution);
   FrameLines frame;
   m.shape.LevelShape(0)->NamedSel(0).SetMarkedUsed(true);
   NamedSelectionAccess(m.shape.LevelShape(0)->NamedSel(0), &m.shape, 0).Size();
@@ -140,7 +140,7 @@ TEST(ModelNamedPoints, NoMemoryLevelGivesZero) {
 TEST(ModelConfiguration, OddPropertiesDropTheLastAndSpecialLevelsFollowThem) {
   SelectionModel m;
   m.shape.AddShape(SelectionLevel(3), 1);
-  m.shape.AddShape(SelectionLevel(3), GeometryResolution);
+  m.shape.AddShape(SelectionLevel(3), SelectionGeometryResolution);
   m.shape.AddShape(SelectionLevel(3), 6e15f);
   ASSERT_EQ(m.shape.FindViewGeometryLevel(), 2);
   std::unique_ptr<ParamFile> cfg = Config("class M { properties[] = {\"viewgeometry\", \"1\", \"dangling\"}; };");
@@ -172,7 +172,7 @@ TEST(ModelConfiguration, SectionsInheritChainMarksEveryClass) {
 TEST(ModelConfiguration, VertexSelectionsLeaveSpecialLevelsAlone) {
   SelectionModel m;
   m.shape.AddShape(SelectionLevel(3, {{"keep", {0, 1}}, {"trim", {1, 2}}}), 1);
-  m.shape.AddShape(SelectionLevel(3, {{"trim", {1, 2}}}), GeometryResolution);
+  m.shape.AddShape(SelectionLevel(3, {{"trim", {1, 2}}}), SelectionGeometryResolution);
   m.shape.AddShape(SelectionLevel(3, {{"trim", {1, 2}}}), MemoryResolution);
   FrameLines frame;
   m.shape.KeepVertexSelections(Names({"keep"}));

@@ -301,7 +301,7 @@ TEST_F(EditableLevelTest, SecondCoordinateSetSplitsVerticesAndIsChecked) {
   // Point 1 and 4 are shared by both quads; the second set differs there.
   std::vector<std::pair<float, float>> pairs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {5, 0}, {6, 0}, {6, 1}, {60, 1}};
   // A phase read before the set keeps a position for every vertex.
-  l.tags = {Animation(1, std::vector<Point>(6, Point{1, 2, 3})), Property("keyframe", "1"), UVSet(1, pairs)};
+  l.tags = {p3dwriter::Animation(1, std::vector<Point>(6, Point{1, 2, 3})), Property("keyframe", "1"), UVSet(1, pairs)};
   EXPECT_EQ(Read(l), 0.0f);
   EXPECT_EQ(level->NVertex(), 8);
   ASSERT_EQ(level->NPhases(), 1);
@@ -419,7 +419,7 @@ TEST_F(EditableLevelTest, SelectionsTakeWeightsAndWrongSizesAreReported) {
 TEST_F(EditableLevelTest, PropertiesMaterialIndexMassAndPhases) {
   Level l = Triangle();
   l.tags = {Property("Autocenter", "ZERO"), MaterialIndex(0xFF, 0x1234ABCD, 0, 7), Mass({1, 2, 3}),
-            Animation(0.5f, {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}), Property("keyframe", "1")};
+            p3dwriter::Animation(0.5f, {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}), Property("keyframe", "1")};
   l.resolution = 2;
   EXPECT_EQ(Read(l), 2.0f);
   EXPECT_EQ(level->GetNamedProperty("autocenter"), RString("zero"));
@@ -433,7 +433,7 @@ TEST_F(EditableLevelTest, PropertiesMaterialIndexMassAndPhases) {
   EXPECT_FALSE(level->HasLoadWarnings());
 
   // Version 0: the mass is skipped with a log line; phases need "keyframe".
-  l.tags = {Mass({4, 5, 6}), Animation(0, {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}})};
+  l.tags = {Mass({4, 5, 6}), p3dwriter::Animation(0, {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}})};
   masses.Clear();
   lines.lines.clear();
   EXPECT_EQ(Read(l, 0, 0), 2.0f);

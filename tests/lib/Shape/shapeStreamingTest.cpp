@@ -22,7 +22,7 @@ using namespace shapetest;
 namespace {
 
 // Counts the level hooks the model gives.
-class CountingHandler : public LODShapeLoadHandler {
+class StreamingCountingHandler : public LODShapeLoadHandler {
 public:
   void ShapeLoaded(LODShape *, int level) override { loaded.push_back(level); }
   void ShapeUnloaded(LODShape *, int level) override { unloaded.push_back(level); }
@@ -62,7 +62,7 @@ struct Streamed {
   ShapeRef &Level() { return *model->LevelRef(0); }
   std::string bytes;
   Ref<LODShape> model;
-  CountingHandler handler;
+  StreamingCountingHandler handler;
 };
 
 } // namespace
