@@ -27,14 +27,21 @@ void MemFunctions::Lock() {}
 void MemFunctions::Unlock() {}
 
 namespace {
-// Constant-initialised: valid before any static initialiser runs.
-constinit MemFunctions GDefaultMemFunctionsObject;
+// Constant-initialised, so valid before any static initialiser runs, and
+// never destroyed: static arrays of other files free their blocks through
+// it while the program exits, in an order no file controls.
+union DefaultMemFunctionsHolder {
+  constexpr DefaultMemFunctionsHolder() : object() {}
+  ~DefaultMemFunctionsHolder() {}
+  MemFunctions object;
+};
+constinit DefaultMemFunctionsHolder GDefaultMemFunctions;
 } // namespace
 
-constinit MemFunctions *GMemFunctions = &GDefaultMemFunctionsObject;
-constinit MemFunctions *GSafeMemFunctions = &GDefaultMemFunctionsObject;
+constinit MemFunctions *GMemFunctions = &GDefaultMemFunctions.object;
+constinit MemFunctions *GSafeMemFunctions = &GDefaultMemFunctions.object;
 
-MemFunctions *DefaultMemFunctions() { return &GDefaultMemFunctionsObject; }
+MemFunctions *DefaultMemFunctions() { return &GDefaultMemFunctions.object; }
 
 MemFunctions *InstallMemFunctions(MemFunctions *functions) {
   MemFunctions *previous = GMemFunctions;
