@@ -4,19 +4,14 @@
 // page cache, which fills up to its limit; the counter "peak_MB" of each run
 // and the time per run are reported.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/quietChild.hpp"
 #include "lib/Shape/shape.hpp"
-
-extern char **environ;
 
 namespace {
 
@@ -68,31 +63,10 @@ struct Tree {
 // resident size in KB, or -1 when it failed.
 long Run(const Tree &tree) {
   fs::remove_all(tree.root / "dst");
-  std::vector<std::string> envStrings;
-  for (char **e = environ; *e; ++e) envStrings.push_back(*e);
-  envStrings.push_back("CT_REGISTRY=" + (tree.root / "registry.txt").string());
-  envStrings.push_back("CT_DEBUG_OUTPUT=off");
-  std::vector<char *> envp;
-  for (auto &s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = {KOVELIZE_PATH, "src", "dst"};
-  std::vector<char *> argv;
-  for (auto &a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, tree.root.c_str());
-  pid_t pid = 0;
-  bool ok = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  if (!ok) return -1;
-  int status = 0;
   rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  if (!benchsupport::RunQuietChild({KOVELIZE_PATH, "src", "dst"}, tree.root.string(),
+                                   (tree.root / "registry.txt").string(), &usage))
+    return -1;
   return usage.ru_maxrss;
 }
 

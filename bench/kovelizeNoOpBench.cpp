@@ -9,9 +9,6 @@
 // removed at exit.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -19,9 +16,10 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
-extern char **environ;
+#include "bench/quietChild.hpp"
 
 namespace {
 
@@ -85,29 +83,7 @@ Tree &EmptyTree() {
 // Runs the program in the tree's folder with its output discarded; true when
 // it exits with 0.
 bool Run(const Tree &tree, std::vector<std::string> args) {
-  std::vector<std::string> envStrings;
-  for (char **e = environ; *e; ++e) envStrings.push_back(*e);
-  envStrings.push_back("CT_REGISTRY=" + (tree.root / "registry.txt").string());
-  envStrings.push_back("CT_DEBUG_OUTPUT=off");
-  std::vector<char *> envp;
-  for (auto &s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<char *> argv;
-  for (auto &a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, tree.root.c_str());
-  pid_t pid = 0;
-  bool ok = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  if (!ok) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return benchsupport::RunQuietChild(std::move(args), tree.root.string(), (tree.root / "registry.txt").string());
 }
 
 void RunBench(benchmark::State &state, Tree &tree, std::vector<std::string> args) {

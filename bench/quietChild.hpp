@@ -1,0 +1,47 @@
+#pragma once
+// Runs a program of the build for a benchmark: in a given folder, with the
+// standard streams on /dev/null, the registry store and debugger output
+// settings added to this process's environment.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace benchsupport {
+
+// True when args[0] ran in folder with the registry store registry and
+// exited with 0; usage, when given, gets the child's resource use.
+inline bool RunQuietChild(std::vector<std::string> args, const std::string &folder, const std::string &registry,
+                          rusage *usage = nullptr) {
+  std::vector<std::string> envStrings;
+  for (char **e = environ; *e; ++e) envStrings.push_back(*e);
+  envStrings.push_back("CT_REGISTRY=" + registry);
+  envStrings.push_back("CT_DEBUG_OUTPUT=off");
+  std::vector<char *> envp;
+  for (auto &s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<char *> argv;
+  for (auto &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = 0;
+  bool ok = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!ok) return false;
+  int status = 0;
+  rusage own{};
+  wait4(pid, &status, 0, usage ? usage : &own);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace benchsupport
