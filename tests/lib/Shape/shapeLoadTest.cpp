@@ -190,4 +190,28 @@ TEST_F(ShapeLoadTest, ShadowVolumeSourceAddsShadowBufferLevels) {
   EXPECT_EQ(model.FindShadowBuffer(), 5);
 }
 
+TEST_F(ShapeLoadTest, ModelConfigurationGivesSkeletonAndAnimations) {
+  scope.dir.Write("f/model.cfg", "class CfgSkeletons { class rigA { isDiscrete = 0; skeletonBones[] = {\"arm\",\"\"}; }; };"
+                               "class CfgModels { class man { skeletonName = \"rigA\";"
+                               "  class Animations { class wave { type = \"hide\"; selection = \"arm\"; }; }; }; };");
+  Level visual = Grid(1, 1);
+  visual.tags = {Selection("arm", {1, 1, 1, 1}, {1})};
+  LODShape model;
+  scope.dir.Write("f/man.p3d", WriteFile("MLOD", {visual}));
+  ASSERT_TRUE(model.LoadFile("f\\man.p3d", false));
+  EXPECT_EQ(model._animationType, 2);
+  EXPECT_STRCASEEQ(model.GetSkeletonName().Data(), "rigA");
+  ASSERT_NE(model.GetAnimationHolder(), nullptr);
+  EXPECT_EQ(model.GetAnimationHolder()->Size(), 1);
+  EXPECT_TRUE(model.HasLoadHandler(model.GetAnimationHolder()));
+  EXPECT_EQ(model.LevelShape(0)->SubSkeleton().Size(), 1);
+
+  // Without a configuration class the model has neither.
+  LODShape plain;
+  scope.dir.Write("f/plain.p3d", WriteFile("MLOD", {Grid(1, 1)}));
+  ASSERT_TRUE(plain.LoadFile("f\\plain.p3d", false));
+  EXPECT_EQ(plain._animationType, 0);
+  EXPECT_EQ(plain.GetAnimationHolder(), nullptr);
+}
+
 } // namespace
