@@ -50,7 +50,14 @@ testsupport::RunResult RunKovelize(const testsupport::TempDir &dir, const std::s
 TEST(KovelizeEditableModels, ConvertReadBackAndSkipWhenUpToDate) {
   testsupport::TempDir dir;
   dir.Write("src/m.p3d", EditableModel());
-  dir.Write("src/model.cfg", "class CfgModels { class m {}; };\n");
+  dir.Write("src/model.cfg", "class CfgSkeletons { class rigA { isDiscrete = 0; skeletonBones[] = {\"arm\",\"\"}; }; };\n"
+                             "class CfgModels { class m {};\n"
+                             "  class man { skeletonName = \"rigA\";\n"
+                             "    class Animations { class wave { type = \"hide\"; selection = \"arm\"; }; }; }; };\n");
+  Level skinned = Grid(1, 1);
+  skinned.resolution = 1;
+  skinned.tags = {Selection("arm", {1, 1, 1, 1}, {1})};
+  dir.Write("src/man.p3d", WriteFile("MLOD", {skinned}));
   Level bad = Grid(1, 1);
   bad.magic = "XXXX";
   dir.Write("src/bad.p3d", WriteFile("MLOD", {Grid(1, 1), bad}));
@@ -77,6 +84,16 @@ TEST(KovelizeEditableModels, ConvertReadBackAndSkipWhenUpToDate) {
   EXPECT_FLOAT_EQ(back->_mass, 10.0f);
   EXPECT_GE(back->FindNamedSel(1, "component01"), 0);
 
+  // The skinned model carries its skeleton and animations.
+  Ref<LODShape> man = shapetest::Load(testsupport::TempDir::Read(dir / "dst/man.p3d"), "man");
+  ASSERT_TRUE(man);
+  EXPECT_STRCASEEQ(man->GetSkeletonName().Data(), "rigA");
+  ASSERT_NE(man->GetAnimationHolder(), nullptr);
+  EXPECT_EQ(man->GetAnimationHolder()->Size(), 1);
+  ShapeUsedLock manLevel(man, 0);
+  ASSERT_TRUE(manLevel);
+  EXPECT_EQ(manLevel->SubSkeleton().Size(), 1);
+
   // Up to date: nothing converts; a newer model.cfg converts the model again.
   std::filesystem::remove(dir / "src/bad.p3d");
   auto second = RunKovelize(dir, dir.Path().string());
@@ -87,6 +104,7 @@ TEST(KovelizeEditableModels, ConvertReadBackAndSkipWhenUpToDate) {
   auto third = RunKovelize(dir, dir.Path().string());
   EXPECT_EQ(third.exitCode, 0) << third.err;
   EXPECT_NE(third.out.find("Convert model src\\m.p3d -> dst\\m.p3d"), std::string::npos) << third.out;
+  EXPECT_NE(third.out.find("Convert model src\\man.p3d -> dst\\man.p3d"), std::string::npos) << third.out;
 
   // The binary output given as a source converts to a file that reads back equal.
   std::filesystem::create_directories(dir / "again/src");
