@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "Es/Platform/registry.hpp"
+#include "kovelize/makeFunctions.hpp"
 #include "lib/Shape/shape.hpp"
+#include "tests/lib/pacFixtures.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/Shape/shapeFixtures.hpp"
 #include "tests/support/runProgram.hpp"
@@ -124,6 +128,42 @@ TEST(KovelizeEditableModels, ConvertReadBackAndSkipWhenUpToDate) {
     ASSERT_EQ(a->Positions().Size(), b->Positions().Size());
     for (int v = 0; v < a->Positions().Size(); ++v) EXPECT_EQ(a->Pos(v), b->Pos(v));
   }
+}
+
+TEST(KovelizeEditableModels, DependencyFileListsTexturesMaterialsAndSurfaces) {
+  testsupport::TempDir dir;
+  // Copies into the textures folder go through the registered make tool.
+  setenv("CT_REGISTRY", (dir / "registry.txt").c_str(), 1);
+  std::filesystem::path tool(MAKETOOL_PATH);
+  ASSERT_EQ(Platform::RegistryWriteString(MakeToolRegistryKey, "path", tool.parent_path().string() + "/"),
+            Platform::RegistryStatus::Ok);
+  ASSERT_EQ(Platform::RegistryWriteString(MakeToolRegistryKey, "exe", tool.filename().string()),
+            Platform::RegistryStatus::Ok);
+  unsetenv("CT_REGISTRY");
+  pactest::Bytes texture = pactest::WriteWith(zolvatex::WriteTextureARGB4444, pactest::Pattern(8, 8));
+  ASSERT_FALSE(texture.empty());
+  dir.Write("data/t.paa", std::string(texture.begin(), texture.end()));
+  dir.Write("data/m.qzmat", "surfaceInfo = \"data\\ground.cfg\";\nclass stage0 { texture = \"data\\t.paa\"; };\n");
+  dir.Write("data/ground.cfg", "rough = 0.1; dust = 0; soundEnviron = \"quiet\"; impact = \"soft\"; isWater = 0;\n");
+  Level visual = Grid(1, 1);
+  visual.resolution = 1;
+  visual.faces[0].texture = "data\\t.paa";
+  visual.faces[0].material = "data\\m.qzmat";
+  dir.Write("src/m.p3d", WriteFile("MLOD", {visual, Tetrahedron(1e13f)}));
+
+  auto run = RunKovelize(dir, dir.Path().string());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::string dependencies = testsupport::TempDir::Read(dir / "dst/m.p3d.dep");
+  size_t textureLine = dependencies.find("\ndata\\t.paa");
+  size_t materialLine = dependencies.find("\ndata\\m.qzmat");
+  size_t surfaceLine = dependencies.find("\ndata\\ground.cfg");
+  EXPECT_NE(textureLine, std::string::npos) << dependencies;
+  EXPECT_NE(materialLine, std::string::npos) << dependencies;
+  EXPECT_NE(surfaceLine, std::string::npos) << dependencies;
+  EXPECT_LT(textureLine, materialLine) << dependencies;
+  EXPECT_LT(materialLine, surfaceLine) << dependencies;
+  for (const char *copied : {"tex/data/t.paa", "tex/data/m.qzmat", "tex/data/ground.cfg"})
+    EXPECT_TRUE(std::filesystem::exists(dir / copied)) << copied;
 }
 
 } // namespace
