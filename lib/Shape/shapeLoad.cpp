@@ -91,10 +91,15 @@ bool LODShape::Load(QIStream &in, const char *name, bool reversed, const ShapeLo
   Reset();
   _loadFlags = keptLoadFlags;
 
-  // The binary form: its reader answers false only when the magic differs.
+  // The binary form; a binary file that cannot be read (already shown by
+  // the reader) is a failed load, never handed to the editable reader.
   uint32_t start = in.TellG();
-  if (LoadBinaryFile(in)) {
-    if (_nLods == 0) return false;
+  int32_t binary = LoadBinaryStream(in);
+  if (binary != LSNoFile) {
+    if (binary != LSOK || _nLods == 0) {
+      LeaveOneEmptyLevel();
+      return false;
+    }
     if (reversed) {
       Reverse();
       _properties |= PropertyMirrored;

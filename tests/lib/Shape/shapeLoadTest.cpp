@@ -88,6 +88,21 @@ TEST_F(ShapeLoadTest, BinaryFileIsReadAsBinaryAndTurnedWithTheReverseSwitch) {
   }
 }
 
+TEST_F(ShapeLoadTest, AnUnreadableBinaryFileFailsTheLoad) {
+  LODShape source;
+  ASSERT_TRUE(Load(source, "src.p3d", ModelWithProperties({})));
+  ASSERT_TRUE(source.SaveBinaryFile("bin.p3d"));
+  std::string bytes = testsupport::TempDir::Read(scope.dir / "bin.p3d");
+  ASSERT_GT(bytes.size(), 12u);
+  bytes.resize(bytes.size() - 8); // cut inside the last level
+  lines.lines.clear();
+  LODShape model;
+  EXPECT_FALSE(Load(model, "bin.p3d", bytes));
+  EXPECT_TRUE(lines.Has("Bad file format in p3d file 'bin.p3d'."));
+  EXPECT_FALSE(lines.Has("Very old object")) << "the editable reader saw a binary file";
+  ExpectOneEmptyLevel(model);
+}
+
 TEST_F(ShapeLoadTest, ContainerHeaders) {
   Level level = Grid(1, 1);
   std::string nlodWith40 = "NLOD";
