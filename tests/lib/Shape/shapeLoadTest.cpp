@@ -8,6 +8,7 @@
 
 #include "El/QStream/qstream.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/shapeBank.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/bankFixtures.hpp"
 
@@ -101,6 +102,17 @@ TEST_F(ShapeLoadTest, AnUnreadableBinaryFileFailsTheLoad) {
   EXPECT_TRUE(lines.Has("Bad file format in p3d file 'bin.p3d'."));
   EXPECT_FALSE(lines.Has("Very old object")) << "the editable reader saw a binary file";
   ExpectOneEmptyLevel(model);
+}
+
+TEST_F(ShapeLoadTest, ShapeBankSharesEditableModelsByName) {
+  scope.dir.Write("shared.p3d", ModelWithProperties({{"map", "house"}}));
+  ShapeBank bank;
+  Ref<LODShape> first = bank.New("shared.p3d");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->NLevels(), 2);
+  EXPECT_EQ(first->_mapType, 4);
+  EXPECT_EQ(bank.New("SHARED.p3d").GetRef(), first.GetRef());
+  EXPECT_FALSE(bank.New("missing.p3d"));
 }
 
 TEST_F(ShapeLoadTest, ContainerHeaders) {
