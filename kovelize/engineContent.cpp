@@ -44,13 +44,10 @@ int32_t EngineConverterContent::LoadTexture(const char *name) {
   return name[0] == '#' ? 0 : static_cast<int32_t>(QIFStreamB::TimeStamp(name));
 }
 
-bool EngineConverterContent::LoadModel(const char *source, const ConvertOptions &) {
+bool EngineConverterContent::LoadModel(const char *source, const ConvertOptions &options) {
+  // Binary or editable source; the model is kept unturned.
   _model = new LODShape;
-  _model->SetName(RString(source));
-  QIFStreamB in;
-  in.AutoOpen(source);
-  // Only the binary form is read here; an editable model is no model yet.
-  bool loaded = !in.Failed() && _model->LoadBinaryStream(in) == LSOK && _model->NLevels() > 0;
+  bool loaded = _model->LoadFile(source, false, options._loadParams) && _model->NLevels() > 0;
   if (!loaded) _model.Free();
   return loaded;
 }

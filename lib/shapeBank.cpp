@@ -31,7 +31,7 @@ Ref<LODShape> ShapeBank::New(const char *name, uint32_t loadFlags) {
   Ref<LODShape> shape(new LODShape);
   shape->SetName(RString(name));
   shape->_loadFlags = loadFlags;
-  if (!shape->LoadBinaryPath(name) || shape->NLevels() == 0) return Ref<LODShape>();
+  if (!shape->LoadFile(name, false) || shape->NLevels() == 0) return Ref<LODShape>();
   if (!(loadFlags & LoadNoBankMark)) shape->_specialFlags |= BankModelMark;
   _models.emplace(key, shape);
   return shape;

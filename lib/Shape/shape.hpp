@@ -1004,6 +1004,10 @@ class LODShape : public RemoveLLinks,
                  public EngineShapeProperties {
 public:
   LODShape();
+  // An empty model, then LoadFile / Load.
+  LODShape(const char *name, bool reversed, const ShapeLoadParams &params = {});
+  LODShape(QIStream &in, const char *name, bool reversed, const ShapeLoadParams &params = {},
+           Skeleton *skeleton = nullptr);
   ~LODShape() override;
   LODShape(const LODShape &) = delete;
   LODShape &operator=(const LODShape &) = delete;
@@ -1165,6 +1169,17 @@ public:
   bool _isBinary = false;
   Vector3P _centerAtLoad{0, 0, 0};
 
+  // ---- model loading ----
+  // Opens the (lower-cased) name and loads it; false, with a report, when
+  // the name is too long or the file cannot be opened.
+  [[nodiscard]] bool LoadFile(const char *name, bool reversed, const ShapeLoadParams &params = {});
+  // The binary form, else the editable containers with the model-wide
+  // settings and the model configuration; a failed load leaves one empty
+  // level.
+  [[nodiscard]] bool Load(QIStream &in, const char *name, bool reversed, const ShapeLoadParams &params,
+                          Skeleton *skeleton);
+  [[nodiscard]] bool Load(QIStream &in, const char *name, bool reversed);
+
   // ---- binary model file ----
   static constexpr int32_t BinaryVersion = 48;
   static constexpr int32_t OldestBinaryVersion = 28;
@@ -1280,6 +1295,7 @@ public:
   void FindComponentsOfSelection(AutoArray<int> &out, const char *name) const;
 
 private:
+  void LeaveOneEmptyLevel();
   Shape *SpecialShape(SpecialLevel kind) const;
   // The level's shape when its reference holds it in memory.
   Shape *LoadedShape(int level) const;

@@ -1,0 +1,169 @@
+// kovelize over editable model sources: converted to the binary form, read
+// back, skipped when up to date, converted again after the model
+// configuration changes, broken sources failing the run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Es/Platform/registry.hpp"
+#include "kovelize/makeFunctions.hpp"
+#include "lib/Shape/shape.hpp"
+#include "tests/lib/pacFixtures.hpp"
+#include "tests/lib/Shape/editableModelWriter.hpp"
+#include "tests/lib/Shape/shapeFixtures.hpp"
+#include "tests/support/runProgram.hpp"
+#include "tests/support/tempDir.hpp"
+
+using namespace p3dwriter;
+
+namespace {
+
+// A closed tetrahedron.
+Level Tetrahedron(float resolution) {
+  Level l;
+  l.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  l.normals = {{0, 1, 0}};
+  auto tri = [](int a, int b, int c) {
+    Face f;
+    f.corners = {{a, 0, 0, 0}, {b, 0, 0, 0}, {c, 0, 0, 0}};
+    return f;
+  };
+  l.faces = {tri(0, 1, 2), tri(0, 3, 1), tri(0, 2, 3), tri(1, 3, 2)};
+  l.resolution = resolution;
+  return l;
+}
+
+// A visual level and a geometry level with masses and one component.
+std::string EditableModel() {
+  Level visual = Grid(2, 2);
+  visual.resolution = 1;
+  Level geometry = Tetrahedron(1e13f);
+  geometry.tags = {Mass({1, 2, 3, 4}), Selection("component01", {1, 1, 1, 1}, {1, 1, 1, 1})};
+  return WriteFile("MLOD", {visual, geometry});
+}
+
+testsupport::RunResult RunKovelize(const testsupport::TempDir &dir, const std::string &folder) {
+  // With a textures folder the run writes dependency files, which the
+  // up-to-date check reads.
+  return testsupport::RunProgram(KOVELIZE_PATH, {"-textures=tex", "src", "dst"}, folder, {{"CT_REGISTRY", dir / "registry.txt"}});
+}
+
+TEST(KovelizeEditableModels, ConvertReadBackAndSkipWhenUpToDate) {
+  testsupport::TempDir dir;
+  dir.Write("src/m.p3d", EditableModel());
+  dir.Write("src/model.cfg", "class CfgSkeletons { class rigA { isDiscrete = 0; skeletonBones[] = {\"arm\",\"\"}; }; };\n"
+                             "class CfgModels { class m {};\n"
+                             "  class man { skeletonName = \"rigA\";\n"
+                             "    class Animations { class wave { type = \"hide\"; selection = \"arm\"; }; }; }; };\n");
+  Level skinned = Grid(1, 1);
+  skinned.resolution = 1;
+  skinned.tags = {Selection("arm", {1, 1, 1, 1}, {1})};
+  dir.Write("src/man.p3d", WriteFile("MLOD", {skinned}));
+  Level bad = Grid(1, 1);
+  bad.magic = "XXXX";
+  dir.Write("src/bad.p3d", WriteFile("MLOD", {Grid(1, 1), bad}));
+
+  auto first = RunKovelize(dir, dir.Path().string());
+  EXPECT_EQ(first.exitCode, 1) << first.err;
+  EXPECT_NE(first.out.find("Convert model src\\m.p3d -> dst\\m.p3d"), std::string::npos) << first.out;
+  EXPECT_NE(first.err.find("<model = \"src\\m.p3d\">"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("</model>"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("Loading of model src\\bad.p3d failed"), std::string::npos) << first.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "dst/bad.p3d"));
+  std::string dependencies = testsupport::TempDir::Read(dir / "dst/m.p3d.dep");
+  EXPECT_NE(dependencies.find("+src\\m.p3d"), std::string::npos) << dependencies;
+  EXPECT_NE(dependencies.find("+src\\model.cfg"), std::string::npos) << dependencies;
+
+  std::string out = testsupport::TempDir::Read(dir / "dst/m.p3d");
+  ASSERT_GE(out.size(), 12u);
+  EXPECT_EQ(out.substr(0, 12), std::string("ODOL\x30\0\0\0\x02\0\0\0", 12));
+  Ref<LODShape> back = shapetest::Load(out);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->NLevels(), 2);
+  EXPECT_EQ(back->Resolution(0), 1.0f);
+  EXPECT_EQ(back->Resolution(1), 1e13f);
+  EXPECT_FLOAT_EQ(back->_mass, 10.0f);
+  EXPECT_GE(back->FindNamedSel(1, "component01"), 0);
+
+  // The skinned model carries its skeleton and animations.
+  Ref<LODShape> man = shapetest::Load(testsupport::TempDir::Read(dir / "dst/man.p3d"), "man");
+  ASSERT_TRUE(man);
+  EXPECT_STRCASEEQ(man->GetSkeletonName().Data(), "rigA");
+  ASSERT_NE(man->GetAnimationHolder(), nullptr);
+  EXPECT_EQ(man->GetAnimationHolder()->Size(), 1);
+  ShapeUsedLock manLevel(man, 0);
+  ASSERT_TRUE(manLevel);
+  EXPECT_EQ(manLevel->SubSkeleton().Size(), 1);
+
+  // Up to date: nothing converts; a newer model.cfg converts the model again.
+  std::filesystem::remove(dir / "src/bad.p3d");
+  auto second = RunKovelize(dir, dir.Path().string());
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.out.find("Convert model"), std::string::npos) << second.out;
+  std::filesystem::last_write_time(dir / "src/model.cfg",
+                                   std::filesystem::last_write_time(dir / "dst/m.p3d") + std::chrono::seconds(10));
+  auto third = RunKovelize(dir, dir.Path().string());
+  EXPECT_EQ(third.exitCode, 0) << third.err;
+  EXPECT_NE(third.out.find("Convert model src\\m.p3d -> dst\\m.p3d"), std::string::npos) << third.out;
+  EXPECT_NE(third.out.find("Convert model src\\man.p3d -> dst\\man.p3d"), std::string::npos) << third.out;
+
+  // The binary output given as a source converts to a file that reads back equal.
+  std::filesystem::create_directories(dir / "again/src");
+  std::filesystem::copy_file(dir / "dst/m.p3d", dir / "again/src/m.p3d");
+  auto again = RunKovelize(dir, (dir / "again"));
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  Ref<LODShape> twice = shapetest::Load(testsupport::TempDir::Read(dir / "again/dst/m.p3d"));
+  ASSERT_TRUE(twice);
+  ASSERT_EQ(twice->NLevels(), 2);
+  EXPECT_FLOAT_EQ(twice->_mass, back->_mass);
+  for (int level : {0, 1}) {
+    ShapeUsedLock a(back, level), b(twice, level);
+    ASSERT_TRUE(a && b);
+    a->LoadGeometry();
+    b->LoadGeometry();
+    EXPECT_EQ(a->NFaces(), b->NFaces());
+    ASSERT_EQ(a->Positions().Size(), b->Positions().Size());
+    for (int v = 0; v < a->Positions().Size(); ++v) EXPECT_EQ(a->Pos(v), b->Pos(v));
+  }
+}
+
+TEST(KovelizeEditableModels, DependencyFileListsTexturesMaterialsAndSurfaces) {
+  testsupport::TempDir dir;
+  // Copies into the textures folder go through the registered make tool.
+  setenv("CT_REGISTRY", (dir / "registry.txt").c_str(), 1);
+  std::filesystem::path tool(MAKETOOL_PATH);
+  ASSERT_EQ(Platform::RegistryWriteString(MakeToolRegistryKey, "path", tool.parent_path().string() + "/"),
+            Platform::RegistryStatus::Ok);
+  ASSERT_EQ(Platform::RegistryWriteString(MakeToolRegistryKey, "exe", tool.filename().string()),
+            Platform::RegistryStatus::Ok);
+  unsetenv("CT_REGISTRY");
+  pactest::Bytes texture = pactest::WriteWith(zolvatex::WriteTextureARGB4444, pactest::Pattern(8, 8));
+  ASSERT_FALSE(texture.empty());
+  dir.Write("data/t.paa", std::string(texture.begin(), texture.end()));
+  dir.Write("data/m.qzmat", "surfaceInfo = \"data\\ground.cfg\";\nclass stage0 { texture = \"data\\t.paa\"; };\n");
+  dir.Write("data/ground.cfg", "rough = 0.1; dust = 0; soundEnviron = \"quiet\"; impact = \"soft\"; isWater = 0;\n");
+  Level visual = Grid(1, 1);
+  visual.resolution = 1;
+  visual.faces[0].texture = "data\\t.paa";
+  visual.faces[0].material = "data\\m.qzmat";
+  dir.Write("src/m.p3d", WriteFile("MLOD", {visual, Tetrahedron(1e13f)}));
+
+  auto run = RunKovelize(dir, dir.Path().string());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::string dependencies = testsupport::TempDir::Read(dir / "dst/m.p3d.dep");
+  size_t textureLine = dependencies.find("\ndata\\t.paa");
+  size_t materialLine = dependencies.find("\ndata\\m.qzmat");
+  size_t surfaceLine = dependencies.find("\ndata\\ground.cfg");
+  EXPECT_NE(textureLine, std::string::npos) << dependencies;
+  EXPECT_NE(materialLine, std::string::npos) << dependencies;
+  EXPECT_NE(surfaceLine, std::string::npos) << dependencies;
+  EXPECT_LT(textureLine, materialLine) << dependencies;
+  EXPECT_LT(materialLine, surfaceLine) << dependencies;
+  for (const char *copied : {"tex/data/t.paa", "tex/data/m.qzmat", "tex/data/ground.cfg"})
+    EXPECT_TRUE(std::filesystem::exists(dir / copied)) << copied;
+}
+
+} // namespace
