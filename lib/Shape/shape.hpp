@@ -1191,7 +1191,6 @@ public:
   [[nodiscard]] bool LoadBinaryFile(QIStream &in);
   // The same, answering the stream's error code (1: not a binary model).
   [[nodiscard]] int32_t LoadBinaryStream(QIStream &in);
-  [[nodiscard]] bool LoadBinaryPath(const char *path);
   // Makes every level permanent, then writes the binary form; the stream's
   // error code.
   [[nodiscard]] int32_t SaveBinary(QOStream &out);

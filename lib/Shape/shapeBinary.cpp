@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "El/QStream/fileBuffer.hpp"
-#include "El/QStream/qbank.hpp"
 #include "El/QStream/serializeBin.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
@@ -1090,14 +1089,6 @@ int32_t LODShape::LoadBinaryStream(QIStream &in) {
 }
 
 bool LODShape::LoadBinaryFile(QIStream &in) { return LoadBinaryStream(in) != LSNoFile; }
-
-bool LODShape::LoadBinaryPath(const char *path) {
-  QIFStreamB in;
-  in.AutoOpen(path);
-  if (in.Failed()) return false;
-  if (_name.GetLength() == 0) _name = path;
-  return LoadBinaryFile(in);
-}
 
 int32_t LODShape::SaveBinary(QOStream &out) {
   MakeLevelsPermanent(false);

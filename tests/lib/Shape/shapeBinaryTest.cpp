@@ -450,7 +450,7 @@ TEST(ShapeBinary, SaveFileReportsFailureAndLeavesNothing) {
   std::string good = (dir.Path() / "good.p3d").string();
   EXPECT_TRUE(m->SaveBinaryFile(good.c_str()));
   Ref<LODShape> back = new LODShape;
-  EXPECT_TRUE(back->LoadBinaryPath(good.c_str()));
+  EXPECT_TRUE(back->LoadFile(good.c_str(), false));
   EXPECT_EQ(back->NLevels(), 1);
   std::vector<std::string> names = ListFolder(dir.Path().string());
   EXPECT_EQ(names, (std::vector<std::string>{"good.p3d", "out.p3d"}));
