@@ -1303,3 +1303,11 @@ private:
   void AcceptComponents(Shape &level, ConvexComponents &components, AutoArray<int> &accepted,
                         AutoArray<bool> &extended, AutoArray<AutoArray<int>> &bottomFaces) const;
 };
+
+// The form of a model that the shape bank creates and shares: a model that
+// also holds a counted reference to per-model scene data, shared by its
+// copies.
+class LODShapeWithShadow : public LODShape {
+public:
+  using LODShape::LODShape;
+};
