@@ -1,0 +1,7 @@
+// The global record, built on first use.
+#include "lib/glob.hpp"
+
+GlobalRecord &Glob() {
+  static GlobalRecord record;
+  return record;
+}
