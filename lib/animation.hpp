@@ -28,6 +28,8 @@ enum AnimSourceAddress : int32_t {
 // "Clamp", "Loop", "Mirror" and the end row.
 extern const EnumNameEntry AnimSourceAddressNames[];
 
+// The model kind whose animations move vertices in software.
+constexpr int32_t AnimTypeSoftware = 1;
 // The model kind whose animations drive skeleton bones.
 constexpr int32_t AnimTypeSkeletal = 2;
 

@@ -83,15 +83,18 @@ bool Texture::IsFrameReady(int i, int level) {
   return level >= used.levelInUse;
 }
 
+bool Texture::IsFrameLoaded(int i) {
+  if (!_animation) return true;
+  if (i < 0 || i >= _animation->Size()) return false;
+  Texture *frame = _animation->Get(i);
+  if (!frame) return false;
+  MipmapState state = _animation->GetBank()->GetMipmapState(frame);
+  return state.level >= 0 && state.level < frame->MipmapCount();
+}
+
 Texture *Texture::GetReadyFrame(int i) {
   if (!_animation) return this;
-  AbstractTextBank *bank = _animation->GetBank();
-  auto ready = [&](int j) {
-    Texture *frame = _animation->Get(j);
-    if (!frame) return false;
-    MipmapState state = bank->GetMipmapState(frame);
-    return state.level >= 0 && state.level < frame->MipmapCount();
-  };
+  auto ready = [&](int j) { return IsFrameLoaded(j); };
   int n = _animation->Size();
   if (i >= 0 && i < n && ready(i)) return _animation->Get(i);
   for (int d = 1; d < n; ++d) {

@@ -104,6 +104,8 @@ public:
   int AnimationLength() const;
   Texture *GetAnimationFrame(int i);
   bool IsFrameReady(int i, int level);
+  // Whether frame i has mipmap data loaded (a texture without frames: yes).
+  bool IsFrameLoaded(int i);
   Texture *GetReadyFrame(int i);
 
   // Mipmap request state: the needed measure grows with the area asked for;

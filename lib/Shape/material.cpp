@@ -1025,6 +1025,7 @@ void TexMaterial::SetShaders(int32_t pixelShader, int32_t vertexShader) {
 
 void TexMaterialUVChange::SetUVOffset(float u, float v) {
   _uvOffset = MIdentity;
+  _uvOffset.SetDirection(Vector3P(u, v, 0));
   _uvOffset.SetPosition(Vector3P(u, v, 0));
 }
 
