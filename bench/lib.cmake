@@ -41,3 +41,7 @@ endif()
 # read plus lzo1x_decompress_safe of the same arrays; saving beside
 # lzo1x_999_compress alone.
 ct_bench(lib_model_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libModelBench.cpp DEPS Lib)
+# Bone-matrix composition from model animations: 128 bones with two
+# animations each, beside a plain loop of three Matrix4P products per bone;
+# the allocations inside the timed loop are counted.
+ct_bench(lib_bone_composition_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libBoneCompositionBench.cpp DEPS Lib)

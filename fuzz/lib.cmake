@@ -27,3 +27,7 @@ ct_fuzz(lib_animation_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAnimationTypes
 # Binary model files: the whole file, then every streamed level locked and
 # its geometry read; seeded with files the model writer makes.
 ct_fuzz(lib_binary_model SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libBinaryModelFuzz.cpp DEPS Lib)
+# Date and time texts of the game calendar.
+ct_fuzz(lib_date_time SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libDateTimeFuzz.cpp DEPS Lib)
+# Time formats expanded into a small buffer.
+ct_fuzz(lib_time_format SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTimeFormatFuzz.cpp DEPS Lib)

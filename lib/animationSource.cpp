@@ -80,7 +80,7 @@ bool AnimatedType::PrepareBoneMatrices(const AnimationSourceArray &sources, Skin
   if (!shape->IsLevelLocked(level)) FailedAssertion(AnimSourceFile, LineLevelLocked, "shape->IsLevelLocked(level)");
   const Shape *levelShape = level >= 0 && level < shape->NLevels() ? shape->LevelShape(level) : nullptr;
   if (!levelShape) return true;
-  const SkeletonSource *skeletonSource = skeleton->GetSource();
+  const SkeletonSource *skeletonSource = skeleton ? skeleton->GetSource() : nullptr;
   const int nParents = skeletonSource ? skeletonSource->NBones() : 0;
   const int nListed = holder.NBones(level);
   const AutoArray<int32_t> &bones = levelShape->SubSkeleton();
@@ -88,22 +88,31 @@ bool AnimatedType::PrepareBoneMatrices(const AnimationSourceArray &sources, Skin
   for (int i = 0; i < bones.Size(); ++i) {
     const int b = bones[i];
     if (b < 0 || b >= nBones) continue;
-    Matrix4P t = MIdentity;
+    // T = A_n ... A_1 over the bone's animations (a later one acts after an
+    // earlier one), then the parent's transform; the product with the
+    // identity start is the first matrix itself.
+    Matrix4P &t = temp[b];
+    bool animated = false;
     if (b < nListed) {
       for (int32_t k : holder.BoneAnimations(level, b)) {
         if (k < 0 || k >= sources.Size() || k >= holder.Size()) continue;
         const AnimationSource *source = sources[k];
         // An animation without a source contributes the identity.
         if (!source) continue;
+        if (!animated) {
+          source->GetAnimMatrix(t, holder[k], obj, level);
+          animated = true;
+          continue;
+        }
         Matrix4P a;
         source->GetAnimMatrix(a, holder[k], obj, level);
-        // A later animation of the bone acts after an earlier one.
-        t = a * t;
+        t.SetMultiply(a, t);
       }
     }
     const int parent = b < nParents ? skeletonSource->GetParent(b) : -1;
-    if (parent >= 0 && parent < nBones) t = temp[parent] * t;
-    temp[b] = t;
+    const bool hasParent = parent >= 0 && parent < nBones && parent != b;
+    if (!animated) t = hasParent ? temp[parent] : MIdentity;
+    else if (hasParent) t.SetMultiply(temp[parent], t);
     if (b >= map.Size()) {
       // The level's map does not know the bone: nothing is written for it.
       FailedAssertion(AnimSourceFile, LineSubSkeletonIndex, "(si) < _skeletonToSubSkeleton.Size()");
