@@ -11,12 +11,12 @@
 
 namespace {
 constexpr const char *AnimSourceFile = "lib/animSource";
-constexpr int LineLevelLocked = 218;
-constexpr int LineSubSkeletonIndex = 236;
+constexpr int SourceLineLevelLocked = 218;
+constexpr int SourceLineSubSkeletonIndex = 236;
 
 // The clock's time of day within [0, 1) as the hands read it: a value of 1
 // or a little above (a positive remainder) counts from the new day.
-float HandsTimeOfDay() {
+float SourceHandsTimeOfDay() {
   float d = Glob().clock.GetTimeOfDay();
   if (d >= 1) d -= 1;
   return d;
@@ -25,12 +25,12 @@ float HandsTimeOfDay() {
 
 float AnimationSourceTime::GetPhase(const Object *) const { return static_cast<float>(Glob().time) * 0.001f; }
 
-float AnimationSourceClockHour::GetPhase(const Object *) const { return std::fmod(HandsTimeOfDay() * 2, 1.0f); }
+float AnimationSourceClockHour::GetPhase(const Object *) const { return std::fmod(SourceHandsTimeOfDay() * 2, 1.0f); }
 
-float AnimationSourceClockMinute::GetPhase(const Object *) const { return std::fmod(HandsTimeOfDay() * 24, 1.0f); }
+float AnimationSourceClockMinute::GetPhase(const Object *) const { return std::fmod(SourceHandsTimeOfDay() * 24, 1.0f); }
 
 float AnimationSourceClockSecond::GetPhase(const Object *) const {
-  const float s = std::fmod(HandsTimeOfDay() * 1440, 1.0f);
+  const float s = std::fmod(SourceHandsTimeOfDay() * 1440, 1.0f);
   return static_cast<float>(RoundToInt(s * 60 - 0.5f)) * 0.016666668f;
 }
 
@@ -77,7 +77,7 @@ bool AnimatedType::PrepareBoneMatrices(const AnimationSourceArray &sources, Skin
   AutoArray<Matrix4P, MemAllocLocal<Matrix4P, 128>> temp;
   temp.Resize(nBones);
   for (int b = 0; b < nBones; ++b) temp[b] = MIdentity;
-  if (!shape->IsLevelLocked(level)) FailedAssertion(AnimSourceFile, LineLevelLocked, "shape->IsLevelLocked(level)");
+  if (!shape->IsLevelLocked(level)) FailedAssertion(AnimSourceFile, SourceLineLevelLocked, "shape->IsLevelLocked(level)");
   const Shape *levelShape = level >= 0 && level < shape->NLevels() ? shape->LevelShape(level) : nullptr;
   if (!levelShape) return true;
   const SkeletonSource *skeletonSource = skeleton ? skeleton->GetSource() : nullptr;
@@ -115,7 +115,7 @@ bool AnimatedType::PrepareBoneMatrices(const AnimationSourceArray &sources, Skin
     else if (hasParent) t.SetMultiply(temp[parent], t);
     if (b >= map.Size()) {
       // The level's map does not know the bone: nothing is written for it.
-      FailedAssertion(AnimSourceFile, LineSubSkeletonIndex, "(si) < _skeletonToSubSkeleton.Size()");
+      FailedAssertion(AnimSourceFile, SourceLineSubSkeletonIndex, "(si) < _skeletonToSubSkeleton.Size()");
       continue;
     }
     for (int32_t j : map[b])

@@ -11,16 +11,16 @@
 #include "El/Stringtable/stringtable.hpp"
 
 namespace {
-constexpr float InvTicksPerYear = 6.3419586e-10f;
-constexpr float InvTicksPerDay = 2.3148148e-7f;
-constexpr float InvDaysPerYear = 0.002739726f;
-constexpr int MonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+constexpr float ClockInvTicksPerYear = 6.3419586e-10f;
+constexpr float ClockInvTicksPerDay = 2.3148148e-7f;
+constexpr float ClockInvDaysPerYear = 0.002739726f;
+constexpr int ClockMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-bool IsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-int DaysInYear(int64_t year) { return IsLeapYear(year) ? 366 : 365; }
+bool ClockIsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+int ClockDaysInYear(int64_t year) { return ClockIsLeapYear(year) ? 366 : 365; }
 
 // Nearest integer with ties to even, for values beyond the float helper's range.
-int64_t RoundEven(double x) {
+int64_t ClockRoundEven(double x) {
   if (!std::isfinite(x)) return 0;
   constexpr double Limit = 9.0e18;
   if (x > Limit) x = Limit;
@@ -29,10 +29,10 @@ int64_t RoundEven(double x) {
 }
 
 // The whole part as the clock takes it: v - 0.5 rounded with ties to even.
-int Whole(double v) { return static_cast<int>(RoundEven(v - 0.5)); }
+int ClockWhole(double v) { return static_cast<int>(ClockRoundEven(v - 0.5)); }
 
 // Days from 1 January 1970 to the date (proleptic Gregorian; month 1-12).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+int64_t ClockDaysFromCivil(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
   const int64_t yoe = y - era * 400;
@@ -41,7 +41,7 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   return era * 146097 + doe - 719468;
 }
 
-int32_t ClampToInt32(int64_t v) {
+int32_t ClockClampToInt32(int64_t v) {
   if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
   if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(v);
@@ -49,7 +49,7 @@ int32_t ClampToInt32(int64_t v) {
 
 // Reads an optionally signed decimal after white space, like "%d" of scanf;
 // values beyond the int range saturate. False when no digit follows.
-bool ReadInt(const char *&p, int &out) {
+bool ClockReadInt(const char *&p, int &out) {
   const char *s = p;
   while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
   bool negative = false;
@@ -58,26 +58,26 @@ bool ReadInt(const char *&p, int &out) {
   int64_t value = 0;
   for (; *s >= '0' && *s <= '9'; ++s)
     if (value < (int64_t(1) << 40)) value = value * 10 + (*s - '0');
-  out = ClampToInt32(negative ? -value : value);
+  out = ClockClampToInt32(negative ? -value : value);
   p = s;
   return true;
 }
 
 // Reads up to count integers separated by the character; stops at the first
 // field that does not match.
-void ReadFields(const char *text, char separator, int *fields, int count) {
+void ClockReadFields(const char *text, char separator, int *fields, int count) {
   const char *p = text ? text : "";
   for (int i = 0; i < count; ++i) {
     if (i > 0) {
       if (*p != separator) return;
       ++p;
     }
-    if (!ReadInt(p, fields[i])) return;
+    if (!ClockReadInt(p, fields[i])) return;
   }
 }
 
 // Appends text to the buffer while room is left (one byte kept for the zero).
-struct BoundedWriter {
+struct ClockBoundedWriter {
   char *buffer;
   size_t size;
   size_t used = 0;
@@ -93,7 +93,7 @@ struct BoundedWriter {
 };
 
 // Reports a failed transfer with its statement text and passes the code on.
-LSError Checked(LSError result, const char *statement) {
+LSError ClockChecked(LSError result, const char *statement) {
   if (result != LSOK) ReportFailedStatement(statement);
   return result;
 }
@@ -115,20 +115,20 @@ void Clock::WrapTicks(int64_t ticks) {
 }
 
 void Clock::UpdateDerived() {
-  _timeInYear = static_cast<float>(_timeInYear32) * InvTicksPerYear;
-  _timeOfDay = static_cast<float>(_timeInYear32 % TicksPerDay) * InvTicksPerDay + _changeTime * 365;
+  _timeInYear = static_cast<float>(_timeInYear32) * ClockInvTicksPerYear;
+  _timeOfDay = static_cast<float>(_timeInYear32 % TicksPerDay) * ClockInvTicksPerDay + _changeTime * 365;
 }
 
 bool Clock::AdvanceTime(float delta) {
   _changeTime += delta;
   if (!(std::fabs(_changeTime) > 0.25f * OneSecond)) {
-    _timeOfDay = static_cast<float>(_timeInYear32 % TicksPerDay) * InvTicksPerDay + _changeTime * 365;
+    _timeOfDay = static_cast<float>(_timeInYear32 % TicksPerDay) * ClockInvTicksPerDay + _changeTime * 365;
     return false;
   }
   const float t = _changeTime * static_cast<float>(TicksPerYear);
-  const int64_t n = RoundEven(t);
+  const int64_t n = ClockRoundEven(t);
   WrapTicks(int64_t(_timeInYear32) + n);
-  _changeTime = (t - static_cast<float>(n)) * InvTicksPerYear;
+  _changeTime = (t - static_cast<float>(n)) * ClockInvTicksPerYear;
   UpdateDerived();
   return true;
 }
@@ -137,16 +137,16 @@ void Clock::SetTime(float timePart, float datePart, int year) {
   _year = year;
   const float tt = timePart * static_cast<float>(TicksPerYear);
   const float td = datePart * static_cast<float>(TicksPerYear);
-  const int64_t g = RoundEven(tt), e = RoundEven(td);
+  const int64_t g = ClockRoundEven(tt), e = ClockRoundEven(td);
   WrapTicks(e + g);
-  _changeTime = ((tt - static_cast<float>(g)) + (td - static_cast<float>(e))) * InvTicksPerYear;
+  _changeTime = ((tt - static_cast<float>(g)) + (td - static_cast<float>(e))) * ClockInvTicksPerYear;
   UpdateDerived();
 }
 
 int Clock::GetDaysInMonth(int year, int month) {
   if (month < 0 || month > 11) return 0;
-  if (month == 1 && IsLeapYear(year)) return 29;
-  return MonthDays[month];
+  if (month == 1 && ClockIsLeapYear(year)) return 29;
+  return ClockMonthDays[month];
 }
 
 void Clock::GetDate(tm &out) const {
@@ -163,8 +163,8 @@ void Clock::GetDate(tm &out) const {
   // A day past the end of the year (or before its start) belongs to the
   // next (or previous) year.
   int64_t year = _year;
-  while (day >= DaysInYear(year)) day -= DaysInYear(year++);
-  while (day < 0) day += DaysInYear(--year);
+  while (day >= ClockDaysInYear(year)) day -= ClockDaysInYear(year++);
+  while (day < 0) day += ClockDaysInYear(--year);
   const int dayOfYear = static_cast<int>(day);
   int month = 0;
   while (day >= GetDaysInMonth(static_cast<int>(year), month)) day -= GetDaysInMonth(static_cast<int>(year), month++);
@@ -172,16 +172,16 @@ void Clock::GetDate(tm &out) const {
   out.tm_mon = month;
   out.tm_mday = static_cast<int>(day) + 1;
   out.tm_yday = dayOfYear;
-  const int64_t days = DaysFromCivil(year, month + 1, out.tm_mday);
+  const int64_t days = ClockDaysFromCivil(year, month + 1, out.tm_mday);
   out.tm_wday = static_cast<int>(((days + 4) % 7 + 7) % 7);
   out.tm_isdst = 0;
 
   double f = double(c) * 24;
-  out.tm_hour = Whole(f);
+  out.tm_hour = ClockWhole(f);
   f = (f - out.tm_hour) * 60;
-  out.tm_min = Whole(f);
+  out.tm_min = ClockWhole(f);
   f = (f - out.tm_min) * 60;
-  out.tm_sec = Whole(f);
+  out.tm_sec = ClockWhole(f);
 }
 
 void Clock::FormatTime(const char *format, char *buffer, size_t size) const {
@@ -192,21 +192,21 @@ void Clock::FormatTime(const char *format, char *buffer, size_t size) const {
 }
 
 LSError Clock::Serialize(ParamArchive &ar) {
-  LSError result = Checked(ar.Serialize("timeInYear", _timeInYear, 1), "ar.Serialize(\"timeInYear\",_timeInYear,1)");
+  LSError result = ClockChecked(ar.Serialize("timeInYear", _timeInYear, 1), "ar.Serialize(\"timeInYear\",_timeInYear,1)");
   if (result != LSOK) return result;
-  result = Checked(ar.Serialize("timeInYear32", _timeInYear32, 1, 0),
+  result = ClockChecked(ar.Serialize("timeInYear32", _timeInYear32, 1, 0),
                    "ar.Serialize(\"timeInYear32\",_timeInYear32,1,0)");
   if (result != LSOK) return result;
   // Archives written before the ticks were stored carry only the fraction.
   if (ar.IsLoading() && _timeInYear32 == 0)
-    _timeInYear32 = ClampToInt32(RoundEven(double(_timeInYear) * TicksPerYear));
-  result = Checked(ar.Serialize("changeTime", _changeTime, 1), "ar.Serialize(\"changeTime\",_changeTime,1)");
+    _timeInYear32 = ClockClampToInt32(ClockRoundEven(double(_timeInYear) * TicksPerYear));
+  result = ClockChecked(ar.Serialize("changeTime", _changeTime, 1), "ar.Serialize(\"changeTime\",_changeTime,1)");
   if (result != LSOK) return result;
-  return Checked(ar.Serialize("timeOfDay", _timeOfDay, 1), "ar.Serialize(\"timeOfDay\",_timeOfDay,1)");
+  return ClockChecked(ar.Serialize("timeOfDay", _timeOfDay, 1), "ar.Serialize(\"timeOfDay\",_timeOfDay,1)");
 }
 
 void FormatTimeString(const char *format, char *buffer, size_t size, const tm &t) {
-  BoundedWriter out{buffer, size};
+  ClockBoundedWriter out{buffer, size};
   char number[32];
   for (const char *p = format ? format : ""; *p; ++p) {
     if (*p != '%') {
@@ -252,8 +252,8 @@ void FormatTimeString(const char *format, char *buffer, size_t size, const tm &t
 float ParseDateTime(const char *date, const char *time, int &year) {
   int dateFields[3] = {0, 0, 0};
   int timeFields[2] = {0, 0};
-  ReadFields(date, '/', dateFields, 3);
-  ReadFields(time, ':', timeFields, 2);
+  ClockReadFields(date, '/', dateFields, 3);
+  ClockReadFields(time, ':', timeFields, 2);
   year = dateFields[2];
   return DateToYearFraction(dateFields[2], dateFields[1], dateFields[0], timeFields[0], timeFields[1]);
 }
@@ -262,5 +262,5 @@ float DateToYearFraction(int year, int month, int day, int hour, int minute) {
   int64_t dayOfYear = int64_t(day) - 1;
   for (int m = 1; m < month && m <= 12; ++m) dayOfYear += Clock::GetDaysInMonth(year, m - 1);
   return static_cast<float>(minute) * OneMinute + static_cast<float>(hour) * OneHour +
-         static_cast<float>(dayOfYear) * InvDaysPerYear + 0.5f * OneSecond;
+         static_cast<float>(dayOfYear) * ClockInvDaysPerYear + 0.5f * OneSecond;
 }

@@ -16,29 +16,29 @@
 
 namespace {
 constexpr const char *SectionAnimationFile = "lib/animation";
-constexpr int LineNoDef = 1502;
-constexpr int LineInitCount = 1531;
-constexpr int LineDeinitCount = 1543;
-constexpr int LineBound = 1557;
-constexpr int LineUVRestore = 1794;
-constexpr int LineUVOffset = 1818;
+constexpr int SectionLineNoDef = 1502;
+constexpr int SectionLineInitCount = 1531;
+constexpr int SectionLineDeinitCount = 1543;
+constexpr int SectionLineBound = 1557;
+constexpr int SectionLineUVRestore = 1794;
+constexpr int SectionLineUVOffset = 1818;
 
-RStringB LowerName(const char *text) { return RStringB(AsciiLowerCopy(text ? text : "").c_str()); }
-const char *NameText(const RStringB &name) { return name.Data() ? name.Data() : ""; }
-const char *AltOrNull(const char *name) { return name && *name ? name : nullptr; }
+RStringB SectionLowerName(const char *text) { return RStringB(AsciiLowerCopy(text ? text : "").c_str()); }
+const char *SectionNameText(const RStringB &name) { return name.Data() ? name.Data() : ""; }
+const char *SectionAltOrNull(const char *name) { return name && *name ? name : nullptr; }
 
 // The selection in the level (locked while searched); -1 when both names
 // are empty.
-int FindSelection(const LODShape *model, int level, const char *name, const char *altName) {
+int SectionFindSelection(const LODShape *model, int level, const char *name, const char *altName) {
   if ((!name || !*name) && (!altName || !*altName)) return -1;
   if (level < 0 || level >= model->NLevels()) return -1;
   ShapeUsedLock lock(model, level);
-  return model->FindNamedSelAlt(level, name ? name : "", AltOrNull(altName));
+  return model->FindNamedSelAlt(level, name ? name : "", SectionAltOrNull(altName));
 }
 
 // The three report lines that make the missing configuration entry; true
 // when they were printed.
-bool ReportUnlistedSelection(const LODShape *model, const Shape &shape, int selection) {
+bool SectionReportUnlistedSelection(const LODShape *model, const Shape &shape, int selection) {
   if (selection < 0 || selection >= shape.NNamedSel()) return false;
   const NamedSelection &sel = shape.NamedSel(selection);
   if (sel.NeedsSections()) return false;
@@ -49,7 +49,7 @@ bool ReportUnlistedSelection(const LODShape *model, const Shape &shape, int sele
 }
 
 // The covered section indices of a selection of a shape.
-const Buffer<int> *SelectionSections(const Shape *shape, int selection) {
+const Buffer<int> *SectionSelectionSections(const Shape *shape, int selection) {
   if (!shape || selection < 0 || selection >= shape->NNamedSel()) return nullptr;
   return &shape->NamedSel(selection).Sections();
 }
@@ -74,30 +74,30 @@ AnimationSectionBase::AnimationSectionBase() {
 AnimationSectionBase::~AnimationSectionBase() = default;
 
 const RStringB *AnimationSectionBase::GetSelectionNames() const {
-  FailedCheck(SectionAnimationFile, LineNoDef, "No def");
+  FailedCheck(SectionAnimationFile, SectionLineNoDef, "No def");
   return nullptr;
 }
 
 void AnimationSectionBase::BindSelection(const LODShape *model, int level, const char *name, const char *altName) {
   if (!IsLevel(level)) return;
-  _selection[level] = FindSelection(model, level, name, altName);
+  _selection[level] = SectionFindSelection(model, level, name, altName);
 }
 
 void AnimationSectionBase::InitLevel(const LODShape *model, int level, const char *name, const char *altName) {
   if (!IsLevel(level)) return;
-  if (!(++_initCount[level] > 0)) FailedAssertion(SectionAnimationFile, LineInitCount, "++_initCount[level]>0");
+  if (!(++_initCount[level] > 0)) FailedAssertion(SectionAnimationFile, SectionLineInitCount, "++_initCount[level]>0");
   BindSelection(model, level, name, altName);
   CheckSections(model, level, name, altName);
 }
 
 void AnimationSectionBase::DeinitLevel(const LODShape *, int level) {
   if (!IsLevel(level)) return;
-  if (!(--_initCount[level] >= 0)) FailedAssertion(SectionAnimationFile, LineDeinitCount, "--_initCount[level]>=0");
+  if (!(--_initCount[level] >= 0)) FailedAssertion(SectionAnimationFile, SectionLineDeinitCount, "--_initCount[level]>=0");
   _selection[level] = -1;
 }
 
 void AnimationSectionBase::CheckBound(int level) const {
-  if (!(_initCount[level] > 0)) FailedAssertion(SectionAnimationFile, LineBound, "_initCount[level]>0");
+  if (!(_initCount[level] > 0)) FailedAssertion(SectionAnimationFile, SectionLineBound, "_initCount[level]>0");
 }
 
 void AnimationSectionBase::CheckSections(const LODShape *model, int level, const char *, const char *altName) const {
@@ -106,7 +106,7 @@ void AnimationSectionBase::CheckSections(const LODShape *model, int level, const
   const int selection = _selection[level];
   const Shape *shape = selection >= 0 ? model->LevelShape(level) : nullptr;
   if (!shape) return;
-  if (ReportUnlistedSelection(model, *shape, selection) && altName && *altName)
+  if (SectionReportUnlistedSelection(model, *shape, selection) && altName && *altName)
     LogDeveloperLine("\"%s\",", altName);
 }
 
@@ -114,7 +114,7 @@ const Buffer<int> *AnimationSectionBase::CoveredSections(const LODShape *model, 
   shape = nullptr;
   if (!IsLevel(level) || _selection[level] < 0 || level >= model->NLevels()) return nullptr;
   shape = model->LevelShape(level);
-  return SelectionSections(shape, _selection[level]);
+  return SectionSelectionSections(shape, _selection[level]);
 }
 
 template <class Change>
@@ -184,8 +184,8 @@ TexMaterial *AnimationSectionBase::GetMaterial(const LODShape *model) const {
 // ---- named sections ----------------------------------------------------------------------
 
 void AnimationSection::SetSelection(const char *name, const char *altName) {
-  _names[0] = LowerName(name);
-  _names[1] = LowerName(altName);
+  _names[0] = SectionLowerName(name);
+  _names[1] = SectionLowerName(altName);
   _configured = true;
 }
 
@@ -193,14 +193,14 @@ void AnimationSection::SetSelection(const char *name, const char *altName) {
 
 void AnimationAnimatedTexture::SetSelection(const char *name, const char *altName) {
   std::fill(std::begin(_selection), std::end(_selection), -1);
-  _names[0] = LowerName(name);
-  _names[1] = LowerName(altName);
+  _names[0] = SectionLowerName(name);
+  _names[1] = SectionLowerName(altName);
   _configured = true;
 }
 
 void AnimationAnimatedTexture::InitLevel(const LODShape *model, int level) {
   if (!IsLevel(level)) return;
-  AnimationSectionBase::InitLevel(model, level, NameText(_names[0]), NameText(_names[1]));
+  AnimationSectionBase::InitLevel(model, level, SectionNameText(_names[0]), SectionNameText(_names[1]));
   _textures[level].Clear();
   const Shape *shape = nullptr;
   const Buffer<int> *sections = CoveredSections(model, level, shape);
@@ -299,7 +299,7 @@ bool AnimationAnimatedTexture::PrepareFramesAnyLevel(const LODShape *model, floa
 AnimationUV::AnimationUV() { std::fill(std::begin(_selection), std::end(_selection), -1); }
 
 void AnimationUV::SetSelection(const char *name) {
-  _names[0] = LowerName(name);
+  _names[0] = SectionLowerName(name);
   _names[1] = RStringB("");
   std::fill(std::begin(_selection), std::end(_selection), -1);
 }
@@ -308,10 +308,10 @@ void AnimationUV::InitLevel(LODShape *model, int level) {
   if (level < 0 || level >= MaxLODLevels || level >= model->NLevels()) return;
   ShapeUsedLock lock(model, level);
   Shape *shape = lock.GetShape();
-  _selection[level] = FindSelection(model, level, NameText(_names[0]), NameText(_names[1]));
-  const Buffer<int> *sections = SelectionSections(shape, _selection[level]);
+  _selection[level] = SectionFindSelection(model, level, SectionNameText(_names[0]), SectionNameText(_names[1]));
+  const Buffer<int> *sections = SectionSelectionSections(shape, _selection[level]);
   if (!sections) return;
-  ReportUnlistedSelection(model, *shape, _selection[level]);
+  SectionReportUnlistedSelection(model, *shape, _selection[level]);
   if (model->_animationType == AnimTypeSoftware) {
     const FaceData &faces = shape->Faces();
     const UVCompression &uv = shape->TexCoord(0);
@@ -337,7 +337,7 @@ void AnimationUV::InitLevel(LODShape *model, int level) {
   if (model->_animationType != AnimTypeSkeletal) return;
   if (model->IsShadowVolumeLevel(level)) {
     LogReportLine("Warning: Shadow volume '%s' has got irrelevant selection '%s'", model->GetName(),
-                  NameText(_names[0]));
+                  SectionNameText(_names[0]));
     return;
   }
   for (int i = 0; i < sections->Size(); ++i) {
@@ -347,7 +347,7 @@ void AnimationUV::InitLevel(LODShape *model, int level) {
     TexMaterial *material = section.GetMaterial();
     Ref<TexMaterial> copy;
     if (material) {
-      const std::string name = std::string("$") + NameText(material->GetName()) + "_UVChange";
+      const std::string name = std::string("$") + SectionNameText(material->GetName()) + "_UVChange";
       copy = new TexMaterialUVChange(TexMaterialKey(RStringB(name.c_str()), material->GetType()), material);
     } else {
       Ref<TexMaterial> plain = new TexMaterial;
@@ -360,12 +360,12 @@ void AnimationUV::InitLevel(LODShape *model, int level) {
 void AnimationUV::UVOffset(const LODShape *model, float u, float v, int level) {
   if (level < 0 || level >= MaxLODLevels || _selection[level] < 0) return;
   if (model->_animationType == AnimTypeSoftware) {
-    FailedCheck(SectionAnimationFile, LineUVOffset, "AnimTypeSoftware unexpected in AnimationUV::UVOffset");
+    FailedCheck(SectionAnimationFile, SectionLineUVOffset, "AnimTypeSoftware unexpected in AnimationUV::UVOffset");
     return;
   }
   if (model->_animationType != AnimTypeSkeletal || model->IsShadowVolumeLevel(level)) return;
   ShapeUsedLock lock(model, level);
-  const Buffer<int> *sections = SelectionSections(lock.GetShape(), _selection[level]);
+  const Buffer<int> *sections = SectionSelectionSections(lock.GetShape(), _selection[level]);
   if (!sections) return;
   Shape *shape = lock.GetShape();
   for (int i = 0; i < sections->Size(); ++i) {
@@ -385,5 +385,5 @@ void AnimationUV::DeinitLevel(const LODShape *, int level) {
 void AnimationUV::Restore(const LODShape *model, int level) {
   if (level < 0 || level >= MaxLODLevels || _selection[level] < 0) return;
   if (model->_animationType == AnimTypeSoftware)
-    FailedCheck(SectionAnimationFile, LineUVRestore, "AnimTypeSoftware unexpected in AnimationUV::Restore");
+    FailedCheck(SectionAnimationFile, SectionLineUVRestore, "AnimTypeSoftware unexpected in AnimationUV::Restore");
 }
