@@ -22,7 +22,7 @@ int ClockDaysInYear(int64_t year) { return ClockIsLeapYear(year) ? 366 : 365; }
 // Nearest integer with ties to even, for values beyond the float helper's range.
 int64_t ClockRoundEven(double x) {
   if (!std::isfinite(x)) return 0;
-  constexpr double Limit = 9.0e18;
+  constexpr double Limit = 1.0e18; // sums of two stay inside 64 bits
   if (x > Limit) x = Limit;
   if (x < -Limit) x = -Limit;
   return static_cast<int64_t>(std::nearbyint(x));

@@ -43,8 +43,9 @@ struct FrameGroup {
 // third), the selection "lid" (listed in the configuration) covering
 // sections 0 and 2, and "bare" (not listed) covering section 1.
 struct SectionRig {
-  explicit SectionRig(int32_t kind = AnimTypeSkeletal)
-      : four(scope.Bank(), "four", 4), three(scope.Bank(), "three", 3), context(storage) {
+  explicit SectionRig(int32_t kind = AnimTypeSkeletal, AbstractTextBank *bank = nullptr)
+      : four(bank ? bank : scope.Bank(), "four", 4), three(bank ? bank : scope.Bank(), "three", 3),
+        context(storage) {
     model.SetName(RString("data\\my-model (v2).p3d"));
     model._animationType = kind;
     Ref<Shape> level = new Shape;
@@ -79,6 +80,17 @@ struct SectionRig {
   LODShape model;
   AnimationContextStorage storage;
   AnimationContext context;
+};
+
+// A bank whose mipmap state says which frames are loaded.
+class SectionReadyBank : public TextBankDummy {
+public:
+  std::vector<Texture *> ready;
+  MipmapState GetMipmapState(Texture *texture) override {
+    for (Texture *t : ready)
+      if (t == texture) return {texture, 0};
+    return {texture, -1};
+  }
 };
 
 } // namespace
@@ -248,4 +260,38 @@ TEST(SectionAnimation, UVOffsetOnShadowAndSoftwareModels) {
   uv.DeinitLevel(&rig.model, 0);
   EXPECT_EQ(uv.GetU(0).Size(), 0);
   EXPECT_EQ(uv.GetSelection(0), 0);
+}
+
+TEST(SectionAnimation, LoadedFramesStandInForFramesNotLoadedYet) {
+  SectionReadyBank bank;
+  SectionRig rig(AnimTypeSkeletal, &bank);
+  AnimationAnimatedTexture lid;
+  lid.SetSelection("lid", "");
+  lid.InitLevel(&rig.model, 0);
+
+  bank.ready = {rig.four[2]};
+  EXPECT_FALSE(lid.AreFramesReady(&rig.model, 0, 2));
+  bank.ready = {rig.four[2], rig.three[2]};
+  EXPECT_TRUE(lid.AreFramesReady(&rig.model, 0, 2));
+  // Only the 4-frame texture has frame 3, and it is not loaded.
+  EXPECT_FALSE(lid.AreFramesReady(&rig.model, 0, 3));
+  EXPECT_TRUE(lid.AreFramesReady(&rig.model, 0, 9));
+
+  lid.SetTextureFrameLoaded(rig.context, &rig.model, 0, 1);
+  EXPECT_EQ(rig.context.Section(0).GetTexture(), rig.four[2]);
+  EXPECT_EQ(rig.context.Section(2).GetTexture(), rig.three[2]);
+  bank.ready.clear();
+  lid.SetTextureFrameLoaded(rig.context, &rig.model, 0, 1);
+  EXPECT_EQ(rig.context.Section(0).GetTexture(), rig.four[1]);
+  EXPECT_EQ(rig.context.Section(2).GetTexture(), rig.three[1]);
+
+  // Every frame of both animated textures is asked for; none has data yet.
+  EXPECT_FALSE(lid.PrepareFramesAnyLevel(&rig.model, 1.0f));
+  for (auto *group : {&rig.four, &rig.three})
+    for (auto &frame : group->frames) frame->SetLoadedMeasure(10);
+  EXPECT_TRUE(lid.PrepareFrames(&rig.model, 0, 1.0f));
+  rig.three.frames[1]->SetLoadedMeasure(0);
+  EXPECT_FALSE(lid.PrepareFrames(&rig.model, 0, 1.0f));
+  lid.DeinitLevel(&rig.model, 0);
+  EXPECT_TRUE(lid.PrepareFramesAnyLevel(&rig.model, 1.0f));
 }
