@@ -200,6 +200,25 @@ TEST(AnimationSources, ArrayAsksForUserWhenNoSourceIsNamedAndFindsWithoutCase) {
   EXPECT_EQ(sources.FindByName("user"), -1);
 }
 
+TEST(AnimationSources, MemberFunctionSourceForwardsAndOwnsItsFunctor) {
+  struct Functor : AnimatedMemberFunc0 {
+    explicit Functor(bool &gone) : gone(gone) {}
+    ~Functor() override { gone = true; }
+    float operator()(const Object *obj) const override { return obj ? 1.0f : 0.25f; }
+    bool &gone;
+  };
+  bool gone = false;
+  {
+    Ref<AnimationSource> source = AnimationSourceMemberFunc::Create(std::make_unique<Functor>(gone));
+    EXPECT_FLOAT_EQ(source->GetPhase(nullptr), 0.25f);
+    EXPECT_STREQ(source->GetName().Data() ? source->GetName().Data() : "", "");
+    source->SetPhase(nullptr, 0.9f);
+    EXPECT_FLOAT_EQ(source->GetPhase(nullptr), 0.25f);
+    EXPECT_FALSE(gone);
+  }
+  EXPECT_TRUE(gone);
+}
+
 // ---- bone composition ----------------------------------------------------------------
 
 TEST(BoneComposition, ChildIsParentThenLaterAfterEarlierAtEverySlot) {
