@@ -29,6 +29,12 @@ constexpr const char *DecodingErrorLine = "Error in SerializeBinStream decoding"
 
 } // namespace
 
+uint32_t SerializeBinStream::LoadBytesLeft() const {
+  if (!_in) return 0;
+  uint32_t size = _in->DataSize(), pos = _in->TellG();
+  return pos < size ? size - pos : 0;
+}
+
 uint32_t SerializeBinStream::TellG() {
   if (!_in) {
     FailedCheck(SerializeBinFile, TellGLine, TellGMessage);

@@ -39,6 +39,9 @@ public:
   void SeekG(uint32_t pos);
   void SeekP(uint32_t pos);
   void HintSequential(uint32_t size);
+  // Loading: the bytes between the read position and the end of the data
+  // (0 when saving); readers check counts against it before allocating.
+  uint32_t LoadBytesLeft() const;
 
   // Loading: reads the stored version and answers min <= version <= max.
   // Saving: writes max and answers true. The version is kept either way.

@@ -1037,12 +1037,6 @@ bool RanOut(SerializeBinStream &f) {
   QIStream *in = f.GetLoadStream();
   return in && (in->Failed() || in->AtEnd());
 }
-uint32_t Remaining(SerializeBinStream &f) {
-  QIStream *in = f.GetLoadStream();
-  if (!in) return 0;
-  uint32_t size = in->DataSize(), pos = in->TellG();
-  return pos < size ? size - pos : 0;
-}
 } // namespace
 
 bool TexMaterial::SerializeBin(SerializeBinStream &f) {
@@ -1138,7 +1132,7 @@ bool TexMaterial::SerializeBin(SerializeBinStream &f) {
   if (version >= 4 && version != 3) {
     int32_t words = 0;
     f.Transfer(words);
-    if (RanOut(f) || words < 0 || uint64_t(words) * 4u > Remaining(f)) return fail();
+    if (RanOut(f) || words < 0 || uint64_t(words) * 4u > f.LoadBytesLeft()) return fail();
     if (words > RenderFlagBits)
       FailedAssertion(MaterialSource::File, MaterialSource::LineRenderFlagWords, RenderFlagWordsCondition);
     // One word has a place in the material; the rest are passed over.

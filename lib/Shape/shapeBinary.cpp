@@ -68,25 +68,20 @@ bool Ok(SerializeBinStream &f) {
   return f.GetError() == LSOK;
 }
 
-uint32_t Remaining(SerializeBinStream &f) {
-  QIStream *in = f.GetLoadStream();
-  uint32_t size = in->DataSize(), pos = in->TellG();
-  return pos < size ? size - pos : 0;
-}
 
 // A count read from the file: 0..maxCount, and at least minBytes bytes per
 // item must still lie in the file.
 bool CheckCount(SerializeBinStream &f, int32_t n, int64_t maxCount, int64_t minBytes) {
   if (!Ok(f)) return false;
   if (n < 0 || n > maxCount) return Bad(f);
-  if (minBytes > 0 && int64_t(n) * minBytes > int64_t(Remaining(f))) return Bad(f);
+  if (minBytes > 0 && int64_t(n) * minBytes > int64_t(f.LoadBytesLeft())) return Bad(f);
   return true;
 }
 
 // A compressed block of n bytes: raw ones must lie in the file.
 bool CheckBlock(SerializeBinStream &f, int64_t bytes) {
   if (bytes > MaxArrayBytes) return Bad(f);
-  if (bytes < SerializeBinStream::CompressThreshold && bytes > int64_t(Remaining(f))) return Bad(f);
+  if (bytes < SerializeBinStream::CompressThreshold && bytes > int64_t(f.LoadBytesLeft())) return Bad(f);
   return true;
 }
 
@@ -363,7 +358,7 @@ void Shape::SerializeFacesBin(SerializeBinStream &f, bool keep) {
   if (!CheckCount(f, nFaces, 1 << 24, 1)) return;
   // Every face takes at least its 2-byte count in memory; the file holds
   // (data size - face count) bytes of them.
-  if (dataSize < 2 * int64_t(nFaces) || (dataSize & 1) || int64_t(dataSize) - nFaces > int64_t(Remaining(f)) ||
+  if (dataSize < 2 * int64_t(nFaces) || (dataSize & 1) || int64_t(dataSize) - nFaces > int64_t(f.LoadBytesLeft()) ||
       dataSize > MaxArrayBytes)
     return (void)Bad(f);
   _face.Clear();
@@ -705,7 +700,7 @@ void Shape::SerializeBin(SerializeBinStream &f, bool loadGeometry, BinaryRanges 
   if (loading && !loadGeometry) {
     int32_t geometrySize = 0;
     f.Transfer(geometrySize);
-    if (!Ok(f) || geometrySize < 4 || uint32_t(geometrySize - 4) > Remaining(f)) return (void)Bad(f);
+    if (!Ok(f) || geometrySize < 4 || uint32_t(geometrySize - 4) > f.LoadBytesLeft()) return (void)Bad(f);
     ranges.geometryEnd = ranges.geometryStart + uint32_t(geometrySize);
     f.SeekG(ranges.geometryEnd);
   } else {

@@ -112,8 +112,6 @@ constexpr int PropertyFieldBytes = 64;
 constexpr float InvalidUV = 100000.0f;
 constexpr float BigUV = 100.0f;
 constexpr float SuspiciousUV2 = 50.0f;
-constexpr float PositionTolerance = 0.0001f;
-constexpr float NormalTolerance = 0.01f;
 
 struct Corner {
   int32_t point = 0, normal = 0;
@@ -457,8 +455,8 @@ bool LevelReader::BuildFaces() {
       // here, and a new vertex is placed by the point map without a search
       // of the whole table (the same vertex a full search would give).
       std::vector<int> &candidates = verticesOfPoint[size_t(k.point)];
-      int vertex = _level.FindEqualAmong(data, candidates.data(), int(candidates.size()), PositionTolerance,
-                                         NormalTolerance);
+      int vertex = _level.FindEqualAmong(data, candidates.data(), int(candidates.size()), VertexMergeParams::WeldPositionTolerance,
+                                         VertexMergeParams::WeldNormalTolerance);
       if (vertex < 0) {
         VertexMergeParams merge;
         merge.vertexToPoint = &vertexToPoint;
@@ -627,8 +625,8 @@ bool LevelReader::ReadSecondSet(int32_t size) {
       data.u2 = u;
       data.v2 = w;
       VertexMergeParams merge;
-      merge.posTolerance = PositionTolerance;
-      merge.normTolerance = NormalTolerance;
+      merge.posTolerance = VertexMergeParams::WeldPositionTolerance;
+      merge.normTolerance = VertexMergeParams::WeldNormalTolerance;
       int old = _level.NVertex();
       int found = _level.AddVertex(data, merge);
       if (found < 0 || found >= MaxLevelVertices) return TooManyVertices();

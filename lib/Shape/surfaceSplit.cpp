@@ -11,8 +11,6 @@
 #include "lib/Shape/shape.hpp"
 
 namespace {
-constexpr float PositionTolerance = 0.0001f;
-constexpr float NormalTolerance = 0.01f;
 constexpr uint32_t InterpolatedClipMask = 0x0FFFFF00;
 constexpr uint32_t InterpolatedClipBits = 0x3F;
 constexpr float RectangleMargin = 0.1f;
@@ -85,8 +83,8 @@ int Shape::AddInterpolatedVertex(int a, int b, float t, bool noMerge) {
   data.v = V(a) * (1 - t) + V(b) * t;
   data.clip = (Clip(a) & Clip(b) & InterpolatedClipMask) | InterpolatedClipBits;
   VertexMergeParams merge;
-  merge.posTolerance = noMerge ? -1 : PositionTolerance;
-  merge.normTolerance = noMerge ? -1 : NormalTolerance;
+  merge.posTolerance = noMerge ? -1 : VertexMergeParams::WeldPositionTolerance;
+  merge.normTolerance = noMerge ? -1 : VertexMergeParams::WeldNormalTolerance;
   int index = AddVertex(data, merge);
   if (index < 0) return -1;
   if (tangents) {

@@ -228,6 +228,9 @@ struct VertexData {
 
 // How AddVertex looks for an equal vertex.
 struct VertexMergeParams {
+  // The tolerances the model loaders weld equal vertices with.
+  static constexpr float WeldPositionTolerance = 0.0001f;
+  static constexpr float WeldNormalTolerance = 0.01f;
   // Vertex -> point of the editable model (-1 for none); with it, the point
   // index decides where the vertex goes.
   AutoArray<int16_t> *vertexToPoint = nullptr;
