@@ -19,6 +19,10 @@ RString ObjectId::GetDebugName() const {
   return RString(buffer);
 }
 
-LSError ObjectId::Serialize(ParamArchive &ar, const char *name, int32_t minVersion, int32_t def) {
-  return ar.Serialize(name, _id, minVersion, def);
+LSError ObjectId::Serialize(ParamArchive &ar, const char *name, int32_t minVersion) {
+  return ar.Serialize(name, _id, minVersion);
+}
+
+LSError ObjectId::Serialize(ParamArchive &ar, const char *name, int32_t minVersion, const ObjectId &def) {
+  return ar.Serialize(name, _id, minVersion, def._id);
 }

@@ -36,9 +36,11 @@ public:
   // "Obj-%d,%d:%d" (x, z, index) for a static object, else "Veh-%d".
   RString GetDebugName() const;
 
-  // The value as one integer entry of the archive (name, minimum version,
-  // default: the archive's integer rules).
-  [[nodiscard]] LSError Serialize(ParamArchive &ar, const char *name, int32_t minVersion, int32_t def = 0);
+  // The value as one integer entry of the archive, with the archive's
+  // integer rules: without a default a missing entry fails the load; with
+  // one it loads the default and equal values are not written.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar, const char *name, int32_t minVersion);
+  [[nodiscard]] LSError Serialize(ParamArchive &ar, const char *name, int32_t minVersion, const ObjectId &def);
 
   constexpr bool operator==(const ObjectId &other) const = default;
 
