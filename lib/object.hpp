@@ -324,18 +324,21 @@ public:
   [[nodiscard]] virtual LSError Serialize(ParamArchive &ar);
 
   // ---- cameras and crew views ----
+  // The crew views and cameras of the entities give most of these their
+  // meaning; the base answers constants. CameraTestN answer true for any
+  // camera type.
   virtual Vector3P GetExternalCameraOffset() const { return Vector3P(0, 2, -20); }
   virtual Matrix4P GetCameraTransformCopy() const { return GetCameraTransform(); }
-  virtual float GetCameraDistanceFar() const { return 20.0f; }
-  virtual float GetCameraDistanceNear() const { return 15.0f; }
-  virtual float GetCameraZoom() const { return 1.0f; }
+  virtual float CameraFigureA() const { return 20.0f; }
+  virtual float CameraFigureB() const { return 15.0f; }
+  virtual float CameraFigureC() const { return 1.0f; }
   virtual Vector3P GetCameraDirection() const { return _transform.Direction(); }
   virtual bool CameraTest1(int cameraType) const { return true; }
   virtual bool CameraTest2(int cameraType) const { return true; }
   virtual bool CameraTest3(int cameraType) const { return true; }
   virtual bool CameraTest4(int cameraType) const { return true; }
-  virtual float GetCameraFactor() const { return 0.7f; }
-  virtual void GetCameraPlane(float &x, float &y) const { x = 1.0f, y = 0.0f; }
+  virtual float CameraFigureD() const { return 0.7f; }
+  virtual void CameraPoint(float &x, float &y) const { x = 1.0f, y = 0.0f; }
   virtual void Unnamed48() {}
   // The crew views give the angle limits; nothing is written here.
   virtual void GetCameraAngleLimitsA(float &min, float &max) const {}
@@ -344,7 +347,8 @@ public:
   virtual bool CameraTest5(int cameraType) const { return true; }
   virtual Matrix4P GetCameraTransform() const { return MIdentity; }
   virtual int GetCameraLevel() const { return NoLevel; }
-  // The model's view level for the camera type; 127 without a model.
+  // The model's view level for the camera type: its first level (no camera
+  // types exist before the crew views); 127 without a model.
   virtual int GetCameraViewLevel(int cameraType) const;
   virtual bool CameraTest6(int cameraType) const { return true; }
   virtual bool Unnamed50() const { return false; }

@@ -401,14 +401,20 @@ TEST_F(ObjectTest, WindBendPhaseDependsOnTheIdentityOnly) {
 }
 
 TEST_F(ObjectTest, ColoredAndNoInstancingVariants) {
-  Ref<LODShapeWithShadow> model = Model("lamp.p3d");
+  // A binary model streams its levels until a coloured object takes it.
+  scope.dir.Write("lamp.p3d", p3dwriter::WriteFile("MLOD", {p3dwriter::Grid(12, 12), ObjectTestGeometry({1, 1, 1, 1}, {})}));
+  ASSERT_TRUE(Ref<LODShapeWithShadow>(new LODShapeWithShadow("lamp.p3d", false))->SaveBinaryFile("lampbin.p3d"));
+  Ref<LODShapeWithShadow> model = new LODShapeWithShadow("lampbin.p3d", false);
+  ASSERT_TRUE(model->IsStreaming());
   model->_specialFlags = 0x10;
   ObjectColored colored(model, StaticId());
   EXPECT_FALSE(model->IsStreaming());
-  for (int i = 0; i < model->NLevels(); ++i)
-    if (Shape *level = model->LevelShape(i)) {
-      EXPECT_FALSE(level->CanInstance());
-    }
+  for (int i = 0; i < model->NLevels(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(model->LevelRef(i)->GetManagedInterface(), nullptr);
+    ASSERT_NE(model->LevelShape(i), nullptr);
+    EXPECT_FALSE(model->LevelShape(i)->CanInstance());
+  }
   colored.SetObjectSpecialFlags(0x200000);
   EXPECT_EQ(colored.GetSpecialFlags(), 0x200010u);
   EXPECT_EQ(colored.GetObjectSpecialFlags(), 0x200000u);
@@ -535,9 +541,14 @@ TEST_F(ObjectTest, WithoutALandscapeMovesSetTheFrameAndIdsFindNothing) {
   t.SetPosition(Vector3P(1, 1, 1));
   object.MoveTransform(t);
   EXPECT_EQ(object.GetTransform(), t);
-  // A link to a static object that no landscape holds resolves to nothing.
+  // A link to a static object that no landscape holds resolves to nothing,
+  // and so does the world's search.
   SoftLink<Object> link(ObjectId::Static(1, 2, 3));
   EXPECT_TRUE(link.IsNull());
+  World world;
+  EXPECT_TRUE(world.FindObject(ObjectId::Static(1, 2, 3)).IsNull());
+  EXPECT_TRUE(lines.Has("report: Id Obj-1,2:3 not found"));
+  EXPECT_EQ(world.GetWind(Vector3P(1, 2, 3)), VZero);
 }
 
 } // namespace
