@@ -30,7 +30,7 @@ void NetworkObject::CheckLinks() const {
 
 namespace {
 
-uint8_t DestructTypeOf(const LODShape &shape) {
+uint8_t ObjectDestructTypeOf(const LODShape &shape) {
   const ObjectModuleNames &n = ObjectNames();
   const char *damage = shape._damageName.Data() ? shape._damageName.Data() : "";
   struct Row {
@@ -54,7 +54,7 @@ Object::Object(LODShapeWithShadow *shape, const CreateObjectId &id)
   if (_type != Primary)
     _destrType = DestructNo;
   else
-    _destrType = DestructTypeOf(*shape);
+    _destrType = ObjectDestructTypeOf(*shape);
 }
 
 Object::~Object() {
@@ -229,14 +229,14 @@ bool Object::GetLightFactors(float &a, float &b) const {
 
 namespace {
 
-struct MapTypeNames {
+struct ObjectMapTypeNames {
   ModelMapType type;
   const char *displayKey; // string-table key, or null
   const char *typeName;   // class word, or null
   bool vehicleType;       // handled by the vehicle types
 };
 
-const MapTypeNames MapTypeTable[] = {
+const ObjectMapTypeNames ObjectMapTypeTable[] = {
     {ModelMapType::Tree, "STR_DN_TREE", "obj_tree", false},
     {ModelMapType::SmallTree, "STR_DN_TREE", "obj_tree", false},
     {ModelMapType::Bush, "STR_DN_BUSH", "obj_bush", false},
@@ -259,9 +259,9 @@ const MapTypeNames MapTypeTable[] = {
     {ModelMapType::Hospital, nullptr, nullptr, true},
 };
 
-const MapTypeNames *FindMapType(const LODShape *shape) {
+const ObjectMapTypeNames *FindObjectMapType(const LODShape *shape) {
   if (!shape) return nullptr;
-  for (const MapTypeNames &row : MapTypeTable)
+  for (const ObjectMapTypeNames &row : ObjectMapTypeTable)
     if (int32_t(row.type) == shape->_mapType) return &row;
   return nullptr;
 }
@@ -269,7 +269,7 @@ const MapTypeNames *FindMapType(const LODShape *shape) {
 } // namespace
 
 RString Object::GetDisplayName() const {
-  const MapTypeNames *row = FindMapType(_shape.GetRef());
+  const ObjectMapTypeNames *row = FindObjectMapType(_shape.GetRef());
   if (!row) return RString();
   if (row->vehicleType) {
     LogReportLine("%s: This should be handled by VehicleType", GetDebugName().Data());
@@ -279,7 +279,7 @@ RString Object::GetDisplayName() const {
 }
 
 RString Object::GetTypeName() const {
-  const MapTypeNames *row = FindMapType(_shape.GetRef());
+  const ObjectMapTypeNames *row = FindObjectMapType(_shape.GetRef());
   if (!row) return RString();
   if (row->vehicleType) {
     LogReportLine("%s: This should be handled by VehicleType", GetDebugName().Data());

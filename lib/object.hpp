@@ -17,6 +17,7 @@
 
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
@@ -25,7 +26,6 @@
 #include "lib/objectFrame.hpp"
 #include "lib/objectId.hpp"
 
-class ParamArchive;
 class LODShapeWithShadow;
 class LODShape;
 class Shape;
@@ -102,7 +102,7 @@ struct ObjectDamage {
   AutoArray<ObjectHitMark> hitMarks;
 };
 
-class Object : public NetworkObject, public FrameBase {
+class Object : public NetworkObject, public FrameBase, public SerializeClass {
 public:
   // The kind of an object (_type).
   enum ObjectType : uint8_t {
@@ -321,7 +321,7 @@ public:
   virtual void Unnamed47() {}
   virtual bool MustBeSaved() const { return false; }
   // "oid", "canSmoke", "isDestroyed", "destroyed", "dammage", "destroyPhase".
-  [[nodiscard]] virtual LSError Serialize(ParamArchive &ar);
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
   // ---- cameras and crew views ----
   // The crew views and cameras of the entities give most of these their

@@ -14,7 +14,7 @@ namespace {
 
 // The file name of a model path: after the last backslash, or after a
 // leading drive letter and colon.
-const char *ModelFileName(const char *path) {
+const char *ObjectModelFileName(const char *path) {
   const char *name = FileNamePart(path);
   if (name == path && path[0] != 0 && path[1] == ':') name = path + 2;
   return name;
@@ -24,7 +24,7 @@ const char *ModelFileName(const char *path) {
 
 RString Object::GetDebugName() const {
   if (!_shape) return RString("<no shape>");
-  const char *name = ModelFileName(_shape->GetName());
+  const char *name = ObjectModelFileName(_shape->GetName());
   char buffer[1024];
   if (_id < 0)
     std::snprintf(buffer, sizeof buffer, "NOID %s", name);

@@ -10,7 +10,7 @@
 namespace {
 
 // seed + n with the 32-bit wrap-around.
-int32_t SeedPlus(int32_t seed, int64_t n) { return int32_t(uint32_t(seed) + uint32_t(n)); }
+int32_t WindSeedPlus(int32_t seed, int64_t n) { return int32_t(uint32_t(seed) + uint32_t(n)); }
 
 } // namespace
 
@@ -22,7 +22,7 @@ float WindFastInvSqrt(float x) {
 
 float WindBendPhase(int32_t seed, const WindParameters &pars, int32_t timeMs) {
   constexpr float TwoPi = 6.2831855f;
-  float h0 = HashRandom(seed), h1 = HashRandom(SeedPlus(seed, 1));
+  float h0 = HashRandom(seed), h1 = HashRandom(WindSeedPlus(seed, 1));
   return ((0.2f * h0 + 1.0f - 0.1f) * float(timeMs) * pars.speed * 0.001f + h1) * TwoPi;
 }
 
@@ -34,7 +34,7 @@ void WindBendTransform(Matrix4P &transform, int32_t seed, const WindParameters &
     orientation.Orthonormalize();
     wind = orientation * wind;
   }
-  float h2 = HashRandom(SeedPlus(seed, 2));
+  float h2 = HashRandom(WindSeedPlus(seed, 2));
   float phase = WindBendPhase(seed, pars, timeMs);
   float a = std::sin(phase) * pars.amplitude + pars.offset;
   float b = pars.amplitude * std::cos(phase) * (0.4f * h2 - 0.2f);
@@ -67,7 +67,7 @@ void WindBendTransform(Matrix4P &transform, int32_t seed, const WindParameters &
 void ObjectWindAnim::BendTransform(Matrix4P &transform, int32_t timeMs) const {
   Vector3P wind = GWorld ? GWorld->GetWind(transform.Position()) : VZero;
   Vector3P center = _shape ? _shape->_boundingCenter : VZero;
-  WindBendTransform(transform, SeedPlus(0, -int64_t(_objId.Encode())), GetWindParameters(), center, wind, timeMs);
+  WindBendTransform(transform, WindSeedPlus(0, -int64_t(_objId.Encode())), GetWindParameters(), center, wind, timeMs);
 }
 
 ObjectColored::ObjectColored(LODShapeWithShadow *shape, const CreateObjectId &id) : Object(shape, id) {

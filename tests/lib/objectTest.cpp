@@ -24,10 +24,10 @@
 
 namespace {
 
-using Properties = std::vector<std::pair<std::string, std::string>>;
+using ObjectTestProperties = std::vector<std::pair<std::string, std::string>>;
 
 // A closed tetrahedron as the geometry level.
-p3dwriter::Level ObjectTestGeometry(const std::vector<float> &masses, const Properties &properties) {
+p3dwriter::Level ObjectTestGeometry(const std::vector<float> &masses, const ObjectTestProperties &properties) {
   p3dwriter::Level l;
   l.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   l.normals = {{0, 1, 0}};
@@ -47,7 +47,7 @@ class ObjectTest : public ::testing::Test {
 protected:
   // Writes a model with a visual grid and a geometry level carrying the
   // named properties, and loads it as the shape bank's model class would.
-  Ref<LODShapeWithShadow> Model(const std::string &dataName, const Properties &properties = {},
+  Ref<LODShapeWithShadow> Model(const std::string &dataName, const ObjectTestProperties &properties = {},
                                 std::vector<float> masses = {1, 1, 1, 1}) {
     std::string host = dataName;
     for (char &c : host)
@@ -61,14 +61,14 @@ protected:
   banktest::FrameLines lines;
 };
 
-bool NearMatrix(const Matrix4P &a, const Matrix4P &b, float eps) {
+bool ObjectTestNearMatrix(const Matrix4P &a, const Matrix4P &b, float eps) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 4; ++c)
       if (std::fabs(a.Get(r, c) - b.Get(r, c)) > eps) return false;
   return true;
 }
 
-Matrix4P Columns(const Vector3P &a, const Vector3P &u, const Vector3P &d, const Vector3P &p = VZero) {
+Matrix4P ObjectTestColumns(const Vector3P &a, const Vector3P &u, const Vector3P &d, const Vector3P &p = VZero) {
   return Matrix4P(Matrix3P(a, u, d), p);
 }
 
@@ -85,7 +85,7 @@ TEST(ObjectFrame, ScaleFiguresFollowTheSetters) {
     frame.SetTransform(t);
     Matrix4P inverse;
     frame.GetInvTransform(inverse);
-    EXPECT_TRUE(NearMatrix(inverse * t, MIdentity, 1e-6f));
+    EXPECT_TRUE(ObjectTestNearMatrix(inverse * t, MIdentity, 1e-6f));
   }
   struct Case {
     const char *what;
@@ -96,11 +96,11 @@ TEST(ObjectFrame, ScaleFiguresFollowTheSetters) {
   };
   const Vector3P x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
   const Case cases[] = {
-      {"lengths within 0.001 stay orthogonal", Columns(x * 2.0f, y * 2.0005f, z * 2.0f), false, true, 2.0f, -1.0f},
-      {"lengths 2 and 2.01 enter general mode", Columns(x * 2.0f, y * 2.01f, z * 2.0f), false, false,
+      {"lengths within 0.001 stay orthogonal", ObjectTestColumns(x * 2.0f, y * 2.0005f, z * 2.0f), false, true, 2.0f, -1.0f},
+      {"lengths 2 and 2.01 enter general mode", ObjectTestColumns(x * 2.0f, y * 2.01f, z * 2.0f), false, false,
        std::sqrt((4.0f + 2.01f * 2.01f + 4.0f) / 3.0f), 2.01f},
       // Skewed: |a|^2 = 1, |u|^2 = 2, |d|^2 = 4, a.u = 1: m = 4, d = 1.
-      {"general figures of a skewed orientation", Columns(x, Vector3P(1, 1, 0), z * 2.0f), true, false,
+      {"general figures of a skewed orientation", ObjectTestColumns(x, Vector3P(1, 1, 0), z * 2.0f), true, false,
        std::sqrt(7.0f / 3.0f), std::sqrt(6.0f)},
   };
   for (const Case &c : cases) {
@@ -132,11 +132,11 @@ TEST(ObjectFrame, ScaleOrientAndZeroDirection) {
   EXPECT_EQ(general.Orientation().Get(1, 1), 0.5f);
 
   FrameBase zero;
-  zero.SetTransform(Columns(Vector3P(1, 0, 0), Vector3P(0, 1, 0), VZero));
+  zero.SetTransform(ObjectTestColumns(Vector3P(1, 0, 0), Vector3P(0, 1, 0), VZero));
   EXPECT_EQ(zero.Scale(), 0.0f);
 
   FrameBase oriented;
-  oriented.SetTransformGeneral(Columns(Vector3P(2, 0, 0), Vector3P(0, 3, 0), Vector3P(0, 0, 1)));
+  oriented.SetTransformGeneral(ObjectTestColumns(Vector3P(2, 0, 0), Vector3P(0, 3, 0), Vector3P(0, 0, 1)));
   const Vector3P direction(0.6f, 0.0f, 0.8f);
   oriented.SetOrient(direction, Vector3P(0, 1, 0));
   EXPECT_EQ(oriented.Orientation().Direction(), direction);
@@ -154,7 +154,7 @@ TEST_F(ObjectTest, ConstructionChoosesTypeAndDestructionFromTheModel) {
 
   struct Case {
     const char *file;
-    Properties properties;
+    ObjectTestProperties properties;
     float mass;
     uint8_t destruct;
   };
@@ -297,14 +297,14 @@ TEST_F(ObjectTest, NamesFollowTheMapType) {
 
 // ---- hit marks -----------------------------------------------------------------------------
 
-class HitMarkEngine : public EngineDummy {
+class ObjectTestHitMarkEngine : public EngineDummy {
 public:
   int32_t GetMaxHitMarks() const override { return maxMarks; }
   int32_t maxMarks = 0;
 };
 
 TEST_F(ObjectTest, HitMarksKeepAsManyAsTheEngineAllows) {
-  HitMarkEngine engine;
+  ObjectTestHitMarkEngine engine;
   Engine *previous = GEngine;
   GEngine = &engine;
   Object none(nullptr, StaticId());
@@ -325,6 +325,14 @@ TEST_F(ObjectTest, HitMarksKeepAsManyAsTheEngineAllows) {
   GEngine = previous;
 }
 
+std::string ObjectTestSaveText(const std::function<LSError(ParamArchive &)> &transfer) {
+  ParamArchiveSave ar(1);
+  EXPECT_EQ(transfer(ar), LSOK);
+  QOStrStream out;
+  EXPECT_TRUE(ar.SaveStream(out));
+  return std::string(out.Data(), out.DataSize());
+}
+
 // ---- variants ------------------------------------------------------------------------------
 
 class ObjectTestWorld : public World {
@@ -339,16 +347,16 @@ public:
   Vector3P wind = VZero;
 };
 
-class WorldScope {
+class ObjectTestWorldScope {
 public:
-  explicit WorldScope(World *world) : _previous(GWorld) { GWorld = world; }
-  ~WorldScope() { GWorld = _previous; }
+  explicit ObjectTestWorldScope(World *world) : _previous(GWorld) { GWorld = world; }
+  ~ObjectTestWorldScope() { GWorld = _previous; }
 
 private:
   World *_previous;
 };
 
-class TestTree : public ObjectWindAnim {
+class ObjectTestTree : public ObjectWindAnim {
 public:
   using ObjectWindAnim::ObjectWindAnim;
   WindParameters GetWindParameters() const override { return pars; }
@@ -358,13 +366,13 @@ public:
 TEST_F(ObjectTest, WindBendWithoutWindChangesOnlyThroughK) {
   EXPECT_EQ(WindFastInvSqrt(1.0f), 0.99830717f);
   ObjectTestWorld world;
-  WorldScope worldScope(&world);
+  ObjectTestWorldScope worldScope(&world);
   Ref<LODShapeWithShadow> model = Model("tree.p3d");
-  TestTree tree(model, StaticId());
+  ObjectTestTree tree(model, StaticId());
   EXPECT_EQ(tree.GetAmbientColor(), Color(0.45f, 0.375f, 0.18f, 0.7f));
   EXPECT_EQ(tree.Unnamed22(), 0.5f);
 
-  Matrix4P t = Columns(Vector3P(1, 0, 0), Vector3P(0, 2, 0), Vector3P(0, 0, 1), Vector3P(10, 0, 5));
+  Matrix4P t = ObjectTestColumns(Vector3P(1, 0, 0), Vector3P(0, 2, 0), Vector3P(0, 0, 1), Vector3P(10, 0, 5));
   Matrix4P bent = t;
   tree.BendTransform(bent, 1234);
   const float k = 0.99830717f;
@@ -379,7 +387,7 @@ TEST_F(ObjectTest, WindBendWithoutWindChangesOnlyThroughK) {
 TEST_F(ObjectTest, WindBendPhaseDependsOnTheIdentityOnly) {
   ObjectTestWorld world;
   world.wind = Vector3P(3, 0, 1);
-  WorldScope worldScope(&world);
+  ObjectTestWorldScope worldScope(&world);
   WindParameters pars{0.5f, 1.0f, 0.004f, 0.1f, true};
   EXPECT_NE(WindBendPhase(100, pars, 5000), WindBendPhase(101, pars, 5000));
 
@@ -387,17 +395,26 @@ TEST_F(ObjectTest, WindBendPhaseDependsOnTheIdentityOnly) {
   Matrix4P t;
   t.SetRotationY(0.3f);
   t.SetPosition(Vector3P(4, 1, 2));
-  auto bend = [&](ObjectId id) {
-    TestTree tree(model, CreateObjectId{1, id});
-    tree.pars = pars;
+  auto bend = [&](const Object &object) {
     Matrix4P m = t;
-    tree.BendTransform(m, 5000);
+    static_cast<const ObjectWindAnim &>(object).BendTransform(m, 5000);
     return m;
   };
-  Matrix4P first = bend(ObjectId::Static(1, 2, 3));
-  EXPECT_EQ(first, bend(ObjectId::Static(1, 2, 3)));
-  EXPECT_NE(first, bend(ObjectId::Static(1, 2, 4)));
+  ObjectTestTree tree(model, CreateObjectId{1, ObjectId::Static(1, 2, 3)});
+  ObjectTestTree other(model, CreateObjectId{1, ObjectId::Static(1, 2, 4)});
+  tree.pars = other.pars = pars;
+  Matrix4P first = bend(tree);
   EXPECT_NE(first, t);
+  EXPECT_NE(first, bend(other));
+
+  // The same tree saved and loaded again sways the same.
+  std::string saved = ObjectTestSaveText([&](ParamArchive &ar) { return tree.Serialize(ar); });
+  ObjectTestTree reloaded(model, CreateObjectId{1, ObjectId::Vehicle(1)});
+  reloaded.pars = pars;
+  QIStrStream in(saved.data(), uint32_t(saved.size()));
+  ParamArchiveLoad ar(in);
+  ASSERT_EQ(reloaded.Serialize(ar), LSOK);
+  EXPECT_EQ(bend(reloaded), first);
 }
 
 TEST_F(ObjectTest, ColoredAndNoInstancingVariants) {
@@ -432,14 +449,6 @@ TEST_F(ObjectTest, ColoredAndNoInstancingVariants) {
 
 // ---- references, names, persistence ------------------------------------------------------
 
-std::string ObjectTestSaveText(const std::function<LSError(ParamArchive &)> &transfer) {
-  ParamArchiveSave ar(1);
-  EXPECT_EQ(transfer(ar), LSOK);
-  QOStrStream out;
-  EXPECT_TRUE(ar.SaveStream(out));
-  return std::string(out.Data(), out.DataSize());
-}
-
 TEST_F(ObjectTest, DebugNames) {
   Ref<LODShapeWithShadow> model = Model("data\\house.p3d");
   EXPECT_STREQ(Object(model, StaticId(12)).GetDebugName().Data(), "12: house.p3d");
@@ -454,7 +463,7 @@ TEST_F(ObjectTest, ReferencesSaveAndLoadThroughTheWorld) {
   EXPECT_NE(text.find("oid=6;"), std::string::npos) << text;
 
   ObjectTestWorld world;
-  WorldScope worldScope(&world);
+  ObjectTestWorldScope worldScope(&world);
   world.objects.push_back(&vehicle);
   auto load = [](const std::string &saved) {
     QIStrStream in(saved.data(), uint32_t(saved.size()));
@@ -492,7 +501,7 @@ TEST_F(ObjectTest, PersistenceClassByModelClass) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
     lines.lines.clear();
-    Properties properties;
+    ObjectTestProperties properties;
     if (c.cls) properties.push_back({"class", c.cls});
     Object object(Model(c.file, properties), StaticId());
     EXPECT_EQ(object.GetPersistenceClass(), c.persistence);
@@ -521,6 +530,14 @@ TEST_F(ObjectTest, ArchiveRoundTripsTheSixKeys) {
   EXPECT_TRUE(loaded.IsDestroyed());
   EXPECT_TRUE(loaded.GetCanSmoke());
   EXPECT_EQ(loaded.GetTotalDamage(), 0.75f);
+
+  const std::string noSmoke = "version=1;\r\noid=-5;\r\ncanSmoke=0;\r\n";
+  QIStrStream noSmokeIn(noSmoke.data(), uint32_t(noSmoke.size()));
+  ParamArchiveLoad noSmokeAr(noSmokeIn);
+  ASSERT_EQ(loaded.Serialize(noSmokeAr), LSOK);
+  EXPECT_FALSE(loaded.GetCanSmoke());
+  EXPECT_FALSE(loaded.IsDestroyed());
+  EXPECT_EQ(loaded.GetTotalDamage(), 0.0f);
 
   Object infinite(nullptr, StaticId(2));
   infinite.SetTotalDamage(std::numeric_limits<float>::infinity());
