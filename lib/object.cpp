@@ -12,18 +12,12 @@
 #include "lib/engine.hpp"
 #include "lib/world.hpp"
 
-const ObjectClassToken NetworkObject::Token{"NetworkObject"};
 const ObjectClassToken Object::Token{"Object"};
 const ObjectClassToken EntityClassToken{"Entity"};
 
 const ObjectModuleNames &ObjectNames() {
   static const ObjectModuleNames names;
   return names;
-}
-
-void NetworkObject::CheckLinks() const {
-  auto *tracker = GetTracker();
-  if (tracker && tracker->GetObject() != this) LogReportLine("Bad link tracker for %s", GetDebugName().Data());
 }
 
 // ---- construction -------------------------------------------------------------------

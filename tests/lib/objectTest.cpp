@@ -300,12 +300,17 @@ TEST_F(ObjectTest, NamesFollowTheMapType) {
 class ObjectTestHitMarkEngine : public EngineDummy {
 public:
   int32_t GetMaxHitMarks() const override { return maxMarks; }
+  void DrawDiagnostic(int32_t a, float b, int32_t c) override { diagnostics.push_back({float(a), b, float(c)}); }
   int32_t maxMarks = 0;
+  std::vector<std::vector<float>> diagnostics;
 };
 
-TEST_F(ObjectTest, HitMarksKeepAsManyAsTheEngineAllows) {
+TEST_F(ObjectTest, HitMarksKeepAsManyAsTheEngineAllowsAndDiagnosticsReachIt) {
   ObjectTestHitMarkEngine engine;
-  Engine *previous = GEngine;
+  struct Restore {
+    Engine *previous = GEngine;
+    ~Restore() { GEngine = previous; }
+  } restore;
   GEngine = &engine;
   Object none(nullptr, StaticId());
   none.AddHitMark(Vector3P(1, 0, 0), 1);
@@ -322,7 +327,10 @@ TEST_F(ObjectTest, HitMarksKeepAsManyAsTheEngineAllows) {
   EXPECT_EQ(marks[0].position, Vector3P(2, 0, 0));
   EXPECT_EQ(marks[0].invSize2, 0.25f);
   EXPECT_EQ(marks[1].position, Vector3P(3, 0, 0));
-  GEngine = previous;
+
+  object.DrawDiagnostics(7, 0.5f, -2);
+  ASSERT_EQ(engine.diagnostics.size(), 1u);
+  EXPECT_EQ(engine.diagnostics[0], (std::vector<float>{7, 0.5f, -2}));
 }
 
 std::string ObjectTestSaveText(const std::function<LSError(ParamArchive &)> &transfer) {
