@@ -45,9 +45,12 @@ int32_t EngineConverterContent::LoadTexture(const char *name) {
 }
 
 bool EngineConverterContent::LoadModel(const char *source, const ConvertOptions &options) {
-  // Binary or editable source; the model is kept unturned.
+  // Binary or editable source; the model is kept unturned, and a binary
+  // source keeps its component selections for the output.
   _model = new LODShape;
-  bool loaded = _model->LoadFile(source, false, options._loadParams) && _model->NLevels() > 0;
+  ShapeLoadParams params = options._loadParams;
+  params.keepComponentSelections = true;
+  bool loaded = _model->LoadFile(source, false, params) && _model->NLevels() > 0;
   if (!loaded) _model.Free();
   return loaded;
 }

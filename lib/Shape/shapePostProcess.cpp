@@ -654,7 +654,7 @@ void ExtractComponents(LODShape &model, ConvexComponents &set, int level) {
       for (int i = 0; i < faces; ++i) c->_faces.Add(sel.Faces()[i]);
       c->Recompute(*shape);
       set.Add(c);
-      if (model._isBinary) {
+      if (model._isBinary && !model._keepComponentSelections) {
         model._removedSelections.Add(sel.GetName());
         shape->RemoveNamedSel(s--);
       }

@@ -86,7 +86,11 @@ TEST(KovelizeEditableModels, ConvertReadBackAndSkipWhenUpToDate) {
   EXPECT_EQ(back->Resolution(0), 1.0f);
   EXPECT_EQ(back->Resolution(1), 1e13f);
   EXPECT_FLOAT_EQ(back->_mass, 10.0f);
-  EXPECT_GE(back->FindNamedSel(1, "component01"), 0);
+  // Read back, the component selection becomes the geometry's convex
+  // component and leaves the level.
+  ASSERT_NE(back->GetConvexComponents(1), nullptr);
+  EXPECT_EQ(back->GetConvexComponents(1)->Size(), 1);
+  EXPECT_LT(back->FindNamedSel(1, "component01"), 0);
 
   // The skinned model carries its skeleton and animations.
   Ref<LODShape> man = shapetest::Load(testsupport::TempDir::Read(dir / "dst/man.p3d"), "man");
@@ -119,6 +123,8 @@ TEST(KovelizeEditableModels, ConvertReadBackAndSkipWhenUpToDate) {
   ASSERT_TRUE(twice);
   ASSERT_EQ(twice->NLevels(), 2);
   EXPECT_FLOAT_EQ(twice->_mass, back->_mass);
+  ASSERT_NE(twice->GetConvexComponents(1), nullptr);
+  EXPECT_EQ(twice->GetConvexComponents(1)->Size(), 1) << "the component selection was written again";
   for (int level : {0, 1}) {
     ShapeUsedLock a(back, level), b(twice, level);
     ASSERT_TRUE(a && b);

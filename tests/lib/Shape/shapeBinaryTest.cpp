@@ -46,10 +46,8 @@ TEST(ShapeBinary, HeaderAndLevelsReadBackAsWritten) {
   m._properties = 0;
   m._andHints = 0x100;
   m._orHints = 0x300;
-  m._aimingCenter = Vector3P(1, 2, 3);
   m._color = PackedColor(0x80112233);
   m._colorTop = PackedColor(0x44556677);
-  m._geometryCenter = Vector3P(0.5f, 0.25f, 0);
   m._centerOfMass = Vector3P(0, 1, 0);
   m._autoCenter = false;
   m._lockAutoCenter = true;
@@ -68,6 +66,10 @@ TEST(ShapeBinary, HeaderAndLevelsReadBackAsWritten) {
   m._removedSelections.Add(RString("component01"));
   m._configDeclaresSkeleton = true;
   m.LevelShape(1)->SetNamedProperty("shadowoffset", "0.25");
+  // The geometry centre, radius and aiming centre a loader leaves: from
+  // the geometry level's box, which the reader builds them from again.
+  m.BuildComponents();
+  ASSERT_FALSE(m._geometryCenter == m._boundingCenter);
 
   FrameLines frame;
   std::string bytes = Save(m);
