@@ -81,11 +81,15 @@ void EngineConverterContent::ListUsedFiles(std::vector<UsedFile> &files) {
       files.push_back(UsedFile{RString(texture->GetName().Data()), static_cast<int32_t>(texture->GetTimeStamp())});
     }
   }
-  GTexMaterialBank().ForEach([&files](TexMaterial *material) {
+  // Every material of the bank, those in use first, then the unused cache:
+  // its file, then its surface description (loading the material first).
+  auto addMaterial = [&files](TexMaterial *material) {
     AddFile(files, material->GetName().Data());
     if (SurfaceInfo *surface = material->GetSurface()) AddFile(files, surface->_name.Data());
     return false;
-  });
+  };
+  GTexMaterialBank().ForEach(addMaterial);
+  GTexMaterialBank().ForEachUnused(addMaterial);
   if (bank)
     for (int i = 0; i < bank->Surfaces().Size(); ++i)
       if (SurfaceInfo *surface = bank->Surfaces()[i].GetRef()) AddFile(files, surface->_name.Data());
