@@ -139,6 +139,22 @@ TEST(ShapeBinary, HeaderAndLevelsReadBackAsWritten) {
   EXPECT_EQ(r.LevelShape(1)->GetNamedProperty("shadowoffset"), RString("0.25"));
 }
 
+// A model read back writes the same bytes again: nothing the reader
+// rebuilds changes what the writer puts down (the streamed level too).
+TEST(ShapeBinary, AModelReadBackWritesTheSameBytes) {
+  Ref<LODShape> src = MakeModel({{1, 150}, {1e13f, 4}, {1e15f, 2}});
+  src->BuildComponents(); // the centres a loader leaves
+  const std::string first = Save(*src);
+  Ref<LODShape> back = Load(first);
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(back->LevelRef(0)->GetManagedInterface()) << "level 0 is streamed";
+  const std::string again = Save(*back);
+  ASSERT_EQ(again.size(), first.size());
+  size_t differ = 0;
+  while (differ < first.size() && first[differ] == again[differ]) ++differ;
+  EXPECT_EQ(differ, first.size()) << "the first difference";
+}
+
 TEST(ShapeBinary, AnimationHolderTravelsWithTheModel) {
   const std::string text = "class Animations { class a { type = \"hide\"; selection = \"door\"; };"
                            " class b { type = \"translationY\"; selection = \"lid\"; }; };";
