@@ -155,6 +155,32 @@ TEST(ShapeBinary, AModelReadBackWritesTheSameBytes) {
   EXPECT_EQ(differ, first.size()) << "the first difference";
 }
 
+// A file whose geometry level is streamed (no writer makes one): the
+// level is locked while the special levels are found, which reads its
+// record without vertices; no components are made from positions that are
+// not there, and its geometry still comes through its source.
+TEST(ShapeBinary, AStreamedGeometryLevelGivesNoComponentsWithoutItsVertices) {
+  Ref<LODShape> src = MakeModel({{1, 12}, {1e13f, 4}});
+  std::string bytes = Save(*src);
+  const size_t starts = StartOffsetsPos(2), flags = starts + 16;
+  ASSERT_EQ(bytes[flags + 1], 1);
+  bytes[flags + 1] = 0;
+  std::string summary(17, '\0');
+  PutInt(summary, 0, 4); // faces
+  bytes.insert(flags + 2, summary);
+  for (size_t i = 0; i < 4; ++i) PutInt(bytes, starts + 4 * i, IntAt(bytes, starts + 4 * i) + 17);
+
+  Ref<LODShape> m = Load(bytes);
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(m->LevelRef(1)->GetManagedInterface());
+  ASSERT_NE(m->GetConvexComponents(1), nullptr);
+  EXPECT_EQ(m->GetConvexComponents(1)->Size(), 0);
+  ShapeUsedLock lock(m, 1);
+  ASSERT_TRUE(lock);
+  lock->LoadGeometry();
+  EXPECT_EQ(lock->Pos(3), src->LevelShape(1)->Pos(3));
+}
+
 TEST(ShapeBinary, AnimationHolderTravelsWithTheModel) {
   const std::string text = "class Animations { class a { type = \"hide\"; selection = \"door\"; };"
                            " class b { type = \"translationY\"; selection = \"lid\"; }; };";
