@@ -45,9 +45,12 @@ int32_t EngineConverterContent::LoadTexture(const char *name) {
 }
 
 bool EngineConverterContent::LoadModel(const char *source, const ConvertOptions &options) {
-  // Binary or editable source; the model is kept unturned.
+  // Binary or editable source; the model is kept unturned, and a binary
+  // source keeps its component selections for the output.
   _model = new LODShape;
-  bool loaded = _model->LoadFile(source, false, options._loadParams) && _model->NLevels() > 0;
+  ShapeLoadParams params = options._loadParams;
+  params.keepComponentSelections = true;
+  bool loaded = _model->LoadFile(source, false, params) && _model->NLevels() > 0;
   if (!loaded) _model.Free();
   return loaded;
 }
@@ -78,11 +81,15 @@ void EngineConverterContent::ListUsedFiles(std::vector<UsedFile> &files) {
       files.push_back(UsedFile{RString(texture->GetName().Data()), static_cast<int32_t>(texture->GetTimeStamp())});
     }
   }
-  GTexMaterialBank().ForEach([&files](TexMaterial *material) {
+  // Every material of the bank, those in use first, then the unused cache:
+  // its file, then its surface description (loading the material first).
+  auto addMaterial = [&files](TexMaterial *material) {
     AddFile(files, material->GetName().Data());
     if (SurfaceInfo *surface = material->GetSurface()) AddFile(files, surface->_name.Data());
     return false;
-  });
+  };
+  GTexMaterialBank().ForEach(addMaterial);
+  GTexMaterialBank().ForEachUnused(addMaterial);
   if (bank)
     for (int i = 0; i < bank->Surfaces().Size(); ++i)
       if (SurfaceInfo *surface = bank->Surfaces()[i].GetRef()) AddFile(files, surface->_name.Data());

@@ -21,6 +21,7 @@ namespace {
 constexpr const char *ConvertModelText = "Convert model %s -> %s\n";
 constexpr const char *ModelTagText = "<model = \"%s\">\n";
 constexpr const char *ModelFailedText = "Loading of model %s failed\n";
+constexpr const char *ModelWriteFailedText = "Writing of model %s failed\n";
 constexpr const char *ModelEndText = "</model>\n";
 constexpr const char *ConvertWorldText = "Convert world %s -> %s\n";
 constexpr const char *WorldTagText = "<world = \"%s\">\n";
@@ -76,8 +77,10 @@ void ConvertModel(ConvertOptions &options, const std::string &source, const std:
   }
   if (loaded) {
     CreatePathFolders(destination.c_str());
-    if (!content->SaveModel(destination.c_str())) NoteConversionFailure();
-    else if (options._copyTextures)
+    if (!content->SaveModel(destination.c_str())) {
+      fprintf(stderr, ModelWriteFailedText, destination.c_str());
+      NoteConversionFailure();
+    } else if (options._copyTextures)
       WriteDependencyFile(names.opened, options._texturesToCopy, destination.c_str(), names.missing);
   } else {
     fprintf(stderr, ModelFailedText, source.c_str());

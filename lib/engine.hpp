@@ -207,6 +207,10 @@ public:
   virtual bool IsWaterWaves() const { return false; }
   virtual bool GetWaterCollision() const { return false; }
   virtual bool IsVertexShaderSupported(int32_t vertexShader) const;
+  // The engine's render bits for drawing with the material (ORed into a
+  // level's material render bits; bit 0 asks the model for its tree-crown
+  // box). An engine without rendering has none.
+  virtual uint32_t GetMaterialRenderBits(const TexMaterial &) const { return 0; }
   virtual int32_t GetShadowLevels() const { return 7; }
   virtual void DrawWaterSegment() {}
   virtual void DrawLandSegment() {}

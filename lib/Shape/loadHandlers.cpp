@@ -77,22 +77,24 @@ void LODShape::RemoveLoadHandler(LODShapeLoadHandler *handler) {
 
 // ---- turning ---------------------------------------------------------------------------
 
-void Shape::Reverse() {
-  if (IsLoadLocked()) {
-    const int n = NVertex();
-    for (int i = 0; i < n; ++i) SetPos(i) = NegateXZ(Pos(i));
-    if (_norm.IsCondensed()) {
-      _norm.SetCondensed(NegateXZ(_norm.SingleValue()), _norm.Size());
-    } else {
-      for (int i = 0; i < _norm.Size(); ++i) _norm.Set(i, NegateXZ(_norm[i]));
-    }
-    if (_tangents.Size() == n) {
-      for (TangentPair &t : _tangents) {
-        t.u = NegateXZ(t.u);
-        t.v = NegateXZ(t.v);
-      }
+void Shape::ReverseGeometry() {
+  const int n = NVertex();
+  for (int i = 0; i < n; ++i) SetPos(i) = NegateXZ(Pos(i));
+  if (_norm.IsCondensed()) {
+    _norm.SetCondensed(NegateXZ(_norm.SingleValue()), _norm.Size());
+  } else {
+    for (int i = 0; i < _norm.Size(); ++i) _norm.Set(i, NegateXZ(_norm[i]));
+  }
+  if (_tangents.Size() == n) {
+    for (TangentPair &t : _tangents) {
+      t.u = NegateXZ(t.u);
+      t.v = NegateXZ(t.v);
     }
   }
+}
+
+void Shape::Reverse() {
+  if (IsLoadLocked()) ReverseGeometry();
   ReverseBox(_minMax);
   _boundingCenter = NegateXZ(_boundingCenter);
   for (int i = 0; i < _proxies.Size(); ++i) {

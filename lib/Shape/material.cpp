@@ -1439,6 +1439,16 @@ void TexMaterialBank::ForEach(const std::function<bool(TexMaterial *)> &function
   }
 }
 
+void TexMaterialBank::ForEachUnused(const std::function<bool(TexMaterial *)> &function) {
+  // Taken as a list first: the calls may load a material, never list it
+  // anew, and no reference is taken, which would move it out of the cache.
+  std::vector<TexMaterial *> unused;
+  for (int age = 0; age < FramedMemoryControlledList<TexMaterial>::Ages; ++age)
+    for (TexMaterial *m = _unused.List(age).First(); m; m = _unused.List(age).Next(m)) unused.push_back(m);
+  for (TexMaterial *m : unused)
+    if (UnusedListOf(m) >= 0 && function(m)) return;
+}
+
 void TexMaterialBank::ReloadAll() {
   ForEach([](TexMaterial *m) {
     m->Reload(false);

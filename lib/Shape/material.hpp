@@ -369,6 +369,9 @@ public:
   Ref<TexMaterial> NewFromRecord(const RStringB &name, SerializeBinStream &f, const char *sourceName);
   // Calls function for every material in use until one answers true.
   void ForEach(const std::function<bool(TexMaterial *)> &function);
+  // The same over the unused cache, from the newest age list to the oldest;
+  // the materials stay where they are.
+  void ForEachUnused(const std::function<bool(TexMaterial *)> &function);
   void ReloadAll();
   bool ReloadFromText(const RStringB &name, const char *text, int length);
   bool Contains(const TexMaterial *material) const;

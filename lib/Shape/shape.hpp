@@ -670,6 +670,8 @@ public:
   bool IsVertexDeclarationValid() const { return _vertexDeclarationValid; }
   bool AreShadersSupported() const { return _shadersSupported; }
   uint32_t GetMaterialRenderBits() const { return _materialRenderBits; }
+  // A material of the level wants the model's tree-crown box.
+  bool AsksForTreeCrown() const { return (_materialRenderBits & 1) != 0; }
   bool CanInstance() const { return _canInstance; }
   void ClearCanInstance() { _canInstance = false; }
 
@@ -794,8 +796,11 @@ public:
   void SortVertices();
   // Inserts before the first phase of a greater time.
   void AddPhase(const AnimationPhase &phase);
-  // Turns the level 180 degrees about the vertical axis (loadHandlers.cpp).
+  // Turns the level 180 degrees about the vertical axis (loadHandlers.cpp);
+  // the vertices only while the geometry is locked for loading.
   void Reverse();
+  // Turns the positions, normals and tangent pairs alone.
+  void ReverseGeometry();
   // The sub-skeleton (bones in pre-order, parents first) of the used bones
   // and the child counts of its tree.
   void BuildSubSkeleton(const Skeleton *skeleton);
@@ -1168,6 +1173,8 @@ public:
   // Loaded from the binary form, and the centre it had when loaded.
   bool _isBinary = false;
   Vector3P _centerAtLoad{0, 0, 0};
+  // Component selections stay after a binary read (see ShapeLoadParams).
+  bool _keepComponentSelections = false;
 
   // ---- model loading ----
   // Opens the (lower-cased) name and loads it; false, with a report, when
@@ -1203,7 +1210,11 @@ public:
   // Asks for the file to be ready; a missing file is reported and counts
   // as ready.
   static bool Preload(const char *path, int priority);
-  // Announces a level that came into or leaves memory to the load handlers.
+  // The model-wide steps after a complete binary read: the convex
+  // components of the collision levels with the centres.
+  void AfterBinaryLoad();
+  // Announces a level that came into or leaves memory to the load handlers
+  // (a level that asks for the tree-crown box gets it built first).
   void OnLevelLoaded(int level);
   void OnLevelUnloaded(int level);
 
@@ -1257,6 +1268,7 @@ public:
   void CalculateMass();
   void CalculateArmor();
   void CalculateTreeCrown();
+  bool HasTreeCrown() const { return _treeCrown != nullptr; }
   // Every level's vertices become m * (p + bounding centre).
   void Transform(const Matrix4P &m, bool recalculateMass);
   void FindOccluderEdges(int level, ConvexComponents *components);

@@ -1037,6 +1037,7 @@ void LODShape::SerializeBin(SerializeBinStream &f) {
     }
   }
   UpdateSpecialLevels();
+  AfterBinaryLoad();
   if (Shape *geometry = FindGeometryLevel() >= 0 ? LevelShape(FindGeometryLevel()) : nullptr) {
     if ((_orHints & 0x0F00) && geometry->GetNamedProperty("placement") == "slope")
       LogReportLine("%s: bogus land flags %x", GetName(), _orHints);
@@ -1082,6 +1083,8 @@ int32_t LODShape::LoadBinaryStream(QIStream &in) {
   }
   return f.GetError();
 }
+
+void LODShape::AfterBinaryLoad() { BuildComponents(); }
 
 bool LODShape::LoadBinaryFile(QIStream &in) { return LoadBinaryStream(in) != LSNoFile; }
 

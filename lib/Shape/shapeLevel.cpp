@@ -363,8 +363,9 @@ void Shape::CalculateMaterialSettings() {
       break;
     }
   }
-  // Engines without per-material render bits add nothing.
   _materialRenderBits = 0;
+  for (int i = 0; i < _sections.Size() && GEngine; ++i)
+    if (TexMaterial *m = _sections[i].GetMaterial()) _materialRenderBits |= GEngine->GetMaterialRenderBits(*m);
   bool manyLevels = false;
   if (_sections.Size() > 16) {
     for (int i = 0; i < _sections.Size() && !manyLevels; ++i) {

@@ -90,6 +90,7 @@ bool LODShape::Load(QIStream &in, const char *name, bool reversed, const ShapeLo
   for (int i = 0; i < _nLods; ++i) _lods[i].Free();
   Reset();
   _loadFlags = keptLoadFlags;
+  _keepComponentSelections = params.keepComponentSelections;
 
   // The binary form; a binary file that cannot be read (already shown by
   // the reader) is a failed load, never handed to the editable reader.
@@ -164,6 +165,7 @@ bool LODShape::Load(QIStream &in, const char *name, bool reversed, const ShapeLo
   }
 
   RefArray<Shape> shadowVolumeCopies;
+  bool treeCrownAsked = false;
   for (int i = 0; i < count; ++i) {
     uint32_t levelStart = in.TellG();
     bool massWasEmpty = _massArray.Size() == 0;
@@ -192,6 +194,7 @@ bool LODShape::Load(QIStream &in, const char *name, bool reversed, const ShapeLo
       LeaveOneEmptyLevel();
       return false;
     }
+    if (level->AsksForTreeCrown()) treeCrownAsked = true;
     if (resolution <= 900) {
       for (int s = 0; s < level->NSections() && !_isThroughShader; ++s) {
         TexMaterial *material = level->GetSection(s).GetMaterial();
@@ -199,6 +202,8 @@ bool LODShape::Load(QIStream &in, const char *name, bool reversed, const ShapeLo
       }
     }
   }
+
+  if (treeCrownAsked && !_treeCrown) CalculateTreeCrown();
 
   // Map type, centring, bounds, hints and mass.
   RString map = GetPropertyText("map");

@@ -9,4 +9,8 @@ constexpr int32_t MaxBonesPerSection = 128;
 struct ShapeLoadParams {
   // The bones one section may use (the width of its bone window), 1..128.
   int32_t bonesPerSection = 55;
+  // A model read from the binary form keeps the selections its convex
+  // components were made from (a converter writes them again); otherwise
+  // they are dropped once the components are built.
+  bool keepComponentSelections = false;
 };

@@ -635,8 +635,15 @@ bool LODShape::PostProcessLevel(Shape *shape, int index, float resolution, const
 
 namespace {
 
-void ExtractComponents(LODShape &model, ConvexComponents &set, int level) {
+// The level's shape when its vertices are in memory: components are made
+// from the positions, which a level streamed in without them lacks.
+Shape *LevelWithGeometry(const LODShape &model, int level) {
   Shape *shape = level >= 0 ? model.LevelShape(level) : nullptr;
+  return shape && shape->IsGeometryLoaded() ? shape : nullptr;
+}
+
+void ExtractComponents(LODShape &model, ConvexComponents &set, int level) {
+  Shape *shape = LevelWithGeometry(model, level);
   if (!shape) return;
   shape->CalculateMinMax();
   shape->BuildFaceOffsets();
@@ -654,7 +661,7 @@ void ExtractComponents(LODShape &model, ConvexComponents &set, int level) {
       for (int i = 0; i < faces; ++i) c->_faces.Add(sel.Faces()[i]);
       c->Recompute(*shape);
       set.Add(c);
-      if (model._isBinary) {
+      if (model._isBinary && !model._keepComponentSelections) {
         model._removedSelections.Add(sel.GetName());
         shape->RemoveNamedSel(s--);
       }
@@ -675,7 +682,7 @@ void LODShape::BuildComponents() {
   int view = _special[SLViewGeometry];
   _geomComponents = new ConvexComponents;
   ExtractComponents(*this, *_geomComponents, geometry);
-  if (Shape *g = geometry >= 0 ? LevelShape(geometry) : nullptr) _geomComponents->Prepare(*g);
+  if (Shape *g = LevelWithGeometry(*this, geometry)) _geomComponents->Prepare(*g);
   if (fire >= 0 && fire == geometry) {
     _fireComponents = _geomComponents;
   } else {

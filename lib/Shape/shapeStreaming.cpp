@@ -125,6 +125,9 @@ void ShapeRefLoadable::Load() {
   if (!_model) return;
   Ref<LODShape> keep(_model);
   ++_locked;
+  // A model loaded turned has its streamed levels turned as they come in
+  // (the geometry turns as its source reads it).
+  if (_model->_properties & LODShape::PropertyMirrored) shape->Reverse();
   Vector3P offset = _model->_boundingCenter - _model->_centerAtLoad;
   if (!(offset == Vector3P(0, 0, 0))) _model->ShiftLevelBounds(_level, offset);
   _model->OnLevelLoaded(_level);
@@ -165,16 +168,7 @@ void ShapeLoadSourceQFStreamB::LoadGeometry(Shape &shape) {
     bool mirrored = (_model->_properties & LODShape::PropertyMirrored) != 0;
     Vector3P offset = _model->_boundingCenter - _model->_centerAtLoad;
     bool shift = !(offset == Vector3P(0, 0, 0));
-    if (mirrored) {
-      for (int i = 0; i < shape.NVertex(); ++i) {
-        Vector3P p = shape.Pos(i);
-        shape.SetPos(i) = Vector3P(-p.X(), p.Y(), -p.Z());
-        if (i < shape.Normals().Size()) {
-          Vector3P n = shape.Normal(i);
-          shape.SetNormal(i, Vector3P(-n.X(), n.Y(), -n.Z()));
-        }
-      }
-    }
+    if (mirrored) shape.ReverseGeometry();
     if (shift)
       for (int i = 0; i < shape.NVertex(); ++i) shape.SetPos(i) = shape.Pos(i) - offset;
   }
@@ -263,6 +257,7 @@ void LODShape::OnLevelLoaded(int level) {
   if (_skeletonSource && _skeletonSource->NBones() > 0 && shape->SubSkeleton().Size() == 0 &&
       shape->SkeletonToSubSkeleton().Size() == 0)
     LogErrorLine("Obsolete skeletonSource %s for %s", _skeletonSource->GetName().Data(), GetName());
+  if (!_treeCrown && shape->AsksForTreeCrown()) CalculateTreeCrown();
   for (LODShapeLoadHandler *handler : _loadHandlers) handler->ShapeLoaded(this, level);
 }
 

@@ -10,10 +10,13 @@
 
 #include "Es/Platform/registry.hpp"
 #include "kovelize/makeFunctions.hpp"
+#include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/txtBank.hpp"
 #include "tests/lib/pacFixtures.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/Shape/shapeFixtures.hpp"
+#include "tests/lib/bankFixtures.hpp"
 #include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"
 
@@ -86,7 +89,11 @@ TEST(KovelizeEditableModels, ConvertReadBackAndSkipWhenUpToDate) {
   EXPECT_EQ(back->Resolution(0), 1.0f);
   EXPECT_EQ(back->Resolution(1), 1e13f);
   EXPECT_FLOAT_EQ(back->_mass, 10.0f);
-  EXPECT_GE(back->FindNamedSel(1, "component01"), 0);
+  // Read back, the component selection becomes the geometry's convex
+  // component and leaves the level.
+  ASSERT_NE(back->GetConvexComponents(1), nullptr);
+  EXPECT_EQ(back->GetConvexComponents(1)->Size(), 1);
+  EXPECT_LT(back->FindNamedSel(1, "component01"), 0);
 
   // The skinned model carries its skeleton and animations.
   Ref<LODShape> man = shapetest::Load(testsupport::TempDir::Read(dir / "dst/man.p3d"), "man");
@@ -119,6 +126,8 @@ TEST(KovelizeEditableModels, ConvertReadBackAndSkipWhenUpToDate) {
   ASSERT_TRUE(twice);
   ASSERT_EQ(twice->NLevels(), 2);
   EXPECT_FLOAT_EQ(twice->_mass, back->_mass);
+  ASSERT_NE(twice->GetConvexComponents(1), nullptr);
+  EXPECT_EQ(twice->GetConvexComponents(1)->Size(), 1) << "the component selection was written again";
   for (int level : {0, 1}) {
     ShapeUsedLock a(back, level), b(twice, level);
     ASSERT_TRUE(a && b);
@@ -154,16 +163,53 @@ TEST(KovelizeEditableModels, DependencyFileListsTexturesMaterialsAndSurfaces) {
   auto run = RunKovelize(dir, dir.Path().string());
   EXPECT_EQ(run.exitCode, 0) << run.err;
   std::string dependencies = testsupport::TempDir::Read(dir / "dst/m.p3d.dep");
-  size_t textureLine = dependencies.find("\ndata\\t.paa");
-  size_t materialLine = dependencies.find("\ndata\\m.qzmat");
-  size_t surfaceLine = dependencies.find("\ndata\\ground.cfg");
-  EXPECT_NE(textureLine, std::string::npos) << dependencies;
-  EXPECT_NE(materialLine, std::string::npos) << dependencies;
-  EXPECT_NE(surfaceLine, std::string::npos) << dependencies;
-  EXPECT_LT(textureLine, materialLine) << dependencies;
-  EXPECT_LT(materialLine, surfaceLine) << dependencies;
+  // The files opened while loading ("+", in order, the source first), the
+  // ones missing ("-"), then name lines: the texture bank's textures, each
+  // material with its surface, the texture bank's surfaces.
+  EXPECT_EQ(dependencies.rfind("+src\\m.p3d\n", 0), 0u) << dependencies;
+  EXPECT_NE(dependencies.find("\n+data\\m.qzmat\n"), std::string::npos) << dependencies;
+  EXPECT_NE(dependencies.find("\n-src\\model.cfg\n"), std::string::npos) << dependencies;
+  const std::string nameLines = "\ndata\\t.paa\ndata\\m.qzmat\ndata\\ground.cfg\ndata\\ground.cfg\n";
+  ASSERT_GT(dependencies.size(), nameLines.size());
+  EXPECT_EQ(dependencies.substr(dependencies.size() - nameLines.size()), nameLines) << dependencies;
+
+  // The output's section carries the material record with its stage texture.
+  {
+    banktest::DummyEngineScope engine;
+    Ref<LODShape> back = shapetest::Load(testsupport::TempDir::Read(dir / "dst/m.p3d"));
+    ASSERT_TRUE(back);
+    ShapeUsedLock level(back, 0);
+    ASSERT_TRUE(level);
+    ASSERT_GE(level->NSections(), 1);
+    TexMaterial *material = level->GetSection(0).GetMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetName().Data(), "data\\m.qzmat");
+    bool stageTexture = false;
+    for (int stage = 0; stage < material->GetStageCount(); ++stage) {
+      Texture *texture = material->GetStageTexture(stage);
+      if (texture && strcmp(texture->GetName().Data(), "data\\t.paa") == 0) stageTexture = true;
+    }
+    EXPECT_TRUE(stageTexture);
+  }
   for (const char *copied : {"tex/data/t.paa", "tex/data/m.qzmat", "tex/data/ground.cfg"})
     EXPECT_TRUE(std::filesystem::exists(dir / copied)) << copied;
+}
+
+} // namespace
+
+namespace {
+
+TEST(KovelizeEditableModels, AFailedSaveIsReportedLeavesNoFileAndFailsTheRun) {
+  testsupport::TempDir dir;
+  dir.Write("src/m.p3d", EditableModel());
+  dir.Write("src/n.p3d", EditableModel());
+  std::filesystem::create_directories(dir / "dst/m.p3d");
+  auto run = RunKovelize(dir, dir.Path().string());
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("Writing of model dst\\m.p3d failed"), std::string::npos) << run.err;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "dst/m.p3d"));
+  EXPECT_EQ(shapetest::ListFolder(dir / "dst"), (std::vector<std::string>{"m.p3d", "n.p3d", "n.p3d.dep"}))
+      << "no temporary file and no dependency file for the failed output; the other model converted";
 }
 
 } // namespace

@@ -13,8 +13,10 @@
 #include "Es/Platform/registry.hpp"
 #include "kovelize/engineContent.hpp"
 #include "kovelize/makeFunctions.hpp"
+#include "lib/Shape/material.hpp"
 #include "lib/engDummy.hpp"
 #include "tests/lib/Shape/shapeFixtures.hpp"
+#include "tests/lib/bankFixtures.hpp"
 #include "tests/lib/pacFixtures.hpp"
 #include "tests/lib/recordingEngine.hpp"
 #include "tests/support/runProgram.hpp"
@@ -180,6 +182,29 @@ TEST(KovelizeEngine, TextureListMaterialBringsItsStageTextures) {
 } // namespace
 
 namespace {
+
+// The material bank's files for a dependency file: materials in use first,
+// then those waiting in the unused cache (loaded to find their surfaces),
+// then the texture bank's surfaces.
+TEST(KovelizeEngine, UsedFilesListTheUnusedMaterialsWithTheirSurfaces) {
+  banktest::DummyEngineScope scope;
+  scope.dir.Write("data/k.qzmat", "class stage0 { texture = \"\"; };\n");
+  scope.dir.Write("data/u.qzmat", "surfaceInfo = \"data\\ground.cfg\";\n");
+  scope.dir.Write("data/ground.cfg", "rough = 0.1; dust = 0; soundEnviron = \"quiet\"; impact = \"soft\"; isWater = 0;\n");
+  Ref<TexMaterial> kept = GTexMaterialBank().New("data\\k.qzmat");
+  (void)GTexMaterialBank().New("data\\u.qzmat");
+  ASSERT_EQ(GTexMaterialBank().UnusedCount(2), 1);
+
+  EngineConverterContent content;
+  std::vector<UsedFile> files;
+  content.ListUsedFiles(files);
+  std::vector<std::string> names;
+  for (const UsedFile &f : files) names.emplace_back(f.name.Data());
+  EXPECT_EQ(names, (std::vector<std::string>{"data\\k.qzmat", "data\\u.qzmat", "data\\ground.cfg", "data\\ground.cfg"}));
+  EXPECT_EQ(GTexMaterialBank().UnusedCount(2), 1) << "the walk leaves the cache as it was";
+  kept.Free();
+  GTexMaterialBank().FlushUnused();
+}
 
 TEST(KovelizeEngine, DebugFontWithAMissingFileIsReportedOnceAndTheRunGoesOn) {
   testsupport::TempDir dir;

@@ -46,10 +46,8 @@ TEST(ShapeBinary, HeaderAndLevelsReadBackAsWritten) {
   m._properties = 0;
   m._andHints = 0x100;
   m._orHints = 0x300;
-  m._aimingCenter = Vector3P(1, 2, 3);
   m._color = PackedColor(0x80112233);
   m._colorTop = PackedColor(0x44556677);
-  m._geometryCenter = Vector3P(0.5f, 0.25f, 0);
   m._centerOfMass = Vector3P(0, 1, 0);
   m._autoCenter = false;
   m._lockAutoCenter = true;
@@ -68,6 +66,10 @@ TEST(ShapeBinary, HeaderAndLevelsReadBackAsWritten) {
   m._removedSelections.Add(RString("component01"));
   m._configDeclaresSkeleton = true;
   m.LevelShape(1)->SetNamedProperty("shadowoffset", "0.25");
+  // The geometry centre, radius and aiming centre a loader leaves: from
+  // the geometry level's box, which the reader builds them from again.
+  m.BuildComponents();
+  ASSERT_FALSE(m._geometryCenter == m._boundingCenter);
 
   FrameLines frame;
   std::string bytes = Save(m);
@@ -135,6 +137,48 @@ TEST(ShapeBinary, HeaderAndLevelsReadBackAsWritten) {
     }
   }
   EXPECT_EQ(r.LevelShape(1)->GetNamedProperty("shadowoffset"), RString("0.25"));
+}
+
+// A model read back writes the same bytes again: nothing the reader
+// rebuilds changes what the writer puts down (the streamed level too).
+TEST(ShapeBinary, AModelReadBackWritesTheSameBytes) {
+  Ref<LODShape> src = MakeModel({{1, 150}, {1e13f, 4}, {1e15f, 2}});
+  src->BuildComponents(); // the centres a loader leaves
+  const std::string first = Save(*src);
+  Ref<LODShape> back = Load(first);
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(back->LevelRef(0)->GetManagedInterface()) << "level 0 is streamed";
+  const std::string again = Save(*back);
+  ASSERT_EQ(again.size(), first.size());
+  size_t differ = 0;
+  while (differ < first.size() && first[differ] == again[differ]) ++differ;
+  EXPECT_EQ(differ, first.size()) << "the first difference";
+}
+
+// A file whose geometry level is streamed (no writer makes one): the
+// level is locked while the special levels are found, which reads its
+// record without vertices; no components are made from positions that are
+// not there, and its geometry still comes through its source.
+TEST(ShapeBinary, AStreamedGeometryLevelGivesNoComponentsWithoutItsVertices) {
+  Ref<LODShape> src = MakeModel({{1, 12}, {1e13f, 4}});
+  std::string bytes = Save(*src);
+  const size_t starts = StartOffsetsPos(2), flags = starts + 16;
+  ASSERT_EQ(bytes[flags + 1], 1);
+  bytes[flags + 1] = 0;
+  std::string summary(17, '\0');
+  PutInt(summary, 0, 4); // faces
+  bytes.insert(flags + 2, summary);
+  for (size_t i = 0; i < 4; ++i) PutInt(bytes, starts + 4 * i, IntAt(bytes, starts + 4 * i) + 17);
+
+  Ref<LODShape> m = Load(bytes);
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(m->LevelRef(1)->GetManagedInterface());
+  ASSERT_NE(m->GetConvexComponents(1), nullptr);
+  EXPECT_EQ(m->GetConvexComponents(1)->Size(), 0);
+  ShapeUsedLock lock(m, 1);
+  ASSERT_TRUE(lock);
+  lock->LoadGeometry();
+  EXPECT_EQ(lock->Pos(3), src->LevelShape(1)->Pos(3));
 }
 
 TEST(ShapeBinary, AnimationHolderTravelsWithTheModel) {

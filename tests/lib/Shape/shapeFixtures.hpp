@@ -42,6 +42,9 @@ inline Ref<Shape> MakeLevel(int faces, float scale = 1) {
     sel.Faces().Set(face, nullptr, 1);
     level->AddNamedSel(sel);
   }
+  // The hint words of the clip flags, as every loader leaves them (a table
+  // that never computed them claims every land-contact bit).
+  level->RecalculateFaceFlags();
   level->CalculateMinMax();
   return level;
 }

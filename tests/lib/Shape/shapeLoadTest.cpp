@@ -8,6 +8,7 @@
 
 #include "El/QStream/qstream.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/engDummy.hpp"
 #include "lib/shapeBank.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/bankFixtures.hpp"
@@ -102,6 +103,57 @@ TEST_F(ShapeLoadTest, AnUnreadableBinaryFileFailsTheLoad) {
   EXPECT_TRUE(lines.Has("Bad file format in p3d file 'bin.p3d'."));
   EXPECT_FALSE(lines.Has("Very old object")) << "the editable reader saw a binary file";
   ExpectOneEmptyLevel(model);
+}
+
+TEST_F(ShapeLoadTest, ABinaryReadBuildsTheComponentsAndDropsTheirSelectionsUnlessAsked) {
+  Level visual = Grid(2, 2);
+  Level geometry = Tetrahedron(1e13f);
+  geometry.tags = {Selection("component01", {1, 1, 1, 1}, {1, 1, 1, 1})};
+  LODShape source;
+  ASSERT_TRUE(Load(source, "src.p3d", WriteFile("MLOD", {visual, geometry})));
+  ASSERT_TRUE(source.SaveBinaryFile("bin.p3d"));
+  for (bool keep : {false, true}) {
+    ShapeLoadParams params;
+    params.keepComponentSelections = keep;
+    LODShape model;
+    ASSERT_TRUE(model.LoadFile("bin.p3d", false, params));
+    ConvexComponents *components = model.GetConvexComponents(1);
+    ASSERT_NE(components, nullptr) << keep;
+    EXPECT_EQ(components->Size(), 1) << keep;
+    EXPECT_EQ(model._geometryCenter, source._geometryCenter) << keep;
+    EXPECT_EQ(model.LevelShape(1)->FindNamedSel("component01") >= 0, keep);
+    EXPECT_EQ(model._removedSelections.Size(), keep ? 0 : 1);
+  }
+}
+
+// An engine with render bit 0 (the tree-crown request) for every material.
+class CrownEngine : public EngineDummy {
+public:
+  uint32_t GetMaterialRenderBits(const TexMaterial &) const override { return 1; }
+};
+
+TEST_F(ShapeLoadTest, ALevelWhoseMaterialAsksGivesTheModelItsTreeCrown) {
+  Level visual = Grid(2, 2);
+  for (Face &f : visual.faces) f.material = "crown.qzmat";
+  const std::string bytes = WriteFile("MLOD", {visual, Tetrahedron(1e13f)});
+  LODShape plain;
+  ASSERT_TRUE(Load(plain, "m.p3d", bytes));
+  EXPECT_FALSE(plain.HasTreeCrown());
+
+  CrownEngine crownEngine;
+  Engine *previous = GEngine;
+  GEngine = &crownEngine;
+  LODShape model;
+  bool loaded = Load(model, "m.p3d", bytes);
+  GEngine = previous;
+  ASSERT_TRUE(loaded);
+  ASSERT_TRUE(model.HasTreeCrown());
+  Vector3P crown[2];
+  model.GetTreeCrown(crown);
+  // Built from the geometry level standing for the view geometry, then
+  // moved with the model when it was centred.
+  EXPECT_EQ(crown[0], model.LevelShape(1)->MinBox());
+  EXPECT_EQ(crown[1], model.LevelShape(1)->MaxBox());
 }
 
 TEST_F(ShapeLoadTest, ShapeBankSharesEditableModelsByName) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/rtAnimation.hpp"
 #include "lib/Shape/shapeStreaming.hpp"
@@ -29,11 +30,14 @@ public:
   std::vector<int> loaded, unloaded;
 };
 
-// An engine whose command-buffer scope a test switches on.
+// An engine whose command-buffer scope a test switches on, with render
+// bits for every material.
 class ScopeEngine : public enginetest::RecordingEngine {
 public:
   bool IsInCBScope() const override { return inScope; }
+  uint32_t GetMaterialRenderBits(const TexMaterial &) const override { return renderBits; }
   bool inScope = false;
+  uint32_t renderBits = 0;
 };
 
 class EngineScope {
@@ -193,6 +197,72 @@ TEST(ShapeStreaming, PreloadOfAMissingFileIsReportedAndReady) {
   std::string missing = dir / "gone.p3d";
   EXPECT_TRUE(LODShape::Preload(missing.c_str(), 10));
   EXPECT_TRUE(frame.Has("LODShape::Preload: shape '" + missing + "' not found"));
+}
+
+TEST(ShapeStreaming, StreamedLevelsOfATurnedModelComeInTurned) {
+  Ref<LODShape> src = MakeModel({{1, 150}, {1e13f, 4}});
+  Shape &original = *src->LevelShape(0);
+  original.Tangents().Resize(original.NVertex());
+  for (TangentPair &t : original.Tangents()) {
+    t.u = Vector3Compressed(Vector3P(1, 0, 0));
+    t.v = Vector3Compressed(Vector3P(0, 0, 1));
+  }
+  const std::string bytes = Save(*src);
+  Ref<LODShape> m = new LODShape;
+  QIStrStream in(bytes.data(), uint32_t(bytes.size()));
+  ASSERT_TRUE(m->Load(in, "m", true));
+  ASSERT_FALSE(m->LevelRef(0)->IsLoaded());
+  {
+    ShapeUsedLock lock(m, 0);
+    ASSERT_TRUE(lock);
+    Shape &level = *lock.GetShape();
+    auto turned = [](const Vector3P &v) { return Vector3P(-v.X(), v.Y(), -v.Z()); };
+    EXPECT_EQ(level.MinBox(), Vector3P(-original.MaxBox().X(), original.MinBox().Y(), -original.MaxBox().Z()));
+    EXPECT_EQ(level.MaxBox(), Vector3P(-original.MinBox().X(), original.MaxBox().Y(), -original.MinBox().Z()));
+    GShapeBank().LockGeometry(&level);
+    ASSERT_TRUE(level.IsGeometryLoaded());
+    for (int v : {0, 7, 151}) {
+      EXPECT_EQ(level.Pos(v), turned(original.Pos(v))) << v;
+      EXPECT_EQ(level.Normal(v), turned(original.Normal(v))) << v;
+      ASSERT_EQ(level.Tangents().Size(), original.NVertex());
+      EXPECT_EQ(level.Tangents()[v].u.Get(), turned(original.Tangents()[v].u.Get())) << v;
+      EXPECT_EQ(level.Tangents()[v].v.Get(), turned(original.Tangents()[v].v.Get())) << v;
+    }
+    GShapeBank().UnlockGeometry(&level);
+    // The permanent geometry level turned with the model.
+    EXPECT_EQ(m->LevelShape(1)->Pos(1), turned(src->LevelShape(1)->Pos(1)));
+  }
+  GShapeBank().FreeGeometries(0);
+  GShapeBank().FreeLevels(0);
+}
+
+TEST(ShapeStreaming, ALevelWhoseMaterialAsksBuildsTheTreeCrownWhenItLoads) {
+  EngineScope engine;
+  Ref<LODShape> src = MakeModel({{1, 150}, {1e13f, 4}});
+  Ref<TexMaterial> material = GTexMaterialBank().New("crown.qzmat");
+  src->LevelShape(0)->GetSection(0).SetMaterial(material);
+  const std::string bytes = Save(*src);
+
+  Ref<LODShape> plain = Load(bytes);
+  ASSERT_TRUE(plain);
+  plain->LevelRef(0)->Lock();
+  EXPECT_FALSE(plain->HasTreeCrown()) << "no engine bit asks for it";
+  plain->LevelRef(0)->Unlock();
+
+  engine.engine.renderBits = 1;
+  Ref<LODShape> m = Load(bytes);
+  ASSERT_TRUE(m);
+  EXPECT_FALSE(m->HasTreeCrown()) << "the asking level is still on disk";
+  m->LevelRef(0)->Lock();
+  EXPECT_TRUE(m->HasTreeCrown());
+  Vector3P crown[2];
+  m->GetTreeCrown(crown);
+  // The geometry level stands for the view geometry; without components
+  // its box is the crown.
+  EXPECT_EQ(crown[0], m->LevelShape(1)->MinBox());
+  EXPECT_EQ(crown[1], m->LevelShape(1)->MaxBox());
+  m->LevelRef(0)->Unlock();
+  GShapeBank().FreeLevels(0);
 }
 
 // ---- model copy ---------------------------------------------------------------------------
