@@ -63,6 +63,13 @@ void LODShapeWithShadow::OnUnused() const {
   else delete self;
 }
 
+void ShapeSceneFunctions::TakeFromReleasable(Shape *shape, ShapeRef *ref) {
+  ShapeBank *bank = GShapesIfAlive();
+  if (!bank) return;
+  if (shape) bank->ForgetGeometry(shape);
+  if (ShapeRefManaged *managed = ref ? ref->GetManagedInterface() : nullptr) bank->ForgetLevel(managed);
+}
+
 // ---- the bank -----------------------------------------------------------------------------
 
 ShapeBank::ShapeBank() : _buckets(InitialBuckets) {

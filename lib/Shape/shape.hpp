@@ -554,8 +554,8 @@ public:
   // Whether the level is in memory and may be locked without waiting.
   virtual bool IsLevelLoaded(LODShape &shape, int level) { return true; }
   // Takes a level's geometry and its reference out of the shape bank's
-  // lists of releasable levels.
-  virtual void TakeFromReleasable(Shape *shape, ShapeRef *ref) {}
+  // lists of releasable levels (either may be null).
+  virtual void TakeFromReleasable(Shape *shape, ShapeRef *ref);
   // Draws the shadow of an instance's object.
   virtual void DrawObjectShadow(int32_t cb, void *object, int a, int b, const Matrix4P &transform, uint32_t flags) {}
 };

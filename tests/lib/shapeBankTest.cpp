@@ -151,6 +151,40 @@ TEST_F(ShapeBankTest, TooLongNameGivesAnEmptyModel) {
   EXPECT_EQ(bank.NModels(), 0);
 }
 
+TEST_F(ShapeBankTest, CopySharesTheShadowDataAndIsNoBankModel) {
+  WriteModel("m.p3d");
+  Ref<LODShapeWithShadow> m = bank.New("m.p3d");
+  Ref<RefCount> shadow(new RefCount);
+  m->SetShadowData(shadow);
+  Ref<LODShapeWithShadow> copy(new LODShapeWithShadow(*m, true));
+  EXPECT_EQ(copy->GetShadowData(), shadow.GetRef());
+  EXPECT_EQ(copy->NLevels(), m->NLevels());
+  EXPECT_EQ(shadow->RefCounter(), 3);
+  copy.Free();
+  EXPECT_EQ(shadow->RefCounter(), 2);
+  EXPECT_EQ(bank.New("m.p3d").GetRef(), m.GetRef()) << "the copy took no entry";
+}
+
+TEST_F(ShapeBankTest, LevelMadePermanentLeavesTheLists) {
+  WriteModel("m.p3d");
+  Ref<LODShapeWithShadow> m = bank.New("m.p3d");
+  ShapeRef *ref = m->LevelRef(0);
+  ASSERT_TRUE(ref->GetManagedInterface());
+  ref->Lock();
+  Shape *level = ref->GetShape();
+  ASSERT_TRUE(level && level->HasLoadSource());
+  bank.LockGeometry(level);
+  bank.UnlockGeometry(level);
+  ref->Unlock();
+  ASSERT_TRUE(level->IsInList());
+  m->MakeLevelPermanent(0, false);
+  EXPECT_EQ(bank.Geometries().CountUpTo(2), 0);
+  EXPECT_EQ(bank.ShapeLevels().CountUpTo(2), 0);
+  bank.ClearCache();
+  ASSERT_TRUE(m->LevelShape(0));
+  EXPECT_TRUE(m->LevelShape(0)->IsGeometryLoaded());
+}
+
 // ---- unused models ------------------------------------------------------------------------
 
 TEST_F(ShapeBankTest, ReleasedNamedModelWaitsInTheListUntilAskedAgain) {
