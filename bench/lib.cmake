@@ -41,3 +41,6 @@ endif()
 # read plus lzo1x_decompress_safe of the same arrays; saving beside
 # lzo1x_999_compress alone.
 ct_bench(lib_model_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libModelBench.cpp DEPS Lib)
+# The shape bank: hits among 5,000 registered models (names lower-cased and
+# interned per request) beside a std::unordered_map of the lower-cased names.
+ct_bench(lib_shape_bank_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libShapeBankBench.cpp DEPS Lib)

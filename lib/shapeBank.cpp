@@ -1,5 +1,6 @@
 #include "lib/shapeBank.hpp"
 
+#include <cstring>
 #include <string>
 
 #include "Es/Framework/appFrame.hpp"
@@ -19,11 +20,28 @@ constexpr int LineOnUnused = 1109;
 
 bool bankDestroyed = false;
 
-std::string LowerName(const char *name) {
-  std::string lower(name ? name : "");
-  for (char &c : lower) c = AsciiLower(c);
-  return lower;
-}
+// A name lower-cased (ASCII letters only), in place for short names.
+class LowerName {
+public:
+  explicit LowerName(const char *name) {
+    if (!name) name = "";
+    size_t length = strlen(name);
+    char *out = _short;
+    if (length >= sizeof _short) {
+      _long.resize(length);
+      out = _long.data();
+    }
+    for (size_t i = 0; i < length; ++i) out[i] = AsciiLower(name[i]);
+    out[length] = 0;
+    _text = out;
+  }
+  const char *c_str() const { return _text; }
+
+private:
+  char _short[256];
+  std::string _long;
+  const char *_text;
+};
 } // namespace
 
 int32_t FreeOnDemandFrame() { return GlobalFrameNumber(); }
@@ -93,10 +111,8 @@ void ShapeBank::Rehash(int buckets) {
   old.resize(size_t(buckets));
   old.swap(_buckets);
   for (Bucket &bucket : old)
-    for (LLink<LODShapeWithShadow> &link : bucket) {
-      LODShapeWithShadow *shape = link.GetLink();
-      const char *name = shape ? shape->GetBankName().Data() : "";
-      _buckets[HashName(name) % _buckets.size()].push_back(link);
+    for (Entry &entry : bucket) {
+      _buckets[HashName(entry.name) % _buckets.size()].push_back(std::move(entry));
     }
 }
 
@@ -108,10 +124,9 @@ void ShapeBank::ClearMap() {
 void ShapeBank::Register(LODShapeWithShadow *shape) {
   const RStringB &key = shape->GetBankName();
   Bucket &bucket = _buckets[HashName(key) % _buckets.size()];
-  for (LLink<LODShapeWithShadow> &link : bucket) {
-    LODShapeWithShadow *entry = link.GetLink();
-    if (entry && entry->GetBankName() == key && entry->_loadFlags == shape->_loadFlags) {
-      link = shape;
+  for (Entry &entry : bucket) {
+    if (entry.name.GetRef() == key.GetRef() && entry.flags == shape->_loadFlags) {
+      entry.link = shape;
       return;
     }
   }
@@ -123,7 +138,7 @@ void ShapeBank::Register(LODShapeWithShadow *shape) {
     } while ((i - 1) * MaxAverageBucketSize < _count + 1);
     Rehash(i - 1);
   }
-  _buckets[HashName(key) % _buckets.size()].emplace_back(shape);
+  _buckets[HashName(key) % _buckets.size()].push_back({LLink<LODShapeWithShadow>(shape), key, shape->_loadFlags});
   ++_count;
 }
 
@@ -133,7 +148,7 @@ void ShapeBank::RemoveModel(const LODShapeWithShadow *shape) {
   // newer model of the same key may own the entry.
   Bucket &bucket = _buckets[HashName(shape->GetBankName()) % _buckets.size()];
   for (size_t i = 0; i < bucket.size(); ++i) {
-    if (bucket[i].GetLink() == shape) {
+    if (bucket[i].link.GetLink() == shape) {
       bucket.erase(bucket.begin() + std::ptrdiff_t(i));
       if (--_count == 0) ClearMap();
       return;
@@ -144,13 +159,13 @@ void ShapeBank::RemoveModel(const LODShapeWithShadow *shape) {
 LODShapeWithShadow *ShapeBank::Find(const RStringB &key, uint32_t flags, bool takeOut) {
   if (_count == 0) return nullptr;
   Bucket &bucket = _buckets[HashName(key) % _buckets.size()];
-  for (LLink<LODShapeWithShadow> &link : bucket) {
-    LODShapeWithShadow *shape = link.GetLink();
+  for (Entry &entry : bucket) {
+    if (entry.name.GetRef() != key.GetRef() || entry.flags != flags) continue;
+    LODShapeWithShadow *shape = entry.link.GetLink();
     if (!shape) {
       FailedCheck(BankSource, LineNullShape, "Null shape in the hash table");
       continue;
     }
-    if (!(shape->GetBankName() == key) || shape->_loadFlags != flags) continue;
     if (shape->IsStored()) {
       if (shape->RefCounter() != 0) FailedAssertion(BankSource, LineFoundUnused, "shape->RefCounter()==0");
       if (takeOut) _lodShapes.Remove(shape);
@@ -161,7 +176,7 @@ LODShapeWithShadow *ShapeBank::Find(const RStringB &key, uint32_t flags, bool ta
 }
 
 Ref<LODShapeWithShadow> ShapeBank::New(const char *name, uint32_t flags) {
-  std::string lower = LowerName(name);
+  LowerName lower(name);
   RStringB key(lower.c_str());
   if (LODShapeWithShadow *found = Find(key, flags, true)) return Ref<LODShapeWithShadow>(found);
   Ref<LODShapeWithShadow> shape(new LODShapeWithShadow(lower.c_str(), (flags & LoadReversed) != 0));
@@ -185,7 +200,7 @@ Ref<LODShapeWithShadow> ShapeBank::New(const char *name, uint32_t flags) {
 }
 
 bool ShapeBank::Preload(int priority, const char *name, uint32_t flags, Ref<LODShapeWithShadow> &out) {
-  std::string lower = LowerName(name);
+  LowerName lower(name);
   out = Find(RStringB(lower.c_str()), flags, true);
   if (out) return true;
   if (!LODShape::Preload(lower.c_str(), priority)) return false;
@@ -350,17 +365,17 @@ void ShapeBank::ResetVertexBufferKinds() {
   int wanted = std::max(InitialBuckets, p - 1);
   if (wanted < NBuckets()) Rehash(wanted);
   for (Bucket &bucket : _buckets)
-    for (LLink<LODShapeWithShadow> &link : bucket) {
+    for (Entry &entry : bucket) {
       GlobalAlive();
-      if (LODShapeWithShadow *shape = link.GetLink())
+      if (LODShapeWithShadow *shape = entry.link.GetLink())
         shape->_vertexBufferKind = LODShape::VertexBufferKindOfUsage(shape->_vertexBufferUsage);
     }
 }
 
 void ShapeBank::ReleaseAllVertexBuffers() {
   for (Bucket &bucket : _buckets)
-    for (LLink<LODShapeWithShadow> &link : bucket)
-      if (LODShapeWithShadow *shape = link.GetLink()) shape->ReleaseVertexBuffers();
+    for (Entry &entry : bucket)
+      if (LODShapeWithShadow *shape = entry.link.GetLink()) shape->ReleaseVertexBuffers();
 }
 
 void ShapeBank::ReportUsage() const {
@@ -372,8 +387,8 @@ void ShapeBank::ReportUsage() const {
   double totals[LODShape::MemoryKinds] = {};
   double streamed = 0;
   for (const Bucket &bucket : _buckets)
-    for (const LLink<LODShapeWithShadow> &link : bucket)
-      if (LODShapeWithShadow *shape = link.GetLink()) streamed += shape->MemoryByLevelKind(totals);
+    for (const Entry &entry : bucket)
+      if (LODShapeWithShadow *shape = entry.link.GetLink()) streamed += shape->MemoryByLevelKind(totals);
   for (int kind = 0; kind < LODShape::MemoryKinds - 1; ++kind)
     LogReportLine("In shapes %s - not unloadable %d", kindNames[kind], int(totals[kind]));
   LogReportLine("In shapes - not unloadable %d", int(totals[LODShape::MemoryKinds - 1]));

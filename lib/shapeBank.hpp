@@ -111,7 +111,14 @@ public:
   ListMemory &ModelMemory() { return _modelMemory; }
 
 private:
-  using Bucket = std::vector<LLink<LODShapeWithShadow>>;
+  // An entry keeps its model's key beside the weak link, so a lookup
+  // compares without visiting the models.
+  struct Entry {
+    LLink<LODShapeWithShadow> link;
+    RStringB name;
+    uint32_t flags;
+  };
+  using Bucket = std::vector<Entry>;
   static uint32_t HashName(const char *name);
   void Register(LODShapeWithShadow *shape);
   void Rehash(int buckets);
