@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "El/Common/perfLog.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/globalAlive.hpp"
 #include "Es/Strings/crt.hpp"
@@ -21,9 +22,9 @@ constexpr int LineOnUnused = 1109;
 bool bankDestroyed = false;
 
 // A name lower-cased (ASCII letters only), in place for short names.
-class LowerName {
+class LowerCaseModelName {
 public:
-  explicit LowerName(const char *name) {
+  explicit LowerCaseModelName(const char *name) {
     if (!name) name = "";
     size_t length = strlen(name);
     char *out = _short;
@@ -157,6 +158,7 @@ void ShapeBank::RemoveModel(const LODShapeWithShadow *shape) {
 }
 
 LODShapeWithShadow *ShapeBank::Find(const RStringB &key, uint32_t flags, bool takeOut) {
+  PROFILE_SCOPE(shFnd, "other");
   if (_count == 0) return nullptr;
   Bucket &bucket = _buckets[HashName(key) % _buckets.size()];
   for (Entry &entry : bucket) {
@@ -176,9 +178,11 @@ LODShapeWithShadow *ShapeBank::Find(const RStringB &key, uint32_t flags, bool ta
 }
 
 Ref<LODShapeWithShadow> ShapeBank::New(const char *name, uint32_t flags) {
-  LowerName lower(name);
+  LowerCaseModelName lower(name);
   RStringB key(lower.c_str());
   if (LODShapeWithShadow *found = Find(key, flags, true)) return Ref<LODShapeWithShadow>(found);
+  PROFILE_SCOPE(shNew, "other");
+  if (profileScope_shNew.IsActive()) profileScope_shNew.SetName(RString(lower.c_str()));
   Ref<LODShapeWithShadow> shape(new LODShapeWithShadow(lower.c_str(), (flags & LoadReversed) != 0));
   shape->_loadFlags = flags;
   shape->SetBankName(key);
@@ -200,10 +204,19 @@ Ref<LODShapeWithShadow> ShapeBank::New(const char *name, uint32_t flags) {
 }
 
 bool ShapeBank::Preload(int priority, const char *name, uint32_t flags, Ref<LODShapeWithShadow> &out) {
-  LowerName lower(name);
-  out = Find(RStringB(lower.c_str()), flags, true);
+  PROFILE_SCOPE(sbPre, "other");
+  LowerCaseModelName lower(name);
+  {
+    PROFILE_SCOPE(sbFnd, "other");
+    out = Find(RStringB(lower.c_str()), flags, true);
+  }
   if (out) return true;
-  if (!LODShape::Preload(lower.c_str(), priority)) return false;
+  bool ready;
+  {
+    PROFILE_SCOPE(sbShP, "other");
+    ready = LODShape::Preload(lower.c_str(), priority);
+  }
+  if (!ready) return false;
   out = New(lower.c_str(), flags);
   return true;
 }

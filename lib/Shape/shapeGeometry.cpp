@@ -2,6 +2,7 @@
 // levels and the memory figures the shape bank charges for models.
 #include <atomic>
 
+#include "El/Common/perfLog.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/engine.hpp"
@@ -95,6 +96,7 @@ void LODShape::ConvertLevelToVertexBuffer(int level) {
     if (shape->GetVertexBuffer()) {
       if (GEngine) GEngine->UpdateVertexBuffer(shape->GetVertexBuffer(), *shape);
     } else if (CanUseVertexBuffer(ref, level)) {
+      PROFILE_SCOPE(lsCVB, "other");
       shape->ConvertToVertexBuffer(_vertexBufferKind, this, level);
     } else {
       shape->ConvertToVertexBuffer(8, nullptr, -1);
