@@ -45,3 +45,6 @@ ct_bench(lib_model_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libModelBench.cpp D
 # animations each, beside a plain loop of three Matrix4P products per bone;
 # the allocations inside the timed loop are counted.
 ct_bench(lib_bone_composition_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libBoneCompositionBench.cpp DEPS Lib)
+# The shape bank: hits among 5,000 registered models (names lower-cased and
+# interned per request) beside a std::unordered_map of the lower-cased names.
+ct_bench(lib_shape_bank_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libShapeBankBench.cpp DEPS Lib)

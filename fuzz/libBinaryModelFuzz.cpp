@@ -21,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     ref->Unlock();
   }
-  GShapeBank().FreeLevels(0);
-  GShapeBank().FreeGeometries(0);
+  GShapes().ClearCache();
   return 0;
 }

@@ -21,7 +21,7 @@ void DestroyEngine() {
   if (!GEngine) return;
   ConverterFrame()->SetEngine(nullptr);
   // Cached models hold materials and textures.
-  GShapeBank().Clear();
+  FlushModelCaches();
   // Unused materials hold textures of the engine's bank.
   GTexMaterialBank().FlushUnused();
   Engine *engine = GEngine;
@@ -98,7 +98,7 @@ void EngineConverterContent::ListUsedFiles(std::vector<UsedFile> &files) {
 void EngineConverterContent::TrimCaches() {
   // Models first: they hold materials and textures; materials hold textures.
   _model.Free();
-  GShapeBank().ReleaseUnused();
+  FlushModelCaches();
   _heldMaterials.Clear();
   GTexMaterialBank().FlushUnused();
   _held.Clear();

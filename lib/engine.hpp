@@ -28,6 +28,7 @@ class ParamArchive;
 class AbstractTextBank;
 class Texture;
 class Shape;
+class VertexBuffer;
 class ShapeSection;
 class EngineShapeProperties;
 class TexMaterial;
@@ -364,7 +365,12 @@ public:
   virtual void ReleaseBuffer() {}
   virtual AbstractTextBank *TextBank() = 0;
   virtual void AddShadowCaster() {}
-  virtual int32_t CreateVertexBuffer() { return 0; }
+  // The buffer of kind (1, 3 or 5) for the level; null when none is made.
+  virtual VertexBuffer *CreateVertexBuffer(const Shape &level, int kind, int dynamic) { return nullptr; }
+  // Whether a buffer may be made now.
+  virtual bool CanCreateVertexBuffer() const { return true; }
+  // Brings an existing buffer up to date with its level.
+  virtual void UpdateVertexBuffer(VertexBuffer *buffer, const Shape &level) {}
   virtual float GetZNear() const = 0;
   virtual float GetDepthOfField() const = 0;
   virtual int32_t GetRenderTarget() const = 0;

@@ -8,7 +8,7 @@
 void Skeleton::LoadPivots() {
   _pivots.clear();
   if (!_source || _source->GetPivotsModel().GetLength() == 0) return;
-  Ref<LODShape> model = GShapeBank().New(_source->GetPivotsModel().Data());
+  Ref<LODShape> model = GShapes().New(_source->GetPivotsModel().Data());
   if (!model) return;
   int memory = model->FindMemoryLevel();
   if (memory < 0) return;

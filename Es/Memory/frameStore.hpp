@@ -64,14 +64,23 @@ public:
     static_cast<Link *>(item)->SetStored(size);
   }
   // Takes the item out of the cache: its age (frames since it was stored, at
-  // most 2) says which cumulative values counted it.
-  void Remove(Type *item) {
+  // most 2) says which cumulative values counted it. Returns the size it was
+  // stored with.
+  int32_t Remove(Type *item) {
     Link *link = static_cast<Link *>(item);
     int64_t age64 = int64_t(Traits::GetFrameId()) - int64_t(link->GetFrameStored());
     int age = int(std::clamp<int64_t>(age64, 0, Ages - 1));
     for (int i = age; i < Ages; ++i) _counts[i] -= 1, _sizes[i] -= link->GetStoredSize();
+    int32_t size = link->GetStoredSize();
     static_cast<TLinkBidir<1> *>(link)->Unlink();
     link->ClearStored();
+    return size;
+  }
+  // The oldest item (list 2, else 1, else 0) left in place; null when empty.
+  Type *First() const {
+    for (int i = Ages - 1; i >= 0; --i)
+      if (Type *item = _lists[i].First()) return item;
+    return nullptr;
   }
   // The oldest item (list 2, else 1, else 0), taken out, with the size it
   // was stored with; null when empty.
@@ -93,6 +102,14 @@ public:
     _counts[0] = 0, _sizes[0] = 0;
   }
 
+  // Unlinks every item (each keeps its stored size and frame) and zeroes the
+  // counts and sizes.
+  void Clear() {
+    for (auto &list : _lists)
+      while (Type *item = list.First()) static_cast<TLinkBidir<1> *>(static_cast<Link *>(item))->Unlink();
+    for (int i = 0; i < Ages; ++i) _counts[i] = 0, _sizes[i] = 0;
+  }
+
   // Cumulative values: index 0 list 0, 1 lists 0 and 1, 2 all lists.
   int32_t CountUpTo(int age) const { return _counts[age]; }
   int64_t SizeUpTo(int age) const { return _sizes[age]; }
@@ -104,3 +121,7 @@ private:
   int32_t _counts[Ages] = {0, 0, 0};
   int64_t _sizes[Ages] = {0, 0, 0};
 };
+
+// The free-on-demand list of released items stamped with the global frame.
+template <class Type>
+using FrameStoreList = FramedMemoryControlledList<Type, FrameStoreTraits>;

@@ -554,8 +554,8 @@ public:
   // Whether the level is in memory and may be locked without waiting.
   virtual bool IsLevelLoaded(LODShape &shape, int level) { return true; }
   // Takes a level's geometry and its reference out of the shape bank's
-  // lists of releasable levels.
-  virtual void TakeFromReleasable(Shape *shape, ShapeRef *ref) {}
+  // lists of releasable levels (either may be null).
+  virtual void TakeFromReleasable(Shape *shape, ShapeRef *ref);
   // Draws the shadow of an instance's object.
   virtual void DrawObjectShadow(int32_t cb, void *object, int a, int b, const Matrix4P &transform, uint32_t flags) {}
 };
@@ -568,7 +568,7 @@ class ShapeLoadSource {
 public:
   virtual ~ShapeLoadSource() = default;
   // Reads the geometry block and the faces into the level.
-  virtual void LoadGeometry(Shape &shape) {}
+  virtual bool LoadGeometry(Shape &shape) { return true; }
   // Asks for the data to be ready; true when it is.
   virtual bool Request(Shape &shape) { return true; }
   // The name in messages.
@@ -757,7 +757,25 @@ public:
   // ---- streaming ----
   void SetLoadSource(std::unique_ptr<ShapeLoadSource> source) { _loadSource = std::move(source); }
   bool HasLoadSource() const { return _loadSource != nullptr; }
+  // The main-thread lock count and the count of the command-buffer scope.
   int32_t _geometryLocked[2] = {0, 0};
+
+  // ---- geometry locks and vertex buffers (shapeGeometry.cpp) ----
+  // True when this is the first main-thread lock of a streamed geometry.
+  bool LockGeometryCount();
+  // True when this is the last main-thread unlock of a streamed geometry.
+  bool UnlockGeometryCount();
+  bool IsGeometryLocked() const;
+  // In the shape bank's list of releasable geometries.
+  bool IsInList() const { return IsStored(); }
+  // The bytes the bank's geometry list charges: face bytes + 32 per vertex.
+  int32_t GeometryListSize() const { return int32_t(_face.Size() + 32 * _nVertex); }
+  bool IsSkinned() const { return _subSkeleton.Size() > 0; }
+  // Makes the engine's buffer of kind (1, 3 or 5; 8 makes none) for the
+  // level; owner is the model the level belongs to, or null.
+  void ConvertToVertexBuffer(int kind, LODShape *owner, int level);
+  // Drops the level's buffer (the buffer is told first).
+  void ReleaseVertexBuffer();
 
   // ---- binary level record and geometry streaming ----
   // Stream positions of a level record's parts: the geometry-size int, the
@@ -775,8 +793,9 @@ public:
   bool IsGeometryLoaded() const { return Positions().Size() == _nVertex; }
   // Asks the load source for the geometry; true when it is ready.
   bool RequestGeometry();
-  // Reads the geometry through the load source when it is not in memory.
-  void LoadGeometry();
+  // Reads the geometry through the load source when it is not in memory;
+  // false when the source failed.
+  bool LoadGeometry();
   void UnloadGeometry();
   // Loads the geometry, then drops the load source for good.
   void DetachLoadSource();
@@ -1051,6 +1070,23 @@ public:
   bool HasAnimationPhases() const;
   Texture *FindTexture(const char *name) const;
   bool PrepareVertexBuffer(int level);
+  // ---- vertex buffers and memory figures (shapeGeometry.cpp) ----
+  bool CanUseVertexBuffer(const ShapeRef *ref, int level) const;
+  // Chooses the model's buffer kind once, then converts the level.
+  void InitVertexBuffer(int level, bool forceKind1);
+  void ConvertLevelToVertexBuffer(int level);
+  void ReleaseVertexBuffers();
+  // Forgets the chosen kind and releases every level's buffer.
+  void DropVertexBuffers();
+  // The kind a usage mode asks for: 1 -> 1, 2 -> 5, others 3.
+  static int VertexBufferKindOfUsage(int usage) { return usage == 1 ? 1 : usage == 2 ? 5 : 3; }
+  // The bytes charged for an unused model: 688, the permanent levels and
+  // the attached tables.
+  int32_t GetMemoryControlled() const;
+  // Per-kind totals (0..11 special kinds, 12 graphical levels, 13 all
+  // levels that are not streamed); returns the memory of streamed levels.
+  static constexpr int MemoryKinds = 14;
+  double MemoryByLevelKind(double (&totals)[MemoryKinds]) const;
   bool PrepareShadowVolume();
   void CalculateLevelHints();
   void SortAllSections();
@@ -1110,6 +1146,11 @@ public:
   float _boundingSphere = 0;
   float _geometrySphere = 0;
   uint32_t _loadFlags = 0;
+  // The engine buffer kind (0 until chosen, else 1, 3 or 5), the usage mode
+  // (0, 1 or 2) it is chosen from and the dynamic-geometry byte.
+  int32_t _vertexBufferKind = 0;
+  int32_t _vertexBufferUsage = 1;
+  uint8_t _dynamicGeometry = 0;
   uint32_t _andHints = 0;
   uint32_t _orHints = 0;
   bool _streaming = false;
@@ -1321,5 +1362,29 @@ private:
 // copies.
 class LODShapeWithShadow : public LODShape {
 public:
-  using LODShape::LODShape;
+  LODShapeWithShadow() = default;
+  // Loads the model of that name with the default load parameters.
+  explicit LODShapeWithShadow(const char *name, bool reversed = false);
+  LODShapeWithShadow(QIStream &in, const char *name, bool reversed, const ShapeLoadParams &params = {},
+                     Skeleton *skeleton = nullptr);
+  // A copy that shares the source's shadow data.
+  LODShapeWithShadow(const LODShapeWithShadow &src, bool copyA);
+  // A named model leaves the shape bank's map (only its own entry).
+  ~LODShapeWithShadow() override;
+
+  // Count zero: a named model goes to the shape bank's list of unused
+  // models, an unnamed one is deleted.
+  void OnUnused() const override;
+
+  RefCount *GetShadowData() const { return _shadowData; }
+  void SetShadowData(RefCount *data) { _shadowData = data; }
+
+  // The bank's key: the interned lower-case name (the load flags are
+  // _loadFlags).
+  const RStringB &GetBankName() const { return _bankName; }
+  void SetBankName(const RStringB &name) { _bankName = name; }
+
+private:
+  Ref<RefCount> _shadowData;
+  RStringB _bankName;
 };

@@ -27,9 +27,9 @@ void LODShape::CopyFrom(const LODShape &src, bool copyA, bool copyLevels, bool c
       ref->Lock();
       Shape *level = ref->GetShape();
       bool streamed = level && level->HasLoadSource();
-      if (streamed) GShapeBank().LockGeometry(level);
+      if (streamed) GShapes().LockGeometry(level);
       if (level) _lods[i] = new ShapeRefPermanent(new Shape(*level, copyA, copyB, copyC));
-      if (streamed) GShapeBank().UnlockGeometry(level);
+      if (streamed) GShapes().UnlockGeometry(level);
       ref->Unlock();
     }
   }

@@ -37,7 +37,8 @@ Shape::Shape(const Shape &src, bool copyPhases, bool copySelections, bool copyVe
 
 Shape::~Shape() {
   // A level whose geometry the shape bank may drop leaves the bank's list.
-  if (_loadSource) GShapeBank().ForgetGeometry(this);
+  if (IsInList())
+    if (ShapeBank *bank = GShapesIfAlive()) bank->ForgetGeometry(this);
 }
 
 double Shape::GetMemoryUsed() const {

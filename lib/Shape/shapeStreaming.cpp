@@ -25,7 +25,9 @@ void OpenOver(QIStreamDataSource &in, IFileBuffer *buffer) { in.AttachSource(buf
 
 // ---- managed references -------------------------------------------------------------------
 
-ShapeRefManaged::~ShapeRefManaged() { GShapeBank().UnlinkLevel(this); }
+ShapeRefManaged::~ShapeRefManaged() {
+  if (ShapeBank *bank = GShapesIfAlive()) bank->ForgetLevel(this);
+}
 
 void ShapeRefManaged::Lock() {
   if (InCBScope()) {
@@ -50,10 +52,10 @@ bool ShapeRefManaged::IsLocked() const { return _locked > 0 || (InCBScope() && _
 
 void ShapeRefManaged::RequestManagedLoad() {
   if (InCBScope()) FailedCheck(StreamingFile, LineNotInCB, "!GEngine->IsInCBScope()");
-  GShapeBank().TakeLevel(this);
+  GShapes().LevelLocked(this);
 }
 
-void ShapeRefManaged::ReleaseManagedLoad() { GShapeBank().ReleaseLevel(this); }
+void ShapeRefManaged::ReleaseManagedLoad() { GShapes().LevelUnlocked(this); }
 
 // ---- loadable references ------------------------------------------------------------------
 
@@ -62,7 +64,7 @@ ShapeRefLoadable::ShapeRefLoadable(IFileBuffer *range, LODShape *model, int leve
     : _range(range), _version(version), _lzo(lzo), _model(model), _level(level), _summary(summary) {}
 
 ShapeRefLoadable::~ShapeRefLoadable() {
-  GShapeBank().UnlinkLevel(this);
+  if (ShapeBank *bank = GShapesIfAlive()) bank->ForgetLevel(this);
   _range.Free();
 }
 
@@ -150,8 +152,8 @@ int32_t ShapeRefLoadable::LoadedMemoryUsed() const { return _shape ? int32_t(_sh
 
 // ---- the geometry load source -------------------------------------------------------------
 
-void ShapeLoadSourceQFStreamB::LoadGeometry(Shape &shape) {
-  if (shape.Positions().Size() > 0) return;
+bool ShapeLoadSourceQFStreamB::LoadGeometry(Shape &shape) {
+  if (shape.Positions().Size() > 0) return true;
   {
     QIStreamDataSource in;
     OpenOver(in, _geometry);
@@ -161,7 +163,7 @@ void ShapeLoadSourceQFStreamB::LoadGeometry(Shape &shape) {
     shape.SerializeGeometryBin(f, _model);
     if (f.GetError() != LSOK || in.Failed()) {
       ShowErrorMessage("Bad file format in p3d file '%s'.", _model ? _model->GetName() : "");
-      return;
+      return false;
     }
   }
   if (_model) {
@@ -180,9 +182,12 @@ void ShapeLoadSourceQFStreamB::LoadGeometry(Shape &shape) {
     f.SetVersion(_version);
     f.UseLZO(_lzo);
     shape.SerializeFacesBin(f, true);
-    if (f.GetError() != LSOK || in.Failed())
+    if (f.GetError() != LSOK || in.Failed()) {
       ShowErrorMessage("Bad file format in p3d file '%s'.", _model ? _model->GetName() : "");
+      return false;
+    }
   }
+  return true;
 }
 
 bool ShapeLoadSourceQFStreamB::Request(Shape &shape) {
@@ -215,8 +220,9 @@ bool Shape::RequestGeometry() {
   return _loadSource->Request(*this);
 }
 
-void Shape::LoadGeometry() {
-  if (_loadSource && !IsGeometryLoaded()) _loadSource->LoadGeometry(*this);
+bool Shape::LoadGeometry() {
+  if (!_loadSource || IsGeometryLoaded()) return true;
+  return _loadSource->LoadGeometry(*this);
 }
 
 void Shape::UnloadGeometry() {

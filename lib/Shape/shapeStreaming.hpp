@@ -24,11 +24,8 @@ struct LevelSummary {
 // level from the shape bank (loading it when needed), the last unlock hands
 // it to the bank's list of releasable levels. Locks taken inside the
 // engine's command-buffer scope never load; they only count.
-class ShapeRefManaged : public ShapeRef {
+class ShapeRefManaged : public ShapeRef, public LinkBidirWithFrameStoreT<FrameStoreTraits> {
 public:
-  // The frame stamp of a reference that is not in the bank's list.
-  static constexpr uint32_t NotListed = 0x80000000u;
-
   ShapeRefManaged() = default;
   ~ShapeRefManaged() override;
 
@@ -45,13 +42,8 @@ public:
   virtual int32_t LoadedMemoryUsed() const = 0;
 
   int MainLockCount() const { return _locked; }
-  bool IsListed() const { return _listedFrame != NotListed; }
-
-  // The shape bank's list of releasable levels.
-  ShapeRefManaged *_prev = nullptr;
-  ShapeRefManaged *_next = nullptr;
-  int32_t _listedSize = 0;
-  uint32_t _listedFrame = NotListed;
+  // In the shape bank's list of unused levels.
+  bool IsListed() const { return IsStored(); }
 
 protected:
   int _locked = 0;
@@ -97,7 +89,7 @@ class ShapeLoadSourceQFStreamB : public ShapeLoadSource {
 public:
   ShapeLoadSourceQFStreamB(IFileBuffer *geometry, IFileBuffer *faces, const LODShape *model, int32_t version, bool lzo)
       : _geometry(geometry), _faces(faces), _model(model), _version(version), _lzo(lzo) {}
-  void LoadGeometry(Shape &shape) override;
+  bool LoadGeometry(Shape &shape) override;
   bool Request(Shape &shape) override;
   RString GetName() const override;
   Skeleton *GetSkeleton() const override;

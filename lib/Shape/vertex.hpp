@@ -212,8 +212,15 @@ private:
   CondensedArray<UVPair> _pairs;
 };
 
-// The engine's vertex buffer made from a level.
-class VertexBuffer : public RefCount {};
+class Shape;
+
+// The engine's vertex buffer made from a level; counted, since draw tasks
+// hold it beside the level.
+class VertexBuffer : public RefCount {
+public:
+  // The level lets go of the buffer.
+  virtual void DetachLevel(Shape *level) {}
+};
 
 // The attributes of one vertex as the add-vertex operations take them.
 struct VertexData {

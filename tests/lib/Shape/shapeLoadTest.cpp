@@ -158,13 +158,15 @@ TEST_F(ShapeLoadTest, ALevelWhoseMaterialAsksGivesTheModelItsTreeCrown) {
 
 TEST_F(ShapeLoadTest, ShapeBankSharesEditableModelsByName) {
   scope.dir.Write("shared.p3d", ModelWithProperties({{"map", "house"}}));
-  ShapeBank bank;
+  ShapeBank &bank = GShapes();
   Ref<LODShape> first = bank.New("shared.p3d");
   ASSERT_TRUE(first);
   EXPECT_EQ(first->NLevels(), 2);
   EXPECT_EQ(first->_mapType, 4);
   EXPECT_EQ(bank.New("SHARED.p3d").GetRef(), first.GetRef());
-  EXPECT_FALSE(bank.New("missing.p3d"));
+  EXPECT_EQ(bank.New("missing.p3d")->NLevels(), 0) << "an empty model";
+  first.Free();
+  FlushModelCaches();
 }
 
 TEST_F(ShapeLoadTest, ContainerHeaders) {

@@ -61,7 +61,7 @@ struct Streamed {
   }
   ~Streamed() {
     if (model) model->RemoveLoadHandler(&handler);
-    GShapeBank().FreeLevels(0);
+    GShapes().ClearCache();
   }
   ShapeRef &Level() { return *model->LevelRef(0); }
   std::string bytes;
@@ -83,11 +83,11 @@ TEST(ShapeStreaming, FirstLockLoadsLastUnlockListsSecondLockTakesBack) {
   ref.Lock();
   EXPECT_TRUE(ref.IsLoaded());
   EXPECT_EQ(s.handler.loaded, (std::vector<int>{1, 0}));
-  EXPECT_EQ(GShapeBank().NReleasableLevels(), 0);
+  EXPECT_EQ(GShapes().ShapeLevels().CountUpTo(2), 0);
 
   ref.Unlock();
   EXPECT_TRUE(ref.GetManagedInterface()->IsListed());
-  EXPECT_EQ(GShapeBank().NReleasableLevels(), 1);
+  EXPECT_EQ(GShapes().ShapeLevels().CountUpTo(2), 1);
 
   ref.Lock();
   EXPECT_FALSE(ref.GetManagedInterface()->IsListed());
@@ -95,7 +95,7 @@ TEST(ShapeStreaming, FirstLockLoadsLastUnlockListsSecondLockTakesBack) {
   ref.Unlock();
 
   // The bank unloads listed levels when memory is needed.
-  EXPECT_GT(GShapeBank().FreeLevels(0), 0);
+  EXPECT_GT(GShapes().FreeOneLevel(), 0u);
   EXPECT_FALSE(ref.IsLoaded());
   EXPECT_EQ(s.handler.unloaded, std::vector<int>{0});
 }
@@ -140,7 +140,7 @@ TEST(ShapeStreaming, GeometryComesBackThroughTheSource) {
   EXPECT_FALSE(level.IsGeometryLoaded());
   EXPECT_EQ(level.NFaces(), 0);
   EXPECT_TRUE(level.RequestGeometry());
-  GShapeBank().LockGeometry(&level);
+  GShapes().LockGeometry(&level);
   EXPECT_TRUE(level.IsGeometryLoaded());
   EXPECT_EQ(level.NFaces(), 150);
   EXPECT_EQ(level.Pos(7), original->LevelShape(0)->Pos(7));
@@ -149,15 +149,15 @@ TEST(ShapeStreaming, GeometryComesBackThroughTheSource) {
     EXPECT_TRUE(level.RequestGeometry());
     EXPECT_TRUE(frame.Has("Geometry already loaded"));
   }
-  GShapeBank().UnlockGeometry(&level);
-  EXPECT_EQ(GShapeBank().NReleasableGeometries(), 1);
-  EXPECT_EQ(GShapeBank().FreeGeometries(0), 1);
+  GShapes().UnlockGeometry(&level);
+  EXPECT_EQ(GShapes().Geometries().CountUpTo(2), 1);
+  EXPECT_GT(GShapes().FreeOneGeometry(), 0u);
   EXPECT_FALSE(level.IsGeometryLoaded());
   EXPECT_EQ(level.NVertex(), 152) << "the summary stays";
-  GShapeBank().LockGeometry(&level);
+  GShapes().LockGeometry(&level);
   EXPECT_EQ(level.NFaces(), 150);
-  GShapeBank().UnlockGeometry(&level);
-  GShapeBank().FreeGeometries(0);
+  GShapes().UnlockGeometry(&level);
+  GShapes().ClearCache();
 }
 
 TEST(ShapeStreaming, LevelWithoutVerticesHasNoSource) {
@@ -317,33 +317,6 @@ TEST(ShapeCopy, AssignCopiesStreamedLevelsAndClearsTheName) {
   EXPECT_FALSE(s.model->LevelRef(0)->IsLocked());
 }
 
-// ---- the shape bank -----------------------------------------------------------------------
-
-TEST(ShapeBankTest, SharesByNameAndReleasesWhatNoOneHolds) {
-  TempDir dir;
-  Ref<LODShape> src = MakeModel({{1, 4}});
-  std::string path = dir / "a.p3d";
-  ASSERT_TRUE(src->SaveBinaryFile(path.c_str()));
-  ShapeBank bank;
-  Ref<LODShape> first = bank.New(path.c_str());
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->_specialFlags & ShapeBank::BankModelMark, ShapeBank::BankModelMark);
-  std::string upper = path.substr(0, path.size() - 5) + "A.P3D";
-  EXPECT_EQ(bank.New(path.c_str()).GetRef(), first.GetRef());
-  EXPECT_EQ(bank.NModels(), 1);
-  bank.ReleaseUnused();
-  EXPECT_EQ(bank.NModels(), 1) << "still held";
-  first.Free();
-  bank.ReleaseUnused();
-  EXPECT_EQ(bank.NModels(), 0);
-  Ref<LODShape> unmarked = bank.New(path.c_str(), ShapeBank::LoadNoBankMark);
-  EXPECT_EQ(unmarked->_specialFlags & ShapeBank::BankModelMark, 0u);
-  EXPECT_FALSE(bank.New((dir / "missing.p3d").c_str()));
-  bank.Clear();
-  EXPECT_EQ(bank.NModels(), 0);
-  EXPECT_EQ(unmarked->RefCounter(), 1);
-}
-
 // ---- skeleton pivots from a model of the bank ---------------------------------------------
 
 TEST(SkeletonPivots, FromTheMemoryLevelOfThePivotsModel) {
@@ -374,7 +347,7 @@ TEST(SkeletonPivots, FromTheMemoryLevelOfThePivotsModel) {
   EXPECT_EQ(pivotOf("arm"), memory->Pos(3));
   EXPECT_EQ(pivotOf("hand"), memory->Pos(3)) << "the parent's";
   EXPECT_EQ(pivotOf("other"), Vector3P(0, 0, 0)) << "a root takes the origin";
-  GShapeBank().Clear();
+  FlushModelCaches();
 }
 
 // Before version 39 the summaries have no has-sub-skeleton byte: a streamed
@@ -397,6 +370,6 @@ TEST(ShapeStreaming, OldSummariesTakeBonesFromTheSkeleton) {
     ref->Lock();
     ref->Unlock();
     EXPECT_FALSE(ref->HasBones()) << version << ": the loaded level has no sub-skeleton";
-    GShapeBank().FreeLevels(0);
+    GShapes().ClearCache();
   }
 }
