@@ -219,7 +219,7 @@ TEST(ShapeStreaming, StreamedLevelsOfATurnedModelComeInTurned) {
     auto turned = [](const Vector3P &v) { return Vector3P(-v.X(), v.Y(), -v.Z()); };
     EXPECT_EQ(level.MinBox(), Vector3P(-original.MaxBox().X(), original.MinBox().Y(), -original.MaxBox().Z()));
     EXPECT_EQ(level.MaxBox(), Vector3P(-original.MinBox().X(), original.MaxBox().Y(), -original.MinBox().Z()));
-    GShapeBank().LockGeometry(&level);
+    GShapes().LockGeometry(&level);
     ASSERT_TRUE(level.IsGeometryLoaded());
     for (int v : {0, 7, 151}) {
       EXPECT_EQ(level.Pos(v), turned(original.Pos(v))) << v;
@@ -228,12 +228,11 @@ TEST(ShapeStreaming, StreamedLevelsOfATurnedModelComeInTurned) {
       EXPECT_EQ(level.Tangents()[v].u.Get(), turned(original.Tangents()[v].u.Get())) << v;
       EXPECT_EQ(level.Tangents()[v].v.Get(), turned(original.Tangents()[v].v.Get())) << v;
     }
-    GShapeBank().UnlockGeometry(&level);
+    GShapes().UnlockGeometry(&level);
     // The permanent geometry level turned with the model.
     EXPECT_EQ(m->LevelShape(1)->Pos(1), turned(src->LevelShape(1)->Pos(1)));
   }
-  GShapeBank().FreeGeometries(0);
-  GShapeBank().FreeLevels(0);
+  GShapes().ClearCache();
 }
 
 TEST(ShapeStreaming, ALevelWhoseMaterialAsksBuildsTheTreeCrownWhenItLoads) {
@@ -262,7 +261,7 @@ TEST(ShapeStreaming, ALevelWhoseMaterialAsksBuildsTheTreeCrownWhenItLoads) {
   EXPECT_EQ(crown[0], m->LevelShape(1)->MinBox());
   EXPECT_EQ(crown[1], m->LevelShape(1)->MaxBox());
   m->LevelRef(0)->Unlock();
-  GShapeBank().FreeLevels(0);
+  GShapes().ClearCache();
 }
 
 // ---- model copy ---------------------------------------------------------------------------
