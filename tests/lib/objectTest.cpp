@@ -16,6 +16,7 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/engDummy.hpp"
 #include "lib/object.hpp"
+#include "lib/shapeBank.hpp"
 #include "lib/objectVariants.hpp"
 #include "lib/world.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
@@ -55,6 +56,8 @@ protected:
     scope.dir.Write(host, p3dwriter::WriteFile("MLOD", {p3dwriter::Grid(2, 2), ObjectTestGeometry(masses, properties)}));
     return new LODShapeWithShadow(dataName.c_str(), false);
   }
+  // Models released by the test wait in the bank's list of unused models.
+  void TearDown() override { GShapes().ClearCache(); }
   static CreateObjectId StaticId(int32_t id = 3) { return CreateObjectId{id, ObjectId::Static(5, 7, 9)}; }
 
   banktest::DummyEngineScope scope;
