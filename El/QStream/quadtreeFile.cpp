@@ -1,0 +1,122 @@
+// The file form of QuadTreeCont (Es/Containers/quadtreeCont.hpp) over the
+// binary serialization stream: the flag byte, then the root leaf or the root
+// node; a node is its 16-bit child mask and, per slot, the child node or the
+// 4-byte leaf. Values are little-endian, as they lie in memory here.
+//
+// The reader knows the depth of the grid from Dim: a child on the lowest
+// node level, or data that ends early, fails the read before anything more
+// is allocated, so a crafted file can neither nest without end nor leave a
+// half-built tree behind.
+#include <bit>
+#include <cstdint>
+
+#include "El/QStream/serializeBin.hpp"
+#include "Es/Containers/quadtreeCont.hpp"
+
+static_assert(std::endian::native == std::endian::little, "the file form is the in-memory form");
+
+struct QuadTreeFile {
+  template <class Type>
+  using Grid = QuadTreeCont<Type>;
+
+  static bool ReadExact(SerializeBinStream &f, void *data, int n) {
+    return f.GetLoadStream()->Read(data, n) == n;
+  }
+
+  template <class Type>
+  static void SaveNode(SerializeBinStream &f, const typename Grid<Type>::Node &node) {
+    uint16_t mask = node.childMask;
+    f.Transfer(mask);
+    for (int i = 0; i < 16; ++i) {
+      if ((mask >> i) & 1) {
+        SaveNode<Type>(f, *node.slots[i].child);
+      } else {
+        uint32_t value = node.slots[i].value;
+        f.Transfer(value);
+      }
+    }
+  }
+
+  // A node of the given level (0: the root), or null when the data is bad
+  // (nothing of the node is left allocated then).
+  template <class Type>
+  static typename Grid<Type>::Node *LoadNode(SerializeBinStream &f, Grid<Type> &grid, int level) {
+    using Node = typename Grid<Type>::Node;
+    uint16_t mask = 0;
+    if (!ReadExact(f, &mask, sizeof(mask))) return nullptr;
+    // Slots of the lowest node level hold cells, never nodes.
+    if (mask != 0 && level >= grid._levels - 1) return nullptr;
+    Node *node = grid.NewNode(0);
+    for (int i = 0; i < 16; ++i) {
+      if ((mask >> i) & 1) {
+        Node *child = LoadNode<Type>(f, grid, level + 1);
+        if (!child) {
+          grid.DeleteNode(node);
+          return nullptr;
+        }
+        // A child of 16 equal leaves merges as Set would merge it.
+        grid.SetChild(*node, i, child);
+        if (child->differences == 0) grid.MergeChild(node, i, child);
+      } else {
+        uint32_t value = 0;
+        if (!ReadExact(f, &value, sizeof(value))) {
+          grid.DeleteNode(node);
+          return nullptr;
+        }
+        grid.SetLeaf(*node, i, value);
+      }
+    }
+    return node;
+  }
+
+  template <class Type>
+  static void Transfer(SerializeBinStream &f, Grid<Type> &grid) {
+    if (f.IsSaving()) {
+      uint8_t flag = grid._tree ? 1 : 0;
+      f.Transfer(flag);
+      if (!grid._tree) {
+        uint32_t value = grid._root.value;
+        f.Transfer(value);
+      } else {
+        SaveNode<Type>(f, *grid._root.child);
+      }
+      return;
+    }
+    grid.Clear();
+    if (!Load(f, grid) && f.GetError() == LSOK) f.SetError(LSUnsupportedFormat);
+  }
+
+  template <class Type>
+  static bool Load(SerializeBinStream &f, Grid<Type> &grid) {
+    uint8_t flag = 0;
+    if (!ReadExact(f, &flag, sizeof(flag))) return false;
+    if (flag == 0) {
+      uint32_t value = 0;
+      if (!ReadExact(f, &value, sizeof(value))) return false;
+      grid._root.value = value;
+      return true;
+    }
+    // A grid of one slot has no node level.
+    if (grid._levels == 0) return false;
+    auto *root = LoadNode<Type>(f, grid, 0);
+    if (!root) return false;
+    grid._root.child = root;
+    grid._tree = true;
+    if (root->differences == 0) grid.MergeChild(nullptr, 0, root);
+    return true;
+  }
+};
+
+template <class Type>
+void QuadTreeCont<Type>::SerializeBin(SerializeBinStream &f)
+  requires Packed
+{
+  QuadTreeFile::Transfer(f, *this);
+}
+
+template void QuadTreeCont<int8_t>::SerializeBin(SerializeBinStream &);
+template void QuadTreeCont<uint8_t>::SerializeBin(SerializeBinStream &);
+template void QuadTreeCont<int16_t>::SerializeBin(SerializeBinStream &);
+template void QuadTreeCont<uint16_t>::SerializeBin(SerializeBinStream &);
+template void QuadTreeCont<int32_t>::SerializeBin(SerializeBinStream &);
+template void QuadTreeCont<uint32_t>::SerializeBin(SerializeBinStream &);
