@@ -108,9 +108,8 @@ struct QuadTreeFile {
 };
 
 template <class Type>
-void QuadTreeCont<Type>::SerializeBin(SerializeBinStream &f)
-  requires Packed
-{
+void QuadTreeCont<Type>::SerializeBin(SerializeBinStream &f) {
+  static_assert(Packed, "only grids of 8-, 16- and 32-bit cells have a file form");
   QuadTreeFile::Transfer(f, *this);
 }
 

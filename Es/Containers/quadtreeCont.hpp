@@ -229,8 +229,8 @@ public:
   // the lowest node level, or data that ends early, sets the stream's
   // unsupported-format error, stops reading and leaves the grid uniform with
   // the default value. Defined for 8-, 16- and 32-bit integer cells.
-  void SerializeBin(SerializeBinStream &f)
-    requires Packed;
+  // Grids of wider cells have no file form.
+  void SerializeBin(SerializeBinStream &f);
 
   Type GetDefault() const { return _default; }
   int GetWidth() const { return _width; }
@@ -253,12 +253,13 @@ private:
     Slot value;
     Node *child;
   };
+  // The mask first: a lookup reads it and the slot, mostly in one cache line.
   struct Node {
-    SlotOrChild slots[16];
     // Bit i: slot i points to a child node.
     uint16_t childMask = 0;
     // How many of the 15 pairs (i, i + 1) differ (a child, or unequal leaves).
     uint16_t differences = 0;
+    SlotOrChild slots[16];
   };
   using Bits = std::conditional_t<sizeof(Type) == 1, uint8_t, std::conditional_t<sizeof(Type) == 2, uint16_t, uint32_t>>;
 
