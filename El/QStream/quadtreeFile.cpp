@@ -24,12 +24,13 @@ struct QuadTreeFile {
   }
 
   template <class Type>
-  static void SaveNode(SerializeBinStream &f, const typename Grid<Type>::Node &node) {
+  static void SaveNode(SerializeBinStream &f, const Grid<Type> &grid, uint32_t index) {
+    const auto &node = grid._nodes[index];
     uint16_t mask = node.childMask;
     f.Transfer(mask);
     for (int i = 0; i < 16; ++i) {
       if ((mask >> i) & 1) {
-        SaveNode<Type>(f, *node.slots[i].child);
+        SaveNode(f, grid, node.slots[i].child);
       } else {
         uint32_t value = node.slots[i].value;
         f.Transfer(value);
@@ -37,33 +38,43 @@ struct QuadTreeFile {
     }
   }
 
-  // A node of the given level (0: the root), or null when the data is bad
-  // (nothing of the node is left allocated then).
+  // A node of the given level (0: the root), or NoNode when the data is bad
+  // (nothing of the node is left in use then). Nodes are taken by index:
+  // every new node may move the pool.
   template <class Type>
-  static typename Grid<Type>::Node *LoadNode(SerializeBinStream &f, Grid<Type> &grid, int level) {
-    using Node = typename Grid<Type>::Node;
+  static uint32_t LoadNode(SerializeBinStream &f, Grid<Type> &grid, int level) {
     uint16_t mask = 0;
-    if (!ReadExact(f, &mask, sizeof(mask))) return nullptr;
+    if (!ReadExact(f, &mask, sizeof(mask))) return Grid<Type>::NoNode;
     // Slots of the lowest node level hold cells, never nodes.
-    if (mask != 0 && level >= grid._levels - 1) return nullptr;
-    Node *node = grid.NewNode(0);
+    if (mask != 0 && level >= grid._levels - 1) return Grid<Type>::NoNode;
+    uint32_t node = grid.NewNode(0);
+    if (mask == 0) {
+      // Sixteen leaves (most nodes of a detailed grid): one read.
+      uint32_t values[16];
+      if (!ReadExact(f, values, sizeof(values))) {
+        grid.DeleteNode(node);
+        return Grid<Type>::NoNode;
+      }
+      for (int i = 0; i < 16; ++i) grid.SetLeaf(grid._nodes[node], i, values[i]);
+      return node;
+    }
     for (int i = 0; i < 16; ++i) {
       if ((mask >> i) & 1) {
-        Node *child = LoadNode<Type>(f, grid, level + 1);
-        if (!child) {
+        uint32_t child = LoadNode(f, grid, level + 1);
+        if (child == Grid<Type>::NoNode) {
           grid.DeleteNode(node);
-          return nullptr;
+          return Grid<Type>::NoNode;
         }
         // A child of 16 equal leaves merges as Set would merge it.
-        grid.SetChild(*node, i, child);
-        if (child->differences == 0) grid.MergeChild(node, i, child);
+        grid.SetChild(grid._nodes[node], i, child);
+        if (grid._nodes[child].differences == 0) grid.MergeChild(node, i, child);
       } else {
         uint32_t value = 0;
         if (!ReadExact(f, &value, sizeof(value))) {
           grid.DeleteNode(node);
-          return nullptr;
+          return Grid<Type>::NoNode;
         }
-        grid.SetLeaf(*node, i, value);
+        grid.SetLeaf(grid._nodes[node], i, value);
       }
     }
     return node;
@@ -78,12 +89,15 @@ struct QuadTreeFile {
         uint32_t value = grid._root.value;
         f.Transfer(value);
       } else {
-        SaveNode<Type>(f, *grid._root.child);
+        SaveNode(f, grid, grid._root.child);
       }
       return;
     }
     grid.Clear();
-    if (!Load(f, grid) && f.GetError() == LSOK) f.SetError(LSUnsupportedFormat);
+    if (!Load(f, grid)) {
+      grid.Clear();
+      if (f.GetError() == LSOK) f.SetError(LSUnsupportedFormat);
+    }
   }
 
   template <class Type>
@@ -98,11 +112,11 @@ struct QuadTreeFile {
     }
     // A grid of one slot has no node level.
     if (grid._levels == 0) return false;
-    auto *root = LoadNode<Type>(f, grid, 0);
-    if (!root) return false;
+    uint32_t root = LoadNode(f, grid, 0);
+    if (root == Grid<Type>::NoNode) return false;
     grid._root.child = root;
     grid._tree = true;
-    if (root->differences == 0) grid.MergeChild(nullptr, 0, root);
+    if (grid._nodes[root].differences == 0) grid.MergeChild(Grid<Type>::NoNode, 0, root);
     return true;
   }
 };

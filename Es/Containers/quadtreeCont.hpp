@@ -23,6 +23,11 @@
 // at every level the 16 blocks, and at the lowest level the squares, are
 // taken row by row, x first.
 //
+// Nodes live in one pool owned by the grid and point to their children by
+// 32-bit index, so a node of 4-byte slots takes 68 bytes and the nodes of a
+// grid lie together in memory; freed nodes are reused, and Clear, Init and
+// Dim give the pool back.
+//
 // The file form (SerializeBin, defined with the binary stream in
 // El/QStream/quadtreeFile.cpp): one flag byte; when 0 the 4-byte root leaf;
 // when 1 the root node: a 16-bit child mask, then for each slot either the
@@ -32,6 +37,8 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 class SerializeBinStream;
 
@@ -58,23 +65,21 @@ public:
   // A 1 x 1 grid holding Type{}.
   QuadTreeCont() { Dim(1, 1, Type{}); }
   QuadTreeCont(int width, int height, Type fill) { Dim(width, height, fill); }
-  QuadTreeCont(const QuadTreeCont &src) { CopyFrom(src); }
-  QuadTreeCont &operator=(const QuadTreeCont &src) {
-    if (this != &src) {
-      FreeNodes();
-      CopyFrom(src);
-    }
-    return *this;
+  QuadTreeCont(const QuadTreeCont &) = default;
+  QuadTreeCont &operator=(const QuadTreeCont &) = default;
+  // The source is left an empty 1 x 1 grid.
+  QuadTreeCont(QuadTreeCont &&src) noexcept : _nodes(std::move(src._nodes)) {
+    CopyState(src);
+    src.TakeAway();
   }
-  QuadTreeCont(QuadTreeCont &&src) noexcept { TakeFrom(src); }
   QuadTreeCont &operator=(QuadTreeCont &&src) noexcept {
     if (this != &src) {
-      FreeNodes();
-      TakeFrom(src);
+      _nodes = std::move(src._nodes);
+      CopyState(src);
+      src.TakeAway();
     }
     return *this;
   }
-  ~QuadTreeCont() { FreeNodes(); }
 
   // Sizes the grid to width x height (padded as above); every cell and the
   // default (the value outside the grid) become fill.
@@ -117,11 +122,12 @@ public:
     // Coordinates pre-shifted so that every level reads their top two bits.
     uint32_t sx = static_cast<uint32_t>(x >> XPackShift) << (32 - 2 * _levels);
     uint32_t sz = static_cast<uint32_t>(z >> ZPackShift) << (32 - 2 * _levels);
-    const Node *node = _root.child;
+    const Node *nodes = _nodes.data();
+    const Node *node = &nodes[_root.child];
     for (;;) {
       int i = static_cast<int>((sx >> 30) + 4 * (sz >> 30));
       if (!((node->childMask >> i) & 1)) return Cell(node->slots[i].value, x, z);
-      node = node->slots[i].child;
+      node = &nodes[node->slots[i].child];
       sx <<= 2;
       sz <<= 2;
     }
@@ -150,36 +156,36 @@ public:
       _root.child = NewNode(_root.value);
       _tree = true;
     }
-    Node *path[MaxLevels];
+    uint32_t path[MaxLevels];
     int index[MaxLevels];
     uint32_t sx = static_cast<uint32_t>(x >> XPackShift) << (32 - 2 * _levels);
     uint32_t sz = static_cast<uint32_t>(z >> ZPackShift) << (32 - 2 * _levels);
-    Node *node = _root.child;
+    uint32_t node = _root.child;
     for (int level = 0;; ++level) {
       int i = static_cast<int>((sx >> 30) + 4 * (sz >> 30));
       path[level] = node;
       index[level] = i;
       if (level == _levels - 1) {
-        Slot old = node->slots[i].value;
+        Slot old = _nodes[node].slots[i].value;
         Slot updated = WithCell(old, x, z, value);
         if (SlotEqual(old, updated)) return;
-        SetLeaf(*node, i, updated);
+        SetLeaf(_nodes[node], i, updated);
         break;
       }
-      if ((node->childMask >> i) & 1) {
-        node = node->slots[i].child;
+      if ((_nodes[node].childMask >> i) & 1) {
+        node = _nodes[node].slots[i].child;
       } else {
-        Slot old = node->slots[i].value;
+        Slot old = _nodes[node].slots[i].value;
         if (SlotEqual(WithCell(old, x, z, value), old)) return;
-        Node *child = NewNode(old);
-        SetChild(*node, i, child);
+        uint32_t child = NewNode(old); // may move the pool
+        SetChild(_nodes[node], i, child);
         node = child;
       }
       sx <<= 2;
       sz <<= 2;
     }
-    for (int level = _levels - 1; level >= 0 && path[level]->differences == 0; --level)
-      MergeChild(level == 0 ? nullptr : path[level - 1], level == 0 ? 0 : index[level - 1], path[level]);
+    for (int level = _levels - 1; level >= 0 && _nodes[path[level]].differences == 0; --level)
+      MergeChild(level == 0 ? NoNode : path[level - 1], level == 0 ? 0 : index[level - 1], path[level]);
   }
 
   // Advances (x, z) to the next square of the padded grid in quad-tree order;
@@ -220,8 +226,8 @@ public:
       _root.value = AddToSlot(_root.value, add);
       return;
     }
-    AddToNode(*_root.child, add);
-    if (_root.child->differences == 0) MergeChild(nullptr, 0, _root.child);
+    AddToNode(_root.child, add);
+    if (_nodes[_root.child].differences == 0) MergeChild(NoNode, 0, _root.child);
   }
 
   // Writes or reads the file form (see above). Reading frees the nodes and
@@ -248,10 +254,11 @@ public:
 
 private:
   static constexpr int MaxLevels = 14;
-  struct Node;
+  static constexpr uint32_t NoNode = ~0u;
   union SlotOrChild {
     Slot value;
-    Node *child;
+    // The pool index of the child node.
+    uint32_t child;
   };
   // The mask first: a lookup reads it and the slot, mostly in one cache line.
   struct Node {
@@ -316,38 +323,56 @@ private:
     node.slots[i].value = value;
     node.differences = static_cast<uint16_t>(node.differences + PairsAround(node, i) - before);
   }
-  static void SetChild(Node &node, int i, Node *child) {
+  static void SetChild(Node &node, int i, uint32_t child) {
     int before = PairsAround(node, i);
     node.childMask = static_cast<uint16_t>(node.childMask | (1u << i));
     node.slots[i].child = child;
     node.differences = static_cast<uint16_t>(node.differences + PairsAround(node, i) - before);
   }
-  // A node of 16 copies of a leaf.
-  Node *NewNode(Slot fill) {
-    Node *node = new Node;
-    for (SlotOrChild &slot : node->slots) slot.value = fill;
+  // A node of 16 copies of a leaf; its pool index. The pool may move.
+  uint32_t NewNode(Slot fill) {
+    uint32_t index;
+    if (_freeNode != NoNode) {
+      index = _freeNode;
+      _freeNode = _nodes[index].slots[0].child;
+    } else {
+      index = static_cast<uint32_t>(_nodes.size());
+      _nodes.emplace_back();
+    }
+    Node &node = _nodes[index];
+    node.childMask = 0;
+    node.differences = 0;
+    for (SlotOrChild &slot : node.slots) slot.value = fill;
     ++_nodeCount;
-    return node;
+    return index;
   }
-  void DeleteNode(Node *node) {
+  // Returns the node and its children to the pool's free list.
+  void DeleteNode(uint32_t index) {
+    Node &node = _nodes[index];
     for (int i = 0; i < 16; ++i)
-      if ((node->childMask >> i) & 1) DeleteNode(node->slots[i].child);
-    delete node;
+      if ((node.childMask >> i) & 1) DeleteNode(node.slots[i].child);
+    node.childMask = 0;
+    node.slots[0].child = _freeNode;
+    _freeNode = index;
     --_nodeCount;
   }
-  // Replaces a uniform node by its leaf in the parent (null: the root).
-  void MergeChild(Node *parent, int i, Node *child) {
-    Slot value = child->slots[0].value;
+  // Replaces a uniform node by its leaf in the parent (NoNode: the root).
+  void MergeChild(uint32_t parent, int i, uint32_t child) {
+    Slot value = _nodes[child].slots[0].value;
     DeleteNode(child);
-    if (parent) {
-      SetLeaf(*parent, i, value);
+    if (parent != NoNode) {
+      SetLeaf(_nodes[parent], i, value);
     } else {
+      // The grid is uniform again: the pool goes back as well.
+      FreeNodes();
       _root.value = value;
-      _tree = false;
     }
   }
+  // Gives the whole pool back.
   void FreeNodes() {
-    if (_tree) DeleteNode(_root.child);
+    std::vector<Node>().swap(_nodes);
+    _freeNode = NoNode;
+    _nodeCount = 0;
     _tree = false;
   }
 
@@ -356,43 +381,22 @@ private:
     if (value < 0) return slot;
     return slot + static_cast<uint32_t>(add);
   }
-  void AddToNode(Node &node, Type add) {
+  void AddToNode(uint32_t index, Type add) {
     for (int i = 0; i < 16; ++i) {
-      if ((node.childMask >> i) & 1) {
-        Node *child = node.slots[i].child;
-        AddToNode(*child, add);
-        if (child->differences == 0) MergeChild(&node, i, child);
+      if ((_nodes[index].childMask >> i) & 1) {
+        uint32_t child = _nodes[index].slots[i].child;
+        AddToNode(child, add);
+        if (_nodes[child].differences == 0) MergeChild(index, i, child);
       } else {
-        SetLeaf(node, i, AddToSlot(node.slots[i].value, add));
+        SetLeaf(_nodes[index], i, AddToSlot(_nodes[index].slots[i].value, add));
       }
     }
   }
 
-  Node *CopyNode(const Node &src) {
-    Node *node = new Node(src);
-    ++_nodeCount;
-    for (int i = 0; i < 16; ++i)
-      if ((src.childMask >> i) & 1) node->slots[i].child = CopyNode(*src.slots[i].child);
-    return node;
-  }
-  void CopyFrom(const QuadTreeCont &src) {
-    CopySizes(src);
-    _nodeCount = 0;
-    _tree = src._tree;
-    if (_tree) _root.child = CopyNode(*src._root.child);
-    else _root.value = src._root.value;
-  }
-  void TakeFrom(QuadTreeCont &src) {
-    CopySizes(src);
+  void CopyState(const QuadTreeCont &src) {
+    _default = src._default;
     _root = src._root;
     _tree = src._tree;
-    _nodeCount = src._nodeCount;
-    src._tree = false;
-    src._nodeCount = 0;
-    src._root.value = Repeat(src._default);
-  }
-  void CopySizes(const QuadTreeCont &src) {
-    _default = src._default;
     _width = src._width;
     _height = src._height;
     _levels = src._levels;
@@ -400,6 +404,13 @@ private:
     _logZ = src._logZ;
     _paddedX = src._paddedX;
     _paddedZ = src._paddedZ;
+    _freeNode = src._freeNode;
+    _nodeCount = src._nodeCount;
+  }
+  // What a moved-from grid becomes.
+  void TakeAway() {
+    FreeNodes();
+    Dim(1, 1, _default);
   }
 
   // Used by the file form.
@@ -415,5 +426,7 @@ private:
   int _logZ = 0;
   int _paddedX = 1;
   int _paddedZ = 1;
+  std::vector<Node> _nodes;
+  uint32_t _freeNode = NoNode;
   int _nodeCount = 0;
 };
