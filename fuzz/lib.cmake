@@ -27,3 +27,5 @@ ct_fuzz(lib_animation_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAnimationTypes
 # Binary model files: the whole file, then every streamed level locked and
 # its geometry read; seeded with files the model writer makes.
 ct_fuzz(lib_binary_model SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libBinaryModelFuzz.cpp DEPS Lib)
+# Runs of map-object records as a land square stores them.
+ct_fuzz(lib_map_object_records SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMapObjectRecordsFuzz.cpp DEPS Lib)
