@@ -315,6 +315,10 @@ public:
   virtual void SetLandShadowParam3() {}
   virtual void SetDepthRange(float, float) {}
   virtual int32_t GetMaxLights() const { return 0; }
+  // How many hit marks an object keeps and shows (0: none).
+  virtual int32_t GetMaxHitMarks() const { return 0; }
+  // Where an object's diagnostics go; nothing here.
+  virtual void DrawDiagnostic(int32_t a, float b, int32_t c) {}
   // Draws the sections beg .. end - 1 of the level.
   virtual void DrawSectionRange(int32_t cb, const Shape &level, int beg, int end, int32_t bias, int32_t a, int32_t b,
                                 const DrawParameters &pars) {}

@@ -1,5 +1,8 @@
 #include "lib/world.hpp"
 
+#include "Es/Framework/appFrame.hpp"
+#include "lib/object.hpp"
+
 constinit World *GWorld = nullptr;
 
 void World::AddScriptVM(ScriptVM *vm, bool runNow) {
@@ -22,4 +25,10 @@ void World::SimulateScripts(float deltaT, float timeLimit) {
   }
   for (int i = count; i < _scriptVMs.Size(); ++i) running.Add(_scriptVMs[i]);
   _scriptVMs = running;
+}
+
+SoftLink<Object> World::FindObject(const ObjectId &id) {
+  SoftLink<Object> link(id);
+  if (link.IsNull()) LogReportLine("Id %s not found", id.GetDebugName().Data());
+  return link;
 }
