@@ -12,7 +12,9 @@
 
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
+#include "lib/objectId.hpp"
 
+class Object;
 class SerializeBinStream;
 
 // The map type of a model (its "map" property) and of a map object.
@@ -83,7 +85,7 @@ struct MapForestCell {
 class MapObject {
 public:
   // The id of a map object that stands for no single world object.
-  static constexpr int32_t NoId = -1;
+  static constexpr ObjectId NoId = ObjectId(-1);
 
   virtual ~MapObject() = default;
   MapObject(const MapObject &) = delete;
@@ -93,10 +95,15 @@ public:
   // filled by SerializeBin; null, with an error line, for a type above 35
   // (a negative number read from a file is one).
   static std::unique_ptr<MapObject> New(uint32_t type);
+  // The map object of a placed world object, from its model's map type, its
+  // kind (primary objects and road pieces give one), its transform and its
+  // id; null for any other object, and, with an error line, for a primary
+  // object whose map type only roads, forests and rocks may have.
+  static std::unique_ptr<MapObject> FromObject(const Object *object);
 
   int32_t GetType() const { return _type; }
-  int32_t GetId() const { return _id; }
-  void SetId(int32_t id) { _id = id; }
+  ObjectId GetId() const { return _id; }
+  void SetId(ObjectId id) { _id = id; }
 
   // The position with y = 0; the base answers the position passed in.
   virtual Vector3P GetPosition(const Vector3P &position) const { return position; }
@@ -126,7 +133,7 @@ protected:
   static bool TransferField(SerializeBinStream &f, void *data, int n);
 
   int32_t _type;
-  int32_t _id = NoId;
+  ObjectId _id = NoId;
 };
 
 // Map types 5 and 7: nothing more.

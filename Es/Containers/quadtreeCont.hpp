@@ -268,7 +268,9 @@ private:
     uint16_t differences = 0;
     SlotOrChild slots[16];
   };
-  using Bits = std::conditional_t<sizeof(Type) == 1, uint8_t, std::conditional_t<sizeof(Type) == 2, uint16_t, uint32_t>>;
+  // The unsigned integer of a cell's width.
+  using Bits =
+      std::conditional_t<sizeof(Type) == 1, uint8_t, std::conditional_t<sizeof(Type) == 2, uint16_t, uint32_t>>;
 
   static int Max(int a, int b) { return a > b ? a : b; }
   static int Clamp2(int n) { return n < 0 ? 0 : n > 2 ? 2 : n; }
