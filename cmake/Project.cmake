@@ -31,11 +31,13 @@ endif()
 set(CT_UNITY_EXCLUDED
   El/QStream/qbankList.cpp
   El/QStream/qstream.cpp
+  Es/Framework/vrnFrame.cpp
   img/zolvatex/pictureJpeg.cpp
   img/zolvatex/picturePipeline.cpp
   img/zolvatex/picturePng.cpp
   img/zolvatex/pictureTga.cpp
   kovelize/folderConvert.cpp
+  lib/Shape/shapeBinary.cpp
   tests/El/ParamFile/paramFileWriteTest.cpp
   tests/El/QStream/fileFunctionsTest.cpp
   tests/El/QStream/qbankTest.cpp

@@ -95,8 +95,8 @@ public:
     else levels = Max((bw + 1) / 2, (bh + 1) / 2);
     // Padded sizes stay within 32-bit coordinates (2^29 cells a side).
     _levels = levels < MaxLevels ? levels : MaxLevels;
-    _logX = 2 * levels + XPackShift;
-    _logZ = 2 * levels + ZPackShift;
+    _logX = 2 * _levels + XPackShift;
+    _logZ = 2 * _levels + ZPackShift;
     _paddedX = 1 << _logX;
     _paddedZ = 1 << _logZ;
     Init(fill);

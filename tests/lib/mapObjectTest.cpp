@@ -44,14 +44,14 @@ std::unique_ptr<MapObject> LoadMapRecord(const std::string &bytes, LSError *erro
   return object;
 }
 
-struct KindCase {
+struct MapKindCase {
   int32_t type;
   const std::type_info *kind;
   size_t dataBytes;
 };
 
 // Every map type, its kind and the bytes its record adds after type and id.
-const KindCase MapKindCases[] = {
+const MapKindCase MapKindCases[] = {
     {0, &typeid(MapObjectWithPos), 8},
     {1, &typeid(MapObjectWithPos), 8},
     {2, &typeid(MapObjectWithPos), 8},
@@ -106,7 +106,7 @@ std::string MapRecordBytes(int32_t type, int32_t id, size_t dataBytes) {
 }
 
 TEST(MapObject, EveryTypeMakesItsKindAndRecordsReadBackByteForByte) {
-  for (const KindCase &c : MapKindCases) {
+  for (const MapKindCase &c : MapKindCases) {
     SCOPED_TRACE(c.type);
     std::unique_ptr<MapObject> made = MapObject::New(uint32_t(c.type));
     ASSERT_TRUE(made);
@@ -135,7 +135,7 @@ TEST(MapObject, TypesAbove35AreRefused) {
 }
 
 TEST(MapObject, ShortRecordsFailTheStream) {
-  for (const KindCase &c : MapKindCases) {
+  for (const MapKindCase &c : MapKindCases) {
     std::string bytes = MapRecordBytes(c.type, 7, c.dataBytes);
     for (size_t cut : {size_t(4), size_t(6), bytes.size() - 1}) {
       if (cut < 4 || cut >= bytes.size()) continue;
@@ -247,6 +247,9 @@ namespace {
 
 using MapTestPoints = std::vector<std::pair<std::string, p3dwriter::Point>>;
 
+// The dynamic kind of a map object.
+const std::type_info &MapKindOf(const MapObject &object) { return typeid(object); }
+
 // An object whose kind a test chooses (road pieces are made by the world).
 class MapTestObject : public Object {
 public:
@@ -340,7 +343,7 @@ TEST_F(MapObjectFromObjectTest, RoadPiecesGiveAPositionOrARectangle) {
   Ref<LODShapeWithShadow> hide = Model("hide.p3d", {.map = "HIDE"});
   std::unique_ptr<MapObject> atPosition = MapObject::FromObject(Place(hide, Object::Network));
   ASSERT_TRUE(atPosition);
-  EXPECT_EQ(typeid(*atPosition), typeid(MapObjectWithPos));
+  EXPECT_EQ(MapKindOf(*atPosition), typeid(MapObjectWithPos));
   ExpectFlat(atPosition->GetPosition(VZero), Vector3P(100, 0, 200));
   EXPECT_EQ(atPosition->GetId(), ObjectId::Static(5, 7, 9));
 
@@ -349,7 +352,7 @@ TEST_F(MapObjectFromObjectTest, RoadPiecesGiveAPositionOrARectangle) {
       Model("track.p3d", {.map = "TRACK", .memory = true, .points = {{"LB", {-1, 0, 0}}, {"pb", {1, 0, 0}}, {"LE", {-1, 0, 8}}}});
   std::unique_ptr<MapObject> rect = MapObject::FromObject(Place(track, Object::Network));
   ASSERT_TRUE(rect);
-  EXPECT_EQ(typeid(*rect), typeid(MapObjectWithRect));
+  EXPECT_EQ(MapKindOf(*rect), typeid(MapObjectWithRect));
   EXPECT_EQ(rect->GetType(), MapTrack);
   ExpectFlat(rect->GetPoint1(), At(-1, 0, 0));
   ExpectFlat(rect->GetPoint2(), At(1, 0, 0));
@@ -360,7 +363,7 @@ TEST_F(MapObjectFromObjectTest, RoadPiecesGiveAPositionOrARectangle) {
   Ref<LODShapeWithShadow> house = Model("house.p3d", {.map = "HOUSE", .memory = true, .points = {{"LB", {0, 0, 0}}}});
   std::unique_ptr<MapObject> road = MapObject::FromObject(Place(house, Object::Network));
   ASSERT_TRUE(road);
-  EXPECT_EQ(typeid(*road), typeid(MapObjectWithRect));
+  EXPECT_EQ(MapKindOf(*road), typeid(MapObjectWithRect));
   EXPECT_EQ(road->GetType(), MapRoad);
 
   // Without a memory level: the geometry box at its greatest y (3).
@@ -387,7 +390,7 @@ TEST_F(MapObjectFromObjectTest, PrimaryObjectsGiveTheKindOfTheirMapType) {
   house->_color = PackedColor(0xFF204060u);
   std::unique_ptr<MapObject> rect = MapObject::FromObject(Place(house, Object::Primary));
   ASSERT_TRUE(rect);
-  EXPECT_EQ(typeid(*rect), typeid(MapObjectWithRectColored));
+  EXPECT_EQ(MapKindOf(*rect), typeid(MapObjectWithRectColored));
   EXPECT_EQ(rect->GetType(), MapHouse);
   EXPECT_EQ(rect->GetColor().Value(), 0xFF204060u);
   EXPECT_EQ(rect->GetId(), ObjectId::Static(5, 7, 9));
@@ -402,12 +405,12 @@ TEST_F(MapObjectFromObjectTest, PrimaryObjectsGiveTheKindOfTheirMapType) {
   Ref<LODShapeWithShadow> borderModel = Model("border.p3d", {.map = "forest border"});
   std::unique_ptr<MapObject> border = MapObject::FromObject(Place(borderModel, Object::Primary));
   ASSERT_TRUE(border);
-  EXPECT_EQ(typeid(*border), typeid(MapObjectPlain));
+  EXPECT_EQ(MapKindOf(*border), typeid(MapObjectPlain));
 
   Ref<MapTestObject> triangle = Place(Model("triangle.p3d", {.map = "FOREST TRIANGLE"}), Object::Primary);
   std::unique_ptr<MapObject> angle = MapObject::FromObject(triangle);
   ASSERT_TRUE(angle);
-  EXPECT_EQ(typeid(*angle), typeid(MapObjectWithAngle));
+  EXPECT_EQ(MapKindOf(*angle), typeid(MapObjectWithAngle));
   EXPECT_FLOAT_EQ(angle->GetAngle(), std::atan2(placement.Direction().X(), placement.Direction().Z()));
   EXPECT_NE(angle->GetAngle(), 0.0f);
 
@@ -415,13 +418,13 @@ TEST_F(MapObjectFromObjectTest, PrimaryObjectsGiveTheKindOfTheirMapType) {
       Model("lines.p3d", {.map = "POWER LINES", .memory = true, .points = {{"map1", {0, 9, 1}}, {"map2", {0, 9, 30}}}});
   std::unique_ptr<MapObject> line = MapObject::FromObject(Place(powerLines, Object::Primary));
   ASSERT_TRUE(line);
-  EXPECT_EQ(typeid(*line), typeid(MapObjectWithLine));
+  EXPECT_EQ(MapKindOf(*line), typeid(MapObjectWithLine));
   ExpectFlat(line->GetPoint1(), At(0, 9, 1));
   ExpectFlat(line->GetPoint2(), At(0, 9, 30));
 
   std::unique_ptr<MapObject> hide = MapObject::FromObject(Place(Model("hide.p3d", {.map = "HIDE"}), Object::Primary));
   ASSERT_TRUE(hide);
-  EXPECT_EQ(typeid(*hide), typeid(MapObjectWithPos));
+  EXPECT_EQ(MapKindOf(*hide), typeid(MapObjectWithPos));
   ExpectFlat(hide->GetPosition(VZero), Vector3P(100, 0, 200));
 
   // No "map" property: the model loader's type 22.
@@ -447,7 +450,7 @@ TEST_F(MapObjectFromObjectTest, RailwaysHaveAThirdPointOnlyWhenMap3IsAwayFromThe
     Ref<LODShapeWithShadow> model = Model("rail.p3d", {.map = "RAILWAY", .memory = true, .points = c.points});
     std::unique_ptr<MapObject> rail = MapObject::FromObject(Place(model, Object::Primary));
     ASSERT_TRUE(rail);
-    EXPECT_EQ(typeid(*rail), typeid(MapObjectRailWay));
+    EXPECT_EQ(MapKindOf(*rail), typeid(MapObjectRailWay));
     EXPECT_EQ(rail->HasThirdPoint(), c.hasThird);
     ExpectFlat(rail->GetPoint2(), At(0, 0, 10));
     ExpectFlat(rail->GetPoint3(), At(c.third.X(), c.third.Y(), c.third.Z()));

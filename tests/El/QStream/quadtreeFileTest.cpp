@@ -29,35 +29,35 @@ LSError LoadGridBytes(QuadTreeCont<Type> &grid, const std::string &bytes) {
   return f.GetError();
 }
 
-std::string Le16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
-std::string Le32(uint32_t v) { return Le16(uint16_t(v)) + Le16(uint16_t(v >> 16)); }
+std::string QuadTreeLe16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
+std::string QuadTreeLe32(uint32_t v) { return QuadTreeLe16(uint16_t(v)) + QuadTreeLe16(uint16_t(v >> 16)); }
 
 TEST(QuadTreeFile, SmallGridsHaveTheirFixedBytes) {
   QuadTreeCont<int32_t> single(1, 1, 0x01020304);
-  EXPECT_EQ(SaveGridBytes(single), std::string(1, '\0') + Le32(0x01020304));
+  EXPECT_EQ(SaveGridBytes(single), std::string(1, '\0') + QuadTreeLe32(0x01020304));
 
   // 16-bit cells: x even in the low half of the slot.
   QuadTreeCont<uint16_t> pair(2, 1, 0);
   pair.Set(0, 0, 0x1111);
   pair.Set(1, 0, 0x2222);
-  EXPECT_EQ(SaveGridBytes(pair), std::string(1, '\0') + Le32(0x22221111));
+  EXPECT_EQ(SaveGridBytes(pair), std::string(1, '\0') + QuadTreeLe32(0x22221111));
 
   // 8-bit cells: byte (x and 1) + 2 x (z and 1).
   QuadTreeCont<uint8_t> quad(2, 2, 0);
   quad.Set(1, 0, 0xAA);
   quad.Set(0, 1, 0xBB);
-  EXPECT_EQ(SaveGridBytes(quad), std::string(1, '\0') + Le32(0x00BBAA00));
+  EXPECT_EQ(SaveGridBytes(quad), std::string(1, '\0') + QuadTreeLe32(0x00BBAA00));
 
   // One node: flag 1, an empty mask, 16 leaves.
   QuadTreeCont<int32_t> node(4, 4, 0);
   node.Set(1, 0, 7);
-  std::string expected = std::string(1, '\1') + Le16(0);
-  for (int i = 0; i < 16; ++i) expected += Le32(i == 1 ? 7 : 0);
+  std::string expected = std::string(1, '\1') + QuadTreeLe16(0);
+  for (int i = 0; i < 16; ++i) expected += QuadTreeLe32(i == 1 ? 7 : 0);
   EXPECT_EQ(SaveGridBytes(node), expected);
 }
 
 template <class Type>
-void ExpectRoundTrip(int width, int height, unsigned seed) {
+void ExpectQuadTreeRoundTrip(int width, int height, unsigned seed) {
   SCOPED_TRACE(testing::Message() << sizeof(Type) << " bytes, " << width << " x " << height);
   std::mt19937 random(seed);
   QuadTreeCont<Type> grid(width, height, Type(0));
@@ -78,25 +78,25 @@ void ExpectRoundTrip(int width, int height, unsigned seed) {
 }
 
 TEST(QuadTreeFile, GridsReadBackEqualAndWriteTheSameBytes) {
-  ExpectRoundTrip<int32_t>(37, 29, 1);
-  ExpectRoundTrip<uint16_t>(64, 64, 2);
-  ExpectRoundTrip<uint8_t>(50, 70, 3);
-  ExpectRoundTrip<int8_t>(3, 3, 4);
-  ExpectRoundTrip<int32_t>(1, 1, 5);
+  ExpectQuadTreeRoundTrip<int32_t>(37, 29, 1);
+  ExpectQuadTreeRoundTrip<uint16_t>(64, 64, 2);
+  ExpectQuadTreeRoundTrip<uint8_t>(50, 70, 3);
+  ExpectQuadTreeRoundTrip<int8_t>(3, 3, 4);
+  ExpectQuadTreeRoundTrip<int32_t>(1, 1, 5);
 }
 
 TEST(QuadTreeFile, ReadingReplacesWhatTheGridHeld) {
   QuadTreeCont<int32_t> grid(16, 16, -1);
   grid.Set(3, 3, 1);
   grid.Set(12, 9, 2);
-  ASSERT_EQ(LoadGridBytes(grid, std::string(1, '\0') + Le32(9)), LSOK);
+  ASSERT_EQ(LoadGridBytes(grid, std::string(1, '\0') + QuadTreeLe32(9)), LSOK);
   EXPECT_EQ(grid.NodeCount(), 0);
   EXPECT_EQ(grid.Get(12, 9), 9);
 }
 
 TEST(QuadTreeFile, ANodeOfSixteenEqualLeavesMergesOnRead) {
-  std::string bytes = std::string(1, '\1') + Le16(0);
-  for (int i = 0; i < 16; ++i) bytes += Le32(4);
+  std::string bytes = std::string(1, '\1') + QuadTreeLe16(0);
+  for (int i = 0; i < 16; ++i) bytes += QuadTreeLe32(4);
   QuadTreeCont<int32_t> grid(4, 4, 0);
   ASSERT_EQ(LoadGridBytes(grid, bytes), LSOK);
   EXPECT_FALSE(grid.IsTree());
@@ -106,13 +106,13 @@ TEST(QuadTreeFile, ANodeOfSixteenEqualLeavesMergesOnRead) {
 
 // A node of leaves 0 to 15, under `depth` nodes that each have it (or the
 // next one) as the child of slot 0 and leaves of 100 elsewhere.
-std::string NestedFile(int depth) {
+std::string QuadTreeNestedFile(int depth) {
   std::string bytes = std::string(1, '\1');
-  for (int level = 0; level < depth; ++level) bytes += Le16(1);
-  bytes += Le16(0);
-  for (int i = 0; i < 16; ++i) bytes += Le32(uint32_t(i));
+  for (int level = 0; level < depth; ++level) bytes += QuadTreeLe16(1);
+  bytes += QuadTreeLe16(0);
+  for (int i = 0; i < 16; ++i) bytes += QuadTreeLe32(uint32_t(i));
   for (int level = 0; level < depth; ++level)
-    for (int i = 1; i < 16; ++i) bytes += Le32(100);
+    for (int i = 1; i < 16; ++i) bytes += QuadTreeLe32(100);
   return bytes;
 }
 
@@ -123,11 +123,11 @@ TEST(QuadTreeFile, BadFilesFailWithTheFormatErrorAndLeaveAUniformGrid) {
     std::string bytes;
   };
   // Two node levels fit a 16 x 16 grid; a third is complete but too deep.
-  std::string good = NestedFile(1);
+  std::string good = QuadTreeNestedFile(1);
   const Case cases[] = {
-      {"mask bit on the lowest level", 16, NestedFile(2)},
-      {"mask bit on the root of a one-level grid", 4, std::string(1, '\1') + Le16(1) + std::string(200, '\1')},
-      {"node of a grid without levels", 1, std::string(1, '\1') + Le16(0) + std::string(64, '\0')},
+      {"mask bit on the lowest level", 16, QuadTreeNestedFile(2)},
+      {"mask bit on the root of a one-level grid", 4, std::string(1, '\1') + QuadTreeLe16(1) + std::string(200, '\1')},
+      {"node of a grid without levels", 1, std::string(1, '\1') + QuadTreeLe16(0) + std::string(64, '\0')},
       {"empty", 16, ""},
       {"ends in the root leaf", 16, std::string(1, '\0') + "ab"},
       {"ends in a mask", 16, std::string(1, '\1') + "x"},
