@@ -38,6 +38,7 @@ set(CT_UNITY_EXCLUDED
   img/zolvatex/pictureTga.cpp
   kovelize/folderConvert.cpp
   lib/Shape/shapeBinary.cpp
+  lib/Shape/surfaceSplit.cpp
   tests/El/ParamFile/paramFileWriteTest.cpp
   tests/El/QStream/fileFunctionsTest.cpp
   tests/El/QStream/qbankTest.cpp
