@@ -24,8 +24,8 @@ struct QuadTreeFile {
   }
 
   template <class Type>
-  static void SaveNode(SerializeBinStream &f, const Grid<Type> &grid, uint32_t index) {
-    const auto &node = grid._nodes[index];
+  static void SaveNode(SerializeBinStream &f, const Grid<Type> &grid, uint32_t ref) {
+    const auto &node = grid.At(ref);
     uint16_t mask = node.childMask;
     f.Transfer(mask);
     for (int i = 0; i < 16; ++i) {
@@ -39,7 +39,7 @@ struct QuadTreeFile {
   }
 
   // A node of the given level (0: the root), or NoNode when the data is bad
-  // (nothing of the node is left in use then). Nodes are taken by index:
+  // (nothing of the node is left in use then). Nodes are taken by reference:
   // every new node may move the pool.
   template <class Type>
   static uint32_t LoadNode(SerializeBinStream &f, Grid<Type> &grid, int level) {
@@ -55,7 +55,7 @@ struct QuadTreeFile {
         grid.DeleteNode(node);
         return Grid<Type>::NoNode;
       }
-      for (int i = 0; i < 16; ++i) grid.SetLeaf(grid._nodes[node], i, values[i]);
+      for (int i = 0; i < 16; ++i) grid.SetLeaf(grid.At(node), i, values[i]);
       return node;
     }
     for (int i = 0; i < 16; ++i) {
@@ -66,15 +66,15 @@ struct QuadTreeFile {
           return Grid<Type>::NoNode;
         }
         // A child of 16 equal leaves merges as Set would merge it.
-        grid.SetChild(grid._nodes[node], i, child);
-        if (grid._nodes[child].differences == 0) grid.MergeChild(node, i, child);
+        grid.SetChild(grid.At(node), i, child);
+        if (grid.At(child).differences == 0) grid.MergeChild(node, i, child);
       } else {
         uint32_t value = 0;
         if (!ReadExact(f, &value, sizeof(value))) {
           grid.DeleteNode(node);
           return Grid<Type>::NoNode;
         }
-        grid.SetLeaf(grid._nodes[node], i, value);
+        grid.SetLeaf(grid.At(node), i, value);
       }
     }
     return node;
@@ -116,7 +116,7 @@ struct QuadTreeFile {
     if (root == Grid<Type>::NoNode) return false;
     grid._root.child = root;
     grid._tree = true;
-    if (grid._nodes[root].differences == 0) grid.MergeChild(Grid<Type>::NoNode, 0, root);
+    if (grid.At(root).differences == 0) grid.MergeChild(Grid<Type>::NoNode, 0, root);
     return true;
   }
 };

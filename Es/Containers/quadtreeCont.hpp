@@ -23,10 +23,11 @@
 // at every level the 16 blocks, and at the lowest level the squares, are
 // taken row by row, x first.
 //
-// Nodes live in one pool owned by the grid and point to their children by
-// 32-bit index, so a node of 4-byte slots takes 68 bytes and the nodes of a
-// grid lie together in memory; freed nodes are reused, and Clear, Init and
-// Dim give the pool back.
+// Nodes live in one pool owned by the grid and point to their children by a
+// 32-bit reference (the child's byte offset in the pool, so a lookup adds
+// instead of multiplying), so a node of 4-byte slots takes 68 bytes and the
+// nodes of a grid lie together in memory; freed nodes are reused, and Clear,
+// Init and Dim give the pool back.
 //
 // The file form (SerializeBin, defined with the binary stream in
 // El/QStream/quadtreeFile.cpp): one flag byte; when 0 the 4-byte root leaf;
@@ -36,6 +37,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -122,12 +124,13 @@ public:
     // Coordinates pre-shifted so that every level reads their top two bits.
     uint32_t sx = static_cast<uint32_t>(x >> XPackShift) << (32 - 2 * _levels);
     uint32_t sz = static_cast<uint32_t>(z >> ZPackShift) << (32 - 2 * _levels);
-    const Node *nodes = _nodes.data();
-    const Node *node = &nodes[_root.child];
+    // A reference is the node's byte offset: one addition per level.
+    const char *pool = reinterpret_cast<const char *>(_nodes.data());
+    const Node *node = std::launder(reinterpret_cast<const Node *>(pool + _root.child));
     for (;;) {
       int i = static_cast<int>((sx >> 30) + 4 * (sz >> 30));
       if (!((node->childMask >> i) & 1)) return Cell(node->slots[i].value, x, z);
-      node = &nodes[node->slots[i].child];
+      node = std::launder(reinterpret_cast<const Node *>(pool + node->slots[i].child));
       sx <<= 2;
       sz <<= 2;
     }
@@ -166,25 +169,25 @@ public:
       path[level] = node;
       index[level] = i;
       if (level == _levels - 1) {
-        Slot old = _nodes[node].slots[i].value;
+        Slot old = At(node).slots[i].value;
         Slot updated = WithCell(old, x, z, value);
         if (SlotEqual(old, updated)) return;
-        SetLeaf(_nodes[node], i, updated);
+        SetLeaf(At(node), i, updated);
         break;
       }
-      if ((_nodes[node].childMask >> i) & 1) {
-        node = _nodes[node].slots[i].child;
+      if ((At(node).childMask >> i) & 1) {
+        node = At(node).slots[i].child;
       } else {
-        Slot old = _nodes[node].slots[i].value;
+        Slot old = At(node).slots[i].value;
         if (SlotEqual(WithCell(old, x, z, value), old)) return;
         uint32_t child = NewNode(old); // may move the pool
-        SetChild(_nodes[node], i, child);
+        SetChild(At(node), i, child);
         node = child;
       }
       sx <<= 2;
       sz <<= 2;
     }
-    for (int level = _levels - 1; level >= 0 && _nodes[path[level]].differences == 0; --level)
+    for (int level = _levels - 1; level >= 0 && At(path[level]).differences == 0; --level)
       MergeChild(level == 0 ? NoNode : path[level - 1], level == 0 ? 0 : index[level - 1], path[level]);
   }
 
@@ -227,7 +230,7 @@ public:
       return;
     }
     AddToNode(_root.child, add);
-    if (_nodes[_root.child].differences == 0) MergeChild(NoNode, 0, _root.child);
+    if (At(_root.child).differences == 0) MergeChild(NoNode, 0, _root.child);
   }
 
   // Writes or reads the file form (see above). Reading frees the nodes and
@@ -257,7 +260,7 @@ private:
   static constexpr uint32_t NoNode = ~0u;
   union SlotOrChild {
     Slot value;
-    // The pool index of the child node.
+    // The reference of the child node: its byte offset in the pool.
     uint32_t child;
   };
   // The mask first: a lookup reads it and the slot, mostly in one cache line.
@@ -268,6 +271,7 @@ private:
     uint16_t differences = 0;
     SlotOrChild slots[16];
   };
+  static constexpr size_t MaxPoolNodes = (size_t(NoNode) - 1) / sizeof(Node);
   // The unsigned integer of a cell's width.
   using Bits =
       std::conditional_t<sizeof(Type) == 1, uint8_t, std::conditional_t<sizeof(Type) == 2, uint16_t, uint32_t>>;
@@ -331,39 +335,45 @@ private:
     node.slots[i].child = child;
     node.differences = static_cast<uint16_t>(node.differences + PairsAround(node, i) - before);
   }
-  // A node of 16 copies of a leaf; its pool index. The pool may move.
+  // A node of 16 copies of a leaf; its reference. The pool may move.
   uint32_t NewNode(Slot fill) {
-    uint32_t index;
+    uint32_t ref;
     if (_freeNode != NoNode) {
-      index = _freeNode;
-      _freeNode = _nodes[index].slots[0].child;
+      ref = _freeNode;
+      _freeNode = At(ref).slots[0].child;
     } else {
-      index = static_cast<uint32_t>(_nodes.size());
+      // References are 32-bit byte offsets: a pool past them fails as an
+      // allocation would.
+      if (_nodes.size() >= MaxPoolNodes) throw std::bad_alloc();
+      ref = static_cast<uint32_t>(_nodes.size() * sizeof(Node));
       _nodes.emplace_back();
     }
-    Node &node = _nodes[index];
+    Node &node = At(ref);
     node.childMask = 0;
     node.differences = 0;
     for (SlotOrChild &slot : node.slots) slot.value = fill;
     ++_nodeCount;
-    return index;
+    return ref;
   }
+  // The node of a reference (its byte offset in the pool).
+  Node &At(uint32_t ref) { return _nodes[ref / sizeof(Node)]; }
+  const Node &At(uint32_t ref) const { return _nodes[ref / sizeof(Node)]; }
   // Returns the node and its children to the pool's free list.
-  void DeleteNode(uint32_t index) {
-    Node &node = _nodes[index];
+  void DeleteNode(uint32_t ref) {
+    Node &node = At(ref);
     for (int i = 0; i < 16; ++i)
       if ((node.childMask >> i) & 1) DeleteNode(node.slots[i].child);
     node.childMask = 0;
     node.slots[0].child = _freeNode;
-    _freeNode = index;
+    _freeNode = ref;
     --_nodeCount;
   }
   // Replaces a uniform node by its leaf in the parent (NoNode: the root).
   void MergeChild(uint32_t parent, int i, uint32_t child) {
-    Slot value = _nodes[child].slots[0].value;
+    Slot value = At(child).slots[0].value;
     DeleteNode(child);
     if (parent != NoNode) {
-      SetLeaf(_nodes[parent], i, value);
+      SetLeaf(At(parent), i, value);
     } else {
       // The grid is uniform again: the pool goes back as well.
       FreeNodes();
@@ -383,14 +393,14 @@ private:
     if (value < 0) return slot;
     return slot + static_cast<uint32_t>(add);
   }
-  void AddToNode(uint32_t index, Type add) {
+  void AddToNode(uint32_t ref, Type add) {
     for (int i = 0; i < 16; ++i) {
-      if ((_nodes[index].childMask >> i) & 1) {
-        uint32_t child = _nodes[index].slots[i].child;
+      if ((At(ref).childMask >> i) & 1) {
+        uint32_t child = At(ref).slots[i].child;
         AddToNode(child, add);
-        if (_nodes[child].differences == 0) MergeChild(index, i, child);
+        if (At(child).differences == 0) MergeChild(ref, i, child);
       } else {
-        SetLeaf(_nodes[index], i, AddToSlot(_nodes[index].slots[i].value, add));
+        SetLeaf(At(ref), i, AddToSlot(At(ref).slots[i].value, add));
       }
     }
   }
