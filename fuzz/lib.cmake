@@ -31,3 +31,5 @@ ct_fuzz(lib_binary_model SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libBinaryModelFuzz.c
 ct_fuzz(lib_date_time SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libDateTimeFuzz.cpp DEPS Lib)
 # Time formats expanded into a small buffer.
 ct_fuzz(lib_time_format SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTimeFormatFuzz.cpp DEPS Lib)
+# Runs of map-object records as a land square stores them.
+ct_fuzz(lib_map_object_records SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMapObjectRecordsFuzz.cpp DEPS Lib)

@@ -14,6 +14,7 @@
 #include "lib/Shape/materialEnums.hpp"
 #include "lib/Shape/modelConfig.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/mapObject.hpp"
 #include "lib/rtAnimation.hpp"
 
 namespace {
@@ -22,15 +23,6 @@ constexpr const char *LoadSource = "lib/Shape/shapeLoad";
 constexpr int LineVeryOld = 1240;
 constexpr int MaxEditableVersion = 0x1FF;
 constexpr size_t MaxNameLength = 1024;
-
-const char *const MapTypeNames[] = {
-    "TREE",      "SMALL TREE", "BUSH",        "BUILDING",    "HOUSE",       "FOREST BORDER",
-    "FOREST TRIANGLE", "FOREST SQUARE", "CHURCH", "CHAPEL", "CROSS",       "ROCK",
-    "BUNKER",    "FORTRESS",   "FOUNTAIN",    "VIEW-TOWER",  "LIGHTHOUSE",  "QUAY",
-    "FUELSTATION", "HOSPITAL", "FENCE",       "WALL",        "HIDE",        "BUSSTOP",
-    "ROAD",      "FOREST",     "TRANSMITTER", "STACK",       "RUIN",        "TOURISM",
-    "WATERTOWER", "TRACK",     "MAIN ROAD",   "ROCKS",       "POWER LINES", "RAILWAY"};
-constexpr int32_t MapHide = 22;
 
 // A property given as text; its value is the leading decimal integer.
 bool Given(const RString &text) { return text.GetLength() > 0; }
@@ -209,9 +201,7 @@ bool LODShape::Load(QIStream &in, const char *name, bool reversed, const ShapeLo
   RString map = GetPropertyText("map");
   _mapType = MapHide;
   if (Given(map)) {
-    int found = -1;
-    for (int t = 0; t < int(std::size(MapTypeNames)) && found < 0; ++t)
-      if (stricmp(map.Data(), MapTypeNames[t]) == 0) found = t;
+    int32_t found = FindMapType(map.Data());
     if (found < 0) ShowWarningMessage("%s: Unknown map type %s", GetName(), map.Data());
     else _mapType = found;
   }
