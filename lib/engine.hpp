@@ -594,6 +594,8 @@ constexpr int32_t LowFpsLevelKey = 8;
 
 // The current engine; null until a program creates one.
 extern Engine *GEngine;
+// Whether the engine is recording a command buffer now (never without one).
+inline bool EngineInCBScope() { return GEngine && GEngine->IsInCBScope(); }
 
 // Readies a section for drawing: the texture state from the engine's bank,
 // the section's material combined with the lighting material, then the

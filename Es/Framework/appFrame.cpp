@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "Es/Memory/neverDestroyed.hpp"
 #include "Es/Platform/debugOutput.hpp"
 #include "Es/Strings/crt.hpp"
 
@@ -12,13 +13,7 @@ namespace {
 
 // Holds the base frame object without ever destroying it: the frame must
 // stay usable while other static objects report during exit.
-union DefaultFrameHolder {
-  AppFrameFunctions frame;
-  constexpr DefaultFrameHolder() : frame() {}
-  ~DefaultFrameHolder() {}
-};
-
-constinit DefaultFrameHolder GDefaultFrame;
+constinit NeverDestroyed<AppFrameFunctions> GDefaultFrame;
 
 // Formats into a frame message buffer: first and last bytes cleared, output
 // bounded to 511 characters and always terminated.
@@ -31,9 +26,9 @@ void FormatMessage(char (&buffer)[FrameMessageBufferSize], const char *format, v
 
 } // namespace
 
-constinit AppFrameFunctions *GFrameFunctions = &GDefaultFrame.frame;
+constinit AppFrameFunctions *GFrameFunctions = &GDefaultFrame.object;
 
-AppFrameFunctions *DefaultFrameFunctions() { return &GDefaultFrame.frame; }
+AppFrameFunctions *DefaultFrameFunctions() { return &GDefaultFrame.object; }
 
 void AppFrameFunctions::LogLine(const char *format, va_list argptr) {
   char buffer[FrameMessageBufferSize];

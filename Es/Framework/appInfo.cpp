@@ -1,4 +1,5 @@
 #include "Es/Framework/appInfo.hpp"
+#include "Es/Memory/neverDestroyed.hpp"
 
 #include <cstdio>
 
@@ -14,14 +15,7 @@ void QvAccessInfoFunctions::OnExceptionReport(Platform::FileHandle) { std::fflus
 
 namespace {
 
-// Hook objects that are valid from program load and never destroyed, so
-// that a crash report during exit still finds them.
-template <class T> union NeverDestroyed {
-  T object;
-  constexpr NeverDestroyed() : object() {}
-  ~NeverDestroyed() {}
-};
-
+// Hook objects that a crash report during exit still finds.
 constinit NeverDestroyed<ApplicationInfoFunctions> GBaseAppInfo;
 constinit NeverDestroyed<QvAccessInfoFunctions> GConverterAppInfo;
 

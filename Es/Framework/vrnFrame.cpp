@@ -8,6 +8,7 @@
 #include "Es/Framework/errorCapture.hpp"
 #include "Es/Platform/debugOutput.hpp"
 #include "Es/Strings/crt.hpp"
+#include "Es/Memory/neverDestroyed.hpp"
 
 namespace {
 
@@ -31,12 +32,6 @@ void WriteStandardError(const char *text) {
 }
 
 std::atomic<uint32_t> GNextThreadId{1};
-
-template <class T> union NeverDestroyed {
-  T object;
-  constexpr NeverDestroyed() : object() {}
-  ~NeverDestroyed() {}
-};
 
 constinit NeverDestroyed<VRNFrameFunctions> GConverterFrame;
 

@@ -1,4 +1,5 @@
 #include "Es/Memory/memFunctions.hpp"
+#include "Es/Memory/neverDestroyed.hpp"
 
 #include <cstdlib>
 
@@ -30,12 +31,7 @@ namespace {
 // Constant-initialised, so valid before any static initialiser runs, and
 // never destroyed: static arrays of other files free their blocks through
 // it while the program exits, in an order no file controls.
-union DefaultMemFunctionsHolder {
-  constexpr DefaultMemFunctionsHolder() : object() {}
-  ~DefaultMemFunctionsHolder() {}
-  MemFunctions object;
-};
-constinit DefaultMemFunctionsHolder GDefaultMemFunctions;
+constinit NeverDestroyed<MemFunctions> GDefaultMemFunctions;
 } // namespace
 
 constinit MemFunctions *GMemFunctions = &GDefaultMemFunctions.object;

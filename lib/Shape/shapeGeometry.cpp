@@ -13,8 +13,6 @@ constexpr const char *GeometrySource = "lib/Shape/shapeGeometry";
 constexpr int LineLoadedInScope = 1043;
 constexpr int LineMainThread = 1392;
 
-bool InCBScope() { return GEngine && GEngine->IsInCBScope(); }
-
 // Face flags that keep a level out of vertex buffers.
 constexpr uint32_t NoVertexBufferFaceFlags = 0x80000;
 // Level special flag that keeps a level out of buffers in usage mode 1.
@@ -25,7 +23,7 @@ constexpr uint32_t NoVertexBufferSpecial = 0x2;
 
 bool Shape::LockGeometryCount() {
   if (!_loadSource) return false;
-  if (InCBScope()) {
+  if (EngineInCBScope()) {
     std::atomic_ref<int32_t>(_geometryLocked[1]).fetch_add(1);
     if (!IsGeometryLoaded()) FailedAssertion(GeometrySource, LineLoadedInScope, "IsGeometryLoaded()");
     return false;
@@ -35,7 +33,7 @@ bool Shape::LockGeometryCount() {
 
 bool Shape::UnlockGeometryCount() {
   if (!_loadSource) return false;
-  if (InCBScope()) {
+  if (EngineInCBScope()) {
     std::atomic_ref<int32_t>(_geometryLocked[1]).fetch_sub(1);
     return false;
   }
@@ -46,7 +44,7 @@ bool Shape::UnlockGeometryCount() {
 
 bool Shape::IsGeometryLocked() const {
   if (!_loadSource) return true;
-  if (InCBScope()) return std::atomic_ref<int32_t>(const_cast<int32_t &>(_geometryLocked[1])).load() > 0;
+  if (EngineInCBScope()) return std::atomic_ref<int32_t>(const_cast<int32_t &>(_geometryLocked[1])).load() > 0;
   return _geometryLocked[0] > 0;
 }
 

@@ -17,8 +17,6 @@ constexpr int LineLocked = 135;
 constexpr int LineNotInCB = 152;
 constexpr int LineManaged = 2207;
 
-bool InCBScope() { return GEngine && GEngine->IsInCBScope(); }
-
 // A stream reading the whole of a buffer.
 void OpenOver(QIStreamDataSource &in, IFileBuffer *buffer) { in.AttachSource(buffer); }
 } // namespace
@@ -30,7 +28,7 @@ ShapeRefManaged::~ShapeRefManaged() {
 }
 
 void ShapeRefManaged::Lock() {
-  if (InCBScope()) {
+  if (EngineInCBScope()) {
     _lockedCB.fetch_add(1);
     return;
   }
@@ -39,7 +37,7 @@ void ShapeRefManaged::Lock() {
 }
 
 void ShapeRefManaged::Unlock() {
-  if (InCBScope()) {
+  if (EngineInCBScope()) {
     if (_lockedCB.fetch_sub(1) - 1 < 0) FailedCheck(StreamingFile, LineLockedCBNonNegative, "_lockedCB>=0");
     return;
   }
@@ -48,10 +46,10 @@ void ShapeRefManaged::Unlock() {
   if (_locked-- == 1) ReleaseManagedLoad();
 }
 
-bool ShapeRefManaged::IsLocked() const { return _locked > 0 || (InCBScope() && _lockedCB.load() > 0); }
+bool ShapeRefManaged::IsLocked() const { return _locked > 0 || (EngineInCBScope() && _lockedCB.load() > 0); }
 
 void ShapeRefManaged::RequestManagedLoad() {
-  if (InCBScope()) FailedCheck(StreamingFile, LineNotInCB, "!GEngine->IsInCBScope()");
+  if (EngineInCBScope()) FailedCheck(StreamingFile, LineNotInCB, "!GEngine->IsInCBScope()");
   GShapes().LevelLocked(this);
 }
 
