@@ -10,6 +10,7 @@
 #include "Es/Strings/nameParts.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/engine.hpp"
+#include "lib/mapObject.hpp"
 #include "lib/world.hpp"
 
 const ObjectClassToken Object::Token{"Object"};
@@ -224,33 +225,33 @@ bool Object::GetLightFactors(float &a, float &b) const {
 namespace {
 
 struct ObjectMapTypeNames {
-  ModelMapType type;
+  MapType type;
   const char *displayKey; // string-table key, or null
   const char *typeName;   // class word, or null
   bool vehicleType;       // handled by the vehicle types
 };
 
 const ObjectMapTypeNames ObjectMapTypeTable[] = {
-    {ModelMapType::Tree, "STR_DN_TREE", "obj_tree", false},
-    {ModelMapType::SmallTree, "STR_DN_TREE", "obj_tree", false},
-    {ModelMapType::Bush, "STR_DN_BUSH", "obj_bush", false},
-    {ModelMapType::Building, "STR_DN_BUILDING", "obj_building", false},
-    {ModelMapType::House, "STR_DN_HOUSE", "obj_house", false},
-    {ModelMapType::ForestBorder, "STR_DN_FOREST", "obj_forest", false},
-    {ModelMapType::ForestTriangle, "STR_DN_FOREST", "obj_forest", false},
-    {ModelMapType::ForestSquare, "STR_DN_FOREST", "obj_forest", false},
-    {ModelMapType::Church, "STR_DN_CHURCH", "obj_church", false},
-    {ModelMapType::Chapel, "STR_DN_CHAPEL", "obj_church", false},
-    {ModelMapType::Cross, "STR_DN_CROSS", "obj_cross", false},
-    {ModelMapType::Rock, "STR_DN_ROCK", "obj_rock", false},
-    {ModelMapType::BusStop, "STR_DN_BUS_STOP", "obj_building", false},
-    {ModelMapType::Bunker, nullptr, nullptr, true},
-    {ModelMapType::Fortress, nullptr, nullptr, true},
-    {ModelMapType::ViewTower, nullptr, nullptr, true},
-    {ModelMapType::Lighthouse, nullptr, nullptr, true},
-    {ModelMapType::Quay, nullptr, nullptr, true},
-    {ModelMapType::FuelStation, nullptr, nullptr, true},
-    {ModelMapType::Hospital, nullptr, nullptr, true},
+    {MapTree, "STR_DN_TREE", "obj_tree", false},
+    {MapSmallTree, "STR_DN_TREE", "obj_tree", false},
+    {MapBush, "STR_DN_BUSH", "obj_bush", false},
+    {MapBuilding, "STR_DN_BUILDING", "obj_building", false},
+    {MapHouse, "STR_DN_HOUSE", "obj_house", false},
+    {MapForestBorder, "STR_DN_FOREST", "obj_forest", false},
+    {MapForestTriangle, "STR_DN_FOREST", "obj_forest", false},
+    {MapForestSquare, "STR_DN_FOREST", "obj_forest", false},
+    {MapChurch, "STR_DN_CHURCH", "obj_church", false},
+    {MapChapel, "STR_DN_CHAPEL", "obj_church", false},
+    {MapCross, "STR_DN_CROSS", "obj_cross", false},
+    {MapRock, "STR_DN_ROCK", "obj_rock", false},
+    {MapBusStop, "STR_DN_BUS_STOP", "obj_building", false},
+    {MapBunker, nullptr, nullptr, true},
+    {MapFortress, nullptr, nullptr, true},
+    {MapViewTower, nullptr, nullptr, true},
+    {MapLighthouse, nullptr, nullptr, true},
+    {MapQuay, nullptr, nullptr, true},
+    {MapFuelstation, nullptr, nullptr, true},
+    {MapHospital, nullptr, nullptr, true},
 };
 
 const ObjectMapTypeNames *FindObjectMapType(const LODShape *shape) {

@@ -60,35 +60,6 @@ struct ObjectModuleNames {
 };
 const ObjectModuleNames &ObjectNames();
 
-// The map type of a model (the value the model loader stores from its
-// "map" property).
-enum class ModelMapType : int32_t {
-  Tree,
-  SmallTree,
-  Bush,
-  Building,
-  House,
-  ForestBorder,
-  ForestTriangle,
-  ForestSquare,
-  Church,
-  Chapel,
-  Cross,
-  Rock,
-  Bunker,
-  Fortress,
-  Fountain,
-  ViewTower,
-  Lighthouse,
-  Quay,
-  FuelStation,
-  Hospital,
-  Fence,
-  Wall,
-  Hide,
-  BusStop,
-};
-
 // One hit mark: position in model space and 1 / size^2.
 struct ObjectHitMark {
   Vector3P position;
