@@ -16,6 +16,7 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/mapObject.hpp"
 #include "lib/object.hpp"
+#include "lib/shapeBank.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/bankFixtures.hpp"
 
@@ -266,6 +267,8 @@ struct MapTestModel {
 
 class MapObjectFromObjectTest : public ::testing::Test {
 protected:
+  // Models the tests let go wait in the shape bank's unused list: free them.
+  void TearDown() override { GShapes().ClearCache(); }
   // Writes and loads a model: a visual quad grid (x and z 0..2), then the
   // levels asked for. Model-wide properties sit on the geometry level, else
   // on the visual level; the model is not moved to its centre.
