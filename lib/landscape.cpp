@@ -53,7 +53,6 @@ Landscape::~Landscape() {
   DestroyCloudLayerState();
   ClearCaches();
   DestroyTerrainSynth();
-  _waterSurface._filesPattern = RString();
   DestroyLandCache();
   DestroyClutterState();
   _heights.Clear();
@@ -86,10 +85,6 @@ void Landscape::Init(Engine *engine, World *world) {
 // ---- grids and sizes ----
 
 bool Landscape::SetDimensions(int lx, int lz, int tx, int tz, float grid) {
-  DestroyRoadNet();
-  ReleaseObjectIndex();
-  ClearCaches();
-
   bool valid = true;
   if (lx != lz) {
     ShowErrorMessage("Landscape dimensions %dx%d not rectangular", lx, lz);
@@ -107,12 +102,21 @@ bool Landscape::SetDimensions(int lx, int lz, int tx, int tz, float grid) {
     ShowErrorMessage("Terrain dimensions %dx%d not power of 2", tx, tz);
     valid = false;
   }
-  // Grids sized lx x lz but indexed with lx on both axes, a mask of -1, ids
-  // that cannot name the squares, or an infinite cell size would corrupt
-  // every later access: such sizes are refused and the landscape kept.
+  // Grids sized lx x lz but indexed with lx on both axes, a mask of -1,
+  // squares that static ids cannot name, a terrain coarser than the land
+  // grid, or an infinite cell size would corrupt every later access: such
+  // sizes are refused and the landscape is left as it was.
   if (!valid || lx < 1 || lx > MaxLandRange || tx < lx || tx > MaxTerrainRange || !std::isfinite(grid) ||
       !(grid > 0.0f))
     return false;
+
+  DestroyRoadNet();
+  ReleaseObjectIndex();
+  ClearCaches();
+  // The lists are destroyed while the ranges still describe their grids.
+  _worldEntries.Clear();
+  _collectedWorldEntries.Clear();
+  ClearObjectGrids();
 
   _landRange = lx;
   _landRangeMask = lx - 1;
@@ -132,9 +136,6 @@ void Landscape::ResizeGrids() {
   _geography.Dim(_landRange, _landRange, 0);
   _environment.Dim(_landRange, _landRange, 0);
   _texIndex.Dim(_landRange, _landRange, 0);
-  _worldEntries.Clear();
-  _collectedWorldEntries.Clear();
-  ClearObjectGrids();
   _objects.Dim(_landRange, _landRange, nullptr);
   _mapObjects.Dim(_landRange, _landRange, nullptr);
   const int vertices = _terrainRange * _terrainRange;
