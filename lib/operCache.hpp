@@ -21,6 +21,8 @@ public:
   // Drops the fields older than maxAge frames beyond the newest maxCount.
   void RemoveOld(int32_t maxAge = KeepAge, int32_t maxCount = KeepCount);
   int32_t FieldCount() const { return _fieldCount; }
+  // The landscape whose map the fields cover.
+  Landscape *GetLandscape() const { return _landscape; }
 
 private:
   Landscape *_landscape;
@@ -33,6 +35,8 @@ public:
   SuppressCache(const SuppressCache &) = delete;
   SuppressCache &operator=(const SuppressCache &) = delete;
   ~SuppressCache();
+
+  Landscape *GetLandscape() const { return _landscape; }
 
 private:
   Landscape *_landscape;

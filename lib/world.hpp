@@ -50,9 +50,9 @@ public:
 
   // ---- view distances ----
   // The view distance (clamped to MinViewDistance .. MaxViewDistance) and the
-  // preferred terrain grid, in metres. The flag asks for the values without
-  // the mission's overrides; this world has none.
-  virtual void GetViewDistanceLimits(float &viewDistance, float &terrainGrid, bool withoutOverrides) const;
+  // preferred terrain grid, in metres. The flag goes to the mission's and the
+  // user's overrides, which this world does not have yet.
+  virtual void GetViewDistanceLimits(float &viewDistance, float &terrainGrid, bool flag) const;
   // The settings GetViewDistanceLimits answers from.
   void SetViewSettings(float viewDistance, float terrainGrid) {
     _viewDistance = viewDistance;
