@@ -1,9 +1,27 @@
 #include "lib/world.hpp"
 
+#include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/object.hpp"
 
 constinit World *GWorld = nullptr;
+
+constinit float GViewDistance = 900.0f;
+constinit float GVisibleDistance = 900.0f;
+constinit float GObjectViewDistance = 900.0f;
+constinit float GViewDistance2 = 900.0f;
+constinit float GShadowDistance = 100.0f;
+
+void ProgressRefresh() {}
+
+World::World() = default;
+World::~World() = default;
+
+void World::GetViewDistanceLimits(float &viewDistance, float &terrainGrid, bool) const {
+  viewDistance = _viewDistance;
+  ClampFloat(viewDistance, MinViewDistance, MaxViewDistance);
+  terrainGrid = _terrainGrid;
+}
 
 void World::AddScriptVM(ScriptVM *vm, bool runNow) {
   if (!vm) return;

@@ -71,6 +71,8 @@ inline float ExpFloat(float x) {
 inline float AbsFloat(float x) { return std::fabs(x); }
 inline float SinFloat(float x) { return std::sin(x); }
 inline float Square(float x) { return x * x; }
+// 1 / x in IEEE arithmetic: +infinity for +0.
+inline float Inverse(float x) { return 1.0f / x; }
 
 // Small value records passed by value through drawing interfaces.
 // Two floats: a position.

@@ -12,6 +12,8 @@
 // The frame number of the scene: 0 until something advances it.
 int32_t GlobalFrameNumber();
 void SetGlobalFrameNumber(int32_t frame);
+// Advances the frame number by one; the world's frame steps call it.
+void FrameCounterStep();
 
 // The frame number an item reads when it is in no cache.
 constexpr int32_t FrameNotStored = INT32_MIN;

@@ -52,6 +52,13 @@ extern MemFunctions *GMemFunctions;
 // them). Always the same object as GMemFunctions.
 extern MemFunctions *GSafeMemFunctions;
 
+// The memory budget of callers that would limit themselves to free memory:
+// this build sets them no limit.
+constexpr int32_t UnlimitedMemory() { return 0x7fffffff; }
+// Called at fixed points of long loops and frame steps for debugging; does
+// nothing.
+inline void EmptyDebugHook() {}
+
 // The default object (standard heap, never resizes in place).
 MemFunctions *DefaultMemFunctions();
 

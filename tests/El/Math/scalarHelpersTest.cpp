@@ -64,6 +64,13 @@ TEST(ScalarHelpers, SaturateAndClamp) {
   EXPECT_EQ(i, 7);
 }
 
+TEST(ScalarHelpers, InverseAndSquare) {
+  EXPECT_EQ(Inverse(0.0f), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(Inverse(-0.0f), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(Inverse(4.0f), 0.25f);
+  EXPECT_EQ(Square(-3.0f), 9.0f);
+}
+
 TEST(ScalarHelpers, IsPowerOfTwo) {
   for (int32_t v : {1, 2, 4, 1024, INT32_C(1) << 30}) EXPECT_TRUE(IsPowerOfTwo(v)) << v;
   for (int32_t v : {0, -1, -2, 3, 6, 1023, INT32_MIN, INT32_MAX}) EXPECT_FALSE(IsPowerOfTwo(v)) << v;

@@ -1,0 +1,355 @@
+#pragma once
+// The landscape: the one world of the program. A square grid of land squares
+// over a square grid of terrain heights, the terrain materials, the per-square
+// lists of static objects, the sea, the sky and cloud objects, the map's named
+// locations and the caches that the AI and the drawing keep per square.
+//
+// Several operations are called here at their place in the set-up and cache
+// maintenance, but are filled by the parts of the landscape that own what
+// they touch (land cache, lock cache, sky, terrain materials, object lists,
+// roads, clutter, weather); until then their bodies are empty.
+#include <cstdint>
+
+#include "El/Math/math3dP.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Containers/quadtreeCont.hpp"
+#include "Es/Containers/refArray.hpp"
+#include "Es/Strings/rString.hpp"
+#include "Es/Types/refCount.hpp"
+#include "Es/Types/softLinks.hpp"
+#include "lib/locations.hpp"
+#include "lib/objectId.hpp"
+#include "lib/txtBank.hpp"
+
+class Engine;
+class World;
+class ParamEntry;
+class Object;
+class Texture;
+class TexMaterial;
+class OperCache;
+class SuppressCache;
+class ObjectListFull;
+class MapObjectListFull;
+class LandCache;
+class ILockCache;
+class RoadNet;
+class Weather;
+class ObjectRectIndex;
+class MapObjectRectIndex;
+class ObjectListCache;
+class MapObjectListCache;
+class PreloadDataState;
+class TerrainCache;
+class LayerMaskCache;
+class GroundClutterCache;
+class TerrainSynthSource;
+class CloudLayerState;
+class ClutterState;
+class LODShapeWithShadow;
+
+// One entry of the landscape's world-side lists: a counted object and, in
+// the list of collected entries, its position.
+struct LandscapeWorldEntry {
+  Ref<Object> object;
+  Vector3P position = VZero;
+};
+
+// One clutter type of the world; the clutter model name comes first.
+struct ClutterTypeRecord {
+  RStringB model;
+};
+
+class Landscape : public SerializeClass {
+public:
+  // The dimension limits SetDimensions accepts: static object ids hold ten
+  // bits per axis, and larger terrain grids would not fit in memory.
+  static constexpr int MaxLandRange = 1024;
+  static constexpr int MaxTerrainRange = 8192;
+  // The sizes of a new landscape.
+  static constexpr int DefaultRange = 32;
+  static constexpr float DefaultLandGrid = 50.0f;
+  // The height of every terrain vertex after construction.
+  static constexpr float InitialHeight = -5.0f;
+  static constexpr int CloudCount = 4;
+  // Model special flags of the cloud models, and of their level 0.
+  static constexpr uint32_t CloudModelFlags = 0x80110;
+  static constexpr uint32_t CloudLevelFlags = 0x803d;
+  static constexpr float DefaultSeaOscillationRate = 0.08f;
+
+  // The converter passes the global engine and world and true; GLandscape is
+  // left to the caller.
+  Landscape(Engine *engine, World *world, bool flag);
+  ~Landscape() override;
+  Landscape(const Landscape &) = delete;
+  Landscape &operator=(const Landscape &) = delete;
+
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return LSOK; }
+
+  // ---- set-up ----
+  // Stores the engine and the world and makes the caches.
+  void Init(Engine *engine, World *world);
+  // Reads the world's configuration class (an entry of "CfgWorlds") and
+  // leaves an empty flat terrain ready for a world file.
+  void InitWorld(const ParamEntry &cls);
+
+  // ---- grids and sizes ----
+  // Sizes the grids for lx x lz land squares over tx x tz terrain vertices
+  // with squares of grid metres. Refuses (false, previous sizes kept) ranges
+  // that are not square powers of two, more than MaxLandRange squares, a
+  // terrain range below the land range or above MaxTerrainRange, and a grid
+  // that is not a finite number above 0.
+  [[nodiscard]] bool SetDimensions(int lx, int lz, int tx, int tz, float grid);
+  // Sets the square size and the derived terrain cell size.
+  void SetLandGrid(float grid);
+  // Recomputes the terrain level-of-detail bias from the world's view
+  // settings; true when it changed (the land cache is then cleared).
+  bool UpdateTerrainLodBias();
+
+  int GetLandRange() const { return _landRange; }
+  int GetLandRangeMask() const { return _landRangeMask; }
+  int GetLandRangeLog() const { return _landRangeLog; }
+  float GetInvLandRange() const { return _invLandRange; }
+  float GetLandGrid() const { return _landGrid; }
+  float GetInvLandGrid() const { return _invLandGrid; }
+  int GetTerrainRange() const { return _terrainRange; }
+  int GetTerrainRangeMask() const { return _terrainRangeMask; }
+  int GetTerrainRangeLog() const { return _terrainRangeLog; }
+  float GetTerrainGrid() const { return _terrainGrid; }
+  float GetInvTerrainGrid() const { return _invTerrainGrid; }
+  float GetTerrainLodBias() const { return _terrainLodBias; }
+  Engine *GetEngine() const { return _engine; }
+  World *GetWorld() const { return _world; }
+
+  // ---- per-square grids ----
+  int GetTexIndex(int x, int z) const { return _texIndex(x, z); }
+  int GetGeographyBits(int x, int z) const { return _geography(x, z); }
+  int GetEnvironment(int x, int z) const { return _environment(x, z); }
+  // The object list of a square; null for a square without one.
+  ObjectListFull *GetObjectList(int x, int z) const { return _objects(x, z); }
+  MapObjectListFull *GetMapObjectList(int x, int z) const { return _mapObjects(x, z); }
+  // Files a static object in the list of square (x, z), making the list when
+  // the square has none.
+  void AddObjectToSquare(Object *object, int x, int z);
+
+  // ---- terrain vertex grids ----
+  float GetHeight(int x, int z) const { return _heights[z * _terrainRange + x]; }
+  void SetHeight(int x, int z, float height) { _heights[z * _terrainRange + x] = height; }
+  float GetMaxHeight() const { return _maxHeight; }
+
+  // ---- static objects ----
+  // Files an object in the object list of the land square of its position.
+  virtual void AddObject(Object *object);
+  // Reports and unlinks the object links still tracked before the landscape
+  // is destroyed or replaced.
+  void CheckTracked();
+  ObjectId GetLastObjectId() const { return _objectId; }
+  ObjectId GetPrimaryObjectId() const { return _objectIdPrimary; }
+
+  // ---- world-side lists ----
+  AutoArray<LandscapeWorldEntry> &WorldEntries() { return _worldEntries; }
+  AutoArray<LandscapeWorldEntry> &CollectedWorldEntries() { return _collectedWorldEntries; }
+  // Refills the collected list with what the world accepts of the world-side
+  // entries and of the primary static objects whose model has a class name.
+  void CollectWorldEntries();
+
+  // ---- locations ----
+  const LocationQuadTree &GetLocations() const { return _locations; }
+  LocationQuadTree &GetLocations() { return _locations; }
+  // Recomputes the distance of every location to the nearest more important
+  // one.
+  virtual void RebuildLocationDistances();
+
+  // ---- caches ----
+  void ClearCaches();
+  void CreateAICaches();
+  void ResetAllCaches();
+  void ResetCaches(bool force);
+  void FlushSegments();
+  void ReleaseSegment(int x, int z);
+  // Makes the operative, lock and suppression caches, the object-list caches
+  // and the preload state, replacing previous ones.
+  void InitCaches();
+  OperCache *GetOperCache() const { return _operCache; }
+  SuppressCache *GetSuppressCache() const { return _suppressCache; }
+
+  // ---- land cache ----
+  void CreateLandCache();
+  void InitLandCache(bool force);
+  virtual void ClearLandCache();
+  void DestroyLandCache();
+
+  // ---- lock cache ----
+  void CreateLockCache();
+  void DestroyLockCache();
+
+  // ---- object lists and streaming ----
+  // Releases _objIndex and _mapObjIndex.
+  void ReleaseObjectIndex();
+  // Releases the lists that the world file streams.
+  void ReleaseStreamedObjectLists();
+  // Flushes the object-list and map-object-list caches.
+  void FlushObjectListCaches();
+  // Makes the object-list caches and the preload state.
+  void CreateObjectListCaches();
+  void DestroyObjectListCaches();
+  bool IsStreaming() const { return _objIndex != nullptr; }
+
+  // ---- terrain materials ----
+  void SetTexture(int index, const char *name, int flags);
+  void InitBaseTerrainMaterial();
+  int GetTerrainMaterialCount() const { return _terrainMaterials.Size(); }
+  TexMaterial *GetTerrainMaterial(int i) const { return _terrainMaterials[i]; }
+
+  // ---- terrain derived data and synthesis ----
+  // Resets the terrain's derived data (the depth map among them).
+  void InitTerrainDerived();
+  void DestroyTerrainSynth();
+
+  // ---- sky and clouds ----
+  void InitSky(const ParamEntry &cls);
+  void CreateCloudLayerState();
+  void DestroyCloudLayerState();
+  Object *GetCloudObject(int i) const { return _cloudObjects[i]; }
+
+  // ---- roads ----
+  void DestroyRoadNet();
+
+  // ---- ground clutter ----
+  // The index of the clutter type whose model is the same interned string as
+  // name (no text comparison); -1 when none.
+  int FindClutterType(const RStringB &name) const;
+  void InitClutterTypes(const ParamEntry &cls);
+  void InitClutter();
+  void ResetClutter();
+  void FlushClutterCaches();
+  void FlushClutterSegments();
+  void InitPrimaryTextureMapping();
+  void ResetPrimaryTextureMapping();
+  // Resets the set of four clutter pools when the landscape holds one.
+  void ResetClutterPools();
+  void CreateClutterCaches();
+  void DestroyClutterState();
+  float GetClutterGrid() const { return _clutterGrid; }
+  float GetClutterDist() const { return _clutterDist; }
+  float GetNoDetailDist() const { return _noDetailDist; }
+  float GetFullDetailDist() const { return _fullDetailDist; }
+  int GetMinTreesInForestSquare() const { return _minTreesInForestSquare; }
+  int GetMinRocksInRockSquare() const { return _minRocksInRockSquare; }
+
+  // ---- weather ----
+  void CreateWeather();
+  void LoadWeather(const ParamEntry &cls);
+
+  // ---- sea and water ----
+  const SurfaceInfo &GetWaterSurface() const { return _waterSurface; }
+  float GetSeaLevel() const { return _seaLevel; }
+
+  // ---- materials and textures ----
+  TexMaterial *GetSeaMaterial() const { return _seaMaterial; }
+  TexMaterial *GetShoreMaterial() const { return _shoreMaterial; }
+  TexMaterial *GetShoreFoamMaterial() const { return _shoreFoamMaterial; }
+  TexMaterial *GetShoreWetMaterial() const { return _shoreWetMaterial; }
+  Texture *GetSeaTexture() const { return _seaTexture; }
+  Texture *GetMidDetailTexture() const { return _midDetailTexture; }
+  Texture *GetRainTexture() const { return _rainTexture; }
+  Texture *GetNoiseTexture() const { return _noiseTexture; }
+
+private:
+  // Resizes every per-square and terrain vertex grid to the current ranges.
+  void ResizeGrids();
+  // Destroys the lists of the object and map-object grids and empties them.
+  void ClearObjectGrids();
+  void InitClouds(const ParamEntry &cls);
+  void InitWaterSurface();
+  void InitLocations(const ParamEntry &cls);
+
+  // ---- grids and sizes ----
+  int _landRange = 0, _landRangeMask = -1, _landRangeLog = 0;
+  float _invLandRange = 0;
+  float _landGrid = DefaultLandGrid, _invLandGrid = 1.0f / DefaultLandGrid;
+  int _terrainRange = 0, _terrainRangeMask = -1, _terrainRangeLog = 0;
+  int _terrainRangeLogCopy = 0;
+  float _terrainGrid = DefaultLandGrid, _invTerrainGrid = 1.0f / DefaultLandGrid;
+  float _terrainLodBias = 0;
+  Engine *_engine = nullptr;
+  World *_world = nullptr;
+
+  // ---- per-square grids ----
+  QuadTreeCont<uint16_t> _geography;
+  QuadTreeCont<uint8_t> _environment;
+  QuadTreeCont<uint16_t> _texIndex;
+  QuadTreeCont<ObjectListFull *> _objects;       // owned lists
+  QuadTreeCont<MapObjectListFull *> _mapObjects; // owned lists
+
+  // ---- terrain vertex grids (row length _terrainRange) ----
+  AutoArray<float> _heights;
+  AutoArray<uint8_t> _primaryTexture;
+  AutoArray<uint8_t> _grass;
+  AutoArray<uint8_t> _vertexExtra;
+  float _maxHeight = 0;
+
+  // ---- world data ----
+  LocationQuadTree _locations;
+  RoadNet *_roadNet = nullptr; // owned
+  Weather *_weather = nullptr; // counted
+  RString _worldFileName;
+  ObjectId _objectId{-1};
+  ObjectId _objectIdPrimary{-1};
+  int _worldVersion = 0;
+  // Kept by the binary world reader from its stream.
+  int32_t _streamValue = -1;
+  uint8_t _streamFlags = 0;
+  bool _binaryLoaded = false;
+  AutoArray<LandscapeWorldEntry> _worldEntries;
+  AutoArray<LandscapeWorldEntry> _collectedWorldEntries;
+  // The object links registered with the landscape.
+  TListBidir<SoftLinkIdEntry<ObjectId>> _trackedLinks;
+
+  // ---- caches ----
+  OperCache *_operCache = nullptr;         // owned
+  SuppressCache *_suppressCache = nullptr; // owned
+  ILockCache *_lockCache = nullptr;        // owned
+  CloudLayerState *_cloudLayer = nullptr;  // owned
+  LayerMaskCache *_layerMaskCache = nullptr;
+  GroundClutterCache *_clutterCache = nullptr;
+  ObjectRectIndex *_objIndex = nullptr;
+  MapObjectRectIndex *_mapObjIndex = nullptr;
+  ObjectListCache *_objectListCache = nullptr;
+  MapObjectListCache *_mapObjectListCache = nullptr;
+  PreloadDataState *_preloadState = nullptr;
+  TerrainCache *_terrainCache = nullptr;
+  bool _sunCoverDirty = true;
+  float _sunCover = 0;
+  LandCache *_landCache = nullptr; // owned
+
+  // ---- materials, textures and sky ----
+  RefArray<TexMaterial> _terrainMaterials;
+  Ref<Texture> _seaTexture, _midDetailTexture;
+  Ref<TexMaterial> _seaMaterial, _shoreMaterial, _shoreFoamMaterial, _shoreWetMaterial;
+  Ref<TexMaterial> _baseTerrainMaterial;
+  bool _enableTerrainSynth = false;
+  TerrainSynthSource *_terrainSynth = nullptr; // owned
+  Ref<Texture> _rainTexture, _noiseTexture;
+  Ref<Object> _cloudObjects[CloudCount];
+
+  // ---- ground clutter ----
+  ClutterState *_clutterState = nullptr; // owned
+  AutoArray<ClutterTypeRecord> _clutterTypes;
+  bool _clutterAlpha = false;
+  float _clutterGrid = 0, _clutterDist = 0, _noDetailDist = 0, _fullDetailDist = 0;
+  int _minTreesInForestSquare = 0, _minRocksInRockSquare = 0;
+  Ref<LODShapeWithShadow> _clutterModel;
+  Ref<Object> _clutterObject;
+
+  // ---- sea ----
+  float _tideLevel = 0;
+  float _seaLevel = 0;
+  float _seaOscillationRate = DefaultSeaOscillationRate;
+  SurfaceInfo _waterSurface;
+  bool _flag = false;
+};
+
+// The current landscape; null while none exists.
+extern Landscape *GLandscape;

@@ -1,0 +1,3 @@
+#include "lib/sceneInterface.hpp"
+
+constinit AbstractScene *GScene = nullptr;
