@@ -49,10 +49,10 @@ constexpr int MidDetailFallbackTexture = 1;
 // The stages of a TerrainX material that hold its layer pairs (i - 1, i).
 constexpr int FirstLayerPairStage = 4, LastLayerPairStage = 14;
 
-const char *WorldFileText(const RString &name) { return name.Data() ? name.Data() : ""; }
+const char *TerrainWorldFileText(const RString &name) { return name.Data() ? name.Data() : ""; }
 
 // A string value of the world class, lower-cased.
-std::string LowerConfigValue(const ParamEntryPtr &entry) {
+std::string LowerWorldConfigValue(const ParamEntryPtr &entry) {
   const RString value = entry->GetValue();
   return AsciiLowerCopy(value.Data() ? value.Data() : "");
 }
@@ -130,7 +130,7 @@ void Landscape::SetTexture(int index, const char *name, int major) {
   // A square keeps its texture index in 16 bits: larger indices could never
   // be used, and a negative one names no slot.
   if (index < 0 || index > MaxTextureIndex) {
-    LogErrorLine(BadTextureIndexText, index, WorldFileText(_worldFileName));
+    LogErrorLine(BadTextureIndexText, index, TerrainWorldFileText(_worldFileName));
     return;
   }
   if (index == 0) {
@@ -157,14 +157,13 @@ void Landscape::SetTexture(int index, const char *name, int major) {
   Ref<TexMaterial> material;
   if (materialFile && AcceptTerrainDataName(lower.c_str())) material = GTexMaterialBank().New(lower.c_str());
   if (material) {
-    if (major < 0)
-      FailedAssertion(TerrainMaterialSource::File, TerrainMaterialSource::LineTextureMajor, "major>=0");
+    if (major < 0) FailedAssertion(TerrainMaterialSource::File, TerrainMaterialSource::LineTextureMajor, "major>=0");
     PrepareTerrainMaterial(*material, _midDetailTexture);
     _terrainMaterials[index] = material;
     return;
   }
   _terrainMaterials[index] = Ref<TexMaterial>();
-  LogReportLine(ReexportText, WorldFileText(_worldFileName));
+  LogReportLine(ReexportText, TerrainWorldFileText(_worldFileName));
 }
 
 void Landscape::ChangeTexture(int index, const char *name, int major) {
@@ -184,16 +183,25 @@ Ref<TexMaterial> Landscape::CreateOutsideTerrainMaterial(const ParamEntry &cls, 
   ParamEntryPtr outside = cls.FindEntry("OutsideTerrain");
   if (!outside || !outside->IsClass()) return Ref<TexMaterial>();
   enableTerrainSynth = (outside >> "enableTerrainSynth")->GetBool();
-  const std::string satellite = LowerConfigValue(outside >> "satellite");
-  const std::string layerNopx = LowerConfigValue(cls >> "Layers" >> "Layer0" >> "nopx");
-  const std::string layerTexture = LowerConfigValue(cls >> "Layers" >> "Layer0" >> "texture");
+  const std::string satellite = LowerWorldConfigValue(outside >> "satellite");
+  const std::string layerNopx = LowerWorldConfigValue(cls >> "Layers" >> "Layer0" >> "nopx");
+  const std::string layerTexture = LowerWorldConfigValue(cls >> "Layers" >> "Layer0" >> "texture");
 
   Ref<TexMaterial> material(new TexMaterial());
   material->SetShaders(PSTerrainX, VSTerrain);
   material->SetFogMode(FM_Fog);
   material->SetRenderFlag(RFLandShadow, true);
 
+  // Names that lead outside the data give no texture. The satellite picture
+  // may have to be made into a texture first: the program's texture-name
+  // hook does that.
   auto accepted = [](const std::string &name) { return name.empty() || AcceptTerrainDataName(name.c_str()); };
+  auto loadLayer = [&accepted](const std::string &name) {
+    return accepted(name) ? GlobLoadTexture(name.c_str()) : Ref<Texture>();
+  };
+  const Ref<Texture> satelliteTexture =
+      accepted(satellite) ? TexMaterial::LoadStageTexture(satellite.c_str()) : Ref<Texture>();
+  Texture *midDetail = _midDetailTexture ? _midDetailTexture.GetRef() : PreloadedTextures::Get(MidDetailFallbackTexture);
   auto setStage = [&material](int stage, Texture *texture, int32_t filter, int32_t texGen) {
     TexStageInfo info;
     info._tex = texture;
@@ -201,15 +209,11 @@ Ref<TexMaterial> Landscape::CreateOutsideTerrainMaterial(const ParamEntry &cls, 
     info._texGen = texGen;
     material->SetStage(stage, info);
   };
-  // The satellite picture may have to be made into a texture first: the
-  // program's texture-name hook does that.
-  setStage(0, accepted(satellite) ? TexMaterial::LoadStageTexture(satellite.c_str()).GetRef() : nullptr,
-           TFAnizotropic, 3);
-  setStage(1, GlobLoadTexture(OutsideMaskTexture).GetRef(), TFPoint, 4);
-  setStage(2, _midDetailTexture ? _midDetailTexture.GetRef() : PreloadedTextures::Get(MidDetailFallbackTexture),
-           TFAnizotropic, 0);
-  setStage(3, accepted(layerNopx) ? GlobLoadTexture(layerNopx.c_str()).GetRef() : nullptr, TFAnizotropic, 1);
-  setStage(4, accepted(layerTexture) ? GlobLoadTexture(layerTexture.c_str()).GetRef() : nullptr, TFAnizotropic, 2);
+  setStage(0, satelliteTexture, TFAnizotropic, 3);
+  setStage(1, GlobLoadTexture(OutsideMaskTexture), TFPoint, 4);
+  setStage(2, midDetail, TFAnizotropic, 0);
+  setStage(3, loadLayer(layerNopx), TFAnizotropic, 1);
+  setStage(4, loadLayer(layerTexture), TFAnizotropic, 2);
   material->SetLastStage(4);
 
   // Without a material on square (0, 0) the new material keeps its own
@@ -339,8 +343,10 @@ void LandCache::BuildSatelliteMaterials(const Landscape &landscape, int segmentS
           for (int xx = x; xx < x + s; ++xx) {
             TexMaterial *material = landscape.GetMaterial(zz, xx);
             if (!material || material->GetPixelShaderID() != PSTerrainX) continue;
-            if (!merged) merged = bank.NewDerived(material, type);
-            else MergeSatelliteMaterial(*merged, *material);
+            if (!merged)
+              merged = bank.NewDerived(material, type);
+            else
+              MergeSatelliteMaterial(*merged, *material);
           }
       }
       _satelliteMaterials[row * columns + column] = merged;

@@ -18,16 +18,17 @@
 
 namespace {
 
-constexpr const char *ReexportLine = "report: zqmpas no longer expected on terrain - reexport worlds\\valley";
+constexpr const char *TerrainReexportLine = "report: zqmpas no longer expected on terrain - reexport worlds\\valley";
 
-std::string TextureName(Texture *texture) { return texture ? texture->GetName().Data() : ""; }
+std::string TerrainTextureName(Texture *texture) { return texture ? texture->GetName().Data() : ""; }
 
 // A terrain material file: TerrainX with the given stage textures (stage
-// index -> texture name) and further text.
-std::string TerrainX(const std::vector<std::pair<int, std::string>> &stages, const std::string &extra = "") {
+// index -> texture name, all on generator 0) and further text.
+std::string TerrainXMaterialText(const std::vector<std::pair<int, std::string>> &stages,
+                                 const std::string &extra = "") {
   std::string text = "pixelShaderID=\"TerrainX\"; vertexShaderID=\"Terrain\";\n" + extra;
   for (const auto &[index, texture] : stages)
-    text += "class stage" + std::to_string(index) + " { texture=\"" + texture + "\"; };\n";
+    text += "class stage" + std::to_string(index) + " { texture=\"" + texture + "\"; texGen=0; };\n";
   return text;
 }
 
@@ -54,8 +55,8 @@ protected:
 // ---- registering material files ----
 
 TEST_F(LandscapeMaterialsTest, NamesThatGiveNoMaterialLeaveTheSlotNullAndAreReported) {
-  scope.Write("outside/m.qzmat", TerrainX({}));
-  scope.Write("data/m.qzmat", TerrainX({}));
+  scope.Write("outside/m.qzmat", TerrainXMaterialText({}));
+  scope.Write("data/m.qzmat", TerrainXMaterialText({}));
   struct Case {
     int index;
     const char *name;
@@ -74,7 +75,7 @@ TEST_F(LandscapeMaterialsTest, NamesThatGiveNoMaterialLeaveTheSlotNullAndAreRepo
     lines.lines.clear();
     land().SetTexture(c.index, c.name, 1);
     EXPECT_EQ(land().GetTerrainMaterial(c.index), nullptr) << c.name;
-    EXPECT_EQ(lines.Count(ReexportLine), 1) << c.name;
+    EXPECT_EQ(lines.Count(TerrainReexportLine), 1) << c.name;
     EXPECT_EQ(lines.Has("Assertion failed '!strcmp(ext,\".zqmpas\")'"), c.assertion) << c.name;
   }
   EXPECT_EQ(land().GetTerrainMaterialCount(), 5);
@@ -85,21 +86,21 @@ TEST_F(LandscapeMaterialsTest, AnEmptyNameGrowsTheArrayToTheIndex) {
   land().SetTexture(3, "", 0);
   EXPECT_EQ(land().GetTerrainMaterialCount(), 4);
   EXPECT_EQ(land().GetTerrainMaterial(3), nullptr);
-  EXPECT_EQ(lines.Count(ReexportLine), 1);
+  EXPECT_EQ(lines.Count(TerrainReexportLine), 1);
 }
 
 TEST_F(LandscapeMaterialsTest, MaterialFilesLoadUnderTheirLowerCaseName) {
-  scope.Write("data/ground.qzmat", TerrainX({{0, "data\\sat.paa"}}));
+  scope.Write("data/ground.qzmat", TerrainXMaterialText({{0, "data\\sat.paa"}}));
   land().SetTexture(1, "Data\\Ground.QZMAT", 1);
   TexMaterial *material = land().GetTerrainMaterial(1);
   ASSERT_NE(material, nullptr);
   EXPECT_STREQ(material->GetName().Data(), "data\\ground.qzmat");
-  EXPECT_EQ(TextureName(material->GetStageTexture(0)), "data\\sat.paa");
+  EXPECT_EQ(TerrainTextureName(material->GetStageTexture(0)), "data\\sat.paa");
   EXPECT_FALSE(lines.Has("zqmpas"));
 }
 
 TEST_F(LandscapeMaterialsTest, ANameWithoutExtensionEmptiesTheSlotSilently) {
-  Register("data/m.qzmat", TerrainX({}));
+  Register("data\\m.qzmat", TerrainXMaterialText({}));
   ASSERT_NE(land().GetTerrainMaterial(1), nullptr);
   lines.lines.clear();
   land().SetTexture(1, "data\\plain", 1);
@@ -108,20 +109,20 @@ TEST_F(LandscapeMaterialsTest, ANameWithoutExtensionEmptiesTheSlotSilently) {
 }
 
 TEST_F(LandscapeMaterialsTest, ANegativeMajorVersionIsReportedAndTheMaterialKept) {
-  scope.Write("data/m.qzmat", TerrainX({}));
+  scope.Write("data/m.qzmat", TerrainXMaterialText({}));
   land().SetTexture(1, "data\\m.qzmat", -1);
   EXPECT_TRUE(lines.Has("Assertion failed 'major>=0'"));
   EXPECT_NE(land().GetTerrainMaterial(1), nullptr);
 }
 
 TEST_F(LandscapeMaterialsTest, StoredMaterialsArePreparedForTheTerrain) {
-  scope.Write("data/m.qzmat", TerrainX({{0, "data\\sat.paa"}, {1, "data\\mask.paa"}, {3, "data\\l0.paa"}}));
+  scope.Write("data/m.qzmat", TerrainXMaterialText({{0, "data\\sat.paa"}, {1, "data\\mask.paa"}, {3, "data\\l0.paa"}}));
   land().SetTexture(1, "data\\m.qzmat", 1);
   TexMaterial *material = land().GetTerrainMaterial(1);
   ASSERT_NE(material, nullptr);
   EXPECT_TRUE(material->GetRenderFlag(RFLandShadow));
   EXPECT_EQ(material->GetStageTexture(Landscape::TerrainMidDetailStage), land().GetMidDetailTexture());
-  EXPECT_EQ(TextureName(material->GetStageTexture(2)), "data\\mid.paa");
+  EXPECT_EQ(TerrainTextureName(material->GetStageTexture(2)), "data\\mid.paa");
   for (const char *name : {"data\\sat.paa", "data\\mask.paa", "data\\l0.paa", "data\\mid.paa"}) {
     landtest::RecordingTexture *texture = bank().Find(name);
     ASSERT_NE(texture, nullptr) << name;
@@ -135,15 +136,16 @@ TEST(LandscapeMaterials, WithoutMidDetailTextureThePreloadedCoreTextureStandsIn)
   PreloadedTextures::Array().Resize(2);
   PreloadedTextures::Array()[1] = GlobLoadTexture("data\\half.paa");
   ASSERT_EQ(scope.landscape->GetMidDetailTexture(), nullptr);
-  scope.Write("data/m.qzmat", TerrainX({}));
+  scope.Write("data/m.qzmat", TerrainXMaterialText({}));
   scope.landscape->SetTexture(1, "data\\m.qzmat", 1);
   TexMaterial *material = scope.landscape->GetTerrainMaterial(1);
   ASSERT_NE(material, nullptr);
-  EXPECT_EQ(TextureName(material->GetStageTexture(Landscape::TerrainMidDetailStage)), "data\\half.paa");
+  EXPECT_EQ(TerrainTextureName(material->GetStageTexture(Landscape::TerrainMidDetailStage)), "data\\half.paa");
 }
 
 TEST_F(LandscapeMaterialsTest, IndexZeroOnlyMakesSureOfItsSlot) {
-  scope.Write("data/m.qzmat", TerrainX({}));
+  scope.Write("data/m.qzmat", TerrainXMaterialText({}));
+  lines.lines.clear();
   land().SetTexture(0, "data\\m.qzmat", 1);
   EXPECT_EQ(land().GetTerrainMaterialCount(), 1);
   EXPECT_EQ(land().GetTerrainMaterial(0), nullptr);
@@ -151,7 +153,7 @@ TEST_F(LandscapeMaterialsTest, IndexZeroOnlyMakesSureOfItsSlot) {
 }
 
 TEST_F(LandscapeMaterialsTest, IndicesASquareCannotHoldAreRefused) {
-  scope.Write("data/m.qzmat", TerrainX({}));
+  scope.Write("data/m.qzmat", TerrainXMaterialText({}));
   for (int index : {70000, 65536, -1}) {
     lines.lines.clear();
     land().SetTexture(index, "data\\m.qzmat", 1);
@@ -164,7 +166,7 @@ TEST_F(LandscapeMaterialsTest, IndicesASquareCannotHoldAreRefused) {
 }
 
 TEST_F(LandscapeMaterialsTest, ChangingATextureAsksItsTexturesToReload) {
-  scope.Write("data/m.qzmat", TerrainX({{0, "data\\sat.paa"}, {3, "data\\l0.paa"}}));
+  scope.Write("data/m.qzmat", TerrainXMaterialText({{0, "data\\sat.paa"}, {3, "data\\l0.paa"}}));
   land().ChangeTexture(1, "data\\m.qzmat", 1);
   for (const char *name : {"data\\sat.paa", "data\\l0.paa", "data\\mid.paa"})
     EXPECT_EQ(bank().Find(name)->reloads, 1) << name;
@@ -201,14 +203,15 @@ TEST_F(OutsideTerrainTest, WithoutTheClassThereIsNoMaterialAndTheFlagStays) {
 
 TEST_F(OutsideTerrainTest, TheMaterialIsBuiltFromTheClassAndTheTemplate) {
   scope.Write("data/t.qzmat",
-              TerrainX({}, "ambient[]={0.1,0.2,0.3,1}; diffuse[]={0.4,0.5,0.6,1}; forcedDiffuse[]={0.7,0.8,0.9,1};\n"
-                           "specular[]={0.25,0.5,0.75,1}; specularPower=12; emmisive[]={1,1,0,1};\n"
-                           "class texGen0 { uvSource=\"Tex\"; class uvTransform { aside[]={2,0,0}; up[]={0,2,0}; "
-                           "dir[]={0,0,2}; pos[]={0,0,0}; }; };\n"
-                           "class texGen1 { uvSource=\"Tex1\"; class uvTransform { aside[]={3,0,0}; up[]={0,3,0}; "
-                           "dir[]={0,0,3}; pos[]={1,0,0}; }; };\n"
-                           "class texGen3 { uvSource=\"Tex\"; class uvTransform { aside[]={4,0,0}; up[]={0,4,0}; "
-                           "dir[]={0,0,4}; pos[]={0,2,0}; }; };\n"));
+              TerrainXMaterialText(
+                  {}, "ambient[]={0.1,0.2,0.3,1}; diffuse[]={0.4,0.5,0.6,1}; forcedDiffuse[]={0.7,0.8,0.9,1};\n"
+                      "specular[]={0.25,0.5,0.75,1}; specularPower=12; emmisive[]={1,1,0,1};\n"
+                      "class texGen0 { uvSource=\"Tex\"; class uvTransform { aside[]={2,0,0}; up[]={0,2,0}; "
+                      "dir[]={0,0,2}; pos[]={0,0,0}; }; };\n"
+                      "class texGen1 { uvSource=\"Tex1\"; class uvTransform { aside[]={3,0,0}; up[]={0,3,0}; "
+                      "dir[]={0,0,3}; pos[]={1,0,0}; }; };\n"
+                      "class texGen3 { uvSource=\"Tex\"; class uvTransform { aside[]={4,0,0}; up[]={0,4,0}; "
+                      "dir[]={0,0,4}; pos[]={0,2,0}; }; };\n"));
   Ref<TexMaterial> templ = GTexMaterialBank().New("data\\t.qzmat");
   bool synth = false;
   Ref<TexMaterial> m = land().CreateOutsideTerrainMaterial(*World(Outside), templ, synth);
@@ -225,14 +228,12 @@ TEST_F(OutsideTerrainTest, TheMaterialIsBuiltFromTheClassAndTheTemplate) {
     const char *texture;
     int32_t filter, texGen;
   } stages[] = {
-      {"data\\sat.paa", TFAnizotropic, 3},
-      {"#(argb,1,1,1)color(0,0,0,1)", TFPoint, 4},
-      {"data\\mid.paa", TFAnizotropic, 0},
-      {"data\\layer_nopx.paa", TFAnizotropic, 1},
+      {"data\\sat.paa", TFAnizotropic, 3},      {"#(argb,1,1,1)color(0,0,0,1)", TFPoint, 4},
+      {"data\\mid.paa", TFAnizotropic, 0},      {"data\\layer_nopx.paa", TFAnizotropic, 1},
       {"data\\layer_co.paa", TFAnizotropic, 2},
   };
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(TextureName(m->GetStage(i)._tex), stages[i].texture) << i;
+    EXPECT_EQ(TerrainTextureName(m->GetStage(i)._tex), stages[i].texture) << i;
     EXPECT_EQ(m->GetStage(i)._filter, stages[i].filter) << i;
     EXPECT_EQ(m->GetStage(i)._texGen, stages[i].texGen) << i;
     EXPECT_EQ(bank().Find(stages[i].texture)->hints.back(), 1) << i;
@@ -286,7 +287,7 @@ TEST_F(OutsideTerrainTest, TextureNamesLeadingOutsideTheDataAreNotLoaded) {
 // ---- materials of squares ----
 
 TEST_F(LandscapeMaterialsTest, SquaresTakeOnlyIndicesOfExistingMaterials) {
-  const int a = Register("data/a.qzmat", TerrainX({}));
+  const int a = Register("data\\a.qzmat", TerrainXMaterialText({}));
   land().SetTexture(2, "", 1); // a null slot
   land().SetTextureIndex(4, 5, a);
   EXPECT_EQ(land().GetTexIndex(4, 5), a);
@@ -300,7 +301,8 @@ TEST_F(LandscapeMaterialsTest, SquaresTakeOnlyIndicesOfExistingMaterials) {
 }
 
 TEST_F(LandscapeMaterialsTest, TheBaseMaterialComesFromTheFirstSquareOnceAndStandsOutsideTheMap) {
-  const int a = Register("data/a.qzmat", TerrainX({})), b = Register("data/b.qzmat", TerrainX({}));
+  const int a = Register("data\\a.qzmat", TerrainXMaterialText({})),
+            b = Register("data\\b.qzmat", TerrainXMaterialText({}));
   ASSERT_EQ(land().GetBaseTerrainMaterial(), nullptr);
   land().SetTextureIndex(0, 0, a);
   land().InitBaseTerrainMaterial();
@@ -315,11 +317,11 @@ TEST_F(LandscapeMaterialsTest, TheBaseMaterialComesFromTheFirstSquareOnceAndStan
 }
 
 TEST_F(LandscapeMaterialsTest, SatelliteTilesAreTheRunsOfTheFirstColumn) {
-  const int a = Register("data/a.qzmat", TerrainX({{0, "data\\sat_a.paa"}}));
-  const int b = Register("data/b.qzmat", TerrainX({{0, "data\\sat_b.paa"}}));
-  const int b2 = Register("data/b2.qzmat", TerrainX({{0, "data\\sat_b.paa"}, {3, "data\\l.paa"}}));
-  const int c = Register("data/c.qzmat", TerrainX({{0, "data\\sat_c.paa"}}));
-  const int plain = Register("data/plain.qzmat", "class stage0 { texture=\"data\\sat_a.paa\"; };\n");
+  const int a = Register("data\\a.qzmat", TerrainXMaterialText({{0, "data\\sat_a.paa"}}));
+  const int b = Register("data\\b.qzmat", TerrainXMaterialText({{0, "data\\sat_b.paa"}}));
+  const int b2 = Register("data\\b2.qzmat", TerrainXMaterialText({{0, "data\\sat_b.paa"}, {3, "data\\l.paa"}}));
+  const int c = Register("data\\c.qzmat", TerrainXMaterialText({{0, "data\\sat_c.paa"}}));
+  const int plain = Register("data\\plain.qzmat", "class stage0 { texture=\"data\\sat_a.paa\"; };\n");
   const int range = land().GetLandRange();
   ASSERT_EQ(range, 32);
   struct Case {
@@ -353,21 +355,22 @@ TEST_F(LandscapeMaterialsTest, SatelliteTilesAreTheRunsOfTheFirstColumn) {
 
 TEST_F(LandscapeMaterialsTest, SatelliteMaterialsMergeTheSquaresOfEachSegment) {
   ASSERT_TRUE(land().SetDimensions(16, 16, 16, 16, 50));
-  const int base = Register("data/base.qzmat", TerrainX({{0, "data\\sat.paa"}}));
-  const int b = Register("data/b.qzmat", TerrainX({{0, "data\\sat.paa"}, {3, "data\\b3.paa"}, {4, "data\\b4.paa"}}));
-  const int first = Register("data/first.qzmat",
-                             TerrainX({{0, "data\\sat.paa"}, {3, "data\\f3.paa"}, {4, "data\\f4.paa"}},
-                                      "renderFlags[]={\"NoZWrite\"};\n"));
-  const int second = Register("data/second.qzmat",
-                              TerrainX({{0, "data\\sat.paa"},
-                                        {3, "data\\s3.paa"},
-                                        {4, "data\\s4.paa"},
-                                        {5, "data\\s5.paa"},
-                                        {6, "data\\s6.paa"},
-                                        {9, "data\\s9.paa"},
-                                        {10, "data\\s10.paa"}},
-                                       "renderFlags[]={\"AddBlend\"};\n"));
-  const int plain = Register("data/plain.qzmat", "class stage0 { texture=\"data\\p.paa\"; };\n");
+  const int base = Register("data\\base.qzmat", TerrainXMaterialText({{0, "data\\sat.paa"}}));
+  const int b =
+      Register("data\\b.qzmat", TerrainXMaterialText({{0, "data\\sat.paa"}, {3, "data\\b3.paa"}, {4, "data\\b4.paa"}}));
+  const int first = Register("data\\first.qzmat",
+                             TerrainXMaterialText({{0, "data\\sat.paa"}, {3, "data\\f3.paa"}, {4, "data\\f4.paa"}},
+                                                  "renderFlags[]={\"NoZWrite\"};\n"));
+  const int second =
+      Register("data\\second.qzmat", TerrainXMaterialText({{0, "data\\sat.paa"},
+                                                           {3, "data\\s3.paa"},
+                                                           {4, "data\\s4.paa"},
+                                                           {5, "data\\s5.paa"},
+                                                           {6, "data\\s6.paa"},
+                                                           {9, "data\\s9.paa"},
+                                                           {10, "data\\s10.paa"}},
+                                                          "renderFlags[]={\"AddBlend\"}; class texGen0 {};\n"));
+  const int plain = Register("data\\plain.qzmat", "class stage0 { texture=\"data\\p.paa\"; };\n");
   land().SetTextureIndex(0, 0, base);
   land().InitBaseTerrainMaterial();
   for (int z = 0; z < 16; ++z)
@@ -395,14 +398,16 @@ TEST_F(LandscapeMaterialsTest, SatelliteMaterialsMergeTheSquaresOfEachSegment) {
       EXPECT_EQ(type->GetOffset(), Vector3P((2 * x + 4) * grid / 2, 0, (2 * z + 4) * grid / 2)) << column << "," << row;
       EXPECT_EQ(type->GetBase(), GetTexMaterialTypeNormal());
       const bool crossesEdge = row == 0 || row == 4;
-      const char *expected = crossesEdge ? "data\\base.qzmat" : x == 4 && z == 6 ? "data\\first.qzmat" : "data\\b.qzmat";
+      const char *expected = crossesEdge        ? "data\\base.qzmat"
+                             : x == 4 && z == 6 ? "data\\first.qzmat"
+                                                : "data\\b.qzmat";
       EXPECT_STREQ(m->GetName().Data(), expected) << column << "," << row;
     }
 
   TexMaterial *merged = cache.GetSatelliteMaterial(1, 2);
   const char *stageNames[] = {"data\\f3.paa", "data\\f4.paa", "data\\s5.paa", "data\\s6.paa", "", "",
                               "data\\s9.paa", "data\\s10.paa"};
-  for (int i = 3; i <= 10; ++i) EXPECT_EQ(TextureName(merged->GetStageTexture(i)), stageNames[i - 3]) << i;
+  for (int i = 3; i <= 10; ++i) EXPECT_EQ(TerrainTextureName(merged->GetStageTexture(i)), stageNames[i - 3]) << i;
   // Every empty pair of the first material took the second's, empty or not.
   EXPECT_EQ(merged->GetLastStage(), 14);
   EXPECT_TRUE(merged->GetRenderFlag(RFNoZWrite));
@@ -415,7 +420,7 @@ TEST_F(LandscapeMaterialsTest, SatelliteMaterialsMergeTheSquaresOfEachSegment) {
 
 TEST_F(LandscapeMaterialsTest, WithoutABaseMaterialEdgeSegmentsHaveNone) {
   ASSERT_TRUE(land().SetDimensions(16, 16, 16, 16, 50));
-  const int b = Register("data/b.qzmat", TerrainX({{0, "data\\sat.paa"}}));
+  const int b = Register("data\\b.qzmat", TerrainXMaterialText({{0, "data\\sat.paa"}}));
   for (int z = 0; z < 16; ++z)
     for (int x = 0; x < 16; ++x) land().SetTextureIndex(x, z, b);
   ASSERT_EQ(land().GetBaseTerrainMaterial(), nullptr);
@@ -437,7 +442,7 @@ TEST_F(LandscapeMaterialsTest, WithoutABaseMaterialEdgeSegmentsHaveNone) {
 // ---- model-space materials of segment meshes ----
 
 TEST_F(LandscapeMaterialsTest, SegmentMeshMaterialsBecomeModelSpaceVariants) {
-  scope.Write("data/t.qzmat", TerrainX({}, "class texGen0 { uvSource=\"WorldPos\"; };\n"));
+  scope.Write("data/t.qzmat", TerrainXMaterialText({}, "class texGen0 { uvSource=\"WorldPos\"; };\n"));
   scope.Write("data/n.qzmat", "class stage0 { texture=\"data\\n.paa\"; };\n");
   Ref<TexMaterial> terrain = GTexMaterialBank().New("data\\t.qzmat");
   Ref<TexMaterial> normal = GTexMaterialBank().New("data\\n.qzmat");

@@ -12,21 +12,21 @@
 
 namespace {
 
-Ref<TexMaterialType> Normal() { return Ref<TexMaterialType>(GetTexMaterialTypeNormal()); }
-Ref<TexMaterialType> ModelSpace(const Vector3P &offset, TexMaterialType *base = GetTexMaterialTypeNormal()) {
+Ref<TexMaterialType> NormalType() { return Ref<TexMaterialType>(GetTexMaterialTypeNormal()); }
+Ref<TexMaterialType> ModelSpaceType(const Vector3P &offset, TexMaterialType *base = GetTexMaterialTypeNormal()) {
   return Ref<TexMaterialType>(new TexMaterialTypeModelSpace(base, offset));
 }
-Ref<TexMaterialType> SimpleTerrain(const Vector3P &offset) {
+Ref<TexMaterialType> SimpleTerrainType(const Vector3P &offset) {
   return Ref<TexMaterialType>(new TexMaterialTypeSimpleTerrain(GetTexMaterialTypeNormal(), offset));
 }
-Ref<TexMaterialType> GrassTerrain(const Vector3P &offset) {
+Ref<TexMaterialType> GrassTerrainType(const Vector3P &offset) {
   return Ref<TexMaterialType>(new TexMaterialTypeGrassTerrain(GetTexMaterialTypeNormal(), offset));
 }
-Ref<TexMaterialType> Road(TexMaterialType *base = GetTexMaterialTypeNormal()) {
+Ref<TexMaterialType> RoadMaterialType(TexMaterialType *base = GetTexMaterialTypeNormal()) {
   return Ref<TexMaterialType>(new TexMaterialTypeRoad(base));
 }
 
-struct EqualityCase {
+struct MaterialTypeEqualityCase {
   const char *name;
   std::function<Ref<TexMaterialType>()> a, b;
   bool equal;
@@ -35,41 +35,42 @@ struct EqualityCase {
 TEST(TerrainMaterialTypes, EqualityFollowsClassOffsetAndBase) {
   const Vector3P zero(0, 0, 0), shifted(10, 2, -30);
   const float next = std::nextafter(10.0f, 20.0f);
-  const std::vector<EqualityCase> cases = {
-      {"model space, zero offsets", [&] { return ModelSpace(zero); }, [&] { return ModelSpace(zero); }, true},
-      {"model space, 0 and -0", [&] { return ModelSpace(zero); }, [] { return ModelSpace(Vector3P(-0.0f, 0, -0.0f)); },
-       true},
-      {"model space, x one float step apart", [&] { return ModelSpace(shifted); },
-       [&] { return ModelSpace(Vector3P(next, 2, -30)); }, false},
-      {"model space, other base", [&] { return ModelSpace(zero); },
-       [&] { return ModelSpace(zero, Road().GetRef()); }, false},
-      {"model space and simple terrain", [&] { return ModelSpace(shifted); }, [&] { return SimpleTerrain(shifted); },
-       false},
-      {"simple terrain and model space", [&] { return SimpleTerrain(shifted); }, [&] { return ModelSpace(shifted); },
-       false},
-      {"model space and grass terrain", [&] { return ModelSpace(shifted); }, [&] { return GrassTerrain(shifted); },
-       false},
-      {"grass terrain and model space", [&] { return GrassTerrain(shifted); }, [&] { return ModelSpace(shifted); },
-       false},
-      {"simple and grass terrain", [&] { return SimpleTerrain(shifted); }, [&] { return GrassTerrain(shifted); },
-       false},
-      {"simple terrain, same offset", [&] { return SimpleTerrain(shifted); }, [&] { return SimpleTerrain(shifted); },
-       true},
-      {"simple terrain, z one float step apart", [&] { return SimpleTerrain(zero); },
-       [] { return SimpleTerrain(Vector3P(0, 0, std::nextafter(0.0f, 1.0f))); }, false},
-      {"grass terrain, same offset", [&] { return GrassTerrain(shifted); }, [&] { return GrassTerrain(shifted); },
-       true},
-      {"grass terrain, y apart", [&] { return GrassTerrain(shifted); }, [] { return GrassTerrain(Vector3P(10, 3, -30)); },
-       false},
-      {"normal and normal", Normal, Normal, true},
-      {"normal and model space", Normal, [&] { return ModelSpace(zero); }, false},
-      {"model space and normal", [&] { return ModelSpace(zero); }, Normal, false},
-      {"normal and road", Normal, [] { return Road(); }, false},
-      {"road and simple terrain", [] { return Road(); }, [&] { return SimpleTerrain(zero); }, false},
-      {"roads on one base", [] { return Road(); }, [] { return Road(); }, true},
-      {"roads on other bases", [] { return Road(); }, [&] { return Road(ModelSpace(zero).GetRef()); }, false},
+  const std::vector<MaterialTypeEqualityCase> cases = {
+      {"model space, zero offsets", [&] { return ModelSpaceType(zero); }, [&] { return ModelSpaceType(zero); }, true},
+      {"model space, 0 and -0", [&] { return ModelSpaceType(zero); },
+       [] { return ModelSpaceType(Vector3P(-0.0f, 0, -0.0f)); }, true},
+      {"model space, x one float step apart", [&] { return ModelSpaceType(shifted); },
+       [&] { return ModelSpaceType(Vector3P(next, 2, -30)); }, false},
+      {"model space, other base", [&] { return ModelSpaceType(zero); },
+       [&] { return ModelSpaceType(zero, RoadMaterialType().GetRef()); }, false},
+      {"model space and simple terrain", [&] { return ModelSpaceType(shifted); },
+       [&] { return SimpleTerrainType(shifted); }, false},
+      {"simple terrain and model space", [&] { return SimpleTerrainType(shifted); },
+       [&] { return ModelSpaceType(shifted); }, false},
+      {"model space and grass terrain", [&] { return ModelSpaceType(shifted); },
+       [&] { return GrassTerrainType(shifted); }, false},
+      {"grass terrain and model space", [&] { return GrassTerrainType(shifted); },
+       [&] { return ModelSpaceType(shifted); }, false},
+      {"simple and grass terrain", [&] { return SimpleTerrainType(shifted); },
+       [&] { return GrassTerrainType(shifted); }, false},
+      {"simple terrain, same offset", [&] { return SimpleTerrainType(shifted); },
+       [&] { return SimpleTerrainType(shifted); }, true},
+      {"simple terrain, z one float step apart", [&] { return SimpleTerrainType(zero); },
+       [] { return SimpleTerrainType(Vector3P(0, 0, std::nextafter(0.0f, 1.0f))); }, false},
+      {"grass terrain, same offset", [&] { return GrassTerrainType(shifted); },
+       [&] { return GrassTerrainType(shifted); }, true},
+      {"grass terrain, y apart", [&] { return GrassTerrainType(shifted); },
+       [] { return GrassTerrainType(Vector3P(10, 3, -30)); }, false},
+      {"normal and normal", NormalType, NormalType, true},
+      {"normal and model space", NormalType, [&] { return ModelSpaceType(zero); }, false},
+      {"model space and normal", [&] { return ModelSpaceType(zero); }, NormalType, false},
+      {"normal and road", NormalType, [] { return RoadMaterialType(); }, false},
+      {"road and simple terrain", [] { return RoadMaterialType(); }, [&] { return SimpleTerrainType(zero); }, false},
+      {"roads on one base", [] { return RoadMaterialType(); }, [] { return RoadMaterialType(); }, true},
+      {"roads on other bases", [] { return RoadMaterialType(); },
+       [&] { return RoadMaterialType(ModelSpaceType(zero).GetRef()); }, false},
   };
-  for (const EqualityCase &c : cases) {
+  for (const MaterialTypeEqualityCase &c : cases) {
     Ref<TexMaterialType> a = c.a(), b = c.b();
     EXPECT_EQ(a->IsSame(*b), c.equal) << c.name;
   }
@@ -87,9 +88,9 @@ protected:
 TEST_F(TerrainMaterialTypeBankTest, EqualTypesFindTheSameDerivedMaterial) {
   Write("data/t.qzmat", "class texGen0 { uvSource=\"WorldPos\"; };\n");
   Ref<TexMaterial> base = GTexMaterialBank().New("data\\t.qzmat");
-  Ref<TexMaterial> first = GTexMaterialBank().NewDerived(base, ModelSpace(Vector3P(100, 0, 200)));
-  Ref<TexMaterial> second = GTexMaterialBank().NewDerived(base, ModelSpace(Vector3P(100, 0, 200)));
-  Ref<TexMaterial> other = GTexMaterialBank().NewDerived(base, ModelSpace(Vector3P(100, 0, 250)));
+  Ref<TexMaterial> first = GTexMaterialBank().NewDerived(base, ModelSpaceType(Vector3P(100, 0, 200)));
+  Ref<TexMaterial> second = GTexMaterialBank().NewDerived(base, ModelSpaceType(Vector3P(100, 0, 200)));
+  Ref<TexMaterial> other = GTexMaterialBank().NewDerived(base, ModelSpaceType(Vector3P(100, 0, 250)));
   EXPECT_NE(first.GetRef(), base.GetRef());
   EXPECT_EQ(first.GetRef(), second.GetRef());
   EXPECT_NE(other.GetRef(), first.GetRef());
@@ -100,10 +101,11 @@ TEST_F(TerrainMaterialTypeBankTest, ModelSpaceShiftsOnlyWorldPositionGenerators)
                         "  class uvTransform { aside[]={2,0,0}; up[]={0,3,0}; dir[]={0,0,4}; pos[]={1,1,1}; }; };\n"
                         "class texGen1 { uvSource=\"WorldPos\";\n"
                         "  class uvTransform { aside[]={0,2,0}; up[]={3,0,0}; dir[]={0,0,4}; pos[]={5,6,7}; }; };\n"
-                        "class stage0 { texGen=0; };\nclass stage1 { texGen=1; };\n");
+                        "class stage0 { texture=\"data\\a.paa\"; texGen=0; };\n"
+                        "class stage1 { texture=\"data\\b.paa\"; texGen=1; };\n");
   Ref<TexMaterial> base = GTexMaterialBank().New("data\\t.qzmat");
   ASSERT_EQ(base->GetTexGenCount(), 2);
-  Ref<TexMaterial> converted = GTexMaterialBank().NewDerived(base, ModelSpace(Vector3P(10, 20, 30)));
+  Ref<TexMaterial> converted = GTexMaterialBank().NewDerived(base, ModelSpaceType(Vector3P(10, 20, 30)));
 
   const TexGenInfo &plain = converted->GetTexGen(0);
   EXPECT_EQ(plain._uvSource, UVTex);
@@ -132,7 +134,7 @@ TEST_F(TerrainMaterialTypeBankTest, GrassConversionRenamesTerrainShaders) {
       {PSTerrainSimpleX, PSTerrainGrassX, false},
       {PSRoad, PSRoad, true},
   };
-  Ref<TexMaterialType> grass = GrassTerrain(Vector3P(0, 0, 0));
+  Ref<TexMaterialType> grass = GrassTerrainType(Vector3P(0, 0, 0));
   for (const Case &c : cases) {
     lines.lines.clear();
     TexMaterial plain;
