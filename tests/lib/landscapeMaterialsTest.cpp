@@ -437,6 +437,10 @@ TEST_F(LandscapeMaterialsTest, WithoutABaseMaterialEdgeSegmentsHaveNone) {
     EXPECT_NE(cache.GetSatelliteMaterial(column, 1), nullptr);
     EXPECT_EQ(cache.GetSatelliteMaterial(column, 2), nullptr);
   }
+  // A segment size of 0 gives no table instead of dividing by it.
+  cache.BuildSatelliteMaterials(land(), 0, 0);
+  EXPECT_EQ(cache.GetSatelliteMaterials().Size(), 0);
+  EXPECT_EQ(cache.GetSatelliteRowLength(), 0);
 }
 
 // ---- model-space materials of segment meshes ----
