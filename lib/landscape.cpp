@@ -293,12 +293,6 @@ void Landscape::ReleaseStreamedObjectLists() {}
 void Landscape::FlushObjectListCaches() {}
 void Landscape::CreateObjectListCaches() {}
 void Landscape::DestroyObjectListCaches() {}
-// Until the terrain materials are read, registering an index only makes its
-// (empty) slot.
-void Landscape::SetTexture(int index, const char *name, int flags) {
-  if (index >= 0 && index >= _terrainMaterials.Size()) _terrainMaterials.Resize(index + 1);
-}
-void Landscape::InitBaseTerrainMaterial() {}
 void Landscape::InitTerrainDerived() {}
 void Landscape::DestroyTerrainSynth() {}
 void Landscape::InitSky(const ParamEntry &cls) {}

@@ -93,6 +93,9 @@ public:
   // Reads the world's configuration class (an entry of "CfgWorlds") and
   // leaves an empty flat terrain ready for a world file.
   void InitWorld(const ParamEntry &cls);
+  // The name of the loaded world file, used in messages.
+  const RString &GetWorldFileName() const { return _worldFileName; }
+  void SetWorldFileName(const RString &name) { _worldFileName = name; }
 
   // ---- grids and sizes ----
   // Sizes the grids for lx x lz land squares over tx x tz terrain vertices
@@ -126,6 +129,10 @@ public:
   int GetTexIndex(int x, int z) const { return _texIndex(x, z); }
   int GetGeographyBits(int x, int z) const { return _geography(x, z); }
   int GetEnvironment(int x, int z) const { return _environment(x, z); }
+  void SetEnvironment(int x, int z, int environment) { _environment.Set(x, z, static_cast<uint8_t>(environment)); }
+  // The weight (0 .. 1) of environment type 0 .. 3 at a position, from the
+  // four 2-bit weights of each square interpolated between square centres.
+  float GetEnvWeight(const Vector3P &position, int type) const;
   // The object list of a square; null for a square without one.
   ObjectListFull *GetObjectList(int x, int z) const { return _objects(x, z); }
   MapObjectListFull *GetMapObjectList(int x, int z) const { return _mapObjects(x, z); }
@@ -197,10 +204,39 @@ public:
   bool IsStreaming() const { return _objIndex != nullptr; }
 
   // ---- terrain materials ----
-  void SetTexture(int index, const char *name, int flags);
+  // The largest texture index a square can carry (16 bits per square).
+  static constexpr int MaxTextureIndex = 0xFFFF;
+  // The stage of a terrain material that holds the mid-detail texture.
+  static constexpr int TerrainMidDetailStage = 2;
+  // Registers the material file of a texture index, read by the world
+  // readers; major is the world file's major version. Only material files
+  // (".qzmat") are accepted; a name that cannot give a material leaves the
+  // slot null and is reported. Indices outside 0 .. MaxTextureIndex are
+  // refused and change nothing.
+  void SetTexture(int index, const char *name, int major);
+  // SetTexture, then (for an index other than 0) asks the textures of the new
+  // material to reload.
+  void ChangeTexture(int index, const char *name, int major);
+  // The material that paints the terrain beyond the map edge, from the class
+  // "OutsideTerrain" of the world class cls, with colours and generators of
+  // templ (the material of square (0, 0)); null when cls has no such class,
+  // leaving enableTerrainSynth as it was.
+  Ref<TexMaterial> CreateOutsideTerrainMaterial(const ParamEntry &cls, TexMaterial *templ, bool &enableTerrainSynth);
+  // Fills _baseTerrainMaterial from square (0, 0) when it is empty.
   void InitBaseTerrainMaterial();
   int GetTerrainMaterialCount() const { return _terrainMaterials.Size(); }
   TexMaterial *GetTerrainMaterial(int i) const { return _terrainMaterials[i]; }
+  TexMaterial *GetBaseTerrainMaterial() const { return _baseTerrainMaterial; }
+  // The material slot of square (x, z) (row first); outside the map the slot
+  // of _baseTerrainMaterial.
+  const Ref<TexMaterial> &GetMaterial(int z, int x) const;
+  // Sets the texture index of square (x, z) when it names an existing
+  // material; otherwise reports and changes nothing.
+  void SetTextureIndex(int x, int z, int id);
+  // The size in squares of the satellite texture tiles along the column
+  // x = 0, and where the first full tile begins (offset); 1 and 0 when
+  // square (0, 0) has no terrain material.
+  int DetectSatelliteSegment(int &offset) const;
 
   // ---- terrain derived data and synthesis ----
   // Resets the terrain's derived data (the depth map among them).

@@ -91,6 +91,9 @@ public:
   // The size counted for the texture in the unused cache.
   virtual int32_t CachedSize() const { return 80; }
   virtual void DriverReset() {}
+  // Asks the texture to read its source again when the file changed; the
+  // base keeps no texel data and has nothing to read.
+  virtual void Reload() {}
 
   // Sets the name (reporting a name that is not lower case), the surface
   // and a fresh request state.

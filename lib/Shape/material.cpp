@@ -982,6 +982,17 @@ void TexMaterial::SetRenderFlag(int flag, bool on) {
   if (on) _renderFlags |= 1u << flag;
   else _renderFlags &= ~(1u << flag);
 }
+void TexMaterial::SetStage(int stage, const TexStageInfo &info) {
+  if (stage >= 0 && stage < MaxStages) _stage[stage] = info;
+}
+void TexMaterial::SetStageTexture(int stage, Texture *texture) {
+  if (stage >= 0 && stage < MaxStages) _stage[stage]._tex = texture;
+}
+void TexMaterial::SetTexGen(int index, const TexGenInfo &info) {
+  if (index >= 0 && index < MaxTexGens) _texGen[index] = info;
+}
+void TexMaterial::SetLastStage(int stage) { _lastStage = std::clamp(stage, 0, MaxStages - 1); }
+void TexMaterial::SetTexGenCount(int count) { _texGenCount = std::clamp(count, 1, MaxTexGens); }
 uint32_t TexMaterial::GetTerrainLayerMask() {
   LoadIfNeeded();
   return _terrainLayerMask;
@@ -1283,11 +1294,15 @@ void TexMaterialTypeRoad::Apply(TexMaterial &m) const {
 }
 
 void TexMaterialTypeModelSpace::Apply(TexMaterial &m) const {
+  // The offset's translation is applied first: a model position then gives
+  // what the world position gave before.
+  Matrix4P modelToSpace;
+  modelToSpace.SetTranslation(_offset);
   for (int i = 0; i < m._texGenCount && i < TexMaterial::MaxTexGens; ++i) {
     TexGenInfo &gen = m._texGen[i];
     if (gen._uvSource != UVWorldPos) continue;
     Matrix4P product;
-    product.SetMultiply(gen._uvTransform, _modelToSpace);
+    product.SetMultiply(gen._uvTransform, modelToSpace);
     gen._uvTransform = product;
     gen._uvSource = UVPos;
   }

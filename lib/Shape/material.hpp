@@ -92,31 +92,43 @@ public:
   void Apply(TexMaterial &material) const override;
 };
 
-// Terrain in model space: generators taking world positions take model
-// positions through the type's transform. Their construction and equality
-// belong to the landscape.
+// Terrain in model space: the vertices of a terrain mesh are stored relative
+// to the mesh's origin (_offset, a world position), so generators taking
+// world positions take model positions shifted by the offset. Two types are
+// equal when they are of the same class, their offsets are equal as floats
+// and their bases are equal (lib/terrainMaterialTypes.cpp); a simple-terrain
+// or grass type never equals a plain model-space one.
 class TexMaterialTypeModelSpace : public TexMaterialTypeDerived {
 public:
-  TexMaterialTypeModelSpace(TexMaterialType *base, const Matrix4P &modelToSpace)
-      : TexMaterialTypeDerived(base), _modelToSpace(modelToSpace) {}
+  TexMaterialTypeModelSpace(TexMaterialType *base, const Vector3P &offset);
+  bool IsSameAs(const TexMaterialTypeModelSpace &other) const override;
   bool IsSame(const TexMaterialType &other) const override { return other.IsSameAs(*this); }
   void Apply(TexMaterial &material) const override;
-  const Matrix4P &ModelToSpace() const { return _modelToSpace; }
+  const Vector3P &GetOffset() const { return _offset; }
 
 protected:
-  Matrix4P _modelToSpace;
+  // The offsets equal component by component and the bases equal.
+  bool IsSameOffsetAndBase(const TexMaterialTypeModelSpace &other) const;
+
+  Vector3P _offset;
 };
 
+// The far terrain: converted like model space and never reloaded.
 class TexMaterialTypeSimpleTerrain : public TexMaterialTypeModelSpace {
 public:
-  using TexMaterialTypeModelSpace::TexMaterialTypeModelSpace;
+  TexMaterialTypeSimpleTerrain(TexMaterialType *base, const Vector3P &offset);
+  bool IsSameAs(const TexMaterialTypeModelSpace &other) const override;
+  bool IsSameAs(const TexMaterialTypeSimpleTerrain &other) const override;
   bool IsSame(const TexMaterialType &other) const override { return other.IsSameAs(*this); }
   void Apply(TexMaterial &material) const override;
 };
 
+// Terrain with grass: the simple-terrain conversion, then the grass shaders.
 class TexMaterialTypeGrassTerrain : public TexMaterialTypeModelSpace {
 public:
-  using TexMaterialTypeModelSpace::TexMaterialTypeModelSpace;
+  TexMaterialTypeGrassTerrain(TexMaterialType *base, const Vector3P &offset);
+  bool IsSameAs(const TexMaterialTypeModelSpace &other) const override;
+  bool IsSameAs(const TexMaterialTypeGrassTerrain &other) const override;
   bool IsSame(const TexMaterialType &other) const override { return other.IsSameAs(*this); }
   void Apply(TexMaterial &material) const override;
 };
@@ -298,6 +310,18 @@ public:
   void SetShaders(int32_t pixelShader, int32_t vertexShader);
   void SetMainLight(int32_t light) { _mainLight = light; }
   void SetFogMode(int32_t mode) { _fogMode = mode; }
+  void SetSpecular(const Color &c) { _specular = c; }
+  void SetSpecularPower(float power) { _specularPower = power; }
+  // For materials built or combined by code (terrain): whole stages and
+  // generators, one stage's texture, the last stage, the generator count and
+  // further render flags. Indices outside the arrays are ignored; counts are
+  // clamped to them.
+  void SetStage(int stage, const TexStageInfo &info);
+  void SetStageTexture(int stage, Texture *texture);
+  void SetTexGen(int index, const TexGenInfo &info);
+  void SetLastStage(int stage);
+  void SetTexGenCount(int count);
+  void AddRenderFlags(uint32_t flags) { _renderFlags |= flags; }
 
 protected:
   void Construct();

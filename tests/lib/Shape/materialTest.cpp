@@ -401,9 +401,7 @@ TEST_F(MaterialTest, TerrainTypesConvertCopies) {
   Write("data\\t.qzmat", "pixelShaderID=\"Terrain3\"; vertexShaderID=\"Terrain\";\n"
                          "class texGen0 { uvSource=\"WorldPos\"; };\n");
   Ref<TexMaterial> base = Load("data\\t.qzmat");
-  Matrix4P shift = MIdentity;
-  shift.SetPosition(Vector3P(10, 0, 0));
-  Ref<TexMaterialType> grass(new TexMaterialTypeGrassTerrain(GetTexMaterialTypeNormal(), shift));
+  Ref<TexMaterialType> grass(new TexMaterialTypeGrassTerrain(GetTexMaterialTypeNormal(), Vector3P(10, 0, 0)));
   Ref<TexMaterial> converted = GTexMaterialBank().NewDerived(base, grass);
   EXPECT_EQ(converted->GetPixelShaderID(), PSTerrainGrassX); // TerrainX after the layer step, then grass
   EXPECT_EQ(converted->GetVertexShaderID(), VSTerrainGrass);

@@ -1,0 +1,150 @@
+#pragma once
+// A landscape for tests: a minimal world configuration in the global
+// configuration, a working folder of its own, and an engine whose textures
+// record the usage hints and reload requests they receive.
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "Es/Platform/files.hpp"
+#include "lib/Shape/material.hpp"
+#include "lib/engDummy.hpp"
+#include "lib/landscape.hpp"
+#include "lib/paramFileExt.hpp"
+#include "lib/shapeBank.hpp"
+#include "lib/txtBank.hpp"
+#include "tests/support/tempDir.hpp"
+
+namespace landtest {
+
+// The world class of the tests, with the entries the landscape reads.
+inline std::string WorldClass(const std::string &name, const std::string &midDetailTexture) {
+  return "class " + name + " {\n  midDetailTexture=\"" + midDetailTexture +
+         "\"; seaTexture=\"\"; seaMaterial=\"\"; shoreMaterial=\"\";\n"
+         "  shoreFoamMaterial=\"\"; shoreWetMaterial=\"\"; clouds[]={\"\",\"\",\"\",\"\"};\n"
+         "  clutterGrid=1; clutterDist=1; noDetailDist=1; fullDetailDist=1;\n"
+         "  class Rain { texture=\"\"; };\n  class Weather {};\n};\n";
+}
+
+// Replaces the global configuration: CfgWorlds with DefaultWorld and the
+// water surface.
+inline void SetWorldConfig(const std::string &midDetailTexture) {
+  const std::string text = "class CfgWorlds {\n" + WorldClass("DefaultWorld", midDetailTexture) +
+                           "};\n"
+                           "class CfgSurfaces { class Water { files=\"\"; rough=0; dust=0; soundEnviron=\"\"; }; };\n";
+  Pars().Clear();
+  [[maybe_unused]] LSError result = Pars().ParseText(text.c_str(), text.size(), "config.cpp");
+}
+
+// A texture that records what is asked of it.
+class RecordingTexture : public Texture {
+public:
+  explicit RecordingTexture(const char *name) { Init(name); }
+  void OnUnused() const override { delete this; }
+  void SetUsageHint(int32_t hint) override { hints.push_back(hint); }
+  void Reload() override { ++reloads; }
+  int32_t AreaOfLevel(int) override { return 16; }
+  int32_t Width(int) override { return 4; }
+  int32_t Height(int) override { return 4; }
+  int32_t MipmapCount() const override { return 1; }
+  int32_t LevelQueryA() const override { return 0; }
+  int32_t LevelQueryB(int32_t) const override { return 0; }
+  int32_t LevelQueryC(int32_t) const override { return 0; }
+  void SetNoCoordinates(int32_t) override {}
+  Color GetColorAt(float, float, int32_t) override { return Color(0, 0, 0, 1); }
+  void GetAverageColor(Color &out) override { out = Color(0, 0, 0, 1); }
+  PacFormat GetFormat() override { return PacARGB4444; }
+  bool IsTransparent() override { return false; }
+  bool IsAlpha() override { return false; }
+  bool IsAlphaNonOpaque() override { return false; }
+  int GetClamp() override { return 0; }
+  void SetClamp(int) override {}
+  bool QueryFlag(int32_t) override { return true; }
+  TexType GetTextureType() override { return TexTypeColor; }
+  int GetSourceClass() override { return 0; }
+
+  std::vector<int32_t> hints;
+  int reloads = 0;
+};
+
+// A bank that gives one recording texture per name, files or not.
+class RecordingTextBank : public AbstractTextBank {
+public:
+  ~RecordingTextBank() override { textures.clear(); }
+  Ref<Texture> CreateTexture(ITextureSource *source) override {
+    delete source;
+    return Ref<Texture>(new RecordingTexture("#made"));
+  }
+  Ref<Texture> Load(const char *name) override {
+    Ref<Texture> &texture = textures[name];
+    if (!texture) texture = new RecordingTexture(name);
+    return texture;
+  }
+  UseMipmapResult UseMipmap(Texture *, int level, int top, int) override { return {level, top}; }
+  MipmapState GetMipmapState(Texture *texture) override { return {texture, 0}; }
+  void Reset() override {}
+  void ListTextures(RefArray<Texture> &out) override {
+    for (auto &entry : textures) out.Add(entry.second);
+  }
+  void OnObjectRemoved(void *) override {}
+  RecordingTexture *Find(const std::string &name) {
+    auto it = textures.find(name);
+    return it == textures.end() ? nullptr : static_cast<RecordingTexture *>(it->second.GetRef());
+  }
+
+  std::map<std::string, Ref<Texture>> textures;
+};
+
+class RecordingTextureEngine : public EngineDummy {
+public:
+  AbstractTextBank *TextBank() override { return &bank; }
+  RecordingTextBank bank;
+};
+
+// A working folder, the engine as GEngine, the world configuration and a
+// landscape made on it; everything is undone in reverse order.
+template <class EngineType = RecordingTextureEngine> class LandscapeScope {
+public:
+  // The default world names midDetailTexture (a data name; empty for none).
+  explicit LandscapeScope(const std::string &midDetailTexture = "data\\mid.paa")
+      : _previousFolder(Platform::CurrentFolder()), _previousEngine(GEngine) {
+    (void)Platform::SetCurrentFolder(dir.Path().string());
+    engine = std::make_unique<EngineType>();
+    GEngine = engine.get();
+    SetWorldConfig(midDetailTexture);
+    landscape = std::make_unique<Landscape>(GEngine, nullptr, true);
+  }
+  ~LandscapeScope() {
+    landscape.reset();
+    GTexMaterialBank().FlushUnused();
+    GShapes().ClearCache();
+    PreloadedTextures::Release();
+    engine.reset();
+    GEngine = _previousEngine;
+    Pars().Clear();
+    (void)Platform::SetCurrentFolder(_previousFolder);
+  }
+  LandscapeScope(const LandscapeScope &) = delete;
+  LandscapeScope &operator=(const LandscapeScope &) = delete;
+
+  // A file under a data name ("data\\m.qzmat").
+  void Write(const std::string &dataName, const std::string &text) {
+    std::string host = dataName;
+    for (char &c : host)
+      if (c == '\\') c = '/';
+    dir.Write(host, text);
+  }
+
+  testsupport::TempDir dir;
+  std::unique_ptr<EngineType> engine;
+  std::unique_ptr<Landscape> landscape;
+
+private:
+  std::string _previousFolder;
+  Engine *_previousEngine;
+};
+
+} // namespace landtest
