@@ -6,6 +6,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/lockCache.hpp"
 #include "lib/objectList.hpp"
 #include "lib/operCache.hpp"
 #include "lib/paramFileExt.hpp"
@@ -238,6 +239,8 @@ void Landscape::ClearCaches() {
   delete _suppressCache;
   _suppressCache = nullptr;
   ReleaseStreamedObjectLists();
+  if (_lockCache && !_lockCache->IsEmpty())
+    FailedAssertion(LockCacheSource::ClearFile, LockCacheSource::ClearLine, LockCacheSource::ClearExpression);
   ClearLandCache();
   FlushClutterCaches();
 }
@@ -285,8 +288,6 @@ void Landscape::CreateLandCache() {}
 void Landscape::InitLandCache(bool force) {}
 void Landscape::ClearLandCache() {}
 void Landscape::DestroyLandCache() {}
-void Landscape::CreateLockCache() {}
-void Landscape::DestroyLockCache() {}
 void Landscape::ReleaseObjectIndex() {}
 void Landscape::ReleaseStreamedObjectLists() {}
 void Landscape::FlushObjectListCaches() {}
@@ -300,7 +301,6 @@ void Landscape::SetTexture(int index, const char *name, int flags) {
 void Landscape::InitBaseTerrainMaterial() {}
 void Landscape::InitTerrainDerived() {}
 void Landscape::DestroyTerrainSynth() {}
-void Landscape::InitSky(const ParamEntry &cls) {}
 void Landscape::CreateCloudLayerState() {}
 void Landscape::DestroyCloudLayerState() {}
 void Landscape::DestroyRoadNet() {}
@@ -316,3 +316,6 @@ void Landscape::CreateClutterCaches() {}
 void Landscape::DestroyClutterState() {}
 void Landscape::CreateWeather() {}
 void Landscape::LoadWeather(const ParamEntry &cls) {}
+// Until the weather is read, no clouds gather and none travel.
+float Landscape::GetCloudFactor() const { return 0; }
+float Landscape::GetCloudTravel() const { return 0; }

@@ -1023,6 +1023,12 @@ void TexMaterial::SetShaders(int32_t pixelShader, int32_t vertexShader) {
   _lod[0]._vertexShaderID = vertexShader;
 }
 
+void TexMaterial::SetStageTexture(int stage, Texture *texture) {
+  if (stage < 0 || stage >= MaxStages) return;
+  _stage[stage]._tex = texture;
+  if (stage > _lastStage) _lastStage = stage;
+}
+
 void TexMaterialUVChange::SetUVOffset(float u, float v) {
   _uvOffset = MIdentity;
   _uvOffset.SetDirection(Vector3P(u, v, 0));

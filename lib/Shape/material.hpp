@@ -298,6 +298,9 @@ public:
   void SetShaders(int32_t pixelShader, int32_t vertexShader);
   void SetMainLight(int32_t light) { _mainLight = light; }
   void SetFogMode(int32_t mode) { _fogMode = mode; }
+  // The texture of a stage (0 .. MaxStages - 1); the stages in use reach at
+  // least up to it.
+  void SetStageTexture(int stage, Texture *texture);
 
 protected:
   void Construct();
