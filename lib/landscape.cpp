@@ -6,6 +6,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/lockCache.hpp"
 #include "lib/objectList.hpp"
 #include "lib/operCache.hpp"
 #include "lib/paramFileExt.hpp"
@@ -239,6 +240,8 @@ void Landscape::ClearCaches() {
   delete _suppressCache;
   _suppressCache = nullptr;
   ReleaseStreamedObjectLists();
+  if (_lockCache && !_lockCache->IsEmpty())
+    FailedAssertion(LockCacheSource::ClearFile, LockCacheSource::ClearLine, LockCacheSource::ClearExpression);
   ClearLandCache();
   FlushClutterCaches();
 }
@@ -286,8 +289,6 @@ void Landscape::CreateLandCache() {}
 void Landscape::InitLandCache(bool force) {}
 void Landscape::ClearLandCache() {}
 void Landscape::DestroyLandCache() {}
-void Landscape::CreateLockCache() {}
-void Landscape::DestroyLockCache() {}
 void Landscape::ReleaseObjectIndex() {}
 void Landscape::ReleaseStreamedObjectLists() {}
 void Landscape::FlushObjectListCaches() {}
@@ -295,7 +296,6 @@ void Landscape::CreateObjectListCaches() {}
 void Landscape::DestroyObjectListCaches() {}
 void Landscape::InitTerrainDerived() {}
 void Landscape::DestroyTerrainSynth() {}
-void Landscape::InitSky(const ParamEntry &cls) {}
 void Landscape::CreateCloudLayerState() {}
 void Landscape::DestroyCloudLayerState() {}
 void Landscape::DestroyRoadNet() {}
@@ -311,3 +311,6 @@ void Landscape::CreateClutterCaches() {}
 void Landscape::DestroyClutterState() {}
 void Landscape::CreateWeather() {}
 void Landscape::LoadWeather(const ParamEntry &cls) {}
+// Until the weather is read, no clouds gather and none travel.
+float Landscape::GetCloudFactor() const { return 0; }
+float Landscape::GetCloudTravel() const { return 0; }

@@ -22,6 +22,7 @@
 #include "lib/objectId.hpp"
 #include "lib/txtBank.hpp"
 
+class AbstractScene;
 class Engine;
 class World;
 class ParamEntry;
@@ -188,8 +189,10 @@ public:
   void DestroyLandCache();
 
   // ---- lock cache ----
+  // Replaces the lock cache by an empty one for the current land range.
   void CreateLockCache();
   void DestroyLockCache();
+  ILockCache *GetLockCache() const { return _lockCache; }
 
   // ---- object lists and streaming ----
   // Releases _objIndex and _mapObjIndex.
@@ -244,10 +247,33 @@ public:
   void DestroyTerrainSynth();
 
   // ---- sky and clouds ----
+  // Loads the sky, star, point, horizon, sun, moon and rainbow models that
+  // the world's class names and makes the sky objects and materials.
   void InitSky(const ParamEntry &cls);
   void CreateCloudLayerState();
   void DestroyCloudLayerState();
   Object *GetCloudObject(int i) const { return _cloudObjects[i]; }
+  Object *GetSkyObject() const { return _skyObject; }
+  Object *GetStarsObject() const { return _starsObject; }
+  Object *GetPointObject() const { return _pointObject; }
+  Object *GetHorizonObject() const { return _horizonObject; }
+  Object *GetSunObject() const { return _sunObject; }
+  Object *GetSunDiscObject() const { return _sunDiscObject; }
+  Object *GetMoonObject() const { return _moonObject; }
+  Object *GetRainbowObject() const { return _rainbowObject; }
+  TexMaterial *GetSkyMaterial() const { return _skyMaterial; }
+  TexMaterial *GetHorizonMaterial() const { return _horizonMaterial; }
+  // Moves the sky and the stars to the camera and the sun disc against the
+  // main light; returns the sun's glare (the screen area the sun disc
+  // covers, weighted by its alpha), 0 while the sun is not above the
+  // horizon.
+  float PlaceSky(const AbstractScene &scene);
+  // How much the clouds cover the sun seen from the camera, 0 (clear) to 1;
+  // sunDirection points from the camera towards the sun. Computed once per
+  // frame (moving the cloud objects), then answered from the cache until
+  // the frame step marks it dirty.
+  float GetSunCover(const Vector3P &camera, const Vector3P &sunDirection);
+  void SetSunCoverDirty() { _sunCoverDirty = true; }
 
   // ---- roads ----
   void DestroyRoadNet();
@@ -277,6 +303,9 @@ public:
   // ---- weather ----
   void CreateWeather();
   void LoadWeather(const ParamEntry &cls);
+  // The weather's cloud factor (0 .. 1) and how far the clouds travelled.
+  float GetCloudFactor() const;
+  float GetCloudTravel() const;
 
   // ---- sea and water ----
   const SurfaceInfo &GetWaterSurface() const { return _waterSurface; }
@@ -369,6 +398,9 @@ private:
   TerrainSynthSource *_terrainSynth = nullptr; // owned
   Ref<Texture> _rainTexture, _noiseTexture;
   Ref<Object> _cloudObjects[CloudCount];
+  Ref<Object> _skyObject, _starsObject, _pointObject, _horizonObject;
+  Ref<Object> _sunObject, _sunDiscObject, _moonObject, _rainbowObject;
+  Ref<TexMaterial> _skyMaterial, _horizonMaterial;
 
   // ---- ground clutter ----
   ClutterState *_clutterState = nullptr; // owned

@@ -3,6 +3,7 @@
 // they call on the one scene of the world. The world's scene implements it;
 // where no scene is ever made (the converter) GScene stays null and every
 // caller skips the call.
+#include "El/Math/math3dP.hpp"
 
 class AbstractScene {
 public:
@@ -15,6 +16,18 @@ public:
   // Clears the cache of terrain-fitted levels, then empties the landscape
   // shadow map.
   virtual void FlushShadows() = 0;
+
+  // ---- camera and main light (placing the sky) ----
+  virtual Vector3P GetCameraPosition() const = 0;
+  // The screen's area in pixels (width x height).
+  virtual float GetScreenArea() const = 0;
+  // The camera's two projection factors (horizontal, vertical).
+  virtual float GetProjectionFactorX() const = 0;
+  virtual float GetProjectionFactorY() const = 0;
+  // The main light's direction, from the sun towards the scene.
+  virtual Vector3P GetMainLightDirection() const = 0;
+  // The orientation of the star field.
+  virtual Matrix3P GetStarsOrientation() const = 0;
 };
 
 // The scene of the world; null while there is none.

@@ -22,7 +22,7 @@
 #include "lib/objectList.hpp"
 #include "lib/objectVariants.hpp"
 #include "lib/paramFileExt.hpp"
-#include "lib/sceneInterface.hpp"
+#include "tests/lib/sceneDouble.hpp"
 #include "lib/shapeBank.hpp"
 #include "lib/world.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
@@ -104,11 +104,6 @@ public:
   std::vector<Object *> added;
 };
 
-class LandscapeTestScene : public AbstractScene {
-public:
-  void FlushShadows() override { ++flushes; }
-  int flushes = 0;
-};
 
 class LandscapeTest : public ::testing::Test {
 protected:
@@ -467,7 +462,7 @@ TEST_F(LandscapeTest, ResetAllCachesFlushesTheSceneWhenThereIsOne) {
   land.ResetAllCaches(); // no scene: nothing to flush
   EXPECT_NE(land.GetOperCache(), nullptr);
   EXPECT_NE(land.GetSuppressCache(), nullptr);
-  LandscapeTestScene scene;
+  SceneDouble scene;
   GScene = &scene;
   land.ResetAllCaches();
   EXPECT_EQ(scene.flushes, 1);
