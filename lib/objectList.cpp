@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -10,6 +12,14 @@
 #include "lib/entity.hpp"
 #include "lib/landscape.hpp"
 #include "lib/world.hpp"
+
+// What CompareForDrawing reads of an object, read once per sort.
+struct DrawSortKey {
+  const LODShapeWithShadow *shape;
+  float drawSize; // 0 without a model
+  bool isStatic;  // a static map object id
+  int index;      // the object's place before the sort
+};
 
 namespace {
 
@@ -36,6 +46,19 @@ bool ObjectListIsPrimaryKind(const Object *object) {
 
 // ---- the drawing order ----
 
+DrawSortKey DrawSortKeyOf(const Object *object, int index) {
+  const LODShapeWithShadow *shape = object->GetShape();
+  return DrawSortKey{shape, shape ? object->GetVisualSize2() : 0.0f, object->GetObjectIdRaw().IsObject(), index};
+}
+
+// CompareForDrawing over keys.
+int CompareDrawSortKeys(const DrawSortKey &a, const DrawSortKey &b) {
+  if (a.isStatic != b.isStatic) return a.isStatic ? -1 : 1;
+  if (a.shape == b.shape) return 0;
+  if (a.drawSize != b.drawSize) return a.drawSize > b.drawSize ? -1 : 1;
+  return std::less<const LODShapeWithShadow *>()(a.shape, b.shape) ? -1 : 1;
+}
+
 // The sort of a list's objects: a quicksort without recursion (a stack of
 // 30 ranges, the smaller part sorted first), the middle element as pivot,
 // and ranges of at most 8 elements sorted by selection of the largest. The
@@ -43,41 +66,37 @@ bool ObjectListIsPrimaryKind(const Object *object) {
 constexpr int ObjectSortCutoff = 8;
 constexpr int ObjectSortStackSize = 30;
 
-void ObjectSortSwap(Ref<Object> *a, Ref<Object> *b) {
-  if (a != b) std::swap(*a, *b);
-}
-
-void ObjectSortShort(Ref<Object> *lo, Ref<Object> *hi) {
+void ObjectSortShort(DrawSortKey *lo, DrawSortKey *hi) {
   while (hi > lo) {
-    Ref<Object> *max = lo;
-    for (Ref<Object> *p = lo + 1; p <= hi; ++p)
-      if (CompareForDrawing(*p, *max) > 0) max = p;
-    ObjectSortSwap(max, hi);
+    DrawSortKey *max = lo;
+    for (DrawSortKey *p = lo + 1; p <= hi; ++p)
+      if (CompareDrawSortKeys(*p, *max) > 0) max = p;
+    std::swap(*max, *hi);
     --hi;
   }
 }
 
-void ObjectSortForDrawing(Ref<Object> *base, int count) {
+void ObjectSortForDrawing(DrawSortKey *base, int count) {
   if (count < 2) return;
-  Ref<Object> *loStack[ObjectSortStackSize], *hiStack[ObjectSortStackSize];
+  DrawSortKey *loStack[ObjectSortStackSize], *hiStack[ObjectSortStackSize];
   int stack = 0;
-  Ref<Object> *lo = base, *hi = base + count - 1;
+  DrawSortKey *lo = base, *hi = base + count - 1;
   for (;;) {
     const int size = int(hi - lo) + 1;
     if (size <= ObjectSortCutoff) {
       ObjectSortShort(lo, hi);
     } else {
-      ObjectSortSwap(lo + size / 2, lo);
-      Ref<Object> *loGuy = lo, *hiGuy = hi + 1;
+      std::swap(lo[size / 2], *lo);
+      DrawSortKey *loGuy = lo, *hiGuy = hi + 1;
       for (;;) {
         do ++loGuy;
-        while (loGuy <= hi && CompareForDrawing(*loGuy, *lo) <= 0);
+        while (loGuy <= hi && CompareDrawSortKeys(*loGuy, *lo) <= 0);
         do --hiGuy;
-        while (hiGuy > lo && CompareForDrawing(*hiGuy, *lo) >= 0);
+        while (hiGuy > lo && CompareDrawSortKeys(*hiGuy, *lo) >= 0);
         if (hiGuy < loGuy) break;
-        ObjectSortSwap(loGuy, hiGuy);
+        std::swap(*loGuy, *hiGuy);
       }
-      ObjectSortSwap(lo, hiGuy);
+      std::swap(*lo, *hiGuy);
       // The larger part waits on the stack, so it never holds more than
       // log2(count) ranges.
       if (hiGuy - 1 - lo >= hi - loGuy) {
@@ -119,14 +138,7 @@ bool ObjectHasRoadway(const Object *object) {
 }
 
 int CompareForDrawing(const Object *a, const Object *b) {
-  const bool staticA = a->GetObjectIdRaw().IsObject(), staticB = b->GetObjectIdRaw().IsObject();
-  if (staticA != staticB) return staticA ? -1 : 1;
-  const LODShapeWithShadow *shapeA = a->GetShape(), *shapeB = b->GetShape();
-  if (shapeA == shapeB) return 0;
-  const float sizeA = shapeA ? a->GetVisualSize2() : 0.0f;
-  const float sizeB = shapeB ? b->GetVisualSize2() : 0.0f;
-  if (sizeA != sizeB) return sizeA > sizeB ? -1 : 1;
-  return std::less<const LODShapeWithShadow *>()(shapeA, shapeB) ? -1 : 1;
+  return CompareDrawSortKeys(DrawSortKeyOf(a, 0), DrawSortKeyOf(b, 0));
 }
 
 void FirstStaticSquare(const RefArray<Object> &objects, int &x, int &z) {
@@ -276,12 +288,17 @@ void ObjectListFull::ResetBoundsFor(const Object *object) {
 }
 
 void ObjectListFull::ExtendBounds(const Object *object) {
+  if (object->HasNoShape() || !object->GetShape()) return;
+  ExtendBounds(object, object->GetVisualSize2());
+}
+
+void ObjectListFull::ExtendBounds(const Object *object, float drawSize) {
   const LODShapeWithShadow *shape = object->GetShape();
   if (object->HasNoShape() || !shape) return;
   const float radius = shape->_boundingSphere * object->Scale();
   const Vector3P &position = object->Position();
   _bSphereRadius = std::max(_bSphereRadius, _bSphereCenter.Distance(position) + radius);
-  _maxDrawSize = std::max(_maxDrawSize, object->GetVisualSize2());
+  _maxDrawSize = std::max(_maxDrawSize, drawSize);
   bool inside = true;
   for (int axis = 0; axis < 3; ++axis)
     inside = inside && position[axis] - radius >= _bMin[axis] && position[axis] + radius <= _bMax[axis];
@@ -303,25 +320,34 @@ void ObjectListFull::RecalculateBounds() {
   ResetBounds();
   _bSphereRadius = 0;
   _maxDrawSize = 0;
-  for (int i = 0; i < _objects.Size(); ++i)
-    if (_objects[i]->GetStatic()) ExtendBounds(_objects[i]);
-  ObjectSortForDrawing(_objects.Data(), _objects.Size());
-  RecountGroups();
+  // Each object's figures are read once: the bounds and the sort share
+  // them, and the sort moves the keys, then the references once.
+  const int n = _objects.Size();
+  std::vector<DrawSortKey> keys(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const Object *object = _objects[i];
+    keys[size_t(i)] = DrawSortKeyOf(object, i);
+    if (object->GetStatic() && keys[size_t(i)].shape) ExtendBounds(object, keys[size_t(i)].drawSize);
+  }
+  ObjectSortForDrawing(keys.data(), n);
+  std::vector<Ref<Object>> sorted(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) sorted[size_t(i)] = std::move(_objects[keys[size_t(i)].index]);
+  for (int i = 0; i < n; ++i) _objects[i] = std::move(sorted[size_t(i)]);
+  RecountGroups(keys);
 }
 
-void ObjectListFull::RecountGroups() {
+void ObjectListFull::RecountGroups(const std::vector<DrawSortKey> &keys) {
   _groups.Clear();
-  const int n = _objects.Size();
+  const int n = int(keys.size());
   for (int i = 0; i < n;) {
-    const Object *first = _objects[i];
-    const LODShapeWithShadow *shape = first->GetShape();
-    if (!first->GetObjectIdRaw().IsObject() || !shape) break;
-    float maxSize = first->GetVisualSize2();
+    const DrawSortKey &first = keys[size_t(i)];
+    if (!first.isStatic || !first.shape) break;
+    float maxSize = first.drawSize;
     int end = i + 1;
     for (; end < n; ++end) {
-      const Object *next = _objects[end];
-      if (!next->GetObjectIdRaw().IsObject() || next->GetShape() != shape) break;
-      maxSize = std::max(maxSize, next->GetVisualSize2());
+      const DrawSortKey &next = keys[size_t(end)];
+      if (!next.isStatic || next.shape != first.shape) break;
+      maxSize = std::max(maxSize, next.drawSize);
     }
     _groups.Add(ObjectListGroup{end, maxSize});
     i = end;

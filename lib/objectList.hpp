@@ -18,6 +18,7 @@
 #include "lib/object.hpp"
 
 class Landscape;
+struct DrawSortKey;
 
 // Source positions of the object lists' checks and assertions.
 namespace ObjectListSource {
@@ -129,7 +130,10 @@ public:
 
 private:
   void ResetBounds();
-  void RecountGroups();
+  // ExtendBounds with the object's draw size already at hand.
+  void ExtendBounds(const Object *object, float drawSize);
+  // The groups from the keys of the sorted objects.
+  void RecountGroups(const std::vector<DrawSortKey> &keys);
   void NoteStaticIndex(const Object *object);
   // Clears the object's index unless another object still has it.
   void ForgetStaticIndex(const Object *object);
