@@ -58,9 +58,12 @@ ObjectListUsed Landscape::UseObjects(int x, int z, int mode) {
 void Landscape::AcquireObjectList(ObjectListFull *list) {
   if (!IsStreaming()) return;
   list->AddUsed(1);
+  // A list kept by the object-list cache leaves it while it is used.
   list->Unlink();
 }
 
+// A list the world file holds goes to the object-list cache instead of
+// being released; that comes with the cache.
 void Landscape::ReleaseObjectList(int x, int z, ObjectListFull *list) {
   list->AddUsed(-1);
   if (list->GetUsed() > 0) return;

@@ -273,11 +273,11 @@ TEST_F(ObjectListTest, LongListsComeOutInDrawingOrder) {
 class ObjectListReleaseTest : public ::testing::Test {
 protected:
   ObjectListReleaseTest() { GWorld = &world; }
-  ~ObjectListReleaseTest() override {
-    GWorld = nullptr;
+  ~ObjectListReleaseTest() override { GWorld = nullptr; }
+  void TearDown() override {
     world.SlowVehicles().Clear();
+    GShapes().ClearCache();
   }
-  void TearDown() override { GShapes().ClearCache(); }
   banktest::DummyEngineScope scope;
   banktest::FrameLines lines;
   World world;
