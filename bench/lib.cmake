@@ -48,3 +48,8 @@ ct_bench(lib_bone_composition_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libBoneC
 # The shape bank: hits among 5,000 registered models (names lower-cased and
 # interned per request) beside a std::unordered_map of the lower-cased names.
 ct_bench(lib_shape_bank_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libShapeBankBench.cpp DEPS Lib)
+# Object lists of land squares: static ids and adds of 2,000 objects into one
+# square beside ids from a plain bit set of used indices; recalculating the
+# bounds, order and groups of a 2,000-object list beside std::sort with the
+# same comparison.
+ct_bench(lib_object_list_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libObjectListBench.cpp DEPS Lib)

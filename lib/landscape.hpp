@@ -20,6 +20,7 @@
 #include "Es/Types/softLinks.hpp"
 #include "lib/locations.hpp"
 #include "lib/objectId.hpp"
+#include "lib/objectList.hpp"
 #include "lib/txtBank.hpp"
 
 class AbstractScene;
@@ -31,8 +32,6 @@ class Texture;
 class TexMaterial;
 class OperCache;
 class SuppressCache;
-class ObjectListFull;
-class MapObjectListFull;
 class LandCache;
 class ILockCache;
 class RoadNet;
@@ -55,6 +54,14 @@ class LODShapeWithShadow;
 struct LandscapeWorldEntry {
   Ref<Object> object;
   Vector3P position = VZero;
+};
+
+// The arguments of Landscape::NearestObjectOfType in one record.
+struct NearestObjectQuery {
+  Vector3P point = VZero;
+  float maxDistance = 0;
+  int typeMask = 0;
+  const Object *exclude = nullptr;
 };
 
 // One clutter type of the world; the clutter model name comes first.
@@ -137,6 +144,12 @@ public:
   // The object list of a square; null for a square without one.
   ObjectListFull *GetObjectList(int x, int z) const { return _objects(x, z); }
   MapObjectListFull *GetMapObjectList(int x, int z) const { return _mapObjects(x, z); }
+  // Puts a map-object list (owned from then on, may be null) into square
+  // (x, z), destroying the one there.
+  void SetMapObjectList(int x, int z, MapObjectListFull *list);
+  // Takes the map-object list of square (x, z) out of the grid and destroys
+  // it.
+  void DeleteMapObjectList(int x, int z);
   // Files a static object in the list of square (x, z), making the list when
   // the square has none.
   void AddObjectToSquare(Object *object, int x, int z);
@@ -205,6 +218,43 @@ public:
   void CreateObjectListCaches();
   void DestroyObjectListCaches();
   bool IsStreaming() const { return _objIndex != nullptr; }
+  // A handle on the list of square (x, z); see UseObjectsMode. Modes other
+  // than UseObjectsNoLoad run on the main thread only.
+  ObjectListUsed UseObjects(int x, int z, int mode = UseObjectsLoad);
+  // One more use of a list of a streamed world (taken out of the cache when
+  // it sits there); nothing without streaming.
+  void AcquireObjectList(ObjectListFull *list);
+  // The last use of a streamed list ended: the count drops, and at zero the
+  // list's objects are released and an empty list is deleted.
+  void ReleaseObjectList(int x, int z, ObjectListFull *list);
+  // Takes the list of square (x, z) out of the grid and destroys it.
+  void DeleteObjectList(int x, int z);
+  // Whether the list of square (x, z) can be used without reading it
+  // (kind: the preload priority asked for).
+  bool IsObjectListReady(int kind, int x, int z) const;
+  // Whether the world file holds map objects for square (x, z): a square
+  // for which a loaded map-object list is expected.
+  virtual bool HasStoredMapObjects(int x, int z) const { return false; }
+  // ObjectListFull::RecalculateBounds of every square's list.
+  void RecalculateAllBounds();
+  // A static object id for the number's object in square (x, z): the first
+  // index, from number mod 2048 in steps of 211, that no static object of
+  // the square uses.
+  ObjectId NewObjectId(int number, int x, int z) const;
+  // Hands the static entities that need simulation to the world's slow
+  // and very slow lists.
+  void RegisterStaticEntities();
+  // The nearest object to the point that the filter accepts, searched in
+  // rings of squares around the point's square. maxDistance 0: no limit.
+  // With onlyLoaded, squares whose lists are not ready are skipped and
+  // complete turns false.
+  SoftLink<Object> NearestObject(bool &complete, bool onlyLoaded, const Vector3P &point, float maxDistance,
+                                 ObjectFilterFunction filter, const void *context, bool horizontalOnly);
+  // NearestObject with ObjectQueryFilter; maxDistance below 0 means 200 m
+  // with the size test.
+  SoftLink<Object> NearestObjectOfType(const Vector3P &point, float maxDistance, int typeMask,
+                                       const Object *exclude);
+  SoftLink<Object> NearestObjectOfType(const NearestObjectQuery &query);
 
   // ---- terrain materials ----
   // The largest texture index a square can carry (16 bits per square).
@@ -293,6 +343,11 @@ public:
   void ResetClutterPools();
   void CreateClutterCaches();
   void DestroyClutterState();
+  bool HasGrassMap() const { return _grass.Size() > 0; }
+  // Invalidates the ground clutter under a circle (centre, radius).
+  void InvalidateClutter(const Vector3P &centre, float radius);
+  // Refreshes the clutter state of square (x, z).
+  void RefreshClutterState(int x, int z);
   float GetClutterGrid() const { return _clutterGrid; }
   float GetClutterDist() const { return _clutterDist; }
   float GetNoDetailDist() const { return _noDetailDist; }

@@ -1,0 +1,220 @@
+// The landscape's side of the object lists of land squares: handles on a
+// square's list, dropping lists, static object ids, the static entities the
+// world simulates, and the search for the nearest object.
+#include <algorithm>
+
+#include "El/Math/scalarHelpers.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/entity.hpp"
+#include "lib/landscape.hpp"
+#include "lib/objectList.hpp"
+#include "lib/world.hpp"
+
+namespace LandscapeObjectsSource {
+constexpr const char *File = "Lib/landscape";
+constexpr int UseObjectsLine = 2471;
+constexpr const char *MainThreadExpression = "CheckMainThread()";
+} // namespace LandscapeObjectsSource
+
+namespace {
+
+// Entities whose steps are further apart than this go to the world's very
+// slow list.
+constexpr float VerySlowSimulationPrecision = 10.0f;
+// Static ids advance by this step (prime to 2048) past indices in use.
+constexpr int ObjectIdIndexStep = 211;
+// NearestObject's distance for "no limit", and NearestObjectOfType's for a
+// negative one.
+constexpr float NearestUnlimitedDistance = 1e10f;
+constexpr float NearestSizeTestDistance = 200.0f;
+// The readiness kind asked for by the nearest-object search.
+constexpr int NearestReadyKind = 10;
+
+// Hands an entity to the world's slow or very slow list by its interval.
+void LandscapeHandEntityToWorld(World &world, Entity *entity) {
+  EntityList &list =
+      entity->GetSimulationPrecision() > VerySlowSimulationPrecision ? world.VerySlowVehicles() : world.SlowVehicles();
+  list.Add(Ref<Object>(entity));
+}
+
+} // namespace
+
+// ---- handles ----
+
+ObjectListUsed Landscape::UseObjects(int x, int z, int mode) {
+  const bool inside = x >= 0 && x <= _landRangeMask && z >= 0 && z <= _landRangeMask;
+  ObjectListFull *list = inside ? _objects(x, z) : nullptr;
+  if (mode == UseObjectsNoLoad) return ObjectListUsed(list, false, nullptr, x, z);
+  if (!::CheckMainThread())
+    FailedAssertion(LandscapeObjectsSource::File, LandscapeObjectsSource::UseObjectsLine,
+                    LandscapeObjectsSource::MainThreadExpression);
+  // Lists of a world held in memory are never counted. A streamed world
+  // counts the uses of a list it keeps (and reads the ones it lacks).
+  if (IsStreaming() && list && list->GetUsed() > 0) return ObjectListUsed(list, true, this, x, z);
+  return ObjectListUsed(list, false, this, x, z);
+}
+
+void Landscape::AcquireObjectList(ObjectListFull *list) {
+  if (!IsStreaming()) return;
+  list->AddUsed(1);
+  // A list kept by the object-list cache leaves it while it is used.
+  list->Unlink();
+}
+
+// A list the world file holds goes to the object-list cache instead of
+// being released; that comes with the cache.
+void Landscape::ReleaseObjectList(int x, int z, ObjectListFull *list) {
+  list->AddUsed(-1);
+  if (list->GetUsed() > 0) return;
+  int objectX, objectZ;
+  list->DoRelease(objectX, objectZ);
+  if (list->Size() == 0 && GetObjectList(x, z) == list) DeleteObjectList(x, z);
+}
+
+void Landscape::DeleteObjectList(int x, int z) {
+  ObjectListFull *list = _objects(x, z);
+  if (!list) return;
+  _objects.Set(x, z, nullptr);
+  delete list;
+}
+
+bool Landscape::IsObjectListReady(int kind, int x, int z) const { return !IsStreaming() || _objects(x, z); }
+
+void Landscape::SetMapObjectList(int x, int z, MapObjectListFull *list) {
+  MapObjectListFull *old = _mapObjects(x, z);
+  if (old == list) return;
+  _mapObjects.Set(x, z, list);
+  delete old;
+}
+
+void Landscape::DeleteMapObjectList(int x, int z) { SetMapObjectList(x, z, nullptr); }
+
+// ---- bounds ----
+
+void Landscape::RecalculateAllBounds() {
+  for (int z = 0; z < _landRange; ++z)
+    for (int x = 0; x < _landRange; ++x)
+      if (ObjectListFull *list = _objects(x, z)) list->RecalculateBounds();
+}
+
+// ---- static ids ----
+
+ObjectId Landscape::NewObjectId(int number, int x, int z) const {
+  if (x > ObjectId::MaxCoord || z > ObjectId::MaxCoord)
+    LogErrorLine("{error} LandGrid reference exceeded the range [%d, %d], it is [%d, %d]", ObjectId::MaxCoord,
+                 ObjectId::MaxCoord, x, z);
+  int index = number & ObjectId::MaxIndex;
+  const bool inside = x >= 0 && x <= _landRangeMask && z >= 0 && z <= _landRangeMask;
+  if (const ObjectListFull *list = inside ? _objects(x, z) : nullptr) {
+    int advances = 0;
+    while (list->IndexUsed(index)) {
+      if (++advances > ObjectId::MaxIndex) {
+        LogErrorLine("Too many objects in grid rectangle %d,%d", x, z);
+        return ObjectId(number + 1);
+      }
+      index = (index + ObjectIdIndexStep) & ObjectId::MaxIndex;
+    }
+  }
+  return ObjectId::Static(x, z, index);
+}
+
+// ---- static entities ----
+
+void Landscape::RegisterStaticEntities() {
+  World *world = GWorld;
+  if (!world) return;
+  for (int x = 0; x < _landRange; ++x)
+    for (int z = 0; z < _landRange; ++z) {
+      const ObjectListFull *list = _objects(x, z);
+      if (!list) continue;
+      for (int i = 0; i < list->Size(); ++i) {
+        Object *object = (*list)[i];
+        if (object->GetObjectType() != Object::Primary) continue;
+        const LODShapeWithShadow *shape = object->GetShape();
+        if (!shape || shape->_className.GetLength() == 0) continue;
+        Entity *entity = dynamic_cast<Entity *>(object);
+        if (!entity || !(entity->TypeNeedsSimulationFirst() || entity->TypeNeedsSimulationSecond())) continue;
+        entity->SetTransform(entity->Transform());
+        entity->StartSimulation();
+        LandscapeHandEntityToWorld(*world, entity);
+      }
+    }
+}
+
+// ---- nearest object ----
+
+SoftLink<Object> Landscape::NearestObject(bool &complete, bool onlyLoaded, const Vector3P &point, float maxDistance,
+                                          ObjectFilterFunction filter, const void *context, bool horizontalOnly) {
+  complete = true;
+  const float grid = _landGrid;
+  const int cx = RoundToInt(point.X() * _invLandGrid - 0.5f);
+  const int cz = RoundToInt(point.Z() * _invLandGrid - 0.5f);
+  if (maxDistance == 0) maxDistance = NearestUnlimitedDistance;
+  float best2 = maxDistance * maxDistance;
+  Object *best = nullptr;
+  const int rings = RoundToInt(std::min(float(_landRange + 1), maxDistance * _invLandGrid + 1.0f) + 0.5f);
+
+  auto visit = [&](int x, int z) {
+    if (x < 0 || x > _landRangeMask || z < 0 || z > _landRangeMask) return;
+    if (onlyLoaded && !IsObjectListReady(NearestReadyKind, x, z)) {
+      complete = false;
+      return;
+    }
+    ObjectListUsed list = UseObjects(x, z, onlyLoaded ? UseObjectsWhenReady : UseObjectsLoad);
+    for (int i = 0; i < list.Size(); ++i) {
+      Object *object = list[i];
+      const Vector3P &position = object->Position();
+      float d2 = Square(position.X() - point.X()) + Square(position.Z() - point.Z());
+      if (!horizontalOnly) d2 += Square(position.Y() - point.Y());
+      if (d2 <= best2 && (!filter || filter(object, d2, context))) {
+        best = object;
+        best2 = d2;
+      }
+    }
+  };
+
+  for (int k = 0; k <= rings; ++k) {
+    if (k >= 1) {
+      if (!complete) break;
+      if (best) {
+        const float d = std::min({point.X() - float(cx - k + 1) * grid, float(cx + k) * grid - point.X(),
+                                  point.Z() - float(cz - k + 1) * grid, float(cz + k) * grid - point.Z()});
+        if (d * d > best2) break;
+      }
+    }
+    for (int z = cz - k; z <= cz + k; ++z) {
+      if (z == cz - k || z == cz + k) {
+        for (int x = cx - k; x <= cx + k; ++x) visit(x, z);
+      } else {
+        visit(cx - k, z);
+        visit(cx + k, z);
+      }
+    }
+  }
+  return SoftLink<Object>(best);
+}
+
+SoftLink<Object> Landscape::NearestObjectOfType(const Vector3P &point, float maxDistance, int typeMask,
+                                                const Object *exclude) {
+  ObjectTypeFilter filter;
+  filter.typeMask = typeMask;
+  filter.exclude = exclude;
+  if (maxDistance < 0) {
+    maxDistance = NearestSizeTestDistance;
+    filter.sizeTest = true;
+  }
+  bool complete;
+  return NearestObject(complete, false, point, maxDistance, ObjectQueryFilter, &filter, false);
+}
+
+SoftLink<Object> Landscape::NearestObjectOfType(const NearestObjectQuery &query) {
+  return NearestObjectOfType(query.point, query.maxDistance, query.typeMask, query.exclude);
+}
+
+// ---- ground clutter under objects ----
+// The ground clutter fills these; until then there is no clutter to keep
+// in step with the objects.
+
+void Landscape::InvalidateClutter(const Vector3P &centre, float radius) {}
+void Landscape::RefreshClutterState(int x, int z) {}
