@@ -16,27 +16,16 @@
 #include "lib/paramFileExt.hpp"
 #include "lib/shapeBank.hpp"
 #include "lib/txtBank.hpp"
+#include "tests/lib/worldConfigFixture.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace landtest {
 
-// The world class of the tests, with the entries the landscape reads.
-inline std::string WorldClass(const std::string &name, const std::string &midDetailTexture) {
-  return "class " + name + " {\n  midDetailTexture=\"" + midDetailTexture +
-         "\"; seaTexture=\"\"; seaMaterial=\"\"; shoreMaterial=\"\";\n"
-         "  shoreFoamMaterial=\"\"; shoreWetMaterial=\"\"; clouds[]={\"\",\"\",\"\",\"\"};\n"
-         "  clutterGrid=1; clutterDist=1; noDetailDist=1; fullDetailDist=1;\n"
-         "  class Rain { texture=\"\"; };\n  class Weather {};\n};\n";
-}
-
-// Replaces the global configuration: CfgWorlds with DefaultWorld and the
-// water surface.
+// Replaces the global configuration: CfgWorlds with DefaultWorld naming
+// that mid-detail texture, and the water surface.
 inline void SetWorldConfig(const std::string &midDetailTexture) {
-  const std::string text = "class CfgWorlds {\n" + WorldClass("DefaultWorld", midDetailTexture) +
-                           "};\n"
-                           "class CfgSurfaces { class Water { files=\"\"; rough=0; dust=0; soundEnviron=\"\"; }; };\n";
-  Pars().Clear();
-  [[maybe_unused]] LSError result = Pars().ParseText(text.c_str(), text.size(), "config.cpp");
+  [[maybe_unused]] bool parsed =
+      worldtest::SetWorldConfig({{"DefaultWorld", {{"midDetailTexture", "\"" + midDetailTexture + "\""}}}});
 }
 
 // A texture that records what is asked of it.

@@ -18,7 +18,7 @@
 
 namespace {
 
-using skytest::LandscapeScope;
+using skytest::SkyLandscapeScope;
 using skytest::SkyKeys;
 using skytest::Tetrahedron;
 using skytest::WorldKeys;
@@ -38,7 +38,7 @@ protected:
     scope.WriteSkyModels();
     scope.Configure({{"DefaultWorld", SkyKeys()}});
   }
-  LandscapeScope scope;
+  SkyLandscapeScope scope;
 };
 
 TEST_F(LandscapeSkyTest, SkyMaterials) {
@@ -291,7 +291,7 @@ protected:
     scope.Configure({{"DefaultWorld", SkyKeys()}}, clouds);
     return scope.Create();
   }
-  LandscapeScope scope;
+  SkyLandscapeScope scope;
 };
 
 TEST_F(SunCoverTest, CloudsWithoutModelsNeverCover) {

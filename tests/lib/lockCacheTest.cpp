@@ -99,7 +99,7 @@ protected:
     scope.WriteSkyModels();
     scope.Configure({{"DefaultWorld", skytest::SkyKeys()}});
   }
-  skytest::LandscapeScope scope;
+  skytest::SkyLandscapeScope scope;
 };
 
 // A field held across the recreation of the AI caches belongs to the old

@@ -15,31 +15,9 @@
 #include "lib/shapeBank.hpp"
 #include "lib/world.hpp"
 #include "tests/lib/bankFixtures.hpp"
+#include "tests/lib/worldConfigFixture.hpp"
 
 namespace objlisttest {
-
-// The least world configuration the landscape reads.
-inline constexpr const char *WorldConfig = R"(
-class CfgWorlds {
-  class DefaultWorld {
-    midDetailTexture = "";
-    seaTexture = "";
-    class Rain { texture = ""; };
-    seaMaterial = "";
-    shoreMaterial = "";
-    shoreFoamMaterial = "";
-    shoreWetMaterial = "";
-    clouds[] = {"", "", "", ""};
-    clutterGrid = 1;
-    clutterDist = 50;
-    noDetailDist = 40;
-    fullDetailDist = 10;
-  };
-};
-class CfgSurfaces {
-  class Water { files = "water"; rough = 0; dust = 0; soundEnviron = "water"; };
-};
-)";
 
 // A model with the figures the lists read: name, bounding radius, box and
 // whether it has a roadway level.
@@ -101,18 +79,17 @@ public:
 // as GWorld, while it lives. The landscape class is a parameter so tests
 // can answer its hooks.
 template <class LandscapeClass = Landscape>
-class LandscapeScope {
+class SquareListScope {
 public:
-  explicit LandscapeScope(int range = 16) {
-    Pars().Clear();
-    (void)Pars().ParseText(WorldConfig, std::strlen(WorldConfig));
+  explicit SquareListScope(int range = 16) {
+    [[maybe_unused]] bool parsed = worldtest::SetWorldConfig({{"DefaultWorld", {}}});
     _previousWorld = GWorld;
     GWorld = &world;
     land = std::make_unique<LandscapeClass>(GEngine, &world, true);
     GLandscape = land.get();
     [[maybe_unused]] bool sized = land->SetDimensions(range, range, range, range, Landscape::DefaultLandGrid);
   }
-  ~LandscapeScope() {
+  ~SquareListScope() {
     land.reset();
     GLandscape = nullptr;
     GWorld = _previousWorld;
@@ -122,8 +99,8 @@ public:
     GShapes().ClearCache();
     Pars().Clear();
   }
-  LandscapeScope(const LandscapeScope &) = delete;
-  LandscapeScope &operator=(const LandscapeScope &) = delete;
+  SquareListScope(const SquareListScope &) = delete;
+  SquareListScope &operator=(const SquareListScope &) = delete;
 
   // The square's list, made when the square has none.
   ObjectListFull &List(int x, int z) {

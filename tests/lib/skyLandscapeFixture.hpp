@@ -16,6 +16,7 @@
 #include "lib/shapeBank.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/bankFixtures.hpp"
+#include "tests/lib/worldConfigFixture.hpp"
 
 namespace skytest {
 
@@ -45,16 +46,16 @@ inline WorldKeys SkyKeys() {
           {"moonObject", "sky\\moon.p3d"},      {"rainbowObject", "sky\\rainbow.p3d"}};
 }
 
-class LandscapeScope {
+class SkyLandscapeScope {
 public:
-  LandscapeScope() { SetGlobalFrameNumber(0); }
-  ~LandscapeScope() {
+  SkyLandscapeScope() { SetGlobalFrameNumber(0); }
+  ~SkyLandscapeScope() {
     Destroy();
     GShapes().ClearCache();
     Pars().Clear();
   }
-  LandscapeScope(const LandscapeScope &) = delete;
-  LandscapeScope &operator=(const LandscapeScope &) = delete;
+  SkyLandscapeScope(const SkyLandscapeScope &) = delete;
+  SkyLandscapeScope &operator=(const SkyLandscapeScope &) = delete;
 
   // Writes a model file under a data name.
   void WriteModel(const std::string &dataName, const std::vector<p3dwriter::Level> &levels) {
@@ -76,22 +77,16 @@ public:
   }
 
   // Parses the global configuration: "CfgSurfaces" and one class per world
-  // in "CfgWorlds", each with every key the world set-up reads plus its own.
+  // in "CfgWorlds", each with every key the world set-up reads plus its own
+  // (string values, quoted here).
   void Configure(const std::map<std::string, WorldKeys> &worlds, const std::string &clouds = "\"\", \"\", \"\", \"\"") {
-    std::string text = "class CfgSurfaces { class Water { files = \"\"; rough = 0; dust = 0; soundEnviron = \"\"; }; };\n"
-                       "class CfgWorlds {\n";
+    std::map<std::string, worldtest::WorldKeys> classes;
     for (const auto &[world, keys] : worlds) {
-      text += "class " + world + " {\n";
-      text += "midDetailTexture = \"\"; seaTexture = \"\"; class Rain { texture = \"\"; };\n"
-              "seaMaterial = \"\"; shoreMaterial = \"\"; shoreFoamMaterial = \"\"; shoreWetMaterial = \"\";\n"
-              "clutterGrid = 1; clutterDist = 1; noDetailDist = 1; fullDetailDist = 1;\n";
-      text += "clouds[] = {" + clouds + "};\n";
-      for (const auto &[key, value] : keys) text += key + " = \"" + value + "\";\n";
-      text += "};\n";
+      worldtest::WorldKeys &quoted = classes[world];
+      for (const auto &[key, value] : keys) quoted[key] = "\"" + value + "\"";
+      quoted["clouds[]"] = "{" + clouds + "}";
     }
-    text += "};\n";
-    Pars().Clear();
-    ASSERT_EQ(Pars().ParseText(text.c_str(), int(text.size()), "config.cpp"), LSOK);
+    ASSERT_TRUE(worldtest::SetWorldConfig(classes));
   }
 
   // A new landscape (the constructor sets up "DefaultWorld"), current as

@@ -1,0 +1,47 @@
+#pragma once
+// The world configuration of landscape tests: world classes with every key
+// the world set-up reads (empty or small values), plus the keys a test adds,
+// and the water surface of "CfgSurfaces".
+#include <map>
+#include <string>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "lib/paramFileExt.hpp"
+
+namespace worldtest {
+
+// Key = value lines of a world class, in the class's text form (values
+// written as they stand: quote strings yourself).
+using WorldKeys = std::map<std::string, std::string>;
+
+// One world class: the keys every world has, where the test's own keys
+// replace or add to them.
+inline std::string WorldClassText(const std::string &name, const WorldKeys &keys = {}) {
+  WorldKeys all = {{"midDetailTexture", "\"\""}, {"seaTexture", "\"\""},        {"seaMaterial", "\"\""},
+                   {"shoreMaterial", "\"\""},    {"shoreFoamMaterial", "\"\""}, {"shoreWetMaterial", "\"\""},
+                   {"clouds[]", "{\"\", \"\", \"\", \"\"}"},
+                   {"clutterGrid", "1"},        {"clutterDist", "50"},        {"noDetailDist", "40"},
+                   {"fullDetailDist", "10"}};
+  for (const auto &[key, value] : keys) all[key] = value;
+  std::string text = "class " + name + " {\n  class Rain { texture = \"\"; };\n";
+  for (const auto &[key, value] : all) text += "  " + key + " = " + value + ";\n";
+  return text + "};\n";
+}
+
+// "CfgSurfaces" with its water surface, and "CfgWorlds" with the classes
+// given (name -> the test's own keys).
+inline std::string WorldConfigText(const std::map<std::string, WorldKeys> &worlds) {
+  std::string text = "class CfgSurfaces {\n  class Water { files = \"water\"; rough = 0; dust = 0; soundEnviron = \"water\"; };\n};\n"
+                     "class CfgWorlds {\n";
+  for (const auto &[name, keys] : worlds) text += WorldClassText(name, keys);
+  return text + "};\n";
+}
+
+// Replaces the global configuration with that text; false when it does not parse.
+inline bool SetWorldConfig(const std::map<std::string, WorldKeys> &worlds) {
+  const std::string text = WorldConfigText(worlds);
+  Pars().Clear();
+  return Pars().ParseText(text.c_str(), text.size(), "config.cpp") == LSOK;
+}
+
+} // namespace worldtest
