@@ -123,6 +123,8 @@ bool Landscape::SetDimensions(int lx, int lz, int tx, int tz, float grid) {
   _terrainRangeLogCopy = _terrainRangeLog;
   _invLandRange = 1.0f / static_cast<float>(lx);
 
+  // The synthesized source reads the height array that is replaced here.
+  DestroyTerrainSynth();
   ResizeGrids();
   SetLandGrid(grid);
   return true;
@@ -299,7 +301,6 @@ void Landscape::SetTexture(int index, const char *name, int flags) {
 }
 void Landscape::InitBaseTerrainMaterial() {}
 void Landscape::InitTerrainDerived() {}
-void Landscape::DestroyTerrainSynth() {}
 void Landscape::InitSky(const ParamEntry &cls) {}
 void Landscape::CreateCloudLayerState() {}
 void Landscape::DestroyCloudLayerState() {}

@@ -297,6 +297,9 @@ public:
   // the light and fog mode.
   void SetShaders(int32_t pixelShader, int32_t vertexShader);
   void SetMainLight(int32_t light) { _mainLight = light; }
+  // Loads the material when needed and makes texture the texture of the
+  // stage (0 .. MaxStages - 1; others are ignored).
+  void SetStageTexture(int stage, Texture *texture);
   void SetFogMode(int32_t mode) { _fogMode = mode; }
 
 protected:
