@@ -41,7 +41,8 @@ struct BenchTerrainData {
     Pars().Clear();
     [[maybe_unused]] LSError parsed = Pars().ParseText(BenchConfig, sizeof BenchConfig - 1, "config.cpp");
     landscape = std::make_unique<Landscape>(nullptr, nullptr, true);
-    [[maybe_unused]] bool sized = landscape->SetDimensions(BenchLand, BenchLand, BenchTerrain, BenchTerrain, BenchSquare);
+    [[maybe_unused]] bool sized =
+        landscape->SetDimensions(BenchLand, BenchLand, BenchTerrain, BenchTerrain, BenchSquare);
     heights.resize(size_t(BenchTerrain) * BenchTerrain);
     for (int z = 0; z < BenchTerrain; ++z)
       for (int x = 0; x < BenchTerrain; ++x) {
@@ -81,9 +82,9 @@ BenchTerrainData &Data() {
 
 enum BenchQuery { QuerySurfaceY, QuerySurfaceYExt, QueryNaive };
 
-template <BenchQuery query>
-float BenchAt(const BenchTerrainData &d, float x, float z) {
-  if constexpr (query == QuerySurfaceY) return d.landscape->SurfaceY(x, z);
+template <BenchQuery query> float BenchAt(const BenchTerrainData &d, float x, float z) {
+  if constexpr (query == QuerySurfaceY)
+    return d.landscape->SurfaceY(x, z);
   else if constexpr (query == QuerySurfaceYExt) {
     float slopeX, slopeZ;
     Texture *texture;
@@ -93,8 +94,7 @@ float BenchAt(const BenchTerrainData &d, float x, float z) {
   }
 }
 
-template <BenchQuery query>
-void BM_RandomPoints(benchmark::State &state) {
+template <BenchQuery query> void BM_RandomPoints(benchmark::State &state) {
   BenchTerrainData &d = Data();
   int i = 0;
   for (auto _ : state) {
@@ -104,8 +104,7 @@ void BM_RandomPoints(benchmark::State &state) {
   state.counters["queries/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-template <BenchQuery query>
-void BM_WalkingPoints(benchmark::State &state) {
+template <BenchQuery query> void BM_WalkingPoints(benchmark::State &state) {
   BenchTerrainData &d = Data();
   const float side = d.cell * (BenchTerrain - 1);
   float x = 10.0f, z = 20.0f;

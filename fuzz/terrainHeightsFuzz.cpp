@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int given = static_cast<int>(std::min<size_t>((size - 3) / 8, size_t(terrain) * terrain));
   std::vector<float> heights(size_t(given > 0 ? given : 1), 0.0f);
   for (int i = 0; i < given; ++i) heights[i] = in.Float();
-  for (int i = 0; i < terrain * terrain; ++i) l.SetHeight(i % terrain, i / terrain, heights[size_t(i) % heights.size()]);
+  for (int i = 0; i < terrain * terrain; ++i)
+    l.SetHeight(i % terrain, i / terrain, heights[size_t(i) % heights.size()]);
   LandscapeTestAccess::EnableTerrainSynth(l, synth);
   l.InitTerrainSynth();
 

@@ -47,10 +47,14 @@ float Landscape::GetHeight(int x, int z, const TerrainCache *cache) const {
     if (cache && cache->Contains(x, z)) return cache->Get(x, z);
     return _terrainSynth->GetHeight(x, z);
   }
-  if (x < 0) x = 0;
-  else if (x > _terrainRangeMask) x = _terrainRangeMask;
-  if (z < 0) z = 0;
-  else if (z > _terrainRangeMask) z = _terrainRangeMask;
+  if (x < 0)
+    x = 0;
+  else if (x > _terrainRangeMask)
+    x = _terrainRangeMask;
+  if (z < 0)
+    z = 0;
+  else if (z > _terrainRangeMask)
+    z = _terrainRangeMask;
   return _heights[z * _terrainRange + x];
 }
 
@@ -133,7 +137,8 @@ float Landscape::SurfaceYRough(float x, float z, float &slopeX, float &slopeZ, T
   bump = 0.0f;
   const float y = SurfaceYExt(x, z, &slopeX, &slopeZ, &texture);
   if (texture)
-    if (const SurfaceInfo *surface = texture->GetSurface()) bump = ValueNoise(x, z, bumpAmplitude) * surface->_roughness;
+    if (const SurfaceInfo *surface = texture->GetSurface())
+      bump = ValueNoise(x, z, bumpAmplitude) * surface->_roughness;
   return y;
 }
 
@@ -216,8 +221,7 @@ namespace {
 // Rule shared by the landscape and the free form over any grid: heights at
 // the levels 0 .. 2 of a vertex through the corner reader
 // corners(x, z, step, h00, h01, h10, h11).
-template <class CornerReader>
-void LevelHeights(int x, int z, int first, float out[3], const CornerReader &corners) {
+template <class CornerReader> void LevelHeights(int x, int z, int first, float out[3], const CornerReader &corners) {
   int level = first < 1 ? 1 : first;
   if (first == 0) {
     float h00, h01, h10, h11;
@@ -246,13 +250,13 @@ void Landscape::VertexLevelHeights(int x, int z, int first, float out[3]) const 
 }
 
 void VertexLevelHeights(const float *grid, int rowLength, int x, int z, int first, float out[3]) {
-  LevelHeights(x, z, first, out, [grid, rowLength](int cx, int cz, int step, float &h00, float &h01, float &h10,
-                                                   float &h11) {
-    h00 = grid[cz * rowLength + cx];
-    h01 = grid[(cz + step) * rowLength + cx];
-    h10 = grid[cz * rowLength + cx + step];
-    h11 = grid[(cz + step) * rowLength + cx + step];
-  });
+  LevelHeights(x, z, first, out,
+               [grid, rowLength](int cx, int cz, int step, float &h00, float &h01, float &h10, float &h11) {
+                 h00 = grid[cz * rowLength + cx];
+                 h01 = grid[(cz + step) * rowLength + cx];
+                 h10 = grid[cz * rowLength + cx + step];
+                 h11 = grid[(cz + step) * rowLength + cx + step];
+               });
 }
 
 float Landscape::GrassHeightAt(float x, float z) const {

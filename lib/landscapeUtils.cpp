@@ -42,8 +42,10 @@ int Landscape::GetWantedSegmentCount(bool report, float side) const {
 }
 
 float Landscape::SegmentDistance(const Vector3P &position, float minDistance, int x0, int z0, int x1, int z1) const {
-  const float dx = DistanceOutside(position.X(), static_cast<float>(x0) * _landGrid, static_cast<float>(x1) * _landGrid);
-  const float dz = DistanceOutside(position.Z(), static_cast<float>(z0) * _landGrid, static_cast<float>(z1) * _landGrid);
+  const float dx =
+      DistanceOutside(position.X(), static_cast<float>(x0) * _landGrid, static_cast<float>(x1) * _landGrid);
+  const float dz =
+      DistanceOutside(position.Z(), static_cast<float>(z0) * _landGrid, static_cast<float>(z1) * _landGrid);
   const float size2 = dx * dx + dz * dz;
   const float distance = size2 > 0.0f ? size2 * InvSqrt(size2) : 0.0f;
   return distance < minDistance ? minDistance : distance;

@@ -11,7 +11,7 @@
 namespace {
 
 // Where the check of a destroyed cache reports from.
-constexpr const char *TerrainCacheSource = "lib/terrainCache.cpp";
+constexpr const char *TerrainCacheSource = "lib/terrainCache";
 constexpr int TerrainCacheCheckLine = 48;
 
 } // namespace

@@ -191,8 +191,7 @@ float TerrainSynthGenerator::GetHeight(int x, int z, int lastOctave) const {
     const float wz = TerrainSynthWeight(static_cast<float>(uz - cz) * invSize);
     sum = sum + OctaveWeights[o] * Interpolate(n00, n10, n01, n11, wx, wz);
   }
-  const float range =
-      Interpolate(corners.range[0], corners.range[1], corners.range[2], corners.range[3], fx, fz);
+  const float range = Interpolate(corners.range[0], corners.range[1], corners.range[2], corners.range[3], fx, fz);
   return base + sum * range;
 }
 
@@ -279,7 +278,8 @@ void TerrainSynthGenerator::Compose(float *values, int stride, const float *scra
     }
     for (; i < countX; ++i) {
       const float base = Interpolate(corners.mid[0], corners.mid[1], corners.mid[2], corners.mid[3], wx[i], wz);
-      const float range = Interpolate(corners.range[0], corners.range[1], corners.range[2], corners.range[3], fx[i], fz);
+      const float range =
+          Interpolate(corners.range[0], corners.range[1], corners.range[2], corners.range[3], fx[i], fz);
       out[i] = base + noise[i] * range;
     }
   }
@@ -481,8 +481,8 @@ bool TerrainSynth::GetRect(float *values, int x, int z, int width, int height, i
     while (i < count) {
       const int block = static_cast<int>(static_cast<uint32_t>(origin + i * step) & ~uint32_t(BlockSize - 1));
       int end = i;
-      while (end < count && ((static_cast<uint32_t>(origin + end * step) & ~uint32_t(BlockSize - 1)) ==
-                             static_cast<uint32_t>(block)))
+      while (end < count &&
+             ((static_cast<uint32_t>(origin + end * step) & ~uint32_t(BlockSize - 1)) == static_cast<uint32_t>(block)))
         ++end;
       parts[n++] = {block, i, end - i};
       i = end;

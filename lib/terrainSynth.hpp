@@ -52,8 +52,7 @@ public:
   // (row length stride), with the octaves LastOctaveForStep(step) allows.
   // False when the generator is not initialized, or when an octave that runs
   // four wide gets counts that are not multiples of 4.
-  bool FillBlock(float *values, int stride, int bx, int bz, int ox0, int oz0, int countX, int countZ,
-                 int step) const;
+  bool FillBlock(float *values, int stride, int bx, int bz, int ox0, int oz0, int countX, int countZ, int step) const;
 
 private:
   struct BlockCorners {

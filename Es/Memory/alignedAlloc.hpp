@@ -7,9 +7,7 @@
 constexpr std::size_t AlignedAllocAlignment = 16;
 
 // size bytes aligned to 16; throws std::bad_alloc like operator new.
-inline void *AlignedAlloc(std::size_t size) {
-  return ::operator new(size, std::align_val_t(AlignedAllocAlignment));
-}
+inline void *AlignedAlloc(std::size_t size) { return ::operator new(size, std::align_val_t(AlignedAllocAlignment)); }
 
 // Frees a block of AlignedAlloc; null does nothing.
 inline void AlignedFree(void *block) {
@@ -18,8 +16,7 @@ inline void AlignedFree(void *block) {
 
 // An owned aligned array of count elements of a trivial type, left
 // uninitialised.
-template <class T>
-class AlignedArray {
+template <class T> class AlignedArray {
 public:
   AlignedArray() = default;
   explicit AlignedArray(std::size_t count) : _data(static_cast<T *>(AlignedAlloc(count * sizeof(T)))), _count(count) {}

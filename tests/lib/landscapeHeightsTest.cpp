@@ -73,8 +73,8 @@ TEST_F(LandscapeHeights, OutsideTheGridTheEdgeRepeatsWithoutSynthesis) {
     int x, z;
     float expected;
   };
-  for (const Case &c : {Case{-5, 2, TableHeight(0, 2)}, Case{9, -1, TableHeight(3, 0)}, Case{100, 100, TableHeight(3, 3)},
-                        Case{2, 1, TableHeight(2, 1)}}) {
+  for (const Case &c : {Case{-5, 2, TableHeight(0, 2)}, Case{9, -1, TableHeight(3, 0)},
+                        Case{100, 100, TableHeight(3, 3)}, Case{2, 1, TableHeight(2, 1)}}) {
     EXPECT_EQ(l.GetHeight(c.x, c.z), c.expected) << c.x << "," << c.z;
     EXPECT_EQ(l.GetHeightFast(c.z, c.x), c.expected) << c.x << "," << c.z;
   }
@@ -89,9 +89,8 @@ TEST_F(LandscapeHeights, CoarseLevelsUseCornersOfTheirStep) {
     }
   // Level 1: cell (0, 0) of step 2 with fx = fz = 0.5 on the corners (0, 0),
   // (2, 0), (0, 2).
-  EXPECT_FLOAT_EQ(l.SurfaceYAtLevel(10, 10, 1),
-                  TableHeight(0, 0) + 0.5f * (TableHeight(2, 0) - TableHeight(0, 0)) +
-                      0.5f * (TableHeight(0, 2) - TableHeight(0, 0)));
+  EXPECT_FLOAT_EQ(l.SurfaceYAtLevel(10, 10, 1), TableHeight(0, 0) + 0.5f * (TableHeight(2, 0) - TableHeight(0, 0)) +
+                                                    0.5f * (TableHeight(0, 2) - TableHeight(0, 0)));
 }
 
 TEST_F(LandscapeHeights, LevelHeightsFromTheFirstLevelOn) {

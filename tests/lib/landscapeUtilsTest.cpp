@@ -17,7 +17,8 @@ namespace {
 class LandscapeUtils : public ::testing::Test {
 protected:
   Landscape &Make(bool synth = false) {
-    return scope.Make(4, 64, 12.5f, [](int x, int z) { return 0.1f * x + 0.2f * z; }, synth);
+    return scope.Make(
+        4, 64, 12.5f, [](int x, int z) { return 0.1f * x + 0.2f * z; }, synth);
   }
   void TearDown() override { GViewDistance = savedViewDistance; }
   landtest::LandscapeScope scope;
@@ -49,9 +50,10 @@ TEST_F(LandscapeUtils, SegmentDistanceIsHorizontalAndAtLeastTheMinimum) {
     float x, z, minimum, expected;
   };
   // The rectangle of squares (1, 1) .. (2, 3): 200 .. 400 m by 200 .. 600 m.
-  for (const Case &c : {Case{300, 300, 10, 10}, Case{300, 300, 0, 0}, Case{500, 400, 1, 100}, Case{100, 100, 1, 141.42136f},
-                        Case{700, 1000, 1, 500}, Case{250, 650, 60, 60}}) {
-    EXPECT_NEAR(l.SegmentDistance(Vector3P(c.x, 999, c.z), c.minimum, 1, 1, 2, 3), c.expected, 1e-3f) << c.x << "," << c.z;
+  for (const Case &c : {Case{300, 300, 10, 10}, Case{300, 300, 0, 0}, Case{500, 400, 1, 100},
+                        Case{100, 100, 1, 141.42136f}, Case{700, 1000, 1, 500}, Case{250, 650, 60, 60}}) {
+    EXPECT_NEAR(l.SegmentDistance(Vector3P(c.x, 999, c.z), c.minimum, 1, 1, 2, 3), c.expected, 1e-3f)
+        << c.x << "," << c.z;
   }
 }
 
@@ -86,7 +88,8 @@ TEST_F(LandscapeUtils, SynthClearanceOnlyBeyondTheMap) {
   Landscape &plain = Make();
   EXPECT_EQ(plain.GetSynthClearance(-1, 0, 10), none);
   Landscape &l = Make(true);
-  for (auto [x, z] : {std::pair{0, 0}, std::pair{3, 3}, std::pair{2, 1}}) EXPECT_EQ(l.GetSynthClearance(x, z, 10), none);
+  for (auto [x, z] : {std::pair{0, 0}, std::pair{3, 3}, std::pair{2, 1}})
+    EXPECT_EQ(l.GetSynthClearance(x, z, 10), none);
   // Beyond the map: the bound over the terrain vertices of the square.
   const TerrainSynth *synth = l.GetTerrainSynth();
   for (auto [x, z] : {std::pair{-1, 0}, std::pair{4, 2}, std::pair{-3, -3}, std::pair{1, 6}})
@@ -134,7 +137,7 @@ TEST(LandSegmentList, NodesUnlinkThemselvesWhenDestroyed) {
   EXPECT_EQ(head, nullptr);
   EXPECT_FALSE(c->IsInList());
   EXPECT_EQ(c->Next(), nullptr);
-  c->Unlink(); // in no list: nothing
+  c->Unlink();                                      // in no list: nothing
   Ref<LandSegmentBase> loose = new LandSegmentBase; // destroyed outside any list
 }
 
@@ -142,7 +145,8 @@ TEST(LandSegmentArithmetic, DistanceOutsideAndRotation) {
   struct Case {
     float x, lo, hi, expected;
   };
-  for (const Case &c : {Case{5, 0, 10, 0}, Case{-3, 0, 10, 3}, Case{12, 0, 10, 2}, Case{0, 0, 10, 0}, Case{10, 0, 10, 0}})
+  for (const Case &c :
+       {Case{5, 0, 10, 0}, Case{-3, 0, 10, 3}, Case{12, 0, 10, 2}, Case{0, 0, 10, 0}, Case{10, 0, 10, 0}})
     EXPECT_EQ(DistanceOutside(c.x, c.lo, c.hi), c.expected) << c.x;
   float a, b;
   Rotate2D(a, b, 1, 0, 0, 1); // a quarter turn

@@ -162,7 +162,8 @@ TEST_F(TerrainSynthTest, StepOneBlocksMatchSingleHeights) {
     ASSERT_TRUE(synth.GetBlock(block.data(), bx, bz, 1)) << bx << "," << bz;
     int64_t worst = 0;
     for (int j = 0; j < 128; ++j)
-      for (int i = 0; i < 128; ++i) worst = std::max(worst, SynthUlps(block[j * 128 + i], synth.GetHeight(bx + i, bz + j)));
+      for (int i = 0; i < 128; ++i)
+        worst = std::max(worst, SynthUlps(block[j * 128 + i], synth.GetHeight(bx + i, bz + j)));
     EXPECT_LE(worst, 4) << bx << "," << bz;
   }
 }
@@ -172,12 +173,15 @@ TEST_F(TerrainSynthTest, SubRectanglesAndFinerStepsMatchSingleHeights) {
     int bx, bz, step;
     TerrainSynthRect rect;
   };
-  const Case cases[] = {{-128, 0, 2, {0, 0, 128, 128}}, {-128, -128, 4, {4, 8, 68, 120}},
-                        {256, 0, 1, {16, 32, 48, 40}}, {-256, 256, 2, {1, 3, 17, 35}}};
+  const Case cases[] = {{-128, 0, 2, {0, 0, 128, 128}},
+                        {-128, -128, 4, {4, 8, 68, 120}},
+                        {256, 0, 1, {16, 32, 48, 40}},
+                        {-256, 256, 2, {1, 3, 17, 35}}};
   std::vector<float> block(128 * 128);
   for (const Case &c : cases) {
     ASSERT_TRUE(synth.GetBlock(block.data(), c.bx, c.bz, c.step, c.rect)) << c.bx << "," << c.bz;
-    const int countX = (c.rect.x1 - c.rect.x0 + c.step - 1) / c.step, countZ = (c.rect.z1 - c.rect.z0 + c.step - 1) / c.step;
+    const int countX = (c.rect.x1 - c.rect.x0 + c.step - 1) / c.step,
+              countZ = (c.rect.z1 - c.rect.z0 + c.step - 1) / c.step;
     for (int j = 0; j < countZ; ++j)
       for (int i = 0; i < countX; ++i) {
         const int x = c.bx + c.rect.x0 + i * c.step, z = c.bz + c.rect.z0 + j * c.step;
@@ -221,8 +225,9 @@ TEST_F(TerrainSynthTest, RectanglesAcrossBlocksMatchSingleHeights) {
       for (int i = 0; i < countX; ++i) {
         const int x = c.x + i * c.step, z = c.z + j * c.step;
         // The coarse case lies wholly beyond the blend.
-        const float expected = c.step >= 8 ? synth.GetGenerator().GetHeight(x, z, TerrainSynthGenerator::LastOctaveForStep(c.step))
-                                           : synth.GetHeight(x, z);
+        const float expected =
+            c.step >= 8 ? synth.GetGenerator().GetHeight(x, z, TerrainSynthGenerator::LastOctaveForStep(c.step))
+                        : synth.GetHeight(x, z);
         ASSERT_LE(SynthUlps(values[j * countX + i], expected), 4) << x << "," << z;
       }
   }
@@ -240,8 +245,10 @@ TEST_F(TerrainSynthTest, ARangeAcrossDirectionZeroScansOnlyTheIndicesAroundIt) {
   int low = 512, high = -1;
   for (auto [x, z] : {std::pair{x0, z0}, std::pair{x1, z0}, std::pair{x0, z1}, std::pair{x1, z1}}) {
     const int k = generator.DirectionIndex(x, z);
-    if (k > 256) low = std::min(low, k);
-    else high = std::max(high, k);
+    if (k > 256)
+      low = std::min(low, k);
+    else
+      high = std::max(high, k);
   }
   ASSERT_GT(low, 490);
   ASSERT_LT(high, 20);
