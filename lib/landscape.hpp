@@ -351,6 +351,8 @@ public:
   void DrawDiags(AbstractScene *scene);
 
 private:
+  // PrimaryTexture, inlined into the height queries.
+  Texture *PrimaryTextureAt(int x, int z) const;
   // Resizes every per-square and terrain vertex grid to the current ranges.
   void ResizeGrids();
   // Destroys the lists of the object and map-object grids and empties them.

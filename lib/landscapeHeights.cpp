@@ -102,11 +102,25 @@ float Landscape::SurfaceY(float x, float z) const {
   return TriangleHeight(h00, h01, h10, h11, cx.f, cz.f);
 }
 
+// The texture under a vertex; inline here, where the height queries call it
+// for every point.
+inline Texture *Landscape::PrimaryTextureAt(int x, int z) const {
+  if (((x | z) & ~_terrainRangeMask) != 0) return nullptr;
+  const int shift = _terrainRangeLog - _landRangeLog;
+  const int index = _texIndex(x >> shift, z >> shift);
+  if (index >= _terrainMaterials.Size()) return nullptr;
+  TexMaterial *material = _terrainMaterials[index];
+  if (!material) return nullptr;
+  // The map holds the layer as a signed byte; -1 means no layer.
+  const int layer = static_cast<int8_t>(_primaryTexture[z * _terrainRange + x]);
+  if (layer < 0) return nullptr;
+  return material->GetStageTexture(TerrainLayerFirstStage + TerrainLayerStages * layer + TerrainLayerTextureStage);
+}
+
 float Landscape::SurfaceYExt(float x, float z, float *slopeX, float *slopeZ, Texture **texture) const {
   const TerrainCell cx = CellOf(x * _invTerrainGrid), cz = CellOf(z * _invTerrainGrid);
   const int ix = cx.i, iz = cz.i;
   const float fx = cx.f, fz = cz.f;
-  if (texture) *texture = PrimaryTexture(ix, iz);
   float h00, h01, h10, h11;
   if (static_cast<unsigned>(ix) < static_cast<unsigned>(_terrainRangeMask) &&
       static_cast<unsigned>(iz) < static_cast<unsigned>(_terrainRangeMask)) {
@@ -118,6 +132,9 @@ float Landscape::SurfaceYExt(float x, float z, float *slopeX, float *slopeZ, Tex
   } else {
     GetHeightCorners(ix, iz, 1, 1, h00, h01, h10, h11, nullptr);
   }
+  // The texture of the cell's first vertex; looked up after the heights are
+  // read, so that the reads of a far cell overlap the lookup.
+  if (texture) *texture = PrimaryTextureAt(ix, iz);
   if (fx <= 1.0f - fz) {
     if (slopeX) {
       *slopeX = (h10 - h00) * _invTerrainGrid;
@@ -269,15 +286,4 @@ float Landscape::GrassHeightAt(float x, float z) const {
   return TriangleHeight(grass(ix, iz), grass(ix, iz + 1), grass(ix + 1, iz), grass(ix + 1, iz + 1), cx.f, cz.f);
 }
 
-Texture *Landscape::PrimaryTexture(int x, int z) const {
-  if (((x | z) & ~_terrainRangeMask) != 0) return nullptr;
-  const int shift = _terrainRangeLog - _landRangeLog;
-  const int index = _texIndex(x >> shift, z >> shift);
-  if (index >= _terrainMaterials.Size()) return nullptr;
-  TexMaterial *material = _terrainMaterials[index];
-  if (!material) return nullptr;
-  // The map holds the layer as a signed byte; -1 means no layer.
-  const int layer = static_cast<int8_t>(_primaryTexture[z * _terrainRange + x]);
-  if (layer < 0) return nullptr;
-  return material->GetStageTexture(TerrainLayerFirstStage + TerrainLayerStages * layer + TerrainLayerTextureStage);
-}
+Texture *Landscape::PrimaryTexture(int x, int z) const { return PrimaryTextureAt(x, z); }
