@@ -128,6 +128,8 @@ bool Landscape::SetDimensions(int lx, int lz, int tx, int tz, float grid) {
   _terrainRangeLogCopy = _terrainRangeLog;
   _invLandRange = 1.0f / static_cast<float>(lx);
 
+  // The synthesized source reads the height array that is replaced here.
+  DestroyTerrainSynth();
   ResizeGrids();
   SetLandGrid(grid);
   return true;
@@ -295,7 +297,6 @@ void Landscape::FlushObjectListCaches() {}
 void Landscape::CreateObjectListCaches() {}
 void Landscape::DestroyObjectListCaches() {}
 void Landscape::InitTerrainDerived() {}
-void Landscape::DestroyTerrainSynth() {}
 void Landscape::CreateCloudLayerState() {}
 void Landscape::DestroyCloudLayerState() {}
 void Landscape::DestroyRoadNet() {}

@@ -44,7 +44,8 @@ class PreloadDataState;
 class TerrainCache;
 class LayerMaskCache;
 class GroundClutterCache;
-class TerrainSynthSource;
+class TerrainSynth;
+class AbstractScene;
 class CloudLayerState;
 class ClutterState;
 class LODShapeWithShadow;
@@ -70,6 +71,10 @@ struct ClutterTypeRecord {
 };
 
 class Landscape : public SerializeClass {
+  // Tests reach the grids and values that only world files and the
+  // simulation fill.
+  friend struct LandscapeTestAccess;
+
 public:
   // The dimension limits SetDimensions accepts: static object ids hold ten
   // bits per axis, and larger terrain grids would not fit in memory.
@@ -155,9 +160,63 @@ public:
   void AddObjectToSquare(Object *object, int x, int z);
 
   // ---- terrain vertex grids ----
-  float GetHeight(int x, int z) const { return _heights[z * _terrainRange + x]; }
-  void SetHeight(int x, int z, float height) { _heights[z * _terrainRange + x] = height; }
   float GetMaxHeight() const { return _maxHeight; }
+
+  // ---- terrain heights ----
+  // Vertex (x, z) lies at (x, z) x the terrain grid; y is up. Slopes are the
+  // height change per metre along x and z. None of the queries allocates or
+  // changes state (except SetHeight); they may run on any thread while the
+  // grids are not resized.
+  //
+  // The height of a vertex: without a synthesized source x and z are clamped
+  // to the grid; with one, the cache's tile when the cache holds the vertex,
+  // else the synthesized height.
+  float GetHeight(int x, int z, const TerrainCache *cache = nullptr) const;
+  // Row first: a direct read inside the grid, else GetHeight.
+  float GetHeightFast(int z, int x) const;
+  float GetHeightChecked(int z, int x, const TerrainCache *cache) const;
+  // Stores the height; raises the highest terrain height.
+  void SetHeight(int x, int z, float height);
+  // The heights of (x, z), (x, z + stepZ), (x + stepX, z) and
+  // (x + stepX, z + stepZ), in that order.
+  void GetHeightCorners(int x, int z, int stepX, int stepZ, float &h00, float &h01, float &h10, float &h11,
+                        const TerrainCache *cache = nullptr) const;
+  // The terrain height at a point: cells split along the diagonal from
+  // (x + 1, z) to (x, z + 1).
+  float SurfaceY(float x, float z) const;
+  // With the slopes (both written when slopeX is given) and the texture
+  // under the point's cell.
+  float SurfaceYExt(float x, float z, float *slopeX = nullptr, float *slopeZ = nullptr,
+                    Texture **texture = nullptr) const;
+  // SurfaceYExt with every output, and a bump of the given amplitude on
+  // ground whose texture has a rough surface.
+  float SurfaceYRough(float x, float z, float &slopeX, float &slopeZ, Texture *&texture, float bumpAmplitude,
+                      float &bump) const;
+  // The height on the terrain coarsened to cells of 2^level vertices
+  // (level 0 .. 16).
+  float SurfaceYAtLevel(float x, float z, int level) const;
+  float SurfaceYOrig(float x, float z) const;
+  // Terrain below the highest sea level is lifted to it; heights of 1.75 m
+  // and more are never compared with the sea.
+  float SurfaceYAboveWater(float x, float z) const;
+  // Terrain below the sea surface at the point is lifted to it, with zero
+  // slopes and the sea texture.
+  float SurfaceYAboveWaterExt(float x, float z, float *slopeX = nullptr, float *slopeZ = nullptr,
+                              Texture **texture = nullptr) const;
+  void SurfaceNormal(Vector3P &normal, float x, float z) const;
+  void PointOnSurface(Vector3P &point, float x, float offset, float z) const;
+  float AboveSurface(const Vector3P &point) const;
+  float AboveSurfaceOrSea(const Vector3P &point) const;
+  // The normalised central difference at a vertex; it points downwards.
+  void VertexNormal(Vector3P &normal, int x, int z) const;
+  // The heights of the vertex at detail levels 0, 1 and 2; levels below
+  // first take the height of level first.
+  void VertexLevelHeights(int x, int z, int first, float out[3]) const;
+  // The grass height in metres; corners outside the grid count as 0.
+  float GrassHeightAt(float x, float z) const;
+  // The texture of the primary layer of vertex (x, z) in the material of its
+  // land square; null outside the grid.
+  Texture *PrimaryTexture(int x, int z) const;
 
   // ---- static objects ----
   // Files an object in the object list of the land square of its position.
@@ -294,7 +353,19 @@ public:
   // ---- terrain derived data and synthesis ----
   // Resets the terrain's derived data (the depth map among them).
   void InitTerrainDerived();
+  // Deletes the synthesized source and releases the terrain cache.
   void DestroyTerrainSynth();
+  // Rebuilds the synthesized source over the current heights when the world
+  // enables it; run after the heights are loaded.
+  void InitTerrainSynth();
+  TerrainSynth *GetTerrainSynth() const { return _terrainSynth; }
+  // The terrain cache over the land squares [xBeg, xEnd) x [zBeg, zEnd);
+  // null without a synthesized source or inside the stored terrain. The
+  // landscape keeps it as its current cache.
+  Ref<TerrainCache> UpdateTerrainCache(int xBeg, int zBeg, int xEnd, int zEnd);
+  // y minus the highest synthesized height that land square (x, z) may
+  // reach; the most negative float where no synthesized terrain applies.
+  float GetSynthClearance(int x, int z, float y) const;
 
   // ---- sky and clouds ----
   // Loads the sky, star, point, horizon, sun, moon and rainbow models that
@@ -365,6 +436,9 @@ public:
   // ---- sea and water ----
   const SurfaceInfo &GetWaterSurface() const { return _waterSurface; }
   float GetSeaLevel() const { return _seaLevel; }
+  // The sea surface at a point, and the highest it reaches anywhere.
+  virtual float GetSeaLevel(float x, float z) const;
+  virtual float GetSeaLevelMax() const;
 
   // ---- materials and textures ----
   TexMaterial *GetSeaMaterial() const { return _seaMaterial; }
@@ -376,7 +450,29 @@ public:
   Texture *GetRainTexture() const { return _rainTexture; }
   Texture *GetNoiseTexture() const { return _noiseTexture; }
 
+  // ---- segments and utilities ----
+  // The number of land segments of the given side (metres) that the view
+  // distance wants; with report, logged.
+  int GetWantedSegmentCount(bool report, float side) const;
+  // The horizontal distance from position to the land squares
+  // [x0, x1] x [z0, z1], at least minDistance.
+  float SegmentDistance(const Vector3P &position, float minDistance, int x0, int z0, int x1, int z1) const;
+  // Repeatable values in [0, 1] from an object and an index, or from three
+  // integers.
+  static float RandomForObject(const Object *object, int index);
+  static float Random3(int a, int b, int c);
+  // Value noise over 1 m cells in [-scale / 2, scale / 2].
+  static float ValueNoise(float x, float z, float scale);
+  // Drops the old entries of the operative-field cache.
+  void FlushOperCache();
+  // Whether the data of the file are ready now (asked with priority 1000);
+  // true at once for a name without ".".
+  static bool IsFileReady(const char *name);
+  void DrawDiags(AbstractScene *scene);
+
 private:
+  // PrimaryTexture, inlined into the height queries.
+  Texture *PrimaryTextureAt(int x, int z) const;
   // Resizes every per-square and terrain vertex grid to the current ranges.
   void ResizeGrids();
   // Destroys the lists of the object and map-object grids and empties them.
@@ -450,7 +546,7 @@ private:
   Ref<TexMaterial> _seaMaterial, _shoreMaterial, _shoreFoamMaterial, _shoreWetMaterial;
   Ref<TexMaterial> _baseTerrainMaterial;
   bool _enableTerrainSynth = false;
-  TerrainSynthSource *_terrainSynth = nullptr; // owned
+  TerrainSynth *_terrainSynth = nullptr; // owned
   Ref<Texture> _rainTexture, _noiseTexture;
   Ref<Object> _cloudObjects[CloudCount];
   Ref<Object> _skyObject, _starsObject, _pointObject, _horizonObject;
@@ -476,3 +572,12 @@ private:
 
 // The current landscape; null while none exists.
 extern Landscape *GLandscape;
+
+// The heights of vertex (x, z) of a float grid (row length rowLength) at
+// detail levels 0, 1 and 2, as Landscape::VertexLevelHeights; no range checks.
+void VertexLevelHeights(const float *grid, int rowLength, int x, int z, int first, float out[3]);
+
+// Makes texture (the bank's default texture when null) the texture of the
+// material's third stage, marks it a satellite material and hints every stage
+// texture for terrain use; nothing for a null material.
+void SetMaterialSatelliteTexture(Texture *texture, TexMaterial *material);

@@ -14,38 +14,36 @@
 
 namespace {
 
-constexpr float UnsetShadowOffset = FLT_MAX;
-
 int PropertyInt(const RString &value) {
   if (!value.Data()) return 0;
   long v = std::strtol(value.Data(), nullptr, 10);
   return int(std::clamp<long>(v, INT32_MIN, INT32_MAX));
 }
 
-bool Near(double r, double ref, double tolerance) { return r > ref - tolerance && r < ref + tolerance; }
-bool Relative(double r, double ref) { return Near(r, ref, ref * 0.001); }
 bool InRange(double r, double low, double high) { return r > low - 0.001 && r < high + 0.001; }
 
 bool IsShadowVolumeRange(double r) { return InRange(r, 10000, 10999); }
 bool IsShadowBufferRange(double r) { return InRange(r, 11000, 11999); }
-bool IsInteriorShadowVolume(double r) { return Relative(r, 1.8e16) || Relative(r, 1.9e16) || Relative(r, 2e16); }
+bool IsInteriorShadowVolume(double r) {
+  return ResolutionRelative(r, 1.8e16) || ResolutionRelative(r, 1.9e16) || ResolutionRelative(r, 2e16);
+}
 
 // The kind of a special resolution in the table's order; -1 for none.
 int SpecialKindOf(double r) {
-  if (Near(r, 1e13, 1e10)) return SLGeometry;
-  if (Near(r, 1e15, 1e12)) return SLMemory;
-  if (Near(r, 2e15, 2e12)) return SLLandContact;
-  if (Near(r, 3e15, 3e12)) return SLRoadway;
-  if (Relative(r, 4e15)) return SLPaths;
-  if (Relative(r, 5e15)) return SLHitpoints;
+  if (ResolutionNear(r, 1e13, 1e10)) return SLGeometry;
+  if (ResolutionNear(r, 1e15, 1e12)) return SLMemory;
+  if (ResolutionNear(r, 2e15, 2e12)) return SLLandContact;
+  if (ResolutionNear(r, 3e15, 3e12)) return SLRoadway;
+  if (ResolutionRelative(r, 4e15)) return SLPaths;
+  if (ResolutionRelative(r, 5e15)) return SLHitpoints;
   if (IsShadowVolumeRange(r)) return SLShadowVolume;
   if (IsShadowBufferRange(r)) return SLShadowBuffer;
-  if (Relative(r, 6e15)) return SLViewGeometry;
-  if (Relative(r, 7e15)) return SLFireGeometry;
-  if (Relative(r, 1.3e16)) return SLViewPilotGeometry;
-  if (Relative(r, 1.5e16)) return SLViewGunnerGeometry;
-  if (Relative(r, 8e15)) return SLViewCargoGeometry;
-  if (Relative(r, 2.1e16)) return SLWreck;
+  if (ResolutionRelative(r, 6e15)) return SLViewGeometry;
+  if (ResolutionRelative(r, 7e15)) return SLFireGeometry;
+  if (ResolutionRelative(r, 1.3e16)) return SLViewPilotGeometry;
+  if (ResolutionRelative(r, 1.5e16)) return SLViewGunnerGeometry;
+  if (ResolutionRelative(r, 8e15)) return SLViewCargoGeometry;
+  if (ResolutionRelative(r, 2.1e16)) return SLWreck;
   return -1;
 }
 
@@ -53,21 +51,21 @@ int SpecialKindOf(double r) {
 
 const char *LevelResolutionName(float resolution) {
   double r = resolution;
-  if (Near(r, 1e13, 1e10)) return "geometry";
-  if (Near(r, 1e15, 1e12)) return "memory";
-  if (Near(r, 2e15, 2e12)) return "landContact";
-  if (Near(r, 3e15, 3e12)) return "roadway";
-  if (Relative(r, 4e15)) return "paths";
-  if (Relative(r, 5e15)) return "hitpoints";
-  if (Relative(r, 6e15)) return "geometryView";
-  if (Relative(r, 7e15)) return "geometryFire";
-  if (Relative(r, 1.3e16)) return "geometryViewPilot";
-  if (Relative(r, 1.5e16)) return "geometryViewGunner";
-  if (Relative(r, 8e15)) return "geometryViewCargo";
-  if (Relative(r, 1000)) return "VIEW_GUNNER";
-  if (Relative(r, 1100)) return "VIEW_PILOT";
-  if (Relative(r, 1200)) return "VIEW_CARGO";
-  if (Relative(r, 2.1e16)) return "wreck";
+  if (ResolutionNear(r, 1e13, 1e10)) return "geometry";
+  if (ResolutionNear(r, 1e15, 1e12)) return "memory";
+  if (ResolutionNear(r, 2e15, 2e12)) return "landContact";
+  if (ResolutionNear(r, 3e15, 3e12)) return "roadway";
+  if (ResolutionRelative(r, 4e15)) return "paths";
+  if (ResolutionRelative(r, 5e15)) return "hitpoints";
+  if (ResolutionRelative(r, 6e15)) return "geometryView";
+  if (ResolutionRelative(r, 7e15)) return "geometryFire";
+  if (ResolutionRelative(r, 1.3e16)) return "geometryViewPilot";
+  if (ResolutionRelative(r, 1.5e16)) return "geometryViewGunner";
+  if (ResolutionRelative(r, 8e15)) return "geometryViewCargo";
+  if (ResolutionRelative(r, 1000)) return "VIEW_GUNNER";
+  if (ResolutionRelative(r, 1100)) return "VIEW_PILOT";
+  if (ResolutionRelative(r, 1200)) return "VIEW_CARGO";
+  if (ResolutionRelative(r, 2.1e16)) return "wreck";
   static char buffer[64];
   CrtFormat(buffer, sizeof buffer, "%g", r);
   return buffer;

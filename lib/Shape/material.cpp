@@ -977,6 +977,10 @@ bool TexMaterial::GetRenderFlag(int flag) {
   LoadIfNeeded();
   return flag >= 0 && flag < RenderFlagBits && (_renderFlags & (1u << flag)) != 0;
 }
+void TexMaterial::SetStageTexture(int stage, Texture *texture) {
+  LoadIfNeeded();
+  if (stage >= 0 && stage < MaxStages) _stage[stage]._tex = texture;
+}
 void TexMaterial::SetRenderFlag(int flag, bool on) {
   if (flag < 0 || flag >= RenderFlagBits) return;
   if (on) _renderFlags |= 1u << flag;
@@ -984,9 +988,6 @@ void TexMaterial::SetRenderFlag(int flag, bool on) {
 }
 void TexMaterial::SetStage(int stage, const TexStageInfo &info) {
   if (stage >= 0 && stage < MaxStages) _stage[stage] = info;
-}
-void TexMaterial::SetStageTexture(int stage, Texture *texture) {
-  if (stage >= 0 && stage < MaxStages) _stage[stage]._tex = texture;
 }
 void TexMaterial::SetTexGen(int index, const TexGenInfo &info) {
   if (index >= 0 && index < MaxTexGens) _texGen[index] = info;

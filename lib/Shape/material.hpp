@@ -309,6 +309,9 @@ public:
   // the light and fog mode.
   void SetShaders(int32_t pixelShader, int32_t vertexShader);
   void SetMainLight(int32_t light) { _mainLight = light; }
+  // Loads the material when needed and makes texture the texture of the
+  // stage (0 .. MaxStages - 1; others are ignored).
+  void SetStageTexture(int stage, Texture *texture);
   void SetFogMode(int32_t mode) { _fogMode = mode; }
   void SetSpecular(const Color &c) { _specular = c; }
   void SetSpecularPower(float power) { _specularPower = power; }
@@ -317,7 +320,6 @@ public:
   // further render flags. Indices outside the arrays are ignored; counts are
   // clamped to them.
   void SetStage(int stage, const TexStageInfo &info);
-  void SetStageTexture(int stage, Texture *texture);
   void SetTexGen(int index, const TexGenInfo &info);
   void SetLastStage(int stage);
   void SetTexGenCount(int count);

@@ -1022,11 +1022,19 @@ enum SpecialLevel {
 const char *LevelResolutionName(float resolution);
 // 0 visual or none, 1 shadow buffer, 2 shadow volume, 3 geometry-like.
 int LevelCategory(float resolution);
+// Whether a resolution lies within tolerance of a reference value, or within
+// a thousandth of it.
+inline bool ResolutionNear(double r, double ref, double tolerance) {
+  return r > ref - tolerance && r < ref + tolerance;
+}
+inline bool ResolutionRelative(double r, double ref) { return ResolutionNear(r, ref, ref * 0.001); }
 
 class LODShape : public RemoveLLinks,
                  public LinkBidirWithFrameStoreT<FrameStoreTraits>,
                  public EngineShapeProperties {
 public:
+  // The shadow offset of a model that has not computed it yet.
+  static constexpr float UnsetShadowOffset = 3.4028235e38f;
   LODShape();
   // An empty model, then LoadFile / Load.
   LODShape(const char *name, bool reversed, const ShapeLoadParams &params = {});
@@ -1180,7 +1188,7 @@ public:
   bool _forceNotAlpha = false;
   int32_t _shadowSource = 0;
   bool _preferShadowVolume = true;
-  float _shadowOffset = 3.4028235e38f;
+  float _shadowOffset = UnsetShadowOffset;
   Ref<SkeletonSource> _skeletonSource;
   Ref<Skeleton> _skeleton;
   int32_t _skeletonBindCount = 0;

@@ -24,7 +24,6 @@ static_assert(sizeof(TangentPair) == 8 && sizeof(UVPair) == 4 && sizeof(VertexNe
 
 namespace {
 constexpr uint32_t Magic = 0x4C4F444F; // "ODOL"
-constexpr float UnsetShadowOffset = FLT_MAX;
 // No single array of a model needs more, whatever its count says.
 constexpr int64_t MaxArrayBytes = 64 << 20;
 constexpr int32_t MaxVertices = MaxLevelVertices; // below 32768
@@ -36,24 +35,21 @@ constexpr int LineStages = 3457;
 constexpr int LineUVStages = 3602;
 constexpr int LineMinShadow = 1302;
 
-bool Near(double r, double ref, double tolerance) { return r > ref - tolerance && r < ref + tolerance; }
-bool Relative(double r, double ref) { return Near(r, ref, ref * 0.001); }
-
 // Levels that every reader keeps in memory.
 bool IsPermanentResolution(double r) {
   if (r <= 900) return false;
-  if (Near(r, 1e13, 1e10) || Near(r, 1e15, 1e12) || Near(r, 2e15, 2e12)) return true;
+  if (ResolutionNear(r, 1e13, 1e10) || ResolutionNear(r, 1e15, 1e12) || ResolutionNear(r, 2e15, 2e12)) return true;
   for (double ref : {3e15, 4e15, 5e15, 6e15, 7e15, 1.3e16, 1.5e16, 8e15, 1.7e16, 2.1e16})
-    if (Relative(r, ref)) return true;
+    if (ResolutionRelative(r, ref)) return true;
   return false;
 }
 
 // Collision-like levels whose point map is kept.
 bool IsGeometryTypeResolution(double r) {
   if (r <= 900) return false;
-  if (Near(r, 1e13, 1e10) || Near(r, 4e15, 4e12) || Near(r, 6e15, 6e12)) return true;
+  if (ResolutionNear(r, 1e13, 1e10) || ResolutionNear(r, 4e15, 4e12) || ResolutionNear(r, 6e15, 6e12)) return true;
   for (double ref : {7e15, 1.3e16, 1.5e16, 8e15})
-    if (Relative(r, ref)) return true;
+    if (ResolutionRelative(r, ref)) return true;
   return false;
 }
 
@@ -758,7 +754,7 @@ void TransferHeader(SerializeBinStream &f, LODShape &m) {
   }
   if (version >= 48) {
     if (!loading) {
-      m._shadowOffset = UnsetShadowOffset;
+      m._shadowOffset = LODShape::UnsetShadowOffset;
       m.SetShadowOffset(m._shadowOffset);
     }
     f.Transfer(m._shadowOffset);

@@ -19,6 +19,19 @@
 #include "tests/lib/worldConfigFixture.hpp"
 #include "tests/support/tempDir.hpp"
 
+// Reaches the grids of a landscape that only world files and the
+// simulation fill.
+struct LandscapeTestAccess {
+  static void SetSeaLevel(Landscape &l, float level) { l._seaLevel = level; }
+  static void EnableTerrainSynth(Landscape &l, bool on) { l._enableTerrainSynth = on; }
+  static void SetSeaTexture(Landscape &l, Texture *texture) { l._seaTexture = texture; }
+  static AutoArray<uint8_t> &Grass(Landscape &l) { return l._grass; }
+  static AutoArray<uint8_t> &PrimaryLayers(Landscape &l) { return l._primaryTexture; }
+  static RefArray<TexMaterial> &Materials(Landscape &l) { return l._terrainMaterials; }
+  static void SetTexIndex(Landscape &l, int x, int z, int index) { l._texIndex.Set(x, z, uint16_t(index)); }
+  static const float *Heights(const Landscape &l) { return l._heights.Data(); }
+};
+
 namespace landtest {
 
 // Replaces the global configuration: CfgWorlds with DefaultWorld naming

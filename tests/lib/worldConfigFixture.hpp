@@ -28,18 +28,20 @@ inline std::string WorldClassText(const std::string &name, const WorldKeys &keys
   return text + "};\n";
 }
 
-// "CfgSurfaces" with its water surface, and "CfgWorlds" with the classes
+// "CfgSurfaces" with its water surface (the surface files given), and "CfgWorlds" with the classes
 // given (name -> the test's own keys).
-inline std::string WorldConfigText(const std::map<std::string, WorldKeys> &worlds) {
-  std::string text = "class CfgSurfaces {\n  class Water { files = \"water\"; rough = 0; dust = 0; soundEnviron = \"water\"; };\n};\n"
+inline std::string WorldConfigText(const std::map<std::string, WorldKeys> &worlds,
+                                   const std::string &waterFiles = "water") {
+  std::string text = "class CfgSurfaces {\n  class Water { files = \"" + waterFiles +
+                     "\"; rough = 0; dust = 0; soundEnviron = \"water\"; };\n};\n"
                      "class CfgWorlds {\n";
   for (const auto &[name, keys] : worlds) text += WorldClassText(name, keys);
   return text + "};\n";
 }
 
 // Replaces the global configuration with that text; false when it does not parse.
-inline bool SetWorldConfig(const std::map<std::string, WorldKeys> &worlds) {
-  const std::string text = WorldConfigText(worlds);
+inline bool SetWorldConfig(const std::map<std::string, WorldKeys> &worlds, const std::string &waterFiles = "water") {
+  const std::string text = WorldConfigText(worlds, waterFiles);
   Pars().Clear();
   return Pars().ParseText(text.c_str(), text.size(), "config.cpp") == LSOK;
 }
