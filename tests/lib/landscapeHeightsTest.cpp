@@ -297,4 +297,15 @@ TEST_F(LandscapeHeights, WithSynthesisOutsideHeightsComeFromTheSource) {
   EXPECT_FLOAT_EQ(l.SurfaceY(-95, 30), expected);
 }
 
+TEST_F(LandscapeHeights, NewDimensionsDropTheSourceOfTheOldHeights) {
+  Landscape &l = scope.Make(
+      1, 64, HeightsCell, [](int x, int) { return 0.5f * x; }, true);
+  ASSERT_NE(l.GetTerrainSynth(), nullptr);
+  ASSERT_TRUE(l.SetDimensions(1, 1, 4, 4, 4 * HeightsCell));
+  EXPECT_EQ(l.GetTerrainSynth(), nullptr);
+  // Outside reads clamp to the new (zero) heights instead of reading the old
+  // array.
+  EXPECT_EQ(l.GetHeight(-5, 2), 0.0f);
+}
+
 } // namespace

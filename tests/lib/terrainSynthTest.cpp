@@ -130,6 +130,17 @@ TEST(TerrainSynthSlopes, AGridBelowFortyOneGetsZeroSlopes) {
   EXPECT_NEAR(synth.SlopeHighX(3), 0.5f, 0.03f);
 }
 
+TEST(TerrainSynthInit, ASecondGridOfAnotherSizeGetsItsOwnSlopes) {
+  std::vector<float> small(64 * 64, 1.0f), large(128 * 96);
+  for (int i = 0; i < 128 * 96; ++i) large[i] = 0.5f * (i % 128);
+  TerrainSynth synth;
+  ASSERT_TRUE(synth.Init(small.data(), 64, 64, 10));
+  ASSERT_TRUE(synth.Init(large.data(), 128, 96, 10));
+  EXPECT_NEAR(synth.SlopeHighX(95), 0.5f, 0.03f);
+  EXPECT_NEAR(synth.SlopeLowX(95), -0.5f, 0.03f);
+  EXPECT_EQ(synth.SlopeHighZ(127), 0.0f);
+}
+
 TEST(TerrainSynthInit, NullHeightsAreRefused) {
   TerrainSynth synth;
   EXPECT_FALSE(synth.Init(nullptr, 64, 64, 10));
