@@ -28,18 +28,6 @@ constexpr float ObjectListFloatMax = 3.4028235e38f;
 // roadway worth counting.
 constexpr float ObjectListMinRoadwayRadius = 0.2f;
 
-// The height of the terrain at the centre of square (x, z). A square spans
-// a power of two of terrain cells: with two or more per side its centre is
-// a terrain vertex; with one it lies on the diagonal that splits the cell,
-// halfway between the two vertices that end it.
-float ObjectListCentreHeight(const Landscape &land, int x, int z) {
-  const int cells = 1 << (land.GetTerrainRangeLog() - land.GetLandRangeLog());
-  const int mask = land.GetTerrainRangeMask();
-  auto height = [&](int tx, int tz) { return land.GetHeight(std::clamp(tx, 0, mask), std::clamp(tz, 0, mask)); };
-  if (cells >= 2) return height(x * cells + cells / 2, z * cells + cells / 2);
-  return 0.5f * (height(x + 1, z) + height(x, z + 1));
-}
-
 bool ObjectListIsPrimaryKind(const Object *object) {
   return object->GetObjectType() == Object::Primary || object->GetObjectType() == Object::Network;
 }
@@ -176,8 +164,8 @@ ObjectListFull::ObjectListFull(int x, int z) : _x(x), _z(z) {
   ResetBounds();
   const Landscape *land = GLandscape;
   const float grid = land ? land->GetLandGrid() : Landscape::DefaultLandGrid;
-  const float y = land ? ObjectListCentreHeight(*land, x, z) : 0.0f;
-  _bSphereCenter = Vector3P((float(x) + 0.5f) * grid, y, (float(z) + 0.5f) * grid);
+  const float cx = (float(x) + 0.5f) * grid, cz = (float(z) + 0.5f) * grid;
+  _bSphereCenter = Vector3P(cx, land ? land->SurfaceY(cx, cz) : 0.0f, cz);
   _bSphereRadius = grid;
 }
 
