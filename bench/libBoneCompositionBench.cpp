@@ -5,45 +5,16 @@
 // (three per bone). Heap allocations inside the timed loops are counted.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <string>
 
 #include "El/ParamFile/paramFile.hpp"
-#include "Es/Memory/memFunctions.hpp"
+#include "bench/allocationCounter.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/animation.hpp"
 #include "lib/animationSource.hpp"
 #include "lib/rtAnimation.hpp"
 
 namespace {
-
-std::atomic<long> GCompositionAllocations{0};
-
-class CompositionCountingMemFunctions : public MemFunctions {
-public:
-  explicit CompositionCountingMemFunctions(MemFunctions *base) : _base(base) {}
-  void *New(size_t size) override {
-    ++GCompositionAllocations;
-    return _base->New(size);
-  }
-  void *New(size_t size, const char *file, int line) override {
-    ++GCompositionAllocations;
-    return _base->New(size, file, line);
-  }
-  void Delete(void *mem) override { _base->Delete(mem); }
-  void Delete(void *mem, const char *file, int line) override { _base->Delete(mem, file, line); }
-  bool TryResize(void *mem, size_t size) override { return _base->TryResize(mem, size); }
-
-private:
-  MemFunctions *_base;
-};
-
-struct CompositionAllocationCounter {
-  CompositionAllocationCounter() : previous(GMemFunctions), counting(previous) { GMemFunctions = &counting; }
-  ~CompositionAllocationCounter() { GMemFunctions = previous; }
-  MemFunctions *previous;
-  CompositionCountingMemFunctions counting;
-};
 
 constexpr int Bones = 128;
 
@@ -129,13 +100,12 @@ void PrepareBoneMatrices128(benchmark::State &state) {
   const AnimationHolder &holder = *rig.model.GetAnimationHolder();
   SkinMatrices out;
   out.Resize(Bones);
-  CompositionAllocationCounter counter;
-  GCompositionAllocations = 0;
+  AllocationCounter counter;
   for (auto _ : state) {
     rig.owner.PrepareBoneMatrices(rig.sources, out, &rig.model, 0, nullptr, holder);
     benchmark::DoNotOptimize(out[Bones - 1]);
   }
-  state.counters["allocations"] = double(GCompositionAllocations.load());
+  state.counters["allocations"] = double(counter.Allocations());
   state.counters["ns_per_bone"] = benchmark::Counter(double(state.iterations()) * Bones,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

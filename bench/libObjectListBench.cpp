@@ -24,6 +24,7 @@
 #include "lib/objectVariants.hpp"
 #include "lib/paramFileExt.hpp"
 #include "lib/world.hpp"
+#include "tests/lib/worldConfigFixture.hpp"
 
 namespace {
 
@@ -41,16 +42,6 @@ public:
   void WarningMessage(const char *, va_list) override {}
 };
 
-constexpr const char *BenchWorldConfig = R"(
-class CfgWorlds { class DefaultWorld {
-  midDetailTexture = ""; seaTexture = ""; class Rain { texture = ""; };
-  seaMaterial = ""; shoreMaterial = ""; shoreFoamMaterial = ""; shoreWetMaterial = "";
-  clouds[] = {"", "", "", ""};
-  clutterGrid = 1; clutterDist = 50; noDetailDist = 40; fullDetailDist = 10;
-}; };
-class CfgSurfaces { class Water { files = "water"; rough = 0; dust = 0; soundEnviron = "water"; }; };
-)";
-
 // A 16 x 16 landscape with 2,000 objects of 20 models spread over one
 // square, each without an id yet.
 struct BenchWorld {
@@ -65,8 +56,7 @@ struct BenchWorld {
   BenchWorld() {
     GFrameFunctions = &quiet;
     GEngine = &engine;
-    Pars().Clear();
-    (void)Pars().ParseText(BenchWorldConfig, std::strlen(BenchWorldConfig));
+    [[maybe_unused]] bool parsed = worldtest::SetWorldConfig({{"DefaultWorld", {}}});
     land = std::make_unique<Landscape>(&engine, &world, true);
     GLandscape = land.get();
     for (int i = 0; i < 20; ++i) {

@@ -4,14 +4,13 @@
 // Heap allocations inside the timed loops are counted and reported.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
-#include "Es/Memory/memFunctions.hpp"
+#include "bench/allocationCounter.hpp"
 #include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/rtAnimation.hpp"
@@ -19,28 +18,6 @@
 #include "tests/support/tempDir.hpp"
 
 namespace {
-
-std::atomic<long> GAllocations{0};
-
-// Counts the allocations of the system's own containers.
-class CountingMemFunctions : public MemFunctions {
-public:
-  explicit CountingMemFunctions(MemFunctions *base) : _base(base) {}
-  void *New(size_t size) override {
-    ++GAllocations;
-    return _base->New(size);
-  }
-  void *New(size_t size, const char *file, int line) override {
-    ++GAllocations;
-    return _base->New(size, file, line);
-  }
-  void Delete(void *mem) override { _base->Delete(mem); }
-  void Delete(void *mem, const char *file, int line) override { _base->Delete(mem, file, line); }
-  bool TryResize(void *mem, size_t size) override { return _base->TryResize(mem, size); }
-
-private:
-  MemFunctions *_base;
-};
 
 std::string BoneName(int i) {
   std::string name(1, 'b');
@@ -102,25 +79,17 @@ struct Rig {
   Ref<Shape> level;
 };
 
-struct AllocationCounter {
-  AllocationCounter() : previous(GMemFunctions), counting(previous) { GMemFunctions = &counting; }
-  ~AllocationCounter() { GMemFunctions = previous; }
-  MemFunctions *previous;
-  CountingMemFunctions counting;
-};
-
 void PrepareMatrices(benchmark::State &state) {
   Rig rig(int(state.range(0)));
   const AnimationBlend blend = rig.Blend(int(state.range(1)));
   AllocationCounter counter;
-  GAllocations = 0;
   SkinMatrices matrices;
   for (auto _ : state) {
     matrices.Resize(0);
     AnimationRT::PrepareMatrices(matrices, blend, *rig.level);
     benchmark::DoNotOptimize(matrices[0]);
   }
-  state.counters["allocations"] = double(GAllocations.load());
+  state.counters["allocations"] = double(counter.Allocations());
   state.counters["ns_per_bone"] = benchmark::Counter(double(state.iterations()) * double(rig.nBones),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -131,10 +100,9 @@ void GetLocal(benchmark::State &state) {
   const int items = int(state.range(0));
   const AnimationBlend blend = rig.Blend(items);
   AllocationCounter counter;
-  GAllocations = 0;
   for (auto _ : state)
     for (int b = 0; b < rig.nBones; ++b) benchmark::DoNotOptimize(blend.GetLocal(b));
-  state.counters["allocations"] = double(GAllocations.load());
+  state.counters["allocations"] = double(counter.Allocations());
   state.counters["ns_per_bone_item"] = benchmark::Counter(double(state.iterations()) * rig.nBones * items,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -164,12 +132,11 @@ void SkinVertices4(benchmark::State &state) {
   AnimationContext context(storage);
   SkinVertices(context, &model, 0, matrices);
   AllocationCounter counter;
-  GAllocations = 0;
   for (auto _ : state) {
     SkinVertices(context, &model, 0, matrices);
     benchmark::DoNotOptimize(context.Pos(0));
   }
-  state.counters["allocations"] = double(GAllocations.load());
+  state.counters["allocations"] = double(counter.Allocations());
   state.counters["ns_per_vertex"] = benchmark::Counter(double(state.iterations()) * Vertices,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

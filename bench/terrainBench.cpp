@@ -13,21 +13,13 @@
 #include "lib/landscape.hpp"
 #include "lib/paramFileExt.hpp"
 #include "lib/terrainSynth.hpp"
+#include "tests/lib/worldConfigFixture.hpp"
 
 namespace {
 
 constexpr int BenchTerrain = 2048, BenchLand = 256;
 constexpr float BenchSquare = 50.0f;
 constexpr int BenchPoints = 1 << 16;
-
-constexpr char BenchConfig[] = R"(
-class CfgWorlds { class DefaultWorld {
-  midDetailTexture = ""; seaTexture = ""; class Rain { texture = ""; };
-  seaMaterial = ""; shoreMaterial = ""; shoreFoamMaterial = ""; shoreWetMaterial = "";
-  clouds[] = {"", "", "", ""}; clutterGrid = 1; clutterDist = 50; noDetailDist = 40; fullDetailDist = 10;
-}; };
-class CfgSurfaces { class Water { files = "sea_*"; rough = 0; dust = 0; soundEnviron = "water"; }; };
-)";
 
 float BenchHeight(int x, int z) { return 40.0f * std::sin(x * 0.01f) * std::cos(z * 0.013f) + 0.01f * x; }
 
@@ -38,8 +30,7 @@ struct BenchTerrainData {
   float cell = 0, invCell = 0;
 
   BenchTerrainData() {
-    Pars().Clear();
-    [[maybe_unused]] LSError parsed = Pars().ParseText(BenchConfig, sizeof BenchConfig - 1, "config.cpp");
+    [[maybe_unused]] bool parsed = worldtest::SetWorldConfig({{"DefaultWorld", {}}}, "sea_*");
     landscape = std::make_unique<Landscape>(nullptr, nullptr, true);
     [[maybe_unused]] bool sized =
         landscape->SetDimensions(BenchLand, BenchLand, BenchTerrain, BenchTerrain, BenchSquare);

@@ -12,18 +12,9 @@
 #include "lib/paramFileExt.hpp"
 #include "lib/terrainCache.hpp"
 #include "lib/terrainSynth.hpp"
+#include "tests/lib/worldConfigFixture.hpp"
 
 namespace {
-
-// The least world configuration a landscape reads.
-constexpr char TerrainFuzzConfig[] = R"(
-class CfgWorlds { class DefaultWorld {
-  midDetailTexture = ""; seaTexture = ""; class Rain { texture = ""; };
-  seaMaterial = ""; shoreMaterial = ""; shoreFoamMaterial = ""; shoreWetMaterial = "";
-  clouds[] = {"", "", "", ""}; clutterGrid = 1; clutterDist = 50; noDetailDist = 40; fullDetailDist = 10;
-}; };
-class CfgSurfaces { class Water { files = "sea_*"; rough = 0; dust = 0; soundEnviron = "water"; }; };
-)";
 
 // Reads the input front to back; past its end every read gives zeros.
 class TerrainFuzzInput {
@@ -46,8 +37,7 @@ private:
 
 Landscape &TerrainFuzzLandscape() {
   static std::unique_ptr<Landscape> landscape = [] {
-    Pars().Clear();
-    [[maybe_unused]] LSError parsed = Pars().ParseText(TerrainFuzzConfig, sizeof TerrainFuzzConfig - 1, "config.cpp");
+    [[maybe_unused]] bool parsed = worldtest::SetWorldConfig({{"DefaultWorld", {}}}, "sea_*");
     return std::make_unique<Landscape>(nullptr, nullptr, true);
   }();
   return *landscape;

@@ -473,6 +473,7 @@ public:
 private:
   // PrimaryTexture, inlined into the height queries.
   Texture *PrimaryTextureAt(int x, int z) const;
+  void CellCorners(int ix, int iz, float &h00, float &h01, float &h10, float &h11) const;
   // Resizes every per-square and terrain vertex grid to the current ranges.
   void ResizeGrids();
   // Destroys the lists of the object and map-object grids and empties them.

@@ -84,11 +84,10 @@ void Landscape::GetHeightCorners(int x, int z, int stepX, int stepZ, float &h00,
 
 // ---- heights at a point ----
 
-float Landscape::SurfaceY(float x, float z) const {
-  const TerrainCell cx = CellOf(x * _invTerrainGrid), cz = CellOf(z * _invTerrainGrid);
-  const int ix = cx.i, iz = cz.i;
-  float h00, h01, h10, h11;
-  // Both ix and ix + 1 inside the grid, and the same for z.
+// The four corner heights of cell (ix, iz): read straight from the grid when
+// both ix and ix + 1 lie inside it, and the same for z; inline here, where
+// every point query calls it.
+inline void Landscape::CellCorners(int ix, int iz, float &h00, float &h01, float &h10, float &h11) const {
   if (static_cast<unsigned>(ix) < static_cast<unsigned>(_terrainRangeMask) &&
       static_cast<unsigned>(iz) < static_cast<unsigned>(_terrainRangeMask)) {
     const float *row = &_heights[iz * _terrainRange + ix];
@@ -99,6 +98,13 @@ float Landscape::SurfaceY(float x, float z) const {
   } else {
     GetHeightCorners(ix, iz, 1, 1, h00, h01, h10, h11, nullptr);
   }
+}
+
+float Landscape::SurfaceY(float x, float z) const {
+  const TerrainCell cx = CellOf(x * _invTerrainGrid), cz = CellOf(z * _invTerrainGrid);
+  const int ix = cx.i, iz = cz.i;
+  float h00, h01, h10, h11;
+  CellCorners(ix, iz, h00, h01, h10, h11);
   return TriangleHeight(h00, h01, h10, h11, cx.f, cz.f);
 }
 
@@ -122,16 +128,7 @@ float Landscape::SurfaceYExt(float x, float z, float *slopeX, float *slopeZ, Tex
   const int ix = cx.i, iz = cz.i;
   const float fx = cx.f, fz = cz.f;
   float h00, h01, h10, h11;
-  if (static_cast<unsigned>(ix) < static_cast<unsigned>(_terrainRangeMask) &&
-      static_cast<unsigned>(iz) < static_cast<unsigned>(_terrainRangeMask)) {
-    const float *row = &_heights[iz * _terrainRange + ix];
-    h00 = row[0];
-    h10 = row[1];
-    h01 = row[_terrainRange];
-    h11 = row[_terrainRange + 1];
-  } else {
-    GetHeightCorners(ix, iz, 1, 1, h00, h01, h10, h11, nullptr);
-  }
+  CellCorners(ix, iz, h00, h01, h10, h11);
   // The texture of the cell's first vertex; looked up after the heights are
   // read, so that the reads of a far cell overlap the lookup.
   if (texture) *texture = PrimaryTextureAt(ix, iz);

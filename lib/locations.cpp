@@ -103,8 +103,10 @@ int LocationQuadTree::AllocNode() {
   return node;
 }
 
-LocationsItem *LocationQuadTree::FindItem(int x, int z) const {
-  int slot = 0, ox = 0, oz = 0, side = 1 << _depth;
+int LocationQuadTree::LeafSlot(int x, int z, int &ox, int &oz, int &side) const {
+  int slot = 0;
+  ox = oz = 0;
+  side = 1 << _depth;
   while (_nodes[slot] >= 0) {
     int half = side >> 1;
     int quadrant = 0;
@@ -119,6 +121,12 @@ LocationsItem *LocationQuadTree::FindItem(int x, int z) const {
     slot = _nodes[slot] + quadrant;
     side = half;
   }
+  return slot;
+}
+
+LocationsItem *LocationQuadTree::FindItem(int x, int z) const {
+  int ox, oz, side;
+  const int slot = LeafSlot(x, z, ox, oz, side);
   if (_nodes[slot] == Empty) return nullptr;
   LocationsItem *item = _items[~_nodes[slot]];
   return item->X() == x && item->Z() == z ? item : nullptr;
@@ -132,21 +140,8 @@ void LocationQuadTree::Insert(int x, int z, LocationsItem *item) {
     _nodes[0] = node;
     ++_depth;
   }
-  int slot = 0, ox = 0, oz = 0, side = 1 << _depth;
-  while (_nodes[slot] >= 0) {
-    int half = side >> 1;
-    int quadrant = 0;
-    if (x >= ox + half) {
-      quadrant += 2;
-      ox += half;
-    }
-    if (z >= oz + half) {
-      quadrant += 1;
-      oz += half;
-    }
-    slot = _nodes[slot] + quadrant;
-    side = half;
-  }
+  int ox, oz, side;
+  int slot = LeafSlot(x, z, ox, oz, side);
   const int32_t added = ~_items.Add(Ref<LocationsItem>(item));
   const int32_t old = _nodes[slot];
   if (old == Empty || (_items[~old]->X() == x && _items[~old]->Z() == z)) {

@@ -136,6 +136,8 @@ private:
   static constexpr int QuadTreeLine = 415;
 
   int AllocNode();
+  // The leaf slot that holds cell (x, z), with the corner and side of its block.
+  int LeafSlot(int x, int z, int &ox, int &oz, int &side) const;
   void Insert(int x, int z, LocationsItem *item);
   LocationsItem *FindItem(int x, int z) const;
   bool WalkSlot(int32_t slot, int x, int z, int size, const BlockFilter &filter, const ItemVisitor &visitor) const;
