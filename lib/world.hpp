@@ -16,6 +16,7 @@
 
 class Object;
 class ObjectId;
+class GameDataNamespace;
 
 // A list of the world's entities; each holds one counted reference.
 using EntityList = RefArray<Object>;
@@ -36,6 +37,9 @@ public:
   // The wind at a position: the weather's wind passed through each of the
   // world's wind sources; none without a landscape.
   virtual Vector3P GetWind(const Vector3P &position) const { return VZero; }
+
+  // The namespace of the mission's global variables.
+  GameDataNamespace *GetMissionNamespace() const { return _missionNamespace; }
 
   // Null when no display is open.
   AbstractOptionsUI *GetOptions() const { return _options.GetRef(); }
@@ -71,6 +75,7 @@ public:
   virtual bool AcceptWorldEntry(Object *object) const { return false; }
 
 private:
+  GameDataNamespace *_missionNamespace; // owned: its own reference
   float _viewDistance = 900.0f;
   float _terrainGrid = 12.5f;
   EntityList _entities;
