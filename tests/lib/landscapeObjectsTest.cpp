@@ -11,7 +11,6 @@
 namespace {
 
 using objlisttest::Cube;
-using objlisttest::LandscapeScope;
 using objlisttest::Model;
 using objlisttest::TestEntity;
 using objlisttest::TestEntityType;
@@ -21,7 +20,7 @@ class LandscapeObjectsTest : public ::testing::Test {
 protected:
   LandscapeObjectsTest() { lines.lines.clear(); }
   banktest::FrameLines lines;
-  LandscapeScope<> scope;
+  objlisttest::LandscapeScope<> scope;
   Landscape &land = *scope.land;
 };
 
@@ -305,7 +304,7 @@ MapObjectListFull *MapObjectsTestList(int count) {
 
 TEST(MapObjectHandles, TheLastUseDestroysTheListAndEmptiesTheCell) {
   banktest::FrameLines lines;
-  LandscapeScope<> scope;
+  objlisttest::LandscapeScope<> scope;
   Landscape &land = *scope.land;
   lines.lines.clear();
   land.SetMapObjectList(3, 4, MapObjectsTestList(2));
@@ -328,7 +327,7 @@ TEST(MapObjectHandles, TheLastUseDestroysTheListAndEmptiesTheCell) {
 
 TEST(MapObjectHandles, RectanglesTakeEveryListAndCheckThem) {
   banktest::FrameLines lines;
-  LandscapeScope<StoredMapLandscape> scope;
+  objlisttest::LandscapeScope<StoredMapLandscape> scope;
   Landscape &land = *scope.land;
   lines.lines.clear();
   land.SetMapObjectList(0, 0, MapObjectsTestList(1));

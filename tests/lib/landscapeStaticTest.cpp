@@ -16,7 +16,6 @@
 namespace {
 
 using objlisttest::Cube;
-using objlisttest::LandscapeScope;
 using objlisttest::TestObject;
 
 // An object whose integrity check fails.
@@ -65,7 +64,7 @@ protected:
   }
 
   banktest::FrameLines lines;
-  LandscapeScope<> scope;
+  objlisttest::LandscapeScope<> scope;
   Landscape &land = *scope.land;
   Ref<LODShapeWithShadow> rock = Cube("data\\rock.p3d", 1);
 

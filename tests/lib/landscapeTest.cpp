@@ -472,6 +472,9 @@ TEST_F(LandscapeTest, ResetAllCachesFlushesTheSceneWhenThereIsOne) {
   land.ClearCaches();
   EXPECT_EQ(land.GetOperCache(), nullptr);
   EXPECT_EQ(land.GetSuppressCache(), nullptr);
+  // The landscape flushes the scene again when it is destroyed, after the
+  // scene.
+  GScene = nullptr;
 }
 
 // ---- location tree ----------------------------------------------------------------------------
