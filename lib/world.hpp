@@ -1,10 +1,10 @@
 #pragma once
 // The world, in the least form the configuration helpers, scripts, world
 // objects and the landscape need: its current user-interface display, the
-// root of the chain of open displays, the running script VMs, the search for
-// an object by its identity, the wind, the view distances, the entity lists
-// and the test of which world entries the landscape collects. The world
-// simulation fills it in.
+// root of the chain of open displays, the running script VMs, the mission's
+// namespace of global variables, the search for an object by its identity,
+// the wind, the view distances, the entity lists and the test of which world
+// entries the landscape collects. The world simulation fills it in.
 
 #include "El/Evaluator/scriptVM.hpp"
 #include "El/Math/math3dP.hpp"
