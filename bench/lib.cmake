@@ -53,3 +53,8 @@ ct_bench(lib_shape_bank_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libShapeBankBe
 # bounds, order and groups of a 2,000-object list beside std::sort with the
 # same comparison.
 ct_bench(lib_object_list_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libObjectListBench.cpp DEPS Lib)
+# Static objects of a world: Landscape::NewObject for 200,000 objects over
+# 256 x 256 squares with their models in the bank, beside ObjectListFull::Add
+# alone with the ids computed beforehand; the slowest square's time per
+# object.
+ct_bench(lib_static_objects_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libStaticObjectsBench.cpp DEPS Lib)

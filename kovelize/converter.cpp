@@ -26,6 +26,7 @@
 #include "Es/Strings/crt.hpp"
 #include "kovelize/engineContent.hpp"
 #include "kovelize/makeFunctions.hpp"
+#include "lib/glob.hpp"
 #include "lib/paramFileExt.hpp"
 
 namespace {
@@ -211,6 +212,9 @@ int RunConverter(int argc, const char *const *argv) {
       binPathOption = argv[i];
     }
   if (binPathOption && !Platform::FolderExists(binPath)) ReportNothingNamed(binPathOption);
+  // The converter's objects are filed by the world files' own rules: primary
+  // objects must carry static ids.
+  GAppModeFlag = 0;
   InstallMakeFunctions();
   InstallConverterHooks();
   ResetConversionFailures();

@@ -5,3 +5,5 @@ GlobalRecord &Glob() {
   static GlobalRecord record;
   return record;
 }
+
+constinit uint8_t GAppModeFlag = 1;

@@ -13,3 +13,8 @@ struct GlobalRecord {
 };
 
 GlobalRecord &Glob();
+
+// The application mode flag: set when the program starts, cleared by the
+// converter's start-up. While it is set, the landscape does not require
+// primary and road objects to carry static ids.
+extern uint8_t GAppModeFlag;

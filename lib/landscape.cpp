@@ -191,16 +191,6 @@ void Landscape::ClearObjectGrids() {
   _mapObjects.Clear();
 }
 
-void Landscape::AddObjectToSquare(Object *object, int x, int z) {
-  if (x < 0 || x > _landRangeMask || z < 0 || z > _landRangeMask) return;
-  ObjectListFull *list = _objects(x, z);
-  if (!list) {
-    list = new ObjectListFull(x, z);
-    _objects.Set(x, z, list);
-  }
-  list->Add(object);
-}
-
 // ---- world-side lists ----
 
 void Landscape::CollectWorldEntries() {
@@ -284,8 +274,6 @@ void Landscape::ReleaseSegment(int x, int z) {}
 
 // ---- operations filled by the parts that own what they touch ----
 
-void Landscape::AddObject(Object *object) {}
-void Landscape::CheckTracked() {}
 void Landscape::RebuildLocationDistances() {}
 void Landscape::CreateLandCache() {}
 void Landscape::InitLandCache(bool force) {}

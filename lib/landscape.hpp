@@ -155,9 +155,15 @@ public:
   // Takes the map-object list of square (x, z) out of the grid and destroys
   // it.
   void DeleteMapObjectList(int x, int z);
-  // Files a static object in the list of square (x, z), making the list when
-  // the square has none.
-  void AddObjectToSquare(Object *object, int x, int z);
+  // Files an object in the list of square (x, z), making the list when the
+  // square has none, after checking that its position lies in the square
+  // (0.001 m of tolerance, the edge squares open outwards) and that a
+  // primary or road object carries a static id (not while GAppModeFlag is
+  // set). Each failed check is reported and the object is filed all the
+  // same. A bulk add leaves the bounds to a later RecalculateBounds.
+  // Answers the object's index in the list; -1 (nothing filed) for a square
+  // outside the map.
+  int AddObjectToSquare(Object *object, int x, int z, bool bulk = false);
 
   // ---- terrain vertex grids ----
   float GetMaxHeight() const { return _maxHeight; }
@@ -219,13 +225,79 @@ public:
   Texture *PrimaryTexture(int x, int z) const;
 
   // ---- static objects ----
-  // Files an object in the object list of the land square of its position.
-  virtual void AddObject(Object *object);
-  // Reports and unlinks the object links still tracked before the landscape
-  // is destroyed or replaced.
+  // The land square of a world position: (floor(x / grid), floor(z / grid)),
+  // each clamped to the map.
+  void PositionToSquare(float x, float z, int &squareX, int &squareZ) const;
+  // Files an object in the object list of the land square of its position
+  // (AddObjectToSquare); the square goes to x and z when they are given.
+  virtual int AddObject(Object *object, int *x = nullptr, int *z = nullptr, bool bulk = false);
+  // Takes the object out of its square's list: the square its static id
+  // names, else the square of its position, else the squares around that
+  // one and then the whole map, with lines that say where it was found. An
+  // emptied list that nothing uses is destroyed.
+  void RemoveObject(Object *object);
+  // Sets the object's transform (position) and files it in the square of
+  // its new position. A static id keeps its square: only the bounds of the
+  // list follow.
+  void MoveObject(Object *object, const Matrix4P &transform);
+  void MoveObjectPosition(Object *object, const Vector3P &position);
+  // Makes the static object of world-file id `id` with the model `name` of
+  // the shape bank (load flags) for square (x, z) and files it there.
+  Ref<Object> NewObject(int id, const char *name, uint32_t loadFlags, const Matrix4P &transform, int x, int z,
+                        bool bulk);
+  // NewObject for the square of the transform's position, with the load
+  // flags of a model that keeps its height on the terrain (18) or 2.
+  Ref<Object> NewObjectAt(int id, const char *name, const Matrix4P &transform, bool bulk);
+  // An object of the model with the next id of the counter, turned by
+  // `angle` degrees about the vertical axis with its model centre at
+  // `position`, filed in its square.
+  Ref<Object> CreateObjectAt(const Vector3P &position, float angle, LODShapeWithShadow *model);
+  // CreateObjectAt with the model of the name (load flags 2).
+  Ref<Object> CreateObject(float x, float y, float z, float angle, const char *name);
+  // Puts an object of another model (load flags 2) with the same ids and
+  // transform in place of the object of a static id. An id that finds
+  // nothing changes nothing.
+  void ReplaceObjectModel(const ObjectId &id, const char *name);
+  // Removes an object from the world; the mission's selection variable is
+  // cleared first.
+  void DeleteObject(Object *object);
+  void DeleteObjectById(const ObjectId &id);
+  // Editing moves that keep a static id in step with its square: a static
+  // object that leaves its square is made anew there (same model and id
+  // number) and the old one deleted.
+  void MoveObjectTo(Object *object, const Matrix4P &transform);
+  void MoveObjectToPosition(Object *object, const Vector3P &position);
+  // MoveObjectTo of the object of an id; reports an id that finds nothing.
+  void MoveObjectById(const ObjectId &id, const Matrix4P &transform);
+  // Reports the objects and links still tracked before the landscape is
+  // destroyed or replaced, and unlinks the links.
   void CheckTracked();
+  // The id counter (the largest world-file id in use) and the largest
+  // static id.
   ObjectId GetLastObjectId() const { return _objectId; }
+  void SetLastObjectId(const ObjectId &id) { _objectId = id; }
   ObjectId GetPrimaryObjectId() const { return _objectIdPrimary; }
+  // The id entries of the soft links to static objects.
+  TListBidir<SoftLinkIdEntry<ObjectId>> &TrackedLinks() { return _trackedLinks; }
+
+  // ---- finding static objects ----
+  // The object of a static id, from its square or, when it moved, from the
+  // squares up to 4 rings around; its list takes one more use, which the
+  // caller's link gives back. Null (reported) when none is found.
+  Object *GetObject(const ObjectId &id);
+  // A locked link to the object of a static id (null when none is found).
+  SoftLink<Object> GetObjectLink(const ObjectId &id);
+  // The object with world-file id `id` nearest to square (x, z) (or to the
+  // square of the position), searched in rings of squares; a locked link,
+  // null when none is found.
+  SoftLink<Object> FindObjectByIdNear(int id, int x, int z);
+  SoftLink<Object> FindObjectByIdNear(int id, const Vector3P &position);
+  // The ObjectId of that object; 0 when none is found.
+  ObjectId GetObjectIdNear(int id, int x, int z);
+  ObjectId GetObjectIdNear(int id, const Vector3P &position);
+  // Gives every object whose world-file id another object already has a new
+  // id from the counter.
+  void CheckObjectIds();
 
   // ---- world-side lists ----
   AutoArray<LandscapeWorldEntry> &WorldEntries() { return _worldEntries; }
@@ -286,6 +358,9 @@ public:
   // The last use of a streamed list ended: the count drops, and at zero the
   // list's objects are released and an empty list is deleted.
   void ReleaseObjectList(int x, int z, ObjectListFull *list);
+  // Gives back one use of a list of a streamed world: the last one through
+  // ReleaseObjectList. Nothing without streaming.
+  void UnuseObjectList(int x, int z, ObjectListFull *list);
   // Takes the list of square (x, z) out of the grid and destroys it.
   void DeleteObjectList(int x, int z);
   // Whether the list of square (x, z) can be used without reading it
@@ -481,6 +556,20 @@ private:
   void InitClouds(const ParamEntry &cls);
   void InitWaterSurface();
   void InitLocations(const ParamEntry &cls);
+  // The list of square (x, z), made when the square has none.
+  ObjectListFull *ObjectListForAdding(int x, int z);
+  // Removes the object from the list of square (x, z) when it is there; an
+  // emptied list that nothing uses is destroyed.
+  bool RemoveObjectFromSquare(Object *object, int x, int z);
+  // RemoveObjectFromSquare over the 3 x 3 squares around (x, z), then over
+  // the whole map; the square where it was found.
+  bool RemoveObjectNear(Object *object, int x, int z, int &foundX, int &foundZ);
+  // The moving shared by MoveObject (transform given) and MoveObjectPosition
+  // (position given): the frame is set through setFrame.
+  template <class SetFrame>
+  void MoveObjectFrame(Object *object, const Vector3P &newPosition, bool positionOnly, SetFrame &&setFrame);
+  // The object of a static id in square (x, z); its list takes one use.
+  Object *FindStaticObjectInSquare(const ObjectId &id, int x, int z);
 
   // ---- grids and sizes ----
   int _landRange = 0, _landRangeMask = -1, _landRangeLog = 0;

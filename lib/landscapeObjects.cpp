@@ -72,6 +72,14 @@ void Landscape::ReleaseObjectList(int x, int z, ObjectListFull *list) {
   if (list->Size() == 0 && GetObjectList(x, z) == list) DeleteObjectList(x, z);
 }
 
+void Landscape::UnuseObjectList(int x, int z, ObjectListFull *list) {
+  if (!IsStreaming()) return;
+  if (list->GetUsed() == 1)
+    ReleaseObjectList(x, z, list);
+  else
+    list->AddUsed(-1);
+}
+
 void Landscape::DeleteObjectList(int x, int z) {
   ObjectListFull *list = _objects(x, z);
   if (!list) return;

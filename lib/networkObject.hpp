@@ -28,7 +28,7 @@ struct ObjectIdPolicy {
   // it is not available.
   static Object *GetObjectFromId(const ObjectId &id);
   // The landscape's list of id entries; null without a landscape.
-  static TListBidir<SoftLinkIdEntry<ObjectId>> *IdList() { return nullptr; }
+  static TListBidir<SoftLinkIdEntry<ObjectId>> *IdList();
 };
 using ObjectIdTraits = SoftLinkIdTraits<ObjectId, ObjectIdPolicy>;
 

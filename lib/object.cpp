@@ -15,6 +15,7 @@
 
 const ObjectClassToken Object::Token{"Object"};
 const ObjectClassToken EntityClassToken{"Entity"};
+const ObjectClassToken ForestPlainClassToken{"ForestPlain"};
 
 const ObjectModuleNames &ObjectNames() {
   static const ObjectModuleNames names;
@@ -104,11 +105,6 @@ void Object::SetObjectId(const ObjectId &id) {
 }
 
 // ---- movement -------------------------------------------------------------------------
-
-// No landscape keeps land-square lists here: a move only sets the frame.
-void Object::Move(const Vector3P &position) { SetPosition(position); }
-
-void Object::Move(const Matrix4P &transform) { SetTransform(transform); }
 
 void Object::MoveTransform(const Matrix4P &transform) {
   // A remote object is moved by its owner through the network.

@@ -124,6 +124,9 @@ public:
   virtual void LockLink();
   virtual void UnlockLink();
   virtual bool IsStaticObject() const { return _objId.IsObject(); }
+  // Whether the object's own state is consistent; the landscape checks it
+  // when it files the object. Always true for the base object.
+  virtual bool CheckIntegrity() const { return true; }
   // A static object is rebuilt when its land square is loaded again.
   bool IsUnloadable() const { return IsStaticObject(); }
   virtual int32_t Unnamed01() const { return 0; }
@@ -378,6 +381,7 @@ public:
   // ---- state ----
   LODShapeWithShadow *GetShape() const;
   uint8_t GetObjectType() const { return _type; }
+  void SetObjectType(uint8_t type) { _type = type; }
   uint8_t GetDestructType() const { return _destrType; }
   uint8_t GetDestroyPhase() const { return _destroyPhase; }
   void SetDestroyPhase(uint8_t phase) { _destroyPhase = phase; }
@@ -411,6 +415,9 @@ protected:
 // The token of Entity, the simulated objects, whose class comes with the
 // entities.
 extern const ObjectClassToken EntityClassToken;
+// The token of ForestPlain, the forest block objects, whose class comes with
+// the landscape's object classes.
+extern const ObjectClassToken ForestPlainClassToken;
 
 // The static object of an id through the global landscape; null without
 // a landscape.

@@ -433,13 +433,7 @@ ObjectListUsed::~ObjectListUsed() { Release(true); }
 void ObjectListUsed::Release(bool deleteEmpty) {
   if (!_list) return;
   if (_used) {
-    Landscape *land = _landscape ? _landscape : GLandscape;
-    if (land && land->IsStreaming()) {
-      if (_list->GetUsed() == 1)
-        land->ReleaseObjectList(_x, _z, _list);
-      else
-        _list->AddUsed(-1);
-    }
+    if (Landscape *land = _landscape ? _landscape : GLandscape) land->UnuseObjectList(_x, _z, _list);
     return;
   }
   // An uncounted handle may outlive its list: another handle on the same

@@ -64,14 +64,4 @@ int Object::GetPersistenceClass() const {
   return 3;
 }
 
-// No landscape keeps land squares here, so static objects are never
-// unloaded: the hooks answer as with no landscape.
-void Object::LockLink() {}
-
-void Object::UnlockLink() {}
-
-Object *GetObjectFromId(const ObjectId &id) { return nullptr; }
-
-bool IsStaticObjectAvailable(const ObjectId &id, bool onlyIfLoaded) { return false; }
-
 Object *ObjectIdPolicy::GetObjectFromId(const ObjectId &id) { return ::GetObjectFromId(id); }

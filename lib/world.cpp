@@ -1,5 +1,6 @@
 #include "lib/world.hpp"
 
+#include "El/Evaluator/gameState.hpp"
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/object.hpp"
@@ -14,8 +15,12 @@ constinit float GShadowDistance = 100.0f;
 
 void ProgressRefresh() {}
 
-World::World() = default;
-World::~World() = default;
+World::World() : _missionNamespace(new GameDataNamespace(nullptr, RString("mission"), true)) {}
+
+World::~World() {
+  _missionNamespace->Clear();
+  _missionNamespace->Release(); // the namespace's own reference
+}
 
 void World::GetViewDistanceLimits(float &viewDistance, float &terrainGrid, bool) const {
   viewDistance = _viewDistance;

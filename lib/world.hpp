@@ -1,10 +1,10 @@
 #pragma once
 // The world, in the least form the configuration helpers, scripts, world
 // objects and the landscape need: its current user-interface display, the
-// root of the chain of open displays, the running script VMs, the search for
-// an object by its identity, the wind, the view distances, the entity lists
-// and the test of which world entries the landscape collects. The world
-// simulation fills it in.
+// root of the chain of open displays, the running script VMs, the mission's
+// namespace of global variables, the search for an object by its identity,
+// the wind, the view distances, the entity lists and the test of which world
+// entries the landscape collects. The world simulation fills it in.
 
 #include "El/Evaluator/scriptVM.hpp"
 #include "El/Math/math3dP.hpp"
@@ -16,6 +16,7 @@
 
 class Object;
 class ObjectId;
+class GameDataNamespace;
 
 // A list of the world's entities; each holds one counted reference.
 using EntityList = RefArray<Object>;
@@ -36,6 +37,9 @@ public:
   // The wind at a position: the weather's wind passed through each of the
   // world's wind sources; none without a landscape.
   virtual Vector3P GetWind(const Vector3P &position) const { return VZero; }
+
+  // The namespace of the mission's global variables.
+  GameDataNamespace *GetMissionNamespace() const { return _missionNamespace; }
 
   // Null when no display is open.
   AbstractOptionsUI *GetOptions() const { return _options.GetRef(); }
@@ -71,6 +75,7 @@ public:
   virtual bool AcceptWorldEntry(Object *object) const { return false; }
 
 private:
+  GameDataNamespace *_missionNamespace; // owned: its own reference
   float _viewDistance = 900.0f;
   float _terrainGrid = 12.5f;
   EntityList _entities;

@@ -99,7 +99,10 @@ public:
   using Landscape::Landscape;
   void ClearLandCache() override { ++landCacheClears; }
   void RebuildLocationDistances() override { ++distanceRebuilds; }
-  void AddObject(Object *object) override { added.push_back(object); }
+  int AddObject(Object *object, int *, int *, bool) override {
+    added.push_back(object);
+    return 0;
+  }
   int landCacheClears = 0, distanceRebuilds = 0;
   std::vector<Object *> added;
 };
@@ -469,6 +472,9 @@ TEST_F(LandscapeTest, ResetAllCachesFlushesTheSceneWhenThereIsOne) {
   land.ClearCaches();
   EXPECT_EQ(land.GetOperCache(), nullptr);
   EXPECT_EQ(land.GetSuppressCache(), nullptr);
+  // The landscape flushes the scene again when it is destroyed, after the
+  // scene.
+  GScene = nullptr;
 }
 
 // ---- location tree ----------------------------------------------------------------------------

@@ -106,6 +106,7 @@ public:
   ObjectListFull &List(int x, int z) {
     if (!land->GetObjectList(x, z)) {
       Ref<Object> probe = new TestObject(nullptr, ObjectId::Static(x, z, 0));
+      probe->SetPosition(Vector3P((float(x) + 0.5f) * land->GetLandGrid(), 0, (float(z) + 0.5f) * land->GetLandGrid()));
       land->AddObjectToSquare(probe, x, z);
       land->GetObjectList(x, z)->Remove(0);
     }
