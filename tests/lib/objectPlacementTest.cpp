@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "Es/Framework/errorCapture.hpp"
 #include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/object.hpp"
@@ -115,7 +116,9 @@ protected:
   terraintest::TerrainLandscapeScope scope;
 };
 
-const std::vector<Vector3P> PlaceThreeContacts = {{-1, 0, -1}, {1, 0, -1.5f}, {0.5f, 0, 2}};
+// Land-contact points at the height of the model origin (-centre), where
+// modelled contact points lie.
+const std::vector<Vector3P> PlaceThreeContacts = {{-1, -1, -1}, {1, -1, -1.5f}, {0.5f, -1, 2}};
 
 // ---- placement ------------------------------------------------------------------------------
 
