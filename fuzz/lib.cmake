@@ -36,3 +36,6 @@ ct_fuzz(lib_map_object_records SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMapObjectRe
 # World configuration text: a landscape made from "CfgWorlds" >> "DefaultWorld"
 # and set up with every class of "CfgWorlds" (clouds, water, named locations).
 ct_fuzz(lib_world_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldConfigFuzz.cpp DEPS Lib)
+# Destruction classes from configuration text into the destruction animation
+# of a skinned model, with variant choices over random values.
+ct_fuzz(lib_destroy_anim SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libDestroyAnimFuzz.cpp DEPS Lib)

@@ -129,26 +129,7 @@ void Object::GetRelativeInvTransform(Matrix4P &out, const Object &other) const {
   out.SetMultiply(GetInvTransform(), other.GetTransform());
 }
 
-void Object::PlaceWithCurrentLandscape(Matrix4P &transform) { Placement(nullptr, transform); }
-
-// ---- bounding figures -------------------------------------------------------------------
-
-float Object::GetLevelSphere(int level, Vector3P &center, float &radius, const Matrix4P &transform,
-                             float scale) const {
-  center = VZero;
-  radius = 0;
-  return 0;
-}
-
-float Object::GetBoundingBox(Vector3P (&box)[2]) const {
-  box[0] = box[1] = VZero;
-  return 0;
-}
-
-float Object::GetOcclusionSphere(Vector3P &center, const Vector3P (&box)[2]) const {
-  center = VZero;
-  return 0;
-}
+// ---- animation state ------------------------------------------------------------------
 
 bool Object::IsDestroyAnimated() const { return _destroyPhase != 0 && GetDestroyAnimation() != nullptr; }
 

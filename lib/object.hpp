@@ -25,6 +25,7 @@
 #include "lib/networkObject.hpp"
 #include "lib/objectFrame.hpp"
 #include "lib/objectId.hpp"
+#include "lib/rtAnimation.hpp"
 
 class LODShapeWithShadow;
 class LODShape;
@@ -97,6 +98,12 @@ public:
   static constexpr uint8_t FlagCanSmoke = 1, FlagIsDestroyed = 2, FlagStatic = 4;
   // "No level".
   static constexpr int NoLevel = 127;
+  // The surface mode of vertex clip flags and level hints: on the terrain,
+  // keep the height above it; both together.
+  static constexpr uint32_t ClipSurfaceMask = 0xF00, ClipOnSurface = 0x100, ClipKeepHeight = 0x800;
+  static constexpr uint32_t ClipSurfaceAnimated = ClipOnSurface | ClipKeepHeight;
+  // Model animation types.
+  static constexpr int32_t AnimationNone = 0, AnimationSoftware = 1, AnimationSkinned = 2;
 
   static const ObjectClassToken Token;
 
@@ -148,9 +155,14 @@ public:
   virtual float Unnamed06() const { return 1.0f; }
   virtual int32_t Unnamed07() const { return 0; }
 
-  // ---- animation (the model animation bodies come with placement) ----
-  virtual void PrepareBoneMatrices(AutoArray<Matrix4P> &matrices, LODShape *shape, int level) {}
-  virtual void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) {}
+  // ---- animation (objectAnimation.cpp) ----
+  // The bone matrices of the destruction animation for the locked level;
+  // false without a model or a destruction animation.
+  virtual bool PrepareBoneMatrices(SkinMatrices &matrices, LODShape *shape, int level);
+  // Animates the level into the context: the destruction animation (when
+  // not skinned, with the parent's bones) and the keep-height and
+  // on-surface vertices of software-animated models.
+  virtual void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2);
   virtual void Deanimate(int level, bool skinned) {}
   virtual void Unnamed08() {}
   virtual bool Unnamed09() const { return false; }
@@ -158,16 +170,20 @@ public:
   virtual float Unnamed11() const { return 0.0f; }
   virtual float Unnamed12() const { return 0.0f; }
 
-  // ---- bounding figures (bodies come with the collision geometry) ----
-  // Centre and radius of a level's sphere; zero here.
+  // ---- bounding figures (objectAnimation.cpp) ----
+  // Centre (transform times the level's centre) and radius of a level's
+  // sphere, grown for animated levels; the radius.
   virtual float GetLevelSphere(int level, Vector3P &center, float &radius, const Matrix4P &transform,
                                float scale) const;
-  // The object's box (two corners); the radius; zero here.
+  // The object's box in model space (two corners), grown for animated
+  // models; the radius. Zero without a model.
   virtual float GetBoundingBox(Vector3P (&box)[2]) const;
+  // The sphere that stands for the box in occlusion tests; its radius.
   virtual float GetOcclusionSphere(Vector3P &center, const Vector3P (&box)[2]) const;
   virtual ObjectDestroyAnim *GetDestroyAnimation() const { return nullptr; }
-  // 0 not animated, 2 animated; 0 here.
-  virtual int IsAnimated(int level) const { return 0; }
+  // 2 when the level's shared vertex data cannot be reused (destruction,
+  // skinning with bones, keep-height or on-surface vertices), else 0.
+  virtual int IsAnimated(int level) const;
   virtual bool IsDestroyAnimated() const;
 
   // ---- drawing (bodies come with the scene) ----
@@ -175,7 +191,8 @@ public:
   virtual bool CanBeInstancedShadow(int level) const { return false; }
   virtual bool CanInstanceColor() const { return false; }
   virtual bool CanBeInstancedAtAll() const { return false; }
-  virtual int GetDrawMode() const { return 0; }
+  // 0 for large models with shadow-volume levels, else 3.
+  virtual int GetDrawMode() const;
   virtual int GetShadowDrawMode() const { return 0; }
 
   // ---- movement ----
@@ -275,8 +292,8 @@ public:
   virtual bool Unnamed38() const { return true; }
   virtual float Unnamed39() const { return 0.0f; }
   virtual float Unnamed40() const { return 0.0f; }
-  // Collision radius; the collision geometry gives its body (0 here).
-  virtual float GetCollisionRadius() const { return 0.0f; }
+  // The radius of GetBoundingBox without the box; 0 without a model.
+  virtual float GetCollisionRadius() const;
 
   // ---- damage (the entities subsystem fills these in) ----
   // The total damage, at most 1.
@@ -332,8 +349,10 @@ public:
   virtual void Unnamed54() {}
   virtual void Unnamed55() {}
 
-  // ---- frame access and placement (placement bodies come with it) ----
-  virtual void AnimatePoint(Vector3P &out, int level, int index) const { out = VZero; }
+  // ---- frame access and placement (objectPlacement.cpp) ----
+  // The world position of one vertex of the level, with the keep-height and
+  // on-surface rules of software-animated models (slow: reports each call).
+  virtual void AnimatePoint(Vector3P &out, int level, int index) const;
   virtual void Unnamed56() {}
   virtual bool IsMarkedForDelete() const { return false; }
   virtual Matrix4P GetTransform() const { return _transform; }
@@ -345,10 +364,16 @@ public:
   virtual void GetRelativeTransform(Matrix4P &out, const Object &other) const;
   // this inverse times the other's transform.
   virtual void GetRelativeInvTransform(Matrix4P &out, const Object &other) const;
-  virtual bool Unnamed57() const { return false; }
-  virtual void PlaceOnSurface(Landscape *landscape) {}
-  virtual void Placement(Landscape *landscape, Matrix4P &transform) {}
-  virtual void UndoPlacement(Landscape *landscape, Matrix4P &transform, float &height) { height = 0; }
+  // A placement step of the derived classes; false here.
+  virtual bool Unnamed57(Landscape *landscape, Matrix4P &transform) { return false; }
+  // Places the frame with Placement; on success the frame is in general
+  // mode.
+  virtual void PlaceOnSurface(Landscape *landscape);
+  // Turns a wanted transform into the one placed on the terrain as the
+  // model's "placement" says; true when it changed it.
+  virtual bool Placement(Landscape *landscape, Matrix4P &transform);
+  // Gives back the unplaced transform and the height above the ground.
+  virtual void UndoPlacement(Landscape *landscape, Matrix4P &transform, float &height);
   // Placement with the global landscape.
   void PlaceWithCurrentLandscape(Matrix4P &transform);
   virtual Vector3P GetInvBoundingCenter() const;

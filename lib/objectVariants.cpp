@@ -70,6 +70,13 @@ void ObjectWindAnim::BendTransform(Matrix4P &transform, int32_t timeMs) const {
   WindBendTransform(transform, WindSeedPlus(0, -int64_t(_objId.Encode())), GetWindParameters(), center, wind, timeMs);
 }
 
+float ObjectWindAnim::GetBoundingBox(Vector3P (&box)[2]) const {
+  const float radius = Object::GetBoundingBox(box);
+  box[0] = box[0] * WindBoundsFactor;
+  box[1] = box[1] * WindBoundsFactor;
+  return radius * WindBoundsFactor;
+}
+
 ObjectColored::ObjectColored(LODShapeWithShadow *shape, const CreateObjectId &id) : Object(shape, id) {
   if (shape) {
     shape->MakeLevelsPermanent(false);

@@ -47,10 +47,15 @@ void WindBendTransform(Matrix4P &transform, int32_t seed, const WindParameters &
 
 class ObjectWindAnim : public Object {
 public:
+  static constexpr float WindBoundsFactor = 1.05f;
   ObjectWindAnim(LODShapeWithShadow *shape, const CreateObjectId &id) : Object(shape, id) {}
   size_t GetClassSize() const override { return sizeof(ObjectWindAnim); }
   Color GetAmbientColor() const override { return Color(0.45f, 0.375f, 0.18f, 0.7f); }
   float Unnamed22() const override { return 0.5f; }
+  // The Object box, radius and collision radius, each x 1.05: the bend
+  // moves the model a little beyond them.
+  float GetBoundingBox(Vector3P (&box)[2]) const override;
+  float GetCollisionRadius() const override { return Object::GetCollisionRadius() * WindBoundsFactor; }
   virtual WindParameters GetWindParameters() const = 0;
 
   // Bends a transform of this object (or of an instance of it) for the
