@@ -147,6 +147,7 @@ TEST_F(LandCacheTest, ANewWaterSizeDropsTheWaterSegmentsButNotTheLandSegments) {
 }
 
 TEST_F(LandCacheTest, TheLandLimitIsLoggedAndTheWaterLimitIsNot) {
+  lines.lines.clear();
   GViewDistance = 0;
   cache().ComputeSegmentSize(land());
   cache().ComputeLimits(land());
@@ -200,7 +201,8 @@ TEST_F(LandCacheTest, ASegmentThatDoesNotDivideTheTileEmptiesTheTableWithAWarnin
   land().InitBaseTerrainMaterial();
   cache().BuildSatelliteMaterials(land(), 8, 3);
   ASSERT_NE(cache().GetSatelliteMaterials().Size(), 0);
-  cache().Init(land(), false);
+  // The world set-up sized the segments already: only a forced Init looks at the table.
+  cache().Init(land(), true);
   EXPECT_EQ(cache().GetSegmentSize(), 12);
   EXPECT_EQ(lines.Count("log: Warning: land segment (12) not fraction of satellite segment (32)in worlds\\valley"), 1);
   EXPECT_EQ(cache().GetSatelliteMaterials().Size(), 0);
