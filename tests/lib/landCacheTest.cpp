@@ -48,7 +48,7 @@ protected:
 
   // Sizes the landscape and paints the column x = 0 with runs of two
   // alternating satellite materials (none: no satellite material).
-  void Setup(int landRange, int terrainRange, float grid, const std::vector<int> &runs) {
+  void SizeLandscape(int landRange, int terrainRange, float grid, const std::vector<int> &runs) {
     ASSERT_TRUE(land().SetDimensions(landRange, landRange, terrainRange, terrainRange, grid));
     if (runs.empty()) return;
     const int first = Material("data\\sat_a.qzmat", "data\\sat_a.paa");
@@ -102,7 +102,7 @@ TEST_F(LandCacheTest, SegmentSizesFollowViewDistanceSubdivisionAndSatelliteTiles
   for (const Case &test : cases) {
     lines.lines.clear();
     GViewDistance = test.view;
-    Setup(32, test.terrainRange, test.grid, test.runs);
+    SizeLandscape(32, test.terrainRange, test.grid, test.runs);
     cache().ComputeSegmentSize(land());
     EXPECT_EQ(cache().GetSegmentSize(), test.size) << test.name;
     EXPECT_FLOAT_EQ(cache().GetInvSegmentSize(), 1.0f / static_cast<float>(test.size)) << test.name;
@@ -121,7 +121,7 @@ TEST_F(LandCacheTest, SegmentSizesFollowViewDistanceSubdivisionAndSatelliteTiles
 
 TEST_F(LandCacheTest, TheSegmentGridIsAlignedToTheSatelliteTiles) {
   GViewDistance = 900;
-  Setup(32, 512, 50, {2, 4, 4, 4, 4, 4, 4, 4, 4});
+  SizeLandscape(32, 512, 50, {2, 4, 4, 4, 4, 4, 4, 4, 4});
   cache().ComputeSegmentSize(land());
   int offset = -1;
   EXPECT_EQ(cache().GetSatelliteGrid(offset), 4);
@@ -168,7 +168,7 @@ TEST_F(LandCacheTest, TheLandLimitIsLoggedAndTheWaterLimitIsNot) {
 
 TEST_F(LandCacheTest, InitRebuildsTheSatelliteTableOnlyWhenTheGridMovesOrIsForced) {
   GViewDistance = 900;
-  Setup(32, 32, 62.5f, {10, 10, 10, 10});
+  SizeLandscape(32, 32, 62.5f, {10, 10, 10, 10});
   land().InitBaseTerrainMaterial();
   cache().Init(land(), false);
   ASSERT_EQ(cache().GetSegmentSize(), 10);
@@ -185,7 +185,7 @@ TEST_F(LandCacheTest, InitRebuildsTheSatelliteTableOnlyWhenTheGridMovesOrIsForce
 
 TEST_F(LandCacheTest, WithoutSatelliteTilesInitLeavesTheTableAlone) {
   GViewDistance = 900;
-  Setup(16, 16, 50, {16});
+  SizeLandscape(16, 16, 50, {16});
   land().InitBaseTerrainMaterial();
   cache().BuildSatelliteMaterials(land(), 4, 0);
   // No satellite material on square (0, 0): tiles of one square.
@@ -197,7 +197,7 @@ TEST_F(LandCacheTest, WithoutSatelliteTilesInitLeavesTheTableAlone) {
 
 TEST_F(LandCacheTest, ASegmentThatDoesNotDivideTheTileEmptiesTheTableWithAWarning) {
   GViewDistance = 900;
-  Setup(32, 32, 50, {32});
+  SizeLandscape(32, 32, 50, {32});
   land().InitBaseTerrainMaterial();
   cache().BuildSatelliteMaterials(land(), 8, 3);
   ASSERT_NE(cache().GetSatelliteMaterials().Size(), 0);
@@ -212,7 +212,7 @@ TEST_F(LandCacheTest, ASegmentThatDoesNotDivideTheTileEmptiesTheTableWithAWarnin
 
 TEST_F(LandCacheTest, ResetCachesSizesTheCacheAndFillsTheBaseMaterial) {
   GViewDistance = 3600;
-  Setup(32, 128, 50, {});
+  SizeLandscape(32, 128, 50, {});
   land().ResetCaches(false);
   EXPECT_EQ(cache().GetWaterSegmentSize(), 8);
   EXPECT_TRUE(lines.Has("log: Land segment size 12 <- 30.0"));
@@ -255,7 +255,7 @@ TEST_F(LandCacheTest, TheCacheNamesItselfByTheTerrainGridAndCountsItsSegments) {
 
 TEST_F(LandCacheTest, ReleaseSegmentDropsTheSegmentHoldingTheSquareRoundingTowardsNegativeInfinity) {
   GViewDistance = 900;
-  Setup(32, 512, 50, {2, 4, 4, 4, 4, 4, 4, 4, 4});
+  SizeLandscape(32, 512, 50, {2, 4, 4, 4, 4, 4, 4, 4, 4});
   cache().ComputeSegmentSize(land());
   ASSERT_EQ(cache().GetSegmentSize(), 4);
   ASSERT_EQ(cache().GetSegmentAlign(), 2);
@@ -376,7 +376,7 @@ TEST(LandCacheSegments, SetAndListStayPairedThroughAddReplaceAndRemove) {
 
 TEST_F(LandCacheTest, SegmentRectanglesAreWidenedToWholeAlignedSegments) {
   GViewDistance = 900;
-  Setup(32, 512, 50, {2, 4, 4, 4, 4, 4, 4, 4, 4});
+  SizeLandscape(32, 512, 50, {2, 4, 4, 4, 4, 4, 4, 4, 4});
   cache().ComputeSegmentSize(land());
   ASSERT_EQ(cache().GetSegmentSize(), 4);
   ASSERT_EQ(cache().GetSegmentAlign(), 2);
@@ -410,7 +410,7 @@ TEST_F(LandCacheTest, SegmentLevelsGrowWithTheLogOfTheDistance) {
   const float bias = land().GetTerrainLodBias();
   EXPECT_FLOAT_EQ(land().GetSegmentLod(cache(), 2048), 2 + bias);
   EXPECT_FLOAT_EQ(land().GetSegmentLod(cache(), 256), -1 + bias);
-  Setup(32, 32, 1000, {});
+  SizeLandscape(32, 32, 1000, {});
   cache().ComputeSegmentSize(land()); // size 1: one level
   EXPECT_FLOAT_EQ(land().GetSegmentLod(cache(), 2048), land().GetTerrainLodBias());
 }
