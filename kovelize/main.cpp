@@ -7,6 +7,7 @@
 #include "Es/Platform/process.hpp"
 #include "kovelize/converter.hpp"
 #include "kovelize/engineContent.hpp"
+#include "lib/landscapeGlobals.hpp"
 
 int main(int argc, char **argv) {
   InstallConverterFrame();
@@ -20,5 +21,7 @@ int main(int argc, char **argv) {
   // Textures load through the engine without rendering's texture bank.
   static EngineConverterContent content;
   SetConverterContent(&content);
-  return RunConverter(argc, argv);
+  const int result = RunConverter(argc, argv);
+  ShutdownLandscapeGlobals();
+  return result;
 }

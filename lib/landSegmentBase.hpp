@@ -3,12 +3,26 @@
 // small arithmetic the segment code relies on.
 #include "Es/Types/refCount.hpp"
 
+class SegmentList;
+
+// The land squares [xBeg, xEnd) x [zBeg, zEnd) of a segment.
+struct SegmentRect {
+  int xBeg = 0, zBeg = 0, xEnd = 0, zEnd = 0;
+};
+
+// A rectangle of grid cells {x0, z0, x1, z1}, both corners inclusive; empty
+// when x1 < x0 or z1 < z0.
+struct GridRect {
+  int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
+};
+
 // A counted object that is also a node of an intrusive doubly linked list:
 // the next node and the address of the previous node's "next" field (or of
-// the list head). Both are null while the node is in no list.
+// the list head). Both are null while the node is in no list. The segment's
+// rectangle of land squares is its key in the land cache.
 class LandSegmentBase : public RefCount {
 public:
-  LandSegmentBase() = default;
+  explicit LandSegmentBase(const SegmentRect &rect = {}) : _rect(rect) {}
   // Unlinks the node when it is still in a list.
   ~LandSegmentBase() override;
   LandSegmentBase(const LandSegmentBase &) = delete;
@@ -22,8 +36,13 @@ public:
 
   bool IsInList() const { return _prevNext != nullptr; }
   LandSegmentBase *Next() const { return _next; }
+  const SegmentRect &GetRect() const { return _rect; }
 
 private:
+  // The cache's least-recently-used list keeps the address of its last link.
+  friend class SegmentList;
+
+  SegmentRect _rect;
   LandSegmentBase *_next = nullptr;
   LandSegmentBase **_prevNext = nullptr;
 };

@@ -270,15 +270,10 @@ void Landscape::FlushSegments() {
   FlushClutterSegments();
 }
 
-void Landscape::ReleaseSegment(int x, int z) {}
-
 // ---- operations filled by the parts that own what they touch ----
 
 void Landscape::RebuildLocationDistances() {}
-void Landscape::CreateLandCache() {}
-void Landscape::InitLandCache(bool force) {}
-void Landscape::ClearLandCache() {}
-void Landscape::DestroyLandCache() {}
+void Landscape::RebuildWaterDepth() {}
 void Landscape::ReleaseObjectIndex() {}
 void Landscape::ReleaseStreamedObjectLists() {}
 void Landscape::FlushObjectListCaches() {}

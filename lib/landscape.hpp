@@ -18,6 +18,7 @@
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
+#include "lib/landSegmentBase.hpp"
 #include "lib/locations.hpp"
 #include "lib/objectId.hpp"
 #include "lib/objectList.hpp"
@@ -331,6 +332,15 @@ public:
   void InitLandCache(bool force);
   virtual void ClearLandCache();
   void DestroyLandCache();
+  LandCache *GetLandCache() const { return _landCache; }
+  // The level of detail of a segment at that distance:
+  // log2(distance) + the cache's levels - 1 + the terrain bias - 11.
+  float GetSegmentLod(const LandCache &cache, float distance) const;
+  // The land squares within range (limited by the scene's object fog) of a
+  // position, widened to whole segments: x aligned to the segment size, z to
+  // the size and the segment alignment, towards negative infinity below and
+  // positive infinity above.
+  GridRect GetSegmentRect(const Vector3P &position, float range) const;
 
   // ---- lock cache ----
   // Replaces the lock cache by an empty one for the current land range.
@@ -514,6 +524,8 @@ public:
   // The sea surface at a point, and the highest it reaches anywhere.
   virtual float GetSeaLevel(float x, float z) const;
   virtual float GetSeaLevelMax() const;
+  // Rebuilds the water depth grid for the land cache's water segment size.
+  void RebuildWaterDepth();
 
   // ---- materials and textures ----
   TexMaterial *GetSeaMaterial() const { return _seaMaterial; }

@@ -28,6 +28,10 @@ public:
   virtual Vector3P GetMainLightDirection() const = 0;
   // The orientation of the star field.
   virtual Matrix3P GetStarsOrientation() const = 0;
+
+  // ---- fog ----
+  // The distance at which the object fog hides everything, in metres.
+  virtual float GetObjectFogEnd() const = 0;
 };
 
 // The scene of the world; null while there is none.
