@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/quietFrame.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/shape.hpp"
@@ -31,16 +32,6 @@ namespace {
 constexpr int ObjectCount = 2000;
 constexpr int SquareX = 3, SquareZ = 5;
 
-// Keeps the set-up's lines about missing sample data quiet.
-class QuietFrame : public AppFrameFunctions {
-public:
-  void LogLine(const char *, va_list) override {}
-  void ReportLine(const char *, va_list) override {}
-  void ErrorLine(const char *, va_list) override {}
-  void ErrorMessage(const char *, va_list) override {}
-  void ErrorMessageLevel(int32_t, const char *, va_list) override {}
-  void WarningMessage(const char *, va_list) override {}
-};
 
 // A 16 x 16 landscape with 2,000 objects of 20 models spread over one
 // square, each without an id yet.

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/quietFrame.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/shapeBank.hpp"
@@ -18,16 +19,6 @@ namespace {
 
 constexpr int ModelCount = 5000;
 
-// Keeps the "Cannot open object" lines of the 5,000 empty models quiet.
-class QuietFrame : public AppFrameFunctions {
-public:
-  void LogLine(const char *, va_list) override {}
-  void ReportLine(const char *, va_list) override {}
-  void ErrorLine(const char *, va_list) override {}
-  void ErrorMessage(const char *, va_list) override {}
-  void ErrorMessageLevel(int32_t, const char *, va_list) override {}
-  void WarningMessage(const char *, va_list) override {}
-};
 
 struct Models {
   std::vector<std::string> names;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/quietFrame.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/shape.hpp"
@@ -39,16 +40,6 @@ constexpr int ModelCount = 40;
 constexpr float Grid = 50.0f;
 constexpr uint32_t LoadFlags = 2;
 
-// Keeps the lines about the models' missing files quiet.
-class QuietFrame : public AppFrameFunctions {
-public:
-  void LogLine(const char *, va_list) override {}
-  void ReportLine(const char *, va_list) override {}
-  void ErrorLine(const char *, va_list) override {}
-  void ErrorMessage(const char *, va_list) override {}
-  void ErrorMessageLevel(int32_t, const char *, va_list) override {}
-  void WarningMessage(const char *, va_list) override {}
-};
 
 constexpr const char *BenchWorldConfig = R"(
 class CfgWorlds { class DefaultWorld {
