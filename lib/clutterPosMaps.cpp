@@ -4,12 +4,21 @@
 
 #include "El/Math/random.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/landscape.hpp"
 
 int ClutterPosMapSize(float landGrid, float clutterGrid) {
   if (!std::isfinite(clutterGrid) || !(clutterGrid > 0) || !std::isfinite(landGrid) || !(landGrid > 0)) return 0;
   const double cells = std::nearbyint(double(landGrid) / double(clutterGrid));
   if (!(cells >= 1) || cells > MaxClutterCellsPerSide) return 0;
   return int(cells);
+}
+
+bool IsLowClutter(const Landscape &landscape, int index) {
+  const AutoArray<ClutterInfo> &types = landscape.GetClutterTypes();
+  if (index < 0 || index >= types.Size()) return true;
+  const LODShapeWithShadow *shape = types[index]._shape;
+  return !shape || shape->_minMax[1].Y() - shape->_minMax[0].Y() < LowClutterHeight;
 }
 
 int32_t ClutterSetSeed(const int32_t *indices, int count) {

@@ -16,6 +16,11 @@ constexpr int MaxClutterCellsPerSide = 1024;
 // MaxClutterCellsPerSide.
 int ClutterPosMapSize(float landGrid, float clutterGrid);
 
+class Landscape;
+
+// True when the type has no model or its model is below LowClutterHeight.
+bool IsLowClutter(const Landscape &landscape, int index);
+
 // The seed of a layer's clutter set from its table indices in row order.
 int32_t ClutterSetSeed(const int32_t *indices, int count);
 

@@ -14,13 +14,17 @@
 #include "lib/layerMasks.hpp"
 #include "lib/paramFileExt.hpp"
 #include "lib/shapeBank.hpp"
+#include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/bankFixtures.hpp"
 
 namespace {
 
 class ClutterTypesTest : public ::testing::Test {
 protected:
-  ~ClutterTypesTest() override { Pars().Clear(); }
+  ~ClutterTypesTest() override {
+    Pars().Clear();
+    GShapes().ClearCache();
+  }
   // Parses "class W { ... };" with the given body and returns W.
   const ParamEntry &World(const std::string &body) {
     const std::string text = "class W {\n" + body + "};\n";
@@ -72,6 +76,50 @@ TEST_F(ClutterTypesTest, ReadsScalesSurfaceColourAndReportsColorByGround) {
   EXPECT_EQ(types[0]._drawDistMax, 50.0f);
   EXPECT_EQ(types[0]._swayScaleStart, FLT_MAX);
   EXPECT_FALSE(land.IsClutterAlpha());
+}
+
+// A model of one triangle whose top is height above its base.
+std::string TallTriangle(float height) {
+  p3dwriter::Level level = p3dwriter::Triangle();
+  level.points[1].y = height;
+  return p3dwriter::WriteFile("MLOD", {level});
+}
+
+TEST_F(ClutterTypesTest, ModelHeightsGiveDrawDistancesAndTheRainDropGainsItsFlags) {
+  struct Case {
+    const char *file;
+    float height, drawMin, drawMax;
+    bool low;
+  };
+  const Case cases[] = {{"short.p3d", 0.05f, 20, 50, true}, {"mid.p3d", 0.6f, 60, 225, false},
+                        {"tall.p3d", 2.0f, 100, 400, false}};
+  std::string body = "class Clutter {\n";
+  for (const Case &c : cases) {
+    scope.dir.Write(c.file, TallTriangle(c.height));
+    body += "class C_" + std::string(c.file).substr(0, 3) + " { model = \"" + c.file +
+            "\"; swLighting = 0; scaleMin = 1; scaleMax = 1; affectedByWind = 1; };\n";
+  }
+  body += ClutterClass("Bare") + "};\nclass Rain { raindrop = \"drop\"; };\n";
+  scope.dir.Write("drop.p3d", TallTriangle(0.01f));
+  Landscape land(scope.engine.get(), nullptr, true);
+  land.InitClutterTypes(World(body));
+  const AutoArray<ClutterInfo> &types = land.GetClutterTypes();
+  ASSERT_EQ(types.Size(), 4);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(cases[i].file);
+    ASSERT_TRUE(types[i]._shape.NotNull());
+    ASSERT_TRUE(types[i]._object.NotNull());
+    EXPECT_NEAR(types[i]._drawDistMin, cases[i].drawMin, 1e-2);
+    EXPECT_NEAR(types[i]._drawDistMax, cases[i].drawMax, 1e-2);
+    EXPECT_EQ(IsLowClutter(land, i), cases[i].low);
+    EXPECT_EQ(types[i]._shape->GetSpecial() & 0x80000u, 0x80000u);
+    EXPECT_EQ(types[i]._object->GetSpecialFlags(), types[i]._shape->GetSpecial() | 0x200000u);
+  }
+  EXPECT_TRUE(IsLowClutter(land, 3));
+  EXPECT_TRUE(IsLowClutter(land, -1));
+  Ref<LODShapeWithShadow> drop = GShapes().New("drop.p3d");
+  ASSERT_TRUE(drop.NotNull());
+  EXPECT_EQ(drop->GetSpecial() & 0x80114u, 0x80114u);
 }
 
 TEST(ClutterDerivedValues, FollowHeightAndWind) {
