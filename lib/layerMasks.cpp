@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Es/Framework/appFrame.hpp"
+
 std::array<float, TerrainLayerCount> DecodeLayerWeights(uint32_t argb, uint32_t layerBits) {
   const float a = float((argb >> 24) & 0xFF) / 255.0f;
   const float r = float((argb >> 16) & 0xFF) / 255.0f;
@@ -33,4 +35,10 @@ int DominantLayer(const std::array<float, TerrainLayerCount> &weights) {
   for (int i = 1; i < TerrainLayerCount; ++i)
     if (weights[i] > weights[best]) best = i;
   return best;
+}
+
+int ExistingLayerPass(int layer, int stageCount, const char *materialName) {
+  if (2 * layer + 3 <= stageCount) return layer;
+  LogDebugLine("Accessing pass %d (%d) which does not exist in %s", layer, layer, materialName ? materialName : "");
+  return (stageCount - 2) / 2;
 }

@@ -12,3 +12,8 @@ std::array<float, TerrainLayerCount> DecodeLayerWeights(uint32_t argb, uint32_t 
 
 // The index of the largest weight; ties go to the lower index.
 int DominantLayer(const std::array<float, TerrainLayerCount> &weights);
+
+// The layer when its pass exists in a material of stageCount stages (2 *
+// layer + 3 <= stageCount); else logs the missing pass and answers the
+// number of layers, one past the last.
+int ExistingLayerPass(int layer, int stageCount, const char *materialName);

@@ -207,6 +207,14 @@ TEST(LayerWeights, TiesGoToTheLowerLayer) {
   EXPECT_EQ(DominantLayer(w), 1);
 }
 
+TEST(LayerWeights, AMissingPassIsLoggedAndMapsPastTheLastLayer) {
+  banktest::FrameLines lines;
+  EXPECT_EQ(ExistingLayerPass(3, 10, "field"), 3);
+  EXPECT_TRUE(lines.lines.empty());
+  EXPECT_EQ(ExistingLayerPass(5, 10, "field"), 4);
+  EXPECT_EQ(lines.Count("log: Accessing pass 5 (5) which does not exist in field"), 1);
+}
+
 // ---- position maps ----
 
 TEST(ClutterPosMapSize, RoundsAndRejectsUnusableGrids) {
