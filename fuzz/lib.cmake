@@ -39,3 +39,5 @@ ct_fuzz(lib_world_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldConfigFuzz.c
 # Destruction classes from configuration text into the destruction animation
 # of a skinned model, with variant choices over random values.
 ct_fuzz(lib_destroy_anim SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libDestroyAnimFuzz.cpp DEPS Lib)
+# Clutter types of a world class, surface clutter rows and position maps.
+ct_fuzz(clutter_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clutterConfigFuzz.cpp DEPS Lib)

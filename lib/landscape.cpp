@@ -216,14 +216,6 @@ void Landscape::CollectWorldEntries() {
   _collectedWorldEntries.Realloc(_collectedWorldEntries.Size());
 }
 
-// ---- ground clutter ----
-
-int Landscape::FindClutterType(const RStringB &name) const {
-  for (int i = 0; i < _clutterTypes.Size(); ++i)
-    if (_clutterTypes[i].model.GetRef() == name.GetRef()) return i;
-  return -1;
-}
-
 // ---- caches ----
 
 void Landscape::ClearCaches() {
@@ -283,7 +275,6 @@ void Landscape::InitTerrainDerived() {}
 void Landscape::CreateCloudLayerState() {}
 void Landscape::DestroyCloudLayerState() {}
 void Landscape::DestroyRoadNet() {}
-void Landscape::InitClutterTypes(const ParamEntry &cls) {}
 void Landscape::InitClutter() {}
 void Landscape::ResetClutter() {}
 void Landscape::FlushClutterCaches() {}

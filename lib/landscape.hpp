@@ -18,6 +18,7 @@
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
+#include "lib/clutterTypes.hpp"
 #include "lib/landSegmentBase.hpp"
 #include "lib/locations.hpp"
 #include "lib/objectId.hpp"
@@ -64,11 +65,6 @@ struct NearestObjectQuery {
   float maxDistance = 0;
   int typeMask = 0;
   const Object *exclude = nullptr;
-};
-
-// One clutter type of the world; the clutter model name comes first.
-struct ClutterTypeRecord {
-  RStringB model;
 };
 
 class Landscape : public SerializeClass {
@@ -485,10 +481,13 @@ public:
   void DestroyRoadNet();
 
   // ---- ground clutter ----
-  // The index of the clutter type whose model is the same interned string as
-  // name (no text comparison); -1 when none.
+  // The index of the clutter type whose lower-case name is the same interned
+  // string as name (no text comparison); -1 when none.
   int FindClutterType(const RStringB &name) const;
+  // Reads the world class's "Clutter" types and its "Rain" drop model.
   void InitClutterTypes(const ParamEntry &cls);
+  const AutoArray<ClutterInfo> &GetClutterTypes() const { return _clutterTypes; }
+  bool IsClutterAlpha() const { return _clutterAlpha; }
   void InitClutter();
   void ResetClutter();
   void FlushClutterCaches();
@@ -657,12 +656,12 @@ private:
 
   // ---- ground clutter ----
   ClutterState *_clutterState = nullptr; // owned
-  AutoArray<ClutterTypeRecord> _clutterTypes;
+  AutoArray<ClutterInfo> _clutterTypes; // at most MaxClutterTypes
   bool _clutterAlpha = false;
   float _clutterGrid = 0, _clutterDist = 0, _noDetailDist = 0, _fullDetailDist = 0;
   int _minTreesInForestSquare = 0, _minRocksInRockSquare = 0;
-  Ref<LODShapeWithShadow> _clutterModel;
-  Ref<Object> _clutterObject;
+  Ref<LODShapeWithShadow> _clutterModel; // the rain drop
+  Ref<Object> _clutterObject;             // its GroundClutter
 
   // ---- sea ----
   float _tideLevel = 0;

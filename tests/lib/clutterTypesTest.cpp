@@ -1,0 +1,274 @@
+// Clutter types read from the world class, their derived values, the binding
+// of surface clutter rows, layer weights and clutter position maps.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "lib/clutterPosMaps.hpp"
+#include "lib/clutterTypes.hpp"
+#include "lib/landscape.hpp"
+#include "lib/layerMasks.hpp"
+#include "lib/paramFileExt.hpp"
+#include "lib/shapeBank.hpp"
+#include "tests/lib/Shape/editableModelWriter.hpp"
+#include "tests/lib/bankFixtures.hpp"
+
+namespace {
+
+class ClutterTypesTest : public ::testing::Test {
+protected:
+  ~ClutterTypesTest() override {
+    Pars().Clear();
+    GShapes().ClearCache();
+  }
+  // Parses "class W { ... };" with the given body and returns W.
+  const ParamEntry &World(const std::string &body) {
+    const std::string text = "class W {\n" + body + "};\n";
+    Pars().Clear();
+    EXPECT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
+    return *(Pars() >> "W");
+  }
+  static std::string ClutterClass(const std::string &name, const std::string &extra = "") {
+    return "class " + name + " { model = \"\"; swLighting = 0; scaleMin = 0.5; scaleMax = 1.5; affectedByWind = 1; " +
+           extra + " };\n";
+  }
+
+  banktest::DummyEngineScope scope;
+  banktest::FrameLines lines;
+};
+
+TEST_F(ClutterTypesTest, TableHoldsAtMost127TypesAndReportsTheRest) {
+  std::string body = "class Clutter {\n";
+  for (int i = 0; i < 130; ++i) body += ClutterClass("Tuft" + std::to_string(i));
+  body += "};\n";
+  Landscape land(scope.engine.get(), nullptr, true);
+  land.InitClutterTypes(World(body));
+  EXPECT_EQ(land.GetClutterTypes().Size(), 127);
+  EXPECT_EQ(lines.Count("report: Too many clutter types present: max 127 allowed, 130 present"), 1);
+  EXPECT_STREQ(land.GetClutterTypes()[126]._name.Data(), "tuft126");
+}
+
+TEST_F(ClutterTypesTest, ReadsScalesSurfaceColourAndReportsColorByGround) {
+  const std::string body = "class Clutter {\n" + ClutterClass("GrassA", "surfaceColor[] = {0.5, 0.4, 0.3};") +
+                           ClutterClass("GrassB", "surfaceColor[] = {0.5, 0.4}; colorByGround = 1;") +
+                           ClutterClass("GrassC", "surfaceColor[] = {0.1, 0.2, 0.3, 0.4};") + "};\n";
+  Landscape land(scope.engine.get(), nullptr, true);
+  land.InitClutterTypes(World(body));
+  const AutoArray<ClutterInfo> &types = land.GetClutterTypes();
+  ASSERT_EQ(types.Size(), 3);
+  EXPECT_STREQ(types[0]._name.Data(), "grassa");
+  EXPECT_EQ(types[0]._scaleMin, 0.5f);
+  EXPECT_EQ(types[0]._scaleMax, 1.5f);
+  EXPECT_TRUE(types[0]._hasSurfaceColor);
+  EXPECT_EQ(types[0]._surfaceColor, Color(0.5f, 0.4f, 0.3f, 1));
+  EXPECT_FALSE(types[1]._hasSurfaceColor);
+  EXPECT_EQ(types[1]._surfaceColor, Color(1, 1, 1, 1));
+  EXPECT_EQ(types[2]._surfaceColor, Color(0.1f, 0.2f, 0.3f, 0.4f));
+  EXPECT_TRUE(lines.Has("report: colorByGround no longer supported (used in "));
+  EXPECT_TRUE(lines.Has("GrassB"));
+  // Types without a model stay in the table, never drawn and never moving.
+  EXPECT_TRUE(types[0]._object.IsNull());
+  EXPECT_EQ(types[0]._drawDistMin, 20.0f);
+  EXPECT_EQ(types[0]._drawDistMax, 50.0f);
+  EXPECT_EQ(types[0]._swayScaleStart, FLT_MAX);
+  EXPECT_FALSE(land.IsClutterAlpha());
+}
+
+// A model of one triangle whose top is height above its base.
+std::string TallTriangle(float height) {
+  p3dwriter::Level level = p3dwriter::Triangle();
+  level.points[1].y = height;
+  return p3dwriter::WriteFile("MLOD", {level});
+}
+
+TEST_F(ClutterTypesTest, ModelHeightsGiveDrawDistancesAndTheRainDropGainsItsFlags) {
+  struct Case {
+    const char *file;
+    float height, drawMin, drawMax;
+    bool low;
+  };
+  const Case cases[] = {{"short.p3d", 0.05f, 20, 50, true}, {"mid.p3d", 0.6f, 60, 225, false},
+                        {"tall.p3d", 2.0f, 100, 400, false}};
+  std::string body = "class Clutter {\n";
+  for (const Case &c : cases) {
+    scope.dir.Write(c.file, TallTriangle(c.height));
+    body += "class C_" + std::string(c.file).substr(0, 3) + " { model = \"" + c.file +
+            "\"; swLighting = 0; scaleMin = 1; scaleMax = 1; affectedByWind = 1; };\n";
+  }
+  body += ClutterClass("Bare") + "};\nclass Rain { raindrop = \"drop\"; };\n";
+  scope.dir.Write("drop.p3d", TallTriangle(0.01f));
+  Landscape land(scope.engine.get(), nullptr, true);
+  land.InitClutterTypes(World(body));
+  const AutoArray<ClutterInfo> &types = land.GetClutterTypes();
+  ASSERT_EQ(types.Size(), 4);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(cases[i].file);
+    ASSERT_TRUE(types[i]._shape.NotNull());
+    ASSERT_TRUE(types[i]._object.NotNull());
+    EXPECT_NEAR(types[i]._drawDistMin, cases[i].drawMin, 1e-2);
+    EXPECT_NEAR(types[i]._drawDistMax, cases[i].drawMax, 1e-2);
+    EXPECT_EQ(IsLowClutter(land, i), cases[i].low);
+    EXPECT_EQ(types[i]._shape->GetSpecial() & 0x80000u, 0x80000u);
+    EXPECT_EQ(types[i]._object->GetSpecialFlags(), types[i]._shape->GetSpecial() | 0x200000u);
+  }
+  EXPECT_TRUE(IsLowClutter(land, 3));
+  EXPECT_TRUE(IsLowClutter(land, -1));
+  Ref<LODShapeWithShadow> drop = GShapes().New("drop.p3d");
+  ASSERT_TRUE(drop.NotNull());
+  EXPECT_EQ(drop->GetSpecial() & 0x80114u, 0x80114u);
+}
+
+TEST(ClutterDerivedValues, FollowHeightAndWind) {
+  struct Case {
+    float h, wind, drawMin, drawMax, swayStart, swayFull, bendStart, bendFull;
+  };
+  const Case cases[] = {
+      {0.1f, 1, 20, 50, 0.9f, 1.0f, 2.0f, 6.0f},
+      {0.6f, 1, 60, 225, 0.35f / 0.6f, 1.0f, 0.2f / 0.6f, 1.0f},
+      {2.0f, 1, 100, 400, 0.175f, 1.0f, 0.1f, 0.3f},
+      {0.35f, 2, 20 + 0.15f / 0.8f * 80, 50 + 0.15f / 0.8f * 350, 0.9f, 0.95f, 0.2f / 0.35f, 0.6f / 0.35f},
+      {0.6f, 0, 60, 225, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX},
+  };
+  for (const Case &c : cases) {
+    ClutterInfo info;
+    SetClutterDerivedValues(info, true, c.h, c.wind);
+    SCOPED_TRACE(testing::Message() << "h " << c.h << " wind " << c.wind);
+    EXPECT_NEAR(info._drawDistMin, c.drawMin, 1e-3);
+    EXPECT_NEAR(info._drawDistMax, c.drawMax, 1e-3);
+    EXPECT_FLOAT_EQ(info._swayScaleStart, c.swayStart);
+    EXPECT_FLOAT_EQ(info._swayScaleFull, c.swayFull);
+    EXPECT_FLOAT_EQ(info._bendScaleStart, c.bendStart);
+    EXPECT_FLOAT_EQ(info._bendScaleFull, c.bendFull);
+  }
+}
+
+TEST_F(ClutterTypesTest, BindingStoresKnownIndicesAndUnbindingClearsAll) {
+  const std::string body = "class Clutter {\n" + ClutterClass("Fern") + ClutterClass("Moss") + "};\n";
+  Landscape land(scope.engine.get(), nullptr, true);
+  land.InitClutterTypes(World(body));
+  SurfaceInfo surface;
+  for (const char *name : {"moss", "pebble", "", "fern"}) {
+    SurfaceClutter row;
+    row.name = RStringB(name);
+    surface._clutter.Add(row);
+  }
+  BindSurfaceClutter(surface, land);
+  EXPECT_EQ(surface._clutter[0].index, 1);
+  EXPECT_EQ(surface._clutter[1].index, -1);
+  EXPECT_EQ(surface._clutter[2].index, -1);
+  EXPECT_EQ(surface._clutter[3].index, 0);
+  UnbindSurfaceClutter(surface);
+  for (const SurfaceClutter &row : surface._clutter) EXPECT_EQ(row.index, -1);
+}
+
+TEST(GroundClutterObject, AddsItsFlagAndKeepsItsColour) {
+  Ref<GroundClutter> clutter = new GroundClutter(nullptr);
+  EXPECT_EQ(clutter->GetSpecialFlags(), 0x200000u);
+  EXPECT_EQ(clutter->GetObjectSpecialFlags(), 0x200000u);
+  EXPECT_EQ(clutter->GetConstantColor(), Color(1, 1, 1, 1));
+  clutter->SetConstantColor(Color(0.2f, 0.3f, 0.4f, 0.5f));
+  EXPECT_EQ(clutter->GetConstantColor(), Color(0.2f, 0.3f, 0.4f, 0.5f));
+}
+
+// ---- layer weights ----
+
+TEST(LayerWeights, DecodeAndPickTheDominantLayer) {
+  struct Case {
+    uint32_t argb, bits;
+    int layer;
+    float weight;
+  };
+  const Case cases[] = {
+      {0xFF0000FF, 0x3F, 3, 1.0f},       // full blue, opaque: layer 3 alone
+      {0xFF000000, 0x3F, 0, 1.0f},       // nothing painted: the base layer
+      {0xFF00FF00, 0x3F, 2, 1.0f},       // full green
+      {0x000000FF, 0x3F, 5, 1.0f},       // blue with no alpha: the top layer
+      {0xFF0000FF, 0x07, 0, 1.0f},       // layer 3 absent: the base layer
+      {0xFF0000FF, 0x0C, 3, 1.0f},       // layer 2 is the lowest present: base
+      {0xFF800000 | 0x0000, 0x06, 1, 1}, // red on a material whose base is layer 1
+  };
+  for (const Case &c : cases) {
+    const auto w = DecodeLayerWeights(c.argb, c.bits);
+    SCOPED_TRACE(testing::Message() << std::hex << c.argb << " bits " << c.bits);
+    EXPECT_EQ(DominantLayer(w), c.layer);
+    EXPECT_FLOAT_EQ(w[c.layer], c.weight);
+    float sum = 0;
+    for (float v : w) sum += v;
+    EXPECT_FLOAT_EQ(sum, 1.0f);
+  }
+}
+
+TEST(LayerWeights, TiesGoToTheLowerLayer) {
+  std::array<float, TerrainLayerCount> w{0, 0.4f, 0.4f, 0.2f, 0, 0};
+  EXPECT_EQ(DominantLayer(w), 1);
+}
+
+TEST(LayerWeights, AMissingPassIsLoggedAndMapsPastTheLastLayer) {
+  banktest::FrameLines lines;
+  EXPECT_EQ(ExistingLayerPass(3, 10, "field"), 3);
+  EXPECT_TRUE(lines.lines.empty());
+  EXPECT_EQ(ExistingLayerPass(5, 10, "field"), 4);
+  EXPECT_EQ(lines.Count("log: Accessing pass 5 (5) which does not exist in field"), 1);
+}
+
+// ---- position maps ----
+
+TEST(ClutterPosMapSize, RoundsAndRejectsUnusableGrids) {
+  struct Case {
+    float clutterGrid;
+    int size;
+  };
+  const Case cases[] = {{1.1f, 45},
+                        {1.0f, 50},
+                        {0.0f, 0},
+                        {-1.0f, 0},
+                        {std::numeric_limits<float>::quiet_NaN(), 0},
+                        {std::numeric_limits<float>::infinity(), 0},
+                        {0.01f, 0},
+                        {50.0f / 1024, 1024}};
+  for (const Case &c : cases) EXPECT_EQ(ClutterPosMapSize(50.0f, c.clutterGrid), c.size) << c.clutterGrid;
+}
+
+TEST(ClutterPosMap, SameSeedSamePatternAndRegeneratesAfterFree) {
+  AutoArray<SurfaceClutter> rows;
+  SurfaceClutter a, b;
+  a.probability = 0.3f, a.name = RStringB("fern"), a.index = 2;
+  b.probability = 0.8f, b.name = RStringB("moss"), b.index = 0;
+  rows.Add(a);
+  rows.Add(b);
+  const int32_t indices[] = {2, 0};
+  const int32_t seed = ClutterSetSeed(indices, 2);
+  EXPECT_EQ(seed, 66);
+  GroundClutterPosMap first(45, 45, seed, rows), second(45, 45, seed, rows);
+  first.MakeReady();
+  second.MakeReady();
+  int counts[3] = {};
+  for (int z = 0; z < 45; ++z)
+    for (int x = 0; x < 45; ++x) {
+      ASSERT_EQ(first.GetType(x, z), second.GetType(x, z));
+      ASSERT_EQ(first.GetOffset(x, z).x, second.GetOffset(x, z).x);
+      const int type = first.GetType(x, z);
+      ASSERT_TRUE(type == -1 || type == 0 || type == 2) << type;
+      ++counts[type == -1 ? 0 : type == 0 ? 1 : 2];
+      ASSERT_GE(first.GetOffset(x, z).x, 0.0f);
+      ASSERT_LE(first.GetOffset(x, z).z, 1.0f);
+    }
+  // Every outcome of the cumulative table occurs on a map this size.
+  EXPECT_GT(counts[0], 0);
+  EXPECT_GT(counts[1], 0);
+  EXPECT_GT(counts[2], 0);
+  EXPECT_EQ(first.MemorySize(), 45 * 45 * 9 + 4);
+  const int type = first.GetType(7, 9);
+  const float offset = first.GetOffset(7, 9).z;
+  first.Free();
+  EXPECT_FALSE(first.IsGenerated());
+  first.MakeReady();
+  EXPECT_EQ(first.GetType(7, 9), type);
+  EXPECT_EQ(first.GetOffset(7, 9).z, offset);
+}
+
+} // namespace
