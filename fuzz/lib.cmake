@@ -39,3 +39,6 @@ ct_fuzz(lib_world_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldConfigFuzz.c
 # Destruction classes from configuration text into the destruction animation
 # of a skinned model, with variant choices over random values.
 ct_fuzz(lib_destroy_anim SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libDestroyAnimFuzz.cpp DEPS Lib)
+# Entity type classes from configuration text through the vehicle type bank,
+# each type built and its model data taken and given back.
+ct_fuzz(lib_vehicle_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleTypesFuzz.cpp DEPS Lib)

@@ -40,6 +40,12 @@ struct HitPoint {
 // The configuration-loaded, shared description of a kind of entity. Types are
 // counted; the vehicle type bank finds them by (class name, shape name) and
 // caches the released ones (its node is the frame-store link).
+// Member access on a configuration class: a missing member reports
+// "No entry '%s'." and reads as 0 or the empty string.
+RString MemberText(const ParamEntryPtr &cls, const char *name);
+int MemberInt(const ParamEntryPtr &cls, const char *name);
+float MemberFloat(const ParamEntryPtr &cls, const char *name);
+
 class EntityType : public TaskEnabledRemoveLLinks, public LinkBidirWithFrameStoreT<FrameStoreTraits>, public AnimatedType {
 public:
   // A type of no configuration class and no model; derived types and tests

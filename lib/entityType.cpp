@@ -11,10 +11,6 @@
 
 namespace {
 
-// Member access that reports a missing entry ("No entry '%s'.") and reads
-// the error entry's value (0 or the empty string).
-RString MemberText(const ParamEntryPtr &cls, const char *name) { return (cls >> name)->GetValue(); }
-
 ParamEntryPtr Optional(const ParamEntryPtr &cls, const char *name) { return cls->FindEntry(name); }
 
 int PlacementByName(const char *name) {
@@ -25,6 +21,21 @@ int PlacementByName(const char *name) {
 }
 
 } // namespace
+
+RString MemberText(const ParamEntryPtr &cls, const char *name) {
+  ParamEntryPtr member = cls >> name;
+  return member && !member->IsError() ? member->GetValue() : RString();
+}
+
+int MemberInt(const ParamEntryPtr &cls, const char *name) {
+  ParamEntryPtr member = cls >> name;
+  return member && !member->IsError() ? member->GetInt() : 0;
+}
+
+float MemberFloat(const ParamEntryPtr &cls, const char *name) {
+  ParamEntryPtr member = cls >> name;
+  return member && !member->IsError() ? member->GetFloat() : 0.0f;
+}
 
 EntityType::EntityType(const ParamEntryPtr &cls) : _par(cls) {
   if (cls) _name = RString(cls->GetName().Data());
@@ -199,11 +210,11 @@ void EntityType::LoadHitPoints() {
     const ParamEntryPtr &entry = entries[i];
     HitPoint &point = _hitPoints[_hitPoints.Add(HitPoint())];
     point.name = names[i + 1];
-    point.armor = (entry >> "armor")->GetFloat() * GetArmor();
+    point.armor = MemberFloat(entry, "armor") * GetArmor();
     point.invArmor = point.armor != 0 ? 1.0f / point.armor : INFINITY;
-    point.passThrough = (entry >> "passThrough")->GetFloat();
-    point.material = (entry >> "material")->GetInt();
-    static_cast<void>(entry >> "name");
+    point.passThrough = MemberFloat(entry, "passThrough");
+    point.material = MemberInt(entry, "material");
+    static_cast<void>(MemberText(entry, "name"));
     if (ParamEntryPtr depends = Optional(entry, "depends")) {
       RString text = depends->GetValue();
       point.hasDependency = point.dependency.Compile(text, names.Data(), names.Size());

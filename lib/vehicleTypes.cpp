@@ -92,7 +92,7 @@ ParamEntryPtr RootClass(ParamClass *root, const char *name) {
 }
 
 RString LowerSimulation(const ParamEntryPtr &cls) {
-  RString sim = (cls >> "simulation")->GetValue();
+  RString sim = MemberText(cls, "simulation");
   sim.Lower();
   return sim;
 }
@@ -160,7 +160,7 @@ Ref<EntityType> VehicleTypeBank::CreateType(const char *name, const char *shapeN
   }
   Ref<EntityType> type;
   if (ParamEntryPtr cls = RootClass(Root(0), name)) {
-    if ((cls >> "scope")->GetInt() <= 0) {
+    if (MemberInt(cls, "scope") <= 0) {
       type = new EntityAIType(cls);
     } else {
       RString sim = LowerSimulation(cls);
