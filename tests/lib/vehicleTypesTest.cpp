@@ -9,6 +9,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
 #include "lib/paramFileExt.hpp"
+#include "lib/shapeBank.hpp"
 #include "lib/vehicleTypes.hpp"
 #include "tests/support/debugCapture.hpp"
 
@@ -32,6 +33,7 @@ protected:
   void TearDown() override {
     VehicleTypes().Clear();
     Pars().Clear();
+    GShapes().ClearCache();
   }
 };
 
@@ -301,6 +303,37 @@ class CfgNonAIVehicles {
   EXPECT_EQ(missile->GetProxy(0, 0), nullptr);
   EXPECT_EQ(missile->GetProxyBone(0, 0), -1);
   EXPECT_TRUE(log.Has("No proxy, cannot get")) << log.Text();
+}
+
+TEST_F(VehicleTypesTest, ModelIsHeldWhileUsed) {
+  Use(R"(
+class CfgNonAIVehicles {
+  class Turned { simulation = "mark"; model = "data\vt box"; reversed = 1; };
+  class Upright { simulation = "mark"; model = "data\vt box"; };
+};
+)");
+  struct Case {
+    const char *name;
+    uint32_t flags;
+  } cases[] = {{"Turned", 3}, {"Upright", 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<EntityType> type = VehicleTypes().New(c.name);
+    type->ShapeAddRef();
+    type->ShapeAddRef();
+    ASSERT_NE(type->GetShape(), nullptr);
+    EXPECT_EQ(GShapes().Find(RStringB("data\\vt box.p3d"), c.flags, false), type->GetShape());
+    type->ShapeRelease();
+    EXPECT_NE(type->GetShape(), nullptr);
+    EXPECT_EQ(type->GetScope(), 2);
+    type->ShapeRelease();
+    EXPECT_EQ(type->GetShape(), nullptr);
+    testsupport::DebugCapture log;
+    type->ShapeAddRef();
+    type->SetShape(type->GetShape());
+    EXPECT_TRUE(log.Has("changed when used.")) << log.Text();
+    type->ShapeRelease();
+  }
 }
 
 } // namespace
