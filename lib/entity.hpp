@@ -182,12 +182,13 @@ public:
   // The simulation interval of a new entity, in seconds.
   static constexpr float DefaultSimulationPrecision = 1.0f / 15.0f;
 
-  // The type may be null; the id is the usual creation pair.
+  // The type may be null (the entity counts it); the id is the usual
+  // creation pair.
   Entity(LODShapeWithShadow *shape, const EntityType *type, const CreateObjectId &id);
 
   size_t GetClassSize() const override { return sizeof(Entity); }
   bool IsKindOf(const ObjectClassToken &token) const override;
-  const EntityType *GetType() const override { return _entityType; }
+  const EntityType *GetType() const override { return _entityType.GetRef(); }
   bool IsMarkedForDelete() const override { return _delete; }
 
   // Marks the entity for deletion; a second call changes nothing.
@@ -206,7 +207,8 @@ public:
   bool TypeNeedsSimulationSecond() const { return _entityType && _entityType->NeedsSimulationSecond(); }
 
 protected:
-  const EntityType *_entityType;
+  // The entity holds one count of its type.
+  Ref<const EntityType> _entityType;
   float _simulationPrecision = DefaultSimulationPrecision;
   bool _delete = false;
 };
