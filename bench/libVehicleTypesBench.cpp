@@ -80,4 +80,14 @@ BENCHMARK(BM_ThreeClassLookups)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Lets the held types go and unbinds the bank before the configuration
+// is destroyed at exit.
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  GetPaths().held.clear();
+  VehicleTypes().Clear();
+  Pars().Clear();
+  return 0;
+}

@@ -131,14 +131,19 @@ Ref<EntityType> VehicleTypeBank::New(const char *name, const char *shapeName) {
 }
 
 Ref<EntityType> VehicleTypeBank::FindOrCreate(const char *name, const char *shapeName) {
-  RString key = MakeKey(name, shapeName);
-  LiveEntry &entry = _live.Find(key.Data());
+  // The lookup key is built in a reused buffer; a string is made only for
+  // an entry that is added.
+  static std::string lookup;
+  lookup.assign(name);
+  lookup += '\n';
+  lookup += shapeName;
+  LiveEntry &entry = _live.Find(lookup.c_str());
   if (LiveMap::NotNull(entry) && entry.link.NotNull()) return entry.link.GetLink();
   for (int stage = 0; stage < FrameStoreList<EntityType>::Ages; ++stage) {
     const TListBidir<EntityType, 1> &list = _cache.List(stage);
     for (EntityType *type = list.Last(); type; type = list.Prev(type)) {
       if (stricmp(type->GetName().Data(), name) != 0 || stricmp(type->GetShapeKey().Data(), shapeName) != 0) continue;
-      _live.Add(LiveEntry{key, LLink<EntityType>(type)});
+      _live.Add(LiveEntry{MakeKey(name, shapeName), LLink<EntityType>(type)});
       _cache.Remove(type);
       return type;
     }
