@@ -6,6 +6,7 @@
 #include "Es/Strings/crt.hpp"
 #include "lib/entity.hpp"
 #include "lib/objectDestroyAnim.hpp"
+#include "lib/rtAnimation.hpp"
 #include "lib/shapeBank.hpp"
 #include "lib/vehicleTypes.hpp"
 
@@ -223,7 +224,15 @@ void EntityType::LoadHitPoints() {
   }
 }
 
-void EntityType::CheckSkeleton() {}
+void EntityType::CheckSkeleton() {
+  if (_animated != 2 || !_shape) return;
+  Skeleton *skeleton = _shape->GetSkeleton();
+  const bool empty = !skeleton || skeleton->NBones() == 0;
+  if (skeleton) _shape->ReleaseSkeleton(skeleton);
+  if (!empty) return;
+  LogDebugLine("Empty or no skeleton detected in %s", _name.Data());
+  _shape->_animationType = 0;
+}
 
 int EntityType::FindHitPoint(const char *name) const {
   for (int i = 0; i < _hitPoints.Size(); ++i)

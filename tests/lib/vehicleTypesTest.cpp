@@ -336,4 +336,33 @@ class CfgNonAIVehicles {
   }
 }
 
+// A type class that requires a skeleton, as the skeletal types do.
+class SkeletalTestType : public EntityPlainType {
+public:
+  using EntityPlainType::EntityPlainType;
+  void Load(const ParamEntryPtr &cls, const char *shapeName) override {
+    EntityPlainType::Load(cls, shapeName);
+    _animated = 2;
+  }
+};
+
+TEST_F(VehicleTypesTest, ModelWithoutSkeletonIsReportedOncePerLoad) {
+  Use(R"(
+class CfgNonAIVehicles { class Puppet { simulation = "mark"; model = "data\vt puppet"; }; };
+)");
+  ParamEntryPtr cls = Pars().FindEntry("CfgNonAIVehicles")->FindEntry("Puppet");
+  Ref<EntityType> type = new SkeletalTestType(cls);
+  type->Load(cls, "");
+  testsupport::DebugCapture log;
+  type->ShapeAddRef();
+  type->ShapeAddRef();
+  const std::string text = log.Text();
+  const std::string line = "Empty or no skeleton detected in Puppet";
+  const size_t first = text.find(line);
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
+  type->ShapeRelease();
+  type->ShapeRelease();
+}
+
 } // namespace
