@@ -58,3 +58,6 @@ ct_bench(lib_object_list_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libObjectList
 # alone with the ids computed beforehand; the slowest square's time per
 # object.
 ct_bench(lib_static_objects_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libStaticObjectsBench.cpp DEPS Lib)
+# VehicleTypeBank::FindShape over 100,000 model paths (90 % without a land
+# class) beside three plain configuration class lookups per path.
+ct_bench(lib_vehicle_types_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleTypesBench.cpp DEPS Lib)

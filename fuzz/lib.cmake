@@ -41,3 +41,6 @@ ct_fuzz(lib_world_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldConfigFuzz.c
 ct_fuzz(lib_destroy_anim SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libDestroyAnimFuzz.cpp DEPS Lib)
 # Clutter types of a world class, surface clutter rows and position maps.
 ct_fuzz(clutter_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clutterConfigFuzz.cpp DEPS Lib)
+# Entity type classes from configuration text through the vehicle type bank,
+# each type built and its model data taken and given back.
+ct_fuzz(lib_vehicle_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleTypesFuzz.cpp DEPS Lib)

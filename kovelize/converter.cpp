@@ -28,6 +28,8 @@
 #include "kovelize/makeFunctions.hpp"
 #include "lib/glob.hpp"
 #include "lib/paramFileExt.hpp"
+#include "lib/shapeBank.hpp"
+#include "lib/vehicleTypes.hpp"
 
 namespace {
 
@@ -113,6 +115,9 @@ void InitConverterConfig(const std::string &binPath) {
   // was read before the error, which the parser has reported with its place.
   std::string mainConfig = bin + "config.cpp";
   if (GConverterPars().Parse(mainConfig.c_str()) != LSOK) LogReportLine(ConfigErrorText, mainConfig.c_str());
+  // Entity types are found in the main configuration's vehicle classes;
+  // merged addon classes change those classes in place.
+  VehicleTypes().Init();
   GLanguage = "English";
   // The string table is optional: without one, "$STR" keys stay as written.
   static_cast<void>(LoadStringtable("Global", (bin + "stringtable.csv").c_str(), 0.0f, false));
@@ -307,6 +312,10 @@ int RunConverter(int argc, const char *const *argv) {
   fflush(stdout);
   GetConverterContent()->TrimCaches();
   DestroyEngine();
+  // The cleared types let go of their models only now, after the model bank
+  // was emptied: flush it once more so that those models do not outlive it.
+  VehicleTypes().Clear();
+  FlushModelCaches();
   if (GFileServer) GFileServer->Clear();
   GConverterPars().Clear();
   return ConversionFailureCount() > 0 ? 1 : 0;

@@ -5,24 +5,176 @@
 // this class (and its type) into the full entity.
 #include <cstdint>
 
+#include <utility>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "El/SimpleExpression/simpleExpression.hpp"
+#include "Es/Memory/frameStore.hpp"
+#include "Es/Types/lLinks.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/animationSource.hpp"
 #include "lib/object.hpp"
+#include "lib/objectDestroyAnim.hpp"
 
 // The importance a simulation step runs with: 0 full detail with collision
 // resolution, 1 the step accepted without resolution, 2 and above neither.
 using SimulationImportance = int32_t;
 
-// The configuration-loaded type of an entity. Here it holds only the two
-// queries that decide whether a static entity of the type is simulated;
-// both answer yes in the base type.
-class EntityType {
+class EntityType;
+
+// One entry of a type's class "HitPoints": the entry's class name, its armor
+// (the entry's "armor" times the type's armor) and what the entry names.
+struct HitPoint {
+  RString name;
+  int selection = -1;
+  float armor = 10.0f;
+  float invArmor = 0.1f;
+  float passThrough = 1.0f;
+  int material = -1;
+  // The compiled "depends" over "Total" and the type's hit point names;
+  // hasDependency false when there is none or it did not compile.
+  ExpressionCode dependency;
+  bool hasDependency = false;
+};
+
+// The configuration-loaded, shared description of a kind of entity. Types are
+// counted; the vehicle type bank finds them by (class name, shape name) and
+// caches the released ones (its node is the frame-store link).
+// Member access on a configuration class: a missing member reports
+// "No entry '%s'." and reads as 0 or the empty string.
+RString MemberText(const ParamEntryPtr &cls, const char *name);
+int MemberInt(const ParamEntryPtr &cls, const char *name);
+float MemberFloat(const ParamEntryPtr &cls, const char *name);
+
+class EntityType : public TaskEnabledRemoveLLinks, public LinkBidirWithFrameStoreT<FrameStoreTraits>, public AnimatedType {
 public:
+  // A type of no configuration class and no model; derived types and tests
+  // set it up through Load or InitInternal.
   EntityType() = default;
-  virtual ~EntityType() = default;
+  // From a configuration class: name and class taken, scope 0, no model.
+  explicit EntityType(const ParamEntryPtr &cls);
+  // From a model (may be null): scope 1, reversed, one shape reference.
+  explicit EntityType(LODShapeWithShadow *shape);
+  ~EntityType() override;
   EntityType(const EntityType &) = delete;
   EntityType &operator=(const EntityType &) = delete;
 
+  // The last release hands the type back to the bank (cached or deleted).
+  void OnUnused() const override;
+
+  virtual void Load(const ParamEntryPtr &cls, const char *shapeName);
+  // Set-up of the internal types ("#name").
+  void InitInternal(const char *name, const char *shapeName);
+
+  virtual float GetArmor() const { return 1.0f; }
+  virtual bool IsPerson() const { return false; }
+  virtual float GetFeatureSize() const { return _featureSize; }
+  virtual int GetProxyCount(int level) const { return 0; }
+  virtual Object *GetProxy(int level, int index) const { return nullptr; }
+  virtual int GetProxyBone(int level, int index) const { return -1; }
+  virtual int GetWeaponProxyKind() const { return -1; }
+  virtual void InitShape();
+  virtual void DeinitShape();
+  // Bytes the bank's cache accounts for the type.
+  virtual size_t GetMemorySize() const { return sizeof(EntityType); }
+  // Whether a static entity of the type must exist as an entity: both
+  // parts must answer yes.
+  bool NeedsEntity() const { return NeedsSimulationFirst() && NeedsSimulationSecond(); }
   virtual bool NeedsSimulationFirst() const { return true; }
   virtual bool NeedsSimulationSecond() const { return true; }
+  // True for the type classes that cannot be instanced (EntityType itself).
+  virtual bool IsAbstract() const { return true; }
+  virtual void CheckSkeleton();
+
+  // Users of the model: the first loads it and builds the model data, the
+  // last lets it go.
+  void ShapeAddRef();
+  void ShapeRelease();
+  void SetShape(LODShapeWithShadow *shape);
+  // True when the model is ready (a type without a model path always is).
+  bool PreloadShape(int priority = 100);
+
+  int FindHitPoint(const char *name) const;
+  bool IsKindOf(const EntityType *type) const;
+  bool IsKindOf(const char *name) const;
+
+  const RString &GetName() const { return _name; }
+  const RString &GetShapeKey() const { return _shapeKey; }
+  const RString &GetShapeName() const { return _shapeName; }
+  const RString &GetSimName() const { return _simName; }
+  const ParamEntryPtr &GetParamEntry() const { return _par; }
+  bool HasParamEntry() const { return _par.GetPointer() != nullptr; }
+  EntityType *GetParentType() const { return _parentType; }
+  LODShapeWithShadow *GetShape() const;
+  int GetShapeRefCount() const { return _shapeRef; }
+  int GetScope() const { return _scope; }
+  bool IsReversed() const { return _reversed; }
+  bool HasShadow() const { return _shadow; }
+  int GetAnimated() const { return _animated; }
+  int GetPlacement() const { return _placement; }
+  float GetInvArmorStructural() const { return _invArmorStructural; }
+  const AutoArray<HitPoint> &GetHitPoints() const { return _hitPoints; }
+  const AutoArray<RString> &GetDestructionEffects() const { return _destructionEffects; }
+  bool HasDestructionEffects() const { return _hasDestructionEffects; }
+  ObjectDestroyAnim *GetDestroyAnim() const { return _destroyAnim; }
+  // "animateTextures" as (selection, speed) pairs.
+  const AutoArray<std::pair<RString, float>> &GetAnimatedTextures() const { return _animatedTextures; }
+
+protected:
+  void SetDefaults();
+  void LoadHitPoints();
+
+  int _shapeRef = 0;
+  Ref<LODShapeWithShadow> _shape;
+  RString _name;
+  RString _shapeKey;
+  RString _shapeName;
+  ParamEntryPtr _par;
+  Ref<EntityType> _parentType;
+  float _accuracy = 1.0f;
+  bool _reversed = false;
+  bool _shadow = true;
+  bool _autocenter = true;
+  bool _useRoadwayForVehicles = false;
+  uint8_t _animated = 1;
+  uint8_t _placement = 0;
+  RString _simName;
+  int _scope = 0;
+  AutoArray<std::pair<RString, float>> _animatedTextures;
+  Ref<ObjectDestroyAnim> _destroyAnim;
+  AutoArray<RString> _destructionEffects;
+  bool _hasDestructionEffects = false;
+  float _invArmorStructural = 1.0f;
+  float _featureSize = 0.0f;
+  AutoArray<HitPoint> _hitPoints;
+  int _boundingSelection = -1;
+};
+
+// A type that can be instanced whatever its "scope".
+class EntityPlainType : public EntityType {
+public:
+  explicit EntityPlainType(const ParamEntryPtr &cls) : EntityType(cls) { _scope = 1; }
+  explicit EntityPlainType(LODShapeWithShadow *shape) : EntityType(shape) {}
+  void Load(const ParamEntryPtr &cls, const char *shapeName) override;
+  bool IsAbstract() const override { return false; }
+  size_t GetMemorySize() const override { return sizeof(*this); }
+};
+
+// A plain type whose levels have no proxies.
+class EntityPlainTypeNoProxy : public EntityPlainType {
+public:
+  using EntityPlainType::EntityPlainType;
+  Object *GetProxy(int level, int index) const override;
+  int GetProxyBone(int level, int index) const override;
+  size_t GetMemorySize() const override { return sizeof(*this); }
+};
+
+// The types of names beginning with '#': no class, no model.
+class EntityInternalType : public EntityType {
+public:
+  EntityInternalType() = default;
+  bool IsAbstract() const override { return false; }
+  size_t GetMemorySize() const override { return sizeof(*this); }
 };
 
 class Entity : public Object {
@@ -30,12 +182,13 @@ public:
   // The simulation interval of a new entity, in seconds.
   static constexpr float DefaultSimulationPrecision = 1.0f / 15.0f;
 
-  // The type may be null; the id is the usual creation pair.
+  // The type may be null (the entity counts it); the id is the usual
+  // creation pair.
   Entity(LODShapeWithShadow *shape, const EntityType *type, const CreateObjectId &id);
 
   size_t GetClassSize() const override { return sizeof(Entity); }
   bool IsKindOf(const ObjectClassToken &token) const override;
-  const EntityType *GetType() const override { return _entityType; }
+  const EntityType *GetType() const override { return _entityType.GetRef(); }
   bool IsMarkedForDelete() const override { return _delete; }
 
   // Marks the entity for deletion; a second call changes nothing.
@@ -54,7 +207,8 @@ public:
   bool TypeNeedsSimulationSecond() const { return _entityType && _entityType->NeedsSimulationSecond(); }
 
 protected:
-  const EntityType *_entityType;
+  // The entity holds one count of its type.
+  Ref<const EntityType> _entityType;
   float _simulationPrecision = DefaultSimulationPrecision;
   bool _delete = false;
 };

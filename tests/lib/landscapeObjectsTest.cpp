@@ -153,13 +153,13 @@ TEST_F(LandscapeObjectsTest, LoadingUsesOffTheMainThreadAreReported) {
 // ---- entities ----
 
 TEST_F(LandscapeObjectsTest, EntitiesArePersistentAsEntities) {
-  TestEntityType type(true, false);
-  Ref<Entity> entity = new Entity(Cube("cart.p3d", 1), &type, CreateObjectId{4, ObjectId::Vehicle(4)});
+  Ref<TestEntityType> type = new TestEntityType(true, false);
+  Ref<Entity> entity = new Entity(Cube("cart.p3d", 1), type, CreateObjectId{4, ObjectId::Vehicle(4)});
   EXPECT_EQ(entity->GetPersistenceClass(), 4);
   EXPECT_TRUE(entity->IsKindOf(EntityClassToken));
   EXPECT_TRUE(entity->IsKindOf(Object::Token));
   EXPECT_GT(entity->GetObjectIdRaw().Encode(), 0);
-  EXPECT_EQ(entity->GetType(), &type);
+  EXPECT_EQ(entity->GetType(), type.GetRef());
   EXPECT_EQ(entity->GetSimulationPrecision(), 1.0f / 15.0f);
   EXPECT_FALSE(entity->IsMarkedForDelete());
   entity->SetDelete();
@@ -171,7 +171,9 @@ TEST_F(LandscapeObjectsTest, EntitiesArePersistentAsEntities) {
 }
 
 TEST_F(LandscapeObjectsTest, StaticEntitiesGoToTheSlowListsByTheirInterval) {
-  TestEntityType yesFirst(true, false), yesSecond(false, true), no(false, false);
+  // Counted, as the entities hold their types.
+  Ref<TestEntityType> yesFirst = new TestEntityType(true, false), yesSecond = new TestEntityType(false, true),
+                      no = new TestEntityType(false, false);
   Ref<LODShapeWithShadow> classed = Cube("mill.p3d", 1);
   classed->_className = "Mill";
   Ref<LODShapeWithShadow> plain = Cube("shed.p3d", 1);
@@ -182,10 +184,10 @@ TEST_F(LandscapeObjectsTest, StaticEntitiesGoToTheSlowListsByTheirInterval) {
     float precision;
     int list; // 0 none, 1 slow, 2 very slow
   } cases[] = {
-      {&yesFirst, classed, Object::Primary, 1.0f / 15.0f, 1}, {&yesSecond, classed, Object::Primary, 10.0f, 1},
-      {&yesFirst, classed, Object::Primary, 10.5f, 2},        {&no, classed, Object::Primary, 1, 0},
-      {nullptr, classed, Object::Primary, 1, 0},              {&yesFirst, plain, Object::Primary, 1, 0},
-      {&yesFirst, classed, Object::Network, 1, 0},
+      {yesFirst, classed, Object::Primary, 1.0f / 15.0f, 1}, {yesSecond, classed, Object::Primary, 10.0f, 1},
+      {yesFirst, classed, Object::Primary, 10.5f, 2},        {no, classed, Object::Primary, 1, 0},
+      {nullptr, classed, Object::Primary, 1, 0},             {yesFirst, plain, Object::Primary, 1, 0},
+      {yesFirst, classed, Object::Network, 1, 0},
   };
   for (const Case &c : cases) {
     ObjectListFull &list = scope.List(4, 6);

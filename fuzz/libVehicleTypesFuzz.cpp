@@ -1,0 +1,57 @@
+// Entity type configuration: text through the configuration parser, then
+// the vehicle type bank asked for every class of "CfgVehicles", "CfgAmmo"
+// and "CfgNonAIVehicles", each type taking and giving back its model data.
+// No file is opened: the name check refuses every name.
+#include <cstdarg>
+#include <cstdint>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "lib/dataNameHooks.hpp"
+#include "lib/paramFileExt.hpp"
+#include "lib/shapeBank.hpp"
+#include "lib/vehicleTypes.hpp"
+
+namespace {
+class VehicleTypesRefuseFiles : public DataNameFunctions {
+public:
+  bool AcceptFileName(const char *) override { return false; }
+};
+class VehicleTypesQuietFrame : public AppFrameFunctions {
+public:
+  void LogLine(const char *, va_list) override {}
+  void ReportLine(const char *, va_list) override {}
+  void ErrorLine(const char *, va_list) override {}
+  void WarningMessage(const char *, va_list) override {}
+  void ErrorMessage(const char *, va_list) override {}
+  void ErrorMessageLevel(int32_t, const char *, va_list) override {}
+};
+VehicleTypesRefuseFiles GVehicleTypesRefuseFiles;
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  SetDataNameFunctions(&GVehicleTypesRefuseFiles);
+  VehicleTypesQuietFrame frame;
+  AppFrameFunctions *previousFrame = GFrameFunctions;
+  GFrameFunctions = &frame;
+  if (Pars().ParseText(reinterpret_cast<const char *>(data), size, "config.cpp") == LSOK) {
+    VehicleTypes().Init();
+    for (int r = 0; r < 3; ++r) {
+      ParamClass *root = VehicleTypes().Root(r);
+      if (!root) continue;
+      for (int i = 0; i < root->GetEntryCount(); ++i) {
+        ParamEntryPtr cls = root->GetEntry(i);
+        if (!cls || !cls->IsClass()) continue;
+        Ref<EntityType> type = VehicleTypes().New(cls->GetName().Data());
+        if (!type) continue;
+        type->ShapeAddRef();
+        type->ShapeRelease();
+      }
+    }
+  }
+  VehicleTypes().Clear();
+  Pars().Clear();
+  GShapes().ClearCache();
+  GFrameFunctions = previousFrame;
+  return 0;
+}
