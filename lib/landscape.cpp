@@ -182,6 +182,8 @@ bool Landscape::UpdateTerrainLodBias() {
 // ---- per-square grids ----
 
 void Landscape::ClearObjectGrids() {
+  // Cached lists leave the caches before the grids destroy them.
+  ReleaseStreamedObjectLists();
   for (int z = 0; z < _landRange; ++z)
     for (int x = 0; x < _landRange; ++x) {
       if (ObjectListFull *list = _objects(x, z)) delete list;
@@ -274,11 +276,6 @@ void Landscape::FlushSegments() {
 
 void Landscape::RebuildLocationDistances() {}
 void Landscape::RebuildWaterDepth() {}
-void Landscape::ReleaseObjectIndex() {}
-void Landscape::ReleaseStreamedObjectLists() {}
-void Landscape::FlushObjectListCaches() {}
-void Landscape::CreateObjectListCaches() {}
-void Landscape::DestroyObjectListCaches() {}
 void Landscape::InitTerrainDerived() {}
 void Landscape::CreateCloudLayerState() {}
 void Landscape::DestroyCloudLayerState() {}

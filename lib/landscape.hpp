@@ -359,6 +359,19 @@ public:
   void CreateObjectListCaches();
   void DestroyObjectListCaches();
   bool IsStreaming() const { return _objIndex != nullptr; }
+  // Takes a reference to each index (either may be null) in place of the
+  // current ones.
+  void SetObjectIndexes(ObjectRectIndex *objIndex, MapObjectRectIndex *mapObjIndex);
+  ObjectRectIndex *GetObjectIndex() const { return _objIndex; }
+  MapObjectRectIndex *GetMapObjectIndex() const { return _mapObjIndex; }
+  ObjectListCache *GetObjectListCache() const { return _objectListCache; }
+  MapObjectListCache *GetMapObjectListCache() const { return _mapObjectListCache; }
+  // True without an object index; else the square has a list in memory
+  // that holds an object.
+  bool IsObjectListLoaded(int x, int z) const;
+  // With a map-object index, the square's range in the file is empty;
+  // without one, no map-object list of the square holds a map object.
+  bool IsMapObjectListEmpty(int x, int z) const;
   // A handle on the list of square (x, z); see UseObjectsMode. Modes other
   // than UseObjectsNoLoad run on the main thread only.
   ObjectListUsed UseObjects(int x, int z, int mode = UseObjectsLoad);
