@@ -275,8 +275,9 @@ void Landscape::FlushSegments() {
 // ---- operations filled by the parts that own what they touch ----
 
 void Landscape::RebuildLocationDistances() {}
-void Landscape::RebuildWaterDepth() {}
-void Landscape::InitTerrainDerived() {}
+void Landscape::InitClutterPositionMaps() {}
+void Landscape::ResetGrassMap() {}
+void Landscape::CreateGrassMapIfMissing() {}
 void Landscape::CreateCloudLayerState() {}
 void Landscape::DestroyCloudLayerState() {}
 void Landscape::DestroyRoadNet() {}

@@ -449,8 +449,22 @@ public:
   int DetectSatelliteSegment(int &offset) const;
 
   // ---- terrain derived data and synthesis ----
-  // Resets the terrain's derived data (the depth map among them).
-  void InitTerrainDerived();
+  // Rebuilds what is derived from the terrain heights: the depth map and
+  // _maxHeight, then the clutter position maps and the grass map. With
+  // clear, the depth map and _maxHeight become 0 and the grass map is reset.
+  void InitTerrainDerived(bool clear = false);
+  // The lowest terrain height in every cell of (water segment size x 50 m),
+  // in 5 cm units saturated to -127 .. 127; with clear every cell is 0,
+  // _maxHeight is 0 and the grass map is reset.
+  void InitDepthMap(bool clear = false);
+  int GetDepthMapSize() const { return _depthMapSize; }
+  // The cell of row i (z), column j (x).
+  int8_t GetDepthMapCell(int i, int j) const { return _depthMap[i * _depthMapSize + j]; }
+  // Prepare the ground clutter position maps of the terrain materials, and
+  // reset or make the grass map.
+  void InitClutterPositionMaps();
+  void ResetGrassMap();
+  void CreateGrassMapIfMissing();
   // Deletes the synthesized source and releases the terrain cache.
   void DestroyTerrainSynth();
   // Rebuilds the synthesized source over the current heights when the world
@@ -620,6 +634,8 @@ private:
   AutoArray<uint8_t> _grass;
   AutoArray<uint8_t> _vertexExtra;
   float _maxHeight = 0;
+  AutoArray<int8_t> _depthMap;
+  int _depthMapSize = 0;
 
   // ---- world data ----
   LocationQuadTree _locations;
