@@ -394,6 +394,10 @@ public:
   virtual bool HasStoredMapObjects(int x, int z) const { return false; }
   // ObjectListFull::RecalculateBounds of every square's list.
   void RecalculateAllBounds();
+  // The vehicle id of every listed object of a kind other than the two
+  // static kinds becomes -1, and the next free object id the last static
+  // one.
+  void ResetNonStaticIds();
   // A static object id for the number's object in square (x, z): the first
   // index, from number mod 2048 in steps of 211, that no static object of
   // the square uses.
