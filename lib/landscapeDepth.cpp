@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/sysSync.hpp"
 #include "lib/landCache.hpp"
 #include "lib/landscape.hpp"
 
@@ -36,7 +37,7 @@ void Landscape::InitTerrainDerived(bool clear) {
 }
 
 void Landscape::InitDepthMap(bool clear) {
-  const int32_t startMs = GetAppTimeMs();
+  const uint32_t startMs = Platform::TickCount();
   const int k = _landCache ? _landCache->GetWaterSegmentSize() : DefaultWaterSegmentSize;
   const double cellSize = k * DepthCellUnit;
   const int n = std::max(0, Nearest(double(_landRange) * double(_landGrid) / cellSize + 0.5));
@@ -71,5 +72,5 @@ void Landscape::InitDepthMap(bool clear) {
       _depthMap[i * n + j] = int8_t(Nearest(steps));
     }
   }
-  LogDebugLine("Init water (%s): %d ms", _worldFileName.Data(), int(GetAppTimeMs() - startMs));
+  LogDebugLine("Init water (%s): %d ms", _worldFileName.Data(), int(Platform::TickCount() - startMs));
 }
