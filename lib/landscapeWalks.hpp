@@ -37,6 +37,8 @@ public:
   DistanceLevels(float ratio, float firstDistance, int count);
 
   int Count() const { return _levels.Size(); }
+  float GetRatio() const { return _ratio; }
+  float GetFirstDistance() const { return _firstDistance; }
   // The squared distance of level i: (first x ratio^(i / 2))^2.
   float Level2(int i) const { return _levels[i]; }
   // (ln d2 - 2 ln first) / ln ratio rounded to even; ln d2 is ln 1e-20 for
