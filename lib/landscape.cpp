@@ -182,6 +182,8 @@ bool Landscape::UpdateTerrainLodBias() {
 // ---- per-square grids ----
 
 void Landscape::ClearObjectGrids() {
+  // Cached lists leave the caches before the grids destroy them.
+  ReleaseStreamedObjectLists();
   for (int z = 0; z < _landRange; ++z)
     for (int x = 0; x < _landRange; ++x) {
       if (ObjectListFull *list = _objects(x, z)) delete list;
@@ -265,13 +267,9 @@ void Landscape::FlushSegments() {
 // ---- operations filled by the parts that own what they touch ----
 
 void Landscape::RebuildLocationDistances() {}
-void Landscape::RebuildWaterDepth() {}
-void Landscape::ReleaseObjectIndex() {}
-void Landscape::ReleaseStreamedObjectLists() {}
-void Landscape::FlushObjectListCaches() {}
-void Landscape::CreateObjectListCaches() {}
-void Landscape::DestroyObjectListCaches() {}
-void Landscape::InitTerrainDerived() {}
+void Landscape::InitClutterPositionMaps() {}
+void Landscape::ResetGrassMap() {}
+void Landscape::CreateGrassMapIfMissing() {}
 void Landscape::CreateCloudLayerState() {}
 void Landscape::DestroyCloudLayerState() {}
 void Landscape::DestroyRoadNet() {}

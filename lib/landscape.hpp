@@ -355,6 +355,19 @@ public:
   void CreateObjectListCaches();
   void DestroyObjectListCaches();
   bool IsStreaming() const { return _objIndex != nullptr; }
+  // Takes a reference to each index (either may be null) in place of the
+  // current ones.
+  void SetObjectIndexes(ObjectRectIndex *objIndex, MapObjectRectIndex *mapObjIndex);
+  ObjectRectIndex *GetObjectIndex() const { return _objIndex; }
+  MapObjectRectIndex *GetMapObjectIndex() const { return _mapObjIndex; }
+  ObjectListCache *GetObjectListCache() const { return _objectListCache; }
+  MapObjectListCache *GetMapObjectListCache() const { return _mapObjectListCache; }
+  // True without an object index; else the square has a list in memory
+  // that holds an object.
+  bool IsObjectListLoaded(int x, int z) const;
+  // With a map-object index, the square's range in the file is empty;
+  // without one, no map-object list of the square holds a map object.
+  bool IsMapObjectListEmpty(int x, int z) const;
   // A handle on the list of square (x, z); see UseObjectsMode. Modes other
   // than UseObjectsNoLoad run on the main thread only.
   ObjectListUsed UseObjects(int x, int z, int mode = UseObjectsLoad);
@@ -377,6 +390,10 @@ public:
   virtual bool HasStoredMapObjects(int x, int z) const { return false; }
   // ObjectListFull::RecalculateBounds of every square's list.
   void RecalculateAllBounds();
+  // The vehicle id of every listed object of a kind other than the two
+  // static kinds becomes -1, and the next free object id the last static
+  // one.
+  void ResetNonStaticIds();
   // A static object id for the number's object in square (x, z): the first
   // index, from number mod 2048 in steps of 211, that no static object of
   // the square uses.
@@ -432,8 +449,22 @@ public:
   int DetectSatelliteSegment(int &offset) const;
 
   // ---- terrain derived data and synthesis ----
-  // Resets the terrain's derived data (the depth map among them).
-  void InitTerrainDerived();
+  // Rebuilds what is derived from the terrain heights: the depth map and
+  // _maxHeight, then the clutter position maps and the grass map. With
+  // clear, the depth map and _maxHeight become 0 and the grass map is reset.
+  void InitTerrainDerived(bool clear = false);
+  // The lowest terrain height in every cell of (water segment size x 50 m),
+  // in 5 cm units saturated to -127 .. 127; with clear every cell is 0,
+  // _maxHeight is 0 and the grass map is reset.
+  void InitDepthMap(bool clear = false);
+  int GetDepthMapSize() const { return _depthMapSize; }
+  // The cell of row i (z), column j (x).
+  int8_t GetDepthMapCell(int i, int j) const { return _depthMap[i * _depthMapSize + j]; }
+  // Prepare the ground clutter position maps of the terrain materials, and
+  // reset or make the grass map.
+  void InitClutterPositionMaps();
+  void ResetGrassMap();
+  void CreateGrassMapIfMissing();
   // Deletes the synthesized source and releases the terrain cache.
   void DestroyTerrainSynth();
   // Rebuilds the synthesized source over the current heights when the world
@@ -606,6 +637,8 @@ private:
   AutoArray<uint8_t> _grass;
   AutoArray<uint8_t> _vertexExtra;
   float _maxHeight = 0;
+  AutoArray<int8_t> _depthMap;
+  int _depthMapSize = 0;
 
   // ---- world data ----
   LocationQuadTree _locations;

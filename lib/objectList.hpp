@@ -14,6 +14,7 @@
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/listBidir.hpp"
 #include "Es/Containers/refArray.hpp"
+#include "Es/Memory/frameStore.hpp"
 #include "lib/mapObject.hpp"
 #include "lib/object.hpp"
 
@@ -52,8 +53,9 @@ struct ObjectListGroup {
 };
 
 // The objects of one land square. Linked into the object-list cache while
-// it is kept unused in memory.
-class ObjectListFull : public TLinkBidir<> {
+// it is kept unused in memory; the link records the frame it was cached in
+// and the size charged for it.
+class ObjectListFull : public LinkBidirWithFrameStoreT<FrameStoreTraits> {
 public:
   // An empty list of square (x, z) of the current landscape: bounds empty,
   // the sphere centred on the square with the land grid as radius.
@@ -241,7 +243,7 @@ private:
 
 // The map objects of one land square, with its own use count. Linked into
 // the map-object-list cache while it is kept unused in memory.
-class MapObjectListFull : public TLinkBidir<> {
+class MapObjectListFull : public LinkBidirWithFrameStoreT<FrameStoreTraits> {
 public:
   MapObjectListFull() = default;
   ~MapObjectListFull();
@@ -254,6 +256,8 @@ public:
   // Releases the map objects.
   void Clear() { _objects.clear(); }
   bool IsInList() const { return IsLinked(); }
+  // The record + one pointer per reserved slot + the map objects' memory.
+  int GetMemoryUsed() const;
 
   int GetUsed() const { return _used; }
   bool IsUsed() const { return _used > 0; }

@@ -29,6 +29,19 @@ public:
   }
   void InsertBefore(TLinkBidir *node) { InsertAfter(node->_prev); }
 
+  // Moves every node of the list whose sentinel is head (another list) to
+  // just before this node, in order, by relinking the ends; head is left
+  // empty.
+  void SpliceBefore(TLinkBidir *head) {
+    if (head->_next == head) return;
+    TLinkBidir *first = head->_next, *last = head->_prev;
+    first->_prev = _prev;
+    _prev->_next = first;
+    last->_next = this;
+    _prev = last;
+    head->_next = head->_prev = head;
+  }
+
   // Joins the neighbours and clears both pointers; nothing for a node that is
   // in no list.
   void Unlink() {
@@ -71,12 +84,7 @@ public:
   void Delete(Type *item) { static_cast<Node *>(item)->Unlink(); }
 
   // Moves every element of other to the newest end of this list, in order.
-  void Append(TListBidir &other) {
-    while (Type *item = other.First()) {
-      other.Delete(item);
-      Insert(item);
-    }
-  }
+  void Append(TListBidir &other) { _head.SpliceBefore(&other._head); }
 
   // Unlinks every element (the elements themselves are not destroyed).
   void Clear() {

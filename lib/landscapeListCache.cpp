@@ -1,0 +1,55 @@
+// The landscape's object-list caches and file indexes of a streamed world.
+#include "lib/landscape.hpp"
+#include "lib/objectListCache.hpp"
+
+void Landscape::SetObjectIndexes(ObjectRectIndex *objIndex, MapObjectRectIndex *mapObjIndex) {
+  if (objIndex) objIndex->AddRef();
+  if (mapObjIndex) mapObjIndex->AddRef();
+  ReleaseObjectIndex();
+  _objIndex = objIndex;
+  _mapObjIndex = mapObjIndex;
+}
+
+void Landscape::ReleaseObjectIndex() {
+  if (_objIndex) _objIndex->Release();
+  if (_mapObjIndex) _mapObjIndex->Release();
+  _objIndex = nullptr;
+  _mapObjIndex = nullptr;
+}
+
+void Landscape::ReleaseStreamedObjectLists() {
+  if (_objectListCache) _objectListCache->FreeAll();
+  if (_mapObjectListCache) _mapObjectListCache->FreeAll();
+}
+
+void Landscape::FlushObjectListCaches() { CreateObjectListCaches(); }
+
+void Landscape::CreateObjectListCaches() {
+  DestroyObjectListCaches();
+  _objectListCache = new ObjectListCache();
+  _objectListCache->AddRef();
+  _mapObjectListCache = new MapObjectListCache();
+  _mapObjectListCache->AddRef();
+}
+
+void Landscape::DestroyObjectListCaches() {
+  // The releases evict every entry, which may drop lists from the grid.
+  ObjectListCache *objectCache = _objectListCache;
+  MapObjectListCache *mapCache = _mapObjectListCache;
+  _objectListCache = nullptr;
+  _mapObjectListCache = nullptr;
+  if (objectCache) objectCache->Release();
+  if (mapCache) mapCache->Release();
+}
+
+bool Landscape::IsObjectListLoaded(int x, int z) const {
+  if (!_objIndex) return true;
+  const ObjectListFull *list = _objects(x, z);
+  return list && list->Size() > 0;
+}
+
+bool Landscape::IsMapObjectListEmpty(int x, int z) const {
+  if (_mapObjIndex) return _mapObjIndex->IsEmpty(x, z);
+  const MapObjectListFull *list = _mapObjects(x, z);
+  return !list || list->Size() == 0;
+}

@@ -1,0 +1,57 @@
+#include "lib/landscapeWalks.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "lib/landscape.hpp"
+
+namespace {
+constexpr double SmallestDistance2 = 1e-20;
+} // namespace
+
+DistanceLevels GDistanceLevels(2.0f, 10.0f, 20);
+
+GridRectangle GridRectangle::Intersect(const GridRectangle &other) const {
+  return GridRectangle{std::max(xBeg, other.xBeg), std::max(zBeg, other.zBeg), std::min(xEnd, other.xEnd),
+                       std::min(zEnd, other.zEnd)};
+}
+
+bool RectangleWindow::IsNew(int x, int z, int width, int height) const {
+  const GridRectangle clipped = GridRectangle{x, z, x + width, z + height}.Intersect(window);
+  if (clipped.IsEmpty()) return false;
+  return !(clipped.Intersect(excluded) == clipped);
+}
+
+int OrientationSign(float ax, float az, float bx, float bz, float cx, float cz) {
+  const float value = (az - bz) * (cx - bx) - (ax - bx) * (cz - bz);
+  return value > 0 ? 1 : value < 0 ? -1 : 0;
+}
+
+DistanceLevels::DistanceLevels(float ratio, float firstDistance, int count)
+    : _ratio(ratio), _firstDistance(firstDistance), _logFirst2(float(2 * std::log(double(firstDistance)))),
+      _invLogRatio(float(1 / std::log(double(ratio)))), _halfLogRatio(float(std::log(double(ratio)) / 2)) {
+  _levels.Realloc(count);
+  for (int i = 0; i < count; ++i) {
+    const double distance = double(firstDistance) * std::exp(i * double(_halfLogRatio));
+    _levels.Add(float(distance * distance));
+  }
+}
+
+int DistanceLevels::LevelOf2(float distance2) const {
+  const double logD2 = double(distance2) > SmallestDistance2 ? std::log(double(distance2)) : std::log(SmallestDistance2);
+  return int(std::nearbyint((logD2 - double(_logFirst2)) * double(_invLogRatio)));
+}
+
+void Landscape::ResetNonStaticIds() {
+  for (int x = 0; x < _landRange; ++x)
+    for (int z = 0; z < _landRange; ++z) {
+      const ObjectListFull *list = _objects(x, z);
+      if (!list) continue;
+      for (int i = 0; i < list->Size(); ++i) {
+        Object *object = (*list)[i];
+        if (object->GetObjectType() != Object::Primary && object->GetObjectType() != Object::Network)
+          object->SetVehicleId(-1);
+      }
+    }
+  _objectId = _objectIdPrimary;
+}
