@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/quietFrame.hpp"
+#include "tests/lib/quietFrame.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/shape.hpp"

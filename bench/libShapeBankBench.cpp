@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "bench/quietFrame.hpp"
+#include "tests/lib/quietFrame.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/shapeBank.hpp"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/quietFrame.hpp"
+#include "tests/lib/quietFrame.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/shape.hpp"

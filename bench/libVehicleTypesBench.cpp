@@ -11,22 +11,13 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/paramFileExt.hpp"
+#include "tests/lib/quietFrame.hpp"
 #include "lib/vehicleTypes.hpp"
 
 namespace {
 
 constexpr int PathCount = 100000;
 constexpr int ClassCount = 1000;
-
-class QuietFrame : public AppFrameFunctions {
-public:
-  void LogLine(const char *, va_list) override {}
-  void ReportLine(const char *, va_list) override {}
-  void ErrorLine(const char *, va_list) override {}
-  void ErrorMessage(const char *, va_list) override {}
-  void ErrorMessageLevel(int32_t, const char *, va_list) override {}
-  void WarningMessage(const char *, va_list) override {}
-};
 
 // Land classes "Land_object_<i>" for i below ClassCount; every tenth path
 // names one of them, the others name models without a class.

@@ -12,6 +12,7 @@
 #include "lib/dataNameHooks.hpp"
 #include "lib/engDummy.hpp"
 #include "lib/landscape.hpp"
+#include "tests/lib/quietFrame.hpp"
 #include "lib/shapeBank.hpp"
 
 namespace {
@@ -19,20 +20,12 @@ class ClutterFuzzRefuseFiles : public DataNameFunctions {
 public:
   bool AcceptFileName(const char *) override { return false; }
 };
-class ClutterFuzzQuietFrame : public AppFrameFunctions {
-public:
-  void LogLine(const char *, va_list) override {}
-  void ReportLine(const char *, va_list) override {}
-  void ErrorLine(const char *, va_list) override {}
-  void WarningMessage(const char *, va_list) override {}
-  void ErrorMessage(const char *, va_list) override {}
-};
 ClutterFuzzRefuseFiles GClutterFuzzRefuseFiles;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SetDataNameFunctions(&GClutterFuzzRefuseFiles);
-  ClutterFuzzQuietFrame frame;
+  QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
   static EngineDummy *engine = new EngineDummy();

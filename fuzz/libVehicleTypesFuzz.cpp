@@ -10,6 +10,7 @@
 #include "lib/dataNameHooks.hpp"
 #include "lib/paramFileExt.hpp"
 #include "lib/shapeBank.hpp"
+#include "tests/lib/quietFrame.hpp"
 #include "lib/vehicleTypes.hpp"
 
 namespace {
@@ -17,21 +18,12 @@ class VehicleTypesRefuseFiles : public DataNameFunctions {
 public:
   bool AcceptFileName(const char *) override { return false; }
 };
-class VehicleTypesQuietFrame : public AppFrameFunctions {
-public:
-  void LogLine(const char *, va_list) override {}
-  void ReportLine(const char *, va_list) override {}
-  void ErrorLine(const char *, va_list) override {}
-  void WarningMessage(const char *, va_list) override {}
-  void ErrorMessage(const char *, va_list) override {}
-  void ErrorMessageLevel(int32_t, const char *, va_list) override {}
-};
 VehicleTypesRefuseFiles GVehicleTypesRefuseFiles;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SetDataNameFunctions(&GVehicleTypesRefuseFiles);
-  VehicleTypesQuietFrame frame;
+  QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
   if (Pars().ParseText(reinterpret_cast<const char *>(data), size, "config.cpp") == LSOK) {

@@ -12,6 +12,7 @@
 #include "lib/engDummy.hpp"
 #include "lib/landscape.hpp"
 #include "lib/paramFileExt.hpp"
+#include "tests/lib/quietFrame.hpp"
 #include "lib/shapeBank.hpp"
 
 namespace {
@@ -19,20 +20,12 @@ class WorldConfigRefuseFiles : public DataNameFunctions {
 public:
   bool AcceptFileName(const char *) override { return false; }
 };
-class WorldConfigQuietFrame : public AppFrameFunctions {
-public:
-  void LogLine(const char *, va_list) override {}
-  void ReportLine(const char *, va_list) override {}
-  void ErrorLine(const char *, va_list) override {}
-  void WarningMessage(const char *, va_list) override {}
-  void ErrorMessage(const char *, va_list) override {}
-};
 WorldConfigRefuseFiles GWorldConfigRefuseFiles;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SetDataNameFunctions(&GWorldConfigRefuseFiles);
-  WorldConfigQuietFrame frame;
+  QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
   static EngineDummy *engine = new EngineDummy();
