@@ -91,4 +91,15 @@ private:
   Engine *_previousEngine;
 };
 
+// A bank whose mipmap state says which texture frames are ready (loaded).
+class ReadyFramesBank : public TextBankDummy {
+public:
+  std::vector<Texture *> ready;
+  MipmapState GetMipmapState(Texture *texture) override {
+    for (Texture *t : ready)
+      if (t == texture) return {texture, 0};
+    return {texture, -1};
+  }
+};
+
 } // namespace banktest

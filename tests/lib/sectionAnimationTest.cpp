@@ -82,17 +82,6 @@ struct SectionRig {
   AnimationContext context;
 };
 
-// A bank whose mipmap state says which frames are loaded.
-class SectionReadyBank : public TextBankDummy {
-public:
-  std::vector<Texture *> ready;
-  MipmapState GetMipmapState(Texture *texture) override {
-    for (Texture *t : ready)
-      if (t == texture) return {texture, 0};
-    return {texture, -1};
-  }
-};
-
 } // namespace
 
 TEST(SectionAnimation, HideAndUnhideTouchOnlyTheHiddenBitOfTheContextCopy) {
@@ -263,7 +252,7 @@ TEST(SectionAnimation, UVOffsetOnShadowAndSoftwareModels) {
 }
 
 TEST(SectionAnimation, LoadedFramesStandInForFramesNotLoadedYet) {
-  SectionReadyBank bank;
+  banktest::ReadyFramesBank bank;
   SectionRig rig(AnimTypeSkeletal, &bank);
   AnimationAnimatedTexture lid;
   lid.SetSelection("lid", "");

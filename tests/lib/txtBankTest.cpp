@@ -128,22 +128,9 @@ TEST(TxtBank, FreeOnDemandFreesOldestFirstAndListsAge) {
   EXPECT_EQ(bank->MemoryControlled(), 0u);
 }
 
-namespace {
-// A bank whose mipmap state says which frames are ready.
-class ReadyFramesBank : public TextBankDummy {
-public:
-  std::vector<Texture *> ready;
-  MipmapState GetMipmapState(Texture *texture) override {
-    for (Texture *t : ready)
-      if (t == texture) return {texture, 0};
-    return {texture, -1};
-  }
-};
-} // namespace
-
 TEST(TxtBank, ReadyFrameIsTheNearestReadyOneLowerOnTies) {
   DummyEngineScope scope;
-  ReadyFramesBank bank;
+  banktest::ReadyFramesBank bank;
   AnimatedTexture *group = new AnimatedTexture(&bank);
   Ref<AnimatedTexture> hold(group);
   std::vector<Ref<Texture>> frames;
