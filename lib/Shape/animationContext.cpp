@@ -255,6 +255,12 @@ void AnimationContext::CopyComponents() {
   _componentsCopied = true;
 }
 
+void AnimationContext::EnableComponent(int k, bool enable) {
+  CopyComponents();
+  if (!_componentsCopied || k < 0 || k >= _convexComponents.Size()) return;
+  _convexComponents[k].valid = enable ? 1 : 0;
+}
+
 void AnimationContext::CalculateComponentBounds() {
   if (!_components) return;
   for (int k = 0; k < _convexComponents.Size() && k < _components->Size(); ++k) {

@@ -74,6 +74,9 @@ public:
   void InitComponents(const Shape &level, const ConvexComponents *components, bool copyVertices);
   void BindComponents(const Shape &level, const ConvexComponents *components, bool copyVertices);
   void CopyComponents();
+  // Marks the component enabled or disabled (copying the bound components
+  // first when needed); an index the context does not hold is ignored.
+  void EnableComponent(int k, bool enable = true);
   void CalculateComponentBounds();
   void CalculateBounds(const Shape &level, const ConvexComponents *components);
 
