@@ -97,18 +97,22 @@ TEST(PreloadDataStateItemTest, StartsAtTheEngineDefaultPointAndClearKeepsCapacit
   EXPECT_EQ(item->radius, 0.0f);
   EXPECT_EQ(item->nextGatherTime, 0u);
 
-  Ref<LODShapeWithShadow> model = objlisttest::Cube("box", 1);
-  const int held = model->RefCounter();
-  for (int i : {0, 7, 19}) {
-    item->Level(i).Add(PreloadRequestEntry{model.GetRef(), nullptr});
-    item->Level(i).Add(PreloadRequestEntry{model.GetRef(), nullptr});
+  {
+    Ref<LODShapeWithShadow> model = objlisttest::Cube("box", 1);
+    const int held = model->RefCounter();
+    for (int i : {0, 7, 19}) {
+      item->Level(i).Add(PreloadRequestEntry{model.GetRef(), nullptr});
+      item->Level(i).Add(PreloadRequestEntry{model.GetRef(), nullptr});
+    }
+    EXPECT_EQ(model->RefCounter(), held + 6);
+    const int capacity = item->Level(7).MaxSize();
+    item->Clear();
+    EXPECT_EQ(model->RefCounter(), held);
+    for (int i = 0; i < PreloadDataStateItem::LevelCount; ++i) EXPECT_EQ(item->Level(i).Size(), 0) << i;
+    EXPECT_EQ(item->Level(7).MaxSize(), capacity);
   }
-  EXPECT_EQ(model->RefCounter(), held + 6);
-  const int capacity = item->Level(7).MaxSize();
-  item->Clear();
-  EXPECT_EQ(model->RefCounter(), held);
-  for (int i = 0; i < PreloadDataStateItem::LevelCount; ++i) EXPECT_EQ(item->Level(i).Size(), 0) << i;
-  EXPECT_EQ(item->Level(7).MaxSize(), capacity);
+  // The released model waits in the shape bank's cache.
+  GShapes().ClearCache();
 }
 
 TEST(PreloadDataStateTest, LandscapeMakesAFreshStateWithItsListCaches) {
