@@ -44,3 +44,7 @@ ct_fuzz(clutter_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clutterConfigFuzz.cpp 
 # Entity type classes from configuration text through the vehicle type bank,
 # each type built and its model data taken and given back.
 ct_fuzz(lib_vehicle_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleTypesFuzz.cpp DEPS Lib)
+# The file indexes of a world's object and map-object lists, filled or read
+# from arbitrary bytes, then checked and asked for every square's range;
+# seeded with a sound index and one that steps back.
+ct_fuzz(lib_object_index SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libObjectIndexFuzz.cpp DEPS Lib)

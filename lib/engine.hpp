@@ -430,6 +430,10 @@ public:
   EngineSceneProperties *GetSceneProperties() const { return _sceneProperties; }
   EngineViewSettings GetViewSettings() const;
   void SetViewSettings(const EngineViewSettings &view);
+  // The point the request lists of the world preloading start from; set at
+  // start-up.
+  const Vector3P &GetDefaultPoint() const { return _defaultPoint; }
+  void SetDefaultPoint(const Vector3P &point) { _defaultPoint = point; }
 
   // 2D area (screen pixels, rounded once).
   int32_t Width2D() const;
@@ -554,6 +558,7 @@ protected:
   float _debugFontSize = 0.021f;
   std::vector<EngineMessage> _messages;
   EngineSceneProperties *_sceneProperties;
+  Vector3P _defaultPoint = VZero;
   Ref<Font> _overlayFont;
   float _overlayFontSize = 0.021f;
 

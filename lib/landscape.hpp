@@ -362,6 +362,8 @@ public:
   MapObjectRectIndex *GetMapObjectIndex() const { return _mapObjIndex; }
   ObjectListCache *GetObjectListCache() const { return _objectListCache; }
   MapObjectListCache *GetMapObjectListCache() const { return _mapObjectListCache; }
+  // The request lists of the world preloading; made with the list caches.
+  PreloadDataState *GetPreloadState() const { return _preloadState; }
   // True without an object index; else the square has a list in memory
   // that holds an object.
   bool IsObjectListLoaded(int x, int z) const;
@@ -394,6 +396,9 @@ public:
   // static kinds becomes -1, and the next free object id the last static
   // one.
   void ResetNonStaticIds();
+  // Tells every listed object (squares x outer, z inner) that the game
+  // time was skipped.
+  void NotifyObjectsTimeSkipped();
   // A static object id for the number's object in square (x, z): the first
   // index, from number mod 2048 in steps of 211, that no static object of
   // the square uses.
@@ -507,6 +512,10 @@ public:
   // the frame step marks it dirty.
   float GetSunCover(const Vector3P &camera, const Vector3P &sunDirection);
   void SetSunCoverDirty() { _sunCoverDirty = true; }
+  // Locks the first level of every cloud (for a squared distance of
+  // 4000000) and of the sky, horizon, sun and moon (distance 0) and asks
+  // for its textures; true when every texture is ready.
+  bool AreLandscapeModelsReady();
 
   // ---- roads ----
   void DestroyRoadNet();

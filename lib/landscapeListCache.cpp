@@ -1,6 +1,7 @@
 // The landscape's object-list caches and file indexes of a streamed world.
 #include "lib/landscape.hpp"
 #include "lib/objectListCache.hpp"
+#include "lib/preloadState.hpp"
 
 void Landscape::SetObjectIndexes(ObjectRectIndex *objIndex, MapObjectRectIndex *mapObjIndex) {
   if (objIndex) objIndex->AddRef();
@@ -30,6 +31,8 @@ void Landscape::CreateObjectListCaches() {
   _objectListCache->AddRef();
   _mapObjectListCache = new MapObjectListCache();
   _mapObjectListCache->AddRef();
+  _preloadState = new PreloadDataState();
+  _preloadState->AddRef();
 }
 
 void Landscape::DestroyObjectListCaches() {
@@ -40,6 +43,8 @@ void Landscape::DestroyObjectListCaches() {
   _mapObjectListCache = nullptr;
   if (objectCache) objectCache->Release();
   if (mapCache) mapCache->Release();
+  if (_preloadState) _preloadState->Release();
+  _preloadState = nullptr;
 }
 
 bool Landscape::IsObjectListLoaded(int x, int z) const {

@@ -3,10 +3,26 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lib/Shape/shape.hpp"
 #include "lib/landscape.hpp"
+#include "lib/object.hpp"
 
 namespace {
 constexpr double SmallestDistance2 = 1e-20;
+// The squared distance at which the clouds' textures are asked for.
+constexpr float CloudTextureDistance2 = 4000000.0f;
+
+// Locks the first level of the object's model and asks for its textures at
+// the squared distance; true when they are all ready (or there is nothing
+// to ask).
+bool LandscapeModelReady(const Object *object, float distance2) {
+  if (!object) return true;
+  const LODShape *model = object->GetShape();
+  if (!model || model->NLevels() <= 0) return true;
+  ShapeUsedLock level(model, 0);
+  if (!level) return true;
+  return level->PrepareTextures(distance2) == 0;
+}
 } // namespace
 
 DistanceLevels GDistanceLevels(2.0f, 10.0f, 20);
@@ -54,4 +70,21 @@ void Landscape::ResetNonStaticIds() {
       }
     }
   _objectId = _objectIdPrimary;
+}
+
+void Landscape::NotifyObjectsTimeSkipped() {
+  for (int x = 0; x < _landRange; ++x)
+    for (int z = 0; z < _landRange; ++z) {
+      const ObjectListFull *list = _objects(x, z);
+      if (!list) continue;
+      for (int i = 0; i < list->Size(); ++i) (*list)[i]->OnTimeSkipped();
+    }
+}
+
+bool Landscape::AreLandscapeModelsReady() {
+  bool ready = true;
+  for (const Ref<Object> &cloud : _cloudObjects) ready &= LandscapeModelReady(cloud, CloudTextureDistance2);
+  for (const Object *object : {_skyObject.GetRef(), _horizonObject.GetRef(), _sunObject.GetRef(), _moonObject.GetRef()})
+    ready &= LandscapeModelReady(object, 0);
+  return ready;
 }

@@ -314,6 +314,11 @@ public:
   // "oid", "canSmoke", "isDestroyed", "destroyed", "dammage", "destroyPhase".
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
+  // ---- game time ----
+  // The game time jumped (a script skipped time); objects that follow the
+  // time of day bring themselves up to date. Nothing here.
+  virtual void OnTimeSkipped() {}
+
   // ---- cameras and crew views ----
   // The crew views and cameras of the entities give most of these their
   // meaning; the base answers constants. CameraTestN answer true for any

@@ -720,6 +720,10 @@ public:
   // ---- textures, maps, selections, properties, phases, proxies ----
   RefArray<Texture> &Textures() { return _textures; }
   Texture *FindTexture(const char *name) const;
+  // Asks every section's texture for the mipmap the squared viewing
+  // distance needs (the section's texel area at that distance); the number
+  // of sections whose texture is not ready yet.
+  int PrepareTextures(float distance2);
   AutoArray<int16_t> &PointToVertex() { return _pointToVertex; }
   const AutoArray<int16_t> &PointToVertex() const { return _pointToVertex; }
   AutoArray<int16_t> &VertexToPoint() { return _vertexToPoint; }

@@ -742,6 +742,17 @@ Texture *Shape::FindTexture(const char *name) const {
   return nullptr;
 }
 
+int Shape::PrepareTextures(float distance2) {
+  int notReady = 0;
+  for (int i = 0; i < _sections.Size(); ++i) {
+    Texture *texture = _sections[i].GetTexture();
+    if (!texture) continue;
+    texture->PrepareMipmapLevel(_sections[i].GetAreaOTex(0), distance2, 0);
+    if (!texture->IsReady()) ++notReady;
+  }
+  return notReady;
+}
+
 int Shape::FindNamedSel(const char *name) const {
   if (!name || !*name) return -1;
   for (int i = 0; i < _namedSel.Size(); ++i) {

@@ -4,11 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "lib/landscapeWalks.hpp"
 #include "tests/lib/objectListFixtures.hpp"
 
 namespace {
+
+// An object that records the order in which time skips reach it.
+class TimeSkipRecordingObject : public objlisttest::TestObject {
+public:
+  TimeSkipRecordingObject(ObjectId id, std::vector<const Object *> &order)
+      : TestObject(nullptr, id), _order(order) {}
+  void OnTimeSkipped() override { _order.push_back(this); }
+
+private:
+  std::vector<const Object *> &_order;
+};
 
 TEST(GridRectangleTest, DisjointRectanglesIntersectEmpty) {
   const GridRectangle a{0, 0, 4, 4}, b{6, 1, 9, 3}, c{2, 2, 8, 8};
@@ -66,6 +78,23 @@ TEST(ResetNonStaticIdsTest, DynamicObjectsLoseTheirIdsAndTheNextIdGoesBack) {
   EXPECT_EQ(rock->GetObjectIdRaw().Encode(), ObjectId::Static(1, 1, 0).Encode());
   EXPECT_EQ(road->GetObjectIdRaw().Encode(), ObjectId::Static(1, 1, 1).Encode());
   EXPECT_EQ(scope.land->GetLastObjectId().Encode(), primary.Encode());
+}
+
+TEST(NotifyObjectsTimeSkippedTest, EveryListedObjectOnceSquaresXOuter) {
+  objlisttest::SquareListScope<> scope;
+  std::vector<const Object *> order;
+  // Filed in an order unlike the walk: (2, 0) comes after (1, 5).
+  const int squares[][2] = {{2, 0}, {1, 5}, {1, 5}, {0, 9}};
+  std::vector<Ref<Object>> objects;
+  for (int i = 0; i < 4; ++i) {
+    const int x = squares[i][0], z = squares[i][1];
+    objects.push_back(new TimeSkipRecordingObject(ObjectId::Static(x, z, i), order));
+    scope.List(x, z).Add(objects.back().GetRef());
+  }
+  scope.land->NotifyObjectsTimeSkipped();
+  const std::vector<const Object *> expected = {objects[3].GetRef(), objects[1].GetRef(), objects[2].GetRef(),
+                                                objects[0].GetRef()};
+  EXPECT_EQ(order, expected);
 }
 
 } // namespace

@@ -1,0 +1,53 @@
+#include "lib/preloadState.hpp"
+
+#include <cmath>
+
+#include "lib/Shape/shape.hpp"
+#include "lib/engine.hpp"
+#include "lib/entity.hpp"
+#include "lib/sceneInterface.hpp"
+
+namespace {
+// Requests nearer than 2 m to a position stand for it.
+constexpr float NearestRequestDistance2 = 4.0f;
+} // namespace
+
+PreloadDataStateItem::PreloadDataStateItem() {
+  Clear();
+  if (GEngine) position = GEngine->GetDefaultPoint();
+}
+
+PreloadDataStateItem::~PreloadDataStateItem() = default;
+
+void PreloadDataStateItem::Clear() {
+  for (AutoArray<PreloadRequestEntry> &level : _levels) level.Resize(0);
+}
+
+PreloadDataState::PreloadDataState() : _main(new PreloadDataStateItem()) {}
+
+PreloadDataState::~PreloadDataState() = default;
+
+int PreloadDataState::FindNearest(const Vector3P &position) const {
+  float best = NearestRequestDistance2;
+  int result = -1;
+  for (int i = 0; i < _requests.Size(); ++i) {
+    const Vector3P &p = _requests[i].position;
+    const float dy = p.Y() - position.Y(), dz = p.Z() - position.Z(), dx = p.X() - position.X();
+    const float d = dy * dy + dz * dz + dx * dx;
+    if (d < best) {
+      best = d;
+      result = i;
+    }
+  }
+  return result;
+}
+
+float PreloadContext::LodDistance2(const Vector3P &objectPosition, float distance) const {
+  const double scaled = double(lodFactor) * double(distance) + double(lodOffset);
+  if (viewFactor < 0 || !GScene) return float(scaled * scaled);
+  const double c = double(GScene->GetProjectionFactorX()) * double(viewFactor);
+  const double k = c * c;
+  const float cosAngle = (objectPosition - position).CosAngle(direction);
+  if (cosAngle >= coneCos) return float(k * double(distance) * double(distance));
+  return float(k * scaled * scaled);
+}
