@@ -44,3 +44,6 @@ ct_fuzz(clutter_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clutterConfigFuzz.cpp 
 # Entity type classes from configuration text through the vehicle type bank,
 # each type built and its model data taken and given back.
 ct_fuzz(lib_vehicle_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleTypesFuzz.cpp DEPS Lib)
+# A world's "Weather" class: overcast entries, lighting tables and rows and
+# thunderbolt kinds read, then the light and sky colours over the sun heights.
+ct_fuzz(lib_weather_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWeatherConfigFuzz.cpp DEPS Lib)
