@@ -13,6 +13,7 @@
 #include "lib/landscape.hpp"
 #include "lib/paramFileExt.hpp"
 #include "lib/shapeBank.hpp"
+#include "lib/txtBank.hpp"
 #include "lib/weather.hpp"
 #include "tests/lib/quietFrame.hpp"
 
@@ -52,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       }
     }
   }
+  // Nothing the input loaded outlives the run: the models, the textures
+  // the bank keeps unused and the preloaded ones are let go.
   GShapes().ClearCache();
+  engine->TextBank()->FlushUnused();
+  PreloadedTextures::Release();
   GFrameFunctions = previousFrame;
   return 0;
 }

@@ -519,7 +519,10 @@ protected:
     b.sky = "sky\\b";
     b.horizon = "sky\\hb";
     b.alpha = 0.6f;
-    file = std::make_unique<WeatherFile>(weathertest::OvercastText({a, b}) +
+    // Without a sky texture: white sky colours.
+    OvercastRow white;
+    white.overcast = 1;
+    file = std::make_unique<WeatherFile>(weathertest::OvercastText({a, b, white}) +
                                          weathertest::LightingText({{0, ""}}) + weathertest::BoltsText());
     land.LoadWeather(file->World());
     return land;
@@ -570,10 +573,17 @@ TEST_F(WeatherSkyTest, TheOvercastBlendsTheSkyAndHorizonTextures) {
   EXPECT_NEAR(weather.GetCloudsAlpha(), 0.3f, 1e-6f);
   land.SetOvercast(0.1255f, true);
   EXPECT_FLOAT_EQ(weather.GetSkyOvercast(), 0.1255f);
-  // Past the last entry: that entry alone.
-  land.SetOvercast(1, false);
+  // Half way from the black sky of B to the white one: grey colours.
+  land.SetOvercast(0.75f, false);
+  ExpectColor(land.GetSkyColor(), 0.5f, 0.5f, 0.5f, 1, "blended sky colour");
+  ExpectColor(land.GetSkyTopColor(), 0.5f, 0.5f, 0.5f, 1, "blended sky top colour");
   EXPECT_EQ(Level0(land.GetSkyObject())->GetSection(0).GetTexture(), b.sky.GetRef());
+  // Past the last entry: that entry alone.
+  land.SetOvercast(1.5f, false);
+  EXPECT_FLOAT_EQ(weather.GetOvercast(), 1);
+  EXPECT_EQ(Level0(land.GetSkyObject())->GetSection(0).GetTexture(), nullptr);
   ExpectColor(land.GetSkyMaterial()->GetCustomColor(), 1, 1, 1, 1, "constant colour past the table");
+  ExpectColor(land.GetSkyColor(), 1, 1, 1, 1, "sky colour past the table");
 }
 
 TEST_F(WeatherSkyTest, AnObjectWithoutLevelsIsLeftAlone) {
