@@ -37,7 +37,6 @@ public:
   ThunderBolt(LODShapeWithShadow *model, const SoundPars &sound);
   ~ThunderBolt() override;
 
-  size_t GetClassSize() const override { return sizeof(ThunderBolt); }
   // Flashes, plays the thunder on the first step, and ends the bolt once
   // its phase reaches 1 (a third of a second).
   void Simulate(float deltaT, SimulationImportance precision) override;
