@@ -11,6 +11,7 @@
 #include "lib/operCache.hpp"
 #include "lib/paramFileExt.hpp"
 #include "lib/sceneInterface.hpp"
+#include "lib/weather.hpp"
 #include "lib/world.hpp"
 
 constinit Landscape *GLandscape = nullptr;
@@ -282,8 +283,3 @@ void Landscape::ResetPrimaryTextureMapping() {}
 void Landscape::ResetClutterPools() {}
 void Landscape::CreateClutterCaches() {}
 void Landscape::DestroyClutterState() {}
-void Landscape::CreateWeather() {}
-void Landscape::LoadWeather(const ParamEntry &cls) {}
-// Until the weather is read, no clouds gather and none travel.
-float Landscape::GetCloudFactor() const { return 0; }
-float Landscape::GetCloudTravel() const { return 0; }

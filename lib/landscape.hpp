@@ -10,6 +10,7 @@
 // roads, clutter, weather); until then their bodies are empty.
 #include <cstdint>
 
+#include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
@@ -38,6 +39,7 @@ class LandCache;
 class ILockCache;
 class RoadNet;
 class Weather;
+struct LightingValues;
 class ObjectRectIndex;
 class MapObjectRectIndex;
 class ObjectListCache;
@@ -501,6 +503,18 @@ public:
   Object *GetRainbowObject() const { return _rainbowObject; }
   TexMaterial *GetSkyMaterial() const { return _skyMaterial; }
   TexMaterial *GetHorizonMaterial() const { return _horizonMaterial; }
+  // The sky's colour and the colour at its top, blended by the weather
+  // from its overcast table.
+  const Color &GetSkyColor() const { return _skyColor; }
+  const Color &GetSkyTopColor() const { return _skyTopColor; }
+  void SetSkyColors(const Color &sky, const Color &skyTop) {
+    _skyColor = sky;
+    _skyTopColor = skyTop;
+  }
+  // The materials that show the secondary sky texture ("skyR"); the weather
+  // sets their stages 4 and 5 and their blend value.
+  RefArray<TexMaterial> &SkyReflectionMaterials() { return _skyReflectionMaterials; }
+  const RefArray<TexMaterial> &SkyReflectionMaterials() const { return _skyReflectionMaterials; }
   // Moves the sky and the stars to the camera and the sun disc against the
   // main light; returns the sun's glare (the screen area the sun disc
   // covers, weighted by its alpha), 0 while the sun is not above the
@@ -550,12 +564,46 @@ public:
   int GetMinTreesInForestSquare() const { return _minTreesInForestSquare; }
   int GetMinRocksInRockSquare() const { return _minRocksInRockSquare; }
 
-  // ---- weather ----
+  // ---- weather (landscapeWeather.cpp) ----
+  // Replaces the weather by a new one that reads the "Weather" class of
+  // "CfgWorlds" >> "DefaultWorld".
   void CreateWeather();
+  // Reads the "Weather" class of the world's configuration class.
   void LoadWeather(const ParamEntry &cls);
-  // The weather's cloud factor (0 .. 1) and how far the clouds travelled.
+  Weather *GetWeather() const { return _weather; }
+  // The frame step: the engine gets the rain, the weather steps, and the
+  // tide and the sea level follow the sun, the moon and the swell.
+  void SimulateWeather(float deltaT);
+  void SetOvercast(float overcast, bool force = false);
+  // Clamped to 0 .. 1; a change below 0.001 is ignored.
+  void SetFog(float fog);
+  // The rain moves to density (clamped to 0 .. 1) within seconds (at least
+  // 0.001); answers the game time of the next random change.
+  int32_t SetRain(float density, float seconds);
+  // The wind base; a manual one is not varied at random.
+  void SetWind(float x, float y, float z, bool manual);
+  // No rain, no wind, the next random wind step due now.
+  void ResetWeather();
+  Vector3P GetWind() const;
+  Vector3P GetWindSlow() const;
+  float GetRainDensity() const;
+  // The weather's cloud factor (its cloud opacity clamped to 0 .. 1), how
+  // far the clouds travelled, how much sky shows through them, and their
+  // opacity and brightness.
   float GetCloudFactor() const;
   float GetCloudTravel() const;
+  float GetSkyThrough() const;
+  float GetCloudsAlpha() const;
+  float GetCloudsBright() const;
+  // The light colours at a sun height (sine of its elevation) and a
+  // brightness (0 low .. 1 high), for the overcast of the sky.
+  LightingValues GetLighting(float sunHeight, float brightness) const;
+  void GetSkyColors(float sunHeight, Color &colorA, Color &colorB) const;
+  // The overcast table's "cloudDiffuse" and "waves" at the sky's overcast.
+  float GetCloudDiffuse() const;
+  float GetWaves() const;
+  // The save-game state of the rain.
+  [[nodiscard]] LSError SerializeWeather(ParamArchive &ar);
 
   // ---- sea and water ----
   const SurfaceInfo &GetWaterSurface() const { return _waterSurface; }
@@ -652,7 +700,7 @@ private:
   // ---- world data ----
   LocationQuadTree _locations;
   RoadNet *_roadNet = nullptr; // owned
-  Weather *_weather = nullptr; // counted
+  Ref<Weather> _weather;
   RString _worldFileName;
   ObjectId _objectId{-1};
   ObjectId _objectIdPrimary{-1};
@@ -695,6 +743,8 @@ private:
   Ref<Object> _skyObject, _starsObject, _pointObject, _horizonObject;
   Ref<Object> _sunObject, _sunDiscObject, _moonObject, _rainbowObject;
   Ref<TexMaterial> _skyMaterial, _horizonMaterial;
+  Color _skyColor{1, 1, 1, 1}, _skyTopColor{1, 1, 1, 1};
+  RefArray<TexMaterial> _skyReflectionMaterials;
 
   // ---- ground clutter ----
   ClutterState *_clutterState = nullptr; // owned

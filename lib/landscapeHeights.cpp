@@ -180,7 +180,6 @@ float Landscape::SurfaceYOrig(float x, float z) const {
 // The engine without rendering draws no waves: the sea is flat at the sea
 // level.
 float Landscape::GetSeaLevel(float x, float z) const { return _seaLevel; }
-float Landscape::GetSeaLevelMax() const { return _seaLevel; }
 
 float Landscape::SurfaceYAboveWater(float x, float z) const {
   const float y = SurfaceYExt(x, z);

@@ -3,7 +3,10 @@
 // they call on the one scene of the world. The world's scene implements it;
 // where no scene is ever made (the converter) GScene stays null and every
 // caller skips the call.
+#include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
+
+class LightPoint;
 
 class AbstractScene {
 public:
@@ -28,10 +31,27 @@ public:
   virtual Vector3P GetMainLightDirection() const = 0;
   // The orientation of the star field.
   virtual Matrix3P GetStarsOrientation() const = 0;
+  // The main light's diffuse colour as the lighting update last set it.
+  virtual Color GetMainLightDiffuse() const = 0;
+  // Unit directions towards the sun and towards the moon.
+  virtual Vector3P GetSunDirection() const = 0;
+  virtual Vector3P GetMoonDirection() const = 0;
+
+  // ---- lights ----
+  // Each puts the light into the first free slot of its list, or appends it.
+  virtual void AddLightPrimary(LightPoint *light) = 0;
+  virtual void AddLightSecondary(LightPoint *light) = 0;
+  // Registers a light in both lists.
+  void AddLight(LightPoint *light) {
+    AddLightPrimary(light);
+    AddLightSecondary(light);
+  }
 
   // ---- fog ----
   // The distance at which the object fog hides everything, in metres.
   virtual float GetObjectFogEnd() const = 0;
+  // The fog start and end distances, in metres.
+  virtual void SetFog(float start, float end) = 0;
 };
 
 // The scene of the world; null while there is none.

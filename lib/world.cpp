@@ -50,6 +50,10 @@ void World::SimulateScripts(float deltaT, float timeLimit) {
   _scriptVMs = running;
 }
 
+void World::AddEffectEntity(Object *entity) {
+  if (entity) _effectEntities.Add(Ref<Object>(entity));
+}
+
 SoftLink<Object> World::FindObject(const ObjectId &id) {
   SoftLink<Object> link(id);
   if (link.IsNull()) LogReportLine("Id %s not found", id.GetDebugName().Data());

@@ -70,6 +70,10 @@ public:
   EntityList &SlowVehicles() { return _slowVehicles; }
   EntityList &VerySlowVehicles() { return _verySlowVehicles; }
   EntityList &Animals() { return _animals; }
+  // The short-lived effects (simulated every frame and drawn, never saved).
+  EntityList &EffectEntities() { return _effectEntities; }
+  // Appends to the effects; the list holds one reference.
+  void AddEffectEntity(Object *entity);
   // Whether the landscape keeps the object (a world-side entry or a primary
   // static object with a model class) in its list of world entries.
   virtual bool AcceptWorldEntry(Object *object) const { return false; }
@@ -80,6 +84,7 @@ private:
   float _terrainGrid = 12.5f;
   EntityList _entities;
   EntityList _vehicles, _slowVehicles, _verySlowVehicles, _animals;
+  EntityList _effectEntities;
   Ref<AbstractOptionsUI> _options;
   AutoArray<Ref<ScriptVM>> _scriptVMs;
 };

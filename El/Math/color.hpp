@@ -10,6 +10,24 @@ struct Color {
   constexpr Color() = default;
   constexpr Color(float r, float g, float b, float a = 1) : r(r), g(g), b(b), a(a) {}
   bool operator==(const Color &) const = default;
+
+  // Component-wise arithmetic, alpha included.
+  constexpr Color operator*(float f) const { return Color(r * f, g * f, b * f, a * f); }
+  constexpr Color operator+(const Color &o) const { return Color(r + o.r, g + o.g, b + o.b, a + o.a); }
+  constexpr Color operator-(const Color &o) const { return Color(r - o.r, g - o.g, b - o.b, a - o.a); }
+  // Negative components, alpha included, become 0.
+  constexpr void SaturateMin0() {
+    if (r < 0) r = 0;
+    if (g < 0) g = 0;
+    if (b < 0) b = 0;
+    if (a < 0) a = 0;
+  }
+  // The component-wise larger value.
+  constexpr Color MaxWith(const Color &o) const {
+    return Color(r > o.r ? r : o.r, g > o.g ? g : o.g, b > o.b ? b : o.b, a > o.a ? a : o.a);
+  }
+  // 0.299 R + 0.587 G + 0.114 B.
+  constexpr float Luminance() const { return 0.299f * r + 0.587f * g + 0.114f * b; }
 };
 
 // Alpha in the top byte, then red, green, blue.

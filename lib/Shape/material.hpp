@@ -234,9 +234,13 @@ public:
   // Loads the material when it is not loaded yet.
   void RequestDone(RequestContext *context, int result) override;
   virtual bool IsRequested() const { return false; }
-  // Queries a derived material answers for itself.
-  virtual Color GetCustomColor() const { return Color(1, 1, 1, 1); }
-  virtual float GetCustomValue() const { return 0.0f; }
+  // The constant colour and the blend value the material's shader reads:
+  // set by code (the sky's overcast blend), or answered by a derived
+  // material for itself.
+  virtual Color GetCustomColor() const { return _customColor; }
+  virtual float GetCustomValue() const { return _customValue; }
+  void SetCustomColor(const Color &color) { _customColor = color; }
+  void SetCustomValue(float value) { _customValue = value; }
   virtual const Matrix4P *GetUVTransform() const { return nullptr; }
 
   // ---- loading ----
@@ -357,6 +361,8 @@ protected:
   bool _filtersResolved = true;
   int _lastStage = 0;
   int _texGenCount = 1;
+  Color _customColor{1, 1, 1, 1};
+  float _customValue = 0.0f;
   Color _emmisive{0, 0, 0, 1};
   Color _ambient{1, 1, 1, 1};
   Color _diffuse{1, 1, 1, 1};

@@ -1124,6 +1124,8 @@ public:
   Shape *LevelShape(int level) const { return _lods[level] ? _lods[level]->GetShape() : nullptr; }
   const char *GetName() const { return _name.Data() ? _name.Data() : ""; }
   void SetName(const RString &name) { _name = name; }
+  // The centre of the bounding box, where the model's origin was moved to.
+  const Vector3P &BoundingCenter() const { return _boundingCenter; }
   int SpecialIndex(SpecialLevel kind) const { return _special[kind]; }
   int FindGeometryLevel() const { return _special[SLGeometry]; }
   int FindMemoryLevel() const { return _special[SLMemory]; }

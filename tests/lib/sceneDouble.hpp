@@ -1,6 +1,10 @@
 #pragma once
 // The scene as tests give it to the landscape: every answer is a field the
-// test sets, and every flush is counted.
+// test sets, every flush is counted, and the fog and lights it is given are
+// recorded.
+#include <vector>
+
+#include "lib/lights.hpp"
 #include "lib/sceneInterface.hpp"
 
 class SceneDouble : public AbstractScene {
@@ -13,6 +17,16 @@ public:
   Vector3P GetMainLightDirection() const override { return light; }
   Matrix3P GetStarsOrientation() const override { return stars; }
   float GetObjectFogEnd() const override { return objectFogEnd; }
+  Color GetMainLightDiffuse() const override { return mainDiffuse; }
+  Vector3P GetSunDirection() const override { return sun; }
+  Vector3P GetMoonDirection() const override { return moon; }
+  void AddLightPrimary(LightPoint *l) override { primaryLights.push_back(l); }
+  void AddLightSecondary(LightPoint *l) override { secondaryLights.push_back(l); }
+  void SetFog(float start, float end) override {
+    fogStart = start;
+    fogEnd = end;
+    ++fogCalls;
+  }
 
   int flushes = 0;
   Vector3P camera{100, 20, -300};
@@ -20,4 +34,9 @@ public:
   Vector3P light = Vector3P(0.3f, -0.8f, 0.2f).Normalized();
   Matrix3P stars = M3Identity;
   float objectFogEnd = 900.0f;
+  Color mainDiffuse{1, 1, 1, 1};
+  Vector3P sun{0, 1, 0}, moon{0, -1, 0};
+  std::vector<Ref<LightPoint>> primaryLights, secondaryLights;
+  float fogStart = -1, fogEnd = -1;
+  int fogCalls = 0;
 };

@@ -14,6 +14,20 @@ namespace worldtest {
 // written as they stand: quote strings yourself).
 using WorldKeys = std::map<std::string, std::string>;
 
+// The "Weather" class every world has: one clear overcast entry without
+// textures, one lighting table without rows, and thunderbolt kinds without
+// models or sounds.
+inline std::string WeatherClassText() {
+  const std::string bolt = "{ model = \"\"; soundFar[] = {\"\", 1, 1}; soundNear[] = {\"\", 1, 1}; };\n";
+  return "  class Weather {\n"
+         "    class ThunderboltNorm " + bolt +
+         "    class ThunderboltHeavy " + bolt +
+         "    class Overcast { class Clear { overcast = 0; sky = \"\"; skyR = \"\"; horizon = \"\"; alpha = 0; "
+         "bright = 1; speed = 0; through = 1; cloudDiffuse = 0; waves = 0; lightingOvercast = 0; }; };\n"
+         "    class Lighting { class Day { overcast = 0; }; };\n"
+         "  };\n";
+}
+
 // One world class: the keys every world has, where the test's own keys
 // replace or add to them.
 inline std::string WorldClassText(const std::string &name, const WorldKeys &keys = {}) {
@@ -23,7 +37,7 @@ inline std::string WorldClassText(const std::string &name, const WorldKeys &keys
                    {"clutterGrid", "1"},        {"clutterDist", "50"},        {"noDetailDist", "40"},
                    {"fullDetailDist", "10"}};
   for (const auto &[key, value] : keys) all[key] = value;
-  std::string text = "class " + name + " {\n  class Rain { texture = \"\"; };\n";
+  std::string text = "class " + name + " {\n  class Rain { texture = \"\"; };\n" + WeatherClassText();
   for (const auto &[key, value] : all) text += "  " + key + " = " + value + ";\n";
   return text + "};\n";
 }

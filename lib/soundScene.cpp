@@ -1,0 +1,3 @@
+#include "lib/soundScene.hpp"
+
+constinit SoundScene *GSoundScene = nullptr;
