@@ -80,7 +80,7 @@ void BM_NewLandscapeObjectMixed(benchmark::State &state) {
   Quietly([&] {
     for (auto _ : state)
       for (int i = 0; i < ObjectCount; ++i)
-        benchmark::DoNotOptimize(NewLandscapeObject(models.mixed[size_t(i % ModelCount)], CreateObjectId{i}));
+        benchmark::DoNotOptimize(NewLandscapeObject(models.mixed[size_t(i % ModelCount)], CreateObjectId{i, ObjectId()}));
   });
   state.SetItemsProcessed(state.iterations() * ObjectCount);
 }
@@ -90,7 +90,7 @@ void BM_ObjectPlainSameModels(benchmark::State &state) {
   Models &models = GetModels();
   for (auto _ : state)
     for (int i = 0; i < ObjectCount; ++i)
-      benchmark::DoNotOptimize(Ref<Object>(new ObjectPlain(models.mixed[size_t(i % ModelCount)], CreateObjectId{i})));
+      benchmark::DoNotOptimize(Ref<Object>(new ObjectPlain(models.mixed[size_t(i % ModelCount)], CreateObjectId{i, ObjectId()})));
   state.SetItemsProcessed(state.iterations() * ObjectCount);
 }
 BENCHMARK(BM_ObjectPlainSameModels)->Unit(benchmark::kMillisecond);
@@ -102,7 +102,7 @@ void BM_NewLandscapeObjectUntypedHouses(benchmark::State &state) {
   Quietly([&] {
     for (auto _ : state)
       for (int i = 0; i < ObjectCount; ++i)
-        benchmark::DoNotOptimize(NewLandscapeObject(models.untyped[size_t(i % ModelCount)], CreateObjectId{i}));
+        benchmark::DoNotOptimize(NewLandscapeObject(models.untyped[size_t(i % ModelCount)], CreateObjectId{i, ObjectId()}));
   });
   state.SetItemsProcessed(state.iterations() * ObjectCount);
 }
