@@ -33,7 +33,7 @@ public:
   // Empties the array of one level.
   void ReleaseLevel(int level);
   // Empties every level and drops the arrays.
-  void Release() { Init(0); }
+  void Clear() { Init(0); }
 
   // The entry count of a level; 0 for a level beyond the buffer.
   int Count(int level) const { return level >= 0 && level < Size() ? (*this)[level].Size() : 0; }

@@ -91,7 +91,8 @@ TEST_F(ObjectClassesTest, ClassWordChoosesTheObjectClass) {
     Ref<LODShapeWithShadow> model = ObjClsModel("data\\thing.p3d", c.classWord);
     Ref<Object> object = NewLandscapeObject(model, CreateObjectId{7, ObjectId::Static(1, 2, 3)});
     ASSERT_TRUE(object.NotNull());
-    EXPECT_TRUE(c.is(object)) << typeid(*object).name();
+    const Object &made = *object;
+    EXPECT_TRUE(c.is(&made)) << typeid(made).name();
     EXPECT_EQ(object->GetShape(), model.GetRef());
     EXPECT_EQ(object->GetId(), 7);
     EXPECT_EQ(object->GetObjectIdRaw(), ObjectId::Static(1, 2, 3));
@@ -136,7 +137,8 @@ class CfgNonAIVehicles {
     lines.lines.clear();
     Ref<Object> object = NewLandscapeObject(model, CreateObjectId{});
     ASSERT_TRUE(object.NotNull());
-    EXPECT_EQ(typeid(*object), typeid(ObjectPlain));
+    const Object &made = *object;
+    EXPECT_EQ(typeid(made), typeid(ObjectPlain));
     std::string all;
     for (const std::string &l : lines.lines) all += l + "\n";
     EXPECT_EQ(all, c.line ? std::string(c.line) + "\n" : std::string());

@@ -231,7 +231,8 @@ TEST_F(ProxyTypesTest, LevelProxiesBecomeTypedObjects) {
   // model file is missing.
   Object *plain = carrier->GetProxy(0, 2);
   ASSERT_NE(plain, nullptr);
-  EXPECT_EQ(typeid(*plain), typeid(ObjectPlain));
+  const Object &plainObject = *plain;
+  EXPECT_EQ(typeid(plainObject), typeid(ObjectPlain));
   ASSERT_NE(plain->GetShape(), nullptr);
   EXPECT_STREQ(plain->GetShape()->GetName(), "data\\nothing here.p3d");
 
@@ -265,7 +266,7 @@ TEST_F(ProxyTypesTest, LevelProxiesBecomeTypedObjects) {
   carrier->InitLevelProxyObjects(0);
   carrier->InitLevelProxyObjects(0);
   EXPECT_EQ(carrier->GetProxyCount(0), 3);
-  buffer->Release();
+  buffer->Clear();
   EXPECT_EQ(carrier->GetProxyCount(0), 0);
   EXPECT_EQ(buffer->Size(), 0);
 }
