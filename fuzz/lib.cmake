@@ -48,7 +48,6 @@ ct_fuzz(lib_vehicle_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleTypesFuzz
 # from arbitrary bytes, then checked and asked for every square's range;
 # seeded with a sound index and one that steps back.
 ct_fuzz(lib_object_index SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libObjectIndexFuzz.cpp DEPS Lib)
-
 # A world's "Weather" class: overcast entries, lighting tables and rows and
 # thunderbolt kinds read, then the light and sky colours over the sun heights.
 ct_fuzz(lib_weather_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWeatherConfigFuzz.cpp DEPS Lib)

@@ -15,6 +15,7 @@
 #include "lib/animationSource.hpp"
 #include "lib/object.hpp"
 #include "lib/objectDestroyAnim.hpp"
+#include "lib/proxyObjectTyped.hpp"
 
 // The importance a simulation step runs with: 0 full detail with collision
 // resolution, 1 the step accepted without resolution, 2 and above neither.
@@ -69,9 +70,16 @@ public:
   virtual float GetArmor() const { return 1.0f; }
   virtual bool IsPerson() const { return false; }
   virtual float GetFeatureSize() const { return _featureSize; }
-  virtual int GetProxyCount(int level) const { return 0; }
-  virtual Object *GetProxy(int level, int index) const { return nullptr; }
-  virtual int GetProxyBone(int level, int index) const { return -1; }
+  // The typed objects of the model's proxies: count of a level (0 beyond
+  // the built levels), the object of an entry (null when it has none) and
+  // the bone of the proxy in the loaded level (-1 when none).
+  virtual int GetProxyCount(int level) const;
+  virtual Object *GetProxy(int level, int index) const;
+  virtual int GetProxyBone(int level, int index) const;
+  // Builds the typed proxy objects of a model level once it is loaded, and
+  // drops them when it unloads.
+  void InitLevelProxyObjects(int level);
+  void DeinitLevelProxyObjects(int level);
   virtual int GetWeaponProxyKind() const { return -1; }
   virtual void InitShape();
   virtual void DeinitShape();
@@ -117,6 +125,8 @@ public:
   const AutoArray<RString> &GetDestructionEffects() const { return _destructionEffects; }
   bool HasDestructionEffects() const { return _hasDestructionEffects; }
   ObjectDestroyAnim *GetDestroyAnim() const { return _destroyAnim; }
+  // The per-level proxy entries; null until a level's proxies are built.
+  ProxyObjectTypedBuffer *GetProxyObjects() const { return _proxyObjects; }
   // "animateTextures" as (selection, speed) pairs.
   const AutoArray<std::pair<RString, float>> &GetAnimatedTextures() const { return _animatedTextures; }
 
@@ -148,6 +158,7 @@ protected:
   float _featureSize = 0.0f;
   AutoArray<HitPoint> _hitPoints;
   int _boundingSelection = -1;
+  Ref<ProxyObjectTypedBuffer> _proxyObjects;
 };
 
 // A type that can be instanced whatever its "scope".

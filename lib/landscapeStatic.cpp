@@ -20,8 +20,8 @@
 #include "lib/glob.hpp"
 #include "lib/landscape.hpp"
 #include "lib/object.hpp"
+#include "lib/objectClasses.hpp"
 #include "lib/objectList.hpp"
-#include "lib/objectVariants.hpp"
 #include "lib/sceneInterface.hpp"
 #include "lib/shapeBank.hpp"
 #include "lib/world.hpp"
@@ -317,7 +317,7 @@ Ref<Object> Landscape::NewObject(int id, const char *name, uint32_t loadFlags, c
   if (LandStaticNeedsSkew(*shape))
     LogReportLine("WARN: %s - Shape %s not skewed (Wrp file needs rekovelizing?)",
                   _worldFileName.Data() ? _worldFileName.Data() : "", shape->GetName());
-  Ref<Object> object = NewObjectForModel(shape, CreateObjectId{id, objectId});
+  Ref<Object> object = NewLandscapeObject(shape, CreateObjectId{id, objectId});
   if (!LandStaticIsPrimaryKind(object)) object->SetObjectType(Object::Primary);
   object->SetTransform(transform);
   AddObjectToSquare(object, x, z, bulk);
@@ -336,7 +336,7 @@ Ref<Object> Landscape::CreateObjectAt(const Vector3P &position, float angle, LOD
   _objectId = ObjectId(_objectId.Encode() + 1);
   const int32_t id = _objectId.Encode();
   // Not a static id: the object is made by position, not from a world file.
-  Ref<Object> object = NewObjectForModel(model, CreateObjectId{id, ObjectId::Vehicle(id)});
+  Ref<Object> object = NewLandscapeObject(model, CreateObjectId{id, ObjectId::Vehicle(id)});
   if (angle != 0) {
     Matrix3P turn;
     turn.SetRotationY(angle * LandStaticDegreesToRadians);
@@ -376,7 +376,7 @@ void Landscape::ReplaceObjectModel(const ObjectId &id, const char *name) {
   }
   RemoveObject(old);
   Ref<LODShapeWithShadow> shape = GShapes().New(name, LandStaticLoadFlags);
-  Ref<Object> object = NewObjectForModel(shape, CreateObjectId{old->GetId(), old->GetObjectIdRaw()});
+  Ref<Object> object = NewLandscapeObject(shape, CreateObjectId{old->GetId(), old->GetObjectIdRaw()});
   object->SetTransform(old->Transform());
   AddObject(object);
 }

@@ -413,6 +413,7 @@ public:
   uint8_t GetObjectType() const { return _type; }
   void SetObjectType(uint8_t type) { _type = type; }
   uint8_t GetDestructType() const { return _destrType; }
+  void SetDestructType(uint8_t type) { _destrType = type; }
   uint8_t GetDestroyPhase() const { return _destroyPhase; }
   void SetDestroyPhase(uint8_t phase) { _destroyPhase = phase; }
   uint8_t GetFlags() const { return _flags; }

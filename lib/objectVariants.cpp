@@ -87,7 +87,3 @@ ObjectColored::ObjectColored(LODShapeWithShadow *shape, const CreateObjectId &id
 uint32_t ObjectColored::GetSpecialFlags() const {
   return _shape ? (_shape->GetSpecial() | _specialFlags) : _specialFlags;
 }
-
-Ref<Object> NewObjectForModel(LODShapeWithShadow *shape, const CreateObjectId &id) {
-  return Ref<Object>(new ObjectPlain(shape, id));
-}

@@ -79,8 +79,3 @@ protected:
   Color _color{1, 1, 1, 1};
   uint32_t _specialFlags = 0;
 };
-
-// The object factory by model: the static object class a model's class
-// asks for, with the given ids. Every model gives an ObjectPlain until the
-// landscape's object classes come.
-Ref<Object> NewObjectForModel(LODShapeWithShadow *shape, const CreateObjectId &id);
