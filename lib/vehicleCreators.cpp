@@ -17,13 +17,13 @@ enum class NonAIKind {
   Later,       // an entity class that comes with its subsystem: null for now
 };
 
-struct NonAIRow {
+struct NonAICreatorRow {
   const char *simulation;
   NonAIKind kind;
 };
 
 // Compared exactly, in this order.
-const NonAIRow NonAIRows[] = {
+const NonAICreatorRow NonAICreatorRows[] = {
     {"detector", NonAIKind::Later},         {"flag", NonAIKind::Later},
     {"smokesource", NonAIKind::Later},      {"particlesource", NonAIKind::Later},
     {"animator", NonAIKind::Later},         {"explosion", NonAIKind::Later},
@@ -40,8 +40,8 @@ const NonAIRow NonAIRows[] = {
     {"maverickweapon", NonAIKind::Typed},   {"scud", NonAIKind::Typed},
 };
 
-const NonAIRow *FindNonAIRow(const char *simulation) {
-  for (const NonAIRow &row : NonAIRows)
+const NonAICreatorRow *FindNonAICreatorRow(const char *simulation) {
+  for (const NonAICreatorRow &row : NonAICreatorRows)
     if (std::strcmp(row.simulation, simulation) == 0) return &row;
   return nullptr;
 }
@@ -76,7 +76,7 @@ Ref<Object> NewNonAIVehicle(EntityType *type) {
   // The AI entities, shots and the effect things come with their
   // subsystems.
   if (std::strcmp(sim, "thingeffect") == 0 || dynamic_cast<EntityAIType *>(type) || IsAmmoType(*type)) return nullptr;
-  const NonAIRow *row = FindNonAIRow(sim);
+  const NonAICreatorRow *row = FindNonAICreatorRow(sim);
   if (!row) {
     LogDebugLine("Unknown vehicle simulation %s: type %s", sim, type->GetName().Data());
     return nullptr;

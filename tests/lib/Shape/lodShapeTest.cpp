@@ -381,7 +381,7 @@ TEST(DrawInstanced, PrepareSectionAddsTheFlagsOfItsParameters) {
 }
 
 namespace {
-struct SceneDouble : ShapeSceneFunctions {
+struct ShapeSceneDouble : ShapeSceneFunctions {
   int created = 0;
   bool loaded = true;
   bool CreateVertexBuffer(LODShape &shape, int level) override {
@@ -398,7 +398,7 @@ struct SceneScope {
 } // namespace
 
 TEST(LODShapeScene, VertexBuffersAndShadowVolumesGoThroughTheScene) {
-  SceneDouble scene;
+  ShapeSceneDouble scene;
   SceneScope scope(&scene);
   GGlobalBudget().NewFrame(0.1f);
   ASSERT_GT(GGlobalBudget().GetAvailable(0), 0.0f);
