@@ -325,6 +325,13 @@ public:
   void SetTexGenCount(int count);
   void AddRenderFlags(uint32_t flags) { _renderFlags |= flags; }
 
+  // ---- custom data ----
+  // What another subsystem attaches to a material (the clutter position
+  // maps of a terrain material); the material holds one counted reference.
+  class CustomData : public RefCount {};
+  CustomData *GetCustomData() const { return _customData; }
+  void SetCustomData(CustomData *data) { _customData = data; }
+
 protected:
   void Construct();
   void LoadIfNeeded() {
@@ -365,6 +372,7 @@ protected:
   float _specularPower = 0.0f;
   Ref<SurfaceInfo> _surface;
   bool _embeddedReported = false; // a differing embedded record was reported
+  Ref<CustomData> _customData;
 };
 
 // A material whose texture coordinates are shifted by its own offset.
