@@ -70,13 +70,13 @@ void GroundClutterPosMap::Free() {
 GroundClutterPosMapWithTex::~GroundClutterPosMapWithTex() {
   // Someone may still hold the texture: its source must not draw from a
   // map that is gone.
-  if (_source) _source->Detach();
+  if (_sourceLink) *_sourceLink = nullptr;
 }
 
 void GroundClutterPosMapWithTex::CreateTexture(AbstractTextBank &bank, Landscape *landscape) {
   auto *source = new GroundClutterTextureSource(this, landscape);
+  _sourceLink = source->MapLink();
   _texture = bank.CreateTexture(source);
-  _source = _texture ? source : nullptr;
 }
 
 GroundClutterPosMaps::~GroundClutterPosMaps() {
@@ -117,10 +117,10 @@ GroundClutterTextureSource::GroundClutterTextureSource(GroundClutterPosMap *map,
     : TextureSourceSimple(PacARGB8888, RoundUpToPowerOf2(3 * map->Width()), RoundUpToPowerOf2(3 * map->Height()),
                           MipmapCountForSide(std::max(RoundUpToPowerOf2(3 * map->Width()),
                                                       RoundUpToPowerOf2(3 * map->Height())))),
-      _map(map), _landscape(landscape) {}
+      _map(std::make_shared<GroundClutterPosMap *>(map)), _landscape(landscape) {}
 
 bool GroundClutterTextureSource::GetMipmapData(void *mem, const PacLevelMem &mip, int, int) {
-  GroundClutterPosMap *map = _map;
+  GroundClutterPosMap *map = *_map;
   const int bytes = mip._dFormat == PacARGB8888 ? 4 : 2;
   if (!map || PacFormatIsDxt(mip._dFormat) || mip._w < 1 || mip._h < 1) return false;
   map->MakeReady();
@@ -211,8 +211,7 @@ GroundClutterPosMapWithTex *CreateClutterPosMap(int layer, TexMaterial &material
   auto *map = new GroundClutterPosMapWithTex(size, size, ClutterSetSeed(indices.data(), int(indices.size())),
                                              surface->_clutter);
   if (tallest > LowClutterHeight) {
-    Engine *engine = landscape.GetEngine();
-    if (AbstractTextBank *bank = engine ? engine->TextBank() : nullptr) map->CreateTexture(*bank, &landscape);
+    if (AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr) map->CreateTexture(*bank, &landscape);
   }
   return map;
 }

@@ -5,6 +5,7 @@
 // layers, the cache of generated cells and the coverage texture drawn from a
 // map.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Es/Memory/frameStore.hpp"
@@ -89,7 +90,9 @@ public:
 
 private:
   Ref<Texture> _texture;
-  GroundClutterTextureSource *_source = nullptr; // owned by _texture
+  // Shared with the texture's source, which the bank owns: cleared when the
+  // map goes, so a source that outlives it draws nothing.
+  std::shared_ptr<GroundClutterPosMap *> _sourceLink;
 };
 
 // The position maps of the layers of one terrain material, attached to it
@@ -131,11 +134,12 @@ public:
   int GetClamp() const override { return 0; }
   void SetClamp(int) override {}
 
-  // The map is going away: levels drawn later stay empty.
-  void Detach() { _map = nullptr; }
+  // The cell that names the map; the map clears it when it goes, and levels
+  // drawn after that stay empty.
+  const std::shared_ptr<GroundClutterPosMap *> &MapLink() const { return _map; }
 
 private:
-  GroundClutterPosMap *_map;
+  std::shared_ptr<GroundClutterPosMap *> _map;
   Landscape *_landscape;
 };
 

@@ -66,7 +66,7 @@ void Landscape::ResetClutter() { ResetClutterBindings(); }
 void Landscape::InitClutterMaps() {
   for (TexMaterial *material : BankMaterials())
     if (SurfaceInfo *surface = material->GetSurface()) BindSurfaceClutter(*surface, *this);
-  if (AbstractTextBank *bank = _engine ? _engine->TextBank() : nullptr)
+  if (AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr)
     for (int i = 0; i < bank->Surfaces().Size(); ++i) BindSurfaceClutter(*bank->Surfaces()[i], *this);
   for (int i = 0; i < _terrainMaterials.Size(); ++i) {
     TexMaterial *material = _terrainMaterials[i];
@@ -89,7 +89,7 @@ void Landscape::ResetClutterBindings() {
   // Materials outside the bank may carry maps that point at this landscape.
   for (int i = 0; i < _terrainMaterials.Size(); ++i)
     if (PosMapsOf(_terrainMaterials[i])) _terrainMaterials[i]->SetCustomData(nullptr);
-  if (AbstractTextBank *bank = _engine ? _engine->TextBank() : nullptr)
+  if (AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr)
     for (int i = 0; i < bank->Surfaces().Size(); ++i) UnbindSurfaceClutter(*bank->Surfaces()[i]);
 }
 

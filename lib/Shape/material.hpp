@@ -309,6 +309,10 @@ public:
   // the light and fog mode.
   void SetShaders(int32_t pixelShader, int32_t vertexShader);
   void SetMainLight(int32_t light) { _mainLight = light; }
+  // Whether a reader has already moved the material to software lighting:
+  // materials are shared and load at once, so the change is made only once.
+  bool IsSoftwareLit() const { return _softwareLit; }
+  void SetSoftwareLit() { _softwareLit = true; }
   // Loads the material when needed and makes texture the texture of the
   // stage (0 .. MaxStages - 1; others are ignored).
   void SetStageTexture(int stage, Texture *texture);
@@ -373,6 +377,7 @@ protected:
   Ref<SurfaceInfo> _surface;
   bool _embeddedReported = false; // a differing embedded record was reported
   Ref<CustomData> _customData;
+  bool _softwareLit = false;
 };
 
 // A material whose texture coordinates are shifted by its own offset.
