@@ -133,6 +133,11 @@ int PrimaryLayerOfCell(const PrimaryLayerSource &source, float x0, float z0, flo
   const float v0 = std::min(va, vb), v1 = std::max(va, vb);
   const int w = source.item->MaskWidth(), h = source.item->MaskHeight();
   const int cu = SampleCount(u1 - u0, w), cv = SampleCount(v1 - v0, h);
+  if (cu == 1 && cv == 1) {
+    // One sample: it is the count's only winner.
+    const int layer = source.item->LayerAt(source.layerBits, source.stageCount, source.name, u0, v0);
+    return layer >= 0 && layer < TerrainLayerCount ? layer : -1;
+  }
   int counts[TerrainLayerCount] = {};
   for (int j = 0; j < cv; ++j) {
     const float v = v0 + float(j) / float(h);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/texelDecode.hpp"
@@ -57,11 +58,6 @@ const TexGenInfo *FindWorldPosTexGen(TexMaterial &material) {
   return nullptr;
 }
 
-void WorldPosToUV(const TexGenInfo &texGen, float x, float z, float &u, float &v) {
-  const Vector3P uv = texGen._uvTransform.FastTransform(Vector3P(x, 0, z));
-  u = uv.X();
-  v = uv.Y();
-}
 
 // ---- cache items ----
 
@@ -112,7 +108,15 @@ bool LayerMaskCacheItem::LevelData::Load(bool force) {
 }
 
 uint32_t LayerMaskCacheItem::LevelData::Sample(float u, float v) const {
-  return SampleTexel(mip, pixels.Data(), ClampCoordinate(u), ClampCoordinate(v));
+  u = ClampCoordinate(u);
+  v = ClampCoordinate(v);
+  if (mip._dFormat != PacARGB8888) return SampleTexel(mip, pixels.Data(), u, v);
+  // The common 32-bit mask read in place: the texel SampleTexel picks.
+  const int x = std::clamp(RoundToInt(float(mip._w) * u - 0.5f), 0, mip._w - 1);
+  const int y = std::clamp(RoundToInt(float(mip._h) * v - 0.5f), 0, mip._h - 1);
+  uint32_t argb;
+  std::memcpy(&argb, pixels.Data() + 4 * (size_t(y) * mip._w + x), 4);
+  return argb;
 }
 
 bool LayerMaskCacheItem::MakeLoaded(bool force) { return _mask.Load(force) && _satellite.Load(force); }
@@ -120,7 +124,7 @@ bool LayerMaskCacheItem::MakeLoaded(bool force) { return _mask.Load(force) && _s
 int LayerMaskCacheItem::LayerAt(uint32_t layerBits, int stageCount, const char *materialName, float u,
                                 float v) const {
   const int layer = DominantLayer(DecodeLayerWeights(_mask.Sample(u, v), layerBits));
-  return ExistingLayerPass(layer, stageCount, materialName);
+  return 2 * layer + 3 <= stageCount ? layer : ExistingLayerPass(layer, stageCount, materialName);
 }
 
 int LayerMaskCacheItem::GetLayer(TexMaterial &material, float u, float v) const {

@@ -10,10 +10,8 @@
 #include "Es/Memory/frameStore.hpp"
 #include "Es/Memory/freeOnDemand.hpp"
 #include "Es/Types/refCount.hpp"
+#include "lib/Shape/material.hpp"
 #include "lib/txtBank.hpp"
-
-class TexMaterial;
-class TexGenInfo;
 
 constexpr int TerrainLayerCount = 6;
 // The stages of a multi-layer terrain material: the satellite texture, the
@@ -40,7 +38,11 @@ int ExistingLayerPass(int layer, int stageCount, const char *materialName);
 const TexGenInfo *FindWorldPosTexGen(TexMaterial &material);
 // The texture coordinates (u, v) of world point (x, 0, z) through that
 // generator.
-void WorldPosToUV(const TexGenInfo &texGen, float x, float z, float &u, float &v);
+inline void WorldPosToUV(const TexGenInfo &texGen, float x, float z, float &u, float &v) {
+  const Vector3P uv = texGen._uvTransform.FastTransform(Vector3P(x, 0, z));
+  u = uv.X();
+  v = uv.Y();
+}
 
 // The decoded mask and satellite texture of one terrain material.
 class LayerMaskCacheItem : public RefCount, public LinkBidirWithFrameStoreT<FrameStoreTraits> {
