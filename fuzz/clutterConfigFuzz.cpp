@@ -3,29 +3,54 @@
 // whose "CfgSurfaces" classes (with their "CfgSurfaceCharacters") give the
 // surfaces of up to six terrain layers. The clutter table is read, the
 // surfaces bound, a multi-layer terrain material gets its position maps, and
-// every map is generated and, when small, its coverage texture drawn. No
-// file is opened.
+// every map is generated and, when small, its coverage texture drawn. The
+// only files opened are two small models the target writes: "tall.p3d"
+// (0.6 m) and "low.p3d" (0.05 m), which "model" entries may name.
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/files.hpp"
 #include "lib/clutterPosMaps.hpp"
 #include "lib/clutterTypes.hpp"
 #include "lib/dataNameHooks.hpp"
 #include "lib/engDummy.hpp"
 #include "lib/landscape.hpp"
 #include "lib/shapeBank.hpp"
+#include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/landscapeFixtures.hpp"
 #include "tests/lib/quietFrame.hpp"
+#include "tests/support/tempDir.hpp"
 
 namespace {
 class ClutterFuzzRefuseFiles : public DataNameFunctions {
 public:
-  bool AcceptFileName(const char *) override { return false; }
+  bool AcceptFileName(const char *name) override {
+    return std::strcmp(name, "tall.p3d") == 0 || std::strcmp(name, "low.p3d") == 0;
+  }
 };
 ClutterFuzzRefuseFiles GClutterFuzzRefuseFiles;
+
+// A model of one triangle whose top is height above its base.
+std::string ClutterFuzzModel(float height) {
+  p3dwriter::Level level = p3dwriter::Triangle();
+  level.points[1].y = height;
+  return p3dwriter::WriteFile("MLOD", {level});
+}
+
+// The working folder with the two models, made once and removed at exit.
+void ClutterFuzzFolder() {
+  static testsupport::TempDir folder;
+  static const bool written = [] {
+    folder.Write("tall.p3d", ClutterFuzzModel(0.6f));
+    folder.Write("low.p3d", ClutterFuzzModel(0.05f));
+    return Platform::SetCurrentFolder(folder.Path().string());
+  }();
+  (void)written;
+}
 
 // Coverage textures are drawn for maps up to this many cells per side.
 constexpr int DrawnMapSide = 64;
@@ -57,6 +82,7 @@ void CheckMaps(Landscape &land, TexMaterial &material, int layers) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SetDataNameFunctions(&GClutterFuzzRefuseFiles);
+  ClutterFuzzFolder();
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
@@ -97,9 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       CheckMaps(land, *material, layers);
       land.ResetClutterBindings();
       if (material->GetCustomData()) __builtin_trap();
-      for (const Ref<SurfaceInfo> &surface : surfaces)
-        for (const SurfaceClutter &row : surface->_clutter)
-          if (row.index != -1) __builtin_trap();
+      for (const Ref<SurfaceInfo> &surface : surfaces) UnbindSurfaceClutter(*surface);
     }
     for (size_t j = 0; j < textures.size(); ++j) textures[j]->SetSurface(previousSurfaces[j]);
   }

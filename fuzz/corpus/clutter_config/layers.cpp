@@ -1,7 +1,7 @@
 clutterGrid = 12.5;
 class Clutter {
-  class Tuft { model = ""; swLighting = 1; scaleMin = 0.5; scaleMax = 1.5; affectedByWind = 1; surfaceColor[] = {0.5, 0.4, 0.3}; };
-  class Moss { model = ""; swLighting = 0; scaleMin = 1; scaleMax = 1; affectedByWind = 0; colorByGround = 1; };
+  class Tuft { model = "tall.p3d"; swLighting = 1; scaleMin = 0.5; scaleMax = 1.5; affectedByWind = 1; surfaceColor[] = {0.5, 0.4, 0.3}; };
+  class Moss { model = "low.p3d"; swLighting = 0; scaleMin = 1; scaleMax = 1; affectedByWind = 0; colorByGround = 1; };
 };
 class Rain { raindrop = "drop"; };
 class CfgSurfaceCharacters {
