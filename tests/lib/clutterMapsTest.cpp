@@ -48,12 +48,13 @@ public:
   Color GetColorAt(float, float, int32_t) override { return Color(0, 0, 0, 1); }
   bool RequestLevels(int, int, int, int, int) override { return ready; }
   bool CopyLevelIn(int level, int x, int y, int w, int h, int32_t format, void *data) override {
+    ++copyCalls;
     if (!copies || level != 0 || x != 0 || y != 0 || w != _w || h != _h || format != PacARGB8888) return false;
     std::memcpy(data, _pixels.data(), _pixels.size() * 4);
     return true;
   }
   void GetAverageColor(Color &out) override { out = Color(0, 0, 0, 1); }
-  PacFormat GetFormat() override { return PacARGB8888; }
+  PacFormat GetFormat() override { return format; }
   bool IsTransparent() override { return false; }
   bool IsAlpha() override { return false; }
   bool IsAlphaNonOpaque() override { return false; }
@@ -64,6 +65,8 @@ public:
   int GetSourceClass() override { return 7; }
 
   bool ready = true, copies = true;
+  PacFormat format = PacARGB8888;
+  int copyCalls = 0;
 
 private:
   int _w, _h;
@@ -263,6 +266,15 @@ TEST_F(ClutterMapsTest, DataThatCannotBeCopiedAnswersMinusOne) {
   EXPECT_EQ(item->GetSatColor(0.5f, 0.5f), 0xFF336699u);
   EXPECT_FALSE(item->IsLoaded());
   EXPECT_EQ(item->GetLayer(*material, 0.5f, 0.5f), -1) << "the mask copy failed";
+
+  // A compressed level smaller than one block has no whole block to read.
+  auto *tiny = new PixelTexture(2, 2, {0, 0, 0, 0});
+  tiny->format = PacDXT1;
+  material->SetStageTexture(TerrainMaskStage, Ref<Texture>(tiny));
+  item = land().GetLayerMaskCache()->Get(material, false, ready);
+  ASSERT_NE(item, nullptr);
+  EXPECT_FALSE(item->IsLoaded());
+  EXPECT_EQ(tiny->copyCalls, 0);
 }
 
 // ---- the primary layer map ----
