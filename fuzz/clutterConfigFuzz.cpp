@@ -1,68 +1,133 @@
-// Clutter configuration: text parsed as a world class with arbitrary
-// "Clutter" subclasses, "clutterGrid" and a surface's clutter rows (class
-// "Surface": names[] and probabilities[]), read into the landscape's clutter
-// table, bound, and turned into a generated position map. No file is opened.
+// Clutter configuration: text parsed as the configuration whose root is a
+// world class with arbitrary "Clutter" subclasses and "clutterGrid", and
+// whose "CfgSurfaces" classes (with their "CfgSurfaceCharacters") give the
+// surfaces of up to six terrain layers. The clutter table is read, the
+// surfaces bound, a multi-layer terrain material gets its position maps, and
+// every map is generated and, when small, its coverage texture drawn. The
+// only files opened are two small models the target writes: "tall.p3d"
+// (0.6 m) and "low.p3d" (0.05 m), which "model" entries may name.
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/files.hpp"
 #include "lib/clutterPosMaps.hpp"
 #include "lib/clutterTypes.hpp"
 #include "lib/dataNameHooks.hpp"
 #include "lib/engDummy.hpp"
 #include "lib/landscape.hpp"
-#include "tests/lib/quietFrame.hpp"
 #include "lib/shapeBank.hpp"
+#include "tests/lib/Shape/editableModelWriter.hpp"
+#include "tests/lib/landscapeFixtures.hpp"
+#include "tests/lib/quietFrame.hpp"
+#include "tests/support/tempDir.hpp"
 
 namespace {
 class ClutterFuzzRefuseFiles : public DataNameFunctions {
 public:
-  bool AcceptFileName(const char *) override { return false; }
+  bool AcceptFileName(const char *name) override {
+    return std::strcmp(name, "tall.p3d") == 0 || std::strcmp(name, "low.p3d") == 0;
+  }
 };
 ClutterFuzzRefuseFiles GClutterFuzzRefuseFiles;
+
+// A model of one triangle whose top is height above its base.
+std::string ClutterFuzzModel(float height) {
+  p3dwriter::Level level = p3dwriter::Triangle();
+  level.points[1].y = height;
+  return p3dwriter::WriteFile("MLOD", {level});
+}
+
+// The working folder with the two models, made once and removed at exit.
+void ClutterFuzzFolder() {
+  static testsupport::TempDir folder;
+  static const bool written = [] {
+    folder.Write("tall.p3d", ClutterFuzzModel(0.6f));
+    folder.Write("low.p3d", ClutterFuzzModel(0.05f));
+    return Platform::SetCurrentFolder(folder.Path().string());
+  }();
+  (void)written;
+}
+
+// Coverage textures are drawn for maps up to this many cells per side.
+constexpr int DrawnMapSide = 64;
+
+const char *const LayerTextureNames[TerrainLayerCount] = {
+    "#(argb,1,1,1)color(0.0,0,0,1)", "#(argb,1,1,1)color(0.1,0,0,1)", "#(argb,1,1,1)color(0.2,0,0,1)",
+    "#(argb,1,1,1)color(0.3,0,0,1)", "#(argb,1,1,1)color(0.4,0,0,1)", "#(argb,1,1,1)color(0.5,0,0,1)",
+};
+
+void CheckMaps(Landscape &land, TexMaterial &material, int layers) {
+  auto *maps = dynamic_cast<GroundClutterPosMaps *>(material.GetCustomData());
+  if (!maps) __builtin_trap();
+  for (int layer = 0; layer < TerrainLayerCount; ++layer) {
+    GroundClutterPosMapWithTex *map = maps->Get(layer);
+    if (!map) continue;
+    if (layer >= layers || map->Width() < 1 || map->Width() > MaxClutterCellsPerSide) __builtin_trap();
+    map->MakeReady();
+    for (int z = 0; z < map->Height(); ++z)
+      for (int x = 0; x < map->Width(); ++x)
+        if (map->GetType(x, z) >= land.GetClutterTypes().Size()) __builtin_trap();
+    Texture *texture = land.GetClutterCoverageTexture(&material, layer);
+    if (!texture || map->Width() > DrawnMapSide) continue;
+    const int w = texture->Width(0), h = texture->Height(0);
+    std::vector<uint32_t> texels(size_t(w) * h);
+    if (!texture->CopyLevelIn(0, 0, 0, w, h, PacARGB8888, texels.data())) __builtin_trap();
+  }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SetDataNameFunctions(&GClutterFuzzRefuseFiles);
+  ClutterFuzzFolder();
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
   static EngineDummy *engine = new EngineDummy();
   GEngine = engine;
-  {
-    ParamFile file;
-    if (file.ParseText(reinterpret_cast<const char *>(data), size, "config.cpp") == LSOK) {
+  if (Pars().ParseText(reinterpret_cast<const char *>(data), size, "config.cpp") == LSOK) {
+    std::vector<Ref<SurfaceInfo>> surfaces;
+    ParamEntryPtr classes = Pars().FindEntry("CfgSurfaces");
+    if (classes && classes->IsClass())
+      for (int i = 0; i < classes->GetEntryCount() && int(surfaces.size()) < TerrainLayerCount; ++i) {
+        ParamEntryPtr entry = classes->GetEntry(i);
+        if (!entry->IsClass()) continue;
+        RString name = RString("#") + RString(entry->GetName().Data() ? entry->GetName().Data() : "");
+        surfaces.push_back(new SurfaceInfo(name.Data()));
+      }
+    std::vector<Ref<Texture>> textures;
+    std::vector<SurfaceInfo *> previousSurfaces;
+    {
       Landscape land(engine, nullptr, true);
-      land.InitClutterTypes(file);
+      land.InitClutterTypes(Pars());
       if (land.GetClutterTypes().Size() > MaxClutterTypes) __builtin_trap();
-      SurfaceInfo surface;
-      ParamEntryPtr rows = file.FindEntry("Surface");
-      if (rows && rows->IsClass()) {
-        ParamEntryPtr names = rows->FindEntry("names");
-        ParamEntryPtr probabilities = rows->FindEntry("probabilities");
-        if (names && probabilities && names->IsArray() && probabilities->IsArray())
-          for (int i = 0; i < names->GetSize() && i < probabilities->GetSize() && i < 4; ++i) {
-            SurfaceClutter row;
-            row.name = (*names)[i].GetValueInterned();
-            row.probability = (*probabilities)[i].GetFloat();
-            surface._clutter.Add(row);
-          }
+      ParamEntryPtr grid = Pars().FindEntry("clutterGrid");
+      LandscapeTestAccess::SetClutterGrid(land, grid ? grid->GetFloat() : 1.0f);
+
+      const int layers = int(surfaces.size());
+      Ref<TexMaterial> material = new TexMaterial();
+      material->SetShaders(PSTerrainX, VSTerrain);
+      for (int j = 0; j < layers; ++j) {
+        textures.push_back(GlobLoadTexture(LayerTextureNames[j]));
+        previousSurfaces.push_back(textures.back()->GetSurface());
+        textures.back()->SetSurface(surfaces[size_t(j)]);
+        BindSurfaceClutter(*surfaces[size_t(j)], land);
+        material->SetStageTexture(TerrainLayerTextureStage(j), textures.back());
       }
-      BindSurfaceClutter(surface, land);
-      ParamEntryPtr grid = file.FindEntry("clutterGrid");
-      const int n = ClutterPosMapSize(50.0f, grid ? grid->GetFloat() : 1.0f);
-      if (n < 0 || n > MaxClutterCellsPerSide) __builtin_trap();
-      if (n > 0) {
-        GroundClutterPosMap map(n, n, 0, surface._clutter);
-        map.MakeReady();
-        for (int z = 0; z < n; ++z)
-          for (int x = 0; x < n; ++x)
-            if (map.GetType(x, z) >= land.GetClutterTypes().Size()) __builtin_trap();
-      }
-      UnbindSurfaceClutter(surface);
+      material->SetLastStage(layers > 0 ? TerrainLayerTextureStage(layers - 1) : 0);
+      LandscapeTestAccess::Materials(land).Add(material);
+      land.InitClutterMaps();
+      CheckMaps(land, *material, layers);
+      land.ResetClutterBindings();
+      if (material->GetCustomData()) __builtin_trap();
+      for (const Ref<SurfaceInfo> &surface : surfaces) UnbindSurfaceClutter(*surface);
     }
+    for (size_t j = 0; j < textures.size(); ++j) textures[j]->SetSurface(previousSurfaces[j]);
   }
+  Pars().Clear();
   GShapes().ClearCache();
   GFrameFunctions = previousFrame;
   return 0;

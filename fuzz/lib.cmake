@@ -39,8 +39,9 @@ ct_fuzz(lib_world_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldConfigFuzz.c
 # Destruction classes from configuration text into the destruction animation
 # of a skinned model, with variant choices over random values.
 ct_fuzz(lib_destroy_anim SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libDestroyAnimFuzz.cpp DEPS Lib)
-# Clutter types of a world class, surface clutter rows and position maps.
-ct_fuzz(clutter_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clutterConfigFuzz.cpp DEPS Lib)
+# Clutter types of a world class, surfaces of terrain layers, their position
+# maps and coverage textures.
+ct_fuzz(clutter_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clutterConfigFuzz.cpp DEPS Lib ct_test_support)
 # Entity type classes from configuration text through the vehicle type bank,
 # each type built and its model data taken and given back.
 ct_fuzz(lib_vehicle_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleTypesFuzz.cpp DEPS Lib)

@@ -140,9 +140,14 @@ void Landscape::InitClutterTypes(const ParamEntry &cls) {
       if (Shape *first = shape->LevelShape(0))
         for (int s = 0; s < first->NSections(); ++s) {
           TexMaterial *material = first->GetSection(s).GetMaterial();
-          if (!material || material->IsLoaded()) continue;
-          material->Load();
-          if (swLighting) AdjustSoftwareLit(*material);
+          if (!material) continue;
+          if (!material->IsLoaded()) material->Load();
+          // Materials load with their model, so "not loaded yet" cannot
+          // tell which were changed already: the material keeps that mark.
+          if (swLighting && !material->IsSoftwareLit()) {
+            AdjustSoftwareLit(*material);
+            material->SetSoftwareLit();
+          }
         }
       h = shape->_minMax[1].Y() + shape->_boundingCenter.Y();
     }

@@ -7,6 +7,12 @@
 // ---- TextureDummy ----
 
 TextureDummy::TextureDummy(ITextureSource *source) {
+  // A source made by code has described no level yet: reading its headers
+  // lets it fill the descriptors first, as the factories do for named ones.
+  if (source && !source->Init(_mipmaps, MaxMipmaps)) {
+    delete source;
+    source = nullptr;
+  }
   if (TakeSource(source)) return;
   _headersRead = true;
 }

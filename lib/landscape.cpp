@@ -57,6 +57,7 @@ Landscape::~Landscape() {
   DestroyTerrainSynth();
   DestroyLandCache();
   DestroyClutterState();
+  DestroyClutterCaches();
   _heights.Clear();
   _primaryTexture.Clear();
   _grass.Clear();
@@ -268,18 +269,12 @@ void Landscape::FlushSegments() {
 // ---- operations filled by the parts that own what they touch ----
 
 void Landscape::RebuildLocationDistances() {}
-void Landscape::InitClutterPositionMaps() {}
 void Landscape::ResetGrassMap() {}
 void Landscape::CreateGrassMapIfMissing() {}
 void Landscape::CreateCloudLayerState() {}
 void Landscape::DestroyCloudLayerState() {}
 void Landscape::DestroyRoadNet() {}
 void Landscape::InitClutter() {}
-void Landscape::ResetClutter() {}
-void Landscape::FlushClutterCaches() {}
 void Landscape::FlushClutterSegments() {}
-void Landscape::InitPrimaryTextureMapping() {}
-void Landscape::ResetPrimaryTextureMapping() {}
 void Landscape::ResetClutterPools() {}
-void Landscape::CreateClutterCaches() {}
 void Landscape::DestroyClutterState() {}

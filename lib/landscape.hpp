@@ -48,6 +48,8 @@ class PreloadDataState;
 class TerrainCache;
 class LayerMaskCache;
 class GroundClutterCache;
+class GroundClutterPosMap;
+class PosMapCache;
 class TerrainSynth;
 class AbstractScene;
 class CloudLayerState;
@@ -550,8 +552,31 @@ public:
   void ResetPrimaryTextureMapping();
   // Resets the set of four clutter pools when the landscape holds one.
   void ResetClutterPools();
+  // Makes the layer-mask cache and the position-map cache, replacing any
+  // previous ones.
   void CreateClutterCaches();
   void DestroyClutterState();
+  // Binds the clutter rows of every surface of the material and texture
+  // banks, and gives every multi-layer terrain material without them the
+  // position maps of its layers.
+  void InitClutterMaps();
+  // Frees every cached position map, drops the position maps of every
+  // material and unbinds every surface of both banks.
+  void ResetClutterBindings();
+  // Books the map as used in this frame in the position-map cache.
+  void UseClutterPosMap(GroundClutterPosMap *map);
+  // The coverage texture of the position map of the material's layer; null
+  // when the layer has no map or its clutter is too low for one.
+  Texture *GetClutterCoverageTexture(TexMaterial *material, int layer) const;
+  LayerMaskCache *GetLayerMaskCache() const { return _layerMaskCache; }
+  PosMapCache *GetClutterPosMapCache() const { return _clutterPosMaps; }
+  // Sizes the primary layer map to the terrain range and fills it with the
+  // dominant layer of every terrain cell (compute) or with 0; computing logs
+  // the time it took.
+  void InitPrimaryLayers(bool compute);
+  // The dominant layer (0 .. 5) of terrain cell (x, z) in the material of
+  // its land square; -1 when no layer is known there.
+  int GetPrimaryLayer(int x, int z);
   bool HasGrassMap() const { return _grass.Size() > 0; }
   // Invalidates the ground clutter under a circle (centre, radius).
   void InvalidateClutter(const Vector3P &centre, float radius);
@@ -647,6 +672,8 @@ public:
 private:
   // PrimaryTexture, inlined into the height queries.
   Texture *PrimaryTextureAt(int x, int z) const;
+  // Deletes the caches CreateClutterCaches makes.
+  void DestroyClutterCaches();
   void CellCorners(int ix, int iz, float &h00, float &h01, float &h10, float &h11) const;
   // Resizes every per-square and terrain vertex grid to the current ranges.
   void ResizeGrids();
@@ -719,8 +746,10 @@ private:
   SuppressCache *_suppressCache = nullptr; // owned
   ILockCache *_lockCache = nullptr;        // owned
   CloudLayerState *_cloudLayer = nullptr;  // owned
-  LayerMaskCache *_layerMaskCache = nullptr;
+  LayerMaskCache *_layerMaskCache = nullptr; // owned
   GroundClutterCache *_clutterCache = nullptr;
+  // The generated position maps; owned here until the clutter cache holds it.
+  PosMapCache *_clutterPosMaps = nullptr;
   ObjectRectIndex *_objIndex = nullptr;
   MapObjectRectIndex *_mapObjIndex = nullptr;
   ObjectListCache *_objectListCache = nullptr;

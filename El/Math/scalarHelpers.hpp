@@ -25,6 +25,13 @@ inline void SaturateMaxInt(int &v, int x) {
 
 // True for 1, 2, 4, 8, ...; false for 0 and negative values.
 constexpr bool IsPowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
+// The smallest power of two not below n; 1 for n up to 1 (and 2^30 for
+// larger n, which no size here reaches).
+constexpr int32_t RoundUpToPowerOf2(int32_t n) {
+  int32_t p = 1;
+  while (p < n && p < (1 << 30)) p <<= 1;
+  return p;
+}
 
 // Raised to min first, then lowered to max; with min > max the result is max.
 inline void ClampFloat(float &v, float min, float max) {

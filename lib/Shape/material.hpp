@@ -313,6 +313,10 @@ public:
   // the light and fog mode.
   void SetShaders(int32_t pixelShader, int32_t vertexShader);
   void SetMainLight(int32_t light) { _mainLight = light; }
+  // Whether a reader has already moved the material to software lighting:
+  // materials are shared and load at once, so the change is made only once.
+  bool IsSoftwareLit() const { return _softwareLit; }
+  void SetSoftwareLit() { _softwareLit = true; }
   // Loads the material when needed and makes texture the texture of the
   // stage (0 .. MaxStages - 1; others are ignored).
   void SetStageTexture(int stage, Texture *texture);
@@ -328,6 +332,13 @@ public:
   void SetLastStage(int stage);
   void SetTexGenCount(int count);
   void AddRenderFlags(uint32_t flags) { _renderFlags |= flags; }
+
+  // ---- custom data ----
+  // What another subsystem attaches to a material (the clutter position
+  // maps of a terrain material); the material holds one counted reference.
+  class CustomData : public RefCount {};
+  CustomData *GetCustomData() const { return _customData; }
+  void SetCustomData(CustomData *data) { _customData = data; }
 
 protected:
   void Construct();
@@ -371,6 +382,8 @@ protected:
   float _specularPower = 0.0f;
   Ref<SurfaceInfo> _surface;
   bool _embeddedReported = false; // a differing embedded record was reported
+  Ref<CustomData> _customData;
+  bool _softwareLit = false;
 };
 
 // A material whose texture coordinates are shifted by its own offset.

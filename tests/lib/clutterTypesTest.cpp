@@ -6,8 +6,12 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "lib/Shape/material.hpp"
+#include "lib/Shape/shape.hpp"
 #include "lib/clutterPosMaps.hpp"
 #include "lib/clutterTypes.hpp"
 #include "lib/landscape.hpp"
@@ -120,6 +124,116 @@ TEST_F(ClutterTypesTest, ModelHeightsGiveDrawDistancesAndTheRainDropGainsItsFlag
   Ref<LODShapeWithShadow> drop = GShapes().New("drop.p3d");
   ASSERT_TRUE(drop.NotNull());
   EXPECT_EQ(drop->GetSpecial() & 0x80114u, 0x80114u);
+}
+
+// A model whose levels hold one triangle per (texture, material) pair;
+// level i has resolution i.
+std::string ClutterLevels(const std::vector<std::vector<std::pair<std::string, std::string>>> &levels) {
+  std::vector<p3dwriter::Level> written;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    p3dwriter::Level level = p3dwriter::Triangle();
+    level.faces.clear();
+    for (const auto &[texture, material] : levels[i])
+      level.faces.push_back(p3dwriter::Face{{{0, 0, 0, 0}, {1, 0, 1, 0}, {2, 0, 0, 1}}, 0, texture, material});
+    level.points[1].y = 0.5f;
+    level.resolution = float(i);
+    written.push_back(level);
+  }
+  return p3dwriter::WriteFile("MLOD", written);
+}
+
+TEST_F(ClutterTypesTest, AlphaBlendedSectionsAreReportedAndLowerLevelsFixed) {
+  const std::string blend = "#(argb,8,8,3)color(1,1,1,0.5)", solid = "#(argb,8,8,3)color(1,1,1,1)";
+  scope.dir.Write("data/plain.qzmat", "pixelShaderID=\"Normal\";\n");
+  scope.dir.Write("data/tested.qzmat", "pixelShaderID=\"Normal\"; renderFlags[]={\"AlphaTest64\"};\n");
+  struct Case {
+    const char *model;
+    std::vector<std::vector<std::pair<std::string, std::string>>> levels;
+    const char *report;
+    bool blended, fixed;
+  };
+  const Case cases[] = {
+      {"data\\blend.p3d", {{{blend, "data\\plain.qzmat"}}},
+       "report: Error: Clutter data\\blend.p3d uses alpha blending - use renderflag AlphaTest instead", true, false},
+      {"data\\bare.p3d", {{{blend, ""}}},
+       "report: Error: Clutter data\\bare.p3d uses alpha blending - use renderflag AlphaTest instead", true, false},
+      {"data\\fixed.p3d", {{{blend, "data\\tested.qzmat"}}, {{blend, ""}}},
+       "report: Clutter data\\fixed.p3d uses alpha blending in some LOD - use renderflag AlphaTest instead", false,
+       true},
+      {"data\\split.p3d", {{{blend, "data\\tested.qzmat"}}, {{blend, ""}, {solid, ""}}},
+       "report: Cannot hotfix alpha clutter data\\split.p3d", false, false},
+      {"data\\tested.p3d", {{{blend, "data\\tested.qzmat"}}, {{solid, ""}}}, "", false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.model);
+    std::string host = c.model;
+    for (char &ch : host)
+      if (ch == '\\') ch = '/';
+    scope.dir.Write(host, ClutterLevels(c.levels));
+    lines.lines.clear();
+    Landscape land(scope.engine.get(), nullptr, true);
+    land.InitClutterTypes(World("class Clutter { class Leaf { model = \"" + std::string(c.model) +
+                                "\"; swLighting = 0; scaleMin = 1; scaleMax = 1; affectedByWind = 1; }; };\n"));
+    ASSERT_EQ(land.GetClutterTypes().Size(), 1);
+    const ClutterInfo &info = land.GetClutterTypes()[0];
+    ASSERT_TRUE(info._shape.NotNull());
+    ASSERT_EQ(info._shape->NLevels(), int(c.levels.size()));
+    EXPECT_EQ(info._alphaBlended, c.blended);
+    EXPECT_EQ(land.IsClutterAlpha(), c.blended);
+    int reports = 0;
+    for (const std::string &line : lines.lines) reports += line.rfind("report: ", 0) == 0 && line.find("lutter") != std::string::npos;
+    EXPECT_EQ(reports, *c.report ? 1 : 0);
+    if (*c.report) {
+      EXPECT_EQ(lines.Count(c.report), 1);
+    }
+    if (c.fixed) {
+      Shape *lower = info._shape->LevelShape(1);
+      ASSERT_NE(lower, nullptr);
+      EXPECT_EQ(lower->GetSection(0).GetMaterial(), info._shape->LevelShape(0)->GetSection(0).GetMaterial());
+    }
+  }
+}
+
+TEST_F(ClutterTypesTest, SoftwareLightingMovesTheDiffuseColourAndLightsBySun) {
+  scope.dir.Write("data/blade.qzmat", "pixelShaderID=\"Grass\"; vertexShaderID=\"Basic\"; mainLight=\"Sky\";\n"
+                                      "diffuse[]={0.2,0.3,0.4,0.5}; forcedDiffuse[]={0.1,0.1,0.1,0.1};\n");
+  scope.dir.Write("data/stalk.qzmat", "pixelShaderID=\"Normal\"; vertexShaderID=\"Basic\"; mainLight=\"Sky\";\n"
+                                      "diffuse[]={0.2,0.3,0.4,0.5};\n");
+  scope.dir.Write("data/blade.p3d", ClutterLevels({{{"", "data\\blade.qzmat"}, {"#(argb,8,8,3)color(1,1,1,1)",
+                                                                                "data\\stalk.qzmat"}}}));
+  Landscape land(scope.engine.get(), nullptr, true);
+  land.InitClutterTypes(World("class Clutter { class Blade { model = \"data\\blade.p3d\"; swLighting = 1; "
+                              "scaleMin = 1; scaleMax = 1; affectedByWind = 1; }; };\n"));
+  ASSERT_EQ(land.GetClutterTypes().Size(), 1);
+  Shape *level = land.GetClutterTypes()[0]._shape->LevelShape(0);
+  ASSERT_NE(level, nullptr);
+  ASSERT_EQ(level->NSections(), 2);
+  TexMaterial *blade = level->GetSection(0).GetMaterial();
+  TexMaterial *stalk = level->GetSection(1).GetMaterial();
+  ASSERT_NE(blade, nullptr);
+  ASSERT_NE(stalk, nullptr);
+  if (std::string(blade->GetName().Data()) != "data\\blade.qzmat") std::swap(blade, stalk);
+  EXPECT_EQ(blade->GetMainLight(), ML_Sun);
+  EXPECT_EQ(blade->GetVertexShaderID(0), VSGrass) << "grass pixels with the basic vertex program";
+  EXPECT_EQ(stalk->GetVertexShaderID(0), VSBasic);
+  EXPECT_EQ(stalk->GetMainLight(), ML_Sun);
+  const Color forced = blade->GetForcedDiffuse();
+  EXPECT_FLOAT_EQ(forced.r, 0.3f);
+  EXPECT_FLOAT_EQ(forced.g, 0.4f);
+  EXPECT_FLOAT_EQ(forced.b, 0.5f);
+  EXPECT_FLOAT_EQ(forced.a, 0.6f);
+  EXPECT_EQ(blade->GetDiffuse(), Color(0, 0, 0, 1));
+  EXPECT_EQ(stalk->GetDiffuse(), Color(0, 0, 0, 1));
+
+  // The shared materials change once: reading the world again leaves them.
+  Ref<TexMaterial> held = blade;
+  const int types = land.GetClutterTypes().Size();
+  land.InitClutterTypes(World("class Clutter { class Blade { model = \"data\\blade.p3d\"; swLighting = 1; "
+                              "scaleMin = 1; scaleMax = 1; affectedByWind = 1; }; };\n"));
+  ASSERT_EQ(types, 1);
+  ASSERT_TRUE(land.GetClutterTypes()[0]._shape.NotNull());
+  EXPECT_FLOAT_EQ(held->GetForcedDiffuse().a, 0.6f);
+  EXPECT_EQ(held->GetDiffuse(), Color(0, 0, 0, 1));
 }
 
 TEST(ClutterDerivedValues, FollowHeightAndWind) {

@@ -29,6 +29,7 @@ struct LandscapeTestAccess {
   static AutoArray<uint8_t> &PrimaryLayers(Landscape &l) { return l._primaryTexture; }
   static RefArray<TexMaterial> &Materials(Landscape &l) { return l._terrainMaterials; }
   static void SetTexIndex(Landscape &l, int x, int z, int index) { l._texIndex.Set(x, z, uint16_t(index)); }
+  static void SetClutterGrid(Landscape &l, float grid) { l._clutterGrid = grid; }
   static const float *Heights(const Landscape &l) { return l._heights.Data(); }
 };
 

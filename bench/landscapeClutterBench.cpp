@@ -1,0 +1,131 @@
+// Landscape::InitPrimaryLayers(true) on a 2048 x 2048 terrain (256 x 256
+// squares of 40 m) of one six-layer material whose 1024 x 1024 mask spans
+// the whole map, beside one pass of DecodeLayerWeights over as many mask
+// samples (one per terrain cell), in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Es/Platform/files.hpp"
+#include "lib/Shape/material.hpp"
+#include "lib/engDummy.hpp"
+#include "lib/landscape.hpp"
+#include "lib/layerMasks.hpp"
+#include "tests/lib/quietFrame.hpp"
+#include "tests/lib/worldConfigFixture.hpp"
+#include "tests/support/tempDir.hpp"
+
+namespace {
+
+constexpr int PrimaryTerrain = 2048, PrimaryLand = 256, PrimaryMask = 1024;
+constexpr float PrimarySquare = 40.0f;
+
+// A mask held in memory: its level 0 is a fixed ARGB8888 pattern.
+class BenchMaskTexture : public Texture {
+public:
+  explicit BenchMaskTexture(std::vector<uint32_t> pixels) : _pixels(std::move(pixels)) { Init(""); }
+  void OnUnused() const override { delete this; }
+  int32_t AreaOfLevel(int) override { return PrimaryMask * PrimaryMask; }
+  int32_t Width(int) override { return PrimaryMask; }
+  int32_t Height(int) override { return PrimaryMask; }
+  int32_t MipmapCount() const override { return 1; }
+  int32_t LevelQueryA() const override { return 0; }
+  int32_t LevelQueryB(int32_t) const override { return 0; }
+  int32_t LevelQueryC(int32_t) const override { return 0; }
+  void SetNoCoordinates(int32_t) override {}
+  Color GetColorAt(float, float, int32_t) override { return Color(0, 0, 0, 1); }
+  bool CopyLevelIn(int level, int, int, int w, int h, int32_t format, void *data) override {
+    if (level != 0 || w != PrimaryMask || h != PrimaryMask || format != PacARGB8888) return false;
+    std::memcpy(data, _pixels.data(), _pixels.size() * 4);
+    return true;
+  }
+  void GetAverageColor(Color &out) override { out = Color(0, 0, 0, 1); }
+  PacFormat GetFormat() override { return PacARGB8888; }
+  bool IsTransparent() override { return false; }
+  bool IsAlpha() override { return false; }
+  bool IsAlphaNonOpaque() override { return false; }
+  int GetClamp() override { return 0; }
+  void SetClamp(int) override {}
+  bool QueryFlag(int32_t) override { return true; }
+  TexType GetTextureType() override { return TexTypeMask; }
+  int GetSourceClass() override { return 7; }
+
+private:
+  std::vector<uint32_t> _pixels;
+};
+
+// Blobs of every layer: each channel a different slow wave.
+uint32_t MaskPixel(int x, int y) {
+  const uint32_t a = uint32_t((x * 3 + y) & 0xFF), r = uint32_t((x ^ y) & 0xFF), g = uint32_t((x * y >> 4) & 0xFF),
+                 b = uint32_t((x + 2 * y) & 0xFF);
+  return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+struct PrimaryBenchData {
+  QuietFrame quiet;
+  testsupport::TempDir dir;
+  std::unique_ptr<EngineDummy> engine;
+  std::unique_ptr<Landscape> landscape;
+  std::vector<uint32_t> pixels;
+
+  PrimaryBenchData() {
+    GFrameFunctions = &quiet;
+    (void)Platform::SetCurrentFolder(dir.Path().string());
+    engine = std::make_unique<EngineDummy>();
+    GEngine = engine.get();
+    [[maybe_unused]] bool parsed = worldtest::SetWorldConfig({{"DefaultWorld", {}}});
+    std::string text = "pixelShaderID=\"TerrainX\"; vertexShaderID=\"Terrain\";\n"
+                       "class texGen0 { uvSource=\"WorldPos\"; class uvTransform { aside[]={0.00009765625,0,0}; "
+                       "up[]={0,0,0}; dir[]={0,0.00009765625,0}; pos[]={0,0,0}; }; };\n";
+    for (int stage = 0; stage < TexMaterial::MaxStages; ++stage)
+      text += "class stage" + std::to_string(stage) + " { texture=\"#(argb,1,1,1)color(1,1,1,1)\"; texGen=0; };\n";
+    dir.Write("data/field.qzmat", text);
+    landscape = std::make_unique<Landscape>(GEngine, nullptr, true);
+    [[maybe_unused]] bool sized =
+        landscape->SetDimensions(PrimaryLand, PrimaryLand, PrimaryTerrain, PrimaryTerrain, PrimarySquare);
+    landscape->SetTexture(1, "data\\field.qzmat", 1);
+    for (int z = 0; z < PrimaryLand; ++z)
+      for (int x = 0; x < PrimaryLand; ++x) landscape->SetTextureIndex(x, z, 1);
+    pixels.resize(size_t(PrimaryMask) * PrimaryMask);
+    for (int y = 0; y < PrimaryMask; ++y)
+      for (int x = 0; x < PrimaryMask; ++x) pixels[size_t(y) * PrimaryMask + x] = MaskPixel(x, y);
+    landscape->GetTerrainMaterial(1)->SetStageTexture(TerrainMaskStage,
+                                                      Ref<Texture>(new BenchMaskTexture(pixels)));
+  }
+};
+
+PrimaryBenchData &Data() {
+  static PrimaryBenchData data;
+  return data;
+}
+
+void BM_InitPrimaryLayers(benchmark::State &state) {
+  Landscape &land = *Data().landscape;
+  for (auto _ : state) {
+    land.InitPrimaryLayers(true);
+    benchmark::DoNotOptimize(land.GetPrimaryLayer(7, 7));
+  }
+  state.counters["cells"] = double(PrimaryTerrain) * PrimaryTerrain;
+}
+BENCHMARK(BM_InitPrimaryLayers)->Unit(benchmark::kMillisecond);
+
+// One decoding per terrain cell, over the mask's pixels in order.
+void BM_DecodeLayerWeightsOnePass(benchmark::State &state) {
+  const std::vector<uint32_t> &pixels = Data().pixels;
+  const size_t samples = size_t(PrimaryTerrain) * PrimaryTerrain;
+  for (auto _ : state) {
+    int sum = 0;
+    for (size_t i = 0; i < samples; ++i) sum += DominantLayer(DecodeLayerWeights(pixels[i % pixels.size()], 0x3F));
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["samples"] = double(samples);
+}
+BENCHMARK(BM_DecodeLayerWeightsOnePass)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
