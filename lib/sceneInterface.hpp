@@ -5,6 +5,8 @@
 // caller skips the call.
 #include "El/Math/math3dP.hpp"
 
+class LODShape;
+
 class AbstractScene {
 public:
   AbstractScene() = default;
@@ -32,6 +34,11 @@ public:
   // ---- fog ----
   // The distance at which the object fog hides everything, in metres.
   virtual float GetObjectFogEnd() const = 0;
+
+  // ---- levels of detail ----
+  // The level of the model needed at the squared distance from the camera:
+  // a level index, 127 when nothing is drawn, negative when none is ready.
+  virtual int ObjectLevel(const LODShape *model, float distance2) const { return 127; }
 };
 
 // The scene of the world; null while there is none.

@@ -1,0 +1,5 @@
+#include "lib/entity.hpp"
+
+void EntityType::InitLevelProxyObjects(int level) {}
+
+void EntityType::DeinitLevelProxyObjects(int level) {}
