@@ -47,6 +47,8 @@ struct HitPoint {
 // (1/period, 0 for a period not above 0).
 class EntityAnimatedTexture : public RefCount {
 public:
+  EntityAnimatedTexture();
+  ~EntityAnimatedTexture() override;
   AnimationAnimatedTexture texture;
   float speed = 0;
 };
@@ -177,6 +179,10 @@ protected:
   void RegisterLoadHandler(LODShape *model);
   // Asks for the model of one proxy; true when it is ready.
   static bool PreloadProxyModel(int priority, const ProxyObject &proxy);
+  // Asks for the model and the models of its loaded levels' proxies; model
+  // is the model once it is there.
+  bool PreloadModel(int priority, Ref<LODShapeWithShadow> &model);
+  friend class EntityTypeHandlerCall;
 
   int _shapeRef = 0;
   Ref<LODShapeWithShadow> _shape;
@@ -188,6 +194,8 @@ protected:
   LODShape *_modelInCall = nullptr;
   // The binding of the model's skeleton held while the handler is registered.
   Skeleton *_boundSkeleton = nullptr;
+  // Set while the proxies of the model are asked for.
+  bool _preloadingProxies = false;
   ParamEntryPtr _par;
   Ref<EntityType> _parentType;
   float _accuracy = 1.0f;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "El/Common/perfLog.hpp"
+#include "El/FileServer/fileServer.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/paramFileExt.hpp"
@@ -158,6 +160,7 @@ Ref<EntityType> VehicleTypeBank::Create(const char *name, const char *shapeName)
 }
 
 Ref<EntityType> VehicleTypeBank::CreateType(const char *name, const char *shapeName) {
+  PROFILE_SCOPE(vtCre, "other");
   if (name[0] == '#') {
     EntityInternalType *type = new EntityInternalType;
     type->InitInternal(name, shapeName);
@@ -236,37 +239,52 @@ int VehicleTypeBank::CacheStage(const EntityType *type) const {
 }
 
 Ref<EntityType> VehicleTypeBank::FindShape(const char *modelPath) {
+  PROFILE_SCOPE(vtFSD, "other");
   return New(LandClassName(modelPath).Data(), "");
 }
 
 Ref<EntityType> VehicleTypeBank::FindByShapeWith(const char *modelPath, const char *simulation) {
   RString land = LandClassName(modelPath);
   if (Ref<EntityType> type = New(land.Data(), "")) return type;
-  for (int b = 0; b < _live.NTables(); ++b) {
-    const AutoArray<LiveEntry> *bucket = _live.GetTable(b);
-    if (!bucket) break;
-    for (int i = 0; i < bucket->Size(); ++i) {
-      EntityType *type = (*bucket)[i].link.GetLink();
-      if (!type || type->GetScope() <= 0 || stricmp(type->GetShapeName().Data(), modelPath) != 0) continue;
-      if (simulation && stricmp(type->GetSimName().Data(), simulation) != 0) continue;
-      LogDebugLine("Found %s, expected %s", type->GetName().Data(), land.Data());
-      return type;
+  // The walk starts again whenever the bucket table changes under it.
+  for (bool restart = true; restart;) {
+    restart = false;
+    const int tables = _live.NTables();
+    for (int b = 0; b < tables && !restart; ++b) {
+      const AutoArray<LiveEntry> *bucket = _live.GetTable(b);
+      if (!bucket) break;
+      for (int i = 0; i < bucket->Size(); ++i) {
+        Ref<EntityType> type = (*bucket)[i].link.GetLink();
+        if (!type || type->GetScope() <= 0 || stricmp(type->GetShapeName().Data(), modelPath) != 0) continue;
+        if (simulation && stricmp(type->GetSimName().Data(), simulation) != 0) continue;
+        LogDebugLine("Found %s, expected %s", type->GetName().Data(), land.Data());
+        return type;
+      }
+      restart = _live.NTables() != tables;
     }
   }
   return nullptr;
 }
 
-Ref<EntityType> VehicleTypeBank::FindByShape(const char *modelPath) { return FindByShapeWith(modelPath, nullptr); }
+Ref<EntityType> VehicleTypeBank::FindByShape(const char *modelPath) {
+  PROFILE_SCOPE(vtFS, "other");
+  return FindByShapeWith(modelPath, nullptr);
+}
 
 Ref<EntityType> VehicleTypeBank::FindByShapeAndSimulation(const char *modelPath, const char *simulation) {
+  PROFILE_SCOPE(vtFSS, "other");
   return FindByShapeWith(modelPath, simulation ? simulation : "");
 }
 
 bool VehicleTypeBank::Request(const char *name) {
+  PROFILE_SCOPE(vtReq, "other");
   if (name[0] == '#') return true;
   for (const ParamClassPtr &root : _roots) {
     if (!root) continue;
-    if (ParamEntryPtr entry = root->FindEntry(name)) return root->CheckReady(name, true);
+    if (ParamEntryPtr entry = root->FindEntry(name)) {
+      PROFILE_SCOPE(vtRqE, "other");
+      return root->CheckReady(name, true);
+    }
   }
   return true;
 }
@@ -289,6 +307,10 @@ void VehicleTypeBank::Preload() {
       Ref<EntityType> type = New(entry->GetName().Data(), "");
     }
   }
+  // What the sound system and the file server cache for an archive bank,
+  // with no bank given, as unloading a bank asks them; the program has no
+  // sound system.
+  if (GFileServer) GFileServer->FlushBank(NoFileServerHandle);
   LogDebugLine("VehicleTypeBank::Preload end - mem %d", 1048576);
   LogDebugLine("VehicleTypeBank::Preload mem %d", 0);
 }
