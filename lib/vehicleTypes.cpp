@@ -105,11 +105,25 @@ bool GBankAlive = false;
 
 void RegisterTypeConstructor(TypeClassSlot slot, TypeConstructor constructor) { Slot(slot) = constructor; }
 
-RString LandClassName(const char *modelPath) {
+namespace {
+// Writes the land class name of the model path, with its terminator, when it
+// fits capacity bytes; the name's length either way.
+size_t WriteLandClassName(const char *modelPath, char *out, size_t capacity) {
   const char *title = strrchr(modelPath, '\\');
   title = title ? title + 1 : modelPath;
-  std::string name = "Land_";
-  for (const char *c = title; *c && *c != '.'; ++c) name += *c == ' ' ? '_' : *c;
+  const size_t n = strcspn(title, ".");
+  if (out && n + 6 <= capacity) {
+    memcpy(out, "Land_", 5);
+    for (size_t i = 0; i < n; ++i) out[5 + i] = title[i] == ' ' ? '_' : title[i];
+    out[5 + n] = 0;
+  }
+  return n + 5;
+}
+} // namespace
+
+RString LandClassName(const char *modelPath) {
+  std::string name(WriteLandClassName(modelPath, nullptr, 0), '\0');
+  WriteLandClassName(modelPath, name.data(), name.size() + 1);
   return RString(name.c_str());
 }
 
@@ -240,7 +254,12 @@ int VehicleTypeBank::CacheStage(const EntityType *type) const {
 
 Ref<EntityType> VehicleTypeBank::FindShape(const char *modelPath) {
   PROFILE_SCOPE(vtFSD, "other");
-  return New(LandClassName(modelPath).Data(), "");
+  // Most models have no land class: the name is built without an allocation
+  // when it fits the buffer on the stack.
+  char buffer[256];
+  if (WriteLandClassName(modelPath, buffer, sizeof(buffer)) >= sizeof(buffer))
+    return New(LandClassName(modelPath).Data(), "");
+  return New(buffer, "");
 }
 
 Ref<EntityType> VehicleTypeBank::FindByShapeWith(const char *modelPath, const char *simulation) {
