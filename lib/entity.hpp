@@ -133,8 +133,8 @@ public:
   void SetShape(LODShapeWithShadow *shape);
   // True when the model is ready (a type without a model path always is).
   bool PreloadShape(int priority = 100);
-  // The same, and the model level needed at the squared distance with its
-  // textures.
+  // The same, and the model level the scene needs at the squared distance
+  // (nothing for level 127) must be loaded.
   bool PreloadShape(int priority, float distance2);
 
   int FindHitPoint(const char *name) const;
