@@ -1,6 +1,6 @@
 // Entity type configuration: text through the configuration parser, then
 // the vehicle type bank asked for every class of "CfgVehicles", "CfgAmmo"
-// and "CfgNonAIVehicles", each type taking and giving back its model data.
+// and "CfgNonAIVehicles", each type preloading, taking and giving back its model data.
 // No file is opened: the name check refuses every name.
 #include <cstdarg>
 #include <cstdint>
@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (!cls || !cls->IsClass()) continue;
         Ref<EntityType> type = VehicleTypes().New(cls->GetName().Data());
         if (!type) continue;
+        (void)type->PreloadShape();
         type->ShapeAddRef();
         type->ShapeRelease();
       }

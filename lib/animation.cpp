@@ -12,6 +12,7 @@
 #include "El/QStream/serializeBin.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/paramFileExt.hpp"
 #include "lib/rtAnimation.hpp"
 
 namespace {
@@ -798,34 +799,14 @@ void SerializeAnimationTypes(SerializeBinStream &f, RefArray<AnimationType> &typ
 
 // ---- the holder ------------------------------------------------------------------------
 
-namespace {
-// The entries of cls to use, deepest base first; an entry of a base is
-// taken only when the most derived class finds that very entry.
-void CollectAnimationEntries(const ParamEntry &most, const ParamEntry &cls, AutoArray<const ParamEntry *> &out,
-                             int depth) {
-  constexpr int MaxBaseDepth = 64;
-  if (depth > MaxBaseDepth) return;
-  if (ParamClassPtr base = cls.GetBase()) CollectAnimationEntries(most, *base, out, depth + 1);
-  for (int i = 0; i < cls.GetEntryCount(); ++i) {
-    ParamEntryPtr entry = cls.GetEntry(i);
-    if (!entry) continue;
-    if (&cls != &most) {
-      ParamEntryPtr found = most.FindEntry(entry->GetName().Data());
-      if (found.GetPointer() != entry.GetPointer()) continue;
-    }
-    out.Add(entry.GetPointer());
-  }
-}
-} // namespace
-
 AnimationHolder::AnimationHolder() = default;
 AnimationHolder::~AnimationHolder() = default;
 
 void AnimationHolder::LoadAnimations(LODShape *model, const ParamEntry &cls) {
   _animations.Clear();
-  AutoArray<const ParamEntry *> entries;
-  if (cls.IsClass()) CollectAnimationEntries(cls, cls, entries, 0);
-  for (const ParamEntry *entry : entries) {
+  AutoArray<ParamEntryPtr> entries;
+  if (cls.IsClass()) CollectEntriesWithBases(cls, entries);
+  for (const ParamEntryPtr &entry : entries) {
     if (!entry->IsClass()) continue;
     Ref<AnimationType> type = CreateAnimationType(*entry, model);
     if (type) _animations.Add(type);

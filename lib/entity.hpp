@@ -5,17 +5,19 @@
 // this class (and its type) into the full entity.
 #include <cstdint>
 
-#include <utility>
-
 #include "El/ParamFile/paramFile.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
 #include "Es/Memory/frameStore.hpp"
 #include "Es/Types/lLinks.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/animationSource.hpp"
+#include "lib/destructionEffectsConfig.hpp"
+#include "lib/fsmEntity.hpp"
 #include "lib/object.hpp"
 #include "lib/objectDestroyAnim.hpp"
 #include "lib/proxyObjectTyped.hpp"
+#include "lib/sectionAnimation.hpp"
+#include "lib/woundInfo.hpp"
 
 // The importance a simulation step runs with: 0 full detail with collision
 // resolution, 1 the step accepted without resolution, 2 and above neither.
@@ -36,7 +38,25 @@ struct HitPoint {
   // hasDependency false when there is none or it did not compile.
   ExpressionCode dependency;
   bool hasDependency = false;
+  // The geometry level's convex components named by "convexComponent".
+  AutoArray<int> convexComponents;
+  // The classes of the entry's own "DestructionEffects".
+  AutoArray<DestructionEffectRecord> destructionEffects;
 };
+
+// One pair of "animateTextures": the animated selection and its speed
+// (1/period, 0 for a period not above 0).
+class EntityAnimatedTexture : public RefCount {
+public:
+  EntityAnimatedTexture();
+  ~EntityAnimatedTexture() override;
+  AnimationAnimatedTexture texture;
+  float speed = 0;
+};
+
+// The class name of a proxy's type: "Proxy" and the part of the proxy's
+// model name after its last backslash.
+RString ProxyClassName(const char *proxyModelName);
 
 // The configuration-loaded, shared description of a kind of entity. Types are
 // counted; the vehicle type bank finds them by (class name, shape name) and
@@ -47,7 +67,10 @@ RString MemberText(const ParamEntryPtr &cls, const char *name);
 int MemberInt(const ParamEntryPtr &cls, const char *name);
 float MemberFloat(const ParamEntryPtr &cls, const char *name);
 
-class EntityType : public TaskEnabledRemoveLLinks, public LinkBidirWithFrameStoreT<FrameStoreTraits>, public AnimatedType {
+class EntityType : public TaskEnabledRemoveLLinks,
+                   public LODShapeLoadHandler,
+                   public LinkBidirWithFrameStoreT<FrameStoreTraits>,
+                   public AnimatedType {
 public:
   // A type of no configuration class and no model; derived types and tests
   // set it up through Load or InitInternal.
@@ -79,8 +102,14 @@ public:
   // Builds the typed proxy objects of a model level once it is loaded, and
   // drops them when it unloads.
   void InitLevelProxyObjects(int level);
+  // Empties the proxy entries and sizes them for the model's levels.
+  void ResetProxyObjects(const LODShape *model);
   void DeinitLevelProxyObjects(int level);
   virtual int GetWeaponProxyKind() const { return -1; }
+  // Asks for the models of the proxies of the model's level: each proxy
+  // class's type preloads its model, else the shape bank preloads the
+  // proxy's model; true when all are ready.
+  virtual bool InitLevelProxies(int priority, LODShape *model, int level);
   virtual void InitShape();
   virtual void DeinitShape();
   // Bytes the bank's cache accounts for the type.
@@ -93,6 +122,16 @@ public:
   // True for the type classes that cannot be instanced (EntityType itself).
   virtual bool IsAbstract() const { return true; }
   virtual void CheckSkeleton();
+  // Bind and unbind the model data of one loaded level.
+  virtual void InitShapeLevel(int level);
+  virtual void DeinitShapeLevel(int level);
+
+  // The model's load handler: model data follows the model and its levels.
+  void LODShapeLoaded(LODShape *shape) override;
+  void LODShapeUnloaded(LODShape *shape) override;
+  void ShapeLoaded(LODShape *shape, int level) override;
+  void ShapeUnloaded(LODShape *shape, int level) override;
+  bool PrepareProxiesForDrawing(LODShape *shape, int level, const void *proxies, int count, bool wait) override;
 
   // Users of the model: the first loads it and builds the model data, the
   // last lets it go.
@@ -101,6 +140,9 @@ public:
   void SetShape(LODShapeWithShadow *shape);
   // True when the model is ready (a type without a model path always is).
   bool PreloadShape(int priority = 100);
+  // The same, and the model level the scene needs at the squared distance
+  // (nothing for level 127) must be loaded.
+  bool PreloadShape(int priority, float distance2);
 
   int FindHitPoint(const char *name) const;
   bool IsKindOf(const EntityType *type) const;
@@ -122,23 +164,47 @@ public:
   int GetPlacement() const { return _placement; }
   float GetInvArmorStructural() const { return _invArmorStructural; }
   const AutoArray<HitPoint> &GetHitPoints() const { return _hitPoints; }
-  const AutoArray<RString> &GetDestructionEffects() const { return _destructionEffects; }
+  const AutoArray<DestructionEffectRecord> &GetDestructionEffects() const { return _destructionEffects; }
   bool HasDestructionEffects() const { return _hasDestructionEffects; }
   ObjectDestroyAnim *GetDestroyAnim() const { return _destroyAnim; }
   // The per-level proxy entries; null until a level's proxies are built.
   ProxyObjectTypedBuffer *GetProxyObjects() const { return _proxyObjects; }
-  // "animateTextures" as (selection, speed) pairs.
-  const AutoArray<std::pair<RString, float>> &GetAnimatedTextures() const { return _animatedTextures; }
+  const RefArray<EntityAnimatedTexture> &GetAnimatedTextures() const { return _animatedTextures; }
+  const AnimationHolder &GetAnimations() const { return _animations; }
+  const AnimationSourceArray &GetAnimationSources() const { return _animSources; }
+  WoundInfo *GetWoundInfo() const { return _woundInfo; }
+  int GetBoundingSelection() const { return _boundingSelection; }
+  const RefArray<FSMEntityType> &GetStateMachines() const { return _stateMachines; }
+  // The model the load handler is registered on (may outlive GetShape).
+  LODShape *GetShapeWithHandler() const { return _shapeWithHandler.GetLink(); }
 
 protected:
   void SetDefaults();
-  void LoadHitPoints();
+  void LoadHitPoints(LODShape *model);
+  // The model the model data is built for: the held model, else the one a
+  // load-handler call is made for.
+  LODShape *ModelInUse() const;
+  // Registers the handler on the model (taking its animation mode first).
+  void RegisterLoadHandler(LODShape *model);
+  // Asks for the model of one proxy; true when it is ready.
+  static bool PreloadProxyModel(int priority, const ProxyObject &proxy);
+  // Asks for the model and the models of its loaded levels' proxies; model
+  // is the model once it is there.
+  bool PreloadModel(int priority, Ref<LODShapeWithShadow> &model);
+  friend class EntityTypeHandlerCall;
 
   int _shapeRef = 0;
   Ref<LODShapeWithShadow> _shape;
   RString _name;
   RString _shapeKey;
   RString _shapeName;
+  LLink<LODShape> _shapeWithHandler;
+  // The model a handler call runs for while the type holds none.
+  LODShape *_modelInCall = nullptr;
+  // The binding of the model's skeleton held while the handler is registered.
+  Skeleton *_boundSkeleton = nullptr;
+  // Set while the proxies of the model are asked for.
+  bool _preloadingProxies = false;
   ParamEntryPtr _par;
   Ref<EntityType> _parentType;
   float _accuracy = 1.0f;
@@ -150,15 +216,20 @@ protected:
   uint8_t _placement = 0;
   RString _simName;
   int _scope = 0;
-  AutoArray<std::pair<RString, float>> _animatedTextures;
+  RefArray<EntityAnimatedTexture> _animatedTextures;
+  AnimationHolder _animations;
+  AnimationSourceArray _animSources;
+  int _nUserSources = 0;
   Ref<ObjectDestroyAnim> _destroyAnim;
-  AutoArray<RString> _destructionEffects;
+  AutoArray<DestructionEffectRecord> _destructionEffects;
   bool _hasDestructionEffects = false;
   float _invArmorStructural = 1.0f;
   float _featureSize = 0.0f;
+  Ref<WoundInfo> _woundInfo;
   AutoArray<HitPoint> _hitPoints;
   int _boundingSelection = -1;
   Ref<ProxyObjectTypedBuffer> _proxyObjects;
+  RefArray<FSMEntityType> _stateMachines;
 };
 
 // A type that can be instanced whatever its "scope".

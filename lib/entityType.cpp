@@ -6,8 +6,6 @@
 #include "Es/Strings/crt.hpp"
 #include "lib/entity.hpp"
 #include "lib/objectDestroyAnim.hpp"
-#include "lib/rtAnimation.hpp"
-#include "lib/shapeBank.hpp"
 #include "lib/vehicleTypes.hpp"
 
 namespace {
@@ -43,14 +41,27 @@ EntityType::EntityType(const ParamEntryPtr &cls) : _par(cls) {
   _reversed = true;
 }
 
-EntityType::EntityType(LODShapeWithShadow *shape) : _shapeRef(1), _shape(shape), _reversed(true), _scope(1) {
-  if (shape) InitShape();
+EntityType::EntityType(LODShapeWithShadow *shape) : _shapeRef(1), _shape(shape), _reversed(true), _animated(0), _scope(1) {
+  if (shape) RegisterLoadHandler(shape);
 }
 
 EntityType::~EntityType() {
+  // The model hears of the handler's removal and the model data goes.
+  if (LODShape *model = _shapeWithHandler.GetLink())
+    if (model->HasLoadHandler(this)) model->RemoveLoadHandler(this);
+  _stateMachines.Clear();
+  _hitPoints.Clear();
+  _woundInfo.Free();
+  _destructionEffects.Clear();
+  _destroyAnim.Free();
+  _animSources.Clear();
+  _animations.Clear();
+  if (_animations._registeredCount != 0) LogReportLine("Assertion failed: _registeredCount == 0");
+  _animatedTextures.Clear();
   _parentType.Free();
   _shape.Free();
   if (IsStored()) static_cast<TLinkBidir<1> *>(static_cast<LinkBidirWithFrameStoreT<FrameStoreTraits> *>(this))->Unlink();
+  // The handler base asserts that no model holds the handler any more.
 }
 
 void EntityType::OnUnused() const {
@@ -94,15 +105,7 @@ void EntityType::Load(const ParamEntryPtr &cls, const char *shapeName) {
     float value = armor->GetFloat();
     _invArmorStructural = value > 0 ? 1.0f / value : 1e10f;
   }
-  _destructionEffects.Clear();
-  _hasDestructionEffects = false;
-  if (ParamEntryPtr effects = Optional(cls, "DestructionEffects"); effects && effects->IsClass()) {
-    for (int i = 0; i < effects->GetEntryCount(); ++i) {
-      ParamEntryPtr entry = effects->GetEntry(i);
-      if (entry && entry->IsClass()) _destructionEffects.Add(RString(entry->GetName().Data()));
-    }
-    _hasDestructionEffects = true;
-  }
+  _hasDestructionEffects = LoadDestructionEffects(*cls, _destructionEffects);
   SetDefaults();
   if (ParamEntryPtr e = Optional(cls, "featureSize")) _featureSize = e->GetFloat();
   if (ParamEntryPtr e = Optional(cls, "reversed")) _reversed = e->GetInt() != 0;
@@ -111,6 +114,9 @@ void EntityType::Load(const ParamEntryPtr &cls, const char *shapeName) {
   if (ParamEntryPtr e = Optional(cls, "animated")) _animated = e->GetInt() != 0 ? 1 : 0;
   if (ParamEntryPtr e = Optional(cls, "useRoadwayForVehicles")) _useRoadwayForVehicles = e->GetInt() != 0;
   if (ParamEntryPtr e = Optional(cls, "placement")) _placement = uint8_t(PlacementByName(e->GetValue().Data()));
+  _stateMachines.Clear();
+  if (ParamEntryPtr fsm = Optional(cls, "fsm"); fsm && fsm->IsArray())
+    for (int i = 0; i < fsm->GetSize(); ++i) _stateMachines.Add(FSMEntityTypes().New((*fsm)[i].GetValueRaw().Data()));
   ParamClassPtr base = cls->GetBase();
   if (base && !base->GetName().IsEmpty()) _parentType = VehicleTypes().New(base->GetName().Data(), "");
   ParamEntryPtr scope = Optional(cls, "scope");
@@ -134,104 +140,6 @@ void EntityType::InitInternal(const char *name, const char *shapeName) {
   SetDefaults();
   _boundingSelection = -1;
   if (!IsAbstract()) _scope = 1;
-}
-
-LODShapeWithShadow *EntityType::GetShape() const { return _shape; }
-
-void EntityType::ShapeAddRef() {
-  if (_shapeRef++ > 0) return;
-  if (!_shapeName.IsEmpty()) {
-    uint32_t flags = (_shadow ? 2u : 0u) | (_reversed ? 1u : 0u);
-    _shape = GShapes().New(_shapeName.Data(), flags);
-  }
-  InitShape();
-  if (_shape) CheckSkeleton();
-}
-
-void EntityType::ShapeRelease() {
-  if (_shapeRef <= 0) return;
-  if (--_shapeRef > 0) return;
-  DeinitShape();
-  _shape.Free();
-}
-
-void EntityType::SetShape(LODShapeWithShadow *shape) {
-  if (_shapeRef != 0)
-    LogDebugLine("Shape %s changed when used.", shape ? shape->GetName() : "");
-  _shape = shape;
-  InitShape();
-  if (_shapeRef < 1) _shapeRef = 1;
-}
-
-bool EntityType::PreloadShape(int priority) {
-  if (_shapeRef > 0 || _shapeName.IsEmpty()) return true;
-  Ref<LODShapeWithShadow> out;
-  uint32_t flags = (_shadow ? 2u : 0u) | (_reversed ? 1u : 0u);
-  return GShapes().Preload(priority, _shapeName.Data(), flags, out);
-}
-
-void EntityType::InitShape() {
-  _scope = 2;
-  _hitPoints.Clear();
-  _animatedTextures.Clear();
-  _destroyAnim.Free();
-  if (HasParamEntry()) {
-    if (ParamEntryPtr textures = Optional(_par, "animateTextures"); textures && textures->IsArray()) {
-      for (int i = 0; i + 1 < textures->GetSize(); i += 2) {
-        float period = (*textures)[i + 1].GetFloat();
-        _animatedTextures.Add(std::make_pair(RString((*textures)[i].GetValueRaw().Data()), period > 0 ? 1.0f / period : 0.0f));
-      }
-    }
-    if (ParamEntryPtr destruction = Optional(_par, "destruction"); destruction && _shape)
-      _destroyAnim = new ObjectDestroyAnim(_shape, *destruction);
-    LoadHitPoints();
-  }
-  _boundingSelection = -1;
-}
-
-void EntityType::DeinitShape() {
-  _scope = 1;
-  _animatedTextures.Clear();
-  _destroyAnim.Free();
-  _boundingSelection = -1;
-}
-
-void EntityType::LoadHitPoints() {
-  ParamEntryPtr points = Optional(_par, "HitPoints");
-  if (!points || !points->IsClass()) return;
-  AutoArray<ParamEntryPtr> entries;
-  for (int i = 0; i < points->GetEntryCount(); ++i) {
-    ParamEntryPtr entry = points->GetEntry(i);
-    if (entry && entry->IsClass()) entries.Add(entry);
-  }
-  AutoArray<RString> names;
-  names.Add("Total");
-  for (int i = 0; i < entries.Size(); ++i) names.Add(RString(entries[i]->GetName().Data()));
-  for (int i = 0; i < entries.Size(); ++i) {
-    const ParamEntryPtr &entry = entries[i];
-    HitPoint &point = _hitPoints[_hitPoints.Add(HitPoint())];
-    point.name = names[i + 1];
-    point.armor = MemberFloat(entry, "armor") * GetArmor();
-    point.invArmor = point.armor != 0 ? 1.0f / point.armor : INFINITY;
-    point.passThrough = MemberFloat(entry, "passThrough");
-    point.material = MemberInt(entry, "material");
-    static_cast<void>(MemberText(entry, "name"));
-    if (ParamEntryPtr depends = Optional(entry, "depends")) {
-      RString text = depends->GetValue();
-      point.hasDependency = point.dependency.Compile(text, names.Data(), names.Size());
-      if (!point.hasDependency) LogReportLine("Error compiling '%s' in '%s'", text.Data(), point.name.Data());
-    }
-  }
-}
-
-void EntityType::CheckSkeleton() {
-  if (_animated != 2 || !_shape) return;
-  Skeleton *skeleton = _shape->GetSkeleton();
-  const bool empty = !skeleton || skeleton->NBones() == 0;
-  if (skeleton) _shape->ReleaseSkeleton(skeleton);
-  if (!empty) return;
-  LogDebugLine("Empty or no skeleton detected in %s", _name.Data());
-  _shape->_animationType = 0;
 }
 
 int EntityType::FindHitPoint(const char *name) const {

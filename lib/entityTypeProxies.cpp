@@ -1,7 +1,6 @@
 // The typed objects of an entity type's model proxies: per model level, one
 // entry per proxy with the object its class (or else its model) makes,
 // placed at the proxy's transform.
-#include <cstring>
 
 #include "El/QStream/dataFileNames.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -20,10 +19,7 @@ constexpr uint32_t ProxyModelLoadFlags = 2;
 // The object of a proxy: the temporary object of the class "Proxy" and
 // the model name's last part, else the landscape object of the model.
 Ref<Object> ProxyTypedObject(const ProxyObject &proxy) {
-  const char *name = proxy.name.Data() ? proxy.name.Data() : "";
-  const char *title = std::strrchr(name, '\\');
-  title = title ? title + 1 : name;
-  const RString className = RString("Proxy") + RString(title);
+  const RString className = ProxyClassName(proxy.name.Data() ? proxy.name.Data() : "");
   if (Ref<Object> object = CreateTempNonAIVehicle(className.Data())) return object;
   const RString modelName = NormalizeModelName(proxy.name);
   Ref<LODShapeWithShadow> shape = GShapes().New(modelName.Data() ? modelName.Data() : "", ProxyModelLoadFlags);
@@ -81,11 +77,16 @@ int EntityType::GetProxyBone(int level, int index) const {
   return shape->Proxies()[index]->bone;
 }
 
-void EntityType::InitLevelProxyObjects(int level) {
-  if (!_shape) return;
+void EntityType::ResetProxyObjects(const LODShape *model) {
   if (!_proxyObjects) _proxyObjects = new ProxyObjectTypedBuffer;
-  if (_proxyObjects->Size() != _shape->NLevels()) _proxyObjects->Reset(_shape);
-  _proxyObjects->Build(_shape, level);
+  _proxyObjects->Reset(model);
+}
+
+void EntityType::InitLevelProxyObjects(int level) {
+  const LODShape *model = ModelInUse();
+  if (!model) return;
+  if (!_proxyObjects || _proxyObjects->Size() != model->NLevels()) ResetProxyObjects(model);
+  _proxyObjects->Build(model, level);
 }
 
 void EntityType::DeinitLevelProxyObjects(int level) {

@@ -12,6 +12,21 @@
 #include "lib/mbcs.hpp"
 
 namespace {
+void CollectEntriesWithBases(const ParamEntry &most, const ParamEntry &cls, AutoArray<ParamEntryPtr> &out, int depth) {
+  constexpr int MaxBaseDepth = 64;
+  if (depth > MaxBaseDepth) return;
+  if (ParamClassPtr base = cls.GetBase()) CollectEntriesWithBases(most, *base, out, depth + 1);
+  for (int i = 0; i < cls.GetEntryCount(); ++i) {
+    ParamEntryPtr entry = cls.GetEntry(i);
+    if (!entry) continue;
+    if (&cls != &most) {
+      ParamEntryPtr found = most.FindEntry(entry->GetName().Data());
+      if (found.GetPointer() != entry.GetPointer()) continue;
+    }
+    out.Add(entry);
+  }
+}
+
 constexpr const char *ParamFileExtSourceName = "Lib/paramFileExt";
 constexpr int CheckLineNoWorld = 197;
 constexpr int CheckLineSum = 296;
@@ -180,4 +195,8 @@ int32_t CalculateConfigCheckValue(const char *path) {
   else Pars().CalculateCheckValue(*sum);
   const int32_t result = static_cast<int32_t>(sum->GetResult());
   return result;
+}
+
+void CollectEntriesWithBases(const ParamEntry &cls, AutoArray<ParamEntryPtr> &out) {
+  CollectEntriesWithBases(cls, cls, out, 0);
 }

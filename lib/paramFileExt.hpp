@@ -15,6 +15,11 @@
 // The engine's global configuration (empty until a program fills it).
 ParamFile &Pars();
 
+// The entries of a class and of its base classes, deepest base first; an
+// entry of a base is taken only when the class itself finds that very entry
+// (a redefined entry stands at the derived position).
+void CollectEntriesWithBases(const ParamEntry &cls, AutoArray<ParamEntryPtr> &out);
+
 // All bits set (opaque white) unless the array holds 3 or 4 items.
 PackedColor GetPackedColor(const ParamEntry &array);
 bool TryGetPackedColor(PackedColor &color, const ParamEntry &array);

@@ -7,6 +7,7 @@
 #include "El/Math/math3dP.hpp"
 
 class LightPoint;
+class LODShape;
 
 class AbstractScene {
 public:
@@ -52,6 +53,11 @@ public:
   virtual float GetObjectFogEnd() const = 0;
   // The fog start and end distances, in metres.
   virtual void SetFog(float start, float end) = 0;
+
+  // ---- levels of detail ----
+  // The level of the model needed at the squared distance from the camera:
+  // a level index, 127 when nothing is drawn, negative when none is ready.
+  virtual int ObjectLevel(const LODShape *model, float distance2) const { return 127; }
 };
 
 // The scene of the world; null while there is none.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "El/Common/perfLog.hpp"
+#include "El/FileServer/fileServer.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/paramFileExt.hpp"
@@ -103,11 +105,25 @@ bool GBankAlive = false;
 
 void RegisterTypeConstructor(TypeClassSlot slot, TypeConstructor constructor) { Slot(slot) = constructor; }
 
-RString LandClassName(const char *modelPath) {
+namespace {
+// Writes the land class name of the model path, with its terminator, when it
+// fits capacity bytes; the name's length either way.
+size_t WriteLandClassName(const char *modelPath, char *out, size_t capacity) {
   const char *title = strrchr(modelPath, '\\');
   title = title ? title + 1 : modelPath;
-  std::string name = "Land_";
-  for (const char *c = title; *c && *c != '.'; ++c) name += *c == ' ' ? '_' : *c;
+  const size_t n = strcspn(title, ".");
+  if (out && n + 6 <= capacity) {
+    memcpy(out, "Land_", 5);
+    for (size_t i = 0; i < n; ++i) out[5 + i] = title[i] == ' ' ? '_' : title[i];
+    out[5 + n] = 0;
+  }
+  return n + 5;
+}
+} // namespace
+
+RString LandClassName(const char *modelPath) {
+  std::string name(WriteLandClassName(modelPath, nullptr, 0), '\0');
+  WriteLandClassName(modelPath, name.data(), name.size() + 1);
   return RString(name.c_str());
 }
 
@@ -158,6 +174,7 @@ Ref<EntityType> VehicleTypeBank::Create(const char *name, const char *shapeName)
 }
 
 Ref<EntityType> VehicleTypeBank::CreateType(const char *name, const char *shapeName) {
+  PROFILE_SCOPE(vtCre, "other");
   if (name[0] == '#') {
     EntityInternalType *type = new EntityInternalType;
     type->InitInternal(name, shapeName);
@@ -236,37 +253,57 @@ int VehicleTypeBank::CacheStage(const EntityType *type) const {
 }
 
 Ref<EntityType> VehicleTypeBank::FindShape(const char *modelPath) {
-  return New(LandClassName(modelPath).Data(), "");
+  PROFILE_SCOPE(vtFSD, "other");
+  // Most models have no land class: the name is built without an allocation
+  // when it fits the buffer on the stack.
+  char buffer[256];
+  if (WriteLandClassName(modelPath, buffer, sizeof(buffer)) >= sizeof(buffer))
+    return New(LandClassName(modelPath).Data(), "");
+  return New(buffer, "");
 }
 
 Ref<EntityType> VehicleTypeBank::FindByShapeWith(const char *modelPath, const char *simulation) {
   RString land = LandClassName(modelPath);
   if (Ref<EntityType> type = New(land.Data(), "")) return type;
-  for (int b = 0; b < _live.NTables(); ++b) {
-    const AutoArray<LiveEntry> *bucket = _live.GetTable(b);
-    if (!bucket) break;
-    for (int i = 0; i < bucket->Size(); ++i) {
-      EntityType *type = (*bucket)[i].link.GetLink();
-      if (!type || type->GetScope() <= 0 || stricmp(type->GetShapeName().Data(), modelPath) != 0) continue;
-      if (simulation && stricmp(type->GetSimName().Data(), simulation) != 0) continue;
-      LogDebugLine("Found %s, expected %s", type->GetName().Data(), land.Data());
-      return type;
+  // The walk starts again whenever the bucket table changes under it.
+  for (bool restart = true; restart;) {
+    restart = false;
+    const int tables = _live.NTables();
+    for (int b = 0; b < tables && !restart; ++b) {
+      const AutoArray<LiveEntry> *bucket = _live.GetTable(b);
+      if (!bucket) break;
+      for (int i = 0; i < bucket->Size(); ++i) {
+        Ref<EntityType> type = (*bucket)[i].link.GetLink();
+        if (!type || type->GetScope() <= 0 || stricmp(type->GetShapeName().Data(), modelPath) != 0) continue;
+        if (simulation && stricmp(type->GetSimName().Data(), simulation) != 0) continue;
+        LogDebugLine("Found %s, expected %s", type->GetName().Data(), land.Data());
+        return type;
+      }
+      restart = _live.NTables() != tables;
     }
   }
   return nullptr;
 }
 
-Ref<EntityType> VehicleTypeBank::FindByShape(const char *modelPath) { return FindByShapeWith(modelPath, nullptr); }
+Ref<EntityType> VehicleTypeBank::FindByShape(const char *modelPath) {
+  PROFILE_SCOPE(vtFS, "other");
+  return FindByShapeWith(modelPath, nullptr);
+}
 
 Ref<EntityType> VehicleTypeBank::FindByShapeAndSimulation(const char *modelPath, const char *simulation) {
+  PROFILE_SCOPE(vtFSS, "other");
   return FindByShapeWith(modelPath, simulation ? simulation : "");
 }
 
 bool VehicleTypeBank::Request(const char *name) {
+  PROFILE_SCOPE(vtReq, "other");
   if (name[0] == '#') return true;
   for (const ParamClassPtr &root : _roots) {
     if (!root) continue;
-    if (ParamEntryPtr entry = root->FindEntry(name)) return root->CheckReady(name, true);
+    if (ParamEntryPtr entry = root->FindEntry(name)) {
+      PROFILE_SCOPE(vtRqE, "other");
+      return root->CheckReady(name, true);
+    }
   }
   return true;
 }
@@ -289,6 +326,10 @@ void VehicleTypeBank::Preload() {
       Ref<EntityType> type = New(entry->GetName().Data(), "");
     }
   }
+  // What the sound system and the file server cache for an archive bank,
+  // with no bank given, as unloading a bank asks them; the program has no
+  // sound system.
+  if (GFileServer) GFileServer->FlushBank(NoFileServerHandle);
   LogDebugLine("VehicleTypeBank::Preload end - mem %d", 1048576);
   LogDebugLine("VehicleTypeBank::Preload mem %d", 0);
 }

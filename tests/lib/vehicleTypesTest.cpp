@@ -294,8 +294,8 @@ class CfgNonAIVehicles {
   EXPECT_EQ(part->FindHitPoint("HitWing"), -1);
   EXPECT_TRUE(log.Has("class HitPoints::HitWing not found in Part")) << log.Text();
   ASSERT_EQ(part->GetAnimatedTextures().Size(), 2);
-  EXPECT_FLOAT_EQ(part->GetAnimatedTextures()[0].second, 0.5f);
-  EXPECT_FLOAT_EQ(part->GetAnimatedTextures()[1].second, 0.0f);
+  EXPECT_FLOAT_EQ(part->GetAnimatedTextures()[0]->speed, 0.5f);
+  EXPECT_FLOAT_EQ(part->GetAnimatedTextures()[1]->speed, 0.0f);
   part->ShapeRelease();
 
   Ref<EntityType> missile = VehicleTypes().New("Missile");
