@@ -1,9 +1,10 @@
 // Streamed object lists, in records/s: Landscape::LoadObjectList of one land
 // square holding 2,000 object records over 50 models that are already in
 // the shape bank (the records read from the world file, checked, made into
-// objects and raised onto the terrain), beside Landscape::NewObject alone
-// for the same records. The aim is at most 1.5 x the time of NewObject
-// alone.
+// objects and raised onto the terrain, the list's bounds, order and groups
+// rebuilt), beside Landscape::NewObject alone for the same records as the
+// static objects benchmark calls it (each object added with its bounds).
+// The aim is at most 1.5 x the time of NewObject alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -129,7 +130,7 @@ void BM_NewObjectAlone(benchmark::State &state) {
   for (auto _ : state) {
     for (const StreamedBenchRecord &r : w.records) {
       Ref<Object> object = w.land->NewObject(r.id, w.builder.modelNames[size_t(r.model)].c_str(), LoadFlags,
-                                             r.transform, SquareX, SquareZ, true);
+                                             r.transform, SquareX, SquareZ, false);
       benchmark::DoNotOptimize(object.GetRef());
     }
     state.PauseTiming();

@@ -6,8 +6,10 @@
 // reset of a world's objects to what it loaded, and the set-up of the caches
 // and the object index.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "El/Common/perfLog.hpp"
 #include "El/Common/timeManager.hpp"
@@ -82,12 +84,18 @@ bool StreamedRead(QIStream &in, SerializeBinStream &f, void *data, int size) {
   return false;
 }
 
-// The rest of a record after its id; false when the data ended.
+// The rest of a record after its id (model index, transform and, from
+// version 14, the load flags) in one read; false when the data ended.
 bool StreamedReadRest(QIStream &in, SerializeBinStream &f, StreamedRecord &record, int version) {
-  if (!StreamedRead(in, f, &record.model, sizeof record.model)) return false;
-  if (!StreamedRead(in, f, record.matrix, sizeof record.matrix)) return false;
+  constexpr int WithFlags = int(sizeof(int32_t) + sizeof(record.matrix) + sizeof(int32_t));
+  static_assert(std::endian::native == std::endian::little);
+  char bytes[WithFlags];
+  const int size = version >= StreamedLoadFlagsVersion ? WithFlags : WithFlags - int(sizeof(int32_t));
+  if (!StreamedRead(in, f, bytes, size)) return false;
+  std::memcpy(&record.model, bytes, sizeof record.model);
+  std::memcpy(record.matrix, bytes + sizeof record.model, sizeof record.matrix);
   record.flags = StreamedDefaultLoadFlags;
-  if (version >= StreamedLoadFlagsVersion && !StreamedRead(in, f, &record.flags, sizeof record.flags)) return false;
+  if (size == WithFlags) std::memcpy(&record.flags, bytes + sizeof record.model + sizeof record.matrix, sizeof record.flags);
   return true;
 }
 
