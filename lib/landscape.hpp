@@ -381,7 +381,7 @@ public:
   void DestroyCaches();
   bool IsStreaming() const { return _objIndex != nullptr; }
   // Takes a reference to each index (either may be null) in place of the
-  // current ones.
+  // current ones; the world file stays open.
   void SetObjectIndexes(ObjectRectIndex *objIndex, MapObjectRectIndex *mapObjIndex);
   ObjectRectIndex *GetObjectIndex() const { return _objIndex; }
   MapObjectRectIndex *GetMapObjectIndex() const { return _mapObjIndex; }
@@ -399,8 +399,10 @@ public:
   // One more use of a list of a streamed world (taken out of the cache when
   // it sits there); nothing without streaming.
   void AcquireObjectList(ObjectListFull *list);
-  // The last use of a streamed list ended: the count drops, and at zero the
-  // list's objects are released and an empty list is deleted.
+  // The last use of a streamed list ended: a list the world file holds goes
+  // to the object-list cache (which takes a use) before the handle's use is
+  // given back; any other list's count drops, and at zero its objects are
+  // released and an empty list is deleted.
   void ReleaseObjectList(int x, int z, ObjectListFull *list);
   // Gives back one use of a list of a streamed world: the last one through
   // ReleaseObjectList. Nothing without streaming.

@@ -28,8 +28,8 @@ using objlisttest::TestObject;
 using objrecord::At;
 using objrecord::WorldFileBuilder;
 
-constexpr const char *WorldName = "world.wrp";
-constexpr float Nan = std::numeric_limits<float>::quiet_NaN();
+constexpr const char *StreamedWorldName = "world.wrp";
+constexpr float StreamedNan = std::numeric_limits<float>::quiet_NaN();
 
 // The global file functions while it lives: counts the opens and page reads
 // of every file, records the range requests, and answers "not ready" for
@@ -103,15 +103,15 @@ protected:
 
   // Writes the builder's file and hands it to the landscape.
   void Attach(bool withMapIndex = true) {
-    scope.engineScope.dir.Write(WorldName, builder.Build(withMapIndex));
-    ASSERT_TRUE(builder.Hand(land, WorldName));
+    scope.engineScope.dir.Write(StreamedWorldName, builder.Build(withMapIndex));
+    ASSERT_TRUE(builder.Hand(land, StreamedWorldName));
   }
   // n rocks in square (x, z) with world-file ids from firstId.
   void Rocks(int x, int z, int n, int firstId = 1) {
     for (int i = 0; i < n; ++i)
       builder.Object(x, z, firstId + i, 0, At(x * 50.0f + 10 + i, 0, z * 50.0f + 20));
   }
-  int Reads() { return files.pageReads[WorldName]; }
+  int Reads() { return files.pageReads[StreamedWorldName]; }
   ObjectListCache &Cache() { return *land.GetObjectListCache(); }
   std::string AllLines() const {
     std::string all;
@@ -165,7 +165,7 @@ TEST_F(LandscapeStreamedListsTest, AFirstUseReadsTheListOnceAndTheLastReleaseCac
   }
   EXPECT_EQ(Reads(), readsBefore) << "a cached list is not read again";
   // The world file was opened once, when it was handed over.
-  EXPECT_EQ(files.opens[WorldName], 1);
+  EXPECT_EQ(files.opens[StreamedWorldName], 1);
   EXPECT_FALSE(lines.Has("Assertion")) << AllLines();
 }
 
@@ -192,7 +192,7 @@ TEST_F(LandscapeStreamedListsTest, AReplacedWorldFileChangesNothingThatIsRead) {
   other.modelNames = builder.modelNames;
   for (int i = 0; i < 5; ++i) other.Object(2, 2, 50 + i, 1, At(110, 0, 110));
   const std::string replacement = scope.engineScope.dir.Write("next.wrp", other.Build());
-  std::filesystem::rename(replacement, scope.engineScope.dir / WorldName);
+  std::filesystem::rename(replacement, scope.engineScope.dir / StreamedWorldName);
   ObjectListUsed used = land.UseObjects(2, 2);
   ASSERT_EQ(used.Size(), 2);
   EXPECT_STREQ(used[0]->GetShape()->GetName(), "data\\rock.p3d");
@@ -217,13 +217,13 @@ TEST_F(LandscapeStreamedListsTest, ANonBlockingUseWaitsForTheFileData) {
   Attach();
   int32_t start, end;
   builder.objIndex->GetRange(6, 7, start, end);
-  files.notReady.insert(WorldName);
+  files.notReady.insert(StreamedWorldName);
   {
     ObjectListUsed used = land.UseObjects(6, 7, UseObjectsWhenReady);
     EXPECT_TRUE(used.IsNull());
     EXPECT_FALSE(used.IsCounted());
   }
-  ASSERT_EQ(files.RequestsOf(WorldName), 1);
+  ASSERT_EQ(files.RequestsOf(StreamedWorldName), 1);
   EXPECT_EQ(files.requests.back().priority, 1);
   EXPECT_EQ(files.requests.back().start, uint32_t(start));
   EXPECT_EQ(files.requests.back().size, uint32_t(end - start));
@@ -306,8 +306,8 @@ TEST_F(LandscapeStreamedListsTest, RecordsBelowVersion14CarryNoLoadFlags) {
     b.modelNames = {"data\\flagged.p3d"};
     b.Object(1, 2, 1, 0, At(60, 0, 110), c.stored);
     b.Object(1, 2, 2, 0, At(70, 0, 120), c.stored);
-    scope.engineScope.dir.Write(WorldName, b.Build());
-    ASSERT_TRUE(b.Hand(land, WorldName));
+    scope.engineScope.dir.Write(StreamedWorldName, b.Build());
+    ASSERT_TRUE(b.Hand(land, StreamedWorldName));
     {
       ObjectListUsed used = land.UseObjects(1, 2);
       ASSERT_EQ(used.Size(), 2);
@@ -320,10 +320,10 @@ TEST_F(LandscapeStreamedListsTest, RecordsBelowVersion14CarryNoLoadFlags) {
 TEST_F(LandscapeStreamedListsTest, DamagedTransformsAreRepairedOrSkipped) {
   for (int x = 0; x < 16; ++x)
     for (int z = 0; z < 16; ++z) land.SetHeight(x, z, 7);
-  Matrix4P badHeight = At(60, Nan, 60);
+  Matrix4P badHeight = At(60, StreamedNan, 60);
   Matrix4P badDirection = At(70, 3, 70);
-  badDirection.SetDirection(Vector3P(Nan, 0, 1));
-  Matrix4P badPlace = At(Nan, 3, 80);
+  badDirection.SetDirection(Vector3P(StreamedNan, 0, 1));
+  Matrix4P badPlace = At(StreamedNan, 3, 80);
   builder.Object(1, 1, 5, 0, badHeight);
   builder.Object(1, 1, 6, 1, badDirection);
   builder.Object(1, 1, 7, 2, badPlace);
@@ -414,8 +414,8 @@ TEST_F(LandscapeStreamedListsTest, ARangePastTheEndOfTheFileMakesNoRecordOfMissi
   std::string file = builder.Build();
   // The last record loses its last 10 bytes; the index still names them.
   file.resize(file.size() - 10);
-  scope.engineScope.dir.Write(WorldName, file);
-  ASSERT_TRUE(builder.Hand(land, WorldName));
+  scope.engineScope.dir.Write(StreamedWorldName, file);
+  ASSERT_TRUE(builder.Hand(land, StreamedWorldName));
   ObjectListUsed used = land.UseObjects(15, 15);
   ASSERT_EQ(used.Size(), 1);
   EXPECT_EQ(used[0]->GetId(), 1);
@@ -445,7 +445,7 @@ TEST_F(LandscapeStreamedListsTest, PreloadingIsReadyOnlyWhenEveryTypeOrModelIs) 
     std::set<std::string> notReady;
     bool ready;
   } cases[] = {
-      {{WorldName}, false},
+      {{StreamedWorldName}, false},
       {{"data\\tree.p3d", "data\\wall.p3d", "data\\hut.p3d"}, false},
       {{}, true},
   };
@@ -469,7 +469,7 @@ TEST_F(LandscapeStreamedListsTest, ReadinessSaysWhetherAListHadToBeRead) {
   Rocks(2, 2, 1);
   Attach();
   EXPECT_EQ(land.ObjectListReady(10, 7, 7), 1) << "empty range";
-  files.notReady.insert(WorldName);
+  files.notReady.insert(StreamedWorldName);
   EXPECT_EQ(land.ObjectListReady(10, 1, 1), 0);
   files.notReady.clear();
   GGlobalBudget().NewFrame(0);
@@ -543,15 +543,15 @@ TEST_F(LandscapeStreamedListsTest, AnEvictedMapObjectListIsReadAgain) {
 TEST_F(LandscapeStreamedListsTest, PreloadingMapObjectsReadsOnlyWhenTheDataIsThere) {
   builder.MapObjects(3, 3).MapObjectWithPos(0, -1, 160, 160);
   Attach();
-  files.notReady.insert(WorldName);
+  files.notReady.insert(StreamedWorldName);
   EXPECT_FALSE(land.PreloadMapObjects(3, 3));
-  ASSERT_EQ(files.RequestsOf(WorldName), 1);
+  ASSERT_EQ(files.RequestsOf(StreamedWorldName), 1);
   EXPECT_EQ(files.requests.back().priority, 100);
   EXPECT_EQ(land.GetMapObjectList(3, 3), nullptr);
   files.notReady.clear();
   GGlobalBudget().NewFrame(0);
   EXPECT_FALSE(land.PreloadMapObjects(3, 3));
-  EXPECT_EQ(files.RequestsOf(WorldName), 1) << "no time left for map lists";
+  EXPECT_EQ(files.RequestsOf(StreamedWorldName), 1) << "no time left for map lists";
   GGlobalBudget().NewFrame(1.0f);
   EXPECT_TRUE(land.PreloadMapObjects(3, 3));
   ASSERT_NE(land.GetMapObjectList(3, 3), nullptr);
@@ -593,8 +593,8 @@ TEST_F(LandscapeStreamedListsTest, LoadingARectangleReadsTheReadyListsOutsideThe
   land.LoadMapObjectsInRect(GridRectangle{0, 0, 4, 4}, GridRectangle{0, 0, 2, 4});
   for (int x = 0; x < 4; ++x)
     for (int z = 0; z < 4; ++z) EXPECT_EQ(land.GetMapObjectList(x, z) != nullptr, x >= 2) << x << "," << z;
-  EXPECT_EQ(files.RequestsOf(WorldName), 8);
-  files.notReady.insert(WorldName);
+  EXPECT_EQ(files.RequestsOf(StreamedWorldName), 8);
+  files.notReady.insert(StreamedWorldName);
   land.LoadMapObjectsInRect(GridRectangle{0, 0, 4, 4}, GridRectangle{});
   EXPECT_EQ(land.GetMapObjectList(0, 0), nullptr) << "not ready: not read";
 }
