@@ -6,6 +6,8 @@
 // map-object range. Every object read has a finite transform and lies in the
 // square's list; the list is cached when its handle goes.
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "El/ParamFile/paramFile.hpp"
@@ -25,7 +27,8 @@ namespace {
 
 constexpr int FuzzSquareX = 1, FuzzSquareZ = 2;
 
-// The folder the world file goes to, made once.
+// The folder the world file goes to, made once and removed with the file
+// when the run ends.
 const std::string &StreamedFuzzFolder() {
   static const std::string folder = [] {
     std::string temp;
@@ -36,19 +39,38 @@ const std::string &StreamedFuzzFolder() {
       if (Platform::CreateFolder(path) || i > 10000) return path;
     }
   }();
+  static const bool removal = [] {
+    return std::atexit([] {
+      (void)Platform::DeleteFile(folder + "/world.wrp");
+      (void)Platform::DeleteFolder(folder);
+    }) == 0;
+  }();
+  (void)removal;
   return folder;
 }
+
+// The engine, the configuration and a landscape, made once: every input
+// starts from SetDimensions, which drops the indexes, the world file, the
+// cached lists and every list of the grids.
+struct StreamedFuzzWorld {
+  QuietFrame frame;
+  EngineDummy engine;
+  std::unique_ptr<Landscape> land;
+  StreamedFuzzWorld() {
+    GFrameFunctions = &frame;
+    GEngine = &engine;
+    [[maybe_unused]] bool parsed = worldtest::SetWorldConfig({{"DefaultWorld", {}}});
+    land = std::make_unique<Landscape>(&engine, nullptr, true);
+    GLandscape = land.get();
+  }
+};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 4) return 0;
-  QuietFrame frame;
-  AppFrameFunctions *previousFrame = GFrameFunctions;
-  GFrameFunctions = &frame;
-  static EngineDummy *engine = new EngineDummy();
-  GEngine = engine;
-  [[maybe_unused]] bool parsed = worldtest::SetWorldConfig({{"DefaultWorld", {}}});
+  static StreamedFuzzWorld *world = new StreamedFuzzWorld();
+  Landscape &land = *world->land;
 
   const int version = 3 + data[0] % 22;
   const int names = data[1] % 8;
@@ -63,27 +85,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   builder.MapObjects(FuzzSquareX, FuzzSquareZ).Raw(data + objectBytes, size - objectBytes);
   const std::string file = builder.Build();
   const std::string path = StreamedFuzzFolder() + "/world.wrp";
-  if (Platform::WriteFileAtomic(path, file.data(), file.size())) {
-    Landscape land(engine, nullptr, true);
-    GLandscape = &land;
-    if (land.SetDimensions(4, 4, 8, 8, 50) && builder.Hand(land, path.c_str())) {
-      ObjectListFull *list = nullptr;
-      {
-        ObjectListUsed used = land.UseObjects(FuzzSquareX, FuzzSquareZ);
-        list = used.GetList();
-        for (int i = 0; i < used.Size(); ++i)
-          if (!used[i]->Transform().IsFinite()) __builtin_trap();
-        if (list && used.IsCounted() && list->GetUsed() != 1) __builtin_trap();
-      }
-      if (list && land.GetObjectList(FuzzSquareX, FuzzSquareZ) == list && list->Size() > 0 && !list->IsInList())
-        __builtin_trap();
-      { MapObjectListUsed maps = land.UseMapObjects(FuzzSquareX, FuzzSquareZ); }
-      land.ResetObjects();
+  if (Platform::WriteFileAtomic(path, file.data(), file.size()) && land.SetDimensions(4, 4, 8, 8, 50) &&
+      builder.Hand(land, path.c_str())) {
+    ObjectListFull *list = nullptr;
+    {
+      ObjectListUsed used = land.UseObjects(FuzzSquareX, FuzzSquareZ);
+      list = used.GetList();
+      for (int i = 0; i < used.Size(); ++i)
+        if (!used[i]->Transform().IsFinite()) __builtin_trap();
+      if (list && used.IsCounted() && list->GetUsed() != 1) __builtin_trap();
     }
-    GLandscape = nullptr;
+    if (list && land.GetObjectList(FuzzSquareX, FuzzSquareZ) == list && list->Size() > 0 && !list->IsInList())
+      __builtin_trap();
+    { MapObjectListUsed maps = land.UseMapObjects(FuzzSquareX, FuzzSquareZ); }
+    land.ResetObjects();
+    // The lists go before the models they hold.
+    land.ReleaseObjectIndex();
+    land.CreateObjectListCaches();
   }
-  Pars().Clear();
   GShapes().ClearCache();
-  GFrameFunctions = previousFrame;
   return 0;
 }
