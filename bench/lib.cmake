@@ -61,3 +61,11 @@ ct_bench(lib_static_objects_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libStaticO
 # VehicleTypeBank::FindShape over 100,000 model paths (90 % without a land
 # class) beside three plain configuration class lookups per path.
 ct_bench(lib_vehicle_types_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleTypesBench.cpp DEPS Lib)
+# Streamed object lists: LoadObjectList of one square of 2,000 records over
+# 50 models already in the bank, beside NewObject alone for the same records
+# (the world file is written into a temporary folder, so it needs the test
+# build).
+if(TARGET ct_test_support)
+  ct_bench(lib_streamed_lists_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libStreamedListsBench.cpp
+    DEPS Lib ct_test_support)
+endif()

@@ -52,3 +52,7 @@ ct_fuzz(lib_object_index SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libObjectIndexFuzz.c
 # A world's "Weather" class: overcast entries, lighting tables and rows and
 # thunderbolt kinds read, then the light and sky colours over the sun heights.
 ct_fuzz(lib_weather_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWeatherConfigFuzz.cpp DEPS Lib)
+# One land square's object-list and map-object ranges of a world file with a
+# model-name list and a file version from 3 to 24, read through the
+# landscape's streamed list handles.
+ct_fuzz(lib_streamed_lists SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libStreamedListsFuzz.cpp DEPS Lib)

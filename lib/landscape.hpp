@@ -55,6 +55,8 @@ class AbstractScene;
 class CloudLayerState;
 class ClutterState;
 class LODShapeWithShadow;
+class IFileBuffer;
+struct GridRectangle;
 
 // One entry of the landscape's world-side lists: a counted object and, in
 // the list of collected entries, its position.
@@ -203,6 +205,9 @@ public:
   // (level 0 .. 16).
   float SurfaceYAtLevel(float x, float z, int level) const;
   float SurfaceYOrig(float x, float z) const;
+  // The height of the coarse land-square surface: the terrain interpolated
+  // only between the terrain vertices at the corners of the land squares.
+  float LandGridSurfaceY(float x, float z) const;
   // Terrain below the highest sea level is lifted to it; heights of 1.75 m
   // and more are never compared with the sea.
   float SurfaceYAboveWater(float x, float z) const;
@@ -349,8 +354,25 @@ public:
   ILockCache *GetLockCache() const { return _lockCache; }
 
   // ---- object lists and streaming ----
-  // Releases _objIndex and _mapObjIndex.
+  // Releases _objIndex and _mapObjIndex, and closes the world file.
   void ReleaseObjectIndex();
+  // Gives a new landscape an empty object index of land range x land range
+  // squares (every offset -1).
+  void InitObjectIndex();
+  // Opens the world file whose ranges the indexes name and keeps it open
+  // until the indexes are released, so that lists read later come from the
+  // file that was loaded even when the name is replaced meanwhile. False
+  // (no file kept) when it cannot be opened.
+  [[nodiscard]] bool OpenWorldFile(const char *name);
+  bool HasWorldFile() const { return _worldFile != nullptr; }
+  // The version of the loaded world file: records below 14 carry no load
+  // flags.
+  int GetWorldVersion() const { return _worldVersion; }
+  void SetWorldVersion(int version) { _worldVersion = version; }
+  // Set by the world file reader after its persistence verification: lists
+  // read later report objects whose type wants an entity.
+  void SetPersistenceChecks(bool active) { _persistenceChecks = active; }
+  bool ArePersistenceChecksActive() const { return _persistenceChecks; }
   // Releases the lists that the world file streams.
   void ReleaseStreamedObjectLists();
   // Flushes the object-list and map-object-list caches.
@@ -358,9 +380,12 @@ public:
   // Makes the object-list caches and the preload state.
   void CreateObjectListCaches();
   void DestroyObjectListCaches();
+  // Lets go of the static entity entries and destroys the operative, lock,
+  // suppression and object-list caches.
+  void DestroyCaches();
   bool IsStreaming() const { return _objIndex != nullptr; }
   // Takes a reference to each index (either may be null) in place of the
-  // current ones.
+  // current ones; the world file stays open.
   void SetObjectIndexes(ObjectRectIndex *objIndex, MapObjectRectIndex *mapObjIndex);
   ObjectRectIndex *GetObjectIndex() const { return _objIndex; }
   MapObjectRectIndex *GetMapObjectIndex() const { return _mapObjIndex; }
@@ -380,14 +405,53 @@ public:
   // One more use of a list of a streamed world (taken out of the cache when
   // it sits there); nothing without streaming.
   void AcquireObjectList(ObjectListFull *list);
-  // The last use of a streamed list ended: the count drops, and at zero the
-  // list's objects are released and an empty list is deleted.
+  // The last use of a streamed list ended: a list the world file holds goes
+  // to the object-list cache (which takes a use) before the handle's use is
+  // given back; any other list's count drops, and at zero its objects are
+  // released and an empty list is deleted.
   void ReleaseObjectList(int x, int z, ObjectListFull *list);
   // Gives back one use of a list of a streamed world: the last one through
   // ReleaseObjectList. Nothing without streaming.
   void UnuseObjectList(int x, int z, ObjectListFull *list);
   // Takes the list of square (x, z) out of the grid and destroys it.
   void DeleteObjectList(int x, int z);
+  // AcquireObjectList for the list of square (x, z), when it has one.
+  void AddObjectListUse(int x, int z);
+  // Keeps the list of square (x, z) in use beyond any handle (reading it
+  // when needed) when it holds static objects; true when a use was taken.
+  // ReleaseObjectsKept gives that use back.
+  bool UseObjectsKept(int x, int z);
+  void ReleaseObjectsKept(int x, int z);
+  // Reads the list of square (x, z) from the world file; with onlyWhenReady
+  // only when its data and models are ready. True when a list is available
+  // (already in use or cached, or read now); a list read now holds one use
+  // that the caller gives back.
+  bool LoadObjectList(int x, int z, bool onlyWhenReady);
+  // Whether the file data of the square's range [start, end) and every
+  // type or model its records name are ready, asked with the priority.
+  bool PreloadObjects(int priority, int x, int z, int32_t start, int32_t end);
+  // 1 when nothing has to be read (no index, empty range, list in use), 2
+  // when the list was read now, 0 when it is not ready or the object-list
+  // budget is spent.
+  int ObjectListReady(int priority, int x, int z);
+  // Reads the map-object list of square (x, z) into its slot unless it is
+  // in use; the square's list (null when none).
+  MapObjectListFull *LoadMapObjectList(int x, int z);
+  // A handle on the map-object list of square (x, z): with a map-object
+  // index counted, the list read and cached when it is not in memory.
+  MapObjectListUsed UseMapObjects(int x, int z);
+  // True when the map-object list of square (x, z) is available, reading it
+  // now when its data is ready and the map budget allows.
+  bool PreloadMapObjects(int x, int z);
+  // Moves a rectangle handle to the rectangle (clamped to the map): the
+  // squares it leaves give back their use, those it enters take one.
+  void MoveMapObjectRect(MapObjectListRect &rect, const GridRectangle &rectangle);
+  // Reads the ready map-object lists of the squares of the rectangle that
+  // lie outside the old one.
+  void LoadMapObjectsInRect(const GridRectangle &rectangle, const GridRectangle &old);
+  // Brings every square back to its static objects: static objects reset,
+  // others removed, location states reset.
+  void ResetObjects();
   // Whether the list of square (x, z) can be used without reading it
   // (kind: the preload priority asked for).
   bool IsObjectListReady(int kind, int x, int z) const;
@@ -752,6 +816,8 @@ private:
   PosMapCache *_clutterPosMaps = nullptr;
   ObjectRectIndex *_objIndex = nullptr;
   MapObjectRectIndex *_mapObjIndex = nullptr;
+  IFileBuffer *_worldFile = nullptr; // counted; open while the indexes are
+  bool _persistenceChecks = false;
   ObjectListCache *_objectListCache = nullptr;
   MapObjectListCache *_mapObjectListCache = nullptr;
   PreloadDataState *_preloadState = nullptr;

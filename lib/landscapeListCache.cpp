@@ -1,4 +1,5 @@
 // The landscape's object-list caches and file indexes of a streamed world.
+#include "El/QStream/fileBuffer.hpp"
 #include "lib/landscape.hpp"
 #include "lib/objectListCache.hpp"
 #include "lib/preloadState.hpp"
@@ -6,16 +7,17 @@
 void Landscape::SetObjectIndexes(ObjectRectIndex *objIndex, MapObjectRectIndex *mapObjIndex) {
   if (objIndex) objIndex->AddRef();
   if (mapObjIndex) mapObjIndex->AddRef();
-  ReleaseObjectIndex();
+  if (_objIndex) _objIndex->Release();
+  if (_mapObjIndex) _mapObjIndex->Release();
   _objIndex = objIndex;
   _mapObjIndex = mapObjIndex;
 }
 
 void Landscape::ReleaseObjectIndex() {
-  if (_objIndex) _objIndex->Release();
-  if (_mapObjIndex) _mapObjIndex->Release();
-  _objIndex = nullptr;
-  _mapObjIndex = nullptr;
+  SetObjectIndexes(nullptr, nullptr);
+  // Nothing is read from the world file without an index.
+  if (_worldFile) _worldFile->Release();
+  _worldFile = nullptr;
 }
 
 void Landscape::ReleaseStreamedObjectLists() {

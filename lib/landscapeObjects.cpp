@@ -11,12 +11,6 @@
 #include "lib/objectList.hpp"
 #include "lib/world.hpp"
 
-namespace LandscapeObjectsSource {
-constexpr const char *File = "Lib/landscape";
-constexpr int UseObjectsLine = 2471;
-constexpr const char *MainThreadExpression = "CheckMainThread()";
-} // namespace LandscapeObjectsSource
-
 namespace {
 
 // Entities whose steps are further apart than this go to the world's very
@@ -41,36 +35,6 @@ void LandscapeHandEntityToWorld(World &world, Entity *entity) {
 } // namespace
 
 // ---- handles ----
-
-ObjectListUsed Landscape::UseObjects(int x, int z, int mode) {
-  const bool inside = x >= 0 && x <= _landRangeMask && z >= 0 && z <= _landRangeMask;
-  ObjectListFull *list = inside ? _objects(x, z) : nullptr;
-  if (mode == UseObjectsNoLoad) return ObjectListUsed(list, false, nullptr, x, z);
-  if (!::CheckMainThread())
-    FailedAssertion(LandscapeObjectsSource::File, LandscapeObjectsSource::UseObjectsLine,
-                    LandscapeObjectsSource::MainThreadExpression);
-  // Lists of a world held in memory are never counted. A streamed world
-  // counts the uses of a list it keeps (and reads the ones it lacks).
-  if (IsStreaming() && list && list->GetUsed() > 0) return ObjectListUsed(list, true, this, x, z);
-  return ObjectListUsed(list, false, this, x, z);
-}
-
-void Landscape::AcquireObjectList(ObjectListFull *list) {
-  if (!IsStreaming()) return;
-  list->AddUsed(1);
-  // A list kept by the object-list cache leaves it while it is used.
-  list->Unlink();
-}
-
-// A list the world file holds goes to the object-list cache instead of
-// being released; that comes with the cache.
-void Landscape::ReleaseObjectList(int x, int z, ObjectListFull *list) {
-  list->AddUsed(-1);
-  if (list->GetUsed() > 0) return;
-  int objectX, objectZ;
-  list->DoRelease(objectX, objectZ);
-  if (list->Size() == 0 && GetObjectList(x, z) == list) DeleteObjectList(x, z);
-}
 
 void Landscape::UnuseObjectList(int x, int z, ObjectListFull *list) {
   if (!IsStreaming()) return;

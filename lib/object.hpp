@@ -308,7 +308,9 @@ public:
   virtual float Unnamed44() const { return 1.0f; }
   virtual bool Unnamed45() const { return true; }
   virtual void Repair(float amount) {}
-  virtual void Unnamed46() {}
+  // Brings a static object back to its state after the world was loaded,
+  // when a mission starts on the world; nothing in the base.
+  virtual void Reset() {}
   virtual void Unnamed47() {}
   virtual bool MustBeSaved() const { return false; }
   // "oid", "canSmoke", "isDestroyed", "destroyed", "dammage", "destroyPhase".
@@ -379,6 +381,9 @@ public:
   virtual bool Placement(Landscape *landscape, Matrix4P &transform);
   // Gives back the unplaced transform and the height above the ground.
   virtual void UndoPlacement(Landscape *landscape, Matrix4P &transform, float &height);
+  // Whether the object keeps its height above the terrain on its own, so
+  // that the world file reader leaves its stored height alone; false here.
+  virtual bool KeepsHeight() const { return false; }
   // Placement with the global landscape.
   void PlaceWithCurrentLandscape(Matrix4P &transform);
   virtual Vector3P GetInvBoundingCenter() const;

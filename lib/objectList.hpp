@@ -255,6 +255,8 @@ public:
   void Add(std::unique_ptr<MapObject> object) { _objects.push_back(std::move(object)); }
   // Releases the map objects.
   void Clear() { _objects.clear(); }
+  // Capacity down to the size.
+  void Compact() { _objects.shrink_to_fit(); }
   bool IsInList() const { return IsLinked(); }
   // The record + one pointer per reserved slot + the map objects' memory.
   int GetMemoryUsed() const;
