@@ -393,6 +393,8 @@ public:
   MapObjectListCache *GetMapObjectListCache() const { return _mapObjectListCache; }
   // The request lists of the world preloading; made with the list caches.
   PreloadDataState *GetPreloadState() const { return _preloadState; }
+  // Drops every preload request: a fresh, empty state.
+  void ResetPreloadState();
   // True without an object index; else the square has a list in memory
   // that holds an object.
   bool IsObjectListLoaded(int x, int z) const;

@@ -33,6 +33,11 @@ void Landscape::CreateObjectListCaches() {
   _objectListCache->AddRef();
   _mapObjectListCache = new MapObjectListCache();
   _mapObjectListCache->AddRef();
+  ResetPreloadState();
+}
+
+void Landscape::ResetPreloadState() {
+  if (_preloadState) _preloadState->Release();
   _preloadState = new PreloadDataState();
   _preloadState->AddRef();
 }

@@ -528,6 +528,7 @@ void Landscape::LoadMapObjectsInRect(const GridRectangle &rectangle, const GridR
 void Landscape::ResetObjects() {
   namespace S = StreamedListsSource;
   ResetClutter();
+  ResetPreloadState();
   for (int x = 0; x < _landRange; ++x)
     for (int z = 0; z < _landRange; ++z) {
       ObjectListFull *list = _objects(x, z);

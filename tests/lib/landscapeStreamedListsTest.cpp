@@ -18,6 +18,7 @@
 #include "lib/landscapeWalks.hpp"
 #include "lib/objectListCache.hpp"
 #include "lib/operCache.hpp"
+#include "lib/preloadState.hpp"
 #include "lib/vehicleTypes.hpp"
 #include "tests/lib/objectListFixtures.hpp"
 #include "tests/lib/objectRecordWriter.hpp"
@@ -612,7 +613,11 @@ TEST_F(LandscapeStreamedListsTest, ResettingKeepsTheStaticObjectsAndRemovesTheOt
   scope.List(4, 4).Add(alone);
   Ref<Location> location = new Location(nullptr, Vector3P(100, 0, 100), 10, 10, 0);
   land.GetLocations().AddLocation(location);
+  ASSERT_NE(land.GetPreloadState(), nullptr);
+  land.GetPreloadState()->Requests().Add(PreloadRequest{});
   land.ResetObjects();
+  ASSERT_NE(land.GetPreloadState(), nullptr);
+  EXPECT_EQ(land.GetPreloadState()->Requests().Size(), 0) << "the preload state starts afresh";
   EXPECT_EQ(primary->resets, 1);
   EXPECT_EQ(road->resets, 1);
   EXPECT_EQ(vehicle->resets, 0);
