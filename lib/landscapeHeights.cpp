@@ -8,6 +8,7 @@
 #include "El/Math/scalarHelpers.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/landscape.hpp"
+#include "lib/layerMasks.hpp"
 #include "lib/terrainCache.hpp"
 #include "lib/terrainSynth.hpp"
 
@@ -17,9 +18,6 @@ namespace {
 constexpr float SeaTestHeight = 1.75f;
 // The grass map holds centimetres.
 constexpr float GrassUnit = 0.01f;
-// Terrain materials keep the two stages of layer n at 3 + 2n and 4 + 2n; the
-// second holds the layer's surface texture.
-constexpr int TerrainLayerFirstStage = 3, TerrainLayerStages = 2, TerrainLayerTextureStage = 1;
 
 // The cell of a scaled coordinate and the fraction within it: the rounding
 // of v - 0.5 to the nearest integer, ties to even.
@@ -120,7 +118,7 @@ inline Texture *Landscape::PrimaryTextureAt(int x, int z) const {
   // The map holds the layer as a signed byte; -1 means no layer.
   const int layer = static_cast<int8_t>(_primaryTexture[z * _terrainRange + x]);
   if (layer < 0) return nullptr;
-  return material->GetStageTexture(TerrainLayerFirstStage + TerrainLayerStages * layer + TerrainLayerTextureStage);
+  return material->GetStageTexture(TerrainLayerTextureStage(layer));
 }
 
 float Landscape::SurfaceYExt(float x, float z, float *slopeX, float *slopeZ, Texture **texture) const {
