@@ -95,6 +95,17 @@ public:
   // The byte size of the face in the face data.
   int ByteSize() const { return 2 + 2 * N(); }
 
+  // Whether the point lies inside the face seen from above (every edge
+  // test non-negative). With any output asked for, also the face's height
+  // above the point and its slopes along x and z; a vertical face then
+  // answers false.
+  bool InsideXZ(const VertexTable &positions, const Plane &plane, const Vector3P &point, float *y = nullptr,
+                float *dX = nullptr, float *dZ = nullptr) const;
+  // 0 for a point inside the face seen from above, else the smallest
+  // squared xz distance to one of its vertices; 1e10 for fewer than three
+  // vertices.
+  float DistanceXZ2(const VertexTable &level, const Vector3P &point) const;
+
 private:
   const uint16_t *_data;
 };
@@ -110,6 +121,11 @@ public:
   void Set(int i, int vertex) { _data[1 + i] = uint16_t(vertex); }
   FaceView View() const { return FaceView(_data); }
   operator FaceView() const { return View(); }
+  bool InsideXZ(const VertexTable &positions, const Plane &plane, const Vector3P &point, float *y = nullptr,
+                float *dX = nullptr, float *dZ = nullptr) const {
+    return View().InsideXZ(positions, plane, point, y, dX, dZ);
+  }
+  float DistanceXZ2(const VertexTable &level, const Vector3P &point) const { return View().DistanceXZ2(level, point); }
 
 private:
   uint16_t _data[1 + MaxFaceVertices] = {};
