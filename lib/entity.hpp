@@ -141,8 +141,13 @@ public:
   // True when the model is ready (a type without a model path always is).
   bool PreloadShape(int priority = 100);
   // The same, and the model level the scene needs at the squared distance
-  // (nothing for level 127) must be loaded.
+  // (nothing for level 127) must be loaded with its textures ready.
   bool PreloadShape(int priority, float distance2);
+  // Requires, for each typed proxy of the level that has an object, the
+  // level of its model needed at the distance (seen at the object's scale
+  // times scale) and, with textures, that level's textures; true when all
+  // are ready.
+  virtual bool PreloadProxies(int level, float distance2, float scale, bool withTextures) const;
 
   int FindHitPoint(const char *name) const;
   bool IsKindOf(const EntityType *type) const;
@@ -191,6 +196,9 @@ protected:
   // Asks for the model and the models of its loaded levels' proxies; model
   // is the model once it is there.
   bool PreloadModel(int priority, Ref<LODShapeWithShadow> &model);
+  // The level the scene needs of the model at the squared distance loaded,
+  // and with textures its textures ready; true also when none is needed.
+  static bool PreloadLevelWithTextures(LODShape *model, float distance2, bool withTextures);
   friend class EntityTypeHandlerCall;
 
   int _shapeRef = 0;

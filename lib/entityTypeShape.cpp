@@ -326,9 +326,30 @@ bool EntityType::PreloadShape(int priority, float distance2) {
   Ref<LODShapeWithShadow> model;
   if (!PreloadModel(priority, model)) return false;
   if (!model) return true;
+  return PreloadLevelWithTextures(model, distance2, true);
+}
+
+bool EntityType::PreloadLevelWithTextures(LODShape *model, float distance2, bool withTextures) {
   const int level = GScene ? GScene->ObjectLevel(model, distance2) : Object::NoLevel;
   if (level == Object::NoLevel) return true;
   if (level < 0 || level >= model->NLevels()) return false;
   ShapeRef *ref = model->LevelRef(level);
-  return ref && ref->Request(false);
+  if (!ref || !ref->Request(false)) return false;
+  if (!withTextures) return true;
+  ShapeUsedLock lock(model, level);
+  return lock && lock->PrepareTextures(distance2) == 0;
+}
+
+bool EntityType::PreloadProxies(int level, float distance2, float scale, bool withTextures) const {
+  bool ready = true;
+  for (int i = 0; i < GetProxyCount(level); ++i) {
+    const Object *object = GetProxy(level, i);
+    LODShape *model = object ? object->GetShape() : nullptr;
+    if (!model) continue;
+    // A bigger object shows the detail of a nearer one.
+    const float proxyScale = object->Scale() * scale;
+    const float proxyDistance2 = proxyScale > 0 ? distance2 / (proxyScale * proxyScale) : distance2;
+    if (!PreloadLevelWithTextures(model, proxyDistance2, withTextures)) ready = false;
+  }
+  return ready;
 }

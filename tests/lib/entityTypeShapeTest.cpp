@@ -351,6 +351,56 @@ TEST_F(EntityTypeShapeTest, PreloadAtADistanceAsksForTheLevelTheSceneChooses) {
   GScene = previous;
 }
 
+// A triangle whose face carries the texture.
+std::string TexturedTriangleModel(const std::string &texture) {
+  p3dwriter::Level visual = p3dwriter::Triangle();
+  visual.resolution = 1;
+  for (p3dwriter::Face &face : visual.faces) face.texture = texture;
+  return p3dwriter::WriteFile("MLOD", {visual});
+}
+
+// Sets the loaded measure of every section texture of the model's level 0.
+void SetTexturesLoaded(LODShape *model, float measure) {
+  ShapeUsedLock lock(model, 0);
+  ASSERT_TRUE(lock);
+  for (int i = 0; i < lock->NSections(); ++i)
+    if (Texture *texture = lock->GetSection(i).GetTexture()) texture->SetLoadedMeasure(measure);
+}
+
+TEST_F(EntityTypeShapeTest, PreloadAtADistanceWaitsForTheLevelTexturesOfTheModelAndItsProxies) {
+  scope.dir.Write("data/lamp.p3d", TexturedTriangleModel("data\\glass.paa"));
+  scope.dir.Write("data/post.p3d", ProxyModel("\\data\\lamp"));
+  Use(R"(class CfgNonAIVehicles {
+  class Lamp { simulation = "mark"; model = "data\lamp"; };
+  class Post { simulation = "mark"; model = "data\post"; };
+};)");
+  AbstractScene *previous = GScene;
+  LevelScene scene;
+  scene.level = 0;
+  GScene = &scene;
+  Ref<EntityType> lamp = VehicleTypes().New("Lamp");
+  lamp->ShapeAddRef();
+  ASSERT_NE(lamp->GetShape(), nullptr);
+  EXPECT_FALSE(lamp->PreloadShape(100, 400.0f)) << "the texture is not ready yet";
+  SetTexturesLoaded(lamp->GetShape(), 1e9f);
+  EXPECT_TRUE(lamp->PreloadShape(100, 400.0f));
+  SetTexturesLoaded(lamp->GetShape(), 0);
+
+  // The post's proxy becomes an object of the lamp model.
+  Ref<EntityType> post = VehicleTypes().New("Post");
+  post->ShapeAddRef();
+  ASSERT_EQ(post->GetProxyCount(0), 1);
+  ASSERT_NE(post->GetProxy(0, 0), nullptr);
+  EXPECT_TRUE(post->PreloadProxies(0, 400.0f, 1.0f, false)) << "the lamp's level is loaded";
+  EXPECT_FALSE(post->PreloadProxies(0, 400.0f, 1.0f, true));
+  SetTexturesLoaded(lamp->GetShape(), 1e9f);
+  EXPECT_TRUE(post->PreloadProxies(0, 400.0f, 1.0f, true));
+  EXPECT_TRUE(post->PreloadProxies(3, 400.0f, 1.0f, true)) << "a level without proxies needs nothing";
+  post->ShapeRelease();
+  lamp->ShapeRelease();
+  GScene = previous;
+}
+
 TEST_F(EntityTypeShapeTest, DestructionEffectsAndStateMachinesOfAClass) {
   Use(R"(
 class BaseEffects { class Smoke {}; class Fire { old = 1; }; value = 1; };
