@@ -737,6 +737,7 @@ public:
 
   // ---- textures, maps, selections, properties, phases, proxies ----
   RefArray<Texture> &Textures() { return _textures; }
+  const RefArray<Texture> &Textures() const { return _textures; }
   Texture *FindTexture(const char *name) const;
   // Asks every section's texture for the mipmap the squared viewing
   // distance needs (the section's texel area at that distance); the number
