@@ -32,7 +32,7 @@ Ref<Shape> MakePiece() {
       d.pos = Vector3P(PieceLength * float(i) / float(pairs - 1), 0.01f * float(i % 3), 6.0f * float(side));
       d.norm = Vector3P(0, 1, 0);
       d.u = float(side);
-      d.v = float(i % 2);
+      d.v = i % 3 == 0 ? 0.0f : 1.0f;
       if (level->AddVertexAppend(d) < 0) std::abort();
     }
   }

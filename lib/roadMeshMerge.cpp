@@ -19,88 +19,77 @@ struct RoadVertexIndex::Node {
 
 namespace {
 
-constexpr int FirstListCapacity = 8;
-
 // The loose range of one half of [origin, origin + side] on one axis.
-struct LooseRange {
+struct RoadLooseRange {
   float lo, hi;
 };
-LooseRange HalfRange(float origin, float side, bool high) {
+RoadLooseRange RoadHalfRange(float origin, float side, bool high) {
   float half = side * 0.5f;
   float loose = half * 0.1f;
   float start = high ? origin + half : origin;
-  return LooseRange{start - loose, start + half + loose};
+  return RoadLooseRange{start - loose, start + half + loose};
 }
 
 // How far [a, b] lies inside the range on its tighter side (negative when
 // it sticks out).
-float Margin(const LooseRange &r, float a, float b) { return std::min(a - r.lo, r.hi - b); }
-
-// The size class of a list capacity (FirstListCapacity << class).
-int SizeClass(int capacity) {
-  int c = 0;
-  while ((FirstListCapacity << c) < capacity) ++c;
-  return c;
-}
+float RoadMargin(const RoadLooseRange &r, float a, float b) { return std::min(a - r.lo, r.hi - b); }
 
 } // namespace
 
 RoadVertexIndex::RoadVertexIndex(float originX, float originZ, float side)
     : _root{originX, originZ, side}, _nodeArena(new Node[NodeArenaBytes / sizeof(Node)]),
       _itemArena(new Item[ItemArenaBytes / sizeof(Item)]) {
+  _nodeNext = _nodeArena.get();
+  _nodeEnd = _nodeNext + NodeArenaBytes / sizeof(Node);
+  _itemNext = _itemArena.get();
+  _itemEnd = _itemNext + ItemArenaBytes / sizeof(Item);
   // The root is the arena's first node.
   NewNode();
 }
 
-RoadVertexIndex::~RoadVertexIndex() { FreeHeap(_nodeArena[0]); }
-
-void RoadVertexIndex::FreeHeap(Node &node) {
-  for (Node *child : node.child) {
-    if (!child) continue;
-    FreeHeap(*child);
-    if (child < _nodeArena.get() || child >= _nodeArena.get() + NodeArenaBytes / sizeof(Node)) delete child;
-  }
-  if (node.items && (node.items < _itemArena.get() || node.items >= _itemArena.get() + ItemArenaBytes / sizeof(Item)))
-    delete[] node.items;
-}
+RoadVertexIndex::~RoadVertexIndex() = default;
 
 RoadVertexIndex::Node *RoadVertexIndex::NewNode() {
-  Node *node;
-  if (_nodesUsed < int(NodeArenaBytes / sizeof(Node))) {
-    node = &_nodeArena[size_t(_nodesUsed++)];
-  } else {
-    node = new Node;
-    ++_heapBlocks;
+  if (_nodeNext == _nodeEnd) {
+    _heapNodes.emplace_back(new Node[HeapNodeBlock]);
+    _nodeNext = _heapNodes.back().get();
+    _nodeEnd = _nodeNext + HeapNodeBlock;
   }
+  Node *node = _nodeNext++;
   *node = Node{{nullptr, nullptr, nullptr, nullptr}, nullptr, 0, 0};
   return node;
 }
 
+namespace {
+int RoadSizeClass(int capacity, int first) {
+  int c = 0;
+  while ((first << c) < capacity) ++c;
+  return c;
+}
+} // namespace
+
 RoadVertexIndex::Item *RoadVertexIndex::TakeItems(int capacity) {
-  int c = SizeClass(capacity);
+  int c = RoadSizeClass(capacity, FirstListCapacity);
   if (c < SizeClasses && _freeBlocks[c]) {
     Item *block = _freeBlocks[c];
-    // A free block keeps the next free block of its class in its first item.
     std::memcpy(&_freeBlocks[c], block, sizeof(Item *));
     return block;
   }
-  if (_itemsUsed + capacity <= int(ItemArenaBytes / sizeof(Item))) {
-    Item *block = &_itemArena[size_t(_itemsUsed)];
-    _itemsUsed += capacity;
-    return block;
+  if (_itemEnd - _itemNext < capacity) {
+    // The rest of the current storage stays unused.
+    int size = std::max(HeapItemBlock, capacity);
+    _heapItems.emplace_back(new Item[size_t(size)]);
+    _itemNext = _heapItems.back().get();
+    _itemEnd = _itemNext + size;
   }
-  ++_heapBlocks;
-  return new Item[size_t(capacity)];
+  Item *block = _itemNext;
+  _itemNext += capacity;
+  return block;
 }
 
 void RoadVertexIndex::GiveItems(Item *items, int capacity) {
-  if (!items) return;
-  if (items < _itemArena.get() || items >= _itemArena.get() + ItemArenaBytes / sizeof(Item)) {
-    delete[] items;
-    return;
-  }
-  int c = SizeClass(capacity);
-  if (c >= SizeClasses) return;
+  int c = RoadSizeClass(capacity, FirstListCapacity);
+  if (!items || c >= SizeClasses) return;
   static_assert(sizeof(Item) >= sizeof(Item *));
   std::memcpy(items, &_freeBlocks[c], sizeof(Item *));
   _freeBlocks[c] = items;
@@ -120,10 +109,10 @@ void RoadVertexIndex::Add(const Item &item) {
   Square square = _root;
   for (int depth = 0; depth < MaxDepth; ++depth) {
     // On each axis the half that holds the item with the larger margin.
-    LooseRange lowX = HalfRange(square.x, square.side, false), highX = HalfRange(square.x, square.side, true);
-    LooseRange lowZ = HalfRange(square.z, square.side, false), highZ = HalfRange(square.z, square.side, true);
-    float marginLowX = Margin(lowX, item.minX, item.maxX), marginHighX = Margin(highX, item.minX, item.maxX);
-    float marginLowZ = Margin(lowZ, item.minZ, item.maxZ), marginHighZ = Margin(highZ, item.minZ, item.maxZ);
+    RoadLooseRange lowX = RoadHalfRange(square.x, square.side, false), highX = RoadHalfRange(square.x, square.side, true);
+    RoadLooseRange lowZ = RoadHalfRange(square.z, square.side, false), highZ = RoadHalfRange(square.z, square.side, true);
+    float marginLowX = RoadMargin(lowX, item.minX, item.maxX), marginHighX = RoadMargin(highX, item.minX, item.maxX);
+    float marginLowZ = RoadMargin(lowZ, item.minZ, item.maxZ), marginHighZ = RoadMargin(highZ, item.minZ, item.maxZ);
     bool hx = marginHighX > marginLowX, hz = marginHighZ > marginLowZ;
     float marginX = hx ? marginHighX : marginLowX, marginZ = hz ? marginHighZ : marginLowZ;
     if (!(marginX >= 0 && marginZ >= 0)) break;
@@ -150,7 +139,7 @@ void RoadVertexIndex::FindIn(const Node &node, const Square &square, AutoArray<I
     bool hx = (c & 1) != 0, hz = (c & 2) != 0;
     // Every item of the child lies inside its loose square, so a loose
     // square that only touches the rectangle holds no overlapping item.
-    LooseRange rx = HalfRange(square.x, square.side, hx), rz = HalfRange(square.z, square.side, hz);
+    RoadLooseRange rx = RoadHalfRange(square.x, square.side, hx), rz = RoadHalfRange(square.z, square.side, hz);
     if (rx.hi <= minX || rx.lo >= maxX || rz.hi <= minZ || rz.lo >= maxZ) continue;
     FindIn(*child, Square{hx ? square.x + half : square.x, hz ? square.z + half : square.z, half}, result, minX, minZ,
            maxX, maxZ);
@@ -171,35 +160,35 @@ void RoadVertexIndex::Find(AutoArray<Item> &result, float minX, float minZ, floa
 namespace {
 
 // How near a vertex must be to be shared or snapped onto.
-constexpr float WeldSearchHalfSide = 0.5f;
-constexpr float WeldDistance2 = 0.1f;
-constexpr float WeldNormal2 = 0.01f;
-constexpr float WeldUV = 0.01f;
-constexpr float WeldTangent2 = 0.01f;
-constexpr uint8_t AlphaFull = 255;
+constexpr float RoadWeldHalfSide = 0.5f;
+constexpr float RoadWeldDistance2 = 0.1f;
+constexpr float RoadWeldNormal2 = 0.01f;
+constexpr float RoadWeldUV = 0.01f;
+constexpr float RoadWeldTangent2 = 0.01f;
+constexpr uint8_t RoadAlphaFull = 255;
 
 // The source vertex as it enters the destination.
-struct PlacedVertex {
+struct RoadPlacedVertex {
   VertexData data;
   TangentPair tangents;
-  uint8_t alpha = AlphaFull;
+  uint8_t alpha = RoadAlphaFull;
 };
 
-bool Reusable(const Shape &roads, int j, const PlacedVertex &v, bool keepAlpha, bool keepTangents) {
-  if (roads.Normal(j).Distance2(v.data.norm) > WeldNormal2) return false;
+bool RoadReusable(const Shape &roads, int j, const RoadPlacedVertex &v, bool keepAlpha, bool keepTangents) {
+  if (roads.Normal(j).Distance2(v.data.norm) > RoadWeldNormal2) return false;
   if (roads.Clip(j) != v.data.clip) return false;
-  if (std::fabs(roads.U(j) - v.data.u) > WeldUV || std::fabs(roads.V(j) - v.data.v) > WeldUV) return false;
+  if (std::fabs(roads.U(j) - v.data.u) > RoadWeldUV || std::fabs(roads.V(j) - v.data.v) > RoadWeldUV) return false;
   if (keepAlpha && roads.VertexBytes()[j] != v.alpha) return false;
   if (keepTangents) {
     const TangentPair &t = roads.Tangents()[j];
-    if (t.u.Get().Distance2(v.tangents.u.Get()) > WeldTangent2) return false;
-    if (t.v.Get().Distance2(v.tangents.v.Get()) > WeldTangent2) return false;
+    if (t.u.Get().Distance2(v.tangents.u.Get()) > RoadWeldTangent2) return false;
+    if (t.v.Get().Distance2(v.tangents.v.Get()) > RoadWeldTangent2) return false;
   }
   return true;
 }
 
 // Growth of the box by the source's box placed by the transform.
-void PlacedBox(const Shape &with, const Matrix4P &transform, Vector3P &min, Vector3P &max) {
+void RoadPlacedBox(const Shape &with, const Matrix4P &transform, Vector3P &min, Vector3P &max) {
   const Vector3P &a = with.MinBox(), &b = with.MaxBox();
   for (int corner = 0; corner < 8; ++corner) {
     Vector3P p = transform.FastTransform(
@@ -236,7 +225,7 @@ bool MergeRoadShape(Shape &roads, const Shape &with, const Matrix4P &transform, 
 
   // Box and texture-coordinate range.
   Vector3P placedMin, placedMax;
-  PlacedBox(with, transform, placedMin, placedMax);
+  RoadPlacedBox(with, transform, placedMin, placedMax);
   UVCompression &uv = roads.TexCoord(0);
   const UVCompression &srcUV = with.TexCoord(0);
   if (nBefore > 0) {
@@ -246,15 +235,20 @@ bool MergeRoadShape(Shape &roads, const Shape &with, const Matrix4P &transform, 
       max[k] = std::max(max[k], placedMax[k]);
     }
     roads.SetBox(min, max);
-    uv.SetRange(std::min(uv.MinU(), srcUV.MinU()), std::min(uv.MinV(), srcUV.MinV()), std::max(uv.MaxU(), srcUV.MaxU()),
-                std::max(uv.MaxV(), srcUV.MaxV()));
+    // Re-encoding is needed only when the range really widens.
+    if (srcUV.MinU() < uv.MinU() || srcUV.MinV() < uv.MinV() || srcUV.MaxU() > uv.MaxU() || srcUV.MaxV() > uv.MaxV())
+      uv.SetRange(std::min(uv.MinU(), srcUV.MinU()), std::min(uv.MinV(), srcUV.MinV()),
+                  std::max(uv.MaxU(), srcUV.MaxU()), std::max(uv.MaxV(), srcUV.MaxV()));
   } else {
     roads.SetBox(placedMin, placedMax);
     uv.SetRange(srcUV.MinU(), srcUV.MinV(), srcUV.MaxU(), srcUV.MaxV());
   }
 
   // Room, and the optional per-vertex arrays made to cover every vertex.
-  roads.Reserve(nBefore + nSource);
+  // Room grows geometrically: a segment's level takes many pieces.
+  int needed = nBefore + nSource;
+  if (roads.Positions().MaxSize() < needed)
+    roads.Reserve(std::min(MaxLevelVertices, std::max(needed, roads.Positions().MaxSize() * 2)));
   bool srcTangents = with.Tangents().Size() > 0;
   bool srcAlpha = with.VertexBytes().Size() > 0;
   if (weld) {
@@ -263,18 +257,18 @@ bool MergeRoadShape(Shape &roads, const Shape &with, const Matrix4P &transform, 
       for (int i = 0; i < nBefore; ++i) tangents.Add(TangentPair{});
     AutoArray<uint8_t> &bytes = roads.VertexBytes();
     if (srcAlpha && bytes.Size() == 0)
-      for (int i = 0; i < nBefore; ++i) bytes.Add(AlphaFull);
+      for (int i = 0; i < nBefore; ++i) bytes.Add(RoadAlphaFull);
   }
   bool keepTangents = weld && roads.Tangents().Size() > 0;
   bool keepAlpha = weld && roads.VertexBytes().Size() > 0;
-  if (keepTangents && roads.Tangents().MaxSize() < nBefore + nSource) roads.Tangents().Realloc(nBefore + nSource);
-  if (keepAlpha && roads.VertexBytes().MaxSize() < nBefore + nSource) roads.VertexBytes().Realloc(nBefore + nSource);
+  if (keepTangents && roads.Tangents().MaxSize() < needed) roads.Tangents().Realloc(roads.Positions().MaxSize());
+  if (keepAlpha && roads.VertexBytes().MaxSize() < needed) roads.VertexBytes().Realloc(roads.Positions().MaxSize());
 
   std::vector<int> remap(static_cast<size_t>(nSource));
   AutoArray<RoadVertexIndex::Item> nearby;
   const Matrix3P &orientation = transform.Orientation();
   for (int i = 0; i < nSource; ++i) {
-    PlacedVertex v;
+    RoadPlacedVertex v;
     v.data.pos = transform.FastTransform(with.Pos(i));
     v.data.norm = orientation * with.Normal(i);
     v.data.clip = with.Clip(i);
@@ -292,23 +286,23 @@ bool MergeRoadShape(Shape &roads, const Shape &with, const Matrix4P &transform, 
       v.tangents.u = Vector3Compressed(orientation * t.u.Get());
       v.tangents.v = Vector3Compressed(orientation * t.v.Get());
     }
-    if (keepAlpha && srcAlpha) v.alpha = with.VertexBytes()[i] > 0 ? AlphaFull : 0;
+    if (keepAlpha && srcAlpha) v.alpha = with.VertexBytes()[i] > 0 ? RoadAlphaFull : 0;
 
     if (index) {
       nearby.Resize(0);
-      index->Find(nearby, v.data.pos.X() - WeldSearchHalfSide, v.data.pos.Z() - WeldSearchHalfSide,
-                  v.data.pos.X() + WeldSearchHalfSide, v.data.pos.Z() + WeldSearchHalfSide);
+      index->Find(nearby, v.data.pos.X() - RoadWeldHalfSide, v.data.pos.Z() - RoadWeldHalfSide,
+                  v.data.pos.X() + RoadWeldHalfSide, v.data.pos.Z() + RoadWeldHalfSide);
       int nearest = -1, reused = -1;
       float nearest2 = 0;
       for (const RoadVertexIndex::Item &item : nearby) {
         int j = item.vertex;
         float d2 = roads.Pos(j).Distance2(v.data.pos);
-        if (!(d2 <= WeldDistance2)) continue;
+        if (!(d2 <= RoadWeldDistance2)) continue;
         if (nearest < 0 || d2 < nearest2) {
           nearest = j;
           nearest2 = d2;
         }
-        if (Reusable(roads, j, v, keepAlpha, keepTangents)) {
+        if (RoadReusable(roads, j, v, keepAlpha, keepTangents)) {
           reused = j;
           break;
         }
@@ -325,8 +319,8 @@ bool MergeRoadShape(Shape &roads, const Shape &with, const Matrix4P &transform, 
     if (keepTangents) roads.Tangents().Add(v.tangents);
     if (index && added >= 0) {
       const Vector3P &p = roads.Pos(added);
-      index->Add(RoadVertexIndex::Item{p.X() - WeldSearchHalfSide, p.X() + WeldSearchHalfSide,
-                                       p.Z() - WeldSearchHalfSide, p.Z() + WeldSearchHalfSide, uint16_t(added)});
+      index->Add(RoadVertexIndex::Item{p.X() - RoadWeldHalfSide, p.X() + RoadWeldHalfSide,
+                                       p.Z() - RoadWeldHalfSide, p.Z() + RoadWeldHalfSide, uint16_t(added)});
     }
   }
 

@@ -8,6 +8,7 @@
 // tree over x and z (RoadVertexIndex) finds the nearby vertices.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/array.hpp"
@@ -53,30 +54,39 @@ public:
   // one (clamped to the root square) on both axes.
   void Find(AutoArray<Item> &result, float minX, float minZ, float maxX, float maxZ) const;
 
-  // Nodes and item-list blocks taken from the heap once an arena was full.
-  int HeapBlocks() const { return _heapBlocks; }
+  // Blocks of nodes and items taken from the heap once an arena was full.
+  int HeapBlocks() const { return int(_heapNodes.size() + _heapItems.size()); }
 
 private:
   struct Node;
   struct Square {
     float x, z, side;
   };
+  // Past the arenas, nodes and items come from heap blocks of these sizes,
+  // each used up before the next is taken.
+  static constexpr int HeapNodeBlock = 256;
+  static constexpr int HeapItemBlock = 4096;
+  // Item lists of a size class hold FirstListCapacity << class items.
+  static constexpr int FirstListCapacity = 4;
+  static constexpr int SizeClasses = 16;
+
   Node *NewNode();
   void Grow(Node &node);
   Item *TakeItems(int capacity);
   void GiveItems(Item *items, int capacity);
   void FindIn(const Node &node, const Square &square, AutoArray<Item> &result, float minX, float minZ, float maxX,
               float maxZ) const;
-  void FreeHeap(Node &node);
 
   Square _root;
   std::unique_ptr<Node[]> _nodeArena;
   std::unique_ptr<Item[]> _itemArena;
-  int _nodesUsed = 0;
-  int _itemsUsed = 0;
-  int _heapBlocks = 0;
-  // Arena item blocks given back by lists that grew, by size class.
-  static constexpr int SizeClasses = 16;
+  std::vector<std::unique_ptr<Node[]>> _heapNodes;
+  std::vector<std::unique_ptr<Item[]>> _heapItems;
+  // The free part of the current node and item storage.
+  Node *_nodeNext = nullptr, *_nodeEnd = nullptr;
+  Item *_itemNext = nullptr, *_itemEnd = nullptr;
+  // Item blocks given back by lists that grew, by size class; a free block
+  // keeps the next one of its class in its first bytes.
   Item *_freeBlocks[SizeClasses] = {};
 };
 
