@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "Es/Framework/appFrame.hpp"
@@ -70,9 +69,9 @@ int RoadSizeClass(int capacity, int first) {
 
 RoadVertexIndex::Item *RoadVertexIndex::TakeItems(int capacity) {
   int c = RoadSizeClass(capacity, FirstListCapacity);
-  if (c < SizeClasses && _freeBlocks[c]) {
-    Item *block = _freeBlocks[c];
-    std::memcpy(&_freeBlocks[c], block, sizeof(Item *));
+  if (c < SizeClasses && !_freeBlocks[c].empty()) {
+    Item *block = _freeBlocks[c].back();
+    _freeBlocks[c].pop_back();
     return block;
   }
   if (_itemEnd - _itemNext < capacity) {
@@ -89,10 +88,7 @@ RoadVertexIndex::Item *RoadVertexIndex::TakeItems(int capacity) {
 
 void RoadVertexIndex::GiveItems(Item *items, int capacity) {
   int c = RoadSizeClass(capacity, FirstListCapacity);
-  if (!items || c >= SizeClasses) return;
-  static_assert(sizeof(Item) >= sizeof(Item *));
-  std::memcpy(items, &_freeBlocks[c], sizeof(Item *));
-  _freeBlocks[c] = items;
+  if (items && c < SizeClasses) _freeBlocks[c].push_back(items);
 }
 
 void RoadVertexIndex::Grow(Node &node) {

@@ -85,9 +85,8 @@ private:
   // The free part of the current node and item storage.
   Node *_nodeNext = nullptr, *_nodeEnd = nullptr;
   Item *_itemNext = nullptr, *_itemEnd = nullptr;
-  // Item blocks given back by lists that grew, by size class; a free block
-  // keeps the next one of its class in its first bytes.
-  Item *_freeBlocks[SizeClasses] = {};
+  // Item blocks given back by lists that grew, by size class.
+  std::vector<Item *> _freeBlocks[SizeClasses];
 };
 
 // Appends the level with to the level roads, placed by transform: the box
