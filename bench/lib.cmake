@@ -69,3 +69,6 @@ if(TARGET ct_test_support)
   ct_bench(lib_streamed_lists_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libStreamedListsBench.cpp
     DEPS Lib ct_test_support)
 endif()
+# Road mesh merging: 200 road pieces of 200 vertices merged with welding
+# through the loose quad tree, beside the same merge appending every vertex.
+ct_bench(lib_road_mesh_merge_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libRoadMeshMergeBench.cpp DEPS Lib)

@@ -695,6 +695,8 @@ public:
   uint32_t Special() const { return _special; }
   void SetSpecial(uint32_t flags);
   void AddFlags(uint32_t flags);
+  // ORs flags into the level's own word only; the sections keep theirs.
+  void AddLevelFlags(uint32_t flags) { _special |= flags; }
   void AndFlags(uint32_t mask);
   void SetTexturesUsage();
   void SetMaterialAll(TexMaterial *material);
@@ -735,6 +737,7 @@ public:
 
   // ---- textures, maps, selections, properties, phases, proxies ----
   RefArray<Texture> &Textures() { return _textures; }
+  const RefArray<Texture> &Textures() const { return _textures; }
   Texture *FindTexture(const char *name) const;
   // Asks every section's texture for the mipmap the squared viewing
   // distance needs (the section's texel area at that distance); the number
@@ -742,6 +745,8 @@ public:
   int PrepareTextures(float distance2);
   AutoArray<int16_t> &PointToVertex() { return _pointToVertex; }
   const AutoArray<int16_t> &PointToVertex() const { return _pointToVertex; }
+  // Whether the level keeps the editable model's point numbering.
+  bool ExplicitPoints() const { return _pointToVertex.Size() > 0 || _vertexToPoint.Size() > 0; }
   AutoArray<int16_t> &VertexToPoint() { return _vertexToPoint; }
   const AutoArray<int16_t> &VertexToPoint() const { return _vertexToPoint; }
   int NNamedSel() const { return _namedSel.Size(); }
