@@ -69,3 +69,6 @@ if(TARGET ct_test_support)
   ct_bench(lib_streamed_lists_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libStreamedListsBench.cpp
     DEPS Lib ct_test_support)
 endif()
+# Landscape::PreloadData over 64 x 64 squares with 100,000 static objects and
+# a budget of 0.008 s: how far the slowest call runs past its time limit.
+ct_bench(lib_preload_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libPreloadBench.cpp DEPS Lib)

@@ -5,16 +5,8 @@
 #include "lib/landscape.hpp"
 #include "lib/object.hpp"
 
-namespace {
-// The id counter of a save game without one.
-const ObjectId DefaultLastObjectId(-1);
-} // namespace
-
 LSError Landscape::Serialize(ParamArchive &ar) {
-  if (LSError result = _objectId.Serialize(ar, "lastObjectID", 1, DefaultLastObjectId); result != LSOK) {
-    ReportFailedStatement("_objectId.Serialize(ar, \"lastObjectID\", 1)");
-    return result;
-  }
+  PAR_CHECK(_objectId.Serialize(ar, "lastObjectID", 1));
   if (ar.IsSaving()) {
     // The lists in memory only: a list the world file still holds has not
     // changed.

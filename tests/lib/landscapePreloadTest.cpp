@@ -55,13 +55,21 @@ private:
   AppFrameFunctions *_previous;
 };
 
+// "what:name", built without operator+ on a literal (which g++ 12 warns
+// about wrongly).
+std::string Key(const char *what, const std::string &name) {
+  std::string key(what);
+  key += name;
+  return key;
+}
+
 // A scene that chooses level 0 of every model and answers each readiness
 // question as the test sets it per model name; it counts the level choices.
 class PreloadScene : public SceneDouble {
 public:
   int ObjectLevel(const LODShape *model, float) const override {
     asked.insert(model->GetName());
-    return notReady.count("lod:" + std::string(model->GetName())) ? -1 : level;
+    return notReady.count(Key("lod:", model->GetName())) ? -1 : level;
   }
   bool IsVertexBufferReady(const LODShape *model, int) override { return Ready("vbuffer:", model); }
   bool AreTexturesReady(const LODShape *model, int, float) override { return Ready("texture:", model); }
@@ -69,7 +77,7 @@ public:
   bool IsShadowReady(const LODShape *model, float) override { return Ready("shadow:", model); }
 
   bool Ready(const char *what, const LODShape *model) const {
-    return !notReady.count(what + std::string(model->GetName()));
+    return !notReady.count(Key(what, model->GetName()));
   }
 
   int level = 0;
@@ -108,6 +116,7 @@ protected:
     GGlobalBudget().NewFrame(100.0f);
     _previousScene = GScene;
     GScene = &scene;
+    frame.lines.clear();
   }
   ~LandscapePreloadTest() override {
     GScene = _previousScene;
@@ -225,7 +234,8 @@ TEST_F(LandscapePreloadTest, NoTimeAnswersFalseAfterTheGathering) {
 
 TEST_F(LandscapePreloadTest, TheNextGatheringWaitsByWhatWasLeft) {
   // Range 120 from the centre of square (8, 8) touches squares 6 .. 10 on
-  // either axis: 25 squares, each time check costing one microsecond.
+  // either axis: 25 squares. Each reading of the clock moves it by one
+  // microsecond, so a budget of n.5 microseconds gathers n squares.
   struct Case {
     const char *name;
     float budget;
@@ -234,11 +244,11 @@ TEST_F(LandscapePreloadTest, TheNextGatheringWaitsByWhatWasLeft) {
   };
   const Case cases[] = {
       {"every square", 1, false, 5000},
-      {"15 squares left", 9.5e-6f, false, 200},
-      {"10 squares left", 14.5e-6f, false, 200},
-      {"9 squares left", 15.5e-6f, false, 500},
-      {"1 square left", 23.5e-6f, false, 500},
-      {"left, without delay", 15.5e-6f, true, 0},
+      {"16 squares left", 9.5e-6f, false, 200},
+      {"10 squares left", 15.5e-6f, false, 200},
+      {"9 squares left", 16.5e-6f, false, 500},
+      {"1 square left", 24.5e-6f, false, 500},
+      {"left, without delay", 16.5e-6f, true, 0},
   };
   struct TickingScope {
     static int64_t Ticks() { return ++GPreloadTicks; }
@@ -357,11 +367,12 @@ TEST_F(LandscapePreloadTest, ClutterAndTimeFailuresStopTheCall) {
   EXPECT_EQ(frame.lines, std::vector<std::string>{"  not done, ground clutter"});
   EXPECT_TRUE(scene.asked.empty());
 
-  // The time runs out with the first terrain segment.
+  // The time runs out with the first terrain segment: range 300 m covers
+  // two segments of 12 squares along x.
   Land().clutterReady = true;
   Land().segmentSeconds = 2;
   frame.lines.clear();
-  EXPECT_FALSE(Preload(100, 1, true));
+  EXPECT_FALSE(Preload(300, 1, true));
   ASSERT_EQ(frame.lines.size(), 1u);
   EXPECT_EQ(frame.lines[0].rfind("  not done, terrain at ", 0), 0u) << frame.lines[0];
   EXPECT_EQ(Land().segments, 1);
@@ -383,9 +394,9 @@ TEST_F(LandscapePreloadTest, ClutterAndTimeFailuresStopTheCall) {
 
 TEST_F(LandscapePreloadTest, TenFailuresEndThePass) {
   for (int i = 0; i < 15; ++i) {
-    const std::string name = "e" + std::to_string(i) + ".p3d";
+    const std::string name = Key("e", std::to_string(i)).append(".p3d");
     AddEntity(Model(name.c_str()), Centre + Vector3P(float(i), 0, 0));
-    scene.notReady.insert("lod:" + name);
+    scene.notReady.insert(Key("lod:", name));
   }
   Place(Model("a.p3d"), Centre);
   EXPECT_FALSE(Preload(100, 1, true));

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "El/ParamArchive/paramArchive.hpp"
-#include "El/QStream/qStream.hpp"
+#include "El/QStream/qstream.hpp"
 #include "lib/weather.hpp"
 #include "tests/lib/bankFixtures.hpp"
 #include "tests/lib/objectListFixtures.hpp"
@@ -20,7 +20,7 @@ public:
   bool MustBeSaved() const override { return changed; }
   LSError Serialize(ParamArchive &ar) override {
     PAR_CHECK(Object::Serialize(ar));
-    PAR_CHECK(ar.Serialize("mark", mark, 1, 0));
+    PAR_CHECK(ar.Serialize("mark", mark, 1));
     ++passes[ar.IsSaving() ? 0 : ar.GetPass()];
     return LSOK;
   }
@@ -129,19 +129,19 @@ TEST_F(LandscapeSerializeTest, AFailedTransferStopsWithItsCode) {
   };
   const std::string present = std::to_string(ObjectId::Static(2, 2, 0).Encode());
   const Case cases[] = {
-      {"id of the wrong kind", "version=1;\nclass lastObjectID {};\nrainDensityWanted=0.25;\n",
+      {"no id", "version=1;\nrainDensityWanted=0.25;\n",
        "_objectId.Serialize(ar, \"lastObjectID\", 1)"},
-      {"no count", "version=1;\nclass Objects { class Item0 { oid=" + present + "; }; };\nrainDensityWanted=0.25;\n",
+      {"no count", "version=1;\nlastObjectID=3;\nclass Objects { class Item0 { oid=" + present + "; }; };\nrainDensityWanted=0.25;\n",
        "ar.Serialize(\"Objects\", objects, 1)"},
       // A count far above the classes present is refused before the array
       // is sized.
       {"count above the items",
-       "version=1;\nclass Objects { items=1000000; class Item0 { oid=" + present + "; }; class Item1 {}; };\n"
+       "version=1;\nlastObjectID=3;\nclass Objects { items=1000000; class Item0 { oid=" + present + "; }; class Item1 {}; };\n"
        "rainDensityWanted=0.25;\n",
        "arCls.Serialize(\"items\", n, minVersion)"},
       {"bad object state",
-       "version=1;\nclass Objects { items=1; class Item0 { oid=" + present +
-           "; class mark {}; }; };\nrainDensityWanted=0.25;\n",
+       "version=1;\nlastObjectID=3;\nclass Objects { items=1; class Item0 { oid=" + present +
+           "; }; };\nrainDensityWanted=0.25;\n",
        "value->Serialize(arRef)"},
   };
   Ref<SavedObject> object = Place(2, 2, 0);
