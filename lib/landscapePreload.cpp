@@ -195,10 +195,15 @@ bool Landscape::PreloadData(const Vector3P &position, float range, float timeBud
     const int z0 = std::max(RoundToIntD((double(position.Z()) - range) * _invLandGrid - 0.5), 0);
     const int x1 = std::min(RoundToIntD((double(position.X()) + range) * _invLandGrid - 0.5), _landRange - 1);
     const int z1 = std::min(RoundToIntD((double(position.Z()) + range) * _invLandGrid - 0.5), _landRange - 1);
-    int left = 0;
+    // Squares not reached in time and squares whose list is not ready are
+    // left for the next gathering.
+    const int width = std::max(x1 - x0 + 1, 0);
+    int left = std::max(z1 - z0 + 1, 0) * width;
     for (int z = z0; z <= z1; ++z)
       for (int x = x0; x <= x1; ++x) {
-        if (pass.TimeOut() || !ObjectListReady(PreloadListPriority, x, z)) {
+        if (pass.TimeOut()) goto gathered;
+        --left;
+        if (!ObjectListReady(PreloadListPriority, x, z)) {
           ++left;
           continue;
         }
@@ -216,6 +221,7 @@ bool Landscape::PreloadData(const Vector3P &position, float range, float timeBud
           item->Level(PreloadDataStateItem::LevelOf2(distance2)).Add(entry);
         }
       }
+  gathered:
     item->nextGatherTime = left == 0   ? now + GatherAllDoneDelayMs
                            : noDelay    ? now
                            : left >= GatherManyLeft ? now + GatherManyLeftDelayMs
