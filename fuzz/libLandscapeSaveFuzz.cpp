@@ -17,7 +17,7 @@ namespace {
 // A static object that asks to be saved, so both directions have items.
 class LandscapeSaveObject : public Object {
 public:
-  LandscapeSaveObject(const ObjectId &id) : Object(nullptr, CreateObjectId{1, id}) {}
+  explicit LandscapeSaveObject(const ObjectId &id) : Object(nullptr, CreateObjectId{1, id}) {}
   bool MustBeSaved() const override { return true; }
 };
 
