@@ -72,3 +72,6 @@ endif()
 # Road mesh merging: 200 road pieces of 200 vertices merged with welding
 # through the loose quad tree, beside the same merge appending every vertex.
 ct_bench(lib_road_mesh_merge_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libRoadMeshMergeBench.cpp DEPS Lib)
+# Landscape::PreloadData over 64 x 64 squares with 100,000 static objects and
+# a budget of 0.008 s: how far the slowest call runs past its time limit.
+ct_bench(lib_preload_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libPreloadBench.cpp DEPS Lib)

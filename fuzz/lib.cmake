@@ -56,3 +56,7 @@ ct_fuzz(lib_weather_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWeatherConfigFu
 # model-name list and a file version from 3 to 24, read through the
 # landscape's streamed list handles.
 ct_fuzz(lib_streamed_lists SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libStreamedListsFuzz.cpp DEPS Lib)
+# Save-game text of the landscape's state ("lastObjectID", "Objects" with
+# "items" and "Item%d" classes, the weather) loaded in passes 1 and 2 into a
+# small world, then saved again.
+ct_fuzz(lib_landscape_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libLandscapeSaveFuzz.cpp DEPS Lib)

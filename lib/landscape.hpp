@@ -101,7 +101,10 @@ public:
   Landscape(const Landscape &) = delete;
   Landscape &operator=(const Landscape &) = delete;
 
-  [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return LSOK; }
+  // The save-game state: "lastObjectID", the changed static objects under
+  // "Objects" and the weather. Runs once when saving and in passes 1 and 2
+  // when loading; answers the first failed transfer's code.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
   // ---- set-up ----
   // Stores the engine and the world and makes the caches.
@@ -395,6 +398,29 @@ public:
   PreloadDataState *GetPreloadState() const { return _preloadState; }
   // Drops every preload request: a fresh, empty state.
   void ResetPreloadState();
+  // Whether everything around a position is ready to be shown: the object
+  // lists of the squares in range, the levels, buffers and textures of the
+  // models near it, the ground clutter and the terrain. Asks for what is
+  // missing within the time budget (seconds) and answers true once all is
+  // ready. quality raises the level-of-detail distance, exclude is left
+  // out of the entity check, noDelay gathers again on the next call, a
+  // keepTime (seconds) below FLT_MAX makes an expiring request of the
+  // position, verbose logs what is missing, viewer (null: the engine's
+  // default point) and viewFactor (negative: no view cone) weigh the
+  // level-of-detail distances.
+  bool PreloadData(const Vector3P &position, float range, float timeBudget, float quality, const Object *exclude,
+                   bool noDelay, float keepTime, bool verbose, const Vector3P *viewer, float viewFactor);
+  // The readiness questions of the preloading that the drawing answers;
+  // a landscape without drawing is always ready. Whether the ground clutter
+  // within range of the position is ready.
+  virtual bool ClutterReady(const Vector3P &position, float range) { return true; }
+  // Asks for the terrain segment at land square (x, z); false when the
+  // engine does not take the request now.
+  virtual bool PrepareTerrainSegment(int x, int z) { return true; }
+  // Whether the terrain texture and material of land square (x, z), and the
+  // sea materials where its terrain lies below 0 m, are ready for the
+  // level-of-detail distance.
+  virtual bool TerrainSquareReady(int x, int z, float lodDistance) { return true; }
   // True without an object index; else the square has a list in memory
   // that holds an object.
   bool IsObjectListLoaded(int x, int z) const;

@@ -39,8 +39,14 @@ LSError Object::SaveRef(ParamArchive &ar) {
 }
 
 Object *Object::LoadRef(ParamArchive &ar) {
+  // The identity is a plain value, which the archive reads in pass 1 only;
+  // references are resolved again in later passes, so it is read as there.
   int32_t value = 0;
-  if (ar.Serialize("oid", value, 1, 0) != LSOK) return nullptr;
+  const int32_t pass = ar.GetPass();
+  ar.SetPass(1);
+  const LSError result = ar.Serialize("oid", value, 1, 0);
+  ar.SetPass(pass);
+  if (result != LSOK) return nullptr;
   ObjectId id(value);
   if (id.IsNull() || !GWorld) return nullptr;
   SoftLink<Object> link = GWorld->FindObject(id);

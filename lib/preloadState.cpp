@@ -2,15 +2,35 @@
 
 #include <cmath>
 
+#include "El/Common/highResTimer.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/engine.hpp"
 #include "lib/entity.hpp"
+#include "lib/landscapeWalks.hpp"
 #include "lib/sceneInterface.hpp"
 
 namespace {
 // Requests nearer than 2 m to a position stand for it.
 constexpr float NearestRequestDistance2 = 4.0f;
+// A level keeps its storage up to this capacity.
+constexpr int LevelKeptCapacity = 32;
+
+const HighResTimer *PreloadTimer = nullptr;
 } // namespace
+
+void SetPreloadTimer(const HighResTimer *timer) { PreloadTimer = timer; }
+
+const HighResTimer &GetPreloadTimer() { return PreloadTimer ? *PreloadTimer : GlobalHighResTimer(); }
+
+int PreloadDataStateItem::LevelOf2(float distance2) {
+  const int level = GDistanceLevels.LevelOf2(distance2);
+  return level < 0 ? 0 : level >= LevelCount ? LevelCount - 1 : level;
+}
+
+void PreloadDataStateItem::Trim() {
+  for (AutoArray<PreloadRequestEntry> &level : _levels)
+    if (level.MaxSize() > LevelKeptCapacity && level.MaxSize() > 2 * level.Size()) level.Realloc(level.Size());
+}
 
 PreloadDataStateItem::PreloadDataStateItem() {
   Clear();

@@ -31,8 +31,15 @@ public:
   PreloadDataStateItem(const PreloadDataStateItem &) = delete;
   PreloadDataStateItem &operator=(const PreloadDataStateItem &) = delete;
 
+  // The level of a squared distance: its level in GDistanceLevels clamped to
+  // 0 .. LevelCount - 1.
+  static int LevelOf2(float distance2);
+
   // Releases the entries of every level; the capacities stay.
   void Clear();
+  // Shrinks every level whose capacity is above 32 and more than twice its
+  // size.
+  void Trim();
   AutoArray<PreloadRequestEntry> &Level(int i) { return _levels[i]; }
   const AutoArray<PreloadRequestEntry> &Level(int i) const { return _levels[i]; }
 
@@ -75,6 +82,12 @@ private:
   Ref<PreloadDataStateItem> _main;
   AutoArray<PreloadRequest> _requests;
 };
+
+class HighResTimer;
+// The clock of the preloading's time limits; null restores the global
+// timer. Tests give one that advances as they choose.
+void SetPreloadTimer(const HighResTimer *timer);
+const HighResTimer &GetPreloadTimer();
 
 // How the preloading weighs an object's distance when it chooses the
 // object's level of detail.

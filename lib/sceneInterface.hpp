@@ -58,6 +58,16 @@ public:
   // The level of the model needed at the squared distance from the camera:
   // a level index, 127 when nothing is drawn, negative when none is ready.
   virtual int ObjectLevel(const LODShape *model, float distance2) const { return 127; }
+
+  // ---- preloading ----
+  // Whether a level of the model has what drawing it needs: its vertex
+  // buffer, its textures at the squared distance, the models of its
+  // proxies; and the model's shadow data at the squared distance. Each asks
+  // for what is missing. Ready without drawing.
+  virtual bool IsVertexBufferReady(const LODShape *model, int level) { return true; }
+  virtual bool AreTexturesReady(const LODShape *model, int level, float distance2) { return true; }
+  virtual bool AreProxiesReady(const LODShape *model, int level) { return true; }
+  virtual bool IsShadowReady(const LODShape *model, float distance2) { return true; }
 };
 
 // The scene of the world; null while there is none.

@@ -26,6 +26,7 @@
 #include "El/ParamArchive/classDb.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Containers/array.hpp"
+#include "Es/Containers/refArray.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/lLinks.hpp"
 
@@ -141,6 +142,20 @@ public:
   template <class T, class Allocator>
     requires std::is_base_of_v<SerializeClass, T>
   [[nodiscard]] LSError SerializeArray(const char *name, AutoArray<T, Allocator> &value, int32_t minVersion);
+
+  // References to objects that exist apart from the archive (T::LoadRef
+  // finds the object a subclass names). One reference is a subclass filled
+  // by the object: saving a null one writes nothing; loading finds the
+  // object again in every pass (null when the subclass is missing or names
+  // nothing) and lets it load its state.
+  template <class T>
+  [[nodiscard]] LSError Serialize(const char *name, Ref<T> &value, int32_t minVersion);
+  // An array of them: "items" and one "Item%d" per entry. Saving an empty
+  // array writes nothing; loading without the subclass empties it in pass
+  // 1. Pass 1 sizes the array from "items", which must not exceed the
+  // subclass's entries; later passes visit the entries present.
+  template <class T, class Allocator>
+  [[nodiscard]] LSError Serialize(const char *name, RefArray<T, Allocator> &value, int32_t minVersion);
 
   // A hash table of named items (each a SerializeClass with GetKey) as a
   // subclass with "items", "slots" (bucket count, default 0) and one "Item%d"
@@ -322,6 +337,69 @@ LSError ParamArchive::SerializeArray(const char *name, AutoArray<T, Allocator> &
       return result;
     }
   }
+  return LSOK;
+}
+
+// ---- references to objects ------------------------------------------------------
+
+template <class T>
+LSError ParamArchive::Serialize(const char *name, Ref<T> &value, int32_t minVersion) {
+  if (_version < minVersion) return LSOK;
+  ParamArchive arRef;
+  if (_saving) {
+    if (!value) return LSOK;
+    if (!OpenSubclass(name, arRef, true)) {
+      OnError(NoEntryError(), name);
+      return NoEntryError();
+    }
+  } else if (!OpenSubclass(name, arRef)) {
+    value = nullptr;
+    return LSOK;
+  } else {
+    value = T::LoadRef(arRef);
+    if (!value) return LSOK;
+  }
+  LSError result = value->Serialize(arRef);
+  CloseSubclass(arRef);
+  if (result != LSOK) ReportFailedStatement("value->Serialize(arRef)");
+  return result;
+}
+
+template <class T, class Allocator>
+LSError ParamArchive::Serialize(const char *name, RefArray<T, Allocator> &value, int32_t minVersion) {
+  if (_version < minVersion) return LSOK;
+  if (_saving && value.Size() == 0) return LSOK;
+  ParamArchive arCls;
+  if (!OpenSubclass(name, arCls)) {
+    if (_saving) {
+      OnError(NoEntryError(), name);
+      return NoEntryError();
+    }
+    if (_pass == 1) value.Clear();
+    return LSOK;
+  }
+  int32_t n = value.Size();
+  if (_saving || _pass == 1) {
+    PAR_CHECK(arCls.Serialize("items", n, minVersion));
+    if (!_saving) {
+      // The count comes from outside data: every entry is a subclass of
+      // this class, so a count above its entries cannot be right.
+      if (n < 0 || n > arCls.GetEntryCount()) {
+        arCls.OnError(NoEntryError(), "items");
+        ReportFailedStatement("arCls.Serialize(\"items\", n, minVersion)");
+        return NoEntryError();
+      }
+      value.Clear();
+      value.Resize(n);
+    }
+  }
+  char buffer[32];
+  for (int i = 0; i < value.Size(); ++i) {
+    if (!_saving && _pass != 1 && !value[i]) continue;
+    paramarchive::ItemName(buffer, i);
+    PAR_CHECK(arCls.Serialize(buffer, value[i], minVersion));
+  }
+  CloseSubclass(arCls);
   return LSOK;
 }
 
