@@ -56,3 +56,7 @@ ct_fuzz(lib_weather_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWeatherConfigFu
 # model-name list and a file version from 3 to 24, read through the
 # landscape's streamed list handles.
 ct_fuzz(lib_streamed_lists SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libStreamedListsFuzz.cpp DEPS Lib)
+# A world class from configuration text ("ReplaceObjects", "Names",
+# "minTreesInForestSquare") on a generated 16 x 16 landscape with objects of
+# bank models, through the replacement rules and the geography pass.
+ct_fuzz(lib_geography SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libGeographyFuzz.cpp DEPS Lib)

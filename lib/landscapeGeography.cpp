@@ -6,18 +6,22 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "El/Math/random.hpp"
 #include "El/Math/scalarHelpers.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/globalAlive.hpp"
+#include "Es/Strings/crt.hpp"
 #include "Es/Strings/nameParts.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/glob.hpp"
 #include "lib/landscape.hpp"
 #include "lib/missionSession.hpp"
 #include "lib/object.hpp"
+#include "lib/paramFileExt.hpp"
 #include "lib/objectClasses.hpp"
 #include "lib/world.hpp"
 

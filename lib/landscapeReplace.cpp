@@ -7,6 +7,7 @@
 #include "lib/landscape.hpp"
 #include "lib/object.hpp"
 #include "lib/objectClasses.hpp"
+#include "lib/paramFileExt.hpp"
 #include "lib/shapeBank.hpp"
 #include "lib/world.hpp"
 
