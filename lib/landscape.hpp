@@ -793,9 +793,6 @@ private:
   void MoveObjectFrame(Object *object, const Vector3P &newPosition, bool positionOnly, SetFrame &&setFrame);
   // The object of a static id in square (x, z); its list takes one use.
   Object *FindStaticObjectInSquare(const ObjectId &id, int x, int z);
-  // The geography record of square (x, z) from the terrain and the objects
-  // of the squares around it.
-  SquareGeography ComputeSquareGeography(int x, int z);
 
   // ---- grids and sizes ----
   int _landRange = 0, _landRangeMask = -1, _landRangeLog = 0;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "El/Math/random.hpp"
@@ -59,6 +61,77 @@ void GeoKeepAlive() {
   ProgressRefresh();
 }
 
+// The model classes the pass tells apart.
+enum class GeoClass : uint8_t { Other, Road, Forest, TreeHard, TreeSoft, BushHard, BushSoft, Church, House };
+
+// What the pass reads of a model, taken once per model.
+struct GeoModelInfo {
+  GeoClass modelClass = GeoClass::Other;
+  int mapType = 0;
+  bool roadway = false;
+  // A model whose objects of the primary type count as large, with its
+  // footprint's half side and geometry centre.
+  bool large = false;
+  float reach = 0;
+  Vector3P geometryCentre = VZero;
+};
+
+GeoClass GeoClassOf(const LODShape &model) {
+  const LandscapeClassWords &words = LandscapeClasses();
+  const std::pair<const RStringB *, GeoClass> table[] = {
+      {&words.road, GeoClass::Road},         {&words.forest, GeoClass::Forest},
+      {&words.treeHard, GeoClass::TreeHard}, {&words.treeSoft, GeoClass::TreeSoft},
+      {&words.bushHard, GeoClass::BushHard}, {&words.bushSoft, GeoClass::BushSoft},
+      {&words.church, GeoClass::Church},     {&words.house, GeoClass::House}};
+  for (const auto &[word, modelClass] : table)
+    if (GeoModelClassIs(model, *word)) return modelClass;
+  return GeoClass::Other;
+}
+
+GeoModelInfo GeoInfoOf(const LODShape &model) {
+  GeoModelInfo info;
+  info.modelClass = GeoClassOf(model);
+  info.mapType = model._mapType;
+  info.roadway = model.SpecialIndex(SLRoadway) >= 0;
+  if (!(model._mass >= LargeObjectMass)) return info;
+  const int geometry = model.FindGeometryLevel();
+  if (geometry < 0) return info;
+  const ConvexComponents *components = model.GetConvexComponents(geometry);
+  if (!components || components->Size() < 1) return info;
+  ShapeUsedLock level(&model, geometry);
+  if (!level) return info;
+  Vector3P box[2];
+  level->GetBoundingBox(box, false);
+  if (!(model.BoundingCenter().Y() + box[0].Y() <= LargeObjectMaxBase)) return info;
+  info.large = true;
+  info.reach = std::max(model._minMax[1].X(), model._minMax[1].Z());
+  info.geometryCentre = (box[0] + box[1]) * 0.5f;
+  return info;
+}
+
+// The models' figures for one pass, found through a small table of recent
+// models in front of the map.
+class GeoModelCache {
+public:
+  const GeoModelInfo &Of(const LODShape *model) {
+    Slot &slot = _recent[(reinterpret_cast<uintptr_t>(model) >> 4) % RecentSlots];
+    if (slot.model == model) return *slot.info;
+    auto found = _infos.find(model);
+    if (found == _infos.end()) found = _infos.emplace(model, GeoInfoOf(*model)).first;
+    slot = Slot{model, &found->second};
+    return found->second;
+  }
+
+private:
+  static constexpr size_t RecentSlots = 251;
+  struct Slot {
+    const LODShape *model = nullptr;
+    const GeoModelInfo *info = nullptr;
+  };
+  std::unordered_map<const LODShape *, GeoModelInfo> _infos;
+  Slot _recent[RecentSlots];
+};
+
 // What the objects around a square add to its record.
 struct GeoObjectTally {
   int trees = 0;
@@ -68,29 +141,13 @@ struct GeoObjectTally {
   float hardArea = 0;
 };
 
-// The geometry box of a large object's model (the level locked while it is
-// read); false when the object is not large.
-bool GeoLargeObjectBox(const Object &object, const LODShape &model, Vector3P (&box)[2]) {
-  if (object.GetObjectType() != Object::Primary) return false;
-  if (!(model._mass >= LargeObjectMass)) return false;
-  const int geometry = model.FindGeometryLevel();
-  if (geometry < 0) return false;
-  const ConvexComponents *components = model.GetConvexComponents(geometry);
-  if (!components || components->Size() < 1) return false;
-  ShapeUsedLock level(&model, geometry);
-  if (!level) return false;
-  level->GetBoundingBox(box, false);
-  return model.BoundingCenter().Y() + box[0].Y() <= LargeObjectMaxBase;
-}
-
 // Counts a large object whose footprint overlaps the square [x0, x1] x
 // [z0, z1].
-void GeoCountLargeObject(const Object &object, const LODShape &model, float x0, float z0, float x1, float z1,
+void GeoCountLargeObject(const Object &object, const GeoModelInfo &info, float x0, float z0, float x1, float z1,
                          GeoObjectTally &tally) {
-  Vector3P box[2];
-  if (!GeoLargeObjectBox(object, model, box)) return;
-  const float r = std::max(model._minMax[1].X(), model._minMax[1].Z());
-  const Vector3P centre = object.Transform().FastTransform((box[0] + box[1]) * 0.5f);
+  if (!info.large || object.GetObjectType() != Object::Primary) return;
+  const float r = info.reach;
+  const Vector3P centre = object.Transform().FastTransform(info.geometryCentre);
   const float overlapX = std::min(centre.X() + r, x1) - std::max(centre.X() - r, x0);
   const float overlapZ = std::min(centre.Z() + r, z1) - std::max(centre.Z() - r, z0);
   if (!(overlapX > 0 && overlapZ > 0)) return;
@@ -111,6 +168,105 @@ void GeoCountLargeObject(const Object &object, const LODShape &model, float x0, 
     tally.hardArea += overlap;
     break;
   }
+}
+
+// The geography record of square (x, z) from the terrain and the objects
+// of the squares around it.
+SquareGeography GeoComputeSquare(Landscape &land, const float *heights, GeoModelCache &models,
+                                 std::vector<float> &block, int x, int z) {
+  SquareGeography geography;
+  const int cells = 1 << std::max(0, land.GetTerrainRangeLog() - land.GetLandRangeLog());
+  const int side = cells + 1, range = land.GetTerrainRange();
+
+  // The square's terrain vertices, both ends included: read straight from
+  // the grid, or through GetHeight at the far edges.
+  block.resize(size_t(side) * side);
+  const int i0 = x * cells, j0 = z * cells;
+  if (i0 + cells < range && j0 + cells < range) {
+    for (int j = 0; j < side; ++j)
+      std::copy_n(heights + size_t(j0 + j) * range + i0, side, block.begin() + ptrdiff_t(j) * side);
+  } else {
+    for (int j = 0; j < side; ++j)
+      for (int i = 0; i < side; ++i) block[size_t(j) * side + i] = land.GetHeightFast(j0 + j, i0 + i);
+  }
+  const auto [lowest, highest] = std::minmax_element(block.begin(), block.end());
+  geography.SetFullWater(WaterDepthClass(*highest));
+  geography.SetPartWater(WaterDepthClass(*lowest));
+
+  if (geography.FullWater() == 0) {
+    const float g = land.GetInvTerrainGrid();
+    float steepest = 0;
+    for (int j = 0; j < cells; ++j) {
+      const float *row = block.data() + size_t(j) * side, *next = row + side;
+      for (int i = 0; i < cells; ++i) {
+        const float h00 = row[i], h10 = row[i + 1], h01 = next[i], h11 = next[i + 1];
+        const float a = CombinedSlope(std::fabs(h10 - h00) * g, std::fabs(h01 - h00) * g);
+        const float b = CombinedSlope(std::fabs(h11 - h01) * g, std::fabs(h11 - h10) * g);
+        steepest = std::max(steepest, std::max(a, b));
+      }
+    }
+    geography.SetGradient(GradientClass(steepest));
+  }
+
+  const float grid = land.GetLandGrid();
+  const int last = land.GetLandRangeMask();
+  const float x0 = float(x) * grid, z0 = float(z) * grid;
+  const float x1 = float(x + 1) * grid, z1 = float(z + 1) * grid;
+  GeoObjectTally tally;
+  bool road = false, forest = false, roadway = false, hasObjects = false;
+  for (int zz = std::max(z - 1, 0); zz <= std::min(z + 1, last); ++zz)
+    for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, last); ++xx) {
+      ObjectListUsed list = land.UseObjects(xx, zz);
+      const bool own = xx == x && zz == z;
+      if (own && list.Size() > 0) hasObjects = true;
+      for (int i = 0; i < list.Size(); ++i) {
+        const Object *object = list[i];
+        const LODShapeWithShadow *model = object->GetShape();
+        if (!model) continue;
+        const GeoModelInfo &info = models.Of(model);
+        if (own) {
+          if (info.roadway) roadway = true;
+          if (info.modelClass == GeoClass::Road) {
+            road = true;
+            continue;
+          }
+          if (info.mapType == MapTypeTree || info.mapType == MapTypeSmallTree) ++tally.trees;
+          if (info.mapType == MapTypeForestBorder) continue;
+          if (info.mapType == MapTypeForestTriangle || info.mapType == MapTypeForestSquare) forest = true;
+        }
+        GeoCountLargeObject(*object, info, x0, z0, x1, z1, tally);
+      }
+    }
+  geography.SetHasObjects(hasObjects);
+  geography.SetRoadway(roadway);
+
+  const float area = grid * grid;
+  if (tally.area >= area * 0.9f) {
+    geography.SetBlocked(true);
+    geography.SetCover(0);
+  } else {
+    int cover = 0;
+    if (tally.area >= area * 0.5f || tally.count > 19) cover = 3;
+    else if (tally.area >= area * 0.25f || tally.count > 9) cover = 2;
+    else if (tally.count >= 1) cover = 1;
+    geography.SetCover(cover);
+  }
+  int hardCover = 0;
+  if (tally.hardArea >= area * 0.33333334f || tally.hardCount > 7) hardCover = 3;
+  else if (tally.hardArea >= area * 0.16666667f || tally.hardCount > 3) hardCover = 2;
+  else if (tally.hardCount > 0) hardCover = 1;
+  geography.SetHardCover(hardCover);
+
+  if (road) {
+    geography.SetRoad(true);
+    geography.SetBlocked(false);
+    if (geography.Gradient() > 5) geography.SetGradient(5);
+    if (geography.Cover() == 3) geography.SetCover(2);
+  }
+  if (forest) geography.SetForest(true);
+  const int minTrees = land.GetMinTreesInForestSquare();
+  if (minTrees > 0 && tally.trees >= minTrees) geography.SetForest(true);
+  return geography;
 }
 
 } // namespace
@@ -145,9 +301,12 @@ void Landscape::InitGeography() {
       for (int z = 0; z < _landRange; ++z)
         for (int x = 0; x < _landRange; ++x) _geography.Set(x, z, 0);
   } else {
+    GeoModelCache models;
+    std::vector<float> block;
     for (int z = 0; z < _landRange; ++z) {
       GeoKeepAlive();
-      for (int x = 0; x < _landRange; ++x) _geography.Set(x, z, ComputeSquareGeography(x, z).bits);
+      for (int x = 0; x < _landRange; ++x)
+        _geography.Set(x, z, GeoComputeSquare(*this, _heights.Data(), models, block, x, z).bits);
     }
     if (worldName.GetLength() > 0) ReplaceObjects(worldName);
   }
@@ -159,102 +318,13 @@ void Landscape::InitGeography() {
   LogDebugLine("[InitGeography] done");
 }
 
-SquareGeography Landscape::ComputeSquareGeography(int x, int z) {
-  SquareGeography geography;
-  const int cells = 1 << std::max(0, _terrainRangeLog - _landRangeLog);
-
-  // Depth classes from the square's terrain vertices, both ends included.
-  float lowest = FLT_MAX, highest = -FLT_MAX;
-  for (int j = z * cells; j <= (z + 1) * cells; ++j)
-    for (int i = x * cells; i <= (x + 1) * cells; ++i) {
-      const float h = GetHeightFast(j, i);
-      lowest = std::min(lowest, h);
-      highest = std::max(highest, h);
-    }
-  geography.SetFullWater(WaterDepthClass(highest));
-  geography.SetPartWater(WaterDepthClass(lowest));
-
-  if (geography.FullWater() == 0) {
-    const float g = _invTerrainGrid;
-    float steepest = 0;
-    for (int j = z * cells; j < (z + 1) * cells; ++j)
-      for (int i = x * cells; i < (x + 1) * cells; ++i) {
-        const float h00 = GetHeightFast(j, i), h10 = GetHeightFast(j, i + 1);
-        const float h01 = GetHeightFast(j + 1, i), h11 = GetHeightFast(j + 1, i + 1);
-        const float a = CombinedSlope(std::fabs(h10 - h00) * g, std::fabs(h01 - h00) * g);
-        const float b = CombinedSlope(std::fabs(h11 - h01) * g, std::fabs(h11 - h10) * g);
-        steepest = std::max(steepest, std::max(a, b));
-      }
-    geography.SetGradient(GradientClass(steepest));
-  }
-
-  const float grid = _landGrid;
-  const float x0 = float(x) * grid, z0 = float(z) * grid;
-  const float x1 = float(x + 1) * grid, z1 = float(z + 1) * grid;
-  GeoObjectTally tally;
-  bool road = false, forest = false, roadway = false, hasObjects = false;
-  const LandscapeClassWords &words = LandscapeClasses();
-  for (int zz = std::max(z - 1, 0); zz <= std::min(z + 1, _landRangeMask); ++zz)
-    for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, _landRangeMask); ++xx) {
-      ObjectListUsed list = UseObjects(xx, zz);
-      const bool own = xx == x && zz == z;
-      if (own && list.Size() > 0) hasObjects = true;
-      for (int i = 0; i < list.Size(); ++i) {
-        const Object *object = list[i];
-        const LODShapeWithShadow *model = object->GetShape();
-        if (!model) continue;
-        if (own) {
-          if (model->SpecialIndex(SLRoadway) >= 0) roadway = true;
-          if (GeoModelClassIs(*model, words.road)) {
-            road = true;
-            continue;
-          }
-          const int mapType = model->_mapType;
-          if (mapType == MapTypeTree || mapType == MapTypeSmallTree) ++tally.trees;
-          if (mapType == MapTypeForestBorder) continue;
-          if (mapType == MapTypeForestTriangle || mapType == MapTypeForestSquare) forest = true;
-        }
-        GeoCountLargeObject(*object, *model, x0, z0, x1, z1, tally);
-      }
-    }
-  geography.SetHasObjects(hasObjects);
-  geography.SetRoadway(roadway);
-
-  const float area = grid * grid;
-  if (tally.area >= area * 0.9f) {
-    geography.SetBlocked(true);
-    geography.SetCover(0);
-  } else {
-    int cover = 0;
-    if (tally.area >= area * 0.5f || tally.count > 19) cover = 3;
-    else if (tally.area >= area * 0.25f || tally.count > 9) cover = 2;
-    else if (tally.count >= 1) cover = 1;
-    geography.SetCover(cover);
-  }
-  int hardCover = 0;
-  if (tally.hardArea >= area * 0.33333334f || tally.hardCount > 7) hardCover = 3;
-  else if (tally.hardArea >= area * 0.16666667f || tally.hardCount > 3) hardCover = 2;
-  else if (tally.hardCount > 0) hardCover = 1;
-  geography.SetHardCover(hardCover);
-
-  if (road) {
-    geography.SetRoad(true);
-    geography.SetBlocked(false);
-    if (geography.Gradient() > 5) geography.SetGradient(5);
-    if (geography.Cover() == 3) geography.SetCover(2);
-  }
-  if (forest) geography.SetForest(true);
-  if (_minTreesInForestSquare > 0 && tally.trees >= _minTreesInForestSquare) geography.SetForest(true);
-  return geography;
-}
-
 // ---- environment ----
 
 void Landscape::InitEnvironment() {
   for (int z = 0; z < _landRange; ++z)
     for (int x = 0; x < _landRange; ++x) _environment.Set(x, z, 0);
 
-  const LandscapeClassWords &words = LandscapeClasses();
+  GeoModelCache models;
   for (int z = 0; z < _landRange; ++z)
     for (int x = 0; x < _landRange; ++x) {
       float trees = 0, houses = 0;
@@ -262,13 +332,16 @@ void Landscape::InitEnvironment() {
       for (int i = 0; i < list.Size(); ++i) {
         const LODShapeWithShadow *model = list[i]->GetShape();
         if (!model) continue;
-        if (GeoModelClassIs(*model, words.forest)) trees += 1;
-        else if (GeoModelClassIs(*model, words.treeHard)) trees += 0.5f;
-        else if (GeoModelClassIs(*model, words.treeSoft)) trees += 0.33f;
-        else if (GeoModelClassIs(*model, words.bushHard)) trees += 0.1f;
-        else if (GeoModelClassIs(*model, words.bushSoft)) trees += 0.03f;
-        else if (GeoModelClassIs(*model, words.church)) houses += 1;
-        else if (GeoModelClassIs(*model, words.house)) houses += 0.5f;
+        switch (models.Of(model).modelClass) {
+        case GeoClass::Forest: trees += 1; break;
+        case GeoClass::TreeHard: trees += 0.5f; break;
+        case GeoClass::TreeSoft: trees += 0.33f; break;
+        case GeoClass::BushHard: trees += 0.1f; break;
+        case GeoClass::BushSoft: trees += 0.03f; break;
+        case GeoClass::Church: houses += 1; break;
+        case GeoClass::House: houses += 0.5f; break;
+        default: break;
+        }
       }
       if (trees > 0) SpreadEnvironment(x, z, 1, EnvTrees, trees);
       if (houses > 0) SpreadEnvironment(x, z, 1, EnvHouses, houses);
@@ -323,21 +396,20 @@ void Landscape::RemoveMountLocations() {
 void Landscape::CreateMountLocations() {
   Ref<LocationType> mount = GLocationTypes().New(MountTypeName);
   const int n = _terrainRange;
-  for (int z = 1; z < n - 1; ++z)
+  const float *heights = _heights.Data();
+  for (int z = 1; z < n - 1; ++z) {
+    const float *above = heights + size_t(z - 1) * n, *row = above + n, *below = row + n;
     for (int x = 1; x < n - 1; ++x) {
-      const float h = GetHeightFast(z, x);
+      const float h = row[x];
       if (!(h > 0)) continue;
-      if (!(h > GetHeightFast(z - 1, x - 1) && h > GetHeightFast(z - 1, x) && h > GetHeightFast(z - 1, x + 1) &&
-            h > GetHeightFast(z, x - 1)))
-        continue;
-      if (!(h >= GetHeightFast(z, x + 1) && h >= GetHeightFast(z + 1, x - 1) && h >= GetHeightFast(z + 1, x) &&
-            h >= GetHeightFast(z + 1, x + 1)))
-        continue;
+      if (!(h > above[x - 1] && h > above[x] && h > above[x + 1] && h > row[x - 1])) continue;
+      if (!(h >= row[x + 1] && h >= below[x - 1] && h >= below[x] && h >= below[x + 1])) continue;
       Ref<Location> location =
           new Location(mount, Vector3P(float(x) * _terrainGrid, h, float(z) * _terrainGrid), 0, 0, 0);
       location->_importance = h;
       _locations.AddLocation(location);
     }
+  }
   RebuildLocationDistances();
 }
 
