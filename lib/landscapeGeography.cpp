@@ -216,11 +216,15 @@ SquareGeography GeoComputeSquare(Landscape &land, const float *heights, GeoModel
   bool road = false, forest = false, roadway = false, hasObjects = false;
   for (int zz = std::max(z - 1, 0); zz <= std::min(z + 1, last); ++zz)
     for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, last); ++xx) {
-      ObjectListUsed list = land.UseObjects(xx, zz);
+      // A world held in memory needs no handles on its lists.
+      ObjectListUsed used;
+      if (land.IsStreaming()) used = land.UseObjects(xx, zz);
+      const ObjectListFull *list = land.IsStreaming() ? used.GetList() : land.GetObjectList(xx, zz);
+      const int size = list ? list->Size() : 0;
       const bool own = xx == x && zz == z;
-      if (own && list.Size() > 0) hasObjects = true;
-      for (int i = 0; i < list.Size(); ++i) {
-        const Object *object = list[i];
+      if (own && size > 0) hasObjects = true;
+      for (int i = 0; i < size; ++i) {
+        const Object *object = (*list)[i];
         const LODShapeWithShadow *model = object->GetShape();
         if (!model) continue;
         const GeoModelInfo &info = models.Of(model);
