@@ -20,6 +20,7 @@
 #include "lib/glob.hpp"
 #include "lib/landscape.hpp"
 #include "lib/locations.hpp"
+#include "lib/missionSession.hpp"
 #include "lib/shapeBank.hpp"
 #include "tests/lib/bankFixtures.hpp"
 #include "tests/lib/landscapeFixtures.hpp"
@@ -83,14 +84,17 @@ void GeoMergeConfig(const std::string &rules = "") {
 }
 
 // A world of 8 x 8 squares of 50 m (one terrain cell per square) as
-// GLandscape, flat at height 1, the converter's editor flag cleared.
+// GLandscape, flat at height 1, the converter's editor flag cleared and no
+// current world name (a mission session of its own).
 struct GeoWorld {
   explicit GeoWorld(const std::string &rules = "", int range = 8) : scope(range) {
+    SetMissionSession(&session);
     GAppModeFlag = 0;
     GeoMergeConfig(rules);
     Flat(1.0f);
   }
   ~GeoWorld() {
+    SetMissionSession(previousSession == &session ? nullptr : previousSession);
     GAppModeFlag = savedFlag;
     GLocationTypes().Clear();
   }
@@ -125,6 +129,8 @@ struct GeoWorld {
   }
 
   banktest::FrameLines lines;
+  MissionSessionFunctions *previousSession = &MissionSession();
+  MissionSessionFunctions session;
   objlisttest::SquareListScope<GeoCountingLandscape> scope;
   uint8_t savedFlag = GAppModeFlag;
   int nextId = 0;
@@ -624,9 +630,12 @@ TEST(LandscapeGeography, ReplacementRules) {
   EXPECT_EQ(GeoObjectsIn(land, 0, 6).size(), 1u);
 }
 
+// The current world name, when one is set, names the world class in place
+// of the world file.
 TEST(LandscapeGeography, ReplacingTheLastObjectEmptiesTheSquare) {
   GeoWorld w("class Removing { replace = \"data\\i.p3d\"; with[] = {\"\"}; };\n");
-  w.Land().SetWorldFileName("data\\testland.wrp");
+  w.Land().SetWorldFileName("data\\elsewhere.wrp");
+  w.session.SetMission(RString("testland"), RString("m"), RString(), RString(), RString(), false);
   Ref<LODShapeWithShadow> i = GeoBankModel("data\\i.p3d");
   w.Place(i, 20, 20);
   w.Land().InitGeography();
