@@ -60,3 +60,7 @@ ct_fuzz(lib_streamed_lists SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libStreamedListsFu
 # "items" and "Item%d" classes, the weather) loaded in passes 1 and 2 into a
 # small world, then saved again.
 ct_fuzz(lib_landscape_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libLandscapeSaveFuzz.cpp DEPS Lib)
+# A world class from configuration text ("ReplaceObjects", "Names",
+# "minTreesInForestSquare") on a generated 16 x 16 landscape with objects of
+# bank models, through the replacement rules and the geography pass.
+ct_fuzz(lib_geography SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libGeographyFuzz.cpp DEPS Lib)

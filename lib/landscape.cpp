@@ -268,7 +268,6 @@ void Landscape::FlushSegments() {
 
 // ---- operations filled by the parts that own what they touch ----
 
-void Landscape::RebuildLocationDistances() {}
 void Landscape::ResetGrassMap() {}
 void Landscape::CreateGrassMapIfMissing() {}
 void Landscape::CreateCloudLayerState() {}

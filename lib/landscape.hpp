@@ -20,6 +20,7 @@
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/clutterTypes.hpp"
+#include "lib/geography.hpp"
 #include "lib/landSegmentBase.hpp"
 #include "lib/locations.hpp"
 #include "lib/objectId.hpp"
@@ -319,8 +320,34 @@ public:
   const LocationQuadTree &GetLocations() const { return _locations; }
   LocationQuadTree &GetLocations() { return _locations; }
   // Recomputes the distance of every location to the nearest more important
-  // one.
+  // one of the same draw style.
   virtual void RebuildLocationDistances();
+
+  // ---- geography (landscapeGeography.cpp) ----
+  // Builds the road network, the geography and environment records and the
+  // Mount locations of the loaded world; does nothing while the world holds
+  // a Mount location.
+  void InitGeography();
+  // Takes every Mount location out of the location tree, rebuilds the
+  // distances and deletes the road network.
+  void RemoveMountLocations();
+  // The record of square (x, z); outside the map the coordinates are
+  // clamped and only the water bits of the edge square are given.
+  SquareGeography GetGeography(int x, int z) const;
+  // The environment records from the objects of every square and the water
+  // of the geography records.
+  void InitEnvironment();
+  // Raises the value of the type to at least v on the squares within r of
+  // (x, z).
+  void SpreadEnvironment(int x, int z, int r, EnvType type, float v);
+  // A Mount location on every strict summit of the terrain above 0, then
+  // the distances.
+  void CreateMountLocations();
+
+  // ---- object replacement (landscapeReplace.cpp) ----
+  // Replaces the static objects of the models the world class's
+  // "ReplaceObjects" rules name by objects of their replacement models.
+  void ReplaceObjects(const RString &worldName);
 
   // ---- caches ----
   void ClearCaches();
@@ -627,6 +654,10 @@ public:
 
   // ---- roads ----
   void DestroyRoadNet();
+
+  // ---- road network ----
+  // Replaces the road network by a new one built from the landscape.
+  void BuildRoadNet();
 
   // ---- ground clutter ----
   // The index of the clutter type whose lower-case name is the same interned

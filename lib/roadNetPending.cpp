@@ -1,0 +1,3 @@
+#include "lib/landscape.hpp"
+
+void Landscape::BuildRoadNet() {}
