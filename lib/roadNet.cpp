@@ -243,7 +243,7 @@ void RoadLink::AddConnection(const Vector3P &position, RoadLink *link) {
 
 bool RoadLink::IsInside(const Vector3P &position, float size, float tolerance) const {
   if (_nCon == 0) return false;
-  Shape *roadway = _model ? LoadedLevel(*_model, _model->SpecialIndex(SLRoadway)) : nullptr;
+  const Shape *roadway = _model ? LoadedLevel(*_model, _model->SpecialIndex(SLRoadway)) : nullptr;
   if (!roadway) {
     LogReportLine(RoadNetSource::NoRoadwayFormat, _model ? _model->GetName() : "");
     return false;
@@ -252,7 +252,6 @@ bool RoadLink::IsInside(const Vector3P &position, float size, float tolerance) c
   const bool onSurface = (roadway->Special() & LevelOnSurface) != 0;
   if (onSurface && GLandscape && position.Y() - GLandscape->SurfaceY(position.X(), position.Z()) > tolerance)
     return false;
-  if (!onSurface) roadway->EnsurePlanes();
   const Vector3P local = _transform.InverseGeneral().FastTransform(position);
   const float size2 = size * size;
   float best = size2;
@@ -261,8 +260,10 @@ bool RoadLink::IsInside(const Vector3P &position, float size, float tolerance) c
   for (int offset = faces.Begin(); offset < faces.End(); offset = faces.Next(offset), ++index) {
     const FaceView face = faces[offset];
     if (!onSurface) {
-      if (index >= roadway->Planes().Size()) break;
-      const float distance = roadway->GetPlane(index).Distance(local);
+      // A level whose planes were never made has them computed here.
+      const bool stored = roadway->ArePlanesValid() && index < roadway->Planes().Size();
+      const Plane plane = stored ? roadway->GetPlane(index) : FacePlane(face, *roadway);
+      const float distance = plane.Distance(local);
       if (distance < -tolerance || distance > AboveFaceLimit) continue;
     }
     const float d2 = face.N() < 3 ? NoFaceDistance2 : face.DistanceXZ2(*roadway, local);

@@ -75,7 +75,7 @@ inline Ref<Shape> RoadLevel(const std::vector<Vector3P> &points, const std::vect
     level->AddFaceOnly(face);
     level->SetSingleSection(SectionProperties());
     level->RecalculateFaceFlags();
-    level->CalculatePlanes(true);
+    level->CreatePlanes();
   }
   level->CalculateMinMax();
   return level;

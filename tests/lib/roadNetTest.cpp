@@ -183,6 +183,7 @@ TEST(RoadNetAddLink, PositionsOutsideTheGridGoToTheNearestEdgeSquare) {
 }
 
 TEST(RoadNetConnect, GapsAreLinkedByTheExactOrTheNearestPass) {
+  banktest::FrameLines lines;
   struct Case {
     float gap, heightDifference;
     bool loading, linked, moved;
@@ -208,6 +209,7 @@ TEST(RoadNetConnect, GapsAreLinkedByTheExactOrTheNearestPass) {
 }
 
 TEST(RoadNetConnect, AnEndAtTheMiddleOfALinkedStraightAddsAJunctionBySide) {
+  banktest::FrameLines lines;
   struct Case {
     float side;
     int direction, kind;
@@ -237,6 +239,7 @@ TEST(RoadNetConnect, AnEndAtTheMiddleOfALinkedStraightAddsAJunctionBySide) {
 }
 
 TEST(RoadNetConnect, AddConnectionKeepsBeginEndAndSidesInTheirSlots) {
+  banktest::FrameLines lines;
   RoadNet net;
   const Vector3P p(0, 0, 0);
   RoadLink *far = net.AddLink(50, 0, RoadNetElement({}, {}, nullptr));
@@ -327,6 +330,7 @@ TEST(RoadNetQuery, AModelWithoutRoadwayAnswersFalseAndIsReported) {
 }
 
 TEST(RoadNetQuery, NearnessAndConnectedness) {
+  banktest::FrameLines lines;
   RoadNet net;
   RoadLink *a = net.AddLink(0, 0, RoadNetElement({Vector3P(0, 0, -5), Vector3P(0, 0, 5)}, {0, 1}));
   RoadLink *b = net.AddLink(0, 0, RoadNetElement({Vector3P(0, 0, 5), Vector3P(0, 0, 15)}, {0, 1}));
@@ -531,7 +535,9 @@ TEST(RoadNetLandscape, BuildReplacesTheNetworkAndDimensionsDropIt) {
   ASSERT_NE(scope.Land().GetRoadNet(), nullptr);
   EXPECT_EQ(RoadScope::Elements(*scope.Land().GetRoadNet()).size(), 1u);
   RoadLink *link = RoadScope::Elements(*scope.Land().GetRoadNet())[0];
-  EXPECT_EQ(&link->GetSuppression(), link->FindSuppression());
+  EXPECT_EQ(link->FindSuppression(), nullptr);
+  RoadSuppressionList *suppression = &link->GetSuppression();
+  EXPECT_EQ(link->FindSuppression(), suppression);
   [[maybe_unused]] bool sized = scope.Land().SetDimensions(4, 4, 4, 4, 50);
   EXPECT_EQ(scope.Land().GetRoadNet(), nullptr);
 }
