@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <unordered_map>
 
 #include "El/QStream/serializeBin.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -281,12 +283,19 @@ RoadNet::~RoadNet() { Clear(); }
 void RoadNet::ForceSaveVersionForTests(int version) { GRoadSaveVersion = version; }
 
 void RoadNet::Clear() {
-  for (int x = 0; x < _range; ++x)
-    for (int z = 0; z < _range; ++z)
-      if (RoadList *list = _lists.Get(x, z)) {
-        delete list;
-        _lists.Set(x, z, nullptr);
-      }
+  for (int cell : _occupied) {
+    const int x = cell / _range, z = cell % _range;
+    delete _lists.Get(x, z);
+    _lists.Set(x, z, nullptr);
+  }
+  _occupied.clear();
+}
+
+RoadList *RoadNet::NewList(int x, int z) {
+  RoadList *list = new RoadList;
+  _lists.Set(x, z, list);
+  _occupied.push_back(x * _range + z);
+  return list;
 }
 
 void RoadNet::Reset(const Landscape &landscape) {
@@ -312,10 +321,7 @@ int RoadNet::SquareOf(float coordinate) const {
 RoadLink *RoadNet::AddLink(float x, float z, std::unique_ptr<RoadLink> link) {
   const int sx = SquareOf(x), sz = SquareOf(z);
   RoadList *list = _lists.Get(sx, sz);
-  if (!list) {
-    list = new RoadList;
-    _lists.Set(sx, sz, list);
-  }
+  if (!list) list = NewList(sx, sz);
   return list->Add(std::move(link));
 }
 
@@ -327,6 +333,11 @@ void RoadNet::Build(Landscape &landscape) {
 
 void RoadNet::AddRoadPieces(Landscape &landscape) {
   Reset(landscape);
+  // The first vertices of the memory pairs, looked up once per model.
+  struct PairVertices {
+    int first[std::size(RoadPointPairs)], second[std::size(RoadPointPairs)];
+  };
+  std::unordered_map<const LODShape *, PairVertices> pairsOfModel;
   for (int x = 0; x < _range; ++x)
     for (int z = 0; z < _range; ++z) {
       ObjectListUsed objects = landscape.UseObjects(x, z);
@@ -342,9 +353,16 @@ void RoadNet::AddRoadPieces(Landscape &landscape) {
         const Shape *roadway = LoadedLevel(*model, model->SpecialIndex(SLRoadway));
         const Shape *memory = LoadedLevel(*model, memoryIndex);
         if (roadway && memory) {
-          for (const RoadPointPair &pair : RoadPointPairs) {
-            const int a = FirstSelectionVertex(*model, memoryIndex, pair.first);
-            const int b = FirstSelectionVertex(*model, memoryIndex, pair.second);
+          auto [entry, added] = pairsOfModel.try_emplace(model);
+          PairVertices &vertices = entry->second;
+          if (added)
+            for (size_t p = 0; p < std::size(RoadPointPairs); ++p) {
+              vertices.first[p] = FirstSelectionVertex(*model, memoryIndex, RoadPointPairs[p].first);
+              vertices.second[p] = FirstSelectionVertex(*model, memoryIndex, RoadPointPairs[p].second);
+            }
+          for (size_t p = 0; p < std::size(RoadPointPairs); ++p) {
+            const RoadPointPair &pair = RoadPointPairs[p];
+            const int a = vertices.first[p], b = vertices.second[p];
             if (a < 0 || b < 0) continue;
             const Vector3P pa = RoadVertexPosition(landscape, *model, *memory, a, transform);
             const Vector3P pb = RoadVertexPosition(landscape, *model, *memory, b, transform);
@@ -372,31 +390,40 @@ void RoadNet::AddRoadPieces(Landscape &landscape) {
 }
 
 void RoadNet::Compact() {
-  for (int x = 0; x < _range; ++x)
-    for (int z = 0; z < _range; ++z) {
-      RoadList *list = _lists.Get(x, z);
-      if (!list) continue;
-      if (list->Size() == 0) {
-        delete list;
-        _lists.Set(x, z, nullptr);
-      } else {
-        list->Compact();
-      }
+  size_t kept = 0;
+  for (int cell : _occupied) {
+    const int x = cell / _range, z = cell % _range;
+    RoadList *list = _lists.Get(x, z);
+    if (list->Size() == 0) {
+      delete list;
+      _lists.Set(x, z, nullptr);
+    } else {
+      list->Compact();
+      _occupied[kept++] = cell;
     }
+  }
+  _occupied.resize(kept);
+}
+
+std::vector<RoadList *> RoadNet::FlatLists() const {
+  std::vector<RoadList *> flat(size_t(_range) * size_t(_range), nullptr);
+  for (int cell : _occupied) flat[size_t(cell)] = _lists.Get(cell / _range, cell % _range);
+  return flat;
 }
 
 void RoadNet::Connect(bool loading) {
-  ConnectExact();
+  const std::vector<RoadList *> flat = FlatLists();
+  ConnectExact(flat);
   if (loading) return;
-  ConnectNearest();
-  ConnectSymmetric();
+  ConnectNearest(flat);
+  ConnectSymmetric(flat);
 }
 
-void RoadNet::ConnectExact() {
+void RoadNet::ConnectExact(const std::vector<RoadList *> &flat) {
   int counts[6] = {};
   for (int x = 0; x < _range; ++x)
     for (int z = 0; z < _range; ++z) {
-      const RoadList *list = _lists.Get(x, z);
+      const RoadList *list = FlatList(flat, _range, x, z);
       if (!list) continue;
       for (int e = 0; e < list->Size(); ++e) {
         RoadLink *link = (*list)[e];
@@ -407,7 +434,7 @@ void RoadNet::ConnectExact() {
           bool found = false;
           for (int sx = x - 1; sx <= x + 1 && !found; ++sx)
             for (int sz = z - 1; sz <= z + 1 && !found; ++sz) {
-              const RoadList *around = GetList(sx, sz);
+              const RoadList *around = FlatList(flat, _range, sx, sz);
               if (!around) continue;
               for (int o = 0; o < around->Size() && !found; ++o) {
                 RoadLink *other = (*around)[o];
@@ -427,10 +454,10 @@ void RoadNet::ConnectExact() {
   for (int n = 0; n < 6; ++n) LogDebugLine(RoadNetSource::DirsFormat, n, counts[n]);
 }
 
-void RoadNet::ConnectNearest() {
+void RoadNet::ConnectNearest(const std::vector<RoadList *> &flat) {
   for (int x = 0; x < _range; ++x)
     for (int z = 0; z < _range; ++z) {
-      const RoadList *list = _lists.Get(x, z);
+      const RoadList *list = FlatList(flat, _range, x, z);
       if (!list) continue;
       for (int e = 0; e < list->Size(); ++e) {
         RoadLink *link = (*list)[e];
@@ -442,7 +469,7 @@ void RoadNet::ConnectNearest() {
           int candidatePoint = -1;
           for (int sx = x - 1; sx <= x + 1; ++sx)
             for (int sz = z - 1; sz <= z + 1; ++sz) {
-              const RoadList *around = GetList(sx, sz);
+              const RoadList *around = FlatList(flat, _range, sx, sz);
               if (!around) continue;
               for (int o = 0; o < around->Size(); ++o) {
                 RoadLink *other = (*around)[o];
@@ -488,10 +515,10 @@ void RoadNet::ConnectNearest() {
     }
 }
 
-void RoadNet::ConnectSymmetric() {
+void RoadNet::ConnectSymmetric(const std::vector<RoadList *> &flat) {
   for (int x = 0; x < _range; ++x)
     for (int z = 0; z < _range; ++z) {
-      const RoadList *list = _lists.Get(x, z);
+      const RoadList *list = FlatList(flat, _range, x, z);
       if (!list) continue;
       for (int e = 0; e < list->Size(); ++e) {
         RoadLink *link = (*list)[e];
@@ -613,9 +640,10 @@ bool RoadNet::LoadElement(SerializeBinStream &f, Landscape &landscape, int versi
 void RoadNet::SerializeBin(SerializeBinStream &f, Landscape &landscape) {
   if (f.IsSaving()) {
     const int version = GRoadSaveVersion > 0 ? GRoadSaveVersion : CurrentVersion;
+    const std::vector<RoadList *> flat = FlatLists();
     for (int x = 0; x < _range; ++x)
       for (int z = 0; z < _range; ++z) {
-        RoadList *list = _lists.Get(x, z);
+        const RoadList *list = FlatList(flat, _range, x, z);
         int32_t count = list ? list->Size() : 0;
         f.Transfer(count);
         for (int e = 0; e < count; ++e) SaveElement(f, *(*list)[e], version);
@@ -636,8 +664,7 @@ void RoadNet::SerializeBin(SerializeBinStream &f, Landscape &landscape) {
         f.SetError(LSUnsupportedFormat);
         break;
       }
-      RoadList *list = new RoadList;
-      _lists.Set(x, z, list);
+      RoadList *list = NewList(x, z);
       list->Reserve(count);
       for (int e = 0; e < count; ++e)
         if (!LoadElement(f, landscape, version, *list)) break;

@@ -197,12 +197,24 @@ private:
   void SaveElement(SerializeBinStream &f, RoadLink &link, int version) const;
   // One element record; false (error set) when the record is refused.
   bool LoadElement(SerializeBinStream &f, Landscape &landscape, int version, RoadList &list);
+  // The lists of the grid in one flat array (x * range + z); the passes
+  // of Connect look squares up there instead of walking the grid's tree.
+  std::vector<RoadList *> FlatLists() const;
+  static const RoadList *FlatList(const std::vector<RoadList *> &flat, int range, int x, int z) {
+    return x < 0 || z < 0 || x >= range || z >= range ? nullptr : flat[size_t(x) * size_t(range) + size_t(z)];
+  }
   // The passes of Connect.
-  void ConnectExact();
-  void ConnectNearest();
-  void ConnectSymmetric();
+  void ConnectExact(const std::vector<RoadList *> &flat);
+  void ConnectNearest(const std::vector<RoadList *> &flat);
+  void ConnectSymmetric(const std::vector<RoadList *> &flat);
+
+  // Makes the list of square (x, z) and notes the square.
+  RoadList *NewList(int x, int z);
 
   QuadTreeCont<RoadList *> _lists; // owned lists
+  // The squares that hold a list (x * range + z), so that walks over the
+  // lists need not visit every square of the grid.
+  std::vector<int> _occupied;
   int _range = DefaultRange;
   float _grid = 50.0f;
 };
