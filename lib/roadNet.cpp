@@ -420,6 +420,23 @@ void RoadNet::Connect(bool loading) {
 }
 
 void RoadNet::ConnectExact(const std::vector<RoadList *> &flat) {
+  // The points of every square in list order beside their element, in one
+  // array, so that the search reads them in a row; positions do not change
+  // during this pass.
+  struct SquarePoint {
+    Vector3P position;
+    RoadLink *link;
+    int index;
+  };
+  std::vector<SquarePoint> points;
+  std::vector<std::pair<uint32_t, uint32_t>> pointsOf(flat.size(), {0, 0});
+  for (int cell : _occupied) {
+    const RoadList &list = *flat[size_t(cell)];
+    const uint32_t first = uint32_t(points.size());
+    for (int e = 0; e < list.Size(); ++e)
+      for (int j = 0; j < list[e]->NConnections(); ++j) points.push_back({list[e]->PosConnection(j), list[e], j});
+    pointsOf[size_t(cell)] = {first, uint32_t(points.size())};
+  }
   int counts[6] = {};
   for (int x = 0; x < _range; ++x)
     for (int z = 0; z < _range; ++z) {
@@ -434,18 +451,15 @@ void RoadNet::ConnectExact(const std::vector<RoadList *> &flat) {
           bool found = false;
           for (int sx = x - 1; sx <= x + 1 && !found; ++sx)
             for (int sz = z - 1; sz <= z + 1 && !found; ++sz) {
-              const RoadList *around = FlatList(flat, _range, sx, sz);
-              if (!around) continue;
-              for (int o = 0; o < around->Size() && !found; ++o) {
-                RoadLink *other = (*around)[o];
-                if (other == link) continue;
-                for (int j = 0; j < other->NConnections(); ++j) {
-                  if (other->PosConnection(j).Distance2(point) >= ExactDistance2) continue;
-                  link->SetConnection(i, other);
-                  other->SetConnection(j, link);
-                  found = true;
-                  break;
-                }
+              if (sx < 0 || sz < 0 || sx >= _range || sz >= _range) continue;
+              const auto [begin, end] = pointsOf[size_t(sx) * size_t(_range) + size_t(sz)];
+              for (uint32_t k = begin; k < end; ++k) {
+                const SquarePoint &candidate = points[k];
+                if (candidate.link == link || candidate.position.Distance2(point) >= ExactDistance2) continue;
+                link->SetConnection(i, candidate.link);
+                candidate.link->SetConnection(candidate.index, link);
+                found = true;
+                break;
               }
             }
         }
