@@ -322,11 +322,15 @@ TEST(RoadNetQuery, FindRoadAtRespectsTheTerrainAndTheDeck) {
 
 TEST(RoadNetQuery, AModelWithoutRoadwayAnswersFalseAndIsReported) {
   banktest::FrameLines lines;
-  Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
-  model->SetName("road\\plain.p3d");
-  std::unique_ptr<RoadLink> link = RoadNetElement({Vector3P(0, 0, 0)}, {0}, nullptr, model);
-  EXPECT_FALSE(link->IsInside(Vector3P(0, 0, 0), 5, 5));
-  EXPECT_EQ(lines.Count("report: No roadway in road road\\plain.p3d"), 1);
+  {
+    Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
+    model->SetName("road\\plain.p3d");
+    std::unique_ptr<RoadLink> link = RoadNetElement({Vector3P(0, 0, 0)}, {0}, nullptr, model);
+    EXPECT_FALSE(link->IsInside(Vector3P(0, 0, 0), 5, 5));
+    EXPECT_EQ(lines.Count("report: No roadway in road road\\plain.p3d"), 1);
+  }
+  // The released model waits in the bank's unused list.
+  GShapes().ClearCache();
 }
 
 TEST(RoadNetQuery, NearnessAndConnectedness) {
