@@ -80,8 +80,8 @@ int FirstSelectionVertex(const LODShape &model, int level, const char *name) {
   return selection.Vertices()[0];
 }
 
-// Reads n bytes when the stream holds them; otherwise the stream's error is
-// set and nothing is read.
+// Whether the stream holds n more bytes; when it does not, the stream's
+// error is set (the record is refused).
 bool HasBytes(SerializeBinStream &f, uint32_t n) {
   if (f.LoadBytesLeft() >= n) return true;
   f.SetError(LSUnsupportedFormat);
