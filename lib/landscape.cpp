@@ -272,7 +272,6 @@ void Landscape::ResetGrassMap() {}
 void Landscape::CreateGrassMapIfMissing() {}
 void Landscape::CreateCloudLayerState() {}
 void Landscape::DestroyCloudLayerState() {}
-void Landscape::DestroyRoadNet() {}
 void Landscape::InitClutter() {}
 void Landscape::FlushClutterSegments() {}
 void Landscape::ResetClutterPools() {}

@@ -654,10 +654,11 @@ public:
 
   // ---- roads ----
   void DestroyRoadNet();
-
-  // ---- road network ----
-  // Replaces the road network by a new one built from the landscape.
+  // A new, empty road network in place of the present one (deleted first).
+  RoadNet &CreateRoadNet();
+  // A new road network built from the road pieces of the land squares.
   void BuildRoadNet();
+  RoadNet *GetRoadNet() const { return _roadNet; }
 
   // ---- ground clutter ----
   // The index of the clutter type whose lower-case name is the same interned

@@ -1,3 +1,0 @@
-#include "lib/landscape.hpp"
-
-void Landscape::BuildRoadNet() {}
