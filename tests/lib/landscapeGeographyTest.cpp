@@ -333,6 +333,7 @@ TEST(LandscapeGeography, AMountLocationStopsThePass) {
       EXPECT_EQ(w.Land().GetEnvironment(x, z), 0);
     }
   EXPECT_FALSE(w.lines.Has("[InitGeography] done"));
+  EXPECT_EQ(w.Land().GetRoadNet(), nullptr) << "a stopped pass builds no road network";
 }
 
 TEST(LandscapeGeography, RemoveMountLocationsKeepsTheOthers) {
@@ -363,7 +364,9 @@ TEST(LandscapeGeography, EditorWithoutItsWorldClassClearsEveryRecord) {
   w.Land().InitGeography();
   ASSERT_NE(w.Land().GetGeographyBits(3, 3), 0);
   ASSERT_EQ(w.MountCount(), 1);
+  EXPECT_NE(w.Land().GetRoadNet(), nullptr) << "the pass builds a road network";
   w.Land().RemoveMountLocations();
+  EXPECT_EQ(w.Land().GetRoadNet(), nullptr) << "removing the summits deletes it";
   GAppModeFlag = 1;
   w.lines.lines.clear();
   w.Land().InitGeography();
