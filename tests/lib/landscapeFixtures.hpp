@@ -31,6 +31,8 @@ struct LandscapeTestAccess {
   static void SetTexIndex(Landscape &l, int x, int z, int index) { l._texIndex.Set(x, z, uint16_t(index)); }
   static void SetClutterGrid(Landscape &l, float grid) { l._clutterGrid = grid; }
   static const float *Heights(const Landscape &l) { return l._heights.Data(); }
+  static void SetGeography(Landscape &l, int x, int z, int bits) { l._geography.Set(x, z, uint16_t(bits)); }
+  static AutoArray<ClutterInfo> &ClutterTypes(Landscape &l) { return l._clutterTypes; }
 };
 
 namespace landtest {
