@@ -104,10 +104,11 @@ TEST_F(ClutterCacheTest, InvalidatingACellInViewSendsTheGridOutOfView) {
 
   // Outside the rectangle only a cell of that key goes.
   cache().SetGrid(0, 0, 1, 1, 4);
-  cache().Invalidate(land(), 3, 3);
+  OutOfView(5, 5);
+  cache().Invalidate(land(), 5, 5);
   EXPECT_EQ(cache().GridWidth(), 4);
-  EXPECT_EQ(cache().FindOutOfView(3, 3), nullptr);
-  EXPECT_EQ(cache().OutOfViewCount(), 14);
+  EXPECT_EQ(cache().FindOutOfView(5, 5), nullptr);
+  EXPECT_EQ(cache().OutOfViewCount(), 15);
 }
 
 TEST_F(ClutterCacheTest, FreeOneItemTakesTheOldestCellFirst) {

@@ -127,7 +127,10 @@ TEST_F(LandscapeGrassTest, HeightsComeFromScaleModelHeightAndAlpha) {
     ClutterInfo &tuft = LandscapeTestAccess::ClutterTypes(land())[0];
     tuft._scaleMin = tuft._scaleMax = c.scale;
     land().InitGrassMap();
-    for (int i = 0; i < Range * Range; ++i) ASSERT_EQ(land().GrassMapStored()[i], c.stored) << i;
+    // Windows at the map's lower edges reach beyond it, where no field
+    // grows anything: the vertices from 1 on sample only the field.
+    for (int z = 1; z < Range; ++z)
+      for (int x = 1; x < Range; ++x) ASSERT_EQ(Stored(x, z), c.stored) << x << "," << z;
   }
 }
 
