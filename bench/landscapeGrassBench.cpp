@@ -92,7 +92,8 @@ struct GrassBenchData {
     std::vector<uint32_t> pixels(size_t(GrassMask) * GrassMask);
     for (int y = 0; y < GrassMask; ++y)
       for (int x = 0; x < GrassMask; ++x)
-        pixels[size_t(y) * GrassMask + x] = uint32_t(((x * 7 + y) & 0xFF) << 24 | ((x ^ y) & 0xFF) << 16 | ((x + 2 * y) & 0xFF));
+        pixels[size_t(y) * GrassMask + x] =
+            uint32_t(((x * 7 + y) & 0xFF) << 24 | ((x ^ y) & 0xFF) << 16 | ((x + 2 * y) & 0xFF));
     field->SetStageTexture(TerrainMaskStage, Ref<Texture>(new GrassMaskTexture(pixels)));
     // Two types: a 0.6 m tuft and a 1.2 m bush, each on a third of the cells.
     AutoArray<ClutterInfo> &types = LandscapeTestAccess::ClutterTypes(*landscape);
@@ -140,7 +141,8 @@ void BM_ClutterHeightAtOnePass(benchmark::State &state) {
   for (auto _ : state) {
     float sum = 0;
     for (int k = 0; k < points; ++k)
-      for (int i = 0; i < points; ++i) sum += land.ClutterHeightAt(float(i) * GrassClutterGrid, float(k) * GrassClutterGrid, none);
+      for (int i = 0; i < points; ++i)
+        sum += land.ClutterHeightAt(float(i) * GrassClutterGrid, float(k) * GrassClutterGrid, none);
     benchmark::DoNotOptimize(sum);
   }
   state.counters["points"] = double(points) * points;

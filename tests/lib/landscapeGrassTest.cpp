@@ -104,7 +104,8 @@ TEST_F(LandscapeGrassTest, WiderWindowsAverageTheirCellsWithTentWeights) {
           const float weight = std::max(0.0f, 1 - std::fabs(float(dx) * c) / Grid) *
                                std::max(0.0f, 1 - std::fabs(float(dz) * c) / Grid);
           weights += weight;
-          sum += weight * land().ClutterHeightAt(float(x) * Grid + float(dx) * c, float(z) * Grid + float(dz) * c, none);
+          const float px = float(x) * Grid + float(dx) * c, pz = float(z) * Grid + float(dz) * c;
+          sum += weight * land().ClutterHeightAt(px, pz, none);
         }
       EXPECT_EQ(Stored(x, z), RoundToInt(sum / weights * 100)) << x << "," << z;
     }

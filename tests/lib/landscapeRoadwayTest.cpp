@@ -19,7 +19,6 @@ namespace {
 using objlisttest::TestObject;
 using roadtest::RoadFace;
 using roadtest::RoadwayModel;
-using roadtest::Square;
 
 class LandscapeRoadwayTest : public ::testing::Test {
 protected:
@@ -67,7 +66,8 @@ TEST_F(LandscapeRoadwayTest, RoadSurfaceYTakesTheHighestOfTerrainAndRoadwayFaces
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    Ref<Object> object = Place(RoadwayModel({Square(5, c.faceY, deckTexture)}, 10, c.flat), Vector3P(125, c.objectY, 125));
+    Ref<Object> object =
+        Place(RoadwayModel({roadtest::Square(5, c.faceY, deckTexture)}, 10, c.flat), Vector3P(125, c.objectY, 125));
     float slopeX = -1, slopeZ = -1;
     Texture *texture = nullptr;
     EXPECT_FLOAT_EQ(land().RoadSurfaceY(125, 125, &slopeX, &slopeZ, &texture), c.height);
@@ -92,7 +92,7 @@ TEST_F(LandscapeRoadwayTest, ATiltedRoadwayReportsItsSlopesInItsOwnAxes) {
 }
 
 TEST_F(LandscapeRoadwayTest, SquaresWithoutRoadwaysAndSkippedObjectsLeaveTheTerrain) {
-  Ref<Object> deck = Place(RoadwayModel({Square(5, 10, deckTexture)}, 10), Vector3P(125, 12.5f, 125));
+  Ref<Object> deck = Place(RoadwayModel({roadtest::Square(5, 10, deckTexture)}, 10), Vector3P(125, 12.5f, 125));
   ASSERT_FLOAT_EQ(land().RoadSurfaceY(125, 125), 22.5f);
   EXPECT_FLOAT_EQ(land().RoadSurfaceY(125, 125, nullptr, nullptr, nullptr, UseObjectsLoad, deck), 12.5f)
       << "the ignored object";
@@ -104,11 +104,11 @@ TEST_F(LandscapeRoadwayTest, SquaresWithoutRoadwaysAndSkippedObjectsLeaveTheTerr
 }
 
 TEST_F(LandscapeRoadwayTest, CollectRoadwayObjectsTakesTheThreeByThreeSquares) {
-  Ref<LODShapeWithShadow> road = RoadwayModel({Square(1, 0)}, 1);
+  Ref<LODShapeWithShadow> road = RoadwayModel({roadtest::Square(1, 0)}, 1);
   Ref<Object> near = Place(road, Vector3P(225, 0, 225)); // square (4, 4)
   Ref<Object> corner = Place(road, Vector3P(325, 0, 325)); // (6, 6)
   Place(road, Vector3P(375, 0, 275));                       // (7, 5): outside
-  Place(RoadwayModel({Square(0.1f, 0)}, 0.15f), Vector3P(275, 0, 275)); // too small
+  Place(RoadwayModel({roadtest::Square(0.1f, 0)}, 0.15f), Vector3P(275, 0, 275)); // too small
   Place(objlisttest::Cube("box", 2), Vector3P(275, 0, 275));            // no roadway
   RefArray<Object> found;
   land().CollectRoadwayObjects(5, 5, found);
@@ -124,7 +124,7 @@ TEST_F(LandscapeRoadwayTest, CollectRoadwayObjectsTakesTheThreeByThreeSquares) {
 TEST_F(LandscapeRoadwayTest, RoadwayTextureUnderTakesTheFirstFaceNotTooHighAbove) {
   Ref<TexMaterial> high = new TexMaterial(), low = new TexMaterial(), flat = new TexMaterial();
   RefArray<Object> objects;
-  objects.Add(Place(RoadwayModel({Square(4, 3, nullptr, high), Square(4, 1.5f, nullptr, low)}, 10),
+  objects.Add(Place(RoadwayModel({roadtest::Square(4, 3, nullptr, high), roadtest::Square(4, 1.5f, nullptr, low)}, 10),
                     Vector3P(125, 0, 125)));
   EXPECT_EQ(land().RoadwayTextureUnder(objects, Vector3P(125, 0, 125)), low.GetRef())
       << "the face 3 m above is skipped, the one 1.5 m above counts";
@@ -132,7 +132,7 @@ TEST_F(LandscapeRoadwayTest, RoadwayTextureUnderTakesTheFirstFaceNotTooHighAbove
   EXPECT_EQ(land().RoadwayTextureUnder(objects, Vector3P(135, 0, 125)), nullptr) << "no face contains it";
 
   objects.Clear();
-  objects.Add(Place(RoadwayModel({Square(4, 30, nullptr, flat)}, 10, true), Vector3P(25, 0, 25)));
+  objects.Add(Place(RoadwayModel({roadtest::Square(4, 30, nullptr, flat)}, 10, true), Vector3P(25, 0, 25)));
   EXPECT_EQ(land().RoadwayTextureUnder(objects, Vector3P(25, 0, 25)), flat.GetRef()) << "any height when flat";
 }
 
