@@ -148,6 +148,13 @@ TEST_F(LandscapeGrassTest, UnusableClutterGridsGiveNoGrass) {
   }
 }
 
+TEST_F(LandscapeGrassTest, AMaskThatCannotBeDecodedIsReportedAndGrowsTheDefaultSurface) {
+  Grow(1.0f);
+  land().GetTerrainMaterial(1)->SetStageTexture(TerrainMaskStage, PixelTexture::Plain(0xFF000000u, true, false));
+  EXPECT_EQ(land().ClutterHeightAt(20, 20, RefArray<Object>()), 0.0f);
+  EXPECT_TRUE(lines.Has("Assertion failed 'layerMaskItem->Loaded()'"));
+}
+
 TEST_F(LandscapeGrassTest, RoadwaysOfCollectedObjectsCarryNoClutter) {
   Grow(1.0f);
   Ref<SurfaceInfo> road = new SurfaceInfo();
