@@ -150,7 +150,6 @@ private:
   AutoArray<int> _drawOrder;
   bool _valid = false;
   float _distance = 0;
-  int _visible[4] = {};
   int _skipLevels = 0;
   PosMapCache _posMaps;
 };
