@@ -60,7 +60,7 @@ Landscape::~Landscape() {
   DestroyClutterCaches();
   _heights.Clear();
   _primaryTexture.Clear();
-  _grass.Clear();
+  FreeGrassMap();
   _vertexExtra.Clear();
   _terrainMaterials.Clear();
   DestroyLockCache();
@@ -148,14 +148,12 @@ void Landscape::ResizeGrids() {
   _heights.Resize(vertices);
   _primaryTexture.Clear();
   _primaryTexture.Resize(vertices);
-  _grass.Clear();
-  _grass.Resize(vertices);
+  ClearGrassMap();
   _vertexExtra.Clear();
   _vertexExtra.Resize(vertices);
   for (int i = 0; i < vertices; ++i) {
     _heights[i] = 0.0f;
     _primaryTexture[i] = 0;
-    _grass[i] = 0;
     _vertexExtra[i] = 0;
   }
   _maxHeight = 0;
@@ -268,11 +266,8 @@ void Landscape::FlushSegments() {
 
 // ---- operations filled by the parts that own what they touch ----
 
-void Landscape::ResetGrassMap() {}
-void Landscape::CreateGrassMapIfMissing() {}
 void Landscape::CreateCloudLayerState() {}
 void Landscape::DestroyCloudLayerState() {}
 void Landscape::InitClutter() {}
-void Landscape::FlushClutterSegments() {}
 void Landscape::ResetClutterPools() {}
 void Landscape::DestroyClutterState() {}

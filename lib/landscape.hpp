@@ -676,7 +676,7 @@ public:
   void ResetPrimaryTextureMapping();
   // Resets the set of four clutter pools when the landscape holds one.
   void ResetClutterPools();
-  // Makes the layer-mask cache and the position-map cache, replacing any
+  // Makes the layer-mask cache and the clutter cache, replacing any
   // previous ones.
   void CreateClutterCaches();
   void DestroyClutterState();
@@ -693,7 +693,9 @@ public:
   // when the layer has no map or its clutter is too low for one.
   Texture *GetClutterCoverageTexture(TexMaterial *material, int layer) const;
   LayerMaskCache *GetLayerMaskCache() const { return _layerMaskCache; }
-  PosMapCache *GetClutterPosMapCache() const { return _clutterPosMaps; }
+  GroundClutterCache *GetClutterCache() const { return _clutterCache; }
+  // The clutter cache's position maps; null without the cache.
+  PosMapCache *GetClutterPosMapCache() const;
   // Sizes the primary layer map to the terrain range and fills it with the
   // dominant layer of every terrain cell (compute) or with 0; computing logs
   // the time it took.
@@ -702,10 +704,64 @@ public:
   // its land square; -1 when no layer is known there.
   int GetPrimaryLayer(int x, int z);
   bool HasGrassMap() const { return _grass.Size() > 0; }
-  // Invalidates the ground clutter under a circle (centre, radius).
+  // Invalidates the clutter cells of every terrain cell that the circle
+  // (an object's position and its model radius times its scale) touches.
   void InvalidateClutter(const Vector3P &centre, float radius);
-  // Refreshes the clutter state of square (x, z).
+  // Refreshes the clutter state of square (x, z): the grass under its
+  // objects is cleared.
   void RefreshClutterState(int x, int z);
+
+  // ---- grass height map (landscapeGrass.cpp) ----
+  // Two copies: the stored grid (terrain range squared, rows of z) that the
+  // world file reads and writes, and the run-time copy from which objects
+  // clear their footprint. Bytes are centimetres.
+  //
+  // Computes the stored grid from the clutter and the objects, copies it to
+  // the run-time copy and logs the time taken. A clutter grid that gives no
+  // position map (not a finite number above 0, or too fine) gives all 0.
+  void InitGrassMap();
+  // The stored grid sized to the terrain range, all 0, copied to the
+  // run-time copy.
+  void ClearGrassMap();
+  // Drops both copies.
+  void FreeGrassMap();
+  // After a binary world load: the segments are flushed, the stored grid is
+  // copied to the run-time copy and the grass under every square's objects
+  // is cleared. Nothing when the stored grid is empty.
+  void RefreshGrassMap();
+  // Clears the run-time heights under the objects of square (x, z); the
+  // terrain segment holding the square is dropped when a byte changed.
+  void ClearGrassUnderSquare(int x, int z);
+  // ClearGrassUnderSquare for the square of the object's position.
+  void ClearGrassUnderObject(const Object *object);
+  // The estimated clutter height (metres) at a point: the clutter type the
+  // surface under the nearest clutter-grid point grows there, 0 on a
+  // roadway of one of the objects (CollectRoadwayObjects).
+  float ClutterHeightAt(float x, float z, const RefArray<Object> &objects) const;
+  AutoArray<uint8_t> &GrassMapStored() { return _grassStored; }
+  const AutoArray<uint8_t> &GrassMapStored() const { return _grassStored; }
+  int GetGrassWidth() const { return _grassWidth; }
+  int GetGrassHeight() const { return _grassHeight; }
+  // The run-time byte of vertex (x, z); 0 outside the copy.
+  int GetGrass(int x, int z) const {
+    return x >= 0 && z >= 0 && x < _grassWidth && z < _grassHeight ? _grass[z * _grassWidth + x] : 0;
+  }
+
+  // ---- roadway surfaces of objects (landscapeRoadway.cpp) ----
+  // The height of the highest surface at (x, z) at any height: the terrain,
+  // or a roadway face of an object of the squares around the point. The
+  // slopes (both written when slopeX is given) are the terrain's, or the
+  // face's in its object's axes; the texture is the terrain's or the face
+  // section's. mode is passed to UseObjects; ignore is skipped.
+  float RoadSurfaceY(float x, float z, float *slopeX = nullptr, float *slopeZ = nullptr,
+                     Texture **texture = nullptr, int mode = UseObjectsLoad, const Object *ignore = nullptr);
+  // Appends the objects with a roadway level and a radius times scale above
+  // 0.2 m of the 3 x 3 squares around square (x, z).
+  void CollectRoadwayObjects(int x, int z, RefArray<Object> &out);
+  // The section material of the first roadway face of the objects (in
+  // order) that contains the position seen from above and lies at most
+  // 1.5 m above it (at any height on a flat roadway); null when none does.
+  TexMaterial *RoadwayTextureUnder(const RefArray<Object> &objects, const Vector3P &position) const;
   float GetClutterGrid() const { return _clutterGrid; }
   float GetClutterDist() const { return _clutterDist; }
   float GetNoDetailDist() const { return _noDetailDist; }
@@ -798,6 +854,12 @@ private:
   Texture *PrimaryTextureAt(int x, int z) const;
   // Deletes the caches CreateClutterCaches makes.
   void DestroyClutterCaches();
+  // Whether the roadway search opens square (x, z): a loaded list with
+  // roadway objects, or an unloaded one whose geography says it has some.
+  bool HasRoadwayObjects(int x, int z) const;
+  // Sets the run-time heights of vertices [x0, x1] x [z0, z1] (clamped) to
+  // 0; true when one was not 0.
+  bool ClearGrassRect(int x0, int z0, int x1, int z1);
   void CellCorners(int ix, int iz, float &h00, float &h01, float &h10, float &h11) const;
   // Resizes every per-square and terrain vertex grid to the current ranges.
   void ResizeGrids();
@@ -842,7 +904,9 @@ private:
   // ---- terrain vertex grids (row length _terrainRange) ----
   AutoArray<float> _heights;
   AutoArray<uint8_t> _primaryTexture;
-  AutoArray<uint8_t> _grass;
+  AutoArray<uint8_t> _grass; // the run-time grass heights
+  int _grassWidth = 0, _grassHeight = 0;
+  AutoArray<uint8_t> _grassStored; // the grass heights of the world file
   AutoArray<uint8_t> _vertexExtra;
   float _maxHeight = 0;
   AutoArray<int8_t> _depthMap;
@@ -871,9 +935,7 @@ private:
   ILockCache *_lockCache = nullptr;        // owned
   CloudLayerState *_cloudLayer = nullptr;  // owned
   LayerMaskCache *_layerMaskCache = nullptr; // owned
-  GroundClutterCache *_clutterCache = nullptr;
-  // The generated position maps; owned here until the clutter cache holds it.
-  PosMapCache *_clutterPosMaps = nullptr;
+  GroundClutterCache *_clutterCache = nullptr; // owned
   ObjectRectIndex *_objIndex = nullptr;
   MapObjectRectIndex *_mapObjIndex = nullptr;
   IFileBuffer *_worldFile = nullptr; // counted; open while the indexes are

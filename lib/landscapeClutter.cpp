@@ -1,5 +1,5 @@
-// The landscape's side of the ground clutter: its layer-mask and
-// position-map caches, the binding of surface clutter rows with the
+// The landscape's side of the ground clutter: its layer-mask and clutter
+// caches, the binding of surface clutter rows with the
 // position maps of the terrain materials, and the primary layer map (the
 // dominant terrain layer of every terrain cell).
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/material.hpp"
+#include "lib/clutterCache.hpp"
 #include "lib/clutterPosMaps.hpp"
 #include "lib/engine.hpp"
 #include "lib/landscape.hpp"
@@ -18,22 +19,25 @@
 void Landscape::CreateClutterCaches() {
   DestroyClutterCaches();
   _layerMaskCache = new LayerMaskCache();
-  _clutterPosMaps = new PosMapCache();
+  _clutterCache = new GroundClutterCache();
 }
 
 void Landscape::DestroyClutterCaches() {
   delete _layerMaskCache;
   _layerMaskCache = nullptr;
-  delete _clutterPosMaps;
-  _clutterPosMaps = nullptr;
+  delete _clutterCache;
+  _clutterCache = nullptr;
 }
 
 void Landscape::FlushClutterCaches() {
   if (_layerMaskCache) _layerMaskCache->FreeAll();
+  if (_clutterCache) _clutterCache->Clear();
 }
 
+PosMapCache *Landscape::GetClutterPosMapCache() const { return _clutterCache ? &_clutterCache->PosMaps() : nullptr; }
+
 void Landscape::UseClutterPosMap(GroundClutterPosMap *map) {
-  if (_clutterPosMaps && map) _clutterPosMaps->Use(map);
+  if (_clutterCache && map) _clutterCache->PosMaps().Use(map);
 }
 
 // ---- binding and position maps ----
@@ -79,7 +83,7 @@ void Landscape::InitClutterMaps() {
 }
 
 void Landscape::ResetClutterBindings() {
-  if (_clutterPosMaps) _clutterPosMaps->FreeAll();
+  if (_clutterCache) _clutterCache->PosMaps().FreeAll();
   for (TexMaterial *material : BankMaterials()) {
     // A material that never loaded has bound nothing.
     if (!material->IsLoaded()) continue;

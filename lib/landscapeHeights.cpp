@@ -272,10 +272,7 @@ void VertexLevelHeights(const float *grid, int rowLength, int x, int z, int firs
 
 float Landscape::GrassHeightAt(float x, float z) const {
   const TerrainCell cx = CellOf(x * _invTerrainGrid), cz = CellOf(z * _invTerrainGrid);
-  auto grass = [this](int gx, int gz) {
-    if (((gx | gz) & ~_terrainRangeMask) != 0) return 0.0f;
-    return static_cast<float>(_grass[gz * _terrainRange + gx]) * GrassUnit;
-  };
+  auto grass = [this](int gx, int gz) { return static_cast<float>(GetGrass(gx, gz)) * GrassUnit; };
   const int ix = cx.i, iz = cz.i;
   return TriangleHeight(grass(ix, iz), grass(ix, iz + 1), grass(ix + 1, iz), grass(ix + 1, iz + 1), cx.f, cz.f);
 }

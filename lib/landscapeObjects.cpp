@@ -184,9 +184,3 @@ SoftLink<Object> Landscape::NearestObjectOfType(const NearestObjectQuery &query)
   return NearestObjectOfType(query.point, query.maxDistance, query.typeMask, query.exclude);
 }
 
-// ---- ground clutter under objects ----
-// The ground clutter fills these; until then there is no clutter to keep
-// in step with the objects.
-
-void Landscape::InvalidateClutter(const Vector3P &centre, float radius) {}
-void Landscape::RefreshClutterState(int x, int z) {}

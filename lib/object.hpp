@@ -294,6 +294,10 @@ public:
   virtual float Unnamed40() const { return 0.0f; }
   // The radius of GetBoundingBox without the box; 0 without a model.
   virtual float GetCollisionRadius() const;
+  // Whether a face of the roadway level (three vertices or more, in world
+  // space) overlaps the rectangle [xMin, xMax] x [zMin, zMax] seen from
+  // above; false without a roadway level (landscapeRoadway.cpp).
+  bool RoadwayOverlapsRect(float xMin, float xMax, float zMin, float zMax) const;
 
   // ---- damage (the entities subsystem fills these in) ----
   // The total damage, at most 1.

@@ -146,6 +146,24 @@ int CountStaticMapObjects(const RefArray<Object> &objects) {
   return count;
 }
 
+void ObjRadiusRectangle(const Landscape &landscape, int &xMin, int &xMax, int &zMin, int &zMax, const Vector3P &a,
+                        const Vector3P &b, float radius) {
+  // Objects reach out of their square by up to this much beyond their own
+  // radius.
+  constexpr float SquareReach = 25.0f;
+  const float reach = radius + SquareReach;
+  const float inv = landscape.GetInvLandGrid();
+  const int last = landscape.GetLandRange() - 1;
+  if (last < 0) {
+    xMin = zMin = 0, xMax = zMax = -1;
+    return;
+  }
+  xMin = std::clamp(RoundToInt((std::min(a.X(), b.X()) - reach) * inv - 0.5f), 0, last);
+  xMax = std::clamp(RoundToInt((std::max(a.X(), b.X()) + reach) * inv - 0.5f), 0, last);
+  zMin = std::clamp(RoundToInt((std::min(a.Z(), b.Z()) - reach) * inv - 0.5f), 0, last);
+  zMax = std::clamp(RoundToInt((std::max(a.Z(), b.Z()) + reach) * inv - 0.5f), 0, last);
+}
+
 bool ObjectQueryFilter(const Object *object, float distance2, const void *context) {
   if (!object) return false;
   const ObjectTypeFilter &filter = *static_cast<const ObjectTypeFilter *>(context);

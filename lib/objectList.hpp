@@ -168,6 +168,10 @@ int CompareForDrawing(const Object *a, const Object *b);
 void FirstStaticSquare(const RefArray<Object> &objects, int &x, int &z);
 // The number of static map objects (negative ids) among the objects.
 int CountStaticMapObjects(const RefArray<Object> &objects);
+// The land squares [xMin, xMax] x [zMin, zMax] touched by the box spanned
+// by a and b enlarged by radius + 25 m, clamped to the landscape's map.
+void ObjRadiusRectangle(const Landscape &landscape, int &xMin, int &xMax, int &zMin, int &zMax, const Vector3P &a,
+                        const Vector3P &b, float radius);
 
 // The filter of the landscape's object searches: accepts an object or not,
 // given its squared distance and the search's context.
