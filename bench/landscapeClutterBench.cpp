@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "lib/engDummy.hpp"
 #include "lib/landscape.hpp"
 #include "lib/layerMasks.hpp"
+#include "tests/lib/pixelTexture.hpp"
 #include "tests/lib/quietFrame.hpp"
 #include "tests/lib/worldConfigFixture.hpp"
 #include "tests/support/tempDir.hpp"
@@ -23,40 +23,6 @@ namespace {
 
 constexpr int PrimaryTerrain = 2048, PrimaryLand = 256, PrimaryMask = 1024;
 constexpr float PrimarySquare = 40.0f;
-
-// A mask held in memory: its level 0 is a fixed ARGB8888 pattern.
-class BenchMaskTexture : public Texture {
-public:
-  explicit BenchMaskTexture(std::vector<uint32_t> pixels) : _pixels(std::move(pixels)) { Init(""); }
-  void OnUnused() const override { delete this; }
-  int32_t AreaOfLevel(int) override { return PrimaryMask * PrimaryMask; }
-  int32_t Width(int) override { return PrimaryMask; }
-  int32_t Height(int) override { return PrimaryMask; }
-  int32_t MipmapCount() const override { return 1; }
-  int32_t LevelQueryA() const override { return 0; }
-  int32_t LevelQueryB(int32_t) const override { return 0; }
-  int32_t LevelQueryC(int32_t) const override { return 0; }
-  void SetNoCoordinates(int32_t) override {}
-  Color GetColorAt(float, float, int32_t) override { return Color(0, 0, 0, 1); }
-  bool CopyLevelIn(int level, int, int, int w, int h, int32_t format, void *data) override {
-    if (level != 0 || w != PrimaryMask || h != PrimaryMask || format != PacARGB8888) return false;
-    std::memcpy(data, _pixels.data(), _pixels.size() * 4);
-    return true;
-  }
-  void GetAverageColor(Color &out) override { out = Color(0, 0, 0, 1); }
-  PacFormat GetFormat() override { return PacARGB8888; }
-  bool IsTransparent() override { return false; }
-  bool IsAlpha() override { return false; }
-  bool IsAlphaNonOpaque() override { return false; }
-  int GetClamp() override { return 0; }
-  void SetClamp(int) override {}
-  bool QueryFlag(int32_t) override { return true; }
-  TexType GetTextureType() override { return TexTypeMask; }
-  int GetSourceClass() override { return 7; }
-
-private:
-  std::vector<uint32_t> _pixels;
-};
 
 // Blobs of every layer: each channel a different slow wave.
 uint32_t MaskPixel(int x, int y) {
@@ -93,8 +59,8 @@ struct PrimaryBenchData {
     pixels.resize(size_t(PrimaryMask) * PrimaryMask);
     for (int y = 0; y < PrimaryMask; ++y)
       for (int x = 0; x < PrimaryMask; ++x) pixels[size_t(y) * PrimaryMask + x] = MaskPixel(x, y);
-    landscape->GetTerrainMaterial(1)->SetStageTexture(TerrainMaskStage,
-                                                      Ref<Texture>(new BenchMaskTexture(pixels)));
+    landscape->GetTerrainMaterial(1)->SetStageTexture(
+        TerrainMaskStage, Ref<Texture>(new cluttertest::PixelTexture(PrimaryMask, PrimaryMask, pixels)));
   }
 };
 

@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "lib/layerMasks.hpp"
 #include "lib/shapeBank.hpp"
 #include "tests/lib/landscapeFixtures.hpp"
+#include "tests/lib/pixelTexture.hpp"
 #include "tests/lib/quietFrame.hpp"
 #include "tests/lib/worldConfigFixture.hpp"
 #include "tests/support/tempDir.hpp"
@@ -27,40 +27,6 @@ namespace {
 
 constexpr int GrassTerrain = 1024, GrassLand = 128, GrassMask = 256;
 constexpr float GrassSquare = 40.0f, GrassClutterGrid = 1.1f;
-
-// A mask held in memory: its level 0 is a fixed ARGB8888 pattern.
-class GrassMaskTexture : public Texture {
-public:
-  explicit GrassMaskTexture(std::vector<uint32_t> pixels) : _pixels(std::move(pixels)) { Init(""); }
-  void OnUnused() const override { delete this; }
-  int32_t AreaOfLevel(int) override { return GrassMask * GrassMask; }
-  int32_t Width(int) override { return GrassMask; }
-  int32_t Height(int) override { return GrassMask; }
-  int32_t MipmapCount() const override { return 1; }
-  int32_t LevelQueryA() const override { return 0; }
-  int32_t LevelQueryB(int32_t) const override { return 0; }
-  int32_t LevelQueryC(int32_t) const override { return 0; }
-  void SetNoCoordinates(int32_t) override {}
-  Color GetColorAt(float, float, int32_t) override { return Color(0, 0, 0, 1); }
-  bool CopyLevelIn(int level, int, int, int w, int h, int32_t format, void *data) override {
-    if (level != 0 || w != GrassMask || h != GrassMask || format != PacARGB8888) return false;
-    std::memcpy(data, _pixels.data(), _pixels.size() * 4);
-    return true;
-  }
-  void GetAverageColor(Color &out) override { out = Color(0, 0, 0, 1); }
-  PacFormat GetFormat() override { return PacARGB8888; }
-  bool IsTransparent() override { return false; }
-  bool IsAlpha() override { return false; }
-  bool IsAlphaNonOpaque() override { return false; }
-  int GetClamp() override { return 0; }
-  void SetClamp(int) override {}
-  bool QueryFlag(int32_t) override { return true; }
-  TexType GetTextureType() override { return TexTypeMask; }
-  int GetSourceClass() override { return 7; }
-
-private:
-  std::vector<uint32_t> _pixels;
-};
 
 struct GrassBenchData {
   QuietFrame quiet;
@@ -94,7 +60,7 @@ struct GrassBenchData {
       for (int x = 0; x < GrassMask; ++x)
         pixels[size_t(y) * GrassMask + x] =
             uint32_t(((x * 7 + y) & 0xFF) << 24 | ((x ^ y) & 0xFF) << 16 | ((x + 2 * y) & 0xFF));
-    field->SetStageTexture(TerrainMaskStage, Ref<Texture>(new GrassMaskTexture(pixels)));
+    field->SetStageTexture(TerrainMaskStage, Ref<Texture>(new cluttertest::PixelTexture(GrassMask, GrassMask, pixels)));
     // Two types: a 0.6 m tuft and a 1.2 m bush, each on a third of the cells.
     AutoArray<ClutterInfo> &types = LandscapeTestAccess::ClutterTypes(*landscape);
     for (float height : {0.6f, 1.2f}) {

@@ -19,57 +19,9 @@
 #include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/bankFixtures.hpp"
 #include "tests/lib/landscapeFixtures.hpp"
+#include "tests/lib/pixelTexture.hpp"
 
 namespace cluttertest {
-// A texture whose level 0 is the given ARGB8888 pixels. `ready` answers the
-// request for the level; `copies` says whether copying it succeeds.
-class PixelTexture : public Texture {
-public:
-  PixelTexture(int w, int h, std::vector<uint32_t> pixels) : _w(w), _h(h), _pixels(std::move(pixels)) { Init(""); }
-  // One colour all over.
-  static Ref<Texture> Plain(uint32_t argb, bool ready = true, bool copies = true) {
-    auto *texture = new PixelTexture(1, 1, {argb});
-    texture->ready = ready;
-    texture->copies = copies;
-    return Ref<Texture>(texture);
-  }
-  void OnUnused() const override { delete this; }
-  int32_t AreaOfLevel(int) override { return _w * _h; }
-  int32_t Width(int) override { return _w; }
-  int32_t Height(int) override { return _h; }
-  int32_t MipmapCount() const override { return 1; }
-  int32_t LevelQueryA() const override { return 0; }
-  int32_t LevelQueryB(int32_t) const override { return 0; }
-  int32_t LevelQueryC(int32_t) const override { return 0; }
-  void SetNoCoordinates(int32_t) override {}
-  Color GetColorAt(float, float, int32_t) override { return Color(0, 0, 0, 1); }
-  bool RequestLevels(int, int, int, int, int) override { return ready; }
-  bool CopyLevelIn(int level, int x, int y, int w, int h, int32_t format, void *data) override {
-    ++copyCalls;
-    if (!copies || level != 0 || x != 0 || y != 0 || w != _w || h != _h || format != PacARGB8888) return false;
-    std::memcpy(data, _pixels.data(), _pixels.size() * 4);
-    return true;
-  }
-  void GetAverageColor(Color &out) override { out = Color(0, 0, 0, 1); }
-  PacFormat GetFormat() override { return format; }
-  bool IsTransparent() override { return false; }
-  bool IsAlpha() override { return false; }
-  bool IsAlphaNonOpaque() override { return false; }
-  int GetClamp() override { return 0; }
-  void SetClamp(int) override {}
-  bool QueryFlag(int32_t) override { return true; }
-  TexType GetTextureType() override { return TexTypeMask; }
-  int GetSourceClass() override { return 7; }
-
-  bool ready = true, copies = true;
-  PacFormat format = PacARGB8888;
-  int copyCalls = 0;
-
-private:
-  int _w, _h;
-  std::vector<uint32_t> _pixels;
-};
-
 // Textures by name that record nothing, code-made textures that draw their
 // source, and surfaces the test adds.
 class ClutterMapTextBank : public landtest::RecordingTextBank {
