@@ -779,6 +779,11 @@ public:
   void InitSoundSources(const ParamEntry &cls);
   // The entity that plays that sound: a dynamic sound source.
   virtual Ref<Entity> CreateSoundSource(const RString &sound);
+  // Entities whose steps are further apart than this, in seconds, go to the
+  // world's very slow list.
+  static constexpr float VerySlowSimulationPrecision = 10.0f;
+  // Hands an entity to the world's slow or very slow list by its interval.
+  static void HandEntityToWorld(World &world, Entity *entity);
 
   // ---- weather (landscapeWeather.cpp) ----
   // Replaces the weather by a new one that reads the "Weather" class of

@@ -6,11 +6,6 @@
 #include "lib/landscape.hpp"
 #include "lib/world.hpp"
 
-namespace {
-// Sources stepping less often than this go to the world's very slow list.
-constexpr float VerySlowSimulationPrecision = 10.0f;
-} // namespace
-
 Ref<Entity> Landscape::CreateSoundSource(const RString &sound) { return new DynSoundSource(sound); }
 
 void Landscape::InitSoundSources(const ParamEntry &cls) {
@@ -28,9 +23,6 @@ void Landscape::InitSoundSources(const ParamEntry &cls) {
     Ref<Entity> source = CreateSoundSource(sound);
     if (!source) continue;
     source->SetPosition(Vector3P(x, y, z));
-    if (!_world) continue;
-    EntityList &list = source->GetSimulationPrecision() > VerySlowSimulationPrecision ? _world->VerySlowVehicles()
-                                                                                       : _world->SlowVehicles();
-    list.Add(source.GetRef());
+    if (_world) HandEntityToWorld(*_world, source);
   }
 }
