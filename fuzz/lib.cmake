@@ -64,3 +64,7 @@ ct_fuzz(lib_landscape_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libLandscapeSaveFu
 # "minTreesInForestSquare") on a generated 16 x 16 landscape with objects of
 # bank models, through the replacement rules and the geography pass.
 ct_fuzz(lib_geography SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libGeographyFuzz.cpp DEPS Lib)
+# A world's "Sounds" class from configuration text: names, subclasses,
+# sound names and positions, through the creation of the world's sound
+# sources on a small landscape.
+ct_fuzz(lib_sound_sources SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSoundSourcesFuzz.cpp DEPS Lib)

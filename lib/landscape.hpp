@@ -32,6 +32,7 @@ class Engine;
 class World;
 class ParamEntry;
 class Object;
+class Entity;
 class Texture;
 class TexMaterial;
 class OperCache;
@@ -768,6 +769,21 @@ public:
   float GetFullDetailDist() const { return _fullDetailDist; }
   int GetMinTreesInForestSquare() const { return _minTreesInForestSquare; }
   int GetMinRocksInRockSquare() const { return _minRocksInRockSquare; }
+
+  // ---- world sound sources (landscapeSounds.cpp) ----
+  // For every name of the class's "sounds" array, in order: a sound source
+  // for its subclass's "simulation" sound, standing at x, z of its
+  // "position" on the highest surface there (terrain or roadway), added to
+  // the world's very slow list when it steps less often than every 10 s,
+  // else to the slow list. No "sounds" array makes none.
+  void InitSoundSources(const ParamEntry &cls);
+  // The entity that plays that sound: a dynamic sound source.
+  virtual Ref<Entity> CreateSoundSource(const RString &sound);
+  // Entities whose steps are further apart than this, in seconds, go to the
+  // world's very slow list.
+  static constexpr float VerySlowSimulationPrecision = 10.0f;
+  // Hands an entity to the world's slow or very slow list by its interval.
+  static void HandEntityToWorld(World &world, Entity *entity);
 
   // ---- weather (landscapeWeather.cpp) ----
   // Replaces the weather by a new one that reads the "Weather" class of

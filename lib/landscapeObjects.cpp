@@ -13,9 +13,6 @@
 
 namespace {
 
-// Entities whose steps are further apart than this go to the world's very
-// slow list.
-constexpr float VerySlowSimulationPrecision = 10.0f;
 // Static ids advance by this step (prime to 2048) past indices in use.
 constexpr int ObjectIdIndexStep = 211;
 // NearestObject's distance for "no limit", and NearestObjectOfType's for a
@@ -25,14 +22,13 @@ constexpr float NearestSizeTestDistance = 200.0f;
 // The readiness kind asked for by the nearest-object search.
 constexpr int NearestReadyKind = 10;
 
-// Hands an entity to the world's slow or very slow list by its interval.
-void LandscapeHandEntityToWorld(World &world, Entity *entity) {
+} // namespace
+
+void Landscape::HandEntityToWorld(World &world, Entity *entity) {
   EntityList &list =
       entity->GetSimulationPrecision() > VerySlowSimulationPrecision ? world.VerySlowVehicles() : world.SlowVehicles();
   list.Add(Ref<Object>(entity));
 }
-
-} // namespace
 
 // ---- handles ----
 
@@ -109,7 +105,7 @@ void Landscape::RegisterStaticEntities() {
         if (!entity || !(entity->TypeNeedsSimulationFirst() || entity->TypeNeedsSimulationSecond())) continue;
         entity->SetTransform(entity->Transform());
         entity->StartSimulation();
-        LandscapeHandEntityToWorld(*world, entity);
+        HandEntityToWorld(*world, entity);
       }
     }
 }
