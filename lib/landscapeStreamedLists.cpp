@@ -580,4 +580,6 @@ void Landscape::ResetObjects() {
     location._state = Location::StateReset;
     return false;
   });
+  // The objects left may differ from those the grass was cleared under.
+  RefreshGrassMap();
 }

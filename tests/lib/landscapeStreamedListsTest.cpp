@@ -615,7 +615,10 @@ TEST_F(LandscapeStreamedListsTest, ResettingKeepsTheStaticObjectsAndRemovesTheOt
   land.GetLocations().AddLocation(location);
   ASSERT_NE(land.GetPreloadState(), nullptr);
   land.GetPreloadState()->Requests().Add(PreloadRequest{});
+  land.ClearGrassMap();
+  land.GrassMapStored()[0] = 77;
   land.ResetObjects();
+  EXPECT_EQ(land.GetGrass(0, 0), 77) << "the grass is rebuilt from the stored grid";
   ASSERT_NE(land.GetPreloadState(), nullptr);
   EXPECT_EQ(land.GetPreloadState()->Requests().Size(), 0) << "the preload state starts afresh";
   EXPECT_EQ(primary->resets, 1);
