@@ -10,6 +10,7 @@
 #include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/clipPolygon.hpp"
+#include "lib/geography.hpp"
 #include "lib/landscape.hpp"
 #include "lib/objectList.hpp"
 
@@ -18,9 +19,6 @@ namespace {
 // The level flag of a flat roadway: its faces only mark where the roadway
 // lies, its height is the terrain's.
 constexpr uint32_t FlatRoadway = 0x100;
-// The geography bit of a square that holds roadway objects, read while its
-// list is not loaded.
-constexpr int GeographyRoadways = 0x4000;
 // A face counts as ground only when it faces up at least this much.
 constexpr float MinFaceUp = 0.1f;
 // How far above a point a face may lie and still count as under it.
@@ -105,7 +103,8 @@ private:
 
 bool Landscape::HasRoadwayObjects(int x, int z) const {
   if (const ObjectListFull *list = _objects(x, z)) return list->GetRoadwayCount() > 0;
-  return (_geography(x, z) & GeographyRoadways) != 0;
+  // While the list is not loaded, the geography record says.
+  return SquareGeography(_geography(x, z)).Roadway();
 }
 
 void Landscape::CollectRoadwayObjects(int x, int z, RefArray<Object> &out) {
