@@ -9,6 +9,7 @@
 // they touch (land cache, lock cache, sky, terrain materials, object lists,
 // roads, clutter, weather); until then their bodies are empty.
 #include <cstdint>
+#include <functional>
 
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
@@ -156,6 +157,9 @@ public:
   float GetEnvWeight(const Vector3P &position, int type) const;
   // The object list of a square; null for a square without one.
   ObjectListFull *GetObjectList(int x, int z) const { return _objects(x, z); }
+  // Calls visit for every object of the lists in memory, squares x outer,
+  // z inner, each list in order.
+  void ForEachListedObject(const std::function<void(Object *)> &visit) const;
   MapObjectListFull *GetMapObjectList(int x, int z) const { return _mapObjects(x, z); }
   // Puts a map-object list (owned from then on, may be null) into square
   // (x, z), destroying the one there.

@@ -89,25 +89,28 @@ ObjectId Landscape::NewObjectId(int number, int x, int z) const {
 
 // ---- static entities ----
 
-void Landscape::RegisterStaticEntities() {
-  World *world = GWorld;
-  if (!world) return;
+void Landscape::ForEachListedObject(const std::function<void(Object *)> &visit) const {
   for (int x = 0; x < _landRange; ++x)
     for (int z = 0; z < _landRange; ++z) {
       const ObjectListFull *list = _objects(x, z);
       if (!list) continue;
-      for (int i = 0; i < list->Size(); ++i) {
-        Object *object = (*list)[i];
-        if (object->GetObjectType() != Object::Primary) continue;
-        const LODShapeWithShadow *shape = object->GetShape();
-        if (!shape || shape->_className.GetLength() == 0) continue;
-        Entity *entity = dynamic_cast<Entity *>(object);
-        if (!entity || !(entity->TypeNeedsSimulationFirst() || entity->TypeNeedsSimulationSecond())) continue;
-        entity->SetTransform(entity->Transform());
-        entity->StartSimulation();
-        HandEntityToWorld(*world, entity);
-      }
+      for (int i = 0; i < list->Size(); ++i) visit((*list)[i]);
     }
+}
+
+void Landscape::RegisterStaticEntities() {
+  World *world = GWorld;
+  if (!world) return;
+  ForEachListedObject([world](Object *object) {
+    if (object->GetObjectType() != Object::Primary) return;
+    const LODShapeWithShadow *shape = object->GetShape();
+    if (!shape || shape->_className.GetLength() == 0) return;
+    Entity *entity = dynamic_cast<Entity *>(object);
+    if (!entity || !(entity->TypeNeedsSimulationFirst() || entity->TypeNeedsSimulationSecond())) return;
+    entity->SetTransform(entity->Transform());
+    entity->StartSimulation();
+    HandEntityToWorld(*world, entity);
+  });
 }
 
 // ---- nearest object ----

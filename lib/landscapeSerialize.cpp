@@ -11,16 +11,10 @@ LSError Landscape::Serialize(ParamArchive &ar) {
     // The lists in memory only: a list the world file still holds has not
     // changed.
     RefArray<Object> objects;
-    for (int x = 0; x < _landRange; ++x)
-      for (int z = 0; z < _landRange; ++z) {
-        const ObjectListFull *list = _objects(x, z);
-        if (!list) continue;
-        for (int i = 0; i < list->Size(); ++i) {
-          Object *object = (*list)[i];
-          const uint8_t kind = object->GetObjectType();
-          if ((kind == Object::Primary || kind == Object::Network) && object->MustBeSaved()) objects.Add(object);
-        }
-      }
+    ForEachListedObject([&objects](Object *object) {
+      const uint8_t kind = object->GetObjectType();
+      if ((kind == Object::Primary || kind == Object::Network) && object->MustBeSaved()) objects.Add(object);
+    });
     PAR_CHECK(ar.Serialize("Objects", objects, 1));
   } else if (ar.GetPass() == 1) {
     RefArray<Object> objects;

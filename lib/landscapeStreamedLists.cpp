@@ -563,17 +563,11 @@ void Landscape::ResetObjects() {
       }
       if (list->Size() == 0 && !list->IsUsed() && !list->IsInList()) DeleteObjectList(x, z);
     }
-  for (int x = 0; x < _landRange; ++x)
-    for (int z = 0; z < _landRange; ++z) {
-      const ObjectListFull *list = _objects(x, z);
-      if (!list) continue;
-      for (int i = 0; i < list->Size(); ++i) {
-        const Object *object = (*list)[i];
-        if (!StreamedIsPrimaryKind(object))
-          LogErrorLine("Non-primary object %x:%s,%s present", StreamedAddress(object), object->GetDebugName().Data(),
-                       StreamedShapeName(object));
-      }
-    }
+  ForEachListedObject([](const Object *object) {
+    if (!StreamedIsPrimaryKind(object))
+      LogErrorLine("Non-primary object %x:%s,%s present", StreamedAddress(object), object->GetDebugName().Data(),
+                   StreamedShapeName(object));
+  });
   ResetNonStaticIds();
   for (LandscapeWorldEntry &entry : _worldEntries) entry.object = Ref<Object>();
   _locations.ForEachLocation([](Location &location) {

@@ -59,26 +59,15 @@ int DistanceLevels::LevelOf2(float distance2) const {
 }
 
 void Landscape::ResetNonStaticIds() {
-  for (int x = 0; x < _landRange; ++x)
-    for (int z = 0; z < _landRange; ++z) {
-      const ObjectListFull *list = _objects(x, z);
-      if (!list) continue;
-      for (int i = 0; i < list->Size(); ++i) {
-        Object *object = (*list)[i];
-        if (object->GetObjectType() != Object::Primary && object->GetObjectType() != Object::Network)
-          object->SetVehicleId(-1);
-      }
-    }
+  ForEachListedObject([](Object *object) {
+    if (object->GetObjectType() != Object::Primary && object->GetObjectType() != Object::Network)
+      object->SetVehicleId(-1);
+  });
   _objectId = _objectIdPrimary;
 }
 
 void Landscape::NotifyObjectsTimeSkipped() {
-  for (int x = 0; x < _landRange; ++x)
-    for (int z = 0; z < _landRange; ++z) {
-      const ObjectListFull *list = _objects(x, z);
-      if (!list) continue;
-      for (int i = 0; i < list->Size(); ++i) (*list)[i]->OnTimeSkipped();
-    }
+  ForEachListedObject([](Object *object) { object->OnTimeSkipped(); });
 }
 
 bool Landscape::AreLandscapeModelsReady() {
