@@ -44,12 +44,8 @@ struct PrimaryBenchData {
     engine = std::make_unique<EngineDummy>();
     GEngine = engine.get();
     [[maybe_unused]] bool parsed = worldtest::SetWorldConfig({{"DefaultWorld", {}}});
-    std::string text = "pixelShaderID=\"TerrainX\"; vertexShaderID=\"Terrain\";\n"
-                       "class texGen0 { uvSource=\"WorldPos\"; class uvTransform { aside[]={0.00009765625,0,0}; "
-                       "up[]={0,0,0}; dir[]={0,0.00009765625,0}; pos[]={0,0,0}; }; };\n";
-    for (int stage = 0; stage < TexMaterial::MaxStages; ++stage)
-      text += "class stage" + std::to_string(stage) + " { texture=\"#(argb,1,1,1)color(1,1,1,1)\"; texGen=0; };\n";
-    dir.Write("data/field.qzmat", text);
+    // The generator spans the mask once over the map's 10240 m.
+    dir.Write("data/field.qzmat", cluttertest::WhiteFieldMaterialText("0.00009765625"));
     landscape = std::make_unique<Landscape>(GEngine, nullptr, true);
     [[maybe_unused]] bool sized =
         landscape->SetDimensions(PrimaryLand, PrimaryLand, PrimaryTerrain, PrimaryTerrain, PrimarySquare);

@@ -42,12 +42,7 @@ struct GrassBenchData {
     GEngine = engine.get();
     [[maybe_unused]] bool parsed = worldtest::SetWorldConfig({{"DefaultWorld", {}}});
     // The generator spans the mask once over the map's 5120 m.
-    std::string text = "pixelShaderID=\"TerrainX\"; vertexShaderID=\"Terrain\";\n"
-                       "class texGen0 { uvSource=\"WorldPos\"; class uvTransform { aside[]={0.0001953125,0,0}; "
-                       "up[]={0,0,0}; dir[]={0,0.0001953125,0}; pos[]={0,0,0}; }; };\n";
-    for (int stage = 0; stage < TexMaterial::MaxStages; ++stage)
-      text += "class stage" + std::to_string(stage) + " { texture=\"#(argb,1,1,1)color(1,1,1,1)\"; texGen=0; };\n";
-    dir.Write("data/field.qzmat", text);
+    dir.Write("data/field.qzmat", cluttertest::WhiteFieldMaterialText("0.0001953125"));
     landscape = std::make_unique<Landscape>(GEngine, nullptr, true);
     [[maybe_unused]] bool sized =
         landscape->SetDimensions(GrassLand, GrassLand, GrassTerrain, GrassTerrain, GrassSquare);

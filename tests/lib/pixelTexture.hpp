@@ -1,14 +1,30 @@
 #pragma once
 // A texture held in memory whose level 0 is the ARGB8888 pixels it is given:
-// terrain masks for the clutter tests and benchmarks.
+// terrain masks for the clutter tests and benchmarks, and the white
+// multi-layer field material the benchmarks lay such a mask on.
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "lib/Shape/material.hpp"
 #include "lib/txtBank.hpp"
 
 namespace cluttertest {
+// A multi-layer terrain material whose every stage is plain white and whose
+// generator 0 maps world metres to texture coordinates by `scale` (given as
+// the material file writes it, e.g. "0.0001953125" for one span per 5120 m).
+inline std::string WhiteFieldMaterialText(const char *scale) {
+  const std::string s(scale);
+  std::string text = "pixelShaderID=\"TerrainX\"; vertexShaderID=\"Terrain\";\n"
+                     "class texGen0 { uvSource=\"WorldPos\"; class uvTransform { aside[]={" +
+                     s + ",0,0}; up[]={0,0,0}; dir[]={0," + s + ",0}; pos[]={0,0,0}; }; };\n";
+  for (int stage = 0; stage < TexMaterial::MaxStages; ++stage)
+    text += "class stage" + std::to_string(stage) + " { texture=\"#(argb,1,1,1)color(1,1,1,1)\"; texGen=0; };\n";
+  return text;
+}
+
 // A texture whose level 0 is the given ARGB8888 pixels. `ready` answers the
 // request for the level; `copies` says whether copying it succeeds.
 class PixelTexture : public Texture {
