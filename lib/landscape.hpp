@@ -59,6 +59,8 @@ class CloudLayerState;
 class ClutterState;
 class LODShapeWithShadow;
 class IFileBuffer;
+class QIStream;
+class QOStream;
 struct GridRectangle;
 
 // One entry of the landscape's world-side lists: a counted object and, in
@@ -118,6 +120,26 @@ public:
   // The name of the loaded world file, used in messages.
   const RString &GetWorldFileName() const { return _worldFileName; }
   void SetWorldFileName(const RString &name) { _worldFileName = name; }
+
+  // ---- world files ----
+  // Loads a world file into the landscape: the binary form, else the
+  // editable form. 0 on success, 12 on failure (reported).
+  int LoadData(const char *name, const ParamEntry *cls);
+  // The binary form over a loading stream; true when the stream held that
+  // form (whether or not its version was accepted).
+  bool LoadBinary(QIStream &in, const ParamEntry *cls);
+  // Writes the binary form, version 24.
+  void SaveBinary(QOStream &out);
+  // Writes the old binary form, version 3; answers the stream's error.
+  int SaveBinaryOld(QOStream &out);
+  // Reads the editable form ("2WVR" to "8WVR"): 0, or 12 on failure.
+  int LoadEditable(QIStream &in, const ParamEntry *cls);
+  // Writes the editable form "8WVR".
+  void SaveEditable(QOStream &out);
+  // Writes the editable form to a file: 0, or -1 (reported) on failure.
+  int SaveEditableFile(const char *name);
+  // Builds every square's map-object list from its objects.
+  void BuildMapObjects();
 
   // ---- grids and sizes ----
   // Sizes the grids for lx x lz land squares over tx x tz terrain vertices

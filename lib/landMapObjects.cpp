@@ -1,0 +1,4 @@
+// Map objects built from the objects of a world.
+#include "lib/landscape.hpp"
+
+void Landscape::BuildMapObjects() {}

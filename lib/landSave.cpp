@@ -1,0 +1,8 @@
+// The binary world file.
+#include "lib/landscape.hpp"
+
+bool Landscape::LoadBinary(QIStream &, const ParamEntry *) { return false; }
+
+void Landscape::SaveBinary(QOStream &) {}
+
+int Landscape::SaveBinaryOld(QOStream &) { return 0; }
