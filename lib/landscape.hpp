@@ -60,6 +60,7 @@ class ClutterState;
 class LODShapeWithShadow;
 class IFileBuffer;
 class QIStream;
+class SerializeBinStream;
 class QOStream;
 struct GridRectangle;
 
@@ -76,6 +77,15 @@ struct NearestObjectQuery {
   float maxDistance = 0;
   int typeMask = 0;
   const Object *exclude = nullptr;
+};
+
+// A class record of the binary world file: a static object whose model has
+// a "Land_" class in CfgVehicles, kept for the static entity entries.
+struct StaticClassRecord {
+  RString className;
+  RString modelName;
+  Vector3P position;
+  ObjectId id;
 };
 
 class Landscape : public SerializeClass {
@@ -138,6 +148,17 @@ public:
   void SaveEditable(QOStream &out);
   // Writes the editable form to a file: 0, or -1 (reported) on failure.
   int SaveEditableFile(const char *name);
+  // The transfer of the binary form in the stream's direction; cls is the
+  // world's configuration class or null. Result in the stream's error.
+  void SerializeBin(SerializeBinStream &f, const ParamEntry *cls);
+  // Writes the old binary form (version 3) over a saving stream.
+  void SerializeBinOld(SerializeBinStream &f);
+  // Reads the lists of the squares whose persistence byte has the
+  // simulation or sound bit and checks them against the type bank;
+  // persistence holds land range squared bytes, index z * land range + x.
+  void VerifyPersistence(const AutoArray<uint8_t> &persistence);
+  // Makes the static entity entries of the class records.
+  void CreateStaticEntities(const AutoArray<StaticClassRecord> &records);
   // Builds every square's map-object list from its objects.
   void BuildMapObjects();
 
