@@ -59,9 +59,6 @@ int Landscape::LoadData(const char *name, const ParamEntry *cls) {
       result = LoadEditable(in, cls) != 0 ? landload::LoadFailed : 0;
     } else if (error != LSOK) {
       result = landload::LoadFailed;
-    } else if (!OpenWorldFile(fileName)) {
-      // Object lists are read from the file while the world is in use.
-      result = landload::LoadFailed;
     }
   }
   if (result != 0) ShowErrorMessage(landload::CannotLoadWorldText, fileName);
