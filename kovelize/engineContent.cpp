@@ -98,6 +98,12 @@ bool EngineConverterContent::ConvertWorld(const char *source, const char *destin
     converted = (options._oldWorldFormat ? landscape->SaveBinaryOldFile(destination)
                                          : landscape->SaveBinaryFile(destination)) == 0;
   }
+  // The terrain materials stay held until the caches are trimmed, so that
+  // the world's dependency file lists them.
+  for (int i = 0; i < landscape->GetTerrainMaterialCount(); ++i) {
+    TexMaterial *material = landscape->GetTerrainMaterial(i);
+    if (material && _heldMaterials.Find(material) < 0) _heldMaterials.Add(Ref<TexMaterial>(material));
+  }
   // Objects of the world may reach GLandscape while they are released.
   landscape.reset();
   GLandscape = nullptr;

@@ -7,13 +7,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "Es/Platform/registry.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/glob.hpp"
@@ -82,8 +85,8 @@ std::string WorldObjectModel(const std::string &classWord, const std::string &ma
   return p3dwriter::WriteFile("MLOD", {visual, WorldGeometry(properties)});
 }
 
-// A straight road piece 6 m wide and 10 m long along z, its connection
-// points in the memory level.
+// A straight road piece 6 m wide and 10 m long along z: its connection
+// points in the memory level and its deck in the roadway level.
 std::string WorldRoadModel() {
   p3dwriter::Level visual = p3dwriter::Grid(2, 2);
   visual.resolution = 1;
@@ -98,7 +101,14 @@ std::string WorldRoadModel() {
     selected[i] = 1;
     memory.tags.push_back(p3dwriter::Selection(points[i].first, selected, {}));
   }
-  return p3dwriter::WriteFile("MLOD", {visual, memory});
+  p3dwriter::Level roadway;
+  roadway.resolution = 3e15f;
+  roadway.points = {{-3, 0, -5}, {3, 0, -5}, {3, 0, 5}, {-3, 0, 5}};
+  roadway.normals = {{0, 1, 0}};
+  p3dwriter::Face deck;
+  deck.corners = {{0, 0, 0, 0}, {1, 0, 1, 0}, {2, 0, 1, 1}, {3, 0, 0, 1}};
+  roadway.faces = {deck};
+  return p3dwriter::WriteFile("MLOD", {visual, memory, roadway});
 }
 
 constexpr int TinyLand = 8, TinyTerrain = 32;
@@ -123,8 +133,9 @@ std::string TinyWorld() {
   for (int z = 0; z < TinyTerrain; ++z)
     for (int x = 0; x < TinyTerrain; ++x) w.heights.push_back(TinyHeight(x, z));
   for (int z = 0; z < TinyLand; ++z)
-    for (int x = 0; x < TinyLand; ++x) w.texIndex.push_back(uint16_t((x + z) % 2));
-  w.textures = {{"data\\ground.qzmat"}, {"data\\rock.qzmat"}};
+    for (int x = 0; x < TinyLand; ++x) w.texIndex.push_back(uint16_t(1 + (x + z) % 2));
+  // Entry 0 is the landscape's empty texture.
+  w.textures = {{""}, {"data\\ground.qzmat"}, {"data\\rock.qzmat"}};
   int id = 1;
   auto add = [&w, &id](const char *model, float x, float z) {
     editworld::Record r;
@@ -148,7 +159,8 @@ std::string FlatWorld() {
   w.version = 8;
   w.landX = w.landZ = w.terrainX = w.terrainZ = TinyLand;
   w.grid = TinyGrid;
-  w.textures = {{"data\\ground.qzmat"}};
+  w.textures = {{""}, {"data\\ground.qzmat"}};
+  w.texIndex.assign(size_t(TinyLand) * TinyLand, 1);
   return w.Bytes();
 }
 
@@ -213,7 +225,7 @@ WorldState Snapshot(Landscape &land) {
       for (int i = 0; i < used.Size(); ++i) {
         Object *object = used[i];
         if (!object->GetShape()) continue;
-        s.objects.push_back({x, z, object->GetShape()->GetName().Data(), object->Transform()});
+        s.objects.push_back({x, z, object->GetShape()->GetName(), object->Transform()});
       }
       std::vector<int> types;
       MapObjectListUsed maps = land.UseMapObjects(x, z);
@@ -259,9 +271,12 @@ WorldState LoadWorld(const char *name, bool geography) {
   return state;
 }
 
+// The same transform; the height may differ by what the placement on the
+// terrain adjusts again after a load.
 void ExpectSameTransform(const Matrix4P &a, const Matrix4P &b) {
+  EXPECT_NEAR(a.Position().Y(), b.Position().Y(), 0.1f);
+  for (int i : {0, 2}) EXPECT_NEAR(a.Position()[i], b.Position()[i], 1e-3f);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_NEAR(a.Position()[i], b.Position()[i], 1e-3f);
     EXPECT_NEAR(a.DirectionAside()[i], b.DirectionAside()[i], 1e-4f);
     EXPECT_NEAR(a.DirectionUp()[i], b.DirectionUp()[i], 1e-4f);
     EXPECT_NEAR(a.Direction()[i], b.Direction()[i], 1e-4f);
@@ -270,7 +285,18 @@ void ExpectSameTransform(const Matrix4P &a, const Matrix4P &b) {
 
 class KovelizeWorlds : public testing::Test {
 protected:
+  // Texture copies run the logging stand-in of the make tool.
+  KovelizeWorlds() {
+    setenv("CT_REGISTRY", (scope.dir / "registry.txt").c_str(), 1);
+    setenv("FAKE_MAKE_LOG", (scope.dir / "make.log").c_str(), 1);
+    const fs::path tool(FAKE_MAKE_PATH);
+    const char *key = "HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Plorvex";
+    EXPECT_EQ(Platform::RegistryWriteString(key, "path", tool.parent_path().string() + "/"), Platform::RegistryStatus::Ok);
+    EXPECT_EQ(Platform::RegistryWriteString(key, "exe", tool.filename().string()), Platform::RegistryStatus::Ok);
+  }
   ~KovelizeWorlds() override {
+    unsetenv("CT_REGISTRY");
+    unsetenv("FAKE_MAKE_LOG");
     GShapes().ClearCache();
     GTexMaterialBank().FlushUnused();
     Pars().Clear();
@@ -316,11 +342,12 @@ TEST_F(KovelizeWorlds, ConvertsAnEditableWorldThatReadsBackAsComputed) {
 
   // Read back, the output holds what the converter's road computes on the source.
   UseTreeConfig();
-  const WorldState source = LoadWorld("src\\tiny.wrp", true);
-  const WorldState output = LoadWorld("dst\\tiny.wrp", false);
+  WorldState source = LoadWorld("src\\tiny.wrp", true);
+  WorldState output = LoadWorld("dst\\tiny.wrp", false);
   EXPECT_EQ(output.heights, source.heights);
   EXPECT_EQ(output.texIndex, source.texIndex);
   EXPECT_EQ(output.textures, source.textures);
+  EXPECT_EQ(output.textures, (std::vector<std::string>{"", "data\\ground.qzmat", "data\\rock.qzmat"}));
   EXPECT_EQ(output.geography, source.geography);
   EXPECT_EQ(output.environment, source.environment);
   EXPECT_EQ(output.mounts, source.mounts);
@@ -328,6 +355,12 @@ TEST_F(KovelizeWorlds, ConvertsAnEditableWorldThatReadsBackAsComputed) {
   EXPECT_EQ(output.grass, source.grass);
   EXPECT_EQ(output.primary, source.primary);
   EXPECT_EQ(output.mapTypes, source.mapTypes);
+  // The objects of a square may come back in another order.
+  for (std::vector<WorldObjectState> *objects : {&source.objects, &output.objects})
+    std::sort(objects->begin(), objects->end(), [](const WorldObjectState &a, const WorldObjectState &b) {
+      return std::make_tuple(a.x, a.z, a.transform.Position().X(), a.transform.Position().Z()) <
+             std::make_tuple(b.x, b.z, b.transform.Position().X(), b.transform.Position().Z());
+    });
   ASSERT_EQ(output.objects.size(), source.objects.size());
   ASSERT_EQ(output.objects.size(), 15u);
   for (size_t i = 0; i < source.objects.size(); ++i) {
@@ -352,6 +385,8 @@ TEST_F(KovelizeWorlds, ConvertsAnEditableWorldThatReadsBackAsComputed) {
   EXPECT_NE(std::find(crowded.begin(), crowded.end(), 25), crowded.end());
   const std::vector<int> &bushSquare = output.mapTypes[size_t(7 * TinyLand + 3)];
   EXPECT_EQ(bushSquare.size(), 1u);
+  EXPECT_EQ(source.roadLinks, 2);
+  EXPECT_EQ(source.roadConnected, 2);
   EXPECT_EQ(output.roadLinks, 2);
   EXPECT_EQ(output.roadConnected, 2);
 }

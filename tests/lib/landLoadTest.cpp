@@ -13,6 +13,7 @@
 #include "lib/landscape.hpp"
 #include "lib/paramFileExt.hpp"
 #include "tests/lib/bankFixtures.hpp"
+#include "tests/lib/editableWorldWriter.hpp"
 #include "tests/lib/landscapeFixtures.hpp"
 
 namespace {
@@ -75,6 +76,25 @@ TEST_F(LandLoadTest, BinaryWorldLoadsBackAndTimesTheLoad) {
   ASSERT_EQ(other.GetTerrainRange(), 8);
   for (int z = 0; z < 8; ++z)
     for (int x = 0; x < 8; ++x) EXPECT_EQ(other.GetHeight(x, z), float(x * z)) << x << "," << z;
+}
+
+// The binary reader refuses the tag, and the editable reader gets the file
+// from its start.
+TEST_F(LandLoadTest, EditableWorldLoadsAfterTheBinaryMagicFails) {
+  editworld::World w;
+  w.version = 8;
+  w.landX = w.landZ = 4;
+  w.terrainX = w.terrainZ = 8;
+  w.heights.assign(64, 0.0f);
+  w.heights[9] = 7.5f;
+  scope.dir.Write("edit.wrp", w.Bytes());
+  lines.lines.clear();
+  ASSERT_EQ(Land().LoadData("edit.wrp", WorldClass()), 0);
+  EXPECT_FALSE(lines.Has("Cannot load world"));
+  EXPECT_TRUE(lines.Has("Landscape::LoadData time "));
+  EXPECT_EQ(Land().GetLandRange(), 4);
+  EXPECT_EQ(Land().GetTerrainRange(), 8);
+  EXPECT_EQ(Land().GetHeight(1, 1), 7.5f);
 }
 
 // A refused version and a transfer cut short are failures, not a default
