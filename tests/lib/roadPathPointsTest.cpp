@@ -367,6 +367,78 @@ TEST(RoadPathSuccessors, JunctionsTurnThroughTheirCentre) {
   }
 }
 
+TEST(RoadPathSuccessors, EveryPointOfAJunctionAndACrossroads) {
+  RoadPathKit kit;
+  // Neighbours leave from their begin; bridges make every group of the
+  // crossroads present in lanes too.
+  auto surround = [&](RoadLink *j, bool bridges) {
+    std::vector<RoadLink *> names = {j};
+    for (int k = 0; k < j->NConnections(); ++k) {
+      const Vector3P from = j->PosConnection(k), to = from + (from - j->Position()) * 3;
+      RoadLink *other = kit.Straight(from, to, bridges);
+      RoadPathKit::Join(j, k, other, 0);
+      names.push_back(other);
+    }
+    return names;
+  };
+  struct Case {
+    int kind;
+    bool bridges, roadside;
+    std::vector<RoadNext> next; // by index
+  } cases[] = {
+      // Road edges of a right junction: c0 c1 c2 b0 b1 e0 e1 r0 r1.
+      {RoadLink::KindJunctionRight,
+       false,
+       true,
+       {{"0:6"},
+        {"0:3"},
+        {"0:8"},
+        {"0:4", "1:1"},
+        {"0:3", "0:0"},
+        {"0:6", "0:2"},
+        {"0:5", "2:1"},
+        {"0:8", "0:1"},
+        {"0:7", "3:1"}}},
+      // Road edges of a left junction: c0 c1 c2 b0 b1 e0 e1 l0 l1.
+      {RoadLink::KindJunctionLeft,
+       false,
+       true,
+       {{"0:3"},
+        {"0:7"},
+        {"0:6"},
+        {"0:4", "1:1"},
+        {"0:3", "0:1"},
+        {"0:6", "0:0"},
+        {"0:5", "2:1"},
+        {"0:8", "3:1"},
+        {"0:7", "0:2"}}},
+      // Lanes of a crossroads among bridges: c0 c1 c2 c3 b0 b1 e0 e1 l0 l1
+      // r0 r1; a bridge is entered at its point 0.
+      {RoadLink::KindCrossroads,
+       true,
+       false,
+       {{"0:2", "0:10"},
+        {"0:0", "0:5"},
+        {"0:3", "0:6"},
+        {"0:1", "0:9"},
+        {"0:0"},
+        {"1:0"},
+        {"2:0"},
+        {"0:3"},
+        {"0:1"},
+        {"3:0"},
+        {"4:0"},
+        {"0:2"}}},
+  };
+  for (const Case &c : cases) {
+    RoadLink *j = kit.Junction(Vector3P(200, 0, 200), c.kind);
+    const std::vector<RoadLink *> names = surround(j, c.bridges);
+    ASSERT_EQ(j->GetPathPointCount(c.roadside), int(c.next.size())) << c.kind;
+    for (size_t i = 0; i < c.next.size(); ++i)
+      EXPECT_EQ(RoadNextOf(j, int(i), c.roadside, names), c.next[i]) << c.kind << " index " << i;
+  }
+}
+
 TEST(RoadPathSuccessors, CentrePointsFormAOneWayRing) {
   RoadPathKit kit;
   struct Case {
