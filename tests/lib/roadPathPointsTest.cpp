@@ -72,7 +72,8 @@ void ExpectRoadPoint(const Vector3P &actual, const Vector3P &expected, const std
 
 // The successors of a point as "element:index" texts, elements named by
 // their place in the list.
-std::vector<std::string> RoadNextOf(RoadLink *link, int index, bool roadside, const std::vector<RoadLink *> &names) {
+std::vector<std::string> RoadPathNextText(RoadLink *link, int index, bool roadside,
+                                          const std::vector<RoadLink *> &names) {
   std::vector<std::string> out;
   for (int n = 0; n < link->GetNextPathPointCount(index, roadside); ++n) {
     const RoadPathPoint next = link->GetNextPathPoint(index, roadside, n);
@@ -283,14 +284,14 @@ TEST(RoadPathSuccessors, AStraightInTheMiddleOfARow) {
   RoadPathRow row(kit);
   const std::vector<RoadLink *> names = {row.a, row.s, row.c};
   // Lanes: each centre point runs on to the next element's lane.
-  EXPECT_EQ(RoadNextOf(row.s, 0, false, names), (RoadNext{"2:0"}));
-  EXPECT_EQ(RoadNextOf(row.s, 1, false, names), (RoadNext{"0:1"}));
+  EXPECT_EQ(RoadPathNextText(row.s, 0, false, names), (RoadNext{"2:0"}));
+  EXPECT_EQ(RoadPathNextText(row.s, 1, false, names), (RoadNext{"0:1"}));
   // Road edges: across first, then on.
-  EXPECT_EQ(RoadNextOf(row.s, 0, true, names), (RoadNext{"1:1", "0:0"}));
-  EXPECT_EQ(RoadNextOf(row.s, 1, true, names), (RoadNext{"1:0", "2:1"}));
+  EXPECT_EQ(RoadPathNextText(row.s, 0, true, names), (RoadNext{"1:1", "0:0"}));
+  EXPECT_EQ(RoadPathNextText(row.s, 1, true, names), (RoadNext{"1:0", "2:1"}));
   // The row's first element has no begin link: its back lane ends there.
   EXPECT_EQ(row.a->GetNextPathPointCount(1, false), 0);
-  EXPECT_EQ(RoadNextOf(row.a, 0, false, names), (RoadNext{"1:0"}));
+  EXPECT_EQ(RoadPathNextText(row.a, 0, false, names), (RoadNext{"1:0"}));
   EXPECT_EQ(row.a->GetNextPathPoint(1, false, 0), RoadPathPoint{});
 }
 
@@ -300,15 +301,15 @@ TEST(RoadPathSuccessors, DeadEnds) {
   RoadLink *road = kit.Straight(Vector3P(100, 0, 85), Vector3P(100, 0, 95));
   RoadPathKit::Join(end, 0, road, 1);
   const std::vector<RoadLink *> names = {end, road};
-  EXPECT_EQ(RoadNextOf(end, 0, false, names), RoadNext{});
-  EXPECT_EQ(RoadNextOf(end, 1, false, names), (RoadNext{"1:1"}));
-  EXPECT_EQ(RoadNextOf(end, 0, true, names), (RoadNext{"0:1", "1:0"}));
-  EXPECT_EQ(RoadNextOf(end, 1, true, names), (RoadNext{"0:0"}));
+  EXPECT_EQ(RoadPathNextText(end, 0, false, names), RoadNext{});
+  EXPECT_EQ(RoadPathNextText(end, 1, false, names), (RoadNext{"1:1"}));
+  EXPECT_EQ(RoadPathNextText(end, 0, true, names), (RoadNext{"0:1", "1:0"}));
+  EXPECT_EQ(RoadPathNextText(end, 1, true, names), (RoadNext{"0:0"}));
   // From the road the traveller enters the dead end at c0 (lanes) or c1
   // (road edges); the road's free begin is left out.
-  EXPECT_EQ(RoadNextOf(road, 0, false, names), (RoadNext{"0:0"}));
-  EXPECT_EQ(RoadNextOf(road, 1, true, names), (RoadNext{"1:0", "0:1"}));
-  EXPECT_EQ(RoadNextOf(road, 0, true, names), (RoadNext{"1:1"}));
+  EXPECT_EQ(RoadPathNextText(road, 0, false, names), (RoadNext{"0:0"}));
+  EXPECT_EQ(RoadPathNextText(road, 1, true, names), (RoadNext{"1:0", "0:1"}));
+  EXPECT_EQ(RoadPathNextText(road, 0, true, names), (RoadNext{"1:1"}));
 }
 
 TEST(RoadPathSuccessors, BridgeLinksAddGroupsThatLeadOnAndIn) {
@@ -324,18 +325,18 @@ TEST(RoadPathSuccessors, BridgeLinksAddGroupsThatLeadOnAndIn) {
   // s: c0 c1 b0 b1; the back lane leaves through b1 onto the bridge's
   // last odd point.
   ASSERT_EQ(s->GetPathPointCount(false), 4);
-  EXPECT_EQ(RoadNextOf(s, 1, false, names), (RoadNext{"1:3"}));
-  EXPECT_EQ(RoadNextOf(s, 3, false, names), (RoadNext{"0:" + std::to_string(last)}));
-  EXPECT_EQ(RoadNextOf(s, 2, false, names), (RoadNext{"1:0"}));
+  EXPECT_EQ(RoadPathNextText(s, 1, false, names), (RoadNext{"1:3"}));
+  EXPECT_EQ(RoadPathNextText(s, 3, false, names), (RoadNext{"0:" + std::to_string(last)}));
+  EXPECT_EQ(RoadPathNextText(s, 2, false, names), (RoadNext{"1:0"}));
   // The bridge: even points run forward into s at b0, odd ones back.
-  EXPECT_EQ(RoadNextOf(before, 0, false, names), (RoadNext{"0:2"}));
-  EXPECT_EQ(RoadNextOf(before, last - 1, false, names), (RoadNext{"1:2"}));
-  EXPECT_EQ(RoadNextOf(before, 3, false, names), (RoadNext{"0:1"}));
-  EXPECT_EQ(RoadNextOf(before, 1, false, names), RoadNext{});
+  EXPECT_EQ(RoadPathNextText(before, 0, false, names), (RoadNext{"0:2"}));
+  EXPECT_EQ(RoadPathNextText(before, last - 1, false, names), (RoadNext{"1:2"}));
+  EXPECT_EQ(RoadPathNextText(before, 3, false, names), (RoadNext{"0:1"}));
+  EXPECT_EQ(RoadPathNextText(before, 1, false, names), RoadNext{});
   // Road edges on the bridge: across, then on (its free begin is left out).
-  EXPECT_EQ(RoadNextOf(before, 0, true, names), (RoadNext{"0:1"}));
-  EXPECT_EQ(RoadNextOf(before, 4, true, names), (RoadNext{"0:5", "0:2"}));
-  EXPECT_EQ(RoadNextOf(before, last, true, names), (RoadNext{"0:" + std::to_string(last - 1), "1:3"}));
+  EXPECT_EQ(RoadPathNextText(before, 0, true, names), (RoadNext{"0:1"}));
+  EXPECT_EQ(RoadPathNextText(before, 4, true, names), (RoadNext{"0:5", "0:2"}));
+  EXPECT_EQ(RoadPathNextText(before, last, true, names), (RoadNext{"0:" + std::to_string(last - 1), "1:3"}));
   EXPECT_EQ(before->GetEntryPathPoint(s, false), (RoadPathPoint{before, last}));
   EXPECT_EQ(before->GetEntryPathPoint(s, true), (RoadPathPoint{before, last - 1}));
   EXPECT_EQ(before->GetEntryPathPoint(after, false), RoadPathPoint{});
@@ -362,7 +363,7 @@ TEST(RoadPathSuccessors, JunctionsTurnThroughTheirCentre) {
       RoadPathKit::Join(j, k, other, 0);
       names.push_back(other);
     }
-    EXPECT_EQ(RoadNextOf(j, 0, false, names), c.c0) << c.kind;
+    EXPECT_EQ(RoadPathNextText(j, 0, false, names), c.c0) << c.kind;
     EXPECT_EQ(j->GetEntryPathPoint(names[1], false), (RoadPathPoint{j, c.entryOfBegin})) << c.kind;
   }
 }
@@ -435,7 +436,7 @@ TEST(RoadPathSuccessors, EveryPointOfAJunctionAndACrossroads) {
     const std::vector<RoadLink *> names = surround(j, c.bridges);
     ASSERT_EQ(j->GetPathPointCount(c.roadside), int(c.next.size())) << c.kind;
     for (size_t i = 0; i < c.next.size(); ++i)
-      EXPECT_EQ(RoadNextOf(j, int(i), c.roadside, names), c.next[i]) << c.kind << " index " << i;
+      EXPECT_EQ(RoadPathNextText(j, int(i), c.roadside, names), c.next[i]) << c.kind << " index " << i;
   }
 }
 
