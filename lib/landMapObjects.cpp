@@ -22,7 +22,7 @@ bool IsRock(int32_t mapType) { return mapType == MapRock; }
 // The side of an area sub-cell.
 constexpr float MapSubCellSide = 20.0f;
 // The largest number of sub-cells along a square's side that a cell record
-// can hold (its indices and counts are bytes).
+// can hold (its cell indices and cell numbers are bytes).
 constexpr int MaxMapSubCells = 255;
 
 // The sub-cells along a square's side: the land grid over 20 m, rounded
