@@ -161,6 +161,15 @@ public:
   void CreateStaticEntities(const AutoArray<StaticClassRecord> &records);
   // Builds every square's map-object list from its objects.
   void BuildMapObjects();
+  // A test of a model's map type: the objects an area pass counts or covers.
+  using MapTypeTest = bool (*)(int32_t mapType);
+  // Adds to mapObjects the area cells (map objects of cellType) of square
+  // (x, z), whose objects are given, where the objects passing counting in
+  // the square and its 8 neighbours stand more densely than threshold per
+  // square; the square's objects passing covering that lie outside the
+  // cells' outline get their own map objects. Answers the cells added.
+  int BuildForestCells(int x, int z, const ObjectListUsed &objects, MapObjectListFull &mapObjects,
+                       MapTypeTest counting, MapTypeTest covering, int32_t cellType, int threshold);
 
   // ---- grids and sizes ----
   // Sizes the grids for lx x lz land squares over tx x tz terrain vertices
