@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,6 +61,26 @@ protected:
     return all;
   }
   static std::string ModelName(const Object *o) { return o->GetShape() ? o->GetShape()->GetName() : ""; }
+  // The listed objects as "square id model transform" texts, sorted.
+  std::vector<std::string> ObjectDescriptions() {
+    std::vector<std::string> texts;
+    for (const Object *o : Objects()) {
+      char head[128];
+      std::snprintf(head, sizeof head, "%d,%d %d ", o->GetObjectId().GetObjX(), o->GetObjectId().GetObjZ(), o->GetId());
+      std::string text = head;
+      text += ModelName(o);
+      const Matrix4P &m = o->Transform();
+      for (const Vector3P *v : {&m.DirectionAside(), &m.DirectionUp(), &m.Direction(), &m.Position()})
+        for (int i = 0; i < 3; ++i) {
+          char value[32];
+          std::snprintf(value, sizeof value, " %g", double((*v)[i]));
+          text += value;
+        }
+      texts.push_back(text);
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+  }
   std::string AllLines() const {
     std::string all;
     for (const std::string &line : lines.lines) all += line + "\n";
@@ -386,6 +407,8 @@ TEST_F(LandEditableTest, SavedFilesListObjectsBySquareAndReadBackEqual) {
   const editworld::Record d{editworld::At(20, 4, 12), 4, "data\\d.p3d"};    // square (0, 0)
   w.records = {c, a, b, d}; // read in another order
   ASSERT_EQ(Load(w.Bytes()), 0) << AllLines();
+  const std::vector<std::string> objects = ObjectDescriptions();
+  ASSERT_EQ(objects.size(), 4u);
 
   // Only objects of the two static kinds with a named model are written.
   Ref<objlisttest::TestObject> unnamed =
@@ -397,16 +420,31 @@ TEST_F(LandEditableTest, SavedFilesListObjectsBySquareAndReadBackEqual) {
   vehicle->SetPosition(Vector3P(5, 0, 5));
   land().AddObjectToSquare(vehicle, 0, 0);
 
+  // z outer, x inner, each square's list in its own order (the list sorts
+  // its objects for drawing).
+  const ObjectListFull *first = land().GetObjectList(0, 0);
+  ASSERT_EQ(first->Size(), 4);
+  std::vector<editworld::Record> firstSquare;
+  for (int i = 0; i < first->Size(); ++i) {
+    if (ModelName((*first)[i]) == a.name) firstSquare.push_back(a);
+    if (ModelName((*first)[i]) == d.name) firstSquare.push_back(d);
+  }
+  ASSERT_EQ(firstSquare.size(), 2u);
   editworld::World expected = w;
-  expected.records = {a, d, b, c}; // z outer, x inner, each list in order
+  expected.records = {firstSquare[0], firstSquare[1], b, c};
   lines.lines.clear();
   const std::string saved = Save();
   EXPECT_EQ(saved, expected.Bytes());
   EXPECT_FALSE(lines.Has("Conflict id")) << AllLines();
 
-  // Read back, the file gives the same world.
+  // Read back, the file gives the same terrain, textures and objects.
   ASSERT_EQ(Load(saved), 0) << AllLines();
-  EXPECT_EQ(Save(), saved);
+  EXPECT_EQ(ObjectDescriptions(), objects);
+  editworld::World body = w;
+  body.records.clear();
+  body.endRecord = false;
+  const size_t bodySize = body.Bytes().size();
+  EXPECT_EQ(Save().substr(0, bodySize), saved.substr(0, bodySize));
 }
 
 TEST_F(LandEditableTest, EmptyTextureEntriesWriteALengthZero) {
