@@ -101,15 +101,19 @@ Matrix4P EditableMatrix(const float *f) {
   return m;
 }
 
-void EditableWriteMatrix(QOStream &out, const Matrix4P &m) {
-  for (const Vector3P *v : {&m.DirectionAside(), &m.DirectionUp(), &m.Direction(), &m.Position()})
-    for (int i = 0; i < 3; ++i) {
-      const float value = (*v)[i];
-      out.Write(&value, sizeof value);
-    }
+// Writes the bytes; a write that does not take them all marks the stream
+// failed, so that the file is not taken for complete.
+void EditableWriteBytes(QOStream &out, const void *data, uint32_t size) {
+  const uint32_t expected = out.TellP() + size;
+  if (out.Write(data, size) != expected) out.SetFailed(LSDiskError);
 }
 
-template <class T> void EditableWrite(QOStream &out, T value) { out.Write(&value, sizeof value); }
+template <class T> void EditableWrite(QOStream &out, T value) { EditableWriteBytes(out, &value, sizeof value); }
+
+void EditableWriteMatrix(QOStream &out, const Matrix4P &m) {
+  for (const Vector3P *v : {&m.DirectionAside(), &m.DirectionUp(), &m.Direction(), &m.Position()})
+    for (int i = 0; i < 3; ++i) EditableWrite<float>(out, (*v)[i]);
+}
 
 // The file's version from its tag; 0 for an unknown tag.
 int EditableVersion(const char tag[4]) {
@@ -306,17 +310,17 @@ int Landscape::LoadEditable(QIStream &in, const ParamEntry *cls) {
 // ---- saving ----
 
 void Landscape::SaveEditable(QOStream &out) {
-  out.Write("8WVR", 4);
+  EditableWriteBytes(out, "8WVR", 4);
   EditableWrite<int32_t>(out, _landRange);
   EditableWrite<int32_t>(out, _landRange);
   EditableWrite<int32_t>(out, _terrainRange);
   EditableWrite<int32_t>(out, _terrainRange);
   EditableWrite<float>(out, _landGrid);
-  out.Write(_heights.Data(), uint32_t(_heights.Size()) * uint32_t(sizeof(float)));
+  EditableWriteBytes(out, _heights.Data(), uint32_t(_heights.Size()) * uint32_t(sizeof(float)));
   std::vector<uint16_t> indices(static_cast<size_t>(_landRange));
   for (int z = 0; z < _landRange; ++z) {
     for (int x = 0; x < _landRange; ++x) indices[size_t(x)] = _texIndex(x, z);
-    out.Write(indices.data(), uint32_t(indices.size() * sizeof(uint16_t)));
+    EditableWriteBytes(out, indices.data(), uint32_t(indices.size() * sizeof(uint16_t)));
   }
 
   EditableWrite<int32_t>(out, _terrainMaterials.Size());
@@ -328,7 +332,7 @@ void Landscape::SaveEditable(QOStream &out) {
       FailedAssertion(EditableWorldSource::File, EditableWorldSource::TextureLengthLine, "lenght>0");
     EditableWrite<int32_t>(out, length);
     if (length == 0) continue;
-    out.Write(name.Data(), uint32_t(length));
+    EditableWriteBytes(out, name.Data(), uint32_t(length));
     EditableWrite<int32_t>(out, 0);
   }
 
@@ -350,12 +354,12 @@ void Landscape::SaveEditable(QOStream &out) {
         EditableWriteMatrix(out, object->Transform());
         EditableWrite<int32_t>(out, object->GetId());
         EditableWrite<int32_t>(out, int32_t(length));
-        out.Write(name, uint32_t(length));
+        EditableWriteBytes(out, name, uint32_t(length));
       }
     }
   // The end record: a record of zeros with a name length 0.
   const char end[EditableNamedRecord] = {};
-  out.Write(end, sizeof end);
+  EditableWriteBytes(out, end, sizeof end);
 }
 
 int Landscape::SaveEditableFile(const char *name) {
