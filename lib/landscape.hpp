@@ -142,12 +142,16 @@ public:
   void SaveBinary(QOStream &out);
   // Writes the old binary form, version 3; answers the stream's error.
   int SaveBinaryOld(QOStream &out);
-  // Reads the editable form ("2WVR" to "8WVR"): 0, or 12 on failure.
-  int LoadEditable(QIStream &in, const ParamEntry *cls);
-  // Writes the editable form "8WVR".
+  // Reads the editable form ("2WVR" to "8WVR") from the stream's start: 0,
+  // or 12 on failure. Versions 2 to 4 take their land grid from cls, and
+  // without a class they are refused.
+  [[nodiscard]] int LoadEditable(QIStream &in, const ParamEntry *cls);
+  // Writes the editable form "8WVR"; failures stay in the stream's state.
   void SaveEditable(QOStream &out);
-  // Writes the editable form to a file: 0, or -1 (reported) on failure.
-  int SaveEditableFile(const char *name);
+  // Writes the editable form to a file through a temporary name, renamed
+  // over the target only when every write succeeded: 0, or -1 (reported,
+  // the old file left as it was) on failure.
+  [[nodiscard]] int SaveEditableFile(const char *name);
   // The transfer of the binary form in the stream's direction; cls is the
   // world's configuration class or null. Result in the stream's error.
   void SerializeBin(SerializeBinStream &f, const ParamEntry *cls);
