@@ -26,6 +26,7 @@
 #include "lib/locations.hpp"
 #include "lib/objectId.hpp"
 #include "lib/objectList.hpp"
+#include "lib/staticEntityList.hpp"
 #include "lib/txtBank.hpp"
 
 class AbstractScene;
@@ -34,6 +35,7 @@ class World;
 class ParamEntry;
 class Object;
 class Entity;
+class EntityType;
 class Texture;
 class TexMaterial;
 class OperCache;
@@ -64,8 +66,8 @@ class SerializeBinStream;
 class QOStream;
 struct GridRectangle;
 
-// One entry of the landscape's world-side lists: a counted object and, in
-// the list of collected entries, its position.
+// One entry of the landscape's list of collected world entries: a counted
+// object and its position.
 struct LandscapeWorldEntry {
   Ref<Object> object;
   Vector3P position = VZero;
@@ -371,7 +373,9 @@ public:
   void CheckObjectIds();
 
   // ---- world-side lists ----
-  AutoArray<LandscapeWorldEntry> &WorldEntries() { return _worldEntries; }
+  // The static entity entries that the binary world file makes.
+  StaticEntityList &StaticEntities() { return _staticEntities; }
+  const StaticEntityList &StaticEntities() const { return _staticEntities; }
   AutoArray<LandscapeWorldEntry> &CollectedWorldEntries() { return _collectedWorldEntries; }
   // Refills the collected list with what the world accepts of the world-side
   // entries and of the primary static objects whose model has a class name.
@@ -404,6 +408,9 @@ public:
   // A Mount location on every strict summit of the terrain above 0, then
   // the distances.
   void CreateMountLocations();
+  // The positions of the Mount locations, highest first (equal heights in
+  // the order of the location tree), as the world files store the peaks.
+  AutoArray<Vector3P> GetMountPeaks() const;
 
   // ---- object replacement (landscapeReplace.cpp) ----
   // Replaces the static objects of the models the world class's
@@ -445,6 +452,9 @@ public:
   ILockCache *GetLockCache() const { return _lockCache; }
 
   // ---- object lists and streaming ----
+  // The entity type of an object: its own, else the type that the land
+  // class of its model (modelName) names in the vehicle type bank.
+  static Ref<EntityType> ObjectEntityType(const Object *object, const char *modelName);
   // Releases _objIndex and _mapObjIndex, and closes the world file.
   void ReleaseObjectIndex();
   // Gives a new landscape an empty object index of land range x land range
@@ -1000,7 +1010,7 @@ private:
   int32_t _streamValue = -1;
   uint8_t _streamFlags = 0;
   bool _binaryLoaded = false;
-  AutoArray<LandscapeWorldEntry> _worldEntries;
+  StaticEntityList _staticEntities;
   AutoArray<LandscapeWorldEntry> _collectedWorldEntries;
   // The object links registered with the landscape.
   TListBidir<SoftLinkIdEntry<ObjectId>> _trackedLinks;
