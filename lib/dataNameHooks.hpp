@@ -26,3 +26,8 @@ public:
 DataNameFunctions &GetDataNameFunctions();
 // Installs functions (not owned); null restores the base.
 void SetDataNameFunctions(DataNameFunctions *functions);
+
+// Whether a file named by data (a world file, a world class) may be opened:
+// the installed hook's answer, and a name that leads outside the working
+// folder is refused (logged) whatever the hook says.
+bool AcceptDataFileName(const char *name);

@@ -5,6 +5,4 @@ bool Landscape::LoadBinary(QIStream &, const ParamEntry *) { return false; }
 
 void Landscape::SaveBinary(QOStream &) {}
 
-int Landscape::SaveBinaryOld(QOStream &) { return 0; }
-
 void Landscape::SerializeBin(SerializeBinStream &, const ParamEntry *) {}

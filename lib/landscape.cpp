@@ -49,7 +49,7 @@ Landscape::~Landscape() {
   CheckTracked();
   ReleaseObjectIndex();
   ReleaseStreamedObjectLists();
-  _worldEntries.Clear();
+  _staticEntities.Clear();
   _collectedWorldEntries.Clear();
   ClearObjectGrids();
   DestroyCloudLayerState();
@@ -117,7 +117,7 @@ bool Landscape::SetDimensions(int lx, int lz, int tx, int tz, float grid) {
   ReleaseObjectIndex();
   ClearCaches();
   // The lists are destroyed while the ranges still describe their grids.
-  _worldEntries.Clear();
+  _staticEntities.Clear();
   _collectedWorldEntries.Clear();
   ClearObjectGrids();
 
@@ -202,7 +202,7 @@ void Landscape::CollectWorldEntries() {
   auto offer = [&](Object *object, const Vector3P &position) {
     if (object && world->AcceptWorldEntry(object)) _collectedWorldEntries.Add(LandscapeWorldEntry{object, position});
   };
-  for (int i = 0; i < _worldEntries.Size(); ++i) offer(_worldEntries[i].object, _worldEntries[i].position);
+  for (int i = 0; i < _staticEntities.Size(); ++i) offer(_staticEntities[i].object, _staticEntities[i].position);
   for (int z = 0; z < _landRange; ++z)
     for (int x = 0; x < _landRange; ++x) {
       ObjectListFull *list = _objects(x, z);

@@ -26,6 +26,7 @@
 #include "lib/locations.hpp"
 #include "lib/objectId.hpp"
 #include "lib/objectList.hpp"
+#include "lib/staticEntityList.hpp"
 #include "lib/txtBank.hpp"
 
 class AbstractScene;
@@ -34,6 +35,7 @@ class World;
 class ParamEntry;
 class Object;
 class Entity;
+class EntityType;
 class Texture;
 class TexMaterial;
 class OperCache;
@@ -64,8 +66,8 @@ class SerializeBinStream;
 class QOStream;
 struct GridRectangle;
 
-// One entry of the landscape's world-side lists: a counted object and, in
-// the list of collected entries, its position.
+// One entry of the landscape's list of collected world entries: a counted
+// object and its position.
 struct LandscapeWorldEntry {
   Ref<Object> object;
   Vector3P position = VZero;
@@ -152,12 +154,16 @@ public:
   void SaveBinary(QOStream &out);
   // Writes the old binary form, version 3; answers the stream's error.
   int SaveBinaryOld(QOStream &out);
-  // Reads the editable form ("2WVR" to "8WVR"): 0, or 12 on failure.
-  int LoadEditable(QIStream &in, const ParamEntry *cls);
-  // Writes the editable form "8WVR".
+  // Reads the editable form ("2WVR" to "8WVR") from the stream's start: 0,
+  // or 12 on failure. Versions 2 to 4 take their land grid from cls, and
+  // without a class they are refused.
+  [[nodiscard]] int LoadEditable(QIStream &in, const ParamEntry *cls);
+  // Writes the editable form "8WVR"; failures stay in the stream's state.
   void SaveEditable(QOStream &out);
-  // Writes the editable form to a file: 0, or -1 (reported) on failure.
-  int SaveEditableFile(const char *name);
+  // Writes the editable form to a file through a temporary name, renamed
+  // over the target only when every write succeeded: 0, or -1 (reported,
+  // the old file left as it was) on failure.
+  [[nodiscard]] int SaveEditableFile(const char *name);
   // The transfer of the binary form in the stream's direction; cls is the
   // world's configuration class or null. Result in the stream's error.
   void SerializeBin(SerializeBinStream &f, const ParamEntry *cls);
@@ -171,6 +177,15 @@ public:
   void CreateStaticEntities(const AutoArray<StaticClassRecord> &records);
   // Builds every square's map-object list from its objects.
   void BuildMapObjects();
+  // A test of a model's map type: the objects an area pass counts or covers.
+  using MapTypeTest = bool (*)(int32_t mapType);
+  // Adds to mapObjects the area cells (map objects of cellType) of square
+  // (x, z), whose objects are given, where the objects passing counting in
+  // the square and its 8 neighbours stand more densely than threshold per
+  // square; the square's objects passing covering that lie outside the
+  // cells' outline get their own map objects. Answers the cells added.
+  int BuildForestCells(int x, int z, const ObjectListUsed &objects, MapObjectListFull &mapObjects,
+                       MapTypeTest counting, MapTypeTest covering, int32_t cellType, int threshold);
 
   // ---- grids and sizes ----
   // Sizes the grids for lx x lz land squares over tx x tz terrain vertices
@@ -368,7 +383,9 @@ public:
   void CheckObjectIds();
 
   // ---- world-side lists ----
-  AutoArray<LandscapeWorldEntry> &WorldEntries() { return _worldEntries; }
+  // The static entity entries that the binary world file makes.
+  StaticEntityList &StaticEntities() { return _staticEntities; }
+  const StaticEntityList &StaticEntities() const { return _staticEntities; }
   AutoArray<LandscapeWorldEntry> &CollectedWorldEntries() { return _collectedWorldEntries; }
   // Refills the collected list with what the world accepts of the world-side
   // entries and of the primary static objects whose model has a class name.
@@ -401,6 +418,9 @@ public:
   // A Mount location on every strict summit of the terrain above 0, then
   // the distances.
   void CreateMountLocations();
+  // The positions of the Mount locations, highest first (equal heights in
+  // the order of the location tree), as the world files store the peaks.
+  AutoArray<Vector3P> GetMountPeaks() const;
 
   // ---- object replacement (landscapeReplace.cpp) ----
   // Replaces the static objects of the models the world class's
@@ -442,6 +462,9 @@ public:
   ILockCache *GetLockCache() const { return _lockCache; }
 
   // ---- object lists and streaming ----
+  // The entity type of an object: its own, else the type that the land
+  // class of its model (modelName) names in the vehicle type bank.
+  static Ref<EntityType> ObjectEntityType(const Object *object, const char *modelName);
   // Releases _objIndex and _mapObjIndex, and closes the world file.
   void ReleaseObjectIndex();
   // Gives a new landscape an empty object index of land range x land range
@@ -997,7 +1020,7 @@ private:
   int32_t _streamValue = -1;
   uint8_t _streamFlags = 0;
   bool _binaryLoaded = false;
-  AutoArray<LandscapeWorldEntry> _worldEntries;
+  StaticEntityList _staticEntities;
   AutoArray<LandscapeWorldEntry> _collectedWorldEntries;
   // The object links registered with the landscape.
   TListBidir<SoftLinkIdEntry<ObjectId>> _trackedLinks;

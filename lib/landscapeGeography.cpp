@@ -418,6 +418,16 @@ void Landscape::CreateMountLocations() {
   RebuildLocationDistances();
 }
 
+AutoArray<Vector3P> Landscape::GetMountPeaks() const {
+  AutoArray<Vector3P> peaks;
+  _locations.ForEachLocation([&peaks](Location &location) {
+    if (GeoIsMount(location)) peaks.Add(location._position);
+    return false;
+  });
+  std::stable_sort(peaks.begin(), peaks.end(), [](const Vector3P &a, const Vector3P &b) { return a.Y() > b.Y(); });
+  return peaks;
+}
+
 // ---- distances ----
 
 void Landscape::RebuildLocationDistances() {

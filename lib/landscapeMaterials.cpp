@@ -10,7 +10,6 @@
 #include "El/Math/scalarHelpers.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
 #include "Es/Strings/nameParts.hpp"
 #include "lib/Shape/material.hpp"
@@ -37,7 +36,6 @@ constexpr int LineEnvType = 4211;
 } // namespace TerrainMaterialSource
 
 constexpr const char *ReexportText = "zqmpas no longer expected on terrain - reexport %s";
-constexpr const char *RefusedTerrainNameText = "Name %s refused: it leads outside the working folder";
 constexpr const char *BadTextureIndexText = "Bad terrain texture index %d in %s";
 
 // The usage hint of every texture of a terrain material.
@@ -55,16 +53,6 @@ const char *TerrainWorldFileText(const RString &name) { return name.Data() ? nam
 std::string LowerWorldConfigValue(const ParamEntryPtr &entry) {
   const RString value = entry->GetValue();
   return AsciiLowerCopy(value.Data() ? value.Data() : "");
-}
-
-// A material or texture name taken from a world file or a world class: the
-// program's hook may refuse it (and reports why); a name that leads outside
-// the working folder is refused here as well.
-bool AcceptTerrainDataName(const char *name) {
-  if (!GetDataNameFunctions().AcceptFileName(name)) return false;
-  if (Platform::IsSafeDataName(name)) return true;
-  LogErrorLine(RefusedTerrainNameText, name);
-  return false;
 }
 
 // Every texture of the material's stages gets the terrain usage hint.
@@ -155,7 +143,7 @@ void Landscape::SetTexture(int index, const char *name, int major) {
   }
   if (_terrainMaterials.Size() <= index) _terrainMaterials.Resize(index + 1);
   Ref<TexMaterial> material;
-  if (materialFile && AcceptTerrainDataName(lower.c_str())) material = GTexMaterialBank().New(lower.c_str());
+  if (materialFile && AcceptDataFileName(lower.c_str())) material = GTexMaterialBank().New(lower.c_str());
   if (material) {
     if (major < 0) FailedAssertion(TerrainMaterialSource::File, TerrainMaterialSource::LineTextureMajor, "major>=0");
     PrepareTerrainMaterial(*material, _midDetailTexture);
@@ -195,7 +183,7 @@ Ref<TexMaterial> Landscape::CreateOutsideTerrainMaterial(const ParamEntry &cls, 
   // Names that lead outside the data give no texture. The satellite picture
   // may have to be made into a texture first: the program's texture-name
   // hook does that.
-  auto accepted = [](const std::string &name) { return name.empty() || AcceptTerrainDataName(name.c_str()); };
+  auto accepted = [](const std::string &name) { return name.empty() || AcceptDataFileName(name.c_str()); };
   auto loadLayer = [&accepted](const std::string &name) {
     return accepted(name) ? GlobLoadTexture(name.c_str()) : Ref<Texture>();
   };

@@ -438,7 +438,7 @@ void Landscape::CheckTracked() {
   ResetClutter();
   if (GScene) GScene->FlushShadows();
   DestroyRoadNet();
-  _worldEntries.Clear();
+  _staticEntities.Clear();
   _collectedWorldEntries.Clear();
   for (int z = 0; z < _landRange; ++z)
     for (int x = 0; x < _landRange; ++x) {

@@ -19,6 +19,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/landscape.hpp"
+#include "lib/landscapeRecords.hpp"
 #include "lib/landscapeWalks.hpp"
 #include "lib/lockCache.hpp"
 #include "lib/mapGrid.hpp"
@@ -57,10 +58,6 @@ constexpr int MapObjectListBudget = 7;
 // file request of a map-object list.
 constexpr int StreamedUsePriority = 1;
 constexpr int MapObjectListPriority = 100;
-// Records of files below this version carry no load flags; they load with
-// StreamedDefaultLoadFlags.
-constexpr int StreamedLoadFlagsVersion = 14;
-constexpr int32_t StreamedDefaultLoadFlags = 2;
 // Heights beyond these, further than StreamedHeightTolerance from the
 // terrain, are damaged records.
 constexpr float StreamedHighest = 10000.0f, StreamedLowest = -1000.0f, StreamedHeightTolerance = 1000.0f;
@@ -68,36 +65,6 @@ constexpr float StreamedHighest = 10000.0f, StreamedLowest = -1000.0f, StreamedH
 constexpr int ResetRetryLimit = 9999;
 // The largest map type a map-object record may carry.
 constexpr int32_t LastMapType = 35;
-
-// One stored object record.
-struct StreamedRecord {
-  int32_t id = 0;
-  int32_t model = 0;
-  float matrix[12] = {};
-  int32_t flags = StreamedDefaultLoadFlags;
-};
-
-// The bytes asked for, or the stream's error set (the record ended early).
-bool StreamedRead(QIStream &in, SerializeBinStream &f, void *data, int size) {
-  if (in.Read(data, size) == size) return true;
-  if (f.GetError() == LSOK) f.SetError(LSUnsupportedFormat);
-  return false;
-}
-
-// The rest of a record after its id (model index, transform and, from
-// version 14, the load flags) in one read; false when the data ended.
-bool StreamedReadRest(QIStream &in, SerializeBinStream &f, StreamedRecord &record, int version) {
-  constexpr int WithFlags = int(sizeof(int32_t) + sizeof(record.matrix) + sizeof(int32_t));
-  static_assert(std::endian::native == std::endian::little);
-  char bytes[WithFlags];
-  const int size = version >= StreamedLoadFlagsVersion ? WithFlags : WithFlags - int(sizeof(int32_t));
-  if (!StreamedRead(in, f, bytes, size)) return false;
-  std::memcpy(&record.model, bytes, sizeof record.model);
-  std::memcpy(record.matrix, bytes + sizeof record.model, sizeof record.matrix);
-  record.flags = StreamedDefaultLoadFlags;
-  if (size == WithFlags) std::memcpy(&record.flags, bytes + sizeof record.model + sizeof record.matrix, sizeof record.flags);
-  return true;
-}
 
 Matrix4P StreamedMatrix(const float (&m)[12]) {
   Matrix4P transform;
@@ -145,14 +112,6 @@ const char *StreamedShapeName(const Object *object) {
 
 uint32_t StreamedAddress(const void *object) { return uint32_t(reinterpret_cast<uintptr_t>(object)); }
 
-// The entity type of an object: its own, else the type its model's land
-// class names in the vehicle type bank.
-Ref<EntityType> StreamedEntityType(const Object *object, const char *modelName) {
-  if (const EntityType *type = object->GetType()) return Ref<EntityType>(const_cast<EntityType *>(type));
-  if (!modelName[0]) return Ref<EntityType>();
-  return VehicleTypes().FindShape(modelName);
-}
-
 // Calls visit(x, z) for every square of a padded grid of `size` squares
 // per side, block by block in quad-tree order, skipping the blocks that
 // window does not call new.
@@ -169,6 +128,14 @@ void StreamedVisitNewSquares(const RectangleWindow &window, int x0, int z0, int 
 }
 
 } // namespace
+
+// ---- entity types ----
+
+Ref<EntityType> Landscape::ObjectEntityType(const Object *object, const char *modelName) {
+  if (const EntityType *type = object->GetType()) return Ref<EntityType>(const_cast<EntityType *>(type));
+  if (!modelName[0]) return Ref<EntityType>();
+  return VehicleTypes().FindShape(modelName);
+}
 
 // ---- heights ----
 
@@ -197,7 +164,7 @@ void Landscape::InitObjectIndex() {
 // ---- caches ----
 
 void Landscape::DestroyCaches() {
-  for (LandscapeWorldEntry &entry : _worldEntries) entry.object = Ref<Object>();
+  _staticEntities.ReleaseAll();
   delete _operCache;
   _operCache = nullptr;
   delete _suppressCache;
@@ -356,7 +323,7 @@ bool Landscape::LoadObjectList(int x, int z, bool onlyWhenReady) {
     Ref<Object> object = NewObject(record.id, modelName, uint32_t(record.flags), transform, x, z, true);
     memory += object->GetMemoryUsed();
     if (_persistenceChecks) {
-      Ref<EntityType> type = StreamedEntityType(object, modelName);
+      Ref<EntityType> type = ObjectEntityType(object, modelName);
       if (type && type->NeedsEntity()) {
         const LODShapeWithShadow *shape = object->GetShape();
         LogReportLine("Error: Kovelize missed persistence for '%s'. Check model properties for '%s', simulation '%s'",
@@ -569,7 +536,7 @@ void Landscape::ResetObjects() {
                    StreamedShapeName(object));
   });
   ResetNonStaticIds();
-  for (LandscapeWorldEntry &entry : _worldEntries) entry.object = Ref<Object>();
+  _staticEntities.ReleaseAll();
   _locations.ForEachLocation([](Location &location) {
     location._state = Location::StateReset;
     return false;

@@ -50,7 +50,7 @@ constexpr float NoiseScale = 256.0f, NoiseMin = 0.0f, NoiseMax = 1.0f;
 } // namespace
 
 void Landscape::InitWorld(const ParamEntry &cls) {
-  for (LandscapeWorldEntry &entry : _worldEntries) entry.object = Ref<Object>();
+  _staticEntities.ReleaseAll();
   ClearCaches();
   DestroyRoadNet();
   ReleaseObjectIndex();
@@ -102,7 +102,7 @@ void Landscape::InitWorld(const ParamEntry &cls) {
   InitTerrainDerived();
   ResetPrimaryTextureMapping();
   DestroyTerrainSynth();
-  _worldEntries.Clear();
+  _staticEntities.Clear();
   _collectedWorldEntries.Clear();
   ClearObjectGrids();
   ProgressRefresh();

@@ -13,6 +13,7 @@
 #include "lib/mapGrid.hpp"
 #include "lib/objectList.hpp"
 #include "lib/shapeBank.hpp"
+#include "lib/supressIdList.hpp"
 
 namespace {
 
@@ -46,11 +47,6 @@ constexpr float NearMargin = 50.0f;
 // The version the writer writes the records of; 0 for the current one.
 int GRoadSaveVersion = 0;
 
-Shape *LoadedLevel(const LODShape &model, int level) {
-  if (level < 0 || level >= model.NLevels()) return nullptr;
-  ShapeRef *ref = model.LevelRef(level);
-  return ref && ref->IsLoaded() ? ref->GetShape() : nullptr;
-}
 
 // The world position of a memory-level vertex of the road piece: vertices
 // flagged to lie on the terrain take its height, those flagged to keep
@@ -66,18 +62,6 @@ Vector3P RoadVertexPosition(const Landscape &landscape, const LODShape &model, c
   else if (clip & Object::ClipKeepHeight)
     world[1] = landscape.SurfaceY(world.X(), world.Z()) + local.Y() + model.BoundingCenter().Y();
   return world;
-}
-
-// The first vertex of the named selection of the level; -1 when it is
-// missing or empty.
-int FirstSelectionVertex(const LODShape &model, int level, const char *name) {
-  const Shape *shape = model.LevelShape(level);
-  const int index = model.FindNamedSel(level, name);
-  if (!shape || index < 0) return -1;
-  const NamedSelection &selection = shape->NamedSel(index);
-  if (selection.Vertices().Size() == 0) return -1;
-  selection.MarkUsed(const_cast<LODShape *>(&model), level);
-  return selection.Vertices()[0];
 }
 
 // Whether the stream holds n more bytes; when it does not, the stream's
@@ -108,6 +92,26 @@ void TransferMatrix(SerializeBinStream &f, Matrix4P &m) {
 
 } // namespace
 
+namespace RoadModelLevels {
+
+Shape *LoadedLevel(const LODShape &model, int level) {
+  if (level < 0 || level >= model.NLevels()) return nullptr;
+  ShapeRef *ref = model.LevelRef(level);
+  return ref && ref->IsLoaded() ? ref->GetShape() : nullptr;
+}
+
+int FirstSelectionVertex(const LODShape &model, int level, const char *name) {
+  const Shape *shape = model.LevelShape(level);
+  const int index = model.FindNamedSel(level, name);
+  if (!shape || index < 0) return -1;
+  const NamedSelection &selection = shape->NamedSel(index);
+  if (selection.Vertices().Size() == 0) return -1;
+  selection.MarkUsed(const_cast<LODShape *>(&model), level);
+  return selection.Vertices()[0];
+}
+
+} // namespace RoadModelLevels
+
 // ---- element ------------------------------------------------------------------------------
 
 RoadLink::RoadLink(Object *object, LODShapeWithShadow *model, const Matrix4P &transform, const Vector3P *points,
@@ -122,11 +126,6 @@ RoadLink::RoadLink(Object *object, LODShapeWithShadow *model, const Matrix4P &tr
 }
 
 RoadLink::~RoadLink() = default;
-
-RoadSuppressionList &RoadLink::GetSuppression() {
-  if (!_suppression) _suppression = std::make_unique<RoadSuppressionList>();
-  return *_suppression;
-}
 
 int RoadLink::GetKind() const {
   switch (_nCon) {
@@ -174,7 +173,7 @@ bool RoadLink::IsNear(const Vector3P &position, float distance) const {
 
 bool RoadLink::IsBridge() const {
   if (!_model) return false;
-  const Shape *geometry = LoadedLevel(*_model, _model->FindGeometryLevel());
+  const Shape *geometry = RoadModelLevels::LoadedLevel(*_model, _model->FindGeometryLevel());
   return geometry && geometry->NFaces() > 0;
 }
 
@@ -245,7 +244,7 @@ void RoadLink::AddConnection(const Vector3P &position, RoadLink *link) {
 
 bool RoadLink::IsInside(const Vector3P &position, float size, float tolerance) const {
   if (_nCon == 0) return false;
-  const Shape *roadway = _model ? LoadedLevel(*_model, _model->SpecialIndex(SLRoadway)) : nullptr;
+  const Shape *roadway = _model ? RoadModelLevels::LoadedLevel(*_model, _model->SpecialIndex(SLRoadway)) : nullptr;
   if (!roadway) {
     LogReportLine(RoadNetSource::NoRoadwayFormat, _model ? _model->GetName() : "");
     return false;
@@ -350,15 +349,15 @@ void RoadNet::AddRoadPieces(Landscape &landscape) {
         int8_t directions[RoadLink::MaxConnections];
         int n = 0;
         const int memoryIndex = model->FindMemoryLevel();
-        const Shape *roadway = LoadedLevel(*model, model->SpecialIndex(SLRoadway));
-        const Shape *memory = LoadedLevel(*model, memoryIndex);
+        const Shape *roadway = RoadModelLevels::LoadedLevel(*model, model->SpecialIndex(SLRoadway));
+        const Shape *memory = RoadModelLevels::LoadedLevel(*model, memoryIndex);
         if (roadway && memory) {
           auto [entry, added] = pairsOfModel.try_emplace(model);
           PairVertices &vertices = entry->second;
           if (added)
             for (size_t p = 0; p < std::size(RoadPointPairs); ++p) {
-              vertices.first[p] = FirstSelectionVertex(*model, memoryIndex, RoadPointPairs[p].first);
-              vertices.second[p] = FirstSelectionVertex(*model, memoryIndex, RoadPointPairs[p].second);
+              vertices.first[p] = RoadModelLevels::FirstSelectionVertex(*model, memoryIndex, RoadPointPairs[p].first);
+              vertices.second[p] = RoadModelLevels::FirstSelectionVertex(*model, memoryIndex, RoadPointPairs[p].second);
             }
           for (size_t p = 0; p < std::size(RoadPointPairs); ++p) {
             const RoadPointPair &pair = RoadPointPairs[p];
@@ -371,7 +370,7 @@ void RoadNet::AddRoadPieces(Landscape &landscape) {
             ++n;
           }
         } else if (roadway) {
-          if (const Shape *geometry = LoadedLevel(*model, model->FindGeometryLevel())) {
+          if (const Shape *geometry = RoadModelLevels::LoadedLevel(*model, model->FindGeometryLevel())) {
             LogDebugLine(RoadNetSource::MissingPointsFormat, model->GetName());
             const Vector3P &min = geometry->MinBox(), &max = geometry->MaxBox();
             const float centreX = (min.X() + max.X()) * 0.5f;

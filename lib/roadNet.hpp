@@ -19,6 +19,9 @@
 class Landscape;
 class SerializeBinStream;
 class LODShapeWithShadow;
+class LODShape;
+class Shape;
+class SupressIdList;
 
 // Source positions and texts of the network's lines.
 namespace RoadNetSource {
@@ -39,12 +42,24 @@ constexpr const char *TookFormat = "%s took %d ms";
 constexpr const char *LoadRoadName = "Load Road";
 } // namespace RoadNetSource
 
-// What the AI's suppression map attaches to a road element. The road path
-// code gives it its entries; the element creates it on first use and
-// deletes it with itself.
-class RoadSuppressionList {
-public:
-  virtual ~RoadSuppressionList() = default;
+// The levels and memory points of road models.
+namespace RoadModelLevels {
+// The level's shape when it is loaded; null otherwise.
+Shape *LoadedLevel(const LODShape &model, int level);
+// The first vertex of the named selection of the level (marking the
+// selection used); -1 when it is missing or empty.
+int FirstSelectionVertex(const LODShape &model, int level, const char *name);
+} // namespace RoadModelLevels
+
+class RoadLink;
+
+// A path point of the road network: an element and the index of one of its
+// path points. A null element means no point.
+struct RoadPathPoint {
+  RoadLink *link = nullptr;
+  int index = -1;
+  bool IsNull() const { return link == nullptr; }
+  bool operator==(const RoadPathPoint &) const = default;
 };
 
 // One road element: a road piece with its connection points, the element
@@ -91,10 +106,43 @@ public:
 
   // The two counters the AI keeps on the element.
   int16_t &Counter(int i) { return _counters[i]; }
+  // The counters packed: (min(first, 15) << 4) + min(second, 15), or the
+  // first part alone.
+  int GetCounters(bool firstOnly) const;
 
-  // The suppression list, created on first use.
-  RoadSuppressionList &GetSuppression();
-  RoadSuppressionList *FindSuppression() const { return _suppression.get(); }
+  // The suppression sources of the element, created on first use.
+  SupressIdList &GetSuppression();
+  SupressIdList *FindSuppression() const { return _suppression.get(); }
+  // Records the shooter's fire along the segment from, to when the segment
+  // passes within the model's radius of the element and range is left at
+  // that point.
+  void AddSuppression(const Object *shooter, const Vector3P &shooterPosition, const Vector3P &direction,
+                      float strength, float range, const Vector3P &from, const Vector3P &to);
+
+  // ---- path points ----
+  // The AI follows roads by the path points of their elements. The roadside
+  // flag chooses the points along the road's edges (junctions then offer
+  // every group) over the lanes of travellers; the traveller's width sets
+  // how far from the middle a lane runs.
+  int GetPathPointCount(bool roadside) const;
+  Vector3P GetPathPoint(int index, bool roadside, float travellerWidth) const;
+  // The unit direction at a point, the index taken in the numbering in
+  // which every group of points is present; zero for classes 0 and 1.
+  Vector3P GetPathDirection(int index) const;
+  // The successors of a point: 0, 1 or 2, inside the element or the entry
+  // point of a linked one.
+  int GetNextPathPointCount(int index, bool roadside) const;
+  RoadPathPoint GetNextPathPoint(int index, bool roadside, int n);
+  // The point at which a traveller from the other element enters this one;
+  // null when it is not linked here or this element has class 0 or 1.
+  RoadPathPoint GetEntryPathPoint(const RoadLink *from, bool roadside);
+  // The point nearest to the position; without the roadside flag only the
+  // points facing along the heading count.
+  RoadPathPoint FindNearestPathPoint(bool roadside, float travellerWidth, const Vector3P &position,
+                                     const Vector3P &heading);
+  // The horizontal distance between the first vertices of "LB" and "PB"
+  // of the memory level; 4 m when either is missing.
+  float GetRoadWidth() const;
 
   // Whether the position lies on the element's roadway, within size metres
   // horizontally and the height tolerance vertically.
@@ -126,7 +174,7 @@ private:
   SoftLink<Object, SoftLinkLocking::Explicit> _object;
   Ref<LODShapeWithShadow> _model;
   Matrix4P _transform;
-  std::unique_ptr<RoadSuppressionList> _suppression;
+  std::unique_ptr<SupressIdList> _suppression;
 };
 
 // The road elements of one land square; owns them.
@@ -179,6 +227,15 @@ public:
   // loading reads the record of the stream's version, saving writes the
   // current one. Errors through the stream's error code.
   void SerializeBin(SerializeBinStream &f, Landscape &landscape);
+
+  // The path point a unit on its way from the vehicle position to the aim
+  // point steers for: preferably a point more than the minimum lead ahead
+  // and within 15 degrees of the way, else the nearest one; the aim point
+  // itself when no road lies near it.
+  Vector3P FindPathPointAhead(const Vector3P &vehiclePosition, const Vector3P &aim, float minLead, float size,
+                              bool roadside, float travellerWidth) const;
+  // Whether a road path may start or end at the position: always.
+  bool IsReachable(const Vector3P &position) const { return true; }
 
   // The squares per side and the square size of the grid.
   int GetRange() const { return _range; }

@@ -32,6 +32,7 @@ struct LandscapeTestAccess {
   static void SetClutterGrid(Landscape &l, float grid) { l._clutterGrid = grid; }
   static const float *Heights(const Landscape &l) { return l._heights.Data(); }
   static void SetMinTreesInForestSquare(Landscape &l, int trees) { l._minTreesInForestSquare = trees; }
+  static void SetMinRocksInRockSquare(Landscape &l, int rocks) { l._minRocksInRockSquare = rocks; }
   static void SetGeography(Landscape &l, int x, int z, int bits) { l._geography.Set(x, z, uint16_t(bits)); }
   static AutoArray<ClutterInfo> &ClutterTypes(Landscape &l) { return l._clutterTypes; }
 };

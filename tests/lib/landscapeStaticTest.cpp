@@ -668,7 +668,7 @@ TEST_F(LandscapeStaticTest, CheckTrackedReportsTrackedObjectsAndUnlinksLinks) {
   const ObjectId id = ObjectId::Static(2, 2, 1);
   SoftLink<Object> toVehicle(vehicle.GetRef());
   SoftLink<Object, SoftLinkLocking::Explicit> byId(id);
-  land.WorldEntries().Add(LandscapeWorldEntry{vehicle, VZero});
+  land.StaticEntities().Add(vehicle, nullptr, VZero);
   land.CheckTracked();
   GScene = nullptr;
   char linkLine[80];
@@ -677,7 +677,7 @@ TEST_F(LandscapeStaticTest, CheckTrackedReportsTrackedObjectsAndUnlinksLinks) {
   EXPECT_EQ(lines.lines, expected);
   EXPECT_TRUE(land.TrackedLinks().Empty());
   EXPECT_EQ(scene.flushes, 1);
-  EXPECT_EQ(land.WorldEntries().Size(), 0);
+  EXPECT_EQ(land.StaticEntities().Size(), 0);
   // The links themselves live on.
   EXPECT_EQ(toVehicle.GetLink(), vehicle.GetRef());
   EXPECT_EQ(byId.GetId(), id);

@@ -701,7 +701,7 @@ TEST_F(LandscapeStreamedListsTest, TheEmptyObjectIndexCoversTheLandRange) {
 
 TEST_F(LandscapeStreamedListsTest, DestroyingTheCachesLetsGoOfTheStaticEntityEntries) {
   Ref<Object> entry = new TestObject(nullptr, ObjectId::Vehicle(3), Object::TypeVehicle);
-  land.WorldEntries().Add(LandscapeWorldEntry{entry, VZero});
+  land.StaticEntities().Add(entry, nullptr, VZero);
   land.DestroyCaches();
   EXPECT_EQ(land.GetObjectListCache(), nullptr);
   EXPECT_EQ(land.GetMapObjectListCache(), nullptr);

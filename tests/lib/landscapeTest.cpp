@@ -439,8 +439,8 @@ TEST_F(LandscapeTest, CollectWorldEntriesKeepsWhatTheWorldAccepts) {
   world.accepted = {entryKept, houseKept, noClass, noModel};
   ASSERT_EQ(houseKept->GetObjectType(), Object::Primary);
 
-  land.WorldEntries().Add(LandscapeWorldEntry{entryKept, Vector3P(1, 2, 3)});
-  land.WorldEntries().Add(LandscapeWorldEntry{entryRefused, Vector3P(4, 5, 6)});
+  land.StaticEntities().Add(entryKept, nullptr, Vector3P(1, 2, 3));
+  land.StaticEntities().Add(entryRefused, nullptr, Vector3P(4, 5, 6));
   land.AddObjectToSquare(houseKept, 1, 1);
   land.AddObjectToSquare(houseRefused, 1, 1);
   land.AddObjectToSquare(noClass, 2, 1);

@@ -7,6 +7,7 @@
 
 #include "El/QStream/serializeBin.hpp"
 #include "lib/roadNet.hpp"
+#include "lib/supressIdList.hpp"
 #include "tests/lib/roadFixtures.hpp"
 
 namespace {
@@ -540,7 +541,7 @@ TEST(RoadNetLandscape, BuildReplacesTheNetworkAndDimensionsDropIt) {
   EXPECT_EQ(RoadScope::Elements(*scope.Land().GetRoadNet()).size(), 1u);
   RoadLink *link = RoadScope::Elements(*scope.Land().GetRoadNet())[0];
   EXPECT_EQ(link->FindSuppression(), nullptr);
-  RoadSuppressionList *suppression = &link->GetSuppression();
+  SupressIdList *suppression = &link->GetSuppression();
   EXPECT_EQ(link->FindSuppression(), suppression);
   [[maybe_unused]] bool sized = scope.Land().SetDimensions(4, 4, 4, 4, 50);
   EXPECT_EQ(scope.Land().GetRoadNet(), nullptr);
