@@ -524,19 +524,35 @@ TEST_F(LandSaveTest, AVersion3FileWithoutAWorldClassIsRefused) {
 
 // ---- textures ----
 
-TEST_F(LandSaveTest, TexturesOfOneSegmentMapToTheOneWithoutN) {
-  Size(4, 4);
-  Material("data\\p_001-002_l.qzmat");
-  Material("data\\p_001-002_n.qzmat");
-  LandscapeTestAccess::SetTexIndex(Land(), 0, 0, 1);
-  LandscapeTestAccess::SetTexIndex(Land(), 1, 0, 2);
-  const std::string file = Save();
-  ASSERT_EQ(Load(file), LSOK);
-  ASSERT_EQ(Land().GetTerrainMaterialCount(), 3);
-  EXPECT_NE(Land().GetTerrainMaterial(1), nullptr);
-  EXPECT_EQ(Land().GetTerrainMaterial(2), nullptr);
-  EXPECT_EQ(Land().GetTexIndex(0, 0), 1);
-  EXPECT_EQ(Land().GetTexIndex(1, 0), 1);
+TEST_F(LandSaveTest, TexturesOfOneSegmentMapToTheLastOneWithoutN) {
+  struct Case {
+    std::vector<std::string> titles;
+    std::vector<int> mapped; // the index each texture's square reads back
+  };
+  const Case cases[] = {
+      {{"p_001-002_l", "p_001-002_n"}, {1, 1}},
+      // The last without 'n' stands for the segment; a segment with none
+      // keeps its textures, and so does a name of another form.
+      {{"p_001-002_l", "p_001-002_c", "p_003-002_n", "p_003-002_nx", "rock"}, {2, 2, 3, 4, 5}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.titles.front());
+    Size(4, 4);
+    LandscapeTestAccess::Materials(Land()).Clear();
+    Land().SetTexture(0, "", 0);
+    for (size_t i = 0; i < c.titles.size(); ++i) {
+      Material("data\\" + c.titles[i] + ".qzmat");
+      LandscapeTestAccess::SetTexIndex(Land(), int(i % 4), int(i / 4), int(i + 1));
+    }
+    ASSERT_EQ(Load(Save()), LSOK);
+    ASSERT_EQ(Land().GetTerrainMaterialCount(), int(c.titles.size()) + 1);
+    for (size_t i = 0; i < c.titles.size(); ++i) {
+      const int index = int(i) + 1;
+      EXPECT_EQ(Land().GetTexIndex(int(i % 4), int(i / 4)), c.mapped[i]) << c.titles[i];
+      // Only the textures that stand for themselves are set.
+      EXPECT_EQ(Land().GetTerrainMaterial(index) != nullptr, c.mapped[i] == index) << c.titles[i];
+    }
+  }
 }
 
 TEST_F(LandSaveTest, ASquareIndexBeyondTheTexturesBecomes0) {
