@@ -3,6 +3,7 @@
 // roads, object lists and map-object lists; the plain object list of the
 // old form.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -47,6 +48,9 @@ constexpr int32_t DefaultLoadFlags = 2;
 constexpr uint32_t ClassRecordBytes = 2 + 3 * sizeof(float) + sizeof(int32_t);
 } // namespace LandSaveObjectsSource
 
+// Records are written in their in-memory form.
+static_assert(std::endian::native == std::endian::little);
+
 namespace {
 
 bool LandSaveIsStaticKind(const Object *object) {
@@ -67,14 +71,6 @@ bool LandSaveIsOneOf(const char *word, std::initializer_list<const char *> words
   for (const char *w : words)
     if (stricmp(word, w) == 0) return true;
   return false;
-}
-
-void LandSaveMatrix(SerializeBinStream &f, const Matrix4P &m) {
-  float values[12];
-  int i = 0;
-  for (const Vector3P *v : {&m.DirectionAside(), &m.DirectionUp(), &m.Direction(), &m.Position()})
-    for (int k = 0; k < 3; ++k) values[i++] = (*v)[k];
-  f.TransferBinary(values, sizeof values);
 }
 
 Matrix4P LandSaveMatrixFrom(const float (&m)[12]) {
@@ -128,32 +124,95 @@ void LandscapeBinaryTransfer::SaveObjects(Landscape &land, SerializeBinStream &f
   namespace S = LandSaveObjectsSource;
   const int range = land._landRange;
 
-  // Model names in order of first appearance and the class records,
-  // squares x outer, z inner.
-  std::vector<RStringB> names;
+  // What the writer needs of a model, found once per model: its index in
+  // the model names, its load flags and what its land class says.
+  struct ModelEntry {
+    int32_t index = 0;
+    int32_t flags = S::DefaultLoadFlags;
+    RString className;
+    bool configClass = false;
+    bool vegetation = false, building = false;
+  };
+  std::unordered_map<const LODShapeWithShadow *, ModelEntry> models;
   std::unordered_map<std::string, int32_t> nameIndex;
-  std::vector<StaticClassRecord> records;
+  std::vector<RStringB> names;
   ParamEntryPtr vehicles = Pars().FindEntry("CfgVehicles");
+  auto modelOf = [&](const Object *object) -> const ModelEntry & {
+    const LODShapeWithShadow *shape = object->GetShape();
+    auto [it, fresh] = models.try_emplace(shape);
+    if (!fresh) return it->second;
+    ModelEntry &entry = it->second;
+    const char *model = shape ? shape->GetName() : "";
+    auto named = nameIndex.emplace(model, int32_t(names.size()));
+    if (named.second) names.push_back(RStringB(model));
+    entry.index = named.first->second;
+    if (shape) entry.flags = int32_t(shape->_loadFlags);
+    entry.className = LandClassName(model);
+    ParamEntryPtr cfg =
+        vehicles && vehicles->IsClass() ? vehicles->FindEntry(entry.className.Data()) : ParamEntryPtr();
+    entry.configClass = cfg && cfg->IsClass();
+    const char *simulation = LandSaveSimulation(object);
+    entry.vegetation = LandSaveIsOneOf(simulation, {"bushsoft", "bushhard", "treesoft", "treehard"});
+    entry.building = LandSaveIsOneOf(simulation, {"house", "church", "tower", "vehicle"});
+    return entry;
+  };
+
+  // One pass over the squares, x outer and z inner: model names in order
+  // of first appearance, the class records, the persistence bytes and the
+  // object records of every square (each square's in list order).
+  struct ObjectRecord {
+    int32_t square;
+    int32_t values[15]; // id, model index, the twelve floats, load flags
+  };
+  static_assert(sizeof(ObjectRecord::values) == 60);
+  std::vector<StaticClassRecord> records;
+  std::vector<ObjectRecord> objectRecords;
+  std::vector<int32_t> squareCounts(static_cast<size_t>(range) * size_t(range), 0);
+  std::vector<uint8_t> persistence(static_cast<size_t>(range) * size_t(range), 0);
+  int32_t lastId = 0;
   for (int x = 0; x < range; ++x)
     for (int z = 0; z < range; ++z) {
+      const int32_t square = z * range + x;
       ObjectListUsed used = land.UseObjects(x, z);
+      int bits = 0;
       for (int i = 0; i < used.Size(); ++i) {
         Object *object = used[i];
+        if (object->GetShape()) bits |= object->GetPersistenceClass();
         if (!LandSaveIsStaticKind(object)) continue;
-        const char *model = LandSaveModelName(object);
-        if (nameIndex.emplace(model, int32_t(names.size())).second) names.push_back(RStringB(model));
-        const RString className = LandClassName(model);
+        const ModelEntry &entry = modelOf(object);
         const char *simulation = LandSaveSimulation(object);
-        ParamEntryPtr entry = vehicles && vehicles->IsClass() ? vehicles->FindEntry(className.Data()) : ParamEntryPtr();
-        if (entry && entry->IsClass()) {
+        if (entry.configClass) {
           if (!*simulation)
-            LogDebugLine(S::ClassWithoutPropertyText, className.Data(), model);
-          else if (!LandSaveIsOneOf(simulation, {"bushsoft", "bushhard", "treesoft", "treehard"}))
-            records.push_back(StaticClassRecord{className, RString(model), object->Position(), object->GetObjectId()});
-        } else if (LandSaveIsOneOf(simulation, {"house", "church", "tower", "vehicle"})) {
-          LogDebugLine(S::ConfigClassMissingText, model, simulation, className.Data());
+            LogDebugLine(S::ClassWithoutPropertyText, entry.className.Data(), LandSaveModelName(object));
+          else if (!entry.vegetation)
+            records.push_back(StaticClassRecord{entry.className, RString(LandSaveModelName(object)),
+                                                object->Position(), object->GetObjectId()});
+        } else if (entry.building) {
+          LogDebugLine(S::ConfigClassMissingText, LandSaveModelName(object), simulation, entry.className.Data());
         }
+
+        Matrix4P transform = object->Transform();
+        const Vector3P &p = transform.Position();
+        const float surface = land.SurfaceY(p.X(), p.Z());
+        const int32_t id = object->GetId();
+        if (p.Y() > surface + S::HighestAboveSurface || p.Y() < surface - S::LowestBelowSurface)
+          LogDebugLine(S::BadPositionText, id, LandSaveModelName(object), p.X(), p.Y(), p.Z(), surface);
+        object->AdjustForSave(transform);
+        ObjectRecord &record = objectRecords.emplace_back();
+        record.square = square;
+        record.values[0] = id;
+        record.values[1] = entry.index;
+        float matrix[12];
+        int k = 0;
+        for (const Vector3P *v : {&transform.DirectionAside(), &transform.DirectionUp(), &transform.Direction(),
+                                  &transform.Position()})
+          for (int c = 0; c < 3; ++c) matrix[k++] = (*v)[c];
+        std::memcpy(record.values + 2, matrix, sizeof matrix);
+        record.values[14] = entry.flags;
+        ++squareCounts[size_t(square)];
+        lastId = std::max(lastId, id);
       }
+      persistence[size_t(square)] = uint8_t(bits);
     }
 
   int32_t nameCount = int32_t(names.size());
@@ -172,42 +231,24 @@ void LandscapeBinaryTransfer::SaveObjects(Landscape &land, SerializeBinStream &f
     }
   }
 
-  // The object lists in quad-tree order, with the persistence bytes.
-  QOStrStream objects;
-  SerializeBinStream fo(&objects);
+  // The object block: the squares' records in quad-tree order; a square's
+  // offset is where its records begin.
   Ref<ObjectRectIndex> objIndex = new ObjectRectIndex();
   objIndex->Dim(range, range);
-  std::vector<uint8_t> persistence(size_t(range) * size_t(range), 0);
-  int32_t lastId = 0;
+  std::vector<int32_t> cursors(squareCounts.size(), 0);
+  int32_t objectCount = 0;
   int x = 0, z = 0;
   do {
-    objIndex->Offsets().Set(x, z, int32_t(objects.DataSize()));
-    ObjectListUsed used = land.UseObjects(x, z);
-    int bits = 0;
-    for (int i = 0; i < used.Size(); ++i) {
-      Object *object = used[i];
-      if (object->GetShape()) bits |= object->GetPersistenceClass();
-      if (!LandSaveIsStaticKind(object)) continue;
-      const char *model = LandSaveModelName(object);
-      Matrix4P transform = object->Transform();
-      const Vector3P &p = transform.Position();
-      const float surface = land.SurfaceY(p.X(), p.Z());
-      int32_t id = object->GetId();
-      if (p.Y() > surface + S::HighestAboveSurface || p.Y() < surface - S::LowestBelowSurface)
-        LogDebugLine(S::BadPositionText, id, model, p.X(), p.Y(), p.Z(), surface);
-      object->AdjustForSave(transform);
-      int32_t modelIndex = nameIndex[model];
-      const LODShapeWithShadow *shape = object->GetShape();
-      int32_t flags = shape ? int32_t(shape->_loadFlags) : S::DefaultLoadFlags;
-      fo.Transfer(id);
-      fo.Transfer(modelIndex);
-      LandSaveMatrix(fo, transform);
-      fo.Transfer(flags);
-      lastId = std::max(lastId, id);
-    }
-    persistence[size_t(z) * size_t(range) + size_t(x)] = uint8_t(bits);
+    const size_t square = size_t(z) * size_t(range) + size_t(x);
+    objIndex->Offsets().Set(x, z, objectCount * int32_t(sizeof(ObjectRecord::values)));
+    cursors[square] = objectCount;
+    objectCount += squareCounts[square];
   } while (objIndex->Offsets().NextInGrid(x, z));
-  objIndex->SetEndOffset(int32_t(objects.DataSize()));
+  objIndex->SetEndOffset(objectCount * int32_t(sizeof(ObjectRecord::values)));
+  std::vector<int32_t> objectBlock(size_t(objectCount) * 15);
+  for (const ObjectRecord &record : objectRecords)
+    std::memcpy(objectBlock.data() + size_t(cursors[size_t(record.square)]++) * 15, record.values,
+                sizeof record.values);
   land._objectIdPrimary = ObjectId(lastId);
 
   // The map-object lists in quad-tree order.
@@ -224,7 +265,7 @@ void LandscapeBinaryTransfer::SaveObjects(Landscape &land, SerializeBinStream &f
   } while (mapIndex->Offsets().NextInGrid(x, z));
 
   objIndex->Offsets().SerializeBin(f);
-  int32_t objectBytes = int32_t(objects.DataSize());
+  int32_t objectBytes = objIndex->GetEndOffset();
   f.Transfer(objectBytes);
   mapIndex->Offsets().SerializeBin(f);
   int32_t mapBytes = int32_t(mapObjects.DataSize());
@@ -252,7 +293,7 @@ void LandscapeBinaryTransfer::SaveObjects(Landscape &land, SerializeBinStream &f
   int32_t roadBytes = int32_t(roads.DataSize());
   f.Transfer(roadBytes);
   LandSaveSaveBlock(f, roads);
-  LandSaveSaveBlock(f, objects);
+  if (objectBytes > 0) f.GetSaveStream()->Write(objectBlock.data(), uint32_t(objectBytes));
   LandSaveSaveBlock(f, mapObjects);
 }
 
