@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "El/FileServer/fileServer.hpp"
@@ -80,29 +81,24 @@ bool LandSaveSegment(const char *name, int &x, int &z, bool &canonical) {
 }
 
 // For every texture the index it maps to: the canonical texture of its
-// segment, else itself.
+// segment (the last of the segment without 'n'), else itself.
 std::vector<int> LandSaveTextureMap(const std::vector<RStringB> &names) {
   const int n = int(names.size());
-  std::vector<int> map(static_cast<size_t>(n));
-  std::vector<int> segX(static_cast<size_t>(n), -1), segZ(size_t(n), -1);
+  std::vector<int> map(static_cast<size_t>(n)), segment(static_cast<size_t>(n), -1);
+  std::unordered_map<int, int> canonical; // segment key -> texture index
   for (int i = 0; i < n; ++i) {
     map[size_t(i)] = i;
     int x, z;
-    bool canonical;
-    if (!LandSaveSegment(LandSaveText(names[size_t(i)]), x, z, canonical)) continue;
-    segX[size_t(i)] = x, segZ[size_t(i)] = z;
+    bool stands;
+    if (!LandSaveSegment(LandSaveText(names[size_t(i)]), x, z, stands)) continue;
+    const int key = x * 1000 + z;
+    segment[size_t(i)] = key;
+    if (stands) canonical[key] = i;
   }
   for (int i = 0; i < n; ++i) {
-    if (segX[size_t(i)] < 0) continue;
-    int chosen = -1;
-    for (int j = 0; j < n; ++j) {
-      int x, z;
-      bool canonical;
-      if (segX[size_t(j)] != segX[size_t(i)] || segZ[size_t(j)] != segZ[size_t(i)]) continue;
-      LandSaveSegment(LandSaveText(names[size_t(j)]), x, z, canonical);
-      if (canonical) chosen = j;
-    }
-    if (chosen >= 0) map[size_t(i)] = chosen;
+    if (segment[size_t(i)] < 0) continue;
+    auto it = canonical.find(segment[size_t(i)]);
+    if (it != canonical.end()) map[size_t(i)] = it->second;
   }
   return map;
 }
