@@ -19,6 +19,7 @@
 #include "lib/objectListCache.hpp"
 #include "lib/paramFileExt.hpp"
 #include "lib/roadNet.hpp"
+#include "lib/roadType.hpp"
 #include "lib/vehicleTypes.hpp"
 #include "tests/lib/landscapeFixtures.hpp"
 #include "tests/lib/objectRecordWriter.hpp"
@@ -164,6 +165,8 @@ protected:
     Landscape::SetLocalDateFunction(nullptr);
     GGlobalBudget().NewFrame(0);
     VehicleTypes().Clear();
+    // The road objects of loaded worlds filed their models' road types.
+    ClearRoadTypeBank();
   }
 
   Landscape &Land() { return roads.Land(); }
