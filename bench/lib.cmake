@@ -75,3 +75,12 @@ ct_bench(lib_road_mesh_merge_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libRoadMe
 # Landscape::PreloadData over 64 x 64 squares with 100,000 static objects and
 # a budget of 0.008 s: how far the slowest call runs past its time limit.
 ct_bench(lib_preload_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libPreloadBench.cpp DEPS Lib)
+# The binary world file: loading a 2048 x 2048-vertex world beside
+# lzo1x_decompress_safe alone of its arrays, saving it beside
+# lzo1x_999_compress alone, and saving 200,000 objects beside a plain loop
+# of the same 60-byte records into a memory stream.
+# The landscape's test access comes from the tests' fixtures, so it needs the
+# test build.
+if(TARGET ct_test_support)
+  ct_bench(lib_world_file_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libWorldFileBench.cpp DEPS Lib ct_test_support)
+endif()

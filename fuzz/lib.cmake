@@ -68,3 +68,7 @@ ct_fuzz(lib_geography SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libGeographyFuzz.cpp DE
 # sound names and positions, through the creation of the world's sound
 # sources on a small landscape.
 ct_fuzz(lib_sound_sources SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSoundSourcesFuzz.cpp DEPS Lib)
+# A whole binary world file of any version read from memory into a small
+# landscape, then every square's object and map-object list used; seeded
+# with files of versions 3, 15, 18, 22, 23 and 24.
+ct_fuzz(lib_world_binary SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldBinaryFuzz.cpp DEPS Lib)

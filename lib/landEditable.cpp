@@ -17,6 +17,7 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/dataNameHooks.hpp"
 #include "lib/landscape.hpp"
+#include "lib/landscapeRecords.hpp"
 #include "lib/object.hpp"
 #include "lib/objectList.hpp"
 #include "lib/world.hpp"
@@ -91,16 +92,6 @@ private:
   QIStream &_in;
 };
 
-// The twelve floats of a transform: aside, up, direction, position.
-Matrix4P EditableMatrix(const float *f) {
-  Matrix4P m;
-  m.SetDirectionAside(Vector3P(f[0], f[1], f[2]));
-  m.SetDirectionUp(Vector3P(f[3], f[4], f[5]));
-  m.SetDirection(Vector3P(f[6], f[7], f[8]));
-  m.SetPosition(Vector3P(f[9], f[10], f[11]));
-  return m;
-}
-
 // Writes the bytes; a write that does not take them all marks the stream
 // failed, so that the file is not taken for complete.
 void EditableWriteBytes(QOStream &out, const void *data, uint32_t size) {
@@ -111,8 +102,9 @@ void EditableWriteBytes(QOStream &out, const void *data, uint32_t size) {
 template <class T> void EditableWrite(QOStream &out, T value) { EditableWriteBytes(out, &value, sizeof value); }
 
 void EditableWriteMatrix(QOStream &out, const Matrix4P &m) {
-  for (const Vector3P *v : {&m.DirectionAside(), &m.DirectionUp(), &m.Direction(), &m.Position()})
-    for (int i = 0; i < 3; ++i) EditableWrite<float>(out, (*v)[i]);
+  float values[12];
+  StoreTransform(m, values);
+  EditableWriteBytes(out, values, sizeof values);
 }
 
 // The file's version from its tag; 0 for an unknown tag.
@@ -288,7 +280,7 @@ int Landscape::LoadEditable(QIStream &in, const ParamEntry *cls) {
       ids.Check(id);
     }
     maxId = std::max(maxId, id);
-    if (accepted) NewObjectAt(id, name.c_str(), EditableMatrix(values), true);
+    if (accepted) NewObjectAt(id, name.c_str(), StoredTransform(values), true);
   }
   RecalculateAllBounds();
   LogDebugLine("Total %d objects, max. id %d", objects, maxId);
@@ -351,7 +343,9 @@ void Landscape::SaveEditable(QOStream &out) {
         const size_t length = name ? std::strlen(name) : 0;
         if (length == 0) continue;
         ids.Check(object->GetId());
-        EditableWriteMatrix(out, object->Transform());
+        Matrix4P transform = object->Transform();
+        object->AdjustForSave(transform);
+        EditableWriteMatrix(out, transform);
         EditableWrite<int32_t>(out, object->GetId());
         EditableWrite<int32_t>(out, int32_t(length));
         EditableWriteBytes(out, name, uint32_t(length));

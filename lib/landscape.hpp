@@ -94,6 +94,8 @@ class Landscape : public SerializeClass {
   // Tests reach the grids and values that only world files and the
   // simulation fill.
   friend struct LandscapeTestAccess;
+  // The steps of the binary world file's transfer (landSave*.cpp).
+  friend struct LandscapeBinaryTransfer;
 
 public:
   // The dimension limits SetDimensions accepts: static object ids hold ten
@@ -175,6 +177,13 @@ public:
   void VerifyPersistence(const AutoArray<uint8_t> &persistence);
   // Makes the static entity entries of the class records.
   void CreateStaticEntities(const AutoArray<StaticClassRecord> &records);
+  // The version the binary transfer writes: 15 .. 23 for tests of the older
+  // readers; 0 restores the current version 24.
+  static void ForceSaveVersionForTests(int version);
+  // The local date (month 1 .. 12, day 1 .. 31) the binary reader looks at
+  // when it names its models; null restores the platform clock.
+  using LocalDateFunction = void (*)(int &month, int &day);
+  static void SetLocalDateFunction(LocalDateFunction function);
   // Builds every square's map-object list from its objects.
   void BuildMapObjects();
   // A test of a model's map type: the objects an area pass counts or covers.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "El/Math/math3dP.hpp"
 #include "El/QStream/qstream.hpp"
 #include "El/QStream/serializeBin.hpp"
 
@@ -13,6 +14,24 @@
 // StreamedDefaultLoadFlags.
 constexpr int StreamedLoadFlagsVersion = 14;
 constexpr int32_t StreamedDefaultLoadFlags = 2;
+
+// The stored form of a transform in world files: the orientation columns
+// aside, up and direction, then the position, 12 floats.
+inline Matrix4P StoredTransform(const float *m) {
+  Matrix4P transform;
+  transform.SetDirectionAside(Vector3P(m[0], m[1], m[2]));
+  transform.SetDirectionUp(Vector3P(m[3], m[4], m[5]));
+  transform.SetDirection(Vector3P(m[6], m[7], m[8]));
+  transform.SetPosition(Vector3P(m[9], m[10], m[11]));
+  return transform;
+}
+
+inline void StoreTransform(const Matrix4P &transform, float *m) {
+  int k = 0;
+  for (const Vector3P *v : {&transform.DirectionAside(), &transform.DirectionUp(), &transform.Direction(),
+                            &transform.Position()})
+    for (int c = 0; c < 3; ++c) m[k++] = (*v)[c];
+}
 
 // One stored object record.
 struct StreamedRecord {

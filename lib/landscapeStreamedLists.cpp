@@ -66,15 +66,6 @@ constexpr int ResetRetryLimit = 9999;
 // The largest map type a map-object record may carry.
 constexpr int32_t LastMapType = 35;
 
-Matrix4P StreamedMatrix(const float (&m)[12]) {
-  Matrix4P transform;
-  transform.SetDirectionAside(Vector3P(m[0], m[1], m[2]));
-  transform.SetDirectionUp(Vector3P(m[3], m[4], m[5]));
-  transform.SetDirection(Vector3P(m[6], m[7], m[8]));
-  transform.SetPosition(Vector3P(m[9], m[10], m[11]));
-  return transform;
-}
-
 // The byte range of square (x, z) in the index; false when the square lies
 // outside the index or its range is empty.
 bool StreamedRange(const ObjectRectIndex &index, int x, int z, int32_t &start, int32_t &end) {
@@ -293,7 +284,7 @@ bool Landscape::LoadObjectList(int x, int z, bool onlyWhenReady) {
       break;
     }
     const char *modelName = StreamedModelName(names, record.model);
-    Matrix4P transform = StreamedMatrix(record.matrix);
+    Matrix4P transform = StoredTransform(record.matrix);
     if (!transform.IsFinite()) {
       Vector3P position = transform.Position();
       LogDebugLine("%d:%s - Bad position %g,%g,%g", record.id, modelName, position.X(), position.Y(), position.Z());

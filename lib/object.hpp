@@ -390,6 +390,10 @@ public:
   virtual bool KeepsHeight() const { return false; }
   // Placement with the global landscape.
   void PlaceWithCurrentLandscape(Matrix4P &transform);
+  // The placement adjustment the world file writers apply to a copy of the
+  // transform before they store it; no object class adjusts it yet, so the
+  // copy stays as it is.
+  void AdjustForSave(Matrix4P &transform) const { (void)transform; }
   virtual Vector3P GetInvBoundingCenter() const;
   virtual bool Unnamed58() const { return false; }
   // Forwards to the engine's diagnostics.
