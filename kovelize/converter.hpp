@@ -58,7 +58,8 @@ public:
   // false when it failed.
   virtual bool SaveModel(const char *destination) { return false; }
   virtual void ReleaseModel() {}
-  // Loads and saves a world; false when it failed.
+  // Loads and saves a world (creating the folders of the destination once
+  // it has loaded); false when it failed, and then nothing was written.
   virtual bool ConvertWorld(const char *source, const char *destination, const ConvertOptions &options) {
     return false;
   }

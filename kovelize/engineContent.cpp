@@ -1,8 +1,17 @@
 #include "kovelize/engineContent.hpp"
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+
 #include "El/QStream/qbank.hpp"
 #include "Es/Framework/vrnFrame.hpp"
+#include "El/ParamFile/paramFile.hpp"
 #include "lib/engDummy.hpp"
+#include "lib/landscape.hpp"
+#include "lib/paramFileExt.hpp"
+#include "lib/world.hpp"
 #include "Es/Strings/crt.hpp"
 #include "Es/Strings/nameParts.hpp"
 #include "lib/Shape/material.hpp"
@@ -60,6 +69,46 @@ bool EngineConverterContent::SaveModel(const char *destination) {
 }
 
 void EngineConverterContent::ReleaseModel() { _model.Free(); }
+
+namespace {
+// The world's class: the source's file title (its file name cut at the
+// first '.') in "CfgWorlds", else "DefaultWorld". A missing "CfgWorlds" is
+// reported by the configuration.
+ParamEntryPtr WorldClass(const char *source) {
+  ParamEntryPtr worlds = Pars() >> "CfgWorlds";
+  const std::string_view file = FileNamePart(std::string_view(source));
+  const std::string title(file.substr(0, std::min(file.find('.'), file.size())));
+  if (worlds) {
+    ParamEntryPtr cls = worlds->FindEntry(title.c_str());
+    if (cls && cls->IsClass()) return cls;
+  }
+  return worlds >> "DefaultWorld";
+}
+} // namespace
+
+bool EngineConverterContent::ConvertWorld(const char *source, const char *destination, const ConvertOptions &options) {
+  ParamEntryPtr cls = WorldClass(source);
+  auto landscape = std::make_unique<Landscape>(GEngine, GWorld, true);
+  GLandscape = landscape.get();
+  bool converted = landscape->LoadData(source, cls.GetPointer()) == 0;
+  if (converted) {
+    landscape->RemoveMountLocations();
+    landscape->InitGeography();
+    CreatePathFolders(destination);
+    converted = (options._oldWorldFormat ? landscape->SaveBinaryOldFile(destination)
+                                         : landscape->SaveBinaryFile(destination)) == 0;
+  }
+  // The terrain materials stay held until the caches are trimmed, so that
+  // the world's dependency file lists them.
+  for (int i = 0; i < landscape->GetTerrainMaterialCount(); ++i) {
+    TexMaterial *material = landscape->GetTerrainMaterial(i);
+    if (material && _heldMaterials.Find(material) < 0) _heldMaterials.Add(Ref<TexMaterial>(material));
+  }
+  // Objects of the world may reach GLandscape while they are released.
+  landscape.reset();
+  GLandscape = nullptr;
+  return converted;
+}
 
 namespace {
 // A name that stands for a file.

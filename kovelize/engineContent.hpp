@@ -33,6 +33,12 @@ public:
   // written and closed.
   bool SaveModel(const char *destination) override;
   void ReleaseModel() override;
+  // Loads the world into a new GLandscape with its class of "CfgWorlds"
+  // (the source's file title, else "DefaultWorld"), replaces its Mount
+  // locations and geography and writes the binary form, version 3 with
+  // "-QL1"; a world that failed to load writes nothing. Its terrain
+  // materials are held until the next trim, for the dependency file.
+  bool ConvertWorld(const char *source, const char *destination, const ConvertOptions &options) override;
   // The texture bank's textures, then each material in use with its
   // surface file, then the texture bank's surfaces, with the time stamps of
   // their files; names that are empty or begin with '#' are no files.

@@ -94,7 +94,6 @@ void ConvertWorld(ConvertOptions &options, const std::string &source, const std:
   printf(ConvertWorldText, source.c_str(), destination.c_str());
   fflush(stdout);
   fprintf(stderr, WorldTagText, source.c_str());
-  CreatePathFolders(destination.c_str());
   if (GetConverterContent()->ConvertWorld(source.c_str(), destination.c_str(), options)) {
     if (options._copyTextures)
       WriteDependencyFile({}, options._texturesToCopy, destination.c_str(), {});

@@ -137,8 +137,18 @@ public:
 
   // ---- world files ----
   // Loads a world file into the landscape: the binary form, else the
-  // editable form. 0 on success, 12 on failure (reported).
-  int LoadData(const char *name, const ParamEntry *cls);
+  // editable form. 0 on success, 12 on failure (reported "Cannot load
+  // world '%s'"): an unopenable file, neither form, a refused binary
+  // version or a binary transfer that ended with a stream error.
+  [[nodiscard]] int LoadData(const char *name, const ParamEntry *cls);
+  // Writes the binary form (version 24) to a file, through a temporary name
+  // beside it that is renamed over the file on success: 0, or -1 (reported
+  // "Cannot save world '%s'") when a write, the close or the rename failed;
+  // the file is then left as it was.
+  [[nodiscard]] int SaveBinaryFile(const char *name);
+  // The same for the old binary form (version 3), which also fails when the
+  // old writer refuses the world.
+  [[nodiscard]] int SaveBinaryOldFile(const char *name);
   // The binary form over a loading stream; true when the stream held that
   // form (whether or not its version was accepted).
   bool LoadBinary(QIStream &in, const ParamEntry *cls);

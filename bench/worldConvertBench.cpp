@@ -1,0 +1,215 @@
+// The converter's road for one world, on the library: an editable world of
+// 256 x 256 squares of 40 m over 2048 x 2048 vertices with 200,000 objects
+// (one region of 32 x 32 squares dense with trees) loaded with
+// Landscape::LoadData, given its Mount locations and geography, and saved
+// with Landscape::SaveBinaryFile; each step timed apart (counters load_ms,
+// geography_ms, save_ms). Beside it in the same run, lzo1x_999_compress of
+// the arrays the world file holds (heights, grass and primary layer maps,
+// texture indices and geography), the floor of the conversion (counter
+// lzo_ms, and the ratio of the whole conversion to it).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/lzoCompress.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/files.hpp"
+#include "Es/Platform/knownFolders.hpp"
+#include "lib/engDummy.hpp"
+#include "lib/glob.hpp"
+#include "lib/landscape.hpp"
+#include "lib/paramFileExt.hpp"
+#include "lib/shapeBank.hpp"
+#include "tests/lib/Shape/editableModelWriter.hpp"
+#include "tests/lib/editableWorldWriter.hpp"
+#include "tests/lib/landscapeFixtures.hpp"
+#include "tests/lib/quietFrame.hpp"
+#include "tests/lib/worldConfigFixture.hpp"
+
+namespace {
+
+constexpr int WorldBenchLand = 256, WorldBenchTerrain = 2048, WorldBenchObjects = 200000;
+constexpr float WorldBenchGrid = 40.0f;
+// The tree-dense region: squares [96, 128) on both axes.
+constexpr int WorldBenchForestFrom = 96, WorldBenchForestTo = 128;
+
+float WorldBenchHeight(int x, int z) {
+  return 60.0f * std::sin(float(x) * 0.007f) * std::cos(float(z) * 0.011f) + 3.0f * std::sin(float(x * z) * 0.001f);
+}
+
+// A model: a visual quad and a geometry tetrahedron with the class word and
+// map type given.
+std::string WorldBenchModel(const std::string &classWord, const std::string &map) {
+  p3dwriter::Level visual = p3dwriter::Grid(1, 1);
+  visual.resolution = 1;
+  p3dwriter::Level geometry;
+  geometry.points = {{-1, 0, -1}, {1, 0, -1}, {0, 3, 0}, {0, 0, 1}};
+  geometry.normals = {{0, 1, 0}};
+  auto tri = [](int a, int b, int c) {
+    p3dwriter::Face f;
+    f.corners = {{a, 0, 0, 0}, {b, 0, 0, 0}, {c, 0, 0, 0}};
+    return f;
+  };
+  geometry.faces = {tri(0, 1, 2), tri(0, 3, 1), tri(0, 2, 3), tri(1, 3, 2)};
+  geometry.resolution = 1e13f;
+  geometry.tags = {p3dwriter::Property("class", classWord), p3dwriter::Property("map", map),
+                   p3dwriter::Mass({10, 10, 10, 10})};
+  return p3dwriter::WriteFile("MLOD", {visual, geometry});
+}
+
+// The working folder with the models, the materials and the world file,
+// written once and removed at exit.
+struct WorldBenchTree {
+  QuietFrame frame;
+  EngineDummy engine;
+  std::string folder;
+  std::string previousFolder = Platform::CurrentFolder();
+
+  WorldBenchTree() {
+    GFrameFunctions = &frame;
+    GEngine = &engine;
+    GAppModeFlag = 0;
+    std::string temp;
+    if (!Platform::GetTemporaryFolder(temp)) temp = "/tmp";
+    for (int i = 0;; ++i) {
+      folder = temp + "/ct-world-convert-bench-" + std::to_string(i);
+      if (Platform::CreateFolder(folder) || i > 10000) break;
+    }
+    if (!Platform::SetCurrentFolder(folder) || !Platform::CreateFolder("data")) abort();
+    [[maybe_unused]] bool parsed =
+        worldtest::SetWorldConfig({{"DefaultWorld", {{"LandGrid", "40"}, {"minTreesInForestSquare", "8"}}}});
+    const char *types = "class CfgLocationTypes { class Mount { drawStyle = \"Mount\"; importance = 0; }; };\n";
+    ParamFile extra;
+    if (extra.ParseText(types, std::strlen(types), "types.cpp") != LSOK) abort();
+    Pars().Update(extra);
+
+    Write("data/house.p3d", WorldBenchModel("house", "house"));
+    Write("data/tree.p3d", WorldBenchModel("treehard", "tree"));
+    Write("data/bush.p3d", WorldBenchModel("bushsoft", "bush"));
+    Write("data/rock.p3d", WorldBenchModel("", "rock"));
+    const std::string material = "pixelShaderID=\"TerrainX\"; vertexShaderID=\"Terrain\";\n";
+    Write("data/ground.qzmat", material);
+    Write("data/grass.qzmat", material);
+
+    editworld::World w;
+    w.version = 8;
+    w.landX = w.landZ = WorldBenchLand;
+    w.terrainX = w.terrainZ = WorldBenchTerrain;
+    w.grid = WorldBenchGrid;
+    w.heights.reserve(size_t(WorldBenchTerrain) * WorldBenchTerrain);
+    for (int z = 0; z < WorldBenchTerrain; ++z)
+      for (int x = 0; x < WorldBenchTerrain; ++x) w.heights.push_back(WorldBenchHeight(x, z));
+    for (int z = 0; z < WorldBenchLand; ++z)
+      for (int x = 0; x < WorldBenchLand; ++x) w.texIndex.push_back(uint16_t((x / 16 + z / 16) % 2));
+    w.textures = {{"data\\ground.qzmat"}, {"data\\grass.qzmat"}};
+    const char *models[] = {"data\\house.p3d", "data\\bush.p3d", "data\\rock.p3d"};
+    const float side = WorldBenchGrid * WorldBenchLand;
+    const float forestFrom = WorldBenchGrid * WorldBenchForestFrom, forestSide =
+                                                                       WorldBenchGrid * (WorldBenchForestTo - WorldBenchForestFrom);
+    uint32_t seed = 2024;
+    auto next = [&seed] {
+      seed = seed * 1103515245u + 12345u;
+      return float(seed >> 8) * (1.0f / 16777216.0f);
+    };
+    w.records.reserve(WorldBenchObjects);
+    for (int i = 0; i < WorldBenchObjects; ++i) {
+      editworld::Record r;
+      r.id = i + 1;
+      // Half the objects are trees crowded into the forest region.
+      if (i % 2 == 0) {
+        r.name = "data\\tree.p3d";
+        r.transform = editworld::At(forestFrom + next() * forestSide, 0, forestFrom + next() * forestSide);
+      } else {
+        r.name = models[(i / 2) % 3];
+        r.transform = editworld::At(next() * side, 0, next() * side);
+      }
+      w.records.push_back(r);
+    }
+    Write("world.wrp", w.Bytes());
+  }
+  ~WorldBenchTree() {
+    (void)Platform::SetCurrentFolder(previousFolder);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  static void Write(const std::string &name, const std::string &bytes) {
+    if (!Platform::WriteFileAtomic(name, bytes.data(), bytes.size())) abort();
+  }
+};
+
+WorldBenchTree &BenchTree() {
+  static WorldBenchTree tree;
+  return tree;
+}
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// lzo1x_999_compress of one array; the compressed size.
+size_t CompressArray(const void *data, size_t size) {
+  std::vector<uint8_t> out;
+  if (!LzoCompress(data, size, out, LzoLevelDefault)) abort();
+  return out.size();
+}
+
+void BM_WorldConversion(benchmark::State &state) {
+  WorldBenchTree &tree = BenchTree();
+  double load = 0, geography = 0, save = 0, lzo = 0;
+  size_t compressed = 0;
+  for (auto _ : state) {
+    ParamEntryPtr cls = Pars() >> "CfgWorlds" >> "DefaultWorld";
+    auto land = std::make_unique<Landscape>(&tree.engine, nullptr, true);
+    GLandscape = land.get();
+    auto start = std::chrono::steady_clock::now();
+    if (land->LoadData("world.wrp", cls.GetPointer()) != 0) abort();
+    load += MsSince(start);
+    start = std::chrono::steady_clock::now();
+    land->RemoveMountLocations();
+    land->InitGeography();
+    geography += MsSince(start);
+    start = std::chrono::steady_clock::now();
+    if (land->SaveBinaryFile("out.wrp") != 0) abort();
+    save += MsSince(start);
+
+    // The floor: the same arrays through the compressor the file uses.
+    start = std::chrono::steady_clock::now();
+    const size_t vertices = size_t(WorldBenchTerrain) * WorldBenchTerrain;
+    compressed = CompressArray(LandscapeTestAccess::Heights(*land), vertices * sizeof(float));
+    compressed += CompressArray(LandscapeTestAccess::Grass(*land).Data(), size_t(LandscapeTestAccess::Grass(*land).Size()));
+    compressed += CompressArray(LandscapeTestAccess::PrimaryLayers(*land).Data(),
+                                size_t(LandscapeTestAccess::PrimaryLayers(*land).Size()));
+    std::vector<uint16_t> squares;
+    squares.reserve(size_t(WorldBenchLand) * WorldBenchLand * 2);
+    for (int z = 0; z < WorldBenchLand; ++z)
+      for (int x = 0; x < WorldBenchLand; ++x) {
+        squares.push_back(uint16_t(land->GetTexIndex(x, z)));
+        squares.push_back(uint16_t(land->GetGeographyBits(x, z)));
+      }
+    compressed += CompressArray(squares.data(), squares.size() * sizeof(uint16_t));
+    lzo += MsSince(start);
+
+    land->ResetObjects();
+    land.reset();
+    GLandscape = nullptr;
+    GShapes().ClearCache();
+  }
+  const double n = double(state.iterations());
+  state.counters["load_ms"] = load / n;
+  state.counters["geography_ms"] = geography / n;
+  state.counters["save_ms"] = save / n;
+  state.counters["lzo_ms"] = lzo / n;
+  state.counters["conversion_per_lzo"] = (load + geography + save) / lzo;
+  state.counters["lzo_bytes"] = double(compressed);
+}
+BENCHMARK(BM_WorldConversion)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,437 @@
+// kovelize over world sources: an editable world with terrain, materials,
+// roads, buildings, bushes, trees and a replaced model converted to the
+// binary form and read back against the same world computed in this
+// process; the old form and its refusal; broken sources and unwritable
+// outputs failing the run without leaving files behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "Es/Platform/registry.hpp"
+#include "lib/Shape/material.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/glob.hpp"
+#include "lib/landscape.hpp"
+#include "lib/locations.hpp"
+#include "lib/mapObject.hpp"
+#include "lib/objectList.hpp"
+#include "lib/paramFileExt.hpp"
+#include "lib/roadNet.hpp"
+#include "lib/shapeBank.hpp"
+#include "tests/lib/Shape/editableModelWriter.hpp"
+#include "tests/lib/bankFixtures.hpp"
+#include "tests/lib/editableWorldWriter.hpp"
+#include "tests/lib/landscapeFixtures.hpp"
+#include "tests/lib/worldConfigFixture.hpp"
+#include "tests/support/runProgram.hpp"
+#include "tests/support/tempDir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- the source tree ----
+
+// The main configuration: the default world and "tiny" (a forest threshold
+// of 8 trees and one replacement rule), the location types, and a vehicle
+// class for the house.
+std::string WorldTreeConfig() {
+  std::string text = worldtest::WorldConfigText(
+      {{"DefaultWorld", {{"LandGrid", "50"}}}, {"tiny", {{"LandGrid", "50"}, {"minTreesInForestSquare", "8"}}}});
+  const std::string tiny = "class tiny {\n";
+  const size_t at = text.find(tiny);
+  text.insert(at + tiny.size(),
+              "  class ReplaceObjects { class one { replace = \"data\\old.p3d\"; with[] = {\"data\\new.p3d\"}; }; };\n");
+  return text + "class CfgLocationTypes {\n"
+                "  class Mount { drawStyle = \"Mount\"; importance = 0; };\n"
+                "  class Name { drawStyle = \"Name\"; importance = 5; };\n"
+                "};\n"
+                "class CfgVehicles { class Land_house { scope = 1; }; };\n";
+}
+
+// A closed tetrahedron as the geometry level, with the model's properties.
+p3dwriter::Level WorldGeometry(const std::vector<p3dwriter::Tag> &properties) {
+  p3dwriter::Level l;
+  l.points = {{-1, 0, -1}, {1, 0, -1}, {0, 3, 0}, {0, 0, 1}};
+  l.normals = {{0, 1, 0}};
+  auto tri = [](int a, int b, int c) {
+    p3dwriter::Face f;
+    f.corners = {{a, 0, 0, 0}, {b, 0, 0, 0}, {c, 0, 0, 0}};
+    return f;
+  };
+  l.faces = {tri(0, 1, 2), tri(0, 3, 1), tri(0, 2, 3), tri(1, 3, 2)};
+  l.resolution = 1e13f;
+  l.tags = properties;
+  l.tags.push_back(p3dwriter::Mass({10, 10, 10, 10}));
+  return l;
+}
+
+// A model of a visual grid and a geometry level with the class word and map
+// type given.
+std::string WorldObjectModel(const std::string &classWord, const std::string &map) {
+  p3dwriter::Level visual = p3dwriter::Grid(2, 2);
+  visual.resolution = 1;
+  std::vector<p3dwriter::Tag> properties = {p3dwriter::Property("class", classWord)};
+  if (!map.empty()) properties.push_back(p3dwriter::Property("map", map));
+  return p3dwriter::WriteFile("MLOD", {visual, WorldGeometry(properties)});
+}
+
+// A straight road piece 6 m wide and 10 m long along z: its connection
+// points in the memory level and its deck in the roadway level.
+std::string WorldRoadModel() {
+  p3dwriter::Level visual = p3dwriter::Grid(2, 2);
+  visual.resolution = 1;
+  visual.tags = {p3dwriter::Property("class", "road"), p3dwriter::Property("autocenter", "0")};
+  p3dwriter::Level memory;
+  memory.resolution = 1e15f;
+  const std::vector<std::pair<std::string, p3dwriter::Point>> points = {
+      {"LB", {-3, 0, -5}}, {"PB", {3, 0, -5}}, {"LE", {-3, 0, 5}}, {"PE", {3, 0, 5}}};
+  for (size_t i = 0; i < points.size(); ++i) {
+    memory.points.push_back(points[i].second);
+    std::vector<uint8_t> selected(points.size(), 0);
+    selected[i] = 1;
+    memory.tags.push_back(p3dwriter::Selection(points[i].first, selected, {}));
+  }
+  p3dwriter::Level roadway;
+  roadway.resolution = 3e15f;
+  roadway.points = {{-3, 0, -5}, {3, 0, -5}, {3, 0, 5}, {-3, 0, 5}};
+  roadway.normals = {{0, 1, 0}};
+  p3dwriter::Face deck;
+  deck.corners = {{0, 0, 0, 0}, {1, 0, 1, 0}, {2, 0, 1, 1}, {3, 0, 0, 1}};
+  roadway.faces = {deck};
+  return p3dwriter::WriteFile("MLOD", {visual, memory, roadway});
+}
+
+constexpr int TinyLand = 8, TinyTerrain = 32;
+constexpr float TinyGrid = 50;
+
+// A hill around vertex (8, 24) and a sea in the corner at the origin.
+float TinyHeight(int x, int z) {
+  if (x + z < 8) return -12.0f;
+  const float d = std::hypot(float(x - 8), float(z - 24));
+  return std::max(0.0f, 40.0f * (1.0f - d / 6.0f));
+}
+
+// The world "tiny": 8 x 8 squares of 50 m over 32 x 32 vertices, two
+// terrain materials, two road pieces end to end, a house, a bush, a model
+// the configuration replaces and ten trees in square (5, 2).
+std::string TinyWorld() {
+  editworld::World w;
+  w.version = 8;
+  w.landX = w.landZ = TinyLand;
+  w.terrainX = w.terrainZ = TinyTerrain;
+  w.grid = TinyGrid;
+  for (int z = 0; z < TinyTerrain; ++z)
+    for (int x = 0; x < TinyTerrain; ++x) w.heights.push_back(TinyHeight(x, z));
+  for (int z = 0; z < TinyLand; ++z)
+    for (int x = 0; x < TinyLand; ++x) w.texIndex.push_back(uint16_t(1 + (x + z) % 2));
+  // Entry 0 is the landscape's empty texture.
+  w.textures = {{""}, {"data\\ground.qzmat"}, {"data\\rock.qzmat"}};
+  int id = 1;
+  auto add = [&w, &id](const char *model, float x, float z) {
+    editworld::Record r;
+    r.transform = editworld::At(x, 0, z);
+    r.id = id++;
+    r.name = model;
+    w.records.push_back(r);
+  };
+  add("data\\road.p3d", 125, 110);
+  add("data\\road.p3d", 125, 120);
+  add("data\\house.p3d", 325, 75);
+  add("data\\bush.p3d", 175, 375);
+  add("data\\old.p3d", 375, 375);
+  for (int i = 0; i < 10; ++i) add("data\\tree.p3d", 252.0f + float(i % 5) * 4.0f, 102.0f + float(i / 5) * 4.0f);
+  return w.Bytes();
+}
+
+// A flat world whose terrain has one vertex per square, for the old form.
+std::string FlatWorld() {
+  editworld::World w;
+  w.version = 8;
+  w.landX = w.landZ = w.terrainX = w.terrainZ = TinyLand;
+  w.grid = TinyGrid;
+  w.textures = {{""}, {"data\\ground.qzmat"}};
+  w.texIndex.assign(size_t(TinyLand) * TinyLand, 1);
+  return w.Bytes();
+}
+
+void WriteWorldTree(const testsupport::TempDir &dir) {
+  dir.Write("bin/config.cpp", WorldTreeConfig());
+  const std::string material = "pixelShaderID=\"TerrainX\"; vertexShaderID=\"Terrain\";\n";
+  dir.Write("data/ground.qzmat", material);
+  dir.Write("data/rock.qzmat", material);
+  dir.Write("data/road.p3d", WorldRoadModel());
+  dir.Write("data/house.p3d", WorldObjectModel("house", "house"));
+  dir.Write("data/bush.p3d", WorldObjectModel("bushsoft", "bush"));
+  dir.Write("data/tree.p3d", WorldObjectModel("treehard", "tree"));
+  dir.Write("data/old.p3d", WorldObjectModel("house", "house"));
+  dir.Write("data/new.p3d", WorldObjectModel("house", "house"));
+  dir.Write("src/tiny.wrp", TinyWorld());
+}
+
+testsupport::RunResult RunWorldKovelize(const testsupport::TempDir &dir, std::vector<std::string> options) {
+  options.insert(options.begin(), "-binpath=.");
+  options.push_back("src");
+  options.push_back("dst");
+  return testsupport::RunProgram(KOVELIZE_PATH, options, dir.Path().string(), {{"CT_REGISTRY", dir / "registry.txt"}});
+}
+
+std::string FileStart(const std::string &hostPath, size_t n) { return testsupport::TempDir::Read(hostPath).substr(0, n); }
+
+// ---- what a world holds ----
+
+struct WorldObjectState {
+  int x, z;
+  std::string model;
+  Matrix4P transform;
+};
+
+struct WorldState {
+  std::vector<float> heights;
+  std::vector<int> texIndex, geography, environment;
+  std::vector<std::string> textures;
+  std::vector<WorldObjectState> objects;
+  // Per square: the map-object types, in list order.
+  std::vector<std::vector<int>> mapTypes;
+  std::vector<std::pair<float, float>> mounts;
+  std::vector<uint8_t> grass, primary;
+  int roadLinks = 0, roadConnected = 0;
+};
+
+WorldState Snapshot(Landscape &land) {
+  WorldState s;
+  const int t = land.GetTerrainRange(), n = land.GetLandRange();
+  for (int z = 0; z < t; ++z)
+    for (int x = 0; x < t; ++x) s.heights.push_back(land.GetHeight(x, z));
+  for (int i = 0; i < land.GetTerrainMaterialCount(); ++i) {
+    TexMaterial *material = land.GetTerrainMaterial(i);
+    s.textures.push_back(material ? material->GetName().Data() : "");
+  }
+  for (int z = 0; z < n; ++z)
+    for (int x = 0; x < n; ++x) {
+      s.texIndex.push_back(land.GetTexIndex(x, z));
+      s.geography.push_back(land.GetGeographyBits(x, z));
+      s.environment.push_back(land.GetEnvironment(x, z));
+      ObjectListUsed used = land.UseObjects(x, z);
+      for (int i = 0; i < used.Size(); ++i) {
+        Object *object = used[i];
+        if (!object->GetShape()) continue;
+        s.objects.push_back({x, z, object->GetShape()->GetName(), object->Transform()});
+      }
+      std::vector<int> types;
+      MapObjectListUsed maps = land.UseMapObjects(x, z);
+      if (MapObjectListFull *list = maps.GetList())
+        for (int i = 0; i < list->Size(); ++i) types.push_back((*list)[i]->GetType());
+      s.mapTypes.push_back(types);
+    }
+  land.GetLocations().ForEachLocation([&s](Location &l) {
+    if (l._type && std::string(l._type->GetName().Data()) == "Mount") s.mounts.emplace_back(l._position.X(), l._position.Z());
+    return false;
+  });
+  std::sort(s.mounts.begin(), s.mounts.end());
+  s.grass.assign(LandscapeTestAccess::Grass(land).Data(),
+                 LandscapeTestAccess::Grass(land).Data() + LandscapeTestAccess::Grass(land).Size());
+  s.primary.assign(LandscapeTestAccess::PrimaryLayers(land).Data(),
+                   LandscapeTestAccess::PrimaryLayers(land).Data() + LandscapeTestAccess::PrimaryLayers(land).Size());
+  if (RoadNet *roads = land.GetRoadNet())
+    for (int z = 0; z < n; ++z)
+      for (int x = 0; x < n; ++x)
+        if (RoadList *list = roads->GetList(x, z))
+          for (int i = 0; i < list->Size(); ++i) {
+            ++s.roadLinks;
+            for (int c = 0; c < (*list)[i]->NConnections(); ++c) s.roadConnected += (*list)[i]->Connection(c) != nullptr;
+          }
+  return s;
+}
+
+// The world loaded in this process from a file, with the converter's
+// geography pass when asked for.
+WorldState LoadWorld(const char *name, bool geography) {
+  ParamEntryPtr cls = Pars() >> "CfgWorlds" >> "tiny";
+  Landscape land(GEngine, nullptr, true);
+  GLandscape = &land;
+  WorldState state;
+  EXPECT_EQ(land.LoadData(name, cls.GetPointer()), 0) << name;
+  if (geography) {
+    land.RemoveMountLocations();
+    land.InitGeography();
+  }
+  state = Snapshot(land);
+  land.ResetObjects();
+  GLandscape = nullptr;
+  return state;
+}
+
+// The same transform; the height may differ by what the placement on the
+// terrain adjusts again after a load.
+void ExpectSameTransform(const Matrix4P &a, const Matrix4P &b) {
+  EXPECT_NEAR(a.Position().Y(), b.Position().Y(), 0.1f);
+  for (int i : {0, 2}) EXPECT_NEAR(a.Position()[i], b.Position()[i], 1e-3f);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(a.DirectionAside()[i], b.DirectionAside()[i], 1e-4f);
+    EXPECT_NEAR(a.DirectionUp()[i], b.DirectionUp()[i], 1e-4f);
+    EXPECT_NEAR(a.Direction()[i], b.Direction()[i], 1e-4f);
+  }
+}
+
+class KovelizeWorlds : public testing::Test {
+protected:
+  // Texture copies run the logging stand-in of the make tool.
+  KovelizeWorlds() {
+    setenv("CT_REGISTRY", (scope.dir / "registry.txt").c_str(), 1);
+    setenv("FAKE_MAKE_LOG", (scope.dir / "make.log").c_str(), 1);
+    const fs::path tool(FAKE_MAKE_PATH);
+    const char *key = "HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Plorvex";
+    EXPECT_EQ(Platform::RegistryWriteString(key, "path", tool.parent_path().string() + "/"), Platform::RegistryStatus::Ok);
+    EXPECT_EQ(Platform::RegistryWriteString(key, "exe", tool.filename().string()), Platform::RegistryStatus::Ok);
+  }
+  ~KovelizeWorlds() override {
+    unsetenv("CT_REGISTRY");
+    unsetenv("FAKE_MAKE_LOG");
+    GShapes().ClearCache();
+    GTexMaterialBank().FlushUnused();
+    Pars().Clear();
+    GAppModeFlag = savedFlag;
+  }
+  // The configuration of the tree, as the converter reads it.
+  void UseTreeConfig() {
+    const std::string text = WorldTreeConfig();
+    Pars().Clear();
+    ASSERT_EQ(Pars().ParseText(text.c_str(), text.size(), "bin\\config.cpp"), LSOK);
+    GAppModeFlag = 0;
+  }
+
+  banktest::DummyEngineScope scope;
+  banktest::FrameLines lines;
+  uint8_t savedFlag = GAppModeFlag;
+};
+
+TEST_F(KovelizeWorlds, ConvertsAnEditableWorldThatReadsBackAsComputed) {
+  const testsupport::TempDir &dir = scope.dir;
+  WriteWorldTree(dir);
+
+  auto run = RunWorldKovelize(dir, {"-textures=T"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Convert world src\\tiny.wrp -> dst\\tiny.wrp"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("<world = \"src\\tiny.wrp\">"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("</world>"), std::string::npos) << run.err;
+  const std::string debug = run.err + run.debug;
+  for (const char *line : {"Landscape::LoadData start", "Landscape::LoadData time ", "[InitGeography] done"})
+    EXPECT_NE(debug.find(line), std::string::npos) << line << "\n" << debug;
+  EXPECT_NE(debug.find("Total 15 objects, max. id 15"), std::string::npos) << debug;
+  EXPECT_EQ(FileStart(dir / "dst/tiny.wrp", 8), std::string("OPRW\x18\0\0\0", 8));
+
+  // The dependency file names the terrain materials and nothing opened or missing.
+  const std::string dependencies = testsupport::TempDir::Read(dir / "dst/tiny.wrp.dep");
+  EXPECT_NE(dependencies.find("data\\ground.qzmat"), std::string::npos) << dependencies;
+  EXPECT_NE(dependencies.find("data\\rock.qzmat"), std::string::npos) << dependencies;
+  EXPECT_EQ(dependencies.find('+'), std::string::npos) << dependencies;
+  EXPECT_EQ(dependencies.find("\n-"), std::string::npos) << dependencies;
+  auto again = RunWorldKovelize(dir, {"-textures=T"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.out.find("Convert world"), std::string::npos) << again.out;
+
+  // Read back, the output holds what the converter's road computes on the source.
+  UseTreeConfig();
+  WorldState source = LoadWorld("src\\tiny.wrp", true);
+  WorldState output = LoadWorld("dst\\tiny.wrp", false);
+  EXPECT_EQ(output.heights, source.heights);
+  EXPECT_EQ(output.texIndex, source.texIndex);
+  EXPECT_EQ(output.textures, source.textures);
+  EXPECT_EQ(output.textures, (std::vector<std::string>{"", "data\\ground.qzmat", "data\\rock.qzmat"}));
+  EXPECT_EQ(output.geography, source.geography);
+  EXPECT_EQ(output.environment, source.environment);
+  EXPECT_EQ(output.mounts, source.mounts);
+  EXPECT_FALSE(output.mounts.empty()) << "the hill has a summit";
+  EXPECT_EQ(output.grass, source.grass);
+  EXPECT_EQ(output.primary, source.primary);
+  EXPECT_EQ(output.mapTypes, source.mapTypes);
+  // The objects of a square may come back in another order.
+  for (std::vector<WorldObjectState> *objects : {&source.objects, &output.objects})
+    std::sort(objects->begin(), objects->end(), [](const WorldObjectState &a, const WorldObjectState &b) {
+      return std::make_tuple(a.x, a.z, a.transform.Position().X(), a.transform.Position().Z()) <
+             std::make_tuple(b.x, b.z, b.transform.Position().X(), b.transform.Position().Z());
+    });
+  ASSERT_EQ(output.objects.size(), source.objects.size());
+  ASSERT_EQ(output.objects.size(), 15u);
+  for (size_t i = 0; i < source.objects.size(); ++i) {
+    SCOPED_TRACE(source.objects[i].model);
+    EXPECT_EQ(output.objects[i].x, source.objects[i].x);
+    EXPECT_EQ(output.objects[i].z, source.objects[i].z);
+    EXPECT_STRCASEEQ(output.objects[i].model.c_str(), source.objects[i].model.c_str());
+    ExpectSameTransform(output.objects[i].transform, source.objects[i].transform);
+  }
+  auto modelAt = [&output](float x, float z) {
+    for (const WorldObjectState &o : output.objects)
+      if (std::fabs(o.transform.Position().X() - x) < 0.01f && std::fabs(o.transform.Position().Z() - z) < 0.01f)
+        return o.model;
+    return std::string();
+  };
+  EXPECT_STRCASEEQ(modelAt(375, 375).c_str(), "data\\new.p3d");
+  EXPECT_STRCASEEQ(modelAt(325, 75).c_str(), "data\\house.p3d");
+
+  // Forest cells in the crowded square, the bush as a map object of its own,
+  // and the two road pieces linked to each other.
+  const std::vector<int> &crowded = output.mapTypes[size_t(2 * TinyLand + 5)];
+  EXPECT_NE(std::find(crowded.begin(), crowded.end(), 25), crowded.end());
+  const std::vector<int> &bushSquare = output.mapTypes[size_t(7 * TinyLand + 3)];
+  EXPECT_EQ(bushSquare.size(), 1u);
+  EXPECT_EQ(source.roadLinks, 2);
+  EXPECT_EQ(source.roadConnected, 2);
+  EXPECT_EQ(output.roadLinks, 2);
+  EXPECT_EQ(output.roadConnected, 2);
+}
+
+TEST_F(KovelizeWorlds, OldFormWritesVersion3AndRefusesAFinerTerrain) {
+  const testsupport::TempDir &dir = scope.dir;
+  WriteWorldTree(dir);
+  dir.Write("src/flat.wrp", FlatWorld());
+  auto run = RunWorldKovelize(dir, {"-QL1"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(FileStart(dir / "dst/flat.wrp", 8), std::string("OPRW\x03\0\0\0", 8));
+  EXPECT_EQ(testsupport::CountOccurrences(run.err, "Cannot save world 'dst\\tiny.wrp'"), 1u) << run.err;
+  EXPECT_NE(run.err.find("Conversion of world src\\tiny.wrp failed"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir / "dst/tiny.wrp"));
+}
+
+// A source that is no world, and an output name taken by a folder: each
+// fails its job with a message and the exit code, after the other files
+// are converted, and leaves nothing under the output name.
+TEST_F(KovelizeWorlds, FailedWorldsWriteNothingAndFailTheRun) {
+  const testsupport::TempDir &dir = scope.dir;
+  WriteWorldTree(dir);
+  dir.Write("src/bad.wrp", "Hello World: garbage bytes and no world at all");
+  dir.Write("src/flat.wrp", FlatWorld());
+  auto run = RunWorldKovelize(dir, {});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(testsupport::CountOccurrences(run.err, "Cannot load world 'src\\bad.wrp'"), 1u) << run.err;
+  EXPECT_NE(run.err.find("Conversion of world src\\bad.wrp failed"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir / "dst/bad.wrp"));
+  EXPECT_EQ(FileStart(dir / "dst/flat.wrp", 4), "OPRW");
+  EXPECT_EQ(FileStart(dir / "dst/tiny.wrp", 4), "OPRW");
+
+  // The rename cannot replace a folder, whoever runs the test.
+  fs::remove(dir / "dst/tiny.wrp");
+  fs::create_directories(dir / "dst/tiny.wrp/inside");
+  fs::remove(dir / "src/bad.wrp");
+  auto folder = RunWorldKovelize(dir, {"-always"});
+  EXPECT_EQ(folder.exitCode, 1) << folder.err;
+  EXPECT_EQ(testsupport::CountOccurrences(folder.err, "Cannot save world 'dst\\tiny.wrp'"), 1u) << folder.err;
+  EXPECT_NE(folder.err.find("Conversion of world src\\tiny.wrp failed"), std::string::npos) << folder.err;
+  EXPECT_TRUE(fs::is_directory(dir / "dst/tiny.wrp/inside"));
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(dir / "dst")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"flat.wrp", "tiny.wrp"}));
+}
+
+} // namespace
