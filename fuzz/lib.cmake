@@ -70,5 +70,6 @@ ct_fuzz(lib_geography SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libGeographyFuzz.cpp DE
 ct_fuzz(lib_sound_sources SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSoundSourcesFuzz.cpp DEPS Lib)
 # A whole binary world file of any version read from memory into a small
 # landscape, then every square's object and map-object list used; seeded
-# with files of versions 3, 15, 18, 22, 23 and 24.
+# with files of versions 3, 15, 18, 22, 23 and 24, and version 24 files
+# with land squares of 1 mm and of 1e30 m.
 ct_fuzz(lib_world_binary SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldBinaryFuzz.cpp DEPS Lib)

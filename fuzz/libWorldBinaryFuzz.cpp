@@ -1,12 +1,10 @@
 // A whole binary world file ("OPRW", any version) read into a landscape
 // from memory, then every square's object list and map-object list used.
 // Files whose header names more than 64 land squares or 256 terrain
-// vertices per side are skipped, to keep every input's grids small, and so
-// are land squares below 1 m or above 1 km: the land cache and the depth map
-// size themselves from the world's extent and overflow their counts for
-// squares of a few centimetres or of thousands of kilometres (the sizing
-// accepts any finite square above 0). A version 3 file takes its land grid
-// from the world class.
+// vertices per side are skipped, to keep every input's grids small; the
+// land grid is fed as the file gives it, so the sizes derived from the
+// world's extent meet squares of any size the sizing accepts. A version 3
+// file takes its land grid from the world class.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -25,7 +23,6 @@
 namespace {
 
 constexpr int32_t WorldFuzzMaxLand = 64, WorldFuzzMaxTerrain = 256;
-constexpr float WorldFuzzMinGrid = 1.0f, WorldFuzzMaxGrid = 1000.0f;
 
 // The engine, the configuration and a landscape, made once: every input
 // starts from the loader's SetDimensions, which drops the lists, indexes
@@ -58,9 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // other forms store their land grid after the ranges.
   int32_t version = 0;
   std::memcpy(&version, data + 4, sizeof version);
-  float grid = 0;
-  std::memcpy(&grid, data + 24, sizeof grid);
-  if (version != 3 && !(grid >= WorldFuzzMinGrid && grid <= WorldFuzzMaxGrid)) return 0;
   const ParamEntryPtr cls = Pars() >> "CfgWorlds" >> "DefaultWorld";
   land.GetLocations().Clear();
   QIStrStream in(data, uint32_t(size));

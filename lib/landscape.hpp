@@ -671,9 +671,13 @@ public:
   // _maxHeight, then the clutter position maps and the grass map. With
   // clear, the depth map and _maxHeight become 0 and the grass map is reset.
   void InitTerrainDerived(bool clear = false);
+  // The most cells per side of the depth map: as many as the finest terrain
+  // grid the landscape takes. A world too wide for it keeps no depth map.
+  static constexpr int MaxDepthMapSide = MaxTerrainRange;
   // The lowest terrain height in every cell of (water segment size x 50 m),
   // in 5 cm units saturated to -127 .. 127; with clear every cell is 0,
-  // _maxHeight is 0 and the grass map is reset.
+  // _maxHeight is 0 and the grass map is reset. A world wider than
+  // MaxDepthMapSide cells gets an empty map (size 0).
   void InitDepthMap(bool clear = false);
   int GetDepthMapSize() const { return _depthMapSize; }
   // The cell of row i (z), column j (x).
@@ -936,7 +940,8 @@ public:
 
   // ---- segments and utilities ----
   // The number of land segments of the given side (metres) that the view
-  // distance wants; with report, logged.
+  // distance wants; with report, logged. Sides so small that the count would
+  // leave an int saturate it.
   int GetWantedSegmentCount(bool report, float side) const;
   // The horizontal distance from position to the land squares
   // [x0, x1] x [z0, z1], at least minDistance.

@@ -2,6 +2,7 @@
 // that the sea and shore drawing read, and the highest terrain height.
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 
 #include "Es/Framework/appFrame.hpp"
@@ -18,6 +19,14 @@ constexpr int DefaultWaterSegmentSize = 8;
 
 // Rounding to nearest with halves to even (the default rounding mode).
 int Nearest(double value) { return int(std::nearbyint(value)); }
+
+// The terrain vertex index of a cell edge, kept inside [low, high] before it
+// is converted (a NaN edge, from a terrain grid that underflowed, is low).
+int DepthCellVertex(double value, double low, double high) {
+  if (!(value > low)) return Nearest(low);
+  if (value > high) return Nearest(high);
+  return Nearest(value);
+}
 } // namespace
 
 void Landscape::RebuildWaterDepth() { InitDepthMap(false); }
@@ -40,7 +49,11 @@ void Landscape::InitDepthMap(bool clear) {
   const uint32_t startMs = Platform::TickCount();
   const int k = _landCache ? _landCache->GetWaterSegmentSize() : DefaultWaterSegmentSize;
   const double cellSize = k * DepthCellUnit;
-  const int n = std::max(0, Nearest(double(_landRange) * double(_landGrid) / cellSize + 0.5));
+  // The side is checked before it is converted and allocated: a land grid of
+  // thousands of kilometres would overflow the count.
+  const double side = std::max(0.0, std::nearbyint(double(_landRange) * double(_landGrid) / cellSize + 0.5));
+  const int n = side <= double(MaxDepthMapSide) ? int(side) : 0;
+  if (n == 0 && side > 0) LogDebugLine("Depth map of %.0f cells per side is too large", side);
   if (n * n != _depthMap.Size()) {
     _depthMap.Clear();
     _depthMap.Resize(n * n);
@@ -55,10 +68,19 @@ void Landscape::InitDepthMap(bool clear) {
   const double grid = double(_terrainGrid);
   const float *heights = _heights.Data();
   const int range = _terrainRange;
+  // Without a synthesized terrain every vertex outside the grid reads its
+  // nearest edge vertex, so a cell's range is cut one vertex past the edges:
+  // the same lowest height, in work bounded by the grid however fine the
+  // land grid. A synthesized terrain differs outside: its ranges are only
+  // kept convertible.
+  const double low = _terrainSynth ? double(INT_MIN / 2) : -1.0;
+  const double high = _terrainSynth ? double(INT_MAX / 2) : double(range);
   for (int i = 0; i < n; ++i) {
-    const int z0 = Nearest(i * cellSize / grid - 0.5), z1 = Nearest((i + 1) * cellSize / grid + 0.5);
+    const int z0 = DepthCellVertex(i * cellSize / grid - 0.5, low, high);
+    const int z1 = DepthCellVertex((i + 1) * cellSize / grid + 0.5, low, high);
     for (int j = 0; j < n; ++j) {
-      const int x0 = Nearest(j * cellSize / grid - 0.5), x1 = Nearest((j + 1) * cellSize / grid + 0.5);
+      const int x0 = DepthCellVertex(j * cellSize / grid - 0.5, low, high);
+      const int x1 = DepthCellVertex((j + 1) * cellSize / grid + 0.5, low, high);
       float lowest = FLT_MAX;
       for (int z = z0; z <= z1; ++z) {
         if (z < 0 || z >= range) {

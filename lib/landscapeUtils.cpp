@@ -22,6 +22,9 @@ namespace {
 
 // Fewer segments than this are never wanted.
 constexpr int MinWantedSegments = 50;
+// The largest half count: (2 x 23169 + 1)^2 is the last square below 2^31
+// of that form.
+constexpr float MaxWantedHalfCount = 23169.0f;
 // The priority with which a file's data are asked to be ready.
 constexpr int FileReadyPriority = 1000;
 // Terrain materials carry their satellite texture in this stage.
@@ -33,7 +36,12 @@ constexpr int32_t TerrainUsageHint = 1;
 
 int Landscape::GetWantedSegmentCount(bool report, float side) const {
   const float visibility = GViewDistance;
-  const int n = 2 * RoundToInt(visibility / side + 0.5f) + 1;
+  // The half count is kept where n x n still fits an int (and where the
+  // rounding is exact); a side of a few centimetres, or none, saturates.
+  float half = visibility / side + 0.5f;
+  if (!(half <= MaxWantedHalfCount)) half = MaxWantedHalfCount;
+  if (half < -MaxWantedHalfCount) half = -MaxWantedHalfCount;
+  const int n = 2 * RoundToInt(half) + 1;
   const int count = n * n;
   if (report)
     LogDebugLine("Wanted %d (%dx%d) segments (side %f, visibility %f)", count, n, n, static_cast<double>(side),
