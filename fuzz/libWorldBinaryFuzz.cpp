@@ -1,9 +1,10 @@
 // A whole binary world file ("OPRW", any version) read into a landscape
 // from memory, then every square's object list and map-object list used.
 // Files whose header names more than 64 land squares or 256 terrain
-// vertices per side are skipped, to keep every input's grids small; the
-// land grid is fed as the file gives it, so the sizes derived from the
-// world's extent meet squares of any size the sizing accepts. A version 3
+// vertices per side, or a world wider than 100 km, are skipped, to keep
+// every input's grids small; any smaller square size is fed as the file
+// gives it, so the sizes derived from the world's extent meet tiny squares
+// and every size up to that extent. A version 3
 // file takes its land grid from the world class.
 #include <cstdint>
 #include <cstring>
@@ -18,11 +19,10 @@
 #include "lib/paramFileExt.hpp"
 #include "lib/shapeBank.hpp"
 #include "tests/lib/quietFrame.hpp"
+#include "fuzz/worldFuzzLimits.hpp"
 #include "tests/lib/worldConfigFixture.hpp"
 
 namespace {
-
-constexpr int32_t WorldFuzzMaxLand = 64, WorldFuzzMaxTerrain = 256;
 
 // The engine, the configuration and a landscape, made once: every input
 // starts from the loader's SetDimensions, which drops the lists, indexes
@@ -48,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::memcpy(ranges, data + 8, sizeof ranges);
   for (int i = 0; i < 4; ++i)
     if (ranges[i] < 0 || ranges[i] > (i < 2 ? WorldFuzzMaxLand : WorldFuzzMaxTerrain)) return 0;
+  // Past the magic, the version and the four ranges: the square size.
+  if (!WorldFuzzExtentSmall(data, size, ranges[0], 24)) return 0;
   static WorldFuzzSetup *setup = new WorldFuzzSetup();
   Landscape &land = *setup->land;
 

@@ -1,8 +1,9 @@
 // A world file of arbitrary bytes through Landscape::LoadData: the binary
 // form, else the editable form, into one landscape made once. Inputs whose
-// header asks for more than 64 land squares or 256 terrain vertices per side
-// are passed over, so the run stays at the sizes of the seeds; a loaded world
-// is used as the converter uses it (geography) and its objects are released.
+// header asks for more than 64 land squares or 256 terrain vertices per
+// side, or a world wider than 100 km, are passed over, so the run stays at
+// the sizes of the seeds; a loaded world is used as the converter uses it
+// (geography) and its objects are released.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,12 +19,10 @@
 #include "lib/paramFileExt.hpp"
 #include "lib/shapeBank.hpp"
 #include "tests/lib/quietFrame.hpp"
+#include "fuzz/worldFuzzLimits.hpp"
 #include "tests/lib/worldConfigFixture.hpp"
 
 namespace {
-
-constexpr int32_t WorldFuzzMaxLand = 64;
-constexpr int32_t WorldFuzzMaxTerrain = 256;
 
 // The folder the world file goes to, made once and removed with the file
 // when the run ends.
@@ -72,12 +71,14 @@ bool Within(int32_t value, int32_t limit) { return value <= limit; }
 bool SmallWorld(const uint8_t *data, size_t size) {
   if (size >= 4 && std::memcmp(data, "OPRW", 4) == 0)
     return Within(ReadInt(data, size, 8), WorldFuzzMaxLand) && Within(ReadInt(data, size, 12), WorldFuzzMaxLand) &&
-           Within(ReadInt(data, size, 16), WorldFuzzMaxTerrain) && Within(ReadInt(data, size, 20), WorldFuzzMaxTerrain);
+           Within(ReadInt(data, size, 16), WorldFuzzMaxTerrain) && Within(ReadInt(data, size, 20), WorldFuzzMaxTerrain) &&
+           WorldFuzzExtentSmall(data, size, ReadInt(data, size, 8), 24);
   if (size >= 4 && data[0] >= '2' && data[0] <= '8' && std::memcmp(data + 1, "WVR", 3) == 0) {
     const bool separateTerrain = data[0] >= '5';
     return Within(ReadInt(data, size, 4), WorldFuzzMaxLand) && Within(ReadInt(data, size, 8), WorldFuzzMaxLand) &&
            (!separateTerrain ||
-            (Within(ReadInt(data, size, 12), WorldFuzzMaxTerrain) && Within(ReadInt(data, size, 16), WorldFuzzMaxTerrain)));
+            (Within(ReadInt(data, size, 12), WorldFuzzMaxTerrain) && Within(ReadInt(data, size, 16), WorldFuzzMaxTerrain) &&
+             WorldFuzzExtentSmall(data, size, ReadInt(data, size, 4), 20)));
   }
   return true;
 }
