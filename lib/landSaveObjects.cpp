@@ -313,12 +313,26 @@ bool LandSaveReadModelNames(SerializeBinStream &f, AutoArray<RStringB> &names) {
 // Moves every offset of the index by base and sets its end; false when an
 // offset leaves the 32-bit range.
 bool LandSaveMoveIndex(ObjectRectIndex &index, int range, int64_t base, int64_t size) {
+  QuadTreeCont<int32_t> &offsets = index.Offsets();
+  int32_t lowest = INT32_MAX, highest = INT32_MIN;
   for (int z = 0; z < range; ++z)
     for (int x = 0; x < range; ++x) {
-      const int64_t moved = int64_t(index.Offsets()(x, z)) + base;
-      if (moved < 0 || moved > INT32_MAX) return false;
-      index.Offsets().Set(x, z, int32_t(moved));
+      const int32_t offset = offsets(x, z);
+      lowest = std::min(lowest, offset);
+      highest = std::max(highest, offset);
     }
+  if (range > 0 && lowest >= 0 && int64_t(highest) + base <= INT32_MAX && base >= 0 && base <= INT32_MAX) {
+    // Every offset moves and none is negative: one pass over the stored
+    // blocks instead of a tree update per square.
+    offsets.AddToAll(int32_t(base));
+  } else {
+    for (int z = 0; z < range; ++z)
+      for (int x = 0; x < range; ++x) {
+        const int64_t moved = int64_t(offsets(x, z)) + base;
+        if (moved < 0 || moved > INT32_MAX) return false;
+        offsets.Set(x, z, int32_t(moved));
+      }
+  }
   index.SetEndOffset(int32_t(base + size));
   return true;
 }
