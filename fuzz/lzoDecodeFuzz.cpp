@@ -1,6 +1,7 @@
 // LZO1X decoder over arbitrary streams. Input: 2 bytes of expected size,
 // 1 byte of refill piece size, then the stream. The destination is exactly
-// the expected size; memory and piecewise decoding must agree, and whatever
+// the expected size; memory and piecewise decoding, and passing over the
+// stream without writing, must agree, and whatever
 // liblzo2's safe decoder accepts whole, ours decodes to the same bytes.
 #include <lzo/lzo1x.h>
 
@@ -50,6 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int32_t result2 = LzoStreamDecode(in, out2.get(), expected, produced2);
   if (result != result2 || produced != produced2 || in.Consumed() != consumed) abort();
   if (produced && memcmp(out.get(), out2.get(), produced) != 0) abort();
+
+  // Passing over the stream gives what decoding it gives.
+  size_t skipProduced = 0, skipConsumed = 0;
+  int32_t skipped = LzoSkip(stream, streamSize, expected, skipProduced, &skipConsumed);
+  if (skipped != result || skipProduced != produced || skipConsumed != consumed) abort();
 
   std::unique_ptr<uint8_t[]> ref(new uint8_t[expected ? expected : 1]);
   lzo_uint refLen = expected;

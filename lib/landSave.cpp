@@ -98,6 +98,15 @@ std::vector<int> LandSaveTextureMap(const std::vector<RStringB> &names) {
   return map;
 }
 
+// Gives a grid that is read whole exactly n elements, keeping its storage
+// when it has that size already.
+template <class Type>
+void LandSaveSizeGrid(AutoArray<Type> &grid, int32_t n) {
+  if (grid.Size() == n) return;
+  grid.Clear();
+  grid.Resize(n);
+}
+
 void LandSavePlatformDate(int &month, int &day) {
   Platform::CalendarTime time{};
   if (!Platform::FileTimeToLocalCalendar(Platform::SystemTimeAsFileTime(), time)) {
@@ -345,26 +354,23 @@ void LandscapeBinaryTransfer::Load(Landscape &land, SerializeBinStream &f, const
   // Grass, primary layers, heights.
   const int32_t vertices = terrainRange * terrainRange;
   bool grassLoaded = false;
+  // The grids were sized by SetDimensions: the arrays read whole into them
+  // keep their storage.
   if (version >= GrassMapVersion) {
-    land._grassStored.Clear();
-    land._grassStored.Resize(vertices);
+    LandSaveSizeGrid(land._grassStored, vertices);
     if (!TransferArray(f, land._grassStored.Data(), vertices)) return;
     grassLoaded = true;
   } else {
     land._grassStored.Clear();
   }
   if (version >= PrimaryMapVersion) {
-    land._primaryTexture.Clear();
-    land._primaryTexture.Resize(vertices);
+    LandSaveSizeGrid(land._primaryTexture, vertices);
     if (!TransferArray(f, land._primaryTexture.Data(), vertices)) return;
   } else {
     land.InitPrimaryLayers(false);
   }
   const int32_t start = GetAppTimeMs();
-  if (land._heights.Size() != vertices) {
-    land._heights.Clear();
-    land._heights.Resize(vertices);
-  }
+  LandSaveSizeGrid(land._heights, vertices);
   if (!TransferArray(f, land._heights.Data(), vertices * int32_t(sizeof(float)))) return;
   LogDebugLine(S::TookText, S::LoadTerrainName, int(GetAppTimeMs() - start));
 

@@ -3,9 +3,11 @@
 // roads, object lists and map-object lists; the plain object list of the
 // old form.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -81,6 +83,71 @@ RStringB LandSaveCheckedName(const RStringB &name) {
   return RStringB("");
 }
 
+// Objects lie wherever they were allocated. The writer asks for the memory
+// of the squares ahead of it in stages, each reading only what the stage
+// before brought in: the list three squares ahead, its object pointers two
+// squares ahead, and the objects (the lines of the object part the writer
+// reads) of the next square.
+class LandSaveObjectPrefetch {
+public:
+  LandSaveObjectPrefetch(const Landscape &land, int range) : _land(land), _range(range) {}
+
+  // Called before the square (x, z) of the x-outer, z-inner order is written.
+  // Always inline: the compiler takes a separate function that only
+  // prefetches as free of effects and drops the calls to it.
+  [[gnu::always_inline]] inline void Before(int x, int z) {
+    const int square = x * _range + z;
+    if (const ObjectListFull *list = ListAt(square + 3)) __builtin_prefetch(list);
+    if (const ObjectListFull *list = ListAt(square + 2); list && list->Size() > 0)
+      __builtin_prefetch(list->Objects().Data());
+    if (const ObjectListFull *list = ListAt(square + 1))
+      for (int i = 0; i < list->Size(); ++i) {
+        const char *object = reinterpret_cast<const char *>((*list)[i]);
+        for (size_t offset = 0; offset < sizeof(Object); offset += 64) __builtin_prefetch(object + offset);
+      }
+  }
+
+private:
+  // The list of the square at this place of the order, if any.
+  const ObjectListFull *ListAt(int order) const {
+    if (order >= _range * _range) return nullptr;
+    return _land.GetObjectList(order / _range, order % _range);
+  }
+
+  const Landscape &_land;
+  const int _range;
+};
+
+// The object records of a save, appended square after square and written
+// out later in runs. Kept in chunks, so that growing never moves or copies
+// what is stored.
+class LandSaveRecordStore {
+public:
+  static constexpr size_t Values = 15; // id, model index, the twelve floats, load flags
+  static constexpr uint32_t Bytes = uint32_t(Values * sizeof(int32_t));
+
+  // Room for the next record.
+  int32_t *Append() {
+    if (_count % ChunkRecords == 0) _chunks.emplace_back(new int32_t[ChunkRecords * Values]);
+    return _chunks.back().get() + (_count++ % ChunkRecords) * Values;
+  }
+  size_t Count() const { return _count; }
+  // Writes n records from the first one given.
+  void Write(QOStream &out, size_t first, size_t n) const {
+    while (n > 0) {
+      const size_t at = first % ChunkRecords, run = std::min(n, ChunkRecords - at);
+      out.Write(_chunks[first / ChunkRecords].get() + at * Values, uint32_t(run) * Bytes);
+      first += run;
+      n -= run;
+    }
+  }
+
+private:
+  static constexpr size_t ChunkRecords = 4096;
+  std::vector<std::unique_ptr<int32_t[]>> _chunks;
+  size_t _count = 0;
+};
+
 void LandSaveSaveBlock(SerializeBinStream &f, const QOStrStream &block) {
   if (block.DataSize() > 0) f.GetSaveStream()->Write(block.Data(), block.DataSize());
 }
@@ -127,9 +194,20 @@ void LandscapeBinaryTransfer::SaveObjects(Landscape &land, SerializeBinStream &f
   std::unordered_map<std::string, int32_t> nameIndex;
   std::vector<RStringB> names;
   ParamEntryPtr vehicles = Pars().FindEntry("CfgVehicles");
+  // The entries of the models met last, by the model's address: most
+  // objects find theirs here without a lookup in the map (whose entries
+  // never move).
+  struct RecentModel {
+    const LODShapeWithShadow *shape = nullptr;
+    const ModelEntry *entry = nullptr;
+  };
+  std::array<RecentModel, 64> recent{};
   auto modelOf = [&](const Object *object) -> const ModelEntry & {
     const LODShapeWithShadow *shape = object->GetShape();
+    RecentModel &slot = recent[(reinterpret_cast<uintptr_t>(shape) >> 4) % recent.size()];
+    if (slot.entry && slot.shape == shape) return *slot.entry;
     auto [it, fresh] = models.try_emplace(shape);
+    slot = RecentModel{shape, &it->second};
     if (!fresh) return it->second;
     ModelEntry &entry = it->second;
     const char *model = shape ? shape->GetName() : "";
@@ -149,21 +227,24 @@ void LandscapeBinaryTransfer::SaveObjects(Landscape &land, SerializeBinStream &f
 
   // One pass over the squares, x outer and z inner: model names in order
   // of first appearance, the class records, the persistence bytes and the
-  // object records of every square (each square's in list order).
-  struct ObjectRecord {
-    int32_t square;
-    int32_t values[15]; // id, model index, the twelve floats, load flags
-  };
-  static_assert(sizeof(ObjectRecord::values) == 60);
+  // object records of every square (each square's in list order). A
+  // square's records lie together, so the object block is written from
+  // them in quad-tree order without another copy.
+  constexpr int32_t RecordBytes = int32_t(LandSaveRecordStore::Bytes);
+  static_assert(RecordBytes == 60);
+  const size_t squareCount = static_cast<size_t>(range) * size_t(range);
   std::vector<StaticClassRecord> records;
-  std::vector<ObjectRecord> objectRecords;
-  std::vector<int32_t> squareCounts(static_cast<size_t>(range) * size_t(range), 0);
-  std::vector<uint8_t> persistence(static_cast<size_t>(range) * size_t(range), 0);
+  LandSaveRecordStore recordStore;
+  std::vector<int32_t> squareFirst(squareCount, 0), squareCounts(squareCount, 0);
+  std::vector<uint8_t> persistence(squareCount, 0);
   int32_t lastId = 0;
+  LandSaveObjectPrefetch prefetch(land, range);
   for (int x = 0; x < range; ++x)
     for (int z = 0; z < range; ++z) {
       const int32_t square = z * range + x;
+      prefetch.Before(x, z);
       ObjectListUsed used = land.UseObjects(x, z);
+      squareFirst[size_t(square)] = int32_t(recordStore.Count());
       int bits = 0;
       for (int i = 0; i < used.Size(); ++i) {
         Object *object = used[i];
@@ -188,14 +269,13 @@ void LandscapeBinaryTransfer::SaveObjects(Landscape &land, SerializeBinStream &f
         if (p.Y() > surface + S::HighestAboveSurface || p.Y() < surface - S::LowestBelowSurface)
           LogDebugLine(S::BadPositionText, id, LandSaveModelName(object), p.X(), p.Y(), p.Z(), surface);
         object->AdjustForSave(transform);
-        ObjectRecord &record = objectRecords.emplace_back();
-        record.square = square;
-        record.values[0] = id;
-        record.values[1] = entry.index;
+        int32_t *values = recordStore.Append();
+        values[0] = id;
+        values[1] = entry.index;
         float matrix[12];
         StoreTransform(transform, matrix);
-        std::memcpy(record.values + 2, matrix, sizeof matrix);
-        record.values[14] = entry.flags;
+        std::memcpy(values + 2, matrix, sizeof matrix);
+        values[14] = entry.flags;
         ++squareCounts[size_t(square)];
         lastId = std::max(lastId, id);
       }
@@ -206,8 +286,8 @@ void LandscapeBinaryTransfer::SaveObjects(Landscape &land, SerializeBinStream &f
   f.Transfer(nameCount);
   for (RStringB &name : names) f.Transfer(name);
   if (version >= ClassRecordVersion) {
-    int32_t recordCount = int32_t(records.size());
-    f.Transfer(recordCount);
+    int32_t classRecordCount = int32_t(records.size());
+    f.Transfer(classRecordCount);
     for (StaticClassRecord &record : records) {
       f.Transfer(record.className);
       f.Transfer(record.modelName);
@@ -222,20 +302,14 @@ void LandscapeBinaryTransfer::SaveObjects(Landscape &land, SerializeBinStream &f
   // offset is where its records begin.
   Ref<ObjectRectIndex> objIndex = new ObjectRectIndex();
   objIndex->Dim(range, range);
-  std::vector<int32_t> cursors(squareCounts.size(), 0);
   int32_t objectCount = 0;
   int x = 0, z = 0;
   do {
     const size_t square = size_t(z) * size_t(range) + size_t(x);
-    objIndex->Offsets().Set(x, z, objectCount * int32_t(sizeof(ObjectRecord::values)));
-    cursors[square] = objectCount;
+    objIndex->Offsets().Set(x, z, objectCount * RecordBytes);
     objectCount += squareCounts[square];
   } while (objIndex->Offsets().NextInGrid(x, z));
-  objIndex->SetEndOffset(objectCount * int32_t(sizeof(ObjectRecord::values)));
-  std::vector<int32_t> objectBlock(size_t(objectCount) * 15);
-  for (const ObjectRecord &record : objectRecords)
-    std::memcpy(objectBlock.data() + size_t(cursors[size_t(record.square)]++) * 15, record.values,
-                sizeof record.values);
+  objIndex->SetEndOffset(objectCount * RecordBytes);
   land._objectIdPrimary = ObjectId(lastId);
 
   // The map-object lists in quad-tree order.
@@ -280,7 +354,14 @@ void LandscapeBinaryTransfer::SaveObjects(Landscape &land, SerializeBinStream &f
   int32_t roadBytes = int32_t(roads.DataSize());
   f.Transfer(roadBytes);
   LandSaveSaveBlock(f, roads);
-  if (objectBytes > 0) f.GetSaveStream()->Write(objectBlock.data(), uint32_t(objectBytes));
+  if (objectBytes > 0) {
+    QOStream &out = *f.GetSaveStream();
+    x = 0, z = 0;
+    do {
+      const size_t square = size_t(z) * size_t(range) + size_t(x);
+      if (const int32_t count = squareCounts[square]) recordStore.Write(out, size_t(squareFirst[square]), size_t(count));
+    } while (objIndex->Offsets().NextInGrid(x, z));
+  }
   LandSaveSaveBlock(f, mapObjects);
 }
 
@@ -313,12 +394,26 @@ bool LandSaveReadModelNames(SerializeBinStream &f, AutoArray<RStringB> &names) {
 // Moves every offset of the index by base and sets its end; false when an
 // offset leaves the 32-bit range.
 bool LandSaveMoveIndex(ObjectRectIndex &index, int range, int64_t base, int64_t size) {
+  QuadTreeCont<int32_t> &offsets = index.Offsets();
+  int32_t lowest = INT32_MAX, highest = INT32_MIN;
   for (int z = 0; z < range; ++z)
     for (int x = 0; x < range; ++x) {
-      const int64_t moved = int64_t(index.Offsets()(x, z)) + base;
-      if (moved < 0 || moved > INT32_MAX) return false;
-      index.Offsets().Set(x, z, int32_t(moved));
+      const int32_t offset = offsets(x, z);
+      lowest = std::min(lowest, offset);
+      highest = std::max(highest, offset);
     }
+  if (range > 0 && lowest >= 0 && int64_t(highest) + base <= INT32_MAX && base >= 0 && base <= INT32_MAX) {
+    // Every offset moves and none is negative: one pass over the stored
+    // blocks instead of a tree update per square.
+    offsets.AddToAll(int32_t(base));
+  } else {
+    for (int z = 0; z < range; ++z)
+      for (int x = 0; x < range; ++x) {
+        const int64_t moved = int64_t(offsets(x, z)) + base;
+        if (moved < 0 || moved > INT32_MAX) return false;
+        offsets.Set(x, z, int32_t(moved));
+      }
+  }
   index.SetEndOffset(int32_t(base + size));
   return true;
 }

@@ -19,16 +19,70 @@ inline void CopyMatch(uint8_t *op, size_t distance, size_t length, const uint8_t
     for (size_t i = 0; i < length; i += 8) memcpy(op + i, from + i, 8);
     return;
   }
-  for (size_t i = 0; i < length; i++) op[i] = from[i];
+  if (length <= 8 || distance >= length) {
+    for (size_t i = 0; i < length; i++) op[i] = from[i];
+    return;
+  }
+  // A long match close behind repeats the distance bytes before op: the
+  // bytes from `from` on are periodic with that distance, so each pass can
+  // copy everything written since `from` at once, doubling the piece.
+  while (length > 0) {
+    size_t piece = size_t(op - from);
+    if (piece > length) piece = length;
+    memcpy(op, from, piece);
+    op += piece;
+    length -= piece;
+  }
 }
 
-} // namespace
+// The decoder's input over one memory block. A copy that runs out takes
+// what is there, as the byte-source reader does, so that both forms leave
+// the same bytes and report the same consumed count.
+class LzoMemoryReader {
+public:
+  LzoMemoryReader(const void *data, size_t size)
+      : _ip(static_cast<const uint8_t *>(data)), _ie(_ip + size) {}
 
-int32_t LzoStreamDecode(CodecByteSource &source, void *dstVoid, size_t expected, size_t &produced) {
-  CodecReader in(source);
-  uint8_t *const dst = static_cast<uint8_t *>(dstVoid);
-  uint8_t *op = dst;
-  uint8_t *const oe = dst + expected;
+  bool Get(uint8_t &c) {
+    if (_ip == _ie) return false;
+    c = *_ip++;
+    return true;
+  }
+  bool Copy(uint8_t *out, size_t n) {
+    const size_t have = size_t(_ie - _ip);
+    if (have < n) {
+      std::memcpy(out, _ip, have);
+      _ip = _ie;
+      return false;
+    }
+    std::memcpy(out, _ip, n);
+    _ip += n;
+    return true;
+  }
+  // Passes over n bytes (all that are left when fewer).
+  bool Skip(size_t n) {
+    const size_t have = size_t(_ie - _ip);
+    if (have < n) {
+      _ip = _ie;
+      return false;
+    }
+    _ip += n;
+    return true;
+  }
+  const uint8_t *Position() const { return _ip; }
+
+private:
+  const uint8_t *_ip;
+  const uint8_t *const _ie;
+};
+
+// Decodes one LZO1X stream from in. With Store, literals and matches are
+// written to dst; without, dst is not used and only the output position is
+// followed, so every check (and so the result, produced and the input
+// consumed) comes out as when storing.
+template <bool Store, class Reader>
+int32_t LzoDecodeStream(Reader &in, uint8_t *dst, size_t expected, size_t &produced) {
+  size_t pos = 0;     // bytes produced
   int32_t result = LzoDecodeOk;
   size_t t = 0;       // opcode, literal count or trailing-literal count
   size_t length = 0;  // match length
@@ -57,15 +111,18 @@ int32_t LzoStreamDecode(CodecByteSource &source, void *dstVoid, size_t expected,
 
 #define LZO_LITERALS(n)                                                                            \
   do {                                                                                             \
-    if (size_t(oe - op) < (n)) {                                                                   \
+    if (expected - pos < (n)) {                                                                    \
       result = LzoDecodeOutputOverrun;                                                             \
       goto done;                                                                                   \
     }                                                                                              \
-    if (!in.Copy(op, (n))) {                                                                       \
+    bool copied;                                                                                   \
+    if constexpr (Store) copied = in.Copy(dst + pos, (n));                                         \
+    else copied = in.Skip(n);                                                                      \
+    if (!copied) {                                                                                 \
       result = LzoDecodeInputOverrun;                                                              \
       goto done;                                                                                   \
     }                                                                                              \
-    op += (n);                                                                                     \
+    pos += (n);                                                                                    \
   } while (0)
 
   LZO_NEED(c);
@@ -138,16 +195,16 @@ match:
   // distance byte for the two-byte forms.
 
 copy_match:
-  if (distance > size_t(op - dst)) {
+  if (distance > pos) {
     result = LzoDecodeLookBehind;
     goto done;
   }
-  if (length > size_t(oe - op)) {
+  if (length > expected - pos) {
     result = LzoDecodeOutputOverrun;
     goto done;
   }
-  CopyMatch(op, distance, length, oe);
-  op += length;
+  if constexpr (Store) CopyMatch(dst + pos, distance, length, dst + expected);
+  pos += length;
   t &= 3;
   if (t == 0) goto next_opcode;
 
@@ -161,15 +218,29 @@ done:
 #undef LZO_NEED
 #undef LZO_LONG_LENGTH
 #undef LZO_LITERALS
-  produced = size_t(op - dst);
+  produced = pos;
   return result;
+}
+
+} // namespace
+
+int32_t LzoStreamDecode(CodecByteSource &source, void *dst, size_t expected, size_t &produced) {
+  CodecReader in(source);
+  return LzoDecodeStream<true>(in, static_cast<uint8_t *>(dst), expected, produced);
 }
 
 int32_t LzoDecode(const void *src, size_t srcSize, void *dst, size_t expected, size_t &produced,
                   size_t *consumed) {
-  CodecMemorySource in(src, srcSize);
-  int32_t result = LzoStreamDecode(in, dst, expected, produced);
-  if (consumed) *consumed = size_t(in.next - static_cast<const uint8_t *>(src));
+  LzoMemoryReader in(src, srcSize);
+  int32_t result = LzoDecodeStream<true>(in, static_cast<uint8_t *>(dst), expected, produced);
+  if (consumed) *consumed = size_t(in.Position() - static_cast<const uint8_t *>(src));
+  return result;
+}
+
+int32_t LzoSkip(const void *src, size_t srcSize, size_t expected, size_t &produced, size_t *consumed) {
+  LzoMemoryReader in(src, srcSize);
+  int32_t result = LzoDecodeStream<false>(in, nullptr, expected, produced);
+  if (consumed) *consumed = size_t(in.Position() - static_cast<const uint8_t *>(src));
   return result;
 }
 

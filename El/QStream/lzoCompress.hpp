@@ -1,7 +1,8 @@
 #pragma once
 // LZO1X: compression through liblzo2's LZO1X-999 compressor, decompression by
-// our own decoder, which reads its input from a byte source one byte at a
-// time because the compressed size is not stored beside the data.
+// our own decoder, which reads its input one byte at a time (from a byte
+// source, or straight from memory) because the compressed size is not stored
+// beside the data.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,10 @@ int32_t LzoStreamDecode(CodecByteSource &in, void *dst, size_t expected, size_t 
 // input bytes read.
 int32_t LzoDecode(const void *src, size_t srcSize, void *dst, size_t expected, size_t &produced,
                   size_t *consumed = nullptr);
+// Passes over one stream in a memory block without writing anything: the
+// result, produced and consumed are those LzoDecode gives for it.
+int32_t LzoSkip(const void *src, size_t srcSize, size_t expected, size_t &produced,
+                size_t *consumed = nullptr);
 
 // Whether liblzo2 initialises for the version we were built with and this
 // platform's type sizes. Checked once; later calls answer the same.

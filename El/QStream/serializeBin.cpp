@@ -1,6 +1,7 @@
 #include "El/QStream/serializeBin.hpp"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -122,25 +123,59 @@ void SerializeBinStream::SaveCompressed(const void *data, int32_t n) {
   _out->Write(packed.data(), static_cast<uint32_t>(packed.size()));
 }
 
+namespace {
+
+// Whether the block of the read position, now fetched into source, holds all
+// of the stream's remaining data (a memory stream, or a file read whole), so
+// that a decoder can take it as one memory block.
+bool LoadRestInMemory(QIStream &in, QIStreamCodecSource &source) {
+  if (!source.Refill()) return false;
+  const StreamBlock &block = in.CurrentBlock();
+  return block.start + int64_t(block.length) >= int64_t(in.DataSize());
+}
+
+// Decodes the LZO array of n bytes at the stream's read position into data,
+// or with data null only passes over it, and leaves the stream just after
+// it. Only the exact size counts as a success: a stream that ends early
+// would leave the rest of the array undefined.
+bool LoadLzoArray(QIStream &in, void *data, size_t n) {
+  size_t produced = 0;
+  int32_t result = LzoDecodeOk;
+  {
+    QIStreamCodecSource source(in);
+    if (LoadRestInMemory(in, source)) {
+      // Straight from memory, without the byte source's refill checks.
+      size_t consumed = 0;
+      const size_t available = size_t(source.end - source.next);
+      result = data ? LzoDecode(source.next, available, data, n, produced, &consumed)
+                    : LzoSkip(source.next, available, n, produced, &consumed);
+      source.next += consumed;
+      return result == LzoDecodeOk && produced == n;
+    }
+  }
+  if (data) {
+    QIStreamCodecSource source(in);
+    result = LzoStreamDecode(source, data, n, produced);
+    return result == LzoDecodeOk && produced == n;
+  }
+  // Data in pieces can be passed over only by decoding it.
+  std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[n]);
+  return scratch && LoadLzoArray(in, scratch.get(), n);
+}
+
+} // namespace
+
 void SerializeBinStream::LoadCompressed(void *data, int32_t n) {
   if (!_in || n <= 0) return;
   if (n < CompressThreshold) {
     _in->Read(data, n);
     return;
   }
-  QIStreamCodecSource source(*_in);
   if (_useLzo) {
-    if (!LzoLibraryReady()) {
-      _error = LSUnsupportedFormat;
-      return;
-    }
-    size_t produced = 0;
-    int32_t result = LzoStreamDecode(source, data, static_cast<size_t>(n), produced);
-    // A stream that ends early would leave the rest of the array undefined:
-    // only the exact size counts as a success.
-    if (result != LzoDecodeOk || produced != static_cast<size_t>(n)) _error = LSUnsupportedFormat;
+    if (!LzoLibraryReady() || !LoadLzoArray(*_in, data, static_cast<size_t>(n))) _error = LSUnsupportedFormat;
     return;
   }
+  QIStreamCodecSource source(*_in);
   LzssRing ring;
   if (!LzssDecodeStream(ring, data, n, source)) {
     LogReportLine("%s", DecodingErrorLine);
@@ -152,14 +187,7 @@ void SerializeBinStream::SkipCompressed(int32_t n, bool compressed) {
   if (!_in || n <= 0) return;
   if (compressed && n >= CompressThreshold) {
     if (_useLzo) {
-      // LZO data can be passed over only by decoding it.
-      uint8_t *scratch = new (std::nothrow) uint8_t[static_cast<size_t>(n)];
-      if (!scratch) {
-        _error = LSUnsupportedFormat;
-        return;
-      }
-      LoadCompressed(scratch, n);
-      delete[] scratch;
+      if (!LzoLibraryReady() || !LoadLzoArray(*_in, nullptr, static_cast<size_t>(n))) _error = LSUnsupportedFormat;
       return;
     }
     QIStreamCodecSource source(*_in);
