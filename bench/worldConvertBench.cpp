@@ -53,12 +53,7 @@ std::string WorldBenchModel(const std::string &classWord, const std::string &map
   p3dwriter::Level geometry;
   geometry.points = {{-1, 0, -1}, {1, 0, -1}, {0, 3, 0}, {0, 0, 1}};
   geometry.normals = {{0, 1, 0}};
-  auto tri = [](int a, int b, int c) {
-    p3dwriter::Face f;
-    f.corners = {{a, 0, 0, 0}, {b, 0, 0, 0}, {c, 0, 0, 0}};
-    return f;
-  };
-  geometry.faces = {tri(0, 1, 2), tri(0, 3, 1), tri(0, 2, 3), tri(1, 3, 2)};
+  geometry.faces = p3dwriter::TetrahedronFaces();
   geometry.resolution = 1e13f;
   geometry.tags = {p3dwriter::Property("class", classWord), p3dwriter::Property("map", map),
                    p3dwriter::Mass({10, 10, 10, 10})};

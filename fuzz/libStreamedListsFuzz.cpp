@@ -6,14 +6,13 @@
 // map-object range. Every object read has a finite transform and lies in the
 // square's list; the list is cached when its handle goes.
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
-#include "Es/Platform/knownFolders.hpp"
+#include "fuzz/fuzzWorldFile.hpp"
 #include "lib/engDummy.hpp"
 #include "lib/landscape.hpp"
 #include "lib/objectList.hpp"
@@ -26,28 +25,6 @@
 namespace {
 
 constexpr int FuzzSquareX = 1, FuzzSquareZ = 2;
-
-// The folder the world file goes to, made once and removed with the file
-// when the run ends.
-const std::string &StreamedFuzzFolder() {
-  static const std::string folder = [] {
-    std::string temp;
-    if (!Platform::GetTemporaryFolder(temp)) temp = "/tmp";
-    // A folder of this run's own: the first number no other run has made.
-    for (int i = 0;; ++i) {
-      std::string path = temp + "/ct-streamed-lists-fuzz-" + std::to_string(i);
-      if (Platform::CreateFolder(path) || i > 10000) return path;
-    }
-  }();
-  static const bool removal = [] {
-    return std::atexit([] {
-      (void)Platform::DeleteFile(folder + "/world.wrp");
-      (void)Platform::DeleteFolder(folder);
-    }) == 0;
-  }();
-  (void)removal;
-  return folder;
-}
 
 // The engine, the configuration and a landscape, made once: every input
 // starts from SetDimensions, which drops the indexes, the world file, the
@@ -84,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   builder.Objects(FuzzSquareX, FuzzSquareZ).Raw(data, objectBytes);
   builder.MapObjects(FuzzSquareX, FuzzSquareZ).Raw(data + objectBytes, size - objectBytes);
   const std::string file = builder.Build();
-  const std::string path = StreamedFuzzFolder() + "/world.wrp";
+  const std::string path = FuzzWorldFilePath("ct-streamed-lists-fuzz-");
   if (Platform::WriteFileAtomic(path, file.data(), file.size()) && land.SetDimensions(4, 4, 8, 8, 50) &&
       builder.Hand(land, path.c_str())) {
     ObjectListFull *list = nullptr;

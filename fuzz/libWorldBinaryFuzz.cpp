@@ -13,13 +13,13 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/serializeBin.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/worldFuzzLimits.hpp"
 #include "lib/engDummy.hpp"
 #include "lib/landscape.hpp"
 #include "lib/objectList.hpp"
 #include "lib/paramFileExt.hpp"
 #include "lib/shapeBank.hpp"
 #include "tests/lib/quietFrame.hpp"
-#include "fuzz/worldFuzzLimits.hpp"
 #include "tests/lib/worldConfigFixture.hpp"
 
 namespace {

@@ -5,7 +5,6 @@
 // the sizes of the seeds; a loaded world is used as the converter uses it
 // (geography) and its objects are released.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,37 +12,16 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
-#include "Es/Platform/knownFolders.hpp"
+#include "fuzz/fuzzWorldFile.hpp"
+#include "fuzz/worldFuzzLimits.hpp"
 #include "lib/engDummy.hpp"
 #include "lib/landscape.hpp"
 #include "lib/paramFileExt.hpp"
 #include "lib/shapeBank.hpp"
 #include "tests/lib/quietFrame.hpp"
-#include "fuzz/worldFuzzLimits.hpp"
 #include "tests/lib/worldConfigFixture.hpp"
 
 namespace {
-
-// The folder the world file goes to, made once and removed with the file
-// when the run ends.
-const std::string &WorldLoadFuzzFolder() {
-  static const std::string folder = [] {
-    std::string temp;
-    if (!Platform::GetTemporaryFolder(temp)) temp = "/tmp";
-    for (int i = 0;; ++i) {
-      std::string path = temp + "/ct-world-load-fuzz-" + std::to_string(i);
-      if (Platform::CreateFolder(path) || i > 10000) return path;
-    }
-  }();
-  static const bool removal = [] {
-    return std::atexit([] {
-      (void)Platform::DeleteFile(folder + "/world.wrp");
-      (void)Platform::DeleteFolder(folder);
-    }) == 0;
-  }();
-  (void)removal;
-  return folder;
-}
 
 struct WorldLoadFuzzWorld {
   QuietFrame frame;
@@ -89,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!SmallWorld(data, size)) return 0;
   static WorldLoadFuzzWorld *world = new WorldLoadFuzzWorld();
   Landscape &land = *world->land;
-  const std::string path = WorldLoadFuzzFolder() + "/world.wrp";
+  const std::string path = FuzzWorldFilePath("ct-world-load-fuzz-");
   if (!Platform::WriteFileAtomic(path, data, size)) return 0;
   ParamEntryPtr cls = Pars() >> "CfgWorlds" >> "DefaultWorld";
   if (land.LoadData(path.c_str(), cls.GetPointer()) == 0) {

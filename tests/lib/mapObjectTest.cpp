@@ -281,12 +281,7 @@ protected:
       p3dwriter::Level g;
       g.points = {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 4}};
       g.normals = {{0, 1, 0}};
-      auto tri = [](int a, int b, int c) {
-        p3dwriter::Face f;
-        f.corners = {{a, 0, 0, 0}, {b, 0, 0, 0}, {c, 0, 0, 0}};
-        return f;
-      };
-      g.faces = {tri(0, 1, 2), tri(0, 3, 1), tri(0, 2, 3), tri(1, 3, 2)};
+      g.faces = p3dwriter::TetrahedronFaces();
       g.resolution = 1e13f;
       g.tags = properties;
       g.tags.push_back(p3dwriter::Mass({1, 1, 1, 1}));

@@ -300,12 +300,7 @@ p3dwriter::Level ObjClsGeometry(const std::string &classWord) {
   p3dwriter::Level l;
   l.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   l.normals = {{0, 1, 0}};
-  auto tri = [](int a, int b, int c) {
-    p3dwriter::Face f;
-    f.corners = {{a, 0, 0, 0}, {b, 0, 0, 0}, {c, 0, 0, 0}};
-    return f;
-  };
-  l.faces = {tri(0, 1, 2), tri(0, 3, 1), tri(0, 2, 3), tri(1, 3, 2)};
+  l.faces = p3dwriter::TetrahedronFaces();
   l.resolution = 1e13f;
   l.tags.push_back(p3dwriter::Property("class", classWord));
   return l;

@@ -168,6 +168,16 @@ inline Level Triangle(const std::string &texture = "", const std::string &materi
   l.faces = {Face{{{0, 0, 0, 0}, {1, 0, 1, 0}, {2, 0, 0, 1}}, 0, texture, material}};
   return l;
 }
+// The four faces of a closed tetrahedron over points 0 to 3, each corner
+// with normal 0 and no texture coordinates.
+inline std::vector<Face> TetrahedronFaces() {
+  auto tri = [](int a, int b, int c) {
+    Face f;
+    f.corners = {{a, 0, 0, 0}, {b, 0, 0, 0}, {c, 0, 0, 0}};
+    return f;
+  };
+  return {tri(0, 1, 2), tri(0, 3, 1), tri(0, 2, 3), tri(1, 3, 2)};
+}
 // A grid of w x h quads, each with its own corners (corners shared between
 // quads merge in the reader).
 inline Level Grid(int w, int h, const std::string &magic = "P3DM") {

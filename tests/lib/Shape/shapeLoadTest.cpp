@@ -22,12 +22,7 @@ Level Tetrahedron(float resolution) {
   Level l;
   l.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   l.normals = {{0, 1, 0}};
-  auto tri = [](int a, int b, int c) {
-    Face f;
-    f.corners = {{a, 0, 0, 0}, {b, 0, 0, 0}, {c, 0, 0, 0}};
-    return f;
-  };
-  l.faces = {tri(0, 1, 2), tri(0, 3, 1), tri(0, 2, 3), tri(1, 3, 2)};
+  l.faces = TetrahedronFaces();
   l.resolution = resolution;
   return l;
 }
