@@ -96,6 +96,9 @@ class Landscape : public SerializeClass {
   friend struct LandscapeTestAccess;
   // The steps of the binary world file's transfer (landSave*.cpp).
   friend struct LandscapeBinaryTransfer;
+  // The clutter heights of the grass map, sampled with what a material and
+  // a clutter type share looked up once (clutterHeightSampler.cpp).
+  friend class ClutterHeightSampler;
 
 public:
   // The dimension limits SetDimensions accepts: static object ids hold ten
