@@ -973,6 +973,9 @@ private:
   // Sets the run-time heights of vertices [x0, x1] x [z0, z1] (clamped) to
   // 0; true when one was not 0.
   bool ClearGrassRect(int x0, int z0, int x1, int z1);
+  // InitGrassMap keeping at most bandPoints clutter heights of a row of
+  // squares at a time (more when a single square needs more).
+  void InitGrassMapInBands(int bandPoints);
   void CellCorners(int ix, int iz, float &h00, float &h01, float &h10, float &h11) const;
   // Resizes every per-square and terrain vertex grid to the current ranges.
   void ResizeGrids();

@@ -28,6 +28,9 @@ constexpr float TempVehicleRadiusFactor = 0.1f;
 // from which the stored grass already leaves such squares alone.
 constexpr int GeographyCovered = 0x10;
 constexpr int CoveredGrassVersion = 20;
+// The clutter heights one band of the grass pass keeps at most, unless a
+// single square needs more (16 MB).
+constexpr int GrassBandPoints = 1 << 22;
 
 bool ClearsGrass(const Object *object) {
   const LODShapeWithShadow *shape = object ? object->GetShape() : nullptr;
@@ -122,7 +125,9 @@ float Landscape::ClutterHeightAt(float x, float z, const RefArray<Object> &objec
   return sampler.HeightAt(x, z, objects);
 }
 
-void Landscape::InitGrassMap() {
+void Landscape::InitGrassMap() { InitGrassMapInBands(GrassBandPoints); }
+
+void Landscape::InitGrassMapInBands(int bandPoints) {
   const int32_t startMs = GetAppTimeMs();
   const int range = _terrainRange;
   _grassStored.Clear();
@@ -183,8 +188,9 @@ void Landscape::InitGrassMap() {
       return true;
     };
 
-    // The heights of the points one row of squares samples, roadways aside,
-    // and of the points one square samples with its roadways; NaN until
+    // The heights of the points a run of squares of one row samples,
+    // roadways aside (the whole row unless that passes bandPoints), and
+    // of the points one square samples with its roadways; NaN until
     // computed, each computed once.
     std::vector<float> band, square;
     RefArray<Object> objects;
@@ -192,19 +198,25 @@ void Landscape::InitGrassMap() {
       const int vz0 = sz * side;
       int k0, k1;
       pointSpan(vz0, k0, k1);
-      bool bandReady = false;
+      const int rows = k1 - k0 + 1;
+      const int bandWidthLimit = std::max(1, bandPoints / rows);
+      bool banded = false;
+      int bandFirst = 0, bandLast = 0;
       for (int sx = 0; sx < _landRange; ++sx) {
         const int vx0 = sx * side;
         int i0, i1;
         pointSpan(vx0, i0, i1);
         // Nothing grows under any sample: every vertex stays 0.
         if (allZero(i0, i1, k0, k1)) continue;
-        if (!bandReady) {
-          band.assign(size_t(pCount) * size_t(k1 - k0 + 1), std::nanf(""));
-          bandReady = true;
+        if (!banded || i0 < bandFirst || i1 > bandLast) {
+          banded = true;
+          bandFirst = i0;
+          bandLast = std::max(i1, std::min(pMin + pCount - 1, i0 + bandWidthLimit - 1));
+          band.assign(size_t(bandLast - bandFirst + 1) * size_t(rows), std::nanf(""));
         }
+        const size_t bandWidth = size_t(bandLast - bandFirst + 1);
         auto baseAt = [&](int i, int k) {
-          float &cached = band[size_t(k - k0) * size_t(pCount) + size_t(i - pMin)];
+          float &cached = band[size_t(k - k0) * bandWidth + size_t(i - bandFirst)];
           if (std::isnan(cached)) cached = sampler.BaseHeight(sourceOf(i, k), i, k);
           return cached;
         };

@@ -91,11 +91,19 @@ TEST_F(ClutterHeightSamplerTest, EveryVertexIsTheWeightedAverageOfItsWindow) {
   PlaceRoadway(Vector3P(44, 0, 44));
   PlaceRoadway(Vector3P(62, 0, 50)); // by the edge of squares 1 and 2
   // Windows of 5, 3 and 11 points a side, the last reaching past the
-  // neighbouring squares' edges.
-  for (float c : {Grid / 2.6f, Grid / 1.4f, Grid / 5.7f}) {
-    SCOPED_TRACE(c);
+  // neighbouring squares' edges; the heights of a whole row of squares kept
+  // at once, of one square at a time, and of a few squares.
+  struct Case {
+    float clutterGrid;
+    int bandPoints;
+  };
+  const Case cases[] = {{Grid / 2.6f, 0}, {Grid / 1.4f, 0}, {Grid / 5.7f, 0}, {Grid / 2.6f, 1}, {Grid / 5.7f, 1},
+                        {Grid / 2.6f, 300}};
+  for (const auto [c, bandPoints] : cases) {
+    SCOPED_TRACE(testing::Message() << c << " " << bandPoints);
     LandscapeTestAccess::SetClutterGrid(land(), c);
-    land().InitGrassMap();
+    if (bandPoints == 0) land().InitGrassMap();
+    else LandscapeTestAccess::InitGrassMapInBands(land(), bandPoints);
     int grown = 0, bare = 0;
     for (int z = 0; z < Range; ++z)
       for (int x = 0; x < Range; ++x) {
