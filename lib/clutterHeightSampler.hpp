@@ -16,7 +16,7 @@ class Landscape;
 class Object;
 class TexMaterial;
 class SurfaceInfo;
-struct TexGenInfo;
+class TexGenInfo;
 
 class ClutterHeightSampler {
 public:
