@@ -96,6 +96,9 @@ class Landscape : public SerializeClass {
   friend struct LandscapeTestAccess;
   // The steps of the binary world file's transfer (landSave*.cpp).
   friend struct LandscapeBinaryTransfer;
+  // The clutter heights of the grass map, sampled with what a material and
+  // a clutter type share looked up once (clutterHeightSampler.cpp).
+  friend class ClutterHeightSampler;
 
 public:
   // The dimension limits SetDimensions accepts: static object ids hold ten
@@ -970,6 +973,9 @@ private:
   // Sets the run-time heights of vertices [x0, x1] x [z0, z1] (clamped) to
   // 0; true when one was not 0.
   bool ClearGrassRect(int x0, int z0, int x1, int z1);
+  // InitGrassMap keeping at most bandPoints clutter heights of a row of
+  // squares at a time (more when a single square needs more).
+  void InitGrassMapInBands(int bandPoints);
   void CellCorners(int ix, int iz, float &h00, float &h01, float &h10, float &h11) const;
   // Resizes every per-square and terrain vertex grid to the current ranges.
   void ResizeGrids();

@@ -3,26 +3,19 @@
 // large objects with roadways.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
-#include "El/Math/random.hpp"
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/clutterPosMaps.hpp"
+#include "lib/clutterHeightSampler.hpp"
 #include "lib/landscape.hpp"
 #include "lib/layerMasks.hpp"
 #include "lib/objectList.hpp"
 
 namespace {
-
-// The source position of the check that a mask is decoded.
-namespace GrassSource {
-constexpr const char *File = "Lib/landClutter";
-constexpr int LoadedLine = 2209;
-constexpr const char *LoadedExpression = "layerMaskItem->Loaded()";
-} // namespace GrassSource
 
 // Grass bytes are centimetres.
 constexpr float GrassPerMetre = 100.0f;
@@ -35,14 +28,9 @@ constexpr float TempVehicleRadiusFactor = 0.1f;
 // from which the stored grass already leaves such squares alone.
 constexpr int GeographyCovered = 0x10;
 constexpr int CoveredGrassVersion = 20;
-
-// The part of a model's height that its clutter stands, from the alpha of
-// its average colour.
-float AlphaHeightFactor(float alpha) {
-  if (alpha < 0.1f) return 0.6f;
-  if (alpha > 0.8f) return 0.9f;
-  return 0.6f + (alpha - 0.1f) * 0.42857134f;
-}
+// The clutter heights one band of the grass pass keeps at most, unless a
+// single square needs more (16 MB).
+constexpr int GrassBandPoints = 1 << 22;
 
 bool ClearsGrass(const Object *object) {
   const LODShapeWithShadow *shape = object ? object->GetShape() : nullptr;
@@ -133,102 +121,123 @@ void Landscape::RefreshClutterState(int x, int z) { ClearGrassUnderSquare(x, z);
 // ---- heights ----
 
 float Landscape::ClutterHeightAt(float x, float z, const RefArray<Object> &objects) const {
-  const float c = _clutterGrid;
-  // A grid that gives no position map gives no clutter either.
-  if (ClutterPosMapSize(_landGrid, c) == 0) return 0;
-  const int i = RoundToInt(x / c), k = RoundToInt(z / c);
-  const float cx = float(i) * c, cz = float(k) * c;
-  TexMaterial *material =
-      GetMaterial(RoundToInt(cz * _invLandGrid - 0.5f), RoundToInt(cx * _invLandGrid - 0.5f)).GetRef();
-  if (!material || !_layerMaskCache) return 0;
-  bool ready = false;
-  const LayerMaskCacheItem *item = _layerMaskCache->Get(material, true, ready);
-  if (!item || _clutterTypes.Size() == 0) return 0;
-  if (!item->IsLoaded()) FailedAssertion(GrassSource::File, GrassSource::LoadedLine, GrassSource::LoadedExpression);
-  const TexGenInfo *texGen = FindWorldPosTexGen(*material);
-  if (!texGen) return 0;
-  float u, v;
-  WorldPosToUV(*texGen, cx, cz, u, v);
-  const int layer = item->GetLayer(*material, u, v);
-  Texture *layerTexture =
-      layer >= 0 && layer < TerrainLayerCount ? material->GetStageTexture(TerrainLayerTextureStage(layer)) : nullptr;
-  const SurfaceInfo *surface = layerTexture && layerTexture->GetSurface() ? layerTexture->GetSurface()
-                                                                           : GlobalDefaultSurface();
-  const int32_t seed = MortonCode6(i, k);
-  const float r = HashRandom(seed);
-  const SurfaceClutter *row = nullptr;
-  for (const SurfaceClutter &candidate : surface->_clutter)
-    if (candidate.probability >= r) {
-      row = &candidate;
-      break;
-    }
-  if (!row || row->index < 0 || row->index >= _clutterTypes.Size()) return 0;
-  if (objects.Size() > 0) {
-    TexMaterial *roadway = RoadwayTextureUnder(objects, Vector3P(cx, SurfaceY(cx, cz), cz));
-    if (roadway && roadway->GetSurface()) return 0;
-  }
-  const ClutterInfo &type = _clutterTypes[row->index];
-  const LODShapeWithShadow *shape = type._shape;
-  if (!shape) return 0;
-  const float s = type._scaleMin + HashRandom(seed + 4) * (type._scaleMax - type._scaleMin);
-  const float h = shape->_minMax[1].Y() + shape->_boundingCenter.Y();
-  const float alpha = float(shape->GetColor().Value() >> 24) / 255.0f;
-  return std::max(0.0f, s * h * AlphaHeightFactor(alpha));
+  ClutterHeightSampler sampler(*this);
+  return sampler.HeightAt(x, z, objects);
 }
 
-void Landscape::InitGrassMap() {
+void Landscape::InitGrassMap() { InitGrassMapInBands(GrassBandPoints); }
+
+void Landscape::InitGrassMapInBands(int bandPoints) {
   const int32_t startMs = GetAppTimeMs();
   const int range = _terrainRange;
   _grassStored.Clear();
   _grassStored.Resize(range * range);
   for (uint8_t &height : _grassStored) height = 0;
-  const float g = _terrainGrid, c = _clutterGrid;
+  ClutterHeightSampler sampler(*this);
   // Without a usable clutter grid there is no clutter: the sampling window
   // would not even be finite.
-  if (ClutterPosMapSize(_landGrid, c) > 0) {
+  if (sampler.HasClutterGrid() && range > 0) {
+    const float g = _terrainGrid, c = sampler.ClutterGrid();
     const int w = RoundToInt(g / c - 0.5f);
+    const int span = 2 * w + 1;
     const int shift = _terrainRangeLog - _landRangeLog;
     const int side = 1 << shift;
-    // The weights of one axis of the window.
-    std::vector<float> weights(size_t(2 * w + 1));
+    // The weights of one axis of the window, and their sum over the whole
+    // window (the same for every vertex, summed in the same order).
+    std::vector<float> weights(static_cast<size_t>(span));
     for (int d = -w; d <= w; ++d) weights[size_t(d + w)] = std::max(0.0f, 1.0f - std::fabs(float(d) * c) / g);
-    // The heights of the clutter points one square samples, by point index
-    // relative to (i0, k0); NaN until computed. A point's height depends only
-    // on its index and the square's objects, so each is computed once per
-    // square. A sample's index lies within one of the vertex's own index
-    // plus its offset in the window.
-    constexpr int i0Offset = 1;
-    std::vector<float> heights;
+    float weightSum = 0;
+    for (int dz = 0; dz < span; ++dz) {
+      const float wz = weights[size_t(dz)];
+      for (int dx = 0; dx < span; ++dx) weightSum += weights[size_t(dx)] * wz;
+    }
+    // The clutter-grid point that sample d of vertex v falls on; both axes
+    // have the same vertices, so one table serves both.
+    std::vector<int> points(size_t(range) * size_t(span));
+    for (int v = 0; v < range; ++v)
+      for (int d = -w; d <= w; ++d)
+        points[size_t(v) * size_t(span) + size_t(d + w)] = sampler.PointIndex(float(v) * g + float(d) * c);
+    const auto [lowest, highest] = std::minmax_element(points.begin(), points.end());
+    const int pMin = *lowest, pCount = *highest - *lowest + 1;
+    // The points of vertices [v0, v0 + side) lie in [first, last].
+    auto pointSpan = [&](int v0, int &first, int &last) {
+      const auto [lo, hi] = std::minmax_element(points.begin() + ptrdiff_t(v0) * span,
+                                                points.begin() + ptrdiff_t(v0 + side) * span);
+      first = *lo, last = *hi;
+    };
+    // The land square of every point, squares outside the land folded to
+    // one beyond its edge (they all use the base material), and the source
+    // of every square so folded.
+    std::vector<int> squareOf(static_cast<size_t>(pCount));
+    for (int p = 0; p < pCount; ++p)
+      squareOf[size_t(p)] = std::clamp(sampler.SquareOfPoint(pMin + p), -1, _landRange);
+    const int sourceSide = _landRange + 2;
+    std::vector<const ClutterHeightSampler::Source *> sources(size_t(sourceSide) * size_t(sourceSide));
+    for (int z = -1; z <= _landRange; ++z)
+      for (int x = -1; x <= _landRange; ++x)
+        sources[size_t(z + 1) * size_t(sourceSide) + size_t(x + 1)] = &sampler.SourceOfSquare(x, z);
+    auto sourceOf = [&](int i, int k) -> const ClutterHeightSampler::Source & {
+      return *sources[size_t(squareOf[size_t(k - pMin)] + 1) * size_t(sourceSide) +
+                      size_t(squareOf[size_t(i - pMin)] + 1)];
+    };
+    // Whether every point of [i0, i1] x [k0, k1] is 0 whatever the objects.
+    auto allZero = [&](int i0, int i1, int k0, int k1) {
+      for (int z = squareOf[size_t(k0 - pMin)]; z <= squareOf[size_t(k1 - pMin)]; ++z)
+        for (int x = squareOf[size_t(i0 - pMin)]; x <= squareOf[size_t(i1 - pMin)]; ++x)
+          if (!sources[size_t(z + 1) * size_t(sourceSide) + size_t(x + 1)]->AlwaysZero()) return false;
+      return true;
+    };
+
+    // The heights of the points a run of squares of one row samples,
+    // roadways aside (the whole row unless that passes bandPoints), and
+    // of the points one square samples with its roadways; NaN until
+    // computed, each computed once.
+    std::vector<float> band, square;
     RefArray<Object> objects;
-    for (int sz = 0; sz < _landRange; ++sz)
+    for (int sz = 0; sz < _landRange; ++sz) {
+      const int vz0 = sz * side;
+      int k0, k1;
+      pointSpan(vz0, k0, k1);
+      const int rows = k1 - k0 + 1;
+      const int bandWidthLimit = std::max(1, bandPoints / rows);
+      bool banded = false;
+      int bandFirst = 0, bandLast = 0;
       for (int sx = 0; sx < _landRange; ++sx) {
-        objects.Clear();
-        CollectRoadwayObjects(sx, sz, objects);
-        const int vx0 = sx * side, vz0 = sz * side;
-        const int i0 = RoundToInt(float(vx0) * g / c) - w - i0Offset;
-        const int k0 = RoundToInt(float(vz0) * g / c) - w - i0Offset;
-        const int i1 = RoundToInt(float(vx0 + side - 1) * g / c) + w + i0Offset;
-        const int k1 = RoundToInt(float(vz0 + side - 1) * g / c) + w + i0Offset;
-        const int cacheW = i1 - i0 + 1, cacheH = k1 - k0 + 1;
-        heights.assign(size_t(cacheW) * size_t(cacheH), std::nanf(""));
-        auto heightAt = [&](float px, float pz) {
-          const int i = RoundToInt(px / c) - i0, k = RoundToInt(pz / c) - k0;
-          if (i < 0 || k < 0 || i >= cacheW || k >= cacheH) return ClutterHeightAt(px, pz, objects);
-          float &cached = heights[size_t(k) * size_t(cacheW) + size_t(i)];
-          if (std::isnan(cached)) cached = ClutterHeightAt(px, pz, objects);
+        const int vx0 = sx * side;
+        int i0, i1;
+        pointSpan(vx0, i0, i1);
+        // Nothing grows under any sample: every vertex stays 0.
+        if (allZero(i0, i1, k0, k1)) continue;
+        if (!banded || i0 < bandFirst || i1 > bandLast) {
+          banded = true;
+          bandFirst = i0;
+          bandLast = std::max(i1, std::min(pMin + pCount - 1, i0 + bandWidthLimit - 1));
+          band.assign(size_t(bandLast - bandFirst + 1) * size_t(rows), std::nanf(""));
+        }
+        const size_t bandWidth = size_t(bandLast - bandFirst + 1);
+        auto baseAt = [&](int i, int k) {
+          float &cached = band[size_t(k - k0) * bandWidth + size_t(i - bandFirst)];
+          if (std::isnan(cached)) cached = sampler.BaseHeight(sourceOf(i, k), i, k);
           return cached;
         };
-        for (int vz = vz0; vz < vz0 + side; ++vz)
+        objects.Clear();
+        CollectRoadwayObjects(sx, sz, objects);
+        const int squareW = i1 - i0 + 1;
+        if (objects.Size() > 0) square.assign(size_t(squareW) * size_t(k1 - k0 + 1), std::nanf(""));
+        auto heightAt = [&](int i, int k) {
+          if (objects.Size() == 0) return baseAt(i, k);
+          float &cached = square[size_t(k - k0) * size_t(squareW) + size_t(i - i0)];
+          if (std::isnan(cached)) cached = sampler.WithRoadways(baseAt(i, k), i, k, objects);
+          return cached;
+        };
+        for (int vz = vz0; vz < vz0 + side; ++vz) {
+          const int *kz = &points[size_t(vz) * size_t(span)];
           for (int vx = vx0; vx < vx0 + side; ++vx) {
-            const float px = float(vx) * g, pz = float(vz) * g;
-            float sum = 0, weightSum = 0;
-            for (int dz = -w; dz <= w; ++dz) {
-              const float wz = weights[size_t(dz + w)];
-              for (int dx = -w; dx <= w; ++dx) {
-                const float weight = weights[size_t(dx + w)] * wz;
-                weightSum += weight;
-                sum += weight * heightAt(px + float(dx) * c, pz + float(dz) * c);
-              }
+            const int *ix = &points[size_t(vx) * size_t(span)];
+            float sum = 0;
+            for (int dz = 0; dz < span; ++dz) {
+              const float wz = weights[size_t(dz)];
+              for (int dx = 0; dx < span; ++dx) sum += weights[size_t(dx)] * wz * heightAt(ix[dx], kz[dz]);
             }
             float average = weightSum != 0 ? sum / weightSum : 0.0f;
             if (!_objIndex) {
@@ -254,7 +263,9 @@ void Landscape::InitGrassMap() {
             const float centimetres = std::clamp(average * GrassPerMetre, 0.0f, 255.0f);
             _grassStored[vz * range + vx] = uint8_t(RoundToInt(centimetres));
           }
+        }
       }
+    }
   }
   _grass = _grassStored;
   _grassWidth = _grassHeight = range;

@@ -35,6 +35,7 @@ struct LandscapeTestAccess {
   static void SetMinRocksInRockSquare(Landscape &l, int rocks) { l._minRocksInRockSquare = rocks; }
   static void SetGeography(Landscape &l, int x, int z, int bits) { l._geography.Set(x, z, uint16_t(bits)); }
   static AutoArray<ClutterInfo> &ClutterTypes(Landscape &l) { return l._clutterTypes; }
+  static void InitGrassMapInBands(Landscape &l, int bandPoints) { l.InitGrassMapInBands(bandPoints); }
 };
 
 namespace landtest {
