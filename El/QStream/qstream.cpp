@@ -478,6 +478,10 @@ void QOStream::ZeroSkipped() {
 uint32_t QOStream::Write(const void *data, uint32_t n) {
   const char *src = static_cast<const char *>(data);
   uint32_t remaining = n;
+  // Even an empty write past the end makes the skipped bytes data: the
+  // buffer must hold them.
+  if (n == 0 && _buffer && static_cast<uint64_t>(_buffer->Size()) < _bufferOffset)
+    MakeRoom(GrownCapacity(_buffer->Size(), _bufferOffset));
   while (remaining > 0) {
     int32_t capacity = _buffer ? _buffer->Size() : 0;
     uint64_t need = static_cast<uint64_t>(_bufferOffset) + remaining;

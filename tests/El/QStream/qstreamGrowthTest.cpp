@@ -107,6 +107,19 @@ TEST(QOStrStreamGrowth, BytesSkippedBySeeksReadZero) {
   }
 }
 
+// An empty write far past the buffer makes the skipped bytes data, so the
+// buffer grows to hold them.
+TEST(QOStrStreamGrowth, EmptyWritePastTheBufferGrowsItToTheNewSize) {
+  QOStrStream out;
+  out.WriteText("head");
+  out.Seek(300000, QSeekBeg);
+  out.Write("", 0);
+  ASSERT_EQ(out.DataSize(), 300000u);
+  ASSERT_GE(out.GetBuffer()->Size(), 300000);
+  const std::string data(out.Data(), out.DataSize());
+  EXPECT_EQ(data.find_first_not_of('\0', 4), std::string::npos);
+}
+
 // A byte put far past the buffer grows it enough instead of being dropped.
 TEST(QOStrStreamGrowth, PutFarPastTheBufferKeepsTheByte) {
   QOStrStream out;
