@@ -1,6 +1,8 @@
 #include "lib/landscape.hpp"
 
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -26,6 +28,18 @@ int LandscapeRangeLog(int v) {
     ++log;
   }
   return log;
+}
+
+// Makes a per-vertex grid count zeroed elements (all bits zero: 0 and 0.0f).
+// A grid that already has count elements keeps its storage, so loading a
+// world of the same size allocates nothing here.
+template <class Type> void ZeroVertexGrid(AutoArray<Type> &grid, int count) {
+  static_assert(std::is_trivially_copyable_v<Type>);
+  if (grid.Size() != count) {
+    grid.Clear();
+    grid.Resize(count);
+  }
+  if (count > 0) std::memset(grid.Data(), 0, sizeof(Type) * size_t(count));
 }
 
 } // namespace
@@ -144,18 +158,10 @@ void Landscape::ResizeGrids() {
   _objects.Dim(_landRange, _landRange, nullptr);
   _mapObjects.Dim(_landRange, _landRange, nullptr);
   const int vertices = _terrainRange * _terrainRange;
-  _heights.Clear();
-  _heights.Resize(vertices);
-  _primaryTexture.Clear();
-  _primaryTexture.Resize(vertices);
+  ZeroVertexGrid(_heights, vertices);
+  ZeroVertexGrid(_primaryTexture, vertices);
   ClearGrassMap();
-  _vertexExtra.Clear();
-  _vertexExtra.Resize(vertices);
-  for (int i = 0; i < vertices; ++i) {
-    _heights[i] = 0.0f;
-    _primaryTexture[i] = 0;
-    _vertexExtra[i] = 0;
-  }
+  ZeroVertexGrid(_vertexExtra, vertices);
   _maxHeight = 0;
 }
 

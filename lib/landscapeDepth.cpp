@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/sysSync.hpp"
 #include "lib/landCache.hpp"
@@ -27,6 +29,46 @@ int DepthCellVertex(double value, double low, double high) {
   if (value > high) return Nearest(high);
   return Nearest(value);
 }
+
+// Scans of height runs in vector lanes. Each lane takes a value the way
+// std::min/std::max would (minps/maxps keep the lane when the height is a
+// NaN), so no NaN enters a lane and merging the lanes gives the value a scan
+// in order gives; at most the sign of a zero can differ, and neither caller
+// can tell (the depth map rounds it to step 0, the highest height starts at
+// +0, which a -0 never replaces).
+float LowestHeightOf(const float *heights, size_t count, float lowest) {
+  size_t i = 0;
+  if (count >= 8) {
+    __m128 a = _mm_set1_ps(lowest), b = a;
+    for (; i + 8 <= count; i += 8) {
+      a = _mm_min_ps(_mm_loadu_ps(heights + i), a);
+      b = _mm_min_ps(_mm_loadu_ps(heights + i + 4), b);
+    }
+    alignas(16) float lanes[8];
+    _mm_store_ps(lanes, a);
+    _mm_store_ps(lanes + 4, b);
+    for (float value : lanes) lowest = std::min(lowest, value);
+  }
+  for (; i < count; ++i) lowest = std::min(lowest, heights[i]);
+  return lowest;
+}
+
+float HighestHeightOf(const float *heights, size_t count, float highest) {
+  size_t i = 0;
+  if (count >= 8) {
+    __m128 a = _mm_set1_ps(highest), b = a;
+    for (; i + 8 <= count; i += 8) {
+      a = _mm_max_ps(_mm_loadu_ps(heights + i), a);
+      b = _mm_max_ps(_mm_loadu_ps(heights + i + 4), b);
+    }
+    alignas(16) float lanes[8];
+    _mm_store_ps(lanes, a);
+    _mm_store_ps(lanes + 4, b);
+    for (float value : lanes) highest = std::max(highest, value);
+  }
+  for (; i < count; ++i) highest = std::max(highest, heights[i]);
+  return highest;
+}
 } // namespace
 
 void Landscape::RebuildWaterDepth() { InitDepthMap(false); }
@@ -38,9 +80,7 @@ void Landscape::InitTerrainDerived(bool clear) {
     ResetGrassMap();
     return;
   }
-  float maxHeight = 0;
-  for (float height : _heights) maxHeight = std::max(maxHeight, height);
-  _maxHeight = maxHeight;
+  _maxHeight = HighestHeightOf(_heights.Data(), size_t(_heights.Size()), 0.0f);
   InitClutterPositionMaps();
   CreateGrassMapIfMissing();
 }
@@ -81,14 +121,19 @@ void Landscape::InitDepthMap(bool clear) {
     for (int j = 0; j < n; ++j) {
       const int x0 = DepthCellVertex(j * cellSize / grid - 0.5, low, high);
       const int x1 = DepthCellVertex((j + 1) * cellSize / grid + 0.5, low, high);
+      // The vertices inside the grid are read from its rows; those outside
+      // (the cut edges, or a synthesized terrain's) through GetHeight.
+      const int inX0 = std::max(x0, 0), inX1 = std::min(x1, range - 1);
       float lowest = FLT_MAX;
       for (int z = z0; z <= z1; ++z) {
-        if (z < 0 || z >= range) {
+        if (z < 0 || z >= range || inX0 > inX1) {
           for (int x = x0; x <= x1; ++x) lowest = std::min(lowest, GetHeight(x, z));
           continue;
         }
+        for (int x = x0; x < inX0; ++x) lowest = std::min(lowest, GetHeight(x, z));
         const float *row = heights + size_t(z) * size_t(range);
-        for (int x = x0; x <= x1; ++x) lowest = std::min(lowest, x >= 0 && x < range ? row[x] : GetHeight(x, z));
+        lowest = LowestHeightOf(row + inX0, size_t(inX1 - inX0 + 1), lowest);
+        for (int x = inX1 + 1; x <= x1; ++x) lowest = std::min(lowest, GetHeight(x, z));
       }
       const double steps = std::clamp(DepthStepsPerMetre * double(lowest), -127.0, 127.0);
       _depthMap[i * n + j] = int8_t(Nearest(steps));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "El/QStream/fileFunctions.hpp"
@@ -61,23 +62,38 @@ LSError LSErrorFromSystem(uint32_t systemError) {
 
 // ---- buffers -----------------------------------------------------------------
 
+// The storage is malloc'd so that growing it can use realloc, which moves a
+// large block by remapping its pages instead of copying them.
 QIStreamBuffer::QIStreamBuffer(int32_t size) {
   if (size > 0) {
-    _buffer = new char[static_cast<size_t>(size)]();
+    _buffer = static_cast<char *>(std::calloc(static_cast<size_t>(size), 1));
+    if (!_buffer) throw std::bad_alloc();
     _bufferSize = size;
   }
 }
 
-QIStreamBuffer::~QIStreamBuffer() { delete[] _buffer; }
+QIStreamBuffer::~QIStreamBuffer() { std::free(_buffer); }
 
 void QIStreamBuffer::Resize(int32_t size, int32_t keep) {
   if (size == _bufferSize) return;
-  char *data = size > 0 ? new char[static_cast<size_t>(size)]() : nullptr;
+  char *data = nullptr;
+  if (size > 0) {
+    data = static_cast<char *>(std::calloc(static_cast<size_t>(size), 1));
+    if (!data) throw std::bad_alloc();
+  }
   int32_t n = std::min({keep, _bufferSize, std::max(size, 0)});
   if (n > 0) std::memcpy(data, _buffer, static_cast<size_t>(n));
-  delete[] _buffer;
+  std::free(_buffer);
   _buffer = data;
   _bufferSize = std::max(size, 0);
+}
+
+void QIStreamBuffer::Grow(int32_t size) {
+  if (size <= _bufferSize) return;
+  void *data = std::realloc(_buffer, static_cast<size_t>(size));
+  if (!data) throw std::bad_alloc();
+  _buffer = static_cast<char *>(data);
+  _bufferSize = size;
 }
 
 QIStreamBufferTemp::QIStreamBufferTemp(const void *data, int32_t size) {
@@ -451,9 +467,21 @@ int32_t GrownCapacity(int32_t capacity, uint64_t need) {
 }
 } // namespace
 
+void QOStream::ZeroSkipped() {
+  const uint64_t position = static_cast<uint64_t>(_bufferStart) + _bufferOffset;
+  if (position <= _totalSize || !_buffer) return;
+  const uint32_t from = _totalSize > _bufferStart ? _totalSize - _bufferStart : 0;
+  const uint32_t to = std::min<uint32_t>(_bufferOffset, static_cast<uint32_t>(std::max(_buffer->Size(), 0)));
+  if (from < to) std::memset(_buffer->Data() + from, 0, to - from);
+}
+
 uint32_t QOStream::Write(const void *data, uint32_t n) {
   const char *src = static_cast<const char *>(data);
   uint32_t remaining = n;
+  // Even an empty write past the end makes the skipped bytes data: the
+  // buffer must hold them.
+  if (n == 0 && _buffer && static_cast<uint64_t>(_buffer->Size()) < _bufferOffset)
+    MakeRoom(GrownCapacity(_buffer->Size(), _bufferOffset));
   while (remaining > 0) {
     int32_t capacity = _buffer ? _buffer->Size() : 0;
     uint64_t need = static_cast<uint64_t>(_bufferOffset) + remaining;
@@ -462,13 +490,16 @@ uint32_t QOStream::Write(const void *data, uint32_t n) {
       capacity = _buffer ? _buffer->Size() : 0;
     }
     if (static_cast<uint64_t>(capacity) <= _bufferOffset) break; // no room can be made
+    ZeroSkipped();
     uint32_t fit = std::min<uint32_t>(remaining, static_cast<uint32_t>(capacity) - _bufferOffset);
     std::memcpy(_buffer->Data() + _bufferOffset, src, fit);
     _bufferOffset += fit;
     src += fit;
     remaining -= fit;
     _bufferUsed = std::max(_bufferUsed, _bufferOffset);
+    _totalSize = std::max(_totalSize, _bufferStart + _bufferOffset);
   }
+  ZeroSkipped();
   _totalSize = std::max(_totalSize, _bufferStart + _bufferOffset);
   return TellP();
 }
@@ -476,10 +507,11 @@ uint32_t QOStream::Write(const void *data, uint32_t n) {
 void QOStream::Put(char c) {
   int32_t capacity = _buffer ? _buffer->Size() : 0;
   if (static_cast<uint32_t>(capacity) <= _bufferOffset) {
-    MakeRoom(GrownCapacity(capacity, static_cast<uint64_t>(capacity) * 2));
+    MakeRoom(GrownCapacity(capacity, static_cast<uint64_t>(_bufferOffset) + 1));
     capacity = _buffer ? _buffer->Size() : 0;
     if (static_cast<uint32_t>(capacity) <= _bufferOffset) return;
   }
+  ZeroSkipped();
   _buffer->Data()[_bufferOffset++] = c;
   _bufferUsed = std::max(_bufferUsed, _bufferOffset);
   _totalSize = std::max(_totalSize, _bufferStart + _bufferOffset);
@@ -499,8 +531,12 @@ void QOStrStream::SetFailed(LSError error) {
   if (_error == LSOK) _error = error;
 }
 
+// Growing keeps the written bytes in place (realloc); what lies past the
+// high-water mark is left unset, since every byte up to that mark is written
+// or zeroed (ZeroSkipped) before it counts as data.
 void QOStrStream::MakeRoom(int32_t capacity) {
   if (!_buffer) _buffer = new QIStreamBuffer(capacity);
+  else if (capacity > _buffer->Size()) _buffer->Grow(capacity);
   else _buffer->Resize(capacity, static_cast<int32_t>(_totalSize));
 }
 

@@ -56,6 +56,10 @@ public:
   // Nothing when the size is unchanged; otherwise new storage with the first
   // keep bytes copied (none for keep <= 0).
   void Resize(int32_t size, int32_t keep);
+  // Larger storage keeping every byte held now, usually without copying; the
+  // added bytes are left unset (the caller writes them before reading).
+  // Nothing when size is not larger.
+  void Grow(int32_t size);
 
 protected:
   char *_buffer = nullptr;
@@ -268,6 +272,10 @@ public:
 
 protected:
   void ResetCounters() { _bufferOffset = _bufferUsed = _bufferStart = _totalSize = 0; }
+  // Zeroes the buffer's bytes that a seek past the end skipped (between the
+  // high-water mark and the write position), so they read as zero once
+  // written data follows them.
+  void ZeroSkipped();
 
   Ref<QIStreamBuffer> _buffer;
   uint32_t _bufferOffset = 0; // write offset inside the buffer
