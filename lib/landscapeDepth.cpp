@@ -36,38 +36,40 @@ int DepthCellVertex(double value, double low, double high) {
 // in order gives; at most the sign of a zero can differ, and neither caller
 // can tell (the depth map rounds it to step 0, the highest height starts at
 // +0, which a -0 never replaces).
-float LowestHeightOf(const float *heights, size_t count, float lowest) {
+// The lane and the scalar step of the two scans: the height goes first in
+// the lane form and second in the scalar form, so a NaN height never wins.
+struct LowestHeightPick {
+  static __m128 Lanes(__m128 heights, __m128 best) { return _mm_min_ps(heights, best); }
+  static float One(float best, float height) { return std::min(best, height); }
+};
+struct HighestHeightPick {
+  static __m128 Lanes(__m128 heights, __m128 best) { return _mm_max_ps(heights, best); }
+  static float One(float best, float height) { return std::max(best, height); }
+};
+
+template <class Pick> float ScanHeights(const float *heights, size_t count, float best) {
   size_t i = 0;
   if (count >= 8) {
-    __m128 a = _mm_set1_ps(lowest), b = a;
+    __m128 a = _mm_set1_ps(best), b = a;
     for (; i + 8 <= count; i += 8) {
-      a = _mm_min_ps(_mm_loadu_ps(heights + i), a);
-      b = _mm_min_ps(_mm_loadu_ps(heights + i + 4), b);
+      a = Pick::Lanes(_mm_loadu_ps(heights + i), a);
+      b = Pick::Lanes(_mm_loadu_ps(heights + i + 4), b);
     }
     alignas(16) float lanes[8];
     _mm_store_ps(lanes, a);
     _mm_store_ps(lanes + 4, b);
-    for (float value : lanes) lowest = std::min(lowest, value);
+    for (float value : lanes) best = Pick::One(best, value);
   }
-  for (; i < count; ++i) lowest = std::min(lowest, heights[i]);
-  return lowest;
+  for (; i < count; ++i) best = Pick::One(best, heights[i]);
+  return best;
+}
+
+float LowestHeightOf(const float *heights, size_t count, float lowest) {
+  return ScanHeights<LowestHeightPick>(heights, count, lowest);
 }
 
 float HighestHeightOf(const float *heights, size_t count, float highest) {
-  size_t i = 0;
-  if (count >= 8) {
-    __m128 a = _mm_set1_ps(highest), b = a;
-    for (; i + 8 <= count; i += 8) {
-      a = _mm_max_ps(_mm_loadu_ps(heights + i), a);
-      b = _mm_max_ps(_mm_loadu_ps(heights + i + 4), b);
-    }
-    alignas(16) float lanes[8];
-    _mm_store_ps(lanes, a);
-    _mm_store_ps(lanes + 4, b);
-    for (float value : lanes) highest = std::max(highest, value);
-  }
-  for (; i < count; ++i) highest = std::max(highest, heights[i]);
-  return highest;
+  return ScanHeights<HighestHeightPick>(heights, count, highest);
 }
 } // namespace
 
