@@ -3,7 +3,6 @@
 // roads, object lists and map-object lists; the plain object list of the
 // old form.
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -194,20 +193,9 @@ void LandscapeBinaryTransfer::SaveObjects(Landscape &land, SerializeBinStream &f
   std::unordered_map<std::string, int32_t> nameIndex;
   std::vector<RStringB> names;
   ParamEntryPtr vehicles = Pars().FindEntry("CfgVehicles");
-  // The entries of the models met last, by the model's address: most
-  // objects find theirs here without a lookup in the map (whose entries
-  // never move).
-  struct RecentModel {
-    const LODShapeWithShadow *shape = nullptr;
-    const ModelEntry *entry = nullptr;
-  };
-  std::array<RecentModel, 64> recent{};
   auto modelOf = [&](const Object *object) -> const ModelEntry & {
     const LODShapeWithShadow *shape = object->GetShape();
-    RecentModel &slot = recent[(reinterpret_cast<uintptr_t>(shape) >> 4) % recent.size()];
-    if (slot.entry && slot.shape == shape) return *slot.entry;
     auto [it, fresh] = models.try_emplace(shape);
-    slot = RecentModel{shape, &it->second};
     if (!fresh) return it->second;
     ModelEntry &entry = it->second;
     const char *model = shape ? shape->GetName() : "";
