@@ -17,6 +17,7 @@
 #include "lib/roadNet.hpp"
 #include "lib/world.hpp"
 #include "tests/lib/quietFrame.hpp"
+#include "tests/lib/roadFixtures.hpp"
 #include "tests/lib/worldConfigFixture.hpp"
 
 namespace {
@@ -32,37 +33,17 @@ public:
   BenchRoadPiece(LODShapeWithShadow *shape, ObjectId id) : Object(shape, CreateObjectId{1, id}) { _type = Network; }
 };
 
-Ref<Shape> BenchRoadLevel(const std::vector<Vector3P> &points, bool face) {
-  Ref<Shape> level = new Shape;
-  [[maybe_unused]] bool sized = level->Resize(int(points.size()));
-  level->TexCoord(0).Init(0, 0, 1, 1);
-  for (int i = 0; i < int(points.size()); ++i) {
-    level->SetPos(i) = points[size_t(i)];
-    level->SetNormal(i, Vector3P(0, 1, 0));
-    level->TexCoord(0).SetUV(i, 0, 0);
-    level->SetClip(i, 0);
-  }
-  if (face) {
-    level->AddFaceOnly(Poly{0, 1, 2, 3});
-    level->SetSingleSection(SectionProperties());
-    level->RecalculateFaceFlags();
-    level->CreatePlanes();
-  }
-  level->CalculateMinMax();
-  return level;
-}
-
 // A straight piece 10 m long and 6 m wide along z: a roadway on the
 // terrain and the begin and end pairs in its memory level.
 Ref<LODShapeWithShadow> BenchRoadModel() {
   Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
   model->SetName("road\\bench.p3d");
   const std::vector<Vector3P> deck = {Vector3P(-3, 0, -5), Vector3P(-3, 0, 5), Vector3P(3, 0, 5), Vector3P(3, 0, -5)};
-  model->AddShape(BenchRoadLevel(deck, true), 1.0f);
-  Ref<Shape> roadway = BenchRoadLevel(deck, true);
+  model->AddShape(roadtest::RoadLevel(deck, {0, 1, 2, 3}), 1.0f);
+  Ref<Shape> roadway = roadtest::RoadLevel(deck, {0, 1, 2, 3});
   roadway->SetSpecial(roadway->Special() | 0x100);
   model->AddShape(roadway, 3e15f);
-  Ref<Shape> memory = BenchRoadLevel(deck, false);
+  Ref<Shape> memory = roadtest::RoadLevel(deck, {});
   const char *names[] = {"LB", "LE", "PE", "PB"};
   for (short i = 0; i < 4; ++i) {
     NamedSelection selection{RString(names[i])};

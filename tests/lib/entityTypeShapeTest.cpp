@@ -7,10 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "El/Evaluator/coreCommands.hpp"
-#include "El/Evaluator/gameState.hpp"
 #include "El/ParamFile/paramFile.hpp"
-#include "El/SimpleExpression/simpleExpression.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/paramFileExt.hpp"
 #include "lib/rtAnimation.hpp"
@@ -21,6 +18,7 @@
 #include "tests/lib/Shape/shapeFixtures.hpp"
 #include "tests/lib/bankFixtures.hpp"
 #include "tests/lib/sceneDouble.hpp"
+#include "tests/lib/typeConfigFixture.hpp"
 #include "tests/support/debugCapture.hpp"
 
 namespace {
@@ -82,21 +80,10 @@ class CfgNonAIVehicles {
 
 // The configuration and a working folder with the models; types, models
 // and configuration are cleared afterwards.
-class EntityTypeShapeTest : public ::testing::Test {
+class EntityTypeShapeTest : public typetest::TypeConfigTest {
 protected:
-  static void SetUpTestSuite() {
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    RegisterSimpleExpressions();
-  }
-  void Use(const std::string &text) {
-    VehicleTypes().Clear();
-    Pars().Clear();
-    ASSERT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
-    VehicleTypes().Init();
-  }
   void TearDown() override {
-    VehicleTypes().Clear();
-    Pars().Clear();
+    ClearTypesAndConfig();
     FlushModelCaches();
   }
   banktest::DummyEngineScope scope;

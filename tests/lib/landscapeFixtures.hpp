@@ -17,6 +17,7 @@
 #include "lib/shapeBank.hpp"
 #include "lib/txtBank.hpp"
 #include "tests/lib/worldConfigFixture.hpp"
+#include "tests/lib/stubTexture.hpp"
 #include "tests/support/tempDir.hpp"
 
 // Reaches the grids of a landscape that only world files and the
@@ -48,29 +49,15 @@ inline void SetWorldConfig(const std::string &midDetailTexture) {
 }
 
 // A texture that records what is asked of it.
-class RecordingTexture : public Texture {
+class RecordingTexture : public texturetest::StubTexture {
 public:
   explicit RecordingTexture(const char *name) { Init(name); }
-  void OnUnused() const override { delete this; }
   void SetUsageHint(int32_t hint) override { hints.push_back(hint); }
   void Reload() override { ++reloads; }
   int32_t AreaOfLevel(int) override { return 16; }
   int32_t Width(int) override { return 4; }
   int32_t Height(int) override { return 4; }
-  int32_t MipmapCount() const override { return 1; }
-  int32_t LevelQueryA() const override { return 0; }
-  int32_t LevelQueryB(int32_t) const override { return 0; }
-  int32_t LevelQueryC(int32_t) const override { return 0; }
-  void SetNoCoordinates(int32_t) override {}
-  Color GetColorAt(float, float, int32_t) override { return Color(0, 0, 0, 1); }
-  void GetAverageColor(Color &out) override { out = Color(0, 0, 0, 1); }
   PacFormat GetFormat() override { return PacARGB4444; }
-  bool IsTransparent() override { return false; }
-  bool IsAlpha() override { return false; }
-  bool IsAlphaNonOpaque() override { return false; }
-  int GetClamp() override { return 0; }
-  void SetClamp(int) override {}
-  bool QueryFlag(int32_t) override { return true; }
   TexType GetTextureType() override { return TexTypeColor; }
   int GetSourceClass() override { return 0; }
 

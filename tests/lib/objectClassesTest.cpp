@@ -21,6 +21,7 @@
 #include "tests/lib/bankFixtures.hpp"
 #include "tests/lib/objectListFixtures.hpp"
 #include "tests/lib/terrainFixtures.hpp"
+#include "tests/lib/typeConfigFixture.hpp"
 
 namespace {
 
@@ -34,18 +35,11 @@ Ref<LODShapeWithShadow> ObjClsModel(const char *name, const char *classWord) {
 
 // The configuration, the engine in a working folder of its own, and the
 // banks emptied afterwards.
-class ObjectClassesTest : public ::testing::Test {
+class ObjectClassesTest : public typetest::TypeConfigTest {
 protected:
-  void Use(const std::string &text) {
-    VehicleTypes().Clear();
-    Pars().Clear();
-    ASSERT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
-    VehicleTypes().Init();
-  }
   void TearDown() override {
     ClearRoadTypeBank();
-    VehicleTypes().Clear();
-    Pars().Clear();
+    ClearTypesAndConfig();
     GShapes().ClearCache();
   }
   // Writes an editable model under a data name.

@@ -10,6 +10,7 @@
 
 #include "lib/Shape/material.hpp"
 #include "lib/txtBank.hpp"
+#include "tests/lib/stubTexture.hpp"
 
 namespace cluttertest {
 // A multi-layer terrain material whose every stage is plain white and whose
@@ -27,7 +28,7 @@ inline std::string WhiteFieldMaterialText(const char *scale) {
 
 // A texture whose level 0 is the given ARGB8888 pixels. `ready` answers the
 // request for the level; `copies` says whether copying it succeeds.
-class PixelTexture : public Texture {
+class PixelTexture : public texturetest::StubTexture {
 public:
   PixelTexture(int w, int h, std::vector<uint32_t> pixels) : _w(w), _h(h), _pixels(std::move(pixels)) { Init(""); }
   // One colour all over.
@@ -37,16 +38,9 @@ public:
     texture->copies = copies;
     return Ref<Texture>(texture);
   }
-  void OnUnused() const override { delete this; }
   int32_t AreaOfLevel(int) override { return _w * _h; }
   int32_t Width(int) override { return _w; }
   int32_t Height(int) override { return _h; }
-  int32_t MipmapCount() const override { return 1; }
-  int32_t LevelQueryA() const override { return 0; }
-  int32_t LevelQueryB(int32_t) const override { return 0; }
-  int32_t LevelQueryC(int32_t) const override { return 0; }
-  void SetNoCoordinates(int32_t) override {}
-  Color GetColorAt(float, float, int32_t) override { return Color(0, 0, 0, 1); }
   bool RequestLevels(int, int, int, int, int) override { return ready; }
   bool CopyLevelIn(int level, int x, int y, int w, int h, int32_t format, void *data) override {
     ++copyCalls;
@@ -54,14 +48,7 @@ public:
     std::memcpy(data, _pixels.data(), _pixels.size() * 4);
     return true;
   }
-  void GetAverageColor(Color &out) override { out = Color(0, 0, 0, 1); }
   PacFormat GetFormat() override { return format; }
-  bool IsTransparent() override { return false; }
-  bool IsAlpha() override { return false; }
-  bool IsAlphaNonOpaque() override { return false; }
-  int GetClamp() override { return 0; }
-  void SetClamp(int) override {}
-  bool QueryFlag(int32_t) override { return true; }
   TexType GetTextureType() override { return TexTypeMask; }
   int GetSourceClass() override { return 7; }
 

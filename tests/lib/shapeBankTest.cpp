@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "El/QStream/fileFunctions.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Shape/shapeStreaming.hpp"
 #include "lib/shapeBank.hpp"
@@ -18,40 +17,7 @@ using banktest::FrameLines;
 
 namespace shapebanktest {
 
-// Counts the files opened for reading and reports the chosen file as not
-// ready.
-class CountingFileFunctions : public QIFileServerFunctions {
-public:
-  CountingFileFunctions() : _previous(GFileFunctions) { GFileFunctions = this; }
-  ~CountingFileFunctions() override { GFileFunctions = _previous; }
-  FileServerHandle OpenReadHandle(const char *name) override {
-    ++opens;
-    FileServerHandle handle = _previous->OpenReadHandle(name);
-    if (notReady.size() && std::string(name).find(notReady) != std::string::npos) notReadyHandle = handle;
-    return handle;
-  }
-  bool Preload(RequestableObject *requester, RequestContext *context, int priority, FileServerHandle handle,
-               uint32_t start, uint32_t size) override {
-    if (notReadyHandle && handle == notReadyHandle) return false;
-    return _previous->Preload(requester, context, priority, handle, start, size);
-  }
-  void ReadPage(StreamBlock &out, FileServerHandle handle, uint32_t offset, uint32_t size) override {
-    _previous->ReadPage(out, handle, offset, size);
-  }
-  void CloseReadHandle(const char *name, FileServerHandle handle) override {
-    _previous->CloseReadHandle(name, handle);
-  }
-  uint32_t GetFileSize(FileServerHandle handle) override { return _previous->GetFileSize(handle); }
-  uint64_t GetFileTime(FileServerHandle handle) override { return _previous->GetFileTime(handle); }
-  bool CheckReadHandle(FileServerHandle handle) override { return _previous->CheckReadHandle(handle); }
-
-  int opens = 0;
-  std::string notReady;
-  FileServerHandle notReadyHandle{};
-
-private:
-  QIFileServerFunctions *_previous;
-};
+using banktest::CountingFileFunctions;
 
 // prefix, the number and ".p3d".
 std::string NumberedModelName(const char *prefix, int i) {

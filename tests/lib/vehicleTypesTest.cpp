@@ -4,35 +4,21 @@
 
 #include <string>
 
-#include "El/Evaluator/coreCommands.hpp"
-#include "El/Evaluator/gameState.hpp"
 #include "El/ParamFile/paramFile.hpp"
-#include "El/SimpleExpression/simpleExpression.hpp"
 #include "lib/paramFileExt.hpp"
 #include "lib/shapeBank.hpp"
 #include "lib/vehicleTypes.hpp"
+#include "tests/lib/typeConfigFixture.hpp"
 #include "tests/support/debugCapture.hpp"
 
 namespace {
 
 // Puts the configuration text in place, binds the bank's roots, and clears
 // both afterwards.
-class VehicleTypesTest : public ::testing::Test {
+class VehicleTypesTest : public typetest::TypeConfigTest {
 protected:
-  // Hit points compile "depends" as simple expressions.
-  static void SetUpTestSuite() {
-    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
-    RegisterSimpleExpressions();
-  }
-  void Use(const std::string &text) {
-    VehicleTypes().Clear();
-    Pars().Clear();
-    ASSERT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
-    VehicleTypes().Init();
-  }
   void TearDown() override {
-    VehicleTypes().Clear();
-    Pars().Clear();
+    ClearTypesAndConfig();
     GShapes().ClearCache();
   }
 };

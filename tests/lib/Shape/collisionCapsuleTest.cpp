@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "El/QStream/fileFunctions.hpp"
 #include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/collisionCapsule.hpp"
 #include "lib/Shape/shape.hpp"
@@ -16,35 +15,6 @@
 using banktest::FrameLines;
 
 namespace capsuletest {
-
-// Counts the files opened for reading.
-class OpenCounter : public QIFileServerFunctions {
-public:
-  OpenCounter() : _previous(GFileFunctions) { GFileFunctions = this; }
-  ~OpenCounter() override { GFileFunctions = _previous; }
-  FileServerHandle OpenReadHandle(const char *name) override {
-    ++opens;
-    return _previous->OpenReadHandle(name);
-  }
-  bool Preload(RequestableObject *requester, RequestContext *context, int priority, FileServerHandle handle,
-               uint32_t start, uint32_t size) override {
-    return _previous->Preload(requester, context, priority, handle, start, size);
-  }
-  void ReadPage(StreamBlock &out, FileServerHandle handle, uint32_t offset, uint32_t size) override {
-    _previous->ReadPage(out, handle, offset, size);
-  }
-  void CloseReadHandle(const char *name, FileServerHandle handle) override {
-    _previous->CloseReadHandle(name, handle);
-  }
-  uint32_t GetFileSize(FileServerHandle handle) override { return _previous->GetFileSize(handle); }
-  uint64_t GetFileTime(FileServerHandle handle) override { return _previous->GetFileTime(handle); }
-  bool CheckReadHandle(FileServerHandle handle) override { return _previous->CheckReadHandle(handle); }
-
-  int opens = 0;
-
-private:
-  QIFileServerFunctions *_previous;
-};
 
 NamedSelection Selection(const char *name, std::vector<short> vertices, std::vector<short> faces = {}) {
   NamedSelection selection{RString(name)};
@@ -106,7 +76,7 @@ TEST_F(CollisionCapsuleTest, OnePointSelectionsPlaceTheirPatternsOthersStayAtThe
 
 TEST_F(CollisionCapsuleTest, LoadingTwiceReadsTheModelOnce) {
   WriteModel();
-  OpenCounter files;
+  banktest::CountingFileFunctions files;
   CollisionCapsule capsule(RString("data\\capsule.p3d"));
   ASSERT_TRUE(capsule.Load(vertexPatterns, componentPatterns));
   int opens = files.opens;
