@@ -355,14 +355,3 @@ void Landscape::SaveEditable(QOStream &out) {
   const char end[EditableNamedRecord] = {};
   EditableWriteBytes(out, end, sizeof end);
 }
-
-int Landscape::SaveEditableFile(const char *name) {
-  QOFStream out(name);
-  if (!out.Failed()) SaveEditable(out);
-  out.Close();
-  if (out.Failed()) {
-    ShowErrorMessage("Cannot save world '%s'", name ? name : "");
-    return -1;
-  }
-  return 0;
-}

@@ -1,5 +1,5 @@
 // The file-level entry points of the world file: one loader for the binary
-// and the editable form, and one checked writer per binary form.
+// and the editable form, and one checked writer per written form.
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/qstream.hpp"
 #include "El/QStream/serializeBin.hpp"
@@ -22,7 +22,7 @@ int FinishSave(QOFStream &out, bool transferFailed, const char *name) {
   if (transferFailed || out.Failed()) out.Abort();
   else out.Close();
   if (transferFailed || out.Failed()) {
-    ShowErrorMessage(CannotSaveWorldText, name);
+    ShowErrorMessage(CannotSaveWorldText, name ? name : "");
     return SaveFailed;
   }
   return 0;
@@ -78,4 +78,11 @@ int Landscape::SaveBinaryOldFile(const char *name) {
   out.Open(name);
   const bool refused = !out.Failed() && SaveBinaryOld(out) != LSOK;
   return landload::FinishSave(out, refused, name);
+}
+
+int Landscape::SaveEditableFile(const char *name) {
+  QOFStream out;
+  out.Open(name);
+  if (!out.Failed()) SaveEditable(out);
+  return landload::FinishSave(out, false, name);
 }
