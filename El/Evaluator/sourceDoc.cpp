@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,10 @@
 using namespace ScriptChars;
 
 namespace {
+
+// The line after this one; a "#line" directive can set the largest line
+// number, after which the count stays there instead of overflowing.
+int NextSourceLine(int line) { return line < INT32_MAX ? line + 1 : line; }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -68,7 +73,7 @@ void SourceDocPos::SkipSpaces() {
     char c = CurrentChar();
     if (c == 0) return;
     if (c == '\n') {
-      ++_sourceLine;
+      _sourceLine = NextSourceLine(_sourceLine);
       ++_pos;
     } else if (IsSpace(c)) {
       ++_pos;
@@ -171,7 +176,7 @@ bool SourceDocPos::ReadString(RString &out) {
       break;
     }
     if (c == '#' && cur.SkipLineDirective()) continue;
-    if (c == '\n') ++cur._sourceLine;
+    if (c == '\n') cur._sourceLine = NextSourceLine(cur._sourceLine);
     text += c;
     cur.Advance(1);
   }
@@ -189,7 +194,7 @@ bool SourceDocPos::ReadBlock(RString &out) {
     char c = cur.CurrentChar();
     if (c == 0) return false;
     if (c == '#' && cur.SkipLineDirective()) continue;
-    if (c == '\n') ++cur._sourceLine;
+    if (c == '\n') cur._sourceLine = NextSourceLine(cur._sourceLine);
     if (inQuote) {
       if (c == inQuote) inQuote = 0;
     } else if (c == '"' || c == '\'') {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "El/Evaluator/sourceDoc.hpp"
 
@@ -96,6 +98,23 @@ TEST(SourceDocPos, SkipSpacesCountsLinesAndAppliesDirectives) {
     EXPECT_EQ(bad.CurrentChar(), '#') << text;
     EXPECT_EQ(bad._sourceLine, 1) << text;
   }
+}
+
+// A directive can set the largest line number (a larger one is clamped to
+// it); the lines after it stay there instead of overflowing.
+TEST(SourceDocPos, LineCountStopsAtTheLargestLineNumber) {
+  const char *directive = "#line 99999999999 \"f\"\n";
+  SourceDocPos spaces = At((std::string(directive) + "\n\n x").c_str());
+  spaces.SkipSpaces();
+  EXPECT_EQ(spaces._sourceLine, INT32_MAX);
+  SourceDocPos string = At((std::string("\"") + "a\n" + directive + "b\nc\"").c_str());
+  RString s;
+  ASSERT_TRUE(string.ReadString(s));
+  EXPECT_EQ(string._sourceLine, INT32_MAX);
+  SourceDocPos block = At((std::string("a\n") + directive + "b\n}").c_str());
+  RString b;
+  ASSERT_TRUE(block.ReadBlock(b));
+  EXPECT_EQ(block._sourceLine, INT32_MAX);
 }
 
 TEST(SourceDocPos, ReadBlockNestsSkipsQuotesAndCountsLines) {
