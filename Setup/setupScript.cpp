@@ -395,8 +395,9 @@ void SetupObject::ComputePictureThresholds() {
   for (const auto &picture : pictures) total += picture->weight;
   double before = 0;
   for (const auto &picture : pictures) {
-    // A total weight of 0 shows every picture from the start.
-    picture->threshold = total > 0 ? uint64_t(std::trunc(double(totalSize) * before / total + 0.5)) : 0;
+    // A total weight of 0, or a negative total size, shows every picture from the start.
+    const double threshold = total > 0 ? std::trunc(double(totalSize) * before / total + 0.5) : 0;
+    picture->threshold = threshold > 0 ? uint64_t(threshold) : 0;
     before += picture->weight;
   }
 }

@@ -125,7 +125,11 @@ bool IsTwoFloatFormat(std::string_view format) {
   return conversions == 2;
 }
 
-uint64_t NeededBytes(int64_t totalSize) { return uint64_t(double(totalSize) * 1.1 + 10485760.0); }
+uint64_t NeededBytes(int64_t totalSize) {
+  // A negative total size from the script needs no space beyond the margin's share.
+  const double needed = double(totalSize) * 1.1 + 10485760.0;
+  return needed > 0 ? uint64_t(needed) : 0;
+}
 
 std::string FormatSpaceText(uint64_t freeBytes, uint64_t neededBytes) {
   std::string format = LocalizeSetupText("SETUP_WIZARD_DIR_SPACE_AVAILABLE");

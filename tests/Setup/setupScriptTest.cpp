@@ -225,6 +225,10 @@ TEST_F(SetupScript, ProductLineFillsTheTitleAndPicturesGetThresholds) {
   EXPECT_EQ(none->pictures[1]->bitmapFile, ""); // no such file
   EXPECT_EQ(none->pictures[2]->bitmapFile, ""); // never looked for outside
   EXPECT_EQ(none->pictures[1]->threshold, 0u);
+  // A negative total size shows every picture from the start.
+  auto negative = Parse("L:-0x100\r\nP:a.bmp:1\r\nP:b.bmp:1\r\n");
+  ASSERT_EQ(negative->pictures.size(), 2u);
+  EXPECT_EQ(negative->pictures[1]->threshold, 0u);
   auto loop = Parse("L:1\r\nG:$LOOP");
   EXPECT_EQ(loop->programGroup.substr(0, 16), std::string(16, '<'));
 }

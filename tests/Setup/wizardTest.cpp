@@ -1,6 +1,7 @@
 // The setup wizard on the window model: its pages, buttons, licence and
 // cancel rules, the folder page's space checks and texts, the DirectX text
 // and the progress page.
+#include <cstdint>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -116,6 +117,8 @@ TEST_F(SetupWizardPages, CancelClosesAtOnceExceptOnTheProgressPage) {
 TEST_F(SetupWizardPages, FolderPageChecksFolderAndSpace) {
   Declare("Q:welcome:no\r\nQ:directx:no");
   EXPECT_EQ(NeededBytes(1000), uint64_t(1100 + 10485760));
+  EXPECT_EQ(NeededBytes(-1000), uint64_t(10485760 - 1100));
+  EXPECT_EQ(NeededBytes(INT64_MIN), 0u);
   SetupWizard wizard(setup);
   wizard.OnInit();
   ASSERT_EQ(wizard.PageKey(), PageFolder);
