@@ -115,8 +115,6 @@ public:
   const AutoArray<const ClutterInfo *> &PresentTypes() const { return _presentTypes; }
   const AutoArray<int> &DrawOrder() const { return _drawOrder; }
   bool IsValid() const { return _valid; }
-  float GetDistance() const { return _distance; }
-  int SkippedLevels() const { return _skipLevels; }
 
   // The position maps whose cells are generated.
   PosMapCache &PosMaps() { return _posMaps; }
@@ -149,7 +147,5 @@ private:
   AutoArray<const ClutterInfo *> _presentTypes;
   AutoArray<int> _drawOrder;
   bool _valid = false;
-  float _distance = 0;
-  int _skipLevels = 0;
   PosMapCache _posMaps;
 };
