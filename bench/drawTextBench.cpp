@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Es/Memory/memFunctions.hpp"
-#include "tests/lib/textFakes.hpp"
+#include "tests/lib/Engine/textFakes.hpp"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "lib/landCache.hpp"
-#include "lib/landscape.hpp"
-#include "lib/world.hpp"
-#include "tests/lib/worldConfigFixture.hpp"
+#include "lib/Landscape/landCache.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Landscape/worldConfigFixture.hpp"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/glob.hpp"
-#include "lib/landscape.hpp"
-#include "lib/objectVariants.hpp"
-#include "lib/world.hpp"
-#include "tests/lib/quietFrame.hpp"
-#include "tests/lib/worldConfigFixture.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Objects/objectVariants.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+#include "tests/lib/Landscape/worldConfigFixture.hpp"
 
 namespace {
 

@@ -13,14 +13,14 @@
 
 #include "Es/Platform/files.hpp"
 #include "lib/Shape/material.hpp"
-#include "lib/engDummy.hpp"
-#include "lib/landscape.hpp"
-#include "lib/layerMasks.hpp"
-#include "lib/shapeBank.hpp"
-#include "tests/lib/landscapeFixtures.hpp"
-#include "tests/lib/pixelTexture.hpp"
-#include "tests/lib/quietFrame.hpp"
-#include "tests/lib/worldConfigFixture.hpp"
+#include "lib/Engine/engDummy.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/layerMasks.hpp"
+#include "lib/Objects/shapeBank.hpp"
+#include "tests/lib/Landscape/landscapeFixtures.hpp"
+#include "tests/lib/Engine/pixelTexture.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+#include "tests/lib/Landscape/worldConfigFixture.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace {

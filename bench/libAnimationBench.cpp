@@ -14,7 +14,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
 #include "El/QStream/serializeBin.hpp"
-#include "lib/rtAnimation.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 #include "tests/support/rtmWriter.hpp"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "bench/allocationCounter.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/animation.hpp"
-#include "lib/animationSource.hpp"
-#include "lib/rtAnimation.hpp"
+#include "lib/Animation/animation.hpp"
+#include "lib/Animation/animationSource.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "El/QStream/serializeBin.hpp"
 #include "Es/Platform/files.hpp"
 #include "lib/Shape/material.hpp"
-#include "lib/engDummy.hpp"
+#include "lib/Engine/engDummy.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace {

@@ -10,12 +10,12 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "lib/objectClasses.hpp"
-#include "lib/paramFileExt.hpp"
-#include "lib/roadType.hpp"
-#include "lib/shapeBank.hpp"
-#include "lib/vehicleTypes.hpp"
-#include "tests/lib/quietFrame.hpp"
+#include "lib/Entities/objectClasses.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Landscape/roadType.hpp"
+#include "lib/Objects/shapeBank.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
 

@@ -15,17 +15,17 @@
 #include <memory>
 #include <vector>
 
-#include "tests/lib/quietFrame.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/engDummy.hpp"
-#include "lib/landscape.hpp"
-#include "lib/objectList.hpp"
-#include "lib/objectVariants.hpp"
-#include "lib/paramFileExt.hpp"
-#include "lib/world.hpp"
-#include "tests/lib/worldConfigFixture.hpp"
+#include "lib/Engine/engDummy.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/objectList.hpp"
+#include "lib/Objects/objectVariants.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Landscape/worldConfigFixture.hpp"
 
 namespace {
 

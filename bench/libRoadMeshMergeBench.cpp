@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "lib/Shape/shape.hpp"
-#include "lib/roadMeshMerge.hpp"
+#include "lib/Landscape/roadMeshMerge.hpp"
 
 namespace {
 

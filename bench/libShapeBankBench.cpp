@@ -10,10 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tests/lib/quietFrame.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
-#include "lib/shapeBank.hpp"
+#include "lib/Objects/shapeBank.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "bench/allocationCounter.hpp"
 #include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/rtAnimation.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 #include "tests/support/rtmWriter.hpp"
 #include "tests/support/tempDir.hpp"
 

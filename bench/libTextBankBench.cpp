@@ -13,7 +13,7 @@
 #include "img/zolvatex/picture.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 #include "img/zolvatex/textureFile.hpp"
-#include "lib/engDummy.hpp"
+#include "lib/Engine/engDummy.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace {

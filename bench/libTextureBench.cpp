@@ -14,8 +14,8 @@
 #include "El/QStream/qstream.hpp"
 #include "img/zolvatex/dxtCompress.hpp"
 #include "img/zolvatex/picture.hpp"
-#include "lib/pacReader.hpp"
-#include "lib/texelDecode.hpp"
+#include "lib/Engine/pacReader.hpp"
+#include "lib/Engine/texelDecode.hpp"
 
 namespace {
 

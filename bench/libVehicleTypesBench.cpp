@@ -10,9 +10,9 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "lib/paramFileExt.hpp"
-#include "tests/lib/quietFrame.hpp"
-#include "lib/vehicleTypes.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/engDummy.hpp"
-#include "lib/landscape.hpp"
-#include "lib/object.hpp"
-#include "lib/roadNet.hpp"
-#include "lib/world.hpp"
-#include "tests/lib/quietFrame.hpp"
-#include "tests/lib/roadFixtures.hpp"
-#include "tests/lib/worldConfigFixture.hpp"
+#include "lib/Engine/engDummy.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Objects/object.hpp"
+#include "lib/Landscape/roadNet.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+#include "tests/lib/Landscape/roadFixtures.hpp"
+#include "tests/lib/Landscape/worldConfigFixture.hpp"
 
 namespace {
 

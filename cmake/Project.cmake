@@ -117,6 +117,21 @@ function(ct_library target)
   target_link_libraries(${target} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}_archive>")
 endfunction()
 
+# ct_folder([USES <sibling>...])
+# Declares a folder of a library that its parent folder builds (ct_library
+# FOLDERS) and the sibling folders whose headers it includes. The build takes
+# the folder's sources through the parent; scripts/check-includes.py holds the
+# folder's includes to what it names here.
+function(ct_folder)
+  cmake_parse_arguments(ARG "" "" "USES" ${ARGN})
+  cmake_path(GET CMAKE_CURRENT_SOURCE_DIR PARENT_PATH parent)
+  foreach(sibling IN LISTS ARG_USES)
+    if(NOT IS_DIRECTORY ${parent}/${sibling})
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: ct_folder USES ${sibling}, which is no folder beside it")
+    endif()
+  endforeach()
+endfunction()
+
 # ct_test(<target> LABEL <area> [DIR <folder>] [FOLDERS <subfolder>...] [DEPS ...])
 # One GoogleTest program of every .cpp in the calling folder (or in DIR) and
 # in its named subfolders, registered with CTest under the given label.

@@ -9,7 +9,7 @@
 #include "El/ParamArchive/activityTypes.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Platform/debugOutput.hpp"
-#include "lib/activities.hpp"
+#include "lib/Soldiers/activities.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "El/QStream/qstream.hpp"
 #include "Es/Platform/debugOutput.hpp"
-#include "tests/lib/textFakes.hpp"
+#include "tests/lib/Engine/textFakes.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool quiet = (Platform::SetDebugOutputCapture([](const char *) {}), true);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Es/Platform/debugOutput.hpp"
-#include "tests/lib/textFakes.hpp"
+#include "tests/lib/Engine/textFakes.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool quiet = (Platform::SetDebugOutputCapture([](const char *) {}), true);

@@ -7,7 +7,7 @@
 
 #include "El/QStream/qstream.hpp"
 #include "El/QStream/serializeBin.hpp"
-#include "lib/animation.hpp"
+#include "lib/Animation/animation.hpp"
 
 namespace {
 LSError LoadHolder(AnimationHolder &holder, const uint8_t *data, size_t size, int levels, int version) {

@@ -4,7 +4,7 @@
 
 #include "El/QStream/qstream.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/shapeBank.hpp"
+#include "lib/Objects/shapeBank.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Ref<LODShape> model(new LODShape);

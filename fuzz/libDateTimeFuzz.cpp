@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/clock.hpp"
+#include "lib/Landscape/clock.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string text(reinterpret_cast<const char *>(data), size);

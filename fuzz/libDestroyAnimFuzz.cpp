@@ -8,7 +8,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/objectDestroyAnim.hpp"
+#include "lib/Objects/objectDestroyAnim.hpp"
 
 namespace {
 class QuietFrame : public AppFrameFunctions {};

@@ -8,7 +8,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/rtAnimation.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 
 namespace {
 Skeleton *FuzzSkeleton() {

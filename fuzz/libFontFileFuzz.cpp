@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "El/QStream/qstream.hpp"
-#include "lib/font.hpp"
+#include "lib/Engine/font.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   QIStrStream in;

@@ -12,14 +12,14 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/dataNameHooks.hpp"
-#include "lib/engDummy.hpp"
-#include "lib/glob.hpp"
-#include "lib/landscape.hpp"
-#include "lib/objectClasses.hpp"
-#include "lib/paramFileExt.hpp"
-#include "lib/shapeBank.hpp"
-#include "tests/lib/quietFrame.hpp"
+#include "lib/Engine/dataNameHooks.hpp"
+#include "lib/Engine/engDummy.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Entities/objectClasses.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Objects/shapeBank.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
 class GeographyRefuseFiles : public DataNameFunctions {

@@ -8,7 +8,7 @@
 
 #include "El/QStream/qstream.hpp"
 #include "El/QStream/serializeBin.hpp"
-#include "lib/mapObject.hpp"
+#include "lib/Landscape/mapObject.hpp"
 
 namespace {
 

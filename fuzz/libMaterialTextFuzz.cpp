@@ -6,7 +6,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Shape/material.hpp"
-#include "lib/dataNameHooks.hpp"
+#include "lib/Engine/dataNameHooks.hpp"
 
 namespace {
 class RefuseFiles : public DataNameFunctions {

@@ -14,8 +14,8 @@
 
 #include "El/QStream/serializeBin.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "lib/objectListCache.hpp"
-#include "tests/lib/quietFrame.hpp"
+#include "lib/Landscape/objectListCache.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
 

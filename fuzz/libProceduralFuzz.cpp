@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/procTextures.hpp"
+#include "lib/Engine/procTextures.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string name(reinterpret_cast<const char *>(data), size);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "El/ParamFile/paramFile.hpp"
-#include "lib/rtAnimation.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ParamFile cfg;

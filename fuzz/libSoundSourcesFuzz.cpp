@@ -7,12 +7,12 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "lib/dataNameHooks.hpp"
-#include "lib/engDummy.hpp"
-#include "lib/landscape.hpp"
-#include "lib/shapeBank.hpp"
-#include "lib/world.hpp"
-#include "tests/lib/quietFrame.hpp"
+#include "lib/Engine/dataNameHooks.hpp"
+#include "lib/Engine/engDummy.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Objects/shapeBank.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
 class SoundSourcesRefuseFiles : public DataNameFunctions {

@@ -13,14 +13,14 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
 #include "fuzz/fuzzWorldFile.hpp"
-#include "lib/engDummy.hpp"
-#include "lib/landscape.hpp"
-#include "lib/objectList.hpp"
-#include "lib/objectListCache.hpp"
-#include "lib/shapeBank.hpp"
-#include "tests/lib/objectRecordWriter.hpp"
-#include "tests/lib/quietFrame.hpp"
-#include "tests/lib/worldConfigFixture.hpp"
+#include "lib/Engine/engDummy.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/objectList.hpp"
+#include "lib/Landscape/objectListCache.hpp"
+#include "lib/Objects/shapeBank.hpp"
+#include "tests/lib/Landscape/objectRecordWriter.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+#include "tests/lib/Landscape/worldConfigFixture.hpp"
 
 namespace {
 

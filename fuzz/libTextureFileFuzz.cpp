@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "El/QStream/qstream.hpp"
-#include "lib/pacReader.hpp"
+#include "lib/Engine/pacReader.hpp"
 
 namespace {
 

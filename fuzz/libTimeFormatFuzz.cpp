@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "lib/clock.hpp"
+#include "lib/Landscape/clock.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string format(reinterpret_cast<const char *>(data), size);

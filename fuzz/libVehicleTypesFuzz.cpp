@@ -7,11 +7,11 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "lib/dataNameHooks.hpp"
-#include "lib/paramFileExt.hpp"
-#include "lib/shapeBank.hpp"
-#include "tests/lib/quietFrame.hpp"
-#include "lib/vehicleTypes.hpp"
+#include "lib/Engine/dataNameHooks.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Objects/shapeBank.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
 
 namespace {
 class VehicleTypesRefuseFiles : public DataNameFunctions {

@@ -8,14 +8,14 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "lib/dataNameHooks.hpp"
-#include "lib/engDummy.hpp"
-#include "lib/landscape.hpp"
-#include "lib/paramFileExt.hpp"
-#include "lib/shapeBank.hpp"
-#include "lib/txtBank.hpp"
-#include "lib/weather.hpp"
-#include "tests/lib/quietFrame.hpp"
+#include "lib/Engine/dataNameHooks.hpp"
+#include "lib/Engine/engDummy.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Objects/shapeBank.hpp"
+#include "lib/Engine/txtBank.hpp"
+#include "lib/Landscape/weather.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
 class WeatherConfigRefuseFiles : public DataNameFunctions {

@@ -8,12 +8,12 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "lib/dataNameHooks.hpp"
-#include "lib/engDummy.hpp"
-#include "lib/landscape.hpp"
-#include "lib/paramFileExt.hpp"
-#include "tests/lib/quietFrame.hpp"
-#include "lib/shapeBank.hpp"
+#include "lib/Engine/dataNameHooks.hpp"
+#include "lib/Engine/engDummy.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+#include "lib/Objects/shapeBank.hpp"
 
 namespace {
 class WorldConfigRefuseFiles : public DataNameFunctions {

@@ -14,12 +14,12 @@
 #include "Es/Platform/files.hpp"
 #include "fuzz/fuzzWorldFile.hpp"
 #include "fuzz/worldFuzzLimits.hpp"
-#include "lib/engDummy.hpp"
-#include "lib/landscape.hpp"
-#include "lib/paramFileExt.hpp"
-#include "lib/shapeBank.hpp"
-#include "tests/lib/quietFrame.hpp"
-#include "tests/lib/worldConfigFixture.hpp"
+#include "lib/Engine/engDummy.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Objects/shapeBank.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+#include "tests/lib/Landscape/worldConfigFixture.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/missionSelect.hpp"
-#include "lib/missionSession.hpp"
+#include "lib/Ui/missionSelect.hpp"
+#include "lib/Ui/missionSession.hpp"
 
 namespace {
 struct Session : MissionSessionFunctions {

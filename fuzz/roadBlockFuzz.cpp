@@ -9,12 +9,12 @@
 
 #include "El/QStream/serializeBin.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "lib/engDummy.hpp"
-#include "lib/landscape.hpp"
-#include "lib/roadNet.hpp"
-#include "lib/shapeBank.hpp"
-#include "tests/lib/quietFrame.hpp"
-#include "tests/lib/worldConfigFixture.hpp"
+#include "lib/Engine/engDummy.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/roadNet.hpp"
+#include "lib/Objects/shapeBank.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+#include "tests/lib/Landscape/worldConfigFixture.hpp"
 
 namespace {
 

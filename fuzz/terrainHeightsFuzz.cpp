@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
-#include "lib/landscape.hpp"
-#include "lib/paramFileExt.hpp"
-#include "lib/terrainCache.hpp"
-#include "lib/terrainSynth.hpp"
-#include "tests/lib/worldConfigFixture.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Landscape/terrainCache.hpp"
+#include "lib/Landscape/terrainSynth.hpp"
+#include "tests/lib/Landscape/worldConfigFixture.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "El/QStream/qbank.hpp"
 #include "kovelize/converter.hpp"
 #include "lib/Shape/modelConfig.hpp"
-#include "lib/rtAnimation.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 
 AnimationConversion ConverterContent::ConvertAnimation(const char *source, const char *destination,
                                                        const ConvertOptions &options) {

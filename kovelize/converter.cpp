@@ -26,10 +26,10 @@
 #include "Es/Strings/crt.hpp"
 #include "kovelize/engineContent.hpp"
 #include "kovelize/makeFunctions.hpp"
-#include "lib/glob.hpp"
-#include "lib/paramFileExt.hpp"
-#include "lib/shapeBank.hpp"
-#include "lib/vehicleTypes.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Objects/shapeBank.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
 
 namespace {
 

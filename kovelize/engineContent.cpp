@@ -8,16 +8,16 @@
 #include "El/QStream/qbank.hpp"
 #include "Es/Framework/vrnFrame.hpp"
 #include "El/ParamFile/paramFile.hpp"
-#include "lib/engDummy.hpp"
-#include "lib/landscape.hpp"
-#include "lib/paramFileExt.hpp"
-#include "lib/world.hpp"
+#include "lib/Engine/engDummy.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/World/world.hpp"
 #include "Es/Strings/crt.hpp"
 #include "Es/Strings/nameParts.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/shapeBank.hpp"
-#include "lib/txtBank.hpp"
+#include "lib/Objects/shapeBank.hpp"
+#include "lib/Engine/txtBank.hpp"
 
 void CreateEngine() {
   if (GEngine) return;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kovelize/converter.hpp"
-#include "lib/txtBank.hpp"
+#include "lib/Engine/txtBank.hpp"
 
 class TexMaterial;
 class LODShape;

@@ -7,7 +7,7 @@
 #include "Es/Platform/process.hpp"
 #include "kovelize/converter.hpp"
 #include "kovelize/engineContent.hpp"
-#include "lib/landscapeGlobals.hpp"
+#include "lib/Landscape/landscapeGlobals.hpp"
 
 int main(int argc, char **argv) {
   InstallConverterFrame();

@@ -15,9 +15,9 @@
 #include "Es/Platform/registry.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/nameParts.hpp"
-#include "lib/dataNameHooks.hpp"
-#include "lib/engine.hpp"
-#include "lib/txtBank.hpp"
+#include "lib/Engine/dataNameHooks.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Engine/txtBank.hpp"
 
 namespace {
 

@@ -14,13 +14,22 @@ through other folders. Everything else fails the check.
   and the test helpers of any folder they depend on (tests/<dependency>/...).
 - Fuzz targets and benchmarks (fuzz/*.cmake, bench/*.cmake) are checked per
   source file against the DEPS of the ct_fuzz/ct_bench call that builds it.
+- Folders of one library: a library whose folders call each other is built
+  by its parent folder (ct_library(... FOLDERS ...)), and each of those folders
+  declares in its own CMakeLists.txt the sibling folders it includes
+  (ct_folder(USES ...)). Such a folder may include its own files, those of the
+  siblings it names (directly, not through them) and those of the folders its
+  library depends on; a dependency that runs both ways is declared both ways.
+  Whatever depends on the library may include every folder of it.
 - The folder list CT_CODE_FOLDERS of the top-level CMakeLists.txt names only
   folders that exist, builds every code folder (directly, or through the
   add_subdirectory of a listed folder), and lists each folder after the
   folders it depends on.
 - The map of the code in README.md (the table of layers under "## Map of the
   code", bottom layer first) names every code folder, and no folder depends
-  on a folder of a higher layer.
+  on a folder of a higher layer, except on a sibling folder of its library
+  that depends on it in turn (directly or through other siblings). The
+  parent of such folders needs no row of its own.
 
 Usage: check-includes.py [ROOT]   (default: the clone this script lies in)
 Exit status 0 when all is well, 1 with one line per fault otherwise.
@@ -34,7 +43,7 @@ SOURCE_EXTENSIONS = (".cpp", ".hpp", ".h", ".c", ".inl")
 SKIPPED_DIRS = {".git", ".ci", "scripts", "cmake"}
 KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "DEPS", "LABEL", "DIR", "SOURCE", "SOURCES",
             "RECURSE", "FOLDERS", "STATIC", "SHARED", "OBJECT"}
-COMMAND = re.compile(r"\b(ct_library|ct_test|ct_fuzz|ct_bench|add_library|add_executable|"
+COMMAND = re.compile(r"\b(ct_folder|ct_library|ct_test|ct_fuzz|ct_bench|add_library|add_executable|"
                      r"target_link_libraries|set|list|add_subdirectory)\s*\(([^()]*)\)", re.S)
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 WHOLE_ARCHIVE = re.compile(r"^\$<LINK_LIBRARY:[A-Z_]+,([^>]+)>$")
@@ -106,6 +115,7 @@ class Layout:
         self.source_deps = {}     # fuzz/bench source path -> dependency targets
         self.code_folders = None  # CT_CODE_FOLDERS as written
         self.subdirectories = {}  # folder -> folders its CMakeLists.txt adds
+        self.uses = {}            # folder of a library's folder group -> sibling folders it names
         for rel in self.files:
             base = os.path.basename(rel)
             folder = os.path.dirname(rel)
@@ -131,6 +141,11 @@ class Layout:
                     sub = words[0].replace("${CMAKE_CURRENT_SOURCE_DIR}/", "")
                     self.subdirectories.setdefault(folder, []).append(
                         os.path.normpath(os.path.join(folder, sub)))
+                continue
+            if name == "ct_folder":
+                parent = os.path.dirname(folder)
+                self.uses[folder] = {os.path.join(parent, w) for w in words if w != "USES"}
+                self.folder_deps.setdefault(folder, set())
                 continue
             if name == "list":
                 if len(words) > 1 and words[0] == "APPEND":
@@ -158,6 +173,21 @@ class Layout:
                 return None
             folder = os.path.dirname(folder)
 
+    def group_parent(self, folder):
+        """The folder that builds a folder of a folder group, or None."""
+        return os.path.dirname(folder) if folder in self.uses else None
+
+    def group_members(self, parent):
+        return {f for f in self.uses if os.path.dirname(f) == parent}
+
+    def allowed_for(self, own):
+        """The folders whose files a folder's files may include."""
+        parent = self.group_parent(own)
+        if parent is None:
+            return self.closure(self.folder_deps.get(own, ()), own)
+        allowed = self.closure(self.folder_deps.get(parent, ()), parent)
+        return (allowed | self.uses[own] | {parent}) - {own}
+
     def folders_of(self, deps, own):
         return {self.target_folder[d] for d in deps if d in self.target_folder} - {own}
 
@@ -170,6 +200,7 @@ class Layout:
                 continue
             seen.add(folder)
             todo.extend(self.folders_of(self.folder_deps.get(folder, ()), folder))
+            todo.extend(self.group_members(folder))  # a library takes all its folders
         return seen
 
 
@@ -196,7 +227,7 @@ def check_includes(layout):
             if own is None:
                 continue
             if own not in closures:
-                closures[own] = layout.closure(layout.folder_deps.get(own, ()), own)
+                closures[own] = layout.allowed_for(own)
             allowed = closures[own]
         with open(os.path.join(layout.root, rel), encoding="utf-8", errors="replace") as f:
             lines = f.read().splitlines()
@@ -215,6 +246,11 @@ def check_includes(layout):
             tested = code_folder_of_test(target)
             if tested is not None and (tested in allowed or tested == code_folder_of_test(own)):
                 continue  # the test helpers of a folder the tests depend on
+            if layout.group_parent(own) is not None and \
+                    layout.group_parent(own) == layout.group_parent(target):
+                faults.append(f"{rel}:{number}: includes \"{match.group(1)}\" of {target}, "
+                              f"which {own} does not name in ct_folder(USES ...)")
+                continue
             faults.append(f"{rel}:{number}: includes \"{match.group(1)}\" of {target}, "
                           f"which {own} does not depend on")
     return faults
@@ -242,6 +278,12 @@ def check_folder_list(layout):
     for folder in sorted(layout.folder_deps):
         if folder.split("/", 1)[0] in ("tests", "fuzz", "bench") or folder == "":
             continue
+        if layout.group_parent(folder) is not None:
+            for sibling in sorted(layout.uses[folder]):
+                if sibling not in layout.uses:
+                    faults.append(f"{folder}/CMakeLists.txt: ct_folder names {sibling}, "
+                                  f"which is no folder of the same library")
+            continue  # built by its parent
         index = reached.get(folder)
         if index is None:
             faults.append(f"CMakeLists.txt: CT_CODE_FOLDERS does not list {folder}, so nothing builds it")
@@ -252,6 +294,18 @@ def check_folder_list(layout):
                 faults.append(f"CMakeLists.txt: CT_CODE_FOLDERS lists {listed[dep_index]} "
                               f"after {listed[index]}, which depends on it")
     return faults
+
+
+def reachable(layout, start):
+    """The sibling folders reached from one folder of a folder group."""
+    seen, todo = set(), [start]
+    while todo:
+        folder = todo.pop()
+        for sibling in layout.uses.get(folder, ()):
+            if sibling not in seen:
+                seen.add(sibling)
+                todo.append(sibling)
+    return seen
 
 
 def check_readme_map(layout):
@@ -281,12 +335,25 @@ def check_readme_map(layout):
             for folder in below or [layout.owner(name + "/x")]:
                 if folder in code:
                     layer[folder] = index  # the last row that names a folder is its layer
+    for folder in code:
+        members = layout.group_members(folder)
+        if members and all(m in layer for m in members):
+            layer[folder] = max(layer[m] for m in members)
     faults = []
     for folder in sorted(code):
+        members = layout.group_members(folder)
+        if members:
+            continue  # a library's folders stand for it, each with its own row
         if folder not in layer:
             faults.append(f"README.md: the map of the code does not name {folder}")
             continue
-        for dep in sorted(layout.folders_of(layout.folder_deps[folder], folder)):
+        parent = layout.group_parent(folder)
+        deps = layout.folders_of(layout.folder_deps[folder], folder)
+        if parent is not None:
+            deps = (layout.uses[folder] | layout.folders_of(layout.folder_deps.get(parent, ()), parent))
+        for dep in sorted(deps):
+            if parent is not None and dep in layout.uses and folder in reachable(layout, dep):
+                continue  # siblings that call each other
             if dep in layer and layer[dep] > layer[folder]:
                 faults.append(f"README.md: the map puts {dep} in a layer above {folder}, "
                               f"which depends on it")

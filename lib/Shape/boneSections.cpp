@@ -11,7 +11,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Shape/skinning.hpp"
-#include "lib/rtAnimation.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 
 namespace {
 

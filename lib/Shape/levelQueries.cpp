@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "lib/Shape/shape.hpp"
-#include "lib/rtAnimation.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 
 int Shape::NTexCoordSets() const {
   int n = NVertex();

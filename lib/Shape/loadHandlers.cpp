@@ -5,7 +5,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/errorCapture.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/animation.hpp"
+#include "lib/Animation/animation.hpp"
 
 namespace {
 Vector3P NegateXZ(const Vector3P &v) { return Vector3P(-v.X(), v.Y(), -v.Z()); }

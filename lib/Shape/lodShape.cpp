@@ -9,8 +9,8 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/rtAnimation.hpp"
-#include "lib/txtBank.hpp"
+#include "lib/Animation/rtAnimation.hpp"
+#include "lib/Engine/txtBank.hpp"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Shape/vertexDeclarations.hpp"
-#include "lib/dataNameHooks.hpp"
-#include "lib/engine.hpp"
-#include "lib/paramFileExt.hpp"
-#include "lib/tlMaterial.hpp"
-#include "lib/txtBank.hpp"
+#include "lib/Engine/dataNameHooks.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Engine/tlMaterial.hpp"
+#include "lib/Engine/txtBank.hpp"
 
 namespace {
 

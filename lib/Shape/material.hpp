@@ -96,7 +96,7 @@ public:
 // to the mesh's origin (_offset, a world position), so generators taking
 // world positions take model positions shifted by the offset. Two types are
 // equal when they are of the same class, their offsets are equal as floats
-// and their bases are equal (lib/terrainMaterialTypes.cpp); a simple-terrain
+// and their bases are equal (lib/Landscape/terrainMaterialTypes.cpp); a simple-terrain
 // or grass type never equals a plain model-space one.
 class TexMaterialTypeModelSpace : public TexMaterialTypeDerived {
 public:

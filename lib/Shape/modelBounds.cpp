@@ -8,8 +8,8 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/engine.hpp"
-#include "lib/rtAnimation.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 
 namespace {
 constexpr const char *BoundsSource = "lib/Shape/Shape";

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lib/paramFileExt.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 
 namespace {
 // The part of a path after its last "\" (or "/"), cut at its first ".".

@@ -11,7 +11,7 @@
 #include "Es/Strings/crt.hpp"
 #include "lib/Shape/namedSelection.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/rtAnimation.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 
 namespace {
 constexpr const char *ModelSource = "lib/Shape/Shape";

@@ -12,9 +12,9 @@
 #include "Es/Strings/crt.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/vertexDeclarations.hpp"
-#include "lib/dataNameHooks.hpp"
-#include "lib/engine.hpp"
-#include "lib/txtBank.hpp"
+#include "lib/Engine/dataNameHooks.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Engine/txtBank.hpp"
 
 namespace {
 constexpr float SmallSquare = 1.1754944e-38f;

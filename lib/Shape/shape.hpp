@@ -445,7 +445,7 @@ public:
   int32_t _registeredCount = 0;
 };
 
-// The model's animations (lib/animation.cpp): the animation types in
+// The model's animations (lib/Animation/animation.cpp): the animation types in
 // configuration order and, per level and skeleton bone, the ascending
 // indices of the types that drive that bone. Registered as a load handler,
 // it binds every type as the model's levels load and unload.

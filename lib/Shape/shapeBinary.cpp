@@ -16,8 +16,8 @@
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Shape/shapeStreaming.hpp"
-#include "lib/rtAnimation.hpp"
-#include "lib/txtBank.hpp"
+#include "lib/Animation/rtAnimation.hpp"
+#include "lib/Engine/txtBank.hpp"
 
 static_assert(sizeof(Vector3P) == 12 && sizeof(Matrix3P) == 36 && sizeof(Matrix4P) == 48);
 static_assert(sizeof(TangentPair) == 8 && sizeof(UVPair) == 4 && sizeof(VertexNeighborInfo) == 32);

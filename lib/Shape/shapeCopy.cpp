@@ -1,8 +1,8 @@
 // Model copy: a model of its own made from a shared one, with every level
 // copied into memory and every value that loading derived.
 #include "lib/Shape/shape.hpp"
-#include "lib/rtAnimation.hpp"
-#include "lib/shapeBank.hpp"
+#include "lib/Animation/rtAnimation.hpp"
+#include "lib/Objects/shapeBank.hpp"
 
 LODShape::LODShape(const LODShape &src, bool copyA, bool copyLevels, bool copyB, bool copyC) : LODShape() {
   CopyFrom(src, copyA, copyLevels, copyB, copyC);

@@ -21,8 +21,8 @@
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Shape/shapeProcess.hpp"
-#include "lib/dataNameHooks.hpp"
-#include "lib/txtBank.hpp"
+#include "lib/Engine/dataNameHooks.hpp"
+#include "lib/Engine/txtBank.hpp"
 
 namespace EditableModel {
 

@@ -5,8 +5,8 @@
 #include "El/Common/perfLog.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/engine.hpp"
-#include "lib/shapeBank.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Objects/shapeBank.hpp"
 
 namespace {
 constexpr const char *GeometrySource = "lib/Shape/shapeGeometry";

@@ -9,10 +9,10 @@
 #include "Es/Strings/crt.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/shapeBank.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "lib/Shape/vertexDeclarations.hpp"
-#include "lib/engine.hpp"
-#include "lib/txtBank.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Engine/txtBank.hpp"
 
 namespace {
 constexpr uint32_t HintMask = 0x0FFFFF00;

@@ -14,8 +14,8 @@
 #include "lib/Shape/materialEnums.hpp"
 #include "lib/Shape/modelConfig.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/mapObject.hpp"
-#include "lib/rtAnimation.hpp"
+#include "lib/Landscape/mapObject.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 
 namespace {
 

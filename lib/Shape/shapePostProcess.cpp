@@ -18,8 +18,8 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Shape/shapeProcess.hpp"
 #include "lib/Shape/vertexDeclarations.hpp"
-#include "lib/rtAnimation.hpp"
-#include "lib/txtBank.hpp"
+#include "lib/Animation/rtAnimation.hpp"
+#include "lib/Engine/txtBank.hpp"
 
 namespace {
 

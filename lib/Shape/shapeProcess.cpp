@@ -11,7 +11,7 @@
 
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "lib/txtBank.hpp"
+#include "lib/Engine/txtBank.hpp"
 
 namespace {
 constexpr const char *ProcessSource = "lib/Shape/Shape";

@@ -5,9 +5,9 @@
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/serializeBin.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "lib/engine.hpp"
-#include "lib/rtAnimation.hpp"
-#include "lib/shapeBank.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Animation/rtAnimation.hpp"
+#include "lib/Objects/shapeBank.hpp"
 
 namespace {
 constexpr const char *StreamingFile = "lib/Shape/shapeStreaming";

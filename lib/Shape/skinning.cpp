@@ -2,7 +2,7 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/rtAnimation.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 
 namespace {
 constexpr const char *SkinningSource = "lib/Shape/Shape";

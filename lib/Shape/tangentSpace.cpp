@@ -9,9 +9,9 @@
 #include "Es/Framework/errorCapture.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/tangentFrame.hpp"
-#include "lib/textureSource.hpp"
-#include "lib/txtBank.hpp"
+#include "lib/Shape/tangentFrame.hpp"
+#include "lib/Engine/textureSource.hpp"
+#include "lib/Engine/txtBank.hpp"
 
 namespace {
 constexpr const char *AreaSource = "lib/Shape/Shape";

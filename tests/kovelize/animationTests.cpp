@@ -11,7 +11,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/rtAnimation.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 #include "tests/support/rtmWriter.hpp"
 #include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"

@@ -10,9 +10,9 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "kovelize/makeFunctions.hpp"
 #include "lib/Shape/material.hpp"
-#include "lib/dataNameHooks.hpp"
-#include "lib/landscape.hpp"
-#include "tests/lib/landscapeFixtures.hpp"
+#include "lib/Engine/dataNameHooks.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "tests/lib/Landscape/landscapeFixtures.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@ CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sc
 
 # Low <- Mid <- Top, a program over Top linked whole, tests and a fuzz target.
 GOOD_TREE = {
-    "CMakeLists.txt": "set(CT_CODE_FOLDERS\n  Low Mid Top\n  app\n)\n",
+    "CMakeLists.txt": "set(CT_CODE_FOLDERS\n  Low Mid Top Grp\n  app\n)\n",
     "Low/CMakeLists.txt": "ct_library(Low)\n",
     "Low/low.hpp": "#pragma once\n",
     "Low/low.cpp": '#include "Low/low.hpp"\n',
@@ -25,11 +25,22 @@ GOOD_TREE = {
     # Two layers down, through Mid; a header beside the file by its plain name.
     "Top/Part/part.cpp": '#include "Low/low.hpp"\n#include "part.hpp"\n',
     "Top/Part/part.hpp": "#pragma once\n",
+    # One library of three folders: Ga and Gb call each other, Gc uses Ga.
+    "Grp/CMakeLists.txt": ("set(parts Ga Gb Gc)\nforeach(p IN LISTS parts)\n  add_subdirectory(${p})\n"
+                           "endforeach()\nct_library(Grp FOLDERS ${parts} DEPS Mid)\n"),
+    "Grp/Ga/CMakeLists.txt": "ct_folder(USES Gb)\n",
+    "Grp/Gb/CMakeLists.txt": "ct_folder(USES Ga)\n",
+    "Grp/Gc/CMakeLists.txt": "ct_folder(USES Ga)\n",
+    "Grp/Ga/a.hpp": '#pragma once\n#include "Grp/Gb/b.hpp"\n#include "Low/low.hpp"\n',
+    "Grp/Gb/b.hpp": '#pragma once\n#include "Grp/Ga/a.hpp"\n',
+    "Grp/Gc/c.cpp": '#include "Grp/Ga/a.hpp"\n#include "Mid/mid.hpp"\n',
     "app/CMakeLists.txt": ("add_library(AppCore STATIC core.cpp)\n"
                            "target_link_libraries(AppCore PUBLIC Top)\n"
                            "add_executable(app main.cpp)\n"
-                           'target_link_libraries(app PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,AppCore>")\n'),
-    "app/core.cpp": '#include "Top/top.hpp"\n#include <vector>\n',
+                           'target_link_libraries(app PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,AppCore>")\n'
+                           "target_link_libraries(AppCore PUBLIC Grp)\n"),
+    "app/core.cpp": '#include "Top/top.hpp"\n#include "Grp/Gc/c.hpp"\n#include <vector>\n',
+    "Grp/Gc/c.hpp": "#pragma once\n",
     "app/main.cpp": '#include "Low/low.hpp"\n',
     "tests/support/CMakeLists.txt": "add_library(ct_test_support STATIC help.cpp)\n",
     "tests/support/help.hpp": "#pragma once\n",
@@ -41,7 +52,8 @@ GOOD_TREE = {
     "fuzz/mid.cmake": "ct_fuzz(mid_fuzz SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/midFuzz.cpp DEPS Mid)\n",
     "fuzz/midFuzz.cpp": '#include "Low/low.hpp"\n',
     "README.md": ("# Tree\n\n## Map of the code\n\n| Layer | Folder | What |\n|---|---|---|\n"
-                  "| Bottom | `Low`, `Mid/` | base |\n| Top | `Top`, `app/` | rest |\n\n## Other\n"
+                  "| Bottom | `Low`, `Mid/` | base |\n| Group b | `Grp/Gb` | x |\n| Group a | `Grp/Ga` | x |\n"
+                  "| Group c | `Grp/Gc` | x |\n| Top | `Top`, `app/` | rest |\n\n## Other\n"
                   "| x | `app` | x |\n"),
 }
 
@@ -74,6 +86,22 @@ BAD_CASES = [
      {"README.md": ("## Map of the code\n\n| Layer | Folder | What |\n|---|---|---|\n"
                     "| Bottom | `Low`, `Mid` | base |\n| Top | `Top` | rest |\n")},
      "does not name app"),
+    ("a folder of a library includes a sibling it does not name",
+     {"Grp/Gc/c.cpp": '#include "Grp/Gb/b.hpp"\n'}, "which Grp/Gc does not name in ct_folder"),
+    ("a folder of a library reaches a sibling only through another sibling",
+     {"Grp/Gc/c.cpp": '#include "Grp/Ga/a.hpp"\n#include "Grp/Gb/b.hpp"\n'}, "Grp/Gc/c.cpp:2:"),
+    ("a folder of a library names a folder that is none of the library's",
+     {"Grp/Gc/CMakeLists.txt": "ct_folder(USES Ga Gone)\n"}, "ct_folder names Grp/Gone"),
+    ("the README's map puts a sibling below one that uses it without a use back",
+     {"README.md": ("## Map of the code\n\n| Layer | Folder | What |\n|---|---|---|\n"
+                    "| Bottom | `Low`, `Mid/` | base |\n| Group c | `Grp/Gc` | x |\n"
+                    "| Group a | `Grp/Ga` | x |\n| Group b | `Grp/Gb` | x |\n| Top | `Top`, `app/` | rest |\n")},
+     "puts Grp/Ga in a layer above Grp/Gc"),
+    ("the README's map leaves out a folder of a library",
+     {"README.md": ("## Map of the code\n\n| Layer | Folder | What |\n|---|---|---|\n"
+                    "| Bottom | `Low`, `Mid/` | base |\n| Group a | `Grp/Ga`, `Grp/Gb` | x |\n"
+                    "| Top | `Top`, `app/` | rest |\n")},
+     "does not name Grp/Gc"),
     ("a dependency the library no longer declares",
      {"Top/CMakeLists.txt": "ct_library(Top FOLDERS Part DEPS Low)\n"}, "Top/top.hpp:2:"),
 ]

@@ -7,7 +7,7 @@
 
 #include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/shape.hpp"
-#include "tests/lib/bankFixtures.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
 
 using banktest::FrameLines;
 

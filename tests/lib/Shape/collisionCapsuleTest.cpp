@@ -10,7 +10,7 @@
 #include "lib/Shape/collisionCapsule.hpp"
 #include "lib/Shape/shape.hpp"
 #include "tests/lib/Shape/shapeFixtures.hpp"
-#include "tests/lib/bankFixtures.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
 
 using banktest::FrameLines;
 

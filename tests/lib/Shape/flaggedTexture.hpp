@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "img/TextureFile/textureFormat.hpp"
-#include "tests/lib/pacFixtures.hpp"
+#include "tests/lib/Engine/pacFixtures.hpp"
 
 namespace flaggedtexture {
 

@@ -8,9 +8,9 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/animation.hpp"
-#include "lib/rtAnimation.hpp"
-#include "tests/lib/bankFixtures.hpp"
+#include "lib/Animation/animation.hpp"
+#include "lib/Animation/rtAnimation.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
 
 using banktest::FrameLines;
 

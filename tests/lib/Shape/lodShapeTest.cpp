@@ -10,9 +10,9 @@
 #include "El/Common/timeManager.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/tlMaterial.hpp"
-#include "tests/lib/bankFixtures.hpp"
-#include "tests/lib/recordingEngine.hpp"
+#include "lib/Engine/tlMaterial.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Engine/recordingEngine.hpp"
 
 using banktest::FrameLines;
 

@@ -10,11 +10,11 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/serializeBin.hpp"
 #include "lib/Shape/material.hpp"
-#include "lib/dataNameHooks.hpp"
-#include "lib/paramFileExt.hpp"
-#include "lib/tlMaterial.hpp"
-#include "lib/txtBank.hpp"
-#include "tests/lib/bankFixtures.hpp"
+#include "lib/Engine/dataNameHooks.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Engine/tlMaterial.hpp"
+#include "lib/Engine/txtBank.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "lib/Shape/modelConfig.hpp"
-#include "lib/paramFileExt.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace {

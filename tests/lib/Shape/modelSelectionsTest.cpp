@@ -10,8 +10,8 @@
 #include "lib/Shape/namedSelection.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Shape/skinning.hpp"
-#include "lib/rtAnimation.hpp"
-#include "tests/lib/bankFixtures.hpp"
+#include "lib/Animation/rtAnimation.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
 
 using banktest::FrameLines;
 

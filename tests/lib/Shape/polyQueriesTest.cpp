@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/Shape/shape.hpp"
-#include "tests/lib/bankFixtures.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "El/QStream/serializeBin.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Shape/shapeStreaming.hpp"
-#include "lib/animation.hpp"
+#include "lib/Animation/animation.hpp"
 #include "tests/lib/Shape/shapeFixtures.hpp"
-#include "tests/lib/bankFixtures.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
 
 using banktest::FrameLines;
 using namespace shapetest;

@@ -15,7 +15,7 @@
 #include "lib/Shape/shapeFile.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/Shape/flaggedTexture.hpp"
-#include "tests/lib/bankFixtures.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
 
 using namespace p3dwriter;
 using banktest::FrameLines;

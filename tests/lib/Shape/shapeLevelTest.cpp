@@ -8,8 +8,8 @@
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Shape/vertexDeclarations.hpp"
-#include "lib/dataNameHooks.hpp"
-#include "tests/lib/bankFixtures.hpp"
+#include "lib/Engine/dataNameHooks.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
 
 using banktest::DummyEngineScope;
 using banktest::FrameLines;

@@ -8,10 +8,10 @@
 
 #include "El/QStream/qstream.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/engDummy.hpp"
-#include "lib/shapeBank.hpp"
+#include "lib/Engine/engDummy.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
-#include "tests/lib/bankFixtures.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
 
 using namespace p3dwriter;
 

@@ -16,11 +16,11 @@
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/modelConfig.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/paramFileExt.hpp"
-#include "lib/rtAnimation.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/Shape/flaggedTexture.hpp"
-#include "tests/lib/bankFixtures.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
 
 using namespace p3dwriter;
 using banktest::FrameLines;

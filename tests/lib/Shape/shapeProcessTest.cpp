@@ -8,8 +8,8 @@
 #include "El/QStream/qstream.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Shape/shapeProcess.hpp"
-#include "lib/txtBank.hpp"
-#include "tests/lib/bankFixtures.hpp"
+#include "lib/Engine/txtBank.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
 
 using banktest::DummyEngineScope;
 using banktest::FrameLines;

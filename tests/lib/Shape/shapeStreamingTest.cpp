@@ -10,12 +10,12 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/rtAnimation.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 #include "lib/Shape/shapeStreaming.hpp"
-#include "lib/shapeBank.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "tests/lib/Shape/shapeFixtures.hpp"
-#include "tests/lib/bankFixtures.hpp"
-#include "tests/lib/recordingEngine.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Engine/recordingEngine.hpp"
 
 using banktest::FrameLines;
 using namespace shapetest;

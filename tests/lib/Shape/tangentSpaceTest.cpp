@@ -10,9 +10,9 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/tangentFrame.hpp"
-#include "lib/txtBank.hpp"
-#include "tests/lib/bankFixtures.hpp"
+#include "lib/Shape/tangentFrame.hpp"
+#include "lib/Engine/txtBank.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
 
 using banktest::DummyEngineScope;
 using banktest::FrameLines;

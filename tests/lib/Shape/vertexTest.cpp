@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lib/Shape/shape.hpp"
-#include "tests/lib/bankFixtures.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
 
 using banktest::FrameLines;
 

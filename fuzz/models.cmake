@@ -1,0 +1,13 @@
+# Fuzz targets of Models and materials (lib/Shape).
+# Binary material records, read, written again and read back.
+ct_fuzz(lib_material_record SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMaterialRecordFuzz.cpp DEPS Lib)
+# Material text through the parser and the material's text form.
+ct_fuzz(lib_material_text SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMaterialTextFuzz.cpp DEPS Lib)
+# The editable model file's tag name and string readers.
+ct_fuzz(lib_editable_strings SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEditableStringsFuzz.cpp DEPS Lib)
+# Editable model files: every level read twice as the loader does, post-processed
+# (shadow volumes, proxies, sections, bone sections) and the components built.
+ct_fuzz(lib_editable_model SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEditableModelFuzz.cpp DEPS Lib)
+# Binary model files: the whole file, then every streamed level locked and
+# its geometry read; seeded with files the model writer makes.
+ct_fuzz(lib_binary_model SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libBinaryModelFuzz.cpp DEPS Lib)

@@ -1,0 +1,3 @@
+#include "lib/Buildings/soundScene.hpp"
+
+constinit SoundScene *GSoundScene = nullptr;

@@ -1,0 +1,1109 @@
+#pragma once
+// The landscape: the one world of the program. A square grid of land squares
+// over a square grid of terrain heights, the terrain materials, the per-square
+// lists of static objects, the sea, the sky and cloud objects, the map's named
+// locations and the caches that the AI and the drawing keep per square.
+//
+// Several operations are called here at their place in the set-up and cache
+// maintenance, but are filled by the parts of the landscape that own what
+// they touch (land cache, lock cache, sky, terrain materials, object lists,
+// roads, clutter, weather); until then their bodies are empty.
+#include <cstdint>
+#include <functional>
+
+#include "El/Math/color.hpp"
+#include "El/Math/math3dP.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Containers/quadtreeCont.hpp"
+#include "Es/Containers/refArray.hpp"
+#include "Es/Strings/rString.hpp"
+#include "Es/Types/refCount.hpp"
+#include "Es/Types/softLinks.hpp"
+#include "lib/Clutter/clutterTypes.hpp"
+#include "lib/Landscape/geography.hpp"
+#include "lib/Landscape/landSegmentBase.hpp"
+#include "lib/Mission/locations.hpp"
+#include "lib/Objects/objectId.hpp"
+#include "lib/Landscape/objectList.hpp"
+#include "lib/Landscape/staticEntityList.hpp"
+#include "lib/Engine/txtBank.hpp"
+
+class AbstractScene;
+class Engine;
+class World;
+class ParamEntry;
+class Object;
+class Entity;
+class EntityType;
+class Texture;
+class TexMaterial;
+class OperCache;
+class SuppressCache;
+class LandCache;
+class ILockCache;
+class RoadNet;
+class Weather;
+struct LightingValues;
+class ObjectRectIndex;
+class MapObjectRectIndex;
+class ObjectListCache;
+class MapObjectListCache;
+class PreloadDataState;
+class TerrainCache;
+class LayerMaskCache;
+class GroundClutterCache;
+class GroundClutterPosMap;
+class PosMapCache;
+class TerrainSynth;
+class AbstractScene;
+class CloudLayerState;
+class ClutterState;
+class LODShapeWithShadow;
+class IFileBuffer;
+class QIStream;
+class SerializeBinStream;
+class QOStream;
+struct GridRectangle;
+
+// One entry of the landscape's list of collected world entries: a counted
+// object and its position.
+struct LandscapeWorldEntry {
+  Ref<Object> object;
+  Vector3P position = VZero;
+};
+
+// The arguments of Landscape::NearestObjectOfType in one record.
+struct NearestObjectQuery {
+  Vector3P point = VZero;
+  float maxDistance = 0;
+  int typeMask = 0;
+  const Object *exclude = nullptr;
+};
+
+// A class record of the binary world file: a static object whose model has
+// a "Land_" class in CfgVehicles, kept for the static entity entries.
+struct StaticClassRecord {
+  RString className;
+  RString modelName;
+  Vector3P position;
+  ObjectId id;
+};
+
+class Landscape : public SerializeClass {
+  // Tests reach the grids and values that only world files and the
+  // simulation fill.
+  friend struct LandscapeTestAccess;
+  // The steps of the binary world file's transfer (landSave*.cpp).
+  friend struct LandscapeBinaryTransfer;
+  // The clutter heights of the grass map, sampled with what a material and
+  // a clutter type share looked up once (clutterHeightSampler.cpp).
+  friend class ClutterHeightSampler;
+
+public:
+  // The dimension limits SetDimensions accepts: static object ids hold ten
+  // bits per axis, and larger terrain grids would not fit in memory.
+  static constexpr int MaxLandRange = 1024;
+  static constexpr int MaxTerrainRange = 8192;
+  // The sizes of a new landscape.
+  static constexpr int DefaultRange = 32;
+  static constexpr float DefaultLandGrid = 50.0f;
+  // The height of every terrain vertex after construction.
+  static constexpr float InitialHeight = -5.0f;
+  static constexpr int CloudCount = 4;
+  // Model special flags of the cloud models, and of their level 0.
+  static constexpr uint32_t CloudModelFlags = 0x80110;
+  static constexpr uint32_t CloudLevelFlags = 0x803d;
+  static constexpr float DefaultSeaOscillationRate = 0.08f;
+
+  // The converter passes the global engine and world and true; GLandscape is
+  // left to the caller.
+  Landscape(Engine *engine, World *world, bool flag);
+  ~Landscape() override;
+  Landscape(const Landscape &) = delete;
+  Landscape &operator=(const Landscape &) = delete;
+
+  // The save-game state: "lastObjectID", the changed static objects under
+  // "Objects" and the weather. Runs once when saving and in passes 1 and 2
+  // when loading; answers the first failed transfer's code.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  // ---- set-up ----
+  // Stores the engine and the world and makes the caches.
+  void Init(Engine *engine, World *world);
+  // Reads the world's configuration class (an entry of "CfgWorlds") and
+  // leaves an empty flat terrain ready for a world file.
+  void InitWorld(const ParamEntry &cls);
+  // The name of the loaded world file, used in messages.
+  const RString &GetWorldFileName() const { return _worldFileName; }
+  void SetWorldFileName(const RString &name) { _worldFileName = name; }
+
+  // ---- world files ----
+  // Loads a world file into the landscape: the binary form, else the
+  // editable form. 0 on success, 12 on failure (reported "Cannot load
+  // world '%s'"): an unopenable file, neither form, a refused binary
+  // version or a binary transfer that ended with a stream error.
+  [[nodiscard]] int LoadData(const char *name, const ParamEntry *cls);
+  // Writes the binary form (version 24) to a file, through a temporary name
+  // beside it that is renamed over the file on success: 0, or -1 (reported
+  // "Cannot save world '%s'") when a write, the close or the rename failed;
+  // the file is then left as it was.
+  [[nodiscard]] int SaveBinaryFile(const char *name);
+  // The same for the old binary form (version 3), which also fails when the
+  // old writer refuses the world.
+  [[nodiscard]] int SaveBinaryOldFile(const char *name);
+  // The binary form over a loading stream; true when the stream held that
+  // form (whether or not its version was accepted).
+  bool LoadBinary(QIStream &in, const ParamEntry *cls);
+  // Writes the binary form, version 24.
+  void SaveBinary(QOStream &out);
+  // Writes the old binary form, version 3; answers the stream's error.
+  int SaveBinaryOld(QOStream &out);
+  // Reads the editable form ("2WVR" to "8WVR") from the stream's start: 0,
+  // or 12 on failure. Versions 2 to 4 take their land grid from cls, and
+  // without a class they are refused.
+  [[nodiscard]] int LoadEditable(QIStream &in, const ParamEntry *cls);
+  // Writes the editable form "8WVR"; failures stay in the stream's state.
+  void SaveEditable(QOStream &out);
+  // Writes the editable form to a file through a temporary name, renamed
+  // over the target only when every write succeeded: 0, or -1 (reported,
+  // the old file left as it was) on failure.
+  [[nodiscard]] int SaveEditableFile(const char *name);
+  // The transfer of the binary form in the stream's direction; cls is the
+  // world's configuration class or null. Result in the stream's error.
+  void SerializeBin(SerializeBinStream &f, const ParamEntry *cls);
+  // Writes the old binary form (version 3) over a saving stream.
+  void SerializeBinOld(SerializeBinStream &f);
+  // Reads the lists of the squares whose persistence byte has the
+  // simulation or sound bit and checks them against the type bank;
+  // persistence holds land range squared bytes, index z * land range + x.
+  void VerifyPersistence(const AutoArray<uint8_t> &persistence);
+  // Makes the static entity entries of the class records.
+  void CreateStaticEntities(const AutoArray<StaticClassRecord> &records);
+  // The version the binary transfer writes: 15 .. 23 for tests of the older
+  // readers; 0 restores the current version 24.
+  static void ForceSaveVersionForTests(int version);
+  // The local date (month 1 .. 12, day 1 .. 31) the binary reader looks at
+  // when it names its models; null restores the platform clock.
+  using LocalDateFunction = void (*)(int &month, int &day);
+  static void SetLocalDateFunction(LocalDateFunction function);
+  // Builds every square's map-object list from its objects.
+  void BuildMapObjects();
+  // A test of a model's map type: the objects an area pass counts or covers.
+  using MapTypeTest = bool (*)(int32_t mapType);
+  // Adds to mapObjects the area cells (map objects of cellType) of square
+  // (x, z), whose objects are given, where the objects passing counting in
+  // the square and its 8 neighbours stand more densely than threshold per
+  // square; the square's objects passing covering that lie outside the
+  // cells' outline get their own map objects. Answers the cells added.
+  int BuildForestCells(int x, int z, const ObjectListUsed &objects, MapObjectListFull &mapObjects,
+                       MapTypeTest counting, MapTypeTest covering, int32_t cellType, int threshold);
+
+  // ---- grids and sizes ----
+  // Sizes the grids for lx x lz land squares over tx x tz terrain vertices
+  // with squares of grid metres. Refuses (false, previous sizes kept) ranges
+  // that are not square powers of two, more than MaxLandRange squares, a
+  // terrain range below the land range or above MaxTerrainRange, and a grid
+  // that is not a finite number above 0.
+  [[nodiscard]] bool SetDimensions(int lx, int lz, int tx, int tz, float grid);
+  // Sets the square size and the derived terrain cell size.
+  void SetLandGrid(float grid);
+  // Recomputes the terrain level-of-detail bias from the world's view
+  // settings; true when it changed (the land cache is then cleared).
+  bool UpdateTerrainLodBias();
+
+  int GetLandRange() const { return _landRange; }
+  int GetLandRangeMask() const { return _landRangeMask; }
+  int GetLandRangeLog() const { return _landRangeLog; }
+  float GetInvLandRange() const { return _invLandRange; }
+  float GetLandGrid() const { return _landGrid; }
+  float GetInvLandGrid() const { return _invLandGrid; }
+  int GetTerrainRange() const { return _terrainRange; }
+  int GetTerrainRangeMask() const { return _terrainRangeMask; }
+  int GetTerrainRangeLog() const { return _terrainRangeLog; }
+  float GetTerrainGrid() const { return _terrainGrid; }
+  float GetInvTerrainGrid() const { return _invTerrainGrid; }
+  float GetTerrainLodBias() const { return _terrainLodBias; }
+  Engine *GetEngine() const { return _engine; }
+  World *GetWorld() const { return _world; }
+
+  // ---- per-square grids ----
+  int GetTexIndex(int x, int z) const { return _texIndex(x, z); }
+  int GetGeographyBits(int x, int z) const { return _geography(x, z); }
+  int GetEnvironment(int x, int z) const { return _environment(x, z); }
+  void SetEnvironment(int x, int z, int environment) { _environment.Set(x, z, static_cast<uint8_t>(environment)); }
+  // The weight (0 .. 1) of environment type 0 .. 3 at a position, from the
+  // four 2-bit weights of each square interpolated between square centres.
+  float GetEnvWeight(const Vector3P &position, int type) const;
+  // The object list of a square; null for a square without one.
+  ObjectListFull *GetObjectList(int x, int z) const { return _objects(x, z); }
+  // Calls visit for every object of the lists in memory, squares x outer,
+  // z inner, each list in order.
+  void ForEachListedObject(const std::function<void(Object *)> &visit) const;
+  MapObjectListFull *GetMapObjectList(int x, int z) const { return _mapObjects(x, z); }
+  // Puts a map-object list (owned from then on, may be null) into square
+  // (x, z), destroying the one there.
+  void SetMapObjectList(int x, int z, MapObjectListFull *list);
+  // Takes the map-object list of square (x, z) out of the grid and destroys
+  // it.
+  void DeleteMapObjectList(int x, int z);
+  // Files an object in the list of square (x, z), making the list when the
+  // square has none, after checking that its position lies in the square
+  // (0.001 m of tolerance, the edge squares open outwards) and that a
+  // primary or road object carries a static id (not while GAppModeFlag is
+  // set). Each failed check is reported and the object is filed all the
+  // same. A bulk add leaves the bounds to a later RecalculateBounds.
+  // Answers the object's index in the list; -1 (nothing filed) for a square
+  // outside the map.
+  int AddObjectToSquare(Object *object, int x, int z, bool bulk = false);
+
+  // ---- terrain vertex grids ----
+  float GetMaxHeight() const { return _maxHeight; }
+
+  // ---- terrain heights ----
+  // Vertex (x, z) lies at (x, z) x the terrain grid; y is up. Slopes are the
+  // height change per metre along x and z. None of the queries allocates or
+  // changes state (except SetHeight); they may run on any thread while the
+  // grids are not resized.
+  //
+  // The height of a vertex: without a synthesized source x and z are clamped
+  // to the grid; with one, the cache's tile when the cache holds the vertex,
+  // else the synthesized height.
+  float GetHeight(int x, int z, const TerrainCache *cache = nullptr) const;
+  // Row first: a direct read inside the grid, else GetHeight.
+  float GetHeightFast(int z, int x) const;
+  float GetHeightChecked(int z, int x, const TerrainCache *cache) const;
+  // Stores the height; raises the highest terrain height.
+  void SetHeight(int x, int z, float height);
+  // The heights of (x, z), (x, z + stepZ), (x + stepX, z) and
+  // (x + stepX, z + stepZ), in that order.
+  void GetHeightCorners(int x, int z, int stepX, int stepZ, float &h00, float &h01, float &h10, float &h11,
+                        const TerrainCache *cache = nullptr) const;
+  // The terrain height at a point: cells split along the diagonal from
+  // (x + 1, z) to (x, z + 1).
+  float SurfaceY(float x, float z) const;
+  // With the slopes (both written when slopeX is given) and the texture
+  // under the point's cell.
+  float SurfaceYExt(float x, float z, float *slopeX = nullptr, float *slopeZ = nullptr,
+                    Texture **texture = nullptr) const;
+  // SurfaceYExt with every output, and a bump of the given amplitude on
+  // ground whose texture has a rough surface.
+  float SurfaceYRough(float x, float z, float &slopeX, float &slopeZ, Texture *&texture, float bumpAmplitude,
+                      float &bump) const;
+  // The height on the terrain coarsened to cells of 2^level vertices
+  // (level 0 .. 16).
+  float SurfaceYAtLevel(float x, float z, int level) const;
+  float SurfaceYOrig(float x, float z) const;
+  // The height of the coarse land-square surface: the terrain interpolated
+  // only between the terrain vertices at the corners of the land squares.
+  float LandGridSurfaceY(float x, float z) const;
+  // Terrain below the highest sea level is lifted to it; heights of 1.75 m
+  // and more are never compared with the sea.
+  float SurfaceYAboveWater(float x, float z) const;
+  // Terrain below the sea surface at the point is lifted to it, with zero
+  // slopes and the sea texture.
+  float SurfaceYAboveWaterExt(float x, float z, float *slopeX = nullptr, float *slopeZ = nullptr,
+                              Texture **texture = nullptr) const;
+  void SurfaceNormal(Vector3P &normal, float x, float z) const;
+  void PointOnSurface(Vector3P &point, float x, float offset, float z) const;
+  float AboveSurface(const Vector3P &point) const;
+  float AboveSurfaceOrSea(const Vector3P &point) const;
+  // The normalised central difference at a vertex; it points downwards.
+  void VertexNormal(Vector3P &normal, int x, int z) const;
+  // The heights of the vertex at detail levels 0, 1 and 2; levels below
+  // first take the height of level first.
+  void VertexLevelHeights(int x, int z, int first, float out[3]) const;
+  // The grass height in metres; corners outside the grid count as 0.
+  float GrassHeightAt(float x, float z) const;
+  // The texture of the primary layer of vertex (x, z) in the material of its
+  // land square; null outside the grid.
+  Texture *PrimaryTexture(int x, int z) const;
+
+  // ---- static objects ----
+  // The land square of a world position: (floor(x / grid), floor(z / grid)),
+  // each clamped to the map.
+  void PositionToSquare(float x, float z, int &squareX, int &squareZ) const;
+  // Files an object in the object list of the land square of its position
+  // (AddObjectToSquare); the square goes to x and z when they are given.
+  virtual int AddObject(Object *object, int *x = nullptr, int *z = nullptr, bool bulk = false);
+  // Takes the object out of its square's list: the square its static id
+  // names, else the square of its position, else the squares around that
+  // one and then the whole map, with lines that say where it was found. An
+  // emptied list that nothing uses is destroyed.
+  void RemoveObject(Object *object);
+  // Sets the object's transform (position) and files it in the square of
+  // its new position. A static id keeps its square: only the bounds of the
+  // list follow.
+  void MoveObject(Object *object, const Matrix4P &transform);
+  void MoveObjectPosition(Object *object, const Vector3P &position);
+  // Makes the static object of world-file id `id` with the model `name` of
+  // the shape bank (load flags) for square (x, z) and files it there.
+  Ref<Object> NewObject(int id, const char *name, uint32_t loadFlags, const Matrix4P &transform, int x, int z,
+                        bool bulk);
+  // NewObject for the square of the transform's position, with the load
+  // flags of a model that keeps its height on the terrain (18) or 2.
+  Ref<Object> NewObjectAt(int id, const char *name, const Matrix4P &transform, bool bulk);
+  // An object of the model with the next id of the counter, turned by
+  // `angle` degrees about the vertical axis with its model centre at
+  // `position`, filed in its square.
+  Ref<Object> CreateObjectAt(const Vector3P &position, float angle, LODShapeWithShadow *model);
+  // CreateObjectAt with the model of the name (load flags 2).
+  Ref<Object> CreateObject(float x, float y, float z, float angle, const char *name);
+  // Puts an object of another model (load flags 2) with the same ids and
+  // transform in place of the object of a static id. An id that finds
+  // nothing changes nothing.
+  void ReplaceObjectModel(const ObjectId &id, const char *name);
+  // Removes an object from the world; the mission's selection variable is
+  // cleared first.
+  void DeleteObject(Object *object);
+  void DeleteObjectById(const ObjectId &id);
+  // Editing moves that keep a static id in step with its square: a static
+  // object that leaves its square is made anew there (same model and id
+  // number) and the old one deleted.
+  void MoveObjectTo(Object *object, const Matrix4P &transform);
+  void MoveObjectToPosition(Object *object, const Vector3P &position);
+  // MoveObjectTo of the object of an id; reports an id that finds nothing.
+  void MoveObjectById(const ObjectId &id, const Matrix4P &transform);
+  // Reports the objects and links still tracked before the landscape is
+  // destroyed or replaced, and unlinks the links.
+  void CheckTracked();
+  // The id counter (the largest world-file id in use) and the largest
+  // static id.
+  ObjectId GetLastObjectId() const { return _objectId; }
+  void SetLastObjectId(const ObjectId &id) { _objectId = id; }
+  ObjectId GetPrimaryObjectId() const { return _objectIdPrimary; }
+  // The id entries of the soft links to static objects.
+  TListBidir<SoftLinkIdEntry<ObjectId>> &TrackedLinks() { return _trackedLinks; }
+
+  // ---- finding static objects ----
+  // The object of a static id, from its square or, when it moved, from the
+  // squares up to 4 rings around; its list takes one more use, which the
+  // caller's link gives back. Null (reported) when none is found.
+  Object *GetObject(const ObjectId &id);
+  // A locked link to the object of a static id (null when none is found).
+  SoftLink<Object> GetObjectLink(const ObjectId &id);
+  // The object with world-file id `id` nearest to square (x, z) (or to the
+  // square of the position), searched in rings of squares; a locked link,
+  // null when none is found.
+  SoftLink<Object> FindObjectByIdNear(int id, int x, int z);
+  SoftLink<Object> FindObjectByIdNear(int id, const Vector3P &position);
+  // The ObjectId of that object; 0 when none is found.
+  ObjectId GetObjectIdNear(int id, int x, int z);
+  ObjectId GetObjectIdNear(int id, const Vector3P &position);
+  // Gives every object whose world-file id another object already has a new
+  // id from the counter.
+  void CheckObjectIds();
+
+  // ---- world-side lists ----
+  // The static entity entries that the binary world file makes.
+  StaticEntityList &StaticEntities() { return _staticEntities; }
+  const StaticEntityList &StaticEntities() const { return _staticEntities; }
+  AutoArray<LandscapeWorldEntry> &CollectedWorldEntries() { return _collectedWorldEntries; }
+  // Refills the collected list with what the world accepts of the world-side
+  // entries and of the primary static objects whose model has a class name.
+  void CollectWorldEntries();
+
+  // ---- locations ----
+  const LocationQuadTree &GetLocations() const { return _locations; }
+  LocationQuadTree &GetLocations() { return _locations; }
+  // Recomputes the distance of every location to the nearest more important
+  // one of the same draw style.
+  virtual void RebuildLocationDistances();
+
+  // ---- geography (landscapeGeography.cpp) ----
+  // Builds the road network, the geography and environment records and the
+  // Mount locations of the loaded world; does nothing while the world holds
+  // a Mount location.
+  void InitGeography();
+  // Takes every Mount location out of the location tree, rebuilds the
+  // distances and deletes the road network.
+  void RemoveMountLocations();
+  // The record of square (x, z); outside the map the coordinates are
+  // clamped and only the water bits of the edge square are given.
+  SquareGeography GetGeography(int x, int z) const;
+  // The environment records from the objects of every square and the water
+  // of the geography records.
+  void InitEnvironment();
+  // Raises the value of the type to at least v on the squares within r of
+  // (x, z).
+  void SpreadEnvironment(int x, int z, int r, EnvType type, float v);
+  // A Mount location on every strict summit of the terrain above 0, then
+  // the distances.
+  void CreateMountLocations();
+  // The positions of the Mount locations, highest first (equal heights in
+  // the order of the location tree), as the world files store the peaks.
+  AutoArray<Vector3P> GetMountPeaks() const;
+
+  // ---- object replacement (landscapeReplace.cpp) ----
+  // Replaces the static objects of the models the world class's
+  // "ReplaceObjects" rules name by objects of their replacement models.
+  void ReplaceObjects(const RString &worldName);
+
+  // ---- caches ----
+  void ClearCaches();
+  void CreateAICaches();
+  void ResetAllCaches();
+  void ResetCaches(bool force);
+  void FlushSegments();
+  void ReleaseSegment(int x, int z);
+  // Makes the operative, lock and suppression caches, the object-list caches
+  // and the preload state, replacing previous ones.
+  void InitCaches();
+  OperCache *GetOperCache() const { return _operCache; }
+  SuppressCache *GetSuppressCache() const { return _suppressCache; }
+
+  // ---- land cache ----
+  void CreateLandCache();
+  void InitLandCache(bool force);
+  virtual void ClearLandCache();
+  void DestroyLandCache();
+  LandCache *GetLandCache() const { return _landCache; }
+  // The level of detail of a segment at that distance:
+  // log2(distance) + the cache's levels - 1 + the terrain bias - 11.
+  float GetSegmentLod(const LandCache &cache, float distance) const;
+  // The land squares within range (limited by the scene's object fog) of a
+  // position, widened to whole segments: x aligned to the segment size, z to
+  // the size and the segment alignment, towards negative infinity below and
+  // positive infinity above.
+  GridRect GetSegmentRect(const Vector3P &position, float range) const;
+
+  // ---- lock cache ----
+  // Replaces the lock cache by an empty one for the current land range.
+  void CreateLockCache();
+  void DestroyLockCache();
+  ILockCache *GetLockCache() const { return _lockCache; }
+
+  // ---- object lists and streaming ----
+  // The entity type of an object: its own, else the type that the land
+  // class of its model (modelName) names in the vehicle type bank.
+  static Ref<EntityType> ObjectEntityType(const Object *object, const char *modelName);
+  // Releases _objIndex and _mapObjIndex, and closes the world file.
+  void ReleaseObjectIndex();
+  // Gives a new landscape an empty object index of land range x land range
+  // squares (every offset -1).
+  void InitObjectIndex();
+  // Opens the world file whose ranges the indexes name and keeps it open
+  // until the indexes are released, so that lists read later come from the
+  // file that was loaded even when the name is replaced meanwhile. False
+  // (no file kept) when it cannot be opened.
+  [[nodiscard]] bool OpenWorldFile(const char *name);
+  bool HasWorldFile() const { return _worldFile != nullptr; }
+  // The version of the loaded world file: records below 14 carry no load
+  // flags.
+  int GetWorldVersion() const { return _worldVersion; }
+  void SetWorldVersion(int version) { _worldVersion = version; }
+  // Set by the world file reader after its persistence verification: lists
+  // read later report objects whose type wants an entity.
+  void SetPersistenceChecks(bool active) { _persistenceChecks = active; }
+  bool ArePersistenceChecksActive() const { return _persistenceChecks; }
+  // Releases the lists that the world file streams.
+  void ReleaseStreamedObjectLists();
+  // Flushes the object-list and map-object-list caches.
+  void FlushObjectListCaches();
+  // Makes the object-list caches and the preload state.
+  void CreateObjectListCaches();
+  void DestroyObjectListCaches();
+  // Lets go of the static entity entries and destroys the operative, lock,
+  // suppression and object-list caches.
+  void DestroyCaches();
+  bool IsStreaming() const { return _objIndex != nullptr; }
+  // Takes a reference to each index (either may be null) in place of the
+  // current ones; the world file stays open.
+  void SetObjectIndexes(ObjectRectIndex *objIndex, MapObjectRectIndex *mapObjIndex);
+  ObjectRectIndex *GetObjectIndex() const { return _objIndex; }
+  MapObjectRectIndex *GetMapObjectIndex() const { return _mapObjIndex; }
+  ObjectListCache *GetObjectListCache() const { return _objectListCache; }
+  MapObjectListCache *GetMapObjectListCache() const { return _mapObjectListCache; }
+  // The request lists of the world preloading; made with the list caches.
+  PreloadDataState *GetPreloadState() const { return _preloadState; }
+  // Drops every preload request: a fresh, empty state.
+  void ResetPreloadState();
+  // Whether everything around a position is ready to be shown: the object
+  // lists of the squares in range, the levels, buffers and textures of the
+  // models near it, the ground clutter and the terrain. Asks for what is
+  // missing within the time budget (seconds) and answers true once all is
+  // ready. quality raises the level-of-detail distance, exclude is left
+  // out of the entity check, noDelay gathers again on the next call, a
+  // keepTime (seconds) below FLT_MAX makes an expiring request of the
+  // position, verbose logs what is missing, viewer (null: the engine's
+  // default point) and viewFactor (negative: no view cone) weigh the
+  // level-of-detail distances.
+  bool PreloadData(const Vector3P &position, float range, float timeBudget, float quality, const Object *exclude,
+                   bool noDelay, float keepTime, bool verbose, const Vector3P *viewer, float viewFactor);
+  // The readiness questions of the preloading that the drawing answers;
+  // a landscape without drawing is always ready. Whether the ground clutter
+  // within range of the position is ready.
+  virtual bool ClutterReady(const Vector3P &position, float range) { return true; }
+  // Asks for the terrain segment at land square (x, z); false when the
+  // engine does not take the request now.
+  virtual bool PrepareTerrainSegment(int x, int z) { return true; }
+  // Whether the terrain texture and material of land square (x, z), and the
+  // sea materials where its terrain lies below 0 m, are ready for the
+  // level-of-detail distance.
+  virtual bool TerrainSquareReady(int x, int z, float lodDistance) { return true; }
+  // True without an object index; else the square has a list in memory
+  // that holds an object.
+  bool IsObjectListLoaded(int x, int z) const;
+  // With a map-object index, the square's range in the file is empty;
+  // without one, no map-object list of the square holds a map object.
+  bool IsMapObjectListEmpty(int x, int z) const;
+  // A handle on the list of square (x, z); see UseObjectsMode. Modes other
+  // than UseObjectsNoLoad run on the main thread only.
+  ObjectListUsed UseObjects(int x, int z, int mode = UseObjectsLoad);
+  // One more use of a list of a streamed world (taken out of the cache when
+  // it sits there); nothing without streaming.
+  void AcquireObjectList(ObjectListFull *list);
+  // The last use of a streamed list ended: a list the world file holds goes
+  // to the object-list cache (which takes a use) before the handle's use is
+  // given back; any other list's count drops, and at zero its objects are
+  // released and an empty list is deleted.
+  void ReleaseObjectList(int x, int z, ObjectListFull *list);
+  // Gives back one use of a list of a streamed world: the last one through
+  // ReleaseObjectList. Nothing without streaming.
+  void UnuseObjectList(int x, int z, ObjectListFull *list);
+  // Takes the list of square (x, z) out of the grid and destroys it.
+  void DeleteObjectList(int x, int z);
+  // AcquireObjectList for the list of square (x, z), when it has one.
+  void AddObjectListUse(int x, int z);
+  // Keeps the list of square (x, z) in use beyond any handle (reading it
+  // when needed) when it holds static objects; true when a use was taken.
+  // ReleaseObjectsKept gives that use back.
+  bool UseObjectsKept(int x, int z);
+  void ReleaseObjectsKept(int x, int z);
+  // Reads the list of square (x, z) from the world file; with onlyWhenReady
+  // only when its data and models are ready. True when a list is available
+  // (already in use or cached, or read now); a list read now holds one use
+  // that the caller gives back.
+  bool LoadObjectList(int x, int z, bool onlyWhenReady);
+  // Whether the file data of the square's range [start, end) and every
+  // type or model its records name are ready, asked with the priority.
+  bool PreloadObjects(int priority, int x, int z, int32_t start, int32_t end);
+  // 1 when nothing has to be read (no index, empty range, list in use), 2
+  // when the list was read now, 0 when it is not ready or the object-list
+  // budget is spent.
+  int ObjectListReady(int priority, int x, int z);
+  // Reads the map-object list of square (x, z) into its slot unless it is
+  // in use; the square's list (null when none).
+  MapObjectListFull *LoadMapObjectList(int x, int z);
+  // A handle on the map-object list of square (x, z): with a map-object
+  // index counted, the list read and cached when it is not in memory.
+  MapObjectListUsed UseMapObjects(int x, int z);
+  // True when the map-object list of square (x, z) is available, reading it
+  // now when its data is ready and the map budget allows.
+  bool PreloadMapObjects(int x, int z);
+  // Moves a rectangle handle to the rectangle (clamped to the map): the
+  // squares it leaves give back their use, those it enters take one.
+  void MoveMapObjectRect(MapObjectListRect &rect, const GridRectangle &rectangle);
+  // Reads the ready map-object lists of the squares of the rectangle that
+  // lie outside the old one.
+  void LoadMapObjectsInRect(const GridRectangle &rectangle, const GridRectangle &old);
+  // Brings every square back to its static objects: static objects reset,
+  // others removed, location states reset.
+  void ResetObjects();
+  // Whether the list of square (x, z) can be used without reading it
+  // (kind: the preload priority asked for).
+  bool IsObjectListReady(int kind, int x, int z) const;
+  // Whether the world file holds map objects for square (x, z): a square
+  // for which a loaded map-object list is expected.
+  virtual bool HasStoredMapObjects(int x, int z) const { return false; }
+  // ObjectListFull::RecalculateBounds of every square's list.
+  void RecalculateAllBounds();
+  // The vehicle id of every listed object of a kind other than the two
+  // static kinds becomes -1, and the next free object id the last static
+  // one.
+  void ResetNonStaticIds();
+  // Tells every listed object (squares x outer, z inner) that the game
+  // time was skipped.
+  void NotifyObjectsTimeSkipped();
+  // A static object id for the number's object in square (x, z): the first
+  // index, from number mod 2048 in steps of 211, that no static object of
+  // the square uses.
+  ObjectId NewObjectId(int number, int x, int z) const;
+  // Hands the static entities that need simulation to the world's slow
+  // and very slow lists.
+  void RegisterStaticEntities();
+  // The nearest object to the point that the filter accepts, searched in
+  // rings of squares around the point's square. maxDistance 0: no limit.
+  // With onlyLoaded, squares whose lists are not ready are skipped and
+  // complete turns false.
+  SoftLink<Object> NearestObject(bool &complete, bool onlyLoaded, const Vector3P &point, float maxDistance,
+                                 ObjectFilterFunction filter, const void *context, bool horizontalOnly);
+  // NearestObject with ObjectQueryFilter; maxDistance below 0 means 200 m
+  // with the size test.
+  SoftLink<Object> NearestObjectOfType(const Vector3P &point, float maxDistance, int typeMask,
+                                       const Object *exclude);
+  SoftLink<Object> NearestObjectOfType(const NearestObjectQuery &query);
+
+  // ---- terrain materials ----
+  // The largest texture index a square can carry (16 bits per square).
+  static constexpr int MaxTextureIndex = 0xFFFF;
+  // The stage of a terrain material that holds the mid-detail texture.
+  static constexpr int TerrainMidDetailStage = 2;
+  // Registers the material file of a texture index, read by the world
+  // readers; major is the world file's major version. Only material files
+  // (".qzmat") are accepted; a name that cannot give a material leaves the
+  // slot null and is reported. Indices outside 0 .. MaxTextureIndex are
+  // refused and change nothing.
+  void SetTexture(int index, const char *name, int major);
+  // SetTexture, then (for an index other than 0) asks the textures of the new
+  // material to reload.
+  void ChangeTexture(int index, const char *name, int major);
+  // The material that paints the terrain beyond the map edge, from the class
+  // "OutsideTerrain" of the world class cls, with colours and generators of
+  // templ (the material of square (0, 0)); null when cls has no such class,
+  // leaving enableTerrainSynth as it was.
+  Ref<TexMaterial> CreateOutsideTerrainMaterial(const ParamEntry &cls, TexMaterial *templ, bool &enableTerrainSynth);
+  // Fills _baseTerrainMaterial from square (0, 0) when it is empty.
+  void InitBaseTerrainMaterial();
+  int GetTerrainMaterialCount() const { return _terrainMaterials.Size(); }
+  TexMaterial *GetTerrainMaterial(int i) const { return _terrainMaterials[i]; }
+  TexMaterial *GetBaseTerrainMaterial() const { return _baseTerrainMaterial; }
+  // The material slot of square (x, z) (row first); outside the map the slot
+  // of _baseTerrainMaterial.
+  const Ref<TexMaterial> &GetMaterial(int z, int x) const;
+  // Sets the texture index of square (x, z) when it names an existing
+  // material; otherwise reports and changes nothing.
+  void SetTextureIndex(int x, int z, int id);
+  // The size in squares of the satellite texture tiles along the column
+  // x = 0, and where the first full tile begins (offset); 1 and 0 when
+  // square (0, 0) has no terrain material.
+  int DetectSatelliteSegment(int &offset) const;
+
+  // ---- terrain derived data and synthesis ----
+  // Rebuilds what is derived from the terrain heights: the depth map and
+  // _maxHeight, then the clutter position maps and the grass map. With
+  // clear, the depth map and _maxHeight become 0 and the grass map is reset.
+  void InitTerrainDerived(bool clear = false);
+  // The most cells per side of the depth map: as many as the finest terrain
+  // grid the landscape takes. A world too wide for it keeps no depth map.
+  static constexpr int MaxDepthMapSide = MaxTerrainRange;
+  // The lowest terrain height in every cell of (water segment size x 50 m),
+  // in 5 cm units saturated to -127 .. 127; with clear every cell is 0,
+  // _maxHeight is 0 and the grass map is reset. A world wider than
+  // MaxDepthMapSide cells gets an empty map (size 0).
+  void InitDepthMap(bool clear = false);
+  int GetDepthMapSize() const { return _depthMapSize; }
+  // The cell of row i (z), column j (x).
+  int8_t GetDepthMapCell(int i, int j) const { return _depthMap[i * _depthMapSize + j]; }
+  // Prepare the ground clutter position maps of the terrain materials, and
+  // reset or make the grass map.
+  void InitClutterPositionMaps();
+  void ResetGrassMap();
+  void CreateGrassMapIfMissing();
+  // Deletes the synthesized source and releases the terrain cache.
+  void DestroyTerrainSynth();
+  // Rebuilds the synthesized source over the current heights when the world
+  // enables it; run after the heights are loaded.
+  void InitTerrainSynth();
+  TerrainSynth *GetTerrainSynth() const { return _terrainSynth; }
+  // The terrain cache over the land squares [xBeg, xEnd) x [zBeg, zEnd);
+  // null without a synthesized source or inside the stored terrain. The
+  // landscape keeps it as its current cache.
+  Ref<TerrainCache> UpdateTerrainCache(int xBeg, int zBeg, int xEnd, int zEnd);
+  // y minus the highest synthesized height that land square (x, z) may
+  // reach; the most negative float where no synthesized terrain applies.
+  float GetSynthClearance(int x, int z, float y) const;
+
+  // ---- sky and clouds ----
+  // Loads the sky, star, point, horizon, sun, moon and rainbow models that
+  // the world's class names and makes the sky objects and materials.
+  void InitSky(const ParamEntry &cls);
+  void CreateCloudLayerState();
+  void DestroyCloudLayerState();
+  Object *GetCloudObject(int i) const { return _cloudObjects[i]; }
+  Object *GetSkyObject() const { return _skyObject; }
+  Object *GetStarsObject() const { return _starsObject; }
+  Object *GetPointObject() const { return _pointObject; }
+  Object *GetHorizonObject() const { return _horizonObject; }
+  Object *GetSunObject() const { return _sunObject; }
+  Object *GetSunDiscObject() const { return _sunDiscObject; }
+  Object *GetMoonObject() const { return _moonObject; }
+  Object *GetRainbowObject() const { return _rainbowObject; }
+  TexMaterial *GetSkyMaterial() const { return _skyMaterial; }
+  TexMaterial *GetHorizonMaterial() const { return _horizonMaterial; }
+  // The sky's colour and the colour at its top, blended by the weather
+  // from its overcast table.
+  const Color &GetSkyColor() const { return _skyColor; }
+  const Color &GetSkyTopColor() const { return _skyTopColor; }
+  void SetSkyColors(const Color &sky, const Color &skyTop) {
+    _skyColor = sky;
+    _skyTopColor = skyTop;
+  }
+  // The materials that show the secondary sky texture ("skyR"); the weather
+  // sets their stages 4 and 5 and their blend value.
+  RefArray<TexMaterial> &SkyReflectionMaterials() { return _skyReflectionMaterials; }
+  const RefArray<TexMaterial> &SkyReflectionMaterials() const { return _skyReflectionMaterials; }
+  // Moves the sky and the stars to the camera and the sun disc against the
+  // main light; returns the sun's glare (the screen area the sun disc
+  // covers, weighted by its alpha), 0 while the sun is not above the
+  // horizon.
+  float PlaceSky(const AbstractScene &scene);
+  // How much the clouds cover the sun seen from the camera, 0 (clear) to 1;
+  // sunDirection points from the camera towards the sun. Computed once per
+  // frame (moving the cloud objects), then answered from the cache until
+  // the frame step marks it dirty.
+  float GetSunCover(const Vector3P &camera, const Vector3P &sunDirection);
+  void SetSunCoverDirty() { _sunCoverDirty = true; }
+  // Locks the first level of every cloud (for a squared distance of
+  // 4000000) and of the sky, horizon, sun and moon (distance 0) and asks
+  // for its textures; true when every texture is ready.
+  bool AreLandscapeModelsReady();
+
+  // ---- roads ----
+  void DestroyRoadNet();
+  // A new, empty road network in place of the present one (deleted first).
+  RoadNet &CreateRoadNet();
+  // A new road network built from the road pieces of the land squares.
+  void BuildRoadNet();
+  RoadNet *GetRoadNet() const { return _roadNet; }
+
+  // ---- ground clutter ----
+  // The index of the clutter type whose lower-case name is the same interned
+  // string as name (no text comparison); -1 when none.
+  int FindClutterType(const RStringB &name) const;
+  // Reads the world class's "Clutter" types and its "Rain" drop model.
+  void InitClutterTypes(const ParamEntry &cls);
+  const AutoArray<ClutterInfo> &GetClutterTypes() const { return _clutterTypes; }
+  bool IsClutterAlpha() const { return _clutterAlpha; }
+  void InitClutter();
+  void ResetClutter();
+  void FlushClutterCaches();
+  void FlushClutterSegments();
+  void InitPrimaryTextureMapping();
+  void ResetPrimaryTextureMapping();
+  // Resets the set of four clutter pools when the landscape holds one.
+  void ResetClutterPools();
+  // Makes the layer-mask cache and the clutter cache, replacing any
+  // previous ones.
+  void CreateClutterCaches();
+  void DestroyClutterState();
+  // Binds the clutter rows of every surface of the material and texture
+  // banks, and gives every multi-layer terrain material without them the
+  // position maps of its layers.
+  void InitClutterMaps();
+  // Frees every cached position map, drops the position maps of every
+  // material and unbinds every surface of both banks.
+  void ResetClutterBindings();
+  // Books the map as used in this frame in the position-map cache.
+  void UseClutterPosMap(GroundClutterPosMap *map);
+  // The coverage texture of the position map of the material's layer; null
+  // when the layer has no map or its clutter is too low for one.
+  Texture *GetClutterCoverageTexture(TexMaterial *material, int layer) const;
+  LayerMaskCache *GetLayerMaskCache() const { return _layerMaskCache; }
+  GroundClutterCache *GetClutterCache() const { return _clutterCache; }
+  // The clutter cache's position maps; null without the cache.
+  PosMapCache *GetClutterPosMapCache() const;
+  // Sizes the primary layer map to the terrain range and fills it with the
+  // dominant layer of every terrain cell (compute) or with 0; computing logs
+  // the time it took.
+  void InitPrimaryLayers(bool compute);
+  // The dominant layer (0 .. 5) of terrain cell (x, z) in the material of
+  // its land square; -1 when no layer is known there.
+  int GetPrimaryLayer(int x, int z);
+  bool HasGrassMap() const { return _grass.Size() > 0; }
+  // Invalidates the clutter cells of every terrain cell that the circle
+  // (an object's position and its model radius times its scale) touches.
+  void InvalidateClutter(const Vector3P &centre, float radius);
+  // Refreshes the clutter state of square (x, z): the grass under its
+  // objects is cleared.
+  void RefreshClutterState(int x, int z);
+
+  // ---- grass height map (landscapeGrass.cpp) ----
+  // Two copies: the stored grid (terrain range squared, rows of z) that the
+  // world file reads and writes, and the run-time copy from which objects
+  // clear their footprint. Bytes are centimetres.
+  //
+  // Computes the stored grid from the clutter and the objects, copies it to
+  // the run-time copy and logs the time taken. A clutter grid that gives no
+  // position map (not a finite number above 0, or too fine) gives all 0.
+  void InitGrassMap();
+  // The stored grid sized to the terrain range, all 0, copied to the
+  // run-time copy.
+  void ClearGrassMap();
+  // Drops both copies.
+  void FreeGrassMap();
+  // After a binary world load: the segments are flushed, the stored grid is
+  // copied to the run-time copy and the grass under every square's objects
+  // is cleared. Nothing when the stored grid is empty.
+  void RefreshGrassMap();
+  // Clears the run-time heights under the objects of square (x, z); the
+  // terrain segment holding the square is dropped when a byte changed.
+  void ClearGrassUnderSquare(int x, int z);
+  // ClearGrassUnderSquare for the square of the object's position.
+  void ClearGrassUnderObject(const Object *object);
+  // The estimated clutter height (metres) at a point: the clutter type the
+  // surface under the nearest clutter-grid point grows there, 0 on a
+  // roadway of one of the objects (CollectRoadwayObjects).
+  float ClutterHeightAt(float x, float z, const RefArray<Object> &objects) const;
+  AutoArray<uint8_t> &GrassMapStored() { return _grassStored; }
+  const AutoArray<uint8_t> &GrassMapStored() const { return _grassStored; }
+  int GetGrassWidth() const { return _grassWidth; }
+  int GetGrassHeight() const { return _grassHeight; }
+  // The run-time byte of vertex (x, z); 0 outside the copy.
+  int GetGrass(int x, int z) const {
+    return x >= 0 && z >= 0 && x < _grassWidth && z < _grassHeight ? _grass[z * _grassWidth + x] : 0;
+  }
+
+  // ---- roadway surfaces of objects (landscapeRoadway.cpp) ----
+  // The height of the highest surface at (x, z) at any height: the terrain,
+  // or a roadway face of an object of the squares around the point. The
+  // slopes (both written when slopeX is given) are the terrain's, or the
+  // face's in its object's axes; the texture is the terrain's or the face
+  // section's. mode is passed to UseObjects; ignore is skipped.
+  float RoadSurfaceY(float x, float z, float *slopeX = nullptr, float *slopeZ = nullptr,
+                     Texture **texture = nullptr, int mode = UseObjectsLoad, const Object *ignore = nullptr);
+  // Appends the objects with a roadway level and a radius times scale above
+  // 0.2 m of the 3 x 3 squares around square (x, z).
+  void CollectRoadwayObjects(int x, int z, RefArray<Object> &out);
+  // The section material of the first roadway face of the objects (in
+  // order) that contains the position seen from above and lies at most
+  // 1.5 m above it (at any height on a flat roadway); null when none does.
+  TexMaterial *RoadwayTextureUnder(const RefArray<Object> &objects, const Vector3P &position) const;
+  float GetClutterGrid() const { return _clutterGrid; }
+  float GetClutterDist() const { return _clutterDist; }
+  float GetNoDetailDist() const { return _noDetailDist; }
+  float GetFullDetailDist() const { return _fullDetailDist; }
+  int GetMinTreesInForestSquare() const { return _minTreesInForestSquare; }
+  int GetMinRocksInRockSquare() const { return _minRocksInRockSquare; }
+
+  // ---- world sound sources (landscapeSounds.cpp) ----
+  // For every name of the class's "sounds" array, in order: a sound source
+  // for its subclass's "simulation" sound, standing at x, z of its
+  // "position" on the highest surface there (terrain or roadway), added to
+  // the world's very slow list when it steps less often than every 10 s,
+  // else to the slow list. No "sounds" array makes none.
+  void InitSoundSources(const ParamEntry &cls);
+  // The entity that plays that sound: a dynamic sound source.
+  virtual Ref<Entity> CreateSoundSource(const RString &sound);
+  // Entities whose steps are further apart than this, in seconds, go to the
+  // world's very slow list.
+  static constexpr float VerySlowSimulationPrecision = 10.0f;
+  // Hands an entity to the world's slow or very slow list by its interval.
+  static void HandEntityToWorld(World &world, Entity *entity);
+
+  // ---- weather (landscapeWeather.cpp) ----
+  // Replaces the weather by a new one that reads the "Weather" class of
+  // "CfgWorlds" >> "DefaultWorld".
+  void CreateWeather();
+  // Reads the "Weather" class of the world's configuration class.
+  void LoadWeather(const ParamEntry &cls);
+  Weather *GetWeather() const { return _weather; }
+  // The frame step: the engine gets the rain, the weather steps, and the
+  // tide and the sea level follow the sun, the moon and the swell.
+  void SimulateWeather(float deltaT);
+  void SetOvercast(float overcast, bool force = false);
+  // Clamped to 0 .. 1; a change below 0.001 is ignored.
+  void SetFog(float fog);
+  // The rain moves to density (clamped to 0 .. 1) within seconds (at least
+  // 0.001); answers the game time of the next random change.
+  int32_t SetRain(float density, float seconds);
+  // The wind base; a manual one is not varied at random.
+  void SetWind(float x, float y, float z, bool manual);
+  // No rain, no wind, the next random wind step due now.
+  void ResetWeather();
+  Vector3P GetWind() const;
+  Vector3P GetWindSlow() const;
+  float GetRainDensity() const;
+  // The weather's cloud factor (its cloud opacity clamped to 0 .. 1), how
+  // far the clouds travelled, how much sky shows through them, and their
+  // opacity and brightness.
+  float GetCloudFactor() const;
+  float GetCloudTravel() const;
+  float GetSkyThrough() const;
+  float GetCloudsAlpha() const;
+  float GetCloudsBright() const;
+  // The light colours at a sun height (sine of its elevation) and a
+  // brightness (0 low .. 1 high), for the overcast of the sky.
+  LightingValues GetLighting(float sunHeight, float brightness) const;
+  void GetSkyColors(float sunHeight, Color &colorA, Color &colorB) const;
+  // The overcast table's "cloudDiffuse" and "waves" at the sky's overcast.
+  float GetCloudDiffuse() const;
+  float GetWaves() const;
+  // The save-game state of the rain.
+  [[nodiscard]] LSError SerializeWeather(ParamArchive &ar);
+
+  // ---- sea and water ----
+  const SurfaceInfo &GetWaterSurface() const { return _waterSurface; }
+  float GetSeaLevel() const { return _seaLevel; }
+  // The sea surface at a point, and the highest it reaches anywhere.
+  virtual float GetSeaLevel(float x, float z) const;
+  virtual float GetSeaLevelMax() const;
+  // Rebuilds the water depth grid for the land cache's water segment size.
+  void RebuildWaterDepth();
+
+  // ---- materials and textures ----
+  TexMaterial *GetSeaMaterial() const { return _seaMaterial; }
+  TexMaterial *GetShoreMaterial() const { return _shoreMaterial; }
+  TexMaterial *GetShoreFoamMaterial() const { return _shoreFoamMaterial; }
+  TexMaterial *GetShoreWetMaterial() const { return _shoreWetMaterial; }
+  Texture *GetSeaTexture() const { return _seaTexture; }
+  Texture *GetMidDetailTexture() const { return _midDetailTexture; }
+  Texture *GetRainTexture() const { return _rainTexture; }
+  Texture *GetNoiseTexture() const { return _noiseTexture; }
+
+  // ---- segments and utilities ----
+  // The number of land segments of the given side (metres) that the view
+  // distance wants; with report, logged. Sides so small that the count would
+  // leave an int saturate it.
+  int GetWantedSegmentCount(bool report, float side) const;
+  // The horizontal distance from position to the land squares
+  // [x0, x1] x [z0, z1], at least minDistance.
+  float SegmentDistance(const Vector3P &position, float minDistance, int x0, int z0, int x1, int z1) const;
+  // Repeatable values in [0, 1] from an object and an index, or from three
+  // integers.
+  static float RandomForObject(const Object *object, int index);
+  static float Random3(int a, int b, int c);
+  // Value noise over 1 m cells in [-scale / 2, scale / 2].
+  static float ValueNoise(float x, float z, float scale);
+  // Drops the old entries of the operative-field cache.
+  void FlushOperCache();
+  // Whether the data of the file are ready now (asked with priority 1000);
+  // true at once for a name without ".".
+  static bool IsFileReady(const char *name);
+  void DrawDiags(AbstractScene *scene);
+
+private:
+  // PrimaryTexture, inlined into the height queries.
+  Texture *PrimaryTextureAt(int x, int z) const;
+  // Deletes the caches CreateClutterCaches makes.
+  void DestroyClutterCaches();
+  // Whether the roadway search opens square (x, z): a loaded list with
+  // roadway objects, or an unloaded one whose geography says it has some.
+  bool HasRoadwayObjects(int x, int z) const;
+  // Sets the run-time heights of vertices [x0, x1] x [z0, z1] (clamped) to
+  // 0; true when one was not 0.
+  bool ClearGrassRect(int x0, int z0, int x1, int z1);
+  // InitGrassMap keeping at most bandPoints clutter heights of a row of
+  // squares at a time (more when a single square needs more).
+  void InitGrassMapInBands(int bandPoints);
+  void CellCorners(int ix, int iz, float &h00, float &h01, float &h10, float &h11) const;
+  // Resizes every per-square and terrain vertex grid to the current ranges.
+  void ResizeGrids();
+  // Destroys the lists of the object and map-object grids and empties them.
+  void ClearObjectGrids();
+  void InitClouds(const ParamEntry &cls);
+  void InitWaterSurface();
+  void InitLocations(const ParamEntry &cls);
+  // The list of square (x, z), made when the square has none.
+  ObjectListFull *ObjectListForAdding(int x, int z);
+  // Removes the object from the list of square (x, z) when it is there; an
+  // emptied list that nothing uses is destroyed.
+  bool RemoveObjectFromSquare(Object *object, int x, int z);
+  // RemoveObjectFromSquare over the 3 x 3 squares around (x, z), then over
+  // the whole map; the square where it was found.
+  bool RemoveObjectNear(Object *object, int x, int z, int &foundX, int &foundZ);
+  // The moving shared by MoveObject (transform given) and MoveObjectPosition
+  // (position given): the frame is set through setFrame.
+  template <class SetFrame>
+  void MoveObjectFrame(Object *object, const Vector3P &newPosition, bool positionOnly, SetFrame &&setFrame);
+  // The object of a static id in square (x, z); its list takes one use.
+  Object *FindStaticObjectInSquare(const ObjectId &id, int x, int z);
+
+  // ---- grids and sizes ----
+  int _landRange = 0, _landRangeMask = -1, _landRangeLog = 0;
+  float _invLandRange = 0;
+  float _landGrid = DefaultLandGrid, _invLandGrid = 1.0f / DefaultLandGrid;
+  int _terrainRange = 0, _terrainRangeMask = -1, _terrainRangeLog = 0;
+  int _terrainRangeLogCopy = 0;
+  float _terrainGrid = DefaultLandGrid, _invTerrainGrid = 1.0f / DefaultLandGrid;
+  float _terrainLodBias = 0;
+  Engine *_engine = nullptr;
+  World *_world = nullptr;
+
+  // ---- per-square grids ----
+  QuadTreeCont<uint16_t> _geography;
+  QuadTreeCont<uint8_t> _environment;
+  QuadTreeCont<uint16_t> _texIndex;
+  QuadTreeCont<ObjectListFull *> _objects;       // owned lists
+  QuadTreeCont<MapObjectListFull *> _mapObjects; // owned lists
+
+  // ---- terrain vertex grids (row length _terrainRange) ----
+  AutoArray<float> _heights;
+  AutoArray<uint8_t> _primaryTexture;
+  AutoArray<uint8_t> _grass; // the run-time grass heights
+  int _grassWidth = 0, _grassHeight = 0;
+  AutoArray<uint8_t> _grassStored; // the grass heights of the world file
+  AutoArray<uint8_t> _vertexExtra;
+  float _maxHeight = 0;
+  AutoArray<int8_t> _depthMap;
+  int _depthMapSize = 0;
+
+  // ---- world data ----
+  LocationQuadTree _locations;
+  RoadNet *_roadNet = nullptr; // owned
+  Ref<Weather> _weather;
+  RString _worldFileName;
+  ObjectId _objectId{-1};
+  ObjectId _objectIdPrimary{-1};
+  int _worldVersion = 0;
+  // Kept by the binary world reader from its stream.
+  int32_t _streamValue = -1;
+  uint8_t _streamFlags = 0;
+  bool _binaryLoaded = false;
+  StaticEntityList _staticEntities;
+  AutoArray<LandscapeWorldEntry> _collectedWorldEntries;
+  // The object links registered with the landscape.
+  TListBidir<SoftLinkIdEntry<ObjectId>> _trackedLinks;
+
+  // ---- caches ----
+  OperCache *_operCache = nullptr;         // owned
+  SuppressCache *_suppressCache = nullptr; // owned
+  ILockCache *_lockCache = nullptr;        // owned
+  CloudLayerState *_cloudLayer = nullptr;  // owned
+  LayerMaskCache *_layerMaskCache = nullptr; // owned
+  GroundClutterCache *_clutterCache = nullptr; // owned
+  ObjectRectIndex *_objIndex = nullptr;
+  MapObjectRectIndex *_mapObjIndex = nullptr;
+  IFileBuffer *_worldFile = nullptr; // counted; open while the indexes are
+  bool _persistenceChecks = false;
+  ObjectListCache *_objectListCache = nullptr;
+  MapObjectListCache *_mapObjectListCache = nullptr;
+  PreloadDataState *_preloadState = nullptr;
+  TerrainCache *_terrainCache = nullptr;
+  bool _sunCoverDirty = true;
+  float _sunCover = 0;
+  LandCache *_landCache = nullptr; // owned
+
+  // ---- materials, textures and sky ----
+  RefArray<TexMaterial> _terrainMaterials;
+  Ref<Texture> _seaTexture, _midDetailTexture;
+  Ref<TexMaterial> _seaMaterial, _shoreMaterial, _shoreFoamMaterial, _shoreWetMaterial;
+  Ref<TexMaterial> _baseTerrainMaterial;
+  bool _enableTerrainSynth = false;
+  TerrainSynth *_terrainSynth = nullptr; // owned
+  Ref<Texture> _rainTexture, _noiseTexture;
+  Ref<Object> _cloudObjects[CloudCount];
+  Ref<Object> _skyObject, _starsObject, _pointObject, _horizonObject;
+  Ref<Object> _sunObject, _sunDiscObject, _moonObject, _rainbowObject;
+  Ref<TexMaterial> _skyMaterial, _horizonMaterial;
+  Color _skyColor{1, 1, 1, 1}, _skyTopColor{1, 1, 1, 1};
+  RefArray<TexMaterial> _skyReflectionMaterials;
+
+  // ---- ground clutter ----
+  ClutterState *_clutterState = nullptr; // owned
+  AutoArray<ClutterInfo> _clutterTypes; // at most MaxClutterTypes
+  bool _clutterAlpha = false;
+  float _clutterGrid = 0, _clutterDist = 0, _noDetailDist = 0, _fullDetailDist = 0;
+  int _minTreesInForestSquare = 0, _minRocksInRockSquare = 0;
+  Ref<LODShapeWithShadow> _clutterModel; // the rain drop
+  Ref<Object> _clutterObject;             // its GroundClutter
+
+  // ---- sea ----
+  float _tideLevel = 0;
+  float _seaLevel = 0;
+  float _seaOscillationRate = DefaultSeaOscillationRate;
+  SurfaceInfo _waterSurface;
+  bool _flag = false;
+};
+
+// The current landscape; null while none exists.
+extern Landscape *GLandscape;
+
+// The heights of vertex (x, z) of a float grid (row length rowLength) at
+// detail levels 0, 1 and 2, as Landscape::VertexLevelHeights; no range checks.
+void VertexLevelHeights(const float *grid, int rowLength, int x, int z, int first, float out[3]);
+
+// Makes texture (the bank's default texture when null) the texture of the
+// material's third stage, marks it a satellite material and hints every stage
+// texture for terrain use; nothing for a null material.
+void SetMaterialSatelliteTexture(Texture *texture, TexMaterial *material);

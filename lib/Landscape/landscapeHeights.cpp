@@ -1,0 +1,280 @@
+// The terrain surface height queries: vertex heights with clamping or the
+// synthesized terrain outside the map, the triangle rule inside a cell, the
+// slopes and the texture under a point, the sea rule of the above-water
+// forms, coarser levels, vertex normals and the grass map.
+#include <cstdint>
+#include <limits>
+
+#include "El/Math/scalarHelpers.hpp"
+#include "lib/Shape/material.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/layerMasks.hpp"
+#include "lib/Landscape/terrainCache.hpp"
+#include "lib/Landscape/terrainSynth.hpp"
+
+namespace {
+
+// Only heights below this are compared with the sea.
+constexpr float SeaTestHeight = 1.75f;
+// The grass map holds centimetres.
+constexpr float GrassUnit = 0.01f;
+
+// The cell of a scaled coordinate and the fraction within it: the rounding
+// of v - 0.5 to the nearest integer, ties to even.
+struct TerrainCell {
+  int i;
+  float f;
+};
+inline TerrainCell CellOf(float v) {
+  const int i = RoundToInt(v - 0.5f);
+  return {i, v - static_cast<float>(i)};
+}
+
+// The triangle rule over the four corners of a cell.
+inline float TriangleHeight(float h00, float h01, float h10, float h11, float fx, float fz) {
+  if (fx + fz <= 1.0f) return h00 + fx * (h10 - h00) + fz * (h01 - h00);
+  return h10 + h01 - h11 + fx * (h11 - h01) + fz * (h11 - h10);
+}
+
+} // namespace
+
+// ---- vertex heights ----
+
+float Landscape::GetHeight(int x, int z, const TerrainCache *cache) const {
+  if (_terrainSynth) {
+    if (cache && cache->Contains(x, z)) return cache->Get(x, z);
+    return _terrainSynth->GetHeight(x, z);
+  }
+  if (x < 0)
+    x = 0;
+  else if (x > _terrainRangeMask)
+    x = _terrainRangeMask;
+  if (z < 0)
+    z = 0;
+  else if (z > _terrainRangeMask)
+    z = _terrainRangeMask;
+  return _heights[z * _terrainRange + x];
+}
+
+float Landscape::GetHeightFast(int z, int x) const {
+  if (((x | z) & ~_terrainRangeMask) == 0) return _heights[z * _terrainRange + x];
+  return GetHeight(x, z, nullptr);
+}
+
+float Landscape::GetHeightChecked(int z, int x, const TerrainCache *cache) const {
+  if (((x | z) & ~_terrainRangeMask) == 0) return _heights[z * _terrainRange + x];
+  return GetHeight(x, z, cache);
+}
+
+void Landscape::SetHeight(int x, int z, float height) {
+  if (((x | z) & ~_terrainRangeMask) != 0) return;
+  _heights[z * _terrainRange + x] = height;
+  if (height > _maxHeight) _maxHeight = height;
+}
+
+void Landscape::GetHeightCorners(int x, int z, int stepX, int stepZ, float &h00, float &h01, float &h10, float &h11,
+                                 const TerrainCache *cache) const {
+  h00 = GetHeightChecked(z, x, cache);
+  h01 = GetHeightChecked(z + stepZ, x, cache);
+  h10 = GetHeightChecked(z, x + stepX, cache);
+  h11 = GetHeightChecked(z + stepZ, x + stepX, cache);
+}
+
+// ---- heights at a point ----
+
+// The four corner heights of cell (ix, iz): read straight from the grid when
+// both ix and ix + 1 lie inside it, and the same for z; inline here, where
+// every point query calls it.
+inline void Landscape::CellCorners(int ix, int iz, float &h00, float &h01, float &h10, float &h11) const {
+  if (static_cast<unsigned>(ix) < static_cast<unsigned>(_terrainRangeMask) &&
+      static_cast<unsigned>(iz) < static_cast<unsigned>(_terrainRangeMask)) {
+    const float *row = &_heights[iz * _terrainRange + ix];
+    h00 = row[0];
+    h10 = row[1];
+    h01 = row[_terrainRange];
+    h11 = row[_terrainRange + 1];
+  } else {
+    GetHeightCorners(ix, iz, 1, 1, h00, h01, h10, h11, nullptr);
+  }
+}
+
+float Landscape::SurfaceY(float x, float z) const {
+  const TerrainCell cx = CellOf(x * _invTerrainGrid), cz = CellOf(z * _invTerrainGrid);
+  const int ix = cx.i, iz = cz.i;
+  float h00, h01, h10, h11;
+  CellCorners(ix, iz, h00, h01, h10, h11);
+  return TriangleHeight(h00, h01, h10, h11, cx.f, cz.f);
+}
+
+// The texture under a vertex; inline here, where the height queries call it
+// for every point.
+inline Texture *Landscape::PrimaryTextureAt(int x, int z) const {
+  if (((x | z) & ~_terrainRangeMask) != 0) return nullptr;
+  const int shift = _terrainRangeLog - _landRangeLog;
+  const int index = _texIndex(x >> shift, z >> shift);
+  if (index >= _terrainMaterials.Size()) return nullptr;
+  TexMaterial *material = _terrainMaterials[index];
+  if (!material) return nullptr;
+  // The map holds the layer as a signed byte; -1 means no layer.
+  const int layer = static_cast<int8_t>(_primaryTexture[z * _terrainRange + x]);
+  if (layer < 0) return nullptr;
+  return material->GetStageTexture(TerrainLayerTextureStage(layer));
+}
+
+float Landscape::SurfaceYExt(float x, float z, float *slopeX, float *slopeZ, Texture **texture) const {
+  const TerrainCell cx = CellOf(x * _invTerrainGrid), cz = CellOf(z * _invTerrainGrid);
+  const int ix = cx.i, iz = cz.i;
+  const float fx = cx.f, fz = cz.f;
+  float h00, h01, h10, h11;
+  CellCorners(ix, iz, h00, h01, h10, h11);
+  // The texture of the cell's first vertex; looked up after the heights are
+  // read, so that the reads of a far cell overlap the lookup.
+  if (texture) *texture = PrimaryTextureAt(ix, iz);
+  if (fx <= 1.0f - fz) {
+    if (slopeX) {
+      *slopeX = (h10 - h00) * _invTerrainGrid;
+      *slopeZ = (h01 - h00) * _invTerrainGrid;
+    }
+    return h00 + fx * (h10 - h00) + fz * (h01 - h00);
+  }
+  if (slopeX) {
+    *slopeX = (h11 - h01) * _invTerrainGrid;
+    *slopeZ = (h11 - h10) * _invTerrainGrid;
+  }
+  return h10 + h01 - h11 + fx * (h11 - h01) + fz * (h11 - h10);
+}
+
+float Landscape::SurfaceYRough(float x, float z, float &slopeX, float &slopeZ, Texture *&texture, float bumpAmplitude,
+                               float &bump) const {
+  bump = 0.0f;
+  const float y = SurfaceYExt(x, z, &slopeX, &slopeZ, &texture);
+  if (texture)
+    if (const SurfaceInfo *surface = texture->GetSurface())
+      bump = ValueNoise(x, z, bumpAmplitude) * surface->_roughness;
+  return y;
+}
+
+float Landscape::SurfaceYAtLevel(float x, float z, int level) const {
+  const int step = 1 << level;
+  // 2^(16 - level) x 2^-16: exact for every level 0 .. 16.
+  const float scale = static_cast<float>(1 << (16 - level)) * (1.0f / 65536.0f) * _invTerrainGrid;
+  const TerrainCell cx = CellOf(x * scale), cz = CellOf(z * scale);
+  // Cells beyond the rounding's range (huge or non-finite coordinates) are
+  // kept where the vertex arithmetic cannot overflow.
+  const int limit = (1 << 29) >> level;
+  const int ix = cx.i < -limit ? -limit : cx.i > limit ? limit : cx.i;
+  const int iz = cz.i < -limit ? -limit : cz.i > limit ? limit : cz.i;
+  float h00, h01, h10, h11;
+  GetHeightCorners(ix * step, iz * step, step, step, h00, h01, h10, h11, nullptr);
+  return TriangleHeight(h00, h01, h10, h11, cx.f, cz.f);
+}
+
+float Landscape::SurfaceYOrig(float x, float z) const {
+  return SurfaceYAtLevel(x, z, _terrainRangeLog - _terrainRangeLogCopy);
+}
+
+// ---- the sea ----
+
+// The engine without rendering draws no waves: the sea is flat at the sea
+// level.
+float Landscape::GetSeaLevel(float x, float z) const { return _seaLevel; }
+
+float Landscape::SurfaceYAboveWater(float x, float z) const {
+  const float y = SurfaceYExt(x, z);
+  if (y >= SeaTestHeight) return y;
+  const float seaMax = GetSeaLevelMax();
+  return y < seaMax ? seaMax : y;
+}
+
+float Landscape::SurfaceYAboveWaterExt(float x, float z, float *slopeX, float *slopeZ, Texture **texture) const {
+  const float y = SurfaceYExt(x, z, slopeX, slopeZ, texture);
+  if (y >= SeaTestHeight) return y;
+  if (y < GetSeaLevelMax()) {
+    const float sea = GetSeaLevel(x, z);
+    if (y < sea) {
+      if (slopeX) {
+        *slopeX = 0.0f;
+        *slopeZ = 0.0f;
+      }
+      if (texture) *texture = _seaTexture;
+      return sea;
+    }
+  }
+  return y;
+}
+
+// ---- derived queries ----
+
+void Landscape::SurfaceNormal(Vector3P &normal, float x, float z) const {
+  float slopeX = 0.0f, slopeZ = 0.0f;
+  SurfaceYExt(x, z, &slopeX, &slopeZ);
+  normal = Vector3P(-slopeX, 1.0f, -slopeZ).Normalized();
+}
+
+void Landscape::PointOnSurface(Vector3P &point, float x, float offset, float z) const {
+  point = Vector3P(x, SurfaceYAboveWaterExt(x, z) + offset, z);
+}
+
+float Landscape::AboveSurface(const Vector3P &point) const { return point.Y() - SurfaceY(point.X(), point.Z()); }
+
+float Landscape::AboveSurfaceOrSea(const Vector3P &point) const {
+  return point.Y() - SurfaceYAboveWaterExt(point.X(), point.Z());
+}
+
+void Landscape::VertexNormal(Vector3P &normal, int x, int z) const {
+  const float left = GetHeightFast(z, x - 1), right = GetHeightFast(z, x + 1);
+  const float back = GetHeightFast(z - 1, x), front = GetHeightFast(z + 1, x);
+  normal = Vector3P(right - left, -_terrainGrid, front - back).Normalized();
+}
+
+namespace {
+
+// Rule shared by the landscape and the free form over any grid: heights at
+// the levels 0 .. 2 of a vertex through the corner reader
+// corners(x, z, step, h00, h01, h10, h11).
+template <class CornerReader> void LevelHeights(int x, int z, int first, float out[3], const CornerReader &corners) {
+  int level = first < 1 ? 1 : first;
+  if (first == 0) {
+    float h00, h01, h10, h11;
+    corners(x, z, 0, h00, h01, h10, h11);
+    out[0] = h00;
+  }
+  for (int i = level; i <= 2; ++i) {
+    const int d = 1 << i;
+    const int mx = x & (d - 1), mz = z & (d - 1);
+    const float fx = static_cast<float>(mx) / static_cast<float>(d);
+    const float fz = static_cast<float>(mz) / static_cast<float>(d);
+    float h00, h01, h10, h11;
+    corners(x - mx, z - mz, d, h00, h01, h10, h11);
+    out[i] = TriangleHeight(h00, h01, h10, h11, fx, fz);
+  }
+  const int last = first < 0 ? 0 : first > 2 ? 2 : first;
+  for (int i = 0; i < last; ++i) out[i] = out[last];
+}
+
+} // namespace
+
+void Landscape::VertexLevelHeights(int x, int z, int first, float out[3]) const {
+  LevelHeights(x, z, first, out, [this](int cx, int cz, int step, float &h00, float &h01, float &h10, float &h11) {
+    GetHeightCorners(cx, cz, step, step, h00, h01, h10, h11, nullptr);
+  });
+}
+
+void VertexLevelHeights(const float *grid, int rowLength, int x, int z, int first, float out[3]) {
+  LevelHeights(x, z, first, out,
+               [grid, rowLength](int cx, int cz, int step, float &h00, float &h01, float &h10, float &h11) {
+                 h00 = grid[cz * rowLength + cx];
+                 h01 = grid[(cz + step) * rowLength + cx];
+                 h10 = grid[cz * rowLength + cx + step];
+                 h11 = grid[(cz + step) * rowLength + cx + step];
+               });
+}
+
+float Landscape::GrassHeightAt(float x, float z) const {
+  const TerrainCell cx = CellOf(x * _invTerrainGrid), cz = CellOf(z * _invTerrainGrid);
+  auto grass = [this](int gx, int gz) { return static_cast<float>(GetGrass(gx, gz)) * GrassUnit; };
+  const int ix = cx.i, iz = cz.i;
+  return TriangleHeight(grass(ix, iz), grass(ix, iz + 1), grass(ix + 1, iz), grass(ix + 1, iz + 1), cx.f, cz.f);
+}
+
+Texture *Landscape::PrimaryTexture(int x, int z) const { return PrimaryTextureAt(x, z); }

@@ -1,0 +1,232 @@
+// Surfaces that objects carry in their roadway level (bridges, road pieces,
+// floors): the height query that combines them with the terrain, the
+// collection of the roadway objects around a land square, the roadway
+// material under a point, and an object's test of its roadway faces
+// against a rectangle.
+#include <algorithm>
+#include <cmath>
+
+#include "El/Math/scalarHelpers.hpp"
+#include "lib/Shape/animationContext.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/Objects/clipPolygon.hpp"
+#include "lib/Landscape/geography.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/objectList.hpp"
+
+namespace {
+
+// The level flag of a flat roadway: its faces only mark where the roadway
+// lies, its height is the terrain's.
+constexpr uint32_t FlatRoadway = 0x100;
+// A face counts as ground only when it faces up at least this much.
+constexpr float MinFaceUp = 0.1f;
+// How far above a point a face may lie and still count as under it.
+constexpr float RoadwayAbove = 1.5f;
+// Surfaces below this were not found.
+constexpr float NoSurface = -1e10f;
+constexpr float FoundSurface = -1000.0f;
+
+float HorizontalDistance2(const Vector3P &a, float x, float z) {
+  const float dx = a.X() - x, dz = a.Z() - z;
+  return dx * dx + dz * dz;
+}
+
+// The roadway level of an object within reach of the point, animated for
+// the object while the scope lives; empty (no Level()) otherwise.
+class AnimatedRoadway {
+public:
+  AnimatedRoadway(Object *object, float x, float z) : _context(_storage), _object(object) {
+    LODShapeWithShadow *shape = object ? object->GetShape() : nullptr;
+    if (!shape) return;
+    const int level = shape->_special[SLRoadway];
+    Shape *roadway = shape->RoadwayLevel();
+    if (level < 0 || !roadway) return;
+    if (HorizontalDistance2(object->GetPosition(), x, z) > shape->_boundingSphere * shape->_boundingSphere) return;
+    _level = roadway;
+    _index = level;
+    object->Animate(_context, level, false, nullptr, 0);
+    _positions = _level;
+    if (_context.AreVerticesCopied()) {
+      // The animation moved vertices: the faces are tested on the copy.
+      const int n = std::min(_level->NVertex(), _context.NPos());
+      if (_animated.Resize(n)) {
+        for (int i = 0; i < n; ++i) _animated.SetPos(i) = _context.Pos(i);
+        _positions = &_animated;
+      }
+    }
+  }
+  ~AnimatedRoadway() {
+    if (_level) _object->Deanimate(_index, false);
+  }
+  AnimatedRoadway(const AnimatedRoadway &) = delete;
+  AnimatedRoadway &operator=(const AnimatedRoadway &) = delete;
+
+  const Shape *Level() const { return _level; }
+  bool IsFlat() const { return (_level->Special() & FlatRoadway) != 0; }
+
+  // Visits the faces of the sections in order: visit(face, plane, section)
+  // answers true to stop.
+  template <class Visit>
+  bool ForEachFace(Visit &&visit) const {
+    const FaceData &faces = _level->Faces();
+    const bool planes = _level->ArePlanesValid();
+    int cursor = faces.Begin(), index = 0;
+    for (int s = 0; s < _level->NSections(); ++s) {
+      const ShapeSection &section = _level->GetSection(s);
+      if (section.beg < cursor) cursor = faces.Begin(), index = 0;
+      while (cursor < section.beg && cursor < faces.End()) cursor = faces.Next(cursor), ++index;
+      for (; cursor < section.end && cursor < faces.End(); cursor = faces.Next(cursor), ++index) {
+        const FaceView face = faces[cursor];
+        const Plane plane = planes && index < _level->Planes().Size() ? _level->GetPlane(index)
+                                                                         : FacePlane(face, *_positions);
+        if (visit(face, plane, section)) return true;
+      }
+    }
+    return false;
+  }
+  const VertexTable &Positions() const { return *_positions; }
+
+private:
+  AnimationContextStorage _storage;
+  AnimationContext _context;
+  VertexTable _animated;
+  Object *_object;
+  const Shape *_level = nullptr;
+  const VertexTable *_positions = nullptr;
+  int _index = -1;
+};
+
+} // namespace
+
+// ---- the search area ----
+
+bool Landscape::HasRoadwayObjects(int x, int z) const {
+  if (const ObjectListFull *list = _objects(x, z)) return list->GetRoadwayCount() > 0;
+  // While the list is not loaded, the geography record says.
+  return SquareGeography(_geography(x, z)).Roadway();
+}
+
+void Landscape::CollectRoadwayObjects(int x, int z, RefArray<Object> &out) {
+  const int x0 = std::max(x - 1, 0), x1 = std::min(x + 1, _landRangeMask);
+  const int z0 = std::max(z - 1, 0), z1 = std::min(z + 1, _landRangeMask);
+  for (int sz = z0; sz <= z1; ++sz)
+    for (int sx = x0; sx <= x1; ++sx) {
+      if (!HasRoadwayObjects(sx, sz)) continue;
+      const ObjectListUsed list = UseObjects(sx, sz, UseObjectsLoad);
+      for (int i = 0; i < list.Size(); ++i)
+        if (Object *object = list[i]; object && ObjectHasRoadway(object)) out.Add(Ref<Object>(object));
+    }
+}
+
+// ---- heights ----
+
+float Landscape::RoadSurfaceY(float x, float z, float *slopeX, float *slopeZ, Texture **texture, int mode,
+                              const Object *ignore) {
+  float terrainDX = 0, terrainDZ = 0;
+  Texture *terrainTexture = nullptr;
+  const float terrain = SurfaceYExt(x, z, &terrainDX, &terrainDZ, &terrainTexture);
+  float best = NoSurface, bestDX = 0, bestDZ = 0;
+  Texture *bestTexture = nullptr;
+
+  int xMin, xMax, zMin, zMax;
+  const Vector3P point(x, 0, z);
+  ObjRadiusRectangle(*this, xMin, xMax, zMin, zMax, point, point, 0);
+  for (int sz = zMin; sz <= zMax; ++sz)
+    for (int sx = xMin; sx <= xMax; ++sx) {
+      if (!HasRoadwayObjects(sx, sz)) continue;
+      const ObjectListUsed list = UseObjects(sx, sz, mode);
+      for (int i = 0; i < list.Size(); ++i) {
+        Object *object = list[i];
+        if (!object || object == ignore) continue;
+        AnimatedRoadway roadway(object, x, z);
+        if (!roadway.Level()) continue;
+        const Matrix4P inverse = object->GetInvTransform();
+        const Vector3P local = inverse.FastTransform(point);
+        // The world's up direction in the object's axes.
+        const Vector3P up = inverse.Rotate(Vector3P(0, 1, 0));
+        const bool flat = roadway.IsFlat();
+        bool hit = false;
+        float highest = NoSurface, highestDX = 0, highestDZ = 0;
+        Texture *highestTexture = nullptr;
+        roadway.ForEachFace([&](FaceView face, const Plane &plane, const ShapeSection &section) {
+          if (-up.DotProduct(plane.Normal()) < MinFaceUp) return false;
+          float y, dX, dZ;
+          if (!face.InsideXZ(roadway.Positions(), plane, local, &y, &dX, &dZ)) return false;
+          if (flat) {
+            const float candidate = terrain + y;
+            if (candidate >= best) {
+              best = candidate, bestDX = terrainDX, bestDZ = terrainDZ;
+              bestTexture = section.GetTexture();
+            }
+          } else if (!hit || y > highest) {
+            hit = true;
+            highest = y, highestDX = dX, highestDZ = dZ;
+            highestTexture = section.GetTexture();
+          }
+          return false;
+        });
+        if (hit) {
+          const float worldY = object->Transform().FastTransform(Vector3P(local.X(), highest, local.Z())).Y();
+          if (worldY > best) best = worldY, bestDX = highestDX, bestDZ = highestDZ, bestTexture = highestTexture;
+        }
+      }
+    }
+
+  const bool surfaceWins = best >= FoundSurface && best >= terrain;
+  if (slopeX) {
+    *slopeX = surfaceWins ? bestDX : terrainDX;
+    if (slopeZ) *slopeZ = surfaceWins ? bestDZ : terrainDZ;
+  }
+  if (texture) *texture = surfaceWins ? bestTexture : terrainTexture;
+  return surfaceWins ? best : terrain;
+}
+
+TexMaterial *Landscape::RoadwayTextureUnder(const RefArray<Object> &objects, const Vector3P &position) const {
+  for (int i = 0; i < objects.Size(); ++i) {
+    Object *object = objects[i];
+    AnimatedRoadway roadway(object, position.X(), position.Z());
+    if (!roadway.Level()) continue;
+    const Vector3P local = object->GetInvTransform().FastTransform(position);
+    const bool flat = roadway.IsFlat();
+    TexMaterial *found = nullptr;
+    roadway.ForEachFace([&](FaceView face, const Plane &plane, const ShapeSection &section) {
+      float y;
+      if (!face.InsideXZ(roadway.Positions(), plane, local, &y)) return false;
+      if (!flat && y > local.Y() + RoadwayAbove) return false;
+      found = section.GetMaterial();
+      return true;
+    });
+    if (found) return found;
+  }
+  return nullptr;
+}
+
+// ---- the object's side ----
+
+bool Object::RoadwayOverlapsRect(float xMin, float xMax, float zMin, float zMax) const {
+  const LODShapeWithShadow *shape = GetShape();
+  const Shape *level = shape ? shape->RoadwayLevel() : nullptr;
+  if (!level) return false;
+  const FaceData &faces = level->Faces();
+  const Matrix4P &frame = Transform();
+  ClipPolygon polygon, clipped, other;
+  for (int offset = faces.Begin(); offset < faces.End(); offset = faces.Next(offset)) {
+    const FaceView face = faces[offset];
+    if (face.N() < 3) continue;
+    polygon.Clear();
+    for (int i = 0; i < face.N(); ++i) polygon.Add(frame.FastTransform(level->Pos(face.GetVertex(i))));
+    float x0 = polygon[0].X(), x1 = x0, z0 = polygon[0].Z(), z1 = z0;
+    for (int i = 1; i < polygon.Size(); ++i) {
+      x0 = std::min(x0, polygon[i].X()), x1 = std::max(x1, polygon[i].X());
+      z0 = std::min(z0, polygon[i].Z()), z1 = std::max(z1, polygon[i].Z());
+    }
+    if (x1 < xMin || x0 > xMax || z1 < zMin || z0 > zMax) continue;
+    polygon.ClipByPlane(clipped, Vector3P(1, 0, 0), -xMin);
+    clipped.ClipByPlane(other, Vector3P(-1, 0, 0), xMax);
+    other.ClipByPlane(clipped, Vector3P(0, 0, 1), -zMin);
+    clipped.ClipByPlane(other, Vector3P(0, 0, -1), zMax);
+    if (other.Size() > 2) return true;
+  }
+  return false;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The base of objects that transfer themselves into network messages, in
+// the least form the world objects need: the two update times and the
+// defaults of the first operations of the object interface. The network
+// subsystem fills it in.
+#include <cstdint>
+
+#include "El/Math/math3dP.hpp"
+#include "Es/Strings/rString.hpp"
+#include "Es/Types/softLinks.hpp"
+#include "lib/Objects/objectId.hpp"
+
+class NetworkMessageContext;
+
+// The identity of an object in network messages.
+struct NetworkId {
+  int32_t creator = 0;
+  int32_t id = 0;
+  constexpr bool operator==(const NetworkId &other) const = default;
+};
+
+// Soft-link services over object identities.
+class Object;
+struct ObjectIdPolicy {
+  static bool IsNull(const ObjectId &id) { return id.IsNull(); }
+  static RString GetDebugName(const ObjectId &id) { return id.GetDebugName(); }
+  // The static object of the id through the landscape, locked; null when
+  // it is not available.
+  static Object *GetObjectFromId(const ObjectId &id);
+  // The landscape's list of id entries; null without a landscape.
+  static TListBidir<SoftLinkIdEntry<ObjectId>> *IdList();
+};
+using ObjectIdTraits = SoftLinkIdTraits<ObjectId, ObjectIdPolicy>;
+
+// A class of the object hierarchy for IsKindOf: each class has one token,
+// compared by address.
+struct ObjectClassToken {
+  const char *name;
+};
+
+// The message interface of an object.
+class NetworkSimpleObject {
+public:
+  virtual ~NetworkSimpleObject() = default;
+  // The message type of the object for a message class.
+  virtual int32_t GetNMType(int32_t messageClass) const { return 0; }
+  // Transfers the object into or out of a message; 0 on success.
+  virtual int32_t TransferMsg(NetworkMessageContext &context) { return 0; }
+};
+
+class NetworkObject : public RemoveSoftLinks<ObjectIdTraits>, public NetworkSimpleObject {
+public:
+  // "Never" for both update times.
+  static constexpr uint32_t NeverUpdated = 0x80000001u;
+  static const ObjectClassToken Token;
+
+  virtual NetworkId GetNetworkId() const = 0;
+  virtual void SetNetworkId(const NetworkId &id) = 0;
+  virtual Vector3P GetPosition() const = 0;
+  virtual bool IsLocal() const = 0;
+  virtual void SetLocal(bool local) = 0;
+  // Network priority of the object's updates.
+  virtual float GetUpdatePriority() const { return 10.0f; }
+  virtual bool NeedsUpdate() const { return false; }
+  // Reports "Bad link tracker for %s" when the object's tracker does not
+  // point back to it.
+  virtual void CheckLinks() const;
+
+  uint32_t GetLastUpdateTime() const { return _lastUpdateTime; }
+  uint32_t GetNextUpdateTime() const { return _nextUpdateTime; }
+  void SetLastUpdateTime(uint32_t time) { _lastUpdateTime = time; }
+  void SetNextUpdateTime(uint32_t time) { _nextUpdateTime = time; }
+
+private:
+  uint32_t _lastUpdateTime = NeverUpdated;
+  uint32_t _nextUpdateTime = NeverUpdated;
+};

@@ -1,0 +1,471 @@
+#pragma once
+// The base of every world object: static map objects of the world file
+// (trees, houses, rocks, roads), the clutter and light objects of the scene
+// and, through Entity, every simulated vehicle, soldier, shot and effect.
+// It joins a counted model (may be empty), an identity (ObjectId plus a
+// creation id) and a frame. Everything else is a wide virtual interface
+// whose base versions either do the simple static-object thing or answer a
+// neutral value; subclasses override what they need. Operations without a
+// name of their own are numbered (UnnamedNN) so that their overriders in
+// other subsystems find them; each keeps the constant answer given here.
+//
+// Queries on an object without a model answer neutral values (mass 0,
+// level 127, empty names) instead of failing; unsupported operations report
+// a line and continue.
+#include <cstdint>
+#include <memory>
+
+#include "El/Math/color.hpp"
+#include "El/Math/math3dP.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
+#include "El/QStream/qstream.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Strings/rString.hpp"
+#include "Es/Types/refCount.hpp"
+#include "lib/Network/networkObject.hpp"
+#include "lib/Objects/objectFrame.hpp"
+#include "lib/Objects/objectId.hpp"
+#include "lib/Animation/rtAnimation.hpp"
+
+class LODShapeWithShadow;
+class LODShape;
+class Shape;
+class AnimationContext;
+class Landscape;
+class SortObject;
+class EntityType;
+class WeaponType;
+class ObjectDestroyAnim;
+struct DrawParameters;
+struct ObjectShadowData;
+
+namespace ObjectSource {
+// Source position of the object module's assertions.
+constexpr const char *File = "Lib/object";
+constexpr int SetVehicleIdLine = 3034;
+constexpr const char *SetVehicleIdExpression = "!_objId.IsObject()";
+constexpr int SetObjectIdLine = 3057;
+constexpr const char *SetObjectIdExpression = "_objId==id";
+constexpr int LateRoadLine = 507;
+constexpr const char *LateRoadMessage = "Late road detection";
+} // namespace ObjectSource
+
+// The model classes and placement values objects compare against (interned
+// once, on first use).
+struct ObjectModuleNames {
+  RStringB house{"house"}, road{"road"}, forest{"forest"};
+  RStringB bushSoft{"bushsoft"}, bushHard{"bushhard"}, treeSoft{"treesoft"}, treeHard{"treehard"};
+  RStringB no{"no"}, engine{"engine"}, wreck{"wreck"}, building{"building"}, tree{"tree"}, tent{"tent"};
+  RStringB slope{"slope"}, slopeZ{"slopez"}, slopeX{"slopex"}, slopeLandContact{"slopelandcontact"};
+  RStringB placement{"placement"};
+};
+const ObjectModuleNames &ObjectNames();
+
+// One hit mark: position in model space and 1 / size^2.
+struct ObjectHitMark {
+  Vector3P position;
+  float invSize2;
+};
+
+// The damage record of an object, made on first damage or first hit mark.
+struct ObjectDamage {
+  float total = 0;
+  Ref<RefCount> shared;
+  AutoArray<ObjectHitMark> hitMarks;
+};
+
+class Object : public NetworkObject, public FrameBase, public SerializeClass {
+public:
+  // The kind of an object (_type).
+  enum ObjectType : uint8_t {
+    Primary = 1,          // static map object
+    Network = 2,          // road piece: static, treated as primary
+    Temporary = 4,        // a model without a name
+    TypeVehicle = 8,      // entities
+    TypeTempVehicle = 16, // short-lived entities (smoke, ground marks)
+  };
+  // How the object is destroyed (_destrType).
+  enum DestructType : uint8_t {
+    DestructNo = 0,
+    DestructBuilding = 1,
+    DestructEngine = 2,
+    DestructTree = 3,
+    DestructTent = 4,
+    DestructMan = 5,
+    DestructWreck = 7,
+  };
+  // Bits of the flags byte.
+  static constexpr uint8_t FlagCanSmoke = 1, FlagIsDestroyed = 2, FlagStatic = 4;
+  // "No level".
+  static constexpr int NoLevel = 127;
+  // The surface mode of vertex clip flags and level hints: on the terrain,
+  // keep the height above it; both together.
+  static constexpr uint32_t ClipSurfaceMask = 0xF00, ClipOnSurface = 0x100, ClipKeepHeight = 0x800;
+  static constexpr uint32_t ClipSurfaceAnimated = ClipOnSurface | ClipKeepHeight;
+  // Model animation types.
+  static constexpr int32_t AnimationNone = 0, AnimationSoftware = 1, AnimationSkinned = 2;
+
+  static const ObjectClassToken Token;
+
+  Object(LODShapeWithShadow *shape, const CreateObjectId &id);
+  ~Object() override;
+  Object(const Object &) = delete;
+  Object &operator=(const Object &) = delete;
+
+  // ---- identity and network ----
+  ObjectId GetObjectId() const override;
+  RString GetDebugName() const override;
+  void SetNetworkId(const NetworkId &id) override;
+  NetworkId GetNetworkId() const override;
+  Vector3P GetPosition() const override { return GetWorldPosition(); }
+  virtual void GetPositionCopy(Vector3P &out) const { out = GetPosition(); }
+  // The network's position update; nothing for a static object.
+  virtual void SetNetworkPosition(const Vector3P &position) {}
+  bool IsLocal() const override { return true; }
+  void SetLocal(bool local) override;
+  // Reports "Cannot remove primary object".
+  virtual void DestroyObject();
+  virtual float CalculateError(NetworkMessageContext &context) { return 0.0f; }
+  // Soft-link hooks: a static object keeps its land square's object list
+  // in use while a link to it is locked.
+  virtual void LockLink();
+  virtual void UnlockLink();
+  virtual bool IsStaticObject() const { return _objId.IsObject(); }
+  // Whether the object's own state is consistent; the landscape checks it
+  // when it files the object. Always true for the base object.
+  virtual bool CheckIntegrity() const { return true; }
+  // A static object is rebuilt when its land square is loaded again.
+  bool IsUnloadable() const { return IsStaticObject(); }
+  virtual int32_t Unnamed01() const { return 0; }
+  // The storage size of the concrete class (memory statistics).
+  virtual size_t GetClassSize() const { return sizeof(Object); }
+  virtual bool IsKindOf(const ObjectClassToken &token) const;
+  virtual bool UseAlternativeGeometry() const { return false; }
+  // Only entities can be attached: reports and releases the argument.
+  virtual void AttachTo(Ref<Object> object);
+  virtual void Unnamed02() {}
+  virtual bool HasHierParent() const { return false; }
+  virtual void SetAnimatedOrientation(const Matrix3P &orientation) {}
+  virtual const Matrix3P &GetAnimatedOrientation() const { return M3Identity; }
+  virtual Object *GetHierParent() const { return nullptr; }
+  virtual Color GetAmbientColor() const { return Color(0.006f, 0.005f, 0.0025f, 1.0f); }
+  virtual void Unnamed03() {}
+  virtual float Unnamed04() const { return 0.9f; }
+  virtual float Unnamed05() const { return 1.0f; }
+  virtual float Unnamed06() const { return 1.0f; }
+  virtual int32_t Unnamed07() const { return 0; }
+
+  // ---- animation (objectAnimation.cpp) ----
+  // The bone matrices of the destruction animation for the locked level;
+  // false without a model or a destruction animation.
+  virtual bool PrepareBoneMatrices(SkinMatrices &matrices, LODShape *shape, int level);
+  // Animates the level into the context: the destruction animation (when
+  // not skinned, with the parent's bones) and the keep-height and
+  // on-surface vertices of software-animated models.
+  virtual void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2);
+  virtual void Deanimate(int level, bool skinned) {}
+  virtual void Unnamed08() {}
+  virtual bool Unnamed09() const { return false; }
+  virtual bool Unnamed10() const { return false; }
+  virtual float Unnamed11() const { return 0.0f; }
+  virtual float Unnamed12() const { return 0.0f; }
+
+  // ---- bounding figures (objectAnimation.cpp) ----
+  // Centre (transform times the level's centre) and radius of a level's
+  // sphere, grown for animated levels; the radius.
+  virtual float GetLevelSphere(int level, Vector3P &center, float &radius, const Matrix4P &transform,
+                               float scale) const;
+  // The object's box in model space (two corners), grown for animated
+  // models; the radius. Zero without a model.
+  virtual float GetBoundingBox(Vector3P (&box)[2]) const;
+  // The sphere that stands for the box in occlusion tests; its radius.
+  virtual float GetOcclusionSphere(Vector3P &center, const Vector3P (&box)[2]) const;
+  virtual ObjectDestroyAnim *GetDestroyAnimation() const { return nullptr; }
+  // 2 when the level's shared vertex data cannot be reused (destruction,
+  // skinning with bones, keep-height or on-surface vertices), else 0.
+  virtual int IsAnimated(int level) const;
+  virtual bool IsDestroyAnimated() const;
+
+  // ---- drawing (bodies come with the scene) ----
+  virtual bool CanBeInstanced(int level, float distance2, const DrawParameters &pars) const { return false; }
+  virtual bool CanBeInstancedShadow(int level) const { return false; }
+  virtual bool CanInstanceColor() const { return false; }
+  virtual bool CanBeInstancedAtAll() const { return false; }
+  // 0 for large models with shadow-volume levels, else 3.
+  virtual int GetDrawMode() const;
+  virtual int GetShadowDrawMode() const { return 0; }
+
+  // ---- movement ----
+  // The landscape moves the object; without a landscape only the frame is
+  // set.
+  virtual void Move(const Vector3P &position);
+  virtual void Move(const Matrix4P &transform);
+  virtual const char *Unnamed13() const { return ""; }
+  virtual void SetName(RString name) {}
+  virtual float Unnamed14() const { return 0.0f; }
+  virtual Vector3P GetSpeedCopy() const { return GetSpeed(); }
+  virtual const Vector3P &GetSpeed() const { return VZero; }
+  virtual bool SelectOwnLights() const { return false; }
+  virtual bool Unnamed15() const { return false; }
+  virtual float Unnamed16() const { return 0.0f; }
+  virtual bool HasNoShape() const { return !_shape; }
+  virtual bool Unnamed17() const { return true; }
+  virtual bool Unnamed18() const { return true; }
+  virtual bool Unnamed19() const { return false; }
+  virtual float GetViewDensity() const;
+  virtual void Unnamed20() {}
+
+  // ---- names ----
+  // The localised name of the model's map type; empty without one.
+  virtual RString GetDisplayName() const;
+  virtual RString GetDisplayNameForSound() const { return GetDisplayName(); }
+  // The class word of the model's map type ("obj_tree", ...).
+  virtual RString GetTypeName() const;
+  virtual bool HasName() const;
+
+  // ---- passes and proxies ----
+  virtual int GetPass(int level) const { return PassNum(level); }
+  virtual int GetDrawOrder(int level) const { return 0; }
+  virtual int PassNum(int level) const { return 0; }
+  virtual uint32_t GetSpecialFlags() const;
+  virtual uint32_t GetObjectSpecialFlags() const { return 0; }
+  virtual bool Unnamed21() const { return false; }
+  // 0; reports "Proxy not supported when no type exists - %s" first when
+  // the level has proxies.
+  virtual int GetProxyCount(int level) const;
+  // Reports the same and gives nothing.
+  virtual Object *GetProxy(Ref<LODShapeWithShadow> &shape, Shape *&level, int levelIndex, Matrix4P &transform,
+                           const Matrix4P &parentTransform, int index) const;
+  virtual float GetVisualSize2() const;
+  virtual float AdjustLodDensity(float density) const { return density; }
+  virtual float Unnamed22() const { return 1.0f; }
+  virtual float GetVisualSizeScale() const { return 1.0f; }
+  virtual bool Unnamed23() const { return false; }
+  virtual void DrawProxies(int level, const Matrix4P &parentTransform, const DrawParameters &pars) {}
+  virtual bool HasProxies(int level) const { return false; }
+  virtual bool CanDrawProxies(int a, float x, int b) const { return true; }
+  bool CanDrawProxiesDefault() const { return CanDrawProxies(0, 0, 0); }
+  virtual bool GetLightFactors(float &a, float &b) const;
+  virtual void DrawLevelPrimitives(int level, const Matrix4P &transform, const DrawParameters &pars) {}
+  virtual void Draw(int level, const Matrix4P &transform, const DrawParameters &pars) {}
+  virtual int GetProxyComplexity(int level, const Matrix4P &transform, float distance2) const { return 0; }
+  // The level's face count (0 for level 127 or without a model), plus the
+  // proxies' complexity when the level is loaded and has proxies.
+  virtual int GetComplexity(int level, const Matrix4P &transform) const;
+  virtual bool Unnamed24() const { return false; }
+  virtual void Unnamed25() {}
+  virtual void Unnamed26() {}
+  virtual void DrawShadow(int level, const Matrix4P &transform, const DrawParameters &pars) {}
+
+  // ---- model figures ----
+  virtual float GetArmor() const;
+  virtual float GetInvArmor() const;
+  virtual float GetLogArmor() const;
+  virtual float GetMass() const;
+  virtual float GetInvMass() const;
+  // The model's centre of mass in world space.
+  virtual Vector3P COMPosition() const;
+  virtual Object *Unnamed27() const { return nullptr; }
+  virtual const EntityType *GetType() const { return nullptr; }
+  virtual int32_t Unnamed28() const { return 4; }
+  virtual bool Unnamed29() const { return false; }
+  virtual Ref<Object> Unnamed30() const;
+  virtual void Unnamed31() {}
+  virtual void Unnamed32() {}
+  virtual bool Unnamed33() const { return false; }
+  // Reports "SetConstantColor not supported on %s".
+  virtual void SetConstantColor(const Color &color);
+  virtual const Color &GetConstantColor() const;
+  virtual void Unnamed34() {}
+  virtual float Unnamed35() const { return 0.0f; }
+  virtual float GetRadius() const;
+  float GetRadiusDefault() const { return GetRadius(); }
+  virtual Vector3P GetBoundingCenterWorld() const;
+  // The model's aiming centre in world space; without a model reports
+  // "No shape object %s tested for aiming position" and gives the position.
+  virtual void AimingPosition(Vector3P &out, const WeaponType *weapon) const;
+  void AimingPositionDefault(Vector3P &out) const { AimingPosition(out, nullptr); }
+  virtual bool Unnamed36() const { return false; }
+  // Half the horizontal diagonal of the geometry level's box.
+  virtual float GetGeometryRadiusXZ() const;
+  virtual void Unnamed37() {}
+  virtual bool Unnamed38() const { return true; }
+  virtual float Unnamed39() const { return 0.0f; }
+  virtual float Unnamed40() const { return 0.0f; }
+  // The radius of GetBoundingBox without the box; 0 without a model.
+  virtual float GetCollisionRadius() const;
+  // Whether a face of the roadway level (three vertices or more, in world
+  // space) overlaps the rectangle [xMin, xMax] x [zMin, zMax] seen from
+  // above; false without a roadway level (landscapeRoadway.cpp).
+  bool RoadwayOverlapsRect(float xMin, float xMax, float zMin, float zMax) const;
+
+  // ---- damage (the entities subsystem fills these in) ----
+  // The total damage, at most 1.
+  virtual float GetTotalDamage() const;
+  virtual void SetTotalDamage(float damage);
+  virtual bool CanBeDestroyed() const;
+  virtual bool IsLight() const { return GetMass() < 10.0f; }
+  virtual bool Unnamed41() const { return true; }
+  virtual void Unnamed42(Ref<RefCount> argument) {}
+  virtual bool IsDamageDestroyed() const { return GetTotalDamage() >= 1.0f; }
+  virtual float Unnamed43() const { return 1.0f; }
+  virtual float Unnamed44() const { return 1.0f; }
+  virtual bool Unnamed45() const { return true; }
+  virtual void Repair(float amount) {}
+  // Brings a static object back to its state after the world was loaded,
+  // when a mission starts on the world; nothing in the base.
+  virtual void Reset() {}
+  virtual void Unnamed47() {}
+  virtual bool MustBeSaved() const { return false; }
+  // "oid", "canSmoke", "isDestroyed", "destroyed", "dammage", "destroyPhase".
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  // ---- game time ----
+  // The game time jumped (a script skipped time); objects that follow the
+  // time of day bring themselves up to date. Nothing here.
+  virtual void OnTimeSkipped() {}
+
+  // ---- cameras and crew views ----
+  // The crew views and cameras of the entities give most of these their
+  // meaning; the base answers constants. CameraTestN answer true for any
+  // camera type.
+  virtual Vector3P GetExternalCameraOffset() const { return Vector3P(0, 2, -20); }
+  virtual Matrix4P GetCameraTransformCopy() const { return GetCameraTransform(); }
+  virtual float CameraFigureA() const { return 20.0f; }
+  virtual float CameraFigureB() const { return 15.0f; }
+  virtual float CameraFigureC() const { return 1.0f; }
+  virtual Vector3P GetCameraDirection() const { return _transform.Direction(); }
+  virtual bool CameraTest1(int cameraType) const { return true; }
+  virtual bool CameraTest2(int cameraType) const { return true; }
+  virtual bool CameraTest3(int cameraType) const { return true; }
+  virtual bool CameraTest4(int cameraType) const { return true; }
+  virtual float CameraFigureD() const { return 0.7f; }
+  virtual void CameraPoint(float &x, float &y) const { x = 1.0f, y = 0.0f; }
+  virtual void Unnamed48() {}
+  // The crew views give the angle limits; nothing is written here.
+  virtual void GetCameraAngleLimitsA(float &min, float &max) const {}
+  virtual void GetCameraAngleLimitsB(float &min, float &max) const {}
+  virtual void Unnamed49() {}
+  virtual bool CameraTest5(int cameraType) const { return true; }
+  virtual Matrix4P GetCameraTransform() const { return MIdentity; }
+  virtual int GetCameraLevel() const { return NoLevel; }
+  // The model's view level for the camera type: its first level (no camera
+  // types exist before the crew views); 127 without a model.
+  virtual int GetCameraViewLevel(int cameraType) const;
+  virtual bool CameraTest6(int cameraType) const { return true; }
+  virtual bool Unnamed50() const { return false; }
+  virtual bool Unnamed51() const { return true; }
+  virtual bool Unnamed52() const { return true; }
+  virtual bool Unnamed53() const { return true; }
+  virtual void Unnamed54() {}
+  virtual void Unnamed55() {}
+
+  // ---- frame access and placement (objectPlacement.cpp) ----
+  // The world position of one vertex of the level, with the keep-height and
+  // on-surface rules of software-animated models (slow: reports each call).
+  virtual void AnimatePoint(Vector3P &out, int level, int index) const;
+  virtual void Unnamed56() {}
+  virtual bool IsMarkedForDelete() const { return false; }
+  virtual Matrix4P GetTransform() const { return _transform; }
+  using FrameBase::GetInvTransform;
+  virtual Matrix4P GetInvTransform() const;
+  virtual Vector3P GetSpeedVector() const { return GetSpeed(); }
+  virtual Vector3P GetWorldPosition() const { return _transform.Position(); }
+  // this transform times the other's.
+  virtual void GetRelativeTransform(Matrix4P &out, const Object &other) const;
+  // this inverse times the other's transform.
+  virtual void GetRelativeInvTransform(Matrix4P &out, const Object &other) const;
+  // A placement step of the derived classes; false here.
+  virtual bool Unnamed57(Landscape *landscape, Matrix4P &transform) { return false; }
+  // Places the frame with Placement; on success the frame is in general
+  // mode.
+  virtual void PlaceOnSurface(Landscape *landscape);
+  // Turns a wanted transform into the one placed on the terrain as the
+  // model's "placement" says; true when it changed it.
+  virtual bool Placement(Landscape *landscape, Matrix4P &transform);
+  // Gives back the unplaced transform and the height above the ground.
+  virtual void UndoPlacement(Landscape *landscape, Matrix4P &transform, float &height);
+  // Whether the object keeps its height above the terrain on its own, so
+  // that the world file reader leaves its stored height alone; false here.
+  virtual bool KeepsHeight() const { return false; }
+  // Placement with the global landscape.
+  void PlaceWithCurrentLandscape(Matrix4P &transform);
+  // The placement adjustment the world file writers apply to a copy of the
+  // transform before they store it; no object class adjusts it yet, so the
+  // copy stays as it is.
+  void AdjustForSave(Matrix4P &transform) const { (void)transform; }
+  virtual Vector3P GetInvBoundingCenter() const;
+  virtual bool Unnamed58() const { return false; }
+  // Forwards to the engine's diagnostics.
+  virtual void DrawDiagnostics(int a, float b, int c);
+
+  // ---- identity (not virtual) ----
+  int32_t GetId() const { return _id; }
+  ObjectId GetObjectIdRaw() const { return _objId; }
+  // _id = id, _objId = id + 1; a static object first asserts.
+  void SetVehicleId(int32_t id);
+  void SetIds(const CreateObjectId &id);
+  void SetId(int32_t id) { _id = id; }
+  // A different id for a static object first asserts.
+  void SetObjectId(const ObjectId &id);
+  // A local object moves itself; a remote one would ask the network.
+  void MoveTransform(const Matrix4P &transform);
+  void MovePosition(const Vector3P &position);
+
+  // ---- references, debug names, persistence ----
+  // The identity as "oid"; logs the failed statement and returns its code.
+  [[nodiscard]] LSError SaveRef(ParamArchive &ar);
+  // The object of a stored "oid" found by the world; null when none.
+  static Object *LoadRef(ParamArchive &ar);
+  // The world file's persistence bits: 4 entity, 16 house, 8 forest, 3 any
+  // other class that needs saving, 0 otherwise.
+  int GetPersistenceClass() const;
+
+  // ---- state ----
+  LODShapeWithShadow *GetShape() const;
+  uint8_t GetObjectType() const { return _type; }
+  void SetObjectType(uint8_t type) { _type = type; }
+  uint8_t GetDestructType() const { return _destrType; }
+  void SetDestructType(uint8_t type) { _destrType = type; }
+  uint8_t GetDestroyPhase() const { return _destroyPhase; }
+  void SetDestroyPhase(uint8_t phase) { _destroyPhase = phase; }
+  uint8_t GetFlags() const { return _flags; }
+  bool GetCanSmoke() const { return _flags & FlagCanSmoke; }
+  bool IsDestroyed() const { return _flags & FlagIsDestroyed; }
+  void SetDestroyed(bool destroyed);
+  bool GetStatic() const { return _flags & FlagStatic; }
+  // Adds a hit mark in model space; the engine sets how many are kept.
+  void AddHitMark(const Vector3P &position, float size);
+  const ObjectDamage *GetDamage() const { return _damage.get(); }
+  SortObject *GetSortObject() const { return _sortObject; }
+  void SetSortObject(SortObject *entry) { _sortObject = entry; }
+
+protected:
+  ObjectDamage &Damage();
+
+  Ref<LODShapeWithShadow> _shape;
+  int32_t _id;
+  ObjectId _objId;
+  uint8_t _type;
+  uint8_t _destrType;
+  uint8_t _destroyPhase = 0;
+  uint8_t _flags = FlagCanSmoke | FlagStatic;
+  std::unique_ptr<ObjectDamage> _damage;
+  SortObject *_sortObject = nullptr;
+  // The scene's terrain-fitted level copies; the scene owns its lifetime.
+  ObjectShadowData *_shadowData = nullptr;
+};
+
+// The token of Entity, the simulated objects, whose class comes with the
+// entities.
+extern const ObjectClassToken EntityClassToken;
+// The token of ForestPlain, the forest block objects, whose class comes with
+// the landscape's object classes.
+extern const ObjectClassToken ForestPlainClassToken;
+
+// The static object of an id through the global landscape; null without
+// a landscape.
+Object *GetObjectFromId(const ObjectId &id);
+// Whether a static id's land square has its objects available (loading
+// them unless onlyIfLoaded); false without a landscape.
+bool IsStaticObjectAvailable(const ObjectId &id, bool onlyIfLoaded);

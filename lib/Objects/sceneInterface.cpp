@@ -1,0 +1,3 @@
+#include "lib/Objects/sceneInterface.hpp"
+
+constinit AbstractScene *GScene = nullptr;

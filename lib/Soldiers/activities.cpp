@@ -1,0 +1,50 @@
+#include "lib/Soldiers/activities.hpp"
+
+#include "Es/Framework/appInit.hpp"
+
+namespace {
+
+// A type whose archive makes a new T in its default state.
+template <class T> class CreatableActivityType : public ActivityClassTypeInfo {
+public:
+  using ActivityClassTypeInfo::ActivityClassTypeInfo;
+  Ref<Activity> CreateObject(ParamArchive &) const override { return new T(); }
+};
+
+// Constructed before the main function, in this order.
+const CreatableActivityType<ActivityGetIn> GetInType("GetIn");
+const CreatableActivityType<ActivityUIAction> UIActionType("UIAction");
+const CreatableActivityType<ActivityGear> GearType("Gear");
+const ActivityClassTypeInfo GetOutType("GetOut");
+const ActivityClassTypeInfo FadeInType("FadeIn");
+
+// The animated activities' own transfers start with the base's.
+LSError SerializeAnimation(ActivityAnimation &activity, ParamArchive &ar) {
+  LSError result = activity.ActivityAnimation::Serialize(ar);
+  if (result != LSOK) ReportFailedStatement("base::Serialize(ar)");
+  return result;
+}
+
+void RegisterSavedActivityTypes() {
+  RegisterActivityType(&GetInType);
+  RegisterActivityType(&UIActionType);
+}
+
+AppInitRegistration RegisterActivityTypesAtStartUp(ActivityTypesStartUpPriority, &RegisterSavedActivityTypes);
+
+} // namespace
+
+const ActivityClassTypeInfo &ActivityTypeGetIn() { return GetInType; }
+const ActivityClassTypeInfo &ActivityTypeUIAction() { return UIActionType; }
+const ActivityClassTypeInfo &ActivityTypeGear() { return GearType; }
+const ActivityClassTypeInfo &ActivityTypeGetOut() { return GetOutType; }
+const ActivityClassTypeInfo &ActivityTypeFadeIn() { return FadeInType; }
+
+const ActivityClassTypeInfo &ActivityGetIn::GetTypeInfo() const { return GetInType; }
+LSError ActivityGetIn::Serialize(ParamArchive &ar) { return SerializeAnimation(*this, ar); }
+
+const ActivityClassTypeInfo &ActivityUIAction::GetTypeInfo() const { return UIActionType; }
+LSError ActivityUIAction::Serialize(ParamArchive &ar) { return SerializeAnimation(*this, ar); }
+
+const ActivityClassTypeInfo &ActivityGear::GetTypeInfo() const { return GearType; }
+LSError ActivityGear::Serialize(ParamArchive &ar) { return SerializeAnimation(*this, ar); }

@@ -1,0 +1,11 @@
+#include "lib/Ui/menuGlobals.hpp"
+
+const RString &SingleMissionsFolder() {
+  static const RString folder("missions\\");
+  return folder;
+}
+
+CampaignProgress &CurrentCampaignProgress() {
+  static CampaignProgress progress;
+  return progress;
+}

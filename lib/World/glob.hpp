@@ -1,0 +1,20 @@
+#pragma once
+// The global record of the running game: the game time in whole
+// milliseconds (set every frame by the network clock; tests set it) and the
+// game calendar. Built on first use with the time 0 and the clock at its
+// start date.
+#include <cstdint>
+
+#include "lib/Landscape/clock.hpp"
+
+struct GlobalRecord {
+  int32_t time = 0;
+  Clock clock;
+};
+
+GlobalRecord &Glob();
+
+// The application mode flag: set when the program starts, cleared by the
+// converter's start-up. While it is set, the landscape does not require
+// primary and road objects to carry static ids.
+extern uint8_t GAppModeFlag;

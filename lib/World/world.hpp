@@ -1,0 +1,105 @@
+#pragma once
+// The world, in the least form the configuration helpers, scripts, world
+// objects and the landscape need: its current user-interface display, the
+// root of the chain of open displays, the running script VMs, the mission's
+// namespace of global variables, the search for an object by its identity,
+// the wind, the view distances, the entity lists and the test of which world
+// entries the landscape collects. The world simulation fills it in.
+
+#include "El/Evaluator/scriptVM.hpp"
+#include "El/Math/math3dP.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Containers/refArray.hpp"
+#include "Es/Types/refCount.hpp"
+#include "Es/Types/softLinks.hpp"
+#include "lib/Ui/uiDisplays.hpp"
+
+class Object;
+class ObjectId;
+class GameDataNamespace;
+
+// A list of the world's entities; each holds one counted reference.
+using EntityList = RefArray<Object>;
+
+class World {
+public:
+  // The limits of GetViewDistanceLimits.
+  static constexpr float MinViewDistance = 200.0f, MaxViewDistance = 15000.0f;
+
+  World();
+  World(const World &) = delete;
+  World &operator=(const World &) = delete;
+  virtual ~World();
+
+  // The object of that identity through a locked link; reports
+  // "Id %s not found" and gives a null link when there is none.
+  virtual SoftLink<Object> FindObject(const ObjectId &id);
+  // The wind at a position: the weather's wind passed through each of the
+  // world's wind sources; none without a landscape.
+  virtual Vector3P GetWind(const Vector3P &position) const { return VZero; }
+
+  // The namespace of the mission's global variables.
+  GameDataNamespace *GetMissionNamespace() const { return _missionNamespace; }
+
+  // Null when no display is open.
+  AbstractOptionsUI *GetOptions() const { return _options.GetRef(); }
+  void SetOptions(AbstractOptionsUI *options) { _options = options; }
+
+  // Adds a running script. With runNow it is loaded and given a first slice
+  // of 0.003 s at once, and not kept when that slice finishes it.
+  void AddScriptVM(ScriptVM *vm, bool runNow);
+  // The frame step for scripts: one slice each; finished scripts are dropped.
+  void SimulateScripts(float deltaT, float timeLimit);
+  int GetScriptVMCount() const { return _scriptVMs.Size(); }
+
+  // ---- view distances ----
+  // The view distance (clamped to MinViewDistance .. MaxViewDistance) and the
+  // preferred terrain grid, in metres. The flag goes to the mission's and the
+  // user's overrides, which this world does not have yet.
+  virtual void GetViewDistanceLimits(float &viewDistance, float &terrainGrid, bool flag) const;
+  // The settings GetViewDistanceLimits answers from.
+  void SetViewSettings(float viewDistance, float terrainGrid) {
+    _viewDistance = viewDistance;
+    _terrainGrid = terrainGrid;
+  }
+
+  // ---- entity lists ----
+  // The first entity list, then the four lists by simulation rate.
+  EntityList &Entities() { return _entities; }
+  EntityList &Vehicles() { return _vehicles; }
+  EntityList &SlowVehicles() { return _slowVehicles; }
+  EntityList &VerySlowVehicles() { return _verySlowVehicles; }
+  EntityList &Animals() { return _animals; }
+  // The short-lived effects (simulated every frame and drawn, never saved).
+  EntityList &EffectEntities() { return _effectEntities; }
+  // Appends to the effects; the list holds one reference.
+  void AddEffectEntity(Object *entity);
+  // Whether the landscape keeps the object (a world-side entry or a primary
+  // static object with a model class) in its list of world entries.
+  virtual bool AcceptWorldEntry(Object *object) const { return false; }
+
+private:
+  GameDataNamespace *_missionNamespace; // owned: its own reference
+  float _viewDistance = 900.0f;
+  float _terrainGrid = 12.5f;
+  EntityList _entities;
+  EntityList _vehicles, _slowVehicles, _verySlowVehicles, _animals;
+  EntityList _effectEntities;
+  Ref<AbstractOptionsUI> _options;
+  AutoArray<Ref<ScriptVM>> _scriptVMs;
+};
+
+// Null while no world exists; always null in the converter.
+extern World *GWorld;
+
+// The view distances of the world, in metres: the set distance, the distance
+// limited by the object fog, the object, near drawing and shadow distances.
+extern float GViewDistance;
+extern float GVisibleDistance;
+extern float GObjectViewDistance;
+extern float GViewDistance2;
+extern float GShadowDistance;
+
+// Keeps the progress display alive during long operations; nothing while no
+// progress display is active (none is, in this build).
+void ProgressRefresh();

@@ -1,3 +1,0 @@
-#include "lib/dynSoundSource.hpp"
-
-DynSoundSource::DynSoundSource(const RString &sound) : Entity(nullptr, nullptr, CreateObjectId{}), _sound(sound) {}

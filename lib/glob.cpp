@@ -1,9 +1,0 @@
-// The global record, built on first use.
-#include "lib/glob.hpp"
-
-GlobalRecord &Glob() {
-  static GlobalRecord record;
-  return record;
-}
-
-constinit uint8_t GAppModeFlag = 1;

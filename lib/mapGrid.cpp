@@ -1,3 +1,0 @@
-#include "lib/mapGrid.hpp"
-
-RString PositionToGrid(const Vector3P &position) { return RString(""); }

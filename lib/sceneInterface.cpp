@@ -1,3 +1,0 @@
-#include "lib/sceneInterface.hpp"
-
-constinit AbstractScene *GScene = nullptr;

@@ -1,3 +1,0 @@
-#include "lib/soundScene.hpp"
-
-constinit SoundScene *GSoundScene = nullptr;

@@ -1,0 +1,37 @@
+#pragma once
+// Tests of entity types: the configuration text a test puts in place with
+// the type bank bound to its roots, and both cleared when the test ends.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "El/Evaluator/coreCommands.hpp"
+#include "El/Evaluator/gameState.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "El/SimpleExpression/simpleExpression.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
+
+namespace typetest {
+
+class TypeConfigTest : public ::testing::Test {
+protected:
+  // Hit points compile "depends" as simple expressions.
+  static void SetUpTestSuite() {
+    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
+    RegisterSimpleExpressions();
+  }
+  void Use(const std::string &text) {
+    VehicleTypes().Clear();
+    Pars().Clear();
+    ASSERT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
+    VehicleTypes().Init();
+  }
+  // The types go before the configuration they were read from.
+  static void ClearTypesAndConfig() {
+    VehicleTypes().Clear();
+    Pars().Clear();
+  }
+};
+
+} // namespace typetest

@@ -1,0 +1,42 @@
+#pragma once
+// The scene as tests give it to the landscape: every answer is a field the
+// test sets, every flush is counted, and the fog and lights it is given are
+// recorded.
+#include <vector>
+
+#include "lib/Objects/lights.hpp"
+#include "lib/Objects/sceneInterface.hpp"
+
+class SceneDouble : public AbstractScene {
+public:
+  void FlushShadows() override { ++flushes; }
+  Vector3P GetCameraPosition() const override { return camera; }
+  float GetScreenArea() const override { return area; }
+  float GetProjectionFactorX() const override { return factorX; }
+  float GetProjectionFactorY() const override { return factorY; }
+  Vector3P GetMainLightDirection() const override { return light; }
+  Matrix3P GetStarsOrientation() const override { return stars; }
+  float GetObjectFogEnd() const override { return objectFogEnd; }
+  Color GetMainLightDiffuse() const override { return mainDiffuse; }
+  Vector3P GetSunDirection() const override { return sun; }
+  Vector3P GetMoonDirection() const override { return moon; }
+  void AddLightPrimary(LightPoint *l) override { primaryLights.push_back(l); }
+  void AddLightSecondary(LightPoint *l) override { secondaryLights.push_back(l); }
+  void SetFog(float start, float end) override {
+    fogStart = start;
+    fogEnd = end;
+    ++fogCalls;
+  }
+
+  int flushes = 0;
+  Vector3P camera{100, 20, -300};
+  float area = 1920.0f * 1080.0f, factorX = 1.25f, factorY = 2.5f;
+  Vector3P light = Vector3P(0.3f, -0.8f, 0.2f).Normalized();
+  Matrix3P stars = M3Identity;
+  float objectFogEnd = 900.0f;
+  Color mainDiffuse{1, 1, 1, 1};
+  Vector3P sun{0, 1, 0}, moon{0, -1, 0};
+  std::vector<Ref<LightPoint>> primaryLights, secondaryLights;
+  float fogStart = -1, fogEnd = -1;
+  int fogCalls = 0;
+};
