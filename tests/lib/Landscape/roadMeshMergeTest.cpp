@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "bankFixtures.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Landscape/roadMeshMerge.hpp"
 #include "lib/Engine/txtBank.hpp"
