@@ -84,15 +84,46 @@ TEST(MemoryBreakpoints, ClearAllWithoutBreakpointsLeavesTheRegisters) {
   EXPECT_EQ(Registers().address[0], reinterpret_cast<uint64_t>(&word));
 }
 
+// Whether this host reports the hits of a hardware breakpoint it accepted:
+// some virtual machines take the request and never deliver a hit. Probed
+// once, on a word of the probe's own.
+enum class BreakpointHost { Refused, Silent, Reports };
+
+BreakpointHost ProbeBreakpointHost() {
+  static const BreakpointHost host = [] {
+    CleanRegisters clean;
+    static volatile int probe = 0;
+    MemoryBreakpoints breakpoints;
+    breakpoints.Set(const_cast<int *>(&probe), 4, false);
+    if (!Platform::DebugRegisterArmed(0)) return BreakpointHost::Refused;
+    probe = 1;
+    BreakpointHost answer = Platform::DebugRegisterHits(0) > 0 ? BreakpointHost::Reports : BreakpointHost::Silent;
+    breakpoints.ClearAll();
+    return answer;
+  }();
+  return host;
+}
+
 TEST(MemoryBreakpoints, WriteToTheWatchedWordTrapsWhereTheHostAllows) {
+  switch (ProbeBreakpointHost()) {
+  case BreakpointHost::Refused:
+    GTEST_SKIP() << "perf_event_open refused here: nothing traps";
+  case BreakpointHost::Silent:
+    GTEST_SKIP() << "this host accepts a hardware breakpoint but never reports its hits";
+  case BreakpointHost::Reports:
+    break;
+  }
   CleanRegisters clean;
   static volatile int watched = 0;
   MemoryBreakpoints breakpoints;
   breakpoints.Set(const_cast<int *>(&watched), 4, false);
-  if (!Platform::DebugRegisterArmed(0)) GTEST_SKIP() << "perf_event_open refused here: nothing traps";
+  ASSERT_TRUE(Platform::DebugRegisterArmed(0));
   EXPECT_EQ(Platform::DebugRegisterHits(0), 0u);
   watched = 5;
-  EXPECT_GE(Platform::DebugRegisterHits(0), 1u);
+  EXPECT_EQ(Platform::DebugRegisterHits(0), 1u);
+  int read = watched; // a read is not watched
+  watched = read + 1;
+  EXPECT_EQ(Platform::DebugRegisterHits(0), 2u);
 }
 
 } // namespace
