@@ -69,12 +69,19 @@ function(ct_exclude_from_unity folder)
     ct_exclude_from_unity(${subfolder})
   endforeach()
 endfunction()
-if(CMAKE_UNITY_BUILD)
-  # A unity source includes the real sources by absolute path, which would put
-  # the clone's folder into __FILE__ and into ccache's hash: mapped away, a
-  # clone in another folder reuses the cached objects.
-  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
-  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL ct_exclude_from_unity ${PROJECT_SOURCE_DIR})
+# A unity source includes the real sources by absolute path, which would put
+# the clone's folder into __FILE__ and into ccache's hash: mapped away, a
+# clone in another folder reuses the cached objects. Test programs are unity
+# builds in every build (ct_test), the whole tree in the sanitizer builds.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL ct_exclude_from_unity ${PROJECT_SOURCE_DIR})
+
+# mold links several times faster than the default linker; the many test,
+# fuzz and tool programs that link the engine whole make that a good part of
+# a build from scratch.
+find_program(CT_MOLD mold)
+if(CT_MOLD)
+  add_link_options(-fuse-ld=mold)
 endif()
 
 # ct_library(<target> [RECURSE] [FOLDERS <subfolder>...] [DEPS <targets/libs>...])
@@ -149,6 +156,11 @@ function(ct_test target)
     return()  # a test folder whose first file is not written yet
   endif()
   add_executable(${target} ${sources})
+  # Test sources share their heavy headers (GoogleTest, the engine's) in
+  # batches: most of a test file's compile time is parsing them. The code
+  # under test is built one source at a time, so a source that lacks an
+  # include still fails the build.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} ct_test_support GTest::gtest GTest::gtest_main)
   if("threads" IN_LIST ARG_LABEL)
     set_property(GLOBAL APPEND PROPERTY CT_THREAD_TEST_TARGETS ${target})

@@ -5,12 +5,17 @@
 #    clone (CCACHE_BASEDIR) and the build folder is left out of the hash of
 #    objects with debug information (CCACHE_NOHASHDIR), so two clones in
 #    different folders share their objects.
+#  - Depend mode: ccache takes the headers a source used from the compiler's
+#    own dependency file (-MD, which Ninja asks for) instead of running the
+#    preprocessor once more on every miss, which a build from scratch pays on
+#    every source.
 #  - CT_JOBS, the number of parallel jobs, defaults to the processors this
 #    process may run on (so `taskset -c 0,1` means two).
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
+export CCACHE_DEPEND=1
 CT_JOBS=${CT_JOBS:-$(nproc)}
 
 # The clang build with AddressSanitizer and UndefinedBehaviorSanitizer that

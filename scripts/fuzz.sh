@@ -4,12 +4,20 @@
 # scripts/sanitize.sh (built here if that has not run).
 set -euo pipefail
 source "$(dirname "$0")/build-env.sh"
-export FUZZ_SECONDS=${FUZZ_SECONDS:-10}
 export CT_SANITIZER_BUILD
 export ASAN_OPTIONS=detect_leaks=1
 start=$(date +%s)
 configure_sanitizer_build
 targets=$(tr ';' ' ' < "$CT_SANITIZER_BUILD/fuzz-targets.txt")
+# The stage takes about CT_FUZZ_BUDGET seconds (default 240) however many
+# targets there are: each target gets its share of the processors' time,
+# at least 3 and at most 10 seconds. FUZZ_SECONDS sets the time per target.
+count=$(printf '%s\n' $targets | grep -c .)
+budget=${CT_FUZZ_BUDGET:-240}
+share=$(( budget * CT_JOBS / count ))
+if [ "$share" -lt 3 ]; then share=3; elif [ "$share" -gt 10 ]; then share=10; fi
+export FUZZ_SECONDS=${FUZZ_SECONDS:-$share}
+echo "fuzzing $count targets for ${FUZZ_SECONDS}s each, $CT_JOBS at once"
 # shellcheck disable=SC2086
 cmake --build "$CT_SANITIZER_BUILD" -j "$CT_JOBS" --target $targets
 

@@ -12,7 +12,7 @@ packages=(
   libogg-dev libvorbis-dev nettle-dev libgmp-dev libcurl4-openssl-dev
   # Other block encoders the texture benchmark compares with, when present.
   libsquish-dev libstb-dev
-  binutils
+  binutils mold
 )
 # Tools used only by tests that read files made by other programs (pictures,
 # sounds, keys).

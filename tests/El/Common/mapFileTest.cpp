@@ -155,7 +155,8 @@ TEST(UndecorateSymbol, LongNamesAreCutTo255) {
   UnboundUndecorator unbound;
   std::string name(600, 'a');
   EXPECT_EQ(std::strlen(UndecorateSymbol(name.c_str())), 255u);
-  std::string decorated = "?" + std::string(600, 'b') + "@@QAEXXZ";
+  std::string decorated(1, '?');
+  decorated.append(600, 'b').append("@@QAEXXZ");
   EXPECT_EQ(std::strlen(UndecorateSymbol(decorated.c_str())), 255u);
 }
 
