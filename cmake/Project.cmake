@@ -161,6 +161,11 @@ function(ct_test target)
   # under test is built one source at a time, so a source that lacks an
   # include still fails the build.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # In a batch every test file is an included file, so g++ would warn about
+  # each fixture of an anonymous namespace that a test class derives from.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} ct_test_support GTest::gtest GTest::gtest_main)
   if("threads" IN_LIST ARG_LABEL)
     set_property(GLOBAL APPEND PROPERTY CT_THREAD_TEST_TARGETS ${target})

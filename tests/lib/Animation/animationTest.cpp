@@ -15,6 +15,9 @@
 #include "lib/Animation/animation.hpp"
 #include "lib/Animation/rtAnimation.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/vectorExpect.hpp"
+
+using testsupport::ExpectNear;
 
 using banktest::FrameLines;
 
@@ -71,12 +74,6 @@ struct Rig {
 Ref<AnimationType> Create(const AnimationConfig &config, const char *name, LODShape *model = nullptr) {
   LODShape empty;
   return CreateAnimationType(config.Class(name), model ? model : &empty);
-}
-
-void ExpectNear(const Vector3P &a, const Vector3P &b, float eps = 1e-5f) {
-  EXPECT_NEAR(a.X(), b.X(), eps);
-  EXPECT_NEAR(a.Y(), b.Y(), eps);
-  EXPECT_NEAR(a.Z(), b.Z(), eps);
 }
 
 } // namespace

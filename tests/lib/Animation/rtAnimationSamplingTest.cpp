@@ -12,8 +12,11 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Animation/rtAnimation.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/vectorExpect.hpp"
 #include "tests/support/rtmWriter.hpp"
 #include "tests/support/tempDir.hpp"
+
+using testsupport::ExpectNear;
 
 using banktest::FrameLines;
 using testsupport::RtmAt;
@@ -73,12 +76,6 @@ protected:
   ParamFile _cfg;
   Ref<Skeleton> _skeleton;
 };
-
-void ExpectNear(const Vector3P &a, const Vector3P &b, float eps) {
-  EXPECT_NEAR(a.X(), b.X(), eps);
-  EXPECT_NEAR(a.Y(), b.Y(), eps);
-  EXPECT_NEAR(a.Z(), b.Z(), eps);
-}
 
 } // namespace
 

@@ -349,7 +349,9 @@ TEST_F(BoneSectionTest, SixtyBonesWithLimit55SplitIntoWindows) {
   for (int b = 0; b < 60; ++b) {
     std::vector<uint8_t> points(l.points.size(), 0), faces(l.faces.size(), 0);
     points[size_t(b)] = points[size_t(b) + 1] = points[size_t(b) + 61] = points[size_t(b) + 62] = 1;
-    l.tags.push_back(Selection("b" + std::to_string(b), points, faces));
+    std::string name = "b"; // appended: g++ 12 misreads "b" + to_string(b) inlined here
+    name += std::to_string(b);
+    l.tags.push_back(Selection(name, points, faces));
   }
   ASSERT_TRUE(LoadModel(model, WriteLevel(l)));
   Shape *level = model.LevelShape(0);

@@ -13,18 +13,15 @@
 #include "lib/Shape/tangentFrame.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/vectorExpect.hpp"
+
+using testsupport::ExpectNear;
 
 using banktest::DummyEngineScope;
 using banktest::FrameLines;
 
 namespace {
 Vector3P Unpacked(const Vector3Compressed &c) { return c.Get(); }
-
-void ExpectNear(const Vector3P &a, const Vector3P &b, float tolerance) {
-  EXPECT_NEAR(a.X(), b.X(), tolerance);
-  EXPECT_NEAR(a.Y(), b.Y(), tolerance);
-  EXPECT_NEAR(a.Z(), b.Z(), tolerance);
-}
 
 int AddVertex(Shape &level, Vector3P pos, float u, float v) {
   VertexData d;
