@@ -164,6 +164,20 @@ TEST_F(KovelizeAnimation, ConvertsARawAnimationTheSkeletonKnows) {
   EXPECT_EQ(testsupport::TempDir::Read(_dir / "dst3/b.rtm")[25], 1);
 }
 
+// However the source folder is written, the skeleton comes from the model.cfg
+// of the animation's folder and of the folders above it, without the note for
+// skeletons missing there.
+TEST_F(KovelizeAnimation, TheFolderConfigurationIsFoundHoweverTheSourceIsWritten) {
+  _dir.Write("src/deep/a.rtm", testsupport::WriteRtm(FourPhases()));
+  for (const std::string &source : std::vector<std::string>{"src", "src/", "./src", (_dir.Path() / "src").string() + "/"}) {
+    std::filesystem::remove_all(_dir / "dst");
+    auto result = Run({source, "dst"});
+    EXPECT_EQ(result.exitCode, 0) << source << result.err;
+    EXPECT_EQ(result.err.find("Obsolete"), std::string::npos) << source << result.err;
+    EXPECT_EQ(testsupport::TempDir::Read(_dir / "dst/deep/a.rtm").substr(0, 4), "BMTR") << source;
+  }
+}
+
 TEST_F(KovelizeAnimation, CopiesWhatItCannotConvertAndLogsOldFormatsTwice) {
   _dir.Write("src/old.rtm", testsupport::WriteRtm(FourPhases(4, true)));
   RtmFile strangers = FourPhases();
