@@ -25,6 +25,7 @@
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
 #include "kovelize/engineContent.hpp"
+#include "kovelize/failureReasons.hpp"
 #include "kovelize/makeFunctions.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -46,12 +47,59 @@ constexpr const char *UsageText =
     "\t-maxProcesses=<n> allow spawning max. n child processes for conversions\n"
     "\t-targetBonesInterval=<n> how many bones are allowed in one section when kovelizing p3d file (default: 55)\n"
     "\t-skeleton=<name> which skeleton should be used for rtm kovelization (default: VRN2_ManSkeleton)\n";
-constexpr const char *UsageNotice =
-    "\n\nThe source and destination folders must differ; outputs are written only when out of date.\n";
+// After a command line it cannot use.
+constexpr const char *UsageNotice = "\n\nkovelize -h explains every option.\n";
+// After the usage text that -h and --help print: what each option does and
+// its default.
+constexpr const char *HelpNotice =
+    "\n\n"
+    "kovelize converts the files of the folder tree source into the tree destination (same\n"
+    "names and folders; the two must differ): editable or binary models (.p3d) into binary\n"
+    "models, worlds (.wrp) into binary worlds, raw animations (.rtm) into converted\n"
+    "animations. A file whose output is up to date is skipped. Configurations (config.cpp,\n"
+    "else config.bin) found in the source tree are merged into the main configuration\n"
+    "before anything is converted; nothing is written for them.\n"
+    "\n"
+    "  wildcard                 convert only the files whose names match it (* and ?); all\n"
+    "                           subfolders are still walked (default: *)\n"
+    "  -textures=<folder>       read each folder's textures.lst (ignored otherwise), make its\n"
+    "                           .png/.tga pictures into .paa textures beside them through the\n"
+    "                           make tool, copy every texture the outputs use into <folder>,\n"
+    "                           and write <output>.dep beside each output. Only these files\n"
+    "                           let a later run find an output up to date: without\n"
+    "                           -textures= every file is converted on every run (default: off)\n"
+    "  -exclude=<file>          skip files and folders named in <file>, one name or path per\n"
+    "                           line; \"name*\" matches names beginning with name; lines\n"
+    "                           beginning with ';' are comments (default: none)\n"
+    "  -norecurse               convert the files of source only, not of its subfolders\n"
+    "  -addon=<folder>          merge the configurations of that folder tree into the main\n"
+    "                           configuration (may be given several times)\n"
+    "  -binpath=<folder>        the folder whose bin/config.cpp and bin/stringtable.csv are\n"
+    "                           the main configuration and string table (default: kovelize/)\n"
+    "  -QL1                     write worlds in the old form, version 3 (default: version 24)\n"
+    "  -always                  convert every file and make every listed texture again, up\n"
+    "                           to date or not (default: off)\n"
+    "  -silent, -server         never show a message box for a configuration error\n"
+    "  -maxProcesses=<n>        at most n make tool processes at once (default: 1)\n"
+    "  -targetBonesInterval=<n> at most n bones (1 to 128) in one section of a skinned model\n"
+    "                           (default: 55)\n"
+    "  -skeleton=<name>         the class of CfgSkeletons that raw animations are converted\n"
+    "                           with, looked up in the animation's model.cfg, else in the\n"
+    "                           main configuration; an animation none of whose bones the\n"
+    "                           skeleton knows is copied unchanged (default: VRN2_ManSkeleton)\n"
+    "  -h, --help               print this text\n"
+    "\n"
+    "Standard output shows each file as it is converted and a closing count; standard error\n"
+    "shows what went wrong. Exit code 0 when everything converted, 1 when anything failed\n"
+    "or the command line was wrong.\n";
 constexpr const char *UnknownArgumentText = "Unknown argument %s\n";
 constexpr const char *OptionNamesNothingText = "Option %s names nothing: ignored\n";
 constexpr const char *OptionNotANumberText = "Option %s is not a number: 1 is used\n";
 constexpr const char *SourceMissingText = "Source folder %s not found\n";
+constexpr const char *BonesOutOfRangeText = "Option %s: the number of bones must be 1 to %d\n";
+constexpr const char *SameFoldersText = "Source and destination are the same folder: %s\n";
+constexpr const char *NothingMatchesText = "No model, world, animation or textures.lst in %s matches %s\n";
+constexpr const char *SummaryText = "%d converted, %d up to date, %d failed\n";
 constexpr const char *ParseErrorText = "Error %d while parsing";
 constexpr const char *ConfigErrorText = "Error in config %s";
 constexpr const char *MessageBoxTitle = "Kovelize";
@@ -84,8 +132,9 @@ void LoadAddonConfig(const std::string &file, const std::string &name, ConvertOp
     bool first = true;
     while (ErrorInfo *info = capture.TakeNewest()) {
       if (first) {
-        LogReportLine(ConfigErrorText, file.c_str());
-        if (!options._silent) ShowMessageBoxLine(MessageBoxTitle, FormatString(ConfigErrorText, file.c_str()));
+        const std::string shown = Platform::ToHostPath(file);
+        LogReportLine(ConfigErrorText, shown.c_str());
+        if (!options._silent) ShowMessageBoxLine(MessageBoxTitle, FormatString(ConfigErrorText, shown.c_str()));
         first = false;
       }
       delete info;
@@ -114,7 +163,8 @@ void InitConverterConfig(const std::string &binPath) {
   // A missing main configuration leaves it empty; a broken one keeps what
   // was read before the error, which the parser has reported with its place.
   std::string mainConfig = bin + "config.cpp";
-  if (GConverterPars().Parse(mainConfig.c_str()) != LSOK) LogReportLine(ConfigErrorText, mainConfig.c_str());
+  if (GConverterPars().Parse(mainConfig.c_str()) != LSOK)
+    LogReportLine(ConfigErrorText, Platform::ToHostPath(mainConfig).c_str());
   // Entity types are found in the main configuration's vehicle classes;
   // merged addon classes change those classes in place.
   VehicleTypes().Init();
@@ -155,6 +205,31 @@ std::string AbsoluteFolder(const char *folder) {
   return Platform::CanonicalHostPath(Platform::ResolvePath(folder));
 }
 
+// The options in the order they are tested; each matches whatever follows
+// its name.
+constexpr const char *OptionNames[] = {"-textures=", "-server",   "-silent", "-norecurse",
+                                       "-addon=",    "-exclude=", "-QL1",    "-always",
+                                       "-binpath=",  "-targetBonesInterval=", "-maxProcesses=", "-skeleton="};
+
+bool IsHelpOption(const char *argument) { return strcmp(argument, "-h") == 0 || strcmp(argument, "--help") == 0; }
+
+bool IsKnownOption(const char *argument) {
+  for (const char *option : OptionNames)
+    if (MatchOptionPrefix(argument, option)) return true;
+  return false;
+}
+
+// The bones per section of "-targetBonesInterval=": false when the text is
+// no number in the range. Bone windows hold at most 128 bones: sub-skeleton
+// indices must stay below 255, the "no bone" index.
+bool ParseBonesInterval(const char *text, int32_t &bones) {
+  char *end = nullptr;
+  long value = strtol(text, &end, 10);
+  if (end == text || *end != 0 || value < 1 || value > MaxBonesPerSection) return false;
+  bones = static_cast<int32_t>(value);
+  return true;
+}
+
 } // namespace
 
 // The engine's global configuration: the engine reads fonts and surfaces from
@@ -191,10 +266,10 @@ void InstallConverterHooks() {
   GParamSumCalculatorFunctions = CRCSumCalculatorHook();
 }
 
-void PrintUsage() {
-  fputs(UsageText, stdout);
-  fputs(UsageNotice, stdout);
-  fflush(stdout);
+void PrintUsage(std::FILE *to, bool help) {
+  fputs(UsageText, to);
+  fputs(help ? HelpNotice : UsageNotice, to);
+  fflush(to);
 }
 
 const char *MatchOptionPrefix(const char *argument, const char *option) {
@@ -206,9 +281,51 @@ const char *MatchOptionPrefix(const char *argument, const char *option) {
 
 int RunConverter(int argc, const char *const *argv) {
   if (argc < 2) {
-    PrintUsage();
+    PrintUsage(stderr, false);
     return 1;
   }
+  // The command line is checked whole before anything is read or written:
+  // help answers at once, an unknown option or a wrong count converts
+  // nothing.
+  int firstPositional = 1;
+  while (firstPositional < argc && argv[firstPositional][0] == '-') ++firstPositional;
+  bool commandLineOk = true;
+  for (int i = 1; i < firstPositional; ++i) {
+    if (IsHelpOption(argv[i])) {
+      PrintUsage(stdout, true);
+      return 0;
+    }
+  }
+  for (int i = 1; i < firstPositional; ++i) {
+    const char *rest;
+    int32_t bones;
+    if (!IsKnownOption(argv[i])) {
+      fprintf(stderr, UnknownArgumentText, argv[i]);
+      commandLineOk = false;
+    } else if ((rest = MatchOptionPrefix(argv[i], "-targetBonesInterval=")) && !ParseBonesInterval(rest, bones)) {
+      fprintf(stderr, BonesOutOfRangeText, argv[i], MaxBonesPerSection);
+      commandLineOk = false;
+    }
+  }
+  const int remaining = argc - firstPositional;
+  if (!commandLineOk || (remaining != 2 && remaining != 3)) {
+    PrintUsage(stderr, false);
+    return 1;
+  }
+  const char *source = argv[firstPositional];
+  const char *destination = argv[firstPositional + 1];
+  // A source that does not exist would convert nothing and look like
+  // success; a destination equal to the source would overwrite the sources.
+  if (!Platform::FolderExists(source)) {
+    fprintf(stderr, SourceMissingText, Platform::ToHostPath(source).c_str());
+    return 1;
+  }
+  if (AbsoluteFolder(source) == AbsoluteFolder(destination)) {
+    fprintf(stderr, SameFoldersText, Platform::ToHostPath(source).c_str());
+    PrintUsage(stderr, false);
+    return 1;
+  }
+
   std::string binPath = "kovelize\\";
   const char *binPathOption = nullptr;
   for (int i = 1; i < argc; ++i)
@@ -223,11 +340,12 @@ int RunConverter(int argc, const char *const *argv) {
   InstallMakeFunctions();
   InstallConverterHooks();
   ResetConversionFailures();
+  // Every failed write is seen, so that its conversion can say why.
+  WriteFailureWatch watch;
   InitConverterConfig(binPath);
 
   ConvertOptions options;
-  int arg = 1;
-  for (; arg < argc && argv[arg][0] == '-'; ++arg) {
+  for (int arg = 1; arg < firstPositional; ++arg) {
     const char *a = argv[arg];
     const char *rest;
     if ((rest = MatchOptionPrefix(a, "-textures="))) {
@@ -249,15 +367,7 @@ int RunConverter(int argc, const char *const *argv) {
       options._always = true;
     } else if (MatchOptionPrefix(a, "-binpath=")) {
     } else if ((rest = MatchOptionPrefix(a, "-targetBonesInterval="))) {
-      // Bone windows hold at most 128 bones: sub-skeleton indices must stay
-      // below 255, the "no bone" index.
-      char *end = nullptr;
-      long bones = strtol(rest, &end, 10);
-      if (end == rest || *end != 0 || bones < 1 || bones > MaxBonesPerSection) {
-        PrintUsage();
-        return 1;
-      }
-      options._loadParams.bonesPerSection = static_cast<int32_t>(bones);
+      static_cast<void>(ParseBonesInterval(rest, options._loadParams.bonesPerSection));
     } else if ((rest = MatchOptionPrefix(a, "-maxProcesses="))) {
       char *end = nullptr;
       long limit = strtol(rest, &end, 10);
@@ -265,28 +375,16 @@ int RunConverter(int argc, const char *const *argv) {
       GMakeProcesses().SetLimit(static_cast<int32_t>(limit));
     } else if ((rest = MatchOptionPrefix(a, "-skeleton="))) {
       options._skeleton = rest;
-    } else {
-      printf(UnknownArgumentText, a);
     }
   }
-  int remaining = argc - arg;
-  // A destination equal to the source would overwrite the sources.
-  if ((remaining != 2 && remaining != 3) || AbsoluteFolder(argv[arg]) == AbsoluteFolder(argv[arg + 1])) {
-    PrintUsage();
-    return 1;
-  }
-  const char *source = argv[arg];
-  const char *destination = argv[arg + 1];
-  if (remaining == 3) options._wildcard = argv[arg + 2];
-  // A source that does not exist would convert nothing and look like success.
-  if (!Platform::FolderExists(source)) {
-    fprintf(stderr, SourceMissingText, source);
-    return 1;
-  }
+  const bool wildcardGiven = remaining == 3;
+  if (wildcardGiven) options._wildcard = argv[firstPositional + 2];
+  SetAlwaysMakeTextures(options._always);
 
   LoadConfigsFromFolder(options, source);
   CreateEngine();
   ConvertFolder(options, source, destination);
+  const int32_t failuresOfTheWalk = ConversionFailureCount();
 
   if (options._copyTextures) {
     for (const TextureCopyItem &item : options._texturesToCopy) {
@@ -298,7 +396,7 @@ int RunConverter(int argc, const char *const *argv) {
         continue;
       }
       std::string target = std::string(options._texturesFolder.Data()) + item.name.Data();
-      if (IsFileNotOlder(static_cast<uint32_t>(item.time), target.c_str()) &&
+      if (!options._always && IsFileNotOlder(static_cast<uint32_t>(item.time), target.c_str()) &&
           QIFStreamB::TimeStamp(target.c_str()) != 0)
         continue;
       if (IsExcluded(options, item.name.Data(), item.name.Data())) continue;
@@ -309,7 +407,13 @@ int RunConverter(int argc, const char *const *argv) {
   // Every make must have ended before the exit code can tell whether all
   // outputs were produced.
   GMakeProcesses().WaitForAll();
+  // Texture copies and makes that failed after the walk count as well.
+  options._tally.failed += ConversionFailureCount() - failuresOfTheWalk;
+  printf(SummaryText, options._tally.converted, options._tally.upToDate, options._tally.failed);
   fflush(stdout);
+  const bool nothingMatched = wildcardGiven && options._tally.matched == 0;
+  if (nothingMatched)
+    fprintf(stderr, NothingMatchesText, Platform::ToHostPath(source).c_str(), options._wildcard.Data());
   GetConverterContent()->TrimCaches();
   DestroyEngine();
   // The cleared types let go of their models only now, after the model bank
@@ -318,5 +422,5 @@ int RunConverter(int argc, const char *const *argv) {
   FlushModelCaches();
   if (GFileServer) GFileServer->Clear();
   GConverterPars().Clear();
-  return ConversionFailureCount() > 0 ? 1 : 0;
+  return ConversionFailureCount() > 0 || nothingMatched ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 // The folder converter: its options, the main function, the folder walk, the
 // dependency files and the textures list.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ struct TextureCopyItem {
   int32_t time = 0;
 };
 
+// What a run did, for its closing line: the files converted, found up to
+// date and failed, and how many files of a kind the walk converts matched the
+// wildcard.
+struct ConvertTally {
+  int32_t converted = 0;
+  int32_t upToDate = 0;
+  int32_t failed = 0;
+  int32_t matched = 0;
+};
+
 struct ConvertOptions {
   std::vector<RString> _exclude;
   RString _wildcard = "*";
@@ -34,6 +45,7 @@ struct ConvertOptions {
   bool _noRecurse = false;
   ShapeLoadParams _loadParams;
   RString _skeleton = "VRN2_ManSkeleton";
+  ConvertTally _tally;
 };
 
 // A file a converted output uses besides those opened while it loaded
@@ -44,6 +56,7 @@ struct UsedFile {
 };
 
 enum class AnimationConversion { Converted, CopyUnchanged, Failed };
+enum class WorldConversion { Converted, LoadFailed, SaveFailed };
 
 // The file kinds plug in here. The base converts no models and no worlds:
 // they fail to load; raw animations are converted, and its texture list
@@ -59,9 +72,9 @@ public:
   virtual bool SaveModel(const char *destination) { return false; }
   virtual void ReleaseModel() {}
   // Loads and saves a world (creating the folders of the destination once
-  // it has loaded); false when it failed, and then nothing was written.
-  virtual bool ConvertWorld(const char *source, const char *destination, const ConvertOptions &options) {
-    return false;
+  // it has loaded); on a failure nothing was written.
+  virtual WorldConversion ConvertWorld(const char *source, const char *destination, const ConvertOptions &options) {
+    return WorldConversion::LoadFailed;
   }
   // Converts a raw animation whose bones the skeleton of "-skeleton=" knows
   // (the skeleton classes come from the source's model configuration);
@@ -86,7 +99,9 @@ void SetConverterContent(ConverterContent *content);
 
 // ---- main ---------------------------------------------------------------------
 int RunConverter(int argc, const char *const *argv);
-void PrintUsage();
+// The usage text; with help, followed by what each option does (for -h),
+// else by a pointer to -h (after a command line that cannot be used).
+void PrintUsage(std::FILE *to, bool help);
 // The text after the option when the argument begins with it (letters
 // compared without case), else null.
 const char *MatchOptionPrefix(const char *argument, const char *option);
@@ -107,5 +122,9 @@ bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, c
                       const char *texturesFolder, const char *sourceName = nullptr);
 void WriteDependencyFile(const std::vector<RString> &opened, std::vector<TextureCopyItem> &list,
                          const char *output, const std::vector<RString> &missing);
-bool ProcessTexturesList(std::vector<TextureCopyItem> &list, const char *listFile, const char *texturesFolder);
+// Listed names that name no file are reported with the list's name, count
+// as failures and are added to missing (as listed); with always, every
+// listed texture is queued for the copy whatever the time of its copy.
+bool ProcessTexturesList(std::vector<TextureCopyItem> &list, const char *listFile, const char *texturesFolder,
+                         std::vector<RString> *missing = nullptr, bool always = false);
 bool IsFileNotOlder(uint32_t time, const char *file);

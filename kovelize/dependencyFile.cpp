@@ -10,17 +10,20 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
 #include "Es/Strings/gccRestrictWarning.hpp"
 #include "Es/Strings/nameParts.hpp"
 #include "kovelize/converter.hpp"
+#include "kovelize/failureReasons.hpp"
 #include "kovelize/makeFunctions.hpp"
 
 namespace {
 
 constexpr size_t NameLimit = 511;
 constexpr const char *RefusedDependencyText = "Name %s refused: it leads outside the working folder (in %s)";
-constexpr const char *DependencyWriteFailedText = "Writing of dependency file %s failed (error %u)\n";
+constexpr const char *DependencyWriteFailedText = "Writing of dependency file %s failed: %s\n";
+constexpr const char *ListedTextureMissingText = "Texture %s listed in %s not found\n";
 
 std::string Cut(std::string text) {
   if (text.size() > NameLimit) text.resize(NameLimit);
@@ -129,16 +132,23 @@ void WriteDependencyFile(const std::vector<RString> &opened, std::vector<Texture
     AddTextureCopy(list, file.name, file.time);
     text += std::string(file.name.Data()) + "\n";
   }
-  // Written under a temporary name and renamed, so a failed write leaves no
+  // A file that already says the same is left as it is. Otherwise it is
+  // written under a temporary name and renamed, so a failed write leaves no
   // dependency file that could pass an old output as current.
   std::string name = DependencyName(output);
+  std::string old;
+  if (ReadText(name.c_str(), old) && old == text) return;
+  ClearWriteFailure();
   if (!Platform::WriteFileAtomic(name, text.data(), text.size())) {
-    fprintf(stderr, DependencyWriteFailedText, name.c_str(), static_cast<unsigned>(Platform::GetLastError()));
+    std::string reason = WriteFailureReason(name);
+    if (reason.empty()) reason = Platform::ErrorText(Platform::GetLastError());
+    fprintf(stderr, DependencyWriteFailedText, Platform::ToHostPath(name).c_str(), reason.c_str());
     NoteConversionFailure();
   }
 }
 
-bool ProcessTexturesList(std::vector<TextureCopyItem> &list, const char *listFile, const char *texturesFolder) {
+bool ProcessTexturesList(std::vector<TextureCopyItem> &list, const char *listFile, const char *texturesFolder,
+                         std::vector<RString> *missing, bool always) {
   std::string text;
   if (!ReadText(listFile, text)) return false;
   for (std::string line : Lines(text)) {
@@ -149,14 +159,23 @@ bool ProcessTexturesList(std::vector<TextureCopyItem> &list, const char *listFil
       NoteConversionFailure();
       continue;
     }
-    if (stricmp(FileExtension(line.c_str()), ".qzmat") == 0) GetConverterContent()->LoadTexture(line.c_str());
     RString name = MakeTextureFromSource(line.c_str());
     if (name.IsEmpty()) continue;
+    // A listed name of which neither the file nor the texture made from it
+    // exists (in an archive or on the disk) is reported by the name the list
+    // gives, and the dependency file records that name as missing.
+    if (line[0] != '#' && QIFStreamB::TimeStamp(line.c_str()) == 0 && QIFStreamB::TimeStamp(name.Data()) == 0) {
+      fprintf(stderr, ListedTextureMissingText, line.c_str(), Platform::ToHostPath(listFile).c_str());
+      NoteConversionFailure();
+      if (missing) missing->emplace_back(line.c_str());
+      continue;
+    }
+    if (stricmp(FileExtension(line.c_str()), ".qzmat") == 0) GetConverterContent()->LoadTexture(line.c_str());
     int32_t t = GetConverterContent()->LoadTexture(name.Data());
     if (texturesFolder && texturesFolder[0]) {
       std::string copy = Cut(std::string(texturesFolder) + name.Data());
       uint32_t copyTime = QIFStreamB::TimeStamp(copy.c_str());
-      if (copyTime == 0 || copyTime < static_cast<uint32_t>(t)) AddTextureCopy(list, name, t);
+      if (always || copyTime == 0 || copyTime < static_cast<uint32_t>(t)) AddTextureCopy(list, name, t);
     }
   }
   return true;

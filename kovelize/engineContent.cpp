@@ -86,17 +86,19 @@ ParamEntryPtr WorldClass(const char *source) {
 }
 } // namespace
 
-bool EngineConverterContent::ConvertWorld(const char *source, const char *destination, const ConvertOptions &options) {
+WorldConversion EngineConverterContent::ConvertWorld(const char *source, const char *destination,
+                                                     const ConvertOptions &options) {
   ParamEntryPtr cls = WorldClass(source);
   auto landscape = std::make_unique<Landscape>(GEngine, GWorld, true);
   GLandscape = landscape.get();
-  bool converted = landscape->LoadData(source, cls.GetPointer()) == 0;
-  if (converted) {
+  WorldConversion result = WorldConversion::LoadFailed;
+  if (landscape->LoadData(source, cls.GetPointer()) == 0) {
     landscape->RemoveMountLocations();
     landscape->InitGeography();
     CreatePathFolders(destination);
-    converted = (options._oldWorldFormat ? landscape->SaveBinaryOldFile(destination)
-                                         : landscape->SaveBinaryFile(destination)) == 0;
+    const bool saved = (options._oldWorldFormat ? landscape->SaveBinaryOldFile(destination)
+                                                : landscape->SaveBinaryFile(destination)) == 0;
+    result = saved ? WorldConversion::Converted : WorldConversion::SaveFailed;
   }
   // The terrain materials stay held until the caches are trimmed, so that
   // the world's dependency file lists them.
@@ -107,7 +109,7 @@ bool EngineConverterContent::ConvertWorld(const char *source, const char *destin
   // Objects of the world may reach GLandscape while they are released.
   landscape.reset();
   GLandscape = nullptr;
-  return converted;
+  return result;
 }
 
 namespace {

@@ -38,7 +38,7 @@ public:
   // locations and geography and writes the binary form, version 3 with
   // "-QL1"; a world that failed to load writes nothing. Its terrain
   // materials are held until the next trim, for the dependency file.
-  bool ConvertWorld(const char *source, const char *destination, const ConvertOptions &options) override;
+  WorldConversion ConvertWorld(const char *source, const char *destination, const ConvertOptions &options) override;
   // The texture bank's textures, then each material in use with its
   // surface file, then the texture bank's surfaces, with the time stamps of
   // their files; names that are empty or begin with '#' are no files.

@@ -14,29 +14,44 @@
 #include "Es/Strings/crt.hpp"
 #include "Es/Strings/nameParts.hpp"
 #include "kovelize/converter.hpp"
+#include "kovelize/failureReasons.hpp"
 #include "kovelize/makeFunctions.hpp"
 
 namespace {
 
 constexpr const char *ConvertModelText = "Convert model %s -> %s\n";
 constexpr const char *ModelTagText = "<model = \"%s\">\n";
-constexpr const char *ModelFailedText = "Loading of model %s failed\n";
-constexpr const char *ModelWriteFailedText = "Writing of model %s failed\n";
+constexpr const char *ModelFailedText = "Loading of model %s failed: %s\n";
+constexpr const char *ModelWriteFailedText = "Writing of model %s failed: %s\n";
 constexpr const char *ModelEndText = "</model>\n";
 constexpr const char *ConvertWorldText = "Convert world %s -> %s\n";
 constexpr const char *WorldTagText = "<world = \"%s\">\n";
-constexpr const char *WorldFailedText = "Conversion of world %s failed\n";
+constexpr const char *WorldFailedText = "Conversion of world %s failed: %s\n";
+constexpr const char *WorldWriteFailedText = "Conversion of world %s failed: cannot write %s: %s\n";
 constexpr const char *WorldEndText = "</world>\n";
 constexpr const char *ConvertAnimText = "Convert animation %s -> %s\n";
 constexpr const char *AnimTagText = "<anim = \"%s\">\n";
-constexpr const char *AnimFailedText = "Writing of animation %s failed\n";
+constexpr const char *AnimFailedText = "Writing of animation %s failed: cannot write %s: %s\n";
+constexpr const char *AnimReadFailedText = "Reading of animation %s failed: %s\n";
 constexpr const char *AnimEndText = "</anim>\n";
 constexpr const char *TexturesListText = "Found %s, inserting textures not linked by .p3d-s...\n";
+// A failed write whose cause the file layer did not see (a writer that
+// refused its data has said why in the lines before).
+constexpr const char *ReasonAbove = "see the messages above";
 
 std::string WithBackslash(const char *folder) {
   std::string path(folder);
   if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
   return path;
+}
+
+// Paths the walk builds join the host folders of the command line with '\';
+// they are shown the host's way.
+std::string Shown(const std::string &path) { return Platform::ToHostPath(path); }
+
+std::string WriteReason(const std::string &target) {
+  std::string reason = WriteFailureReason(target);
+  return reason.empty() ? ReasonAbove : reason;
 }
 
 // Records every file opened for reading while it is the global file
@@ -65,9 +80,9 @@ private:
 };
 
 void ConvertModel(ConvertOptions &options, const std::string &source, const std::string &destination) {
-  printf(ConvertModelText, source.c_str(), destination.c_str());
+  printf(ConvertModelText, Shown(source).c_str(), Shown(destination).c_str());
   fflush(stdout);
-  fprintf(stderr, ModelTagText, source.c_str());
+  fprintf(stderr, ModelTagText, Shown(source).c_str());
   ConverterContent *content = GetConverterContent();
   OpenedNames names;
   bool loaded;
@@ -77,13 +92,14 @@ void ConvertModel(ConvertOptions &options, const std::string &source, const std:
   }
   if (loaded) {
     CreatePathFolders(destination.c_str());
+    ClearWriteFailure();
     if (!content->SaveModel(destination.c_str())) {
-      fprintf(stderr, ModelWriteFailedText, destination.c_str());
+      fprintf(stderr, ModelWriteFailedText, Shown(destination).c_str(), WriteReason(destination).c_str());
       NoteConversionFailure();
     } else if (options._copyTextures)
       WriteDependencyFile(names.opened, options._texturesToCopy, destination.c_str(), names.missing);
   } else {
-    fprintf(stderr, ModelFailedText, source.c_str());
+    fprintf(stderr, ModelFailedText, Shown(source).c_str(), ReadFailureReason(source).c_str());
     NoteConversionFailure();
   }
   fputs(ModelEndText, stderr);
@@ -91,15 +107,23 @@ void ConvertModel(ConvertOptions &options, const std::string &source, const std:
 }
 
 void ConvertWorld(ConvertOptions &options, const std::string &source, const std::string &destination) {
-  printf(ConvertWorldText, source.c_str(), destination.c_str());
+  printf(ConvertWorldText, Shown(source).c_str(), Shown(destination).c_str());
   fflush(stdout);
-  fprintf(stderr, WorldTagText, source.c_str());
-  if (GetConverterContent()->ConvertWorld(source.c_str(), destination.c_str(), options)) {
-    if (options._copyTextures)
-      WriteDependencyFile({}, options._texturesToCopy, destination.c_str(), {});
-  } else {
-    fprintf(stderr, WorldFailedText, source.c_str());
+  fprintf(stderr, WorldTagText, Shown(source).c_str());
+  ClearWriteFailure();
+  switch (GetConverterContent()->ConvertWorld(source.c_str(), destination.c_str(), options)) {
+  case WorldConversion::Converted:
+    if (options._copyTextures) WriteDependencyFile({}, options._texturesToCopy, destination.c_str(), {});
+    break;
+  case WorldConversion::LoadFailed:
+    fprintf(stderr, WorldFailedText, Shown(source).c_str(), ReadFailureReason(source).c_str());
     NoteConversionFailure();
+    break;
+  case WorldConversion::SaveFailed:
+    fprintf(stderr, WorldWriteFailedText, Shown(source).c_str(), Shown(destination).c_str(),
+            WriteReason(destination).c_str());
+    NoteConversionFailure();
+    break;
   }
   fputs(WorldEndText, stderr);
 }
@@ -124,43 +148,53 @@ bool CopyUnchanged(QIFStreamB &in, const std::string &destination) {
 }
 
 void ConvertAnimation(ConvertOptions &options, const std::string &source, const std::string &destination) {
-  printf(ConvertAnimText, source.c_str(), destination.c_str());
+  printf(ConvertAnimText, Shown(source).c_str(), Shown(destination).c_str());
   fflush(stdout);
-  fprintf(stderr, AnimTagText, source.c_str());
+  fprintf(stderr, AnimTagText, Shown(source).c_str());
   QIFStreamB in;
   in.AutoOpen(source.c_str());
-  if (!in.Failed() && in.DataSize() > 0) {
+  if (in.Failed()) {
+    fprintf(stderr, AnimReadFailedText, Shown(source).c_str(), ReadFailureReason(source).c_str());
+    NoteConversionFailure();
+  } else if (in.DataSize() > 0) {
     CreatePathFolders(destination.c_str());
     OpenedNames names;
     AnimationConversion result;
+    ClearWriteFailure();
     {
       ConvertTracker tracker(names);
       result = GetConverterContent()->ConvertAnimation(source.c_str(), destination.c_str(), options);
     }
-    if (result == AnimationConversion::Converted) {
-      if (options._copyTextures)
-        WriteDependencyFile(names.opened, options._texturesToCopy, destination.c_str(), names.missing);
-    } else if (result == AnimationConversion::Failed) {
-      fprintf(stderr, AnimFailedText, source.c_str());
-      NoteConversionFailure();
-    } else {
+    if (result == AnimationConversion::CopyUnchanged) {
       in.SeekG(0);
-      if (!CopyUnchanged(in, destination)) {
-        fprintf(stderr, AnimFailedText, source.c_str());
-        NoteConversionFailure();
-      }
+      if (!CopyUnchanged(in, destination)) result = AnimationConversion::Failed;
+    }
+    if (result == AnimationConversion::Failed) {
+      fprintf(stderr, AnimFailedText, Shown(source).c_str(), Shown(destination).c_str(), WriteReason(destination).c_str());
+      NoteConversionFailure();
+    } else if (options._copyTextures) {
+      // A copied file has its dependency file too (its source and the model
+      // configurations that chose to copy it), so that it is not copied
+      // again on every run.
+      WriteDependencyFile(names.opened, options._texturesToCopy, destination.c_str(), names.missing);
     }
   }
   fputs(AnimEndText, stderr);
 }
 
-void ConvertTexturesList(ConvertOptions &options, const std::string &listPath, const std::string &destination) {
-  printf(TexturesListText, listPath.c_str());
+// True when the list made a texture, false when all it names was up to
+// date.
+bool ConvertTexturesList(ConvertOptions &options, const std::string &listPath, const std::string &destination) {
+  printf(TexturesListText, Shown(listPath).c_str());
   fflush(stdout);
-  if (!options._copyTextures) return;
-  ProcessTexturesList(options._texturesToCopy, listPath.c_str(), options._texturesFolder.Data());
+  if (!options._copyTextures) return false;
+  const int32_t makes = TextureMakesStarted();
+  std::vector<RString> missing;
+  ProcessTexturesList(options._texturesToCopy, listPath.c_str(), options._texturesFolder.Data(), &missing,
+                      options._always);
   CreatePathFolders(destination.c_str());
-  WriteDependencyFile({}, options._texturesToCopy, destination.c_str(), {});
+  WriteDependencyFile({}, options._texturesToCopy, destination.c_str(), missing);
+  return TextureMakesStarted() != makes;
 }
 
 } // namespace
@@ -225,6 +259,7 @@ void ConvertFolder(ConvertOptions &options, const char *source, const char *dest
       if (entry.isFolder || !Platform::MatchWildcard(options._wildcard.Data(), entry.name)) continue;
       std::string sourceFile = sourcePath + entry.name;
       if (kindOf(sourceFile) == Kind::Other) continue;
+      ++options._tally.matched;
       std::string destinationFile = destinationPath + entry.name;
       if (IsExcluded(options, AsciiLowerCopy(entry.name).c_str(), sourceFile.c_str())) continue;
       if (!options._always) {
@@ -232,20 +267,29 @@ void ConvertFolder(ConvertOptions &options, const char *source, const char *dest
         const bool found = Platform::GetFileInfo(sourceFile, source);
         uint64_t sourceTime = found ? source.times.lastWrite : 0;
         if (IsOutputUpToDate(options._texturesToCopy, FileTimeToSeconds(sourceTime), destinationFile.c_str(),
-                             options._texturesFolder.Data(), found ? sourceFile.c_str() : nullptr))
+                             options._texturesFolder.Data(), found ? sourceFile.c_str() : nullptr)) {
+          ++options._tally.upToDate;
           continue;
+        }
       }
       jobs.emplace_back(sourceFile, destinationFile);
     }
   }
   for (const auto &[sourceFile, destinationFile] : jobs) {
+    const int32_t failures = ConversionFailureCount();
+    bool converted = true;
     switch (kindOf(sourceFile)) {
     case Kind::Model: ConvertModel(options, sourceFile, destinationFile); break;
     case Kind::World: ConvertWorld(options, sourceFile, destinationFile); break;
     case Kind::Animation: ConvertAnimation(options, sourceFile, destinationFile); break;
-    case Kind::TexturesList: ConvertTexturesList(options, listPath, destinationFile); break;
+    // The list has no output of its own and is read on every run: it
+    // counts as converted only when it made a texture.
+    case Kind::TexturesList: converted = ConvertTexturesList(options, listPath, destinationFile); break;
     case Kind::Other: break;
     }
     GetConverterContent()->TrimCaches();
+    if (ConversionFailureCount() != failures) ++options._tally.failed;
+    else if (converted) ++options._tally.converted;
+    else ++options._tally.upToDate;
   }
 }

@@ -1,5 +1,6 @@
 #include "kovelize/makeFunctions.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +31,13 @@ constexpr const char *RefusedNameText = "Texture name %s refused: it leads outsi
 std::atomic<int32_t> GFailures{0};
 // Whether this run has said that the make tool's registry key is missing.
 std::atomic<bool> GRegistryReported{false};
+std::atomic<int32_t> GMakesStarted{0};
+bool GAlwaysMake = false;
+// The textures made in this run, so that "-always" makes each once.
+std::vector<std::string> &MadeThisRun() {
+  static std::vector<std::string> made;
+  return made;
+}
 
 FileMakeFunctions GBaseMakeFunctions;
 TervalonPlorvexFunctions GConverterMakeFunctions;
@@ -46,7 +54,12 @@ int32_t ConversionFailureCount() { return GFailures.load(); }
 void ResetConversionFailures() {
   GFailures.store(0);
   GRegistryReported.store(false);
+  GMakesStarted.store(0);
+  MadeThisRun().clear();
 }
+
+void SetAlwaysMakeTextures(bool always) { GAlwaysMake = always; }
+int32_t TextureMakesStarted() { return GMakesStarted.load(); }
 
 int32_t FileMakeFunctions::Make(const char *source, const char *, const char *, Platform::Process *) {
   ShowErrorMessageLevel(3, MakeNotAvailableText, source);
@@ -198,7 +211,13 @@ RString MakeTextureFromSource(const char *name) {
   if (background && GMakeProcesses().Find(destination.c_str()) >= 0) return RString(destination.c_str());
   uint32_t sourceTime = QIFStreamB::TimeStamp(name);
   uint32_t destinationTime = QIFStreamB::TimeStamp(destination.c_str());
-  if (destinationTime >= sourceTime) return RString(destination.c_str());
+  std::vector<std::string> &made = MadeThisRun();
+  const bool madeBefore = std::find(made.begin(), made.end(), destination) != made.end();
+  // Without its picture a texture is never made, "-always" or not.
+  const bool forced = GAlwaysMake && sourceTime != 0 && !madeBefore;
+  if (destinationTime >= sourceTime && !forced) return RString(destination.c_str());
+  made.push_back(destination);
+  GMakesStarted.fetch_add(1);
   AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
   TextureMakeHandle handle = nullptr;
   if (bank) bank->BeginMake(handle, destination.c_str());

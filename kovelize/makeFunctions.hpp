@@ -92,6 +92,12 @@ MakeProcessList &GMakeProcesses();
 // picture. A name that leads outside the working folder is refused (error
 // reported, empty result).
 RString MakeTextureFromSource(const char *name);
+// With always set, a texture is made from its picture once per run whatever
+// the times of the two (the "-always" option); otherwise only when the
+// texture is missing or older than the picture.
+void SetAlwaysMakeTextures(bool always);
+// How many texture makes this run has started.
+int32_t TextureMakesStarted();
 // Produces destination as a copy of source through the make tool; negative
 // on failure.
 int MakeTextureCopy(const char *source, const char *destination);
@@ -103,5 +109,6 @@ using Platform::IsSafeDataName;
 // makes that failed, refused names). The walk goes on after each.
 void NoteConversionFailure();
 int32_t ConversionFailureCount();
-// Starts a run: no failures, and a missing make-tool key is reported anew.
+// Starts a run: no failures, no makes, and a missing make-tool key is
+// reported anew.
 void ResetConversionFailures();

@@ -81,7 +81,9 @@ def main() -> None:
             "} // namespace",
             "",
             "void RegisterStringIds() {",
-            "  for (const StringIdRow &row : StringIdRows) *row.id = RegisterString(row.key ? row.key : \"\");",
+            "  StringRegistrationTally tally;",
+            "  for (const StringIdRow &row : StringIdRows) *row.id = RegisterString(row.key ? row.key : \"\", &tally);",
+            "  ReportStringRegistration(tally);",
             "}",
             ""]
     (out / "stringIds.hpp").write_text("\n".join(hpp) + "\n")

@@ -5118,5 +5118,7 @@ AppInitRegistration GStringIdRegistration(1, &RegisterStringIds);
 } // namespace
 
 void RegisterStringIds() {
-  for (const StringIdRow &row : StringIdRows) *row.id = RegisterString(row.key ? row.key : "");
+  StringRegistrationTally tally;
+  for (const StringIdRow &row : StringIdRows) *row.id = RegisterString(row.key ? row.key : "", &tally);
+  ReportStringRegistration(tally);
 }

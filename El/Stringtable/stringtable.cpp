@@ -291,11 +291,18 @@ RString LocalizeString(int32_t id) {
   return RString(UnregisteredStringText);
 }
 
-int32_t RegisterString(const char *key) {
+int32_t RegisterString(const char *key) { return RegisterString(key, nullptr); }
+
+int32_t RegisterString(const char *key, StringRegistrationTally *tally) {
   StringTableManager &m = GStringTables();
   StringTable *global = m.Find("Global");
   if (!global) {
-    LogReportLine("Cannot register string %s - global stringtable not found", key);
+    if (tally) {
+      ++tally->withoutTable;
+      LogDeveloperLine("Cannot register string %s - global stringtable not found", key);
+    } else {
+      LogReportLine("Cannot register string %s - global stringtable not found", key);
+    }
     return -1;
   }
   StringTableItem item;
@@ -303,10 +310,23 @@ int32_t RegisterString(const char *key) {
   if (const StringTableItem *found = global->Find(key)) {
     item.text = found->text;
   } else {
-    LogReportLine("Cannot register unknown string %s", key);
+    if (tally) {
+      ++tally->unknown;
+      LogDeveloperLine("Cannot register unknown string %s", key);
+    } else {
+      LogReportLine("Cannot register unknown string %s", key);
+    }
     item.text = RString("Missing string ", key);
   }
   return m.registered.Add(item);
+}
+
+void ReportStringRegistration(const StringRegistrationTally &tally) {
+  if (tally.withoutTable > 0)
+    LogReportLine("Cannot register %d strings - global stringtable not found", static_cast<int>(tally.withoutTable));
+  if (tally.unknown > 0)
+    LogReportLine("Cannot register %d unknown strings - not in the global stringtable",
+                  static_cast<int>(tally.unknown));
 }
 
 RString LocalizeReference(const char *text) {

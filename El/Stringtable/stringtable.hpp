@@ -127,6 +127,16 @@ RString TryLocalizeStringByName(const char *key, RString &tableName);
 RString LocalizeString(int32_t id);
 // Registers a key of the table "Global"; the id, or -1 without that table.
 int32_t RegisterString(const char *key);
+// What a run of registrations could not do. Registered with a tally, a key
+// that fails is counted and its own line goes to the developer output only;
+// ReportStringRegistration then says it once per kind, so registering the
+// program's hundreds of fixed texts without a string table gives one line.
+struct StringRegistrationTally {
+  int32_t withoutTable = 0;
+  int32_t unknown = 0;
+};
+int32_t RegisterString(const char *key, StringRegistrationTally *tally);
+void ReportStringRegistration(const StringRegistrationTally &tally);
 // A text beginning with "@" is a key (without the "@"); others come back.
 RString LocalizeReference(const char *text);
 RString LocalizeReference(const char *text, RString &tableName);

@@ -20,10 +20,11 @@ void ParseInto(ParamFile &target, const std::string &name) {
   static_cast<void>(target.Parse(name.c_str()));
 }
 
-// Merges the configuration files of folder (ending with "\") and, unless one
-// defines "root", of the folders above it into target, the upper ones first.
+// Merges the configuration files of folder (ending with "\" or "/") and,
+// unless one defines "root", of the folders above it into target, the upper
+// ones first.
 void MergeFolderChain(ParamFile &target, const std::string &folder) {
-  if (folder.find('\\') == std::string::npos) {
+  if (folder.find_first_of("\\/") == std::string::npos || folder.size() == 1) {
     ParseInto(target, "model.cfg");
     return;
   }
@@ -32,7 +33,7 @@ void MergeFolderChain(ParamFile &target, const std::string &folder) {
   ParseInto(own, d + "\\" + FileTitle(d) + ".cfg");
   if (own.GetEntryCount() == 0) ParseInto(own, d + "\\model.cfg");
   if (!own.FindEntryNoInheritance("root")) {
-    const size_t slash = d.find_last_of('\\');
+    const size_t slash = d.find_last_of("\\/");
     MergeFolderChain(target, slash == std::string::npos ? std::string() : d.substr(0, slash + 1));
   }
   target.Update(own, true, false);
@@ -49,7 +50,7 @@ RString ModelConfig::ModelClassName(const char *modelFileName) {
 ModelConfig::ModelConfig(const char *modelFileName) {
   if (!modelFileName || !*modelFileName) return;
   const std::string name(modelFileName);
-  const size_t slash = name.find_last_of('\\');
+  const size_t slash = name.find_last_of("\\/");
   const size_t dot = name.find_last_of('.');
   const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
                                ? name.substr(0, dot)

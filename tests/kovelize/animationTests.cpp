@@ -115,8 +115,8 @@ TEST_F(KovelizeAnimation, ConvertsARawAnimationTheSkeletonKnows) {
   _dir.Write("src/a.rtm", testsupport::WriteRtm(FourPhases()));
   auto result = Run({"src", "dst"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_NE(result.out.find("Convert animation src\\a.rtm -> dst\\a.rtm\n"), std::string::npos) << result.out;
-  EXPECT_NE(result.err.find("<anim = \"src\\a.rtm\">\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.out.find("Convert animation src/a.rtm -> dst/a.rtm\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("<anim = \"src/a.rtm\">\n"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("</anim>\n"), std::string::npos);
   const std::string bytes = testsupport::TempDir::Read(_dir / "dst/a.rtm");
   ASSERT_GT(bytes.size(), 29u);
@@ -164,6 +164,20 @@ TEST_F(KovelizeAnimation, ConvertsARawAnimationTheSkeletonKnows) {
   EXPECT_EQ(testsupport::TempDir::Read(_dir / "dst3/b.rtm")[25], 1);
 }
 
+// However the source folder is written, the skeleton comes from the model.cfg
+// of the animation's folder and of the folders above it, without the note for
+// skeletons missing there.
+TEST_F(KovelizeAnimation, TheFolderConfigurationIsFoundHoweverTheSourceIsWritten) {
+  _dir.Write("src/deep/a.rtm", testsupport::WriteRtm(FourPhases()));
+  for (const std::string &source : std::vector<std::string>{"src", "src/", "./src", (_dir.Path() / "src").string() + "/"}) {
+    std::filesystem::remove_all(_dir / "dst");
+    auto result = Run({source, "dst"});
+    EXPECT_EQ(result.exitCode, 0) << source << result.err;
+    EXPECT_EQ(result.err.find("Obsolete"), std::string::npos) << source << result.err;
+    EXPECT_EQ(testsupport::TempDir::Read(_dir / "dst/deep/a.rtm").substr(0, 4), "BMTR") << source;
+  }
+}
+
 TEST_F(KovelizeAnimation, CopiesWhatItCannotConvertAndLogsOldFormatsTwice) {
   _dir.Write("src/old.rtm", testsupport::WriteRtm(FourPhases(4, true)));
   RtmFile strangers = FourPhases();
@@ -208,7 +222,7 @@ TEST_F(KovelizeAnimation, DependencyFileListsTheConfigurationAndAFailedSaveFails
   const auto later = std::filesystem::last_write_time(_dir / "dst/a.rtm") + std::chrono::seconds(10);
   std::filesystem::last_write_time(_dir / "src/model.cfg", later);
   auto third = Run({"-textures=tex", "src", "dst"});
-  EXPECT_NE(third.out.find("Convert animation src\\a.rtm -> dst\\a.rtm"), std::string::npos) << third.out;
+  EXPECT_NE(third.out.find("Convert animation src/a.rtm -> dst/a.rtm"), std::string::npos) << third.out;
 
   // A folder where the output would go: reported, nothing copied, exit 1.
   _dir.Write("src2/model.cfg", ModelCfg);
@@ -216,7 +230,7 @@ TEST_F(KovelizeAnimation, DependencyFileListsTheConfigurationAndAFailedSaveFails
   std::filesystem::create_directories(_dir / "dst2/a.rtm");
   auto failed = Run({"src2", "dst2"});
   EXPECT_EQ(failed.exitCode, 1);
-  EXPECT_NE(failed.err.find("Writing of animation src2\\a.rtm failed"), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("Writing of animation src2/a.rtm failed: cannot write dst2/a.rtm: a folder has that name"), std::string::npos) << failed.err;
   EXPECT_TRUE(std::filesystem::is_directory(_dir / "dst2/a.rtm"));
   for (const auto &entry : std::filesystem::directory_iterator(_dir / "dst2"))
     EXPECT_EQ(entry.path().filename().string(), "a.rtm");

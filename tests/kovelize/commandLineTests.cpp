@@ -26,38 +26,63 @@ protected:
   testsupport::TempDir _dir;
 };
 
-TEST_F(KovelizeRun, WrongArgumentCountsPrintUsageAndFail) {
-  const std::vector<std::vector<std::string>> cases = {{}, {"a"}, {"a", "b", "c", "d"}, {"-silent", "a"}};
-  for (const auto &args : cases) {
+// Each command line that cannot be used: the exit code, what standard error
+// says first, and that nothing was converted or created.
+TEST_F(KovelizeRun, CommandLinesThatCannotBeUsedConvertNothing) {
+  _dir.Write("src/a.p3d", "");
+  struct Case {
+    std::vector<std::string> args;
+    const char *firstLine; // of standard error
+  };
+  const Case cases[] = {
+      {{}, "Usage:"},
+      {{"a"}, "Usage:"},
+      {{"src", "dst", "*", "extra"}, "Usage:"},
+      {{"-silent", "src"}, "Usage:"},
+      {{"-bogus", "src", "dst"}, "Unknown argument -bogus"},
+      {{"-silent", "--textures=T", "src", "dst"}, "Unknown argument --textures=T"},
+      {{"-", "src", "dst"}, "Unknown argument -"},
+      {{"-targetBonesInterval=0", "src", "dst"}, "Option -targetBonesInterval=0: the number of bones must be 1 to 128"},
+      {{"-targetBonesInterval=129", "src", "dst"}, "Option -targetBonesInterval=129: the number of bones must be 1 to 128"},
+      {{"-targetBonesInterval=many", "src", "dst"}, "Option -targetBonesInterval=many: the number of bones must be 1 to 128"},
+      {{"nothere", "dst"}, "Source folder nothere not found"},
+      {{"src/a.p3d", "dst"}, "Source folder src/a.p3d not found"},
+      {{"src", "./src/"}, "Source and destination are the same folder: src"},
+  };
+  for (const Case &c : cases) {
+    std::string line;
+    for (const std::string &a : c.args) line += a + " ";
+    auto result = Host(c.args);
+    EXPECT_EQ(result.exitCode, 1) << line;
+    EXPECT_EQ(result.err.rfind(c.firstLine, 0), 0u) << line << "\n" << result.err;
+    EXPECT_EQ(result.out, "") << line;
+    EXPECT_FALSE(std::filesystem::exists(_dir / "dst")) << line;
+  }
+  // A usage text after a mistake says where the options are explained.
+  auto usage = Host({"-bogus", "src", "dst"});
+  EXPECT_NE(usage.err.find("\t-skeleton=<name> which skeleton should be used for rtm kovelization "
+                           "(default: VRN2_ManSkeleton)\n\n\nkovelize -h explains every option.\n"),
+            std::string::npos)
+      << usage.err;
+  // A missing source is the one line the run writes.
+  EXPECT_EQ(Host({"-silent", "nothere", "dst"}).err, "Source folder nothere not found\n");
+}
+
+TEST_F(KovelizeRun, HelpExplainsEveryOptionAndConvertsNothing) {
+  _dir.Write("src/a.p3d", "");
+  for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+           {"-h"}, {"--help"}, {"-silent", "-h", "src", "dst"}, {"-bogus", "--help"}}) {
     auto result = testsupport::RunProgram(KOVELIZE_PATH, args, _dir.Path().string());
-    EXPECT_EQ(result.exitCode, 1) << args.size();
+    EXPECT_EQ(result.exitCode, 0) << args[0];
+    EXPECT_EQ(result.err, "") << args[0];
     EXPECT_EQ(result.out.rfind("Usage:\nkovelize [options] source destination [wildcard]\n\nOptions:\n", 0), 0u)
         << result.out;
-    EXPECT_NE(result.out.find("\t-skeleton=<name> which skeleton should be used for rtm kovelization "
-                              "(default: VRN2_ManSkeleton)\n\n\n"),
-              std::string::npos);
+    for (const char *option : {"wildcard", "-textures=", "-exclude=", "-norecurse", "-addon=", "-binpath=", "-QL1",
+                               "-always", "-silent", "-maxProcesses=", "-targetBonesInterval=", "-skeleton=",
+                               "-h, --help"})
+      EXPECT_NE(result.out.find(std::string("\n  ") + option), std::string::npos) << option;
+    EXPECT_FALSE(std::filesystem::exists(_dir / "dst"));
   }
-}
-
-TEST_F(KovelizeRun, BonesIntervalOutsideItsRangePrintsUsageAndFails) {
-  _dir.Write("src/notes.txt", "x");
-  for (const char *option : {"-targetBonesInterval=0", "-targetBonesInterval=129", "-targetBonesInterval=-3",
-                             "-targetBonesInterval=many"}) {
-    auto result = testsupport::RunProgram(KOVELIZE_PATH, {option, "src", "dst"}, _dir.Path().string());
-    EXPECT_EQ(result.exitCode, 1) << option;
-    EXPECT_EQ(result.out.rfind("Usage:", 0), 0u) << option;
-  }
-  for (const char *option : {"-targetBonesInterval=1", "-targetBonesInterval=128"}) {
-    auto result = testsupport::RunProgram(KOVELIZE_PATH, {option, "src", "dst"}, _dir.Path().string());
-    EXPECT_EQ(result.exitCode, 0) << option << result.out;
-  }
-}
-
-TEST_F(KovelizeRun, UnknownOptionIsReportedAndSkipped) {
-  _dir.Write("src/notes.txt", "x");
-  auto result = testsupport::RunProgram(KOVELIZE_PATH, {"-bogus", "src", "dst"}, _dir.Path().string());
-  EXPECT_NE(result.out.find("Unknown argument -bogus\n"), std::string::npos);
-  EXPECT_EQ(result.exitCode, 0);
 }
 
 TEST_F(KovelizeRun, DestinationEqualToSourceIsRefused) {
@@ -65,9 +90,30 @@ TEST_F(KovelizeRun, DestinationEqualToSourceIsRefused) {
   for (const auto &dst : {"src", "src/", "./src"}) {
     auto result = Host({"src", dst});
     EXPECT_EQ(result.exitCode, 1) << dst;
-    EXPECT_EQ(result.out.rfind("Usage:", 0), 0u) << dst;
+    EXPECT_NE(result.err.find("Usage:"), std::string::npos) << dst;
     EXPECT_EQ(testsupport::TempDir::Read(_dir / "src/a.p3d"), "");
   }
+}
+
+// A wildcard is checked against the whole tree: one that matches no file of
+// a kind the converter converts says so and fails; one that matches only
+// files that are up to date does not.
+TEST_F(KovelizeRun, AWildcardThatMatchesNothingSaysSo) {
+  _dir.Write("src/sub/a.p3d", "");
+  _dir.Write("src/notes.txt", "");
+  auto none = Host({"src", "dst", "*.xyz"});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.out, "0 converted, 0 up to date, 0 failed\n");
+  EXPECT_NE(none.err.find("No model, world, animation or textures.lst in src matches *.xyz\n"), std::string::npos)
+      << none.err;
+  EXPECT_EQ(Host({"src", "dst", "*.txt"}).exitCode, 1);
+
+  auto deep = Host({"src", "dst", "A.*"});
+  EXPECT_EQ(deep.exitCode, 0) << deep.err;
+  EXPECT_NE(deep.out.find("1 converted, 0 up to date, 0 failed\n"), std::string::npos) << deep.out;
+  // Without a wildcard a tree with nothing to convert is no failure.
+  _dir.Write("empty/notes.txt", "");
+  EXPECT_EQ(Host({"empty", "dst"}).exitCode, 0);
 }
 
 TEST_F(KovelizeRun, WalkConvertsSubfoldersFirstAndGoesOnAfterAFailure) {
@@ -76,14 +122,16 @@ TEST_F(KovelizeRun, WalkConvertsSubfoldersFirstAndGoesOnAfterAFailure) {
   _dir.Write("src/bad.p3d", "fail\n");
   _dir.Write("src/notes.txt", "text");
   auto result = Host({"src", "dst"});
-  size_t b = result.out.find("Convert model src\\sub\\b.p3d -> dst\\sub\\b.p3d\n");
-  size_t a = result.out.find("Convert model src\\a.p3d -> dst\\a.p3d\n");
+  size_t b = result.out.find("Convert model src/sub/b.p3d -> dst/sub/b.p3d\n");
+  size_t a = result.out.find("Convert model src/a.p3d -> dst/a.p3d\n");
   ASSERT_NE(b, std::string::npos) << result.out;
   ASSERT_NE(a, std::string::npos) << result.out;
   EXPECT_LT(b, a);
   EXPECT_EQ(result.out.find("notes"), std::string::npos);
-  EXPECT_NE(result.err.find("<model = \"src\\sub\\b.p3d\">\n</model>\n"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("Loading of model src\\bad.p3d failed\n"), std::string::npos);
+  EXPECT_NE(result.err.find("<model = \"src/sub/b.p3d\">\n</model>\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Loading of model src/bad.p3d failed: bad format\n"), std::string::npos);
+  // The closing line counts the files.
+  EXPECT_EQ(result.out.substr(result.out.rfind("Convert")), "Convert model src/bad.p3d -> dst/bad.p3d\n2 converted, 0 up to date, 1 failed\n");
   EXPECT_EQ(testsupport::TempDir::Read(_dir / "dst/sub/b.p3d"), "binary model of src\\sub\\b.p3d\n");
   EXPECT_EQ(testsupport::TempDir::Read(_dir / "dst/a.p3d"), "binary model of src\\a.p3d\n");
   EXPECT_FALSE(std::filesystem::exists(_dir / "dst/bad.p3d"));
@@ -100,7 +148,7 @@ TEST_F(KovelizeRun, ExcludeListAndNoRecurseSkipWhatTheyName) {
   auto excluded = Host({"-exclude=exclude.txt", "src", "dst"});
   EXPECT_EQ(excluded.exitCode, 0);
   EXPECT_EQ(testsupport::CountOccurrences(excluded.out, "Convert model"), 1u) << excluded.out;
-  EXPECT_NE(excluded.out.find("src\\keep.p3d"), std::string::npos);
+  EXPECT_NE(excluded.out.find("src/keep.p3d"), std::string::npos);
 
   auto flat = Host({"-norecurse", "src", "out"});
   EXPECT_EQ(testsupport::CountOccurrences(flat.out, "Convert model"), 2u) << flat.out;
@@ -114,11 +162,11 @@ TEST_F(KovelizeRun, AddonConfigErrorShowsMessageBoxUnlessSilent) {
   _dir.Write("A/config.cpp", "class CfgX { value = ;; class }\n");
   _dir.Write("src/notes.txt", "");
   auto silent = Host({"-silent", "-addon=A", "src", "dst"});
-  EXPECT_NE(silent.err.find("Error in config A\\config.cpp"), std::string::npos) << silent.err;
+  EXPECT_NE(silent.err.find("Error in config A/config.cpp"), std::string::npos) << silent.err;
   EXPECT_EQ(silent.err.find("Kovelize: "), std::string::npos);
 
   auto loud = Host({"-addon=A", "src", "dst"});
-  EXPECT_EQ(testsupport::CountOccurrences(loud.err, "Kovelize: Error in config A\\config.cpp"), 1u) << loud.err;
+  EXPECT_EQ(testsupport::CountOccurrences(loud.err, "Kovelize: Error in config A/config.cpp"), 1u) << loud.err;
 
   _dir.Write("B/config.cpp", "class CfgY { value = 1; };\n");
   auto clean = Host({"-addon=B", "src", "dst"});
@@ -153,7 +201,7 @@ TEST_F(KovelizeRun, BrokenMainConfigurationIsReported) {
   _dir.Write("src/notes.txt", "");
   auto result = testsupport::RunProgram(KOVELIZE_PATH, {"-silent", "-binpath=tools", "src", "dst"},
                                         _dir.Path().string());
-  EXPECT_NE(result.err.find("Error in config tools\\bin\\config.cpp"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Error in config tools/bin/config.cpp"), std::string::npos) << result.err;
 }
 
 } // namespace

@@ -66,10 +66,10 @@ TEST(KovelizeEditableModels, ConvertReadBackAndSkipWhenUpToDate) {
 
   auto first = RunKovelize(dir, dir.Path().string());
   EXPECT_EQ(first.exitCode, 1) << first.err;
-  EXPECT_NE(first.out.find("Convert model src\\m.p3d -> dst\\m.p3d"), std::string::npos) << first.out;
-  EXPECT_NE(first.err.find("<model = \"src\\m.p3d\">"), std::string::npos) << first.err;
+  EXPECT_NE(first.out.find("Convert model src/m.p3d -> dst/m.p3d"), std::string::npos) << first.out;
+  EXPECT_NE(first.err.find("<model = \"src/m.p3d\">"), std::string::npos) << first.err;
   EXPECT_NE(first.err.find("</model>"), std::string::npos) << first.err;
-  EXPECT_NE(first.err.find("Loading of model src\\bad.p3d failed"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("Loading of model src/bad.p3d failed"), std::string::npos) << first.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "dst/bad.p3d"));
   std::string dependencies = testsupport::TempDir::Read(dir / "dst/m.p3d.dep");
   EXPECT_NE(dependencies.find("+src\\m.p3d"), std::string::npos) << dependencies;
@@ -109,8 +109,8 @@ TEST(KovelizeEditableModels, ConvertReadBackAndSkipWhenUpToDate) {
                                    std::filesystem::last_write_time(dir / "dst/m.p3d") + std::chrono::seconds(10));
   auto third = RunKovelize(dir, dir.Path().string());
   EXPECT_EQ(third.exitCode, 0) << third.err;
-  EXPECT_NE(third.out.find("Convert model src\\m.p3d -> dst\\m.p3d"), std::string::npos) << third.out;
-  EXPECT_NE(third.out.find("Convert model src\\man.p3d -> dst\\man.p3d"), std::string::npos) << third.out;
+  EXPECT_NE(third.out.find("Convert model src/m.p3d -> dst/m.p3d"), std::string::npos) << third.out;
+  EXPECT_NE(third.out.find("Convert model src/man.p3d -> dst/man.p3d"), std::string::npos) << third.out;
 
   // The binary output given as a source converts to a file that reads back equal.
   std::filesystem::create_directories(dir / "again/src");
@@ -201,7 +201,7 @@ TEST(KovelizeEditableModels, AFailedSaveIsReportedLeavesNoFileAndFailsTheRun) {
   std::filesystem::create_directories(dir / "dst/m.p3d");
   auto run = RunKovelize(dir, dir.Path().string());
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_NE(run.err.find("Writing of model dst\\m.p3d failed"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Writing of model dst/m.p3d failed: a folder has that name"), std::string::npos) << run.err;
   EXPECT_TRUE(std::filesystem::is_directory(dir / "dst/m.p3d"));
   EXPECT_EQ(shapetest::ListFolder(dir / "dst"), (std::vector<std::string>{"m.p3d", "n.p3d", "n.p3d.dep"}))
       << "no temporary file and no dependency file for the failed output; the other model converted";

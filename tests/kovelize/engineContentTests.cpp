@@ -247,9 +247,9 @@ TEST(KovelizeModels, BinarySourcesConvertAndBrokenOnesFailTheRun) {
   auto result = testsupport::RunProgram(KOVELIZE_PATH, {"src", "dst"}, dir.Path().string(),
                                         {{"CT_REGISTRY", dir / "registry.txt"}});
   EXPECT_EQ(result.exitCode, 1) << result.err;
-  EXPECT_NE(result.out.find("Convert model src\\m.p3d -> dst\\m.p3d"), std::string::npos) << result.out;
-  EXPECT_NE(result.err.find("<model = \"src\\m.p3d\">"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("Loading of model src\\bad.p3d failed"), std::string::npos) << result.err;
+  EXPECT_NE(result.out.find("Convert model src/m.p3d -> dst/m.p3d"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("<model = \"src/m.p3d\">"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Loading of model src/bad.p3d failed"), std::string::npos) << result.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "dst/bad.p3d"));
   std::string out = ReadAll(dir / "dst/m.p3d");
   ASSERT_GE(out.size(), 12u);

@@ -149,10 +149,13 @@ TEST_F(KovelizeMake, MakesRunUpToTheLimitWithTheToolsArguments) {
   // The converter waited for the last make: every output is there.
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(fs::exists(_dir / ("data/t" + std::to_string(i) + ".paa"))) << i;
 
-  // Made textures are current: a second run starts no make.
+  // Made textures are current: a second run starts no make; with -always
+  // each is made once more.
   fs::remove(_dir / "make.log");
-  Host({"-always", "src", "dst"});
+  Host({"src", "dst"});
   EXPECT_TRUE(LogLines().empty());
+  Host({"-always", "src", "dst"});
+  EXPECT_EQ(LogLines().size(), 12u);
 }
 
 TEST_F(KovelizeMake, FailuresOfTheMakeToolEndTheRunWithFailure) {
@@ -202,7 +205,7 @@ TEST_F(KovelizeMake, TexturesListQueuesItsTextures) {
   _dir.Write("data/pic.tga", "p");
   auto result = Host({"-textures=T", "src", "dst"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_NE(result.out.find("Found src\\textures.lst, inserting textures not linked by .p3d-s...\n"),
+  EXPECT_NE(result.out.find("Found src/textures.lst, inserting textures not linked by .p3d-s...\n"),
             std::string::npos)
       << result.out;
   EXPECT_EQ(testsupport::CountOccurrences(result.out, "Found"), 1u);
@@ -210,6 +213,45 @@ TEST_F(KovelizeMake, TexturesListQueuesItsTextures) {
   EXPECT_TRUE(fs::exists(_dir / "T/data/extra.paa"));
   EXPECT_TRUE(fs::exists(_dir / "T/data/pic.paa"));
   EXPECT_FALSE(fs::exists(_dir / "T/data/ignored.paa"));
+}
+
+// A textures list is read on every run, but makes and copies only what is
+// out of date and leaves its dependency file alone when nothing changed;
+// -always makes and copies everything it lists again. A listed name that is
+// no file is reported as listed and recorded as missing.
+TEST_F(KovelizeMake, TexturesListMakesOnlyWhatIsOutOfDateUnlessAlways) {
+  RegisterTool(FAKE_MAKE_PATH);
+  _dir.Write("src/textures.lst", "data\\pic.tga\ndata\\nothere.png\n");
+  _dir.Write("data/pic.tga", "p");
+  auto missing = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("Texture data\\nothere.png listed in src/textures.lst not found\n"), std::string::npos)
+      << missing.err;
+  EXPECT_NE(missing.out.find("0 converted, 0 up to date, 1 failed\n"), std::string::npos) << missing.out;
+  const std::string dependencies = testsupport::TempDir::Read(_dir / "dst/textures.lst.dep");
+  EXPECT_NE(dependencies.find("-data\\nothere.png\n"), std::string::npos) << dependencies;
+  EXPECT_EQ(dependencies.find("nothere.paa"), std::string::npos) << dependencies;
+  EXPECT_NE(dependencies.find("data\\pic.paa\n"), std::string::npos) << dependencies;
+
+  _dir.Write("src/textures.lst", "data\\pic.tga\n");
+  EXPECT_EQ(Host({"-textures=T", "src", "dst"}).exitCode, 0);
+  Touch("dst/textures.lst.dep", -100);
+  const auto written = fs::last_write_time(_dir / "dst/textures.lst.dep");
+  fs::remove(_dir / "make.log");
+  auto again = Host({"-textures=T", "src", "dst"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.out.find("0 converted, 1 up to date, 0 failed\n"), std::string::npos) << again.out;
+  EXPECT_TRUE(LogLines().empty());
+  EXPECT_EQ(fs::last_write_time(_dir / "dst/textures.lst.dep"), written);
+
+  auto always = Host({"-textures=T", "-always", "src", "dst"});
+  EXPECT_EQ(always.exitCode, 0) << always.err;
+  std::string log;
+  for (const std::string &line : LogLines()) log += line + "\n";
+  // Made from the picture, then copied into the textures folder.
+  EXPECT_EQ(testsupport::CountOccurrences(log, "start"), 2u) << log;
+  EXPECT_NE(log.find("[data\\pic.tga] [data\\pic.paa]"), std::string::npos) << log;
+  EXPECT_NE(log.find("[data\\pic.paa] [T\\data\\pic.paa]"), std::string::npos) << log;
 }
 
 TEST(MakeTool, CopiesAndRefusesPicturesWithoutTheConverter) {
@@ -274,16 +316,17 @@ TEST_F(KovelizeMake, FixedTreeConvertsToTheRecordedOutputs) {
 
   auto first = Host({"-textures=T", "src", "dst"});
   EXPECT_EQ(first.exitCode, 0) << first.err;
-  // The second run converts no model again (the animation, copied without a
-  // dependency file, and the textures list run every time).
+  // The second run converts nothing again (the textures list is read, and
+  // finds everything it lists up to date).
   auto second = Host({"-textures=T", "src", "dst"});
   EXPECT_EQ(second.exitCode, 0) << second.err;
-  EXPECT_EQ(testsupport::CountOccurrences(second.out, "Convert model"), 0u) << second.out;
+  EXPECT_EQ(testsupport::CountOccurrences(second.out, "Convert "), 0u) << second.out;
+  EXPECT_NE(second.out.find("0 converted, 5 up to date, 0 failed\n"), std::string::npos) << second.out;
 
   uint64_t outputs = TreeDigest(_dir.Path() / "dst", TreeDigest(_dir.Path() / "T"));
   uint64_t console = TreeDigest(_dir.Path() / "data");
   for (const auto *run : {&first, &second})
     for (unsigned char c : run->out) console = (console ^ c) * 1099511628211ull;
-  EXPECT_EQ(outputs, 0x871ad97ff90c66c6ull) << std::hex << outputs << "\n" << first.out;
-  EXPECT_EQ(console, 0x54720ce4c422dd37ull) << std::hex << console << "\n" << first.out << second.out;
+  EXPECT_EQ(outputs, 0x44711c7956213bcfull) << std::hex << outputs << "\n" << first.out;
+  EXPECT_EQ(console, 0x669cb6b6d9422376ull) << std::hex << console << "\n" << first.out << second.out;
 }

@@ -316,8 +316,8 @@ TEST_F(KovelizeWorlds, ConvertsAnEditableWorldThatReadsBackAsComputed) {
 
   auto run = RunWorldKovelize(dir, {"-textures=T"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("Convert world src\\tiny.wrp -> dst\\tiny.wrp"), std::string::npos) << run.out;
-  EXPECT_NE(run.err.find("<world = \"src\\tiny.wrp\">"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("Convert world src/tiny.wrp -> dst/tiny.wrp"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("<world = \"src/tiny.wrp\">"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("</world>"), std::string::npos) << run.err;
   const std::string debug = run.err + run.debug;
   for (const char *line : {"Landscape::LoadData start", "Landscape::LoadData time ", "[InitGeography] done"})
@@ -394,7 +394,7 @@ TEST_F(KovelizeWorlds, OldFormWritesVersion3AndRefusesAFinerTerrain) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(FileStart(dir / "dst/flat.wrp", 8), std::string("OPRW\x03\0\0\0", 8));
   EXPECT_EQ(testsupport::CountOccurrences(run.err, "Cannot save world 'dst\\tiny.wrp'"), 1u) << run.err;
-  EXPECT_NE(run.err.find("Conversion of world src\\tiny.wrp failed"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Conversion of world src/tiny.wrp failed"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir / "dst/tiny.wrp"));
 }
 
@@ -409,7 +409,7 @@ TEST_F(KovelizeWorlds, FailedWorldsWriteNothingAndFailTheRun) {
   auto run = RunWorldKovelize(dir, {});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(testsupport::CountOccurrences(run.err, "Cannot load world 'src\\bad.wrp'"), 1u) << run.err;
-  EXPECT_NE(run.err.find("Conversion of world src\\bad.wrp failed"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Conversion of world src/bad.wrp failed"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir / "dst/bad.wrp"));
   EXPECT_EQ(FileStart(dir / "dst/flat.wrp", 4), "OPRW");
   EXPECT_EQ(FileStart(dir / "dst/tiny.wrp", 4), "OPRW");
@@ -421,7 +421,7 @@ TEST_F(KovelizeWorlds, FailedWorldsWriteNothingAndFailTheRun) {
   auto folder = RunWorldKovelize(dir, {"-always"});
   EXPECT_EQ(folder.exitCode, 1) << folder.err;
   EXPECT_EQ(testsupport::CountOccurrences(folder.err, "Cannot save world 'dst\\tiny.wrp'"), 1u) << folder.err;
-  EXPECT_NE(folder.err.find("Conversion of world src\\tiny.wrp failed"), std::string::npos) << folder.err;
+  EXPECT_NE(folder.err.find("Conversion of world src/tiny.wrp failed"), std::string::npos) << folder.err;
   EXPECT_TRUE(fs::is_directory(dir / "dst/tiny.wrp/inside"));
   std::vector<std::string> names;
   for (const auto &entry : fs::directory_iterator(dir / "dst")) names.push_back(entry.path().filename().string());

@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/paths.hpp"
 #include "kovelize/converter.hpp"
+#include "kovelize/failureReasons.hpp"
 #include "kovelize/makeFunctions.hpp"
 #include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"
@@ -145,6 +147,8 @@ TEST(FileFaults, ADependencyFileWriteThatFailsKeepsTheOldFileAndIsReported) {
   Platform::FileOperations previous =
       Platform::SetFileOperations({OpenWriteFault, WriteFault, FlushFault, RenameFault,
                                    Platform::HostFileOperations().remove});
+  // The converter watches the operations in place, to say why a write failed.
+  std::optional<WriteFailureWatch> watch(std::in_place);
   for (const char *operation : {"openWrite", "write", "flush", "rename"}) {
     SCOPED_TRACE(operation);
     GFailing = operation;
@@ -154,10 +158,11 @@ TEST(FileFaults, ADependencyFileWriteThatFailsKeepsTheOldFileAndIsReported) {
     WriteDependencyFile({RString("src\\a.p3d")}, list, "out\\a.p3d", {});
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ConversionFailureCount(), 1);
-    EXPECT_NE(err.find("Writing of dependency file out\\a.p3d.dep failed"), std::string::npos) << err;
+    EXPECT_NE(err.find(std::string("Writing of dependency file out/a.p3d.dep failed: ") + (std::string(operation) == "rename" ? "read-only file system" : "disk full")), std::string::npos) << err;
     EXPECT_EQ(TempDir::Read(dependency), OldTarget);
     EXPECT_EQ(Leftovers(dir / "out", {"a.p3d", "a.p3d.dep"}), std::vector<std::string>{});
   }
+  watch.reset();
   GFailing = "";
   ResetConversionFailures();
   std::vector<TextureCopyItem> list;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringIds.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "tests/El/QStream/bankTestSupport.hpp"
+#include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace {
@@ -202,9 +204,18 @@ TEST_F(StringtableTest, RegisteredStringIds) {
   EXPECT_EQ(IDS_ACTION_GET_OVER, 1698);
   EXPECT_STREQ(LocalizeString(IDS_ACTION_GET_OVER), "text 1698");
   EXPECT_STREQ(LocalizeString(5), (std::string("Missing string ") + RegisteredStringKeys[5]).c_str());
+  // The start-up registration says once what it could not do; the lines per
+  // key are kept for the developers.
+  EXPECT_EQ(lines.lines, std::vector<std::string>{"report: Cannot register 1 unknown strings - not in the global stringtable"});
 
   ClearStringtables();
-  RegisterStringIds();
+  lines.lines.clear();
+  {
+    testsupport::DebugCapture developer;
+    RegisterStringIds();
+    EXPECT_TRUE(developer.Has("Cannot register string STR_ACTION_GET_OVER - global stringtable not found\n"));
+  }
+  EXPECT_EQ(lines.lines, std::vector<std::string>{"report: Cannot register 1699 strings - global stringtable not found"});
   EXPECT_EQ(IDS_SUNDAY, -1);
   EXPECT_STREQ(LocalizeString(IDS_SUNDAY), "!!! UNREGISTERED STRING");
 }

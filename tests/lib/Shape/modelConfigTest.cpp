@@ -55,6 +55,20 @@ TEST_F(ModelConfigTest, FolderChainMergesUpToARootAndTheModelFileWins) {
   EXPECT_EQ(Value(cfg, "above"), "<none>");
 }
 
+// A name a user typed joins its folders with "/": the chain is the same.
+TEST_F(ModelConfigTest, FolderChainFollowsSlashesAsBackslashes) {
+  Write("s\\model.cfg", "above = 1; shared = \"s\";");
+  Write("s\\sub\\model.cfg", "fromSub = 1; shared = \"sub\";");
+  Write("s\\sub\\m.cfg", "own = 1;");
+  for (const char *name : {"s/sub/m.rtm", "s/sub\\m.rtm", "s\\sub/m.rtm"}) {
+    ModelConfig cfg(Model(name).c_str());
+    EXPECT_EQ(Value(cfg, "above"), "1") << name;
+    EXPECT_EQ(Value(cfg, "fromSub"), "1") << name;
+    EXPECT_EQ(Value(cfg, "shared"), "sub") << name;
+    EXPECT_EQ(Value(cfg, "own"), "1") << name;
+  }
+}
+
 TEST_F(ModelConfigTest, OwnFileReplacesTheLastExtension) {
   Write("h\\house.lod2.cfg", "class CfgModels { class house { skeletonName = \"S\"; }; };");
   Write("h\\house.cfg", "wrong = 1;");

@@ -1,0 +1,89 @@
+#include "kovelize/failureReasons.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "Es/Platform/errors.hpp"
+#include "Es/Platform/files.hpp"
+
+namespace {
+
+Platform::FileOperations GWatched = Platform::HostFileOperations();
+std::atomic<int> GLastError{0};
+
+void Note(int result) {
+  if (result < 0) GLastError.store(errno);
+}
+
+int OpenWrite(const char *path, int flags, unsigned mode) {
+  int result = GWatched.openWrite(path, flags, mode);
+  Note(result);
+  return result;
+}
+long Write(int file, const void *data, size_t size) {
+  long result = GWatched.write(file, data, size);
+  Note(result < 0 ? -1 : 0);
+  return result;
+}
+int Flush(int file) {
+  int result = GWatched.flush(file);
+  Note(result);
+  return result;
+}
+int Rename(const char *from, const char *to) {
+  int result = GWatched.rename(from, to);
+  Note(result);
+  return result;
+}
+int Remove(const char *path) { return GWatched.remove(path); }
+
+} // namespace
+
+WriteFailureWatch::WriteFailureWatch() {
+  GWatched = Platform::SetFileOperations({OpenWrite, Write, Flush, Rename, Remove});
+  ClearWriteFailure();
+}
+
+WriteFailureWatch::~WriteFailureWatch() { Platform::SetFileOperations(GWatched); }
+
+void ClearWriteFailure() { GLastError.store(0); }
+
+std::string ErrnoReason(int error) {
+  switch (error) {
+  case ENOSPC:
+  case EDQUOT: return "disk full";
+  case EROFS: return "read-only file system";
+  case EACCES:
+  case EPERM: return "permission denied";
+  case ENOENT: return "not found";
+  case ENOTDIR: return "a file stands where a folder should be";
+  case EISDIR: return "a folder has that name";
+  default: return std::strerror(error);
+  }
+}
+
+std::string WriteFailureReason(std::string_view target) {
+  const int error = GLastError.load();
+  if (error != 0) return ErrnoReason(error);
+  // The writer refuses a folder before it opens anything.
+  if (Platform::FolderExists(target)) return ErrnoReason(EISDIR);
+  return std::string();
+}
+
+std::string ReadFailureReason(std::string_view name) {
+  Platform::FileHandle in = Platform::OpenRead(name);
+  if (in != Platform::InvalidFile) {
+    Platform::CloseFile(in);
+    return "bad format";
+  }
+  switch (Platform::GetLastError()) {
+  case Platform::ErrorFileNotFound:
+  case Platform::ErrorPathNotFound: return "not found";
+  case Platform::ErrorAccessDenied: return "permission denied";
+  default: {
+    std::string text = Platform::ErrorText(Platform::GetLastError());
+    return text.empty() ? "cannot be read" : text;
+  }
+  }
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Why a file could not be read or written, in words a user acts on. While a
+// run converts, every failing write of the file layer (open, write, flush,
+// rename) is watched, so the conversion that failed can say why after the
+// writer has cleaned up behind itself.
+#include <string>
+#include <string_view>
+
+// Watches the file layer's write operations from now until the object goes;
+// the operations in place before keep doing the work.
+class WriteFailureWatch {
+public:
+  WriteFailureWatch();
+  ~WriteFailureWatch();
+  WriteFailureWatch(const WriteFailureWatch &) = delete;
+  WriteFailureWatch &operator=(const WriteFailureWatch &) = delete;
+};
+
+// Forgets the last failed write; called before each output is written.
+void ClearWriteFailure();
+// Why writing the file target failed: the last watched write that failed
+// since the last clear ("disk full", "read-only file system", ...), else a
+// folder that has the target's name; empty when neither explains it.
+std::string WriteFailureReason(std::string_view target);
+// Why a source cannot be read: "not found", "permission denied", ... as the
+// host says; "bad format" when it opens (its reader has said where).
+std::string ReadFailureReason(std::string_view name);
+// The text of an errno value as these reasons put it.
+std::string ErrnoReason(int error);
