@@ -291,8 +291,7 @@ int Landscape::LoadEditable(QIStream &in, const ParamEntry *cls) {
   InitGeography();
   BuildMapObjects();
   FlushSegments();
-  InitClutter();
-  InitGrassMap();
+  InitClutter(); // binds the surfaces' clutter and computes the grass from it
   InitTerrainDerived();
   InitPrimaryLayers(true);
   CheckObjectIds();

@@ -9,6 +9,7 @@
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/AI/lockCache.hpp"
+#include "lib/Landscape/cloudField.hpp"
 #include "lib/Landscape/objectList.hpp"
 #include "lib/AI/operCache.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -272,8 +273,15 @@ void Landscape::FlushSegments() {
 
 // ---- operations filled by the parts that own what they touch ----
 
-void Landscape::CreateCloudLayerState() {}
-void Landscape::DestroyCloudLayerState() {}
-void Landscape::InitClutter() {}
+void Landscape::CreateCloudLayerState() {
+  DestroyCloudLayerState();
+  _cloudField = new CloudField();
+}
+
+void Landscape::DestroyCloudLayerState() {
+  delete _cloudField;
+  _cloudField = nullptr;
+}
+
 void Landscape::ResetClutterPools() {}
 void Landscape::DestroyClutterState() {}

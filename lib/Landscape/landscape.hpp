@@ -57,7 +57,7 @@ class GroundClutterPosMap;
 class PosMapCache;
 class TerrainSynth;
 class AbstractScene;
-class CloudLayerState;
+class CloudField;
 class ClutterState;
 class LODShapeWithShadow;
 class IFileBuffer;
@@ -605,7 +605,7 @@ public:
   bool IsObjectListReady(int kind, int x, int z) const;
   // Whether the world file holds map objects for square (x, z): a square
   // for which a loaded map-object list is expected.
-  virtual bool HasStoredMapObjects(int x, int z) const { return false; }
+  virtual bool HasStoredMapObjects(int x, int z) const;
   // ObjectListFull::RecalculateBounds of every square's list.
   void RecalculateAllBounds();
   // The vehicle id of every listed object of a kind other than the two
@@ -708,8 +708,12 @@ public:
   // Loads the sky, star, point, horizon, sun, moon and rainbow models that
   // the world's class names and makes the sky objects and materials.
   void InitSky(const ParamEntry &cls);
+  // The clouds placed around the camera for drawing: made (replacing any
+  // previous field) and destroyed with the landscape, emptied whenever a
+  // world configuration is read.
   void CreateCloudLayerState();
   void DestroyCloudLayerState();
+  CloudField *GetCloudField() const { return _cloudField; }
   Object *GetCloudObject(int i) const { return _cloudObjects[i]; }
   Object *GetSkyObject() const { return _skyObject; }
   Object *GetStarsObject() const { return _starsObject; }
@@ -765,6 +769,9 @@ public:
   void InitClutterTypes(const ParamEntry &cls);
   const AutoArray<ClutterInfo> &GetClutterTypes() const { return _clutterTypes; }
   bool IsClutterAlpha() const { return _clutterAlpha; }
+  // Binds the clutter of the surfaces, makes the position maps of the
+  // terrain materials and computes the grass map from them; run after the
+  // terrain or its materials change.
   void InitClutter();
   void ResetClutter();
   void FlushClutterCaches();
@@ -1049,7 +1056,7 @@ private:
   OperCache *_operCache = nullptr;         // owned
   SuppressCache *_suppressCache = nullptr; // owned
   ILockCache *_lockCache = nullptr;        // owned
-  CloudLayerState *_cloudLayer = nullptr;  // owned
+  CloudField *_cloudField = nullptr;  // owned
   LayerMaskCache *_layerMaskCache = nullptr; // owned
   GroundClutterCache *_clutterCache = nullptr; // owned
   ObjectRectIndex *_objIndex = nullptr;

@@ -65,6 +65,13 @@ GroundClutterPosMaps *PosMapsOf(TexMaterial *material) {
 
 void Landscape::InitClutterPositionMaps() { InitClutterMaps(); }
 
+// The grass heights come from the clutter the surfaces grow, which they know
+// only once they are bound: the binding goes first.
+void Landscape::InitClutter() {
+  InitClutterMaps();
+  InitGrassMap();
+}
+
 void Landscape::ResetClutter() { ResetClutterBindings(); }
 
 void Landscape::InitClutterMaps() {

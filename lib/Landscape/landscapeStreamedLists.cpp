@@ -423,6 +423,13 @@ MapObjectListFull *Landscape::LoadMapObjectList(int x, int z) {
   return _mapObjects(x, z);
 }
 
+bool Landscape::HasStoredMapObjects(int x, int z) const {
+  // A world without the index holds every list in memory.
+  if (!_mapObjIndex || ((x | z) & ~_landRangeMask) != 0) return false;
+  int32_t start, end;
+  return StreamedRange(*_mapObjIndex, x, z, start, end);
+}
+
 MapObjectListUsed Landscape::UseMapObjects(int x, int z) {
   if (!_mapObjIndex || ((x | z) & ~_landRangeMask) != 0) return MapObjectListUsed(this, x, z, false);
   MapObjectListFull *list = _mapObjects(x, z);

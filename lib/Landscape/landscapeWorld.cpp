@@ -8,6 +8,7 @@
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/materialEnums.hpp"
 #include "lib/Engine/engine.hpp"
+#include "lib/Landscape/cloudField.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Objects/objectVariants.hpp"
@@ -134,6 +135,8 @@ void Landscape::InitWorld(const ParamEntry &cls) {
 }
 
 void Landscape::InitClouds(const ParamEntry &cls) {
+  // Clouds placed for the previous models are placed again for the new ones.
+  if (_cloudField) _cloudField->Reset();
   ParamEntryPtr clouds = cls >> "clouds";
   for (int i = 0; i < CloudCount; ++i) {
     const RString name = LandscapeConfigName((*clouds)[i].GetValueInterned());

@@ -134,6 +134,7 @@ void LODShape::Reset() {
   _viewComponents = new ConvexComponents;
   _fireComponents = new ConvexComponents;
   _massArray.Clear();
+  _pointMasses.Clear();
   _viewDensity = -100;
   _streaming = false;
   _minShadow = 0;

@@ -173,6 +173,7 @@ void LODShape::CalculateMass() {
     _invMass = 1;
   }
   _mass = mass;
+  _pointMasses = _massArray;
   _massArray.Clear();
 }
 

@@ -698,7 +698,12 @@ public:
   // ORs flags into the level's own word only; the sections keep theirs.
   void AddLevelFlags(uint32_t flags) { _special |= flags; }
   void AndFlags(uint32_t mask);
+  // Usage hint 2 to the texture of every section.
   void SetTexturesUsage();
+  // The textures of sections whose material draws vegetation get a usage
+  // hint: 200 for the grass shader, 100 for the leaf and trunk shaders (the
+  // section's texture and every stage texture of the material).
+  void SetTextureUsageHints();
   void SetMaterialAll(TexMaterial *material);
   void SetMaterialAndTextureAll(TexMaterial *material, Texture *texture);
   void SetEmmisiveAll(const Color &color);
@@ -1226,7 +1231,11 @@ public:
   RString _damageName;
   bool _frequent = false;
   int32_t _mapType = 22;
+  // The geometry level's point masses while the totals are computed from
+  // them (freed by CalculateMass), and the masses the totals came from, as
+  // the binary form stores them.
   AutoArray<float> _massArray;
+  AutoArray<float> _pointMasses;
   Ref<ConvexComponents> _geomComponents;
   Ref<ConvexComponents> _viewComponents;
   Ref<ConvexComponents> _fireComponents;

@@ -417,6 +417,9 @@ void Shape::SerializeBin(SerializeBinStream &f, bool loadGeometry, BinaryRanges 
 
   // 2, 3. sub-skeleton and the lists from skeleton bones into it
   if (!TransferIntList(f, _subSkeleton, 255)) return;
+  // The bones a level uses are its sub-skeleton's, one matrix per entry, as
+  // the bone sections made them.
+  if (loading) _usedBones = _subSkeleton;
   int32_t nBones = _skeletonToSubSkeleton.Size();
   f.Transfer(nBones);
   if (loading) {
@@ -707,7 +710,7 @@ void Shape::SerializeBin(SerializeBinStream &f, bool loadGeometry, BinaryRanges 
   if (loading) {
     if (model && model->_skeleton) model->BindSkeleton(model->_skeleton);
     CalculateMaterialSettings();
-    SetTexturesUsage();
+    SetTextureUsageHints();
   }
 }
 
@@ -780,10 +783,12 @@ void TransferHeader(SerializeBinStream &f, LODShape &m) {
   uint8_t mapType = uint8_t(m._mapType);
   f.Transfer(mapType);
   if (loading) m._mapType = mapType;
-  // Point masses travel with the file but only the totals are kept.
+  // The point masses are kept only to be written again: a model converted
+  // from a converted one keeps them. The totals come from the file.
   AutoArray<float> masses;
-  if (!loading) masses = m._massArray;
+  if (!loading) masses = m._pointMasses.Size() > 0 ? m._pointMasses : m._massArray;
   if (!TransferPlain(f, masses, 1 << 20)) return;
+  if (loading) m._pointMasses = masses;
   f.Transfer(m._mass);
   f.Transfer(m._invMass);
   f.Transfer(m._armor);

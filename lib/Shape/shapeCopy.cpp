@@ -104,11 +104,13 @@ void LODShape::CopyFrom(const LODShape &src, bool copyA, bool copyLevels, bool c
     int geometry = FindGeometryLevel();
     if (src._massArray.Size() > 0 && geometry >= 0 && _lods[geometry]) _massArray = src._massArray;
     else _massArray.Clear();
+    _pointMasses = src._pointMasses;
   } else {
     _geomComponents = new ConvexComponents;
     _fireComponents = new ConvexComponents;
     _viewComponents = new ConvexComponents;
     _massArray.Clear();
+    _pointMasses.Clear();
   }
   // 6. the remaining marks
   _frequent = src._frequent;

@@ -561,7 +561,8 @@ void LevelReader::ReadSelection(const RString &name, int32_t size) {
   std::vector<short> faces;
   for (size_t i = 0; i < _fileFaceOfFace.size(); ++i)
     if (bytes[size_t(_nPoints + _fileFaceOfFace[i])] != 0) faces.push_back(short(i));
-  NamedSelection selection(name);
+  // Names are kept lower-case, as every lookup of a selection expects.
+  NamedSelection selection(LowerName(text));
   selection.Vertices().Set(vertices.data(), weights.data(), int(vertices.size()));
   selection.Faces().Set(faces.data(), nullptr, int(faces.size()));
   _level.AddNamedSel(selection);

@@ -8,6 +8,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Shape/material.hpp"
+#include "lib/Shape/materialEnums.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Shape/vertexDeclarations.hpp"
@@ -454,6 +455,39 @@ void Shape::AndFlags(uint32_t mask) {
 void Shape::SetTexturesUsage() {
   for (int i = 0; i < _sections.Size(); ++i)
     if (Texture *t = _sections[i].GetTexture()) t->SetUsageHint(2);
+}
+
+namespace {
+
+// The usage hint of textures drawn with a pixel shader; 0 for none.
+int32_t ShaderUsageHint(int32_t shader) {
+  switch (shader) {
+  case PSGrass:
+    return 200;
+  case PSNormalMapThrough:
+  case PSNormalMapSpecularThrough:
+  case PSNormalMapThroughSimple:
+  case PSNormalMapSpecularThroughSimple:
+  case PSTree:
+  case PSTreePRT:
+    return 100;
+  default:
+    return 0;
+  }
+}
+
+} // namespace
+
+void Shape::SetTextureUsageHints() {
+  for (int i = 0; i < _sections.Size(); ++i) {
+    TexMaterial *material = _sections[i].GetMaterial();
+    if (!material) continue;
+    const int32_t hint = ShaderUsageHint(material->GetPixelShaderID(0));
+    if (hint == 0) continue;
+    if (Texture *texture = _sections[i].GetTexture()) texture->SetUsageHint(hint);
+    for (int stage = 0; stage < material->GetStageCount(); ++stage)
+      if (Texture *texture = material->GetStageTexture(stage)) texture->SetUsageHint(hint);
+  }
 }
 
 void Shape::SetMaterialAll(TexMaterial *material) {

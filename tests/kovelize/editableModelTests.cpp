@@ -3,10 +3,12 @@
 // configuration changes, broken sources failing the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Es/Platform/registry.hpp"
 #include "kovelize/makeFunctions.hpp"
@@ -131,6 +133,86 @@ TEST(KovelizeEditableModels, ConvertReadBackAndSkipWhenUpToDate) {
     EXPECT_EQ(a->NFaces(), b->NFaces());
     ASSERT_EQ(a->Positions().Size(), b->Positions().Size());
     for (int v = 0; v < a->Positions().Size(); ++v) EXPECT_EQ(a->Pos(v), b->Pos(v));
+  }
+}
+
+// A closed box of 8 points whose masses add up to 400.
+Level MassiveBox() {
+  Level l;
+  for (int i = 0; i < 8; ++i) l.points.push_back(Point{float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1), 0});
+  l.normals = {{0, 1, 0}};
+  auto quad = [](int a, int b, int c, int d) {
+    Face f;
+    f.corners = {{a, 0, 0, 0}, {b, 0, 0, 0}, {c, 0, 0, 0}, {d, 0, 0, 0}};
+    return f;
+  };
+  l.faces = {quad(0, 1, 3, 2), quad(4, 6, 7, 5), quad(0, 4, 5, 1), quad(2, 3, 7, 6), quad(0, 2, 6, 4), quad(1, 5, 7, 3)};
+  l.resolution = 1e13f;
+  l.tags = {Mass(std::vector<float>(8, 50.0f))};
+  return l;
+}
+
+// A visual level of w x h quads whose points are split between the three
+// bones by column, with a selection "Door" on its first row.
+Level SkinnedGrid(int w, int h, float resolution) {
+  Level l = Grid(w, h);
+  l.resolution = resolution;
+  const size_t points = l.points.size(), faces = l.faces.size();
+  std::vector<uint8_t> bones[3];
+  for (std::vector<uint8_t> &bone : bones) bone.assign(points, 0);
+  for (size_t p = 0; p < points; ++p) bones[std::min<size_t>(2, p % size_t(w + 1))][p] = 1;
+  const std::vector<uint8_t> noFaces(faces, 0);
+  std::vector<uint8_t> doorFaces(faces, 0);
+  for (int x = 0; x < w; ++x) doorFaces[size_t(x)] = 1;
+  l.tags = {Selection("Bone1", bones[0], noFaces), Selection("Bone2", bones[1], noFaces),
+            Selection("Bone3", bones[2], noFaces), Selection("Door", std::vector<uint8_t>(points, 0), doorFaces)};
+  return l;
+}
+
+// A skinned model of two visual levels (the first is streamed) over a
+// skeleton of three bones, converted, its output converted again and that
+// output once more: from the first conversion of a converted model on, the
+// bytes stay the same, and every output reads back with the bones of its
+// levels, the point masses and the selection names in lower case.
+TEST(KovelizeEditableModels, AConvertedSkinnedModelConvertsToTheSameBytesAndKeepsBonesMassesAndNames) {
+  testsupport::TempDir dir;
+  dir.Write("src/model.cfg", "class CfgSkeletons { class rig { isDiscrete = 0; skeletonInherit = \"\";\n"
+                             "  skeletonBones[] = {\"bone1\", \"\", \"bone2\", \"bone1\", \"bone3\", \"bone2\"}; }; };\n"
+                             "class CfgModels { class rigged { skeletonName = \"rig\"; }; };\n");
+  dir.Write("src/rigged.p3d", WriteFile("MLOD", {SkinnedGrid(4, 3, 1), SkinnedGrid(2, 1, 2), MassiveBox()}));
+  std::vector<std::string> outputs;
+  for (const std::string folder : {".", "again", "thrice"}) {
+    if (!outputs.empty()) dir.Write(folder + "/src/rigged.p3d", outputs.back());
+    auto run = RunKovelize(dir, dir / folder);
+    ASSERT_EQ(run.exitCode, 0) << folder << "\n" << run.err;
+    outputs.push_back(testsupport::TempDir::Read(dir / (folder + "/dst/rigged.p3d")));
+  }
+  ASSERT_EQ(outputs[2].size(), outputs[1].size());
+  size_t differ = 0;
+  while (differ < outputs[1].size() && outputs[1][differ] == outputs[2][differ]) ++differ;
+  EXPECT_EQ(differ, outputs[1].size()) << "the first difference";
+
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    SCOPED_TRACE(i);
+    Ref<LODShape> back = shapetest::Load(outputs[i], "rigged");
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->NLevels(), 3);
+    ASSERT_TRUE(back->LevelRef(0)->GetManagedInterface()) << "level 0 is streamed";
+    EXPECT_TRUE(back->LevelRef(0)->HasBones()) << "the streamed level's summary";
+    for (int level : {0, 1}) {
+      SCOPED_TRACE(level);
+      ShapeUsedLock lock(back, level);
+      ASSERT_TRUE(lock);
+      EXPECT_TRUE(back->LevelRef(level)->HasBones());
+      AutoArray<Matrix4P> matrices;
+      back->InitBoneMatrices(matrices, level);
+      EXPECT_EQ(matrices.Size(), 3);
+      const int door = back->FindNamedSel(level, "door");
+      ASSERT_GE(door, 0);
+      EXPECT_STREQ(lock->NamedSel(door).GetName().Data(), "door");
+    }
+    EXPECT_FLOAT_EQ(back->_mass, 400.0f);
+    EXPECT_EQ(std::vector<float>(back->_pointMasses.begin(), back->_pointMasses.end()), std::vector<float>(8, 50.0f));
   }
 }
 

@@ -28,6 +28,7 @@
 #include "lib/Landscape/roadNet.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
+#include "tests/lib/Engine/pacFixtures.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Landscape/editableWorldWriter.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
@@ -181,6 +182,71 @@ testsupport::RunResult RunWorldKovelize(const testsupport::TempDir &dir, std::ve
 }
 
 std::string FileStart(const std::string &hostPath, size_t n) { return testsupport::TempDir::Read(hostPath).substr(0, n); }
+
+// ---- a world whose ground grows clutter ----
+
+constexpr int MeadowLand = 4, MeadowTerrain = 16;
+// The terrain cell, and the clutter grid of the same size: every terrain
+// vertex takes the clutter of its own cell.
+constexpr float MeadowCell = TinyGrid * MeadowLand / MeadowTerrain;
+
+// The world "meadow" with a clutter type "Tuft" of the tuft model, and a
+// surface for the meadow's layer texture that grows a tuft in every cell.
+std::string MeadowConfig() {
+  std::string text = worldtest::WorldConfigText(
+      {{"DefaultWorld", {{"LandGrid", "50"}}},
+       {"meadow", {{"LandGrid", "50"}, {"clutterGrid", std::to_string(MeadowCell)}}}});
+  const std::string meadow = "class meadow {\n";
+  text.insert(text.find(meadow) + meadow.size(),
+              "  class Clutter { class Tuft { model = \"data\\tuft.p3d\"; swLighting = 0; scaleMin = 1; scaleMax = 1; "
+              "affectedByWind = 0; }; };\n");
+  const std::string surfaces = "class CfgSurfaces {\n";
+  text.insert(text.find(surfaces) + surfaces.size(),
+              "  class Meadow { files = \"meadow_co*\"; rough = 0; dust = 0; soundEnviron = \"grass\"; "
+              "character = \"Tufts\"; };\n");
+  return text + "class CfgSurfaceCharacters { class Tufts { probability[] = {1}; names[] = {\"Tuft\"}; }; };\n";
+}
+
+// A terrain material of one layer: texture coordinates from world metres,
+// a mask that gives layer 0 everywhere, and the layer's texture whose
+// surface grows the clutter.
+std::string MeadowMaterial() {
+  std::string text = "pixelShaderID=\"TerrainX\"; vertexShaderID=\"Terrain\";\n"
+                     "class texGen0 { uvSource=\"WorldPos\"; class uvTransform { aside[]={0.0078125,0,0}; "
+                     "up[]={0,0,0}; dir[]={0,0.0078125,0}; pos[]={0,0,0}; }; };\n";
+  const char *stages[] = {"data\\sat.paa", "data\\mask.paa", "data\\mid.paa", "data\\meadow_nopx.paa",
+                          "data\\meadow_co.paa"};
+  for (int i = 0; i < 5; ++i)
+    text += "class stage" + std::to_string(i) + " { texture=\"" + stages[i] + "\"; texGen=0; };\n";
+  return text;
+}
+
+std::string PlainTexture(uint32_t argb) {
+  zolvatex::Picture picture(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) picture.Pixel(x, y) = argb;
+  const pactest::Bytes bytes = pactest::WriteWith(zolvatex::WriteTextureARGB4444, picture);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteMeadowTree(const testsupport::TempDir &dir) {
+  dir.Write("bin/config.cpp", MeadowConfig());
+  dir.Write("data/meadow.qzmat", MeadowMaterial());
+  dir.Write("data/mask.paa", PlainTexture(0xFF000000u));
+  for (const char *name : {"data/sat.paa", "data/mid.paa", "data/meadow_nopx.paa", "data/meadow_co.paa"})
+    dir.Write(name, PlainTexture(0xFF808080u));
+  // A tuft 0.6 m high.
+  p3dwriter::Level tuft = p3dwriter::Triangle();
+  tuft.points[1].y = 0.6f;
+  dir.Write("data/tuft.p3d", p3dwriter::WriteFile("MLOD", {tuft}));
+  editworld::World w;
+  w.landX = w.landZ = MeadowLand;
+  w.terrainX = w.terrainZ = MeadowTerrain;
+  w.grid = TinyGrid;
+  w.textures = {{""}, {"data\\meadow.qzmat"}};
+  w.texIndex.assign(size_t(MeadowLand) * MeadowLand, 1);
+  dir.Write("src/meadow.wrp", w.Bytes());
+}
 
 // ---- what a world holds ----
 
@@ -384,6 +450,30 @@ TEST_F(KovelizeWorlds, ConvertsAnEditableWorldThatReadsBackAsComputed) {
   EXPECT_EQ(source.roadConnected, 2);
   EXPECT_EQ(output.roadLinks, 2);
   EXPECT_EQ(output.roadConnected, 2);
+}
+
+// The grass map of a converted world holds what its clutter grows: the
+// surfaces learn their clutter before the grass is computed.
+TEST_F(KovelizeWorlds, AConvertedWorldHoldsTheGrassItsClutterGrows) {
+  const testsupport::TempDir &dir = scope.dir;
+  WriteMeadowTree(dir);
+  auto run = RunWorldKovelize(dir, {});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  const std::string text = MeadowConfig();
+  Pars().Clear();
+  ASSERT_EQ(Pars().ParseText(text.c_str(), text.size(), "bin\\config.cpp"), LSOK);
+  Landscape land(GEngine, nullptr, true);
+  GLandscape = &land;
+  ASSERT_EQ(land.LoadData("dst\\meadow.wrp", (Pars() >> "CfgWorlds" >> "meadow").GetPointer()), 0);
+  const AutoArray<uint8_t> &grass = land.GrassMapStored();
+  ASSERT_EQ(grass.Size(), MeadowTerrain * MeadowTerrain);
+  // Every cell grows a tuft of scale 1. The untextured tuft is opaque, so
+  // its clutter stands 0.9 of its 0.6 m: 54 cm. The vertices at the lower
+  // edges also take cells beyond the map, which grow nothing.
+  for (int z = 1; z < MeadowTerrain; ++z)
+    for (int x = 1; x < MeadowTerrain; ++x) ASSERT_EQ(grass[z * MeadowTerrain + x], 54) << x << "," << z;
+  GLandscape = nullptr;
 }
 
 TEST_F(KovelizeWorlds, OldFormWritesVersion3AndRefusesAFinerTerrain) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "El/Common/timeManager.hpp"
@@ -529,6 +530,26 @@ TEST_F(LandscapeStreamedListsTest, UsingMapObjectsCountsTheHandleAndRefreshesThe
   // Without a map-object index the handle is not counted.
   land.SetObjectIndexes(builder.objIndex, nullptr);
   EXPECT_FALSE(land.UseMapObjects(1, 1).IsCounted());
+}
+
+// A square whose map objects the world file holds expects a loaded list:
+// a rectangle check over it fails until the list is read.
+TEST_F(LandscapeStreamedListsTest, SquaresWithStoredMapObjectsAreThoseTheFileHoldsThemFor) {
+  builder.MapObjects(1, 1).MapObjectWithPos(1, -1, 60, 60);
+  Attach();
+  EXPECT_TRUE(land.HasStoredMapObjects(1, 1));
+  const std::pair<int, int> others[] = {{2, 1}, {1, 2}, {-1, 1}, {16, 1}};
+  for (auto [x, z] : others) EXPECT_FALSE(land.HasStoredMapObjects(x, z)) << x << "," << z;
+  const MapObjectListRect unread(&land, 0, 0, 3, 3, false);
+  EXPECT_FALSE(unread.Check(0));
+  EXPECT_TRUE(lines.Has("1,1: list was not loaded")) << AllLines();
+  MapObjectListRect rect;
+  land.MoveMapObjectRect(rect, GridRectangle{0, 0, 3, 3});
+  EXPECT_TRUE(rect.Check(0)) << AllLines();
+  // Without the index every list is in memory: none is expected.
+  rect.Release();
+  land.SetObjectIndexes(builder.objIndex, nullptr);
+  EXPECT_FALSE(land.HasStoredMapObjects(1, 1));
 }
 
 TEST_F(LandscapeStreamedListsTest, AnEvictedMapObjectListIsReadAgain) {

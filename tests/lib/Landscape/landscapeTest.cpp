@@ -4,6 +4,7 @@
 // the collection of world entries and the scene flushes.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/materialEnums.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/Landscape/cloudField.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Mission/locations.hpp"
 #include "lib/Landscape/objectList.hpp"
@@ -356,6 +358,35 @@ TEST_F(LandscapeTest, CloudModelsAreMarkedAndGetTheCloudMaterial) {
   Ref<Object> keep = first;
   land.InitWorld(WorldClass("Island"));
   EXPECT_NE(land.GetCloudObject(0), first);
+}
+
+// The clouds placed for drawing: four empty lists and three cleared layers
+// from the start, and again after every world set-up.
+TEST_F(LandscapeTest, TheCloudFieldStartsEmptyAndEveryWorldSetUpEmptiesIt) {
+  Landscape land(scope.engine.get(), nullptr, true);
+  CloudField *field = land.GetCloudField();
+  ASSERT_NE(field, nullptr);
+  auto expectEmpty = [field]() {
+    for (int kind = 0; kind < CloudLayout::KindCount; ++kind) {
+      EXPECT_EQ(field->Kind(kind).instances.Size(), 0) << kind;
+      EXPECT_EQ(field->Kind(kind).instances.MaxSize(), 0) << kind;
+      EXPECT_EQ(field->Kind(kind).minDistance2, FLT_MAX) << kind;
+    }
+    for (int layer = 0; layer < CloudLayout::LayerCount; ++layer) {
+      EXPECT_EQ(field->GetLayer(layer).cells, GridRectangle()) << layer;
+      EXPECT_EQ(field->GetLayer(layer).drift.SquareSize(), 0.0f) << layer;
+      EXPECT_EQ(field->GetLayer(layer).camera.SquareSize(), 0.0f) << layer;
+    }
+  };
+  expectEmpty();
+  for (int kind = 0; kind < CloudLayout::KindCount; ++kind) {
+    field->Kind(kind).instances.Add(ObjectInstanceInfo());
+    field->Kind(kind).minDistance2 = 100;
+  }
+  field->GetLayer(2) = CloudField::Layer{GridRectangle{-4, -4, 4, 4}, Vector3P(1, 2, 3), Vector3P(4, 5, 6)};
+  land.InitWorld(WorldClass("Island"));
+  EXPECT_EQ(land.GetCloudField(), field);
+  expectEmpty();
 }
 
 TEST_F(LandscapeTest, NamedLocationsFromTheWorldClass) {

@@ -3,9 +3,11 @@
 // counts, offsets or indices do not fit instead of trusting them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "lib/Animation/animation.hpp"
 #include "tests/lib/Shape/shapeFixtures.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Landscape/landscapeFixtures.hpp"
 
 using banktest::FrameLines;
 using namespace shapetest;
@@ -204,6 +207,64 @@ TEST(ShapeBinary, AnimationHolderTravelsWithTheModel) {
   }
   // Read from the file, the holder is not the model's load handler.
   EXPECT_FALSE(back->HasLoadHandler(holder));
+}
+
+// A level read from the file gives the textures of its vegetation
+// materials a usage hint by pixel shader: the section's texture and every
+// stage texture of the material.
+TEST(ShapeBinary, ReadLevelsGiveTheTexturesOfVegetationMaterialsTheirUsageHints) {
+  landtest::LandscapeScope<> scope;
+  struct Case {
+    const char *shader;
+    int32_t hint; // 0: none
+  };
+  const Case cases[] = {{"Grass", 200},
+                        {"Tree", 100},
+                        {"TreePRT", 100},
+                        {"NormalMapThrough", 100},
+                        {"NormalMapSpecularThrough", 100},
+                        {"NormalMapThroughSimple", 100},
+                        {"NormalMapSpecularThroughSimple", 100},
+                        {"TreeSimple", 0},
+                        {"Normal", 0}};
+  const int n = int(std::size(cases));
+  Ref<Shape> level = MakeLevel(0);
+  ASSERT_TRUE(level->Resize(3));
+  level->TexCoord(0).Init(0, 0, 1, 1);
+  for (int i = 0; i < 3; ++i) {
+    level->SetPos(i) = Vector3P(float(i % 2), 0, float(i / 2));
+    level->SetNormal(i, Vector3P(0, 1, 0));
+  }
+  auto textureName = [](const char *kind, int i) { return "data\\" + std::string(kind) + std::to_string(i) + ".paa"; };
+  for (int i = 0; i < n; ++i) {
+    const std::string material = "data\\m" + std::to_string(i) + ".qzmat";
+    scope.Write(material, std::string("pixelShaderID=\"") + cases[i].shader + "\";\nclass stage1 { texture=\"" +
+                              textureName("stage", i) + "\"; };\n");
+    SectionProperties properties;
+    properties.SetTexture(GlobLoadTexture(textureName("face", i).c_str()));
+    properties.SetMaterial(GTexMaterialBank().New(material.c_str()));
+    level->AddFaceWithSection(Poly{0, 1, 2}, properties);
+  }
+  level->RecalculateFaceFlags();
+  level->CalculateMinMax();
+  Ref<LODShape> model = MakeModel({});
+  model->AddShape(level, 1);
+  const std::string bytes = Save(*model);
+  landtest::RecordingTextBank &bank = scope.engine->bank;
+  for (auto &[name, texture] : bank.textures) static_cast<landtest::RecordingTexture *>(texture.GetRef())->hints.clear();
+
+  Ref<LODShape> back = Load(bytes);
+  ASSERT_TRUE(back);
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(cases[i].shader);
+    for (const char *kind : {"face", "stage"}) {
+      const landtest::RecordingTexture *texture = bank.Find(textureName(kind, i));
+      ASSERT_NE(texture, nullptr) << kind;
+      const std::vector<int32_t> &hints = texture->hints;
+      for (int32_t hint : {100, 200})
+        EXPECT_EQ(std::count(hints.begin(), hints.end(), hint), hint == cases[i].hint ? 1 : 0) << kind << " " << hint;
+    }
+  }
 }
 
 TEST(ShapeBinary, MissingShadowOffsetIsWrittenUnsetAndGetsTheBoxDefault) {

@@ -409,7 +409,8 @@ TEST_F(PostProcessTest, ComponentsAndCentres) {
   ASSERT_NE(components, nullptr);
   ASSERT_EQ(components->Size(), 1);
   EXPECT_EQ((*components)[0]->_number, 1);
-  EXPECT_EQ(lines.Count("report: Strange convex component  in Component02:geometry"), 1);
+  // The reader keeps selection names in lower case.
+  EXPECT_EQ(lines.Count("report: Strange convex component  in component02:geometry"), 1);
   EXPECT_NEAR(model._geometrySphere, std::sqrt(3.0f), 1e-5f);
   EXPECT_LT(model._aimingCenter.Distance2(Vector3P(5, 6, 7)), 1e-10f);
 
