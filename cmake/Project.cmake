@@ -42,8 +42,6 @@ set(CT_UNITY_EXCLUDED
   tests/Es/Platform/processTest.cpp
   tests/img/zolvatex/textureHintsTest.cpp
   tests/kovelize/makeAndDependencyTests.cpp
-  tests/lib/Animation/animationTest.cpp
-  tests/lib/Animation/rtAnimationSamplingTest.cpp
 )
 
 # Marks the sources of CT_UNITY_EXCLUDED in every target of a folder and its
