@@ -113,8 +113,9 @@ public:
 
   // ---- install logs --------------------------------------------------------
   void AddInstallLogEntry(std::string_view logName, char letter, std::string_view text);
-  // Creates the missing folders of a path and records each level with "D";
-  // false only when a folder could not be made because its parent is missing.
+  // Creates the missing folders of a path and records with "D" each level
+  // that this run created (never a folder that existed before); false only
+  // when a folder could not be made because its parent is missing.
   bool CreateFolderPath(std::string_view logName, std::string_view path, bool withoutLastPart);
   // Records every log file in the logs that list it and writes every log.
   void WriteInstallLog();
@@ -247,6 +248,10 @@ public:
   std::vector<std::string> lines;
   std::vector<SetupDatLine> tokenLines;
 
+  // The folders this run created (host paths), so every log that needs
+  // one records it, and a folder that existed before is never recorded.
+  std::vector<std::string> createdFolders;
+
   PayloadVolumeTable volumes;
   std::vector<FileListEntry> fileList;
   bool fileListLoaded = false;
@@ -263,12 +268,18 @@ public:
 
 private:
   void CreateShortcutList(const std::vector<std::unique_ptr<SetupFileItem>> &list, int folder, bool group);
+  // The line handlers: false fails the script (with a message shown).
   bool ExecuteLine(const SetupDatLine &line, size_t index);
-  void ExecuteInstallFolder(const SetupDatLine &line);
+  bool ExecuteInstallFolder(const SetupDatLine &line);
+  // The install folder of an "I" line; false for a kind the script language
+  // does not know.
+  bool SetInstallFolderOfLine(const SetupDatLine &line);
   void ExecuteUninstall(const SetupDatLine &line);
-  void ExecuteOption(const SetupDatLine &line);
+  bool ExecuteOption(const SetupDatLine &line);
   bool ExecuteFolder(const SetupDatLine &line);
-  void AddFileItem(const SetupDatLine &line, bool logged);
+  bool AddFileItem(const SetupDatLine &line, bool logged);
+  // True for a source name that stays inside the payload; else a message.
+  bool RequirePayloadName(std::string_view source);
 };
 
 } // namespace Setup
