@@ -149,8 +149,14 @@ int RunUnattended(ModalDialog &dialog, const Responses &responses) {
       continue;
     }
     const Control *next = dialog.window.Find(IdWizardNext);
-    if (Pressable(next)) dialog.OnCommand(IdWizardNext);
-    else if (next && next->visible) dialog.OnCommand(IdCancel);
+    if (Pressable(next)) {
+      // A page that refuses Next (a folder without room, a folder that
+      // cannot be used) would refuse it again and again with the same
+      // answers: the run is cancelled instead.
+      const int page = dialog.PageKey();
+      dialog.OnCommand(IdWizardNext);
+      if (!dialog.Ended() && dialog.PageKey() == page) dialog.OnCommand(IdCancel);
+    } else if (next && next->visible) dialog.OnCommand(IdCancel);
     else if (Pressable(dialog.window.Find(IdOk))) dialog.OnCommand(IdOk);
     else dialog.OnCommand(IdCancel);
   }
