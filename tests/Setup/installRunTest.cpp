@@ -167,8 +167,13 @@ TEST_F(SetupRun, ScriptsThatReachOutsideFailAndLeaveNothing) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string payload = Pack(c.script);
-    auto run = Install(payload);
+    // setup-pack refuses such scripts itself: the payload is made by hand.
+    const std::string payload = WritePayload(
+        {{"SETUP.DAT", c.script},
+         {"SETUP.CSV", testsupport::TempDir::Read(std::string(SETUP_DATA_DIR) + "/setup.csv")}});
+    dir.Write("responses.txt", "");
+    auto run = testsupport::RunProgram(SETUP_PATH, {payload}, dir / "run",
+                                       {{"CT_SETUP_UI", "unattended"}, {"CT_SETUP_RESPONSES", dir / "responses.txt"}});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "programs/Tarvesk Interactive"));

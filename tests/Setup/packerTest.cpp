@@ -23,7 +23,10 @@ protected:
                {"Ostmirel/Ostmirel.exe", "ostmirel"},
                {"zolvatex/zolvatex.exe", "zolvatex"},
                {"zolvatex/Glimvar.cfg", "hints"},
-               {"makeRules.sh", "#!/bin/sh\n"}};
+               {"makeRules.sh", "#!/bin/sh\n"},
+               {"Kovelize/Kovelize.map", "kovelize symbols"},
+               {"Ostmirel/Ostmirel.map", "ostmirel symbols"},
+               {"zolvatex/zolvatex.map", "zolvatex symbols"}};
     for (const auto &[name, bytes] : sources) dir.Write("tree/" + name, bytes);
     dir.Write("data/info.txt", "Information");
   }
