@@ -278,6 +278,10 @@ private:
   bool ExecuteOption(const SetupDatLine &line);
   bool ExecuteFolder(const SetupDatLine &line);
   bool AddFileItem(const SetupDatLine &line, bool logged);
+  // The payload's name of a script's source: the name itself, or
+  // "name.gz" when the payload holds only that (a file the packer stored
+  // gzipped; the copy un-gzips it).
+  std::string PayloadSourceName(const std::string &source);
   // True for a source name that stays inside the payload; else a message.
   bool RequirePayloadName(std::string_view source);
 };

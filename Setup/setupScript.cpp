@@ -243,12 +243,17 @@ bool SetupObject::AddFileItem(const SetupDatLine &line, bool logged) {
   // folder): a name that leads outside it fails the script.
   if (!RequirePayloadName(line.Token(1))) return false;
   auto item = std::make_unique<SetupFileItem>(logged ? &logStack : nullptr);
-  item->source = line.Token(1);
+  item->source = PayloadSourceName(line.Token(1));
   item->target = line.Rest(2);
   item->disc = currentDisc;
   item->volume = int8_t(FindFileVolume(item->source));
   files.push_back(std::move(item));
   return true;
+}
+
+std::string SetupObject::PayloadSourceName(const std::string &source) {
+  if (FindFileVolume(source) >= 0 || FindFileVolume(source + ".gz") < 0) return source;
+  return source + ".gz";
 }
 
 bool SetupObject::ExecuteFolder(const SetupDatLine &line) {
@@ -395,7 +400,7 @@ bool SetupObject::ExecuteOption(const SetupDatLine &line) {
   } else if (option == "runapp") {
     if (!RequirePayloadName(line.Token(2))) return false;
     auto item = std::make_unique<SetupFileItem>();
-    item->source = line.Token(2);
+    item->source = PayloadSourceName(line.Token(2));
     item->target = StripGzExtension(item->source);
     item->disc = currentDisc;
     item->volume = int8_t(FindFileVolume(item->source));
