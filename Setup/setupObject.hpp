@@ -141,7 +141,9 @@ public:
   int RunPostInstallPrograms();
   void RegisterGameExplorer();
   void AddFirewallEntries();
-  // Undoes every logged entry, the last added first.
+  // Undoes every logged entry, the last added first, then removes the
+  // files this run copied without a log and the folders it made that are
+  // empty then.
   void RollBack();
   // The end-of-run file and folder lists, then the installer's temporary folder.
   void EndOfRunCleanUp();
@@ -251,6 +253,9 @@ public:
   // The folders this run created (host paths), so every log that needs
   // one records it, and a folder that existed before is never recorded.
   std::vector<std::string> createdFolders;
+  // The files this run copied that no log records ("X" and "DN" lines,
+  // post-install programs): a rollback removes them too.
+  std::vector<std::string> unloggedCopies;
 
   PayloadVolumeTable volumes;
   std::vector<FileListEntry> fileList;

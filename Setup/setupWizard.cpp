@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/userLanguage.hpp"
@@ -156,8 +157,16 @@ std::string DirectXVersionText(uint32_t version, uint32_t revision) {
 
 SetupWizard::SetupWizard(SetupObject &setup) : _setup(setup) {
   if (setup.welcomePage) _pages.push_back({PageWelcome, {}});
-  if (setup.infoPage) _pages.push_back({PageInfo, {}});
-  if (setup.licensePage) _pages.push_back({PageLicence, {}});
+  // The information and licence pages show texts of the payload: a page
+  // whose text the payload lacks is left out rather than shown empty.
+  if (setup.infoPage) {
+    if (!DataText(setup, "data\\info").empty()) _pages.push_back({PageInfo, {}});
+    else LogDebugLine("Setup: the payload has no information text (data\\info), the page is left out");
+  }
+  if (setup.licensePage) {
+    if (!DataText(setup, "data\\license").empty()) _pages.push_back({PageLicence, {}});
+    else LogDebugLine("Setup: the payload has no licence text (data\\license), the page is left out");
+  }
   if (!setup.fixedFolder) _pages.push_back({PageFolder, {}});
   if (setup.directXMode == 0) _pages.push_back({PageDirectX, {}});
   _pages.push_back({PageProgress, {}});

@@ -197,7 +197,7 @@ TEST_F(SetupRun, FailuresBeforeTheInstallExitWithOne) {
   } cases[] = {
       {"no write rights", withScript, {{"CT_PROGRAM_FILES", "/dev/null/programs"}},
        {"You don't have access rights to install the application.",
-        "Setup encountered an error.\nApplication may not work properly."}},
+        "Setup encountered an error.\nNothing was installed."}},
       {"installed, answered No", withScript, {{"CT_SETUP_RESPONSES", dir.Write("no.txt", "answer.SETUP_STR_ALREADY_INSTALLED=no\n")}},
        {"P already installed. Would you like to reinstall the application?", "Setup canceled."}},
       {"no script", withoutScript, {}, {"File read error:\n" + (dir / "run") + "\\setup.dat", "Application cannot be installed."}},
@@ -292,4 +292,17 @@ TEST_F(SetupRun, UnattendedInstallThatCannotGoOnEndsAtOnce) {
     EXPECT_FALSE(std::filesystem::exists(InstallFolder()));
     EXPECT_FALSE(std::filesystem::exists(dir / "blocker/Plorvex"));
   }
+}
+
+// The folder an answer chose is the one the install uses and reports; an
+// answer that no page asks for is reported, not dropped.
+TEST_F(SetupRun, AnswersAreUsedOrReported) {
+  const std::string chosen = dir / "chosen/Plorvex";
+  auto run = Install(Pack(Script), "folder=" + chosen + "\nlicence=disagree\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.debug;
+  EXPECT_TRUE(testsupport::TempDir::Read(chosen + "/tools/big.bin") == sources[1].second);
+  EXPECT_NE(run.debug.find("Setup: Plorvex into " + chosen), std::string::npos) << run.debug;
+  EXPECT_EQ(run.debug.find("Setup: Plorvex into " + (dir / "programs")), std::string::npos) << run.debug;
+  EXPECT_EQ(testsupport::CountOccurrences(run.err, "The answer licence=disagree was not used"), 1u) << run.err;
+  EXPECT_EQ(run.err.find("folder="), std::string::npos) << run.err;
 }

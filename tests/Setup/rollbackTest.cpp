@@ -51,6 +51,20 @@ TEST_F(SetupRollback, FilesGoBeforeTheirFoldersAndFoldersOnlyWhenEmpty) {
   EXPECT_TRUE(fs::is_directory(dir / "install/before"));
 }
 
+// Files that no log records ("X" lines, post-install programs) and the
+// folders the run made for them are the install's own work too.
+TEST_F(SetupRollback, UnloggedCopiesAndTheirNewFoldersAreRemoved) {
+  SetupObject setup;
+  Declare(setup);
+  fs::create_directories(dir / "install");
+  ASSERT_TRUE(setup.CreateFolderPath("", dir / "install/tools/run.sh", true));
+  setup.unloggedCopies.push_back(dir.Write("install/tools/run.sh", "#!/bin/sh\n"));
+  dir.Write("install/kept.txt", "not ours");
+  setup.RollBack();
+  EXPECT_FALSE(fs::exists(dir / "install/tools"));
+  EXPECT_TRUE(fs::exists(dir / "install/kept.txt"));
+}
+
 TEST_F(SetupRollback, UndoOfEachLetter) {
   const std::string key = "HKEY_LOCAL_MACHINE\\Software\\Maker\\Product";
   ASSERT_EQ(Platform::RegistryWriteString(key, "v", "x"), Platform::RegistryStatus::Ok);
