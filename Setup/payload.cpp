@@ -5,6 +5,7 @@
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
 #include "Setup/builtInData.hpp"
+#include "Setup/installSteps.hpp"
 #include "Setup/setupText.hpp"
 #include <algorithm>
 #include <cstring>
@@ -272,6 +273,11 @@ std::string SetupObject::GetDataText(std::string_view name, bool reportMissing) 
 
 bool SetupObject::LoadDataBank() {
   if (dataBankLoaded) return true;
+  // The first unpacking of a run starts from an empty private folder: what
+  // a run that was killed left there is never taken for this payload's data.
+  const std::string folder = GetInstallerTempFolder(productName);
+  if (!folder.empty() && Platform::FolderExists(folder) && Platform::CreatePrivateFolder(folder))
+    DeleteFolderTree(folder, false);
   if (!ExtractBuiltInBank(*this, "SETUP_3RD_PARTY_AND_DATA")) return false;
   dataBankLoaded = 1;
   return true;

@@ -306,3 +306,16 @@ TEST_F(SetupRun, AnswersAreUsedOrReported) {
   EXPECT_EQ(testsupport::CountOccurrences(run.err, "The answer licence=disagree was not used"), 1u) << run.err;
   EXPECT_EQ(run.err.find("folder="), std::string::npos) << run.err;
 }
+
+// A run killed from outside leaves its private folder behind: the next run
+// takes nothing from it (a stale licence text would add a licence page that
+// an unattended run declines).
+TEST_F(SetupRun, LeftoversOfAKilledRunAreNotTakenForThePayload) {
+  const std::string payload = Pack(std::string(Script) + "Q:license:yes\r\n");
+  dir.Write("tmp/Plorvex - Installer/data/license", "stale terms");
+  dir.Write("tmp/Plorvex - Installer/setup.crc", "Plorvex.exe 1\n");
+  auto run = Install(payload);
+  EXPECT_EQ(run.exitCode, 0) << run.err << run.debug;
+  EXPECT_TRUE(testsupport::TempDir::Read(InstallFolder() + "Plorvex.exe") == sources[0].second);
+  EXPECT_FALSE(std::filesystem::exists(dir / "tmp/Plorvex - Installer"));
+}
