@@ -263,6 +263,7 @@ public:
 
   static constexpr size_t MaxResultLines = MaxResultLinesCount;
   static constexpr size_t MaxLineBytes = 998;
+  static constexpr size_t MaxTitleBytes = 4096;
 
   // The post-install thread and its running flag (guarded by its own lock).
   struct PostInstallState;

@@ -142,9 +142,13 @@ bool SetupObject::ExecuteLine(const SetupDatLine &line, size_t index) {
   case 'A': {
     productName = line.Rest(1);
     for (const std::string &log : logStack) defaultLogs.push_back(log);
+    // A product name that holds "%0" itself would make the title grow with
+    // every further "A" line: the title stops growing at a bound.
     for (size_t pos = applicationTitle.find("%0"); pos != std::string::npos;
-         pos = applicationTitle.find("%0", pos + productName.size()))
+         pos = applicationTitle.find("%0", pos + productName.size())) {
+      if (applicationTitle.size() - 2 + productName.size() > MaxTitleBytes) break;
       applicationTitle.replace(pos, 2, productName);
+    }
     return true;
   }
   case 'C': {

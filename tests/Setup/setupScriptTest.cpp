@@ -259,6 +259,11 @@ TEST_F(SetupScript, ProductLineFillsTheTitleAndPicturesGetThresholds) {
   auto setup = Parse("L:1000\r\nA:Tools: X\r\nP:a.bmp:1\r\nP:b.bmp:1\r\nP:c.bmp:2\r\nU:P:Pword\r\n");
   EXPECT_EQ(setup->productName, "Tools: X");
   EXPECT_EQ(setup->applicationTitle, "Tools: X Setup");
+  // A product name holding "%0", given again and again, would double the
+  // title with every line: it stops at a bound.
+  std::string doubling = "L:1\r\n";
+  for (int i = 0; i < 64; ++i) doubling += "A:%0%0\r\n";
+  EXPECT_LE(Parse(doubling)->applicationTitle.size(), SetupObject::MaxTitleBytes);
   ASSERT_EQ(setup->pictures.size(), 3u);
   EXPECT_EQ(setup->pictures[0]->threshold, 0u);
   EXPECT_EQ(setup->pictures[1]->threshold, 250u);
