@@ -6,6 +6,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/paths.hpp"
 #include "Es/Platform/userLanguage.hpp"
 #include "Es/Platform/volumes.hpp"
 #include "Setup/builtInData.hpp"
@@ -287,6 +288,11 @@ bool SetupWizard::FolderNext() {
     _setup.ShowSetupMessage(LocalizeSetupText("SETUP_STR_PLEASE_SELECT_DIRECTORY").c_str(), MessageIconWarning);
     return false;
   }
+  // A folder typed or answered relative to where setup runs is made
+  // absolute: every path the install writes, registry values included, is.
+  const bool driveForm = folder.size() >= 2 && folder[1] == ':';
+  if (!driveForm && !Platform::IsHostAbsolute(folder))
+    folder = Platform::AbsoluteHostPath(Platform::ToHostPath(folder));
   _setup.installFolder = AddTrailingBackslash(folder);
   uint64_t freeBytes = 0;
   // A free space that cannot be determined lets the user go on.

@@ -143,10 +143,16 @@ TEST_F(SetupWizardPages, FolderPageChecksFolderAndSpace) {
   EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Select Plorvex directory", "Not enough space to install Plorvex."}));
 
   setup.totalSize = 0;
-  wizard.Page().Find(1011)->text = "X:";
+  // A relative folder is taken from the working folder.
+  wizard.Page().Find(1011)->text = "rel\\Tools";
   wizard.OnCommand(IdWizardNext);
+  EXPECT_EQ(setup.installFolder, dir / "work/rel/Tools\\");
+  SetupWizard again(setup);
+  again.OnInit();
+  again.Page().Find(1011)->text = "X:";
+  again.OnCommand(IdWizardNext);
   EXPECT_EQ(setup.installFolder, "X:\\");
-  EXPECT_EQ(wizard.PageKey(), PageProgress);
+  EXPECT_EQ(again.PageKey(), PageProgress);
 }
 
 TEST_F(SetupWizardPages, SpaceTextUsesOnlyATwoFloatFormat) {
