@@ -147,6 +147,12 @@ const std::string *LoadBuiltInResource(const SetupObject &setup, std::string_vie
   return file.resources.emplace(key, std::move(bytes)).first->second.get();
 }
 
+bool HasBuiltInResources(const SetupObject &setup) {
+  const std::string path = setup.payloadPath.empty() ? Platform::ModulePath() : setup.payloadPath;
+  std::lock_guard<std::mutex> lock(GResourceLock);
+  return OpenResourceFile(path).hasBank;
+}
+
 void ForgetBuiltInResources() {
   std::lock_guard<std::mutex> lock(GResourceLock);
   ResourceFiles().clear();

@@ -28,6 +28,9 @@ using ByteReader = std::function<bool(uint64_t offset, void *data, size_t size)>
 // The bytes of a built-in resource (name upper-cased), valid for the rest of
 // the process, or null. With a payload path set, only that file is searched.
 const std::string *LoadBuiltInResource(const SetupObject &setup, std::string_view name);
+// True when the payload file (the command line's, else the program's own)
+// carries the resource section at all.
+bool HasBuiltInResources(const SetupObject &setup);
 // Forgets the resources read so far (tests change payload files).
 void ForgetBuiltInResources();
 

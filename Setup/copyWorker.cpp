@@ -130,6 +130,7 @@ bool SetupObject::StartCopyFile(const std::vector<std::string> &logNames, std::s
     return false;
   }
   for (const std::string &log : logNames) AddInstallLogEntry(log, 'F', destination);
+  if (logNames.empty()) unloggedCopies.emplace_back(destination);
   return true;
 }
 

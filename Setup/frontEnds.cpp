@@ -211,7 +211,7 @@ std::unique_ptr<SetupUi> MakeFrontEnd() {
   if (!file.empty()) {
     std::string text;
     if (Platform::ReadWholeFile(file, text, 1u << 20)) responses = Responses::Parse(text);
-    else Platform::WriteStandardOutput("setup: the response file " + file + " cannot be read\n");
+    else Platform::WriteStandardError("setup: the response file " + file + " cannot be read\n");
   }
   return std::make_unique<UnattendedUi>(std::move(responses));
 }

@@ -10,6 +10,27 @@
 
 namespace Setup {
 
+namespace {
+
+// The "D" lines of an install log file already in place (none when it
+// cannot be read).
+std::vector<std::string> EarlierFolderEntries(const std::string &path) {
+  std::vector<std::string> entries;
+  std::string text;
+  if (!Platform::FileExists(path) || !Platform::ReadWholeFile(path, text, 16u << 20)) return entries;
+  size_t pos = text.find('\n'); // the first line is the uninstall key name
+  while (pos != std::string::npos && pos + 1 < text.size()) {
+    const size_t start = pos + 1;
+    pos = text.find('\n', start);
+    std::string line = text.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 2 && (line[0] == 'D' || line[0] == 'd') && line[1] == ':') entries.push_back(line);
+  }
+  return entries;
+}
+
+} // namespace
+
 void SetupObject::AddInstallLogEntry(std::string_view logName, char letter, std::string_view text) {
   for (auto &log : logs) {
     if (log->name != logName) continue;
@@ -40,10 +61,20 @@ bool SetupObject::CreateFolderPath(std::string_view logName, std::string_view pa
     size_t end = next == std::string::npos ? full.size() : next;
     if (end > pos) {
       std::string folder = full.substr(0, end);
-      if (!Platform::FolderExists(folder) && !Platform::CreateFolder(folder)) {
-        if (!Platform::FolderExists(Platform::HostParentFolder(Platform::ToHostPath(folder)))) return false;
+      const std::string hostFolder = Platform::ToHostPath(folder);
+      bool made = std::find(createdFolders.begin(), createdFolders.end(), hostFolder) != createdFolders.end();
+      if (!Platform::FolderExists(folder)) {
+        if (Platform::CreateFolder(folder)) {
+          createdFolders.push_back(hostFolder);
+          made = true;
+        } else if (!Platform::FolderExists(Platform::HostParentFolder(hostFolder))) {
+          return false;
+        }
       }
-      AddInstallLogEntry(logName, 'D', folder);
+      // Only folders this run made are logged: the rollback and the
+      // uninstaller remove what the log lists, never a folder that was
+      // there before.
+      if (made) AddInstallLogEntry(logName, 'D', folder);
     }
     if (next == std::string::npos) break;
     pos = next + 1;
@@ -60,6 +91,11 @@ void SetupObject::WriteInstallLog() {
     for (const std::string &entry : log->entries)
       if (!entry.empty()) text += entry + "\r\n";
     std::string path = folder + log->name;
+    // A reinstall finds the folders an earlier install made already there:
+    // the earlier log's folder entries stay in the log, so the uninstaller
+    // still removes them.
+    for (const std::string &entry : EarlierFolderEntries(path))
+      if (std::find(log->entries.begin(), log->entries.end(), entry) == log->entries.end()) text += entry + "\r\n";
     Platform::FileHandle file = Platform::OpenWrite(path);
     bool written = file != Platform::InvalidFile && Platform::WriteFile(file, text.data(), text.size());
     if (file != Platform::InvalidFile) written = Platform::CloseFile(file) && written;

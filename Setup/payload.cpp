@@ -5,6 +5,7 @@
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
 #include "Setup/builtInData.hpp"
+#include "Setup/installSteps.hpp"
 #include "Setup/setupText.hpp"
 #include <algorithm>
 #include <cstring>
@@ -111,11 +112,19 @@ std::vector<CrcFile> ParseCrcList(std::string_view text) {
     std::string_view line = text.substr(pos, end - pos);
     pos = end;
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    size_t space = line.find(' ');
+    // A CRC never holds a blank, a name may: the name ends at the line's
+    // last blank (after trailing blanks and a carriage return are dropped),
+    // and loses the blanks that stood before the CRC.
+    std::string_view trimmed = line;
+    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t' || trimmed.back() == '\r'))
+      trimmed.remove_suffix(1);
+    size_t space = trimmed.rfind(' ');
     if (space == std::string_view::npos) continue;
+    std::string_view name = trimmed.substr(0, space);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
     CrcFile entry;
-    entry.name.assign(line.substr(0, space));
-    std::string_view value = line.substr(space + 1);
+    entry.name.assign(name);
+    std::string_view value = trimmed.substr(space + 1);
     size_t i = 0;
     while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
     if (i + 1 < value.size() && value[i] == '0' && (value[i + 1] == 'x' || value[i + 1] == 'X')) i += 2;
@@ -264,6 +273,11 @@ std::string SetupObject::GetDataText(std::string_view name, bool reportMissing) 
 
 bool SetupObject::LoadDataBank() {
   if (dataBankLoaded) return true;
+  // The first unpacking of a run starts from an empty private folder: what
+  // a run that was killed left there is never taken for this payload's data.
+  const std::string folder = GetInstallerTempFolder(productName);
+  if (!folder.empty() && Platform::FolderExists(folder) && Platform::CreatePrivateFolder(folder))
+    DeleteFolderTree(folder, false);
   if (!ExtractBuiltInBank(*this, "SETUP_3RD_PARTY_AND_DATA")) return false;
   dataBankLoaded = 1;
   return true;

@@ -29,7 +29,8 @@ std::string MakePayloadTrailer(const std::vector<uint32_t> &sizes);
 [[nodiscard]] bool ParseFileList(std::string_view data, std::vector<FileListEntry> &list);
 std::string MakeFileList(const std::vector<FileListEntry> &list);
 
-// setup.crc: "name crc" lines (hex, optional blanks and "0x").
+// setup.crc: "name crc" lines (hex, optional "0x"). The name ends at the
+// line's last blank, so names may hold blanks.
 std::vector<CrcFile> ParseCrcList(std::string_view text);
 
 // CRC-32/BZIP2 of bytes.

@@ -3,6 +3,8 @@
 // recorded in the install logs for the rollback and the uninstall program.
 // Values keep the text the original system would hold, backslashes
 // included; the programs that read them resolve it as a path.
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/files.hpp"
 #include "Es/Platform/registry.hpp"
 #include "Es/Strings/crt.hpp"
 #include "Setup/builtInData.hpp"
@@ -100,8 +102,11 @@ void SetupObject::RegisterFileTypesAndUninstall() {
     const std::string key = UninstallKeyBase + log->key;
     if (Platform::RegistryCreateKey(RegistryRootKey(RegistryRoot::LocalMachine, key)) != Platform::RegistryStatus::Ok)
       continue;
-    WriteString(RegistryRoot::LocalMachine, key, "UninstallString",
-                log->relativeCommand ? folder + log->command : log->command);
+    // The uninstall command is written only when its program is there: an
+    // entry never points at a file that was not installed.
+    const std::string command = log->relativeCommand ? folder + log->command : log->command;
+    if (Platform::FileExists(command)) WriteString(RegistryRoot::LocalMachine, key, "UninstallString", command);
+    else LogDebugLine("Setup: the uninstall program %s is not installed, no UninstallString", command.c_str());
     WriteString(RegistryRoot::LocalMachine, key, "DisplayName", log->displayName);
     for (const std::string &name : log->logStack) AddInstallLogEntry(name, 'K', key);
   }

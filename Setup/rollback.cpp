@@ -86,6 +86,8 @@ void SetupObject::RollBack() {
     if (!log) continue;
     for (auto it = log->entries.rbegin(); it != log->entries.rend(); ++it) UndoLogEntry(*it);
   }
+  for (auto it = unloggedCopies.rbegin(); it != unloggedCopies.rend(); ++it) DeleteFileIfPresent(*it);
+  for (auto it = createdFolders.rbegin(); it != createdFolders.rend(); ++it) RemoveEmptyFolder(*it);
 }
 
 void SetupObject::EndOfRunCleanUp() {

@@ -113,8 +113,9 @@ public:
 
   // ---- install logs --------------------------------------------------------
   void AddInstallLogEntry(std::string_view logName, char letter, std::string_view text);
-  // Creates the missing folders of a path and records each level with "D";
-  // false only when a folder could not be made because its parent is missing.
+  // Creates the missing folders of a path and records with "D" each level
+  // that this run created (never a folder that existed before); false only
+  // when a folder could not be made because its parent is missing.
   bool CreateFolderPath(std::string_view logName, std::string_view path, bool withoutLastPart);
   // Records every log file in the logs that list it and writes every log.
   void WriteInstallLog();
@@ -140,7 +141,9 @@ public:
   int RunPostInstallPrograms();
   void RegisterGameExplorer();
   void AddFirewallEntries();
-  // Undoes every logged entry, the last added first.
+  // Undoes every logged entry, the last added first, then removes the
+  // files this run copied without a log and the folders it made that are
+  // empty then.
   void RollBack();
   // The end-of-run file and folder lists, then the installer's temporary folder.
   void EndOfRunCleanUp();
@@ -247,12 +250,20 @@ public:
   std::vector<std::string> lines;
   std::vector<SetupDatLine> tokenLines;
 
+  // The folders this run created (host paths), so every log that needs
+  // one records it, and a folder that existed before is never recorded.
+  std::vector<std::string> createdFolders;
+  // The files this run copied that no log records ("X" and "DN" lines,
+  // post-install programs): a rollback removes them too.
+  std::vector<std::string> unloggedCopies;
+
   PayloadVolumeTable volumes;
   std::vector<FileListEntry> fileList;
   bool fileListLoaded = false;
 
   static constexpr size_t MaxResultLines = MaxResultLinesCount;
   static constexpr size_t MaxLineBytes = 998;
+  static constexpr size_t MaxTitleBytes = 4096;
 
   // The post-install thread and its running flag (guarded by its own lock).
   struct PostInstallState;
@@ -263,12 +274,22 @@ public:
 
 private:
   void CreateShortcutList(const std::vector<std::unique_ptr<SetupFileItem>> &list, int folder, bool group);
+  // The line handlers: false fails the script (with a message shown).
   bool ExecuteLine(const SetupDatLine &line, size_t index);
-  void ExecuteInstallFolder(const SetupDatLine &line);
+  bool ExecuteInstallFolder(const SetupDatLine &line);
+  // The install folder of an "I" line; false for a kind the script language
+  // does not know.
+  bool SetInstallFolderOfLine(const SetupDatLine &line);
   void ExecuteUninstall(const SetupDatLine &line);
-  void ExecuteOption(const SetupDatLine &line);
+  bool ExecuteOption(const SetupDatLine &line);
   bool ExecuteFolder(const SetupDatLine &line);
-  void AddFileItem(const SetupDatLine &line, bool logged);
+  bool AddFileItem(const SetupDatLine &line, bool logged);
+  // The payload's name of a script's source: the name itself, or
+  // "name.gz" when the payload holds only that (a file the packer stored
+  // gzipped; the copy un-gzips it).
+  std::string PayloadSourceName(const std::string &source);
+  // True for a source name that stays inside the payload; else a message.
+  bool RequirePayloadName(std::string_view source);
 };
 
 } // namespace Setup

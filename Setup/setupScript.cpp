@@ -2,6 +2,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/knownFolders.hpp"
+#include "Es/Platform/paths.hpp"
 #include "Es/Platform/registry.hpp"
 #include "Es/Strings/crt.hpp"
 #include "Setup/builtInData.hpp"
@@ -141,9 +142,13 @@ bool SetupObject::ExecuteLine(const SetupDatLine &line, size_t index) {
   case 'A': {
     productName = line.Rest(1);
     for (const std::string &log : logStack) defaultLogs.push_back(log);
+    // A product name that holds "%0" itself would make the title grow with
+    // every further "A" line: the title stops growing at a bound.
     for (size_t pos = applicationTitle.find("%0"); pos != std::string::npos;
-         pos = applicationTitle.find("%0", pos + productName.size()))
+         pos = applicationTitle.find("%0", pos + productName.size())) {
+      if (applicationTitle.size() - 2 + productName.size() > MaxTitleBytes) break;
       applicationTitle.replace(pos, 2, productName);
+    }
     return true;
   }
   case 'C': {
@@ -166,10 +171,10 @@ bool SetupObject::ExecuteLine(const SetupDatLine &line, size_t index) {
     return true;
   case 'F':
   case 'X':
-    if (count >= 3) AddFileItem(line, Upper(command[0]) == 'F');
+    if (count >= 3) return AddFileItem(line, Upper(command[0]) == 'F');
     return true;
   case 'G': programGroup = line.Rest(1); return true;
-  case 'I': ExecuteInstallFolder(line); return true;
+  case 'I': return ExecuteInstallFolder(line);
   case 'J': productSubFolder = line.Rest(1); return true;
   case 'L': {
     const std::string token = line.Token(1);
@@ -201,7 +206,7 @@ bool SetupObject::ExecuteLine(const SetupDatLine &line, size_t index) {
     return true;
   }
   case 'Q':
-    if (count >= 3) ExecuteOption(line);
+    if (count >= 3) return ExecuteOption(line);
     return true;
   case 'R': installKeyPath = line.Rest(1); return true;
   case 'S': {
@@ -230,13 +235,29 @@ bool SetupObject::ExecuteLine(const SetupDatLine &line, size_t index) {
   return true;
 }
 
-void SetupObject::AddFileItem(const SetupDatLine &line, bool logged) {
+bool SetupObject::RequirePayloadName(std::string_view source) {
+  if (IsSafePayloadName(source)) return true;
+  std::string text = FormatText1(LocalizeSetupText("SETUP_STR_ERR_FILE_NOT_FOUND"), source);
+  ShowSetupMessage(text, MessageIconError);
+  return false;
+}
+
+bool SetupObject::AddFileItem(const SetupDatLine &line, bool logged) {
+  // A file line's source names a file of the payload (or of the setup
+  // folder): a name that leads outside it fails the script.
+  if (!RequirePayloadName(line.Token(1))) return false;
   auto item = std::make_unique<SetupFileItem>(logged ? &logStack : nullptr);
-  item->source = line.Token(1);
+  item->source = PayloadSourceName(line.Token(1));
   item->target = line.Rest(2);
   item->disc = currentDisc;
   item->volume = int8_t(FindFileVolume(item->source));
   files.push_back(std::move(item));
+  return true;
+}
+
+std::string SetupObject::PayloadSourceName(const std::string &source) {
+  if (FindFileVolume(source) >= 0 || FindFileVolume(source + ".gz") < 0) return source;
+  return source + ".gz";
 }
 
 bool SetupObject::ExecuteFolder(const SetupDatLine &line) {
@@ -256,7 +277,25 @@ bool SetupObject::ExecuteFolder(const SetupDatLine &line) {
   return CollectFiles(logNames, sourceFolder, line.Token(1), line.Rest(2), nullptr, index);
 }
 
-void SetupObject::ExecuteInstallFolder(const SetupDatLine &line) {
+bool SetupObject::ExecuteInstallFolder(const SetupDatLine &line) {
+  if (!SetInstallFolderOfLine(line)) {
+    // An unknown kind is a fault of the script: the install would land in
+    // whatever folder setup was started from.
+    std::string text = FormatText1(LocalizeSetupText("SETUP_STR_ERR_INSTALL_FOLDER"), line.Rest(0));
+    ShowSetupMessage(text, MessageIconError);
+    return false;
+  }
+  // Every path the install writes (files, registry values, logs) is
+  // absolute: a folder that is not fails the script.
+  if (!Platform::IsHostAbsolute(installFolder)) {
+    std::string text = FormatText1(LocalizeSetupText("SETUP_STR_ERR_INSTALL_FOLDER"), installFolder);
+    ShowSetupMessage(text, MessageIconError);
+    return false;
+  }
+  return true;
+}
+
+bool SetupObject::SetInstallFolderOfLine(const SetupDatLine &line) {
   const std::string kind = AsciiLowerCopy(line.Token(1));
   std::string path;
   size_t t;
@@ -274,7 +313,7 @@ void SetupObject::ExecuteInstallFolder(const SetupDatLine &line) {
         Platform::RegistryStatus::Ok) {
       if (value.size() > 260) value.resize(260);
       installFolder = RemoveTrailingBackslash(AddTrailingBackslash(value) + subPath);
-      return;
+      return true;
     }
   }
   auto shellFolder = [&](const char *valueName, const char *fallback) {
@@ -291,7 +330,8 @@ void SetupObject::ExecuteInstallFolder(const SetupDatLine &line) {
   else if (kind == "s" || kind == "programs" || kind == "programfiles")
     installFolder = RemoveTrailingBackslash(ExpandLimited("%ProgramFiles%\\" + path));
   else if (kind == "n") installFolder = ExpandLimited(path);
-  else installFolder = path;
+  else return false;
+  return true;
 }
 
 void SetupObject::ExecuteUninstall(const SetupDatLine &line) {
@@ -325,7 +365,7 @@ void SetupObject::ExecuteUninstall(const SetupDatLine &line) {
   logs.push_back(std::move(log));
 }
 
-void SetupObject::ExecuteOption(const SetupDatLine &line) {
+bool SetupObject::ExecuteOption(const SetupDatLine &line) {
   const std::string option = AsciiLowerCopy(line.Token(1));
   const std::string value = line.Rest(2);
   const std::string lower = AsciiLowerCopy(value);
@@ -362,14 +402,16 @@ void SetupObject::ExecuteOption(const SetupDatLine &line) {
     RegistryValueItem item;
     if (item.Parse(value)) registryValues.push_back(std::move(item));
   } else if (option == "runapp") {
+    if (!RequirePayloadName(line.Token(2))) return false;
     auto item = std::make_unique<SetupFileItem>();
-    item->source = line.Token(2);
+    item->source = PayloadSourceName(line.Token(2));
     item->target = StripGzExtension(item->source);
     item->disc = currentDisc;
     item->volume = int8_t(FindFileVolume(item->source));
     postInstallPrograms.push_back(item->target + " " + line.Token(3));
     files.push_back(std::move(item));
   }
+  return true;
 }
 
 // ---- finishing the lists ----------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "Es/Platform/messageBox.hpp"
@@ -47,25 +48,31 @@ bool MatchesTemplate(const std::string &pattern, const std::string &text) {
   return text.size() >= at + last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0;
 }
 
-// Puts the responses into the controls of the page shown now.
-void ApplyResponses(ModalDialog &dialog, const Responses &responses) {
-  auto setBox = [&](int id, const std::string &value) {
+// Puts the responses into the controls of the page shown now; the keys of
+// the wizard's answers that found their control are added to used.
+void ApplyResponses(ModalDialog &dialog, const Responses &responses, std::set<std::string> &used) {
+  auto setBox = [&](int id, const char *key) {
+    const std::string value = responses.Get(key);
     Control *box = dialog.window.Find(id);
     if (value.empty() || !box || !box->visible || !box->enabled) return;
     box->checked = IsYes(value) ? 1 : 0;
     dialog.OnCommand(id);
+    used.insert(key);
   };
-  setBox(1036, responses.Get("allusers"));
-  setBox(1004, responses.Get("directx"));
+  setBox(1036, "allusers");
+  setBox(1004, "directx");
   const std::string licence = AsciiLowerCopy(responses.Get("licence"));
   const int radio = licence == "agree" ? 1047 : licence == "disagree" ? 1048 : 0;
   if (Control *button = radio ? dialog.window.Find(radio) : nullptr; button && button->visible) {
     button->checked = 1;
     if (Control *other = dialog.window.Find(radio == 1047 ? 1048 : 1047)) other->checked = 0;
     dialog.OnCommand(radio);
+    used.insert("licence");
   }
-  if (Control *edit = dialog.window.Find(1011); edit && edit->visible && !responses.Get("folder").empty())
+  if (Control *edit = dialog.window.Find(1011); edit && edit->visible && !responses.Get("folder").empty()) {
     edit->text = responses.Get("folder");
+    used.insert("folder");
+  }
   const std::string results = responses.Get("results");
   for (size_t i = 0; i < results.size() && i < 10; ++i) {
     static constexpr int Boxes[10] = {1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030, 1032, 1031};
@@ -127,13 +134,15 @@ Responses Responses::Parse(const std::string &text) {
 int RunUnattended(ModalDialog &dialog, const Responses &responses) {
   dialog.OnInit();
   int appliedPage = -1;
+  std::set<std::string> used;
+  const bool wizard = dialog.window.Find(IdWizardNext) != nullptr;
   const std::string wait = responses.Get("discwait");
   const uint32_t discWaitMs = (wait.empty() ? DefaultDiscWaitSeconds : uint32_t(std::strtoul(wait.c_str(), nullptr, 10))) * 1000;
   const auto opened = std::chrono::steady_clock::now();
   while (!dialog.Ended()) {
     if (dialog.PageKey() != appliedPage) {
       appliedPage = dialog.PageKey();
-      ApplyResponses(dialog, responses);
+      ApplyResponses(dialog, responses, used);
       if (dialog.Ended()) break;
     }
     if (const uint32_t period = dialog.TimerPeriodMs()) {
@@ -149,11 +158,27 @@ int RunUnattended(ModalDialog &dialog, const Responses &responses) {
       continue;
     }
     const Control *next = dialog.window.Find(IdWizardNext);
-    if (Pressable(next)) dialog.OnCommand(IdWizardNext);
-    else if (next && next->visible) dialog.OnCommand(IdCancel);
+    if (Pressable(next)) {
+      // A page that refuses Next (a folder without room, a folder that
+      // cannot be used) would refuse it again and again with the same
+      // answers: the run is cancelled instead.
+      const int page = dialog.PageKey();
+      dialog.OnCommand(IdWizardNext);
+      if (!dialog.Ended() && dialog.PageKey() == page) dialog.OnCommand(IdCancel);
+    } else if (next && next->visible) dialog.OnCommand(IdCancel);
     else if (Pressable(dialog.window.Find(IdOk))) dialog.OnCommand(IdOk);
     else dialog.OnCommand(IdCancel);
   }
+  // An answer that no page of a finished wizard took is reported, never
+  // silently dropped (a declined licence of an install without a licence
+  // page, say).
+  if (wizard && dialog.Result() == IdWizardFinish)
+    for (const char *key : {"allusers", "licence", "folder", "directx"})
+      if (!responses.Get(key).empty() && !used.count(key)) {
+        const std::string text = std::string("The answer ") + key + "=" + responses.Get(key) +
+                                 " was not used: no page of this installation asks for it.";
+        Platform::ShowMessageBox("Setup", text.c_str());
+      }
   return dialog.Result();
 }
 

@@ -58,8 +58,8 @@ struct Responses {
 // Drives a dialog without a terminal: the responses are put into the
 // controls of each page once, the timer runs while the dialog has one (the
 // insert-disc dialog gives up after the disc wait, 10 s by default), and
-// otherwise Next, else OK, is pressed; a page whose Next stays disabled is
-// cancelled, so a run never waits for ever.
+// otherwise Next, else OK, is pressed; a page whose Next stays disabled, or
+// that stays shown after Next, is cancelled, so a run never waits for ever.
 int RunUnattended(ModalDialog &dialog, const Responses &responses);
 
 // The unattended front end with a response file's answers.

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/paths.hpp"
 #include "Es/Platform/userLanguage.hpp"
 #include "Es/Platform/volumes.hpp"
 #include "Setup/builtInData.hpp"
@@ -156,8 +158,16 @@ std::string DirectXVersionText(uint32_t version, uint32_t revision) {
 
 SetupWizard::SetupWizard(SetupObject &setup) : _setup(setup) {
   if (setup.welcomePage) _pages.push_back({PageWelcome, {}});
-  if (setup.infoPage) _pages.push_back({PageInfo, {}});
-  if (setup.licensePage) _pages.push_back({PageLicence, {}});
+  // The information and licence pages show texts of the payload: a page
+  // whose text the payload lacks is left out rather than shown empty.
+  if (setup.infoPage) {
+    if (!DataText(setup, "data\\info").empty()) _pages.push_back({PageInfo, {}});
+    else LogDebugLine("Setup: the payload has no information text (data\\info), the page is left out");
+  }
+  if (setup.licensePage) {
+    if (!DataText(setup, "data\\license").empty()) _pages.push_back({PageLicence, {}});
+    else LogDebugLine("Setup: the payload has no licence text (data\\license), the page is left out");
+  }
   if (!setup.fixedFolder) _pages.push_back({PageFolder, {}});
   if (setup.directXMode == 0) _pages.push_back({PageDirectX, {}});
   _pages.push_back({PageProgress, {}});
@@ -278,6 +288,11 @@ bool SetupWizard::FolderNext() {
     _setup.ShowSetupMessage(LocalizeSetupText("SETUP_STR_PLEASE_SELECT_DIRECTORY").c_str(), MessageIconWarning);
     return false;
   }
+  // A folder typed or answered relative to where setup runs is made
+  // absolute: every path the install writes, registry values included, is.
+  const bool driveForm = folder.size() >= 2 && folder[1] == ':';
+  if (!driveForm && !Platform::IsHostAbsolute(folder))
+    folder = Platform::AbsoluteHostPath(Platform::ToHostPath(folder));
   _setup.installFolder = AddTrailingBackslash(folder);
   uint64_t freeBytes = 0;
   // A free space that cannot be determined lets the user go on.

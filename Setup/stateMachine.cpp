@@ -54,7 +54,6 @@ bool SetupObject::Initialize() {
     directXVersion = uint32_t(library->Number("version", 0));
     directXRevision = uint32_t(library->Number("revision", 0));
   }
-  LogDebugLine("Setup: %s into %s, %u files", productName.c_str(), installFolder.c_str(), unsigned(files.size()));
   return true;
 }
 
@@ -81,7 +80,11 @@ int SetupObject::Step(int current) {
     LoadDataBank();
     if (!RunSetupWizard(*this)) result = ResultCancelled;
     return StateResult;
-  case 10: SetBytesCopied(0); return 11;
+  case 10:
+    // The folder is the one the wizard (or its answers) chose.
+    LogDebugLine("Setup: %s into %s, %u files", productName.c_str(), installFolder.c_str(), unsigned(files.size()));
+    SetBytesCopied(0);
+    return 11;
   case 11: return CopyStep();
   case 12: StopCopy(); return 20;
   case 20:

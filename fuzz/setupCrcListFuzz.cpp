@@ -7,6 +7,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   auto list = Setup::ParseCrcList(std::string_view(reinterpret_cast<const char *>(data), size));
   for (const Setup::CrcFile &entry : list)
-    if (entry.name.find(' ') != std::string::npos || entry.name.size() > 1023) __builtin_trap();
+    // A name may hold blanks, never a line end, and never ends with the
+    // blanks that stood before its CRC.
+    if (entry.name.find('\n') != std::string::npos || entry.name.size() > 1023 ||
+        (!entry.name.empty() && (entry.name.back() == ' ' || entry.name.back() == '\t')))
+      __builtin_trap();
   return 0;
 }

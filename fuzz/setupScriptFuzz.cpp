@@ -1,6 +1,7 @@
 // The setup script over arbitrary text: reading, tokens, text references
 // (with a table whose texts refer to each other) and every command, in a
-// private empty source folder with no payload.
+// private empty source folder with no payload. File lines with hostile
+// source names must never make a file item that leads outside the payload.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/knownFolders.hpp"
+#include "Setup/builtInData.hpp"
 #include "Setup/setupObject.hpp"
 
 namespace {
@@ -39,5 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   setup.SetSourceFolder(folder + "/source");
   setup.ReadSetupDatText(std::string_view(reinterpret_cast<const char *>(data), size));
   (void)setup.ParseSetupDat();
+  // Whatever the script says, no file item it made names a source outside
+  // the payload, and a script that parses names an absolute install folder.
+  for (const auto &item : setup.files)
+    if (item && !item->folderItem && !Setup::IsSafePayloadName(item->source)) __builtin_trap();
   return 0;
 }

@@ -23,14 +23,22 @@ std::string EnvironmentValue(std::string_view name) {
 
 bool StandardStreamsAreTerminals() { return ::isatty(0) == 1 && ::isatty(1) == 1; }
 
-void WriteStandardOutput(std::string_view text) {
+namespace {
+
+void WriteAll(int stream, std::string_view text) {
   while (!text.empty()) {
-    const ssize_t written = ::write(1, text.data(), text.size());
+    const ssize_t written = ::write(stream, text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
     text.remove_prefix(size_t(written));
   }
 }
+
+} // namespace
+
+void WriteStandardOutput(std::string_view text) { WriteAll(1, text); }
+
+void WriteStandardError(std::string_view text) { WriteAll(2, text); }
 
 ConsoleRead ReadStandardInputLine(std::string &line, uint32_t timeoutMs) {
   std::string &pending = Pending();

@@ -1,6 +1,6 @@
 #pragma once
 // The program's terminal and its environment settings: whether standard
-// input and output are terminals, writing to standard output, reading a line
+// input and output are terminals, writing to standard output and error, reading a line
 // of standard input with a time limit.
 #include <cstdint>
 #include <string>
@@ -16,6 +16,8 @@ bool StandardStreamsAreTerminals();
 
 // Writes the text to standard output and flushes it.
 void WriteStandardOutput(std::string_view text);
+// Writes the text to standard error.
+void WriteStandardError(std::string_view text);
 
 enum class ConsoleRead { Line, TimedOut, Closed };
 // One line of standard input (without its line end) within timeoutMs

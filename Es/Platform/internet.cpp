@@ -65,6 +65,8 @@ struct InternetHandleData {
   std::string received;
   size_t readAt = 0;
   bool answered = false; // a header block or body bytes arrived
+  long status = 0;        // the status of the last HTTP answer begun
+  bool refused = false;   // the server answered with an error status
   bool done = false;
   CURLcode result = CURLE_OK;
   int64_t lastActivity = 0;
@@ -129,8 +131,26 @@ struct InternetHandleData {
   static size_t OnHeader(char *data, size_t size, size_t count, void *self) {
     auto *h = static_cast<InternetHandleData *>(self);
     h->lastActivity = NowMs();
-    if (size * count == 2 && data[0] == '\r' && data[1] == '\n') h->answered = true;
-    return size * count;
+    const size_t length = size * count;
+    // "HTTP/1.1 404 Not Found": every answer of the transfer (redirects
+    // included) begins with its status line.
+    if (length > 5 && std::memcmp(data, "HTTP/", 5) == 0) {
+      const char *end = data + length;
+      const char *p = static_cast<const char *>(std::memchr(data, ' ', length));
+      long status = 0;
+      for (++p; p && p < end && *p >= '0' && *p <= '9'; ++p) status = status * 10 + (*p - '0');
+      h->status = status;
+    }
+    if (length == 2 && data[0] == '\r' && data[1] == '\n') {
+      // An error status (400 and above) ends the transfer: its body is the
+      // server's error page, never the file that was asked for.
+      if (h->status >= 400) {
+        h->refused = true;
+        return 0;
+      }
+      h->answered = true;
+    }
+    return length;
   }
 };
 
@@ -254,7 +274,7 @@ InternetHandle InternetOpenUrlA(InternetHandle session, const char *url, const c
   file->Pump(true);
   // An answer that began is read to its end (or its failure) by the reads.
   if (file->done && file->result != CURLE_OK && !file->answered) {
-    uint32_t error = ErrorOf(file->result);
+    uint32_t error = file->refused ? ErrorInternetHttpStatus : ErrorOf(file->result);
     delete file;
     SetLastError(error);
     return nullptr;
@@ -278,7 +298,7 @@ bool InternetReadFile(InternetHandle file, void *buffer, uint32_t toRead, uint32
     return true;
   }
   if (file->result != CURLE_OK) {
-    SetLastError(ErrorOf(file->result));
+    SetLastError(file->refused ? ErrorInternetHttpStatus : ErrorOf(file->result));
     return false;
   }
   return true;

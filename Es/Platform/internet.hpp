@@ -9,7 +9,8 @@
 //   (0) takes the proxy settings of the environment (http_proxy, no_proxy,
 //   ...); the direct type (1) uses no proxy.
 // - Only http and https URLs are fetched (redirects too); TLS certificates
-//   and host names are verified.
+//   and host names are verified. An answer with an error status (400 and
+//   above) fails the request: its body is never handed out.
 // - The reload flag sends no-cache request headers.
 // - A read hands out at most 256 bytes.
 // - Time-outs are the layer's own: connecting, and a stall (no bytes from
@@ -38,6 +39,8 @@ constexpr uint32_t ErrorInternetNameNotResolved = 12007;
 constexpr uint32_t ErrorInternetCannotConnect = 12029;
 constexpr uint32_t ErrorInternetConnectionAborted = 12030;
 constexpr uint32_t ErrorInternetSecureFailure = 12175;
+// The server answered with an error status (400 or above).
+constexpr uint32_t ErrorInternetHttpStatus = 12003;
 
 // The entry points, by the names a download looks them up with.
 using InternetOpenAFunction = InternetHandle (*)(const char *agent, uint32_t accessType, const char *proxy,

@@ -9,11 +9,28 @@
 
 namespace {
 
+constexpr const char *UsageText =
+    "usage: setup-pack -program <setup> -files <folder> -out <payload>\n"
+    "                  [-script <setup.dat>] [-table <setup.csv>] [-data <folder>]\n"
+    "                  [-gz <wildcard>]... [-volume-size <bytes>] [-separate]\n"
+    "Writes an installer payload: the setup program with its built-in data, then\n"
+    "the files to install.\n"
+    "  -program <setup>      the setup program the payload is made from\n"
+    "  -files <folder>       the tree of files to install (it must hold every file\n"
+    "                        the script installs)\n"
+    "  -out <payload>        the payload file to write (its program's map file is\n"
+    "                        written beside it as <payload>.map)\n"
+    "  -script <setup.dat>   the setup script (default: the project's own)\n"
+    "  -table <setup.csv>    the installer's text table (default: the project's own)\n"
+    "  -data <folder>        the wizard's data files (pictures, info.txt, licence.txt)\n"
+    "  -gz <wildcard>        store the files matching it gzipped, as \"name.gz\"\n"
+    "  -volume-size <bytes>  start a new volume past this many bytes\n"
+    "  -separate             write the volumes as setupNN.bin beside the payload\n"
+    "  -objcopy <program>    the objcopy program to use (default: objcopy)\n"
+    "  -h, --help            print this text\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: setup-pack -program <setup> -files <folder> -out <payload>\n"
-               "                  [-script <setup.dat>] [-table <setup.csv>] [-data <folder>]\n"
-               "                  [-gz <wildcard>]... [-volume-size <bytes>] [-separate]\n");
+  std::fputs(UsageText, stderr);
   return 1;
 }
 
@@ -24,6 +41,10 @@ int main(int argc, char **argv) {
   SetupPack::PackOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
+    if (option == "-h" || option == "--help") {
+      std::fputs(UsageText, stdout);
+      return 0;
+    }
     auto value = [&](std::string &target) {
       if (i + 1 >= argc) return false;
       target = argv[++i];

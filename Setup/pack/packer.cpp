@@ -4,6 +4,7 @@
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Platform/process.hpp"
+#include "Es/Strings/nameParts.hpp"
 #include "Setup/builtInData.hpp"
 #include "Setup/payload.hpp"
 #include "Setup/setupText.hpp"
@@ -87,12 +88,70 @@ bool CollectTree(const std::string &root, std::vector<std::string> &names) {
   return ok;
 }
 
+bool StoredNameIs(const std::vector<std::string> &stored, std::string_view name) {
+  for (const std::string &entry : stored)
+    if (Platform::CompareNoCase(entry, name) == 0) return true;
+  return false;
+}
+
+// Every file the script installs from the payload must be in it: the source
+// of each "F" and "X" line and of each "runapp" option (as written, or
+// gzipped under "name.gz"), and at least one file of each "D" folder.
+// Lines after a disc ("C") name files of that disc and are not checked.
+bool ScriptSourcesArePacked(const std::string &script, const std::vector<std::string> &stored) {
+  bool ok = true;
+  size_t pos = 0;
+  while (pos < script.size()) {
+    size_t end = script.find("\r\n", pos);
+    std::string_view line(script.data() + pos, (end == std::string::npos ? script.size() : end) - pos);
+    pos = end == std::string::npos ? script.size() : end + 2;
+    std::vector<std::string> tokens;
+    std::string rest(line), head, tail;
+    while (Setup::SplitAtColon(rest, head, tail)) {
+      tokens.push_back(head);
+      rest = tail;
+    }
+    tokens.push_back(rest);
+    if (tokens[0].empty()) continue;
+    const char command = char(tokens[0][0] & ~0x20);
+    if (command == 'C') return ok;
+    std::string source;
+    bool folder = false;
+    if ((command == 'F' || command == 'X') && tokens.size() >= 3) source = tokens[1];
+    else if (command == 'D' && tokens.size() >= 3) {
+      source = tokens[1];
+      folder = true;
+    } else if (command == 'Q' && tokens.size() >= 3 && Platform::CompareNoCase(tokens[1], "runapp") == 0)
+      source = tokens[2];
+    // A name from a text reference is known only when setup runs.
+    if (source.empty() || source.find('$') != std::string::npos) continue;
+    bool found = false;
+    if (folder) {
+      const std::string prefix = source + "\\";
+      for (const std::string &entry : stored)
+        if (entry.size() > prefix.size() && Platform::CompareNoCase(entry.substr(0, prefix.size()), prefix) == 0)
+          found = true;
+    } else {
+      found = StoredNameIs(stored, source) || StoredNameIs(stored, source + ".gz");
+    }
+    if (!found)
+      ok = Fail(folder ? "setup-pack: the script installs the folder %s, which holds no file in the tree"
+                       : "setup-pack: the script installs %s, which the tree does not hold",
+                source);
+  }
+  return ok;
+}
+
 bool Compressed(const PackOptions &options, const std::string &name) {
   for (const std::string &pattern : options.gzipPatterns)
     if (Platform::MatchWildcard(pattern, name) || Platform::MatchWildcard(pattern, std::string(Setup::GetFileNamePart(name))))
       return true;
   return false;
 }
+
+// "<path without its file name's extension>.map", as the crash report
+// looks for it.
+std::string MapFileOf(const std::string &path) { return path.substr(0, ExtensionStart(path)) + ".map"; }
 
 std::string DefaultFile(const std::string &given, const char *name) {
   return given.empty() ? std::string(SETUP_DEFAULT_DATA) + "/" + name : given;
@@ -113,6 +172,10 @@ bool RunObjcopy(const PackOptions &options, const std::string &resources, const 
 bool PackInto(const PackOptions &options, const std::string &staging) {
   std::vector<std::string> names;
   if (!CollectTree(options.filesRoot, names)) return false;
+  if (names.empty()) return Fail("setup-pack: the folder %s holds no files to install", options.filesRoot);
+  std::string script, table;
+  if (!Platform::ReadWholeFile(DefaultFile(options.script, "setup.dat"), script, 0xFFFFFFFFu)) return Fail("setup-pack: cannot read the script %s", DefaultFile(options.script, "setup.dat"));
+  if (!Platform::ReadWholeFile(DefaultFile(options.table, "setup.csv"), table, 0xFFFFFFFFu)) return Fail("setup-pack: cannot read the text table %s", DefaultFile(options.table, "setup.csv"));
 
   // Stage every file into its volume's folder, gzipped where asked, and
   // note its installed size and CRC.
@@ -147,6 +210,7 @@ bool PackInto(const PackOptions &options, const std::string &staging) {
     stagedNames.push_back(stored);
   }
   if (volumeFolders.size() > 127) return Fail("setup-pack: %s volumes do not fit the file list", std::to_string(volumeFolders.size()));
+  if (!ScriptSourcesArePacked(script, stagedNames)) return false;
 
   // The volumes as banks and the file list in bank order.
   std::vector<std::string> volumes(volumeFolders.size());
@@ -191,9 +255,6 @@ bool PackInto(const PackOptions &options, const std::string &staging) {
   if (!WriteStoredBank(dataStage, dataBank, nullptr)) return false;
 
   // The resource bank.
-  std::string script, table;
-  if (!Platform::ReadWholeFile(DefaultFile(options.script, "setup.dat"), script, 0xFFFFFFFFu)) return Fail("setup-pack: cannot read the script %s", DefaultFile(options.script, "setup.dat"));
-  if (!Platform::ReadWholeFile(DefaultFile(options.table, "setup.csv"), table, 0xFFFFFFFFu)) return Fail("setup-pack: cannot read the text table %s", DefaultFile(options.table, "setup.csv"));
   std::string resourceStage = staging + "/resources";
   std::string emptyBank(21, '\0'); // only the terminating header
   if (!WriteWhole(resourceStage + "/SETUP.DAT", script) || !WriteWhole(resourceStage + "/SETUP.CSV", table) ||
@@ -225,6 +286,14 @@ bool PackInto(const PackOptions &options, const std::string &staging) {
   }
   payload += Setup::MakePayloadTrailer(sizes);
   if (!WriteWhole(options.output, payload)) return Fail("setup-pack: cannot write %s", options.output);
+  // The program's map file goes beside the payload under its name, so the
+  // installer's crash reports name functions (the added section moves no
+  // code).
+  const std::string programMap = MapFileOf(options.program);
+  std::string symbols;
+  if (Platform::FileExists(programMap) && Platform::ReadWholeFile(programMap, symbols, 0xFFFFFFFFu) &&
+      !WriteWhole(MapFileOf(options.output), symbols))
+    return Fail("setup-pack: cannot write %s", MapFileOf(options.output));
   return true;
 }
 

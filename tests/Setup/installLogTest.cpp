@@ -38,21 +38,30 @@ TEST_F(SetupInstallLog, LogFileFormat) {
   EXPECT_EQ(testsupport::TempDir::Read(dir / "install/Extra.log"), "Second\r\nF:" + folder + "Extra.log\r\n");
 }
 
-TEST_F(SetupInstallLog, FolderPathRecordsEveryLevelParentsFirst) {
+TEST_F(SetupInstallLog, FolderPathRecordsOnlyTheLevelsThisRunCreatedParentsFirst) {
   SetupObject setup;
-  Declare(setup, "L:1\r\nU:x:UnInstall.exe:K:D\r\n");
+  Declare(setup, "L:1\r\nU:x:UnInstall.exe:K:D\r\nU:x:Second.exe:K2:D\r\n");
+  // The test's folder and everything above it existed before: none of it
+  // is logged, while every level below is, in each log that needs it.
   std::string target = dir / "install/new/deeper/file.txt";
   ASSERT_TRUE(setup.CreateFolderPath("UnInstall.log", target, true));
+  ASSERT_TRUE(setup.CreateFolderPath("Second.log", target, true));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "install/new/deeper"));
-  std::vector<std::string> expected;
-  std::string path;
-  for (const auto &part : std::filesystem::path(dir / "install/new/deeper")) {
-    if (part == "/") continue;
-    path.push_back('/');
-    path += part.string();
-    expected.push_back("D:" + path);
-  }
+  const std::vector<std::string> expected = {"D:" + (dir / "install"), "D:" + (dir / "install/new"),
+                                             "D:" + (dir / "install/new/deeper")};
   EXPECT_EQ(setup.logs[0]->entries, expected);
+  EXPECT_EQ(setup.logs[1]->entries, expected);
+
+  // A reinstall finds the folders in place: it logs none of them itself,
+  // and the log it writes keeps the earlier install's folder lines.
+  setup.WriteInstallLog();
+  SetupObject again;
+  Declare(again, "L:1\r\nU:x:UnInstall.exe:K:D\r\n");
+  ASSERT_TRUE(again.CreateFolderPath("UnInstall.log", target, true));
+  EXPECT_TRUE(again.logs[0]->entries.empty());
+  again.WriteInstallLog();
+  const std::string written = testsupport::TempDir::Read(dir / "install/UnInstall.log");
+  for (const std::string &line : expected) EXPECT_NE(written.find(line + "\r\n"), std::string::npos) << written;
 }
 
 TEST_F(SetupInstallLog, LogThatCannotBeCreatedIsReportedAndTheRunGoesOn) {

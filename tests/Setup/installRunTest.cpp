@@ -130,6 +130,8 @@ TEST_F(SetupRun, CorruptedEntryIsACrcErrorAndIsRolledBack) {
   ASSERT_TRUE(Platform::RegistryWriteString("HKEY_CURRENT_USER\\Software\\Other", "kept", "yes") ==
               Platform::RegistryStatus::Ok);
   const std::string registryBefore = testsupport::TempDir::Read(dir / "registry.txt");
+  // Program Files existed, empty, before the install: the rollback keeps it.
+  std::filesystem::create_directories(dir / "programs");
   const size_t at = payload.find("echo tool");
   ASSERT_NE(at, std::string::npos);
   payload[at] = 'E';
@@ -145,6 +147,41 @@ TEST_F(SetupRun, CorruptedEntryIsACrcErrorAndIsRolledBack) {
       if (entry.is_regular_file()) left.push_back(entry.path().string());
   EXPECT_TRUE(left.empty()) << left.front();
   EXPECT_EQ(testsupport::TempDir::Read(dir / "registry.txt"), registryBefore);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "programs"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "programs/Tarvesk Interactive"));
+}
+
+// Scripts that reach outside the payload or name no usable install folder
+// fail before anything is installed.
+TEST_F(SetupRun, ScriptsThatReachOutsideFailAndLeaveNothing) {
+  dir.Write("secret.txt", "host file");
+  std::string unknownKind = Script;
+  unknownKind.replace(unknownKind.find("I:programfiles:"), 15, "I:programfines:");
+  const std::string outside = std::string(Script) + "F:..\\secret.txt:secret.txt\r\n";
+  struct Case {
+    const char *name, *message;
+    std::string script;
+  } cases[] = {
+      {"source outside the payload", "File not found:\n..\\secret.txt", outside},
+      {"unknown install folder kind", "The setup script names no valid install folder:", unknownKind},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // setup-pack refuses such scripts itself: the payload is made by hand.
+    const std::string payload = WritePayload(
+        {{"SETUP.DAT", c.script},
+         {"SETUP.CSV", testsupport::TempDir::Read(std::string(SETUP_DATA_DIR) + "/setup.csv")}});
+    dir.Write("responses.txt", "");
+    auto run = testsupport::RunProgram(SETUP_PATH, {payload}, dir / "run",
+                                       {{"CT_SETUP_UI", "unattended"}, {"CT_SETUP_RESPONSES", dir / "responses.txt"}});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "programs/Tarvesk Interactive"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "run/Plorvex.exe"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "run/Tarvesk Interactive"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "tmp/Plorvex - Installer"));
+    EXPECT_FALSE(Platform::RegistryKeyExists("HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmstor\\Plorvex"));
+  }
 }
 
 TEST_F(SetupRun, FailuresBeforeTheInstallExitWithOne) {
@@ -160,7 +197,7 @@ TEST_F(SetupRun, FailuresBeforeTheInstallExitWithOne) {
   } cases[] = {
       {"no write rights", withScript, {{"CT_PROGRAM_FILES", "/dev/null/programs"}},
        {"You don't have access rights to install the application.",
-        "Setup encountered an error.\nApplication may not work properly."}},
+        "Setup encountered an error.\nNothing was installed."}},
       {"installed, answered No", withScript, {{"CT_SETUP_RESPONSES", dir.Write("no.txt", "answer.SETUP_STR_ALREADY_INSTALLED=no\n")}},
        {"P already installed. Would you like to reinstall the application?", "Setup canceled."}},
       {"no script", withoutScript, {}, {"File read error:\n" + (dir / "run") + "\\setup.dat", "Application cannot be installed."}},
@@ -212,4 +249,73 @@ TEST_F(SetupRun, TerminalFrontEndInstallsInsideTmux) {
   tmux({"send-keys", "-t", session, "n", "Enter"});
   EXPECT_TRUE(waitFor("EXIT=0")) << screen();
   EXPECT_TRUE(testsupport::TempDir::Read(InstallFolder() + "tools/big.bin") == sources[1].second);
+}
+
+// Blanks in folder and file names: setup.crc names them, and every file
+// arrives byte for byte.
+TEST_F(SetupRun, NamesWithBlanksPackAndInstall) {
+  const std::vector<std::pair<std::string, std::string>> spaced = {{"extra/notes", "notes\n"},
+                                                                   {"extra/notes 2.txt", "other notes\n"},
+                                                                   {"extra files/notes 2.txt", "second notes\n"},
+                                                                   {"my folder/a  b.cfg", "two blanks\n"},
+                                                                   {"my folder/deeper one/c d", "deeper\n"}};
+  for (const auto &[name, bytes] : spaced) dir.Write("tree/" + name, bytes);
+  const std::string payload = Pack(std::string(Script) + "D:extra:extra\r\nF:extra files\\notes 2.txt:extra files\\notes 2.txt\r\n"
+                                                         "D:my folder:my folder\r\n");
+  auto run = Install(payload);
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.debug;
+  for (const auto &[name, bytes] : spaced) EXPECT_EQ(testsupport::TempDir::Read(InstallFolder() + name), bytes) << name;
+  EXPECT_TRUE(testsupport::TempDir::Read(InstallFolder() + "tools/big.bin") == sources[1].second);
+}
+
+// An unattended run that cannot go on past the folder page, or whose copy
+// cannot write, ends at once: exit 1, its reason shown once, nothing left
+// behind.
+TEST_F(SetupRun, UnattendedInstallThatCannotGoOnEndsAtOnce) {
+  dir.Write("blocker", "a file where a folder should be");
+  std::string tooLarge = Script;
+  tooLarge.replace(tooLarge.find("L:400000"), 8, "L:0x4000000000000000");
+  struct Case {
+    const char *name;
+    std::string script, responses, message;
+  } cases[] = {
+      {"no room", tooLarge, "", "Not enough space to install Plorvex."},
+      {"folder cannot be made", Script, "folder=" + (dir / "blocker/Plorvex") + "\n", "Cannot create the folder:"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = Install(Pack(c.script), c.responses);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(testsupport::CountOccurrences(run.err, c.message), 1u) << run.err;
+    EXPECT_LT(run.err.size(), 2000u) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "tmp/Plorvex - Installer"));
+    EXPECT_FALSE(std::filesystem::exists(InstallFolder()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "blocker/Plorvex"));
+  }
+}
+
+// The folder an answer chose is the one the install uses and reports; an
+// answer that no page asks for is reported, not dropped.
+TEST_F(SetupRun, AnswersAreUsedOrReported) {
+  const std::string chosen = dir / "chosen/Plorvex";
+  auto run = Install(Pack(Script), "folder=" + chosen + "\nlicence=disagree\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.debug;
+  EXPECT_TRUE(testsupport::TempDir::Read(chosen + "/tools/big.bin") == sources[1].second);
+  EXPECT_NE(run.debug.find("Setup: Plorvex into " + chosen), std::string::npos) << run.debug;
+  EXPECT_EQ(run.debug.find("Setup: Plorvex into " + (dir / "programs")), std::string::npos) << run.debug;
+  EXPECT_EQ(testsupport::CountOccurrences(run.err, "The answer licence=disagree was not used"), 1u) << run.err;
+  EXPECT_EQ(run.err.find("folder="), std::string::npos) << run.err;
+}
+
+// A run killed from outside leaves its private folder behind: the next run
+// takes nothing from it (a stale licence text would add a licence page that
+// an unattended run declines).
+TEST_F(SetupRun, LeftoversOfAKilledRunAreNotTakenForThePayload) {
+  const std::string payload = Pack(std::string(Script) + "Q:license:yes\r\n");
+  dir.Write("tmp/Plorvex - Installer/data/license", "stale terms");
+  dir.Write("tmp/Plorvex - Installer/setup.crc", "Plorvex.exe 1\n");
+  auto run = Install(payload);
+  EXPECT_EQ(run.exitCode, 0) << run.err << run.debug;
+  EXPECT_TRUE(testsupport::TempDir::Read(InstallFolder() + "Plorvex.exe") == sources[0].second);
+  EXPECT_FALSE(std::filesystem::exists(dir / "tmp/Plorvex - Installer"));
 }

@@ -79,13 +79,23 @@ TEST_F(SetupSteps, RegistryStepWritesTheDefaultTableAndTheToolsFindTheirFiles) {
   setup.RegisterFileTypesAndUninstall();
 
   const std::string uninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Plorvex";
-  EXPECT_EQ(ReadHklm(uninstall, "UninstallString"), folder + "UnInstall.exe");
+  // The default script installs no uninstall program: the entry names none.
+  std::string absent;
+  EXPECT_NE(Platform::RegistryReadString("HKEY_LOCAL_MACHINE\\" + uninstall, "UninstallString", absent),
+            Platform::RegistryStatus::Ok);
   EXPECT_EQ(ReadHklm(uninstall, "DisplayName"), "Plorvex Uninstall");
+  EXPECT_NE(Platform::RegistryReadString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmstor\\Plorvex", "kovelize", absent),
+            Platform::RegistryStatus::Ok);
   EXPECT_EQ(ReadHklm("Software\\Tarvesk Interactive\\Plorvex", "MAIN"), folder.substr(0, folder.size() - 1));
   EXPECT_EQ(ReadHklm("SOFTWARE\\Kelmstor\\Plorvex", "path"), folder.substr(0, folder.size() - 1) + "\\");
   EXPECT_EQ(ReadHklm("SOFTWARE\\Kelmstor\\Plorvex", "exe"), "Plorvex.exe");
   const std::string config = ReadHklm("SOFTWARE\\Kelmstor\\Glimvane", "configPath");
   EXPECT_EQ(config, folder.substr(0, folder.size() - 1) + "\\zolvatex\\Glimvar.cfg");
+
+  // An uninstall program that is installed is named.
+  dir.Write("Plorvex/UnInstall.exe", "uninstaller");
+  setup.RegisterFileTypesAndUninstall();
+  EXPECT_EQ(ReadHklm(uninstall, "UninstallString"), folder + "UnInstall.exe");
 
   // The tools resolve the stored texts as host paths: the make tool is
   // "path" joined to "exe", the hints file is "configPath".

@@ -23,7 +23,10 @@ protected:
                {"Ostmirel/Ostmirel.exe", "ostmirel"},
                {"zolvatex/zolvatex.exe", "zolvatex"},
                {"zolvatex/Glimvar.cfg", "hints"},
-               {"makeRules.sh", "#!/bin/sh\n"}};
+               {"makeRules.sh", "#!/bin/sh\n"},
+               {"Kovelize/Kovelize.map", "kovelize symbols"},
+               {"Ostmirel/Ostmirel.map", "ostmirel symbols"},
+               {"zolvatex/zolvatex.map", "zolvatex symbols"}};
     for (const auto &[name, bytes] : sources) dir.Write("tree/" + name, bytes);
     dir.Write("data/info.txt", "Information");
   }
@@ -136,4 +139,40 @@ TEST_F(SetupPacker, PackedInstallerRunsItsBuiltInScript) {
   // Without any script the run fails with result code 1.
   run = testsupport::RunProgram(SETUP_PATH, {}, dir / "work", environment);
   EXPECT_EQ(run.exitCode, 1) << run.err << run.debug;
+}
+
+// The default script with gzipped entries: the README's -gz example. The
+// install log of an install under an existing Program Files folder lists
+// only the folders the install made, and every registry value names an
+// installed file.
+TEST_F(SetupPacker, DefaultScriptInstallsGzippedEntriesAndLogsOnlyItsFolders) {
+  ASSERT_EQ(Pack({"-gz", "*.cfg", "-gz", "*.map"}).exitCode, 0);
+  std::filesystem::create_directories(dir / "programs");
+  testsupport::Environment environment = {{"TMPDIR", dir / "tmp"},
+                                          {"CT_PROGRAM_FILES", dir / "programs"},
+                                          {"CT_REGISTRY", dir / "registry.txt"},
+                                          {"HOME", dir / "home"},
+                                          {"CT_SETUP_UI", "unattended"}};
+  auto run = testsupport::RunProgram(dir / "out/payload", {}, dir / "work", environment);
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.debug;
+  const std::string folder = dir / "programs/Tarvesk Interactive/Plorvex";
+  for (const auto &[name, content] : sources) {
+    if (name == "makeRules.sh") continue;
+    EXPECT_EQ(Read("programs/Tarvesk Interactive/Plorvex/" + name), content) << name;
+  }
+  const std::string log = Read("programs/Tarvesk Interactive/Plorvex/UnInstall.log");
+  std::vector<std::string> folders;
+  for (size_t at = log.find("\r\nD:"); at != std::string::npos; at = log.find("\r\nD:", at + 1))
+    folders.push_back(log.substr(at + 4, log.find("\r\n", at + 4) - at - 4));
+  std::sort(folders.begin(), folders.end());
+  const std::string base = dir / "programs";
+  const std::vector<std::string> expected = {base + "\\Tarvesk Interactive", base + "\\Tarvesk Interactive\\Plorvex",
+                                             base + "\\Tarvesk Interactive\\Plorvex\\Kovelize",
+                                             base + "\\Tarvesk Interactive\\Plorvex\\Ostmirel",
+                                             base + "\\Tarvesk Interactive\\Plorvex\\zolvatex"};
+  EXPECT_EQ(folders, expected) << log;
+  const std::string registry = Read("registry.txt");
+  EXPECT_EQ(registry.find("UninstallString"), std::string::npos) << registry;
+  EXPECT_EQ(registry.find("plorvexRules"), std::string::npos) << registry;
+  (void)folder;
 }

@@ -128,10 +128,29 @@ TEST_F(SetupPayload, CrcListLinesAndMatching) {
   auto crcs = ParseCrcList("file.dat 1a2B3c4D\nnameonly\na b.dat 10\nx 0xff\ny   12zz\nDATA.PAK.gz 5\n");
   ASSERT_EQ(crcs.size(), 5u);
   EXPECT_EQ(crcs[0].crc, 0x1A2B3C4Du);
-  EXPECT_EQ(crcs[1].name, "a");
-  EXPECT_EQ(crcs[1].crc, 0xBu);
+  // The name runs to the last blank: blanks inside a name are kept.
+  EXPECT_EQ(crcs[1].name, "a b.dat");
+  EXPECT_EQ(crcs[1].crc, 0x10u);
   EXPECT_EQ(crcs[2].crc, 0xFFu);
+  EXPECT_EQ(crcs[3].name, "y");
   EXPECT_EQ(crcs[3].crc, 0x12u);
+  // Lines as the packer writes them, with blanks in folder and file names,
+  // and with a carriage return or a blank after the CRC.
+  const struct {
+    const char *line, *name;
+    uint32_t crc;
+  } lines[] = {
+      {"extra\\notes 2.txt 96da59cf", "extra\\notes 2.txt", 0x96da59cfu},
+      {"my folder\\a  b.cfg 0x12\r", "my folder\\a  b.cfg", 0x12u},
+      {"plain.bin 7 ", "plain.bin", 0x7u},
+      {"spaced   0xA", "spaced", 0xAu},
+  };
+  for (const auto &c : lines) {
+    auto parsed = ParseCrcList(c.line);
+    ASSERT_EQ(parsed.size(), 1u) << c.line;
+    EXPECT_EQ(parsed[0].name, c.name) << c.line;
+    EXPECT_EQ(parsed[0].crc, c.crc) << c.line;
+  }
   EXPECT_EQ(FileCrc("123456789", 9), 0xFC891918u);
   EXPECT_EQ(FileCrc("", 0), 0u);
 

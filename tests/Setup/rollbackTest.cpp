@@ -41,12 +41,28 @@ TEST_F(SetupRollback, FilesGoBeforeTheirFoldersAndFoldersOnlyWhenEmpty) {
   setup.AddInstallLogEntry("UnInstall.log", 'F', dir / "install/sub/a.txt");
   ASSERT_TRUE(setup.CreateFolderPath("UnInstall.log", dir / "install/kept/b.txt", true));
   dir.Write("install/kept/foreign.txt", "not ours");
+  // An empty folder that was there before the install (as Program Files
+  // may be) is not the install's to remove.
+  fs::create_directories(dir / "install/before");
+  ASSERT_TRUE(setup.CreateFolderPath("UnInstall.log", dir / "install/before/c.txt", true));
   setup.RollBack();
   EXPECT_FALSE(fs::exists(dir / "install/sub"));
   EXPECT_TRUE(fs::exists(dir / "install/kept/foreign.txt"));
-  // The folders above the install folder were recorded too, and stay: they
-  // are not empty.
-  EXPECT_TRUE(fs::exists(dir.Path()));
+  EXPECT_TRUE(fs::is_directory(dir / "install/before"));
+}
+
+// Files that no log records ("X" lines, post-install programs) and the
+// folders the run made for them are the install's own work too.
+TEST_F(SetupRollback, UnloggedCopiesAndTheirNewFoldersAreRemoved) {
+  SetupObject setup;
+  Declare(setup);
+  fs::create_directories(dir / "install");
+  ASSERT_TRUE(setup.CreateFolderPath("", dir / "install/tools/run.sh", true));
+  setup.unloggedCopies.push_back(dir.Write("install/tools/run.sh", "#!/bin/sh\n"));
+  dir.Write("install/kept.txt", "not ours");
+  setup.RollBack();
+  EXPECT_FALSE(fs::exists(dir / "install/tools"));
+  EXPECT_TRUE(fs::exists(dir / "install/kept.txt"));
 }
 
 TEST_F(SetupRollback, UndoOfEachLetter) {

@@ -24,6 +24,14 @@ protected:
     SetupObject unused;
     LoadSetupLocalization(unused);
   }
+  // The project's own text table in place of the fixture's.
+  void UseDefaultTexts() {
+    std::filesystem::copy_file(std::string(SETUP_DATA_DIR) + "/setup.csv", dir / "work/setup.csv",
+                               std::filesystem::copy_options::overwrite_existing);
+    ClearStringtables();
+    SetupObject unused;
+    LoadSetupLocalization(unused);
+  }
   // A fresh setup object (no payload: the script is given as text) after
   // reading and parsing the script.
   std::unique_ptr<SetupObject> Parse(const std::string &script, bool debug = false, bool *parsed = nullptr) {
@@ -148,12 +156,49 @@ TEST_F(SetupScript, InstallFolderLines) {
   EXPECT_EQ(Parse("L:1\r\nI:programs:Vendor\\Tool\\")->installFolder, programs + "\\Vendor\\Tool");
   EXPECT_EQ(Parse("L:1\r\nI:tmp:x")->installFolder, dir / "tmp" + "\\x");
   EXPECT_EQ(Parse("L:1\r\nI:documents:Games")->installFolder, dir / "home" + "\\My Documents\\Games");
-  EXPECT_EQ(Parse("L:1\r\nI:other:%HOME%\\")->installFolder, "%HOME%\\");
   ASSERT_EQ(Platform::RegistryWriteString("HKEY_LOCAL_MACHINE\\Software\\Vendor", "Folder", "/srv/tool"),
             Platform::RegistryStatus::Ok);
+  ASSERT_EQ(Platform::RegistryWriteString("HKEY_LOCAL_MACHINE\\Software\\Vendor", "Relative", "tool"),
+            Platform::RegistryStatus::Ok);
   EXPECT_EQ(Parse("L:1\r\nI:N:C:\\x:Software\\Vendor:Folder:sub\\")->installFolder, "/srv/tool\\sub");
-  EXPECT_EQ(Parse("L:1\r\nI:N:C:\\x:Software\\Vendor:Missing:sub")->installFolder, "C:\\x");
+  EXPECT_TRUE(ui.boxes.empty());
+  UseDefaultTexts();
+  // An unknown kind, or a folder that is not absolute, fails the script:
+  // nothing may land in the folder setup was started from, and every path
+  // written to the registry is absolute.
+  const char *refused[] = {"I:programfines:Tarvesk Interactive\\Plorvex", "I:other:%HOME%\\",
+                           "I:N:C:\\x:Software\\Vendor:Missing:sub", "I:N:relative:x",
+                           "I:N:C:\\x:Software\\Vendor:Relative:sub"};
+  for (const char *line : refused) {
+    SCOPED_TRACE(line);
+    ui.boxes.clear();
+    bool parsed = true;
+    Parse(std::string("L:1\r\n") + line, false, &parsed);
+    EXPECT_FALSE(parsed);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.rfind("The setup script names no valid install folder:\n", 0), 0u) << ui.boxes[0].text;
+  }
   unsetenv("SETUP_TEST_ROOT");
+}
+
+TEST_F(SetupScript, FileSourcesThatLeaveThePayloadFailTheScript) {
+  UseDefaultTexts();
+  const char *refused[] = {"F:..\\..\\..\\etc\\hostname:x", "X:/etc/hostname:x", "F:a\\..\\..\\b:x",
+                           "Q:runapp:..\\run.sh", "F:\\etc\\hostname:x"};
+  for (const char *line : refused) {
+    SCOPED_TRACE(line);
+    ui.boxes.clear();
+    bool parsed = true;
+    auto setup = Parse(std::string("L:1\r\n") + line, false, &parsed);
+    EXPECT_FALSE(parsed);
+    EXPECT_TRUE(setup->files.empty());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.rfind("File not found:\n", 0), 0u) << ui.boxes[0].text;
+  }
+  bool parsed = false;
+  auto setup = Parse("L:1\r\nF:sub dir\\a file.txt:x\r\nQ:runapp:run.sh", false, &parsed);
+  EXPECT_TRUE(parsed);
+  EXPECT_EQ(setup->files.size(), 2u);
 }
 
 TEST_F(SetupScript, LogsFilesFoldersAndShortcuts) {
@@ -214,6 +259,11 @@ TEST_F(SetupScript, ProductLineFillsTheTitleAndPicturesGetThresholds) {
   auto setup = Parse("L:1000\r\nA:Tools: X\r\nP:a.bmp:1\r\nP:b.bmp:1\r\nP:c.bmp:2\r\nU:P:Pword\r\n");
   EXPECT_EQ(setup->productName, "Tools: X");
   EXPECT_EQ(setup->applicationTitle, "Tools: X Setup");
+  // A product name holding "%0", given again and again, would double the
+  // title with every line: it stops at a bound.
+  std::string doubling = "L:1\r\n";
+  for (int i = 0; i < 64; ++i) doubling += "A:%0%0\r\n";
+  EXPECT_LE(Parse(doubling)->applicationTitle.size(), SetupObject::MaxTitleBytes);
   ASSERT_EQ(setup->pictures.size(), 3u);
   EXPECT_EQ(setup->pictures[0]->threshold, 0u);
   EXPECT_EQ(setup->pictures[1]->threshold, 250u);

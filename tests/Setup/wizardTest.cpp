@@ -38,6 +38,9 @@ protected:
 
 TEST_F(SetupWizardPages, DefaultScriptPages) {
   Declare(testsupport::TempDir::Read(std::string(SETUP_DATA_DIR) + "/setup.dat"));
+  // Without an information text in the payload the page is left out.
+  EXPECT_EQ(SetupWizard(setup).PageIds(), (std::vector<int>{PageWelcome, PageFolder, PageProgress}));
+  dir.Write("work/data/info", "About the tools.");
   SetupWizard wizard(setup);
   EXPECT_EQ(wizard.PageIds(), (std::vector<int>{PageWelcome, PageInfo, PageFolder, PageProgress}));
   wizard.OnInit();
@@ -67,10 +70,14 @@ TEST_F(SetupWizardPages, ProgressPageAloneStartsTheInstallAtOnce) {
 
 TEST_F(SetupWizardPages, LicenceKeepsNextDisabledUntilAgreed) {
   Declare("Q:welcome:yes\r\nQ:license:yes");
+  // A licence page shows the payload's licence text, or is not shown.
+  EXPECT_EQ(SetupWizard(setup).PageIds(), (std::vector<int>{PageWelcome, PageFolder, PageDirectX, PageProgress}));
+  dir.Write("work/data/license", "The terms.");
   SetupWizard wizard(setup);
   wizard.OnInit();
   wizard.OnCommand(IdWizardNext);
   ASSERT_EQ(wizard.PageKey(), PageLicence);
+  EXPECT_EQ(wizard.Page().Find(1049)->text, "The terms.");
   EXPECT_FALSE(Enabled(wizard, IdWizardNext));
   EXPECT_TRUE(Enabled(wizard, IdWizardBack));
   wizard.OnCommand(IdWizardNext);
@@ -136,10 +143,16 @@ TEST_F(SetupWizardPages, FolderPageChecksFolderAndSpace) {
   EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Select Plorvex directory", "Not enough space to install Plorvex."}));
 
   setup.totalSize = 0;
-  wizard.Page().Find(1011)->text = "X:";
+  // A relative folder is taken from the working folder.
+  wizard.Page().Find(1011)->text = "rel\\Tools";
   wizard.OnCommand(IdWizardNext);
+  EXPECT_EQ(setup.installFolder, dir / "work/rel/Tools\\");
+  SetupWizard again(setup);
+  again.OnInit();
+  again.Page().Find(1011)->text = "X:";
+  again.OnCommand(IdWizardNext);
   EXPECT_EQ(setup.installFolder, "X:\\");
-  EXPECT_EQ(wizard.PageKey(), PageProgress);
+  EXPECT_EQ(again.PageKey(), PageProgress);
 }
 
 TEST_F(SetupWizardPages, SpaceTextUsesOnlyATwoFloatFormat) {

@@ -173,6 +173,56 @@ const Row Rows[] = {
      {"-program", SETUP_PATH, "-files", "tree", "-out", "p"},
      [](const TempDir &dir) { dir.Write("work/tree/..\\outside", "x"); }, 1, "refused entry name",
      [](const TempDir &dir, const auto &) { EXPECT_FALSE(fs::exists(dir / "work/p")); }},
+    {"setup-pack: -h", SETUP_PACK_PATH, {"-h"}, nullptr, 0, "",
+     [](const TempDir &, const auto &r) { EXPECT_NE(r.out.find("-gz <wildcard>"), std::string::npos) << r.out; }},
+    {"setup-pack: --help", SETUP_PACK_PATH, {"--help"}, nullptr, 0, "",
+     [](const TempDir &, const auto &r) { EXPECT_NE(r.out.find("usage: setup-pack"), std::string::npos) << r.out; }},
+    {"setup-pack: an empty tree", SETUP_PACK_PATH, {"-program", SETUP_PATH, "-files", "tree", "-out", "p"},
+     [](const TempDir &dir) { fs::create_directories(dir / "work/tree"); }, 1, "the folder tree holds no files",
+     [](const TempDir &dir, const auto &r) {
+       EXPECT_FALSE(fs::exists(dir / "work/p"));
+       EXPECT_EQ(r.err.find("Assertion"), std::string::npos) << r.err;
+     }},
+    {"setup-pack: a tree without a file the script installs", SETUP_PACK_PATH,
+     {"-program", SETUP_PATH, "-files", "tree", "-out", "p"},
+     [](const TempDir &dir) {
+       for (const char *name : {"Plorvex.exe", "Kovelize/Kovelize.exe", "Ostmirel/Ostmirel.exe", "makeRules.sh",
+                                "zolvatex/Glimvar.cfg", "Kovelize/Kovelize.map", "Ostmirel/Ostmirel.map",
+                                "zolvatex/zolvatex.map"})
+         dir.Write(std::string("work/tree/") + name, "x");
+     },
+     1, "the script installs zolvatex\\zolvatex.exe, which the tree does not hold",
+     [](const TempDir &dir, const auto &) { EXPECT_FALSE(fs::exists(dir / "work/p")); }},
+    {"setup: no arguments and no payload", SETUP_PATH, {}, nullptr, 1, "setup: this program holds no payload",
+     [](const TempDir &, const auto &r) {
+       EXPECT_NE(r.err.find("usage: setup"), std::string::npos) << r.err;
+       EXPECT_EQ(r.err.find("MISSING"), std::string::npos) << r.err;
+     }},
+    {"setup: -h", SETUP_PATH, {"-h"}, nullptr, 0, "",
+     [](const TempDir &, const auto &r) { EXPECT_NE(r.out.find("usage: setup"), std::string::npos) << r.out; }},
+    {"setup: --help", SETUP_PATH, {"--help"}, nullptr, 0, "",
+     [](const TempDir &, const auto &r) { EXPECT_NE(r.out.find("usage: setup"), std::string::npos) << r.out; }},
+    {"setup: a missing payload", SETUP_PATH, {"nosuch"}, nullptr, 1, "setup: cannot read the payload nosuch",
+     [](const TempDir &, const auto &r) { EXPECT_EQ(r.err.find("MISSING"), std::string::npos) << r.err; }},
+    {"setup: a file that is no payload", SETUP_PATH, {"t.txt"},
+     [](const TempDir &dir) { dir.Write("work/t.txt", "Hello World\n"); }, 1, "setup: t.txt is no installer payload",
+     [](const TempDir &, const auto &r) { EXPECT_EQ(r.err.find("MISSING"), std::string::npos) << r.err; }},
+    {"bankinfo: a payload lists its volumes", BANKINFO_PATH, {"payload"},
+     [](const TempDir &dir) {
+       for (const char *name : {"Plorvex.exe", "Kovelize/Kovelize.exe", "Ostmirel/Ostmirel.exe", "makeRules.sh",
+                                "zolvatex/Glimvar.cfg", "zolvatex/zolvatex.exe", "Kovelize/Kovelize.map",
+                                "Ostmirel/Ostmirel.map", "zolvatex/zolvatex.map"})
+         dir.Write(std::string("work/tree/") + name, "x");
+       auto packed = testsupport::RunProgram(SETUP_PACK_PATH, {"-program", SETUP_PATH, "-files", "tree", "-out", "payload"},
+                                             dir / "work");
+       ASSERT_EQ(packed.exitCode, 0) << packed.err;
+     },
+     0, "",
+     [](const TempDir &, const auto &r) {
+       EXPECT_NE(r.out.find("an installer payload with 1 volume"), std::string::npos) << r.out;
+       EXPECT_NE(r.out.find("kovelize\\kovelize.exe"), std::string::npos) << r.out;
+       EXPECT_NE(r.out.find("entries: 9"), std::string::npos) << r.out;
+     }},
 };
 
 TEST(ProgramExitCodes, TableOfMissingMalformedAndHostileInput) {

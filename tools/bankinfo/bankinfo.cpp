@@ -1,7 +1,8 @@
 // bankinfo: a probe of the bank reader.
 //   bankinfo BANK              prints the prefix, the properties and every
 //                              entry (in data order) with its method, sizes,
-//                              position and time
+//                              position and time; an installer payload is
+//                              listed volume by volume
 //   bankinfo BANK ENTRY [OUT]  writes the bytes of one entry to OUT, or to
 //                              standard output
 // BANK is the bank file's path as given (".pbo" included). Exit code 0 on
@@ -19,6 +20,8 @@
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/qbankList.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/files.hpp"
+#include "Setup/payload.hpp"
 
 namespace {
 
@@ -162,6 +165,46 @@ int Extract(QFBank &bank, const ConsoleFrame &frame, const char *name, const cha
   return 0;
 }
 
+// An installer payload (a program followed by its volumes and the "BANK"
+// trailer) is listed volume by volume. False when the file has no such
+// trailer.
+bool ListPayload(const char *path, const ConsoleFrame &frame, int &result) {
+  Platform::FileHandle file = Platform::OpenRead(path);
+  if (file == Platform::InvalidFile) return false;
+  uint64_t size = 0;
+  std::vector<Setup::PayloadVolume> volumes;
+  bool trailer = false;
+  if (Platform::GetFileSize(file, size) && size >= 17) {
+    std::string tail(size_t(std::min<uint64_t>(size, 4096)), '\0');
+    uint64_t needed = 0;
+    if (Platform::ReadFileAt(file, tail.data(), tail.size(), size - tail.size()) == int64_t(tail.size())) {
+      volumes = Setup::ParsePayloadTrailer(tail, size, needed);
+      if (needed) {
+        tail.assign(size_t(needed), '\0');
+        if (Platform::ReadFileAt(file, tail.data(), tail.size(), size - needed) == int64_t(needed))
+          volumes = Setup::ParsePayloadTrailer(tail, size, needed);
+      }
+      // A payload whose volumes are separate files ends with an empty trailer.
+      static const std::string EmptyTrailer = Setup::MakePayloadTrailer({});
+      trailer = !volumes.empty() || (tail.size() >= EmptyTrailer.size() &&
+                                     tail.compare(tail.size() - EmptyTrailer.size(), EmptyTrailer.size(), EmptyTrailer) == 0);
+    }
+  }
+  Platform::CloseFile(file);
+  if (!trailer) return false;
+  std::printf("%s: an installer payload with %zu volume%s%s\n", path, volumes.size(), volumes.size() == 1 ? "" : "s",
+              volumes.empty() ? " (its volumes are setupNN.bin files beside it)" : "");
+  result = 0;
+  for (size_t i = 0; i < volumes.size(); ++i) {
+    std::printf("volume %zu: start %u, size %u\n", i + 1, volumes[i].start, volumes[i].size);
+    QFBank bank;
+    const int listed = bank.OpenSub(path, nullptr, nullptr, volumes[i].start, volumes[i].size) ? List(bank, frame)
+                                                                                              : NotABank(path);
+    if (listed != 0) result = listed;
+  }
+  return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -181,7 +224,9 @@ int main(int argc, char **argv) {
 
   QFBank bank;
   int result = 2;
-  if (bank.OpenSub(argv[1], nullptr, nullptr, 0, 0)) {
+  if (argc == 2 && ListPayload(argv[1], frame, result)) {
+    // listed volume by volume
+  } else if (bank.OpenSub(argv[1], nullptr, nullptr, 0, 0)) {
     result = argc == 2 ? List(bank, frame) : Extract(bank, frame, argv[2], argc == 4 ? argv[3] : nullptr);
   } else if (QIFStream::FileExists(argv[1])) {
     result = NotABank(argv[1]); // there, but its header is no bank's

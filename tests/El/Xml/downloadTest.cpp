@@ -133,6 +133,52 @@ TEST_F(Download, ACutConnectionFailsAndLeavesNoFile) {
   EXPECT_EQ(size, 0);
 }
 
+// An error status fails the download and leaves no file, also after a
+// redirect; success statuses, a redirect to one included, still deliver the
+// body byte for byte.
+TEST_F(Download, ErrorStatusesFailAndLeaveNoFile) {
+  const std::string page = "<html>not here</html>";
+  const std::string body = Body(3000);
+  LoopbackServer server([&](const std::string &head, LoopbackServer::Connection &c) {
+    auto answer = [](const std::string &status, const std::string &extra, const std::string &bytes) {
+      return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(bytes.size()) + "\r\n" + extra +
+             "Connection: close\r\n\r\n" + bytes;
+    };
+    const std::string path = head.substr(4, head.find(' ', 4) - 4);
+    if (path == "/missing") c.Send(answer("404 Not Found", "", page));
+    else if (path == "/broken") c.Send(answer("500 Internal Server Error", "", page));
+    else if (path == "/gone") c.Send(answer("410 Gone", "", ""));
+    else if (path == "/moved-missing") c.Send(answer("302 Found", "Location: /missing\r\n", ""));
+    else if (path == "/moved") c.Send(answer("301 Moved Permanently", "Location: /data\r\n", ""));
+    else if (path == "/accepted") c.Send(answer("203 Non-Authoritative Information", "", body));
+    else c.Send(LoopbackServer::Answer(body));
+  });
+  struct Case {
+    const char *path;
+    bool ok;
+  } cases[] = {{"/missing", false}, {"/broken", false},  {"/gone", false},
+               {"/moved-missing", false}, {"/moved", true}, {"/accepted", true}, {"/data", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string file = _dir / "wanted.bin";
+    testsupport::DebugCapture capture;
+    EXPECT_EQ(DownloadToFile(server.Url(c.path).c_str(), file.c_str()), c.ok);
+    int32_t size = -1;
+    const std::string memory = ToMemory(server.Url(c.path), size);
+    if (c.ok) {
+      EXPECT_TRUE(testsupport::TempDir::Read(file) == body);
+      EXPECT_TRUE(memory == body);
+      fs::remove(file);
+    } else {
+      EXPECT_FALSE(fs::exists(file));
+      EXPECT_EQ(memory, "<none>");
+      EXPECT_EQ(size, 0);
+      EXPECT_TRUE(capture.Has("Error 2ee3")) << capture.Text();
+    }
+    EXPECT_TRUE(fs::directory_iterator(_dir.Path()) == fs::directory_iterator()) << c.path; // no temporary left
+  }
+}
+
 TEST_F(Download, FailuresOfTheSessionAreLoggedWithTheirCode) {
   testsupport::DebugCapture capture;
   // A canonical form longer than 256 bytes.
