@@ -166,6 +166,12 @@ function(ct_test target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
+  # The test code itself is compiled at -O1: the code under test keeps the
+  # build's own optimisation (the libraries are built with it), and -O3
+  # doubles the time a batch of tests takes to compile for no gain.
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} ct_test_support GTest::gtest GTest::gtest_main)
   if("threads" IN_LIST ARG_LABEL)
     set_property(GLOBAL APPEND PROPERTY CT_THREAD_TEST_TARGETS ${target})
