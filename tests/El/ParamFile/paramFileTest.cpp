@@ -249,7 +249,7 @@ TEST(ParamText, ValueEndAndEndOfInputBehaviours) {
     EXPECT_EQ(ParseString(file, c.text), c.result) << c.text << " " << c.valueEndsAtBrace << c.endOfInputClosesClasses;
     EXPECT_NE(SaveString(file).find(std::string("\t") + c.value), std::string::npos) << c.text << "\n"
                                                                                       << SaveString(file);
-    EXPECT_EQ(log.Has("A: Missing '}'"), c.missingBrace) << c.text << " " << c.endOfInputClosesClasses;
+    EXPECT_EQ(log.Has("A/: Missing '}'"), c.missingBrace) << c.text << " " << c.endOfInputClosesClasses;
   }
 }
 
