@@ -43,6 +43,7 @@ constexpr const char *CannotReadText = "Cannot read '%s': %s\n";
 constexpr const char *NoConfigurationText = "Error reading file '%s': not a configuration in binary, XML or text form\n";
 constexpr const char *ReadWithErrorsText = "Errors reading '%s'; what was read is written to '%s'\n";
 constexpr const char *WriteErrorText = "Error writing file '%s': %s\n";
+constexpr const char *WrittenWithErrorsText = "Errors writing '%s'\n";
 
 constexpr char BinaryMagic[4] = {'\0', 'r', 'a', 'P'};
 
@@ -296,6 +297,7 @@ int RunConfigConverter(int argc, const char *const *argv) {
       std::fprintf(stderr, WriteErrorText, target, reason.c_str());
       exitCode = 1;
     } else if (ReportedErrorCount() != errorsBeforeWrite) {
+      std::fprintf(stderr, WrittenWithErrorsText, target);
       exitCode = 1;
     }
   }
