@@ -1,12 +1,18 @@
 #include "ostmirel/configConverter.hpp"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "El/Common/perfLog.hpp"
 #include "El/ParamFile/paramBin.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/PreprocC/preprocC.hpp"
 #include "El/QStream/fileBuffer.hpp"
+#include "El/QStream/qstream.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/errors.hpp"
+#include "Es/Platform/files.hpp"
 #include "Es/Strings/crt.hpp"
 #include "ostmirel/paramFileXml.hpp"
 #include "ostmirel/scriptSetup.hpp"
@@ -17,35 +23,139 @@ constexpr const char *UsageText =
     "Usage\n"
     "   ostmirel [-bin | -txt | -xml] {[-dst <destination>] <source>}\n"
     "   A source without -dst before it is converted in place.\n";
+constexpr const char *OptionsText =
+    "Each source is read in whichever form it is in (binary, XML, or text through the\n"
+    "preprocessor) and written in the form chosen by the last form option before it.\n"
+    "Options (also written with '/', in any case):\n"
+    "   -txt        write the text form (the default)\n"
+    "   -bin        write the binary form\n"
+    "   -xml        write the XML form\n"
+    "   -dst <destination>\n"
+    "               write the next source to <destination> instead of over itself\n"
+    "   -h, --help  print this text and convert nothing\n"
+    "Exit code 0 when every source was read and written without an error, else 1.\n";
+constexpr const char *UnknownOptionText = "Unknown option '%s'\n";
+constexpr const char *NoSourceText = "No source given\n";
+constexpr const char *DestinationWithoutSourceText = "No source follows the destination '%s'\n";
+// A file that begins as the binary form but does not read whole.
 constexpr const char *ReadErrorText = "Error reading binary file '%s'\n";
-constexpr const char *WriteErrorText = "Error writing file '%s'\n";
+constexpr const char *CannotReadText = "Cannot read '%s': %s\n";
+constexpr const char *NoConfigurationText = "Error reading file '%s': not a configuration in binary, XML or text form\n";
+constexpr const char *ReadWithErrorsText = "Errors reading '%s'; what was read is written to '%s'\n";
+constexpr const char *WriteErrorText = "Error writing file '%s': %s\n";
+constexpr const char *WrittenWithErrorsText = "Errors writing '%s'\n";
+
+constexpr char BinaryMagic[4] = {'\0', 'r', 'a', 'P'};
 
 enum class OutputForm { Text, Binary, Xml };
 
-// Whether the file can be opened for reading at all.
-bool SourceReadable(const char *path) {
-  QIFStream in;
-  in.Open(path);
-  return !in.Failed();
+// The converter's frame object: every line goes to the debugger output as in
+// the base, and the reports, errors and warnings are counted, so that a run
+// in which the libraries reported an error (a missing ';', an expression that
+// failed, a class left open at the end of the input) ends with exit code 1.
+class ConverterFrame : public AppFrameFunctions {
+public:
+  int ErrorCount() const { return _errors; }
+
+  void ReportLine(const char *format, va_list argptr) override {
+    ++_errors;
+    AppFrameFunctions::ReportLine(format, argptr);
+  }
+  void ErrorLine(const char *format, va_list argptr) override {
+    ++_errors;
+    AppFrameFunctions::ErrorLine(format, argptr);
+  }
+  void ErrorMessage(const char *format, va_list argptr) override {
+    ++_errors;
+    AppFrameFunctions::ErrorMessage(format, argptr);
+  }
+  void ErrorMessageLevel(int32_t level, const char *format, va_list argptr) override {
+    ++_errors;
+    AppFrameFunctions::ErrorMessageLevel(level, format, argptr);
+  }
+  void WarningMessage(const char *format, va_list argptr) override {
+    ++_errors;
+    AppFrameFunctions::WarningMessage(format, argptr);
+  }
+
+private:
+  int _errors = 0;
+};
+
+// Built on first use and never destroyed: libraries may log until the end.
+ConverterFrame &Frame() {
+  static ConverterFrame *frame = new ConverterFrame;
+  return *frame;
 }
 
-bool SaveConfig(const ParamFile &config, const char *target, OutputForm form) {
+// The system's text of the last error, or the fallback when there is none.
+std::string LastErrorText(const char *fallback) {
+  uint32_t code = Platform::GetLastError();
+  std::string text = code != 0 ? Platform::ErrorText(code) : std::string();
+  return text.empty() ? std::string(fallback) : text;
+}
+
+// Why a source cannot be read at all; empty when it can be opened.
+std::string UnreadableReason(const char *path) {
+  Platform::FileInfo info;
+  if (!Platform::GetFileInfo(path, info)) return LastErrorText("not found");
+  if (info.isFolder) return "it is a folder";
+  Platform::FileHandle file = Platform::OpenRead(path);
+  if (file == Platform::InvalidFile) return LastErrorText("cannot be opened");
+  Platform::CloseFile(file);
+  return std::string();
+}
+
+bool BeginsAsBinary(const char *path) {
+  QIFStream in;
+  in.Open(path);
+  char head[sizeof BinaryMagic];
+  return !in.Failed() && in.Read(head, sizeof head) == int(sizeof head) &&
+         std::memcmp(head, BinaryMagic, sizeof head) == 0;
+}
+
+void WriteForm(const ParamFile &config, QOStream &out, OutputForm form) {
   switch (form) {
-  case OutputForm::Binary: return ParamFileSaveBin(config, target);
-  case OutputForm::Xml: return SaveConfigXml(config, target);
-  case OutputForm::Text: break;
+  case OutputForm::Binary:
+    if (!ParamFileSaveBin(config, out) && !out.Failed()) out.SetFailed(LSStructure);
+    return;
+  case OutputForm::Xml: WriteConfigXml(config, out); return;
+  case OutputForm::Text: config.SaveStream(out, "\r\n"); return;
   }
-  return config.Save(target) == 0;
+}
+
+// Every form goes through this one checked finish: the target is written
+// under a temporary name and replaces the old file only when every byte was
+// written; otherwise the old file stays and reason says why.
+bool SaveConfig(const ParamFile &config, const char *target, OutputForm form, std::string &reason) {
+  if (form == OutputForm::Xml) {
+    reason = XmlFormRefusal(config);
+    if (!reason.empty()) return false;
+  }
+  QOFStream out(target);
+  if (!out.Failed()) WriteForm(config, out, form);
+  if (out.Failed()) {
+    reason = LastErrorText(LSErrorText(out.GetError()));
+    out.Abort();
+    return false;
+  }
+  out.Close();
+  if (out.Failed()) {
+    reason = LastErrorText(LSErrorText(out.GetError()));
+    return false;
+  }
+  return true;
 }
 
 } // namespace
 
 void InitConfigConverter() {
   // The converter's own text rules: a value runs to ';' or the line end,
-  // a file may end inside a class, and floats keep six decimals.
+  // the end of a file closes the classes left open (with a warning), and
+  // floats keep six decimals.
   ParamFileBehaviour behaviour;
   behaviour.valueEndsAtBrace = false;
-  behaviour.quietEndOfInput = true;
+  behaviour.endOfInputClosesClasses = true;
   behaviour.floatFormat = ParamFloatFormat::Fixed6;
   SetParamFileBehaviour(behaviour);
   // The converter's counter sets never refuse a name, and a new counter
@@ -53,12 +163,15 @@ void InitConfigConverter() {
   SetPerfCounterProfile({.growableSlots = true, .newSlotLastActive = 10000});
   GParamPreprocessorFunctions = CPreprocessorHook();
   InitConverterScripts();
+  GFrameFunctions = &Frame();
 }
+
+int ReportedErrorCount() { return Frame().ErrorCount(); }
 
 bool LoadConfigAnyForm(const char *path, ParamFile &config) {
   // The text parser takes a missing file for an empty configuration; here
   // that would write an empty file over the target, so it is a failure.
-  if (!path || !SourceReadable(path)) return false;
+  if (!path || !UnreadableReason(path).empty()) return false;
   if (ParamFileParseBin(config, path)) return true;
   config.Clear();
   if (LoadConfigXml(config, path)) return true;
@@ -72,6 +185,10 @@ static bool IsKnownOption(const char *option) {
          stricmp(option, "dst") == 0;
 }
 
+static bool IsHelp(const char *arg) {
+  return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0;
+}
+
 // "-" always starts an option. "/" starts one only when an option name
 // follows, since absolute host paths begin with "/" too.
 static bool IsOption(const char *arg) {
@@ -80,32 +197,58 @@ static bool IsOption(const char *arg) {
 }
 
 // The whole command line is checked before anything is converted: an
-// unknown option, or a destination that no source follows (a "-dst" at the
-// end, or "-dst <destination>" with no source after it), would otherwise
-// show only after earlier sources had been written over in place.
-static bool CommandLineValid(int argc, const char *const *argv) {
-  if (argc < 2) return false;
+// unknown option, no source at all, or a destination that no source follows
+// (a "-dst" at the end, or "-dst <destination>" with no source after it),
+// would otherwise show only after earlier sources had been written over in
+// place. False with the message of the fault (empty for no arguments).
+static bool CommandLineValid(int argc, const char *const *argv, std::string &fault) {
+  char text[1024];
   bool destinationExpected = false;
-  bool destinationPending = false;
+  const char *pendingDestination = nullptr;
+  bool anySource = false;
   for (int i = 1; i < argc; ++i) {
     const char *arg = argv[i];
     if (IsOption(arg)) {
-      if (!IsKnownOption(arg + 1)) return false;
+      if (!IsKnownOption(arg + 1)) {
+        std::snprintf(text, sizeof text, UnknownOptionText, arg);
+        fault = text;
+        return false;
+      }
       if (stricmp(arg + 1, "dst") == 0) destinationExpected = true;
     } else if (destinationExpected) {
       destinationExpected = false;
-      destinationPending = true;
+      pendingDestination = arg;
     } else {
-      destinationPending = false;
+      pendingDestination = nullptr;
+      anySource = true;
     }
   }
-  return !destinationExpected && !destinationPending;
+  if (destinationExpected || pendingDestination) {
+    std::snprintf(text, sizeof text, DestinationWithoutSourceText, pendingDestination ? pendingDestination : "");
+    fault = text;
+    return false;
+  }
+  if (!anySource) {
+    fault = argc > 1 ? NoSourceText : "";
+    return false;
+  }
+  return true;
 }
 
 int RunConfigConverter(int argc, const char *const *argv) {
   InitConfigConverter();
-  if (!CommandLineValid(argc, argv)) {
-    fputs(UsageText, stdout);
+  for (int i = 1; i < argc; ++i) {
+    if (IsHelp(argv[i])) {
+      std::fputs(UsageText, stdout);
+      std::fputs(OptionsText, stdout);
+      std::fflush(stdout);
+      return 0;
+    }
+  }
+  std::string fault;
+  if (!CommandLineValid(argc, argv, fault)) {
+    std::fputs(fault.c_str(), stderr);
+    std::fputs(UsageText, stderr);
     return 1;
   }
   OutputForm form = OutputForm::Text;
@@ -127,19 +270,37 @@ int RunConfigConverter(int argc, const char *const *argv) {
       destinationExpected = false;
       continue;
     }
+    std::string unreadable = UnreadableReason(arg);
+    if (!unreadable.empty()) {
+      std::fprintf(stderr, CannotReadText, arg, unreadable.c_str());
+      exitCode = 1;
+      continue;
+    }
+    const int errorsBefore = ReportedErrorCount();
     ParamFile config;
     if (!LoadConfigAnyForm(arg, config)) {
-      fprintf(stderr, ReadErrorText, arg);
+      std::fprintf(stderr, BeginsAsBinary(arg) ? ReadErrorText : NoConfigurationText, arg);
       exitCode = 1;
       continue;
     }
     const char *target = destination ? destination : arg;
     destination = nullptr;
-    if (!SaveConfig(config, target, form)) {
-      fprintf(stderr, WriteErrorText, target);
+    // What the readers got past with an error is still written (the reader
+    // succeeded), but the run says so and fails.
+    if (ReportedErrorCount() != errorsBefore) {
+      std::fprintf(stderr, ReadWithErrorsText, arg, target);
+      exitCode = 1;
+    }
+    const int errorsBeforeWrite = ReportedErrorCount();
+    std::string reason;
+    if (!SaveConfig(config, target, form, reason)) {
+      std::fprintf(stderr, WriteErrorText, target, reason.c_str());
+      exitCode = 1;
+    } else if (ReportedErrorCount() != errorsBeforeWrite) {
+      std::fprintf(stderr, WrittenWithErrorsText, target);
       exitCode = 1;
     }
   }
-  fflush(stdout);
+  std::fflush(stdout);
   return exitCode;
 }

@@ -10,11 +10,16 @@ class ParamFile;
 // their "__EVAL" and "__EXEC" texts. Safe to call more than once.
 void InitConfigConverter();
 
+// Errors, warnings and report lines the libraries printed since start-up.
+int ReportedErrorCount();
+
 // Tries the binary form, then the XML form, then the text form (through the
 // preprocessor). A source that does not exist or cannot be opened for
 // reading fails in every form.
 [[nodiscard]] bool LoadConfigAnyForm(const char *path, ParamFile &config);
 
 // Walks the arguments (argv[0] is the program) and returns the exit code:
-// 0, or 1 after the usage text, an unknown option or any failed source.
+// 0 (also after -h or --help, which print the usage and convert nothing), or
+// 1 after a faulty command line, any source that failed to read or write,
+// or any error the libraries reported while reading or writing.
 int RunConfigConverter(int argc, const char *const *argv);

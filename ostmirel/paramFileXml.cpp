@@ -6,11 +6,14 @@
 #include "El/QStream/fileBuffer.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/rString.hpp"
 
 namespace {
 
 constexpr const char *XmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 constexpr const char *XmlFileComment = "QVX Config File";
+constexpr const char *XmlRootElement = "config";
+constexpr const char *XmlRootType = "root";
 constexpr const char *XmlLineEnd = "\r\n";
 // Arrays with more items than this put every item on its own line.
 constexpr int XmlInlineItems = 4;
@@ -134,15 +137,22 @@ void WriteXmlClass(XmlConfigWriter &writer, const ParamClass &cls, const char *n
   bool named = name && *name;
   if (named) {
     const ParamClass *base = cls.GetBasePointer();
+    // An empty class without a base says that it is a class: an element
+    // with neither attributes nor content is an empty value.
     XmlConfigWriter::Attribute attributes[] = {{"base", base ? base->GetName().Data() : ""}};
-    writer.OpenTag(name, attributes, base ? 1 : 0);
+    if (!base && cls.GetEntryCount() == 0) attributes[0] = {"type", "class"};
+    writer.OpenTag(name, attributes, base || cls.GetEntryCount() == 0 ? 1 : 0);
     writer.LineEnd();
   }
   for (int i = 0; i < cls.GetEntryCount(); ++i) {
     ParamEntryPtr entry = cls.GetEntry(i);
     if (!entry) continue;
     const char *entryName = entry->GetName().Data();
-    if (const ParamClass *sub = entry->GetClassInterface()) {
+    if (entry->IsDelete() || (entry->IsClass() && !entry->IsDefined())) {
+      const XmlConfigWriter::Attribute kind[] = {{"type", entry->IsDelete() ? "delete" : "extern"}};
+      writer.OpenTag(entryName, kind, 1);
+      writer.CloseTag(entryName, true);
+    } else if (const ParamClass *sub = entry->GetClassInterface()) {
       WriteXmlClass(writer, *sub, entryName);
     } else if (entry->IsArray()) {
       static const XmlConfigWriter::Attribute arrayType[] = {{"type", "array"}};
@@ -162,15 +172,55 @@ void WriteXmlClass(XmlConfigWriter &writer, const ParamClass &cls, const char *n
   if (named) writer.CloseTag(name, true);
 }
 
+namespace {
+
+// Names as the XML reader and every other XML reader take them: a letter or
+// '_' first, then letters, digits, '_', '-' and '.'.
+bool IsXmlName(const char *name) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (!letter(name[0])) return false;
+  for (const char *p = name + 1; *p; ++p) {
+    if (!letter(*p) && !(*p >= '0' && *p <= '9') && *p != '-' && *p != '.') return false;
+  }
+  return true;
+}
+
+std::string FindUnfitName(const ParamClass &cls) {
+  for (int i = 0; i < cls.GetEntryCount(); ++i) {
+    ParamEntryPtr entry = cls.GetEntry(i);
+    if (!entry) continue;
+    if (!IsXmlName(entry->GetName().Data())) {
+      return std::string("the XML form cannot hold the name '") + entry->GetName().Data() + "' (" +
+             entry->GetContext().Data() + "): an element name begins with a letter or '_'";
+    }
+    if (entry->IsDelete() || !entry->IsDefined()) continue;
+    if (const ParamClass *sub = entry->GetClassInterface()) {
+      std::string found = FindUnfitName(*sub);
+      if (!found.empty()) return found;
+    }
+  }
+  return std::string();
+}
+
+} // namespace
+
+std::string XmlFormRefusal(const ParamClass &config) { return FindUnfitName(config); }
+
 void WriteConfigXml(const ParamFile &config, QOStream &out) {
   XmlConfigWriter writer(out);
   writer.Raw(XmlDeclaration);
   writer.LineEnd();
   writer.Comment(XmlFileComment);
+  // XML has one document element: the file's entries stand in it.
+  const XmlConfigWriter::Attribute root[] = {{"type", XmlRootType}};
+  writer.OpenTag(XmlRootElement, root, 1);
+  writer.LineEnd();
   WriteXmlClass(writer, config, "");
+  writer.CloseTag(XmlRootElement, true);
 }
 
 bool SaveConfigXml(const ParamFile &config, const char *path) {
+  if (!XmlFormRefusal(config).empty()) return false;
   // Written under a temporary name and renamed on success, so a failed write
   // never leaves a partial file (in-place conversion included).
   QOFStream out(path);
@@ -188,6 +238,8 @@ bool SaveConfigXml(const ParamFile &config, const char *path) {
 class ParamFileParser::Context : public RefCount {
 public:
   RString name;
+  // The document element <config type="root">: the file itself.
+  bool root = false;
   // The class made for this element (none until needed).
   ParamClassPtr cls;
   // type="array" inside a class.
@@ -196,6 +248,9 @@ public:
   Ref<IParamArrayValue> nested;
   // A plain element inside an array.
   bool valueItem = false;
+  // Text or a child element was seen, or the element made its entry at the
+  // start ("delete", "extern"): without any of these it is an empty value.
+  bool filled = false;
 };
 
 ParamFileParser::ParamFileParser(ParamClass &target) : _target(target) {
@@ -207,33 +262,43 @@ ParamFileParser::~ParamFileParser() = default;
 
 ParamClass *ParamFileParser::ClassOf(int index) {
   Context &ctx = *_stack[index];
+  if (ctx.root) return &_target;
   if (ctx.cls) return ctx.cls.GetPointer();
-  ParamClass *parent = index == 0 ? &_target : ClassOf(index - 1);
+  ParamClass *parent = OwnerOf(index);
   if (!parent) {
-    LogDebugLine(MsgNoParentClass, ctx.name.Data());
+    LogReportLine(MsgNoParentClass, ctx.name.Data());
     return nullptr;
   }
   ParamClassPtr cls = parent->AddClass(RStringB(ctx.name));
   if (!cls) {
-    LogDebugLine(MsgNoClass, ctx.name.Data());
+    LogReportLine(MsgNoClass, ctx.name.Data());
     return nullptr;
   }
   ctx.cls = cls;
   return ctx.cls.GetPointer();
 }
 
+ParamClass *ParamFileParser::OwnerOf(int index) { return index == 0 ? &_target : ClassOf(index - 1); }
+
 void ParamFileParser::OnStartElement(RString name, XMLAttributes &attributes) {
   // Nesting is bounded as in the text form, so that hostile input cannot
   // build a tree too deep to walk; the deeper part is skipped whole.
   if (_skipDepth > 0 || _stack.Size() >= ParamMaxNestingDepth) {
-    if (_skipDepth++ == 0) LogDebugLine(MsgTooDeep, name.Data(), ParamMaxNestingDepth);
+    if (_skipDepth++ == 0) LogReportLine(MsgTooDeep, name.Data(), ParamMaxNestingDepth);
     return;
   }
   const XMLAttribute *type = attributes.Find("type");
-  bool isArray = type && strcmp(type->value.Data(), "array") == 0;
+  const char *typeName = type ? type->value.Data() : "";
+  bool isArray = type && strcmp(typeName, "array") == 0;
   Ref<Context> ctx(new Context);
   ctx->name = name;
   int top = _stack.Size() - 1;
+  if (top >= 0) _stack[top]->filled = true;
+  if (top < 0 && strcmp(typeName, XmlRootType) == 0) {
+    ctx->root = true;
+    _stack.Add(ctx);
+    return;
+  }
   if (top >= 0 && _stack[top]->array) {
     if (isArray) ctx->nested = Ref<IParamArrayValue>(_stack[top]->array->AddArrayValue());
     else ctx->valueItem = true;
@@ -251,11 +316,20 @@ void ParamFileParser::OnStartElement(RString name, XMLAttributes &attributes) {
   _stack.Add(ctx);
   if (isArray) {
     ctx->array = cls->AddArray(RStringB(name));
-  } else if (!type) {
-    if (const XMLAttribute *base = attributes.Find("base")) {
+  } else if (strcmp(typeName, "delete") == 0) {
+    auto *entry = new ParamClassDelete(RStringB(name));
+    entry->SetParent(cls);
+    cls->AddEntry(entry);
+    ctx->filled = true;
+  } else if (strcmp(typeName, "extern") == 0) {
+    cls->AddClass(RStringB(name), false, true);
+    ctx->filled = true;
+  } else if (!type || strcmp(typeName, "class") == 0) {
+    const XMLAttribute *base = attributes.Find("base");
+    if (base || type) {
       ctx->cls = cls->AddClass(RStringB(name));
-      if (ctx->cls) ctx->cls->SetBaseByName(base->value.Data());
-      else LogDebugLine(MsgNoClass, name.Data());
+      if (!ctx->cls) LogReportLine(MsgNoClass, name.Data());
+      else if (base) ctx->cls->SetBaseByName(base->value.Data());
     }
   }
 }
@@ -263,11 +337,12 @@ void ParamFileParser::OnStartElement(RString name, XMLAttributes &attributes) {
 void ParamFileParser::OnCharacters(RString chars) {
   if (_skipDepth > 0) return;
   int top = _stack.Size() - 1;
-  if (top < 0) {
-    LogDebugLine(MsgNoEntryStarted, chars.Data());
+  if (top < 0 || _stack[top]->root) {
+    LogReportLine(MsgNoEntryStarted, chars.Data());
     return;
   }
   Context &cur = *_stack[top];
+  cur.filled = true;
   // A top-level element is an entry of the target class itself: the writer
   // puts the root's values there, so they must read back.
   Context *outer = top > 0 ? _stack[top - 1].GetRef() : nullptr;
@@ -278,8 +353,8 @@ void ParamFileParser::OnCharacters(RString chars) {
   } else if (cur.nested) {
     cur.nested->AddValue(chars);
   } else {
-    if (cur.cls) LogDebugLine(MsgAlreadyClass, cur.name.Data());
-    if (ParamClass *cls = top > 0 ? ClassOf(top - 1) : &_target) cls->Add(RStringB(cur.name), chars);
+    if (cur.cls) LogReportLine(MsgAlreadyClass, cur.name.Data());
+    if (ParamClass *cls = OwnerOf(top)) cls->Add(RStringB(cur.name), chars);
   }
 }
 
@@ -290,13 +365,17 @@ void ParamFileParser::OnEndElement(RString name) {
   }
   int top = _stack.Size() - 1;
   if (top < 0) {
-    LogDebugLine(MsgNotMatching, name.Data(), "");
+    LogReportLine(MsgNotMatching, name.Data(), "");
     return;
   }
-  if (!(name == _stack[top]->name)) {
-    LogDebugLine(MsgNotMatching, name.Data(), _stack[top]->name.Data());
+  Context &cur = *_stack[top];
+  if (!(name == cur.name)) {
+    LogReportLine(MsgNotMatching, name.Data(), cur.name.Data());
     return;
   }
+  // An element that held nothing and made nothing is an empty value (or an
+  // empty item of the array around it).
+  if (!cur.filled && !cur.root && !cur.cls && !cur.array && !cur.nested) OnCharacters(RString(""));
   _stack.Delete(top);
 }
 

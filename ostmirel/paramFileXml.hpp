@@ -1,8 +1,14 @@
 #pragma once
-// The XML form of configuration files. Classes become elements holding their
-// entries (a derived class carries base="..."), arrays become elements with
-// type="array" holding "item" elements, and values become elements holding
-// their text. Read back, every value and array item is a string.
+// The XML form of configuration files. One root element <config type="root">
+// holds the entries of the file. Classes become elements holding their
+// entries (a derived class carries base="...", an empty class without a base
+// type="class"), "delete X;" becomes <X type="delete"> and "class X;"
+// <X type="extern">, arrays become elements with type="array" holding "item"
+// elements, and values become elements holding their text. Read back, every
+// value and array item is a string. Files with several top-level elements
+// and no root element read as well: each element is an entry of the file.
+
+#include <string>
 
 #include "El/Xml/xml.hpp"
 #include "Es/Containers/array.hpp"
@@ -42,7 +48,11 @@ private:
   bool _atLineStart = true;
 };
 
-// False when the file cannot be written (the target is then left as it was).
+// Why the XML form cannot hold the configuration (a name that is no XML
+// element name), or empty when it can.
+std::string XmlFormRefusal(const ParamClass &config);
+// False when the file cannot be written or the XML form cannot hold the
+// configuration (the target is then left as it was).
 [[nodiscard]] bool SaveConfigXml(const ParamFile &config, const char *path);
 void WriteConfigXml(const ParamFile &config, QOStream &out);
 // With an empty name no element is written for the class itself.
@@ -67,6 +77,9 @@ private:
   // The class of the open element at index, created on demand; null when it
   // cannot be made.
   ParamClass *ClassOf(int index);
+  // The class an element at index belongs to: that of the element around
+  // it, or the file's for a top-level element.
+  ParamClass *OwnerOf(int index);
 
   ParamClass &_target;
   AutoArray<Ref<Context>> _stack;

@@ -4,13 +4,19 @@
 # ostmirel, a picture converted to a texture with the shipped hints file by
 # zolvatex and read back, and an editable world with a hill converted to the
 # binary world file by kovelize. The outputs stay in out/sample (printed at
-# the end).
+# the end). It builds every program the README's examples use: the three
+# converters, the make tool, bankinfo, setup and setup-pack.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-env.sh
+echo "== installing what is needed"
 ./scripts/install-deps.sh
 build=${BUILD_DIR:-build}
+echo "== configuring $build"
 cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target ostmirel zolvatex kovelize
+echo "== building the programs: the first build takes about 15 minutes on 3 cores"
+echo "   (later builds, also of other clones, reuse the compiler cache); [done/total] counts the steps"
+cmake --build "$build" -j "$CT_JOBS" --target ostmirel zolvatex kovelize maketool bankinfo setup setup-pack
 ostmirel="$PWD/$build/ostmirel/ostmirel"
 zolvatex="$PWD/$build/img/zolvatex/zolvatex"
 kovelize="$PWD/$build/kovelize/kovelize"
@@ -38,6 +44,7 @@ class CfgVehicles
 	};
 };
 CFG
+echo "== ostmirel: the configuration"
 "$ostmirel" -bin -dst config.bin config.cpp
 "$ostmirel" -txt -dst config.txt config.bin
 "$ostmirel" -txt -dst direct.txt config.cpp
@@ -52,6 +59,7 @@ else
   exit 1
 fi
 
+echo "== zolvatex: the picture"
 # The picture: a 32 x 32 gradient written as an uncompressed TGA (18-byte
 # header, then blue, green, red, alpha per pixel, top row first), turned into
 # a PNG by zolvatex's picture writer.
@@ -80,6 +88,7 @@ echo "== texture: $(stat -c %s gradient_co.paa) bytes, format code bytes $code (
 echo "== read back: back.png, $(stat -c %s back.png) bytes"
 [ "$code" = 01ff ] || { echo "the texture is not DXT1" >&2; exit 1; }
 
+echo "== kovelize: the world"
 # The world: a tree with the main configuration (bin/config.cpp: the world
 # class "hills" with its weather, the water surface, the location types) and
 # an editable world of 8 x 8 squares of 50 m over 32 x 32 terrain vertices

@@ -58,9 +58,10 @@ struct ParamFileBehaviour {
   // right after a value then closes the class, with a warning). Without it
   // the '}' is part of the value.
   bool valueEndsAtBrace = true;
-  // The end of the input or a read error ends every open class body
-  // without a report, as if its '}' had been read.
-  bool quietEndOfInput = false;
+  // The end of the input ends every open class body as if its '}' had been
+  // read (the missing '}' is still reported, as a warning), and a read error
+  // ends it without a report. Without it both fail the parse.
+  bool endOfInputClosesClasses = false;
   ParamFloatFormat floatFormat = ParamFloatFormat::Digits8;
   // A class refuses, with a message, a second entry of a name it holds.
   bool refuseDuplicateEntries = false;

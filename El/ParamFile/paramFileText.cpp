@@ -413,11 +413,15 @@ LSError ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
   for (;;) {
     int c = SkipWhite(in);
     if (in.Failed()) {
-      if (!behaviour.quietEndOfInput) ReportParseError(in, "%s: File read error", GetContext().Data());
+      if (!behaviour.endOfInputClosesClasses) ReportParseError(in, "%s: File read error", GetContext().Data());
       return LSBadFile;
     }
     if (c < 0) {
-      if (isFile || behaviour.quietEndOfInput) return LSOK;
+      if (isFile) return LSOK;
+      if (behaviour.endOfInputClosesClasses) {
+        ReportParseWarning(in, "%s: Missing '}'", GetContext().Data());
+        return LSOK;
+      }
       ReportParseError(in, "%s: Missing '}'", GetContext().Data());
       return LSStructure;
     }

@@ -798,15 +798,19 @@ AtomicFileWriter::~AtomicFileWriter() { Abort(); }
 bool AtomicFileWriter::Open(std::string_view targetName) {
   Abort();
   _failed = false;
+  _inPlace = false;
   _target = ResolvePath(targetName);
   if (_target.empty()) {
     SetLastError(ErrorPathNotFound);
     return false;
   }
   struct stat st;
-  if (::stat(_target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    SetLastError(ErrorAccessDenied);
-    return false;
+  if (::stat(_target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      SetLastError(ErrorAccessDenied);
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) return OpenInPlace();
   }
   RemoveStaleTemporaries(_target);
   // A name of our own beside the target: same folder, so the rename stays on
@@ -827,6 +831,27 @@ bool AtomicFileWriter::Open(std::string_view targetName) {
   SetLastErrorFromErrnoForPath(_temporary);
   _temporary.clear();
   return false;
+}
+
+bool AtomicFileWriter::OpenInPlace() {
+  // Without blocking, so a pipe that nobody reads fails at once instead of
+  // waiting; the writes themselves block as usual.
+  _file = Ops().openWrite(_target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (_file < 0) {
+    _file = InvalidFile;
+    SetLastErrorFromErrnoForPath(_target);
+    return false;
+  }
+  int flags = ::fcntl(_file, F_GETFL);
+  if (flags >= 0) ::fcntl(_file, F_SETFL, flags & ~O_NONBLOCK);
+  _file = AboveStandardDescriptors(_file);
+  if (_file < 0) {
+    _file = InvalidFile;
+    SetLastErrorFromErrno();
+    return false;
+  }
+  _inPlace = true;
+  return Succeed();
 }
 
 bool AtomicFileWriter::Write(const void *data, size_t size) {
@@ -851,6 +876,16 @@ bool AtomicFileWriter::Commit() {
     Abort();
     SetLastError(code == ErrorSuccess ? ErrorGenFailure : code);
     return false;
+  }
+  if (_inPlace) {
+    int result = ::close(_file);
+    _file = InvalidFile;
+    _inPlace = false;
+    if (result != 0 && errno != EINTR) {
+      SetLastErrorFromErrnoForPath(_target);
+      return false;
+    }
+    return Succeed();
   }
   // The data reaches the disk before the rename makes it the target, so a
   // crash never leaves a target that is renamed but empty.
@@ -884,6 +919,7 @@ void AtomicFileWriter::Abort() {
     ::close(_file);
     _file = InvalidFile;
   }
+  _inPlace = false;
   if (!_temporary.empty()) {
     // A removal that fails leaves a temporary whose process is gone; the
     // next writer of the same target removes it.

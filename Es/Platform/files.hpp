@@ -143,6 +143,9 @@ bool SetCurrentFolder(std::string_view name);
 // Writes a file under a temporary name in the target's folder and renames it
 // over the target on Commit, so readers see the old or the new file, never a
 // part of it. Without a Commit (a failed run) the temporary file is removed.
+// A target that exists and is no regular file (a device such as /dev/null or
+// /dev/full, a named pipe) is written in place instead: renaming a file over
+// it would replace the device, and its own write errors must be seen.
 class AtomicFileWriter {
 public:
   AtomicFileWriter() = default;
@@ -164,10 +167,15 @@ public:
 
   const std::string &TargetPath() const { return _target; }
   const std::string &TemporaryPath() const { return _temporary; }
+  // Whether the target is written in place (a device or a pipe).
+  bool WritesInPlace() const { return _inPlace; }
 
 private:
+  bool OpenInPlace();
+
   FileHandle _file = InvalidFile;
   bool _failed = false;
+  bool _inPlace = false;
   std::string _target;
   std::string _temporary;
 };

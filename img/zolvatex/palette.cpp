@@ -187,8 +187,8 @@ bool SortPalette(Picture &picture) {
     const size_t n = picture.PixelCount();
     for (size_t i = 0; i < n; ++i) {
       if (idx[i] >= count) {
-        std::fputs(PaletteColourErrorMessage, stdout);
         std::fflush(stdout);
+        std::fputs(PaletteColourErrorMessage, stderr);
         return false;
       }
     }

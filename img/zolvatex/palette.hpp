@@ -23,7 +23,7 @@ constexpr const char *PaletteColourErrorMessage = "Pallete color error.\n";
 // value, larger first), merges equal neighbours and renumbers the index
 // plane. Entries 0x0000FFFF become the key 0x00FF00FF first. When the index
 // plane holds an index outside the palette, prints PaletteColourErrorMessage
-// on standard output and returns false: the caller fails this picture only.
+// on standard error and returns false: the caller fails this picture only.
 bool SortPalette(Picture &picture);
 
 // Makes the picture straight-alpha and fills its index plane from the

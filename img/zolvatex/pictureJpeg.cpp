@@ -34,8 +34,10 @@ struct PicJpegLibrary {
     init = reinterpret_cast<JpegLayer::InitFunction>(module->Symbol("ijlInit"));
     read = reinterpret_cast<JpegLayer::ReadFunction>(module->Symbol("ijlRead"));
     free = reinterpret_cast<JpegLayer::FreeFunction>(module->Symbol("ijlFree"));
+    // Loading and unloading happen once per picture: lines for the system's
+    // own developers, kept off a release build's console.
     if (init && read && free) {
-      LogDebugLine("JPGLibrary loaded");
+      LogDeveloperLine("JPGLibrary loaded");
     } else {
       LogDebugLine("Required JPG functions not found.");
       Unload();
@@ -43,7 +45,7 @@ struct PicJpegLibrary {
   }
   void Unload() {
     if (!module) return;
-    LogDebugLine("JPGLibrary unloaded");
+    LogDeveloperLine("JPGLibrary unloaded");
     module.reset();
     init = nullptr;
     read = nullptr;

@@ -37,6 +37,11 @@ void PngWarning(png_structp, png_const_charp text) { PngMessage("libpng warning:
 
 // Largest allocation for one ancillary chunk (profiles, texts, ...).
 constexpr png_alloc_size_t PngChunkMallocMax = 16 * 1024 * 1024;
+// Palette and 16-bit pictures are refused, as the converter always did; the
+// message says how to write one that is read.
+constexpr const char *PngRefusal =
+    "palette and 16-bit PNG pictures are not supported; write it with 8 bits per channel, RGB or RGBA, "
+    "e.g. with ImageMagick: convert in.png -depth 8 PNG24:out.png (PNG32: keeps alpha)";
 // Ancillary chunks whose data the library would buffer whole.
 constexpr png_byte PngSkippedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL";
 constexpr int PngSkippedChunkCount = 8;
@@ -98,7 +103,7 @@ int32_t ReadUnderErrorReturn(QIStream &in, PngRead &s) {
   // Palette pictures stay palette pictures and 16-bit ones stay 16-bit:
   // both are refused here.
   if (depth != 8 || (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA)) {
-    s.refusal = "palette and 16-bit PNG pictures are not supported";
+    s.refusal = PngRefusal;
     return -1;
   }
   // The sides are within the caps (user limits above), so the planes below

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,25 @@ constexpr const char *UsageText =
     "Usage:\tzolvatex [options] <source> [<destination>]\n"
     "\n"
     "Options:\n\t-size=<n>\n"
+    "\t    Halve the picture until neither side is larger than n (n of 1 or less:\n"
+    "\t    no limit; default: no limit). With one source file the limit of its\n"
+    "\t    texture information record applies as well (1024 unless TexInfo.bin\n"
+    "\t    says otherwise).\n"
+    "\t-h, --help\n"
+    "\t    Print this text and convert nothing.\n"
+    "\n"
+    "<source> is a picture (.png, .tga, .jpg, .dds) or a texture (.paa, .pac). It is\n"
+    "converted to <destination>, or without one to a texture beside it: .paa from\n"
+    "PNG, TGA and .paa, .pac from the others. The hints file chooses the texture\n"
+    "format by the destination's name.\n"
+    "<source> may also be a folder or a pattern (folder/*.png): every picture of the\n"
+    "tree whose texture beside it is missing or older is converted; textures are\n"
+    "not converted again. A summary line ends the run.\n"
+    "Exit code 0 when everything was converted, else 1.\n"
     "\n";
 
 constexpr const char *ErrorLoading = "Loading of img failed";
+constexpr const char *ErrorLoadingBecause = "Loading of img failed: %s";
 constexpr const char *ErrorNotPowerOf2 = "Img is not of power of 2 size";
 constexpr const char *ErrorSaving = "Img saving failed (%s)";
 
@@ -38,6 +55,11 @@ struct ProgramState {
   int32_t sizeOption = -1; // -1: no limit
   bool failed = true;      // cleared when the chosen mode succeeds
   int32_t failedFiles = 0; // folder mode
+  // Folder mode: pictures converted, found up to date, and skipped because
+  // no reader takes them.
+  int32_t converted = 0;
+  int32_t upToDate = 0;
+  int32_t skipped = 0;
 };
 ProgramState &State() {
   static ProgramState state;
@@ -60,16 +82,33 @@ int32_t ReadDecimal(const char *text) {
   return int32_t(value);
 }
 
+// A faulty command line: the arguments and the usage, on standard error.
 void PrintUsage(int argc, const char *const *argv) {
-  std::printf("Arguments used:\n");
-  for (int i = 1; i < argc; ++i) std::printf("'%s'\n", argv[i]);
-  std::printf("%s", UsageText);
-  std::fflush(stdout);
+  std::fprintf(stderr, "Arguments used:\n");
+  for (int i = 1; i < argc; ++i) std::fprintf(stderr, "'%s'\n", argv[i]);
+  std::fprintf(stderr, "%s", UsageText);
+  std::fflush(stderr);
 }
 
-bool IsPictureExtension(const char *ext) {
-  return stricmp(ext, ".gif") == 0 || stricmp(ext, ".tga") == 0 || stricmp(ext, ".png") == 0 ||
-         stricmp(ext, ".paa") == 0 || stricmp(ext, ".pac") == 0;
+bool IsHelp(const char *arg) { return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0; }
+
+// What a folder run does with a file, by its extension.
+enum class FolderFileKind { Picture, Unread, Other };
+
+FolderFileKind KindOf(const char *ext) {
+  // The pictures the readers take; textures (".paa", ".pac") are what a
+  // folder run makes, so they are never converted again there.
+  for (const char *picture : {".png", ".tga", ".jpg", ".dds"}) {
+    if (stricmp(ext, picture) == 0) return FolderFileKind::Picture;
+  }
+  if (stricmp(ext, ".gif") == 0) return FolderFileKind::Unread;
+  return FolderFileKind::Other;
+}
+
+// Whether the texture exists and was written no earlier than its picture.
+bool TextureUpToDate(const std::string &texture, const Platform::FolderEntry &picture) {
+  Platform::FileInfo info;
+  return Platform::GetFileInfo(texture, info) && !info.isFolder && info.times.lastWrite >= picture.times.lastWrite;
 }
 
 // ".paa" for the sources that hold colours and alpha, ".pac" for the rest.
@@ -108,8 +147,9 @@ void InitTextureConverter() {
 int32_t FailedFileCount() { return State().failedFiles; }
 
 void ReportConversionError(const char *error, const char *source, const char *destination) {
-  std::printf("Error (%s) %s->%s\n", error, source, destination);
   std::fflush(stdout);
+  std::fprintf(stderr, "Error (%s) %s->%s\n", error, source, destination);
+  std::fflush(stderr);
 }
 
 int32_t ConvertPicture(const char *destination, const char *source, int32_t limit) {
@@ -120,8 +160,13 @@ int32_t ConvertPicture(const char *destination, const char *source, int32_t limi
   PictureResult loaded = picture.Load(source, 0);
   if (!loaded.Ok() || (!picture.HasPixels() && !picture.HasIndices())) {
     // Why the picture was refused is the user's to see.
-    if (!loaded.Reason().empty()) LogDebugLine("%s: %s", source, loaded.Reason().c_str());
-    error = ErrorLoading;
+    if (!loaded.Reason().empty()) {
+      char text[1024];
+      std::snprintf(text, sizeof(text), ErrorLoadingBecause, loaded.Reason().c_str());
+      error = text;
+    } else {
+      error = ErrorLoading;
+    }
   } else if (!IsPowerOfTwo(picture.Width()) || !IsPowerOfTwo(picture.Height())) {
     error = ErrorNotPowerOf2;
   } else {
@@ -166,10 +211,11 @@ int32_t ConvertFolderOrFile(const char *source) {
     return result;
   }
 
+  // Host paths: the parts this program adds are joined with '/'.
   size_t lastStart = FileNameStart(path);
   const bool pattern = path.find_first_of("?*", lastStart) != std::string::npos;
   if (!pattern) {
-    if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
+    if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '/';
     path += "*.*";
     lastStart = path.size() - 3;
   }
@@ -179,23 +225,42 @@ int32_t ConvertFolderOrFile(const char *source) {
   // nothing, converts nothing: that is a failure, not an empty success.
   std::vector<Platform::FolderEntry> entries;
   if (!Platform::ListMatching(path, entries) || (pattern && entries.empty())) {
-    std::printf("Nothing matches %s\n", source);
     std::fflush(stdout);
+    std::fprintf(stderr, "Nothing matches %s\n", source);
+    std::fflush(stderr);
     return -1;
   }
+  ProgramState &state = State();
   std::printf("Scanning folder %s\n", source);
   std::fflush(stdout);
   for (const Platform::FolderEntry &entry : entries) {
     if (entry.name == "." || entry.name == "..") continue;
     std::string entryPath = prefix + entry.name;
-    if (entry.isFolder && ConvertFolderOrFile(entryPath.c_str()) != 0) ++State().failedFiles;
+    if (entry.isFolder) {
+      if (ConvertFolderOrFile(entryPath.c_str()) != 0) ++state.failedFiles;
+      continue;
+    }
     size_t dot = ExtensionStart(entry.name);
     const char *ext = entry.name.c_str() + dot;
-    if (dot == entry.name.size() || !IsPictureExtension(ext)) continue;
+    if (dot == entry.name.size()) continue;
+    FolderFileKind kind = KindOf(ext);
+    if (kind == FolderFileKind::Other) continue;
+    if (kind == FolderFileKind::Unread) {
+      std::printf("%s skipped: no reader for this kind of picture\n", entryPath.c_str());
+      ++state.skipped;
+      continue;
+    }
     std::string target = prefix + entry.name.substr(0, dot) + TargetExtension(ext);
+    if (TextureUpToDate(target, entry)) {
+      std::printf("%s->%s up to date\n", entryPath.c_str(), target.c_str());
+      ++state.upToDate;
+      continue;
+    }
     // A failed file is reported; the scan goes on and the run ends failed.
-    if (ConvertPicture(target.c_str(), entryPath.c_str(), State().sizeOption) != 0) ++State().failedFiles;
+    if (ConvertPicture(target.c_str(), entryPath.c_str(), state.sizeOption) != 0) ++state.failedFiles;
+    else ++state.converted;
   }
+  std::fflush(stdout);
   return 0;
 }
 
@@ -203,6 +268,14 @@ int RunZolvatex(int argc, const char *const *argv) {
   InitTextureConverter();
   ProgramState &state = State();
   state = ProgramState();
+
+  for (int i = 1; i < argc; ++i) {
+    if (IsHelp(argv[i])) {
+      std::printf("%s", UsageText);
+      std::fflush(stdout);
+      return 0;
+    }
+  }
 
   const char *source = nullptr;
   const char *destination = nullptr;
@@ -233,8 +306,14 @@ int RunZolvatex(int argc, const char *const *argv) {
   if (!CheckTextureConfig()) return 1;
   LoadTexInfoList();
 
+  const bool folderRun = !destination && !Platform::FileExists(source);
   int32_t result = destination ? ConvertTextureTimed(destination, source, state.sizeOption)
                                : ConvertFolderOrFile(source);
+  if (folderRun && result == 0) {
+    std::printf("Converted %d, up to date %d, failed %d", state.converted, state.upToDate, state.failedFiles);
+    if (state.skipped > 0) std::printf(", skipped %d", state.skipped);
+    std::printf("\n");
+  }
   std::fflush(stdout);
   if (result != 0 || state.failedFiles != 0) return 1;
   state.failed = false;

@@ -107,9 +107,9 @@ bool CheckTextureConfig() {
   if (code == HintsConfigNoRegistry) id = IdsMissingRegistry;
   else if (code == HintsConfigNewer) id = IdsNewerVersion;
   std::string program = ProgramFileName();
-  std::printf(StringTableText(id), pathText.c_str(), program.c_str());
-  std::printf("\n");
-  std::fflush(stdout);
+  std::fprintf(stderr, StringTableText(id), pathText.c_str(), program.c_str());
+  std::fprintf(stderr, "\n");
+  std::fflush(stderr);
   return false;
 }
 

@@ -48,24 +48,46 @@ size_t FileCount(const TempDir &dir) {
   return n;
 }
 
-TEST(OstmirelProgram, NoArgumentsPrintsUsage) {
+TEST(OstmirelProgram, NoArgumentsPrintsUsageAsAnError) {
   TempDir dir;
   RunResult r = Ostmirel(dir, {});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, Usage);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, Usage);
+  EXPECT_EQ(r.out, "");
+}
+
+// -h and --help anywhere print the usage with every option on standard
+// output, convert nothing and end with 0.
+TEST(OstmirelProgram, HelpExplainsEveryOptionAndConvertsNothing) {
+  for (const char *help : {"-h", "--help"}) {
+    TempDir dir;
+    dir.Write("a.cpp", "x = 1 ;");
+    RunResult r = Ostmirel(dir, {"-bin", "a.cpp", help});
+    EXPECT_EQ(r.exitCode, 0) << help;
+    EXPECT_EQ(r.out.rfind(Usage, 0), 0u) << r.out;
+    for (const char *option : {"-txt ", "-bin ", "-xml ", "-dst <destination>", "-h, --help"}) {
+      EXPECT_NE(r.out.find(option), std::string::npos) << help << ": " << option << "\n" << r.out;
+    }
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Read(dir, "a.cpp"), "x = 1 ;") << "nothing converted";
+    EXPECT_EQ(FileCount(dir), 1u);
+  }
 }
 
 // The command line is checked as a whole before any source is converted, so
 // a mistake late on it never leaves earlier sources written over in place.
 TEST(OstmirelProgram, FaultyCommandLineConvertsNothing) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"-xml", "a.cpp", "-what", "b.cpp"},
-      {"-bin", "a.cpp", "-dst", "out.bin"},
-      {"-bin", "a.cpp", "b.cpp", "-dst"},
-      {"-dst", "out.bin", "a.cpp", "-dst", "-bin"},
+  const struct {
+    std::vector<std::string> args;
+    const char *message;
+  } cases[] = {
+      {{"-xml", "a.cpp", "-what", "b.cpp"}, "Unknown option '-what'\n"},
+      {{"-bin", "a.cpp", "-dst", "out.bin"}, "No source follows the destination 'out.bin'\n"},
+      {{"-bin", "a.cpp", "b.cpp", "-dst"}, "No source follows the destination ''\n"},
+      {{"-dst", "out.bin", "a.cpp", "-dst", "-bin"}, "No source follows the destination ''\n"},
+      {{"-bin"}, "No source given\n"},
   };
-  for (const auto &args : cases) {
+  for (const auto &[args, message] : cases) {
     TempDir dir;
     dir.Write("a.cpp", Source);
     dir.Write("b.cpp", Source);
@@ -73,7 +95,8 @@ TEST(OstmirelProgram, FaultyCommandLineConvertsNothing) {
     std::string line;
     for (const auto &a : args) line += a + " ";
     EXPECT_EQ(r.exitCode, 1) << line;
-    EXPECT_EQ(r.out, Usage) << line;
+    EXPECT_EQ(r.err, message + std::string(Usage)) << line;
+    EXPECT_EQ(r.out, "") << line;
     EXPECT_EQ(Read(dir, "a.cpp"), Source) << line;
     EXPECT_EQ(Read(dir, "b.cpp"), Source) << line;
     EXPECT_EQ(FileCount(dir), 2u) << line << ": nothing is written";
@@ -135,7 +158,8 @@ TEST(OstmirelProgram, MissingSourceFailsAndOthersStillConvert) {
   RunResult r = Ostmirel(dir, {"-bin", "-dst", "out.bin", "missing.cpp", "good.cpp", "-dst", "old.bin",
                                "gone.cpp"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "Error reading binary file 'missing.cpp'\nError reading binary file 'gone.cpp'\n");
+  EXPECT_EQ(r.err, "Cannot read 'missing.cpp': The system cannot find the file specified.\n"
+                   "Cannot read 'gone.cpp': The system cannot find the file specified.\n");
   EXPECT_EQ(r.out, "");
   // The destination before the failed source applies to the next one.
   EXPECT_EQ(Read(dir, "out.bin").substr(0, 4), std::string("\0raP", 4));
@@ -152,7 +176,8 @@ TEST(OstmirelProgram, FailedWriteIsReportedAndCounts) {
   for (const char *form : {"-txt", "-bin", "-xml"}) {
     RunResult r = Ostmirel(dir, {form, "-dst", "no/such/folder/a.out", "a.cpp", "-dst", "b.out", "b.cpp"});
     EXPECT_EQ(r.exitCode, 1) << form;
-    EXPECT_EQ(r.err, "Error writing file 'no/such/folder/a.out'\n") << form;
+    EXPECT_EQ(r.err, "Error writing file 'no/such/folder/a.out': The system cannot find the path specified.\n")
+        << form;
     EXPECT_FALSE(Read(dir, "b.out").empty()) << form << ": later sources still convert";
   }
   EXPECT_EQ(Read(dir, "a.cpp"), Source);
@@ -165,7 +190,7 @@ TEST(OstmirelProgram, BrokenTextSourceIsNotWrittenOver) {
     dir.Write("bad.cpp", broken);
     RunResult r = Ostmirel(dir, {"-bin", "bad.cpp"});
     EXPECT_EQ(r.exitCode, 1) << broken;
-    EXPECT_EQ(r.err, "Error reading binary file 'bad.cpp'\n") << broken;
+    EXPECT_EQ(r.err, "Error reading file 'bad.cpp': not a configuration in binary, XML or text form\n") << broken;
     EXPECT_EQ(r.out, "") << "parser messages never reach the console";
     EXPECT_EQ(Read(dir, "bad.cpp"), broken);
   }
@@ -178,47 +203,97 @@ TEST(OstmirelProgram, XmlLayout) {
   const std::string expected =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
       "<!-- QVX Config File -->\r\n"
-      "<CfgBase>\r\n"
-      "  <speed>1.5</speed>\r\n"
-      "</CfgBase>\r\n"
-      "<CfgVehicles>\r\n"
-      "  <Car base=\"CfgBase\">\r\n"
-      "    <max_speed>120</max_speed>\r\n"
-      "    <displayName>Car &lt;fast&gt; &amp; good</displayName>\r\n"
-      "    <short type=\"array\"><item>1</item><item>2</item><item>3</item><item>4</item></short>\r\n"
-      "    <long_list type=\"array\">\r\n"
-      "      <item>1</item>\r\n"
-      "      <item>2</item>\r\n"
-      "      <item>three</item>\r\n"
-      "      <item type=\"array\">\r\n"
-      "        <item>4</item>\r\n"
-      "        <item>5</item>\r\n"
-      "        <item>6</item>\r\n"
-      "        <item>7</item>\r\n"
-      "        <item>8</item>\r\n"
-      "      </item>\r\n"
-      "      <item>9</item>\r\n"
-      "    </long_list>\r\n"
-      "    <exactly40>0123456789012345678901234567890123456789</exactly40>\r\n"
-      "    <exactly41>\r\n"
-      "      01234567890123456789012345678901234567890\r\n"
-      "    </exactly41>\r\n"
-      "  </Car>\r\n"
-      "</CfgVehicles>\r\n";
+      "<config type=\"root\">\r\n"
+      "  <CfgBase>\r\n"
+      "    <speed>1.5</speed>\r\n"
+      "  </CfgBase>\r\n"
+      "  <CfgVehicles>\r\n"
+      "    <Car base=\"CfgBase\">\r\n"
+      "      <max_speed>120</max_speed>\r\n"
+      "      <displayName>Car &lt;fast&gt; &amp; good</displayName>\r\n"
+      "      <short type=\"array\"><item>1</item><item>2</item><item>3</item><item>4</item></short>\r\n"
+      "      <long_list type=\"array\">\r\n"
+      "        <item>1</item>\r\n"
+      "        <item>2</item>\r\n"
+      "        <item>three</item>\r\n"
+      "        <item type=\"array\">\r\n"
+      "          <item>4</item>\r\n"
+      "          <item>5</item>\r\n"
+      "          <item>6</item>\r\n"
+      "          <item>7</item>\r\n"
+      "          <item>8</item>\r\n"
+      "        </item>\r\n"
+      "        <item>9</item>\r\n"
+      "      </long_list>\r\n"
+      "      <exactly40>0123456789012345678901234567890123456789</exactly40>\r\n"
+      "      <exactly41>\r\n"
+      "        01234567890123456789012345678901234567890\r\n"
+      "      </exactly41>\r\n"
+      "    </Car>\r\n"
+      "  </CfgVehicles>\r\n"
+      "</config>\r\n";
   EXPECT_EQ(Read(dir, "a.xml"), expected);
 }
 
-TEST(OstmirelProgram, XmlIsWellFormedWhenWrapped) {
-  if (!std::filesystem::exists("/usr/bin/xmllint")) GTEST_SKIP() << "xmllint is not installed";
+// Every XML file written is one well-formed document: several top-level
+// classes, values at the top, empty classes, deletes and extern classes.
+TEST(OstmirelProgram, XmlIsWellFormed) {
+  const char *const sources[] = {
+      Source,
+      "top = 1;\nclass All;\nclass B: All {};\ndelete Old;\nclass C { class D {}; class E: D {}; };\n",
+      "",
+  };
+  for (const char *source : sources) {
+    TempDir dir;
+    dir.Write("a.cpp", source);
+    ASSERT_EQ(Ostmirel(dir, {"-xml", "-dst", "a.xml", "a.cpp"}).exitCode, 0) << source;
+    const std::string xml = Read(dir, "a.xml");
+    if (std::filesystem::exists("/usr/bin/xmllint")) {
+      RunResult lint = RunProgram("/usr/bin/xmllint", {"--noout", "a.xml"}, dir.Path().string());
+      EXPECT_EQ(lint.exitCode, 0) << lint.err << xml;
+      EXPECT_EQ(lint.err, "");
+    }
+    // Without xmllint at least: one element opens after the comment, and it
+    // closes at the very end.
+    size_t body = xml.find("-->\r\n") + 5;
+    EXPECT_EQ(xml.compare(body, 22, "<config type=\"root\">\r\n"), 0) << xml;
+    EXPECT_EQ(xml.substr(xml.size() - 11), "</config>\r\n");
+  }
+}
+
+// text -> XML -> text keeps every class, base, delete and extern; values
+// come back as strings.
+TEST(OstmirelProgram, XmlRoundTripKeepsTheTree) {
   TempDir dir;
-  dir.Write("a.cpp", Source);
+  dir.Write("a.cpp", "n = 7;\nclass All;\nclass B: All {};\ndelete Old;\nclass Base {};\n"
+                     "class C { class D {}; class E: D {}; class F: Base { v[] = {1, \"\"}; }; delete G; };\n");
+  ASSERT_EQ(Ostmirel(dir, {"-txt", "-dst", "direct.cpp", "a.cpp"}).exitCode, 0);
   ASSERT_EQ(Ostmirel(dir, {"-xml", "-dst", "a.xml", "a.cpp"}).exitCode, 0);
-  std::string xml = Read(dir, "a.xml");
-  size_t body = xml.find("\r\n") + 2;
-  dir.Write("wrapped.xml", xml.substr(0, body) + "<root>\r\n" + xml.substr(body) + "</root>\r\n");
-  RunResult lint = RunProgram("/usr/bin/xmllint", {"--noout", "wrapped.xml"}, dir.Path().string());
-  EXPECT_EQ(lint.exitCode, 0) << lint.err;
-  EXPECT_EQ(lint.err, "");
+  RunResult r = Ostmirel(dir, {"-txt", "-dst", "back.cpp", "a.xml"});
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.debug;
+  std::string direct = Read(dir, "direct.cpp");
+  std::string back = Read(dir, "back.cpp");
+  // The only difference: values are strings after the XML form.
+  size_t quoted = direct.find("n=7;");
+  ASSERT_NE(quoted, std::string::npos);
+  direct.replace(quoted, 4, "n=\"7\";");
+  size_t one = direct.find("\t1,");
+  ASSERT_NE(one, std::string::npos);
+  direct.replace(one, 3, "\t\"1\",");
+  EXPECT_EQ(back, direct);
+}
+
+// A name the XML form cannot hold refuses the write with the name; the old
+// target stays.
+TEST(OstmirelProgram, XmlRefusesNamesItCannotHold) {
+  TempDir dir;
+  dir.Write("a.cpp", "class Top { 2nd = 1; };\n");
+  dir.Write("a.xml", "old");
+  RunResult r = Ostmirel(dir, {"-xml", "-dst", "a.xml", "a.cpp"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Error writing file 'a.xml': the XML form cannot hold the name '2nd'"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(Read(dir, "a.xml"), "old");
 }
 
 // Non-ASCII text is written as the UTF-8 bytes the configuration holds, and
@@ -233,7 +308,7 @@ TEST(OstmirelProgram, XmlKeepsNonAsciiText) {
   EXPECT_NE(Read(dir, "back.cpp").find("greeting=\"" + text + "\";"), std::string::npos) << Read(dir, "back.cpp");
 
   if (!std::filesystem::exists("/usr/bin/xmllint")) GTEST_SKIP() << "xmllint is not installed";
-  RunResult lint = RunProgram("/usr/bin/xmllint", {"--xpath", "string(/Words/greeting)", "u.xml"}, dir.Path().string());
+  RunResult lint = RunProgram("/usr/bin/xmllint", {"--xpath", "string(/config/Words/greeting)", "u.xml"}, dir.Path().string());
   EXPECT_EQ(lint.exitCode, 0) << lint.err;
   std::string seen = lint.out;
   if (!seen.empty() && seen.back() == '\n') seen.pop_back();
@@ -256,14 +331,71 @@ TEST(OstmirelProgram, XmlBackToText) {
   }
 }
 
-TEST(OstmirelProgram, MismatchedTagsGoToDebugOutputOnly) {
+// The reader's complaints go to the debugger output; the run names the
+// file and fails, and what was read is written.
+TEST(OstmirelProgram, MismatchedTagsFailTheRun) {
   TempDir dir;
   dir.Write("m.xml", "<a><b></c></a>");
   RunResult r = Ostmirel(dir, {"-txt", "-dst", "m.cpp", "m.xml"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "Errors reading 'm.xml'; what was read is written to 'm.cpp'\n");
   EXPECT_NE(r.debug.find("Entry c not matching b\n"), std::string::npos) << r.debug;
+  EXPECT_TRUE(Exists(dir, "m.cpp"));
+}
+
+// Every error a run prints ends it with 1, and the line names the file and
+// the reason. Sources that read with errors are still written (the reader
+// got past them); sources that do not read and refused writes leave the
+// target alone.
+TEST(OstmirelProgram, EveryPrintedErrorEndsTheRunWithOne) {
+  struct Case {
+    const char *name;
+    std::string text;
+    std::vector<std::string> args;
+    const char *err;   // ostmirel's own line, naming the file
+    const char *debug; // the reader's reason, with file and line where it has them
+    bool written;
+  };
+  const bool haveFull = std::filesystem::exists("/dev/full");
+  std::vector<Case> cases = {
+      {"semi.cpp", "a = 1\nb = 2;\n", {"-bin", "-dst", "out", "semi.cpp"},
+       "Errors reading 'semi.cpp'; what was read is written to 'out'\n",
+       "File semi.cpp, line 1: 'semi.cpp.a': Missing ';' at the end of line", true},
+      {"open.cpp", "class A {\n x = 1;\n", {"-txt", "-dst", "out", "open.cpp"},
+       "Errors reading 'open.cpp'; what was read is written to 'out'\n", "open.cpp/A/: Missing '}'", true},
+      {"array.cpp", "x[] = {1, 2\n", {"-txt", "-dst", "out", "array.cpp"},
+       "Error reading file 'array.cpp': not a configuration in binary, XML or text form\n",
+       "File array.cpp, line 2: EOF encountered.", false},
+      {"div.cpp", "x = __EVAL(1/0);\n", {"-xml", "-dst", "out", "div.cpp"},
+       "Errors reading 'div.cpp'; what was read is written to 'out'\n", "Error STR_EVAL_DIV_ZERO", true},
+      {"bad.bin", std::string("\0raP\x05\0\0\0", 8), {"-txt", "-dst", "out", "bad.bin"},
+       "Error reading binary file 'bad.bin'\n", "", false},
+      {"a.cpp", "x = 1;\n", {"-txt", "-dst", "out", "missing.cpp"},
+       "Cannot read 'missing.cpp': The system cannot find the file specified.\n", "", false},
+      {"a.cpp", "x = 1;\n", {"-txt", "-dst", "out", "."}, "Cannot read '.': it is a folder\n", "", false},
+  };
+  if (haveFull) {
+    for (const char *form : {"-txt", "-xml", "-bin"}) {
+      cases.push_back({"a.cpp", "x = 1;\n", {form, "-dst", "/dev/full", "a.cpp"},
+                       "Error writing file '/dev/full': The disk is full.\n", "", false});
+    }
+  }
+  for (const Case &c : cases) {
+    TempDir dir;
+    dir.Write(c.name, c.text);
+    RunResult r = Ostmirel(dir, c.args);
+    std::string line;
+    for (const auto &a : c.args) line += a + " ";
+    EXPECT_EQ(r.exitCode, 1) << line;
+    EXPECT_EQ(r.err, c.err) << line;
+    EXPECT_EQ(r.out, "") << line;
+    EXPECT_NE(r.debug.find(c.debug), std::string::npos) << line << "\n" << r.debug;
+    EXPECT_EQ(Exists(dir, "out"), c.written) << line;
+  }
+  if (haveFull) {
+    EXPECT_FALSE(std::filesystem::is_regular_file("/dev/full")) << "the device stays a device";
+  }
 }
 
 } // namespace

@@ -19,7 +19,11 @@ void ClassText(std::string &out, const std::string &path, const ParamClass &cls)
   for (int i = 0; i < cls.GetEntryCount(); ++i) {
     ParamEntryPtr e = cls.GetEntry(i);
     std::string p = path + "/" + e->GetName().Data();
-    if (const ParamClass *sub = e->GetClassInterface()) {
+    if (e->IsDelete()) {
+      out += "delete " + p + "\n";
+    } else if (e->IsClass() && !e->IsDefined()) {
+      out += "class " + p + ";\n";
+    } else if (const ParamClass *sub = e->GetClassInterface()) {
       const ParamClass *base = sub->GetBasePointer();
       out += "class " + p + " : " + (base ? base->GetName().Data() : "") + "\n";
       ClassText(out, p, *sub);

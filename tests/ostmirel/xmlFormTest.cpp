@@ -41,22 +41,22 @@ std::string LoadXml(ParamFile &into, const std::string &xml, bool expectXml = tr
 TEST(ConfigXml, RoundTripKeepsTreeAsStrings) {
   DebugCapture capture;
   ParamFile original;
+  // Empty classes with and without a base, a base declared only as extern,
+  // deletes at two depths and an empty value: all of it reads back.
   ParseText(original,
-            "a_b = 3; f = 0.25; s = \"x < y && z > w\"; q = \"say \"\"hi\"\"\";\n"
-            "class Base_1 { k = 1; };\n"
-            "class Outer { class Inner: Base_1 { arr[] = {1, {2, {3, \"x\"}, {}}, \"four\"}; e[] = {}; };\n"
-            "  class Empty {}; };\n");
+            "a_b = 3; f = 0.25; s = \"x < y && z > w\"; q = \"say \"\"hi\"\"\"; none = \"\";\n"
+            "class Base_1 { k = 1; };\nclass Declared;\ndelete Gone;\n"
+            "class Outer { class Inner: Base_1 { arr[] = {1, {2, {3, \"x\"}, {}}, \"four\", \"\"}; e[] = {}; };\n"
+            "  class Empty {}; class Derived: Empty {}; class FromDeclared: Declared {}; delete Old; class Later; };\n");
   std::string xml = WriteXml(original);
   ParamFile back;
   std::string tree = LoadXml(back, xml);
-  // An empty class is an element without attributes or content, which
-  // creates nothing when read.
-  std::string expected = TreeText(original);
-  const std::string empty = "class /Outer/Empty : \n";
-  ASSERT_NE(expected.find(empty), std::string::npos);
-  expected.erase(expected.find(empty), empty.size());
-  EXPECT_EQ(tree, expected);
-  EXPECT_NE(tree.find("class /Outer/Inner : Base_1"), std::string::npos) << tree;
+  EXPECT_EQ(tree, TreeText(original)) << xml;
+  for (const char *line : {"class /Outer/Inner : Base_1\n", "class /Outer/Empty : \n", "class /Outer/Derived : Empty\n",
+                           "class /Outer/FromDeclared : Declared\n", "delete /Gone\n", "delete /Outer/Old\n",
+                           "class /Declared;\n", "class /Outer/Later;\n", "/none = \n", "/Outer/Inner/arr[3] = \n"}) {
+    EXPECT_NE(tree.find(line), std::string::npos) << line << tree;
+  }
   // Every value comes back as a string.
   ParamEntryPtr f = back.FindEntry("f");
   ASSERT_TRUE(f);
@@ -64,16 +64,50 @@ TEST(ConfigXml, RoundTripKeepsTreeAsStrings) {
   EXPECT_EQ(capture.Text(), "");
 }
 
+// One document element holds the file; a general XML reader sees the tree.
+TEST(ConfigXml, OneDocumentElement) {
+  ParamFile original;
+  ParseText(original, "x = 1;\nclass A {};\nclass B: A { y[] = {1}; };\ndelete C;\n");
+  std::string xml = WriteXml(original);
+  EXPECT_EQ(xml.substr(xml.find("-->\r\n") + 5),
+            "<config type=\"root\">\r\n"
+            "  <x>1</x>\r\n"
+            "  <A type=\"class\">\r\n"
+            "  </A>\r\n"
+            "  <B base=\"A\">\r\n"
+            "    <y type=\"array\"><item>1</item></y>\r\n"
+            "  </B>\r\n"
+            "  <C type=\"delete\"></C>\r\n"
+            "</config>\r\n");
+}
+
+// Names that are no XML element names cannot be written: the write is
+// refused with the name and where it stands, and nothing is written.
+TEST(ConfigXml, NamesTheXmlFormCannotHoldAreRefused) {
+  InitConfigConverter();
+  ParamFile config;
+  config.SetName("cfg");
+  ParamClassPtr outer = config.AddClass("Outer");
+  outer->Add("fine_name", 1);
+  EXPECT_EQ(XmlFormRefusal(config), "");
+  outer->Add("9lives", 1);
+  EXPECT_NE(XmlFormRefusal(config).find("'9lives'"), std::string::npos) << XmlFormRefusal(config);
+  TempDir dir;
+  std::string target = dir.Write("out.xml", "old");
+  EXPECT_FALSE(SaveConfigXml(config, target.c_str()));
+  EXPECT_EQ(TempDir::Read(target), "old");
+}
+
 TEST(ConfigXml, WhatTheXmlFormLoses) {
   ParamFile back;
   // Leading and trailing white space of a value is lost, a line break inside
-  // it becomes one space; an element with nothing in it creates nothing, one
-  // with only a base creates an empty class.
+  // it becomes one space; an element with nothing in it is an empty value,
+  // one with only a base an empty class.
   std::string tree = LoadXml(back,
                              "<?xml version=\"1.0\"?>\r\n"
                              "<v>  two\r\nlines  </v>\r\n<nothing></nothing>\r\n<b base=\"\"></b>\r\n"
                              "<c base=\"b\"/>\r\n");
-  EXPECT_EQ(tree, "/v = two lines\nclass /b : \nclass /c : b\n");
+  EXPECT_EQ(tree, "/v = two lines\n/nothing = \nclass /b : \nclass /c : b\n");
 }
 
 TEST(ConfigXml, DocumentWithoutDeclarationKeepsFirstElement) {
@@ -96,7 +130,7 @@ TEST(ConfigXml, ReaderMessages) {
     const char *log;
   } cases[] = {
       {"<a><b></c></a>", "class /a : \n", "Entry c not matching b\nEntry a not matching b\n"},
-      {"<a/>text", "", "No entry started, text\n"},
+      {"<a/>text", "/a = \n", "No entry started, text\n"},
       {"<a><b><c>1</c>2</b></a>", "class /a : \nclass /a/b : \n/a/b/c = 1\n",
        "b already used a as class\n"},
       {"<v>1</v><v><w>2</w></v>", "/v = 2\n", "Cannot create a class v\n"},

@@ -31,6 +31,9 @@ struct Case {
   const char *file; // the broken input, written into the work folder
   std::string content;
   std::vector<const char *> reasons; // all on standard error
+  // The reason stands in the program's own error line, so it stays when the
+  // debugger output is off.
+  bool ownLine = false;
 };
 
 const Case Cases[] = {
@@ -42,7 +45,7 @@ const Case Cases[] = {
      {"File base.cpp, line 1:", "Undefined base class 'Missing'"}},
     {"a palette PNG", ZOLVATEX_PATH, {"pal.png", "pal.paa"}, "pal.png",
      std::string(reinterpret_cast<const char *>(PalettePng), sizeof(PalettePng)),
-     {"pal.png: palette and 16-bit PNG pictures are not supported"}},
+     {"Error (Loading of img failed: palette and 16-bit PNG pictures are not supported"}, true},
 };
 
 std::string HintsRegistry(const TempDir &dir) {
@@ -69,7 +72,7 @@ TEST(Diagnostics, TheReasonOfAFailedConversionIsOnStandardError) {
     r = testsupport::RunProgram(c.program, c.args, dir / "work",
                                 {{"CT_REGISTRY", dir / "registry.txt"}, {"CT_DEBUG_OUTPUT", "off"}});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err.find(c.reasons.back()), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(c.reasons.back()) != std::string::npos, c.ownLine) << r.err;
   }
 }
 

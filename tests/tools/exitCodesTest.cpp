@@ -114,7 +114,7 @@ const Row Rows[] = {
     {"ostmirel: a -dst that no source follows converts nothing", OSTMIREL_PATH, {"-bin", "victim.cpp", "-dst", "out.bin"},
      [](const TempDir &dir) { dir.Write("work/victim.cpp", "class Sample { value = 1; };\n"); }, 1, "",
      [](const TempDir &dir, const auto &r) {
-       EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
+       EXPECT_NE(r.err.find("Usage"), std::string::npos) << r.err;
        EXPECT_EQ(TempDir::Read(dir / "work/victim.cpp"), "class Sample { value = 1; };\n");
        EXPECT_FALSE(fs::exists(dir / "work/out.bin"));
      }},
@@ -125,7 +125,7 @@ const Row Rows[] = {
                                      (dir / "hints.cfg") + "\n");
      },
      1, "",
-     [](const TempDir &, const auto &r) { EXPECT_EQ(r.out, "Nothing matches nosuch.png\n"); }},
+     [](const TempDir &, const auto &r) { EXPECT_EQ(r.err, "Nothing matches nosuch.png\n"); }},
     {"bankinfo: -h", BANKINFO_PATH, {"-h"}, nullptr, 0, "",
      [](const TempDir &, const auto &r) { EXPECT_NE(r.out.find("usage: bankinfo"), std::string::npos) << r.out; }},
     {"bankinfo: a whole bank lists", BANKINFO_PATH, {"b.pbo"},

@@ -230,25 +230,26 @@ TEST(ParamText, SaveFormatAndFloatFormats) {
 TEST(ParamText, ValueEndAndEndOfInputBehaviours) {
   struct Case {
     bool valueEndsAtBrace;
-    bool quietEndOfInput;
+    bool endOfInputClosesClasses;
     const char *text;
     LSError result;
     const char *value; // of A.x as written
+    bool missingBrace; // "Missing '}'" reported (as an error or a warning)
   } cases[] = {
-      {true, false, "class A { x = 1 };", LSOK, "x=1;"},
-      {false, false, "class A { x = 1 };", LSStructure, "x=\"1 }\";"},
-      {false, true, "class A { x = 1 };", LSOK, "x=\"1 }\";"},
-      {true, false, "class A { x = 1;", LSStructure, "x=1;"},
-      {true, true, "class A { x = 1;", LSOK, "x=1;"},
+      {true, false, "class A { x = 1 };", LSOK, "x=1;", false},
+      {false, false, "class A { x = 1 };", LSStructure, "x=\"1 }\";", true},
+      {false, true, "class A { x = 1 };", LSOK, "x=\"1 }\";", true},
+      {true, false, "class A { x = 1;", LSStructure, "x=1;", true},
+      {true, true, "class A { x = 1;", LSOK, "x=1;", true},
   };
   for (const Case &c : cases) {
     DebugCapture log;
-    BehaviourScope scope({.valueEndsAtBrace = c.valueEndsAtBrace, .quietEndOfInput = c.quietEndOfInput});
+    BehaviourScope scope({.valueEndsAtBrace = c.valueEndsAtBrace, .endOfInputClosesClasses = c.endOfInputClosesClasses});
     ParamFile file;
-    EXPECT_EQ(ParseString(file, c.text), c.result) << c.text << " " << c.valueEndsAtBrace << c.quietEndOfInput;
+    EXPECT_EQ(ParseString(file, c.text), c.result) << c.text << " " << c.valueEndsAtBrace << c.endOfInputClosesClasses;
     EXPECT_NE(SaveString(file).find(std::string("\t") + c.value), std::string::npos) << c.text << "\n"
                                                                                       << SaveString(file);
-    EXPECT_EQ(log.Has("Missing '}'"), c.result != LSOK) << c.text;
+    EXPECT_EQ(log.Has("A/: Missing '}'"), c.missingBrace) << c.text << " " << c.endOfInputClosesClasses;
   }
 }
 

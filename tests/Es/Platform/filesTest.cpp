@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -440,6 +441,39 @@ TEST(Files, AtomicWriterReplacesTargetOnlyOnCommit) {
   EXPECT_EQ(entries.size(), 1u);
   EXPECT_FALSE(WriteFileAtomic(dir.Path().string() + "/missing/x.bin", "x", 1));
   EXPECT_EQ(GetLastError(), ErrorPathNotFound);
+}
+
+// A target that is no regular file is written in place: a rename over it
+// would replace the pipe or device, and its own write errors must show.
+TEST(Files, AtomicWriterWritesDevicesAndPipesInPlace) {
+  testsupport::TempDir dir;
+  std::string pipe = dir.Path().string() + "/pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(WriteFileAtomic(pipe, "x", 1)) << "nobody reads the pipe: no wait, a failure";
+  int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(WriteFileAtomic(pipe, "data", 4));
+  char got[8] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 4);
+  EXPECT_EQ(std::string(got, 4), "data");
+  ::close(reader);
+  struct stat st;
+  ASSERT_EQ(::stat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(ListFolder(dir.Path().string(), "*", entries));
+  EXPECT_EQ(entries.size(), 1u) << "no temporary file beside it";
+
+  // A device that refuses the write: the failure and its reason reach the caller.
+  if (::stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full";
+  AtomicFileWriter writer;
+  ASSERT_TRUE(writer.Open("/dev/full"));
+  EXPECT_TRUE(writer.WritesInPlace());
+  EXPECT_FALSE(writer.Write("x", 1));
+  EXPECT_EQ(GetLastError(), ErrorHandleDiskFull);
+  EXPECT_FALSE(writer.Commit());
+  ASSERT_EQ(::stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 TEST(Files, TimesAndCopies) {

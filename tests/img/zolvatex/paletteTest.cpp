@@ -108,9 +108,9 @@ TEST(Palette, AnIndexOutsideThePaletteFailsOnlyThatPicture) {
   p.CreateIndices();
   p.Indices()[0] = 1;
   p.Indices()[1] = 7;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(SortPalette(p));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Pallete color error.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Pallete color error.\n");
   // Nothing was renumbered and the process is still here.
   EXPECT_EQ(p.Indices()[0], 1);
   EXPECT_EQ(p.Indices()[1], 7);

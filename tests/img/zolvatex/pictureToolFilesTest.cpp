@@ -248,7 +248,11 @@ TEST(PictureToolFiles, PaletteAndSixteenBitPngsAreRefused) {
     in.Open(file.c_str());
     PictureResult result = GPictureFormatPNG.Load(in, w, h, pixels);
     EXPECT_TRUE(result.IsFailed());
-    EXPECT_EQ(result.Reason(), "palette and 16-bit PNG pictures are not supported");
+    EXPECT_EQ(result.Reason().rfind("palette and 16-bit PNG pictures are not supported; write it with 8 bits per "
+                                    "channel, RGB or RGBA, e.g. with ImageMagick: convert in.png -depth 8 PNG24:",
+                                    0),
+              0u)
+        << result.Reason();
     EXPECT_TRUE(pixels.empty());
   }
 }

@@ -2,6 +2,7 @@
 // and folder conversions and their messages and exit codes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -84,21 +85,43 @@ std::pair<int32_t, int32_t> TextureSize(const std::string &path) {
   return {picture.Width(), picture.Height()};
 }
 
-constexpr const char *UsageTail =
-    "Usage:\tzolvatex [options] <source> [<destination>]\n\nOptions:\n\t-size=<n>\n\n";
+constexpr const char *UsageHead = "Usage:\tzolvatex [options] <source> [<destination>]\n\nOptions:\n\t-size=<n>\n";
 
+// The usage text after a faulty command line: on standard error, and nothing
+// is converted.
 TEST(ZolvatexProgram, UsageForBadCommandLines) {
   Workspace ws;
   struct Case {
     std::vector<std::string> args;
   } cases[] = {{{}}, {{"-size=4"}}, {{"-x", "a.tga"}}, {{"a.tga", "b.paa", "c.paa"}}, {{"/size=4", "-sizes"}}};
+  WritePicture(ws.At("a.tga"), 8, 8);
   for (const Case &c : cases) {
     RunResult r = ws.Run(c.args);
     std::string expected = "Arguments used:\n";
     for (const std::string &a : c.args) expected += "'" + a + "'\n";
-    expected += UsageTail;
+    expected += UsageHead;
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err.rfind(expected, 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(ws.At("a.paa"))) << "an unknown option converts nothing";
+  EXPECT_FALSE(fs::exists(ws.At("b.paa")));
+}
+
+// -h and --help print the usage with every option explained, on standard
+// output, convert nothing and end with 0.
+TEST(ZolvatexProgram, HelpExplainsTheOptions) {
+  Workspace ws;
+  WritePicture(ws.At("a.tga"), 8, 8);
+  for (const char *help : {"-h", "--help"}) {
+    RunResult r = ws.Run({"a.tga", help});
+    EXPECT_EQ(r.exitCode, 0) << help;
+    EXPECT_EQ(r.out.rfind(UsageHead, 0), 0u) << r.out;
+    for (const char *text : {"Halve the picture until neither side is larger than n", "-h, --help", ".pac from"}) {
+      EXPECT_NE(r.out.find(text), std::string::npos) << help << ": " << text;
+    }
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fs::exists(ws.At("a.paa")));
   }
 }
 
@@ -107,20 +130,20 @@ TEST(ZolvatexProgram, HintsCheckMessages) {
   WritePicture(ws.At("a.paa"), 8, 8);
   RunResult r = ws.RunWithRegistry({"a.paa", "b.paa"}, "");
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, "Missing registry entry HKEY_LOCAL_MACHINE/Software\\Kelmstor\\Glimvane.\n"
+  EXPECT_EQ(r.err, "Missing registry entry HKEY_LOCAL_MACHINE/Software\\Kelmstor\\Glimvane.\n"
                    "Verify application is installed correctly .\n");
 
   std::string missing = ws.Dir() / "cfg/none.cfg";
   r = ws.RunWithRegistry({"a.paa", "b.paa"},
                          "[HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Glimvane]\nconfigPath=string:" + missing + "\n");
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, "Config file " + missing + " not found.\nVerify config folder can be accessed.\n");
+  EXPECT_EQ(r.err, "Config file " + missing + " not found.\nVerify config folder can be accessed.\n");
 
   Workspace newer("convertVersion = 9;\nclass textureHints {};\n");
   WritePicture(newer.At("a.paa"), 8, 8);
   r = newer.Run({"a.paa", "b.paa"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, "Newer version of " + newer.HintsPath() + " is required by zolvatex.\n");
+  EXPECT_EQ(r.err, "Newer version of " + newer.HintsPath() + " is required by zolvatex.\n");
   EXPECT_FALSE(fs::exists(newer.At("b.paa")));
 }
 
@@ -148,24 +171,38 @@ TEST(ZolvatexProgram, AbsoluteHostPathsAreNotOptions) {
   EXPECT_EQ(FormatCode(ws.At("out_nohq.paa")), 0xFF05);
 }
 
+// Every failed picture ends the run with 1; the error line on standard error
+// names the source, the destination and the reason.
 TEST(ZolvatexProgram, PictureErrorsEndTheRunWithOne) {
   Workspace ws;
   WritePicture(ws.At("odd.tga"), 300, 256);
-  RunResult r = ws.Run({"odd.tga", "odd.paa"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, "odd.tga->odd.paa\nError (Img is not of power of 2 size) odd.tga->odd.paa\n");
-  EXPECT_FALSE(fs::exists(ws.At("odd.paa")));
-
-  r = ws.Run({"nothing.tga", "b.paa"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, "nothing.tga->b.paa\nError (Loading of img failed) nothing.tga->b.paa\n");
-
   WritePicture(ws.At("a.paa"), 8, 8);
-  r = ws.Run({"a.paa", "missing/b.paa"});
-  EXPECT_EQ(r.exitCode, 1);
-  // The reason is the system's text of the error.
-  EXPECT_EQ(r.out, "a.paa->missing/b.paa\nError (Img saving failed (Cannot open for writing (The system cannot find "
-                   "the path specified.))) a.paa->missing/b.paa\n");
+  WritePicture(ws.At("a.tga"), 8, 8);
+  struct Case {
+    std::string source, destination, error;
+  };
+  std::vector<Case> cases = {
+      {"odd.tga", "odd.paa", "Img is not of power of 2 size"},
+      {"nothing.tga", "b.paa", "Loading of img failed: cannot open nothing.tga"},
+      // The reason is the system's text of the error.
+      {"a.paa", "missing/b.paa",
+       "Img saving failed (Cannot open for writing (The system cannot find the path specified.))"},
+  };
+  if (fs::exists("/dev/full")) {
+    cases.push_back({"a.tga", "/dev/full", "Img saving failed (Failed to close output stream (The disk is full.))"});
+  }
+  for (const Case &c : cases) {
+    RunResult r = ws.Run({c.source, c.destination});
+    EXPECT_EQ(r.exitCode, 1) << c.source;
+    EXPECT_EQ(r.out, c.source + "->" + c.destination + "\n");
+    EXPECT_EQ(r.err, "Error (" + c.error + ") " + c.source + "->" + c.destination + "\n");
+    if (c.destination != "/dev/full") {
+      EXPECT_FALSE(fs::exists(ws.At(c.destination)));
+    }
+  }
+  if (fs::exists("/dev/full")) {
+    EXPECT_FALSE(fs::is_regular_file("/dev/full")) << "the device stays a device";
+  }
 }
 
 TEST(ZolvatexProgram, SizeLimitFromOptionAndTextureInformation) {
@@ -194,6 +231,8 @@ TEST(ZolvatexProgram, SizeLimitFromOptionAndTextureInformation) {
   }
 }
 
+// A folder run converts the pictures of the tree beside themselves, never
+// its own textures, says what it skips and ends with one summary line.
 TEST(ZolvatexProgram, FolderModeConvertsPicturesBesideTheirSources) {
   Workspace ws;
   WritePicture(ws.At("tree/x.png"), 8, 8);
@@ -202,42 +241,55 @@ TEST(ZolvatexProgram, FolderModeConvertsPicturesBesideTheirSources) {
   WritePicture(ws.At("tree/sub/p.pac"), 8, 8);
   fs::create_directories(ws.At("tree/empty"));
   std::ofstream(ws.At("tree/y.gif")) << "GIF89a";
-  std::ofstream(ws.At("tree/w.jpg")) << "not converted";
-  std::ofstream(ws.At("tree/v.dds")) << "not converted";
   std::ofstream(ws.At("tree/notes.txt")) << "not converted";
+  auto noise = [](int32_t x, int32_t y, int32_t k) { return uint8_t((x * 37 + y * 91 + k * 53) * 2654435761u >> 24); };
+  std::ofstream(ws.At("tree/w.jpg"), std::ios::binary) << testfixtures::EncodeJpeg(16, 16, 3, JCS_RGB, JCS_YCbCr, noise);
+  std::ofstream(ws.At("tree/v.dds")) << "no DDS";
+  const std::string z = testsupport::TempDir::Read(ws.At("tree/z.paa"));
 
   RunResult r = ws.Run({"tree"});
   EXPECT_EQ(r.out, "Scanning folder tree\n"
-                   "Scanning folder tree\\empty\n"
-                   "Scanning folder tree\\sub\n"
-                   "tree\\sub\\p.pac->tree\\sub\\p.pac\n"
-                   "tree\\sub\\s_nohq.tga->tree\\sub\\s_nohq.paa\n"
-                   "tree\\x.png->tree\\x.paa\n"
-                   "tree\\y.gif->tree\\y.pac\n"
-                   "Error (Loading of img failed) tree\\y.gif->tree\\y.pac\n"
-                   "tree\\z.paa->tree\\z.paa\n");
+                   "Scanning folder tree/empty\n"
+                   "Scanning folder tree/sub\n"
+                   "tree/sub/s_nohq.tga->tree/sub/s_nohq.paa\n"
+                   "tree/v.dds->tree/v.pac\n"
+                   "tree/w.jpg->tree/w.pac\n"
+                   "tree/x.png->tree/x.paa\n"
+                   "tree/y.gif skipped: no reader for this kind of picture\n"
+                   "Converted 3, up to date 0, failed 1, skipped 1\n");
+  EXPECT_EQ(r.err, "Error (Loading of img failed: DDS: header ends early) tree/v.dds->tree/v.pac\n");
   // The failed file ends the run with 1 after the others were converted.
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(FormatCode(ws.At("tree/x.paa")), 0x4444);
   EXPECT_EQ(FormatCode(ws.At("tree/sub/s_nohq.paa")), 0xFF05);
-  EXPECT_EQ(FormatCode(ws.At("tree/sub/p.pac")), 0x4444);
-  EXPECT_FALSE(fs::exists(ws.At("tree/y.pac")));
-  EXPECT_FALSE(fs::exists(ws.At("tree/w.paa")));
-  EXPECT_FALSE(fs::exists(ws.At("tree/v.paa")));
-  // Converted onto itself, the file is whole and the folder holds no leftovers.
-  EXPECT_EQ(FormatCode(ws.At("tree/z.paa")), 0x4444);
-  EXPECT_EQ(TextureSize(ws.At("tree/z.paa")), std::make_pair(8, 8));
+  EXPECT_EQ(TextureSize(ws.At("tree/w.pac")), std::make_pair(16, 16));
+  EXPECT_FALSE(fs::exists(ws.At("tree/v.pac")));
+  // Textures are left as they are.
+  EXPECT_EQ(testsupport::TempDir::Read(ws.At("tree/z.paa")), z);
   int files = 0;
   for (const auto &e : fs::recursive_directory_iterator(ws.At("tree"))) files += e.is_regular_file();
-  EXPECT_EQ(files, 10);
+  EXPECT_EQ(files, 11);
 
-  // Without failures the folder run succeeds; a pattern limits the scan.
-  fs::remove(ws.At("tree/y.gif"));
+  // A second run over the unchanged tree converts nothing.
+  fs::remove(ws.At("tree/v.dds"));
+  const std::string x = testsupport::TempDir::Read(ws.At("tree/x.paa"));
   r = ws.Run({"tree"});
-  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "Scanning folder tree\n"
+                   "Scanning folder tree/empty\n"
+                   "Scanning folder tree/sub\n"
+                   "tree/sub/s_nohq.tga->tree/sub/s_nohq.paa up to date\n"
+                   "tree/w.jpg->tree/w.pac up to date\n"
+                   "tree/x.png->tree/x.paa up to date\n"
+                   "tree/y.gif skipped: no reader for this kind of picture\n"
+                   "Converted 0, up to date 3, failed 0, skipped 1\n");
+  EXPECT_EQ(testsupport::TempDir::Read(ws.At("tree/x.paa")), x);
+
+  // A picture newer than its texture converts again; a pattern limits the scan.
+  fs::last_write_time(ws.At("tree/x.png"), fs::last_write_time(ws.At("tree/x.paa")) + std::chrono::seconds(2));
   r = ws.Run({"tree/*.png"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "Scanning folder tree/*.png\ntree/x.png->tree/x.paa\n");
+  EXPECT_EQ(r.out, "Scanning folder tree/*.png\ntree/x.png->tree/x.paa\nConverted 1, up to date 0, failed 0\n");
 }
 
 // A source that converts nothing is a failure: neither a file nor a folder,
@@ -249,7 +301,8 @@ TEST(ZolvatexProgram, ASourceThatMatchesNothingFails) {
   for (const char *source : {"nosuch.png", "nowhere", "tree/*.jpg", "nowhere/*.png"}) {
     RunResult r = ws.Run({source});
     EXPECT_EQ(r.exitCode, 1) << source;
-    EXPECT_EQ(r.out, std::string("Nothing matches ") + source + "\n");
+    EXPECT_EQ(r.err, std::string("Nothing matches ") + source + "\n");
+    EXPECT_EQ(r.out, "");
   }
   // An empty folder matches: nothing to do is not a failure there.
   RunResult r = ws.Run({"tree/empty"});
@@ -257,7 +310,7 @@ TEST(ZolvatexProgram, ASourceThatMatchesNothingFails) {
 }
 
 // Pictures the readers refuse end the run with 1, write nothing, and the
-// reason reaches the debugger output.
+// error line says why (for PNG: how to write one that is read).
 TEST(ZolvatexProgram, RefusedPicturesWriteNothingAndSayWhy) {
   Workspace ws;
   auto noise = [](int32_t x, int32_t y, int32_t k) { return uint8_t((x * 37 + y * 91 + k * 53) * 2654435761u >> 24); };
@@ -267,15 +320,20 @@ TEST(ZolvatexProgram, RefusedPicturesWriteNothingAndSayWhy) {
   const struct {
     const char *source;
     const char *reason;
+    const char *detail; // the library's own words, on the debugger output
   } cases[] = {
-      {"cut.jpg", "Premature end of JPEG file"},
-      {"palette.png", "palette and 16-bit PNG pictures are not supported"},
+      {"cut.jpg", "JPEG picture cannot be decoded", "Premature end of JPEG file"},
+      {"palette.png", "palette and 16-bit PNG pictures are not supported; write it with 8 bits per channel, RGB or "
+                      "RGBA, e.g. with ImageMagick: convert in.png -depth 8 PNG24:out.png (PNG32: keeps alpha)", ""},
   };
   for (const auto &c : cases) {
     RunResult r = ws.Run({c.source, "out.paa"});
     EXPECT_EQ(r.exitCode, 1) << c.source;
-    EXPECT_EQ(r.out, std::string(c.source) + "->out.paa\nError (Loading of img failed) " + c.source + "->out.paa\n");
-    EXPECT_NE(r.debug.find(c.reason), std::string::npos) << r.debug;
+    EXPECT_EQ(r.out, std::string(c.source) + "->out.paa\n");
+    EXPECT_EQ(r.err.rfind("Error (Loading of img failed: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_NE(r.debug.find(c.detail), std::string::npos) << r.debug;
+    EXPECT_NE(r.err.find(std::string(") ") + c.source + "->out.paa\n"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(ws.At("out.paa"))) << c.source;
   }
 }
@@ -289,7 +347,8 @@ TEST(ZolvatexProgram, SingleSourceFileGetsItsTargetBesideIt) {
   EXPECT_EQ(r.out, "dir.v2/a.tga->dir.v2/a.paa\n");
   EXPECT_TRUE(fs::exists(ws.At("dir.v2/a.paa")));
   r = ws.Run({"dir.v2/noext"});
-  EXPECT_EQ(r.out, "dir.v2/noext->dir.v2/noext.pac\nError (Loading of img failed) dir.v2/noext->dir.v2/noext.pac\n");
+  EXPECT_EQ(r.out, "dir.v2/noext->dir.v2/noext.pac\n");
+  EXPECT_EQ(r.err.rfind("Error (Loading of img failed", 0), 0u) << r.err;
   EXPECT_EQ(r.exitCode, 1);
 }
 
