@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "El/Math/fastScalar.hpp"
 #include "El/Math/scalarHelpers.hpp"
@@ -20,7 +21,6 @@ constexpr const char *AnimationSourceFile = "lib/animation";
 constexpr int LineLegacySelection = 1021;
 // A version below this carries a legacy selection index per level.
 constexpr int32_t VersionWithoutLegacySelection = 32;
-constexpr float LargestFloat = 3.4028235e38f;
 constexpr float DegreesToRadians = 0.017453292f;
 
 bool IsEmpty(const RStringB &name) { return !name.Data() || !*name.Data(); }
@@ -547,8 +547,8 @@ float AnimationType::GetPhase(float v, float out0, float out1) const {
 
 void AnimationType::GetValueRange(float &low, float &high) const {
   if (_sourceAddress == AnimAddressLoop || _sourceAddress == AnimAddressMirror) {
-    low = -LargestFloat;
-    high = LargestFloat;
+    low = -std::numeric_limits<float>::max();
+    high = std::numeric_limits<float>::max();
     return;
   }
   low = _minValue > _phaseBeg ? _minValue : _phaseBeg;

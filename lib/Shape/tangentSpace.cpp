@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Es/Framework/appFrame.hpp"
@@ -18,7 +19,6 @@ constexpr const char *AreaSource = "lib/Shape/Shape";
 constexpr int LineSectionsExist = 5668;
 constexpr int LineUVSource = 5844;
 constexpr uint32_t NoTangentSpace = 0x10000000;
-constexpr float LargestFloat = 3.4028235e38f;
 // The share of a section's area whose texel ratio the section takes.
 constexpr float AreaShare = 0.3f;
 constexpr float TooVariedFactor = 4.0f;
@@ -231,7 +231,7 @@ void Shape::BuildTextureAreas(TextureAreaTable &table) {
       float value = 0;
       switch (gen._uvSource) {
       case UVNone:
-        value = LargestFloat;
+        value = std::numeric_limits<float>::max();
         break;
       case UVTex:
       case UVTexWaterAnim:
