@@ -52,3 +52,10 @@ private:
   }
   uint32_t _argb = 0;
 };
+
+// The channels of a packed colour as fractions of 255.
+inline Color UnpackColor(PackedColor c) {
+  const uint32_t v = c.Value();
+  return Color(float((v >> 16) & 0xFF) / 255.0f, float((v >> 8) & 0xFF) / 255.0f, float(v & 0xFF) / 255.0f,
+               float(v >> 24) / 255.0f);
+}

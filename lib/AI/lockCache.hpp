@@ -52,6 +52,8 @@ public:
   int Z() const { return _z; }
   // The cache that made the field is going away: the field forgets it.
   void DetachCache() { _cache = nullptr; }
+  // Whether the field still belongs to the cache that made it.
+  bool HasCache() const { return _cache != nullptr; }
 
 private:
   uint8_t _cells[CellsPerSide * CellsPerSide] = {}; // row after row

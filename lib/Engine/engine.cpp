@@ -12,6 +12,7 @@
 #include "lib/Engine/font.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/txtBank.hpp"
+#include "lib/Shape/shape.hpp"
 
 Engine *GEngine = nullptr;
 float IGUIScale = 0.85f;

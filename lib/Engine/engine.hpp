@@ -502,6 +502,36 @@ public:
   void DrawTextPixelsColorF(float x, float y, float size, Font *font, PackedColor color, const char *format, ...)
       ES_PRINTF_FORMAT(7, 8);
   float GetTextWidthF(float size, Font *font, const char *format, ...) ES_PRINTF_FORMAT(4, 5);
+  void DrawTextClippedColorF(float x, float y, const Rect2D &clip, float size, Font *font, PackedColor color,
+                             const char *format, ...) ES_PRINTF_FORMAT(8, 9);
+  void DrawTextSizedObsoleteF(float x, float y, float sizeH, float sizeW, const TextDrawAttr &attr, const char *format,
+                              ...) ES_PRINTF_FORMAT(7, 8);
+
+  // ---- text and quads in the world ----
+  // A text drawn with the font's height nearest 48 pixels: its cells run
+  // from position along right, which spans one such height of advance, and
+  // down, which spans one full height. Glyphs are clipped to [clipBeg,
+  // clipEnd] along the line, in lengths of right: a glyph wholly outside is
+  // skipped but advances, one partly outside is cut with its texture.
+  void DrawText3D(int32_t cb, const Vector3P &position, const Vector3P &right, const Vector3P &down, Font *font,
+                  PackedColor color, uint32_t specFlags, const char *text, float clipBeg, float clipEnd);
+  void DrawText3DF(int32_t cb, const Vector3P &position, const Vector3P &right, const Vector3P &down, Font *font,
+                   PackedColor color, uint32_t specFlags, float clipBeg, float clipEnd, const char *format, ...)
+      ES_PRINTF_FORMAT(11, 12);
+  // The length DrawText3D gives the text: right times the summed advances
+  // over the height nearest 48 pixels.
+  Vector3P GetText3DSize(const Vector3P &right, Font *font, const char *text);
+  Vector3P GetText3DSizeF(const Vector3P &right, Font *font, const char *format, ...) ES_PRINTF_FORMAT(4, 5);
+  // Draws nothing.
+  void DrawText3DClipped(int32_t cb, const Vector3P &position, const Vector3P &right, const Vector3P &down, Font *font,
+                         float size, const char *text, float clipX1, float clipY1, float clipX2, float clipY2,
+                         float factor);
+  // One textured quad with the corners position, + right, + right + down
+  // and + down, drawn through the engine's shared one-face model; its normal
+  // is right x down, the texture coordinates run from (u0, v0) at position
+  // to (u1, v1) at the opposite corner.
+  void Draw3D(int32_t cb, const Vector3P &position, const Vector3P &right, const Vector3P &down, Texture *texture,
+              PackedColor color, uint32_t specFlags, float u0, float v0, float u1, float v1);
 
   // ---- statistics overlay ----
   // The overlay (when statistics are shown), the low-frame-rate box and the
@@ -523,8 +553,13 @@ public:
                        float width, uint32_t flags, int32_t extra);
   void DrawThickLines3D(void *viewport, const Line2DItem *lines, int count, const Rect2D &clip, float width,
                         uint32_t flags, int32_t extra);
+  // Text in a 3D viewport: axis-aligned at (x, y) in the size of attr, or
+  // along any directions, where right and down span one font height (the
+  // height nearest 48 pixels).
   void DrawText3DViewport(void *viewport, float x, float y, const TextDrawAttr &attr, const char *text,
                           const Rect2D &clip, int32_t extra);
+  void DrawText3DDir(void *viewport, float x, float y, Point2DFloat right, Point2DFloat down, const TextDrawAttr &attr,
+                     const char *text, const Rect2D &clip, int32_t extra);
 
   // The family of that name (lower-cased, cut at 255 characters), loaded on
   // first use and kept for the engine's life.
@@ -564,6 +599,8 @@ protected:
   Vector3P _defaultPoint = VZero;
   Ref<Font> _overlayFont;
   float _overlayFontSize = 0.021f;
+  // The one-face model Draw3D draws every quad with; made on first use.
+  Ref<Shape> _quad3D;
 
   // Frame timing.
   static constexpr int FrameHistory = 16;

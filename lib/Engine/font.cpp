@@ -460,3 +460,43 @@ float Engine::GetTextWidthF(float size, Font *font, const char *format, ...) {
   va_end(args);
   return GetTextWidth(ColorAttr(size, font, PackedColor(0xFF000000)), b.text);
 }
+
+void Engine::DrawTextClippedColorF(float x, float y, const Rect2D &clip, float size, Font *font, PackedColor color,
+                                   const char *format, ...) {
+  TextBuffer b;
+  va_list args;
+  va_start(args, format);
+  b.Format(format, args);
+  va_end(args);
+  DrawTextClipped(x, y, clip, ColorAttr(size, font, color), b.text);
+}
+
+void Engine::DrawTextSizedObsoleteF(float x, float y, float sizeH, float sizeW, const TextDrawAttr &attr,
+                                    const char *format, ...) {
+  TextBuffer b;
+  va_list args;
+  va_start(args, format);
+  b.Format(format, args);
+  va_end(args);
+  DrawTextSizedObsolete(x, y, sizeH, sizeW, attr, b.text);
+}
+
+void Engine::DrawText3DF(int32_t cb, const Vector3P &position, const Vector3P &right, const Vector3P &down,
+                         Font *font, PackedColor color, uint32_t specFlags, float clipBeg, float clipEnd,
+                         const char *format, ...) {
+  TextBuffer b;
+  va_list args;
+  va_start(args, format);
+  b.Format(format, args);
+  va_end(args);
+  DrawText3D(cb, position, right, down, font, color, specFlags, b.text, clipBeg, clipEnd);
+}
+
+Vector3P Engine::GetText3DSizeF(const Vector3P &right, Font *font, const char *format, ...) {
+  TextBuffer b;
+  va_list args;
+  va_start(args, format);
+  b.Format(format, args);
+  va_end(args);
+  return GetText3DSize(right, font, b.text);
+}

@@ -3,6 +3,7 @@
 // ending in Draw3DTexturedPoly.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "El/Evaluator/coreUnicode.hpp"
 #include "El/Math/scalarHelpers.hpp"
@@ -127,6 +128,56 @@ void Engine::DrawThickLines3D(void *viewport, const Line2DItem *lines, int count
                     lines[i].color1, clip, width, flags, extra);
 }
 
+namespace {
+// The glyph quads of a text in a 3D viewport. The pen starts at the origin;
+// one font pixel of advance moves it by `across`, one font pixel of cell
+// height spans `down`. Exact text rounds the space width and the spacing to
+// whole font pixels.
+void DrawViewportGlyphs(Engine &engine, void *viewport, Point2DFloat pen, Point2DFloat across, Point2DFloat down,
+                        bool exact, const TextDrawAttr &attr, const FontWithSize &f, const std::u16string &wide,
+                        const Rect2D &clip, int32_t extra) {
+  const CharInfo *o = f.FindChar('o');
+  const float unit = float(attr.fixedWidth || !o ? f.MaxWidth() : o->w);
+  float spaceAdvance = unit * attr.font->GetSpaceWidth();
+  float spacing = unit * attr.font->GetSpacing();
+  if (exact) {
+    spaceAdvance = float(RoundToInt(spaceAdvance));
+    spacing = float(RoundToInt(spacing));
+  }
+  auto advance = [&](float pixels) {
+    pen.x += across.x * pixels;
+    pen.y += across.y * pixels;
+  };
+  const TLMaterial *material = attr.material ? attr.material : &DefaultTLMaterial();
+  for (char16_t c : wide) {
+    // Composed characters are not drawn in 3D: only the spacing.
+    if (attr.font->GetLangID() == ComposedCharLanguage && c > 127) {
+      advance(spacing);
+      continue;
+    }
+    const CharInfo *g = f.FindChar(int32_t(c));
+    if (!g || c == 32 || c == 160) {
+      advance(spaceAdvance + spacing);
+      continue;
+    }
+    MipInfo mip = UseMip(engine, g->page.GetRef(), 0, 0);
+    if (mip.level < 0) continue;
+    Texture *page = g->page.GetRef();
+    const float pw = page ? float(page->Width(0)) : 1.0f, ph = page ? float(page->Height(0)) : 1.0f;
+    const Point2DFloat w{across.x * float(g->w), across.y * float(g->w)};
+    const Point2DFloat h{down.x * float(g->h), down.y * float(g->h)};
+    const float u0 = float(g->x) / pw, u1 = float(g->x + g->w) / pw;
+    const float v0 = float(g->y) / ph, v1 = float(g->y + g->h) / ph;
+    const TLVertex2D vertices[4] = {Vertex(pen.x, pen.y, attr.color, u0, v0),
+                                    Vertex(pen.x + w.x, pen.y + w.y, attr.color, u1, v0),
+                                    Vertex(pen.x + w.x + h.x, pen.y + w.y + h.y, attr.color, u1, v1),
+                                    Vertex(pen.x + h.x, pen.y + h.y, attr.color, u0, v1)};
+    engine.Draw3DTexturedPoly(viewport, mip, vertices, 4, clip, attr.flags | Text3DSpec, material, extra);
+    advance(float(attr.fixedWidth ? f.MaxWidth() : g->kw) + spacing);
+  }
+}
+} // namespace
+
 void Engine::DrawText3DViewport(void *viewport, float x, float y, const TextDrawAttr &attr, const char *text,
                                 const Rect2D &clip, int32_t extra) {
   if (!text || !*text || !attr.font || attr.font->Sizes() == 0) return;
@@ -135,6 +186,8 @@ void Engine::DrawText3DViewport(void *viewport, float x, float y, const TextDraw
   float sy, sx;
   FontWithSize *f = SelectFontHeight(attr, text, exact, sy, sx);
   if (!f) return;
+  // Pixel for pixel, one font pixel is one pixel of a 4:3 area of the 2D
+  // area's width; otherwise the size decides.
   float across, down;
   if (exact) {
     across = 1.0f / float(Width2D());
@@ -143,36 +196,18 @@ void Engine::DrawText3DViewport(void *viewport, float x, float y, const TextDraw
     across = attr.size / float(f->Height());
     down = 0.75f * across;
   }
-  const CharInfo *o = f->FindChar('o');
-  const float unit = float(attr.fixedWidth || !o ? f->MaxWidth() : o->w);
-  float spaceAdvance = unit * attr.font->GetSpaceWidth() * across;
-  float spacing = unit * attr.font->GetSpacing() * across;
-  if (exact) {
-    spaceAdvance = float(RoundToInt(spaceAdvance * float(Width2D()))) / float(Width2D());
-    spacing = float(RoundToInt(spacing * float(Width2D()))) / float(Width2D());
-  }
-  const TLMaterial *material = attr.material ? attr.material : &DefaultTLMaterial();
-  for (char16_t c : wide) {
-    if (attr.font->GetLangID() == ComposedCharLanguage && c > 127) {
-      x += spacing;
-      continue;
-    }
-    const CharInfo *g = f->FindChar(int32_t(c));
-    if (!g || c == 32 || c == 160) {
-      x += spaceAdvance + spacing;
-      continue;
-    }
-    MipInfo mip = UseMip(*this, g->page.GetRef(), 0, 0);
-    if (mip.level < 0) continue;
-    Texture *page = g->page.GetRef();
-    const float pw = page ? float(page->Width(0)) : 1.0f, ph = page ? float(page->Height(0)) : 1.0f;
-    const float w = float(g->w) * across, h = float(g->h) * down;
-    const float u0 = float(g->x) / pw, u1 = float(g->x + g->w) / pw;
-    const float v0 = float(g->y) / ph, v1 = float(g->y + g->h) / ph;
-    const TLVertex2D vertices[4] = {
-        Vertex(x, y, attr.color, u0, v0), Vertex(x + w, y, attr.color, u1, v0),
-        Vertex(x + w, y + h, attr.color, u1, v1), Vertex(x, y + h, attr.color, u0, v1)};
-    Draw3DTexturedPoly(viewport, mip, vertices, 4, clip, attr.flags | Text3DSpec, material, extra);
-    x += float(attr.fixedWidth ? f->MaxWidth() : g->kw) * across + spacing;
-  }
+  DrawViewportGlyphs(*this, viewport, Point2DFloat{x, y}, Point2DFloat{across, 0}, Point2DFloat{0, down}, exact, attr,
+                     *f, wide, clip, extra);
+}
+
+void Engine::DrawText3DDir(void *viewport, float x, float y, Point2DFloat right, Point2DFloat down,
+                           const TextDrawAttr &attr, const char *text, const Rect2D &clip, int32_t extra) {
+  if (!text || !*text || !attr.font || attr.font->Sizes() == 0) return;
+  const std::u16string wide = CoreUnicode::Utf8ToUtf16(text);
+  // The height nearest 48 pixels; right and down span one such height.
+  FontWithSize *f = attr.font->SelectSize(48);
+  if (f->Height() <= 0) return;
+  const float perPixel = 1.0f / float(f->Height());
+  DrawViewportGlyphs(*this, viewport, Point2DFloat{x, y}, Point2DFloat{right.x * perPixel, right.y * perPixel},
+                     Point2DFloat{down.x * perPixel, down.y * perPixel}, false, attr, *f, wide, clip, extra);
 }

@@ -320,6 +320,7 @@ Ref<Object> Landscape::NewObject(int id, const char *name, uint32_t loadFlags, c
   Ref<Object> object = NewLandscapeObject(shape, CreateObjectId{id, objectId});
   if (!LandStaticIsPrimaryKind(object)) object->SetObjectType(Object::Primary);
   object->SetTransform(transform);
+  object->SetLandscape(this);
   AddObjectToSquare(object, x, z, bulk);
   return object;
 }

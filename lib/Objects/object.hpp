@@ -388,6 +388,9 @@ public:
   // Whether the object keeps its height above the terrain on its own, so
   // that the world file reader leaves its stored height alone; false here.
   virtual bool KeepsHeight() const { return false; }
+  // The landscape that makes a static object tells it that it belongs
+  // there; the base keeps nothing.
+  virtual void SetLandscape(Landscape *landscape) {}
   // Placement with the global landscape.
   void PlaceWithCurrentLandscape(Matrix4P &transform);
   // The placement adjustment the world file writers apply to a copy of the

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,22 @@ std::string EditableModel() {
   return WriteFile("MLOD", {visual, geometry});
 }
 
+// Models read back in this process leave their materials in the global
+// material bank: each test releases them while the engine that holds their
+// textures still lives, so later tests start from an empty bank.
+class KovelizeEditableModels : public testing::Test {
+protected:
+  ~KovelizeEditableModels() override { GTexMaterialBank().FlushUnused(); }
+  std::optional<banktest::DummyEngineScope> engine;
+};
+
 testsupport::RunResult RunKovelize(const testsupport::TempDir &dir, const std::string &folder) {
   // With a textures folder the run writes dependency files, which the
   // up-to-date check reads.
   return testsupport::RunProgram(KOVELIZE_PATH, {"-textures=tex", "src", "dst"}, folder, {{"CT_REGISTRY", dir / "registry.txt"}});
 }
 
-TEST(KovelizeEditableModels, ConvertReadBackAndSkipWhenUpToDate) {
+TEST_F(KovelizeEditableModels, ConvertReadBackAndSkipWhenUpToDate) {
   testsupport::TempDir dir;
   dir.Write("src/m.p3d", EditableModel());
   dir.Write("src/model.cfg", "class CfgSkeletons { class rigA { isDiscrete = 0; skeletonBones[] = {\"arm\",\"\"}; }; };\n"
@@ -174,7 +184,7 @@ Level SkinnedGrid(int w, int h, float resolution) {
 // output once more: from the first conversion of a converted model on, the
 // bytes stay the same, and every output reads back with the bones of its
 // levels, the point masses and the selection names in lower case.
-TEST(KovelizeEditableModels, AConvertedSkinnedModelConvertsToTheSameBytesAndKeepsBonesMassesAndNames) {
+TEST_F(KovelizeEditableModels, AConvertedSkinnedModelConvertsToTheSameBytesAndKeepsBonesMassesAndNames) {
   testsupport::TempDir dir;
   dir.Write("src/model.cfg", "class CfgSkeletons { class rig { isDiscrete = 0; skeletonInherit = \"\";\n"
                              "  skeletonBones[] = {\"bone1\", \"\", \"bone2\", \"bone1\", \"bone3\", \"bone2\"}; }; };\n"
@@ -216,7 +226,7 @@ TEST(KovelizeEditableModels, AConvertedSkinnedModelConvertsToTheSameBytesAndKeep
   }
 }
 
-TEST(KovelizeEditableModels, DependencyFileListsTexturesMaterialsAndSurfaces) {
+TEST_F(KovelizeEditableModels, DependencyFileListsTexturesMaterialsAndSurfaces) {
   testsupport::TempDir dir;
   // Copies into the textures folder go through the registered make tool.
   setenv("CT_REGISTRY", (dir / "registry.txt").c_str(), 1);
@@ -252,7 +262,7 @@ TEST(KovelizeEditableModels, DependencyFileListsTexturesMaterialsAndSurfaces) {
 
   // The output's section carries the material record with its stage texture.
   {
-    banktest::DummyEngineScope engine;
+    engine.emplace();
     Ref<LODShape> back = shapetest::Load(testsupport::TempDir::Read(dir / "dst/m.p3d"));
     ASSERT_TRUE(back);
     ShapeUsedLock level(back, 0);
@@ -276,7 +286,7 @@ TEST(KovelizeEditableModels, DependencyFileListsTexturesMaterialsAndSurfaces) {
 
 namespace {
 
-TEST(KovelizeEditableModels, AFailedSaveIsReportedLeavesNoFileAndFailsTheRun) {
+TEST_F(KovelizeEditableModels, AFailedSaveIsReportedLeavesNoFileAndFailsTheRun) {
   testsupport::TempDir dir;
   dir.Write("src/m.p3d", EditableModel());
   dir.Write("src/n.p3d", EditableModel());

@@ -84,13 +84,21 @@ TEST(LockCache, FieldsLiveWhileReferenced) {
 }
 
 TEST(LockCache, FieldOutlivingItsCacheRemovesNothing) {
-  Ref<LockField> field;
+  Ref<LockField> field, kept;
   {
     LockCache cache(2);
     field = cache.GetField(1, 1, true);
+    kept = cache.GetField(0, 1, true);
+    EXPECT_TRUE(field->HasCache());
+    kept.Free(); // released while the cache lives: taken out of it
+    EXPECT_EQ(cache.FieldCount(), 1);
   }
+  // The cache detached the field it left behind, which therefore takes
+  // itself out of nothing when it goes.
+  EXPECT_FALSE(field->HasCache());
   field->Lock(0, 0, false, true);
-  field.Free(); // the cache is gone: nothing to take it out of
+  EXPECT_EQ(field->Get(0, 0, false), 0x10);
+  field.Free();
 }
 
 class LandscapeLockCacheTest : public ::testing::Test {

@@ -1,9 +1,14 @@
 #pragma once
 // An engine for tests: implements the operations without a default and
-// records every primitive it receives, in screen pixels.
+// records every primitive it receives: 2D rectangles and lines in screen
+// pixels, polygons of 3D viewports and the quads of the shared one-face
+// model in world space.
 #include <vector>
 
 #include "lib/Engine/engine.hpp"
+#include "lib/Engine/tlMaterial.hpp"
+#include "lib/Engine/txtBank.hpp"
+#include "lib/Shape/shape.hpp"
 
 namespace enginetest {
 
@@ -18,11 +23,30 @@ public:
     PackedColor c0, c1;
     Rect2D clip;
   };
+  struct ViewportPolyCall {
+    std::vector<TLVertex2D> vertices;
+    MipInfo mip;
+    Rect2D clip;
+    uint32_t spec;
+    const TLMaterial *material;
+    int32_t extra;
+  };
+  // A level drawn through the mesh operations: its vertices at the time,
+  // with the texture and lighting its section was set up with.
+  struct MeshCall {
+    std::vector<Vector3P> positions, normals;
+    std::vector<std::pair<float, float>> uvs;
+    Texture *texture;
+    uint32_t sectionFlags;
+    Color diffuse;
+  };
 
   int32_t width = 1024, height = 768;
   bool windowed = true;
   std::vector<Rect2DCall> rects;
   std::vector<LineCall> lines;
+  std::vector<ViewportPolyCall> polys;
+  std::vector<MeshCall> meshes;
   int beginLines = 0;
 
   int32_t GetDeviceLevel() const override { return 0; }
@@ -51,6 +75,28 @@ public:
     lines.push_back({line, c0, c1, clip});
   }
   void DrawPolyList() override {}
+  void Draw3DTexturedPoly(void *, const MipInfo &mip, const TLVertex2D *vertices, int count, const Rect2D &clip,
+                          uint32_t spec, const TLMaterial *material, int32_t extra) override {
+    polys.push_back({std::vector<TLVertex2D>(vertices, vertices + count), mip, clip, spec, material, extra});
+  }
+  bool BeginMeshLevel(int32_t, int32_t, const Shape &, const EngineShapeProperties &, uint32_t, int32_t,
+                      int32_t) override {
+    return true;
+  }
+  void SetupSection(int32_t, const ShapeSection &, const MipmapState &state, TexMaterial *, int32_t,
+                    uint32_t sectionFlags, const TLMaterial &lighting, uint32_t, const EngineShapeProperties &) override {
+    setup = {{}, {}, {}, state.texture, sectionFlags, lighting.diffuse};
+  }
+  void DrawSectionRange(int32_t, const Shape &level, int, int, int32_t, int32_t, int32_t,
+                        const DrawParameters &) override {
+    MeshCall call = setup;
+    for (int i = 0; i < level.NVertex(); ++i) {
+      call.positions.push_back(level.Pos(i));
+      call.normals.push_back(level.Normal(i));
+      call.uvs.push_back({level.U(i), level.V(i)});
+    }
+    meshes.push_back(call);
+  }
   void SetSpecialFlags(int32_t, uint32_t) override {}
   bool CanDrawSection(int32_t, const void *, uint32_t) override { return true; }
   void EndSection(int32_t, const void *) override {}
@@ -65,6 +111,9 @@ public:
   int32_t PixelSize() const override { return 32; }
   int32_t RefreshRate() const override { return 60; }
   bool IsWindowed() const override { return windowed; }
+
+private:
+  MeshCall setup{};
 };
 
 } // namespace enginetest

@@ -1,5 +1,7 @@
 // Text drawing on a recording engine: height choice and scaling, pixel
-// snapping, one rectangle per visible character, and the width measure.
+// snapping, one rectangle per visible character, the width measure, the
+// formatted forms, text along directions in a 3D viewport and text in the
+// world.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,7 +20,7 @@ namespace {
 
 struct PixelCall {
   Draw2DPars pars;
-  Rect2D rect;
+  Rect2D rect, clip;
 };
 
 class TextEngine : public enginetest::RecordingEngine {
@@ -32,7 +34,7 @@ public:
     SetViewSettings(view);
   }
   void Draw2DPixel(const Draw2DPars &pars, const Rect2D &rect, const Rect2D &clip) override {
-    pixels.push_back({pars, rect});
+    pixels.push_back({pars, rect, clip});
   }
   std::vector<PixelCall> pixels;
 };
@@ -174,3 +176,150 @@ TEST(TextDraw, WidthCountsSpacingAfterEveryCharacter) {
   EXPECT_FLOAT_EQ(engine.GetTextWidth(Attr(spaced.GetRef(), 0.04f), ""), 0.0f);
   GEngine = scope.engine.get();
 }
+
+namespace {
+// A page of 64 x 64 texels.
+class PageTexture : public TextureDummy {
+public:
+  int32_t Width(int) override { return 64; }
+  int32_t Height(int) override { return 64; }
+};
+
+struct EngineAsGlobal {
+  explicit EngineAsGlobal(Engine *engine) : previous(GEngine) { GEngine = engine; }
+  ~EngineAsGlobal() { GEngine = previous; }
+  Engine *previous;
+};
+} // namespace
+
+TEST(TextDraw, FormattedFormsDrawWhatTheirPlainFormsDraw) {
+  TextEngine engine;
+  Ref<Font> font = Family(0);
+  // Position and clip in 2D-area units: the whole 800 x 600 screen.
+  engine.DrawTextClippedColorF(0.1f, 0.2f, Rect2D{0.1f, 0.1f, 0.5f, 0.5f}, 0.04f, font.GetRef(),
+                               PackedColor(0xFF00FF00), "%c%s", 'a', "~");
+  ASSERT_EQ(engine.pixels.size(), 1u); // '~' has no cell: it advances only
+  EXPECT_FLOAT_EQ(engine.pixels[0].rect.x, 80);
+  EXPECT_FLOAT_EQ(engine.pixels[0].rect.y, 120);
+  EXPECT_FLOAT_EQ(engine.pixels[0].rect.h, 24);
+  EXPECT_FLOAT_EQ(engine.pixels[0].clip.x, 80);
+  EXPECT_FLOAT_EQ(engine.pixels[0].clip.w, 400);
+  EXPECT_FLOAT_EQ(engine.pixels[0].clip.h, 300);
+  EXPECT_EQ(engine.pixels[0].pars.colorBR.Value(), 0xFF00FF00u);
+
+  FrameLines log;
+  engine.pixels.clear();
+  engine.DrawTextSizedObsoleteF(0, 0, 0.1f, 0.1f, Attr(font.GetRef(), 0.04f), "%s", "ab");
+  EXPECT_TRUE(engine.pixels.empty());
+  EXPECT_TRUE(log.Has(") : Obsolete, sizeH and sizeW calculation missing")) << ::testing::PrintToString(log.lines);
+}
+
+TEST(TextDraw, ViewportTextFollowsItsDirections) {
+  TextEngine engine;
+  Ref<Font> font = Family();
+  TextDrawAttr attr = Attr(font.GetRef(), 0.04f);
+  attr.flags = 0x4;
+  // The height nearest 48 pixels is 32: one font pixel is (0, 2) along the
+  // line and (-2, 0) down the cell.
+  const Rect2D clip{1, 2, 300, 400};
+  engine.DrawText3DDir(nullptr, 100, 50, Point2DFloat{0, 64}, Point2DFloat{-64, 0}, attr, "a b", clip, 9);
+  ASSERT_EQ(engine.polys.size(), 2u);
+  const auto &a = engine.polys[0].vertices;
+  const float corners[4][2] = {{100, 50}, {100, 70}, {36, 70}, {36, 50}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(a[i].x, corners[i][0]) << i;
+    EXPECT_FLOAT_EQ(a[i].y, corners[i][1]) << i;
+  }
+  EXPECT_FLOAT_EQ(a[0].u, 20); // a page-less cell counts texels
+  EXPECT_FLOAT_EQ(a[2].v, 36);
+  // a advances 11, the space o's width 6: b starts 17 font pixels on.
+  EXPECT_FLOAT_EQ(engine.polys[1].vertices[0].y, 50 + 2 * 17);
+  EXPECT_FLOAT_EQ(engine.polys[1].vertices[0].x, 100);
+  for (const auto &poly : engine.polys) {
+    EXPECT_EQ(poly.spec, 0x108C10Cu);
+    EXPECT_FLOAT_EQ(poly.clip.w, 300);
+    EXPECT_EQ(poly.extra, 9);
+    EXPECT_EQ(poly.vertices[0].color.Value(), 0xFF336699u);
+  }
+  engine.polys.clear();
+  engine.DrawText3DDir(nullptr, 100, 50, Point2DFloat{0, 64}, Point2DFloat{-64, 0}, attr, "", clip, 9);
+  EXPECT_TRUE(engine.polys.empty());
+}
+
+TEST(TextDraw, WorldTextIsOneQuadPerGlyphCutAtItsRange) {
+  TextEngine engine;
+  EngineAsGlobal global(&engine);
+  Ref<Font> font = Family();
+  Ref<Texture> page(new PageTexture());
+  FontWithSize *f = font->SelectSize(48);
+  ASSERT_EQ(f->Height(), 32);
+  f->AddChar('a')->page = page;
+  f->AddChar('b')->page = page;
+  // right spans 32 font pixels: 0.1 per pixel; a covers [0, 10], b [11, 19].
+  const Vector3P position(0, 5, 0), right(3.2f, 0, 0), down(0, -3.2f, 0);
+  struct Quad {
+    float x0, x1, u0, u1; // the corners along right and their texture range
+  };
+  struct Case {
+    float clipBeg, clipEnd;
+    std::vector<Quad> quads;
+  } cases[] = {
+      {-1e9f, 1e9f, {{0, 1.0f, 20, 30}, {1.1f, 1.9f, 40, 48}}},
+      // a cut at 0.2 of right (6.4 pixels), b at 0.5 (16 pixels)
+      {0.2f, 0.5f, {{0.64f, 1.0f, 26.4f, 30}, {1.1f, 1.6f, 40, 45}}},
+      // a wholly before the range is skipped, and b is still where it was
+      {0.32f, 1e9f, {{1.1f, 1.9f, 40, 48}}},
+      {0.6f, 1e9f, {}},
+  };
+  for (const Case &c : cases) {
+    engine.meshes.clear();
+    engine.DrawText3D(-1, position, right, down, font.GetRef(), PackedColor(0xFF0000FF), 0x10, "ab", c.clipBeg,
+                      c.clipEnd);
+    ASSERT_EQ(engine.meshes.size(), c.quads.size()) << c.clipBeg;
+    for (size_t i = 0; i < c.quads.size(); ++i) {
+      const auto &mesh = engine.meshes[i];
+      const Quad &q = c.quads[i];
+      ASSERT_EQ(mesh.positions.size(), 4u);
+      EXPECT_NEAR(mesh.positions[0].X(), q.x0, 1e-5) << c.clipBeg << " " << i;
+      EXPECT_NEAR(mesh.positions[1].X(), q.x1, 1e-5) << c.clipBeg << " " << i;
+      EXPECT_NEAR(mesh.positions[0].Y(), 5, 1e-6);
+      EXPECT_NEAR(mesh.positions[2].Y(), 5 - 3.2, 1e-5); // the cell is the full height
+      EXPECT_NEAR(mesh.uvs[0].first * 64, q.u0, 1e-2) << c.clipBeg << " " << i;
+      EXPECT_NEAR(mesh.uvs[1].first * 64, q.u1, 1e-2) << c.clipBeg << " " << i;
+      EXPECT_NEAR(mesh.uvs[0].second * 64, 4, 1e-2);
+      EXPECT_NEAR(mesh.uvs[2].second * 64, 36, 1e-2);
+      EXPECT_NEAR(mesh.normals[0].Z(), -1, 1e-2);
+      EXPECT_EQ(mesh.texture, page.GetRef());
+      EXPECT_FLOAT_EQ(mesh.diffuse.b, 1);
+      EXPECT_FLOAT_EQ(mesh.diffuse.r, 0);
+    }
+  }
+  // The page was asked for the level its largest quad needs: 1 x 3.2 world
+  // units over 10 x 32 of its 64 x 64 texels.
+  EXPECT_NEAR(page->NeededMeasure(), 3.2f / (10.0f / 64 * 32.0f / 64), 1e-3);
+  engine.meshes.clear();
+  engine.DrawText3DF(-1, position, right, down, font.GetRef(), PackedColor(0xFF0000FF), 0, -1e9f, 1e9f, "%s", "ab");
+  EXPECT_EQ(engine.meshes.size(), 2u);
+  engine.DrawText3DClipped(-1, position, right, down, font.GetRef(), 0.1f, "ab", 0, 0, 1, 1, 1);
+  EXPECT_EQ(engine.meshes.size(), 2u);
+}
+
+TEST(TextDraw, WorldTextSizeIsTheSummedAdvancesAlongRight) {
+  TextEngine engine;
+  Ref<Font> font = Family();
+  const Vector3P right(0, 0, 6.4f); // 0.2 per font pixel
+  // a 11 + space (o's width) 6 + b 9; a character without a cell advances like a space.
+  const struct {
+    const char *text;
+    float pixels;
+  } cases[] = {{"ab", 20}, {"a b", 26}, {"a~", 17}, {"", 0}};
+  for (const auto &c : cases) {
+    const Vector3P size = engine.GetText3DSize(right, font.GetRef(), c.text);
+    EXPECT_NEAR(size.Z(), c.pixels * 0.2f, 1e-5) << c.text;
+    EXPECT_EQ(size.X(), 0) << c.text;
+  }
+  EXPECT_NEAR(engine.GetText3DSizeF(right, font.GetRef(), "%c%c", 'a', 'b').Z(), 4.0f, 1e-5);
+  Ref<Font> empty(new Font());
+  EXPECT_EQ(engine.GetText3DSize(right, empty.GetRef(), "ab").Z(), 0);
+}
+

@@ -25,16 +25,7 @@ public:
     view.uiBottomRightX = view.uiBottomRightY = 1;
     SetViewSettings(view);
   }
-  struct Poly {
-    std::vector<TLVertex2D> vertices;
-    uint32_t spec;
-  };
-  void Draw3DTexturedPoly(void *, const MipInfo &, const TLVertex2D *v, int count, const Rect2D &, uint32_t spec,
-                          const TLMaterial *, int32_t) override {
-    polys.push_back({std::vector<TLVertex2D>(v, v + count), spec});
-  }
   void Draw2D(const Draw2DPars &pars, const Rect2D &rect, const Rect2D &) override { area.push_back({pars, rect}); }
-  std::vector<Poly> polys;
   std::vector<std::pair<Draw2DPars, Rect2D>> area;
 };
 
