@@ -6,6 +6,7 @@
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/paths.hpp"
 #include "Es/Strings/nameParts.hpp"
 
 namespace {
@@ -849,8 +850,23 @@ QIFStreamB *FilePreprocessor::OpenSource(const char *path) {
   return in;
 }
 
+bool FilePreprocessor::LeadsOutside(const char *path) const {
+  if (_include.Size() == 0) return false;
+  // The text decides, ".." worked out against the includer's folder: the
+  // file must lie in the working folder or in the folder of the file the
+  // caller named (which may lie elsewhere when named by a host path).
+  const std::string absolute = Platform::AbsoluteHostPath(Platform::ToHostPath(path));
+  if (Platform::IsInsideHostFolder(absolute, Platform::AbsoluteHostPath("."))) return false;
+  const std::string top = Platform::AbsoluteHostPath(Platform::ToHostPath(_include[0].path.Data()));
+  return !Platform::IsInsideHostFolder(absolute, Platform::HostParentFolder(top));
+}
+
 QIStream *FilePreprocessor::OpenInclude(const char *name) {
   RString path = ResolveName(name);
+  if (LeadsOutside(path)) {
+    ShowErrorMessage("Include file %s refused: it leads outside the working folder.", path.Data());
+    return nullptr;
+  }
   if (!SourceExists(path)) {
     ShowErrorMessage("Include file %s not found.", path.Data());
     return nullptr;

@@ -216,6 +216,10 @@ public:
 
   // The path an #include of name resolves to from the file being read.
   RString ResolveName(const char *name) const;
+  // An included path (from ResolveName) that leads outside both the working
+  // folder and the folder of the file the caller named; such an include is
+  // refused. The caller's own file is never refused.
+  bool LeadsOutside(const char *path) const;
 
 protected:
   void OnNewLine() override;

@@ -134,6 +134,24 @@ TEST(KovelizeEditableModels, ConvertReadBackAndSkipWhenUpToDate) {
   }
 }
 
+// The output's section carries the material record with its stage texture.
+void ReadBackMaterial(const std::string &bytes) {
+  Ref<LODShape> back = shapetest::Load(bytes);
+  ASSERT_TRUE(back);
+  ShapeUsedLock level(back, 0);
+  ASSERT_TRUE(level);
+  ASSERT_GE(level->NSections(), 1);
+  TexMaterial *material = level->GetSection(0).GetMaterial();
+  ASSERT_NE(material, nullptr);
+  EXPECT_STREQ(material->GetName().Data(), "data\\m.qzmat");
+  bool stageTexture = false;
+  for (int stage = 0; stage < material->GetStageCount(); ++stage) {
+    Texture *texture = material->GetStageTexture(stage);
+    if (texture && strcmp(texture->GetName().Data(), "data\\t.paa") == 0) stageTexture = true;
+  }
+  EXPECT_TRUE(stageTexture);
+}
+
 TEST(KovelizeEditableModels, DependencyFileListsTexturesMaterialsAndSurfaces) {
   testsupport::TempDir dir;
   // Copies into the textures folder go through the registered make tool.
@@ -171,20 +189,10 @@ TEST(KovelizeEditableModels, DependencyFileListsTexturesMaterialsAndSurfaces) {
   // The output's section carries the material record with its stage texture.
   {
     banktest::DummyEngineScope engine;
-    Ref<LODShape> back = shapetest::Load(testsupport::TempDir::Read(dir / "dst/m.p3d"));
-    ASSERT_TRUE(back);
-    ShapeUsedLock level(back, 0);
-    ASSERT_TRUE(level);
-    ASSERT_GE(level->NSections(), 1);
-    TexMaterial *material = level->GetSection(0).GetMaterial();
-    ASSERT_NE(material, nullptr);
-    EXPECT_STREQ(material->GetName().Data(), "data\\m.qzmat");
-    bool stageTexture = false;
-    for (int stage = 0; stage < material->GetStageCount(); ++stage) {
-      Texture *texture = material->GetStageTexture(stage);
-      if (texture && strcmp(texture->GetName().Data(), "data\\t.paa") == 0) stageTexture = true;
-    }
-    EXPECT_TRUE(stageTexture);
+    ReadBackMaterial(testsupport::TempDir::Read(dir / "dst/m.p3d"));
+    // The material bank is global: what the read left in its cache goes with
+    // the engine whose textures it holds.
+    GTexMaterialBank().FlushUnused();
   }
   for (const char *copied : {"tex/data/t.paa", "tex/data/m.qzmat", "tex/data/ground.cfg"})
     EXPECT_TRUE(std::filesystem::exists(dir / copied)) << copied;
