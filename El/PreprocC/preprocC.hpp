@@ -201,6 +201,8 @@ private:
   int _nesting = 0;
   bool _fatal = false;   // a nesting or size limit was hit: the run fails
   size_t _written = 0;   // bytes the run's sinks took
+  size_t _read = 0;      // bytes of the files the run opened
+  size_t _writtenLimit = 0; // what the run may write (grows with _read)
   bool _failing = false;
   bool _failRecorded = false;
   RString _failSource;

@@ -123,6 +123,7 @@ std::string AbsoluteHostPath(std::string_view hostPath) {
 }
 
 bool IsInsideHostFolder(std::string_view path, std::string_view folder) {
+  if (folder.empty()) return false;
   while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
   if (folder == "/") return IsHostAbsolute(path);
   if (path.size() < folder.size() || path.substr(0, folder.size()) != folder) return false;
