@@ -1,5 +1,6 @@
 // Binary model files: the whole file read, then every streamed level locked
-// (its record read) and its geometry and faces read through its source.
+// (its record read) and its geometry and faces read through its source, then
+// the model written again as the converter writes what it loaded.
 #include <cstdint>
 
 #include "El/QStream/qstream.hpp"
@@ -21,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     ref->Unlock();
   }
+  QOStrStream out;
+  (void)model->SaveBinary(out);
   GShapes().ClearCache();
   return 0;
 }

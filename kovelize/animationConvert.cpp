@@ -1,5 +1,7 @@
 // The converter's animation branch: a raw animation whose bones the skeleton
 // knows is written in the converted form, anything else is copied.
+#include <cstdio>
+
 #include "El/QStream/qbank.hpp"
 #include "kovelize/converter.hpp"
 #include "lib/Shape/modelConfig.hpp"
@@ -10,7 +12,16 @@ AnimationConversion ConverterContent::ConvertAnimation(const char *source, const
   QIFStreamB in;
   in.AutoOpen(source);
   if (in.Failed() || in.DataSize() == 0) return AnimationConversion::CopyUnchanged;
+  // A raw animation takes its skeleton from the model configuration: one
+  // that could not be read fails it. Other files need none.
   const ModelConfig config(source);
+  if (config.UnreadableFile().GetLength() > 0) {
+    if (AnimationRT::ProbeBones(in, nullptr, source) >= 0) {
+      fprintf(stderr, UnreadableConfigText, config.UnreadableFile().Data());
+      return AnimationConversion::Unreadable;
+    }
+    in.SeekG(0);
+  }
   ParamEntryPtr cfgSkeletons = config.GetSkeletonsClass();
   const RStringB skeletonName(options._skeleton.Data());
   // Held for the whole conversion, so the skeleton and the animation share it.
@@ -24,6 +35,13 @@ AnimationConversion ConverterContent::ConvertAnimation(const char *source, const
   name.reversed = true;
   name.streamingAllowed = false;
   Ref<AnimationRT> animation = new AnimationRT(name);
-  return animation->SaveBinaryFile(skeleton, destination) ? AnimationConversion::Converted
-                                                          : AnimationConversion::Failed;
+  // Every phase is read before anything is written: a file cut short is
+  // no animation to convert.
+  animation->LockData(true);
+  const AnimationConversion result = !animation->IsWhole() ? AnimationConversion::Unreadable
+                                     : animation->SaveBinaryFile(skeleton, destination)
+                                         ? AnimationConversion::Converted
+                                         : AnimationConversion::Failed;
+  animation->UnlockData();
+  return result;
 }

@@ -143,14 +143,24 @@ void LoadAddonConfig(const std::string &file, const std::string &name, ConvertOp
   GConverterPars().Update(config);
 }
 
-void LoadConfigsFromFolder(ConvertOptions &options, const std::string &folder) {
+// A folder reached again through a link is left out silently: the
+// conversion's walk of the same tree reports it.
+void LoadConfigsFromFolder(ConvertOptions &options, const std::string &folder, FolderWalkPath &walk) {
+  if (!walk.Enter(folder.c_str())) return;
   std::vector<Platform::FolderEntry> entries;
   std::string path = WithBackslash(folder.c_str());
-  if (!Platform::ListFolderNames(path, "*", entries)) return;
-  for (const Platform::FolderEntry &entry : entries) {
-    if (entry.isFolder) LoadConfigsFromFolder(options, path + entry.name);
-    else LoadAddonConfig(path + entry.name, entry.name, options);
+  if (Platform::ListFolderNames(path, "*", entries)) {
+    for (const Platform::FolderEntry &entry : entries) {
+      if (entry.isFolder) LoadConfigsFromFolder(options, path + entry.name, walk);
+      else LoadAddonConfig(path + entry.name, entry.name, options);
+    }
   }
+  walk.Leave();
+}
+
+void LoadConfigsFromFolder(ConvertOptions &options, const std::string &folder) {
+  FolderWalkPath walk;
+  LoadConfigsFromFolder(options, folder, walk);
 }
 
 void InitConverterConfig(const std::string &binPath) {

@@ -55,8 +55,14 @@ struct UsedFile {
   int32_t time = 0;
 };
 
-enum class AnimationConversion { Converted, CopyUnchanged, Failed };
+// Unreadable: a raw animation that could not be read whole, or whose model
+// configuration could not be read; nothing was written.
+enum class AnimationConversion { Converted, CopyUnchanged, Failed, Unreadable };
 enum class WorldConversion { Converted, LoadFailed, SaveFailed };
+
+// The line that names a model configuration a conversion needed and could
+// not read.
+inline constexpr const char *UnreadableConfigText = "Model configuration %s could not be read\n";
 
 // The file kinds plug in here. The base converts no models and no worlds:
 // they fail to load; raw animations are converted, and its texture list
@@ -79,7 +85,8 @@ public:
   // Converts a raw animation whose bones the skeleton of "-skeleton=" knows
   // (the skeleton classes come from the source's model configuration);
   // CopyUnchanged for any other file, Failed when the output could not be
-  // written (nothing is left under the destination name then).
+  // written (nothing is left under the destination name then), Unreadable
+  // for a raw animation that cannot be converted from what could be read.
   virtual AnimationConversion ConvertAnimation(const char *source, const char *destination,
                                                const ConvertOptions &options);
   // Loads a texture (or material) into the banks; its time stamp.
@@ -107,6 +114,26 @@ void PrintUsage(std::FILE *to, bool help);
 const char *MatchOptionPrefix(const char *argument, const char *option);
 
 // ---- folder walk ------------------------------------------------------------------
+// The folders on the way down a walk, by their host identity (device and
+// index): a symbolic link may lead back to a folder the walk is inside of
+// ("." or ".."), and following it would walk the tree again and again, or
+// never end. A link to any other folder is walked like the folder itself.
+class FolderWalkPath {
+public:
+  // False when the folder is one the walk is already inside of: it is not
+  // entered. Else it is entered until the matching Leave.
+  bool Enter(const char *folder);
+  void Leave();
+
+private:
+  struct Identity {
+    uint64_t device = 0;
+    uint64_t index = 0;
+    bool operator==(const Identity &) const = default;
+  };
+  std::vector<Identity> _folders;
+};
+
 void ConvertFolder(ConvertOptions &options, const char *source, const char *destination);
 bool IsExcluded(const ConvertOptions &options, const char *name, const char *path);
 bool MatchExcludePattern(const char *pattern, const char *text);

@@ -1,6 +1,7 @@
 #include "kovelize/engineContent.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,7 +60,16 @@ bool EngineConverterContent::LoadModel(const char *source, const ConvertOptions 
   _model = new LODShape;
   ShapeLoadParams params = options._loadParams;
   params.keepComponentSelections = true;
-  bool loaded = _model->LoadFile(source, false, params) && _model->NLevels() > 0;
+  // Every level of a binary source is read now: a damaged one fails the
+  // load, not the save.
+  bool loaded = _model->LoadFile(source, false, params) && _model->NLevels() > 0 &&
+                _model->MakeLevelsPermanent(false);
+  // A model configuration the model was read with and that could not be
+  // read would make an output that silently lacks its settings.
+  if (loaded && _model->_unreadableConfig.GetLength() > 0) {
+    fprintf(stderr, UnreadableConfigText, _model->_unreadableConfig.Data());
+    loaded = false;
+  }
   if (!loaded) _model.Free();
   return loaded;
 }

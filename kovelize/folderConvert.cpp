@@ -33,8 +33,10 @@ constexpr const char *ConvertAnimText = "Convert animation %s -> %s\n";
 constexpr const char *AnimTagText = "<anim = \"%s\">\n";
 constexpr const char *AnimFailedText = "Writing of animation %s failed: cannot write %s: %s\n";
 constexpr const char *AnimReadFailedText = "Reading of animation %s failed: %s\n";
+constexpr const char *AnimUnreadableText = "Loading of animation %s failed\n";
 constexpr const char *AnimEndText = "</anim>\n";
 constexpr const char *TexturesListText = "Found %s, inserting textures not linked by .p3d-s...\n";
+constexpr const char *FolderCycleText = "Folder %s is not followed: it leads to a folder the walk is already inside\n";
 // A failed write whose cause the file layer did not see (a writer that
 // refused its data has said why in the lines before).
 constexpr const char *ReasonAbove = "see the messages above";
@@ -169,7 +171,10 @@ void ConvertAnimation(ConvertOptions &options, const std::string &source, const 
       in.SeekG(0);
       if (!CopyUnchanged(in, destination)) result = AnimationConversion::Failed;
     }
-    if (result == AnimationConversion::Failed) {
+    if (result == AnimationConversion::Unreadable) {
+      fprintf(stderr, AnimUnreadableText, Shown(source).c_str());
+      NoteConversionFailure();
+    } else if (result == AnimationConversion::Failed) {
       fprintf(stderr, AnimFailedText, Shown(source).c_str(), Shown(destination).c_str(), WriteReason(destination).c_str());
       NoteConversionFailure();
     } else if (options._copyTextures) {
@@ -225,7 +230,39 @@ void CreatePathFolders(const char *path) {
   Platform::CreateFolders(text.substr(0, nameStart - 1));
 }
 
+bool FolderWalkPath::Enter(const char *folder) {
+  Platform::FileInfo info;
+  // A folder whose identity cannot be read is walked as it is.
+  if (!Platform::GetFileInfo(folder, info)) {
+    _folders.push_back(Identity{});
+    return true;
+  }
+  const Identity identity{info.device, info.index};
+  if (identity != Identity{} && std::find(_folders.begin(), _folders.end(), identity) != _folders.end()) return false;
+  _folders.push_back(identity);
+  return true;
+}
+
+void FolderWalkPath::Leave() { _folders.pop_back(); }
+
+namespace {
+
+void ConvertFolderBelow(ConvertOptions &options, const char *source, const char *destination, FolderWalkPath &path);
+
+} // namespace
+
 void ConvertFolder(ConvertOptions &options, const char *source, const char *destination) {
+  FolderWalkPath path;
+  ConvertFolderBelow(options, source, destination, path);
+}
+
+namespace {
+
+void ConvertFolderBelow(ConvertOptions &options, const char *source, const char *destination, FolderWalkPath &path) {
+  if (!path.Enter(source)) {
+    fprintf(stderr, FolderCycleText, source);
+    return;
+  }
   std::string sourcePath = WithBackslash(source);
   std::string destinationPath = WithBackslash(destination);
   // One listing serves the subfolders and the files (filtered by the
@@ -238,7 +275,7 @@ void ConvertFolder(ConvertOptions &options, const char *source, const char *dest
       if (!entry.isFolder) continue;
       std::string full = sourcePath + entry.name;
       if (IsExcluded(options, AsciiLowerCopy(entry.name).c_str(), full.c_str())) continue;
-      ConvertFolder(options, full.c_str(), (destinationPath + entry.name).c_str());
+      ConvertFolderBelow(options, full.c_str(), (destinationPath + entry.name).c_str(), path);
     }
   }
   // Only files of a kind the walk converts are checked: the up-to-date check
@@ -292,4 +329,7 @@ void ConvertFolder(ConvertOptions &options, const char *source, const char *dest
     else if (converted) ++options._tally.converted;
     else ++options._tally.upToDate;
   }
+  path.Leave();
 }
+
+} // namespace

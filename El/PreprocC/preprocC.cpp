@@ -1,11 +1,13 @@
 #include "El/PreprocC/preprocC.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/paths.hpp"
 #include "Es/Strings/nameParts.hpp"
 
 namespace {
@@ -41,8 +43,13 @@ const PlainBytes Plain;
 constexpr const char *NestingTooDeepMessage = "Preprocessor: conditionals or macro calls nested more than %d deep";
 
 // Macros that expand into calls of themselves can grow the text
-// exponentially; a run stops once it has written this much (output and
-// collected macro arguments together).
+// exponentially; a run stops once it has written more (output and collected
+// macro arguments together) than a base amount plus a multiple of the text
+// it read, and never more than the largest amount. Real configurations
+// write about what they read; a few hundred bytes of self-doubling macros
+// stop after the base amount, in a fraction of a second.
+constexpr size_t BaseWrittenBytes = size_t(8) << 20;
+constexpr size_t WrittenPerReadByte = 64;
 constexpr size_t MaxWrittenBytes = size_t(256) << 20;
 constexpr const char *TooMuchTextMessage = "Preprocessor: macro expansion produced more than %d MB";
 
@@ -125,7 +132,7 @@ private:
 // of written bytes.
 class Preproc::Sink {
 public:
-  explicit Sink(size_t &written) : _written(written) {}
+  Sink(size_t &written, const size_t &limit) : _written(written), _limit(limit) {}
   virtual ~Sink() = default;
   virtual void Write(const char *text, size_t n) = 0;
   void Write(const char *text) { Write(text, strlen(text)); }
@@ -133,14 +140,15 @@ public:
 
 protected:
   size_t &_written;
+  const size_t &_limit;
 };
 
 class Preproc::StreamSink : public Preproc::Sink {
 public:
-  StreamSink(Preproc &owner, size_t &written) : Sink(written), _owner(owner) {}
+  StreamSink(Preproc &owner, size_t &written, const size_t &limit) : Sink(written, limit), _owner(owner) {}
   using Sink::Write;
   void Write(const char *text, size_t n) override {
-    if (n == 0 || _written > MaxWrittenBytes) return;
+    if (n == 0 || _written > _limit) return;
     _written += n;
     _owner.WriteOutput(text, n);
   }
@@ -151,10 +159,10 @@ private:
 
 class Preproc::StringSink : public Preproc::Sink {
 public:
-  explicit StringSink(size_t &written) : Sink(written) {}
+  StringSink(size_t &written, const size_t &limit) : Sink(written, limit) {}
   using Sink::Write;
   void Write(const char *text, size_t n) override {
-    if (_written > MaxWrittenBytes) return;
+    if (_written > _limit) return;
     _written += n;
     value.append(text, n);
   }
@@ -369,6 +377,7 @@ bool Preproc::Process(QOStream *out, const char *name) {
   if (_fileDepth == 0) {
     FlushOutput();
     _written = 0;
+    _read = 0;
   }
   _out = out;
   _error = PPOK;
@@ -384,6 +393,9 @@ bool Preproc::Process(QOStream *out, const char *name) {
     _error = PPCannotOpen;
     return false;
   }
+  // Every file read lets the run write more.
+  _read += in->DataSize();
+  _writtenLimit = std::min(MaxWrittenBytes, BaseWrittenBytes + WrittenPerReadByte * _read);
   // Opened first, so that the includer's line is still known to the variant.
   _line = 0;
   _fileName = RString(name);
@@ -395,7 +407,7 @@ bool Preproc::Process(QOStream *out, const char *name) {
   OnNewLine();
   bool ok;
   if (out) {
-    StreamSink sink(*this, _written);
+    StreamSink sink(*this, _written, _writtenLimit);
     ok = MainLoop(reader, &sink);
   } else {
     ok = MainLoop(reader, nullptr);
@@ -409,8 +421,8 @@ bool Preproc::Process(QOStream *out, const char *name) {
 }
 
 bool Preproc::TooMuchText() {
-  if (_written <= MaxWrittenBytes) return false;
-  if (!_fatal) LogReportLine(TooMuchTextMessage, int(MaxWrittenBytes >> 20));
+  if (_written <= _writtenLimit) return false;
+  if (!_fatal) LogReportLine(TooMuchTextMessage, int(_writtenLimit >> 20));
   _fatal = true;
   return true;
 }
@@ -639,7 +651,7 @@ bool Preproc::CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args
   int index = 0;
   for (;;) {
     _error = PPOK;
-    StringSink text(_written);
+    StringSink text(_written, _writtenLimit);
     int depth = 0;
     bool inString = false;
     bool stopped = false;
@@ -849,8 +861,23 @@ QIFStreamB *FilePreprocessor::OpenSource(const char *path) {
   return in;
 }
 
+bool FilePreprocessor::LeadsOutside(const char *path) const {
+  if (_include.Size() == 0) return false;
+  // The text decides, ".." worked out against the includer's folder: the
+  // file must lie in the working folder or in the folder of the file the
+  // caller named (which may lie elsewhere when named by a host path).
+  const std::string absolute = Platform::AbsoluteHostPath(Platform::ToHostPath(path));
+  if (Platform::IsInsideHostFolder(absolute, Platform::AbsoluteHostPath("."))) return false;
+  const std::string top = Platform::AbsoluteHostPath(Platform::ToHostPath(_include[0].path.Data()));
+  return !Platform::IsInsideHostFolder(absolute, Platform::HostParentFolder(top));
+}
+
 QIStream *FilePreprocessor::OpenInclude(const char *name) {
   RString path = ResolveName(name);
+  if (LeadsOutside(path)) {
+    ShowErrorMessage("Include file %s refused: it leads outside the working folder.", path.Data());
+    return nullptr;
+  }
   if (!SourceExists(path)) {
     ShowErrorMessage("Include file %s not found.", path.Data());
     return nullptr;

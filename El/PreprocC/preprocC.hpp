@@ -201,6 +201,8 @@ private:
   int _nesting = 0;
   bool _fatal = false;   // a nesting or size limit was hit: the run fails
   size_t _written = 0;   // bytes the run's sinks took
+  size_t _read = 0;      // bytes of the files the run opened
+  size_t _writtenLimit = 0; // what the run may write (grows with _read)
   bool _failing = false;
   bool _failRecorded = false;
   RString _failSource;
@@ -216,6 +218,10 @@ public:
 
   // The path an #include of name resolves to from the file being read.
   RString ResolveName(const char *name) const;
+  // An included path (from ResolveName) that leads outside both the working
+  // folder and the folder of the file the caller named; such an include is
+  // refused. The caller's own file is never refused.
+  bool LeadsOutside(const char *path) const;
 
 protected:
   void OnNewLine() override;

@@ -113,6 +113,8 @@ void FillInfo(const struct statx &sx, FileInfo &info) {
   info.size = info.isFolder ? 0 : sx.stx_size;
   info.times.lastWrite = FromTimestamp(sx.stx_mtime);
   info.times.lastAccess = FromTimestamp(sx.stx_atime);
+  info.device = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+  info.index = sx.stx_ino;
   if (sx.stx_mask & STATX_BTIME) {
     info.times.creation = FromTimestamp(sx.stx_btime);
   } else {

@@ -84,6 +84,10 @@ struct FileInfo {
   bool readOnly = false; // the owner may not write it
   uint64_t size = 0;     // 0 for folders
   FileTimes times;
+  // Which file of the host it is: two names of one file or folder (through
+  // symbolic links too) give the same device and index.
+  uint64_t device = 0;
+  uint64_t index = 0;
 };
 // False (error 2 or 3) when the name does not exist.
 bool GetFileInfo(std::string_view name, FileInfo &info);

@@ -122,6 +122,14 @@ std::string AbsoluteHostPath(std::string_view hostPath) {
   return result.empty() ? "/" : result;
 }
 
+bool IsInsideHostFolder(std::string_view path, std::string_view folder) {
+  if (folder.empty()) return false;
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  if (folder == "/") return IsHostAbsolute(path);
+  if (path.size() < folder.size() || path.substr(0, folder.size()) != folder) return false;
+  return path.size() == folder.size() || path[folder.size()] == '/';
+}
+
 std::string CanonicalHostPath(std::string_view hostPath) {
   std::string absolute = AbsoluteHostPath(hostPath);
   if (absolute.empty()) return absolute;

@@ -38,6 +38,10 @@ std::string AbsoluteHostPath(std::string_view hostPath);
 // so two names of one folder give the same text.
 std::string CanonicalHostPath(std::string_view hostPath);
 
+// True when the absolute host path is the absolute host folder or lies
+// below it, component by component ("/a/bc" is not inside "/a/b").
+bool IsInsideHostFolder(std::string_view path, std::string_view folder);
+
 // The host path of the folder that holds a host path ("" for a bare name in
 // the working folder, "/" for an entry of the root), and its last component.
 std::string HostParentFolder(std::string_view hostPath);

@@ -491,6 +491,7 @@ void AnimationRT::LoadRTM(QIStream &in, Skeleton *skeleton, const char *fileName
   _times.clear();
   _bones.clear();
   _version = 0;
+  _whole = true;
   const uint32_t start = in.TellG();
   char magic[8] = {};
   const bool gotMagic = in.Read(magic, 8) == 8;
@@ -502,6 +503,7 @@ void AnimationRT::LoadRTM(QIStream &in, Skeleton *skeleton, const char *fileName
     _times.clear();
     _bones.clear();
     _skeletonToSlot.clear();
+    _whole = false;
     ShowErrorMessage("Bad animation file format in file '%s'.", fileName);
   };
   if (!old && !current) {
@@ -557,24 +559,30 @@ void AnimationRT::ReadRawPhases(QIStream &in, Skeleton *skeleton, int first, int
   for (int i = first; i < count; ++i) {
     std::vector<BoneTransformCompressed> phase;
     float time = 0;
-    ReadRawPhase(in, skeleton, phase, time);
+    if (!ReadRawPhase(in, skeleton, phase, time)) _whole = false;
     _phases.push_back(std::move(phase));
     _times.push_back(time);
   }
 }
 
-void AnimationRT::ReadRawPhase(QIStream &in, Skeleton *skeleton, std::vector<BoneTransformCompressed> &phase,
+bool AnimationRT::ReadRawPhase(QIStream &in, Skeleton *skeleton, std::vector<BoneTransformCompressed> &phase,
                                float &time) {
   if (in.Read(&time, sizeof(time)) != static_cast<int>(sizeof(time)) || in.Failed()) {
     LogReportLine("Broken animation file");
     time = 0;
-    return;
+    return false;
   }
+  bool whole = true;
   std::vector<Matrix4P> modelSpace;
   for (int b = 0; b < _rawBoneCount; ++b) {
     char name[RawNameSize];
     float e[12];
-    if (!ReadRawName(in, name) || in.Read(e, sizeof(e)) != static_cast<int>(sizeof(e))) break;
+    if (!ReadRawName(in, name) || in.Read(e, sizeof(e)) != static_cast<int>(sizeof(e))) {
+      // The file ends inside the record: the bones read so far are kept.
+      LogReportLine("Broken animation file");
+      whole = false;
+      break;
+    }
     if (!skeleton || skeleton->FindBoneExact(RStringB(name)) < 0) continue;
     if (modelSpace.size() >= _bones.size()) continue; // a bone the header did not list
     if (_reversed)
@@ -587,7 +595,7 @@ void AnimationRT::ReadRawPhase(QIStream &in, Skeleton *skeleton, std::vector<Bon
   phase.assign(modelSpace.size(), BoneTransformCompressed());
   // Relative to the parent, walking parents before children.
   const SkeletonSource *source = skeleton ? skeleton->GetSource() : nullptr;
-  if (!source) return;
+  if (!source) return whole;
   Matrix4P identity;
   identity.SetIdentity();
   std::vector<Matrix4P> walked(static_cast<size_t>(source->NBones()), identity);
@@ -604,6 +612,7 @@ void AnimationRT::ReadRawPhase(QIStream &in, Skeleton *skeleton, std::vector<Bon
     phase[static_cast<size_t>(slot)].Encode(inverse * modelSpace[static_cast<size_t>(slot)]);
     walked[static_cast<size_t>(b)] = modelSpace[static_cast<size_t>(slot)];
   }
+  return whole;
 }
 
 uint32_t AnimationRT::CachedSize() const {
@@ -1029,6 +1038,10 @@ bool AnimationRT::LoadBinaryFile(Skeleton *skeleton, const char *fileName) {
 
 bool AnimationRT::SaveBinaryFile(Skeleton *skeleton, const char *fileName) {
   LockData(true);
+  if (!_whole) {
+    UnlockData();
+    return false;
+  }
   QOFStream out;
   out.Open(fileName);
   bool ok = !out.Failed();

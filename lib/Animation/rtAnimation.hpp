@@ -268,7 +268,8 @@ public:
   void SerializeBin(Skeleton *skeleton, SerializeBinStream &f);
   [[nodiscard]] bool LoadBinary(Skeleton *skeleton, QIStream &in);
   // Writes the converted form (version 3); true when the file was written
-  // and closed under its name.
+  // and closed under its name. An animation that was not read whole writes
+  // nothing.
   [[nodiscard]] bool SaveBinaryFile(Skeleton *skeleton, const char *fileName);
   [[nodiscard]] bool LoadBinaryFile(Skeleton *skeleton, const char *fileName);
 
@@ -313,6 +314,11 @@ public:
   // phase is the one before the phase nearest to the time.
   void Advance(AnimationRTWindow &window, float time);
 
+  // False when the file could not be read whole: a raw file that ends
+  // before its last phase record (or a header whose counts do not fit the
+  // file), or a converted file that failed to load. What was read stands in
+  // for the animation, but nothing should be made from it.
+  bool IsWhole() const { return _whole; }
   int GetPhaseCount() const { return _nPhases; }
   int GetPreloadCount() const { return _preloadCount; }
   int GetLockCount() const { return _lockCount; }
@@ -367,7 +373,8 @@ private:
   // Reads phase records [first, count) of a raw file (the stream stands at
   // record first) into the phases and times.
   void ReadRawPhases(QIStream &in, Skeleton *skeleton, int first, int count);
-  void ReadRawPhase(QIStream &in, Skeleton *skeleton, std::vector<BoneTransformCompressed> &phase, float &time);
+  // False when the record is cut short (the stream ends inside it).
+  bool ReadRawPhase(QIStream &in, Skeleton *skeleton, std::vector<BoneTransformCompressed> &phase, float &time);
   bool LoadData(bool forced);
   // Reads the phases after the first from the stream: up to the loop's end,
   // and no more than a streaming window when streaming is allowed.
@@ -397,6 +404,7 @@ private:
   // Where the remaining phases of the file begin, and how raw records look.
   uint32_t _remainingOffset = 0;
   int _rawBoneCount = 0;
+  bool _whole = true;
   int _looped = -1;
   bool _streaming = false;
   // Phases the loaded data represents (the loop's end for a looped one).

@@ -297,22 +297,28 @@ void LODShape::FinishLevels() {
   UpdateSpecialLevels();
 }
 
-void LODShape::MakeLevelPermanent(int level, bool keepGeometryStreamed) {
+bool LODShape::MakeLevelPermanent(int level, bool keepGeometryStreamed) {
   ShapeRef *ref = LevelRef(level);
-  if (!ref || !ref->GetManagedInterface()) return;
+  if (!ref || !ref->GetManagedInterface()) return true;
   ref->Lock();
   Ref<Shape> shape = ref->GetShape();
   ref->Unlock();
-  if (!shape) return;
+  // A damaged record or geometry leaves nothing that could be held.
+  if (!shape) return false;
+  if (!keepGeometryStreamed && !shape->LoadGeometry()) return false;
   GetShapeSceneFunctions()->TakeFromReleasable(keepGeometryStreamed ? nullptr : shape.GetRef(), ref);
   if (!keepGeometryStreamed) shape->DetachLoadSource();
   _lods[level] = new ShapeRefPermanent(shape);
+  return true;
 }
 
-void LODShape::MakeLevelsPermanent(bool keepGeometryStreamed) {
-  if (!_streaming) return;
-  for (int i = 0; i < _nLods; ++i) MakeLevelPermanent(i, keepGeometryStreamed);
-  _streaming = false;
+bool LODShape::MakeLevelsPermanent(bool keepGeometryStreamed) {
+  if (!_streaming) return true;
+  bool all = true;
+  for (int i = 0; i < _nLods; ++i)
+    if (!MakeLevelPermanent(i, keepGeometryStreamed)) all = false;
+  _streaming = !all;
+  return all;
 }
 
 void LODShape::SetFlags(uint32_t flags) {

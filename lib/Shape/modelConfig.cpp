@@ -15,15 +15,18 @@ std::string FileTitle(const std::string &path) {
   return title;
 }
 
-void ParseInto(ParamFile &target, const std::string &name) {
-  // A file that is missing or broken contributes what parsing left.
-  static_cast<void>(target.Parse(name.c_str()));
+} // namespace
+
+void ModelConfig::ParseInto(ParamFile &target, const std::string &name) {
+  // A file that is missing or broken contributes what parsing left; a broken
+  // one is remembered for the callers that cannot go on without it.
+  if (target.Parse(name.c_str()) != LSOK && _unreadable.GetLength() == 0) _unreadable = RString(name.c_str());
 }
 
 // Merges the configuration files of folder (ending with "\" or "/") and,
 // unless one defines "root", of the folders above it into target, the upper
 // ones first.
-void MergeFolderChain(ParamFile &target, const std::string &folder) {
+void ModelConfig::MergeFolderChain(ParamFile &target, const std::string &folder) {
   if (folder.find_first_of("\\/") == std::string::npos || folder.size() == 1) {
     ParseInto(target, "model.cfg");
     return;
@@ -38,7 +41,6 @@ void MergeFolderChain(ParamFile &target, const std::string &folder) {
   }
   target.Update(own, true, false);
 }
-} // namespace
 
 RString ModelConfig::ModelClassName(const char *modelFileName) {
   std::string title = FileTitle(modelFileName ? modelFileName : "");

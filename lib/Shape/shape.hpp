@@ -1090,8 +1090,13 @@ public:
   void AddFlags(uint32_t flags);
   void AndFlags(uint32_t flags);
   void ClearCanInstance();
-  void MakeLevelPermanent(int level, bool keepGeometryStreamed);
-  void MakeLevelsPermanent(bool keepGeometryStreamed);
+  // Reads a streamed level (and, unless kept streamed, its geometry) and
+  // holds it for good; false when it could not be read (the reader has
+  // shown why), and then the level stays streamed.
+  bool MakeLevelPermanent(int level, bool keepGeometryStreamed);
+  // Every level; false when one of them could not be read, and then the
+  // model stays streaming.
+  bool MakeLevelsPermanent(bool keepGeometryStreamed);
   RString GetProperty(const RString &name) const;
   RString GetPropertyText(const char *name) const;
   void SetShadowOffset(float &value) const;
@@ -1278,13 +1283,13 @@ public:
   // Transfers the whole binary model in the stream's direction; problems
   // are the stream's error code.
   void SerializeBin(SerializeBinStream &f);
-  // False when the stream holds no binary model; true otherwise, after
-  // showing why a binary model could not be read.
+  // True when the stream held a binary model that was read; false when it
+  // holds none, or after showing why the binary model could not be read.
   [[nodiscard]] bool LoadBinaryFile(QIStream &in);
   // The same, answering the stream's error code (1: not a binary model).
   [[nodiscard]] int32_t LoadBinaryStream(QIStream &in);
   // Makes every level permanent, then writes the binary form; the stream's
-  // error code.
+  // error code, LSBadFile (nothing written) when a level could not be read.
   [[nodiscard]] int32_t SaveBinary(QOStream &out);
   // True when the file was written and closed.
   [[nodiscard]] bool SaveBinaryFile(const char *name);
@@ -1292,6 +1297,11 @@ public:
   int32_t _binarySaveVersion = BinaryVersion;
   // The model's configuration class declares a skeleton name.
   bool _configDeclaresSkeleton = false;
+  // The model configuration file that exists but could not be read while
+  // the editable form loaded (ModelConfig::UnreadableFile); empty otherwise.
+  // The load goes on with what was read: a caller that writes the model
+  // out refuses it.
+  RString _unreadableConfig;
   // Asks for the file to be ready; a missing file is reported and counts
   // as ready.
   static bool Preload(const char *path, int priority);

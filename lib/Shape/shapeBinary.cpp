@@ -1087,10 +1087,11 @@ int32_t LODShape::LoadBinaryStream(QIStream &in) {
 
 void LODShape::AfterBinaryLoad() { BuildComponents(); }
 
-bool LODShape::LoadBinaryFile(QIStream &in) { return LoadBinaryStream(in) != LSNoFile; }
+bool LODShape::LoadBinaryFile(QIStream &in) { return LoadBinaryStream(in) == LSOK; }
 
 int32_t LODShape::SaveBinary(QOStream &out) {
-  MakeLevelsPermanent(false);
+  // A level that cannot be read cannot be written either.
+  if (!MakeLevelsPermanent(false)) return LSBadFile;
   SerializeBinStream f(&out);
   SerializeBin(f);
   if (f.GetError() == LSOK && out.Failed()) return out.GetError() != LSOK ? out.GetError() : LSDiskError;

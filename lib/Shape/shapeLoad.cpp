@@ -77,6 +77,7 @@ void LODShape::LeaveOneEmptyLevel() {
 bool LODShape::Load(QIStream &in, const char *name, bool reversed, const ShapeLoadParams &params,
                     Skeleton *skeleton) {
   _name = RString(name);
+  _unreadableConfig = RString();
   ReportStackItem report(_name); // names the model in every report while loading
   uint32_t keptLoadFlags = _loadFlags;
   for (int i = 0; i < _nLods; ++i) _lods[i].Free();
@@ -140,6 +141,7 @@ bool LODShape::Load(QIStream &in, const char *name, bool reversed, const ShapeLo
 
   // The model configuration: the skeleton and, later, the animations.
   std::unique_ptr<ModelConfig> config = std::make_unique<ModelConfig>(GetName());
+  _unreadableConfig = config->UnreadableFile();
   ParamEntryPtr modelClass = config->GetModelClass();
   if (skeleton) {
     _skeleton = skeleton;

@@ -80,12 +80,70 @@ TEST(PreprocFile, MacrosOfAnIncludedFileStayDefined) {
   EXPECT_EQ(r.text, "\n\n1+2");
 }
 
+// Runs in the folder for the scope's life.
+class InFolder {
+public:
+  explicit InFolder(const std::filesystem::path &folder) : _old(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(_old); }
+
+private:
+  std::filesystem::path _old;
+};
+
 TEST(PreprocFile, NamesResolveAgainstTheIncluder) {
   TempDir dir;
   std::string a = dir.Write("cfg/a.cpp", "#include \"..\\x.h\"\n#include \"Inc\\Y.h\"\n");
   dir.Write("x.h", "up");
   dir.Write("cfg/inc/y.h", "down");
+  InFolder in(dir.Path());
   EXPECT_EQ(Preprocess(a, false).text, "up\ndown\n");
+}
+
+// An include may climb out of its includer's folder but not out of the
+// working folder, whether the caller names the top file from the working
+// folder or by its host path.
+TEST(PreprocFile, IncludesThatLeaveTheWorkingFolderAreRefused) {
+  TempDir dir;
+  dir.Write("outside.h", "secret");
+  dir.Write("work/shared.h", "shared");
+  const std::string climbs = "#include \"..\\..\\outside.h\"\n";
+  const std::string deep = "#include \"..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\etc\\hostname\"\n";
+  const std::string mixed = "#include \"sub/../../../outside.h\"\n";
+  dir.Write("work/cfg/climbs.cpp", climbs);
+  dir.Write("work/cfg/deep.cpp", deep);
+  dir.Write("work/cfg/mixed.cpp", mixed);
+  dir.Write("work/cfg/inside.cpp", "#include \"..\\shared.h\"\n");
+  InFolder in(dir.Path() / "work");
+  for (const char *top : {"cfg/climbs.cpp", "cfg/deep.cpp", "cfg/mixed.cpp"})
+    for (const std::string &name : {std::string(top), (dir.Path() / "work" / top).string()}) {
+      banktest::Lines lines;
+      HookRun r = Preprocess(name, false);
+      EXPECT_FALSE(r.ok) << name;
+      EXPECT_EQ(r.text.find("secret"), std::string::npos) << name;
+      EXPECT_TRUE(lines.HasPrefix("message: Include file ")) << name;
+      bool refused = false;
+      for (const std::string &line : lines.lines)
+        if (line.find("refused: it leads outside the working folder.") != std::string::npos) refused = true;
+      EXPECT_TRUE(refused) << name;
+    }
+  HookRun inside = Preprocess("cfg/inside.cpp", false);
+  EXPECT_TRUE(inside.ok);
+  EXPECT_EQ(inside.text, "shared\n");
+}
+
+TEST(PreprocFile, HostFileOutsideTheWorkingFolderIncludesItsNeighbours) {
+  TempDir dir, elsewhere;
+  std::string a = elsewhere.Write("cfg/a.cpp", "#include \"inc\\b.h\"\n#include \"..\\up.h\"\n");
+  elsewhere.Write("cfg/inc/b.h", "below");
+  elsewhere.Write("up.h", "above");
+  InFolder in(dir.Path());
+  banktest::Lines lines;
+  HookRun r = Preprocess(a, false);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.text.find("above"), std::string::npos);
+  EXPECT_NE(r.text.find("below"), std::string::npos) << r.text;
 }
 
 TEST(PreprocFile, LeadingBackslashStartsAtTheWorkingFolder) {

@@ -132,18 +132,32 @@ TEST(PreprocText, DeepNestingFailsInsteadOfOverflowing) {
   EXPECT_FALSE(r.ok);
 }
 
-TEST(PreprocText, ExponentialExpansionStopsAtTheSizeLimit) {
-  // Each call doubles its argument: twenty nested calls would write about
-  // 10^12 bytes. The run stops with a report instead of exhausting memory.
-  testsupport::DebugCapture log;
-  std::string text = "#define D(x) x x\n";
-  for (int i = 0; i < 40; ++i) text += "D(";
+// Each call doubles its argument.
+std::string DoublingCalls(int depth, size_t padding) {
+  std::string text = "// " + std::string(padding, '-') + "\n#define D(x) x x\n";
+  for (int i = 0; i < depth; ++i) text += "D(";
   text += "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  for (int i = 0; i < 40; ++i) text += ")";
-  text += "\n";
-  pptest::Result r = RunText(text);
+  for (int i = 0; i < depth; ++i) text += ")";
+  return text + "\n";
+}
+
+TEST(PreprocText, ExponentialExpansionStopsAtTheSizeLimit) {
+  // Forty nested calls would write about 10^13 bytes. A short text stops
+  // at the base amount with a report instead of exhausting memory.
+  testsupport::DebugCapture log;
+  pptest::Result r = RunText(DoublingCalls(40, 0));
   EXPECT_FALSE(r.ok);
-  EXPECT_TRUE(log.Has("Preprocessor: macro expansion produced more than 256 MB")) << log.Text();
+  EXPECT_TRUE(log.Has("Preprocessor: macro expansion produced more than 8 MB")) << log.Text();
+}
+
+TEST(PreprocText, ALongerTextMayWriteMore) {
+  // About 28 MB of calls and collected arguments: past what a short text may
+  // write, inside what 400 kB of text may.
+  testsupport::DebugCapture log;
+  EXPECT_FALSE(RunText(DoublingCalls(19, 0)).ok);
+  pptest::Result r = RunText(DoublingCalls(19, 400000));
+  EXPECT_TRUE(r.ok) << log.Text();
+  EXPECT_GT(r.text.size(), size_t(26) << 19) << "the whole expansion";
 }
 
 } // namespace

@@ -85,6 +85,31 @@ TEST(Paths, AbsoluteAndCanonicalForms) {
   EXPECT_EQ(CanonicalHostPath("link/new/x"), CanonicalHostPath("real") + "/new/x");
 }
 
+TEST(Paths, InsideAHostFolderComparesWholeComponents) {
+  struct Case {
+    const char *path, *folder;
+    bool inside;
+  } cases[] = {
+      {"/a/b", "/a/b", true},  {"/a/b/c", "/a/b", true},  {"/a/b/c", "/a/b/", true}, {"/a/bc", "/a/b", false},
+      {"/a", "/a/b", false},   {"/x/y", "/", true},        {"/a/b", "", false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(IsInsideHostFolder(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+}
+
+TEST(Files, TwoNamesOfOneFolderHaveOneIdentity) {
+  testsupport::TempDir dir;
+  dir.Write("real/file.txt", "x");
+  dir.Write("other/file.txt", "x");
+  fs::create_directory_symlink(dir.Path() / "real", dir.Path() / "link");
+  FileInfo real, link, other;
+  ASSERT_TRUE(GetFileInfo((dir.Path() / "real").string(), real));
+  ASSERT_TRUE(GetFileInfo((dir.Path() / "link").string(), link));
+  ASSERT_TRUE(GetFileInfo((dir.Path() / "other").string(), other));
+  EXPECT_EQ(link.device, real.device);
+  EXPECT_EQ(link.index, real.index);
+  EXPECT_NE(other.index, real.index);
+}
+
 TEST(Paths, WildcardFilters) {
   struct Case {
     const char *pattern, *name;

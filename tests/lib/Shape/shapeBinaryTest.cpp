@@ -357,7 +357,7 @@ TEST(ShapeBinary, UnsupportedVersionIsShown) {
   Ref<LODShape> back = new LODShape;
   back->SetName(RString("m"));
   QIStrStream in(bytes.data(), uint32_t(bytes.size()));
-  EXPECT_TRUE(back->LoadBinaryFile(in));
+  EXPECT_FALSE(back->LoadBinaryFile(in));
   EXPECT_TRUE(frame.Has("Error: Model m is in unsupported format 49 (current format is 48, minimum supported is 28)"));
   EXPECT_TRUE(frame.Has("Bad version 49 in p3d file 'm'"));
 }
@@ -411,7 +411,7 @@ TEST(ShapeBinary, ReaderRefusesIndicesThatDoNotFit) {
     LODShape back;
     back.SetName(RString("m"));
     QIStrStream in(bytes.data(), uint32_t(bytes.size()));
-    EXPECT_TRUE(back.LoadBinaryFile(in)) << c.what;
+    EXPECT_FALSE(back.LoadBinaryFile(in)) << c.what;
     EXPECT_TRUE(frame.Has("Bad file format in p3d file 'm'.")) << c.what;
   }
 }
@@ -441,7 +441,7 @@ TEST(ShapeBinary, ReaderRefusesBadCountsAndOffsets) {
     LODShape back;
     back.SetName(RString("m"));
     QIStrStream in(bytes.data(), uint32_t(bytes.size()));
-    EXPECT_TRUE(back.LoadBinaryFile(in)) << c.what;
+    EXPECT_FALSE(back.LoadBinaryFile(in)) << c.what;
     EXPECT_TRUE(frame.Has("Bad file format in p3d file 'm'.")) << c.what;
   }
 }
@@ -457,7 +457,8 @@ TEST(ShapeBinary, NegativeFirstShadowLevelIsReportedAndReadAsZero) {
   EXPECT_EQ(back->GetMinShadow(), 0);
 }
 
-// Cut or damaged files are refused or read, never trusted past their end.
+// Cut or damaged files are refused or read, never trusted past their end;
+// what was read is written again as it is or not at all.
 TEST(ShapeBinary, TruncatedAndDamagedFilesNeverReadPastTheirData) {
   Ref<LODShape> m = MakeModel({{1, 120}, {2, 40}, {1e13f, 8}});
   const std::string good = Save(*m);
@@ -466,7 +467,7 @@ TEST(ShapeBinary, TruncatedAndDamagedFilesNeverReadPastTheirData) {
     LODShape back;
     back.SetName(RString("m"));
     QIStrStream in(good.data(), uint32_t(n));
-    EXPECT_TRUE(back.LoadBinaryFile(in)) << n;
+    EXPECT_FALSE(back.LoadBinaryFile(in)) << n;
     EXPECT_TRUE(frame.Has("Bad file format in p3d file 'm'.")) << n;
   }
   std::mt19937 random(7);
@@ -476,12 +477,14 @@ TEST(ShapeBinary, TruncatedAndDamagedFilesNeverReadPastTheirData) {
     FrameLines frame;
     Ref<LODShape> back = new LODShape;
     QIStrStream in(bytes.data(), uint32_t(bytes.size()));
-    (void)back->LoadBinaryFile(in);
+    if (!back->LoadBinaryFile(in)) continue;
     for (int l = 0; l < back->NLevels(); ++l)
       if (ShapeRef *ref = back->LevelRef(l)) {
         ref->Lock();
         ref->Unlock();
       }
+    QOStrStream out;
+    if (back->SaveBinary(out) != LSOK) EXPECT_EQ(out.DataSize(), 0u) << i;
   }
 }
 
@@ -503,6 +506,11 @@ TEST(ShapeBinary, CorruptCompressedDataIsABadFormat) {
     if (lock) lock->LoadGeometry();
   }
   EXPECT_TRUE(frame.Has("Bad file format in p3d file 'm'."));
+  // A level that cannot be read cannot be written: nothing is.
+  EXPECT_FALSE(all->MakeLevelsPermanent(false));
+  QOStrStream out;
+  EXPECT_EQ(all->SaveBinary(out), LSBadFile);
+  EXPECT_EQ(out.DataSize(), 0u);
 }
 
 // ---- reports ------------------------------------------------------------------------------
