@@ -22,7 +22,15 @@ constexpr int TimingEventCount = 100000;
 
 PerfCounterSlot EventSlots[EventSlotCount];
 PerfCounterSlot TimingSlots[TimingSlotCount];
-PerfEvent TimingEvents[TimingEventCount];
+// The timing set's events, 2.4 MB: constant-initialised and never destroyed,
+// so neither start-up nor exit walks its pages (an event is read only after
+// it was recorded, and Reset frees the names of those recorded).
+union TimingEventStore {
+  constexpr TimingEventStore() : events{} {}
+  ~TimingEventStore() {}
+  PerfEvent events[TimingEventCount];
+};
+TimingEventStore TimingEvents;
 
 PerfCounterProfile CounterProfile;
 // Serialises the growth of slot arrays.
@@ -523,8 +531,7 @@ PerfCounters &GTimingCounters() {
   static PerfCounters *set = [] {
     GEventCounters();
     for (PerfCounterSlot &slot : TimingSlots) slot.Init();
-    for (PerfEvent &event : TimingEvents) event.name.Free();
-    static PerfCounters timing(true, TimingSlotCount, TimingSlots, TimingEventCount, TimingEvents);
+    static PerfCounters timing(true, TimingSlotCount, TimingSlots, TimingEventCount, TimingEvents.events);
     BindProcessMemoryInfo();
     MainThreadId = Platform::CurrentThreadId();
     return &timing;
