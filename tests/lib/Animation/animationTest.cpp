@@ -73,7 +73,7 @@ Ref<AnimationType> Create(const AnimationConfig &config, const char *name, LODSh
   return CreateAnimationType(config.Class(name), model ? model : &empty);
 }
 
-void ExpectNear(const Vector3P &a, const Vector3P &b, float eps = 1e-5f) {
+void ExpectNearInAnimation(const Vector3P &a, const Vector3P &b, float eps = 1e-5f) {
   EXPECT_NEAR(a.X(), b.X(), eps);
   EXPECT_NEAR(a.Y(), b.Y(), eps);
   EXPECT_NEAR(a.Z(), b.Z(), eps);
@@ -177,8 +177,8 @@ TEST(AnimationTypes, AnglesHideValuesAndAxisAlignedShifts) {
 
   // The direct type turns about the line through axisPos and shifts along it.
   direct->GetMatrix(m, 0, 1.0f);
-  ExpectNear(m.FastTransform(Vector3P(1, 0, 0)), Vector3P(1, 2, 0));
-  ExpectNear(m.FastTransform(Vector3P(2, 0, 0)), Vector3P(1, 2, 1), 1e-5f);
+  ExpectNearInAnimation(m.FastTransform(Vector3P(1, 0, 0)), Vector3P(1, 2, 0));
+  ExpectNearInAnimation(m.FastTransform(Vector3P(2, 0, 0)), Vector3P(1, 2, 1), 1e-5f);
 }
 
 TEST(AnimationTypes, CentresOfTypesWithoutOne) {
@@ -214,18 +214,18 @@ TEST(AnimationGeometry, AxisFromTheFarthestPointAndSinglePointAxes) {
   EXPECT_EQ(r->GetBone(0), rig.skeleton->FindBoneExact(RStringB("door")));
   auto &rotation = static_cast<AnimationRotationType &>(*r).GetAnimation();
   EXPECT_EQ(rotation.GetCenter(0), Vector3P(0, 0, 0));
-  ExpectNear(rotation.GetAxis(0), Vector3P(0, -1, 0));
+  ExpectNearInAnimation(rotation.GetAxis(0), Vector3P(0, -1, 0));
 
   Ref<AnimationType> r1 = Create(config, "r1", &rig.model);
   r1->InitLevel(&rig.model, 0);
   EXPECT_TRUE(frame.Has("Axis has less than two points, in model box:"));
   EXPECT_TRUE(frame.Has(", sel dot"));
-  ExpectNear(static_cast<AnimationRotationType &>(*r1).GetAnimation().GetAxis(0), Vector3P(1, 0, 0));
+  ExpectNearInAnimation(static_cast<AnimationRotationType &>(*r1).GetAnimation().GetAxis(0), Vector3P(1, 0, 0));
   EXPECT_EQ(r1->GetCenter(), Vector3P(1, 2, 3));
 
   Ref<AnimationType> t1 = Create(config, "t1", &rig.model);
   t1->InitLevel(&rig.model, 0);
-  ExpectNear(static_cast<AnimationTranslationType &>(*t1).GetAnimation().GetAxis(0), Vector3P(0.001f, 0, 0), 1e-7f);
+  ExpectNearInAnimation(static_cast<AnimationTranslationType &>(*t1).GetAnimation().GetAxis(0), Vector3P(0.001f, 0, 0), 1e-7f);
 }
 
 TEST(AnimationGeometry, CoincidingBeginAndEndKeepTheCentre) {
