@@ -196,6 +196,17 @@ void LandscapeBinaryTransfer::Save(Landscape &land, SerializeBinStream &f, int32
   f.UseLZO(version >= LzoVersion);
 
   int32_t landRange = land._landRange, terrainRange = land._terrainRange;
+  {
+    // The terrain's arrays compress on other processors while the rest is
+    // written; the largest starts first.
+    const int32_t vertices = terrainRange * terrainRange;
+    if (land._heights.Size() == vertices)
+      f.CompressAhead(land._heights.Data(), int32_t(land._heights.Size() * sizeof(*land._heights.Data())));
+    if (version >= GrassMapVersion && land._grassStored.Size() == vertices)
+      f.CompressAhead(land._grassStored.Data(), vertices);
+    if (version >= PrimaryMapVersion && land._primaryTexture.Size() == vertices)
+      f.CompressAhead(land._primaryTexture.Data(), vertices);
+  }
   float grid = land._landGrid;
   f.Transfer(landRange);
   f.Transfer(landRange);
