@@ -283,15 +283,22 @@ int32_t MicroJobsThread::Loop() {
       int32_t order[MicroJobBatch::MaxRanges];
       for (int32_t k = 1; k < r; ++k) order[k - 1] = (_index + k) % r;
       WorkOnBatch(batch, _index, order, r - 1, _context);
-      batch.activeWorkers.fetch_sub(1);
+      if (batch.activeWorkers.fetch_sub(1) == 1) {
+        batch.serial.fetch_add(1);
+        batch.serial.notify_all();
+      }
       batch.activeWorkers.notify_all();
     } else {
       Platform::SetThreadPriority(Platform::CurrentThread(), Platform::PriorityLowest);
       // Done with this batch (or not part of it): the batch event stays set
-      // until the last worker ends, so this thread sleeps until then instead
-      // of spinning on the event.
-      for (int32_t active = _batch->activeWorkers.load(); active != 0; active = _batch->activeWorkers.load())
-        _batch->activeWorkers.wait(active);
+      // until the last worker ends, so this thread sleeps until then (or
+      // until a batch that needs it starts) instead of spinning on the event.
+      MicroJobBatch &batch = *_batch;
+      for (;;) {
+        uint32_t serial = batch.serial.load();
+        if ((batch.pendingWorkers.load() & bit) || batch.activeWorkers.load() == 0) break;
+        batch.serial.wait(serial);
+      }
       Platform::ProcessorPause();
     }
   }
@@ -413,6 +420,8 @@ void JobManager::RunMicroJobs(MicroJobContext *context, int32_t contextStep, IMi
   MemoryFence();
   batch.pendingWorkers = (2u << w) - 2u;
   MemoryFence();
+  batch.serial.fetch_add(1);
+  batch.serial.notify_all();
 
   for (int32_t i = 0; i < w; ++i)
     Platform::SetThreadPriority(_microJobThreads[i]->GetThreadHandle(), Platform::PriorityNormal);
