@@ -90,6 +90,8 @@ public:
   // How many processors compress ahead at once: 0 (the default) for those
   // the process may run on; 1 compresses every array when it is written.
   static void SetCompressAheadProcessors(int n);
+  // Whether arrays are being compressed ahead (CompressAhead took one).
+  bool CompressesAhead() const { return _ahead != nullptr; }
   void LoadCompressed(void *data, int32_t n);
 
   LSError GetError() const { return _error; }

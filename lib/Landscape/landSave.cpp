@@ -10,6 +10,7 @@
 #include "El/FileServer/fileServer.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/fileBuffer.hpp"
+#include "El/QStream/qstream.hpp"
 #include "El/QStream/serializeBin.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/clocks.hpp"
@@ -235,6 +236,16 @@ void LandscapeBinaryTransfer::Save(Landscape &land, SerializeBinStream &f, int32
   if (version >= GrassMapVersion) LandSaveVertexBytes(f, land._grassStored, terrainRange);
   if (version >= PrimaryMapVersion) LandSaveVertexBytes(f, land._primaryTexture, terrainRange);
 
+  // While the heights compress on another processor, the rest of the file
+  // is made in memory on this one; it follows the heights.
+  QOStrStream tailBytes;
+  SerializeBinStream tail(&tailBytes);
+  if (f.CompressesAhead()) {
+    tail.SetVersion(f.GetVersion());
+    tail.UseLZO(f.IsUsingLZO());
+    SaveTail(land, tail, version);
+  }
+
   const int32_t start = GetAppTimeMs();
   const int32_t vertices = terrainRange * terrainRange;
   if (land._heights.Size() == vertices) {
@@ -245,6 +256,15 @@ void LandscapeBinaryTransfer::Save(Landscape &land, SerializeBinStream &f, int32
   }
   LogDebugLine(S::TookText, S::LoadTerrainName, int(GetAppTimeMs() - start));
 
+  if (!f.CompressesAhead()) {
+    SaveTail(land, f, version);
+    return;
+  }
+  if (tail.GetError() != LSOK && f.GetError() == LSOK) f.SetError(tail.GetError());
+  if (tailBytes.DataSize() > 0) f.GetSaveStream()->Write(tailBytes.Data(), tailBytes.DataSize());
+}
+
+void LandscapeBinaryTransfer::SaveTail(Landscape &land, SerializeBinStream &f, int32_t version) {
   int32_t textureCount = land._terrainMaterials.Size();
   f.Transfer(textureCount);
   for (int i = 0; i < textureCount; ++i) {
