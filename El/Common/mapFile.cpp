@@ -11,7 +11,6 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/crashSignals.hpp"
 #include "Es/Platform/debugOutput.hpp"
-#include "Es/Platform/files.hpp"
 #include "Es/Platform/process.hpp"
 #include "Es/Strings/crt.hpp"
 #include "Es/Strings/nameParts.hpp"
@@ -209,22 +208,19 @@ bool MapFileSymbols::Load(const char *fileName) {
   if (_loaded) return false;
   if (!_prepared && !PrepareLoad(fileName) && !_prepared) return false;
   _loaded = true;
-  if (_reserved) {
-    // The text goes into the reserved memory before the rows; a file that grew
-    // since it was prepared is read as far as the room for it goes.
-    int file = Platform::SafeOpenRead(_fileName.c_str());
-    if (file < 0) return false;
-    size_t room = TextRoomIn(_reservedSize);
-    int64_t got = Platform::SafeRead(file, _reserved, room);
-    Platform::SafeClose(file);
-    if (got < 0) return false;
-    _reservedUsed = static_cast<size_t>(got);
-    Parse(_reserved, static_cast<size_t>(got));
-    return true;
-  }
-  std::string text;
-  if (!Platform::ReadWholeFile(_fileName, text, MaxMapFileSize)) return false;
-  Parse(text.data(), text.size());
+  // A file missing when prepared, or no memory for it: the load may run in a
+  // signal handler, so it never allocates.
+  if (!_reserved) return false;
+  // The text goes into the reserved memory before the rows; a file that grew
+  // since it was prepared is read as far as the room for it goes.
+  int file = Platform::SafeOpenRead(_fileName.c_str());
+  if (file < 0) return false;
+  size_t room = TextRoomIn(_reservedSize);
+  int64_t got = Platform::SafeRead(file, _reserved, room);
+  Platform::SafeClose(file);
+  if (got < 0) return false;
+  _reservedUsed = static_cast<size_t>(got);
+  Parse(_reserved, static_cast<size_t>(got));
   return true;
 }
 
