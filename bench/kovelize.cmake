@@ -12,3 +12,10 @@ if(TARGET kovelize)
   target_compile_definitions(kovelize_model_memory_bench PRIVATE KOVELIZE_PATH="$<TARGET_FILE:kovelize>")
   add_dependencies(kovelize_model_memory_bench kovelize)
 endif()
+# One kovelize process over three subtrees beside three processes at once,
+# one per subtree: their CPU time together and the wall time.
+if(TARGET kovelize)
+  ct_bench(kovelize_processes_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/kovelizeProcessesBench.cpp DEPS Es)
+  target_compile_definitions(kovelize_processes_bench PRIVATE KOVELIZE_PATH="$<TARGET_FILE:kovelize>")
+  add_dependencies(kovelize_processes_bench kovelize)
+endif()

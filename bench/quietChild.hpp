@@ -8,16 +8,16 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char **environ;
 
 namespace benchsupport {
 
-// True when args[0] ran in folder with the registry store registry and
-// exited with 0; usage, when given, gets the child's resource use.
-inline bool RunQuietChild(std::vector<std::string> args, const std::string &folder, const std::string &registry,
-                          rusage *usage = nullptr) {
+// Starts args[0] in folder with the registry store registry; the child's
+// id, or 0 when it could not be started.
+inline pid_t SpawnQuietChild(std::vector<std::string> args, const std::string &folder, const std::string &registry) {
   std::vector<std::string> envStrings;
   for (char **e = environ; *e; ++e) envStrings.push_back(*e);
   envStrings.push_back("CT_REGISTRY=" + registry);
@@ -37,11 +37,24 @@ inline bool RunQuietChild(std::vector<std::string> args, const std::string &fold
   pid_t pid = 0;
   bool ok = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
-  if (!ok) return false;
+  return ok ? pid : 0;
+}
+
+// Waits for a child of SpawnQuietChild: true when it exited with 0; usage,
+// when given, gets its resource use.
+inline bool WaitQuietChild(pid_t pid, rusage *usage = nullptr) {
   int status = 0;
   rusage own{};
-  wait4(pid, &status, 0, usage ? usage : &own);
+  if (wait4(pid, &status, 0, usage ? usage : &own) != pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// True when args[0] ran in folder with the registry store registry and
+// exited with 0; usage, when given, gets the child's resource use.
+inline bool RunQuietChild(std::vector<std::string> args, const std::string &folder, const std::string &registry,
+                          rusage *usage = nullptr) {
+  pid_t pid = SpawnQuietChild(std::move(args), folder, registry);
+  return pid != 0 && WaitQuietChild(pid, usage);
 }
 
 } // namespace benchsupport

@@ -6,7 +6,8 @@
 // geography_ms, save_ms). Beside it in the same run, lzo1x_999_compress of
 // the arrays the world file holds (heights, grass and primary layer maps,
 // texture indices and geography), the floor of the conversion (counter
-// lzo_ms, and the ratio of the whole conversion to it).
+// lzo_ms, and the ratio of the whole conversion to it). Run with the arrays
+// compressed ahead on 1 and on 4 processors.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,6 +21,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/lzoCompress.hpp"
+#include "El/QStream/serializeBin.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/knownFolders.hpp"
@@ -156,8 +158,11 @@ size_t CompressArray(const void *data, size_t size) {
   return out.size();
 }
 
+// The argument: how many processors compress the world's arrays ahead while
+// it is saved (1: each array when it is written).
 void BM_WorldConversion(benchmark::State &state) {
   WorldBenchTree &tree = BenchTree();
+  SerializeBinStream::SetCompressAheadProcessors(int(state.range(0)));
   double load = 0, geography = 0, save = 0, lzo = 0;
   size_t compressed = 0;
   for (auto _ : state) {
@@ -205,6 +210,6 @@ void BM_WorldConversion(benchmark::State &state) {
   state.counters["conversion_per_lzo"] = (load + geography + save) / lzo;
   state.counters["lzo_bytes"] = double(compressed);
 }
-BENCHMARK(BM_WorldConversion)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WorldConversion)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1)->Arg(4)->UseRealTime();
 
 } // namespace

@@ -103,9 +103,10 @@ CrashReport::CrashReport(bool debuggerPresent) {
   std::strncpy(_commandLine, commandLine.c_str(), sizeof(_commandLine) - 1);
   std::string report = ReportFileNameFor(Platform::CrashProgramPath());
   std::strncpy(_reportFileName, report.c_str(), NameSize - 1);
-  // Symbols and their readable names, and whether a minidump writer exists,
-  // are settled now: the fault handler may neither allocate nor load.
-  ProgramMapFileSymbols();
+  // What loading the symbols needs, and whether a minidump writer exists, are
+  // settled now: the fault handler may neither allocate nor load a library.
+  // The symbols themselves are read when a report first needs them.
+  PrepareProgramMapFileSymbols();
   _miniDumpLibrary = Platform::LoadLibrary("dbghelp.dll") != nullptr;
   _filterInstalled = Platform::InstallExceptionFilter(&CrashReport::OnUnhandledException);
 }
@@ -275,7 +276,7 @@ void CrashReport::WriteContext(const Platform::CpuContext &c, uint64_t address, 
 }
 
 void CrashReport::WriteAddress(uint64_t address) {
-  const MapFileSymbols &symbols = GMapFileSymbols;
+  const MapFileSymbols &symbols = ProgramMapFileSymbols();
   char module[260];
   int section = 0;
   uint64_t offset = 0;
@@ -296,7 +297,7 @@ void CrashReport::WriteAddress(uint64_t address) {
 }
 
 void CrashReport::WriteFrames(uint64_t address, const StackFrame *frames, int count) {
-  const MapFileSymbols &symbols = GMapFileSymbols;
+  const MapFileSymbols &symbols = ProgramMapFileSymbols();
   Print("%16s %16s %19s %26s\r\n", "Address", "Logical", "Function", "Stack size");
   WriteAddress(address);
   int64_t base = symbols.IsEmpty() ? 0 : symbols.GetFirstAddress() - symbols.GetFirstOffset();
@@ -324,7 +325,7 @@ void CrashReport::WriteCallStack(uint64_t address, uint64_t framePointer, uint64
   Print("\r\nCall stack:\r\n");
   Print("\r\nStack %016llX %016llX\r\n", static_cast<unsigned long long>(stackPointer),
         static_cast<unsigned long long>(stackTop));
-  const MapFileSymbols &symbols = GMapFileSymbols;
+  const MapFileSymbols &symbols = ProgramMapFileSymbols();
   Print("mapfile: %s (empty %d)\r\n", symbols.FileName(), symbols.IsEmpty() ? 1 : 0);
   if (symbols.IsEmpty()) return;
   int count = MaxWalkedFrames;

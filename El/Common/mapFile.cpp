@@ -10,7 +10,7 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/crashSignals.hpp"
-#include "Es/Platform/files.hpp"
+#include "Es/Platform/debugOutput.hpp"
 #include "Es/Platform/process.hpp"
 #include "Es/Strings/crt.hpp"
 #include "Es/Strings/nameParts.hpp"
@@ -48,18 +48,10 @@ uint64_t ReadHex(const char *&p, const char *end) {
 void SkipSpace(const char *&p, const char *end) {
   while (p < end && IsSpace(*p)) ++p;
 }
-} // namespace
 
-void MapFileSymbols::Clear() {
-  _rows.clear();
-  _names.clear();
-  _readable.clear();
-  _readableStart.clear();
-  for (int &entry : _segmentIndex) entry = 0;
-}
-
-void MapFileSymbols::Parse(const char *text, size_t size) {
-  Clear();
+// Calls row(segment, offset, address, name, nameLength) for every row of the
+// table in map-file text, in file order.
+template <class RowFunction> void ForEachMapRow(const char *text, size_t size, RowFunction row) {
   bool inTable = false;
   size_t pos = 0;
   while (pos < size) {
@@ -91,32 +83,92 @@ void MapFileSymbols::Parse(const char *text, size_t size) {
     SkipSpace(p, lineEnd);
     const char *name = p;
     while (p < lineEnd && !IsSpace(*p)) ++p;
-    size_t nameLength = std::min(static_cast<size_t>(p - name), MaxNameLength);
+    size_t nameLength = std::min(static_cast<size_t>(p - name), MapFileSymbols::MaxNameLength);
     SkipSpace(p, lineEnd);
     uint64_t address = ReadHex(p, lineEnd);
     if (nameLength == 0) continue;
+    row(segment, offset, address, name, nameLength);
+  }
+}
+
+constexpr size_t RowAlignment = alignof(MapSymbol);
+size_t AlignRow(size_t at) { return (at + RowAlignment - 1) / RowAlignment * RowAlignment; }
+// A table from n characters of text takes n for the text, at most n / 6 + 1
+// rows ("1:0 a" and its line end is the shortest row, 24 bytes a row: 4n + 24)
+// and at most n for the names (each is shorter than its row): 6n + 24, and
+// the alignment of the rows.
+static_assert(sizeof(MapSymbol) == 24);
+constexpr size_t TableSlack = 64;
+size_t ReservedBytesFor(size_t textSize) { return 7 * (textSize + 1) + 4096; }
+size_t TextRoomIn(size_t reserved) { return (reserved - TableSlack) / 6; }
+} // namespace
+
+void MapFileSymbols::Clear() {
+  _count = 0;
+  _rowsAt = 0;
+  _namesAt = 0;
+  _readable.clear();
+  _readableStart.clear();
+  for (int &entry : _segmentIndex) entry = 0;
+}
+
+char *MapFileSymbols::TakeStorage(size_t bytes) {
+  size_t at = AlignRow(_reservedUsed);
+  if (_reserved && at + bytes <= _reservedSize) {
+    _reservedUsed = at + bytes;
+    return _reserved + at;
+  }
+  // Out of reserved memory: the table moves to the heap.
+  _reserved = nullptr;
+  _reservedSize = 0;
+  _reservedUsed = 0;
+  _heap.assign(bytes, 0);
+  return _heap.data();
+}
+
+void MapFileSymbols::Parse(const char *text, size_t size) {
+  Clear();
+  // Counted first, so the rows and their names take one block of the exact size.
+  size_t rows = 0, nameBytes = 0;
+  ForEachMapRow(text, size, [&](uint64_t, uint64_t, uint64_t, const char *, size_t nameLength) {
+    ++rows;
+    nameBytes += nameLength + 1;
+  });
+  size_t rowBytes = rows * sizeof(MapSymbol);
+  char *block = TakeStorage(rowBytes + nameBytes);
+  _rowsAt = static_cast<size_t>(block - Base());
+  _namesAt = _rowsAt + rowBytes;
+  MapSymbol *out = Rows();
+  char *names = block + rowBytes;
+  size_t used = 0;
+  ForEachMapRow(text, size, [&](uint64_t segment, uint64_t offset, uint64_t address, const char *name, size_t nameLength) {
     MapSymbol row;
-    row.nameStart = static_cast<uint32_t>(_names.size());
+    row.nameStart = static_cast<uint32_t>(used);
     row.segment = static_cast<int32_t>(segment);
     row.offset = static_cast<int64_t>(offset);
     row.address = static_cast<int64_t>(address);
-    _names.insert(_names.end(), name, name + nameLength);
-    _names.push_back(0);
-    _rows.push_back(row);
-  }
-  _rows.shrink_to_fit();
-  std::stable_sort(_rows.begin(), _rows.end(), [](const MapSymbol &a, const MapSymbol &b) {
-    return a.segment != b.segment ? a.segment < b.segment : a.address < b.address;
+    std::memcpy(names + used, name, nameLength);
+    names[used + nameLength] = 0;
+    used += nameLength + 1;
+    out[_count++] = row;
+  });
+  // In file order where segment and address tie (the name pool follows the
+  // file); std::sort, unlike a stable sort, needs no memory of its own.
+  std::sort(out, out + _count, [](const MapSymbol &a, const MapSymbol &b) {
+    if (a.segment != b.segment) return a.segment < b.segment;
+    if (a.address != b.address) return a.address < b.address;
+    return a.nameStart < b.nameStart;
   });
   BuildSegmentIndex();
 }
 
 void MapFileSymbols::BuildSegmentIndex() {
   int count = Count();
+  const MapSymbol *rows = Rows();
   for (int s = 0; s < SegmentIndexSize; ++s) {
     int first = count - 1;
     for (int i = 0; i < count; ++i) {
-      if (_rows[static_cast<size_t>(i)].segment > s) {
+      if (rows[i].segment > s) {
         first = i;
         break;
       }
@@ -125,8 +177,8 @@ void MapFileSymbols::BuildSegmentIndex() {
   }
 }
 
-bool MapFileSymbols::Load(const char *fileName) {
-  if (_loaded) return false;
+bool MapFileSymbols::PrepareLoad(const char *fileName) {
+  if (_prepared) return _reserved != nullptr;
   std::string name;
   if (fileName) {
     name = fileName;
@@ -142,23 +194,46 @@ bool MapFileSymbols::Load(const char *fileName) {
   }
   if (name.size() > MaxNameLength) name.resize(MaxNameLength);
   _fileName = name;
+  _prepared = true;
+  uint64_t size = 0;
+  int64_t modified = 0;
+  if (!Platform::SafeFileStatus(name.c_str(), size, modified) || size > MaxMapFileSize) return false;
+  _reservedSize = ReservedBytesFor(static_cast<size_t>(size));
+  _reserved = static_cast<char *>(Platform::ReserveHandlerMemory(_reservedSize));
+  if (!_reserved) _reservedSize = 0;
+  return true;
+}
+
+bool MapFileSymbols::Load(const char *fileName) {
+  if (_loaded) return false;
+  if (!_prepared && !PrepareLoad(fileName) && !_prepared) return false;
   _loaded = true;
-  std::string text;
-  if (!Platform::ReadWholeFile(name, text, MaxMapFileSize)) return false;
-  Parse(text.data(), text.size());
+  // A file missing when prepared, or no memory for it: the load may run in a
+  // signal handler, so it never allocates.
+  if (!_reserved) return false;
+  // The text goes into the reserved memory before the rows; a file that grew
+  // since it was prepared is read as far as the room for it goes.
+  int file = Platform::SafeOpenRead(_fileName.c_str());
+  if (file < 0) return false;
+  size_t room = TextRoomIn(_reservedSize);
+  int64_t got = Platform::SafeRead(file, _reserved, room);
+  Platform::SafeClose(file);
+  if (got < 0) return false;
+  _reservedUsed = static_cast<size_t>(got);
+  Parse(_reserved, static_cast<size_t>(got));
   return true;
 }
 
 void MapFileSymbols::ApplyOffset(int64_t delta) {
   if (delta == 0) return;
-  for (MapSymbol &row : _rows) row.address += delta;
+  for (MapSymbol &row : RowSpan()) row.address += delta;
 }
 
 void MapFileSymbols::PrepareReadableNames() {
   _readable.clear();
   _readableStart.clear();
-  _readableStart.reserve(_rows.size());
-  for (const MapSymbol &row : _rows) {
+  _readableStart.reserve(RowSpan().size());
+  for (const MapSymbol &row : RowSpan()) {
     const char *readable = UndecorateSymbol(Name(row));
     _readableStart.push_back(static_cast<uint32_t>(_readable.size()));
     _readable.insert(_readable.end(), readable, readable + std::strlen(readable) + 1);
@@ -166,16 +241,16 @@ void MapFileSymbols::PrepareReadableNames() {
 }
 
 const char *MapFileSymbols::Readable(int row) const {
-  if (_readableStart.size() == _rows.size()) return _readable.data() + _readableStart[static_cast<size_t>(row)];
-  return UndecorateSymbol(Name(_rows[static_cast<size_t>(row)]));
+  if (_readableStart.size() == RowSpan().size()) return _readable.data() + _readableStart[static_cast<size_t>(row)];
+  return UndecorateSymbol(Name(RowSpan()[static_cast<size_t>(row)]));
 }
 
 // ---- lookups -----------------------------------------------------------------------
 
 int64_t MapFileSymbols::FindFunction(int64_t a) const {
   int count = Count();
-  if (count == 0 || a < _rows[0].address) return 0;
-  auto address = [&](int i) { return _rows[static_cast<size_t>(i)].address; };
+  if (count == 0 || a < RowSpan()[0].address) return 0;
+  auto address = [&](int i) { return RowSpan()[static_cast<size_t>(i)].address; };
   if (a >= address(count - 1)) return address(count - 1);
   int hi = _segmentIndex[1];
   if (hi < 0 || hi >= count || a > address(hi)) hi = count - 1;
@@ -196,16 +271,16 @@ int64_t MapFileSymbols::FindFunction(int64_t a) const {
 }
 
 const char *MapFileSymbols::FindSymbol(int64_t address, int64_t *start) const {
-  if (!_rows.empty() && address >= _rows[0].address) {
+  if (!RowSpan().empty() && address >= RowSpan()[0].address) {
     int64_t function = FindFunction(address);
     // The last row at that address among those sorted before it.
-    auto it = std::upper_bound(_rows.begin(), _rows.end(), function,
+    auto it = std::upper_bound(RowSpan().begin(), RowSpan().end(), function,
                                [](int64_t value, const MapSymbol &row) { return value < row.address; });
     int row = -1;
-    if (it != _rows.begin() && (it - 1)->address == function) row = static_cast<int>(it - 1 - _rows.begin());
+    if (it != RowSpan().begin() && (it - 1)->address == function) row = static_cast<int>(it - 1 - RowSpan().begin());
     // Rows of later segments need not follow segment 1's order: search them all.
     for (int i = 0; row < 0 && i < Count(); ++i)
-      if (_rows[static_cast<size_t>(i)].address == function) row = i;
+      if (RowSpan()[static_cast<size_t>(i)].address == function) row = i;
     if (row >= 0) {
       if (start) *start = function;
       return Readable(row);
@@ -219,13 +294,13 @@ int MapFileSymbols::FindRow(int64_t value, MapField field, int segment) const {
   auto get = [&](const MapSymbol &row) { return field == MapField::Address ? row.address : row.offset; };
   int count = Count();
   for (int i = 0; i < count; ++i) {
-    const MapSymbol &row = _rows[static_cast<size_t>(i)];
+    const MapSymbol &row = RowSpan()[static_cast<size_t>(i)];
     if (segment >= 0 && row.segment != segment) continue;
     if (get(row) > value) continue;
     // The next row of the same choice.
     int next = i + 1;
-    while (next < count && segment >= 0 && _rows[static_cast<size_t>(next)].segment != segment) ++next;
-    if (next >= count || get(_rows[static_cast<size_t>(next)]) > value) return i;
+    while (next < count && segment >= 0 && RowSpan()[static_cast<size_t>(next)].segment != segment) ++next;
+    if (next >= count || get(RowSpan()[static_cast<size_t>(next)]) > value) return i;
   }
   return -1;
 }
@@ -236,7 +311,7 @@ const char *MapFileSymbols::FindSymbolByField(int64_t value, MapField field, int
     if (start) *start = 0;
     return "???";
   }
-  const MapSymbol &r = _rows[static_cast<size_t>(row)];
+  const MapSymbol &r = RowSpan()[static_cast<size_t>(row)];
   if (start) *start = field == MapField::Address ? r.address : r.offset;
   return Readable(row);
 }
@@ -244,33 +319,33 @@ const char *MapFileSymbols::FindSymbolByField(int64_t value, MapField field, int
 int64_t MapFileSymbols::FindFieldValue(int64_t value, MapField field) const {
   int row = FindRow(value, field, -1);
   if (row < 0) return 0;
-  const MapSymbol &r = _rows[static_cast<size_t>(row)];
+  const MapSymbol &r = RowSpan()[static_cast<size_t>(row)];
   return field == MapField::Address ? r.address : r.offset;
 }
 
 const MapSymbol *MapFileSymbols::FindInSegment(int64_t value, int segment, MapField field, int64_t *found) const {
   int row = FindRow(value, field, segment);
   if (row < 0) return nullptr;
-  const MapSymbol &r = _rows[static_cast<size_t>(row)];
+  const MapSymbol &r = RowSpan()[static_cast<size_t>(row)];
   if (found) *found = field == MapField::Address ? r.address : r.offset;
   return &r;
 }
 
 int64_t MapFileSymbols::FindValueByName(const char *name, MapField field) const {
-  for (const MapSymbol &row : _rows)
+  for (const MapSymbol &row : RowSpan())
     if (std::strcmp(Name(row), name) == 0) return field == MapField::Address ? row.address : row.offset;
   return 0;
 }
 
 int64_t MapFileSymbols::FindValueContaining(const char *text, MapField field) const {
-  for (const MapSymbol &row : _rows)
+  for (const MapSymbol &row : RowSpan())
     if (std::strstr(Name(row), text)) return field == MapField::Address ? row.address : row.offset;
   return 0;
 }
 
 int64_t MapFileSymbols::GetCodeEnd() const {
   int64_t end = std::numeric_limits<int64_t>::max();
-  for (const MapSymbol &row : _rows) {
+  for (const MapSymbol &row : RowSpan()) {
     if (row.segment == 1) end = row.address;
     else if (row.segment > 1) break;
   }
@@ -279,27 +354,40 @@ int64_t MapFileSymbols::GetCodeEnd() const {
 
 void KnownFunctionAddress() { asm volatile(""); }
 
+namespace {
+// 0: not loaded; 1: a thread loads it; 2: loaded.
+std::atomic<int> ProgramTableState{0};
+// What a thread gets while another one loads the table.
+MapFileSymbols EmptyTable;
+} // namespace
+
+void PrepareProgramMapFileSymbols() { GMapFileSymbols.PrepareLoad(nullptr); }
+
 MapFileSymbols &ProgramMapFileSymbols() {
-  static bool prepared = [] {
-    MapFileSymbols &symbols = GMapFileSymbols;
-    symbols.Load(nullptr);
-    if (!symbols.IsEmpty()) {
-      int64_t mapped = symbols.GetSymbolAddress(KnownFunctionDecoratedName);
-      int64_t real = static_cast<int64_t>(reinterpret_cast<uintptr_t>(&KnownFunctionAddress));
-      if (mapped != 0 && mapped != real) {
-        // A position-independent program is moved by its load base on every
-        // run; only another offset (a map file of another build) is worth a line.
-        uint64_t base = 0;
-        bool routine = Platform::ProgramLoadBase(base) && static_cast<int64_t>(base) == real - mapped;
-        if (!routine) LogDebugLine("Applying offset %llx to mapfile", static_cast<unsigned long long>(real - mapped));
-        symbols.ApplyOffset(real - mapped);
+  int state = 0;
+  if (!ProgramTableState.compare_exchange_strong(state, 1)) return state == 2 ? GMapFileSymbols : EmptyTable;
+  MapFileSymbols &symbols = GMapFileSymbols;
+  symbols.Load(nullptr);
+  if (!symbols.IsEmpty()) {
+    int64_t mapped = symbols.GetSymbolAddress(KnownFunctionDecoratedName);
+    int64_t real = static_cast<int64_t>(reinterpret_cast<uintptr_t>(&KnownFunctionAddress));
+    if (mapped != 0 && mapped != real) {
+      // A position-independent program is moved by its load base on every
+      // run; only another offset (a map file of another build) is worth a line.
+      uint64_t base = 0;
+      bool routine = Platform::ProgramLoadBase(base) && static_cast<int64_t>(base) == real - mapped;
+      if (!routine) {
+        // The load may run in a signal handler: the line is formatted without allocating.
+        char line[64];
+        Platform::FormatSafeF(line, sizeof(line), "Applying offset %llx to mapfile\n",
+                              static_cast<unsigned long long>(real - mapped));
+        Platform::DebugOutput(line);
       }
-      symbols.PrepareReadableNames();
+      symbols.ApplyOffset(real - mapped);
     }
-    return true;
-  }();
-  (void)prepared;
-  return GMapFileSymbols;
+  }
+  ProgramTableState.store(2);
+  return symbols;
 }
 
 // ---- names ------------------------------------------------------------------------------

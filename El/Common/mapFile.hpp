@@ -8,6 +8,7 @@
 // platform's probes, so an unreadable word ends a walk instead of faulting.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,15 @@ public:
   static constexpr size_t MaxNameLength = 511;
   static constexpr int SegmentIndexSize = 32;
 
-  // Fills the table from a map file; null: the program's path with the
-  // extension of its file name replaced by ".map" (appended when it has
-  // none). Does nothing once loaded. Returns whether the file was read.
+  // Settles what a later Load needs without reading the table: the file's
+  // name (null: the program's path with the extension of its file name
+  // replaced by ".map", appended when it has none) and memory for its text
+  // and rows, reserved from its present size. A load after this allocates
+  // nothing, so a signal handler may make it. Returns whether the file exists.
+  bool PrepareLoad(const char *fileName);
+  // Fills the table from a map file (see PrepareLoad for null), preparing
+  // first when PrepareLoad was not called. Does nothing once loaded.
+  // Returns whether the file was read.
   bool Load(const char *fileName);
   // Fills the table from map-file text (the file's contents), replacing it.
   void Parse(const char *text, size_t size);
@@ -38,7 +45,7 @@ public:
   // Adds delta to every row's address.
   void ApplyOffset(int64_t delta);
   // Computes every row's readable name now, so that later lookups neither
-  // allocate nor call the undecorating function (a signal handler looks up).
+  // allocate nor call the undecorating function.
   void PrepareReadableNames();
 
   int64_t FindFunction(int64_t address) const;
@@ -54,14 +61,14 @@ public:
   int64_t GetSymbolAddress(const char *name) const { return FindValueByName(name, MapField::Address); }
   int64_t FindValueContaining(const char *text, MapField field) const;
 
-  int64_t GetFirstAddress() const { return _rows.empty() ? 0 : _rows[0].address; }
-  int64_t GetFirstOffset() const { return _rows.empty() ? 0 : _rows[0].offset; }
+  int64_t GetFirstAddress() const { return _count == 0 ? 0 : Rows()[0].address; }
+  int64_t GetFirstOffset() const { return _count == 0 ? 0 : Rows()[0].offset; }
   int64_t GetCodeEnd() const;
   bool IsLoaded() const { return _loaded; }
-  bool IsEmpty() const { return _rows.empty(); }
-  int Count() const { return static_cast<int>(_rows.size()); }
-  const MapSymbol &Row(int i) const { return _rows[static_cast<size_t>(i)]; }
-  const char *Name(const MapSymbol &row) const { return _names.data() + row.nameStart; }
+  bool IsEmpty() const { return _count == 0; }
+  int Count() const { return static_cast<int>(_count); }
+  const MapSymbol &Row(int i) const { return Rows()[i]; }
+  const char *Name(const MapSymbol &row) const { return Names() + row.nameStart; }
   const char *FileName() const { return _fileName.c_str(); }
   void Clear();
 
@@ -69,12 +76,29 @@ private:
   int FindRow(int64_t value, MapField field, int segment) const;
   const char *Readable(int row) const;
   void BuildSegmentIndex();
+  // Room for the table: from the reserved memory while it lasts, else the heap.
+  char *TakeStorage(size_t bytes);
+  char *Base() { return _reserved ? _reserved : _heap.data(); }
+  const char *Base() const { return _reserved ? _reserved : _heap.data(); }
+  MapSymbol *Rows() { return reinterpret_cast<MapSymbol *>(Base() + _rowsAt); }
+  const MapSymbol *Rows() const { return reinterpret_cast<const MapSymbol *>(Base() + _rowsAt); }
+  const char *Names() const { return Base() + _namesAt; }
+  std::span<MapSymbol> RowSpan() { return {Rows(), _count}; }
+  std::span<const MapSymbol> RowSpan() const { return {Rows(), _count}; }
 
   std::string _fileName;
-  std::vector<MapSymbol> _rows;
-  std::vector<char> _names;
+  // The rows and their name pool lie at _rowsAt and _namesAt of the reserved
+  // memory or of _heap (offsets, so a copied table stays whole).
+  std::vector<char> _heap;
+  char *_reserved = nullptr;
+  size_t _reservedSize = 0;
+  size_t _reservedUsed = 0;
+  size_t _rowsAt = 0;
+  size_t _namesAt = 0;
+  size_t _count = 0;
   std::vector<char> _readable;
   std::vector<uint32_t> _readableStart;
+  bool _prepared = false;
   bool _loaded = false;
   int _segmentIndex[SegmentIndexSize] = {};
 };
@@ -86,8 +110,14 @@ extern MapFileSymbols GMapFileSymbols;
 // can be moved to where the program was loaded.
 void KnownFunctionAddress();
 constexpr const char *KnownFunctionDecoratedName = "?KnownFunctionAddress@@YAXXZ";
+// Prepares the program's table at start-up without reading it (see
+// MapFileSymbols::PrepareLoad).
+void PrepareProgramMapFileSymbols();
 // Loads the program's table on first use and moves it by the difference
 // between KnownFunctionAddress and its row ("Applying offset %x to mapfile").
+// Safe in a signal handler once PrepareProgramMapFileSymbols has run, apart
+// from the readable names, which the lookups compute as they are asked for.
+// While another thread loads it, the table is returned empty.
 MapFileSymbols &ProgramMapFileSymbols();
 
 // ---- names ---------------------------------------------------------------------

@@ -22,7 +22,15 @@ constexpr int TimingEventCount = 100000;
 
 PerfCounterSlot EventSlots[EventSlotCount];
 PerfCounterSlot TimingSlots[TimingSlotCount];
-PerfEvent TimingEvents[TimingEventCount];
+// The timing set's events, 2.4 MB: constant-initialised and never destroyed,
+// so neither start-up nor exit walks its pages (an event is read only after
+// it was recorded, and Reset frees the names of those recorded).
+union TimingEventStore {
+  constexpr TimingEventStore() : events{} {}
+  ~TimingEventStore() {}
+  PerfEvent events[TimingEventCount];
+};
+TimingEventStore TimingEvents;
 
 PerfCounterProfile CounterProfile;
 // Serialises the growth of slot arrays.
@@ -30,6 +38,7 @@ std::mutex SlotGrowthLock;
 
 bool UseTimeStampCounter = false;
 int32_t PerfTimeScale = 0;
+std::atomic<bool> PerfTimeCalibrated{false};
 std::atomic<uint32_t> MainThreadId{0};
 
 // Copies at most max characters and terminates.
@@ -59,34 +68,26 @@ uint32_t Clamp32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t
 
 int64_t GetPerfTime() { return Platform::PerformanceCounter(); }
 
-int64_t GetProfileTime() { return UseTimeStampCounter ? int64_t(__rdtsc()) : GetPerfTime(); }
+int64_t GetProfileTime() {
+  if (!PerfTimeCalibrated.load(std::memory_order_acquire)) EnsurePerfTimeCalibrated();
+  return UseTimeStampCounter ? int64_t(__rdtsc()) : GetPerfTime();
+}
 
 int32_t CalibratePerfTime() {
   int64_t frequency = Platform::PerformanceFrequency();
   if (frequency <= 0) {
     PerfTimeScale = 0;
+    UseTimeStampCounter = false;
+    PerfTimeCalibrated.store(true, std::memory_order_release);
     return 0;
   }
   uint64_t q0 = uint64_t(GetPerfTime());
   uint64_t t0 = __rdtsc();
   uint64_t q1 = uint64_t(GetPerfTime());
-
-  // The time-stamp counter must never go back when read on each processor
-  // in turn.
-  uint64_t mask = Platform::ProcessAffinityMask();
-  uint64_t samples[8 * 32];
-  int n = 0;
-  for (int pass = 0; pass < 8; ++pass)
-    for (int bit = 0; bit < 32; ++bit)
-      if (mask & (uint64_t(1) << bit)) {
-        Platform::SetProcessAffinityMask(uint64_t(1) << bit);
-        samples[n++] = __rdtsc();
-      }
-  bool consistent = true;
-  for (int i = 1; i < n; ++i)
-    if (samples[i] < samples[i - 1]) consistent = false;
-  if (mask) Platform::SetProcessAffinityMask(mask);
-
+  // The time-stamp counter must never go back when read on another
+  // processor: the host tells whether it keeps them in step, so the process
+  // is never moved between processors to find out.
+  bool consistent = Platform::TimeStampCounterInStep();
   uint64_t q2 = uint64_t(GetPerfTime());
   uint64_t t1 = __rdtsc();
   uint64_t q3 = uint64_t(GetPerfTime());
@@ -98,11 +99,16 @@ int32_t CalibratePerfTime() {
   bool agree = int64_t(outer) >= 9 * int64_t(d) && 11 * int64_t(d) >= int64_t(inner);
   UseTimeStampCounter = agree && consistent;
   PerfTimeScale = int32_t(frequency / 100000 / 16);
+  PerfTimeCalibrated.store(true, std::memory_order_release);
   return PerfTimeScale;
 }
 
 void EnsurePerfTimeCalibrated() {
-  if (PerfTimeScale == 0) CalibratePerfTime();
+  // Calibrated when the counters are first used, once.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!PerfTimeCalibrated.load(std::memory_order_acquire)) CalibratePerfTime();
+  });
 }
 
 int32_t GetPerfTimeScale() {
@@ -110,7 +116,10 @@ int32_t GetPerfTimeScale() {
   return PerfTimeScale;
 }
 
-bool UsesTimeStampCounter() { return UseTimeStampCounter; }
+bool UsesTimeStampCounter() {
+  EnsurePerfTimeCalibrated();
+  return UseTimeStampCounter;
+}
 
 // ---- memory figures ----------------------------------------------------------
 
@@ -522,9 +531,7 @@ PerfCounters &GTimingCounters() {
   static PerfCounters *set = [] {
     GEventCounters();
     for (PerfCounterSlot &slot : TimingSlots) slot.Init();
-    for (PerfEvent &event : TimingEvents) event.name.Free();
-    static PerfCounters timing(true, TimingSlotCount, TimingSlots, TimingEventCount, TimingEvents);
-    CalibratePerfTime();
+    static PerfCounters timing(true, TimingSlotCount, TimingSlots, TimingEventCount, TimingEvents.events);
     BindProcessMemoryInfo();
     MainThreadId = Platform::CurrentThreadId();
     return &timing;

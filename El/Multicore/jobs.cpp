@@ -277,14 +277,28 @@ int32_t MicroJobsThread::Loop() {
     if (WaitForAny(handles, 2, -1) != 1) return 0;
     if (_batch->pendingWorkers.load() & bit) {
       _batch->pendingWorkers.fetch_and(~bit);
+      _batch->pendingWorkers.notify_all();
       MicroJobBatch &batch = *_batch;
       const int32_t r = batch.rangeCount;
       int32_t order[MicroJobBatch::MaxRanges];
       for (int32_t k = 1; k < r; ++k) order[k - 1] = (_index + k) % r;
       WorkOnBatch(batch, _index, order, r - 1, _context);
-      batch.activeWorkers.fetch_sub(1);
+      if (batch.activeWorkers.fetch_sub(1) == 1) {
+        batch.serial.fetch_add(1);
+        batch.serial.notify_all();
+      }
+      batch.activeWorkers.notify_all();
     } else {
       Platform::SetThreadPriority(Platform::CurrentThread(), Platform::PriorityLowest);
+      // Done with this batch (or not part of it): the batch event stays set
+      // until the last worker ends, so this thread sleeps until then (or
+      // until a batch that needs it starts) instead of spinning on the event.
+      MicroJobBatch &batch = *_batch;
+      for (;;) {
+        uint32_t serial = batch.serial.load();
+        if ((batch.pendingWorkers.load() & bit) || batch.activeWorkers.load() == 0) break;
+        batch.serial.wait(serial);
+      }
       Platform::ProcessorPause();
     }
   }
@@ -406,6 +420,8 @@ void JobManager::RunMicroJobs(MicroJobContext *context, int32_t contextStep, IMi
   MemoryFence();
   batch.pendingWorkers = (2u << w) - 2u;
   MemoryFence();
+  batch.serial.fetch_add(1);
+  batch.serial.notify_all();
 
   for (int32_t i = 0; i < w; ++i)
     Platform::SetThreadPriority(_microJobThreads[i]->GetThreadHandle(), Platform::PriorityNormal);
@@ -416,13 +432,17 @@ void JobManager::RunMicroJobs(MicroJobContext *context, int32_t contextStep, IMi
   WorkOnBatch(batch, 0, order, r - 1, context);
 
   GFrameFunctions->BeginEvent(WaitScopeColor, "mtWai");
+  // A short spin for workers about to finish, then a blocking wait, so a
+  // worker that another process keeps off its processor costs no CPU here.
   int32_t spins = SpinBudget;
-  while (batch.pendingWorkers.load() != 0) {
-    Platform::ProcessorPause();
+  for (uint32_t pending = batch.pendingWorkers.load(); pending != 0; pending = batch.pendingWorkers.load()) {
+    if (spins > 0) Platform::ProcessorPause();
+    else batch.pendingWorkers.wait(pending);
     --spins;
   }
-  while (batch.activeWorkers.load() != 0) {
-    Platform::ProcessorPause();
+  for (int32_t active = batch.activeWorkers.load(); active != 0; active = batch.activeWorkers.load()) {
+    if (spins > 0) Platform::ProcessorPause();
+    else batch.activeWorkers.wait(active);
     --spins;
   }
   Platform::ResetEvent(batch.batchEvent);

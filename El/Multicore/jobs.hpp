@@ -125,6 +125,9 @@ struct MicroJobBatch {
   std::atomic<int32_t> activeWorkers{0};
   Platform::Handle batchEvent = nullptr;
   std::atomic<uint32_t> pendingWorkers{0};
+  // Raised (and waited on) when a batch starts and when its last worker ends:
+  // a worker with nothing to do sleeps on it while the batch event is set.
+  std::atomic<uint32_t> serial{0};
 };
 
 class JobManagerThread : public RefCount {

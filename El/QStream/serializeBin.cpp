@@ -1,7 +1,10 @@
 #include "El/QStream/serializeBin.hpp"
 
+#include <atomic>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <semaphore>
 #include <new>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "El/QStream/ssCompress.hpp"
 #include "El/QStream/streamCodecSource.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/sysSync.hpp"
 
 namespace {
 
@@ -100,26 +104,90 @@ void SerializeBinStream::TransferBinary(void *data, int32_t n, bool compressed) 
   }
 }
 
+namespace {
+std::atomic<int> CompressAheadProcessors{0};
+
+int AheadProcessors() {
+  int n = CompressAheadProcessors.load();
+  return n > 0 ? n : __builtin_popcountll(Platform::ProcessAffinityMask());
+}
+
+// One array's compressed form; false when the compressor refused it.
+bool CompressArray(const void *data, int32_t n, bool lzo, std::vector<uint8_t> &packed) {
+  if (lzo) return LzoLibraryReady() && LzoCompress(data, static_cast<size_t>(n), packed);
+  packed = LzssEncodeBlock(data, static_cast<size_t>(n));
+  return true;
+}
+
+struct AheadResult {
+  bool ok = false;
+  std::vector<uint8_t> packed;
+};
+} // namespace
+
+// The arrays being compressed ahead, each on a thread of its own; at most
+// `processors` of them compress at a time. The threads end before the stream.
+struct SerializeBinStream::CompressionAhead {
+  explicit CompressionAhead(int processors) : running(processors) {}
+  struct Block {
+    const void *data;
+    int32_t n;
+    bool lzo;
+    std::future<AheadResult> result;
+  };
+  std::counting_semaphore<> running;
+  std::vector<Block> blocks;
+};
+
+SerializeBinStream::SerializeBinStream(QIStream *in) : _in(in) {}
+
+SerializeBinStream::SerializeBinStream(QOStream *out) : _out(out) {}
+
+SerializeBinStream::~SerializeBinStream() = default;
+
+void SerializeBinStream::SetCompressAheadProcessors(int n) { CompressAheadProcessors.store(n < 0 ? 0 : n); }
+
+void SerializeBinStream::CompressAhead(const void *data, int32_t n) {
+  if (!_out || n < CompressThreshold) return;
+  int processors = AheadProcessors();
+  if (processors < 2) return;
+  if (!_ahead) _ahead = std::make_unique<CompressionAhead>(processors);
+  CompressionAhead &ahead = *_ahead;
+  bool lzo = _useLzo;
+  std::future<AheadResult> result = std::async(std::launch::async, [&ahead, data, n, lzo] {
+    ahead.running.acquire();
+    AheadResult out;
+    out.ok = CompressArray(data, n, lzo, out.packed);
+    ahead.running.release();
+    return out;
+  });
+  ahead.blocks.push_back({data, n, lzo, std::move(result)});
+}
+
 void SerializeBinStream::SaveCompressed(const void *data, int32_t n) {
   if (!_out || n <= 0) return;
   if (n < CompressThreshold) {
     _out->Write(data, static_cast<uint32_t>(n));
     return;
   }
-  if (_useLzo) {
-    if (!LzoLibraryReady()) {
-      _error = LSUnsupportedFormat;
+  if (_ahead) {
+    for (auto it = _ahead->blocks.begin(); it != _ahead->blocks.end(); ++it) {
+      if (it->data != data || it->n != n || it->lzo != _useLzo) continue;
+      AheadResult result = it->result.get();
+      _ahead->blocks.erase(it);
+      if (!result.ok) {
+        _error = LSUnsupportedFormat;
+        return;
+      }
+      _out->Write(result.packed.data(), static_cast<uint32_t>(result.packed.size()));
       return;
     }
-    std::vector<uint8_t> packed;
-    if (!LzoCompress(data, static_cast<size_t>(n), packed)) {
-      _error = LSUnsupportedFormat;
-      return;
-    }
-    _out->Write(packed.data(), static_cast<uint32_t>(packed.size()));
+  }
+  std::vector<uint8_t> packed;
+  if (!CompressArray(data, n, _useLzo, packed)) {
+    _error = LSUnsupportedFormat;
     return;
   }
-  std::vector<uint8_t> packed = LzssEncodeBlock(data, static_cast<size_t>(n));
   _out->Write(packed.data(), static_cast<uint32_t>(packed.size()));
 }
 

@@ -11,6 +11,7 @@
 // its checksum. The array size is known to both sides and never stored.
 
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 
 #include "El/QStream/qstream.hpp"
@@ -22,9 +23,10 @@ public:
   static constexpr int32_t CompressThreshold = 1024;
 
   // Loading from in (not owned).
-  explicit SerializeBinStream(QIStream *in) : _in(in) {}
+  explicit SerializeBinStream(QIStream *in);
   // Saving to out (not owned).
-  explicit SerializeBinStream(QOStream *out) : _out(out) {}
+  explicit SerializeBinStream(QOStream *out);
+  ~SerializeBinStream();
   SerializeBinStream(const SerializeBinStream &) = delete;
   SerializeBinStream &operator=(const SerializeBinStream &) = delete;
 
@@ -79,6 +81,17 @@ public:
 
   // The compressed forms directly.
   void SaveCompressed(const void *data, int32_t n);
+  // Saving: starts compressing the n bytes at data on another processor, so
+  // that a later SaveCompressed of the same block (which must not change
+  // meanwhile) writes the result made ahead. A file's arrays are independent,
+  // so they compress at once into the bytes a serial save writes. Does
+  // nothing where SaveCompressed would not compress, or with one processor.
+  void CompressAhead(const void *data, int32_t n);
+  // How many processors compress ahead at once: 0 (the default) for those
+  // the process may run on; 1 compresses every array when it is written.
+  static void SetCompressAheadProcessors(int n);
+  // Whether arrays are being compressed ahead (CompressAhead took one).
+  bool CompressesAhead() const { return _ahead != nullptr; }
   void LoadCompressed(void *data, int32_t n);
 
   LSError GetError() const { return _error; }
@@ -95,4 +108,6 @@ private:
   [[maybe_unused]] int32_t _reserved = 0; // kept by the format of the object, unused
   int32_t _version = -1;
   bool _useLzo = false;
+  struct CompressionAhead;
+  std::unique_ptr<CompressionAhead> _ahead;
 };

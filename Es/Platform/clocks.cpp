@@ -1,6 +1,10 @@
 #include "Es/Platform/clocks.hpp"
 
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace Platform {
 
@@ -61,5 +65,14 @@ uint64_t MonotonicMilliseconds() { return static_cast<uint64_t>(MonotonicNanosec
 uint64_t MonotonicMicroseconds() { return static_cast<uint64_t>(MonotonicNanoseconds() / 1000); }
 int64_t PerformanceCounter() { return MonotonicNanoseconds(); }
 int64_t PerformanceFrequency() { return 1000000000; }
+
+bool TimeStampCounterInStep() {
+  int file = ::open("/sys/devices/system/clocksource/clocksource0/current_clocksource", O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  char text[16] = {};
+  ssize_t n = ::read(file, text, sizeof(text) - 1);
+  ::close(file);
+  return n >= 3 && std::strncmp(text, "tsc", 3) == 0 && (n == 3 || text[3] == '\n');
+}
 
 } // namespace Platform

@@ -38,5 +38,8 @@ uint64_t MonotonicMicroseconds();
 // The high-resolution performance counter and its ticks per second.
 int64_t PerformanceCounter();
 int64_t PerformanceFrequency();
+// Whether the host keeps the processors' time-stamp counters in step: it
+// times itself with them (its clock source is "tsc") only when they are.
+bool TimeStampCounterInStep();
 
 } // namespace Platform

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <link.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/ucontext.h>
@@ -578,6 +579,27 @@ int SafeOpenAppend(const char *hostPath) {
 
 int SafeOpenWrite(const char *hostPath) {
   return ::open(hostPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+}
+
+int SafeOpenRead(const char *hostPath) { return ::open(hostPath, O_RDONLY | O_CLOEXEC); }
+
+int64_t SafeRead(int file, void *buffer, size_t size) {
+  char *p = static_cast<char *>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::read(file, p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+void *ReserveHandlerMemory(size_t size) {
+  if (size == 0) return nullptr;
+  void *block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return block == MAP_FAILED ? nullptr : block;
 }
 
 bool SafeWrite(int file, const void *data, size_t size) {

@@ -119,11 +119,19 @@ int FormatSafeF(char *buffer, size_t size, const char *format, ...) __attribute_
 // the file; open for writing creates or truncates it. -1 on failure.
 int SafeOpenAppend(const char *hostPath);
 int SafeOpenWrite(const char *hostPath);
+int SafeOpenRead(const char *hostPath);
 bool SafeWrite(int file, const void *data, size_t size);
+// Reads until size bytes or the end of the file: the bytes read, -1 on an error.
+int64_t SafeRead(int file, void *buffer, size_t size);
 void SafeClose(int file);
 // Size and modification time (seconds since 1970) of a file; false when its
 // status cannot be read.
 bool SafeFileStatus(const char *hostPath, uint64_t &size, int64_t &modified);
+
+// Zero-filled memory for a handler, reserved ahead: address space only, so
+// pages cost nothing until they are written. Null on failure. Reserved for
+// the life of the process.
+void *ReserveHandlerMemory(size_t size);
 
 struct CivilTime {
   int year, month, day, hour, minute, second;

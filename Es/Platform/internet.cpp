@@ -1,6 +1,7 @@
 #include "Es/Platform/internet.hpp"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Es/Platform/errors.hpp"
@@ -28,9 +30,67 @@ int64_t NowMs() {
       .count();
 }
 
-void InitCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl's entry points. The library is opened when the download layer is
+// loaded, not when the program starts: it brings some thirty libraries that
+// a run without downloads never needs.
+struct CurlFunctions {
+  CURLcode (*global_init)(long flags);
+  CURLM *(*multi_init)();
+  CURL *(*easy_init)();
+  CURLcode (*easy_setopt)(CURL *easy, CURLoption option, ...);
+  curl_slist *(*slist_append)(curl_slist *list, const char *text);
+  void (*slist_free_all)(curl_slist *list);
+  CURLU *(*url)();
+  CURLUcode (*url_set)(CURLU *url, CURLUPart part, const char *text, unsigned int flags);
+  CURLUcode (*url_get)(const CURLU *url, CURLUPart part, char **text, unsigned int flags);
+  void (*free)(void *block);
+  void (*url_cleanup)(CURLU *url);
+  CURLMcode (*multi_add_handle)(CURLM *multi, CURL *easy);
+  CURLMcode (*multi_remove_handle)(CURLM *multi, CURL *easy);
+  void (*easy_cleanup)(CURL *easy);
+  CURLMcode (*multi_cleanup)(CURLM *multi);
+  CURLMcode (*multi_perform)(CURLM *multi, int *running);
+  CURLMsg *(*multi_info_read)(CURLM *multi, int *queued);
+  CURLMcode (*multi_poll)(CURLM *multi, curl_waitfd extra[], unsigned int count, int timeoutMs, int *ready);
+};
+
+CurlFunctions Curl{};
+
+// Opens libcurl (by its name, from the host's library folders) once and binds
+// its entry points; false when it or one of them is missing.
+bool BindCurl() {
+  static bool bound = [] {
+    void *library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    bool all = true;
+    auto bind = [&](auto &function, const char *name) {
+      void *address = ::dlsym(library, name);
+      if (!address) all = false;
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(address);
+    };
+    bind(Curl.global_init, "curl_global_init");
+    bind(Curl.multi_init, "curl_multi_init");
+    bind(Curl.easy_init, "curl_easy_init");
+    bind(Curl.easy_setopt, "curl_easy_setopt");
+    bind(Curl.slist_append, "curl_slist_append");
+    bind(Curl.slist_free_all, "curl_slist_free_all");
+    bind(Curl.url, "curl_url");
+    bind(Curl.url_set, "curl_url_set");
+    bind(Curl.url_get, "curl_url_get");
+    bind(Curl.free, "curl_free");
+    bind(Curl.url_cleanup, "curl_url_cleanup");
+    bind(Curl.multi_add_handle, "curl_multi_add_handle");
+    bind(Curl.multi_remove_handle, "curl_multi_remove_handle");
+    bind(Curl.easy_cleanup, "curl_easy_cleanup");
+    bind(Curl.multi_cleanup, "curl_multi_cleanup");
+    bind(Curl.multi_perform, "curl_multi_perform");
+    bind(Curl.multi_info_read, "curl_multi_info_read");
+    bind(Curl.multi_poll, "curl_multi_poll");
+    if (!all) return false;
+    Curl.global_init(CURL_GLOBAL_DEFAULT);
+    return true;
+  }();
+  return bound;
 }
 
 uint32_t ErrorOf(CURLcode code) {
@@ -73,11 +133,11 @@ struct InternetHandleData {
 
   ~InternetHandleData() {
     if (easy) {
-      curl_multi_remove_handle(multi, easy);
-      curl_easy_cleanup(easy);
+      Curl.multi_remove_handle(multi, easy);
+      Curl.easy_cleanup(easy);
     }
-    if (multi) curl_multi_cleanup(multi);
-    curl_slist_free_all(headers);
+    if (multi) Curl.multi_cleanup(multi);
+    if (headers) Curl.slist_free_all(headers);
   }
 
   bool Bypassed(const std::string &host) const {
@@ -96,9 +156,9 @@ struct InternetHandleData {
   void Pump(bool untilAnswer) {
     while (!done && readAt >= received.size() && !(untilAnswer && answered)) {
       int running = 0;
-      curl_multi_perform(multi, &running);
+      Curl.multi_perform(multi, &running);
       int queued = 0;
-      while (CURLMsg *message = curl_multi_info_read(multi, &queued)) {
+      while (CURLMsg *message = Curl.multi_info_read(multi, &queued)) {
         if (message->msg == CURLMSG_DONE) {
           done = true;
           result = message->data.result;
@@ -112,7 +172,7 @@ struct InternetHandleData {
         result = CURLE_OPERATION_TIMEDOUT;
         break;
       }
-      curl_multi_poll(multi, nullptr, 0, int(std::min<int64_t>(stall - idle, 100)), nullptr);
+      Curl.multi_poll(multi, nullptr, 0, int(std::min<int64_t>(stall - idle, 100)), nullptr);
     }
   }
 
@@ -167,7 +227,6 @@ InternetHandle InternetOpenA(const char *agent, uint32_t accessType, const char 
     SetLastError(ErrorInvalidParameter);
     return nullptr;
   }
-  InitCurl();
   auto *session = new InternetHandleData;
   session->agent = agent ? agent : "";
   session->accessType = accessType;
@@ -227,49 +286,49 @@ InternetHandle InternetOpenUrlA(InternetHandle session, const char *url, const c
   }
   auto *file = new InternetHandleData;
   file->isSession = false;
-  file->multi = curl_multi_init();
-  file->easy = curl_easy_init();
+  file->multi = Curl.multi_init();
+  file->easy = Curl.easy_init();
   if (!file->multi || !file->easy) {
     delete file;
     SetLastError(ErrorNotEnoughMemory);
     return nullptr;
   }
   CURL *easy = file->easy;
-  curl_easy_setopt(easy, CURLOPT_URL, url);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(ConnectTimeoutMs.load()));
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, session->agent.c_str());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &InternetHandleData::OnBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, file);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &InternetHandleData::OnHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, file);
+  Curl.easy_setopt(easy, CURLOPT_URL, url);
+  Curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  Curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  Curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  Curl.easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  Curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  Curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  Curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  Curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(ConnectTimeoutMs.load()));
+  Curl.easy_setopt(easy, CURLOPT_USERAGENT, session->agent.c_str());
+  Curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &InternetHandleData::OnBody);
+  Curl.easy_setopt(easy, CURLOPT_WRITEDATA, file);
+  Curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &InternetHandleData::OnHeader);
+  Curl.easy_setopt(easy, CURLOPT_HEADERDATA, file);
   if (flags & InternetFlagReload) {
-    file->headers = curl_slist_append(file->headers, "Cache-Control: no-cache");
-    file->headers = curl_slist_append(file->headers, "Pragma: no-cache");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, file->headers);
+    file->headers = Curl.slist_append(file->headers, "Cache-Control: no-cache");
+    file->headers = Curl.slist_append(file->headers, "Pragma: no-cache");
+    Curl.easy_setopt(easy, CURLOPT_HTTPHEADER, file->headers);
   }
   if (session->accessType == InternetOpenTypeDirect) {
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    Curl.easy_setopt(easy, CURLOPT_PROXY, "");
   } else if (session->accessType == InternetOpenTypeProxy) {
     std::string host;
-    if (CURLU *parsed = curl_url()) {
+    if (CURLU *parsed = Curl.url()) {
       char *part = nullptr;
-      if (curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
-          curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK)
+      if (Curl.url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
+          Curl.url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK)
         host = part;
-      curl_free(part);
-      curl_url_cleanup(parsed);
+      Curl.free(part);
+      Curl.url_cleanup(parsed);
     }
-    curl_easy_setopt(easy, CURLOPT_PROXY, session->Bypassed(host) ? "" : session->proxy.c_str());
+    Curl.easy_setopt(easy, CURLOPT_PROXY, session->Bypassed(host) ? "" : session->proxy.c_str());
   }
   // The preconfigured type leaves the proxy to the environment's settings.
-  curl_multi_add_handle(file->multi, easy);
+  Curl.multi_add_handle(file->multi, easy);
   file->lastActivity = NowMs();
   file->Pump(true);
   // An answer that began is read to its end (or its failure) by the reads.
@@ -329,7 +388,7 @@ const EntryPoint EntryPoints[] = {
 } // namespace
 
 std::unique_ptr<InternetLibrary> InternetLibrary::Load(std::string_view name) {
-  if (AsciiLowerCopy(name) != "wininet.dll") {
+  if (AsciiLowerCopy(name) != "wininet.dll" || !BindCurl()) {
     SetLastError(ErrorModNotFound);
     return nullptr;
   }

@@ -1,6 +1,7 @@
 #include "Es/Strings/crt.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -158,6 +159,20 @@ int CrtFormatV(char *buffer, size_t size, const char *format, va_list argptr) {
       break;
     }
     ++p;
+    // The plain forms, the most common ones, written without the host's printf.
+    if (flags.empty() && width < 0 && precision < 0 && size == Int) {
+      if (conv == 's') {
+        const char *text = va_arg(args, const char *);
+        out.append(text ? text : "(null)");
+        continue;
+      }
+      if (conv == 'd' || conv == 'i') {
+        char digits[16];
+        std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), va_arg(args, int));
+        out.append(digits, written.ptr);
+        continue;
+      }
+    }
     bool left = flags.find('-') != std::string::npos;
     bool zero = flags.find('0') != std::string::npos;
     std::string spec = "%" + flags;

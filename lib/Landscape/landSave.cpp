@@ -10,6 +10,7 @@
 #include "El/FileServer/fileServer.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/fileBuffer.hpp"
+#include "El/QStream/qstream.hpp"
 #include "El/QStream/serializeBin.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/clocks.hpp"
@@ -196,6 +197,17 @@ void LandscapeBinaryTransfer::Save(Landscape &land, SerializeBinStream &f, int32
   f.UseLZO(version >= LzoVersion);
 
   int32_t landRange = land._landRange, terrainRange = land._terrainRange;
+  {
+    // The terrain's arrays compress on other processors while the rest is
+    // written; the largest starts first.
+    const int32_t vertices = terrainRange * terrainRange;
+    if (land._heights.Size() == vertices)
+      f.CompressAhead(land._heights.Data(), int32_t(land._heights.Size() * sizeof(*land._heights.Data())));
+    if (version >= GrassMapVersion && land._grassStored.Size() == vertices)
+      f.CompressAhead(land._grassStored.Data(), vertices);
+    if (version >= PrimaryMapVersion && land._primaryTexture.Size() == vertices)
+      f.CompressAhead(land._primaryTexture.Data(), vertices);
+  }
   float grid = land._landGrid;
   f.Transfer(landRange);
   f.Transfer(landRange);
@@ -224,6 +236,16 @@ void LandscapeBinaryTransfer::Save(Landscape &land, SerializeBinStream &f, int32
   if (version >= GrassMapVersion) LandSaveVertexBytes(f, land._grassStored, terrainRange);
   if (version >= PrimaryMapVersion) LandSaveVertexBytes(f, land._primaryTexture, terrainRange);
 
+  // While the heights compress on another processor, the rest of the file
+  // is made in memory on this one; it follows the heights.
+  QOStrStream tailBytes;
+  SerializeBinStream tail(&tailBytes);
+  if (f.CompressesAhead()) {
+    tail.SetVersion(f.GetVersion());
+    tail.UseLZO(f.IsUsingLZO());
+    SaveTail(land, tail, version);
+  }
+
   const int32_t start = GetAppTimeMs();
   const int32_t vertices = terrainRange * terrainRange;
   if (land._heights.Size() == vertices) {
@@ -234,6 +256,15 @@ void LandscapeBinaryTransfer::Save(Landscape &land, SerializeBinStream &f, int32
   }
   LogDebugLine(S::TookText, S::LoadTerrainName, int(GetAppTimeMs() - start));
 
+  if (!f.CompressesAhead()) {
+    SaveTail(land, f, version);
+    return;
+  }
+  if (tail.GetError() != LSOK && f.GetError() == LSOK) f.SetError(tail.GetError());
+  if (tailBytes.DataSize() > 0) f.GetSaveStream()->Write(tailBytes.Data(), tailBytes.DataSize());
+}
+
+void LandscapeBinaryTransfer::SaveTail(Landscape &land, SerializeBinStream &f, int32_t version) {
   int32_t textureCount = land._terrainMaterials.Size();
   f.Transfer(textureCount);
   for (int i = 0; i < textureCount; ++i) {

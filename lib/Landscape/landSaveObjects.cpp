@@ -269,6 +269,9 @@ void LandscapeBinaryTransfer::SaveObjects(Landscape &land, SerializeBinStream &f
       }
       persistence[size_t(square)] = uint8_t(bits);
     }
+  // Complete now: it compresses on another processor while the names,
+  // records and indexes before it are written.
+  f.CompressAhead(persistence.data(), int32_t(persistence.size()));
 
   int32_t nameCount = int32_t(names.size());
   f.Transfer(nameCount);

@@ -43,6 +43,8 @@ struct LandscapeBinaryTransfer {
 
   // landSave.cpp: the whole file in the stream's direction.
   static void Save(Landscape &land, SerializeBinStream &f, int32_t version);
+  // What follows the heights: the terrain's material names and the objects.
+  static void SaveTail(Landscape &land, SerializeBinStream &f, int32_t version);
   static void Load(Landscape &land, SerializeBinStream &f, const ParamEntry *cls);
 
   // landSaveObjects.cpp: the object part after the textures.

@@ -188,10 +188,12 @@ TEST(CrashReportChild, NoMapFileSaysSoAndListsNoFrames) {
   EXPECT_EQ(report.find("Stack frames used"), std::string::npos);
 }
 
-TEST(CrashReportChild, MapFileIsMovedToTheLoadedProgramAndAStaleOneSaysSo) {
+TEST(CrashReportChild, MapFileIsReadByTheFirstReportMovedToTheLoadedProgramAndAStaleOneSaysSo) {
   TempDir dir;
   crashtest::CrashProbe probe(dir);
-  testsupport::RunResult run = probe.Run({"state"});
+  testsupport::RunResult run = probe.Run({"lazy"});
+  EXPECT_EQ(run.out, "before=0 after=1 rows=1\n") << run.err;
+  EXPECT_NE(ReadAll(probe.folder + "/crashprobe.RPT").find("Hello World\r\n"), std::string::npos);
   EXPECT_EQ(run.debug.find("Applying offset"), std::string::npos) << run.debug; // the load base: routine
   // The same map with the known function's row moved by 0x1000.
   std::string map = ReadAll(probe.program + ".map");
@@ -204,7 +206,7 @@ TEST(CrashReportChild, MapFileIsMovedToTheLoadedProgramAndAStaleOneSaysSo) {
   map.replace(address, 16, moved);
   std::filesystem::remove(probe.program + ".map");
   dir.Write("t.d/crashprobe.map", map);
-  run = probe.Run({"state"});
+  run = probe.Run({"lazy"});
   EXPECT_NE(run.debug.find("Applying offset"), std::string::npos) << run.debug;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -69,6 +70,9 @@ TEST(Crt, FormatOtherConversionsAndTruncation) {
   EXPECT_STREQ(buffer, "-7|   ab|q  |ff|1099511627776|%|3.14");
   CrtFormat(buffer, sizeof(buffer), "%.*g|%*d", -3, 0.5, -4, 7);
   EXPECT_STREQ(buffer, "0.5|7   ");
+  // The plain %s and %d forms, written without the host's printf.
+  CrtFormat(buffer, sizeof(buffer), "%s|%s|%d|%i|%d", "text", static_cast<const char *>(nullptr), INT_MIN, 0, 42);
+  EXPECT_STREQ(buffer, "text|(null)|-2147483648|0|42");
   char small[5];
   EXPECT_EQ(CrtFormat(small, sizeof(small), "%s", "abcdefgh"), 8);
   EXPECT_STREQ(small, "abcd");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/serializeBin.hpp"
 #include "Es/Platform/files.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -190,6 +191,30 @@ TEST_F(LandLoadTest, SavesEachBinaryVersionAndReplacesTheOldFile) {
   EXPECT_EQ(Read("old.wrp").substr(0, 4), "OPRW");
   EXPECT_EQ(WorldFileVersion(Read("old.wrp")), 3);
   EXPECT_FALSE(lines.Has("Cannot save world"));
+}
+
+// The terrain's arrays compressed ahead on several processors give the bytes
+// of a save that compresses each when it is written.
+TEST_F(LandLoadTest, ArraysCompressedAheadOnSeveralProcessorsGiveTheSameBytes) {
+  constexpr int Terrain = 64;
+  ASSERT_TRUE(Land().SetDimensions(8, 8, Terrain, Terrain, 50));
+  for (int z = 0; z < Terrain; ++z)
+    for (int x = 0; x < Terrain; ++x) Land().SetHeight(x, z, float((x * 7 + z * 13) % 50) * 0.5f);
+  AutoArray<uint8_t> &primary = LandscapeTestAccess::PrimaryLayers(Land());
+  primary.Resize(Terrain * Terrain);
+  for (int i = 0; i < Terrain * Terrain; ++i) primary[i] = uint8_t(i * 31 % 5);
+  const int processors[] = {1, 2, 4};
+  std::string bytes[3];
+  for (int i = 0; i < 3; ++i) {
+    SerializeBinStream::SetCompressAheadProcessors(processors[i]);
+    std::string name = "world" + std::to_string(processors[i]) + ".wrp";
+    ASSERT_EQ(Land().SaveBinaryFile(name.c_str()), 0);
+    bytes[i] = Read(name);
+  }
+  SerializeBinStream::SetCompressAheadProcessors(0);
+  EXPECT_EQ(WorldFileVersion(bytes[0]), 24);
+  EXPECT_EQ(bytes[1], bytes[0]);
+  EXPECT_EQ(bytes[2], bytes[0]);
 }
 
 // The old form has no terrain range of its own: a world whose terrain is

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "El/Common/crashReport.hpp"
+#include "El/Common/mapFile.hpp"
 #include "Es/Framework/freezeWatchdog.hpp"
 #include "Es/Framework/globalAlive.hpp"
 #include "Es/Platform/process.hpp"
@@ -65,6 +66,13 @@ int main(int argc, char **argv) {
     watchdog->Resume();
     if (mode[0] == 'f') FreezeSilently(ms);
     else StayAlive(ms);
+    return 0;
+  }
+  if (std::strcmp(mode, "lazy") == 0) {
+    // The symbol table is read by the first report that needs it, not at start.
+    std::printf("before=%d", GMapFileSymbols.IsLoaded() ? 1 : 0);
+    GCrashReport->ReportCallStack("Hello World", true, true);
+    std::printf(" after=%d rows=%d\n", GMapFileSymbols.IsLoaded() ? 1 : 0, GMapFileSymbols.Count() > 0 ? 1 : 0);
     return 0;
   }
   if (std::strcmp(mode, "state") == 0) {
