@@ -6,6 +6,7 @@
 #include "kovelize/converter.hpp"
 #include "lib/Shape/modelConfig.hpp"
 #include "lib/Animation/rtAnimation.hpp"
+#include "Es/Platform/paths.hpp"
 
 AnimationConversion ConverterContent::ConvertAnimation(const char *source, const char *destination,
                                                        const ConvertOptions &options) {
@@ -17,7 +18,7 @@ AnimationConversion ConverterContent::ConvertAnimation(const char *source, const
   const ModelConfig config(source);
   if (config.UnreadableFile().GetLength() > 0) {
     if (AnimationRT::ProbeBones(in, nullptr, source) >= 0) {
-      fprintf(stderr, UnreadableConfigText, config.UnreadableFile().Data());
+      fprintf(stderr, UnreadableConfigText, Platform::ToHostPath(config.UnreadableFile().Data()).c_str());
       return AnimationConversion::Unreadable;
     }
     in.SeekG(0);

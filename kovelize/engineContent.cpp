@@ -19,6 +19,7 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Engine/txtBank.hpp"
+#include "Es/Platform/paths.hpp"
 
 void CreateEngine() {
   if (GEngine) return;
@@ -67,7 +68,7 @@ bool EngineConverterContent::LoadModel(const char *source, const ConvertOptions 
   // A model configuration the model was read with and that could not be
   // read would make an output that silently lacks its settings.
   if (loaded && _model->_unreadableConfig.GetLength() > 0) {
-    fprintf(stderr, UnreadableConfigText, _model->_unreadableConfig.Data());
+    fprintf(stderr, UnreadableConfigText, Platform::ToHostPath(_model->_unreadableConfig.Data()).c_str());
     loaded = false;
   }
   if (!loaded) _model.Free();

@@ -260,7 +260,7 @@ namespace {
 
 void ConvertFolderBelow(ConvertOptions &options, const char *source, const char *destination, FolderWalkPath &path) {
   if (!path.Enter(source)) {
-    fprintf(stderr, FolderCycleText, source);
+    fprintf(stderr, FolderCycleText, Shown(source).c_str());
     return;
   }
   std::string sourcePath = WithBackslash(source);

@@ -56,7 +56,7 @@ TEST(KovelizeDamagedSources, DamagedBinaryModelsFailAloneAndLeaveNothing) {
   ASSERT_EQ(made.exitCode, 0) << made.err;
   const std::string good = testsupport::TempDir::Read(dir / "binary/m.p3d");
   // The offsets below lie in the levels of this model's binary form.
-  ASSERT_EQ(good.size(), 1917u);
+  ASSERT_EQ(good.size(), 1933u);
 
   // Cuts, and changed bytes in the level that the binary form streams (its
   // record is read only when the level is needed).
@@ -74,11 +74,11 @@ TEST(KovelizeDamagedSources, DamagedBinaryModelsFailAloneAndLeaveNothing) {
       {"cut_half.p3d", good.substr(0, good.size() / 2)},
       {"cut_last_byte.p3d", good.substr(0, good.size() - 1)},
       // The streamed level's summary in the header, and its record.
-      {"changed_summary.p3d", changed(254)},
-      {"changed_record_start.p3d", changed(1052)},
-      {"changed_record_faces.p3d", changed(1150)},
-      {"changed_record_sections.p3d", changed(1300)},
-      {"changed_record_end.p3d", changed(1440)},
+      {"changed_summary.p3d", changed(270)},
+      {"changed_record_start.p3d", changed(1068)},
+      {"changed_record_faces.p3d", changed(1166)},
+      {"changed_record_sections.p3d", changed(1316)},
+      {"changed_record_end.p3d", changed(1456)},
   };
   dir.Write("src/a_good.p3d", good);
   for (const Damage &d : damages) dir.Write("src/" + d.name, d.bytes);
@@ -87,7 +87,7 @@ TEST(KovelizeDamagedSources, DamagedBinaryModelsFailAloneAndLeaveNothing) {
   auto run = RunOn(dir, {"src", "dst"});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   for (const Damage &d : damages) {
-    EXPECT_NE(run.err.find("Loading of model src\\" + d.name + " failed"), std::string::npos) << d.name << run.err;
+    EXPECT_NE(run.err.find("Loading of model src/" + d.name + " failed"), std::string::npos) << d.name << run.err;
     EXPECT_FALSE(fs::exists(dir / ("dst/" + d.name))) << d.name;
   }
   EXPECT_EQ(FilesIn(dir, "dst"), (std::vector<std::string>{"a_good.p3d", "z_good.p3d"}));
@@ -152,7 +152,7 @@ TEST(KovelizeDamagedSources, RawAnimationsCutShortFailAndWriteNothing) {
   auto run = RunOn(dir, {"src", "dst"});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   for (const Cut &c : cuts) {
-    EXPECT_NE(run.err.find(std::string("Loading of animation src\\") + c.name + " failed"), std::string::npos)
+    EXPECT_NE(run.err.find(std::string("Loading of animation src/") + c.name + " failed"), std::string::npos)
         << c.name << run.err;
     EXPECT_FALSE(fs::exists(dir / (std::string("dst/") + c.name))) << c.name;
   }
@@ -177,10 +177,10 @@ TEST(KovelizeDamagedSources, AnUnreadableModelConfigurationFailsTheFilesThatNeed
   dir.Write("src/text.rtm", "no animation\n");
   auto run = RunOn(dir, {"src", "dst"});
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_GE(testsupport::CountOccurrences(run.err, "Model configuration src\\model.cfg could not be read"), 2u)
+  EXPECT_GE(testsupport::CountOccurrences(run.err, "Model configuration src/model.cfg could not be read"), 2u)
       << run.err;
-  EXPECT_NE(run.err.find("Loading of model src\\editable.p3d failed"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("Loading of animation src\\raw.rtm failed"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Loading of model src/editable.p3d failed"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Loading of animation src/raw.rtm failed"), std::string::npos) << run.err;
   EXPECT_EQ(FilesIn(dir, "dst"), (std::vector<std::string>{"binary.p3d", "text.rtm"}));
 
   // Read whole again, the configuration lets both convert.
@@ -203,11 +203,11 @@ TEST(KovelizeDamagedSources, LinksBackIntoTheWalkAreNotFollowed) {
 
   auto run = RunOn(dir, {"src", "dst"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  for (const char *model : {"src\\a.p3d", "src\\models\\b.p3d", "src\\other\\c.p3d"})
+  for (const char *model : {"src/a.p3d", "src/models/b.p3d", "src/other/c.p3d"})
     EXPECT_EQ(testsupport::CountOccurrences(run.out, std::string("Convert model ") + model + " "), 1u)
         << model << run.out;
   EXPECT_EQ(testsupport::CountOccurrences(run.out, "Convert model"), 3u) << run.out;
-  for (const char *link : {"src\\self", "src\\models\\up"})
+  for (const char *link : {"src/self", "src/models/up"})
     EXPECT_EQ(testsupport::CountOccurrences(run.err, std::string("Folder ") + link + " is not followed"), 1u)
         << link << run.err;
   EXPECT_FALSE(fs::exists(dir / "dst/self"));

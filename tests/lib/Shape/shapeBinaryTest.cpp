@@ -484,7 +484,9 @@ TEST(ShapeBinary, TruncatedAndDamagedFilesNeverReadPastTheirData) {
         ref->Unlock();
       }
     QOStrStream out;
-    if (back->SaveBinary(out) != LSOK) EXPECT_EQ(out.DataSize(), 0u) << i;
+    if (back->SaveBinary(out) != LSOK) {
+      EXPECT_EQ(out.DataSize(), 0u) << i;
+    }
   }
 }
 
