@@ -74,7 +74,7 @@ protected:
   Ref<Skeleton> _skeleton;
 };
 
-void ExpectNear(const Vector3P &a, const Vector3P &b, float eps) {
+void ExpectNearVector(const Vector3P &a, const Vector3P &b, float eps) {
   EXPECT_NEAR(a.X(), b.X(), eps);
   EXPECT_NEAR(a.Y(), b.Y(), eps);
   EXPECT_NEAR(a.Z(), b.Z(), eps);
@@ -218,12 +218,12 @@ TEST_F(Sampling, ApplyReproducesTheRawModelSpaceTransforms) {
                           : boneName == "spine" ? raw.phases[p].bones[1]
                                                 : raw.phases[p].bones[2];
           const float sign = reversed ? -1.0f : 1.0f;
-          ExpectNear(matrices[slot].Position(), Vector3P(sign * t.e[9], t.e[10], sign * t.e[11]), 2e-3f);
-          ExpectNear(matrices[slot].Direction(), Vector3P(t.e[6], t.e[7], t.e[8]), 2e-3f);
+          ExpectNearVector(matrices[slot].Position(), Vector3P(sign * t.e[9], t.e[10], sign * t.e[11]), 2e-3f);
+          ExpectNearVector(matrices[slot].Direction(), Vector3P(t.e[6], t.e[7], t.e[8]), 2e-3f);
         }
         // The single-item walk and the blend's bone chain agree.
         const Matrix4P head = animation->GetBoneMatrix(times[p], Bone("head"));
-        ExpectNear(head.Position(), matrices[2].Position(), 1e-3f);
+        ExpectNearVector(head.Position(), matrices[2].Position(), 1e-3f);
       }
     }
   }
@@ -299,7 +299,7 @@ struct SkinnedModel {
 TEST(Skinning, WeightedSumsDiscreteLevelsAndVerticesWithoutReferences) {
   SkinnedModel m;
   const Vector3P p0 = m.model.LevelShape(0)->Pos(0);
-  ExpectNear(SkinVertex(&m.model, 0, m.matrices, 0), m.HandSum(p0), 1e-5f);
+  ExpectNearVector(SkinVertex(&m.model, 0, m.matrices, 0), m.HandSum(p0), 1e-5f);
   EXPECT_EQ(SkinVertex(&m.model, 0, m.matrices, 1), Vector3P(-1, 0, 2));
   EXPECT_EQ(SkinVertex(&m.model, 0, m.matrices, 2), Vector3P(4, 4, 4));
   {
@@ -307,7 +307,7 @@ TEST(Skinning, WeightedSumsDiscreteLevelsAndVerticesWithoutReferences) {
     AnimationContext context(storage);
     SkinVertices(context, &m.model, 0, m.matrices);
     ASSERT_EQ(context.NPos(), 3);
-    ExpectNear(context.Pos(0), m.HandSum(p0), 1e-5f);
+    ExpectNearVector(context.Pos(0), m.HandSum(p0), 1e-5f);
     EXPECT_EQ(context.Pos(1), Vector3P(-1, 0, 2));
     EXPECT_EQ(context.Pos(2), Vector3P(4, 4, 4));
     EXPECT_FALSE(context.ArePlanesValid());
@@ -388,10 +388,10 @@ TEST_F(Sampling, VertexSkinningThroughTheBlendAndByBoneFactors) {
   const Matrix4P spine = blend.GetBoneMatrix(MIdentity, _skeleton, Bone("spine"));
   Vector3P moved = p;
   blend.SkinPoint(moved, _skeleton, *level, refs);
-  ExpectNear(moved, spine.FastTransform(p) * 0.2f + p * 0.8f, 1e-5f);
+  ExpectNearVector(moved, spine.FastTransform(p) * 0.2f + p * 0.8f, 1e-5f);
   Matrix4P m = MIdentity;
   blend.SkinMatrix(m, _skeleton, *level, refs);
-  ExpectNear(m.Position(), spine.Position() * 0.2f, 1e-5f);
+  ExpectNearVector(m.Position(), spine.Position() * 0.2f, 1e-5f);
 
   // Factors by skeleton bone: head moves halfway, an unlisted bone stays.
   level->BoneRefs().Resize(1);
@@ -403,7 +403,7 @@ TEST_F(Sampling, VertexSkinningThroughTheBlendAndByBoneFactors) {
   const Matrix4P shift(M3Identity, Vector3P(10, 0, 0));
   Vector3P point = p;
   SkinPoint(point, *level, shift, {{Bone("head"), 0.5f}}, 0);
-  ExpectNear(point, (p + Vector3P(5, 0, 0)) * 0.4f + p * 0.6f, 1e-5f);
+  ExpectNearVector(point, (p + Vector3P(5, 0, 0)) * 0.4f + p * 0.6f, 1e-5f);
 }
 
 TEST_F(Sampling, DerivedMatricesInvertTheFirstLastAndAveragePose) {
@@ -412,12 +412,12 @@ TEST_F(Sampling, DerivedMatricesInvertTheFirstLastAndAveragePose) {
   AnimationBlendItem item;
   const int pelvis = Bone("pelvis");
   const Matrix4P first = a->GetDerivedMatrix(0, item, _skeleton, pelvis);
-  ExpectNear(first.FastTransform(Vector3P(0, 1, 0)), VZero, 1e-3f);
+  ExpectNearVector(first.FastTransform(Vector3P(0, 1, 0)), VZero, 1e-3f);
   const Matrix4P last = a->GetDerivedMatrix(1, item, _skeleton, pelvis);
-  ExpectNear(last.FastTransform(Vector3P(0, 1, 3)), VZero, 1e-3f);
+  ExpectNearVector(last.FastTransform(Vector3P(0, 1, 3)), VZero, 1e-3f);
   const Matrix4P average = a->GetMovementCompensation(3, 0, item, _skeleton, pelvis);
-  ExpectNear(average.FastTransform(Vector3P(0, 1, 1.5f)), VZero, 1e-3f);
+  ExpectNearVector(average.FastTransform(Vector3P(0, 1, 1.5f)), VZero, 1e-3f);
   const Matrix4P half = a->GetMovementCompensation(2, 0.5f, item, _skeleton, pelvis);
-  ExpectNear(half.Position(), (first.Position() + last.Position()) * 0.5f, 1e-4f);
+  ExpectNearVector(half.Position(), (first.Position() + last.Position()) * 0.5f, 1e-4f);
   EXPECT_EQ(a->GetMovementCompensation(1, 0.5f, item, _skeleton, pelvis), MIdentity);
 }

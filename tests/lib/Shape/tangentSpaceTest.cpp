@@ -20,7 +20,7 @@ using banktest::FrameLines;
 namespace {
 Vector3P Unpacked(const Vector3Compressed &c) { return c.Get(); }
 
-void ExpectNear(const Vector3P &a, const Vector3P &b, float tolerance) {
+void ExpectNearDirection(const Vector3P &a, const Vector3P &b, float tolerance) {
   EXPECT_NEAR(a.X(), b.X(), tolerance);
   EXPECT_NEAR(a.Y(), b.Y(), tolerance);
   EXPECT_NEAR(a.Z(), b.Z(), tolerance);
@@ -100,8 +100,8 @@ TEST(CornerTangentFrame, DirectionsAlongTheNormalWriteNothing) {
 TEST(DiagonalPair, FortyFiveDegreesAroundTheProjectedDirection) {
   Vector3P a, b;
   DiagonalPairAroundNormal(Vector3P(2, 5, 0), Vector3P(0, 1, 0), a, b);
-  ExpectNear(a, Vector3P(0.70710677f, 0, 0.70710677f), 1e-6f);
-  ExpectNear(b, Vector3P(0.70710677f, 0, -0.70710677f), 1e-6f);
+  ExpectNearDirection(a, Vector3P(0.70710677f, 0, 0.70710677f), 1e-6f);
+  ExpectNearDirection(b, Vector3P(0.70710677f, 0, -0.70710677f), 1e-6f);
   DiagonalPairAroundNormal(Vector3P(0, 3, 0), Vector3P(0, 1, 0), a, b);
   EXPECT_EQ(a, Vector3P(0, 0, 0));
   EXPECT_EQ(b, Vector3P(0, 0, 0));
