@@ -15,7 +15,8 @@
 namespace enginetest {
 
 // A texture bank whose textures are the ones the test puts in by name;
-// other names give none.
+// other names give none. Each texture is ready to draw unless `ready` says
+// otherwise for its name.
 class NamedTextBank : public AbstractTextBank {
 public:
   ~NamedTextBank() override { textures.clear(); }
@@ -35,9 +36,16 @@ public:
     for (auto &entry : textures) out.Add(entry.second);
   }
   void OnObjectRemoved(void *) override {}
+  // Ready unless the test says otherwise for the texture's name.
+  bool PrepareTexture(Texture *texture, int32_t, int32_t, int32_t) override {
+    if (!texture) return false;
+    auto it = ready.find(texture->GetName().Data() ? texture->GetName().Data() : "");
+    return it == ready.end() || it->second;
+  }
 
   std::map<std::string, Ref<Texture>> textures;
   std::map<std::string, int> loads;
+  std::map<std::string, bool> ready;
 };
 
 class RecordingEngine : public Engine {

@@ -19,6 +19,7 @@
 #include "lib/Objects/sceneInterface.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Engine/pixelTexture.hpp"
 #include "tests/lib/Objects/sceneDouble.hpp"
 #include "tests/lib/Objects/sceneFixtures.hpp"
 
@@ -277,6 +278,36 @@ TEST(WorldDistances, LimitsFollowTheVisibleDistanceAndTheFog) {
   GScene = previousScene;
   GVisibleDistance = saved[0], GObjectViewDistance = saved[1], GViewDistance2 = saved[2], GShadowDistance = saved[3];
   EXPECT_EQ(GBenchmark, 0.0f);
+}
+
+// ---- the recording engine ---------------------------------------------------------------
+
+TEST(RecordingEngine, RecordsTheSceneOperationsInOrderOrOnlyCountsThem) {
+  using Call = enginetest::RecordingEngine::Call;
+  enginetest::RecordingEngine engine;
+  engine.canDraw = false;
+  engine.circularWaves = true;
+  engine.circularScale = 2;
+  Engine &base = engine;
+  EXPECT_FALSE(base.CanDraw());
+  float scale = 0, offset = -1;
+  EXPECT_TRUE(base.GetCircularWaves(400, scale, offset));
+  EXPECT_EQ(scale, 2);
+  EXPECT_EQ(offset, 0);
+  base.SetShadowLevel(2);
+  EXPECT_EQ(engine.calls, (std::vector<Call>{{"CanDraw", {}}, {"GetCircularWaves", {400}}, {"SetShadowLevel", {2}}}));
+
+  engine.ClearRecord();
+  engine.countOnly = true;
+  for (int i = 0; i < 3; ++i) base.ApplySettings();
+  EXPECT_TRUE(engine.calls.empty());
+  EXPECT_EQ(engine.counts["ApplySettings"], 3);
+
+  Ref<Texture> texture(new cluttertest::PixelTexture(1, 1, {0}));
+  texture->Init("data\\late.paa");
+  EXPECT_TRUE(base.TextBank()->PrepareTexture(texture, 1, 0, 100));
+  engine.textBank.ready["data\\late.paa"] = false;
+  EXPECT_FALSE(base.TextBank()->PrepareTexture(texture, 1, 0, 100));
 }
 
 // ---- globals ------------------------------------------------------------------------------
