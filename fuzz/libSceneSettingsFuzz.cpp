@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       for (float d2 : {0.0f, 400.0f, 20000.0f, 40000.0f, 100000.0f, 1e9f})
         if (!std::isfinite(scene.GetLodDensity(d2))) std::abort();
       if (!std::isfinite(scene.GetNecessaryTerrainGrid())) std::abort();
-      const int level = scene.GetRequiredDeviceLevel();
-      if (level < 0 || level > 5 * 256) std::abort();
+      if (scene.GetRequiredDeviceLevel() < 0) std::abort();
     }
   }
   GFrameFunctions = previousFrame;

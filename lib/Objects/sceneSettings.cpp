@@ -3,6 +3,7 @@
 // densities, the terrain grid a view distance needs, the device level the
 // settings need and the size tests.
 #include <cmath>
+#include <cstdint>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -39,6 +40,16 @@ float ProfileFloat(const ParamFile &profile, const char *name, float current) {
 int ProfileInt(const ParamFile &profile, const char *name, int current) {
   const ParamEntry *entry = ProfileValue(profile, name);
   return entry ? entry->GetInt() : current;
+}
+// The profile may hold any view distance and shadow quality: the preset
+// steps they need are counted in 64 bits, a ratio too large to round (or
+// not a number) counts as the largest step, and the device level (256 a
+// step) is kept within a 32-bit number.
+constexpr int64_t MaxPresetStep = int64_t(INT32_MAX) / 256 - 1;
+int64_t RoundedPreset(float steps) {
+  if (!(steps < float(MaxPresetStep))) return MaxPresetStep;
+  if (steps < -1) return -1;
+  return std::llround(steps);
 }
 // A complexity the densities can be computed from.
 bool UsableComplexity(float x) { return std::isfinite(x) && x > 0; }
@@ -147,19 +158,19 @@ float Scene::GetNecessaryTerrainGrid() const {
 
 int Scene::GetRequiredDeviceLevel() const {
   static constexpr float ViewFactors[] = {0.625f, 0.75f, 1.0f, 1.5f, 2.25f};
-  int p = -1;
+  int64_t p = -1;
   for (int k = 0; k < 5; ++k) {
     if (ViewFactors[k] * _defaultVisibility * 1.1f > _viewDistance) {
       p = k - 1;
       break;
     }
   }
-  auto raise = [&p](int q) {
+  auto raise = [&p](int64_t q) {
     if (q > p) p = q;
   };
-  if (_defaultVisibility * 1.05f < _viewDistance) raise(int(std::lround(_viewDistance / _defaultVisibility)));
-  if (_defaultTerrainGrid > _terrainGrid) raise(int(std::lround(std::log2(_defaultTerrainGrid / _terrainGrid))) + 1);
-  const int q = _shadowQuality;
+  if (_defaultVisibility * 1.05f < _viewDistance) raise(RoundedPreset(_viewDistance / _defaultVisibility));
+  if (_defaultTerrainGrid > _terrainGrid) raise(RoundedPreset(std::log2(_defaultTerrainGrid / _terrainGrid)) + 1);
+  const int64_t q = _shadowQuality;
   raise(q < 3 ? q - 2 : (q == 3 ? 0 : q - 1));
   static constexpr float Complexities[] = {1000000, 500000, 300000, 200000, 150000};
   static constexpr int Shadings[] = {100, 10, 7, 3, 0};
@@ -180,7 +191,8 @@ int Scene::GetRequiredDeviceLevel() const {
   if (r < -1) r = -1;
   if (r > 2) r += 1;
   raise(r);
-  return (p + 1) * 256;
+  if (p > MaxPresetStep) p = MaxPresetStep;
+  return int((p + 1) * 256);
 }
 
 bool Scene::IsVisibleBySize(float distance2, float area) const {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -248,6 +249,24 @@ TEST_F(SceneSettingsTest, RequiredDeviceLevelCoversTheSettings) {
     Apply(level, empty);
     EXPECT_LE(scene->GetRequiredDeviceLevel(), level + 256) << level;
   }
+}
+
+// A profile's view distance or shadow quality far beyond every preset needs
+// the largest level there is, not a level that wrapped round to a negative.
+TEST_F(SceneSettingsTest, RequiredDeviceLevelOfExtremeSettingsStaysTheLargest) {
+  const int largest = scene->GetRequiredDeviceLevel();
+  for (float view : {1e7f, 1e30f, 3e38f}) {
+    scene->SetViewDistance(view);
+    EXPECT_GE(scene->GetRequiredDeviceLevel(), 2048) << view;
+    EXPECT_GT(scene->GetRequiredDeviceLevel(), largest) << view;
+  }
+  scene->SetViewDistance(900);
+  for (int quality : {INT32_MAX, INT32_MIN}) {
+    scene->SetShadowQuality(quality);
+    EXPECT_GE(scene->GetRequiredDeviceLevel(), 512) << quality;
+  }
+  scene->SetShadowQuality(INT32_MAX);
+  EXPECT_EQ(scene->GetRequiredDeviceLevel(), INT32_MAX / 256 * 256);
 }
 
 // ---- size tests -----------------------------------------------------------------------
