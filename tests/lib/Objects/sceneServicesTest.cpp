@@ -127,6 +127,22 @@ TEST(Camera, BoxesAreOutsideWhenTheirFurthestCornerIs) {
   EXPECT_EQ(camera.IsBoxClipped(turned, Vector3P(60, -1, -1), Vector3P(70, 1, 1), Camera::ClipAll), Camera::ClipFar);
 }
 
+TEST(Camera, ClipRangeMovesTheFarPlanesAndRecomputes) {
+  SceneScope scope;
+  Camera camera;
+  camera.SetPerspective(1, 100, 1, 1, 100, 100, 1);
+  camera.UpdateFrustum(GEngine);
+  EXPECT_EQ(camera.IsClipped(Vector3P(0, 0, 150), 1), Camera::ClipFar);
+  scope.engine->ClearRecord();
+  camera.SetClipRange(2, 300, 120, 200, 7);
+  EXPECT_EQ(scope.engine->CallsOf("ProjectionChanged").size(), 1u);
+  EXPECT_EQ(camera.IsClipped(Vector3P(0, 0, 150), 1), 0u);
+  EXPECT_EQ(camera.IsClipped(Vector3P(0, 0, 1.5f), 0.1f), Camera::ClipNear);
+  EXPECT_FLOAT_EQ(camera.ClipPlane(Camera::PSecondFar).Distance(Vector3P(0, 0, 100)), 20);
+  EXPECT_FLOAT_EQ(camera.ClipPlane(Camera::PThirdFar).Distance(Vector3P(0, 0, 100)), 100);
+  EXPECT_FLOAT_EQ(camera.AdditionalDistance(), 7);
+}
+
 TEST(Camera, AssignmentCopiesEveryParameter) {
   SceneScope scope;
   Camera a;
