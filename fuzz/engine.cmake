@@ -8,3 +8,6 @@ ct_fuzz(lib_procedural SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libProceduralFuzz.cpp 
 ct_fuzz(lib_font_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libFontFileFuzz.cpp DEPS Lib)
 # Texture names: animated names and the surface files match.
 ct_fuzz(lib_texture_names SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTextureNamesFuzz.cpp DEPS Lib)
+# The user's profile as the scene's quality settings: applied over the
+# defaults, then the densities and estimates checked to stay finite.
+ct_fuzz(lib_scene_settings SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSceneSettingsFuzz.cpp DEPS Lib)

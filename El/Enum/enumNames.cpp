@@ -43,3 +43,8 @@ const EnumNameEntry VerticalAlignNames[] = {
 const EnumNameEntry SurfaceKindNames[SurfaceKindNameCount] = {
     {0, "grass"}, {1, "rock"}, {2, "sand"}, {3, "mud"}, {4, "gravel"}, {5, "asphalt"},
 };
+
+const EnumNameEntry SideNames[] = {
+    {1, "WEST"},    {0, "EAST"},  {2, "GUER"},  {3, "CIV"},   {4, "UNKNOWN"},         {5, "ENEMY"},
+    {6, "FRIENDLY"}, {7, "LOGIC"}, {8, "EMPTY"}, {9, "AMBIENT LIFE"}, {-1, RStringB()},
+};

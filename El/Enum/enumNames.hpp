@@ -45,3 +45,5 @@ extern const EnumNameEntry VerticalAlignNames[];
 // Six rows and no end row: never hand it to the searches above.
 extern const EnumNameEntry SurfaceKindNames[];
 constexpr int SurfaceKindNameCount = 6;
+// The sides of a conflict by value (1 "WEST", 0 "EAST", ...); end row -1.
+extern const EnumNameEntry SideNames[];

@@ -908,6 +908,9 @@ public:
   // Writes the whole tree as text with "\r\n" line ends; LSOK when written,
   // else the stream's error.
   [[nodiscard]] LSError Save(const char *name) const;
+  // Save under the name the file was parsed from (or was given); LSNoEntry
+  // for a file without a name.
+  [[nodiscard]] LSError SaveToOwnName() const;
   // Writes the whole tree as text into a stream.
   void SaveStream(QOStream &out, const char *eol = "\r\n") const;
 

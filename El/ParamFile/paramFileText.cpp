@@ -917,3 +917,8 @@ LSError ParamFile::Save(const char *name) const {
   if (out.Failed()) return out.GetError() != LSOK ? out.GetError() : LSUnknownError;
   return LSOK;
 }
+
+LSError ParamFile::SaveToOwnName() const {
+  if (_name.IsEmpty()) return LSNoEntry;
+  return Save(_name.Data());
+}

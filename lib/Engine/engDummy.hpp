@@ -96,6 +96,8 @@ public:
   void Notify(int32_t, int32_t) override {}
   void ListTextures(RefArray<Texture> &out) override;
   void OnObjectRemoved(void *) override {}
+  // Nothing is ever drawn: no texture is ready.
+  bool PrepareTexture(Texture *, int32_t, int32_t, int32_t) override { return false; }
 
 private:
   friend class TextureDummy;

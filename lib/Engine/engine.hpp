@@ -424,6 +424,51 @@ public:
   virtual DesktopRect &GetDesktopRect(DesktopRect &rect) const;
   virtual bool CanCreateTexturesInBackground() const { return false; }
 
+  // ---- what the scene asks of the engine ----
+  // The scene reaches these besides the slots above: CanDraw, IsInCBScope,
+  // GetMaxLights, GetMaxHitMarks, GetDeviceLevel, CreateVertexBuffer,
+  // IsWaterWaves (whether the sea is drawn with waves), CanDrawShadows
+  // (whether computed shadow volumes can be drawn), BeginMeshLevel and
+  // EndMeshLevel (a shape's sections drawn in a pass), Width and Height (the
+  // screen size in pixels).
+  // The shadow detail of the quality settings (0 .. 3) and the moment the
+  // settings take effect; nothing here.
+  virtual void SetShadowLevel(int32_t level) {}
+  virtual void ApplySettings() {}
+  // Whether the level is drawn from its vertex buffer.
+  virtual bool CanDrawFromVertexBuffer(const Shape &level) const { return false; }
+  // Whether levels are transformed in hardware.
+  virtual bool CanTransformInHardware() const { return false; }
+  // The software path: a table of transformed vertices, its faces, its end.
+  virtual bool BeginMeshTL(int32_t cb, const void *vertexTable, uint32_t flags) { return true; }
+  virtual void DrawFacesTL(const void *faces, int beginOffset, int endOffset) {}
+  virtual void EndMeshTL(int32_t cb, const void *vertexTable) {}
+  // Depth-bias steps of a command buffer and their adjustment.
+  virtual int32_t GetDepthBiasCount(int32_t cb) const { return 0; }
+  virtual void GetDepthBiasAdjust(int32_t cb, float &offset, float &scale) const { offset = 0, scale = 1; }
+  // Whether waves run in circles around the map centre (given the water
+  // segment size); when true, scale and offset are written.
+  virtual bool GetCircularWaves(float segmentSize, float &scale, float &offset) const { return false; }
+  // Whether shadow maps are drawn.
+  virtual bool DrawsShadowBuffers() const { return false; }
+  // Whether both sides of a shadow volume are drawn in one pass.
+  virtual bool DrawsShadowVolumeInOnePass() const { return false; }
+  // Visibility groups: whether to draw the group; its end; whether it is
+  // hidden.
+  virtual bool BeginVisibilityGroup(int32_t handle, int32_t mode) { return true; }
+  virtual void EndVisibilityGroup(int32_t handle) {}
+  virtual bool IsVisibilityGroupHidden(int32_t handle, int32_t mode) const { return false; }
+  // The limits projected vertices are clamped into: the screen.
+  virtual float ViewportMinX() const { return 0.0f; }
+  virtual float ViewportMaxX() const { return float(Width()); }
+  virtual float ViewportMinY() const { return 0.0f; }
+  virtual float ViewportMaxY() const { return float(Height()); }
+  // Height offsets of shadows and of other surface faces drawn on the ground.
+  virtual float GetShadowOffset() const { return 0.0f; }
+  virtual float GetSurfaceOffset() const { return 0.0f; }
+  // Told when a camera recomputed its projection; nothing here.
+  virtual void ProjectionChanged(int32_t index) {}
+
   // ---- settings and non-virtual operations ----
   void SetLightColors(const Color &a, const Color &b);
   void SetModulateColor(bool on, float intensity, uint8_t mode);

@@ -212,6 +212,9 @@ public:
   virtual void OnWorldLoaded() {}
   virtual void Notify(int32_t a, int32_t b) {}
   virtual bool CanLoad(int32_t) const { return true; }
+  // Whether the texture is ready to draw (asked with 1, 0, 100); asks for
+  // what is missing.
+  virtual bool PrepareTexture(Texture *texture, int32_t a, int32_t b, int32_t priority) { return true; }
   // Every texture the bank knows (null where a slot is empty).
   virtual void ListTextures(RefArray<Texture> &out) = 0;
   // Before a texture file is rewritten; the handle is given back to EndMake.

@@ -49,6 +49,8 @@ public:
   }
 
   // ---- fog ----
+  // Recomputes the fog and the visible distance (GVisibleDistance).
+  virtual void UpdateFog() {}
   // The distance at which the object fog hides everything, in metres.
   virtual float GetObjectFogEnd() const = 0;
   // The fog start and end distances, in metres.

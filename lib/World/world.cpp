@@ -4,6 +4,7 @@
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Objects/object.hpp"
+#include "lib/Objects/sceneInterface.hpp"
 
 constinit World *GWorld = nullptr;
 
@@ -12,6 +13,7 @@ constinit float GVisibleDistance = 900.0f;
 constinit float GObjectViewDistance = 900.0f;
 constinit float GViewDistance2 = 900.0f;
 constinit float GShadowDistance = 100.0f;
+constinit float GBenchmark = 0.0f;
 
 void ProgressRefresh() {}
 
@@ -58,4 +60,33 @@ SoftLink<Object> World::FindObject(const ObjectId &id) {
   SoftLink<Object> link(id);
   if (link.IsNull()) LogReportLine("Id %s not found", id.GetDebugName().Data());
   return link;
+}
+
+void World::UpdateDistanceLimits() {
+  if (GScene) GScene->UpdateFog();
+  const float v = GVisibleDistance;
+  // Between 800 and 6000 m the object and near distances rise linearly, to
+  // 3000 and 1300 m.
+  constexpr float Near = 800.0f, Far = 6000.0f, InvSpan = 0.00019230769f;
+  float objects, nearDrawing;
+  if (v <= Near) {
+    objects = v;
+    nearDrawing = 0.625f * v;
+  } else if (v <= Far) {
+    const float t = (v - Near) * InvSpan;
+    objects = 800.0f + t * 2200.0f;
+    nearDrawing = 500.0f + t * 800.0f;
+  } else {
+    objects = 3000.0f;
+    nearDrawing = 1300.0f;
+  }
+  GObjectViewDistance = objects < v ? objects : v;
+  GViewDistance2 = nearDrawing < v ? nearDrawing : v;
+  float shadow = 0.33f * GObjectViewDistance;
+  if (shadow > 100.0f) shadow = 100.0f;
+  if (GScene) {
+    const float fogShadow = GScene->GetObjectFogEnd() / 6.0f;
+    if (shadow > fogShadow) shadow = fogShadow;
+  }
+  GShadowDistance = shadow;
 }

@@ -57,6 +57,11 @@ public:
   // preferred terrain grid, in metres. The flag goes to the mission's and the
   // user's overrides, which this world does not have yet.
   virtual void GetViewDistanceLimits(float &viewDistance, float &terrainGrid, bool flag) const;
+  // Recomputes the distances that follow the visible distance: the scene's
+  // fog first (which sets GVisibleDistance), then GObjectViewDistance,
+  // GViewDistance2 and GShadowDistance. The scene calls it whenever a
+  // quality setting changes them.
+  virtual void UpdateDistanceLimits();
   // The settings GetViewDistanceLimits answers from.
   void SetViewSettings(float viewDistance, float terrainGrid) {
     _viewDistance = viewDistance;
@@ -99,6 +104,9 @@ extern float GVisibleDistance;
 extern float GObjectViewDistance;
 extern float GViewDistance2;
 extern float GShadowDistance;
+
+// The processor speed figure of the view settings; never measured (0).
+extern float GBenchmark;
 
 // Keeps the progress display alive during long operations; nothing while no
 // progress display is active (none is, in this build).

@@ -164,7 +164,7 @@ TEST(KovelizeHelpers, CopyListKeepsTheFirstTimeOfAName) {
 } // namespace
 
 #include "El/ParamFile/paramFile.hpp"
-#include "kovelize/gameDefinitions.hpp"
+#include "lib/Engine/userConfig.hpp"
 
 namespace {
 

@@ -2,7 +2,12 @@
 // An engine for tests: implements the operations without a default and
 // records every primitive it receives: 2D rectangles and lines in screen
 // pixels, polygons of 3D viewports and the quads of the shared one-face
-// model in world space.
+// model in world space. The operations the scene asks are recorded too, with
+// their arguments and in order, and their answers are fields the test sets;
+// `countOnly` keeps only a count per operation (for benchmarks).
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/Engine/engine.hpp"
@@ -11,6 +16,40 @@
 #include "lib/Shape/shape.hpp"
 
 namespace enginetest {
+
+// A texture bank whose textures are the ones the test puts in by name;
+// other names give none. Each texture is ready to draw unless `ready` says
+// otherwise for its name.
+class NamedTextBank : public AbstractTextBank {
+public:
+  ~NamedTextBank() override { textures.clear(); }
+  Ref<Texture> CreateTexture(ITextureSource *source) override {
+    delete source;
+    return Ref<Texture>();
+  }
+  Ref<Texture> Load(const char *name) override {
+    ++loads[name ? name : ""];
+    auto it = textures.find(name ? name : "");
+    return it == textures.end() ? Ref<Texture>() : it->second;
+  }
+  UseMipmapResult UseMipmap(Texture *, int level, int top, int) override { return {level, top}; }
+  MipmapState GetMipmapState(Texture *texture) override { return {texture, 0}; }
+  void Reset() override {}
+  void ListTextures(RefArray<Texture> &out) override {
+    for (auto &entry : textures) out.Add(entry.second);
+  }
+  void OnObjectRemoved(void *) override {}
+  // Ready unless the test says otherwise for the texture's name.
+  bool PrepareTexture(Texture *texture, int32_t, int32_t, int32_t) override {
+    if (!texture) return false;
+    auto it = ready.find(texture->GetName().Data() ? texture->GetName().Data() : "");
+    return it == ready.end() || it->second;
+  }
+
+  std::map<std::string, Ref<Texture>> textures;
+  std::map<std::string, int> loads;
+  std::map<std::string, bool> ready;
+};
 
 class RecordingEngine : public Engine {
 public:
@@ -40,6 +79,12 @@ public:
     uint32_t sectionFlags;
     Color diffuse;
   };
+  // One call of a scene operation: its name and its arguments as numbers.
+  struct Call {
+    std::string name;
+    std::vector<double> args;
+    bool operator==(const Call &other) const { return name == other.name && args == other.args; }
+  };
 
   int32_t width = 1024, height = 768;
   bool windowed = true;
@@ -49,7 +94,48 @@ public:
   std::vector<MeshCall> meshes;
   int beginLines = 0;
 
-  int32_t GetDeviceLevel() const override { return 0; }
+  // ---- answers of the scene operations ----
+  bool canDraw = true, canDrawFromVertexBuffer = false, canTransformInHardware = false;
+  bool beginMesh = true, beginMeshTL = true;
+  bool drawsWaves = false, circularWaves = false;
+  float circularScale = 1, circularOffset = 0;
+  bool drawsShadowBuffers = false, canDrawShadowVolumes = false, shadowVolumeInOnePass = false;
+  bool inCBScope = false;
+  bool visibilityGroupDraws = true, visibilityGroupHidden = false;
+  int32_t maxLights = 0, maxHitMarks = 0, deviceLevel = 512;
+  float viewportMinX = 0, viewportMaxX = 1024, viewportMinY = 0, viewportMaxY = 768;
+  int32_t depthBiasCount = 0;
+  float depthBiasOffset = 0, depthBiasScale = 1;
+  float shadowOffset = 0, surfaceOffset = 0;
+  // CreateVertexBuffer hands this out (null: none is made).
+  VertexBuffer *vertexBuffer = nullptr;
+  NamedTextBank textBank;
+
+  // ---- the record ----
+  bool countOnly = false;
+  mutable std::vector<Call> calls;
+  mutable std::map<std::string, int> counts;
+  void Record(const char *name, std::vector<double> args = {}) const {
+    ++counts[name];
+    if (!countOnly) calls.push_back({name, std::move(args)});
+  }
+  // The calls of one operation, in order.
+  std::vector<Call> CallsOf(const std::string &name) const {
+    std::vector<Call> out;
+    for (const Call &c : calls)
+      if (c.name == name) out.push_back(c);
+    return out;
+  }
+  void ClearRecord() {
+    calls.clear();
+    counts.clear();
+  }
+
+  // ---- the operations without a default ----
+  int32_t GetDeviceLevel() const override {
+    Record("GetDeviceLevel");
+    return deviceLevel;
+  }
   void SetMaterialLights(int32_t, const TLMaterial &) override {}
   void PrepareControlObjectsDraw(float, float, float, float) override {}
   void SetLights(const Color &, const Color &) override {}
@@ -79,10 +165,6 @@ public:
                           uint32_t spec, const TLMaterial *material, int32_t extra) override {
     polys.push_back({std::vector<TLVertex2D>(vertices, vertices + count), mip, clip, spec, material, extra});
   }
-  bool BeginMeshLevel(int32_t, int32_t, const Shape &, const EngineShapeProperties &, uint32_t, int32_t,
-                      int32_t) override {
-    return true;
-  }
   void SetupSection(int32_t, const ShapeSection &, const MipmapState &state, TexMaterial *, int32_t,
                     uint32_t sectionFlags, const TLMaterial &lighting, uint32_t, const EngineShapeProperties &) override {
     setup = {{}, {}, {}, state.texture, sectionFlags, lighting.diffuse};
@@ -100,7 +182,7 @@ public:
   void SetSpecialFlags(int32_t, uint32_t) override {}
   bool CanDrawSection(int32_t, const void *, uint32_t) override { return true; }
   void EndSection(int32_t, const void *) override {}
-  AbstractTextBank *TextBank() override { return nullptr; }
+  AbstractTextBank *TextBank() override { return &textBank; }
   float GetZNear() const override { return 0.1f; }
   float GetDepthOfField() const override { return 0; }
   int32_t GetRenderTarget() const override { return 0; }
@@ -111,6 +193,100 @@ public:
   int32_t PixelSize() const override { return 32; }
   int32_t RefreshRate() const override { return 60; }
   bool IsWindowed() const override { return windowed; }
+
+  // ---- the scene operations ----
+  bool CanDraw() const override {
+    Record("CanDraw");
+    return canDraw;
+  }
+  bool CanDrawFromVertexBuffer(const Shape &) const override {
+    Record("CanDrawFromVertexBuffer");
+    return canDrawFromVertexBuffer;
+  }
+  bool CanTransformInHardware() const override {
+    Record("CanTransformInHardware");
+    return canTransformInHardware;
+  }
+  bool BeginMeshLevel(int32_t cb, int32_t, const Shape &, const EngineShapeProperties &, uint32_t specFlags,
+                      int32_t value, int32_t bias) override {
+    Record("BeginMesh", {double(cb), double(specFlags), double(value), double(bias)});
+    return beginMesh;
+  }
+  void EndMeshLevel(int32_t cb, const Shape &) override { Record("EndMesh", {double(cb)}); }
+  bool BeginMeshTL(int32_t cb, const void *, uint32_t flags) override {
+    Record("BeginMeshTL", {double(cb), double(flags)});
+    return beginMeshTL;
+  }
+  void DrawFacesTL(const void *, int beginOffset, int endOffset) override {
+    Record("DrawFacesTL", {double(beginOffset), double(endOffset)});
+  }
+  void EndMeshTL(int32_t cb, const void *) override { Record("EndMeshTL", {double(cb)}); }
+  bool IsWaterWaves() const override {
+    Record("DrawsWaves");
+    return drawsWaves;
+  }
+  bool GetCircularWaves(float segmentSize, float &scale, float &offset) const override {
+    Record("GetCircularWaves", {segmentSize});
+    if (!circularWaves) return false;
+    scale = circularScale;
+    offset = circularOffset;
+    return true;
+  }
+  bool DrawsShadowBuffers() const override {
+    Record("DrawsShadowBuffers");
+    return drawsShadowBuffers;
+  }
+  bool CanDrawShadows() const override {
+    Record("CanDrawShadowVolumes");
+    return canDrawShadowVolumes;
+  }
+  bool DrawsShadowVolumeInOnePass() const override {
+    Record("DrawsShadowVolumeInOnePass");
+    return shadowVolumeInOnePass;
+  }
+  bool IsInCBScope() const override {
+    Record("IsInCBScope");
+    return inCBScope;
+  }
+  bool BeginVisibilityGroup(int32_t handle, int32_t mode) override {
+    Record("BeginVisibilityGroup", {double(handle), double(mode)});
+    return visibilityGroupDraws;
+  }
+  void EndVisibilityGroup(int32_t handle) override { Record("EndVisibilityGroup", {double(handle)}); }
+  bool IsVisibilityGroupHidden(int32_t handle, int32_t mode) const override {
+    Record("IsVisibilityGroupHidden", {double(handle), double(mode)});
+    return visibilityGroupHidden;
+  }
+  int32_t GetMaxLights() const override {
+    Record("GetMaxLights");
+    return maxLights;
+  }
+  int32_t GetMaxHitMarks() const override {
+    Record("GetMaxHitMarks");
+    return maxHitMarks;
+  }
+  float ViewportMinX() const override { return viewportMinX; }
+  float ViewportMaxX() const override { return viewportMaxX; }
+  float ViewportMinY() const override { return viewportMinY; }
+  float ViewportMaxY() const override { return viewportMaxY; }
+  int32_t GetDepthBiasCount(int32_t cb) const override {
+    Record("GetDepthBiasCount", {double(cb)});
+    return depthBiasCount;
+  }
+  void GetDepthBiasAdjust(int32_t cb, float &offset, float &scale) const override {
+    Record("GetDepthBiasAdjust", {double(cb)});
+    offset = depthBiasOffset;
+    scale = depthBiasScale;
+  }
+  float GetShadowOffset() const override { return shadowOffset; }
+  float GetSurfaceOffset() const override { return surfaceOffset; }
+  VertexBuffer *CreateVertexBuffer(const Shape &, int kind, int dynamic) override {
+    Record("CreateVertexBuffer", {double(kind), double(dynamic)});
+    return vertexBuffer;
+  }
+  void SetShadowLevel(int32_t level) override { Record("SetShadowLevel", {double(level)}); }
+  void ApplySettings() override { Record("ApplySettings"); }
+  void ProjectionChanged(int32_t index) override { Record("ProjectionChanged", {double(index)}); }
 
 private:
   MeshCall setup{};

@@ -1,0 +1,89 @@
+#pragma once
+// The viewing frame of the scene: a frame (position and orientation) with
+// near and far clipping distances, the tangents of the half fields of view,
+// the projection derived from them and the clipping planes that spheres and
+// boxes are tested against.
+#include <cstdint>
+
+#include "El/Math/math3dP.hpp"
+#include "lib/Objects/objectFrame.hpp"
+#include "lib/Shape/shape.hpp"
+
+class Engine;
+
+class Camera : public FrameBase {
+public:
+  // Plane bits of a clip mask.
+  static constexpr uint32_t ClipNear = 1, ClipFar = 2, ClipLeft = 4, ClipRight = 8, ClipTop = 16, ClipBottom = 32;
+  static constexpr uint32_t ClipAll = 63;
+  // The limits of the horizontal half-angle tangent.
+  static constexpr float MaxLeft = 10.0f, MinLeft = 0.01f;
+
+  Camera();
+  Camera(const Camera &other) = default;
+  // Copies the frame and every camera parameter.
+  Camera &operator=(const Camera &other) = default;
+
+  // Stores the seven values; a left above MaxLeft or below MinLeft is
+  // limited with "Camera too wide %.3f/%.3f" or "Camera too narrow
+  // %.3f/%.3f" (the limit, then the near distance). The frustum is not
+  // recomputed.
+  void SetPerspective(float cNear, float cFar, float left, float top, float secondFar, float thirdFar,
+                      float additional);
+  // Stores the five values and recomputes the frustum for the global engine.
+  void SetClipRange(float cNear, float cFar, float secondFar, float thirdFar, float additional);
+  // Recomputes the projection, the screen mapping, the view transforms and
+  // the clipping planes; the screen is that of the engine given, else of
+  // the global engine.
+  void UpdateFrustum(Engine *engine);
+
+  // The planes among near, far and the four sides of which the sphere lies
+  // completely outside; `crossed` receives those of which it is not
+  // completely inside.
+  uint32_t IsClipped(const Vector3P &center, float radius, uint32_t *crossed = nullptr) const;
+  // The planes of mask of which the world box lies completely outside.
+  uint32_t IsBoxClipped(const Vector3P &minCorner, const Vector3P &maxCorner, uint32_t mask) const;
+  // The same for a box in the space of transform.
+  uint32_t IsBoxClipped(const Matrix4P &transform, const Vector3P &minCorner, const Vector3P &maxCorner,
+                        uint32_t mask) const;
+
+  // ---- values ----
+  float Near() const { return _near; }
+  float Far() const { return _far; }
+  float Left() const { return _left; }
+  float Top() const { return _top; }
+  float SecondFar() const { return _secondFar; }
+  float ThirdFar() const { return _thirdFar; }
+  float AdditionalDistance() const { return _additional; }
+  float InvLeft() const { return _invLeft; }
+  float InvTop() const { return _invTop; }
+  // The two projection scales (horizontal, vertical).
+  float ProjectionScaleX() const { return _projection.Orientation().Get(0, 0); }
+  float ProjectionScaleY() const { return _projection.Orientation().Get(1, 1); }
+  const Matrix4P &Projection() const { return _projection; }
+  const Matrix4P &ScreenMatrix() const { return _screen; }
+  // World to field-of-view-scaled camera space, and back.
+  const Matrix4P &ScaledInvTransform() const { return _scaledInvTransform; }
+  const Matrix3P &InvScaledOrientation() const { return _invScaledTransform.Orientation(); }
+  const Matrix4P &InvScaledTransform() const { return _invScaledTransform; }
+  float AreaFactor() const { return _areaFactor; }
+  float InvAreaFactor() const { return _invAreaFactor; }
+  const Vector3P &Speed() const { return _speed; }
+  void SetSpeed(const Vector3P &speed) { _speed = speed; }
+  // Plane order: near, far, left, right, top, bottom, second far, third far.
+  enum PlaneIndex { PNear, PFar, PLeft, PRight, PTop, PBottom, PSecondFar, PThirdFar, NPlanes };
+  const Plane &ClipPlane(int index) const { return _planes[index]; }
+
+private:
+  float _near = 1, _far = 100, _left = 1, _top = 1;
+  float _secondFar = 1, _thirdFar = 1, _additional = 1;
+  float _invLeft = 1, _invTop = 1;
+  Matrix4P _screen = MIdentity;
+  Matrix4P _projection = MIdentity;
+  Matrix3P _scale = M3Identity, _invScale = M3Identity;
+  Matrix4P _scaledInvTransform = MIdentity;
+  Matrix4P _invScaledTransform = MIdentity;
+  float _areaFactor = 1, _invAreaFactor = 1;
+  Plane _planes[NPlanes];
+  Vector3P _speed = VZero;
+};

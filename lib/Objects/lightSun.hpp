@@ -1,0 +1,90 @@
+#pragma once
+// The main light of the world, standing for the sun by day and the moon by
+// night: the directions of sun and moon, the direction that lights the
+// scene and casts the shadows, the main light's colours, the sky colours,
+// the moon's colours and phase, and how far the day has turned into dusk or
+// night. The scene's lighting update sets the colours (SetLighting); the
+// clock sets the directions.
+#include "El/Math/color.hpp"
+#include "El/Math/math3dP.hpp"
+
+class LightSun {
+public:
+  LightSun();
+  LightSun(const LightSun &) = delete;
+  LightSun &operator=(const LightSun &) = delete;
+
+  // The main light's colours from the landscape's lighting: ambient A,
+  // diffuse D, sky colour K and the light level m (0.5 or more: the sun
+  // lights the scene). The moon lights the night by the part of it that is
+  // lit and by how high it stands. Returns the factor the ambient colour
+  // was scaled by.
+  float SetLighting(const Color &ambient, const Color &diffuse, const Color &sky, float level);
+
+  // ---- directions (from the light towards the ground) ----
+  const Vector3P &SunDirection() const { return _sunDirection; }
+  const Vector3P &MoonDirection() const { return _moonDirection; }
+  const Vector3P &LightDirection() const { return _lightDirection; }
+  const Vector3P &ShadowDirection() const { return _shadowDirection; }
+  void SetSunDirection(const Vector3P &d) { _sunDirection = d; }
+  void SetMoonDirection(const Vector3P &d) { _moonDirection = d; }
+  // Sets the main light direction and the shadow direction from it: its y
+  // replaced by min(y, -0.2), then normalised.
+  void SetLightDirection(const Vector3P &d);
+  const Vector3P &SunDirectionCopy() const { return _sunDirectionCopy; }
+  const Vector3P &MoonMinusSun() const { return _moonMinusSun; }
+  const Matrix3P &SkyOrientation() const { return _skyOrientation; }
+
+  // ---- colours ----
+  const Color &GetDiffuse() const { return _diffuse; }
+  const Color &GetAmbient() const { return _ambient; }
+  const Color &GetSkyColorA() const { return _skyColorA; }
+  const Color &GetSkyColorB() const { return _skyColorB; }
+  const Color &GetMoonObjectColor() const { return _moonObjectColor; }
+  const Color &GetMoonHaloColor() const { return _moonHaloColor; }
+  const Color &GetCombinedAmbient() const { return _combinedAmbient; }
+  const Color &GetCombinedDiffuse() const { return _combinedDiffuse; }
+  void SetDiffuse(const Color &c) { _diffuse = c; }
+  void SetAmbient(const Color &c) { _ambient = c; }
+
+  // ---- factors ----
+  float MoonPhase() const { return _moonPhase; }
+  float DuskFactor() const { return _duskFactor; }
+  float NightFactor() const { return _nightFactor; }
+  void SetNightFactor(float f) { _nightFactor = f; }
+  void SetDuskFactor(float f) { _duskFactor = f; }
+  float LightLevel() const { return _lightLevel; }
+  // The cap of the flares' brightness this light allows.
+  float FlareCap() const { return _flareCap; }
+  void SetFlareCap(float cap) { _flareCap = cap; }
+
+  // ---- configured values ----
+  Color _groundReflection{0.085f, 0.068f, 0.034f, 1};
+  Color _moonObjectColorFull{0.9f, 0.9f, 1.0f, 0.7f};
+  Color _moonHaloObjectColorFull{0.9f, 0.9f, 1.0f, 0.05f};
+  Color _moonsetObjectColor{0.9f, 0.75f, 0.4f, 1};
+  Color _moonsetHaloObjectColor{0.9f, 0.5f, 0.2f, 1};
+  // An angle in radians with its sine and the inverse of the sine.
+  struct Angle {
+    float radians, sine, invSine;
+    explicit Angle(float degrees);
+  };
+  Angle _sunSunset{20}, _endSunset{10}, _nightAngle{5};
+
+private:
+  Vector3P _sunDirection{0, -1, 0};
+  Vector3P _moonDirection{0, 1, 0};
+  Vector3P _lightDirection{0, -1, 0};
+  Vector3P _shadowDirection{0, -1, 0};
+  Vector3P _sunDirectionCopy{0, -1, 0};
+  Vector3P _moonMinusSun{0, 2, 0};
+  Matrix3P _skyOrientation = M3Identity;
+  Color _diffuse, _ambient;
+  Color _skyColorA{1, 1, 1, 1}, _skyColorB{1, 1, 1, 1};
+  Color _moonObjectColor, _moonHaloColor;
+  Color _combinedAmbient, _combinedDiffuse;
+  float _moonPhase = 0;
+  float _duskFactor = 0, _nightFactor = 0;
+  float _lightLevel = 1;
+  float _flareCap = 1;
+};
