@@ -181,8 +181,12 @@ TEST(LightSun, SetLightingMixesSunAndMoon) {
     light.SetMoonDirection(c.moon);
     EXPECT_NEAR(light.SetLighting(ambient, diffuse, sky, c.level), c.scale, 1e-5f) << c.level;
     EXPECT_NEAR(light.GetAmbient().g, 0.3f * c.scale, 1e-5f);
-    if (c.keepsDiffuse) EXPECT_EQ(light.GetDiffuse(), diffuse);
-    if (c.black) EXPECT_EQ(light.GetDiffuse(), Color(0, 0, 0, 0));
+    if (c.keepsDiffuse) {
+      EXPECT_EQ(light.GetDiffuse(), diffuse);
+    }
+    if (c.black) {
+      EXPECT_EQ(light.GetDiffuse(), Color(0, 0, 0, 0));
+    }
     EXPECT_EQ(light.GetSkyColorA(), sky * 1.2f);
     EXPECT_EQ(light.GetSkyColorB(), sky * 0.7f);
     EXPECT_EQ(light.LightLevel(), c.level);
