@@ -88,20 +88,13 @@ ConverterFrame &Frame() {
   return *frame;
 }
 
-// The system's text of the last error, or the fallback when there is none.
-std::string LastErrorText(const char *fallback) {
-  uint32_t code = Platform::GetLastError();
-  std::string text = code != 0 ? Platform::ErrorText(code) : std::string();
-  return text.empty() ? std::string(fallback) : text;
-}
-
 // Why a source cannot be read at all; empty when it can be opened.
 std::string UnreadableReason(const char *path) {
   Platform::FileInfo info;
-  if (!Platform::GetFileInfo(path, info)) return LastErrorText("not found");
+  if (!Platform::GetFileInfo(path, info)) return Platform::LastErrorText("not found");
   if (info.isFolder) return "it is a folder";
   Platform::FileHandle file = Platform::OpenRead(path);
-  if (file == Platform::InvalidFile) return LastErrorText("cannot be opened");
+  if (file == Platform::InvalidFile) return Platform::LastErrorText("cannot be opened");
   Platform::CloseFile(file);
   return std::string();
 }
@@ -135,13 +128,13 @@ bool SaveConfig(const ParamFile &config, const char *target, OutputForm form, st
   QOFStream out(target);
   if (!out.Failed()) WriteForm(config, out, form);
   if (out.Failed()) {
-    reason = LastErrorText(LSErrorText(out.GetError()));
+    reason = Platform::LastErrorText(LSErrorText(out.GetError()));
     out.Abort();
     return false;
   }
   out.Close();
   if (out.Failed()) {
-    reason = LastErrorText(LSErrorText(out.GetError()));
+    reason = Platform::LastErrorText(LSErrorText(out.GetError()));
     return false;
   }
   return true;
