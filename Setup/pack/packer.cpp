@@ -1,10 +1,10 @@
 #include "Setup/pack/packer.hpp"
+#include "El/Common/mapFile.hpp"
 #include "El/QStream/bankPacker.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Platform/process.hpp"
-#include "Es/Strings/nameParts.hpp"
 #include "Setup/builtInData.hpp"
 #include "Setup/payload.hpp"
 #include "Setup/setupText.hpp"
@@ -149,10 +149,6 @@ bool Compressed(const PackOptions &options, const std::string &name) {
   return false;
 }
 
-// "<path without its file name's extension>.map", as the crash report
-// looks for it.
-std::string MapFileOf(const std::string &path) { return path.substr(0, ExtensionStart(path)) + ".map"; }
-
 std::string DefaultFile(const std::string &given, const char *name) {
   return given.empty() ? std::string(SETUP_DEFAULT_DATA) + "/" + name : given;
 }
@@ -289,11 +285,11 @@ bool PackInto(const PackOptions &options, const std::string &staging) {
   // The program's map file goes beside the payload under its name, so the
   // installer's crash reports name functions (the added section moves no
   // code).
-  const std::string programMap = MapFileOf(options.program);
+  const std::string programMap = MapFileName(options.program);
   std::string symbols;
   if (Platform::FileExists(programMap) && Platform::ReadWholeFile(programMap, symbols, 0xFFFFFFFFu) &&
-      !WriteWhole(MapFileOf(options.output), symbols))
-    return Fail("setup-pack: cannot write %s", MapFileOf(options.output));
+      !WriteWhole(MapFileName(options.output), symbols))
+    return Fail("setup-pack: cannot write %s", MapFileName(options.output));
   return true;
 }
 
