@@ -7,6 +7,7 @@
 #include "Es/Platform/process.hpp"
 #include "Setup/builtInData.hpp"
 #include "Setup/payload.hpp"
+#include "Setup/setupItems.hpp"
 #include "Setup/setupText.hpp"
 #include <cstdio>
 #include <zlib.h>
@@ -105,13 +106,7 @@ bool ScriptSourcesArePacked(const std::string &script, const std::vector<std::st
     size_t end = script.find("\r\n", pos);
     std::string_view line(script.data() + pos, (end == std::string::npos ? script.size() : end) - pos);
     pos = end == std::string::npos ? script.size() : end + 2;
-    std::vector<std::string> tokens;
-    std::string rest(line), head, tail;
-    while (Setup::SplitAtColon(rest, head, tail)) {
-      tokens.push_back(head);
-      rest = tail;
-    }
-    tokens.push_back(rest);
+    const std::vector<std::string> tokens = Setup::SetupDatLine::Split(line).tokens;
     if (tokens[0].empty()) continue;
     const char command = char(tokens[0][0] & ~0x20);
     if (command == 'C') return ok;
