@@ -13,6 +13,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/process.hpp"
 #include "Es/Strings/crt.hpp"
 #include "ostmirel/paramFileXml.hpp"
 #include "ostmirel/scriptSetup.hpp"
@@ -178,10 +179,6 @@ static bool IsKnownOption(const char *option) {
          stricmp(option, "dst") == 0;
 }
 
-static bool IsHelp(const char *arg) {
-  return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0;
-}
-
 // "-" always starts an option. "/" starts one only when an option name
 // follows, since absolute host paths begin with "/" too.
 static bool IsOption(const char *arg) {
@@ -231,7 +228,7 @@ static bool CommandLineValid(int argc, const char *const *argv, std::string &fau
 int RunConfigConverter(int argc, const char *const *argv) {
   InitConfigConverter();
   for (int i = 1; i < argc; ++i) {
-    if (IsHelp(argv[i])) {
+    if (Platform::IsHelpArgument(argv[i])) {
       std::fputs(UsageText, stdout);
       std::fputs(OptionsText, stdout);
       std::fflush(stdout);
