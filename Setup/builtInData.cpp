@@ -189,9 +189,7 @@ std::string JoinInsideFolder(std::string_view folder, std::string_view name) {
   std::string joined = std::string(folder) + "\\" + std::string(name);
   std::string base = Platform::AbsoluteHostPath(Platform::ToHostPath(folder));
   std::string full = Platform::AbsoluteHostPath(Platform::ToHostPath(joined));
-  if (base.empty() || full.size() <= base.size() + 1 || full.compare(0, base.size(), base) != 0 ||
-      (base != "/" && full[base.size()] != '/'))
-    return std::string();
+  if (base.empty() || full == base || !Platform::IsInsideHostFolder(full, base)) return std::string();
   return joined;
 }
 

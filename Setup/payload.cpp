@@ -155,25 +155,40 @@ uint32_t FileCrc(const void *data, size_t size) {
   return ~crc;
 }
 
-// ---- the setup object's payload operations ------------------------------------
+// ---- a payload file's trailer ------------------------------------------------------
 
-void SetupObject::ReadPayloadVolumes(std::string_view payloadFile) {
-  volumes.entries.clear();
+std::vector<PayloadVolume> ReadPayloadTrailer(std::string_view payloadFile, bool *hasTrailer) {
+  std::vector<PayloadVolume> volumes;
+  if (hasTrailer) *hasTrailer = false;
   Platform::FileHandle file = Platform::OpenRead(payloadFile);
+  if (file == Platform::InvalidFile) return volumes;
   uint64_t size = 0;
-  if (file != Platform::InvalidFile && Platform::GetFileSize(file, size) && size >= 4) {
+  if (Platform::GetFileSize(file, size) && size >= 4) {
     std::string tail(size_t(std::min<uint64_t>(size, 4096)), '\0');
     uint64_t needed = 0;
     if (Platform::ReadFileAt(file, tail.data(), tail.size(), size - tail.size()) == int64_t(tail.size())) {
-      volumes.entries = ParsePayloadTrailer(tail, size, needed);
+      volumes = ParsePayloadTrailer(tail, size, needed);
       if (needed) {
         tail.assign(size_t(needed), '\0');
         if (Platform::ReadFileAt(file, tail.data(), tail.size(), size - needed) == int64_t(needed))
-          volumes.entries = ParsePayloadTrailer(tail, size, needed);
+          volumes = ParsePayloadTrailer(tail, size, needed);
+      }
+      if (hasTrailer) {
+        static const std::string EmptyTrailer = MakePayloadTrailer({});
+        *hasTrailer = !volumes.empty() ||
+                      (tail.size() >= EmptyTrailer.size() &&
+                       tail.compare(tail.size() - EmptyTrailer.size(), EmptyTrailer.size(), EmptyTrailer) == 0);
       }
     }
   }
-  if (file != Platform::InvalidFile) Platform::CloseFile(file);
+  Platform::CloseFile(file);
+  return volumes;
+}
+
+// ---- the setup object's payload operations ------------------------------------
+
+void SetupObject::ReadPayloadVolumes(std::string_view payloadFile) {
+  volumes.entries = ReadPayloadTrailer(payloadFile);
   for (size_t i = 0; i < volumes.entries.size(); ++i)
     LogDebugLine("setup%02d.bin start=%u size=%u", int(i + 1), volumes.entries[i].start, volumes.entries[i].size);
   volumes.loaded = true;

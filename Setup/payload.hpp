@@ -24,6 +24,11 @@ std::vector<PayloadVolume> ParsePayloadTrailer(std::string_view tail, uint64_t f
 // The trailer bytes for volume sizes: "BANK", 0, n, the sizes, L.
 std::string MakePayloadTrailer(const std::vector<uint32_t> &sizes);
 
+// The volumes of the payload file's trailer; none when the file has none or
+// cannot be read. hasTrailer (when given) tells whether the file ends in a
+// trailer at all, an empty one (the volumes are files of their own) included.
+std::vector<PayloadVolume> ReadPayloadTrailer(std::string_view payloadFile, bool *hasTrailer = nullptr);
+
 // SETUP_FILE_LIST: u32 count, then per record name\0, u32 size, s8 volume.
 // Reads within the data only; false (list empty) when a record runs past it.
 [[nodiscard]] bool ParseFileList(std::string_view data, std::vector<FileListEntry> &list);

@@ -1,5 +1,6 @@
 #include "Setup/setupApp.hpp"
 #include "Es/Platform/console.hpp"
+#include "Es/Platform/process.hpp"
 #include "Es/Platform/sysSync.hpp"
 #include "Setup/builtInData.hpp"
 #include "Setup/setupLocalization.hpp"
@@ -21,7 +22,7 @@ constexpr const char *UsageText =
 } // namespace
 
 int SetupApp::Run(const std::vector<std::string> &arguments) {
-  if (arguments.size() == 1 && (arguments[0] == "-h" || arguments[0] == "--help")) {
+  if (arguments.size() == 1 && Platform::IsHelpArgument(arguments[0])) {
     Platform::WriteStandardOutput(UsageText);
     return 0;
   }

@@ -38,6 +38,17 @@ bool RegistryValueItem::Parse(std::string_view text) {
   return true;
 }
 
+SetupDatLine SetupDatLine::Split(std::string_view text) {
+  SetupDatLine line;
+  std::string rest(text), head, tail;
+  while (SplitAtColon(rest, head, tail)) {
+    line.tokens.push_back(head);
+    rest = tail;
+  }
+  line.tokens.push_back(rest);
+  return line;
+}
+
 std::string SetupDatLine::Token(size_t i) const { return i < tokens.size() ? tokens[i] : std::string(); }
 
 std::string SetupDatLine::Rest(size_t i) const {

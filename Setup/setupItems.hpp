@@ -85,6 +85,8 @@ struct RegistryValueItem {
 // The tokens of one script line.
 struct SetupDatLine {
   std::vector<std::string> tokens;
+  // The texts between the line's ':' (at least one, maybe empty).
+  static SetupDatLine Split(std::string_view text);
   // Token i, or "" past the last one.
   std::string Token(size_t i) const;
   // Tokens i to the last joined with ':', or "" past the last one.

@@ -105,13 +105,7 @@ void SetupObject::ReadSetupDatText(std::string_view data) {
 }
 
 void SetupObject::TokenizeLine(size_t index) {
-  SetupDatLine line;
-  std::string rest = lines[index], head, tail;
-  while (SplitAtColon(rest, head, tail)) {
-    line.tokens.push_back(head);
-    rest = tail;
-  }
-  line.tokens.push_back(rest);
+  SetupDatLine line = SetupDatLine::Split(lines[index]);
   for (std::string &token : line.tokens) ExpandTextReferences(token, nullptr);
   tokenLines.push_back(std::move(line));
 }

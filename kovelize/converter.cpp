@@ -23,6 +23,7 @@
 #include "Es/Framework/vrnFrame.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/paths.hpp"
+#include "Es/Platform/process.hpp"
 #include "Es/Strings/crt.hpp"
 #include "kovelize/engineContent.hpp"
 #include "kovelize/failureReasons.hpp"
@@ -221,8 +222,6 @@ constexpr const char *OptionNames[] = {"-textures=", "-server",   "-silent", "-n
                                        "-addon=",    "-exclude=", "-QL1",    "-always",
                                        "-binpath=",  "-targetBonesInterval=", "-maxProcesses=", "-skeleton="};
 
-bool IsHelpOption(const char *argument) { return strcmp(argument, "-h") == 0 || strcmp(argument, "--help") == 0; }
-
 bool IsKnownOption(const char *argument) {
   for (const char *option : OptionNames)
     if (MatchOptionPrefix(argument, option)) return true;
@@ -301,7 +300,7 @@ int RunConverter(int argc, const char *const *argv) {
   while (firstPositional < argc && argv[firstPositional][0] == '-') ++firstPositional;
   bool commandLineOk = true;
   for (int i = 1; i < firstPositional; ++i) {
-    if (IsHelpOption(argv[i])) {
+    if (Platform::IsHelpArgument(argv[i])) {
       PrintUsage(stdout, true);
       return 0;
     }

@@ -81,9 +81,6 @@ std::string ReadFailureReason(std::string_view name) {
   case Platform::ErrorFileNotFound:
   case Platform::ErrorPathNotFound: return "not found";
   case Platform::ErrorAccessDenied: return "permission denied";
-  default: {
-    std::string text = Platform::ErrorText(Platform::GetLastError());
-    return text.empty() ? "cannot be read" : text;
-  }
+  default: return Platform::LastErrorText("cannot be read");
   }
 }

@@ -13,6 +13,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/process.hpp"
 #include "Es/Strings/crt.hpp"
 #include "ostmirel/paramFileXml.hpp"
 #include "ostmirel/scriptSetup.hpp"
@@ -88,20 +89,13 @@ ConverterFrame &Frame() {
   return *frame;
 }
 
-// The system's text of the last error, or the fallback when there is none.
-std::string LastErrorText(const char *fallback) {
-  uint32_t code = Platform::GetLastError();
-  std::string text = code != 0 ? Platform::ErrorText(code) : std::string();
-  return text.empty() ? std::string(fallback) : text;
-}
-
 // Why a source cannot be read at all; empty when it can be opened.
 std::string UnreadableReason(const char *path) {
   Platform::FileInfo info;
-  if (!Platform::GetFileInfo(path, info)) return LastErrorText("not found");
+  if (!Platform::GetFileInfo(path, info)) return Platform::LastErrorText("not found");
   if (info.isFolder) return "it is a folder";
   Platform::FileHandle file = Platform::OpenRead(path);
-  if (file == Platform::InvalidFile) return LastErrorText("cannot be opened");
+  if (file == Platform::InvalidFile) return Platform::LastErrorText("cannot be opened");
   Platform::CloseFile(file);
   return std::string();
 }
@@ -135,13 +129,13 @@ bool SaveConfig(const ParamFile &config, const char *target, OutputForm form, st
   QOFStream out(target);
   if (!out.Failed()) WriteForm(config, out, form);
   if (out.Failed()) {
-    reason = LastErrorText(LSErrorText(out.GetError()));
+    reason = Platform::LastErrorText(LSErrorText(out.GetError()));
     out.Abort();
     return false;
   }
   out.Close();
   if (out.Failed()) {
-    reason = LastErrorText(LSErrorText(out.GetError()));
+    reason = Platform::LastErrorText(LSErrorText(out.GetError()));
     return false;
   }
   return true;
@@ -183,10 +177,6 @@ bool LoadConfigAnyForm(const char *path, ParamFile &config) {
 static bool IsKnownOption(const char *option) {
   return stricmp(option, "bin") == 0 || stricmp(option, "txt") == 0 || stricmp(option, "xml") == 0 ||
          stricmp(option, "dst") == 0;
-}
-
-static bool IsHelp(const char *arg) {
-  return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0;
 }
 
 // "-" always starts an option. "/" starts one only when an option name
@@ -238,7 +228,7 @@ static bool CommandLineValid(int argc, const char *const *argv, std::string &fau
 int RunConfigConverter(int argc, const char *const *argv) {
   InitConfigConverter();
   for (int i = 1; i < argc; ++i) {
-    if (IsHelp(argv[i])) {
+    if (Platform::IsHelpArgument(argv[i])) {
       std::fputs(UsageText, stdout);
       std::fputs(OptionsText, stdout);
       std::fflush(stdout);

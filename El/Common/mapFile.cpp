@@ -177,6 +177,11 @@ void MapFileSymbols::BuildSegmentIndex() {
   }
 }
 
+std::string MapFileName(std::string_view program) {
+  // Only the file name's own extension is replaced.
+  return std::string(program.substr(0, ExtensionStart(program))) + ".map";
+}
+
 bool MapFileSymbols::PrepareLoad(const char *fileName) {
   if (_prepared) return _reserved != nullptr;
   std::string name;
@@ -188,9 +193,7 @@ bool MapFileSymbols::PrepareLoad(const char *fileName) {
       LogDebugLine("Cannot get program name from '%s'.", Platform::CommandLine().c_str());
       return false;
     }
-    // Only the file name's own extension is replaced.
-    name.resize(ExtensionStart(name));
-    name += ".map";
+    name = MapFileName(name);
   }
   if (name.size() > MaxNameLength) name.resize(MaxNameLength);
   _fileName = name;

@@ -10,7 +10,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The map file of a program: its path with the extension of its file name
+// replaced by ".map" (appended when it has none).
+std::string MapFileName(std::string_view program);
 
 // One row of the symbol table.
 struct MapSymbol {

@@ -110,4 +110,10 @@ std::string ErrorText(uint32_t code) {
   }
 }
 
+std::string LastErrorText(std::string_view fallback) {
+  const uint32_t code = GetLastError();
+  std::string text = code != ErrorSuccess ? ErrorText(code) : std::string();
+  return text.empty() ? std::string(fallback) : text;
+}
+
 } // namespace Platform

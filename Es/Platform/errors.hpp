@@ -4,6 +4,7 @@
 // original system kept its "last error".
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Platform {
 
@@ -63,5 +64,8 @@ uint32_t SetLastErrorFromErrnoForPath(const std::string &hostPath);
 // The system's message text of a code, without trailing line breaks; empty
 // for codes that have no text.
 std::string ErrorText(uint32_t code);
+// The text of the thread's last error, or fallback when there is no last
+// error or it has no text.
+std::string LastErrorText(std::string_view fallback);
 
 } // namespace Platform

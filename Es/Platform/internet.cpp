@@ -198,7 +198,8 @@ struct InternetHandleData {
       const char *end = data + length;
       const char *p = static_cast<const char *>(std::memchr(data, ' ', length));
       long status = 0;
-      for (++p; p && p < end && *p >= '0' && *p <= '9'; ++p) status = status * 10 + (*p - '0');
+      if (p)
+        for (++p; p < end && *p >= '0' && *p <= '9'; ++p) status = status * 10 + (*p - '0');
       h->status = status;
     }
     if (length == 2 && data[0] == '\r' && data[1] == '\n') {

@@ -73,6 +73,8 @@ std::string CommandLine() {
   return out;
 }
 
+bool IsHelpArgument(std::string_view argument) { return argument == "-h" || argument == "--help"; }
+
 std::vector<std::string> SplitCommandLine(std::string_view text) {
   std::vector<std::string> out;
   size_t i = 0;

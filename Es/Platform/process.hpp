@@ -25,6 +25,8 @@ std::string CommandLine();
 // 2n backslashes before a quote give n and the quote groups, 2n+1 give n and
 // a literal quote, other backslashes stay, and "" inside quotes is a quote.
 std::vector<std::string> SplitCommandLine(std::string_view text);
+// Whether an argument asks a program for its help text: "-h" or "--help".
+bool IsHelpArgument(std::string_view argument);
 // The host path of the running program file, and of the folder that holds it
 // (no trailing '/'). Empty when the host cannot tell.
 std::string ModulePath();

@@ -41,7 +41,7 @@ int main(int argc, char **argv) {
   SetupPack::PackOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
-    if (option == "-h" || option == "--help") {
+    if (Platform::IsHelpArgument(option)) {
       std::fputs(UsageText, stdout);
       return 0;
     }

@@ -1,12 +1,13 @@
 #include "Setup/pack/packer.hpp"
+#include "El/Common/mapFile.hpp"
 #include "El/QStream/bankPacker.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Platform/process.hpp"
-#include "Es/Strings/nameParts.hpp"
 #include "Setup/builtInData.hpp"
 #include "Setup/payload.hpp"
+#include "Setup/setupItems.hpp"
 #include "Setup/setupText.hpp"
 #include <cstdio>
 #include <zlib.h>
@@ -105,13 +106,7 @@ bool ScriptSourcesArePacked(const std::string &script, const std::vector<std::st
     size_t end = script.find("\r\n", pos);
     std::string_view line(script.data() + pos, (end == std::string::npos ? script.size() : end) - pos);
     pos = end == std::string::npos ? script.size() : end + 2;
-    std::vector<std::string> tokens;
-    std::string rest(line), head, tail;
-    while (Setup::SplitAtColon(rest, head, tail)) {
-      tokens.push_back(head);
-      rest = tail;
-    }
-    tokens.push_back(rest);
+    const std::vector<std::string> tokens = Setup::SetupDatLine::Split(line).tokens;
     if (tokens[0].empty()) continue;
     const char command = char(tokens[0][0] & ~0x20);
     if (command == 'C') return ok;
@@ -148,10 +143,6 @@ bool Compressed(const PackOptions &options, const std::string &name) {
       return true;
   return false;
 }
-
-// "<path without its file name's extension>.map", as the crash report
-// looks for it.
-std::string MapFileOf(const std::string &path) { return path.substr(0, ExtensionStart(path)) + ".map"; }
 
 std::string DefaultFile(const std::string &given, const char *name) {
   return given.empty() ? std::string(SETUP_DEFAULT_DATA) + "/" + name : given;
@@ -289,11 +280,11 @@ bool PackInto(const PackOptions &options, const std::string &staging) {
   // The program's map file goes beside the payload under its name, so the
   // installer's crash reports name functions (the added section moves no
   // code).
-  const std::string programMap = MapFileOf(options.program);
+  const std::string programMap = MapFileName(options.program);
   std::string symbols;
   if (Platform::FileExists(programMap) && Platform::ReadWholeFile(programMap, symbols, 0xFFFFFFFFu) &&
-      !WriteWhole(MapFileOf(options.output), symbols))
-    return Fail("setup-pack: cannot write %s", MapFileOf(options.output));
+      !WriteWhole(MapFileName(options.output), symbols))
+    return Fail("setup-pack: cannot write %s", MapFileName(options.output));
   return true;
 }
 

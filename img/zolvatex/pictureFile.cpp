@@ -35,10 +35,7 @@ constexpr PictureReaderEntry PictureReaders[] = {
 // The reason of a failed write: the system's text of the thread's last
 // error, else the stream's.
 std::string WriteFailureReason(const char *what, LSError streamError) {
-  uint32_t code = Platform::GetLastError();
-  std::string text = code != 0 ? Platform::ErrorText(code) : std::string();
-  if (text.empty()) text = LSErrorText(streamError);
-  return std::string(what) + " (" + text + ")";
+  return std::string(what) + " (" + Platform::LastErrorText(LSErrorText(streamError)) + ")";
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/clocks.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/process.hpp"
 #include "Es/Strings/crt.hpp"
 #include "Es/Strings/nameParts.hpp"
 #include "img/zolvatex/picture.hpp"
@@ -89,8 +89,6 @@ void PrintUsage(int argc, const char *const *argv) {
   std::fprintf(stderr, "%s", UsageText);
   std::fflush(stderr);
 }
-
-bool IsHelp(const char *arg) { return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0; }
 
 // What a folder run does with a file, by its extension.
 enum class FolderFileKind { Picture, Unread, Other };
@@ -270,7 +268,7 @@ int RunZolvatex(int argc, const char *const *argv) {
   state = ProgramState();
 
   for (int i = 1; i < argc; ++i) {
-    if (IsHelp(argv[i])) {
+    if (Platform::IsHelpArgument(argv[i])) {
       std::printf("%s", UsageText);
       std::fflush(stdout);
       return 0;

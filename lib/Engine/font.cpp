@@ -222,11 +222,11 @@ std::vector<FontSizeWarning> &FontSizeWarnings() {
 // unscaled text.
 float SnapTextPixel(float value) { return float(RoundToInt(value + 0.5f)); }
 
-struct TextMetrics {
-  float unit = 0, spaceWidth = 0, spacing = 0;
-};
+bool IsSpace(char16_t c) { return c == 32 || c == 160; }
 
-TextMetrics Metrics(const TextDrawAttr &attr, const FontWithSize &f, bool exact, float sx) {
+} // namespace
+
+TextMetrics MeasureTextMetrics(const TextDrawAttr &attr, const FontWithSize &f, bool exact, float sx) {
   TextMetrics m;
   const CharInfo *o = f.FindChar(RoundO);
   m.unit = float(attr.fixedWidth || !o ? f.MaxWidth() : o->w);
@@ -238,10 +238,6 @@ TextMetrics Metrics(const TextDrawAttr &attr, const FontWithSize &f, bool exact,
   }
   return m;
 }
-
-bool IsSpace(char16_t c) { return c == 32 || c == 160; }
-
-} // namespace
 
 int FontSizeWarningCount() { return int(FontSizeWarnings().size()); }
 
@@ -296,7 +292,7 @@ void Engine::DrawTextPixels(float x, float y, const Rect2D &clipIn, const TextDr
     clip.x = cx, clip.y = cy;
     if (bordered) clip = Rect2D{clip.x - 1, clip.y - 1, clip.w + 2, clip.h + 2};
   }
-  const TextMetrics m = Metrics(attr, *f, exact, sx);
+  const TextMetrics m = MeasureTextMetrics(attr, *f, exact, sx);
   Draw2DPars pars;
   pars.SetColor(attr.color);
   pars.spec = TextDraw2DSpec;
@@ -344,7 +340,7 @@ float Engine::GetTextWidth(const TextDrawAttr &attr, const char *text) {
   if (!f) return 0;
   const bool composed = attr.font->GetLangID() == ComposedCharLanguage;
   if (composed) FailedCheck(FontSource::File, FontSource::LineKorean, "Korean support needs to be reworked");
-  const TextMetrics m = Metrics(attr, *f, exact, sx);
+  const TextMetrics m = MeasureTextMetrics(attr, *f, exact, sx);
   float width = 0;
   for (char16_t c : CoreUnicode::Utf8ToUtf16(text)) {
     if (composed && c > 127) {

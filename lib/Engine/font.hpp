@@ -114,5 +114,14 @@ constexpr uint32_t TextDraw2DSpec = 0x0108C108;
 // The language whose characters above 127 are composed of parts.
 constexpr int32_t ComposedCharLanguage = 18;
 
+// The advances text is laid out with, in font pixels of the height f times
+// sx: the width unit (the cell of "o"; the widest cell for fixed-width text
+// or a height without "o"), the advance of a space and the spacing after
+// each character. Exact text rounds the last two to whole pixels.
+struct TextMetrics {
+  float unit = 0, spaceWidth = 0, spacing = 0;
+};
+TextMetrics MeasureTextMetrics(const TextDrawAttr &attr, const FontWithSize &f, bool exact, float sx);
+
 // The font-size warnings already written: pairs (family, pixel height).
 int FontSizeWarningCount();

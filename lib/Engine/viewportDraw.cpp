@@ -136,14 +136,8 @@ namespace {
 void DrawViewportGlyphs(Engine &engine, void *viewport, Point2DFloat pen, Point2DFloat across, Point2DFloat down,
                         bool exact, const TextDrawAttr &attr, const FontWithSize &f, const std::u16string &wide,
                         const Rect2D &clip, int32_t extra) {
-  const CharInfo *o = f.FindChar('o');
-  const float unit = float(attr.fixedWidth || !o ? f.MaxWidth() : o->w);
-  float spaceAdvance = unit * attr.font->GetSpaceWidth();
-  float spacing = unit * attr.font->GetSpacing();
-  if (exact) {
-    spaceAdvance = float(RoundToInt(spaceAdvance));
-    spacing = float(RoundToInt(spacing));
-  }
+  const TextMetrics m = MeasureTextMetrics(attr, f, exact, 1.0f);
+  const float spaceAdvance = m.spaceWidth, spacing = m.spacing;
   auto advance = [&](float pixels) {
     pen.x += across.x * pixels;
     pen.y += across.y * pixels;

@@ -24,21 +24,17 @@ FontWithSize *WorldTextSize(Font *font) {
   return f->Height() > 0 ? f : nullptr;
 }
 
-// Advances in font pixels of the chosen height: the unit is the width of
-// "o" (the widest cell without one).
-struct WorldTextMetrics {
-  float spaceAdvance, spacing;
-  WorldTextMetrics(const Font &font, const FontWithSize &f) {
-    const CharInfo *o = f.FindChar('o');
-    const float unit = float(o ? o->w : f.MaxWidth());
-    spaceAdvance = unit * font.GetSpaceWidth();
-    spacing = unit * font.GetSpacing();
-  }
-};
+// Advances in font pixels of the chosen height, as proportional text has
+// them.
+TextMetrics WorldTextMetrics(Font *font, const FontWithSize &f) {
+  TextDrawAttr attr;
+  attr.font = font;
+  return MeasureTextMetrics(attr, f, false, 1.0f);
+}
 
 // How one character of a world text advances and whether it has a cell to
 // draw; composed characters are not drawn and advance by the spacing.
-const CharInfo *WorldGlyph(const Font &font, const FontWithSize &f, const WorldTextMetrics &m, char16_t c,
+const CharInfo *WorldGlyph(const Font &font, const FontWithSize &f, const TextMetrics &m, char16_t c,
                            float &advance) {
   if (font.GetLangID() == ComposedCharLanguage && c > 127) {
     advance = m.spacing;
@@ -46,7 +42,7 @@ const CharInfo *WorldGlyph(const Font &font, const FontWithSize &f, const WorldT
   }
   const CharInfo *g = f.FindChar(int32_t(c));
   if (!g || c == 32 || c == 160) {
-    advance = m.spaceAdvance + m.spacing;
+    advance = m.spaceWidth + m.spacing;
     return nullptr;
   }
   advance = float(g->kw) + m.spacing;
@@ -112,7 +108,7 @@ void Engine::DrawText3D(int32_t cb, const Vector3P &position, const Vector3P &ri
   if (!f) return;
   PROFILE_SCOPE(txt3D, "Engine::DrawText3D");
   const float height = float(f->Height());
-  const WorldTextMetrics m(*font, *f);
+  const TextMetrics m = WorldTextMetrics(font, *f);
   float pen = 0; // font pixels along right
   for (char16_t c : CoreUnicode::Utf8ToUtf16(text)) {
     float advance;
@@ -144,7 +140,7 @@ void Engine::DrawText3D(int32_t cb, const Vector3P &position, const Vector3P &ri
 Vector3P Engine::GetText3DSize(const Vector3P &right, Font *font, const char *text) {
   FontWithSize *f = WorldTextSize(font);
   if (!text || !f) return VZero;
-  const WorldTextMetrics m(*font, *f);
+  const TextMetrics m = WorldTextMetrics(font, *f);
   float pen = 0;
   for (char16_t c : CoreUnicode::Utf8ToUtf16(text)) {
     float advance;

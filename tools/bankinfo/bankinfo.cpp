@@ -20,7 +20,6 @@
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/qbankList.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "Es/Platform/files.hpp"
 #include "Setup/payload.hpp"
 
 namespace {
@@ -169,28 +168,9 @@ int Extract(QFBank &bank, const ConsoleFrame &frame, const char *name, const cha
 // trailer) is listed volume by volume. False when the file has no such
 // trailer.
 bool ListPayload(const char *path, const ConsoleFrame &frame, int &result) {
-  Platform::FileHandle file = Platform::OpenRead(path);
-  if (file == Platform::InvalidFile) return false;
-  uint64_t size = 0;
-  std::vector<Setup::PayloadVolume> volumes;
+  // A payload whose volumes are separate files ends with an empty trailer.
   bool trailer = false;
-  if (Platform::GetFileSize(file, size) && size >= 17) {
-    std::string tail(size_t(std::min<uint64_t>(size, 4096)), '\0');
-    uint64_t needed = 0;
-    if (Platform::ReadFileAt(file, tail.data(), tail.size(), size - tail.size()) == int64_t(tail.size())) {
-      volumes = Setup::ParsePayloadTrailer(tail, size, needed);
-      if (needed) {
-        tail.assign(size_t(needed), '\0');
-        if (Platform::ReadFileAt(file, tail.data(), tail.size(), size - needed) == int64_t(needed))
-          volumes = Setup::ParsePayloadTrailer(tail, size, needed);
-      }
-      // A payload whose volumes are separate files ends with an empty trailer.
-      static const std::string EmptyTrailer = Setup::MakePayloadTrailer({});
-      trailer = !volumes.empty() || (tail.size() >= EmptyTrailer.size() &&
-                                     tail.compare(tail.size() - EmptyTrailer.size(), EmptyTrailer.size(), EmptyTrailer) == 0);
-    }
-  }
-  Platform::CloseFile(file);
+  const std::vector<Setup::PayloadVolume> volumes = Setup::ReadPayloadTrailer(path, &trailer);
   if (!trailer) return false;
   std::printf("%s: an installer payload with %zu volume%s%s\n", path, volumes.size(), volumes.size() == 1 ? "" : "s",
               volumes.empty() ? " (its volumes are setupNN.bin files beside it)" : "");

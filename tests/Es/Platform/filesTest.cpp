@@ -432,6 +432,18 @@ TEST(Errors, HostErrorsMapOntoSystemCodes) {
   EXPECT_EQ(ErrorText(999999), "");
 }
 
+TEST(Errors, LastErrorTextFallsBackWithoutAnErrorOrItsText) {
+  struct Case {
+    uint32_t code;
+    const char *text;
+  } cases[] = {{ErrorHandleDiskFull, "The disk is full."}, {ErrorSuccess, "fallback"}, {999999, "fallback"}};
+  for (const Case &c : cases) {
+    SetLastError(c.code);
+    EXPECT_EQ(LastErrorText("fallback"), c.text) << c.code;
+  }
+  SetLastError(ErrorSuccess);
+}
+
 TEST(Errors, LastErrorIsKeptPerThread) {
   SetLastError(ErrorAccessDenied);
   uint32_t seen = 1;

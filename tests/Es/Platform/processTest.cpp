@@ -141,6 +141,11 @@ TEST(Process, SplitCommandLineFollowsTheOriginalSystemsRules) {
   SetCommandLine(0, nullptr);
 }
 
+TEST(Process, OnlyTheTwoHelpFormsAskForHelp) {
+  for (const char *help : {"-h", "--help"}) EXPECT_TRUE(IsHelpArgument(help)) << help;
+  for (const char *other : {"", "h", "-H", "-help", "--h", "--help=1", "/h"}) EXPECT_FALSE(IsHelpArgument(other)) << other;
+}
+
 TEST(Process, ModulePathNamesThisProgram) {
   std::string path = ModulePath();
   ASSERT_FALSE(path.empty());
