@@ -223,13 +223,18 @@ TEST_F(SetupRun, TerminalFrontEndInstallsInsideTmux) {
   const std::string session = "setup-test-" + std::to_string(::getpid());
   const std::string command = "cd '" + (dir / "run") + "' && CT_SETUP_UI=terminal '" + payload +
                               "'; echo EXIT=$?; sleep 60";
-  auto tmux = [&](std::vector<std::string> args) { return testsupport::RunProgram("/usr/bin/tmux", args, dir / "run"); };
+  // A server of its own (its own socket): a server already running would
+  // start the session with that server's environment instead of the test's.
+  auto tmux = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"-L", session});
+    return testsupport::RunProgram("/usr/bin/tmux", args, dir / "run");
+  };
   ASSERT_EQ(tmux({"new-session", "-d", "-s", session, "-x", "160", "-y", "50", command}).exitCode, 0);
   // The session ends with the test, also when an expectation fails.
   struct SessionEnd {
     std::function<void()> end;
     ~SessionEnd() { end(); }
-  } sessionEnd{[&] { tmux({"kill-session", "-t", session}); }};
+  } sessionEnd{[&] { tmux({"kill-server"}); }};
   auto screen = [&] { return tmux({"capture-pane", "-p", "-t", session}).out; };
   auto waitFor = [&](const std::string &text) {
     for (int i = 0; i < 300; ++i) {
