@@ -314,15 +314,17 @@ void SerializeBinStream::Transfer(RStringB &text) {
   if (IsLoading()) {
     // Most texts end inside the block at hand: interned from there.
     if (_in->GetChar() >= 0) {
-      _in->SeekG(_in->TellG() - 1);
+      // The byte just read is in the current block.
+      const uint32_t start = _in->TellG() - 1;
       const StreamBlock &block = _in->CurrentBlock();
-      uint32_t offset = _in->TellG() - static_cast<uint32_t>(block.start);
+      uint32_t offset = start - static_cast<uint32_t>(block.start);
       const char *from = block.buffer->Data() + offset;
       if (const void *zero = std::memchr(from, 0, block.length - offset)) {
         text = RStringB(from);
-        _in->SeekG(_in->TellG() + static_cast<uint32_t>(static_cast<const char *>(zero) - from) + 1);
+        _in->SeekG(start + static_cast<uint32_t>(static_cast<const char *>(zero) - from) + 1);
         return;
       }
+      _in->SeekG(start);
     }
     std::string bytes;
     if (!ReadZeroTerminated(*_in, bytes)) {
