@@ -1,6 +1,7 @@
 // Load and free of a generated binary configuration file (16 MB by default;
 // CT_BENCH_BIN_MB sets another size) from disk, in bytes of file per second,
-// beside "cat" of the same file to /dev/null in the same run.
+// beside "cat" of the same file to /dev/null in the same run; and
+// "ostmirel -bin" of the file (load + save) beside "md5sum" of it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "El/ParamFile/paramBin.hpp"
 #include "El/ParamFile/paramFile.hpp"
@@ -46,11 +48,12 @@ void Fill(ParamFile &file, int classes) {
 }
 
 struct BinFile {
-  std::string path;
+  std::string path, output;
   uint64_t size = 0;
   BinFile() {
     Platform::SetDebugOutputCapture(Quiet);
     path = (std::filesystem::temp_directory_path() / "parambin_bench.bin").string();
+    output = (std::filesystem::temp_directory_path() / "parambin_bench_out.bin").string();
     const char *mb = std::getenv("CT_BENCH_BIN_MB");
     unsigned long target = mb ? std::strtoul(mb, nullptr, 10) : 0;
     // About 340 bytes of file per class.
@@ -60,7 +63,10 @@ struct BinFile {
     if (!ParamFileSaveBin(file, path.c_str())) std::fprintf(stderr, "cannot write %s\n", path.c_str());
     size = std::filesystem::file_size(path);
   }
-  ~BinFile() { std::filesystem::remove(path); }
+  ~BinFile() {
+    std::filesystem::remove(path);
+    std::filesystem::remove(output);
+  }
 };
 
 BinFile &File() {
@@ -87,22 +93,48 @@ void BM_BinaryLoad(benchmark::State &state) {
 }
 BENCHMARK(BM_BinaryLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Cat(benchmark::State &state) {
+// Runs a program to its end; false when it could not start or failed.
+bool Run(const std::string &program, const std::vector<std::string> &args) {
+  Platform::Process process;
+  if (!Platform::SpawnProcess(program, args, process)) return false;
+  uint32_t exitCode = 1;
+  Platform::WaitProcess(process, Platform::WaitInfinite, exitCode);
+  return exitCode == 0;
+}
+
+// A shell command run on the file; the path travels as an argument, never
+// inside the shell text.
+void RunOnFile(benchmark::State &state, const char *command) {
   BinFile &bin = File();
   for (auto _ : state) {
-    Platform::Process process;
-    // The path travels as an argument, never inside the shell text.
-    if (!Platform::SpawnProcess("sh", {"-c", "cat \"$0\" > /dev/null", bin.path}, process)) {
-      state.SkipWithError("cannot start cat");
+    if (!Run("sh", {"-c", command, bin.path})) {
+      state.SkipWithError("peer command failed");
       break;
     }
-    uint32_t exitCode = 0;
-    Platform::WaitProcess(process, Platform::WaitInfinite, exitCode);
-    if (exitCode != 0) state.SkipWithError("cat failed");
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bin.size));
 }
+
+void BM_Cat(benchmark::State &state) { RunOnFile(state, "cat \"$0\" > /dev/null"); }
 BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef OSTMIREL_PATH
+// The whole program: start, load the binary file, write it in binary again.
+void BM_OstmirelBin(benchmark::State &state) {
+  BinFile &bin = File();
+  for (auto _ : state) {
+    if (!Run(OSTMIREL_PATH, {"-bin", "-dst", bin.output, bin.path})) {
+      state.SkipWithError("ostmirel failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bin.size));
+}
+BENCHMARK(BM_OstmirelBin)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Md5sum(benchmark::State &state) { RunOnFile(state, "md5sum \"$0\" > /dev/null"); }
+BENCHMARK(BM_Md5sum)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 } // namespace
 

@@ -1,2 +1,7 @@
-# Load speed of a generated binary configuration file beside "cat" of it.
+# Load speed of a generated binary configuration file beside "cat" of it, and
+# "ostmirel -bin" of it beside "md5sum".
 ct_bench(parambin_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/paramBinBench.cpp DEPS El_ParamFile)
+if(TARGET ostmirel)
+  target_compile_definitions(parambin_bench PRIVATE OSTMIREL_PATH="$<TARGET_FILE:ostmirel>")
+  add_dependencies(parambin_bench ostmirel)
+endif()

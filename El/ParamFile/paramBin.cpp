@@ -17,6 +17,7 @@
 namespace {
 
 using paramfile::Check;
+using paramfile::InternCache;
 
 // Failed checks of the reader (source file El/ParamFile/paramFile).
 constexpr int CheckLineFileStructure = 1694;
@@ -83,6 +84,11 @@ public:
   }
   bool ReadString(RStringB &text) {
     if (!Ok()) return false;
+    uint32_t length;
+    if (const char *inPlace = _f.TakeText(length)) {
+      _interned.InternTerminated(text, inPlace, length);
+      return true;
+    }
     _f.Transfer(text);
     return Ok();
   }
@@ -148,6 +154,9 @@ private:
   // (one allocation for the whole file instead of one per class).
   std::vector<Body> _bodies;
 
+  // Names and texts repeat throughout a file: the last of each kind is
+  // taken again without a lookup in the bank.
+  InternCache _interned;
   SerializeBinStream &_f;
   QIStream &_in;
   ParamFileContext &_context;

@@ -653,8 +653,7 @@ void ParamClass::DestroyEntries() {
   _entries.Clear();
   delete _index;
   _index = nullptr;
-  delete _finder;
-  _finder = nullptr;
+  DropFinder();
 }
 
 void ParamClass::ReleaseLinks() {
@@ -807,18 +806,24 @@ void ParamClass::OptimizeFind() {
   _index = index;
 }
 
-void ParamClass::RebuildFinder() {
-  delete _finder;
-  _finder = nullptr;
-  if (_entries.Size() <= LinearFindEntryCount) return;
-  _finder = new ParamEntryFinder;
+ParamEntryFinder *ParamClass::Finder() const {
+  ParamEntryFinder *finder = _finder.load(std::memory_order_acquire);
+  if (finder || _entries.Size() <= LinearFindEntryCount) return finder;
+  auto *built = new ParamEntryFinder;
   auto nameAt = [this](int i) { return _entries[i]->GetName().Data(); };
-  for (int i = 0; i < _entries.Size(); ++i) _finder->Add(i, nameAt);
+  for (int i = 0; i < _entries.Size(); ++i) built->Add(i, nameAt);
+  if (_finder.compare_exchange_strong(finder, built, std::memory_order_acq_rel, std::memory_order_acquire))
+    return built;
+  delete built; // another search of this class built it first
+  return finder;
 }
+
+void ParamClass::DropFinder() { delete _finder.exchange(nullptr, std::memory_order_acq_rel); }
 
 int ParamClass::FindIndex(const char *name) const {
   if (_index) return _index->Find(name);
-  if (_finder) return _finder->Find(name, [this](int i) { return _entries[i]->GetName().Data(); });
+  if (ParamEntryFinder *finder = Finder())
+    return finder->Find(name, [this](int i) { return _entries[i]->GetName().Data(); });
   for (int i = 0; i < _entries.Size(); ++i) {
     if (stricmp(_entries[i]->GetName().Data(), name) == 0) return i;
   }
@@ -835,8 +840,8 @@ void ParamClass::AddEntry(ParamEntry *entry, bool guaranteedUnique) {
   }
   _entries.Add(entry);
   if (_index) _index->Add(entry->GetName(), _entries.Size() - 1);
-  if (_finder) _finder->Add(_entries.Size() - 1, [this](int i) { return _entries[i]->GetName().Data(); });
-  else if (_entries.Size() > LinearFindEntryCount) RebuildFinder();
+  if (ParamEntryFinder *finder = _finder.load(std::memory_order_relaxed))
+    finder->Add(_entries.Size() - 1, [this](int i) { return _entries[i]->GetName().Data(); });
 }
 
 void ParamClass::RemoveEntryAt(int index) {
@@ -848,7 +853,7 @@ void ParamClass::RemoveEntryAt(int index) {
     // The entries behind it moved one position down.
     for (int i = index; i < _entries.Size(); ++i) _index->Add(_entries[i]->GetName(), i);
   }
-  if (_finder) RebuildFinder();
+  DropFinder();
   delete e;
 }
 

@@ -12,6 +12,7 @@
 // The text reader and writer live in paramFileText.cpp, merging in
 // paramFileUpdate.cpp; the binary form works through the same interface.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -775,12 +776,17 @@ protected:
   bool _linksReleased = false;
   // Built by OptimizeFind; kept in step with the entries.
   ParamEntryIndex *_index = nullptr;
-  // Without that index: built once the class holds more entries than a
-  // linear search handles well; kept in step with the entries.
-  ParamEntryFinder *_finder = nullptr;
+  // Without that index: built by the first search of a class that holds
+  // more entries than a linear search handles well (most classes of a
+  // loaded file are never searched); then kept in step with the entries.
+  // Searches of one class from several threads may race to build it: one
+  // table is kept, the others are dropped.
+  mutable std::atomic<ParamEntryFinder *> _finder{nullptr};
   static constexpr int LinearFindEntryCount = 8;
-  // Builds the finder over the entries when there are enough of them.
-  void RebuildFinder();
+  // The finder, built now when the class has enough entries for one.
+  ParamEntryFinder *Finder() const;
+  // Drops the finder; the next search builds it again.
+  void DropFinder();
 
   void LeaveUnloadList() const;
   // Joins the unload list when the source can unload.

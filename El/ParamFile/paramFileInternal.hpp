@@ -1,9 +1,12 @@
 #pragma once
 // Helpers shared by the configuration tree's source files.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "Es/Strings/rString.hpp"
 
 namespace paramfile {
 
@@ -36,5 +39,42 @@ void WriteQuoted(QOStream &out, const char *text);
 // A float in the format the behaviour sets ("%.8g" or "%f").
 void WriteFloat(QOStream &out, float value);
 void WriteIndent(QOStream &out, int indent);
+
+// Names and many texts repeat throughout a file. While a file is read, the
+// last interned string of each slot (chosen by the length and three bytes
+// of the text) is kept, so that a repeated text is taken from there instead
+// of being hashed and looked up in the bank again.
+class InternCache {
+public:
+  RStringB Intern(const char *text, size_t n) {
+    // Empty texts and texts with a NUL inside take the bank's own path.
+    if (n == 0 || std::memchr(text, 0, n)) return RStringB(text);
+    return SlotOf(text, n);
+  }
+  // The same for a text of n bytes without a NUL, terminated at text[n].
+  void InternTerminated(RStringB &out, const char *text, size_t n) {
+    if (n == 0) out = RStringB(text);
+    else out = SlotOf(text, n);
+  }
+
+private:
+  const RStringB &SlotOf(const char *text, size_t n) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    size_t key = (n * 131u + bytes[0] * 7u + bytes[n - 1] * 31u + bytes[n / 2]) % SlotCount;
+    Slot &slot = _slots[key];
+    if (slot.length != n || std::memcmp(slot.text.Data(), text, n) != 0) {
+      slot.text = RStringB(text);
+      slot.length = n;
+    }
+    return slot.text;
+  }
+
+  static constexpr size_t SlotCount = 509;
+  struct Slot {
+    RStringB text;
+    size_t length = 0;
+  };
+  Slot _slots[SlotCount];
+};
 
 } // namespace paramfile

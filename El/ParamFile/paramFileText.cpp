@@ -84,33 +84,6 @@ void ReportParseWarning(QIStream &in, const char *format, ...) {
   va_end(args);
 }
 
-// Names and many texts repeat throughout a file. While a file is read, the
-// last interned string of each slot (chosen by the length and three bytes
-// of the text) is kept, so that a repeated text is taken from there instead
-// of being hashed and looked up in the bank again.
-class InternCache {
-public:
-  RStringB Intern(const char *text, size_t n) {
-    // Empty texts and texts with a NUL inside take the bank's own path.
-    if (n == 0 || std::memchr(text, 0, n)) return RStringB(text);
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-    size_t key = (n * 131u + bytes[0] * 7u + bytes[n - 1] * 31u + bytes[n / 2]) % SlotCount;
-    Slot &slot = _slots[key];
-    if (slot.length == n && std::memcmp(slot.text.Data(), text, n) == 0) return slot.text;
-    slot.text = RStringB(text);
-    slot.length = n;
-    return slot.text;
-  }
-
-private:
-  static constexpr size_t SlotCount = 509;
-  struct Slot {
-    RStringB text;
-    size_t length = 0;
-  };
-  Slot _slots[SlotCount];
-};
-
 // The cache of the file being read on this thread (null outside a read).
 thread_local InternCache *GInternCache = nullptr;
 

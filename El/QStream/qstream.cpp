@@ -476,6 +476,16 @@ void QOStream::ZeroSkipped() {
 }
 
 uint32_t QOStream::Write(const void *data, uint32_t n) {
+  // Most writes are small, at or before the end of the data, and fit the
+  // buffer: no bytes were skipped and no room must be made.
+  if (n > 0 && _buffer && _bufferStart + _bufferOffset <= _totalSize &&
+      static_cast<uint64_t>(_bufferOffset) + n <= static_cast<uint64_t>(std::max(_buffer->Size(), 0))) {
+    std::memcpy(_buffer->Data() + _bufferOffset, data, n);
+    _bufferOffset += n;
+    _bufferUsed = std::max(_bufferUsed, _bufferOffset);
+    _totalSize = std::max(_totalSize, _bufferStart + _bufferOffset);
+    return TellP();
+  }
   const char *src = static_cast<const char *>(data);
   uint32_t remaining = n;
   // Even an empty write past the end makes the skipped bytes data: the
@@ -505,6 +515,13 @@ uint32_t QOStream::Write(const void *data, uint32_t n) {
 }
 
 void QOStream::Put(char c) {
+  if (_buffer && _bufferStart + _bufferOffset <= _totalSize &&
+      _bufferOffset < static_cast<uint32_t>(std::max(_buffer->Size(), 0))) {
+    _buffer->Data()[_bufferOffset++] = c;
+    _bufferUsed = std::max(_bufferUsed, _bufferOffset);
+    _totalSize = std::max(_totalSize, _bufferStart + _bufferOffset);
+    return;
+  }
   int32_t capacity = _buffer ? _buffer->Size() : 0;
   if (static_cast<uint32_t>(capacity) <= _bufferOffset) {
     MakeRoom(GrownCapacity(capacity, static_cast<uint64_t>(_bufferOffset) + 1));

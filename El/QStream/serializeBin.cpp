@@ -310,19 +310,31 @@ void SerializeBinStream::Transfer(RString &text) {
   _out->Write(text.Data(), static_cast<uint32_t>(text.GetLength()) + 1);
 }
 
+const char *SerializeBinStream::TakeText(uint32_t &length) {
+  length = 0;
+  if (!_in || _in->GetChar() < 0) return nullptr;
+  // The byte just read is in the current block.
+  const uint32_t start = _in->TellG() - 1;
+  const StreamBlock &block = _in->CurrentBlock();
+  uint32_t offset = start - static_cast<uint32_t>(block.start);
+  const char *from = block.buffer->Data() + offset;
+  const void *zero = std::memchr(from, 0, block.length - offset);
+  if (!zero) {
+    _in->SeekG(start);
+    return nullptr;
+  }
+  length = static_cast<uint32_t>(static_cast<const char *>(zero) - from);
+  _in->SeekG(start + length + 1);
+  return from;
+}
+
 void SerializeBinStream::Transfer(RStringB &text) {
   if (IsLoading()) {
     // Most texts end inside the block at hand: interned from there.
-    if (_in->GetChar() >= 0) {
-      _in->SeekG(_in->TellG() - 1);
-      const StreamBlock &block = _in->CurrentBlock();
-      uint32_t offset = _in->TellG() - static_cast<uint32_t>(block.start);
-      const char *from = block.buffer->Data() + offset;
-      if (const void *zero = std::memchr(from, 0, block.length - offset)) {
-        text = RStringB(from);
-        _in->SeekG(_in->TellG() + static_cast<uint32_t>(static_cast<const char *>(zero) - from) + 1);
-        return;
-      }
+    uint32_t length;
+    if (const char *inPlace = TakeText(length)) {
+      text = RStringB(inPlace);
+      return;
     }
     std::string bytes;
     if (!ReadZeroTerminated(*_in, bytes)) {

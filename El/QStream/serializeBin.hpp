@@ -71,6 +71,11 @@ public:
   // Zero-terminated texts.
   void Transfer(RString &text);
   void Transfer(RStringB &text);
+  // Loading only: the zero-terminated text at the read position when it ends
+  // inside the block at hand, read in place: its bytes (valid until the next
+  // read) and length, the position moved past its terminator. Null when it
+  // does not (the position is then where it was).
+  const char *TakeText(uint32_t &length);
 
   // Saving: writes -1 as a 32-bit placeholder and returns where it lies.
   uint32_t WritePlaceholder();

@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "Es/Platform/memoryObject.hpp"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define CT_POOL_BYPASS 1
 #elif defined(__has_feature)
@@ -47,6 +49,9 @@ BlockHeader *HeaderOf(void *memory) {
 
 BlockHeader *NewBlock(BlockKind kind) {
   void *memory = ::operator new(BlockSize, std::align_val_t(BlockSize));
+  // A block is filled from its start to its end: one request makes its
+  // pages present instead of a fault at each.
+  Platform::PrefaultMemory(memory, BlockSize);
   auto *block = new (memory) BlockHeader{nullptr, kind, {0}};
   GReserved.fetch_add(BlockSize, std::memory_order_relaxed);
   return block;

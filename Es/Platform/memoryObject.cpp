@@ -82,4 +82,16 @@ MemoryStatus GetMemoryStatus() {
   return status;
 }
 
+void PrefaultMemory(void *address, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  const uintptr_t page = HostPageSize();
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(address) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(address) + size) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)address;
+  (void)size;
+#endif
+}
+
 } // namespace Platform

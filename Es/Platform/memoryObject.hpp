@@ -23,6 +23,11 @@ void *MapMemoryObjectAligned(int object, uint64_t offset, size_t size, size_t al
 // Unmaps size bytes from address (from MapMemoryObjectAligned).
 void UnmapMemory(void *address, size_t size);
 
+// Makes the whole pages inside [address, address + size) present and
+// writable in one request, instead of one fault per page at first touch.
+// Only a hint: a host that cannot do it leaves the pages to fault in later.
+void PrefaultMemory(void *address, size_t size);
+
 // Free memory in bytes: physical memory, swap space, and the address space
 // the process may still take (UINT64_MAX when it is not limited). A figure
 // the host does not tell is 0.

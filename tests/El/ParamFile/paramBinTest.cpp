@@ -260,6 +260,29 @@ TEST(ParamBin, TextBinaryTextEqualsTextText) {
   EXPECT_EQ(BinaryOf(loaded), bin);
 }
 
+// Texts alike in length and in their first, middle and last bytes, read in
+// turn, keep their own bytes; a repeated text is the bank's one block.
+TEST(ParamBin, AlikeTextsStayApartAndRepeatsShareTheirBlock) {
+  const char *const names[] = {"aXcYd", "aZcWd", "aXcYd", "aZcWd", "q", "aXcYd"};
+  const char *const texts[] = {"kzzk", "kyyk", "kzzk", "", "kyyk", "kzzk"};
+  ParamFile source;
+  for (int i = 0; i < 6; ++i) {
+    ParamClassPtr cls = source.AddClass(RStringB(("C" + std::to_string(i)).c_str()), true);
+    cls->Add(RStringB(names[i]), RString(texts[i]));
+  }
+  ParamFile loaded;
+  ASSERT_EQ(LoadBytes(loaded, BinaryOf(source)), 0);
+  for (int i = 0; i < 6; ++i) {
+    ParamClassPtr cls = loaded.GetClass(("C" + std::to_string(i)).c_str());
+    ASSERT_TRUE(cls) << i;
+    ASSERT_EQ(cls->GetEntryCount(), 1) << i;
+    ParamEntryPtr value = cls->GetEntry(0);
+    EXPECT_STREQ(value->GetName().Data(), names[i]) << i;
+    EXPECT_STREQ(value->GetValueRaw().Data(), texts[i]) << i;
+  }
+  EXPECT_EQ(loaded.GetClass("C0")->GetEntry(0)->GetName().Data(), loaded.GetClass("C5")->GetEntry(0)->GetName().Data());
+}
+
 TEST(ParamBin, ATreeTakesItsNamesAndTextsOutOfTheBankWhenItGoes) {
   RStringBank &bank = GlobalStringBank();
   std::string bin;

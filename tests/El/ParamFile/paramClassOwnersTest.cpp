@@ -1,8 +1,11 @@
 // Class owners, the entry index, banks and visibility-checked access.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "El/ParamFile/paramBin.hpp"
 #include "El/ParamFile/paramClassSources.hpp"
@@ -95,6 +98,27 @@ TEST(ParamEntryIndex, HashedLookupsOfGrowingClassesAgreeWithALinearSearch) {
     if (size >= 10) {
       EXPECT_EQ((cls >> "name2")->GetInt(), 2) << size;
     }
+  }
+}
+
+// The first searches of a class, from several threads at once, each find
+// every entry while the class builds its finder.
+TEST(ParamEntryIndex, FirstSearchesFromSeveralThreadsAgree) {
+  for (int round = 0; round < 20; ++round) {
+    ParamClass cls(RStringB("Shared"));
+    for (int i = 0; i < 64; ++i) cls.AddEntry(new ParamValueInt(RStringB(("Key" + std::to_string(i)).c_str()), i));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&cls, &wrong, t] {
+        for (int i = 0; i < 64; ++i) {
+          int k = (i + 16 * t) % 64;
+          if (cls.FindIndex(("key" + std::to_string(k)).c_str()) != k) ++wrong;
+        }
+      });
+    }
+    for (std::thread &thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0) << round;
   }
 }
 
