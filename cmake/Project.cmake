@@ -169,8 +169,12 @@ function(ct_test target)
   # The test code itself is compiled at -O1: the code under test keeps the
   # build's own optimisation (the libraries are built with it), and -O3
   # doubles the time a batch of tests takes to compile for no gain.
+  # In the sanitizer builds the test code is not optimised at all, which
+  # halves its compile time there; the code under test keeps -O1.
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${target} PRIVATE -O1)
+  elseif(CT_SANITIZE OR CT_TSAN)
+    target_compile_options(${target} PRIVATE -O0)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} ct_test_support GTest::gtest GTest::gtest_main)
   if("threads" IN_LIST ARG_LABEL)
