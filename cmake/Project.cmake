@@ -180,6 +180,14 @@ function(ct_test target)
   if("threads" IN_LIST ARG_LABEL)
     set_property(GLOBAL APPEND PROPERTY CT_THREAD_TEST_TARGETS ${target})
   endif()
+  # Under AddressSanitizer a process costs a quarter of a second to start,
+  # more than most tests take: there each test program runs whole, as one
+  # test (every program passes as one process).
+  if(CT_SANITIZE)
+    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABEL}")
+    return()
+  endif()
   list(GET ARG_LABEL 0 first_label)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${first_label}
