@@ -25,7 +25,7 @@
 #include "lib/Objects/object.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Landscape/preloadState.hpp"
-#include "lib/Objects/sceneInterface.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"

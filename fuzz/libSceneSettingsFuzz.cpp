@@ -10,7 +10,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/paramFileExt.hpp"
-#include "lib/Objects/scene.hpp"
+#include "lib/Scene/scene.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 #include "tests/lib/Engine/recordingEngine.hpp"

@@ -13,7 +13,7 @@
 #include "lib/Objects/objectDestroyAnim.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Animation/rtAnimation.hpp"
-#include "lib/Objects/sceneInterface.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Entities/vehicleTypes.hpp"

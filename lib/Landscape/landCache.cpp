@@ -10,7 +10,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Landscape/landscape.hpp"
-#include "lib/Objects/sceneInterface.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 #include "lib/World/world.hpp"
 
 namespace {

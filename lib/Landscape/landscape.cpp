@@ -13,7 +13,7 @@
 #include "lib/Landscape/objectList.hpp"
 #include "lib/AI/operCache.hpp"
 #include "lib/Engine/paramFileExt.hpp"
-#include "lib/Objects/sceneInterface.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 #include "lib/Landscape/weather.hpp"
 #include "lib/World/world.hpp"
 

@@ -18,7 +18,7 @@
 #include "lib/Landscape/landscapeWalks.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Landscape/preloadState.hpp"
-#include "lib/Objects/sceneInterface.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/World/world.hpp"
 

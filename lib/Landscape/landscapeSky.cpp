@@ -13,7 +13,7 @@
 #include "lib/Landscape/cloudPlacement.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/objectVariants.hpp"
-#include "lib/Objects/sceneInterface.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Engine/txtBank.hpp"
 

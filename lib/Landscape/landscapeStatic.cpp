@@ -22,7 +22,7 @@
 #include "lib/Objects/object.hpp"
 #include "lib/Entities/objectClasses.hpp"
 #include "lib/Landscape/objectList.hpp"
-#include "lib/Objects/sceneInterface.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/World/world.hpp"
 

@@ -8,7 +8,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Engine/paramFileExt.hpp"
-#include "lib/Objects/sceneInterface.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 #include "lib/Landscape/weather.hpp"
 
 namespace {

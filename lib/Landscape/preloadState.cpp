@@ -7,7 +7,7 @@
 #include "lib/Engine/engine.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Landscape/landscapeWalks.hpp"
-#include "lib/Objects/sceneInterface.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 
 namespace {
 // Requests nearer than 2 m to a position stand for it.

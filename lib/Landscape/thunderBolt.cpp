@@ -6,7 +6,7 @@
 #include "El/Math/scalarHelpers.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/dataFileNames.hpp"
-#include "lib/Objects/sceneInterface.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Buildings/soundScene.hpp"
 #include "lib/Entities/vehicleTypes.hpp"

@@ -7,7 +7,7 @@
 
 #include "El/Math/color.hpp"
 #include "lib/Entities/entity.hpp"
-#include "lib/Objects/lights.hpp"
+#include "lib/Scene/lights.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 
 class ParamEntry;

@@ -15,7 +15,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/object.hpp"
-#include "lib/Objects/sceneInterface.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/World/world.hpp"
 

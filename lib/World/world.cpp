@@ -4,7 +4,7 @@
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Objects/object.hpp"
-#include "lib/Objects/sceneInterface.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 
 constinit World *GWorld = nullptr;
 

@@ -13,11 +13,11 @@
 #include "lib/Landscape/landCache.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/landscapeGlobals.hpp"
-#include "lib/Objects/sceneInterface.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
-#include "tests/lib/Objects/sceneDouble.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
 
 namespace {
 

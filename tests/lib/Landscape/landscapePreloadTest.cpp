@@ -16,7 +16,7 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Landscape/preloadState.hpp"
 #include "tests/lib/Landscape/objectListFixtures.hpp"
-#include "tests/lib/Objects/sceneDouble.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "lib/Shape/materialEnums.hpp"
 #include "lib/Landscape/cloudPlacement.hpp"
 #include "lib/Objects/objectVariants.hpp"
-#include "tests/lib/Objects/sceneDouble.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Landscape/skyLandscapeFixture.hpp"
 
 namespace {

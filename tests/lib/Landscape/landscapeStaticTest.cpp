@@ -11,7 +11,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/Objects/objectVariants.hpp"
 #include "tests/lib/Landscape/objectListFixtures.hpp"
-#include "tests/lib/Objects/sceneDouble.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Objects/objectVariants.hpp"
 #include "lib/Engine/paramFileExt.hpp"
-#include "tests/lib/Objects/sceneDouble.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"

@@ -11,7 +11,7 @@
 #include "lib/Entities/vehicleTypes.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
-#include "tests/lib/Objects/sceneDouble.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Landscape/skyLandscapeFixture.hpp"
 #include "tests/lib/Landscape/weatherFixture.hpp"
 

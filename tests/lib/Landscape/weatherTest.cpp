@@ -10,7 +10,7 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
-#include "tests/lib/Objects/sceneDouble.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/Landscape/skyLandscapeFixture.hpp"
 #include "tests/lib/Landscape/weatherFixture.hpp"
 

@@ -1,4 +1,4 @@
-#include "lib/Objects/camera.hpp"
+#include "lib/Scene/camera.hpp"
 
 #include <cmath>
 

@@ -4,8 +4,8 @@
 // recorded.
 #include <vector>
 
-#include "lib/Objects/lights.hpp"
-#include "lib/Objects/sceneInterface.hpp"
+#include "lib/Scene/lights.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 
 class SceneDouble : public AbstractScene {
 public:

@@ -9,7 +9,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Objects/object.hpp"
-#include "lib/Objects/scene.hpp"
+#include "lib/Scene/scene.hpp"
 #include "lib/World/world.hpp"
 
 namespace {

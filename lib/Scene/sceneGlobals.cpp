@@ -1,4 +1,4 @@
-#include "lib/Objects/sceneGlobals.hpp"
+#include "lib/Scene/sceneGlobals.hpp"
 
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Memory/memFunctions.hpp"

@@ -11,10 +11,10 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Objects/object.hpp"
-#include "lib/Objects/scene.hpp"
+#include "lib/Scene/scene.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
-#include "tests/lib/Objects/sceneFixtures.hpp"
+#include "tests/lib/Scene/sceneFixtures.hpp"
 
 namespace scenesettingstest {
 

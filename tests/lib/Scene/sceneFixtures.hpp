@@ -13,7 +13,7 @@
 #include "Es/Platform/files.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/userConfig.hpp"
-#include "lib/Objects/sceneInterface.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/World/world.hpp"

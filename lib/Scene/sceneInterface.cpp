@@ -1,3 +1,3 @@
-#include "lib/Objects/sceneInterface.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 
 constinit AbstractScene *GScene = nullptr;

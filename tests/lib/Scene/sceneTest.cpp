@@ -12,12 +12,12 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Objects/objectVariants.hpp"
-#include "lib/Objects/scene.hpp"
+#include "lib/Scene/scene.hpp"
 #include "lib/Shape/material.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Engine/pixelTexture.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
-#include "tests/lib/Objects/sceneFixtures.hpp"
+#include "tests/lib/Scene/sceneFixtures.hpp"
 
 namespace scenetest {
 namespace {

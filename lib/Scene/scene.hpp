@@ -20,10 +20,10 @@
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Landscape/landSegmentBase.hpp"
-#include "lib/Objects/camera.hpp"
-#include "lib/Objects/lightSun.hpp"
-#include "lib/Objects/lights.hpp"
-#include "lib/Objects/sceneInterface.hpp"
+#include "lib/Scene/camera.hpp"
+#include "lib/Scene/lightSun.hpp"
+#include "lib/Scene/lights.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 #include "lib/Shape/shape.hpp"
 
 class Landscape;

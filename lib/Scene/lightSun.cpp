@@ -1,4 +1,4 @@
-#include "lib/Objects/lightSun.hpp"
+#include "lib/Scene/lightSun.hpp"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "lib/Objects/loadSprite.hpp"
+#include "lib/Scene/loadSprite.hpp"
 
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Objects/shapeBank.hpp"

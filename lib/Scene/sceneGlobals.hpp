@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "Es/Strings/rString.hpp"
-#include "lib/Objects/lights.hpp"
+#include "lib/Scene/lights.hpp"
 
 // Half the diagonal of a 50 m light-grid cell: the radius within which the
 // scene picks the lights of an object.

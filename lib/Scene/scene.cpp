@@ -1,4 +1,4 @@
-#include "lib/Objects/scene.hpp"
+#include "lib/Scene/scene.hpp"
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -6,7 +6,7 @@
 #include "lib/Engine/userConfig.hpp"
 #include "lib/Entities/objectClasses.hpp"
 #include "lib/Landscape/landscape.hpp"
-#include "lib/Objects/loadSprite.hpp"
+#include "lib/Scene/loadSprite.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Objects/objectVariants.hpp"
 #include "lib/Objects/shapeBank.hpp"
