@@ -24,10 +24,10 @@ if(CT_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# Sources kept out of unity builds (CMAKE_UNITY_BUILD, used by the sanitizer
-# builds): each defines a file-local name (anonymous namespace or static) that
-# another source of the same target defines too, which a unity build would
-# turn into one translation unit. Paths are relative to the project root.
+# Sources kept out of unity batches (ct_make_unity_batches below): each
+# defines a file-local name (anonymous namespace or static) that another
+# source of the same target defines too, which a batch would turn into one
+# translation unit. Paths are relative to the project root.
 set(CT_UNITY_EXCLUDED
   El/QStream/qbankList.cpp
   El/QStream/qstream.cpp
@@ -44,37 +44,73 @@ set(CT_UNITY_EXCLUDED
   tests/kovelize/makeAndDependencyTests.cpp
 )
 
-# Marks the sources of CT_UNITY_EXCLUDED in every target of a folder and its
-# subfolders. Run once at the end of the top folder, so it covers targets
-# however they were declared.
-function(ct_exclude_from_unity folder)
+# Unity builds, made here instead of by CMake: every target whose UNITY_BUILD
+# is on (all of them in the sanitizer builds, CMAKE_UNITY_BUILD; the test
+# programs in every build, ct_test) compiles its C++ sources in batches of
+# UNITY_BUILD_BATCH_SIZE (8). A batch includes its sources by their path
+# from the project root, not by an absolute path as CMake's own batches do,
+# so the batch files of two clones in different folders are the same bytes
+# and ccache reuses one clone's objects in the other (CCACHE_BASEDIR maps the
+# root's -I option; -ffile-prefix-map maps __FILE__). Run once at the end of
+# the top folder, so it covers targets however they were declared.
+function(ct_make_unity_batches folder)
   get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
       continue()
     endif()
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(NOT unity)
+      continue()
+    endif()
+    get_target_property(batch_size ${target} UNITY_BUILD_BATCH_SIZE)
+    if(NOT batch_size)
+      set(batch_size 8)
+    endif()
     get_target_property(sources ${target} SOURCES)
     get_target_property(target_folder ${target} SOURCE_DIR)
+    set(kept)
+    set(batched)
     foreach(source IN LISTS sources)
-      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${target_folder})
-      cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
-      if(relative IN_LIST CT_UNITY_EXCLUDED)
-        set_source_files_properties(${source} DIRECTORY ${folder} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${target_folder} OUTPUT_VARIABLE absolute)
+      cmake_path(RELATIVE_PATH absolute BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+      cmake_path(GET absolute EXTENSION LAST_ONLY extension)
+      if(extension STREQUAL ".cpp" AND NOT relative IN_LIST CT_UNITY_EXCLUDED
+         AND NOT relative MATCHES "^\\.\\.")
+        list(APPEND batched ${relative})
+      else()
+        list(APPEND kept ${absolute})
       endif()
     endforeach()
+    set(batch_files)
+    set(index 0)
+    list(LENGTH batched count)
+    while(count GREATER 0)
+      set(content "/* Unity batch of ${target}: its sources by their path from the project root. */\n")
+      set(taken 0)
+      while(taken LESS batch_size AND count GREATER 0)
+        list(POP_FRONT batched relative)
+        string(APPEND content "#include \"${relative}\"\n")
+        math(EXPR taken "${taken} + 1")
+        math(EXPR count "${count} - 1")
+      endwhile()
+      set(batch_file ${PROJECT_BINARY_DIR}/unity/${target}/batch_${index}.cpp)
+      file(CONFIGURE OUTPUT ${batch_file} CONTENT "${content}")
+      list(APPEND batch_files ${batch_file})
+      math(EXPR index "${index} + 1")
+    endwhile()
+    set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batch_files})
+    set_property(TARGET ${target} APPEND PROPERTY INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR})
+    set_property(TARGET ${target} PROPERTY UNITY_BUILD OFF)
   endforeach()
   get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
   foreach(subfolder IN LISTS subfolders)
-    ct_exclude_from_unity(${subfolder})
+    ct_make_unity_batches(${subfolder})
   endforeach()
 endfunction()
-# A unity source includes the real sources by absolute path, which would put
-# the clone's folder into __FILE__ and into ccache's hash: mapped away, a
-# clone in another folder reuses the cached objects. Test programs are unity
-# builds in every build (ct_test), the whole tree in the sanitizer builds.
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL ct_exclude_from_unity ${PROJECT_SOURCE_DIR})
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL ct_make_unity_batches ${PROJECT_SOURCE_DIR})
 
 # mold links several times faster than the default linker; the many test,
 # fuzz and tool programs that link the engine whole make that a good part of
