@@ -89,15 +89,67 @@ void Camera::UpdateFrustum(Engine *engine) {
   _invAreaFactor = 1.0f / _areaFactor;
 }
 
-uint32_t Camera::IsClipped(const Vector3P &center, float radius, uint32_t *crossed) const {
+Plane Camera::GetFarPlane(FarPlane choice) const {
+  switch (choice.kind) {
+  case FarPlane::Second: return _planes[PSecondFar];
+  case FarPlane::Third: return _planes[PThirdFar];
+  case FarPlane::AtDistance: {
+    const Vector3P &dir = _transform.Direction();
+    return Plane(-dir, _transform.Position() + dir * choice.distance);
+  }
+  case FarPlane::Main: break;
+  }
+  return _planes[PFar];
+}
+
+uint32_t Camera::ClipSphere(const Plane &farPlane, const Vector3P &center, float radius, uint32_t *crossed) const {
+  // Bit i of a mask stands for the plane of index i; the far bit for the
+  // plane chosen in its place.
+  const float d[6] = {_planes[PNear].Distance(center), farPlane.Distance(center),
+                      _planes[PLeft].Distance(center),  _planes[PRight].Distance(center),
+                      _planes[PTop].Distance(center),   _planes[PBottom].Distance(center)};
   uint32_t outside = 0, notInside = 0;
-  for (int i = PNear; i <= PBottom; ++i) {
-    const float d = _planes[i].Distance(center);
-    if (d <= -radius) outside |= 1u << i;
-    if (d <= radius) notInside |= 1u << i;
+  for (int i = 0; i < 6; ++i) {
+    outside |= uint32_t(d[i] <= -radius) << i;
+    notInside |= uint32_t(d[i] <= radius) << i;
   }
   if (crossed) *crossed = notInside;
   return outside;
+}
+
+uint32_t Camera::IsDirectionClipped(const Vector3P &direction, FarPlane far) const {
+  const Vector3P *normals[6] = {&_planes[PNear].Normal(), nullptr, &_planes[PLeft].Normal(),
+                                &_planes[PRight].Normal(), &_planes[PTop].Normal(), &_planes[PBottom].Normal()};
+  const Plane farPlane = GetFarPlane(far);
+  normals[PFar] = &farPlane.Normal();
+  uint32_t mask = 0;
+  for (int i = 0; i < 6; ++i) mask |= uint32_t(normals[i]->DotProduct(direction) < 0) << i;
+  return mask;
+}
+
+bool Camera::IsSegmentClipped(const Vector3P &start, const Vector3P &end, float radius, FarPlane far) const {
+  const Vector3P delta = end - start;
+  float lower = 0, upper = 1;
+  // Keeps the part of the range on the inner side of the plane moved out
+  // by the radius; true when nothing is left.
+  const auto cut = [&](const Plane &plane) {
+    const float g = plane.Normal().DotProduct(delta);
+    const float h = plane.Distance(start) + radius;
+    if (g < 0) {
+      const float t = -h / g;
+      if (t < upper) upper = t;
+    } else if (g > 0) {
+      const float t = -h / g;
+      if (t > lower) lower = t;
+    } else if (h < 0) {
+      return true;
+    }
+    return upper <= lower;
+  };
+  if (cut(GetFarPlane(far))) return true;
+  for (int i : {PNear, PLeft, PRight, PTop, PBottom})
+    if (cut(_planes[i])) return true;
+  return false;
 }
 
 uint32_t Camera::IsBoxClipped(const Vector3P &minCorner, const Vector3P &maxCorner, uint32_t mask) const {
@@ -128,4 +180,26 @@ uint32_t Camera::IsBoxClipped(const Matrix4P &transform, const Vector3P &minCorn
     worldMax[r] = hi;
   }
   return IsBoxClipped(worldMin, worldMax, mask);
+}
+
+uint32_t Camera::IsClippedSphereBox(const Vector3P &center, float radius, const Matrix4P &transform,
+                                    const Vector3P &minCorner, const Vector3P &maxCorner) const {
+  uint32_t crossed = 0;
+  const uint32_t outside = IsClipped(center, radius, &crossed);
+  // Planes already known to be outside need no box test.
+  const uint32_t touched = crossed & ~outside;
+  return touched ? outside | IsBoxClipped(transform, minCorner, maxCorner, touched) : outside;
+}
+
+bool Camera::IsClippedSphereBoxAny(const Vector3P &center, float radius, const Matrix4P &transform,
+                                   const Vector3P &minCorner, const Vector3P &maxCorner) const {
+  uint32_t crossed = 0;
+  if (IsClipped(center, radius, &crossed)) return true;
+  return crossed && IsBoxClipped(transform, minCorner, maxCorner, crossed) != 0;
+}
+
+uint32_t Camera::MarginMask(const Vector3P &point, float margin) const {
+  uint32_t mask = 0;
+  for (int i = PNear; i <= PBottom; ++i) mask |= uint32_t(_planes[i].Distance(point) < margin) << i;
+  return mask;
 }
