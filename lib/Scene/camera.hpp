@@ -56,12 +56,10 @@ public:
   // completely outside (distance <= -radius); `crossed` receives those of
   // which it is not completely inside (distance <= radius).
   uint32_t IsClipped(const Vector3P &center, float radius, uint32_t *crossed = nullptr) const {
-    return ClipSphere(_planes[PFar], center, radius, crossed);
+    return ClipSphere(nullptr, center, radius, crossed);
   }
   // The same with another plane in place of the far plane.
-  uint32_t IsClipped(const Vector3P &center, float radius, FarPlane far, uint32_t *crossed = nullptr) const {
-    return ClipSphere(far.kind == FarPlane::Main ? _planes[PFar] : GetFarPlane(far), center, radius, crossed);
-  }
+  uint32_t IsClipped(const Vector3P &center, float radius, FarPlane far, uint32_t *crossed = nullptr) const;
   // The planes among near, the chosen far plane and the four sides whose
   // normal points away from the direction: the clipping of a point at
   // infinity, such as a light's direction.
@@ -115,7 +113,19 @@ public:
   const Plane &ClipPlane(int index) const { return _planes[index]; }
 
 private:
-  uint32_t ClipSphere(const Plane &farPlane, const Vector3P &center, float radius, uint32_t *crossed) const;
+  // The six clipping planes (near, far, sides) by component, one lane each,
+  // for the sphere and box tests; the lanes past them are never reported.
+  static constexpr int PlaneLaneCount = 8;
+  struct PlaneLanes {
+    alignas(16) float nx[PlaneLaneCount];
+    alignas(16) float ny[PlaneLaneCount];
+    alignas(16) float nz[PlaneLaneCount];
+    alignas(16) float d[PlaneLaneCount];
+  };
+  void SetPlaneLanes();
+  // IsClipped with farPlane in place of the far plane (null: the far
+  // plane itself).
+  uint32_t ClipSphere(const Plane *farPlane, const Vector3P &center, float radius, uint32_t *crossed) const;
 
   float _near = 1, _far = 100, _left = 1, _top = 1;
   float _secondFar = 1, _thirdFar = 1, _additional = 1;
@@ -127,5 +137,6 @@ private:
   Matrix4P _invScaledTransform = MIdentity;
   float _areaFactor = 1, _invAreaFactor = 1;
   Plane _planes[NPlanes];
+  PlaneLanes _planeLanes;
   Vector3P _speed = VZero;
 };

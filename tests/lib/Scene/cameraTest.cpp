@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,61 @@ TEST(Camera, BoxesAreOutsideWhenTheirFurthestCornerIs) {
   // A mirrored axis swaps which local corner is furthest.
   Matrix4P mirrored(Matrix3P(Vector3P(-1, 0, 0), VUp, VForward), Vector3P(0, 0, 50));
   EXPECT_EQ(camera.IsBoxClipped(mirrored, Vector3P(60, -1, -1), Vector3P(70, 1, 1), Camera::ClipAll), Camera::ClipLeft);
+}
+
+// The sphere and box tests plane by plane, as plain loops over the
+// camera's planes.
+uint32_t ReferenceSphereMask(const Camera &camera, const Vector3P &centre, float radius, float limit) {
+  uint32_t mask = 0;
+  for (int i = Camera::PNear; i <= Camera::PBottom; ++i)
+    if (camera.ClipPlane(i).Distance(centre) <= limit * radius) mask |= 1u << i;
+  return mask;
+}
+uint32_t ReferenceBoxMask(const Camera &camera, const Vector3P &lo, const Vector3P &hi) {
+  uint32_t mask = 0;
+  for (int i = Camera::PNear; i <= Camera::PBottom; ++i) {
+    const Vector3P &n = camera.ClipPlane(i).Normal();
+    const Vector3P corner(n.X() >= 0 ? hi.X() : lo.X(), n.Y() >= 0 ? hi.Y() : lo.Y(), n.Z() >= 0 ? hi.Z() : lo.Z());
+    if (camera.ClipPlane(i).Distance(corner) <= 0) mask |= 1u << i;
+  }
+  return mask;
+}
+
+TEST(Camera, SphereAndBoxTestsAgreeWithThePlaneByPlaneTests) {
+  CameraEngineScope scope;
+  Camera camera;
+  camera.SetPerspective(0.5f, 400, 1.3f, 0.8f, 200, 100, 1);
+  Matrix4P frame = MIdentity;
+  frame.SetRotationY(0.6f);
+  frame.SetPosition(Vector3P(120, 35, 80));
+  camera.SetTransform(frame);
+  camera.UpdateFrustum(GEngine);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> offset(-500, 500), size(0, 30), angle(0, 6.2831855f);
+  for (int k = 0; k < 20000; ++k) {
+    const Vector3P centre = frame.Position() + Vector3P(offset(random), offset(random) * 0.2f, offset(random));
+    const float radius = size(random);
+    uint32_t crossed = 0;
+    ASSERT_EQ(camera.IsClipped(centre, radius, &crossed), ReferenceSphereMask(camera, centre, radius, -1)) << k;
+    ASSERT_EQ(crossed, ReferenceSphereMask(camera, centre, radius, 1)) << k;
+
+    Matrix4P transform = MIdentity;
+    transform.SetRotationY(angle(random));
+    transform.SetPosition(centre);
+    const Vector3P localMin(-size(random), -size(random), -size(random)), localMax(size(random), size(random), 1);
+    Vector3P lo, hi;
+    for (int r = 0; r < 3; ++r) {
+      lo[r] = hi[r] = transform.Get(r, 3);
+      for (int c = 0; c < 3; ++c) {
+        const float a = transform.Get(r, c) * localMin[c], b = transform.Get(r, c) * localMax[c];
+        lo[r] += a < b ? a : b;
+        hi[r] += a < b ? b : a;
+      }
+    }
+    const uint32_t mask = uint32_t(k) & Camera::ClipAll;
+    ASSERT_EQ(camera.IsBoxClipped(transform, localMin, localMax, mask), ReferenceBoxMask(camera, lo, hi) & mask) << k;
+    ASSERT_EQ(camera.IsBoxClipped(lo, hi, Camera::ClipAll), ReferenceBoxMask(camera, lo, hi)) << k;
+  }
 }
 
 TEST(Camera, SegmentsAreClippedWhenNothingOfThemIsLeft) {
