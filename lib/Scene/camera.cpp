@@ -1,6 +1,6 @@
 #include "lib/Scene/camera.hpp"
 
-#include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <cmath>
 #include <iterator>
@@ -18,8 +18,9 @@ namespace {
 template <class Planes>
 uint32_t BoxOutside(const Planes &p, __m128 lo, __m128 hi) {
   const __m128 zero = _mm_setzero_ps();
-  const __m128 loX = _mm_shuffle_ps(lo, lo, 0x00), loY = _mm_shuffle_ps(lo, lo, 0x55), loZ = _mm_shuffle_ps(lo, lo, 0xAA);
-  const __m128 hiX = _mm_shuffle_ps(hi, hi, 0x00), hiY = _mm_shuffle_ps(hi, hi, 0x55), hiZ = _mm_shuffle_ps(hi, hi, 0xAA);
+  const __m128 loX = _mm_shuffle_ps(lo, lo, 0x00), hiX = _mm_shuffle_ps(hi, hi, 0x00);
+  const __m128 loY = _mm_shuffle_ps(lo, lo, 0x55), hiY = _mm_shuffle_ps(hi, hi, 0x55);
+  const __m128 loZ = _mm_shuffle_ps(lo, lo, 0xAA), hiZ = _mm_shuffle_ps(hi, hi, 0xAA);
   const auto select = [](__m128 useHigh, __m128 high, __m128 low) {
     return _mm_or_ps(_mm_and_ps(useHigh, high), _mm_andnot_ps(useHigh, low));
   };
@@ -156,8 +157,8 @@ uint32_t Camera::ClipSphere(const Plane *farPlane, const Vector3P &center, float
   const __m128 outer = _mm_set1_ps(-radius), inner = _mm_set1_ps(radius);
   uint32_t outside = 0, notInside = 0;
   for (int lane = 0; lane < PlaneLaneCount; lane += 4) {
-    const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(p.nx + lane), x), _mm_mul_ps(_mm_load_ps(p.ny + lane), y)),
-                                  _mm_mul_ps(_mm_load_ps(p.nz + lane), z));
+    const __m128 nx = _mm_load_ps(p.nx + lane), ny = _mm_load_ps(p.ny + lane), nz = _mm_load_ps(p.nz + lane);
+    const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, x), _mm_mul_ps(ny, y)), _mm_mul_ps(nz, z));
     const __m128 distance = _mm_add_ps(dot, _mm_load_ps(p.d + lane));
     outside |= uint32_t(_mm_movemask_ps(_mm_cmple_ps(distance, outer))) << lane;
     notInside |= uint32_t(_mm_movemask_ps(_mm_cmple_ps(distance, inner))) << lane;

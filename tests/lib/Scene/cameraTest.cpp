@@ -159,10 +159,11 @@ TEST(Camera, PlanesFaceIntoTheFrustum) {
     Vector3P normal;
     float d;
   };
-  const std::vector<Case> cases = {{Camera::PNear, Vector3P(0, 0, 1), -1},      {Camera::PFar, Vector3P(0, 0, -1), 100},
-                                   {Camera::PLeft, Vector3P(s, 0, s), 0},       {Camera::PRight, Vector3P(-s, 0, s), 0},
-                                   {Camera::PTop, Vector3P(0, -s, s), 0},       {Camera::PBottom, Vector3P(0, s, s), 0},
-                                   {Camera::PSecondFar, Vector3P(0, 0, -1), 200}, {Camera::PThirdFar, Vector3P(0, 0, -1), 300}};
+  const std::vector<Case> cases = {
+      {Camera::PNear, Vector3P(0, 0, 1), -1},        {Camera::PFar, Vector3P(0, 0, -1), 100},
+      {Camera::PLeft, Vector3P(s, 0, s), 0},         {Camera::PRight, Vector3P(-s, 0, s), 0},
+      {Camera::PTop, Vector3P(0, -s, s), 0},         {Camera::PBottom, Vector3P(0, s, s), 0},
+      {Camera::PSecondFar, Vector3P(0, 0, -1), 200}, {Camera::PThirdFar, Vector3P(0, 0, -1), 300}};
   for (const Case &c : cases) {
     const Plane &p = camera.ClipPlane(c.plane);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(p.Normal()[i], c.normal[i], 1e-6f) << c.plane;
