@@ -26,12 +26,12 @@ uint32_t BoxOutside(const Planes &p, __m128 lo, __m128 hi) {
   };
   uint32_t outside = 0;
   for (int lane = 0; lane < int(std::size(p.nx)); lane += 4) {
-    const __m128 nx = _mm_load_ps(p.nx + lane), ny = _mm_load_ps(p.ny + lane), nz = _mm_load_ps(p.nz + lane);
+    const __m128 nx = _mm_loadu_ps(p.nx + lane), ny = _mm_loadu_ps(p.ny + lane), nz = _mm_loadu_ps(p.nz + lane);
     const __m128 x = select(_mm_cmpge_ps(nx, zero), hiX, loX);
     const __m128 y = select(_mm_cmpge_ps(ny, zero), hiY, loY);
     const __m128 z = select(_mm_cmpge_ps(nz, zero), hiZ, loZ);
     const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, x), _mm_mul_ps(ny, y)), _mm_mul_ps(nz, z));
-    const __m128 distance = _mm_add_ps(dot, _mm_load_ps(p.d + lane));
+    const __m128 distance = _mm_add_ps(dot, _mm_loadu_ps(p.d + lane));
     outside |= uint32_t(_mm_movemask_ps(_mm_cmple_ps(distance, zero))) << lane;
   }
   return outside & Camera::ClipAll;
@@ -157,9 +157,9 @@ uint32_t Camera::ClipSphere(const Plane *farPlane, const Vector3P &center, float
   const __m128 outer = _mm_set1_ps(-radius), inner = _mm_set1_ps(radius);
   uint32_t outside = 0, notInside = 0;
   for (int lane = 0; lane < PlaneLaneCount; lane += 4) {
-    const __m128 nx = _mm_load_ps(p.nx + lane), ny = _mm_load_ps(p.ny + lane), nz = _mm_load_ps(p.nz + lane);
+    const __m128 nx = _mm_loadu_ps(p.nx + lane), ny = _mm_loadu_ps(p.ny + lane), nz = _mm_loadu_ps(p.nz + lane);
     const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, x), _mm_mul_ps(ny, y)), _mm_mul_ps(nz, z));
-    const __m128 distance = _mm_add_ps(dot, _mm_load_ps(p.d + lane));
+    const __m128 distance = _mm_add_ps(dot, _mm_loadu_ps(p.d + lane));
     outside |= uint32_t(_mm_movemask_ps(_mm_cmple_ps(distance, outer))) << lane;
     notInside |= uint32_t(_mm_movemask_ps(_mm_cmple_ps(distance, inner))) << lane;
   }

@@ -117,10 +117,7 @@ private:
   // for the sphere and box tests; the lanes past them are never reported.
   static constexpr int PlaneLaneCount = 8;
   struct PlaneLanes {
-    alignas(16) float nx[PlaneLaneCount];
-    alignas(16) float ny[PlaneLaneCount];
-    alignas(16) float nz[PlaneLaneCount];
-    alignas(16) float d[PlaneLaneCount];
+    float nx[PlaneLaneCount], ny[PlaneLaneCount], nz[PlaneLaneCount], d[PlaneLaneCount];
   };
   void SetPlaneLanes();
   // IsClipped with farPlane in place of the far plane (null: the far
