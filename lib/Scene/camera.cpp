@@ -1,12 +1,58 @@
 #include "lib/Scene/camera.hpp"
 
+#include <xmmintrin.h>
+
 #include <cmath>
+#include <iterator>
 
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/engine.hpp"
 
+namespace {
+
+// The planes (lanes of the camera's plane table) that the box from lo to hi
+// (x, y, z in the first three lanes) lies completely outside of: the
+// corner furthest along the normal (the maximum where the normal component
+// is not negative) has a distance <= 0. Each lane computes exactly
+// Plane::Distance of that corner.
+template <class Planes>
+uint32_t BoxOutside(const Planes &p, __m128 lo, __m128 hi) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 loX = _mm_shuffle_ps(lo, lo, 0x00), hiX = _mm_shuffle_ps(hi, hi, 0x00);
+  const __m128 loY = _mm_shuffle_ps(lo, lo, 0x55), hiY = _mm_shuffle_ps(hi, hi, 0x55);
+  const __m128 loZ = _mm_shuffle_ps(lo, lo, 0xAA), hiZ = _mm_shuffle_ps(hi, hi, 0xAA);
+  const auto select = [](__m128 useHigh, __m128 high, __m128 low) {
+    return _mm_or_ps(_mm_and_ps(useHigh, high), _mm_andnot_ps(useHigh, low));
+  };
+  uint32_t outside = 0;
+  for (int lane = 0; lane < int(std::size(p.nx)); lane += 4) {
+    const __m128 nx = _mm_loadu_ps(p.nx + lane), ny = _mm_loadu_ps(p.ny + lane), nz = _mm_loadu_ps(p.nz + lane);
+    const __m128 x = select(_mm_cmpge_ps(nx, zero), hiX, loX);
+    const __m128 y = select(_mm_cmpge_ps(ny, zero), hiY, loY);
+    const __m128 z = select(_mm_cmpge_ps(nz, zero), hiZ, loZ);
+    const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, x), _mm_mul_ps(ny, y)), _mm_mul_ps(nz, z));
+    const __m128 distance = _mm_add_ps(dot, _mm_loadu_ps(p.d + lane));
+    outside |= uint32_t(_mm_movemask_ps(_mm_cmple_ps(distance, zero))) << lane;
+  }
+  return outside & Camera::ClipAll;
+}
+
+} // namespace
+
 Camera::Camera() {
   for (Plane &p : _planes) p = Plane(VForward, 0.0f);
+  SetPlaneLanes();
+}
+
+void Camera::SetPlaneLanes() {
+  for (int i = 0; i < PlaneLaneCount; ++i) {
+    // The lanes past the six planes hold a plane that nothing is outside.
+    const Plane plane = i <= PBottom ? _planes[i] : Plane(VZero, 1.0f);
+    _planeLanes.nx[i] = plane.Normal().X();
+    _planeLanes.ny[i] = plane.Normal().Y();
+    _planeLanes.nz[i] = plane.Normal().Z();
+    _planeLanes.d[i] = plane.D();
+  }
 }
 
 void Camera::SetPerspective(float cNear, float cFar, float left, float top, float secondFar, float thirdFar,
@@ -82,6 +128,7 @@ void Camera::UpdateFrustum(Engine *engine) {
   _planes[PFar] = Plane(-dir, pos + dir * _far);
   _planes[PSecondFar] = Plane(-dir, pos + dir * _secondFar);
   _planes[PThirdFar] = Plane(-dir, pos + dir * _thirdFar);
+  SetPlaneLanes();
 
   if (engine) engine->ProjectionChanged(-1);
 
@@ -89,43 +136,129 @@ void Camera::UpdateFrustum(Engine *engine) {
   _invAreaFactor = 1.0f / _areaFactor;
 }
 
-uint32_t Camera::IsClipped(const Vector3P &center, float radius, uint32_t *crossed) const {
+Plane Camera::GetFarPlane(FarPlane choice) const {
+  switch (choice.kind) {
+  case FarPlane::Second: return _planes[PSecondFar];
+  case FarPlane::Third: return _planes[PThirdFar];
+  case FarPlane::AtDistance: {
+    const Vector3P &dir = _transform.Direction();
+    return Plane(-dir, _transform.Position() + dir * choice.distance);
+  }
+  case FarPlane::Main: break;
+  }
+  return _planes[PFar];
+}
+
+uint32_t Camera::ClipSphere(const Plane *farPlane, const Vector3P &center, float radius, uint32_t *crossed) const {
+  // Four planes per SSE vector; each lane computes exactly
+  // Plane::Distance, and bit i of a mask stands for the plane of index i.
+  const PlaneLanes &p = _planeLanes;
+  const __m128 x = _mm_set1_ps(center.X()), y = _mm_set1_ps(center.Y()), z = _mm_set1_ps(center.Z());
+  const __m128 outer = _mm_set1_ps(-radius), inner = _mm_set1_ps(radius);
   uint32_t outside = 0, notInside = 0;
-  for (int i = PNear; i <= PBottom; ++i) {
-    const float d = _planes[i].Distance(center);
-    if (d <= -radius) outside |= 1u << i;
-    if (d <= radius) notInside |= 1u << i;
+  for (int lane = 0; lane < PlaneLaneCount; lane += 4) {
+    const __m128 nx = _mm_loadu_ps(p.nx + lane), ny = _mm_loadu_ps(p.ny + lane), nz = _mm_loadu_ps(p.nz + lane);
+    const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, x), _mm_mul_ps(ny, y)), _mm_mul_ps(nz, z));
+    const __m128 distance = _mm_add_ps(dot, _mm_loadu_ps(p.d + lane));
+    outside |= uint32_t(_mm_movemask_ps(_mm_cmple_ps(distance, outer))) << lane;
+    notInside |= uint32_t(_mm_movemask_ps(_mm_cmple_ps(distance, inner))) << lane;
+  }
+  outside &= ClipAll;
+  notInside &= ClipAll;
+  if (farPlane) {
+    // The chosen plane's bit replaces the far plane's.
+    const float d = farPlane->Distance(center);
+    outside = (outside & ~ClipFar) | uint32_t(d <= -radius) << PFar;
+    notInside = (notInside & ~ClipFar) | uint32_t(d <= radius) << PFar;
   }
   if (crossed) *crossed = notInside;
   return outside;
 }
 
+uint32_t Camera::IsClipped(const Vector3P &center, float radius, FarPlane far, uint32_t *crossed) const {
+  if (far.kind == FarPlane::Main) return ClipSphere(nullptr, center, radius, crossed);
+  const Plane farPlane = GetFarPlane(far);
+  return ClipSphere(&farPlane, center, radius, crossed);
+}
+
+uint32_t Camera::IsDirectionClipped(const Vector3P &direction, FarPlane far) const {
+  const Vector3P *normals[6] = {&_planes[PNear].Normal(), nullptr, &_planes[PLeft].Normal(),
+                                &_planes[PRight].Normal(), &_planes[PTop].Normal(), &_planes[PBottom].Normal()};
+  const Plane farPlane = GetFarPlane(far);
+  normals[PFar] = &farPlane.Normal();
+  uint32_t mask = 0;
+  for (int i = 0; i < 6; ++i) mask |= uint32_t(normals[i]->DotProduct(direction) < 0) << i;
+  return mask;
+}
+
+bool Camera::IsSegmentClipped(const Vector3P &start, const Vector3P &end, float radius, FarPlane far) const {
+  const Vector3P delta = end - start;
+  float lower = 0, upper = 1;
+  // Keeps the part of the range on the inner side of the plane moved out
+  // by the radius; true when nothing is left.
+  const auto cut = [&](const Plane &plane) {
+    const float g = plane.Normal().DotProduct(delta);
+    const float h = plane.Distance(start) + radius;
+    if (g < 0) {
+      const float t = -h / g;
+      if (t < upper) upper = t;
+    } else if (g > 0) {
+      const float t = -h / g;
+      if (t > lower) lower = t;
+    } else if (h < 0) {
+      return true;
+    }
+    return upper <= lower;
+  };
+  if (cut(GetFarPlane(far))) return true;
+  for (int i : {PNear, PLeft, PRight, PTop, PBottom})
+    if (cut(_planes[i])) return true;
+  return false;
+}
+
 uint32_t Camera::IsBoxClipped(const Vector3P &minCorner, const Vector3P &maxCorner, uint32_t mask) const {
-  uint32_t outside = 0;
-  for (int i = PNear; i <= PBottom; ++i) {
-    const uint32_t bit = 1u << i;
-    if (!(mask & bit)) continue;
-    const Vector3P &n = _planes[i].Normal();
-    // The corner furthest along the normal.
-    const Vector3P corner(n.X() >= 0 ? maxCorner.X() : minCorner.X(), n.Y() >= 0 ? maxCorner.Y() : minCorner.Y(),
-                          n.Z() >= 0 ? maxCorner.Z() : minCorner.Z());
-    if (_planes[i].Distance(corner) <= 0) outside |= bit;
-  }
-  return outside;
+  return BoxOutside(_planeLanes, _mm_setr_ps(minCorner.X(), minCorner.Y(), minCorner.Z(), 0),
+                    _mm_setr_ps(maxCorner.X(), maxCorner.Y(), maxCorner.Z(), 0)) &
+         mask;
 }
 
 uint32_t Camera::IsBoxClipped(const Matrix4P &transform, const Vector3P &minCorner, const Vector3P &maxCorner,
                               uint32_t mask) const {
-  Vector3P worldMin, worldMax;
-  for (int r = 0; r < 3; ++r) {
-    float lo = transform.Get(r, 3), hi = lo;
-    for (int c = 0; c < 3; ++c) {
-      const float a = transform.Get(r, c) * minCorner[c], b = transform.Get(r, c) * maxCorner[c];
-      lo += a < b ? a : b;
-      hi += a < b ? b : a;
-    }
-    worldMin[r] = lo;
-    worldMax[r] = hi;
+  // The world box: the translation plus, over the local axes, the smaller
+  // and the larger of the two products of each element with the local
+  // minimum and maximum. The three coordinates are lanes of one vector, so
+  // the selects do not become branches on the products' random order.
+  const Vector3P &t = transform.Position();
+  __m128 lo = _mm_setr_ps(t.X(), t.Y(), t.Z(), 0), hi = lo;
+  for (int c = 0; c < 3; ++c) {
+    const Vector3P &axis = transform.Orientation().Column(c);
+    const __m128 column = _mm_setr_ps(axis.X(), axis.Y(), axis.Z(), 0);
+    const __m128 a = _mm_mul_ps(column, _mm_set1_ps(minCorner[c]));
+    const __m128 b = _mm_mul_ps(column, _mm_set1_ps(maxCorner[c]));
+    lo = _mm_add_ps(lo, _mm_min_ps(a, b)); // a < b ? a : b
+    hi = _mm_add_ps(hi, _mm_max_ps(b, a)); // b > a ? b : a
   }
-  return IsBoxClipped(worldMin, worldMax, mask);
+  return BoxOutside(_planeLanes, lo, hi) & mask;
+}
+
+uint32_t Camera::IsClippedSphereBox(const Vector3P &center, float radius, const Matrix4P &transform,
+                                    const Vector3P &minCorner, const Vector3P &maxCorner) const {
+  uint32_t crossed = 0;
+  const uint32_t outside = IsClipped(center, radius, &crossed);
+  // Planes already known to be outside need no box test.
+  const uint32_t touched = crossed & ~outside;
+  return touched ? outside | IsBoxClipped(transform, minCorner, maxCorner, touched) : outside;
+}
+
+bool Camera::IsClippedSphereBoxAny(const Vector3P &center, float radius, const Matrix4P &transform,
+                                   const Vector3P &minCorner, const Vector3P &maxCorner) const {
+  uint32_t crossed = 0;
+  if (IsClipped(center, radius, &crossed)) return true;
+  return crossed && IsBoxClipped(transform, minCorner, maxCorner, crossed) != 0;
+}
+
+uint32_t Camera::MarginMask(const Vector3P &point, float margin) const {
+  uint32_t mask = 0;
+  for (int i = PNear; i <= PBottom; ++i) mask |= uint32_t(_planes[i].Distance(point) < margin) << i;
+  return mask;
 }

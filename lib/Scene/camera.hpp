@@ -37,15 +37,53 @@ public:
   // the global engine.
   void UpdateFrustum(Engine *engine);
 
+  // The plane that stands for the far plane in a test (its bit stays
+  // ClipFar): the far plane, the second or the third far plane, or a plane
+  // at a given distance along the view direction.
+  struct FarPlane {
+    enum Kind : uint8_t { Main, Second, Third, AtDistance };
+    Kind kind = Main;
+    float distance = 0;
+  };
+  static constexpr FarPlane UseFar{FarPlane::Main, 0}, UseSecondFar{FarPlane::Second, 0},
+      UseThirdFar{FarPlane::Third, 0};
+  static constexpr FarPlane UseFarAt(float distance) { return {FarPlane::AtDistance, distance}; }
+  // The plane the choice stands for: normal -direction, through the
+  // position moved by its distance along the direction.
+  Plane GetFarPlane(FarPlane choice) const;
+
   // The planes among near, far and the four sides of which the sphere lies
-  // completely outside; `crossed` receives those of which it is not
-  // completely inside.
-  uint32_t IsClipped(const Vector3P &center, float radius, uint32_t *crossed = nullptr) const;
-  // The planes of mask of which the world box lies completely outside.
+  // completely outside (distance <= -radius); `crossed` receives those of
+  // which it is not completely inside (distance <= radius).
+  uint32_t IsClipped(const Vector3P &center, float radius, uint32_t *crossed = nullptr) const {
+    return ClipSphere(nullptr, center, radius, crossed);
+  }
+  // The same with another plane in place of the far plane.
+  uint32_t IsClipped(const Vector3P &center, float radius, FarPlane far, uint32_t *crossed = nullptr) const;
+  // The planes among near, the chosen far plane and the four sides whose
+  // normal points away from the direction: the clipping of a point at
+  // infinity, such as a light's direction.
+  uint32_t IsDirectionClipped(const Vector3P &direction, FarPlane far = UseFar) const;
+  // Whether the segment, widened by radius, lies outside the frustum: its
+  // parameter range [0, 1] is cut by the chosen far plane, then by near and
+  // the four sides, until nothing is left.
+  bool IsSegmentClipped(const Vector3P &start, const Vector3P &end, float radius, FarPlane far = UseFar) const;
+  // The planes of mask of which the world box lies completely outside (its
+  // corner furthest along the normal has a distance <= 0).
   uint32_t IsBoxClipped(const Vector3P &minCorner, const Vector3P &maxCorner, uint32_t mask) const;
   // The same for a box in the space of transform.
   uint32_t IsBoxClipped(const Matrix4P &transform, const Vector3P &minCorner, const Vector3P &maxCorner,
                         uint32_t mask) const;
+  // The sphere's planes, joined with the box's for the planes the sphere
+  // only crosses: a bounding sphere refined by the tighter box.
+  uint32_t IsClippedSphereBox(const Vector3P &center, float radius, const Matrix4P &transform,
+                              const Vector3P &minCorner, const Vector3P &maxCorner) const;
+  // Whether IsClippedSphereBox reports any plane.
+  bool IsClippedSphereBoxAny(const Vector3P &center, float radius, const Matrix4P &transform,
+                             const Vector3P &minCorner, const Vector3P &maxCorner) const;
+  // The planes among near, far and the four sides whose distance at the
+  // point is below the margin.
+  uint32_t MarginMask(const Vector3P &point, float margin) const;
 
   // ---- values ----
   float Near() const { return _near; }
@@ -75,6 +113,17 @@ public:
   const Plane &ClipPlane(int index) const { return _planes[index]; }
 
 private:
+  // The six clipping planes (near, far, sides) by component, one lane each,
+  // for the sphere and box tests; the lanes past them are never reported.
+  static constexpr int PlaneLaneCount = 8;
+  struct PlaneLanes {
+    float nx[PlaneLaneCount], ny[PlaneLaneCount], nz[PlaneLaneCount], d[PlaneLaneCount];
+  };
+  void SetPlaneLanes();
+  // IsClipped with farPlane in place of the far plane (null: the far
+  // plane itself).
+  uint32_t ClipSphere(const Plane *farPlane, const Vector3P &center, float radius, uint32_t *crossed) const;
+
   float _near = 1, _far = 100, _left = 1, _top = 1;
   float _secondFar = 1, _thirdFar = 1, _additional = 1;
   float _invLeft = 1, _invTop = 1;
@@ -85,5 +134,6 @@ private:
   Matrix4P _invScaledTransform = MIdentity;
   float _areaFactor = 1, _invAreaFactor = 1;
   Plane _planes[NPlanes];
+  PlaneLanes _planeLanes;
   Vector3P _speed = VZero;
 };

@@ -107,6 +107,8 @@ public:
   int32_t depthBiasCount = 0;
   float depthBiasOffset = 0, depthBiasScale = 1;
   float shadowOffset = 0, surfaceOffset = 0;
+  // The two depth-buffer capability answers.
+  bool isWBuffer = false, canWBuffer = false;
   // CreateVertexBuffer hands this out (null: none is made).
   VertexBuffer *vertexBuffer = nullptr;
   NamedTextBank textBank;
@@ -287,6 +289,8 @@ public:
   void SetShadowLevel(int32_t level) override { Record("SetShadowLevel", {double(level)}); }
   void ApplySettings() override { Record("ApplySettings"); }
   void ProjectionChanged(int32_t index) override { Record("ProjectionChanged", {double(index)}); }
+  bool IsWBuffer() const override { return isWBuffer; }
+  bool CanWBuffer() const override { return canWBuffer; }
 
 private:
   MeshCall setup{};

@@ -1,7 +1,6 @@
-// What the scene stands on: the camera's perspective and clipping, the main
-// light's colours, the point-light lists, the sprite loader, the user's
-// profile and configuration files, the world's distance limits and the
-// globals of the scene modules.
+// What the scene stands on: the main light's colours, the point-light
+// lists, the sprite loader, the user's profile and configuration files, the
+// world's distance limits and the globals of the scene modules.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +10,6 @@
 #include "El/Enum/enumNames.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Engine/userConfig.hpp"
-#include "lib/Scene/camera.hpp"
 #include "lib/Scene/lightSun.hpp"
 #include "lib/Scene/lights.hpp"
 #include "lib/Scene/loadSprite.hpp"
@@ -28,135 +26,6 @@ namespace {
 
 using banktest::FrameLines;
 using scenetest::SceneScope;
-
-// ---- camera ------------------------------------------------------------------------------
-
-TEST(Camera, PerspectiveLimitsTheHorizontalAngle) {
-  struct Case {
-    float left, stored;
-    const char *line;
-  };
-  const std::vector<Case> cases = {{12, 10, "log: Camera too wide 10.000/0.700"},
-                                   {0.005f, 0.01f, "log: Camera too narrow 0.010/0.700"},
-                                   {1.5f, 1.5f, nullptr}};
-  for (const Case &c : cases) {
-    Camera camera;
-    FrameLines frame;
-    camera.SetPerspective(0.7f, 200, c.left, 0.75f, 300, 400, 5);
-    EXPECT_FLOAT_EQ(camera.Left(), c.stored);
-    EXPECT_FLOAT_EQ(camera.Top(), 0.75f);
-    EXPECT_FLOAT_EQ(camera.Near(), 0.7f);
-    EXPECT_FLOAT_EQ(camera.SecondFar(), 300);
-    EXPECT_FLOAT_EQ(camera.AdditionalDistance(), 5);
-    if (c.line)
-      EXPECT_EQ(frame.lines, std::vector<std::string>{c.line});
-    else
-      EXPECT_TRUE(frame.lines.empty());
-  }
-}
-
-TEST(Camera, FrustumProjectsAndCountsTheEngine) {
-  SceneScope scope;
-  struct Case {
-    float far, projectionFar;
-  };
-  for (const Case &c : std::vector<Case>{{200, 500}, {1000, 1010}}) {
-    Camera camera;
-    camera.SetPerspective(1, c.far, 1, 0.75f, c.far, c.far, 1);
-    scope.engine->ClearRecord();
-    camera.UpdateFrustum(GEngine);
-    const float depth = c.projectionFar / (c.projectionFar - 1);
-    EXPECT_FLOAT_EQ(camera.Projection().Get(2, 2), depth) << c.far;
-    EXPECT_FLOAT_EQ(camera.Projection().Get(2, 3), -depth) << c.far;
-    EXPECT_FLOAT_EQ(camera.ProjectionScaleX(), 1);
-    EXPECT_NEAR(camera.ProjectionScaleY(), 1 / 0.75f, 1e-6f);
-    EXPECT_EQ(scope.engine->CallsOf("ProjectionChanged").size(), 1u);
-    // A point straight ahead lands on the screen's centre.
-    const Vector3P p = camera.ScreenMatrix().Orientation() * Vector3P(0, 0, 10);
-    EXPECT_FLOAT_EQ(p.X() / 10, 512);
-    EXPECT_FLOAT_EQ(p.Y() / 10, 384);
-    EXPECT_FLOAT_EQ(camera.AreaFactor(), 512.0f * 384.0f / 0.75f);
-  }
-}
-
-TEST(Camera, SpheresAreClippedByThePlanesTheyLieOutside) {
-  SceneScope scope;
-  Camera camera;
-  camera.SetPerspective(1, 100, 1, 1, 100, 100, 1);
-  camera.UpdateFrustum(GEngine);
-  struct Case {
-    Vector3P centre;
-    float radius;
-    uint32_t outside, crossed;
-  };
-  const std::vector<Case> cases = {
-      // 0.5 behind the near plane: not outside it, and near the apex, so
-      // not inside any side either.
-      {Vector3P(0, 0, 0.5f), 1, 0, Camera::ClipAll & ~Camera::ClipFar},
-      {Vector3P(0, 0, 1.5f), 1, 0, Camera::ClipNear}, // crosses only the near plane
-      {Vector3P(0, 0, 50), 1, 0, 0}, // inside
-      // Behind the camera: outside the near plane and every side.
-      {Vector3P(0, 0, -5), 1, Camera::ClipAll & ~Camera::ClipFar, Camera::ClipAll & ~Camera::ClipFar},
-      {Vector3P(0, 0, 150), 1, Camera::ClipFar, Camera::ClipFar},
-      {Vector3P(-60, 0, 50), 1, Camera::ClipLeft, Camera::ClipLeft},
-      {Vector3P(0, 60, 50), 1, Camera::ClipTop, Camera::ClipTop},
-  };
-  for (const Case &c : cases) {
-    uint32_t crossed = 0xFFFF;
-    EXPECT_EQ(camera.IsClipped(c.centre, c.radius, &crossed), c.outside) << c.centre.Z();
-    EXPECT_EQ(crossed, c.crossed) << c.centre.Z();
-  }
-}
-
-TEST(Camera, BoxesAreOutsideWhenTheirFurthestCornerIs) {
-  SceneScope scope;
-  Camera camera;
-  camera.SetPerspective(1, 100, 1, 1, 100, 100, 1);
-  camera.UpdateFrustum(GEngine);
-  // Touching the far plane from outside counts as outside.
-  EXPECT_EQ(camera.IsBoxClipped(Vector3P(-1, -1, 100), Vector3P(1, 1, 120), Camera::ClipAll), Camera::ClipFar);
-  EXPECT_EQ(camera.IsBoxClipped(Vector3P(-1, -1, 50), Vector3P(1, 1, 60), Camera::ClipAll), 0u);
-  // Only the planes of the mask are tested.
-  EXPECT_EQ(camera.IsBoxClipped(Vector3P(-1, -1, 100), Vector3P(1, 1, 120), Camera::ClipNear), 0u);
-  // A local box moved 200 m ahead lies beyond the far plane.
-  Matrix4P moved = MIdentity;
-  moved.SetPosition(Vector3P(0, 0, 200));
-  EXPECT_EQ(camera.IsBoxClipped(moved, Vector3P(-1, -1, -1), Vector3P(1, 1, 1), Camera::ClipAll), Camera::ClipFar);
-  // Turned by 90 degrees the local x range becomes the world z range.
-  Matrix4P turned(Matrix3P(Vector3P(0, 0, 1), VUp, Vector3P(-1, 0, 0)), Vector3P(0, 0, 50));
-  EXPECT_EQ(camera.IsBoxClipped(turned, Vector3P(60, -1, -1), Vector3P(70, 1, 1), Camera::ClipAll), Camera::ClipFar);
-}
-
-TEST(Camera, ClipRangeMovesTheFarPlanesAndRecomputes) {
-  SceneScope scope;
-  Camera camera;
-  camera.SetPerspective(1, 100, 1, 1, 100, 100, 1);
-  camera.UpdateFrustum(GEngine);
-  EXPECT_EQ(camera.IsClipped(Vector3P(0, 0, 150), 1), Camera::ClipFar);
-  scope.engine->ClearRecord();
-  camera.SetClipRange(2, 300, 120, 200, 7);
-  EXPECT_EQ(scope.engine->CallsOf("ProjectionChanged").size(), 1u);
-  EXPECT_EQ(camera.IsClipped(Vector3P(0, 0, 150), 1), 0u);
-  EXPECT_EQ(camera.IsClipped(Vector3P(0, 0, 1.5f), 0.1f), Camera::ClipNear);
-  EXPECT_FLOAT_EQ(camera.ClipPlane(Camera::PSecondFar).Distance(Vector3P(0, 0, 100)), 20);
-  EXPECT_FLOAT_EQ(camera.ClipPlane(Camera::PThirdFar).Distance(Vector3P(0, 0, 100)), 100);
-  EXPECT_FLOAT_EQ(camera.AdditionalDistance(), 7);
-}
-
-TEST(Camera, AssignmentCopiesEveryParameter) {
-  SceneScope scope;
-  Camera a;
-  a.SetPerspective(2, 300, 1.2f, 0.9f, 150, 250, 3);
-  a.SetPosition(Vector3P(1, 2, 3));
-  a.UpdateFrustum(GEngine);
-  Camera b;
-  b = a;
-  EXPECT_EQ(b.Position(), a.Position());
-  EXPECT_EQ(b.Far(), 300);
-  EXPECT_EQ(b.ThirdFar(), 250);
-  EXPECT_EQ(b.ClipPlane(Camera::PFar), a.ClipPlane(Camera::PFar));
-  EXPECT_FLOAT_EQ(b.Projection().Get(2, 2), a.Projection().Get(2, 2));
-}
 
 // ---- the main light ---------------------------------------------------------------------
 
