@@ -21,6 +21,7 @@
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Landscape/landSegmentBase.hpp"
 #include "lib/Scene/camera.hpp"
+#include "lib/Scene/fogTable.hpp"
 #include "lib/Scene/lightSun.hpp"
 #include "lib/Scene/lights.hpp"
 #include "lib/Scene/sceneInterface.hpp"
@@ -32,8 +33,6 @@ class ParamClass;
 class ParamFile;
 
 // ---- parts of the scene the drawing fills in ----
-// The fog of objects or of the land by distance.
-struct FogTable {};
 // One reused entry of the frame's draw list.
 class SortObject : public RefCount {};
 // One diagnostic text shown in the scene.
@@ -151,9 +150,14 @@ public:
   Vector3P GetMoonDirection() const override { return -_mainLight->MoonDirection(); }
   void AddLightPrimary(LightPoint *light) override {}
   void AddLightSecondary(LightPoint *light) override {}
-  void UpdateFog() override {}
+  // The object fog range, both fog tables and GVisibleDistance from the
+  // view distance and the weather's fog distances.
+  void UpdateFog() override;
   float GetObjectFogEnd() const override { return _objectFogEnd; }
-  void SetFog(float start, float end) override {}
+  // Stores the land's fog distance; a new object fog distance is taken only
+  // when it moves by 3 m or more, and then the world recomputes its
+  // distance limits (which updates the fog).
+  void SetFog(float fogDistance, float objectFogDistance) override;
 
   // ---- accessors ----
   Camera *GetCamera() const { return _camera.get(); }
@@ -176,6 +180,8 @@ public:
   float GetFogDistance() const { return _fogDistance; }
   float GetObjectFogDistance() const { return _objectFogDistance; }
   float GetObjectFogStart() const { return _objectFogStart; }
+  const FogTable &GetObjectFogTable() const { return _objectFogTable; }
+  const FogTable &GetLandFogTable() const { return _landFogTable; }
   float GetLodFactor() const { return _lodFactor; }
   void SetLodFactor(float factor) { _lodFactor = factor; }
   float GetAreaFactor() const { return _areaFactor; }
