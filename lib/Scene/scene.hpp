@@ -38,7 +38,11 @@ class SortObject : public RefCount {};
 // One diagnostic text shown in the scene.
 struct DiagText {};
 // The cache of terrain-fitted copies of on-surface levels.
-class ShadowCache {};
+class ShadowCache {
+public:
+  // Releases what the cache may release before a frame is drawn.
+  void CleanUp() {}
+};
 class Scene;
 // The terrain self-shadowing around the camera.
 class LandscapeShadowMap {
@@ -136,6 +140,25 @@ public:
   float GetSmallDetailLimit() const { return 0.01f / _lodFactor; }
   // Recomputes the camera frustum and takes the engine's screen size.
   void UpdateScreen();
+
+  // ---- lighting and shadows (sceneLighting.cpp) ----
+  // Hands the main light's ambient and diffuse colours and the shadow
+  // intensity to the engine before the world draws.
+  void SetEngineLighting();
+  // How strong shadows are: 0 when sun and moon light the scene equally, up
+  // to 1; by day at most 1 - the night factor.
+  float GetShadowIntensity() const;
+  // Whether the shadows are strong enough to draw (12/255 or more).
+  bool ShadowsVisible() const;
+  // The point where the ray from `from` along the light's shadow direction
+  // meets the terrain, when it does so within maxDistance; false for a light
+  // from below and without a landscape.
+  bool ProjectToGround(const Vector3P &from, Vector3P &hit, const LightSun &light, float maxDistance) const;
+  // How far the shadow of a box (model bounding box, min and max corner)
+  // placed by the frame reaches along the main light's shadow direction
+  // until the terrain stops it, at least the given length; 0 for a light
+  // from below.
+  float GetShadowVolumeLength(const Vector3P (&box)[2], const Matrix4P &frame, float length) const;
 
   // ---- AbstractScene ----
   void FlushShadows() override {}
