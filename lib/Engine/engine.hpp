@@ -491,6 +491,8 @@ public:
   void SetLightColors(const Color &a, const Color &b);
   void SetModulateColor(bool on, float intensity, uint8_t mode);
   bool IsModulateOn() const { return _modulateOn; }
+  // The four multipliers (red, green, blue, alpha) lighting colours are
+  // scaled by before use.
   const Color &GetModulateColor() const { return _modulateColor; }
   void SetSceneProperties(EngineSceneProperties *properties) { _sceneProperties = properties; }
   EngineSceneProperties *GetSceneProperties() const { return _sceneProperties; }

@@ -744,11 +744,13 @@ public:
   // covers, weighted by its alpha), 0 while the sun is not above the
   // horizon.
   float PlaceSky(const AbstractScene &scene);
+  // (The weather queries the scene's lighting asks are virtual so that its
+  // tests can record them.)
   // How much the clouds cover the sun seen from the camera, 0 (clear) to 1;
   // sunDirection points from the camera towards the sun. Computed once per
   // frame (moving the cloud objects), then answered from the cache until
   // the frame step marks it dirty.
-  float GetSunCover(const Vector3P &camera, const Vector3P &sunDirection);
+  virtual float GetSunCover(const Vector3P &camera, const Vector3P &sunDirection);
   void SetSunCoverDirty() { _sunCoverDirty = true; }
   // Locks the first level of every cloud (for a squared distance of
   // 4000000) and of the sky, horizon, sun and moon (distance 0) and asks
@@ -918,15 +920,15 @@ public:
   // opacity and brightness.
   float GetCloudFactor() const;
   // The weather's cloud cover (0 .. 1).
-  float GetCurrentOvercast() const;
+  virtual float GetCurrentOvercast() const;
   float GetCloudTravel() const;
   float GetSkyThrough() const;
   float GetCloudsAlpha() const;
   float GetCloudsBright() const;
   // The light colours at a sun height (sine of its elevation) and a
   // brightness (0 low .. 1 high), for the overcast of the sky.
-  LightingValues GetLighting(float sunHeight, float brightness) const;
-  void GetSkyColors(float sunHeight, Color &colorA, Color &colorB) const;
+  virtual LightingValues GetLighting(float sunHeight, float brightness) const;
+  virtual void GetSkyColors(float sunHeight, Color &colorA, Color &colorB) const;
   // The overcast table's "cloudDiffuse" and "waves" at the sky's overcast.
   float GetCloudDiffuse() const;
   float GetWaves() const;

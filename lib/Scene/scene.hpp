@@ -142,6 +142,12 @@ public:
   void UpdateScreen();
 
   // ---- lighting and shadows (sceneLighting.cpp) ----
+  // The main light's colours from the landscape's lighting for the sun's
+  // height and cloud cover (the sun factor scales the cover), and the two
+  // sky colours handed to the engine: the scene's sky colours, tinted under
+  // the water surface of the water landscape (null: no tint), times the
+  // light colour.
+  void UpdateLighting(float sunFactor, const Landscape *waterLandscape);
   // Hands the main light's ambient and diffuse colours and the shadow
   // intensity to the engine before the world draws.
   void SetEngineLighting();
@@ -159,6 +165,14 @@ public:
   // until the terrain stops it, at least the given length; 0 for a light
   // from below.
   float GetShadowVolumeLength(const Vector3P (&box)[2], const Matrix4P &frame, float length) const;
+
+  // ---- flares (sceneFlare.cpp) ----
+  // Draws the flare of a light at a world position (for the sun, a point
+  // one unit from the camera towards it): the sixteen sprites of the lens
+  // flare, or the single glare sprite, faded towards the screen edges; with
+  // the occlusion test the engine tests the flare's screen spot. Answers how
+  // bright the flare was (0 for a light behind the camera).
+  float DrawFlare(const Color &color, const Vector3P &position, bool lensFlare, bool occlusionTest);
 
   // ---- AbstractScene ----
   void FlushShadows() override {}

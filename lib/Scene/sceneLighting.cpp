@@ -8,6 +8,7 @@
 #include "El/Math/scalarHelpers.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/weather.hpp"
 #include "lib/Scene/scene.hpp"
 #include "lib/World/world.hpp"
 
@@ -73,6 +74,28 @@ float LargestDiffuseRatio(const Color &diffuse, const Color &ambient) {
   return any ? largest : 0.0f;
 }
 } // namespace
+
+void Scene::UpdateLighting(float sunFactor, const Landscape *waterLandscape) {
+  Color light(1, 1, 1, 1);
+  if (_landscape) {
+    const float overcast = _landscape->GetCurrentOvercast();
+    const float sunHeight = -_mainLight->SunDirection().Y();
+    const float cover = _landscape->GetSunCover(_camera->Position(), -_mainLight->LightDirection());
+    const LightingValues lighting = _landscape->GetLighting(sunHeight, cover * sunFactor * overcast);
+    const float brightness =
+        _mainLight->SetLighting(lighting.ambient, lighting.diffuse, lighting.third, lighting.lightValue);
+    Color skyA, skyB;
+    _landscape->GetSkyColors(sunHeight, skyA, skyB);
+    light = skyA * brightness;
+  }
+  if (GEngine) light = light * GEngine->GetModulateColor();
+  Color a = _skyColorA, b = _skyColorB;
+  (void)waterLandscape;
+  a = a * light;
+  b = b * light;
+  a.a = b.a = 1;
+  if (GEngine) GEngine->SetLightColors(a, b);
+}
 
 void Scene::SetEngineLighting() {
   _shadowCache.CleanUp();

@@ -206,6 +206,105 @@ TEST_F(SceneLightingTest, ShadowVolumeLengthCastsRaysFromTheBoxCorners) {
   EXPECT_TRUE(rays.empty());
 }
 
+// A landscape whose weather queries record their arguments and answer what
+// the test sets.
+struct LightingLandscape : Landscape {
+  LightingLandscape() : Landscape(GEngine, nullptr, true) {}
+  float GetSunCover(const Vector3P &camera, const Vector3P &sun) override {
+    coverCamera = camera, coverSun = sun;
+    return cover;
+  }
+  float GetCurrentOvercast() const override { return overcast; }
+  LightingValues GetLighting(float sunHeight, float cloud) const override {
+    lightingHeights.push_back(sunHeight);
+    lightingClouds.push_back(cloud);
+    return values;
+  }
+  void GetSkyColors(float sunHeight, Color &a, Color &b) const override {
+    skyHeights.push_back(sunHeight);
+    a = skyA, b = skyB;
+  }
+  float cover = 0.5f, overcast = 0.8f;
+  LightingValues values;
+  Color skyA{0.4f, 0.5f, 0.6f, 0.7f}, skyB{0.9f, 0.1f, 0.1f, 0.3f};
+  Vector3P coverCamera, coverSun;
+  mutable std::vector<float> lightingHeights, lightingClouds, skyHeights;
+};
+
+class SceneUpdateLightingTest : public ::testing::Test {
+protected:
+  SceneUpdateLightingTest() : scope(std::make_unique<LightingEngine>()) { scene = std::make_unique<Scene>(); }
+  // The two sky colours the engine was given last.
+  void EngineSkyColors(Color &a, Color &b) {
+    const auto calls = scope.engine->CallsOf("SetLights");
+    ASSERT_FALSE(calls.empty());
+    const std::vector<double> &v = calls.back().args;
+    a = Color(float(v[0]), float(v[1]), float(v[2]), float(v[3]));
+    b = Color(float(v[4]), float(v[5]), float(v[6]), float(v[7]));
+  }
+  static void ExpectColor(const Color &got, const Color &want, const char *what) {
+    EXPECT_NEAR(got.r, want.r, 1e-6f) << what;
+    EXPECT_NEAR(got.g, want.g, 1e-6f) << what;
+    EXPECT_NEAR(got.b, want.b, 1e-6f) << what;
+    EXPECT_NEAR(got.a, want.a, 1e-6f) << what;
+  }
+
+  SceneScope scope;
+  std::unique_ptr<Scene> scene;
+};
+
+TEST_F(SceneUpdateLightingTest, WithoutALandscapeTheLightIsWhiteTimesTheColourMultipliers) {
+  scene->SetSkyColors(Color(0.2f, 0.4f, 0.6f, 0.5f), Color(0.8f, 0.6f, 0.4f, 0.2f));
+  // Colour multipliers of 0.5 on red, green and blue.
+  scope.engine->SetModulateColor(false, 0.5f, 0);
+  scene->UpdateLighting(1, nullptr);
+  Color a, b;
+  EngineSkyColors(a, b);
+  ExpectColor(a, Color(0.1f, 0.2f, 0.3f, 1), "A");
+  ExpectColor(b, Color(0.4f, 0.3f, 0.2f, 1), "B");
+  ExpectColor(scope.engine->GetLightColorA(), a, "stored A");
+}
+
+TEST_F(SceneUpdateLightingTest, TheLandscapeLightsTheSceneByTheSunsHeightAndCover) {
+  auto *land = new LightingLandscape;
+  scene->SetLandscape(GEngine, land, "", "");
+  LightSun &light = *scene->MainLight();
+  light.SetSunDirection(Vector3P(0.6f, -0.8f, 0));
+  light.SetMoonDirection(Vector3P(-0.6f, 0.8f, 0));
+  light.SetLightDirection(Vector3P(0.6f, -0.8f, 0));
+  land->values.ambient = Color(0.1f, 0.1f, 0.2f, 1);
+  land->values.diffuse = Color(0.9f, 0.8f, 0.7f, 1);
+  land->values.lightValue = 0.3f;
+  scene->SetSkyColors(Color(0.5f, 0.5f, 0.5f, 0.1f), Color(1, 0.5f, 0.25f, 0.1f));
+
+  scene->UpdateLighting(0, nullptr);
+  ASSERT_EQ(land->lightingClouds.size(), 1u);
+  EXPECT_FLOAT_EQ(land->lightingHeights[0], 0.8f);
+  EXPECT_EQ(land->lightingClouds[0], 0);
+  EXPECT_FLOAT_EQ(land->skyHeights.at(0), 0.8f);
+  // The cover is asked from the camera towards the light.
+  EXPECT_FLOAT_EQ(land->coverSun.X(), -0.6f);
+  EXPECT_FLOAT_EQ(land->coverSun.Y(), 0.8f);
+
+  scene->UpdateLighting(1, nullptr);
+  EXPECT_FLOAT_EQ(land->lightingClouds.at(1), 0.5f * 0.8f);
+
+  // L is the first sky colour times the brightness the main light answers.
+  LightSun reference;
+  reference.SetSunDirection(light.SunDirection());
+  reference.SetMoonDirection(light.MoonDirection());
+  const float brightness =
+      reference.SetLighting(land->values.ambient, land->values.diffuse, land->values.third, 0.3f);
+  ASSERT_LT(brightness, 1.0f);
+  const Color l = land->skyA * brightness;
+  Color a, b;
+  EngineSkyColors(a, b);
+  ExpectColor(a, Color(0.5f * l.r, 0.5f * l.g, 0.5f * l.b, 1), "A");
+  ExpectColor(b, Color(l.r, 0.5f * l.g, 0.25f * l.b, 1), "B");
+  ExpectColor(light.GetAmbient(), reference.GetAmbient(), "ambient");
+  ExpectColor(light.GetDiffuse(), reference.GetDiffuse(), "diffuse");
+}
+
 TEST(LandRayQueriesDefault, EveryRayMisses) {
   landtest::LandscapeScope<> scope;
   const Landscape &land = *scope.landscape;
