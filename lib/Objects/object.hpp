@@ -435,6 +435,11 @@ public:
   uint8_t GetFlags() const { return _flags; }
   bool GetCanSmoke() const { return _flags & FlagCanSmoke; }
   bool IsDestroyed() const { return _flags & FlagIsDestroyed; }
+  // A fallen tree or a struck tent: it carries no roadway and is hit by
+  // no ray or point test.
+  bool IsDestroyedTreeOrTent() const {
+    return IsDestroyed() && (_destrType == DestructTree || _destrType == DestructTent);
+  }
   void SetDestroyed(bool destroyed);
   bool GetStatic() const { return _flags & FlagStatic; }
   // Adds a hit mark in model space; the engine sets how many are kept.
