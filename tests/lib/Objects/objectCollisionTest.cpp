@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "El/Common/perfLog.hpp"
@@ -314,6 +315,62 @@ TEST_F(CollisionTest, AlternativeGeometryAndProxiesInContacts) {
     EXPECT_EQ(results[r].hierLevel, 0);
     EXPECT_EQ(results[r].object.GetRef(), near.GetRef());
   }
+}
+
+// A prism of n sides of radius 1 and length 4 along the axis (0 x, 2 z),
+// as one convex component of the geometry level; every triangle wound as
+// the boxes are (its corner cross product points inwards).
+p3dwriter::Level Prism(int n, int axis) {
+  p3dwriter::Level l;
+  std::vector<Vector3P> corners;
+  for (int end = 0; end < 2; ++end)
+    for (int i = 0; i < n; ++i) {
+      const float a = 6.2831855f * float(i) / float(n), along = end ? 2.0f : -2.0f;
+      corners.push_back(axis == 0 ? Vector3P(along, std::cos(a), std::sin(a)) : Vector3P(std::cos(a), std::sin(a), along));
+    }
+  for (const Vector3P &c : corners) l.points.push_back(p3dwriter::Point{c.X(), c.Y(), c.Z()});
+  l.normals = {{0, 1, 0}};
+  const auto triangle = [&](int i0, int i1, int i2) {
+    const Vector3P &a = corners[size_t(i0)], &b = corners[size_t(i1)], &c = corners[size_t(i2)];
+    if ((b - a).CrossProduct(c - a).DotProduct(-a) < 0) std::swap(i1, i2);
+    p3dwriter::Face f;
+    f.corners = {{i0, 0, 0, 0}, {i1, 0, 0, 0}, {i2, 0, 0, 0}};
+    l.faces.push_back(f);
+  };
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;
+    triangle(i, j, n + j);
+    triangle(i, n + j, n + i);
+  }
+  for (int i = 1; i + 1 < n; ++i) {
+    triangle(0, i, i + 1);
+    triangle(n, n + i, n + i + 1);
+  }
+  l.resolution = GeometryResolution;
+  l.tags.push_back(p3dwriter::Selection("Component01", std::vector<uint8_t>(corners.size(), 1),
+                                        std::vector<uint8_t>(l.faces.size(), 1)));
+  return l;
+}
+
+TEST_F(CollisionTest, CrossingPrismsKeepEveryContactPoint) {
+  // Prisms of 128 sides crossing off centre: their clipped faces give far
+  // more than 256 distinct points.
+  Ref<Object> a = Plain(LoadModel({Box(2, 0, false), Prism(128, 2)}));
+  Ref<Object> b = Plain(LoadModel({Box(2, 0, false), Prism(128, 0)}), Vector3P(0, 1.5f, 0));
+  CollisionBuffer simple, precise;
+  a->IntersectObject(simple, b, *a, *b, 0, false);
+  a->IntersectObject(precise, b, *a, *b, 0, true);
+  EXPECT_GT(simple.Size(), 256) << "every point of B's clipped faces deeper than A's top";
+  ASSERT_GT(precise.Size(), 0);
+  for (const CollisionBuffer *buffer : {&simple, &precise})
+    for (int r = 0; r < buffer->Size(); ++r) {
+      const CollisionInfo &info = (*buffer)[r];
+      EXPECT_GT(info.under, 0.0f);
+      // Every contact point lies within both prisms.
+      const Vector3P &p = info.pos;
+      EXPECT_LE(p.X() * p.X() + p.Y() * p.Y(), 1.0f + 1e-3f);
+      EXPECT_LE(p.Z() * p.Z() + (p.Y() - 1.5f) * (p.Y() - 1.5f), 1.0f + 1e-3f);
+    }
 }
 
 // ---- the swept contact ----
