@@ -60,6 +60,27 @@ class PosMapCache;
 class TerrainSynth;
 class AbstractScene;
 class CloudField;
+
+// The state of a roadway search below a position (RoadSurfaceYPos): the
+// best surface so far and what it came from.
+struct RoadSurfaceSearch {
+  // Surfaces below this were not found.
+  static constexpr float NoSurface = -1e10f;
+  // Faces above this height do not count.
+  float limitY = 0;
+  float bestY = NoSurface;
+  Texture *texture = nullptr;
+  float slopeX = 0, slopeZ = 0;
+  // The point of the winning surface, and whether its slopes are those of
+  // a face in the axes of hitObject (else the terrain's, of a flat roadway).
+  Vector3P hitPoint{0, 0, 0};
+  bool faceHit = false;
+  Object *hitObject = nullptr;
+  // The object of the outermost level whose roadway won.
+  Object *outermost = nullptr;
+  // Counts the wins, so that a caller sees which of its calls won.
+  int updates = 0;
+};
 class ClutterState;
 class LODShapeWithShadow;
 class IFileBuffer;
@@ -863,6 +884,32 @@ public:
   // section's. mode is passed to UseObjects; ignore is skipped.
   float RoadSurfaceY(float x, float z, float *slopeX = nullptr, float *slopeZ = nullptr,
                      Texture **texture = nullptr, int mode = UseObjectsLoad, const Object *ignore = nullptr);
+  // The height of the highest surface at (x, z) at or below the position's
+  // y: the terrain, or a roadway face of an object of the squares around
+  // the point or of one of its proxies. The slopes (both written when
+  // slopeX is given) are in world axes; object receives the outermost
+  // object whose roadway won (null when the terrain won).
+  float RoadSurfaceYPos(const Vector3P &position, float *slopeX = nullptr, float *slopeZ = nullptr,
+                        Texture **texture = nullptr, int mode = UseObjectsLoad, Object **object = nullptr,
+                        const Object *ignore = nullptr);
+  // RoadSurfaceYPos and RoadSurfaceY lifted to the sea: a result below
+  // 1.75 m under the sea surface at the point becomes the sea surface, with
+  // zero slopes and the sea texture.
+  float RoadSurfaceYAboveWaterPos(const Vector3P &position, float *slopeX = nullptr, float *slopeZ = nullptr,
+                                  Texture **texture = nullptr, int mode = UseObjectsLoad,
+                                  const Object *ignore = nullptr);
+  float RoadSurfaceYAboveWater(float x, float z, float *slopeX = nullptr, float *slopeZ = nullptr,
+                               Texture **texture = nullptr, int mode = UseObjectsLoad,
+                               const Object *ignore = nullptr);
+  // The highest water surface at (x, z): the sea surface, or a face of a
+  // water section in the roadway level of an object around the point (at
+  // the terrain height for a flat roadway), at any height.
+  float WaterSurfaceYPos(const Vector3P &position);
+  // Adds the roadway faces of one object and of its proxies under the point
+  // (world axes) to the search; terrainY and the terrain slopes stand for
+  // a flat roadway.
+  void RoadSurfaceYObject(Object *object, const Vector3P &point, float terrainY, float terrainDX, float terrainDZ,
+                          RoadSurfaceSearch &search);
   // Appends the objects with a roadway level and a radius times scale above
   // 0.2 m of the 3 x 3 squares around square (x, z).
   void CollectRoadwayObjects(int x, int z, RefArray<Object> &out);
@@ -999,6 +1046,9 @@ public:
   void DrawDiags(AbstractScene *scene);
 
 private:
+  // A height below 1.75 m under the sea surface at (x, z) becomes the sea
+  // surface, with zero slopes (when slopeX is given) and the sea texture.
+  float LiftToSea(float x, float z, float y, float *slopeX, float *slopeZ, Texture **texture) const;
   // PrimaryTexture, inlined into the height queries.
   Texture *PrimaryTextureAt(int x, int z) const;
   // Deletes the caches CreateClutterCaches makes.
