@@ -147,7 +147,7 @@ public:
   // sky colours handed to the engine: the scene's sky colours, tinted under
   // the water surface of the water landscape (null: no tint), times the
   // light colour.
-  void UpdateLighting(float sunFactor, const Landscape *waterLandscape);
+  void UpdateLighting(float sunFactor, Landscape *waterLandscape);
   // Hands the main light's ambient and diffuse colours and the shadow
   // intensity to the engine before the world draws.
   void SetEngineLighting();

@@ -75,7 +75,35 @@ float LargestDiffuseRatio(const Color &diffuse, const Color &ambient) {
 }
 } // namespace
 
-void Scene::UpdateLighting(float sunFactor, const Landscape *waterLandscape) {
+namespace {
+// The sky colours seen from under water: just below the surface, and from
+// 10 m deep on.
+constexpr Color WaterTopA(0.02f, 0.08f, 0.12f, 1), WaterTopB(0.2f, 0.3f, 0.25f, 1);
+constexpr Color WaterDeepA(0.01f, 0.06f, 0.14f, 1), WaterDeepB(0.1f, 0.18f, 0.22f, 1);
+// The tint begins 0.3 m above the surface and is complete 0.1 m below it;
+// from there it turns to the deep colours over the next 9.9 m.
+constexpr float TintAbove = -0.3f, TintBelow = 0.1f, TintDeep = 10.0f;
+constexpr float TintInvSurface = 2.5f, TintInvDeep = 0.1010101f;
+
+Color Blend(const Color &from, const Color &to, float t) { return from * (1 - t) + to * t; }
+
+// Tints the two sky colours for a camera depth under the water surface
+// (negative above it).
+void TintUnderWater(float depth, Color &a, Color &b) {
+  if (!(depth > TintAbove)) return;
+  if (depth > TintBelow) {
+    const float t = depth > TintDeep ? 1.0f : (depth - TintBelow) * TintInvDeep;
+    a = Blend(WaterTopA, WaterDeepA, t);
+    b = Blend(WaterTopB, WaterDeepB, t);
+  } else {
+    const float t = (depth - TintAbove) * TintInvSurface;
+    a = Blend(a, WaterTopA, t);
+    b = Blend(b, WaterTopB, t);
+  }
+}
+} // namespace
+
+void Scene::UpdateLighting(float sunFactor, Landscape *waterLandscape) {
   Color light(1, 1, 1, 1);
   if (_landscape) {
     const float overcast = _landscape->GetCurrentOvercast();
@@ -90,7 +118,10 @@ void Scene::UpdateLighting(float sunFactor, const Landscape *waterLandscape) {
   }
   if (GEngine) light = light * GEngine->GetModulateColor();
   Color a = _skyColorA, b = _skyColorB;
-  (void)waterLandscape;
+  if (waterLandscape) {
+    const Vector3P &camera = _camera->Position();
+    TintUnderWater(waterLandscape->WaterSurfaceYPos(camera) - camera.Y(), a, b);
+  }
   a = a * light;
   b = b * light;
   a.a = b.a = 1;

@@ -10,6 +10,7 @@
 
 #include "lib/Landscape/landRayQueries.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/weather.hpp"
 #include "lib/Scene/scene.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
@@ -303,6 +304,47 @@ TEST_F(SceneUpdateLightingTest, TheLandscapeLightsTheSceneByTheSunsHeightAndCove
   ExpectColor(b, Color(l.r, 0.5f * l.g, 0.25f * l.b, 1), "B");
   ExpectColor(light.GetAmbient(), reference.GetAmbient(), "ambient");
   ExpectColor(light.GetDiffuse(), reference.GetDiffuse(), "diffuse");
+}
+
+TEST_F(SceneUpdateLightingTest, UnderWaterTheSkyColoursAreTinted) {
+  Landscape water(GEngine, nullptr, true);
+  const Color skyA(0.5f, 0.6f, 0.7f, 0.4f), skyB(0.3f, 0.2f, 0.1f, 0.4f);
+  const Color w1(0.02f, 0.08f, 0.12f, 1), w2(0.2f, 0.3f, 0.25f, 1);
+  const Color w3(0.01f, 0.06f, 0.14f, 1), w4(0.1f, 0.18f, 0.22f, 1);
+  scene->SetSkyColors(skyA, skyB);
+  struct Case {
+    float depth;
+    Color a, b;
+    bool exact;
+  };
+  const std::vector<Case> cases = {
+      {-0.3f, Color(skyA.r, skyA.g, skyA.b, 1), Color(skyB.r, skyB.g, skyB.b, 1), true},
+      {0.1f, w1, w2, true},
+      {30, w3, w4, true},
+      {10, w3, w4, false},
+      {5.05f, (w1 + w3) * 0.5f, (w2 + w4) * 0.5f, false},
+      // Halfway between 0.3 m above and 0.1 m below the surface.
+      {-0.1f, (Color(skyA.r, skyA.g, skyA.b, 0.4f) + w1) * 0.5f + Color(0, 0, 0, 0.3f),
+       (Color(skyB.r, skyB.g, skyB.b, 0.4f) + w2) * 0.5f + Color(0, 0, 0, 0.3f), false},
+  };
+  for (const Case &c : cases) {
+    scene->GetCamera()->SetPosition(Vector3P(100, water.GetSeaLevel() - c.depth, 100));
+    scene->UpdateLighting(1, &water);
+    Color a, b;
+    EngineSkyColors(a, b);
+    if (c.exact) {
+      EXPECT_EQ(a, c.a) << c.depth;
+      EXPECT_EQ(b, c.b) << c.depth;
+    } else {
+      ExpectColor(a, c.a, "A");
+      ExpectColor(b, c.b, "B");
+    }
+  }
+  // Without a water landscape there is no tint.
+  scene->UpdateLighting(1, nullptr);
+  Color a, b;
+  EngineSkyColors(a, b);
+  EXPECT_EQ(a, Color(skyA.r, skyA.g, skyA.b, 1));
 }
 
 TEST(LandRayQueriesDefault, EveryRayMisses) {
