@@ -152,13 +152,15 @@ TEST_F(SceneLightingTest, ProjectToGroundFollowsTheShadowDirection) {
   EXPECT_FLOAT_EQ(hit.X(), from.X() + down.X() * 40);
   EXPECT_FLOAT_EQ(hit.Y(), from.Y() + down.Y() * 40);
 
-  // A hit at the start takes the terrain's height there.
-  land->SetHeight(2, 4, 17);
+  // A hit at the start takes the terrain's height there (17 m around it).
   const Vector3P onGround(100, 3, 200);
+  const int cx = int(onGround.X() * land->GetInvTerrainGrid()), cz = int(onGround.Z() * land->GetInvTerrainGrid());
+  for (int x = cx - 2; x <= cx + 2; ++x)
+    for (int z = cz - 2; z <= cz + 2; ++z) land->SetHeight(x, z, 17);
   ray->answer = 0.005f;
   ASSERT_TRUE(scene->ProjectToGround(onGround, hit, light, 50));
-  EXPECT_FLOAT_EQ(hit.Y(), land->SurfaceY(hit.X(), hit.Z()));
-  EXPECT_NE(hit.Y(), onGround.Y() + down.Y() * 0.005f);
+  EXPECT_FLOAT_EQ(hit.Y(), 17);
+  EXPECT_FLOAT_EQ(hit.X(), onGround.X() + down.X() * 0.005f);
 }
 
 TEST_F(SceneLightingTest, ShadowVolumeLengthCastsRaysFromTheBoxCorners) {
