@@ -73,9 +73,7 @@ float LargestDiffuseRatio(const Color &diffuse, const Color &ambient) {
   }
   return any ? largest : 0.0f;
 }
-} // namespace
 
-namespace {
 // The sky colours seen from under water: just below the surface, and from
 // 10 m deep on.
 constexpr Color WaterTopA(0.02f, 0.08f, 0.12f, 1), WaterTopB(0.2f, 0.3f, 0.25f, 1);
