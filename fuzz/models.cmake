@@ -11,3 +11,7 @@ ct_fuzz(lib_editable_model SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEditableModelFu
 # Binary model files: the whole file, then every streamed level locked and
 # its geometry read; seeded with files the model writer makes.
 ct_fuzz(lib_binary_model SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libBinaryModelFuzz.cpp DEPS Lib)
+# An object's collision geometry over a binary model: rays of every type,
+# contacts with a box object (both generators), the swept contact and point
+# tests, with the segment taken from the input.
+ct_fuzz(lib_object_collision SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libObjectCollisionFuzz.cpp DEPS Lib)

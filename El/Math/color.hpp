@@ -15,6 +15,8 @@ struct Color {
   constexpr Color operator*(float f) const { return Color(r * f, g * f, b * f, a * f); }
   constexpr Color operator+(const Color &o) const { return Color(r + o.r, g + o.g, b + o.b, a + o.a); }
   constexpr Color operator-(const Color &o) const { return Color(r - o.r, g - o.g, b - o.b, a - o.a); }
+  // Channel by channel, alpha included.
+  constexpr Color operator*(const Color &o) const { return Color(r * o.r, g * o.g, b * o.b, a * o.a); }
   // Negative components, alpha included, become 0.
   constexpr void SaturateMin0() {
     if (r < 0) r = 0;

@@ -30,4 +30,16 @@ public:
   bool IsKindOf(const ObjectClassToken &token) const override;
   const EntityType *GetType() const override { return _heldType; }
   EntityType *GetEntityType() const { return _heldType; }
+
+  // ---- proxies, from the type's entries of each model level ----
+  int GetProxyCount(int level) const override;
+  // The proxy's object with its model; transform = parentTransform times
+  // GetProxyTransform. The level is left to the caller (null).
+  Object *GetProxy(Ref<LODShapeWithShadow> &shape, Shape *&level, int levelIndex, Matrix4P &transform,
+                   const Matrix4P &parentTransform, int index) const override;
+  // The placement of a proxy in this object's model: its object's frame.
+  virtual Matrix4P GetProxyTransform(int level, int index, const Object &proxy) const { return proxy.Transform(); }
+  // True while the level is not there to ask (no model, no level reference
+  // or no level loaded); else whether the type has proxies on it.
+  bool HasProxies(int level) const override;
 };

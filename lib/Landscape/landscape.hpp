@@ -10,6 +10,7 @@
 // roads, clutter, weather); until then their bodies are empty.
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
@@ -22,6 +23,7 @@
 #include "Es/Types/softLinks.hpp"
 #include "lib/Clutter/clutterTypes.hpp"
 #include "lib/Landscape/geography.hpp"
+#include "lib/Landscape/landRayQueries.hpp"
 #include "lib/Landscape/landSegmentBase.hpp"
 #include "lib/Mission/locations.hpp"
 #include "lib/Objects/objectId.hpp"
@@ -58,6 +60,27 @@ class PosMapCache;
 class TerrainSynth;
 class AbstractScene;
 class CloudField;
+
+// The state of a roadway search below a position (RoadSurfaceYPos): the
+// best surface so far and what it came from.
+struct RoadSurfaceSearch {
+  // Surfaces below this were not found.
+  static constexpr float NoSurface = -1e10f;
+  // Faces above this height do not count.
+  float limitY = 0;
+  float bestY = NoSurface;
+  Texture *texture = nullptr;
+  float slopeX = 0, slopeZ = 0;
+  // The point of the winning surface, and whether its slopes are those of
+  // a face in the axes of hitObject (else the terrain's, of a flat roadway).
+  Vector3P hitPoint{0, 0, 0};
+  bool faceHit = false;
+  Object *hitObject = nullptr;
+  // The object of the outermost level whose roadway won.
+  Object *outermost = nullptr;
+  // Counts the wins, so that a caller sees which of its calls won.
+  int updates = 0;
+};
 class ClutterState;
 class LODShapeWithShadow;
 class IFileBuffer;
@@ -742,11 +765,13 @@ public:
   // covers, weighted by its alpha), 0 while the sun is not above the
   // horizon.
   float PlaceSky(const AbstractScene &scene);
+  // (The weather queries the scene's lighting asks are virtual so that its
+  // tests can record them.)
   // How much the clouds cover the sun seen from the camera, 0 (clear) to 1;
   // sunDirection points from the camera towards the sun. Computed once per
   // frame (moving the cloud objects), then answered from the cache until
   // the frame step marks it dirty.
-  float GetSunCover(const Vector3P &camera, const Vector3P &sunDirection);
+  virtual float GetSunCover(const Vector3P &camera, const Vector3P &sunDirection);
   void SetSunCoverDirty() { _sunCoverDirty = true; }
   // Locks the first level of every cloud (for a squared distance of
   // 4000000) and of the sky, horizon, sun and moon (distance 0) and asks
@@ -859,6 +884,32 @@ public:
   // section's. mode is passed to UseObjects; ignore is skipped.
   float RoadSurfaceY(float x, float z, float *slopeX = nullptr, float *slopeZ = nullptr,
                      Texture **texture = nullptr, int mode = UseObjectsLoad, const Object *ignore = nullptr);
+  // The height of the highest surface at (x, z) at or below the position's
+  // y: the terrain, or a roadway face of an object of the squares around
+  // the point or of one of its proxies. The slopes (both written when
+  // slopeX is given) are in world axes; object receives the outermost
+  // object whose roadway won (null when the terrain won).
+  float RoadSurfaceYPos(const Vector3P &position, float *slopeX = nullptr, float *slopeZ = nullptr,
+                        Texture **texture = nullptr, int mode = UseObjectsLoad, Object **object = nullptr,
+                        const Object *ignore = nullptr);
+  // RoadSurfaceYPos and RoadSurfaceY lifted to the sea: a result below
+  // 1.75 m under the sea surface at the point becomes the sea surface, with
+  // zero slopes and the sea texture.
+  float RoadSurfaceYAboveWaterPos(const Vector3P &position, float *slopeX = nullptr, float *slopeZ = nullptr,
+                                  Texture **texture = nullptr, int mode = UseObjectsLoad,
+                                  const Object *ignore = nullptr);
+  float RoadSurfaceYAboveWater(float x, float z, float *slopeX = nullptr, float *slopeZ = nullptr,
+                               Texture **texture = nullptr, int mode = UseObjectsLoad,
+                               const Object *ignore = nullptr);
+  // The highest water surface at (x, z): the sea surface, or a face of a
+  // water section in the roadway level of an object around the point (at
+  // the terrain height for a flat roadway), at any height.
+  float WaterSurfaceYPos(const Vector3P &position);
+  // Adds the roadway faces of one object and of its proxies under the point
+  // (world axes) to the search; terrainY and the terrain slopes stand for
+  // a flat roadway.
+  void RoadSurfaceYObject(Object *object, const Vector3P &point, float terrainY, float terrainDX, float terrainDZ,
+                          RoadSurfaceSearch &search);
   // Appends the objects with a roadway level and a radius times scale above
   // 0.2 m of the 3 x 3 squares around square (x, z).
   void CollectRoadwayObjects(int x, int z, RefArray<Object> &out);
@@ -915,19 +966,44 @@ public:
   // far the clouds travelled, how much sky shows through them, and their
   // opacity and brightness.
   float GetCloudFactor() const;
+  // The weather's cloud cover (0 .. 1).
+  virtual float GetCurrentOvercast() const;
   float GetCloudTravel() const;
   float GetSkyThrough() const;
   float GetCloudsAlpha() const;
   float GetCloudsBright() const;
   // The light colours at a sun height (sine of its elevation) and a
   // brightness (0 low .. 1 high), for the overcast of the sky.
-  LightingValues GetLighting(float sunHeight, float brightness) const;
-  void GetSkyColors(float sunHeight, Color &colorA, Color &colorB) const;
+  virtual LightingValues GetLighting(float sunHeight, float brightness) const;
+  virtual void GetSkyColors(float sunHeight, Color &colorA, Color &colorB) const;
   // The overcast table's "cloudDiffuse" and "waves" at the sky's overcast.
   float GetCloudDiffuse() const;
   float GetWaves() const;
   // The save-game state of the rain.
   [[nodiscard]] LSError SerializeWeather(ParamArchive &ar);
+
+  // ---- ray queries (forwarded to the replaceable query object) ----
+  float RayToGround(Vector3P *hit, const Vector3P &from, const Vector3P &direction, float maximum) const {
+    return _rayQueries->RayToGround(*this, hit, from, direction, maximum);
+  }
+  float SunRayObstruction(const Vector3P &start, const Vector3P &direction, float range, float bendInside,
+                          float bendOutside, const TerrainCache *cache) const {
+    return _rayQueries->SunRayObstruction(*this, start, direction, range, bendInside, bendOutside, cache);
+  }
+  float IntersectWithGroundOrSea(Vector3P *hit, const Vector3P &from, const Vector3P &direction, float minimum,
+                                 float maximum) const {
+    return _rayQueries->IntersectWithGroundOrSea(*this, hit, from, direction, minimum, maximum);
+  }
+  void ObjectCollision(CollisionBuffer &result, const Object *ignore1, const Object *ignore2, const Vector3P &from,
+                       const Vector3P &to, float radius, int32_t kind, int32_t fallbackKind) {
+    _rayQueries->ObjectCollision(*this, result, ignore1, ignore2, from, to, radius, kind, fallbackKind);
+  }
+  const LandRayQueries &GetRayQueries() const { return *_rayQueries; }
+  // Puts another query object in place of the current one (null restores
+  // the default).
+  void SetRayQueries(std::unique_ptr<LandRayQueries> queries) {
+    _rayQueries = queries ? std::move(queries) : std::make_unique<LandRayQueries>();
+  }
 
   // ---- sea and water ----
   const SurfaceInfo &GetWaterSurface() const { return _waterSurface; }
@@ -970,6 +1046,9 @@ public:
   void DrawDiags(AbstractScene *scene);
 
 private:
+  // A height below 1.75 m under the sea surface at (x, z) becomes the sea
+  // surface, with zero slopes (when slopeX is given) and the sea texture.
+  float LiftToSea(float x, float z, float y, float *slopeX, float *slopeZ, Texture **texture) const;
   // PrimaryTexture, inlined into the height queries.
   Texture *PrimaryTextureAt(int x, int z) const;
   // Deletes the caches CreateClutterCaches makes.
@@ -1039,6 +1118,7 @@ private:
   LocationQuadTree _locations;
   RoadNet *_roadNet = nullptr; // owned
   Ref<Weather> _weather;
+  std::unique_ptr<LandRayQueries> _rayQueries = std::make_unique<LandRayQueries>();
   RString _worldFileName;
   ObjectId _objectId{-1};
   ObjectId _objectIdPrimary{-1};

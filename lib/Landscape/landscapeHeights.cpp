@@ -187,7 +187,10 @@ float Landscape::SurfaceYAboveWater(float x, float z) const {
 }
 
 float Landscape::SurfaceYAboveWaterExt(float x, float z, float *slopeX, float *slopeZ, Texture **texture) const {
-  const float y = SurfaceYExt(x, z, slopeX, slopeZ, texture);
+  return LiftToSea(x, z, SurfaceYExt(x, z, slopeX, slopeZ, texture), slopeX, slopeZ, texture);
+}
+
+float Landscape::LiftToSea(float x, float z, float y, float *slopeX, float *slopeZ, Texture **texture) const {
   if (y >= SeaTestHeight) return y;
   if (y < GetSeaLevelMax()) {
     const float sea = GetSeaLevel(x, z);

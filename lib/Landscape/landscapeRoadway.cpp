@@ -1,11 +1,13 @@
 // Surfaces that objects carry in their roadway level (bridges, road pieces,
-// floors): the height query that combines them with the terrain, the
-// collection of the roadway objects around a land square, the roadway
+// floors): the height queries that combine them with the terrain (at any
+// height, or below a position, searching the objects' proxies too), their
+// forms lifted to the sea, the water surface of water faces, the collection of the roadway objects around a land square, the roadway
 // material under a point, and an object's test of its roadway faces
 // against a rectangle.
 #include <algorithm>
 #include <cmath>
 
+#include "El/Common/perfLog.hpp"
 #include "El/Math/scalarHelpers.hpp"
 #include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/shape.hpp"
@@ -24,7 +26,7 @@ constexpr float MinFaceUp = 0.1f;
 // How far above a point a face may lie and still count as under it.
 constexpr float RoadwayAbove = 1.5f;
 // Surfaces below this were not found.
-constexpr float NoSurface = -1e10f;
+constexpr float NoSurface = RoadSurfaceSearch::NoSurface;
 constexpr float FoundSurface = -1000.0f;
 
 float HorizontalDistance2(const Vector3P &a, float x, float z) {
@@ -32,29 +34,33 @@ float HorizontalDistance2(const Vector3P &a, float x, float z) {
   return dx * dx + dz * dz;
 }
 
-// The roadway level of an object within reach of the point, animated for
-// the object while the scope lives; empty (no Level()) otherwise.
+// The loaded roadway level of an object whose position (center, in the
+// axes of the point) lies within the model's radius of (x, z); null
+// otherwise. index receives the level's index.
+Shape *ReachableRoadway(const Object *object, const Vector3P &center, float x, float z, int &index) {
+  LODShapeWithShadow *shape = object ? object->GetShape() : nullptr;
+  if (!shape) return nullptr;
+  index = shape->_special[SLRoadway];
+  Shape *roadway = shape->RoadwayLevel();
+  if (index < 0 || !roadway) return nullptr;
+  if (HorizontalDistance2(center, x, z) > shape->_boundingSphere * shape->_boundingSphere) return nullptr;
+  return roadway;
+}
+
+// The roadway level of an object animated for the object while the scope
+// lives; empty (no Level()) when the object has none within reach of the
+// point.
 class AnimatedRoadway {
 public:
-  AnimatedRoadway(Object *object, float x, float z) : _context(_storage), _object(object) {
-    LODShapeWithShadow *shape = object ? object->GetShape() : nullptr;
-    if (!shape) return;
-    const int level = shape->_special[SLRoadway];
-    Shape *roadway = shape->RoadwayLevel();
-    if (level < 0 || !roadway) return;
-    if (HorizontalDistance2(object->GetPosition(), x, z) > shape->_boundingSphere * shape->_boundingSphere) return;
-    _level = roadway;
-    _index = level;
-    object->Animate(_context, level, false, nullptr, 0);
-    _positions = _level;
-    if (_context.AreVerticesCopied()) {
-      // The animation moved vertices: the faces are tested on the copy.
-      const int n = std::min(_level->NVertex(), _context.NPos());
-      if (_animated.Resize(n)) {
-        for (int i = 0; i < n; ++i) _animated.SetPos(i) = _context.Pos(i);
-        _positions = &_animated;
-      }
-    }
+  AnimatedRoadway(Object *object, float x, float z)
+      : AnimatedRoadway(object, object ? object->GetPosition() : VZero, x, z) {}
+  AnimatedRoadway(Object *object, const Vector3P &center, float x, float z) : _context(_storage), _object(object) {
+    int index = -1;
+    if (Shape *roadway = ReachableRoadway(object, center, x, z, index)) Animate(roadway, index);
+  }
+  // An already chosen level (ReachableRoadway).
+  AnimatedRoadway(Object *object, Shape *level, int index) : _context(_storage), _object(object) {
+    Animate(level, index);
   }
   ~AnimatedRoadway() {
     if (_level) _object->Deanimate(_index, false);
@@ -88,6 +94,21 @@ public:
   const VertexTable &Positions() const { return *_positions; }
 
 private:
+  void Animate(Shape *level, int index) {
+    _level = level;
+    _index = index;
+    _object->Animate(_context, index, false, nullptr, 0);
+    _positions = _level;
+    if (_context.AreVerticesCopied()) {
+      // The animation moved vertices: the faces are tested on the copy.
+      const int n = std::min(_level->NVertex(), _context.NPos());
+      if (_animated.Resize(n)) {
+        for (int i = 0; i < n; ++i) _animated.SetPos(i) = _context.Pos(i);
+        _positions = &_animated;
+      }
+    }
+  }
+
   AnimationContextStorage _storage;
   AnimationContext _context;
   VertexTable _animated;
@@ -96,6 +117,122 @@ private:
   const VertexTable *_positions = nullptr;
   int _index = -1;
 };
+
+// Whether a section's texture is water.
+bool IsWaterSection(const ShapeSection &section) {
+  const Texture *texture = section.GetTexture();
+  const SurfaceInfo *surface = texture ? texture->GetSurface() : nullptr;
+  return surface && surface->_isWater;
+}
+
+bool HasWaterSection(const Shape &level) {
+  for (int s = 0; s < level.NSections(); ++s)
+    if (IsWaterSection(level.GetSection(s))) return true;
+  return false;
+}
+
+// Slopes along x and z in the axes of a frame's parent: the surface
+// direction (-slopeX, 1, -slopeZ) turned by the frame; a surface turned
+// nearly vertical has none.
+void RotateSlopes(const Matrix4P &frame, float &slopeX, float &slopeZ) {
+  const Vector3P up = frame.Rotate(Vector3P(-slopeX, 1, -slopeZ));
+  if (std::fabs(up.Y()) > 0.01f) {
+    slopeX = -up.X() / up.Y();
+    slopeZ = -up.Z() / up.Y();
+  } else {
+    slopeX = slopeZ = 0;
+  }
+}
+
+// One object of a search below a position; frame places the object in the
+// axes of the point (the world, or its parent's axes for a proxy), and
+// toWorld takes those axes to the world.
+void SearchRoadwayObject(Object *object, const Matrix4P &frame, const Matrix4P &toWorld, const Vector3P &point,
+                         float terrainY, float terrainDX, float terrainDZ, RoadSurfaceSearch &search) {
+  int index = -1;
+  Shape *level = ReachableRoadway(object, frame.Position(), point.X(), point.Z(), index);
+  if (!level || object->IsDestroyedTreeOrTent()) return;
+  Matrix4P inverse, fromWorld;
+  inverse.SetInverseGeneral(frame);
+  fromWorld.SetInverseGeneral(toWorld);
+  const Vector3P local = inverse.FastTransform(point);
+  const bool insideBox = local.X() >= level->MinBox().X() && local.X() <= level->MaxBox().X() &&
+                         local.Z() >= level->MinBox().Z() && local.Z() <= level->MaxBox().Z();
+  if (insideBox) {
+    AnimatedRoadway roadway(object, level, index);
+    // The world's up direction in the object's axes.
+    const Vector3P up = inverse.Rotate(fromWorld.Rotate(Vector3P(0, 1, 0)));
+    const bool flat = roadway.IsFlat();
+    roadway.ForEachFace([&](FaceView face, const Plane &plane, const ShapeSection &section) {
+      if (-up.DotProduct(plane.Normal()) < MinFaceUp) return false;
+      float y, dX, dZ;
+      if (!face.InsideXZ(roadway.Positions(), plane, local, &y, &dX, &dZ)) return false;
+      if (flat) {
+        // The terrain under the point, in the axes of the point: a flat
+        // roadway of a proxy lies on the terrain as well.
+        Vector3P ground = toWorld.FastTransform(point);
+        ground[1] = terrainY;
+        ground = fromWorld.FastTransform(ground);
+        if (ground.Y() < search.bestY) return false;
+        search.bestY = ground.Y();
+        search.slopeX = terrainDX, search.slopeZ = terrainDZ;
+        search.hitPoint = ground;
+        search.faceHit = false;
+        search.hitObject = nullptr;
+      } else {
+        const Vector3P hit = frame.FastTransform(Vector3P(local.X(), y, local.Z()));
+        // Ties: the later face wins.
+        if (hit.Y() > search.limitY || hit.Y() < search.bestY) return false;
+        search.bestY = hit.Y();
+        search.slopeX = dX, search.slopeZ = dZ;
+        search.hitPoint = hit;
+        search.faceHit = true;
+        search.hitObject = object;
+      }
+      search.texture = section.GetTexture();
+      search.outermost = object;
+      ++search.updates;
+      return false;
+    });
+  }
+
+  // The proxies of the roadway level, searched in this object's axes.
+  const int proxies = object->GetProxyCount(index);
+  if (proxies <= 0) return;
+  RoadSurfaceSearch inner;
+  inner.limitY = local.Y();
+  const float start = search.bestY > RoadSurfaceSearch::NoSurface ? inverse.FastTransform(search.hitPoint).Y()
+                                                                   : RoadSurfaceSearch::NoSurface;
+  inner.bestY = start;
+  Matrix4P winnerFrame = MIdentity;
+  for (int i = 0; i < proxies; ++i) {
+    Ref<LODShapeWithShadow> proxyShape;
+    Shape *proxyLevel = nullptr;
+    Matrix4P proxyFrame;
+    Object *proxy = object->GetProxy(proxyShape, proxyLevel, index, proxyFrame, MIdentity, i);
+    if (!proxy || !proxy->GetShape() || proxy->GetShape()->_special[SLRoadway] < 0) continue;
+    const int before = inner.updates;
+    SearchRoadwayObject(proxy, proxyFrame, toWorld * frame, local, terrainY, terrainDX, terrainDZ, inner);
+    if (inner.updates != before) winnerFrame = proxyFrame;
+  }
+  if (!(inner.bestY > start)) return;
+  search.hitPoint = frame.FastTransform(inner.hitPoint);
+  search.bestY = search.hitPoint.Y();
+  search.texture = inner.texture;
+  search.slopeX = inner.slopeX, search.slopeZ = inner.slopeZ;
+  if (inner.faceHit) {
+    // The proxy's own face: its slopes into this object's axes, and on
+    // into the world with this object's frame.
+    RotateSlopes(winnerFrame, search.slopeX, search.slopeZ);
+    search.faceHit = true;
+    search.hitObject = object;
+  } else {
+    search.faceHit = false;
+    search.hitObject = nullptr;
+  }
+  search.outermost = object;
+  ++search.updates;
+}
 
 } // namespace
 
@@ -123,6 +260,7 @@ void Landscape::CollectRoadwayObjects(int x, int z, RefArray<Object> &out) {
 
 float Landscape::RoadSurfaceY(float x, float z, float *slopeX, float *slopeZ, Texture **texture, int mode,
                               const Object *ignore) {
+  PROFILE_SCOPE(cLRSu, "coll");
   float terrainDX = 0, terrainDZ = 0;
   Texture *terrainTexture = nullptr;
   const float terrain = SurfaceYExt(x, z, &terrainDX, &terrainDZ, &terrainTexture);
@@ -180,6 +318,103 @@ float Landscape::RoadSurfaceY(float x, float z, float *slopeX, float *slopeZ, Te
   }
   if (texture) *texture = surfaceWins ? bestTexture : terrainTexture;
   return surfaceWins ? best : terrain;
+}
+
+void Landscape::RoadSurfaceYObject(Object *object, const Vector3P &point, float terrainY, float terrainDX,
+                                   float terrainDZ, RoadSurfaceSearch &search) {
+  if (object) SearchRoadwayObject(object, object->Transform(), MIdentity, point, terrainY, terrainDX, terrainDZ, search);
+}
+
+float Landscape::RoadSurfaceYPos(const Vector3P &position, float *slopeX, float *slopeZ, Texture **texture, int mode,
+                                 Object **object, const Object *ignore) {
+  PROFILE_SCOPE(cLRSu, "coll");
+  const float x = position.X(), z = position.Z();
+  float terrainDX = 0, terrainDZ = 0;
+  Texture *terrainTexture = nullptr;
+  const float terrain = SurfaceYExt(x, z, &terrainDX, &terrainDZ, &terrainTexture);
+  RoadSurfaceSearch search;
+  search.limitY = position.Y();
+
+  int xMin, xMax, zMin, zMax;
+  ObjRadiusRectangle(*this, xMin, xMax, zMin, zMax, position, position, 0);
+  for (int sz = zMin; sz <= zMax; ++sz)
+    for (int sx = xMin; sx <= xMax; ++sx) {
+      if (!HasRoadwayObjects(sx, sz)) continue;
+      const ObjectListUsed list = UseObjects(sx, sz, mode);
+      for (int i = 0; i < list.Size(); ++i) {
+        Object *candidate = list[i];
+        if (!candidate || candidate == ignore) continue;
+        RoadSurfaceYObject(candidate, position, terrain, terrainDX, terrainDZ, search);
+      }
+    }
+
+  if (search.bestY >= FoundSurface && terrain <= search.bestY) {
+    float dX = search.slopeX, dZ = search.slopeZ;
+    // A face's slopes are in its object's axes; a flat roadway has the
+    // terrain's.
+    if (search.faceHit && search.hitObject) RotateSlopes(search.hitObject->Transform(), dX, dZ);
+    if (slopeX) {
+      *slopeX = dX;
+      if (slopeZ) *slopeZ = dZ;
+    }
+    if (texture) *texture = search.texture;
+    if (object) *object = search.outermost;
+    return search.bestY;
+  }
+  if (slopeX) {
+    *slopeX = terrainDX;
+    if (slopeZ) *slopeZ = terrainDZ;
+  }
+  if (texture) *texture = terrainTexture;
+  if (object) *object = nullptr;
+  return terrain;
+}
+
+float Landscape::RoadSurfaceYAboveWaterPos(const Vector3P &position, float *slopeX, float *slopeZ, Texture **texture,
+                                           int mode, const Object *ignore) {
+  const float y = RoadSurfaceYPos(position, slopeX, slopeZ, texture, mode, nullptr, ignore);
+  return LiftToSea(position.X(), position.Z(), y, slopeX, slopeZ, texture);
+}
+
+float Landscape::RoadSurfaceYAboveWater(float x, float z, float *slopeX, float *slopeZ, Texture **texture, int mode,
+                                        const Object *ignore) {
+  const float y = RoadSurfaceY(x, z, slopeX, slopeZ, texture, mode, ignore);
+  return LiftToSea(x, z, y, slopeX, slopeZ, texture);
+}
+
+float Landscape::WaterSurfaceYPos(const Vector3P &position) {
+  PROFILE_SCOPE(cLWSu, "other");
+  ADD_COUNTER(cLWSu, 1);
+  const float x = position.X(), z = position.Z();
+  float result = GetSeaLevel(x, z);
+  int xMin, xMax, zMin, zMax;
+  ObjRadiusRectangle(*this, xMin, xMax, zMin, zMax, position, position, 0);
+  for (int sz = zMin; sz <= zMax; ++sz)
+    for (int sx = xMin; sx <= xMax; ++sx) {
+      if (!HasRoadwayObjects(sx, sz)) continue;
+      const ObjectListUsed list = UseObjects(sx, sz, UseObjectsLoad);
+      for (int i = 0; i < list.Size(); ++i) {
+        Object *object = list[i];
+        int index = -1;
+        Shape *level = ReachableRoadway(object, object ? object->GetPosition() : VZero, x, z, index);
+        if (!level || !HasWaterSection(*level)) continue;
+        const Matrix4P inverse = object->GetInvTransform();
+        const Vector3P local = inverse.FastTransform(position);
+        const Vector3P up = inverse.Rotate(Vector3P(0, 1, 0));
+        AnimatedRoadway roadway(object, level, index);
+        const bool flat = roadway.IsFlat();
+        roadway.ForEachFace([&](FaceView face, const Plane &plane, const ShapeSection &section) {
+          if (!IsWaterSection(section) || -up.DotProduct(plane.Normal()) < MinFaceUp) return false;
+          float y;
+          if (!face.InsideXZ(roadway.Positions(), plane, local, &y)) return false;
+          const float candidate =
+              flat ? SurfaceY(x, z) : object->Transform().FastTransform(Vector3P(local.X(), y, local.Z())).Y();
+          if (candidate >= result) result = candidate;
+          return false;
+        });
+      }
+    }
+  return result;
 }
 
 TexMaterial *Landscape::RoadwayTextureUnder(const RefArray<Object> &objects, const Vector3P &position) const {

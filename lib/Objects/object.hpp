@@ -36,6 +36,8 @@ class SortObject;
 class EntityType;
 class WeaponType;
 class ObjectDestroyAnim;
+class CollisionBuffer;
+class ConvexComponents;
 struct DrawParameters;
 struct ObjectShadowData;
 
@@ -186,11 +188,16 @@ public:
   virtual int IsAnimated(int level) const;
   virtual bool IsDestroyAnimated() const;
 
-  // ---- drawing (bodies come with the scene) ----
-  virtual bool CanBeInstanced(int level, float distance2, const DrawParameters &pars) const { return false; }
-  virtual bool CanBeInstancedShadow(int level) const { return false; }
-  virtual bool CanInstanceColor() const { return false; }
-  virtual bool CanBeInstancedAtAll() const { return false; }
+  // ---- instancing (objectDrawQueries.cpp; the drawing comes with the scene) ----
+  // False for an animated level or while hit marks would be drawn at the
+  // squared distance; else whether the level can use a vertex buffer.
+  virtual bool CanBeInstanced(int level, float distance2, const DrawParameters &pars) const;
+  // A model without animation that has shadow-volume levels, for a level
+  // that is not animated.
+  virtual bool CanBeInstancedShadow(int level) const;
+  // A model without flag 0x2 and without software animation.
+  virtual bool CanInstanceColor() const;
+  virtual bool CanBeInstancedAtAll() const { return _shape != nullptr; }
   // 0 for large models with shadow-volume levels, else 3.
   virtual int GetDrawMode() const;
   virtual int GetShadowDrawMode() const { return 0; }
@@ -226,7 +233,10 @@ public:
   // ---- passes and proxies ----
   virtual int GetPass(int level) const { return PassNum(level); }
   virtual int GetDrawOrder(int level) const { return 0; }
-  virtual int PassNum(int level) const { return 0; }
+  // The pass of a level by its flags (with the object's own) and colour
+  // alpha: 1 alpha-blended on the surface, -3 without alpha, else -2, 0 or
+  // 2 for nearly opaque, mostly opaque and translucent; -1 without a level.
+  virtual int PassNum(int level) const;
   virtual uint32_t GetSpecialFlags() const;
   virtual uint32_t GetObjectSpecialFlags() const { return 0; }
   virtual bool Unnamed21() const { return false; }
@@ -298,6 +308,47 @@ public:
   // space) overlaps the rectangle [xMin, xMax] x [zMin, zMax] seen from
   // above; false without a roadway level (landscapeRoadway.cpp).
   bool RoadwayOverlapsRect(float xMin, float xMax, float zMin, float zMax) const;
+
+  // ---- collision geometry (objectCollision.cpp, objectContacts.cpp) ----
+  // The level that an intersection type tests (0 and 3 the fire geometry,
+  // 1 the view geometry, any other the geometry) and its convex
+  // components; -1 when the model has none.
+  int CollisionLevel(int type, ConvexComponents *&components) const;
+  // The level and components of object-to-object tests: the geometry, or
+  // the alternative geometry whose components are built for the test
+  // (held by `built`) when UseAlternativeGeometry answers true.
+  int ContactLevel(ConvexComponents *&components, Ref<ConvexComponents> &built) const;
+  // Appends a record for every enabled component of the type's level (and
+  // of the proxies) that the segment from -> to crosses.
+  virtual void Intersect(CollisionBuffer &results, const Vector3P &from, const Vector3P &to, float radius, int type,
+                         int hierLevel = 0);
+  // Intersect with the object placed by frame (proxies, moved copies).
+  virtual void IntersectWithFrame(const FrameBase &frame, CollisionBuffer &results, const Vector3P &from,
+                                  const Vector3P &to, float radius, int type, int hierLevel);
+  // The worker: the culls, the component clipping and the proxies.
+  virtual void IntersectLine(const FrameBase &frame, CollisionBuffer &results, const Vector3P &from, const Vector3P &to,
+                             float radius, int type, const ConvexComponents *components, int level, int hierLevel);
+  // Contacts between this object placed by frame and other placed by
+  // otherFrame, with the precise or the simple contact generator.
+  virtual void IntersectObject(CollisionBuffer &results, Object *other, const FrameBase &frame,
+                               const FrameBase &otherFrame, int hierLevel = 0, bool precise = false);
+  // The first contact of mover (placed by moverFrame) moving by motion with
+  // this object placed by frame: fraction is lowered to the fraction of the
+  // motion at the contact and normal receives the contact normal; the
+  // result is 0 without a contact, else 1, 2 or 3 as the normal came from
+  // a face of the mover, a face of this object or their sum.
+  virtual int SweepIntersect(float &fraction, Vector3P &normal, const FrameBase &frame, Object *mover,
+                             const FrameBase &moverFrame, const Vector3P &motion);
+  // Whether the world point lies in an enabled component of the type's level.
+  virtual bool IsPointInside(const Vector3P &point, int type);
+  // The special collision levels animated for collision into a context
+  // (unlimited distance, not skinned) and back; nothing without the level.
+  virtual void AnimateGeometry(AnimationContext &context);
+  virtual void DeanimateGeometry();
+  virtual void AnimateViewGeometry(AnimationContext &context);
+  virtual void DeanimateViewGeometry();
+  virtual void AnimateLandContact(AnimationContext &context);
+  virtual void DeanimateLandContact();
 
   // ---- damage (the entities subsystem fills these in) ----
   // The total damage, at most 1.
@@ -435,6 +486,11 @@ public:
   uint8_t GetFlags() const { return _flags; }
   bool GetCanSmoke() const { return _flags & FlagCanSmoke; }
   bool IsDestroyed() const { return _flags & FlagIsDestroyed; }
+  // A fallen tree or a struck tent: it carries no roadway and is hit by
+  // no ray or point test.
+  bool IsDestroyedTreeOrTent() const {
+    return IsDestroyed() && (_destrType == DestructTree || _destrType == DestructTent);
+  }
   void SetDestroyed(bool destroyed);
   bool GetStatic() const { return _flags & FlagStatic; }
   // Adds a hit mark in model space; the engine sets how many are kept.

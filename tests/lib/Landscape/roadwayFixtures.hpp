@@ -42,6 +42,7 @@ inline Ref<LODShapeWithShadow> RoadwayModel(const std::vector<RoadFace> &faces, 
     sections.Add(ShapeSection(properties, beg, data.Size()));
   }
   level->SetFaces(data, sections);
+  level->CalculateMinMax();
   if (flat) level->SetSpecial(level->Special() | 0x100);
   const int index = model->AddShape(level, 0);
   model->_special[SLRoadway] = int8_t(index);
