@@ -247,7 +247,9 @@ float Landscape::IntersectWithTerrain(Vector3P *point, const Vector3P &start, co
   int budget = RayCellBudget(_invTerrainGrid);
   float highest = walk.Highest();
   float remaining = dmax, traveled = 0;
-  Vector3P from = start;
+  // The piece runs from the start + unit x traveled to the next boundary;
+  // only its heights are needed until it dips below the highest corner.
+  float fromY = start.Y();
   while (remaining > 0) {
     if (--budget < 0) {
       LogDebugLine("%s", TerrainRaySource::BudgetMessage);
@@ -256,12 +258,14 @@ float Landscape::IntersectWithTerrain(Vector3P *point, const Vector3P &start, co
     bool alongX;
     const float piece = walk.Piece(traveled, alongX);
     const float before = remaining;
+    const float fromT = traveled;
     remaining -= piece;
     traveled += piece;
-    const Vector3P to = start + unit * traveled;
-    if (std::min(from.Y(), to.Y()) < highest) {
+    const float toY = start.Y() + unit.Y() * traveled;
+    if (std::min(fromY, toY) < highest) {
+      const Vector3P from = start + unit * fromT;
       // The last piece reaches to the end of the ray.
-      const Vector3P &pieceEnd = remaining < 0 ? end : to;
+      const Vector3P pieceEnd = remaining < 0 ? end : start + unit * traveled;
       const float pieceLength = remaining < 0 ? (end - from).Size() : piece;
       float t;
       if (SegmentCellHit(from, pieceEnd, walk.X(), walk.Z(), walk.h00, walk.h10, walk.h01, walk.h11, t)) {
@@ -272,7 +276,7 @@ float Landscape::IntersectWithTerrain(Vector3P *point, const Vector3P &start, co
     }
     walk.Step(alongX);
     highest = walk.Highest();
-    from = to;
+    fromY = toY;
   }
   if (point) *point = end;
   return RayMissFactor * dmax / length;
@@ -369,8 +373,10 @@ float Landscape::CurveDepthInCell(const Vector3P &start, const Vector3P &directi
   const float y0 = start.Y() + direction.Y() * t0, y1 = start.Y() + direction.Y() * t1;
   const float low = std::min(y0, y1);
   const float cellX = static_cast<float>(x), cellZ = static_cast<float>(z);
-  if (AboveCellMax((cellX + 0.5f) * grid, (cellZ + 0.5f) * grid, low) > DepthMargin) return NoDepth;
+  // Both bounds answer -10 alike; the corners at hand are tried before the
+  // cell's maximum.
   if (std::max(std::max(h00, h01), std::max(h10, h11)) < low + DepthMargin) return NoDepth;
+  if (AboveCellMax((cellX + 0.5f) * grid, (cellZ + 0.5f) * grid, low) > DepthMargin) return NoDepth;
 
   // The depth at distance t, and whether that point lies in triangle B.
   auto depthAt = [&](float t, bool &inB) {
