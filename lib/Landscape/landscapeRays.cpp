@@ -88,10 +88,14 @@ int RoundedCell(float scaled) {
   return static_cast<int>(std::nearbyint(v));
 }
 
-// Rounds a non-negative count to the nearest integer, ties to even.
-int64_t RoundedCount(float value) {
+// The most half-cell steps a visibility line takes.
+constexpr float RayStepLimit = 2147483648.0f - 256.0f;
+
+// A count of steps below RayStepLimit (and above -1) rounded to the nearest
+// integer, ties to even.
+int RoundedSteps(float value) {
   if (std::fabs(value) < 4194304.0f) return RoundToInt(value);
-  return static_cast<int64_t>(std::nearbyint(value));
+  return static_cast<int>(std::nearbyint(value));
 }
 
 // The walk's cell budget for the current view distance.
@@ -191,7 +195,7 @@ bool Landscape::SegmentCellHit(const Vector3P &p, const Vector3P &q, int x, int 
   // Both planes pass through vertex (x + 1, z); distances are positive above.
   const Vector3P normalA(-(h10 - h00) * inv, 1.0f, -(h01 - h00) * inv);
   const Vector3P normalB(-(h11 - h01) * inv, 1.0f, -(h11 - h10) * inv);
-  const Vector3P corner(static_cast<float>(x + 1) * grid, h10, static_cast<float>(z) * grid);
+  const Vector3P corner((static_cast<float>(x) + 1.0f) * grid, h10, static_cast<float>(z) * grid);
   const float offsetA = -normalA.DotProduct(corner), offsetB = -normalB.DotProduct(corner);
   const float tolerance = SegmentTriangleTolerance * inv;
   const float cellX = static_cast<float>(x), cellZ = static_cast<float>(z);
@@ -283,15 +287,13 @@ float Landscape::IntersectWithTerrain(Vector3P *point, const Vector3P &start, co
 }
 
 float Landscape::IntersectWithGroundOrSeaImpl(Vector3P *point, bool &water, const Vector3P &start,
-                                              const Vector3P &direction, float minDistance,
+                                              const Vector3P &givenDirection, float minDistance,
                                               float maxDistance) const {
   const float c = maxDistance >= FLT_MAX ? GViewDistance : maxDistance;
   water = false;
-  // Nothing to walk: answered as a zero direction is.
-  if (!IsFiniteVector(direction) || !RayStartUsable(start, _invTerrainGrid)) {
-    if (point) *point = start;
-    return c;
-  }
+  // A ray that cannot be walked is answered as a zero direction is.
+  const Vector3P &direction =
+      IsFiniteVector(givenDirection) && RayStartUsable(start, _invTerrainGrid) ? givenDirection : VZero;
   float limit = 2 * c;
   const float e = _seaLevel - start.Y();
   if (e > 0) {
@@ -407,14 +409,18 @@ float Landscape::GeographyVisible(const Vector3P &from, const Vector3P &to) cons
   const float inv = _invTerrainGrid;
   if (!RayStartUsable(from, inv) || !RayStartUsable(to, inv)) return 1.0f;
   const Vector3P span = to - from;
-  const int64_t n = RoundedCount(span.Size() * inv * 2.0f - 0.5f);
+  // Half-cell steps; a line too long for an int of them (its ends far
+  // apart in height) is answered as ends that cannot be walked.
+  const float steps = span.Size() * inv * 2.0f - 0.5f;
+  if (!(steps < RayStepLimit)) return 1.0f;
+  const int n = RoundedSteps(steps);
   if (n < 1) return 1.0f;
   const float count = static_cast<float>(n);
   const Vector3P step(span.X() / count, span.Y() / count, span.Z() / count);
   const int shift = _terrainRangeLog - _landRangeLog;
   const unsigned mask = static_cast<unsigned>(_terrainRangeMask);
   Vector3P position = from;
-  for (int64_t i = 0; i < n; ++i, position += step) {
+  for (int i = 0; i < n; ++i, position += step) {
     const int x = RoundedCell(position.X() * inv), z = RoundedCell(position.Z() * inv);
     if (static_cast<unsigned>(x) >= mask || static_cast<unsigned>(z) >= mask) continue;
     float h00, h01, h10, h11;

@@ -410,7 +410,15 @@ TEST_F(LandscapeRays, EndsThatAreNotFiniteOrTooFarOutAnswerAsAZeroDirection) {
     EXPECT_FALSE(water) << c.what;
     EXPECT_EQ(l.TerrainDepthAlongCurve(c.start, c.direction, 77, 0, 0), -10.0f) << c.what;
   }
-  // A line deep underground from or to such an end.
+  // Below the sea a zero direction answers the minimum on the water.
+  Vector3P point;
+  bool water = false;
+  EXPECT_EQ(l.IntersectWithGroundOrSeaImpl(&point, water, {5, -150, 5}, {nan, 0, 1}, 3, 77), 3.0f);
+  EXPECT_TRUE(water);
+  ExpectPoint(point, {5, -150, 5}, 0, "below the sea");
+  // A line deep underground from or to such an end, and one whose length
+  // overflows to infinity.
+  EXPECT_EQ(l.GeographyVisible({15, -3e38f, 15}, {100, 3e38f, 15}), 1.0f);
   const Vector3P ends[] = {{nan, -100, 15}, {15, -100, inf}, {1e12f, -100, 15}, {15, -100, -1e12f}};
   for (const Vector3P &end : ends) {
     EXPECT_EQ(l.GeographyVisible({15, -100, 15}, end), 1.0f) << end.X() << " " << end.Z();
