@@ -3,8 +3,8 @@
 // depth of a bent sun ray under the terrain, and segments against the
 // objects of the land squares. The landscape holds one query object and
 // forwards these operations to it, so a test can put a double in its
-// place. This default meets nothing: every ray misses and no object is
-// hit.
+// place. The default walks the terrain cells (landscapeRays.cpp); its
+// segment query against objects meets nothing yet.
 #include <cstdint>
 
 #include "El/Math/math3dP.hpp"
@@ -39,7 +39,7 @@ public:
   virtual float SunRayObstruction(const Landscape &land, const Vector3P &start, const Vector3P &direction,
                                   float range, float bendInside, float bendOutside, const TerrainCache *cache) const;
   // RayToGround against the terrain or the sea level plane, whichever comes
-  // first; the minimum distance is accepted and not used.
+  // first; a start below the sea answers the minimum distance.
   virtual float IntersectWithGroundOrSea(const Landscape &land, Vector3P *hit, const Vector3P &from,
                                          const Vector3P &direction, float minimum, float maximum) const;
   // Appends the contacts of the segment from .. to (widened by radius) with

@@ -295,13 +295,33 @@ public:
   float GetHeight(int x, int z, const TerrainCache *cache = nullptr) const;
   // Row first: a direct read inside the grid, else GetHeight.
   float GetHeightFast(int z, int x) const;
-  float GetHeightChecked(int z, int x, const TerrainCache *cache) const;
+  // Row first: a direct read inside the grid, else GetHeight with the cache.
+  float GetHeightChecked(int z, int x, const TerrainCache *cache) const {
+    if (((x | z) & ~_terrainRangeMask) == 0) return _heights[z * _terrainRange + x];
+    return GetHeight(x, z, cache);
+  }
   // Stores the height; raises the highest terrain height.
   void SetHeight(int x, int z, float height);
   // The heights of (x, z), (x, z + stepZ), (x + stepX, z) and
   // (x + stepX, z + stepZ), in that order.
   void GetHeightCorners(int x, int z, int stepX, int stepZ, float &h00, float &h01, float &h10, float &h11,
                         const TerrainCache *cache = nullptr) const;
+  // The corner heights of terrain cell (x, z), hij of vertex (x + i, z + j):
+  // read from the grid when the cell lies inside the map (x, z and x + 1,
+  // z + 1 pass the range mask), else each vertex through GetHeight.
+  void CellCornerHeights(int x, int z, float &h00, float &h01, float &h10, float &h11,
+                         const TerrainCache *cache = nullptr) const {
+    if (static_cast<unsigned>(x) < static_cast<unsigned>(_terrainRangeMask) &&
+        static_cast<unsigned>(z) < static_cast<unsigned>(_terrainRangeMask)) {
+      const float *row = &_heights[z * _terrainRange + x];
+      h00 = row[0];
+      h10 = row[1];
+      h01 = row[_terrainRange];
+      h11 = row[_terrainRange + 1];
+    } else {
+      GetHeightCorners(x, z, 1, 1, h00, h01, h10, h11, cache);
+    }
+  }
   // The terrain height at a point: cells split along the diagonal from
   // (x + 1, z) to (x, z + 1).
   float SurfaceY(float x, float z) const;
@@ -875,6 +895,9 @@ public:
   int GetGrass(int x, int z) const {
     return x >= 0 && z >= 0 && x < _grassWidth && z < _grassHeight ? _grass[z * _grassWidth + x] : 0;
   }
+  // The clutter heights in metres of vertices (x, z), (x, z + dz),
+  // (x + dx, z) and (x + dx, z + dz), in that order; 0 outside the copy.
+  void CellClutterHeights(int x, int z, int dx, int dz, float &g00, float &g01, float &g10, float &g11) const;
 
   // ---- roadway surfaces of objects (landscapeRoadway.cpp) ----
   // The height of the highest surface at (x, z) at any height: the terrain,
@@ -1004,6 +1027,54 @@ public:
   void SetRayQueries(std::unique_ptr<LandRayQueries> queries) {
     _rayQueries = queries ? std::move(queries) : std::make_unique<LandRayQueries>();
   }
+  // ---- rays against the terrain and the sea (landscapeRays.cpp) ----
+  // Distances are in units of the direction's length; a maximum of FLT_MAX
+  // or more stands for the world's view distance (GViewDistance). The walks
+  // visit the terrain cells a ray crosses, at most 15 x the view distance in
+  // cells ("Too much iterations" is logged beyond). A start or direction
+  // that is not finite, or a start whose cell index would not fit an int,
+  // answers as a zero direction does.
+  //
+  // Whether the segment p -> q meets the terrain of cell (x, z) with those
+  // corner heights (hij of vertex (x + i, z + j)); the first fraction 0 .. 1
+  // of the meeting goes to t. A start below the surface meets it at 0.
+  bool SegmentCellHit(const Vector3P &p, const Vector3P &q, int x, int z, float h00, float h10, float h01, float h11,
+                      float &t) const;
+  // The distance at which the ray first enters the terrain; the point (when
+  // given) receives the hit. A ray that misses answers 1.1 x the maximum,
+  // with the point there. A zero direction answers the maximum as given,
+  // with the start as the point. minDistance is not used.
+  float IntersectWithTerrain(Vector3P *point, const Vector3P &start, const Vector3P &direction, float minDistance,
+                             float maxDistance) const;
+  // The first hit of the terrain or of the plain sea level; water is set
+  // when the answer is on the sea, or clamped to minDistance because the sea
+  // lies before it (or above the start).
+  float IntersectWithGroundOrSeaImpl(Vector3P *point, bool &water, const Vector3P &start, const Vector3P &direction,
+                                     float minDistance, float maxDistance) const;
+  // The point of IntersectWithGroundOrSea, also written to point.
+  Vector3P IntersectWithGroundOrSeaPos(Vector3P &point, const Vector3P &start, const Vector3P &direction,
+                                       float minDistance, float maxDistance) const;
+  // The largest depth of the terrain above a line from start along the unit
+  // direction over maxDistance that rises by u k t^2 at distance t (u the
+  // direction's horizontal length, k riseInside in cells inside the map and
+  // riseOutside outside, the rise of a cell fixed at its entry distance).
+  // -10 when no cell gives more. Vertices outside the map are read through
+  // the cache.
+  float TerrainDepthAlongCurve(const Vector3P &start, const Vector3P &direction, float maxDistance, float riseInside,
+                               float riseOutside, const TerrainCache *cache = nullptr) const;
+  // The depth of the terrain of cell (x, z) (corners hij) above the line
+  // start + direction t for t in [t0, t1]: the larger of the two ends and of
+  // the crossing of the cell's diagonal, its distance to atT; -10 for a line
+  // whose lowest point lies less than 10 m below the highest corner.
+  float CurveDepthInCell(const Vector3P &start, const Vector3P &direction, float t0, float t1, int x, int z, float h00,
+                         float h01, float h10, float h11, float *atT = nullptr) const;
+  // 1 when the line from -> to stays above terrain and cover at every half
+  // cell, 0 at the first position below them. Positions whose cell lies
+  // outside the map are skipped.
+  float GeographyVisible(const Vector3P &from, const Vector3P &to) const;
+  // y minus the highest terrain of the cell holding (x, z) (the highest of
+  // its corner heights); -FLT_MAX (not known) outside the map.
+  float AboveCellMax(float x, float z, float y) const;
 
   // ---- sea and water ----
   const SurfaceInfo &GetWaterSurface() const { return _waterSurface; }
@@ -1062,7 +1133,6 @@ private:
   // InitGrassMap keeping at most bandPoints clutter heights of a row of
   // squares at a time (more when a single square needs more).
   void InitGrassMapInBands(int bandPoints);
-  void CellCorners(int ix, int iz, float &h00, float &h01, float &h10, float &h11) const;
   // Resizes every per-square and terrain vertex grid to the current ranges.
   void ResizeGrids();
   // Destroys the lists of the object and map-object grids and empties them.

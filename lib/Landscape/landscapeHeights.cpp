@@ -11,6 +11,7 @@
 #include "lib/Landscape/layerMasks.hpp"
 #include "lib/Landscape/terrainCache.hpp"
 #include "lib/Landscape/terrainSynth.hpp"
+#include "lib/Landscape/terrainTriangles.hpp"
 
 namespace {
 
@@ -28,12 +29,6 @@ struct TerrainCell {
 inline TerrainCell CellOf(float v) {
   const int i = RoundToInt(v - 0.5f);
   return {i, v - static_cast<float>(i)};
-}
-
-// The triangle rule over the four corners of a cell.
-inline float TriangleHeight(float h00, float h01, float h10, float h11, float fx, float fz) {
-  if (fx + fz <= 1.0f) return h00 + fx * (h10 - h00) + fz * (h01 - h00);
-  return h10 + h01 - h11 + fx * (h11 - h01) + fz * (h11 - h10);
 }
 
 } // namespace
@@ -61,11 +56,6 @@ float Landscape::GetHeightFast(int z, int x) const {
   return GetHeight(x, z, nullptr);
 }
 
-float Landscape::GetHeightChecked(int z, int x, const TerrainCache *cache) const {
-  if (((x | z) & ~_terrainRangeMask) == 0) return _heights[z * _terrainRange + x];
-  return GetHeight(x, z, cache);
-}
-
 void Landscape::SetHeight(int x, int z, float height) {
   if (((x | z) & ~_terrainRangeMask) != 0) return;
   _heights[z * _terrainRange + x] = height;
@@ -82,28 +72,12 @@ void Landscape::GetHeightCorners(int x, int z, int stepX, int stepZ, float &h00,
 
 // ---- heights at a point ----
 
-// The four corner heights of cell (ix, iz): read straight from the grid when
-// both ix and ix + 1 lie inside it, and the same for z; inline here, where
-// every point query calls it.
-inline void Landscape::CellCorners(int ix, int iz, float &h00, float &h01, float &h10, float &h11) const {
-  if (static_cast<unsigned>(ix) < static_cast<unsigned>(_terrainRangeMask) &&
-      static_cast<unsigned>(iz) < static_cast<unsigned>(_terrainRangeMask)) {
-    const float *row = &_heights[iz * _terrainRange + ix];
-    h00 = row[0];
-    h10 = row[1];
-    h01 = row[_terrainRange];
-    h11 = row[_terrainRange + 1];
-  } else {
-    GetHeightCorners(ix, iz, 1, 1, h00, h01, h10, h11, nullptr);
-  }
-}
-
 float Landscape::SurfaceY(float x, float z) const {
   const TerrainCell cx = CellOf(x * _invTerrainGrid), cz = CellOf(z * _invTerrainGrid);
   const int ix = cx.i, iz = cz.i;
   float h00, h01, h10, h11;
-  CellCorners(ix, iz, h00, h01, h10, h11);
-  return TriangleHeight(h00, h01, h10, h11, cx.f, cz.f);
+  CellCornerHeights(ix, iz, h00, h01, h10, h11);
+  return TerrainTriangleHeight(h00, h01, h10, h11, cx.f, cz.f);
 }
 
 // The texture under a vertex; inline here, where the height queries call it
@@ -126,7 +100,7 @@ float Landscape::SurfaceYExt(float x, float z, float *slopeX, float *slopeZ, Tex
   const int ix = cx.i, iz = cz.i;
   const float fx = cx.f, fz = cz.f;
   float h00, h01, h10, h11;
-  CellCorners(ix, iz, h00, h01, h10, h11);
+  CellCornerHeights(ix, iz, h00, h01, h10, h11);
   // The texture of the cell's first vertex; looked up after the heights are
   // read, so that the reads of a far cell overlap the lookup.
   if (texture) *texture = PrimaryTextureAt(ix, iz);
@@ -166,7 +140,7 @@ float Landscape::SurfaceYAtLevel(float x, float z, int level) const {
   const int iz = cz.i < -limit ? -limit : cz.i > limit ? limit : cz.i;
   float h00, h01, h10, h11;
   GetHeightCorners(ix * step, iz * step, step, step, h00, h01, h10, h11, nullptr);
-  return TriangleHeight(h00, h01, h10, h11, cx.f, cz.f);
+  return TerrainTriangleHeight(h00, h01, h10, h11, cx.f, cz.f);
 }
 
 float Landscape::SurfaceYOrig(float x, float z) const {
@@ -249,7 +223,7 @@ template <class CornerReader> void LevelHeights(int x, int z, int first, float o
     const float fz = static_cast<float>(mz) / static_cast<float>(d);
     float h00, h01, h10, h11;
     corners(x - mx, z - mz, d, h00, h01, h10, h11);
-    out[i] = TriangleHeight(h00, h01, h10, h11, fx, fz);
+    out[i] = TerrainTriangleHeight(h00, h01, h10, h11, fx, fz);
   }
   const int last = first < 0 ? 0 : first > 2 ? 2 : first;
   for (int i = 0; i < last; ++i) out[i] = out[last];
@@ -273,11 +247,19 @@ void VertexLevelHeights(const float *grid, int rowLength, int x, int z, int firs
                });
 }
 
+void Landscape::CellClutterHeights(int x, int z, int dx, int dz, float &g00, float &g01, float &g10,
+                                   float &g11) const {
+  g00 = static_cast<float>(GetGrass(x, z)) * GrassUnit;
+  g01 = static_cast<float>(GetGrass(x, z + dz)) * GrassUnit;
+  g10 = static_cast<float>(GetGrass(x + dx, z)) * GrassUnit;
+  g11 = static_cast<float>(GetGrass(x + dx, z + dz)) * GrassUnit;
+}
+
 float Landscape::GrassHeightAt(float x, float z) const {
   const TerrainCell cx = CellOf(x * _invTerrainGrid), cz = CellOf(z * _invTerrainGrid);
-  auto grass = [this](int gx, int gz) { return static_cast<float>(GetGrass(gx, gz)) * GrassUnit; };
-  const int ix = cx.i, iz = cz.i;
-  return TriangleHeight(grass(ix, iz), grass(ix, iz + 1), grass(ix + 1, iz), grass(ix + 1, iz + 1), cx.f, cz.f);
+  float g00, g01, g10, g11;
+  CellClutterHeights(cx.i, cz.i, 1, 1, g00, g01, g10, g11);
+  return TerrainTriangleHeight(g00, g01, g10, g11, cx.f, cz.f);
 }
 
 Texture *Landscape::PrimaryTexture(int x, int z) const { return PrimaryTextureAt(x, z); }

@@ -349,34 +349,25 @@ TEST_F(SceneUpdateLightingTest, UnderWaterTheSkyColoursAreTinted) {
   EXPECT_EQ(a, Color(skyA.r, skyA.g, skyA.b, 1));
 }
 
-TEST(LandRayQueriesDefault, EveryRayMisses) {
+TEST(LandRayQueriesDefault, RaysWalkTheTerrainCells) {
   landtest::LandscapeScope<> scope;
   const Landscape &land = *scope.landscape;
-  const float savedView = GViewDistance;
-  GViewDistance = 1200;
-  struct Case {
-    Vector3P direction;
-    float maximum, answer;
-    Vector3P hit;
-  };
   const Vector3P from(10, 20, 30);
-  const std::vector<Case> cases = {
-      {Vector3P(0, 0, 1), 100, 110, Vector3P(10, 20, 140)},
-      {Vector3P(0, -1, 0), FLT_MAX, 1320, Vector3P(10, -1300, 30)},
-      // Lengths are counted in units of the direction.
-      {Vector3P(0, 0, 2), 100, 110, Vector3P(10, 20, 250)},
-      {Vector3P(0, 0, 0), 100, 100, from},
-  };
-  for (const Case &c : cases) {
-    Vector3P hit;
-    EXPECT_FLOAT_EQ(land.RayToGround(&hit, from, c.direction, c.maximum), c.answer) << c.maximum;
-    EXPECT_NEAR((hit - c.hit).Size(), 0, 1e-3f) << c.maximum;
-    EXPECT_FLOAT_EQ(land.IntersectWithGroundOrSea(&hit, from, c.direction, 0, c.maximum), c.answer);
-    EXPECT_NEAR((hit - c.hit).Size(), 0, 1e-3f) << c.maximum;
+  const std::vector<Vector3P> directions = {Vector3P(0, -1, 0), Vector3P(0.6f, -0.8f, 0), Vector3P(0, 0, 1),
+                                            Vector3P(0, 0, 0)};
+  for (const Vector3P &direction : directions) {
+    Vector3P hit, walked;
+    EXPECT_EQ(land.RayToGround(&hit, from, direction, 100), land.IntersectWithTerrain(&walked, from, direction, 0, 100));
+    EXPECT_EQ(hit, walked);
+    bool water;
+    EXPECT_EQ(land.IntersectWithGroundOrSea(&hit, from, direction, 0, 100),
+              land.IntersectWithGroundOrSeaImpl(&walked, water, from, direction, 0, 100));
+    EXPECT_EQ(hit, walked);
   }
-  EXPECT_EQ(land.RayToGround(nullptr, from, VForward, 10), 11);
-  EXPECT_EQ(land.SunRayObstruction(from, VForward, 500, 0.1f, 0.2f, nullptr), -10);
-  GViewDistance = savedView;
+  // Straight down from 20 m the ray meets the ground well within 100 m.
+  EXPECT_LT(land.RayToGround(nullptr, from, Vector3P(0, -1, 0), 100), 100);
+  EXPECT_EQ(land.SunRayObstruction(from, VForward, 500, 0.1f, 0.2f, nullptr),
+            land.TerrainDepthAlongCurve(from, VForward, 500, 0.1f, 0.2f, nullptr));
 }
 
 } // namespace scenelightingtest
