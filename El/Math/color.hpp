@@ -15,6 +15,8 @@ struct Color {
   constexpr Color operator*(float f) const { return Color(r * f, g * f, b * f, a * f); }
   constexpr Color operator+(const Color &o) const { return Color(r + o.r, g + o.g, b + o.b, a + o.a); }
   constexpr Color operator-(const Color &o) const { return Color(r - o.r, g - o.g, b - o.b, a - o.a); }
+  // Component by component, alpha included.
+  constexpr Color operator*(const Color &o) const { return Color(r * o.r, g * o.g, b * o.b, a * o.a); }
   // Negative components, alpha included, become 0.
   constexpr void SaturateMin0() {
     if (r < 0) r = 0;
@@ -25,6 +27,20 @@ struct Color {
   // The component-wise larger value.
   constexpr Color MaxWith(const Color &o) const {
     return Color(r > o.r ? r : o.r, g > o.g ? g : o.g, b > o.b ? b : o.b, a > o.a ? a : o.a);
+  }
+  // Moves brightness into alpha: with a > 0, m = min(max(r, g, b), 1 / a);
+  // with m > 0, r, g and b are divided by m and a is multiplied by it.
+  constexpr void SaturateIntoAlpha() {
+    if (!(a > 0)) return;
+    float m = r > g ? r : g;
+    if (b > m) m = b;
+    const float limit = 1 / a;
+    if (limit < m) m = limit;
+    if (!(m > 0)) return;
+    r /= m;
+    g /= m;
+    b /= m;
+    a *= m;
   }
   // 0.299 R + 0.587 G + 0.114 B.
   constexpr float Luminance() const { return 0.299f * r + 0.587f * g + 0.114f * b; }
