@@ -1,5 +1,7 @@
 #include "lib/Scene/transLight.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,7 @@
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/tlMaterial.hpp"
 #include "lib/Scene/camera.hpp"
+#include "lib/Scene/fogTable.hpp"
 #include "lib/Scene/lightSun.hpp"
 #include "lib/Scene/scene.hpp"
 #include "lib/Shape/animationContext.hpp"
@@ -49,6 +52,63 @@ Matrix4P UprightTransform(const Camera &camera, const Matrix4P &matrix, const Ma
   return Matrix4P(orientation, matrix.Position());
 }
 
+// ---- four vertices a step (SSE2; every result equals the scalar one) ----
+
+// Lanes (a[i0], a[i1], b[j0], b[j1]).
+#define TL_SHUFFLE(a, b, i0, i1, j0, j1) _mm_shuffle_ps((a), (b), _MM_SHUFFLE(j1, j0, i1, i0))
+
+// Four positions into their x, y and z lanes.
+inline void LoadPositions4(const Vector3P *p, __m128 &x, __m128 &y, __m128 &z) {
+  const float *f = reinterpret_cast<const float *>(p);
+  const __m128 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + 4), c = _mm_loadu_ps(f + 8);
+  x = TL_SHUFFLE(a, TL_SHUFFLE(b, c, 2, 2, 1, 1), 0, 3, 0, 2);
+  y = TL_SHUFFLE(TL_SHUFFLE(a, b, 1, 1, 0, 0), TL_SHUFFLE(b, c, 3, 3, 2, 2), 0, 2, 0, 2);
+  z = TL_SHUFFLE(TL_SHUFFLE(a, b, 2, 2, 1, 1), TL_SHUFFLE(c, c, 0, 0, 3, 3), 0, 2, 0, 2);
+}
+
+// The x, y and z lanes back into four positions.
+inline void StorePositions4(Vector3P *p, __m128 x, __m128 y, __m128 z) {
+  float *f = reinterpret_cast<float *>(p);
+  _mm_storeu_ps(f, TL_SHUFFLE(TL_SHUFFLE(x, y, 0, 0, 0, 0), TL_SHUFFLE(z, x, 0, 0, 1, 1), 0, 2, 0, 2));
+  _mm_storeu_ps(f + 4, TL_SHUFFLE(TL_SHUFFLE(y, z, 1, 1, 1, 1), TL_SHUFFLE(x, y, 2, 2, 2, 2), 0, 2, 0, 2));
+  _mm_storeu_ps(f + 8, TL_SHUFFLE(TL_SHUFFLE(z, x, 2, 2, 3, 3), TL_SHUFFLE(y, z, 3, 3, 3, 3), 0, 2, 0, 2));
+}
+
+// M p for four positions, in the order of Matrix4P::FastTransform.
+void Transform4(const Matrix4P &m, const Vector3P *in, Vector3P *out) {
+  __m128 x, y, z;
+  LoadPositions4(in, x, y, z);
+  __m128 r[3];
+  for (int i = 0; i < 3; ++i) {
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(m.Get(i, 0)), x), _mm_mul_ps(_mm_set1_ps(m.Get(i, 1)), y));
+    r[i] = _mm_add_ps(_mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(m.Get(i, 2)), z)), _mm_set1_ps(m.Get(i, 3)));
+  }
+  StorePositions4(out, r[0], r[1], r[2]);
+}
+
+// The outcodes of four positions, as ClipFlags gives them.
+__m128i Outcodes4(const Vector3P *p, __m128 nearDistance, __m128 farDistance) {
+  __m128 x, y, z;
+  LoadPositions4(p, x, y, z);
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  auto bit = [](__m128 mask, int value) { return _mm_and_si128(_mm_castps_si128(mask), _mm_set1_epi32(value)); };
+  __m128i flags = bit(_mm_cmplt_ps(z, nearDistance), int(TLClip::Near));
+  flags = _mm_or_si128(flags, bit(_mm_cmpgt_ps(z, farDistance), int(TLClip::Far)));
+  flags = _mm_or_si128(flags, bit(_mm_cmpgt_ps(_mm_xor_ps(x, sign), z), int(TLClip::Left)));
+  flags = _mm_or_si128(flags, bit(_mm_cmpgt_ps(x, z), int(TLClip::Right)));
+  flags = _mm_or_si128(flags, bit(_mm_cmpgt_ps(y, z), int(TLClip::Top)));
+  flags = _mm_or_si128(flags, bit(_mm_cmpgt_ps(_mm_xor_ps(y, sign), z), int(TLClip::Bottom)));
+  return flags;
+}
+
+// x limited to [lo, hi] as the SSE minimum and maximum do it (a NaN gives lo).
+inline float ClampAsSse(float x, float lo, float hi) {
+  x = x > lo ? x : lo;
+  return x < hi ? x : hi;
+}
+
+#undef TL_SHUFFLE
+
 } // namespace
 
 // ---- small operations -------------------------------------------------------------------
@@ -81,8 +141,8 @@ float ProjectPoint(const ScreenProjection &pr, const Vector3P &p, Vector3P &scre
 }
 
 void ClampPoint2D(float &x, float &y, float xMin, float xMax, float yMin, float yMax) {
-  x = std::clamp(x, xMin, xMax);
-  y = std::clamp(y, yMin, yMax);
+  x = ClampAsSse(x, xMin, xMax);
+  y = ClampAsSse(y, yMin, yMax);
 }
 
 // ---- the scene as the lighting sees it ------------------------------------------------------
@@ -92,6 +152,7 @@ TLLightingScene TLLightingScene::Of(const Scene &scene) {
   result.camera = scene.GetCamera();
   result.mainLight = scene.MainLight();
   result.constantColor = scene.GetConstantColor();
+  result.objectFog = &scene.GetObjectFogTable();
   if (GEngine) {
     result.colorScale = GEngine->GetModulateColor();
     result.screenWidth = float(GEngine->Width());
@@ -99,11 +160,7 @@ TLLightingScene TLLightingScene::Of(const Scene &scene) {
   return result;
 }
 
-int TLLightingScene::FogAt(float distance2) const {
-  // The object fog table is looked up here once the scene keeps one.
-  (void)distance2;
-  return 0;
-}
+int TLLightingScene::FogAt(float distance2) const { return objectFog ? objectFog->Lookup(distance2) : 0; }
 
 // ---- filling --------------------------------------------------------------------------------
 
@@ -120,34 +177,31 @@ void TLVertexTable::Init(const Camera &camera, const AnimationContext *context, 
   const CondensedArray<uint32_t> &clip = level.ClipFlags();
   const int n = clip.Size();
   _clip.Resize(n);
-  if (clip.IsCondensed()) {
-    const uint32_t value = clip.SingleValue();
-    for (int i = 0; i < n; ++i) _clip[i] = value;
+  uint32_t *clipOut = _clip.Data();
+  if (const uint32_t *separate = clip.RawData(); separate && !clip.IsCondensed()) {
+    // Separate flags: one stored per vertex.
+    for (int i = 0; i < n; ++i) clipOut[i] = separate[i];
   } else {
-    for (int i = 0; i < n; ++i) _clip[i] = clip[i];
+    const uint32_t value = clip.SingleValue();
+    for (int i = 0; i < n; ++i) clipOut[i] = value;
   }
   _vert.Resize(n);
 
   const bool animated = context && context->AreVerticesCopied();
-  const Vector3P *source = animated ? nullptr : level.Positions().Data();
   const int available = std::min(n, animated ? context->NPos() : level.Positions().Size());
   _pos.Resize(n);
   // A level with fewer positions than clip flags is broken; its missing
   // vertices stand at the origin instead of being read past the array.
   for (int i = available; i < n; ++i) _pos[i] = VZero;
-  auto position = [&](int i) -> const Vector3P & { return animated ? context->Pos(i) : source[i]; };
+  const Vector3P *source = !animated ? level.Positions().Data() : available > 0 ? &context->Pos(0) : nullptr;
+  auto position = [source](int i) -> const Vector3P & { return source[i]; };
 
   const uint32_t mode = _orFlags & TLClip::TransformMask;
   const uint32_t andMode = _andFlags & TLClip::TransformMask;
   if (mode == 0) {
     // Camera space = M p, four vertices a step.
     int i = 0;
-    for (; i + 4 <= available; i += 4) {
-      _pos[i] = matrix.FastTransform(position(i));
-      _pos[i + 1] = matrix.FastTransform(position(i + 1));
-      _pos[i + 2] = matrix.FastTransform(position(i + 2));
-      _pos[i + 3] = matrix.FastTransform(position(i + 3));
-    }
+    for (; i + 4 <= available; i += 4) Transform4(matrix, source + i, &_pos[i]);
     for (; i < available; ++i) _pos[i] = matrix.FastTransform(position(i));
     return;
   }
@@ -226,22 +280,33 @@ uint32_t TLVertexTable::DoClipping(const Camera &camera, uint32_t mask, uint32_t
     return 0;
   }
   const float nearDistance = camera.Near(), farDistance = camera.Far();
-  uint32_t orFlags = 0, allFlags = mask;
-  auto one = [&](int i) {
-    const uint32_t previous = _clip[i];
-    const uint32_t bits = mask & ClipFlags(_pos[i], nearDistance, farDistance) & previous;
-    _clip[i] = (previous & TLClip::PassThrough) | bits;
+  uint32_t *clip = _clip.Data();
+  const Vector3P *pos = _pos.Data();
+  int i = 0;
+  const __m128 nearLanes = _mm_set1_ps(nearDistance), farLanes = _mm_set1_ps(farDistance);
+  const __m128i maskLanes = _mm_set1_epi32(int(mask)), keep = _mm_set1_epi32(int(TLClip::PassThrough));
+  __m128i allLanes = maskLanes, anyLanes = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    __m128i *entries = reinterpret_cast<__m128i *>(clip + i);
+    const __m128i previous = _mm_loadu_si128(entries);
+    const __m128i bits =
+        _mm_and_si128(_mm_and_si128(maskLanes, Outcodes4(pos + i, nearLanes, farLanes)), previous);
+    _mm_storeu_si128(entries, _mm_or_si128(_mm_and_si128(previous, keep), bits));
+    allLanes = _mm_and_si128(allLanes, bits);
+    anyLanes = _mm_or_si128(anyLanes, bits);
+  }
+  alignas(16) uint32_t all[4], any[4];
+  _mm_store_si128(reinterpret_cast<__m128i *>(all), allLanes);
+  _mm_store_si128(reinterpret_cast<__m128i *>(any), anyLanes);
+  uint32_t allFlags = all[0] & all[1] & all[2] & all[3];
+  uint32_t orFlags = any[0] | any[1] | any[2] | any[3];
+  for (; i < n; ++i) {
+    const uint32_t previous = clip[i];
+    const uint32_t bits = mask & ClipFlags(pos[i], nearDistance, farDistance) & previous;
+    clip[i] = (previous & TLClip::PassThrough) | bits;
     allFlags &= bits;
     orFlags |= bits;
-  };
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    one(i);
-    one(i + 1);
-    one(i + 2);
-    one(i + 3);
   }
-  for (; i < n; ++i) one(i);
   andFlags = allFlags;
   return orFlags;
 }
@@ -294,11 +359,26 @@ void TLVertexTable::DoPerspective(const Camera &camera, uint32_t clipFlags) {
     return;
   }
   int i = 0;
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 sx = _mm_set1_ps(pr.sx), sy = _mm_set1_ps(pr.sy), ox = _mm_set1_ps(pr.ox), oy = _mm_set1_ps(pr.oy);
+  const __m128 zs = _mm_set1_ps(pr.zs), zo = _mm_set1_ps(pr.zo), zScaleLanes = _mm_set1_ps(zScale);
+  const __m128 xLo = _mm_set1_ps(xMin), xHi = _mm_set1_ps(xMax), yLo = _mm_set1_ps(yMin), yHi = _mm_set1_ps(yMax);
+  const Vector3P *pos = _pos.Data();
+  TLVertex *vert = _vert.Data();
   for (; i + 4 <= n; i += 4) {
-    project(i);
-    project(i + 1);
-    project(i + 2);
-    project(i + 3);
+    __m128 x, y, z;
+    LoadPositions4(pos + i, x, y, z);
+    __m128 w = _mm_div_ps(one, z);
+    __m128 sxLanes = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(w, x), sx), ox);
+    __m128 syLanes = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(w, y), sy), oy);
+    sxLanes = _mm_min_ps(_mm_max_ps(sxLanes, xLo), xHi);
+    syLanes = _mm_min_ps(_mm_max_ps(syLanes, yLo), yHi);
+    __m128 szLanes = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(w, zs), zo), zScaleLanes);
+    _MM_TRANSPOSE4_PS(sxLanes, syLanes, szLanes, w);
+    _mm_storeu_ps(&vert[i].x, sxLanes);
+    _mm_storeu_ps(&vert[i + 1].x, syLanes);
+    _mm_storeu_ps(&vert[i + 2].x, szLanes);
+    _mm_storeu_ps(&vert[i + 3].x, w);
   }
   for (; i < n; ++i) project(i);
 }

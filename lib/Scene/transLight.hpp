@@ -23,7 +23,7 @@ class LightSun;
 class Scene;
 class Shape;
 class TLMaterial;
-struct FogTable;
+class FogTable;
 
 // Bits of a vertex's 32-bit clip flags.
 namespace TLClip {
@@ -119,7 +119,8 @@ struct TLLightingScene {
 
   // The scene's values, with the global engine's scale and width.
   static TLLightingScene Of(const Scene &scene);
-  // The object fog (0 clear .. 255 hidden) at the squared distance.
+  // The object fog (0 clear .. 255 hidden) at the squared distance; none
+  // without a table.
   int FogAt(float distance2) const;
 };
 

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "El/Common/perfLog.hpp"
 #include "Es/Memory/memFunctions.hpp"
 #include "lib/Engine/tlMaterial.hpp"
+#include "lib/Scene/fogTable.hpp"
 #include "lib/Scene/lightSun.hpp"
 #include "lib/Scene/lights.hpp"
 #include "lib/Scene/sceneGlobals.hpp"
@@ -263,6 +266,29 @@ TEST(TLPerspective, WithClippingAVertexWithOutcodesIsParked) {
   EXPECT_FLOAT_EQ(table.Vertex(1).x, 640);
 }
 
+TEST(TLSteps, FourAtATimeGivesWhatOneAtATimeGives) {
+  tltest::TLScope scope;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Vector3P points[] = {Vector3P(0.3f, -0.7f, 2.9f), Vector3P(5, 5, 5),      Vector3P(-5.5f, 6, 5),
+                             Vector3P(0, 0, 0.5f),        Vector3P(1, 2, 150),    Vector3P(2000, -900, 3),
+                             Vector3P(nan, 1, 2),         Vector3P(1, 1, -0.0f)};
+  Matrix4P matrix;
+  matrix.SetRotationX(0.4f);
+  matrix.SetPosition(Vector3P(0.1f, 0.2f, 0.3f));
+  for (const Vector3P &p : points) {
+    // Entries 0 to 3 go four at a time, entry 4 alone.
+    Ref<Shape> level = MakeTLLevel(std::vector<Vector3P>(5, p));
+    TLVertexTable table(scope.camera, nullptr, *level, matrix);
+    uint32_t andFlags = 0;
+    table.DoClipping(scope.camera, 63, andFlags);
+    table.DoPerspective(scope.camera, 0);
+    EXPECT_EQ(std::memcmp(&table.Pos(0), &table.Pos(4), sizeof(Vector3P)), 0);
+    EXPECT_EQ(table.Clip(0), table.Clip(4));
+    EXPECT_EQ(std::memcmp(&table.Vertex(0).x, &table.Vertex(4).x, 4 * sizeof(float)), 0);
+    EXPECT_EQ(andFlags, table.Clip(4) & 0x3F);
+  }
+}
+
 // ---- lighting -------------------------------------------------------------------------------------
 
 TEST(TLColor, SaturateIntoAlphaMovesBrightnessIntoAlpha) {
@@ -392,6 +418,33 @@ TEST_F(TLLightingTest, MaterialLightingAddsTheMainLightsTerms) {
   // The constant-alpha flag takes the scene's constant alpha.
   LightTable(table, *level, 0x200000, LightList(), color);
   EXPECT_EQ(table.Vertex(0).diffuse, ExpectedMaterial(color, 1, scene.constantColor.a));
+}
+
+TEST_F(TLLightingTest, FogFadesTheSpecularAlphaOrTheDiffuseAlpha) {
+  const Color color(0.6f, 0.5f, 0.4f, 1);
+  FogTable fog;
+  fog.Build(10, 100);
+  scene.objectFog = &fog;
+  // Depths in the clear, in the fog and beyond its end; x and y count by
+  // the projection factors (1 here).
+  const std::vector<Vector3P> positions = {Vector3P(0, 0, 2), Vector3P(30, 40, 50), Vector3P(0, 0, 150)};
+  Ref<Shape> level = MakeTLLevel(positions);
+  TLVertexTable plain, fading;
+  LightTable(plain, *level, 0, LightList(), color);
+  LightTable(fading, *level, 0x80000, LightList(), color);
+  for (int i = 0; i < 3; ++i) {
+    const Vector3P &p = positions[size_t(i)];
+    const float f = float(fog.Lookup(p.SquareSize())) / 255.0f;
+    // Fog in the specular alpha; the diffuse colour as without fog.
+    EXPECT_EQ(plain.Vertex(i).specular, PackedColor(Color(0, 0, 0, 1 - f))) << i;
+    EXPECT_EQ(plain.Vertex(i).diffuse, ExpectedMaterial(color, 1)) << i;
+    // Fog in the diffuse alpha; the specular colour opaque black.
+    EXPECT_EQ(fading.Vertex(i).specular, PackedColor(0xFF000000)) << i;
+    EXPECT_EQ(fading.Vertex(i).diffuse, ExpectedMaterial(color, 1, 1 - f)) << i;
+  }
+  EXPECT_EQ(fog.Lookup(positions[0].SquareSize()), 0);
+  EXPECT_GT(fog.Lookup(positions[1].SquareSize()), 0);
+  EXPECT_EQ(fog.Lookup(positions[2].SquareSize()), 255);
 }
 
 TEST_F(TLLightingTest, BlackMaterialFlags) {
