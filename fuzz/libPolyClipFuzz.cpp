@@ -56,7 +56,7 @@ struct PolyFuzzWorld {
   Camera camera;
 };
 
-PolyFuzzWorld &World() {
+PolyFuzzWorld &SharedPolyFuzzWorld() {
   static PolyFuzzWorld world;
   return world;
 }
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
-  PolyFuzzWorld &world = World();
+  PolyFuzzWorld &world = SharedPolyFuzzWorld();
   const int n = 1 + in.Byte() % 64;
   TLVertexTable table;
   for (int i = 0; i < n; ++i) {
