@@ -28,6 +28,20 @@ struct Color {
   constexpr Color MaxWith(const Color &o) const {
     return Color(r > o.r ? r : o.r, g > o.g ? g : o.g, b > o.b ? b : o.b, a > o.a ? a : o.a);
   }
+  // Moves brightness into alpha: with a > 0, m = min(max(r, g, b), 1 / a);
+  // with m > 0, r, g and b are divided by m and a is multiplied by it.
+  constexpr void SaturateIntoAlpha() {
+    if (!(a > 0)) return;
+    float m = r > g ? r : g;
+    if (b > m) m = b;
+    const float limit = 1 / a;
+    if (limit < m) m = limit;
+    if (!(m > 0)) return;
+    r /= m;
+    g /= m;
+    b /= m;
+    a *= m;
+  }
   // 0.299 R + 0.587 G + 0.114 B.
   constexpr float Luminance() const { return 0.299f * r + 0.587f * g + 0.114f * b; }
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "lib/Engine/tlMaterial.hpp"
+
 namespace {
 constexpr float DegreesToRadians = 0.017453292f;
 // The moon lights nothing below 0.006 under the horizon and fully from 0.07
@@ -46,4 +48,9 @@ float LightSun::SetLighting(const Color &ambient, const Color &diffuse, const Co
   _skyColorB = sky * 0.7f;
   _lightLevel = level;
   return scale;
+}
+
+void LightSun::PrepareColors(const TLMaterial &material, float factor) {
+  _combinedAmbient = (material.diffuse * _diffuse + material.ambient * _ambient) * factor;
+  _combinedDiffuse = _diffuse * material.emissive * factor;
 }

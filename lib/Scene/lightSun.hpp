@@ -8,6 +8,8 @@
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
 
+class TLMaterial;
+
 class LightSun {
 public:
   LightSun();
@@ -20,6 +22,14 @@ public:
   // lit and by how high it stands. Returns the factor the ambient colour
   // was scaled by.
   float SetLighting(const Color &ambient, const Color &diffuse, const Color &sky, float level);
+
+  // As a point light's: combined ambient = (material diffuse x diffuse +
+  // material ambient x ambient) x factor, combined diffuse = diffuse x the
+  // material's emissive colour x factor.
+  void PrepareColors(const TLMaterial &material, float factor);
+  // Diffuse x x + ambient (alpha included): the main light's colour on a
+  // surface lit at the cosine x.
+  Color LitColorAmbient(float x) const { return _diffuse * x + _ambient; }
 
   // ---- directions (from the light towards the ground) ----
   const Vector3P &SunDirection() const { return _sunDirection; }

@@ -12,6 +12,8 @@
 #include "Es/Types/lLinks.hpp"
 #include "Es/Types/refCount.hpp"
 
+class TLMaterial;
+
 // A light source; counted, and weak links to it read null once it is gone.
 class Light : public RemoveLLinks {
 public:
@@ -19,6 +21,15 @@ public:
   ~Light() override = default;
   Light(const Light &) = delete;
   Light &operator=(const Light &) = delete;
+
+  // Combines the light's colours with the material's for the lit colours
+  // that follow; nothing for a light without colours.
+  virtual void PrepareColors(const TLMaterial &material, float factor) {}
+  // The colour the light adds at a point whose surface has the direction
+  // (unit normal); black for a light without colours.
+  virtual void GetLitColor(Color &out, const Vector3P &point, const Vector3P &direction) const {
+    out = Color(0, 0, 0, 1);
+  }
 };
 
 // Counted light references, with room for 32 before it allocates.
@@ -46,9 +57,22 @@ public:
   void SetBrightness(float brightness) { _brightness = brightness * BrightnessScale; }
   int32_t GetFlags() const { return _flags; }
 
+  // Combined ambient = (material diffuse x diffuse + material ambient x
+  // ambient) x factor; combined diffuse = diffuse x the material's emissive
+  // colour x factor.
+  void PrepareColors(const TLMaterial &material, float factor) override;
+  // Black beyond ten times the brightness; else the combined colours
+  // weighted by the cosine between the direction and the way from the light
+  // (ambient only where it is not positive, or at the light's own
+  // position), times min(0.3, brightness^2 / distance^2).
+  void GetLitColor(Color &out, const Vector3P &point, const Vector3P &direction) const override;
+  const Color &GetCombinedAmbient() const { return _combinedAmbient; }
+  const Color &GetCombinedDiffuse() const { return _combinedDiffuse; }
+
 private:
   Vector3P _position = VZero;
   Color _diffuse, _ambient;
+  Color _combinedAmbient, _combinedDiffuse;
   float _brightness = BrightnessScale;
   int32_t _flags = 0;
 };

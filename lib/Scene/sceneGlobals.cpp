@@ -27,6 +27,23 @@ void *TLScratchBlocks::Get(int i) {
   return block.data;
 }
 
+void *TLScratchBlocks::Take(int i, size_t &bytes) {
+  if (bytes == 0 || bytes > Sizes[i] || !CheckMainThread()) return nullptr;
+  void *data = Get(i);
+  Block &block = _blocks[i];
+  if (block.size <= 0) return nullptr;
+  bytes = size_t(block.size);
+  block.size = -block.size;
+  return data;
+}
+
+bool TLScratchBlocks::Give(int i, void *mem) {
+  Block &block = _blocks[i];
+  if (!Owns(i, mem)) return false;
+  if (block.size < 0) block.size = -block.size;
+  return true;
+}
+
 void TLScratchBlocks::Free() {
   for (Block &block : _blocks) {
     if (!block.data) continue;

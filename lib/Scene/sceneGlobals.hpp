@@ -19,7 +19,8 @@ struct ShapeDrawNames {
 const ShapeDrawNames &DrawNames();
 
 // The three scratch blocks the vertex transform shares. Each is allocated
-// by its first user and freed at exit.
+// by its first user and freed at exit; while an array uses a block, the
+// block's recorded size is negative.
 class TLScratchBlocks {
 public:
   static constexpr int Count = 3;
@@ -32,6 +33,16 @@ public:
   // Block i (0 .. 2), allocated on first use.
   void *Get(int i);
   bool IsAllocated(int i) const { return _blocks[i].data != nullptr; }
+  bool IsInUse(int i) const { return _blocks[i].size < 0; }
+  bool Owns(int i, const void *mem) const { return mem && mem == _blocks[i].data; }
+
+  // Block i for a request of bytes, when the request fits, the block is
+  // free and the caller is the main thread (the blocks are shared without a
+  // lock): the block is marked in use and bytes becomes its size. Null
+  // otherwise.
+  void *Take(int i, size_t &bytes);
+  // Marks block i free again; false when mem is not that block.
+  bool Give(int i, void *mem);
 
   // Frees the allocated blocks; a block whose recorded size is not positive
   // reports "_size>0".

@@ -105,6 +105,20 @@ public:
   // squared xz distance to one of its vertices; 1e10 for fewer than three
   // vertices.
   float DistanceXZ2(const VertexTable &level, const Vector3P &point) const;
+  // Whether the line through the point along the direction passes through
+  // the face: for every edge e = cur - prev, -(direction x e).(point - cur)
+  // is non-negative. Positions are indexed by the face's vertices.
+  bool InsideAlong(const Vector3P *positions, const Vector3P &direction, const Vector3P &point) const;
+  // The squared distance along that line: ((point - P0).direction)^2 when
+  // the line passes through the face, else the smallest squared distance
+  // from the point to a vertex; 0 for fewer than three vertices.
+  // outDirection (when given, and the face has three vertices) receives the
+  // direction.
+  float DistanceAlong2(const Vector3P *positions, const Vector3P &direction, const Vector3P &point,
+                       Vector3P *outDirection = nullptr) const;
+  // The edge test of InsideXZ on y and z: true when every edge gives the
+  // same side.
+  bool InsideYZ(const Vector3P *positions, const Vector3P &point) const;
 
 private:
   const uint16_t *_data;

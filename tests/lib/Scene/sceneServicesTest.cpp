@@ -210,10 +210,9 @@ TEST(SceneGlobals, ValuesAndScratchBlocksMadeOnlyWhenUsed) {
   EXPECT_EQ(std::string(GetEnumName(SideNames, 9).Data()), "AMBIENT LIFE");
   EXPECT_EQ(GetEnumValue(SideNames, "guer"), 2);
 
-  // Nothing in this run transforms a vertex table.
-  TLScratchBlocks &shared = TLScratch();
-  for (int i = 0; i < TLScratchBlocks::Count; ++i) EXPECT_FALSE(shared.IsAllocated(i));
+  // A set of blocks allocates each block only when it is first asked for.
   TLScratchBlocks blocks;
+  for (int i = 0; i < TLScratchBlocks::Count; ++i) EXPECT_FALSE(blocks.IsAllocated(i));
   void *first = blocks.Get(1);
   EXPECT_TRUE(first);
   EXPECT_EQ(blocks.Get(1), first);

@@ -1,0 +1,7 @@
+# Benchmarks of the scene (lib/Scene).
+# The software transform: a 1024-vertex level through the vertex table's
+# construction, outcodes and projection beside a plain loop applying the same
+# 3 x 4 matrix and perspective divide to the same positions (Mvertices/s);
+# and clipping 10,000 faces by outcodes, 30 % of them crossing the near
+# plane (faces/s).
+ct_bench(lib_trans_light_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libTransLightBench.cpp DEPS Lib)
