@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -463,6 +465,30 @@ TEST(ClipPolygonOperations, TransformAreaNormalAndFrustum) {
   clipped = square;
   clipped.Transform(Matrix4P(M3Identity, Vector3P(0, 0, 1)));
   EXPECT_EQ(clipped[0], Vector3P(-10, -1, 6));
+}
+
+// Seeds of the collision fuzz target: a segment (six floats) and a binary
+// model, written only when CT_WRITE_COLLISION_SEEDS names a folder.
+TEST_F(CollisionTest, WritesFuzzSeedsWhenAsked) {
+  const char *folder = std::getenv("CT_WRITE_COLLISION_SEEDS");
+  if (!folder) GTEST_SKIP() << "CT_WRITE_COLLISION_SEEDS not set";
+  struct Seed {
+    const char *name;
+    Ref<LODShapeWithShadow> model;
+  };
+  const Seed seeds[] = {{"box.bin", UnitBox()},
+                        {"types.bin", LoadModel({Box(2, 0, false), Box(0.5f, GeometryResolution),
+                                                 Box(1, ViewResolution), Box(2, FireResolution)})},
+                        {"prism.bin", LoadModel({Box(2, 0, false), Prism(128, 2)})}};
+  const float segment[6] = {-5, 0.1f, 0.2f, 5, -0.1f, 0.3f};
+  for (const Seed &seed : seeds) {
+    QOStrStream out;
+    ASSERT_EQ(seed.model->SaveBinary(out), 0) << seed.name;
+    std::ofstream file(std::string(folder) + "/" + seed.name, std::ios::binary);
+    file.write(reinterpret_cast<const char *>(segment), sizeof segment);
+    file.write(out.Data(), std::streamsize(out.DataSize()));
+    ASSERT_TRUE(file.good());
+  }
 }
 
 } // namespace collisiontest
