@@ -15,6 +15,7 @@
 
 #include "El/Common/perfLog.hpp"
 #include "El/QStream/qstream.hpp"
+#include "lib/Engine/txtBank.hpp"
 #include "lib/Entities/objectTyped.hpp"
 #include "lib/Objects/clipPolygon.hpp"
 #include "lib/Objects/objectCollision.hpp"
@@ -126,6 +127,18 @@ TEST_F(CollisionTest, RaysTestTheLevelOfTheirType) {
     EXPECT_EQ(hit.object.GetRef(), object.GetRef());
     EXPECT_EQ(hit.parentObject.GetRef(), nullptr);
   }
+}
+
+TEST_F(CollisionTest, ARayRecordCarriesTheTextureOfTheComponentsFaces) {
+  scope.WriteTexture("data\\wall.paa");
+  p3dwriter::Level geometry = Box(0.5f, GeometryResolution);
+  for (p3dwriter::Face &face : geometry.faces) face.texture = "data\\wall.paa";
+  Ref<Object> object = Plain(LoadModel({Box(0.5f, 0, false), geometry}));
+  CollisionBuffer results;
+  object->Intersect(results, Vector3P(-5, 0, 0), Vector3P(5, 0, 0), 0, 2);
+  ASSERT_EQ(results.Size(), 1);
+  ASSERT_NE(results[0].texture, nullptr);
+  EXPECT_STREQ(results[0].texture->GetName().Data(), "data\\wall.paa");
 }
 
 TEST_F(CollisionTest, RayEdgeCases) {
