@@ -1120,6 +1120,9 @@ private:
   // A height below 1.75 m under the sea surface at (x, z) becomes the sea
   // surface, with zero slopes (when slopeX is given) and the sea texture.
   float LiftToSea(float x, float z, float y, float *slopeX, float *slopeZ, Texture **texture) const;
+  // Starts reading the terrain cell under (x, z), so that a query that
+  // does other work first finds it in the cache.
+  void PrefetchSurface(float x, float z) const;
   // PrimaryTexture, inlined into the height queries.
   Texture *PrimaryTextureAt(int x, int z) const;
   // Deletes the caches CreateClutterCaches makes.

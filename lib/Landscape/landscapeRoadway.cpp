@@ -329,14 +329,28 @@ float Landscape::RoadSurfaceYPos(const Vector3P &position, float *slopeX, float 
                                  Object **object, const Object *ignore) {
   PROFILE_SCOPE(cLRSu, "coll");
   const float x = position.X(), z = position.Z();
+  PrefetchSurface(x, z);
+  RoadSurfaceSearch search;
+  search.limitY = position.Y();
+  int xMin, xMax, zMin, zMax;
+  ObjRadiusRectangle(*this, xMin, xMax, zMin, zMax, position, position, 0);
+  bool anyRoadways = false;
+  for (int sz = zMin; sz <= zMax && !anyRoadways; ++sz)
+    for (int sx = xMin; sx <= xMax && !anyRoadways; ++sx) anyRoadways = HasRoadwayObjects(sx, sz);
   float terrainDX = 0, terrainDZ = 0;
   Texture *terrainTexture = nullptr;
   const float terrain = SurfaceYExt(x, z, &terrainDX, &terrainDZ, &terrainTexture);
-  RoadSurfaceSearch search;
-  search.limitY = position.Y();
+  if (!anyRoadways) {
+    // Nothing around carries a roadway: the terrain as it is.
+    if (slopeX) {
+      *slopeX = terrainDX;
+      if (slopeZ) *slopeZ = terrainDZ;
+    }
+    if (texture) *texture = terrainTexture;
+    if (object) *object = nullptr;
+    return terrain;
+  }
 
-  int xMin, xMax, zMin, zMax;
-  ObjRadiusRectangle(*this, xMin, xMax, zMin, zMax, position, position, 0);
   for (int sz = zMin; sz <= zMax; ++sz)
     for (int sx = xMin; sx <= xMax; ++sx) {
       if (!HasRoadwayObjects(sx, sz)) continue;

@@ -11,6 +11,12 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Objects/object.hpp"
 
+// The largest stretch of a frame: its bound in general mode, its one scale
+// in orthogonal mode.
+inline float CollisionMaxScale(const FrameBase &frame) {
+  return frame.MaxScale() >= 0 ? frame.MaxScale() : frame.Scale();
+}
+
 class CollisionLevelScope {
 public:
   // Collision tests animate at an unlimited distance, never skinned.

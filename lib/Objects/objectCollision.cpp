@@ -19,7 +19,7 @@ namespace {
 // Proxies (or their transforms) scaled below this are not tested by rays.
 constexpr float MinProxyScale = 0.001f;
 // A plane whose ends differ less than this along its normal is parallel.
-constexpr float ParallelLimit = 1e-6f;
+constexpr float RayParallelLimit = 1e-6f;
 
 // Whether segment a-b crosses the box [min, max].
 bool SegmentCrossesBox(const Vector3P &a, const Vector3P &b, const Vector3P &min, const Vector3P &max) {
@@ -38,8 +38,6 @@ bool SegmentCrossesBox(const Vector3P &a, const Vector3P &b, const Vector3P &min
   }
   return true;
 }
-
-float MaxScaleOf(const FrameBase &frame) { return frame.MaxScale() >= 0 ? frame.MaxScale() : frame.Scale(); }
 
 // The convex components of a level's "component" selections, made for one
 // test (levels whose model keeps no components of them).
@@ -209,7 +207,7 @@ void Object::IntersectLine(const FrameBase &frame, CollisionBuffer &results, con
     return;
   Vector3P center;
   float levelRadius = 0;
-  GetLevelSphere(level, center, levelRadius, frame.Transform(), MaxScaleOf(frame));
+  GetLevelSphere(level, center, levelRadius, frame.Transform(), CollisionMaxScale(frame));
   if (NearestPointOnSegment(center, from, to).Distance2(center) > levelRadius * levelRadius) return;
   ADD_COUNTER(ssecO, 1);
   Matrix4P inverse;
@@ -244,7 +242,7 @@ void Object::IntersectLine(const FrameBase &frame, CollisionBuffer &results, con
         }
         if (d0 >= 0 && d1 >= 0) continue;
         const float along = d0 - d1; // n.(P0 - P1)
-        if (std::fabs(along) < ParallelLimit) {
+        if (std::fabs(along) < RayParallelLimit) {
           const Vector3P bme = p0 - p1;
           const float length = bme.Size();
           if (length > 0 && std::fabs(plane.Normal().DotProduct(bme) / length) < 1e-3f)

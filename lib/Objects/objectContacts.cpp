@@ -23,8 +23,6 @@ constexpr float MinNormalSum = 0.0001f;
 // Normals opposing another this much are no candidate direction.
 constexpr float OpposedNormals = -0.2f;
 
-float MaxScaleOf(const FrameBase &frame) { return frame.MaxScale() >= 0 ? frame.MaxScale() : frame.Scale(); }
-
 // Distinct points of the clipped faces of two components: 256 of them
 // inside the set, more on the heap.
 class ContactPointSet {
@@ -210,7 +208,7 @@ void Object::IntersectObject(CollisionBuffer &results, Object *other, const Fram
     GetBoundingBox(boxA);
     other->GetBoundingBox(boxB);
     if (scopeA.Level() && scopeB.Level() && TransformedBoxOverlap(nullptr, boxA, boxB, bToA)) {
-      const float scaleA = MaxScaleOf(frame), scaleB = MaxScaleOf(otherFrame);
+      const float scaleA = CollisionMaxScale(frame), scaleB = CollisionMaxScale(otherFrame);
       const float otherRadius = other->GetCollisionRadius();
       for (int i = 0; i < scopeA.NComponents(); ++i) {
         if (!scopeA.IsEnabled(i)) continue;

@@ -177,6 +177,29 @@ TEST_F(RoadwayBelowTest, ABridgeDeckOnAProxyGivesTheProxysSurface) {
   EXPECT_FLOAT_EQ(land().RoadSurfaceYPos(Vector3P(125, 4, 125)), 0) << "the proxy deck is above the point";
 }
 
+TEST_F(RoadwayBelowTest, AFlatRoadwayOnAProxyLiesOnTheTerrain) {
+  // The parent stands 2 m up; its proxy's flat roadway marks where the
+  // terrain (0.5 m) counts, whatever the heights of parent and proxy.
+  for (int z = 0; z < land().GetTerrainRange(); ++z)
+    for (int x = 0; x < land().GetTerrainRange(); ++x) land().SetHeight(x, z, 0.5f);
+  Ref<LODShapeWithShadow> parentModel = RoadwayModel({RoadFace{{Vector3P(6, 0, 6), Vector3P(6, 0, 8),
+                                                                Vector3P(8, 0, 8), Vector3P(8, 0, 6)}, other}},
+                                                     20);
+  Ref<ProxyListType> type = new ProxyListType;
+  type->proxyLevel = parentModel->_special[SLRoadway];
+  Ref<Object> proxy = new TestObject(RoadwayModel({roadtest::Square(4, 0, deck)}, 10, true), ObjectId());
+  proxy->SetPosition(Vector3P(0, 1, 0));
+  type->proxies.Add(proxy);
+  Ref<Object> parent = File(new ObjectTyped(parentModel, type, CreateObjectId{1, ObjectId::Static(2, 2, 1)}),
+                            Vector3P(125, 2, 125), QuarterTurn);
+  Texture *texture = nullptr;
+  Object *found = nullptr;
+  EXPECT_FLOAT_EQ(land().RoadSurfaceYPos(Vector3P(125, 10, 125), nullptr, nullptr, &texture, UseObjectsLoad, &found),
+                  0.5f);
+  EXPECT_EQ(texture, deck.GetRef());
+  EXPECT_EQ(found, parent.GetRef());
+}
+
 // ---- water ----
 
 class WaterSurfaceTest : public RoadwayBelowTest {

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "El/Common/perfLog.hpp"
 #include "El/QStream/qstream.hpp"
+#include "lib/Engine/txtBank.hpp"
 #include "lib/Entities/objectTyped.hpp"
 #include "lib/Objects/clipPolygon.hpp"
 #include "lib/Objects/objectCollision.hpp"
@@ -124,6 +127,18 @@ TEST_F(CollisionTest, RaysTestTheLevelOfTheirType) {
     EXPECT_EQ(hit.object.GetRef(), object.GetRef());
     EXPECT_EQ(hit.parentObject.GetRef(), nullptr);
   }
+}
+
+TEST_F(CollisionTest, ARayRecordCarriesTheTextureOfTheComponentsFaces) {
+  scope.WriteTexture("data\\wall.paa");
+  p3dwriter::Level geometry = Box(0.5f, GeometryResolution);
+  for (p3dwriter::Face &face : geometry.faces) face.texture = "data\\wall.paa";
+  Ref<Object> object = Plain(LoadModel({Box(0.5f, 0, false), geometry}));
+  CollisionBuffer results;
+  object->Intersect(results, Vector3P(-5, 0, 0), Vector3P(5, 0, 0), 0, 2);
+  ASSERT_EQ(results.Size(), 1);
+  ASSERT_NE(results[0].texture, nullptr);
+  EXPECT_STREQ(results[0].texture->GetName().Data(), "data\\wall.paa");
 }
 
 TEST_F(CollisionTest, RayEdgeCases) {
@@ -463,6 +478,30 @@ TEST(ClipPolygonOperations, TransformAreaNormalAndFrustum) {
   clipped = square;
   clipped.Transform(Matrix4P(M3Identity, Vector3P(0, 0, 1)));
   EXPECT_EQ(clipped[0], Vector3P(-10, -1, 6));
+}
+
+// Seeds of the collision fuzz target: a segment (six floats) and a binary
+// model, written only when CT_WRITE_COLLISION_SEEDS names a folder.
+TEST_F(CollisionTest, WritesFuzzSeedsWhenAsked) {
+  const char *folder = std::getenv("CT_WRITE_COLLISION_SEEDS");
+  if (!folder) GTEST_SKIP() << "CT_WRITE_COLLISION_SEEDS not set";
+  struct Seed {
+    const char *name;
+    Ref<LODShapeWithShadow> model;
+  };
+  const Seed seeds[] = {{"box.bin", UnitBox()},
+                        {"types.bin", LoadModel({Box(2, 0, false), Box(0.5f, GeometryResolution),
+                                                 Box(1, ViewResolution), Box(2, FireResolution)})},
+                        {"prism.bin", LoadModel({Box(2, 0, false), Prism(128, 2)})}};
+  const float segment[6] = {-5, 0.1f, 0.2f, 5, -0.1f, 0.3f};
+  for (const Seed &seed : seeds) {
+    QOStrStream out;
+    ASSERT_EQ(seed.model->SaveBinary(out), 0) << seed.name;
+    std::ofstream file(std::string(folder) + "/" + seed.name, std::ios::binary);
+    file.write(reinterpret_cast<const char *>(segment), sizeof segment);
+    file.write(out.Data(), std::streamsize(out.DataSize()));
+    ASSERT_TRUE(file.good());
+  }
 }
 
 } // namespace collisiontest
