@@ -402,7 +402,10 @@ TEST_F(EntityListProtocol, AMovedOutEntityLivesInsideItsParent) {
   EXPECT_EQ(crew->GetTransform().Position(), VZero);
   EXPECT_EQ(crew->GetTransform().Direction(), Vector3P(0, 0, 1));
   EXPECT_EQ(crew->GetWorldPosition(), VZero);
-  EXPECT_GE(lines.Count("report: " + std::string(crew->GetDebugName().Data()) + ": no _hierParent"), 2);
+  std::string missing = "report: ";
+  missing += crew->GetDebugName().Data();
+  missing += ": no _hierParent";
+  EXPECT_GE(lines.Count(missing), 2);
 }
 
 // ---- attachment ----
@@ -423,8 +426,11 @@ TEST(EntityAttachment, AttachingRefusesCyclesAndPlainObjects) {
   // A plain object is refused, and an attached entity is detached first.
   Ref<Object> plain = new Object(nullptr, CreateObjectId{});
   a->AttachTo(plain, VZero, -1);
-  const std::string expected = "report: Object " + std::string(a->GetDebugName().Data()) + ": Cannot attach to " +
-                               std::string(plain->GetDebugName().Data()) + " - entity needed";
+  std::string expected = "report: Object ";
+  expected += a->GetDebugName().Data();
+  expected += ": Cannot attach to ";
+  expected += plain->GetDebugName().Data();
+  expected += " - entity needed";
   EXPECT_EQ(lines.Count(expected), 1);
   EXPECT_FALSE(a->IsAttached());
   EXPECT_EQ(b->GetAttachedCount(), 0);
