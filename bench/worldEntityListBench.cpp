@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/Entities/entity.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
 #include "lib/World/entityList.hpp"
 
 namespace {
@@ -26,11 +27,7 @@ std::vector<Ref<Entity>> MakeEntities(EntityType *type) {
   return entities;
 }
 
-Ref<EntityType> BenchType() {
-  Ref<EntityType> type = new EntityInternalType();
-  type->InitInternal("#benchentity", "");
-  return type;
-}
+Ref<EntityType> BenchType() { return VehicleTypes().New("#benchentity"); }
 
 void BM_EntityListProtocol(benchmark::State &state) {
   Ref<EntityType> type = BenchType();

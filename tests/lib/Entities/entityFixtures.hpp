@@ -16,7 +16,9 @@
 
 namespace entitytest {
 
-// A type without configuration or model path; the test fills its data.
+// A type without name, configuration or model path (so the bank knows
+// nothing of it and deletes it on its last release); the test fills its
+// data.
 // Its model reference count starts at 1, so the entities' references never
 // rebuild (and so clear) the data the test set.
 class TestType : public EntityType {
@@ -24,7 +26,6 @@ public:
   TestType() {
     _shapeRef = 1;
     _scope = 1;
-    _name = "TestType";
   }
   bool IsAbstract() const override { return false; }
   void AddHitPoint(const char *name) {
