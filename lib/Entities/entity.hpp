@@ -20,7 +20,6 @@
 #include "lib/World/entityList.hpp"
 
 class IExplosion;
-class Landscape;
 
 namespace EntitySource {
 // Source position of the entity module's assertions and checks.
