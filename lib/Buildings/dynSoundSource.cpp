@@ -1,3 +1,6 @@
 #include "lib/Buildings/dynSoundSource.hpp"
 
-DynSoundSource::DynSoundSource(const RString &sound) : Entity(nullptr, nullptr, CreateObjectId{}), _sound(sound) {}
+#include "lib/Entities/vehicleTypes.hpp"
+
+DynSoundSource::DynSoundSource(const RString &sound)
+    : Entity(nullptr, VehicleTypes().New("#dynamicsound"), CreateObjectId{}), _sound(sound) {}

@@ -8,7 +8,8 @@
 
 class DynSoundSource : public Entity {
 public:
-  // A source of the dynamic sound of that name, without a model or type.
+  // A source of the dynamic sound of that name, of the internal type
+  // "#dynamicsound", without a model.
   explicit DynSoundSource(const RString &sound);
 
   size_t GetClassSize() const override { return sizeof(DynSoundSource); }
