@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "Es/Framework/appFrame.hpp"
-#include "lib/Objects/object.hpp"
+#include "lib/Entities/entity.hpp"
 #include "lib/Shape/shape.hpp"
 
 namespace {
@@ -46,15 +46,19 @@ int VertexOfPoint(const Shape &level, int point) {
   return vertex >= 0 && vertex < level.NVertex() ? vertex : -1;
 }
 
-// The position of a point, the index clamped to the points and the vertex
-// to the vertices; the origin for a level without vertices.
-Vector3P ClampedPointPosition(const Shape &level, int point) {
+// The vertex of a point, the index clamped to the points and the vertex to
+// the vertices; -1 for a level without vertices.
+int ClampedPointVertex(const Shape &level, int point) {
   const int points = LevelPointCount(level);
-  if (points <= 0 || level.NVertex() <= 0) return Vector3P(0, 0, 0);
+  if (points <= 0 || level.NVertex() <= 0) return -1;
   point = std::clamp(point, 0, points - 1);
-  int vertex = level.PointToVertex().Size() > 0 ? int(level.PointToVertex()[point]) : point;
-  vertex = std::clamp(vertex, 0, level.NVertex() - 1);
-  return level.Pos(vertex);
+  const int vertex = level.PointToVertex().Size() > 0 ? int(level.PointToVertex()[point]) : point;
+  return std::clamp(vertex, 0, level.NVertex() - 1);
+}
+
+Vector3P ClampedPointPosition(const Shape &level, int point) {
+  const int vertex = ClampedPointVertex(level, point);
+  return vertex >= 0 ? level.Pos(vertex) : Vector3P(0, 0, 0);
 }
 
 // The point of the first vertex of a named selection; -1 when there is none.
@@ -296,6 +300,19 @@ Vector3P BuildingType::GetPathPointPos(int index) const {
   return lock ? ClampedPointPosition(*lock.GetShape(), index) : Vector3P(0, 0, 0);
 }
 
+int BuildingType::GetPathPointBone(int index) const {
+  LODShape *model = PathsModel(*this);
+  const int level = model ? model->SpecialIndex(SLPaths) : -1;
+  if (level < 0) return -1;
+  ShapeUsedLock lock(model, level);
+  if (!lock) return -1;
+  const Shape &paths = *lock.GetShape();
+  const int vertex = ClampedPointVertex(paths, index);
+  if (vertex < 0 || vertex >= paths.BoneRefs().Size()) return -1;
+  const VertexBoneRef &ref = paths.BoneRefs()[vertex];
+  return ref.count > 0 && ref.bones[0].index != 255 ? ref.bones[0].index : -1;
+}
+
 bool BuildingType::PathPointHasVertex(int index) const {
   LODShape *model = PathsModel(*this);
   const int level = model ? model->SpecialIndex(SLPaths) : -1;
@@ -341,14 +358,19 @@ int IPaths::GetPointIndex(int index) const {
 
 Vector3P IPaths::GetPosition(int pointIndex) const {
   const BuildingType *type = GetType();
-  const Object *object = GetObject();
-  const Vector3P model = type ? type->GetPathPointPos(pointIndex) : Vector3P(0, 0, 0);
-  return object ? object->GetTransform().FastTransform(model) : model;
+  const Entity *entity = GetObject();
+  Vector3P model = type ? type->GetPathPointPos(pointIndex) : Vector3P(0, 0, 0);
+  if (!entity) return model;
+  // The point moves with the bone of its vertex, then with the frame.
+  if (const int bone = type ? type->GetPathPointBone(pointIndex) : -1; bone >= 0)
+    if (const LODShape *shape = entity->GetShape())
+      model = entity->AnimationMatrix(shape->SpecialIndex(SLPaths), bone).FastTransform(model);
+  return entity->GetTransform().FastTransform(model);
 }
 
 int IPaths::FindNearestOf(const AutoArray<int> &points, const Vector3P &position, Vector3P &found) const {
   const BuildingType *type = GetType();
-  const Object *object = GetObject();
+  const Entity *object = GetObject();
   found = Vector3P(0, 0, 0);
   if (!type || points.Size() == 0) return -1;
   const Vector3P local = object ? object->GetInvTransform().FastTransform(position) : position;

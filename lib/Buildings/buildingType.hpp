@@ -11,7 +11,7 @@
 #include "lib/Entities/plateBuffer.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 
-class Object;
+class Entity;
 class Shape;
 
 // What a walker does on reaching a path point.
@@ -106,6 +106,9 @@ public:
   // level's points, mapped to its vertex and clamped to the vertices; the
   // origin without a paths level or vertices.
   Vector3P GetPathPointPos(int index) const;
+  // The sub-skeleton bone that moves a path point's vertex (its first bone
+  // reference, the index clamped as above); -1 when none does.
+  int GetPathPointBone(int index) const;
   // Whether a path point stands for a vertex of the paths level.
   bool PathPointHasVertex(int index) const;
 
@@ -176,7 +179,8 @@ public:
   explicit IPaths(int positionCount);
   virtual ~IPaths() = default;
   virtual const BuildingType *GetType() const = 0;
-  virtual const Object *GetObject() const = 0;
+  // The building entity.
+  virtual const Entity *GetObject() const = 0;
 
   int GetEntranceCount() const;
   int GetPositionCount() const;

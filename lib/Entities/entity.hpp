@@ -1,306 +1,363 @@
 #pragma once
-// Simulated world objects, in the form the landscape and the world's entity
-// lists need: an object with a type, a simulation step and its interval, a
-// start-of-simulation slot and a deletion mark. The entity subsystem grows
-// this class (and its type) into the full entity.
+// The simulated world object: every vehicle, soldier, shot, effect, camera
+// and sound source derives from Entity. Beside the typed object it keeps the
+// simulation timers, the rigid-body state, hit points, animation states, the
+// attachment to another entity, the hierarchy parent of a moved-out entity,
+// the membership in one of the world's entity lists with the move-out and
+// delete protocol, and the lock on the land squares it needs loaded.
+// Entities are never destroyed by their users: SetDelete marks one and
+// queues it in its list, and the world removes it between frames.
 #include <cstdint>
 
-#include "El/ParamFile/paramFile.hpp"
-#include "El/SimpleExpression/simpleExpression.hpp"
-#include "Es/Memory/frameStore.hpp"
-#include "Es/Types/lLinks.hpp"
-#include "lib/Shape/shape.hpp"
-#include "lib/Animation/animationSource.hpp"
-#include "lib/Entities/destructionEffectsConfig.hpp"
-#include "lib/Buildings/fsmEntity.hpp"
-#include "lib/Objects/object.hpp"
-#include "lib/Objects/objectDestroyAnim.hpp"
-#include "lib/Entities/proxyObjectTyped.hpp"
-#include "lib/Animation/sectionAnimation.hpp"
-#include "lib/Entities/woundInfo.hpp"
+#include "El/Math/color.hpp"
+#include "El/Math/math3dP.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Containers/refArray.hpp"
+#include "Es/Strings/rString.hpp"
+#include "Es/Types/softLinks.hpp"
+#include "lib/Entities/objectTyped.hpp"
+#include "lib/Entities/entityActivity.hpp"
+#include "lib/World/entityList.hpp"
 
-// The importance a simulation step runs with: 0 full detail with collision
-// resolution, 1 the step accepted without resolution, 2 and above neither.
-using SimulationImportance = int32_t;
+class IExplosion;
+class Landscape;
 
-class EntityType;
+namespace EntitySource {
+// Source position of the entity module's assertions and checks.
+constexpr const char *File = "Lib/simul";
+constexpr int MoveOutLine = 1127;
+constexpr int OnMovedOutLine = 1141;
+constexpr int MoveOutDirectLine = 1150;
+constexpr int CancelMoveOutLine = 1162;
+constexpr int MoveInLine = 1170;
+constexpr int LandContactLine = 2385;
+constexpr int AnimateLockedLine = 2731;
+constexpr const char *MoveOutExpression = "_moveOutState == MOIn";
+constexpr const char *NotListedExpression = "GetList() == 0";
+constexpr const char *MovingOutExpression = "_moveOutState==MOMovingOut";
+constexpr const char *MovedOutExpression = "_moveOutState == MOMovedOut";
+constexpr const char *LandContactExpression = "minY<3.402823466e+38F";
+constexpr const char *AnimateLockedExpression = "_shape->IsLevelLocked(level)";
+// The locked read of a soft link.
+constexpr const char *LinkFile = "Es/Types/softLinks";
+constexpr int LinkLockedLine = 196;
+constexpr const char *LinkLockedExpression = "_locked>0";
+} // namespace EntitySource
 
-// One entry of a type's class "HitPoints": the entry's class name, its armor
-// (the entry's "armor" times the type's armor) and what the entry names.
-struct HitPoint {
-  RString name;
-  int selection = -1;
-  float armor = 10.0f;
-  float invArmor = 0.1f;
-  float passThrough = 1.0f;
-  int material = -1;
-  // The compiled "depends" over "Total" and the type's hit point names;
-  // hasDependency false when there is none or it did not compile.
-  ExpressionCode dependency;
-  bool hasDependency = false;
-  // The geometry level's convex components named by "convexComponent".
-  AutoArray<int> convexComponents;
-  // The classes of the entry's own "DestructionEffects".
-  AutoArray<DestructionEffectRecord> destructionEffects;
+// Where an entity stands in the move-out protocol.
+enum MoveOutState : uint8_t { MOIn = 0, MOMovingOut = 1, MOMovedOut = 2 };
+
+// The animation state of one phase slot of the type.
+struct EntityAnimationState {
+  float _phase = 0;
+  float _phaseWanted = 0;
 };
 
-// One pair of "animateTextures": the animated selection and its speed
-// (1/period, 0 for a period not above 0).
-class EntityAnimatedTexture : public RefCount {
-public:
-  EntityAnimatedTexture();
-  ~EntityAnimatedTexture() override;
-  AnimationAnimatedTexture texture;
-  float speed = 0;
+// A plane {normal, d}: the points p with normal . p + d = 0.
+struct EntityPlane {
+  Vector3P normal{0, 1, 0};
+  float d = 0;
 };
 
-// The class name of a proxy's type: "Proxy" and the part of the proxy's
-// model name after its last backslash.
-RString ProxyClassName(const char *proxyModelName);
+class Entity;
 
-// The configuration-loaded, shared description of a kind of entity. Types are
-// counted; the vehicle type bank finds them by (class name, shape name) and
-// caches the released ones (its node is the frame-store link).
-// Member access on a configuration class: a missing member reports
-// "No entry '%s'." and reads as 0 or the empty string.
-RString MemberText(const ParamEntryPtr &cls, const char *name);
-int MemberInt(const ParamEntryPtr &cls, const char *name);
-float MemberFloat(const ParamEntryPtr &cls, const char *name);
-
-class EntityType : public TaskEnabledRemoveLLinks,
-                   public LODShapeLoadHandler,
-                   public LinkBidirWithFrameStoreT<FrameStoreTraits>,
-                   public AnimatedType {
+// A controller of ambient life that creates entities and may end them; it
+// is told when one of its entities goes.
+class AmbientController {
 public:
-  // A type of no configuration class and no model; derived types and tests
-  // set it up through Load or InitInternal.
-  EntityType() = default;
-  // From a configuration class: name and class taken, scope 0, no model.
-  explicit EntityType(const ParamEntryPtr &cls);
-  // From a model (may be null): scope 1, reversed, one shape reference.
-  explicit EntityType(LODShapeWithShadow *shape);
-  ~EntityType() override;
-  EntityType(const EntityType &) = delete;
-  EntityType &operator=(const EntityType &) = delete;
-
-  // The last release hands the type back to the bank (cached or deleted).
-  void OnUnused() const override;
-
-  virtual void Load(const ParamEntryPtr &cls, const char *shapeName);
-  // Set-up of the internal types ("#name").
-  void InitInternal(const char *name, const char *shapeName);
-
-  virtual float GetArmor() const { return 1.0f; }
-  virtual bool IsPerson() const { return false; }
-  // The size of the type's features; the caller passes its own record,
-  // whose second value a type may weigh (buildings with lights do).
-  virtual float GetFeatureSize(const Vector3P &record) const { return _featureSize; }
-  // The typed objects of the model's proxies: count of a level (0 beyond
-  // the built levels), the object of an entry (null when it has none) and
-  // the bone of the proxy in the loaded level (-1 when none).
-  virtual int GetProxyCount(int level) const;
-  virtual Object *GetProxy(int level, int index) const;
-  virtual int GetProxyBone(int level, int index) const;
-  // Builds the typed proxy objects of a model level once it is loaded, and
-  // drops them when it unloads.
-  void InitLevelProxyObjects(int level);
-  // Empties the proxy entries and sizes them for the model's levels.
-  void ResetProxyObjects(const LODShape *model);
-  void DeinitLevelProxyObjects(int level);
-  virtual int GetWeaponProxyKind() const { return -1; }
-  // Asks for the models of the proxies of the model's level: each proxy
-  // class's type preloads its model, else the shape bank preloads the
-  // proxy's model; true when all are ready.
-  virtual bool InitLevelProxies(int priority, LODShape *model, int level);
-  virtual void InitShape();
-  virtual void DeinitShape();
-  // Bytes the bank's cache accounts for the type.
-  virtual size_t GetMemorySize() const { return sizeof(EntityType); }
-  // Whether a static entity of the type must exist as an entity: either
-  // part answering yes is enough.
-  bool NeedsEntity() const { return NeedsSimulationFirst() || NeedsSimulationSecond(); }
-  virtual bool NeedsSimulationFirst() const { return true; }
-  virtual bool NeedsSimulationSecond() const { return true; }
-  // True for the type classes that cannot be instanced (EntityType itself).
-  virtual bool IsAbstract() const { return true; }
-  virtual void CheckSkeleton();
-  // Bind and unbind the model data of one loaded level.
-  virtual void InitShapeLevel(int level);
-  virtual void DeinitShapeLevel(int level);
-
-  // The model's load handler: model data follows the model and its levels.
-  void LODShapeLoaded(LODShape *shape) override;
-  void LODShapeUnloaded(LODShape *shape) override;
-  void ShapeLoaded(LODShape *shape, int level) override;
-  void ShapeUnloaded(LODShape *shape, int level) override;
-  bool PrepareProxiesForDrawing(LODShape *shape, int level, const void *proxies, int count, bool wait) override;
-
-  // Users of the model: the first loads it and builds the model data, the
-  // last lets it go.
-  void ShapeAddRef();
-  void ShapeRelease();
-  void SetShape(LODShapeWithShadow *shape);
-  // True when the model is ready (a type without a model path always is).
-  bool PreloadShape(int priority = 100);
-  // The same, and the model level the scene needs at the squared distance
-  // (nothing for level 127) must be loaded with its textures ready.
-  bool PreloadShape(int priority, float distance2);
-  // Requires, for each typed proxy of the level that has an object, the
-  // level of its model needed at the distance (seen at the object's scale
-  // times scale) and, with textures, that level's textures; true when all
-  // are ready.
-  virtual bool PreloadProxies(int level, float distance2, float scale, bool withTextures) const;
-
-  int FindHitPoint(const char *name) const;
-  bool IsKindOf(const EntityType *type) const;
-  bool IsKindOf(const char *name) const;
-
-  const RString &GetName() const { return _name; }
-  const RString &GetShapeKey() const { return _shapeKey; }
-  const RString &GetShapeName() const { return _shapeName; }
-  const RString &GetSimName() const { return _simName; }
-  const ParamEntryPtr &GetParamEntry() const { return _par; }
-  bool HasParamEntry() const { return _par.GetPointer() != nullptr; }
-  EntityType *GetParentType() const { return _parentType; }
-  LODShapeWithShadow *GetShape() const;
-  int GetShapeRefCount() const { return _shapeRef; }
-  int GetScope() const { return _scope; }
-  bool IsReversed() const { return _reversed; }
-  bool HasShadow() const { return _shadow; }
-  int GetAnimated() const { return _animated; }
-  int GetPlacement() const { return _placement; }
-  float GetInvArmorStructural() const { return _invArmorStructural; }
-  const AutoArray<HitPoint> &GetHitPoints() const { return _hitPoints; }
-  const AutoArray<DestructionEffectRecord> &GetDestructionEffects() const { return _destructionEffects; }
-  bool HasDestructionEffects() const { return _hasDestructionEffects; }
-  ObjectDestroyAnim *GetDestroyAnim() const { return _destroyAnim; }
-  // The per-level proxy entries; null until a level's proxies are built.
-  ProxyObjectTypedBuffer *GetProxyObjects() const { return _proxyObjects; }
-  const RefArray<EntityAnimatedTexture> &GetAnimatedTextures() const { return _animatedTextures; }
-  const AnimationHolder &GetAnimations() const { return _animations; }
-  const AnimationSourceArray &GetAnimationSources() const { return _animSources; }
-  WoundInfo *GetWoundInfo() const { return _woundInfo; }
-  int GetBoundingSelection() const { return _boundingSelection; }
-  const RefArray<FSMEntityType> &GetStateMachines() const { return _stateMachines; }
-  // The model the load handler is registered on (may outlive GetShape).
-  LODShape *GetShapeWithHandler() const { return _shapeWithHandler.GetLink(); }
-
-protected:
-  void SetDefaults();
-  void LoadHitPoints(LODShape *model);
-  // The model the model data is built for: the held model, else the one a
-  // load-handler call is made for.
-  LODShape *ModelInUse() const;
-  // Registers the handler on the model (taking its animation mode first).
-  void RegisterLoadHandler(LODShape *model);
-  // Asks for the model of one proxy; true when it is ready.
-  static bool PreloadProxyModel(int priority, const ProxyObject &proxy);
-  // Asks for the model and the models of its loaded levels' proxies; model
-  // is the model once it is there.
-  bool PreloadModel(int priority, Ref<LODShapeWithShadow> &model);
-  // The level the scene needs of the model at the squared distance loaded,
-  // and with textures its textures ready; true also when none is needed.
-  static bool PreloadLevelWithTextures(LODShape *model, float distance2, bool withTextures);
-  friend class EntityTypeHandlerCall;
-
-  int _shapeRef = 0;
-  Ref<LODShapeWithShadow> _shape;
-  RString _name;
-  RString _shapeKey;
-  RString _shapeName;
-  LLink<LODShape> _shapeWithHandler;
-  // The model a handler call runs for while the type holds none.
-  LODShape *_modelInCall = nullptr;
-  // The binding of the model's skeleton held while the handler is registered.
-  Skeleton *_boundSkeleton = nullptr;
-  // Set while the proxies of the model are asked for.
-  bool _preloadingProxies = false;
-  ParamEntryPtr _par;
-  Ref<EntityType> _parentType;
-  float _accuracy = 1.0f;
-  bool _reversed = false;
-  bool _shadow = true;
-  bool _autocenter = true;
-  bool _useRoadwayForVehicles = false;
-  uint8_t _animated = 1;
-  uint8_t _placement = 0;
-  RString _simName;
-  int _scope = 0;
-  RefArray<EntityAnimatedTexture> _animatedTextures;
-  AnimationHolder _animations;
-  AnimationSourceArray _animSources;
-  int _nUserSources = 0;
-  Ref<ObjectDestroyAnim> _destroyAnim;
-  AutoArray<DestructionEffectRecord> _destructionEffects;
-  bool _hasDestructionEffects = false;
-  float _invArmorStructural = 1.0f;
-  float _featureSize = 0.0f;
-  Ref<WoundInfo> _woundInfo;
-  AutoArray<HitPoint> _hitPoints;
-  int _boundingSelection = -1;
-  Ref<ProxyObjectTypedBuffer> _proxyObjects;
-  RefArray<FSMEntityType> _stateMachines;
+  virtual ~AmbientController() = default;
+  virtual void OnEntityDeleted(Entity *entity) = 0;
 };
 
-// A type that can be instanced whatever its "scope".
-class EntityPlainType : public EntityType {
+// The interface through which animation sources read an entity's values.
+class Animated {
 public:
-  explicit EntityPlainType(const ParamEntryPtr &cls) : EntityType(cls) { _scope = 1; }
-  explicit EntityPlainType(LODShapeWithShadow *shape) : EntityType(shape) {}
-  void Load(const ParamEntryPtr &cls, const char *shapeName) override;
-  bool IsAbstract() const override { return false; }
-  size_t GetMemorySize() const override { return sizeof(*this); }
+  virtual ~Animated() = default;
 };
 
-// A plain type whose levels have no proxies.
-class EntityPlainTypeNoProxy : public EntityPlainType {
+class Entity : public ObjectTyped, public Animated {
 public:
-  using EntityPlainType::EntityPlainType;
-  Object *GetProxy(int level, int index) const override;
-  int GetProxyBone(int level, int index) const override;
-  size_t GetMemorySize() const override { return sizeof(*this); }
-};
-
-// The types of names beginning with '#': no class, no model.
-class EntityInternalType : public EntityType {
-public:
-  EntityInternalType() = default;
-  bool IsAbstract() const override { return false; }
-  size_t GetMemorySize() const override { return sizeof(*this); }
-};
-
-class Entity : public Object {
-public:
-  // The simulation interval of a new entity, in seconds.
+  // The step lengths of a new entity, in seconds.
   static constexpr float DefaultSimulationPrecision = 1.0f / 15.0f;
+  static constexpr float DefaultSimulationAIPrecision = 0.2f;
+  // Collision damage is ignored this long after construction.
+  static constexpr int32_t DamageGraceMs = 2000;
+  // The network precision class "not yet computed".
+  static constexpr uint8_t PrecisionUnknown = 4;
+  // The civilian side.
+  static constexpr int32_t SideCivilian = 3;
 
-  // The type may be null (the entity counts it); the id is the usual
-  // creation pair.
-  Entity(LODShapeWithShadow *shape, const EntityType *type, const CreateObjectId &id);
+  // The shape may be null; the type is required (an entity without one
+  // reports and acts as for a type with no hit points, sources or
+  // animations).
+  Entity(LODShapeWithShadow *shape, EntityType *type, const CreateObjectId &id);
+  ~Entity() override;
 
+  // ---- Object slots ----
+  void SetNetworkId(const NetworkId &id) override { _networkId = id; }
+  NetworkId GetNetworkId() const override { return _networkId; }
+  bool IsLocal() const override { return _local; }
+  void SetLocal(bool local) override { _local = local; }
+  // Removing an entity marks it for deletion.
+  void DestroyObject() override { SetDelete(); }
   size_t GetClassSize() const override { return sizeof(Entity); }
   bool IsKindOf(const ObjectClassToken &token) const override;
-  const EntityType *GetType() const override { return _entityType.GetRef(); }
+  bool HasHierParent() const override;
+  void SetAnimatedOrientation(const Matrix3P &orientation) override { _animatedOrientation = orientation; }
+  const Matrix3P &GetAnimatedOrientation() const override { return _animatedOrientation; }
+  Object *GetHierParent() const override;
+  // Attaches with no offset and no memory point.
+  void AttachTo(Ref<Object> object) override { AttachTo(object.GetRef(), VZero, -1); }
+  // Needs a skeleton: reports "No skeleton for this shape" and fails
+  // without one.
+  bool PrepareBoneMatrices(SkinMatrices &matrices, LODShape *shape, int level) override;
+  void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override;
+  void Deanimate(int level, bool skinned) override {}
+  float GetLevelSphere(int level, Vector3P &center, float &radius, const Matrix4P &transform,
+                       float scale) const override;
+  float GetBoundingBox(Vector3P (&box)[2]) const override;
+  float GetRadius() const override;
+  ObjectDestroyAnim *GetDestroyAnimation() const override;
+  // The object's move, then the type's sources re-initialise their state
+  // and the animated bounds follow.
+  void Move(const Matrix4P &transform) override;
+  using ObjectTyped::Move;
+  const Vector3P &GetSpeed() const override { return _speed; }
+  void SetConstantColor(const Color &color) override { _constantColor = color; }
+  const Color &GetConstantColor() const override { return _constantColor; }
   bool IsMarkedForDelete() const override { return _delete; }
+  void AnimatePoint(Vector3P &out, int level, int index) const override;
+  // Hierarchy-aware: a moved-out entity lives inside its parent.
+  Matrix4P GetTransform() const override;
+  Matrix4P GetInvTransform() const override;
+  Vector3P GetWorldPosition() const override;
+  Vector3P GetSpeedVector() const override;
+  // The cached inverse of the frame, recomputed once after a change.
+  void GetInvTransform(Matrix4P &out) const override;
 
-  // Marks the entity for deletion; a second call changes nothing.
-  void SetDelete();
-  // One simulation step of deltaT seconds; the base entity does nothing.
+  // The frame setters mark the cached inverse stale.
+  const Vector3P &SetPosition(const Vector3P &position) override;
+  void SetTransform(const Matrix4P &transform) override;
+  void SetTransformGeneral(const Matrix4P &transform) override;
+  void SetTransformCheckOrthogonal(const Matrix4P &transform) override;
+  void SetOrient(const Vector3P &direction, const Vector3P &up) override;
+  void SetOrientation(const Matrix3P &orientation) override;
+  void SetOrientationGeneral(const Matrix3P &orientation) override;
+  void SetScale(float scale) override;
+  // Writes the cached inverse from the frame; the stale flag stays.
+  void UpdateInvTransform();
+
+  // ---- the entity's own slots, in order ----
+  // 1: AI entities keep the script variable name; the base drops it.
+  virtual void SetVarName(RString name) {}
+  virtual RString GetControlSchemeName() const { return RString("Characters"); }
+  // The position is not used.
+  virtual void SetAmbient(Object *ambient, const Vector3P &position) { _ambient = ambient; }
+  // Five effect levels of the player's input device.
+  virtual void GetFeedbackEffects(float (&effects)[5]) const;
+  virtual void OnCameraChanged() {}
+  virtual void OnAnimationStarted() {}
+  virtual void OnAnimationFinished() {}
+  virtual void EntitySlot08() {}
+  virtual void OnInitEvent() {}
+  virtual bool CanFloat() const { return false; }
+  // Placement on terrain and roadways, never lifted to the water surface.
+  virtual void PlaceOnSurfaceNoWater(Matrix4P &transform);
+  virtual int GetMaxUpdatePrecision() const { return 3; }
+  virtual int GetMinUpdatePrecision() const { return 0; }
+  // The damage value to apply instead of newDamage.
+  virtual float HandleDamage(int hitIndex, float newDamage, Object *killer, const RString &ammo, bool &changed) {
+    return newDamage;
+  }
+  virtual bool AffectsArea(const Vector3P &position, float radius) const { return false; }
+  virtual Vector3P AdjustAirFlow(const Vector3P &position, const Vector3P &flow) const { return flow; }
+  // The radius of the sphere ground clutter bends away from (0: none);
+  // center is not written by the base.
+  virtual float ClutterBendingSphere(const Vector3P &position, float radius, Vector3P &center) const { return 0; }
+  virtual float ClutterFlattening(float &a, float &b, const Vector3P &position, float radius) const {
+    a = 0, b = 0;
+    return 0;
+  }
+  // Runs before a local impulse is accumulated.
+  virtual void AddImpulseHook(const Vector3P &force, const Vector3P &torque) {}
+  virtual float EntitySlot20() const { return 0.1f; }
+  // Tells the ambient controller that the entity goes.
+  virtual void OnDelete();
+  virtual bool EntitySlot22() const { return true; }
+  virtual void AfterDamage() {}
+  virtual void OnHitPointDamaged(int hitIndex, Object *killer) {}
+  virtual float EntitySlot25() const { return 0; }
+  // The state machines' script texts; no machine runs on the base entity.
+  virtual void RunFSMScript(const RString &text) {}
+  virtual float EvaluateFSMScript(const RString &text) { return 0; }
+  virtual void BeginStep() {}
+  virtual void EndStep() {}
+  // One simulation step of deltaT seconds.
   virtual void Simulate(float deltaT, SimulationImportance precision) {}
+  virtual void SimulateAI(float deltaT, SimulationImportance precision) {}
+  // Follows the entity it is attached to, then steps its own attachments.
+  virtual void SimulateAttached(float deltaT);
+  // Moves the animation sources; true while one still moves.
+  virtual bool AnimateSources(float deltaT) { return false; }
+  virtual Vector3P GetNetworkPositionOffset() const { return VZero; }
+  virtual void CleanUp() {}
+  virtual void CleanUpMoveOut() {}
+  virtual void SetTimeToLive(float seconds) {}
+  // Whether the land squares the entity needs are loaded (asking for them).
+  virtual bool PrepareSimulation();
+  virtual void Sound(bool inside, float deltaT) {}
+  virtual void UnloadSound() {}
+  virtual bool PrepareBoneMatricesSecondary(SkinMatrices &matrices, LODShape *shape, int level);
+  virtual void EntitySlot42() {}
+  virtual IExplosion *GetExplosion() const { return nullptr; }
+
   // Called once when the entity's simulation starts; nothing in the base.
   virtual void StartSimulation() {}
 
-  // The interval of the simulation steps, in seconds.
+  // ---- list protocol ----
+  // Runs OnDelete and MarkForDelete once; later calls change nothing.
+  void SetDelete();
+  // Sets the delete flag and queues the entity in its list.
+  void MarkForDelete();
+  bool IsDeleted() const { return _delete; }
+  EntityList *GetList() const { return _list; }
+  // Leaving the lists to live inside a parent (a soldier boarding a
+  // vehicle): queued here, finished by OnMovedOut once the world took the
+  // entity out of its list.
+  void MoveOut(Object *parent);
+  void OnMovedOut();
+  // For an entity in no list: straight to moved out.
+  void MoveOutDirect(Object *parent);
+  void CancelMoveOut();
+  void MoveIn();
+  bool IsMovedIn() const { return _moveOutState == MOIn; }
+  MoveOutState GetMoveOutState() const { return MoveOutState(_moveOutState); }
+  bool IsMoveOutInProgress() const { return _moveOutState == MOMovingOut; }
+
+  // ---- attachment ----
+  // Attaches to an entity: offset in the parent's model space, plus the
+  // parent's memory point when memPointIndex is not negative. A cycle is
+  // refused.
+  void AttachTo(Object *object, const Vector3P &offset, int memPointIndex);
+  void Detach();
+  bool IsAttached() const { return _attachedTo.NotNull(); }
+  Entity *GetAttachedTo() const { return _attachedTo.GetLink(); }
+  void SetAttachedTrans(const Matrix3P &trans) { _attachedTrans = trans; }
+  const Matrix3P &GetAttachedTrans() const { return _attachedTrans; }
+  void AddAttachment(Entity *entity);
+  // Reports "[Error] Attachment not found!" when the entity is not listed.
+  void RemoveAttachment(Entity *entity);
+  int GetAttachedCount() const { return _attachedObjects.Size(); }
+
+  // ---- simulation readiness ----
+  // Whether the object lists of the land squares [xMin, xMax] x [zMin, zMax]
+  // are loaded; keeps them locked while the entity needs them.
+  bool UseObjects(int xMin, int xMax, int zMin, int zMax);
+  const ObjectListRectLock &GetObjectListLock() const { return _objectLists; }
+
+  // ---- bounds and placement ----
+  void RecalculateAnimatedBounds();
+  float GetAnimatedBoundRadius() const { return _animatedBoundRadius; }
+  const Vector3P &GetAnimatedBoundMin() const { return _animatedBoundMin; }
+  const Vector3P &GetAnimatedBoundMax() const { return _animatedBoundMax; }
+  EntityPlane GetLandContactPlane(const LODShape *shape) const;
+  // The offset of the model's contact with the ground from its origin.
+  Vector3P GetLandContactOffset() const;
+  // Places the transform on the surface under it, lifted to the water
+  // surface.
+  void PlaceOnSurface(Matrix4P &transform);
+  using ObjectTyped::PlaceOnSurface;
+  // Whether the entity (or the point) lies nearer the scene camera than
+  // min(distance, the current view distance); false without a scene.
+  bool IsInRangeOfCamera(float distance) const;
+  static bool IsInRangeOfCamera(const Vector3P &point, float distance);
+
+  // ---- animation ----
+  // The transform of a skeleton bone after the entity's animations.
+  Matrix4P AnimationMatrix(int level, int bone) const;
+
+  // ---- state ----
   float GetSimulationPrecision() const { return _simulationPrecision; }
   void SetSimulationPrecision(float seconds) { _simulationPrecision = seconds; }
+  float GetSimulationAIPrecision() const { return _simulationAIPrecision; }
+  uint8_t GetPrec() const { return _prec; }
+  int32_t GetReadyFrame() const { return _readyFrame; }
+  bool GetReadyResult() const { return _readyResult; }
+  int32_t GetTargetSide() const { return _targetSide; }
+  bool GetLandContact() const { return _landContact; }
+  bool GetObjectContact() const { return _objectContact; }
+  bool GetWaterContact() const { return _waterContact; }
+  int32_t GetDisableDamageUntil() const { return _disableDamageUntil; }
+  const AutoArray<float> &GetHit() const { return _hit; }
+  int GetHitEffectCount() const { return _hitEffects.Size(); }
+  const AutoArray<float> &GetTextureAnimationPhases() const { return _textureAnimationPhases; }
+  const AutoArray<EntityAnimationState> &GetAnimationStates() const { return _animationStates; }
+  const Matrix3P &GetInvAngInertia() const { return _invAngInertia; }
+  const Vector3P &GetModelSpeed() const { return _modelSpeed; }
+  void SetSpeed(const Vector3P &speed);
+  Object *GetAmbient() const { return _ambient.GetRef(); }
+  int GetActivityCount() const { return _activities.Size(); }
 
   // The type's two simulation queries; false while the entity has no type.
-  bool TypeNeedsSimulationFirst() const { return _entityType && _entityType->NeedsSimulationFirst(); }
-  bool TypeNeedsSimulationSecond() const { return _entityType && _entityType->NeedsSimulationSecond(); }
+  bool TypeNeedsSimulationFirst() const { return _heldType && _heldType->NeedsSimulationFirst(); }
+  bool TypeNeedsSimulationSecond() const { return _heldType && _heldType->NeedsSimulationSecond(); }
 
 protected:
-  // The entity holds one count of its type.
-  Ref<const EntityType> _entityType;
+  friend class EntityList;
+  void SetList(EntityList *list) { _list = list; }
+  // The parent's transform of this entity as a proxy child; the identity
+  // (after the report) when the parent is gone.
+  Matrix4P HierarchyTransform() const;
+  // The inverse that stands for the frame's cache.
+  void MarkInvTransformDirty() { _invTransformDirty = true; }
+
   float _simulationPrecision = DefaultSimulationPrecision;
+  float _simulationAIPrecision = DefaultSimulationAIPrecision;
+  float _simulationSkipped = 0;
+  float _simulationAISkipped = 0;
+  uint8_t _prec = PrecisionUnknown;
+  int32_t _readyFrame = -1;
+  bool _readyResult = false;
+  mutable bool _invTransformDirty = false;
+  Ref<Object> _ambient;
+  ObjectListRectLock _objectLists{16, 5};
+  AutoArray<float> _hit;
+  AutoArray<SoftLink<Entity>> _hitEffects;
+  mutable Matrix4P _invTransform = MIdentity;
+  Color _constantColor;
+  EntityList *_list = nullptr;
+  Vector3P _speed{0, 0, 0};
+  Vector3P _modelSpeed{0, 0, 0};
+  Vector3P _angVelocity{0, 0, 0};
+  Vector3P _angMomentum{0, 0, 0};
+  Matrix3P _invAngInertia = M3Identity;
+  Vector3P _acceleration{0, 0, 0};
+  Vector3P _impulseForce{0, 0, 0};
+  Vector3P _impulseTorque{0, 0, 0};
+  int32_t _targetSide = SideCivilian;
+  bool _objectContact = false;
+  bool _landContact = true;
+  bool _waterContact = false;
   bool _delete = false;
+  bool _local = true;
+  uint8_t _moveOutState = MOIn;
+  SoftLink<Object> _hierParent;
+  int32_t _disableDamageUntil = 0;
+  NetworkId _networkId;
+  AutoArray<float> _textureAnimationPhases;
+  AutoArray<EntityAnimationState> _animationStates;
+  RefArray<EntityActivity> _activities;
+  float _animatedBoundRadius = 0;
+  Vector3P _animatedBoundMin{0, 0, 0};
+  Vector3P _animatedBoundMax{0, 0, 0};
+  SoftLink<Entity> _attachedTo;
+  Vector3P _attachedOffset{0, 0, 0};
+  Matrix3P _attachedTrans = M3Identity;
+  int32_t _attachedMemPointIndex = -1;
+  AutoArray<SoftLink<Entity>> _attachedObjects;
+  Matrix3P _animatedOrientation = M3Identity;
 };
+
+// The entity of an object; null for any other object.
+Entity *AsEntity(Object *object);
+const Entity *AsEntity(const Object *object);

@@ -2,7 +2,7 @@
 // A plain world object that holds its entity type: proxies of weapons,
 // crews and decorations, and the objects that always show or hide. While it
 // exists it holds one model reference of its type.
-#include "lib/Entities/entity.hpp"
+#include "lib/Entities/entityType.hpp"
 
 extern const ObjectClassToken ObjectTypedClassToken;
 
@@ -20,7 +20,7 @@ protected:
   Ref<EntityType> _heldType;
 };
 
-class ObjectTyped : private TypeShapeUse, public Object {
+class ObjectTyped : protected TypeShapeUse, public Object {
 public:
   // The model may be null (an object that draws nothing); the type must
   // not be.

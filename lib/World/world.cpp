@@ -3,6 +3,7 @@
 #include "El/Evaluator/gameState.hpp"
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Entities/entity.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 
@@ -90,3 +91,48 @@ void World::UpdateDistanceLimits() {
   }
   GShadowDistance = shadow;
 }
+
+void World::AddOutVehicle(Object *vehicle) {
+  if (!vehicle) return;
+  if (!(vehicle->RefCounter() == 0 || _outVehicles.Find(vehicle) < 0)) {
+    FailedAssertion(WorldSource::File, WorldSource::OutVehicleLine, WorldSource::OutVehicleExpression);
+    return;
+  }
+  _outVehicles.Add(Ref<Object>(vehicle));
+}
+
+void World::RemoveQueuedEntities(EntityList &list) {
+  RefArray<Object> queued;
+  list.TakeQueued(queued);
+  for (int i = 0; i < queued.Size(); ++i) {
+    Entity *entity = AsEntity(queued[i]);
+    if (!entity) continue;
+    if (entity->IsDeleted()) {
+      entity->CleanUp();
+    } else if (entity->IsMoveOutInProgress()) {
+      AddOutVehicle(entity);
+      entity->OnMovedOut();
+      entity->CleanUpMoveOut();
+    } else {
+      // Its move out was cancelled: it stays in the list.
+      list.Add(entity);
+    }
+  }
+}
+
+void World::AddAttachedOnVehicle(AttachedOnVehicle *frame) {
+  if (!frame) return;
+  for (AttachedOnVehicle *registered : _attachedOnVehicles)
+    if (registered == frame) return;
+  _attachedOnVehicles.Add(frame);
+}
+
+void World::RemoveAttachedOnVehicle(AttachedOnVehicle *frame) {
+  for (int i = 0; i < _attachedOnVehicles.Size(); ++i)
+    if (_attachedOnVehicles[i] == frame) {
+      _attachedOnVehicles.Delete(i);
+      return;
+    }
+}
+
+void World::SetDefaultEntityType(EntityType *type) { _defaultEntityType = type; }

@@ -3,8 +3,11 @@
 // objects and the landscape need: its current user-interface display, the
 // root of the chain of open displays, the running script VMs, the mission's
 // namespace of global variables, the search for an object by its identity,
-// the wind, the view distances, the entity lists and the test of which world
-// entries the landscape collects. The world simulation fills it in.
+// the wind, the view distances, the entity lists with their move-out and
+// delete pass, the out-vehicle list, the frames that follow vehicles, the
+// land squares in use, the class check of the creators, the default entity
+// type, the frame number and the test of which world entries the landscape
+// collects. The world simulation fills it in.
 
 #include "El/Evaluator/scriptVM.hpp"
 #include "El/Math/math3dP.hpp"
@@ -12,14 +15,22 @@
 #include "Es/Containers/refArray.hpp"
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
+#include "El/ParamFile/paramFile.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/World/entityList.hpp"
 
 class Object;
 class ObjectId;
 class GameDataNamespace;
+class EntityType;
+class AttachedOnVehicle;
 
-// A list of the world's entities; each holds one counted reference.
-using EntityList = RefArray<Object>;
+namespace WorldSource {
+// Source position of the world's assertions.
+constexpr const char *File = "Lib/world";
+constexpr int OutVehicleLine = 6120;
+constexpr const char *OutVehicleExpression = "vehicle->RefCounter()==0 || _outVehicles.Find(vehicle)<0";
+} // namespace WorldSource
 
 class World {
 public:
@@ -79,6 +90,38 @@ public:
   EntityList &EffectEntities() { return _effectEntities; }
   // Appends to the effects; the list holds one reference.
   void AddEffectEntity(Object *entity);
+  // The out-vehicle list: entities moved out of the lists into a parent.
+  // Adding one already there is asserted.
+  void AddOutVehicle(Object *vehicle);
+  const RefArray<Object> &OutVehicles() const { return _outVehicles; }
+  // The between-frames pass over one list: its queued entities leave it;
+  // those moving out join the out-vehicle list and are told so, the deleted
+  // ones are cleaned up and let go.
+  void RemoveQueuedEntities(EntityList &list);
+  // The frames that follow vehicles (not counted: each unregisters itself).
+  void AddAttachedOnVehicle(AttachedOnVehicle *frame);
+  void RemoveAttachedOnVehicle(AttachedOnVehicle *frame);
+  const AutoArray<AttachedOnVehicle *> &AttachedOnVehicles() const { return _attachedOnVehicles; }
+
+  // ---- land squares the entities need ----
+  // Whether every square of [xMin, xMax] x [zMin, zMax] is already in use;
+  // none is in a world without object-list streaming.
+  virtual bool AreObjectListsUsed(int xMin, int xMax, int zMin, int zMax) const { return false; }
+  // Whether the object lists of the rectangle have finished loading; they
+  // always have without streaming.
+  virtual bool AreObjectListsLoaded(const LandSquareRect &rect) const { return true; }
+
+  // ---- classes and types ----
+  // Whether a configuration class may be used in the current mission (its
+  // owner activated): true when allowed.
+  virtual bool CheckClassAllowed(const ParamEntryPtr &cls) const { return true; }
+  // The entity type of helper entities (animators); may be null.
+  EntityType *GetDefaultEntityType() const { return _defaultEntityType; }
+  void SetDefaultEntityType(EntityType *type);
+  // The number of the current frame.
+  int32_t GetFrameNumber() const { return _frameNumber; }
+  void SetFrameNumber(int32_t frame) { _frameNumber = frame; }
+
   // Whether the landscape keeps the object (a world-side entry or a primary
   // static object with a model class) in its list of world entries.
   virtual bool AcceptWorldEntry(Object *object) const { return false; }
@@ -90,6 +133,10 @@ private:
   EntityList _entities;
   EntityList _vehicles, _slowVehicles, _verySlowVehicles, _animals;
   EntityList _effectEntities;
+  RefArray<Object> _outVehicles;
+  AutoArray<AttachedOnVehicle *> _attachedOnVehicles;
+  Ref<EntityType> _defaultEntityType;
+  int32_t _frameNumber = 0;
   Ref<AbstractOptionsUI> _options;
   AutoArray<Ref<ScriptVM>> _scriptVMs;
 };

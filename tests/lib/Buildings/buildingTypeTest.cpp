@@ -371,10 +371,10 @@ TEST(PathActionTest, KindsLaddersAndNames) {
 
 class PathsTestEntity : public Entity, public IPaths {
 public:
-  explicit PathsTestEntity(const BuildingType *type)
+  explicit PathsTestEntity(BuildingType *type)
       : Entity(nullptr, type, CreateObjectId{}), IPaths(type->GetPositions().Size()) {}
-  const BuildingType *GetType() const override { return static_cast<const BuildingType *>(_entityType.GetRef()); }
-  const Object *GetObject() const override { return this; }
+  const BuildingType *GetType() const override { return static_cast<const BuildingType *>(Entity::GetType()); }
+  const Entity *GetObject() const override { return this; }
   using IPaths::GetPosition;
   using Object::GetPosition;
 };
@@ -475,7 +475,14 @@ TEST_F(PathsQueryTest, PathPointPositionsAreClampedAndMapped) {
   const int16_t vertexToPoint[] = {2, 1, 0};
   for (int16_t v : pointToVertex) paths->PointToVertex().Add(v);
   for (int16_t p : vertexToPoint) paths->VertexToPoint().Add(p);
+  // Vertex 2 moves with bone 3, vertex 1 with none.
+  paths->BoneRefs().Resize(3);
+  paths->BoneRefs()[2].count = 1;
+  paths->BoneRefs()[2].bones[0].index = 3;
   Ref<BuildingType> mapped = WithModel("MappedHouse", MakeModel(paths, nullptr));
+  EXPECT_EQ(mapped->GetPathPointBone(0), 3);
+  EXPECT_EQ(mapped->GetPathPointBone(1), -1);
+  EXPECT_EQ(mapped->GetPathPointBone(-2), 3);
   const std::pair<int, float> cases[] = {{0, 2}, {2, 0}, {-4, 2}, {3, 2}, {40, 2}};
   for (auto [index, x] : cases) EXPECT_EQ(mapped->GetPathPointPos(index), Vector3P(x, 0, 0)) << index;
   EXPECT_TRUE(mapped->PathPointHasVertex(2));

@@ -178,7 +178,7 @@ TEST_F(LandscapeObjectsTest, StaticEntitiesGoToTheSlowListsByTheirInterval) {
   classed->_className = "Mill";
   Ref<LODShapeWithShadow> plain = Cube("shed.p3d", 1);
   struct Case {
-    const EntityType *type;
+    EntityType *type;
     LODShapeWithShadow *shape;
     uint8_t kind;
     float precision;

@@ -65,7 +65,7 @@ private:
 // An entity that counts its starts and the transforms set on it.
 class TestEntity : public Entity {
 public:
-  TestEntity(LODShapeWithShadow *shape, const EntityType *type, ObjectId id) : Entity(shape, type, CreateObjectId{1, id}) {}
+  TestEntity(LODShapeWithShadow *shape, EntityType *type, ObjectId id) : Entity(shape, type, CreateObjectId{1, id}) {}
   void StartSimulation() override { ++starts; }
   void SetTransform(const Matrix4P &transform) override {
     ++transformsSet;

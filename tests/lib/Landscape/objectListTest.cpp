@@ -311,6 +311,8 @@ TEST_F(ObjectListReleaseTest, AnEntityStillSimulatedStopsTheRelease) {
   Ref<LODShapeWithShadow> shape = Cube("mill.p3d", 1);
   list.Add(new TestObject(shape, ObjectId::Static(1, 2, 0)));
   Ref<TestEntity> mill = new TestEntity(shape, nullptr, ObjectId::Static(1, 2, 1));
+  // A map entity is made primary by the landscape that files it.
+  mill->SetKind(Object::Primary);
   list.Add(mill);
   world.SlowVehicles().Add(Ref<Object>(mill.GetRef()));
   int x = 7, z = 7;

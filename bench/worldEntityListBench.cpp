@@ -1,0 +1,90 @@
+// The world's list protocol for 20,000 entities: add each to an EntityList
+// (with its "listed twice" check), SetDelete every tenth (queued with the
+// "queued twice" check) and take the queued ones out. Beside it the same
+// adds, marks and erasures on a std::vector of pointers with a
+// std::unordered_set index of the members and one of the marked. Both
+// report entities per second; the entities are made outside the timing.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "lib/Entities/entity.hpp"
+#include "lib/World/entityList.hpp"
+
+namespace {
+
+constexpr int ListEntities = 20000;
+constexpr int DeleteEvery = 10;
+
+// The entities of one round, of an internal type without a model.
+std::vector<Ref<Entity>> MakeEntities(EntityType *type) {
+  std::vector<Ref<Entity>> entities;
+  entities.reserve(ListEntities);
+  for (int i = 0; i < ListEntities; ++i) entities.push_back(new Entity(nullptr, type, CreateObjectId{}));
+  return entities;
+}
+
+Ref<EntityType> BenchType() {
+  Ref<EntityType> type = new EntityInternalType();
+  type->InitInternal("#benchentity", "");
+  return type;
+}
+
+void BM_EntityListProtocol(benchmark::State &state) {
+  Ref<EntityType> type = BenchType();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Ref<Entity>> entities = MakeEntities(type);
+    EntityList list;
+    RefArray<Object> taken;
+    state.ResumeTiming();
+    for (const Ref<Entity> &entity : entities) list.Add(entity);
+    for (int i = 0; i < ListEntities; i += DeleteEvery) entities[size_t(i)]->SetDelete();
+    list.TakeQueued(taken);
+    benchmark::DoNotOptimize(list.Size());
+    state.PauseTiming();
+    list.Clear();
+    taken.Clear();
+    entities.clear();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * ListEntities);
+}
+
+void BM_VectorWithSetIndex(benchmark::State &state) {
+  Ref<EntityType> type = BenchType();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Ref<Entity>> entities = MakeEntities(type);
+    std::vector<Object *> list;
+    std::unordered_set<const Object *> members, marked;
+    state.ResumeTiming();
+    for (const Ref<Entity> &entity : entities)
+      if (members.insert(entity.GetRef()).second) list.push_back(entity.GetRef());
+    for (int i = 0; i < ListEntities; i += DeleteEvery) {
+      const Object *entity = entities[size_t(i)].GetRef();
+      if (members.count(entity)) marked.insert(entity);
+    }
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const Object *object) {
+                                if (!marked.count(object)) return false;
+                                members.erase(object);
+                                return true;
+                              }),
+               list.end());
+    benchmark::DoNotOptimize(list.size());
+    state.PauseTiming();
+    entities.clear();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * ListEntities);
+}
+
+BENCHMARK(BM_EntityListProtocol)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorWithSetIndex)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

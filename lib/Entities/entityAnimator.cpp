@@ -1,0 +1,24 @@
+#include "lib/Entities/entityAnimator.hpp"
+
+#include "lib/World/world.hpp"
+
+const ObjectClassToken EntityAnimatorClassToken{"EntityAnimator"};
+
+EntityAnimator::EntityAnimator(Entity *actor)
+    : Entity(nullptr, GWorld ? GWorld->GetDefaultEntityType() : nullptr, CreateObjectId{}), _actor(actor) {}
+
+bool EntityAnimator::IsKindOf(const ObjectClassToken &token) const {
+  return &token == &EntityAnimatorClassToken || Entity::IsKindOf(token);
+}
+
+void EntityAnimator::Simulate(float deltaT, SimulationImportance) {
+  Entity *actor = _actor.GetLink();
+  if (!actor) {
+    SetDelete();
+    return;
+  }
+  if (actor->AnimateSources(deltaT)) return;
+  actor->OnAnimationFinished();
+  SetDelete();
+  _actor = SoftLink<Entity>();
+}

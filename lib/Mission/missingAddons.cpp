@@ -1,0 +1,3 @@
+#include "lib/Mission/missingAddons.hpp"
+
+RString MissingAddonsText() { return RString(); }

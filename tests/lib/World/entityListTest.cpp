@@ -1,0 +1,108 @@
+// The world's entity lists: adding with the "listed twice" check, the list
+// an entity records, the move-out-or-delete queue across removals, taking
+// the queued entities out in order, and the out-vehicle list.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "lib/World/entityList.hpp"
+#include "tests/lib/Entities/entityFixtures.hpp"
+
+namespace entitylisttest {
+
+using entitytest::EntityLines;
+using entitytest::OpenEntity;
+using entitytest::TestType;
+
+class EntityListTest : public ::testing::Test {
+protected:
+  Ref<OpenEntity> Make() { return new OpenEntity(nullptr, type); }
+  std::vector<Object *> Contents(const EntityList &list) {
+    std::vector<Object *> out;
+    for (int i = 0; i < list.Size(); ++i) out.push_back(list[i]);
+    return out;
+  }
+  EntityLines lines;
+  Ref<TestType> type = new TestType();
+};
+
+TEST_F(EntityListTest, AddRecordsTheListAndRefusesASecondEntry) {
+  EntityList list;
+  Ref<OpenEntity> a = Make(), b = Make();
+  Ref<Object> plain = new Object(nullptr, CreateObjectId{});
+  list.Add(a);
+  list.Add(plain);
+  list.Add(b);
+  list.Add(a);
+  EXPECT_EQ(lines.Count("report: Entity listed twice"), 1);
+  EXPECT_EQ(Contents(list), (std::vector<Object *>{a, plain, b}));
+  EXPECT_EQ(a->GetList(), &list);
+  EXPECT_EQ(list.Find(b), 2);
+  EXPECT_EQ(a->RefCounter(), 2);
+  EXPECT_TRUE(list.Remove(plain));
+  EXPECT_FALSE(list.Remove(plain));
+  EXPECT_EQ(list.Find(b), 1);
+  list.Clear();
+  EXPECT_EQ(a->GetList(), nullptr);
+  EXPECT_EQ(b->GetList(), nullptr);
+  EXPECT_EQ(a->RefCounter(), 1);
+}
+
+TEST_F(EntityListTest, QueuedEntitiesLeaveInOrderAndTheRestKeepTheirs) {
+  EntityList list;
+  std::vector<Ref<OpenEntity>> entities;
+  for (int i = 0; i < 6; ++i) {
+    entities.push_back(Make());
+    list.Add(entities.back());
+  }
+  entities[4]->MarkForDelete();
+  entities[1]->MarkForDelete();
+  // A removal before a queued entry moves its queued index with it.
+  list.Delete(0);
+  EXPECT_EQ(entities[0]->GetList(), nullptr);
+  EXPECT_TRUE(list.IsQueued(entities[1]));
+  EXPECT_TRUE(list.IsQueued(entities[4]));
+  EXPECT_FALSE(list.IsQueued(entities[2]));
+  RefArray<Object> taken;
+  list.TakeQueued(taken);
+  ASSERT_EQ(taken.Size(), 2);
+  EXPECT_EQ(taken[0].GetRef(), entities[1].GetRef());
+  EXPECT_EQ(taken[1].GetRef(), entities[4].GetRef());
+  EXPECT_EQ(Contents(list), (std::vector<Object *>{entities[2], entities[3], entities[5]}));
+  EXPECT_EQ(list.Find(entities[5]), 2);
+  EXPECT_EQ(list.QueuedCount(), 0);
+  EXPECT_EQ(entities[1]->GetList(), nullptr);
+  EXPECT_EQ(entities[3]->GetList(), &list);
+  // The indices were rebuilt: queueing after the pass finds the right one.
+  entities[5]->MarkForDelete();
+  EXPECT_TRUE(list.IsQueued(entities[5]));
+  EXPECT_FALSE(list.IsQueued(entities[3]));
+  EXPECT_TRUE(lines.lines.empty());
+}
+
+TEST_F(EntityListTest, RemovingAQueuedEntityDropsItsQueueEntry) {
+  EntityList list;
+  Ref<OpenEntity> a = Make(), b = Make();
+  list.Add(a);
+  list.Add(b);
+  a->MarkForDelete();
+  list.Remove(a);
+  EXPECT_EQ(list.QueuedCount(), 0);
+  RefArray<Object> taken;
+  list.TakeQueued(taken);
+  EXPECT_EQ(taken.Size(), 0);
+  EXPECT_EQ(list.Size(), 1);
+}
+
+TEST_F(EntityListTest, TheOutVehicleListRefusesAnEntityTwice) {
+  entitytest::WorldScope scope;
+  Ref<OpenEntity> a = Make();
+  scope.world.AddOutVehicle(a);
+  scope.world.AddOutVehicle(a);
+  EXPECT_EQ(scope.world.OutVehicles().Size(), 1);
+  EXPECT_EQ(lines.Count("error: Lib/world(6120) : Assertion failed "
+                        "'vehicle->RefCounter()==0 || _outVehicles.Find(vehicle)<0'"),
+            1);
+}
+
+} // namespace entitylisttest
