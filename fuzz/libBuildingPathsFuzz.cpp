@@ -88,9 +88,12 @@ std::string FuzzLadderItem(FuzzBytes &in, int depth) {
 
 class FuzzBuilding : public Entity, public IPaths {
 public:
-  explicit FuzzBuilding(BuildingType *type) : Entity(nullptr, type, CreateObjectId{}), IPaths(type->GetPositions().Size()) {}
+  explicit FuzzBuilding(BuildingType *type)
+      : Entity(nullptr, type, CreateObjectId{}), IPaths(type->GetPositions().Size()) {}
   const BuildingType *GetType() const override { return static_cast<const BuildingType *>(Entity::GetType()); }
   const Entity *GetObject() const override { return this; }
+  using IPaths::GetPosition;
+  using Object::GetPosition;
 };
 
 } // namespace
