@@ -87,6 +87,11 @@ class CfgVehicles {
   class LampHouse : House { class MarkerLights { brightness = 1; }; class Reflectors { class Lamp {}; }; };
   class DarkHouse : House { class MarkerLights { brightness = 1; }; class Reflectors {}; };
   class SizedLitHouse : LitHouse { featureSize = 40; };
+  class Store : House {
+    memoryPointSupply = "lb"; supplyRadius = 3; showWeaponCargo = 1; destrType = 2;
+    class Reflectors { class Left {}; class Right {}; power = 1; };
+  };
+  class NoPointStore : Store { memoryPointSupply = "nowhere"; };
 };
 )";
 
@@ -353,6 +358,23 @@ TEST_F(BuildingTypeTest, FeatureSizeAndTheNeedForAnEntity) {
   }
   EXPECT_TRUE(New("Depot")->IsSupply());
   EXPECT_FALSE(New("House")->IsSupply());
+}
+
+TEST_F(BuildingTypeTest, TheAITypePartsAreReadWithTheModel) {
+  Ref<BuildingType> store = WithModel("Store", MakeModel(nullptr, LadderMemory()));
+  EXPECT_EQ(store->GetReflectorCount(), 2);
+  EXPECT_TRUE(store->ShowWeaponCargo());
+  EXPECT_EQ(store->GetDestructType(), 2);
+  EXPECT_EQ(store->GetSupplyPoint(), Vector3P(10, 0.5f, 0.5f));
+  EXPECT_FLOAT_EQ(store->GetSupplyRadius(), 3.0f);
+  // A point the model lacks: the origin and a little more than the radius.
+  Ref<LODShapeWithShadow> model = MakeModel(nullptr, LadderMemory());
+  model->_boundingSphere = 4;
+  Ref<BuildingType> other = WithModel("NoPointStore", model);
+  EXPECT_EQ(other->GetSupplyPoint(), Vector3P(0, 0, 0));
+  EXPECT_FLOAT_EQ(other->GetSupplyRadius(), 5.0f * 1.1f);
+  EXPECT_EQ(New("House")->GetReflectorCount(), 0);
+  EXPECT_FALSE(New("House")->ShowWeaponCargo());
 }
 
 TEST(PathActionTest, KindsLaddersAndNames) {
