@@ -4,3 +4,6 @@ ct_fuzz(activity_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/activityLoadFuzz.cpp DE
 # Entity type classes from configuration text through the vehicle type bank,
 # each type built and its model data taken and given back.
 ct_fuzz(lib_vehicle_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleTypesFuzz.cpp DEPS Lib)
+# Building types set up on models with random paths and memory levels and
+# "ladders" entries of any shape, and the path queries of their entities.
+ct_fuzz(lib_building_paths SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libBuildingPathsFuzz.cpp DEPS Lib)

@@ -91,7 +91,9 @@ public:
 
   virtual float GetArmor() const { return 1.0f; }
   virtual bool IsPerson() const { return false; }
-  virtual float GetFeatureSize() const { return _featureSize; }
+  // The size of the type's features; the caller passes its own record,
+  // whose second value a type may weigh (buildings with lights do).
+  virtual float GetFeatureSize(const Vector3P &record) const { return _featureSize; }
   // The typed objects of the model's proxies: count of a level (0 beyond
   // the built levels), the object of an entry (null when it has none) and
   // the bone of the proxy in the loaded level (-1 when none).
@@ -113,9 +115,9 @@ public:
   virtual void DeinitShape();
   // Bytes the bank's cache accounts for the type.
   virtual size_t GetMemorySize() const { return sizeof(EntityType); }
-  // Whether a static entity of the type must exist as an entity: both
-  // parts must answer yes.
-  bool NeedsEntity() const { return NeedsSimulationFirst() && NeedsSimulationSecond(); }
+  // Whether a static entity of the type must exist as an entity: either
+  // part answering yes is enough.
+  bool NeedsEntity() const { return NeedsSimulationFirst() || NeedsSimulationSecond(); }
   virtual bool NeedsSimulationFirst() const { return true; }
   virtual bool NeedsSimulationSecond() const { return true; }
   // True for the type classes that cannot be instanced (EntityType itself).

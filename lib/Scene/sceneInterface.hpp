@@ -8,6 +8,8 @@
 
 class LightPoint;
 class LODShape;
+class PackedColor;
+struct FontID;
 
 class AbstractScene {
 public:
@@ -70,6 +72,12 @@ public:
   virtual bool AreTexturesReady(const LODShape *model, int level, float distance2) { return true; }
   virtual bool AreProxiesReady(const LODShape *model, int level) { return true; }
   virtual bool IsShadowReady(const LODShape *model, float distance2) { return true; }
+
+  // ---- texts on models ----
+  // Draws a text on one plate of an object at the frame: the plate's centre
+  // and unit normal in model space and the text's height.
+  virtual void DrawPlateText(const Matrix4P &frame, const Vector3P &center, const Vector3P &normal, float size,
+                             PackedColor color, const FontID &font, const char *text) {}
 };
 
 // The scene of the world; null while there is none.

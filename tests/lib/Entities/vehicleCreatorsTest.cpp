@@ -16,7 +16,10 @@ const char *const CreatorConfig = R"(
 class CfgVehicles {
   class Hidden { scope = 0; simulation = "thing"; };
   class Lamp { scope = 2; simulation = "VASI"; };
-  class Shed { scope = 2; simulation = "house"; };
+  class Shed {
+    scope = 2; simulation = "house"; coefInside = 1; coefInsideHeur = 1;
+    replaceDamaged = ""; replaceDamagedLimit = 0; replaceDamagedHitpoints[] = {};
+  };
   class Barrel { scope = 2; simulation = "Thing"; };
 };
 class CfgNonAIVehicles {

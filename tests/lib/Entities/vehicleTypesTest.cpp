@@ -29,7 +29,10 @@ class CfgVehicles {
   class Hidden { simulation = "house"; };
   class Tracked { scope = 2; simulation = "Tank"; };
   class Hover { scope = 2; simulation = "hovercraft"; };
-  class Both { scope = 2; simulation = "house"; };
+  class Both {
+    scope = 2; simulation = "house"; coefInside = 1; coefInsideHeur = 1;
+    replaceDamaged = ""; replaceDamagedLimit = 0; replaceDamagedHitpoints[] = {};
+  };
   class Land_house_1 { scope = 2; simulation = "house"; model = "data\house 1.p3d"; };
   class Bird { scope = 2; simulation = "seagull"; };
 };

@@ -2,8 +2,10 @@
 // The scene as tests give it to the landscape: every answer is a field the
 // test sets, every flush is counted, and the fog and lights it is given are
 // recorded.
+#include <string>
 #include <vector>
 
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Scene/lights.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 
@@ -22,6 +24,10 @@ public:
   Vector3P GetMoonDirection() const override { return moon; }
   void AddLightPrimary(LightPoint *l) override { primaryLights.push_back(l); }
   void AddLightSecondary(LightPoint *l) override { secondaryLights.push_back(l); }
+  void DrawPlateText(const Matrix4P &frame, const Vector3P &center, const Vector3P &normal, float size,
+                     PackedColor color, const FontID &font, const char *text) override {
+    plates.push_back(DrawnPlate{frame, center, normal, size, color, font.name.Data() ? font.name.Data() : "", text});
+  }
   void SetFog(float start, float end) override {
     fogStart = start;
     fogEnd = end;
@@ -39,4 +45,12 @@ public:
   std::vector<Ref<LightPoint>> primaryLights, secondaryLights;
   float fogStart = -1, fogEnd = -1;
   int fogCalls = 0;
+  struct DrawnPlate {
+    Matrix4P frame;
+    Vector3P center, normal;
+    float size;
+    PackedColor color;
+    std::string font, text;
+  };
+  std::vector<DrawnPlate> plates;
 };
