@@ -1,5 +1,6 @@
 #include "lib/Scene/scene.hpp"
 
+#include "El/Math/fastScalar.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -69,13 +70,15 @@ Scene::~Scene() {
   _camera.reset();
   _skyTexture = Ref<Texture>();
   _skyTextureR = Ref<Texture>();
+  // Nothing of the shadows may outlive the landscape they were made on.
+  FlushShadows();
   delete _landscape;
   _landscape = nullptr;
   GLandscape = nullptr;
   _sunQuery = Ref<RefCount>();
   _engineProperties.reset();
   _landShadowMap.reset();
-  _shadowCache = ShadowCache();
+  _shadowCache.Clear();
   _diagTexts.Clear();
   _diagObjects.Clear();
   _tempObjects.Clear();
@@ -189,6 +192,19 @@ void Scene::SaveSettings(ParamClass &profile) const {
 
 void Scene::UpdateLandShadowMap(const GridRect &rect, bool force) {
   _landShadowMap->Update(_landscape, this, rect, force);
+}
+
+float Scene::GetLandShadow(const Vector3P &position) const {
+  if (!_landscape) return 1.0f;
+  const float grid = _landscape->GetLandGrid();
+  float v = InterpolateLandShadowDepth(position.X() / grid, position.Z() / grid);
+  if (v > 0) v -= position.Y() - _landscape->SurfaceY(position.X(), position.Z());
+  return InterpolateClamped(v, 0.0f, 0.2f * _landscape->GetTerrainGrid(), 1.0f, 0.2f);
+}
+
+void Scene::FlushShadows() {
+  _shadowCache.Clear();
+  _landShadowMap->Reset();
 }
 
 void Scene::UpdateWorldDistances() {
