@@ -153,6 +153,14 @@ public:
 };
 EngineSceneProperties *DefaultEngineSceneProperties();
 
+// The main light as the scene hands it to the engine before drawing: the
+// ambient and diffuse colours objects are lit with and the strength of
+// their shadows (0 none .. 1 full).
+struct EngineMainLight {
+  Color ambient{1, 1, 1, 1}, diffuse{1, 1, 1, 1};
+  float shadowIntensity = 1.0f;
+};
+
 // One on-screen message.
 struct EngineMessage {
   int32_t id = 0;
@@ -331,6 +339,16 @@ public:
   virtual void DrawSectionRange(int32_t cb, const Shape &level, int beg, int end, int32_t bias, int32_t a, int32_t b,
                                 const DrawParameters &pars) {}
   virtual void DrawSprite3D(const MipInfo &mip, PackedColor color, const Rect2D &rect) = 0;
+  // Sets up the visibility test of a screen rectangle (centre and size in
+  // whole pixels) for the sprites drawn next with the material that uses
+  // the test; nothing here.
+  virtual void TestVisibility(int32_t x, int32_t y, int32_t width, int32_t height) {}
+  // A screen-aligned sprite at a screen position (x, y in pixels, depth)
+  // with a size in pixels; nothing here.
+  virtual void DrawSprite(const Vector3P &position, float sizeX, float sizeY, PackedColor color, Texture *texture,
+                          TexMaterial *material, uint32_t flags) {}
+  // Ends the sprites and the 2D drawing queued so far; nothing here.
+  virtual void FlushSprites() {}
   // 2D: rectangles in 2D-area pixels, then in screen pixels.
   virtual void Draw2DNoTexture(const Draw2DColors &pars, const Rect2D &rect, const Rect2D &clip);
   virtual void Draw2DExt(const Draw2DParsExt &pars, const Rect2D &rect, const Rect2D &clip);
@@ -476,6 +494,12 @@ public:
   const Color &GetModulateColor() const { return _modulateColor; }
   void SetSceneProperties(EngineSceneProperties *properties) { _sceneProperties = properties; }
   EngineSceneProperties *GetSceneProperties() const { return _sceneProperties; }
+  // The main light the scene set for the objects drawn next.
+  const EngineMainLight &GetMainLight() const { return _mainLight; }
+  void SetMainLight(const EngineMainLight &light) { _mainLight = light; }
+  // The two sky colours as SetLightColors stored them.
+  const Color &GetLightColorA() const { return _lightColorA; }
+  const Color &GetLightColorB() const { return _lightColorB; }
   EngineViewSettings GetViewSettings() const;
   void SetViewSettings(const EngineViewSettings &view);
   // The point the request lists of the world preloading start from; set at
@@ -641,6 +665,7 @@ protected:
   float _debugFontSize = 0.021f;
   std::vector<EngineMessage> _messages;
   EngineSceneProperties *_sceneProperties;
+  EngineMainLight _mainLight;
   Vector3P _defaultPoint = VZero;
   Ref<Font> _overlayFont;
   float _overlayFontSize = 0.021f;

@@ -10,6 +10,7 @@
 // roads, clutter, weather); until then their bodies are empty.
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
@@ -22,6 +23,7 @@
 #include "Es/Types/softLinks.hpp"
 #include "lib/Clutter/clutterTypes.hpp"
 #include "lib/Landscape/geography.hpp"
+#include "lib/Landscape/landRayQueries.hpp"
 #include "lib/Landscape/landSegmentBase.hpp"
 #include "lib/Mission/locations.hpp"
 #include "lib/Objects/objectId.hpp"
@@ -915,6 +917,8 @@ public:
   // far the clouds travelled, how much sky shows through them, and their
   // opacity and brightness.
   float GetCloudFactor() const;
+  // The weather's cloud cover (0 .. 1).
+  float GetCurrentOvercast() const;
   float GetCloudTravel() const;
   float GetSkyThrough() const;
   float GetCloudsAlpha() const;
@@ -928,6 +932,29 @@ public:
   float GetWaves() const;
   // The save-game state of the rain.
   [[nodiscard]] LSError SerializeWeather(ParamArchive &ar);
+
+  // ---- ray queries (forwarded to the replaceable query object) ----
+  float RayToGround(Vector3P *hit, const Vector3P &from, const Vector3P &direction, float maximum) const {
+    return _rayQueries->RayToGround(*this, hit, from, direction, maximum);
+  }
+  float SunRayObstruction(const Vector3P &start, const Vector3P &direction, float range, float bendInside,
+                          float bendOutside, const TerrainCache *cache) const {
+    return _rayQueries->SunRayObstruction(*this, start, direction, range, bendInside, bendOutside, cache);
+  }
+  float IntersectWithGroundOrSea(Vector3P *hit, const Vector3P &from, const Vector3P &direction, float minimum,
+                                 float maximum) const {
+    return _rayQueries->IntersectWithGroundOrSea(*this, hit, from, direction, minimum, maximum);
+  }
+  void ObjectCollision(CollisionBuffer &result, const Object *ignore1, const Object *ignore2, const Vector3P &from,
+                       const Vector3P &to, float radius, int32_t kind, int32_t fallbackKind) {
+    _rayQueries->ObjectCollision(*this, result, ignore1, ignore2, from, to, radius, kind, fallbackKind);
+  }
+  const LandRayQueries &GetRayQueries() const { return *_rayQueries; }
+  // Puts another query object in place of the current one (null restores
+  // the default).
+  void SetRayQueries(std::unique_ptr<LandRayQueries> queries) {
+    _rayQueries = queries ? std::move(queries) : std::make_unique<LandRayQueries>();
+  }
 
   // ---- sea and water ----
   const SurfaceInfo &GetWaterSurface() const { return _waterSurface; }
@@ -1039,6 +1066,7 @@ private:
   LocationQuadTree _locations;
   RoadNet *_roadNet = nullptr; // owned
   Ref<Weather> _weather;
+  std::unique_ptr<LandRayQueries> _rayQueries = std::make_unique<LandRayQueries>();
   RString _worldFileName;
   ObjectId _objectId{-1};
   ObjectId _objectIdPrimary{-1};

@@ -52,6 +52,7 @@ Vector3P Landscape::GetWind() const { return _weather->GetWind(); }
 Vector3P Landscape::GetWindSlow() const { return _weather->GetWindSlow(); }
 float Landscape::GetRainDensity() const { return _weather->GetRainDensity(); }
 
+float Landscape::GetCurrentOvercast() const { return _weather->GetOvercast(); }
 float Landscape::GetCloudFactor() const {
   float factor = _weather->GetCloudsAlpha();
   ClampFloat(factor, 0, 1);

@@ -41,13 +41,6 @@ int64_t RectArea(const GridRect &r) {
   return int64_t(r.x1 - r.x0 + 1) * int64_t(r.z1 - r.z0 + 1);
 }
 
-// The landscape's walk of the terrain cells under a ray towards the sun:
-// the largest obstruction found, -10 when no cell was visited.
-float SunRayObstruction(const Landscape &landscape, const Vector3P &start, const Vector3P &direction,
-                        float bendingInside, float bendingOutside, float range, const TerrainCache *cache) {
-  (void)landscape, (void)start, (void)direction, (void)bendingInside, (void)bendingOutside, (void)range, (void)cache;
-  return -10.0f;
-}
 } // namespace
 
 LandscapeShadowMap::LandscapeShadowMap() : _jobs(&GetJobManager()) {}
@@ -71,7 +64,7 @@ float LandscapeShadowMap::CalculatePoint(const Landscape &landscape, int x, int 
   const float t = landscape.GetTerrainGrid(), grid = landscape.GetLandGrid();
   const Vector3P start(float(x) * grid - 1.5f * t * light.X(), h + 0.5f - 1.5f * t * light.Y(),
                        float(z) * grid - 1.5f * t * light.Z());
-  return SunRayObstruction(landscape, start, -light, BendingInside, BendingOutside, GVisibleDistance, cache);
+  return landscape.SunRayObstruction(start, -light, GVisibleDistance, BendingInside, BendingOutside, cache);
 }
 
 float LandscapeShadowMap::InterpolateDepth(float gx, float gz) const {

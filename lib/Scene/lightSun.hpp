@@ -31,6 +31,8 @@ public:
   // Sets the main light direction and the shadow direction from it: its y
   // replaced by min(y, -0.2), then normalised.
   void SetLightDirection(const Vector3P &d);
+  // Sets the shadow direction alone (the light's own direction stays).
+  void SetShadowDirection(const Vector3P &d) { _shadowDirection = d; }
   const Vector3P &SunDirectionCopy() const { return _sunDirectionCopy; }
   const Vector3P &MoonMinusSun() const { return _moonMinusSun; }
   const Matrix3P &SkyOrientation() const { return _skyOrientation; }
@@ -54,6 +56,7 @@ public:
   void SetNightFactor(float f) { _nightFactor = f; }
   void SetDuskFactor(float f) { _duskFactor = f; }
   float LightLevel() const { return _lightLevel; }
+  void SetLightLevel(float level) { _lightLevel = level; }
   // The cap of the flares' brightness this light allows.
   float FlareCap() const { return _flareCap; }
   void SetFlareCap(float cap) { _flareCap = cap; }

@@ -21,6 +21,7 @@
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Landscape/landSegmentBase.hpp"
 #include "lib/Scene/camera.hpp"
+#include "lib/Scene/fogTable.hpp"
 #include "lib/Scene/landShadowMap.hpp"
 #include "lib/Scene/lightSun.hpp"
 #include "lib/Scene/lights.hpp"
@@ -34,8 +35,6 @@ class ParamClass;
 class ParamFile;
 
 // ---- parts of the scene the drawing fills in ----
-// The fog of objects or of the land by distance.
-struct FogTable {};
 // One reused entry of the frame's draw list.
 class SortObject : public RefCount {};
 // One diagnostic text shown in the scene.
@@ -144,6 +143,25 @@ public:
   // Recomputes the camera frustum and takes the engine's screen size.
   void UpdateScreen();
 
+  // ---- lighting and shadows (sceneLighting.cpp) ----
+  // Hands the main light's ambient and diffuse colours and the shadow
+  // intensity to the engine before the world draws.
+  void SetEngineLighting();
+  // How strong shadows are: 0 when sun and moon light the scene equally, up
+  // to 1; by day at most 1 - the night factor.
+  float GetShadowIntensity() const;
+  // Whether the shadows are strong enough to draw (12/255 or more).
+  bool ShadowsVisible() const;
+  // The point where the ray from `from` along the light's shadow direction
+  // meets the terrain, when it does so within maxDistance; false for a light
+  // from below and without a landscape.
+  bool ProjectToGround(const Vector3P &from, Vector3P &hit, const LightSun &light, float maxDistance) const;
+  // How far the shadow of a box (model bounding box, min and max corner)
+  // placed by the frame reaches along the main light's shadow direction
+  // until the terrain stops it, at least the given length; 0 for a light
+  // from below.
+  float GetShadowVolumeLength(const Vector3P (&box)[2], const Matrix4P &frame, float length) const;
+
   // ---- AbstractScene ----
   void FlushShadows() override;
   void ForgetShadows(Object *object) override { _shadowCache.ForgetObject(object); }
@@ -158,9 +176,14 @@ public:
   Vector3P GetMoonDirection() const override { return -_mainLight->MoonDirection(); }
   void AddLightPrimary(LightPoint *light) override {}
   void AddLightSecondary(LightPoint *light) override {}
-  void UpdateFog() override {}
+  // The object fog range, both fog tables and GVisibleDistance from the
+  // view distance and the weather's fog distances.
+  void UpdateFog() override;
   float GetObjectFogEnd() const override { return _objectFogEnd; }
-  void SetFog(float start, float end) override {}
+  // Stores the land's fog distance; a new object fog distance is taken only
+  // when it moves by 3 m or more, and then the world recomputes its
+  // distance limits (which updates the fog).
+  void SetFog(float fogDistance, float objectFogDistance) override;
 
   // ---- accessors ----
   Camera *GetCamera() const { return _camera.get(); }
@@ -183,6 +206,8 @@ public:
   float GetFogDistance() const { return _fogDistance; }
   float GetObjectFogDistance() const { return _objectFogDistance; }
   float GetObjectFogStart() const { return _objectFogStart; }
+  const FogTable &GetObjectFogTable() const { return _objectFogTable; }
+  const FogTable &GetLandFogTable() const { return _landFogTable; }
   float GetLodFactor() const { return _lodFactor; }
   void SetLodFactor(float factor) { _lodFactor = factor; }
   float GetAreaFactor() const { return _areaFactor; }

@@ -57,8 +57,8 @@ public:
   virtual void UpdateFog() {}
   // The distance at which the object fog hides everything, in metres.
   virtual float GetObjectFogEnd() const = 0;
-  // The fog start and end distances, in metres.
-  virtual void SetFog(float start, float end) = 0;
+  // The weather's fog distances of the land and of objects, in metres.
+  virtual void SetFog(float fogDistance, float objectFogDistance) = 0;
 
   // ---- levels of detail ----
   // The level of the model needed at the squared distance from the camera:

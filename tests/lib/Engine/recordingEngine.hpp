@@ -92,6 +92,15 @@ public:
   std::vector<LineCall> lines;
   std::vector<ViewportPolyCall> polys;
   std::vector<MeshCall> meshes;
+  struct SpriteCall {
+    Vector3P position;
+    float sizeX, sizeY;
+    PackedColor color;
+    Texture *texture;
+    TexMaterial *material;
+    uint32_t flags;
+  };
+  std::vector<SpriteCall> sprites;
   int beginLines = 0;
 
   // ---- answers of the scene operations ----
@@ -138,7 +147,9 @@ public:
   }
   void SetMaterialLights(int32_t, const TLMaterial &) override {}
   void PrepareControlObjectsDraw(float, float, float, float) override {}
-  void SetLights(const Color &, const Color &) override {}
+  void SetLights(const Color &a, const Color &b) override {
+    Record("SetLights", {a.r, a.g, a.b, a.a, b.r, b.g, b.b, b.a});
+  }
   bool SetVideoMode(int32_t, int32_t, int32_t) override { return true; }
   void SetVideoFlag(int32_t, bool) override {}
   void ApplyVideoMode(bool) override {}
@@ -284,6 +295,16 @@ public:
     Record("CreateVertexBuffer", {double(kind), double(dynamic)});
     return vertexBuffer;
   }
+  void TestVisibility(int32_t x, int32_t y, int32_t w, int32_t h) override {
+    Record("TestVisibility", {double(x), double(y), double(w), double(h)});
+  }
+  void DrawSprite(const Vector3P &position, float sizeX, float sizeY, PackedColor color, Texture *texture,
+                  TexMaterial *material, uint32_t flags) override {
+    Record("DrawSprite", {position.X(), position.Y(), position.Z(), sizeX, sizeY, double(color.Value()),
+                          double(flags)});
+    sprites.push_back({position, sizeX, sizeY, color, texture, material, flags});
+  }
+  void FlushSprites() override { Record("FlushSprites"); }
   void SetShadowLevel(int32_t level) override { Record("SetShadowLevel", {double(level)}); }
   void ApplySettings() override { Record("ApplySettings"); }
   void ProjectionChanged(int32_t index) override { Record("ProjectionChanged", {double(index)}); }
