@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "El/Math/fastScalar.hpp"
 #include "lib/Landscape/landRayQueries.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/objectVariants.hpp"
@@ -90,9 +91,21 @@ TEST_F(SceneShadowTest, TheFactorStaysWithinItsRangeOverAnUnevenMap) {
   std::mt19937 random(7);
   std::uniform_real_distribution<float> along(-200, 1200), up(-5, 5);
   for (int i = 0; i < 2000; ++i) {
-    const float factor = scene->GetLandShadow(Vector3P(along(random), up(random), along(random)));
+    const Vector3P p(along(random), up(random), along(random));
+    const float factor = scene->GetLandShadow(p);
     ASSERT_GE(factor, 0.2f);
     ASSERT_LE(factor, 1.0f);
+    // The same bits as the clamped line of the depth.
+    float v = scene->InterpolateLandShadowDepth(p.X() / 50, p.Z() / 50);
+    if (v > 0) v -= p.Y() - landscape->SurfaceY(p.X(), p.Z());
+    ASSERT_EQ(factor, InterpolateClamped(v, 0, 2.5f, 1, 0.2f)) << v;
+  }
+  // The ends exactly.
+  for (float depth : {2.5f, 0.0f}) {
+    rays->varied = false;
+    rays->depth = depth;
+    FillMap();
+    EXPECT_EQ(scene->GetLandShadow(Vector3P(160, landscape->SurfaceY(160, 180), 180)), depth > 0 ? 0.2f : 1.0f);
   }
 }
 
