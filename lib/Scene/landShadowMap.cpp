@@ -58,13 +58,18 @@ Vector3P LandscapeShadowMap::ClampLight(const Vector3P &sunDirection) {
 
 float LandscapeShadowMap::CalculatePoint(const Landscape &landscape, int x, int z, const Vector3P &light,
                                          const TerrainCache *cache) {
+  return CalculatePoint(landscape, x, z, light, cache, GVisibleDistance);
+}
+
+float LandscapeShadowMap::CalculatePoint(const Landscape &landscape, int x, int z, const Vector3P &light,
+                                         const TerrainCache *cache, float range) {
   const int shift = landscape.GetTerrainRangeLog() - landscape.GetLandRangeLog();
   const int tx = x * (1 << shift), tz = z * (1 << shift);
   const float h = landscape.GetHeightChecked(tz, tx, cache);
   const float t = landscape.GetTerrainGrid(), grid = landscape.GetLandGrid();
   const Vector3P start(float(x) * grid - 1.5f * t * light.X(), h + 0.5f - 1.5f * t * light.Y(),
                        float(z) * grid - 1.5f * t * light.Z());
-  return landscape.SunRayObstruction(start, -light, GVisibleDistance, BendingInside, BendingOutside, cache);
+  return landscape.SunRayObstruction(start, -light, range, BendingInside, BendingOutside, cache);
 }
 
 float LandscapeShadowMap::InterpolateDepth(float gx, float gz) const {
@@ -84,6 +89,7 @@ float LandscapeShadowMap::InterpolateDepth(float gx, float gz) const {
 
 void LandscapeShadowMap::StoreJobInput(Landscape *landscape, const Vector3P &light) {
   _light = light;
+  _range = GVisibleDistance;
   _landscape = landscape;
 }
 
@@ -232,7 +238,7 @@ bool LandscapeShadowMap::Process() {
       --_rowsPending;
     }
     if (_cursorZ < _zMin || _cursorZ > _zMax) _cursorZ = _zMin;
-    Store(_cursorX, _cursorZ, CalculatePoint(*_landscape, _cursorX, _cursorZ, _light, _terrainCache));
+    Store(_cursorX, _cursorZ, CalculatePoint(*_landscape, _cursorX, _cursorZ, _light, _terrainCache, _range));
     if (GetRequest() != RequestNone) return false;
     ++_cursorX;
   }

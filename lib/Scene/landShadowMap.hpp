@@ -64,6 +64,9 @@ public:
   // towards the sun (light: from the sun towards the ground).
   static float CalculatePoint(const Landscape &landscape, int x, int z, const Vector3P &light,
                               const TerrainCache *cache);
+  // The same over the given range of the walk (GVisibleDistance above).
+  static float CalculatePoint(const Landscape &landscape, int x, int z, const Vector3P &light,
+                              const TerrainCache *cache, float range);
   // The light direction the map uses for the main light's sun direction:
   // a light whose y is above -0.1 gets y = -0.1, normalized.
   static Vector3P ClampLight(const Vector3P &sunDirection);
@@ -117,6 +120,10 @@ private:
   int _rowCountdown = RowRefreshUpdates;
   int _rowsPending = 0;
   Vector3P _light{0, -1, 0};
+  // The walk's range for the job: the visible distance when it was
+  // submitted, so that the job never reads the global the main thread
+  // writes.
+  float _range = 0;
   Landscape *_landscape = nullptr;
   JobManager *_jobs;
 };

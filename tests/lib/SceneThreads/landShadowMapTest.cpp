@@ -170,6 +170,8 @@ protected:
     map->SetJobManager(&noWorkers);
   }
   ~LandShadowMapTest() override {
+    // A test's own job manager is gone by now.
+    map->SetJobManager(&noWorkers);
     map.reset();
     GVisibleDistance = _previousVisible;
   }
@@ -349,9 +351,13 @@ TEST_F(LandShadowMapTest, AJobRunRefinesRowsPendingAtMostFiveRowsAndTwoHundredPo
   ASSERT_EQ(map->RowsPending(), 24);
   ray->Take();
 
-  // 48 x 5 is cut to 200 points: rows 8 to 11 and 8 points of row 12.
+  // 48 x 5 is cut to 200 points: rows 8 to 11 and 8 points of row 12,
+  // walked over the visible distance of the submission.
+  GVisibleDistance = 321;
   EXPECT_TRUE(map->Process());
-  std::vector<std::pair<int, int>> points = PointsOf(ray->Take());
+  std::vector<RayCall> calls = ray->Take();
+  for (const RayCall &c : calls) ASSERT_EQ(c.range, 777.0f);
+  std::vector<std::pair<int, int>> points = PointsOf(calls);
   ASSERT_EQ(points.size(), 200u);
   EXPECT_EQ(points.front(), (std::pair<int, int>(8, 8)));
   EXPECT_EQ(points.back(), (std::pair<int, int>(15, 12)));
