@@ -233,6 +233,19 @@ TEST_F(LandShadowMapTest, TheFirstUpdateComputesTheWholeCameraRectangleOnSegment
   EXPECT_EQ(map->Depth(-5, 100), map->Depth(8, 31));
 }
 
+TEST_F(LandShadowMapTest, AnEmptyWantedRectangleAddsNothingToTheCameraRectangle) {
+  map->Update(land, &scene, GridRect{}, false);
+  const GridRect r = map->Covered();
+  EXPECT_EQ(r.x0, 8);
+  EXPECT_EQ(r.z0, 8);
+  EXPECT_EQ(r.x1, 31);
+  EXPECT_EQ(r.z1, 31);
+  EXPECT_EQ(ray->Take().size(), 576u);
+  // Nothing wanted beyond what is covered: no recompute.
+  map->Update(land, &scene, GridRect{}, false);
+  EXPECT_EQ(ray->Count(), 0u);
+}
+
 TEST_F(LandShadowMapTest, TheLightKeepsALeastDownwardSlope) {
   const struct {
     Vector3P sun, light;
