@@ -31,7 +31,7 @@ class HashedRays : public LandRayQueries {
 public:
   float SunRayObstruction(const Landscape &, const Vector3P &start, const Vector3P &, float, float, float,
                           const TerrainCache *) const override {
-    const uint32_t h = uint32_t(int32_t(start.X()) * 73856093) ^ uint32_t(int32_t(start.Z()) * 19349663);
+    const uint32_t h = (uint32_t(int32_t(start.X())) * 73856093u) ^ (uint32_t(int32_t(start.Z())) * 19349663u);
     return float(h % 8001) / 1000.0f - 3.0f;
   }
 };
