@@ -72,21 +72,6 @@ float LandscapeShadowMap::CalculatePoint(const Landscape &landscape, int x, int 
   return landscape.SunRayObstruction(start, -light, range, BendingInside, BendingOutside, cache);
 }
 
-float LandscapeShadowMap::InterpolateDepth(float gx, float gz) const {
-  if (_width < 1 || _height < 1) return 0.0f;
-  const float fx0 = std::floor(gx), fz0 = std::floor(gz);
-  const float fx = gx - fx0, fz = gz - fz0;
-  // The four corners, each clamped into the covered rectangle.
-  const int x0 = int(fx0), z0 = int(fz0);
-  const int cx0 = std::clamp(x0, _xMin, _xMax) - _xMin, cx1 = std::clamp(x0 + 1, _xMin, _xMax) - _xMin;
-  const int cz0 = std::clamp(z0, _zMin, _zMax) - _zMin, cz1 = std::clamp(z0 + 1, _zMin, _zMax) - _zMin;
-  const std::atomic<float> *row0 = _values.get() + size_t(cz0) * size_t(_width);
-  const std::atomic<float> *row1 = _values.get() + size_t(cz1) * size_t(_width);
-  const float d00 = row0[cx0].load(std::memory_order_relaxed), d10 = row0[cx1].load(std::memory_order_relaxed);
-  const float d01 = row1[cx0].load(std::memory_order_relaxed), d11 = row1[cx1].load(std::memory_order_relaxed);
-  return (1 - fx) * (1 - fz) * d00 + fx * (1 - fz) * d10 + (1 - fx) * fz * d01 + fx * fz * d11;
-}
-
 void LandscapeShadowMap::StoreJobInput(Landscape *landscape, const Vector3P &light) {
   _light = light;
   _range = GVisibleDistance;

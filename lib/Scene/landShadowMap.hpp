@@ -11,7 +11,9 @@
 // value is an atomic float (relaxed order), so a read sees a whole old or
 // new value. The rectangle and the value array change only while the job
 // is neither queued nor running.
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -85,7 +87,21 @@ public:
     return _values[size_t(z - _zMin) * size_t(_width) + size_t(x - _xMin)].load(std::memory_order_relaxed);
   }
   // Bilinear depth at fractional land-grid coordinates; 0 when empty.
-  float InterpolateDepth(float gx, float gz) const;
+  // Inline: objects ask it for every drawn instance.
+  float InterpolateDepth(float gx, float gz) const {
+    if (_width < 1 || _height < 1) return 0.0f;
+    const float fx0 = std::floor(gx), fz0 = std::floor(gz);
+    const float fx = gx - fx0, fz = gz - fz0;
+    // The four corners, each clamped into the covered rectangle.
+    const int x0 = int(fx0), z0 = int(fz0);
+    const int cx0 = std::clamp(x0, _xMin, _xMax) - _xMin, cx1 = std::clamp(x0 + 1, _xMin, _xMax) - _xMin;
+    const int cz0 = std::clamp(z0, _zMin, _zMax) - _zMin, cz1 = std::clamp(z0 + 1, _zMin, _zMax) - _zMin;
+    const std::atomic<float> *row0 = _values.get() + size_t(cz0) * size_t(_width);
+    const std::atomic<float> *row1 = _values.get() + size_t(cz1) * size_t(_width);
+    const float d00 = row0[cx0].load(std::memory_order_relaxed), d10 = row0[cx1].load(std::memory_order_relaxed);
+    const float d01 = row1[cx0].load(std::memory_order_relaxed), d11 = row1[cx1].load(std::memory_order_relaxed);
+    return (1 - fx) * (1 - fz) * d00 + fx * (1 - fz) * d10 + (1 - fx) * fz * d01 + fx * fz * d11;
+  }
 
   // ---- state of the refinement ----
   int CursorX() const { return _cursorX; }
