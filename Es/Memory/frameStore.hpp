@@ -96,6 +96,24 @@ public:
     }
     return nullptr;
   }
+  // The item after the given one from the oldest end towards the newest:
+  // its neighbour in its own list, else the first item of the next younger
+  // non-empty list; null after the newest item.
+  Type *Next(const Type *item) const {
+    for (int i = Ages - 1; i >= 0; --i) {
+      if (_lists[i].Last() != item) continue;
+      for (int j = i - 1; j >= 0; --j)
+        if (Type *first = _lists[j].First()) return first;
+      return nullptr;
+    }
+    return _lists[0].Next(item);
+  }
+  // Moves a stored item to the newest end of list 0; its counted size,
+  // frame and the cumulative values stay as they are.
+  void MoveToNewest(Type *item) {
+    static_cast<TLinkBidir<1> *>(static_cast<Link *>(item))->Unlink();
+    _lists[0].Insert(item);
+  }
   // List 1 joins list 2 and list 0 joins list 1.
   void FrameStep() {
     _lists[2].Append(_lists[1]);

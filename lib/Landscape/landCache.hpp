@@ -25,6 +25,9 @@ constexpr int RoundToSegment(int v, int size, int align) {
 }
 
 class LandCache : public MemoryFreeOnDemandHelper {
+  // Tests set the segment size directly.
+  friend struct LandCacheTestAccess;
+
 public:
   // The sizes at construction, in land squares.
   static constexpr int InitialSegmentSize = 8;

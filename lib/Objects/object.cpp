@@ -11,6 +11,7 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Landscape/mapObject.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 #include "lib/World/world.hpp"
 
 const ObjectClassToken Object::Token{"Object"};
@@ -54,13 +55,42 @@ Object::Object(LODShapeWithShadow *shape, const CreateObjectId &id)
 }
 
 Object::~Object() {
-  // The scene's shadow cache forgets the object with the scene; no scene
-  // holds data of an object here.
+  // The scene's shadow cache drops the entries of the object (and frees the
+  // block); without a scene the block simply goes.
+  if (_shadowData && GScene) GScene->ForgetShadows(this);
+  _shadowData.reset();
   _damage.reset();
   _shape = nullptr;
 }
 
 LODShapeWithShadow *Object::GetShape() const { return _shape.GetRef(); }
+
+// ---- terrain-fitted level copies -----------------------------------------------------
+
+RemmemberShadow *Object::GetShadow(int level) const {
+  if (!_shadowData || level < 0 || level >= ObjectShadowData::Levels) return nullptr;
+  return _shadowData->entries[level];
+}
+
+void Object::SetShadow(int level, RemmemberShadow *entry) {
+  if (level < 0 || level >= ObjectShadowData::Levels) return;
+  if (!entry) {
+    ClearShadow(level);
+    return;
+  }
+  if (!_shadowData) _shadowData = std::make_unique<ObjectShadowData>();
+  RemmemberShadow *&slot = _shadowData->entries[level];
+  if (!slot) ++_shadowData->count;
+  slot = entry;
+}
+
+void Object::ClearShadow(int level) {
+  if (!_shadowData || level < 0 || level >= ObjectShadowData::Levels) return;
+  RemmemberShadow *&slot = _shadowData->entries[level];
+  if (!slot) return;
+  slot = nullptr;
+  if (--_shadowData->count <= 0) _shadowData.reset();
+}
 
 // ---- identity and network ----------------------------------------------------------
 

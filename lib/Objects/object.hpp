@@ -39,7 +39,17 @@ class ObjectDestroyAnim;
 class CollisionBuffer;
 class ConvexComponents;
 struct DrawParameters;
-struct ObjectShadowData;
+class RemmemberShadow;
+
+// The scene's terrain-fitted copies of an object's levels: one entry pointer
+// per model level and the count of the entries set. The scene's shadow
+// cache owns the entries; the block only points to them. It exists while
+// at least one entry is set.
+struct ObjectShadowData {
+  static constexpr int Levels = 32;
+  RemmemberShadow *entries[Levels] = {};
+  int32_t count = 0;
+};
 
 namespace ObjectSource {
 // Source position of the object module's assertions.
@@ -499,6 +509,16 @@ public:
   SortObject *GetSortObject() const { return _sortObject; }
   void SetSortObject(SortObject *entry) { _sortObject = entry; }
 
+  // ---- terrain-fitted copies of the levels (the scene's shadow cache) ----
+  // The entry of a level; null without one (or for a level outside 0..31).
+  RemmemberShadow *GetShadow(int level) const;
+  // Stores the entry of a level, making the block on first use and counting
+  // a newly filled slot; a null entry clears the slot.
+  void SetShadow(int level, RemmemberShadow *entry);
+  // Clears the slot of a level; the block goes with its last entry.
+  void ClearShadow(int level);
+  const ObjectShadowData *GetShadowData() const { return _shadowData.get(); }
+
 protected:
   ObjectDamage &Damage();
 
@@ -511,8 +531,8 @@ protected:
   uint8_t _flags = FlagCanSmoke | FlagStatic;
   std::unique_ptr<ObjectDamage> _damage;
   SortObject *_sortObject = nullptr;
-  // The scene's terrain-fitted level copies; the scene owns its lifetime.
-  ObjectShadowData *_shadowData = nullptr;
+  // The scene's terrain-fitted level copies; null while there is none.
+  std::unique_ptr<ObjectShadowData> _shadowData;
 };
 
 // The token of Entity, the simulated objects, whose class comes with the

@@ -1,5 +1,7 @@
 #include "lib/Scene/scene.hpp"
 
+#include <xmmintrin.h>
+
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/paramFileExt.hpp"
@@ -69,13 +71,15 @@ Scene::~Scene() {
   _camera.reset();
   _skyTexture = Ref<Texture>();
   _skyTextureR = Ref<Texture>();
+  // Nothing of the shadows may outlive the landscape they were made on.
+  FlushShadows();
   delete _landscape;
   _landscape = nullptr;
   GLandscape = nullptr;
   _sunQuery = Ref<RefCount>();
   _engineProperties.reset();
   _landShadowMap.reset();
-  _shadowCache = ShadowCache();
+  _shadowCache.Clear();
   _diagTexts.Clear();
   _diagObjects.Clear();
   _tempObjects.Clear();
@@ -189,6 +193,26 @@ void Scene::SaveSettings(ParamClass &profile) const {
 
 void Scene::UpdateLandShadowMap(const GridRect &rect, bool force) {
   _landShadowMap->Update(_landscape, this, rect, force);
+}
+
+float Scene::GetLandShadow(const Vector3P &position) const {
+  if (!_landscape) return 1.0f;
+  const float grid = _landscape->GetLandGrid();
+  const float v = InterpolateLandShadowDepth(position.X() / grid, position.Z() / grid);
+  // Things above the ground are less shaded.
+  const float depth = v > 0 ? v - (position.Y() - _landscape->SurfaceY(position.X(), position.Z())) : v;
+  // InterpolateClamped(depth, 0, 0.2 T, 1, 0.2) without branches (the
+  // instanced drawing asks once per instance, at places that follow no
+  // pattern): the line of its middle part, clamped to [0.2, 1]. At
+  // depth = 0.2 T the line gives 1 + (0.2 - 1), which rounds below 0.2 and
+  // is clamped to it, so the ends are met exactly as there.
+  const float line = 1.0f + depth / (0.2f * _landscape->GetTerrainGrid()) * (0.2f - 1.0f);
+  return _mm_cvtss_f32(_mm_max_ss(_mm_min_ss(_mm_set_ss(line), _mm_set_ss(1.0f)), _mm_set_ss(0.2f)));
+}
+
+void Scene::FlushShadows() {
+  _shadowCache.Clear();
+  _landShadowMap->Reset();
 }
 
 void Scene::UpdateWorldDistances() {

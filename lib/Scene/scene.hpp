@@ -22,9 +22,11 @@
 #include "lib/Landscape/landSegmentBase.hpp"
 #include "lib/Scene/camera.hpp"
 #include "lib/Scene/fogTable.hpp"
+#include "lib/Scene/landShadowMap.hpp"
 #include "lib/Scene/lightSun.hpp"
 #include "lib/Scene/lights.hpp"
 #include "lib/Scene/sceneInterface.hpp"
+#include "lib/Scene/shadowCache.hpp"
 #include "lib/Shape/shape.hpp"
 
 class Landscape;
@@ -37,19 +39,6 @@ class ParamFile;
 class SortObject : public RefCount {};
 // One diagnostic text shown in the scene.
 struct DiagText {};
-// The cache of terrain-fitted copies of on-surface levels.
-class ShadowCache {
-public:
-  // Releases what the cache may release before a frame is drawn.
-  void CleanUp() {}
-};
-class Scene;
-// The terrain self-shadowing around the camera.
-class LandscapeShadowMap {
-public:
-  // Refines the map over the rectangle of land squares.
-  void Update(Landscape *landscape, Scene *scene, const GridRect &rect, bool force) {}
-};
 // The scene's answers to the render engine's scene queries.
 class EngineProperties : public EngineSceneProperties {};
 
@@ -110,6 +99,19 @@ public:
   void SaveSettings(ParamClass &profile) const;
   // Hands the landscape and the scene to the shadow map's update.
   void UpdateLandShadowMap(const GridRect &rect, bool force);
+
+  // ---- the landscape shadow map ----
+  // The map's value at a land-grid point (clamped into the covered
+  // rectangle); 0 when the map is empty.
+  float GetLandShadowDepth(int x, int z) const { return _landShadowMap->Depth(x, z); }
+  // Bilinear value at fractional land-grid coordinates; 0 when empty.
+  float InterpolateLandShadowDepth(float gx, float gz) const { return _landShadowMap->InterpolateDepth(gx, gz); }
+  // The light factor of the terrain's shadow at a world position, 0.2 ..
+  // 1: the depth, lowered by the height above the ground where positive,
+  // from 0 (full light) to a fifth of the terrain grid (darkest).
+  float GetLandShadow(const Vector3P &position) const;
+  // Cancels the map's job and empties the map.
+  void ResetLandShadow() { _landShadowMap->Reset(); }
 
   // ---- camera and quality settings ----
   void SetCamera(const Camera &camera) { *_camera = camera; }
@@ -175,7 +177,8 @@ public:
   float DrawFlare(const Color &color, const Vector3P &position, bool lensFlare, bool occlusionTest);
 
   // ---- AbstractScene ----
-  void FlushShadows() override {}
+  void FlushShadows() override;
+  void ForgetShadows(Object *object) override { _shadowCache.ForgetObject(object); }
   Vector3P GetCameraPosition() const override { return _camera->Position(); }
   float GetScreenArea() const override { return _screenArea; }
   float GetProjectionFactorX() const override { return _camera->ProjectionScaleX(); }

@@ -10,6 +10,7 @@ class LightPoint;
 class LODShape;
 class PackedColor;
 struct FontID;
+class Object;
 
 class AbstractScene {
 public:
@@ -22,6 +23,9 @@ public:
   // Clears the cache of terrain-fitted levels, then empties the landscape
   // shadow map.
   virtual void FlushShadows() = 0;
+  // Drops the terrain-fitted copies of the object's levels and frees its
+  // block of them; the object calls it when it goes.
+  virtual void ForgetShadows(Object *object) {}
 
   // ---- camera and main light (placing the sky) ----
   virtual Vector3P GetCameraPosition() const = 0;
