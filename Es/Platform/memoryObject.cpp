@@ -69,6 +69,11 @@ void *MapMemoryObjectAligned(int object, uint64_t offset, size_t size, size_t al
 
 void UnmapMemory(void *address, size_t size) { ::munmap(address, size); }
 
+void *MapZeroedMemory(size_t size) {
+  void *block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return block == MAP_FAILED ? nullptr : block;
+}
+
 MemoryStatus GetMemoryStatus() {
   MemoryStatus status;
   struct sysinfo info {};

@@ -20,8 +20,14 @@ void CloseMemoryObject(int object);
 // error set to the system's code.
 void *MapMemoryObjectAligned(int object, uint64_t offset, size_t size, size_t alignment, bool writable,
                              uint32_t &error);
-// Unmaps size bytes from address (from MapMemoryObjectAligned).
+// Unmaps size bytes from address (from MapMemoryObjectAligned or
+// MapZeroedMemory).
 void UnmapMemory(void *address, size_t size);
+
+// size bytes of private memory that read as zero, straight from the host: a
+// page costs nothing until it is first touched (no allocator clears it).
+// Null on failure; given back with UnmapMemory.
+void *MapZeroedMemory(size_t size);
 
 // Makes the whole pages inside [address, address + size) present and
 // writable in one request, instead of one fault per page at first touch.
