@@ -226,7 +226,8 @@ static bool CommandLineValid(int argc, const char *const *argv, std::string &fau
 }
 
 int RunConfigConverter(int argc, const char *const *argv) {
-  InitConfigConverter();
+  // Help needs nothing of the converter, so it answers before the
+  // evaluator is made.
   for (int i = 1; i < argc; ++i) {
     if (Platform::IsHelpArgument(argv[i])) {
       std::fputs(UsageText, stdout);
@@ -235,6 +236,7 @@ int RunConfigConverter(int argc, const char *const *argv) {
       return 0;
     }
   }
+  InitConfigConverter();
   std::string fault;
   if (!CommandLineValid(argc, argv, fault)) {
     std::fputs(fault.c_str(), stderr);
