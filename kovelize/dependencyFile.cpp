@@ -34,9 +34,15 @@ std::string DependencyName(const char *output) { return Cut(Cut(output) + ".dep"
 
 bool Qualifies(const char *name) { return name && name[0] && name[0] != '#'; }
 
-// Reads the whole file through the file functions (archives first, then
-// disk); false when it cannot be opened.
+// Dependency files and texture lists are small; a larger one is no such file.
+constexpr uint64_t TextSizeLimit = 64u << 20;
+
+// Reads the whole file, from an archive that holds its name, else from the
+// disk; false when it cannot be opened. A file on disk is read once and
+// whole (one open, one read): the file server's handles and pages would cost
+// more than the file, and a no-op run reads one per output.
 bool ReadText(const char *name, std::string &text) {
+  if (!GUseFileBanks || !FindBankByPrefix(name)) return Platform::ReadWholeFile(name, text, TextSizeLimit);
   QIFStreamB in;
   in.AutoOpen(name);
   if (in.Failed()) return false;

@@ -586,3 +586,34 @@ TEST(Paths, ParentComponentsAreFoundInEitherSeparator) {
   };
   for (const Case &c : cases) EXPECT_EQ(Platform::HasParentComponent(c.name), c.parent) << c.name;
 }
+
+// A whole small file is read by data name, within its size bound; what is no
+// regular file (a folder, a FIFO) is refused without blocking.
+TEST(Files, ReadWholeFileWithinItsBound) {
+  testsupport::TempDir dir;
+  dir.Write("Data/four.txt", "abcd");
+  dir.Write("Data/empty.txt", "");
+  ASSERT_EQ(::mkfifo((dir / "Data/pipe").c_str(), 0600), 0);
+  WorkingFolder working(dir.Path());
+  struct Case {
+    const char *name;
+    uint64_t maxSize;
+    bool ok;
+    const char *text;
+  };
+  const Case cases[] = {
+      {"data\\FOUR.txt", 4, true, "abcd"}, // data name, other case, exactly at the bound
+      {"Data/four.txt", 3, false, ""},     // over the bound
+      {"Data/empty.txt", 0, true, ""},
+      {"Data/none.txt", 100, false, ""},
+      {"Data", 100, false, ""},
+      {"Data/pipe", 100, false, ""},
+  };
+  for (const Case &c : cases) {
+    std::string text = "old";
+    EXPECT_EQ(ReadWholeFile(c.name, text, c.maxSize), c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(text, c.text) << c.name;
+    }
+  }
+}
