@@ -102,9 +102,12 @@ bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, c
       LogErrorLine(RefusedDependencyText, name.c_str(), DependencyName(output).c_str());
       return false;
     }
-    // The source's own time is known; an archive that holds the name would
-    // answer for it instead of the disk, so then it is asked.
-    const bool isSource = sourceName && strcmp(name.c_str(), sourceName) == 0 && !FindBankByPrefix(name.c_str());
+    // The source's own time is known, whichever separators either name was
+    // written with (a tree converted whole and later folder by folder); an
+    // archive that holds the name would answer for it instead of the disk,
+    // so then it is asked.
+    const bool isSource =
+        sourceName && Platform::SameSeparatedName(name, sourceName) && !FindBankByPrefix(name.c_str());
     uint64_t t = isSource ? sourceTime : QIFStreamB::TimeStamp(name.c_str());
     if ((prefix == '*' || prefix == 0) && haveFolder) {
       std::string copy = Cut(std::string(texturesFolder) + name);

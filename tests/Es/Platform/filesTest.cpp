@@ -110,6 +110,24 @@ TEST(Files, TwoNamesOfOneFolderHaveOneIdentity) {
   EXPECT_NE(other.index, real.index);
 }
 
+TEST(Paths, SameSeparatedNameTakesBothSeparatorsAlike) {
+  struct Case {
+    const char *a, *b;
+    bool same;
+  } cases[] = {
+      {"src/a\\b.p3d", "src\\a\\b.p3d", true},
+      {"src/a/b.p3d", "src/a/b.p3d", true},
+      {"", "", true},
+      {"src\\a", "src\\A", false}, // case counts
+      {"src\\ab", "src\\a", false},
+      {"src\\a", "srcXa", false},   // only a separator stands for a separator
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(SameSeparatedName(c.a, c.b), c.same) << c.a << " " << c.b;
+    EXPECT_EQ(SameSeparatedName(c.b, c.a), c.same) << c.b << " " << c.a;
+  }
+}
+
 TEST(Paths, WildcardFilters) {
   struct Case {
     const char *pattern, *name;
