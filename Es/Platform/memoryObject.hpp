@@ -34,6 +34,19 @@ void *MapZeroedMemory(size_t size);
 // Only a hint: a host that cannot do it leaves the pages to fault in later.
 void PrefaultMemory(void *address, size_t size);
 
+// Asks the host to back the whole large-page stretches (2 MB) inside
+// [address, address + size) with large pages, where it gives them on
+// request: a large block then costs one fault per stretch at first touch
+// instead of one per page. Only a hint; smaller blocks are left alone.
+void AdviseLargePages(void *address, size_t size);
+
+// Makes the next bytes of the process's heap (malloc's) present as large
+// pages where the host gives them on request, for a task about to allocate
+// that much in many small pieces (a large configuration tree): its first
+// touches then cost one fault per 2 MB instead of one per page. Only a hint;
+// below a few megabytes it does nothing.
+void PrepareHeapForLargeTask(size_t bytes);
+
 // Free memory in bytes: physical memory, swap space, and the address space
 // the process may still take (UINT64_MAX when it is not limited). A figure
 // the host does not tell is 0.
