@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -81,19 +83,28 @@ Tree &EmptyTree() {
 }
 
 // Runs the program in the tree's folder with its output discarded; true when
-// it exits with 0.
-bool Run(const Tree &tree, std::vector<std::string> args) {
-  return benchsupport::RunQuietChild(std::move(args), tree.root.string(), (tree.root / "registry.txt").string());
+// it exits with 0. Adds the CPU time it took (user + system) to cpu.
+bool Run(const Tree &tree, std::vector<std::string> args, double &cpu) {
+  rusage usage{};
+  bool ok = benchsupport::RunQuietChild(std::move(args), tree.root.string(), (tree.root / "registry.txt").string(),
+                                        &usage);
+  auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) * 1e-3; };
+  cpu += ms(usage.ru_utime) + ms(usage.ru_stime);
+  return ok;
 }
 
+// The "cpu_ms" counter is the CPU time of a run: on a shared machine the
+// wall time mostly measures the other processes.
 void RunBench(benchmark::State &state, Tree &tree, std::vector<std::string> args) {
+  double cpu = 0;
   for (auto _ : state) {
-    if (!Run(tree, args)) {
+    if (!Run(tree, args, cpu)) {
       state.SkipWithError("the program failed");
       return;
     }
   }
   state.counters["sources"] = tree.count;
+  state.counters["cpu_ms"] = benchmark::Counter(cpu / double(state.iterations()));
 }
 
 void BM_KovelizeNoOpModels(benchmark::State &state) {

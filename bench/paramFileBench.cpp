@@ -7,6 +7,8 @@
 // alone, and read + text write + teardown).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +19,7 @@
 #include "El/PreprocC/preprocC.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Platform/debugOutput.hpp"
-#include "Es/Platform/process.hpp"
+#include "bench/quietChild.hpp"
 
 namespace {
 
@@ -87,33 +89,45 @@ const TextFile &Source() {
   return file;
 }
 
-// Runs a program to its end; false when it could not start or failed.
-bool Run(const std::string &program, const std::vector<std::string> &args) {
-  Platform::Process process;
-  if (!Platform::SpawnProcess(program, args, process)) return false;
-  uint32_t exitCode = 1;
-  Platform::WaitProcess(process, Platform::WaitInfinite, exitCode);
-  return exitCode == 0;
+// Runs a program to its end (in the temporary folder, quiet); false when it
+// could not start or failed. Adds the CPU time it and the children it waited
+// for took (user + system) to cpu.
+bool Run(const std::string &program, const std::vector<std::string> &args, double &cpu) {
+  std::vector<std::string> command{program};
+  command.insert(command.end(), args.begin(), args.end());
+  rusage usage{};
+  const auto folder = std::filesystem::temp_directory_path();
+  bool ok = benchsupport::RunQuietChild(command, folder.string(), (folder / "paramfile_bench_registry.txt").string(),
+                                        &usage);
+  auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) * 1e-3; };
+  cpu += ms(usage.ru_utime) + ms(usage.ru_stime);
+  return ok;
 }
 
+// The "cpu_ms" counter is the CPU time of a run: on a shared machine the
+// wall time mostly measures the other processes.
 void BM_OstmirelBin(benchmark::State &state) {
   const TextFile &file = Source();
+  double cpu = 0;
   for (auto _ : state) {
-    if (!Run(OSTMIREL_PATH, {"-bin", "-dst", file.output, file.path})) state.SkipWithError("ostmirel failed");
+    if (!Run(OSTMIREL_PATH, {"-bin", "-dst", file.output, file.path}, cpu)) state.SkipWithError("ostmirel failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size));
+  state.counters["cpu_ms"] = benchmark::Counter(cpu / double(state.iterations()));
 }
-BENCHMARK(BM_OstmirelBin)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OstmirelBin)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
 void BM_CppP(benchmark::State &state) {
   const TextFile &file = Source();
+  double cpu = 0;
   for (auto _ : state) {
     // The path travels as an argument, never inside the shell text.
-    if (!Run("sh", {"-c", "cpp -P \"$0\" > /dev/null", file.path})) state.SkipWithError("cpp failed");
+    if (!Run("sh", {"-c", "cpp -P \"$0\" > /dev/null", file.path}, cpu)) state.SkipWithError("cpp failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size));
+  state.counters["cpu_ms"] = benchmark::Counter(cpu / double(state.iterations()));
 }
-BENCHMARK(BM_CppP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CppP)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
 // The read alone (preprocessor included); tearing the tree down is not timed.
 void BM_Parse(benchmark::State &state) {

@@ -256,6 +256,45 @@ function(ct_bench target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
+# ct_link_archives(<imported target>...)
+# Links the system libraries behind imported targets as the static archives
+# that their -dev packages install beside the shared ones (each archive only
+# where it exists). A program then maps none of them at start: every shared
+# library costs the dynamic loader a mapping, its relocations and page
+# faults at each start, which an empty run of a converter mostly consists of.
+function(ct_link_archives)
+  foreach(target IN LISTS ARGN)
+    foreach(property INTERFACE_LINK_LIBRARIES IMPORTED_LOCATION IMPORTED_LOCATION_RELEASE)
+      get_target_property(libraries ${target} ${property})
+      if(NOT libraries)
+        continue()
+      endif()
+      set(linked)
+      foreach(library IN LISTS libraries)
+        if(library MATCHES "^(/.*)\\.so$")
+          if(EXISTS "${CMAKE_MATCH_1}.a")
+            set(library "${CMAKE_MATCH_1}.a")
+          endif()
+        endif()
+        list(APPEND linked "${library}")
+      endforeach()
+      set_target_properties(${target} PROPERTIES ${property} "${linked}")
+    endforeach()
+  endforeach()
+endfunction()
+
+# ct_program(<program>)
+# A program of the tool chain: the map file beside it (ct_map_file), and the
+# C++ run-time linked in with the g++ build (not in the sanitizer builds,
+# whose run-times take its place), so that start-up maps and relocates no
+# libstdc++ and libgcc_s.
+function(ct_program target)
+  ct_map_file(${target})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CT_SANITIZE AND NOT CT_TSAN)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
 # ct_map_file(<program>)
 # Writes <program>.map beside the program after every link: its code symbols
 # in the map-file form the crash report reads to name the functions of a call

@@ -34,9 +34,15 @@ std::string DependencyName(const char *output) { return Cut(Cut(output) + ".dep"
 
 bool Qualifies(const char *name) { return name && name[0] && name[0] != '#'; }
 
-// Reads the whole file through the file functions (archives first, then
-// disk); false when it cannot be opened.
+// Dependency files and texture lists are small; a larger one is no such file.
+constexpr uint64_t TextSizeLimit = 64u << 20;
+
+// Reads the whole file, from an archive that holds its name, else from the
+// disk; false when it cannot be opened. A file on disk is read once and
+// whole (one open, one read): the file server's handles and pages would cost
+// more than the file, and a no-op run reads one per output.
 bool ReadText(const char *name, std::string &text) {
+  if (!GUseFileBanks || !FindBankByPrefix(name)) return Platform::ReadWholeFile(name, text, TextSizeLimit);
   QIFStreamB in;
   in.AutoOpen(name);
   if (in.Failed()) return false;
@@ -96,9 +102,12 @@ bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, c
       LogErrorLine(RefusedDependencyText, name.c_str(), DependencyName(output).c_str());
       return false;
     }
-    // The source's own time is known; an archive that holds the name would
-    // answer for it instead of the disk, so then it is asked.
-    const bool isSource = sourceName && strcmp(name.c_str(), sourceName) == 0 && !FindBankByPrefix(name.c_str());
+    // The source's own time is known, whichever separators either name was
+    // written with (a tree converted whole and later folder by folder); an
+    // archive that holds the name would answer for it instead of the disk,
+    // so then it is asked.
+    const bool isSource =
+        sourceName && Platform::SameSeparatedName(name, sourceName) && !FindBankByPrefix(name.c_str());
     uint64_t t = isSource ? sourceTime : QIFStreamB::TimeStamp(name.c_str());
     if ((prefix == '*' || prefix == 0) && haveFolder) {
       std::string copy = Cut(std::string(texturesFolder) + name);

@@ -1,5 +1,6 @@
 #include "ostmirel/configConverter.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/memoryObject.hpp"
 #include "Es/Platform/process.hpp"
 #include "Es/Strings/crt.hpp"
 #include "ostmirel/paramFileXml.hpp"
@@ -166,6 +168,10 @@ bool LoadConfigAnyForm(const char *path, ParamFile &config) {
   // The text parser takes a missing file for an empty configuration; here
   // that would write an empty file over the target, so it is a failure.
   if (!path || !UnreadableReason(path).empty()) return false;
+  // A large text becomes a tree of several times its size in small pieces.
+  Platform::FileInfo info;
+  if (Platform::GetFileInfo(path, info))
+    Platform::PrepareHeapForLargeTask(size_t(std::min<uint64_t>(info.size * 6, uint64_t(1) << 30)));
   if (ParamFileParseBin(config, path)) return true;
   config.Clear();
   if (LoadConfigXml(config, path)) return true;
@@ -226,7 +232,8 @@ static bool CommandLineValid(int argc, const char *const *argv, std::string &fau
 }
 
 int RunConfigConverter(int argc, const char *const *argv) {
-  InitConfigConverter();
+  // Help needs nothing of the converter, so it answers before the
+  // evaluator is made.
   for (int i = 1; i < argc; ++i) {
     if (Platform::IsHelpArgument(argv[i])) {
       std::fputs(UsageText, stdout);
@@ -235,6 +242,7 @@ int RunConfigConverter(int argc, const char *const *argv) {
       return 0;
     }
   }
+  InitConfigConverter();
   std::string fault;
   if (!CommandLineValid(argc, argv, fault)) {
     std::fputs(fault.c_str(), stderr);

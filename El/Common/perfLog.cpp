@@ -20,6 +20,8 @@ constexpr int EventSlotCount = 150;
 constexpr int TimingSlotCount = 450;
 constexpr int TimingEventCount = 100000;
 
+// A slot is made ready when a counter takes it, so start-up touches none
+// of these pages.
 PerfCounterSlot EventSlots[EventSlotCount];
 PerfCounterSlot TimingSlots[TimingSlotCount];
 // The timing set's events, 2.4 MB: constant-initialised and never destroyed,
@@ -228,6 +230,7 @@ int PerfCounters::New(const char *name, const char *category, int scale) {
     return -1;
   }
   PerfCounterSlot &slot = _slots[n - 1];
+  slot.Init();
   CopyCut(slot.name, name, sizeof(slot.name) - 1);
   CopyCut(slot.category, category, sizeof(slot.category) - 1);
   slot.scale = scale;
@@ -516,7 +519,6 @@ void PerfCounters::PrintCurrent(int maxItems) {
 
 PerfCounters &GEventCounters() {
   static PerfCounters *set = [] {
-    for (PerfCounterSlot &slot : EventSlots) slot.Init();
     static PerfCounters events(false, EventSlotCount, EventSlots, 0, nullptr);
     // The built-in memory counters take the first three slots.
     events.New("mSize", "\"other\"", 1024);
@@ -530,7 +532,6 @@ PerfCounters &GEventCounters() {
 PerfCounters &GTimingCounters() {
   static PerfCounters *set = [] {
     GEventCounters();
-    for (PerfCounterSlot &slot : TimingSlots) slot.Init();
     static PerfCounters timing(true, TimingSlotCount, TimingSlots, TimingEventCount, TimingEvents.events);
     BindProcessMemoryInfo();
     MainThreadId = Platform::CurrentThreadId();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/vmContext.hpp"
@@ -264,9 +265,30 @@ GameDataNamespace *GetDefaultNamespace() {
   return &defaultNamespace;
 }
 
+namespace {
+// Types registered for the global evaluator before it was made.
+std::vector<const GameTypeType *> &PendingGlobalTypes() {
+  static std::vector<const GameTypeType *> types;
+  return types;
+}
+bool GGlobalGameStateMade = false;
+} // namespace
+
 GameState &GlobalGameState() {
-  static GameState state;
+  static GameState &state = []() -> GameState & {
+    static GameState made;
+    for (const GameTypeType *type : PendingGlobalTypes()) made.NewType(type);
+    PendingGlobalTypes().clear();
+    PendingGlobalTypes().shrink_to_fit();
+    GGlobalGameStateMade = true;
+    return made;
+  }();
   return state;
+}
+
+void AddGlobalGameStateType(const GameTypeType *type) {
+  if (GGlobalGameStateMade) GlobalGameState().NewType(type);
+  else PendingGlobalTypes().push_back(type);
 }
 
 const GameValue &NilValue() {

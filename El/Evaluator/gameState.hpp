@@ -499,6 +499,12 @@ protected:
 // The global evaluator, made on first use.
 GameState &GlobalGameState();
 
+// Registers a type of a library above the evaluator in the global evaluator:
+// at once when that exists, otherwise when it is made, after its core tables
+// (so a program that never evaluates a script never builds it). Types wait
+// in the order they came. Called on the main thread at start-up.
+void AddGlobalGameStateType(const GameTypeType *type);
+
 // Called by every GameState constructor after the core types are registered:
 // registers the core command tables, call-stack item kinds and documentation
 // rows. Constant-initialised to RegisterCoreCommands (coreCommands.hpp); a

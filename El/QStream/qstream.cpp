@@ -12,6 +12,7 @@
 #include "El/QStream/streamCodecSource.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/errors.hpp"
+#include "Es/Platform/memoryObject.hpp"
 #include "Es/Platform/paths.hpp"
 
 namespace {
@@ -69,6 +70,8 @@ QIStreamBuffer::QIStreamBuffer(int32_t size) {
     _buffer = static_cast<char *>(std::calloc(static_cast<size_t>(size), 1));
     if (!_buffer) throw std::bad_alloc();
     _bufferSize = size;
+    // A buffer of megabytes (a whole preprocessed text) is written through.
+    Platform::AdviseLargePages(_buffer, static_cast<size_t>(size));
   }
 }
 
@@ -80,6 +83,7 @@ void QIStreamBuffer::Resize(int32_t size, int32_t keep) {
   if (size > 0) {
     data = static_cast<char *>(std::calloc(static_cast<size_t>(size), 1));
     if (!data) throw std::bad_alloc();
+    Platform::AdviseLargePages(data, static_cast<size_t>(size));
   }
   int32_t n = std::min({keep, _bufferSize, std::max(size, 0)});
   if (n > 0) std::memcpy(data, _buffer, static_cast<size_t>(n));
@@ -94,6 +98,7 @@ void QIStreamBuffer::Grow(int32_t size) {
   if (!data) throw std::bad_alloc();
   _buffer = static_cast<char *>(data);
   _bufferSize = size;
+  Platform::AdviseLargePages(_buffer, static_cast<size_t>(size));
 }
 
 QIStreamBufferTemp::QIStreamBufferTemp(const void *data, int32_t size) {

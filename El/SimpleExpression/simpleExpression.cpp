@@ -119,6 +119,26 @@ void AddOperatorRows(GameState &state, const char *name, int32_t priority) {
                            "expr"));
 }
 
+// The expression-building commands: extending, random scaling, and the
+// arithmetic of expressions with expressions and numbers.
+void AddExpressionCommands(GameState &state) {
+  state.NewFunction(Unary("+", ExprPlus, GameExpression, "expr", ExtendDescription, "+daylight"));
+  state.NewFunction(Unary("-", ExprNegate, GameExpression, "expr", ExtendDescription, "-daylight"));
+  state.NewFunction(Unary("randomGen", ScalarRandomGen, GameScalar, "multiplier",
+                          RandomGenDescription, "randomGen 5"));
+  state.NewFunction(Unary("randomGen", ExprRandomGen, GameExpression, "multiplier",
+                          RandomGenDescription, "randomGen daylight"));
+
+  AddOperatorRows<ExpressionInstruction::Divide>(state, "/", 7);
+  AddOperatorRows<ExpressionInstruction::Multiply>(state, "*", 7);
+  AddOperatorRows<ExpressionInstruction::Add>(state, "+", 6);
+  AddOperatorRows<ExpressionInstruction::Subtract>(state, "-", 6);
+  AddOperatorRows<ExpressionInstruction::Min>(state, "min", 6);
+  AddOperatorRows<ExpressionInstruction::Max>(state, "max", 6);
+  state.NewOperator(
+      Binary("factor", 4, ExprFactor, GameExpression, GameArray, "expr", "val"));
+}
+
 bool GSimpleExpressionsRegistered = false;
 
 AppInitRegistration GRegisterSimpleExpressions(2, &RegisterSimpleExpressions);
@@ -153,32 +173,18 @@ void ExpressionEvalContext::Grow() {
 }
 
 GameState &SimpleExpressionState() {
-  static GameState state;
+  static GameState &state = []() -> GameState & {
+    static GameState made;
+    AddExpressionCommands(made);
+    return made;
+  }();
   return state;
 }
 
 void RegisterSimpleExpressions() {
   if (GSimpleExpressionsRegistered) return;
   GSimpleExpressionsRegistered = true;
-
-  GlobalGameState().NewType(&GExpressionTypeRecord);
-
-  GameState &state = SimpleExpressionState();
-  state.NewFunction(Unary("+", ExprPlus, GameExpression, "expr", ExtendDescription, "+daylight"));
-  state.NewFunction(Unary("-", ExprNegate, GameExpression, "expr", ExtendDescription, "-daylight"));
-  state.NewFunction(Unary("randomGen", ScalarRandomGen, GameScalar, "multiplier",
-                          RandomGenDescription, "randomGen 5"));
-  state.NewFunction(Unary("randomGen", ExprRandomGen, GameExpression, "multiplier",
-                          RandomGenDescription, "randomGen daylight"));
-
-  AddOperatorRows<ExpressionInstruction::Divide>(state, "/", 7);
-  AddOperatorRows<ExpressionInstruction::Multiply>(state, "*", 7);
-  AddOperatorRows<ExpressionInstruction::Add>(state, "+", 6);
-  AddOperatorRows<ExpressionInstruction::Subtract>(state, "-", 6);
-  AddOperatorRows<ExpressionInstruction::Min>(state, "min", 6);
-  AddOperatorRows<ExpressionInstruction::Max>(state, "max", 6);
-  state.NewOperator(
-      Binary("factor", 4, ExprFactor, GameExpression, GameArray, "expr", "val"));
+  AddGlobalGameStateType(&GExpressionTypeRecord);
 }
 
 // ---- ExpressionCode ----------------------------------------------------------

@@ -142,10 +142,11 @@ public:
   void Clear() { _code.Clear(); }
 };
 
-// The evaluator in which simple expressions compile; built on first use.
+// The evaluator in which simple expressions compile, with the
+// expression-building commands; built on first use.
 GameState &SimpleExpressionState();
 
 // The start-up step (priority 2): registers the EXPRESSION type in the
-// global evaluator and the expression-building commands in
-// SimpleExpressionState. Running it again does nothing.
+// global evaluator (when that is made, if it is not yet). Running it again
+// does nothing.
 void RegisterSimpleExpressions();

@@ -72,6 +72,7 @@ void LogDebugLine(const char *format, ...) {
 }
 
 void LogDeveloperLine(const char *format, ...) {
+  if (!Platform::DeveloperOutputWanted()) return;
   char buffer[FrameMessageBufferSize];
   va_list argptr;
   va_start(argptr, format);

@@ -39,12 +39,14 @@ MemoryStore::MemoryStore(size_t maximumSize) {
 
   _pageCount = int32_t(maximumSize / _pageSize);
   _freePages.Reserve(_pageCount, _pageCount);
-  _pageUse.Reserve(_pageCount, _pageCount);
-  _pageUse.Resize(_pageCount);
-  std::fill(_pageUse.begin(), _pageUse.end(), uint8_t(0));
+  _pageUse = static_cast<uint8_t *>(Platform::MapZeroedMemory(size_t(std::max(_pageCount, 1))));
+  if (!_pageUse) ShowErrorMessage(NoSwapSpaceMessage, int(maximumSize / 1024));
 }
 
-MemoryStore::~MemoryStore() { Platform::CloseMemoryObject(_mapping); }
+MemoryStore::~MemoryStore() {
+  if (_pageUse) Platform::UnmapMemory(_pageUse, size_t(std::max(_pageCount, 1)));
+  Platform::CloseMemoryObject(_mapping);
+}
 
 int32_t MemoryStore::AllocPage() {
   int32_t page;

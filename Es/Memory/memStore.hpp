@@ -50,7 +50,9 @@ private:
 
   int32_t _nextNeverUsed = 0;
   AutoArray<int32_t> _freePages;
-  AutoArray<uint8_t> _pageUse;
+  // Use counts of the pages, in memory that the host gives zeroed: a page
+  // of counts costs nothing until a page it counts is used.
+  uint8_t *_pageUse = nullptr;
   int _mapping = -1;
   size_t _pageSize = 0;
   size_t _granularity = 0;

@@ -39,6 +39,13 @@ void WriteToFile(const char *file, const char *text) {
   ::close(fd);
 }
 
+// A developer line reaches standard error only in a build with assertions.
+#ifdef NDEBUG
+constexpr bool DeveloperLinesOnStandardError = false;
+#else
+constexpr bool DeveloperLinesOnStandardError = true;
+#endif
+
 void Write(const char *text, bool developerOnly) {
   if (DebugOutputCapture capture = GCapture.load()) {
     capture(text);
@@ -52,11 +59,7 @@ void Write(const char *text, bool developerOnly) {
     WriteToFile(file, text);
     return;
   case DebugSink::StandardError:
-#ifdef NDEBUG
-    if (developerOnly) return;
-#else
-    (void)developerOnly;
-#endif
+    if (developerOnly && !DeveloperLinesOnStandardError) return;
     WriteAll(STDERR_FILENO, text);
     return;
   }
@@ -75,5 +78,19 @@ bool DebugOutputIsStandardError() {
 }
 
 void DeveloperOutput(const char *text) { Write(text, true); }
+
+bool DeveloperOutputWanted() {
+  if (GCapture.load()) return true;
+  const char *file = nullptr;
+  switch (CurrentSink(file)) {
+  case DebugSink::Off:
+    return false;
+  case DebugSink::File:
+    return true;
+  case DebugSink::StandardError:
+    return DeveloperLinesOnStandardError;
+  }
+  return true;
+}
 
 } // namespace Platform

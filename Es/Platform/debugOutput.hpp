@@ -20,6 +20,10 @@ bool DebugOutputIsStandardError();
 // never to the console of a release build.
 void DeveloperOutput(const char *text);
 
+// False when DeveloperOutput would drop what it is given, so a caller can
+// skip making the line.
+bool DeveloperOutputWanted();
+
 // A function that receives every debugger-output text instead of the sink;
 // nullptr restores the sink. Returns the previous capture function.
 using DebugOutputCapture = void (*)(const char *text);

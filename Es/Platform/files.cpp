@@ -372,10 +372,11 @@ bool GetFileSize(FileHandle file, uint64_t &size) {
 }
 
 bool ReadWholeFile(std::string_view name, std::string &text, uint64_t maxSize) {
-  FileHandle file = OpenRead(name);
-  if (file == InvalidFile) return false;
+  // The size comes from the status the open reads anyway: open, read, close.
   uint64_t size = 0;
-  bool ok = GetFileSize(file, size) && size <= maxSize;
+  FileHandle file = OpenRead(name, size);
+  if (file == InvalidFile) return false;
+  bool ok = size <= maxSize;
   if (ok) {
     text.resize(size_t(size));
     ok = size == 0 || ReadFile(file, text.data(), text.size()) == int64_t(size);

@@ -1,10 +1,12 @@
 #include "Es/Platform/memoryObject.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
@@ -69,6 +71,11 @@ void *MapMemoryObjectAligned(int object, uint64_t offset, size_t size, size_t al
 
 void UnmapMemory(void *address, size_t size) { ::munmap(address, size); }
 
+void *MapZeroedMemory(size_t size) {
+  void *block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return block == MAP_FAILED ? nullptr : block;
+}
+
 MemoryStatus GetMemoryStatus() {
   MemoryStatus status;
   struct sysinfo info {};
@@ -80,6 +87,45 @@ MemoryStatus GetMemoryStatus() {
   if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
     status.virtualFree = uint64_t(limit.rlim_cur);
   return status;
+}
+
+void AdviseLargePages(void *address, size_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t stretch = uintptr_t(2) << 20;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(address) + stretch - 1) & ~(stretch - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(address) + size) & ~(stretch - 1);
+  if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)address;
+  (void)size;
+#endif
+}
+
+void PrepareHeapForLargeTask(size_t bytes) {
+#if defined(MADV_HUGEPAGE) && defined(M_TOP_PAD)
+  constexpr size_t least = size_t(8) << 20;
+  if (bytes < least) return;
+  bytes = std::min(bytes, size_t(1) << 30);
+  // The allocator takes the room in one step when it next grows its heap
+  // (the pad), which an allocation it serves from the heap makes happen now;
+  // the room is advised as a whole and kept (not trimmed when the probe is
+  // freed). The allocator's thresholds are then fixed at their defaults.
+  constexpr int defaultPad = 128 * 1024;
+  constexpr int defaultMapThreshold = 128 * 1024;
+  void *before = ::sbrk(0);
+  ::mallopt(M_TRIM_THRESHOLD, int(bytes + least));
+  ::mallopt(M_TOP_PAD, int(bytes));
+  ::mallopt(M_MMAP_THRESHOLD, int(least * 2));
+  // Kept through a volatile pointer, or the compiler drops the pair.
+  void *volatile probe = std::malloc(least);
+  std::free(probe);
+  ::mallopt(M_MMAP_THRESHOLD, defaultMapThreshold);
+  ::mallopt(M_TOP_PAD, defaultPad);
+  void *after = ::sbrk(0);
+  if (after > before) AdviseLargePages(before, size_t(static_cast<char *>(after) - static_cast<char *>(before)));
+#else
+  (void)bytes;
+#endif
 }
 
 void PrefaultMemory(void *address, size_t size) {

@@ -173,6 +173,15 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+bool SameSeparatedName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    if ((a[i] != '/' && a[i] != '\\') || (b[i] != '/' && b[i] != '\\')) return false;
+  }
+  return true;
+}
+
 bool ListingLess(std::string_view a, std::string_view b) {
   int c = CompareNoCase(a, b);
   if (c != 0) return c < 0;

@@ -51,6 +51,10 @@ std::string_view HostFileName(std::string_view hostPath);
 // compare as unsigned values. Returns <0, 0 or >0.
 int CompareNoCase(std::string_view a, std::string_view b);
 
+// True when two names are the same name with '\' and '/' taken alike
+// ("src/a\b.p3d" and "src\a\b.p3d"); other bytes compare exactly.
+bool SameSeparatedName(std::string_view a, std::string_view b);
+
 // The order of folder listings: ignoring ASCII case, then by bytes so that
 // names differing only in case still come in a fixed order.
 bool ListingLess(std::string_view a, std::string_view b);

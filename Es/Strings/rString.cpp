@@ -4,11 +4,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Memory/smallObjectPool.hpp"
+#include "Es/Platform/memoryObject.hpp"
 #include "Es/Strings/crt.hpp"
 
 // Blocks ----------------------------------------------------------------------
@@ -208,6 +210,19 @@ struct RStringBank::Slot {
   uint32_t used;
 };
 
+RStringBank::Slot *RStringBank::NewSlots(uint32_t count) {
+  auto *slots = static_cast<Slot *>(::operator new(sizeof(Slot) * count, std::align_val_t(alignof(Slot))));
+  Platform::AdviseLargePages(slots, sizeof(Slot) * count);
+  std::uninitialized_value_construct_n(slots, count);
+  return slots;
+}
+
+void RStringBank::DeleteSlots(Slot *slots, uint32_t count) {
+  if (!slots) return;
+  std::destroy_n(slots, count);
+  ::operator delete(slots, std::align_val_t(alignof(Slot)));
+}
+
 namespace {
 // The home slot of a hash. The string hash keeps similar texts close in its
 // low bits; mixing spreads them so that runs stay short.
@@ -282,13 +297,13 @@ void RStringBank::Place(RString &&item, uint32_t hash) {
 void RStringBank::Resize(uint32_t slotCount) {
   Slot *old = _slots;
   const uint32_t oldCount = old ? _mask + 1 : 0;
-  _slots = new Slot[slotCount]();
+  _slots = NewSlots(slotCount);
   _mask = slotCount - 1;
   // The blocks move over without touching their counts.
   for (uint32_t i = 0; i < oldCount; ++i) {
     if (old[i].used) Place(static_cast<RString &&>(old[i].item), old[i].hash);
   }
-  delete[] old;
+  DeleteSlots(old, oldCount);
 }
 
 const RString *RStringBank::Insert(RStringData *block, uint32_t hash) {
@@ -362,7 +377,7 @@ bool RStringBank::Remove(const char *text) {
 }
 
 void RStringBank::Clear(bool resetSize) {
-  delete[] _slots;
+  DeleteSlots(_slots, _slots ? _mask + 1 : 0);
   _slots = nullptr;
   _mask = 0;
   _entryCount = 0;

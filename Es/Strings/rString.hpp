@@ -168,6 +168,10 @@ public:
 
 private:
   struct Slot;
+  // A table of count empty slots; a large one on large pages where the host
+  // gives them, since a table is written whole when it is made.
+  static Slot *NewSlots(uint32_t count);
+  static void DeleteSlots(Slot *slots, uint32_t count);
   bool Equal(const char *a, const char *b) const;
   uint32_t FullHash(const char *text) const;
   // The table index of the text, or -1.

@@ -142,6 +142,11 @@ TEST_F(UpToDate, TheSourceListedTakesTheTimeTheWalkRead) {
       {"+in.cfg\n", "src.p3d", OldSource(), true},
       {"+src.p3d\n+gone.cfg\n", "src.p3d", OldSource(), false},
       {"-src.p3d\n", "src.p3d", OldSource(), false}, // a "missing" input that exists
+      // Written by a run over the whole tree, read by a run over a folder of
+      // it: the same name with other separators.
+      {"+src\\a\\s.p3d\n", "src/a\\s.p3d", OldSource(), true},
+      {"+src/a/s.p3d\n", "src\\a\\s.p3d", OldSource(), true},
+      {"+src\\a\\t.p3d\n", "src/a\\s.p3d", OldSource(), false}, // another name: looked up, missing
   };
   for (const Case &c : cases) {
     _dir.Write("out.bin.dep", c.dep);

@@ -121,6 +121,22 @@ protected:
   ExpressionCode _code;
 };
 
+// The start-up step leaves the EXPRESSION type to the global evaluator,
+// after the core types, whether that evaluator was made before or after it.
+TEST_F(SimpleExpressionTest, GlobalEvaluatorKnowsTheExpressionTypeAfterTheCoreTypes) {
+  const GameState &global = GlobalGameState();
+  EXPECT_EQ(global.FindType("EXPRESSION"), &GExpressionTypeRecord);
+  const AutoArray<const GameTypeType *> &types = global.GetTypes();
+  int expression = -1;
+  for (int i = 0; i < types.Size(); i++)
+    if (types[i] == &GExpressionTypeRecord) expression = i;
+  EXPECT_GT(expression, 0) << "the core types come first";
+  RegisterSimpleExpressions();
+  int count = 0;
+  for (int i = 0; i < types.Size(); i++) count += types[i] == &GExpressionTypeRecord;
+  EXPECT_EQ(count, 1) << "a second start-up step adds nothing";
+}
+
 TEST_F(SimpleExpressionTest, ConstantFormulasFoldIntoOneConstant) {
   struct Case {
     const char *text;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,16 @@ TEST(AppFrame, EveryLineKindGoesThroughLogLine) {
   ShowErrorMessageLevel(3, "v%d", 6);
   ShowWarningMessage("w%s", "7");
   EXPECT_EQ(recorder.lines, (std::vector<std::string>{"d1", "r2", "e3", "l4", "m5", "v6", "w7"}));
+}
+
+// A developer line is formatted, ended with a newline and handed to the
+// developer output, which a capture takes even where the sink is off.
+TEST(AppFrame, DeveloperLineReachesACaptureWhenTheSinkIsOff) {
+  setenv("CT_DEBUG_OUTPUT", "off", 1);
+  testsupport::DebugCapture capture;
+  LogDeveloperLine("count %d of %s", 3, "names");
+  EXPECT_EQ(capture.Text(), "count 3 of names\n");
+  unsetenv("CT_DEBUG_OUTPUT");
 }
 
 TEST(AppFrame, AssertionAndCheckLines) {

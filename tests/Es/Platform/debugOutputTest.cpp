@@ -44,3 +44,29 @@ TEST(DebugOutput, DeveloperLinesReachAFile) {
   unsetenv("CT_DEBUG_OUTPUT");
   EXPECT_EQ(testsupport::TempDir::Read(sink), "statistics\n");
 }
+
+// Whether a developer line is worth making follows where DeveloperOutput
+// would put it: a capture function or a file takes it, "off" drops it, and
+// standard error takes it only in a build with assertions.
+TEST(DebugOutput, DeveloperOutputWantedFollowsTheSink) {
+  struct Case {
+    const char *setting; // null: unset
+    bool wanted;
+  };
+#ifdef NDEBUG
+  constexpr bool onStandardError = false;
+#else
+  constexpr bool onStandardError = true;
+#endif
+  const Case cases[] = {{nullptr, onStandardError}, {"", onStandardError}, {"off", false}, {"debug.log", true}};
+  for (const Case &c : cases) {
+    if (c.setting) setenv("CT_DEBUG_OUTPUT", c.setting, 1);
+    else unsetenv("CT_DEBUG_OUTPUT");
+    EXPECT_EQ(Platform::DeveloperOutputWanted(), c.wanted) << (c.setting ? c.setting : "(unset)");
+  }
+  setenv("CT_DEBUG_OUTPUT", "off", 1);
+  Platform::DebugOutputCapture previous = Platform::SetDebugOutputCapture([](const char *) {});
+  EXPECT_TRUE(Platform::DeveloperOutputWanted()) << "a capture function takes every line";
+  Platform::SetDebugOutputCapture(previous);
+  unsetenv("CT_DEBUG_OUTPUT");
+}

@@ -110,6 +110,24 @@ TEST(Files, TwoNamesOfOneFolderHaveOneIdentity) {
   EXPECT_NE(other.index, real.index);
 }
 
+TEST(Paths, SameSeparatedNameTakesBothSeparatorsAlike) {
+  struct Case {
+    const char *a, *b;
+    bool same;
+  } cases[] = {
+      {"src/a\\b.p3d", "src\\a\\b.p3d", true},
+      {"src/a/b.p3d", "src/a/b.p3d", true},
+      {"", "", true},
+      {"src\\a", "src\\A", false}, // case counts
+      {"src\\ab", "src\\a", false},
+      {"src\\a", "srcXa", false},   // only a separator stands for a separator
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(SameSeparatedName(c.a, c.b), c.same) << c.a << " " << c.b;
+    EXPECT_EQ(SameSeparatedName(c.b, c.a), c.same) << c.b << " " << c.a;
+  }
+}
+
 TEST(Paths, WildcardFilters) {
   struct Case {
     const char *pattern, *name;
@@ -585,4 +603,35 @@ TEST(Paths, ParentComponentsAreFoundInEitherSeparator) {
       {"", false},           {"data\\tank.p3d", false},
   };
   for (const Case &c : cases) EXPECT_EQ(Platform::HasParentComponent(c.name), c.parent) << c.name;
+}
+
+// A whole small file is read by data name, within its size bound; what is no
+// regular file (a folder, a FIFO) is refused without blocking.
+TEST(Files, ReadWholeFileWithinItsBound) {
+  testsupport::TempDir dir;
+  dir.Write("Data/four.txt", "abcd");
+  dir.Write("Data/empty.txt", "");
+  ASSERT_EQ(::mkfifo((dir / "Data/pipe").c_str(), 0600), 0);
+  WorkingFolder working(dir.Path());
+  struct Case {
+    const char *name;
+    uint64_t maxSize;
+    bool ok;
+    const char *text;
+  };
+  const Case cases[] = {
+      {"data\\FOUR.txt", 4, true, "abcd"}, // data name, other case, exactly at the bound
+      {"Data/four.txt", 3, false, ""},     // over the bound
+      {"Data/empty.txt", 0, true, ""},
+      {"Data/none.txt", 100, false, ""},
+      {"Data", 100, false, ""},
+      {"Data/pipe", 100, false, ""},
+  };
+  for (const Case &c : cases) {
+    std::string text = "old";
+    EXPECT_EQ(ReadWholeFile(c.name, text, c.maxSize), c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(text, c.text) << c.name;
+    }
+  }
 }
