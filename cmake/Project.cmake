@@ -212,6 +212,14 @@ function(ct_test target)
   elseif(CT_SANITIZE OR CT_TSAN)
     target_compile_options(${target} PRIVATE -O0)
   endif()
+  # Under AddressSanitizer the test code itself is not instrumented: the code
+  # under test is, and catches a bad access wherever the buffer came from,
+  # while instrumenting the tests' own code tripled the time a batch of them
+  # takes to compile. (ThreadSanitizer needs every access of the tests'
+  # threads, so its build keeps the tests instrumented.)
+  if(CT_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} ct_test_support GTest::gtest GTest::gtest_main)
   if("threads" IN_LIST ARG_LABEL)
     set_property(GLOBAL APPEND PROPERTY CT_THREAD_TEST_TARGETS ${target})
