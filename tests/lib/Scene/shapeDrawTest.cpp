@@ -16,6 +16,8 @@
 #include "lib/Shape/shape.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Engine/stubTexture.hpp"
+#include "lib/Scene/scene.hpp"
+#include "tests/lib/Scene/sceneFixtures.hpp"
 #include "tests/lib/Scene/tlFixtures.hpp"
 
 namespace shapeDrawTest {
@@ -201,14 +203,40 @@ TEST_F(ShapeDrawTest, TheContextGoesToTheEngineOnlyWithBothGeometryFlags) {
   EXPECT_EQ(begins[1].args.back(), 1);
 }
 
-TEST_F(ShapeDrawTest, AnUnlockedStreamedLevelReportsAndWithoutGeometryDrawsNothing) {
-  Ref<Shape> level = LevelOfSections({0});
+// The software path of Shape::Draw draws with the world's scene.
+class ShapeDrawSceneTest : public ::testing::Test {
+protected:
+  ShapeDrawSceneTest() : _previousScene(GScene) {
+    scene = std::make_unique<Scene>();
+    GScene = scene.get();
+  }
+  ~ShapeDrawSceneTest() override { GScene = _previousScene; }
+  enginetest::RecordingEngine &Engine() { return *scope.engine; }
+
+  scenetest::SceneScope scope;
+  banktest::FrameLines lines;
+  std::unique_ptr<Scene> scene;
+
+private:
+  AbstractScene *_previousScene;
+};
+
+TEST_F(ShapeDrawSceneTest, AnUnlockedStreamedLevelReportsAndWithoutGeometryDrawsNothing) {
+  Ref<Shape> level = LevelOfSections({0, 0});
   level->SetLoadSource(std::make_unique<ShapeLoadSource>());
+  ASSERT_FALSE(level->IsGeometryLocked());
+  level->Draw(-1, nullptr, Color(1, 1, 1, 1), 0, 0, LightList(), 0x3F, 0, MIdentity, 0, DefaultDrawParameters);
+  EXPECT_EQ(lines.Count("error: lib/Scene/shapeDraw(96) : Assertion failed 'IsLoadLocked()'"), 1);
+  EXPECT_EQ(Engine().counts["BeginMeshTL"], 1);
+  EXPECT_EQ(Engine().counts["DrawFacesTL"], 2);
+
+  Engine().ClearRecord();
   level->UnloadGeometry();
   ASSERT_FALSE(level->IsGeometryLoaded());
-  Draw(*level, 0, 0);
-  EXPECT_TRUE(lines.Has("Assertion failed 'IsLoadLocked()'"));
-  EXPECT_EQ(scope.engine.counts["BeginMeshTL"], 0);
+  level->Draw(-1, nullptr, Color(1, 1, 1, 1), 0, 0, LightList(), 0x3F, 0, MIdentity, 0, DefaultDrawParameters);
+  EXPECT_EQ(lines.Count("error: lib/Scene/shapeDraw(96) : Assertion failed 'IsLoadLocked()'"), 2);
+  EXPECT_EQ(Engine().counts["BeginMeshTL"], 0);
+  EXPECT_EQ(Engine().counts["DrawFacesTL"], 0);
 }
 
 // ---- textures --------------------------------------------------------------------------------
