@@ -98,11 +98,28 @@ void AddSurfacePieces(FaceData &faces, const ClipPoly &face, TLVertexTable &tabl
     finish(face);
     return;
   }
-  const int i0 = CellIndex(minX, grid), i1 = CellIndex(maxX, grid);
-  const int j0 = CellIndex(minZ, grid), j1 = CellIndex(maxZ, grid);
+  int i0 = CellIndex(minX, grid), i1 = CellIndex(maxX, grid);
+  int j0 = CellIndex(minZ, grid), j1 = CellIndex(maxZ, grid);
+  // Pieces farther from the eye than the far plane's corners are clipped
+  // away in the end: the walk covers only the cells within that reach, so
+  // a huge face (or one of a broken model) costs the cells in view only.
+  const Vector3P eye = toWorld.Position();
+  const float reach = camera.Far() * std::sqrt(1 + camera.Left() * camera.Left() + camera.Top() * camera.Top());
+  const int iLow = CellIndex(eye.X() - reach, grid), iHigh = CellIndex(eye.X() + reach, grid);
+  const int jLow = CellIndex(eye.Z() - reach, grid), jHigh = CellIndex(eye.Z() + reach, grid);
   const float diagonal = 1.0f / std::sqrt(2.0f);
   const Vector3P diagonalNormal(diagonal, 0, diagonal);
   ClipPoly rest = face, row, nextRow, cell, nextCell, front, back;
+  if (j0 < jLow) {
+    // Only z >= jLow g is walked.
+    const Plane edge = CameraPlane(Vector3P(0, 0, 1), -float(jLow) * grid, camera);
+    rest.Split(table, row, nextRow, edge.Normal(), edge.D());
+    rest = row;
+    j0 = jLow;
+  }
+  j1 = std::min(j1, jHigh);
+  const int columnStart = i0;
+  i1 = std::min(i1, iHigh);
   for (int j = j0; j <= j1 && rest.N() >= 3; ++j) {
     if (j < j1) {
       // z <= (j + 1) g stays in this row.
@@ -112,6 +129,14 @@ void AddSurfacePieces(FaceData &faces, const ClipPoly &face, TLVertexTable &tabl
     } else {
       row = rest;
       rest.Clear();
+    }
+    i0 = columnStart;
+    if (i0 < iLow) {
+      // Only x >= iLow g is walked.
+      const Plane edge = CameraPlane(Vector3P(1, 0, 0), -float(iLow) * grid, camera);
+      row.Split(table, cell, nextCell, edge.Normal(), edge.D());
+      row = cell;
+      i0 = iLow;
     }
     for (int i = i0; i <= i1 && row.N() >= 3; ++i) {
       if (i < i1) {

@@ -251,6 +251,21 @@ TEST_F(FaceArraySurfaceTest, AFaceOverTwoByTwoCellsGivesAtMostEightLaidPieces) {
   ExpectTiling(sections, copy);
 }
 
+TEST_F(FaceArraySurfaceTest, AHugeFaceIsCutOnlyInTheCellsWithinView) {
+  // Two million metres each way: walking every cell would never end.
+  Ref<Shape> level = Square(-1e6f, -1e6f, 1e6f, 1e6f, 0x2);
+  TLVertexTable table(scope.camera, nullptr, *level, MIdentity);
+  FaceData copy;
+  AutoArray<ShapeSection> sections;
+  copy.ClipOnSurface(level->Faces(), level->Sections(), sections, table, scope.camera, &land, 0);
+  // Far 100 with both half-angle tangents 1: the cells within 174 m.
+  EXPECT_GT(copy.NFaces(), 0);
+  EXPECT_LE(copy.NFaces(), 2 * 36 * 36);
+  ExpectTiling(sections, copy);
+  for (int at = copy.Begin(); at < copy.End(); at = copy.Next(at))
+    for (int i = 0; i < copy[at].N(); ++i) EXPECT_LE(table.Pos(copy[at].GetVertex(i)).Z(), 100.001f);
+}
+
 TEST_F(FaceArraySurfaceTest, SectionsWithoutTheSurfaceFlagAreOnlyClipped) {
   Ref<Shape> level = Square(4, 15, 14, 25, 0);
   TLVertexTable table(scope.camera, nullptr, *level, MIdentity);
