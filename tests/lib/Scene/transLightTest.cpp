@@ -570,4 +570,22 @@ TEST(TLStorage, UpTo1024VerticesUseTheSharedBlocks) {
   }
 }
 
+// A frame that says the caller is not the main thread.
+class TLOtherThreadFrame : public banktest::FrameLines {
+public:
+  bool CheckMainThread() override { return false; }
+};
+
+TEST(TLStorage, ATableOffTheMainThreadTakesTheHeap) {
+  tltest::TLScope scope;
+  Ref<Shape> level = MakeTLLevel(std::vector<Vector3P>(16, Vector3P(0, 0, 2)));
+  TLOtherThreadFrame frame;
+  TLHeapCounter heap;
+  TLVertexTable table(scope.camera, nullptr, *level, MIdentity);
+  EXPECT_EQ(heap.requests, 3);
+  EXPECT_FALSE(TLScratch().IsInUse(0));
+  EXPECT_FALSE(TLScratch().IsInUse(1));
+  EXPECT_FALSE(TLScratch().IsInUse(2));
+}
+
 } // namespace transLightTest
