@@ -169,6 +169,24 @@ TEST_F(FaceArrayTest, ClipKeepsEverySectionAndCutsAFaceAtTheNearPlane) {
   EXPECT_FALSE(lines.Has("Assertion failed"));
 }
 
+TEST_F(FaceArrayTest, AddIfFrontAndAddClippedLeaveBackFacesOut) {
+  // The second triangle crosses the near plane (z = 1).
+  Ref<Shape> level = MakeLevel({Vector3P(0, 0, 5), Vector3P(1, 0, 5), Vector3P(0, 1, 5), Vector3P(0, 0, 0.5f),
+                                Vector3P(0, 1, 3), Vector3P(1, 0, 3)},
+                               {{0, 2, 1}, {3, 4, 5}}, {{2, 0}});
+  TLVertexTable table(scope.camera, nullptr, *level, MIdentity);
+  uint32_t andFlags = 0;
+  table.DoClipping(scope.camera, 0x3F, andFlags);
+  FaceData faces;
+  EXPECT_EQ(faces.AddIfFront(Poly{0, 1, 2}, table), -1);
+  EXPECT_EQ(faces.AddClipped(Poly{0, 1, 2}, table, scope.camera, 0x3F), -1);
+  EXPECT_EQ(faces.AddIfFront(Poly{0, 2, 1}, table), 0);
+  const int clipped = faces.AddClipped(Poly{3, 4, 5}, table, scope.camera, 0x3F);
+  ASSERT_EQ(clipped, 8);
+  EXPECT_EQ(faces[clipped].N(), 4);
+  EXPECT_EQ(faces.NFaces(), 2);
+}
+
 TEST(FaceArrayReserve, ReservesTenBytesPerFaceOrTheLength) {
   FaceData empty;
   empty.ReserveFaces(5);
