@@ -4,3 +4,7 @@
 # along-a-line tests and terrain following on a flat landscape; polygons of
 # up to 255 vertices, non-convex ones among them.
 ct_fuzz(lib_poly_clip SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libPolyClipFuzz.cpp DEPS Lib)
+# Levels of binary models (after a camera from the input) drawn on the
+# software path with their geometry locked, with and without drawing on the
+# surface, on a flat landscape and the recording engine.
+ct_fuzz(lib_level_draw SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libLevelDrawFuzz.cpp DEPS Lib)

@@ -32,6 +32,8 @@ class VertexBuffer;
 class ShapeSection;
 class EngineShapeProperties;
 class TexMaterial;
+class AnimationContext;
+class LightList;
 struct MipmapState;
 class TLMaterial;
 class Font;
@@ -202,6 +204,8 @@ public:
   virtual bool CanDrawShadows() const { return false; }
   virtual void SetFogOverride(bool on) {}
   virtual void SetDepthBias(float bias) {}
+  // The draw flags of the transformed meshes that follow.
+  virtual void SetDrawFlags(uint32_t flags) {}
   virtual void SetInstanceInfo(int32_t cb, const Color &color, float shadowIntensity, bool flag) {}
   virtual const Color &GetInstanceColor() const;
   virtual float GetInstanceShadowIntensity() const { return 1.0f; }
@@ -319,6 +323,18 @@ public:
     return false;
   }
   virtual void EndMeshLevel(int32_t cb, const Shape &level) {}
+  // A level drawn from its vertex buffer: the object's transform, a value,
+  // the draw flags, its lights and the pass description first; then the
+  // level with its animation context (null when the context holds no
+  // geometry of its own), the section range, the flags, the lights and the
+  // depth bias. BeginMesh refuses (false) when the level cannot be drawn;
+  // EndMeshLevel ends an accepted one.
+  virtual void SetupMesh(int32_t cb, const Matrix4P &matrix, float value, uint32_t drawFlags, const LightList &lights,
+                         const DrawParameters &pars) {}
+  virtual bool BeginMesh(int32_t cb, const Shape &level, const AnimationContext *context, int beg, int end,
+                         uint32_t drawFlags, const LightList &lights, int32_t bias) {
+    return true;
+  }
   virtual bool IsHighQualityAvailable() const { return false; }
   virtual void SetShadowQuality(int32_t) {}
   virtual bool CanInstance() const { return false; }

@@ -113,6 +113,11 @@ void Texture::PrepareMipmapLevel(float area, float factor, uint8_t usageFlags) {
   if (bank) bank->PushRequest(this);
 }
 
+void Texture::RequestAll(bool force) {
+  if (RequestWholeTexture() && !force) return;
+  if (AbstractTextBank *bank = EngineBank()) bank->PushRequest(this);
+}
+
 bool Texture::PrepareForArea(float area, float factor, uint8_t usageFlags, float *quality) {
   PrepareMipmapLevel(area, factor, usageFlags);
   AbstractTextBank *bank = EngineBank();

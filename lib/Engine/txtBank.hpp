@@ -61,6 +61,9 @@ public:
   virtual void Prepare() {}
   virtual bool IsLoadable() const { return true; }
   virtual void SetUsageHint(int32_t) {}
+  // Whether the texture is drawn at present; only textures in use are
+  // asked for mipmaps ahead of drawing.
+  virtual bool IsInUse() const { return true; }
   virtual void DriverRelease() {}
   virtual int32_t AreaOfLevel(int level) = 0;
   virtual int32_t Width(int level) = 0;
@@ -121,6 +124,9 @@ public:
     _wholeTexture = 1;
     return IsReady();
   }
+  // Asks for every level and queues the request with the bank when the
+  // texture is not ready, or always with force.
+  void RequestAll(bool force);
   void SetLoadedMeasure(float measure) { _loadedMeasure = measure; }
   float NeededMeasure() const { return _neededMeasure; }
   uint8_t UsageFlags() const { return _usageFlags; }

@@ -9,19 +9,19 @@
 
 namespace {
 constexpr double SmallestDistance2 = 1e-20;
-// The squared distance at which the clouds' textures are asked for.
-constexpr float CloudTextureDistance2 = 4000000.0f;
+// The size factor at which the clouds' textures are asked for.
+constexpr float CloudTextureSizeFactor = 4000000.0f;
 
 // Locks the first level of the object's model and asks for its textures at
-// the squared distance; true when they are all ready (or there is nothing
-// to ask).
-bool LandscapeModelReady(const Object *object, float distance2) {
+// the size factor; true when they are all ready (or there is nothing to
+// ask).
+bool LandscapeModelReady(const Object *object, float sizeFactor) {
   if (!object) return true;
   const LODShape *model = object->GetShape();
   if (!model || model->NLevels() <= 0) return true;
   ShapeUsedLock level(model, 0);
   if (!level) return true;
-  return level->PrepareTextures(distance2) == 0;
+  return level->PrepareTextures(sizeFactor) == 0;
 }
 } // namespace
 
@@ -72,7 +72,7 @@ void Landscape::NotifyObjectsTimeSkipped() {
 
 bool Landscape::AreLandscapeModelsReady() {
   bool ready = true;
-  for (const Ref<Object> &cloud : _cloudObjects) ready &= LandscapeModelReady(cloud, CloudTextureDistance2);
+  for (const Ref<Object> &cloud : _cloudObjects) ready &= LandscapeModelReady(cloud, CloudTextureSizeFactor);
   for (const Object *object : {_skyObject.GetRef(), _horizonObject.GetRef(), _sunObject.GetRef(), _moonObject.GetRef()})
     ready &= LandscapeModelReady(object, 0);
   return ready;

@@ -83,6 +83,9 @@ public:
   // ---- reading ----
   bool IsInitialized() const { return _initialized; }
   bool AreVerticesCopied() const { return _verticesCopied; }
+  // Both geometry flags: initialised with vertices of its own, which the
+  // engine then draws instead of the level's.
+  bool HoldsGeometry() const { return _initialized && _verticesCopied; }
   bool AreSectionsCopied() const { return _sectionsCopied; }
   bool ArePlanesCopied() const { return _planesCopied; }
   bool AreComponentsCopied() const { return _componentsCopied; }

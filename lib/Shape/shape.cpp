@@ -74,6 +74,16 @@ void FaceData::Reserve(int bytes) {
   if (_data.MaxSize() * 2 < bytes) _data.Realloc((bytes + 1) / 2);
 }
 
+void FaceData::ReserveFaces(int n) { Reserve(std::max(_size, 10 * n)); }
+
+bool FaceView::IsBackFace(const Vector3P *positions) const {
+  if (N() < 3) return false;
+  const Vector3P &a = positions[GetVertex(0)];
+  const Vector3P &b = positions[GetVertex(1)];
+  const Vector3P &c = positions[GetVertex(2)];
+  return a.DotProduct((c - a).CrossProduct(b - a)) < 0;
+}
+
 Vector3P FaceNormal(FaceView face, const VertexTable &vertices) {
   const Vector3P &p0 = vertices.Pos(face.GetVertex(0));
   return (vertices.Pos(face.GetVertex(2)) - p0).CrossProduct(vertices.Pos(face.GetVertex(1)) - p0);

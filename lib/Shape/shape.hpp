@@ -40,6 +40,13 @@ class SerializeBinStream;
 struct FullFace;
 struct NeighbourRecord;
 class TerrainSurface;
+class TLVertexTable;
+struct TLLightingScene;
+class Camera;
+class Landscape;
+class LightList;
+struct DrawParameters;
+class ShapeSection;
 
 // The source positions of the model code's messages.
 namespace ShapeSource {
@@ -119,6 +126,10 @@ public:
   // The edge test of InsideXZ on y and z: true when every edge gives the
   // same side.
   bool InsideYZ(const Vector3P *positions, const Vector3P &point) const;
+  // Whether the face turns its back to the eye at the origin of the
+  // positions' space: with A, B, C its first three corners,
+  // A . ((C - A) x (B - A)) < 0. False for fewer than three vertices.
+  bool IsBackFace(const Vector3P *positions) const;
 
 private:
   const uint16_t *_data;
@@ -175,6 +186,42 @@ public:
   // The face data rewritten from pieces of another (whole faces).
   void AppendRange(const FaceData &src, int beg, int end);
   void Reserve(int bytes);
+  // Room for n faces: max(Size(), 10 n) bytes.
+  void ReserveFaces(int n);
+
+  // ---- clipped copies for the software draw (lib/Scene/faceArray.cpp) ----
+  // A copy keeps the sections of its source, one for one and in order,
+  // with their ranges moved onto the copied faces (a section whose faces
+  // all went is empty). The positions are the table's camera space.
+  //
+  // This becomes the faces of source (with sourceSections) that are not
+  // back faces when backFaceCull is set, clipped by the frustum planes of
+  // clipMask (0: copied unchanged); sections receives the copied sections.
+  void Clip(const FaceData &source, const AutoArray<ShapeSection> &sourceSections, AutoArray<ShapeSection> &sections,
+            TLVertexTable &table, const Camera &camera, uint32_t clipMask, bool backFaceCull);
+  // The same for drawing on the terrain: faces of sections flagged 0x2 are
+  // cut along the terrain cells and their diagonals of the landscape and
+  // laid onto it (offset above), the others only clipped; every piece is
+  // clipped by all six planes.
+  void ClipOnSurface(const FaceData &source, const AutoArray<ShapeSection> &sourceSections,
+                     AutoArray<ShapeSection> &sections, TLVertexTable &table, const Camera &camera,
+                     const Landscape *land, float offset);
+  // Appends the face unless it is a back face; its offset, else -1.
+  int AddIfFront(FaceView face, const TLVertexTable &table);
+  // Appends the face clipped by the planes of clipMask unless it is a back
+  // face or clipped away; its offset, else -1.
+  int AddClipped(FaceView face, TLVertexTable &table, const Camera &camera, uint32_t clipMask);
+
+  // Draws the level whose faces these are (with its sections) from a
+  // filled vertex table: clipped and lit, section by section, through the
+  // engine's transformed-mesh operations.
+  void Draw(const AutoArray<ShapeSection> &sections, const TLLightingScene &scene, const Landscape *land,
+            const Color &color, TLVertexTable &table, const LightList &lights, const AnimationContext *context,
+            const Shape &level, uint32_t clipFlags, uint32_t drawFlags, const Matrix4P &invObject) const;
+  // Fills a vertex table for the object's transform and draws.
+  void DrawSW(const AutoArray<ShapeSection> &sections, const TLLightingScene &scene, const Landscape *land,
+              const Color &color, const LightList &lights, const AnimationContext *context, const Shape &level,
+              uint32_t clipFlags, uint32_t drawFlags, const Matrix4P &object, const Matrix4P &invObject) const;
 
 private:
   AutoArray<uint16_t> _data;
@@ -717,7 +764,7 @@ public:
   // The textures of sections whose material draws vegetation get a usage
   // hint: 200 for the grass shader, 100 for the leaf and trunk shaders (the
   // section's texture and every stage texture of the material).
-  void SetTextureUsageHints();
+  void SetTextureUsageByShader();
   void SetMaterialAll(TexMaterial *material);
   void SetMaterialAndTextureAll(TexMaterial *material, Texture *texture);
   void SetEmmisiveAll(const Color &color);
@@ -758,10 +805,19 @@ public:
   RefArray<Texture> &Textures() { return _textures; }
   const RefArray<Texture> &Textures() const { return _textures; }
   Texture *FindTexture(const char *name) const;
-  // Asks every section's texture for the mipmap the squared viewing
-  // distance needs (the section's texel area at that distance); the number
-  // of sections whose texture is not ready yet.
-  int PrepareTextures(float distance2);
+  // Asks the level's textures for the mipmaps an appearance of sizeFactor
+  // needs: the level's texture-area table when it is valid, else each
+  // section's texture, material stages and (withAnimations) the frames of
+  // animated textures; sections from the context once it copied them.
+  // The count of textures not ready yet (0: all ready); quality, when
+  // given, starts at 1 and is below 1 when one is missing.
+  int PrepareTextures(float sizeFactor, const AnimationContext *context = nullptr, bool withAnimations = false,
+                      float *quality = nullptr);
+  // Queues mipmap requests of the textures in use for an appearance of
+  // sizeFactor at the scene camera's projected-area factor (flag 0x800000:
+  // the best mipmaps); texturesOnly leaves the materials' stages out.
+  // (lib/Scene/shapeDraw.cpp)
+  void RequestTextures(float sizeFactor, const AnimationContext *context, uint32_t flags, bool texturesOnly);
   AutoArray<int16_t> &PointToVertex() { return _pointToVertex; }
   const AutoArray<int16_t> &PointToVertex() const { return _pointToVertex; }
   // Whether the level keeps the editable model's point numbering.
@@ -803,6 +859,20 @@ public:
   bool HasLoadSource() const { return _loadSource != nullptr; }
   // The main-thread lock count and the count of the command-buffer scope.
   int32_t _geometryLocked[2] = {0, 0};
+
+  // ---- drawing (lib/Scene/shapeDraw.cpp) ----
+  // Draws sections [beg, end) (all for an empty range) through the engine:
+  // from the level's vertex buffer when it has one the engine can draw
+  // and the flags allow it, else transformed, clipped and lit in software
+  // with the world scene's camera (nothing without a scene). pars is the
+  // pass description handed to the engine; its first word is the pass
+  // count.
+  void Draw(int32_t cb, const AnimationContext *context, const Color &color, int beg, int end,
+            const LightList &lights, uint32_t clipFlags, uint32_t drawFlags, const Matrix4P &matrix, float value,
+            const DrawParameters &pars) const;
+  // The vertex-buffer path's loop over sections [beg, end).
+  void DrawSections(int32_t cb, const AnimationContext *context, const Color &color, int beg, int end,
+                    uint32_t drawFlags, int32_t bias, const DrawParameters &pars) const;
 
   // ---- geometry locks and vertex buffers (shapeGeometry.cpp) ----
   // True when this is the first main-thread lock of a streamed geometry.

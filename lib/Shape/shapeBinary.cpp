@@ -710,7 +710,7 @@ void Shape::SerializeBin(SerializeBinStream &f, bool loadGeometry, BinaryRanges 
   if (loading) {
     if (model && model->_skeleton) model->BindSkeleton(model->_skeleton);
     CalculateMaterialSettings();
-    SetTextureUsageHints();
+    SetTextureUsageByShader();
   }
 }
 

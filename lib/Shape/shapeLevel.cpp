@@ -7,6 +7,7 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/materialEnums.hpp"
 #include "lib/Shape/shape.hpp"
@@ -478,7 +479,7 @@ int32_t ShaderUsageHint(int32_t shader) {
 
 } // namespace
 
-void Shape::SetTextureUsageHints() {
+void Shape::SetTextureUsageByShader() {
   for (int i = 0; i < _sections.Size(); ++i) {
     TexMaterial *material = _sections[i].GetMaterial();
     if (!material) continue;
@@ -776,15 +777,59 @@ Texture *Shape::FindTexture(const char *name) const {
   return nullptr;
 }
 
-int Shape::PrepareTextures(float distance2) {
-  int notReady = 0;
-  for (int i = 0; i < _sections.Size(); ++i) {
-    Texture *texture = _sections[i].GetTexture();
-    if (!texture) continue;
-    texture->PrepareMipmapLevel(_sections[i].GetAreaOTex(0), distance2, 0);
-    if (!texture->IsReady()) ++notReady;
+namespace {
+// Where the texture preparation reports from.
+constexpr const char *PrepareTexturesFile = "lib/Shape/shape";
+constexpr int LinePrepareTexturesQuality = 7672;
+
+// Asks the texture (and with frames the textures of its animation) for the
+// area at the size factor; the count of refusals.
+int PrepareTextureForArea(Texture *texture, float area, float sizeFactor, uint8_t usage, bool frames,
+                          float *quality) {
+  int left = 0;
+  if (!texture->PrepareForArea(area, sizeFactor, usage, quality)) ++left;
+  if (frames && texture->GetAnimation()) {
+    for (int i = 0; i < texture->AnimationLength(); ++i) {
+      Texture *frame = texture->GetAnimationFrame(i);
+      if (frame && frame != texture && !frame->PrepareForArea(area, sizeFactor, usage, quality)) ++left;
+    }
   }
-  return notReady;
+  return left;
+}
+} // namespace
+
+int Shape::PrepareTextures(float sizeFactor, const AnimationContext *context, bool withAnimations, float *quality) {
+  if (quality) *quality = 1;
+  int left = 0;
+  // A refusal always leaves a quality below 1.
+  auto checkQuality = [&] {
+    if (!(left == 0 || !quality || *quality < 1))
+      FailedAssertion(PrepareTexturesFile, LinePrepareTexturesQuality, "left==0 || !quality || *quality<1");
+  };
+  if (_textureAreaTable.IsValid()) {
+    for (int i = 0; i < _textureAreaTable.Size(); ++i) {
+      const TextureAreaTable::Entry &entry = _textureAreaTable[i];
+      if (!entry.texture) continue;
+      left += PrepareTextureForArea(entry.texture, entry.value, sizeFactor, entry.flag, withAnimations, quality);
+      checkQuality();
+    }
+    return left;
+  }
+  const bool copied = context && context->AreSectionsCopied();
+  for (int i = 0; i < _sections.Size(); ++i) {
+    const SectionProperties &section =
+        copied && i < context->NSections() ? context->Section(i) : _sections[i].Properties();
+    if (Texture *texture = section.GetTexture()) {
+      left += PrepareTextureForArea(texture, section.GetAreaOTex(0), sizeFactor, 0, withAnimations, quality);
+      checkQuality();
+    }
+    if (TexMaterial *material = section.GetMaterial()) {
+      const float areas[2] = {section.GetAreaOTex(0), section.GetAreaOTex(1)};
+      if (!material->PrepareTextures(areas, sizeFactor, quality)) ++left;
+      checkQuality();
+    }
+  }
+  return left;
 }
 
 int Shape::FindNamedSel(const char *name) const {

@@ -102,6 +102,8 @@ public:
   };
   std::vector<SpriteCall> sprites;
   int beginLines = 0;
+  // The face data each DrawFacesTL was given.
+  std::vector<const void *> facesTL;
 
   // ---- answers of the scene operations ----
   bool canDraw = true, canDrawFromVertexBuffer = false, canTransformInHardware = false;
@@ -182,8 +184,9 @@ public:
                     uint32_t sectionFlags, const TLMaterial &lighting, uint32_t, const EngineShapeProperties &) override {
     setup = {{}, {}, {}, state.texture, sectionFlags, lighting.diffuse};
   }
-  void DrawSectionRange(int32_t, const Shape &level, int, int, int32_t, int32_t, int32_t,
+  void DrawSectionRange(int32_t cb, const Shape &level, int beg, int end, int32_t bias, int32_t, int32_t,
                         const DrawParameters &) override {
+    Record("DrawSection", {double(cb), double(beg), double(end), double(bias)});
     MeshCall call = setup;
     for (int i = 0; i < level.NVertex(); ++i) {
       call.positions.push_back(level.Pos(i));
@@ -222,7 +225,7 @@ public:
   }
   bool BeginMeshLevel(int32_t cb, int32_t, const Shape &, const EngineShapeProperties &, uint32_t specFlags,
                       int32_t value, int32_t bias) override {
-    Record("BeginMesh", {double(cb), double(specFlags), double(value), double(bias)});
+    Record("BeginMeshLevel", {double(cb), double(specFlags), double(value), double(bias)});
     return beginMesh;
   }
   void EndMeshLevel(int32_t cb, const Shape &) override { Record("EndMesh", {double(cb)}); }
@@ -230,8 +233,21 @@ public:
     Record("BeginMeshTL", {double(cb), double(flags)});
     return beginMeshTL;
   }
-  void DrawFacesTL(const void *, int beginOffset, int endOffset) override {
+  void DrawFacesTL(const void *faces, int beginOffset, int endOffset) override {
     Record("DrawFacesTL", {double(beginOffset), double(endOffset)});
+    facesTL.push_back(faces);
+  }
+  void SetDrawFlags(uint32_t flags) override { Record("SetDrawFlags", {double(flags)}); }
+  void SetDepthBias(float bias) override { Record("SetDepthBias", {bias}); }
+  void SetupMesh(int32_t cb, const Matrix4P &, float value, uint32_t drawFlags, const LightList &,
+                 const DrawParameters &) override {
+    Record("SetupMesh", {double(cb), value, double(drawFlags)});
+  }
+  // BeginMesh records the context it was handed as 1 (one) or 0 (none).
+  bool BeginMesh(int32_t cb, const Shape &, const AnimationContext *context, int beg, int end, uint32_t drawFlags,
+                 const LightList &, int32_t bias) override {
+    Record("BeginMesh", {double(cb), double(beg), double(end), double(drawFlags), double(bias), context ? 1.0 : 0.0});
+    return beginMesh;
   }
   void EndMeshTL(int32_t cb, const void *) override { Record("EndMeshTL", {double(cb)}); }
   bool IsWaterWaves() const override {
