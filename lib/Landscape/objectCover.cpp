@@ -30,13 +30,16 @@ bool CoversOthers(const Object *other) {
 } // namespace
 
 float ObjectCoverCache::Get(const Object *object, const Vector3P &point, float distance) {
-  if ((point - _position).SquareSize() > RecomputeDistance2) Compute(object, point);
+  // A new cache has no values yet: its first use computes them wherever the
+  // point lies, also within 5 m of the world's origin.
+  if (!_computed || (point - _position).SquareSize() > RecomputeDistance2) Compute(object, point);
   if (distance < BlendStart) return _near;
   if (distance > BlendEnd) return _far;
   return _near + (_far - _near) * (distance - BlendStart) * BlendScale;
 }
 
 void ObjectCoverCache::Compute(const Object *object, const Vector3P &point) {
+  _computed = true;
   _position = point;
   _near = _far = 0;
   // Without a world (the converter, a test) nothing covers.

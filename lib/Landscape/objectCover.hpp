@@ -13,7 +13,7 @@ public:
   // The cover of the object at the point seen from the distance, in
   // [0, 0.9]: the near value below 50 m, the far value above 300 m and a
   // linear blend between. Recomputes first when the point lies more than
-  // 5 m from where the values were computed.
+  // 5 m from where the values were computed, or when none were yet.
   float Get(const Object *object, const Vector3P &point, float distance);
   // Computes both values for the object at the point. Each static object
   // with a model and a radius of 0.5 m or more (other than the object
@@ -30,4 +30,5 @@ public:
 private:
   Vector3P _position = VZero;
   float _near = 0, _far = 0;
+  bool _computed = false;
 };

@@ -119,6 +119,17 @@ TEST_F(ObjectCoverTest, ViewingDistanceBlendsNearAndFar) {
   EXPECT_EQ(cache.Get(observer, CoverPoint, 175), (cache.NearCover() + cache.FarCover()) / 2);
 }
 
+// A new cache has computed nothing: its first use computes, also at a point
+// within 5 m of the world's origin, where the cache's initial position lies.
+TEST_F(ObjectCoverTest, TheFirstUseComputesAlsoNearTheOrigin) {
+  const Vector3P corner(2, 0, 1);
+  Make({corner - CoverPoint + Vector3P(1, 0, 0)});
+  const Ref<TestObject> observer = Make({VZero, 1}, false);
+  ObjectCoverCache cache;
+  EXPECT_FLOAT_EQ(cache.Get(observer, corner, 0), 0.2f);
+  EXPECT_EQ(cache.Position(), corner);
+}
+
 TEST_F(ObjectCoverTest, RecomputesOnlyAfterMovingMoreThanFiveMetres) {
   const Ref<TestObject> observer = Make({VZero, 1}, false);
   ObjectCoverCache cache;
