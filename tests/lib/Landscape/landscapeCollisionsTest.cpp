@@ -276,6 +276,23 @@ TEST_F(LandCollisionTest, TheFallbackKindClearsTextureAndComponents) {
   }
 }
 
+TEST_F(LandCollisionTest, ABoxModelHitBySegmentYieldsItsEntryRecord) {
+  // A road piece (kind 2) with its geometry is tested like a primary one.
+  Ref<LODShapeWithShadow> model =
+      boxmodels::LoadModel({boxmodels::Box(1, 0, false), boxmodels::Box(1, GeometryResolution)});
+  models.Add(model);
+  Ref<objlisttest::TestObject> road = new objlisttest::TestObject(model, ObjectId::Static(1, 1, next++), Object::Network);
+  File(road, Vector3P(100, 0, 100));
+  CollisionBuffer result;
+  land().ObjectCollision(result, nullptr, nullptr, Vector3P(90, 0, 100), Vector3P(110, 0, 100), 0, IntersectGeom,
+                         IntersectNone);
+  ASSERT_EQ(result.Size(), 1);
+  EXPECT_EQ(result[0].object.GetRef(), road.GetRef());
+  EXPECT_NEAR(result[0].pos.X(), 99, 1e-4f);
+  EXPECT_NEAR(result[0].under, 0.45f, 1e-5f);
+  EXPECT_EQ(result[0].component2, -1);
+}
+
 class LandVehicleCollisionTest : public LandCollisionTest {
 protected:
   LandVehicleCollisionTest() : type(new EntityAITypePlain(ParamEntryPtr())) {}
@@ -356,6 +373,25 @@ TEST_F(LandVehicleCollisionTest, TheFirstContactTakesTheSmallestFraction) {
   land().ObjectCollisionFirst(t, at, context);
   EXPECT_EQ(t, 0.25f);
   EXPECT_EQ(at, Vector3P(102.5f, 0, 100));
+}
+
+TEST_F(LandVehicleCollisionTest, AnAIEntityIsDestroyedWhenDeadOrFullyDamaged) {
+  struct Case {
+    bool dead;
+    float damage;
+    bool destroyed;
+  };
+  const Case cases[] = {{false, 0.5f, false}, {true, 0, true}, {false, 1, true}};
+  for (const Case &c : cases) {
+    auto *entity = AddAI<EntityAI>(Vector3P(100, 0, 100));
+    entity->SetSide(1);
+    entity->SetDead(c.dead);
+    entity->SetTotalDamage(c.damage);
+    EXPECT_EQ(entity->IsDestroyedAI(), c.destroyed);
+    EXPECT_EQ(entity->GetTargetSide(), c.destroyed ? EntityAI::SideCivilian : 1);
+    EXPECT_EQ(DynCastEntityAI(entity), entity);
+    EXPECT_EQ(CastToPerson(entity), nullptr);
+  }
 }
 
 TEST_F(LandVehicleCollisionTest, PredictedMeetingsOfVehiclesAtRest) {
