@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "El/Common/perfLog.hpp"
 #include "El/Math/scalarHelpers.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Landscape/landCollisions.hpp"
@@ -95,6 +96,8 @@ Landscape::CollisionSquareCounters &Landscape::CollisionSquaresForTests() {
 void Landscape::ObjectCollisionObjects(CollisionBuffer &result, const Object *ignore1, const Object *ignore2,
                                        const Vector3P &from, const Vector3P &to, float radius, int kind,
                                        int fallbackKind) {
+  static PerfCounter profile("cLOb1", "coll", &GTimingCounters());
+  ProfileScope scope(&profile, profile.IsEnabled());
   if (!from.IsFinite() || !to.IsFinite()) return;
   ObjectCollisionContext context;
   context.ignore1 = ignore1;
@@ -107,6 +110,7 @@ void Landscape::ObjectCollisionObjects(CollisionBuffer &result, const Object *ig
   context.mid = (from + to) * 0.5f;
   context.halfLength = (to - from).Size() * 0.5f;
   CollisionSquareCounters &counters = CollisionSquaresForTests();
+  static PerfCounter visitedCounter("clObO", "coll", &GEventCounters());
   const int last = _landRange - 1;
 
   if (context.halfLength < LongSegmentHalfLength) {
@@ -115,6 +119,7 @@ void Landscape::ObjectCollisionObjects(CollisionBuffer &result, const Object *ig
     for (int x = xMin; x <= xMax; ++x)
       for (int z = zMin; z <= zMax; ++z) {
         ++counters.visited;
+        visitedCounter.Add(1);
         ObjectCollisionSquare(x, z, result, context);
       }
     return;
@@ -128,9 +133,12 @@ void Landscape::ObjectCollisionObjects(CollisionBuffer &result, const Object *ig
   auto index = [&](float v) { return std::nearbyint(double(v) * double(_invLandGrid) - 0.5); };
   const double sx = index(from.X()), sz = index(from.Z()), ex = index(to.X()), ez = index(to.Z());
   const double dx = ex - sx, dz = ez - sz;
+  static PerfCounter walkedCounter("clObN", "coll", &GEventCounters());
   auto visit = [&](int x, int z) {
     ++counters.visited;
     ++counters.walked;
+    walkedCounter.Add(1);
+    visitedCounter.Add(1);
     ObjectCollisionSquare(x, z, result, context);
   };
 
@@ -178,6 +186,8 @@ void Landscape::ObjectCollisionObjects(CollisionBuffer &result, const Object *ig
 }
 
 void Landscape::ObjectCollisionSquare(int x, int z, CollisionBuffer &result, const ObjectCollisionContext &context) {
+  static PerfCounter profile("clOb2", "coll", &GTimingCounters());
+  ProfileScope scope(&profile, profile.IsEnabled());
   if (x < 0 || z < 0 || x >= _landRange || z >= _landRange) return;
   ObjectListFull *list = GetObjectList(x, z);
   if (!list || list->Size() == 0) return;
@@ -218,6 +228,8 @@ void Landscape::ObjectCollisionSquare(int x, int z, CollisionBuffer &result, con
 
 void Landscape::StaticObjectCollision(CollisionBuffer &result, Object *vehicle, const Matrix4P &frame,
                                       bool nonStaticOnly, bool pairVariant) {
+  static PerfCounter profile("cLO12", "coll", &GTimingCounters());
+  ProfileScope scope(&profile, profile.IsEnabled());
   if (!vehicle || !HasContactGeometry(*vehicle)) return;
   const Vector3P &framePos = frame.Position();
   int xMin, xMax, zMin, zMax;
@@ -257,6 +269,8 @@ void Landscape::StaticObjectCollision(CollisionBuffer &result, Object *vehicle, 
 }
 
 void Landscape::ObjectCollisionFirst(float &t, Vector3P &at, const MoveCollisionContext &context) {
+  static PerfCounter profile("cLObF", "coll", &GTimingCounters());
+  ProfileScope scope(&profile, profile.IsEnabled());
   Object *mover = context.object;
   if (!mover || !HasContactGeometry(*mover)) return;
   const Vector3P &p = context.position;
@@ -291,6 +305,8 @@ void Landscape::ObjectCollisionFirst(float &t, Vector3P &at, const MoveCollision
 
 void Landscape::ShrinkFreeBox(Vector3P (&box)[2], const Object *self, const Matrix4P &frame, bool vehiclesOff,
                               float frontThreshold) {
+  static PerfCounter profile("cLOF2", "coll", &GTimingCounters());
+  ProfileScope scope(&profile, profile.IsEnabled());
   const float r = std::max(box[0].Size(), box[1].Size());
   const Vector3P &center = frame.Position();
   int xMin, xMax, zMin, zMax;
