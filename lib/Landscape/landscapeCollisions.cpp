@@ -110,7 +110,17 @@ void Landscape::ObjectCollisionObjects(CollisionBuffer &result, const Object *ig
   context.mid = (from + to) * 0.5f;
   context.halfLength = (to - from).Size() * 0.5f;
   CollisionSquareCounters &counters = CollisionSquaresForTests();
+  // The squares visited are counted once per query.
   static PerfCounter visitedCounter("clObO", "coll", &GEventCounters());
+  static PerfCounter walkedCounter("clObN", "coll", &GEventCounters());
+  struct CountOnExit {
+    CollisionSquareCounters &counters;
+    const int visited, walked;
+    ~CountOnExit() {
+      visitedCounter.Add(counters.visited - visited);
+      walkedCounter.Add(counters.walked - walked);
+    }
+  } countOnExit{counters, counters.visited, counters.walked};
   const int last = _landRange - 1;
 
   if (context.halfLength < LongSegmentHalfLength) {
@@ -119,7 +129,6 @@ void Landscape::ObjectCollisionObjects(CollisionBuffer &result, const Object *ig
     for (int x = xMin; x <= xMax; ++x)
       for (int z = zMin; z <= zMax; ++z) {
         ++counters.visited;
-        visitedCounter.Add(1);
         ObjectCollisionSquare(x, z, result, context);
       }
     return;
@@ -133,12 +142,9 @@ void Landscape::ObjectCollisionObjects(CollisionBuffer &result, const Object *ig
   auto index = [&](float v) { return std::nearbyint(double(v) * double(_invLandGrid) - 0.5); };
   const double sx = index(from.X()), sz = index(from.Z()), ex = index(to.X()), ez = index(to.Z());
   const double dx = ex - sx, dz = ez - sz;
-  static PerfCounter walkedCounter("clObN", "coll", &GEventCounters());
   auto visit = [&](int x, int z) {
     ++counters.visited;
     ++counters.walked;
-    walkedCounter.Add(1);
-    visitedCounter.Add(1);
     ObjectCollisionSquare(x, z, result, context);
   };
 
@@ -186,8 +192,6 @@ void Landscape::ObjectCollisionObjects(CollisionBuffer &result, const Object *ig
 }
 
 void Landscape::ObjectCollisionSquare(int x, int z, CollisionBuffer &result, const ObjectCollisionContext &context) {
-  static PerfCounter profile("clOb2", "coll", &GTimingCounters());
-  ProfileScope scope(&profile, profile.IsEnabled());
   if (x < 0 || z < 0 || x >= _landRange || z >= _landRange) return;
   ObjectListFull *list = GetObjectList(x, z);
   if (!list || list->Size() == 0) return;
@@ -359,6 +363,8 @@ void Landscape::ShrinkFreeBox(Vector3P (&box)[2], const Object *self, const Matr
 
 void Landscape::PredictCollisions(AutoArray<PredictedCollision> &result, const Object *vehicle, float horizon,
                                   float safety, float reach) {
+  static PerfCounter profile("clOb2", "coll", &GTimingCounters());
+  ProfileScope scope(&profile, profile.IsEnabled());
   if (!vehicle) return;
   const float r0 = 0.8f * vehicle->GetCollisionRadius();
   const Vector3P &position = vehicle->GetPosition();
