@@ -240,7 +240,7 @@ public:
   void AttachTo(Object *object, const Vector3P &offset, int memPointIndex);
   void Detach();
   bool IsAttached() const { return _attachedTo.NotNull(); }
-  Entity *GetAttachedTo() const { return _attachedTo.GetLink(); }
+  Entity *GetAttachedTo() const override { return _attachedTo.GetLink(); }
   void SetAttachedTrans(const Matrix3P &trans) { _attachedTrans = trans; }
   const Matrix3P &GetAttachedTrans() const { return _attachedTrans; }
   void AddAttachment(Entity *entity);

@@ -3,8 +3,8 @@
 // depth of a bent sun ray under the terrain, and segments against the
 // objects of the land squares. The landscape holds one query object and
 // forwards these operations to it, so a test can put a double in its
-// place. The default walks the terrain cells (landscapeRays.cpp); its
-// segment query against objects meets nothing yet.
+// place. The default walks the terrain cells (landscapeRays.cpp) and runs
+// the landscape's own segment query against objects.
 #include <cstdint>
 
 #include "El/Math/math3dP.hpp"
@@ -47,5 +47,5 @@ public:
   // may be null); kind and fallback kind are the geometry kinds to test.
   virtual void ObjectCollision(Landscape &land, CollisionBuffer &result, const Object *ignore1,
                                const Object *ignore2, const Vector3P &from, const Vector3P &to, float radius,
-                               int32_t kind, int32_t fallbackKind) const {}
+                               int32_t kind, int32_t fallbackKind) const;
 };

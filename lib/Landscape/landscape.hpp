@@ -50,6 +50,10 @@ struct LightingValues;
 class ObjectRectIndex;
 class MapObjectRectIndex;
 class ObjectListCache;
+class CollisionBuffer;
+struct ObjectCollisionContext;
+struct MoveCollisionContext;
+struct PredictedCollision;
 class MapObjectListCache;
 class PreloadDataState;
 class TerrainCache;
@@ -1021,6 +1025,39 @@ public:
                        const Vector3P &to, float radius, int32_t kind, int32_t fallbackKind) {
     _rayQueries->ObjectCollision(*this, result, ignore1, ignore2, from, to, radius, kind, fallbackKind);
   }
+  // ---- collision queries against objects (landscapeCollisions.cpp) ----
+  // The segment query itself, which the default query object runs:
+  // segments shorter than 100 m visit the rectangle around them, longer
+  // ones walk a band of squares along the line; records are appended in
+  // the order squares and objects are visited.
+  void ObjectCollisionObjects(CollisionBuffer &result, const Object *ignore1, const Object *ignore2,
+                              const Vector3P &from, const Vector3P &to, float radius, int kind, int fallbackKind);
+  // One square of ObjectCollisionObjects; nothing outside the map.
+  void ObjectCollisionSquare(int x, int z, CollisionBuffer &result, const ObjectCollisionContext &context);
+  // Appends the contacts of the vehicle's geometry placed at frame with the
+  // objects of the squares it touches (taken from the end of each list).
+  void StaticObjectCollision(CollisionBuffer &result, Object *vehicle, const Matrix4P &frame, bool nonStaticOnly,
+                             bool pairVariant);
+  // Lowers t to the earliest fraction of the movement at which the moving
+  // object meets another object; at receives the position there.
+  void ObjectCollisionFirst(float &t, Vector3P &at, const MoveCollisionContext &context);
+  // Narrows box (in frame's space) so that it stays clear of the geometry
+  // components of the objects around frame's position.
+  void ShrinkFreeBox(Vector3P (&box)[2], const Object *self, const Matrix4P &frame, bool vehiclesOff,
+                     float frontThreshold);
+  // The AI vehicles that vehicle comes near within the horizon (seconds).
+  void PredictCollisions(AutoArray<PredictedCollision> &result, const Object *vehicle, float horizon, float safety,
+                         float reach);
+  // Empties result and lists the objects (but ignore) whose geometry of
+  // the kind contains the point.
+  void ObjectsAtPoint(AutoArray<SoftLink<Object>> &result, const Object *ignore, const Vector3P &point, int kind);
+  // The squares visited by the collision queries since the last reset.
+  struct CollisionSquareCounters {
+    int visited = 0;
+    int walked = 0;
+  };
+  static CollisionSquareCounters &CollisionSquaresForTests();
+
   const LandRayQueries &GetRayQueries() const { return *_rayQueries; }
   // Puts another query object in place of the current one (null restores
   // the default).

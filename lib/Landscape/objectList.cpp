@@ -1,5 +1,7 @@
 #include "lib/Landscape/objectList.hpp"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -146,22 +148,40 @@ int CountStaticMapObjects(const RefArray<Object> &objects) {
   return count;
 }
 
+int ClampedSquareIndex(float coordinate, float invGrid, int last) {
+  const float index = coordinate * invGrid - 0.5f;
+  if (std::isnan(index)) return -1;
+  // Clamped before the conversion, so any float converts.
+  return RoundToInt(std::clamp(index, 0.0f, float(last)));
+}
+
+namespace {
+void ClampedSquareRange(const Landscape &landscape, int &xMin, int &xMax, int &zMin, int &zMax, float x0, float x1, float z0,
+                 float z1) {
+  const float inv = landscape.GetInvLandGrid();
+  const int last = landscape.GetLandRange() - 1;
+  xMin = ClampedSquareIndex(x0, inv, last);
+  xMax = ClampedSquareIndex(x1, inv, last);
+  zMin = ClampedSquareIndex(z0, inv, last);
+  zMax = ClampedSquareIndex(z1, inv, last);
+  if (last < 0 || xMin < 0 || xMax < 0 || zMin < 0 || zMax < 0) xMin = zMin = 0, xMax = zMax = -1;
+}
+} // namespace
+
 void ObjRadiusRectangle(const Landscape &landscape, int &xMin, int &xMax, int &zMin, int &zMax, const Vector3P &a,
                         const Vector3P &b, float radius) {
   // Objects reach out of their square by up to this much beyond their own
   // radius.
   constexpr float SquareReach = 25.0f;
   const float reach = radius + SquareReach;
-  const float inv = landscape.GetInvLandGrid();
-  const int last = landscape.GetLandRange() - 1;
-  if (last < 0) {
-    xMin = zMin = 0, xMax = zMax = -1;
-    return;
-  }
-  xMin = std::clamp(RoundToInt((std::min(a.X(), b.X()) - reach) * inv - 0.5f), 0, last);
-  xMax = std::clamp(RoundToInt((std::max(a.X(), b.X()) + reach) * inv - 0.5f), 0, last);
-  zMin = std::clamp(RoundToInt((std::min(a.Z(), b.Z()) - reach) * inv - 0.5f), 0, last);
-  zMax = std::clamp(RoundToInt((std::max(a.Z(), b.Z()) + reach) * inv - 0.5f), 0, last);
+  ClampedSquareRange(landscape, xMin, xMax, zMin, zMax, std::min(a.X(), b.X()) - reach, std::max(a.X(), b.X()) + reach,
+              std::min(a.Z(), b.Z()) - reach, std::max(a.Z(), b.Z()) + reach);
+}
+
+void PosRadiusRectangle(const Landscape &landscape, int &xMin, int &xMax, int &zMin, int &zMax, const Vector3P &pos,
+                        float radius) {
+  ClampedSquareRange(landscape, xMin, xMax, zMin, zMax, pos.X() - radius, pos.X() + radius, pos.Z() - radius,
+              pos.Z() + radius);
 }
 
 bool ObjectQueryFilter(const Object *object, float distance2, const void *context) {

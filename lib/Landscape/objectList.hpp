@@ -169,9 +169,18 @@ void FirstStaticSquare(const RefArray<Object> &objects, int &x, int &z);
 // The number of static map objects (negative ids) among the objects.
 int CountStaticMapObjects(const RefArray<Object> &objects);
 // The land squares [xMin, xMax] x [zMin, zMax] touched by the box spanned
-// by a and b enlarged by radius + 25 m, clamped to the landscape's map.
+// by a and b enlarged by radius + 25 m, clamped to the landscape's map
+// (infinite coordinates give the edge squares). A coordinate on a square
+// boundary goes to the even square; a NaN gives an empty range.
 void ObjRadiusRectangle(const Landscape &landscape, int &xMin, int &xMax, int &zMin, int &zMax, const Vector3P &a,
                         const Vector3P &b, float radius);
+// The land squares touched by the square of half-size radius around pos,
+// with no margin; clamped as ObjRadiusRectangle.
+void PosRadiusRectangle(const Landscape &landscape, int &xMin, int &xMax, int &zMin, int &zMax, const Vector3P &pos,
+                        float radius);
+// The square index of a coordinate clamped to 0 .. last in floating point
+// first; -1 for a NaN coordinate.
+int ClampedSquareIndex(float coordinate, float invGrid, int last);
 
 // The filter of the landscape's object searches: accepts an object or not,
 // given its squared distance and the search's context.

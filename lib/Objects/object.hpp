@@ -153,6 +153,17 @@ public:
   virtual size_t GetClassSize() const { return sizeof(Object); }
   virtual bool IsKindOf(const ObjectClassToken &token) const;
   virtual bool UseAlternativeGeometry() const { return false; }
+  // The object this one is attached to; plain objects are never attached.
+  virtual Object *GetAttachedTo() const { return nullptr; }
+  // Whether the object takes part in fire, view and geometry tests of the
+  // landscape's collision queries; a destroyed tree or tent blocks nothing.
+  virtual bool TakesPartInFireTests() const { return true; }
+  virtual bool TakesPartInViewTests() const { return true; }
+  virtual bool TakesPartInGeometryTests() const { return !IsDestroyedTreeOrTent(); }
+  // The query of the test kind (an IntersectKind); false for IntersectNone.
+  bool TakesPartInTests(int kind) const;
+  // Whether the object does not block movement (it is light).
+  bool DoesNotBlockMovement() const { return IsLight(); }
   // Only entities can be attached: reports and releases the argument.
   virtual void AttachTo(Ref<Object> object);
   virtual void Unnamed02() {}

@@ -388,3 +388,13 @@ Vector3P NearestPointOnSegment(const Vector3P &p, const Vector3P &a, const Vecto
   t = t < 0 ? 0 : t > 1 ? 1 : t;
   return a + ab * t;
 }
+
+bool Object::TakesPartInTests(int kind) const {
+  switch (kind) {
+  case IntersectFire:
+  case IntersectIFire: return TakesPartInFireTests();
+  case IntersectView: return TakesPartInViewTests();
+  case IntersectGeom: return TakesPartInGeometryTests();
+  default: return false;
+  }
+}

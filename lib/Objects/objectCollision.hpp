@@ -11,6 +11,16 @@
 class Texture;
 class TexMaterial;
 
+// The geometry level a collision query tests: fire, view, geometry, the
+// fire geometry for indirect fire, or none.
+enum IntersectKind : int {
+  IntersectFire = 0,
+  IntersectView = 1,
+  IntersectGeom = 2,
+  IntersectIFire = 3,
+  IntersectNone = 4,
+};
+
 // One hit of a ray or one contact point between two objects.
 struct CollisionInfo {
   // The texture and material of the component a ray hit; null for contacts.
@@ -37,6 +47,8 @@ struct CollisionInfo {
   int component = 0;
   // Rays: the level index; contacts: -1.
   int geomLevel = 0;
+  // The second component of a hit; -1 for none.
+  int component2 = -1;
 };
 
 // A growable array of records whose first 128 live inside the buffer (on

@@ -5,51 +5,13 @@
 #include <memory>
 
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Memory/dataStack.hpp"
 
 namespace {
 constexpr const char *ContextVertexSource = "lib/Shape/vertex";
 constexpr int LineInitLocked = 2360;
 constexpr int LineCopyInitialized = 2380;
 constexpr int LineCopyLocked = 2381;
-
-// The main thread's data stack: scratch blocks are pushed and popped in
-// reverse order, like stack frames. A push that does not fit goes to the heap.
-class DataStack {
-public:
-  static constexpr size_t Capacity = 1u << 20;
-
-  void *Push(size_t bytes) {
-    bytes = (bytes + 15) & ~size_t(15);
-    if (!_data) _data.reset(new unsigned char[Capacity]);
-    if (_used + bytes > Capacity) return std::malloc(bytes);
-    void *block = _data.get() + _used;
-    _used += bytes;
-    return block;
-  }
-  void Pop(void *block, size_t bytes) {
-    bytes = (bytes + 15) & ~size_t(15);
-    unsigned char *p = static_cast<unsigned char *>(block);
-    if (!_data || p < _data.get() || p >= _data.get() + Capacity) {
-      std::free(block);
-      return;
-    }
-    if (p + bytes != _data.get() + _used) {
-      FailedAssertion("Es/Memory/dataStack", 61, "block==top");
-      return;
-    }
-    _used -= bytes;
-  }
-  size_t Used() const { return _used; }
-
-private:
-  std::unique_ptr<unsigned char[]> _data;
-  size_t _used = 0;
-};
-
-DataStack &MainDataStack() {
-  static DataStack stack;
-  return stack;
-}
 
 constexpr int32_t BlockBytes[AnimationContextStorage::NBlocks] = {
     AnimationContextStorage::PositionBytes, AnimationContextStorage::NormalBytes,

@@ -136,3 +136,7 @@ void World::RemoveAttachedOnVehicle(AttachedOnVehicle *frame) {
 }
 
 void World::SetDefaultEntityType(EntityType *type) { _defaultEntityType = type; }
+
+Object *World::GetRealPlayer() const { return _realPlayer.GetRef(); }
+
+void World::SetRealPlayer(Object *person) { _realPlayer = person; }

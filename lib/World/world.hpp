@@ -49,6 +49,10 @@ public:
   // world's wind sources; none without a landscape.
   virtual Vector3P GetWind(const Vector3P &position) const { return VZero; }
 
+  // The person the local player controls; null when there is none.
+  virtual Object *GetRealPlayer() const;
+  void SetRealPlayer(Object *person);
+
   // The namespace of the mission's global variables.
   GameDataNamespace *GetMissionNamespace() const { return _missionNamespace; }
 
@@ -139,6 +143,7 @@ private:
   int32_t _frameNumber = 0;
   Ref<AbstractOptionsUI> _options;
   AutoArray<Ref<ScriptVM>> _scriptVMs;
+  Ref<Object> _realPlayer;
 };
 
 // Null while no world exists; always null in the converter.

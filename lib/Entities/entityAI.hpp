@@ -1,0 +1,61 @@
+#pragma once
+// Entities driven by an AI type, and persons among them: what the
+// collision queries ask of them so far.
+#include <cstdint>
+
+#include "lib/Entities/entity.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
+
+// The class token of EntityAI and of Person.
+extern const ObjectClassToken EntityAIClassToken;
+extern const ObjectClassToken PersonClassToken;
+
+// An entity built on an AI type.
+class EntityAI : public Entity {
+public:
+  // The side of a destroyed entity: civilian.
+  static constexpr int SideCivilian = 3;
+
+  EntityAI(LODShapeWithShadow *shape, EntityAIType *type, const CreateObjectId &id) : Entity(shape, type, id) {}
+  bool IsKindOf(const ObjectClassToken &token) const override;
+  size_t GetClassSize() const override { return sizeof(EntityAI); }
+
+  // Collisions with this entity are ignored by the vehicle queries.
+  bool IsCollisionOff() const { return _collisionOff; }
+  void SetCollisionOff(bool off) { _collisionOff = off; }
+  // Dead, or total damage at least 1.
+  bool IsDestroyedAI() const { return IsDamageDestroyed() || _dead; }
+  void SetDead(bool dead) { _dead = dead; }
+  // The side the entity is seen under: civilian once destroyed.
+  int GetTargetSide() const { return IsDestroyedAI() ? SideCivilian : _side; }
+  void SetSide(int side) { _side = side; }
+  // The brain that commands the entity; none yet.
+  Object *CommanderBrain() const { return nullptr; }
+
+private:
+  bool _collisionOff = false;
+  bool _dead = false;
+  int _side = SideCivilian;
+};
+
+// A person: an AI entity with a state value.
+class Person : public EntityAI {
+public:
+  using EntityAI::EntityAI;
+  bool IsKindOf(const ObjectClassToken &token) const override;
+  size_t GetClassSize() const override { return sizeof(Person); }
+
+  int GetState() const { return _state; }
+  void SetState(int state) { _state = state; }
+  // False for a person in state 1 that is not the world's player person.
+  bool CanCollide() const;
+
+private:
+  int _state = 0;
+};
+
+EntityAI *CastToEntityAI(Object *object);
+const EntityAI *CastToEntityAI(const Object *object);
+inline EntityAI *DynCastEntityAI(Object *object) { return CastToEntityAI(object); }
+Person *CastToPerson(Object *object);
+const Person *CastToPerson(const Object *object);

@@ -1,0 +1,46 @@
+#pragma once
+// The records and small geometric tests of the landscape's collision
+// queries against objects.
+#include "El/Math/math3dP.hpp"
+#include "Es/Types/refCount.hpp"
+#include "lib/Objects/object.hpp"
+
+// The segment query's per-call data.
+struct ObjectCollisionContext {
+  const Object *ignore1 = nullptr;
+  const Object *ignore2 = nullptr;
+  Vector3P from{0, 0, 0}, to{0, 0, 0};
+  float radius = 0;
+  int kind = 0;
+  int fallbackKind = 0;
+  // The segment's midpoint and half its length.
+  Vector3P mid{0, 0, 0};
+  float halfLength = 0;
+};
+
+// A moving object, placed at frame, moving by motion from position.
+struct MoveCollisionContext {
+  Object *object = nullptr;
+  Matrix4P frame{M3Identity, Vector3P(0, 0, 0)};
+  Vector3P motion{0, 0, 0};
+  Vector3P position{0, 0, 0};
+  bool nonStaticOnly = false;
+};
+
+// A vehicle that another one will come near.
+struct PredictedCollision {
+  Ref<Object> vehicle;
+  Vector3P position{0, 0, 0};
+  // The distance between the predicted positions minus both radii.
+  float clearance = 0;
+  // Seconds from now.
+  float time = 0;
+};
+
+// Separating-axis test of the segment (mid +- half) against the box.
+bool SegmentTouchesBox(const Vector3P &mid, const Vector3P &half, const Vector3P &boxMin, const Vector3P &boxMax);
+// Whether the sphere reaches the box.
+bool SphereTouchesBox(const Vector3P &center, float radius, const Vector3P &boxMin, const Vector3P &boxMax);
+// The time at which two straight-line motions are closest (0 when their
+// relative speed is nearly zero); may be negative.
+float TimeOfClosestApproach(const Vector3P &p1, const Vector3P &v1, const Vector3P &p2, const Vector3P &v2);
