@@ -198,6 +198,15 @@ public:
   // when it moves by 3 m or more, and then the world recomputes its
   // distance limits (which updates the fog).
   void SetFog(float fogDistance, float objectFogDistance) override;
+  int ObjectLevel(const LODShape *model, float distance2) const override;
+  bool IsVertexBufferReady(const LODShape *model, int level) override;
+  bool AreTexturesReady(const LODShape *model, int level, float distance2) override;
+
+  // ---- level of detail (sceneLevels.cpp) ----
+  // The graphical level the model deserves at squared distance d2 and
+  // scale: the level, 127 when the model has no graphical level, -1 when
+  // the level is not ready yet (it is asked for within the frame budget).
+  int LevelFromDistance(LODShape *model, float d2, float scale) const;
 
   // ---- accessors ----
   Camera *GetCamera() const { return _camera.get(); }

@@ -818,6 +818,13 @@ public:
   // the best mipmaps); texturesOnly leaves the materials' stages out.
   // (lib/Scene/shapeDraw.cpp)
   void RequestTextures(float sizeFactor, const AnimationContext *context, uint32_t flags, bool texturesOnly);
+  // Set once every section's textures and material were found ready; it
+  // spares ready levels the walk over their sections.
+  bool AreTexturesReadyCached() const { return _texturesReady; }
+  void SetTexturesReadyCached(bool ready) { _texturesReady = ready; }
+  // Walks the sections: false at the first texture, material stage texture
+  // or material that is not ready; true (and the cached flag set) otherwise.
+  bool CheckTexturesReady();
   AutoArray<int16_t> &PointToVertex() { return _pointToVertex; }
   const AutoArray<int16_t> &PointToVertex() const { return _pointToVertex; }
   // Whether the level keeps the editable model's point numbering.
@@ -1043,6 +1050,7 @@ protected:
   bool _vertexDeclarationValid = true;
   bool _shadersSupported = true;
   bool _canInstance = true;
+  bool _texturesReady = false;
   AutoArray<SectionProperties> _faceProperties;
   AutoArray<Plane> _plane;
   RefArray<Texture> _textures;
@@ -1207,6 +1215,32 @@ public:
   void DropVertexBuffers();
   // The kind a usage mode asks for: 1 -> 1, 2 -> 5, others 3.
   static int VertexBufferKindOfUsage(int usage) { return usage == 1 ? 1 : usage == 2 ? 5 : 3; }
+  // Sets the model's buffer kind from its usage mode and returns it.
+  int SetVertexBufferKind() { return _vertexBufferKind = VertexBufferKindOfUsage(_vertexBufferUsage); }
+
+  // ---- level of detail from distance (shapeLevelOfDetail.cpp) ----
+  // Levels are signed bytes; 127 means draw nothing, -1 none ready.
+  static constexpr int NoLevel = 127;
+  // Projected area in pixels at squared distance d2: screenArea is width x
+  // height, projX and projY the camera's projection factors.
+  float ProjectedArea(float screenArea, float projX, float projY, float d2, float scale) const;
+  // The level of [first, end) whose face count is nearest to wanted within
+  // tolerance (a later level wins a tie), first when wanted covers it,
+  // end - 1 when none is near enough; -1 for an empty range.
+  int FindLevelByFaces(float wanted, float tolerance, int first, int end) const;
+  int LevelForArea(float wanted, float tolerance) const;
+  // With shadowBuffers (the engine draws shadow buffers) by the shadow
+  // source, else a graphical level from the first shadow-casting one on.
+  int ShadowLevelForArea(float wanted, float tolerance, bool shadowBuffers) const;
+  int ShadowVolumeLevelForArea(float wanted, float tolerance) const;
+  // Whether the level's data, geometry and textures are present; with
+  // request, missing data and geometry are loaded within the frame budget.
+  // A level outside the model's table is never loaded.
+  bool CheckLevelLoaded(int level, bool request);
+  // The geometry step of CheckLevelLoaded alone.
+  bool CheckLevelGeometryLoaded(int level, bool request);
+  // Whether the level lies within the model's table.
+  bool IsLevelIndex(int level) const { return level >= 0 && level < _nLods; }
   // The bytes charged for an unused model: 688, the permanent levels and
   // the attached tables.
   int32_t GetMemoryControlled() const;

@@ -1,0 +1,35 @@
+// The scene's choice of a model's level of detail by distance, and the
+// readiness questions the preloading asks about a level.
+#include "lib/Scene/camera.hpp"
+#include "lib/Scene/scene.hpp"
+#include "lib/Shape/shape.hpp"
+
+int Scene::LevelFromDistance(LODShape *model, float d2, float scale) const {
+  const float area =
+      model->ProjectedArea(_screenArea, _camera->ProjectionScaleX(), _camera->ProjectionScaleY(), d2, scale);
+  const float wanted = area * _lodFactor;
+  const int level = model->LevelForArea(wanted, 1.5f * wanted + 200.0f);
+  if (level < 0) return LODShape::NoLevel;
+  return model->CheckLevelLoaded(level, true) ? level : -1;
+}
+
+// The questions take the model as the landscape holds it; answering them
+// loads what is missing, which changes only the model's loading state.
+int Scene::ObjectLevel(const LODShape *model, float distance2) const {
+  return LevelFromDistance(const_cast<LODShape *>(model), distance2, 1.0f);
+}
+
+bool Scene::IsVertexBufferReady(const LODShape *model, int level) {
+  LODShape *shape = const_cast<LODShape *>(model);
+  if (!shape->IsLevelIndex(level)) return false;
+  if (!shape->CheckLevelLoaded(level, true)) return false;
+  const Shape *levelShape = shape->LevelShape(level);
+  return levelShape && (levelShape->GetVertexBuffer() || !shape->CanUseVertexBuffer(shape->LevelRef(level), level));
+}
+
+bool Scene::AreTexturesReady(const LODShape *model, int level, float distance2) {
+  if (!model->IsLevelIndex(level)) return false;
+  Shape *shape = model->LevelShape(level);
+  if (!shape) return false;
+  return shape->PrepareTextures(2.0f * (distance2 + 1.0f)) == 0;
+}
