@@ -2,6 +2,7 @@
 // readiness questions the preloading asks about a level.
 #include "lib/Scene/camera.hpp"
 #include "lib/Scene/scene.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 #include "lib/Shape/shape.hpp"
 
 int Scene::LevelFromDistance(LODShape *model, float d2, float scale) const {
@@ -32,4 +33,15 @@ bool Scene::AreTexturesReady(const LODShape *model, int level, float distance2) 
   Shape *shape = model->LevelShape(level);
   if (!shape) return false;
   return shape->PrepareTextures(2.0f * (distance2 + 1.0f)) == 0;
+}
+
+int LODShape::UseLevelFromDistance(float distance2, float scale, float factor) {
+  if (scale == 0) return NoLevel;
+  const float area = GScene ? ProjectedArea(GScene->GetScreenArea(), GScene->GetProjectionFactorX(),
+                                            GScene->GetProjectionFactorY(), distance2, scale)
+                            : 0.0f;
+  const float wanted = area * factor;
+  int level = LevelForArea(wanted, 1.5f * wanted + 200.0f);
+  if (level < 0) level = 0;
+  return UseLevel(level, distance2 < 40000.0f, 0, _nGraphical, distance2, -1);
 }

@@ -1241,6 +1241,36 @@ public:
   bool CheckLevelGeometryLoaded(int level, bool request);
   // Whether the level lies within the model's table.
   bool IsLevelIndex(int level) const { return level >= 0 && level < _nLods; }
+  // The level's face count without loading it; 0 for 127, a level outside
+  // the table or one without a reference.
+  int GetLevelFaces(int level) const;
+  int GetLevelFacesChecked(int level) const { return GetLevelFaces(level); }
+
+  // ---- level choice for drawing (shapeLevelOfDetail.cpp) ----
+  // Each answers a level that can be drawn now, -1 for none (or, with
+  // orLast, the last level of the range); a level outside [first, end) is
+  // returned unchanged.
+  // A loaded level, else the usable neighbour nearest in face count.
+  int UseLoadedLevel(int level, bool orLast, int first, int end);
+  // A loaded level whose textures are ready at distance2; last (the level
+  // of the previous frame) while it stays loaded; else the neighbour
+  // nearest in face count whose textures are ready, else the best partly
+  // ready one.
+  int UseLevel(int level, bool orLast, int first, int end, float distance2, int last);
+  // Over all graphical levels, a negative level taken as 0.
+  int UseLevel(int level, float distance2, bool orLast, int last);
+  // The level for distance2 and scale with the scene's camera (factor:
+  // faces per pixel); 127 for scale 0. (lib/Scene/sceneLevels.cpp)
+  int UseLevelFromDistance(float distance2, float scale, float factor);
+  // A level of the shadow-buffer range (all graphical levels without a
+  // shadow-buffer source); one outside it is reported and kept.
+  int UseShadowBufferLevel(int level, bool orLast);
+  // The level when its geometry is in memory, else the graphical level
+  // with loaded geometry nearest in face count (the first on a tie).
+  int UseNearestLoadedLevel(int level, bool orLast);
+  // Through UseLoadedLevel over the shadow-volume levels when the model
+  // prefers shadow volumes.
+  int UseShadowVolumeLevel(int level);
   // The bytes charged for an unused model: 688, the permanent levels and
   // the attached tables.
   int32_t GetMemoryControlled() const;

@@ -119,3 +119,167 @@ bool LODShape::CheckLevelLoaded(int level, bool request) {
   if (!CheckLevelGeometryLoaded(level, request)) return false;
   return ref->GetShape()->CheckTexturesReady();
 }
+
+int LODShape::GetLevelFaces(int level) const {
+  if (!IsLevelIndex(level) || !_lods[level]) return 0;
+  return _lods[level]->NFaces();
+}
+
+namespace {
+// A level drawable now: its data and its geometry are in memory.
+bool LevelUsable(const LODShape &model, int level) {
+  if (!model.IsLevelIndex(level)) return false;
+  const ShapeRef *ref = model.LevelRef(level);
+  if (!ref || !ref->IsLoaded()) return false;
+  const Shape *shape = ref->GetShape();
+  return shape && shape->IsGeometryLoaded();
+}
+
+// Keeps the chosen level's geometry in memory for this frame.
+void TouchLevel(const LODShape &model, int level) {
+  if (!model.IsLevelIndex(level)) return;
+  Shape *shape = model.LevelShape(level);
+  if (!shape || shape->IsGeometryLoaded() || !shape->HasLoadSource()) return;
+  GShapes().LockGeometry(shape);
+  GShapes().UnlockGeometry(shape);
+}
+} // namespace
+
+int LODShape::UseLoadedLevel(int level, bool orLast, int first, int end) {
+  if (level < first || level >= end) return level;
+  if (CheckLevelLoaded(level, true)) return level;
+  if (end - first > 1) {
+    const int wanted = GetLevelFacesChecked(level);
+    int candidate = -1;
+    int score = 0;
+    if (level - 1 >= first && LevelUsable(*this, level - 1)) {
+      candidate = level - 1;
+      score = std::abs(GetLevelFaces(level - 1) - wanted);
+    }
+    for (int i = level + 1; i < end; ++i) {
+      if (LevelUsable(*this, i)) {
+        const int d = std::abs(GetLevelFaces(i) - wanted);
+        if (candidate < 0 || d < score) {
+          candidate = i;
+          score = d;
+        }
+      }
+      if (candidate >= 0) break;
+    }
+    if (candidate >= 0) {
+      TouchLevel(*this, candidate);
+      return candidate;
+    }
+  }
+  return orLast ? end - 1 : -1;
+}
+
+int LODShape::UseLevel(int level, bool orLast, int first, int end, float distance2, int last) {
+  if (level < first || level >= end || level == last) return level;
+  const float textureDistance = 2.0f * (distance2 + 1.0f);
+  int partial = -1;
+  float partialValue = 0;
+  if (CheckLevelLoaded(level, true)) {
+    float quality = 1;
+    if (LevelShape(level)->PrepareTextures(textureDistance, nullptr, false, &quality) == 0) return level;
+    partial = level;
+    partialValue = quality;
+  }
+  if (end - first > 1) {
+    if (last >= first && last < end && CheckLevelLoaded(last, false)) return last;
+    const int wanted = GetLevelFacesChecked(level);
+    int full = -1;
+    int fullScore = 0;
+    // The quality a level reports once its textures were asked for; -1 when
+    // it is not usable.
+    auto examine = [&](int i) -> float {
+      if (!LevelUsable(*this, i)) return -1;
+      float quality = 1;
+      LevelShape(i)->PrepareTextures(textureDistance, nullptr, false, &quality);
+      return quality;
+    };
+    if (level - 1 >= first) {
+      const float q = examine(level - 1);
+      if (q >= 1) {
+        full = level - 1;
+        fullScore = std::abs(GetLevelFaces(level - 1) - wanted);
+      } else if (q >= 0 && q > partialValue) {
+        partial = level - 1;
+        partialValue = q;
+      }
+    }
+    for (int i = level + 1; i < end; ++i) {
+      const int faces = GetLevelFaces(i);
+      const int d = std::abs(faces - wanted);
+      if (full >= 0 && d >= fullScore) break;
+      const float q = examine(i);
+      if (q >= 1) {
+        full = i;
+        fullScore = d;
+      } else if (q >= 0) {
+        const float ratio = wanted > 0 ? float(faces) / float(wanted) : 1.0f;
+        const float value = q * (0.8f * ratio + 0.2f);
+        if (value > partialValue) {
+          partial = i;
+          partialValue = value;
+        }
+      }
+      if (full >= 0) break;
+    }
+    if (full >= 0) {
+      TouchLevel(*this, full);
+      return full;
+    }
+  }
+  if (partial >= 0) {
+    TouchLevel(*this, partial);
+    return partial;
+  }
+  return orLast ? end - 1 : -1;
+}
+
+int LODShape::UseLevel(int level, float distance2, bool orLast, int last) {
+  return UseLevel(level < 0 ? 0 : level, orLast, 0, _nGraphical, distance2, last);
+}
+
+int LODShape::UseShadowBufferLevel(int level, bool orLast) {
+  int first = 0;
+  int end = _nGraphical;
+  if (_shadowSource != 0 && _special[SLShadowBuffer] >= 0) {
+    first = _special[SLShadowBuffer];
+    end = first + _shadowBufferCount;
+  }
+  if (level >= first && level < end) return UseLoadedLevel(level, orLast, first, end);
+  if (level >= 0 && level != NoLevel) {
+    const float resolution = IsLevelIndex(level) ? _resolutions[level] : 0.0f;
+    LogDebugLine("Error: %s : %f SB shadow lod expected in this level", GetName(), double(resolution));
+  }
+  return level;
+}
+
+int LODShape::UseNearestLoadedLevel(int level, bool orLast) {
+  if (level < 0 || level >= _nGraphical) return level;
+  if (CheckLevelGeometryLoaded(level, true)) return level;
+  const int wanted = GetLevelFaces(level);
+  int best = -1;
+  int bestScore = 0;
+  for (int i = 0; i < _nGraphical; ++i) {
+    if (i == level || !CheckLevelGeometryLoaded(i, false)) continue;
+    const int d = std::abs(GetLevelFaces(i) - wanted);
+    if (best < 0 || d < bestScore) {
+      best = i;
+      bestScore = d;
+    }
+  }
+  if (best >= 0) {
+    TouchLevel(*this, best);
+    return best;
+  }
+  return orLast ? _nGraphical - 1 : -1;
+}
+
+int LODShape::UseShadowVolumeLevel(int level) {
+  const int first = _special[SLShadowVolume];
+  if (!_preferShadowVolume || first < 0) return level;
+  return UseLoadedLevel(level, false, first, first + _shadowVolumeCount);
+}

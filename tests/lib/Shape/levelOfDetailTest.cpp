@@ -250,3 +250,79 @@ TEST(LevelOfDetail, TextureReadinessIsCachedOnceReady) {
   texture->SetLoadedMeasure(0);
   EXPECT_TRUE(model.shape.CheckLevelLoaded(0, true));
 }
+
+// ---- choice for drawing ----------------------------------------------------------------------
+
+TEST(LevelOfDetailChoice, FallsBackToUsableLevels) {
+  banktest::DummyEngineScope engine;
+  struct Case {
+    const char *what;
+    std::vector<int> notLoaded;
+    int level, last;
+    bool orLast;
+    int used;
+  };
+  // Faces 400, 200, 100, 50; nothing can be loaded this frame.
+  const Case cases[] = {
+      {"loaded and ready", {}, 1, -1, false, 1},
+      {"previous frame's level", {1}, 1, 3, false, 3},
+      {"last level: the one below", {3}, 3, -1, false, 2},
+      {"nearest neighbour by faces", {1}, 1, -1, false, 2},
+      {"nothing loaded", {0, 1, 2, 3}, 1, -1, false, -1},
+      {"nothing loaded, or the last", {0, 1, 2, 3}, 1, -1, true, 3},
+      {"outside the range", {}, 40, -1, false, 40},
+      {"draw nothing", {}, 127, -1, false, 127},
+  };
+  for (const Case &c : cases) {
+    Model model({400, 200, 100, 50}, c.notLoaded);
+    GGlobalBudget().NewFrame(0);
+    EXPECT_EQ(model.shape.UseLevel(c.level, c.orLast, 0, 4, 100, c.last), c.used) << c.what;
+    if (c.last < 0) {
+      EXPECT_EQ(model.shape.UseLoadedLevel(c.level, c.orLast, 0, 4), c.used) << c.what;
+    }
+  }
+}
+
+TEST(LevelOfDetailChoice, NearestLoadedLevelByFaces) {
+  struct Case {
+    const char *what;
+    std::vector<int> faces, notLoaded;
+    int level;
+    bool orLast;
+    int used;
+  };
+  const Case cases[] = {
+      {"loaded kept", {400, 200, 100}, {}, 1, false, 1},
+      {"nearest face count", {400, 200, 100, 180}, {1}, 1, false, 3},
+      {"first on a tie", {300, 200, 100}, {1}, 1, false, 0},
+      {"none loaded", {300, 200}, {0, 1}, 0, false, -1},
+      {"none loaded, or the last", {300, 200}, {0, 1}, 0, true, 1},
+      {"outside the graphical levels", {300, 200}, {}, 40, false, 40},
+  };
+  for (const Case &c : cases) {
+    Model model(c.faces, c.notLoaded);
+    GGlobalBudget().NewFrame(0);
+    EXPECT_EQ(model.shape.UseNearestLoadedLevel(c.level, c.orLast), c.used) << c.what;
+  }
+}
+
+TEST(LevelOfDetailChoice, ShadowBufferLevelOutsideItsRangeIsReportedAndKept) {
+  FrameLines lines;
+  Model model({400, 200, 100, 50});
+  model.shape._nGraphical = 2;
+  model.shape._special[SLShadowBuffer] = 2;
+  model.shape._shadowBufferCount = 2;
+  model.shape._shadowSource = 2;
+  model.shape._resolutions[1] = 1.5f;
+  GGlobalBudget().NewFrame(0);
+  EXPECT_EQ(model.shape.UseShadowBufferLevel(1, false), 1);
+  EXPECT_TRUE(lines.Has("Error: m : 1.500000 SB shadow lod expected in this level"));
+  lines.lines.clear();
+  EXPECT_EQ(model.shape.UseShadowBufferLevel(3, false), 3);
+  EXPECT_TRUE(lines.lines.empty());
+}
+
+TEST(LevelOfDetailChoice, ScaleZeroDrawsNothing) {
+  Model model({400, 200});
+  EXPECT_EQ(model.shape.UseLevelFromDistance(100, 0, 0.1f), LODShape::NoLevel);
+}
