@@ -37,6 +37,12 @@ class ParamFile;
 // ---- parts of the scene the drawing fills in ----
 // One reused entry of the frame's draw list.
 class SortObject : public RefCount {};
+
+// Chooses the material levels of a model level for drawing. A negative level
+// or 127 is reported as a bad level, a level without a shape as a failed
+// assertion; no material here has levels to change, so the answer is
+// always false (nothing changed).
+bool SelectMaterialLods(int level, LODShape *model);
 // One diagnostic text shown in the scene.
 struct DiagText {};
 // The scene's answers to the render engine's scene queries.

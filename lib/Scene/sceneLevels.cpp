@@ -1,5 +1,6 @@
 // The scene's choice of a model's level of detail by distance, and the
 // readiness questions the preloading asks about a level.
+#include "Es/Framework/appFrame.hpp"
 #include "lib/Scene/camera.hpp"
 #include "lib/Scene/scene.hpp"
 #include "lib/Scene/sceneInterface.hpp"
@@ -44,4 +45,26 @@ int LODShape::UseLevelFromDistance(float distance2, float scale, float factor) {
   int level = LevelForArea(wanted, 1.5f * wanted + 200.0f);
   if (level < 0) level = 0;
   return UseLevel(level, distance2 < 40000.0f, 0, _nGraphical, distance2, -1);
+}
+
+namespace {
+constexpr const char *SceneLevelsFile = "lib/Scene/sceneLevels";
+constexpr int LineBadMaterialLevel = 40;
+constexpr int LineMaterialLevelShape = 46;
+} // namespace
+
+bool SelectMaterialLods(int level, LODShape *model) {
+  if (level < 0 || level == LODShape::NoLevel || !model->IsLevelIndex(level)) {
+    FailedCheck(SceneLevelsFile, LineBadMaterialLevel, "Bad level for SelectMaterialLods");
+    return false;
+  }
+  ShapeRef *ref = model->LevelRef(level);
+  bool hasShape = false;
+  if (ref) {
+    ref->Lock();
+    hasShape = ref->GetShape() != nullptr;
+    ref->Unlock();
+  }
+  if (!hasShape) FailedAssertion(SceneLevelsFile, LineMaterialLevelShape, "shape.NotNull()");
+  return false;
 }

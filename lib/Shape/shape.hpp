@@ -1245,6 +1245,10 @@ public:
   // the table or one without a reference.
   int GetLevelFaces(int level) const;
   int GetLevelFacesChecked(int level) const { return GetLevelFaces(level); }
+  // The level when its data is in memory, else the first such level above
+  // it, then the first below it; -1 when none (or the level lies outside
+  // the table).
+  int FindNearestReadyLevel(int level) const;
 
   // ---- level choice for drawing (shapeLevelOfDetail.cpp) ----
   // Each answers a level that can be drawn now, -1 for none (or, with

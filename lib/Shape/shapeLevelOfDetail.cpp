@@ -283,3 +283,14 @@ int LODShape::UseShadowVolumeLevel(int level) {
   if (!_preferShadowVolume || first < 0) return level;
   return UseLoadedLevel(level, false, first, first + _shadowVolumeCount);
 }
+
+int LODShape::FindNearestReadyLevel(int level) const {
+  if (!IsLevelIndex(level)) return -1;
+  auto ready = [this](int i) { return _lods[i] && _lods[i]->GetShape(); };
+  if (ready(level)) return level;
+  for (int i = level + 1; i < _nLods; ++i)
+    if (ready(i)) return i;
+  for (int i = level - 1; i >= 0; --i)
+    if (ready(i)) return i;
+  return -1;
+}

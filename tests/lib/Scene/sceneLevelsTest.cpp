@@ -7,6 +7,7 @@
 #include "El/Common/timeManager.hpp"
 #include "lib/Scene/scene.hpp"
 #include "lib/Shape/shape.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Scene/sceneFixtures.hpp"
 
 namespace scenelevelstest {
@@ -45,6 +46,29 @@ TEST_F(SceneLevelsTest, NearModelsTakeFinerLevelsAndModelsWithoutLevelsNone) {
   EXPECT_EQ(scene->ObjectLevel(&model, 1e8f), 1);
   model._nGraphical = 0;
   EXPECT_EQ(scene->LevelFromDistance(&model, 1, 1), 127);
+}
+
+} // namespace scenelevelstest
+
+namespace scenelevelstest {
+
+TEST(SceneMaterialLevels, BadLevelsAndMissingShapesAreReported) {
+  banktest::FrameLines lines;
+  LODShape model;
+  model.AddShape(LevelOfFaces(4), 1);
+  model._lods[1] = new ShapeRefPermanent(nullptr);
+  model._resolutions[1] = 2;
+  model._nLods = 2;
+  EXPECT_FALSE(SelectMaterialLods(0, &model));
+  EXPECT_TRUE(lines.lines.empty());
+  for (int level : {127, -1, 40}) {
+    lines.lines.clear();
+    EXPECT_FALSE(SelectMaterialLods(level, &model));
+    EXPECT_TRUE(lines.Has("Bad level for SelectMaterialLods")) << level;
+  }
+  lines.lines.clear();
+  EXPECT_FALSE(SelectMaterialLods(1, &model));
+  EXPECT_TRUE(lines.Has("Assertion failed 'shape.NotNull()'"));
 }
 
 } // namespace scenelevelstest

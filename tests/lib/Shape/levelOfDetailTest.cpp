@@ -326,3 +326,20 @@ TEST(LevelOfDetailChoice, ScaleZeroDrawsNothing) {
   Model model({400, 200});
   EXPECT_EQ(model.shape.UseLevelFromDistance(100, 0, 0.1f), LODShape::NoLevel);
 }
+
+// ---- level queries ---------------------------------------------------------------------------
+
+TEST(LevelOfDetailQueries, FacesAndNearestReadyLevel) {
+  Model model({400, 200, 100, 50, 20}, {2});
+  EXPECT_EQ(model.shape.GetLevelFaces(1), 200);
+  EXPECT_EQ(model.shape.GetLevelFaces(LODShape::NoLevel), 0);
+  EXPECT_EQ(model.shape.GetLevelFacesChecked(40), 0);
+  EXPECT_EQ(model.shape.FindNearestReadyLevel(1), 1);
+  // A coarser ready level comes before a finer one.
+  EXPECT_EQ(model.shape.FindNearestReadyLevel(2), 3);
+  Model coarseMissing({400, 200, 100}, {1, 2});
+  EXPECT_EQ(coarseMissing.shape.FindNearestReadyLevel(1), 0);
+  Model none({400, 200}, {0, 1});
+  EXPECT_EQ(none.shape.FindNearestReadyLevel(0), -1);
+  for (int level : {40, 5, -1, 127}) EXPECT_EQ(model.shape.FindNearestReadyLevel(level), -1) << level;
+}
