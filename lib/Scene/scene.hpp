@@ -36,7 +36,24 @@ class ParamFile;
 
 // ---- parts of the scene the drawing fills in ----
 // One reused entry of the frame's draw list.
-class SortObject : public RefCount {};
+class SortObject : public RefCount {
+public:
+  // Mainly at its source level: not reversing and under half way.
+  bool IsMainlySource() const { return !_blendReverse && blendFactor < 0.5f; }
+  // Whether other may join the instanced draw this entry opens, at the
+  // given levels of the two.
+  bool CanInstanceWith(const SortObject &other, int level, int otherLevel, const DrawParameters &dp) const;
+
+  Object *_object = nullptr;
+  LODShape *shape = nullptr;
+  // The blend's source and target levels (equal without a running blend).
+  int _srcLoaded = -1;
+  int _dstLoaded = -1;
+  bool _blendReverse = false;
+  // Below 0 when no blend runs.
+  float blendFactor = -1;
+  float distance2 = 0;
+};
 
 // Chooses the material levels of a model level for drawing. A negative level
 // or 127 is reported as a bad level, a level without a shape as a failed

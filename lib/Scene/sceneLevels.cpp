@@ -1,6 +1,7 @@
 // The scene's choice of a model's level of detail by distance, and the
 // readiness questions the preloading asks about a level.
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Objects/object.hpp"
 #include "lib/Scene/camera.hpp"
 #include "lib/Scene/scene.hpp"
 #include "lib/Scene/sceneInterface.hpp"
@@ -67,4 +68,14 @@ bool SelectMaterialLods(int level, LODShape *model) {
   }
   if (!hasShape) FailedAssertion(SceneLevelsFile, LineMaterialLevelShape, "shape.NotNull()");
   return false;
+}
+
+bool SortObject::CanInstanceWith(const SortObject &other, int level, int otherLevel, const DrawParameters &dp) const {
+  if (!_object || !other._object) return false;
+  if (!_object->CanBeInstanced(level, distance2, dp)) return false;
+  if (!other._object->CanBeInstanced(otherLevel, other.distance2, dp)) return false;
+  if (shape != other.shape || level != otherLevel) return false;
+  if (blendFactor < 0 && other.blendFactor < 0) return true;
+  return _srcLoaded == other._srcLoaded && _dstLoaded == other._dstLoaded &&
+         IsMainlySource() == other.IsMainlySource();
 }

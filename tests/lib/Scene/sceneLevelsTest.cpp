@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "El/Common/timeManager.hpp"
+#include "El/QStream/qstream.hpp"
+#include "lib/Objects/objectVariants.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "lib/Scene/scene.hpp"
 #include "lib/Shape/shape.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Scene/sceneFixtures.hpp"
+#include "tests/lib/Shape/editableModelWriter.hpp"
 
 namespace scenelevelstest {
 
@@ -69,6 +75,63 @@ TEST(SceneMaterialLevels, BadLevelsAndMissingShapesAreReported) {
   lines.lines.clear();
   EXPECT_FALSE(SelectMaterialLods(1, &model));
   EXPECT_TRUE(lines.Has("Assertion failed 'shape.NotNull()'"));
+}
+
+} // namespace scenelevelstest
+
+namespace scenelevelstest {
+
+Ref<LODShapeWithShadow> TriangleModel(const char *name) {
+  const std::string bytes = p3dwriter::WriteFile("MLOD", {p3dwriter::Triangle()});
+  QIStrStream in(bytes.data(), uint32_t(bytes.size()));
+  return new LODShapeWithShadow(in, name, false);
+}
+
+TEST(SceneInstancing, EntriesShareADrawOnlyOnOneModelLevelAndBlend) {
+  banktest::DummyEngineScope scope;
+  Ref<LODShapeWithShadow> model = TriangleModel("tri");
+  Ref<LODShapeWithShadow> otherModel = TriangleModel("tri2");
+  Ref<Object> a = new ObjectPlain(model, CreateObjectId{1, ObjectId()});
+  Ref<Object> b = new ObjectPlain(model, CreateObjectId{1, ObjectId()});
+  const DrawParameters dp;
+  ASSERT_TRUE(a->CanBeInstanced(0, 100, dp));
+  struct Entry {
+    LODShape *shape;
+    int src, dst;
+    float blend;
+    bool reverse;
+  };
+  struct Case {
+    const char *what;
+    Entry first, second;
+    int otherLevel;
+    bool share;
+  };
+  LODShape *m = model.GetRef();
+  const Case cases[] = {
+      {"no blend", {m, 0, 0, -1, false}, {m, 0, 0, -1, false}, 0, true},
+      {"different levels", {m, 0, 0, -1, false}, {m, 0, 0, -1, false}, 1, false},
+      {"different models", {m, 0, 0, -1, false}, {otherModel.GetRef(), 0, 0, -1, false}, 0, false},
+      {"same blend, both mainly source", {m, 1, 0, 0.2f, false}, {m, 1, 0, 0.3f, false}, 0, true},
+      {"same blend, one mainly target", {m, 1, 0, 0.2f, false}, {m, 1, 0, 0.7f, false}, 0, false},
+      {"same blend, one reversing", {m, 1, 0, 0.2f, false}, {m, 1, 0, 0.2f, true}, 0, false},
+      {"one blends", {m, 1, 0, 0.2f, false}, {m, 0, 0, -1, false}, 0, false},
+  };
+  for (const Case &c : cases) {
+    SortObject first, second;
+    first._object = a;
+    second._object = b;
+    for (auto [entry, spec] : {std::pair{&first, c.first}, std::pair{&second, c.second}}) {
+      entry->shape = spec.shape;
+      entry->_srcLoaded = spec.src;
+      entry->_dstLoaded = spec.dst;
+      entry->blendFactor = spec.blend;
+      entry->_blendReverse = spec.reverse;
+      entry->distance2 = 100;
+    }
+    EXPECT_EQ(first.CanInstanceWith(second, 0, c.otherLevel, dp), c.share) << c.what;
+  }
+  GShapes().ClearCache();
 }
 
 } // namespace scenelevelstest
