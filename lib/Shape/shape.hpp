@@ -1232,6 +1232,8 @@ public:
   // With shadowBuffers (the engine draws shadow buffers) by the shadow
   // source, else a graphical level from the first shadow-casting one on.
   int ShadowLevelForArea(float wanted, float tolerance, bool shadowBuffers) const;
+  // The same, asking the engine whether it draws shadow buffers.
+  int ShadowLevelForArea(float wanted, float tolerance) const;
   int ShadowVolumeLevelForArea(float wanted, float tolerance) const;
   // Whether the level's data, geometry and textures are present; with
   // request, missing data and geometry are loaded within the frame budget.

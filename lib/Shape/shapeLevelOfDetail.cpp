@@ -5,6 +5,7 @@
 
 #include "El/Common/timeManager.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Engine/engine.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Shape/material.hpp"
@@ -80,6 +81,10 @@ int LODShape::ShadowLevelForArea(float wanted, float tolerance, bool shadowBuffe
   if (_minShadow >= _nGraphical) return -1;
   const int level = LevelForArea(wanted, tolerance);
   return level >= 0 && level < _minShadow ? _minShadow : level;
+}
+
+int LODShape::ShadowLevelForArea(float wanted, float tolerance) const {
+  return ShadowLevelForArea(wanted, tolerance, GEngine && GEngine->DrawsShadowBuffers());
 }
 
 int LODShape::ShadowVolumeLevelForArea(float wanted, float tolerance) const {

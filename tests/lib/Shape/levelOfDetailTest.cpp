@@ -165,6 +165,17 @@ TEST(LevelOfDetail, ShadowLevels) {
   }
 }
 
+TEST(LevelOfDetail, ShadowLevelAsksTheEngineForShadowBuffers) {
+  enginetest::RecordingEngine engine;
+  Engine *previous = GEngine;
+  GEngine = &engine;
+  Model model({4000, 1500, 100});
+  model.shape._minShadow = 1;
+  EXPECT_EQ(model.shape.ShadowLevelForArea(4000, 10), 1);
+  EXPECT_EQ(engine.counts["DrawsShadowBuffers"], 1);
+  GEngine = previous;
+}
+
 TEST(LevelOfDetail, ShadowVolumeLevels) {
   Model model({4000, 1500, 100, 80});
   model.shape._nGraphical = 2;
