@@ -36,7 +36,30 @@ class ParamFile;
 
 // ---- parts of the scene the drawing fills in ----
 // One reused entry of the frame's draw list.
-class SortObject : public RefCount {};
+class SortObject : public RefCount {
+public:
+  // Mainly at its source level: not reversing and under half way.
+  bool IsMainlySource() const { return !_blendReverse && blendFactor < 0.5f; }
+  // Whether other may join the instanced draw this entry opens, at the
+  // given levels of the two.
+  bool CanInstanceWith(const SortObject &other, int level, int otherLevel, const DrawParameters &dp) const;
+
+  Object *_object = nullptr;
+  LODShape *shape = nullptr;
+  // The blend's source and target levels (equal without a running blend).
+  int _srcLoaded = -1;
+  int _dstLoaded = -1;
+  bool _blendReverse = false;
+  // Below 0 when no blend runs.
+  float blendFactor = -1;
+  float distance2 = 0;
+};
+
+// Chooses the material levels of a model level for drawing. A negative level
+// or 127 is reported as a bad level, a level without a shape as a failed
+// assertion; no material here has levels to change, so the answer is
+// always false (nothing changed).
+bool SelectMaterialLods(int level, LODShape *model);
 // One diagnostic text shown in the scene.
 struct DiagText {};
 // The scene's answers to the render engine's scene queries.
@@ -198,6 +221,15 @@ public:
   // when it moves by 3 m or more, and then the world recomputes its
   // distance limits (which updates the fog).
   void SetFog(float fogDistance, float objectFogDistance) override;
+  int ObjectLevel(const LODShape *model, float distance2) const override;
+  bool IsVertexBufferReady(const LODShape *model, int level) override;
+  bool AreTexturesReady(const LODShape *model, int level, float distance2) override;
+
+  // ---- level of detail (sceneLevels.cpp) ----
+  // The graphical level the model deserves at squared distance d2 and
+  // scale: the level, 127 when the model has no graphical level, -1 when
+  // the level is not ready yet (it is asked for within the frame budget).
+  int LevelFromDistance(LODShape *model, float d2, float scale) const;
 
   // ---- accessors ----
   Camera *GetCamera() const { return _camera.get(); }

@@ -818,6 +818,13 @@ public:
   // the best mipmaps); texturesOnly leaves the materials' stages out.
   // (lib/Scene/shapeDraw.cpp)
   void RequestTextures(float sizeFactor, const AnimationContext *context, uint32_t flags, bool texturesOnly);
+  // Set once every section's textures and material were found ready; it
+  // spares ready levels the walk over their sections.
+  bool AreTexturesReadyCached() const { return _texturesReady; }
+  void SetTexturesReadyCached(bool ready) { _texturesReady = ready; }
+  // Walks the sections: false at the first texture, material stage texture
+  // or material that is not ready; true (and the cached flag set) otherwise.
+  bool CheckTexturesReady();
   AutoArray<int16_t> &PointToVertex() { return _pointToVertex; }
   const AutoArray<int16_t> &PointToVertex() const { return _pointToVertex; }
   // Whether the level keeps the editable model's point numbering.
@@ -1043,6 +1050,7 @@ protected:
   bool _vertexDeclarationValid = true;
   bool _shadersSupported = true;
   bool _canInstance = true;
+  bool _texturesReady = false;
   AutoArray<SectionProperties> _faceProperties;
   AutoArray<Plane> _plane;
   RefArray<Texture> _textures;
@@ -1207,6 +1215,68 @@ public:
   void DropVertexBuffers();
   // The kind a usage mode asks for: 1 -> 1, 2 -> 5, others 3.
   static int VertexBufferKindOfUsage(int usage) { return usage == 1 ? 1 : usage == 2 ? 5 : 3; }
+  // Sets the model's buffer kind from its usage mode and returns it.
+  int SetVertexBufferKind() { return _vertexBufferKind = VertexBufferKindOfUsage(_vertexBufferUsage); }
+
+  // ---- level of detail from distance (shapeLevelOfDetail.cpp) ----
+  // Levels are signed bytes; 127 means draw nothing, -1 none ready.
+  static constexpr int NoLevel = 127;
+  // Projected area in pixels at squared distance d2: screenArea is width x
+  // height, projX and projY the camera's projection factors.
+  float ProjectedArea(float screenArea, float projX, float projY, float d2, float scale) const;
+  // The level of [first, end) whose face count is nearest to wanted within
+  // tolerance (a later level wins a tie), first when wanted covers it,
+  // end - 1 when none is near enough; -1 for an empty range.
+  int FindLevelByFaces(float wanted, float tolerance, int first, int end) const;
+  int LevelForArea(float wanted, float tolerance) const;
+  // With shadowBuffers (the engine draws shadow buffers) by the shadow
+  // source, else a graphical level from the first shadow-casting one on.
+  int ShadowLevelForArea(float wanted, float tolerance, bool shadowBuffers) const;
+  // The same, asking the engine whether it draws shadow buffers.
+  int ShadowLevelForArea(float wanted, float tolerance) const;
+  int ShadowVolumeLevelForArea(float wanted, float tolerance) const;
+  // Whether the level's data, geometry and textures are present; with
+  // request, missing data and geometry are loaded within the frame budget.
+  // A level outside the model's table is never loaded.
+  bool CheckLevelLoaded(int level, bool request);
+  // The geometry step of CheckLevelLoaded alone.
+  bool CheckLevelGeometryLoaded(int level, bool request);
+  // Whether the level lies within the model's table.
+  bool IsLevelIndex(int level) const { return level >= 0 && level < _nLods; }
+  // The level's face count without loading it; 0 for 127, a level outside
+  // the table or one without a reference.
+  int GetLevelFaces(int level) const;
+  int GetLevelFacesChecked(int level) const { return GetLevelFaces(level); }
+  // The level when its data is in memory, else the first such level above
+  // it, then the first below it; -1 when none (or the level lies outside
+  // the table).
+  int FindNearestReadyLevel(int level) const;
+
+  // ---- level choice for drawing (shapeLevelOfDetail.cpp) ----
+  // Each answers a level that can be drawn now, -1 for none (or, with
+  // orLast, the last level of the range); a level outside [first, end) is
+  // returned unchanged.
+  // A loaded level, else the usable neighbour nearest in face count.
+  int UseLoadedLevel(int level, bool orLast, int first, int end);
+  // A loaded level whose textures are ready at distance2; last (the level
+  // of the previous frame) while it stays loaded; else the neighbour
+  // nearest in face count whose textures are ready, else the best partly
+  // ready one.
+  int UseLevel(int level, bool orLast, int first, int end, float distance2, int last);
+  // Over all graphical levels, a negative level taken as 0.
+  int UseLevel(int level, float distance2, bool orLast, int last);
+  // The level for distance2 and scale with the scene's camera (factor:
+  // faces per pixel); 127 for scale 0. (lib/Scene/sceneLevels.cpp)
+  int UseLevelFromDistance(float distance2, float scale, float factor);
+  // A level of the shadow-buffer range (all graphical levels without a
+  // shadow-buffer source); one outside it is reported and kept.
+  int UseShadowBufferLevel(int level, bool orLast);
+  // The level when its geometry is in memory, else the graphical level
+  // with loaded geometry nearest in face count (the first on a tie).
+  int UseNearestLoadedLevel(int level, bool orLast);
+  // Through UseLoadedLevel over the shadow-volume levels when the model
+  // prefers shadow volumes.
+  int UseShadowVolumeLevel(int level);
   // The bytes charged for an unused model: 688, the permanent levels and
   // the attached tables.
   int32_t GetMemoryControlled() const;

@@ -220,6 +220,9 @@ class VertexBuffer : public RefCount {
 public:
   // The level lets go of the buffer.
   virtual void DetachLevel(Shape *level) {}
+  // Whether the buffer holds the whole level (a buffer still being filled
+  // answers false).
+  virtual bool IsComplete() const { return true; }
 };
 
 // The attributes of one vertex as the add-vertex operations take them.
