@@ -52,8 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 24) return 0;
   const Vector3P from(FuzzCoordinate(data), FuzzCoordinate(data + 4), FuzzCoordinate(data + 8));
   const Vector3P to(FuzzCoordinate(data + 12), FuzzCoordinate(data + 16), FuzzCoordinate(data + 20));
+  // Unnamed, so the model is deleted with its last reference instead of
+  // passing through the shape bank's list of unused models.
   Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
-  model->SetName(RString("fuzz"));
   QIStrStream in(data + 24, uint32_t(size - 24));
   if (model->LoadBinaryFile(in)) {
     Ref<Object> object = new ObjectPlain(model, CreateObjectId{1, ObjectId()});
