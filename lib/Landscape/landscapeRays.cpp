@@ -15,6 +15,7 @@
 #include "El/Math/fastScalar.hpp"
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Landscape/landRayQueries.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/terrainTriangles.hpp"
 #include "lib/World/world.hpp"
@@ -45,9 +46,10 @@ constexpr float SegmentTriangleTolerance = 0.01f;
 constexpr float SegmentPlaneEpsilon = 1e-10f;
 // A ray descends onto the sea when its y component is below minus this.
 constexpr float SeaDescentEpsilon = 0.000001f;
-// The depth answered where the terrain stays below the line, and the margin
-// by which the terrain must rise above the line's lowest point to count.
-constexpr float NoDepth = -10.0f;
+// The depth answered where the terrain stays below the line (the ray query
+// object's answer for a ray that meets no terrain), and the margin by which
+// the terrain must rise above the line's lowest point to count.
+constexpr float NoDepth = LandRayQueries::NoObstruction;
 constexpr float DepthMargin = 10.0f;
 // Geography visibility: the base lies this far below the lowest corner
 // (or below 0), raised for blocked squares and by the object-cover level.
