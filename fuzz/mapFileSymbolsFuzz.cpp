@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const MapSymbol &row = symbols.Row(i);
     UndecorateSymbol(symbols.Name(row));
     symbols.FindFunction(row.address);
-    symbols.FindFunction(row.address + 1);
+    if (row.address < INT64_MAX) symbols.FindFunction(row.address + 1);
     int64_t start = 0;
     symbols.FindSymbolByOffset(row.offset, &start);
   }

@@ -229,7 +229,9 @@ bool MapFileSymbols::Load(const char *fileName) {
 
 void MapFileSymbols::ApplyOffset(int64_t delta) {
   if (delta == 0) return;
-  for (MapSymbol &row : RowSpan()) row.address += delta;
+  // Addresses move as the address space does: modulo 2^64, like the pointers they name.
+  for (MapSymbol &row : RowSpan())
+    row.address = static_cast<int64_t>(static_cast<uint64_t>(row.address) + static_cast<uint64_t>(delta));
 }
 
 void MapFileSymbols::PrepareReadableNames() {
@@ -261,9 +263,10 @@ int64_t MapFileSymbols::FindFunction(int64_t a) const {
   int lo = 0;
   while (lo < hi) {
     if (address(lo + 1) > a) return address(lo);
-    double span = static_cast<double>(address(hi) - address(lo));
-    float guess = span > 0 ? static_cast<float>(static_cast<double>(a - address(lo)) / span) * static_cast<float>(hi - lo)
-                           : 1.0f;
+    // In double: a map file's addresses may lie further apart than an int64_t difference holds.
+    double span = static_cast<double>(address(hi)) - static_cast<double>(address(lo));
+    double along = static_cast<double>(a) - static_cast<double>(address(lo));
+    float guess = span > 0 ? static_cast<float>(along / span) * static_cast<float>(hi - lo) : 1.0f;
     int pos = lo + static_cast<int>(std::lround(guess));
     if (pos >= hi) pos = hi - 1;
     if (pos <= lo) pos = lo + 1;
@@ -375,18 +378,19 @@ MapFileSymbols &ProgramMapFileSymbols() {
     int64_t mapped = symbols.GetSymbolAddress(KnownFunctionDecoratedName);
     int64_t real = static_cast<int64_t>(reinterpret_cast<uintptr_t>(&KnownFunctionAddress));
     if (mapped != 0 && mapped != real) {
+      int64_t delta = static_cast<int64_t>(static_cast<uint64_t>(real) - static_cast<uint64_t>(mapped));
       // A position-independent program is moved by its load base on every
       // run; only another offset (a map file of another build) is worth a line.
       uint64_t base = 0;
-      bool routine = Platform::ProgramLoadBase(base) && static_cast<int64_t>(base) == real - mapped;
+      bool routine = Platform::ProgramLoadBase(base) && static_cast<int64_t>(base) == delta;
       if (!routine) {
         // The load may run in a signal handler: the line is formatted without allocating.
         char line[64];
         Platform::FormatSafeF(line, sizeof(line), "Applying offset %llx to mapfile\n",
-                              static_cast<unsigned long long>(real - mapped));
+                              static_cast<unsigned long long>(delta));
         Platform::DebugOutput(line);
       }
-      symbols.ApplyOffset(real - mapped);
+      symbols.ApplyOffset(delta);
     }
   }
   ProgramTableState.store(2);

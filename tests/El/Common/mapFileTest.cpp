@@ -90,6 +90,24 @@ TEST(MapFileLookup, FindFunctionMatchesALinearSearch) {
   }
 }
 
+TEST(MapFileLookup, AddressesAcrossTheWholeRangeAreFoundAndMovedWithoutOverflow) {
+  // Sixteen hex digits read as signed: the first row lies near the lowest
+  // address, the others near the highest, so a plain difference overflows.
+  MapFileSymbols symbols = Parsed(MapText(" 0001:00000000 _low 8000000000401010\r\n"
+                                          " 0001:00000010 _mid 0000000000401000\r\n"
+                                          " 0001:00000020 _top 7FFFFFFFFFFFFF00\r\n"
+                                          " 0001:00000030 _end 7FFFFFFFFFFFFFF0\r\n"));
+  ASSERT_EQ(symbols.Count(), 4);
+  const int64_t low = static_cast<int64_t>(0x8000000000401010ULL);
+  EXPECT_EQ(symbols.FindFunction(low + 5), low);
+  EXPECT_EQ(symbols.FindFunction(0x7FFFFFFFFFFFFF10LL), 0x7FFFFFFFFFFFFF00LL);
+  EXPECT_EQ(symbols.FindFunction(0x500000), 0x401000);
+  // A move past the end of the range wraps like the address space.
+  symbols.ApplyOffset(0x100);
+  EXPECT_EQ(symbols.GetFirstAddress(), low + 0x100);
+  EXPECT_EQ(symbols.GetSymbolAddress("_end"), static_cast<int64_t>(0x80000000000000F0ULL));
+}
+
 TEST(MapFileLookup, SymbolsByAddressOffsetAndName) {
   MapFileSymbols symbols = Parsed(MapText(" 0001:00000000 _a 00401000\r\n"
                                           " 0001:00000100 _b 00401100\r\n"
