@@ -146,8 +146,9 @@ int32_t JobManagerThread::Loop() {
       }
       _currentJob = job;
     }
-    job->_state = Job::StateRunning;
+    // The worker first: whoever sees the job running also sees which thread runs it.
     job->_worker = _index;
+    job->_state = Job::StateRunning;
     bool finished = job->Run();
 
     std::lock_guard<CriticalSection> guard(_lock);
