@@ -54,6 +54,7 @@ class CollisionBuffer;
 struct ObjectCollisionContext;
 struct MoveCollisionContext;
 struct PredictedCollision;
+struct VisibilityQuery;
 class MapObjectListCache;
 class PreloadDataState;
 class TerrainCache;
@@ -1060,6 +1061,40 @@ public:
     int walked = 0;
   };
   static CollisionSquareCounters &CollisionSquaresForTests();
+
+  // ---- line of sight (landscapeVisibility.cpp) ----
+  // How much of a target of that radius at `to` can be seen (or hit, by
+  // kind, an IntersectKind) from `from`: 0 hidden .. 1 clear, from the
+  // terrain (and the ground clutter for view lines while the world shows
+  // it), the objects near the line and, for view lines, the world's smoke
+  // clouds. fromObject and target (either may be null) are not tested. An
+  // end that is not finite answers 0.
+  float Visible(const Vector3P &from, const Vector3P &to, float radius, const Object *fromObject,
+                const Object *target, int kind);
+  // The largest depth of the line from + direction t (unit direction),
+  // t0 <= t <= t1, under the surface of terrain cell (x, z) (with the clutter
+  // heights added when withClutter), divided by the distance t from the
+  // start; -1 when the line passes above the cell's highest corner.
+  float VisibleTerrainCell(const Vector3P &from, const Vector3P &direction, float t0, float t1, int x, int z,
+                           bool withClutter) const;
+  // The see-through factor of the objects of land square (x, z) for the
+  // line: the first object the line crosses decides it; 1 when none does.
+  float VisibleObjectsSquare(int x, int z, const VisibilityQuery &query, int kind);
+  // Visible from `from` to the target's aiming point with the target's size
+  // (times sizeFactor); a target closer than 200 m that is poorly seen is
+  // tried at its second aiming point too, and secondPoint tells whether that
+  // one gave the answer. 0 for a target without a model or beyond 8 x the
+  // view distance.
+  float VisibleTarget(bool &secondPoint, const Vector3P &from, const Object *fromObject, const Object *target,
+                      float sizeFactor, int kind);
+  // VisibleTarget from the object's eye position.
+  float VisibleFromObject(const Object *fromObject, const Object *target, float sizeFactor, int kind);
+  // The terrain part of Visible: the largest VisibleTerrainCell over the
+  // cells the line from start along the unit direction crosses within
+  // distance, stopping once it reaches limit; exhausted tells that the
+  // cell budget ran out first (landscapeRays.cpp).
+  float VisibleTerrainDepth(const Vector3P &start, const Vector3P &direction, float distance, float limit,
+                            bool withClutter, bool &exhausted) const;
 
   // ---- ground contact of vehicles (landscapeGroundContact.cpp) ----
   // The contact level of a model placed at frame: the geometry level
