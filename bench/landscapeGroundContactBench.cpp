@@ -46,21 +46,28 @@ public:
 
 struct ContactBenchData {
   QuietFrame frame;
-  std::unique_ptr<Landscape> land;
+  // The terrain alone, and the same terrain with the objects.
+  std::unique_ptr<Landscape> land, sight;
   Ref<LODShapeWithShadow> vehicleModel, objectModel;
   Ref<Object> vehicle;
   std::vector<Vector3P> positions;
   std::vector<std::pair<Vector3P, Vector3P>> pairs;
 
+  static std::unique_ptr<Landscape> MakeTerrain() {
+    auto terrain = std::make_unique<Landscape>(nullptr, nullptr, true);
+    if (!terrain->SetDimensions(ContactLand, ContactLand, ContactTerrain, ContactTerrain,
+                                ContactCell * float(ContactTerrain / ContactLand)))
+      abort();
+    for (int z = 0; z < ContactTerrain; ++z)
+      for (int x = 0; x < ContactTerrain; ++x) terrain->SetHeight(x, z, ContactHeight(x, z));
+    return terrain;
+  }
+
   ContactBenchData() {
     GFrameFunctions = &frame;
     [[maybe_unused]] bool parsed = worldtest::SetWorldConfig({{"DefaultWorld", {}}}, "sea_*");
-    land = std::make_unique<Landscape>(nullptr, nullptr, true);
-    if (!land->SetDimensions(ContactLand, ContactLand, ContactTerrain, ContactTerrain,
-                             ContactCell * float(ContactTerrain / ContactLand)))
-      abort();
-    for (int z = 0; z < ContactTerrain; ++z)
-      for (int x = 0; x < ContactTerrain; ++x) land->SetHeight(x, z, ContactHeight(x, z));
+    land = MakeTerrain();
+    sight = MakeTerrain();
     GViewDistance = 900;
 
     // The vehicle: a geometry level and a land-contact ring of 40 vertices.
@@ -93,13 +100,15 @@ struct ContactBenchData {
     objectModel = new LODShapeWithShadow();
     objectModel->SetName(RString("data\\crate.p3d"));
     objectModel->_boundingSphere = 3;
+    objectModel->_minMax[0] = Vector3P(-2, 0, -2);
+    objectModel->_minMax[1] = Vector3P(2, 3, 2);
     for (int i = 0; i < SightObjects; ++i) {
       const float x = ContactUnit(seed) * side, z = ContactUnit(seed) * side;
       int sx, sz;
-      land->PositionToSquare(x, z, sx, sz);
+      sight->PositionToSquare(x, z, sx, sz);
       Ref<Object> object = new ContactBenchObject(objectModel, ObjectId::Static(sx, sz, i % 1000));
-      object->SetPosition(Vector3P(x, land->SurfaceY(x, z), z));
-      land->AddObjectToSquare(object, sx, sz);
+      object->SetPosition(Vector3P(x, sight->SurfaceY(x, z), z));
+      sight->AddObjectToSquare(object, sx, sz);
     }
     for (int i = 0; i < SightPairs; ++i) {
       const float x = 400 + ContactUnit(seed) * (side - 800), z = 400 + ContactUnit(seed) * (side - 800);
@@ -131,6 +140,24 @@ void BM_GroundCollision(benchmark::State &state) {
 }
 BENCHMARK(BM_GroundCollision)->Unit(benchmark::kMillisecond);
 
+// The same calls where the squares hold the 100,000 objects (none with a
+// roadway): each square's count test reads its list.
+void BM_GroundCollisionAmongObjects(benchmark::State &state) {
+  ContactBenchData &data = Data();
+  GroundContactArray contacts;
+  int64_t records = 0;
+  for (auto _ : state) {
+    for (const Vector3P &position : data.positions) {
+      contacts.Clear();
+      data.sight->GroundCollision(contacts, data.vehicle, Matrix4P(M3Identity, position), 0, 0, true, false);
+      records += contacts.Size();
+    }
+  }
+  benchmark::DoNotOptimize(records);
+  state.counters["calls/s"] = benchmark::Counter(double(ContactCalls), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_GroundCollisionAmongObjects)->Unit(benchmark::kMillisecond);
+
 void BM_FortySurfaceHeightsPerPosition(benchmark::State &state) {
   ContactBenchData &data = Data();
   const Landscape &land = *data.land;
@@ -155,7 +182,7 @@ void BM_VisibleView(benchmark::State &state) {
   double seen = 0;
   for (auto _ : state)
     for (const auto &pair : data.pairs)
-      seen += data.land->Visible(pair.first, pair.second, 0.5f, nullptr, nullptr, IntersectView);
+      seen += data.sight->Visible(pair.first, pair.second, 0.5f, nullptr, nullptr, IntersectView);
   benchmark::DoNotOptimize(seen);
   state.counters["pairs/s"] = benchmark::Counter(double(SightPairs), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -163,7 +190,7 @@ BENCHMARK(BM_VisibleView)->Unit(benchmark::kMillisecond);
 
 void BM_IntersectWithTerrainSameSegments(benchmark::State &state) {
   ContactBenchData &data = Data();
-  const Landscape &land = *data.land;
+  const Landscape &land = *data.sight;
   float sum = 0;
   for (auto _ : state)
     for (const auto &pair : data.pairs)

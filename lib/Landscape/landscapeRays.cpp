@@ -441,44 +441,20 @@ float Landscape::AboveCellMax(float x, float z, float y) const {
   return y - std::max(std::max(h00, h01), std::max(h10, h11));
 }
 
-float Landscape::VisibleTerrainDepth(const Vector3P &start, const Vector3P &direction, float distance, float limit,
-                                     bool withClutter, bool &exhausted) const {
-  exhausted = false;
-  if (!IsFiniteVector(direction) || !RayStartUsable(start, _invTerrainGrid)) return 0.0f;
-  TerrainCellWalk walk(*this, start, direction, RoundedCell(start.X() * _invTerrainGrid),
-                       RoundedCell(start.Z() * _invTerrainGrid), nullptr);
-  int budget = RayCellBudget(_invTerrainGrid);
-  float depth = 0, remaining = distance, traveled = 0;
-  while (remaining > 0) {
-    if (--budget < 0) {
-      exhausted = true;
-      break;
-    }
-    bool alongX;
-    const float piece = walk.Piece(traveled, alongX);
-    remaining -= piece;
-    const float t0 = traveled;
-    const float t1 = remaining < 0 ? distance : traveled + piece;
-    depth = std::max(depth, VisibleTerrainCell(start, direction, t0, t1, walk.X(), walk.Z(), withClutter));
-    if (depth >= limit) break;
-    walk.Step(alongX);
-    traveled += piece;
-  }
-  return depth;
-}
+namespace {
 
-float Landscape::VisibleTerrainCell(const Vector3P &from, const Vector3P &direction, float t0, float t1, int x, int z,
-                                    bool withClutter) const {
-  float h00, h01, h10, h11;
-  CellCornerHeights(x, z, h00, h01, h10, h11);
+// VisibleTerrainCell with the cell's corner heights at hand (hij of vertex
+// (x + i, z + j)).
+float VisibleCellDepth(const Landscape &land, const Vector3P &from, const Vector3P &direction, float t0, float t1,
+                       int x, int z, float h00, float h01, float h10, float h11, bool withClutter) {
   if (withClutter) {
     float g00, g01, g10, g11;
-    CellClutterHeights(x, z, 1, 1, g00, g01, g10, g11);
+    land.CellClutterHeights(x, z, 1, 1, g00, g01, g10, g11);
     h00 += g00, h01 += g01, h10 += g10, h11 += g11;
   }
   const Vector3P p0 = from + direction * t0, p1 = from + direction * t1;
   if (std::max(std::max(h00, h01), std::max(h10, h11)) < std::min(p0.Y(), p1.Y())) return -1.0f;
-  const float grid = _terrainGrid, inv = _invTerrainGrid;
+  const float grid = land.GetTerrainGrid(), inv = land.GetInvTerrainGrid();
   const float cellX = static_cast<float>(x), cellZ = static_cast<float>(z);
   // The depth under the triangle the point lies in (positive below), and
   // that depth per metre from the start.
@@ -500,3 +476,40 @@ float Landscape::VisibleTerrainCell(const Vector3P &from, const Vector3P &direct
   }
   return result;
 }
+
+} // namespace
+
+float Landscape::VisibleTerrainDepth(const Vector3P &start, const Vector3P &direction, float distance, float limit,
+                                     bool withClutter, bool &exhausted) const {
+  exhausted = false;
+  if (!IsFiniteVector(direction) || !RayStartUsable(start, _invTerrainGrid)) return 0.0f;
+  TerrainCellWalk walk(*this, start, direction, RoundedCell(start.X() * _invTerrainGrid),
+                       RoundedCell(start.Z() * _invTerrainGrid), nullptr);
+  int budget = RayCellBudget(_invTerrainGrid);
+  float depth = 0, remaining = distance, traveled = 0;
+  while (remaining > 0) {
+    if (--budget < 0) {
+      exhausted = true;
+      break;
+    }
+    bool alongX;
+    const float piece = walk.Piece(traveled, alongX);
+    remaining -= piece;
+    const float t0 = traveled;
+    const float t1 = remaining < 0 ? distance : traveled + piece;
+    depth = std::max(depth, VisibleCellDepth(*this, start, direction, t0, t1, walk.X(), walk.Z(), walk.h00, walk.h01,
+                                             walk.h10, walk.h11, withClutter));
+    if (depth >= limit) break;
+    walk.Step(alongX);
+    traveled += piece;
+  }
+  return depth;
+}
+
+float Landscape::VisibleTerrainCell(const Vector3P &from, const Vector3P &direction, float t0, float t1, int x, int z,
+                                    bool withClutter) const {
+  float h00, h01, h10, h11;
+  CellCornerHeights(x, z, h00, h01, h10, h11);
+  return VisibleCellDepth(*this, from, direction, t0, t1, x, z, h00, h01, h10, h11, withClutter);
+}
+

@@ -46,6 +46,8 @@ constexpr float TargetSeenEnough = 0.7f;
 constexpr float TargetSecondPointDistance2 = 40000.0f;
 constexpr float TargetSecondPointApart2 = 0.0625f;
 constexpr float TargetSecondPointRadius = 0.15f;
+// The squares whose lists are fetched together.
+constexpr int PendingSquares = 16;
 
 const char *DebugNameOrNull(const Object *object, RString &keep) {
   if (!object) return "<null>";
@@ -65,6 +67,47 @@ float LengthOf(const Vector3P &v) {
 int RoundHalfEven(float v) {
   if (std::fabs(v) < 4194304.0f) return RoundToInt(v);
   return static_cast<int>(std::nearbyint(v));
+}
+
+// The factor of the objects of one list for the line: the first object the
+// line crosses decides it; 1 when none does.
+float ObjectsFactor(const ObjectListFull &list, const VisibilityQuery &query, int kind) {
+  ADD_COUNTER(viTst, list.Size());
+  // The static objects lie inside the list's box: a line that misses it
+  // leaves only the others to test.
+  const Vector3P half = query.span * 0.5f;
+  const bool touchesBox = SegmentTouchesBox(query.from + half, half, list.GetBMin(), list.GetBMax());
+  if (!touchesBox && list.GetNonStaticCount() <= 0) return 1.0f;
+  for (int i = 0; i < list.Size(); ++i) {
+    Object *object = list[i];
+    if (!object || (!touchesBox && object->GetStatic()) || !object->GetShape()) continue;
+    const Vector3P c = object->GetPosition();
+    const float w = std::clamp((c - query.from).DotProduct(query.direction), NearestAlongLine, query.distance);
+    const float r = object->GetRadius();
+    if ((c - (query.from + query.direction * w)).SquareSize() > r * r) continue;
+    if (!object->TakesPartInTests(kind)) continue;
+    if (object == query.fromObject || object == query.target) continue;
+    if (object->GetObjectType() == Object::TypeTempVehicle) continue;
+    if (object->IsDestroyed() && object->GetDestructType() == Object::DestructTree) continue;
+    if (query.target && query.target->IgnoresObject(object, kind)) continue;
+    CollisionBuffer records;
+    object->Intersect(records, query.from, query.to, 0, kind);
+    if (records.Size() == 0) continue;
+    float thickness = 0;
+    for (int k = 0; k < records.Size(); ++k) thickness += records[k].dirOut.Size();
+    switch (kind) {
+    case IntersectFire: return 0.0f;
+    case IntersectIFire: return std::min(std::exp(-object->GetLogArmor() * thickness), 1.0f);
+    default: {
+      const float density = object->GetViewDensity();
+      if (density <= OpaqueViewDensity) return 0.0f;
+      const float exponent = density * thickness;
+      if (exponent <= OpaqueViewExponent) return 0.0f;
+      return std::min(std::exp(exponent), 1.0f);
+    }
+    }
+  }
+  return 1.0f;
 }
 
 } // namespace
@@ -119,8 +162,22 @@ float Landscape::Visible(const Vector3P &from, const Vector3P &to, float radius,
   const double sx = SquareIndex(from.X(), _invLandGrid), sz = SquareIndex(from.Z(), _invLandGrid);
   const double ex = SquareIndex(to.X(), _invLandGrid), ez = SquareIndex(to.Z(), _invLandGrid);
   const double dx = ex - sx, dz = ez - sz;
+  // The lists of the squares are gathered a few at a time and fetched
+  // together before they are read, so that their memory loads overlap.
+  ObjectListFull *pending[PendingSquares];
+  int pendingCount = 0;
+  auto flush = [&] {
+    for (int i = 0; i < pendingCount && objects > ObjectFactorHidden; ++i)
+      objects *= ObjectsFactor(*pending[i], query, kind);
+    pendingCount = 0;
+  };
   auto visit = [&](int x, int z) {
-    if (objects > ObjectFactorHidden) objects *= VisibleObjectsSquare(x, z, query, kind);
+    if (objects <= ObjectFactorHidden || x < 0 || z < 0 || x > last || z > last) return;
+    ObjectListFull *list = GetObjectList(x, z);
+    if (!list) return;
+    __builtin_prefetch(list);
+    pending[pendingCount++] = list;
+    if (pendingCount == PendingSquares) flush();
   };
   if (dx == 0 && dz == 0) {
     const double x0 = std::max(sx - W, 0.0), x1 = std::min(sx + W, double(last));
@@ -160,6 +217,7 @@ float Landscape::Visible(const Vector3P &from, const Vector3P &to, float radius,
       }
     }
   }
+  flush();
   if (objects <= ObjectFactorHidden) return 0.0f;
 
   // The smoke clouds dim view lines.
@@ -180,38 +238,7 @@ float Landscape::Visible(const Vector3P &from, const Vector3P &to, float radius,
 float Landscape::VisibleObjectsSquare(int x, int z, const VisibilityQuery &query, int kind) {
   if (x < 0 || z < 0 || x >= _landRange || z >= _landRange) return 1.0f;
   ObjectListFull *list = GetObjectList(x, z);
-  if (!list) return 1.0f;
-  ADD_COUNTER(viTst, list->Size());
-  for (int i = 0; i < list->Size(); ++i) {
-    Object *object = (*list)[i];
-    if (!object || !object->GetShape()) continue;
-    const Vector3P c = object->GetPosition();
-    const float w = std::clamp((c - query.from).DotProduct(query.direction), NearestAlongLine, query.distance);
-    const float r = object->GetRadius();
-    if ((c - (query.from + query.direction * w)).SquareSize() > r * r) continue;
-    if (!object->TakesPartInTests(kind)) continue;
-    if (object == query.fromObject || object == query.target) continue;
-    if (object->GetObjectType() == Object::TypeTempVehicle) continue;
-    if (object->IsDestroyed() && object->GetDestructType() == Object::DestructTree) continue;
-    if (query.target && query.target->IgnoresObject(object, kind)) continue;
-    CollisionBuffer records;
-    object->Intersect(records, query.from, query.to, 0, kind);
-    if (records.Size() == 0) continue;
-    float thickness = 0;
-    for (int k = 0; k < records.Size(); ++k) thickness += records[k].dirOut.Size();
-    switch (kind) {
-    case IntersectFire: return 0.0f;
-    case IntersectIFire: return std::min(std::exp(-object->GetLogArmor() * thickness), 1.0f);
-    default: {
-      const float density = object->GetViewDensity();
-      if (density <= OpaqueViewDensity) return 0.0f;
-      const float exponent = density * thickness;
-      if (exponent <= OpaqueViewExponent) return 0.0f;
-      return std::min(std::exp(exponent), 1.0f);
-    }
-    }
-  }
-  return 1.0f;
+  return list ? ObjectsFactor(*list, query, kind) : 1.0f;
 }
 
 float Landscape::VisibleTarget(bool &secondPoint, const Vector3P &from, const Object *fromObject,
