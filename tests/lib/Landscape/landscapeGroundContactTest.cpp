@@ -292,6 +292,17 @@ TEST_F(GroundContactTest, ThePlaneFormMeasuresAlongTheNormalOfTheRoadwayUnderThe
   EXPECT_NEAR(contacts[0].dX, 0.1f, 1e-5f);
   EXPECT_EQ(contacts[0].roadwayObject, object.GetRef());
 
+  // The surface is asked for at the lowest point raised by a and 1 m (at
+  // y + a + vy + 1 = 1.049 m): a level deck at 0.98 m lies below it.
+  Ref<Object> deck = Deck(100, 0.98f, 100);
+  contacts.Clear();
+  land().VehicleCollision(contacts, vehicle, FrameAt(Vector3P(100, y, 100)), a, 0, true);
+  ASSERT_EQ(contacts.Size(), 1);
+  EXPECT_EQ(contacts[0].roadwayObject, deck.GetRef());
+  EXPECT_NEAR(contacts[0].depth, 0.98f + a - (y + vy), 1e-5f);
+  EXPECT_FLOAT_EQ(contacts[0].dX, 0);
+  land().RemoveObject(deck);
+
   // A rough texture on the ramp adds the value noise times its roughness.
   SurfaceInfo rough;
   rough._roughness = 0.5f;
