@@ -18,6 +18,20 @@ struct ObjectCollisionContext {
   float halfLength = 0;
 };
 
+// The line of a visibility test as its per-square step reads it.
+struct VisibilityQuery {
+  const Object *fromObject = nullptr;
+  const Object *target = nullptr;
+  Vector3P from{0, 0, 0}, to{0, 0, 0};
+  // to - from, its unit direction and its length.
+  Vector3P span{0, 0, 0};
+  Vector3P direction{0, 0, 0};
+  float distance = 0;
+  // The target's radius, and the radius divided by the distance.
+  float radius = 0;
+  float radiusRatio = 0;
+};
+
 // A moving object, placed at frame, moving by motion from position.
 struct MoveCollisionContext {
   Object *object = nullptr;

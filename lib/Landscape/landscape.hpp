@@ -54,6 +54,7 @@ class CollisionBuffer;
 struct ObjectCollisionContext;
 struct MoveCollisionContext;
 struct PredictedCollision;
+struct VisibilityQuery;
 class MapObjectListCache;
 class PreloadDataState;
 class TerrainCache;
@@ -64,6 +65,9 @@ class PosMapCache;
 class TerrainSynth;
 class AbstractScene;
 class CloudField;
+class AnimationContext;
+class GroundContactArray;
+class LODShape;
 
 // The state of a roadway search below a position (RoadSurfaceYPos): the
 // best surface so far and what it came from.
@@ -1057,6 +1061,72 @@ public:
     int walked = 0;
   };
   static CollisionSquareCounters &CollisionSquaresForTests();
+
+  // ---- line of sight (landscapeVisibility.cpp) ----
+  // How much of a target of that radius at `to` can be seen (or hit, by
+  // kind, an IntersectKind) from `from`: 0 hidden .. 1 clear, from the
+  // terrain (and the ground clutter for view lines while the world shows
+  // it), the objects near the line and, for view lines, the world's smoke
+  // clouds. fromObject and target (either may be null) are not tested. An
+  // end that is not finite answers 0.
+  float Visible(const Vector3P &from, const Vector3P &to, float radius, const Object *fromObject,
+                const Object *target, int kind);
+  // The largest depth of the line from + direction t (unit direction),
+  // t0 <= t <= t1, under the surface of terrain cell (x, z) (with the clutter
+  // heights added when withClutter), divided by the distance t from the
+  // start; -1 when the line passes above the cell's highest corner.
+  float VisibleTerrainCell(const Vector3P &from, const Vector3P &direction, float t0, float t1, int x, int z,
+                           bool withClutter) const;
+  // The see-through factor of the objects of land square (x, z) for the
+  // line: the first object the line crosses decides it; 1 when none does.
+  float VisibleObjectsSquare(int x, int z, const VisibilityQuery &query, int kind);
+  // Visible from `from` to the target's aiming point with the target's size
+  // (times sizeFactor); a target closer than 200 m that is poorly seen is
+  // tried at its second aiming point too, and secondPoint tells whether that
+  // one gave the answer. 0 for a target without a model or beyond 8 x the
+  // view distance.
+  float VisibleTarget(bool &secondPoint, const Vector3P &from, const Object *fromObject, const Object *target,
+                      float sizeFactor, int kind);
+  // VisibleTarget from the object's eye position.
+  float VisibleFromObject(const Object *fromObject, const Object *target, float sizeFactor, int kind);
+  // The terrain part of Visible: the largest VisibleTerrainCell over the
+  // cells the line from start along the unit direction crosses within
+  // distance, stopping once it reaches limit; exhausted tells that the
+  // cell budget ran out first (landscapeRays.cpp).
+  float VisibleTerrainDepth(const Vector3P &start, const Vector3P &direction, float distance, float limit,
+                            bool withClutter, bool &exhausted) const;
+
+  // ---- ground contact of vehicles (landscapeGroundContact.cpp) ----
+  // The contact level of a model placed at frame: the geometry level
+  // without permission or without a land-contact level, and when the
+  // frame's up axis leans more than about 30.7 degrees (cosine below 0.86)
+  // from the surface normal under it (the world up where the sea covers the
+  // ground); else the land-contact level.
+  int ChooseContactLevel(const Matrix4P &frame, const LODShape *model, bool allowLandContact) const;
+  // Appends the contacts of the vehicle's contact level placed at frame
+  // against the terrain (raised by offset, roughened by roughness), the sea
+  // and the roadway levels of the objects around: a roadway and the terrain
+  // under one vertex keep the deeper one (the roadway gains half the
+  // roughness), two roadways the deeper one. landContactOnly takes the
+  // land-contact level as it is and lets roadways 1.5 m (else 0.15 m) below
+  // a point count. Answers the level's vertex count, 0 when no level was
+  // used.
+  int GroundCollision(GroundContactArray &result, Object *vehicle, const Matrix4P &frame, float offset,
+                      float roughness, bool allowLandContact, bool landContactOnly);
+  // The cheaper form: the contacts against the sea and one plane, that of
+  // the road-aware surface under the vehicle's lowest point below its
+  // centre of mass (raised by offset). Answers the level's vertex count.
+  int VehicleCollision(GroundContactArray &result, Object *vehicle, const Matrix4P &frame, float offset,
+                       float roughness, bool allowLandContact);
+  // The depth of point (in the object's space) under the roadway of the
+  // object whose roadway level context animates, with the slopes (world
+  // axes) and texture of that surface; reference (object's space) must lie
+  // less than the face's limit under it. -100 when there is no roadway
+  // under the point.
+  float RoadwayDepth(Object *object, const AnimationContext &context, const Vector3P &point,
+                     const Vector3P &reference, float roughness, float &slopeX, float &slopeZ, Texture *&texture);
+  // The land squares the roadway scan of GroundCollision opened.
+  static int &GroundContactSquaresForTests();
 
   const LandRayQueries &GetRayQueries() const { return *_rayQueries; }
   // Puts another query object in place of the current one (null restores

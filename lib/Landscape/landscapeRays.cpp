@@ -440,3 +440,76 @@ float Landscape::AboveCellMax(float x, float z, float y) const {
   CellCornerHeights(cellX, cellZ, h00, h01, h10, h11);
   return y - std::max(std::max(h00, h01), std::max(h10, h11));
 }
+
+namespace {
+
+// VisibleTerrainCell with the cell's corner heights at hand (hij of vertex
+// (x + i, z + j)).
+float VisibleCellDepth(const Landscape &land, const Vector3P &from, const Vector3P &direction, float t0, float t1,
+                       int x, int z, float h00, float h01, float h10, float h11, bool withClutter) {
+  if (withClutter) {
+    float g00, g01, g10, g11;
+    land.CellClutterHeights(x, z, 1, 1, g00, g01, g10, g11);
+    h00 += g00, h01 += g01, h10 += g10, h11 += g11;
+  }
+  const Vector3P p0 = from + direction * t0, p1 = from + direction * t1;
+  if (std::max(std::max(h00, h01), std::max(h10, h11)) < std::min(p0.Y(), p1.Y())) return -1.0f;
+  const float grid = land.GetTerrainGrid(), inv = land.GetInvTerrainGrid();
+  const float cellX = static_cast<float>(x), cellZ = static_cast<float>(z);
+  // The depth under the triangle the point lies in (positive below), and
+  // that depth per metre from the start.
+  auto depthAt = [&](const Vector3P &p) {
+    return TerrainTriangleHeight(h00, h01, h10, h11, p.X() * inv - cellX, p.Z() * inv - cellZ) - p.Y();
+  };
+  auto perDistance = [](float depth, float t) { return t > 0 && depth > 0 ? depth / t : 0.0f; };
+  float result = std::max(perDistance(depthAt(p0), t0), perDistance(depthAt(p1), t1));
+  const float across = direction.X() + direction.Z();
+  if (across != 0) {
+    // Where the line crosses the diagonal fx + fz = 1.
+    const float t = (grid - from.X() - from.Z() + grid * cellX + grid * cellZ) / across;
+    if (t >= std::min(t0, t1) && t <= std::max(t0, t1) && t > 0) {
+      const Vector3P p = from + direction * t;
+      const float onDiagonal =
+          TerrainTriangleAHeight(h00, h01, h10, p.X() * inv - cellX, p.Z() * inv - cellZ) - p.Y();
+      result = std::max(result, onDiagonal / t);
+    }
+  }
+  return result;
+}
+
+} // namespace
+
+float Landscape::VisibleTerrainDepth(const Vector3P &start, const Vector3P &direction, float distance, float limit,
+                                     bool withClutter, bool &exhausted) const {
+  exhausted = false;
+  if (!IsFiniteVector(direction) || !RayStartUsable(start, _invTerrainGrid)) return 0.0f;
+  TerrainCellWalk walk(*this, start, direction, RoundedCell(start.X() * _invTerrainGrid),
+                       RoundedCell(start.Z() * _invTerrainGrid), nullptr);
+  int budget = RayCellBudget(_invTerrainGrid);
+  float depth = 0, remaining = distance, traveled = 0;
+  while (remaining > 0) {
+    if (--budget < 0) {
+      exhausted = true;
+      break;
+    }
+    bool alongX;
+    const float piece = walk.Piece(traveled, alongX);
+    remaining -= piece;
+    const float t0 = traveled;
+    const float t1 = remaining < 0 ? distance : traveled + piece;
+    depth = std::max(depth, VisibleCellDepth(*this, start, direction, t0, t1, walk.X(), walk.Z(), walk.h00, walk.h01,
+                                             walk.h10, walk.h11, withClutter));
+    if (depth >= limit) break;
+    walk.Step(alongX);
+    traveled += piece;
+  }
+  return depth;
+}
+
+float Landscape::VisibleTerrainCell(const Vector3P &from, const Vector3P &direction, float t0, float t1, int x, int z,
+                                    bool withClutter) const {
+  float h00, h01, h10, h11;
+  CellCornerHeights(x, z, h00, h01, h10, h11);
+  return VisibleCellDepth(*this, from, direction, t0, t1, x, z, h00, h01, h10, h11, withClutter);
+}
+

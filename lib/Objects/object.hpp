@@ -316,6 +316,21 @@ public:
   // "No shape object %s tested for aiming position" and gives the position.
   virtual void AimingPosition(Vector3P &out, const WeaponType *weapon) const;
   void AimingPositionDefault(Vector3P &out) const { AimingPosition(out, nullptr); }
+  // The second point at which view and fire tests aim (a soldier's head,
+  // say); the aiming position here.
+  virtual void AimingPosition2(Vector3P &out) const { AimingPosition(out, nullptr); }
+  // Where the object looks from, in world space; the aiming position here.
+  virtual Vector3P EyePosition() const {
+    Vector3P eye;
+    AimingPosition(eye, nullptr);
+    return eye;
+  }
+  // The size of the object as the target of a view or fire test: the
+  // bounding radius times the scale here.
+  virtual float GetTargetSize() const { return GetRadius(); }
+  // Whether a line test of the kind (an IntersectKind) aimed at this object
+  // passes through the other object (a unit sitting inside it); false here.
+  virtual bool IgnoresObject(const Object *other, int kind) const { return false; }
   virtual bool Unnamed36() const { return false; }
   // Half the horizontal diagonal of the geometry level's box.
   virtual float GetGeometryRadiusXZ() const;

@@ -32,6 +32,14 @@ constexpr int OutVehicleLine = 6120;
 constexpr const char *OutVehicleExpression = "vehicle->RefCounter()==0 || _outVehicles.Find(vehicle)<0";
 } // namespace WorldSource
 
+// One smoke cloud of the world: where it is, how far it reaches and how
+// dense it is (its magnitude dims a view line through it).
+struct WorldCloud {
+  Vector3P position{0, 0, 0};
+  float radius = 0;
+  float density = 0;
+};
+
 class World {
 public:
   // The limits of GetViewDistanceLimits.
@@ -82,6 +90,21 @@ public:
     _viewDistance = viewDistance;
     _terrainGrid = terrainGrid;
   }
+
+  // The terrain detail of a mission (its terrain grid, in metres) that
+  // stands for the configured one while it is positive; 0 gives it back.
+  void SetMissionTerrainGrid(float terrainGrid) { _missionTerrainGrid = terrainGrid; }
+  // Whether the ground clutter counts (it hides targets and is drawn): the
+  // effective terrain detail lies below ClutterTerrainGridLimit.
+  static constexpr float ClutterTerrainGridLimit = 49.0f;
+  bool IsClutterVisible() const {
+    const float grid = _missionTerrainGrid > 0 ? _missionTerrainGrid : _terrainGrid;
+    return grid < ClutterTerrainGridLimit;
+  }
+
+  // ---- smoke clouds ----
+  AutoArray<WorldCloud> &Clouds() { return _clouds; }
+  const AutoArray<WorldCloud> &Clouds() const { return _clouds; }
 
   // ---- entity lists ----
   // The first entity list, then the four lists by simulation rate.
@@ -134,6 +157,8 @@ private:
   GameDataNamespace *_missionNamespace; // owned: its own reference
   float _viewDistance = 900.0f;
   float _terrainGrid = 12.5f;
+  float _missionTerrainGrid = 0;
+  AutoArray<WorldCloud> _clouds;
   EntityList _entities;
   EntityList _vehicles, _slowVehicles, _verySlowVehicles, _animals;
   EntityList _effectEntities;
