@@ -64,6 +64,9 @@ class PosMapCache;
 class TerrainSynth;
 class AbstractScene;
 class CloudField;
+class AnimationContext;
+class GroundContactArray;
+class LODShape;
 
 // The state of a roadway search below a position (RoadSurfaceYPos): the
 // best surface so far and what it came from.
@@ -1057,6 +1060,38 @@ public:
     int walked = 0;
   };
   static CollisionSquareCounters &CollisionSquaresForTests();
+
+  // ---- ground contact of vehicles (landscapeGroundContact.cpp) ----
+  // The contact level of a model placed at frame: the geometry level
+  // without permission or without a land-contact level, and when the
+  // frame's up axis leans more than about 30.7 degrees (cosine below 0.86)
+  // from the surface normal under it (the world up where the sea covers the
+  // ground); else the land-contact level.
+  int ChooseContactLevel(const Matrix4P &frame, const LODShape *model, bool allowLandContact) const;
+  // Appends the contacts of the vehicle's contact level placed at frame
+  // against the terrain (raised by offset, roughened by roughness), the sea
+  // and the roadway levels of the objects around: a roadway and the terrain
+  // under one vertex keep the deeper one (the roadway gains half the
+  // roughness), two roadways the deeper one. landContactOnly takes the
+  // land-contact level as it is and lets roadways 1.5 m (else 0.15 m) below
+  // a point count. Answers the level's vertex count, 0 when no level was
+  // used.
+  int GroundCollision(GroundContactArray &result, Object *vehicle, const Matrix4P &frame, float offset,
+                      float roughness, bool allowLandContact, bool landContactOnly);
+  // The cheaper form: the contacts against the sea and one plane, that of
+  // the road-aware surface under the vehicle's lowest point below its
+  // centre of mass (raised by offset). Answers the level's vertex count.
+  int VehicleCollision(GroundContactArray &result, Object *vehicle, const Matrix4P &frame, float offset,
+                       float roughness, bool allowLandContact);
+  // The depth of point (in the object's space) under the roadway of the
+  // object whose roadway level context animates, with the slopes (world
+  // axes) and texture of that surface; reference (object's space) must lie
+  // less than the face's limit under it. -100 when there is no roadway
+  // under the point.
+  float RoadwayDepth(Object *object, const AnimationContext &context, const Vector3P &point,
+                     const Vector3P &reference, float roughness, float &slopeX, float &slopeZ, Texture *&texture);
+  // The land squares the roadway scan of GroundCollision opened.
+  static int &GroundContactSquaresForTests();
 
   const LandRayQueries &GetRayQueries() const { return *_rayQueries; }
   // Puts another query object in place of the current one (null restores

@@ -6,6 +6,7 @@
 // against a rectangle.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "El/Common/perfLog.hpp"
 #include "El/Math/scalarHelpers.hpp"
@@ -15,6 +16,7 @@
 #include "lib/Landscape/geography.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/objectList.hpp"
+#include "lib/Landscape/roadwayFaces.hpp"
 
 namespace {
 
@@ -75,46 +77,24 @@ public:
   // answers true to stop.
   template <class Visit>
   bool ForEachFace(Visit &&visit) const {
-    const FaceData &faces = _level->Faces();
-    const bool planes = _level->ArePlanesValid();
-    int cursor = faces.Begin(), index = 0;
-    for (int s = 0; s < _level->NSections(); ++s) {
-      const ShapeSection &section = _level->GetSection(s);
-      if (section.beg < cursor) cursor = faces.Begin(), index = 0;
-      while (cursor < section.beg && cursor < faces.End()) cursor = faces.Next(cursor), ++index;
-      for (; cursor < section.end && cursor < faces.End(); cursor = faces.Next(cursor), ++index) {
-        const FaceView face = faces[cursor];
-        const Plane plane = planes && index < _level->Planes().Size() ? _level->GetPlane(index)
-                                                                         : FacePlane(face, *_positions);
-        if (visit(face, plane, section)) return true;
-      }
-    }
-    return false;
+    return ForEachRoadwayFace(*_level, _positions->Get(), true, visit);
   }
-  const VertexTable &Positions() const { return *_positions; }
+  const VertexTable &Positions() const { return _positions->Get(); }
 
 private:
   void Animate(Shape *level, int index) {
     _level = level;
     _index = index;
     _object->Animate(_context, index, false, nullptr, 0);
-    _positions = _level;
-    if (_context.AreVerticesCopied()) {
-      // The animation moved vertices: the faces are tested on the copy.
-      const int n = std::min(_level->NVertex(), _context.NPos());
-      if (_animated.Resize(n)) {
-        for (int i = 0; i < n; ++i) _animated.SetPos(i) = _context.Pos(i);
-        _positions = &_animated;
-      }
-    }
+    // When the animation moved vertices the faces are tested on the copy.
+    _positions.emplace(*_level, _context);
   }
 
   AnimationContextStorage _storage;
   AnimationContext _context;
-  VertexTable _animated;
   Object *_object;
   const Shape *_level = nullptr;
-  const VertexTable *_positions = nullptr;
+  std::optional<AnimatedPositions> _positions;
   int _index = -1;
 };
 
