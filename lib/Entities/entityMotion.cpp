@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "lib/Entities/entity.hpp"
+#include "lib/Landscape/groundContact.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Objects/objectCollision.hpp"
 #include "lib/Network/networkManager.hpp"
 
 namespace {
@@ -161,6 +163,36 @@ void Entity::IntegrateMotion(float deltaT, const Vector3P &friction, const Vecto
 }
 
 // ---- contacts ----
+
+void Entity::ScanContacts(EntityScannedContacts &scanned, const Matrix4P &transform, float coarse, float offset,
+                          bool noObjects) {
+  _objectContact = false;
+  _landContact = false;
+  _waterContact = false;
+  if (!GLandscape) return;
+  if (!noObjects) {
+    CollisionBuffer objects;
+    GLandscape->StaticObjectCollision(objects, this, transform, false, false);
+    for (int i = 0; i < objects.Size(); ++i) {
+      const CollisionInfo &info = objects[i];
+      if (!info.object) continue;
+      scanned.Add(EntityScannedContact{info.pos, info.dirOut, info.under, EntityScannedContact::Solid,
+                                       info.object.GetRef()});
+      _objectContact = true;
+    }
+  }
+  GroundContactArray ground;
+  if (coarse > 0) GLandscape->VehicleCollision(ground, this, transform, offset, 0, false);
+  else GLandscape->GroundCollision(ground, this, transform, offset, 0, false, false);
+  for (int i = 0; i < ground.Size(); ++i) {
+    const GroundContactInfo &info = ground[i];
+    const bool water = info.water == 1;
+    scanned.Add(EntityScannedContact{info.pos, Vector3P(-info.dX, 1, -info.dZ).Normalized(), info.depth,
+                                     water ? EntityScannedContact::Water : EntityScannedContact::Solid, nullptr});
+    if (water) _waterContact = true;
+    else _landContact = true;
+  }
+}
 
 void Entity::ContactForces(const EntityScannedContacts &scanned, EntityWeightedContacts &weighted,
                            const Matrix4P &transform, Vector3P &correction, Vector3P &force, Vector3P &torque) {

@@ -122,6 +122,33 @@ void Entity::SimulateRestSteps(float deltaT, SimulationImportance precision) {
   _simulationSkipped = 0;
 }
 
+void Entity::SimulateAdaptive(float deltaT, SimulationImportance precision) {
+  const SortObject *record = GetSortObject();
+  if (!record) {
+    SimulateStep(deltaT, precision);
+    return;
+  }
+  float area = record->coveredArea;
+  // A fast entity covers more of the screen while it steps.
+  const float radius = _shape ? _shape->_boundingSphere * _scale : 0.0f;
+  const float travel = _speed.Size() * (deltaT + _simulationSkipped);
+  if (travel > 0.2f * radius && radius > 0) {
+    const float grown = (travel + radius) / radius;
+    area *= grown * grown;
+  }
+  if (area > 100) {
+    SimulateRest(deltaT, precision);
+  } else if (area < 16) {
+    SimulateStep(deltaT, precision);
+  } else {
+    const float step = _simulationPrecision - (_simulationPrecision - 0.05f) * (area - 16) / 84;
+    SimulateStepFixed(deltaT, precision, step);
+    if (LogAdaptiveSteps)
+      LogDebugLine("%s: area %g, step %.4f, dist %.1f", GetDebugName().Data(), double(area), double(step),
+                   double(std::sqrt(record->distance2)));
+  }
+}
+
 void Entity::RandomizeSimulationTime() {
   const float r1 = GRandGen.NextFloat();
   const float r2 = GRandGen.NextFloat();
