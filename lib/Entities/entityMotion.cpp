@@ -159,7 +159,8 @@ void Entity::IntegrateMotion(float deltaT, const Vector3P &friction, const Vecto
       _angMomentum = (r * _shape->_inertia * r.Transposed()) * _angVelocity;
     }
   }
-  UpdateModelSpeed();
+  // The frame has not changed: its inverse still holds.
+  _modelSpeed = inverse.Rotate(_speed);
 }
 
 // ---- contacts ----
