@@ -298,20 +298,32 @@ TEST_F(EntityBaseStepTest, TextureAnimationsAdvanceAndWrapBelowOne) {
   EXPECT_FLOAT_EQ(phases[0], 0.75f);
 }
 
+// An entity whose animated bounds the test can spoil.
+class BoundsEntity : public OpenEntity {
+public:
+  using OpenEntity::OpenEntity;
+  void SpoilBounds() { _animatedBoundRadius = 99; }
+};
+
 TEST_F(EntityBaseStepTest, SourcesReportMovementWhileAnyMoves) {
   MovingSource *shortOne = new MovingSource(1);
   MovingSource *longOne = new MovingSource(2);
   type->AddSource(shortOne);
   type->AddSource(longOne);
-  Ref<OpenEntity> entity = new OpenEntity(nullptr, type);
+  Ref<BoundsEntity> entity = new BoundsEntity(nullptr, type);
   EXPECT_TRUE(entity->AnimateSources(0.1f));
   EXPECT_TRUE(entity->AnimateSources(0.1f));
   EXPECT_FALSE(entity->AnimateSources(0.1f));
   // Every source steps every time, whatever the others answered.
   EXPECT_EQ(shortOne->steps, 3);
   EXPECT_EQ(longOne->steps, 3);
+  // The animated bounds are recomputed after the sources moved (to nothing,
+  // for a type without a bounding selection).
+  entity->SpoilBounds();
+  entity->AnimateSources(0.1f);
+  EXPECT_EQ(entity->GetAnimatedBoundRadius(), 0.0f);
   entity->Entity::Simulate(0.1f, 0);
-  EXPECT_EQ(longOne->steps, 4);
+  EXPECT_EQ(longOne->steps, 5);
 }
 
 TEST_F(EntityBaseStepTest, AnAmbientEntityLivesOnlyWhileItsControllerSaysSo) {
