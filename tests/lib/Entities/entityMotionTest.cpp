@@ -332,6 +332,14 @@ TEST_F(EntityMotionTest, WaterContactsFloatByTheSizeAndPointsOfTheBody) {
   EXPECT_NEAR(weighted[0].weight, 0.1f / 2 * 8, 1e-6f);
   EXPECT_NEAR(force.Y(), 0.1f * (4 / points) * 10000, 1e-2f);
   ExpectNear(correction, VZero, 0);
+
+  // Without a model there is no size to float by (and no division by 0).
+  Ref<MovingEntity> bare = new MovingEntity(nullptr, type);
+  EntityWeightedContacts none;
+  force = VZero;
+  bare->ContactForces(scanned, none, MIdentity, correction, force, torque);
+  EXPECT_EQ(none.Size(), 0);
+  ExpectNear(force, VZero, 0);
 }
 
 TEST_F(EntityMotionTest, ContactsTakeTheRelativeSpeedOutAndDampTheSpin) {
