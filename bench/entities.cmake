@@ -2,3 +2,7 @@
 # VehicleTypeBank::FindShape over 100,000 model paths (90 % without a land
 # class) beside three plain configuration class lookups per path.
 ct_bench(lib_vehicle_types_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleTypesBench.cpp DEPS Lib)
+# The entity step drivers: 10,000 entities stepped by SimulateSteps over 600
+# frames of 1/60 s beside a plain loop of the same Simulate calls; and
+# IntegrateMotion for 1,000,000 calls beside a plain Euler step.
+ct_bench(lib_entity_simulation_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/entitySimulationBench.cpp DEPS Lib)

@@ -66,7 +66,35 @@ class AmbientController {
 public:
   virtual ~AmbientController() = default;
   virtual void OnEntityDeleted(Entity *entity) = 0;
+  // Whether the entity may live on, seen from the scene's camera; the
+  // entity is deleted when the answer is no.
+  virtual bool KeepAlive(Entity *entity, const Vector3P &cameraPosition) { return true; }
 };
+
+// A contact point found by Entity::ScanContacts: where, the unit direction
+// out of the obstacle, how deep, the kind (water or other) and the object
+// touched (null for the ground and water).
+struct EntityScannedContact {
+  // The kinds of contact.
+  static constexpr int32_t Solid = 0, Water = 1;
+  Vector3P pos{0, 0, 0};
+  Vector3P dirOut{0, 0, 0};
+  float under = 0;
+  int32_t type = Solid;
+  Object *obj = nullptr;
+};
+using EntityScannedContacts = AutoArray<EntityScannedContact>;
+
+// A contact with the share of the response it takes, as
+// Entity::ContactForces makes them and Entity::ApplyForcesAndContacts
+// resolves them.
+struct EntityWeightedContact {
+  Vector3P pos{0, 0, 0};
+  Vector3P dirOut{0, 0, 0};
+  float weight = 0;
+  Object *obj = nullptr;
+};
+using EntityWeightedContacts = AutoArray<EntityWeightedContact>;
 
 // The interface through which animation sources read an entity's values.
 class Animated {
@@ -191,13 +219,17 @@ public:
   virtual float EvaluateFSMScript(const RString &text) { return 0; }
   virtual void BeginStep() {}
   virtual void EndStep() {}
-  // One simulation step of deltaT seconds.
-  virtual void Simulate(float deltaT, SimulationImportance precision) {}
-  virtual void SimulateAI(float deltaT, SimulationImportance precision) {}
+  // One simulation step of deltaT seconds: the animated textures and
+  // sources advance, and an ambient entity asks whether it may live on.
+  // Derived entities call it after their own step.
+  virtual void Simulate(float deltaT, SimulationImportance precision);
+  // Steps the activities; the finished ones are dropped.
+  virtual void SimulateAI(float deltaT, SimulationImportance precision);
   // Follows the entity it is attached to, then steps its own attachments.
   virtual void SimulateAttached(float deltaT);
-  // Moves the animation sources; true while one still moves.
-  virtual bool AnimateSources(float deltaT) { return false; }
+  // Moves the animation sources; true while one still moves. The animated
+  // bounds follow.
+  virtual bool AnimateSources(float deltaT);
   virtual Vector3P GetNetworkPositionOffset() const { return VZero; }
   virtual void CleanUp() {}
   virtual void CleanUpMoveOut() {}
@@ -212,6 +244,91 @@ public:
 
   // Called once when the entity's simulation starts; nothing in the base.
   virtual void StartSimulation() {}
+
+  // ---- step drivers (entitySimulation.cpp) ----
+  // The world calls them every frame with the frame's time. A driver steps
+  // only while the entity is ready (PrepareSimulation, asked at most once
+  // per frame number).
+  // One AI step of the AI step length once the accumulated time reaches it.
+  void SimulateAIStep(float deltaT, SimulationImportance precision);
+  // One AI step of all the accumulated time.
+  void SimulateAIRest(float deltaT, SimulationImportance precision);
+  // One step of the step length once the accumulated time reaches it; the
+  // remainder waits for the next frame.
+  void SimulateStep(float deltaT, SimulationImportance precision);
+  // The same with the step length given.
+  void SimulateStepFixed(float deltaT, SimulationImportance precision, float step);
+  // As many whole steps as the accumulated time holds (one step of all of
+  // it when the step length is not positive).
+  void SimulateSteps(float deltaT, SimulationImportance precision);
+  // One step of all the accumulated time.
+  void SimulateRest(float deltaT, SimulationImportance precision);
+  // All the accumulated time in steps of at most the step length.
+  void SimulateRestSteps(float deltaT, SimulationImportance precision);
+  // Chooses the driver by the area the entity covered on screen when it
+  // was last drawn: large or fast entities step every frame.
+  void SimulateAdaptive(float deltaT, SimulationImportance precision);
+  // Starts the accumulated times at random offsets within one step, so
+  // entities made together step in different frames.
+  void RandomizeSimulationTime();
+  void SetSimulationSteps(float step, float aiStep) {
+    _simulationPrecision = step;
+    _simulationAIPrecision = aiStep;
+  }
+  // Logs the choice of every SimulateAdaptive.
+  static bool LogAdaptiveSteps;
+
+  // ---- animation phases and activities ----
+  // The phase of the source of the first animation whose source has the
+  // name (without case); 0 when none has.
+  float GetAnimationPhase(const char *name) const;
+  // Gives the phase to the source of every animation whose source has the
+  // name.
+  void SetAnimationPhase(const char *name, float phase);
+  // Each activity draws its overlay.
+  void DrawActivities();
+  // Whether an activity keeps the entity from doing anything else.
+  bool ActivitiesBlock() const;
+
+  // ---- rigid-body motion (entityMotion.cpp), world space ----
+  // Accumulates an impulse for the next step (after AddImpulseHook).
+  void AddImpulse(const Vector3P &force, const Vector3P &torque);
+  // As AddImpulse, and for a remote entity the owner is asked to add it
+  // too; nothing for an object that refuses impulses or for an impulse
+  // whose force and torque are both tiny.
+  void AddImpulseNetAware(const Vector3P &force, const Vector3P &torque);
+  // Moves the accumulated impulse into the speed and angular momentum.
+  void ApplyImpulses();
+  // Applies an impulse at once.
+  void ApplyImpulseNow(const Vector3P &impulse, const Vector3P &torque);
+  // Applies at once, and a remote entity's owner is told.
+  void ApplyImpulseAndNotify(const Vector3P &impulse, const Vector3P &torque);
+  // Applies an impulse at a world point at once.
+  void ApplyImpulseAtPoint(const Vector3P &impulse, const Vector3P &point);
+  // The velocity of a world point of the body.
+  Vector3P SpeedAtPoint(const Vector3P &point) const;
+  // The change of the velocity at point caused by the impulse at
+  // impulsePoint.
+  Vector3P ImpulseResponse(const Vector3P &point, const Vector3P &impulse, const Vector3P &impulsePoint) const;
+  // The transform the entity will have after deltaT.
+  Matrix4P PredictTransform(float deltaT) const;
+  // Advances speed and angular momentum by the force, torque and
+  // accumulated impulses; friction slows each component but never
+  // reverses it, and a body slower than the stop factor allows stops.
+  void IntegrateMotion(float deltaT, const Vector3P &friction, const Vector3P &angularFriction, const Vector3P &force,
+                       const Vector3P &torque, float stopFactor);
+  // Appends the contacts of the entity placed at transform with objects
+  // (unless noObjects), the ground and water; coarse > 0 takes the cheap
+  // ground query. offset is a height added to the surface.
+  void ScanContacts(EntityScannedContacts &scanned, const Matrix4P &transform, float coarse, float offset,
+                    bool noObjects);
+  // Turns scanned contacts into a penetration correction, spring and
+  // buoyancy forces and weighted contacts.
+  void ContactForces(const EntityScannedContacts &scanned, EntityWeightedContacts &weighted, const Matrix4P &transform,
+                     Vector3P &correction, Vector3P &force, Vector3P &torque);
+  // The integration of a free physical body with its weighted contacts.
+  void ApplyForcesAndContacts(float deltaT, const Vector3P &force, const Vector3P &torque,
+                              const EntityWeightedContact *contacts, int count);
 
   // ---- list protocol ----
   // Runs OnDelete and MarkForDelete once; later calls change nothing.
@@ -294,6 +411,13 @@ public:
   const Matrix3P &GetInvAngInertia() const { return _invAngInertia; }
   const Vector3P &GetModelSpeed() const { return _modelSpeed; }
   void SetSpeed(const Vector3P &speed);
+  const Vector3P &GetAngVelocity() const { return _angVelocity; }
+  const Vector3P &GetAngMomentum() const { return _angMomentum; }
+  const Vector3P &GetAcceleration() const { return _acceleration; }
+  const Vector3P &GetImpulseForce() const { return _impulseForce; }
+  const Vector3P &GetImpulseTorque() const { return _impulseTorque; }
+  float GetSimulationSkipped() const { return _simulationSkipped; }
+  float GetSimulationAISkipped() const { return _simulationAISkipped; }
   Object *GetAmbient() const { return _ambient.GetRef(); }
   int GetActivityCount() const { return _activities.Size(); }
 
@@ -309,6 +433,19 @@ protected:
   Matrix4P HierarchyTransform() const;
   // The inverse that stands for the frame's cache.
   void MarkInvTransformDirty() { _invTransformDirty = true; }
+  // Whether the entity may step: PrepareSimulation, asked at most once per
+  // frame number.
+  bool IsReadyForSimulation();
+  // Lets the next driver ask for readiness again (before each step, which
+  // may move the entity).
+  void ForgetReadiness();
+  // _modelSpeed from _speed.
+  void UpdateModelSpeed();
+  // _invAngInertia from the orientation (R I^-1 R^T; identity without a
+  // model) and _angVelocity from it.
+  void UpdateAngularInertia();
+  // _angVelocity from _invAngInertia and _angMomentum.
+  void UpdateAngVelocity() { _angVelocity = _invAngInertia * _angMomentum; }
 
   float _simulationPrecision = DefaultSimulationPrecision;
   float _simulationAIPrecision = DefaultSimulationAIPrecision;

@@ -10,6 +10,7 @@
 #include "El/Common/timeManager.hpp"
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Entities/entity.hpp"
@@ -87,10 +88,35 @@ int PreloadLevel(const LODShape *model, float distance2) {
   return GScene ? GScene->ObjectLevel(model, distance2) : Object::NoLevel;
 }
 
+// An entity's level animated for the checks (its animated textures and
+// bones decide what is drawn), deanimated when the checks end.
+class PreloadAnimatedLevel {
+public:
+  PreloadAnimatedLevel(Object *object, const Shape *level, int index, float distance2)
+      : _context(_storage), _object(object), _index(index) {
+    if (!_object || !level) return;
+    _context.Init(*level);
+    _object->Animate(_context, _index, false, nullptr, distance2);
+  }
+  ~PreloadAnimatedLevel() {
+    if (_object) _object->Deanimate(_index, false);
+  }
+  PreloadAnimatedLevel(const PreloadAnimatedLevel &) = delete;
+  PreloadAnimatedLevel &operator=(const PreloadAnimatedLevel &) = delete;
+
+private:
+  AnimationContextStorage _storage;
+  AnimationContext _context;
+  Object *_object;
+  int _index;
+};
+
 // Checks one level of a model: false (with its failure counted) when the
 // level is not there or misses its buffer, textures or, for entities, its
-// proxies. level receives the chosen level.
-bool PreloadModelLevel(PreloadPass &pass, LODShape *model, float distance2, bool proxies, int &level) {
+// proxies. level receives the chosen level. An entity's level is animated
+// for the checks.
+bool PreloadModelLevel(PreloadPass &pass, LODShape *model, float distance2, bool proxies, int &level,
+                       Object *entity = nullptr) {
   level = PreloadLevel(model, distance2);
   if (level == Object::NoLevel) return true;
   if (level < 0 || level >= model->NLevels()) {
@@ -98,6 +124,7 @@ bool PreloadModelLevel(PreloadPass &pass, LODShape *model, float distance2, bool
     return false;
   }
   ShapeUsedLock lock(model, level);
+  PreloadAnimatedLevel animated(lock ? entity : nullptr, lock.GetShape(), level, distance2);
   if (!GScene->IsVertexBufferReady(model, level)) {
     pass.Fail("vbuffer on", model);
     return false;
@@ -258,7 +285,7 @@ bool Landscape::PreloadData(const Vector3P &position, float range, float timeBud
           }
           const float lodDistance2 = context.LodDistance2(entity->Position(), std::sqrt(distance2));
           int level;
-          if (!PreloadModelLevel(pass, model, lodDistance2, true, level)) continue;
+          if (!PreloadModelLevel(pass, model, lodDistance2, true, level, entity)) continue;
           if (level != Object::NoLevel) PreloadShadow(pass, model, lodDistance2);
         }
         if (timeOut) break;

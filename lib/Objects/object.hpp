@@ -173,7 +173,9 @@ public:
   virtual Object *GetHierParent() const { return nullptr; }
   virtual Color GetAmbientColor() const { return Color(0.006f, 0.005f, 0.0025f, 1.0f); }
   virtual void Unnamed03() {}
-  virtual float Unnamed04() const { return 0.9f; }
+  // The share of the accumulated impulses a motion step applies; vehicles
+  // change it when they land.
+  virtual float GetImpulseCoefficient() const { return 0.9f; }
   virtual float Unnamed05() const { return 1.0f; }
   virtual float Unnamed06() const { return 1.0f; }
   virtual int32_t Unnamed07() const { return 0; }

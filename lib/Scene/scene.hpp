@@ -35,24 +35,135 @@ class ParamClass;
 class ParamFile;
 
 // ---- parts of the scene the drawing fills in ----
-// One reused entry of the frame's draw list.
+class ObjectListFull;
+
+// The transform an entry is drawn with; with cameraRelative set the matrix
+// is given in the camera's frame (objects that move with the camera).
+struct SortTransform {
+  Matrix4P matrix = MIdentity;
+  bool cameraRelative = false;
+};
+
+// Bone matrices of one model level, stamped with the global frame number
+// they were stored in (-1: never).
+struct CachedBoneMatrices {
+  AutoArray<Matrix4P> matrices;
+  int frameId = -1;
+};
+
+// One reused entry of the frame's draw list: the object, its model, the
+// transform to draw with, its squared distance, the area it covers on the
+// screen and the levels chosen for it and its shadows. Levels are signed
+// bytes: -1 while not chosen, 127 for nothing.
 class SortObject : public RefCount {
 public:
+  SortObject();
+  ~SortObject() override;
+  SortObject(const SortObject &) = delete;
+  SortObject &operator=(const SortObject &) = delete;
+
   // Mainly at its source level: not reversing and under half way.
   bool IsMainlySource() const { return !_blendReverse && blendFactor < 0.5f; }
   // Whether other may join the instanced draw this entry opens, at the
   // given levels of the two.
   bool CanInstanceWith(const SortObject &other, int level, int otherLevel, const DrawParameters &dp) const;
+  // The number of instances the entry draws.
+  int InstanceCount() const { return _end - _beg; }
+  // The entry's position in world space (a camera-relative transform is
+  // taken through the camera's frame).
+  Vector3P WorldPosition(const Camera &camera) const;
 
-  Object *_object = nullptr;
+  // The object drawn (for an instance range its first object); for a proxy
+  // also the root of the proxy tree and the object that carries it.
+  Ref<Object> _object, _root, _parent;
+  // An instance range: the land square's list (not counted: the landscape
+  // keeps it while it draws) and the half-open index range; a single object
+  // has no list, 0 and 1.
+  ObjectListFull *_list = nullptr;
+  int _beg = 0, _end = 1;
+  // The object's model (not counted: the object keeps it alive).
   LODShape *shape = nullptr;
+  SortTransform _transform;
+  // The bone-matrix cache: one array per level of the entry's own object;
+  // the next free proxy slot of this entry as an owner and the slot it holds
+  // in its owner's arrays (-1 until assigned); per proxy slot one array per
+  // level.
+  AutoArray<CachedBoneMatrices> _boneMatrices;
+  int _proxySlotCount = 0;
+  int _proxySlot = -1;
+  AutoArray<AutoArray<CachedBoneMatrices>> _proxyMatrices;
+  int8_t _level = -1;
+  int8_t _shadowLevelBuffer = -1;
+  int8_t _shadowLevelVolume = -1;
+  uint8_t _parentLevel = 0;
   // The blend's source and target levels (equal without a running blend).
-  int _srcLoaded = -1;
-  int _dstLoaded = -1;
+  int8_t _srcLoaded = -1;
+  int8_t _dstLoaded = -1;
+  // Instance j of a range is drawn when bit (j mod 8) is set.
+  uint8_t _instancePattern = 255;
+  // The scene's frame counter when the entry was last filled.
+  uint8_t _frameCounter = 0;
   bool _blendReverse = false;
+  bool _reducedQuality = false;
+  // Bit i: the shadow is wanted in cascade i of the shadow map.
+  uint8_t _shadowCascades = 0;
+  // The draw class (-3 .. 4) of the chosen level; -1 until chosen.
+  int8_t _alphaClass = -1;
+  // A level forced by the caller: -1 to choose by area, 127 for the shadow
+  // only.
+  int8_t _wantedLevel = -1;
+  // The frustum planes still to test when drawing (63: all six).
+  uint8_t _clipFlags = 63;
   // Below 0 when no blend runs.
   float blendFactor = -1;
+  // The global frame number at which the entry was last filled.
+  int _frameId = -1;
+  float _radius = 0;
   float distance2 = 0;
+  float coveredArea = 0;
+  int _complexity = 0;
+  // The representative area of the area bucket the entry falls into.
+  float _areaBucket = 0;
+  // The depth key the transparent and near orders sort by.
+  float depthKey = 0;
+};
+
+// Objects of a land square's list drawn as one entry: the list, the
+// half-open index range, and the bounding sphere of the range.
+struct InstanceRange {
+  ObjectListFull *list = nullptr;
+  int beg = 0, end = 0;
+  Vector3P center{0, 0, 0};
+  float radius = 0;
+};
+
+// The twelve lists of entries that the passes walk, refilled every frame,
+// and the engine's visibility-group handles of four of the passes.
+struct DrawPassLists {
+  enum List {
+    NearOpaque,        // class -3 near, no blend running
+    NearOpaqueBlend,   // class -3 near, blending
+    Opaque,            // other opaque, no blend running
+    OpaqueBlend,       // other opaque, blending
+    NearAlphaTested,   // classes -2 and 0 near
+    FarAlphaTested,    // class 0 far
+    OnSurface,         // class 1
+    Transparent,       // class 2, back to front
+    NearPass,          // class 3
+    InterfacePass,     // class 4
+    ShadowBuffer,      // shadows drawn into the shadow map
+    ShadowVolume,      // computed shadow volumes
+    Count
+  };
+  struct VisibilityGroup {
+    int32_t words[2] = {0, 0};
+  };
+  AutoArray<Ref<SortObject>> lists[Count];
+  // Lists 1 and 2, list 5, the near pass and the interface pass.
+  VisibilityGroup groups[4];
+
+  AutoArray<Ref<SortObject>> &operator[](int list) { return lists[list]; }
+  const AutoArray<Ref<SortObject>> &operator[](int list) const { return lists[list]; }
 };
 
 // Chooses the material levels of a model level for drawing. A negative level

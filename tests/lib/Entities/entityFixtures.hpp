@@ -35,6 +35,7 @@ public:
   }
   void AddAnimatedTexture() { _animatedTextures.Add(Ref<EntityAnimatedTexture>(new EntityAnimatedTexture())); }
   void AddSource(AnimationSource *source) { _animSources.Add(Ref<AnimationSource>(source)); }
+  void AddAnimation(AnimationType *animation) { _animations.Add(animation); }
   void SetPhaseSlots(int count) { _nUserSources = count; }
   void SetBoundingSelection(int selection) { _boundingSelection = selection; }
   void SetPlacement(int placement) { _placement = uint8_t(placement); }

@@ -166,7 +166,7 @@ TEST(EntitySlots, DefaultsOfTheAddedAndInheritedSlots) {
       {"slot 20", [&] { return e.EntitySlot20() == 0.1f; }},
       {"slot 22", [&] { return e.EntitySlot22(); }},
       {"slot 25", [&] { return e.EntitySlot25() == 0.0f; }},
-      {"impulse coefficient", [&] { return e.Unnamed04() == 0.9f; }},
+      {"impulse coefficient", [&] { return e.GetImpulseCoefficient() == 0.9f; }},
       {"GetNetworkPositionOffset", [&] { return e.GetNetworkPositionOffset() == VZero; }},
       {"GetExplosion", [&] { return e.GetExplosion() == nullptr; }},
       {"HandleDamage", [&] { return entity->HandleDamage(1, 0.75f, nullptr, RString("shell"), changed) == 0.75f; }},

@@ -324,6 +324,35 @@ TEST_F(LandscapePreloadTest, EntitiesWithTheStaticFlagOrLeftOutAreNotChecked) {
   EXPECT_EQ(scene.asked, (std::set<std::string>{"moving.p3d"}));
 }
 
+// An entity that records the animation of its levels.
+class PreloadAnimatedEntity : public objlisttest::TestObject {
+public:
+  using TestObject::TestObject;
+  void Animate(AnimationContext &, int level, bool, Object *, float) override {
+    events.push_back("animate " + std::to_string(level) + (GetShape()->IsLevelLocked(level) ? " locked" : ""));
+  }
+  void Deanimate(int level, bool) override { events.push_back("deanimate " + std::to_string(level)); }
+  std::vector<std::string> events;
+};
+
+TEST_F(LandscapePreloadTest, AnEntitysLevelIsAnimatedForItsChecks) {
+  Ref<PreloadAnimatedEntity> entity = new PreloadAnimatedEntity(Model("moving.p3d"), ObjectId(1 + nextIndex++));
+  entity->SetKind(Object::TypeVehicle);
+  entity->SetPosition(Centre + Vector3P(10, 0, 0));
+  entity->SetStatic(false);
+  lists.world.Vehicles().Add(entity.GetRef());
+  EXPECT_TRUE(Preload());
+  EXPECT_EQ(entity->events, (std::vector<std::string>{"animate 0 locked", "deanimate 0"}));
+
+  // Nothing is animated when the scene draws nothing of it.
+  entity->events.clear();
+  scene.level = Object::NoLevel;
+  Land().ResetPreloadState();
+  EXPECT_TRUE(Preload());
+  EXPECT_TRUE(entity->events.empty());
+  lists.world.Vehicles().Clear();
+}
+
 TEST_F(LandscapePreloadTest, VerboseFailuresNameWhatIsMissing) {
   struct Case {
     const char *notReady;

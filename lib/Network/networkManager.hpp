@@ -1,0 +1,33 @@
+#pragma once
+// The global network manager through which all game code reaches
+// multiplayer. Without a client, as here, its forwarding operations do
+// nothing and its state queries answer 0; the multiplayer endpoints fill it
+// in. A replacement can be installed in its place (tests install a
+// recording one).
+#include <cstdint>
+
+#include "El/Math/math3dP.hpp"
+
+class Entity;
+
+class NetworkManager {
+public:
+  NetworkManager() = default;
+  NetworkManager(const NetworkManager &) = delete;
+  NetworkManager &operator=(const NetworkManager &) = delete;
+  virtual ~NetworkManager() = default;
+
+  // The manager in use: the installed one, else the one without a client.
+  static NetworkManager &GetInstance();
+  // Puts a manager in place of the one without a client (null goes back to
+  // it); returns the one installed before.
+  static NetworkManager *SetInstance(NetworkManager *manager);
+
+  // The per-frame drawing hook of the landscape's draw passes.
+  virtual void OnDraw() {}
+  // The client's session state and mode; 0 without a client.
+  virtual int32_t GetClientState() const { return 0; }
+  virtual int32_t GetMode() const { return 0; }
+  // Asks the owner of a remote entity to add an impulse to it.
+  virtual void AskForAddImpulse(Entity *entity, const Vector3P &force, const Vector3P &torque) {}
+};
