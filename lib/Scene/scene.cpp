@@ -9,6 +9,7 @@
 #include "lib/Entities/objectClasses.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Scene/loadSprite.hpp"
+#include "lib/Scene/sceneSlots.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Objects/objectVariants.hpp"
 #include "lib/Objects/shapeBank.hpp"
