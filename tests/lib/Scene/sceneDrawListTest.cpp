@@ -251,3 +251,17 @@ TEST_F(SceneDrawList, SimpleObjectsSkipTheUnseenAndTinyOnes) {
 }
 
 } // namespace scenedrawlisttest
+
+namespace scenedrawlisttest {
+
+TEST(SceneDrawListLifetime, ObjectsForgetTheirEntriesWhenTheSceneGoes) {
+  Ref<DrawObject> object;
+  {
+    DrawScope draw;
+    object = new DrawObject(FacesModel({10}));
+    ASSERT_NE(draw.scene->AddObjectForDrawing(object, -1, 63, false), nullptr);
+  }
+  EXPECT_EQ(object->GetSortObject(), nullptr);
+}
+
+} // namespace scenedrawlisttest
