@@ -114,6 +114,8 @@ float SceneSlotContext::BucketArea(int index) { return Base * std::pow(Step, flo
 // ---- splitting ----
 
 void Scene::SplitIntoSlots(SceneSlotContext &slots, int group, Ref<SortObject> *entries, int count) {
+  static PerfCounter profile("oSplt", "scene", &GTimingCounters());
+  ProfileScope scope(&profile, profile.IsEnabled());
   static float areas[SceneSlot::Buckets];
   if (areas[1] == 0)
     for (int i = 0; i < SceneSlot::Buckets; ++i) areas[i] = SceneSlotContext::BucketArea(i);
@@ -154,6 +156,8 @@ void Scene::SplitIntoSlots(SceneSlotContext &slots, int group, Ref<SortObject> *
 
 void Scene::BalanceComplexity(DrawPassLists &passes, SceneSlotContext &slots) {
   (void)passes;
+  static PerfCounter profile("sceAC", "scene", &GTimingCounters());
+  ProfileScope scope(&profile, profile.IsEnabled());
   const int nObjects = _drawObjects.Size();
   SplitIntoSlots(slots, 0, _drawObjects.Data(), nObjects);
 
@@ -345,6 +349,8 @@ void Scene::BalanceComplexity(DrawPassLists &passes, SceneSlotContext &slots) {
 // ---- the frame ----
 
 void Scene::PrepareDraw(DrawPassLists &passes, float blendStep) {
+  static PerfCounter profile("oPrep", "scene", &GTimingCounters());
+  ProfileScope scope(&profile, profile.IsEnabled());
   ++_frameCounter;
   if (GEngine && GEngine->TextBank()) GEngine->TextBank()->StartFrame();
 
@@ -410,6 +416,8 @@ void Scene::PrepareDraw(DrawPassLists &passes, float blendStep) {
       for (AreaBucket &bucket : slot->buckets)
         if (bucket.entries.Size() > 0) slots.AddBucket(&bucket);
 
+  static PerfCounter sortProfile("oSort", "scene", &GTimingCounters());
+  ProfileScope sortScope(&sortProfile, sortProfile.IsEnabled());
   // Opaque lists by model and level, the blending ones by blend state.
   SortBuckets(slots.List(BLOpaque));
   SortBuckets(slots.List(BLNearClassM3));
