@@ -5,3 +5,7 @@
 # and clipping 10,000 faces by outcodes, 30 % of them crossing the near
 # plane (faces/s).
 ct_bench(lib_trans_light_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libTransLightBench.cpp DEPS Lib)
+# The draw list: 20,000 objects of 50 models added and the frame prepared
+# (ms per frame from the second frame on, heap requests per frame), beside
+# std::sort of the 20,000 entry pointers by (model, level).
+ct_bench(scene_draw_list_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/sceneDrawListBench.cpp DEPS Lib)

@@ -442,7 +442,13 @@ public:
   virtual void StartCBScope(int32_t count, int32_t flags) {}
   virtual void EndCBScope() {}
   virtual int32_t StartCB(int32_t task, int32_t index, int32_t reserved) { return 0; }
-  virtual void EndCB(int32_t cb, int32_t index, const char *passName) {}
+  // Ends one command buffer and submits it.
+  virtual void StopCB(int32_t cb, int32_t index, const char *passName) {}
+  // Start and finish recording command buffers around a pass.
+  virtual void BeginCBRecording(int32_t buffers, int32_t jobs) {}
+  virtual void EndCBRecording() {}
+  // The draw mode of the following draws of a command buffer.
+  virtual void SetObjectDrawMode(int32_t cb, int32_t mode) {}
   virtual bool IsInCBScope() const { return false; }
   virtual bool CanDrawControlObjects() const { return true; }
   virtual bool BeginInstancing() { return false; }

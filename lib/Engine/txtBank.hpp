@@ -229,6 +229,8 @@ public:
   virtual void OnObjectRemoved(void *object) = 0;
   virtual void LoadSurfaces();
   virtual int32_t LoadingProgress() const { return 0; }
+  // A frame of the scene starts; nothing in the base.
+  virtual void StartFrame() {}
 
   // The unused cache.
   void StoreUnused(Texture *texture);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "El/Math/scalarHelpers.hpp"
+#include "Es/Containers/quickSort.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Entities/entity.hpp"
@@ -47,74 +48,6 @@ int CompareDrawSortKeys(const DrawSortKey &a, const DrawSortKey &b) {
   if (a.shape == b.shape) return 0;
   if (a.drawSize != b.drawSize) return a.drawSize > b.drawSize ? -1 : 1;
   return std::less<const LODShapeWithShadow *>()(a.shape, b.shape) ? -1 : 1;
-}
-
-// The sort of a list's objects: a quicksort without recursion (a stack of
-// 30 ranges, the smaller part sorted first), the middle element as pivot,
-// and ranges of at most 8 elements sorted by selection of the largest. The
-// order of equal elements is part of what the scene sees.
-constexpr int ObjectSortCutoff = 8;
-constexpr int ObjectSortStackSize = 30;
-
-void ObjectSortShort(DrawSortKey *lo, DrawSortKey *hi) {
-  while (hi > lo) {
-    DrawSortKey *max = lo;
-    for (DrawSortKey *p = lo + 1; p <= hi; ++p)
-      if (CompareDrawSortKeys(*p, *max) > 0) max = p;
-    std::swap(*max, *hi);
-    --hi;
-  }
-}
-
-void ObjectSortForDrawing(DrawSortKey *base, int count) {
-  if (count < 2) return;
-  DrawSortKey *loStack[ObjectSortStackSize], *hiStack[ObjectSortStackSize];
-  int stack = 0;
-  DrawSortKey *lo = base, *hi = base + count - 1;
-  for (;;) {
-    const int size = int(hi - lo) + 1;
-    if (size <= ObjectSortCutoff) {
-      ObjectSortShort(lo, hi);
-    } else {
-      std::swap(lo[size / 2], *lo);
-      DrawSortKey *loGuy = lo, *hiGuy = hi + 1;
-      for (;;) {
-        do ++loGuy;
-        while (loGuy <= hi && CompareDrawSortKeys(*loGuy, *lo) <= 0);
-        do --hiGuy;
-        while (hiGuy > lo && CompareDrawSortKeys(*hiGuy, *lo) >= 0);
-        if (hiGuy < loGuy) break;
-        std::swap(*loGuy, *hiGuy);
-      }
-      std::swap(*lo, *hiGuy);
-      // The larger part waits on the stack, so it never holds more than
-      // log2(count) ranges.
-      if (hiGuy - 1 - lo >= hi - loGuy) {
-        if (lo + 1 < hiGuy) {
-          loStack[stack] = lo;
-          hiStack[stack] = hiGuy - 1;
-          ++stack;
-        }
-        if (loGuy < hi) {
-          lo = loGuy;
-          continue;
-        }
-      } else {
-        if (loGuy < hi) {
-          loStack[stack] = loGuy;
-          hiStack[stack] = hi;
-          ++stack;
-        }
-        if (lo + 1 < hiGuy) {
-          hi = hiGuy - 1;
-          continue;
-        }
-      }
-    }
-    if (--stack < 0) return;
-    lo = loStack[stack];
-    hi = hiStack[stack];
-  }
 }
 
 } // namespace
@@ -355,7 +288,7 @@ void ObjectListFull::RecalculateBounds() {
     keys[size_t(i)] = DrawSortKeyOf(object, i);
     if (object->GetStatic() && keys[size_t(i)].shape) ExtendBounds(object, keys[size_t(i)].drawSize);
   }
-  ObjectSortForDrawing(keys.data(), n);
+  QuickSortUnstable(keys.data(), n, CompareDrawSortKeys);
   std::vector<Ref<Object>> sorted(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) sorted[size_t(i)] = std::move(_objects[keys[size_t(i)].index]);
   for (int i = 0; i < n; ++i) _objects[i] = std::move(sorted[size_t(i)]);

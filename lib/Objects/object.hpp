@@ -290,6 +290,32 @@ public:
   virtual void Unnamed26() {}
   virtual void DrawShadow(int level, const Matrix4P &transform, const DrawParameters &pars) {}
 
+  // ---- what the scene's draw list asks ----
+  // Above 0: the object may be seen beyond the object view distance.
+  virtual float GetFarVisibility() const { return 0.0f; }
+  // Whether a near object (within 200 m) is measured to its aiming position.
+  virtual bool UseAimingDistance() const { return false; }
+  // Whether the object thins out by instance patterns instead of vanishing
+  // at once when it grows small.
+  virtual bool FadesByInstances() const { return false; }
+  // The share of the projected area the object covers on the screen.
+  virtual float GetCoverageFactor() const { return 1.0f; }
+  // Whether the object is present but not shown (it covers no area).
+  virtual bool IsHiddenForDrawing() const { return false; }
+  // A level the object is always drawn at (it casts no shadow then); -1
+  // for none.
+  virtual int GetDesignatedLevel() const { return -1; }
+  // Whether the object adds proxies (DrawProxies) once its level is known.
+  virtual bool HasProxiesToAdd() const { return false; }
+  // Whether the objects of an instance range that starts with this one must
+  // be added one by one.
+  virtual bool MustBeDrawnAlone() const { return false; }
+  // A simple object nearer than this times the camera's near distance is
+  // not drawn.
+  virtual float GetNearFactor() const { return 1.0f; }
+  // The occluder type the near and interface passes set as draw mode.
+  virtual int GetOccluderType() const { return 0; }
+
   // ---- model figures ----
   virtual float GetArmor() const;
   virtual float GetInvArmor() const;

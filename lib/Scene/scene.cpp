@@ -9,6 +9,7 @@
 #include "lib/Entities/objectClasses.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Scene/loadSprite.hpp"
+#include "lib/Scene/sceneSlots.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Objects/objectVariants.hpp"
 #include "lib/Objects/shapeBank.hpp"
@@ -83,6 +84,11 @@ Scene::~Scene() {
   _diagTexts.Clear();
   _diagObjects.Clear();
   _tempObjects.Clear();
+  // Objects that outlive the scene must not keep pointing to its entries.
+  for (SortObject *entry : _drawObjects) {
+    Object *object = entry->_object;
+    if (object && object->GetSortObject() == entry) object->SetSortObject(nullptr);
+  }
   _drawObjects.Clear();
   _collisionObject = Ref<Object>();
   _lightsNone.Clear();

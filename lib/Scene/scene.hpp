@@ -31,6 +31,9 @@
 
 class Landscape;
 class Object;
+class SceneSlotContext;
+struct AreaBucket;
+using AreaBucketList = AutoArray<AreaBucket *>;
 class ParamClass;
 class ParamFile;
 
@@ -342,6 +345,71 @@ public:
   // the level is not ready yet (it is asked for within the frame budget).
   int LevelFromDistance(LODShape *model, float d2, float scale) const;
 
+  // ---- the draw list (sceneDrawList.cpp) ----
+  // Files the object into the draw list, reusing its entry: the distance,
+  // size and frustum culls, the shadow cascades, the wanted level and the
+  // covered area. Null when the object is not drawn this frame.
+  SortObject *AddSortObject(Object *object, int level, int clipFlags, bool isProxy, float proxyDistance2,
+                            const SortTransform &transform, int shadowBits, const InstanceRange *range);
+  // With the object's own transform; shadow bits 15 when shadows are
+  // wanted, else 0.
+  SortObject *AddObjectForDrawing(Object *object, int level, int clipFlags, bool castShadows);
+  SortObject *AddObjectForDrawing(Object *object, int level, int clipFlags, bool castShadows,
+                                  const SortTransform &transform);
+  // A proxy of a parent object: a new entry every frame, with the parent
+  // entry's shadow cascades and the parent's draw class where it rules.
+  SortObject *AddProxyForDrawing(Object *proxy, Object *parent, int level, int parentLevel, int clipFlags,
+                                 float distance2, const Matrix4P &transform, Object *root);
+  // The objects of a land square's range as one entry (or one by one when
+  // the first object must be drawn alone); shadowPossible must be false.
+  void AddObjectRangeForDrawing(const InstanceRange &range, int clipFlags, bool shadowPossible);
+  // An object without level choice and without shadows.
+  SortObject *AddSimpleObjectForDrawing(Object *object);
+  const AutoArray<Ref<SortObject>> &DrawObjects() const { return _drawObjects; }
+
+  // ---- pass lists and sort orders (scenePassLists.cpp) ----
+  // The orders the pass lists are sorted in.
+  enum PassOrder { OrderBlend, OrderBackToFront, OrderPass3, OrderClass1, OrderShadowBuffer, OrderShadowVolume };
+  // Copies the entries of every bucket of the list into target: each entry
+  // takes the bucket's levels and draw class and loses its reduced quality.
+  void TransferBuckets(const AreaBucketList &buckets, AutoArray<Ref<SortObject>> &target);
+  // The same, entries without a running blend to steadyTarget, the others
+  // to blendingTarget.
+  void TransferBucketsSplit(const AreaBucketList &buckets, AutoArray<Ref<SortObject>> &steadyTarget,
+                            AutoArray<Ref<SortObject>> &blendingTarget);
+  // The depth key of every entry: the camera-space depth of its centre of
+  // mass (or position), pulled forward by a tenth of its radius.
+  void ComputeDepthKeys(AutoArray<Ref<SortObject>> &list) const;
+  // The same; entries whose first special level is drawn with a sky or
+  // water material sort as if the visible distance further away.
+  void ComputeDepthKeysTransparent(AutoArray<Ref<SortObject>> &list) const;
+  static void SortPassList(AutoArray<Ref<SortObject>> &list, PassOrder order);
+  // By model (descending identity), level, then bucket index descending.
+  static void SortBuckets(AreaBucketList &buckets);
+  // Draw the sorted near-pass and interface-pass lists.
+  void DrawPass3(const Ref<SortObject> *list, int count, int mode, bool flag);
+  void DrawPass4(const Ref<SortObject> *list, int count, int mode, bool flag);
+  // The nearest depth along the main light's shadow direction of the
+  // entries of the shadow-map list that take part in the cascade; the
+  // largest float when none does.
+  float CascadeNearestDepth(const DrawPassLists &passes, int cascade) const;
+  // Whether the shadow of an object (position, squared distance, radius,
+  // model flags) cannot be seen within the shadow distance a.
+  bool ShadowClipped(float a, const Vector3P &position, float distance2, float radius, uint32_t modelFlags) const;
+  // Empties all twelve lists, then the temporary objects.
+  void ClearPassLists(DrawPassLists &passes);
+
+  // ---- frame preparation (scenePrepare.cpp) ----
+  // Drops the entries not renewed this frame, steps their blends, chooses
+  // levels within the complexity budget and fills and sorts the pass lists.
+  void PrepareDraw(DrawPassLists &passes, float blendStep);
+  // Groups entries of the draw list into the slots of a group.
+  void SplitIntoSlots(SceneSlotContext &slots, int group, Ref<SortObject> *entries, int count);
+  // Chooses the levels of every bucket within the scene's complexity, sets
+  // the LOD factor and adds the proxies of the entries that have them.
+  void BalanceComplexity(DrawPassLists &passes, SceneSlotContext &slots);
+  const int *GetComplexityHistory() const { return _complexityHistory; }
+
   // ---- accessors ----
   Camera *GetCamera() const { return _camera.get(); }
   LightSun *MainLight() const { return _mainLight.get(); }
@@ -388,6 +456,10 @@ public:
   AutoArray<Ref<Object>> &DiagObjects() { return _diagObjects; }
 
 private:
+  // Draws a sorted list of the near or interface pass.
+  void DrawPassList(const Ref<SortObject> *list, int count, int mode, bool flag, int passIndex, const char *label);
+  // A new entry of the draw list for the object.
+  SortObject *NewSortObject(Object *object, LODShape *shape, float radius);
   void LoadCoreData();
   void PrepareDecal(LODShapeWithShadow *model);
   void PrepareLightShape(LODShapeWithShadow *model, float colour);
@@ -419,6 +491,8 @@ private:
   float _screenWidth = 0, _screenHeight = 0, _screenArea = 0;
   int _complexityHistory[4] = {};
   AutoArray<Ref<SortObject>> _drawObjects;
+  // The grouping of the frame preparation, kept for its storage.
+  std::unique_ptr<SceneSlotContext> _slotContext;
   uint8_t _frameCounter = 0;
   AutoArray<Ref<Object>> _tempObjects;
   AutoArray<Ref<Object>> _diagObjects;

@@ -57,6 +57,9 @@ public:
   // world's wind sources; none without a landscape.
   virtual Vector3P GetWind(const Vector3P &position) const { return VZero; }
 
+  // The object the camera is attached to; none in this world.
+  virtual Object *GetCameraLinkedObject() const { return nullptr; }
+
   // The person the local player controls; null when there is none.
   virtual Object *GetRealPlayer() const;
   void SetRealPlayer(Object *person);
