@@ -1167,6 +1167,9 @@ private:
   // Whether the roadway search opens square (x, z): a loaded list with
   // roadway objects, or an unloaded one whose geography says it has some.
   bool HasRoadwayObjects(int x, int z) const;
+  // RoadSurfaceYPos where squares [xMin, xMax] x [zMin, zMax] carry roadways.
+  float RoadSurfaceYPosSearch(const Vector3P &position, int xMin, int xMax, int zMin, int zMax, float *slopeX,
+                              float *slopeZ, Texture **texture, int mode, Object **object, const Object *ignore);
   // Sets the run-time heights of vertices [x0, x1] x [z0, z1] (clamped) to
   // 0; true when one was not 0.
   bool ClearGrassRect(int x0, int z0, int x1, int z1);
