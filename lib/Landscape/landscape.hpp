@@ -418,6 +418,12 @@ public:
   // static id.
   ObjectId GetLastObjectId() const { return _objectId; }
   void SetLastObjectId(const ObjectId &id) { _objectId = id; }
+  // Advances the id counter by one and answers its new value: the vehicle
+  // id of an object made at run time (or by position, or renumbered).
+  int32_t NextVehicleId() {
+    _objectId = ObjectId(_objectId.Encode() + 1);
+    return _objectId.Encode();
+  }
   ObjectId GetPrimaryObjectId() const { return _objectIdPrimary; }
   // The id entries of the soft links to static objects.
   TListBidir<SoftLinkIdEntry<ObjectId>> &TrackedLinks() { return _trackedLinks; }
