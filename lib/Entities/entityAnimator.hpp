@@ -9,8 +9,9 @@ extern const ObjectClassToken EntityAnimatorClassToken;
 
 class EntityAnimator : public Entity {
 public:
-  // No model, the world's default entity type, no object id. The actor
-  // may be null (the creators make one without a building).
+  // No model, the world's default entity type and the landscape's next
+  // vehicle id (no id without a landscape). The actor may be null (the
+  // creators make one without a building).
   explicit EntityAnimator(Entity *actor);
 
   size_t GetClassSize() const override { return sizeof(EntityAnimator); }

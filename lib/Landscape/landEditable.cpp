@@ -269,13 +269,12 @@ int Landscape::LoadEditable(QIStream &in, const ParamEntry *cls) {
       // Position in land squares, height above the terrain, heading.
       const float x = values[0] * _landGrid, z = values[2] * _landGrid;
       if (accepted) CreateObject(x, SurfaceY(x, z) + values[1], z, values[3], name.c_str());
-      else _objectId = ObjectId(_objectId.Encode() + 1);
+      else NextVehicleId();
       maxId = _objectId.Encode();
       continue;
     }
     if (version == 3) {
-      _objectId = ObjectId(_objectId.Encode() + 1);
-      id = _objectId.Encode();
+      id = NextVehicleId();
     } else {
       ids.Check(id);
     }

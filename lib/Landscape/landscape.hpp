@@ -422,6 +422,12 @@ public:
   // static id.
   ObjectId GetLastObjectId() const { return _objectId; }
   void SetLastObjectId(const ObjectId &id) { _objectId = id; }
+  // Advances the id counter by one and answers its new value: the vehicle
+  // id of an object made at run time (or by position, or renumbered).
+  int32_t NextVehicleId() {
+    _objectId = ObjectId(_objectId.Encode() + 1);
+    return _objectId.Encode();
+  }
   ObjectId GetPrimaryObjectId() const { return _objectIdPrimary; }
   // The id entries of the soft links to static objects.
   TListBidir<SoftLinkIdEntry<ObjectId>> &TrackedLinks() { return _trackedLinks; }
@@ -1237,6 +1243,9 @@ private:
   // Whether the roadway search opens square (x, z): a loaded list with
   // roadway objects, or an unloaded one whose geography says it has some.
   bool HasRoadwayObjects(int x, int z) const;
+  // RoadSurfaceYPos where squares [xMin, xMax] x [zMin, zMax] carry roadways.
+  float RoadSurfaceYPosSearch(const Vector3P &position, int xMin, int xMax, int zMin, int zMax, float *slopeX,
+                              float *slopeZ, Texture **texture, int mode, Object **object, const Object *ignore);
   // Sets the run-time heights of vertices [x0, x1] x [z0, z1] (clamped) to
   // 0; true when one was not 0.
   bool ClearGrassRect(int x0, int z0, int x1, int z1);

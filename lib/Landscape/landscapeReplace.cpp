@@ -94,10 +94,7 @@ void Landscape::ReplaceObjects(const RString &worldName) {
         for (int k = 0; k < rule->with.Size(); ++k) {
           LODShapeWithShadow *model = rule->with[k];
           int id = oldId;
-          if (k > 0) {
-            _objectId = ObjectId(_objectId.Encode() + 1);
-            id = _objectId.Encode();
-          }
+          if (k > 0) id = NextVehicleId();
           const ObjectId objectId = NewObjectId(id, x, z);
           Ref<Object> object = NewLandscapeObject(model, CreateObjectId{id, objectId});
           Vector3P position;

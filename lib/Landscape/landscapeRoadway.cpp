@@ -305,32 +305,18 @@ void Landscape::RoadSurfaceYObject(Object *object, const Vector3P &point, float 
   if (object) SearchRoadwayObject(object, object->Transform(), MIdentity, point, terrainY, terrainDX, terrainDZ, search);
 }
 
-float Landscape::RoadSurfaceYPos(const Vector3P &position, float *slopeX, float *slopeZ, Texture **texture, int mode,
-                                 Object **object, const Object *ignore) {
-  PROFILE_SCOPE(cLRSu, "coll");
+// Kept out of line so that the common answer of RoadSurfaceYPos (no roadway
+// around, the terrain as it is) runs through few instructions and the
+// height reads of successive calls overlap.
+[[gnu::noinline]] float Landscape::RoadSurfaceYPosSearch(const Vector3P &position, int xMin, int xMax, int zMin,
+                                                         int zMax, float *slopeX, float *slopeZ, Texture **texture,
+                                                         int mode, Object **object, const Object *ignore) {
   const float x = position.X(), z = position.Z();
-  PrefetchSurface(x, z);
   RoadSurfaceSearch search;
   search.limitY = position.Y();
-  int xMin, xMax, zMin, zMax;
-  ObjRadiusRectangle(*this, xMin, xMax, zMin, zMax, position, position, 0);
-  bool anyRoadways = false;
-  for (int sz = zMin; sz <= zMax && !anyRoadways; ++sz)
-    for (int sx = xMin; sx <= xMax && !anyRoadways; ++sx) anyRoadways = HasRoadwayObjects(sx, sz);
   float terrainDX = 0, terrainDZ = 0;
   Texture *terrainTexture = nullptr;
   const float terrain = SurfaceYExt(x, z, &terrainDX, &terrainDZ, &terrainTexture);
-  if (!anyRoadways) {
-    // Nothing around carries a roadway: the terrain as it is.
-    if (slopeX) {
-      *slopeX = terrainDX;
-      if (slopeZ) *slopeZ = terrainDZ;
-    }
-    if (texture) *texture = terrainTexture;
-    if (object) *object = nullptr;
-    return terrain;
-  }
-
   for (int sz = zMin; sz <= zMax; ++sz)
     for (int sx = xMin; sx <= xMax; ++sx) {
       if (!HasRoadwayObjects(sx, sz)) continue;
@@ -362,6 +348,29 @@ float Landscape::RoadSurfaceYPos(const Vector3P &position, float *slopeX, float 
   if (texture) *texture = terrainTexture;
   if (object) *object = nullptr;
   return terrain;
+}
+
+float Landscape::RoadSurfaceYPos(const Vector3P &position, float *slopeX, float *slopeZ, Texture **texture, int mode,
+                                 Object **object, const Object *ignore) {
+  PROFILE_SCOPE(cLRSu, "coll");
+  const float x = position.X(), z = position.Z();
+  PrefetchSurface(x, z);
+  int xMin, xMax, zMin, zMax;
+  ObjRadiusRectangle(*this, xMin, xMax, zMin, zMax, position, position, 0);
+  for (int sz = zMin; sz <= zMax; ++sz)
+    for (int sx = xMin; sx <= xMax; ++sx)
+      if (HasRoadwayObjects(sx, sz))
+        return RoadSurfaceYPosSearch(position, xMin, xMax, zMin, zMax, slopeX, slopeZ, texture, mode, object,
+                                     ignore);
+  // Nothing around carries a roadway: the terrain as it is.
+  float dX, dZ;
+  const float y = SurfaceYExt(x, z, slopeX ? &dX : nullptr, &dZ, texture);
+  if (slopeX) {
+    *slopeX = dX;
+    if (slopeZ) *slopeZ = dZ;
+  }
+  if (object) *object = nullptr;
+  return y;
 }
 
 float Landscape::RoadSurfaceYAboveWaterPos(const Vector3P &position, float *slopeX, float *slopeZ, Texture **texture,

@@ -334,8 +334,7 @@ Ref<Object> Landscape::NewObjectAt(int id, const char *name, const Matrix4P &tra
 }
 
 Ref<Object> Landscape::CreateObjectAt(const Vector3P &position, float angle, LODShapeWithShadow *model) {
-  _objectId = ObjectId(_objectId.Encode() + 1);
-  const int32_t id = _objectId.Encode();
+  const int32_t id = NextVehicleId();
   // Not a static id: the object is made by position, not from a world file.
   Ref<Object> object = NewLandscapeObject(model, CreateObjectId{id, ObjectId::Vehicle(id)});
   if (angle != 0) {
@@ -590,14 +589,14 @@ void Landscape::CheckObjectIds() {
       if (duplicate->GetId() != kept->GetId())
         FailedAssertion(LandscapeStaticSource::File, LandscapeStaticSource::DoubleIdLine,
                         LandscapeStaticSource::DoubleIdExpression);
-      _objectId = ObjectId(_objectId.Encode() + 1);
+      const int32_t id = NextVehicleId();
       // A forest block keeps the id it was made with least: it is the one
       // renumbered, and the duplicate stands for the id from then on.
       if (kept->IsKindOf(ForestPlainClassToken)) {
-        kept->SetId(_objectId.Encode());
+        kept->SetId(id);
         kept = duplicate;
       } else {
-        duplicate->SetId(_objectId.Encode());
+        duplicate->SetId(id);
       }
     }
   }

@@ -84,7 +84,11 @@ CollisionLevelScope::CollisionLevelScope(Object &object, int level, const Convex
     for (int o = faces.Begin(); o < faces.End(); o = faces.Next(o)) _offsets.Add(o);
   }
   _context.Init(*shape);
-  if (components) _context.BindComponents(*shape, components, false);
+  // An animated level cannot lend its data: the context takes its own
+  // copy of the positions, and planes and component bounds follow it.
+  if (object.IsAnimated(level) > 1) _context.SetSharesLevelData(false);
+  if (components) _context.BindComponents(*shape, components, !_context.SharesLevelData());
+  else if (!_context.SharesLevelData()) _context.CopyVertices(*shape);
   object.Animate(_context, level, false, nullptr, UnlimitedDistance2);
   if (_context.AreVerticesCopied()) {
     // The animation moved vertices: planes and component bounds follow.
@@ -324,7 +328,9 @@ namespace {
 void AnimateSpecial(Object &object, AnimationContext &context, SpecialLevel kind) {
   const LODShapeWithShadow *shape = object.GetShape();
   if (!shape || shape->_special[kind] < 0) return;
-  object.Animate(context, shape->_special[kind], false, nullptr, CollisionLevelScope::UnlimitedDistance2);
+  const int level = shape->_special[kind];
+  if (object.IsAnimated(level) > 1) context.SetSharesLevelData(false);
+  object.Animate(context, level, false, nullptr, CollisionLevelScope::UnlimitedDistance2);
 }
 void DeanimateSpecial(Object &object, SpecialLevel kind) {
   const LODShapeWithShadow *shape = object.GetShape();

@@ -282,9 +282,33 @@ constexpr float PullBack = 0.005f;
 constexpr float SameTouch2 = 1e-6f;
 constexpr float SameFraction = 0.01f;
 
+// The touching faces of the closest contact. Of this component's faces the
+// one that runs most squarely against the motion (its outward normal the
+// least aligned with it) is kept first, where the contact normal is looked
+// for first.
 struct SweepHit {
   float fraction = 1;
+  // The first face's inward normal along the motion.
+  float approach = 0;
   AutoArray<int, MemAllocLocal<int, 16>> ownFaces, moverFaces;
+
+  void Start(float t, float faceApproach, int own, int mover) {
+    fraction = t;
+    approach = faceApproach;
+    ownFaces.Resize(0);
+    moverFaces.Resize(0);
+    ownFaces.Add(own);
+    moverFaces.Add(mover);
+  }
+  void Join(float faceApproach, int own, int mover) {
+    if (faceApproach > approach) {
+      approach = faceApproach;
+      ownFaces.Insert(0, own);
+    } else {
+      ownFaces.Add(own);
+    }
+    moverFaces.Add(mover);
+  }
 };
 
 // The fraction of the motion d at which the mover's component (in this
@@ -329,15 +353,10 @@ int SweepComponents(const CollisionLevelScope &self, int k, const CollisionLevel
         if (t < 0 || t > 1) continue;
         if (!any || t < hit.fraction) {
           any = true;
-          hit.fraction = t;
           winner = clipped[i];
-          hit.ownFaces.Resize(0);
-          hit.moverFaces.Resize(0);
-          hit.ownFaces.Add(ownFaces[f]);
-          hit.moverFaces.Add(moverFaces[g]);
+          hit.Start(t, approach, ownFaces[f], moverFaces[g]);
         } else if (clipped[i].Distance2(winner) < SameTouch2 && std::fabs(t - hit.fraction) < SameFraction) {
-          hit.ownFaces.Add(ownFaces[f]);
-          hit.moverFaces.Add(moverFaces[g]);
+          hit.Join(approach, ownFaces[f], moverFaces[g]);
         }
       }
     }

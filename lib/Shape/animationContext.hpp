@@ -80,6 +80,12 @@ public:
   void CalculateComponentBounds();
   void CalculateBounds(const Shape &level, const ConvexComponents *components);
 
+  // Whether the level's own data may stand for the animated level's. An
+  // object whose level is animated (Object::IsAnimated above 1) clears it
+  // before animating, and the context then works on copies of its own.
+  void SetSharesLevelData(bool shares) { _sharesLevelData = shares; }
+  bool SharesLevelData() const { return _sharesLevelData; }
+
   // ---- reading ----
   bool IsInitialized() const { return _initialized; }
   bool AreVerticesCopied() const { return _verticesCopied; }
@@ -131,6 +137,7 @@ private:
   AutoArray<ComponentBounds, MemAllocSA> _convexComponents;
   Ref<ConvexComponents> _components;
   bool _initialized = false;
+  bool _sharesLevelData = true;
   bool _componentsBound = false;
   bool _verticesCopied = false;
   bool _sectionsCopied = false;

@@ -2,7 +2,29 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Entities/entity.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/objectList.hpp"
 #include "lib/World/world.hpp"
+
+namespace {
+bool LandscapeHolds(const Landscape &land, const Object *object) {
+  int x, z;
+  land.PositionToSquare(object->Position().X(), object->Position().Z(), x, z);
+  const ObjectListFull *list = land.GetObjectList(x, z);
+  if (!list) return false;
+  for (int i = 0; i < list->Size(); ++i)
+    if ((*list)[i] == object) return true;
+  return false;
+}
+} // namespace
+
+void RegisterWithLandscape(Object *entity) {
+  if (entity && GLandscape && !LandscapeHolds(*GLandscape, entity)) GLandscape->AddObject(entity);
+}
+
+void UnregisterFromLandscape(Object *entity) {
+  if (entity && GLandscape && LandscapeHolds(*GLandscape, entity)) GLandscape->RemoveObject(entity);
+}
 
 bool ObjectListRectLock::IsLoaded() const {
   if (_rect.IsEmpty() || !GWorld) return true;
@@ -24,7 +46,10 @@ void EntityList::Add(Object *object) {
   }
   _index.emplace(object, _items.Size());
   _items.Add(Ref<Object>(object));
-  if (Entity *entity = AsEntity(object)) entity->SetList(this);
+  if (Entity *entity = AsEntity(object)) {
+    entity->SetList(this);
+    RegisterWithLandscape(entity);
+  }
 }
 
 void EntityList::Unlist(Object *object) {

@@ -54,6 +54,13 @@ private:
   int _priority;
 };
 
+// Files an entity in the global landscape's square of its position unless
+// that square holds it already (static entities live there from the start);
+// nothing without a landscape.
+void RegisterWithLandscape(Object *entity);
+// Takes an entity out of the global landscape when its square holds it.
+void UnregisterFromLandscape(Object *entity);
+
 class EntityList {
 public:
   EntityList() = default;
@@ -66,8 +73,9 @@ public:
   const Ref<Object> &operator[](int index) const { return _items[index]; }
   // The index of the object; -1 when the list does not hold it.
   int Find(const Object *object) const;
-  // Appends the object; an entity records the list. An object already
-  // held reports "Entity listed twice" and is not added again.
+  // Appends the object; an entity records the list and is registered with
+  // the landscape. An object already held reports "Entity listed twice" and
+  // is not added again.
   void Add(Object *object);
   // Takes the object at the index out (queued indices follow the shift).
   void Delete(int index);

@@ -109,7 +109,10 @@ void World::RemoveQueuedEntities(EntityList &list) {
     if (!entity) continue;
     if (entity->IsDeleted()) {
       entity->CleanUp();
+      UnregisterFromLandscape(entity);
     } else if (entity->IsMoveOutInProgress()) {
+      // It lives inside its parent from now on.
+      UnregisterFromLandscape(entity);
       AddOutVehicle(entity);
       entity->OnMovedOut();
       entity->CleanUpMoveOut();

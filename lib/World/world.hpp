@@ -126,7 +126,7 @@ public:
   const RefArray<Object> &OutVehicles() const { return _outVehicles; }
   // The between-frames pass over one list: its queued entities leave it;
   // those moving out join the out-vehicle list and are told so, the deleted
-  // ones are cleaned up and let go.
+  // ones are cleaned up and let go; both leave the landscape.
   void RemoveQueuedEntities(EntityList &list);
   // The frames that follow vehicles (not counted: each unregisters itself).
   void AddAttachedOnVehicle(AttachedOnVehicle *frame);

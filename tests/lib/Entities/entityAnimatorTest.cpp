@@ -7,7 +7,9 @@
 
 #include "lib/Entities/attachedOnVehicle.hpp"
 #include "lib/Entities/entityAnimator.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Landscape/terrainFixtures.hpp"
 #include "tests/lib/vectorExpect.hpp"
 
 namespace entityanimatortest {
@@ -72,6 +74,24 @@ TEST_F(EntityAnimatorTest, WithoutItsBuildingTheAnimatorGoesAtOnce) {
   animator->Simulate(0.1f, 0);
   EXPECT_TRUE(animator->IsDeleted());
   EXPECT_EQ(scope.world.Animals().QueuedCount(), 1);
+  scope.world.SetDefaultEntityType(nullptr);
+}
+
+TEST_F(EntityAnimatorTest, EachAnimatorTakesTheLandscapesNextVehicleId) {
+  scope.world.SetDefaultEntityType(type);
+  Ref<EntityAnimator> unnumbered = new EntityAnimator(nullptr);
+  EXPECT_EQ(unnumbered->GetId(), -1);
+  terraintest::TerrainLandscapeScope terrain;
+  Landscape &land = terrain.Make(4, 16, 4.0f, [](int, int) { return 0.0f; });
+  land.SetLastObjectId(ObjectId(41));
+  GLandscape = &land;
+  Ref<EntityAnimator> first = new EntityAnimator(nullptr);
+  Ref<EntityAnimator> second = new EntityAnimator(nullptr);
+  GLandscape = nullptr;
+  EXPECT_EQ(first->GetId(), 42);
+  EXPECT_EQ(first->GetObjectIdRaw(), ObjectId::Vehicle(42));
+  EXPECT_EQ(second->GetId(), 43);
+  EXPECT_EQ(land.GetLastObjectId(), ObjectId(43));
   scope.world.SetDefaultEntityType(nullptr);
 }
 

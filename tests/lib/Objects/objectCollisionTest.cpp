@@ -21,10 +21,12 @@
 #include "lib/Objects/objectCollision.hpp"
 #include "lib/Objects/objectVariants.hpp"
 #include "lib/Objects/shapeBank.hpp"
+#include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/shape.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
+#include "tests/lib/vectorExpect.hpp"
 
 namespace collisiontest {
 
@@ -33,6 +35,7 @@ constexpr float GeometryResolution = 1e13f, ViewResolution = 6e15f, FireResoluti
 
 using boxmodels::Box;
 using boxmodels::LoadModel;
+using testsupport::ExpectNear;
 
 // A unit box: a visual level and a geometry level.
 Ref<LODShapeWithShadow> UnitBox() { return LoadModel({Box(0.5f, 0, false), Box(0.5f, GeometryResolution)}); }
@@ -310,16 +313,18 @@ TEST_F(CollisionTest, AlternativeGeometryAndProxiesInContacts) {
   }
 }
 
-// A prism of n sides of radius 1 and length 4 along the axis (0 x, 2 z),
-// as one convex component of the geometry level; every triangle wound as
-// the boxes are (its corner cross product points inwards).
-p3dwriter::Level Prism(int n, int axis) {
+// A prism over a convex section around the origin (points (u, v)),
+// reaching half along the axis (0 x, 2 z) on each side, as one convex
+// component of the geometry level; every triangle wound as the boxes are
+// (its corner cross product points inwards).
+p3dwriter::Level PrismOf(const std::vector<std::pair<float, float>> &section, float half, int axis) {
   p3dwriter::Level l;
+  const int n = int(section.size());
   std::vector<Vector3P> corners;
   for (int end = 0; end < 2; ++end)
-    for (int i = 0; i < n; ++i) {
-      const float a = 6.2831855f * float(i) / float(n), along = end ? 2.0f : -2.0f;
-      corners.push_back(axis == 0 ? Vector3P(along, std::cos(a), std::sin(a)) : Vector3P(std::cos(a), std::sin(a), along));
+    for (const auto &[u, v] : section) {
+      const float along = end ? half : -half;
+      corners.push_back(axis == 0 ? Vector3P(along, u, v) : Vector3P(u, v, along));
     }
   for (const Vector3P &c : corners) l.points.push_back(p3dwriter::Point{c.X(), c.Y(), c.Z()});
   l.normals = {{0, 1, 0}};
@@ -343,6 +348,16 @@ p3dwriter::Level Prism(int n, int axis) {
   l.tags.push_back(p3dwriter::Selection("Component01", std::vector<uint8_t>(corners.size(), 1),
                                         std::vector<uint8_t>(l.faces.size(), 1)));
   return l;
+}
+
+// A prism of n sides of radius 1 and length 4 along the axis.
+p3dwriter::Level Prism(int n, int axis) {
+  std::vector<std::pair<float, float>> section;
+  for (int i = 0; i < n; ++i) {
+    const float a = 6.2831855f * float(i) / float(n);
+    section.emplace_back(std::cos(a), std::sin(a));
+  }
+  return PrismOf(section, 2.0f, axis);
 }
 
 TEST_F(CollisionTest, CrossingPrismsKeepEveryContactPoint) {
@@ -395,6 +410,23 @@ TEST_F(CollisionTest, SweptContactOfAMovingBox) {
   }
 }
 
+TEST_F(CollisionTest, ASweptContactOnAnEdgeTakesTheFaceMostAgainstTheMotion) {
+  // A wedge along z whose sharp edge runs into the box's edge x = y = 0.5
+  // at half the motion, touching the faces +x and +y at once. Neither
+  // wedge face through its edge clears the box, and both box faces clear
+  // the wedge: the normal is that of the face the motion meets most
+  // squarely, +x, although +y is met first.
+  Ref<Object> box = Plain(UnitBox());
+  Ref<Object> wedge = Plain(LoadModel({Box(2, 0, false), PrismOf({{-1.25f, -1.25f}, {1.25f, -0.75f}, {-0.75f, 1.25f}},
+                                                                  0.25f, 2)}),
+                            Vector3P(2.75f, 2.25f, 0));
+  float fraction = 1;
+  Vector3P normal(0, 0, 0);
+  EXPECT_EQ(box->SweepIntersect(fraction, normal, *box, wedge, *wedge, Vector3P(-2, -1, 0)), 2);
+  EXPECT_NEAR(fraction, 0.5f, 1e-5f);
+  ExpectNear(normal, Vector3P(1, 0, 0), 1e-5f);
+}
+
 // ---- small operations ----
 
 TEST_F(CollisionTest, SmallOperations) {
@@ -430,6 +462,45 @@ TEST_F(CollisionTest, SmallOperations) {
   two.Add(Vector3P(1, 0, 0));
   EXPECT_TRUE(two.ClipByPlane(out, Vector3P(0, 1, 0), 1));
   EXPECT_EQ(out.Size(), 0) << "a polygon of two points is emptied";
+}
+
+// An object whose levels count as animated: its animation moves the
+// positions 3 m along x, which it can do only in a context that holds a
+// copy of its own.
+class SlidingObject : public ObjectPlain {
+public:
+  using ObjectPlain::ObjectPlain;
+  int IsAnimated(int) const override { return 2; }
+  void Animate(AnimationContext &context, int, bool, Object *, float) override {
+    sharing = context.SharesLevelData();
+    if (!context.AreVerticesCopied()) return;
+    for (int i = 0; i < context.NPos(); ++i) context.SetPos(i) += Vector3P(3, 0, 0);
+  }
+  bool sharing = true;
+};
+
+TEST_F(CollisionTest, AnAnimatedLevelIsTestedOnTheContextsOwnCopy) {
+  Ref<LODShapeWithShadow> model = UnitBox();
+  Ref<SlidingObject> sliding = new SlidingObject(model, CreateObjectId{1, ObjectId()});
+  EXPECT_TRUE(sliding->IsPointInside(Vector3P(3.2f, 0.1f, 0), 2)) << "inside the moved box";
+  EXPECT_FALSE(sliding->IsPointInside(Vector3P(0, 0, 0), 2)) << "where the level's own box is";
+  EXPECT_FALSE(sliding->sharing);
+
+  // The special-level pair marks the context alike; a plain object's
+  // level lends its data.
+  struct Case {
+    const char *what;
+    Ref<Object> object;
+    bool shares;
+  };
+  for (const Case &c : {Case{"animated", sliding.GetRef(), false}, Case{"plain", Plain(model), true}}) {
+    SCOPED_TRACE(c.what);
+    AnimationContextStorage storage;
+    AnimationContext context(storage);
+    c.object->AnimateGeometry(context);
+    EXPECT_EQ(context.SharesLevelData(), c.shares);
+    c.object->DeanimateGeometry();
+  }
 }
 
 TEST_F(CollisionTest, CollisionBufferGrowsBeyondItsOwnRecords) {

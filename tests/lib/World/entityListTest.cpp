@@ -5,8 +5,12 @@
 
 #include <vector>
 
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/objectList.hpp"
 #include "lib/World/entityList.hpp"
+#include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Landscape/terrainFixtures.hpp"
 
 namespace entitylisttest {
 
@@ -92,6 +96,43 @@ TEST_F(EntityListTest, RemovingAQueuedEntityDropsItsQueueEntry) {
   list.TakeQueued(taken);
   EXPECT_EQ(taken.Size(), 0);
   EXPECT_EQ(list.Size(), 1);
+}
+
+// How often the landscape's square (x, z) lists the object.
+int TimesFiled(const Landscape &land, const Object *object, int x, int z) {
+  const ObjectListFull *list = land.GetObjectList(x, z);
+  int n = 0;
+  for (int i = 0; list && i < list->Size(); ++i) n += (*list)[i] == object;
+  return n;
+}
+
+TEST_F(EntityListTest, ListedEntitiesAreFiledInTheLandscapeOnce) {
+  entitytest::WorldScope scope;
+  terraintest::TerrainLandscapeScope terrain;
+  // 4 x 4 squares of 16 m.
+  Landscape &land = terrain.Make(4, 16, 4.0f, [](int, int) { return 0.0f; });
+  Ref<OpenEntity> moving = Make(), standing = Make(), early = Make();
+  moving->SetPosition(Vector3P(20, 0, 5));
+  standing->SetPosition(Vector3P(5, 0, 40));
+  scope.world.Animals().Add(early);
+  GLandscape = &land;
+  // Filed from the start, as a static entity of the world file is.
+  land.AddObject(standing);
+  scope.world.Vehicles().Add(moving);
+  scope.world.SlowVehicles().Add(standing);
+  EXPECT_EQ(TimesFiled(land, moving, 1, 0), 1);
+  EXPECT_EQ(TimesFiled(land, standing, 0, 2), 1);
+  EXPECT_EQ(TimesFiled(land, early, 0, 0), 0) << "listed while there was no landscape";
+
+  // A deleted entity leaves the landscape with its list.
+  moving->SetDelete();
+  scope.world.RemoveQueuedEntities(scope.world.Vehicles());
+  EXPECT_EQ(scope.world.Vehicles().Size(), 0);
+  EXPECT_EQ(TimesFiled(land, moving, 1, 0), 0);
+  EXPECT_EQ(TimesFiled(land, standing, 0, 2), 1);
+  EXPECT_TRUE(lines.lines.empty());
+  land.RemoveObject(standing);
+  GLandscape = nullptr;
 }
 
 TEST_F(EntityListTest, TheOutVehicleListRefusesAnEntityTwice) {
