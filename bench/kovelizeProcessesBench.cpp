@@ -5,7 +5,10 @@
 // cpu_ms, the CPU time of all the processes of an iteration together (user
 // + system, from their resource use), and the wall time. Three processes
 // should take no more CPU than the one process plus 10 %, and less wall time
-// where processors are free. The source count per subtree is
+// where processors are free. `find` over the same trees, one process over
+// all and one per subtree, is the peer: its ratio is what the machine's load
+// and the two further process starts cost a program that does almost
+// nothing at start-up. The source count per subtree is
 // KOVELIZE_BENCH_SOURCES / 3 (default 3,000); the tree is written once under
 // TMPDIR (or /tmp) and removed at exit.
 #include <benchmark/benchmark.h>
@@ -116,7 +119,18 @@ void BM_OneProcessPerSubtree(benchmark::State &state) {
   RunBench(state, commands);
 }
 
+void BM_FindOneProcessOverAllSubtrees(benchmark::State &state) { RunBench(state, {{"find", "src", "dst", "-type", "f"}}); }
+
+void BM_FindOneProcessPerSubtree(benchmark::State &state) {
+  std::vector<std::vector<std::string>> commands;
+  for (int t = 0; t < Subtrees; ++t)
+    commands.push_back({"find", "src/t" + std::to_string(t), "dst/t" + std::to_string(t), "-type", "f"});
+  RunBench(state, commands);
+}
+
 } // namespace
 
 BENCHMARK(BM_OneProcessOverAllSubtrees)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);
 BENCHMARK(BM_OneProcessPerSubtree)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_FindOneProcessOverAllSubtrees)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_FindOneProcessPerSubtree)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);

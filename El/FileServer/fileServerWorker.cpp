@@ -89,6 +89,7 @@ IOverlapped *FileServerWorkerThread::AddOperation(IOverlapped *operation, bool u
     _count.store(_operations.Size(), std::memory_order_relaxed);
   }
   _work.Release();
+  if (!_threadStarted.load(std::memory_order_acquire)) StartThread();
   return operation;
 }
 
@@ -198,21 +199,43 @@ void FileServerWorkerThread::WaitForAll() {
 }
 
 void FileServerWorkerThread::Start() {
+  bool listed;
   {
     std::lock_guard<CriticalSection> lock(_lock);
     _finished = 0;
     _started = 0;
+    listed = _operations.Size() > 0;
   }
+  {
+    std::lock_guard<std::mutex> guard(_startLock);
+    _startWanted = true;
+  }
+  if (listed) StartThread();
+}
+
+void FileServerWorkerThread::StartThread() {
+  std::lock_guard<std::mutex> guard(_startLock);
+  if (!_startWanted || _stopped || _threadStarted.load(std::memory_order_relaxed)) return;
   _thread.Start(false);
   _thread.SetPriority(MultiThread::ThreadPriorityAboveNormal);
+  _threadStarted.store(true, std::memory_order_release);
 }
 
 void FileServerWorkerThread::Stop() {
-  if (_stopped) return;
+  {
+    std::lock_guard<std::mutex> guard(_startLock);
+    if (_stopped) return;
+    if (!_threadStarted.load(std::memory_order_relaxed)) {
+      // No thread to end; none may start later.
+      _stopped = true;
+      return;
+    }
+  }
   if (!_thread.IsRunning()) return;
   _stopEvent.Set();
   _thread.Join();
   Update();
+  std::lock_guard<std::mutex> guard(_startLock);
   _stopped = true;
 }
 

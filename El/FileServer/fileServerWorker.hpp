@@ -14,10 +14,15 @@
 // list whenever the worker is not running one. Operations still run one at a
 // time, in list order, and are collected in that order; a thread that cannot
 // run one blocks until an operation ends.
+//
+// The thread itself starts with the first operation added for it: a program
+// that opens nothing through the server (a run with nothing to convert)
+// makes no thread and has none to join at exit.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "Es/Containers/array.hpp"
 #include "Es/Platform/files.hpp"
@@ -159,9 +164,12 @@ public:
   // Blocks until every listed operation is done and collected (operations
   // added meanwhile by other threads included).
   void WaitForAll();
+  // Lets the next AddOperation start the thread (at once when operations
+  // are listed already).
   void Start();
   // Signals the thread to end, joins it and collects once; nothing when
-  // stopped already or not running.
+  // stopped already. A worker whose thread never started only stops: no
+  // later operation starts it.
   void Stop();
   // Whether every listed operation names this worker as its owner.
   bool CheckOwners();
@@ -175,6 +183,8 @@ public:
   }
   FileServer *GetServer() const { return _server; }
   bool IsStopped() const { return _stopped; }
+  // Whether the thread was started (by an operation after Start).
+  bool ThreadStarted() const { return _threadStarted.load(std::memory_order_acquire); }
 
   static constexpr const char *CorruptOwnerFormat = "Corrupt owner for %p";
 
@@ -190,6 +200,8 @@ private:
   };
 
   void Run();
+  // Starts the thread once, when Start was called and Stop was not.
+  void StartThread();
   // Runs the next operation of the list; called under the lock, which it
   // leaves while the operation runs. The worker's count of work keeps one
   // count per operation that is listed and counted: the worker took one to
@@ -202,7 +214,12 @@ private:
   // The pause before an operation that asks for one.
   static constexpr int PauseMs = 2;
 
+  // Under _startLock: Start was called, Stop was called. _threadStarted is
+  // read without it on every AddOperation.
+  std::mutex _startLock;
+  bool _startWanted = false;
   bool _stopped = false;
+  std::atomic<bool> _threadStarted{false};
   ThrRunnable _thread;
   AutoArray<Ref<IOverlapped>> _operations;
   int32_t _finished = 0;

@@ -30,9 +30,7 @@ FrozenReportWriter SetFrozenReportWriter(FrozenReportWriter writer) { return Rep
 
 // ---- the thread -------------------------------------------------------------------
 
-FreezeWatchdogThread::FreezeWatchdogThread() : _mainThreadId(Platform::HostThreadId()) {
-  _thread = std::thread([this] { Run(); });
-}
+FreezeWatchdogThread::FreezeWatchdogThread() : _mainThreadId(Platform::HostThreadId()) {}
 
 FreezeWatchdogThread::~FreezeWatchdogThread() {
   {
@@ -43,7 +41,13 @@ FreezeWatchdogThread::~FreezeWatchdogThread() {
   if (_thread.joinable()) _thread.join();
 }
 
-void FreezeWatchdogThread::AddActive(int delta) { _active.fetch_add(delta); }
+void FreezeWatchdogThread::AddActive(int delta) {
+  if (_active.fetch_add(delta) + delta <= 0 || _started.load(std::memory_order_acquire)) return;
+  std::call_once(_startOnce, [this] {
+    _thread = std::thread([this] { Run(); });
+    _started.store(true, std::memory_order_release);
+  });
+}
 
 int32_t FreezeWatchdogThread::Active() { return _active.load(); }
 

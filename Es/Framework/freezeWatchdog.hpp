@@ -8,6 +8,9 @@
 // Signs of life set a flag that the watchdog takes at the end of each wait
 // (at most 2 s, or the limit when it is shorter), so a sign of life costs no
 // system call; the main thread counts as silent after a whole wait without one.
+// The thread itself starts when watching first becomes active: until then it
+// would have nothing to report, and a program that never asks for watching
+// makes no thread.
 //
 // Command-line switches (after '-' or '/', any case): "nofreezecheck" turns it
 // off, "freezecheck" turns it on under a debugger, "hidedebugger" makes a
@@ -29,6 +32,8 @@ FrozenReportWriter SetFrozenReportWriter(FrozenReportWriter writer);
 
 class FreezeWatchdogThread {
 public:
+  // Notes the calling thread as the main thread; the watching thread starts
+  // with the first positive active count.
   FreezeWatchdogThread();
   // Tells the thread to end and waits for it before closing its events.
   ~FreezeWatchdogThread();
@@ -41,6 +46,8 @@ public:
   int32_t Limit();
   bool IsLimitBelow60s();
   void SignalAlive();
+  // Whether the watching thread was started.
+  bool ThreadStarted() const { return _started.load(std::memory_order_acquire); }
 
 private:
   void Run();
@@ -55,6 +62,8 @@ private:
   bool _exit = false;
   std::atomic<bool> _alive{false};
   uint32_t _mainThreadId = 0;
+  std::once_flag _startOnce;
+  std::atomic<bool> _started{false};
   std::thread _thread;
 };
 

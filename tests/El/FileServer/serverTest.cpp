@@ -145,6 +145,29 @@ TEST(FileServerWorkerTest, WaitingThreadRunsOperationsInOrderWithoutTheWorker) {
   EXPECT_EQ(server.GetPendingCount(), 0);
 }
 
+// The worker's thread starts with the first operation, which it then runs
+// without anyone waiting for it; a server stopped before any operation never
+// starts one, and its operations run only for a thread that waits.
+TEST(FileServerWorkerTest, ThreadStartsWithTheFirstOperationUnlessStopped) {
+  for (bool stopFirst : {false, true}) {
+    TestServer server;
+    FileServerWorkerThread &worker = server.GetWorker();
+    EXPECT_FALSE(worker.ThreadStarted());
+    if (stopFirst) server.Stop();
+    std::vector<std::string> order;
+    std::mutex lock;
+    Ref<IOverlapped> operation = new Recorded(order, lock, "alone");
+    worker.AddOperation(operation, false);
+    EXPECT_EQ(worker.ThreadStarted(), !stopFirst) << stopFirst;
+    const uint64_t deadline = Platform::MonotonicMilliseconds() + 10000;
+    while (!stopFirst && !operation->IsDone() && Platform::MonotonicMilliseconds() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(operation->IsDone(), !stopFirst) << stopFirst;
+    worker.WaitForAll();
+    EXPECT_TRUE(operation->IsDone());
+  }
+}
+
 TEST(FileServerWorkerTest, StopTwiceStopsOnce) {
   TestServer server;
   server.Stop();

@@ -58,4 +58,21 @@ TEST(FreezeWatchdogState, SuspendAndResumeCountActivity) {
   EXPECT_FALSE(off.IsSuspended()); // no thread state, nothing counted
 }
 
+// The watching thread starts only when watching becomes active; a watchdog
+// that never watched has no thread to join when it is destroyed.
+TEST(FreezeWatchdogState, ThreadStartsWhenWatchingFirstBecomesActive) {
+  FreezeWatchdogThread never;
+  never.AddActive(-1);
+  never.AddActive(1);
+  EXPECT_FALSE(never.ThreadStarted());
+
+  FreezeWatchdogThread watching;
+  EXPECT_FALSE(watching.ThreadStarted());
+  watching.AddActive(1);
+  EXPECT_TRUE(watching.ThreadStarted());
+  watching.AddActive(-1);
+  watching.AddActive(1);
+  EXPECT_TRUE(watching.ThreadStarted());
+}
+
 } // namespace
