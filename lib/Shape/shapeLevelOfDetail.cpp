@@ -17,6 +17,16 @@ constexpr int LevelLoadingBudget = 4;
 constexpr int GeometryLoadingBudget = 0;
 
 bool TextureNotReady(const Texture *texture) { return texture && !texture->IsReady(); }
+
+// Whether the level's data is in memory; with request a missing level is
+// loaded now while the frame's level-loading budget lasts, and the time is
+// charged to it.
+bool LevelDataLoaded(ShapeRef *ref, bool request) {
+  if (ref->IsLoaded()) return true;
+  if (!request || GGlobalBudget().GetAvailable(LevelLoadingBudget) <= 0) return false;
+  BudgetScope scope(LevelLoadingBudget);
+  return ref->Request(true);
+}
 } // namespace
 
 bool Shape::CheckTexturesReady() {
@@ -96,6 +106,7 @@ int LODShape::ShadowVolumeLevelForArea(float wanted, float tolerance) const {
 bool LODShape::CheckLevelGeometryLoaded(int level, bool request) {
   if (!IsLevelIndex(level) || !_lods[level]) return false;
   ShapeRef *ref = _lods[level];
+  if (!LevelDataLoaded(ref, request)) return false;
   Shape *shape = ref->GetShape();
   if (!shape) return false;
   if (shape->GetVertexBuffer() && shape->GetVertexBuffer()->IsComplete()) return true;
@@ -115,12 +126,7 @@ bool LODShape::CheckLevelGeometryLoaded(int level, bool request) {
 bool LODShape::CheckLevelLoaded(int level, bool request) {
   if (!IsLevelIndex(level) || !_lods[level]) return false;
   ShapeRef *ref = _lods[level];
-  bool loaded = ref->IsLoaded();
-  if (!loaded && request && GGlobalBudget().GetAvailable(LevelLoadingBudget) > 0) {
-    BudgetScope scope(LevelLoadingBudget);
-    loaded = ref->Request(true);
-  }
-  if (!loaded || !ref->GetShape()) return false;
+  if (!LevelDataLoaded(ref, request) || !ref->GetShape()) return false;
   if (!CheckLevelGeometryLoaded(level, request)) return false;
   return ref->GetShape()->CheckTexturesReady();
 }
