@@ -5,3 +5,8 @@
 # and clipping 10,000 faces by outcodes, 30 % of them crossing the near
 # plane (faces/s).
 ct_bench(lib_trans_light_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libTransLightBench.cpp DEPS Lib)
+# The level of detail of 20,000 objects over 100 ready models of 5 levels:
+# Scene::LevelFromDistance then LODShape::UseLevel with the previous
+# frame's level, beside a plain loop of the same projected area and face
+# search (ns per object).
+ct_bench(scene_levels_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/sceneLevelsBench.cpp DEPS Lib)

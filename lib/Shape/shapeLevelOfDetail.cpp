@@ -110,8 +110,9 @@ bool LODShape::CheckLevelGeometryLoaded(int level, bool request) {
   Shape *shape = ref->GetShape();
   if (!shape) return false;
   if (shape->GetVertexBuffer() && shape->GetVertexBuffer()->IsComplete()) return true;
-  if (CanUseVertexBuffer(ref, level) && GGlobalBudget().GetAvailable(GeometryLoadingBudget) <= 0 &&
-      _vertexBufferUsage != 1)
+  // Usage mode 1 keeps the geometry for its buffers: no need to ask.
+  if (_vertexBufferUsage != 1 && CanUseVertexBuffer(ref, level) &&
+      GGlobalBudget().GetAvailable(GeometryLoadingBudget) <= 0)
     return false;
   if (shape->IsGeometryLoaded()) return true;
   if (!request || !shape->LoadGeometry()) return false;
