@@ -9,3 +9,8 @@ ct_bench(lib_trans_light_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libTransLight
 # (ms per frame from the second frame on, heap requests per frame), beside
 # std::sort of the 20,000 entry pointers by (model, level).
 ct_bench(scene_draw_list_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/sceneDrawListBench.cpp DEPS Lib)
+# The level of detail of 20,000 objects over 100 ready models of 5 levels:
+# Scene::LevelFromDistance then LODShape::UseLevel with the previous
+# frame's level, beside a plain loop of the same projected area and face
+# search (ns per object).
+ct_bench(scene_levels_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/sceneLevelsBench.cpp DEPS Lib)

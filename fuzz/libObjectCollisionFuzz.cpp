@@ -46,35 +46,42 @@ Ref<LODShapeWithShadow> FuzzBoxModel() {
   return new LODShapeWithShadow(in, "fuzzbox", false);
 }
 
+// The model of the rest of the input, collided with the box along the
+// segment. Every model of the run is released on return.
+void CollideModel(const uint8_t *data, size_t size) {
+  const Vector3P from(FuzzCoordinate(data), FuzzCoordinate(data + 4), FuzzCoordinate(data + 8));
+  const Vector3P to(FuzzCoordinate(data + 12), FuzzCoordinate(data + 16), FuzzCoordinate(data + 20));
+  Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
+  model->SetName(RString("fuzz"));
+  QIStrStream in(data + 24, uint32_t(size - 24));
+  if (!model->LoadBinaryFile(in)) return;
+  Ref<Object> object = new ObjectPlain(model, CreateObjectId{1, ObjectId()});
+  Ref<Object> box = new ObjectPlain(FuzzBoxModel(), CreateObjectId{2, ObjectId()});
+  box->SetPosition(from);
+  for (int type = 0; type < 4; ++type) {
+    CollisionBuffer results;
+    object->Intersect(results, from, to, 0, type);
+  }
+  for (bool precise : {false, true}) {
+    CollisionBuffer results;
+    object->IntersectObject(results, box, *object, *box, 0, precise);
+    box->IntersectObject(results, object, *box, *object, 0, precise);
+  }
+  float fraction = 1;
+  Vector3P normal;
+  (void)object->SweepIntersect(fraction, normal, *object, box, *box, to - from);
+  (void)object->IsPointInside(from, 2);
+  (void)object->IsPointInside(to, 0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 24) return 0;
-  const Vector3P from(FuzzCoordinate(data), FuzzCoordinate(data + 4), FuzzCoordinate(data + 8));
-  const Vector3P to(FuzzCoordinate(data + 12), FuzzCoordinate(data + 16), FuzzCoordinate(data + 20));
-  // Unnamed, so the model is deleted with its last reference instead of
-  // passing through the shape bank's list of unused models.
-  Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
-  QIStrStream in(data + 24, uint32_t(size - 24));
-  if (model->LoadBinaryFile(in)) {
-    Ref<Object> object = new ObjectPlain(model, CreateObjectId{1, ObjectId()});
-    Ref<Object> box = new ObjectPlain(FuzzBoxModel(), CreateObjectId{2, ObjectId()});
-    box->SetPosition(from);
-    for (int type = 0; type < 4; ++type) {
-      CollisionBuffer results;
-      object->Intersect(results, from, to, 0, type);
-    }
-    for (bool precise : {false, true}) {
-      CollisionBuffer results;
-      object->IntersectObject(results, box, *object, *box, 0, precise);
-      box->IntersectObject(results, object, *box, *object, 0, precise);
-    }
-    float fraction = 1;
-    Vector3P normal;
-    (void)object->SweepIntersect(fraction, normal, *object, box, *box, to - from);
-    (void)object->IsPointInside(from, 2);
-    (void)object->IsPointInside(to, 0);
-  }
+  CollideModel(data, size);
+  // The named models wait in the shape bank's list of unused models once
+  // released; emptying it after they all went frees them before the next
+  // input, and before the end of the run, whose bank only forgets its lists.
   GShapes().ClearCache();
   return 0;
 }

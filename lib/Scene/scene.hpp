@@ -169,6 +169,18 @@ struct DrawPassLists {
   const AutoArray<Ref<SortObject>> &operator[](int list) const { return lists[list]; }
 };
 
+// The levels a draw entry takes in a frame and what happened to its blend:
+// start (a blend begins: its factor starts at 0), drop (the running blend
+// ends: factor -1), reverse (the running blend turns back). source and
+// target are equal without a blend; -1 when nothing is drawable.
+struct LevelBlendChoice {
+  int source = -1;
+  int target = -1;
+  bool start = false;
+  bool drop = false;
+  bool reverse = false;
+};
+
 // Chooses the material levels of a model level for drawing. A negative level
 // or 127 is reported as a bad level, a level without a shape as a failed
 // assertion; no material here has levels to change, so the answer is
@@ -338,12 +350,29 @@ public:
   int ObjectLevel(const LODShape *model, float distance2) const override;
   bool IsVertexBufferReady(const LODShape *model, int level) override;
   bool AreTexturesReady(const LODShape *model, int level, float distance2) override;
+  // The shadow level the model takes at the squared distance (a shadow-
+  // buffer level when the engine draws shadow buffers, else a shadow-volume
+  // level) has its data and geometry, and every terrain-fitted copy of the
+  // model in the shadow cache is usable. Ready when no level casts there.
+  bool IsShadowReady(const LODShape *model, float distance2) override;
 
   // ---- level of detail (sceneLevels.cpp) ----
   // The graphical level the model deserves at squared distance d2 and
   // scale: the level, 127 when the model has no graphical level, -1 when
   // the level is not ready yet (it is asked for within the frame budget).
   int LevelFromDistance(LODShape *model, float d2, float scale) const;
+  // The source and target levels of the entry for this frame, for the
+  // wanted level (near: distance2 < 40000, which lets the model's last
+  // level stand in when nothing else is drawable). Without a running blend
+  // a level change starts a blend when the model allows it and the old
+  // level is still drawable, else both levels jump to the new one. A
+  // running blend turns back when it is under half way and the wanted
+  // level is drawable instead of the target; it is dropped when its source
+  // or target stops being drawable.
+  LevelBlendChoice ChooseBlendLevels(const SortObject &entry, int wanted, bool near);
+  // The same for objects lying on the terrain: levels come from
+  // LODShape::UseNearestLoadedLevel with the object's shadow cache.
+  LevelBlendChoice ChooseOnSurfaceBlendLevels(const SortObject &entry, int wanted, bool near);
 
   // ---- the draw list (sceneDrawList.cpp) ----
   // Files the object into the draw list, reusing its entry: the distance,

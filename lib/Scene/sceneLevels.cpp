@@ -5,6 +5,7 @@
 #include "lib/Scene/camera.hpp"
 #include "lib/Scene/scene.hpp"
 #include "lib/Scene/sceneInterface.hpp"
+#include "lib/Scene/shadowCache.hpp"
 #include "lib/Shape/shape.hpp"
 
 int Scene::LevelFromDistance(LODShape *model, float d2, float scale) const {
@@ -37,6 +38,35 @@ bool Scene::AreTexturesReady(const LODShape *model, int level, float distance2) 
   return shape->PrepareTextures(2.0f * (distance2 + 1.0f)) == 0;
 }
 
+namespace {
+// The share of an object's area its shadows are given: shadow-buffer levels
+// by 1/32 of it, shadow-volume levels by 1/16.
+constexpr float ShadowBufferAreaShare = 1.0f / 32.0f;
+constexpr float ShadowVolumeAreaShare = 1.0f / 16.0f;
+} // namespace
+
+bool Scene::IsShadowReady(const LODShape *model, float distance2) {
+  LODShape *shape = const_cast<LODShape *>(model);
+  const float area = shape->ProjectedArea(_screenArea, _camera->ProjectionScaleX(), _camera->ProjectionScaleY(),
+                                          distance2, 1.0f) *
+                     _lodFactor;
+  int level;
+  if (GEngine && GEngine->DrawsShadowBuffers()) {
+    const float wanted = area * ShadowBufferAreaShare;
+    level = shape->ShadowLevelForArea(wanted, 1.5f * wanted + 200.0f, true);
+  } else {
+    const float wanted = area * ShadowVolumeAreaShare;
+    level = shape->ShadowVolumeLevelForArea(wanted, 1.5f * wanted + 200.0f);
+  }
+  if (level >= 0 && !shape->CheckLevelGeometryLoaded(level, true)) return false;
+  const FrameStoreList<RemmemberShadow> &entries = _shadowCache.Entries();
+  for (const RemmemberShadow *entry = entries.First(); entry; entry = entries.Next(entry)) {
+    const Object *owner = entry->GetOwner();
+    if (owner && owner->GetShape() == model && !entry->IsReady()) return false;
+  }
+  return true;
+}
+
 int LODShape::UseLevelFromDistance(float distance2, float scale, float factor) {
   if (scale == 0) return NoLevel;
   const float area = GScene ? ProjectedArea(GScene->GetScreenArea(), GScene->GetProjectionFactorX(),
@@ -48,11 +78,69 @@ int LODShape::UseLevelFromDistance(float distance2, float scale, float factor) {
   return UseLevel(level, distance2 < 40000.0f, 0, _nGraphical, distance2, -1);
 }
 
+int LODShape::UseNearestLoadedLevel(int level, bool orLast, const Object *object) {
+  if (object && level >= 0 && level < _nGraphical) {
+    const RemmemberShadow *cached = object->GetShadow(level);
+    if (cached && cached->IsReady()) return level;
+  }
+  return UseNearestLoadedLevel(level, orLast);
+}
+
 namespace {
 constexpr const char *SceneLevelsFile = "lib/Scene/sceneLevels";
 constexpr int LineBadMaterialLevel = 40;
 constexpr int LineMaterialLevelShape = 46;
+constexpr int LineBlendFactor = 1493;
+
+// The blend rules over one way of choosing a drawable level: use(level,
+// last) answers the level drawn for a wanted level, last being the level
+// the entry showed in the previous frame.
+template <class Use>
+LevelBlendChoice ChooseLevels(const SortObject &entry, int wanted, Use use) {
+  LevelBlendChoice choice;
+  if (!entry.shape) return choice;
+  const int src = entry._srcLoaded;
+  const int dst = entry._dstLoaded;
+  if (src == dst) {
+    const int level = use(wanted, dst);
+    choice.source = choice.target = level;
+    if (dst >= 0 && level != dst && entry.shape->_levelBlending && use(src, src) == src) {
+      choice.source = src;
+      choice.start = true;
+    }
+    return choice;
+  }
+  if (!(entry.blendFactor >= 0.0f)) FailedAssertion(SceneLevelsFile, LineBlendFactor, "so.blendFactor >= 0.0f");
+  if (!entry._blendReverse && entry.blendFactor < 0.5f && wanted != dst && use(wanted, dst) != dst)
+    choice.reverse = true;
+  const int source = use(src, src);
+  const int target = use(dst, dst);
+  choice.source = source;
+  choice.target = target;
+  if (source != src || target != dst) {
+    choice.source = target;
+    choice.drop = true;
+  }
+  return choice;
+}
 } // namespace
+
+LevelBlendChoice Scene::ChooseBlendLevels(const SortObject &entry, int wanted, bool near) {
+  LODShape *model = entry.shape;
+  return ChooseLevels(entry, wanted, [&](int level, int last) {
+    // The previous frame's level is kept only while it can still be drawn
+    // as it is; otherwise it is chosen anew like any wanted level.
+    if (level == last && !model->CheckLevelLoaded(level, false)) last = -1;
+    return model->UseLevel(level, entry.distance2, near, last);
+  });
+}
+
+LevelBlendChoice Scene::ChooseOnSurfaceBlendLevels(const SortObject &entry, int wanted, bool near) {
+  LODShape *model = entry.shape;
+  return ChooseLevels(entry, wanted, [&](int level, int) {
+    return model->UseNearestLoadedLevel(level < 0 ? 0 : level, near, entry._object);
+  });
+}
 
 bool SelectMaterialLods(int level, LODShape *model) {
   if (level < 0 || level == LODShape::NoLevel || !model->IsLevelIndex(level)) {

@@ -114,6 +114,7 @@ void LODShape::Reset() {
   _forceNotAlpha = false;
   _shadowSource = 0;
   _preferShadowVolume = true;
+  _levelBlending = false;
   _skeletonSource.Free();
   _isThroughShader = false;
   _specialFlags = _andHints = _orHints = 0;

@@ -45,6 +45,7 @@ struct TLLightingScene;
 class Camera;
 class Landscape;
 class LightList;
+class Object;
 struct DrawParameters;
 class ShapeSection;
 
@@ -1239,7 +1240,8 @@ public:
   // request, missing data and geometry are loaded within the frame budget.
   // A level outside the model's table is never loaded.
   bool CheckLevelLoaded(int level, bool request);
-  // The geometry step of CheckLevelLoaded alone.
+  // The geometry step of CheckLevelLoaded, after loading missing level data
+  // as CheckLevelLoaded does.
   bool CheckLevelGeometryLoaded(int level, bool request);
   // Whether the level lies within the model's table.
   bool IsLevelIndex(int level) const { return level >= 0 && level < _nLods; }
@@ -1274,6 +1276,10 @@ public:
   // The level when its geometry is in memory, else the graphical level
   // with loaded geometry nearest in face count (the first on a tie).
   int UseNearestLoadedLevel(int level, bool orLast);
+  // The same, keeping a graphical level of which the object holds a usable
+  // terrain-fitted copy in the scene's shadow cache.
+  // (lib/Scene/sceneLevels.cpp)
+  int UseNearestLoadedLevel(int level, bool orLast, const Object *object);
   // Through UseLoadedLevel over the shadow-volume levels when the model
   // prefers shadow volumes.
   int UseShadowVolumeLevel(int level);
@@ -1379,6 +1385,9 @@ public:
   bool _forceNotAlpha = false;
   int32_t _shadowSource = 0;
   bool _preferShadowVolume = true;
+  // A level change may blend over several frames from the old level to
+  // the new one. No model data sets it: models jump unless code allows it.
+  bool _levelBlending = false;
   float _shadowOffset = UnsetShadowOffset;
   Ref<SkeletonSource> _skeletonSource;
   Ref<Skeleton> _skeleton;

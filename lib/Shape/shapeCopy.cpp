@@ -46,6 +46,7 @@ void LODShape::CopyFrom(const LODShape &src, bool copyA, bool copyLevels, bool c
   _mapType = src._mapType;
   _shadowSource = src._shadowSource;
   _preferShadowVolume = src._preferShadowVolume;
+  _levelBlending = src._levelBlending;
   _animationType = src._animationType;
   _skeletonSource = src._skeletonSource;
   _skeleton = src._skeleton;

@@ -17,6 +17,16 @@ constexpr int LevelLoadingBudget = 4;
 constexpr int GeometryLoadingBudget = 0;
 
 bool TextureNotReady(const Texture *texture) { return texture && !texture->IsReady(); }
+
+// Whether the level's data is in memory; with request a missing level is
+// loaded now while the frame's level-loading budget lasts, and the time is
+// charged to it.
+bool LevelDataLoaded(ShapeRef *ref, bool request) {
+  if (ref->IsLoaded()) return true;
+  if (!request || GGlobalBudget().GetAvailable(LevelLoadingBudget) <= 0) return false;
+  BudgetScope scope(LevelLoadingBudget);
+  return ref->Request(true);
+}
 } // namespace
 
 bool Shape::CheckTexturesReady() {
@@ -48,13 +58,15 @@ int LODShape::FindLevelByFaces(float wanted, float tolerance, int first, int end
   if (first < 0) first = 0;
   if (end > _nLods) end = _nLods;
   if (first >= end) return -1;
-  if (!_lods[first] || wanted >= float(_lods[first]->NFaces())) return first;
+  if (!_lods[first]) return first;
+  const int firstFaces = _lods[first]->NFaces();
+  if (wanted >= float(firstFaces)) return first;
   const int w = int(std::lround(wanted));
   int best = int(std::lround(tolerance + 0.5f));
   int answer = end - 1;
   for (int i = first; i < end; ++i) {
     if (!_lods[i]) continue;
-    const int d = std::abs(w - _lods[i]->NFaces());
+    const int d = std::abs(w - (i == first ? firstFaces : _lods[i]->NFaces()));
     if (d <= best) {
       best = d;
       answer = i;
@@ -93,14 +105,14 @@ int LODShape::ShadowVolumeLevelForArea(float wanted, float tolerance) const {
   return FindLevelByFaces(wanted, tolerance, first, first + _shadowVolumeCount);
 }
 
-bool LODShape::CheckLevelGeometryLoaded(int level, bool request) {
-  if (!IsLevelIndex(level) || !_lods[level]) return false;
-  ShapeRef *ref = _lods[level];
-  Shape *shape = ref->GetShape();
-  if (!shape) return false;
+namespace {
+// The geometry step of the readiness check for a level whose data is in
+// memory.
+bool LevelGeometryPresent(LODShape &model, ShapeRef *ref, Shape *shape, int level, bool request) {
   if (shape->GetVertexBuffer() && shape->GetVertexBuffer()->IsComplete()) return true;
-  if (CanUseVertexBuffer(ref, level) && GGlobalBudget().GetAvailable(GeometryLoadingBudget) <= 0 &&
-      _vertexBufferUsage != 1)
+  // Usage mode 1 keeps the geometry for its buffers: no need to ask.
+  if (model._vertexBufferUsage != 1 && model.CanUseVertexBuffer(ref, level) &&
+      GGlobalBudget().GetAvailable(GeometryLoadingBudget) <= 0)
     return false;
   if (shape->IsGeometryLoaded()) return true;
   if (!request || !shape->LoadGeometry()) return false;
@@ -111,18 +123,22 @@ bool LODShape::CheckLevelGeometryLoaded(int level, bool request) {
   }
   return true;
 }
+} // namespace
+
+bool LODShape::CheckLevelGeometryLoaded(int level, bool request) {
+  if (!IsLevelIndex(level) || !_lods[level]) return false;
+  ShapeRef *ref = _lods[level];
+  if (!LevelDataLoaded(ref, request)) return false;
+  Shape *shape = ref->GetShape();
+  return shape && LevelGeometryPresent(*this, ref, shape, level, request);
+}
 
 bool LODShape::CheckLevelLoaded(int level, bool request) {
   if (!IsLevelIndex(level) || !_lods[level]) return false;
   ShapeRef *ref = _lods[level];
-  bool loaded = ref->IsLoaded();
-  if (!loaded && request && GGlobalBudget().GetAvailable(LevelLoadingBudget) > 0) {
-    BudgetScope scope(LevelLoadingBudget);
-    loaded = ref->Request(true);
-  }
-  if (!loaded || !ref->GetShape()) return false;
-  if (!CheckLevelGeometryLoaded(level, request)) return false;
-  return ref->GetShape()->CheckTexturesReady();
+  if (!LevelDataLoaded(ref, request)) return false;
+  Shape *shape = ref->GetShape();
+  return shape && LevelGeometryPresent(*this, ref, shape, level, request) && shape->CheckTexturesReady();
 }
 
 int LODShape::GetLevelFaces(int level) const {

@@ -11,85 +11,9 @@
 #include "lib/Shape/shape.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Engine/recordingEngine.hpp"
+#include "tests/lib/Shape/levelFixtures.hpp"
 
 using banktest::FrameLines;
-
-namespace lodchoice {
-
-// A level of n triangles on three vertices with one section.
-Ref<Shape> Level(int faces) {
-  Ref<Shape> level = new Shape;
-  EXPECT_TRUE(level->Resize(3));
-  level->SetPos(1) = Vector3P(1, 0, 0);
-  level->SetPos(2) = Vector3P(0, 0, 1);
-  for (int i = 0; i < faces; ++i) level->AddFaceOnly(Poly{0, 1, 2});
-  level->SetSingleSection(SectionProperties());
-  level->SetHints(0, 0);
-  level->SetSpecial(0u);
-  return level;
-}
-
-// A level reference whose loading the test controls; it holds the level
-// only once loaded and counts the load requests.
-class StreamRef : public ShapeRef {
-public:
-  StreamRef(int faces, bool loaded, bool loadSucceeds) : _faces(faces), _loadSucceeds(loadSucceeds) {
-    _held = Level(1);
-    if (loaded) SetShape(_held);
-  }
-  int NFaces() const override { return _faces; }
-  void Lock() override {}
-  void Unlock() override {}
-  bool IsLocked() const override { return false; }
-  bool IsLoaded() const override { return GetShape() != nullptr; }
-  bool Request(bool) override {
-    ++requests;
-    if (_loadSucceeds) SetShape(_held);
-    return IsLoaded();
-  }
-  Shape *Held() const { return _held; }
-  int requests = 0;
-
-private:
-  int _faces;
-  bool _loadSucceeds;
-  Ref<Shape> _held;
-};
-
-// A model of graphical levels with the given face counts, all loaded unless
-// listed in notLoaded.
-struct Model {
-  explicit Model(const std::vector<int> &faces, const std::vector<int> &notLoaded = {}) {
-    shape.SetName(RString("m"));
-    for (size_t i = 0; i < faces.size(); ++i) {
-      bool loaded = true;
-      for (int n : notLoaded) loaded = loaded && n != int(i);
-      StreamRef *ref = new StreamRef(faces[i], loaded, true);
-      refs.push_back(ref);
-      shape._lods[i] = ref;
-      shape._resolutions[i] = float(i + 1);
-    }
-    shape._nLods = int(faces.size());
-    shape._nGraphical = int(faces.size());
-    shape._minShadow = 0;
-    shape._special[SLShadowVolume] = -1;
-    shape._special[SLShadowBuffer] = -1;
-  }
-  LODShape shape;
-  std::vector<Ref<StreamRef>> refs;
-};
-
-class VertexBufferOf : public VertexBuffer {
-public:
-  explicit VertexBufferOf(bool complete) : _complete(complete) {}
-  bool IsComplete() const override { return _complete; }
-
-private:
-  bool _complete;
-};
-
-} // namespace lodchoice
-
 using lodchoice::Model;
 
 TEST(LevelOfDetail, FaceBudgetChoosesNearestLevel) {
@@ -315,6 +239,16 @@ TEST(LevelOfDetailChoice, NearestLoadedLevelByFaces) {
     GGlobalBudget().NewFrame(0);
     EXPECT_EQ(model.shape.UseNearestLoadedLevel(c.level, c.orLast), c.used) << c.what;
   }
+}
+
+TEST(LevelOfDetailChoice, NearestLoadedLevelLoadsTheWantedLevelWithinBudget) {
+  Model model({400, 200, 100}, {1});
+  GGlobalBudget().NewFrame(0);
+  EXPECT_EQ(model.shape.UseNearestLoadedLevel(1, false), 2);
+  EXPECT_EQ(model.refs[1]->requests, 0);
+  GGlobalBudget().NewFrame(0.1f);
+  EXPECT_EQ(model.shape.UseNearestLoadedLevel(1, false), 1);
+  EXPECT_EQ(model.refs[1]->requests, 1);
 }
 
 TEST(LevelOfDetailChoice, ShadowBufferLevelOutsideItsRangeIsReportedAndKept) {
