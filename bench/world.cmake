@@ -7,4 +7,5 @@ ct_bench(lib_entity_list_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldEntityLi
 # waves of random loudness on a back end whose calls cost nothing, beside a
 # std::sort of the same 200 {wave, loudness} pairs plus one pass of the same
 # wave operations.
-ct_bench(lib_sound_scene_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldSoundSceneBench.cpp DEPS Lib)
+ct_bench(lib_sound_scene_bench
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldSoundSceneBench.cpp ${CMAKE_CURRENT_SOURCE_DIR}/worldSoundSceneBenchWaves.cpp DEPS Lib)

@@ -1,80 +1,30 @@
 // The sound scene's frame step (AdvanceAll) with 200 positional and 50
 // non-positional accommodated waves of random loudness, on a back end whose
 // wave calls only store a value. Beside it, the least work the step cannot
-// avoid: std::sort of the same 200 {wave, loudness} pairs by loudness plus
-// one pass giving every wave the same operations. Both report frames per
-// second.
+// avoid: the same queries of every wave, std::sort of the 200 {wave,
+// loudness} pairs by loudness and one pass giving every wave the operations
+// the step gives it. Both report frames per second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <random>
+#include <memory>
 #include <vector>
 
 #include "lib/World/soundScene.hpp"
+
+// The back end of worldSoundSceneBenchWaves.cpp, built apart so that no
+// call on its waves is resolved at compile time here: the step and the
+// comparison both pay one virtual call per wave operation.
+std::unique_ptr<SoundSystem> NewQuietSoundSystem();
 
 namespace {
 
 constexpr int PositionalWaves = 200;
 constexpr int FlatWaves = 50;
 
-// A wave that keeps what it is told and answers it back.
-class QuietWave : public AbstractWave {
-public:
-  explicit QuietWave(float loudness) : _loudness(loudness) {}
-  void Repeat(int) override {}
-  void Play() override { _stopped = false; }
-  void Stop() override { _stopped = true; }
-  void LastLoop() override {}
-  bool IsMuted() const override { return false; }
-  void Skip(float seconds) override { _skipped += seconds; }
-  void Advance(float seconds) override { _skipped += seconds; }
-  bool IsTerminated() const override { return false; }
-  bool IsStopped() const override { return _stopped; }
-  bool IsFinished() const override { return false; }
-  float GetVolume() const override { return _volume; }
-  void SetVolume(float volume, float, bool) override { _volume = volume; }
-  void SetVolumeAdjust(float factor, bool) override { _adjust = factor; }
-  void SetObstruction(float, float, float) override {}
-  void SetAccommodation(float factor) override { _accommodation = factor; }
-  void EnableAccommodation(bool on) override { _accommodated = on; }
-  bool IsAccommodationEnabled() const override { return _accommodated; }
-  void SetKind(int kind) override { _kind = kind; }
-  int GetKind() const override { return _kind; }
-  void SetPosition(const Vector3P &position, const Vector3P &, bool) override { _position = position; }
-  Vector3P GetPosition() const override { return _position; }
-  float GetLoudness() const override { return _loudness; }
-  void SetMode(int, float) override {}
-  bool IsPlaying() const override { return !_stopped; }
-  float GetLoudnessScale() const override { return 1; }
-
-private:
-  float _loudness, _volume = 1, _adjust = 1, _accommodation = 1, _skipped = 0;
-  bool _stopped = true, _accommodated = false;
-  int _kind = 0;
-  Vector3P _position = VZero;
-};
-
-class QuietSystem : public SoundSystem {
-public:
-  float GetWaveDuration(const char *) override { return 1; }
-  Ref<AbstractWave> CreateWaveFromStream(WaveStream *) override { return Ref<AbstractWave>(); }
-  float EstimateLoudness(int, const Vector3P &, float volume, float) override { return volume; }
-  Ref<AbstractWave> CreateWave(const char *, bool, bool) override {
-    return Ref<AbstractWave>(new QuietWave(_loudness(_random)));
-  }
-  void SetListener(const Vector3P &, const Vector3P &, const Vector3P &, const Vector3P &) override {}
-  void GetListenerPosition(Vector3P &position) const override { position = VZero; }
-  void Commit() override {}
-  void FlushBank(QFBank *) override {}
-
-private:
-  std::mt19937 _random{7};
-  std::uniform_real_distribution<float> _loudness{0.00001f, 1.0f};
-};
-
 void BM_SoundSceneAdvanceAll(benchmark::State &state) {
-  QuietSystem system;
-  GSoundSystem = &system;
+  std::unique_ptr<SoundSystem> system = NewQuietSoundSystem();
+  GSoundSystem = system.get();
   std::vector<Ref<AbstractWave>> waves;
   {
     SoundScene scene;
@@ -99,14 +49,22 @@ struct Pair {
 };
 
 void BM_SortAndOnePass(benchmark::State &state) {
-  QuietSystem system;
+  std::unique_ptr<SoundSystem> system = NewQuietSoundSystem();
   std::vector<Ref<AbstractWave>> waves;
-  for (int i = 0; i < PositionalWaves + FlatWaves; ++i) waves.push_back(system.CreateWave("w", true, false));
+  for (int i = 0; i < PositionalWaves + FlatWaves; ++i) waves.push_back(system->CreateWave("w", true, false));
   for (const Ref<AbstractWave> &wave : waves) wave->EnableAccommodation(true);
   std::vector<Pair> pairs(PositionalWaves);
+  const Vector3P listener = VZero;
   for (auto _ : state) {
-    for (int i = 0; i < PositionalWaves; ++i) pairs[size_t(i)] = {waves[size_t(i)].GetRef(), waves[size_t(i)]->GetLoudness()};
+    // The queries of the selection, then the sort.
+    for (int i = 0; i < PositionalWaves; ++i) {
+      AbstractWave *wave = waves[size_t(i)].GetRef();
+      benchmark::DoNotOptimize(SoundScene::IsInWhistleZone(wave, listener));
+      benchmark::DoNotOptimize(wave->IsMuted() || wave->IsFinished());
+      pairs[size_t(i)] = {wave, wave->GetLoudness()};
+    }
     std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) { return a.loudness > b.loudness; });
+    // One pass of the operations each wave is given.
     for (const Pair &pair : pairs) {
       AbstractWave *wave = pair.wave;
       if (wave->IsAccommodationEnabled()) wave->SetAccommodation(1);
@@ -116,9 +74,10 @@ void BM_SortAndOnePass(benchmark::State &state) {
     }
     for (int i = PositionalWaves; i < PositionalWaves + FlatWaves; ++i) {
       AbstractWave *wave = waves[size_t(i)].GetRef();
-      wave->SetAccommodation(1);
+      benchmark::DoNotOptimize(SoundScene::IsInWhistleZone(wave, listener));
+      if (wave->IsAccommodationEnabled()) wave->SetAccommodation(1);
       benchmark::DoNotOptimize(wave->GetVolume() / wave->GetLoudnessScale());
-      wave->Play();
+      if (wave->GetVolume() > 0) wave->Play();
       wave->Advance(0.02f);
     }
     benchmark::DoNotOptimize(pairs.data());

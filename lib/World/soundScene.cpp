@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "El/Common/perfLog.hpp"
 #include "El/Math/fastScalar.hpp"
@@ -379,15 +379,20 @@ void SoundScene::AdvanceAll(float frameTime, bool paused, bool quiet) {
   RemoveDeadLinks(_waves2D);
   RemoveDeadLinks(_waves3D);
   _globalCoef = 1;
+  // Nothing below changes the gain, the effects volume or the coefficient.
+  const float accommodation = Accommodation();
+  const auto accommodate = [accommodation](AbstractWave *wave) {
+    if (wave->IsAccommodationEnabled()) wave->SetAccommodation(accommodation);
+  };
 
   // Positional waves loud enough to play become candidates; the rest keep
   // their timeline without a voice.
   std::array<SoundCandidate, 128> localCandidates;
-  std::vector<SoundCandidate> grownCandidates;
+  std::unique_ptr<SoundCandidate[]> grownCandidates;
   SoundCandidate *candidates = localCandidates.data();
   if (_waves3D.Size() > int(localCandidates.size())) {
-    grownCandidates.resize(size_t(_waves3D.Size()));
-    candidates = grownCandidates.data();
+    grownCandidates = std::make_unique_for_overwrite<SoundCandidate[]>(size_t(_waves3D.Size()));
+    candidates = grownCandidates.get();
   }
   int count = 0;
   for (TLink<AbstractWave> &link : _waves3D) {
@@ -403,7 +408,7 @@ void SoundScene::AdvanceAll(float frameTime, bool paused, bool quiet) {
     }
     const float loudness = wave->GetLoudness();
     if (loudness < MinLoudness || wave->IsMuted() || quiet || wave->IsFinished()) {
-      Accommodate(wave);
+      accommodate(wave);
       wave->Stop();
       wave->Skip(frameTime);
       continue;
@@ -419,7 +424,7 @@ void SoundScene::AdvanceAll(float frameTime, bool paused, bool quiet) {
   for (int i = 0; i < playable; ++i) {
     AbstractWave *wave = candidates[i].wave;
     if (!wave->IsAccommodationEnabled()) continue;
-    Accommodate(wave);
+    wave->SetAccommodation(accommodation);
     const float loudness = std::min(candidates[i].loudness, 1.0f);
     if (sum * PlayBoundFactor > loudness) {
       playBound = sum * PlayBoundFactor;
@@ -434,7 +439,7 @@ void SoundScene::AdvanceAll(float frameTime, bool paused, bool quiet) {
     AbstractWave *wave = candidates[i].wave;
     wave->Stop();
     wave->Skip(frameTime);
-    Accommodate(wave);
+    accommodate(wave);
   }
 
   float total = 0;
@@ -442,7 +447,7 @@ void SoundScene::AdvanceAll(float frameTime, bool paused, bool quiet) {
     AbstractWave *wave = candidates[i].wave;
     const float loudness = candidates[i].loudness;
     if (wave->IsAccommodationEnabled()) {
-      Accommodate(wave);
+      wave->SetAccommodation(accommodation);
       total += loudness;
       if (loudness > playBound) wave->Play();
       else if (loudness < stopBound) wave->Stop();
@@ -456,7 +461,7 @@ void SoundScene::AdvanceAll(float frameTime, bool paused, bool quiet) {
     AbstractWave *wave = link.GetLink();
     visit(wave);
     if (wave->IsAccommodationEnabled()) {
-      Accommodate(wave);
+      wave->SetAccommodation(accommodation);
       total += wave->GetVolume() / wave->GetLoudnessScale();
     } else if (wave->GetKind() == AbstractWave::KindRadio && wave->GetVolume() > 0) {
       wave->SetVolume(_radioVolume.target, -1, false);
@@ -475,7 +480,7 @@ void SoundScene::AdvanceAll(float frameTime, bool paused, bool quiet) {
     if (!wave) continue;
     visit(wave);
     if (wave->IsAccommodationEnabled()) {
-      Accommodate(wave);
+      wave->SetAccommodation(accommodation);
       total += wave->GetVolume() / wave->GetLoudnessScale();
     }
     if (paused || wave->IsFinished()) slot.StopAndFree();
@@ -485,7 +490,7 @@ void SoundScene::AdvanceAll(float frameTime, bool paused, bool quiet) {
     AbstractWave *wave = slot.GetRef();
     if (!wave) continue;
     visit(wave);
-    Accommodate(wave);
+    accommodate(wave);
     const float loudness = wave->GetLoudness();
     total += loudness;
     wave->SetPosition(wave->GetPosition(), VZero, true);
