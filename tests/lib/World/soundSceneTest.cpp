@@ -650,6 +650,7 @@ TEST_F(SoundSceneTest, AmbientSlotsKeepTheirWaveAndEndOnSilence) {
     EXPECT_EQ(scene->GetAmbientSound(2), nullptr) << c.name;
   }
   // Capitals are reported and still played.
+  EXPECT_FALSE(lines.Has("IsLowCase"));
   scene->SetAmbientSound(0, Pars_("Ambient\\Rain", 1, 1), 1, 1, 1);
   EXPECT_TRUE(lines.Has("lib/soundScene(0) : Assertion failed 'pars.name.IsLowCase()'"));
   ASSERT_NE(scene->GetAmbientSound(0), nullptr);
