@@ -3,3 +3,9 @@
 # tenth marked for deletion and the queued ones taken out, beside a
 # std::vector of pointers with std::unordered_set indices doing the same.
 ct_bench(lib_entity_list_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldEntityListBench.cpp DEPS Lib)
+# The sound scene's frame step over 200 positional and 50 non-positional
+# waves of random loudness on a back end whose calls cost nothing, beside a
+# std::sort of the same 200 {wave, loudness} pairs plus one pass of the same
+# wave operations.
+ct_bench(lib_sound_scene_bench
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldSoundSceneBench.cpp ${CMAKE_CURRENT_SOURCE_DIR}/worldSoundSceneBenchWaves.cpp DEPS Lib)

@@ -9,6 +9,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/World/soundSystem.hpp"
 
 namespace {
 
@@ -327,8 +328,8 @@ void VehicleTypeBank::Preload() {
     }
   }
   // What the sound system and the file server cache for an archive bank,
-  // with no bank given, as unloading a bank asks them; the program has no
-  // sound system.
+  // with no bank given, as unloading a bank asks them.
+  if (GSoundSystem) GSoundSystem->FlushBank(nullptr);
   if (GFileServer) GFileServer->FlushBank(NoFileServerHandle);
   LogDebugLine("VehicleTypeBank::Preload end - mem %d", 1048576);
   LogDebugLine("VehicleTypeBank::Preload mem %d", 0);

@@ -8,7 +8,7 @@
 #include "El/QStream/dataFileNames.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Objects/shapeBank.hpp"
-#include "lib/Buildings/soundScene.hpp"
+#include "lib/World/soundScene.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 
 // ---- ThunderboltPars ----
@@ -63,8 +63,8 @@ void ThunderBolt::Simulate(float deltaT, SimulationImportance precision) {
     _soundStarted = true;
     if (GSoundScene) {
       const float frequency = _sound.freq * (0.95f + 0.1f * GRandGen.NextFloat());
-      Ref<AbstractWave> wave = GSoundScene->OpenAndPlay(_sound.name.Data() ? _sound.name.Data() : "", Position(),
-                                                        VZero, _sound.vol, frequency, _sound.distance);
+      Ref<AbstractWave> wave = GSoundScene->OpenAndPlay(_sound.name.Data() ? _sound.name.Data() : "", nullptr, false,
+                                                        Position(), VZero, _sound.vol, frequency, _sound.distance);
       if (wave) {
         GSoundScene->AdjustForSoundDelay(wave);
         GSoundScene->AddSound(wave);

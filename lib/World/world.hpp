@@ -24,6 +24,7 @@ class ObjectId;
 class GameDataNamespace;
 class EntityType;
 class AttachedOnVehicle;
+class AIBrain;
 
 namespace WorldSource {
 // Source position of the world's assertions.
@@ -151,6 +152,18 @@ public:
   // The number of the current frame.
   int32_t GetFrameNumber() const { return _frameNumber; }
   void SetFrameNumber(int32_t frame) { _frameNumber = frame; }
+
+  // ---- sound ----
+  // The two attenuation factors of a sound from the source (null: the
+  // listener's own) through the closed vehicles of the source and of the
+  // listening unit; both 1 when nothing is in between.
+  virtual void GetSoundObstruction(Object *source, bool inside, float &obstruction, float &occlusion) const {
+    obstruction = 1.0f;
+    occlusion = 1.0f;
+  }
+  // The brain of the unit that controls the object the camera is on; null
+  // when there is none.
+  virtual AIBrain *GetCameraOnBrain() const { return nullptr; }
 
   // Whether the landscape keeps the object (a world-side entry or a primary
   // static object with a model class) in its list of world entries.

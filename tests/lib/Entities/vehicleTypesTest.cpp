@@ -9,6 +9,7 @@
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
+#include "tests/lib/World/recordingSound.hpp"
 #include "tests/support/debugCapture.hpp"
 
 namespace {
@@ -206,6 +207,15 @@ class CfgNonAIVehicles { class Spark { simulation = "explosion"; }; };
   EXPECT_TRUE(log.Has("VehicleTypeBank::Preload beg - mem 1048576"));
   EXPECT_TRUE(log.Has("VehicleTypeBank::Preload end - mem 1048576"));
   EXPECT_TRUE(log.Has("VehicleTypeBank::Preload mem 0"));
+}
+
+TEST_F(VehicleTypesTest, PreloadFlushesTheSoundBackEndOfNoBank) {
+  Use("class CfgVehicles {};");
+  // Without a back end the preload skips it.
+  VehicleTypes().Preload();
+  RecordingSoundScope sound;
+  VehicleTypes().Preload();
+  EXPECT_EQ(sound.system.flushedBanks, std::vector<QFBank *>{nullptr});
 }
 
 TEST_F(VehicleTypesTest, LoadReadsKeys) {

@@ -6,12 +6,13 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Objects/shapeBank.hpp"
-#include "lib/Buildings/soundScene.hpp"
+#include "lib/World/soundScene.hpp"
 #include "lib/Landscape/thunderBolt.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
+#include "tests/lib/World/recordingSound.hpp"
 #include "tests/lib/Landscape/skyLandscapeFixture.hpp"
 #include "tests/lib/Landscape/weatherFixture.hpp"
 
@@ -26,10 +27,10 @@ public:
     Vector3P position, velocity;
     float volume, frequency, distance;
   };
-  Ref<AbstractWave> OpenAndPlay(const char *name, const Vector3P &position, const Vector3P &velocity, float volume,
-                                float frequency, float distance) override {
+  Ref<AbstractWave> OpenAndPlay(const char *name, Object *, bool, const Vector3P &position, const Vector3P &velocity,
+                                float volume, float frequency, float distance) override {
     plays.push_back({name, position, velocity, volume, frequency, distance});
-    return opens ? Ref<AbstractWave>(new AbstractWave) : Ref<AbstractWave>();
+    return opens ? Ref<AbstractWave>(new RecordingWave(name)) : Ref<AbstractWave>();
   }
   void AdjustForSoundDelay(AbstractWave *wave) override { adjusted.push_back(wave); }
   void AddSound(AbstractWave *wave) override { added.push_back(wave); }

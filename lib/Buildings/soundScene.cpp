@@ -1,3 +1,0 @@
-#include "lib/Buildings/soundScene.hpp"
-
-constinit SoundScene *GSoundScene = nullptr;

@@ -1,0 +1,3 @@
+#include "lib/World/soundSystem.hpp"
+
+constinit SoundSystem *GSoundSystem = nullptr;

@@ -1,0 +1,135 @@
+#pragma once
+// The audio back end as the engine sees it: the waves it makes and the
+// system that makes them, mixes them and places the listener. The concrete
+// back end lives with the platform; where none exists (the converter)
+// GSoundSystem stays null and nothing that plays a sound runs.
+#include <cstdint>
+
+#include "El/Math/math3dP.hpp"
+#include "Es/Strings/rString.hpp"
+#include "Es/Types/links.hpp"
+#include "Es/Types/refCount.hpp"
+
+class WaveStream;
+class QFBank;
+
+// One sound made by the back end. Counted, and a target of weak links (the
+// sound scene's lists). The operations below are those the sound scene and
+// the sound sources call; the ones with a body answer for a back end that
+// has nothing better to say.
+class AbstractWave : public RemoveLinks {
+public:
+  // The kinds SetKind marks.
+  static constexpr int KindRadio = 1;
+  static constexpr int KindMusic = 2;
+
+  explicit AbstractWave(const RString &name = RString()) : _name(name) {}
+  ~AbstractWave() override = default;
+
+  const RString &Name() const { return _name; }
+  // Interface sounds keep playing while the scene is paused.
+  bool PlaysWhilePaused() const { return _playWhilePaused; }
+  void SetPlayWhilePaused(bool on) { _playWhilePaused = on; }
+
+  // How many times to play; a new wave repeats until stopped, 1 plays once.
+  virtual void Repeat(int count) = 0;
+  // Starts or resumes.
+  virtual void Play() = 0;
+  // Stops, keeping the play position.
+  virtual void Stop() = 0;
+  // Stops for good; called before the last reference is dropped.
+  virtual void Terminate() {}
+  // Lets a repeating wave end after its current pass.
+  virtual void LastLoop() = 0;
+  // A muted wave is never chosen to play.
+  virtual bool IsMuted() const = 0;
+  // Moves the play position without playing; a negative value delays the
+  // start.
+  virtual void Skip(float seconds) = 0;
+  // The per-frame advance of a non-positional wave.
+  virtual void Advance(float seconds) = 0;
+  // Whether the wave may be dropped.
+  virtual bool IsTerminated() const { return true; }
+  virtual bool IsStopped() const = 0;
+  // Played to its end.
+  virtual bool IsFinished() const = 0;
+  virtual float GetVolume() const = 0;
+  // A negative frequency keeps the current one.
+  virtual void SetVolume(float volume, float frequency, bool immediate) = 0;
+  virtual void SetMaxDistance(float distance) {}
+  virtual float GetMaxDistance() const { return 0; }
+  // The ear-ringing factor of the scene (1 = no effect).
+  virtual void SetVolumeAdjust(float factor, bool immediate) {}
+  // A wave may deafen a listener inside a sphere around it.
+  virtual bool IsWhistleSource() const { return false; }
+  virtual void SetWhistleSource(bool on, const Vector3P &center, float radius) {}
+  virtual Vector3P GetWhistleCentre() const { return VZero; }
+  virtual float GetWhistleRadius() const { return 0; }
+  // The two attenuation factors of the world's obstruction query.
+  virtual void SetObstruction(float first, float second, float time) = 0;
+  virtual void SetAccommodation(float factor) = 0;
+  virtual void EnableAccommodation(bool on) = 0;
+  virtual bool IsAccommodationEnabled() const = 0;
+  // Marks a hit sound (called with 1).
+  virtual void SetHitSound(int value) {}
+  virtual void SetKind(int kind) = 0;
+  virtual int GetKind() const = 0;
+  virtual void SetPosition(const Vector3P &position, const Vector3P &velocity, bool immediate) = 0;
+  virtual Vector3P GetPosition() const = 0;
+  // The loudness at the listener.
+  virtual float GetLoudness() const { return 1.0f; }
+  virtual void SetMode(int mode, float value) = 0;
+  virtual bool IsPlaying() const = 0;
+  // The positive divisor that turns a non-positional wave's volume into its
+  // loudness.
+  virtual float GetLoudnessScale() const = 0;
+
+protected:
+  RString _name;
+  bool _playWhilePaused = false;
+  // For the back end's own use.
+  Ref<RefCount> _backEndData[2];
+  int32_t _backEndValues[2] = {0, 0};
+};
+
+// A slot that owns a wave.
+class WaveRef : public Ref<AbstractWave> {
+public:
+  using Ref<AbstractWave>::Ref;
+  using Ref<AbstractWave>::operator=;
+  // Terminates the wave (if any) and lets it go.
+  void StopAndFree() {
+    if (AbstractWave *wave = GetRef()) wave->Terminate();
+    Free();
+  }
+};
+
+// The audio back end.
+class SoundSystem {
+public:
+  SoundSystem() = default;
+  SoundSystem(const SoundSystem &) = delete;
+  SoundSystem &operator=(const SoundSystem &) = delete;
+  virtual ~SoundSystem() = default;
+
+  // The length of the sound file in seconds.
+  virtual float GetWaveDuration(const char *name) = 0;
+  // A wave playing a decoded stream; null when it cannot be made.
+  virtual Ref<AbstractWave> CreateWaveFromStream(WaveStream *stream) = 0;
+  // The loudness at the listener that a sound of that volume at that
+  // position would have at the accommodation.
+  virtual float EstimateLoudness(int kind, const Vector3P &position, float volume, float accommodation) = 0;
+  // A wave of the sound file; null when it cannot be made. A plain wave is
+  // neither positional nor accommodated.
+  virtual Ref<AbstractWave> CreateWave(const char *name, bool positional, bool plain) = 0;
+  virtual void SetListener(const Vector3P &position, const Vector3P &velocity, const Vector3P &direction,
+                           const Vector3P &up) = 0;
+  virtual void GetListenerPosition(Vector3P &position) const = 0;
+  // Called once after each sound step.
+  virtual void Commit() = 0;
+  // Drops what the back end caches from the archive bank; null: from none.
+  virtual void FlushBank(QFBank *bank) = 0;
+};
+
+// The audio back end; null where there is none.
+extern SoundSystem *GSoundSystem;

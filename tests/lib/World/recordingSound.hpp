@@ -1,0 +1,173 @@
+#pragma once
+// An audio back end for tests: its waves log every call with its arguments
+// and report the loudness, volume, finished, stopped and other states the
+// test sets; the system logs what it is asked and makes a wave of every
+// name but those the test lists as missing.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lib/World/soundSystem.hpp"
+
+struct RecordedCall {
+  std::string op;
+  std::vector<float> args;
+};
+
+class RecordingWave : public AbstractWave {
+public:
+  explicit RecordingWave(const char *name, bool positional = false)
+      : AbstractWave(RString(name)), positional(positional) {}
+
+  void Repeat(int count) override { Log("Repeat", {float(count)}); }
+  void Play() override {
+    Log("Play");
+    playing = true;
+    stopped = false;
+  }
+  void Stop() override {
+    Log("Stop");
+    playing = false;
+    stopped = true;
+  }
+  void Terminate() override {
+    Log("Terminate");
+    terminated = true;
+  }
+  void LastLoop() override { Log("LastLoop"); }
+  bool IsMuted() const override { return muted; }
+  void Skip(float seconds) override { Log("Skip", {seconds}); }
+  void Advance(float seconds) override { Log("Advance", {seconds}); }
+  bool IsTerminated() const override { return terminated; }
+  bool IsStopped() const override { return stopped; }
+  bool IsFinished() const override { return finished; }
+  float GetVolume() const override { return volume; }
+  void SetVolume(float v, float frequency, bool immediate) override {
+    Log("SetVolume", {v, frequency, float(immediate)});
+    volume = v;
+  }
+  void SetMaxDistance(float distance) override { Log("SetMaxDistance", {distance}); }
+  void SetVolumeAdjust(float factor, bool immediate) override { Log("SetVolumeAdjust", {factor, float(immediate)}); }
+  bool IsWhistleSource() const override { return whistleRadius > 0; }
+  Vector3P GetWhistleCentre() const override { return whistleCentre; }
+  float GetWhistleRadius() const override { return whistleRadius; }
+  void SetObstruction(float first, float second, float time) override {
+    Log("SetObstruction", {first, second, time});
+  }
+  void SetAccommodation(float factor) override { Log("SetAccommodation", {factor}); }
+  void EnableAccommodation(bool on) override {
+    Log("EnableAccommodation", {float(on)});
+    accommodated = on;
+  }
+  bool IsAccommodationEnabled() const override { return accommodated; }
+  void SetKind(int k) override {
+    Log("SetKind", {float(k)});
+    kind = k;
+  }
+  int GetKind() const override { return kind; }
+  void SetPosition(const Vector3P &p, const Vector3P &v, bool immediate) override {
+    Log("SetPosition", {p.X(), p.Y(), p.Z(), v.X(), v.Y(), v.Z(), float(immediate)});
+    position = p;
+  }
+  Vector3P GetPosition() const override { return position; }
+  float GetLoudness() const override { return loudness; }
+  void SetMode(int mode, float value) override { Log("SetMode", {float(mode), value}); }
+  bool IsPlaying() const override { return playing; }
+  float GetLoudnessScale() const override { return loudnessScale; }
+
+  // The calls of one operation, oldest first.
+  std::vector<std::vector<float>> Calls(const std::string &op) const {
+    std::vector<std::vector<float>> found;
+    for (const RecordedCall &call : calls)
+      if (call.op == op) found.push_back(call.args);
+    return found;
+  }
+  int Count(const std::string &op) const { return int(Calls(op).size()); }
+  bool Has(const std::string &op) const { return Count(op) > 0; }
+  // The arguments of the last call of the operation (empty when none).
+  std::vector<float> Last(const std::string &op) const {
+    const auto all = Calls(op);
+    return all.empty() ? std::vector<float>() : all.back();
+  }
+  // The operation names in call order.
+  std::vector<std::string> Ops() const {
+    std::vector<std::string> ops;
+    for (const RecordedCall &call : calls) ops.push_back(call.op);
+    return ops;
+  }
+  void ClearCalls() { calls.clear(); }
+
+  bool positional;
+  float loudness = 1, volume = 1, loudnessScale = 1;
+  bool muted = false, finished = false, stopped = false, playing = false, terminated = false;
+  bool accommodated = false;
+  int kind = 0;
+  Vector3P position = VZero;
+  Vector3P whistleCentre = VZero;
+  float whistleRadius = 0;
+  std::vector<RecordedCall> calls;
+
+private:
+  void Log(const char *op, std::vector<float> args = {}) { calls.push_back({op, std::move(args)}); }
+};
+
+class RecordingSoundSystem : public SoundSystem {
+public:
+  struct Request {
+    std::string name;
+    bool positional, plain;
+  };
+
+  float GetWaveDuration(const char *) override { return duration; }
+  Ref<AbstractWave> CreateWaveFromStream(WaveStream *) override {
+    if (!makesStreams) return Ref<AbstractWave>();
+    Ref<RecordingWave> wave = new RecordingWave("stream");
+    created.push_back(wave);
+    return wave.GetRef();
+  }
+  float EstimateLoudness(int kind, const Vector3P &, float volume, float accommodation) override {
+    estimates.push_back({float(kind), volume, accommodation});
+    return estimate;
+  }
+  Ref<AbstractWave> CreateWave(const char *name, bool positional, bool plain) override {
+    requests.push_back({name, positional, plain});
+    if (missing.count(name)) return Ref<AbstractWave>();
+    Ref<RecordingWave> wave = new RecordingWave(name, positional);
+    created.push_back(wave);
+    return wave.GetRef();
+  }
+  void SetListener(const Vector3P &position, const Vector3P &, const Vector3P &, const Vector3P &) override {
+    listener = position;
+  }
+  void GetListenerPosition(Vector3P &position) const override { position = listener; }
+  void Commit() override { ++commits; }
+  void FlushBank(QFBank *bank) override { flushedBanks.push_back(bank); }
+
+  // The last wave made.
+  RecordingWave *Last() const { return created.empty() ? nullptr : created.back().GetRef(); }
+
+  float duration = 1, estimate = 1;
+  bool makesStreams = true;
+  Vector3P listener = VZero;
+  int commits = 0;
+  std::set<std::string> missing;
+  std::vector<Request> requests;
+  std::vector<std::vector<float>> estimates;
+  std::vector<QFBank *> flushedBanks;
+  std::vector<Ref<RecordingWave>> created;
+};
+
+// The recording back end as GSoundSystem while it lives.
+class RecordingSoundScope {
+public:
+  RecordingSoundScope() : _previous(GSoundSystem) { GSoundSystem = &system; }
+  ~RecordingSoundScope() { GSoundSystem = _previous; }
+  RecordingSoundScope(const RecordingSoundScope &) = delete;
+  RecordingSoundScope &operator=(const RecordingSoundScope &) = delete;
+
+  RecordingSoundSystem system;
+
+private:
+  SoundSystem *_previous;
+};
