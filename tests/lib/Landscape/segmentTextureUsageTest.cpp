@@ -247,3 +247,35 @@ TEST(SegmentTextureUsageTest, TheTextureBeyondTheByteIndicesMakesTheMeshPrepared
 }
 
 } // namespace
+
+namespace {
+
+// The preload question of a square: its terrain material's textures at the
+// distance, and the sea and shore materials where the terrain dips below
+// 0 m.
+TEST(SegmentTextureUsageTest, TerrainSquareReadyAsksTheSquaresMaterialAndTheSeaBelowZero) {
+  SegmentWorld world;
+  // Square (1, 1) dips below 0 at its corner vertex (2, 2).
+  world.Make(8, 8, 50.0f, [](int x, int z) { return x == 2 && z == 2 ? -1.0f : 5.0f; });
+  SegmentTexture *ground = world.Texture("data\\ground.paa");
+  SegmentTexture *sea = world.Texture("data\\sea.paa");
+  world.PaintAll(SegmentMaterial({ground}));
+  Ref<TexMaterial> shore = SegmentMaterial({sea});
+  LandscapeTestAccess::SetShoreMaterials(world.land(), shore, nullptr, nullptr);
+
+  EXPECT_FALSE(world.land().TerrainSquareReady(4, 4, 100.0f));
+  EXPECT_GT(ground->NeededMeasure(), 1.0f);
+  ground->SetLoadedMeasure(1e30f);
+  EXPECT_TRUE(world.land().TerrainSquareReady(4, 4, 100.0f));
+  EXPECT_FLOAT_EQ(sea->NeededMeasure(), 1.0f);
+  // Below 0 m the shore material must be ready too.
+  EXPECT_FALSE(world.land().TerrainSquareReady(1, 1, 100.0f));
+  EXPECT_GT(sea->NeededMeasure(), 1.0f);
+  sea->SetLoadedMeasure(1e30f);
+  EXPECT_TRUE(world.land().TerrainSquareReady(1, 1, 100.0f));
+  // A square without material has nothing to wait for.
+  world.Paint(6, 6, nullptr);
+  EXPECT_TRUE(world.land().TerrainSquareReady(6, 6, 100.0f));
+}
+
+} // namespace
