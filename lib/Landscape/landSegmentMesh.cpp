@@ -4,6 +4,8 @@
 // land square, shore sections near sea level, and per vertex the heights of
 // the two coarser levels and the grass height.
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <cmath>
 #include <vector>
 
@@ -111,10 +113,41 @@ int AddSegmentVertex(Shape &mesh, const SegmentVertex &v) {
   return mesh.AddVertexFull(v.data, extras);
 }
 
-void AddTriangle(FaceData &faces, int a, int b, int c) {
-  Poly poly{a, b, c};
-  faces.Add(poly);
-}
+// Faces laid out as the face data holds them: a count, then the vertex
+// indices; offsets are in bytes.
+class SegmentFaceWords {
+public:
+  void Reserve(size_t words) { _words.reserve(words); }
+  int End() const { return int(2 * _words.size()); }
+  int Count() const { return _count; }
+  void Triangle(int a, int b, int c) {
+    _words.push_back(3);
+    _words.push_back(uint16_t(a));
+    _words.push_back(uint16_t(b));
+    _words.push_back(uint16_t(c));
+    ++_count;
+  }
+  void Quad(int a, int b, int c, int d) {
+    _words.push_back(4);
+    _words.push_back(uint16_t(a));
+    _words.push_back(uint16_t(b));
+    _words.push_back(uint16_t(c));
+    _words.push_back(uint16_t(d));
+    ++_count;
+  }
+  void Append(const SegmentFaceWords &other) {
+    _words.insert(_words.end(), other._words.begin(), other._words.end());
+    _count += other._count;
+  }
+  void CopyTo(FaceData &faces) const {
+    faces.Reserve(End());
+    faces.AppendRaw(_words.data(), End(), _count);
+  }
+
+private:
+  std::vector<uint16_t> _words;
+  int _count = 0;
+};
 
 } // namespace
 
@@ -186,13 +219,15 @@ Ref<LandSegment> Landscape::BuildSegment(const SegmentRect &rect, LandSegment *s
   mesh.TexCoord(0).Init(static_cast<float>(rect.xBeg) - centreU, static_cast<float>(rect.zBeg) - centreV,
                         static_cast<float>(rect.xEnd) - centreU, static_cast<float>(rect.zEnd) - centreV);
   const int borderCount = 2 * (nx - 1) + 2 * (nz - 1);
-  mesh.Reserve(nx * nz + borderCount);
-  std::vector<SegmentVertex> grid(size_t(nx) * size_t(nz));
+  const int vertexCount = nx * nz + borderCount;
+  mesh.Reserve(vertexCount);
+  mesh.Tangents().Realloc(vertexCount);
+  mesh.ExtraVectors().Realloc(vertexCount);
+  SegmentVertex v;
   for (int j = 0; j < nz; ++j) {
     const int z = sd.zBeg + j * step;
     for (int i = 0; i < nx; ++i) {
       const int x = sd.xBeg + i * step;
-      SegmentVertex &v = grid[size_t(j * nx + i)];
       float level3[3];
       heights.LevelHeights(x, z, heightLevel, level3);
       Vector3P normal;
@@ -218,15 +253,24 @@ Ref<LandSegment> Landscape::BuildSegment(const SegmentRect &rect, LandSegment *s
       AddSegmentVertex(mesh, v);
     }
   }
-  // The skirt copies of the border vertices, made when first needed.
-  std::vector<int> skirt(grid.size(), -1);
+  // The skirt copies of the border vertices, made when first needed: they
+  // share the normal, coordinates and tangents of their vertex.
+  std::vector<int> skirt(size_t(nx) * size_t(nz), -1);
   auto lowered = [&](int i, int j) {
-    int &index = skirt[size_t(j * nx + i)];
+    const int vertex = j * nx + i;
+    int &index = skirt[size_t(vertex)];
     if (index < 0) {
-      SegmentVertex v = grid[size_t(j * nx + i)];
-      v.data.pos[1] -= SkirtDepth;
-      v.morph = Vector3P(v.morph.X() - SkirtDepth, v.morph.Y() - SkirtDepth, v.morph.Z());
-      index = AddSegmentVertex(mesh, v);
+      SegmentVertex copy;
+      copy.data.pos = mesh.Pos(vertex) - Vector3P(0, SkirtDepth, 0);
+      copy.data.norm = mesh.Normal(vertex);
+      copy.data.clip = mesh.Clip(vertex);
+      copy.data.u = mesh.U(vertex);
+      copy.data.v = mesh.V(vertex);
+      copy.tangentU = mesh.Tangents()[vertex].u.Get();
+      copy.tangentV = mesh.Tangents()[vertex].v.Get();
+      const Vector3P &morph = mesh.ExtraVectors()[vertex];
+      copy.morph = Vector3P(morph.X() - SkirtDepth, morph.Y() - SkirtDepth, morph.Z());
+      index = AddSegmentVertex(mesh, copy);
     }
     return index;
   };
@@ -237,9 +281,10 @@ Ref<LandSegment> Landscape::BuildSegment(const SegmentRect &rect, LandSegment *s
   const int cellsPerMaterial = far ? 1 : (1 << sub) / step;
   const int materialsX = (nx - 1) / cellsPerMaterial, materialsZ = (nz - 1) / cellsPerMaterial;
   const float squareArea = _landGrid * _landGrid;
-  FaceData faces, shoreFaces;
-  faces.ReserveFaces(2 * (nx - 1) * (nz - 1) + borderCount);
+  SegmentFaceWords faces, shoreFaces;
+  faces.Reserve(size_t(8 * (nx - 1) * (nz - 1) + 5 * borderCount));
   AutoArray<ShapeSection> sections;
+  sections.Realloc(materialsX * materialsZ + 3);
   for (int mj = 0; mj < materialsZ; ++mj) {
     for (int mi = 0; mi < materialsX; ++mi) {
       const int beg = faces.End();
@@ -248,20 +293,18 @@ Ref<LandSegment> Landscape::BuildSegment(const SegmentRect &rect, LandSegment *s
         for (int ci = 0; ci < cellsPerMaterial; ++ci) {
           const int i = mi * cellsPerMaterial + ci;
           const int v00 = at(i, j), v10 = at(i + 1, j), v01 = at(i, j + 1), v11 = at(i + 1, j + 1);
-          AddTriangle(faces, v00, v10, v01);
-          AddTriangle(faces, v01, v10, v11);
-          const float h[4] = {grid[size_t(v00)].data.pos.Y(), grid[size_t(v10)].data.pos.Y(),
-                              grid[size_t(v01)].data.pos.Y(), grid[size_t(v11)].data.pos.Y()};
+          faces.Triangle(v00, v10, v01);
+          faces.Triangle(v01, v10, v11);
+          const float h[4] = {mesh.Pos(v00).Y(), mesh.Pos(v10).Y(), mesh.Pos(v01).Y(), mesh.Pos(v11).Y()};
           const float lo = *std::min_element(h, h + 4), hi = *std::max_element(h, h + 4);
           if (lo < ShoreHigh && hi > ShoreLow) {
-            AddTriangle(shoreFaces, v00, v10, v01);
-            AddTriangle(shoreFaces, v01, v10, v11);
+            shoreFaces.Triangle(v00, v10, v01);
+            shoreFaces.Triangle(v01, v10, v11);
           }
           // Skirts on the cell's border edges, each a quad down to the
           // lowered copies.
           auto quad = [&](int ai, int aj, int bi, int bj) {
-            Poly poly{at(ai, aj), at(bi, bj), lowered(bi, bj), lowered(ai, aj)};
-            faces.Add(poly);
+            faces.Quad(at(ai, aj), at(bi, bj), lowered(bi, bj), lowered(ai, aj));
           };
           if (j == 0) quad(i, j, i + 1, j);
           if (j == nz - 2) quad(i + 1, j + 1, i, j + 1);
@@ -294,7 +337,7 @@ Ref<LandSegment> Landscape::BuildSegment(const SegmentRect &rect, LandSegment *s
     // Shore: the shore faces after the terrain faces, once with each of the
     // three shore materials.
     const int shoreBeg = faces.End();
-    faces.AppendRange(shoreFaces, shoreFaces.Begin(), shoreFaces.End());
+    faces.Append(shoreFaces);
     const int shoreEnd = faces.End();
     TexMaterial *const shoreMaterials[3] = {_shoreMaterial, _shoreFoamMaterial, _shoreWetMaterial};
     for (int k = 0; k < 3; ++k) {
@@ -310,7 +353,9 @@ Ref<LandSegment> Landscape::BuildSegment(const SegmentRect &rect, LandSegment *s
       level.pairs[LandSegment::PairShore + k] = {first, sections.Size()};
     }
   }
-  mesh.SetFaces(faces, sections);
+  FaceData faceData;
+  faces.CopyTo(faceData);
+  mesh.SetFaces(std::move(faceData), std::move(sections));
 
   mesh.Compact();
   mesh.AddLevelFlags(SegmentLevelFlags);

@@ -28,6 +28,16 @@ void PlaceSegmentRoad(Landscape &land, LODShapeWithShadow *model, float x, float
   net->AddLink(x, z, std::make_unique<RoadLink>(nullptr, model, transform, nullptr, nullptr, 0));
 }
 
+// A road model spec with a square deck of the side, with or without a
+// geometry level.
+roadtest::RoadModelSpec SegmentRoadSpec(float side, bool geometry = false) {
+  roadtest::RoadModelSpec spec;
+  spec.width = side;
+  spec.length = side;
+  spec.geometry = geometry;
+  return spec;
+}
+
 // The deck level of a road model.
 Shape &SegmentRoadDeck(LODShapeWithShadow &model) { return *model.LevelShape(0); }
 
@@ -44,10 +54,10 @@ TEST(SegmentRoadMeshTest, WithoutARoadNetworkOnlyTheFlagIsSet) {
 TEST(SegmentRoadMeshTest, PiecesOfTheSquaresAroundTheSegmentInsideTheMapAreMerged) {
   SegmentWorld world;
   world.Make(8, 8, 50.0f, [](int, int) { return 3.0f; });
-  Ref<LODShapeWithShadow> model = roadtest::RoadModel("data\\road_a.p3d", {.width = 4, .length = 4});
+  Ref<LODShapeWithShadow> model = roadtest::RoadModel("data\\road_a.p3d", SegmentRoadSpec(4));
   Texture *asphalt = world.Texture("data\\asphalt.paa");
   SegmentRoadDeck(*model).GetSection(0).SetMaterial(SegmentMaterial({asphalt}));
-  Ref<LODShapeWithShadow> bridge = roadtest::RoadModel("data\\bridge.p3d", {.geometry = true});
+  Ref<LODShapeWithShadow> bridge = roadtest::RoadModel("data\\bridge.p3d", SegmentRoadSpec(10, true));
   SegmentRoadDeck(*bridge).GetSection(0).SetMaterial(SegmentMaterial({asphalt}));
   // Square (5, 1) inside, (3, 1) in the ring around the segment, (2, 1)
   // beyond it, (8, 1) in the network but outside the map, and a bridge.
@@ -132,7 +142,7 @@ TEST(SegmentRoadMeshTest, VerticesStoreTheCoarserTerrainAndTheGrassHeights) {
     SegmentWorld world;
     world.Make(8, c.terrainRange, 50.0f, [](int x, int z) { return float((x * 7 + z * 3) % 5); });
     world.land().ClearGrassMap();
-    Ref<LODShapeWithShadow> model = roadtest::RoadModel("data\\road_h.p3d", {.width = 6, .length = 6});
+    Ref<LODShapeWithShadow> model = roadtest::RoadModel("data\\road_h.p3d", SegmentRoadSpec(6));
     PlaceSegmentRoad(world.land(), model, 110, 0, 120);
     Ref<LandSegment> segment(new LandSegment(SegmentRect{0, 0, 4, 4}, 50.0f));
     world.land().GenerateRoads(segment->GetRect(), *segment, 0, c.levels);
