@@ -45,6 +45,12 @@ class SuppressCache;
 class LandCache;
 class ILockCache;
 class RoadNet;
+class RoadLink;
+class RoadVertexIndex;
+class LandSegment;
+class TextureUsage;
+class LODShape;
+class Shape;
 class Weather;
 struct LightingValues;
 class ObjectRectIndex;
@@ -64,12 +70,6 @@ class PosMapCache;
 class TerrainSynth;
 class AbstractScene;
 class CloudField;
-class LandSegment;
-class TextureUsage;
-class LODShape;
-class Shape;
-class RoadLink;
-class RoadVertexIndex;
 
 // The state of a roadway search below a position (RoadSurfaceYPos): the
 // best surface so far and what it came from.
