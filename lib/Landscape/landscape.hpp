@@ -45,6 +45,12 @@ class SuppressCache;
 class LandCache;
 class ILockCache;
 class RoadNet;
+class RoadLink;
+class RoadVertexIndex;
+class LandSegment;
+class TextureUsage;
+class LODShape;
+class Shape;
 class Weather;
 struct LightingValues;
 class ObjectRectIndex;
@@ -524,6 +530,41 @@ public:
   // positive infinity above.
   GridRect GetSegmentRect(const Vector3P &position, float range) const;
 
+  // ---- land segments (landSegmentMesh.cpp, landscapeTextureUsage.cpp,
+  // landscapeRoadMeshes.cpp) ----
+  // Builds level lod (0 .. 2) of the segment of the rectangle: the terrain
+  // mesh in segment coordinates with its section pairs, the ground usage
+  // when still empty, and the level's vertex buffer. A null segment makes a
+  // new one. Levels coarser than the terrain subdivision are built only for
+  // segments in satellite tiles that they divide (one section of the
+  // segment's satellite material per mesh cell); otherwise at the
+  // subdivision's level.
+  Ref<LandSegment> BuildSegment(const SegmentRect &rect, LandSegment *segment, int lod);
+  // Adds the textures of the first level of a road model to square (x, z)
+  // of the usage (clamped into its grid).
+  void CollectRoadTextureUsage(TextureUsage &usage, int x, int z, const LODShape &model) const;
+  // Asks every texture of the usage that takes mipmap requests for the
+  // detail of the nearest square of the rectangle that uses it, seen from
+  // the camera position, but no nearer than minimum.
+  void RequestUsedTextures(const TextureUsage &usage, const SegmentRect &rect, const Vector3P &camera,
+                           float minimum) const;
+  // Prepares the textures of level lod's ground mesh at the distance: far
+  // segments, one-section meshes and meshes whose usage is incomplete
+  // whole, near ones square by square (and their roads within the near
+  // drawing distance).
+  void PrepareGroundTextures(LandSegment &segment, int lod, float distance, const Vector3P &camera);
+  // The same for the road mesh of level lod.
+  void PrepareRoadTextures(LandSegment &segment, int lod, float distance, const Vector3P &camera);
+  // Builds the road mesh of level lod: the flat road pieces of the squares
+  // in and around the rectangle merged, with road materials, fitted to the
+  // terrain at the level count, and per vertex the terrain heights of the
+  // coarser levels and the grass height.
+  void GenerateRoads(const SegmentRect &rect, LandSegment &segment, int lod, int levels);
+  // Merges the road piece's first level into the mesh (segment coordinates
+  // around origin); false when the piece stays an object (no model, a
+  // geometry level with faces, no levels).
+  bool AddRoadToSegment(Shape &roads, const RoadLink &road, RoadVertexIndex &pool, const Vector3P &origin);
+
   // ---- lock cache ----
   // Replaces the lock cache by an empty one for the current land range.
   void CreateLockCache();
@@ -594,10 +635,10 @@ public:
   // Asks for the terrain segment at land square (x, z); false when the
   // engine does not take the request now.
   virtual bool PrepareTerrainSegment(int x, int z) { return true; }
-  // Whether the terrain texture and material of land square (x, z), and the
-  // sea materials where its terrain lies below 0 m, are ready for the
-  // level-of-detail distance.
-  virtual bool TerrainSquareReady(int x, int z, float lodDistance) { return true; }
+  // Whether the terrain material of land square (x, z) and its textures,
+  // and the sea and shore materials where its terrain lies below 0 m, are
+  // ready for the level-of-detail distance; what is missing is asked for.
+  virtual bool TerrainSquareReady(int x, int z, float lodDistance);
   // True without an object index; else the square has a list in memory
   // that holds an object.
   bool IsObjectListLoaded(int x, int z) const;

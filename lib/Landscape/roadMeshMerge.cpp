@@ -38,8 +38,8 @@ float RoadMargin(const RoadLooseRange &r, float a, float b) { return std::min(a 
 RoadVertexIndex::RoadVertexIndex(float originX, float originZ, float side)
     : _root{originX, originZ, side}, _nodeArena(new Node[NodeArenaBytes / sizeof(Node)]),
       _itemArena(new Item[ItemArenaBytes / sizeof(Item)]) {
-  _nodeNext = _nodeArena.get();
-  _nodeEnd = _nodeNext + NodeArenaBytes / sizeof(Node);
+  _arenaNext = _nodeArena.get();
+  _arenaEnd = _arenaNext + NodeArenaBytes / sizeof(Node);
   _itemNext = _itemArena.get();
   _itemEnd = _itemNext + ItemArenaBytes / sizeof(Item);
   // The root is the arena's first node.
@@ -49,14 +49,52 @@ RoadVertexIndex::RoadVertexIndex(float originX, float originZ, float side)
 RoadVertexIndex::~RoadVertexIndex() = default;
 
 RoadVertexIndex::Node *RoadVertexIndex::NewNode() {
-  if (_nodeNext == _nodeEnd) {
-    _heapNodes.emplace_back(new Node[HeapNodeBlock]);
-    _nodeNext = _heapNodes.back().get();
-    _nodeEnd = _nodeNext + HeapNodeBlock;
+  Node *node;
+  if (_arenaNext < _arenaEnd) {
+    node = _arenaNext++;
+  } else if (!_freeHeapNodes.empty()) {
+    node = _freeHeapNodes.back();
+    _freeHeapNodes.pop_back();
+  } else {
+    if (_nodeNext == _nodeEnd) {
+      _heapNodes.emplace_back(new Node[HeapNodeBlock]);
+      _nodeNext = _heapNodes.back().get();
+      _nodeEnd = _nodeNext + HeapNodeBlock;
+    }
+    node = _nodeNext++;
   }
-  Node *node = _nodeNext++;
   *node = Node{{nullptr, nullptr, nullptr, nullptr}, nullptr, 0, 0};
   return node;
+}
+
+void RoadVertexIndex::FreeNode(Node *node) {
+  for (Node *&child : node->child) {
+    if (!child) continue;
+    FreeNode(child);
+    child = nullptr;
+  }
+  GiveItems(node->items, node->capacity);
+  node->items = nullptr;
+  node->count = node->capacity = 0;
+  const bool inArena = node >= _nodeArena.get() && node < _arenaEnd;
+  if (!inArena)
+    _freeHeapNodes.push_back(node);
+  else if (node + 1 == _arenaNext)
+    --_arenaNext;
+}
+
+int RoadVertexIndex::ArenaNodesTaken() const { return int(_arenaNext - _nodeArena.get()); }
+
+void RoadVertexIndex::Clear() {
+  Node &root = _nodeArena[0];
+  for (Node *&child : root.child) {
+    if (!child) continue;
+    FreeNode(child);
+    child = nullptr;
+  }
+  GiveItems(root.items, root.capacity);
+  root.items = nullptr;
+  root.count = root.capacity = 0;
 }
 
 namespace {

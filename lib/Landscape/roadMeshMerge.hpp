@@ -29,7 +29,10 @@ constexpr int LineVertexLimit = 1492;
 // side}. A child covers one quarter of its parent, enlarged on every side by
 // 10 % of its own side, so an item sinks as deep as its rectangle allows.
 // Nodes and item lists come first from two fixed arenas owned by the index,
-// then from the heap; everything is released with the index.
+// then from the heap; everything is released with the index. Nodes of the
+// node arena are taken like a stack: a freed node goes back to the arena
+// only when it is the most recent one taken from there; heap nodes are kept
+// for reuse. The landscape's road meshes use it as their node pool.
 class RoadVertexIndex {
 public:
   struct Item {
@@ -54,8 +57,14 @@ public:
   // one (clamped to the root square) on both axes.
   void Find(AutoArray<Item> &result, float minX, float minZ, float maxX, float maxZ) const;
 
+  // Frees every node below the root, each node's children first in the
+  // order of its four links, and empties the root's list.
+  void Clear();
+
   // Blocks of nodes and items taken from the heap once an arena was full.
   int HeapBlocks() const { return int(_heapNodes.size() + _heapItems.size()); }
+  // The nodes of the node arena in use or lost below the most recent one.
+  int ArenaNodesTaken() const;
 
 private:
   struct Node;
@@ -71,6 +80,8 @@ private:
   static constexpr int SizeClasses = 16;
 
   Node *NewNode();
+  // Frees the node's children (in link order), then its list and itself.
+  void FreeNode(Node *node);
   void Grow(Node &node);
   Item *TakeItems(int capacity);
   void GiveItems(Item *items, int capacity);
@@ -82,8 +93,11 @@ private:
   std::unique_ptr<Item[]> _itemArena;
   std::vector<std::unique_ptr<Node[]>> _heapNodes;
   std::vector<std::unique_ptr<Item[]>> _heapItems;
-  // The free part of the current node and item storage.
+  // The free part of the node arena, of the current heap node block and of
+  // the item storage; heap nodes given back.
+  Node *_arenaNext = nullptr, *_arenaEnd = nullptr;
   Node *_nodeNext = nullptr, *_nodeEnd = nullptr;
+  std::vector<Node *> _freeHeapNodes;
   Item *_itemNext = nullptr, *_itemEnd = nullptr;
   // Item blocks given back by lists that grew, by size class.
   std::vector<Item *> _freeBlocks[SizeClasses];

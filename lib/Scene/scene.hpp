@@ -332,6 +332,7 @@ public:
   float GetScreenArea() const override { return _screenArea; }
   float GetProjectionFactorX() const override { return _camera->ProjectionScaleX(); }
   float GetProjectionFactorY() const override { return _camera->ProjectionScaleY(); }
+  float GetCameraNear() const override { return _camera->Near(); }
   Vector3P GetMainLightDirection() const override { return _mainLight->LightDirection(); }
   Matrix3P GetStarsOrientation() const override { return _mainLight->SkyOrientation(); }
   Color GetMainLightDiffuse() const override { return _mainLight->GetDiffuse(); }

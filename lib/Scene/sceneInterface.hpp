@@ -34,6 +34,8 @@ public:
   // The camera's two projection factors (horizontal, vertical).
   virtual float GetProjectionFactorX() const = 0;
   virtual float GetProjectionFactorY() const = 0;
+  // The camera's near clipping distance, in metres.
+  virtual float GetCameraNear() const { return 1.0f; }
   // The main light's direction, from the sun towards the scene.
   virtual Vector3P GetMainLightDirection() const = 0;
   // The orientation of the star field.

@@ -718,6 +718,8 @@ public:
   ShapeSection &GetSection(int i) { return _sections[i]; }
   const AutoArray<ShapeSection> &Sections() const { return _sections; }
   void SetFaces(const FaceData &faces, const AutoArray<ShapeSection> &sections);
+  // The same taking the arrays over.
+  void SetFaces(FaceData &&faces, AutoArray<ShapeSection> &&sections);
   void ClearFaces();
   // Appends a face and its properties record; the record's index.
   int AddFace(FaceView face, const SectionProperties &properties);

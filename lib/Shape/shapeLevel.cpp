@@ -115,6 +115,13 @@ void Shape::SetFaces(const FaceData &faces, const AutoArray<ShapeSection> &secti
   InvalidateSections();
 }
 
+void Shape::SetFaces(FaceData &&faces, AutoArray<ShapeSection> &&sections) {
+  _face = std::move(faces);
+  _sections = std::move(sections);
+  _faceIndexToOffset.Free();
+  InvalidateSections();
+}
+
 void Shape::ClearFaces() {
   _face.Clear();
   _sections.Clear();

@@ -38,6 +38,12 @@ struct LandscapeTestAccess {
   static void SetGeography(Landscape &l, int x, int z, int bits) { l._geography.Set(x, z, uint16_t(bits)); }
   static AutoArray<ClutterInfo> &ClutterTypes(Landscape &l) { return l._clutterTypes; }
   static void InitGrassMapInBands(Landscape &l, int bandPoints) { l.InitGrassMapInBands(bandPoints); }
+  static void SetBaseTerrainMaterial(Landscape &l, TexMaterial *m) { l._baseTerrainMaterial = m; }
+  static void SetShoreMaterials(Landscape &l, TexMaterial *shore, TexMaterial *foam, TexMaterial *wet) {
+    l._shoreMaterial = shore;
+    l._shoreFoamMaterial = foam;
+    l._shoreWetMaterial = wet;
+  }
 };
 
 namespace landtest {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/Landscape/landCache.hpp"
+#include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
 #include "tests/lib/Engine/recordingEngine.hpp"
 
@@ -15,6 +16,14 @@ struct LandCacheTestAccess {
   static void SetSegmentSize(LandCache &cache, int size) {
     cache._landSegmentSize = size;
     cache._invLandSegmentSize = 1.0f / float(size);
+  }
+  // Marks the segments as lying in satellite tiles, with a table of one
+  // row of materials whose first row is at square z = zOrigin.
+  static void SetSatelliteTable(LandCache &cache, const RefArray<TexMaterial> &row, int zOrigin) {
+    cache._segmentInSatTile = true;
+    cache._satelliteMaterials = row;
+    cache._satelliteRowLength = row.Size();
+    cache._satelliteZOrigin = zOrigin;
   }
 };
 
