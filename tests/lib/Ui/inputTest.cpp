@@ -6,6 +6,7 @@
 
 #include "Es/Strings/crt.hpp"
 #include "lib/Ui/input.hpp"
+#include "lib/Ui/inputDevices.hpp"
 #include "lib/Ui/userActions.hpp"
 
 TEST(UserActionTable, NamesAreFoundIgnoringCase) {
@@ -225,4 +226,31 @@ TEST_F(InputFeed, KeyMappingAndKeyLock) {
   GInput().keyLock2 = 1;
   EXPECT_FALSE(CheckDifficultyKeyLock());
   GInput().keyLock = false, GInput().keyLock2 = 0;
+}
+
+TEST(InputDevices, EffectsAreRecordedAndNothingElse) {
+  JoysticksList joysticks;
+  EXPECT_FALSE(joysticks.LastEffect().stopped());
+  joysticks.ApplyEffect(1.5f, -2, 0.02f);
+  EXPECT_EQ(joysticks.LastEffect().x, 1.5f);
+  EXPECT_EQ(joysticks.LastEffect().y, -2.0f);
+  EXPECT_EQ(joysticks.LastEffect().deltaT, 0.02f);
+  EXPECT_FALSE(joysticks.LastEffect().stopped());
+  joysticks.ApplyEffect(0, 0, 0);
+  EXPECT_TRUE(joysticks.LastEffect().stopped());
+  EXPECT_EQ(joysticks.LastEffect().applied, 2);
+  EXPECT_EQ(joysticks.Size(), 0);
+
+  float values[JoysticksList::SensitivityCount];
+  for (int i = 0; i < JoysticksList::SensitivityCount; ++i) values[i] = float(i) * 0.5f;
+  EXPECT_EQ(joysticks.GetSensitivity(256), nullptr);
+  joysticks.SetSensitivity(256, values);
+  ASSERT_NE(joysticks.GetSensitivity(256), nullptr);
+  EXPECT_EQ(joysticks.GetSensitivity(256)[15], 7.5f);
+
+  HeadTracker tracker;
+  EXPECT_FALSE(tracker.IsPresent());
+  tracker.ApplyEffect(0.5f, 0, 0.1f);
+  EXPECT_EQ(tracker.LastEffect().x, 0.5f);
+  EXPECT_FALSE(GGamePad().IsEnabled());
 }
