@@ -134,13 +134,33 @@ LSError Action::Serialize(ParamArchive &ar) {
   return LSOK;
 }
 
-Action *Action::LoadRef(ParamArchive &ar) {
-  RString name;
-  if (ar.Serialize("type", name, 1) != LSOK) return nullptr;
-  // A type that is not in the table still gets an action, whose own load
-  // then fails on the name.
-  Action *action = NewAction(FindUIActionType(name.Data()));
-  return action ? action : new ActionBasic;
+LSError SerializeAction(ParamArchive &ar, const char *name, Ref<Action> &action, int32_t minVersion) {
+  if (ar.GetArVersion() < minVersion) return LSOK;
+  ParamArchive sub;
+  if (ar.IsSaving()) {
+    if (!action) return LSOK;
+    if (!ar.OpenSubclass(name, sub, true)) {
+      ar.OnError(ar.NoEntryError(), name);
+      return ar.NoEntryError();
+    }
+  } else if (!ar.OpenSubclass(name, sub)) {
+    if (ar.GetPass() == 1) action = nullptr;
+    return LSOK;
+  } else if (ar.GetPass() == 1) {
+    RString typeName;
+    PAR_CHECK(sub.Serialize("type", typeName, 1));
+    action = CreateAction(FindUIActionType(typeName.Data()));
+    if (!action) {
+      sub.OnError(ar.NoEntryError(), "type");
+      LogReportLine("%s: Unknown enum value %s", ArchiveErrorContext().Data(), typeName.Data());
+      ar.CloseSubclass(sub);
+      return ar.NoEntryError();
+    }
+  }
+  LSError result = action ? action->Serialize(sub) : LSOK;
+  ar.CloseSubclass(sub);
+  if (result != LSOK) ReportFailedStatement("action->Serialize(sub)");
+  return result;
 }
 
 LSError ActionIndex::Serialize(ParamArchive &ar) {

@@ -144,9 +144,6 @@ public:
   // The type by name and the two flags. A type name that is not in the
   // table fails the load.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
-  // Makes the action of the class its saved type names (for Ref<Action>
-  // members of an archive).
-  static Action *LoadRef(ParamArchive &ar);
 
 protected:
   UIActionType _type;
@@ -238,6 +235,14 @@ private:
 // A new action of the class that carries the type's arguments; null for a
 // type outside the table.
 Ref<Action> CreateAction(int32_t type);
+
+// An owned action as a member of an archive: a subclass named after the
+// member, written by the action (nothing for a null one). Loading makes, in
+// pass 1, the action of the class its saved type names and lets it load; in
+// later passes the action loaded before reads the subclass again. A missing
+// subclass loads a null action; a type name that is not in the table fails
+// with the archive's error.
+[[nodiscard]] LSError SerializeAction(ParamArchive &ar, const char *name, Ref<Action> &action, int32_t minVersion);
 
 // What "CfgActions" says of one action type.
 struct UIActionTypeDesc {

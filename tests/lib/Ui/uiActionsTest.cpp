@@ -28,7 +28,7 @@ struct Performer : EntityAI {
 
 struct Holder : SerializeClass {
   Ref<Action> action;
-  LSError Serialize(ParamArchive &ar) override { return ar.Serialize("action", action, 1); }
+  LSError Serialize(ParamArchive &ar) override { return SerializeAction(ar, "action", action, 1); }
 };
 
 std::string SaveHolder(Holder &holder) {
@@ -39,10 +39,13 @@ std::string SaveHolder(Holder &holder) {
   return std::string(out.Data(), out.DataSize());
 }
 
+// Both passes, as a save game is loaded.
 LSError LoadHolder(const std::string &text, Holder &holder) {
   QIStrStream in(text.data(), static_cast<uint32_t>(text.size()));
   ParamArchiveLoad ar(in);
   EXPECT_TRUE(ar.IsLoaded());
+  if (LSError result = holder.Serialize(ar); result != LSOK) return result;
+  ar.SetPass(2);
   return holder.Serialize(ar);
 }
 
@@ -121,7 +124,14 @@ TEST(Actions, AWeaponActionKeepsTypeAndWeaponThroughTheArchive) {
 TEST(Actions, AnUnknownTypeNameFailsTheLoad) {
   testsupport::DebugCapture capture;
   uiactionstest::Holder loaded;
-  EXPECT_NE(uiactionstest::LoadHolder("version=1;class action{type=\"Juggle\";};", loaded), LSOK);
+  EXPECT_EQ(uiactionstest::LoadHolder("version=1;class action{type=\"Juggle\";};", loaded), LSNoEntry);
+  EXPECT_TRUE(loaded.action.IsNull());
+  EXPECT_TRUE(capture.Has("Unknown enum value Juggle")) << capture.Text();
+  // Without the subclass the action is null, and a null one writes nothing.
+  loaded.action = new ActionBasic(ATHeal);
+  EXPECT_EQ(uiactionstest::LoadHolder("version=1;", loaded), LSOK);
+  EXPECT_TRUE(loaded.action.IsNull());
+  EXPECT_EQ(uiactionstest::SaveHolder(loaded).find("action"), std::string::npos);
 }
 
 TEST(Actions, EntriesTakeTheirTypesValuesFromTheConfiguration) {
