@@ -724,8 +724,9 @@ int32_t LowFpsDetectionLevel();
 void SetLowFpsDetectionLevel(int32_t level);
 const char *LowFpsDetectionName(int32_t level);
 
-// Pending presses of a key (the input system's count); cleared on request.
-// Nothing feeds presses here except AddKeyPresses.
+// Pending presses of a key (scan code 0..255; the count the global input
+// object reads and feeds), saturating at -128..127; cleared on request.
+// Other codes have no count. Nothing feeds presses here except AddKeyPresses.
 int8_t GetKeyPressCount(int32_t key, bool clear);
 void AddKeyPresses(int32_t key, int32_t count);
 // The key that steps the low-frame-rate detection level.

@@ -35,7 +35,9 @@ int32_t LowFpsDetectionLevel() { return GLowFpsLevel; }
 void SetLowFpsDetectionLevel(int32_t level) { GLowFpsLevel = level; }
 const char *LowFpsDetectionName(int32_t level) { return level >= 0 && level < 4 ? LowFpsNames[level] : ""; }
 
+// Keys are scan codes 0..255; other codes have no presses here.
 int8_t GetKeyPressCount(int32_t key, bool clear) {
+  if (key < 0 || key > 255) return 0;
   auto found = KeyPresses().find(key);
   if (found == KeyPresses().end()) return 0;
   const int8_t count = int8_t(std::clamp(found->second, -128, 127));
@@ -43,7 +45,12 @@ int8_t GetKeyPressCount(int32_t key, bool clear) {
   return count;
 }
 
-void AddKeyPresses(int32_t key, int32_t count) { KeyPresses()[key] += count; }
+void AddKeyPresses(int32_t key, int32_t count) {
+  if (key < 0 || key > 255) return;
+  // Held saturated, so a long run of presses never wraps the count.
+  int32_t &pending = KeyPresses()[key];
+  pending = std::clamp(pending + std::clamp(count, -128, 127), -128, 127);
+}
 
 void Engine::ResetStats() {
   _statsStart = Platform::TickCount();

@@ -1,0 +1,121 @@
+// The least in-game interface: recorded state only.
+#include "lib/Ui/inGameUI.hpp"
+
+#include "El/Evaluator/gameState.hpp"
+#include "lib/World/glob.hpp"
+
+const EnumNameEntry InGameUIEventNames[] = {
+    {UIEPrevAction, "PrevAction"},
+    {UIENextAction, "NextAction"},
+    {UIEAction, "Action"},
+    {-1, ""},
+};
+
+InGameUI::InGameUI() = default;
+
+void InGameUI::ResetAll() {
+  ResetForMission();
+  showHUD = showCursors = true;
+  highCommandMode = groupIconsOnMap = groupIconsShown = groupIconsSelectable = false;
+  hitIndicatorTexture = tagTexture = RString();
+  hitIndicatorColor = enemyColor = neutralColor = friendlyColor = PackedColor(0);
+  _player = nullptr;
+}
+
+void InGameUI::ResetForMission() {
+  _fireTargetChanges = _weaponChoices = _weaponsChanges = 0;
+  _weaponChoiceFor = SoftLink<EntityAI>();
+  _weaponsChangedFor = SoftLink<EntityAI>();
+  _camera = SoftLink<EntityAI>();
+  _targetOrderTime = _mainOrderTime = _otherOrderTime = _waypointsTime = 0;
+  _selected.Clear();
+  for (auto &team : _teams) team.Clear();
+  for (RString &handler : _handlers) handler = RString();
+  _hint = RString();
+  _hintSound = false;
+  _taskHints.Clear();
+}
+
+void InGameUI::NoteTargetOrder() { _targetOrderTime = Glob().time; }
+
+void InGameUI::NoteOrder(bool mainSubgroup) { (mainSubgroup ? _mainOrderTime : _otherOrderTime) = Glob().time; }
+
+void InGameUI::MarkWaypointsChanged() { _waypointsTime = Glob().time; }
+
+void InGameUI::SelectUnit(AIBrain *unit) {
+  if (!unit) return;
+  for (int i = 0; i < _selected.Size(); ++i) {
+    if (_selected[i].GetLink() == unit) return;
+  }
+  _selected.Add(LLink<AIBrain>(unit));
+}
+
+void InGameUI::ListSelectedUnits(AutoArray<AIBrain *> &out) {
+  out.Clear();
+  AIBrain *player = _player.GetLink();
+  for (int i = 0; i < _selected.Size();) {
+    AIBrain *unit = _selected[i].GetLink();
+    if (!unit || unit == player) {
+      _selected.Delete(i);
+      continue;
+    }
+    out.Add(unit);
+    ++i;
+  }
+}
+
+int32_t InGameUI::GetTeam(const AIBrain *unit) const {
+  if (!unit) return 0;
+  for (int32_t team = 0; team < TeamCount; ++team) {
+    for (int i = 0; i < _teams[team].Size(); ++i) {
+      if (_teams[team][i].GetLink() == unit) return team + 1;
+    }
+  }
+  return 0;
+}
+
+void InGameUI::SetTeam(AIBrain *unit, int32_t team) {
+  if (!unit) return;
+  for (auto &list : _teams) {
+    for (int i = 0; i < list.Size();) {
+      if (list[i].GetLink() == unit) list.Delete(i);
+      else ++i;
+    }
+  }
+  if (team >= 1 && team <= TeamCount) _teams[team - 1].Add(LLink<AIBrain>(unit));
+}
+
+void InGameUI::SetEventHandler(const char *name, const RString &text) {
+  const int32_t event = GetEnumValue(InGameUIEventNames, name);
+  if (event < 0 || event >= UIEventCount) return;
+  _handlers[event] = text;
+}
+
+const RString &InGameUI::GetEventHandler(int32_t event) const {
+  static const RString none;
+  return event >= 0 && event < UIEventCount ? _handlers[event] : none;
+}
+
+bool InGameUI::ProcessEventHandler(int32_t event) {
+  const RString &text = GetEventHandler(event);
+  if (text.IsEmpty()) return false;
+  GameState &state = GlobalGameState();
+  GameVarSpace locals;
+  state.BeginContext(&locals);
+  const bool result = state.EvaluateCondition(text.Data());
+  state.EndContext();
+  return result;
+}
+
+void InGameUI::ShowHint(const RString &text, bool sound) {
+  _hint = text;
+  _hintSound = sound;
+}
+
+void InGameUI::ShowTaskHint(const RString &text, PackedColor color, const RString &icon) {
+  TaskHint hint;
+  hint.text = text;
+  hint.color = color;
+  hint.icon = icon;
+  _taskHints.Add(hint);
+}

@@ -1,0 +1,141 @@
+#pragma once
+// The in-game interface in its least form: drawing and stepping do nothing;
+// what callers set or tell it is recorded, so their effects can be read:
+// notifications and time stamps, the unit selection, the four teams, show
+// switches and flags, hints, and the script handlers of the action keys.
+#include <cstdint>
+
+#include "El/Enum/enumNames.hpp"
+#include "El/Math/color.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Strings/rString.hpp"
+#include "Es/Types/lLinks.hpp"
+#include "Es/Types/refCount.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/Entities/entityAI.hpp"
+
+// The interface the world holds its in-game UI through.
+class AbstractUI : public RefCount {
+public:
+  virtual void Draw() {}
+  virtual void Simulate(float deltaT) {}
+  // Resets the interface for a new mission.
+  virtual void Reset() {}
+};
+
+// The events whose handlers scripts may set.
+enum InGameUIEvent : int32_t { UIEPrevAction = 0, UIENextAction = 1, UIEAction = 2, UIEventCount = 3 };
+// "PrevAction", "NextAction", "Action", then the end row.
+extern const EnumNameEntry InGameUIEventNames[];
+
+// A task hint in the queue.
+struct TaskHint {
+  RString text;
+  PackedColor color{0};
+  RString icon;
+};
+
+class InGameUI : public AbstractUI {
+public:
+  static constexpr int32_t TeamCount = 4;
+
+  InGameUI();
+
+  void Reset() override { ResetForMission(); }
+  // Back to the state after construction.
+  void ResetAll();
+  // Clears the selection, teams, hints, handlers, notices and stamps.
+  void ResetForMission();
+
+  // ---- notifications (recorded) ----
+  virtual void FireTargetChanged() { ++_fireTargetChanges; }
+  // Choose a weapon again for the person (after a weapon was dropped, ...).
+  virtual void SelectWeapon(EntityAI *person) { _weaponChoiceFor = person, ++_weaponChoices; }
+  virtual void WeaponsChanged(EntityAI *person) { _weaponsChangedFor = person, ++_weaponsChanges; }
+  virtual void OnCameraChanged(EntityAI *camera) { _camera = camera; }
+  // The stamps take the current game time.
+  void NoteTargetOrder();
+  // An order to a unit of the main subgroup, or another order.
+  void NoteOrder(bool mainSubgroup);
+  virtual void MarkWaypointsChanged();
+  int32_t FireTargetChanges() const { return _fireTargetChanges; }
+  int32_t WeaponChoices() const { return _weaponChoices; }
+  EntityAI *WeaponChoiceFor() const { return _weaponChoiceFor.GetLink(); }
+  int32_t WeaponsChanges() const { return _weaponsChanges; }
+  EntityAI *WeaponsChangedFor() const { return _weaponsChangedFor.GetLink(); }
+  EntityAI *GetCamera() const { return _camera.GetLink(); }
+  int32_t LastTargetOrderTime() const { return _targetOrderTime; }
+  int32_t LastMainOrderTime() const { return _mainOrderTime; }
+  int32_t LastOtherOrderTime() const { return _otherOrderTime; }
+  int32_t WaypointsChangedTime() const { return _waypointsTime; }
+
+  // ---- targets and selection ----
+  // The target the player has locked: none here.
+  EntityAI *GetLockedTarget() const { return nullptr; }
+  // The player's own unit, never listed as selected.
+  void SetPlayerUnit(AIBrain *unit) { _player = unit; }
+  void SelectUnit(AIBrain *unit);
+  void ClearSelection() { _selected.Clear(); }
+  // Empties out, drops from the selection every entry whose unit is gone or
+  // is the player's, and appends the rest in selection order.
+  virtual void ListSelectedUnits(AutoArray<AIBrain *> &out);
+
+  // ---- teams ----
+  // The first of teams 1 to 4 whose list holds the unit, else 0.
+  int32_t GetTeam(const AIBrain *unit) const;
+  // Takes the unit off the four lists, then appends it to the given team's
+  // unless the team is 0 (or outside 1..4).
+  void SetTeam(AIBrain *unit, int32_t team);
+
+  // ---- event handlers ----
+  // Stores the text for the event of that name (ignoring case); another
+  // name changes nothing.
+  virtual void SetEventHandler(const char *name, const RString &text);
+  const RString &GetEventHandler(int32_t event) const;
+  // False for an empty handler, else the handler's value as a condition,
+  // evaluated in a fresh local space.
+  bool ProcessEventHandler(int32_t event);
+
+  // ---- hints ----
+  virtual void ShowHint(const RString &text, bool sound);
+  void ShowTaskHint(const RString &text, PackedColor color, const RString &icon);
+  const RString &GetHint() const { return _hint; }
+  bool HintSound() const { return _hintSound; }
+  const AutoArray<TaskHint> &GetTaskHints() const { return _taskHints; }
+
+  // ---- switches and looks ----
+  virtual void SetHighCommandMode(bool on) { highCommandMode = on; }
+  // Whether the interface keeps the keys for itself: never here.
+  bool CapturesKeys() const { return false; }
+  bool showHUD = true;
+  bool showCursors = true;
+  bool highCommandMode = false;
+  bool groupIconsOnMap = false;
+  bool groupIconsShown = false;
+  bool groupIconsSelectable = false;
+  RString hitIndicatorTexture;
+  PackedColor hitIndicatorColor{0};
+  RString tagTexture;
+  PackedColor enemyColor{0};
+  PackedColor neutralColor{0};
+  PackedColor friendlyColor{0};
+
+private:
+  int32_t _fireTargetChanges = 0;
+  int32_t _weaponChoices = 0;
+  int32_t _weaponsChanges = 0;
+  SoftLink<EntityAI> _weaponChoiceFor;
+  SoftLink<EntityAI> _weaponsChangedFor;
+  SoftLink<EntityAI> _camera;
+  int32_t _targetOrderTime = 0;
+  int32_t _mainOrderTime = 0;
+  int32_t _otherOrderTime = 0;
+  int32_t _waypointsTime = 0;
+  LLink<AIBrain> _player;
+  AutoArray<LLink<AIBrain>> _selected;
+  AutoArray<LLink<AIBrain>> _teams[TeamCount];
+  RString _handlers[UIEventCount];
+  RString _hint;
+  bool _hintSound = false;
+  AutoArray<TaskHint> _taskHints;
+};

@@ -1,0 +1,212 @@
+// The global input state and its test feed.
+#include "lib/Ui/input.hpp"
+
+#include <algorithm>
+
+#include "lib/Engine/engine.hpp"
+
+namespace {
+
+bool ValidAction(int32_t action) { return action >= 0 && action < UserActionCount; }
+bool ValidKey(int32_t key) { return key >= 0 && key < Input::KeyCount; }
+bool ValidButton(int32_t button) { return button >= 0 && button < Input::MouseButtonCount; }
+
+const AutoArray<int32_t> &NoKeys() {
+  static const AutoArray<int32_t> none;
+  return none;
+}
+
+} // namespace
+
+float ActionValue::Apply(float raw, float scale) const {
+  const float shaped = curve ? curve->Apply(raw) : raw;
+  return shaped * scale * factor + offset;
+}
+
+Input::Input() {
+  for (int32_t i = 0; i < UserActionCount; ++i) _actionBindings[i].source = i;
+}
+
+float Input::GetAction(int32_t action) const { return ValidAction(action) ? _actionValues[action] : 0.0f; }
+
+bool Input::GetActionToDo(int32_t action) {
+  if (!ValidAction(action) || _actionPresses[action] <= 0) return false;
+  _actionPresses[action] = 0;
+  return true;
+}
+
+ActionAxisValue Input::GetActionAxisValue(int32_t positive, int32_t negative) const {
+  ActionAxisValue axis;
+  axis.positive = GetAction(positive);
+  axis.negative = GetAction(negative);
+  if (ValidAction(positive)) axis.curve = _actionBindings[positive].curve;
+  const float difference = axis.positive - axis.negative;
+  axis.value = axis.curve ? axis.curve->Apply(difference) : difference;
+  return axis;
+}
+
+float Input::GetFastForward() const {
+  const float fast = GetAction(UACarFastForward);
+  if (GetAction(UAVehicleTurbo) > 0.5f) return std::clamp(GetAction(UACarForward) + fast, 0.0f, 1.0f);
+  return fast;
+}
+
+float Input::GetHeliFastForward() const {
+  float value = GetAction(UAHeliFastForward);
+  if (IsActionHeld(UAVehicleTurbo)) value += GetAction(UAHeliForward);
+  return std::clamp(value, 0.0f, 1.0f);
+}
+
+ActionValue &Input::GetActionValue(int32_t action) {
+  static ActionValue none;
+  if (!ValidAction(action)) {
+    none = ActionValue();
+    return none;
+  }
+  return _actionBindings[action];
+}
+
+const AutoArray<int32_t> &Input::GetActionKeys(int32_t action) const {
+  return ValidAction(action) ? _keyMapping[action] : NoKeys();
+}
+
+const AutoArray<int32_t> &Input::GetActionKeysByName(const char *name) const {
+  return GetActionKeys(FindUserAction(name));
+}
+
+void Input::SetActionKeys(int32_t action, const AutoArray<int32_t> &codes) {
+  if (ValidAction(action)) _keyMapping[action] = codes;
+}
+
+float Input::GetKeyState(int32_t code) const {
+  if (ValidKey(code)) return _keys[code];
+  const int32_t index = code & 0xFFFF;
+  switch (code >> 16) {
+  case InputMouseButtonBase >> 16:
+    return ValidButton(index) && _mouse[index].held ? 1.0f : 0.0f;
+  case InputPadBase >> 16:
+    return GetPadValue(index);
+  default:
+    return 0;
+  }
+}
+
+bool Input::GetKeyToDo(int32_t key, bool consume) {
+  if (!ValidKey(key)) return false;
+  return ::GetKeyPressCount(key, consume) > 0;
+}
+
+int8_t Input::GetKeyPressCount(int32_t key, bool clear) {
+  return ValidKey(key) ? ::GetKeyPressCount(key, clear) : int8_t(0);
+}
+
+void Input::MarkKeyUsed(int32_t code) {
+  if (!IsKeyUsed(code)) _usedKeys.Add(code);
+}
+
+bool Input::IsKeyUsed(int32_t code) const {
+  for (int i = 0; i < _usedKeys.Size(); ++i) {
+    if (_usedKeys[i] == code) return true;
+  }
+  return false;
+}
+
+void Input::SplitCombination(int32_t code, int32_t &modifier, int32_t &input) {
+  const uint32_t bits = uint32_t(code);
+  modifier = int32_t(bits >> 24);
+  input = int32_t(bits & 0xFFFF);
+  if (((bits >> 16) & 0xFF) == 0x11) input += InputMouseButtonBase;
+}
+
+float Input::GetMouseButton(int32_t button) {
+  if (!ValidButton(button)) return 0;
+  _mouseAsked[button] = true;
+  return _mouse[button].held ? 1.0f : 0.0f;
+}
+
+bool Input::WasMouseButtonAsked(int32_t button) const { return ValidButton(button) && _mouseAsked[button]; }
+
+const MouseButtonState &Input::GetMouseButtonState(int32_t button) const {
+  static const MouseButtonState none;
+  return ValidButton(button) ? _mouse[button] : none;
+}
+
+float Input::GetPadValue(int32_t index) const { return index >= 0 && index < PadInputCount ? _pad[index] : 0.0f; }
+
+bool Input::GetCheat(int32_t index, bool reset) {
+  if (index < 0 || index >= CheatCount || !_cheats[index]) return false;
+  if (reset) _cheats[index] = false;
+  return true;
+}
+
+int32_t Input::TakeCheatCommand() {
+  const int32_t command = cheatCommand;
+  cheatCommand = 0;
+  return command;
+}
+
+bool Input::GetDebugKeyToDo(int32_t index, bool consume) {
+  if (index < 0 || index >= DebugKeyCount || _debugKeys[index] <= 0) return false;
+  if (consume) _debugKeys[index] = 0;
+  return true;
+}
+
+void Input::ClearKeys() {
+  std::fill(std::begin(_keys), std::end(_keys), 0.0f);
+  std::fill(std::begin(_actionValues), std::end(_actionValues), 0.0f);
+  std::fill(std::begin(_actionPresses), std::end(_actionPresses), 0);
+  for (MouseButtonState &button : _mouse) button = MouseButtonState();
+  for (int32_t key = 0; key < KeyCount; ++key) ::GetKeyPressCount(key, true);
+}
+
+void Input::NextFrame() {
+  ++_frame;
+  for (MouseButtonState &button : _mouse) button.presses = button.releases = 0, button.doubleClick = false;
+  std::fill(std::begin(_mouseAsked), std::end(_mouseAsked), false);
+  _usedKeys.Clear();
+  mouseLeft = mouseRight = mouseUp = mouseDown = mouseWheel = 0;
+}
+
+void Input::FeedActionValue(int32_t action, float value) {
+  if (ValidAction(action)) _actionValues[action] = value;
+}
+
+void Input::FeedActionPress(int32_t action, int32_t count) {
+  if (ValidAction(action)) _actionPresses[action] += count;
+}
+
+void Input::FeedKey(int32_t key, float value) {
+  if (ValidKey(key)) _keys[key] = value;
+}
+
+void Input::FeedKeyPresses(int32_t key, int32_t count) {
+  if (ValidKey(key)) ::AddKeyPresses(key, count);
+}
+
+void Input::FeedMouseButton(int32_t button, bool held, bool doubleClick, uint32_t time) {
+  if (!ValidButton(button)) return;
+  MouseButtonState &state = _mouse[button];
+  if (held && !state.held) ++state.presses, state.lastPressTime = time;
+  if (!held && state.held) ++state.releases;
+  state.held = held;
+  state.doubleClick = state.doubleClick || doubleClick;
+}
+
+void Input::FeedPadValue(int32_t index, float value) {
+  if (index >= 0 && index < PadInputCount) _pad[index] = value;
+}
+
+void Input::FeedCheat(int32_t index) {
+  if (index >= 0 && index < CheatCount) _cheats[index] = true;
+}
+
+void Input::FeedDebugKey(int32_t index) {
+  if (index >= 0 && index < DebugKeyCount) ++_debugKeys[index];
+}
+
+Input &GInput() {
+  static Input input;
+  return input;
+}
+
+bool CheckDifficultyKeyLock() { return GInput().keyLock && GInput().keyLock2 == 0; }

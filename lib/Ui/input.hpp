@@ -1,0 +1,189 @@
+#pragma once
+// The global input state: user-action values and presses, keyboard keys by
+// scan code, mouse buttons, game-pad inputs, cheats and debug keys. Nothing
+// reads devices here: the test feed (Feed...) is the only source of input.
+//
+// Input codes are 32 bits: the low word is the input, the byte above it the
+// family (0x00 keyboard scan codes 0..255, 0x01 mouse buttons, 0x05 game-pad
+// inputs, 0x11 a mouse button inside a combination) and the top byte a
+// modifier key's scan code.
+#include <cstdint>
+
+#include "Es/Containers/array.hpp"
+#include "Es/Types/refCount.hpp"
+#include "lib/Ui/userActions.hpp"
+
+// The first code of each family.
+constexpr int32_t InputMouseButtonBase = 0x10000;
+constexpr int32_t InputPadBase = 0x50000;
+
+// Game-pad inputs by index (code InputPadBase + index).
+enum PadInput : int32_t {
+  PadA = 0,
+  PadB = 1,
+  PadX = 2,
+  PadY = 3,
+  PadUp = 4,
+  PadDown = 5,
+  PadLeft = 6,
+  PadRight = 7,
+  PadRightTrigger = 13,
+  PadLeftThumbXRight = 16,
+  PadLeftThumbYUp = 17,
+  PadLeftThumbXLeft = 20,
+  PadLeftThumbYDown = 21,
+};
+
+// The mapping of a raw input value onto the value an action gives; the base
+// curve is the identity (curves are configured by the controller settings).
+class ResponseCurve : public RefCount {
+public:
+  virtual float Apply(float raw) const { return raw; }
+};
+
+// How one bound input feeds an action: factor, source code, offset and
+// response curve (null: identity).
+struct ActionValue {
+  float factor = 1;
+  int32_t source = 0;
+  float offset = 0;
+  Ref<ResponseCurve> curve;
+
+  ActionValue() = default;
+  explicit ActionValue(int32_t source, ResponseCurve *curve = nullptr) : source(source), curve(curve) {}
+  // The raw value through the curve, scaled by the given and own factor,
+  // plus the offset.
+  float Apply(float raw, float factor) const;
+};
+
+// The value of two opposite actions: the signed value and its two parts.
+struct ActionAxisValue {
+  float value = 0;
+  float positive = 0;
+  float negative = 0;
+  Ref<ResponseCurve> curve;
+};
+
+struct MouseButtonState {
+  // Presses and releases counted in the current frame.
+  int32_t presses = 0;
+  int32_t releases = 0;
+  bool held = false;
+  bool doubleClick = false;
+  uint32_t lastPressTime = 0;
+};
+
+class Input {
+public:
+  static constexpr int32_t KeyCount = 256;
+  static constexpr int32_t MouseButtonCount = 8;
+  static constexpr int32_t PadInputCount = 32;
+  static constexpr int32_t CheatCount = 32;
+  static constexpr int32_t DebugKeyCount = 32;
+
+  Input();
+
+  // ---- user actions ----
+  // The analog value 0..1; 0 when not held or not an action.
+  float GetAction(int32_t action) const;
+  // True when the action was pressed since the last query; takes the press.
+  bool GetActionToDo(int32_t action);
+  bool IsActionHeld(int32_t action) const { return GetAction(action) > 0; }
+  // The positive action's value minus the negative's through the pair's
+  // response curve (the positive action's).
+  float GetActionAxis(int32_t positive, int32_t negative) const { return GetActionAxisValue(positive, negative).value; }
+  ActionAxisValue GetActionAxisValue(int32_t positive, int32_t negative) const;
+  // "CarFastForward", or clamp("CarForward" + "CarFastForward", 0, 1) while
+  // "VehicleTurbo" is above 0.5.
+  float GetFastForward() const;
+  // "HeliFastForward", plus "HeliForward" while "VehicleTurbo" is held,
+  // clamped to 0..1.
+  float GetHeliFastForward() const;
+  // The curve and source record of an action's binding.
+  ActionValue &GetActionValue(int32_t action);
+
+  // ---- key mapping ----
+  // The input codes bound to an action; empty until loaded (or set).
+  const AutoArray<int32_t> &GetActionKeys(int32_t action) const;
+  // The same by action name (ignoring case); empty for an unknown name.
+  const AutoArray<int32_t> &GetActionKeysByName(const char *name) const;
+  void SetActionKeys(int32_t action, const AutoArray<int32_t> &codes);
+
+  // ---- keys and input codes ----
+  // The state of an input code: a key's value (1 while held), a mouse
+  // button's held state or a pad input's value; 0 for any other code.
+  float GetKeyState(int32_t code) const;
+  // True when the key was pressed since the last consuming query.
+  bool GetKeyToDo(int32_t key, bool consume);
+  // The pending presses of a key (saturating at 127); cleared on request.
+  int8_t GetKeyPressCount(int32_t key, bool clear);
+  // Marks a code as taken by the interface for this frame.
+  void MarkKeyUsed(int32_t code);
+  bool IsKeyUsed(int32_t code) const;
+  // Splits a combination code into the modifier's scan code and the input
+  // code (a mouse button of a combination becomes its plain button code).
+  static void SplitCombination(int32_t code, int32_t &modifier, int32_t &input);
+
+  // ---- mouse ----
+  // The held amount of a button (1 or 0); notes that it was asked.
+  float GetMouseButton(int32_t button);
+  bool WasMouseButtonAsked(int32_t button) const;
+  const MouseButtonState &GetMouseButtonState(int32_t button) const;
+  float mouseLeft = 0, mouseRight = 0, mouseUp = 0, mouseDown = 0;
+  float mouseWheel = 0;
+  bool revMouse = false;
+  // The virtual cursor, -1..1 on each axis (scripts may set it).
+  float cursorX = 0, cursorY = 0;
+
+  // ---- game pad ----
+  float GetPadValue(int32_t index) const;
+
+  // ---- cheats and debug keys ----
+  // True when the cheat was entered; reset takes it.
+  bool GetCheat(int32_t index, bool reset);
+  // The pending cheat command (3: end the mission); taking it resets it.
+  int32_t TakeCheatCommand();
+  int32_t cheatCommand = 0;
+  bool GetDebugKeyToDo(int32_t index, bool consume);
+
+  // ---- key lock ----
+  bool keyLock = false;
+  int32_t keyLock2 = 0;
+
+  // Clears key, button and action states and pending presses.
+  void ClearKeys();
+  // Starts the next input frame: counts it and clears the per-frame counts.
+  void NextFrame();
+  int32_t GetFrameNumber() const { return _frame; }
+
+  // ---- the test feed ----
+  void FeedActionValue(int32_t action, float value);
+  void FeedActionPress(int32_t action, int32_t count = 1);
+  void FeedKey(int32_t key, float value);
+  void FeedKeyPresses(int32_t key, int32_t count);
+  void FeedMouseButton(int32_t button, bool held, bool doubleClick = false, uint32_t time = 0);
+  void FeedPadValue(int32_t index, float value);
+  void FeedCheat(int32_t index);
+  void FeedDebugKey(int32_t index);
+
+private:
+  float _actionValues[UserActionCount] = {};
+  int32_t _actionPresses[UserActionCount] = {};
+  ActionValue _actionBindings[UserActionCount];
+  AutoArray<int32_t> _keyMapping[UserActionCount];
+  float _keys[KeyCount] = {};
+  AutoArray<int32_t> _usedKeys;
+  MouseButtonState _mouse[MouseButtonCount];
+  bool _mouseAsked[MouseButtonCount] = {};
+  float _pad[PadInputCount] = {};
+  bool _cheats[CheatCount] = {};
+  int32_t _debugKeys[DebugKeyCount] = {};
+  int32_t _frame = 0;
+};
+
+// The global input object, built on first use.
+Input &GInput();
+
+// The key-lock switch that lets menus show controller buttons as key labels:
+// the lock flag set and the second lock word clear.
+bool CheckDifficultyKeyLock();

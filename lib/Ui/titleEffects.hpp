@@ -1,0 +1,59 @@
+#pragma once
+// Title effects: a text, a resource or a model shown over the scene with a
+// fade of one of the kinds below. In their least form an effect carries what
+// it was made of, its speed and duration; drawing comes later.
+#include <cstdint>
+
+#include "El/Enum/enumNames.hpp"
+#include "Es/Strings/rString.hpp"
+#include "Es/Types/refCount.hpp"
+
+enum TitEffectName : int32_t {
+  TitPlain = 0,
+  TitPlainDown = 1,
+  TitBlack = 2,
+  TitBlackFaded = 3,
+  TitBlackOut = 4,
+  TitBlackIn = 5,
+  TitWhiteOut = 6,
+  TitWhiteIn = 7,
+  TitPlainNoFade = 8,
+};
+// "PLAIN" .. "PLAIN NOFADE", then the end row.
+extern const EnumNameEntry TitEffectNames[];
+
+// What a title effect shows.
+enum class TitleContent : int32_t { Text, Resource, Object };
+
+class TitleEffect : public RefCount {
+public:
+  TitleEffect(TitEffectName type, TitleContent content, const RString &name, float speed, float duration)
+      : _type(type), _content(content), _name(name), _speed(speed), _duration(duration) {}
+
+  TitEffectName GetType() const { return _type; }
+  TitleContent GetContent() const { return _content; }
+  // The text, resource class or "CfgTitles" class.
+  const RString &GetName() const { return _name; }
+  float GetSpeed() const { return _speed; }
+  float GetDuration() const { return _duration; }
+  // Fades out within the time (seconds); recorded.
+  void FadeOut(float time) { _fadeOut = time; }
+  float GetFadeOut() const { return _fadeOut; }
+
+private:
+  TitEffectName _type;
+  TitleContent _content;
+  RString _name;
+  float _speed;
+  float _duration;
+  float _fadeOut = -1;
+};
+
+// The creators. A speed of 0 or less takes "defaultSpeed" of "CfgTitles";
+// the duration is its "defaultTime". A type outside the table creates
+// nothing.
+// An empty text for the types PLAIN, PLAIN DOWN and PLAIN NOFADE creates
+// nothing.
+Ref<TitleEffect> CreateTitleEffect(int32_t type, const RString &text, float speed = -1);
+Ref<TitleEffect> CreateTitleResourceEffect(int32_t type, const RString &resource, float speed = -1);
+Ref<TitleEffect> CreateTitleObject(int32_t type, const RString &cls, float speed = -1);

@@ -1,0 +1,74 @@
+// The user-action table.
+#include "lib/Ui/userActions.hpp"
+
+#include <cctype>
+#include <string>
+
+#include "Es/Strings/crt.hpp"
+
+namespace {
+
+// Rows without a name of their own yet are "Reserved<index>" until the
+// action they stand for is defined.
+const char *const UserActionNames[UserActionCount] = {
+    "MoveForward", "MoveBack", "TurnLeft", "TurnRight", "Fire", "Gear",
+    "LockTargets", "VehLockTargets", "LookLeftCont", "LookRightCont", "LookUpCont", "LookDownCont",
+    "LookLeft", "LookRight", "LookUp", "LookDown", "LookLeftUp", "LookRightUp",
+    "LookLeftDown", "LookRightDown", "LookAround", "MoveFastForward", "Turbo", "ToggleWeapons",
+    "ZoomIn", "ZoomInToggle", "DefaultAction", "ZoomOut", "ZoomOutToggle", "LockTarget",
+    "ZoomContIn", "ZoomContOut", "ShowMap", "HideMap", "PersonView", "TacticalView",
+    "Headlights", "PrevChannel", "NextChannel", "Chat", "VoiceOverNet", "PushToTalk",
+    "PushToTalkAll", "PushToTalkSide", "PushToTalkCommand", "PushToTalkGroup", "PushToTalkVehicle", "PushToTalkDirect",
+    "NetworkPlayers", "TeamSwitch", "IngamePause", "Optics", "SeagullUp", "SeagullDown",
+    "SeagullForward", "SeagullBack", "SeagullFastForward", "Reserved57", "Reserved58", "Reserved59",
+    "Reserved60", "Reserved61", "Reserved62", "Reserved63", "Reserved64", "Reserved65",
+    "LookCenter", "Reserved67", "Reserved68", "Reserved69", "Reserved70", "Reserved71",
+    "Reserved72", "Reserved73", "Reserved74", "Reserved75", "Reserved76", "Reserved77",
+    "Reserved78", "Reserved79", "Reserved80", "Reserved81", "Reserved82", "Reserved83",
+    "Reserved84", "Reserved85", "Reserved86", "Reserved87", "Reserved88", "Reserved89",
+    "VehicleTurbo", "Reserved91", "Reserved92", "Reserved93", "Reserved94", "Reserved95",
+    "Reserved96", "AimUp", "AimDown", "AimLeft", "AimRight", "AimHeadUp",
+    "AimHeadDown", "AimHeadLeft", "AimHeadRight", "Reserved105", "Reserved106", "Reserved107",
+    "Reserved108", "Reserved109", "HeliUp", "HeliDown", "HeliLeft", "HeliRight",
+    "HeliCyclicLeft", "HeliCyclicRight", "HeliRudderLeft", "HeliRudderRight", "HeliForward", "HeliBack",
+    "HeliFastForward", "Reserved121", "Reserved122", "HeliThrottlePos", "HeliThrottleNeg", "Reserved125",
+    "Reserved126", "Reserved127", "Reserved128", "Reserved129", "CarLeft", "CarRight",
+    "CarWheelLeft", "CarWheelRight", "CarForward", "CarBack", "CarFastForward", "CarSlowForward",
+    "CarAimUp", "CarAimDown", "CarAimLeft", "CarAimRight", "Reserved142", "Reserved143",
+    "Reserved144", "Reserved145", "Reserved146", "Reserved147", "Reserved148", "Reserved149",
+    "Reserved150", "HeliManualFire", "Reserved152", "Reserved153", "Reserved154", "Reserved155",
+    "Reserved156", "Reserved157", "Reserved158", "Reserved159", "Reserved160", "Reserved161",
+    "Reserved162", "Reserved163", "Reserved164", "Reserved165", "Reserved166", "TervFreeLook",
+    "Reserved168", "Reserved169", "Reserved170", "Reserved171", "Reserved172", "Reserved173",
+    "Reserved174", "Reserved175", "Reserved176", "Reserved177", "Reserved178", "Reserved179",
+    "Reserved180", "Reserved181", "Reserved182", "TervMoveLeft", "TervMoveRight", "TervMoveForward",
+    "TervMoveBack", "TervTurbo", "TervUp", "TervDown", "TervLookLeft", "TervLookRight",
+    "TervLookUp", "TervLookDown", "TervZoomIn", "TervZoomOut", "Reserved196", "User1",
+    "User2", "User3", "User4", "User5", "User6", "User7",
+    "User8", "User9", "User10", "User11", "User12", "User13",
+    "User14", "User15", "User16", "User17", "User18", "User19",
+    "User20"};
+
+} // namespace
+
+const UserActionDesc *UserActionTable() {
+  static const UserActionDesc *const table = [] {
+    auto *rows = new UserActionDesc[UserActionCount];
+    for (int i = 0; i < UserActionCount; ++i) {
+      std::string id = "STR_USRACT_";
+      for (const char *c = UserActionNames[i]; *c; ++c) id.push_back(char(std::toupper(static_cast<unsigned char>(*c))));
+      rows[i].name = RStringB(UserActionNames[i]);
+      rows[i].stringId = RStringB(id.c_str());
+    }
+    return rows;
+  }();
+  return table;
+}
+
+int32_t FindUserAction(const char *name) {
+  if (!name || !*name) return -1;
+  for (int i = 0; i < UserActionCount; ++i) {
+    if (stricmp(UserActionNames[i], name) == 0) return i;
+  }
+  return -1;
+}
