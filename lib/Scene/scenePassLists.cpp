@@ -19,8 +19,6 @@
 
 namespace {
 constexpr float PassListFloatMax = 3.4028235e38f;
-// The model flag of models that cast no shadow.
-constexpr uint32_t NoShadowFlag = 0x20;
 // The model flag of models whose first special level may carry a sky or
 // water material, and the pixel shaders of those materials.
 constexpr uint32_t FarMaterialFlag = 0x100;
@@ -257,7 +255,7 @@ bool Scene::ShadowClipped(float a, const Vector3P &position, float distance2, fl
                           uint32_t modelFlags) const {
   const float s = std::max(100.0f, GShadowDistance);
   const float reach = s + a + radius;
-  if (reach * reach < distance2 || (modelFlags & NoShadowFlag)) return true;
+  if (reach * reach < distance2 || (modelFlags & ModelNoShadowFlag)) return true;
   const Camera::FarPlane far = Camera::UseFarAt(a);
   if (_camera->IsClipped(position, s + radius, far)) return true;
   const uint32_t outside = _camera->IsClipped(position, radius, far);

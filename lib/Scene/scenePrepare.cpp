@@ -38,7 +38,6 @@ constexpr const char *SlotsDrawObjectsExpression = "slotCtx.objs.slots.Size()<=_
 constexpr float AreaFactorMax = 0.3f;
 constexpr float LodFactorMin = 0.001f;
 constexpr float ShadowBufferWeight = 1.0f / 32, ShadowVolumeWeight = 1.0f / 16;
-constexpr uint32_t NoShadowFlag = 0x20;
 
 uint32_t PackBytes(int a, int b, int c, int d) {
   return uint32_t(uint8_t(a)) << 24 | uint32_t(uint8_t(b)) << 16 | uint32_t(uint8_t(c)) << 8 | uint32_t(uint8_t(d));
@@ -191,7 +190,7 @@ void Scene::BalanceComplexity(DrawPassLists &passes, SceneSlotContext &slots) {
         b.passNum = DrawClassOf(b, b.wantedLevel);
       }
     }
-    if (!b.model || (b.model->GetSpecial() & NoShadowFlag) || !shadowsPossible) {
+    if (!b.model || (b.model->GetSpecial() & ModelNoShadowFlag) || !shadowsPossible) {
       b.shadowLevelBuffer = b.shadowLevelVolume = Object::NoLevel;
     } else {
       float weight = 0;
@@ -327,7 +326,7 @@ void Scene::BalanceComplexity(DrawPassLists &passes, SceneSlotContext &slots) {
       const int level = LevelForWanted(b.model, area * _lodFactor);
       b.level = int8_t(level < 0 ? Object::NoLevel : level);
     }
-    if (!b.model || (b.model->GetSpecial() & NoShadowFlag) || !shadowsPossible) {
+    if (!b.model || (b.model->GetSpecial() & ModelNoShadowFlag) || !shadowsPossible) {
       b.shadowLevelBuffer = b.shadowLevelVolume = Object::NoLevel;
     } else {
       if (b.shadowLevelVolume == -1) {

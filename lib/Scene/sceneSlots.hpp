@@ -23,6 +23,9 @@ constexpr int PassNumHighLine = 4872;
 constexpr const char *PassNumHighExpression = "slot->passNum<=4";
 } // namespace SceneSlotSource
 
+// The model flag of models that cast no shadow.
+constexpr uint32_t ModelNoShadowFlag = 0x20;
+
 // One area bucket of a slot: the entries of one model and level state whose
 // covered area rounds to the same power of 1.5, and the levels chosen for
 // all of them.
