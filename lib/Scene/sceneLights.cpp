@@ -158,7 +158,7 @@ void Scene::AddLightShape(LODShapeWithShadow *shape, const Color &colour, const 
   object->SetTransform(transform);
   const Vector3P center = shape ? shape->BoundingCenter() : VZero;
   const Vector3P position = transform.FastTransform(center * scale);
-  if (faceCamera) object->SetOrient(position - _camera->Position(), VUp);
+  if (faceCamera) object->SetOrient((position - _camera->Position()).Normalized(), VUp);
   if (object->Scale() > 0) {
     Matrix3P orientation = object->Orientation();
     orientation *= scale / object->Scale();
