@@ -16,11 +16,15 @@ int Light::CompareFrom(const Light &other, const Vector3P &from) const {
   return d > 0 ? 1 : d < 0 ? -1 : 0;
 }
 
-int Light::CompareForSphere(const Light &other, const Vector3P &center, float radius, const Vector3P &camera) const {
+Vector3P Light::SphereReference(const Vector3P &center, float radius, const Vector3P &camera) {
   const Vector3P toCamera = camera - center;
   const float distance = toCamera.Size();
-  if (distance <= radius) return CompareFrom(other, camera);
-  return CompareFrom(other, center + toCamera * (radius / distance));
+  if (distance <= radius) return camera;
+  return center + toCamera * (radius / distance);
+}
+
+int Light::CompareForSphere(const Light &other, const Vector3P &center, float radius, const Vector3P &camera) const {
+  return CompareFrom(other, SphereReference(center, radius, camera));
 }
 
 float LightPoint::GetImportance() const {

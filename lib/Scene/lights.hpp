@@ -66,6 +66,8 @@ public:
   // The same measured from the point of the sphere nearest to the camera,
   // or from the camera when it lies inside the sphere.
   int CompareForSphere(const Light &other, const Vector3P &center, float radius, const Vector3P &camera) const;
+  // The point CompareForSphere measures from.
+  static Vector3P SphereReference(const Vector3P &center, float radius, const Vector3P &camera);
 
 protected:
   int CompareFrom(const Light &other, const Vector3P &from) const;

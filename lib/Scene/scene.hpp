@@ -572,6 +572,16 @@ private:
   // Selects a registry's lights into the active list (see
   // SelectPrimaryLights).
   void SelectActiveLights(const AutoArray<LLink<Light>> &registry, LightList &active, bool primary);
+  // The position and importance of an active secondary light, taken once
+  // for a whole light grid.
+  struct ActiveLightCache {
+    Vector3P position;
+    float importance;
+  };
+  // SelectLights with the active secondary lights' values given, one per
+  // light (null: each light is asked).
+  LightList &SelectLightsOf(const Vector3P &position, float radius, LightList &out,
+                            const ActiveLightCache *cache) const;
   // Asks the world to recompute its view distances.
   static void UpdateWorldDistances();
 

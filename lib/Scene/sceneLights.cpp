@@ -5,6 +5,7 @@
 // cells and the immediate draw of one object.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "El/Common/perfLog.hpp"
 #include "El/Math/scalarHelpers.hpp"
@@ -36,6 +37,12 @@ constexpr float InfluenceThreshold = 0.02f;
 constexpr float NearTestFactor = 0.01f;
 // Object flags: take the whole secondary list; take no lights.
 constexpr uint32_t FlagAllLights = 0x80000000u, FlagNoLights = 0x40u;
+
+// A light with what the influence order compares.
+struct RankedLight {
+  Ref<Light> light;
+  float importance, distance2;
+};
 
 int FloorToCell(float v) { return RoundToInt(v - 0.5f); }
 int CeilToCell(float v) { return RoundToInt(v + 0.5f); }
@@ -125,6 +132,12 @@ void Scene::BuildLightGrid() {
   }
   _lightGridRect = rect;
   _lightGrid.Resize(width * depth);
+  // The positions and importances of the active lights, asked once for all
+  // cells.
+  AutoArray<ActiveLightCache, MemAllocLocal<ActiveLightCache, MaxActiveLights>> cache;
+  cache.Realloc(_activeLightsSecondary.Size());
+  for (const Ref<Light> &light : _activeLightsSecondary)
+    cache.Add(ActiveLightCache{light->GetPosition(), light->GetImportance()});
   int index = 0;
   for (int j = 0; j < depth; ++j) {
     for (int i = 0; i < width; ++i, ++index) {
@@ -137,7 +150,7 @@ void Scene::BuildLightGrid() {
       const float x = float(rect.x0 + i) * LightGridCell + LightGridCell * 0.5f;
       const float z = float(rect.z0 + j) * LightGridCell + LightGridCell * 0.5f;
       const float y = _landscape ? _landscape->SurfaceY(x, z) : 0.0f;
-      SelectLights(Vector3P(x, y, z), LightCellRadius, *cell);
+      SelectLightsOf(Vector3P(x, y, z), LightCellRadius, *cell, cache.Data());
     }
   }
 }
@@ -171,25 +184,45 @@ void Scene::AddLightShape(LODShapeWithShadow *shape, const Color &colour, const 
 // ---- light lists of objects ----
 
 LightList &Scene::SelectLights(const Vector3P &position, float radius, LightList &out) const {
+  return SelectLightsOf(position, radius, out, nullptr);
+}
+
+LightList &Scene::SelectLightsOf(const Vector3P &position, float radius, LightList &out,
+                                 const ActiveLightCache *cache) const {
   const float r2 = radius * radius;
-  for (const Ref<Light> &light : _activeLightsSecondary) {
-    const float d2 = light->GetPosition().Distance2(position);
+  const int n = _activeLightsSecondary.Size();
+  for (int i = 0; i < n; ++i) {
+    const Ref<Light> &light = _activeLightsSecondary[i];
+    const float d2 = (cache ? cache[i].position : light->GetPosition()).Distance2(position);
     float x = d2;
     if (d2 * NearTestFactor < r2) {
       const float e = std::max(0.0f, std::sqrt(d2) - radius);
       x = e * e;
     }
-    if (InfluenceThreshold * x > light->GetImportance()) continue;
+    const float importance = cache ? cache[i].importance : light->GetImportance();
+    if (InfluenceThreshold * x > importance) continue;
     if (light->IsOutsideBeam(position, radius)) continue;
     out.Add(light);
   }
-  if (out.Size() >= 2) {
-    const Vector3P camera = _camera->Position();
-    QuickSortUnstable(out.Data(), out.Size(), [&](const Ref<Light> &a, const Ref<Light> &b) {
-      return -a->CompareForSphere(*b, position, radius, camera);
+  const int count = out.Size();
+  if (count >= 2) {
+    // The order of Light::CompareForSphere, with each light's sort
+    // importance and squared distance from the reference point taken once.
+    const Vector3P from = Light::SphereReference(position, radius, _camera->Position());
+    AutoArray<RankedLight, MemAllocLocal<RankedLight, 64>> ranked;
+    ranked.Realloc(count);
+    for (Ref<Light> &light : out) {
+      const float importance = light->GetSortImportance(), distance2 = light->GetPosition().Distance2(from);
+      ranked.Add(RankedLight{std::move(light), importance, distance2});
+    }
+    QuickSortUnstable(ranked.Data(), count, [](const RankedLight &a, const RankedLight &b) {
+      const float d = a.importance * b.distance2 - b.importance * a.distance2;
+      return d > 0 ? -1 : d < 0 ? 1 : 0;
     });
     const int maxLights = GEngine ? GEngine->GetMaxLights() : 0;
-    if (out.Size() > maxLights) out.Resize(std::max(0, maxLights));
+    const int kept = std::max(0, std::min(count, maxLights));
+    for (int i = 0; i < kept; ++i) out[i] = std::move(ranked[i].light);
+    out.Resize(kept);
   }
   return out;
 }
