@@ -9,10 +9,12 @@
 #include <set>
 #include <vector>
 
+#include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/objectLight.hpp"
 #include "lib/Scene/lights.hpp"
 #include "lib/Scene/scene.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Scene/drawListFixtures.hpp"
 
 namespace scenelightstest {
@@ -241,6 +243,40 @@ TEST_F(SceneLightsTest, ADegenerateGridIsReportedAndLeftEmpty) {
   EXPECT_TRUE(lines.Has("Assertion failed 'dz > 0'"));
   EXPECT_EQ(scene().LightGrid().Size(), 0);
   EXPECT_EQ(scene().GetLightsAt(0, 0), &scene().LightsNone());
+}
+
+struct TerrainLightEngine : enginetest::RecordingEngine {
+  AbstractTextBank *TextBank() override { return &landBank; }
+  landtest::RecordingTextBank landBank;
+};
+
+TEST(SceneLightGridTerrain, CellCentresStandOnTheTerrain) {
+  scenetest::SceneScope scope(std::make_unique<TerrainLightEngine>());
+  scope.engine->maxLights = 8;
+  const float savedObjectView = GObjectViewDistance;
+  GObjectViewDistance = 100;
+  {
+    Scene scene;
+    Camera camera;
+    camera.SetPerspective(1, 2000, 1, 1, 2000, 2000, 1);
+    scene.SetCamera(camera);
+    auto *land = new Landscape(GEngine, nullptr, true);
+    scene.SetLandscape(GEngine, land, "", "");
+    for (int z = 0; z < land->GetTerrainRange(); ++z)
+      for (int x = 0; x < land->GetTerrainRange(); ++x) land->SetHeight(x, z, 30);
+    ASSERT_FLOAT_EQ(land->SurfaceY(25, 25), 30);
+    scene.MainLight()->SetNightFactor(1);
+    // 20 m from the centre of cell (0, 0) at the terrain's height, but 36 m
+    // from the point below it at height 0.
+    Ref<TestLight> light = new TestLight(Vector3P(45, 30, 25), 0);
+    const Light *active[] = {light};
+    scene.SetActiveLightsSecondary(active, 1);
+    scene.BuildLightGrid();
+    const LightList *cell = scene.GetLightsAt(25, 25);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->Size(), 1);
+  }
+  GObjectViewDistance = savedObjectView;
 }
 
 // ---- each object's lights ----
