@@ -58,8 +58,8 @@ public:
   Color GetMainLightDiffuse() const override { return Color(1, 1, 1, 1); }
   Vector3P GetSunDirection() const override { return Vector3P(0, 1, 0); }
   Vector3P GetMoonDirection() const override { return Vector3P(0, -1, 0); }
-  void AddLightPrimary(LightPoint *) override {}
-  void AddLightSecondary(LightPoint *) override {}
+  void AddLightPrimary(Light *) override {}
+  void AddLightSecondary(Light *) override {}
   float GetObjectFogEnd() const override { return 5000; }
   void SetFog(float, float) override {}
   int ObjectLevel(const LODShape *, float) const override { return 0; }

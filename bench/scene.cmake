@@ -14,3 +14,7 @@ ct_bench(scene_draw_list_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/sceneDrawListBe
 # frame's level, beside a plain loop of the same projected area and face
 # search (ns per object).
 ct_bench(scene_levels_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/sceneLevelsBench.cpp DEPS Lib)
+# The night light grid: BuildLightGrid with 32 active secondary lights over
+# 120 x 120 cells of 50 m, beside a plain loop of the squared distances from
+# the same lights to every cell centre (ms per frame).
+ct_bench(scene_light_grid_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/sceneLightGridBench.cpp DEPS Lib)

@@ -177,6 +177,13 @@ extern float IGUIScale;
 // The game time in milliseconds: 0 until a world advances it.
 int32_t GameTimeMs();
 
+// A pixel visibility query of the engine: how many pixels of what was
+// tested with it passed.
+class EngineVisibilityQuery : public RefCount {
+public:
+  virtual int32_t VisiblePixels() const { return 0; }
+};
+
 class Engine : public FrameEngineHooks {
 public:
   Engine();
@@ -516,6 +523,12 @@ public:
   // The four multipliers (red, green, blue, alpha) lighting colours are
   // scaled by before use.
   const Color &GetModulateColor() const { return _modulateColor; }
+  // How sensitive the eye is to light of each channel (red, green, blue);
+  // 1 each until a renderer sets them.
+  const float *GetLightSensitivity() const { return _lightSensitivity; }
+  void SetLightSensitivity(float red, float green, float blue) {
+    _lightSensitivity[0] = red, _lightSensitivity[1] = green, _lightSensitivity[2] = blue;
+  }
   void SetSceneProperties(EngineSceneProperties *properties) { _sceneProperties = properties; }
   EngineSceneProperties *GetSceneProperties() const { return _sceneProperties; }
   // The main light the scene set for the objects drawn next.
@@ -673,6 +686,7 @@ protected:
   Color _lightColorA{1, 1, 1, 1}, _lightColorB{1, 1, 1, 1};
   Color _modulateColor{1, 1, 1, 1};
   float _brightness = 1.0f;
+  float _lightSensitivity[3] = {1.0f, 1.0f, 1.0f};
   Color _unusedColorA{1, 1, 1, 1}, _unusedColorB{1, 1, 1, 1};
   float _unusedFactor = 1.0f;
   Color _modulateBase{1, 1, 1, 1};

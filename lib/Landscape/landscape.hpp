@@ -839,7 +839,7 @@ public:
   // main light; returns the sun's glare (the screen area the sun disc
   // covers, weighted by its alpha), 0 while the sun is not above the
   // horizon.
-  float PlaceSky(const AbstractScene &scene);
+  virtual float PlaceSky(const AbstractScene &scene);
   // (The weather queries the scene's lighting asks are virtual so that its
   // tests can record them.)
   // How much the clouds cover the sun seen from the camera, 0 (clear) to 1;
@@ -1048,6 +1048,10 @@ public:
   virtual float GetCurrentOvercast() const;
   float GetCloudTravel() const;
   float GetSkyThrough() const;
+  // The weather's sun intensity (0 .. 1; full sun here) and how much of the
+  // sun shines through a full cloud cover (the sky's through factor).
+  virtual float GetSunIntensity() const { return 1.0f; }
+  virtual float GetSunThroughClouds() const { return GetSkyThrough(); }
   float GetCloudsAlpha() const;
   float GetCloudsBright() const;
   // The light colours at a sun height (sine of its elevation) and a

@@ -236,6 +236,9 @@ public:
   virtual Vector3P GetSpeedCopy() const { return GetSpeed(); }
   virtual const Vector3P &GetSpeed() const { return VZero; }
   virtual bool SelectOwnLights() const { return false; }
+  // The view mode of a camera attached to the object, given the world's
+  // current mode (0: an outside view); the world's mode here.
+  virtual int GetCameraViewMode(int worldViewMode) const { return worldViewMode; }
   virtual bool Unnamed15() const { return false; }
   virtual float Unnamed16() const { return 0.0f; }
   virtual bool HasNoShape() const { return !_shape; }

@@ -108,6 +108,10 @@ public:
   float InvAreaFactor() const { return _invAreaFactor; }
   const Vector3P &Speed() const { return _speed; }
   void SetSpeed(const Vector3P &speed) { _speed = speed; }
+  // Whether the sun's flare is drawn as the lens flare (else the single
+  // glare).
+  bool LensFlare() const { return _lensFlare; }
+  void SetLensFlare(bool on) { _lensFlare = on; }
   // Plane order: near, far, left, right, top, bottom, second far, third far.
   enum PlaneIndex { PNear, PFar, PLeft, PRight, PTop, PBottom, PSecondFar, PThirdFar, NPlanes };
   const Plane &ClipPlane(int index) const { return _planes[index]; }
@@ -136,4 +140,5 @@ private:
   Plane _planes[NPlanes];
   PlaneLanes _planeLanes;
   Vector3P _speed = VZero;
+  bool _lensFlare = true;
 };

@@ -77,7 +77,7 @@ Scene::~Scene() {
   delete _landscape;
   _landscape = nullptr;
   GLandscape = nullptr;
-  _sunQuery = Ref<RefCount>();
+  _sunQuery = Ref<EngineVisibilityQuery>();
   _engineProperties.reset();
   _landShadowMap.reset();
   _shadowCache.Clear();

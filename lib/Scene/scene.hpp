@@ -186,8 +186,19 @@ struct LevelBlendChoice {
 // assertion; no material here has levels to change, so the answer is
 // always false (nothing changed).
 bool SelectMaterialLods(int level, LODShape *model);
-// One diagnostic text shown in the scene.
-struct DiagText {};
+// One diagnostic text shown in the scene, at a world position.
+struct DiagText {
+  Vector3P position{0, 0, 0};
+};
+// The order of diagnostic texts by their distance from a point: -1 when a
+// is nearer, +1 when b is, 0 on a tie.
+struct CompareByDistanceFrom {
+  Vector3P point;
+  int operator()(const DiagText &a, const DiagText &b) const {
+    const float d = a.position.Distance2(point) - b.position.Distance2(point);
+    return d > 0 ? 1 : d < 0 ? -1 : 0;
+  }
+};
 // The scene's answers to the render engine's scene queries.
 class EngineProperties : public EngineSceneProperties {};
 
@@ -338,8 +349,10 @@ public:
   Color GetMainLightDiffuse() const override { return _mainLight->GetDiffuse(); }
   Vector3P GetSunDirection() const override { return -_mainLight->SunDirection(); }
   Vector3P GetMoonDirection() const override { return -_mainLight->MoonDirection(); }
-  void AddLightPrimary(LightPoint *light) override {}
-  void AddLightSecondary(LightPoint *light) override {}
+  // Puts a weak link to the light into the first slot of the registry whose
+  // light is gone, or appends one.
+  void AddLightPrimary(Light *light) override;
+  void AddLightSecondary(Light *light) override;
   // The object fog range, both fog tables and GVisibleDistance from the
   // view distance and the weather's fog distances.
   void UpdateFog() override;
@@ -356,6 +369,70 @@ public:
   // level) has its data and geometry, and every terrain-fitted copy of the
   // model in the shadow cache is usable. Ready when no level casts there.
   bool IsShadowReady(const LODShape *model, float distance2) override;
+
+  // ---- lights (sceneLights.cpp) ----
+  // At most this many lights stay active in each selection.
+  static constexpr int MaxActiveLights = 32;
+  // The light grid's cell size, and the radius that reaches every point of
+  // a cell from its centre (half its diagonal).
+  static constexpr float LightGridCell = 50.0f;
+  static constexpr float LightCellRadius = 35.355339f;
+  // Below this night factor it is day: no light grid, no point lights.
+  static constexpr float NightFactorLights = 0.01f;
+  // Empties and frees both registries.
+  void ClearLights();
+  // The lights of the registry that are on and within GVisibleDistance +
+  // 500 m of the camera, each asked for its glow shape, ranked by
+  // importance over squared distance and cut to MaxActiveLights.
+  void SelectPrimaryLights();
+  // The same over the secondary registry, without glow shapes, for lights
+  // whose perceived brightness over squared distance exceeds 0.0001.
+  void SelectSecondaryLights();
+  // At night, the lights of every 50 m cell of the view rectangle for the
+  // object distance; empty by day or without secondary lights.
+  void BuildLightGrid();
+  // The list of the grid cell holding (x, z); the empty list without a
+  // grid; null when the cell has no list.
+  const LightList *GetLightsAt(float x, float z) const;
+  // Draws a light's glow model for this frame: an ObjectLight on the shape
+  // tinted by the colour (alpha: the night factor), placed by the transform
+  // and scale, facing away from the camera when asked.
+  void AddLightShape(LODShapeWithShadow *shape, const Color &colour, const Matrix4P &transform, float scale,
+                     bool faceCamera);
+  // The active secondary lights that reach the sphere, strongest first, at
+  // most the engine's limit per object.
+  LightList &SelectLights(const Vector3P &position, float radius, LightList &out) const;
+  // The lights an object at the position is drawn with.
+  const LightList &GetObjectLights(const Vector3P &position, const Object *object, int level, LightList &out) const;
+  void SetActiveLightsPrimary(const Light *const *lights, int count);
+  void SetActiveLightsSecondary(const Light *const *lights, int count);
+  // Empties the active lists and every cell's list, keeping their storage.
+  void ClearLightLists();
+  // The order of two positions by the light lists of their cells: 0 for one
+  // cell, else by the lists' lengths, then light by light.
+  int CompareByLights(const Vector3P &a, const Vector3P &b) const;
+  const AutoArray<LLink<Light>> &PrimaryLightRegistry() const { return _lightsPrimary; }
+  const AutoArray<LLink<Light>> &SecondaryLightRegistry() const { return _lightsSecondary; }
+  const AutoArray<Ref<GridItemLightList>> &LightGrid() const { return _lightGrid; }
+
+  // ---- view grid (sceneLights.cpp) ----
+  // The cells of size cellSize the camera can see up to the distance.
+  void GetViewRectangle(GridRect &out, float distance, float cellSize) const;
+  // The index in the light grid of the cell holding (x, z), clamped into
+  // the grid.
+  int LightGridIndex(float x, float z) const;
+  // Draws the object at once with its own transform, at level 0.
+  void DrawObjectNow(Object *object);
+  const Matrix4P &GetCameraViewTransform() const { return _camera->ScaledInvTransform(); }
+  const Matrix3P &GetCameraInverseOrientation() const { return _camera->ScaledInvTransform().Orientation(); }
+  const Matrix4P &GetCameraInverseTransform() const { return _camera->InvScaledTransform(); }
+
+  // ---- flare visibility (sceneFlare.cpp) ----
+  // Draws the flares of the sun and of the active primary lights that shine
+  // into the camera; answers how much they dazzle (0 without a landscape).
+  float DrawFlares();
+  // The engine's query of how many pixels of the sun were visible.
+  void SetSunQuery(EngineVisibilityQuery *query) { _sunQuery = query; }
 
   // ---- level of detail (sceneLevels.cpp) ----
   // The graphical level the model deserves at squared distance d2 and
@@ -493,6 +570,19 @@ private:
   void LoadCoreData();
   void PrepareDecal(LODShapeWithShadow *model);
   void PrepareLightShape(LODShapeWithShadow *model, float colour);
+  // Selects a registry's lights into the active list (see
+  // SelectPrimaryLights).
+  void SelectActiveLights(const AutoArray<LLink<Light>> &registry, LightList &active, bool primary);
+  // The position and importance of an active secondary light, taken once
+  // for a whole light grid.
+  struct ActiveLightCache {
+    Vector3P position;
+    float importance;
+  };
+  // SelectLights with the active secondary lights' values given, one per
+  // light (null: each light is asked).
+  LightList &SelectLightsOf(const Vector3P &position, float radius, LightList &out,
+                            const ActiveLightCache *cache) const;
   // Asks the world to recompute its view distances.
   static void UpdateWorldDistances();
 
@@ -531,7 +621,7 @@ private:
   Landscape *_landscape = nullptr; // owned
   std::unique_ptr<LandscapeShadowMap> _landShadowMap;
   std::unique_ptr<EngineProperties> _engineProperties;
-  Ref<RefCount> _sunQuery;
+  Ref<EngineVisibilityQuery> _sunQuery;
   int _shadowQuality = 3;
   float _terrainGrid = 12.5f;
   float _viewDistance = 900.0f;

@@ -6,7 +6,7 @@
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
 
-class LightPoint;
+class Light;
 class LODShape;
 class PackedColor;
 struct FontID;
@@ -48,10 +48,10 @@ public:
 
   // ---- lights ----
   // Each puts the light into the first free slot of its list, or appends it.
-  virtual void AddLightPrimary(LightPoint *light) = 0;
-  virtual void AddLightSecondary(LightPoint *light) = 0;
+  virtual void AddLightPrimary(Light *light) = 0;
+  virtual void AddLightSecondary(Light *light) = 0;
   // Registers a light in both lists.
-  void AddLight(LightPoint *light) {
+  void AddLight(Light *light) {
     AddLightPrimary(light);
     AddLightSecondary(light);
   }

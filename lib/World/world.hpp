@@ -60,6 +60,16 @@ public:
 
   // The object the camera is attached to; none in this world.
   virtual Object *GetCameraLinkedObject() const { return nullptr; }
+  // The current view mode: 0 for an outside view, any other value for a
+  // view from inside a vehicle.
+  virtual int GetViewMode() const { return 0; }
+  // The distance along the ray from start along direction (within minimum
+  // .. maximum) to the vehicle the camera sits in; the maximum when the
+  // camera is not inside one or the ray does not meet it.
+  virtual float IntersectCameraVehicle(const Vector3P &start, const Vector3P &direction, float minimum,
+                                       float maximum) const {
+    return maximum;
+  }
 
   // The person the local player controls; null when there is none.
   virtual Object *GetRealPlayer() const;

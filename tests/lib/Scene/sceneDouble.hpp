@@ -23,8 +23,8 @@ public:
   Color GetMainLightDiffuse() const override { return mainDiffuse; }
   Vector3P GetSunDirection() const override { return sun; }
   Vector3P GetMoonDirection() const override { return moon; }
-  void AddLightPrimary(LightPoint *l) override { primaryLights.push_back(l); }
-  void AddLightSecondary(LightPoint *l) override { secondaryLights.push_back(l); }
+  void AddLightPrimary(Light *l) override { primaryLights.push_back(l); }
+  void AddLightSecondary(Light *l) override { secondaryLights.push_back(l); }
   void DrawPlateText(const Matrix4P &frame, const Vector3P &center, const Vector3P &normal, float size,
                      PackedColor color, const FontID &font, const char *text) override {
     plates.push_back(DrawnPlate{frame, center, normal, size, color, font.name.Data() ? font.name.Data() : "", text});
@@ -44,7 +44,7 @@ public:
   float objectFogEnd = 900.0f;
   Color mainDiffuse{1, 1, 1, 1};
   Vector3P sun{0, 1, 0}, moon{0, -1, 0};
-  std::vector<Ref<LightPoint>> primaryLights, secondaryLights;
+  std::vector<Ref<Light>> primaryLights, secondaryLights;
   float fogStart = -1, fogEnd = -1;
   int fogCalls = 0;
   struct DrawnPlate {
