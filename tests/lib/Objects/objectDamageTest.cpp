@@ -613,6 +613,45 @@ TEST_F(ObjectDestructionTest, SetDestroyedDropsTheOperativeFieldsOnceAndIgnoresN
   }
 }
 
+TEST_F(ObjectDamageTest, ACollapseEntityAdvancesThePhaseAndEndsAtOne) {
+  Ref<LODShapeWithShadow> model = Model("house", Vector3P(-1, -1, -1), Vector3P(1, 1, 1));
+  // Vehicle ids: the link to a static object goes through the landscape.
+  DamageObject house(model, VehicleId(1));
+  Ref<ObjectDestructed> collapse = new ObjectDestructed(&house, 2.0f);
+  collapse->Simulate(0.5f, SimulationImportance(0));
+  EXPECT_EQ(house.GetDestroyPhase(), 64); // 0.25 * 255 = 63.75
+  EXPECT_TRUE(house.GetIsDestroyed());
+  EXPECT_FALSE(collapse->IsDeleted());
+  collapse->Simulate(2.0f, SimulationImportance(0));
+  EXPECT_EQ(house.GetDestroyPhase(), 255);
+  EXPECT_TRUE(collapse->IsDeleted());
+
+  // A duration that is not positive ends at the first step.
+  DamageObject tree(Model("tree", Vector3P(-1, -1, -1), Vector3P(1, 1, 1), "tree", 1, 10), VehicleId(2));
+  Ref<ObjectDestructed> instant = new ObjectDestructed(&tree, 0.0f);
+  instant->Simulate(0.1f, SimulationImportance(0));
+  EXPECT_EQ(tree.GetDestroyPhase(), 255);
+  EXPECT_TRUE(instant->IsDeleted());
+}
+
+TEST(TimedEffectStart, MovesTheDueTimeOnlyWhenItLiesFarAhead) {
+  struct Counting : TimedEffect {
+    int updates = 0;
+    void Update() override { ++updates; }
+  };
+  struct Case {
+    int32_t due, start, expected;
+  };
+  for (const Case &c : {Case{100000, 0, 0}, Case{30000, 0, 30000}, Case{30001, 0, 0}, Case{5, 10, 5},
+                        Case{2147483647, -2147483647, -2147483647}}) {
+    Counting effect;
+    effect.SetNextTime(c.due);
+    effect.StartAt(c.start);
+    EXPECT_EQ(effect.GetNextTime(), c.expected) << c.due << " " << c.start;
+    EXPECT_EQ(effect.updates, 1);
+  }
+}
+
 // ---- queries -------------------------------------------------------------------------
 
 TEST_F(ObjectDamageTest, SavingAndRemovalQueries) {
