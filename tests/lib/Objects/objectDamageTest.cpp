@@ -345,6 +345,15 @@ TEST_F(ObjectDamageTest, DoDamageAppliesLocallyAndTellsTheNetwork) {
   EXPECT_EQ(network.calls.back(), "setDamage 0.250000");
   EXPECT_EQ(remote.GetTotalDamage(), 0.0f);
 
+  // A local hit is computed and applied at once, only where the object is
+  // local: a = 0.005 * 10 * 10 = 0.5 within range 0.6 of the origin, the
+  // far end of the box 1 m out: 0.5 * 0.33 * (1 + 1 + 0.6^4).
+  DamageObject hitHere(BoxRadiusModel(1), StaticId(4));
+  hitHere.LocalHit(nullptr, 10, VZero);
+  EXPECT_TRUE(DamageNear(hitHere.GetTotalDamage(), 0.5f * 0.33f * (2.0f + 0.1296f)));
+  remote.LocalHit(nullptr, 10, VZero);
+  EXPECT_EQ(remote.GetTotalDamage(), 0.0f);
+
   network.calls.clear();
   DamageResult none;
   building.DoDamage(none, nullptr, RString());
