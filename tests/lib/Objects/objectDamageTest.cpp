@@ -22,6 +22,7 @@
 #include "lib/Objects/damageResult.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Objects/objectDamage.hpp"
+#include "lib/Objects/objectDestroyAnim.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Ui/difficulty.hpp"
 #include "lib/World/world.hpp"
@@ -620,6 +621,34 @@ TEST_F(ObjectDestructionTest, SetDestroyedDropsTheOperativeFieldsOnceAndIgnoresN
     EXPECT_TRUE(house.GetIsDestroyed());
     EXPECT_TRUE(house.Transform() == pose);
   }
+}
+
+TEST_F(ObjectDamageTest, AnObjectWithADestructionAnimationOnlyStoresThePhase) {
+  class AnimatedHouse : public DamageObject {
+  public:
+    using DamageObject::DamageObject;
+    ObjectDestroyAnim *GetDestroyAnimation() const override { return destroy.GetRef(); }
+    Ref<ObjectDestroyAnim> destroy;
+  };
+  Ref<LODShapeWithShadow> model = Model("house", Vector3P(-1, -1, -1), Vector3P(1, 1, 1));
+  ParamFile cfg;
+  AnimatedHouse house(model, VehicleId(1));
+  house.destroy = new ObjectDestroyAnim(model, cfg);
+  house.SetPosition(Vector3P(3, 0, 3));
+  const Matrix4P pose = house.Transform();
+  house.SetDestroyPhase(255);
+  EXPECT_EQ(house.GetDestroyPhase(), 255);
+  EXPECT_TRUE(house.Transform() == pose);
+  EXPECT_FALSE(house.HasDestroyTransform());
+
+  // Its collapse lasts the animation's time (the default of an empty list).
+  house.SetDestroyPhase(0);
+  house.DestroyEffects(nullptr, 1, 0.05f, 0.1f);
+  ASSERT_EQ(world.world.Animals().Size(), 1);
+  auto *collapse = dynamic_cast<ObjectDestructed *>(world.world.Animals()[0].GetRef());
+  ASSERT_NE(collapse, nullptr);
+  EXPECT_EQ(collapse->GetDuration(), ObjectDestroyAnim::DefaultTime);
+  world.world.Animals().Clear();
 }
 
 TEST_F(ObjectDamageTest, ACollapseEntityAdvancesThePhaseAndEndsAtOne) {
