@@ -1,15 +1,16 @@
 #pragma once
 // The mind of one AI unit, in the least form the rest of the engine reads:
-// its person, the vehicle it sits in and its group; and the group with its
-// units.
+// the vehicle the unit sits in. Weakly linkable (the interface's selection
+// and teams hold units by weak links).
 #include "Es/Containers/refArray.hpp"
+#include "Es/Types/lLinks.hpp"
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/Objects/object.hpp"
 
 class AIGroup;
 
-class AIBrain : public RefCount {
+class AIBrain : public RemoveLLinks {
 public:
   // The vehicle the unit sits in; null while it is on foot.
   Object *GetInVehicle() const { return _inVehicle.GetLink(); }
@@ -31,6 +32,7 @@ private:
   AIGroup *_group = nullptr;
 };
 
+// A group of AI units, in the least form: its units.
 class AIGroup : public RefCount {
 public:
   ~AIGroup() override {

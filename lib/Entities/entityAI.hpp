@@ -7,6 +7,9 @@
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 
+class Action;
+class AIBrain;
+
 // The class token of EntityAI and of Person.
 extern const ObjectClassToken EntityAIClassToken;
 extern const ObjectClassToken PersonClassToken;
@@ -30,6 +33,8 @@ public:
   // The side the entity is seen under: civilian once destroyed.
   int GetTargetSide() const { return IsDestroyedAI() ? SideCivilian : _side; }
   void SetSide(int side) { _side = side; }
+  // Carries out an in-game action for a unit; the base does nothing.
+  virtual void PerformAction(Action *action, AIBrain *unit) {}
   // The brain that commands the entity; none yet.
   Object *CommanderBrain() const { return nullptr; }
   // The brain of the unit that drives the entity; null for none.

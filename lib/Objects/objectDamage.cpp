@@ -23,7 +23,8 @@
 #include "lib/Objects/objectDestroyAnim.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/Ui/difficulty.hpp"
+#include "lib/Ui/gameConfig.hpp"
+#include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -161,10 +162,11 @@ void Object::DirectHit(DamageResult &result, const Vector3P &position, float val
   if (IsKindOf(ShotClassToken)) LogReportLine("Damaged shot %s", GetDebugName().Data());
 
   // The difficulty's armour for the player's own vehicle and its group's.
-  if (GameConfig().IsEnabled(DifficultyArmor) && GWorld) {
+  const Config &config = Glob().config;
+  if (config.IsEnabled(DTArmor) && GWorld) {
     const EntityAI *player = CastToEntityAI(GWorld->GetPlayerOn());
     if (const AIBrain *brain = player ? player->GetBrain() : nullptr) {
-      const DifficultySettings &settings = GameConfig().GetDifficultySettings();
+      const DifficultySettings &settings = config.GetDifficultySettings();
       if (brain->GetVehicle() == this) {
         value /= settings.myArmorCoef;
       } else if (const AIGroup *group = brain->GetGroup()) {

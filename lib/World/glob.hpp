@@ -2,14 +2,16 @@
 // The global record of the running game: the game time in whole
 // milliseconds (set every frame by the network clock; tests set it) and the
 // game calendar. Built on first use with the time 0 and the clock at its
-// start date.
+// start date, and the game configuration.
 #include <cstdint>
 
 #include "lib/Landscape/clock.hpp"
+#include "lib/Ui/gameConfig.hpp"
 
 struct GlobalRecord {
   int32_t time = 0;
   Clock clock;
+  Config config;
 };
 
 GlobalRecord &Glob();

@@ -25,7 +25,7 @@ namespace {
 
 constexpr float MemoryResolution = 1e15f;
 
-std::unique_ptr<ParamFile> Config(const std::string &text) {
+std::unique_ptr<ParamFile> ParseConfigText(const std::string &text) {
   auto file = std::make_unique<ParamFile>();
   EXPECT_EQ(file->ParseText(text.c_str(), text.size(), "model.cfg"), LSOK);
   return file;
@@ -33,7 +33,7 @@ std::unique_ptr<ParamFile> Config(const std::string &text) {
 
 // The animation class of that name inside "class Animations { ... }".
 struct AnimationConfig {
-  explicit AnimationConfig(const std::string &body) : file(Config("class Animations {" + body + "};")) {}
+  explicit AnimationConfig(const std::string &body) : file(ParseConfigText("class Animations {" + body + "};")) {}
   const ParamEntry &Animations() const { return *(*file >> "Animations"); }
   const ParamEntry &Class(const char *name) const { return *(Animations() >> name); }
   std::unique_ptr<ParamFile> file;
@@ -60,7 +60,7 @@ struct Rig {
     const std::string text = "class CfgSkeletons { class Rig { skeletonInherit = \"\"; isDiscrete = 0;"
                              " skeletonBones[] = {\"door\", \"\", \"hatch\", \"\", \"light\", \"\", \"axle\", "
                              "\"door\"}; }; };";
-    skeletons = Config(text);
+    skeletons = ParseConfigText(text);
     skeleton = new Skeleton("Rig", (*skeletons >> "CfgSkeletons").GetPointer());
     model.SetName(RString("box"));
     model._animationType = AnimTypeSkeletal;
@@ -290,7 +290,7 @@ TEST(AnimationGeometry, UnboundLevelWritesOnlyItsBone) {
 // ---- the holder ------------------------------------------------------------------------
 
 TEST(AnimationHolderTest, EntriesOfBasesComeFirstAndRedefinitionsTakeTheirPlace) {
-  auto file = Config("class Base { class door { type = \"hide\"; selection = \"door\"; };"
+  auto file = ParseConfigText("class Base { class door { type = \"hide\"; selection = \"door\"; };"
                      "  class hatch { type = \"hide\"; selection = \"old\"; }; };"
                      "class Animations : Base { class hatch { type = \"hide\"; selection = \"hatch\"; };"
                      "  class off { type = \"disabled\"; };"

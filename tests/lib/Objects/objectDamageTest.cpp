@@ -24,7 +24,8 @@
 #include "lib/Objects/objectDamage.hpp"
 #include "lib/Objects/objectDestroyAnim.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/Ui/difficulty.hpp"
+#include "lib/Ui/gameConfig.hpp"
+#include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
@@ -125,7 +126,7 @@ protected:
   ObjectDamageTest() : _previousRandom(GRandGen) { GRandGen = RandomGenerator(0, 12345); }
   ~ObjectDamageTest() override {
     GRandGen = _previousRandom;
-    GameConfig() = Config();
+    Glob().config.diffSettings.Clear();
   }
   banktest::FrameLines lines;
   entitytest::WorldScope world;
@@ -294,8 +295,13 @@ TEST_F(ObjectDamageTest, TheArmorOptionDividesHitsOnThePlayersVehicles) {
   group->AddUnit(mate2);
   player->SetBrain(brain);
   world.world.SetPlayerOn(player);
-  GameConfig().GetDifficultySettings().myArmorCoef = 2;
-  GameConfig().GetDifficultySettings().groupArmorCoef = 4;
+  DifficultySettings settings;
+  settings.myArmorCoef = 2;
+  settings.groupArmorCoef = 4;
+  Config &config = Glob().config;
+  config.diffSettings.Clear();
+  config.diffSettings.Add(settings);
+  config.difficulty = 0;
 
   struct Case {
     const char *what;
@@ -311,7 +317,7 @@ TEST_F(ObjectDamageTest, TheArmorOptionDividesHitsOnThePlayersVehicles) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    GameConfig().SetEnabled(DifficultyArmor, c.armor);
+    config.diffSettings[0].options[DTArmor] = c.armor;
     DamageResult result;
     c.object->DirectHitAt(result, nullptr, nullptr, c.object->GetPosition(), 100);
     EXPECT_TRUE(DamageNear(result.total, c.expected)) << result.total;

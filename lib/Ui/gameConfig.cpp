@@ -1,0 +1,54 @@
+// The game configuration and its difficulty records.
+#include "lib/Ui/gameConfig.hpp"
+
+#include <numbers>
+
+#include "lib/Network/networkManager.hpp"
+
+bool GShowTitles = true;
+bool GShowRadio = true;
+
+namespace {
+
+void ReadFloat(const ParamEntry &cls, const char *name, float &value) {
+  if (ParamEntryPtr entry = cls.FindEntry(name)) value = entry->GetFloat();
+}
+
+void ReadBool(const ParamEntry &cls, const char *name, bool &value) {
+  if (ParamEntryPtr entry = cls.FindEntry(name)) value = entry->GetBool();
+}
+
+void ReadString(const ParamEntry &cls, const char *name, RString &value) {
+  if (ParamEntryPtr entry = cls.FindEntry(name)) value = entry->GetValue();
+}
+
+} // namespace
+
+void DifficultySettings::LoadValues(const ParamEntry &cls) {
+  ReadFloat(cls, "myArmorCoef", myArmorCoef);
+  ReadFloat(cls, "groupArmorCoef", groupArmorCoef);
+  ReadFloat(cls, "autoAimDistance", autoAimDistance);
+  if (ParamEntryPtr angle = cls.FindEntry("autoAimAngle"))
+    autoAimAngle = angle->GetFloat() * (std::numbers::pi_v<float> / 180.0f);
+  ReadFloat(cls, "autoAimSizeFactor", autoAimSizeFactor);
+  ReadBool(cls, "visionAid", visionAid);
+  ReadBool(cls, "peripheralVisionAid", peripheralVisionAid);
+  ReadString(cls, "scoreImage", scoreImage);
+  ReadString(cls, "badScoreImage", badScoreImage);
+  ReadBool(cls, "showCadetHints", showCadetHints);
+  ReadBool(cls, "showCadetWP", showCadetWP);
+}
+
+Config::Config() = default;
+
+const DifficultySettings &Config::GetDifficultySettings() const {
+  static const DifficultySettings none;
+  if (difficulty < 0 || difficulty >= diffSettings.Size()) return none;
+  return diffSettings[difficulty];
+}
+
+bool Config::IsEnabled(int32_t option) const {
+  if (option < 0 || option >= DifficultyOptionCount) return false;
+  if (NetworkManager::GetInstance().GetMode() != 0) return serverDifficulty[option];
+  return GetDifficultySettings().options[option];
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The game configuration of the running game (held by the global record as
+// Glob().config): the difficulty records with their option flags, the
+// current and default difficulty, the blood level and head-bob factor; and
+// the subtitle and radio-message switches.
+#include <cstdint>
+
+#include "El/Enum/dynEnum.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Strings/rString.hpp"
+
+// The difficulty options by index.
+enum DifficultyOption : int32_t {
+  DTArmor = 0,
+  DTFriendlyTag = 1,
+  DTEnemyTag = 2,
+  DTHUD = 3,
+  DTHUDPerm = 4,
+  DTHUDWp = 5,
+  DTHUDWpPerm = 6,
+  DTHUDGroupInfo = 7,
+  DTAutoSpot = 8,
+  DTMap = 9,
+  DTWeaponCursor = 10,
+  DTAutoGuideAT = 11,
+  DTClockIndicator = 12,
+  DT3rdPersonView = 13,
+  DTTracers = 14,
+  DTUltraAI = 15,
+  DTAutoAim = 16,
+  DTUnlimitedSaves = 17,
+  DTDeathMessages = 18,
+  DTNetStats = 19,
+  DTVonID = 20,
+};
+constexpr int32_t DifficultyOptionCount = 21;
+
+// One difficulty: its option flags and the values read from its class.
+struct DifficultySettings {
+  RString name;
+  RString description;
+  bool options[DifficultyOptionCount] = {};
+  bool editable[DifficultyOptionCount] = {};
+  float skillFriendly = 1;
+  float skillEnemy = 1;
+  float myArmorCoef = 1;
+  float groupArmorCoef = 1;
+  float autoAimDistance = 0;
+  // Given in degrees by the configuration, held in radians.
+  float autoAimAngle = 0;
+  float autoAimSizeFactor = 0;
+  bool visionAid = false;
+  bool peripheralVisionAid = false;
+  RString scoreImage;
+  RString badScoreImage;
+  bool showCadetHints = false;
+  bool showCadetWP = false;
+  bool cadetMode = false;
+
+  // Reads the values of the record's class; a missing value keeps its
+  // current one.
+  void LoadValues(const ParamEntry &cls);
+};
+
+class Config {
+public:
+  Config();
+
+  AutoArray<DifficultySettings> diffSettings;
+  // The difficulty names; their values index diffSettings.
+  DynEnum diffNames;
+  int32_t difficulty = 0;
+  int32_t diffDefault = 0;
+  int32_t bloodLevel = 1;
+  float headBob = 1;
+  // The option flags the server of a network session dictates.
+  bool serverDifficulty[DifficultyOptionCount] = {};
+
+  // The current difficulty record; a default record while none is loaded
+  // or the current index is outside the list.
+  const DifficultySettings &GetDifficultySettings() const;
+  // Whether the option is on: in a network session the server's flag, else
+  // the current record's. An option outside 0..20 is off.
+  bool IsEnabled(int32_t option) const;
+};
+
+// The subtitle and radio-message switches of the game options.
+extern bool GShowTitles;
+extern bool GShowRadio;
