@@ -2,10 +2,13 @@
 // The mind of one AI unit, in the least form the rest of the engine reads:
 // the vehicle the unit sits in. Weakly linkable (the interface's selection
 // and teams hold units by weak links).
+#include "Es/Containers/refArray.hpp"
 #include "Es/Types/lLinks.hpp"
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/Objects/object.hpp"
+
+class AIGroup;
 
 class AIBrain : public RemoveLLinks {
 public:
@@ -13,7 +16,36 @@ public:
   Object *GetInVehicle() const { return _inVehicle.GetLink(); }
   void SetInVehicle(Object *vehicle) { _inVehicle = SoftLink<Object>(vehicle); }
   bool IsInVehicle() const { return _inVehicle.NotNull(); }
+  // The unit's person.
+  Object *GetPerson() const { return _person.GetLink(); }
+  void SetPerson(Object *person) { _person = SoftLink<Object>(person); }
+  // The vehicle the unit sits in, or its person when on foot.
+  Object *GetVehicle() const { return IsInVehicle() ? GetInVehicle() : GetPerson(); }
+  // The group the unit belongs to; null for none. The group keeps the
+  // brain; the brain only points back.
+  AIGroup *GetGroup() const { return _group; }
+  void SetGroup(AIGroup *group) { _group = group; }
 
 private:
   SoftLink<Object> _inVehicle;
+  SoftLink<Object> _person;
+  AIGroup *_group = nullptr;
+};
+
+// A group of AI units, in the least form: its units.
+class AIGroup : public RefCount {
+public:
+  ~AIGroup() override {
+    for (int i = 0; i < _units.Size(); ++i) _units[i]->SetGroup(nullptr);
+  }
+  // Adds a unit to the group and points it here.
+  void AddUnit(AIBrain *unit) {
+    unit->SetGroup(this);
+    _units.Add(unit);
+  }
+  int NUnits() const { return _units.Size(); }
+  AIBrain *GetUnit(int i) const { return _units[i]; }
+
+private:
+  RefArray<AIBrain> _units;
 };

@@ -4,6 +4,8 @@
 // suppression fields. The path finding fills them; the landscape makes them
 // for the current map and destroys them when the map changes.
 #include <cstdint>
+#include <set>
+#include <utility>
 
 class Landscape;
 
@@ -21,12 +23,18 @@ public:
   // Drops the fields older than maxAge frames beyond the newest maxCount.
   void RemoveOld(int32_t maxAge = KeepAge, int32_t maxCount = KeepCount);
   int32_t FieldCount() const { return _fieldCount; }
+  // The field of land square (x, z): made by the path finding, dropped when
+  // the square's obstacles change.
+  void AddField(int x, int z);
+  bool HasField(int x, int z) const { return _fields.count({x, z}) != 0; }
+  void RemoveField(int x, int z);
   // The landscape whose map the fields cover.
   Landscape *GetLandscape() const { return _landscape; }
 
 private:
   Landscape *_landscape;
   int32_t _fieldCount = 0;
+  std::set<std::pair<int, int>> _fields;
 };
 
 class SuppressCache {

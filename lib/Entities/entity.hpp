@@ -126,7 +126,7 @@ public:
   bool IsLocal() const override { return _local; }
   void SetLocal(bool local) override { _local = local; }
   // Removing an entity marks it for deletion.
-  void DestroyObject() override { SetDelete(); }
+  void Remove() override { SetDelete(); }
   size_t GetClassSize() const override { return sizeof(Entity); }
   bool IsKindOf(const ObjectClassToken &token) const override;
   bool HasHierParent() const override;

@@ -3,6 +3,7 @@
 // collision queries ask of them so far.
 #include <cstdint>
 
+#include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 
@@ -27,7 +28,7 @@ public:
   bool IsCollisionOff() const { return _collisionOff; }
   void SetCollisionOff(bool off) { _collisionOff = off; }
   // Dead, or total damage at least 1.
-  bool IsDestroyedAI() const { return IsDamageDestroyed() || _dead; }
+  bool IsDestroyedAI() const { return IsDestroyed() || _dead; }
   void SetDead(bool dead) { _dead = dead; }
   // The side the entity is seen under: civilian once destroyed.
   int GetTargetSide() const { return IsDestroyedAI() ? SideCivilian : _side; }
@@ -36,11 +37,15 @@ public:
   virtual void PerformAction(Action *action, AIBrain *unit) {}
   // The brain that commands the entity; none yet.
   Object *CommanderBrain() const { return nullptr; }
+  // The brain of the unit that drives the entity; null for none.
+  AIBrain *GetBrain() const { return _brain.GetRef(); }
+  void SetBrain(AIBrain *brain) { _brain = brain; }
 
 private:
   bool _collisionOff = false;
   bool _dead = false;
   int _side = SideCivilian;
+  Ref<AIBrain> _brain;
 };
 
 // A person: an AI entity with a state value.

@@ -4,6 +4,7 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Entities/destructionEntities.hpp"
 #include "lib/Entities/entityAnimator.hpp"
 #include "lib/Entities/proxyTypes.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
@@ -22,6 +23,8 @@ EntityCreator &CreatorSlot(EntityCreatorSlot slot) {
   static EntityCreator slots[int(EntityCreatorSlot::Count)] = {};
   static const bool filled = [] {
     slots[int(EntityCreatorSlot::Animator)] = CreateEntityAnimator;
+    slots[int(EntityCreatorSlot::ObjectDestructed)] = CreateObjectDestructed;
+    slots[int(EntityCreatorSlot::DestructionEffects)] = CreateDestructionEffects;
     return true;
   }();
   (void)filled;

@@ -88,7 +88,7 @@ float ObjectsFactor(const ObjectListFull &list, const VisibilityQuery &query, in
     if (!object->TakesPartInTests(kind)) continue;
     if (object == query.fromObject || object == query.target) continue;
     if (object->GetObjectType() == Object::TypeTempVehicle) continue;
-    if (object->IsDestroyed() && object->GetDestructType() == Object::DestructTree) continue;
+    if (object->GetIsDestroyed() && object->GetDestructType() == Object::DestructTree) continue;
     if (query.target && query.target->IgnoresObject(object, kind)) continue;
     CollisionBuffer records;
     object->Intersect(records, query.from, query.to, 0, kind);

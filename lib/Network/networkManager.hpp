@@ -7,8 +7,12 @@
 #include <cstdint>
 
 #include "El/Math/math3dP.hpp"
+#include "Es/Strings/rString.hpp"
 
 class Entity;
+class EntityAI;
+class Object;
+struct DamageResult;
 
 class NetworkManager {
 public:
@@ -30,4 +34,15 @@ public:
   virtual int32_t GetMode() const { return 0; }
   // Asks the owner of a remote entity to add an impulse to it.
   virtual void AskForAddImpulse(Entity *entity, const Vector3P &force, const Vector3P &torque) {}
+  // Asks the owner of a remote object to set its damage.
+  virtual void AskForSetDamage(Object *object, float damage) {}
+  // Asks the other machines (the owner of a remote object) to apply a
+  // computed hit.
+  virtual void AskForApplyDoDamage(Object *object, EntityAI *killer, const DamageResult &result,
+                                   const RString &ammo) {}
+  // Tells the other machines that a static object was destroyed.
+  virtual void StaticObjectDestructed(Object *object, int32_t how) {}
+  // Announces a new local entity of the list kind, with its script name and
+  // vehicle index (-1 none).
+  virtual void CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) {}
 };

@@ -11,12 +11,14 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Landscape/mapObject.hpp"
+#include "lib/Objects/objectDamage.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/World/world.hpp"
 
 const ObjectClassToken Object::Token{"Object"};
 const ObjectClassToken EntityClassToken{"Entity"};
 const ObjectClassToken ForestPlainClassToken{"ForestPlain"};
+const ObjectClassToken ShotClassToken{"Shot"};
 
 const ObjectModuleNames &ObjectNames() {
   static const ObjectModuleNames names;
@@ -105,7 +107,6 @@ NetworkId Object::GetNetworkId() const {
 
 void Object::SetLocal(bool local) { LogReportLine("Object is always local"); }
 
-void Object::DestroyObject() { LogReportLine("Cannot remove primary object"); }
 
 bool Object::IsKindOf(const ObjectClassToken &token) const {
   return &token == &Object::Token || &token == &NetworkObject::Token;
@@ -328,48 +329,13 @@ void Object::DrawDiagnostics(int a, float b, int c) {
   if (GEngine) GEngine->DrawDiagnostic(a, b, c);
 }
 
-// ---- damage -------------------------------------------------------------------------------
-
-ObjectDamage &Object::Damage() {
-  if (!_damage) _damage = std::make_unique<ObjectDamage>();
-  return *_damage;
-}
-
-float Object::GetTotalDamage() const {
-  if (!_damage) return 0.0f;
-  return _damage->total < 1.0f ? _damage->total : 1.0f;
-}
-
-void Object::SetTotalDamage(float damage) {
-  if (!_damage && damage == 0.0f) return;
-  Damage().total = damage;
-}
-
-bool Object::CanBeDestroyed() const {
-  if (IsDestroyed() && (_destrType == DestructTree || _destrType == DestructTent)) return false;
-  return true;
-}
-
-void Object::SetDestroyed(bool destroyed) {
-  if (destroyed)
-    _flags |= FlagIsDestroyed;
-  else
-    _flags &= uint8_t(~FlagIsDestroyed);
-}
-
-void Object::AddHitMark(const Vector3P &position, float size) {
-  int maxMarks = GEngine ? GEngine->GetMaxHitMarks() : 0;
-  if (maxMarks <= 0) return;
-  AutoArray<ObjectHitMark> &marks = Damage().hitMarks;
-  while (marks.Size() >= maxMarks) marks.Delete(0);
-  marks.Add(ObjectHitMark{position, 1.0f / (size * size)});
-}
+// ---- saved state ----------------------------------------------------------------------
 
 LSError Object::Serialize(ParamArchive &ar) {
   PAR_CHECK(_objId.Serialize(ar, "oid", 1));
   bool canSmoke = GetCanSmoke();
   PAR_CHECK(ar.Serialize("canSmoke", canSmoke, 1, true));
-  bool isDestroyed = IsDestroyed();
+  bool isDestroyed = GetIsDestroyed();
   PAR_CHECK(ar.Serialize("isDestroyed", isDestroyed, 1, false));
   float destroyed = float(_destroyPhase) * (1.0f / 255.0f);
   PAR_CHECK(ar.Serialize("destroyed", destroyed, 1, 0.0f));
@@ -380,7 +346,7 @@ LSError Object::Serialize(ParamArchive &ar) {
   if (ar.IsLoading()) {
     _flags = uint8_t((_flags & ~(FlagCanSmoke | FlagIsDestroyed)) | (canSmoke ? FlagCanSmoke : 0) |
                      (isDestroyed ? FlagIsDestroyed : 0));
-    SetTotalDamage(damage);
+    SetDamageValue(damage);
   }
   return LSOK;
 }

@@ -23,6 +23,7 @@
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 #include "lib/Network/networkObject.hpp"
+#include "lib/Objects/damageResult.hpp"
 #include "lib/Objects/objectFrame.hpp"
 #include "lib/Objects/objectId.hpp"
 #include "lib/Animation/rtAnimation.hpp"
@@ -60,6 +61,14 @@ constexpr int SetObjectIdLine = 3057;
 constexpr const char *SetObjectIdExpression = "_objId==id";
 constexpr int LateRoadLine = 507;
 constexpr const char *LateRoadMessage = "Late road detection";
+constexpr int RemoveLine = 3112;
+constexpr const char *RemoveMessage = "Cannot remove primary object";
+// Source position of the damage module's checks.
+constexpr const char *DamageFile = "Lib/dammage";
+constexpr int ObsoleteHitLine = 212;
+constexpr const char *ObsoleteHitMessage = "Obsolete direct damage value";
+constexpr int ApplyDamageLocalLine = 397;
+constexpr const char *ApplyDamageLocalExpression = "IsLocal()";
 } // namespace ObjectSource
 
 // The model classes and placement values objects compare against (interned
@@ -73,18 +82,12 @@ struct ObjectModuleNames {
 };
 const ObjectModuleNames &ObjectNames();
 
-// One hit mark: position in model space and 1 / size^2.
-struct ObjectHitMark {
-  Vector3P position;
-  float invSize2;
-};
-
-// The damage record of an object, made on first damage or first hit mark.
-struct ObjectDamage {
-  float total = 0;
-  Ref<RefCount> shared;
-  AutoArray<ObjectHitMark> hitMarks;
-};
+// The damage record (total damage, destruction entity, hit marks); made on
+// first damage or first hit mark (lib/Objects/objectDamage.hpp).
+struct ObjectDamage;
+class EntityAI;
+class Entity;
+struct SoundPars;
 
 class Object : public NetworkObject, public FrameBase, public SerializeClass {
 public:
@@ -104,6 +107,7 @@ public:
     DestructTree = 3,
     DestructTent = 4,
     DestructMan = 5,
+    DestructDefault = 6,
     DestructWreck = 7,
   };
   // Bits of the flags byte.
@@ -136,7 +140,7 @@ public:
   bool IsLocal() const override { return true; }
   void SetLocal(bool local) override;
   // Reports "Cannot remove primary object".
-  virtual void DestroyObject();
+  virtual void Remove();
   virtual float CalculateError(NetworkMessageContext &context) { return 0.0f; }
   // Soft-link hooks: a static object keeps its land square's object list
   // in use while a link to it is locked.
@@ -159,7 +163,7 @@ public:
   // landscape's collision queries; a destroyed tree or tent blocks nothing.
   virtual bool TakesPartInFireTests() const { return true; }
   virtual bool TakesPartInViewTests() const { return true; }
-  virtual bool TakesPartInGeometryTests() const { return !IsDestroyedTreeOrTent(); }
+  virtual bool TakesPartInGeometryTests() const { return HasGeometry(); }
   // The query of the test kind (an IntersectKind); false for IntersectNone.
   bool TakesPartInTests(int kind) const;
   // Whether the object does not block movement (it is light).
@@ -417,24 +421,59 @@ public:
   virtual void AnimateLandContact(AnimationContext &context);
   virtual void DeanimateLandContact();
 
-  // ---- damage (the entities subsystem fills these in) ----
-  // The total damage, at most 1.
-  virtual float GetTotalDamage() const;
-  virtual void SetTotalDamage(float damage);
-  virtual bool CanBeDestroyed() const;
+  // ---- damage and destruction (objectDamage.cpp) ----
+  // The total damage capped at 1.
+  virtual float GetDamage() const;
+  virtual void SetDamage(float damage) { SetDamageValue(damage); }
+  // Lowers the damage by the amount (a negative amount damages); a total
+  // below 0.9 ends the destruction entity; the pose goes back to intact.
+  virtual void Repair(float amount);
+  // False for a destroyed (flagged) tree or tent: it blocks nothing.
+  virtual bool HasGeometry() const { return !IsDestroyedTreeOrTent(); }
+  virtual void OnDamaged(EntityAI *killer, float damage, const RString &ammo, bool wasDestroyed) {}
+  // "CfgDestroy" >> "TreeHit" for trees and tents, else "BuildingHit".
+  virtual void GetDestroySound(SoundPars &pars) const;
+  // What destruction does, by the destruction kind (collapse, smoke,
+  // effects); then the neighbours are told. The two figures are for
+  // overrides.
+  virtual void DestroyEffects(EntityAI *killer, float damage, float figureA, float figureB);
+  // Total damage at least 1.
+  virtual bool IsDestroyed() const { return GetTotalDamage() >= 1.0f; }
+  // Spreads a hit over hit points; the share that reaches the total (1).
+  virtual float DistributeHit(DamageResult &result, const Vector3P &position, float value, float radius) {
+    return 1.0f;
+  }
+  // A hit of the owner applied at once on a local object.
+  virtual void LocalHit(EntityAI *owner, float amount, const Vector3P &position);
+  // Adds a hit of value v and radius b (> 0 range, < 0 size, 0 obsolete)
+  // at a model-space position to the result.
+  virtual void DirectHit(DamageResult &result, const Vector3P &position, float value, float radius,
+                         const RString &ammo, const Vector3P &direction);
+  virtual void OnNeighbourDestroyed() {}
+  // A hit of amount x by the owner at a model-space position.
+  virtual void HitBy(DamageResult &result, EntityAI *owner, float amount, const Vector3P &position);
+  // Applies a computed result where the object is local and tells the
+  // other machines.
+  virtual void DoDamage(DamageResult &result, EntityAI *killer, const RString &ammo);
+  virtual void AddDamage(DamageResult &result, EntityAI *killer, const RString &ammo) {
+    SetDamageValue(GetTotalDamage() + result.total);
+  }
+  // Back to intact; a destruction entity is left to finish by itself.
+  virtual void RepairAll();
+  // The explosive content that feeds the destruction effects; none here.
+  virtual float GetExplosives() const { return 0.0f; }
   virtual bool IsLight() const { return GetMass() < 10.0f; }
   virtual bool Unnamed41() const { return true; }
   virtual void Unnamed42(Ref<RefCount> argument) {}
-  virtual bool IsDamageDestroyed() const { return GetTotalDamage() >= 1.0f; }
   virtual float Unnamed43() const { return 1.0f; }
   virtual float Unnamed44() const { return 1.0f; }
   virtual bool Unnamed45() const { return true; }
-  virtual void Repair(float amount) {}
   // Brings a static object back to its state after the world was loaded,
   // when a mission starts on the world; nothing in the base.
   virtual void Reset() {}
   virtual void Unnamed47() {}
-  virtual bool MustBeSaved() const { return false; }
+  // Destroyed, unable to smoke, damaged, or a vehicle id.
+  virtual bool MustBeSaved() const;
   // "oid", "canSmoke", "isDestroyed", "destroyed", "dammage", "destroyPhase".
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
@@ -549,20 +588,56 @@ public:
   uint8_t GetDestructType() const { return _destrType; }
   void SetDestructType(uint8_t type) { _destrType = type; }
   uint8_t GetDestroyPhase() const { return _destroyPhase; }
-  void SetDestroyPhase(uint8_t phase) { _destroyPhase = phase; }
   uint8_t GetFlags() const { return _flags; }
   bool GetCanSmoke() const { return _flags & FlagCanSmoke; }
-  bool IsDestroyed() const { return _flags & FlagIsDestroyed; }
+  void SetCanSmoke(bool canSmoke);
+  // The destroyed flag (network and save state), set while the destroy
+  // phase is not 0; IsDestroyed asks the damage.
+  bool GetIsDestroyed() const { return _flags & FlagIsDestroyed; }
+  void SetIsDestroyed(bool destroyed);
   // A fallen tree or a struck tent: it carries no roadway and is hit by
   // no ray or point test.
   bool IsDestroyedTreeOrTent() const {
-    return IsDestroyed() && (_destrType == DestructTree || _destrType == DestructTent);
+    return GetIsDestroyed() && (_destrType == DestructTree || _destrType == DestructTent);
   }
-  void SetDestroyed(bool destroyed);
   bool GetStatic() const { return _flags & FlagStatic; }
   // Adds a hit mark in model space; the engine sets how many are kept.
   void AddHitMark(const Vector3P &position, float size);
-  const ObjectDamage *GetDamage() const { return _damage.get(); }
+  const ObjectDamage *GetDamageRecord() const { return _damage.get(); }
+
+  // ---- damage and destruction, not virtual (objectDamage.cpp) ----
+  // The raw total damage (may lie above 1); 0 without a record.
+  float GetTotalDamage() const;
+  // Stores x (a record for x > 0, none otherwise) unless it differs from
+  // the capped total by less than 1e-6.
+  void SetDamageValue(float x);
+  // Sets the damage with the effects of crossing 1 either way.
+  void SetDamageWithEffects(float x);
+  // Locally SetDamageWithEffects; a remote object's owner is asked.
+  void RequestSetDamage(float x);
+  void ApplyHit(DamageResult &result, Entity *shot, EntityAI *owner, const Vector3P &position, float value,
+                float radius);
+  // A hit of value x at a world position (the shot's own size).
+  void DirectHitAt(DamageResult &result, Entity *shot, EntityAI *owner, const Vector3P &position, float x);
+  // A hit of value x and range r at a world position.
+  void IndirectHitAt(DamageResult &result, Entity *shot, EntityAI *owner, const Vector3P &position, float x,
+                     float range);
+  void ApplyDamageResult(DamageResult &result, EntityAI *killer, const RString &ammo);
+  // Moves the destruction pose to phase (0..255).
+  void SetDestroyPhase(int phase);
+  // The phase of a fraction 0..1 and the destroyed flag; a fraction that is
+  // not finite changes nothing.
+  void SetDestroyed(float fraction);
+  // canSmoke, unless the centre of mass lies below the sea level.
+  bool CanSmoke() const;
+  // The object's type when it declares destruction effects.
+  const EntityType *GetDestructionEffectsType() const;
+  Entity *GetDestructionEntity() const;
+  void SetDestructionEntity(Entity *entity);
+  // Marks the destruction entity for deletion.
+  void RemoveDestructionEntity();
+  bool HasDestroyTransform() const;
+  bool CreateDestructionEffects(EntityAI *killer, bool finish);
   SortObject *GetSortObject() const { return _sortObject; }
   void SetSortObject(SortObject *entry) { _sortObject = entry; }
 
@@ -578,6 +653,10 @@ public:
 
 protected:
   ObjectDamage &Damage();
+  // The registration of a new destruction entity with the network.
+  void RegisterDestructionEntity(Entity *entity) const;
+  // A collapse entity of the duration, placed here and listed.
+  Entity *CreateCollapseEntity(float duration);
 
   Ref<LODShapeWithShadow> _shape;
   int32_t _id;
@@ -595,6 +674,9 @@ protected:
 // The token of Entity, the simulated objects, whose class comes with the
 // entities.
 extern const ObjectClassToken EntityClassToken;
+// The token of the shots, whose class comes with the effects and
+// projectiles.
+extern const ObjectClassToken ShotClassToken;
 // The token of ForestPlain, the forest block objects, whose class comes with
 // the landscape's object classes.
 extern const ObjectClassToken ForestPlainClassToken;

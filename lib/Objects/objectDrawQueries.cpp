@@ -4,6 +4,7 @@
 #include "lib/Engine/engine.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Objects/object.hpp"
+#include "lib/Objects/objectDamage.hpp"
 
 namespace {
 

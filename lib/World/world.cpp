@@ -143,3 +143,7 @@ void World::SetDefaultEntityType(EntityType *type) { _defaultEntityType = type; 
 Object *World::GetRealPlayer() const { return _realPlayer.GetRef(); }
 
 void World::SetRealPlayer(Object *person) { _realPlayer = person; }
+
+Object *World::GetPlayerOn() const { return _playerOn.GetRef(); }
+
+void World::SetPlayerOn(Object *entity) { _playerOn = entity; }

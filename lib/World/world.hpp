@@ -74,6 +74,10 @@ public:
   // The person the local player controls; null when there is none.
   virtual Object *GetRealPlayer() const;
   void SetRealPlayer(Object *person);
+  // The entity the local player controls (the vehicle it drives, say);
+  // null when there is none.
+  virtual Object *GetPlayerOn() const;
+  void SetPlayerOn(Object *entity);
 
   // The namespace of the mission's global variables.
   GameDataNamespace *GetMissionNamespace() const { return _missionNamespace; }
@@ -195,6 +199,7 @@ private:
   Ref<AbstractOptionsUI> _options;
   AutoArray<Ref<ScriptVM>> _scriptVMs;
   Ref<Object> _realPlayer;
+  Ref<Object> _playerOn;
 };
 
 // Null while no world exists; always null in the converter.

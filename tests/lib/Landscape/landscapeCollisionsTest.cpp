@@ -386,7 +386,7 @@ TEST_F(LandVehicleCollisionTest, AnAIEntityIsDestroyedWhenDeadOrFullyDamaged) {
     auto *entity = AddAI<EntityAI>(Vector3P(100, 0, 100));
     entity->SetSide(1);
     entity->SetDead(c.dead);
-    entity->SetTotalDamage(c.damage);
+    entity->SetDamageValue(c.damage);
     EXPECT_EQ(entity->IsDestroyedAI(), c.destroyed);
     EXPECT_EQ(entity->GetTargetSide(), c.destroyed ? EntityAI::SideCivilian : 1);
     EXPECT_EQ(DynCastEntityAI(entity), entity);

@@ -142,7 +142,7 @@ TEST_F(VisibilityTest, SkippedObjectsAreNotAsked) {
       {"kind 16", [](LineObject &o, TargetObject &) { o.SetKind(Object::TypeTempVehicle); }, false, false},
       {"a destroyed tree",
        [](LineObject &o, TargetObject &) {
-         o.SetDestroyed(true);
+         o.SetIsDestroyed(true);
          o.SetDestructType(Object::DestructTree);
        },
        false, false},
@@ -165,7 +165,7 @@ TEST_F(VisibilityTest, SkippedObjectsAreNotAsked) {
   // A destroyed building still blocks.
   LineObject &building = Line(Vector3P(150, 1.8f, 150));
   building.density = -10;
-  building.SetDestroyed(true);
+  building.SetIsDestroyed(true);
   building.SetDestructType(Object::DestructBuilding);
   EXPECT_FLOAT_EQ(land().Visible(from, to, 0.5f, nullptr, target, IntersectView), 0);
 }

@@ -111,7 +111,7 @@ TEST_F(RoadwayBelowTest, SkippedObjectsAndTheLaterOfTwoEqualFaces) {
   EXPECT_FLOAT_EQ(land().RoadSurfaceYPos(above, nullptr, nullptr, nullptr, UseObjectsLoad, nullptr, object), 0)
       << "the ignored object";
   for (uint8_t kind : {Object::DestructTree, Object::DestructTent}) {
-    object->SetDestroyed(true);
+    object->SetIsDestroyed(true);
     object->SetDestructType(kind);
     EXPECT_FLOAT_EQ(land().RoadSurfaceYPos(above), 0) << "destroyed with type " << int(kind);
     EXPECT_FLOAT_EQ(land().RoadSurfaceY(125, 125), 1) << "the 2D form does not ask";

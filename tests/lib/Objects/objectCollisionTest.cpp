@@ -168,7 +168,7 @@ TEST_F(CollisionTest, NothingIsHitByFallenTreesUnscaledFramesOrMissingLevels) {
   const Vector3P from(-5, 0, 0), to(5, 0, 0);
   for (uint8_t kind : {Object::DestructTree, Object::DestructTent}) {
     Ref<Object> fallen = Plain(UnitBox());
-    fallen->SetDestroyed(true);
+    fallen->SetIsDestroyed(true);
     fallen->SetDestructType(kind);
     CollisionBuffer results;
     fallen->Intersect(results, from, to, 0, 2);

@@ -16,6 +16,7 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Objects/object.hpp"
+#include "lib/Objects/objectDamage.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Objects/objectVariants.hpp"
 #include "lib/World/world.hpp"
@@ -312,15 +313,15 @@ TEST_F(ObjectTest, HitMarksKeepAsManyAsTheEngineAllowsAndDiagnosticsReachIt) {
   GEngine = &engine;
   Object none(nullptr, StaticId());
   none.AddHitMark(Vector3P(1, 0, 0), 1);
-  EXPECT_TRUE(!none.GetDamage() || none.GetDamage()->hitMarks.Size() == 0);
+  EXPECT_TRUE(!none.GetDamageRecord() || none.GetDamageRecord()->hitMarks.Size() == 0);
 
   engine.maxMarks = 2;
   Object object(nullptr, StaticId());
   object.AddHitMark(Vector3P(1, 0, 0), 1);
   object.AddHitMark(Vector3P(2, 0, 0), 2);
   object.AddHitMark(Vector3P(3, 0, 0), 4);
-  ASSERT_NE(object.GetDamage(), nullptr);
-  const auto &marks = object.GetDamage()->hitMarks;
+  ASSERT_NE(object.GetDamageRecord(), nullptr);
+  const auto &marks = object.GetDamageRecord()->hitMarks;
   ASSERT_EQ(marks.Size(), 2);
   EXPECT_EQ(marks[0].position, Vector3P(2, 0, 0));
   EXPECT_EQ(marks[0].invSize2, 0.25f);
@@ -521,8 +522,8 @@ TEST_F(ObjectTest, PersistenceClassByModelClass) {
 TEST_F(ObjectTest, ArchiveRoundTripsTheSixKeys) {
   Object saved(nullptr, StaticId());
   saved.SetDestroyPhase(51);
-  saved.SetDestroyed(true);
-  saved.SetTotalDamage(0.75f);
+  saved.SetIsDestroyed(true);
+  saved.SetDamageValue(0.75f);
   std::string text = ObjectTestSaveText([&](ParamArchive &ar) { return saved.Serialize(ar); });
   for (const char *key : {"oid=", "isDestroyed=", "destroyed=", "dammage=", "destroyPhase="})
     EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
@@ -533,7 +534,7 @@ TEST_F(ObjectTest, ArchiveRoundTripsTheSixKeys) {
   ASSERT_EQ(loaded.Serialize(ar), LSOK);
   EXPECT_EQ(loaded.GetObjectIdRaw(), ObjectId::Static(5, 7, 9));
   EXPECT_EQ(loaded.GetDestroyPhase(), 51);
-  EXPECT_TRUE(loaded.IsDestroyed());
+  EXPECT_TRUE(loaded.GetIsDestroyed());
   EXPECT_TRUE(loaded.GetCanSmoke());
   EXPECT_EQ(loaded.GetTotalDamage(), 0.75f);
 
@@ -542,11 +543,11 @@ TEST_F(ObjectTest, ArchiveRoundTripsTheSixKeys) {
   ParamArchiveLoad noSmokeAr(noSmokeIn);
   ASSERT_EQ(loaded.Serialize(noSmokeAr), LSOK);
   EXPECT_FALSE(loaded.GetCanSmoke());
-  EXPECT_FALSE(loaded.IsDestroyed());
+  EXPECT_FALSE(loaded.GetIsDestroyed());
   EXPECT_EQ(loaded.GetTotalDamage(), 0.0f);
 
   Object infinite(nullptr, StaticId(2));
-  infinite.SetTotalDamage(std::numeric_limits<float>::infinity());
+  infinite.SetDamageValue(std::numeric_limits<float>::infinity());
   ObjectTestSaveText([&](ParamArchive &ar) { return infinite.Serialize(ar); });
   EXPECT_TRUE(lines.Has("report: Saving infinite damage in <no shape>"));
 }

@@ -1,0 +1,22 @@
+#pragma once
+// The damage record of an object: the total damage, the entity that the
+// object's destruction started (smoke, burning, collapse; linked
+// permanently, it lives in the world and may already be gone) and the hit
+// marks drawn on the object. Made on the first damage or hit mark and freed
+// when the damage goes back to 0.
+#include "El/Math/math3dP.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Types/softLinks.hpp"
+#include "lib/Entities/entity.hpp"
+
+// One hit mark: position in model space and 1 / size^2.
+struct ObjectHitMark {
+  Vector3P position;
+  float invSize2;
+};
+
+struct ObjectDamage {
+  float total = 0;
+  PermanentLink<Entity> destructionEntity;
+  AutoArray<ObjectHitMark> hitMarks;
+};
