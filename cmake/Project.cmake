@@ -236,6 +236,32 @@ function(ct_test target)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${first_label}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # By hand, CTest runs every GoogleTest test as a test of its own, so
+  # `ctest -R <name>` picks single tests. A process costs some 40 ms to start,
+  # more than most tests take, so CI (scripts/test.sh, sanitize.sh) sets
+  # CT_TEST_SHARDS=<n> in CTest's environment: then each program runs as n
+  # tests (<target>.shard<i>), each one of GoogleTest's shards of the program,
+  # which prints only the failing tests with their output (--gtest_brief);
+  # the shards of a long program run side by side. The discovery's own script
+  # is replaced by one that makes that choice when CTest reads it.
+  get_property(test_scripts DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+  list(POP_BACK test_scripts discovered)
+  set(shard_test "${target}.shard\${shard}")
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_ctest.cmake CONTENT
+"if(\"\$ENV{CT_TEST_SHARDS}\" MATCHES \"^[1-9][0-9]*$\")
+  math(EXPR last \"\$ENV{CT_TEST_SHARDS} - 1\")
+  foreach(shard RANGE \${last})
+    add_test(\"${shard_test}\" \"$<TARGET_FILE:${target}>\" --gtest_brief=1)
+    set_tests_properties(\"${shard_test}\" PROPERTIES LABELS \"${ARG_LABEL}\"
+      WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\"
+      ENVIRONMENT \"GTEST_TOTAL_SHARDS=\$ENV{CT_TEST_SHARDS};GTEST_SHARD_INDEX=\${shard}\")
+  endforeach()
+else()
+  include(\"${discovered}\")
+endif()
+")
+  set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${test_scripts}
+    ${CMAKE_CURRENT_BINARY_DIR}/${target}_ctest.cmake)
   # Several labels ("a;b") do not survive the discovery's property list, so a
   # script read by CTest after the discovery gives every test all of them.
   list(LENGTH ARG_LABEL label_count)

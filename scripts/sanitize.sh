@@ -17,5 +17,5 @@ echo "sanitizer build: $((built - start)) s, tests: $((mid - built)) s"
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCT_TSAN=ON -DCMAKE_UNITY_BUILD=ON \
   "-DCMAKE_C_FLAGS_DEBUG=$CT_SANITIZER_FLAGS" "-DCMAKE_CXX_FLAGS_DEBUG=$CT_SANITIZER_FLAGS" >/dev/null
 cmake --build build-tsan --target thread_tests -j "$CT_JOBS"
-ctest --test-dir build-tsan --output-on-failure -j "$CT_JOBS" -L threads --no-tests=ignore
+CT_TEST_SHARDS=${CT_TEST_SHARDS:-4} ctest --test-dir build-tsan --output-on-failure -j "$CT_JOBS" -L threads --no-tests=ignore
 echo "thread sanitizer build and tests: $(( $(date +%s) - mid)) s"

@@ -10,6 +10,9 @@ start=$(date +%s)
 cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build" -j "$CT_JOBS"
 built=$(date +%s)
-ctest --test-dir "$build" --output-on-failure -j "$CT_JOBS"
+# Each test program runs as a few GoogleTest shards rather than as one
+# process per test (see ct_test in cmake/Project.cmake): starting a process
+# costs more than most tests take.
+CT_TEST_SHARDS=${CT_TEST_SHARDS:-4} ctest --test-dir "$build" --output-on-failure -j "$CT_JOBS"
 done_=$(date +%s)
 echo "build time: $((built - start)) s, test time: $((done_ - built)) s"
