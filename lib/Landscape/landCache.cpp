@@ -27,7 +27,6 @@ constexpr float WaterSquareSide = 50.0f;
 constexpr float CachePriority = 0.25f;
 // The level of detail that a distance of 2^11 m gets from a landscape
 // without bias.
-constexpr float SegmentLodDistanceLog = 11.0f;
 
 // a mod m in [0, m).
 int PositiveMod(int a, int m) {

@@ -260,7 +260,14 @@ public:
   int GetTerrainRangeLog() const { return _terrainRangeLog; }
   float GetTerrainGrid() const { return _terrainGrid; }
   float GetInvTerrainGrid() const { return _invTerrainGrid; }
-  float GetTerrainLodBias() const { return _terrainLodBias; }
+  // The level bias the engine and the segment levels use: the user's terrain
+  // bias less SegmentLodDistanceLog; the setting itself is
+  // GetTerrainLodBiasSetting.
+  float GetTerrainLodBias() const;
+  float GetTerrainLodBiasSetting() const { return _terrainLodBias; }
+  // log2 of the distance (2048 m) at which a segment's level is the last
+  // one at bias 0.
+  static constexpr float SegmentLodDistanceLog = 11.0f;
   Engine *GetEngine() const { return _engine; }
   World *GetWorld() const { return _world; }
 
@@ -1236,6 +1243,15 @@ public:
   // The sea surface at a point, and the highest it reaches anywhere.
   virtual float GetSeaLevel(float x, float z) const;
   virtual float GetSeaLevelMax() const;
+  // The engine's sea animation: the wave texture frame and its three moving
+  // layers; the vertex wave scales in x and z and the amplitude.
+  void GetSeaWaveMatrices(Matrix4P &frame, Matrix4P &layer0, Matrix4P &layer1, Matrix4P &layer2) const;
+  void GetSeaWaveParams(float &xScale, float &zScale, float &amplitude) const;
+  // When the engine runs the waves in circles, turns the wave coordinates
+  // (u, v) into polar ones around the map centre (radius, angle spanning
+  // -250 .. 250), with the engine's scale and offset applied when
+  // engineScaled; answers whether it did.
+  bool SeaPolarCoordinates(float &u, float &v, bool engineScaled) const;
   // Rebuilds the water depth grid for the land cache's water segment size.
   void RebuildWaterDepth();
 

@@ -24,6 +24,7 @@
 // simulation fill.
 struct LandscapeTestAccess {
   static void SetSeaLevel(Landscape &l, float level) { l._seaLevel = level; }
+  static void SetTerrainLodBias(Landscape &l, float bias) { l._terrainLodBias = bias; }
   static void SetMaxHeight(Landscape &l, float height) { l._maxHeight = height; }
   static void EnableTerrainSynth(Landscape &l, bool on) { l._enableTerrainSynth = on; }
   static void SetSeaTexture(Landscape &l, Texture *texture) { l._seaTexture = texture; }
