@@ -3,12 +3,15 @@
 // it gives back, and the landscape operations that drive it.
 #include "lib/Landscape/landCache.hpp"
 
+#include "lib/Shape/shape.hpp"
+
 #include <cmath>
 #include <cstdlib>
 
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/material.hpp"
+#include "lib/Shape/shape.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/World/world.hpp"
@@ -88,6 +91,7 @@ void LandCache::ComputeSegmentSize(Landscape &landscape) {
   if (waterSize != _waterSegmentSize) {
     _waterSegmentSize = waterSize;
     landscape.RebuildWaterDepth();
+    ReleaseWaterMeshes();
     ClearSegments(_waterSet, _waterList);
   }
 
@@ -159,6 +163,16 @@ void LandCache::RemoveWaterSegment(LandSegmentBase *segment) { Take(_waterSet, _
 void LandCache::Clear() {
   ClearSegments(_landSet, _landList);
   ClearSegments(_waterSet, _waterList);
+  ReleaseWaterMeshes();
+}
+
+Shape &LandCache::WaterMesh(int lod) {
+  if (!_waterMeshes[lod]) _waterMeshes[lod] = new Shape;
+  return *_waterMeshes[lod];
+}
+
+void LandCache::ReleaseWaterMeshes() {
+  for (Ref<Shape> &mesh : _waterMeshes) mesh = nullptr;
 }
 
 void LandCache::ReleaseSegmentAt(int x, int z) {

@@ -15,6 +15,7 @@
 #include "lib/Landscape/segmentSet.hpp"
 
 class Landscape;
+class Shape;
 class TexMaterial;
 
 // v rounded down to align plus a multiple of size, also for negative v.
@@ -85,8 +86,15 @@ public:
   void RemoveSegment(LandSegmentBase *segment);
   void AddWaterSegment(LandSegmentBase *segment);
   void RemoveWaterSegment(LandSegmentBase *segment);
-  // Releases every land and water segment.
+  // Releases every land and water segment and the water meshes.
   void Clear();
+  // The shared water mesh of a level (0 .. WaterLevelCount - 1); made empty
+  // on first use.
+  static constexpr int WaterLevelCount = 4;
+  Shape &WaterMesh(int lod);
+  // The mesh when one exists, else null.
+  Shape *FindWaterMesh(int lod) const { return _waterMeshes[lod]; }
+  void ReleaseWaterMeshes();
   // Drops the cached land segment that holds land square (x, z).
   void ReleaseSegmentAt(int x, int z);
   const SegmentSet &LandSegments() const { return _landSet; }
@@ -135,6 +143,8 @@ private:
   int _lodCount = 3;
   bool _segmentInSatTile = false;
   float _invLandSegmentSize = 1.0f / InitialSegmentSize;
+
+  Ref<Shape> _waterMeshes[WaterLevelCount];
 
   RefArray<TexMaterial> _satelliteMaterials;
   int _satelliteRowLength = 0;

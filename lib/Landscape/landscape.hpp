@@ -43,6 +43,7 @@ class TexMaterial;
 class OperCache;
 class SuppressCache;
 class LandCache;
+class WaterSegment;
 class ILockCache;
 class RoadNet;
 class RoadLink;
@@ -567,6 +568,15 @@ public:
   // terrain at the level count, and per vertex the terrain heights of the
   // coarser levels and the grass height.
   void GenerateRoads(const SegmentRect &rect, LandSegment &segment, int lod, int levels);
+
+  // ---- water segments (landscapeWater.cpp) ----
+  // A new water segment of the rectangle (the land cache's water segment
+  // size per side): per land vertex the terrain height (on a 50 m lattice
+  // when the squares are not 50 m) and the sea's texture coordinates.
+  Ref<WaterSegment> GenerateWaterSegment(const SegmentRect &rect) const;
+  // (Re)builds the land cache's shared water mesh of level lod (0 .. 3),
+  // whose density follows the scene complexity (300000 without a scene).
+  void GenerateWaterMesh(int lod);
   // Merges the road piece's first level into the mesh (segment coordinates
   // around origin); false when the piece stays an object (no model, a
   // geometry level with faces, no levels).
@@ -1247,11 +1257,12 @@ public:
   // layers; the vertex wave scales in x and z and the amplitude.
   void GetSeaWaveMatrices(Matrix4P &frame, Matrix4P &layer0, Matrix4P &layer1, Matrix4P &layer2) const;
   void GetSeaWaveParams(float &xScale, float &zScale, float &amplitude) const;
-  // When the engine runs the waves in circles, turns the wave coordinates
-  // (u, v) into polar ones around the map centre (radius, angle spanning
-  // -250 .. 250), with the engine's scale and offset applied when
-  // engineScaled; answers whether it did.
-  bool SeaPolarCoordinates(float &u, float &v, bool engineScaled) const;
+  // When the engine runs the waves in circles (for water segments of
+  // segmentSize squares), turns the wave coordinates (u, v) into polar ones
+  // around the map centre (radius, angle spanning -250 .. 250), with the
+  // engine's scale and offset applied when engineScaled; answers whether it
+  // did.
+  bool SeaPolarCoordinates(float &u, float &v, int segmentSize, bool engineScaled) const;
   // Rebuilds the water depth grid for the land cache's water segment size.
   void RebuildWaterDepth();
 

@@ -170,11 +170,9 @@ static void SeaWavePhases(float &a, float &b) {
   b = static_cast<float>(t % 80000) * 0.0001f;
 }
 
-bool Landscape::SeaPolarCoordinates(float &u, float &v, bool engineScaled) const {
+bool Landscape::SeaPolarCoordinates(float &u, float &v, int segmentSize, bool engineScaled) const {
   float scale = 1.0f, offset = 0.0f;
-  const float segmentSize = static_cast<float>(_landCache ? _landCache->GetWaterSegmentSize()
-                                                          : LandCache::InitialSegmentSize);
-  if (!_engine || !_engine->GetCircularWaves(segmentSize, scale, offset)) return false;
+  if (!_engine || !_engine->GetCircularWaves(static_cast<float>(segmentSize), scale, offset)) return false;
   const float centre = _landGrid * static_cast<float>(_landRange) * 0.02f * 0.5f;
   const float du = u - centre, dv = v - centre;
   float radius = std::sqrt(du * du + dv * dv);
@@ -197,7 +195,7 @@ float Landscape::GetSeaLevel(float x, float z) const {
   float a, b;
   SeaWavePhases(a, b);
   float u = x * 0.02f, v = z * 0.02f;
-  SeaPolarCoordinates(u, v, false);
+  SeaPolarCoordinates(u, v, _landCache ? _landCache->GetWaterSegmentSize() : LandCache::InitialSegmentSize, false);
   const float zPhase = v * 1.0f + b;
   const float sPhase = 2.0f * u + a + 0.2f * std::sin(zPhase * 1.5707964f - 3.1415927f) +
                        0.12f * std::sin(zPhase * 2.3561945f - 3.1415927f);

@@ -466,7 +466,7 @@ public:
   float GetLodFactor() const { return _lodFactor; }
   void SetLodFactor(float factor) { _lodFactor = factor; }
   float GetAreaFactor() const { return _areaFactor; }
-  float GetSceneComplexity() const { return _sceneComplexity; }
+  float GetSceneComplexity() const override { return _sceneComplexity; }
   float GetLodDensityNear() const { return _lodDensityNear; }
   float GetLodDensityMid() const { return _lodDensityMid; }
   float GetLodDensityFar() const { return _lodDensityFar; }

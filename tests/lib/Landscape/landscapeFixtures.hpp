@@ -28,6 +28,7 @@ struct LandscapeTestAccess {
   static void SetMaxHeight(Landscape &l, float height) { l._maxHeight = height; }
   static void EnableTerrainSynth(Landscape &l, bool on) { l._enableTerrainSynth = on; }
   static void SetSeaTexture(Landscape &l, Texture *texture) { l._seaTexture = texture; }
+  static void SetSeaMaterial(Landscape &l, TexMaterial *material) { l._seaMaterial = material; }
   static AutoArray<uint8_t> &Grass(Landscape &l) { return l._grass; }
   static AutoArray<uint8_t> &PrimaryLayers(Landscape &l) { return l._primaryTexture; }
   static RefArray<TexMaterial> &Materials(Landscape &l) { return l._terrainMaterials; }

@@ -107,13 +107,13 @@ TEST_F(SeaSurfaceTest, CircularWavesUsePolarCoordinatesAndOnlyTheirVariantScales
   EXPECT_EQ(sizes.back().args[0], double(land().GetLandCache()->GetWaterSegmentSize()));
 
   float u = x * 0.02f, v = z * 0.02f;
-  ASSERT_TRUE(land().SeaPolarCoordinates(u, v, true));
+  ASSERT_TRUE(land().SeaPolarCoordinates(u, v, 4, true));
   EXPECT_NEAR(u, radius * 2 + 0.5, 1e-4);
   EXPECT_NEAR(v, angle * 2 + 0.5, 1e-3);
 
   world.engine().circularWaves = false;
   u = 1.25f, v = -3;
-  EXPECT_FALSE(land().SeaPolarCoordinates(u, v, true));
+  EXPECT_FALSE(land().SeaPolarCoordinates(u, v, 4, true));
   EXPECT_EQ(u, 1.25f);
   EXPECT_EQ(v, -3.0f);
 }
