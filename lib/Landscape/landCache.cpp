@@ -3,8 +3,6 @@
 // it gives back, and the landscape operations that drive it.
 #include "lib/Landscape/landCache.hpp"
 
-#include "lib/Shape/shape.hpp"
-
 #include <cmath>
 #include <cstdlib>
 

@@ -649,9 +649,17 @@ public:
   // a landscape without drawing is always ready. Whether the ground clutter
   // within range of the position is ready.
   virtual bool ClutterReady(const Vector3P &position, float range) { return true; }
-  // Asks for the terrain segment at land square (x, z); false when the
-  // engine does not take the request now.
-  virtual bool PrepareTerrainSegment(int x, int z) { return true; }
+  // Builds the levels a viewer at position needs for the terrain segment
+  // whose corner is land square (x, z) (through the land cache); false when
+  // the request is not taken now.
+  virtual bool PrepareSegment(int x, int z, const Vector3P &position);
+  // Fills the land cache, the water meshes and the object lists around the
+  // camera.
+  void RecreateCaches(const Vector3P &camera);
+  // Drops every cached land segment after releasing its meshes' buffers,
+  // releases the water meshes' buffers, lets the scene flush its shadows and
+  // releases the clutter models' buffers.
+  void ReleaseVertexBuffers();
   // Whether the terrain material of land square (x, z) and its textures,
   // and the sea and shore materials where its terrain lies below 0 m, are
   // ready for the level-of-detail distance; what is missing is asked for.
