@@ -18,6 +18,7 @@ struct LandCacheTestAccess {
     cache._invLandSegmentSize = 1.0f / float(size);
   }
   static void SetWaterSegmentSize(LandCache &cache, int size) { cache._waterSegmentSize = size; }
+  static void SetSatelliteSize(LandCache &cache, int size) { cache._satSegmentSize = size; }
   static void SetLimits(LandCache &cache, int land, int water) {
     cache._maxLandSegments = land;
     cache._maxWaterSegments = water;
