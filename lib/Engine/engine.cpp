@@ -1,5 +1,6 @@
 #include "lib/Engine/engine.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -46,13 +47,13 @@ Point2DFloat SnapToPixelCenter(Point2DFloat p) { return {SnapToPixelCenter(p.x),
 
 // ---- scene properties ----
 
-const float *EngineSceneProperties::GetMainLightDirection() const {
-  static const float direction[3] = {0, -1, 0};
-  return direction;
+const Vector3P *EngineSceneProperties::GetCameraPosition() const {
+  static const Vector3P position(0, 0, 0);
+  return &position;
 }
-const Color *EngineSceneProperties::GetMainLightColor() const { return &WhiteColor; }
-void EngineSceneProperties::GetWaterLevels(uint8_t (&record)[16]) const { std::memset(record, 0, sizeof(record)); }
-void EngineSceneProperties::GetDistanceRanges(uint8_t (&record)[32]) const { std::memset(record, 0, sizeof(record)); }
+const Matrix4P *EngineSceneProperties::GetCameraProjection() const { return &MIdentity; }
+void EngineSceneProperties::GetTerrainLodInfo(float (&info)[4]) const { std::fill(info, info + 4, 0.0f); }
+void EngineSceneProperties::GetDistanceRanges(float (&record)[8]) const { std::fill(record, record + 8, 0.0f); }
 
 EngineSceneProperties *DefaultEngineSceneProperties() {
   static EngineSceneProperties properties;

@@ -138,20 +138,29 @@ struct DesktopRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// The scene's answers to lighting, fog and water queries; the default
-// instance answers neutral values until a scene installs its own.
+// The values of the drawn world the engine asks for: the sea's waves, the
+// camera, the terrain level range, the fade distances, the sea level, the
+// sky colours and the satellite tile size. The default instance answers
+// neutral values until a scene installs its own.
 class EngineSceneProperties {
 public:
   virtual ~EngineSceneProperties() = default;
-  virtual void Query5(int32_t, int32_t, int32_t, int32_t, int32_t) {}
-  virtual void GetFogParams(float &a, float &b, float &c) const { a = 0.02f, b = 0.02f, c = 0.5f; }
-  virtual const float *GetMainLightDirection() const;
-  virtual const Color *GetMainLightColor() const;
-  virtual void GetWaterLevels(uint8_t (&record)[16]) const;
-  virtual void GetDistanceRanges(uint8_t (&record)[32]) const;
+  // The wave texture frame and the transforms of its three moving layers.
+  virtual void GetSeaWaveMatrices(Matrix4P &frame, Matrix4P &layer0, Matrix4P &layer1, Matrix4P &layer2) const {}
+  // The vertex wave scales in x and z and the wave amplitude.
+  virtual void GetSeaWaveParams(float &xScale, float &zScale, float &amplitude) const {
+    xScale = 0.02f, zScale = 0.02f, amplitude = 0.5f;
+  }
+  virtual const Vector3P *GetCameraPosition() const;
+  virtual const Matrix4P *GetCameraProjection() const;
+  // {level bias, last level, 0, 0} of the terrain.
+  virtual void GetTerrainLodInfo(float (&info)[4]) const;
+  // Four fade ranges: their ends, then their inverse widths 1 / (end - start).
+  virtual void GetDistanceRanges(float (&record)[8]) const;
   virtual float GetSeaLevel() const { return 0.0f; }
-  virtual void GetAmbientColors(Color &a, Color &b) const { a = Color(), b = Color(); }
-  virtual float GetIntensity() const { return 1.0f; }
+  virtual void GetSkyColors(Color &a, Color &b) const { a = Color(), b = Color(); }
+  // The side of a satellite texture tile, in land squares.
+  virtual float GetSatelliteGrid() const { return 1.0f; }
 };
 EngineSceneProperties *DefaultEngineSceneProperties();
 

@@ -9,6 +9,7 @@
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/material.hpp"
+#include "lib/Shape/shape.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/World/world.hpp"
@@ -27,7 +28,6 @@ constexpr float WaterSquareSide = 50.0f;
 constexpr float CachePriority = 0.25f;
 // The level of detail that a distance of 2^11 m gets from a landscape
 // without bias.
-constexpr float SegmentLodDistanceLog = 11.0f;
 
 // a mod m in [0, m).
 int PositiveMod(int a, int m) {
@@ -89,6 +89,7 @@ void LandCache::ComputeSegmentSize(Landscape &landscape) {
   if (waterSize != _waterSegmentSize) {
     _waterSegmentSize = waterSize;
     landscape.RebuildWaterDepth();
+    ReleaseWaterMeshes();
     ClearSegments(_waterSet, _waterList);
   }
 
@@ -160,6 +161,16 @@ void LandCache::RemoveWaterSegment(LandSegmentBase *segment) { Take(_waterSet, _
 void LandCache::Clear() {
   ClearSegments(_landSet, _landList);
   ClearSegments(_waterSet, _waterList);
+  ReleaseWaterMeshes();
+}
+
+Shape &LandCache::WaterMesh(int lod) {
+  if (!_waterMeshes[lod]) _waterMeshes[lod] = new Shape;
+  return *_waterMeshes[lod];
+}
+
+void LandCache::ReleaseWaterMeshes() {
+  for (Ref<Shape> &mesh : _waterMeshes) mesh = nullptr;
 }
 
 void LandCache::ReleaseSegmentAt(int x, int z) {

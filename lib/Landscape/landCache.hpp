@@ -8,6 +8,7 @@
 // list; the cache gives them back, oldest first, when memory is asked for.
 #include <cstdint>
 
+#include "El/Math/math3dP.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "Es/Memory/freeOnDemand.hpp"
 #include "Es/Types/refCount.hpp"
@@ -15,6 +16,9 @@
 #include "lib/Landscape/segmentSet.hpp"
 
 class Landscape;
+class LandSegment;
+class Shape;
+class WaterSegment;
 class TexMaterial;
 
 // v rounded down to align plus a multiple of size, also for negative v.
@@ -85,10 +89,35 @@ public:
   void RemoveSegment(LandSegmentBase *segment);
   void AddWaterSegment(LandSegmentBase *segment);
   void RemoveWaterSegment(LandSegmentBase *segment);
-  // Releases every land and water segment.
+  // Releases every land and water segment and the water meshes.
   void Clear();
+  // Releases the land segments only.
+  void ClearLandSegments() { ClearSegments(_landSet, _landList); }
+  // The shared water mesh of a level (0 .. WaterLevelCount - 1); made empty
+  // on first use.
+  static constexpr int WaterLevelCount = 4;
+  Shape &WaterMesh(int lod);
+  // The mesh when one exists, else null.
+  Shape *FindWaterMesh(int lod) const { return _waterMeshes[lod]; }
+  void ReleaseWaterMeshes();
   // Drops the cached land segment that holds land square (x, z).
   void ReleaseSegmentAt(int x, int z);
+  // The segment of the rectangle (aligned to the segment grid; a misaligned
+  // one is reported and used as it is) with level lod built: a cached
+  // segment whose level has vertices and a buffer is returned as it is;
+  // otherwise the level is built into the cached or a new segment, the
+  // least recently used segment making room at the limit.
+  Ref<LandSegment> GetSegment(Landscape &landscape, const SegmentRect &rect, int lod);
+  // The water segment of the rectangle (aligned to the water segment size),
+  // cached or made, the least recently used one making room at the limit.
+  Ref<WaterSegment> GetWaterSegment(const Landscape &landscape, const SegmentRect &rect);
+  // Builds the two levels a viewer at position needs for the segment whose
+  // corner is land square (x, z), with their road meshes within the near
+  // drawing distance.
+  void PrepareSegment(int x, int z, Landscape &landscape, const Vector3P &position);
+  // Prepares the segments around the camera ring by ring, nearest first,
+  // until the land limit is reached.
+  void Fill(Landscape &landscape, const Vector3P &camera);
   const SegmentSet &LandSegments() const { return _landSet; }
   const SegmentSet &WaterSegments() const { return _waterSet; }
   const SegmentList &LandSegmentList() const { return _landList; }
@@ -135,6 +164,8 @@ private:
   int _lodCount = 3;
   bool _segmentInSatTile = false;
   float _invLandSegmentSize = 1.0f / InitialSegmentSize;
+
+  Ref<Shape> _waterMeshes[WaterLevelCount];
 
   RefArray<TexMaterial> _satelliteMaterials;
   int _satelliteRowLength = 0;

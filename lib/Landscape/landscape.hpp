@@ -43,6 +43,7 @@ class TexMaterial;
 class OperCache;
 class SuppressCache;
 class LandCache;
+class WaterSegment;
 class ILockCache;
 class RoadNet;
 class RoadLink;
@@ -260,7 +261,14 @@ public:
   int GetTerrainRangeLog() const { return _terrainRangeLog; }
   float GetTerrainGrid() const { return _terrainGrid; }
   float GetInvTerrainGrid() const { return _invTerrainGrid; }
-  float GetTerrainLodBias() const { return _terrainLodBias; }
+  // The level bias the engine and the segment levels use: the user's terrain
+  // bias less SegmentLodDistanceLog; the setting itself is
+  // GetTerrainLodBiasSetting.
+  float GetTerrainLodBias() const;
+  float GetTerrainLodBiasSetting() const { return _terrainLodBias; }
+  // log2 of the distance (2048 m) at which a segment's level is the last
+  // one at bias 0.
+  static constexpr float SegmentLodDistanceLog = 11.0f;
   Engine *GetEngine() const { return _engine; }
   World *GetWorld() const { return _world; }
 
@@ -560,6 +568,15 @@ public:
   // terrain at the level count, and per vertex the terrain heights of the
   // coarser levels and the grass height.
   void GenerateRoads(const SegmentRect &rect, LandSegment &segment, int lod, int levels);
+
+  // ---- water segments (landscapeWater.cpp) ----
+  // A new water segment of the rectangle (the land cache's water segment
+  // size per side): per land vertex the terrain height (on a 50 m lattice
+  // when the squares are not 50 m) and the sea's texture coordinates.
+  Ref<WaterSegment> GenerateWaterSegment(const SegmentRect &rect) const;
+  // (Re)builds the land cache's shared water mesh of level lod (0 .. 3),
+  // whose density follows the scene complexity (300000 without a scene).
+  void GenerateWaterMesh(int lod);
   // Merges the road piece's first level into the mesh (segment coordinates
   // around origin); false when the piece stays an object (no model, a
   // geometry level with faces, no levels).
@@ -632,9 +649,17 @@ public:
   // a landscape without drawing is always ready. Whether the ground clutter
   // within range of the position is ready.
   virtual bool ClutterReady(const Vector3P &position, float range) { return true; }
-  // Asks for the terrain segment at land square (x, z); false when the
-  // engine does not take the request now.
-  virtual bool PrepareTerrainSegment(int x, int z) { return true; }
+  // Builds the levels a viewer at position needs for the terrain segment
+  // whose corner is land square (x, z) (through the land cache); false when
+  // the request is not taken now.
+  virtual bool PrepareSegment(int x, int z, const Vector3P &position);
+  // Fills the land cache, the water meshes and the object lists around the
+  // camera.
+  void RecreateCaches(const Vector3P &camera);
+  // Drops every cached land segment after releasing its meshes' buffers,
+  // releases the water meshes' buffers, lets the scene flush its shadows and
+  // releases the clutter models' buffers.
+  void ReleaseVertexBuffers();
   // Whether the terrain material of land square (x, z) and its textures,
   // and the sea and shore materials where its terrain lies below 0 m, are
   // ready for the level-of-detail distance; what is missing is asked for.
@@ -1240,6 +1265,16 @@ public:
   // The sea surface at a point, and the highest it reaches anywhere.
   virtual float GetSeaLevel(float x, float z) const;
   virtual float GetSeaLevelMax() const;
+  // The engine's sea animation: the wave texture frame and its three moving
+  // layers; the vertex wave scales in x and z and the amplitude.
+  void GetSeaWaveMatrices(Matrix4P &frame, Matrix4P &layer0, Matrix4P &layer1, Matrix4P &layer2) const;
+  void GetSeaWaveParams(float &xScale, float &zScale, float &amplitude) const;
+  // When the engine runs the waves in circles (for water segments of
+  // segmentSize squares), turns the wave coordinates (u, v) into polar ones
+  // around the map centre (radius, angle spanning -250 .. 250), with the
+  // engine's scale and offset applied when engineScaled; answers whether it
+  // did.
+  bool SeaPolarCoordinates(float &u, float &v, int segmentSize, bool engineScaled) const;
   // Rebuilds the water depth grid for the land cache's water segment size.
   void RebuildWaterDepth();
 

@@ -7,7 +7,10 @@
 
 #include "El/Math/scalarHelpers.hpp"
 #include "lib/Shape/material.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Landscape/landCache.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/World/glob.hpp"
 #include "lib/Landscape/layerMasks.hpp"
 #include "lib/Landscape/terrainCache.hpp"
 #include "lib/Landscape/terrainSynth.hpp"
@@ -159,9 +162,78 @@ float Landscape::SurfaceYOrig(float x, float z) const {
 
 // ---- the sea ----
 
-// The engine without rendering draws no waves: the sea is flat at the sea
-// level.
-float Landscape::GetSeaLevel(float x, float z) const { return _seaLevel; }
+// The wave phases a (period 5 s) and b (period 80 s) at the game time; the
+// remainders are negative for negative times.
+static void SeaWavePhases(float &a, float &b) {
+  const int32_t t = Glob().time;
+  a = static_cast<float>(t % 5000) * 0.0002f;
+  b = static_cast<float>(t % 80000) * 0.0001f;
+}
+
+bool Landscape::SeaPolarCoordinates(float &u, float &v, int segmentSize, bool engineScaled) const {
+  float scale = 1.0f, offset = 0.0f;
+  if (!_engine || !_engine->GetCircularWaves(static_cast<float>(segmentSize), scale, offset)) return false;
+  const float centre = _landGrid * static_cast<float>(_landRange) * 0.02f * 0.5f;
+  const float du = u - centre, dv = v - centre;
+  float radius = std::sqrt(du * du + dv * dv);
+  float angle = std::atan2(du, dv) * 79.57747f;
+  if (engineScaled) {
+    radius = radius * scale + offset;
+    angle = angle * scale + offset;
+  }
+  u = radius;
+  v = angle;
+  return true;
+}
+
+// Without waves (always so in the engine without rendering) the sea is
+// flat at the sea level. With waves two sines run over the sea: one along
+// the distorted x phase S, one along z; each reaches half the wave height,
+// so the surface never rises more than the wave height.
+float Landscape::GetSeaLevel(float x, float z) const {
+  if (!_engine || !_engine->IsWaterWaves()) return _seaLevel;
+  float a, b;
+  SeaWavePhases(a, b);
+  float u = x * 0.02f, v = z * 0.02f;
+  SeaPolarCoordinates(u, v, _landCache ? _landCache->GetWaterSegmentSize() : LandCache::InitialSegmentSize, false);
+  const float zPhase = v * 1.0f + b;
+  const float sPhase = 2.0f * u + a + 0.2f * std::sin(zPhase * 1.5707964f - 3.1415927f) +
+                       0.12f * std::sin(zPhase * 2.3561945f - 3.1415927f);
+  const float h = GetWaves() * 0.5f;
+  return _seaLevel + h * std::sin(sPhase * 6.2831855f - 3.1415927f) + h * std::sin(zPhase * 6.2831855f - 3.1415927f);
+}
+
+void Landscape::GetSeaWaveParams(float &xScale, float &zScale, float &amplitude) const {
+  xScale = 0.04f;
+  zScale = 0.02f;
+  amplitude = GetWaves() * 0.5f;
+}
+
+void Landscape::GetSeaWaveMatrices(Matrix4P &frame, Matrix4P &layer0, Matrix4P &layer1, Matrix4P &layer2) const {
+  float a, b;
+  SeaWavePhases(a, b);
+  frame.Set(0, 0) = 2.0f;  // aside.x
+  frame.Set(1, 1) = 1.0f;  // up.y
+  frame.SetPosition(Vector3P(a, b, 0.0f));
+  // A slow drift with a little swing, folded into [0, 10).
+  const float seconds = static_cast<float>(Glob().time) * 0.001f;
+  const float w = 0.1f * (0.1f * seconds + 0.03f * std::sin(seconds * 0.5f));
+  const float l = 10.0f * (w - static_cast<float>(RoundToInt(w - 0.5f)));
+  struct Factors {
+    float f1, f2;
+  };
+  static constexpr Factors factors[3] = {{0.3f, 0.4f}, {0.2f, 0.3f}, {0.1f, 0.2f}};
+  Matrix4P *layers[3] = {&layer0, &layer1, &layer2};
+  for (int i = 0; i < 3; ++i) {
+    Matrix4P &m = *layers[i];
+    const Vector3P up = m.DirectionUp(), dir = m.Direction();
+    const Vector3P pos = m.Position();
+    m.SetPosition(Vector3P(pos.X() + l * factors[i].f1 * std::sqrt(up.Y() * up.Y() + dir.Y() * dir.Y()),
+                           pos.Y() + l * factors[i].f2 * std::sqrt(up.Z() * up.Z() + dir.Z() * dir.Z()), 0.0f));
+  }
+}
+
+float Landscape::GetTerrainLodBias() const { return _terrainLodBias - SegmentLodDistanceLog; }
 
 float Landscape::SurfaceYAboveWater(float x, float z) const {
   const float y = SurfaceYExt(x, z);

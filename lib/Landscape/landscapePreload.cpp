@@ -304,7 +304,7 @@ bool Landscape::PreloadData(const Vector3P &position, float range, float timeBud
           if (pass.Verbose()) LogDebugLine("  not done, terrain at %d,%d", x, z);
           return false;
         }
-        if (!PrepareTerrainSegment(x, z)) {
+        if (!PrepareSegment(x, z, position)) {
           pass.Fail();
           return false;
         }

@@ -47,7 +47,7 @@ const char *CoreModelKey(CoreModel model) { return CoreModelKeys[model]; }
 
 Scene::Scene()
     : _camera(std::make_unique<Camera>()), _mainLight(std::make_unique<LightSun>()), _fogDistance(GViewDistance),
-      _landShadowMap(std::make_unique<LandscapeShadowMap>()), _engineProperties(std::make_unique<EngineProperties>()) {
+      _landShadowMap(std::make_unique<LandscapeShadowMap>()), _engineProperties(std::make_unique<EngineProperties>(*this)) {
   if (GEngine) {
     _screenWidth = float(GEngine->Width());
     _screenHeight = float(GEngine->Height());

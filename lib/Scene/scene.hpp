@@ -199,8 +199,31 @@ struct CompareByDistanceFrom {
     return d > 0 ? 1 : d < 0 ? -1 : 0;
   }
 };
-// The scene's answers to the render engine's scene queries.
-class EngineProperties : public EngineSceneProperties {};
+class Scene;
+// The scene's answers to the render engine's scene queries: the camera
+// from its scene, everything else from the global landscape (neutral
+// answers while none exists).
+class EngineProperties : public EngineSceneProperties {
+public:
+  explicit EngineProperties(const Scene &scene) : _scene(scene) {}
+  void GetSeaWaveMatrices(Matrix4P &frame, Matrix4P &layer0, Matrix4P &layer1, Matrix4P &layer2) const override;
+  void GetSeaWaveParams(float &xScale, float &zScale, float &amplitude) const override;
+  const Vector3P *GetCameraPosition() const override;
+  const Matrix4P *GetCameraProjection() const override;
+  void GetTerrainLodInfo(float (&info)[4]) const override;
+  // Pair 0 fades clutter from 0.2 c to 0.6 c, pair 1 objects from
+  // max(400, 0.2 D) to D, pair 2 clutter from 0.3 c to c (c the clutter
+  // distance, D GViewDistance2); pair 3 is (0, 0).
+  void GetDistanceRanges(float (&record)[8]) const override;
+  // The plain sea level, without waves.
+  float GetSeaLevel() const override;
+  // The landscape's sky colours for the height of the main light's sun.
+  void GetSkyColors(Color &a, Color &b) const override;
+  float GetSatelliteGrid() const override;
+
+private:
+  const Scene &_scene;
+};
 
 // The core models of "CfgCoreData", in the order the scene keeps them.
 enum CoreModel {
@@ -543,7 +566,7 @@ public:
   float GetLodFactor() const { return _lodFactor; }
   void SetLodFactor(float factor) { _lodFactor = factor; }
   float GetAreaFactor() const { return _areaFactor; }
-  float GetSceneComplexity() const { return _sceneComplexity; }
+  float GetSceneComplexity() const override { return _sceneComplexity; }
   float GetLodDensityNear() const { return _lodDensityNear; }
   float GetLodDensityMid() const { return _lodDensityMid; }
   float GetLodDensityFar() const { return _lodDensityFar; }

@@ -27,6 +27,10 @@ public:
   // block of them; the object calls it when it goes.
   virtual void ForgetShadows(Object *object) {}
 
+  // ---- quality ----
+  // The user's scene complexity (the budget of drawn faces).
+  virtual float GetSceneComplexity() const { return 300000.0f; }
+
   // ---- camera and main light (placing the sky) ----
   virtual Vector3P GetCameraPosition() const = 0;
   // The screen's area in pixels (width x height).

@@ -309,6 +309,7 @@ public:
   }
   float GetShadowOffset() const override { return shadowOffset; }
   float GetSurfaceOffset() const override { return surfaceOffset; }
+  void UpdateVertexBuffer(VertexBuffer *, const Shape &) override { Record("UpdateVertexBuffer"); }
   VertexBuffer *CreateVertexBuffer(const Shape &, int kind, int dynamic) override {
     Record("CreateVertexBuffer", {double(kind), double(dynamic)});
     return vertexBuffer;

@@ -407,12 +407,12 @@ TEST_F(LandCacheTest, SegmentRectanglesAreWidenedToWholeAlignedSegments) {
 TEST_F(LandCacheTest, SegmentLevelsGrowWithTheLogOfTheDistance) {
   GViewDistance = 900;
   cache().ComputeSegmentSize(land()); // size 12: three levels
-  const float bias = land().GetTerrainLodBias();
+  const float bias = land().GetTerrainLodBiasSetting();
   EXPECT_FLOAT_EQ(land().GetSegmentLod(cache(), 2048), 2 + bias);
   EXPECT_FLOAT_EQ(land().GetSegmentLod(cache(), 256), -1 + bias);
   SizeLandscape(32, 32, 1000, {});
   cache().ComputeSegmentSize(land()); // size 1: one level
-  EXPECT_FLOAT_EQ(land().GetSegmentLod(cache(), 2048), land().GetTerrainLodBias());
+  EXPECT_FLOAT_EQ(land().GetSegmentLod(cache(), 2048), land().GetTerrainLodBiasSetting());
 }
 
 // ---- globals ----

@@ -24,14 +24,17 @@
 // simulation fill.
 struct LandscapeTestAccess {
   static void SetSeaLevel(Landscape &l, float level) { l._seaLevel = level; }
+  static void SetTerrainLodBias(Landscape &l, float bias) { l._terrainLodBias = bias; }
   static void SetMaxHeight(Landscape &l, float height) { l._maxHeight = height; }
   static void EnableTerrainSynth(Landscape &l, bool on) { l._enableTerrainSynth = on; }
   static void SetSeaTexture(Landscape &l, Texture *texture) { l._seaTexture = texture; }
+  static void SetSeaMaterial(Landscape &l, TexMaterial *material) { l._seaMaterial = material; }
   static AutoArray<uint8_t> &Grass(Landscape &l) { return l._grass; }
   static AutoArray<uint8_t> &PrimaryLayers(Landscape &l) { return l._primaryTexture; }
   static RefArray<TexMaterial> &Materials(Landscape &l) { return l._terrainMaterials; }
   static void SetTexIndex(Landscape &l, int x, int z, int index) { l._texIndex.Set(x, z, uint16_t(index)); }
   static void SetClutterGrid(Landscape &l, float grid) { l._clutterGrid = grid; }
+  static void SetClutterDist(Landscape &l, float distance) { l._clutterDist = distance; }
   static const float *Heights(const Landscape &l) { return l._heights.Data(); }
   static void SetMinTreesInForestSquare(Landscape &l, int trees) { l._minTreesInForestSquare = trees; }
   static void SetMinRocksInRockSquare(Landscape &l, int rocks) { l._minRocksInRockSquare = rocks; }

@@ -94,7 +94,7 @@ public:
     clutterRange = range;
     return clutterReady;
   }
-  bool PrepareTerrainSegment(int, int) override {
+  bool PrepareSegment(int, int, const Vector3P &) override {
     ++segments;
     AdvancePreloadClock(segmentSeconds);
     return true;

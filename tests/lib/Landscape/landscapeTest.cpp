@@ -159,7 +159,7 @@ TEST_F(LandscapeTest, NewLandscapeIsSmallFlatAndBelowTheSea) {
     for (int x = 0; x < 32; ++x) ASSERT_EQ(land.GetHeight(x, z), -5.0f) << x << "," << z;
   ASSERT_EQ(land.GetTerrainMaterialCount(), 1);
   EXPECT_EQ(land.GetTerrainMaterial(0), nullptr);
-  EXPECT_EQ(land.GetTerrainLodBias(), 0.0f);
+  EXPECT_EQ(land.GetTerrainLodBiasSetting(), 0.0f);
   EXPECT_FALSE(land.UpdateTerrainLodBias()); // no world
   EXPECT_EQ(land.GetLastObjectId().Encode(), -1);
   EXPECT_EQ(GLandscape, nullptr); // the caller sets it
@@ -264,12 +264,12 @@ TEST_F(LandscapeTest, LodBiasFollowsTheWorldsViewSettings) {
     world.grid = 50;
     CountingLandscape land(scope.engine.get(), &world, true);
     ASSERT_TRUE(land.SetDimensions(256, 256, 1024, 1024, 50));
-    EXPECT_NEAR(land.GetTerrainLodBias(), std::log2(3.2), 1e-6);
+    EXPECT_NEAR(land.GetTerrainLodBiasSetting(), std::log2(3.2), 1e-6);
     world.view = c.view;
     world.grid = c.grid;
     land.landCacheClears = 0;
     EXPECT_TRUE(land.UpdateTerrainLodBias());
-    EXPECT_NEAR(land.GetTerrainLodBias(), c.bias, 1e-6);
+    EXPECT_NEAR(land.GetTerrainLodBiasSetting(), c.bias, 1e-6);
     EXPECT_EQ(land.landCacheClears, 1);
     EXPECT_FALSE(land.UpdateTerrainLodBias());
     EXPECT_EQ(land.landCacheClears, 1);

@@ -20,6 +20,7 @@ public:
   Vector3P GetMainLightDirection() const override { return light; }
   Matrix3P GetStarsOrientation() const override { return stars; }
   float GetObjectFogEnd() const override { return objectFogEnd; }
+  float GetSceneComplexity() const override { return complexity; }
   Color GetMainLightDiffuse() const override { return mainDiffuse; }
   Vector3P GetSunDirection() const override { return sun; }
   Vector3P GetMoonDirection() const override { return moon; }
@@ -42,6 +43,7 @@ public:
   Vector3P light = Vector3P(0.3f, -0.8f, 0.2f).Normalized();
   Matrix3P stars = M3Identity;
   float objectFogEnd = 900.0f;
+  float complexity = 300000.0f;
   Color mainDiffuse{1, 1, 1, 1};
   Vector3P sun{0, 1, 0}, moon{0, -1, 0};
   std::vector<Ref<Light>> primaryLights, secondaryLights;

@@ -17,6 +17,12 @@ struct LandCacheTestAccess {
     cache._landSegmentSize = size;
     cache._invLandSegmentSize = 1.0f / float(size);
   }
+  static void SetWaterSegmentSize(LandCache &cache, int size) { cache._waterSegmentSize = size; }
+  static void SetSatelliteSize(LandCache &cache, int size) { cache._satSegmentSize = size; }
+  static void SetLimits(LandCache &cache, int land, int water) {
+    cache._maxLandSegments = land;
+    cache._maxWaterSegments = water;
+  }
   // Marks the segments as lying in satellite tiles, with a table of one
   // row of materials whose first row is at square z = zOrigin.
   static void SetSatelliteTable(LandCache &cache, const RefArray<TexMaterial> &row, int zOrigin) {
