@@ -946,6 +946,8 @@ public:
   const AutoArray<uint8_t> &GrassMapStored() const { return _grassStored; }
   int GetGrassWidth() const { return _grassWidth; }
   int GetGrassHeight() const { return _grassHeight; }
+  // The grass map holds centimetres.
+  static constexpr float GrassUnit = 0.01f;
   // The run-time byte of vertex (x, z); 0 outside the copy.
   int GetGrass(int x, int z) const {
     return x >= 0 && z >= 0 && x < _grassWidth && z < _grassHeight ? _grass[z * _grassWidth + x] : 0;
