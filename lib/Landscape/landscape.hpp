@@ -434,6 +434,11 @@ public:
     _objectId = ObjectId(_objectId.Encode() + 1);
     return _objectId.Encode();
   }
+  // The next vehicle id as an object is created with it.
+  CreateObjectId NextVehicleCreateId() {
+    const int32_t id = NextVehicleId();
+    return CreateObjectId{id, ObjectId::Vehicle(id)};
+  }
   ObjectId GetPrimaryObjectId() const { return _objectIdPrimary; }
   // The id entries of the soft links to static objects.
   TListBidir<SoftLinkIdEntry<ObjectId>> &TrackedLinks() { return _trackedLinks; }
