@@ -20,9 +20,7 @@ Ref<EntityType> DestructionEntityType(const char *name) {
 }
 
 CreateObjectId NextDestructionEntityId() {
-  if (!GLandscape) return CreateObjectId{};
-  const int32_t id = GLandscape->NextVehicleId();
-  return CreateObjectId{id, ObjectId::Vehicle(id)};
+  return GLandscape ? GLandscape->NextVehicleCreateId() : CreateObjectId{};
 }
 
 } // namespace

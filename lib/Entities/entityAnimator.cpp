@@ -5,16 +5,10 @@
 
 const ObjectClassToken EntityAnimatorClassToken{"EntityAnimator"};
 
-namespace {
-CreateObjectId NextAnimatorId() {
-  if (!GLandscape) return CreateObjectId{};
-  const int32_t id = GLandscape->NextVehicleId();
-  return CreateObjectId{id, ObjectId::Vehicle(id)};
-}
-} // namespace
-
 EntityAnimator::EntityAnimator(Entity *actor)
-    : Entity(nullptr, GWorld ? GWorld->GetDefaultEntityType() : nullptr, NextAnimatorId()), _actor(actor) {}
+    : Entity(nullptr, GWorld ? GWorld->GetDefaultEntityType() : nullptr,
+             GLandscape ? GLandscape->NextVehicleCreateId() : CreateObjectId{}),
+      _actor(actor) {}
 
 bool EntityAnimator::IsKindOf(const ObjectClassToken &token) const {
   return &token == &EntityAnimatorClassToken || Entity::IsKindOf(token);

@@ -16,6 +16,11 @@ class Shape;
 class LandSegment : public LandSegmentBase {
 public:
   static constexpr int LevelCount = 3;
+  // The vertex buffer kind of the terrain and road meshes.
+  static constexpr int MeshBufferKind = 6;
+  // The grass height (metres) a mesh vertex carries for the clutter height
+  // under it: a small negative height where there is none.
+  static float VertexGrass(float clutterHeight) { return clutterHeight > 0 ? clutterHeight : -0.1f; }
   // The section ranges of a terrain mesh, by the drawing pass that uses
   // them.
   enum SectionPair {

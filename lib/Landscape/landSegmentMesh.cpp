@@ -35,14 +35,9 @@ constexpr float SkirtDepth = 2.0f;
 // A cell whose lowest corner lies below ShoreHigh and whose highest above
 // ShoreLow is also drawn as shore.
 constexpr float ShoreHigh = 3.75f, ShoreLow = -3.25f;
-// The grass map holds centimetres; the global grass scale; what a vertex
-// without grass stores.
-constexpr float GrassUnit = 0.01f, GrassScale = 1.0f, GrassDefault = -0.1f;
 // The section flags of terrain and of shore sections; the level's flags.
 constexpr uint32_t TerrainSectionFlags = 0x2002190, ShoreSectionFlags = 0x2190, SegmentLevelFlags = 0x3f;
 constexpr uint32_t AllClipFlags = 0x3f;
-// The vertex buffer kind of segment meshes.
-constexpr int SegmentBufferKind = 6;
 // The synthesized patch is aligned to tiles of this many vertices.
 constexpr int PatchAlign = 16;
 
@@ -247,8 +242,7 @@ Ref<LandSegment> Landscape::BuildSegment(const SegmentRect &rect, LandSegment *s
       Vector3P along = Vector3P(1, 0, 1) - normal * normal.DotProduct(Vector3P(1, 0, 1));
       v.tangentU = along.Normalized();
       v.tangentV = normal.CrossProduct(v.tangentU);
-      float grass = static_cast<float>(GetGrass(x, z)) * GrassUnit * GrassScale;
-      if (!(grass > 0)) grass = GrassDefault;
+      const float grass = LandSegment::VertexGrass(static_cast<float>(GetGrass(x, z)) * GrassUnit);
       v.morph = Vector3P(level3[1], level3[2], grass);
       AddSegmentVertex(mesh, v);
     }
@@ -367,6 +361,6 @@ Ref<LandSegment> Landscape::BuildSegment(const SegmentRect &rect, LandSegment *s
   }
   mesh.BuildTextureAreas(mesh.TextureAreas());
   mesh.CalculateMinMax();
-  mesh.ConvertToVertexBuffer(SegmentBufferKind, nullptr, -1);
+  mesh.ConvertToVertexBuffer(LandSegment::MeshBufferKind, nullptr, -1);
   return result;
 }

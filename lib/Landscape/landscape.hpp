@@ -442,6 +442,11 @@ public:
     _objectId = ObjectId(_objectId.Encode() + 1);
     return _objectId.Encode();
   }
+  // The next vehicle id as an object is created with it.
+  CreateObjectId NextVehicleCreateId() {
+    const int32_t id = NextVehicleId();
+    return CreateObjectId{id, ObjectId::Vehicle(id)};
+  }
   ObjectId GetPrimaryObjectId() const { return _objectIdPrimary; }
   // The id entries of the soft links to static objects.
   TListBidir<SoftLinkIdEntry<ObjectId>> &TrackedLinks() { return _trackedLinks; }
@@ -971,6 +976,8 @@ public:
   const AutoArray<uint8_t> &GrassMapStored() const { return _grassStored; }
   int GetGrassWidth() const { return _grassWidth; }
   int GetGrassHeight() const { return _grassHeight; }
+  // The grass map holds centimetres.
+  static constexpr float GrassUnit = 0.01f;
   // The run-time byte of vertex (x, z); 0 outside the copy.
   int GetGrass(int x, int z) const {
     return x >= 0 && z >= 0 && x < _grassWidth && z < _grassHeight ? _grass[z * _grassWidth + x] : 0;

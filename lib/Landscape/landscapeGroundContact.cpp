@@ -13,6 +13,7 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Landscape/roadwayFaces.hpp"
+#include "lib/Objects/animatedLevel.hpp"
 #include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/shape.hpp"
 
@@ -83,25 +84,6 @@ int AlternativeOr(const Object &vehicle, int chosen) {
   return vehicle.UseAlternativeGeometry() ? model->_special[SLWreck] : chosen;
 }
 
-// An object's level animated for it while the scope lives.
-class AnimatedLevel {
-public:
-  AnimatedLevel(Object *object, const Shape &level, int index) : _context(_storage), _object(object), _index(index) {
-    _context.Init(level);
-    _object->Animate(_context, index, false, nullptr, 0);
-  }
-  ~AnimatedLevel() { _object->Deanimate(_index, false); }
-  AnimatedLevel(const AnimatedLevel &) = delete;
-  AnimatedLevel &operator=(const AnimatedLevel &) = delete;
-  const AnimationContext &Context() const { return _context; }
-
-private:
-  AnimationContextStorage _storage;
-  AnimationContext _context;
-  Object *_object;
-  int _index;
-};
-
 // The best surface RoadwayDepthIn found: its height in the object's axes,
 // and either the face's normal (object's axes) or the terrain's slopes
 // (world axes) of a flat roadway.
@@ -152,7 +134,7 @@ int Landscape::GroundCollision(GroundContactArray &result, Object *vehicle, cons
   }
   const int vertices = level->NVertex();
   if (vertices == 0) return 0;
-  AnimatedLevel animated(vehicle, *level, levelIndex);
+  const AnimatedLevelScope animated(vehicle, level, levelIndex, 0);
   const AnimationContext &context = animated.Context();
   const int first = result.Size();
 
@@ -215,7 +197,7 @@ int Landscape::GroundCollision(GroundContactArray &result, Object *vehicle, cons
         const int roadwayIndex = objectModel->_special[SLRoadway];
         ShapeUsedLock roadwayLock(objectModel, roadwayIndex);
         if (!roadwayLock) continue;
-        AnimatedLevel roadway(object, *roadwayLock.GetShape(), roadwayIndex);
+        const AnimatedLevelScope roadway(object, roadwayLock.GetShape(), roadwayIndex, 0);
         const Matrix4P toObject = object->GetInvTransform() * frame;
         const Vector3P lowered(0, offset, 0);
         const Vector3P objectReference = toObject.FastTransform(reference) - lowered;
@@ -286,7 +268,7 @@ int Landscape::VehicleCollision(GroundContactArray &result, Object *vehicle, con
   if (!level) return 0;
   const int vertices = level->NVertex();
   if (vertices == 0) return 0;
-  AnimatedLevel animated(vehicle, *level, levelIndex);
+  const AnimatedLevelScope animated(vehicle, level, levelIndex, 0);
   const AnimationContext &context = animated.Context();
 
   // The surface under the lowest point below the centre of mass.
@@ -415,7 +397,7 @@ void RoadwayDepthIn(const Landscape &land, Object *object, const AnimationContex
     const Shape &box = *proxyLock.GetShape();
     if (q.X() < box.MinBox().X() || q.X() > box.MaxBox().X() || q.Z() < box.MinBox().Z() || q.Z() > box.MaxBox().Z())
       continue;
-    AnimatedLevel animated(proxy, box, proxyIndex);
+    const AnimatedLevelScope animated(proxy, &box, proxyIndex, 0);
     RoadwaySurface inner;
     RoadwayDepthIn(land, proxy, animated.Context(), q, inverse.FastTransform(reference), toWorld * proxyFrame, inner);
     if (inner.y <= NoSurface) continue;

@@ -20,8 +20,6 @@ namespace {
 
 // Only heights below this are compared with the sea.
 constexpr float SeaTestHeight = 1.75f;
-// The grass map holds centimetres.
-constexpr float GrassUnit = 0.01f;
 
 // The cell of a scaled coordinate and the fraction within it: the rounding
 // of v - 0.5 to the nearest integer, ties to even.

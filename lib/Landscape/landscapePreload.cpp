@@ -10,13 +10,13 @@
 #include "El/Common/timeManager.hpp"
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Landscape/landCache.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/landscapeWalks.hpp"
+#include "lib/Objects/animatedLevel.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Landscape/preloadState.hpp"
 #include "lib/Scene/sceneInterface.hpp"
@@ -88,29 +88,6 @@ int PreloadLevel(const LODShape *model, float distance2) {
   return GScene ? GScene->ObjectLevel(model, distance2) : Object::NoLevel;
 }
 
-// An entity's level animated for the checks (its animated textures and
-// bones decide what is drawn), deanimated when the checks end.
-class PreloadAnimatedLevel {
-public:
-  PreloadAnimatedLevel(Object *object, const Shape *level, int index, float distance2)
-      : _context(_storage), _object(object), _index(index) {
-    if (!_object || !level) return;
-    _context.Init(*level);
-    _object->Animate(_context, _index, false, nullptr, distance2);
-  }
-  ~PreloadAnimatedLevel() {
-    if (_object) _object->Deanimate(_index, false);
-  }
-  PreloadAnimatedLevel(const PreloadAnimatedLevel &) = delete;
-  PreloadAnimatedLevel &operator=(const PreloadAnimatedLevel &) = delete;
-
-private:
-  AnimationContextStorage _storage;
-  AnimationContext _context;
-  Object *_object;
-  int _index;
-};
-
 // Checks one level of a model: false (with its failure counted) when the
 // level is not there or misses its buffer, textures or, for entities, its
 // proxies. level receives the chosen level. An entity's level is animated
@@ -124,7 +101,8 @@ bool PreloadModelLevel(PreloadPass &pass, LODShape *model, float distance2, bool
     return false;
   }
   ShapeUsedLock lock(model, level);
-  PreloadAnimatedLevel animated(lock ? entity : nullptr, lock.GetShape(), level, distance2);
+  // Its animated textures and bones decide what is drawn.
+  const AnimatedLevelScope animated(lock ? entity : nullptr, lock.GetShape(), level, distance2);
   if (!GScene->IsVertexBufferReady(model, level)) {
     pass.Fail("vbuffer on", model);
     return false;

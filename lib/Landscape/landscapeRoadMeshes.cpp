@@ -32,11 +32,9 @@ constexpr const char *NoSectionMaterialText = "Road %s with no material, lod %s"
 constexpr const char *NoMaterialText = "Road with no material, texture %s";
 // The special flags of a segment's road mesh.
 constexpr uint32_t RoadMeshFlags = 0x8000100;
-constexpr int RoadBufferKind = 6;
 // The least vertices reserved, and those per square metre of the squares.
 constexpr int MinRoadVertices = 350;
 constexpr float RoadVerticesPerArea = 0.004f;
-constexpr float GrassScale = 1.0f, GrassDefault = -0.1f;
 
 // The terrain as the surface split sees it, in world coordinates.
 class RoadTerrainSurface : public TerrainSurface {
@@ -168,8 +166,7 @@ void Landscape::GenerateRoads(const SegmentRect &rect, LandSegment &segment, int
   for (int v = 0; v < roads.NVertex(); ++v) {
     const Vector3P p = roads.Pos(v);
     const float wx = p.X() + origin.X(), wz = p.Z() + origin.Z();
-    float grass = GrassHeightAt(wx, wz) * GrassScale;
-    if (!(grass > 0)) grass = GrassDefault;
+    const float grass = LandSegment::VertexGrass(GrassHeightAt(wx, wz));
     float height[3];
     for (int i = 0; i <= 2; ++i)
       height[i] = i <= levels ? p.Y() : SurfaceYAtLevel(wx, wz, i) - origin.Y();
@@ -177,7 +174,7 @@ void Landscape::GenerateRoads(const SegmentRect &rect, LandSegment &segment, int
   }
 
   roads.CalculateMinMax();
-  roads.ConvertToVertexBuffer(RoadBufferKind, nullptr, -1);
+  roads.ConvertToVertexBuffer(LandSegment::MeshBufferKind, nullptr, -1);
   if (roads.NFaces() > 0 && !roads.GetVertexBuffer())
     FailedAssertion(RoadMeshSource::File, RoadMeshSource::LineBufferMade, "roads.GetVertexBuffer() || roads.NVertex()==0");
   GFrameFunctions->EndEvent();

@@ -334,9 +334,8 @@ Ref<Object> Landscape::NewObjectAt(int id, const char *name, const Matrix4P &tra
 }
 
 Ref<Object> Landscape::CreateObjectAt(const Vector3P &position, float angle, LODShapeWithShadow *model) {
-  const int32_t id = NextVehicleId();
   // Not a static id: the object is made by position, not from a world file.
-  Ref<Object> object = NewLandscapeObject(model, CreateObjectId{id, ObjectId::Vehicle(id)});
+  Ref<Object> object = NewLandscapeObject(model, NextVehicleCreateId());
   if (angle != 0) {
     Matrix3P turn;
     turn.SetRotationY(angle * LandStaticDegreesToRadians);

@@ -61,8 +61,6 @@ float Falloff(float x, float b) {
 // Whether the object has a vehicle id (a non-negative ObjectId).
 bool HasVehicleId(const ObjectId &id) { return id.Encode() >= 0; }
 
-float Clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
-
 // Scales model-space y by k about baseY, then moves it by shift.
 Matrix4P FlattenY(float k, float baseY, float shift) {
   Matrix4P m = MIdentity;
@@ -382,8 +380,8 @@ void Object::DestroyEffects(EntityAI *killer, float damage, float figureA, float
     if (!CanSmoke() || exploding || !(IsLocal() || isStatic)) break;
     if (!CreateDestructionEffects(killer, false)) {
       const float third = GetRadius() / 3.0f;
-      const float size1 = Clamp(third, 0.25f, 2.0f) * (0.8f + 0.4f * GRandGen.NextFloat());
-      const float size2 = Clamp(third, 0.25f, 4.0f) * (0.8f + 0.4f * GRandGen.NextFloat());
+      const float size1 = std::clamp(third, 0.25f, 2.0f) * (0.8f + 0.4f * GRandGen.NextFloat());
+      const float size2 = std::clamp(third, 0.25f, 4.0f) * (0.8f + 0.4f * GRandGen.NextFloat());
       const float c = 0.8f + 0.4f * GRandGen.NextFloat();
       const float shade = 0.8f + 0.4f * GRandGen.NextFloat();
       const Vector3P modelPoint = _shape ? _shape->_centerOfMass : VZero;
@@ -492,7 +490,7 @@ void Object::SetDestroyPhase(int phase) {
 void Object::SetDestroyed(float fraction) {
   // A fraction from a peer that is not finite has no phase.
   if (!std::isfinite(fraction)) return;
-  const int phase = int(Clamp(std::round(fraction * 255.0f), 0.0f, 255.0f));
+  const int phase = int(std::clamp(std::round(fraction * 255.0f), 0.0f, 255.0f));
   SetDestroyPhase(phase);
   const bool destroyed = phase > 0;
   const bool changed = destroyed != GetIsDestroyed();

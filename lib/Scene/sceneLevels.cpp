@@ -3,6 +3,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Scene/camera.hpp"
+#include "lib/Scene/levelChoice.hpp"
 #include "lib/Scene/scene.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Scene/shadowCache.hpp"
@@ -12,7 +13,7 @@ int Scene::LevelFromDistance(LODShape *model, float d2, float scale) const {
   const float area =
       model->ProjectedArea(_screenArea, _camera->ProjectionScaleX(), _camera->ProjectionScaleY(), d2, scale);
   const float wanted = area * _lodFactor;
-  const int level = model->LevelForArea(wanted, 1.5f * wanted + 200.0f);
+  const int level = model->LevelForArea(wanted, LevelAreaTolerance(wanted));
   if (level < 0) return LODShape::NoLevel;
   return model->CheckLevelLoaded(level, true) ? level : -1;
 }
@@ -38,13 +39,6 @@ bool Scene::AreTexturesReady(const LODShape *model, int level, float distance2) 
   return shape->PrepareTextures(2.0f * (distance2 + 1.0f)) == 0;
 }
 
-namespace {
-// The share of an object's area its shadows are given: shadow-buffer levels
-// by 1/32 of it, shadow-volume levels by 1/16.
-constexpr float ShadowBufferAreaShare = 1.0f / 32.0f;
-constexpr float ShadowVolumeAreaShare = 1.0f / 16.0f;
-} // namespace
-
 bool Scene::IsShadowReady(const LODShape *model, float distance2) {
   LODShape *shape = const_cast<LODShape *>(model);
   const float area = shape->ProjectedArea(_screenArea, _camera->ProjectionScaleX(), _camera->ProjectionScaleY(),
@@ -53,10 +47,10 @@ bool Scene::IsShadowReady(const LODShape *model, float distance2) {
   int level;
   if (GEngine && GEngine->DrawsShadowBuffers()) {
     const float wanted = area * ShadowBufferAreaShare;
-    level = shape->ShadowLevelForArea(wanted, 1.5f * wanted + 200.0f, true);
+    level = shape->ShadowLevelForArea(wanted, LevelAreaTolerance(wanted), true);
   } else {
     const float wanted = area * ShadowVolumeAreaShare;
-    level = shape->ShadowVolumeLevelForArea(wanted, 1.5f * wanted + 200.0f);
+    level = shape->ShadowVolumeLevelForArea(wanted, LevelAreaTolerance(wanted));
   }
   if (level >= 0 && !shape->CheckLevelGeometryLoaded(level, true)) return false;
   const FrameStoreList<RemmemberShadow> &entries = _shadowCache.Entries();
@@ -73,7 +67,7 @@ int LODShape::UseLevelFromDistance(float distance2, float scale, float factor) {
                                             GScene->GetProjectionFactorY(), distance2, scale)
                             : 0.0f;
   const float wanted = area * factor;
-  int level = LevelForArea(wanted, 1.5f * wanted + 200.0f);
+  int level = LevelForArea(wanted, LevelAreaTolerance(wanted));
   if (level < 0) level = 0;
   return UseLevel(level, distance2 < 40000.0f, 0, _nGraphical, distance2, -1);
 }

@@ -13,6 +13,7 @@
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Objects/object.hpp"
+#include "lib/Scene/levelChoice.hpp"
 #include "lib/Scene/scene.hpp"
 #include "lib/Scene/sceneSlots.hpp"
 #include "lib/Shape/animationContext.hpp"
@@ -37,7 +38,6 @@ constexpr const char *SlotsDrawObjectsExpression = "slotCtx.objs.slots.Size()<=_
 
 constexpr float AreaFactorMax = 0.3f;
 constexpr float LodFactorMin = 0.001f;
-constexpr float ShadowBufferWeight = 1.0f / 32, ShadowVolumeWeight = 1.0f / 16;
 
 uint32_t PackBytes(int a, int b, int c, int d) {
   return uint32_t(uint8_t(a)) << 24 | uint32_t(uint8_t(b)) << 16 | uint32_t(uint8_t(c)) << 8 | uint32_t(uint8_t(d));
@@ -47,12 +47,14 @@ float ClampAreaFactor(float f) { return std::clamp(f, 0.0f, AreaFactorMax); }
 
 // The level of the wanted face count with the hysteresis of the distance
 // choice.
-int LevelForWanted(const LODShape *model, float wanted) { return model->LevelForArea(wanted, 1.5f * wanted + 200.0f); }
+int LevelForWanted(const LODShape *model, float wanted) {
+  return model->LevelForArea(wanted, LevelAreaTolerance(wanted));
+}
 int ShadowVolumeLevelForWanted(const LODShape *model, float wanted) {
-  return model->ShadowVolumeLevelForArea(wanted, 1.5f * wanted + 200.0f);
+  return model->ShadowVolumeLevelForArea(wanted, LevelAreaTolerance(wanted));
 }
 int ShadowBufferLevelForWanted(const LODShape *model, float wanted) {
-  return model->ShadowLevelForArea(wanted, 1.5f * wanted + 200.0f);
+  return model->ShadowLevelForArea(wanted, LevelAreaTolerance(wanted));
 }
 
 // The draw class of a level, from the bucket's first object.
@@ -194,8 +196,8 @@ void Scene::BalanceComplexity(DrawPassLists &passes, SceneSlotContext &slots) {
       b.shadowLevelBuffer = b.shadowLevelVolume = Object::NoLevel;
     } else {
       float weight = 0;
-      if (b.shadowLevelBuffer != Object::NoLevel && ModelCastsBufferShadow(b.model)) weight += ShadowBufferWeight;
-      if (b.shadowLevelVolume != Object::NoLevel && ModelCastsVolumeShadow(b.model)) weight += ShadowVolumeWeight;
+      if (b.shadowLevelBuffer != Object::NoLevel && ModelCastsBufferShadow(b.model)) weight += ShadowBufferAreaShare;
+      if (b.shadowLevelVolume != Object::NoLevel && ModelCastsVolumeShadow(b.model)) weight += ShadowVolumeAreaShare;
       balance.area += double(n) * weight * area;
     }
   });
@@ -222,21 +224,21 @@ void Scene::BalanceComplexity(DrawPassLists &passes, SceneSlotContext &slots) {
       b.passNum = DrawClassOf(b, 0);
     }
     if (b.shadowLevelVolume == -1) {
-      const int level = ShadowVolumeLevelForWanted(b.model, area * ShadowVolumeWeight * factor);
+      const int level = ShadowVolumeLevelForWanted(b.model, area * ShadowVolumeAreaShare * factor);
       if (level >= 0 && level == b.model->FindShadowVolume()) {
         b.shadowLevelVolume = int8_t(level);
         int faces = b.model->GetLevelFaces(level);
         if (volumeOnePass) faces /= 2;
         balance.fixed += double(faces) * n;
-        balance.area -= double(area) * ShadowVolumeWeight * n;
+        balance.area -= double(area) * ShadowVolumeAreaShare * n;
       }
     }
     if (b.shadowLevelBuffer == -1) {
-      const int level = ShadowBufferLevelForWanted(b.model, area * ShadowBufferWeight * factor);
+      const int level = ShadowBufferLevelForWanted(b.model, area * ShadowBufferAreaShare * factor);
       if (level >= 0 && level <= b.model->GetMinShadow()) {
         b.shadowLevelBuffer = int8_t(level);
         balance.fixed += double(b.model->GetLevelFaces(level)) * n;
-        balance.area -= double(area) * ShadowBufferWeight * n;
+        balance.area -= double(area) * ShadowBufferAreaShare * n;
       }
     }
   });
@@ -260,12 +262,12 @@ void Scene::BalanceComplexity(DrawPassLists &passes, SceneSlotContext &slots) {
       }
     }
     if (b.shadowLevelVolume == -1) {
-      const int level = ShadowVolumeLevelForWanted(b.model, area * ShadowVolumeWeight * factor);
+      const int level = ShadowVolumeLevelForWanted(b.model, area * ShadowVolumeAreaShare * factor);
       b.shadowLevelVolume = int8_t(level < 0 ? Object::NoLevel : level);
       if (level >= 0) balance.fixed += double(b.model->GetLevelFaces(level)) * n;
     }
     if (b.shadowLevelBuffer == -1) {
-      const int level = ShadowBufferLevelForWanted(b.model, area * ShadowBufferWeight * factor);
+      const int level = ShadowBufferLevelForWanted(b.model, area * ShadowBufferAreaShare * factor);
       b.shadowLevelBuffer = int8_t(level < 0 ? Object::NoLevel : level);
       if (level >= 0) balance.fixed += double(b.model->GetLevelFaces(level)) * n;
     }
@@ -330,11 +332,11 @@ void Scene::BalanceComplexity(DrawPassLists &passes, SceneSlotContext &slots) {
       b.shadowLevelBuffer = b.shadowLevelVolume = Object::NoLevel;
     } else {
       if (b.shadowLevelVolume == -1) {
-        const int level = ShadowVolumeLevelForWanted(b.model, area * ShadowVolumeWeight * factor);
+        const int level = ShadowVolumeLevelForWanted(b.model, area * ShadowVolumeAreaShare * factor);
         b.shadowLevelVolume = int8_t(level < 0 ? Object::NoLevel : level);
       }
       if (b.shadowLevelBuffer == -1) {
-        const int level = ShadowBufferLevelForWanted(b.model, area * ShadowBufferWeight * factor);
+        const int level = ShadowBufferLevelForWanted(b.model, area * ShadowBufferAreaShare * factor);
         b.shadowLevelBuffer = int8_t(level < 0 ? Object::NoLevel : level);
       }
     }

@@ -152,9 +152,9 @@ Ref<AbstractWave> SoundScene::OpenSound(const char *name, bool positional, bool 
   return wave;
 }
 
-Ref<AbstractWave> SoundScene::OpenPositionalWave(const char *name, const Vector3P &position,
-                                                 const Vector3P &velocity, float volume, float frequency,
-                                                 float distance) {
+Ref<AbstractWave> SoundScene::OpenPositionalPlain(const char *name, const Vector3P &position,
+                                                  const Vector3P &velocity, float volume, float frequency,
+                                                  float distance) {
   Ref<AbstractWave> wave = OpenSound(name, true, true, 0);
   if (!wave) return wave;
   wave->SetMaxDistance(distance);
@@ -166,7 +166,7 @@ Ref<AbstractWave> SoundScene::OpenPositionalWave(const char *name, const Vector3
 Ref<AbstractWave> SoundScene::OpenPositional(const char *name, Object *source, bool inside, const Vector3P &position,
                                              const Vector3P &velocity, float volume, float frequency,
                                              float distance) {
-  Ref<AbstractWave> wave = OpenPositionalWave(name, position, velocity, volume, frequency, distance);
+  Ref<AbstractWave> wave = OpenPositionalPlain(name, position, velocity, volume, frequency, distance);
   if (!wave) return wave;
   float obstruction = 1, occlusion = 1;
   if (GWorld) GWorld->GetSoundObstruction(source, inside, obstruction, occlusion);
@@ -179,12 +179,6 @@ Ref<AbstractWave> SoundScene::OpenAndPlay(const char *name, Object *source, bool
   Ref<AbstractWave> wave = OpenPositional(name, source, inside, position, velocity, volume, frequency, distance);
   if (wave) wave->Repeat(1);
   return wave;
-}
-
-Ref<AbstractWave> SoundScene::OpenPositionalPlain(const char *name, const Vector3P &position,
-                                                  const Vector3P &velocity, float volume, float frequency,
-                                                  float distance) {
-  return OpenPositionalWave(name, position, velocity, volume, frequency, distance);
 }
 
 Ref<AbstractWave> SoundScene::OpenAndPlayOnce2D(const char *name, float volume, float frequency, bool accommodate) {

@@ -166,8 +166,6 @@ private:
   float Accommodation() const { return _gain * _effectsVolume.current * _globalCoef; }
   void Accommodate(AbstractWave *wave) const;
   void AccommodateGain(float total, float frameTime);
-  Ref<AbstractWave> OpenPositionalWave(const char *name, const Vector3P &position, const Vector3P &velocity,
-                                       float volume, float frequency, float distance);
   void ReleaseAll();
 
   RefArray<AbstractWave> _keptSounds;
