@@ -124,38 +124,28 @@ ContactBenchData &Data() {
   return data;
 }
 
-void BM_GroundCollision(benchmark::State &state) {
+// The ground contacts of the vehicle at every bench position on one landscape.
+void RunGroundCollisions(benchmark::State &state, Landscape &land) {
   ContactBenchData &data = Data();
   GroundContactArray contacts;
   int64_t records = 0;
   for (auto _ : state) {
     for (const Vector3P &position : data.positions) {
       contacts.Clear();
-      data.land->GroundCollision(contacts, data.vehicle, Matrix4P(M3Identity, position), 0, 0, true, false);
+      land.GroundCollision(contacts, data.vehicle, Matrix4P(M3Identity, position), 0, 0, true, false);
       records += contacts.Size();
     }
   }
   benchmark::DoNotOptimize(records);
   state.counters["calls/s"] = benchmark::Counter(double(ContactCalls), benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_GroundCollision(benchmark::State &state) { RunGroundCollisions(state, *Data().land); }
 BENCHMARK(BM_GroundCollision)->Unit(benchmark::kMillisecond);
 
 // The same calls where the squares hold the 100,000 objects (none with a
 // roadway): each square's count test reads its list.
-void BM_GroundCollisionAmongObjects(benchmark::State &state) {
-  ContactBenchData &data = Data();
-  GroundContactArray contacts;
-  int64_t records = 0;
-  for (auto _ : state) {
-    for (const Vector3P &position : data.positions) {
-      contacts.Clear();
-      data.sight->GroundCollision(contacts, data.vehicle, Matrix4P(M3Identity, position), 0, 0, true, false);
-      records += contacts.Size();
-    }
-  }
-  benchmark::DoNotOptimize(records);
-  state.counters["calls/s"] = benchmark::Counter(double(ContactCalls), benchmark::Counter::kIsIterationInvariantRate);
-}
+void BM_GroundCollisionAmongObjects(benchmark::State &state) { RunGroundCollisions(state, *Data().sight); }
 BENCHMARK(BM_GroundCollisionAmongObjects)->Unit(benchmark::kMillisecond);
 
 void BM_FortySurfaceHeightsPerPosition(benchmark::State &state) {
