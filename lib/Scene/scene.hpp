@@ -517,6 +517,14 @@ public:
   // preparation, which adds it to the draw list; a full list drops it with
   // the report of NewSelArrow.
   void AddDiagObject(Object *object, bool drawNow);
+  // Queues a text at a world position for this frame: not without a camera,
+  // never at a position that is not finite (which is logged), and only
+  // within min(GVisibleDistance, maxDistance, 2 x reach) of the camera.
+  void DrawDiagText(RString text, const Vector3P &position, int reach, float sizeFactor, const Color &colour,
+                    float maxDistance);
+  // Draws the queued texts over the picture, nearest first placed, at most
+  // 99 of them counted, each with a black shadow, then empties the queue.
+  void DrawDiagTexts();
   // Empties the frame's lists: every draw-list entry's object forgets its
   // entry, and the draw list, the temporary and diagnostic objects and the
   // diagnostic texts go with their storage.
