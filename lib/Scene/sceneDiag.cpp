@@ -22,11 +22,7 @@ constexpr const char *File = "lib/Scene/sceneDiag";
 constexpr int TooManyObjectsLine = 24;
 constexpr const char *TooManyObjectsMessage = "Too many diagnostics objects";
 } // namespace DiagSource
-} // namespace
 
-// ---- diagnostic objects ----
-
-namespace {
 // Whether the list takes no more objects; reports so when it is full.
 bool DiagListFull(const AutoArray<Ref<Object>> &list) {
   if (list.Size() <= Scene::MaxDiagObjects) return false;
@@ -34,6 +30,8 @@ bool DiagListFull(const AutoArray<Ref<Object>> &list) {
   return true;
 }
 } // namespace
+
+// ---- diagnostic objects ----
 
 Ref<SelArrow> Scene::NewSelArrow() {
   if (DiagListFull(_diagObjects)) return Ref<SelArrow>();
