@@ -452,6 +452,13 @@ public:
   int GetHitEffectCount() const { return _hitEffects.Size(); }
   const AutoArray<float> &GetTextureAnimationPhases() const { return _textureAnimationPhases; }
   const AutoArray<EntityAnimationState> &GetAnimationStates() const { return _animationStates; }
+  // The state of a phase slot; null for a slot the entity does not keep.
+  EntityAnimationState *GetAnimationState(int slot) {
+    return slot >= 0 && slot < _animationStates.Size() ? &_animationStates[slot] : nullptr;
+  }
+  const EntityAnimationState *GetAnimationState(int slot) const {
+    return slot >= 0 && slot < _animationStates.Size() ? &_animationStates[slot] : nullptr;
+  }
   const Matrix3P &GetInvAngInertia() const { return _invAngInertia; }
   const Vector3P &GetModelSpeed() const { return _modelSpeed; }
   void SetSpeed(const Vector3P &speed);

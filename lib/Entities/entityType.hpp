@@ -160,6 +160,18 @@ public:
   // are ready.
   virtual bool PreloadProxies(int level, float distance2, float scale, bool withTextures) const;
 
+  // The source of an animation by its source name: a class of
+  // "AnimationSources", "damage", the time and clock sources, a user source
+  // for "user", else a direct source (entitySources.cpp).
+  Ref<AnimationSource> CreateAnimationSource(const AnimationType *animation, const char *source) override;
+  // The source a class of "AnimationSources" defines: a hit source for the
+  // "source" "hit"; derived types know more.
+  virtual Ref<AnimationSource> CreateAnimationSource(const AnimationType *animation, const ParamEntryPtr &cls);
+  // The direct source of a name (the one of the type's sources with a
+  // phase slot and that name, else a new one on the next slot); for no name
+  // a new one named "User%d" after its slot.
+  Ref<AnimationSource> GetDirectSource(const char *name);
+
   int FindHitPoint(const char *name) const;
   bool IsKindOf(const EntityType *type) const;
   bool IsKindOf(const char *name) const;
