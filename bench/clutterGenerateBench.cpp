@@ -22,6 +22,7 @@
 #include "lib/Engine/engine.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/layerMasks.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Engine/pixelTexture.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
@@ -82,6 +83,7 @@ struct ClutterBenchData {
       SurfaceClutter row;
       row.probability = float(i + 1) / 3.0f;
       row.name = RStringB(names[i]);
+      row.index = i;
       surface->_clutter.Add(row);
     }
     for (int stage = 0; stage < field->GetStageCount(); ++stage)
@@ -89,6 +91,14 @@ struct ClutterBenchData {
         texture->SetSurface(surface);
     LandscapeTestAccess::SetClutterGrid(*landscape, 1.0f);
     landscape->InitClutterMaps();
+  }
+  // The materials and models go while the engine that holds their textures
+  // is still there.
+  ~ClutterBenchData() {
+    landscape->ResetClutterBindings();
+    landscape.reset();
+    GTexMaterialBank().FlushUnused();
+    GShapes().ClearCache();
   }
 };
 
@@ -108,6 +118,12 @@ void BM_UpdateFreshRectangle(benchmark::State &state) {
     benchmark::DoNotOptimize(cache.GridCell(3, 3));
   }
   state.counters["cells"] = benchmark::Counter(ClutterCells, benchmark::Counter::kIsIterationInvariantRate);
+  int items = 0;
+  for (int k = 0; k < ClutterSquares * ClutterTerrain / ClutterLand; ++k)
+    for (int j = 0; j < ClutterSquares * ClutterTerrain / ClutterLand; ++j)
+      if (const GroundClutterCacheItem *cell = cache.GridCell(j, k))
+        for (int t = 0; t < cell->TypeCount(); ++t) items += cell->Instances(t).Size();
+  state.counters["items"] = items;
 }
 BENCHMARK(BM_UpdateFreshRectangle)->Unit(benchmark::kMillisecond);
 

@@ -41,7 +41,7 @@ constexpr float BendRefreshSeconds = 9.900001f;
 // A bend stays whole this long after it was refreshed, then fades out over
 // the next minute.
 constexpr float BendHoldSeconds = 30.0f, BendFadeSeconds = 60.0f;
-constexpr int64_t BendGoneMs = 90000;
+constexpr int64_t BendHoldMs = 30000, BendGoneMs = 90000;
 
 } // namespace
 
@@ -106,8 +106,10 @@ void ClutterInstance::MakeDrawInstance(ClutterDrawInstance &out, float fade, con
     const int64_t age = int64_t(now) - int64_t(bendTime);
     if (age < BendGoneMs) {
       float bx = bendX, bz = bendZ;
-      const float e = TimeDifferenceSeconds(now, bendTime);
-      if (e >= BendHoldSeconds) {
+      // Whole for the first 30 s (e below 30 exactly while age is below
+      // 30000 ms).
+      if (age >= BendHoldMs) {
+        const float e = TimeDifferenceSeconds(now, bendTime);
         const float keep = 1 - (e - BendHoldSeconds) / BendFadeSeconds;
         bx *= keep, bz *= keep;
       }
@@ -117,21 +119,23 @@ void ClutterInstance::MakeDrawInstance(ClutterDrawInstance &out, float fade, con
     }
   }
 
-  Matrix3P orientation;
+  // The columns are kept in registers and written once.
+  Vector3P aside, up, direction;
   if (s < type._swayScaleStart && s < type._bendScaleStart) {
     // Still: the stored orientation already follows the slope.
-    orientation = this->orientation;
+    aside = orientation.DirectionAside(), up = orientation.DirectionUp(), direction = orientation.Direction();
   } else {
-    const Vector3P &a = this->orientation.DirectionAside(), &d = this->orientation.Direction();
+    const Vector3P &a = orientation.DirectionAside(), &d = orientation.Direction();
     const float dX = slopeX, dZ = slopeZ;
     const float q = WindFastInvSqrt(ox * ox + oz * oz + 1);
-    orientation.SetDirectionAside(Vector3P(a.X(), dX * a.X() + dZ * a.Z(), a.Z()));
-    orientation.SetDirectionUp(Vector3P(s * (ox * q), s * (q * (1 + ox * dX + oz * dZ)), s * (oz * q)));
-    orientation.SetDirection(Vector3P(d.X(), dX * d.X() + dZ * d.Z(), d.Z()));
+    aside = Vector3P(a.X(), dX * a.X() + dZ * a.Z(), a.Z());
+    up = Vector3P(s * (ox * q), s * (q * (1 + ox * dX + oz * dZ)), s * (oz * q));
+    direction = Vector3P(d.X(), dX * d.X() + dZ * d.Z(), d.Z());
   }
   const Vector3P offset = type._shape ? type._shape->BoundingCenter() : VZero;
-  const Vector3P where = position + orientation * offset;
-  out.transform = Matrix4P(orientation, where);
+  // The orientation times the offset, column by column.
+  const Vector3P where = position + (aside * offset.X() + up * offset.Y() + direction * offset.Z());
+  out.transform = Matrix4P(Matrix3P(aside, up, direction), where);
   out.shadowIntensity = (GScene ? GScene->GetLandShadow(where) : 1.0f) * sunFactor;
   out.color = Color(tint.r, tint.g, tint.b, 1 - std::max(fade, 0.0f));
   out.object = type._object;

@@ -16,6 +16,8 @@
 #include "lib/Landscape/layerMasks.hpp"
 #include "tests/lib/Clutter/clutterFixtures.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
+#include "tests/lib/Landscape/objectListFixtures.hpp"
+#include "tests/lib/Landscape/roadwayFixtures.hpp"
 
 namespace clutter_generate_test {
 
@@ -370,6 +372,51 @@ TEST_F(ClutterGenerateTest, EvictedCellsComeBackTheSame) {
     EXPECT_EQ(std::memcmp(&after[i]->tint, &before[i].tint, sizeof(Color)), 0);
     EXPECT_EQ(std::memcmp(after[i]->random, before[i].random, 4), 0);
   }
+}
+
+TEST_F(ClutterGenerateTest, RoadsWhoseSurfaceGrowsNoClutterKeepItOff) {
+  TexMaterial *field = Grow("tuft");
+  // Two flat roads of half side 6 m in square 0: one over a surface with
+  // terrain clutter factor 0, one with factor 1.
+  struct Road {
+    const char *surface, *file;
+    float factor;
+    Vector3P centre;
+  };
+  const Road roads[] = {{"bareroad", "data\\bare.qzmat", 0, Vector3P(20, 0, 20)},
+                        {"grassroad", "data\\grass.qzmat", 1, Vector3P(20, 0, 38)}};
+  int next = 0;
+  for (const Road &road : roads) {
+    Ref<SurfaceInfo> surface = new SurfaceInfo();
+    surface->_name = road.surface;
+    surface->_terrainClutterFactor = road.factor;
+    bank().AddSurface(surface);
+    scope.Write(road.file, std::string("surfaceInfo=\"") + road.surface + "\";\n");
+    Ref<TexMaterial> material = GTexMaterialBank().New(road.file);
+    Ref<Object> object = new objlisttest::TestObject(
+        roadtest::RoadwayModel({roadtest::Square(6, 0, nullptr, material)}, 9, true), ObjectId::Static(0, 0, next++));
+    object->SetPosition(road.centre);
+    land().AddObjectToSquare(object, 0, 0);
+  }
+  cache().Update(land(), 0, 0, 0, 0, 1000);
+  auto inside = [](float x, float z, const Vector3P &centre, float half) {
+    return std::fabs(x - centre.X()) < half && std::fabs(z - centre.Z()) < half;
+  };
+  int placedOnGrassRoad = 0;
+  for (const ClutterInstance *item : GridInstances()) {
+    EXPECT_FALSE(inside(item->position.X(), item->position.Z(), roads[0].centre, 5.999f));
+    placedOnGrassRoad += inside(item->position.X(), item->position.Z(), roads[1].centre, 5.999f);
+  }
+  const GroundClutterPosMap *map = MapOf(field, 0);
+  int mapOnBareRoad = 0, mapOnGrassRoad = 0;
+  for (int b = 0; b < 50; ++b)
+    for (int a = 0; a < 50; ++a) {
+      const float x = float(a) + map->GetOffset(a, b).x, z = float(b) + map->GetOffset(a, b).z;
+      mapOnBareRoad += inside(x, z, roads[0].centre, 5.999f);
+      mapOnGrassRoad += inside(x, z, roads[1].centre, 5.999f);
+    }
+  EXPECT_GT(mapOnBareRoad, 0);
+  EXPECT_EQ(placedOnGrassRoad, mapOnGrassRoad) << "a road whose surface grows clutter keeps it";
 }
 
 // ---- bounds ----
