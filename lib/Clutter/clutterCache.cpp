@@ -24,11 +24,31 @@ int32_t GroundClutterCacheItem::BookedSize() const {
   return size;
 }
 
+void GroundClutterCacheItem::Compact() {
+  _types.Realloc(_types.Size());
+  _instances.Realloc(_instances.Size());
+  for (AutoArray<ClutterInstance> &instances : _instances) instances.Realloc(instances.Size());
+}
+
 // ---- the cache ----
 
 GroundClutterCache::GroundClutterCache() { _buckets.Resize(InitialBuckets); }
 
-GroundClutterCache::~GroundClutterCache() { Clear(); }
+GroundClutterCache::~GroundClutterCache() {
+  ClearWindSources();
+  Clear();
+}
+
+void GroundClutterCache::ClearWindSources() {
+  for (ClutterWindSource &source : _windSources)
+    if (source.GetLockCount() > 0) source.Unlock();
+  _windSources.Clear();
+}
+
+void GroundClutterCache::AddWindSource(Entity *entity) {
+  ClutterWindSource &source = _windSources[_windSources.Add(ClutterWindSource(entity))];
+  source.Lock();
+}
 
 void GroundClutterCache::Clear() {
   _grid.Clear();

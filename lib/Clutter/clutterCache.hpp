@@ -11,10 +11,23 @@
 #include "Es/Memory/frameStore.hpp"
 #include "Es/Memory/freeOnDemand.hpp"
 #include "Es/Types/refCount.hpp"
+#include "Es/Types/softLinks.hpp"
 #include "lib/Clutter/clutterPosMaps.hpp"
 #include "lib/Clutter/clutterTypes.hpp"
+#include "lib/Entities/entity.hpp"
 
 class Landscape;
+struct ObjectInstanceInfo;
+
+// The record the instanced drawing takes for one clutter instance: its
+// transform, tint and opacity, light and drawing object.
+using ClutterDrawInstance = ObjectInstanceInfo;
+
+// An entity that changes the air near the camera. The links are locked on
+// the main thread when they are collected and stay locked while the draw
+// jobs read them.
+using ClutterWindSource = SoftLink<Entity, SoftLinkLocking::Explicit>;
+using ClutterWindSources = AutoArray<ClutterWindSource>;
 
 // One placed clutter item; stored by value in the per-type arrays of a cell.
 struct ClutterInstance {
@@ -35,7 +48,27 @@ struct ClutterInstance {
   float scale = 1;
   float bendX = 0, bendZ = 0;
   int32_t bendTime = NeverBent;
+
+  // The entity pushes the item: the bend grows to the push (at most length
+  // 3) when the push is stronger, and its time is refreshed while the
+  // entity keeps pushing.
+  void Bend(const Entity &entity);
+  // The draw record of the item now: swayed by the wind the sources make,
+  // bent by what pushed it, lit by the scene and the sun factor; fade (0
+  // opaque) takes away from the alpha.
+  void MakeDrawInstance(ClutterDrawInstance &out, float fade, const ClutterInfo &type,
+                        const ClutterWindSources &windSources, float sunFactor) const;
 };
+
+// The landscape's wind at the item, then each source's change of it in list
+// order. Every link must be locked while it is read.
+Vector3P GetClutterWind(const ClutterInstance &instance, const ClutterWindSources &windSources);
+
+// The sine of x turns (its fraction, in 256 steps) from a table; second
+// receives the value a quarter turn earlier (minus the cosine).
+float SineTableLookup(float x, float &second);
+// Entry i of the table: sin(i 2 pi / 256).
+float SineTableEntry(int i);
 
 // The clutter of one terrain cell.
 class GroundClutterCacheItem : public RefCount, public LinkBidirWithFrameStoreT<FrameStoreTraits> {
@@ -47,11 +80,19 @@ public:
   int TypeCount() const { return _types.Size(); }
   const ClutterInfo *Type(int i) const { return _types[i]; }
   const AutoArray<ClutterInstance> &Instances(int i) const { return _instances[i]; }
+  // The instances of a type for their bend updates.
+  AutoArray<ClutterInstance> &EditInstances(int i) { return _instances[i]; }
   // The array of a type, added (with the type) when the cell has none yet.
   AutoArray<ClutterInstance> &InstancesOf(const ClutterInfo *type);
   // The size booked for the cell: its record, one array header per slot of
   // the per-type list and one instance per slot of each per-type array.
   int32_t BookedSize() const;
+  // Shrinks the arrays to their counts.
+  void Compact();
+  // The box of every instance of the types that have a drawing object, each
+  // grown by 1.3 times its model's bounding radius, and the sphere around
+  // the box; both corners zero without types.
+  void UpdateBounds();
 
   Vector3P _bMin{0, 0, 0}, _bMax{0, 0, 0};
   Vector3P _bCenter{0, 0, 0};
@@ -80,6 +121,25 @@ public:
   // Empties the grid, resets the out-of-view table to its first size, frees
   // every cell of the age list and zeroes the rectangle.
   void Clear();
+  // Makes the grid cover the land squares x0 .. x1, z0 .. z1 (inclusive):
+  // cells that left it go out of view, cells found out of view come back,
+  // missing ones are generated; then out-of-view cells beyond what the
+  // clutter distance needs are freed and the present types rebuilt. An
+  // unchanged rectangle returns at once.
+  void Update(Landscape &landscape, int x0, int x1, int z0, int z1, float distance);
+  // Bends the instances within r of p that the entity pushes, in the
+  // terrain cells of the grid around the circle.
+  void BendAround(const Landscape &landscape, const Entity &entity, const Vector3P &p, float r);
+  // How many cells were generated since the cache was made.
+  int GeneratedCells() const { return _generatedCells; }
+
+  // ---- wind sources ----
+  const ClutterWindSources &WindSources() const { return _windSources; }
+  // Unlocks and drops every link.
+  void ClearWindSources();
+  // Adds a link to the entity, locked.
+  void AddWindSource(Entity *entity);
+
   // Terrain cell (x, z) must be generated again: when it lies inside the
   // current rectangle, every grid cell goes out of view and the rectangle
   // is zeroed, so the next update rebuilds the grid; an out-of-view cell of
@@ -136,6 +196,9 @@ private:
   void GrowForOneMore();
   // Every grid cell goes out of view; the grid is emptied.
   void MoveGridOutOfView();
+  // The types of the grid cells in order of first appearance, and the draw
+  // order by their places in the landscape's table.
+  void RebuildPresentTypes(const Landscape &landscape);
 
   FramedMemoryControlledList<GroundClutterCacheItem> _ages;
   int _gridWidth = 0, _gridHeight = 0;
@@ -147,5 +210,7 @@ private:
   AutoArray<const ClutterInfo *> _presentTypes;
   AutoArray<int> _drawOrder;
   bool _valid = false;
+  int _generatedCells = 0;
+  ClutterWindSources _windSources;
   PosMapCache _posMaps;
 };

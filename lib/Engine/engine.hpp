@@ -96,20 +96,44 @@ struct Vertex2DPixel {
 };
 
 // The drawing parameters the scene hands down with a draw; the default
-// instance draws plainly.
+// instance draws plainly. Word 0 holds four flag bytes: byte 1 marks a
+// shadow pass (no wind bend, no terrain-fitted copies), byte 2 keeps hit
+// marks from being drawn. Word 1 is the pass index.
 struct DrawParameters {
   int32_t words[4] = {0, 0, 0, 0};
+  bool IsShadowPass() const { return (uint32_t(words[0]) >> 8) & 0xFF; }
+  bool SuppressesHitMarks() const { return (uint32_t(words[0]) >> 16) & 0xFF; }
+  void SetShadowPass(bool on) { SetByte(1, on); }
+  void SetSuppressHitMarks(bool on) { SetByte(2, on); }
+
+private:
+  void SetByte(int byte, bool on) {
+    const uint32_t mask = 0xFFu << (8 * byte);
+    words[0] = int32_t((uint32_t(words[0]) & ~mask) | (on ? 1u << (8 * byte) : 0u));
+  }
 };
 extern const DrawParameters DefaultDrawParameters;
 
-// One instance of an instanced draw: its transform, colour, shadow
-// intensity and the object it stands for.
+// One hit mark of an object: its position in model space and 1 / size^2.
+struct EngineHitMark {
+  Vector3P position;
+  float invSize2;
+};
+
+class Object;
+// One instance of an instanced draw (batches of objects, clutter, clouds):
+// its transform, its colour (the alpha is the blend alpha), the light it
+// gets (the ground-shadow or fog factor the engine takes with
+// SetInstanceInfo), the object drawn and the object whose state is used
+// (the same one for map objects; null for instances without an object),
+// and whether the instance is drawn at reduced quality.
 struct ObjectInstanceInfo {
   Matrix4P transform = MIdentity;
   Color color{1, 1, 1, 1};
   float shadowIntensity = 1.0f;
-  void *object = nullptr;
-  uint8_t reserved[8] = {};
+  Object *object = nullptr;
+  Object *stateObject = nullptr;
+  uint8_t reducedQuality = 0;
 };
 
 // Clip rectangles (screen pixels) and the unclipped 2D-area unit clip.
@@ -325,9 +349,19 @@ public:
   virtual void DrawInstanced(int32_t cb, const Shape &level, const void *unused, const EngineShapeProperties &properties,
                              uint32_t specFlags, int32_t value, int32_t bias, const ObjectInstanceInfo *instances,
                              int count, float distance, const DrawParameters &pars);
-  // Draws the shadow of each instance's object.
+  // Draws the shadow of each instance's object: the shadow volumes of one
+  // model level for a batch of instances.
   virtual void DrawShadowInstanced(int32_t cb, int32_t a, int32_t b, const ObjectInstanceInfo *instances, int count,
                                    uint32_t flags);
+  // Skinning of the draws that follow: mode 0 none, mode 4 skinned with the
+  // bone matrices given; nothing here.
+  virtual void SetSkinning(int32_t cb, int32_t mode, const Matrix4P *matrices, int count) {}
+  // How far the shadow volumes drawn next reach; nothing here.
+  virtual void SetShadowVolumeLength(int32_t cb, float length) {}
+  // An object's hit marks over a level drawn with the transform, lit with
+  // the object's ambient colour; nothing here.
+  virtual void DrawHitMarks(int32_t cb, const Shape &level, const Matrix4P &transform, const EngineHitMark *marks,
+                            int count, const Color &ambient) {}
   virtual void SetShadowAlpha(float) {}
   virtual void BeginShadowVolumes() {}
   virtual void EndShadowVolumes() {}

@@ -941,6 +941,12 @@ public:
   // Invalidates the clutter cells of every terrain cell that the circle
   // (an object's position and its model radius times its scale) touches.
   void InvalidateClutter(const Vector3P &centre, float radius);
+  // The clutter cache's wind sources become the entities of the world's
+  // simulated lists that affect the air within distance of the camera.
+  void CollectWindSources(const Vector3P &camera, float distance);
+  // Every entity of the world's simulated lists with a bending sphere
+  // around the camera bends the clutter of the cache within it.
+  void BendClutter(const Vector3P &camera, float distance);
   // Refreshes the clutter state of square (x, z): the grass under its
   // objects is cleared.
   void RefreshClutterState(int x, int z);

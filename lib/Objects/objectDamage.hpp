@@ -7,13 +7,12 @@
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Types/softLinks.hpp"
+#include "lib/Engine/engine.hpp"
 #include "lib/Entities/entity.hpp"
 
-// One hit mark: position in model space and 1 / size^2.
-struct ObjectHitMark {
-  Vector3P position;
-  float invSize2;
-};
+// One hit mark: position in model space and 1 / size^2, as the engine
+// draws it.
+using ObjectHitMark = EngineHitMark;
 
 struct ObjectDamage {
   float total = 0;

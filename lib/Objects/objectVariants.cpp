@@ -14,12 +14,6 @@ int32_t WindSeedPlus(int32_t seed, int64_t n) { return int32_t(uint32_t(seed) + 
 
 } // namespace
 
-float WindFastInvSqrt(float x) {
-  constexpr uint32_t Magic = 0x5F3759DFu;
-  float y = std::bit_cast<float>(Magic - (std::bit_cast<uint32_t>(x) >> 1));
-  return y * (1.5f - 0.5f * x * y * y);
-}
-
 float WindBendPhase(int32_t seed, const WindParameters &pars, int32_t timeMs) {
   constexpr float TwoPi = 6.2831855f;
   float h0 = HashRandom(seed), h1 = HashRandom(WindSeedPlus(seed, 1));

@@ -3,6 +3,7 @@
 // plain object, a plain object never drawn instanced, an object that sways
 // in the wind and an object with its own colour. They add no simulation;
 // each changes a handful of operations of Object.
+#include <bit>
 #include <cstdint>
 
 #include "lib/Objects/object.hpp"
@@ -35,8 +36,13 @@ struct WindParameters {
 };
 
 // The fast inverse square root of the wind bend: the bit trick with
-// 0x5F3759DF and one Newton step.
-float WindFastInvSqrt(float x);
+// 0x5F3759DF and one Newton step. Inline: clutter draw records take one
+// per instance.
+inline float WindFastInvSqrt(float x) {
+  constexpr uint32_t Magic = 0x5F3759DFu;
+  const float y = std::bit_cast<float>(Magic - (std::bit_cast<uint32_t>(x) >> 1));
+  return y * (1.5f - 0.5f * x * y * y);
+}
 // The sway phase (radians) of the object whose seed is -_objId at a time
 // in milliseconds.
 float WindBendPhase(int32_t seed, const WindParameters &pars, int32_t timeMs);

@@ -301,7 +301,7 @@ public:
   // The light factor of the terrain's shadow at a world position, 0.2 ..
   // 1: the depth, lowered by the height above the ground where positive,
   // from 0 (full light) to a fifth of the terrain grid (darkest).
-  float GetLandShadow(const Vector3P &position) const;
+  float GetLandShadow(const Vector3P &position) const override;
   // Cancels the map's job and empties the map.
   void ResetLandShadow() { _landShadowMap->Reset(); }
 

@@ -27,6 +27,10 @@ public:
   // block of them; the object calls it when it goes.
   virtual void ForgetShadows(Object *object) {}
 
+  // The light factor of the terrain's shadow at a world position (1 in full
+  // light).
+  virtual float GetLandShadow(const Vector3P &position) const { return 1.0f; }
+
   // ---- quality ----
   // The user's scene complexity (the budget of drawn faces).
   virtual float GetSceneComplexity() const { return 300000.0f; }

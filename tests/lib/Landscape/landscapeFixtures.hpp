@@ -35,6 +35,7 @@ struct LandscapeTestAccess {
   static void SetTexIndex(Landscape &l, int x, int z, int index) { l._texIndex.Set(x, z, uint16_t(index)); }
   static void SetClutterGrid(Landscape &l, float grid) { l._clutterGrid = grid; }
   static void SetClutterDist(Landscape &l, float distance) { l._clutterDist = distance; }
+  static void SetWorld(Landscape &l, World *world) { l._world = world; }
   static const float *Heights(const Landscape &l) { return l._heights.Data(); }
   static void SetMinTreesInForestSquare(Landscape &l, int trees) { l._minTreesInForestSquare = trees; }
   static void SetMinRocksInRockSquare(Landscape &l, int rocks) { l._minRocksInRockSquare = rocks; }

@@ -431,9 +431,9 @@ TEST(DrawInstanced, ShadowsAreDrawnPerInstanceObject) {
   SceneScope sceneScope(&scene);
   int a = 0, b = 0;
   ObjectInstanceInfo instances[2];
-  instances[0].object = &a;
+  instances[0].object = reinterpret_cast<Object *>(&a); // only compared
   instances[0].transform.SetPosition(Vector3P(3, 0, 0));
-  instances[1].object = &b;
+  instances[1].object = reinterpret_cast<Object *>(&b);
   engine.DrawShadowInstanced(0, 1, 2, instances, 2, 0);
   ASSERT_EQ(scene.shadows.size(), 2u);
   EXPECT_EQ(scene.shadows[0].first, &a);
