@@ -23,10 +23,18 @@
 using SimulationImportance = int32_t;
 
 class EntityType;
+class Entity;
+class EntityAI;
+class DestructionEffects;
 
 // One entry of a type's class "HitPoints": the entry's class name, its armor
 // (the entry's "armor" times the type's armor) and what the entry names.
 struct HitPoint {
+  // The burning and exploding effects of the hit point destroyed on the
+  // entity; none when the entry declares none or the entity's model has no
+  // hit-points level above level 0.
+  Ref<DestructionEffects> CreateHitEffects(Entity *entity, EntityAI *killer) const;
+
   RString name;
   int selection = -1;
   float armor = 10.0f;
@@ -41,6 +49,8 @@ struct HitPoint {
   AutoArray<int> convexComponents;
   // The classes of the entry's own "DestructionEffects".
   AutoArray<DestructionEffectRecord> destructionEffects;
+  // The wound textures of the entry's selection.
+  WoundTextureSelections woundTextures;
 };
 
 // One pair of "animateTextures": the animated selection and its speed

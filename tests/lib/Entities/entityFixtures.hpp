@@ -33,6 +33,8 @@ public:
     point.name = name;
     _hitPoints.Add(point);
   }
+  HitPoint &HitPointAt(int index) { return _hitPoints[index]; }
+  void SetWoundInfo(WoundInfo *info) { _woundInfo = info; }
   void AddAnimatedTexture() { _animatedTextures.Add(Ref<EntityAnimatedTexture>(new EntityAnimatedTexture())); }
   void AddSource(AnimationSource *source) { _animSources.Add(Ref<AnimationSource>(source)); }
   void AddAnimation(AnimationType *animation) { _animations.Add(animation); }
