@@ -7,3 +7,6 @@ ct_fuzz(lib_vehicle_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleTypesFuzz
 # Building types set up on models with random paths and memory levels and
 # "ladders" entries of any shape, and the path queries of their entities.
 ct_fuzz(lib_building_paths SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libBuildingPathsFuzz.cpp DEPS Lib)
+# Object and entity network messages with every item from the input, received
+# by the creation from a message and by the transfers and errors of entities.
+ct_fuzz(lib_network_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libNetworkMessagesFuzz.cpp DEPS Lib)

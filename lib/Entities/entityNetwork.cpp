@@ -284,6 +284,11 @@ int32_t Entity::TransferMsg(NetworkMessageContext &context) {
     AutoArray<float> hit;
     if (sending) hit = _hit;
     if (const TMError e = context.Transfer("hit", hit); TransferFailed(e)) return e;
+    if (!sending) {
+      const bool notify = NetworkManager::GetInstance().GetClientState() == 10;
+      const int count = std::min(hit.Size(), _hit.Size());
+      for (int i = 0; i < count; ++i) SetHitPartDamage(nullptr, i, hit[i], notify);
+    }
     return TMOK;
   }
   default: return TMOK;
