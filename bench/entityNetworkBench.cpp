@@ -1,7 +1,7 @@
 // The precision class of entity position updates: UpdatePrecisionClass for
 // 10,000 entities spread over 4 km x 4 km against 16 viewer positions,
-// beside a plain loop that finds each entity's smallest squared distance
-// to the same positions. Both report entities per second.
+// beside a plain loop over the same entities that finds each one's
+// smallest squared distance to the same positions. Both report entities per second.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -50,11 +50,10 @@ void BM_UpdatePrecisionClass(benchmark::State &state) {
 
 void BM_PlainNearestViewer(benchmark::State &state) {
   PrecisionScene scene;
-  std::vector<Vector3P> positions;
-  for (const Ref<Entity> &entity : scene.entities) positions.push_back(entity->Position());
   for (auto _ : state) {
     float sum = 0;
-    for (const Vector3P &position : positions) {
+    for (const Ref<Entity> &entity : scene.entities) {
+      const Vector3P &position = entity->Position();
       float d2 = 1e20f;
       for (const Vector3P &viewer : scene.viewers) {
         const float distance2 = position.Distance2(viewer);

@@ -16,6 +16,7 @@
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
@@ -198,6 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   RegisterEntityCreator(EntityCreatorSlot::Thing, nullptr);
   VehicleTypes().Clear();
   Pars().Clear();
+  GShapes().ClearCache();
   GFrameFunctions = previousFrame;
   return 0;
 }

@@ -312,7 +312,8 @@ float Entity::CalculateError(NetworkMessageContext &context) {
         Vector3P position;
         Matrix3P orientation;
         GetNetworkPlacement(position, orientation);
-        const float age = float(Glob().time - context.GetMsgTime()) * 0.001f;
+        // The message's time comes from its sender: any 32-bit value.
+        const float age = float(int64_t(Glob().time) - int64_t(context.GetMsgTime())) * 0.001f;
         error += (update->position - position).Size();
         error += (update->orientation.DirectionUp() - orientation.DirectionUp()).Size();
         error += (update->orientation.Direction() - orientation.Direction()).Size();
