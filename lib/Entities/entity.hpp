@@ -256,8 +256,9 @@ public:
   // context; 0 on success, else the code of the failing item. A context of
   // another data class is reported and none of the class's own items is
   // moved. Received arrays are read as far as both sides hold entries; a
-  // received transform, speed or precision class the entity cannot take
-  // changes nothing and answers TMBadValue.
+  // received transform, speed, phase, hit value or precision class the
+  // entity cannot take (not finite, out of range) changes none of the
+  // class's items and answers TMBadValue.
   int32_t TransferMsg(NetworkMessageContext &context) override;
   // The error of the entity's state against the message of the context.
   float CalculateError(NetworkMessageContext &context) override;

@@ -121,6 +121,13 @@ bool EntityNetworkFinite(const Matrix3P &m) {
   return m.DirectionAside().IsFinite() && m.DirectionUp().IsFinite() && m.Direction().IsFinite();
 }
 
+// Whether the first count values are finite.
+bool EntityNetworkFinite(const AutoArray<float> &values, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!std::isfinite(values[i])) return false;
+  return true;
+}
+
 // The sum of the squared differences of the matrix from the identity.
 float EntityNetworkIdentityDistance2(const Matrix3P &m) {
   float sum = 0.0f;
@@ -217,18 +224,18 @@ int32_t Entity::TransferMsg(NetworkMessageContext &context) {
       return TMBadMessage;
     }
     int32_t targetSide = _targetSide;
-    if (const TMError e = context.Transfer("targetSide", targetSide); TransferFailed(e)) return e;
-    if (!sending) _targetSide = targetSide;
     AutoArray<float> animations;
     if (sending)
       for (int i = 0; i < _animationStates.Size(); ++i) animations.Add(_animationStates[i]._phaseWanted);
+    if (const TMError e = context.Transfer("targetSide", targetSide); TransferFailed(e)) return e;
     if (const TMError e = context.Transfer("animations", animations); TransferFailed(e)) return e;
-    if (!sending) {
-      const int count = std::min(animations.Size(), _animationStates.Size());
-      for (int i = 0; i < count; ++i) {
-        _animationStates[i]._phaseWanted = animations[i];
-        OnAnimationStarted();
-      }
+    if (sending) return TMOK;
+    const int count = std::min(animations.Size(), _animationStates.Size());
+    if (!EntityNetworkFinite(animations, count)) return TMBadValue;
+    _targetSide = targetSide;
+    for (int i = 0; i < count; ++i) {
+      _animationStates[i]._phaseWanted = animations[i];
+      OnAnimationStarted();
     }
     return TMOK;
   }
@@ -284,11 +291,11 @@ int32_t Entity::TransferMsg(NetworkMessageContext &context) {
     AutoArray<float> hit;
     if (sending) hit = _hit;
     if (const TMError e = context.Transfer("hit", hit); TransferFailed(e)) return e;
-    if (!sending) {
-      const bool notify = NetworkManager::GetInstance().GetClientState() == 10;
-      const int count = std::min(hit.Size(), _hit.Size());
-      for (int i = 0; i < count; ++i) SetHitPartDamage(nullptr, i, hit[i], notify);
-    }
+    if (sending) return TMOK;
+    const int count = std::min(hit.Size(), _hit.Size());
+    if (!EntityNetworkFinite(hit, count)) return TMBadValue;
+    const bool notify = NetworkManager::GetInstance().GetClientState() == 10;
+    for (int i = 0; i < count; ++i) SetHitPartDamage(nullptr, i, hit[i], notify);
     return TMOK;
   }
   default: return TMOK;

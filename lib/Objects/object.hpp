@@ -151,7 +151,8 @@ public:
   // The object part, then the update's "canSmoke" and "destroyed" phase or
   // the damage's "isDestroyed" and "dammage"; 0 on success, else the code
   // of the failing item. A context of another data class is reported and
-  // none of the class's own items is moved.
+  // none of the class's own items is moved; a received damage that is not
+  // finite changes nothing and answers TMBadValue.
   int32_t TransferMsg(NetworkMessageContext &context) override;
   // Appends the items of a message class (a NetworkMessageClass) to a
   // format and binds them to their data class.

@@ -85,9 +85,11 @@ int32_t Object::TransferMsg(NetworkMessageContext &context) {
     bool canSmoke = GetCanSmoke();
     float destroyed = float(_destroyPhase) / 255.0f;
     if (const TMError e = context.Transfer("canSmoke", canSmoke); TransferFailed(e)) return e;
-    if (!context.IsSending()) SetCanSmoke(canSmoke);
     if (const TMError e = context.Transfer("destroyed", destroyed); TransferFailed(e)) return e;
-    if (!context.IsSending()) SetDestroyed(destroyed);
+    if (context.IsSending()) return TMOK;
+    SetCanSmoke(canSmoke);
+    // A fraction that is not finite leaves the phase as it is.
+    SetDestroyed(destroyed);
     return TMOK;
   }
   case NMCUpdateDamage: {
@@ -99,9 +101,12 @@ int32_t Object::TransferMsg(NetworkMessageContext &context) {
     bool isDestroyed = GetIsDestroyed();
     float damage = GetTotalDamage();
     if (const TMError e = context.Transfer("isDestroyed", isDestroyed); TransferFailed(e)) return e;
-    if (!context.IsSending()) SetIsDestroyed(isDestroyed);
     if (const TMError e = context.Transfer("dammage", damage); TransferFailed(e)) return e;
-    if (!context.IsSending()) SetDamageValue(damage);
+    if (context.IsSending()) return TMOK;
+    // A peer's damage that is not finite would free the damage record.
+    if (!std::isfinite(damage)) return TMBadValue;
+    SetIsDestroyed(isDestroyed);
+    SetDamageValue(damage);
     return TMOK;
   }
   default: return TMOK;

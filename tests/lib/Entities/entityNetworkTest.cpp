@@ -176,6 +176,9 @@ TEST(EntityNetworkFormats, EachTypeListsItsItemsAfterTheNetworkObjectPart) {
     // Registered once: the same format every time.
     EXPECT_EQ(GetNetworkMessageFormat(size.type), format);
   }
+  EXPECT_TRUE(IsUpdateTransport(94));
+  EXPECT_TRUE(IsUpdateTransport(236));
+  EXPECT_FALSE(IsUpdateTransport(NMTUpdateVehicle));
   EXPECT_EQ(GetNetworkMessageFormat(999), nullptr);
   EXPECT_EQ(CreateNetworkMessage(999), nullptr);
 }
@@ -440,6 +443,49 @@ TEST(EntityNetworkFaults, AContextOfAnotherDataClassIsReportedAndMovesNoneOfTheC
   EXPECT_EQ(entity->GetTargetSide(), 2);
 }
 
+TEST(EntityNetworkFaults, PhasesHitValuesAndDamagesThatAreNotFiniteChangeNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  Ref<TestType> type = NetType(2, 2);
+  Ref<NetEntity> entity = new NetEntity(nullptr, type);
+  entity->SetSide(2);
+  TestMessage update(NMTUpdateVehicle);
+  auto &u = update.As<NetworkMessageUpdateVehicle>();
+  u.targetSide = 0;
+  u.animations.Resize(2);
+  u.animations[0] = 0.5f;
+  u.animations[1] = nan;
+  auto receiveUpdate = update.Context(NMCUpdateGeneric, false);
+  EXPECT_EQ(entity->TransferMsg(receiveUpdate), TMBadValue);
+  EXPECT_EQ(entity->GetTargetSide(), 2);
+  EXPECT_EQ(entity->PhaseWanted(0), 0.0f);
+  EXPECT_EQ(entity->animationsStarted, 0);
+  // A value beyond the entity's own phases is never read.
+  u.animations[1] = 0.25f;
+  u.animations.Add(nan);
+  EXPECT_EQ(entity->TransferMsg(receiveUpdate), TMOK);
+  EXPECT_EQ(entity->PhaseWanted(1), 0.25f);
+
+  TestMessage damage(NMTUpdateDamageVehicle);
+  auto &d = damage.As<NetworkMessageUpdateDamageVehicle>();
+  d.hit.Resize(2);
+  d.hit[0] = 0.5f;
+  d.hit[1] = inf;
+  d.dammage = 0.25f;
+  auto receiveDamage = damage.Context(NMCUpdateDamage, false);
+  EXPECT_EQ(entity->TransferMsg(receiveDamage), TMBadValue);
+  EXPECT_EQ(entity->GetHit()[0], 0.0f);
+  EXPECT_FLOAT_EQ(entity->GetTotalDamage(), 0.25f);
+  // The object's damage is checked first: nothing of the message is taken.
+  d.hit[1] = 0.5f;
+  d.dammage = nan;
+  d.isDestroyed = true;
+  EXPECT_EQ(entity->TransferMsg(receiveDamage), TMBadValue);
+  EXPECT_FLOAT_EQ(entity->GetTotalDamage(), 0.25f);
+  EXPECT_FALSE(entity->GetIsDestroyed());
+  EXPECT_EQ(entity->GetHit()[1], 0.0f);
+}
+
 // ---- precision classes ----
 
 TEST(EntityNetworkPrecision, TheClassFollowsTheNearestViewer) {
@@ -510,6 +556,9 @@ TEST(EntityNetworkErrors, TheEntityMeasuresItsDriftFromAMessage) {
   Ref<NetEntity> rider = new NetEntity(nullptr, type);
   rider->MoveOutDirect(statue);
   EXPECT_FLOAT_EQ(rider->CalculateError(positionContext), 10.0f);
+  // The sender's time may be any value: the age stays a number.
+  p.time = std::numeric_limits<int32_t>::min();
+  EXPECT_TRUE(std::isfinite(entity->CalculateError(positionContext)));
   Glob().time = previousTime;
 
   // Damage: the object part (destroyed flag and total) and the hits.
