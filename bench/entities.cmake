@@ -6,3 +6,6 @@ ct_bench(lib_vehicle_types_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleT
 # frames of 1/60 s beside a plain loop of the same Simulate calls; and
 # IntegrateMotion for 1,000,000 calls beside a plain Euler step.
 ct_bench(lib_entity_simulation_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/entitySimulationBench.cpp DEPS Lib)
+# The precision class of position updates: UpdatePrecisionClass for 10,000
+# entities against 16 viewers beside a plain nearest-viewer loop.
+ct_bench(lib_entity_network_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/entityNetworkBench.cpp DEPS Lib)

@@ -11,3 +11,6 @@ ct_fuzz(lib_building_paths SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libBuildingPathsFu
 # found by name, sources made for any names and damage results of any length
 # applied to its entities.
 ct_fuzz(lib_hit_points SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libHitPointsFuzz.cpp DEPS Lib)
+# Object and entity network messages with every item from the input, received
+# by the creation from a message and by the transfers and errors of entities.
+ct_fuzz(lib_network_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libNetworkMessagesFuzz.cpp DEPS Lib)

@@ -20,6 +20,7 @@
 #include "lib/World/entityList.hpp"
 
 class IExplosion;
+class NetworkMessageFormat;
 
 namespace EntitySource {
 // Source position of the entity module's assertions and checks.
@@ -246,6 +247,32 @@ public:
 
   // Called once when the entity's simulation starts; nothing in the base.
   virtual void StartSimulation() {}
+
+  // ---- network transfer (entityNetwork.cpp) ----
+  // The message types: create 65, update 66, position 67, damage 215; the
+  // network object's answer for the other classes.
+  int32_t GetNMType(int32_t messageClass) const override;
+  // The object part, then the class's own items in the direction of the
+  // context; 0 on success, else the code of the failing item. A context of
+  // another data class is reported and none of the class's own items is
+  // moved. Received arrays are read as far as both sides hold entries; a
+  // received transform, speed, phase, hit value or precision class the
+  // entity cannot take (not finite, out of range) changes none of the
+  // class's items and answers TMBadValue.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The error of the entity's state against the message of the context.
+  float CalculateError(NetworkMessageContext &context) override;
+  // Appends the items of a message class (a NetworkMessageClass) to a
+  // format and binds them to their data class.
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  // The precision class (0..3) with which the position updates are sent,
+  // from the nearest of the viewer positions; a local entity stores it.
+  int UpdatePrecisionClass(const Vector3P *positions, int count);
+  // A new remote entity from a creation message, listed in the world as
+  // the message's list kind says; null when the message cannot make one.
+  static Ref<Entity> CreateFromMessage(NetworkMessageContext &context);
+  // The highest vehicle index a creation message may register.
+  static constexpr int32_t MaxNetworkVehicleId = 65535;
 
   // ---- step drivers (entitySimulation.cpp) ----
   // The world calls them every frame with the frame's time. A driver steps
@@ -495,6 +522,8 @@ protected:
   // _invAngInertia from the orientation (R I^-1 R^T; identity without a
   // model) and _angVelocity from it.
   void UpdateAngularInertia();
+  // The position and orientation the position message carries.
+  void GetNetworkPlacement(Vector3P &position, Matrix3P &orientation) const;
   // _angVelocity from _invAngInertia and _angMomentum.
   void UpdateAngVelocity() { _angVelocity = _invAngInertia * _angMomentum; }
 

@@ -54,6 +54,15 @@ public:
   static constexpr uint32_t NeverUpdated = 0x80000001u;
   static const ObjectClassToken Token;
 
+  // No message of any class (-1).
+  int32_t GetNMType(int32_t messageClass) const override { return -1; }
+  // The object part of every message: the network id and the position are
+  // sent; nothing is read.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The error of the object's state against the message of the context;
+  // the object part adds none.
+  virtual float CalculateError(NetworkMessageContext &context) { return 0.0f; }
+
   virtual NetworkId GetNetworkId() const = 0;
   virtual void SetNetworkId(const NetworkId &id) = 0;
   virtual Vector3P GetPosition() const = 0;

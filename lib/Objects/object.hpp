@@ -41,6 +41,7 @@ class CollisionBuffer;
 class ConvexComponents;
 struct DrawParameters;
 class RemmemberShadow;
+class NetworkMessageFormat;
 
 // The scene's terrain-fitted copies of an object's levels: one entry pointer
 // per model level and the count of the entries set. The scene's shadow
@@ -141,7 +142,25 @@ public:
   void SetLocal(bool local) override;
   // Reports "Cannot remove primary object".
   virtual void Remove();
-  virtual float CalculateError(NetworkMessageContext &context) { return 0.0f; }
+  // The error of the damage state against a damage message; the object
+  // part for the other classes (objectNetwork.cpp).
+  float CalculateError(NetworkMessageContext &context) override;
+  // The message types of a plain object: create 63, update 64, damage 122;
+  // the network object's answer for the other classes.
+  int32_t GetNMType(int32_t messageClass) const override;
+  // The object part, then the update's "canSmoke" and "destroyed" phase or
+  // the damage's "isDestroyed" and "dammage"; 0 on success, else the code
+  // of the failing item. A context of another data class is reported and
+  // none of the class's own items is moved; a received damage that is not
+  // finite changes nothing and answers TMBadValue.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // Appends the items of a message class (a NetworkMessageClass) to a
+  // format and binds them to their data class.
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  // The receiving side of message 63: the static object the message's
+  // objectId names, through a locked link; none when there is no such
+  // object. Nothing is created.
+  static SoftLink<Object> CreateObjectFromMessage(NetworkMessageContext &context);
   // Soft-link hooks: a static object keeps its land square's object list
   // in use while a link to it is locked.
   virtual void LockLink();
@@ -680,6 +699,9 @@ extern const ObjectClassToken EntityClassToken;
 // The token of the shots, whose class comes with the effects and
 // projectiles.
 extern const ObjectClassToken ShotClassToken;
+// The token of Transport, the crewed vehicles, whose class comes with the
+// vehicles.
+extern const ObjectClassToken TransportClassToken;
 // The token of ForestPlain, the forest block objects, whose class comes with
 // the landscape's object classes.
 extern const ObjectClassToken ForestPlainClassToken;

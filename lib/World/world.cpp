@@ -4,6 +4,8 @@
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Entities/entity.hpp"
+#include "lib/Entities/vehicleCreators.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 
@@ -99,6 +101,34 @@ void World::AddOutVehicle(Object *vehicle) {
     return;
   }
   _outVehicles.Add(Ref<Object>(vehicle));
+}
+
+void World::AddVehicle(Entity *entity) {
+  if (entity) _vehicles.Add(entity);
+}
+
+void World::AddCloudlet(Entity *entity) {
+  if (entity) _cloudlets.Add(entity);
+}
+
+void World::InsertEntity(Entity *entity) {
+  if (!entity) return;
+  if (entity->GetSimulationPrecision() > 10.0f)
+    _verySlowVehicles.Add(entity);
+  else
+    _slowVehicles.Add(entity);
+}
+
+void World::AddSupersonicObject(Entity *entity) {
+  if (entity && _supersonicObjects.Find(entity) < 0) _supersonicObjects.Add(Ref<Object>(entity));
+}
+
+Ref<Entity> World::NewNonAIVehicleWithID(const char *typeName, const char *shapeName) {
+  Ref<Object> object = NewNonAIVehicle(typeName, shapeName);
+  Ref<Entity> entity = AsEntity(object.GetRef());
+  if (!entity) return nullptr;
+  if (GLandscape) entity->SetIds(GLandscape->NextVehicleCreateId());
+  return entity;
 }
 
 void World::RemoveQueuedEntities(EntityList &list) {

@@ -25,6 +25,7 @@ class GameDataNamespace;
 class EntityType;
 class AttachedOnVehicle;
 class AIBrain;
+class Entity;
 
 namespace WorldSource {
 // Source position of the world's assertions.
@@ -143,6 +144,26 @@ public:
   // those moving out join the out-vehicle list and are told so, the deleted
   // ones are cleaned up and let go; both leave the landscape.
   void RemoveQueuedEntities(EntityList &list);
+  // The fast list (entities stepped every frame) and the cloudlets.
+  EntityList &FastVehicles() { return _fastVehicles; }
+  EntityList &Cloudlets() { return _cloudlets; }
+  // Adds an entity to the vehicle list.
+  void AddVehicle(Entity *entity);
+  void AddCloudlet(Entity *entity);
+  // The slow list: the very slow one for a step over 10 s.
+  void InsertEntity(Entity *entity);
+  // Registers an entity that moves at 330 m/s or faster (once).
+  void AddSupersonicObject(Entity *entity);
+  const RefArray<Object> &SupersonicObjects() const { return _supersonicObjects; }
+  // The mission's AI vehicles by id; grown by whoever registers an id.
+  AutoArray<PermanentLink<Object>> &VehiclesById() { return _vehiclesById; }
+  // A non-AI entity of the named type and model with the landscape's next
+  // object id; null when the type cannot make an entity.
+  Ref<Entity> NewNonAIVehicleWithID(const char *typeName, const char *shapeName);
+  // Sets the mission variable of the name to the object. The script value
+  // of objects comes with the script commands; until then this world
+  // stores nothing.
+  virtual void SetMissionObjectVariable(const RString &name, Object *object) {}
   // The frames that follow vehicles (not counted: each unregisters itself).
   void AddAttachedOnVehicle(AttachedOnVehicle *frame);
   void RemoveAttachedOnVehicle(AttachedOnVehicle *frame);
@@ -192,6 +213,9 @@ private:
   EntityList _entities;
   EntityList _vehicles, _slowVehicles, _verySlowVehicles, _animals;
   EntityList _effectEntities;
+  EntityList _fastVehicles, _cloudlets;
+  RefArray<Object> _supersonicObjects;
+  AutoArray<PermanentLink<Object>> _vehiclesById;
   RefArray<Object> _outVehicles;
   AutoArray<AttachedOnVehicle *> _attachedOnVehicles;
   Ref<EntityType> _defaultEntityType;

@@ -1,0 +1,259 @@
+#pragma once
+// Network messages as the objects fill and read them. A message type has one
+// format: an ordered list of items {name, data type, compression, default,
+// error type, error coefficient}, each bound by name to a member of the
+// type's message data class. A context joins one message with its format,
+// its message class and a direction; an object moves its state through the
+// context item by item (sending: object to message; receiving: message to
+// object). Values are kept as they are: the compressions and error types
+// are stored for the wire encoding and the sending policy of the network
+// subsystem.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <variant>
+
+#include "El/Math/math3dP.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Strings/rString.hpp"
+#include "lib/Network/networkObject.hpp"
+
+// The message types, by number. Every type with a data class has a row in
+// the message table (networkMessageTable.cpp).
+enum NetworkMessageType : int32_t {
+  NMTCreateObject = 63,
+  NMTUpdateObject = 64,
+  NMTCreateVehicle = 65,
+  NMTUpdateVehicle = 66,
+  NMTUpdatePositionVehicle = 67,
+  NMTUpdateDamageObject = 122,
+  NMTUpdateDamageVehicle = 215,
+};
+
+// The message classes an object is asked about (GetNMType).
+enum NetworkMessageClass : int32_t {
+  NMCCreate = -1,
+  NMCUpdateGeneric = 0,
+  NMCUpdatePosition = 1,
+  NMCUpdateDamage = 2,
+};
+
+// The data types of format items.
+enum NetworkDataType : int32_t {
+  NDTBool,
+  NDTInteger,
+  NDTFloat,
+  NDTString,
+  NDTIntArray,
+  NDTFloatArray,
+  NDTVector,
+  NDTMatrix,
+  NDTObject,
+  NDTRef,
+};
+
+// How the wire encoding compresses an item.
+enum NetworkCompressionType : int32_t {
+  NCTNone,
+  NCTSmallUnsigned,
+  NCTDefault,
+  NCTFloat0To1,
+  NCTFloatMostly0To1,
+  NCTMatrixOrientation,
+};
+
+// The error types stored with the items (their meaning belongs to the
+// sending policy): none, inequality, absolute difference, and the
+// difference that grows with the message's age.
+namespace NetworkErrorType {
+constexpr int32_t None = 0, NotEqual = 1, AbsDif = 2, AbsDifOverTime = 7;
+} // namespace NetworkErrorType
+
+// The result of a transfer. TMNotFound (the message's format has no item
+// of that name) counts as success: nothing is transferred.
+enum TMError : int32_t {
+  TMOK = 0,
+  TMNotFound = 1,
+  // The item's data type is not the type of the member it is moved into.
+  TMBadType = 2,
+  // A received value the object cannot take (not finite, say).
+  TMBadValue = 3,
+  // The context holds another data class than the object transfers.
+  TMBadMessage = 4,
+};
+inline bool TransferFailed(int32_t code) { return code != TMOK && code != TMNotFound; }
+
+// The value of an item, by data type: NDTObject and NDTRef are network ids.
+using NetworkValue = std::variant<bool, int32_t, float, RString, AutoArray<int>, AutoArray<float>, Vector3P,
+                                  Matrix3P, NetworkId>;
+
+// The alternative of NetworkValue of a member type.
+template <class T, size_t I = 0>
+constexpr size_t NetworkValueIndexOf() {
+  if constexpr (I >= std::variant_size_v<NetworkValue>)
+    return std::variant_npos;
+  else if constexpr (std::is_same_v<T, std::variant_alternative_t<I, NetworkValue>>)
+    return I;
+  else
+    return NetworkValueIndexOf<T, I + 1>();
+}
+
+// The alternative of NetworkValue that holds a data type.
+constexpr size_t NetworkValueIndex(NetworkDataType type) {
+  switch (type) {
+  case NDTBool: return 0;
+  case NDTInteger: return 1;
+  case NDTFloat: return 2;
+  case NDTString: return 3;
+  case NDTIntArray: return 4;
+  case NDTFloatArray: return 5;
+  case NDTVector: return 6;
+  case NDTMatrix: return 7;
+  case NDTObject:
+  case NDTRef: return 8;
+  }
+  return std::variant_npos;
+}
+
+// The data class of a message: the members its format's items are bound to.
+class NetworkMessage {
+public:
+  virtual ~NetworkMessage() = default;
+  // The error of this message against an older one of the same type, and
+  // the part that grows with the seconds between them; 0 here.
+  virtual float CalculateError(const NetworkMessage &other) const { return 0.0f; }
+  virtual float CalculateErrorDt(const NetworkMessage &other, float seconds) const { return 0.0f; }
+
+  // The game time the message was made, in milliseconds.
+  int32_t time = 0;
+};
+
+// One item of a format.
+struct NetworkFormatItem {
+  RString name;
+  NetworkDataType type = NDTInteger;
+  NetworkCompressionType compression = NCTNone;
+  NetworkValue defaultValue;
+  int32_t errorType = NetworkErrorType::None;
+  float errorCoef = 0.0f;
+  // The bound member of a message; null while the item is unbound or when
+  // the message is not of the bound data class.
+  std::function<void *(NetworkMessage &)> member;
+};
+
+class NetworkMessageFormat {
+public:
+  // Appends an item; its index. A default of another data type reports and
+  // is replaced by that type's empty value.
+  int Add(const char *name, NetworkDataType type, NetworkCompressionType compression, const NetworkValue &def,
+          int32_t errorType = NetworkErrorType::None, float errorCoef = 0.0f);
+  // Binds the item of the name to a member of a data class. An unknown name
+  // or a member of another data type reports and binds nothing.
+  template <class Message, class T>
+  void SetItemOffset(const char *name, T Message::*member) {
+    const int index = FindItem(name);
+    static_assert(NetworkValueIndexOf<T>() != std::variant_npos, "not a type of network values");
+    if (!CanBind(index, name, NetworkValueIndexOf<T>())) return;
+    _items[index].member = [member](NetworkMessage &message) -> void * {
+      auto *data = dynamic_cast<Message *>(&message);
+      return data ? &(data->*member) : nullptr;
+    };
+  }
+  // The index of the item of the name (exact); -1 when there is none.
+  int FindItem(const char *name) const;
+  int Size() const { return _items.Size(); }
+  const NetworkFormatItem &operator[](int index) const { return _items[index]; }
+  // Sets every bound member of the message to its item's default.
+  void ApplyDefaults(NetworkMessage &message) const;
+
+private:
+  bool CanBind(int index, const char *name, size_t valueIndex) const;
+  AutoArray<NetworkFormatItem> _items;
+};
+
+// One message, its format, its class and the direction of a transfer.
+class NetworkMessageContext {
+public:
+  NetworkMessageContext(NetworkMessage *message, const NetworkMessageFormat *format, NetworkMessageClass cls,
+                        bool sending)
+      : _message(message), _format(format), _class(cls), _sending(sending) {}
+
+  NetworkMessage *GetNetworkMessage() const { return _message; }
+  const NetworkMessageFormat *GetFormat() const { return _format; }
+  NetworkMessageClass GetClass() const { return _class; }
+  bool IsSending() const { return _sending; }
+  // The game time the message was made, in milliseconds.
+  int32_t GetMsgTime() const { return _message ? _message->time : 0; }
+
+  // Copies one member between the value and the message's item of the name
+  // in the direction of the context.
+  template <class T>
+  TMError Transfer(const char *name, T &value) {
+    T *member = nullptr;
+    const TMError found = Find(name, member);
+    if (found != TMOK) return found;
+    if (_sending)
+      *member = value;
+    else
+      value = *member;
+    return TMOK;
+  }
+  // Reads the item into the value whatever the direction.
+  template <class T>
+  TMError Read(const char *name, T &value) const {
+    T *member = nullptr;
+    const TMError found = Find(name, member);
+    if (found == TMOK) value = *member;
+    return found;
+  }
+
+private:
+  template <class T>
+  TMError Find(const char *name, T *&member) const {
+    if (!_message || !_format) return TMBadMessage;
+    const int index = _format->FindItem(name);
+    if (index < 0) return TMNotFound;
+    const NetworkFormatItem &item = (*_format)[index];
+    static_assert(NetworkValueIndexOf<T>() != std::variant_npos, "not a type of network values");
+    if (NetworkValueIndex(item.type) != NetworkValueIndexOf<T>()) return TMBadType;
+    if (!item.member) return TMBadMessage;
+    member = static_cast<T *>(item.member(*_message));
+    return member ? TMOK : TMBadMessage;
+  }
+
+  NetworkMessage *_message;
+  const NetworkMessageFormat *_format;
+  NetworkMessageClass _class;
+  bool _sending;
+};
+
+// The part every object message begins with.
+class NetworkMessageNetworkObject : public NetworkMessage {
+public:
+  // Appends "objectCreator", "objectId", "objectPosition" and "guaranteed".
+  static void CreateFormat(NetworkMessageFormat &format);
+  static void BindMembers(NetworkMessageFormat &format);
+
+  int32_t objectCreator = 0;
+  int32_t objectId = 0;
+  Vector3P objectPosition{0, 0, 0};
+  bool guaranteed = false;
+};
+
+// The error of two network ids: 0 when equal, else 1.
+inline float CalculateErrorNetworkId(const NetworkId &a, const NetworkId &b) { return a == b ? 0.0f : 1.0f; }
+
+// The difference of two arrays of a message: the sum of |a[i] - b[i]| over
+// the common length plus the difference of the lengths.
+float NetworkArrayDifference(const AutoArray<float> &a, const AutoArray<float> &b);
+
+// Whether the type is one of the update types of crewed vehicles.
+bool IsUpdateTransport(int32_t type);
+
+// The format of a message type, built with every other format on first use;
+// null for a type without a data class.
+const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type);
+// A new message of the type's data class with every item at its default;
+// null for a type without a data class.
+std::unique_ptr<NetworkMessage> CreateNetworkMessage(int32_t type);

@@ -1,0 +1,70 @@
+// The message table: every message type with a data class, the message
+// class its format is defined for and the class whose DefineMessageFormat
+// fills it. The formats are built once, on first use.
+#include <unordered_map>
+
+#include "lib/Entities/entity.hpp"
+#include "lib/Entities/entityMessages.hpp"
+#include "lib/Network/networkMessage.hpp"
+#include "lib/Objects/object.hpp"
+#include "lib/Objects/objectMessages.hpp"
+
+namespace {
+
+struct NetworkMessageTypeRow {
+  int32_t type;
+  int32_t messageClass;
+  std::unique_ptr<NetworkMessage> (*create)();
+  void (*define)(int32_t messageClass, NetworkMessageFormat &format);
+};
+
+template <class Message>
+std::unique_ptr<NetworkMessage> NewNetworkMessage() {
+  return std::make_unique<Message>();
+}
+
+const NetworkMessageTypeRow NetworkMessageTypes[] = {
+    {NMTCreateObject, NMCCreate, NewNetworkMessage<NetworkMessageCreateObject>, Object::DefineMessageFormat},
+    {NMTUpdateObject, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateObject>, Object::DefineMessageFormat},
+    {NMTUpdateDamageObject, NMCUpdateDamage, NewNetworkMessage<NetworkMessageUpdateDamageObject>,
+     Object::DefineMessageFormat},
+    {NMTCreateVehicle, NMCCreate, NewNetworkMessage<NetworkMessageCreateVehicle>, Entity::DefineMessageFormat},
+    {NMTUpdateVehicle, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateVehicle>, Entity::DefineMessageFormat},
+    {NMTUpdatePositionVehicle, NMCUpdatePosition, NewNetworkMessage<NetworkMessageUpdatePositionVehicle>,
+     Entity::DefineMessageFormat},
+    {NMTUpdateDamageVehicle, NMCUpdateDamage, NewNetworkMessage<NetworkMessageUpdateDamageVehicle>,
+     Entity::DefineMessageFormat},
+};
+
+struct NetworkMessageRegistry {
+  NetworkMessageRegistry() {
+    for (const NetworkMessageTypeRow &row : NetworkMessageTypes) {
+      rows.emplace(row.type, &row);
+      row.define(row.messageClass, formats[row.type]);
+    }
+  }
+  std::unordered_map<int32_t, const NetworkMessageTypeRow *> rows;
+  std::unordered_map<int32_t, NetworkMessageFormat> formats;
+};
+
+const NetworkMessageRegistry &Registry() {
+  static const NetworkMessageRegistry registry;
+  return registry;
+}
+
+} // namespace
+
+const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type) {
+  const auto &formats = Registry().formats;
+  const auto found = formats.find(type);
+  return found == formats.end() ? nullptr : &found->second;
+}
+
+std::unique_ptr<NetworkMessage> CreateNetworkMessage(int32_t type) {
+  const NetworkMessageRegistry &registry = Registry();
+  const auto row = registry.rows.find(type);
+  if (row == registry.rows.end()) return nullptr;
+  std::unique_ptr<NetworkMessage> message = row->second->create();
+  registry.formats.at(type).ApplyDefaults(*message);
+  return message;
+}
