@@ -7,3 +7,6 @@ ct_fuzz(lib_vehicle_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleTypesFuzz
 # Building types set up on models with random paths and memory levels and
 # "ladders" entries of any shape, and the path queries of their entities.
 ct_fuzz(lib_building_paths SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libBuildingPathsFuzz.cpp DEPS Lib)
+# Entity state machines from "CfgFSMs" classes of any shape, stepped in the
+# slots of an entity.
+ct_fuzz(lib_fsm_entity SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libFsmEntityFuzz.cpp DEPS Lib)
