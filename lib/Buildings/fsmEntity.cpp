@@ -262,6 +262,9 @@ const FSMTypeInfo FSMEntityRegistration("FSMEntity", []() -> std::unique_ptr<FSM
   return std::make_unique<FSMEntity>();
 });
 
+// The statement a failed transfer of the time-out reports.
+constexpr const char *TimeOutStatement = "::Serialize(ar, \"timeOut\", _timeOut, 1)";
+
 // The text that begins the names of the debugging aid's files.
 constexpr const char *DebugFileTitle = "Yorv 2";
 constexpr int DebugFileLastCounter = 99999;
@@ -420,10 +423,7 @@ LSError FSMEntity::Serialize(ParamArchive &ar) {
       if (!id.IsEmpty() && _type) _curState = _type->FindState(id.Data());
     }
   }
-  if (LSError result = ar.SerializeTime("timeOut", _timeOut, 1); result != LSOK) {
-    ReportFailedStatement("::Serialize(ar, \"timeOut\", _timeOut, 1)");
-    return result;
-  }
+  PAR_CHECK_AS(ar.SerializeTime("timeOut", _timeOut, 1), TimeOutStatement);
   PAR_CHECK(ar.Serialize("initNeeded", _initNeeded, 1, false));
   PAR_CHECK(ar.Serialize("isExclusive", _isExclusive, 1, false));
   PAR_CHECK(ar.SerializeArray("thresholds", _thresholds, 1));
