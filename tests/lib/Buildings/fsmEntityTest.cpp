@@ -307,6 +307,8 @@ TEST_F(FSMEntityTest, StepsFollowTheFirstLinkThatHolds) {
       {"Loop", 3, {"enter 7", "exit 7", "enter 7", "exit 7", "enter 7", "exit 7"}, {false, false, false}, 0},
       // A final initial state: entry, default link, exit part, finished.
       {"Instant", 2, {"enter 8", "exit 8"}, {true, true}, -1},
+      // A class that is not there has no states: the machine is finished.
+      {"Missing", 1, {}, {true}, -1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.machine);
