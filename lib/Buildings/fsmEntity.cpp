@@ -23,29 +23,29 @@
 
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool FsmIsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool FsmIsBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
 // The subclass of a class; a missing member is reported by the access, and
 // a member that is no class gives none.
-ParamEntryPtr SubClass(const ParamEntryPtr &cls, const char *name) {
+ParamEntryPtr FsmSubClass(const ParamEntryPtr &cls, const char *name) {
   ParamEntryPtr entry = cls >> name;
   return entry && entry->IsClass() ? entry : ParamEntryPtr();
 }
 
 // The member array of a class, or none.
-ParamEntryPtr MemberArray(const ParamEntryPtr &cls, const char *name) {
+ParamEntryPtr FsmMemberArray(const ParamEntryPtr &cls, const char *name) {
   ParamEntryPtr entry = cls >> name;
   return entry && entry->IsArray() ? entry : ParamEntryPtr();
 }
 
-void ReadNumbers(const ParamEntryPtr &cls, const char *name, AutoArray<float> &out) {
+void FsmReadNumbers(const ParamEntryPtr &cls, const char *name, AutoArray<float> &out) {
   out.Clear();
-  if (ParamEntryPtr array = MemberArray(cls, name))
+  if (ParamEntryPtr array = FsmMemberArray(cls, name))
     for (int i = 0; i < array->GetSize(); ++i) out.Add((*array)[i].GetFloat());
 }
 
-bool ValidThresholdIndex(int index) { return index >= 0 && index <= FSMEntitySource::MaxThresholdIndex; }
+bool FsmValidThresholdIndex(int index) { return index >= 0 && index <= FSMEntitySource::MaxThresholdIndex; }
 
 } // namespace
 
@@ -77,7 +77,7 @@ int FSMEntityType::FindState(const char *className) const {
 
 namespace {
 
-int MaxActionThreshold(const FSMEntityAction &action) {
+int FsmMaxActionThreshold(const FSMEntityAction &action) {
   int max = -1;
   for (const FSMEntityThresholdSetting &setting : action.thresholds) max = std::max(max, setting.index);
   return max;
@@ -88,10 +88,10 @@ int MaxActionThreshold(const FSMEntityAction &action) {
 int FSMEntityType::MaxThresholdIndex() const {
   int max = -1;
   for (const FSMEntityState &state : _states) {
-    max = std::max(max, MaxActionThreshold(state.entry));
+    max = std::max(max, FsmMaxActionThreshold(state.entry));
     for (const FSMEntityLink &link : state.links) {
       max = std::max(max, link.condition.threshold);
-      max = std::max(max, MaxActionThreshold(link.action));
+      max = std::max(max, FsmMaxActionThreshold(link.action));
     }
   }
   return max;
@@ -100,8 +100,8 @@ int FSMEntityType::MaxThresholdIndex() const {
 void FSMEntityType::Load() {
   ParamEntryPtr machines = Pars() >> "CfgFSMs";
   if (machines && !machines->IsClass()) machines = ParamEntryPtr();
-  ParamEntryPtr cls = machines ? SubClass(machines, _name.Data()) : ParamEntryPtr();
-  ParamEntryPtr states = cls ? SubClass(cls, "States") : ParamEntryPtr();
+  ParamEntryPtr cls = machines ? FsmSubClass(machines, _name.Data()) : ParamEntryPtr();
+  ParamEntryPtr states = cls ? FsmSubClass(cls, "States") : ParamEntryPtr();
   AutoArray<ParamEntryPtr> stateClasses;
   if (states)
     for (int i = 0; i < states->GetEntryCount(); ++i) {
@@ -111,7 +111,7 @@ void FSMEntityType::Load() {
       FSMEntityState &state = _states[_states.Add(FSMEntityState())];
       state.className = RString(entry->GetName().Data());
       state.name = MemberText(entry, "name");
-      if (ParamEntryPtr init = SubClass(entry, "Init")) state.entry = LoadAction(init);
+      if (ParamEntryPtr init = FsmSubClass(entry, "Init")) state.entry = LoadAction(init);
     }
 
   _initState = cls ? FindState(MemberText(cls, "initState").Data()) : -1;
@@ -122,7 +122,7 @@ void FSMEntityType::Load() {
 
   AutoArray<RString> finalStates;
   if (cls)
-    if (ParamEntryPtr array = MemberArray(cls, "finalStates"))
+    if (ParamEntryPtr array = FsmMemberArray(cls, "finalStates"))
       for (int i = 0; i < array->GetSize(); ++i) finalStates.Add(RString((*array)[i].GetValueRaw().Data()));
 
   for (int s = 0; s < _states.Size(); ++s) {
@@ -134,7 +134,7 @@ void FSMEntityType::Load() {
       state.links.Add(DefaultLink());
       continue;
     }
-    ParamEntryPtr links = SubClass(stateClasses[s], "Links");
+    ParamEntryPtr links = FsmSubClass(stateClasses[s], "Links");
     if (!links) continue;
     for (int i = 0; i < links->GetEntryCount(); ++i) {
       ParamEntryPtr entry = links->GetEntry(i);
@@ -152,8 +152,8 @@ void FSMEntityType::Load() {
 FSMEntityLink FSMEntityType::LoadLink(const ParamEntryPtr &cls) const {
   FSMEntityLink link;
   link.priority = MemberFloat(cls, "priority");
-  if (ParamEntryPtr condition = SubClass(cls, "condition")) link.condition = LoadCondition(condition);
-  if (ParamEntryPtr action = SubClass(cls, "action")) link.action = LoadAction(action);
+  if (ParamEntryPtr condition = FsmSubClass(cls, "condition")) link.condition = LoadCondition(condition);
+  if (ParamEntryPtr action = FsmSubClass(cls, "action")) link.action = LoadAction(action);
   const int target = FindState(MemberText(cls, "to").Data());
   link.target = target >= 0 ? target : FSMEntityLink::NoTarget;
   return link;
@@ -169,8 +169,8 @@ FSMEntityCondition FSMEntityType::LoadCondition(const ParamEntryPtr &cls) const 
     // (blanks aside) negates the function.
     const char *name = text.Data();
     RString prefix;
-    for (; *name && !IsAsciiLetter(*name); ++name)
-      if (!IsBlank(*name)) {
+    for (; *name && !FsmIsAsciiLetter(*name); ++name)
+      if (!FsmIsBlank(*name)) {
         const char c[2] = {*name, 0};
         prefix = prefix + RString(c);
       }
@@ -179,9 +179,9 @@ FSMEntityCondition FSMEntityType::LoadCondition(const ParamEntryPtr &cls) const 
     if (!condition.function)
       FailedCheck(FSMEntitySource::File, FSMEntitySource::WrongConditionLine, FSMEntitySource::WrongCondition);
   }
-  ReadNumbers(cls, "parameters", condition.parameters);
+  FsmReadNumbers(cls, "parameters", condition.parameters);
   condition.threshold = MemberInt(cls, "threshold");
-  if (!ValidThresholdIndex(condition.threshold)) {
+  if (!FsmValidThresholdIndex(condition.threshold)) {
     FailedCheck(FSMEntitySource::File, FSMEntitySource::WrongThresholdLine, FSMEntitySource::WrongThreshold);
     condition.threshold = 0;
   }
@@ -199,13 +199,13 @@ FSMEntityAction FSMEntityType::LoadAction(const ParamEntryPtr &cls) const {
     if (!action.enter || !action.exit)
       FailedCheck(FSMEntitySource::File, FSMEntitySource::WrongActionLine, FSMEntitySource::WrongAction);
   }
-  ReadNumbers(cls, "parameters", action.parameters);
-  if (ParamEntryPtr array = MemberArray(cls, "thresholds"))
+  FsmReadNumbers(cls, "parameters", action.parameters);
+  if (ParamEntryPtr array = FsmMemberArray(cls, "thresholds"))
     for (int i = 0; i < array->GetSize(); ++i) {
       const IParamArrayValue &item = (*array)[i];
       const bool triple = item.IsArrayValue() && item.GetItemCount() == 3 && item[0] && item[1] && item[2];
       const int index = triple ? item[0]->GetInt() : -1;
-      if (!ValidThresholdIndex(index)) {
+      if (!FsmValidThresholdIndex(index)) {
         LogReportLine("%s", FSMEntitySource::WrongThresholdsStructure);
         continue;
       }
@@ -263,17 +263,17 @@ const FSMTypeInfo FSMEntityRegistration("FSMEntity", []() -> std::unique_ptr<FSM
 });
 
 // The statement a failed transfer of the time-out reports.
-constexpr const char *TimeOutStatement = "::Serialize(ar, \"timeOut\", _timeOut, 1)";
+constexpr const char *FsmEntityTimeOutStatement = "::Serialize(ar, \"timeOut\", _timeOut, 1)";
 
 // The text that begins the names of the debugging aid's files.
-constexpr const char *DebugFileTitle = "Yorv 2";
-constexpr int DebugFileLastCounter = 99999;
+constexpr const char *FsmDebugFileTitle = "Yorv 2";
+constexpr int FsmDebugFileLastCounter = 99999;
 
-int32_t GameTimeNow() { return Glob().time; }
+int32_t FsmEntityNow() { return Glob().time; }
 
 // A folder of the system's temporary folder that only this user may enter,
 // with a trailing '/'; false when there is none.
-bool PrivateDebugFolder(std::string &folder) {
+bool FsmPrivateDebugFolder(std::string &folder) {
   std::string temp;
   if (!Platform::GetTemporaryFolder(temp) || temp.empty()) return false;
   std::string user;
@@ -326,9 +326,9 @@ Time &FSMEntity::TimeVarRef(int) {
   return scratch;
 }
 
-void FSMEntity::SetTimeOut(float seconds) { _timeOut = Time(GameTimeNow()).AddSeconds(seconds); }
-float FSMEntity::GetTimeOut() const { return _timeOut.SecondsSince(Time(GameTimeNow())); }
-bool FSMEntity::TimedOut() const { return _timeOut < Time(GameTimeNow()); }
+void FSMEntity::SetTimeOut(float seconds) { _timeOut = Time(FsmEntityNow()).AddSeconds(seconds); }
+float FSMEntity::GetTimeOut() const { return _timeOut.SecondsSince(Time(FsmEntityNow())); }
+bool FSMEntity::TimedOut() const { return _timeOut < Time(FsmEntityNow()); }
 
 const FSMEntityState *FSMEntity::CurrentState() const {
   if (!_type || _curState < 0 || _curState >= _type->NStates()) return nullptr;
@@ -423,7 +423,7 @@ LSError FSMEntity::Serialize(ParamArchive &ar) {
       if (!id.IsEmpty() && _type) _curState = _type->FindState(id.Data());
     }
   }
-  PAR_CHECK_AS(ar.SerializeTime("timeOut", _timeOut, 1), TimeOutStatement);
+  PAR_CHECK_AS(ar.SerializeTime("timeOut", _timeOut, 1), FsmEntityTimeOutStatement);
   PAR_CHECK(ar.Serialize("initNeeded", _initNeeded, 1, false));
   PAR_CHECK(ar.Serialize("isExclusive", _isExclusive, 1, false));
   PAR_CHECK(ar.SerializeArray("thresholds", _thresholds, 1));
@@ -447,14 +447,14 @@ void FSMEntity::Debug() {
   ParamEntryPtr cls = machines && machines->IsClass() ? machines->FindEntry(_type->GetName().Data()) : ParamEntryPtr();
   if (!cls || !cls->IsClass()) return;
   std::string folder;
-  if (!PrivateDebugFolder(folder)) return;
+  if (!FsmPrivateDebugFolder(folder)) return;
   QOStrStream text;
   cls->SaveText(text, 0, "\r\n");
   // The first free name is taken; the file is created anew (never through a
   // link), and with every name taken nothing is written.
-  for (int counter = 0; counter <= DebugFileLastCounter; ++counter) {
+  for (int counter = 0; counter <= FsmDebugFileLastCounter; ++counter) {
     // "%s%s %d.fsm" of the folder, the title and the counter.
-    std::string name = folder + DebugFileTitle;
+    std::string name = folder + FsmDebugFileTitle;
     name += ' ';
     name += std::to_string(counter);
     name += ".fsm";

@@ -14,56 +14,56 @@
 
 namespace {
 
-constexpr const char *ScriptValueExpression = "value.GetType() == GameBool || value.GetType() == GameScalar";
-constexpr int ScriptValueLine = 0;
-constexpr const char *NoMachineInSlot = "Cannot delete FSM, no FSM in slot";
+constexpr const char *FsmScriptValueExpression = "value.GetType() == GameBool || value.GetType() == GameScalar";
+constexpr int FsmScriptValueLine = 0;
+constexpr const char *FsmNoMachineInSlot = "Cannot delete FSM, no FSM in slot";
 
-struct ConditionEntry {
+struct FsmConditionEntry {
   const char *name;
   FSMEntityMemberCondition<Entity>::Member member;
 };
-struct ActionEntry {
+struct FsmActionEntry {
   const char *name;
   FSMEntityMemberAction<Entity>::Member member;
 };
 
-constexpr ConditionEntry ConditionTable[] = {
+constexpr FsmConditionEntry FsmConditionTable[] = {
     {"true", &Entity::FSMConditionTrue},
     {"false", &Entity::FSMConditionFalse},
     {"const", &Entity::FSMConditionConst},
     {"fsmFinished", &Entity::FSMConditionFinished},
 };
-constexpr ActionEntry EnterTable[] = {
+constexpr FsmActionEntry FsmEnterTable[] = {
     {"nothing", &Entity::FSMActionNothing},
     {"createFSM", &Entity::FSMActionCreate},
     {"deleteFSM", &Entity::FSMActionDelete},
 };
-constexpr ActionEntry ExitTable[] = {
+constexpr FsmActionEntry FsmExitTable[] = {
     {"nothing", &Entity::FSMActionNothing},
     {"createFSM", &Entity::FSMActionCreateExit},
     {"deleteFSM", &Entity::FSMActionDeleteExit},
 };
 
-void ReportUnknown(const char *format, const char *name) {
+void FsmReportUnknown(const char *format, const char *name) {
   RString context;
   ReportStack().Join(context);
   LogReportLine(format, context.Data(), name);
 }
 
 template <size_t N>
-FSMEntityActionFunc *FindAction(const ActionEntry (&table)[N], const char *name) {
-  for (const ActionEntry &entry : table)
+FSMEntityActionFunc *FsmFindAction(const FsmActionEntry (&table)[N], const char *name) {
+  for (const FsmActionEntry &entry : table)
     if (stricmp(entry.name, name) == 0) return new FSMEntityMemberAction<Entity>(entry.member);
-  ReportUnknown(FSMEntitySource::UnknownAction, name);
+  FsmReportUnknown(FSMEntitySource::UnknownAction, name);
   return nullptr;
 }
 
-// The slot a parameter names.
-int SlotOf(float parameter) { return RoundToInt(parameter); }
+// The slot or list index a parameter names.
+int FsmParameterIndex(float parameter) { return RoundToInt(parameter); }
 
 // Runs the statements or evaluates the expression after the prefix with a
 // fresh local space holding "_this".
-GameValue RunScript(Entity *entity, const RString &text, bool evaluate) {
+GameValue FsmRunScript(Entity *entity, const RString &text, bool evaluate) {
   GameState &state = GlobalGameState();
   GameVarSpace variables;
   state.BeginContext(&variables);
@@ -80,14 +80,14 @@ GameValue RunScript(Entity *entity, const RString &text, bool evaluate) {
 } // namespace
 
 FSMEntityConditionFunc *Entity::NewFSMCondition(const char *name) {
-  for (const ConditionEntry &entry : ConditionTable)
+  for (const FsmConditionEntry &entry : FsmConditionTable)
     if (stricmp(entry.name, name) == 0) return new FSMEntityMemberCondition<Entity>(entry.member);
-  ReportUnknown(FSMEntitySource::UnknownCondition, name);
+  FsmReportUnknown(FSMEntitySource::UnknownCondition, name);
   return nullptr;
 }
 
-FSMEntityActionFunc *Entity::NewFSMEnterAction(const char *name) { return FindAction(EnterTable, name); }
-FSMEntityActionFunc *Entity::NewFSMExitAction(const char *name) { return FindAction(ExitTable, name); }
+FSMEntityActionFunc *Entity::NewFSMEnterAction(const char *name) { return FsmFindAction(FsmEnterTable, name); }
+FSMEntityActionFunc *Entity::NewFSMExitAction(const char *name) { return FsmFindAction(FsmExitTable, name); }
 
 float Entity::FSMConditionConst(FSMEntity *, const float *params, int count) const {
   return count > 0 ? params[0] : 0.0f;
@@ -95,13 +95,13 @@ float Entity::FSMConditionConst(FSMEntity *, const float *params, int count) con
 
 float Entity::FSMConditionFinished(FSMEntity *, const float *params, int count) const {
   if (count < 1) return 0;
-  return GetFSMSlot(SlotOf(params[0])) ? 0.0f : 1.0f;
+  return GetFSMSlot(FsmParameterIndex(params[0])) ? 0.0f : 1.0f;
 }
 
 void Entity::FSMActionCreate(FSMEntity *, const float *params, int count) {
   if (count < 2) return;
-  const int slot = SlotOf(params[0]);
-  const int index = SlotOf(params[1]);
+  const int slot = FsmParameterIndex(params[0]);
+  const int index = FsmParameterIndex(params[1]);
   const EntityType *type = GetEntityType();
   if (slot < 0 || !type || index < 0 || index >= type->GetStateMachines().Size()) return;
   while (_fsmSlots.Size() <= slot) _fsmSlots.Add(nullptr);
@@ -114,10 +114,10 @@ void Entity::FSMActionCreate(FSMEntity *, const float *params, int count) {
 
 void Entity::FSMActionDelete(FSMEntity *, const float *params, int count) {
   if (count < 1) return;
-  const int slot = SlotOf(params[0]);
+  const int slot = FsmParameterIndex(params[0]);
   FSMEntity *machine = GetFSMSlot(slot);
   if (!machine) {
-    LogReportLine("%s", NoMachineInSlot);
+    LogReportLine("%s", FsmNoMachineInSlot);
     return;
   }
   _fsmSlots[slot] = nullptr;
@@ -126,13 +126,13 @@ void Entity::FSMActionDelete(FSMEntity *, const float *params, int count) {
 
 void Entity::RunFSMScript(const RString &text) {
   if (!IsFSMScriptText(text.Data())) return;
-  RunScript(this, text, false);
+  FsmRunScript(this, text, false);
 }
 
 float Entity::EvaluateFSMScript(const RString &text) {
   if (!IsFSMScriptText(text.Data())) return -FLT_MAX;
-  const GameValue value = RunScript(this, text, true);
+  const GameValue value = FsmRunScript(this, text, true);
   if (!(value.GetType() == GameBool || value.GetType() == GameScalar))
-    FailedAssertion(EntitySource::File, ScriptValueLine, ScriptValueExpression);
+    FailedAssertion(EntitySource::File, FsmScriptValueLine, FsmScriptValueExpression);
   return value.GetScalar();
 }

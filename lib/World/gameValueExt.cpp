@@ -4,12 +4,12 @@
 
 namespace {
 
-GameData *CreateObjectData(ParamArchive *) { return new GameDataObject(); }
+GameData *CreateGameObjectData(ParamArchive *) { return new GameDataObject(); }
 
 } // namespace
 
 const GameType &GameObjectType() {
-  static const GameTypeType record{"OBJECT", CreateObjectData, "@STR_EVAL_TYPEOBJECT", "Object",
+  static const GameTypeType record{"OBJECT", CreateGameObjectData, "@STR_EVAL_TYPEOBJECT", "Object",
                                    "A game object (a vehicle, a person, a building...).", "Default"};
   static const GameType type = [] {
     AddGlobalGameStateType(&record);
