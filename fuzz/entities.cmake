@@ -14,3 +14,6 @@ ct_fuzz(lib_hit_points SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libHitPointsFuzz.cpp D
 # Object and entity network messages with every item from the input, received
 # by the creation from a message and by the transfers and errors of entities.
 ct_fuzz(lib_network_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libNetworkMessagesFuzz.cpp DEPS Lib)
+# Entity state machines from "CfgFSMs" classes of any shape, stepped in the
+# slots of an entity.
+ct_fuzz(lib_fsm_entity SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libFsmEntityFuzz.cpp DEPS Lib)

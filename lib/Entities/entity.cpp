@@ -41,6 +41,7 @@ Entity::Entity(LODShapeWithShadow *shape, EntityType *type, const CreateObjectId
   const AnimationSourceArray &sources = type->GetAnimationSources();
   for (int i = 0; i < sources.Size(); ++i)
     if (sources[i]) sources[i]->Init(this);
+  if (type->GetStateMachines().Size() > 0) _fsmSlots.Add(new FSMEntity(type->GetStateMachines()[0]));
   const int hitPoints = type->GetHitPoints().Size();
   _hit.Resize(hitPoints);
   for (int i = 0; i < hitPoints; ++i) _hit[i] = 0;
@@ -52,6 +53,8 @@ Entity::~Entity() {
   _activities.Clear();
   _animationStates.Clear();
   _textureAnimationPhases.Clear();
+  for (FSMEntity *machine : _fsmSlots) FSMEntity::Dispose(machine);
+  _fsmSlots.Clear();
   _hitEffects.Clear();
   _hit.Clear();
   // Gives the land squares back.

@@ -15,6 +15,7 @@
 #include "Es/Containers/refArray.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/softLinks.hpp"
+#include "lib/Buildings/fsmEntity.hpp"
 #include "lib/Entities/objectTyped.hpp"
 #include "lib/Entities/entityActivity.hpp"
 #include "lib/World/entityList.hpp"
@@ -217,9 +218,11 @@ public:
   virtual void AfterDamage() {}
   virtual void OnHitPointDamaged(int hitIndex, Object *killer) {}
   virtual float EntitySlot25() const { return 0; }
-  // The state machines' script texts; no machine runs on the base entity.
-  virtual void RunFSMScript(const RString &text) {}
-  virtual float EvaluateFSMScript(const RString &text) { return 0; }
+  // The script texts of state machines ("script:" and code, the prefix in
+  // any case), run with the entity as "_this" in the mission namespace.
+  // Other texts do nothing, and evaluate to the lowest float.
+  virtual void RunFSMScript(const RString &text);
+  virtual float EvaluateFSMScript(const RString &text);
   virtual void BeginStep() {}
   virtual void EndStep() {}
   // One simulation step of deltaT seconds: the animated textures and
@@ -273,6 +276,40 @@ public:
   static Ref<Entity> CreateFromMessage(NetworkMessageContext &context);
   // The highest vehicle index a creation message may register.
   static constexpr int32_t MaxNetworkVehicleId = 65535;
+  // ---- state machines (entityFSM.cpp) ----
+  // The function lookups of Entity that the machines of its types bind to:
+  // a name (without case) to a new function object; an unknown name is
+  // reported ("%s: Unknown FSMEntity ... function: %s" with the report
+  // context) and answers null. Entity classes with more functions answer
+  // their own names first and fall back to these.
+  static FSMEntityConditionFunc *NewFSMCondition(const char *name);
+  static FSMEntityActionFunc *NewFSMEnterAction(const char *name);
+  static FSMEntityActionFunc *NewFSMExitAction(const char *name);
+  // The named functions. A slot or index parameter is taken to the nearest
+  // integer (ties to even); fewer parameters than needed do nothing (or
+  // give 0).
+  float FSMConditionTrue(FSMEntity *machine, const float *params, int count) const { return 1; }
+  float FSMConditionFalse(FSMEntity *machine, const float *params, int count) const { return 0; }
+  // The first parameter.
+  float FSMConditionConst(FSMEntity *machine, const float *params, int count) const;
+  // 1 when the slot p0 is outside the slots (negative too) or empty.
+  float FSMConditionFinished(FSMEntity *machine, const float *params, int count) const;
+  void FSMActionNothing(FSMEntity *machine, const float *params, int count) {}
+  // Slot p0 runs a new machine of the type's machine class p1 (the slots
+  // grow to hold it) unless it already runs one of that class. A negative
+  // slot or a class outside the type's list does nothing.
+  void FSMActionCreate(FSMEntity *machine, const float *params, int count);
+  // Ends the machine of slot p0; an empty or missing slot reports "Cannot
+  // delete FSM, no FSM in slot".
+  void FSMActionDelete(FSMEntity *machine, const float *params, int count);
+  // The exit parts of "createFSM" and "deleteFSM": nothing.
+  void FSMActionCreateExit(FSMEntity *machine, const float *params, int count) {}
+  void FSMActionDeleteExit(FSMEntity *machine, const float *params, int count) {}
+  int GetFSMSlotCount() const { return _fsmSlots.Size(); }
+  // Null for an empty slot or one outside the slots.
+  FSMEntity *GetFSMSlot(int slot) const {
+    return slot >= 0 && slot < _fsmSlots.Size() ? _fsmSlots[slot] : nullptr;
+  }
 
   // ---- step drivers (entitySimulation.cpp) ----
   // The world calls them every frame with the frame's time. A driver steps
@@ -572,6 +609,8 @@ protected:
   int32_t _attachedMemPointIndex = -1;
   AutoArray<SoftLink<Entity>> _attachedObjects;
   Matrix3P _animatedOrientation = M3Identity;
+  // The state machines the entity runs, owned; an empty slot holds null.
+  AutoArray<FSMEntity *> _fsmSlots;
 };
 
 // The entity of an object; null for any other object.

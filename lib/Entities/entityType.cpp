@@ -116,7 +116,8 @@ void EntityType::Load(const ParamEntryPtr &cls, const char *shapeName) {
   if (ParamEntryPtr e = Optional(cls, "placement")) _placement = uint8_t(PlacementByName(e->GetValue().Data()));
   _stateMachines.Clear();
   if (ParamEntryPtr fsm = Optional(cls, "fsm"); fsm && fsm->IsArray())
-    for (int i = 0; i < fsm->GetSize(); ++i) _stateMachines.Add(FSMEntityTypes().New((*fsm)[i].GetValueRaw().Data()));
+    for (int i = 0; i < fsm->GetSize(); ++i)
+      _stateMachines.Add(FSMEntityTypes().New((*fsm)[i].GetValueRaw().Data(), GetFSMLookups()));
   ParamClassPtr base = cls->GetBase();
   if (base && !base->GetName().IsEmpty()) _parentType = VehicleTypes().New(base->GetName().Data(), "");
   ParamEntryPtr scope = Optional(cls, "scope");
@@ -127,6 +128,10 @@ void EntityType::Load(const ParamEntryPtr &cls, const char *shapeName) {
   }
   _boundingSelection = -1;
 }
+
+FSMEntityConditionLookup EntityType::GetFSMConditionLookup() const { return &Entity::NewFSMCondition; }
+FSMEntityActionLookup EntityType::GetFSMEnterLookup() const { return &Entity::NewFSMEnterAction; }
+FSMEntityActionLookup EntityType::GetFSMExitLookup() const { return &Entity::NewFSMExitAction; }
 
 void EntityType::InitInternal(const char *name, const char *shapeName) {
   _accuracy = 1.0f;

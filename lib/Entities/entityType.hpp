@@ -133,6 +133,14 @@ public:
   // True for the type classes that cannot be instanced (EntityType itself).
   virtual bool IsAbstract() const { return true; }
   virtual void CheckSkeleton();
+  // The function lookups (condition, enter, exit) the state machines of the
+  // type bind to; those of Entity.
+  virtual FSMEntityConditionLookup GetFSMConditionLookup() const;
+  virtual FSMEntityActionLookup GetFSMEnterLookup() const;
+  virtual FSMEntityActionLookup GetFSMExitLookup() const;
+  FSMEntityLookups GetFSMLookups() const {
+    return FSMEntityLookups{GetFSMConditionLookup(), GetFSMEnterLookup(), GetFSMExitLookup()};
+  }
   // Bind and unbind the model data of one loaded level.
   virtual void InitShapeLevel(int level);
   virtual void DeinitShapeLevel(int level);

@@ -48,6 +48,7 @@ public:
   void SetPlacement(int placement) { _placement = uint8_t(placement); }
   void SetSimulation(const char *simulation) { _simName = simulation; }
   void SetScope(int scope) { _scope = scope; }
+  void AddStateMachine(FSMEntityType *machine) { _stateMachines.Add(Ref<FSMEntityType>(machine)); }
 };
 
 // An animation source that counts the entities it set up.

@@ -413,6 +413,8 @@ class CfgNonAIVehicles {
   EXPECT_EQ(FSMEntityTypes().NLive(), 2);
   torch.Free();
   VehicleTypes().FreeAll();
+  EXPECT_EQ(FSMEntityTypes().NLive(), 2) << "the machine bank keeps its types";
+  FSMEntityTypes().Clear();
   EXPECT_EQ(FSMEntityTypes().NLive(), 0);
 }
 

@@ -9,6 +9,7 @@
 #include "El/Evaluator/gameState.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
+#include "lib/Buildings/fsmEntity.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 
@@ -23,6 +24,7 @@ protected:
   }
   void Use(const std::string &text) {
     VehicleTypes().Clear();
+    FSMEntityTypes().Clear();
     Pars().Clear();
     ASSERT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
     VehicleTypes().Init();
@@ -30,6 +32,7 @@ protected:
   // The types go before the configuration they were read from.
   static void ClearTypesAndConfig() {
     VehicleTypes().Clear();
+    FSMEntityTypes().Clear();
     Pars().Clear();
   }
 };
