@@ -80,6 +80,7 @@ void Engine::ReleaseFonts() {
   _fonts.Clear();
   _debugFont = Ref<Font>();
   _overlayFont = Ref<Font>();
+  _defaultFont = Ref<Font>();
 }
 
 // ---- fonts ----

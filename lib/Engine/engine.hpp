@@ -415,6 +415,8 @@ public:
                           TexMaterial *material, uint32_t flags) {}
   // Ends the sprites and the 2D drawing queued so far; nothing here.
   virtual void FlushSprites() {}
+  // Sets the device up for the 2D texts drawn next; nothing here.
+  virtual void PrepareTextDrawing() {}
   // 2D: rectangles in 2D-area pixels, then in screen pixels.
   virtual void Draw2DNoTexture(const Draw2DColors &pars, const Rect2D &rect, const Rect2D &clip);
   virtual void Draw2DExt(const Draw2DParsExt &pars, const Rect2D &rect, const Rect2D &clip);
@@ -714,6 +716,10 @@ public:
   // first use and kept for the engine's life.
   virtual Ref<Font> LoadFont(const RString &name, int32_t langID);
   Font *GetDebugFont() const { return _debugFont.GetRef(); }
+  // The font and the 2D text size (a fraction of the 2D area's height) of
+  // texts drawn without a font of their own; none and 0 here.
+  Font *GetDefaultFont() const { return _defaultFont.GetRef(); }
+  float GetDefaultTextSize() const { return _defaultTextSize; }
   Font *GetOverlayFont() const { return _overlayFont.GetRef(); }
   float GetOverlayFontSize() const { return _overlayFontSize; }
 
@@ -722,8 +728,8 @@ public:
   bool TripleHead() const { return _tripleHead; }
 
 protected:
-  // Releases the font cache, the debug font and the overlay font; an engine
-  // calls it before its texture bank goes.
+  // Releases the font cache, the debug, overlay and default fonts; an
+  // engine calls it before its texture bank goes.
   void ReleaseFonts();
 
   Color _lightColorA{1, 1, 1, 1}, _lightColorB{1, 1, 1, 1};
@@ -750,6 +756,8 @@ protected:
   Vector3P _defaultPoint = VZero;
   Ref<Font> _overlayFont;
   float _overlayFontSize = 0.021f;
+  Ref<Font> _defaultFont;
+  float _defaultTextSize = 0.0f;
   // The one-face model Draw3D draws every quad with; made on first use.
   Ref<Shape> _quad3D;
 

@@ -81,15 +81,8 @@ Scene::~Scene() {
   _engineProperties.reset();
   _landShadowMap.reset();
   _shadowCache.Clear();
-  _diagTexts.Clear();
-  _diagObjects.Clear();
-  _tempObjects.Clear();
   // Objects that outlive the scene must not keep pointing to its entries.
-  for (SortObject *entry : _drawObjects) {
-    Object *object = entry->_object;
-    if (object && object->GetSortObject() == entry) object->SetSortObject(nullptr);
-  }
-  _drawObjects.Clear();
+  ClearFrameLists();
   _collisionObject = Ref<Object>();
   _lightsNone.Clear();
   _activeLightsPrimary.Clear();

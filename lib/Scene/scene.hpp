@@ -15,6 +15,7 @@
 
 #include "El/Math/color.hpp"
 #include "Es/Containers/array.hpp"
+#include "Es/Strings/rString.hpp"
 #include "Es/Types/lLinks.hpp"
 #include "Es/Types/refCount.hpp"
 #include "lib/Engine/engine.hpp"
@@ -31,6 +32,7 @@
 
 class Landscape;
 class Object;
+class SelArrow;
 class SceneSlotContext;
 struct AreaBucket;
 using AreaBucketList = AutoArray<AreaBucket *>;
@@ -186,9 +188,16 @@ struct LevelBlendChoice {
 // assertion; no material here has levels to change, so the answer is
 // always false (nothing changed).
 bool SelectMaterialLods(int level, LODShape *model);
-// One diagnostic text shown in the scene, at a world position.
+// One diagnostic text shown in the scene, at a world position: its colour,
+// its size factor and its reach (it is queued only within twice this many
+// metres; when drawn, a reach below the number of texts counted so far names
+// the earlier placed text it follows).
 struct DiagText {
   Vector3P position{0, 0, 0};
+  RString text{};
+  Color colour{1, 1, 1, 1};
+  float sizeFactor = 1;
+  int reach = 0;
 };
 // The order of diagnostic texts by their distance from a point: -1 when a
 // is nearer, +1 when b is, 0 on a tie.
@@ -496,6 +505,31 @@ public:
   // An object without level choice and without shadows.
   SortObject *AddSimpleObjectForDrawing(Object *object);
   const AutoArray<Ref<SortObject>> &DrawObjects() const { return _drawObjects; }
+
+  // ---- diagnostic objects and texts (sceneDiag.cpp) ----
+  // Markers of the debugging aids, kept for one frame. The diagnostic
+  // objects list refuses a new object while it holds more than this many.
+  static constexpr int MaxDiagObjects = 100000;
+  // A new selection arrow on the core model "forceArrowModel"; null with
+  // the report "Too many diagnostics objects" while the list is full.
+  Ref<SelArrow> NewSelArrow();
+  // Draws the object at once (drawNow), else lists it for the next frame
+  // preparation, which adds it to the draw list; a full list drops it with
+  // the report of NewSelArrow.
+  void AddDiagObject(Object *object, bool drawNow);
+  // Queues a text at a world position for this frame: not without a camera,
+  // never at a position that is not finite (which is logged), and only
+  // within min(GVisibleDistance, maxDistance, 2 x reach) of the camera.
+  void DrawDiagText(RString text, const Vector3P &position, int reach, float sizeFactor, const Color &colour,
+                    float maxDistance);
+  // Draws the queued texts over the picture, nearest first placed, at most
+  // 99 of them counted, each with a black shadow, then empties the queue.
+  void DrawDiagTexts();
+  // Empties the frame's lists: every draw-list entry's object forgets its
+  // entry, and the draw list, the temporary and diagnostic objects and the
+  // diagnostic texts go with their storage.
+  void ClearFrameLists();
+  const AutoArray<DiagText> &DiagTexts() const { return _diagTexts; }
 
   // ---- pass lists and sort orders (scenePassLists.cpp) ----
   // The orders the pass lists are sorted in.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/Engine/engine.hpp"
+#include "lib/Engine/font.hpp"
 #include "lib/Engine/tlMaterial.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Shape/shape.hpp"
@@ -324,6 +325,12 @@ public:
     sprites.push_back({position, sizeX, sizeY, color, texture, material, flags});
   }
   void FlushSprites() override { Record("FlushSprites"); }
+  void PrepareTextDrawing() override { Record("PrepareTextDrawing"); }
+  // The font and size of texts drawn without a font of their own.
+  void SetDefaultText(Font *font, float size) {
+    _defaultFont = font;
+    _defaultTextSize = size;
+  }
   void SetShadowLevel(int32_t level) override { Record("SetShadowLevel", {double(level)}); }
   void ApplySettings() override { Record("ApplySettings"); }
   void ProjectionChanged(int32_t index) override { Record("ProjectionChanged", {double(index)}); }
