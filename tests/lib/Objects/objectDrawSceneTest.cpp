@@ -114,8 +114,35 @@ public:
   }
   int GetProxyCount(int) const override { return int(proxies.size()); }
   Object *GetProxy(int, int index) const override { return proxies[size_t(index)]; }
+  bool CanDrawProxies(int, float, int) const override { return drawsProxies; }
   std::vector<Ref<Object>> proxies;
+  bool drawsProxies = true;
 };
+
+// A level reference whose level is not in memory.
+class UnloadedRef : public objectdrawtest::CountingRef {
+public:
+  using CountingRef::CountingRef;
+  bool IsLoaded() const override { return false; }
+  bool Request(bool) override { return false; }
+};
+
+TEST_F(ObjectDrawSceneTest, ProxiesAreReadyWhenTheirLevelsAreOrWhenNoneAreDrawn) {
+  CountedModel parentRig, proxyRig;
+  for (CountedModel *rig : {&parentRig, &proxyRig}) {
+    rig->model->_minMax[0] = Vector3P(-1, -1, -1);
+    rig->model->_minMax[1] = Vector3P(1, 1, 1);
+    rig->Level(0)->SetTexturesReadyCached(true);
+  }
+  Ref<ListedProxyType> type = new ListedProxyType("");
+  type->proxies = {new ObjectPlain(proxyRig.model, CreateObjectId{20, ObjectId()})};
+  Ref<ObjectTyped> parent = new ObjectTyped(parentRig.model, type, CreateObjectId{21, ObjectId()});
+  EXPECT_TRUE(scene->AreProxiesReady(parent, parentRig.model, 0, 100));
+  proxyRig.model->_lods[0] = new UnloadedRef(proxyRig.Level(0));
+  EXPECT_FALSE(scene->AreProxiesReady(parent, parentRig.model, 0, 100));
+  type->drawsProxies = false;
+  EXPECT_TRUE(scene->AreProxiesReady(parent, parentRig.model, 0, 100)) << "no proxies drawn";
+}
 
 TEST_F(ObjectDrawSceneTest, TypedObjectsAddTheProxiesTheyDraw) {
   // The parent's level has four proxies; the last lies in a hidden section.
