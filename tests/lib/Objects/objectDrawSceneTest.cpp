@@ -13,6 +13,7 @@
 #include "lib/Entities/objectClasses.hpp"
 #include "lib/Entities/objectTyped.hpp"
 #include "lib/Objects/diagShapes.hpp"
+#include "lib/Objects/objectDraw.hpp"
 #include "lib/Objects/objectVariants.hpp"
 #include "lib/Scene/scene.hpp"
 #include "lib/World/world.hpp"
@@ -191,6 +192,29 @@ TEST_F(ObjectDrawSceneTest, TypedObjectsAddTheProxiesTheyDraw) {
   EXPECT_EQ(parent->GetComplexity(0, parent->Transform()), 2 + 4);
   parent->SetSortObject(nullptr);
   GObjectViewDistance = saved[0], GVisibleDistance = saved[1];
+}
+
+TEST_F(ObjectDrawSceneTest, PointsAndLinesGoToTheEngineOrReportTooManyVertices) {
+  CountedModel rig;
+  Ref<ObjectColored> object = new ObjectColored(rig.model, CreateObjectId{30, ObjectId()});
+  banktest::FrameLines frame;
+  SetDrawObjectDiagnostics(true);
+  object->DrawPoints(-1, 0, 63, At(Vector3P(0, 0, 20)));
+  object->DrawLines(-1, 0, 63, At(Vector3P(0, 0, 20)));
+  SetDrawObjectDiagnostics(false);
+  EXPECT_EQ(frame.Count("log: Draw object points box:0, pass -3"), 2);
+  const auto faces = engine().CallsOf("DrawFacesTL");
+  ASSERT_EQ(faces.size(), 2u);
+  EXPECT_EQ(faces[0].args[1], 3 * 4) << "three one-vertex faces";
+  EXPECT_EQ(faces[1].args[1], 3 * 6) << "three edges of two vertices";
+  engine().beginMeshTL = false;
+  object->DrawPoints(-1, 0, 63, At(Vector3P(0, 0, 20)));
+  EXPECT_EQ(frame.Count("report: Cannot draw box: too many vertices?"), 1);
+  EXPECT_EQ(engine().CallsOf("DrawFacesTL").size(), 2u);
+  // Behind the camera nothing is drawn.
+  object->DrawPoints(-1, 0, 63, At(Vector3P(0, 0, -20)));
+  EXPECT_EQ(engine().CallsOf("BeginMeshTL").size(), 3u);
+  EXPECT_TRUE(rig.Balanced());
 }
 
 TEST_F(ObjectDrawSceneTest, ABoxAddsEightMarkersAndTwelveEdges) {
