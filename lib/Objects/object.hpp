@@ -124,6 +124,9 @@ public:
   static constexpr uint8_t FlagCanSmoke = 1, FlagIsDestroyed = 2, FlagStatic = 4;
   // "No level".
   static constexpr int NoLevel = 127;
+  // Hit marks are drawn on objects nearer than this squared distance (and
+  // such objects are not drawn instanced).
+  static constexpr float HitMarkDistance2 = 1600.0f;
   // The surface mode of vertex clip flags and level hints: on the terrain,
   // keep the height above it; both together.
   static constexpr uint32_t ClipSurfaceMask = 0xF00, ClipOnSurface = 0x100, ClipKeepHeight = 0x800;

@@ -26,9 +26,9 @@ namespace {
 bool drawObjectDiagnostics = false;
 
 // Special flags of levels and objects used by the draw.
-constexpr uint32_t LevelOnSurface = 0x2;
+constexpr uint32_t DrawLevelOnSurface = 0x2;
 constexpr uint32_t FittedCopy = 0x4;
-constexpr uint32_t ConstantColorFlag = 0x200000;
+constexpr uint32_t DrawConstantColorFlag = 0x200000;
 constexpr uint32_t ShadowSkippedSections = 0x10400020;
 constexpr uint32_t ShadowSectionFlags = 0x440;
 constexpr uint32_t ShadowBackSectionFlags = 0x1440;
@@ -36,9 +36,6 @@ constexpr uint32_t ShadowPassFlags = 0x80040;
 constexpr int32_t ShadowPassNumber = -28;
 // Clip flag: the level must not be drawn from its vertex buffer.
 constexpr uint32_t ClipNoHardware = 0x40;
-// Hit marks are drawn on objects nearer than this (squared distance, as
-// the instancing test measures it).
-constexpr float HitMarkDistance2 = 1600.0f;
 // Bone matrices prepared for one draw.
 constexpr int MaxBoneMatrices = 128;
 // Skinning modes of the engine.
@@ -56,7 +53,7 @@ bool OnSurfaceClass(const Shape &level) { return (level.GetAndHints() & Object::
 // The engine value of the level's draw: 16 for levels on the surface and
 // their fitted copies, else 5 times the two-bit mode of bits 26-27.
 int32_t DrawModeValue(uint32_t flags) {
-  if (flags & (LevelOnSurface | FittedCopy)) return 16;
+  if (flags & (DrawLevelOnSurface | FittedCopy)) return 16;
   return int32_t(5 * ((flags >> 26) & 3));
 }
 
@@ -145,11 +142,11 @@ void Object::Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &d
   const bool skinned = model->_animationType == AnimationSkinned && canUseBuffer;
   const bool hasBones = skinned && shape->SubSkeleton().Size() > 0;
   const uint32_t special = ref->Special() | GetObjectSpecialFlags();
-  const bool onSurface = (special & LevelOnSurface) && OnSurfaceClass(*shape);
+  const bool onSurface = (special & DrawLevelOnSurface) && OnSurfaceClass(*shape);
 
   // The vertices stay on the engine's side only when it transforms the
   // level itself, from a vertex buffer, without software animation.
-  bool hardware = !(clipFlags & ClipNoHardware) && !((special & LevelOnSurface) && !OnSurfaceClass(*shape));
+  bool hardware = !(clipFlags & ClipNoHardware) && !((special & DrawLevelOnSurface) && !OnSurfaceClass(*shape));
   if (hardware) hardware = GEngine->CanTransformInHardware();
   const bool needVertices = !(hardware && canUseBuffer && model->_animationType != AnimationSoftware);
   GeometryLockHolder geometry;
@@ -170,7 +167,7 @@ void Object::Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &d
   const LightList &lights = scene ? scene->GetObjectLights(position, this, level, lightsOut) : lightsOut;
   {
     PROFILE_SCOPE(dPrim, "\"other\"");
-    const bool constantColor = (special & ConstantColorFlag) != 0;
+    const bool constantColor = (special & DrawConstantColorFlag) != 0;
     if (constantColor && scene) scene->SetConstantColor(GetConstantColor());
     const Color color = constantColor ? GetConstantColor() : Color(1, 1, 1, 1);
     if (!onSurface) {
@@ -184,7 +181,7 @@ void Object::Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &d
       SetSkinningMatrices(cb, hasBones, model, level, entry);
       Ref<Shape> fitted = scene ? scene->GetShadowCache().GetShadow(this, level) : Ref<Shape>();
       if (fitted)
-        fitted->Draw(cb, nullptr, color, 0, 0, lights, clipFlags, (special & ~LevelOnSurface) | FittedCopy, transform,
+        fitted->Draw(cb, nullptr, color, 0, 0, lights, clipFlags, (special & ~DrawLevelOnSurface) | FittedCopy, transform,
                      distance2, dp);
     }
     SetEngineSkinning(cb, nullptr, 0);
@@ -194,7 +191,7 @@ void Object::Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &d
 }
 
 void Object::DrawHitMarks(int cb, const Shape &level, const Matrix4P &transform, float distance2) {
-  if (distance2 >= HitMarkDistance2 || !_damage || _damage->hitMarks.Size() == 0 || !GEngine) return;
+  if (distance2 >= Object::HitMarkDistance2 || !_damage || _damage->hitMarks.Size() == 0 || !GEngine) return;
   const int allowed = GEngine->GetMaxHitMarks();
   if (allowed <= 0) return;
   const AutoArray<ObjectHitMark> &marks = _damage->hitMarks;
@@ -219,14 +216,14 @@ void Object::DrawLevelPrimitives(int cb, int level, uint32_t clipFlags, const Dr
   PROFILE_SCOPE(dPrim, "\"other\"");
   ADD_COUNTER(dPrim, count);
   const Color white(1, 1, 1, 1);
-  if ((special & LevelOnSurface) && OnSurfaceClass(*shape)) {
+  if ((special & DrawLevelOnSurface) && OnSurfaceClass(*shape)) {
     // Each instance draws its own terrain-fitted copy, which only the
     // immediate command buffer may do.
     if (cb >= 0)
       FailedAssertion(ObjectDrawSource::File, ObjectDrawSource::SurfaceImmediateLine,
                       ObjectDrawSource::SurfaceImmediateExpression);
     Scene *scene = DrawScene();
-    const uint32_t fittedFlags = (special & ~LevelOnSurface) | FittedCopy;
+    const uint32_t fittedFlags = (special & ~DrawLevelOnSurface) | FittedCopy;
     for (int i = 0; i < count; ++i) {
       const ObjectInstanceInfo &instance = instances[i];
       Object *object = instance.object ? instance.object : this;

@@ -17,6 +17,7 @@
 #include "lib/Scene/lights.hpp"
 #include "lib/Scene/scene.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Engine/pixelTexture.hpp"
 #include "tests/lib/Objects/objectDrawFixtures.hpp"
 
 namespace objectdrawtest {
@@ -182,6 +183,35 @@ TEST_F(ObjectDrawTest, ASurfaceLevelSkipsTheNormalPathAndDrawsNothingInAShadowPa
     EXPECT_TRUE(engine.CallsOf("UpdateVertexBuffer").empty());
   }
   EXPECT_TRUE(rig.Balanced());
+}
+
+TEST_F(ObjectDrawTest, TexturesAreRequestedFromTheLevelsNearestDistance) {
+  // The texture's needed measure is the section's area (100) times the
+  // squared texture distance; it starts at 1.
+  struct Case {
+    float resolution;
+    float distance2;
+    uint32_t flags;
+    float measure;
+  };
+  const Case cases[] = {
+      {1100, 0, 0, 1},          // a pilot view level: distance 0
+      {1, 0, 0, 25},            // a normal level: 0.5 m, squared 0.25
+      {1, 144, 0, 100 * 9.5f * 9.5f}, // 12 m less the level's radius 2.5
+      {1, 144, 0x800000, 1},    // full detail
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.resolution << " " << c.distance2 << " " << c.flags);
+    Ref<Texture> texture = cluttertest::PixelTexture::Plain(0xFFFFFFFF);
+    Shape *level = rig.Level(0);
+    level->SetBoundingSphere(Vector3P(0, 0, 0), 2.5f);
+    level->GetSection(0).SetTexture(texture);
+    level->GetSection(0).SetAreaOTex(0, 100);
+    level->SetSpecial(c.flags);
+    rig.model->_resolutions[0] = c.resolution;
+    object->PrepareTextures(nullptr, rig.model, c.distance2, 0, false);
+    EXPECT_FLOAT_EQ(texture->NeededMeasure(), c.measure);
+  }
 }
 
 // ---- instanced batches ----
