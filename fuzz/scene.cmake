@@ -8,3 +8,7 @@ ct_fuzz(lib_poly_clip SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libPolyClipFuzz.cpp DEP
 # software path with their geometry locked, with and without drawing on the
 # surface, on a flat landscape and the recording engine.
 ct_fuzz(lib_level_draw SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libLevelDrawFuzz.cpp DEPS Lib)
+# Binary models carried by an object that draws every level flat in 2D,
+# through its draw (software path, main and shadow pass, with and without
+# the constant colour) and as a shadow volume, on the recording engine.
+ct_fuzz(lib_object_draw SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libObjectDrawFuzz.cpp DEPS Lib)

@@ -110,6 +110,9 @@ public:
   virtual int GetProxyCount(int level) const;
   virtual Object *GetProxy(int level, int index) const;
   virtual int GetProxyBone(int level, int index) const;
+  // Whether the proxies of an object of the type (at its scale) are drawn;
+  // always for the base type.
+  virtual bool CanDrawProxies(int a, float scale, int b) const { return true; }
   // Builds the typed proxy objects of a model level once it is loaded, and
   // drops them when it unloads.
   void InitLevelProxyObjects(int level);

@@ -49,6 +49,8 @@ public:
   void AnimatePoint(Vector3P &out, int level, int index) const override;
   // 2 for an unskewed block, else 0.
   int IsAnimated(int level) const override { return _skew == 0 ? 2 : 0; }
+  // Forest shadows are lowered a little into the ground they cover.
+  float GetShadowOffset() const override { return ShadowOffset; }
 
 private:
   // The terrain height at a world point, by the triangles of the cell at
@@ -81,6 +83,8 @@ public:
   float GetArmor() const override { return Armor; }
   float GetInvArmor() const override { return 1.0f / Armor; }
   float GetLogArmor() const override;
+  // Road pieces are drawn in the engine's draw mode 1.
+  int GetDrawMode() const override { return 1; }
 
 private:
   Ref<RoadType> _roadType;
@@ -111,6 +115,10 @@ public:
   size_t GetClassSize() const override { return sizeof(ObjectWindAnimPar); }
   WindParameters GetWindParameters() const override { return P::Parameters; }
   float GetWindConstant() const { return P::Constant; }
+  // The engine's draw modes of swaying vegetation: 1 drawn, 2 for the
+  // shadow, each one more for a model without the vegetation shaders.
+  int GetDrawMode() const override { return 1 + VegetationModeStep(); }
+  int GetShadowDrawMode() const override { return 2 + VegetationModeStep(); }
 };
 
 // The shared two-point line model of the diagnostic lines.
@@ -130,6 +138,9 @@ public:
   void SetLineWidth(float width) { _lineWidth = width; }
   float GetLineWidth() const { return _lineWidth; }
   void SetColor(const Color &color) { _color = color; }
+  // Draws level 0 of the line model in the line's colour and width.
+  void Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
+            float distance2, const Matrix4P &transform, SortObject *entry) override;
 
 private:
   float _lineWidth = 3.0f;

@@ -42,4 +42,19 @@ public:
   // True while the level is not there to ask (no model, no level reference
   // or no level loaded); else whether the type has proxies on it.
   bool HasProxies(int level) const override;
+
+  // ---- drawing the proxies ----
+  // The type's answer, given the object's scale.
+  bool CanDrawProxies(int a, float x, int b) const override;
+  // For every proxy with a model, its face count at the level the distance
+  // and the proxy's scale choose (nothing for 127 or none ready).
+  int GetProxyComplexity(int level, const Matrix4P &transform, float distance2) const override;
+  // As Object's, with the type's proxy count.
+  int GetComplexity(int level, const Matrix4P &transform) const override;
+  // Adds the level's proxies to the scene's draw list under the entry: a
+  // typed proxy only of the simulation "alwaysshow" (other typed proxies
+  // are entities drawn on their own), not one whose section is hidden, at
+  // the level for the entry's distance.
+  void DrawProxies(const AnimationContext *context, int level, const Matrix4P &parentTransform,
+                   const DrawParameters &dp, SortObject *entry) override;
 };

@@ -111,7 +111,7 @@ bool PreloadModelLevel(PreloadPass &pass, LODShape *model, float distance2, bool
     pass.Fail("texture on", model);
     return false;
   }
-  if (proxies && !GScene->AreProxiesReady(model, level)) {
+  if (proxies && !GScene->AreProxiesReady(entity, model, level, distance2)) {
     pass.Fail("proxy on", model);
     return false;
   }

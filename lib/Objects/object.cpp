@@ -216,8 +216,10 @@ int Object::GetComplexity(int level, const Matrix4P &transform) const {
   Shape *shape = _shape->LevelShape(level);
   if (!shape) return 0;
   int complexity = shape->NFaces();
-  // The distance comes from the scene camera, which the scene supplies.
-  if (shape->Proxies().Size() > 0) complexity += GetProxyComplexity(level, transform, 0.0f);
+  if (shape->Proxies().Size() > 0) {
+    const float distance2 = GScene ? transform.Position().Distance2(GScene->GetCameraPosition()) : 0.0f;
+    complexity += GetProxyComplexity(level, transform, distance2);
+  }
   return complexity;
 }
 

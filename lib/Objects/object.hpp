@@ -40,8 +40,18 @@ class ObjectDestroyAnim;
 class CollisionBuffer;
 class ConvexComponents;
 struct DrawParameters;
+struct ObjectInstanceInfo;
+class LightList;
 class RemmemberShadow;
 class NetworkMessageFormat;
+
+// What the scene's draw list knows of an entry besides its level: the area
+// it covers on the screen, its ground-shadow factor and its colour.
+struct ObjectDrawInfo {
+  float coveredArea = 0;
+  float shadowFactor = 1;
+  Color color{1, 1, 1, 1};
+};
 
 // The scene's terrain-fitted copies of an object's levels: one entry pointer
 // per model level and the count of the entries set. The scene's shadow
@@ -115,6 +125,9 @@ public:
   static constexpr uint8_t FlagCanSmoke = 1, FlagIsDestroyed = 2, FlagStatic = 4;
   // "No level".
   static constexpr int NoLevel = 127;
+  // Hit marks are drawn on objects nearer than this squared distance (and
+  // such objects are not drawn instanced).
+  static constexpr float HitMarkDistance2 = 1600.0f;
   // The surface mode of vertex clip flags and level hints: on the terrain,
   // keep the height above it; both together.
   static constexpr uint32_t ClipSurfaceMask = 0xF00, ClipOnSurface = 0x100, ClipKeepHeight = 0x800;
@@ -300,13 +313,32 @@ public:
   virtual float Unnamed22() const { return 1.0f; }
   virtual float GetVisualSizeScale() const { return 1.0f; }
   virtual bool Unnamed23() const { return false; }
-  virtual void DrawProxies(int level, const Matrix4P &parentTransform, const DrawParameters &pars) {}
+  // Adds the proxies of the level (animated into the context) to the
+  // scene's draw list as children of the entry; nothing for plain objects.
+  virtual void DrawProxies(const AnimationContext *context, int level, const Matrix4P &parentTransform,
+                           const DrawParameters &dp, SortObject *entry) {}
   virtual bool HasProxies(int level) const { return false; }
   virtual bool CanDrawProxies(int a, float x, int b) const { return true; }
   bool CanDrawProxiesDefault() const { return CanDrawProxies(0, 0, 0); }
   virtual bool GetLightFactors(float &a, float &b) const;
-  virtual void DrawLevelPrimitives(int level, const Matrix4P &transform, const DrawParameters &pars) {}
-  virtual void Draw(int level, const Matrix4P &transform, const DrawParameters &pars) {}
+  // ---- drawing (objectDraw.cpp) ----
+  // One level for a batch of instances (distance2: the smallest squared
+  // distance over scale^2 of the batch; coveredArea: its largest covered
+  // area): one engine draw for all of them, or one terrain-fitted copy per
+  // instance for a level lying on the surface. Nothing for level 127, a
+  // count of 0 or a level without vertices.
+  virtual void DrawLevelPrimitives(int cb, int level, uint32_t clipFlags, const DrawParameters &dp,
+                                   const ObjectInstanceInfo *instances, int count, float distance2,
+                                   const LightList &lights, SortObject *entry, float coveredArea);
+  // The main draw of one level with the transform: lock, animate, lights,
+  // textures, skinning, the level's draw and the hit marks (or, for a level
+  // on the surface, its terrain-fitted copy). entry is the draw-list entry
+  // (its parent's skeleton drives a proxy); may be null. A level outside
+  // the model (127, negative or too high) or a transform of scale 0 draws
+  // nothing.
+  virtual void Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
+                    float distance2, const Matrix4P &transform, SortObject *entry);
+  // The proxies' face counts at the squared distance; 0 without proxies.
   virtual int GetProxyComplexity(int level, const Matrix4P &transform, float distance2) const { return 0; }
   // The level's face count (0 for level 127 or without a model), plus the
   // proxies' complexity when the level is loaded and has proxies.
@@ -314,7 +346,8 @@ public:
   virtual bool Unnamed24() const { return false; }
   virtual void Unnamed25() {}
   virtual void Unnamed26() {}
-  virtual void DrawShadow(int level, const Matrix4P &transform, const DrawParameters &pars) {}
+  // The shadow volume of one level of the model under the transform.
+  virtual void DrawShadow(int cb, LODShape *model, int level, const Matrix4P &transform, SortObject *entry);
 
   // ---- what the scene's draw list asks ----
   // Above 0: the object may be seen beyond the object view distance.
@@ -362,7 +395,8 @@ public:
   virtual void SetConstantColor(const Color &color);
   virtual const Color &GetConstantColor() const;
   virtual void Unnamed34() {}
-  virtual float Unnamed35() const { return 0.0f; }
+  // The height by which the object's shadow is lifted off the ground; 0.
+  virtual float GetShadowOffset() const { return 0.0f; }
   virtual float GetRadius() const;
   float GetRadiusDefault() const { return GetRadius(); }
   virtual Vector3P GetBoundingCenterWorld() const;
@@ -663,6 +697,45 @@ public:
   SortObject *GetSortObject() const { return _sortObject; }
   void SetSortObject(SortObject *entry) { _sortObject = entry; }
 
+  // ---- drawing, not virtual (objectDraw.cpp, objectDraw2D.cpp) ----
+  // Requests the level's textures for the squared distance (view levels
+  // from distance 0, others from 0.5 m; full detail with flag 0x800000).
+  void PrepareTextures(const AnimationContext *context, LODShape *model, float distance2, int level,
+                       bool shadowPass);
+  // Hands the engine the bone matrices of a skinned draw (mode 4), taken
+  // from the entry's cache when stamped this frame, else computed by the
+  // animating object; mode 0 when not skinned or none could be made.
+  void SetSkinningMatrices(int cb, bool skinned, LODShape *model, int level, SortObject *entry);
+  // Whether the bone matrices of the level must be computed for entry (a
+  // proxy gets its slot in the owner's arrays on first use): true when the
+  // cached count differs or the cache is from another frame.
+  bool CacheBoneMatrices(bool needed, int level, SortObject *entry, SortObject *owner);
+  // Computes the level's bone matrices with the animator and stores them in
+  // the entry's own slot (this object) or in proxy slot proxyIndex, stamped
+  // with the current frame.
+  void StoreBoneMatrices(LODShape *model, int level, Object *animator, SortObject *entry, int proxyIndex);
+  // A shadow job's draw: the volume form draws the shadow volume (not for
+  // software-animated models); the projected form is no longer supported.
+  void DrawShadowVolume(int cb, LODShape *model, const Matrix4P &transform, int level, bool volume,
+                        SortObject *entry);
+  // The shadow volumes of a batch of instances of the level in one engine
+  // call.
+  void DrawInstancedLevel(int cb, LODShape *model, int level, const ObjectInstanceInfo *instances, int count,
+                          const DrawParameters &dp);
+  // A flat rendering of the level for 2D controls, lit by the main light at
+  // half intensity, in the object's constant colour with flag 0x200000.
+  void Draw2D(int level);
+  // The level of the model mapped onto the viewport in the colour; a level
+  // flat in x or y, or without vertices, draws nothing.
+  void DrawLevel2D(LODShape *model, int level, const Color &color);
+  // The level's vertices (points) or face edges (lines), transformed and
+  // lit in software in the constant colour.
+  void DrawPoints(int cb, int level, uint32_t clipFlags, const Matrix4P &transform);
+  void DrawLines(int cb, int level, uint32_t clipFlags, const Matrix4P &transform);
+  // The level drawn as one camera-facing sprite of the first section's
+  // texture, faded by the object fog.
+  void DrawSprite(int cb, int level, uint32_t clipFlags, const Matrix4P &transform);
+
   // ---- terrain-fitted copies of the levels (the scene's shadow cache) ----
   // The entry of a level; null without one (or for a level outside 0..31).
   RemmemberShadow *GetShadow(int level) const;
@@ -675,6 +748,9 @@ public:
 
 protected:
   ObjectDamage &Damage();
+  // The marks of the damage record over the level, at most as many as the
+  // engine shows, below 1600 m.
+  void DrawHitMarks(int cb, const Shape &level, const Matrix4P &transform, float distance2);
   // The registration of a new destruction entity with the network.
   void RegisterDestructionEntity(Entity *entity) const;
   // A collapse entity of the duration, placed here and listed.

@@ -12,8 +12,6 @@ namespace {
 constexpr uint32_t OnSurfaceAlphaFlags = 0x2 | 0x4;
 constexpr uint32_t AlphaMattersFlag = 0x100;
 constexpr uint32_t ConstantColorFlag = 0x200000;
-// Hit marks are drawn on objects nearer than this (squared distance).
-constexpr float HitMarkDistance2 = 1600.0f;
 
 } // namespace
 
@@ -35,7 +33,7 @@ int Object::PassNum(int level) const {
 
 bool Object::CanBeInstanced(int level, float distance2, const DrawParameters &pars) const {
   if (!_shape || level < 0 || level >= _shape->NLevels() || !_shape->LevelRef(level)) return false;
-  const bool hitMarksDrawn = distance2 < HitMarkDistance2 && _damage && _damage->hitMarks.Size() > 0 && GEngine &&
+  const bool hitMarksDrawn = distance2 < Object::HitMarkDistance2 && _damage && _damage->hitMarks.Size() > 0 && GEngine &&
                              GEngine->GetMaxHitMarks() > 0;
   if (hitMarksDrawn || IsAnimated(level)) return false;
   return _shape->CanUseVertexBuffer(_shape->LevelRef(level), level);

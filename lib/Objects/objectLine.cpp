@@ -1,7 +1,8 @@
-// The two-point line model the diagnostic lines share.
+// The two-point line model the diagnostic lines share, and their draw.
 #include "El/Math/math3dP.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Entities/objectClasses.hpp"
+#include "lib/Scene/lights.hpp"
 
 Ref<LODShapeWithShadow> ObjectLine::CreateShape() {
   Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
@@ -32,4 +33,15 @@ void ObjectLine::SetPosition(LODShape *shape, const Vector3P &from, const Vector
   level->SetPos(1) = to;
   shape->RecalculateBounds(true);
   level->GeometryChanged();
+}
+
+void ObjectLineDiag::Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
+                          float distance2, const Matrix4P &transform, SortObject *entry) {
+  if (!_shape || _shape->NLevels() < 1) return;
+  ShapeUsedLock lock(_shape, 0);
+  Shape *line = lock.GetShape();
+  if (!line) return;
+  // The width goes to the engine as the draw's value.
+  line->Draw(cb, nullptr, _color, 0, 0, LightList(), clipFlags, _shape->GetSpecial() | _specialFlags, transform,
+             _lineWidth, dp);
 }

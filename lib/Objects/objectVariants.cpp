@@ -2,8 +2,10 @@
 
 #include <bit>
 #include <cmath>
+#include <vector>
 
 #include "El/Math/random.hpp"
+#include "lib/Engine/engine.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/World/world.hpp"
 
@@ -58,11 +60,40 @@ void WindBendTransform(Matrix4P &transform, int32_t seed, const WindParameters &
   transform.SetPosition(transform.Position() + Vector3P(lk * u, k * u - u, mk * u));
 }
 
-void ObjectWindAnim::BendTransform(Matrix4P &transform, int32_t timeMs) const {
+void ObjectWindAnim::BendTransformOf(const Object &object, Matrix4P &transform, int32_t timeMs) const {
   Vector3P wind = GWorld ? GWorld->GetWind(transform.Position()) : VZero;
   Vector3P center = _shape ? _shape->_boundingCenter : VZero;
-  WindBendTransform(transform, WindSeedPlus(0, -int64_t(_objId.Encode())), GetWindParameters(), center, wind, timeMs);
+  WindBendTransform(transform, WindSeedPlus(0, -int64_t(object.GetObjectIdRaw().Encode())), GetWindParameters(),
+                    center, wind, timeMs);
 }
+
+void ObjectWindAnim::Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
+                          float distance2, const Matrix4P &transform, SortObject *entry) {
+  if (dp.IsShadowPass()) {
+    Object::Draw(cb, level, clipFlags, dp, info, distance2, transform, entry);
+    return;
+  }
+  Matrix4P bent = transform;
+  BendTransform(bent, GameTimeMs());
+  Object::Draw(cb, level, clipFlags, dp, info, distance2, bent, entry);
+}
+
+void ObjectWindAnim::DrawLevelPrimitives(int cb, int level, uint32_t clipFlags, const DrawParameters &dp,
+                                         const ObjectInstanceInfo *instances, int count, float distance2,
+                                         const LightList &lights, SortObject *entry, float coveredArea) {
+  constexpr float SwayVisibleArea = 400.0f;
+  if (dp.IsShadowPass() || coveredArea <= SwayVisibleArea || count <= 0 || !instances) {
+    Object::DrawLevelPrimitives(cb, level, clipFlags, dp, instances, count, distance2, lights, entry, coveredArea);
+    return;
+  }
+  std::vector<ObjectInstanceInfo> bent(instances, instances + count);
+  const int32_t time = GameTimeMs();
+  for (ObjectInstanceInfo &instance : bent)
+    BendTransformOf(instance.object ? *instance.object : *this, instance.transform, time);
+  Object::DrawLevelPrimitives(cb, level, clipFlags, dp, bent.data(), count, distance2, lights, entry, coveredArea);
+}
+
+int ObjectWindAnim::VegetationModeStep() const { return _shape && _shape->_isThroughShader ? 0 : 1; }
 
 float ObjectWindAnim::GetBoundingBox(Vector3P (&box)[2]) const {
   const float radius = Object::GetBoundingBox(box);

@@ -66,7 +66,25 @@ public:
 
   // Bends a transform of this object (or of an instance of it) for the
   // world's wind at its position and the time in milliseconds.
-  void BendTransform(Matrix4P &transform, int32_t timeMs) const;
+  void BendTransform(Matrix4P &transform, int32_t timeMs) const { BendTransformOf(*this, transform, timeMs); }
+  // The same with the sway phase of another object (an instance drawn
+  // through this one).
+  void BendTransformOf(const Object &object, Matrix4P &transform, int32_t timeMs) const;
+
+  // Outside a shadow pass the level is drawn with the transform bent by the
+  // wind at the game time.
+  void Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
+            float distance2, const Matrix4P &transform, SortObject *entry) override;
+  // Each instance's transform bent, except in a shadow pass or for a batch
+  // whose largest covered area is 400 or less (too small to see the sway).
+  void DrawLevelPrimitives(int cb, int level, uint32_t clipFlags, const DrawParameters &dp,
+                           const ObjectInstanceInfo *instances, int count, float distance2, const LightList &lights,
+                           SortObject *entry, float coveredArea) override;
+
+protected:
+  // 0 for a model drawn with the vegetation shaders, else 1: the step its
+  // engine draw modes take.
+  int VegetationModeStep() const;
 };
 
 class ObjectColored : public Object {

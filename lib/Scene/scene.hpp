@@ -396,6 +396,10 @@ public:
   int ObjectLevel(const LODShape *model, float distance2) const override;
   bool IsVertexBufferReady(const LODShape *model, int level) override;
   bool AreTexturesReady(const LODShape *model, int level, float distance2) override;
+  // Ready when the object draws no proxies (CanDrawProxies); else every
+  // proxy with a model has its level for the squared distance ready (a
+  // level not ready yet is asked for within the frame budget).
+  bool AreProxiesReady(const Object *object, const LODShape *model, int level, float distance2) override;
   // The shadow level the model takes at the squared distance (a shadow-
   // buffer level when the engine draws shadow buffers, else a shadow-volume
   // level) has its data and geometry, and every terrain-fitted copy of the

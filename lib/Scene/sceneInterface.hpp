@@ -79,12 +79,15 @@ public:
 
   // ---- preloading ----
   // Whether a level of the model has what drawing it needs: its vertex
-  // buffer, its textures at the squared distance, the models of its
-  // proxies; and the model's shadow data at the squared distance. Each asks
-  // for what is missing. Ready without drawing.
+  // buffer, its textures at the squared distance, the levels of the
+  // object's proxies at the squared distance; and the model's shadow data at
+  // the squared distance. Each asks for what is missing. Ready without
+  // drawing.
   virtual bool IsVertexBufferReady(const LODShape *model, int level) { return true; }
   virtual bool AreTexturesReady(const LODShape *model, int level, float distance2) { return true; }
-  virtual bool AreProxiesReady(const LODShape *model, int level) { return true; }
+  virtual bool AreProxiesReady(const Object *object, const LODShape *model, int level, float distance2) {
+    return true;
+  }
   virtual bool IsShadowReady(const LODShape *model, float distance2) { return true; }
 
   // ---- texts on models ----

@@ -1,5 +1,7 @@
 // The scene's choice of a model's level of detail by distance, and the
 // readiness questions the preloading asks about a level.
+#include <cmath>
+
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Scene/camera.hpp"
@@ -37,6 +39,23 @@ bool Scene::AreTexturesReady(const LODShape *model, int level, float distance2) 
   Shape *shape = model->LevelShape(level);
   if (!shape) return false;
   return shape->PrepareTextures(2.0f * (distance2 + 1.0f)) == 0;
+}
+
+bool Scene::AreProxiesReady(const Object *object, const LODShape *model, int level, float distance2) {
+  if (!object || !model || !model->IsLevelIndex(level) || !object->CanDrawProxiesDefault()) return true;
+  bool ready = true;
+  const int count = object->GetProxyCount(level);
+  for (int i = 0; i < count; ++i) {
+    Ref<LODShapeWithShadow> proxyModel;
+    Shape *proxyShape = nullptr;
+    Matrix4P transform;
+    const Object *proxy = object->GetProxy(proxyModel, proxyShape, level, transform, object->Transform(), i);
+    if (!proxy || !proxyModel) continue;
+    const float scale = std::sqrt(transform.Orientation().AverageSquaredScale());
+    // Every proxy is asked, so that all the missing levels are requested.
+    if (LevelFromDistance(proxyModel, distance2, scale) < 0) ready = false;
+  }
+  return ready;
 }
 
 bool Scene::IsShadowReady(const LODShape *model, float distance2) {

@@ -295,5 +295,6 @@ int Scene::LightGridIndex(float x, float z) const {
 
 void Scene::DrawObjectNow(Object *object) {
   const Matrix4P transform = object->Transform();
-  object->Draw(0, transform, DefaultDrawParameters);
+  const float distance2 = transform.Position().Distance2(_camera->Position());
+  object->Draw(-1, 0, 63, DefaultDrawParameters, ObjectDrawInfo(), distance2, transform, nullptr);
 }

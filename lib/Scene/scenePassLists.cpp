@@ -222,8 +222,11 @@ void Scene::DrawPassList(const Ref<SortObject> *list, int count, int mode, bool 
     if (entry->_level == Object::NoLevel || !entry->_object) continue;
     Object *object = entry->_object;
     GEngine->SetObjectDrawMode(cb, std::max(1, object->GetOccluderType()));
-    GEngine->SetInstanceInfo(cb, white, GetLandShadow(entry->WorldPosition(*_camera)), true);
-    object->Draw(entry->_level, entry->_transform.matrix, dp);
+    ObjectDrawInfo info;
+    info.coveredArea = entry->coveredArea;
+    info.shadowFactor = GetLandShadow(entry->WorldPosition(*_camera));
+    GEngine->SetInstanceInfo(cb, white, info.shadowFactor, true);
+    object->Draw(cb, entry->_level, entry->_clipFlags, dp, info, entry->distance2, entry->_transform.matrix, entry);
     GEngine->SetInstanceInfo(cb, white, 1.0f, true);
   }
   GEngine->StopCB(cb, -1, label);

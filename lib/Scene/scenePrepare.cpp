@@ -309,7 +309,7 @@ void Scene::BalanceComplexity(DrawPassLists &passes, SceneSlotContext &slots) {
     AnimationContextStorage storage;
     AnimationContext context(storage);
     object->Animate(context, level, false, nullptr, so->distance2);
-    object->DrawProxies(level, so->_transform.matrix, DefaultDrawParameters);
+    object->DrawProxies(&context, level, so->_transform.matrix, DefaultDrawParameters, so);
     object->Deanimate(level, false);
   }
 

@@ -94,6 +94,29 @@ TEST_F(ObjectClassesTest, ClassWordChoosesTheObjectClass) {
   EXPECT_TRUE(plain(NewLandscapeObject(nullptr, CreateObjectId{})));
 }
 
+TEST_F(ObjectClassesTest, ClassesAnswerTheirDrawModesAndShadowOffset) {
+  Use("class CfgVehicles {};\nclass CfgNonAIVehicles {};\n");
+  struct Case {
+    const char *classWord;
+    bool vegetationShaders;
+    int drawMode, shadowDrawMode;
+    float shadowOffset;
+  };
+  const Case cases[] = {
+      {"", false, 3, 0, 0},         {"forest", false, 3, 0, -0.024079457f}, {"road", false, 1, 0, 0},
+      {"treehard", true, 1, 2, 0},  {"treesoft", false, 2, 3, 0},           {"bushsoft", true, 1, 2, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.classWord);
+    Ref<LODShapeWithShadow> model = ObjClsModel("data\\thing.p3d", c.classWord);
+    model->_isThroughShader = c.vegetationShaders;
+    Ref<Object> object = NewLandscapeObject(model, CreateObjectId{7, ObjectId::Static(1, 2, 3)});
+    EXPECT_EQ(object->GetDrawMode(), c.drawMode);
+    EXPECT_EQ(object->GetShadowDrawMode(), c.shadowDrawMode);
+    EXPECT_EQ(object->GetShadowOffset(), c.shadowOffset);
+  }
+}
+
 // Every refusal still makes a plain object, with one line; a type the later
 // entity classes will take makes a plain object silently and keeps no model
 // reference.

@@ -73,7 +73,7 @@ public:
   }
   bool IsVertexBufferReady(const LODShape *model, int) override { return Ready("vbuffer:", model); }
   bool AreTexturesReady(const LODShape *model, int, float) override { return Ready("texture:", model); }
-  bool AreProxiesReady(const LODShape *model, int) override { return Ready("proxy:", model); }
+  bool AreProxiesReady(const Object *, const LODShape *model, int, float) override { return Ready("proxy:", model); }
   bool IsShadowReady(const LODShape *model, float) override { return Ready("shadow:", model); }
 
   bool Ready(const char *what, const LODShape *model) const {

@@ -79,11 +79,13 @@ public:
   }
   void Animate(AnimationContext &, int level, bool, Object *, float) override { animated.push_back(level); }
   void Deanimate(int level, bool) override { deanimated.push_back(level); }
-  void DrawProxies(int level, const Matrix4P &, const DrawParameters &) override {
+  void DrawProxies(const AnimationContext *, int level, const Matrix4P &, const DrawParameters &,
+                   SortObject *) override {
     proxiesAsked.push_back(level);
     if (addProxies) addProxies(level);
   }
-  void Draw(int level, const Matrix4P &transform, const DrawParameters &pars) override {
+  void Draw(int, int level, uint32_t, const DrawParameters &pars, const ObjectDrawInfo &, float, const Matrix4P &,
+            SortObject *) override {
     draws.push_back({level, pars});
     if (onDraw) onDraw();
   }

@@ -420,7 +420,8 @@ TEST(CompareByDistanceFromTest, NearerFirstAndTiesEqual) {
 class TransformRecorder : public drawlisttest::DrawObject {
 public:
   using DrawObject::DrawObject;
-  void Draw(int level, const Matrix4P &transform, const DrawParameters &pars) override {
+  void Draw(int, int level, uint32_t, const DrawParameters &, const ObjectDrawInfo &, float, const Matrix4P &transform,
+            SortObject *) override {
     levels.push_back(level);
     transforms.push_back(transform);
   }
