@@ -244,6 +244,9 @@ public:
 
   // Called once when the entity's simulation starts; nothing in the base.
   virtual void StartSimulation() {}
+  // The script variable name SetVarName kept; empty in the base, which
+  // keeps none.
+  virtual RString GetVarName() const { return RString(); }
 
   // ---- step drivers (entitySimulation.cpp) ----
   // The world calls them every frame with the frame's time. A driver steps

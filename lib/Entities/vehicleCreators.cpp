@@ -4,6 +4,8 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Buildings/cameraConstruct.hpp"
+#include "lib/Buildings/cameraVehicle.hpp"
 #include "lib/Entities/destructionEntities.hpp"
 #include "lib/Entities/entityAnimator.hpp"
 #include "lib/Entities/proxyTypes.hpp"
@@ -25,6 +27,8 @@ EntityCreator &CreatorSlot(EntityCreatorSlot slot) {
     slots[int(EntityCreatorSlot::Animator)] = CreateEntityAnimator;
     slots[int(EntityCreatorSlot::ObjectDestructed)] = CreateObjectDestructed;
     slots[int(EntityCreatorSlot::DestructionEffects)] = CreateDestructionEffects;
+    slots[int(EntityCreatorSlot::Camera)] = CreateCameraVehicle;
+    slots[int(EntityCreatorSlot::CamConstruct)] = CreateCameraContruct;
     return true;
   }();
   (void)filled;

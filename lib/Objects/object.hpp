@@ -496,8 +496,12 @@ public:
   virtual bool CameraTest2(int cameraType) const { return true; }
   virtual bool CameraTest3(int cameraType) const { return true; }
   virtual bool CameraTest4(int cameraType) const { return true; }
-  virtual float CameraFigureD() const { return 0.7f; }
-  virtual void CameraPoint(float &x, float &y) const { x = 1.0f, y = 0.0f; }
+  // The field of view a camera object gives the view (the tangent of half
+  // of it); asking may turn the camera towards what it aims at.
+  virtual float GetCameraFOV() { return 0.7f; }
+  // The focus a camera object gives the view: the distance in focus and the
+  // blur.
+  virtual void GetCameraFocus(float &distance, float &blur) { distance = 1.0f, blur = 0.0f; }
   virtual void Unnamed48() {}
   // The crew views give the angle limits; nothing is written here.
   virtual void GetCameraAngleLimitsA(float &min, float &max) const {}

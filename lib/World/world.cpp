@@ -31,6 +31,12 @@ void World::GetViewDistanceLimits(float &viewDistance, float &terrainGrid, bool)
   terrainGrid = _terrainGrid;
 }
 
+float World::ViewRayDistance(const Object *, const Vector3P &, const Vector3P &, int) const {
+  float viewDistance = 0, terrainGrid = 0;
+  GetViewDistanceLimits(viewDistance, terrainGrid, false);
+  return viewDistance;
+}
+
 void World::AddScriptVM(ScriptVM *vm, bool runNow) {
   if (!vm) return;
   Ref<ScriptVM> keep = vm;
