@@ -152,22 +152,24 @@ void CameraContruct::TurnView(float yaw, float pitch) {
   Matrix3P rotation;
   rotation.SetRotationY(yaw);
   const Matrix3P orientation = rotation * Orientation();
-  Vector3P direction =
-      orientation.Direction() * std::cos(pitch) - orientation.DirectionUp() * std::sin(pitch);
-  // The heading: the horizontal part of the view, else of its up vector
-  // (a view straight down).
-  Vector3P heading(direction.X(), 0, direction.Z());
+  const float c = std::cos(pitch), s = std::sin(pitch);
+  Vector3P direction = orientation.Direction() * c - orientation.DirectionUp() * s;
+  const Vector3P up = orientation.DirectionUp() * c + orientation.Direction() * s;
+  // The heading: the horizontal part of the view before the pitch, else
+  // of its up vector (a view straight down).
+  Vector3P heading(orientation.Direction().X(), 0, orientation.Direction().Z());
   if (heading.SquareSize() < 1e-12f) heading = Vector3P(orientation.DirectionUp().X(), 0, orientation.DirectionUp().Z());
   if (heading.SquareSize() < 1e-12f) heading = Vector3P(0, 0, 1);
   heading.Normalize();
-  // Never above the horizon.
-  if (direction.Y() > 0) direction[1] = 0;
-  if (direction.SquareSize() < 1e-12f) direction = heading;
-  direction.Normalize();
-  // The up vector of the rebuilt frame has the vertical part
-  // sqrt(1 - y^2): a view nearly straight down looks down by the limit.
-  if (std::sqrt(std::max(0.0f, 1 - direction.Y() * direction.Y())) < 0.01f)
+  if (direction.Y() > 0) {
+    // Never above the horizon.
+    direction[1] = 0;
+    if (direction.SquareSize() < 1e-12f) direction = heading;
+  } else if (up.Y() < 0.01f) {
+    // Pitched down to (or past) the vertical: down by the limit.
     direction = heading * std::cos(MaxLookDown) - VUp * std::sin(MaxLookDown);
+  }
+  direction.Normalize();
   Matrix4P transform = Transform();
   transform.SetOrientation(ConstructHeading(direction));
   Move(transform);
