@@ -96,7 +96,7 @@ void CameraContruct::Simulate(float deltaT, SimulationImportance precision) {
   if (_constructCenter == Vector3P(CenterUnset, CenterUnset, CenterUnset)) _constructCenter = old;
   const float dx = position.X() - _constructCenter.X(), dz = position.Z() - _constructCenter.Z();
   const float distance = std::sqrt(dx * dx + dz * dz);
-  if (distance > _radius) {
+  if (distance > _radius && distance > 0) {
     const float scale = _radius / distance;
     position[0] = _constructCenter.X() + dx * scale;
     position[2] = _constructCenter.Z() + dz * scale;
