@@ -49,8 +49,8 @@ Ref<Object> CreateCameraContruct(EntityType *type, bool) { return Ref<Object>(ne
 void CameraContruct::Commit(float seconds) {
   const int32_t now = Glob().time;
   _commitStart = now;
-  _acceleration = 0.001f;
-  _accelerationTime = 0;
+  _commitAcceleration = 0.001f;
+  _commitAccelerationTime = 0;
   _previousTarget = _target;
   if (_set._target)
     _target = _setPars._target;

@@ -41,8 +41,8 @@ public:
   // ---- state ----
   const Vector3P &GetConstructCenter() const { return _constructCenter; }
   void SetConstructCenter(const Vector3P &center) { _constructCenter = center; }
-  float GetRadius() const { return _radius; }
-  float GetMaxHAL() const { return _maxHAL; }
+  float GetConstructRadius() const { return _radius; }
+  float GetConstructMaxHAL() const { return _maxHAL; }
   void SetConstructLimits(float radius, float maxHAL) {
     _radius = radius;
     _maxHAL = maxHAL;
@@ -68,8 +68,8 @@ protected:
   int32_t _targetStart = CameraTime::SmallestButOne;
   int32_t _targetEnd = CameraTime::Largest;
   int32_t _commitStart = CameraTime::SmallestButOne;
-  float _acceleration = 0.001f;
-  float _accelerationTime = 0;
+  float _commitAcceleration = 0.001f;
+  float _commitAccelerationTime = 0;
   float _turnAccumulator = 0;
   float _focusBlur = 1;
   float _focusDistance = -1;

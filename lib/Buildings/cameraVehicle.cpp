@@ -81,8 +81,8 @@ void CameraVehicle::Commit(float seconds) {
   const int32_t now = Glob().time;
   const int32_t end = CameraTime::After(now, seconds);
   _commitStart = now;
-  _acceleration = 0.001f;
-  _accelerationTime = 0;
+  _commitAcceleration = 0.001f;
+  _commitAccelerationTime = 0;
   if (_set._camPos) {
     if (seconds <= 0 && _setPars._camPos.Distance(_destination) > CutDistance) {
       if (GScene) GScene->OnCameraCut();
@@ -93,9 +93,9 @@ void CameraVehicle::Commit(float seconds) {
     _set._camPos = false;
     if (_inertia && seconds > 0) {
       const float path = Position().Distance(_destination);
-      _acceleration = std::max(_acceleration, 4 * path / (seconds * seconds));
-      const float root = seconds * seconds - 4 * path / _acceleration;
-      _accelerationTime = root >= 0 ? (seconds - std::sqrt(root)) * 0.5f : seconds * 0.5f;
+      _commitAcceleration = std::max(_commitAcceleration, 4 * path / (seconds * seconds));
+      const float root = seconds * seconds - 4 * path / _commitAcceleration;
+      _commitAccelerationTime = root >= 0 ? (seconds - std::sqrt(root)) * 0.5f : seconds * 0.5f;
     }
   }
   if (_set._target) {
@@ -185,13 +185,13 @@ void CameraVehicle::SimulateCommitted(float deltaT) {
   if (_destination.SquareSize() > 0.5f) {
     if (now < _positionEnd) {
       const float remaining = CameraTime::SecondsUntil(_positionEnd, now);
-      if (_accelerationTime == 0) {
+      if (_commitAccelerationTime == 0) {
         const Vector3P velocity = (_destination - Position()) * (1.0f / remaining);
         SetSpeed(velocity);
         Move(Position() + velocity * deltaT);
       } else {
         const float total = CameraTime::SecondsUntil(_positionEnd, _commitStart);
-        const float path = RemainingPath(_acceleration, _accelerationTime, total, remaining);
+        const float path = RemainingPath(_commitAcceleration, _commitAccelerationTime, total, remaining);
         const Vector3P towards = _destination - Position();
         if (towards.SquareSize() > 0) Move(_destination - towards.Normalized() * path);
       }

@@ -93,8 +93,8 @@ public:
   float GetMaxFov() const { return _maxFov; }
   float GetFocusDistance() const { return _focusDistance; }
   float GetFocusBlur() const { return _focusBlur; }
-  float GetAcceleration() const { return _acceleration; }
-  float GetAccelerationTime() const { return _accelerationTime; }
+  float GetCommitAcceleration() const { return _commitAcceleration; }
+  float GetCommitAccelerationTime() const { return _commitAccelerationTime; }
   const Vector3P &GetDestination() const { return _destination; }
   int32_t GetPositionEnd() const { return _positionEnd; }
   int32_t GetCommittedUntil() const { return _committedUntil; }
@@ -116,8 +116,8 @@ protected:
   Vector3P _destination{0, 0, 0};
   int32_t _positionEnd = CameraTime::Largest;
   int32_t _commitStart = CameraTime::SmallestButOne;
-  float _acceleration = 0.001f;
-  float _accelerationTime = 0;
+  float _commitAcceleration = 0.001f;
+  float _commitAccelerationTime = 0;
   bool _inertia = false;
 
   CameraTarget _previousTarget, _currentTarget;

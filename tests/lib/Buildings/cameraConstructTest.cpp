@@ -42,8 +42,8 @@ TEST_F(CameraConstructTest, TheCameraStaysInItsCircleAndHeightBand) {
   FlatGround(3);
   Ref<CameraContruct> camera = Construct(Vector3P(500, 13, 500));
   EXPECT_TRUE(camera->IsManual());
-  EXPECT_FLOAT_EQ(camera->GetRadius(), 50);
-  EXPECT_FLOAT_EQ(camera->GetMaxHAL(), 20);
+  EXPECT_FLOAT_EQ(camera->GetConstructRadius(), 50);
+  EXPECT_FLOAT_EQ(camera->GetConstructMaxHAL(), 20);
   // Forward at 3 x 5 m/s, moved by twice the frame time: 15 m a step.
   GInput().FeedActionValue(UAMoveForward, 1);
   camera->Simulate(0.5f, 0);
@@ -213,8 +213,8 @@ TEST_F(CameraCreatorTest, TheCameraRowsMakeTheTwoCameras) {
   Ref<Entity> build = CreateNonAIVehicle("BuildCamera");
   auto *construct = dynamic_cast<CameraContruct *>(build.GetRef());
   ASSERT_NE(construct, nullptr);
-  EXPECT_FLOAT_EQ(construct->GetRadius(), 80);
-  EXPECT_FLOAT_EQ(construct->GetMaxHAL(), 12);
+  EXPECT_FLOAT_EQ(construct->GetConstructRadius(), 80);
+  EXPECT_FLOAT_EQ(construct->GetConstructMaxHAL(), 12);
   EXPECT_TRUE(construct->IsManual());
   EXPECT_TRUE(construct->IsPreloaded());
   EXPECT_TRUE(lines.lines.empty());

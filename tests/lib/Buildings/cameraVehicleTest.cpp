@@ -94,8 +94,8 @@ TEST_F(CameraVehicleTest, WithInertiaTheCameraFollowsATrapezoidToRest) {
   camera->Command("inertia on");
   camera->SetPos(Vector3P(108, 10, 100));
   camera->Commit(4);
-  EXPECT_FLOAT_EQ(camera->GetAcceleration(), 2);
-  EXPECT_FLOAT_EQ(camera->GetAccelerationTime(), 2);
+  EXPECT_FLOAT_EQ(camera->GetCommitAcceleration(), 2);
+  EXPECT_FLOAT_EQ(camera->GetCommitAccelerationTime(), 2);
   // Remaining paths 7 after 1 s, 4 after 2 s, 1 after 3 s.
   const float expected[] = {101, 104, 107};
   for (int i = 0; i < 3; ++i) {
@@ -113,7 +113,7 @@ TEST_F(CameraVehicleTest, WithoutInertiaTheVelocityCoversTheRestInTheTimeLeft) {
   Ref<CameraVehicle> camera = Vehicle(Vector3P(100, 10, 100));
   camera->SetPos(Vector3P(110, 10, 100));
   camera->Commit(2);
-  EXPECT_FLOAT_EQ(camera->GetAccelerationTime(), 0);
+  EXPECT_FLOAT_EQ(camera->GetCommitAccelerationTime(), 0);
   StepAt(*camera, 0, 0.5f);
   ExpectNear(camera->GetSpeed(), Vector3P(5, 0, 0));
   ExpectNear(camera->Position(), Vector3P(102.5f, 10, 100));
