@@ -1,6 +1,7 @@
 // The archive of object state: transfers of members in both directions.
 #include "El/ParamArchive/paramArchive.hpp"
 
+#include <cmath>
 #include <memory>
 
 #include "Es/Framework/appFrame.hpp"
@@ -21,6 +22,14 @@ RString &ArchiveErrorContext() {
 }
 
 void ReportFailedStatement(const char *statement) { LogReportLine("Error in statement: %s", statement); }
+
+namespace {
+ArchiveClockFunction GArchiveClock = nullptr;
+} // namespace
+
+void SetArchiveClock(ArchiveClockFunction clock) { GArchiveClock = clock; }
+
+int32_t ArchiveClockNow() { return GArchiveClock ? GArchiveClock() : 0; }
 
 ParamArchive::~ParamArchive() { delete _entry; }
 
@@ -141,6 +150,36 @@ LSError ParamArchive::Serialize(const char *name, RString &value, int32_t minVer
     return LSOK;
   }
   return result;
+}
+
+// ---- times of the game clock -------------------------------------------------------------------
+
+LSError ParamArchive::SerializeTime(const char *name, Time &value, int32_t minVersion) {
+  if (_version < minVersion) return LSOK;
+  const int32_t now = ArchiveClockNow();
+  if (_saving) {
+    float seconds = float(int64_t(value.Ms()) - int64_t(now)) * 0.001f;
+    return Serialize(name, seconds, minVersion);
+  }
+  if (_pass != 1) return LSOK;
+  float seconds = 0;
+  if (LSError result = Serialize(name, seconds, minVersion); result != LSOK) return result;
+  const float offset = seconds * -1000.0f;
+  if (std::isnan(offset)) {
+    OnError(LSStructure, name);
+    LogReportLine("%s: Time is not a number", ArchiveErrorContext().Data());
+    return LSStructure;
+  }
+  // Infinite and huge values end at the clamp.
+  const double ms = double(now) - std::trunc(double(offset));
+  if (ms >= double(Time::NeverMs)) value = Time::Never();
+  else if (ms <= double(Time::EarliestMs)) value = Time(Time::EarliestMs);
+  else value = Time(int32_t(ms));
+  return LSOK;
+}
+
+LSError ParamArchive::SerializeTime(const char *name, Time &value, int32_t minVersion, Time def) {
+  return WithDefault(name, value, minVersion, def, [&] { return SerializeTime(name, value, minVersion); });
 }
 
 // ---- enumerations ------------------------------------------------------------------------------

@@ -28,7 +28,9 @@
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "Es/Strings/rString.hpp"
+#include "Es/Types/gameTime.hpp"
 #include "Es/Types/lLinks.hpp"
+#include "Es/Types/softLinks.hpp"
 
 class ParamArchive;
 class Activity;
@@ -51,6 +53,13 @@ RString &ArchiveErrorContext();
 // Logs "Error in statement: %s" as a report line.
 void ReportFailedStatement(const char *statement);
 
+// The game clock (ms) that saved times are relative to. The world installs
+// it when its global record is made; until then the clock reads 0, which is
+// what the record starts with.
+using ArchiveClockFunction = int32_t (*)();
+void SetArchiveClock(ArchiveClockFunction clock);
+int32_t ArchiveClockNow();
+
 // Runs a transfer; a failure logs the statement's text and returns its code
 // from the enclosing function.
 #define PAR_CHECK(statement)                                                                                 \
@@ -58,6 +67,17 @@ void ReportFailedStatement(const char *statement);
     LSError parCheckResult = (statement);                                                                    \
     if (parCheckResult != LSOK) {                                                                            \
       ReportFailedStatement(#statement);                                                                     \
+      return parCheckResult;                                                                                 \
+    }                                                                                                        \
+  } while (0)
+
+// The same with the statement's text given: where the text a failure
+// reports is fixed and differs from the code that runs.
+#define PAR_CHECK_AS(statement, text)                                                                        \
+  do {                                                                                                       \
+    LSError parCheckResult = (statement);                                                                    \
+    if (parCheckResult != LSOK) {                                                                            \
+      ReportFailedStatement(text);                                                                           \
       return parCheckResult;                                                                                 \
     }                                                                                                        \
   } while (0)
@@ -95,6 +115,17 @@ public:
   [[nodiscard]] LSError SerializeStringDef(const char *name, RString &value, int32_t minVersion, const RString &def) {
     return Serialize(name, value, minVersion, def);
   }
+
+  // ---- times of the game clock ----
+  // An absolute time saved as float seconds relative to the clock now (the
+  // difference formed in 64 bits); loading (pass 1) gives now plus the
+  // seconds, truncated to whole ms and clamped to the range of a time. A
+  // missing entry fails and leaves the time; a value that is not a number
+  // fails with LSStructure.
+  [[nodiscard]] LSError SerializeTime(const char *name, Time &value, int32_t minVersion);
+  // With a default (an absolute time): not written when equal to it; a
+  // missing entry (or an archive older than minVersion) loads it.
+  [[nodiscard]] LSError SerializeTime(const char *name, Time &value, int32_t minVersion, Time def);
 
   // ---- enumerations ----
   // The name table ends at the first row whose name is empty. An unknown
@@ -156,6 +187,25 @@ public:
   // subclass's entries; later passes visit the entries present.
   template <class T, class Allocator>
   [[nodiscard]] LSError Serialize(const char *name, RefArray<T, Allocator> &value, int32_t minVersion);
+
+  // References to world objects that are only named, never loaded here
+  // (T::SaveRef writes the target's identity into a subclass, T::LoadRef
+  // finds the object it names). Saving writes the subclass only for a
+  // target; loading acts in pass 2, once every object exists: a missing
+  // subclass, or one naming nothing of class T, gives a null link.
+  template <class T, SoftLinkLocking L>
+  [[nodiscard]] LSError SerializeSoftLinkRef(const char *name, SoftLink<T, L> &link, int32_t minVersion);
+  template <class T, SoftLinkLocking L>
+  [[nodiscard]] LSError SerializeRef(const char *name, SoftLink<T, L> &link, int32_t minVersion) {
+    return SerializeSoftLinkRef(name, link, minVersion);
+  }
+  template <class T> [[nodiscard]] LSError SerializeRef(const char *name, Ref<T> &value, int32_t minVersion);
+  // An array of them: "items" and one "Item%d" per entry (empty for a null
+  // link). An empty array writes nothing; loading without the subclass
+  // empties it. The count must not exceed the subclass's entries.
+  template <class T, SoftLinkLocking L, class Allocator>
+  [[nodiscard]] LSError SerializeRefs(const char *name, AutoArray<SoftLink<T, L>, Allocator> &links,
+                                      int32_t minVersion);
 
   // A hash table of named items (each a SerializeClass with GetKey) as a
   // subclass with "items", "slots" (bucket count, default 0) and one "Item%d"
@@ -398,6 +448,125 @@ LSError ParamArchive::Serialize(const char *name, RefArray<T, Allocator> &value,
     if (!_saving && _pass != 1 && !value[i]) continue;
     paramarchive::ItemName(buffer, i);
     PAR_CHECK(arCls.Serialize(buffer, value[i], minVersion));
+  }
+  CloseSubclass(arCls);
+  return LSOK;
+}
+
+// ---- references to world objects by identity -----------------------------------------------
+
+namespace paramarchive {
+// The object a reference subclass names, as a T; null when it names none.
+template <class T> T *LoadNamedRef(ParamArchive &arRef) {
+  auto *object = T::LoadRef(arRef);
+  if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*object)>, T>) {
+    return object;
+  } else {
+    return dynamic_cast<T *>(object);
+  }
+}
+} // namespace paramarchive
+
+template <class T, SoftLinkLocking L>
+LSError ParamArchive::SerializeSoftLinkRef(const char *name, SoftLink<T, L> &link, int32_t minVersion) {
+  if (_version < minVersion) return LSOK;
+  ParamArchive arRef;
+  if (_saving) {
+    T *target = link.GetLink();
+    if (!target) return LSOK;
+    if (!OpenSubclass(name, arRef, true)) {
+      OnError(NoEntryError(), name);
+      return NoEntryError();
+    }
+    PAR_CHECK_AS(target->SaveRef(arRef), "SaveRefT(value,arRef)");
+    CloseSubclass(arRef);
+    return LSOK;
+  }
+  if (_pass != 2) return LSOK;
+  if (!OpenSubclass(name, arRef)) {
+    link = SoftLink<T, L>();
+    return LSOK;
+  }
+  link = SoftLink<T, L>(paramarchive::LoadNamedRef<T>(arRef));
+  CloseSubclass(arRef);
+  return LSOK;
+}
+
+template <class T> LSError ParamArchive::SerializeRef(const char *name, Ref<T> &value, int32_t minVersion) {
+  if (_version < minVersion) return LSOK;
+  ParamArchive arRef;
+  if (_saving) {
+    if (!value) return LSOK;
+    if (!OpenSubclass(name, arRef, true)) {
+      OnError(NoEntryError(), name);
+      return NoEntryError();
+    }
+    PAR_CHECK_AS(value->SaveRef(arRef), "SaveRefT(value,arRef)");
+    CloseSubclass(arRef);
+    return LSOK;
+  }
+  if (_pass != 2) return LSOK;
+  if (!OpenSubclass(name, arRef)) {
+    value = nullptr;
+    return LSOK;
+  }
+  value = paramarchive::LoadNamedRef<T>(arRef);
+  CloseSubclass(arRef);
+  return LSOK;
+}
+
+template <class T, SoftLinkLocking L, class Allocator>
+LSError ParamArchive::SerializeRefs(const char *name, AutoArray<SoftLink<T, L>, Allocator> &links,
+                                    int32_t minVersion) {
+  if (_version < minVersion) return LSOK;
+  if (!_saving && _pass != 2) return LSOK;
+  if (_saving && links.Size() == 0) return LSOK;
+  ParamArchive arCls;
+  if (!OpenSubclass(name, arCls)) {
+    if (_saving) {
+      OnError(NoEntryError(), name);
+      return NoEntryError();
+    }
+    links.Clear();
+    return LSOK;
+  }
+  int32_t n = links.Size();
+  if (_saving) {
+    PAR_CHECK_AS(arCls.Serialize("items", n, minVersion), "arCls.Serialize(\"items\", n, minVersion)");
+  } else {
+    // Plain values are read in pass 1 only: the count is read as there.
+    arCls.SetPass(1);
+    LSError result = arCls.Serialize("items", n, minVersion);
+    arCls.SetPass(_pass);
+    // Every entry is a subclass of this class: a count above its entries
+    // cannot be right (and is not allocated).
+    if (result == LSOK && (n < 0 || n > arCls.GetEntryCount())) {
+      arCls.OnError(LSStructure, "items");
+      result = LSStructure;
+    }
+    if (result != LSOK) {
+      ReportFailedStatement("arCls.Serialize(\"items\", n, minVersion)");
+      return result;
+    }
+    links.Clear();
+    links.Resize(n);
+  }
+  char buffer[32];
+  for (int i = 0; i < n; ++i) {
+    paramarchive::ItemName(buffer, i);
+    ParamArchive arRef;
+    if (_saving) {
+      if (!arCls.OpenSubclass(buffer, arRef, true)) {
+        arCls.OnError(NoEntryError(), buffer);
+        ReportFailedStatement("SaveRefT(value,arRef)");
+        return NoEntryError();
+      }
+      if (T *target = links[i].GetLink()) PAR_CHECK_AS(target->SaveRef(arRef), "SaveRefT(value,arRef)");
+      arCls.CloseSubclass(arRef);
+    } else if (arCls.OpenSubclass(buffer, arRef)) {
+      links[i] = SoftLink<T, L>(paramarchive::LoadNamedRef<T>(arRef));
+      arCls.CloseSubclass(arRef);
+    }
   }
   CloseSubclass(arCls);
   return LSOK;

@@ -252,3 +252,12 @@ Ref<Object> CreateTempNonAIVehicle(const char *name, const char *shapeName) {
   if (object) object->SetObjectType(Object::Temporary);
   return object;
 }
+
+Ref<Entity> CreateVehicleFromArchive(ParamArchive &ar) {
+  RString type, shape;
+  if (ar.Serialize("type", type, 1) != LSOK || ar.Serialize("shape", shape, 1) != LSOK) return nullptr;
+  if (!GWorld) return nullptr;
+  Ref<Entity> entity = GWorld->CreateNonAIVehicle(type.Data(), shape.Data());
+  if (entity && entity->GetObjectType() == Object::Primary) entity->SetObjectType(Object::TypeVehicle);
+  return entity;
+}

@@ -1,5 +1,6 @@
 #include "lib/Network/networkObject.hpp"
 
+#include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Framework/appFrame.hpp"
 
 const ObjectClassToken NetworkObject::Token{"NetworkObject"};
@@ -7,4 +8,41 @@ const ObjectClassToken NetworkObject::Token{"NetworkObject"};
 void NetworkObject::CheckLinks() const {
   auto *tracker = GetTracker();
   if (tracker && tracker->GetObject() != this) LogReportLine("Bad link tracker for %s", GetDebugName().Data());
+}
+
+namespace {
+
+// The network id's own subclass.
+class NetworkIdArchive : public SerializeClass {
+public:
+  explicit NetworkIdArchive(NetworkId &id) : _id(id) {}
+  LSError Serialize(ParamArchive &ar) override {
+    PAR_CHECK(ar.Serialize("creator", _id.creator, 1));
+    PAR_CHECK(ar.Serialize("id", _id.id, 1));
+    return LSOK;
+  }
+
+private:
+  NetworkId &_id;
+};
+
+bool IsReducedArchive(const ParamArchive &ar) { return (ar.GetArVersion() & 0xFFFF0000) == 0x10000; }
+
+} // namespace
+
+LSError NetworkObject::SerializeNetworkId(ParamArchive &ar) {
+  if (IsReducedArchive(ar)) return LSOK;
+  if (ar.IsSaving()) {
+    NetworkId id = GetNetworkId();
+    if (id.creator == 0 || id.creator == 1) return LSOK;
+    NetworkIdArchive transfer(id);
+    PAR_CHECK(ar.SerializeObject("NetworkId", transfer, 1));
+    return LSOK;
+  }
+  if (ar.GetPass() != 1 || !ar.HasMember("NetworkId")) return LSOK;
+  NetworkId id;
+  NetworkIdArchive transfer(id);
+  PAR_CHECK(ar.SerializeObject("NetworkId", transfer, 1));
+  if (id.creator != 0) SetNetworkId(id);
+  return LSOK;
 }

@@ -22,6 +22,7 @@
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
+#include "Es/Types/softLinks.hpp"
 #include "lib/Network/networkObject.hpp"
 #include "lib/Objects/damageResult.hpp"
 #include "lib/Objects/objectFrame.hpp"
@@ -474,7 +475,10 @@ public:
   virtual void Unnamed47() {}
   // Destroyed, unable to smoke, damaged, or a vehicle id.
   virtual bool MustBeSaved() const;
-  // "oid", "canSmoke", "isDestroyed", "destroyed", "dammage", "destroyPhase".
+  // "oid" (saving only), "canSmoke", "isDestroyed", "destroyed",
+  // "dammage", "destroyPhase" and "NetworkId". Loading sets the pose of a
+  // static object through SetDestroyed and SetDestroyPhase; the second
+  // pass hands an object with a network id to the network manager.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
   // ---- game time ----
@@ -684,6 +688,10 @@ extern const ObjectClassToken ShotClassToken;
 // The token of ForestPlain, the forest block objects, whose class comes with
 // the landscape's object classes.
 extern const ObjectClassToken ForestPlainClassToken;
+
+// The landscape's object of a stored "oid", through a locked link; a null
+// link when the read fails.
+SoftLink<Object> LoadStaticObjectRef(ParamArchive &ar);
 
 // The static object of an id through the global landscape; null without
 // a landscape.

@@ -1,8 +1,17 @@
 // The global record, built on first use.
 #include "lib/World/glob.hpp"
 
+#include "El/ParamArchive/paramArchive.hpp"
+
+namespace {
+int32_t GlobTimeNow() { return Glob().time; }
+} // namespace
+
 GlobalRecord &Glob() {
   static GlobalRecord record;
+  // Saved times are relative to the game time from now on.
+  static const bool clockInstalled = (SetArchiveClock(&GlobTimeNow), true);
+  (void)clockInstalled;
   return record;
 }
 

@@ -4,6 +4,7 @@
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Entities/entity.hpp"
+#include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 
@@ -17,6 +18,14 @@ constinit float GShadowDistance = 100.0f;
 constinit float GBenchmark = 0.0f;
 
 void ProgressRefresh() {}
+
+namespace {
+int64_t GProgressPosition = 0;
+} // namespace
+
+void ProgressAdd(int32_t amount) { GProgressPosition += amount; }
+int64_t ProgressPosition() { return GProgressPosition; }
+void ProgressReset() { GProgressPosition = 0; }
 
 World::World() : _missionNamespace(new GameDataNamespace(nullptr, RString("mission"), true)) {}
 
@@ -61,6 +70,10 @@ void World::SimulateScripts(float deltaT, float timeLimit) {
 
 void World::AddEffectEntity(Object *entity) {
   if (entity) _effectEntities.Add(Ref<Object>(entity));
+}
+
+Ref<Entity> World::CreateNonAIVehicle(const char *type, const char *shape) {
+  return ::CreateNonAIVehicle(type, shape, false);
 }
 
 SoftLink<Object> World::FindObject(const ObjectId &id) {

@@ -43,6 +43,8 @@ struct WorldCloud {
   float density = 0;
 };
 
+class Entity;
+
 class World {
 public:
   // The limits of GetViewDistanceLimits.
@@ -165,6 +167,10 @@ public:
   // The entity type of helper entities (animators); may be null.
   EntityType *GetDefaultEntityType() const { return _defaultEntityType; }
   void SetDefaultEntityType(EntityType *type);
+  // The entity of a type and model by name, made while a saved state
+  // loads (the creators without full creation); null when it cannot be
+  // made.
+  virtual Ref<Entity> CreateNonAIVehicle(const char *type, const char *shape);
   // The number of the current frame.
   int32_t GetFrameNumber() const { return _frameNumber; }
   void SetFrameNumber(int32_t frame) { _frameNumber = frame; }
@@ -248,3 +254,9 @@ extern float GBenchmark;
 // Keeps the progress display alive during long operations; nothing while no
 // progress display is active (none is, in this build).
 void ProgressRefresh();
+// Advances the loading progress by an amount of work; the display shows it
+// at the next refresh.
+void ProgressAdd(int32_t amount);
+// The work done so far (reset to 0 by ProgressReset).
+int64_t ProgressPosition();
+void ProgressReset();
