@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "El/ParamArchive/paramArchiveMath.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Entities/entityType.hpp"
 #include "lib/Landscape/landscape.hpp"
@@ -20,6 +21,19 @@ namespace {
 constexpr float ConstructSpeed = 5.0f, ConstructTurboSpeed = 2.0f;
 constexpr float QuarterPi = 3.14159265f / 4;
 constexpr float TwoPi = 2 * 3.14159265f;
+
+// The statements a failed transfer reports.
+namespace ConstructSaveStatement {
+constexpr const char *Base = "base::Serialize(ar)";
+constexpr const char *Radius = "ar.Serialize(\"radiusConstr\", _radius,1, 50)";
+constexpr const char *MaxHAL = "ar.Serialize(\"maxhalConstr\",_maxHAL,1,20)";
+constexpr const char *Center = "::Serialize(ar, \"camCenter\", _constructCenter, 1, VZero )";
+constexpr const char *FocusBlur = "ar.Serialize(\"focusBlurConstr\", _focusBlur,1, 1)";
+constexpr const char *FocusDistance = "ar.Serialize(\"focusDistanceConstr\",_focusDistance,1,-1)";
+constexpr const char *CrossHairs = "ar.Serialize(\"crossHairsConstr\", _crossHairs, 1, false)";
+constexpr const char *Inertia = "ar.Serialize(\"inertiaConstr\", _inertia, 1, false)";
+constexpr const char *Target = "_target.Serialize(ar)";
+} // namespace ConstructSaveStatement
 
 float ConstructAction(int32_t action) { return GInput().GetAction(action); }
 
@@ -45,6 +59,19 @@ bool CameraContruct::IsKindOf(const ObjectClassToken &token) const {
 }
 
 Ref<Object> CreateCameraContruct(EntityType *type, bool) { return Ref<Object>(new CameraContruct(type)); }
+
+LSError CameraContruct::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(CameraHolder::Serialize(ar), ConstructSaveStatement::Base);
+  PAR_CHECK_AS(ar.Serialize("radiusConstr", _radius, 1, 50.0f), ConstructSaveStatement::Radius);
+  PAR_CHECK_AS(ar.Serialize("maxhalConstr", _maxHAL, 1, 20.0f), ConstructSaveStatement::MaxHAL);
+  PAR_CHECK_AS(::Serialize(ar, "camCenter", _constructCenter, 1, VZero), ConstructSaveStatement::Center);
+  PAR_CHECK_AS(ar.Serialize("focusBlurConstr", _focusBlur, 1, 1.0f), ConstructSaveStatement::FocusBlur);
+  PAR_CHECK_AS(ar.Serialize("focusDistanceConstr", _focusDistance, 1, -1.0f), ConstructSaveStatement::FocusDistance);
+  PAR_CHECK_AS(ar.Serialize("crossHairsConstr", _crossHairs, 1, false), ConstructSaveStatement::CrossHairs);
+  PAR_CHECK_AS(ar.Serialize("inertiaConstr", _inertia, 1, false), ConstructSaveStatement::Inertia);
+  PAR_CHECK_AS(_target.Serialize(ar), ConstructSaveStatement::Target);
+  return LSOK;
+}
 
 void CameraContruct::Commit(float seconds) {
   const int32_t now = Glob().time;

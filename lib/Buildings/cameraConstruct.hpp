@@ -26,6 +26,10 @@ public:
 
   size_t GetClassSize() const override { return sizeof(CameraContruct); }
   bool IsKindOf(const ObjectClassToken &token) const override;
+  // The holder's state, then the construction limits and centre, focus,
+  // cross-hairs and inertia flags and the current target; missing limits
+  // load as 50 and 20.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
   // ---- Entity ----
   bool EntitySlot22() const override { return false; }

@@ -2,25 +2,45 @@
 
 #include <cmath>
 
+#include "El/ParamArchive/paramArchiveMath.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Landscape/landscape.hpp"
 
 const ObjectClassToken CameraHolderClassToken{"CameraHolder"};
 
-namespace CameraTime {
+namespace {
 
-int32_t After(int32_t now, float seconds) {
-  // A script may give any number: the sum is formed in double, where it
-  // cannot overflow, and only then brought into the range of a time.
-  const double time = double(now) + std::nearbyint(double(seconds * 1000.0f));
-  if (std::isnan(time) || time >= double(Largest)) return Largest;
-  if (time <= double(SmallestButOne)) return SmallestButOne;
-  return int32_t(time);
-}
+// The statements a failed transfer reports.
+namespace CameraSaveStatement {
+constexpr const char *Base = "base::Serialize(ar)";
+constexpr const char *Manual = "ar.Serialize(\"manual\", _manual, 1, false)";
+constexpr const char *SetPars = "ar.Serialize(\"setPars\",_setPars,1)";
+constexpr const char *PreparedPars = "ar.Serialize(\"preparedPars\",_preparedPars,1)";
+constexpr const char *Set = "ar.Serialize(\"set\",_set,1)";
+constexpr const char *Prep = "ar.Serialize(\"prep\",_prep,1)";
+constexpr const char *CamPos = "::Serialize(ar, \"camPos\", _camPos, 1, VZero )";
+constexpr const char *CamFov = "ar.Serialize(\"camFov\", _camFov, 1, 0 )";
+constexpr const char *CamFovMin = "ar.Serialize(\"camFovMin\", _camFovMin, 1, 0 )";
+constexpr const char *CamFovMax = "ar.Serialize(\"camFovMax\", _camFovMax, 1, 0 )";
+constexpr const char *CamFocusDistance = "ar.Serialize(\"camFocusDistance\", _camFocusDistance, 1, -1 )";
+constexpr const char *CamFocusBlur = "ar.Serialize(\"camFocusBlur\", _camFocusBlur, 1, 1 )";
+constexpr const char *SetCamPos = "ar.Serialize(\"camPos\", _camPos, 1, false )";
+constexpr const char *SetCamFov = "ar.Serialize(\"camFov\", _camFov, 1, false )";
+constexpr const char *SetCamFovMinMax = "ar.Serialize(\"camFovMinMax\", _camFovMinMax, 1, false )";
+constexpr const char *SetFocus = "ar.Serialize(\"camFocus\", _focus, 1, false )";
+constexpr const char *Target = "ar.SerializeRef(\"target\", _target, 1 )";
+constexpr const char *Pos = "::Serialize(ar, \"pos\", _pos, 1, VZero )";
+} // namespace CameraSaveStatement
 
-} // namespace CameraTime
+} // namespace
 
 // ---- the target ----
+
+LSError CameraTarget::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(ar.SerializeRef("target", _target, 1), CameraSaveStatement::Target);
+  PAR_CHECK_AS(::Serialize(ar, "pos", _pos, 1, VZero), CameraSaveStatement::Pos);
+  return LSOK;
+}
 
 Vector3P CameraTarget::GetPoint() const {
   if (Object *object = GetObject()) return object->GetPosition();
@@ -49,6 +69,34 @@ bool CameraHolder::IsKindOf(const ObjectClassToken &token) const {
 
 CameraHolder *AsCameraHolder(Object *object) {
   return object && object->IsKindOf(CameraHolderClassToken) ? static_cast<CameraHolder *>(object) : nullptr;
+}
+
+LSError CameraHolder::Pars::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(::Serialize(ar, "camPos", _camPos, 1, VZero), CameraSaveStatement::CamPos);
+  PAR_CHECK_AS(ar.Serialize("camFov", _camFov, 1, 0.0f), CameraSaveStatement::CamFov);
+  PAR_CHECK_AS(ar.Serialize("camFovMin", _camFovMin, 1, 0.0f), CameraSaveStatement::CamFovMin);
+  PAR_CHECK_AS(ar.Serialize("camFovMax", _camFovMax, 1, 0.0f), CameraSaveStatement::CamFovMax);
+  PAR_CHECK_AS(ar.Serialize("camFocusDistance", _camFocusDistance, 1, -1.0f), CameraSaveStatement::CamFocusDistance);
+  PAR_CHECK_AS(ar.Serialize("camFocusBlur", _camFocusBlur, 1, 1.0f), CameraSaveStatement::CamFocusBlur);
+  return LSOK;
+}
+
+LSError CameraHolder::Set::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(ar.Serialize("camPos", _camPos, 1, false), CameraSaveStatement::SetCamPos);
+  PAR_CHECK_AS(ar.Serialize("camFov", _camFov, 1, false), CameraSaveStatement::SetCamFov);
+  PAR_CHECK_AS(ar.Serialize("camFovMinMax", _camFovMinMax, 1, false), CameraSaveStatement::SetCamFovMinMax);
+  PAR_CHECK_AS(ar.Serialize("camFocus", _focus, 1, false), CameraSaveStatement::SetFocus);
+  return LSOK;
+}
+
+LSError CameraHolder::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(Entity::Serialize(ar), CameraSaveStatement::Base);
+  PAR_CHECK_AS(ar.Serialize("manual", _manual, 1, false), CameraSaveStatement::Manual);
+  PAR_CHECK_AS(ar.SerializeObject("setPars", _setPars, 1), CameraSaveStatement::SetPars);
+  PAR_CHECK_AS(ar.SerializeObject("preparedPars", _preparedPars, 1), CameraSaveStatement::PreparedPars);
+  PAR_CHECK_AS(ar.SerializeObject("set", _set, 1), CameraSaveStatement::Set);
+  PAR_CHECK_AS(ar.SerializeObject("prep", _prep, 1), CameraSaveStatement::Prep);
+  return LSOK;
 }
 
 void CameraHolder::SetPos(const Vector3P &position) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "El/Math/math3dP.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
+#include "Es/Types/gameTime.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/Entities/entity.hpp"
 
@@ -18,15 +20,14 @@ extern const ObjectClassToken CameraHolderClassToken;
 // Times of the game clock, in milliseconds, as the cameras keep them.
 namespace CameraTime {
 // "Never": the end of a transition that is not running.
-constexpr int32_t Largest = INT32_MAX;
+constexpr int32_t Largest = Time::NeverMs;
 // "Long ago": reached by any game time.
-constexpr int32_t SmallestButOne = INT32_MIN + 1;
-// now + seconds x 1000, rounded to the nearest integer (halves to even). A
-// result above the 32-bit range, and seconds that are not a number, give
-// Largest; a result below it SmallestButOne.
-int32_t After(int32_t now, float seconds);
+constexpr int32_t SmallestButOne = Time::EarliestMs;
+// now + seconds x 1000, rounded (Time::AddSeconds): a script's time that
+// is not a number, or beyond the clock's range, gives its ends.
+inline int32_t After(int32_t now, float seconds) { return Time(now).AddSeconds(seconds).Ms(); }
 // The seconds from now until the time (negative once it has passed).
-inline float SecondsUntil(int32_t time, int32_t now) { return float((int64_t(time) - now) * 0.001); }
+inline float SecondsUntil(int32_t time, int32_t now) { return Time(time).SecondsSince(Time(now)); }
 } // namespace CameraTime
 
 // Where a camera looks: an object, which counts while it exists, else a
@@ -44,26 +45,31 @@ struct CameraTarget {
   void SetPosition(const Vector3P &position);
   void SetObject(Object *object);
   void Clear() { SetPosition(VZero); }
+  // "target" (a reference, resolved in the second pass) and "pos".
+  [[nodiscard]] LSError Serialize(ParamArchive &ar);
 };
 
 class CameraHolder : public Entity {
 public:
-  // One set of camera parameters.
-  struct Pars {
+  // One set of camera parameters; the target is not saved.
+  struct Pars : public SerializeClass {
     Vector3P _camPos{0, 0, 0};
     float _camFov = 0.7f;
     float _camFovMin = 0, _camFovMax = 0;
     float _camFocusDistance = -1;
     float _camFocusBlur = 1;
     CameraTarget _target;
+    [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   };
-  // Which parameters of a Pars have been given.
-  struct Set {
+  // Which parameters of a Pars have been given; the target flag is not
+  // saved.
+  struct Set : public SerializeClass {
     bool _camPos = false;
     bool _camFov = false;
     bool _camFovMinMax = false;
     bool _target = false;
     bool _focus = false;
+    [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   };
 
   // The type's model, the landscape's next vehicle id.
@@ -71,6 +77,9 @@ public:
 
   size_t GetClassSize() const override { return sizeof(CameraHolder); }
   bool IsKindOf(const ObjectClassToken &token) const override;
+  // The entity's state, then "manual", "setPars", "preparedPars", "set"
+  // and "prep".
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
   // ---- the script commands, in slot order ----
   virtual void SetPos(const Vector3P &position);
