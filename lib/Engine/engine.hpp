@@ -726,6 +726,14 @@ public:
   float FovLeft() const { return _fovLeft; }
   float FovTop() const { return _fovTop; }
   bool TripleHead() const { return _tripleHead; }
+  // The mouse cursor on the screen: 0 .. 1 across from the left and down
+  // from the top (the centre until the input moves it).
+  float GetCursorX() const { return _cursorX; }
+  float GetCursorY() const { return _cursorY; }
+  void SetCursorPosition(float x, float y) {
+    _cursorX = x;
+    _cursorY = y;
+  }
 
 protected:
   // Releases the font cache, the debug, overlay and default fonts; an
@@ -746,6 +754,7 @@ protected:
   float _fovLeft = 1.0f, _fovTop = 0.75f;
   float _uiTopLeftX = 0.075f, _uiTopLeftY = 0.075f, _uiBottomRightX = 0.925f, _uiBottomRightY = 0.925f;
   bool _tripleHead = false;
+  float _cursorX = 0.5f, _cursorY = 0.5f;
   AutoArray<Ref<Font>> _fonts;
   Ref<Font> _debugFont;
   PackedColor _debugFontColor{0xFF000000};

@@ -367,6 +367,8 @@ public:
   static constexpr int Count = 54;
   static constexpr int DefaultIndex = 4;
   static constexpr int LineIndex = 5;
+  // The cursor that marks a selected target ("select_target").
+  static constexpr int SelectTargetCursorIndex = 17;
   // Loads indices 0 to 5; with full also the rest. Nothing once the array
   // holds Count entries.
   static void Init(bool full);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "El/ParamArchive/paramArchiveMath.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "lib/World/world.hpp"
 
 AttachedOnVehicle::AttachedOnVehicle(FrameBase &frame, Object *vehicle, const Vector3P &position,
@@ -31,4 +33,22 @@ void AttachedOnVehicle::UpdatePosition() {
   placed.SetOrientation(orientation);
   placed.SetPosition(transform.FastTransform(_pos));
   _frame.SetTransform(placed);
+}
+
+LSError AttachedOnVehicle::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(ar.SerializeRef("Entity", _vehicle, 1), "ar.SerializeRef(\"Entity\", _vehicle, 1)");
+  PAR_CHECK_AS(::Serialize(ar, "pos", _pos, 1), "::Serialize(ar, \"pos\", _pos, 1)");
+  const Vector3P dir = _dir;
+  PAR_CHECK_AS(::Serialize(ar, "dir", _dir, 1), "::Serialize(ar, \"dir\", _dir, 1)");
+  if (ar.IsLoading() && ar.GetPass() == 1) {
+    // The direction is a unit vector; a zero one has no direction to keep.
+    if (_dir.SquareSize() > 0) {
+      _dir = _dir.Normalized();
+    } else {
+      LogReportLine("AttachedOnVehicle: zero direction loaded, kept the previous one");
+      _dir = dir;
+    }
+  }
+  if (ar.IsLoading() && ar.GetPass() == 2) UpdatePosition();
+  return LSOK;
 }

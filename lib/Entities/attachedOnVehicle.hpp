@@ -4,6 +4,7 @@
 // model space and is moved with the vehicle whenever the world updates the
 // frames it registered.
 #include "El/Math/math3dP.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/Objects/object.hpp"
 
@@ -25,6 +26,10 @@ public:
   // Moves the frame with the vehicle: its position and direction follow the
   // vehicle's world transform, its up the vehicle's up, its scale stays.
   void UpdatePosition();
+
+  // "Entity" (the vehicle, by reference), "pos" and "dir"; after the
+  // second loading pass the frame follows the vehicle.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar);
 
   Object *GetVehicle() const { return _vehicle.GetLink(); }
   const Vector3P &GetModelPosition() const { return _pos; }

@@ -11,6 +11,7 @@
 
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "Es/Strings/rString.hpp"
@@ -51,9 +52,12 @@ constexpr const char *LinkLockedExpression = "_locked>0";
 enum MoveOutState : uint8_t { MOIn = 0, MOMovingOut = 1, MOMovedOut = 2 };
 
 // The animation state of one phase slot of the type.
-struct EntityAnimationState {
+struct EntityAnimationState : public SerializeClass {
   float _phase = 0;
   float _phaseWanted = 0;
+  // "phase" and "phaseWanted " (the key ends with a blank), both not
+  // written while 0.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 };
 
 // A plane {normal, d}: the points p with normal . p + d = 0.
@@ -158,6 +162,15 @@ public:
   const Color &GetConstantColor() const override { return _constantColor; }
   bool IsMarkedForDelete() const override { return _delete; }
   void AnimatePoint(Vector3P &out, int level, int index) const override;
+  // The saved state (entitySave.cpp): the frame, the object's members, hit
+  // points, motion, links, side, activities, attachment and animation
+  // states. A reduced archive (0x10000 in the upper 16 bits of the
+  // version) keeps only the hit points, activities, attachment, animation
+  // states, the object's members and the type and model names; a primary
+  // object never saves its frame, motion, hierarchy parent or ambient link.
+  // After the second loading pass the per-type arrays have the type's
+  // sizes again.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   // Hierarchy-aware: a moved-out entity lives inside its parent.
   Matrix4P GetTransform() const override;
   Matrix4P GetInvTransform() const override;
@@ -250,6 +263,9 @@ public:
 
   // Called once when the entity's simulation starts; nothing in the base.
   virtual void StartSimulation() {}
+  // The script variable name SetVarName kept; empty in the base, which
+  // keeps none.
+  virtual RString GetVarName() const { return RString(); }
 
   // ---- network transfer (entityNetwork.cpp) ----
   // The message types: create 65, update 66, position 67, damage 215; the
@@ -561,6 +577,9 @@ protected:
   void UpdateAngularInertia();
   // The position and orientation the position message carries.
   void GetNetworkPlacement(Vector3P &position, Matrix3P &orientation) const;
+  // Clears a loaded _attachedTo whose chain of parents leads back here and
+  // drops this entity from its own attachments.
+  void BreakLoadedAttachmentCycle();
   // _angVelocity from _invAngInertia and _angMomentum.
   void UpdateAngVelocity() { _angVelocity = _invAngInertia * _angMomentum; }
 

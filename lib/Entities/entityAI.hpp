@@ -33,6 +33,9 @@ public:
   // The side the entity is seen under: civilian once destroyed.
   int GetTargetSide() const { return IsDestroyedAI() ? SideCivilian : _side; }
   void SetSide(int side) { _side = side; }
+  // The mission's variable name of the entity.
+  void SetVarName(RString name) override { _varName = name; }
+  RString GetVarName() const override { return _varName; }
   // Carries out an in-game action for a unit; the base does nothing.
   virtual void PerformAction(Action *action, AIBrain *unit) {}
   // The brain that commands the entity; none yet.
@@ -42,6 +45,7 @@ public:
   void SetBrain(AIBrain *brain) { _brain = brain; }
 
 private:
+  RString _varName;
   bool _collisionOff = false;
   bool _dead = false;
   int _side = SideCivilian;

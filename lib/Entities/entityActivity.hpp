@@ -2,14 +2,15 @@
 // An activity an entity runs (getting in, a user-interface action, ...): a
 // counted object the entity steps with itself, whose overlay it draws and
 // which may block the entity's other actions. The activity classes fill it
-// in.
+// in; each names its registered type (activityTypes.hpp), through which a
+// saved game makes it again before it loads its own members.
 #include <cstdint>
 
-#include "Es/Types/refCount.hpp"
+#include "El/ParamArchive/activityTypes.hpp"
 
 class Entity;
 
-class EntityActivity : public RefCount {
+class EntityActivity : public Activity {
 public:
   // One step of deltaT seconds at the importance; false when the activity
   // has finished.

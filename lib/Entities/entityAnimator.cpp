@@ -25,3 +25,9 @@ void EntityAnimator::Simulate(float deltaT, SimulationImportance) {
   SetDelete();
   _actor = SoftLink<Entity>();
 }
+
+LSError EntityAnimator::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(Entity::Serialize(ar), "base::Serialize(ar)");
+  PAR_CHECK_AS(ar.SerializeRef("active", _actor, 0), "ar.SerializeRef(\"active\", _actor, 0)");
+  return LSOK;
+}

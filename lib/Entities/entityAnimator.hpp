@@ -17,6 +17,8 @@ public:
   size_t GetClassSize() const override { return sizeof(EntityAnimator); }
   bool IsKindOf(const ObjectClassToken &token) const override;
   void Simulate(float deltaT, SimulationImportance precision) override;
+  // The entity's members, then "active" (the building, by reference).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   Entity *GetActor() const { return _actor.GetLink(); }
 
 private:

@@ -56,7 +56,11 @@ void Entity::SimulateAttached(float deltaT) {
   SetTransform(transform);
   // Each step may change the list; the links are copied first.
   const AutoArray<SoftLink<Entity>> attached = _attachedObjects;
-  for (int i = 0; i < attached.Size(); ++i)
-    if (Entity *child = attached[i].GetLink()) child->SimulateAttached(deltaT);
+  // Only the children whose parent this is follow it: a list that names
+  // another's child (as a loaded one may) cannot lead round in a circle.
+  for (int i = 0; i < attached.Size(); ++i) {
+    Entity *child = attached[i].GetLink();
+    if (child && child->_attachedTo.GetLink() == this) child->SimulateAttached(deltaT);
+  }
   SetSpeed(parent->GetSpeed());
 }

@@ -4,6 +4,8 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Buildings/cameraConstruct.hpp"
+#include "lib/Buildings/cameraVehicle.hpp"
 #include "lib/Entities/destructionEntities.hpp"
 #include "lib/Entities/entityAnimator.hpp"
 #include "lib/Entities/proxyTypes.hpp"
@@ -25,6 +27,8 @@ EntityCreator &CreatorSlot(EntityCreatorSlot slot) {
     slots[int(EntityCreatorSlot::Animator)] = CreateEntityAnimator;
     slots[int(EntityCreatorSlot::ObjectDestructed)] = CreateObjectDestructed;
     slots[int(EntityCreatorSlot::DestructionEffects)] = CreateDestructionEffects;
+    slots[int(EntityCreatorSlot::Camera)] = CreateCameraVehicle;
+    slots[int(EntityCreatorSlot::CamConstruct)] = CreateCameraContruct;
     return true;
   }();
   (void)filled;
@@ -247,4 +251,13 @@ Ref<Object> CreateTempNonAIVehicle(const char *name, const char *shapeName) {
   Ref<Object> object = NewNonAIVehicle(name, shapeName, true);
   if (object) object->SetObjectType(Object::Temporary);
   return object;
+}
+
+Ref<Entity> CreateVehicleFromArchive(ParamArchive &ar) {
+  RString type, shape;
+  if (ar.Serialize("type", type, 1) != LSOK || ar.Serialize("shape", shape, 1) != LSOK) return nullptr;
+  if (!GWorld) return nullptr;
+  Ref<Entity> entity = GWorld->CreateNonAIVehicle(type.Data(), shape.Data());
+  if (entity && entity->GetObjectType() == Object::Primary) entity->SetObjectType(Object::TypeVehicle);
+  return entity;
 }

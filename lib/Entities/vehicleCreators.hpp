@@ -41,3 +41,9 @@ Ref<Entity> CreateNonAIVehicle(EntityType *type, bool fullCreate = true);
 Ref<Entity> CreateNonAIVehicle(const char *name, const char *shapeName = "", bool fullCreate = true);
 // NewNonAIVehicle by name, the result made temporary (object kind 4).
 Ref<Object> CreateTempNonAIVehicle(const char *name, const char *shapeName = "");
+
+// The entity a saved state names by its "type" and "shape" (the current
+// archive class), made by the world without full creation; a primary
+// object becomes a vehicle. Null when either is missing or nothing can be
+// made.
+Ref<Entity> CreateVehicleFromArchive(ParamArchive &ar);

@@ -6,11 +6,13 @@
 #include <cstdint>
 
 #include "El/Math/math3dP.hpp"
+#include "El/QStream/qstream.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/Objects/objectId.hpp"
 
 class NetworkMessageContext;
+class ParamArchive;
 
 // The identity of an object in network messages.
 struct NetworkId {
@@ -74,6 +76,12 @@ public:
   // Reports "Bad link tracker for %s" when the object's tracker does not
   // point back to it.
   virtual void CheckLinks() const;
+
+  // The network id as the class "NetworkId" with "creator" and "id". Not
+  // transferred in a reduced archive (version 0x10000 to 0x1FFFF); saving
+  // skips the creators 0 and 1 (no id, static objects); loading applies a
+  // read id only when its creator is not 0.
+  [[nodiscard]] LSError SerializeNetworkId(ParamArchive &ar);
 
   uint32_t GetLastUpdateTime() const { return _lastUpdateTime; }
   uint32_t GetNextUpdateTime() const { return _nextUpdateTime; }

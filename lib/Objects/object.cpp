@@ -1,5 +1,6 @@
 #include "lib/Objects/object.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Landscape/mapObject.hpp"
+#include "lib/Network/networkManager.hpp"
 #include "lib/Objects/objectDamage.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/World/world.hpp"
@@ -334,21 +336,46 @@ void Object::DrawDiagnostics(int a, float b, int c) {
 // ---- saved state ----------------------------------------------------------------------
 
 LSError Object::Serialize(ParamArchive &ar) {
-  PAR_CHECK(_objId.Serialize(ar, "oid", 1));
+  const bool firstPass = ar.IsLoading() && ar.GetPass() == 1;
+  if (ar.IsSaving()) {
+    PAR_CHECK_AS(_objId.Serialize(ar, "oid", 1), "_objId.Serialize(ar,RSB(oid), 1)");
+  } else if (firstPass && !_objId.IsObject() && _objId.Encode() >= 0) {
+    SetVehicleId(_objId.GetVehId());
+  }
   bool canSmoke = GetCanSmoke();
   PAR_CHECK(ar.Serialize("canSmoke", canSmoke, 1, true));
   bool isDestroyed = GetIsDestroyed();
   PAR_CHECK(ar.Serialize("isDestroyed", isDestroyed, 1, false));
+  if (firstPass) {
+    SetCanSmoke(canSmoke);
+    SetIsDestroyed(isDestroyed);
+  }
   float destroyed = float(_destroyPhase) * (1.0f / 255.0f);
   PAR_CHECK(ar.Serialize("destroyed", destroyed, 1, 0.0f));
-  float damage = _damage ? _damage->total : 0.0f;
+  float damage = GetTotalDamage();
   if (ar.IsSaving() && !std::isfinite(damage)) LogReportLine("Saving infinite damage in %s", GetDebugName().Data());
   PAR_CHECK(ar.Serialize("dammage", damage, 1, 0.0f));
-  PAR_CHECK(ar.Serialize("destroyPhase", _destroyPhase, 1, uint8_t(0)));
-  if (ar.IsLoading()) {
-    _flags = uint8_t((_flags & ~(FlagCanSmoke | FlagIsDestroyed)) | (canSmoke ? FlagCanSmoke : 0) |
-                     (isDestroyed ? FlagIsDestroyed : 0));
+  if (firstPass) {
+    if (IsStaticObject()) {
+      SetDestroyed(destroyed);
+    } else if (std::isfinite(destroyed)) {
+      _destroyPhase = uint8_t(std::clamp(std::nearbyint(destroyed * 255.0f), 0.0f, 255.0f));
+      SetIsDestroyed(_destroyPhase > 0);
+    }
     SetDamageValue(damage);
   }
+  int32_t destroyPhase = _destroyPhase;
+  PAR_CHECK(ar.Serialize("destroyPhase", destroyPhase, 1, 0));
+  if (firstPass) {
+    // The phase is 8-bit: a stored value outside it is taken to its end.
+    const int phase = std::clamp(destroyPhase, 0, 255);
+    if (IsStaticObject())
+      SetDestroyPhase(phase);
+    else
+      _destroyPhase = uint8_t(phase);
+  }
+  PAR_CHECK(SerializeNetworkId(ar));
+  if (ar.IsLoading() && ar.GetPass() == 2 && GetNetworkId().creator != 0)
+    NetworkManager::GetInstance().AddLoadedObject(this);
   return LSOK;
 }

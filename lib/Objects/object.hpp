@@ -22,6 +22,7 @@
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
+#include "Es/Types/softLinks.hpp"
 #include "lib/Network/networkObject.hpp"
 #include "lib/Objects/damageResult.hpp"
 #include "lib/Objects/objectFrame.hpp"
@@ -530,7 +531,10 @@ public:
   virtual void Unnamed47() {}
   // Destroyed, unable to smoke, damaged, or a vehicle id.
   virtual bool MustBeSaved() const;
-  // "oid", "canSmoke", "isDestroyed", "destroyed", "dammage", "destroyPhase".
+  // "oid" (saving only), "canSmoke", "isDestroyed", "destroyed",
+  // "dammage", "destroyPhase" and "NetworkId". Loading sets the pose of a
+  // static object through SetDestroyed and SetDestroyPhase; the second
+  // pass hands an object with a network id to the network manager.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
   // ---- game time ----
@@ -552,8 +556,12 @@ public:
   virtual bool CameraTest2(int cameraType) const { return true; }
   virtual bool CameraTest3(int cameraType) const { return true; }
   virtual bool CameraTest4(int cameraType) const { return true; }
-  virtual float CameraFigureD() const { return 0.7f; }
-  virtual void CameraPoint(float &x, float &y) const { x = 1.0f, y = 0.0f; }
+  // The field of view a camera object gives the view (the tangent of half
+  // of it); asking may turn the camera towards what it aims at.
+  virtual float GetCameraFOV() { return 0.7f; }
+  // The focus a camera object gives the view: the distance in focus and the
+  // blur.
+  virtual void GetCameraFocus(float &distance, float &blur) { distance = 1.0f, blur = 0.0f; }
   virtual void Unnamed48() {}
   // The crew views give the angle limits; nothing is written here.
   virtual void GetCameraAngleLimitsA(float &min, float &max) const {}
@@ -781,6 +789,10 @@ extern const ObjectClassToken TransportClassToken;
 // The token of ForestPlain, the forest block objects, whose class comes with
 // the landscape's object classes.
 extern const ObjectClassToken ForestPlainClassToken;
+
+// The landscape's object of a stored "oid", through a locked link; a null
+// link when the read fails.
+SoftLink<Object> LoadStaticObjectRef(ParamArchive &ar);
 
 // The static object of an id through the global landscape; null without
 // a landscape.

@@ -53,6 +53,16 @@ Object *Object::LoadRef(ParamArchive &ar) {
   return link.GetLink();
 }
 
+SoftLink<Object> LoadStaticObjectRef(ParamArchive &ar) {
+  int32_t value = 0;
+  const int32_t pass = ar.GetPass();
+  ar.SetPass(1);
+  const LSError result = ar.Serialize("oid", value, 1);
+  ar.SetPass(pass);
+  if (result != LSOK) return SoftLink<Object>();
+  return SoftLink<Object>(ObjectId(value));
+}
+
 int Object::GetPersistenceClass() const {
   if (IsKindOf(EntityClassToken)) return 4;
   if (!_shape || _shape->_className.GetLength() == 0) return 0;

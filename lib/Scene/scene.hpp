@@ -579,7 +579,7 @@ public:
   const int *GetComplexityHistory() const { return _complexityHistory; }
 
   // ---- accessors ----
-  Camera *GetCamera() const { return _camera.get(); }
+  Camera *GetCamera() const override { return _camera.get(); }
   LightSun *MainLight() const { return _mainLight.get(); }
   Landscape *GetLandscape() const { return _landscape; }
   LODShapeWithShadow *GetCoreModel(CoreModel model) const { return _coreModels[model]; }
@@ -614,7 +614,7 @@ public:
   float GetScreenHeight() const { return _screenHeight; }
   uint8_t GetFrameCounter() const { return _frameCounter; }
   float GetTerrainGrid() const { return _terrainGrid; }
-  float GetViewDistance() const { return _viewDistance; }
+  float GetViewDistance() const override { return _viewDistance; }
   float GetDefaultVisibility() const { return _defaultVisibility; }
   float GetDefaultTerrainGrid() const { return _defaultTerrainGrid; }
   ShadowCache &GetShadowCache() { return _shadowCache; }

@@ -6,6 +6,7 @@
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
 
+class Camera;
 class Light;
 class LODShape;
 class PackedColor;
@@ -36,6 +37,13 @@ public:
   virtual float GetSceneComplexity() const { return 300000.0f; }
 
   // ---- camera and main light (placing the sky) ----
+  // The scene's current camera; null while there is none.
+  virtual Camera *GetCamera() const { return nullptr; }
+  // The camera jumped (a script camera moved far at once): whatever follows
+  // the camera from frame to frame starts again. Nothing is kept yet.
+  virtual void OnCameraCut() {}
+  // The user's view distance, in metres.
+  virtual float GetViewDistance() const { return 900.0f; }
   virtual Vector3P GetCameraPosition() const = 0;
   // The screen's area in pixels (width x height).
   virtual float GetScreenArea() const = 0;

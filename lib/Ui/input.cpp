@@ -156,6 +156,7 @@ void Input::ClearKeys() {
   std::fill(std::begin(_actionValues), std::end(_actionValues), 0.0f);
   std::fill(std::begin(_actionPresses), std::end(_actionPresses), 0);
   for (MouseButtonState &button : _mouse) button = MouseButtonState();
+  objectTurn = objectTurnStepA = objectTurnStepB = false;
   for (int32_t key = 0; key < KeyCount; ++key) ::GetKeyPressCount(key, true);
 }
 

@@ -146,6 +146,14 @@ public:
   int32_t cheatCommand = 0;
   bool GetDebugKeyToDo(int32_t index, bool consume);
 
+  // ---- the construction camera's turning ----
+  // While objectTurn is held (a mouse button), the construction camera
+  // turns the object it carries instead of itself; with either step state
+  // also held it turns it in steps of 45 degrees. Which buttons make these
+  // states belongs to the key mapping; tests set them.
+  bool objectTurn = false;
+  bool objectTurnStepA = false, objectTurnStepB = false;
+
   // ---- key lock ----
   bool keyLock = false;
   int32_t keyLock2 = 0;

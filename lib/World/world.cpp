@@ -20,6 +20,14 @@ constinit float GBenchmark = 0.0f;
 
 void ProgressRefresh() {}
 
+namespace {
+int64_t GProgressPosition = 0;
+} // namespace
+
+void ProgressAdd(int32_t amount) { GProgressPosition += amount; }
+int64_t ProgressPosition() { return GProgressPosition; }
+void ProgressReset() { GProgressPosition = 0; }
+
 World::World() : _missionNamespace(new GameDataNamespace(nullptr, RString("mission"), true)) {}
 
 World::~World() {
@@ -31,6 +39,12 @@ void World::GetViewDistanceLimits(float &viewDistance, float &terrainGrid, bool)
   viewDistance = _viewDistance;
   ClampFloat(viewDistance, MinViewDistance, MaxViewDistance);
   terrainGrid = _terrainGrid;
+}
+
+float World::ViewRayDistance(const Object *, const Vector3P &, const Vector3P &, int) const {
+  float viewDistance = 0, terrainGrid = 0;
+  GetViewDistanceLimits(viewDistance, terrainGrid, false);
+  return viewDistance;
 }
 
 void World::AddScriptVM(ScriptVM *vm, bool runNow) {
@@ -57,6 +71,10 @@ void World::SimulateScripts(float deltaT, float timeLimit) {
 
 void World::AddEffectEntity(Object *entity) {
   if (entity) _effectEntities.Add(Ref<Object>(entity));
+}
+
+Ref<Entity> World::CreateNonAIVehicle(const char *type, const char *shape) {
+  return ::CreateNonAIVehicle(type, shape, false);
 }
 
 SoftLink<Object> World::FindObject(const ObjectId &id) {

@@ -9,6 +9,8 @@
 // type, the frame number and the test of which world entries the landscape
 // collects. The world simulation fills it in.
 
+#include <utility>
+
 #include "El/Evaluator/scriptVM.hpp"
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/array.hpp"
@@ -41,6 +43,8 @@ struct WorldCloud {
   float radius = 0;
   float density = 0;
 };
+
+class Entity;
 
 class World {
 public:
@@ -184,6 +188,10 @@ public:
   // The entity type of helper entities (animators); may be null.
   EntityType *GetDefaultEntityType() const { return _defaultEntityType; }
   void SetDefaultEntityType(EntityType *type);
+  // The entity of a type and model by name, made while a saved state
+  // loads (the creators without full creation); null when it cannot be
+  // made.
+  virtual Ref<Entity> CreateNonAIVehicle(const char *type, const char *shape);
   // The number of the current frame.
   int32_t GetFrameNumber() const { return _frameNumber; }
   void SetFrameNumber(int32_t frame) { _frameNumber = frame; }
@@ -199,6 +207,29 @@ public:
   // The brain of the unit that controls the object the camera is on; null
   // when there is none.
   virtual AIBrain *GetCameraOnBrain() const { return nullptr; }
+
+  // ---- what the script cameras read ----
+  // The factor by which game time runs faster than real time (1 normally);
+  // the free cameras divide their frame time by it.
+  float GetTimeAcceleration() const { return _timeAcceleration; }
+  void SetTimeAcceleration(float factor) { _timeAcceleration = factor; }
+  // The requests that the free camera pick the target under its cross-hairs
+  // and that it toggle its inertia; taking one clears it.
+  void RequestCameraPick() { _cameraPickRequest = true; }
+  bool TakeCameraPickRequest() { return std::exchange(_cameraPickRequest, false); }
+  void RequestCameraInertia() { _cameraInertiaRequest = true; }
+  bool TakeCameraInertiaRequest() { return std::exchange(_cameraInertiaRequest, false); }
+  // Whether the free camera's export writes its position relative to its
+  // target object.
+  bool GetCameraExportRelative() const { return _cameraExportRelative; }
+  void SetCameraExportRelative(bool relative) { _cameraExportRelative = relative; }
+  // A camera jumped more than a few metres at once; nothing follows it yet.
+  virtual void OnCameraCut() {}
+  // The distance from position along direction to the first thing a view
+  // ray meets, seen from the entity (excluded from the test); flags choose
+  // what counts. Without a view test here: the view distance.
+  virtual float ViewRayDistance(const Object *entity, const Vector3P &position, const Vector3P &direction,
+                                int flags) const;
 
   // Whether the landscape keeps the object (a world-side entry or a primary
   // static object with a model class) in its list of world entries.
@@ -224,6 +255,10 @@ private:
   AutoArray<Ref<ScriptVM>> _scriptVMs;
   Ref<Object> _realPlayer;
   Ref<Object> _playerOn;
+  float _timeAcceleration = 1.0f;
+  bool _cameraPickRequest = false;
+  bool _cameraInertiaRequest = false;
+  bool _cameraExportRelative = false;
 };
 
 // Null while no world exists; always null in the converter.
@@ -243,3 +278,9 @@ extern float GBenchmark;
 // Keeps the progress display alive during long operations; nothing while no
 // progress display is active (none is, in this build).
 void ProgressRefresh();
+// Advances the loading progress by an amount of work; the display shows it
+// at the next refresh.
+void ProgressAdd(int32_t amount);
+// The work done so far (reset to 0 by ProgressReset).
+int64_t ProgressPosition();
+void ProgressReset();

@@ -358,6 +358,12 @@ public:
   }
   void Draw(Entity *) override { _log.push_back(std::string("draw ") + _name); }
   bool IsBlocking() const override { return _blocks; }
+  // Never saved in these tests.
+  const ActivityClassTypeInfo &GetTypeInfo() const override {
+    static const ActivityClassTypeInfo type("Scripted");
+    return type;
+  }
+  LSError Serialize(ParamArchive &) override { return LSOK; }
 
 private:
   std::vector<std::string> &_log;
