@@ -7,3 +7,7 @@ ct_fuzz(lib_vehicle_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleTypesFuzz
 # Building types set up on models with random paths and memory levels and
 # "ladders" entries of any shape, and the path queries of their entities.
 ct_fuzz(lib_building_paths SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libBuildingPathsFuzz.cpp DEPS Lib)
+# A type class with any "HitPoints" and "AnimationSources", then hit points
+# found by name, sources made for any names and damage results of any length
+# applied to its entities.
+ct_fuzz(lib_hit_points SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libHitPointsFuzz.cpp DEPS Lib)

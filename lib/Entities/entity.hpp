@@ -38,6 +38,8 @@ constexpr const char *MovingOutExpression = "_moveOutState==MOMovingOut";
 constexpr const char *MovedOutExpression = "_moveOutState == MOMovedOut";
 constexpr const char *LandContactExpression = "minY<3.402823466e+38F";
 constexpr const char *AnimateLockedExpression = "_shape->IsLevelLocked(level)";
+constexpr int HitLevelLine = 1856;
+constexpr const char *HitLevelExpression = "hitLevel>=0";
 // The locked read of a soft link.
 constexpr const char *LinkFile = "Es/Types/softLinks";
 constexpr int LinkLockedLine = 196;
@@ -303,6 +305,47 @@ public:
   // Whether an activity keeps the entity from doing anything else.
   bool ActivitiesBlock() const;
 
+  // ---- hit points (entityHitPoints.cpp) ----
+  // Above a total damage of 0.8 the total counts for every hit point: it is
+  // mapped from 0.8..1 onto 0..1 by this factor.
+  static constexpr float TotalToHitScale = 5.0000005f;
+  // The effective damage of a hit point, 0..1: the larger of its own damage
+  // and the mapped total. An index outside the hit points counts the
+  // mapped total alone.
+  float GetHitPartDamage(int index) const;
+  // Whether the effective damage is at least 0.9.
+  bool IsHitPartDestroyed(int index) const;
+  // Stores the damage of a hit point (at most 1). With notify, a damage
+  // crossing 0.5 or 0.7 runs OnHitPointDamaged and one reaching 1 runs
+  // HitPointDestroyed. An index outside the hit points changes nothing.
+  void SetHitPartDamage(EntityAI *killer, int index, float value, bool notify);
+  // Raises each hit point whose "depends" (over "Total" and the hit point
+  // damages) gives more than its damage.
+  void UpdateDependentHitPoints(EntityAI *killer);
+  // Starts the destroyed hit point's effects at the entity's position in
+  // the world's animals and links them from the hit point.
+  void HitPointDestroyed(EntityAI *killer, int index);
+  // The effect entity started when a hit point was destroyed; null when
+  // there is none (or it is gone).
+  Entity *GetHitEffect(int index) const;
+
+  // The Object damage operations with hit points.
+  float DamageByComponent(DamageResult &result, int component, float value) override;
+  float DistributeHit(DamageResult &result, const Vector3P &position, float value, float radius) override;
+  // The total through HandleDamage, then each hit point of the result (an
+  // entry beyond the entity's hit points is skipped), AfterDamage, the
+  // destruction effects when AfterDamage destroyed the entity, and the
+  // dependent hit points.
+  void AddDamage(DamageResult &result, EntityAI *killer, const RString &ammo) override;
+  // Every hit point takes the value too.
+  void SetDamage(float damage) override;
+  // No hit point stays above the repaired total; the hit points left below 1
+  // lose their effects.
+  void Repair(float amount) override;
+  // The hit points back to 0 without effects and the animation sources back
+  // to their start.
+  void RepairAll() override;
+
   // ---- rigid-body motion (entityMotion.cpp), world space ----
   // Accumulates an impulse for the next step (after AddImpulseHook).
   void AddImpulse(const Vector3P &force, const Vector3P &torque);
@@ -418,9 +461,17 @@ public:
   bool GetWaterContact() const { return _waterContact; }
   int32_t GetDisableDamageUntil() const { return _disableDamageUntil; }
   const AutoArray<float> &GetHit() const { return _hit; }
+  const AutoArray<SoftLink<Entity>> &GetHitEffects() const { return _hitEffects; }
   int GetHitEffectCount() const { return _hitEffects.Size(); }
   const AutoArray<float> &GetTextureAnimationPhases() const { return _textureAnimationPhases; }
   const AutoArray<EntityAnimationState> &GetAnimationStates() const { return _animationStates; }
+  // The state of a phase slot; null for a slot the entity does not keep.
+  EntityAnimationState *GetAnimationState(int slot) {
+    return slot >= 0 && slot < _animationStates.Size() ? &_animationStates[slot] : nullptr;
+  }
+  const EntityAnimationState *GetAnimationState(int slot) const {
+    return slot >= 0 && slot < _animationStates.Size() ? &_animationStates[slot] : nullptr;
+  }
   const Matrix3P &GetInvAngInertia() const { return _invAngInertia; }
   const Vector3P &GetModelSpeed() const { return _modelSpeed; }
   void SetSpeed(const Vector3P &speed);

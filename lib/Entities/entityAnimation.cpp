@@ -42,6 +42,15 @@ void Entity::Animate(AnimationContext &context, int level, bool skinned, Object 
     if (PrepareBoneMatrices(matrices, _shape, level) && matrices.Size() > 0)
       SkinVertices(context, _shape, level, matrices);
   }
+  // The wound textures: damaged for each hit point at 0.5 or more, then
+  // destroyed for all once the entity is.
+  if (const EntityType *type = GetType(); type && type->GetWoundInfo()) {
+    const AutoArray<HitPoint> &points = type->GetHitPoints();
+    for (int i = 0; i < points.Size(); ++i)
+      if (GetHitPartDamage(i) >= 0.5f) points[i].woundTextures.Apply(level, 1);
+    if (GetTotalDamage() >= 1.0f)
+      for (int i = 0; i < points.Size(); ++i) points[i].woundTextures.Apply(level, 2);
+  }
   ObjectTyped::Animate(context, level, skinned, parent, distance2);
 }
 

@@ -23,10 +23,18 @@
 using SimulationImportance = int32_t;
 
 class EntityType;
+class Entity;
+class EntityAI;
+class DestructionEffects;
 
 // One entry of a type's class "HitPoints": the entry's class name, its armor
 // (the entry's "armor" times the type's armor) and what the entry names.
 struct HitPoint {
+  // The burning and exploding effects of the hit point destroyed on the
+  // entity; none when the entry declares none or the entity's model has no
+  // hit-points level above level 0.
+  Ref<DestructionEffects> CreateHitEffects(Entity *entity, EntityAI *killer) const;
+
   RString name;
   int selection = -1;
   float armor = 10.0f;
@@ -41,6 +49,8 @@ struct HitPoint {
   AutoArray<int> convexComponents;
   // The classes of the entry's own "DestructionEffects".
   AutoArray<DestructionEffectRecord> destructionEffects;
+  // The wound textures of the entry's selection.
+  WoundTextureSelections woundTextures;
 };
 
 // One pair of "animateTextures": the animated selection and its speed
@@ -149,6 +159,18 @@ public:
   // times scale) and, with textures, that level's textures; true when all
   // are ready.
   virtual bool PreloadProxies(int level, float distance2, float scale, bool withTextures) const;
+
+  // The source of an animation by its source name: a class of
+  // "AnimationSources", "damage", the time and clock sources, a user source
+  // for "user", else a direct source (entitySources.cpp).
+  Ref<AnimationSource> CreateAnimationSource(const AnimationType *animation, const char *source) override;
+  // The source a class of "AnimationSources" defines: a hit source for the
+  // "source" "hit"; derived types know more.
+  virtual Ref<AnimationSource> CreateAnimationSource(const AnimationType *animation, const ParamEntryPtr &cls);
+  // The direct source of a name (the one of the type's sources with a
+  // phase slot and that name, else a new one on the next slot); for no name
+  // a new one named "User%d" after its slot.
+  Ref<AnimationSource> GetDirectSource(const char *name);
 
   int FindHitPoint(const char *name) const;
   bool IsKindOf(const EntityType *type) const;

@@ -241,6 +241,8 @@ void EntityType::LoadHitPoints(LODShape *model) {
       if (!point.hasDependency) LogReportLine("Error compiling '%s' in '%s'", text.Data(), point.name.Data());
     }
     LoadDestructionEffects(*entry, point.destructionEffects);
+    // The wound textures of the selection "visual" names; none without it.
+    if (_woundInfo && entry->FindEntry("visual")) point.woundTextures.Init(_woundInfo);
   }
   _hitPoints.Realloc(_hitPoints.Size());
 }

@@ -440,6 +440,9 @@ public:
   virtual void DestroyEffects(EntityAI *killer, float damage, float figureA, float figureB);
   // Total damage at least 1.
   virtual bool IsDestroyed() const { return GetTotalDamage() >= 1.0f; }
+  // Adds a hit of value on a convex component to the hit point that owns
+  // it; the share of the hit that passes on to the total (1: no hit points).
+  virtual float DamageByComponent(DamageResult &result, int component, float value) { return 1.0f; }
   // Spreads a hit over hit points; the share that reaches the total (1).
   virtual float DistributeHit(DamageResult &result, const Vector3P &position, float value, float radius) {
     return 1.0f;

@@ -33,10 +33,17 @@ public:
     point.name = name;
     _hitPoints.Add(point);
   }
+  HitPoint &HitPointAt(int index) { return _hitPoints[index]; }
+  void SetWoundInfo(WoundInfo *info) { _woundInfo = info; }
   void AddAnimatedTexture() { _animatedTextures.Add(Ref<EntityAnimatedTexture>(new EntityAnimatedTexture())); }
   void AddSource(AnimationSource *source) { _animSources.Add(Ref<AnimationSource>(source)); }
   void AddAnimation(AnimationType *animation) { _animations.Add(animation); }
   void SetPhaseSlots(int count) { _nUserSources = count; }
+  // The sources of the type's animations, made by the type.
+  void InitSources() {
+    _nUserSources = 0;
+    _animSources.Init(*this, _animations);
+  }
   void SetBoundingSelection(int selection) { _boundingSelection = selection; }
   void SetPlacement(int placement) { _placement = uint8_t(placement); }
   void SetSimulation(const char *simulation) { _simName = simulation; }

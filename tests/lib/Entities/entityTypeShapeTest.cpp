@@ -245,10 +245,12 @@ TEST_F(EntityTypeShapeTest, TypeAnimationsBindOnlyOnSkinnedModelsWithoutTheirOwn
     if (c.typeAnimations > 0) {
       EXPECT_EQ(type->GetAnimations()[0]->GetBone(0) >= 0, c.bound);
     }
-    // One source per animation, from the type's own holder or the model's.
+    // One source per animation, from the type's own holder or the model's
+    // (whose animation names no source: "user").
     ASSERT_EQ(type->GetAnimationSources().Size(), 1);
     const AnimationSource *source = type->GetAnimationSources()[0];
-    EXPECT_EQ(source != nullptr, std::string(c.source) == "time");
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(dynamic_cast<const AnimationSourceTime *>(source) != nullptr, std::string(c.source) == "time");
     rig.model->RemoveLoadHandler(type);
     EXPECT_EQ(type->GetAnimations().Size(), 0);
     EXPECT_EQ(type->GetAnimationSources().Size(), 0);
