@@ -11,3 +11,7 @@ ct_fuzz(lib_building_paths SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libBuildingPathsFu
 # found by name, sources made for any names and damage results of any length
 # applied to its entities.
 ct_fuzz(lib_hit_points SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libHitPointsFuzz.cpp DEPS Lib)
+# Archive text with any classes and values loaded in both passes into
+# entities with hit points, phases, activities and attachments, an animator,
+# a frame on a vehicle, a machine re-created by name and a coded machine.
+ct_fuzz(lib_entity_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEntitySaveFuzz.cpp DEPS Lib)
