@@ -17,3 +17,7 @@ ct_fuzz(lib_network_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libNetworkMessag
 # Entity state machines from "CfgFSMs" classes of any shape, stepped in the
 # slots of an entity.
 ct_fuzz(lib_fsm_entity SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libFsmEntityFuzz.cpp DEPS Lib)
+# Archive text with any classes and values loaded in both passes into
+# entities with hit points, phases, activities and attachments, an animator,
+# a frame on a vehicle, a machine re-created by name and a coded machine.
+ct_fuzz(lib_entity_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEntitySaveFuzz.cpp DEPS Lib)

@@ -539,18 +539,4 @@ TEST(ObjectSave, LoadingDoesNotReadTheIdAndPosesStaticObjects) {
   }
 }
 
-TEST(ObjectSave, StaticReferencesReadTheirId) {
-  const std::string text = "version=1;class ref{oid=-5;};";
-  QIStrStream in(text.data(), static_cast<uint32_t>(text.size()));
-  ParamArchiveLoad ar(in);
-  ParamArchive sub;
-  ASSERT_TRUE(ar.OpenSubclass("ref", sub));
-  // Without a landscape the object is not there.
-  SoftLink<Object> link = LoadStaticObjectRef(sub);
-  EXPECT_EQ(link.GetLink(), nullptr);
-  ar.CloseSubclass(sub);
-  SoftLink<Object> none = LoadStaticObjectRef(ar);
-  EXPECT_TRUE(none.GetId().IsNull());
-}
-
 } // namespace entitysave

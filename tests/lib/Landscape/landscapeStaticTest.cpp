@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "El/Evaluator/gameState.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
+#include "El/QStream/qstream.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/Objects/objectVariants.hpp"
 #include "tests/lib/Landscape/objectListFixtures.hpp"
@@ -556,6 +558,24 @@ TEST_F(LandscapeStaticTest, GetObjectFindsAnObjectThatMovedIntoTheNextSquare) {
   EXPECT_EQ(land.GetObject(ObjectId::Static(3, 4, 10)), nullptr);
   EXPECT_EQ(lines.lines.size(), 2u) << AllLines();
   EXPECT_EQ(GetObjectFromId(id), moved.GetRef());
+}
+
+TEST_F(LandscapeStaticTest, ASavedReferenceFindsTheStaticObjectThroughALockedLink) {
+  const ObjectId id = ObjectId::Static(3, 4, 2);
+  Ref<TestObject> home = Put(id, Centre(3, 4), 3, 4);
+  std::string text = "version=1;oid=";
+  text.append(std::to_string(id.Encode())).append(";");
+  QIStrStream in(text.data(), uint32_t(text.size()));
+  ParamArchiveLoad ar(in);
+  {
+    SoftLink<Object> link = LoadStaticObjectRef(ar);
+    EXPECT_EQ(link.GetLink(), home.GetRef());
+    EXPECT_EQ(link.GetLockCount(), 1);
+  }
+  const std::string missing = "version=1;";
+  QIStrStream missingIn(missing.data(), uint32_t(missing.size()));
+  ParamArchiveLoad missingAr(missingIn);
+  EXPECT_EQ(LoadStaticObjectRef(missingAr).GetLink(), nullptr);
 }
 
 // ---- finding by world-file id ----
