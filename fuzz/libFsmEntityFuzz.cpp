@@ -3,6 +3,7 @@
 // targets come from the input, loaded into a type through an entity type's
 // "fsm" list and stepped 50 times in the slots of an entity (the functions
 // create and delete machines of the slots as they run).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -107,8 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Ref<EntityType> type = VehicleTypes().New("Holder");
     if (type) {
       Ref<Entity> entity = new Entity(nullptr, type, CreateObjectId{});
+      // "createFSM" may grow the slots to millions (its slot number is data);
+      // the run drives the first slots only, so an input stays quick.
       for (int step = 0; step < 50; ++step)
-        for (int slot = 0; slot < entity->GetFSMSlotCount(); ++slot) {
+        for (int slot = 0; slot < std::min(entity->GetFSMSlotCount(), 16); ++slot) {
           FSMEntity *machine = entity->GetFSMSlot(slot);
           if (!machine) continue;
           if (in.Byte() % 8 == 0) machine->Refresh(entity.GetRef());
