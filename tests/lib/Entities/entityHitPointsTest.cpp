@@ -389,6 +389,9 @@ TEST(EntityHitPointsWounds, AnimateShowsDamagedAndDestroyedWounds) {
   entity.Free();
   type->SetWoundInfo(nullptr);
   for (int i = 0; i < 3; ++i) type->HitPointAt(i).woundTextures.Clear();
+  // A released model with a name waits in the bank's cache.
+  model.Free();
+  FlushModelCaches();
 }
 
 TEST(EntityHitPointsSources, RepairAllStartsTheSourcesAgain) {
