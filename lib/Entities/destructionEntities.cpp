@@ -77,12 +77,14 @@ DestructionEffects::DestructionEffects()
     : Entity(nullptr, DestructionEntityType("#destructioneffects").GetRef(), NextDestructionEntityId()) {}
 
 DestructionEffects::DestructionEffects(const AutoArray<DestructionEffectRecord> &effects, EntityAI *killer,
-                                       Object *object, const DestructionFigures &figures, bool finish)
+                                       Object *object, const DestructionFigures &figures, bool finish,
+                                       const Vector3P &modelPoint)
     : DestructionEffects() {
   _effects = effects;
   _killer = SoftLink<Object>(killer);
   _object = SoftLink<Object>(object);
   _figures = figures;
+  _modelPoint = modelPoint;
   _finish = finish;
 }
 

@@ -70,8 +70,11 @@ private:
 class DestructionEffects : public Entity, public IExplosion, public TimedEffect {
 public:
   DestructionEffects();
+  // The model point is where on the object the effects come from, in its
+  // model space (the middle of a destroyed hit point; the origin for a
+  // whole object).
   DestructionEffects(const AutoArray<DestructionEffectRecord> &effects, EntityAI *killer, Object *object,
-                     const DestructionFigures &figures, bool finish);
+                     const DestructionFigures &figures, bool finish, const Vector3P &modelPoint = VZero);
   IExplosion *GetExplosion() const override { return const_cast<DestructionEffects *>(this); }
   void StopEffects() override { _stopped = true; }
   bool EffectsStopped() const override { return _stopped; }
@@ -81,12 +84,14 @@ public:
   Object *GetObject() const { return _object.GetLink(); }
   const DestructionFigures &GetFigures() const { return _figures; }
   bool GetFinish() const { return _finish; }
+  const Vector3P &GetModelPoint() const { return _modelPoint; }
 
 private:
   AutoArray<DestructionEffectRecord> _effects;
   SoftLink<Object> _killer;
   SoftLink<Object> _object;
   DestructionFigures _figures;
+  Vector3P _modelPoint = VZero;
   bool _finish = false;
   bool _stopped = false;
 };

@@ -61,6 +61,7 @@ Ref<DestructionEffects> HitPoint::CreateHitEffects(Entity *entity, EntityAI *kil
   // The box of the selection's points: its middle is the centre of the
   // effects, half its diagonal their size.
   float size = 0;
+  Vector3P centre = VZero;
   {
     ShapeUsedLock level(model, hitLevel);
     if (level && selection >= 0 && selection < level->NNamedSel()) {
@@ -79,14 +80,17 @@ Ref<DestructionEffects> HitPoint::CreateHitEffects(Entity *entity, EntityAI *kil
           max.MaxWith(p);
         }
       }
-      if (any) size = (max - min).Size() * 0.5f;
+      if (any) {
+        centre = (min + max) * 0.5f;
+        size = (max - min).Size() * 0.5f;
+      }
     }
   }
   size = std::max(size, 0.5f);
   const float radius = model->_boundingSphere;
   const float relative = radius > 0 ? std::min(size / radius, 1.0f) : 1.0f;
   const DestructionFigures figures = DestructionEffectFigures(relative * entity->GetExplosives(), size);
-  return new DestructionEffects(destructionEffects, killer, entity, figures, false);
+  return new DestructionEffects(destructionEffects, killer, entity, figures, false, centre);
 }
 
 // ---- effective damage -------------------------------------------------------------

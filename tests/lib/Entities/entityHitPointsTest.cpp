@@ -173,6 +173,8 @@ TEST_F(EntityHitPointsTest, SettingAHitPointNotifiesOnceAndADestroyedOneStartsIt
   // 3 the relative size 0.5 of the content 100 burns as 50.
   EXPECT_FLOAT_EQ(effects->GetFigures().fireIntensity, 1.5f * 0.3f + 50 * 0.005f);
   EXPECT_FLOAT_EQ(effects->GetFigures().intensity, 1.5f * 0.6f + 50 * 0.005f);
+  // The effects come from the middle of the box.
+  EXPECT_TRUE(effects->GetModelPoint() == Vector3P(1, 1, 0.5f));
 
   // A hit point without destruction effects starts nothing.
   crate->SetHitPartDamage(nullptr, 2, 1.0f, true);
@@ -389,6 +391,9 @@ TEST(EntityHitPointsWounds, AnimateShowsDamagedAndDestroyedWounds) {
   entity.Free();
   type->SetWoundInfo(nullptr);
   for (int i = 0; i < 3; ++i) type->HitPointAt(i).woundTextures.Clear();
+  // A released model with a name waits in the bank's cache.
+  model.Free();
+  FlushModelCaches();
 }
 
 TEST(EntityHitPointsSources, RepairAllStartsTheSourcesAgain) {

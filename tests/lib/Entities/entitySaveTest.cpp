@@ -459,6 +459,17 @@ TEST_F(EntitySave, AFrameOnAVehicleFollowsItAfterLoading) {
   EXPECT_EQ(loaded.follow.GetVehicle(), vehicle.GetRef());
   testsupport::ExpectNear(loaded.Position(), moved.FastTransform(Vector3P(1, 2, 3)), 1e-5f);
   testsupport::ExpectNear(loaded.Orientation().Direction(), moved.Rotate(Vector3P(0, 0, 1)), 1e-5f);
+
+  // A zero direction has none to take: the frame keeps its own.
+  std::string zero = text;
+  const size_t dir = zero.find("dir[]={0,0,1};");
+  ASSERT_NE(dir, std::string::npos) << text;
+  zero.replace(dir, 14, "dir[]={0,0,0};");
+  DebugCapture log;
+  FollowingFrame kept(nullptr, VZero, Vector3P(1, 0, 0));
+  ASSERT_EQ(LoadFromText(zero, kept), LSOK) << zero;
+  EXPECT_TRUE(log.Has("zero direction loaded")) << log.Text();
+  testsupport::ExpectNear(kept.Orientation().Direction(), moved.Rotate(Vector3P(1, 0, 0)), 1e-5f);
 }
 
 TEST_F(EntitySave, ArchivesNameTheEntitiesToCreate) {
