@@ -36,6 +36,22 @@ LSError TransferFrame(ParamArchive &ar, const char *name, Matrix3P &orientation,
   return LSOK;
 }
 
+// The form with a default: a value equal to the default is not written, and
+// a missing key (or an archive older than minVersion) loads the default.
+template <class T>
+LSError TransferWithDefault(ParamArchive &ar, const char *name, T &value, int32_t minVersion, const T &def) {
+  if (ar.GetArVersion() < minVersion) {
+    if (ar.IsLoading() && ar.GetPass() == 1) value = def;
+    return LSOK;
+  }
+  if (ar.IsSaving() && value == def) return LSOK;
+  if (ar.IsLoading() && ar.GetPass() == 1 && !ar.HasMember(name)) {
+    value = def;
+    return LSOK;
+  }
+  return Serialize(ar, name, value, minVersion);
+}
+
 } // namespace
 
 LSError Serialize(ParamArchive &ar, const char *name, Vector3P &value, int32_t minVersion) {
@@ -64,16 +80,7 @@ LSError Serialize(ParamArchive &ar, const char *name, Vector3P &value, int32_t m
 }
 
 LSError Serialize(ParamArchive &ar, const char *name, Vector3P &value, int32_t minVersion, const Vector3P &def) {
-  if (ar.GetArVersion() < minVersion) {
-    if (ar.IsLoading() && ar.GetPass() == 1) value = def;
-    return LSOK;
-  }
-  if (ar.IsSaving() && value == def) return LSOK;
-  if (ar.IsLoading() && ar.GetPass() == 1 && !ar.HasMember(name)) {
-    value = def;
-    return LSOK;
-  }
-  return Serialize(ar, name, value, minVersion);
+  return TransferWithDefault(ar, name, value, minVersion, def);
 }
 
 LSError Serialize(ParamArchive &ar, const char *name, Matrix3P &value, int32_t minVersion) {
@@ -81,16 +88,7 @@ LSError Serialize(ParamArchive &ar, const char *name, Matrix3P &value, int32_t m
 }
 
 LSError Serialize(ParamArchive &ar, const char *name, Matrix3P &value, int32_t minVersion, const Matrix3P &def) {
-  if (ar.GetArVersion() < minVersion) {
-    if (ar.IsLoading() && ar.GetPass() == 1) value = def;
-    return LSOK;
-  }
-  if (ar.IsSaving() && value == def) return LSOK;
-  if (ar.IsLoading() && ar.GetPass() == 1 && !ar.HasMember(name)) {
-    value = def;
-    return LSOK;
-  }
-  return TransferFrame(ar, name, value, nullptr, minVersion);
+  return TransferWithDefault(ar, name, value, minVersion, def);
 }
 
 LSError Serialize(ParamArchive &ar, const char *name, Matrix4P &value, int32_t minVersion) {
