@@ -67,6 +67,55 @@ TEST_F(ObjectDrawSceneTest, TheConstantColourFlagGivesTheSceneTheObjectsColour) 
   EXPECT_TRUE(rig.Balanced());
 }
 
+TEST_F(ObjectDrawSceneTest, ASurfaceLevelDrawsItsFittedCopyOutsideShadowPasses) {
+  Ref<Shape> level = TriangleLevel();
+  level->SetSpecial(0x2);
+  level->SetHints(Object::ClipOnSurface, Object::ClipOnSurface);
+  CountedModel rig({level});
+  Ref<VertexBuffer> buffer = new objectdrawtest::PlainDrawBuffer;
+  engine().vertexBuffer = buffer;
+  Ref<ObjectPlain> object = new ObjectPlain(rig.model, CreateObjectId{4, ObjectId()});
+  object->SetPosition(Vector3P(0, 0, 10));
+  DrawParameters shadowPass;
+  shadowPass.SetShadowPass(true);
+
+  object->Draw(-1, 0, 63, shadowPass, ObjectDrawInfo(), 100, At(Vector3P(0, 0, 10)), nullptr);
+  EXPECT_TRUE(engine().CallsOf("SetupMesh").empty()) << "a shadow pass draws nothing here";
+  object->Draw(-1, 0, 63, DefaultDrawParameters, ObjectDrawInfo(), 100, At(Vector3P(0, 0, 10)), nullptr);
+  auto meshes = engine().CallsOf("SetupMesh");
+  ASSERT_EQ(meshes.size(), 1u) << "the fitted copy alone";
+  EXPECT_EQ(uint32_t(meshes[0].args[2]) & 0x6, 0x4u) << "0x2 cleared, 0x4 set";
+
+  // A batch draws the instance object's copy once per instance at scale 1,
+  // each after its colour, and ends in white.
+  engine().ClearRecord();
+  ObjectInstanceInfo instances[2];
+  for (ObjectInstanceInfo &instance : instances) {
+    instance.transform = At(Vector3P(0, 0, 10));
+    instance.object = object.GetRef();
+  }
+  instances[0].color = Color(1, 0, 0, 1);
+  instances[1].color = Color(0, 0, 1, 1);
+  object->DrawLevelPrimitives(-1, 0, 63, DefaultDrawParameters, instances, 2, 100, LightList(), nullptr, 0);
+  EXPECT_EQ(engine().NamesOf({"SetInstanceInfo", "SetupMesh"}),
+            (std::vector<std::string>{"SetInstanceInfo", "SetupMesh", "SetInstanceInfo", "SetupMesh",
+                                      "SetInstanceInfo"}));
+  meshes = engine().CallsOf("SetupMesh");
+  ASSERT_EQ(meshes.size(), 2u);
+  for (const auto &mesh : meshes) {
+    EXPECT_EQ(mesh.args[1], 1);
+    EXPECT_EQ(uint32_t(mesh.args[2]) & 0x6, 0x4u);
+  }
+  const auto infos = engine().CallsOf("SetInstanceInfo");
+  ASSERT_EQ(infos.size(), 3u);
+  EXPECT_EQ(infos[1].args[3], 1) << "the second instance's blue";
+  EXPECT_EQ(infos[2].args, (std::vector<double>{-1, 1, 1, 1, 1, 1}));
+  EXPECT_TRUE(engine().CallsOf("DrawInstanced").empty());
+  EXPECT_TRUE(rig.Balanced());
+  scene->GetShadowCache().ForgetObject(object);
+  engine().vertexBuffer = nullptr;
+}
+
 TEST_F(ObjectDrawSceneTest, SpritesAreNotDrawnNearTinyOrWithoutTheirTexture) {
   Ref<Texture> texture = cluttertest::PixelTexture::Plain(0xFFFFFFFF);
   Ref<Shape> level = TriangleLevel();
