@@ -466,9 +466,14 @@ TEST_F(ObjectDrawTest, ShadowVolumesDrawTheUnflaggedSectionsOnceOrTwice) {
   EXPECT_TRUE(sectioned.Balanced());
 
   engine.ClearRecord();
-  CountedModel bare({new Shape});
+  Ref<Shape> unsectioned = new Shape;
+  (void)unsectioned->Resize(3);
+  CountedModel bare({new Shape, unsectioned});
   caster->DrawShadow(-1, bare.model, 0, MIdentity, nullptr);
-  EXPECT_TRUE(engine.CallsOf("BeginMeshLevel").empty()) << "no vertex data";
+  caster->DrawShadow(-1, bare.model, 1, MIdentity, nullptr);
+  EXPECT_TRUE(engine.CallsOf("BeginMeshLevel").empty()) << "no vertex data or no sections";
+  EXPECT_TRUE(engine.CallsOf("SetShadowVolumeLength").empty());
+  EXPECT_TRUE(bare.Balanced());
 }
 
 TEST_F(ObjectDrawTest, ProjectedShadowsAreRefusedAndAnimatedModelsCastNoVolume) {
