@@ -189,7 +189,8 @@ public:
                         const DrawParameters &) override {
     Record("DrawSection", {double(cb), double(beg), double(end), double(bias)});
     MeshCall call = setup;
-    for (int i = 0; i < level.NVertex(); ++i) {
+    // A streamed level drawn from its buffer may have no vertices in memory.
+    for (int i = 0; level.IsGeometryLoaded() && i < level.NVertex(); ++i) {
       call.positions.push_back(level.Pos(i));
       call.normals.push_back(level.Normal(i));
       call.uvs.push_back({level.U(i), level.V(i)});

@@ -67,6 +67,55 @@ TEST_F(ObjectDrawSceneTest, TheConstantColourFlagGivesTheSceneTheObjectsColour) 
   EXPECT_TRUE(rig.Balanced());
 }
 
+TEST_F(ObjectDrawSceneTest, ASurfaceLevelDrawsItsFittedCopyOutsideShadowPasses) {
+  Ref<Shape> level = TriangleLevel();
+  level->SetSpecial(0x2);
+  level->SetHints(Object::ClipOnSurface, Object::ClipOnSurface);
+  CountedModel rig({level});
+  Ref<VertexBuffer> buffer = new objectdrawtest::PlainDrawBuffer;
+  engine().vertexBuffer = buffer;
+  Ref<ObjectPlain> object = new ObjectPlain(rig.model, CreateObjectId{4, ObjectId()});
+  object->SetPosition(Vector3P(0, 0, 10));
+  DrawParameters shadowPass;
+  shadowPass.SetShadowPass(true);
+
+  object->Draw(-1, 0, 63, shadowPass, ObjectDrawInfo(), 100, At(Vector3P(0, 0, 10)), nullptr);
+  EXPECT_TRUE(engine().CallsOf("SetupMesh").empty()) << "a shadow pass draws nothing here";
+  object->Draw(-1, 0, 63, DefaultDrawParameters, ObjectDrawInfo(), 100, At(Vector3P(0, 0, 10)), nullptr);
+  auto meshes = engine().CallsOf("SetupMesh");
+  ASSERT_EQ(meshes.size(), 1u) << "the fitted copy alone";
+  EXPECT_EQ(uint32_t(meshes[0].args[2]) & 0x6, 0x4u) << "0x2 cleared, 0x4 set";
+
+  // A batch draws the instance object's copy once per instance at scale 1,
+  // each after its colour, and ends in white.
+  engine().ClearRecord();
+  ObjectInstanceInfo instances[2];
+  for (ObjectInstanceInfo &instance : instances) {
+    instance.transform = At(Vector3P(0, 0, 10));
+    instance.object = object.GetRef();
+  }
+  instances[0].color = Color(1, 0, 0, 1);
+  instances[1].color = Color(0, 0, 1, 1);
+  object->DrawLevelPrimitives(-1, 0, 63, DefaultDrawParameters, instances, 2, 100, LightList(), nullptr, 0);
+  EXPECT_EQ(engine().NamesOf({"SetInstanceInfo", "SetupMesh"}),
+            (std::vector<std::string>{"SetInstanceInfo", "SetupMesh", "SetInstanceInfo", "SetupMesh",
+                                      "SetInstanceInfo"}));
+  meshes = engine().CallsOf("SetupMesh");
+  ASSERT_EQ(meshes.size(), 2u);
+  for (const auto &mesh : meshes) {
+    EXPECT_EQ(mesh.args[1], 1);
+    EXPECT_EQ(uint32_t(mesh.args[2]) & 0x6, 0x4u);
+  }
+  const auto infos = engine().CallsOf("SetInstanceInfo");
+  ASSERT_EQ(infos.size(), 3u);
+  EXPECT_EQ(infos[1].args[3], 1) << "the second instance's blue";
+  EXPECT_EQ(infos[2].args, (std::vector<double>{-1, 1, 1, 1, 1, 1}));
+  EXPECT_TRUE(engine().CallsOf("DrawInstanced").empty());
+  EXPECT_TRUE(rig.Balanced());
+  scene->GetShadowCache().ForgetObject(object);
+  engine().vertexBuffer = nullptr;
+}
+
 TEST_F(ObjectDrawSceneTest, SpritesAreNotDrawnNearTinyOrWithoutTheirTexture) {
   Ref<Texture> texture = cluttertest::PixelTexture::Plain(0xFFFFFFFF);
   Ref<Shape> level = TriangleLevel();
@@ -146,29 +195,37 @@ TEST_F(ObjectDrawSceneTest, ProxiesAreReadyWhenTheirLevelsAreOrWhenNoneAreDrawn)
 }
 
 TEST_F(ObjectDrawSceneTest, TypedObjectsAddTheProxiesTheyDraw) {
-  // The parent's level has four proxies; the last lies in a hidden section.
+  // The parent's level has five proxies; the fourth lies in a hidden section.
   Ref<Shape> level = TriangleLevel();
   SectionProperties hidden;
   hidden.SetSpecial(0x400000);
   const int beg = level->AddFaceOnly(Poly{0, 1, 2});
   level->AddSection(ShapeSection(hidden, beg, level->Faces().End()));
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 5; ++i) {
     Ref<ProxyObject> proxy = new ProxyObject;
     proxy->section = i == 3 ? 1 : 0;
     level->AddProxy(proxy);
   }
   CountedModel parentRig({level});
-  CountedModel proxyRig;
+  CountedModel proxyRig, unloadedRig;
   // Big enough on the screen to be kept.
-  proxyRig.model->_minMax[0] = Vector3P(-1, -1, -1);
-  proxyRig.model->_minMax[1] = Vector3P(1, 1, 1);
+  for (CountedModel *rig : {&proxyRig, &unloadedRig}) {
+    rig->model->_minMax[0] = Vector3P(-1, -1, -1);
+    rig->model->_minMax[1] = Vector3P(1, 1, 1);
+  }
+  // No level at all (127: a proxy of scale 0), and, farther than 200 m
+  // where no fallback level is taken, no level ready (-1).
+  unloadedRig.model->_lods[0] = new UnloadedRef(unloadedRig.Level(0));
+  Ref<Object> notReady = new ObjectPlain(unloadedRig.model, CreateObjectId{15, ObjectId()});
+  Ref<Object> noLevel = new ObjectPlain(proxyRig.model, CreateObjectId{16, ObjectId()});
+  noLevel->SetScale(0);
   Ref<ListedProxyType> shown = new ListedProxyType("alwaysshow"), entity = new ListedProxyType("house");
   Ref<ListedProxyType> parentType = new ListedProxyType("");
   Ref<Object> plain = new ObjectPlain(proxyRig.model, CreateObjectId{10, ObjectId()});
   Ref<Object> always = new ObjectTyped(proxyRig.model, shown, CreateObjectId{11, ObjectId()});
   Ref<Object> own = new ObjectTyped(proxyRig.model, entity, CreateObjectId{12, ObjectId()});
   Ref<Object> inHidden = new ObjectPlain(proxyRig.model, CreateObjectId{13, ObjectId()});
-  parentType->proxies = {plain, always, own, inHidden};
+  parentType->proxies = {plain, always, own, inHidden, noLevel};
   Ref<ObjectTyped> parent = new ObjectTyped(parentRig.model, parentType, CreateObjectId{14, ObjectId()});
   parent->SetPosition(Vector3P(0, 0, 20));
   // The draw list keeps what lies within the view distances.
@@ -190,6 +247,13 @@ TEST_F(ObjectDrawSceneTest, TypedObjectsAddTheProxiesTheyDraw) {
   // The complexity counts every proxy that has a model.
   EXPECT_EQ(parent->GetProxyComplexity(0, parent->Transform(), 400), 4);
   EXPECT_EQ(parent->GetComplexity(0, parent->Transform()), 2 + 4);
+
+  parentType->proxies = {plain, notReady};
+  entry->distance2 = 250 * 250;
+  const int far = scene->DrawObjects().Size();
+  parent->DrawProxies(nullptr, 0, parent->Transform(), DefaultDrawParameters, entry);
+  ASSERT_EQ(scene->DrawObjects().Size(), far + 1);
+  EXPECT_EQ(scene->DrawObjects()[far]->_object.GetRef(), plain.GetRef());
   parent->SetSortObject(nullptr);
   GObjectViewDistance = saved[0], GVisibleDistance = saved[1];
 }

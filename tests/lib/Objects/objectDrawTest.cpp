@@ -119,26 +119,37 @@ TEST_F(ObjectDrawTest, StreamedGeometryIsLockedOnlyWhenTheVerticesAreNeeded) {
     bool hardware;
     int32_t animation;
     uint32_t clip;
+    uint32_t special, orHints; // of the level
     bool locked;
   };
   const Case cases[] = {
-      {false, Object::AnimationNone, 63, true},     {true, Object::AnimationNone, 63, false},
-      {true, Object::AnimationSoftware, 63, true},  {true, Object::AnimationNone, 63 | 0x40, true},
+      {false, Object::AnimationNone, 63, 0, 0, true},
+      {true, Object::AnimationNone, 63, 0, 0, false},
+      {true, Object::AnimationSoftware, 63, 0, 0, true},
+      {true, Object::AnimationNone, 63 | 0x40, 0, 0, true},
+      // On the surface without the on-surface hints: not in hardware.
+      {true, Object::AnimationNone, 63, 0x2, 0, true},
+      // Faces that keep the level out of a vertex buffer.
+      {true, Object::AnimationNone, 63, 0, 0x80000, true},
   };
   Shape *level = rig.Level(0);
   level->SetLoadSource(std::make_unique<ShapeLoadSource>());
   engine.watched = level;
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.hardware << " " << c.animation << " " << c.clip);
+    SCOPED_TRACE(testing::Message() << c.hardware << " " << c.animation << " " << c.clip << " " << c.special << " "
+                                    << c.orHints);
     engine.geometryLocked.clear();
     engine.canTransformInHardware = c.hardware;
     rig.model->_animationType = c.animation;
+    level->SetSpecial(c.special);
+    level->SetHints(c.orHints, 0);
     Draw(*object, 0, MIdentity, 100, DefaultDrawParameters, nullptr, c.clip);
     ASSERT_FALSE(engine.geometryLocked.empty());
     EXPECT_EQ(engine.geometryLocked[0], c.locked);
     EXPECT_FALSE(level->IsGeometryLocked()) << "unlocked at the end";
   }
   rig.model->_animationType = Object::AnimationNone;
+  EXPECT_TRUE(rig.Balanced());
 }
 
 TEST_F(ObjectDrawTest, HitMarksAreDrawnNearByTheEnginesAllowance) {
@@ -376,6 +387,52 @@ TEST_F(ObjectDrawTest, BoneCachesAreSizedStampedAndGiveProxiesTheirSlots) {
   EXPECT_TRUE(frame.lines.empty());
 }
 
+// A bones object that notes its animation calls in the engine's record.
+class AnimationNotingObject : public BonesObject {
+public:
+  AnimationNotingObject(LODShapeWithShadow *model, const CreateObjectId &id, DrawEngine &engine)
+      : BonesObject(model, id), _engine(engine) {}
+  void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override {
+    _engine.Record("Animate", {double(level), skinned ? 1.0 : 0.0});
+    BonesObject::Animate(context, level, skinned, parent, distance2);
+  }
+  void Deanimate(int level, bool skinned) override { _engine.Record("Deanimate", {double(level), skinned ? 1.0 : 0.0}); }
+
+private:
+  DrawEngine &_engine;
+};
+
+TEST_F(ObjectDrawTest, ASkinnedDrawAnimatesHandsOverItsBonesAndDeanimatesLast) {
+  BonedModel boned;
+  boned.rig.model->_animationType = Object::AnimationSkinned;
+  Shape *level = boned.rig.Level(0);
+  Ref<Texture> texture = cluttertest::PixelTexture::Plain(0xFFFFFFFF);
+  level->SetBoundingSphere(Vector3P(0, 0, 0), 2.5f);
+  level->GetSection(0).SetTexture(texture);
+  level->GetSection(0).SetAreaOTex(0, 100);
+  Ref<AnimationNotingObject> skinned =
+      new AnimationNotingObject(boned.rig.model, CreateObjectId{11, ObjectId()}, engine);
+  skinned->bones = 2;
+  Matrix4P twice = MIdentity;
+  twice.SetUniformScale(2);
+  twice.SetPosition(Vector3P(0, 0, 24));
+  Draw(*skinned, 0, twice, 24 * 24);
+  const std::vector<std::string> expected = {"Animate",   "UpdateVertexBuffer", "SetSkinning",
+                                             "SetupMesh", "SetSkinning",        "Deanimate"};
+  EXPECT_EQ(engine.NamesOf({"Animate", "UpdateVertexBuffer", "SetSkinning", "SetupMesh", "Deanimate"}), expected);
+  const auto skinning = engine.CallsOf("SetSkinning");
+  ASSERT_EQ(skinning.size(), 2u);
+  EXPECT_EQ(skinning[0].args, (std::vector<double>{-1, 4, 2})) << "the bones of the level";
+  EXPECT_EQ(skinning[1].args, (std::vector<double>{-1, 0, 0})) << "reset at the end";
+  EXPECT_EQ(engine.CallsOf("Animate")[0].args, (std::vector<double>{0, 1}));
+  EXPECT_EQ(engine.CallsOf("Deanimate")[0].args, (std::vector<double>{0, 1}));
+  // The textures are asked for at the distance over the scale: 12 m less
+  // the level's radius 2.5.
+  EXPECT_FLOAT_EQ(texture->NeededMeasure(), 100 * 9.5f * 9.5f);
+  EXPECT_TRUE(boned.rig.Balanced());
+  boned.rig.model->_animationType = Object::AnimationNone;
+}
+
 // ---- shadow volumes ----
 
 TEST_F(ObjectDrawTest, ShadowVolumesDrawTheUnflaggedSectionsOnceOrTwice) {
@@ -409,9 +466,14 @@ TEST_F(ObjectDrawTest, ShadowVolumesDrawTheUnflaggedSectionsOnceOrTwice) {
   EXPECT_TRUE(sectioned.Balanced());
 
   engine.ClearRecord();
-  CountedModel bare({new Shape});
+  Ref<Shape> unsectioned = new Shape;
+  (void)unsectioned->Resize(3);
+  CountedModel bare({new Shape, unsectioned});
   caster->DrawShadow(-1, bare.model, 0, MIdentity, nullptr);
-  EXPECT_TRUE(engine.CallsOf("BeginMeshLevel").empty()) << "no vertex data";
+  caster->DrawShadow(-1, bare.model, 1, MIdentity, nullptr);
+  EXPECT_TRUE(engine.CallsOf("BeginMeshLevel").empty()) << "no vertex data or no sections";
+  EXPECT_TRUE(engine.CallsOf("SetShadowVolumeLength").empty());
+  EXPECT_TRUE(bare.Balanced());
 }
 
 TEST_F(ObjectDrawTest, ProjectedShadowsAreRefusedAndAnimatedModelsCastNoVolume) {
