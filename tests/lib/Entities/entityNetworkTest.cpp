@@ -71,10 +71,10 @@ Ref<TestType> NetType(int phases, int hits) {
   return type;
 }
 
-// A model of bounding radius r with inertia diag(2, 3, 4).
+// A model of bounding radius r with inertia diag(2, 3, 4); unnamed, so it is
+// deleted when let go rather than kept in the model bank.
 Ref<LODShapeWithShadow> NetModel(float radius) {
   Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
-  model->SetName("body");
   model->_boundingSphere = radius;
   model->_inertia.SetScale(2, 3, 4);
   model->_invInertia.SetScale(0.5f, 1.0f / 3.0f, 0.25f);
