@@ -3,7 +3,6 @@
 // targets come from the input, loaded into a type through an entity type's
 // "fsm" list and stepped 50 times in the slots of an entity (the functions
 // create and delete machines of the slots as they run).
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -108,10 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Ref<EntityType> type = VehicleTypes().New("Holder");
     if (type) {
       Ref<Entity> entity = new Entity(nullptr, type, CreateObjectId{});
-      // "createFSM" may grow the slots to millions (its slot number is data);
-      // the run drives the first slots only, so an input stays quick.
+      // "createFSM" may grow the slots to millions (slot numbers reach
+      // 4194303): the first 64 slots and the last one are stepped.
+      constexpr int SteppedSlots = 64;
       for (int step = 0; step < 50; ++step)
-        for (int slot = 0; slot < std::min(entity->GetFSMSlotCount(), 16); ++slot) {
+        for (int slot = 0; slot < entity->GetFSMSlotCount(); ++slot) {
+          if (slot == SteppedSlots && entity->GetFSMSlotCount() > SteppedSlots + 1)
+            slot = entity->GetFSMSlotCount() - 1;
           FSMEntity *machine = entity->GetFSMSlot(slot);
           if (!machine) continue;
           if (in.Byte() % 8 == 0) machine->Refresh(entity.GetRef());

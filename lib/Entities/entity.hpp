@@ -588,6 +588,8 @@ protected:
   float _simulationSkipped = 0;
   float _simulationAISkipped = 0;
   uint8_t _prec = PrecisionUnknown;
+  // Beside _prec: the precision class of every entity reads both.
+  bool _local = true;
   int32_t _readyFrame = -1;
   bool _readyResult = false;
   mutable bool _invTransformDirty = false;
@@ -611,7 +613,6 @@ protected:
   bool _landContact = true;
   bool _waterContact = false;
   bool _delete = false;
-  bool _local = true;
   uint8_t _moveOutState = MOIn;
   SoftLink<Object> _hierParent;
   int32_t _disableDamageUntil = 0;

@@ -340,7 +340,8 @@ float Entity::CalculateError(NetworkMessageContext &context) {
 }
 
 int Entity::UpdatePrecisionClass(const Vector3P *positions, int count) {
-  if (!IsLocal() && _prec != PrecisionUnknown) return _prec;
+  const bool local = IsLocal();
+  if (!local && _prec != PrecisionUnknown) return _prec;
   const int maxPrecision = GetMaxUpdatePrecision(), minPrecision = GetMinUpdatePrecision();
   if (minPrecision >= maxPrecision) return maxPrecision;
   const Vector3P &position = Position();
@@ -367,7 +368,7 @@ int Entity::UpdatePrecisionClass(const Vector3P *positions, int count) {
   else
     precision = d2 > near * near ? 1 : 0;
   precision = std::clamp(precision, minPrecision, maxPrecision);
-  if (IsLocal()) _prec = uint8_t(precision);
+  if (local) _prec = uint8_t(precision);
   return precision;
 }
 

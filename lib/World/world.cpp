@@ -8,6 +8,7 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Scene/sceneInterface.hpp"
+#include "lib/World/gameValueExt.hpp"
 
 constinit World *GWorld = nullptr;
 
@@ -139,6 +140,10 @@ void World::InsertEntity(Entity *entity) {
 
 void World::AddSupersonicObject(Entity *entity) {
   if (entity && _supersonicObjects.Find(entity) < 0) _supersonicObjects.Add(Ref<Object>(entity));
+}
+
+void World::SetMissionObjectVariable(const RString &name, Object *object) {
+  GlobalGameState().VarSet(name.Data(), GameValueExt(object), false, false, _missionNamespace);
 }
 
 Ref<Entity> World::NewNonAIVehicleWithID(const char *typeName, const char *shapeName) {

@@ -164,10 +164,9 @@ public:
   // A non-AI entity of the named type and model with the landscape's next
   // object id; null when the type cannot make an entity.
   Ref<Entity> NewNonAIVehicleWithID(const char *typeName, const char *shapeName);
-  // Sets the mission variable of the name to the object. The script value
-  // of objects comes with the script commands; until then this world
-  // stores nothing.
-  virtual void SetMissionObjectVariable(const RString &name, Object *object) {}
+  // Sets the mission variable of the name to an object value holding a
+  // soft link to the object.
+  void SetMissionObjectVariable(const RString &name, Object *object);
   // The frames that follow vehicles (not counted: each unregisters itself).
   void AddAttachedOnVehicle(AttachedOnVehicle *frame);
   void RemoveAttachedOnVehicle(AttachedOnVehicle *frame);

@@ -650,4 +650,28 @@ TEST_F(FSMEntityTest, DebugWritesTheClassIntoAPrivateTemporaryFolder) {
   EXPECT_EQ(FsmFolderNames(folder), (std::vector<std::string>{"Yorv 2 2.fsm"}));
 }
 
+TEST_F(FSMEntityTest, DebugWithEveryNameTakenOverwritesNothing) {
+  testsupport::TempDir dir;
+  FsmEnvScope tmp("TMPDIR", dir.Path().string()), user("CT_USER_NAME", "tester");
+  Use(SlotMachines);
+  FSMEntity machine(Machine("Guard"));
+  // The first Debug makes the private folder; then every counter up to the
+  // last one is taken.
+  machine.Debug();
+  const std::string folder = dir / "tester state machines";
+  auto plant = [&](int counter, const char *text) {
+    std::FILE *file = std::fopen((folder + "/Yorv 2 " + std::to_string(counter) + ".fsm").c_str(), "w");
+    if (!file) return false;
+    std::fputs(text, file);
+    return std::fclose(file) == 0;
+  };
+  for (int counter = 1; counter < 99999; ++counter) ASSERT_TRUE(plant(counter, ""));
+  ASSERT_TRUE(plant(99999, "kept"));
+  const std::string last = folder + "/Yorv 2 99999.fsm";
+  FSMEntity other(Machine("Other"));
+  other.Debug();
+  EXPECT_TRUE(other.GetDebugFileName().IsEmpty());
+  EXPECT_EQ(testsupport::TempDir::Read(last), "kept");
+}
+
 } // namespace fsmentitytest

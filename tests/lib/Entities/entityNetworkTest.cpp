@@ -6,17 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "El/Evaluator/gameState.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/World/gameValueExt.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
@@ -68,10 +71,10 @@ Ref<TestType> NetType(int phases, int hits) {
   return type;
 }
 
-// A model of bounding radius r with inertia diag(2, 3, 4).
+// A model of bounding radius r with inertia diag(2, 3, 4); unnamed, so it is
+// deleted when let go rather than kept in the model bank.
 Ref<LODShapeWithShadow> NetModel(float radius) {
   Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
-  model->SetName("body");
   model->_boundingSphere = radius;
   model->_inertia.SetScale(2, 3, 4);
   model->_invInertia.SetScale(0.5f, 1.0f / 3.0f, 0.25f);
@@ -443,6 +446,58 @@ TEST(EntityNetworkFaults, AContextOfAnotherDataClassIsReportedAndMovesNoneOfTheC
   EXPECT_EQ(entity->GetTargetSide(), 2);
 }
 
+// An update format like message 66 whose item of the name has another data
+// type than the member it is moved into.
+NetworkMessageFormat EntityNetUpdateFormatBrokenAt(const char *broken) {
+  NetworkMessageFormat format;
+  NetworkMessageNetworkObject::CreateFormat(format);
+  NetworkMessageNetworkObject::BindMembers(format);
+  auto add = [&](const char *name, NetworkDataType type, const NetworkValue &def) {
+    if (std::strcmp(name, broken) == 0)
+      format.Add(name, NDTString, NCTNone, RString());
+    else
+      format.Add(name, type, NCTNone, def);
+  };
+  add("canSmoke", NDTBool, true);
+  add("destroyed", NDTFloat, 0.0f);
+  add("targetSide", NDTInteger, int32_t(1));
+  add("animations", NDTFloatArray, AutoArray<float>());
+  for (const char *name : {"canSmoke", "destroyed", "targetSide", "animations"}) {
+    if (std::strcmp(name, broken) == 0) continue;
+    if (std::strcmp(name, "canSmoke") == 0) format.SetItemOffset(name, &NetworkMessageUpdateVehicle::canSmoke);
+    if (std::strcmp(name, "destroyed") == 0) format.SetItemOffset(name, &NetworkMessageUpdateVehicle::destroyed);
+    if (std::strcmp(name, "targetSide") == 0) format.SetItemOffset(name, &NetworkMessageUpdateVehicle::targetSide);
+    if (std::strcmp(name, "animations") == 0) format.SetItemOffset(name, &NetworkMessageUpdateVehicle::animations);
+  }
+  return format;
+}
+
+TEST(EntityNetworkFaults, AFailingItemStopsTheTransferWithItsCode) {
+  // The message would change every member; the items before the failing one
+  // are taken, none after it.
+  NetworkMessageUpdateVehicle message;
+  message.canSmoke = false;
+  message.targetSide = 0;
+  message.animations.Resize(2);
+  message.animations[0] = message.animations[1] = 0.75f;
+  struct Case {
+    const char *broken;
+    bool canSmokeTaken;
+  } cases[] = {{"canSmoke", false}, {"targetSide", true}, {"animations", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.broken);
+    const NetworkMessageFormat format = EntityNetUpdateFormatBrokenAt(c.broken);
+    Ref<NetEntity> entity = new NetEntity(nullptr, NetType(2, 0));
+    entity->SetSide(2);
+    NetworkMessageContext context(&message, &format, NMCUpdateGeneric, false);
+    EXPECT_EQ(entity->TransferMsg(context), TMBadType);
+    EXPECT_EQ(entity->GetCanSmoke(), !c.canSmokeTaken);
+    EXPECT_EQ(entity->GetTargetSide(), 2);
+    EXPECT_EQ(entity->PhaseWanted(0), 0.0f);
+    EXPECT_EQ(entity->animationsStarted, 0);
+  }
+}
+
 TEST(EntityNetworkFaults, PhasesHitValuesAndDamagesThatAreNotFiniteChangeNothing) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
@@ -652,14 +707,8 @@ Ref<Object> CreateTruck(EntityType *type, bool) {
   return Ref<Object>(truck.GetRef());
 }
 
-// The world of the creation tests: the mission variables set, by name.
-class CreationWorld : public entitytest::WorldDouble {
-public:
-  void SetMissionObjectVariable(const RString &name, Object *object) override {
-    variables.push_back(std::string(name.Data()));
-  }
-  std::vector<std::string> variables;
-};
+// The world of the creation tests.
+using CreationWorld = entitytest::WorldDouble;
 
 class EntityNetworkCreation : public typetest::TypeConfigTest {
 protected:
@@ -762,7 +811,8 @@ TEST_F(EntityNetworkCreation, TheVehicleIndexAndNameRegisterTheEntity) {
   Ref<Entity> unnamed = Create(none);
   ASSERT_NE(unnamed.GetRef(), nullptr);
   EXPECT_EQ(world->VehiclesById().Size(), 0);
-  EXPECT_TRUE(world->variables.empty());
+  GameValue variable;
+  EXPECT_FALSE(world->GetMissionNamespace()->VarGet("", variable));
   EXPECT_TRUE(dynamic_cast<CreatedTruck &>(*unnamed).varName.IsEmpty());
 
   TestMessage named = Creation("Truck", 0);
@@ -772,7 +822,9 @@ TEST_F(EntityNetworkCreation, TheVehicleIndexAndNameRegisterTheEntity) {
   ASSERT_NE(truck.GetRef(), nullptr);
   ASSERT_EQ(world->VehiclesById().Size(), 4);
   EXPECT_EQ(world->VehiclesById()[3].GetLink(), truck.GetRef());
-  EXPECT_EQ(world->variables, std::vector<std::string>{"truck1"});
+  // The mission variable holds the entity as an object value.
+  ASSERT_TRUE(world->GetMissionNamespace()->VarGet("truck1", variable));
+  EXPECT_EQ(GetValueObject(variable), static_cast<Object *>(truck.GetRef()));
   EXPECT_STREQ(dynamic_cast<CreatedTruck &>(*truck).varName.Data(), "truck1");
 
   // A non-AI entity is not registered.
@@ -793,6 +845,9 @@ TEST_F(EntityNetworkCreation, APeersMessageThatWouldHarmTheWorldMakesNothingOrRe
   ASSERT_NE(truck.GetRef(), nullptr);
   EXPECT_EQ(world->VehiclesById().Size(), 0);
   EXPECT_TRUE(lines.Has("Network vehicle index 2000000000"));
+  huge.As<NetworkMessageCreateVehicle>().idVehicle = 65536;
+  ASSERT_NE(Create(huge).GetRef(), nullptr);
+  EXPECT_EQ(world->VehiclesById().Size(), 0) << "65536 and above are not registered";
 
   // Model names that leave the data folder, and transforms that are not
   // finite, make no entity.
@@ -814,7 +869,12 @@ TEST_F(EntityNetworkCreation, APeersMessageThatWouldHarmTheWorldMakesNothingOrRe
     m.orientation.Set(1, 1) = c.orientationElement;
     EXPECT_EQ(Create(message).GetRef(), nullptr) << c.shape;
   }
-  EXPECT_EQ(world->Vehicles().Size(), 1);
+  EXPECT_EQ(world->Vehicles().Size(), 2);
+  // The largest index taken.
+  huge.As<NetworkMessageCreateVehicle>().idVehicle = 65535;
+  Ref<Entity> last = Create(huge);
+  ASSERT_EQ(world->VehiclesById().Size(), 65536);
+  EXPECT_EQ(world->VehiclesById()[65535].GetLink(), last.GetRef());
 
   // A context holding another class is reported.
   TestMessage update(NMTUpdateVehicle);
