@@ -9,6 +9,7 @@
 #include "lib/Objects/object.hpp"
 
 class AIGroup;
+class RadioChannel;
 
 class AIBrain : public RemoveLLinks {
 public:
@@ -25,6 +26,10 @@ public:
   // brain; the brain only points back.
   AIGroup *GetGroup() const { return _group; }
   void SetGroup(AIGroup *group) { _group = group; }
+  // The radio channel on which the unit is speaking now, other than the
+  // excluded one; null while it speaks on none (always, until the radio
+  // exists).
+  virtual RadioChannel *GetSpeakingChannel(const RadioChannel *excluded = nullptr) const { return nullptr; }
 
 private:
   SoftLink<Object> _inVehicle;
