@@ -9,7 +9,9 @@
 #include "lib/Objects/object.hpp"
 
 class AIGroup;
-class RadioChannel;
+
+// A radio channel units speak on, in the least form: its identity only.
+class RadioChannel : public RefCount {};
 
 class AIBrain : public RemoveLLinks {
 public:

@@ -141,7 +141,9 @@ void SoundObject::StartSound(Object *source) {
   _soundStarted = true;
   SoundPars pars;
   if (!FindSound(_name, pars) || !GSoundScene) return;
+  // A class of titles only has no file to play.
   const char *file = pars.name.Data() ? pars.name.Data() : "";
+  if (!file[0]) return;
   if (_hasSource && _positional && source) {
     const Vector3P position = source->GetWorldPosition();
     const Vector3P velocity = source->GetSpeedVector();

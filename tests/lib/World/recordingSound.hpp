@@ -136,6 +136,7 @@ public:
     requests.push_back({name, positional, plain});
     if (missing.count(name)) return Ref<AbstractWave>();
     Ref<RecordingWave> wave = new RecordingWave(name, positional);
+    wave->ready = wavesReady;
     created.push_back(wave);
     return wave.GetRef();
   }
@@ -151,6 +152,8 @@ public:
 
   float duration = 1, estimate = 1;
   bool makesStreams = true;
+  // Whether the waves made are ready to start.
+  bool wavesReady = true;
   Vector3P listener = VZero;
   int commits = 0;
   std::set<std::string> missing;
