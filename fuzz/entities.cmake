@@ -21,3 +21,7 @@ ct_fuzz(lib_fsm_entity SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libFsmEntityFuzz.cpp D
 # entities with hit points, phases, activities and attachments, an animator,
 # a frame on a vehicle, a machine re-created by name and a coded machine.
 ct_fuzz(lib_entity_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEntitySaveFuzz.cpp DEPS Lib)
+# "CfgSFX" and "CfgSounds" classes of any shape played by a dynamic sound
+# source and by sound objects with and without a speaker for 100 steps, and
+# creation messages 174 received by the creation from a message.
+ct_fuzz(lib_dynamic_sounds SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libDynamicSoundsFuzz.cpp DEPS Lib)

@@ -10,6 +10,9 @@
 
 class AIGroup;
 
+// A radio channel units speak on, in the least form: its identity only.
+class RadioChannel : public RefCount {};
+
 class AIBrain : public RemoveLLinks {
 public:
   // The vehicle the unit sits in; null while it is on foot.
@@ -25,6 +28,10 @@ public:
   // brain; the brain only points back.
   AIGroup *GetGroup() const { return _group; }
   void SetGroup(AIGroup *group) { _group = group; }
+  // The radio channel on which the unit is speaking now, other than the
+  // excluded one; null while it speaks on none (always, until the radio
+  // exists).
+  virtual RadioChannel *GetSpeakingChannel(const RadioChannel *excluded = nullptr) const { return nullptr; }
 
 private:
   SoftLink<Object> _inVehicle;

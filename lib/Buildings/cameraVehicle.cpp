@@ -32,7 +32,7 @@ constexpr float ManualMinFov = 0.01f, ManualMaxFov = 2.0f;
 constexpr float FreeLookFov = 0.7f;
 constexpr float InertiaMaxChangeXY = 5.0f, InertiaMaxChangeZ = 10.0f;
 
-float Action(int32_t action) { return GInput().GetAction(action); }
+float CameraInputAction(int32_t action) { return GInput().GetAction(action); }
 bool Pressed(int32_t action) { return GInput().GetActionToDo(action); }
 
 // The frame of a heading: the direction kept, up from the world's up.
@@ -228,15 +228,15 @@ void CameraVehicle::SimulateManual(float deltaT) {
   const float acceleration = GWorld ? GWorld->GetTimeAcceleration() : 1.0f;
   const float dt = acceleration > 0 ? deltaT / acceleration : deltaT;
 
-  const float speed = Action(UATervTurbo) * 7 + 1;
-  const float forward = ((Action(UAMoveForward) - Action(UAMoveBack)) +
-                         (Action(UATervMoveForward) - Action(UATervMoveBack)) * 4) * 3 * speed;
-  const float sideways = ((Action(UATurnRight) - Action(UATurnLeft)) +
-                          (Action(UATervMoveRight) - Action(UATervMoveLeft)) * 4) * 3 * speed;
-  const float upwards = (Action(UATervUp) - Action(UATervDown)) * 4 * speed;
-  const float zoom = Action(UATervZoomOut) - Action(UATervZoomIn);
-  const float yaw = Action(UATervLookLeft) - Action(UATervLookRight);
-  const float pitch = Action(UATervLookDown) - Action(UATervLookUp);
+  const float speed = CameraInputAction(UATervTurbo) * 7 + 1;
+  const float forward = ((CameraInputAction(UAMoveForward) - CameraInputAction(UAMoveBack)) +
+                         (CameraInputAction(UATervMoveForward) - CameraInputAction(UATervMoveBack)) * 4) * 3 * speed;
+  const float sideways = ((CameraInputAction(UATurnRight) - CameraInputAction(UATurnLeft)) +
+                          (CameraInputAction(UATervMoveRight) - CameraInputAction(UATervMoveLeft)) * 4) * 3 * speed;
+  const float upwards = (CameraInputAction(UATervUp) - CameraInputAction(UATervDown)) * 4 * speed;
+  const float zoom = CameraInputAction(UATervZoomOut) - CameraInputAction(UATervZoomIn);
+  const float yaw = CameraInputAction(UATervLookLeft) - CameraInputAction(UATervLookRight);
+  const float pitch = CameraInputAction(UATervLookDown) - CameraInputAction(UATervLookUp);
 
   if (_currentTarget.GetPoint().SquareSize() < 0.5f) AimAhead();
 

@@ -6,6 +6,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
+#include "lib/World/soundSystem.hpp"
 
 class Action;
 class AIBrain;
@@ -64,8 +65,17 @@ public:
   // False for a person in state 1 that is not the world's player person.
   bool CanCollide() const;
 
+  // Whether the face can speak the sound file (move the lips with it);
+  // every face can until faces come.
+  virtual bool CanSpeak(const RString &file) const { return true; }
+  // The face starts moving with the wave; the wave is recorded (a weak
+  // link) until the face animation comes.
+  virtual void StartLipSync(AbstractWave *wave, float value) { _lipWave = wave; }
+  AbstractWave *GetLipWave() const { return _lipWave.GetLink(); }
+
 private:
   int _state = 0;
+  TLink<AbstractWave> _lipWave;
 };
 
 EntityAI *CastToEntityAI(Object *object);

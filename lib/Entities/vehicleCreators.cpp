@@ -6,6 +6,7 @@
 #include "Es/Strings/crt.hpp"
 #include "lib/Buildings/cameraConstruct.hpp"
 #include "lib/Buildings/cameraVehicle.hpp"
+#include "lib/Buildings/dynSoundSource.hpp"
 #include "lib/Entities/destructionEntities.hpp"
 #include "lib/Entities/entityAnimator.hpp"
 #include "lib/Entities/proxyTypes.hpp"
@@ -29,6 +30,7 @@ EntityCreator &CreatorSlot(EntityCreatorSlot slot) {
     slots[int(EntityCreatorSlot::DestructionEffects)] = CreateDestructionEffects;
     slots[int(EntityCreatorSlot::Camera)] = CreateCameraVehicle;
     slots[int(EntityCreatorSlot::CamConstruct)] = CreateCameraContruct;
+    slots[int(EntityCreatorSlot::DynamicSound)] = CreateDynSoundSource;
     return true;
   }();
   (void)filled;

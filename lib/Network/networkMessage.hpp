@@ -28,6 +28,7 @@ enum NetworkMessageType : int32_t {
   NMTUpdateVehicle = 66,
   NMTUpdatePositionVehicle = 67,
   NMTUpdateDamageObject = 122,
+  NMTCreateDynSoundSource = 174,
   NMTUpdateDamageVehicle = 215,
 };
 

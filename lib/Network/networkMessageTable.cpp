@@ -3,6 +3,7 @@
 // fills it. The formats are built once, on first use.
 #include <unordered_map>
 
+#include "lib/Buildings/dynSoundSource.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Network/networkMessage.hpp"
@@ -34,6 +35,8 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      Entity::DefineMessageFormat},
     {NMTUpdateDamageVehicle, NMCUpdateDamage, NewNetworkMessage<NetworkMessageUpdateDamageVehicle>,
      Entity::DefineMessageFormat},
+    {NMTCreateDynSoundSource, NMCCreate, NewNetworkMessage<NetworkMessageCreateDynSoundSource>,
+     DynSoundSource::DefineMessageFormat},
 };
 
 struct NetworkMessageRegistry {

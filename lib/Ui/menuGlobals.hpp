@@ -14,3 +14,22 @@ struct CampaignProgress {
   RString further; // the name the displays keep beside them
 };
 CampaignProgress &CurrentCampaignProgress();
+
+// ---- sounds of the configuration ----
+class ParamEntryPtr;
+struct SoundPars;
+
+// Whether sounds show their subtitles ("titles"); on unless the user turns
+// it off.
+extern bool SubtitlesOption;
+
+// The class of the name in "CfgSounds" of the global configuration (the
+// mission and campaign configurations come with missions); null when there
+// is none.
+ParamEntryPtr FindSoundClass(const RString &name);
+// The sound parameters of a "CfgSounds" class (its array "sound"). A name
+// beginning with '@' names a sound file directly (volume and frequency 1);
+// such a file must stay under the working folder: a drive prefix, a leading
+// '/' or a ".." component finds nothing. Reports "Sound %s not found" and
+// gives false with empty parameters when nothing is found.
+bool FindSound(const RString &name, SoundPars &pars);

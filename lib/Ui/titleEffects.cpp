@@ -33,6 +33,13 @@ Ref<TitleEffect> CreateTitleEffect(int32_t type, const RString &text, float spee
   return Create(type, TitleContent::Text, text, speed);
 }
 
+Ref<TitleEffect> CreateTitleEffect(int32_t type, const RString &text, float speed, const RString &font, float size,
+                                   bool structured) {
+  Ref<TitleEffect> effect = CreateTitleEffect(type, text, speed);
+  if (effect) effect->SetTextStyle(font, size, structured);
+  return effect;
+}
+
 Ref<TitleEffect> CreateTitleResourceEffect(int32_t type, const RString &resource, float speed) {
   return Create(type, TitleContent::Resource, resource, speed);
 }

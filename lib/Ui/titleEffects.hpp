@@ -36,6 +36,16 @@ public:
   const RString &GetName() const { return _name; }
   float GetSpeed() const { return _speed; }
   float GetDuration() const { return _duration; }
+  // The font and size of a text (empty font: the default one) and whether
+  // the text is structured (carries its own markup).
+  const RString &GetFont() const { return _font; }
+  float GetSize() const { return _size; }
+  bool IsStructured() const { return _structured; }
+  void SetTextStyle(const RString &font, float size, bool structured) {
+    _font = font;
+    _size = size;
+    _structured = structured;
+  }
   // Fades out within the time (seconds); recorded.
   void FadeOut(float time) { _fadeOut = time; }
   float GetFadeOut() const { return _fadeOut; }
@@ -47,6 +57,9 @@ private:
   float _speed;
   float _duration;
   float _fadeOut = -1;
+  RString _font;
+  float _size = 0;
+  bool _structured = false;
 };
 
 // The creators. A speed of 0 or less takes "defaultSpeed" of "CfgTitles";
@@ -55,5 +68,8 @@ private:
 // An empty text for the types PLAIN, PLAIN DOWN and PLAIN NOFADE creates
 // nothing.
 Ref<TitleEffect> CreateTitleEffect(int32_t type, const RString &text, float speed = -1);
+// A text effect in the font and size given, the text structured or plain.
+Ref<TitleEffect> CreateTitleEffect(int32_t type, const RString &text, float speed, const RString &font, float size,
+                                   bool structured);
 Ref<TitleEffect> CreateTitleResourceEffect(int32_t type, const RString &resource, float speed = -1);
 Ref<TitleEffect> CreateTitleObject(int32_t type, const RString &cls, float speed = -1);

@@ -80,6 +80,8 @@ public:
   virtual float GetLoudness() const { return 1.0f; }
   virtual void SetMode(int mode, float value) = 0;
   virtual bool IsPlaying() const = 0;
+  // Loaded far enough to start at once (a speaking face waits for it).
+  virtual bool IsReady() const { return true; }
   // The positive divisor that turns a non-positional wave's volume into its
   // loudness.
   virtual float GetLoudnessScale() const = 0;

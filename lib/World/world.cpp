@@ -29,6 +29,8 @@ void ProgressAdd(int32_t amount) { GProgressPosition += amount; }
 int64_t ProgressPosition() { return GProgressPosition; }
 void ProgressReset() { GProgressPosition = 0; }
 
+void World::SetTitleEffect(TitleEffect *effect) { _titleEffect = effect; }
+
 World::World() : _missionNamespace(new GameDataNamespace(nullptr, RString("mission"), true)) {}
 
 World::~World() {

@@ -18,6 +18,7 @@
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "El/ParamFile/paramFile.hpp"
+#include "lib/Ui/titleEffects.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/entityList.hpp"
 
@@ -230,6 +231,15 @@ public:
   virtual float ViewRayDistance(const Object *entity, const Vector3P &position, const Vector3P &direction,
                                 int flags) const;
 
+  // ---- titles and speech ----
+  // The title effect shown over the scene; a new one replaces the old one.
+  void SetTitleEffect(TitleEffect *effect);
+  TitleEffect *GetTitleEffect() const { return _titleEffect.GetRef(); }
+  // While set (from the start of a mission), a unit's new speech waits
+  // until its other speech has ended.
+  bool GetSpeechOrder() const { return _speechOrder; }
+  void SetSpeechOrder(bool on) { _speechOrder = on; }
+
   // Whether the landscape keeps the object (a world-side entry or a primary
   // static object with a model class) in its list of world entries.
   virtual bool AcceptWorldEntry(Object *object) const { return false; }
@@ -258,6 +268,8 @@ private:
   bool _cameraPickRequest = false;
   bool _cameraInertiaRequest = false;
   bool _cameraExportRelative = false;
+  Ref<TitleEffect> _titleEffect;
+  bool _speechOrder = false;
 };
 
 // Null while no world exists; always null in the converter.

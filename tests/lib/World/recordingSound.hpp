@@ -74,6 +74,7 @@ public:
   float GetLoudness() const override { return loudness; }
   void SetMode(int mode, float value) override { Log("SetMode", {float(mode), value}); }
   bool IsPlaying() const override { return playing; }
+  bool IsReady() const override { return ready; }
   float GetLoudnessScale() const override { return loudnessScale; }
 
   // The calls of one operation, oldest first.
@@ -102,6 +103,7 @@ public:
   float loudness = 1, volume = 1, loudnessScale = 1;
   bool muted = false, finished = false, stopped = false, playing = false, terminated = false;
   bool accommodated = false;
+  bool ready = true;
   int kind = 0;
   Vector3P position = VZero;
   Vector3P whistleCentre = VZero;
@@ -134,6 +136,7 @@ public:
     requests.push_back({name, positional, plain});
     if (missing.count(name)) return Ref<AbstractWave>();
     Ref<RecordingWave> wave = new RecordingWave(name, positional);
+    wave->ready = wavesReady;
     created.push_back(wave);
     return wave.GetRef();
   }
@@ -149,6 +152,8 @@ public:
 
   float duration = 1, estimate = 1;
   bool makesStreams = true;
+  // Whether the waves made are ready to start.
+  bool wavesReady = true;
   Vector3P listener = VZero;
   int commits = 0;
   std::set<std::string> missing;
