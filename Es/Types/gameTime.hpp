@@ -2,6 +2,7 @@
 // A moment of the game clock: whole milliseconds, where the largest 32-bit
 // value means never. Targets of timed effects are now + seconds x 1000,
 // rounded; a target in the past counts as reached.
+#include <algorithm>
 #include <cmath>
 #include <compare>
 #include <cstdint>
@@ -32,9 +33,9 @@ public:
   Time AddSeconds(float seconds) const {
     const float ms = seconds * 1000.0f;
     if (std::isnan(ms)) return Never();
-    const double whole = std::nearbyint(double(ms));
-    if (whole >= double(NeverMs)) return Never();
-    if (whole <= double(EarliestMs)) return Time(EarliestMs);
+    // Bounded first so that the sum fits 64 bits; the sum decides, so a
+    // large step back from a late time can still land inside the range.
+    const double whole = std::clamp(std::nearbyint(double(ms)), -8589934592.0, 8589934592.0);
     return Clamped(int64_t(_ms) + int64_t(whole));
   }
   // This time minus the other, in seconds.

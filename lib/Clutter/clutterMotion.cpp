@@ -32,6 +32,27 @@ const std::array<float, SineTableSize> &ClutterSineTable() {
   return table;
 }
 
+// The sway factors of the random bytes, one entry per byte value: the
+// speed 0.9 + b 0.2 / 255, the phase b / 255 and the sideways wobble
+// b 0.4 / 255 - 0.2. Looked up rather than divided for every item drawn;
+// the entries are the same floats.
+struct ClutterSwayFactors {
+  std::array<float, 256> speed, phase, wobble;
+};
+
+const ClutterSwayFactors &SwayFactors() {
+  static const ClutterSwayFactors factors = [] {
+    ClutterSwayFactors f{};
+    for (int b = 0; b < 256; ++b) {
+      f.speed[size_t(b)] = 0.9f + float(b) * 0.2f / 255.0f;
+      f.phase[size_t(b)] = float(b) / 255.0f;
+      f.wobble[size_t(b)] = float(b) * 0.4f / 255.0f - 0.2f;
+    }
+    return f;
+  }();
+  return factors;
+}
+
 // A bend longer than this (squared) is full: pushing further only keeps it.
 constexpr float FullBend2 = 8.955f;
 // The longest bend and its square.
@@ -91,12 +112,12 @@ void ClutterInstance::MakeDrawInstance(ClutterDrawInstance &out, float fade, con
   float ox = 0, oz = 0;
   if (type._swayScaleStart < s) {
     const Vector3P wind = GetClutterWind(*this, windSources);
-    const float phase =
-        (0.9f + float(random[0]) * 0.2f / 255.0f) * float(now) * 0.001f + float(random[1]) / 255.0f;
+    const ClutterSwayFactors &factors = SwayFactors();
+    const float phase = factors.speed[random[0]] * float(now) * 0.001f + factors.phase[random[1]];
     float cosine;
     const float sine = SineTableLookup(phase, cosine);
     const float along = 0.125f + 0.02f * sine;
-    const float across = 0.02f * (float(random[2]) * 0.4f / 255.0f - 0.2f) * cosine;
+    const float across = 0.02f * factors.wobble[random[2]] * cosine;
     const float k = InterpolateClamped(s, type._swayScaleStart, type._swayScaleFull, 0, 1);
     ox += k * (wind.X() * along - wind.Z() * across);
     oz += k * (wind.Z() * along + wind.X() * across);

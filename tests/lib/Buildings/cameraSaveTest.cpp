@@ -4,7 +4,9 @@
 // report.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "El/QStream/qstream.hpp"
 #include "tests/lib/Buildings/cameraFixtures.hpp"
@@ -139,6 +141,42 @@ TEST_F(CameraSaveTest, AFailingTransferReportsItsStatementAndItsCaller) {
   EXPECT_EQ(log.Count("report: Error in statement: ar.Serialize(\"setPars\",_setPars,1)"), 1);
   EXPECT_EQ(log.Count("report: Error in statement: base::Serialize(ar)"), 1);
   EXPECT_FALSE(log.Has("preparedPars"));
+}
+
+TEST_F(CameraSaveTest, AVectorThatIsNotFiniteFailsItsKeyAndEveryCaller) {
+  Ref<CameraContruct> camera = Construct(Vector3P(500, 13, 500));
+  camera->SetPos(Vector3P(510, 40, 520));
+  camera->SetTarget(Vector3P(505, 3, 540));
+  camera->Commit(1);
+  camera->SetPos(Vector3P(510, 40, 520));
+  const std::string text = CameraSaveText(*camera);
+  struct Case {
+    const char *saved, *broken;
+    std::vector<const char *> statements;
+  };
+  const Case cases[] = {
+      {"camCenter[]={-1,-1,-1}", "camCenter[]={1e39,-1,-1}",
+       {"::Serialize(ar, \"camCenter\", _constructCenter, 1, VZero )"}},
+      {"pos[]={505,3,540}", "pos[]={505,1e39,540}",
+       {"::Serialize(ar, \"pos\", _pos, 1, VZero )", "_target.Serialize(ar)"}},
+      {"camPos[]={510,40,520}", "camPos[]={510,40,-1e39}",
+       {"::Serialize(ar, \"camPos\", _camPos, 1, VZero )", "ar.Serialize(\"setPars\",_setPars,1)",
+        "base::Serialize(ar)"}},
+  };
+  banktest::FrameLines &log = terrain.frameLines;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.saved);
+    const size_t at = text.find(c.saved);
+    ASSERT_NE(at, std::string::npos) << text;
+    ASSERT_EQ(text.find(c.saved, at + 1), std::string::npos) << "one place only\n" << text;
+    std::string broken = text;
+    broken.replace(at, std::strlen(c.saved), c.broken);
+    log.lines.clear();
+    Ref<CameraContruct> loaded = Construct();
+    EXPECT_NE(CameraLoadText(broken, *loaded), LSOK);
+    for (const char *statement : c.statements)
+      EXPECT_EQ(log.Count(std::string("report: Error in statement: ") + statement), 1) << statement;
+  }
 }
 
 } // namespace camerasavetest

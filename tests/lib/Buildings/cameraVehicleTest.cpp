@@ -582,10 +582,13 @@ TEST_F(CameraVehicleTest, CommitTimesBeyondTheClockStopAtItsEnds) {
     float seconds;
     int32_t end;
   };
+  // -2147483.75 s is -2147483648 ms as a float: beyond the clock alone,
+  // but 100 s later than its start the end still lies inside it.
   const Case cases[] = {{1e10f, CameraTime::Largest},
                         {-1e10f, CameraTime::SmallestButOne},
                         {std::nanf(""), CameraTime::Largest},
-                        {2.5f, Now + 2500}};
+                        {2.5f, Now + 2500},
+                        {-2147483.75f, int32_t(int64_t(Now) - 2147483648LL)}};
   for (const Case &c : cases) {
     Ref<CameraVehicle> camera = Vehicle();
     camera->SetPos(Vector3P(510, 50, 500));

@@ -203,19 +203,30 @@ TEST_F(ClutterGenerateTest, PresentTypesFollowFirstAppearanceAndDrawInTableOrder
 TEST_F(ClutterGenerateTest, OnFlatGroundEveryMapItemIsPlacedOnceWhereTheMapPutsIt) {
   TexMaterial *field = Grow("tuft");
   cache().Update(land(), 0, 0, 0, 0, 1000);
-  std::vector<std::tuple<float, float>> placed;
-  for (const ClutterInstance *instance : GridInstances()) {
-    placed.emplace_back(instance->position.X(), instance->position.Z());
-    EXPECT_EQ(instance->position.Y(), land().GetHeight(0, 0));
-  }
+  // Clutter cells of 1 m straddle the edges of the 12.5 m terrain cells:
+  // each item is made by the terrain cell it lies in, and by no other.
+  std::vector<std::tuple<float, float, int32_t>> placed;
+  for (int k = 0; k < 4; ++k)
+    for (int j = 0; j < 4; ++j) {
+      const GroundClutterCacheItem *cell = cache().GridCell(j, k);
+      ASSERT_NE(cell, nullptr);
+      for (int t = 0; t < cell->TypeCount(); ++t)
+        for (const ClutterInstance &instance : cell->Instances(t)) {
+          const float x = instance.position.X() - float(j) * 12.5f, z = instance.position.Z() - float(k) * 12.5f;
+          EXPECT_TRUE(x >= 0 && x < 12.5f && z >= 0 && z < 12.5f) << j << " " << k << ": " << x << " " << z;
+          placed.emplace_back(instance.position.X(), instance.position.Z(), instance.seed);
+          EXPECT_EQ(instance.position.Y(), land().GetHeight(0, 0));
+        }
+    }
   const GroundClutterPosMap *map = MapOf(field, 0);
-  std::vector<std::tuple<float, float>> expected;
+  std::vector<std::tuple<float, float, int32_t>> expected;
   for (int b = 0; b < 50; ++b)
     for (int a = 0; a < 50; ++a)
-      expected.emplace_back((float(a) + map->GetOffset(a, b).x) * 1.0f, (float(b) + map->GetOffset(a, b).z) * 1.0f);
+      expected.emplace_back((float(a) + map->GetOffset(a, b).x) * 1.0f, (float(b) + map->GetOffset(a, b).z) * 1.0f,
+                            MortonCode6(a, b));
   std::sort(placed.begin(), placed.end());
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(placed, expected) << "nothing moves, nothing is lost or doubled";
+  EXPECT_EQ(placed, expected) << "nothing moves, nothing is lost or doubled, each seeded by its clutter cell";
 }
 
 TEST_F(ClutterGenerateTest, ItemsTakeTheirValuesFromTheirSeed) {
@@ -319,12 +330,14 @@ TEST_F(ClutterGenerateTest, TintIsTheSatelliteOverTheReferenceColourClamped) {
     bool surfaceColor;
     Color reference;
     Color tint;
+    bool modelLevels = true;
   };
   const float inf = std::numeric_limits<float>::infinity();
   const Case cases[] = {
       {"surface colour", true, Color(0.5f, 0.25f, 0.25f, 0.5f), Color(r / 0.5f, 0.5f, b / 0.25f, 2.0f)},
       {"over zero: the upper bound, 0 / 0 neutral", true, Color(0, 0, 0, 1), Color(2.0f, 1.0f, 2.0f, 1.0f)},
       {"model colour clamps to 0.33 .. 3", false, Color(0.1f, 1.0f, 0, 0), Color(3.0f, 0.33f, 3.0f, inf)},
+      {"a model without levels: white", false, Color(0.1f, 1.0f, 0, 0), Color(1, 1, 1, 1), false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -332,7 +345,14 @@ TEST_F(ClutterGenerateTest, TintIsTheSatelliteOverTheReferenceColourClamped) {
     ClutterInfo &tuft = types()[0];
     tuft._hasSurfaceColor = c.surfaceColor;
     tuft._surfaceColor = c.reference;
-    if (!c.surfaceColor) {
+    if (!c.modelLevels) {
+      // The same extent, no level to take a colour from.
+      Ref<LODShapeWithShadow> bare = new LODShapeWithShadow();
+      bare->_minMax[0] = tuft._shape->_minMax[0];
+      bare->_minMax[1] = tuft._shape->_minMax[1];
+      ASSERT_EQ(bare->NLevels(), 0);
+      tuft._shape = bare;
+    } else if (!c.surfaceColor) {
       Shape *level = tuft._shape->LevelShape(0);
       ASSERT_NE(level, nullptr);
       level->SetColors(PackedColor(c.reference), PackedColor(c.reference));

@@ -385,6 +385,9 @@ TEST_F(ClutterMotionTest, TallItemsSwayWithTheWindOfTheSources) {
   float cosine;
   const float sine = SineTableLookup((0.9f + 100 * 0.2f / 255) * 4321 * 0.001f + 50.0f / 255, cosine);
   EXPECT_NEAR(up.X() / up.Y(), 10 * (0.125f + 0.02f * sine), 1e-4f);
+  // Byte 2 of 255 wobbles across the wind by 0.02 x 0.2 of it, with the
+  // value a quarter turn earlier.
+  EXPECT_NEAR(up.Z() / up.Y(), 10 * 0.02f * 0.2f * cosine, 1e-5f);
 }
 
 } // namespace clutter_motion_test
