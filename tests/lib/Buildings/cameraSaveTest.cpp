@@ -10,28 +10,11 @@
 
 #include "El/QStream/qstream.hpp"
 #include "tests/lib/Buildings/cameraFixtures.hpp"
+#include "tests/lib/archiveText.hpp"
 
 namespace camerasavetest {
 
 using cameratest::CameraTest;
-
-std::string CameraSaveText(SerializeClass &object) {
-  ParamArchiveSave ar(1);
-  EXPECT_EQ(object.Serialize(ar), LSOK);
-  QOStrStream out;
-  EXPECT_TRUE(ar.SaveStream(out));
-  return std::string(out.Data(), out.DataSize());
-}
-
-// Loads the text in the first pass, then the second; the first failure.
-LSError CameraLoadText(const std::string &text, SerializeClass &object) {
-  QIStrStream in(text.data(), static_cast<uint32_t>(text.size()));
-  ParamArchiveLoad ar(in);
-  EXPECT_TRUE(ar.IsLoaded()) << text;
-  if (LSError result = object.Serialize(ar); result != LSOK) return result;
-  ar.SetPass(2);
-  return object.Serialize(ar);
-}
 
 bool HasCameraKey(const std::string &text, const std::string &key) {
   return text.find(key) != std::string::npos;
@@ -43,7 +26,7 @@ TEST_F(CameraSaveTest, ParametersSaveWhatDiffersFromTheirDefaultsAndNoTarget) {
   CameraHolder::Pars pars;
   pars._camFovMax = 1.5f;
   pars._target.SetPosition(Vector3P(1, 2, 3));
-  const std::string text = CameraSaveText(pars);
+  const std::string text = testsupport::ArchiveSaveText(pars);
   EXPECT_TRUE(HasCameraKey(text, "camFov=0.69999999;")) << text;
   EXPECT_TRUE(HasCameraKey(text, "camFovMax=1.5")) << text;
   for (const char *key : {"camPos", "camFovMin", "camFocusDistance", "camFocusBlur", "pos", "target"})
@@ -54,7 +37,7 @@ TEST_F(CameraSaveTest, ParametersSaveWhatDiffersFromTheirDefaultsAndNoTarget) {
   loaded._camPos = Vector3P(4, 5, 6);
   loaded._camFocusDistance = 9;
   loaded._target.SetPosition(Vector3P(7, 8, 9));
-  EXPECT_EQ(CameraLoadText("version=1;", loaded), LSOK);
+  EXPECT_EQ(testsupport::ArchiveLoadText("version=1;", loaded), LSOK);
   EXPECT_EQ(loaded._camPos, VZero);
   EXPECT_FLOAT_EQ(loaded._camFov, 0);
   EXPECT_FLOAT_EQ(loaded._camFovMin, 0);
@@ -65,7 +48,7 @@ TEST_F(CameraSaveTest, ParametersSaveWhatDiffersFromTheirDefaultsAndNoTarget) {
 
   CameraHolder::Set flags;
   flags._camPos = flags._camFov = flags._camFovMinMax = flags._target = flags._focus = true;
-  const std::string flagText = CameraSaveText(flags);
+  const std::string flagText = testsupport::ArchiveSaveText(flags);
   for (const char *key : {"camPos=1", "camFov=1", "camFovMinMax=1", "camFocus=1"})
     EXPECT_TRUE(HasCameraKey(flagText, key)) << key << "\n" << flagText;
   EXPECT_FALSE(HasCameraKey(flagText, "target")) << flagText;
@@ -77,12 +60,12 @@ TEST_F(CameraSaveTest, AScriptCameraKeepsItsParametersAcrossASave) {
   camera->SetPos(Vector3P(510, 40, 520));
   camera->SetFocus(12, 0.5f);
   camera->PrepareFov(0.25f);
-  const std::string text = CameraSaveText(*camera);
+  const std::string text = testsupport::ArchiveSaveText(*camera);
   for (const char *key : {"manual=1", "class setPars", "class preparedPars", "class set", "class prep"})
     EXPECT_TRUE(HasCameraKey(text, key)) << key << "\n" << text;
 
   Ref<CameraVehicle> loaded = Vehicle(Vector3P(0, 0, 0));
-  EXPECT_EQ(CameraLoadText(text, *loaded), LSOK) << text;
+  EXPECT_EQ(testsupport::ArchiveLoadText(text, *loaded), LSOK) << text;
   EXPECT_TRUE(loaded->IsManual());
   EXPECT_EQ(loaded->Position(), Vector3P(500, 50, 500));
   EXPECT_EQ(loaded->GetSetPars()._camPos, Vector3P(510, 40, 520));
@@ -98,7 +81,7 @@ TEST_F(CameraSaveTest, TheConstructionCameraRestoresItsLimitsAndTarget) {
   Ref<CameraContruct> camera = Construct(Vector3P(500, 13, 500));
   camera->SetTarget(Vector3P(505, 3, 540));
   camera->Commit(0);
-  std::string text = CameraSaveText(*camera);
+  std::string text = testsupport::ArchiveSaveText(*camera);
   EXPECT_FALSE(HasCameraKey(text, "radiusConstr")) << text;
   EXPECT_FALSE(HasCameraKey(text, "maxhalConstr")) << text;
   EXPECT_TRUE(HasCameraKey(text, "camCenter[]={500,13,500}")) << text;
@@ -107,14 +90,14 @@ TEST_F(CameraSaveTest, TheConstructionCameraRestoresItsLimitsAndTarget) {
   // Missing limits load as 50 and 20.
   Ref<CameraContruct> loaded = Construct(Vector3P(0, 0, 0));
   loaded->SetConstructLimits(80, 12);
-  EXPECT_EQ(CameraLoadText(text, *loaded), LSOK) << text;
+  EXPECT_EQ(testsupport::ArchiveLoadText(text, *loaded), LSOK) << text;
   EXPECT_FLOAT_EQ(loaded->GetConstructRadius(), 50);
   EXPECT_FLOAT_EQ(loaded->GetConstructMaxHAL(), 20);
   EXPECT_EQ(loaded->GetConstructCenter(), Vector3P(500, 13, 500));
   EXPECT_EQ(loaded->GetCurrentTarget()._pos, Vector3P(505, 3, 540));
 
   loaded->SetConstructLimits(80, 12);
-  const std::string limits = CameraSaveText(*loaded);
+  const std::string limits = testsupport::ArchiveSaveText(*loaded);
   EXPECT_TRUE(HasCameraKey(limits, "radiusConstr=80")) << limits;
   EXPECT_TRUE(HasCameraKey(limits, "maxhalConstr=12")) << limits;
 
@@ -132,12 +115,12 @@ TEST_F(CameraSaveTest, AFailingTransferReportsItsStatementAndItsCaller) {
   // Keys with a default load it when missing; the parameter classes have
   // none, and their absence fails the holder and the camera built on it.
   Ref<CameraContruct> camera = Construct();
-  const std::string text = WithoutCameraClass(CameraSaveText(*camera), "setPars");
+  const std::string text = WithoutCameraClass(testsupport::ArchiveSaveText(*camera), "setPars");
   ASSERT_FALSE(HasCameraKey(text, "setPars")) << text;
   banktest::FrameLines &log = terrain.frameLines;
   log.lines.clear();
   Ref<CameraContruct> loaded = Construct();
-  EXPECT_EQ(CameraLoadText(text, *loaded), LSNoEntry);
+  EXPECT_EQ(testsupport::ArchiveLoadText(text, *loaded), LSNoEntry);
   EXPECT_EQ(log.Count("report: Error in statement: ar.Serialize(\"setPars\",_setPars,1)"), 1);
   EXPECT_EQ(log.Count("report: Error in statement: base::Serialize(ar)"), 1);
   EXPECT_FALSE(log.Has("preparedPars"));
@@ -149,7 +132,7 @@ TEST_F(CameraSaveTest, AVectorThatIsNotFiniteFailsItsKeyAndEveryCaller) {
   camera->SetTarget(Vector3P(505, 3, 540));
   camera->Commit(1);
   camera->SetPos(Vector3P(510, 40, 520));
-  const std::string text = CameraSaveText(*camera);
+  const std::string text = testsupport::ArchiveSaveText(*camera);
   struct Case {
     const char *saved, *broken;
     std::vector<const char *> statements;
@@ -173,7 +156,7 @@ TEST_F(CameraSaveTest, AVectorThatIsNotFiniteFailsItsKeyAndEveryCaller) {
     broken.replace(at, std::strlen(c.saved), c.broken);
     log.lines.clear();
     Ref<CameraContruct> loaded = Construct();
-    EXPECT_NE(CameraLoadText(broken, *loaded), LSOK);
+    EXPECT_NE(testsupport::ArchiveLoadText(broken, *loaded), LSOK);
     for (const char *statement : c.statements)
       EXPECT_EQ(log.Count(std::string("report: Error in statement: ") + statement), 1) << statement;
   }

@@ -12,6 +12,7 @@
 #include "lib/Buildings/dynSoundSource.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
 #include "tests/lib/Buildings/soundFixtures.hpp"
+#include "tests/lib/archiveText.hpp"
 
 namespace dynsoundsourcetest {
 
@@ -34,32 +35,6 @@ struct SourceMessage {
   std::unique_ptr<NetworkMessage> message;
   const NetworkMessageFormat *format;
 };
-
-std::string SourceSaveText(SerializeClass &object) {
-  ParamArchiveSave ar(1);
-  EXPECT_EQ(object.Serialize(ar), LSOK);
-  QOStrStream out;
-  EXPECT_TRUE(ar.SaveStream(out));
-  return std::string(out.Data(), out.DataSize());
-}
-
-// Loads the text in the first pass, then the second; the first failure.
-LSError SourceLoadText(const std::string &text, SerializeClass &object) {
-  QIStrStream in(text.data(), static_cast<uint32_t>(text.size()));
-  ParamArchiveLoad ar(in);
-  EXPECT_TRUE(ar.IsLoaded()) << text;
-  if (LSError result = object.Serialize(ar); result != LSOK) return result;
-  ar.SetPass(2);
-  return object.Serialize(ar);
-}
-
-// Loads the text in the first pass only.
-LSError SourceLoadFirstPass(const std::string &text, SerializeClass &object) {
-  QIStrStream in(text.data(), static_cast<uint32_t>(text.size()));
-  ParamArchiveLoad ar(in);
-  EXPECT_TRUE(ar.IsLoaded()) << text;
-  return object.Serialize(ar);
-}
 
 // The configuration database hook while it lives, counting how often the
 // code of a missing member is asked. From failAfter on, the third answer
@@ -159,11 +134,11 @@ TEST_F(DynSoundSourceTest, ACreationContextOfAnotherClassIsReported) {
 
 TEST_F(DynSoundSourceTest, TheSaveGameKeepsTheSoundsName) {
   Ref<DynSoundSource> birds = new DynSoundSource("birds");
-  const std::string text = SourceSaveText(*birds);
+  const std::string text = testsupport::ArchiveSaveText(*birds);
   const size_t name = text.find("name=\"birds\";");
   ASSERT_NE(name, std::string::npos) << text;
   Ref<DynSoundSource> loaded = new DynSoundSource();
-  ASSERT_EQ(SourceLoadText(text, *loaded), LSOK);
+  ASSERT_EQ(testsupport::ArchiveLoadText(text, *loaded), LSOK);
   ASSERT_NE(loaded->GetSoundObject(), nullptr);
   EXPECT_STREQ(loaded->GetSoundName().Data(), "birds");
 
@@ -171,7 +146,7 @@ TEST_F(DynSoundSourceTest, TheSaveGameKeepsTheSoundsName) {
   std::string empty = text;
   empty.replace(name, std::string("name=\"birds\";").size(), "name=\"\";");
   Ref<DynSoundSource> silent = new DynSoundSource("birds");
-  ASSERT_EQ(SourceLoadText(empty, *silent), LSOK);
+  ASSERT_EQ(testsupport::ArchiveLoadText(empty, *silent), LSOK);
   EXPECT_EQ(silent->GetSoundObject(), nullptr);
   EXPECT_TRUE(silent->GetSoundName().IsEmpty());
 
@@ -182,11 +157,11 @@ TEST_F(DynSoundSourceTest, TheSaveGameKeepsTheSoundsName) {
   missing.erase(name, std::string("name=\"birds\";").size());
   SourceCountingDb counting;
   Ref<DynSoundSource> counted = new DynSoundSource();
-  ASSERT_EQ(SourceLoadFirstPass(missing, *counted), LSOK);
+  ASSERT_EQ(testsupport::ArchiveLoadFirstPass(missing, *counted), LSOK);
   SourceCountingDb failing;
   failing.failAfter = counting.calls - 3;
   Ref<DynSoundSource> failed = new DynSoundSource();
-  EXPECT_EQ(SourceLoadFirstPass(missing, *failed), LSNoEntry);
+  EXPECT_EQ(testsupport::ArchiveLoadFirstPass(missing, *failed), LSNoEntry);
   EXPECT_EQ(lines.Count("report: Error in statement: ar.Serialize(\"name\", name, 1, RString())"), 1);
   EXPECT_EQ(lines.Count("report: Error in statement: base::Serialize(ar)"), 0);
 }

@@ -13,6 +13,7 @@
 #include "El/QStream/qstream.hpp"
 #include "lib/Buildings/fsm.hpp"
 #include "lib/World/glob.hpp"
+#include "tests/lib/archiveText.hpp"
 #include "tests/support/debugCapture.hpp"
 
 namespace fsmtest {
@@ -66,24 +67,6 @@ public:
 
 const FSMTypeInfo RecordedType("RecordedMachine", [] { return std::unique_ptr<FSM>(new RecordedMachine()); });
 const FSMTypeInfo *RecordedMachine::GetTypeInfo() const { return &RecordedType; }
-
-std::string SaveFSMText(SerializeClass &object) {
-  ParamArchiveSave ar(1);
-  EXPECT_EQ(object.Serialize(ar), LSOK);
-  QOStrStream out;
-  EXPECT_TRUE(ar.SaveStream(out));
-  return std::string(out.Data(), out.DataSize());
-}
-
-// Loads the text into the object in both passes; the first failure's code.
-LSError LoadFSMText(const std::string &text, SerializeClass &object) {
-  QIStrStream in(text.data(), static_cast<uint32_t>(text.size()));
-  ParamArchiveLoad ar(in);
-  EXPECT_TRUE(ar.IsLoaded()) << text;
-  if (LSError result = object.Serialize(ar); result != LSOK) return result;
-  ar.SetPass(2);
-  return object.Serialize(ar);
-}
 
 class FSMCodedTest : public ::testing::Test {
 protected:
@@ -200,7 +183,7 @@ TEST_F(FSMCodedTest, SavesOnlyWhatDiffersFromZero) {
   machine.SetTimeOut(2.5f);
   machine.VarRef(3) = 42;
   machine.TimeVarRef(6) = Time(4000);
-  const std::string text = SaveFSMText(machine);
+  const std::string text = testsupport::ArchiveSaveText(machine);
   EXPECT_NE(text.find("typeInfoName=\"RecordedMachine\";"), std::string::npos) << text;
   EXPECT_NE(text.find("curState=\"Wait\";"), std::string::npos) << text;
   EXPECT_NE(text.find("timeOut=2.5;"), std::string::npos) << text;
@@ -212,7 +195,7 @@ TEST_F(FSMCodedTest, SavesOnlyWhatDiffersFromZero) {
   // Loaded ten seconds later, times keep their distance from now.
   Glob().time = 11000;
   RecordedMachine loaded;
-  EXPECT_EQ(LoadFSMText(text, loaded), LSOK);
+  EXPECT_EQ(testsupport::ArchiveLoadText(text, loaded), LSOK);
   EXPECT_EQ(loaded.GetState(), 0);
   EXPECT_EQ(loaded.GetTimeOutTime(), Time(13500));
   EXPECT_EQ(loaded.GetVar(3), 42);
@@ -220,12 +203,12 @@ TEST_F(FSMCodedTest, SavesOnlyWhatDiffersFromZero) {
   EXPECT_EQ(loaded.GetTimeVar(0), Time(0));
 
   PlainMachine plain;
-  EXPECT_EQ(SaveFSMText(plain).find("typeInfoName"), std::string::npos);
+  EXPECT_EQ(testsupport::ArchiveSaveText(plain).find("typeInfoName"), std::string::npos);
   // A finished machine saves the empty name and loads finished.
-  const std::string finished = SaveFSMText(plain);
+  const std::string finished = testsupport::ArchiveSaveText(plain);
   EXPECT_NE(finished.find("curState=\"\";"), std::string::npos) << finished;
   loaded.SetState(0, &journal);
-  EXPECT_EQ(LoadFSMText(finished, loaded), LSOK);
+  EXPECT_EQ(testsupport::ArchiveLoadText(finished, loaded), LSOK);
   EXPECT_EQ(loaded.GetState(), FSM::NoState);
 }
 
@@ -241,7 +224,7 @@ TEST_F(FSMCodedTest, LoadingPicksTheLastStateOfTheName) {
     loaded.SetState(0, &journal);
     std::string text = "version=1;curState=\"";
     text.append(c.name).append("\";timeOut=1;");
-    EXPECT_EQ(LoadFSMText(text, loaded), c.result) << c.name;
+    EXPECT_EQ(testsupport::ArchiveLoadText(text, loaded), c.result) << c.name;
     EXPECT_EQ(loaded.GetState(), c.state) << c.name;
     if (c.result != LSOK) {
       EXPECT_TRUE(log.Has("Error in statement: ar.Serialize(\"curState\", str, 1)")) << log.Text();
@@ -252,11 +235,11 @@ TEST_F(FSMCodedTest, LoadingPicksTheLastStateOfTheName) {
 
 TEST_F(FSMCodedTest, HostileTimesFailOrClamp) {
   RecordedMachine loaded;
-  EXPECT_EQ(LoadFSMText("version=1;curState=\"Wait\";timeOut=1e30;", loaded), LSOK);
+  EXPECT_EQ(testsupport::ArchiveLoadText("version=1;curState=\"Wait\";timeOut=1e30;", loaded), LSOK);
   EXPECT_TRUE(loaded.GetTimeOutTime().IsNever());
-  EXPECT_EQ(LoadFSMText("version=1;curState=\"Wait\";timeOut=-1e30;", loaded), LSOK);
+  EXPECT_EQ(testsupport::ArchiveLoadText("version=1;curState=\"Wait\";timeOut=-1e30;", loaded), LSOK);
   EXPECT_EQ(loaded.GetTimeOutTime().Ms(), Time::EarliestMs);
-  EXPECT_EQ(LoadFSMText("version=1;curState=\"Wait\";", loaded), LSNoEntry);
+  EXPECT_EQ(testsupport::ArchiveLoadText("version=1;curState=\"Wait\";", loaded), LSNoEntry);
 }
 
 TEST(FSMCreateObject, CreatesRegisteredClassesByName) {

@@ -22,6 +22,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/archiveText.hpp"
 #include "tests/lib/vectorExpect.hpp"
 #include "tests/support/debugCapture.hpp"
 
@@ -147,24 +148,6 @@ private:
 
 CreateObjectId VehicleIds(int32_t vehicleId) { return CreateObjectId{vehicleId, ObjectId::Vehicle(vehicleId)}; }
 
-std::string SaveToText(SerializeClass &object, int32_t version = 1) {
-  ParamArchiveSave ar(version);
-  EXPECT_EQ(object.Serialize(ar), LSOK);
-  QOStrStream out;
-  EXPECT_TRUE(ar.SaveStream(out));
-  return std::string(out.Data(), out.DataSize());
-}
-
-// Loads the text in the first pass, then the second; the first failure.
-LSError LoadFromText(const std::string &text, SerializeClass &object) {
-  QIStrStream in(text.data(), static_cast<uint32_t>(text.size()));
-  ParamArchiveLoad ar(in);
-  EXPECT_TRUE(ar.IsLoaded()) << text;
-  if (LSError result = object.Serialize(ar); result != LSOK) return result;
-  ar.SetPass(2);
-  return object.Serialize(ar);
-}
-
 bool HasKey(const std::string &text, const std::string &key) { return text.find(key) != std::string::npos; }
 
 class EntitySave : public ::testing::Test {
@@ -213,11 +196,11 @@ TEST_F(EntitySave, RoundTripKeepsTheMembersAndRebuildsTheDerivedOnes) {
   StepActivity *activity = new StepActivity();
   activity->steps = 9;
   entity->AddActivity(activity);
-  const std::string text = SaveToText(*entity);
+  const std::string text = testsupport::ArchiveSaveText(*entity);
 
   Ref<SavedEntity> loaded = new SavedEntity(nullptr, type, VehicleIds(40));
   loaded->SetAccumulators(Vector3P(9, 9, 9));
-  ASSERT_EQ(LoadFromText(text, *loaded), LSOK) << text;
+  ASSERT_EQ(testsupport::ArchiveLoadText(text, *loaded), LSOK) << text;
 
   EXPECT_TRUE(loaded->Transform() == entity->Transform());
   EXPECT_EQ(loaded->GetObjectIdRaw(), ObjectId::Vehicle(10));
@@ -263,7 +246,7 @@ TEST_F(EntitySave, RoundTripKeepsTheMembersAndRebuildsTheDerivedOnes) {
 
 TEST_F(EntitySave, DefaultsAreNotWrittenAndTheNamesAre) {
   Ref<SavedEntity> entity = Make(10);
-  const std::string text = SaveToText(*entity);
+  const std::string text = testsupport::ArchiveSaveText(*entity);
   for (const char *absent : {"speed", "angMomentum", "attachedTrans", "attachedMemPointIndex", "attachedOffset",
                              "hierParent", "ambient", "activities", "canSmoke", "dammage", "NetworkId"})
     EXPECT_FALSE(HasKey(text, absent)) << absent << "\n" << text;
@@ -274,7 +257,7 @@ TEST_F(EntitySave, DefaultsAreNotWrittenAndTheNamesAre) {
   EXPECT_TRUE(HasKey(text, "oid=11;")) << text;
 
   entity->SetPhases(1, 0.0f, 0.5f);
-  const std::string wanted = SaveToText(*entity);
+  const std::string wanted = testsupport::ArchiveSaveText(*entity);
   EXPECT_TRUE(HasKey(wanted, "phaseWanted =0.5;")) << wanted;
   EXPECT_FALSE(HasKey(wanted, "phase=")) << wanted;
 }
@@ -304,7 +287,7 @@ TEST_F(EntitySave, ReducedArchivesAndPrimaryObjectsLeaveGroupsOut) {
   };
   for (const Case &c : cases) {
     entity->SetObjectType(c.primary ? Object::Primary : Object::TypeVehicle);
-    const std::string text = SaveToText(*entity, c.version);
+    const std::string text = testsupport::ArchiveSaveText(*entity, c.version);
     for (const char *key : c.present) EXPECT_TRUE(HasKey(text, key)) << c.what << " " << key << "\n" << text;
     for (const char *key : c.absent) EXPECT_FALSE(HasKey(text, key)) << c.what << " " << key << "\n" << text;
   }
@@ -323,7 +306,7 @@ TEST_F(EntitySave, LoadingFitsTheSaveToTheType) {
       "class Item1{activityType=\"SaveTestStep\";steps=3;};};"
       "class animationStates{items=1;class Item0{phase=0.5;};};";
   DebugCapture log;
-  ASSERT_EQ(LoadFromText(text, *loaded), LSOK) << log.Text();
+  ASSERT_EQ(testsupport::ArchiveLoadText(text, *loaded), LSOK) << log.Text();
   EXPECT_EQ(ProgressPosition() - progress, 200000);
   EXPECT_EQ(loaded->GetId(), 21);
   EXPECT_EQ(loaded->GetObjectIdRaw(), ObjectId(22));
@@ -366,7 +349,7 @@ TEST_F(EntitySave, AFailingTransferReportsItsStatementAndStops) {
     DebugCapture log;
     Ref<SavedEntity> loaded = new SavedEntity(nullptr, type, VehicleIds(1));
     loaded->SetHit(0, 0.125f);
-    EXPECT_EQ(LoadFromText(c.text, *loaded), c.code) << c.text;
+    EXPECT_EQ(testsupport::ArchiveLoadText(c.text, *loaded), c.code) << c.text;
     EXPECT_TRUE(log.Has(std::string("Error in statement: ") + c.statement)) << c.text << "\n" << log.Text();
     // Members after the failing one keep their values.
     EXPECT_EQ(loaded->AttachedMemPoint(), -1) << c.text;
@@ -374,7 +357,7 @@ TEST_F(EntitySave, AFailingTransferReportsItsStatementAndStops) {
   DebugCapture log;
   Ref<SavedEntity> loaded = new SavedEntity(nullptr, type, VehicleIds(1));
   loaded->SetHit(0, 0.125f);
-  EXPECT_EQ(LoadFromText(cases[0].text, *loaded), LSNoEntry);
+  EXPECT_EQ(testsupport::ArchiveLoadText(cases[0].text, *loaded), LSNoEntry);
   EXPECT_EQ(loaded->GetHit()[0], 0.125f);
 }
 
@@ -388,8 +371,8 @@ TEST_F(EntitySave, HostileLinksAndValuesLoseNothing) {
   ofB.replace(ofB.find("oid=11"), 6, "oid=12");
   ofB.replace(ofB.find("attachedTo{oid=12"), 17, "attachedTo{oid=11");
   DebugCapture log;
-  ASSERT_EQ(LoadFromText(ofA, *a), LSOK);
-  ASSERT_EQ(LoadFromText(ofB, *b), LSOK);
+  ASSERT_EQ(testsupport::ArchiveLoadText(ofA, *a), LSOK);
+  ASSERT_EQ(testsupport::ArchiveLoadText(ofB, *b), LSOK);
   EXPECT_EQ(a->GetAttachedTo(), b.GetRef());
   EXPECT_EQ(b->GetAttachedTo(), nullptr);
   EXPECT_TRUE(log.Has("attached to itself through its parents, detached")) << log.Text();
@@ -411,7 +394,7 @@ TEST_F(EntitySave, HostileLinksAndValuesLoseNothing) {
   };
   for (const std::string &text : counts) {
     Ref<SavedEntity> loaded = new SavedEntity(nullptr, type, VehicleIds(1));
-    EXPECT_NE(LoadFromText(text, *loaded), LSOK) << text;
+    EXPECT_NE(testsupport::ArchiveLoadText(text, *loaded), LSOK) << text;
     EXPECT_TRUE(loaded->Position() == VZero) << text;
   }
 }
@@ -419,18 +402,18 @@ TEST_F(EntitySave, HostileLinksAndValuesLoseNothing) {
 TEST_F(EntitySave, AnimatorSavesItsBuildingAfterTheEntity) {
   Ref<SavedEntity> building = Make(30);
   Ref<EntityAnimator> animator = new EntityAnimator(building);
-  const std::string text = SaveToText(*animator);
+  const std::string text = testsupport::ArchiveSaveText(*animator);
   const size_t active = text.find("class active");
   ASSERT_NE(active, std::string::npos) << text;
   EXPECT_GT(active, text.find("targetSide")) << text;
   EXPECT_TRUE(HasKey(text.substr(active), "oid=31;")) << text;
 
   Ref<EntityAnimator> loaded = new EntityAnimator(nullptr);
-  ASSERT_EQ(LoadFromText(text, *loaded), LSOK) << text;
+  ASSERT_EQ(testsupport::ArchiveLoadText(text, *loaded), LSOK) << text;
   EXPECT_EQ(loaded->GetActor(), building.GetRef());
 
   DebugCapture log;
-  EXPECT_EQ(LoadFromText("version=1;", *loaded), LSNoEntry);
+  EXPECT_EQ(testsupport::ArchiveLoadText("version=1;", *loaded), LSNoEntry);
   EXPECT_TRUE(log.Has("Error in statement: base::Serialize(ar)")) << log.Text();
 }
 
@@ -445,7 +428,7 @@ public:
 TEST_F(EntitySave, AFrameOnAVehicleFollowsItAfterLoading) {
   Ref<SavedEntity> vehicle = Make(50);
   FollowingFrame frame(vehicle, Vector3P(1, 2, 3), Vector3P(0, 0, 2));
-  const std::string text = SaveToText(frame);
+  const std::string text = testsupport::ArchiveSaveText(frame);
   EXPECT_TRUE(HasKey(text, "pos[]={1,2,3};")) << text;
   EXPECT_TRUE(HasKey(text, "dir[]={0,0,1};")) << text;
   EXPECT_TRUE(HasKey(text, "class Entity")) << text;
@@ -455,7 +438,7 @@ TEST_F(EntitySave, AFrameOnAVehicleFollowsItAfterLoading) {
   moved.SetPosition(Vector3P(10, 0, 0));
   vehicle->SetTransform(moved);
   FollowingFrame loaded(nullptr, VZero, Vector3P(1, 0, 0));
-  ASSERT_EQ(LoadFromText(text, loaded), LSOK);
+  ASSERT_EQ(testsupport::ArchiveLoadText(text, loaded), LSOK);
   EXPECT_EQ(loaded.follow.GetVehicle(), vehicle.GetRef());
   testsupport::ExpectNear(loaded.Position(), moved.FastTransform(Vector3P(1, 2, 3)), 1e-5f);
   testsupport::ExpectNear(loaded.Orientation().Direction(), moved.Rotate(Vector3P(0, 0, 1)), 1e-5f);
@@ -467,7 +450,7 @@ TEST_F(EntitySave, AFrameOnAVehicleFollowsItAfterLoading) {
   zero.replace(dir, 14, "dir[]={0,0,0};");
   DebugCapture log;
   FollowingFrame kept(nullptr, VZero, Vector3P(1, 0, 0));
-  ASSERT_EQ(LoadFromText(zero, kept), LSOK) << zero;
+  ASSERT_EQ(testsupport::ArchiveLoadText(zero, kept), LSOK) << zero;
   EXPECT_TRUE(log.Has("zero direction loaded")) << log.Text();
   testsupport::ExpectNear(kept.Orientation().Direction(), moved.Rotate(Vector3P(1, 0, 0)), 1e-5f);
 }
@@ -500,7 +483,7 @@ TEST_F(EntitySave, ArchivesNameTheEntitiesToCreate) {
 TEST(ObjectSave, KeysInOrderWithTheirDefaults) {
   LoadedObjectsNetwork network;
   Object plain(nullptr, CreateObjectId{5, ObjectId::Vehicle(5)});
-  EXPECT_EQ(SaveToText(plain), "version=1;\r\noid=6;\r\n");
+  EXPECT_EQ(testsupport::ArchiveSaveText(plain), "version=1;\r\noid=6;\r\n");
 
   Ref<SavedEntity> entity = new SavedEntity(nullptr, nullptr, VehicleIds(5));
   entity->SetCanSmoke(false);
@@ -508,7 +491,7 @@ TEST(ObjectSave, KeysInOrderWithTheirDefaults) {
   entity->SetDamageValue(std::numeric_limits<float>::infinity());
   entity->SetNetworkId(NetworkId{3, 44});
   DebugCapture log;
-  const std::string text = SaveToText(*entity);
+  const std::string text = testsupport::ArchiveSaveText(*entity);
   EXPECT_TRUE(log.Has("Saving infinite damage in ")) << log.Text();
   std::vector<size_t> order;
   for (const char *key : {"oid=6;", "canSmoke=0;", "isDestroyed=1;", "destroyed=0.50196", "dammage=", "destroyPhase=128;",
@@ -519,7 +502,7 @@ TEST(ObjectSave, KeysInOrderWithTheirDefaults) {
   for (size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1], order[i]) << text;
 
   Ref<SavedEntity> loaded = new SavedEntity(nullptr, nullptr, VehicleIds(9));
-  ASSERT_EQ(LoadFromText(text, *loaded), LSOK) << text;
+  ASSERT_EQ(testsupport::ArchiveLoadText(text, *loaded), LSOK) << text;
   EXPECT_FALSE(loaded->GetCanSmoke());
   EXPECT_TRUE(loaded->GetIsDestroyed());
   EXPECT_EQ(loaded->GetDestroyPhase(), 128);
@@ -543,7 +526,7 @@ TEST(ObjectSave, LoadingDoesNotReadTheIdAndPosesStaticObjects) {
   };
   for (const Case &c : cases) {
     Object object(nullptr, CreateObjectId{4, c.id});
-    ASSERT_EQ(LoadFromText(c.text, object), LSOK) << c.text;
+    ASSERT_EQ(testsupport::ArchiveLoadText(c.text, object), LSOK) << c.text;
     EXPECT_EQ(object.GetObjectIdRaw(), c.id) << c.text;
     EXPECT_EQ(object.GetDestroyPhase(), c.phase) << c.text;
     EXPECT_EQ(object.GetIsDestroyed(), c.destroyed) << c.text;
