@@ -22,7 +22,9 @@ constexpr float MinGrowth = 2.0f, MinHalfCornerSine = 0.05f;
 // a line and grown as their bounding box.
 constexpr float DegenerateArea = 1e-6f;
 
-int FloorSquare(float v) { return RoundToInt(v - 0.5f); }
+// The square holding a coordinate (in squares). A span or row end that
+// falls exactly on a square's border takes that square too.
+int SpanFloor(float v) { return int(std::floor(v)); }
 
 float Cross(const SpanPoint &o, const SpanPoint &a, const SpanPoint &b) {
   return (a.column - o.column) * (b.row - o.row) - (a.row - o.row) * (b.column - o.column);
@@ -148,7 +150,7 @@ bool Scene::CalculateVisibleSquares(float distance, float squareSize, int square
   const int columnBound1 = out.rowsAlongZ ? bounds.x1 : bounds.z1;
   float rowMin = grown[0].row, rowMax = rowMin;
   for (int i = 1; i < n; ++i) rowMin = MinFloat(rowMin, grown[i].row), rowMax = MaxFloat(rowMax, grown[i].row);
-  const int low = std::max(FloorSquare(rowMin), rowBound0), high = std::min(FloorSquare(rowMax), rowBound1);
+  const int low = std::max(SpanFloor(rowMin), rowBound0), high = std::min(SpanFloor(rowMax), rowBound1);
   const int step = (out.rowsAlongZ ? direction.Z() : direction.X()) < 0 ? -1 : 1;
   if (low > high) {
     SetSpanRows(out, low, low - 1, step);
@@ -162,8 +164,8 @@ bool Scene::CalculateVisibleSquares(float distance, float squareSize, int square
       float c0 = 0, c1 = -1;
       int first = columnLow, end = columnLow;
       if (StripColumns(grown, n, float(row), float(row + 1), c0, c1)) {
-        first = std::clamp(FloorSquare(c0), columnLow, std::max(columnLow, columnHigh));
-        end = std::clamp(FloorSquare(c1) + 1, first, std::max(first, columnHigh));
+        first = std::clamp(SpanFloor(c0), columnLow, std::max(columnLow, columnHigh));
+        end = std::clamp(SpanFloor(c1) + 1, first, std::max(first, columnHigh));
       }
       out.spans.Add({first, end});
     }
