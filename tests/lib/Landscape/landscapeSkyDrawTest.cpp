@@ -704,6 +704,20 @@ TEST_F(SkyDrawTest, ACameraMoveWithinTheCellsShiftsTheCloudsAndOnePastThemPlaces
     }
   }
 
+  // Fewer cells, all within those placed: every instance stays, shifted.
+  CloudField &field = *land->GetCloudField();
+  const GridRectangle placed = field.GetLayer(0).cells;
+  int count = 0;
+  for (int kind = 0; kind < 4; ++kind) count += field.Kind(kind).instances.Size();
+  const Vector3P first = field.Kind(0).instances[0].transform.Position();
+  camera.SetPosition(SkyCamera + move * 2);
+  field.Update(*land, GridRect{placed.xBeg + 1, placed.zBeg + 1, placed.xEnd - 3, placed.zEnd - 3}, *scene);
+  int after = 0;
+  for (int kind = 0; kind < 4; ++kind) after += field.Kind(kind).instances.Size();
+  EXPECT_EQ(after, count);
+  EXPECT_EQ(field.GetLayer(0).cells, placed);
+  ExpectNearVector(field.Kind(0).instances[0].transform.Position(), first + move * 0.8f, 0.02f, "kept");
+
   // Past a cell border: placed again for the new camera.
   camera.SetPosition(SkyCamera + Vector3P(13000, 0, 0));
   land->DrawClouds(*scene);
