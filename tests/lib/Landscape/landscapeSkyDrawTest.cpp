@@ -91,6 +91,8 @@ struct SkyDrawn {
   // and the sky material's second stage.
   Color ambient, diffuse, emissive, forcedDiffuse;
   Texture *sectionTexture = nullptr;
+  // The engine's first sky light colour at the time.
+  Color lightA;
   // The camera's clipping at the time.
   float cameraNear = 0, cameraFar = 0, secondFar = 0, thirdFar = 0, additional = 0;
   // Instanced draws: the records and the distance given.
@@ -137,6 +139,7 @@ private:
         drawn.forcedDiffuse = m->GetForcedDiffuse();
       }
     }
+    drawn.lightA = GEngine->GetLightColorA();
     drawn.cameraNear = _camera->Near(), drawn.cameraFar = _camera->Far();
     drawn.secondFar = _camera->SecondFar(), drawn.thirdFar = _camera->ThirdFar();
     drawn.additional = _camera->AdditionalDistance();
@@ -167,6 +170,7 @@ public:
     values.third = skyColour;
     return values;
   }
+  void GetSkyColors(float, Color &a, Color &b) const override { a = b = Color(1, 1, 1, 1); }
   // Every sky and cloud object that exists is replaced by a recorder on its
   // model.
   void UseRecorders(std::vector<SkyDrawn> *draws, SkyLog *drawLog, const Camera *camera) {
@@ -338,6 +342,20 @@ TEST_F(SkyDrawTest, SkyIsDrawnInOrderAtTheFarPlaneAndTheCameraIsPutBack) {
   EXPECT_FLOAT_EQ(camera.Near(), 1);
   EXPECT_FLOAT_EQ(camera.Far(), 5000);
   EXPECT_FLOAT_EQ(camera.AdditionalDistance(), 300);
+}
+
+// The sky is lit without the water's tint, what follows it with the tint
+// of this landscape's water.
+TEST_F(SkyDrawTest, OnlyTheLightingAfterTheSkyTintsUnderWater) {
+  Make();
+  for (float y : {20.0f, -20.0f}) {
+    Restart();
+    scene->GetCamera()->SetPosition(Vector3P(SkyCamera.X(), y, SkyCamera.Z()));
+    land->DrawSky(*scene);
+    const Color sky = DrawsOf("sky").at(0).lightA, horizon = DrawsOf("horizon").at(0).lightA;
+    const bool same = sky.r == horizon.r && sky.g == horizon.g && sky.b == horizon.b;
+    EXPECT_EQ(same, y > 0) << y;
+  }
 }
 
 // ---- the sky objects ----
