@@ -27,7 +27,7 @@ GridRectangle DriftedCells(const GridRect &cells, const CloudDrift &drift) {
                        cells.z1 + 1 - drift.cellsZ};
 }
 
-bool Within(const GridRectangle &inner, const GridRectangle &outer) {
+bool CloudCellsWithin(const GridRectangle &inner, const GridRectangle &outer) {
   return !outer.IsEmpty() && inner.xBeg >= outer.xBeg && inner.zBeg >= outer.zBeg && inner.xEnd <= outer.xEnd &&
          inner.zEnd <= outer.zEnd;
 }
@@ -58,7 +58,7 @@ void CloudField::Update(const Landscape &land, const GridRect &cells, const Abst
   for (int layer = 0; layer < CloudLayout::LayerCount; ++layer) {
     drift[layer] = CloudLayerDrift(layer, travel);
     drifted[layer] = DriftedCells(cells, drift[layer]);
-    keep = keep && Within(drifted[layer], _layers[layer].cells);
+    keep = keep && CloudCellsWithin(drifted[layer], _layers[layer].cells);
   }
 
   // The weather's colours on every present model: the cover in the

@@ -26,7 +26,7 @@ constexpr float DegenerateArea = 1e-6f;
 // falls exactly on a square's border takes that square too.
 int SpanFloor(float v) { return int(std::floor(v)); }
 
-float Cross(const SpanPoint &o, const SpanPoint &a, const SpanPoint &b) {
+float SpanCross(const SpanPoint &o, const SpanPoint &a, const SpanPoint &b) {
   return (a.column - o.column) * (b.row - o.row) - (a.row - o.row) * (b.column - o.column);
 }
 
@@ -38,11 +38,11 @@ int SpanHull(SpanPoint *points, int n, SpanPoint *hull) {
   });
   int k = 0;
   for (int i = 0; i < n; ++i) {
-    while (k >= 2 && Cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+    while (k >= 2 && SpanCross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
     hull[k++] = points[i];
   }
   for (int i = n - 2, lower = k + 1; i >= 0; --i) {
-    while (k >= lower && Cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+    while (k >= lower && SpanCross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
     hull[k++] = points[i];
   }
   return k > 1 ? k - 1 : k;
@@ -57,7 +57,7 @@ float PolygonArea(const SpanPoint *polygon, int n) {
   return 0.5f * area;
 }
 
-SpanPoint Normalized(float column, float row) {
+SpanPoint SpanNormalized(float column, float row) {
   const float length = std::sqrt(column * column + row * row);
   return length > 0 ? SpanPoint{column / length, row / length} : SpanPoint{0, 0};
 }
@@ -68,9 +68,9 @@ SpanPoint Normalized(float column, float row) {
 void GrowOutline(const SpanPoint *outline, int n, float squareSize, SpanPoint *grown) {
   for (int i = 0; i < n; ++i) {
     const SpanPoint &prev = outline[(i + n - 1) % n], &v = outline[i], &next = outline[(i + 1) % n];
-    const SpanPoint in = Normalized(v.column - prev.column, v.row - prev.row);
-    const SpanPoint out = Normalized(next.column - v.column, next.row - v.row);
-    SpanPoint bisector = Normalized(in.column - out.column, in.row - out.row);
+    const SpanPoint in = SpanNormalized(v.column - prev.column, v.row - prev.row);
+    const SpanPoint out = SpanNormalized(next.column - v.column, next.row - v.row);
+    SpanPoint bisector = SpanNormalized(in.column - out.column, in.row - out.row);
     // Straight on: the edge's outward normal.
     if (bisector.column == 0 && bisector.row == 0) bisector = SpanPoint{in.row, -in.column};
     const float cosine = -(in.column * out.column + in.row * out.row);
