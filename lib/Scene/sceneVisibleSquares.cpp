@@ -31,7 +31,8 @@ float SpanCross(const SpanPoint &o, const SpanPoint &a, const SpanPoint &b) {
 }
 
 // The convex hull of the points, counter-clockwise, without collinear
-// points (monotone chain); returns its vertex count.
+// points (monotone chain); hull has room for 2n points while it is built.
+// Returns its vertex count.
 int SpanHull(SpanPoint *points, int n, SpanPoint *hull) {
   std::sort(points, points + n, [](const SpanPoint &a, const SpanPoint &b) {
     return a.column < b.column || (a.column == b.column && a.row < b.row);
@@ -124,7 +125,7 @@ bool Scene::CalculateVisibleSquares(float distance, float squareSize, int square
   const Vector3P up = camera.Orientation().DirectionUp() * (camera.Top() * distance);
   const Vector3P far = p + direction * distance;
   const Vector3P corners[5] = {p, far + aside + up, far + aside - up, far - aside + up, far - aside - up};
-  SpanPoint points[5], outline[5], grown[5];
+  SpanPoint points[5], outline[10], grown[10];
   for (int i = 0; i < 5; ++i) {
     const float x = corners[i].X() / squareSize, z = corners[i].Z() / squareSize;
     points[i] = out.rowsAlongZ ? SpanPoint{x, z} : SpanPoint{z, x};
