@@ -256,11 +256,14 @@ public:
   virtual void EndInstances(int32_t cb) {}
   virtual int32_t GetDeviceLevel() const = 0;
   virtual void SetMaterialLights(int32_t cb, const TLMaterial &material) = 0;
+  // The screen scale (what a point's size is measured against).
   virtual float GetShadowFactor() const { return 0.0015f; }
   // Whether the engine draws the sea with waves.
   virtual bool IsWaterWaves() const { return false; }
   // The weather's rain density (0 .. 1), given every frame.
   virtual void SetRain(float density) {}
+  // The texture the rain is drawn with, given while the sky is drawn.
+  virtual void SetRainTexture(Texture *texture) {}
   virtual bool GetWaterCollision() const { return false; }
   virtual bool IsVertexShaderSupported(int32_t vertexShader) const;
   // The engine's render bits for drawing with the material (ORed into a

@@ -20,3 +20,23 @@ float CloudLayerHeight(int layer, float cloudFactor) {
   ClampFloat(cloudFactor, CloudLayout::MinCloudFactor, 1.0f);
   return cloudFactor * CloudLayout::LayerHeight[layer];
 }
+
+CloudDrift CloudLayerDrift(int layer, float travel) {
+  CloudDrift drift;
+  const float cellsX = travel * CloudLayout::DriftX[layer], cellsZ = travel * CloudLayout::DriftZ[layer];
+  drift.cellsX = RoundToInt(cellsX - 0.5f);
+  drift.cellsZ = RoundToInt(cellsZ - 0.5f);
+  drift.metresX = cellsX * CloudLayout::CellSize;
+  drift.metresZ = cellsZ * CloudLayout::CellSize;
+  return drift;
+}
+
+bool PlaceCloud(int x, int z, int layer, int kind, float height, const CloudDrift &drift, Vector3P &position,
+                float &turn) {
+  CloudInCell placed;
+  if (!FindCloudInCell(x, z, layer, kind, placed)) return false;
+  position = Vector3P(static_cast<float>(x) * CloudLayout::CellSize + placed.offsetX + drift.metresX, height,
+                      static_cast<float>(z) * CloudLayout::CellSize + placed.offsetZ + drift.metresZ);
+  turn = placed.turn;
+  return true;
+}

@@ -4,6 +4,7 @@
 // and placed by a hash of the cell, the layer and the model, so that the
 // cloud drawing and the sun-cover test see the same clouds. The layers
 // drift with the weather's cloud travel.
+#include "El/Math/math3dP.hpp"
 
 namespace CloudLayout {
 constexpr int LayerCount = 3;
@@ -37,3 +38,18 @@ bool FindCloudInCell(int x, int z, int layer, int kind, CloudInCell &out);
 
 // The height of a layer for the weather's cloud factor.
 float CloudLayerHeight(int layer, float cloudFactor);
+
+// How far a layer has drifted for the weather's cloud travel: in whole
+// cells (rounded down; the hash of a cell moves with them) and in metres.
+struct CloudDrift {
+  int cellsX = 0, cellsZ = 0;
+  float metresX = 0, metresZ = 0;
+};
+CloudDrift CloudLayerDrift(int layer, float travel);
+
+// The cloud of the kind standing in hashed cell (x, z) of the layer, when
+// there is one: its position at the layer's height, drifted, and its turn
+// about the vertical. The cloud drawing and the sun cover both place their
+// clouds here.
+bool PlaceCloud(int x, int z, int layer, int kind, float height, const CloudDrift &drift, Vector3P &position,
+                float &turn);

@@ -32,6 +32,7 @@
 #include "lib/Engine/txtBank.hpp"
 
 class AbstractScene;
+class Scene;
 class Engine;
 class World;
 class ParamEntry;
@@ -870,6 +871,25 @@ public:
   // covers, weighted by its alpha), 0 while the sun is not above the
   // horizon.
   virtual float PlaceSky(const AbstractScene &scene);
+
+  // ---- drawing the sky (landscapeSkyDraw.cpp) ----
+  // The sky before the terrain: with the camera's clipping narrowed to the
+  // sky and the depth range at the far plane, the sky objects and the
+  // clouds (lit without the sun's cloud cover), then the horizon; the
+  // camera and the depth range are put back for the terrain.
+  void DrawSky(Scene &scene);
+  // The dome, the stars, the sun, the moon and the rainbow, placed at the
+  // camera and faded by the weather and the light. An object that does not
+  // exist or whose model has no levels is skipped.
+  void DrawSkyObjects(Scene &scene);
+  // The horizon band at the camera, between flushes of the engine.
+  void DrawHorizon(Scene &scene);
+  // The cloud field of the cells within 20 km of the camera, each cloud
+  // model in one instanced draw; nothing under a cover of 0.001.
+  void DrawClouds(Scene &scene);
+  // A point of light of the size (against the engine's screen scale) and
+  // colour at the position, drawn in the pass.
+  void DrawPoint(int pass, const Vector3P &position, float size, const Color &colour);
   // (The weather queries the scene's lighting asks are virtual so that its
   // tests can record them.)
   // How much the clouds cover the sun seen from the camera, 0 (clear) to 1;
@@ -1077,15 +1097,16 @@ public:
   void ResetWeather();
   Vector3P GetWind() const;
   Vector3P GetWindSlow() const;
-  float GetRainDensity() const;
+  // (Virtual, as the queries below, so that the sky's tests can set them.)
+  virtual float GetRainDensity() const;
   // The weather's cloud factor (its cloud opacity clamped to 0 .. 1), how
   // far the clouds travelled, how much sky shows through them, and their
   // opacity and brightness.
-  float GetCloudFactor() const;
+  virtual float GetCloudFactor() const;
   // The weather's cloud cover (0 .. 1).
   virtual float GetCurrentOvercast() const;
-  float GetCloudTravel() const;
-  float GetSkyThrough() const;
+  virtual float GetCloudTravel() const;
+  virtual float GetSkyThrough() const;
   // The weather's sun intensity (0 .. 1; full sun here) and how much of the
   // sun shines through a full cloud cover (the sky's through factor).
   virtual float GetSunIntensity() const { return 1.0f; }
@@ -1322,6 +1343,13 @@ public:
   static bool IsFileReady(const char *name);
   void DrawDiags(AbstractScene *scene);
 
+protected:
+  // The sky and cloud objects (made by InitSky and InitClouds; a test may
+  // put objects of its own in their place).
+  Ref<Object> _cloudObjects[CloudCount];
+  Ref<Object> _skyObject, _starsObject, _pointObject, _horizonObject;
+  Ref<Object> _sunObject, _sunDiscObject, _moonObject, _rainbowObject;
+
 private:
   // A height below 1.75 m under the sea surface at (x, z) becomes the sea
   // surface, with zero slopes (when slopeX is given) and the sea texture.
@@ -1441,9 +1469,6 @@ private:
   bool _enableTerrainSynth = false;
   TerrainSynth *_terrainSynth = nullptr; // owned
   Ref<Texture> _rainTexture, _noiseTexture;
-  Ref<Object> _cloudObjects[CloudCount];
-  Ref<Object> _skyObject, _starsObject, _pointObject, _horizonObject;
-  Ref<Object> _sunObject, _sunDiscObject, _moonObject, _rainbowObject;
   Ref<TexMaterial> _skyMaterial, _horizonMaterial;
   Color _skyColor{1, 1, 1, 1}, _skyTopColor{1, 1, 1, 1};
   RefArray<TexMaterial> _skyReflectionMaterials;

@@ -336,10 +336,7 @@ float Landscape::GetSunCover(const Vector3P &camera, const Vector3P &sunDirectio
     const float cellX = hit.X() / CloudLayout::CellSize, cellZ = hit.Z() / CloudLayout::CellSize;
     const int x0 = RoundToInt(cellX - 0.5f) - 2, x1 = RoundToInt(cellX + 0.5f) + 2;
     const int z0 = RoundToInt(cellZ - 0.5f) - 2, z1 = RoundToInt(cellZ + 0.5f) + 2;
-    const float driftX = travel * CloudLayout::DriftX[layer], driftZ = travel * CloudLayout::DriftZ[layer];
-    const int cellsX = RoundToInt(driftX - 0.5f), cellsZ = RoundToInt(driftZ - 0.5f);
-    const float shiftX = (driftX - static_cast<float>(cellsX)) * CloudLayout::CellSize;
-    const float shiftZ = (driftZ - static_cast<float>(cellsZ)) * CloudLayout::CellSize;
+    const CloudDrift drift = CloudLayerDrift(layer, travel);
 
     float layerVisible = 1;
     for (int kind = 0; kind < CloudLayout::KindCount; ++kind) {
@@ -347,12 +344,12 @@ float Landscape::GetSunCover(const Vector3P &camera, const Vector3P &sunDirectio
       if (!cloud || !cloud->GetShape()) continue;
       for (int cz = z0; cz <= z1; ++cz)
         for (int cx = x0; cx <= x1; ++cx) {
-          CloudInCell placed;
-          if (!FindCloudInCell(cx - cellsX, cz - cellsZ, layer, kind, placed)) continue;
-          const Vector3P position(static_cast<float>(cx) * CloudLayout::CellSize + placed.offsetX + shiftX, height,
-                                  static_cast<float>(cz) * CloudLayout::CellSize + placed.offsetZ + shiftZ);
+          // The cells are hashed where they stood before the drift.
+          Vector3P position;
+          float angle;
+          if (!PlaceCloud(cx - drift.cellsX, cz - drift.cellsZ, layer, kind, height, drift, position, angle)) continue;
           Matrix3P turn;
-          turn.SetRotationY(placed.turn);
+          turn.SetRotationY(angle);
           cloud->SetOrientation(turn);
           cloud->SetPosition(position);
           const float reach = cloud->GetRadius() * SkyValues::InscribedSquare;

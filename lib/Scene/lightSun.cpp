@@ -44,6 +44,7 @@ float LightSun::SetLighting(const Color &ambient, const Color &diffuse, const Co
     _diffuse = diffuse * moonLight;
     SetLightDirection(_moonDirection);
   }
+  _skyColor = sky;
   _skyColorA = sky * 1.2f;
   _skyColorB = sky * 0.7f;
   _lightLevel = level;

@@ -45,11 +45,19 @@ public:
   void SetShadowDirection(const Vector3P &d) { _shadowDirection = d; }
   const Vector3P &SunDirectionCopy() const { return _sunDirectionCopy; }
   const Vector3P &MoonMinusSun() const { return _moonMinusSun; }
+  // The orientation of the star field (the sky's rotation).
   const Matrix3P &SkyOrientation() const { return _skyOrientation; }
+  void SetSkyOrientation(const Matrix3P &orientation) { _skyOrientation = orientation; }
+  // The axis the moon's disc is turned about (its up direction when drawn).
+  const Vector3P &MoonAxis() const { return _moonAxis; }
+  void SetMoonAxis(const Vector3P &axis) { _moonAxis = axis; }
 
   // ---- colours ----
   const Color &GetDiffuse() const { return _diffuse; }
   const Color &GetAmbient() const { return _ambient; }
+  // The sky colour the lighting last gave (SetLighting's sky), and the two
+  // sky colours made from it.
+  const Color &GetSkyColor() const { return _skyColor; }
   const Color &GetSkyColorA() const { return _skyColorA; }
   const Color &GetSkyColorB() const { return _skyColorB; }
   const Color &GetMoonObjectColor() const { return _moonObjectColor; }
@@ -66,6 +74,9 @@ public:
   void SetNightFactor(float f) { _nightFactor = f; }
   void SetDuskFactor(float f) { _duskFactor = f; }
   float LightLevel() const { return _lightLevel; }
+  // How visible the stars are (0 by day .. 1 at night).
+  float StarsVisibility() const { return _starsVisibility; }
+  void SetStarsVisibility(float visibility) { _starsVisibility = visibility; }
   void SetLightLevel(float level) { _lightLevel = level; }
   // The cap of the flares' brightness this light allows.
   float FlareCap() const { return _flareCap; }
@@ -92,12 +103,14 @@ private:
   Vector3P _sunDirectionCopy{0, -1, 0};
   Vector3P _moonMinusSun{0, 2, 0};
   Matrix3P _skyOrientation = M3Identity;
+  Vector3P _moonAxis{0, 1, 0};
   Color _diffuse, _ambient;
-  Color _skyColorA{1, 1, 1, 1}, _skyColorB{1, 1, 1, 1};
+  Color _skyColor{1, 1, 1, 1}, _skyColorA{1, 1, 1, 1}, _skyColorB{1, 1, 1, 1};
   Color _moonObjectColor, _moonHaloColor;
   Color _combinedAmbient, _combinedDiffuse;
   float _moonPhase = 0;
   float _duskFactor = 0, _nightFactor = 0;
   float _lightLevel = 1;
+  float _starsVisibility = 0;
   float _flareCap = 1;
 };

@@ -12,6 +12,7 @@
 // it; it has no other virtual operations.
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "El/Math/color.hpp"
 #include "Es/Containers/array.hpp"
@@ -169,6 +170,23 @@ struct DrawPassLists {
 
   AutoArray<Ref<SortObject>> &operator[](int list) { return lists[list]; }
   const AutoArray<Ref<SortObject>> &operator[](int list) const { return lists[list]; }
+};
+
+// The land squares the camera sees, one span of squares per row, the rows
+// ordered from the camera outwards. A row is a line of constant z (its span
+// runs along x) when rowsAlongZ, else a line of constant x.
+struct SquareSpans {
+  // Per row in walking order: the first square and the end square
+  // (exclusive) of the row.
+  AutoArray<std::pair<int32_t, int32_t>> spans;
+  // The row of the first span; the row after the last one in the walking
+  // direction (firstRow - 1 - (count - 1) when walking downwards); the
+  // smallest row covered.
+  int32_t firstRow = 0, endRow = 0, lowestRow = 0;
+  // +1 or -1: the direction in which the rows move away from the camera.
+  int8_t rowStep = 1;
+  bool rowsAlongZ = true;
+  int Capacity() const { return spans.MaxSize(); }
 };
 
 // The levels a draw entry takes in a frame and what happened to its blend:
@@ -454,6 +472,16 @@ public:
   // ---- view grid (sceneLights.cpp) ----
   // The cells of size cellSize the camera can see up to the distance.
   void GetViewRectangle(GridRect &out, float distance, float cellSize) const;
+
+  // ---- visible land squares (sceneVisibleSquares.cpp) ----
+  // The land squares (squareSize metres, squareCount a side) the camera
+  // can see up to the distance: the view pyramid seen from above, grown by
+  // at least two squares, one span per row from the camera outwards, within
+  // the land. bounds receives the rectangle of squares around the pyramid,
+  // limited to the camera's position plus and minus the distance. False
+  // (no span) when no row of the land is covered.
+  bool CalculateVisibleSquares(float distance, float squareSize, int squareCount, SquareSpans &out,
+                               GridRect &bounds) const;
   // The index in the light grid of the cell holding (x, z), clamped into
   // the grid.
   int LightGridIndex(float x, float z) const;
