@@ -9,3 +9,5 @@ CampaignProgress &CurrentCampaignProgress() {
   static CampaignProgress progress;
   return progress;
 }
+
+float UI3DFieldFactor = 0.5f;

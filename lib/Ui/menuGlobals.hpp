@@ -14,3 +14,7 @@ struct CampaignProgress {
   RString further; // the name the displays keep beside them
 };
 CampaignProgress &CurrentCampaignProgress();
+
+// The field factor of the interface's 3D objects; the interface pass draws
+// them with the engine's fields of view times half of it.
+extern float UI3DFieldFactor;
