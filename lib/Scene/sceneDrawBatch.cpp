@@ -123,7 +123,9 @@ void DrawBatch::Add(Scene &scene, const Ref<SortObject> *list, int index, int le
   SortObject &entry = *list[index];
   const SortObject &first = *list[_begin];
   const int firstLevel = _kind == ShadowBuffer ? first._shadowLevelBuffer : first._level;
-  bool close = !first.CanInstanceWith(entry, firstLevel, level, _dp);
+  // An entry that moves with the camera never shares a draw, as when it
+  // starts one.
+  bool close = entry._transform.cameraRelative || !first.CanInstanceWith(entry, firstLevel, level, _dp);
   if (!close && _kind != ShadowBuffer && entry._areaBucket != _areaBucket && !MaterialLodsUnchanged(entry))
     close = true;
   if (close) {
