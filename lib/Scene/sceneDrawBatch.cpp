@@ -27,6 +27,16 @@ constexpr int LineAlphaOrigin = 402;
 // The smallest distance of a run starts at a thousandth of the largest
 // float, so that it stays finite when divided later.
 constexpr float RunDistanceStart = 3.4028234e35f;
+// How many entries ahead of the one filled are fetched.
+constexpr int EntryPrefetch = 8;
+
+// Fetches the lines of an entry that an instance record reads.
+inline void PrefetchEntry(const SortObject *entry) {
+  __builtin_prefetch(&entry->_beg);
+  __builtin_prefetch(&entry->_transform);
+  __builtin_prefetch(&entry->blendFactor);
+  __builtin_prefetch(&entry->coveredArea);
+}
 
 // The instance records of one run: room for the usual 512 on the stack,
 // moving to the heap (growing by max(32, half the size)) beyond.
@@ -38,9 +48,10 @@ public:
   InstanceRecords(const InstanceRecords &) = delete;
   InstanceRecords &operator=(const InstanceRecords &) = delete;
 
+  // The next record, its fields not set yet.
   ObjectInstanceInfo &Append() {
     if (_size == _capacity) Grow();
-    return *new (_data + _size++) ObjectInstanceInfo;
+    return _data[_size++];
   }
   void Clear() { _size = 0; }
   int Size() const { return _size; }
@@ -197,18 +208,20 @@ void Scene::DrawInstanced(int32_t context, const Ref<SortObject> *list, int firs
     FailedAssertion(DrawBatchFile, LineInstanceable, "obj->CanBeInstanced(level, oiBeg->distance2, dp)");
   bool badOrigin = false;
   InstanceRecords records;
-  for (int runBegin = first; runBegin <= last;) {
+  for (int next = first; next <= last;) {
     // A run takes entries while its instances stay within one call; it
-    // always holds at least one entry.
-    int total = list[runBegin]->InstanceCount();
-    int runEnd = runBegin + 1;
-    while (runEnd <= last && total + list[runEnd]->InstanceCount() <= MaxInstancesPerCall)
-      total += list[runEnd++]->InstanceCount();
+    // always holds at least one entry. The entries lie apart in memory, so
+    // the ones a few steps ahead are fetched early.
     records.Clear();
     float nearest = RunDistanceStart;
     float largestArea = 0;
-    for (int i = runBegin; i < runEnd; ++i) {
-      const SortObject &entry = *list[i];
+    int total = 0;
+    for (bool firstOfRun = true; next <= last; ++next, firstOfRun = false) {
+      if (next + EntryPrefetch <= last) PrefetchEntry(list[next + EntryPrefetch]);
+      const SortObject &entry = *list[next];
+      const int count = entry.InstanceCount();
+      if (!firstOfRun && total + count > MaxInstancesPerCall) break;
+      total += count;
       float alpha;
       // A record of an unknown origin is drawn opaque, as for origin 0.
       if (!OriginAlpha(alphaOrigin, entry.blendFactor, alpha) && !badOrigin) {
@@ -231,21 +244,26 @@ void Scene::DrawInstanced(int32_t context, const Ref<SortObject> *list, int firs
         }
         nearest = std::min(nearest, entry.distance2);
       } else {
+        const Matrix4P &transform = entry._transform.matrix;
         ObjectInstanceInfo &record = records.Append();
-        record.transform = entry._transform.matrix;
+        record.transform = transform;
         record.color = colour;
-        record.shadowIntensity = GetLandShadow(entry.WorldPosition(*_camera));
+        // Without a landscape nothing shades the instance.
+        record.shadowIntensity =
+            !_landscape ? 1.0f
+                        : GetLandShadow(entry._transform.cameraRelative ? entry.WorldPosition(*_camera)
+                                                                        : transform.Position());
         record.object = record.stateObject = entry._object;
         record.reducedQuality = entry._reducedQuality;
-        const float scale = entry._object ? entry._object->Scale() : 1.0f;
-        nearest = std::min(nearest, entry.distance2 / (scale * scale));
+        // The object's scale is that of its transform (one scale on every
+        // axis), whose aside column is scale long.
+        nearest = std::min(nearest, entry.distance2 / transform.DirectionAside().SquareSize());
       }
     }
-    runBegin = runEnd;
     const int n = records.Size();
     if (n == 0) continue;
     ObjectInstanceInfo *data = records.Data();
-    auto drawCall = [&](ObjectInstanceInfo *instances, int count, const LightList &lights) {
+    auto drawCall = [&, nearest, largestArea](ObjectInstanceInfo *instances, int count, const LightList &lights) {
       GEngine->SetObjectDrawMode(context, object->GetDrawMode());
       object->DrawLevelPrimitives(context, level, 63, dp, instances, count, nearest, lights, oiBeg, largestArea);
       if (drawn) *drawn = true;
@@ -281,6 +299,7 @@ void Scene::DrawShadowVolumesInstanced(int32_t context, const Ref<SortObject> *l
   for (int i = first; i <= last; ++i) {
     const SortObject &entry = *list[i];
     ObjectInstanceInfo &record = records.Append();
+    record = ObjectInstanceInfo();
     record.transform =
         entry._transform.cameraRelative ? _camera->Transform() * entry._transform.matrix : entry._transform.matrix;
     record.object = record.stateObject = entry._object;
