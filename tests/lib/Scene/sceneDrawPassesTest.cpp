@@ -282,3 +282,32 @@ TEST_F(DrawPassesTest, OverlaysDrawNearThenInterfaceObjectsThenTheTexts) {
 }
 
 } // namespace drawpassestest
+
+namespace drawpassestest {
+
+// A frame from start to end: objects filed into the draw list, the frame
+// prepared into the pass lists, and the opaque passes drawing them in one
+// instanced call.
+TEST(DrawPassesFrame, ObjectsAddedForDrawingAreDrawnByTheOpaquePasses) {
+  JobScope jobs;
+  Scene &scene = jobs.GetScene();
+  LoggedModel logged{2};
+  std::vector<Ref<JobObject>> objects;
+  for (int i = 0; i < 3; ++i) {
+    objects.push_back(new JobObject(logged.model, i, Vector3P(float(i), 0, 30)));
+    ASSERT_NE(scene.AddObjectForDrawing(objects.back(), -1, Camera::ClipAll, false), nullptr);
+  }
+  DrawPassLists passes;
+  scene.PrepareDraw(passes, 0.1f);
+  jobs.Engine().ClearRecord();
+  scene.DrawOpaquePass(passes);
+  scene.DrawMainPass(passes);
+  int instances = 0;
+  for (const Call &c : jobs.Engine().CallsOf("DrawLevelPrimitives")) instances += int(c.args[4]);
+  EXPECT_EQ(instances, 3);
+  EXPECT_EQ(jobs.Engine().CallsOf("DrawLevelPrimitives").size(), 1u) << "one model at one level";
+  EXPECT_EQ(logged.Held(), 0);
+  scene.ClearFrameLists();
+}
+
+} // namespace drawpassestest
