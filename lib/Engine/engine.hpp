@@ -529,6 +529,12 @@ public:
   // The shadow detail of the quality settings (0 .. 3) and the moment the
   // settings take effect; nothing here.
   virtual void SetShadowLevel(int32_t level) {}
+  // The draw mode of the shadow volumes a command buffer draws next; nothing
+  // here.
+  virtual void SetShadowDrawMode(int32_t cb, int32_t mode) {}
+  // The pass mode of the object passes: on while a pass draws the objects
+  // the engine groups by visibility; nothing here.
+  virtual void SetPassMode(bool on) {}
   virtual void ApplySettings() {}
   // Whether the level is drawn from its vertex buffer.
   virtual bool CanDrawFromVertexBuffer(const Shape &level) const { return false; }

@@ -375,6 +375,15 @@ public:
   virtual float GetNearFactor() const { return 1.0f; }
   // The occluder type the near and interface passes set as draw mode.
   virtual int GetOccluderType() const { return 0; }
+  // Whether the passes may hand the object's draws to a job made on the
+  // heap (else the job is built in place); both run at once.
+  virtual bool CanBeDrawnInJob() const { return true; }
+  // Whether the transparent pass may draw the object at reduced quality
+  // when it is not among the nearest ones.
+  virtual bool IsQualityLimited() const { return false; }
+  // Whether the near pass draws the object's shadow volume when the object
+  // is shown at the level.
+  virtual bool CastsShadowVolume(int level) const { return true; }
 
   // ---- model figures ----
   virtual float GetArmor() const;

@@ -6,6 +6,7 @@
 // counts, and objects whose draw-list answers the test chooses and which
 // count what the scene asks of them.
 #include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,7 +121,7 @@ public:
   }
   void StopCB(int32_t cb, int32_t index, const char *passName) override {
     Record("StopCB", {double(cb), double(index)});
-    stopNames.push_back(passName);
+    stopNames.push_back(passName ? passName : "");
   }
   void SetObjectDrawMode(int32_t cb, int32_t mode) override { Record("SetObjectDrawMode", {double(cb), double(mode)}); }
   void SetInstanceInfo(int32_t cb, const Color &color, float shadow, bool flag) override {
@@ -132,7 +133,8 @@ public:
 // The scene under test with its camera, distances and world.
 class DrawScope {
 public:
-  DrawScope() : scope(std::make_unique<PassEngine>()), _previousWorld(GWorld) {
+  explicit DrawScope(std::unique_ptr<PassEngine> engine = std::make_unique<PassEngine>())
+      : scope(std::move(engine)), _previousWorld(GWorld) {
     scene = std::make_unique<Scene>();
     Camera camera;
     camera.SetPerspective(1, 2000, 1, 0.75f, 2000, 2000, 1);
