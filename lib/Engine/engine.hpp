@@ -550,6 +550,11 @@ public:
   // Whether waves run in circles around the map centre (given the water
   // segment size); when true, scale and offset are written.
   virtual bool GetCircularWaves(float segmentSize, float &scale, float &offset) const { return false; }
+  // The water grid of the segment drawn next into the command buffer:
+  // countX x countZ vertices, row after row (z outer), each four floats:
+  // the terrain height under the water, the sea's texture coordinates u and
+  // v, and 1. Nothing here.
+  virtual void SetWaterGrid(int32_t cb, const float *grid, int countX, int countZ) {}
   // Whether shadow maps are drawn.
   virtual bool DrawsShadowBuffers() const { return false; }
   // Whether both sides of a shadow volume are drawn in one pass.
