@@ -8,6 +8,7 @@
 #include "lib/Buildings/cameraVehicle.hpp"
 #include "lib/Entities/destructionEntities.hpp"
 #include "lib/Entities/entityAnimator.hpp"
+#include "lib/Entities/lightPointEntity.hpp"
 #include "lib/Entities/proxyTypes.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Mission/missingAddons.hpp"
@@ -29,6 +30,7 @@ EntityCreator &CreatorSlot(EntityCreatorSlot slot) {
     slots[int(EntityCreatorSlot::DestructionEffects)] = CreateDestructionEffects;
     slots[int(EntityCreatorSlot::Camera)] = CreateCameraVehicle;
     slots[int(EntityCreatorSlot::CamConstruct)] = CreateCameraContruct;
+    slots[int(EntityCreatorSlot::LightPoint)] = CreateLightPointEntity;
     return true;
   }();
   (void)filled;

@@ -231,6 +231,17 @@ public:
   virtual float ViewRayDistance(const Object *entity, const Vector3P &position, const Vector3P &direction,
                                 int flags) const;
 
+  // ---- sun and moon ----
+  // The latitude of the world's place on the globe, in radians (south
+  // negative); the sun and moon take their paths from it.
+  float GetLatitude() const { return _latitude; }
+  void SetLatitude(float latitude) { _latitude = latitude; }
+  // Set while the camera looks through a view whose nearby objects must not
+  // count as hiding the sun (a cut-scene camera placed among them): the eye
+  // accommodation then skips its object test. Clear in the ordinary view.
+  bool IsSunObjectTestSkipped() const { return _skipSunObjectTest; }
+  void SetSunObjectTestSkipped(bool skip) { _skipSunObjectTest = skip; }
+
   // Whether the landscape keeps the object (a world-side entry or a primary
   // static object with a model class) in its list of world entries.
   virtual bool AcceptWorldEntry(Object *object) const { return false; }
@@ -259,6 +270,8 @@ private:
   bool _cameraPickRequest = false;
   bool _cameraInertiaRequest = false;
   bool _cameraExportRelative = false;
+  float _latitude = -0.69813174f;
+  bool _skipSunObjectTest = false;
 };
 
 // Null while no world exists; always null in the converter.
