@@ -18,7 +18,7 @@ constexpr float DegreesToRadians = 0.017453292f;
 // above it (1 / 0.076 between).
 constexpr float MoonFullHeight = -0.07f, MoonSetHeight = 0.006f, MoonRiseScale = 13.157895f;
 
-constexpr float TwoPi = 6.28318530718f;
+constexpr float SkyTwoPi = 6.28318530718f;
 // The moon's revolutions a year, counted from an epoch three days into
 // 1985; the year's turn starts 11 days into the year.
 constexpr float MoonRevolutionsPerYear = 13.035714f, MoonEpochYear = 1985.0f, MoonEpochOffset = 0.008219179f;
@@ -32,17 +32,17 @@ struct SkyRotations {
   SkyRotations() {
     tilt.SetRotationX(0.4014257f);
     moonTilt.SetRotationZ(0.08726647f);
-    base.SetRotationX(-TwoPi / 4);
+    base.SetRotationX(-SkyTwoPi / 4);
   }
 };
 
 // The accommodation: the main light can dazzle while its direction has y
 // below this; its ray reaches this far beyond the view distance; the
 // geometry kinds of the object test; the range of the result.
-constexpr float SunAboveHorizon = 0.02f;
-constexpr float SunRayReach = 1.1f;
-constexpr int32_t CollisionKind = 1, CollisionFallbackKind = 4;
-constexpr float MinAccommodation = 0.0003f, MaxAccommodation = 4.0f;
+constexpr float AccommodationSunAbove = 0.02f;
+constexpr float AccommodationRayReach = 1.1f;
+constexpr int32_t AccommodationCollisionKind = 1, AccommodationFallbackKind = 4;
+constexpr float AccommodationMin = 0.0003f, AccommodationMax = 4.0f;
 } // namespace
 
 LightSun::Angle::Angle(float degrees)
@@ -114,9 +114,9 @@ void LightSun::Recalculate(const World *world) {
   static const SkyRotations rotations;
   Matrix3P moonOrbit, yearTurn, dayTurn, latitudeTurn;
   moonOrbit.SetRotationY(((dayOfYear + year - MoonEpochYear - MoonEpochOffset) * MoonRevolutionsPerYear + 0.5f) *
-                         TwoPi);
-  yearTurn.SetRotationY((dayOfYear - YearOffset) * TwoPi);
-  dayTurn.SetRotationY(timeOfDay * TwoPi);
+                         SkyTwoPi);
+  yearTurn.SetRotationY((dayOfYear - YearOffset) * SkyTwoPi);
+  dayTurn.SetRotationY(timeOfDay * SkyTwoPi);
   latitudeTurn.SetRotationX(latitude);
 
   const Matrix3P place = dayTurn * yearTurn * latitudeTurn;
@@ -151,7 +151,7 @@ float LightSun::Opposition() const {
 
 void LightSun::RecalculatePhases() {
   const float p = Opposition();
-  _moonPhase = std::acos(p) / TwoPi + 0.5f;
+  _moonPhase = std::acos(p) / SkyTwoPi + 0.5f;
   const float s = std::fabs(_sunDirection.Y());
   if (_sunDirection.Y() > 0) {
     _nightFactor = std::min(1.0f, s * _endSunset.invSine);
@@ -192,12 +192,12 @@ float LightSun::GetAccommodation(const Vector3P &view, float, float fovVertical,
   const float sky = 0.65f * skyA.Luminance();
 
   float glareKept = 0, diffuseShare = 1;
-  if (d.Y() < SunAboveHorizon) {
+  if (d.Y() < AccommodationSunAbove) {
     if (skipSunTest) {
       glareKept = 1;
     } else {
       const float range = GViewDistance;
-      const float reach = range * SunRayReach;
+      const float reach = range * AccommodationRayReach;
       const Vector3P camera = GScene ? GScene->GetCameraPosition() : VZero;
       const Vector3P towards = -d;
       const float ground = GLandscape ? GLandscape->IntersectWithGroundOrSea(nullptr, camera, towards, 0, reach) : reach;
@@ -207,8 +207,8 @@ float LightSun::GetAccommodation(const Vector3P &view, float, float fovVertical,
         Object *linked = GWorld ? GWorld->GetCameraLinkedObject() : nullptr;
         if (linked && GLandscape && !GWorld->IsSunObjectTestSkipped()) {
           CollisionBuffer hits;
-          GLandscape->ObjectCollision(hits, linked, nullptr, camera, camera + towards * range, 0, CollisionKind,
-                                      CollisionFallbackKind);
+          GLandscape->ObjectCollision(hits, linked, nullptr, camera, camera + towards * range, 0, AccommodationCollisionKind,
+                                      AccommodationFallbackKind);
           for (const CollisionInfo &hit : hits)
             if (hit.object && hit.object->GetShape()) visible = 0;
         }
@@ -223,7 +223,7 @@ float LightSun::GetAccommodation(const Vector3P &view, float, float fovVertical,
   const float numerator = std::sqrt(1 - height * facing * (1 - glareKept));
   const float w = c > 0 ? 0.34f * c + 0.06f : 0.04f * (c + 1) + 0.02f;
   const float brightness = (w * diffuseShare * diffuseLight + ambientLight) * (1 - skyShare) + skyShare * sky;
-  if (numerator < MinAccommodation * brightness) return MinAccommodation;
-  if (numerator > MaxAccommodation * brightness) return MaxAccommodation;
+  if (numerator < AccommodationMin * brightness) return AccommodationMin;
+  if (numerator > AccommodationMax * brightness) return AccommodationMax;
   return numerator / brightness;
 }

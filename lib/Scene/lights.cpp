@@ -13,23 +13,23 @@
 
 namespace {
 // A lit colour is never brighter than this part of the combined colours.
-constexpr float LitColorCap = 0.3f;
+constexpr float LightLitColorCap = 0.3f;
 // No light reaches beyond ten times its start distance or range (100 x
 // the squared figure).
-constexpr float ReachFactor2 = 100.0f;
+constexpr float LightReachFactor2 = 100.0f;
 // Lights draw their glow or flare while the scene's light-flare
 // visibility is at least this.
-constexpr float MinFlareVisibility = 0.01f;
+constexpr float LightMinFlareVisibility = 0.01f;
 // A point within this distance plus the margin counts as inside a beam.
-constexpr float BeamNearDistance = 10.0f;
+constexpr float LightBeamNearDistance = 10.0f;
 // A viewer is in range while the importance exceeds this part of the
 // squared distance.
-constexpr float RangeFactor = 0.1f;
-constexpr float DegreesToRadians = 3.14159265358979f / 180.0f;
+constexpr float LightRangeFactor = 0.1f;
+constexpr float LightDegreesToRadians = 3.14159265358979f / 180.0f;
 // The outer and the inner cone as parts of the beam angle, and the inner
 // angle the engine is told of.
-constexpr float OuterConeShare = 0.333f, InnerConeShare = 0.222f, DescribedInnerShare = 0.6f;
-const Color Black(0, 0, 0, 1);
+constexpr float LightOuterConeShare = 0.333f, LightInnerConeShare = 0.222f, LightDescribedInnerShare = 0.6f;
+const Color LightBlack(0, 0, 0, 1);
 } // namespace
 
 // ---- Light ----
@@ -46,7 +46,7 @@ void Light::SetTransform(const Matrix4P &transform) {
 }
 
 bool Light::IsInRange(const Vector3P &viewer) const {
-  return GetImportance() > RangeFactor * viewer.Distance2(_position);
+  return GetImportance() > LightRangeFactor * viewer.Distance2(_position);
 }
 
 int Light::CompareFrom(const Light &other, const Vector3P &from) const {
@@ -110,7 +110,7 @@ float LightPoint::GetIntensity(const Vector3P &point, const Vector3P &direction)
   const Vector3P v = point - GetPosition();
   const float d2 = v.SquareSize();
   const float start2 = _startAtten * _startAtten;
-  if (ReachFactor2 * start2 <= d2) return 0;
+  if (LightReachFactor2 * start2 <= d2) return 0;
   // At the light's own position the way to the light has no direction:
   // no light falls rather than 0 / 0.
   const float c = d2 > 0 ? -direction.DotProduct(v) / std::sqrt(d2) : 0.0f;
@@ -122,11 +122,11 @@ void LightPoint::GetLitColor(Color &out, const Vector3P &point, const Vector3P &
   const Vector3P v = point - GetPosition();
   const float d2 = v.SquareSize();
   const float start2 = _startAtten * _startAtten;
-  if (ReachFactor2 * start2 <= d2) {
-    out = Black;
+  if (LightReachFactor2 * start2 <= d2) {
+    out = LightBlack;
     return;
   }
-  const float f = d2 <= start2 ? LitColorCap : std::min(LitColorCap, start2 / d2);
+  const float f = d2 <= start2 ? LightLitColorCap : std::min(LightLitColorCap, start2 / d2);
   // At the light's own position the way from the light has no direction:
   // the surface counts as facing away rather than giving 0 / 0.
   const float c = d2 > 0 ? direction.DotProduct(v) / std::sqrt(d2) : 0.0f;
@@ -170,10 +170,10 @@ LightReflector::~LightReflector() = default;
 
 void LightReflector::SetAngle(float angle) {
   _angle = angle;
-  const float radians = angle * DegreesToRadians;
+  const float radians = angle * LightDegreesToRadians;
   _tanHalfAngle = std::tan(radians * 0.5f);
-  _cosOuter = std::cos(OuterConeShare * radians);
-  _cosInner = std::cos(InnerConeShare * radians);
+  _cosOuter = std::cos(LightOuterConeShare * radians);
+  _cosInner = std::cos(LightInnerConeShare * radians);
 }
 
 void LightReflector::SetFlare(LODShapeWithShadow *model, float size, bool flag) {
@@ -198,7 +198,7 @@ float LightReflector::GetIntensity(const Vector3P &point, const Vector3P &direct
   const float d2 = v.SquareSize();
   const float r2 = _range * _range;
   const float axial = GetDirection().DotProduct(v);
-  if (axial <= 0 || ReachFactor2 * r2 <= d2) return 0;
+  if (axial <= 0 || LightReachFactor2 * r2 <= d2) return 0;
   const float axial2 = axial * axial;
   if (!(_cosOuter * _cosOuter * d2 <= axial2)) return 0;
   const float a = d2 < r2 ? 1.0f : r2 / d2;
@@ -208,18 +208,18 @@ float LightReflector::GetIntensity(const Vector3P &point, const Vector3P &direct
 }
 
 void LightReflector::GetLitColor(Color &out, const Vector3P &point, const Vector3P &direction) const {
-  out = Black;
+  out = LightBlack;
   if (!HasBeam()) return;
   const Vector3P v = point - GetPosition();
   const float d2 = v.SquareSize();
   const float r2 = _range * _range;
-  if (ReachFactor2 * r2 <= d2) return;
+  if (LightReachFactor2 * r2 <= d2) return;
   const float axial = GetDirection().DotProduct(v);
   if (axial <= 0) return;
   const float axial2 = axial * axial;
   if (axial2 < _cosOuter * _cosOuter * d2) return;
   // A point in front of the light is never at its position: d2 > 0.
-  const float f = std::min(LitColorCap, r2 / d2);
+  const float f = std::min(LightLitColorCap, r2 / d2);
   const float c = direction.DotProduct(v) / std::sqrt(d2);
   if (c <= 0)
     out = _combinedAmbient * f;
@@ -231,14 +231,14 @@ bool LightReflector::IsOutsideBeam(const Vector3P &point, float margin) const {
   if (!HasBeam()) return true;
   const Vector3P v = point - GetPosition();
   const float a = v.Size();
-  if (!(a > margin + BeamNearDistance)) return false;
-  const Vector3P axisPoint = GetPosition() + GetDirection() * (a - BeamNearDistance);
+  if (!(a > margin + LightBeamNearDistance)) return false;
+  const Vector3P axisPoint = GetPosition() + GetDirection() * (a - LightBeamNearDistance);
   return point.Distance(axisPoint) > margin + _tanHalfAngle * a;
 }
 
 void LightReflector::Draw(int clipFlags, bool skip) {
   if (skip || !GScene) return;
-  if (!(GScene->GetLightFlareVisibility() >= MinFlareVisibility)) return;
+  if (!(GScene->GetLightFlareVisibility() >= LightMinFlareVisibility)) return;
   GScene->DrawLightFlare(_flareModel, _diffuse, GetPosition(), _flareSize, _flareFlag != 0);
 }
 
@@ -250,8 +250,8 @@ void LightReflector::Describe(LightDescription &out, float factor) const {
   out.diffuse = _diffuse * factor;
   out.ambient = _ambient * factor;
   out.range = _range;
-  const float radians = _angle * DegreesToRadians;
+  const float radians = _angle * LightDegreesToRadians;
   out.angle = radians;
-  out.innerAngle = DescribedInnerShare * radians;
+  out.innerAngle = LightDescribedInnerShare * radians;
   out.tanHalfAngle = _tanHalfAngle;
 }
