@@ -408,6 +408,14 @@ public:
   // light is gone, or appends one.
   void AddLightPrimary(Light *light) override;
   void AddLightSecondary(Light *light) override;
+  // A visible light's glow: its model drawn by AddLightShape, facing the
+  // camera.
+  void DrawLightGlow(LODShapeWithShadow *model, const Color &colour, const Matrix4P &transform, float size) override {
+    AddLightShape(model, colour, transform, size, true);
+  }
+  // Into the draw list at level 0, clipped against everything, without
+  // shadows.
+  void AddDrawObject(Object *object) override;
   // The object fog range, both fog tables and GVisibleDistance from the
   // view distance and the weather's fog distances.
   void UpdateFog() override;
@@ -441,7 +449,7 @@ public:
   // Empties and frees both registries.
   void ClearLights();
   // The lights of the registry that are on and within GVisibleDistance +
-  // 500 m of the camera, each asked for its glow shape, ranked by
+  // 500 m of the camera, each asked to draw its glow or flare, ranked by
   // importance over squared distance and cut to MaxActiveLights.
   void SelectPrimaryLights();
   // The same over the secondary registry, without glow shapes, for lights

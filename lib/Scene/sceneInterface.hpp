@@ -9,6 +9,7 @@
 class Camera;
 class Light;
 class LODShape;
+class LODShapeWithShadow;
 class PackedColor;
 struct FontID;
 class Object;
@@ -71,6 +72,20 @@ public:
     AddLightPrimary(light);
     AddLightSecondary(light);
   }
+  // How visible the lights' glows and flares are this frame (0 none, 1
+  // full); lights draw nothing below 0.01.
+  virtual float GetLightFlareVisibility() const { return 1.0f; }
+  // The factor of the glow sizes of lights that draw their own glow.
+  virtual float GetGlowScale() const { return 1.0f; }
+  // Draws a reflector's flare: its model (may be null), colour, world
+  // position, size and flare flag.
+  virtual void DrawLightFlare(LODShapeWithShadow *model, const Color &colour, const Vector3P &position, float size,
+                              bool flag) {}
+  // Draws the glow of a visible light: its model (may be null), colour,
+  // world transform and size.
+  virtual void DrawLightGlow(LODShapeWithShadow *model, const Color &colour, const Matrix4P &transform, float size) {}
+  // Puts an object into this frame's draw list.
+  virtual void AddDrawObject(Object *object) {}
 
   // ---- fog ----
   // Recomputes the fog and the visible distance (GVisibleDistance).
