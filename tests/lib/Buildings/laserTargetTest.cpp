@@ -316,6 +316,7 @@ TEST_F(LaserTargetTest, TheDrawingChoice) {
       {"local, fresh", true, true, 200, 10, Drawing::Model},
       {"local, 201 ms", true, true, 201, 10, Drawing::None},
       {"remote, 1.5 s", true, false, 1500, 10, Drawing::Model},
+      {"local, 1.5 s", true, true, 1500, 10, Drawing::None},
       {"remote, 2.1 s", true, false, 2100, 10, Drawing::None},
       {"behind the near limit", true, true, 0, 0.5f, Drawing::None},
       {"behind the camera", true, true, 0, -10, Drawing::None},

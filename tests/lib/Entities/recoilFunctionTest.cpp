@@ -18,6 +18,7 @@ class CfgRecoils {
   seven[] = {0.1, 1, 2, 0.2, 3, 4, 0.5};
   single[] = {0.3, 1, 2};
   mixed[] = {0.1, "2", {3}, 0.1, 1, 1};
+  still[] = {0.1, 1, 2, 0, 3, 4};
 };
 )";
 
@@ -71,6 +72,12 @@ TEST_F(RecoilFunctionTest, SamplingInterpolatesInsideTheSegmentOnly) {
   // The position is clamped to the segment.
   kick.Sample(0, 1.0f, a, b, c);
   EXPECT_FLOAT_EQ(a, 0.02f);
+  // A segment of no length gives its first point, not a quotient of zeros.
+  RecoilFunction still("still");
+  ASSERT_EQ(still.NPoints(), 2);
+  still.Sample(0, 0.1f, a, b, c);
+  EXPECT_FLOAT_EQ(a, 2);
+  EXPECT_FLOAT_EQ(c, 1);
   // Outside the points every channel is 0.
   for (int segment : {-1, 2, 3, 100}) {
     a = b = c = 5;
