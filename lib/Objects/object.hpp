@@ -423,9 +423,12 @@ public:
     AimingPosition(eye, nullptr);
     return eye;
   }
-  // The size of the object as the target of a view or fire test: the
+  // The size that target records compare with their position error: the
   // bounding radius times the scale here.
-  virtual float GetTargetSize() const { return GetRadius(); }
+  virtual float GetVisibleSize() const { return GetRadius(); }
+  // The size of the object as the target of a view or fire test: the
+  // visible size here.
+  virtual float GetTargetSize() const { return GetVisibleSize(); }
   // Whether a line test of the kind (an IntersectKind) aimed at this object
   // passes through the other object (a unit sitting inside it); false here.
   virtual bool IgnoresObject(const Object *other, int kind) const { return false; }
@@ -631,6 +634,9 @@ public:
   virtual bool Unnamed58() const { return false; }
   // Forwards to the engine's diagnostics.
   virtual void DrawDiagnostics(int a, float b, int c);
+  // Extra drawing of the debugging aids (markers added to the scene's
+  // diagnostic list); nothing here.
+  virtual void DrawDiags() {}
 
   // ---- identity (not virtual) ----
   int32_t GetId() const { return _id; }

@@ -561,7 +561,8 @@ public:
   // Draws the object at once (drawNow), else lists it for the next frame
   // preparation, which adds it to the draw list; a full list drops it with
   // the report of NewSelArrow.
-  void AddDiagObject(Object *object, bool drawNow);
+  void AddDiagObject(Object *object, bool drawNow) override;
+  LODShapeWithShadow *GetMarkerModel() const override { return _coreModels[CMMarker]; }
   // Queues a text at a world position for this frame: not without a camera,
   // never at a position that is not finite (which is logged), and only
   // within min(GVisibleDistance, maxDistance, 2 x reach) of the camera.
@@ -709,7 +710,7 @@ public:
   float GetLodDensityFar() const { return _lodDensityFar; }
   int GetShadingQuality() const { return _shadingQuality; }
   int GetShadowQuality() const { return _shadowQuality; }
-  float GetScreenWidth() const { return _screenWidth; }
+  float GetScreenWidth() const override { return _screenWidth; }
   float GetScreenHeight() const { return _screenHeight; }
   uint8_t GetFrameCounter() const { return _frameCounter; }
   float GetTerrainGrid() const { return _terrainGrid; }

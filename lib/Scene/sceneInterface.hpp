@@ -53,6 +53,9 @@ public:
   virtual float GetProjectionFactorY() const = 0;
   // The camera's near clipping distance, in metres.
   virtual float GetCameraNear() const { return 1.0f; }
+  // The screen's width in pixels: what one unit of a projected coordinate
+  // covers, with the camera's projection factor.
+  virtual float GetScreenWidth() const { return 0.0f; }
   // The main light's direction, from the sun towards the scene.
   virtual Vector3P GetMainLightDirection() const = 0;
   // The orientation of the star field.
@@ -112,6 +115,14 @@ public:
     return true;
   }
   virtual bool IsShadowReady(const LODShape *model, float distance2) { return true; }
+
+  // ---- debugging aids ----
+  // The core model that marks places for the debugging aids; null while
+  // the scene has none.
+  virtual LODShapeWithShadow *GetMarkerModel() const { return nullptr; }
+  // Draws the object at once (drawNow), else lists it among the frame's
+  // diagnostic objects; nothing without a scene that draws.
+  virtual void AddDiagObject(Object *object, bool drawNow) {}
 
   // ---- texts on models ----
   // Draws a text on one plate of an object at the frame: the plate's centre
