@@ -152,9 +152,8 @@ DrawClutter::DrawClutter(int jobIndex, const ClutterDrawShared &shared, int squa
 template <class Visit> void DrawClutter::ForEachCell(Visit &&visit) const {
   const int n = _shared.cellsPerSquare;
   const int j0 = _squareX * n, k0 = _squareZ * n;
-  for (int a = 0; a < n; ++a)
-    for (int b = 0; b < n; ++b) {
-      const int outer = a, inner = b;
+  for (int outer = 0; outer < n; ++outer)
+    for (int inner = 0; inner < n; ++inner) {
       if (_shared.zOuter) {
         const int k = _shared.zDown ? k0 + n - 1 - outer : k0 + outer;
         const int j = _shared.xDown ? j0 + n - 1 - inner : j0 + inner;
