@@ -174,7 +174,20 @@ public:
   // ---- state of the drawing ----
   const AutoArray<const ClutterInfo *> &PresentTypes() const { return _presentTypes; }
   const AutoArray<int> &DrawOrder() const { return _drawOrder; }
+  // The types of the grid cells in order of first appearance, and the draw
+  // order by their places in the landscape's table.
+  void RebuildPresentTypes(const Landscape &landscape);
+  // Whether the cache was prepared for drawing in this frame.
   bool IsValid() const { return _valid; }
+  void SetValid(bool valid) { _valid = valid; }
+  // The frame's clutter distance and the number of finest model levels
+  // left out.
+  float ClutterDistance() const { return _clutterDistance; }
+  int SkipLevels() const { return _skipLevels; }
+  void SetDrawState(float clutterDistance, int skipLevels) {
+    _clutterDistance = clutterDistance;
+    _skipLevels = skipLevels;
+  }
 
   // The position maps whose cells are generated.
   PosMapCache &PosMaps() { return _posMaps; }
@@ -196,9 +209,6 @@ private:
   void GrowForOneMore();
   // Every grid cell goes out of view; the grid is emptied.
   void MoveGridOutOfView();
-  // The types of the grid cells in order of first appearance, and the draw
-  // order by their places in the landscape's table.
-  void RebuildPresentTypes(const Landscape &landscape);
 
   FramedMemoryControlledList<GroundClutterCacheItem> _ages;
   int _gridWidth = 0, _gridHeight = 0;
@@ -210,6 +220,8 @@ private:
   AutoArray<const ClutterInfo *> _presentTypes;
   AutoArray<int> _drawOrder;
   bool _valid = false;
+  float _clutterDistance = 0;
+  int _skipLevels = 0;
   int _generatedCells = 0;
   ClutterWindSources _windSources;
   PosMapCache _posMaps;

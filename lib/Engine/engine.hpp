@@ -502,6 +502,9 @@ public:
   // Start and finish recording command buffers around a pass.
   virtual void BeginCBRecording(int32_t buffers, int32_t jobs) {}
   virtual void EndCBRecording() {}
+  // The most command buffers the engine records at once (one per thread
+  // of a batch of micro jobs).
+  virtual int32_t GetMaxCBCount() const { return 32; }
   // The draw mode of the following draws of a command buffer.
   virtual void SetObjectDrawMode(int32_t cb, int32_t mode) {}
   virtual bool IsInCBScope() const { return false; }

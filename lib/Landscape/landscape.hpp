@@ -663,8 +663,10 @@ public:
                    bool noDelay, float keepTime, bool verbose, const Vector3P *viewer, float viewFactor);
   // The readiness questions of the preloading that the drawing answers;
   // a landscape without drawing is always ready. Whether the ground clutter
-  // within range of the position is ready.
-  virtual bool ClutterReady(const Vector3P &position, float range) { return true; }
+  // within range of the position is ready (PreloadClutter).
+  virtual bool ClutterReady(const Vector3P &position, float range, bool verbose) {
+    return PreloadClutter(position, range, verbose);
+  }
   // Builds the levels a viewer at position needs for the terrain segment
   // whose corner is land square (x, z) (through the land cache); false when
   // the request is not taken now.
@@ -980,6 +982,33 @@ public:
   // Refreshes the clutter state of square (x, z): the grass under its
   // objects is cleared.
   void RefreshClutterState(int x, int z);
+
+  // ---- drawing the ground clutter (lib/Clutter/clutterDraw.cpp) ----
+  // The frame's preparation before the scene draws: the clutter distance
+  // from the terrain grid setting, the model levels to skip from the
+  // scene's complexity, the wind sources, the cache updated for the
+  // scene's rectangle of land squares and the clutter bent around
+  // entities. The cache stays not valid (nothing is drawn) without a type
+  // that draws or while the terrain grid setting turns clutter off.
+  void PrepareClutter(AbstractScene &scene);
+  // Draws the prepared clutter within min(clutter distance, limit): one
+  // micro job per land square of the scene's rectangle, each recording
+  // its own command buffer.
+  void DrawClutter(AbstractScene &scene, float limit);
+  // The clutter calls of the landscape's passes: the colour draw and the
+  // depth draw at unlimited distance, and the hook at the end of the
+  // landscape's drawing (nothing to do there).
+  void DrawGroundClutter(AbstractScene &scene);
+  void DrawGroundClutterDepth(AbstractScene &scene);
+  void EndGroundClutterDraw() {}
+  // Whether what the clutter needs within radius of the position is ready:
+  // the layer masks of the squares, the noise texture and the textures of
+  // the present types' models; the cache is updated there too. verbose
+  // logs what is missing.
+  bool PreloadClutter(const Vector3P &position, float radius, bool verbose);
+  // The drops of the rain on the ground within 10 m of the camera
+  // (lib/Clutter/clutterRain.cpp).
+  void DrawRainDrops(AbstractScene &scene);
 
   // ---- grass height map (landscapeGrass.cpp) ----
   // Two copies: the stored grid (terrain range squared, rows of z) that the

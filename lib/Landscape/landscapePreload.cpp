@@ -237,7 +237,7 @@ bool Landscape::PreloadData(const Vector3P &position, float range, float timeBud
   if (pass.TimeLimit() <= PreloadMinTimeLimit) return false;
 
   const float clutterRange = std::min(range, PreloadClutterRangeFactor * _clutterDist);
-  if (!ClutterReady(position, clutterRange)) {
+  if (!ClutterReady(position, clutterRange, verbose)) {
     pass.NotDone("ground clutter");
     return false;
   }

@@ -221,6 +221,19 @@ bool ShapeBank::Preload(int priority, const char *name, uint32_t flags, Ref<LODS
   return true;
 }
 
+bool ShapeBank::RequestLevel(LODShape *shape, int level, int kind) {
+  if (!shape || !shape->IsLevelIndex(level)) return false;
+  ShapeRef *ref = shape->LevelRef(level);
+  if (!ref || !ref->Request(false)) return false;
+  // The lock loads the level and keeps its geometry while the buffer is
+  // made.
+  ShapeUsedLock lock(shape, level);
+  Shape *data = lock.GetShape();
+  if (!data) return false;
+  if (!data->GetVertexBuffer()) data->ConvertToVertexBuffer(kind, shape, level);
+  return true;
+}
+
 void ShapeBank::ShapeUnused(LODShapeWithShadow *shape) {
   if (shape->RefCounter() != 0) FailedAssertion(BankSource, LineShapeUnused, "shape->RefCounter()==0");
   if (shape->IsStored()) return;

@@ -45,6 +45,11 @@ public:
   // The registered model of the interned lower-case name and flags; with
   // takeOut it leaves the list of unused models.
   LODShapeWithShadow *Find(const RStringB &key, uint32_t flags, bool takeOut);
+  // Asks for a level to be drawn: once the level's data can be read now it
+  // is loaded and, when it has no vertex buffer, the engine makes one of the
+  // kind (3 for clutter and rain drops). True when the level is in memory.
+  // Main thread only.
+  bool RequestLevel(LODShape *shape, int level, int kind);
   // Releases everything in the three lists.
   void ClearCache();
   // Forgets every registered model (the models stay alive); 15 buckets.

@@ -460,7 +460,7 @@ public:
   void BuildLightGrid();
   // The list of the grid cell holding (x, z); the empty list without a
   // grid; null when the cell has no list.
-  const LightList *GetLightsAt(float x, float z) const;
+  const LightList *GetLightsAt(float x, float z) const override;
   // Draws a light's glow model for this frame: an ObjectLight on the shape
   // tinted by the colour (alpha: the night factor), placed by the transform
   // and scale, facing away from the camera when asked.
@@ -484,7 +484,7 @@ public:
 
   // ---- view grid (sceneLights.cpp) ----
   // The cells of size cellSize the camera can see up to the distance.
-  void GetViewRectangle(GridRect &out, float distance, float cellSize) const;
+  void GetViewRectangle(GridRect &out, float distance, float cellSize) const override;
 
   // ---- visible land squares (sceneVisibleSquares.cpp) ----
   // The land squares (squareSize metres, squareCount a side) the camera
@@ -701,7 +701,7 @@ public:
   float GetObjectFogStart() const { return _objectFogStart; }
   const FogTable &GetObjectFogTable() const { return _objectFogTable; }
   const FogTable &GetLandFogTable() const { return _landFogTable; }
-  float GetLodFactor() const { return _lodFactor; }
+  float GetLodFactor() const override { return _lodFactor; }
   void SetLodFactor(float factor) { _lodFactor = factor; }
   float GetAreaFactor() const { return _areaFactor; }
   float GetSceneComplexity() const override { return _sceneComplexity; }

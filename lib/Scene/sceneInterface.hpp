@@ -8,10 +8,12 @@
 
 class Camera;
 class Light;
+class LightList;
 class LODShape;
 class LODShapeWithShadow;
 class PackedColor;
 struct FontID;
+struct GridRect;
 class Object;
 
 class AbstractScene {
@@ -89,6 +91,16 @@ public:
   virtual void DrawLightGlow(LODShapeWithShadow *model, const Color &colour, const Matrix4P &transform, float size) {}
   // Puts an object into this frame's draw list.
   virtual void AddDrawObject(Object *object) {}
+
+  // The cells of size cellSize the camera can see up to the distance; an
+  // empty rectangle without a camera.
+  virtual void GetViewRectangle(GridRect &out, float distance, float cellSize) const;
+  // The lights of the light-grid cell holding (x, z); null when there are
+  // none.
+  virtual const LightList *GetLightsAt(float x, float z) const { return nullptr; }
+  // The factor by which the scene's level-of-detail choice scales the
+  // areas of models.
+  virtual float GetLodFactor() const { return 1.0f; }
 
   // ---- fog ----
   // Recomputes the fog and the visible distance (GVisibleDistance).

@@ -90,7 +90,7 @@ public:
 class PreloadLandscape : public Landscape {
 public:
   using Landscape::Landscape;
-  bool ClutterReady(const Vector3P &, float range) override {
+  bool ClutterReady(const Vector3P &, float range, bool) override {
     clutterRange = range;
     return clutterReady;
   }
