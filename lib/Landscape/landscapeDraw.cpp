@@ -328,6 +328,9 @@ void Landscape::DrawSegment(int32_t cb, LandSegment &segment, int x, int z, cons
   if (terrain) {
     const bool reduced = !colour || (!near && DrawLandscapeFarReduced());
     pair = reduced ? LandSegment::PairReduced : LandSegment::PairTerrain;
+    // A level without a reduced set draws its terrain sections: an empty
+    // range would stand for every section, the shore ones too.
+    if (level.pairs[pair].IsEmpty()) pair = LandSegment::PairTerrain;
   }
   const LandSegment::SectionRange &range = level.pairs[pair];
   DrawParameters pars = DefaultDrawParameters;
