@@ -195,6 +195,7 @@ public:
   void DrawSectionRange(int32_t cb, const Shape &level, int beg, int end, int32_t bias, int32_t, int32_t,
                         const DrawParameters &) override {
     Record("DrawSection", {double(cb), double(beg), double(end), double(bias)});
+    if (countOnly) return;
     MeshCall call = setup;
     // A streamed level drawn from its buffer may have no vertices in memory.
     for (int i = 0; level.IsGeometryLoaded() && i < level.NVertex(); ++i) {
@@ -251,7 +252,7 @@ public:
   void SetupMesh(int32_t cb, const Matrix4P &matrix, float value, uint32_t drawFlags, const LightList &,
                  const DrawParameters &) override {
     Record("SetupMesh", {double(cb), value, double(drawFlags)});
-    setupTransforms.push_back(matrix);
+    if (!countOnly) setupTransforms.push_back(matrix);
   }
   // BeginMesh records the context it was handed as 1 (one) or 0 (none).
   bool BeginMesh(int32_t cb, const Shape &, const AnimationContext *context, int beg, int end, uint32_t drawFlags,
