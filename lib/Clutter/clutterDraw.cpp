@@ -94,13 +94,6 @@ private:
   void *_data;
 };
 
-// One kept instance of a square.
-struct KeptClutter {
-  const ClutterInstance *instance;
-  float fade;
-  float depth;
-  int type; // among the present types
-};
 
 } // namespace
 
@@ -129,6 +122,19 @@ int FindLevelByDistance(const float *thresholds, int count, float distance2) {
   return level;
 }
 
+ClutterReach ClutterReach::Of(const ClutterInfo &type, float distance) {
+  ClutterReach out;
+  const float d = distance;
+  const float nearFraction = std::min(type._drawDistMin / d, 0.5f);
+  const float farFraction = std::min(type._drawDistMax / d, 1.0f);
+  for (int b = 0; b < 256; ++b) {
+    const float l = (nearFraction + (farFraction - nearFraction) * float(b) / 255.0f) * d;
+    out.reach2[b] = l * l;
+    out.twoOverReach[b] = 2 / l;
+  }
+  return out;
+}
+
 // ---- the job of one land square ----
 
 DrawClutter::DrawClutter(int jobIndex, const ClutterDrawShared &shared, int squareX, int squareZ)
@@ -146,9 +152,8 @@ DrawClutter::DrawClutter(int jobIndex, const ClutterDrawShared &shared, int squa
 template <class Visit> void DrawClutter::ForEachCell(Visit &&visit) const {
   const int n = _shared.cellsPerSquare;
   const int j0 = _squareX * n, k0 = _squareZ * n;
-  for (int a = 0; a < n; ++a)
-    for (int b = 0; b < n; ++b) {
-      const int outer = a, inner = b;
+  for (int outer = 0; outer < n; ++outer)
+    for (int inner = 0; inner < n; ++inner) {
       if (_shared.zOuter) {
         const int k = _shared.zDown ? k0 + n - 1 - outer : k0 + outer;
         const int j = _shared.xDown ? j0 + n - 1 - inner : j0 + inner;
@@ -192,19 +197,61 @@ void DrawClutter::RequestLevels() const {
   });
 }
 
+namespace {
+
+// One instance waiting to be drawn, and the depth it was sorted by.
+struct BinnedClutter {
+  const ClutterInstance *instance;
+  float fade;
+};
+struct SortedClutter {
+  BinnedClutter item;
+  float depth;
+  int type; // among the present types
+};
+
+// What a thread's jobs keep between runs, so that a square costs no heap
+// memory once the first squares have been drawn.
+struct ClutterJobScratch {
+  std::vector<SortedClutter> sorted;
+  std::vector<std::vector<BinnedClutter>> bins;
+};
+
+ClutterJobScratch &JobScratch() {
+  thread_local ClutterJobScratch scratch;
+  return scratch;
+}
+
+} // namespace
+
 void DrawClutter::Run(MicroJobContext *, int32_t worker) {
   const ClutterDrawShared &s = _shared;
   const int32_t cb = GEngine ? GEngine->StartCB(_jobIndex, worker, -1) : 0;
-  (void)cb;
   const Camera &camera = *s.camera;
   const Vector3P &eye = camera.Position();
   const float d = s.distance, d2 = d * d;
   const float g = s.terrainGrid;
   const float reach = d + CellDiagonal * g, reach2 = reach * reach;
   const AutoArray<const ClutterInfo *> &present = s.cache->PresentTypes();
+  // The depth is the camera space z: the third row of the inverse.
+  const Matrix3P &inverse = s.invTransform.Orientation();
+  const Vector3P depthRow(inverse.Get(2, 0), inverse.Get(2, 1), inverse.Get(2, 2));
+  const float depthOffset = s.invTransform.Position().Z();
 
-  // Collect.
-  std::vector<KeptClutter> kept;
+  ClutterJobScratch &scratch = JobScratch();
+  scratch.sorted.clear();
+  if (scratch.bins.size() < size_t(s.binCount)) scratch.bins.resize(size_t(s.binCount));
+  for (int i = 0; i < s.binCount; ++i) scratch.bins[size_t(i)].clear();
+  auto bin = [&](int type, const BinnedClutter &item, float depth) {
+    const ClutterLevels &levels = s.levels[type];
+    const float biased = depth / (1 - item.fade);
+    const int start = s.binStart[type];
+    const int level = FindLevelByDistance(s.thresholds + start, levels.count, biased * biased);
+    scratch.bins[size_t(start + level)].push_back(item);
+  };
+
+  // Collect; without blending the instances go to their bins at once, in
+  // the order they were generated.
   ForEachCell([&](int j, int k) {
     const GroundClutterCacheItem *cell = s.cache->GridCell(j, k);
     if (!cell || cell->TypeCount() == 0) return;
@@ -217,38 +264,30 @@ void DrawClutter::Run(MicroJobContext *, int32_t worker) {
       const ClutterInfo &type = *cell->Type(t);
       if (!type._object || !type._shape) continue;
       const int p = PresentIndex(&type);
-      if (p < 0) continue;
-      const float nearFraction = std::min(type._drawDistMin / d, 0.5f);
-      const float farFraction = std::min(type._drawDistMax / d, 1.0f);
+      if (p < 0 || !s.levels[p].Any()) continue;
+      const ClutterReach &typeReach = s.reach[p];
       const float sphere = type._shape->_boundingSphere * InstanceSphereGrowth;
       for (const ClutterInstance &instance : cell->Instances(t)) {
         const float distance2 = instance.position.Distance2(eye);
         if (distance2 >= d2) continue;
-        const float l = (nearFraction + (farFraction - nearFraction) * float(instance.random[3]) / 255.0f) * d;
-        if (distance2 >= l * l) continue;
+        const uint8_t b = instance.random[3];
+        if (distance2 >= typeReach.reach2[b]) continue;
         if (partly && camera.IsClipped(instance.position, sphere)) continue;
-        const float fade = std::sqrt(distance2) / l * 2 - 1;
+        const float fade = std::sqrt(distance2) * typeReach.twoOverReach[b] - 1;
         if (fade >= FadeGone) continue;
-        const float depth = s.invTransform.FastTransform(instance.position).Z();
-        kept.push_back({&instance, std::max(fade, FadeNearest), depth, p});
+        const float depth = depthRow.DotProduct(instance.position) + depthOffset;
+        const BinnedClutter item{&instance, std::max(fade, FadeNearest)};
+        if (s.depthSorted) scratch.sorted.push_back({item, depth, p});
+        else bin(p, item, depth);
       }
     }
   });
 
-  // Order: far to near when anything blends.
-  if (s.depthSorted)
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const KeptClutter &a, const KeptClutter &b) { return a.depth > b.depth; });
-
-  // Bin by type and level.
-  std::vector<std::vector<const KeptClutter *>> bins(size_t(s.binCount));
-  for (const KeptClutter &entry : kept) {
-    const ClutterLevels &levels = s.levels[entry.type];
-    if (!levels.Any()) continue;
-    const float depth = entry.depth / (1 - entry.fade);
-    const int start = s.binStart[entry.type];
-    const int level = FindLevelByDistance(s.thresholds + start, levels.count, depth * depth);
-    bins[size_t(start + level)].push_back(&entry);
+  // With blending: far to near, then binned.
+  if (s.depthSorted) {
+    std::stable_sort(scratch.sorted.begin(), scratch.sorted.end(),
+                     [](const SortedClutter &a, const SortedClutter &b) { return a.depth > b.depth; });
+    for (const SortedClutter &entry : scratch.sorted) bin(entry.type, entry.item, entry.depth);
   }
 
   // Emit.
@@ -267,18 +306,18 @@ void DrawClutter::Run(MicroJobContext *, int32_t worker) {
     const LODShape &shape = *type._shape;
     for (int step = 0; step < levels.count; ++step) {
       const int index = type._alphaBlended ? levels.count - 1 - step : step;
-      const std::vector<const KeptClutter *> &bin = bins[size_t(s.binStart[order] + index)];
+      const std::vector<BinnedClutter> &items = scratch.bins[size_t(s.binStart[order] + index)];
       const int level = levels.first + index;
-      if (bin.empty() || !shape.IsLevelIndex(level) || !shape.LevelRef(level)) continue;
+      if (items.empty() || !shape.IsLevelIndex(level) || !shape.LevelRef(level)) continue;
       int n = 0;
       auto flush = [&] {
         type._object->DrawLevelPrimitives(worker, level, Camera::ClipAll, DefaultDrawParameters, records, n, m,
                                           lights, nullptr, FLT_MAX);
         n = 0;
       };
-      const int count = int(bin.size());
+      const int count = int(items.size());
       for (int i = 0; i < count; ++i) {
-        const KeptClutter &entry = *bin[size_t(type._alphaBlended ? i : count - 1 - i)];
+        const BinnedClutter &entry = items[size_t(type._alphaBlended ? i : count - 1 - i)];
         float sun = s.sunDirection.DotProduct(entry.instance->normal);
         sun = std::clamp(sun, 0.0f, 1.0f);
         entry.instance->MakeDrawInstance(records[n++], entry.fade, type, wind, sun);
@@ -370,17 +409,20 @@ void Landscape::DrawClutter(AbstractScene &scene, float limit) {
   const int skip = cache->SkipLevels();
   int binCount = 0;
   for (const ClutterInfo *type : present) binCount += ClutterLevelRange(*type, skip).count;
+  const size_t reachBytes = sizeof(ClutterReach) * size_t(typeCount);
   const size_t levelsBytes = sizeof(ClutterLevels) * size_t(typeCount);
   const size_t startsBytes = sizeof(int) * size_t(typeCount);
-  ClutterTableBlock block(levelsBytes + startsBytes + sizeof(float) * size_t(binCount) + 16);
-  auto *levels = reinterpret_cast<ClutterLevels *>(block.Data());
-  auto *starts = reinterpret_cast<int *>(block.Data() + levelsBytes);
-  auto *thresholds = reinterpret_cast<float *>(block.Data() + levelsBytes + startsBytes);
+  ClutterTableBlock block(reachBytes + levelsBytes + startsBytes + sizeof(float) * size_t(binCount) + 16);
+  auto *reach = reinterpret_cast<ClutterReach *>(block.Data());
+  auto *levels = reinterpret_cast<ClutterLevels *>(block.Data() + reachBytes);
+  auto *starts = reinterpret_cast<int *>(block.Data() + reachBytes + levelsBytes);
+  auto *thresholds = reinterpret_cast<float *>(block.Data() + reachBytes + levelsBytes + startsBytes);
   const float pixels = float(GEngine->GetViewportWidth()) * float(GEngine->GetViewportHeight());
   const float view = scene.GetLodFactor() * camera->InvLeft() * camera->InvTop() * pixels;
   int bin = 0;
   for (int i = 0; i < typeCount; ++i) {
     const ClutterInfo &type = *present[i];
+    reach[i] = ClutterReach::Of(type, shared.distance);
     levels[i] = ClutterLevelRange(type, skip);
     starts[i] = bin;
     if (!levels[i].Any()) continue;
@@ -392,6 +434,7 @@ void Landscape::DrawClutter(AbstractScene &scene, float limit) {
       thresholds[bin++] = mean * mean * view / faces * 0.01f;
     }
   }
+  shared.reach = reach;
   shared.levels = levels;
   shared.binStart = starts;
   shared.thresholds = thresholds;

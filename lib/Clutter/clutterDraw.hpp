@@ -30,6 +30,15 @@ ClutterLevels ClutterLevelRange(const ClutterInfo &type, int skip);
 // above distance2; 0 when none is.
 int FindLevelByDistance(const float *thresholds, int count, float distance2);
 
+// How far the instances of a type reach, by their random byte 3: the
+// squared draw distance L^2 = ((near + (far - near) b / 255) d)^2, near and
+// far the type's draw distances over d (at most 0.5 and 1), and 2 / L.
+struct ClutterReach {
+  float reach2[256];
+  float twoOverReach[256];
+  static ClutterReach Of(const ClutterInfo &type, float distance);
+};
+
 // What every job of a frame's clutter draw reads; built on the main thread
 // before the jobs are made and read-only while they run.
 struct ClutterDrawShared {
@@ -46,8 +55,9 @@ struct ClutterDrawShared {
   // Whether a type of the landscape blends its alpha: every square then
   // draws far to near.
   bool depthSorted = false;
-  // Per present type: its drawn levels, the first of its level bins and
-  // the first of its thresholds (one per drawn level, in the block below).
+  // Per present type: its reach, its drawn levels, the first of its level
+  // bins and the first of its thresholds (one per drawn level).
+  const ClutterReach *reach = nullptr;
   const ClutterLevels *levels = nullptr;
   const int *binStart = nullptr;
   const float *thresholds = nullptr;

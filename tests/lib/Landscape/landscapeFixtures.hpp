@@ -41,6 +41,12 @@ struct LandscapeTestAccess {
   static void SetMinRocksInRockSquare(Landscape &l, int rocks) { l._minRocksInRockSquare = rocks; }
   static void SetGeography(Landscape &l, int x, int z, int bits) { l._geography.Set(x, z, uint16_t(bits)); }
   static AutoArray<ClutterInfo> &ClutterTypes(Landscape &l) { return l._clutterTypes; }
+  static void SetClutterAlpha(Landscape &l, bool alpha) { l._clutterAlpha = alpha; }
+  static void SetNoiseTexture(Landscape &l, Texture *texture) { l._noiseTexture = texture; }
+  static void SetRainModel(Landscape &l, LODShapeWithShadow *model, Object *object) {
+    l._clutterModel = model;
+    l._clutterObject = object;
+  }
   static void InitGrassMapInBands(Landscape &l, int bandPoints) { l.InitGrassMapInBands(bandPoints); }
   static void SetBaseTerrainMaterial(Landscape &l, TexMaterial *m) { l._baseTerrainMaterial = m; }
   static void SetShoreMaterials(Landscape &l, TexMaterial *shore, TexMaterial *foam, TexMaterial *wet) {
