@@ -19,6 +19,7 @@
 #include "lib/Landscape/landSegment.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/landscapeDraw.hpp"
+#include "lib/Landscape/terrainSynth.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Scene/camera.hpp"
@@ -428,11 +429,18 @@ TEST_F(LandSegmentDrawTest, TheShadowGridHoldsTheCornersOfTheSegmentOnColourPass
   struct Case {
     bool depthOnly, shadow;
   };
-  for (const Case &c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+  auto &texture = static_cast<segmenttest::SegmentTexture &>(*grass);
+  for (const Case &c : {Case{true, false}, Case{false, true}, Case{false, false}}) {
     frame.depthOnly = c.depthOnly;
     frame.shadow = c.shadow;
     Engine().ClearRecord();
+    const float measure = texture.NeededMeasure();
     Draw(150);
+    // Only colour passes prepare the ground textures.
+    if (c.depthOnly || c.shadow)
+      EXPECT_EQ(texture.NeededMeasure(), measure);
+    else
+      EXPECT_GT(texture.NeededMeasure(), measure);
     const auto grids = Engine().CallsOf("SetLandShadowGrid");
     ASSERT_EQ(grids.size(), 1u);
     ASSERT_EQ(grids[0].args.size(), 3u + 25u);
@@ -588,6 +596,30 @@ TEST_F(LandDrawTest, WaterCellsBelowTheTideAreDrawnXOuterAtTheirLevels) {
   EXPECT_LT(drawn, (rect.x1 - rect.x0) * (rect.z1 - rect.z0) / 16);
   for (const Call &s : Engine().CallsOf("StartCB")) EXPECT_EQ(s.args[0], -1);
   EXPECT_EQ(int(Engine().CallsOf("StartCB").size()), drawn);
+}
+
+TEST_F(LandDrawTest, WithASynthesizedSourceTheWaterDepthIsItsLowerEstimate) {
+  LandscapeTestAccess::EnableTerrainSynth(*land, true);
+  land->InitTerrainSynth();
+  const TerrainSynth *synth = land->GetTerrainSynth();
+  ASSERT_TRUE(synth);
+  SetDrawLandscapeDiagnostics(true);
+  GridRect rect;
+  AlignRectToSegments(rect, *scene, 900, 50, 4, 0);
+  land->Landscape::DrawWater(rect, *scene);
+  // One terrain vertex per 50 m square: the cell's vertices widened by half
+  // a vertex and rounded.
+  int drawn = 0;
+  for (const std::string &line : lines.lines) {
+    int x, z, lod;
+    if (std::sscanf(line.c_str(), "log: Draw water segment %d,%d, lod %d", &x, &z, &lod) != 3) continue;
+    // Rounded to nearest, ties to even.
+    const float h = synth->GetMinEstimate(int(std::lrint(x - 0.5f)), int(std::lrint(z - 0.5f)),
+                                          int(std::lrint(x + 4 + 0.5f)), int(std::lrint(z + 4 + 0.5f)));
+    EXPECT_LE(h, 0.25f) << x << "," << z;
+    ++drawn;
+  }
+  EXPECT_GT(drawn, 0);
 }
 
 // ---- depth prime and cascades ----
