@@ -259,6 +259,15 @@ TEST_F(LandDrawTest, ThePassesRunInTheirOrderAndOnlyShadowsLeaveOutGroundShoreAn
   EXPECT_TRUE(Engine().CallsOf("ClutterDepth").empty());
   EXPECT_TRUE(Engine().CallsOf("SetSkyLightTerm").empty());
 
+  // Clutter with alpha blending draws its depth after the terrain instead.
+  Engine().ClearRecord();
+  Engine().occlusionQuery = false;
+  LandscapeTestAccess::SetClutterAlpha(*land, true);
+  land->Draw(passes, LandRect(900), *scene, 900, 0);
+  EXPECT_EQ(Names({"QueryOcclusion", "ClutterDepth", "DrawGround", "DrawWater", "ClutterColour"}),
+            (std::vector<std::string>{"DrawGround", "DrawWater", "ClutterColour", "ClutterDepth"}));
+  LandscapeTestAccess::SetClutterAlpha(*land, false);
+
   Engine().ClearRecord();
   land->Draw(passes, LandRect(900), *scene, 900, LandDrawShadowsOnly);
   const std::vector<std::string> shadows = {"FlushQueues", "SetPassMode",  "SetPassMode", "NetworkOnDraw",
