@@ -146,7 +146,7 @@ public:
   const LightList *GetLightsAt(float x, float z) const override {
     std::lock_guard<std::mutex> lock(mutex);
     lightsAsked.push_back({x, z});
-    return &lights;
+    return noLights ? nullptr : &lights;
   }
   float GetLandShadow(const Vector3P &) const override { return lightFactor; }
   float GetLodFactor() const override { return lodFactor; }
@@ -166,6 +166,8 @@ public:
   GridRect rectangle;
   LightList lights;
   float lightFactor = 1, lodFactor = 1;
+  // The light query answers null, as for a cell without a list.
+  bool noLights = false;
   mutable std::mutex mutex;
   mutable std::vector<std::pair<float, float>> rectangleAsked, lightsAsked;
 };

@@ -430,6 +430,19 @@ TEST_F(ClutterCollectTest, TheSunFactorIsTheClampedCosineToTheMainLight) {
   EXPECT_EQ(found, 4);
 }
 
+TEST_F(ClutterCollectTest, ACellWithoutLightsDrawsWithAnEmptyList) {
+  scene.noLights = true;
+  scene.lights.Add(Ref<Light>());
+  FillGrid(1, 0, 2, 1, {{0, Item(Vector3P(70, 0, 30))}});
+  Prepared(100);
+  scene.rectangle = GridRect{1, 0, 1, 0};
+  land().DrawClutter(scene, FLT_MAX);
+  const std::vector<ClutterBatch> drawn = batches.All();
+  ASSERT_EQ(drawn.size(), 1u);
+  ASSERT_NE(drawn[0].lights, nullptr);
+  EXPECT_EQ(drawn[0].lights->Size(), 0);
+}
+
 // ---- preloading ----
 
 class ClutterPreloadTest : public ClutterDrawTest {};

@@ -161,6 +161,15 @@ TEST_F(ClutterRainTest, OneCallOfDropsWithin10MetresAndTheirRecords) {
   }
 }
 
+TEST_F(ClutterRainTest, WithoutLightsAtTheCameraTheCallGetsAnEmptyList) {
+  scene.noLights = true;
+  scene.lights.Add(Ref<Light>());
+  const std::vector<ClutterBatch> drawn = Draw();
+  ASSERT_EQ(drawn.size(), 1u);
+  ASSERT_NE(drawn[0].lights, nullptr);
+  EXPECT_EQ(drawn[0].lights->Size(), 0);
+}
+
 TEST_F(ClutterRainTest, DropsShowUpFadeInAndOutAndFadeWithDistance) {
   // One cell under the camera and one about 7 m away.
   struct Case {
