@@ -567,6 +567,45 @@ public:
   virtual bool BeginVisibilityGroup(int32_t handle, int32_t mode) { return true; }
   virtual void EndVisibilityGroup(int32_t handle) {}
   virtual bool IsVisibilityGroupHidden(int32_t handle, int32_t mode) const { return false; }
+
+  // ---- what the landscape's drawing sets (nothing here) ----
+  // The pass state: 3 while the terrain is drawn, 0 for the objects, the
+  // shore and the water.
+  virtual void SetPassState(int32_t state) {}
+  // The depth-prime switch: on while only depth is laid down first.
+  virtual void SetDepthPrime(bool on) {}
+  // Whether the engine computes the sky light term itself (base false);
+  // else the landscape gives it.
+  virtual bool KeepsOwnSkyLight() const { return false; }
+  virtual void SetSkyLightTerm(float term) {}
+  // Closes the opaque phase of the frame.
+  virtual void EndOpaquePhase() {}
+  // The occlusion query of a kind (2: the area of the ground clutter);
+  // false when it fails, as it does here.
+  virtual bool QueryOcclusion(int32_t kind) { return false; }
+  // A batch of draws the engine records on one thread.
+  virtual void BeginSingleThreadBatch() {}
+  virtual void EndSingleThreadBatch() {}
+  // The distance within which the terrain is drawn with its near detail.
+  virtual void SetNearDetailDistance(float distance) {}
+  // The water drawing: the sea level, four wave depth values, the vertices
+  // of a water segment's grid in x and z and the cell size in metres.
+  virtual void SetWaterDrawParams(float seaLevel, float a, float b, float c, float d, int32_t countX,
+                                  int32_t countZ, float cellSize) {}
+  // The terrain's shadow factors at the side x side land-grid corners of
+  // the segment drawn next, row after row (z outer), with the land grid.
+  virtual void SetLandShadowGrid(int32_t cb, const float *grid, int32_t side, float landGrid) {}
+  // The terrain fog term of the segment drawn next.
+  virtual void SetTerrainFog(int32_t cb, float a, float b) {}
+  // Whether the segment drawn next lies inside the rectangle being drawn.
+  virtual void SetSegmentInside(int32_t cb, bool inside) {}
+  // The cascades of the shadow map: begun with the nearest depth of the
+  // casters, the index, the far split and whether it is the first one;
+  // ended with the near and far split and whether it was the first and the
+  // last one. NoShadowMap: no shadow map is drawn this frame.
+  virtual void BeginShadowCascade(float nearest, int32_t index, float farSplit, bool first) {}
+  virtual void EndShadowCascade(float nearSplit, float farSplit, bool first, bool last) {}
+  virtual void NoShadowMap() {}
   // The limits projected vertices are clamped into: the screen.
   virtual float ViewportMinX() const { return 0.0f; }
   virtual float ViewportMaxX() const { return float(Width()); }

@@ -64,6 +64,12 @@ public:
   void ComputeSegmentSize(Landscape &landscape);
   // Recomputes the two item limits; the land one is logged.
   void ComputeLimits(const Landscape &landscape);
+  // Raises the two item limits to at least the counts given (a frame that
+  // sees more segments than the view distance wants keeps them all).
+  void RaiseLimits(int landSegments, int waterSegments) {
+    if (_maxLandSegments < landSegments) _maxLandSegments = landSegments;
+    if (_maxWaterSegments < waterSegments) _maxWaterSegments = waterSegments;
+  }
 
   int GetSegmentSize() const { return _landSegmentSize; }
   float GetInvSegmentSize() const { return _invLandSegmentSize; }

@@ -33,6 +33,7 @@
 
 class AbstractScene;
 class Scene;
+struct DrawPassLists;
 class Engine;
 class World;
 class ParamEntry;
@@ -105,6 +106,7 @@ class QIStream;
 class SerializeBinStream;
 class QOStream;
 struct GridRectangle;
+struct GridRect;
 
 // One entry of the landscape's list of collected world entries: a counted
 // object and its position.
@@ -883,6 +885,64 @@ public:
   // covers, weighted by its alpha), 0 while the sun is not above the
   // horizon.
   virtual float PlaceSky(const AbstractScene &scene);
+
+  // ---- drawing the landscape (landscapeDraw.cpp) ----
+  // The frame's preparation: the scene prepares its pass lists (with the
+  // blend step), then the ground clutter is prepared unless the switch that
+  // disables it is set. The distance and the flags are those the frame
+  // draws with.
+  void PrepareDraw(DrawPassLists &passes, Scene &scene, float blendStep, float distance, int flags);
+  // The frame's terrain, objects and water in their passes (nothing when
+  // the engine cannot draw): the depth range, the land rectangle of the
+  // distance and the water rectangle of the view, the cache limits raised
+  // to hold both, the passes and the clutter's end-of-draw hook. cameraRect
+  // is the rectangle of land squares the colour pass counts as inside.
+  // flags: LandDrawShadowsOnly (landscapeDraw.hpp).
+  void Draw(DrawPassLists &passes, const GridRect &cameraRect, Scene &scene, float distance, int flags);
+  void DrawPasses(DrawPassLists &passes, const GridRect &landRect, const GridRect &waterRect,
+                  const GridRect &cameraRect, Scene &scene, int flags);
+  // The depth-only prime pass of the terrain, the clutter and the objects
+  // within max(shadow distance, 100).
+  void DrawDepthPrime(DrawPassLists &passes, Scene &scene, int flags);
+  // The terrain segments of rect front to back, each visible one through a
+  // LandDrawTask run at once; passRect is the rectangle the engine is told a
+  // segment lies inside or not. Virtual so that a test can see each step.
+  virtual void DrawGround(const GridRect &rect, const GridRect &passRect, Scene &scene, bool depthOnly, bool shadow);
+  // The shore sections of pass 2 (shore), 3 (foam) or 4 (wet) of the
+  // segments of rect.
+  virtual void DrawShore(const GridRect &rect, Scene &scene, int pass);
+  // The water segments of rect (land squares aligned to the water segment
+  // size) that lie below the tide.
+  virtual void DrawWater(const GridRect &rect, Scene &scene);
+  // The clutter steps of the passes: the colour draw, the depth draw and
+  // the hook at the end of the frame's drawing.
+  virtual void DrawClutterStep(Scene &scene, int step);
+  // The data a terrain segment is drawn with in one pass of a frame.
+  struct SegmentDrawFrame {
+    GridRect rect;
+    Scene *scene = nullptr;
+    bool depthOnly = false, shadow = false;
+    Vector3P camera{0, 0, 0};
+    float nearDistance = 0, fogDistance = 0;
+  };
+  // Draws level lod of the segment whose corner is land square (x, z) at
+  // the distance into the command buffer of the thread, with the lights;
+  // sections of pair `pair` (-1: the terrain pair the pass and the distance
+  // choose). What a LandDrawTask runs.
+  void DrawSegment(int32_t cb, LandSegment &segment, int x, int z, const SegmentDrawFrame &frame, int lod,
+                   float distance, const LightList &lights, int pair = -1);
+  // The micro job that draws one land segment (landscapeDraw.hpp).
+  class LandDrawTask;
+  // Draws the shadow map in its four cascades, nearest last.
+  void DrawShadowCascades(Scene &scene, DrawPassLists &passes);
+  // One object the viewer selected: its id and where it was.
+  struct SelectionEntry {
+    int id = 0;
+    Vector3P position{0, 0, 0};
+  };
+  // Marks each selected object that still exists with an arrow above it
+  // and puts them into the mission's selection variable.
+  void ShowSelection(const AutoArray<SelectionEntry> &entries);
 
   // ---- drawing the sky (landscapeSkyDraw.cpp) ----
   // The sky before the terrain: with the camera's clipping narrowed to the

@@ -113,6 +113,7 @@ public:
   float circularScale = 1, circularOffset = 0;
   bool drawsShadowBuffers = false, canDrawShadowVolumes = false, shadowVolumeInOnePass = false;
   bool inCBScope = false;
+  bool keepsOwnSkyLight = false, occlusionQuery = false;
   bool visibilityGroupDraws = true, visibilityGroupHidden = false;
   int32_t maxLights = 0, maxHitMarks = 0, deviceLevel = 512;
   float viewportMinX = 0, viewportMaxX = 1024, viewportMinY = 0, viewportMaxY = 768;
@@ -194,6 +195,7 @@ public:
   void DrawSectionRange(int32_t cb, const Shape &level, int beg, int end, int32_t bias, int32_t, int32_t,
                         const DrawParameters &) override {
     Record("DrawSection", {double(cb), double(beg), double(end), double(bias)});
+    if (countOnly) return;
     MeshCall call = setup;
     // A streamed level drawn from its buffer may have no vertices in memory.
     for (int i = 0; level.IsGeometryLoaded() && i < level.NVertex(); ++i) {
@@ -250,7 +252,7 @@ public:
   void SetupMesh(int32_t cb, const Matrix4P &matrix, float value, uint32_t drawFlags, const LightList &,
                  const DrawParameters &) override {
     Record("SetupMesh", {double(cb), value, double(drawFlags)});
-    setupTransforms.push_back(matrix);
+    if (!countOnly) setupTransforms.push_back(matrix);
   }
   // BeginMesh records the context it was handed as 1 (one) or 0 (none).
   bool BeginMesh(int32_t cb, const Shape &, const AnimationContext *context, int beg, int end, uint32_t drawFlags,
@@ -358,6 +360,42 @@ public:
   void SetShadowLevel(int32_t level) override { Record("SetShadowLevel", {double(level)}); }
   void ApplySettings() override { Record("ApplySettings"); }
   void ProjectionChanged(int32_t index) override { Record("ProjectionChanged", {double(index)}); }
+  // ---- what the landscape's drawing sets ----
+  void SetPassState(int32_t state) override { Record("SetPassState", {double(state)}); }
+  void SetDepthPrime(bool on) override { Record("SetDepthPrime", {on ? 1.0 : 0.0}); }
+  bool KeepsOwnSkyLight() const override {
+    Record("KeepsOwnSkyLight");
+    return keepsOwnSkyLight;
+  }
+  void SetSkyLightTerm(float term) override { Record("SetSkyLightTerm", {term}); }
+  void EndOpaquePhase() override { Record("EndOpaquePhase"); }
+  bool QueryOcclusion(int32_t kind) override {
+    Record("QueryOcclusion", {double(kind)});
+    return occlusionQuery;
+  }
+  void BeginSingleThreadBatch() override { Record("BeginSingleThreadBatch"); }
+  void EndSingleThreadBatch() override { Record("EndSingleThreadBatch"); }
+  void SetNearDetailDistance(float distance) override { Record("SetNearDetailDistance", {distance}); }
+  void SetWaterDrawParams(float seaLevel, float a, float b, float c, float d, int32_t countX, int32_t countZ,
+                          float cellSize) override {
+    Record("SetWaterDrawParams", {seaLevel, a, b, c, d, double(countX), double(countZ), cellSize});
+  }
+  void SetLandShadowGrid(int32_t cb, const float *grid, int32_t side, float landGrid) override {
+    std::vector<double> args{double(cb), double(side), landGrid};
+    for (int i = 0; grid && i < side * side; ++i) args.push_back(grid[i]);
+    Record("SetLandShadowGrid", std::move(args));
+  }
+  void SetTerrainFog(int32_t cb, float a, float b) override { Record("SetTerrainFog", {double(cb), a, b}); }
+  void SetSegmentInside(int32_t cb, bool inside) override {
+    Record("SetSegmentInside", {double(cb), inside ? 1.0 : 0.0});
+  }
+  void BeginShadowCascade(float nearest, int32_t index, float farSplit, bool first) override {
+    Record("BeginShadowCascade", {nearest, double(index), farSplit, first ? 1.0 : 0.0});
+  }
+  void EndShadowCascade(float nearSplit, float farSplit, bool first, bool last) override {
+    Record("EndShadowCascade", {nearSplit, farSplit, first ? 1.0 : 0.0, last ? 1.0 : 0.0});
+  }
+  void NoShadowMap() override { Record("NoShadowMap"); }
   bool IsWBuffer() const override { return isWBuffer; }
   bool CanWBuffer() const override { return canWBuffer; }
 

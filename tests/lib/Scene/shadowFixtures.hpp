@@ -19,6 +19,7 @@ struct LandCacheTestAccess {
   }
   static void SetWaterSegmentSize(LandCache &cache, int size) { cache._waterSegmentSize = size; }
   static void SetSatelliteSize(LandCache &cache, int size) { cache._satSegmentSize = size; }
+  static void SetLodCount(LandCache &cache, int count) { cache._lodCount = count; }
   static void SetLimits(LandCache &cache, int land, int water) {
     cache._maxLandSegments = land;
     cache._maxWaterSegments = water;
