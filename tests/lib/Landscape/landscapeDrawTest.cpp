@@ -462,7 +462,9 @@ TEST_F(LandSegmentDrawTest, TheShadowGridHoldsTheCornersOfTheSegmentOnColourPass
         anyShade = anyShade || want != 0;
         EXPECT_EQ(grids[0].args[3 + j * 5 + i], want) << i << "," << j;
       }
-    if (!c.depthOnly && !c.shadow) EXPECT_TRUE(anyShade) << "the ridge shades the segment";
+    if (!c.depthOnly && !c.shadow) {
+      EXPECT_TRUE(anyShade) << "the ridge shades the segment";
+    }
   }
 }
 
