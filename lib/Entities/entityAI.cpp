@@ -1,6 +1,9 @@
 #include "lib/Entities/entityAI.hpp"
 
+#include "Es/Framework/appFrame.hpp"
+#include "lib/Entities/entityMessages.hpp"
 #include "lib/Network/networkMessage.hpp"
+#include "lib/Ui/uiActions.hpp"
 #include "lib/World/world.hpp"
 
 const ObjectClassToken EntityAIClassToken{"EntityAI"};
@@ -15,6 +18,27 @@ int32_t EntityAI::GetNMType(int32_t messageClass) const {
   case NMCUpdateDamage: return NMTUpdateDamageVehicleAI;
   default: return Entity::GetNMType(messageClass);
   }
+}
+
+void EntityAI::DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format) {
+  // The AI data classes carry the entity's items; only the classes the
+  // items are bound to differ.
+  switch (messageClass) {
+  case NMCUpdateGeneric:
+    NetworkMessageUpdateVehicle::CreateFormat(format);
+    NetworkMessageUpdateVehicle::BindMembers(format);
+    break;
+  case NMCUpdateDamage:
+    NetworkMessageUpdateDamageVehicle::CreateFormat(format);
+    NetworkMessageUpdateDamageVehicle::BindMembers(format);
+    break;
+  default: Entity::DefineMessageFormat(messageClass, format); break;
+  }
+}
+
+bool EntityAI::CheckAction(int32_t actionType, AIBrain *unit) const {
+  LogReportLine("Unknown action %s", GetUIActionTypeName(actionType).Data());
+  return false;
 }
 
 bool EntityAI::IsPlayerControlled() const { return GWorld && GWorld->GetRealPlayer() == this; }

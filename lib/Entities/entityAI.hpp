@@ -10,6 +10,7 @@
 
 class Action;
 class AIBrain;
+struct UIAction;
 
 // The class token of EntityAI and of Person.
 extern const ObjectClassToken EntityAIClassToken;
@@ -57,6 +58,29 @@ public:
   RString GetVarName() const override { return _varName; }
   // Carries out an in-game action for a unit; the base does nothing.
   virtual void PerformAction(Action *action, AIBrain *unit) {}
+
+  // ---- in-game actions ----
+  // Whether the entity can carry out an action of the type (a UIActionType)
+  // for the unit, asked before performing it. The base knows no action: it
+  // reports "Unknown action %s" with the type's name and answers false.
+  virtual bool CheckAction(int32_t actionType, AIBrain *unit) const;
+  // Appends the actions the entity offers the unit; strict asks for the
+  // tests of the action menu (distance, facing). The base offers none.
+  virtual void GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict) {}
+
+  // ---- lights and content ----
+  // The lights-on flag ("LightOn" sets it, "LightOff" clears it).
+  bool IsLightOn() const { return _lightOn; }
+  void SetLightOn(bool on) { _lightOn = on; }
+  // What of the entity burns when it is destroyed (fuel and supplies).
+  virtual float GetBurnableContent() const { return 0.0f; }
+  // The damage reaction; nothing in the base.
+  void OnDamaged(EntityAI *killer, float damage, const RString &ammo, bool wasDestroyed) override {}
+
+  // ---- network transfer ----
+  // The update message (91) carries the entity's items; the damage
+  // message (121) the entity's hit points. Other classes as Entity.
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
   // The brain that commands the entity; none yet.
   Object *CommanderBrain() const { return nullptr; }
   // The brain of the unit that drives the entity; null for none.
@@ -68,6 +92,7 @@ private:
   bool _fullCreate = true;
   bool _collisionOff = false;
   bool _dead = false;
+  bool _lightOn = false;
   int _side = SideCivilian;
   Ref<AIBrain> _brain;
 };
@@ -92,6 +117,11 @@ public:
   void SetState(int state) { _state = state; }
   // False for a person in state 1 that is not the world's player person.
   bool CanCollide() const;
+
+  // Whether the person is busy with an action of the type (a UIActionType)
+  // on the target, or on any target for a null one; never until the
+  // soldiers' actions come.
+  virtual bool IsActionPending(int32_t actionType, const Object *target = nullptr) const { return false; }
 
   // Whether the face can speak the sound file (move the lips with it);
   // every face can until faces come.

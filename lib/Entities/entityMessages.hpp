@@ -1,7 +1,8 @@
 #pragma once
 // The message data classes of entities: creation (65), update (66),
-// position update (67) and damage update (215). Derived entities add their
-// items after these.
+// position update (67) and damage update (215), and the update (91) and
+// damage update (121) of AI entities. Derived entities add their items
+// after these.
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Objects/objectMessages.hpp"
 
@@ -83,3 +84,9 @@ public:
 
   AutoArray<float> hit;
 };
+
+// The update of an AI entity: the entity's items.
+class NetworkMessageUpdateVehicleAI : public NetworkMessageUpdateVehicle {};
+
+// The damage update of an AI entity: the entity's hit points.
+class NetworkMessageUpdateDamageVehicleAI : public NetworkMessageUpdateDamageVehicle {};

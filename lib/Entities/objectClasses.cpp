@@ -11,6 +11,8 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Objects/objectDestroyAnim.hpp"
 #include "lib/Landscape/roadType.hpp"
+#include "lib/Entities/streetLamp.hpp"
+#include "lib/Entities/vasiLights.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 
 namespace ObjectClassesSource {
@@ -47,10 +49,11 @@ Ref<EntityType> LandscapeEntityType(const LODShapeWithShadow &shape, const char 
 
 Ref<Object> Plain(LODShapeWithShadow *shape, const CreateObjectId &id) { return Ref<Object>(new ObjectPlain(shape, id)); }
 
-// A street lamp model: the street lamp entities come with their type
-// class; every type found until then is another type.
+// A street lamp model: a street lamp of its street lamp type.
 Ref<Object> StreetLampObject(LODShapeWithShadow *shape, const CreateObjectId &id, const char *word) {
   Ref<EntityType> type = LandscapeEntityType(*shape, word);
+  if (auto *lampType = dynamic_cast<StreetLampType *>(type.GetRef()))
+    return Ref<Object>(new StreetLamp(shape, lampType, id));
   if (!type) LogDebugLine("%s: %s, config class missing", shape->GetName(), word);
   else LogDebugLine("%s: %s, config class %s not StreetLampType", shape->GetName(), word, type->GetName().Data());
   return Plain(shape, id);
@@ -59,6 +62,7 @@ Ref<Object> StreetLampObject(LODShapeWithShadow *shape, const CreateObjectId &id
 // A model of a building, vehicle, tower or church class: an entity of its
 // type's simulation. The building and approach-light entities come with
 // their subsystems; until then their simulations give a plain object.
+// Approach lights are made here.
 Ref<Object> EntityObject(LODShapeWithShadow *shape, const CreateObjectId &id, const char *word) {
   namespace S = ObjectClassesSource;
   Ref<EntityType> type = LandscapeEntityType(*shape, word);
@@ -66,7 +70,8 @@ Ref<Object> EntityObject(LODShapeWithShadow *shape, const CreateObjectId &id, co
     LogDebugLine("%s: %s, config class missing", shape->GetName(), word);
     return Plain(shape, id);
   }
-  if (!dynamic_cast<EntityAIType *>(type.GetRef())) {
+  auto *aiType = dynamic_cast<EntityAIType *>(type.GetRef());
+  if (!aiType) {
     FailedCheck(S::File, S::NonAiTypeLine, S::NonAiTypeMessage);
     return Plain(shape, id);
   }
@@ -79,8 +84,9 @@ Ref<Object> EntityObject(LODShapeWithShadow *shape, const CreateObjectId &id, co
     LogDebugLine("Cannot create object with abstract type %s (scope = private?)", type->GetName().Data());
     return Plain(shape, id);
   }
-  static const char *const entityRows[] = {"house", "breakablehouseanimated", "church", "fountain", "vasi",
-                                           "flagcarrier", "collection"};
+  if (std::strcmp(simulation, "vasi") == 0) return Ref<Object>(new VASILights(shape, aiType, id));
+  static const char *const entityRows[] = {"house", "breakablehouseanimated", "church", "fountain", "flagcarrier",
+                                           "collection"};
   for (const char *row : entityRows)
     if (std::strcmp(simulation, row) == 0) return Plain(shape, id);
   LogDebugLine("Bad simulation %s, type %s (class=%s), %s", simulation, type->GetName().Data(), word,

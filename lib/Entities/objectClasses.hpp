@@ -11,10 +11,10 @@ class RoadType;
 
 extern const ObjectClassToken RoadClassToken;
 
-// The object of a placed model: ObjectPlain, ForestPlain, Road or a
-// wind-swayed tree or bush by the model's class word (without case). The
-// entity classes of street lamps, buildings and approach lights come with
-// their subsystems; until then their models, and every refusal, give an
+// The object of a placed model: ObjectPlain, ForestPlain, Road, a street
+// lamp, approach lights or a wind-swayed tree or bush by the model's class
+// word (without case). The entity classes of buildings come with their
+// subsystem; until then their models, and every refusal, give an
 // ObjectPlain, so a world loads all of its objects.
 Ref<Object> NewLandscapeObject(LODShapeWithShadow *shape, const CreateObjectId &id);
 

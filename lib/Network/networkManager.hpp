@@ -11,6 +11,7 @@
 
 class Entity;
 class EntityAI;
+class Fireplace;
 class Object;
 struct DamageResult;
 
@@ -48,4 +49,6 @@ public:
   // Takes an object restored from a saved game that has a network id into
   // the list of loaded objects.
   virtual void AddLoadedObject(Object *object) {}
+  // Asks the owner of a remote fireplace to light it or put it out.
+  virtual void AskForInflameFire(Fireplace *fireplace, bool burning) {}
 };

@@ -27,11 +27,11 @@ enum NetworkMessageType : int32_t {
   NMTCreateVehicle = 65,
   NMTUpdateVehicle = 66,
   NMTUpdatePositionVehicle = 67,
-  // The update and damage messages of AI entities; their formats come with
-  // the AI entities' transfer.
+  // The update and damage messages of AI entities.
   NMTUpdateVehicleAI = 91,
   NMTUpdateDamageVehicleAI = 121,
   NMTUpdateDamageObject = 122,
+  NMTUpdateFireplace = 137,
   NMTCreateDynSoundSource = 174,
   NMTUpdateDamageVehicle = 215,
 };

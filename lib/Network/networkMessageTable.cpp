@@ -5,6 +5,8 @@
 
 #include "lib/Buildings/dynSoundSource.hpp"
 #include "lib/Entities/entity.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/fireplace.hpp"
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Objects/object.hpp"
@@ -35,6 +37,12 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      Entity::DefineMessageFormat},
     {NMTUpdateDamageVehicle, NMCUpdateDamage, NewNetworkMessage<NetworkMessageUpdateDamageVehicle>,
      Entity::DefineMessageFormat},
+    {NMTUpdateVehicleAI, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateVehicleAI>,
+     EntityAI::DefineMessageFormat},
+    {NMTUpdateDamageVehicleAI, NMCUpdateDamage, NewNetworkMessage<NetworkMessageUpdateDamageVehicleAI>,
+     EntityAI::DefineMessageFormat},
+    {NMTUpdateFireplace, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateFireplace>,
+     Fireplace::DefineMessageFormat},
     {NMTCreateDynSoundSource, NMCCreate, NewNetworkMessage<NetworkMessageCreateDynSoundSource>,
      DynSoundSource::DefineMessageFormat},
 };

@@ -77,6 +77,9 @@ public:
     AddLightPrimary(light);
     AddLightSecondary(light);
   }
+  // The model of the flares of the lights the world objects make (street
+  // lamps); null while the scene has none.
+  virtual LODShapeWithShadow *GetFlareModel() const { return nullptr; }
   // How visible the lights' glows and flares are this frame (0 none, 1
   // full); lights draw nothing below 0.01.
   virtual float GetLightFlareVisibility() const { return 1.0f; }

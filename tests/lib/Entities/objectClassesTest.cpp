@@ -129,7 +129,7 @@ class CfgVehicles {
   class Land_home { scope = 2; simulation = "house"; };
 };
 class CfgNonAIVehicles {
-  class Land_lamp { simulation = "streetlamp"; };
+  class Land_lamp { simulation = "mark"; };
   class Land_kiosk { simulation = "mark"; };
 };
 )");

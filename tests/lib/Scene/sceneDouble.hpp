@@ -31,6 +31,7 @@ public:
     plates.push_back(DrawnPlate{frame, center, normal, size, color, font.name.Data() ? font.name.Data() : "", text});
   }
   float GetLightFlareVisibility() const override { return flareVisibility; }
+  LODShapeWithShadow *GetFlareModel() const override { return flareModel; }
   float GetGlowScale() const override { return glowScale; }
   void DrawLightFlare(LODShapeWithShadow *model, const Color &colour, const Vector3P &position, float size,
                       bool flag) override {
@@ -68,6 +69,7 @@ public:
   };
   std::vector<DrawnPlate> plates;
   float flareVisibility = 1, glowScale = 1;
+  LODShapeWithShadow *flareModel = nullptr;
   struct DrawnFlare {
     LODShapeWithShadow *model;
     Color colour;
