@@ -252,7 +252,9 @@ public:
   virtual Vector3P GetNetworkPositionOffset() const { return VZero; }
   virtual void CleanUp() {}
   virtual void CleanUpMoveOut() {}
-  virtual void SetTimeToLive(float seconds) {}
+  // Makes a short-lived effect entity (smoke, crater) disappear within the
+  // seconds; nothing for other entities.
+  virtual void FadeOutWithin(float seconds) {}
   // Whether the land squares the entity needs are loaded (asking for them).
   virtual bool PrepareSimulation();
   virtual void Sound(bool inside, float deltaT) {}
@@ -632,6 +634,11 @@ protected:
   // The state machines the entity runs, owned; an empty slot holds null.
   AutoArray<FSMEntity *> _fsmSlots;
 };
+
+// One speed component under friction: the acceleration is added over
+// deltaT, then, while the component has the sign of the friction, it moves
+// toward zero by friction x deltaT and stops at 0 rather than reverse.
+void Friction(float &speed, float friction, float acceleration, float deltaT);
 
 // The entity of an object; null for any other object.
 Entity *AsEntity(Object *object);

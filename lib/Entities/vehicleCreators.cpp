@@ -12,6 +12,7 @@
 #include "lib/Entities/proxyTypes.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Mission/missingAddons.hpp"
+#include "lib/Smokes/smoke.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -31,6 +32,8 @@ EntityCreator &CreatorSlot(EntityCreatorSlot slot) {
     slots[int(EntityCreatorSlot::Camera)] = CreateCameraVehicle;
     slots[int(EntityCreatorSlot::CamConstruct)] = CreateCameraContruct;
     slots[int(EntityCreatorSlot::DynamicSound)] = CreateDynSoundSource;
+    slots[int(EntityCreatorSlot::Smoke)] = CreateSmoke;
+    slots[int(EntityCreatorSlot::Slop)] = CreateSlop;
     return true;
   }();
   (void)filled;
