@@ -49,11 +49,12 @@ Smoke::~Smoke() = default;
 
 int Smoke::AnimationFrame(float phase, int frames) {
   if (frames <= 0 || !std::isfinite(phase)) return 0;
-  // Wrapped while still a float, so the conversion below is always in range.
-  float position = std::fmod(phase * float(frames), float(frames));
+  // The phase is wrapped into one loop first, so the product stays finite
+  // and the conversion below is always in range.
+  float position = std::fmod(phase, 1.0f) * float(frames);
   if (position < 0) position += float(frames);
-  int frame = int(std::floor(position));
-  return std::clamp(frame, 0, frames - 1);
+  const float frame = std::floor(position);
+  return frame >= float(frames) ? frames - 1 : frame < 0 ? 0 : int(frame);
 }
 
 void Smoke::Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) {

@@ -34,7 +34,7 @@ constexpr const char *FadeInTimeStatement = "ar.Serialize(\"fadeInTime\", _fadeI
 constexpr const char *FadeOutStatement = "ar.Serialize(\"fadeOut\", _fadeOut, 1)";
 constexpr const char *FadeOutTimeStatement = "ar.Serialize(\"fadeOutTime\", _fadeOutTime, 1)";
 // Where the sprite preparation asserts the level's vertex layout.
-constexpr const char *CloudletFile = "lib/smokes/cloudlet";
+constexpr const char *CloudletFile = "Lib/cloudlet";
 constexpr int SpriteLayoutLine = 505;
 constexpr const char *SpriteLayoutExpression = "sMesh.GetVertexDeclaration() == VD_Tex0";
 } // namespace SmokeSource
