@@ -22,14 +22,6 @@ float Sign(float v) { return v > 0 ? 1.0f : v < 0 ? -1.0f : 0.0f; }
 
 } // namespace
 
-void Friction(float &speed, float friction, float acceleration, float deltaT) {
-  speed += acceleration * deltaT;
-  const float slow = friction * deltaT;
-  if (!((speed > 0 && slow > 0) || (speed < 0 && slow < 0))) return;
-  if (std::fabs(speed) > std::fabs(slow)) speed -= slow;
-  else speed = 0;
-}
-
 // ---- helpers of the state ----
 
 void Entity::UpdateModelSpeed() {

@@ -234,14 +234,13 @@ void Cloudlet::PrepareLevelGeometry(int cb, int level) {
 
 void Cloudlet::Simulate(float deltaT, SimulationImportance precision) {
   _growFactor = GrowStep(_growTime, _invGrowTime, deltaT);
-  Vector3P speed = _speed;
-  speed[1] += _riseAcceleration * deltaT;
-  Friction(speed[0], _frictionX, 0, deltaT);
-  Friction(speed[2], _frictionZ, 0, deltaT);
-  speed[1] = std::min(std::max(speed[1], _minRiseSpeed), _maxRiseSpeed);
-  SetSpeed(speed);
+  // The entity's speed vector; a cloudlet never reads its model-space copy.
+  _speed[1] += _riseAcceleration * deltaT;
+  Friction(_speed[0], _frictionX, 0, deltaT);
+  Friction(_speed[2], _frictionZ, 0, deltaT);
+  _speed[1] = std::min(std::max(_speed[1], _minRiseSpeed), _maxRiseSpeed);
   SetScale(_size * _growFactor);
-  SetPosition(Position() + speed * deltaT);
+  SetPosition(Position() + _speed * deltaT);
   _tableTime += _tableRate * deltaT;
   const Color table = _table ? _table->GetColor(_tableTime) : Color(1, 1, 1, 1);
   _constantColor = table * _color;
