@@ -11,6 +11,7 @@
 
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Shape/animationContext.hpp"
+#include "lib/Shape/material.hpp"
 #include "lib/Smokes/cloudletType.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Objects/objectDrawFixtures.hpp"
@@ -376,13 +377,34 @@ TEST_F(SmokeTest, ACloudletDrawsOneInstanceAndPreparesItsLevelAsASprite) {
 
   // A level in the sprite layout goes to the sprite path; another layout is
   // asserted and still handed over.
-  model->LevelShape(0)->SetMaterialAll(nullptr);
-  banktest::FrameLines frame;
-  cloudlet->PrepareLevelGeometry(-1, 0);
-  EXPECT_TRUE(frame.Has("Assertion failed 'sMesh.GetVertexDeclaration() == VD_Tex0'")) << "default layout 2";
-  ASSERT_EQ(engine.CallsOf("PrepareSpriteMesh").size(), 1u);
+  Ref<TexMaterial> sprite = new TexMaterial();
+  sprite->SetShaders(PSSprite, VSSprite);
+  Shape *level = model->LevelShape(0);
+  level->SetMaterialAll(sprite);
+  level->CalculateVertexDeclaration();
+  ASSERT_EQ(level->GetVertexDeclaration(), SpriteVertexDeclaration);
+  {
+    banktest::FrameLines frame;
+    cloudlet->PrepareLevelGeometry(-1, 0);
+    EXPECT_TRUE(frame.lines.empty());
+  }
+  level->SetMaterialAll(nullptr);
+  level->CalculateVertexDeclaration();
+  {
+    banktest::FrameLines frame;
+    cloudlet->PrepareLevelGeometry(-1, 0);
+    EXPECT_TRUE(frame.Has("Lib/cloudlet(505) : Assertion failed 'sMesh.GetVertexDeclaration() == VD_Tex0'"))
+        << "default layout 2";
+  }
+  ASSERT_EQ(engine.CallsOf("PrepareSpriteMesh").size(), 2u);
   EXPECT_EQ(engine.CallsOf("PrepareSpriteMesh")[0].args, (std::vector<double>{-1, 4}));
   EXPECT_TRUE(engine.CallsOf("PrepareMesh").empty());
+  // Other objects take the general path.
+  Ref<Smoke> smoke = new Smoke(model, type, 1, 1);
+  smoke->PrepareLevelGeometry(-1, 0);
+  EXPECT_EQ(engine.CallsOf("PrepareMesh").size(), 1u);
+  smoke->PrepareLevelGeometry(-1, 3);
+  EXPECT_EQ(engine.CallsOf("PrepareMesh").size(), 1u) << "no such level";
   GEngine = previous;
 }
 
