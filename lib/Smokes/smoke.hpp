@@ -13,6 +13,7 @@
 #include "El/Math/math3dP.hpp"
 #include "Es/Types/refCount.hpp"
 #include "lib/Entities/entity.hpp"
+#include "lib/Shape/vertexDeclarations.hpp"
 
 class CloudletTTable;
 
@@ -38,9 +39,6 @@ constexpr const char *CloudletFile = "Lib/cloudlet";
 constexpr int SpriteLayoutLine = 505;
 constexpr const char *SpriteLayoutExpression = "sMesh.GetVertexDeclaration() == VD_Tex0";
 } // namespace SmokeSource
-
-// The vertex layout of sprite levels: the single-texture declaration.
-constexpr int SpriteVertexDeclaration = 0;
 
 class Smoke : public Entity {
 public:

@@ -95,7 +95,7 @@ TEST_F(ParticleShapeTest, ASpriteMustHaveOneLevelOneSectionAndFourVertices) {
     Shape *level = out->LevelShape(0);
     ASSERT_TRUE(level);
     EXPECT_EQ(level->GetSection(0).GetMaterial(), GlobPreloadedMaterial(1)) << "no material of its own";
-    EXPECT_EQ(level->GetVertexDeclaration(), 0) << "the single-texture layout";
+    EXPECT_EQ(level->GetVertexDeclaration(), SpriteVertexDeclaration) << "the single-texture layout";
   }
 }
 
