@@ -18,3 +18,11 @@ ct_bench(scene_levels_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/sceneLevelsBench.c
 # 120 x 120 cells of 50 m, beside a plain loop of the squared distances from
 # the same lights to every cell centre (ms per frame).
 ct_bench(scene_light_grid_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/sceneLightGridBench.cpp DEPS Lib)
+# Instanced drawing: Scene::DrawInstanced of 10,000 single entries of one
+# model into the recording engine counting only, beside memcpy of as many
+# instance records (instances per second).
+ct_bench(scene_draw_instanced_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/sceneDrawInstancedBench.cpp DEPS Lib)
+# Lit colours: GetLitColor of a point light and of a reflector over
+# 1,000,000 points, beside a plain loop of each point's squared distance and
+# dot product with the same light (points per second).
+ct_bench(scene_lights_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/sceneLightsBench.cpp DEPS Lib)

@@ -12,3 +12,7 @@ ct_fuzz(lib_level_draw SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libLevelDrawFuzz.cpp D
 # through its draw (software path, main and shadow pass, with and without
 # the constant colour) and as a shadow volume, on the recording engine.
 ct_fuzz(lib_object_draw SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libObjectDrawFuzz.cpp DEPS Lib)
+# Light classes of any content through the readers of point lights,
+# reflectors, visible and vehicle-attached lights, then their intensities
+# and lit colours at points and beam angles drawn from the input.
+ct_fuzz(lib_light_classes SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libLightClassesFuzz.cpp DEPS Lib)

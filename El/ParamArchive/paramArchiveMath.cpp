@@ -101,3 +101,30 @@ LSError Serialize(ParamArchive &ar, const char *name, Matrix4P &value, int32_t m
   }
   return result;
 }
+
+LSError Serialize(ParamArchive &ar, const char *name, Color &value, int32_t minVersion) {
+  if (ar.GetArVersion() < minVersion) return LSOK;
+  AutoArray<float> items;
+  if (ar.IsSaving()) {
+    items.Resize(4);
+    items[0] = value.r;
+    items[1] = value.g;
+    items[2] = value.b;
+    items[3] = value.a;
+    return ar.SerializeArray(name, items, minVersion);
+  }
+  if (ar.GetPass() != 1) return LSOK;
+  if (LSError result = ar.SerializeArray(name, items, minVersion); result != LSOK) return result;
+  if (items.Size() < 4) {
+    ar.OnError(ar.NoEntryError(), name);
+    return ar.NoEntryError();
+  }
+  const Color loaded(items[0], items[1], items[2], items[3]);
+  if (!std::isfinite(loaded.r) || !std::isfinite(loaded.g) || !std::isfinite(loaded.b) || !std::isfinite(loaded.a)) {
+    ar.OnError(LSStructure, name);
+    LogReportLine("%s: Color is not finite", ArchiveErrorContext().Data());
+    return LSStructure;
+  }
+  value = loaded;
+  return LSOK;
+}

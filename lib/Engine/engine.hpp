@@ -532,6 +532,12 @@ public:
   // The shadow detail of the quality settings (0 .. 3) and the moment the
   // settings take effect; nothing here.
   virtual void SetShadowLevel(int32_t level) {}
+  // The draw mode of the shadow volumes a command buffer draws next; nothing
+  // here.
+  virtual void SetShadowDrawMode(int32_t cb, int32_t mode) {}
+  // The pass mode of the object passes: on while a pass draws the objects
+  // the engine groups by visibility; nothing here.
+  virtual void SetPassMode(bool on) {}
   virtual void ApplySettings() {}
   // Whether the level is drawn from its vertex buffer.
   virtual bool CanDrawFromVertexBuffer(const Shape &level) const { return false; }
@@ -547,6 +553,11 @@ public:
   // Whether waves run in circles around the map centre (given the water
   // segment size); when true, scale and offset are written.
   virtual bool GetCircularWaves(float segmentSize, float &scale, float &offset) const { return false; }
+  // The water grid of the segment drawn next into the command buffer:
+  // countX x countZ vertices, row after row (z outer), each four floats:
+  // the terrain height under the water, the sea's texture coordinates u and
+  // v, and 1. Nothing here.
+  virtual void SetWaterGrid(int32_t cb, const float *grid, int countX, int countZ) {}
   // Whether shadow maps are drawn.
   virtual bool DrawsShadowBuffers() const { return false; }
   // Whether both sides of a shadow volume are drawn in one pass.

@@ -21,6 +21,11 @@ void AttachedOnVehicle::Detach() {
   _vehicle = SoftLink<Object>();
 }
 
+void AttachedOnVehicle::SetModelPlacement(const Vector3P &position, const Vector3P &direction) {
+  _pos = position;
+  _dir = direction.Normalized();
+}
+
 void AttachedOnVehicle::UpdatePosition() {
   const Object *vehicle = _vehicle.GetLink();
   if (!vehicle) return;

@@ -31,6 +31,10 @@ public:
   // second loading pass the frame follows the vehicle.
   [[nodiscard]] LSError Serialize(ParamArchive &ar);
 
+  // A new position and direction (normalised here) in the vehicle's model
+  // space; the frame follows at the next update.
+  void SetModelPlacement(const Vector3P &position, const Vector3P &direction);
+
   Object *GetVehicle() const { return _vehicle.GetLink(); }
   const Vector3P &GetModelPosition() const { return _pos; }
   const Vector3P &GetModelDirection() const { return _dir; }

@@ -1,9 +1,23 @@
 #include "lib/Entities/entityAI.hpp"
 
+#include "lib/Network/networkMessage.hpp"
 #include "lib/World/world.hpp"
 
 const ObjectClassToken EntityAIClassToken{"EntityAI"};
 const ObjectClassToken PersonClassToken{"Person"};
+
+EntityAI::EntityAI(EntityAIType *type, bool fullCreate)
+    : Entity(type ? type->GetShape() : nullptr, type, CreateObjectId{}), _fullCreate(fullCreate) {}
+
+int32_t EntityAI::GetNMType(int32_t messageClass) const {
+  switch (messageClass) {
+  case NMCUpdateGeneric: return NMTUpdateVehicleAI;
+  case NMCUpdateDamage: return NMTUpdateDamageVehicleAI;
+  default: return Entity::GetNMType(messageClass);
+  }
+}
+
+bool EntityAI::IsPlayerControlled() const { return GWorld && GWorld->GetRealPlayer() == this; }
 
 bool EntityAI::IsKindOf(const ObjectClassToken &token) const {
   return &token == &EntityAIClassToken || Entity::IsKindOf(token);

@@ -22,8 +22,26 @@ public:
   static constexpr int SideCivilian = 3;
 
   EntityAI(LODShapeWithShadow *shape, EntityAIType *type, const CreateObjectId &id) : Entity(shape, type, id) {}
+  // On the type's model, with no object id. fullCreate asks for the whole
+  // entity (its equipment, once entities carry any); it is kept.
+  EntityAI(EntityAIType *type, bool fullCreate);
   bool IsKindOf(const ObjectClassToken &token) const override;
   size_t GetClassSize() const override { return sizeof(EntityAI); }
+  // The message types: create 65, update 91, position 67, damage 121; the
+  // entity's answer for the other classes.
+  int32_t GetNMType(int32_t messageClass) const override;
+  // The entity's step.
+  void Simulate(float deltaT, SimulationImportance precision) override { Entity::Simulate(deltaT, precision); }
+  // The step of the flag the entity carries; entities carry no flag yet.
+  virtual void SimulateFlag(float deltaT, SimulationImportance precision) {}
+  // Whether the player controls the entity: it is the world's player.
+  virtual bool IsPlayerControlled() const;
+  // Two answers taken from the entity's commander: a value (0 without a
+  // commander) and a yes/no (no without one).
+  virtual float CommanderValue() const { return 0.0f; }
+  virtual bool CommanderTest() const { return CommanderBrain() != nullptr; }
+  // Whether the entity was made with full creation.
+  bool IsFullyCreated() const { return _fullCreate; }
 
   // Collisions with this entity are ignored by the vehicle queries.
   bool IsCollisionOff() const { return _collisionOff; }
@@ -47,6 +65,7 @@ public:
 
 private:
   RString _varName;
+  bool _fullCreate = true;
   bool _collisionOff = false;
   bool _dead = false;
   int _side = SideCivilian;
@@ -59,6 +78,15 @@ public:
   using EntityAI::EntityAI;
   bool IsKindOf(const ObjectClassToken &token) const override;
   size_t GetClassSize() const override { return sizeof(Person); }
+
+  // The person's AI unit (its brain); null for none.
+  AIBrain *GetUnit() const { return GetBrain(); }
+  void SetUnit(AIBrain *unit) { SetBrain(unit); }
+  // The person takes a crew place of the vehicle; the soldiers fill it in.
+  virtual void UseAsCrew(Object *vehicle) {}
+  // Carries out a user action (an action type on a target); answers
+  // whether it was carried out. The soldiers fill it in.
+  virtual int PerformUserAction(int actionType, Object *target) { return 0; }
 
   int GetState() const { return _state; }
   void SetState(int state) { _state = state; }

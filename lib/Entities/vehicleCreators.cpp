@@ -9,6 +9,7 @@
 #include "lib/Buildings/dynSoundSource.hpp"
 #include "lib/Entities/destructionEntities.hpp"
 #include "lib/Entities/entityAnimator.hpp"
+#include "lib/Entities/lightPointEntity.hpp"
 #include "lib/Entities/proxyTypes.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Mission/missingAddons.hpp"
@@ -34,6 +35,7 @@ EntityCreator &CreatorSlot(EntityCreatorSlot slot) {
     slots[int(EntityCreatorSlot::DynamicSound)] = CreateDynSoundSource;
     slots[int(EntityCreatorSlot::Smoke)] = CreateSmoke;
     slots[int(EntityCreatorSlot::Slop)] = CreateSlop;
+    slots[int(EntityCreatorSlot::LightPoint)] = CreateLightPointEntity;
     return true;
   }();
   (void)filled;

@@ -45,6 +45,7 @@ class OperCache;
 class SuppressCache;
 class LandCache;
 class WaterSegment;
+class LightList;
 class ILockCache;
 class RoadNet;
 class RoadLink;
@@ -583,6 +584,15 @@ public:
   // (Re)builds the land cache's shared water mesh of level lod (0 .. 3),
   // whose density follows the scene complexity (300000 without a scene).
   void GenerateWaterMesh(int lod);
+  // Draws water segment segment (its grid of heights and sea coordinates is
+  // the engine's water grid) into the command buffer (negative: drawn
+  // directly): the shared water mesh of level lod placed at position raised
+  // by the sea level, for the distance, no nearer than the scene camera's
+  // near clipping distance. A level without a water mesh draws nothing.
+  void DrawWaterSegment(int32_t cb, const WaterSegment &segment, AbstractScene *scene, const Vector3P &position,
+                        int x, int z, int lod, float distance, const LightList &lights);
+  // The micro job that draws one water segment (landDrawTasks.hpp).
+  class WaterDrawTask;
   // Merges the road piece's first level into the mesh (segment coordinates
   // around origin); false when the piece stays an object (no model, a
   // geometry level with faces, no levels).

@@ -9,7 +9,10 @@
 #include "lib/Engine/engine.hpp"
 #include "lib/Landscape/landCache.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/landscapeDraw.hpp"
 #include "lib/Landscape/waterSegment.hpp"
+#include "lib/Scene/camera.hpp"
+#include "lib/Scene/lights.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
@@ -29,6 +32,11 @@ constexpr float WaterAreaLow = -1000.0f, WaterAreaHigh = 2500.0f;
 constexpr int WaterBufferKind = 4;
 constexpr int LowestQuadBudget = 10000, HighestQuadBudget = 300000;
 constexpr int MostSubdivisions = 16;
+
+// Water is drawn clipped against all six planes of the camera.
+constexpr uint32_t WaterClipFlags = Camera::ClipAll;
+
+bool drawLandscapeDiagnostics = false;
 
 // Nearest integer, ties to even.
 int NearestInt(float v) { return static_cast<int>(std::nearbyint(v)); }
@@ -155,4 +163,52 @@ void Landscape::GenerateWaterMesh(int lod) {
   mesh.AddSection(section);
   mesh.CalculateMinMax();
   mesh.ConvertToVertexBuffer(WaterBufferKind, nullptr, -1);
+}
+
+// ---- drawing ----
+
+bool DrawLandscapeDiagnostics() { return drawLandscapeDiagnostics; }
+void SetDrawLandscapeDiagnostics(bool on) { drawLandscapeDiagnostics = on; }
+
+void Landscape::DrawWaterSegment(int32_t cb, const WaterSegment &segment, AbstractScene *scene,
+                                 const Vector3P &position, int x, int z, int lod, float distance,
+                                 const LightList &lights) {
+  // Nothing is drawn nearer than the camera's near clipping distance.
+  if (scene) distance = std::max(distance, scene->GetCameraNear());
+  const float distance2 = distance * distance;
+  Shape *found = _landCache && lod >= 0 && lod < LandCache::WaterLevelCount ? _landCache->FindWaterMesh(lod) : nullptr;
+  // Drawn directly, nothing else holds the mesh for this draw.
+  Ref<Shape> held;
+  if (cb < 0) held = found;
+  if (!found) return;
+  Shape &mesh = *found;
+  mesh.RequestTextures(distance2, nullptr, 0, false);
+  const int n = segment.GetSize();
+  if (_engine) _engine->SetWaterGrid(cb, segment.GridData(), n + 1, n + 1);
+  if (DrawLandscapeDiagnostics()) LogDebugLine("Draw water segment %d,%d, lod %d", x, z, lod);
+
+  PROFILE_SCOPE(dPrim, "other");
+  const Color white(1, 1, 1, 1);
+  if (_engine) _engine->SetInstanceInfo(cb, white, 1.0f, true);
+  Matrix4P transform = MIdentity;
+  transform.SetPosition(Vector3P(position.X(), _seaLevel + position.Y(), position.Z()));
+  mesh.Draw(cb, nullptr, white, 0, 0, lights, WaterClipFlags, 0, transform, distance2, DefaultDrawParameters);
+}
+
+Landscape::WaterDrawTask::WaterDrawTask(int jobIndex, Landscape &landscape, const WaterSegment &segment,
+                                        AbstractScene *scene, const Vector3P &position, int x, int z, int lod,
+                                        float distance, const LightList &lights)
+    : _jobIndex(jobIndex), _landscape(landscape), _segment(segment), _scene(scene), _position(position), _x(x),
+      _z(z), _lod(lod), _distance(distance), _lights(lights) {
+  LandCache *cache = landscape.GetLandCache();
+  if (cache && lod >= 0 && lod < LandCache::WaterLevelCount) _waterMesh = cache->FindWaterMesh(lod);
+}
+
+Landscape::WaterDrawTask::~WaterDrawTask() = default;
+
+void Landscape::WaterDrawTask::Run(MicroJobContext *, int32_t threadIndex) {
+  Engine *engine = _landscape.GetEngine();
+  const int32_t cb = engine ? engine->StartCB(_jobIndex, threadIndex, -1) : -1;
+  _landscape.DrawWaterSegment(cb, _segment, _scene, _position, _x, _z, _lod, _distance, _lights);
+  if (engine) engine->StopCB(cb, _jobIndex, "");
 }

@@ -18,6 +18,7 @@ public:
   struct Vertex {
     float height = 0, u = 0, v = 0, one = 1.0f;
   };
+  static_assert(sizeof(Vertex) == 4 * sizeof(float), "a water grid vertex is four packed floats");
 
   // A segment of the rectangle with squares of landGrid metres; its grid has
   // (size + 1)² vertices.
@@ -30,6 +31,9 @@ public:
   // Row i (z) and column j (x), each 0 .. size.
   Vertex &At(int i, int j) { return _vertices[size_t(i * (_size + 1) + j)]; }
   const Vertex &At(int i, int j) const { return _vertices[size_t(i * (_size + 1) + j)]; }
+  // The vertex records as the engine takes a water grid: four floats each,
+  // row after row.
+  const float *GridData() const { return &_vertices[0].height; }
 
 private:
   int _kind = KindWater;

@@ -27,6 +27,10 @@ enum NetworkMessageType : int32_t {
   NMTCreateVehicle = 65,
   NMTUpdateVehicle = 66,
   NMTUpdatePositionVehicle = 67,
+  // The update and damage messages of AI entities; their formats come with
+  // the AI entities' transfer.
+  NMTUpdateVehicleAI = 91,
+  NMTUpdateDamageVehicleAI = 121,
   NMTUpdateDamageObject = 122,
   NMTCreateDynSoundSource = 174,
   NMTUpdateDamageVehicle = 215,

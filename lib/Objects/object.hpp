@@ -377,6 +377,15 @@ public:
   virtual float GetNearFactor() const { return 1.0f; }
   // The occluder type the near and interface passes set as draw mode.
   virtual int GetOccluderType() const { return 0; }
+  // Whether the passes may hand the object's draws to a job made on the
+  // heap (else the job is built in place); both run at once.
+  virtual bool CanBeDrawnInJob() const { return true; }
+  // Whether the transparent pass may draw the object at reduced quality
+  // when it is not among the nearest ones.
+  virtual bool IsQualityLimited() const { return false; }
+  // Whether the near pass draws the object's shadow volume when the object
+  // is shown at the level.
+  virtual bool CastsShadowVolume(int level) const { return true; }
 
   // ---- model figures ----
   virtual float GetArmor() const;
@@ -416,9 +425,12 @@ public:
     AimingPosition(eye, nullptr);
     return eye;
   }
-  // The size of the object as the target of a view or fire test: the
+  // The size that target records compare with their position error: the
   // bounding radius times the scale here.
-  virtual float GetTargetSize() const { return GetRadius(); }
+  virtual float GetVisibleSize() const { return GetRadius(); }
+  // The size of the object as the target of a view or fire test: the
+  // visible size here.
+  virtual float GetTargetSize() const { return GetVisibleSize(); }
   // Whether a line test of the kind (an IntersectKind) aimed at this object
   // passes through the other object (a unit sitting inside it); false here.
   virtual bool IgnoresObject(const Object *other, int kind) const { return false; }
@@ -630,6 +642,9 @@ public:
   virtual void PrepareLevelGeometry(int cb, int level);
   // Forwards to the engine's diagnostics.
   virtual void DrawDiagnostics(int a, float b, int c);
+  // Extra drawing of the debugging aids (markers added to the scene's
+  // diagnostic list); nothing here.
+  virtual void DrawDiags() {}
 
   // ---- identity (not virtual) ----
   int32_t GetId() const { return _id; }

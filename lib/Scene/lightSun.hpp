@@ -4,11 +4,14 @@
 // scene and casts the shadows, the main light's colours, the sky colours,
 // the moon's colours and phase, and how far the day has turned into dusk or
 // night. The scene's lighting update sets the colours (SetLighting); the
-// clock sets the directions.
+// clock sets the directions (Recalculate). It also gives the eye
+// accommodation the world feeds to the camera's exposure.
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
 
 class TLMaterial;
+class ParamEntry;
+class World;
 
 class LightSun {
 public:
@@ -23,6 +26,27 @@ public:
   // was scaled by.
   float SetLighting(const Color &ambient, const Color &diffuse, const Color &sky, float level);
 
+  // The latitude of the sky without a world: -40 degrees.
+  static constexpr float DefaultLatitude = -0.69813174f;
+  // The five colours and the three angles (degrees) of the world's
+  // lighting class.
+  void Load(const ParamEntry &cls);
+  // The directions of sun and moon from the world's latitude (or
+  // DefaultLatitude without a world) and the clock, then
+  // RecalculatePhases.
+  void Recalculate(const World *world);
+  // From the current sun and moon directions: the moon's phase, the dusk
+  // and night factors, the main light and shadow directions (by the light
+  // level) and the moon's colours by its height.
+  void RecalculatePhases();
+  // The eye-accommodation target for a view along the unit view direction
+  // with the camera's vertical field-of-view value (the horizontal one is
+  // not used): how much the exposure must lift the scene's brightness,
+  // within [0.0003, 4]. Glare from the main light counts unless the terrain,
+  // the camera's own vehicle or (unless skipped, or while the world's flag
+  // says so) an object hides it.
+  float GetAccommodation(const Vector3P &view, float fovHorizontal, float fovVertical, bool skipSunTest) const;
+
   // As a point light's: combined ambient = (material diffuse x diffuse +
   // material ambient x ambient) x factor, combined diffuse = diffuse x the
   // material's emissive colour x factor.
@@ -30,6 +54,9 @@ public:
   // Diffuse x x + ambient (alpha included): the main light's colour on a
   // surface lit at the cosine x.
   Color LitColorAmbient(float x) const { return _diffuse * x + _ambient; }
+  // Combined diffuse x x + combined ambient: the same for the material
+  // PrepareColors was given.
+  Color LitColorCombined(float x) const { return _combinedDiffuse * x + _combinedAmbient; }
 
   // ---- directions (from the light towards the ground) ----
   const Vector3P &SunDirection() const { return _sunDirection; }
@@ -96,6 +123,9 @@ public:
   Angle _sunSunset{20}, _endSunset{10}, _nightAngle{5};
 
 private:
+  // -(sun . moon) within [-1, 1]: 1 with the moon opposite the sun.
+  float Opposition() const;
+
   Vector3P _sunDirection{0, -1, 0};
   Vector3P _moonDirection{0, 1, 0};
   Vector3P _lightDirection{0, -1, 0};
@@ -106,7 +136,7 @@ private:
   Vector3P _moonAxis{0, 1, 0};
   Color _diffuse, _ambient;
   Color _skyColor{1, 1, 1, 1}, _skyColorA{1, 1, 1, 1}, _skyColorB{1, 1, 1, 1};
-  Color _moonObjectColor, _moonHaloColor;
+  Color _moonObjectColor{0.9f, 0.9f, 1.0f, 0.7f}, _moonHaloColor{0.9f, 0.9f, 1.0f, 0.05f};
   Color _combinedAmbient, _combinedDiffuse;
   float _moonPhase = 0;
   float _duskFactor = 0, _nightFactor = 0;

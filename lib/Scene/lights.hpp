@@ -1,23 +1,46 @@
 #pragma once
 // The lights of the world: the counted base that the scene's light lists
-// hold, and point lights placed in the world (a position, a diffuse and an
-// ambient colour and a brightness). The scene keeps them in its light lists
-// and lights what lies near them.
+// hold, lights placed by a transform with a diffuse and an ambient colour,
+// point lights (full strength up to a start distance, fading with the
+// squared distance beyond it, nothing beyond ten times it) and reflectors
+// (a cone of light along the light's direction). The scene keeps them in
+// its light lists and lights what lies near them.
 #include <cstdint>
 
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/memAlloc.hpp"
 #include "Es/Types/lLinks.hpp"
 #include "Es/Types/refCount.hpp"
+#include "lib/Objects/objectFrame.hpp"
 
 class TLMaterial;
+class ParamEntry;
+class EffectValueContext;
+class LODShapeWithShadow;
+
+// What the engine's lighting is told of a light.
+struct LightDescription {
+  // 1 a point light, 2 a reflector (0 a light that describes nothing).
+  int kind = 0;
+  Vector3P direction = VForward;
+  Vector3P position = VZero;
+  Color diffuse{0, 0, 0, 1}, ambient{0, 0, 0, 1};
+  // The start distance of a point light, the range of a reflector.
+  float range = 0;
+  // A reflector's beam angle and 0.6 of it (radians) and the tangent of
+  // half the beam angle; 0 for a point light.
+  float angle = 0, innerAngle = 0, tanHalfAngle = 0;
+};
 
 // A light source; counted, and weak links to it read null once it is gone.
-// The scene reads its on flag and position, ranks it by its importance and
-// asks it for its glow shape and its flare.
-class Light : public RemoveLLinks {
+// The scene reads its on flag and world position, ranks it by its
+// importance and lets it draw its glow or flare. Its frame is a shared
+// virtual base, so a light that also follows a vehicle moves through the
+// same frame.
+class Light : public RemoveLLinks, public virtual FrameBase {
 public:
   Light() = default;
   ~Light() override = default;
@@ -26,17 +49,27 @@ public:
 
   bool IsOn() const { return _on; }
   void SetOn(bool on) { _on = on; }
+  // The light's place in the world, which lighting is measured from.
   const Vector3P &GetPosition() const { return _position; }
-  void SetPosition(const Vector3P &position) { _position = position; }
+  // The frame setters that move the light: the world position (and a
+  // positioned light's direction) follow the new frame.
+  const Vector3P &SetPosition(const Vector3P &position) override;
+  void SetTransform(const Matrix4P &transform) override;
 
   // Combines the light's colours with the material's for the lit colours
   // that follow; nothing for a light without colours.
   virtual void PrepareColors(const TLMaterial &material, float factor) {}
+  // How strongly the light falls on a surface at the point whose unit
+  // normal is the direction: 1 for a surface facing the light at full
+  // strength, negative for one facing away (not clamped); 0 here.
+  virtual float GetIntensity(const Vector3P &point, const Vector3P &direction) const { return 0; }
   // The colour the light adds at a point whose surface has the direction
   // (unit normal); black for a light without colours.
   virtual void GetLitColor(Color &out, const Vector3P &point, const Vector3P &direction) const {
     out = Color(0, 0, 0, 1);
   }
+  // The light's own colour; black for a light without colours.
+  virtual void GetColor(Color &out) const { out = Color(0, 0, 0, 1); }
 
   // How far and how brightly the light reaches (grows with its range
   // squared); 0 for a light without colours.
@@ -54,9 +87,17 @@ public:
   virtual float GetFlareIntensity(const Vector3P &camera, const Vector3P &direction) const { return 0; }
   // The colour of the light's flare; black for a light without colours.
   virtual Color GetFlareColor() const { return Color(0, 0, 0, 1); }
-  // Asks the light to put its visible glow into the scene's draw list with
-  // the clip flags; a light without a glow adds nothing.
-  virtual void AddGlowShape(int clipFlags) {}
+  // The light's part of this frame's drawing: its glow or its flare,
+  // through the scene, with the clip flags; nothing while skip is set (a
+  // pass that must not draw lights) or for a light that shows nothing.
+  virtual void Draw(int clipFlags, bool skip) {}
+  // The record of the light for the engine's lighting, colours times the
+  // factor; kind 0 here.
+  virtual void Describe(LightDescription &out, float factor) const { out = LightDescription(); }
+
+  // Whether a viewer at the position is reached: the importance exceeds
+  // 0.1 x the squared distance.
+  bool IsInRange(const Vector3P &viewer) const;
 
   // +1 when this light matters more than other seen from the camera (sort
   // importance over squared distance), -1 when less, 0 for equal ratios.
@@ -71,6 +112,9 @@ public:
 
 protected:
   int CompareFrom(const Light &other, const Vector3P &from) const;
+  // The frame changed: the world position is the frame's position here.
+  virtual void OnFrameChanged() { _position = Position(); }
+  void SetWorldPosition(const Vector3P &position) { _position = position; }
 
 private:
   Vector3P _position = VZero;
@@ -83,46 +127,176 @@ class LightList : public AutoArray<Ref<Light>, MemAllocLocal<Ref<Light>, 32>> {}
 // The lights of one cell of the scene's light grid.
 class GridItemLightList : public RefCount, public LightList {};
 
-class LightPoint : public Light {
+// A light with an own position and direction in its frame: its world
+// position is the frame applied to the own position, its world direction
+// the frame's rotation of the own direction (normalised).
+class LightPositioned : public Light {
+public:
+  LightPositioned() = default;
+  const Vector3P &GetDirection() const { return _direction; }
+  // The own position and direction (default: the frame's origin, along
+  // (0, 0, 1)); the world values follow at once.
+  void SetOwnPlacement(const Vector3P &position, const Vector3P &direction);
+  const Vector3P &GetOwnPosition() const { return _ownPosition; }
+  const Vector3P &GetOwnDirection() const { return _ownDirection; }
+
+protected:
+  void OnFrameChanged() override;
+
+private:
+  Vector3P _ownPosition = VZero;
+  Vector3P _ownDirection = VForward;
+  Vector3P _direction = VForward;
+};
+
+// A positioned light with a diffuse and an ambient colour and the colours
+// combined with a material for lighting it.
+class LightPositionedColored : public LightPositioned {
 public:
   // The brightness is stored as the value given times this factor.
   static constexpr float BrightnessScale = 50.0f;
 
-  LightPoint(const Color &diffuse, const Color &ambient, int32_t flags = 0)
-      : _diffuse(diffuse), _ambient(ambient), _flags(flags) {}
+  LightPositionedColored() = default;
+  LightPositionedColored(const Color &diffuse, const Color &ambient) : _diffuse(diffuse), _ambient(ambient) {}
 
   const Color &GetDiffuse() const { return _diffuse; }
   const Color &GetAmbient() const { return _ambient; }
   void SetDiffuse(const Color &diffuse) { _diffuse = diffuse; }
   void SetAmbient(const Color &ambient) { _ambient = ambient; }
-  // The stored brightness (the value given times BrightnessScale).
-  float GetBrightness() const { return _brightness; }
-  void SetBrightness(float brightness) { _brightness = brightness * BrightnessScale; }
-  int32_t GetFlags() const { return _flags; }
+  void GetColor(Color &out) const override { out = _diffuse; }
+  // The stored brightness (the start distance of a point light, the range
+  // of a reflector); the setter stores the value given times
+  // BrightnessScale.
+  virtual float GetBrightness() const = 0;
+  virtual void SetBrightness(float brightness) = 0;
 
   // Combined ambient = (material diffuse x diffuse + material ambient x
   // ambient) x factor; combined diffuse = diffuse x the material's emissive
   // colour x factor.
   void PrepareColors(const TLMaterial &material, float factor) override;
-  // Black beyond ten times the brightness; else the combined colours
-  // weighted by the cosine between the direction and the way from the light
-  // (ambient only where it is not positive, or at the light's own
-  // position), times min(0.3, brightness^2 / distance^2).
-  void GetLitColor(Color &out, const Vector3P &point, const Vector3P &direction) const override;
   const Color &GetCombinedAmbient() const { return _combinedAmbient; }
   const Color &GetCombinedDiffuse() const { return _combinedDiffuse; }
 
-  // Brightness^2 x the luminance of the diffuse colour (0.299 r + 0.587 g +
+  // "color" and "ambient" (colour arrays) and "brightness" of a light
+  // class.
+  void LoadColors(const ParamEntry &cls);
+
+protected:
+  // The brightness figure of the importances: perceived brightness of the
+  // diffuse colour times the squared brightness.
+  float ImportanceOf(float brightness, const float *weights) const;
+
+  Color _diffuse{0, 0, 0, 1}, _ambient{0, 0, 0, 1};
+  Color _combinedAmbient{0, 0, 0, 1}, _combinedDiffuse{0, 0, 0, 1};
+};
+
+// A light shining alike in every direction.
+class LightPoint : public LightPositionedColored {
+public:
+  // Black colours.
+  LightPoint() = default;
+  LightPoint(const Color &diffuse, const Color &ambient, int32_t flags = 0)
+      : LightPositionedColored(diffuse, ambient), _flags(flags) {}
+
+  // The start distance: full strength up to it.
+  float GetBrightness() const override { return _startAtten; }
+  void SetBrightness(float brightness) override { _startAtten = brightness * BrightnessScale; }
+  int32_t GetFlags() const { return _flags; }
+
+  // Nothing at ten times the start distance or beyond; else the cosine
+  // between the normal and the way to the light, times (start distance /
+  // distance)^2 beyond the start distance. 0 at the light's own position.
+  float GetIntensity(const Vector3P &point, const Vector3P &direction) const override;
+  // Black beyond ten times the start distance; else the combined colours
+  // weighted by the cosine between the direction and the way from the light
+  // (ambient only where it is not positive, or at the light's own
+  // position), times min(0.3, start^2 / distance^2).
+  void GetLitColor(Color &out, const Vector3P &point, const Vector3P &direction) const override;
+
+  // Start^2 x the luminance of the diffuse colour (0.299 r + 0.587 g +
   // 0.114 b), each term weighted in the weighted form.
   float GetImportance() const override;
   float GetImportanceWeighted(const float *weights) const override;
   // Five times the importance: point lights rank above beams.
   float GetSortImportance() const override { return 5 * GetImportance(); }
   Color GetFlareColor() const override { return _diffuse; }
+  void Describe(LightDescription &out, float factor) const override;
+
+  using LightPositionedColored::LoadColors;
+  // The same entries as effect values over the owner's context: each may
+  // be an expression of the context's values.
+  void LoadColors(const ParamEntry &cls, const EffectValueContext &values);
+
+  // "diffuse", "ambient" and "brightness" (the start distance as stored).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar);
 
 private:
-  Color _diffuse, _ambient;
-  Color _combinedAmbient, _combinedDiffuse;
-  float _brightness = BrightnessScale;
+  float _startAtten = BrightnessScale;
   int32_t _flags = 0;
+};
+
+// A cone of light along the light's world direction: full strength inside
+// the inner cone, fading to nothing at the outer cone.
+class LightReflector : public LightPositionedColored {
+public:
+  // The default range (also the stored form of brightness 4).
+  static constexpr float DefaultRange = 200.0f;
+
+  // The beam angle in degrees.
+  LightReflector(const Color &diffuse, const Color &ambient, float angle);
+
+  // The range: full strength up to it.
+  float GetBrightness() const override { return _range; }
+  void SetBrightness(float brightness) override { _range = brightness * BrightnessScale; }
+  // The beam angle in degrees with its derived figures: tan(half angle),
+  // cos(0.333 angle) of the outer and cos(0.222 angle) of the inner cone.
+  void SetAngle(float angle);
+  float GetAngle() const { return _angle; }
+  float GetTanHalfAngle() const { return _tanHalfAngle; }
+  float GetCosOuter() const { return _cosOuter; }
+  float GetCosInner() const { return _cosInner; }
+  // A beam angle that is not above 0 has no cone: the light reaches
+  // nothing.
+  bool HasBeam() const { return _angle > 0; }
+
+  // The flare the scene draws over the light.
+  void SetFlare(LODShapeWithShadow *model, float size, bool flag);
+  LODShapeWithShadow *GetFlareModel() const { return _flareModel; }
+  float GetFlareSize() const { return _flareSize; }
+  bool GetFlareFlag() const { return _flareFlag != 0; }
+
+  // 0 behind the light, at ten times the range or beyond and outside the
+  // outer cone; else the cosine towards the light times (range /
+  // distance)^2 beyond the range, faded between the cones.
+  float GetIntensity(const Vector3P &point, const Vector3P &direction) const override;
+  // Black behind the light, at ten times the range or beyond and outside the
+  // outer cone; else as a point light's with the range, the diffuse part
+  // (where the cosine is positive) faded between the cones.
+  void GetLitColor(Color &out, const Vector3P &point, const Vector3P &direction) const override;
+  // As a point light's with the range for the start distance; ranked at
+  // its importance.
+  float GetImportance() const override;
+  float GetImportanceWeighted(const float *weights) const override;
+  // Within margin + 10 m of the light every point counts; beyond, a point
+  // farther from the beam axis (at 10 m nearer the light) than margin +
+  // tan(half angle) x its distance lies outside. Everything lies outside a
+  // beam without cone.
+  bool IsOutsideBeam(const Vector3P &point, float margin) const override;
+  // The flare, when the scene's light-flare visibility is at least 0.01.
+  void Draw(int clipFlags, bool skip) override;
+  void Describe(LightDescription &out, float factor) const override;
+
+  ~LightReflector() override;
+
+private:
+  // The fade between the outer and the inner cone for (D . v)^2 and d^2: 1
+  // inside the inner cone.
+  float ConeFade(float axial2, float d2) const;
+
+  float _angle = 0;
+  float _tanHalfAngle = 0, _cosOuter = 1, _cosInner = 1;
+  float _range = DefaultRange;
+  Ref<LODShapeWithShadow> _flareModel;
+  float _flareSize = 1;
+  uint8_t _flareFlag = 0;
 };

@@ -189,6 +189,11 @@ struct SquareSpans {
   int Capacity() const { return spans.MaxSize(); }
 };
 
+// How the alpha of an instance follows its entry's blend: opaque (1), the
+// source level's alpha min(1, 1.6 x (1 - blendFactor)) or the target
+// level's min(1, 1.6 x blendFactor).
+enum BlendAlphaOrigin { BlendAlphaOpaque = 0, BlendAlphaSource = 1, BlendAlphaTarget = 2 };
+
 // The levels a draw entry takes in a frame and what happened to its blend:
 // start (a blend begins: its factor starts at 0), drop (the running blend
 // ends: factor -1), reverse (the running blend turns back). source and
@@ -403,6 +408,14 @@ public:
   // light is gone, or appends one.
   void AddLightPrimary(Light *light) override;
   void AddLightSecondary(Light *light) override;
+  // A visible light's glow: its model drawn by AddLightShape, facing the
+  // camera.
+  void DrawLightGlow(LODShapeWithShadow *model, const Color &colour, const Matrix4P &transform, float size) override {
+    AddLightShape(model, colour, transform, size, true);
+  }
+  // Into the draw list at level 0, clipped against everything, without
+  // shadows.
+  void AddDrawObject(Object *object) override;
   // The object fog range, both fog tables and GVisibleDistance from the
   // view distance and the weather's fog distances.
   void UpdateFog() override;
@@ -436,7 +449,7 @@ public:
   // Empties and frees both registries.
   void ClearLights();
   // The lights of the registry that are on and within GVisibleDistance +
-  // 500 m of the camera, each asked for its glow shape, ranked by
+  // 500 m of the camera, each asked to draw its glow or flare, ranked by
   // importance over squared distance and cut to MaxActiveLights.
   void SelectPrimaryLights();
   // The same over the secondary registry, without glow shapes, for lights
@@ -548,7 +561,8 @@ public:
   // Draws the object at once (drawNow), else lists it for the next frame
   // preparation, which adds it to the draw list; a full list drops it with
   // the report of NewSelArrow.
-  void AddDiagObject(Object *object, bool drawNow);
+  void AddDiagObject(Object *object, bool drawNow) override;
+  LODShapeWithShadow *GetMarkerModel() const override { return _coreModels[CMMarker]; }
   // Queues a text at a world position for this frame: not without a camera,
   // never at a position that is not finite (which is logged), and only
   // within min(GVisibleDistance, maxDistance, 2 x reach) of the camera.
@@ -595,6 +609,64 @@ public:
   // Empties all twelve lists, then the temporary objects.
   void ClearPassLists(DrawPassLists &passes);
 
+  // ---- batched and instanced drawing (sceneDrawBatch.cpp) ----
+  // At most this many instances go into one instanced call.
+  static constexpr int MaxInstancesPerCall = 512;
+  // Draws the entries first .. last (inclusive) of a pass's list at the
+  // level in instanced calls of at most 512 instances, into the context: the
+  // records take their alpha from alphaOrigin (a BlendAlphaOrigin) and the
+  // ground shadow at their position; with a light grid the records are
+  // grouped by the lights of their cells (sorted first when sortByLights),
+  // one call per group. drawn is set when a call was made.
+  void DrawInstanced(int32_t context, const Ref<SortObject> *list, int first, int last, bool sortByLights, int level,
+                     bool *drawn, int alphaOrigin, const DrawParameters &dp);
+  // The shadow volumes of the entries first .. last at the level, drawn by
+  // the first entry's object in one call (one record per entry).
+  void DrawShadowVolumesInstanced(int32_t context, const Ref<SortObject> *list, int first, int last, int level);
+
+  // ---- object draw passes (sceneDrawPasses.cpp) ----
+  // The near opaque lists (1 and 2) with the pass mode on, unless their
+  // visibility group is hidden.
+  void DrawOpaquePass(DrawPassLists &passes);
+  // The other opaque lists and the far alpha-tested one (3, 4 and 6), then
+  // the near alpha-tested list (5) with the pass mode on unless its group
+  // is hidden.
+  void DrawMainPass(DrawPassLists &passes);
+  // A visibility-measuring pass in the mode: the groups of lists 1 and 2 and
+  // of list 5 where their begin answers draw, the computed shadow volumes
+  // when asked, then the near and the interface pass.
+  void DrawQueryPass(DrawPassLists &passes, bool shadowVolumes, int mode);
+  // The transparent list back to front between two sprite flushes; only
+  // the nearest quality-limited entries (20, 40 or 60 by the shading
+  // quality) keep full quality.
+  void DrawTransparentPass(DrawPassLists &passes);
+  // The entries lying on the ground surface, with the surface levels.
+  void DrawOnSurfacePass(DrawPassLists &passes);
+  // The shadow-map entries that take part in the cascade (0 .. 3).
+  void DrawShadowMapCascade(DrawPassLists &passes, int cascade);
+  // The computed shadow volumes of list 12, instanced where entries of one
+  // model and level follow each other, when the engine can draw them.
+  void DrawComputedShadowVolumes(DrawPassLists &passes);
+  // The near pass: its depth range and near clip distances around
+  // DrawPass3, then (when asked) the shadow volumes of its entries. An
+  // empty list draws nothing and resets the pass's visibility group.
+  void DrawNearPass(DrawPassLists &passes, int mode, bool shadowVolumes);
+  // The interface pass: its depth range, clip distances and narrow
+  // perspective around DrawPass4; the camera is given back after it.
+  void DrawInterfacePass(DrawPassLists &passes, int mode);
+  // The two passes in the drawing mode with the pass mode on.
+  void DrawNearObjects(DrawPassLists &passes);
+  void DrawInterfaceObjects(DrawPassLists &passes);
+  // The near objects, the interface objects, then the diagnostic texts.
+  void DrawOverlays(DrawPassLists &passes);
+  // Walks one of the twelve lists with the visible batch builder in the
+  // mode.
+  void DrawList(DrawPassLists &passes, int list, int mode);
+  // The draw parameters of a pass in the mode: byte 1 marks a pass that is
+  // not the drawing mode, byte 2 is set in the drawing mode (and in mode 1
+  // with shadowBuffers when the engine draws shadow buffers).
+  static DrawParameters PassDrawParameters(int mode, bool shadowBuffers, int passIndex);
+
   // ---- frame preparation (scenePrepare.cpp) ----
   // Drops the entries not renewed this frame, steps their blends, chooses
   // levels within the complexity budget and fills and sorts the pass lists.
@@ -638,7 +710,7 @@ public:
   float GetLodDensityFar() const { return _lodDensityFar; }
   int GetShadingQuality() const { return _shadingQuality; }
   int GetShadowQuality() const { return _shadowQuality; }
-  float GetScreenWidth() const { return _screenWidth; }
+  float GetScreenWidth() const override { return _screenWidth; }
   float GetScreenHeight() const { return _screenHeight; }
   uint8_t GetFrameCounter() const { return _frameCounter; }
   float GetTerrainGrid() const { return _terrainGrid; }

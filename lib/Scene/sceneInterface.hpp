@@ -9,6 +9,7 @@
 class Camera;
 class Light;
 class LODShape;
+class LODShapeWithShadow;
 class PackedColor;
 struct FontID;
 class Object;
@@ -52,6 +53,9 @@ public:
   virtual float GetProjectionFactorY() const = 0;
   // The camera's near clipping distance, in metres.
   virtual float GetCameraNear() const { return 1.0f; }
+  // The screen's width in pixels: what one unit of a projected coordinate
+  // covers, with the camera's projection factor.
+  virtual float GetScreenWidth() const { return 0.0f; }
   // The main light's direction, from the sun towards the scene.
   virtual Vector3P GetMainLightDirection() const = 0;
   // The orientation of the star field.
@@ -71,6 +75,20 @@ public:
     AddLightPrimary(light);
     AddLightSecondary(light);
   }
+  // How visible the lights' glows and flares are this frame (0 none, 1
+  // full); lights draw nothing below 0.01.
+  virtual float GetLightFlareVisibility() const { return 1.0f; }
+  // The factor of the glow sizes of lights that draw their own glow.
+  virtual float GetGlowScale() const { return 1.0f; }
+  // Draws a reflector's flare: its model (may be null), colour, world
+  // position, size and flare flag.
+  virtual void DrawLightFlare(LODShapeWithShadow *model, const Color &colour, const Vector3P &position, float size,
+                              bool flag) {}
+  // Draws the glow of a visible light: its model (may be null), colour,
+  // world transform and size.
+  virtual void DrawLightGlow(LODShapeWithShadow *model, const Color &colour, const Matrix4P &transform, float size) {}
+  // Puts an object into this frame's draw list.
+  virtual void AddDrawObject(Object *object) {}
 
   // ---- fog ----
   // Recomputes the fog and the visible distance (GVisibleDistance).
@@ -97,6 +115,14 @@ public:
     return true;
   }
   virtual bool IsShadowReady(const LODShape *model, float distance2) { return true; }
+
+  // ---- debugging aids ----
+  // The core model that marks places for the debugging aids; null while
+  // the scene has none.
+  virtual LODShapeWithShadow *GetMarkerModel() const { return nullptr; }
+  // Draws the object at once (drawNow), else lists it among the frame's
+  // diagnostic objects; nothing without a scene that draws.
+  virtual void AddDiagObject(Object *object, bool drawNow) {}
 
   // ---- texts on models ----
   // Draws a text on one plate of an object at the frame: the plate's centre

@@ -89,7 +89,7 @@ void Scene::SelectActiveLights(const AutoArray<LLink<Light>> &registry, LightLis
     const float d2 = light->GetPosition().Distance2(camera);
     if (d2 > reach * reach) continue;
     if (primary) {
-      light->AddGlowShape(Camera::ClipAll);
+      light->Draw(Camera::ClipAll, false);
     } else {
       const float perceived = light->GetImportanceWeighted(sensitivity ? sensitivity : unit);
       if (!(perceived > SecondaryLightThreshold * d2)) continue;
@@ -180,6 +180,8 @@ void Scene::AddLightShape(LODShapeWithShadow *shape, const Color &colour, const 
   object->SetPosition(position);
   AddObjectForDrawing(object, 0, Camera::ClipAll, false);
 }
+
+void Scene::AddDrawObject(Object *object) { AddObjectForDrawing(object, 0, Camera::ClipAll, false); }
 
 // ---- light lists of objects ----
 

@@ -207,13 +207,7 @@ void Scene::SortBuckets(AreaBucketList &buckets) { QuickSortUnstable(buckets.Dat
 void Scene::DrawPassList(const Ref<SortObject> *list, int count, int mode, bool flag, int passIndex,
                          const char *label) {
   if (!GEngine) return;
-  DrawParameters dp;
-  const bool drawMode = mode == 2;
-  const uint32_t byte1 = drawMode ? 0 : 1;
-  const uint32_t byte2 = drawMode || (GEngine->DrawsShadowBuffers() && mode == 1 && flag) ? 1 : 0;
-  dp.words[0] = int32_t(byte1 << 8 | byte2 << 16);
-  dp.words[1] = passIndex;
-  dp.words[2] = 0;
+  const DrawParameters dp = PassDrawParameters(mode, flag, passIndex);
   GEngine->BeginCBRecording(0, 0);
   const int32_t cb = GEngine->StartCB(-1, -1, 0);
   const Color white(1, 1, 1, 1);
@@ -231,6 +225,18 @@ void Scene::DrawPassList(const Ref<SortObject> *list, int count, int mode, bool 
   }
   GEngine->StopCB(cb, -1, label);
   GEngine->EndCBRecording();
+}
+
+DrawParameters Scene::PassDrawParameters(int mode, bool shadowBuffers, int passIndex) {
+  DrawParameters dp;
+  const bool drawMode = mode == 2;
+  const uint32_t byte1 = drawMode ? 0 : 1;
+  const uint32_t byte2 =
+      drawMode || (GEngine && GEngine->DrawsShadowBuffers() && mode == 1 && shadowBuffers) ? 1 : 0;
+  dp.words[0] = int32_t(byte1 << 8 | byte2 << 16);
+  dp.words[1] = passIndex;
+  dp.words[2] = 0;
+  return dp;
 }
 
 void Scene::DrawPass3(const Ref<SortObject> *list, int count, int mode, bool flag) {

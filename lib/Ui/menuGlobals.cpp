@@ -47,3 +47,5 @@ bool FindSound(const RString &name, SoundPars &pars) {
   LogReportLine("Sound %s not found", text);
   return false;
 }
+
+float UI3DFieldFactor = 0.5f;

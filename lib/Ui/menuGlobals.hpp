@@ -33,3 +33,7 @@ ParamEntryPtr FindSoundClass(const RString &name);
 // '/' or a ".." component finds nothing. Reports "Sound %s not found" and
 // gives false with empty parameters when nothing is found.
 bool FindSound(const RString &name, SoundPars &pars);
+
+// The field factor of the interface's 3D objects; the interface pass draws
+// them with the engine's fields of view times half of it.
+extern float UI3DFieldFactor;

@@ -242,6 +242,16 @@ public:
   // until its other speech has ended.
   bool GetSpeechOrder() const { return _speechOrder; }
   void SetSpeechOrder(bool on) { _speechOrder = on; }
+  // ---- sun and moon ----
+  // The latitude of the world's place on the globe, in radians (south
+  // negative); the sun and moon take their paths from it.
+  float GetLatitude() const { return _latitude; }
+  void SetLatitude(float latitude) { _latitude = latitude; }
+  // Set while the camera looks through a view whose nearby objects must not
+  // count as hiding the sun (a cut-scene camera placed among them): the eye
+  // accommodation then skips its object test. Clear in the ordinary view.
+  bool IsSunObjectTestSkipped() const { return _skipSunObjectTest; }
+  void SetSunObjectTestSkipped(bool skip) { _skipSunObjectTest = skip; }
 
   // Whether the landscape keeps the object (a world-side entry or a primary
   // static object with a model class) in its list of world entries.
@@ -274,6 +284,8 @@ private:
   bool _cameraExportRelative = false;
   Ref<TitleEffect> _titleEffect;
   bool _speechOrder = false;
+  float _latitude = -0.69813174f;
+  bool _skipSunObjectTest = false;
 };
 
 // Null while no world exists; always null in the converter.

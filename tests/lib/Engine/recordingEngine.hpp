@@ -123,6 +123,12 @@ public:
   bool isWBuffer = false, canWBuffer = false;
   // CreateVertexBuffer hands this out (null: none is made).
   VertexBuffer *vertexBuffer = nullptr;
+  // StartCB answers this command buffer.
+  int32_t commandBuffer = 0;
+  // The names StopCB was given, in order.
+  std::vector<std::string> stopNames;
+  // The transforms SetupMesh was given, in order.
+  std::vector<Matrix4P> setupTransforms;
   NamedTextBank textBank;
 
   // ---- the record ----
@@ -248,9 +254,10 @@ public:
   }
   void SetDrawFlags(uint32_t flags) override { Record("SetDrawFlags", {double(flags)}); }
   void SetDepthBias(float bias) override { Record("SetDepthBias", {bias}); }
-  void SetupMesh(int32_t cb, const Matrix4P &, float value, uint32_t drawFlags, const LightList &,
+  void SetupMesh(int32_t cb, const Matrix4P &matrix, float value, uint32_t drawFlags, const LightList &,
                  const DrawParameters &) override {
     Record("SetupMesh", {double(cb), value, double(drawFlags)});
+    setupTransforms.push_back(matrix);
   }
   // BeginMesh records the context it was handed as 1 (one) or 0 (none).
   bool BeginMesh(int32_t cb, const Shape &, const AnimationContext *context, int beg, int end, uint32_t drawFlags,
@@ -259,6 +266,22 @@ public:
     return beginMesh;
   }
   void EndMeshTL(int32_t cb, const void *) override { Record("EndMeshTL", {double(cb)}); }
+  void SetWaterGrid(int32_t cb, const float *grid, int countX, int countZ) override {
+    std::vector<double> args{double(cb), double(countX), double(countZ)};
+    for (int i = 0; grid && i < 4 * countX * countZ; ++i) args.push_back(grid[i]);
+    Record("SetWaterGrid", std::move(args));
+  }
+  int32_t StartCB(int32_t task, int32_t index, int32_t reserved) override {
+    Record("StartCB", {double(task), double(index), double(reserved)});
+    return commandBuffer;
+  }
+  void StopCB(int32_t cb, int32_t index, const char *passName) override {
+    Record("StopCB", {double(cb), double(index)});
+    stopNames.push_back(passName ? passName : "(null)");
+  }
+  void SetInstanceInfo(int32_t cb, const Color &color, float shadow, bool flag) override {
+    Record("SetInstanceInfo", {double(cb), color.r, color.g, color.b, color.a, shadow, flag ? 1.0 : 0.0});
+  }
   bool IsWaterWaves() const override {
     Record("DrawsWaves");
     return drawsWaves;

@@ -6,6 +6,7 @@
 // counts, and objects whose draw-list answers the test chooses and which
 // count what the scene asks of them.
 #include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,29 +111,19 @@ public:
 // An engine that records the command-buffer operations of the passes.
 class PassEngine : public enginetest::RecordingEngine {
 public:
+  PassEngine() { commandBuffer = 5; }
   void BeginCBRecording(int32_t buffers, int32_t jobs) override {
     Record("BeginCBRecording", {double(buffers), double(jobs)});
   }
   void EndCBRecording() override { Record("EndCBRecording"); }
-  int32_t StartCB(int32_t task, int32_t index, int32_t reserved) override {
-    Record("StartCB", {double(task), double(index), double(reserved)});
-    return 5;
-  }
-  void StopCB(int32_t cb, int32_t index, const char *passName) override {
-    Record("StopCB", {double(cb), double(index)});
-    stopNames.push_back(passName);
-  }
   void SetObjectDrawMode(int32_t cb, int32_t mode) override { Record("SetObjectDrawMode", {double(cb), double(mode)}); }
-  void SetInstanceInfo(int32_t cb, const Color &color, float shadow, bool flag) override {
-    Record("SetInstanceInfo", {double(cb), color.r, color.g, color.b, color.a, shadow, flag ? 1.0 : 0.0});
-  }
-  std::vector<std::string> stopNames;
 };
 
 // The scene under test with its camera, distances and world.
 class DrawScope {
 public:
-  DrawScope() : scope(std::make_unique<PassEngine>()), _previousWorld(GWorld) {
+  explicit DrawScope(std::unique_ptr<PassEngine> engine = std::make_unique<PassEngine>())
+      : scope(std::move(engine)), _previousWorld(GWorld) {
     scene = std::make_unique<Scene>();
     Camera camera;
     camera.SetPerspective(1, 2000, 1, 0.75f, 2000, 2000, 1);

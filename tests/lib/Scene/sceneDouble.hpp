@@ -30,6 +30,16 @@ public:
                      PackedColor color, const FontID &font, const char *text) override {
     plates.push_back(DrawnPlate{frame, center, normal, size, color, font.name.Data() ? font.name.Data() : "", text});
   }
+  float GetLightFlareVisibility() const override { return flareVisibility; }
+  float GetGlowScale() const override { return glowScale; }
+  void DrawLightFlare(LODShapeWithShadow *model, const Color &colour, const Vector3P &position, float size,
+                      bool flag) override {
+    flares.push_back(DrawnFlare{model, colour, position, size, flag});
+  }
+  void DrawLightGlow(LODShapeWithShadow *model, const Color &colour, const Matrix4P &transform, float size) override {
+    glows.push_back(DrawnGlow{model, colour, transform, size});
+  }
+  void AddDrawObject(Object *object) override { drawn.push_back(object); }
   void SetFog(float start, float end) override {
     fogStart = start;
     fogEnd = end;
@@ -57,4 +67,21 @@ public:
     std::string font, text;
   };
   std::vector<DrawnPlate> plates;
+  float flareVisibility = 1, glowScale = 1;
+  struct DrawnFlare {
+    LODShapeWithShadow *model;
+    Color colour;
+    Vector3P position;
+    float size;
+    bool flag;
+  };
+  struct DrawnGlow {
+    LODShapeWithShadow *model;
+    Color colour;
+    Matrix4P transform;
+    float size;
+  };
+  std::vector<DrawnFlare> flares;
+  std::vector<DrawnGlow> glows;
+  std::vector<Object *> drawn;
 };

@@ -33,7 +33,7 @@ public:
   bool IsOutsideBeam(const Vector3P &, float) const override { return outside; }
   float GetFlareIntensity(const Vector3P &, const Vector3P &) const override { return flare; }
   Color GetFlareColor() const override { return flareColor; }
-  void AddGlowShape(int clipFlags) override { glows.push_back(clipFlags); }
+  void Draw(int clipFlags, bool skip) override { glows.push_back(clipFlags); }
 
   float importance, weighted = 0, flare = 0;
   bool outside = false;

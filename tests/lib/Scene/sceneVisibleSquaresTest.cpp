@@ -142,7 +142,9 @@ TEST_F(VisibleSquaresTest, ADistanceBelowOneSquareStillCoversTheCamerasSquareAnd
     ASSERT_TRUE(Calculate(10));
     for (int z = 1; z <= 3; ++z)
       for (int x = 1; x <= 3; ++x)
-        if (x == 2 || z == 2) EXPECT_TRUE(Covered(x, z)) << x << ", " << z << " looking " << direction.X();
+        if (x == 2 || z == 2) {
+          EXPECT_TRUE(Covered(x, z)) << x << ", " << z << " looking " << direction.X();
+        }
   }
 }
 
