@@ -9,6 +9,7 @@
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Scene/loadSprite.hpp"
 #include "lib/Shape/material.hpp"
+#include "lib/Shape/vertexDeclarations.hpp"
 #include "lib/Smokes/particleShape.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Scene/sceneFixtures.hpp"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/material.hpp"
