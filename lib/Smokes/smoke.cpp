@@ -138,18 +138,18 @@ void Smoke::Simulate(float deltaT, SimulationImportance precision) {
 }
 
 LSError Smoke::Serialize(ParamArchive &ar) {
-  PAR_CHECK_AS(Entity::Serialize(ar), SmokeSource::BaseStatement);
-  PAR_CHECK_AS(ar.Serialize("animation", _animation, 1), SmokeSource::AnimationStatement);
-  PAR_CHECK_AS(ar.Serialize("animationSpeed", _animationSpeed, 1), SmokeSource::AnimationSpeedStatement);
-  PAR_CHECK_AS(ar.Serialize("timeToLive", _timeToLive, 1), SmokeSource::TimeToLiveStatement);
-  PAR_CHECK_AS(ar.Serialize("firstLoop", _firstLoop, 1), SmokeSource::FirstLoopStatement);
-  PAR_CHECK_AS(ar.Serialize("invisible", _invisible, 1), SmokeSource::InvisibleStatement);
-  PAR_CHECK_AS(ar.Serialize("alpha", _alpha, 1), SmokeSource::AlphaStatement);
-  PAR_CHECK_AS(ar.Serialize("fadeValue", _fadeValue, 1), SmokeSource::FadeValueStatement);
-  PAR_CHECK_AS(ar.Serialize("fadeIn", _fadeIn, 1), SmokeSource::FadeInStatement);
-  PAR_CHECK_AS(ar.Serialize("fadeInTime", _fadeInTime, 1), SmokeSource::FadeInTimeStatement);
-  PAR_CHECK_AS(ar.Serialize("fadeOut", _fadeOut, 1), SmokeSource::FadeOutStatement);
-  PAR_CHECK_AS(ar.Serialize("fadeOutTime", _fadeOutTime, 1), SmokeSource::FadeOutTimeStatement);
+  PAR_CHECK_AS(Entity::Serialize(ar), SmokeModuleSource::BaseStatement);
+  PAR_CHECK_AS(ar.Serialize("animation", _animation, 1), SmokeModuleSource::AnimationStatement);
+  PAR_CHECK_AS(ar.Serialize("animationSpeed", _animationSpeed, 1), SmokeModuleSource::AnimationSpeedStatement);
+  PAR_CHECK_AS(ar.Serialize("timeToLive", _timeToLive, 1), SmokeModuleSource::TimeToLiveStatement);
+  PAR_CHECK_AS(ar.Serialize("firstLoop", _firstLoop, 1), SmokeModuleSource::FirstLoopStatement);
+  PAR_CHECK_AS(ar.Serialize("invisible", _invisible, 1), SmokeModuleSource::InvisibleStatement);
+  PAR_CHECK_AS(ar.Serialize("alpha", _alpha, 1), SmokeModuleSource::AlphaStatement);
+  PAR_CHECK_AS(ar.Serialize("fadeValue", _fadeValue, 1), SmokeModuleSource::FadeValueStatement);
+  PAR_CHECK_AS(ar.Serialize("fadeIn", _fadeIn, 1), SmokeModuleSource::FadeInStatement);
+  PAR_CHECK_AS(ar.Serialize("fadeInTime", _fadeInTime, 1), SmokeModuleSource::FadeInTimeStatement);
+  PAR_CHECK_AS(ar.Serialize("fadeOut", _fadeOut, 1), SmokeModuleSource::FadeOutStatement);
+  PAR_CHECK_AS(ar.Serialize("fadeOutTime", _fadeOutTime, 1), SmokeModuleSource::FadeOutTimeStatement);
   if (ar.IsLoading() && ar.GetPass() == 1) {
     _invFadeIn = LoadedFadeRate(_fadeIn);
     _invFadeOut = LoadedFadeRate(_fadeOut);
@@ -228,7 +228,7 @@ void Cloudlet::PrepareLevelGeometry(int cb, int level) {
   const Shape *mesh = lock.GetShape();
   if (!mesh) return;
   if (mesh->GetVertexDeclaration() != SpriteVertexDeclaration)
-    FailedAssertion(SmokeSource::CloudletFile, SmokeSource::SpriteLayoutLine, SmokeSource::SpriteLayoutExpression);
+    FailedAssertion(SmokeModuleSource::CloudletFile, SmokeModuleSource::SpriteLayoutLine, SmokeModuleSource::SpriteLayoutExpression);
   GEngine->PrepareSpriteMesh(cb, *mesh);
 }
 

@@ -20,7 +20,7 @@ class CloudletTTable;
 extern const ObjectClassToken SmokeClassToken;
 extern const ObjectClassToken SlopClassToken;
 
-namespace SmokeSource {
+namespace SmokeModuleSource {
 // The statement texts the saved state reports when a transfer fails.
 constexpr const char *BaseStatement = "base::Serialize(ar)";
 constexpr const char *AnimationStatement = "ar.Serialize(\"animation\", _animation, 1)";
@@ -38,7 +38,7 @@ constexpr const char *FadeOutTimeStatement = "ar.Serialize(\"fadeOutTime\", _fad
 constexpr const char *CloudletFile = "Lib/cloudlet";
 constexpr int SpriteLayoutLine = 505;
 constexpr const char *SpriteLayoutExpression = "sMesh.GetVertexDeclaration() == VD_Tex0";
-} // namespace SmokeSource
+} // namespace SmokeModuleSource
 
 class Smoke : public Entity {
 public:
