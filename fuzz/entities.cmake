@@ -28,3 +28,6 @@ ct_fuzz(lib_dynamic_sounds SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libDynamicSoundsFu
 # Recoil curves from "CfgRecoils" arrays of any length and item type, asked
 # for segments, samples, descriptions and the end at any times.
 ct_fuzz(lib_recoil_curves SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libRecoilCurvesFuzz.cpp DEPS Lib)
+# Saved smokes and slops with any keys and values (NaN and infinities through
+# the binary form), loaded in both passes, then stepped and animated.
+ct_fuzz(lib_smoke_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSmokeSaveFuzz.cpp DEPS Lib)

@@ -344,7 +344,10 @@ public:
   virtual void SetTexture(int32_t cb, const MipInfo &mip, const TLMaterial *material, uint32_t specFlags) = 0;
   virtual void FlushQueues() {}
   virtual bool IsAbleToDrawCheck() const { return false; }
-  virtual void PrepareMesh() {}
+  // The level preparation before a level is drawn: the general path, and
+  // the sprite path for levels in the single-texture vertex layout.
+  virtual void PrepareMesh(int32_t cb, const Shape &level) {}
+  virtual void PrepareSpriteMesh(int32_t cb, const Shape &level) {}
   virtual void DrawParticle() {}
   // Draws the instances one after another: per instance its colour and
   // transform, then the level's visible sections in runs of equal

@@ -7,6 +7,7 @@
 // delete protocol, and the lock on the land squares it needs loaded.
 // Entities are never destroyed by their users: SetDelete marks one and
 // queues it in its list, and the world removes it between frames.
+#include <cmath>
 #include <cstdint>
 
 #include "El/Math/color.hpp"
@@ -252,7 +253,9 @@ public:
   virtual Vector3P GetNetworkPositionOffset() const { return VZero; }
   virtual void CleanUp() {}
   virtual void CleanUpMoveOut() {}
-  virtual void SetTimeToLive(float seconds) {}
+  // Makes a short-lived effect entity (smoke, crater) disappear within the
+  // seconds; nothing for other entities.
+  virtual void FadeOutWithin(float seconds) {}
   // Whether the land squares the entity needs are loaded (asking for them).
   virtual bool PrepareSimulation();
   virtual void Sound(bool inside, float deltaT) {}
@@ -632,6 +635,17 @@ protected:
   // The state machines the entity runs, owned; an empty slot holds null.
   AutoArray<FSMEntity *> _fsmSlots;
 };
+
+// One speed component under friction: the acceleration is added over
+// deltaT, then, while the component has the sign of the friction, it moves
+// toward zero by friction x deltaT and stops at 0 rather than reverse.
+inline void Friction(float &speed, float friction, float acceleration, float deltaT) {
+  speed += acceleration * deltaT;
+  const float slow = friction * deltaT;
+  if (!((speed > 0 && slow > 0) || (speed < 0 && slow < 0))) return;
+  if (std::fabs(speed) > std::fabs(slow)) speed -= slow;
+  else speed = 0;
+}
 
 // The entity of an object; null for any other object.
 Entity *AsEntity(Object *object);

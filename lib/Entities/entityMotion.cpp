@@ -16,14 +16,6 @@ namespace {
 // Impulses whose force and torque are both smaller (squared) are dropped.
 constexpr float MinNetImpulse2 = 0.1f;
 
-// Slows one component by slow (friction times the time step) when both
-// have the same sign; the component stops at 0 rather than reverse.
-void SlowComponent(float &value, float slow) {
-  if (!((value > 0 && slow > 0) || (value < 0 && slow < 0))) return;
-  if (std::fabs(value) > std::fabs(slow)) value -= slow;
-  else value = 0;
-}
-
 Vector3P Divided(const Vector3P &v, float d) { return Vector3P(v.X() / d, v.Y() / d, v.Z() / d); }
 
 float Sign(float v) { return v > 0 ? 1.0f : v < 0 ? -1.0f : 0.0f; }
@@ -128,15 +120,13 @@ void Entity::IntegrateMotion(float deltaT, const Vector3P &friction, const Vecto
   const Vector3P oldSpeed = _speed;
   Vector3P v = inverse.Rotate(_speed);
   for (int k = 0; k < 3; ++k) {
-    v[k] += accel[k] * deltaT;
-    SlowComponent(v[k], fric[k] * deltaT);
+    Friction(v[k], fric[k], accel[k], deltaT);
   }
   _speed = Orientation() * v;
   _acceleration = deltaT > 0 ? Divided(_speed - oldSpeed, deltaT) : VZero;
 
   for (int k = 0; k < 3; ++k) {
-    _angMomentum[k] += torque[k] * deltaT;
-    SlowComponent(_angMomentum[k], angularFriction[k] * deltaT);
+    Friction(_angMomentum[k], angularFriction[k], torque[k], deltaT);
   }
 
   const float coefficient = GetImpulseCoefficient();

@@ -13,6 +13,7 @@
 #include "lib/Entities/proxyTypes.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Mission/missingAddons.hpp"
+#include "lib/Smokes/smoke.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -32,6 +33,8 @@ EntityCreator &CreatorSlot(EntityCreatorSlot slot) {
     slots[int(EntityCreatorSlot::Camera)] = CreateCameraVehicle;
     slots[int(EntityCreatorSlot::CamConstruct)] = CreateCameraContruct;
     slots[int(EntityCreatorSlot::DynamicSound)] = CreateDynSoundSource;
+    slots[int(EntityCreatorSlot::Smoke)] = CreateSmoke;
+    slots[int(EntityCreatorSlot::Slop)] = CreateSlop;
     slots[int(EntityCreatorSlot::LightPoint)] = CreateLightPointEntity;
     return true;
   }();

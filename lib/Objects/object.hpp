@@ -227,7 +227,9 @@ public:
   virtual void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2);
   virtual void Deanimate(int level, bool skinned) {}
   virtual void Unnamed08() {}
-  virtual bool Unnamed09() const { return false; }
+  // Whether the object is drawn as a particle sprite (cloudlets and
+  // particles).
+  virtual bool IsParticle() const { return false; }
   virtual bool Unnamed10() const { return false; }
   virtual float Unnamed11() const { return 0.0f; }
   virtual float Unnamed12() const { return 0.0f; }
@@ -631,7 +633,13 @@ public:
   // copy stays as it is.
   void AdjustForSave(Matrix4P &transform) const { (void)transform; }
   virtual Vector3P GetInvBoundingCenter() const;
-  virtual bool Unnamed58() const { return false; }
+  // Whether the object hands its levels to the engine's preparation
+  // itself (PrepareLevelGeometry) instead of the scene's default way.
+  virtual bool PreparesLevelGeometry() const { return false; }
+  // Hands the level to the engine's general level preparation; sprite-like
+  // objects take the engine's sprite path instead. Nothing for a level
+  // outside the model or without an engine.
+  virtual void PrepareLevelGeometry(int cb, int level);
   // Forwards to the engine's diagnostics.
   virtual void DrawDiagnostics(int a, float b, int c);
   // Extra drawing of the debugging aids (markers added to the scene's

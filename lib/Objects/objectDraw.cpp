@@ -202,6 +202,12 @@ void Object::DrawHitMarks(int cb, const Shape &level, const Matrix4P &transform,
 
 // ---- instanced batches --------------------------------------------------------------------
 
+void Object::PrepareLevelGeometry(int cb, int level) {
+  if (!LevelInModel(_shape, level) || !GEngine) return;
+  ShapeUsedLock lock(_shape, level);
+  if (Shape *shape = lock.GetShape()) GEngine->PrepareMesh(cb, *shape);
+}
+
 void Object::DrawLevelPrimitives(int cb, int level, uint32_t clipFlags, const DrawParameters &dp,
                                  const ObjectInstanceInfo *instances, int count, float distance2,
                                  const LightList &lights, SortObject *entry, float coveredArea) {

@@ -17,6 +17,8 @@ constexpr uint32_t VertexDeclarationComponents[NVertexDeclarations] = {
 };
 // The declaration a level falls back to.
 constexpr int DefaultVertexDeclaration = 2;
+// The single-texture declaration of sprite levels (the sprite shader's).
+constexpr int SpriteVertexDeclaration = 0;
 
 // The declaration index of a vertex shader; -1 for the Dummy shaders and
 // values outside the enumeration.

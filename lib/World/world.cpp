@@ -195,6 +195,8 @@ void World::RemoveAttachedOnVehicle(AttachedOnVehicle *frame) {
 
 void World::SetDefaultEntityType(EntityType *type) { _defaultEntityType = type; }
 
+void World::SetCloudletType(EntityType *type) { _cloudletType = type; }
+
 Object *World::GetRealPlayer() const { return _realPlayer.GetRef(); }
 
 void World::SetRealPlayer(Object *person) { _realPlayer = person; }

@@ -188,6 +188,9 @@ public:
   // The entity type of helper entities (animators); may be null.
   EntityType *GetDefaultEntityType() const { return _defaultEntityType; }
   void SetDefaultEntityType(EntityType *type);
+  // The entity type every cloudlet is made with; may be null.
+  EntityType *GetCloudletType() const { return _cloudletType; }
+  void SetCloudletType(EntityType *type);
   // The entity of a type and model by name, made while a saved state
   // loads (the creators without full creation); null when it cannot be
   // made.
@@ -269,6 +272,7 @@ private:
   RefArray<Object> _outVehicles;
   AutoArray<AttachedOnVehicle *> _attachedOnVehicles;
   Ref<EntityType> _defaultEntityType;
+  Ref<EntityType> _cloudletType;
   int32_t _frameNumber = 0;
   Ref<AbstractOptionsUI> _options;
   AutoArray<Ref<ScriptVM>> _scriptVMs;

@@ -239,6 +239,13 @@ public:
     return beginMesh;
   }
   void EndMeshLevel(int32_t cb, const Shape &) override { Record("EndMesh", {double(cb)}); }
+  // The level preparations, with the level's vertex count.
+  void PrepareMesh(int32_t cb, const Shape &level) override {
+    Record("PrepareMesh", {double(cb), double(level.NVertex())});
+  }
+  void PrepareSpriteMesh(int32_t cb, const Shape &level) override {
+    Record("PrepareSpriteMesh", {double(cb), double(level.NVertex())});
+  }
   bool BeginMeshTL(int32_t cb, const void *, uint32_t flags) override {
     Record("BeginMeshTL", {double(cb), double(flags)});
     return beginMeshTL;
