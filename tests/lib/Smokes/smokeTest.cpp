@@ -588,7 +588,9 @@ TEST_F(SmokeAnimationTest, ALoadedPhaseThatIsNotANumberDrawsFrameZero) {
     ASSERT_EQ(SmokeBinaryRoundTrip(*saved, *loaded), LSOK);
     // The saved value is kept as loaded.
     EXPECT_EQ(std::isnan(loaded->GetAnimation()), std::isnan(phase));
-    if (!std::isnan(phase)) EXPECT_EQ(loaded->GetAnimation(), phase);
+    if (!std::isnan(phase)) {
+      EXPECT_EQ(loaded->GetAnimation(), phase);
+    }
     AnimationContextStorage storage;
     AnimationContext context(storage);
     loaded->Animate(context, 0, false, nullptr, 0);
