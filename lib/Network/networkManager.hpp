@@ -11,7 +11,10 @@
 
 class Entity;
 class EntityAI;
+class NetworkObject;
 class Object;
+class Person;
+struct NetworkId;
 struct DamageResult;
 
 class NetworkManager {
@@ -48,4 +51,9 @@ public:
   // Takes an object restored from a saved game that has a network id into
   // the list of loaded objects.
   virtual void AddLoadedObject(Object *object) {}
+  // Tells the machine of a remote person that it carries the flag of the
+  // pole (none for null).
+  virtual void SetFlagCarrier(Person *person, EntityAI *carrier) {}
+  // The object of a network id; null when the manager knows none.
+  virtual Object *GetObject(const NetworkId &id) const { return nullptr; }
 };

@@ -4,7 +4,9 @@
 #include <unordered_map>
 
 #include "lib/Buildings/dynSoundSource.hpp"
+#include "lib/Buildings/flagCarrier.hpp"
 #include "lib/Entities/entity.hpp"
+#include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Objects/object.hpp"
@@ -35,6 +37,9 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      Entity::DefineMessageFormat},
     {NMTUpdateDamageVehicle, NMCUpdateDamage, NewNetworkMessage<NetworkMessageUpdateDamageVehicle>,
      Entity::DefineMessageFormat},
+    {NMTUpdateVehicleAI, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateVehicleAI>,
+     EntityAI::DefineMessageFormat},
+    {NMTUpdateFlag, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateFlag>, FlagCarrier::DefineMessageFormat},
     {NMTCreateDynSoundSource, NMCCreate, NewNetworkMessage<NetworkMessageCreateDynSoundSource>,
      DynSoundSource::DefineMessageFormat},
 };
