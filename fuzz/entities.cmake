@@ -28,3 +28,7 @@ ct_fuzz(lib_dynamic_sounds SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libDynamicSoundsFu
 # Recoil curves from "CfgRecoils" arrays of any length and item type, asked
 # for segments, samples, descriptions and the end at any times.
 ct_fuzz(lib_recoil_curves SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libRecoilCurvesFuzz.cpp DEPS Lib)
+# "CfgCloth" >> "flag" values of any kind through the cloth loader and 100
+# cloth steps with random pole motion, then random messages 70 (owners,
+# texture names, sides) received by a flag pole.
+ct_fuzz(lib_flag_cloth SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libFlagClothFuzz.cpp DEPS Lib)
