@@ -175,7 +175,8 @@ void FlagFuzzPole(FlagFuzzBytes &in) {
     case 4: pole->SetLocal(!pole->IsLocal()); break;
     default: break;
     }
-    Glob().time += in.Byte() % 2 ? in.Int() % 100000 : int32_t(in.Byte()) * 20;
+    Glob().time += in.Byte() % 2 ? int32_t(uint32_t(in.Int()) % 100000u) : int32_t(in.Byte()) * 20;
+    if (Glob().time > 0x40000000) Glob().time = 0;
     pole->Simulate(0.03f, 0);
     AutoArray<UIAction> actions;
     pole->GetActions(actions, brains[in.Byte() % 3], true, in.Byte() % 2);
@@ -207,7 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     World world;
     GWorld = &world;
     GRandGen = RandomGenerator(0, in.Int());
-    Glob().time = in.Byte() % 2 ? in.Int() : 0;
+    // Game times of a running game (their sums stay within 32 bits).
+    Glob().time = in.Byte() % 2 ? in.Int() & 0x3FFFFFFF : 0;
     FlagFuzzCloth(in);
     FlagFuzzPole(in);
     GScene = previousScene;
