@@ -80,9 +80,13 @@ TEST_F(FlagTest, ThePoleShowsItsFlagAtTheProxyWhileNobodyOwnsIt) {
   ASSERT_NE(flag, nullptr);
   EXPECT_EQ(flag->GetTexture(), pole->GetFlagTexture());
   ASSERT_NE(flag->GetCloth(), nullptr);
+  // The first proxy whose type is a flag type: the second one.
   const EntityType *type = pole->GetType();
-  ASSERT_GT(type->GetProxyCount(0), 0);
-  const Matrix4P proxy = type->GetProxyObjects()->Get(0, 0)->transform;
+  ASSERT_EQ(type->GetProxyCount(0), 2);
+  EXPECT_EQ(dynamic_cast<const FlagType *>(type->GetProxy(0, 0)->GetType()), nullptr);
+  EXPECT_NE(dynamic_cast<const FlagType *>(type->GetProxy(0, 1)->GetType()), nullptr);
+  const Matrix4P proxy = type->GetProxyObjects()->Get(0, 1)->transform;
+  EXPECT_NEAR(proxy.Position().Y(), 3.0f - type->GetShape()->BoundingCenter().Y(), 0.5f);
   ExpectNear(flag->GetTransform().Position(), (frame * proxy).Position(), 1e-4f);
   ExpectNear(flag->GetCloth()->LastTransform().Position(), (frame * proxy).Position(), 1e-4f);
 

@@ -40,6 +40,7 @@ inline const char *FlagTypesConfig() {
 class CfgNonAIVehicles {
   class FlagCloth { scope = 2; simulation = "flag"; model = "data\flagcloth"; selectionFabric = "fabric"; };
   class Proxyflagcloth : FlagCloth {};
+  class Proxybox { scope = 2; simulation = "alwaysshow"; model = "data\flagbare"; };
   class FlagBare { scope = 2; simulation = "flag"; model = "data\flagbare"; selectionFabric = "fabric"; };
   class DetectorKind { scope = 2; simulation = "detector"; };
   class DetectorFlagKind { scope = 2; simulation = "detectorflag"; };
@@ -75,17 +76,22 @@ inline std::string FlagModel(bool withFabric) {
   return p3dwriter::WriteFile("MLOD", {level});
 }
 
-// A triangle with the flag proxy on it.
+// A triangle with a decoration proxy and then the flag proxy on it.
 inline std::string PoleModel() {
   p3dwriter::Level visual = p3dwriter::Triangle();
   visual.resolution = 1;
-  visual.points.push_back({0, 3, 0, 0});
-  visual.points.push_back({1, 3, 0, 0});
-  visual.points.push_back({0, 3, 1, 0});
-  p3dwriter::Face proxy;
-  proxy.corners = {{3, 0, 0, 0}, {4, 0, 1, 0}, {5, 0, 0, 1}};
-  visual.faces.push_back(proxy);
-  visual.tags = {p3dwriter::Selection("proxy:\\data\\flagcloth.01", {0, 0, 0, 1, 1, 1}, {0, 1})};
+  for (float height : {1.0f, 3.0f}) {
+    visual.points.push_back({0, height, 0, 0});
+    visual.points.push_back({1, height, 0, 0});
+    visual.points.push_back({0, height, 1, 0});
+  }
+  p3dwriter::Face box, flag;
+  box.corners = {{3, 0, 0, 0}, {4, 0, 1, 0}, {5, 0, 0, 1}};
+  flag.corners = {{6, 0, 0, 0}, {7, 0, 1, 0}, {8, 0, 0, 1}};
+  visual.faces.push_back(box);
+  visual.faces.push_back(flag);
+  visual.tags = {p3dwriter::Selection("proxy:\\data\\box.01", {0, 0, 0, 1, 1, 1, 0, 0, 0}, {0, 1, 0}),
+                 p3dwriter::Selection("proxy:\\data\\flagcloth.01", {0, 0, 0, 0, 0, 0, 1, 1, 1}, {0, 0, 1})};
   return p3dwriter::WriteFile("MLOD", {visual});
 }
 
