@@ -310,6 +310,7 @@ TEST_F(ClothTest, ParametersThatCannotBeSteppedMakeNoClothAndNeverHang) {
       {"no rows", 0.01f, 6, 0},
       {"ten billion points", 0.01f, 100000, 100000},
       {"one point too many", 0.01f, 65537, 1},
+      {"more than 65536 points", 0.01f, 257, 256},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
