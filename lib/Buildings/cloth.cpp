@@ -211,7 +211,8 @@ void ClothGrid::Simulate(const ClothParams &params, const Matrix4P &transform, c
 
       // The pinned column follows the pole, blended from the last frame's
       // transform and speed to the new ones.
-      const Vector3P anchorSpeed = (speed * elapsed + _lastSpeed * remaining) * (1.0f / total);
+      const Vector3P mixed = speed * elapsed + _lastSpeed * remaining;
+      const Vector3P anchorSpeed(mixed.X() / total, mixed.Y() / total, mixed.Z() / total);
       Matrix4P blend;
       for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 4; ++col)
