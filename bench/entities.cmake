@@ -9,3 +9,6 @@ ct_bench(lib_entity_simulation_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/entityS
 # The precision class of position updates: UpdatePrecisionClass for 10,000
 # entities against 16 viewers beside a plain nearest-viewer loop.
 ct_bench(lib_entity_network_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/entityNetworkBench.cpp DEPS Lib)
+# The flag cloth: ClothGrid::Simulate of a 16 x 10 flag over 10,000 frames
+# of 1/30 s beside a plain loop over the same spring pairs with std::sqrt.
+ct_bench(lib_cloth_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/clothBench.cpp DEPS Lib)

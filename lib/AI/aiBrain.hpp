@@ -32,11 +32,23 @@ public:
   // excluded one; null while it speaks on none (always, until the radio
   // exists).
   virtual RadioChannel *GetSpeakingChannel(const RadioChannel *excluded = nullptr) const { return nullptr; }
+  // The side the unit fights for (4: unknown).
+  int GetSide() const { return _side; }
+  void SetSide(int side) { _side = side; }
+  // Whether the unit counts the side as enemy: "ENEMY" (5) always, and
+  // each of the fighting sides (EAST 0, WEST 1, GUER 2) other than its own
+  // while it fights for one of them.
+  virtual bool IsEnemy(int side) const {
+    if (side == 5) return true;
+    const bool fighting = _side >= 0 && _side <= 2;
+    return fighting && side >= 0 && side <= 2 && side != _side;
+  }
 
 private:
   SoftLink<Object> _inVehicle;
   SoftLink<Object> _person;
   AIGroup *_group = nullptr;
+  int _side = 4;
 };
 
 // A group of AI units, in the least form: its units.

@@ -1,6 +1,8 @@
 #include "lib/Entities/entityAI.hpp"
 
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Buildings/flag.hpp"
+#include "lib/Entities/proxyObjectTyped.hpp"
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Ui/uiActions.hpp"
@@ -18,6 +20,49 @@ int32_t EntityAI::GetNMType(int32_t messageClass) const {
   case NMCUpdateDamage: return NMTUpdateDamageVehicleAI;
   default: return Entity::GetNMType(messageClass);
   }
+}
+
+void EntityAI::SimulateFlag(float deltaT, SimulationImportance precision) {
+  Texture *texture = HasFlag();
+  const EntityType *type = GetType();
+  const ProxyObjectTypedBuffer *proxies = type ? type->GetProxyObjects() : nullptr;
+  if (!texture || !proxies) {
+    _shownFlag.Free();
+    return;
+  }
+  // The first proxy of level 0 whose object is of a flag type.
+  const ProxyObjectTyped *entry = nullptr;
+  FlagType *flagType = nullptr;
+  for (int i = 0; i < proxies->Count(0) && !flagType; ++i) {
+    entry = proxies->Get(0, i);
+    const Object *object = entry ? entry->obj.GetRef() : nullptr;
+    flagType = object ? dynamic_cast<FlagType *>(const_cast<EntityType *>(object->GetType())) : nullptr;
+  }
+  if (!flagType) {
+    _shownFlag.Free();
+    return;
+  }
+  auto *flag = dynamic_cast<Flag *>(_shownFlag.GetRef());
+  if (!flag || flag->GetType() != flagType) {
+    _shownFlag = new Flag(flagType);
+    flag = static_cast<Flag *>(_shownFlag.GetRef());
+  }
+  const Matrix4P transform = GetTransform() * entry->transform;
+  flag->SetTexture(texture);
+  if (!flag->EnsureCloth(transform)) return;
+  flag->SetTransform(transform);
+  flag->SetSpeed(GetSpeed());
+  flag->SimulateCloth(transform, deltaT, precision);
+}
+
+bool EntityAI::IsInSupplyRange(const Person *person) const {
+  const auto *type = dynamic_cast<const EntityAIType *>(GetType());
+  if (!person || !type) return false;
+  const Vector3P point = GetTransform().FastTransform(type->GetSupplyPoint());
+  const float distance2 = person->GetPosition().Distance2(point);
+  if (distance2 > 40.0f * 40.0f) return false;
+  const float reach = type->GetSupplyRadius() + 1.2f * person->GetRadius() + 1.0f;
+  return distance2 <= reach * reach;
 }
 
 void EntityAI::DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format) {

@@ -10,6 +10,8 @@
 
 class Action;
 class AIBrain;
+class Person;
+class Texture;
 struct UIAction;
 
 // The class token of EntityAI and of Person.
@@ -31,10 +33,16 @@ public:
   // The message types: create 65, update 91, position 67, damage 121; the
   // entity's answer for the other classes.
   int32_t GetNMType(int32_t messageClass) const override;
+  // The entity's formats, with the AI entity's update (91) in place of the
+  // entity's.
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
   // The entity's step.
   void Simulate(float deltaT, SimulationImportance precision) override { Entity::Simulate(deltaT, precision); }
-  // The step of the flag the entity carries; entities carry no flag yet.
-  virtual void SimulateFlag(float deltaT, SimulationImportance precision) {}
+  // The step of the flag the entity shows: while HasFlag gives a texture,
+  // the flag of the first flag proxy of the model's level 0 is made on
+  // first use and waves at the proxy's place with the entity's speed; it
+  // is let go when HasFlag gives nothing.
+  virtual void SimulateFlag(float deltaT, SimulationImportance precision);
   // Whether the player controls the entity: it is the world's player.
   virtual bool IsPlayerControlled() const;
   // Two answers taken from the entity's commander: a value (0 without a
@@ -81,6 +89,26 @@ public:
   // The update message (91) carries the entity's items; the damage
   // message (121) the entity's hit points. Other classes as Entity.
   static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+
+  // ---- flags (flag poles answer them; the base has no flag) ----
+  // The side of a flag that belongs to nobody in particular.
+  static constexpr int FlagSideUnknown = 4;
+  virtual Texture *GetFlagTexture() const { return nullptr; }
+  // The texture of the flag the entity shows now; null for none.
+  virtual Texture *HasFlag() const { return nullptr; }
+  virtual void SetFlagTexture(const RString &name) {}
+  virtual Person *GetFlagOwner() const { return nullptr; }
+  virtual void SetFlagOwner(Person *person) {}
+  virtual int GetFlagSide() const { return FlagSideUnknown; }
+  virtual void SetFlagSide(int side) {}
+  virtual void CancelTakeFlag() {}
+  // The flag entity SimulateFlag keeps; null while none is shown.
+  Entity *GetShownFlag() const { return _shownFlag.GetRef(); }
+
+  // Whether the person can take supplies here: at most 40 m from the
+  // type's supply point (in world space) and at most the supply radius +
+  // 1.2 x the person's radius + 1 from it.
+  bool IsInSupplyRange(const Person *person) const;
   // The brain that commands the entity; none yet.
   Object *CommanderBrain() const { return nullptr; }
   // The brain of the unit that drives the entity; null for none.
@@ -95,6 +123,8 @@ private:
   bool _lightOn = false;
   int _side = SideCivilian;
   Ref<AIBrain> _brain;
+  // The waving flag of SimulateFlag (a Flag).
+  Ref<Entity> _shownFlag;
 };
 
 // A person: an AI entity with a state value.
@@ -130,6 +160,11 @@ public:
   // link) until the face animation comes.
   virtual void StartLipSync(AbstractWave *wave, float value) { _lipWave = wave; }
   AbstractWave *GetLipWave() const { return _lipWave.GetLink(); }
+
+  // The flag pole whose flag the person carries; a person carries none
+  // (soldiers keep the link).
+  virtual EntityAI *GetFlagCarrier() const { return nullptr; }
+  virtual void SetFlagCarrier(EntityAI *carrier) {}
 
 private:
   int _state = 0;

@@ -55,6 +55,15 @@ public:
   AutoArray<float> animations;
 };
 
+// The update of AI entities (91): the entity update's items; the AI
+// entities' own items follow once they carry them. Derived AI entities add
+// their items after these.
+class NetworkMessageUpdateVehicleAI : public NetworkMessageUpdateVehicle {
+public:
+  static void CreateFormat(NetworkMessageFormat &format) { NetworkMessageUpdateVehicle::CreateFormat(format); }
+  static void BindMembers(NetworkMessageFormat &format) { NetworkMessageUpdateVehicle::BindMembers(format); }
+};
+
 class NetworkMessageUpdatePositionVehicle : public NetworkMessageNetworkObject {
 public:
   // Appends "position", "orientation", "speed", "angVelocity" and "prec"
@@ -84,9 +93,6 @@ public:
 
   AutoArray<float> hit;
 };
-
-// The update of an AI entity: the entity's items.
-class NetworkMessageUpdateVehicleAI : public NetworkMessageUpdateVehicle {};
 
 // The damage update of an AI entity: the entity's hit points.
 class NetworkMessageUpdateDamageVehicleAI : public NetworkMessageUpdateDamageVehicle {};

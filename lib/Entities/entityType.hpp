@@ -130,7 +130,7 @@ public:
   virtual size_t GetMemorySize() const { return sizeof(EntityType); }
   // Whether a static entity of the type must exist as an entity: either
   // part answering yes is enough.
-  bool NeedsEntity() const { return NeedsSimulationFirst() || NeedsSimulationSecond(); }
+  virtual bool NeedsEntity() const { return NeedsSimulationFirst() || NeedsSimulationSecond(); }
   virtual bool NeedsSimulationFirst() const { return true; }
   virtual bool NeedsSimulationSecond() const { return true; }
   // True for the type classes that cannot be instanced (EntityType itself).

@@ -12,7 +12,10 @@
 class Entity;
 class EntityAI;
 class Fireplace;
+class NetworkObject;
 class Object;
+class Person;
+struct NetworkId;
 struct DamageResult;
 
 class NetworkManager {
@@ -51,4 +54,9 @@ public:
   virtual void AddLoadedObject(Object *object) {}
   // Asks the owner of a remote fireplace to light it or put it out.
   virtual void AskForInflameFire(Fireplace *fireplace, bool burning) {}
+  // Tells the machine of a remote person that it carries the flag of the
+  // pole (none for null).
+  virtual void SetFlagCarrier(Person *person, EntityAI *carrier) {}
+  // The object of a network id; null when the manager knows none.
+  virtual Object *GetObject(const NetworkId &id) const { return nullptr; }
 };

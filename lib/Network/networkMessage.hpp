@@ -27,6 +27,7 @@ enum NetworkMessageType : int32_t {
   NMTCreateVehicle = 65,
   NMTUpdateVehicle = 66,
   NMTUpdatePositionVehicle = 67,
+  NMTUpdateFlag = 70,
   // The update and damage messages of AI entities.
   NMTUpdateVehicleAI = 91,
   NMTUpdateDamageVehicleAI = 121,

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "lib/Buildings/dynSoundSource.hpp"
+#include "lib/Buildings/flagCarrier.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/fireplace.hpp"
@@ -43,6 +44,7 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      EntityAI::DefineMessageFormat},
     {NMTUpdateFireplace, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateFireplace>,
      Fireplace::DefineMessageFormat},
+    {NMTUpdateFlag, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateFlag>, FlagCarrier::DefineMessageFormat},
     {NMTCreateDynSoundSource, NMCCreate, NewNetworkMessage<NetworkMessageCreateDynSoundSource>,
      DynSoundSource::DefineMessageFormat},
 };

@@ -13,7 +13,7 @@ public:
 
 // Constructed before the main function, in this order.
 const CreatableActivityType<ActivityGetIn> GetInType("GetIn");
-const CreatableActivityType<ActivityUIAction> UIActionType("UIAction");
+const CreatableActivityType<ActivityUIAction> UIActionActivityType("UIAction");
 const CreatableActivityType<ActivityGear> GearType("Gear");
 const ActivityClassTypeInfo GetOutType("GetOut");
 const ActivityClassTypeInfo FadeInType("FadeIn");
@@ -27,7 +27,7 @@ LSError SerializeAnimation(ActivityAnimation &activity, ParamArchive &ar) {
 
 void RegisterSavedActivityTypes() {
   RegisterActivityType(&GetInType);
-  RegisterActivityType(&UIActionType);
+  RegisterActivityType(&UIActionActivityType);
 }
 
 AppInitRegistration RegisterActivityTypesAtStartUp(ActivityTypesStartUpPriority, &RegisterSavedActivityTypes);
@@ -35,7 +35,7 @@ AppInitRegistration RegisterActivityTypesAtStartUp(ActivityTypesStartUpPriority,
 } // namespace
 
 const ActivityClassTypeInfo &ActivityTypeGetIn() { return GetInType; }
-const ActivityClassTypeInfo &ActivityTypeUIAction() { return UIActionType; }
+const ActivityClassTypeInfo &ActivityTypeUIAction() { return UIActionActivityType; }
 const ActivityClassTypeInfo &ActivityTypeGear() { return GearType; }
 const ActivityClassTypeInfo &ActivityTypeGetOut() { return GetOutType; }
 const ActivityClassTypeInfo &ActivityTypeFadeIn() { return FadeInType; }
@@ -43,7 +43,7 @@ const ActivityClassTypeInfo &ActivityTypeFadeIn() { return FadeInType; }
 const ActivityClassTypeInfo &ActivityGetIn::GetTypeInfo() const { return GetInType; }
 LSError ActivityGetIn::Serialize(ParamArchive &ar) { return SerializeAnimation(*this, ar); }
 
-const ActivityClassTypeInfo &ActivityUIAction::GetTypeInfo() const { return UIActionType; }
+const ActivityClassTypeInfo &ActivityUIAction::GetTypeInfo() const { return UIActionActivityType; }
 LSError ActivityUIAction::Serialize(ParamArchive &ar) { return SerializeAnimation(*this, ar); }
 
 const ActivityClassTypeInfo &ActivityGear::GetTypeInfo() const { return GearType; }

@@ -106,7 +106,7 @@ TEST_F(ProxyTypesTest, CrewPositionIsReadByMemberAccess) {
 TEST_F(ProxyTypesTest, CreatorsByName) {
   struct Case {
     const char *name;
-    enum { None, Typed, TypedHidden, Crew } made;
+    enum { None, Typed, TypedHidden, Crew, Entity } made;
     const char *line; // null: nothing written
   } cases[] = {
       {"Pole", Case::Typed, nullptr},
@@ -114,7 +114,7 @@ TEST_F(ProxyTypesTest, CreatorsByName) {
       {"Pack", Case::Typed, nullptr},
       {"ProxyLamp", Case::TypedHidden, nullptr},
       {"ProxyGunner", Case::Crew, nullptr},
-      {"Mast", Case::None, nullptr},  // the flag entity comes later
+      {"Mast", Case::Entity, nullptr}, // the flag entity
       {"Lorry", Case::None, nullptr}, // an AI entity
       {"Nowhere", Case::None, nullptr},
       {"Odd", Case::None, "log: Unknown vehicle simulation wobble: type Odd"},
@@ -143,6 +143,12 @@ TEST_F(ProxyTypesTest, CreatorsByName) {
       EXPECT_TRUE(crew->IsKindOf(EntityClassToken));
       EXPECT_EQ(crew->GetType(), type.GetRef());
       EXPECT_NE(crew->GetShape(), nullptr);
+      break;
+    }
+    case Case::Entity: {
+      const Entity *entity = AsEntity(object.GetRef());
+      ASSERT_NE(entity, nullptr);
+      EXPECT_EQ(entity->GetType(), type.GetRef());
       break;
     }
     }
