@@ -33,9 +33,6 @@ public:
   // The message types: create 65, update 91, position 67, damage 121; the
   // entity's answer for the other classes.
   int32_t GetNMType(int32_t messageClass) const override;
-  // The entity's formats, with the AI entity's update (91) in place of the
-  // entity's.
-  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
   // The entity's step.
   void Simulate(float deltaT, SimulationImportance precision) override { Entity::Simulate(deltaT, precision); }
   // The step of the flag the entity shows: while HasFlag gives a texture,

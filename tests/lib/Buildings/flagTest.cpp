@@ -185,7 +185,9 @@ TEST_F(FlagTest, AnimateBendsTheFabricToTheClothAndPutsTheTextureOnIt) {
   for (int v = 0; v < level.NVertex(); ++v) {
     bool inFabric = false;
     for (int i = 0; i < fabric.Size(); ++i) inFabric |= fabric[i] == v;
-    if (!inFabric) EXPECT_EQ(context.Pos(v), level.Pos(v)) << v;
+    if (!inFabric) {
+      EXPECT_EQ(context.Pos(v), level.Pos(v)) << v;
+    }
   }
   // The fabric's sections show the texture.
   ASSERT_TRUE(context.AreSectionsCopied());
