@@ -47,13 +47,16 @@ set(CT_UNITY_EXCLUDED
 # Unity builds, made here instead of by CMake: every target whose UNITY_BUILD
 # is on (all of them in the sanitizer builds, CMAKE_UNITY_BUILD; the test
 # programs in every build, ct_test) compiles its C++ sources in batches of
-# UNITY_BUILD_BATCH_SIZE (8; 32 for the test programs). A batch includes its
+# UNITY_BUILD_BATCH_SIZE (16; 32 for the test programs). A batch includes its
 # sources by their path from the project root, not by an absolute path as
 # CMake's own batches do, so the batch files of two clones in different
 # folders are the same bytes and ccache reuses one clone's objects in the
 # other (CCACHE_BASEDIR maps the root's -I option; -ffile-prefix-map maps
 # __FILE__). Run once at the end of the top folder, so it covers targets
 # however they were declared.
+if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+endif()
 function(ct_make_unity_batches folder)
   get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
@@ -67,7 +70,7 @@ function(ct_make_unity_batches folder)
     endif()
     get_target_property(batch_size ${target} UNITY_BUILD_BATCH_SIZE)
     if(NOT batch_size)
-      set(batch_size 8)
+      set(batch_size 16)
     endif()
     get_target_property(sources ${target} SOURCES)
     get_target_property(target_folder ${target} SOURCE_DIR)
