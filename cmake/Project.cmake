@@ -54,6 +54,9 @@ set(CT_UNITY_EXCLUDED
 # other (CCACHE_BASEDIR maps the root's -I option; -ffile-prefix-map maps
 # __FILE__). Run once at the end of the top folder, so it covers targets
 # however they were declared.
+# Batches of 16 by default: one batch of 16 product sources compiles about a
+# seventh faster than two of 8 in the sanitizer build; a size given on the
+# command line stays.
 if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 endif()
