@@ -47,12 +47,19 @@ set(CT_UNITY_EXCLUDED
 # Unity builds, made here instead of by CMake: every target whose UNITY_BUILD
 # is on (all of them in the sanitizer builds, CMAKE_UNITY_BUILD; the test
 # programs in every build, ct_test) compiles its C++ sources in batches of
-# UNITY_BUILD_BATCH_SIZE (8). A batch includes its sources by their path
-# from the project root, not by an absolute path as CMake's own batches do,
-# so the batch files of two clones in different folders are the same bytes
-# and ccache reuses one clone's objects in the other (CCACHE_BASEDIR maps the
-# root's -I option; -ffile-prefix-map maps __FILE__). Run once at the end of
-# the top folder, so it covers targets however they were declared.
+# UNITY_BUILD_BATCH_SIZE (16; 32 for the test programs). A batch includes its
+# sources by their path from the project root, not by an absolute path as
+# CMake's own batches do, so the batch files of two clones in different
+# folders are the same bytes and ccache reuses one clone's objects in the
+# other (CCACHE_BASEDIR maps the root's -I option; -ffile-prefix-map maps
+# __FILE__). Run once at the end of the top folder, so it covers targets
+# however they were declared.
+# Batches of 16 by default: one batch of 16 product sources compiles about a
+# seventh faster than two of 8 in the sanitizer build; a size given on the
+# command line stays.
+if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+endif()
 function(ct_make_unity_batches folder)
   get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
@@ -66,7 +73,7 @@ function(ct_make_unity_batches folder)
     endif()
     get_target_property(batch_size ${target} UNITY_BUILD_BATCH_SIZE)
     if(NOT batch_size)
-      set(batch_size 8)
+      set(batch_size 16)
     endif()
     get_target_property(sources ${target} SOURCES)
     get_target_property(target_folder ${target} SOURCE_DIR)
@@ -193,25 +200,21 @@ function(ct_test target)
   endif()
   add_executable(${target} ${sources})
   # Test sources share their heavy headers (GoogleTest, the engine's) in
-  # batches: most of a test file's compile time is parsing them. The code
-  # under test is built one source at a time, so a source that lacks an
-  # include still fails the build.
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # batches of 32: most of a test file's compile time is parsing them and
+  # generating the inline and template code they share, which a batch does
+  # once. The code under test is built one source at a time, so a source that
+  # lacks an include still fails the build.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
   # In a batch every test file is an included file, so g++ would warn about
   # each fixture of an anonymous namespace that a test class derives from.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
-  # The test code itself is compiled at -O1: the code under test keeps the
-  # build's own optimisation (the libraries are built with it), and -O3
-  # doubles the time a batch of tests takes to compile for no gain.
-  # In the sanitizer builds the test code is not optimised at all, which
-  # halves its compile time there; the code under test keeps -O1.
-  if(CMAKE_BUILD_TYPE STREQUAL "Release")
-    target_compile_options(${target} PRIVATE -O1)
-  elseif(CT_SANITIZE OR CT_TSAN)
-    target_compile_options(${target} PRIVATE -O0)
-  endif()
+  # The test code itself is not optimised (-O0) in every build: the code
+  # under test keeps the build's own optimisation (the libraries are built
+  # with it), and optimising the tests' own code costs more than a third of
+  # their compile time for no gain in what they check.
+  target_compile_options(${target} PRIVATE -O0)
   # Under AddressSanitizer the test code itself is not instrumented: the code
   # under test is, and catches a bad access wherever the buffer came from,
   # while instrumenting the tests' own code tripled the time a batch of them

@@ -19,7 +19,7 @@ bool KeptInFileName(unsigned char c) {
   return c != 0 && std::strchr("!#$&'()+,-=[]^_{}~", c) != nullptr;
 }
 
-int HexDigit(char c) {
+int LowerHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
@@ -119,8 +119,8 @@ RString DecodeFileName(const RString &name) {
     if (p[0] == '%' && p[1] == '%') {
       out += '%';
       p += 2;
-    } else if (p[0] == '%' && HexDigit(p[1]) >= 0 && HexDigit(p[2]) >= 0) {
-      char c = char(HexDigit(p[1]) * 16 + HexDigit(p[2]));
+    } else if (p[0] == '%' && LowerHexDigit(p[1]) >= 0 && LowerHexDigit(p[2]) >= 0) {
+      char c = char(LowerHexDigit(p[1]) * 16 + LowerHexDigit(p[2]));
       if (c == 0) break; // a zero byte ends the name
       out += c;
       p += 3;

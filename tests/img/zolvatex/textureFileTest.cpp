@@ -67,7 +67,7 @@ PictureResult Read(const Bytes &b, int32_t level, Picture &out) {
   return ReadTextureFile(out, in, level);
 }
 
-Picture Filled(int32_t w, int32_t h, const std::function<uint32_t(int32_t, int32_t)> &f) {
+Picture FilledPicture(int32_t w, int32_t h, const std::function<uint32_t(int32_t, int32_t)> &f) {
   Picture p(w, h);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) p.Pixel(x, y) = f(x, y);
@@ -85,7 +85,7 @@ std::vector<uint32_t> PixelsOf(const Picture &p) { return std::vector<uint32_t>(
 } // namespace
 
 TEST(TextureFile, SingleColourDxt1FileIsExactlyItsBytes) {
-  Picture red = Filled(4, 4, [](int32_t, int32_t) { return 0xFFFF0000u; });
+  Picture red = FilledPicture(4, 4, [](int32_t, int32_t) { return 0xFFFF0000u; });
   PictureResult::Status result;
   Bytes file = Write(WriteTextureDXT1, red, TextureHints(), &result);
   ASSERT_EQ(result, PictureResult::Status::Done);
@@ -114,7 +114,7 @@ TEST(TextureFile, SingleColourDxt1FileIsExactlyItsBytes) {
 }
 
 TEST(TextureFile, Argb4444TwoByTwoHasTwoLevelsThatReadBack) {
-  Picture p = Filled(2, 2, [](int32_t x, int32_t y) { return x == y ? 0xFF112233u : 0x88446677u; });
+  Picture p = FilledPicture(2, 2, [](int32_t x, int32_t y) { return x == y ? 0xFF112233u : 0x88446677u; });
   Bytes file = Write(WriteTextureARGB4444, p, PlainHints());
   ASSERT_EQ(U16(file, 0), PacCodeARGB4444);
   auto levels = Levels(file);
@@ -155,7 +155,7 @@ TEST(TextureFile, EveryWriterReadsBackLevelByLevel) {
       {"DXT5", [](Picture &p, QOStream &o, const TextureHints &h) { return WriteTextureDXT2to5(p, o, h, DxtKind::DXT5); },
        nullptr, DxtKind::DXT5},
   };
-  Picture source = Filled(16, 8, [](int32_t x, int32_t y) {
+  Picture source = FilledPicture(16, 8, [](int32_t x, int32_t y) {
     return MakeArgb(uint32_t(255 - 9 * x), uint32_t(16 * x), uint32_t(30 * y), uint32_t((x * y * 7) & 255));
   });
   for (const Case &c : cases) {
@@ -189,7 +189,7 @@ TEST(TextureFile, EveryWriterReadsBackLevelByLevel) {
 
 TEST(TextureFile, LargeDxt5LevelsAreLzoPackedAndSmallOnesRaw) {
   // Large flat areas: LZO pays on the big levels.
-  Picture p = Filled(512, 512, [](int32_t x, int32_t y) {
+  Picture p = FilledPicture(512, 512, [](int32_t x, int32_t y) {
     return ((x / 64 + y / 64) & 1) ? 0x80FF0000u : 0xFF0000FFu;
   });
   PictureResult::Status result;
@@ -221,7 +221,7 @@ TEST(TextureFile, LargeDxt5LevelsAreLzoPackedAndSmallOnesRaw) {
 }
 
 TEST(TextureFile, DxtWriterFailsOnSidesBelowFour) {
-  Picture p = Filled(2, 2, [](int32_t, int32_t) { return 0xFF00FF00u; });
+  Picture p = FilledPicture(2, 2, [](int32_t, int32_t) { return 0xFF00FF00u; });
   PictureResult::Status result;
   Write(WriteTextureDXT1, p, PlainHints(), &result);
   EXPECT_EQ(result, PictureResult::Status::Failed);
@@ -248,7 +248,7 @@ TEST(TextureFile, AlphaFlagFollowsTheWriterKind) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Picture p = Filled(4, 4, [&c](int32_t x, int32_t) { return x == 1 ? (c.secondAlpha << 24) | 0x336699u : 0xFF336699u; });
+    Picture p = FilledPicture(4, 4, [&c](int32_t x, int32_t) { return x == 1 ? (c.secondAlpha << 24) | 0x336699u : 0xFF336699u; });
     Bytes file = Write(c.writer, p, PlainHints());
     auto tags = Tags(file);
     if (c.flag < 0) {
@@ -263,7 +263,7 @@ TEST(TextureFile, AlphaFlagFollowsTheWriterKind) {
 }
 
 TEST(TextureFile, MaximumColourIsMultipliedInAndStoredWhite) {
-  Picture p = Filled(2, 2, [](int32_t, int32_t) { return 0xFFFFFFFFu; });
+  Picture p = FilledPicture(2, 2, [](int32_t, int32_t) { return 0xFFFFFFFFu; });
   p.SetMaximumColour(0x80FF8800u);
   Bytes file = Write(WriteTextureARGB4444, p, PlainHints());
   EXPECT_EQ(U32(Tags(file).at("CXAM"), 0), 0x80FFFFFFu);
@@ -274,7 +274,7 @@ TEST(TextureFile, MaximumColourIsMultipliedInAndStoredWhite) {
 }
 
 TEST(TextureFile, SwizzleIsRecordedAndUndoneOnReading) {
-  Picture p = Filled(4, 4, [](int32_t x, int32_t) { return x < 2 ? 0x1188CCFFu : 0xEE4411AAu; });
+  Picture p = FilledPicture(4, 4, [](int32_t x, int32_t) { return x < 2 ? 0x1188CCFFu : 0xEE4411AAu; });
   TextureHints swap = PlainHints();
   swap._channelSwizzle = {ChannelSwizzle::A, ChannelSwizzle::B, ChannelSwizzle::G, ChannelSwizzle::InvR};
   Bytes file = Write(WriteTextureARGB4444, p, swap);
@@ -299,7 +299,7 @@ TEST(TextureFile, SwizzleIsRecordedAndUndoneOnReading) {
 }
 
 TEST(TextureFile, ProcTextTravelsWithTheFile) {
-  Picture p = Filled(2, 2, [](int32_t, int32_t) { return 0xFF000000u; });
+  Picture p = FilledPicture(2, 2, [](int32_t, int32_t) { return 0xFF000000u; });
   p.SetProcText("fresnel(1,2)");
   Bytes file = Write(WriteTextureARGB1555, p, PlainHints());
   Picture back;
@@ -350,7 +350,7 @@ TEST(TextureFile, LegacyPacRunLengthLevels) {
 }
 
 TEST(TextureFile, LegacyPaaWithoutCode) {
-  Picture p = Filled(2, 2, [](int32_t x, int32_t) { return x ? 0xFF112233u : 0x00000000u; });
+  Picture p = FilledPicture(2, 2, [](int32_t x, int32_t) { return x ? 0xFF112233u : 0x00000000u; });
   Bytes coded = Write(WriteTextureARGB4444, p, PlainHints());
   Bytes legacy(coded.begin() + 2, coded.end()); // the same file without its code
   Picture back;
@@ -370,7 +370,7 @@ TEST(TextureFile, LegacyPaaWithoutCode) {
 }
 
 TEST(TextureFile, UnknownTagsAreSkippedAndBlackMaximumGetsAlpha) {
-  Picture p = Filled(2, 2, [](int32_t, int32_t) { return 0xFF808080u; });
+  Picture p = FilledPicture(2, 2, [](int32_t, int32_t) { return 0xFF808080u; });
   Bytes file = Write(WriteTextureARGB4444, p, PlainHints());
   Bytes extra = {'G', 'G', 'A', 'T', 'X', 'Y', 'Z', 'W', 5, 0, 0, 0, 1, 2, 3, 4, 5,
                  'G', 'G', 'A', 'T', 'C', 'X', 'A', 'M', 4, 0, 0, 0, 0x80, 0x80, 0x80, 0x00};
@@ -394,7 +394,7 @@ TEST(TextureFile, UnknownTagsAreSkippedAndBlackMaximumGetsAlpha) {
 // Hostile input: every truncation and a table of corrupted fields fail the
 // read instead of reading past the data.
 TEST(TextureFile, DamagedFilesFail) {
-  Picture p = Filled(8, 8, [](int32_t x, int32_t y) { return MakeArgb(255, uint32_t(x * 30), uint32_t(y * 30), 7); });
+  Picture p = FilledPicture(8, 8, [](int32_t x, int32_t y) { return MakeArgb(255, uint32_t(x * 30), uint32_t(y * 30), 7); });
   Bytes dxt = Write(WriteTextureDXT1, p, PlainHints());
   Bytes argb = Write(WriteTextureARGB1555, p, PlainHints());
   Picture back;

@@ -42,7 +42,7 @@ struct AnimationConfig {
 using Points = std::vector<Vector3P>;
 using Selections = std::vector<std::pair<std::string, std::vector<short>>>;
 
-Ref<Shape> Level(const Points &points, const Selections &selections) {
+Ref<Shape> AnimatedLevel(const Points &points, const Selections &selections) {
   Ref<Shape> level = new Shape;
   EXPECT_TRUE(level->Resize(int(points.size())));
   for (size_t i = 0; i < points.size(); ++i) level->SetPos(int(i)) = points[i];
@@ -194,7 +194,7 @@ TEST(AnimationTypes, CentresOfTypesWithoutOne) {
 TEST(AnimationGeometry, AxisFromTheFarthestPointAndSinglePointAxes) {
   FrameLines frame;
   Rig rig;
-  rig.model.AddShape(Level({{0, 0, 0}, {0, 1, 0}, {0, -2, 0}, {1, 2, 3}},
+  rig.model.AddShape(AnimatedLevel({{0, 0, 0}, {0, 1, 0}, {0, -2, 0}, {1, 2, 3}},
                            {{"door", {0}}, {"hatch", {3}}, {"swing", {0, 1, 2}}, {"dot", {3}}}),
                      1);
   AnimationConfig config(
@@ -228,7 +228,7 @@ TEST(AnimationGeometry, AxisFromTheFarthestPointAndSinglePointAxes) {
 TEST(AnimationGeometry, CoincidingBeginAndEndKeepTheCentre) {
   FrameLines frame;
   Rig rig;
-  rig.model.AddShape(Level({{4, 5, 6}, {4, 5, 6}}, {{"door", {0}}, {"p", {0}}, {"q", {1}}}), 1);
+  rig.model.AddShape(AnimatedLevel({{4, 5, 6}, {4, 5, 6}}, {{"door", {0}}, {"p", {0}}, {"q", {1}}}), 1);
   AnimationConfig config("class r { type = \"rotation\"; selection = \"door\"; begin = \"p\"; end = \"q\";"
                          " memory = 0; angle0 = 0; angle1 = 1; };");
   Ref<AnimationType> r = Create(config, "r", &rig.model);
@@ -242,8 +242,8 @@ TEST(AnimationGeometry, CoincidingBeginAndEndKeepTheCentre) {
 TEST(AnimationGeometry, MemorySwitchChoosesWherePointsComeFrom) {
   FrameLines frame;
   Rig rig;
-  rig.model.AddShape(Level({{0, 0, 0}, {0, 0, 1}}, {{"door", {0}}, {"own", {0, 1}}}), 1);
-  rig.model.AddShape(Level({{0, 0, 0}, {3, 0, 0}}, {{"hinge", {0, 1}}}), MemoryResolution);
+  rig.model.AddShape(AnimatedLevel({{0, 0, 0}, {0, 0, 1}}, {{"door", {0}}, {"own", {0, 1}}}), 1);
+  rig.model.AddShape(AnimatedLevel({{0, 0, 0}, {3, 0, 0}}, {{"hinge", {0, 1}}}), MemoryResolution);
   Vector3P p1, p2;
   // Not in the level: the memory level answers.
   ASSERT_TRUE(GetAxisPoints(p1, p2, &rig.model, 0, false, "hinge", nullptr));
@@ -253,7 +253,7 @@ TEST(AnimationGeometry, MemorySwitchChoosesWherePointsComeFrom) {
   plain.SetName(RString("plain"));
   plain._animationType = AnimTypeSkeletal;
   plain._skeleton = rig.skeleton;
-  plain.AddShape(Level({{0, 0, 0}, {0, 0, 1}}, {{"door", {0}}, {"own", {0, 1}}}), 1);
+  plain.AddShape(AnimatedLevel({{0, 0, 0}, {0, 0, 1}}, {{"door", {0}}, {"own", {0, 1}}}), 1);
   ASSERT_TRUE(GetAxisPoints(p1, p2, &plain, 0, true, "own", nullptr));
   EXPECT_EQ(p2, Vector3P(0, 0, 1));
   AnimationRotationAxisDef def("door", "", "own", "", true);
@@ -269,7 +269,7 @@ TEST(AnimationGeometry, MemorySwitchChoosesWherePointsComeFrom) {
 TEST(AnimationGeometry, NonSkeletalModelsBindNoBone) {
   Rig rig;
   rig.model._animationType = 1;
-  rig.model.AddShape(Level({{0, 0, 0}}, {{"door", {0}}}), 1);
+  rig.model.AddShape(AnimatedLevel({{0, 0, 0}}, {{"door", {0}}}), 1);
   AnimationConfig config("class h { type = \"hide\"; selection = \"door\"; };");
   Ref<AnimationType> h = Create(config, "h", &rig.model);
   h->InitLevel(&rig.model, 0);
@@ -296,7 +296,7 @@ TEST(AnimationHolderTest, EntriesOfBasesComeFirstAndRedefinitionsTakeTheirPlace)
                      "  class off { type = \"disabled\"; };"
                      "  class light { type = \"hide\"; selection = \"light\"; }; };");
   LODShape model;
-  model.AddShape(Level({{0, 0, 0}}, {}), 1);
+  model.AddShape(AnimatedLevel({{0, 0, 0}}, {}), 1);
   AnimationHolder holder;
   holder.LoadAnimations(&model, *(*file >> "Animations"));
   ASSERT_EQ(holder.Size(), 3);
@@ -313,7 +313,7 @@ namespace {
 // three animations: door, a second on door, and light.
 struct BoundHolder {
   BoundHolder() {
-    rig.model.AddShape(Level({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{"door", {0}}, {"hatch", {1}}, {"light", {2}}}),
+    rig.model.AddShape(AnimatedLevel({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{"door", {0}}, {"hatch", {1}}, {"light", {2}}}),
                        1);
     config = std::make_unique<AnimationConfig>(
         "class a { type = \"hide\"; selection = \"door\"; };"

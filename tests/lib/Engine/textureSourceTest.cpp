@@ -93,7 +93,7 @@ std::vector<uint8_t> ColourBlock(uint16_t c0, uint16_t c1, uint32_t indexOfAll) 
           uint8_t(indices), uint8_t(indices >> 8), uint8_t(indices >> 16), uint8_t(indices >> 24)};
 }
 
-PacLevelMem Level(int w, int h, int format) {
+PacLevelMem PacLevel(int w, int h, int format) {
   PacLevelMem m;
   m._w = int16_t(w), m._h = int16_t(h);
   m._sFormat = m._dFormat = uint8_t(format);
@@ -104,13 +104,13 @@ PacLevelMem Level(int w, int h, int format) {
 
 TEST(TexelDecoding, OneBitAlphaBlockReadsTransparentWhite) {
   std::vector<uint8_t> block = ColourBlock(0xFFFF, 0xFFFF, 3);
-  EXPECT_EQ(GetPixel(Level(4, 4, PacDXT1), block.data(), 2, 1), 0x00FFFFFFu);
+  EXPECT_EQ(GetPixel(PacLevel(4, 4, PacDXT1), block.data(), 2, 1), 0x00FFFFFFu);
   uint16_t out[16];
   ConvertDXT1ToARGB1555(out, block.data(), 4, 4);
   for (uint16_t t : out) EXPECT_EQ(t, 0x7FFF);
   // Four-colour mode: the thirds are taken on the 5/6/5 values.
   std::vector<uint8_t> four = ColourBlock(0xF800, 0x001F, 2);
-  EXPECT_EQ(GetPixel(Level(4, 4, PacDXT1), four.data(), 0, 0), 0xFFAC0052u);
+  EXPECT_EQ(GetPixel(PacLevel(4, 4, PacDXT1), four.data(), 0, 0), 0xFFAC0052u);
   ConvertDXT1ToARGB1555(out, four.data(), 4, 4);
   EXPECT_EQ(out[0], uint16_t(0x8000 | (21 << 10) | 10));
 }
@@ -120,7 +120,7 @@ TEST(TexelDecoding, InterpolatedAlphaSecondList) {
   std::vector<uint8_t> block = {0, 255, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   std::vector<uint8_t> colour = ColourBlock(0xFFFF, 0x0000, 0);
   block.insert(block.end(), colour.begin(), colour.end());
-  EXPECT_EQ(GetPixel(Level(4, 4, PacDXT5), block.data(), 3, 3) >> 24, 255u);
+  EXPECT_EQ(GetPixel(PacLevel(4, 4, PacDXT5), block.data(), 3, 3) >> 24, 255u);
   uint16_t out[16];
   ConvertDXT5ToARGB4444(out, block.data(), 4, 4);
   for (uint16_t t : out) EXPECT_EQ(t, 0xFFFF);
@@ -137,18 +137,18 @@ TEST(TexelDecoding, ExplicitAlphaAndOtherLayouts) {
   std::vector<uint8_t> block = {0x50, 0xF0 | 0x0A, 0, 0, 0, 0, 0, 0};
   std::vector<uint8_t> colour = ColourBlock(0x07E0, 0x07E0, 0);
   block.insert(block.end(), colour.begin(), colour.end());
-  EXPECT_EQ(GetPixel(Level(4, 4, PacDXT3), block.data(), 1, 0), 0x5500FF00u);
+  EXPECT_EQ(GetPixel(PacLevel(4, 4, PacDXT3), block.data(), 1, 0), 0x5500FF00u);
   uint16_t out[16];
   ConvertDXT3ToARGB4444(out, block.data(), 4, 4);
   EXPECT_EQ(out[3], 0xF0F0);
   EXPECT_EQ(out[4], 0x00F0);
 
   const uint16_t ai88 = 0x80FF;
-  EXPECT_EQ(GetPixel(Level(1, 1, PacAI88), &ai88, 0, 0), 0x80FFFFFFu);
+  EXPECT_EQ(GetPixel(PacLevel(1, 1, PacAI88), &ai88, 0, 0), 0x80FFFFFFu);
   const uint16_t argb4444 = 0x1F08;
-  EXPECT_EQ(GetPixel(Level(1, 1, PacARGB4444), &argb4444, 0, 0), 0x11FF0088u);
+  EXPECT_EQ(GetPixel(PacLevel(1, 1, PacARGB4444), &argb4444, 0, 0), 0x11FF0088u);
   const uint16_t rgb565 = 0xF81F;
-  EXPECT_EQ(GetPixel(Level(1, 1, PacRGB565), &rgb565, 0, 0), 0xFFF800F8u);
+  EXPECT_EQ(GetPixel(PacLevel(1, 1, PacRGB565), &rgb565, 0, 0), 0xFFF800F8u);
   EXPECT_EQ(ConvertARGB8888To16(0x80FF8040, PacAI88), uint16_t(0x8000 | ((0xFF + 2 * 0x80 + 0x40) / 4)));
   EXPECT_EQ(ConvertARGB8888To16(0x80FF8040, PacARGB1555), 0xFE08);
   EXPECT_EQ(ConvertARGB8888To16(0x80FF8040, PacARGB4444), 0x8F84);
@@ -160,7 +160,7 @@ TEST(TexelDecoding, ExplicitAlphaAndOtherLayouts) {
 TEST(TexelDecoding, SampleTexelClampsToTheLevel) {
   std::vector<uint32_t> row(64);
   for (uint32_t i = 0; i < 64; ++i) row[i] = 0xFF000000u | i;
-  PacLevelMem level = Level(64, 1, PacARGB8888);
+  PacLevelMem level = PacLevel(64, 1, PacARGB8888);
   EXPECT_EQ(SampleTexel(level, row.data(), 1.0f, 0.5f) & 0xFF, 63u);
   EXPECT_EQ(SampleTexel(level, row.data(), -0.2f, 0.5f) & 0xFF, 0u);
   EXPECT_EQ(SampleTexel(level, row.data(), 0.5f, 0.5f) & 0xFF, 32u);
@@ -169,7 +169,7 @@ TEST(TexelDecoding, SampleTexelClampsToTheLevel) {
 TEST(TexelDecoding, FillAndInterpolateLevels) {
   // DXT1 fill: alpha nibble 8 takes the index word 0x33CC, half of every block transparent.
   std::vector<uint8_t> blocks(32, 0);
-  PacLevelMem dxt = Level(8, 8, PacDXT1);
+  PacLevelMem dxt = PacLevel(8, 8, PacDXT1);
   ASSERT_TRUE(FillLevel(blocks.data(), dxt, 0x80FF0000));
   int transparent = 0;
   for (int y = 0; y < 8; ++y)
@@ -180,11 +180,11 @@ TEST(TexelDecoding, FillAndInterpolateLevels) {
     }
   EXPECT_EQ(transparent, 4 * 8);
   std::vector<uint16_t> level(16);
-  PacLevelMem argb1555 = Level(4, 4, PacARGB1555);
+  PacLevelMem argb1555 = PacLevel(4, 4, PacARGB1555);
   ASSERT_TRUE(FillLevel(level.data(), argb1555, 0xFF00FF00));
   EXPECT_EQ(level[15], 0x83E0);
   testsupport::DebugCapture log;
-  EXPECT_FALSE(FillLevel(level.data(), Level(4, 4, PacDXT5), 0));
+  EXPECT_FALSE(FillLevel(level.data(), PacLevel(4, 4, PacDXT5), 0));
   EXPECT_TRUE(log.Has("Unsupported fill format"));
 
   std::vector<uint16_t> black(16, 0x0000), white(16, 0x7FFF), out(16);
@@ -192,8 +192,8 @@ TEST(TexelDecoding, FillAndInterpolateLevels) {
   EXPECT_EQ(out[0], 0x8000 | (16 << 10) | (16 << 5) | 16);
   ASSERT_TRUE(InterpolateLevels(out.data(), black.data(), argb1555, white.data(), argb1555, 0.0f));
   EXPECT_EQ(out[3], 0x8000);
-  EXPECT_FALSE(InterpolateLevels(out.data(), black.data(), argb1555, white.data(), Level(4, 4, PacRGB565), 0.5f));
+  EXPECT_FALSE(InterpolateLevels(out.data(), black.data(), argb1555, white.data(), PacLevel(4, 4, PacRGB565), 0.5f));
   EXPECT_TRUE(log.Has("Interpolated surface format does not match."));
-  EXPECT_FALSE(InterpolateLevels(out.data(), black.data(), Level(4, 4, PacAI88), white.data(), Level(4, 4, PacAI88), 0.5f));
+  EXPECT_FALSE(InterpolateLevels(out.data(), black.data(), PacLevel(4, 4, PacAI88), white.data(), PacLevel(4, 4, PacAI88), 0.5f));
   EXPECT_TRUE(log.Has("Unsupported interpolation format."));
 }

@@ -532,12 +532,19 @@ TEST(LandscapeGeography, DistancesEqualThePairwiseRule) {
     if (a->_importance != b->_importance) return a->_importance > b->_importance;
     return noise(a) > noise(b);
   });
+  // The positions as plain numbers: the test code is not optimised, and the
+  // pairwise loop over several thousand summits must not call an accessor
+  // for every pair.
+  std::vector<float> xs, zs;
+  for (const Location *m : mounts) xs.push_back(m->_position.X()), zs.push_back(m->_position.Z());
+  const float *x = xs.data(), *z = zs.data();
   for (size_t k = 0; k < mounts.size(); ++k) {
     float best = FLT_MAX;
     for (size_t j = 0; j < k; ++j) {
-      const float dx = mounts[j]->_position.X() - mounts[k]->_position.X();
-      const float dz = mounts[j]->_position.Z() - mounts[k]->_position.Z();
-      best = std::min(best, dx * dx + dz * dz);
+      const float dx = x[j] - x[k];
+      const float dz = z[j] - z[k];
+      const float d = dx * dx + dz * dz;
+      if (d < best) best = d;
     }
     ASSERT_EQ(std::bit_cast<uint32_t>(mounts[k]->_nearestMoreImportant), std::bit_cast<uint32_t>(std::sqrt(best)))
         << k;

@@ -34,7 +34,7 @@ public:
   bool Request(bool) override { return false; }
 };
 
-Ref<Shape> Triangle() {
+Ref<Shape> TriangleShape() {
   Ref<Shape> level = new Shape;
   EXPECT_TRUE(level->Resize(3));
   const Vector3P points[] = {{1, 2, 3}, {-4, 5, 0.5f}, {0.25f, -1, -2}};
@@ -105,8 +105,8 @@ TEST(LoadHandlers, AddedTwiceIsToldOnceAndUnloadedLevelsAreSkipped) {
   CountingHandler handler;
   {
     LODShape model;
-    model.AddShape(Triangle(), 1);
-    model.AddShape(Triangle(), 2);
+    model.AddShape(TriangleShape(), 1);
+    model.AddShape(TriangleShape(), 2);
     model._lods[1] = new NotLoadedRef;
     model.AddLoadHandler(&handler);
     model.AddLoadHandler(&handler);
@@ -130,8 +130,8 @@ TEST(LoadHandlers, AddedTwiceIsToldOnceAndUnloadedLevelsAreSkipped) {
 
 TEST(ModelTurning, TurningTwiceRestoresEverythingExactly) {
   LODShape model;
-  model.AddShape(Triangle(), 1);
-  Ref<Shape> condensed = Triangle();
+  model.AddShape(TriangleShape(), 1);
+  Ref<Shape> condensed = TriangleShape();
   condensed->CondenseVertexArrays();
   model.AddShape(condensed, 2);
   model._minMax[0] = Vector3P(-1, -2, -3);
@@ -143,13 +143,13 @@ TEST(ModelTurning, TurningTwiceRestoresEverythingExactly) {
   const Shape *level = model.LevelShape(0);
   ASSERT_EQ(level->Planes().Size(), 1);
   EXPECT_EQ(level->Pos(0), Vector3P(-1, 2, -3));
-  EXPECT_EQ(level->MinBox().X(), -Triangle()->MaxBox().X());
+  EXPECT_EQ(level->MinBox().X(), -TriangleShape()->MaxBox().X());
   EXPECT_EQ(model._minMax[0], Vector3P(-4, -2, -6));
   EXPECT_EQ(model._minMax[1], Vector3P(1, 5, 3));
   EXPECT_EQ(model._inertia.Get(0, 1), -4.0f);
   EXPECT_EQ(model._inertia.Get(0, 2), 7.0f);
   EXPECT_EQ(level->Phases()[0].positions[0], Vector3P(-7, 8, -9));
-  EXPECT_EQ(level->GetPlane(0).Normal().Y(), Triangle()->GetPlane(0).Normal().Y());
+  EXPECT_EQ(level->GetPlane(0).Normal().Y(), TriangleShape()->GetPlane(0).Normal().Y());
   EXPECT_NE(Snapshot(model), before);
   model.Reverse();
   EXPECT_EQ(Snapshot(model), before);
@@ -182,7 +182,7 @@ TEST(ModelTurning, AnimationTypesTurnTheirCentresAndAxes) {
   LODShape model;
   model._animationType = AnimTypeSkeletal;
   model._skeleton = new Skeleton("Rig", (*skeletons >> "CfgSkeletons").GetPointer());
-  Ref<Shape> level = Triangle();
+  Ref<Shape> level = TriangleShape();
   NamedSelection door{RString("door")}, hinge{RString("hinge")};
   const short doorVertices[] = {0}, hingeVertices[] = {0, 1};
   door.Vertices().Set(doorVertices, nullptr, 1);

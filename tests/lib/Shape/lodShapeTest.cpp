@@ -288,9 +288,9 @@ public:
   }
 };
 
-struct EngineScope {
-  explicit EngineScope(Engine *engine) : previous(GEngine) { GEngine = engine; }
-  ~EngineScope() { GEngine = previous; }
+struct LodEngineScope {
+  explicit LodEngineScope(Engine *engine) : previous(GEngine) { GEngine = engine; }
+  ~LodEngineScope() { GEngine = previous; }
   Engine *previous;
 };
 
@@ -310,7 +310,7 @@ Ref<Shape> SectionedLevel(const std::vector<uint32_t> &flags) {
 
 TEST(DrawInstanced, EachInstanceDrawsTheRunsAroundHiddenSections) {
   InstancingEngine engine;
-  EngineScope scope(&engine);
+  LodEngineScope scope(&engine);
   Ref<Shape> level = SectionedLevel({0, 0, 0x400000, 0});
   ObjectInstanceInfo instances[2];
   instances[0].color = Color(1, 0, 0, 1);
@@ -348,7 +348,7 @@ TEST(DrawInstanced, RangeBiasFollowsTheSectionFlags) {
   const Case cases[] = {{3, 10}, {12, 12}};
   for (const Case &c : cases) {
     InstancingEngine engine;
-    EngineScope scope(&engine);
+    LodEngineScope scope(&engine);
     Ref<Shape> level = SectionedLevel({2u << 26, 2u << 26, 0});
     ObjectInstanceInfo instance;
     EngineShapeProperties props;
@@ -362,7 +362,7 @@ TEST(DrawInstanced, RangeBiasFollowsTheSectionFlags) {
 
 TEST(DrawInstanced, PrepareSectionAddsTheFlagsOfItsParameters) {
   InstancingEngine engine;
-  EngineScope scope(&engine);
+  LodEngineScope scope(&engine);
   Ref<TexMaterial> material = new TexMaterial();
   ShapeSection plain(SectionProperties(), 0, 8), withMaterial(SectionProperties(), 0, 8);
   plain.SetSpecial(0x4);
@@ -426,7 +426,7 @@ struct ShadowScene : ShapeSceneFunctions {
 
 TEST(DrawInstanced, ShadowsAreDrawnPerInstanceObject) {
   InstancingEngine engine;
-  EngineScope scope(&engine);
+  LodEngineScope scope(&engine);
   ShadowScene scene;
   SceneScope sceneScope(&scene);
   int a = 0, b = 0;

@@ -40,10 +40,10 @@ public:
   uint32_t renderBits = 0;
 };
 
-class EngineScope {
+class StreamingEngineScope {
 public:
-  EngineScope() : _previous(GEngine) { GEngine = &engine; }
-  ~EngineScope() { GEngine = _previous; }
+  StreamingEngineScope() : _previous(GEngine) { GEngine = &engine; }
+  ~StreamingEngineScope() { GEngine = _previous; }
   ScopeEngine engine;
 
 private:
@@ -116,7 +116,7 @@ TEST(ShapeStreaming, LockCountsAndUnbalancedUnlock) {
 }
 
 TEST(ShapeStreaming, LocksInsideTheCommandBufferScopeNeverLoad) {
-  EngineScope engine;
+  StreamingEngineScope engine;
   Streamed s;
   ShapeRef &ref = s.Level();
   engine.engine.inScope = true;
@@ -236,7 +236,7 @@ TEST(ShapeStreaming, StreamedLevelsOfATurnedModelComeInTurned) {
 }
 
 TEST(ShapeStreaming, ALevelWhoseMaterialAsksBuildsTheTreeCrownWhenItLoads) {
-  EngineScope engine;
+  StreamingEngineScope engine;
   Ref<LODShape> src = MakeModel({{1, 150}, {1e13f, 4}});
   Ref<TexMaterial> material = GTexMaterialBank().New("crown.qzmat");
   src->LevelShape(0)->GetSection(0).SetMaterial(material);

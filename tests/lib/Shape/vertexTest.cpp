@@ -14,7 +14,7 @@ using banktest::FrameLines;
 
 namespace {
 
-VertexData At(float x, float y, float z, float u = 0, float v = 0, uint32_t clip = 0) {
+VertexData VertexAt(float x, float y, float z, float u = 0, float v = 0, uint32_t clip = 0) {
   VertexData d;
   d.pos = Vector3P(x, y, z);
   d.norm = Vector3P(0, 1, 0);
@@ -101,15 +101,15 @@ TEST(VertexTable, PointIndexAtTheVertexCountGrowsByExactlyOne) {
   merge.vertexToPoint = &map;
   for (int p = 0; p < 3; ++p) {
     merge.point = p;
-    EXPECT_EQ(table.AddVertex(At(float(p), 0, 0), merge), p);
+    EXPECT_EQ(table.AddVertex(VertexAt(float(p), 0, 0), merge), p);
   }
   merge.point = 3;
-  EXPECT_EQ(table.AddVertex(At(5, 0, 0), merge), 3);
+  EXPECT_EQ(table.AddVertex(VertexAt(5, 0, 0), merge), 3);
   EXPECT_EQ(table.NVertex(), 4);
   EXPECT_EQ(map.Size(), 4);
   EXPECT_EQ(map[3], 3);
   // The point already has a vertex: a different one is appended for it.
-  EXPECT_EQ(table.AddVertex(At(6, 0, 0), merge), 4);
+  EXPECT_EQ(table.AddVertex(VertexAt(6, 0, 0), merge), 4);
   EXPECT_EQ(map[4], 3);
 }
 
@@ -120,7 +120,7 @@ TEST(VertexTable, TolerancesReturnTheEarlierEqualVertex) {
   VertexMergeParams merge;
   merge.posTolerance = 0.0001f;
   merge.normTolerance = 0.01f;
-  VertexData first = At(1, 2, 3, 0.5f, 0.5f, 0x100);
+  VertexData first = VertexAt(1, 2, 3, 0.5f, 0.5f, 0x100);
   first.hasUV2 = true;
   first.u2 = 0.25f;
   ASSERT_EQ(table.AddVertex(first, merge), 0);
@@ -155,12 +155,12 @@ TEST(VertexTable, SearchIndexAgreesWithTheLinearSearchAfterPositionsChange) {
   VertexMergeParams merge;
   merge.posTolerance = 0.01f;
   merge.normTolerance = 0.01f;
-  for (int i = 0; i < 50; ++i) ASSERT_EQ(table.AddVertex(At(float(i), 0, 0), merge), i);
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(table.AddVertex(VertexAt(float(i), 0, 0), merge), i);
   // Vertex 10 moves onto vertex 40: it is the lowest match there now, and
   // its old place matches nothing.
   table.SetPos(10) = Vector3P(40, 0, 0);
-  EXPECT_EQ(table.AddVertex(At(40, 0, 0), merge), 10);
-  EXPECT_EQ(table.AddVertex(At(10, 0, 0), merge), 50);
+  EXPECT_EQ(table.AddVertex(VertexAt(40, 0, 0), merge), 10);
+  EXPECT_EQ(table.AddVertex(VertexAt(10, 0, 0), merge), 50);
 }
 
 TEST(VertexTable, SearchIndexReturnsTheLowestMatchOfTheLinearSearch) {
@@ -175,7 +175,7 @@ TEST(VertexTable, SearchIndexReturnsTheLowestMatchOfTheLinearSearch) {
   merge.normTolerance = 0.01f;
   std::vector<VertexData> stored;
   for (int i = 0; i < 3000; ++i) {
-    VertexData d = At(float(next() % 40) * 0.004f, float(next() % 3) * 0.0071f, -float(next() % 40) * 0.0049f);
+    VertexData d = VertexAt(float(next() % 40) * 0.004f, float(next() % 3) * 0.0071f, -float(next() % 40) * 0.0049f);
     d.clip = (next() % 4 == 0) ? 0x100 : 0;
     int expected = -1;
     for (size_t k = 0; k < stored.size() && expected < 0; ++k)
@@ -209,16 +209,16 @@ TEST(VertexTable, ThePast32767thVertexIsRefused) {
   FrameLines frame;
   VertexTable table;
   ASSERT_TRUE(table.Resize(MaxLevelVertices - 1));
-  EXPECT_EQ(table.AddVertexAppend(At(0, 0, 0)), MaxLevelVertices - 1);
+  EXPECT_EQ(table.AddVertexAppend(VertexAt(0, 0, 0)), MaxLevelVertices - 1);
   struct Case {
     const char *what;
     int result;
   };
   VertexExtras extras;
   const Case cases[] = {
-      {"AddVertex", table.AddVertex(At(1, 0, 0))},
-      {"AddVertexAppend", table.AddVertexAppend(At(1, 0, 0))},
-      {"AddVertexFull", table.AddVertexFull(At(1, 0, 0), extras)},
+      {"AddVertex", table.AddVertex(VertexAt(1, 0, 0))},
+      {"AddVertexAppend", table.AddVertexAppend(VertexAt(1, 0, 0))},
+      {"AddVertexFull", table.AddVertexFull(VertexAt(1, 0, 0), extras)},
   };
   for (const Case &c : cases) EXPECT_EQ(c.result, -1) << c.what;
   EXPECT_FALSE(table.Resize(MaxLevelVertices + 1));
@@ -232,7 +232,7 @@ TEST(VertexTable, ThePast32767thVertexIsRefused) {
   merge.vertexToPoint = &map;
   merge.point = MaxLevelVertices;
   VertexTable small;
-  EXPECT_EQ(small.AddVertex(At(0, 0, 0), merge), -1);
+  EXPECT_EQ(small.AddVertex(VertexAt(0, 0, 0), merge), -1);
   EXPECT_EQ(small.NVertex(), 0);
 }
 
@@ -243,9 +243,9 @@ TEST(VertexTable, FullVertexStoresTangentsByteAndExtra) {
   extras.byteValue = 0.5f;
   Vector3P extra(1, 2, 3);
   extras.extra = &extra;
-  ASSERT_EQ(table.AddVertexFull(At(0, 0, 0), extras), 0);
+  ASSERT_EQ(table.AddVertexFull(VertexAt(0, 0, 0), extras), 0);
   VertexExtras noByte;
-  ASSERT_EQ(table.AddVertexFull(At(1, 0, 0), noByte), 1);
+  ASSERT_EQ(table.AddVertexFull(VertexAt(1, 0, 0), noByte), 1);
   EXPECT_EQ(table.Tangents().Size(), 2);
   EXPECT_FLOAT_EQ(table.Tangents()[0].u.Get().X(), 1.0f);
   EXPECT_EQ(table.VertexBytes().Size(), 1);
