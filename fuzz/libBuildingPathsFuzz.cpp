@@ -10,6 +10,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzBytes.hpp"
 #include "lib/Buildings/buildingType.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entity.hpp"
@@ -19,23 +20,17 @@
 
 namespace {
 
-class FuzzBytes {
+class PathFuzzBytes : public FuzzBytes {
 public:
-  FuzzBytes(const uint8_t *data, size_t size) : _data(data), _size(size) {}
-  uint8_t Byte() { return _at < _size ? _data[_at++] : 0; }
+  using FuzzBytes::FuzzBytes;
   float Coordinate() { return float(int(Byte()) - 128) * 0.125f; }
-  bool Empty() const { return _at >= _size; }
-
-private:
-  const uint8_t *_data;
-  size_t _size;
-  size_t _at = 0;
+  bool Empty() const { return !More(); }
 };
 
 const char *const FuzzSelectionNames[] = {"In1", "In2", "In3", "Pos1", "Pos2", "ActionBegin1", "ActionBegin2",
                                           "ActionEnd1", "ActionEnd2", "lt", "lb", "top", "bottom"};
 
-Ref<Shape> FuzzLevel(FuzzBytes &in, bool withFaces) {
+Ref<Shape> FuzzLevel(PathFuzzBytes &in, bool withFaces) {
   Ref<Shape> level = new Shape;
   const int points = in.Byte() % 24;
   if (!level->Resize(points)) return level;
@@ -69,7 +64,7 @@ Ref<Shape> FuzzLevel(FuzzBytes &in, bool withFaces) {
 
 // One item of "ladders": a name, a number or an array of up to three
 // items, nested twice at most.
-std::string FuzzLadderItem(FuzzBytes &in, int depth) {
+std::string FuzzLadderItem(PathFuzzBytes &in, int depth) {
   switch (in.Byte() % 4) {
   case 0: return std::string("\"") + FuzzSelectionNames[in.Byte() % std::size(FuzzSelectionNames)] + "\"";
   case 1: return std::to_string(int(in.Byte()));
@@ -102,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
-  FuzzBytes in(data, size);
+  PathFuzzBytes in(data, size);
   std::string ladders;
   const int items = in.Byte() % 5;
   for (int i = 0; i < items; ++i) {

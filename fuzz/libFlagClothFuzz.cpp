@@ -7,13 +7,13 @@
 // pole, which steps, offers actions, changes hands and sends back.
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "El/Math/random.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzBytes.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Buildings/cloth.hpp"
 #include "lib/Buildings/flagCarrier.hpp"
@@ -28,29 +28,10 @@
 
 namespace {
 
-class FlagFuzzBytes {
+class FlagFuzzBytes : public FuzzBytes {
 public:
-  FlagFuzzBytes(const uint8_t *data, size_t size) : _data(data), _size(size) {}
-  uint8_t Byte() { return _at < _size ? _data[_at++] : 0; }
-  int32_t Int() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = (v << 8) | Byte();
-    return int32_t(v);
-  }
-  // Small values mostly, any 32-bit pattern (NaN, infinity) sometimes.
-  float Float() {
-    if (Byte() % 4 != 0) return float(int(Byte()) - 128) * 0.125f;
-    const uint32_t bits = uint32_t(Int());
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-  }
-  bool More() const { return _at < _size; }
-
-private:
-  const uint8_t *_data;
-  size_t _size;
-  size_t _at = 0;
+  using FuzzBytes::FuzzBytes;
+  float Float() { return SmallOrAnyFloat(0.125f); }
 };
 
 const char *const FlagFuzzKeys[] = {"stepSize", "stretchCoef", "fricCoef", "windCoef",

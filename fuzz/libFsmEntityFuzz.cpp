@@ -10,6 +10,7 @@
 #include "El/Evaluator/gameState.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzBytes.hpp"
 #include "lib/Buildings/fsmEntity.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entity.hpp"
@@ -18,19 +19,13 @@
 
 namespace {
 
-class FuzzBytes {
+class MachineFuzzBytes : public FuzzBytes {
 public:
-  FuzzBytes(const uint8_t *data, size_t size) : _data(data), _size(size) {}
-  uint8_t Byte() { return _at < _size ? _data[_at++] : 0; }
+  using FuzzBytes::FuzzBytes;
   template <size_t N>
   const char *Pick(const char *const (&words)[N]) {
     return words[Byte() % N];
   }
-
-private:
-  const uint8_t *_data;
-  size_t _size;
-  size_t _at = 0;
 };
 
 const char *const StateNames[] = {"S0", "S1", "s2", "S3", "Nowhere", ""};
@@ -40,16 +35,16 @@ const char *const Functions[] = {"true",       "false",      "const",        "fs
                                  "script: 1",  "SCRIPT: _this", "script: \"text\"", "script: true", "script:"};
 const char *const Numbers[] = {"0", "1", "2", "0.5", "2.5", "-1", "-0.5", "1e9", "-1e9", "3", "0.49", "7"};
 
-std::string Number(FuzzBytes &in) { return in.Pick(Numbers); }
+std::string Number(MachineFuzzBytes &in) { return in.Pick(Numbers); }
 
-std::string NumberList(FuzzBytes &in) {
+std::string NumberList(MachineFuzzBytes &in) {
   std::string list;
   const int count = in.Byte() % 4;
   for (int i = 0; i < count; ++i) list += (i ? "," : "") + Number(in);
   return list;
 }
 
-std::string Thresholds(FuzzBytes &in) {
+std::string Thresholds(MachineFuzzBytes &in) {
   std::string list;
   const int count = in.Byte() % 4;
   for (int i = 0; i < count; ++i) {
@@ -63,18 +58,18 @@ std::string Thresholds(FuzzBytes &in) {
   return list;
 }
 
-std::string Function(FuzzBytes &in) {
+std::string Function(MachineFuzzBytes &in) {
   std::string text = in.Pick(Prefixes);
   text += in.Pick(Functions);
   return text;
 }
 
-std::string Action(FuzzBytes &in, const char *name) {
+std::string Action(MachineFuzzBytes &in, const char *name) {
   return std::string("class ") + name + " { function = \"" + Function(in) + "\"; parameters[] = {" +
          NumberList(in) + "}; thresholds[] = {" + Thresholds(in) + "}; };\n";
 }
 
-std::string Machine(FuzzBytes &in, const char *name) {
+std::string Machine(MachineFuzzBytes &in, const char *name) {
   std::string text = std::string("class ") + name + " { initState = \"" + in.Pick(StateNames) +
                      "\"; finalStates[] = {\"" + in.Pick(StateNames) + "\"}; class States {\n";
   const int states = in.Byte() % 5;
@@ -98,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
-  FuzzBytes in(data, size);
+  MachineFuzzBytes in(data, size);
   const std::string config = "class CfgFSMs {\n" + Machine(in, "First") + Machine(in, "Second") +
                              "};\nclass CfgNonAIVehicles { class Holder { simulation = \"mark\"; "
                              "fsm[] = {\"First\", \"Second\", \"Missing\"}; }; };\n";

@@ -13,6 +13,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/SimpleExpression/simpleExpression.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzBytes.hpp"
 #include "lib/Animation/animation.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entity.hpp"
@@ -31,11 +32,9 @@ public:
   }
 };
 
-class HitFuzzBytes {
+class HitFuzzBytes : public FuzzBytes {
 public:
-  HitFuzzBytes(const uint8_t *data, size_t size) : _data(data), _size(size) {}
-  bool More() const { return _at < _size; }
-  uint8_t Byte() { return _at < _size ? _data[_at++] : 0; }
+  using FuzzBytes::FuzzBytes;
   // A value from -0.5 to 3.5.
   float Value() { return float(Byte()) / 64.0f - 0.5f; }
   std::string Name() {
@@ -44,11 +43,6 @@ public:
     for (int i = 0; i < length && More(); ++i) name += char(Byte());
     return name;
   }
-
-private:
-  const uint8_t *_data;
-  size_t _size;
-  size_t _at = 0;
 };
 
 void ExerciseHitFuzzSource(AnimationSource *source, Entity *entity, HitFuzzBytes &bytes) {

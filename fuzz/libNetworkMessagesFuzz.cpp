@@ -5,12 +5,12 @@
 // by the transfers and errors of entities with 0 to 8 hit points and
 // phases and of a plain object, in its own class or another.
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzBytes.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityMessages.hpp"
@@ -22,35 +22,17 @@
 
 namespace {
 
-class FuzzBytes {
+class MessageFuzzBytes : public FuzzBytes {
 public:
-  FuzzBytes(const uint8_t *data, size_t size) : _data(data), _size(size) {}
-  uint8_t Byte() { return _at < _size ? _data[_at++] : 0; }
-  int32_t Int() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = (v << 8) | Byte();
-    return int32_t(v);
-  }
-  // Small values mostly, any 32-bit pattern (NaN, infinity) sometimes.
-  float Float() {
-    if (Byte() % 4 != 0) return float(int(Byte()) - 128) * 0.0625f;
-    const uint32_t bits = uint32_t(Int());
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-  }
+  using FuzzBytes::FuzzBytes;
+  float Float() { return SmallOrAnyFloat(0.0625f); }
   Vector3P Vector() { return Vector3P(Float(), Float(), Float()); }
-
-private:
-  const uint8_t *_data;
-  size_t _size;
-  size_t _at = 0;
 };
 
 const char *const FuzzNames[] = {"Spinner", "Box",     "",          "truck1", "..\\x.p3d", "data\\..\\x",
                                  "/x.p3d",  "c:\\x",  "\\data\\x", "Nowhere", "data\\box"};
 
-RString FuzzName(FuzzBytes &in) {
+RString FuzzName(MessageFuzzBytes &in) {
   const uint8_t pick = in.Byte();
   if (pick < 200) return RString(FuzzNames[pick % std::size(FuzzNames)]);
   std::string text;
@@ -65,7 +47,7 @@ void FuzzSet(NetworkMessageContext &send, const RString &name, T value) {
 }
 
 // Every item of the message's format from the input.
-void FuzzFill(FuzzBytes &in, NetworkMessageContext &send) {
+void FuzzFill(MessageFuzzBytes &in, NetworkMessageContext &send) {
   const NetworkMessageFormat &format = *send.GetFormat();
   for (int i = 0; i < format.Size(); ++i) {
     const NetworkFormatItem &item = format[i];
@@ -151,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   {
     World world;
     GWorld = &world;
-    FuzzBytes in(data, size);
+    MessageFuzzBytes in(data, size);
     const int32_t type = FuzzTypes[in.Byte() % std::size(FuzzTypes)];
     std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(type);
     const NetworkMessageFormat *format = GetNetworkMessageFormat(type);

@@ -5,42 +5,28 @@
 // (any float, infinities and NaN included).
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/gameState.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/fuzzBytes.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/recoilFunction.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
 namespace {
 
-class RecoilFuzzBytes {
+class RecoilFuzzBytes : public FuzzBytes {
 public:
-  RecoilFuzzBytes(const uint8_t *data, size_t size) : _data(data), _size(size) {}
-  bool More() const { return _at < _size; }
-  uint8_t Byte() { return _at < _size ? _data[_at++] : 0; }
-  float AnyFloat() {
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits = bits << 8 | Byte();
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-  }
+  using FuzzBytes::FuzzBytes;
   // A time that mostly lies near the curve's points.
   float Time() {
     const uint8_t kind = Byte();
     if (kind < 200) return float(int(Byte()) - 32) / 64.0f;
     return AnyFloat();
   }
-
-private:
-  const uint8_t *_data;
-  size_t _size;
-  size_t _at = 0;
 };
 
 std::string RecoilFuzzItem(RecoilFuzzBytes &in, int depth) {

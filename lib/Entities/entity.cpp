@@ -1,6 +1,7 @@
 #include "lib/Entities/entity.hpp"
 
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Types/gameTime.hpp"
 #include "lib/World/glob.hpp"
 
 namespace {
@@ -29,7 +30,8 @@ Entity::Entity(LODShapeWithShadow *shape, EntityType *type, const CreateObjectId
     if (shape) LogDebugLine("No type, shape %s", shape->GetName());
     LogErrorLine("No type");
   }
-  _disableDamageUntil = Glob().time + DamageGraceMs;
+  // Saturated: a clock near its end must not wrap the grace into the past.
+  _disableDamageUntil = Time::Clamped(int64_t(Glob().time) + DamageGraceMs).Ms();
   _invAngInertia = shape ? shape->_invInertia : M3Identity;
   // Without a type the per-type arrays stay empty: the entity then acts as
   // for a type with no animated textures, sources or hit points.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "Es/Types/gameTime.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
@@ -122,6 +123,14 @@ TEST(EntityConstruction, WithoutATypeItReportsAndActsAsATypeWithNothing) {
   Ref<OpenEntity> empty = new OpenEntity(nullptr, nullptr);
   EXPECT_FALSE(lines.Has("No type, shape"));
   EXPECT_EQ(lines.Count("error: No type"), 1);
+}
+
+TEST(EntityConstruction, TheDamageGraceOfALateClockSaturatesAtNever) {
+  EntityLines lines;
+  Glob().time = Time::NeverMs - 500;
+  Ref<OpenEntity> entity = new OpenEntity(nullptr, nullptr);
+  EXPECT_EQ(entity->GetDisableDamageUntil(), Time::NeverMs);
+  Glob().time = 0;
 }
 
 TEST(EntityConstruction, BoneMatricesNeedASkeleton) {
