@@ -14,6 +14,7 @@ class EntityAI;
 class Fireplace;
 class Object;
 struct DamageResult;
+struct HitInfo;
 
 class NetworkManager {
 public:
@@ -51,4 +52,7 @@ public:
   virtual void AddLoadedObject(Object *object) {}
   // Asks the owner of a remote fireplace to light it or put it out.
   virtual void AskForInflameFire(Fireplace *fireplace, bool burning) {}
+  // Tells the other machines of a hit so that they show its effects.
+  virtual void ExplosionDamageEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component,
+                                      bool enemyHit, float factor, float effectsFactor) {}
 };
