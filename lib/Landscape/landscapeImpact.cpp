@@ -62,8 +62,51 @@ RString SurfaceName(const SurfaceInfo *surface) {
   return surface && surface->_impact.Data() && surface->_impact.Data()[0] ? surface->_impact : RString();
 }
 
-// The unset marker values of the effect values stay; the rest came from the
-// hit.
+// Source position of the one-bone checks of a hit mark on a skinned model.
+constexpr const char *ImpactSourceFile = "Lib/landImpact";
+constexpr int ImpactLineOneBone = 412;
+constexpr int ImpactLineFullWeight = 413;
+
+// The hit mark of a hit at the model position on the object's fire
+// geometry component: on a skinned level the position goes into the animated
+// space of the one bone that carries the component's first vertex.
+void AddImpactHitMark(Object *object, int component, Vector3P position, float radius) {
+  if (object->GetDestructType() == Object::DestructNo || object->GetId() == 0 || !(radius > 0)) return;
+  LODShapeWithShadow *shape = object->GetShape();
+  if (!shape || component < 0) return;
+  const int level = shape->FindFireGeometryLevel();
+  Shape *fire = level >= 0 ? shape->FireGeometryLevel() : nullptr;
+  ConvexComponents *components = level >= 0 ? shape->GetConvexComponents(level) : nullptr;
+  if (!fire || !components || component >= components->Size() || !(*components)[component]) return;
+  if (fire->IsSkinned()) {
+    const ConvexComponent &c = *(*components)[component];
+    const AutoArray<VertexBoneRef> &a = fire->BoneRefs();
+    if (c._vertices.Size() <= 0) return;
+    const int vi = c._vertices[0];
+    if (vi < 0 || vi >= a.Size()) return;
+    if (a[vi].count > 1) {
+      FailedAssertion(ImpactSourceFile, ImpactLineOneBone, "a[vi].Size() <= 1");
+      return;
+    }
+    if (a[vi].count == 1) {
+      if (a[vi].bones[0].weight != 255) {
+        FailedAssertion(ImpactSourceFile, ImpactLineFullWeight, "a[vi][0].GetWeight() == 1.0f");
+        return;
+      }
+      SkinMatrices matrices;
+      const int bone = a[vi].bones[0].index;
+      if (object->PrepareBoneMatrices(matrices, shape, level) && bone < matrices.Size()) {
+        const Matrix4P &m = matrices[bone];
+        if (m.Orientation().AverageSquaredScale() < 1e-8f) return;
+        Matrix4P inverse;
+        inverse.SetInverseGeneral(m);
+        position = inverse.FastTransform(position);
+      }
+    }
+  }
+  object->AddHitMark(position, radius);
+}
+
 void AddEffect(Entity *entity) {
   if (GWorld) GWorld->AddEffectEntity(entity);
 }
@@ -241,6 +284,7 @@ void Landscape::ImpactEffects(EntityAI *shooter, Object *hitObject, const HitInf
         }
         effectsTimeToLive = std::clamp(std::min(size * 10.0f, timeToLive * 0.1f), 0.02f, 0.2f);
       }
+      if (component >= 0) AddImpactHitMark(hitObject, component, modelPos, size * 3.5f);
       Ref<EntityType> type = VehicleTypes().New("#crateronvehicle");
       Ref<CraterOnVehicle> mark(new CraterOnVehicle(nullptr, type.GetRef(), effects, values, effectsTimeToLive,
                                                     timeToLive, size, hitObject, modelPos, direction));

@@ -22,6 +22,8 @@
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Landscape/objectListFixtures.hpp"
+#include "tests/lib/Objects/boxModels.hpp"
+#include "lib/Objects/objectDamage.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 
@@ -603,6 +605,62 @@ TEST_F(LandscapeImpactTest, IndirectPushIsLimitedAndACentredHitStaysFinite) {
   const Vector3P f = centred.GetImpulseForce();
   EXPECT_TRUE(std::isfinite(f.X()) && std::isfinite(f.Y()) && std::isfinite(f.Z()));
   EXPECT_EQ(f.Size(), 0) << "no blast push along the zero vector, no shell momentum";
+}
+
+class ImpactHitMarkEngine : public EngineDummy {
+public:
+  int32_t GetMaxHitMarks() const override { return 8; }
+};
+
+// An object with a fire geometry component whose destruction type and id
+// the test sets.
+class MarkedObject : public Object {
+public:
+  explicit MarkedObject(LODShapeWithShadow *model) : Object(model, CreateObjectId{}) { _type = TypeVehicle; }
+};
+
+TEST_F(LandscapeImpactTest, HitMarkOnAFireGeometryComponent) {
+  ImpactHitMarkEngine engine;
+  Engine *previous = GEngine;
+  GEngine = &engine;
+  Ref<LODShapeWithShadow> model = boxmodels::LoadModel({boxmodels::Box(1, 0, false), boxmodels::Box(1, 7e15f)});
+  ASSERT_GE(model->FindFireGeometryLevel(), 0);
+  Ref<AmmoType> ammo = Ammo("hit = 10;");
+  struct Case {
+    const char *what;
+    uint8_t destruct;
+    int32_t id;
+    int component;
+    int marks;
+  };
+  const Case cases[] = {
+      {"marked", Object::DestructDefault, 7, 0, 1},
+      {"no destruction type", Object::DestructNo, 7, 0, 0},
+      {"no id", Object::DestructDefault, 0, 0, 0},
+      {"no component", Object::DestructDefault, 7, -1, 0},
+      {"component out of range", Object::DestructDefault, 7, 5, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Ref<MarkedObject> object = new MarkedObject(model.GetRef());
+    object->SetPosition(hitPos);
+    object->SetDestructType(c.destruct);
+    object->SetId(c.id);
+    const HitInfo info(ammo.GetRef(), hitPos + Vector3P(0, 0.5f, -1), VZero, Vector3P(0, 0, 20), VZero);
+    land().ImpactEffects(nullptr, object.GetRef(), info, c.component, false, 1.0f, 0.0f);
+    const ObjectDamage *record = object->GetDamageRecord();
+    const int marks = record ? record->hitMarks.Size() : 0;
+    ASSERT_EQ(marks, c.marks);
+    ASSERT_EQ(Count(IsMark), 1) << "the decal is made either way";
+    auto *decal = dynamic_cast<CraterOnVehicle *>(scope.world.EffectEntities()[0].GetRef());
+    if (marks) {
+      const float radius = decal->Mark().size * 3.5f;
+      EXPECT_FLOAT_EQ(record->hitMarks[0].invSize2, 1.0f / (radius * radius));
+      EXPECT_NEAR(record->hitMarks[0].position.Z(), -1, 1e-5);
+    }
+    scope.world.EffectEntities().Clear();
+  }
+  GEngine = previous;
 }
 
 } // namespace impacttest
