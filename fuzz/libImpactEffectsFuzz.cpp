@@ -15,6 +15,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
@@ -41,6 +42,9 @@ float RawFloat(const uint8_t *data) {
   return f;
 }
 
+void RunImpactFuzzHit(objlisttest::SquareListScope<> &scope, ParamFile &file, const std::string &text,
+                      const uint8_t *data);
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -57,6 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string text = "class Shell {" + std::string(reinterpret_cast<const char *>(data + Head), size - Head) +
                            "\n};\n";
   ParamFile file;
+  RunImpactFuzzHit(scope, file, text, data);
+  scope.world.EffectEntities().Clear();
+  scope.world.Vehicles().Clear();
+  GScene = nullptr;
+  // The released types wait in the bank's cache; they go before the file
+  // their class lives in.
+  VehicleTypes().Clear();
+  return 0;
+}
+
+namespace {
+
+void RunImpactFuzzHit(objlisttest::SquareListScope<> &scope, ParamFile &file, const std::string &text,
+                      const uint8_t *data) {
   Ref<AmmoType> ammo;
   if (file.ParseText(text.c_str(), text.size(), "ammo.cpp") == LSOK) {
     ParamEntryPtr cls = file.FindEntry("Shell");
@@ -90,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   scope.land->ExplosionDamage(nullptr, data[2] & 1 ? shell.GetRef() : nullptr, withDirect ? direct : nullptr, info,
                               withDirect ? direct : nullptr, int(int8_t(data[3])) % 4, factor, effectsFactor);
   scope.world.EffectEntities().Clear();
-  GScene = nullptr;
-  return 0;
+  scope.world.Vehicles().Clear();
 }
+
+} // namespace

@@ -13,6 +13,7 @@
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/impactEntities.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/damageResult.hpp"
@@ -173,6 +174,9 @@ protected:
     GSoundSystem = nullptr;
     scope.world.EffectEntities().Clear();
     SetBloodSetting(1);
+    // Released types with a class wait in the bank's cache; they go before
+    // the files their classes live in.
+    VehicleTypes().Clear();
   }
   Landscape &land() { return *scope.land; }
 
