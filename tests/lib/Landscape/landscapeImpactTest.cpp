@@ -552,6 +552,43 @@ TEST_F(LandscapeImpactTest, RevealShooterToOtherCentres) {
   EXPECT_FALSE(enemyA.commander->added[1].hasPosition);
 }
 
+TEST_F(LandscapeImpactTest, ImpactReactionRadiusFollowsTheDamageValues) {
+  Ref<AICenter> own = new AICenter(0), hostile = new AICenter(1);
+  Ref<Group> shooterGroup = new Group, hostileGroup = new Group;
+  shooterGroup->SetCenter(own);
+  hostileGroup->SetCenter(hostile);
+  Ref<Brain> shooterBrain = new Brain;
+  shooterGroup->AddUnit(shooterBrain);
+  Target &shooter = Place(Ref<Target>(new Target()), hitPos + Vector3P(0, 0, 400));
+  shooter.SetBrain(shooterBrain);
+  struct Case {
+    const char *body;
+    float a, distance;
+    bool reached;
+  };
+  const Case cases[] = {
+      {"hit = 10;", 1, 4.9f, true},          // (0 + 10) x 0.5 = 5
+      {"hit = 10;", 1, 5.2f, false},
+      {"hit = 1;", 1, 2.9f, true},           // at least 3
+      {"hit = 1;", 1, 3.2f, false},
+      {"hit = 10;", 2, 9.8f, true},          // times a
+      {"hit = 0; indirectHit = 100; indirectHitRange = 10;", 1, 299, true}, // (10 x 100) x 0.5 = 500
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.body) + " at " + std::to_string(c.distance));
+    Ref<Brain> commander = new Brain;
+    hostileGroup->AddUnit(commander);
+    Ref<Target> unit = new Target();
+    unit->SetCrewBrains(commander, nullptr, nullptr);
+    Place(unit, hitPos + Vector3P(c.distance, 0, 0));
+    Ref<AmmoType> ammo = Ammo(c.body);
+    const HitInfo info(ammo.GetRef(), hitPos, VZero, VZero, VZero);
+    land().ImpactEffects(&shooter, nullptr, info, -1, false, c.a, 0.0f);
+    EXPECT_EQ(commander->added.size(), c.reached ? 1u : 0u);
+    unit->SetPosition(hitPos + Vector3P(0, 0, -700));
+  }
+}
+
 TEST_F(LandscapeImpactTest, ExplosionDamageDirectAndIndirectWithShoves) {
   Ref<AmmoType> ammo = Ammo("hit = 100; indirectHit = 20; indirectHitRange = 2; explosive = 1;");
   Target &direct = Place(Ref<Target>(new Target()), hitPos + Vector3P(0, 5, 0));
