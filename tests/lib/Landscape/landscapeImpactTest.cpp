@@ -704,4 +704,42 @@ TEST_F(LandscapeImpactTest, HitMarkOnAFireGeometryComponent) {
   GEngine = previous;
 }
 
+// A copy of a level that counts as skinned (one sub-skeleton bone).
+struct ImpactSkinnedLevel : Shape {
+  explicit ImpactSkinnedLevel(const Shape &src) : Shape(src, false, false) { _subSkeleton.Add(0); }
+};
+
+TEST_F(LandscapeImpactTest, SkinnedFireGeometryNeedsOneBonePerVertex) {
+  ImpactHitMarkEngine engine;
+  Engine *previous = GEngine;
+  GEngine = &engine;
+  Ref<LODShapeWithShadow> model = boxmodels::LoadModel({boxmodels::Box(1, 0, false), boxmodels::Box(1, 7e15f)});
+  const int level = model->FindFireGeometryLevel();
+  ASSERT_GE(level, 0);
+  Ref<Shape> skinned = new ImpactSkinnedLevel(*model->FireGeometryLevel());
+  ConvexComponents *components = model->GetConvexComponents(level);
+  ASSERT_TRUE(components && components->Size() > 0);
+  const int vi = (*components)[0]->_vertices[0];
+  skinned->BoneRefs().Resize(skinned->NVertex());
+  VertexBoneRef &refs = skinned->BoneRefs()[vi];
+  refs.count = 2;
+  refs.bones[0] = {0, 128};
+  refs.bones[1] = {1, 127};
+  model->SetLevelShape(level, skinned.GetRef());
+  ASSERT_TRUE(model->FireGeometryLevel()->IsSkinned());
+
+  Ref<MarkedObject> object = new MarkedObject(model.GetRef());
+  object->SetPosition(hitPos);
+  object->SetDestructType(Object::DestructDefault);
+  object->SetId(7);
+  Ref<AmmoType> ammo = Ammo("hit = 10;");
+  const HitInfo info(ammo.GetRef(), hitPos + Vector3P(0, 0.5f, -1), VZero, Vector3P(0, 0, 20), VZero);
+  land().ImpactEffects(nullptr, object.GetRef(), info, 0, false, 1.0f, 0.0f);
+  EXPECT_TRUE(frameLines.Has("a[vi].Size() <= 1"));
+  const ObjectDamage *record = object->GetDamageRecord();
+  EXPECT_TRUE(!record || record->hitMarks.Size() == 0);
+  EXPECT_EQ(Count(IsMark), 1) << "the decal is still made";
+  GEngine = previous;
+}
+
 } // namespace impacttest
