@@ -36,3 +36,7 @@ ct_fuzz(lib_sound_sources SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSoundSourcesFuzz
 # with files of versions 3, 15, 18, 22, 23 and 24, and version 24 files
 # with land squares of 1 mm and of 1e30 m.
 ct_fuzz(lib_world_binary SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldBinaryFuzz.cpp DEPS Lib)
+# Hits of ammunition classes with arbitrary values (ranges, sound lists,
+# "HitEffects") at arbitrary positions and factors on a small landscape
+# with objects and crewed entities.
+ct_fuzz(lib_impact_effects SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libImpactEffectsFuzz.cpp DEPS Lib ct_test_support)

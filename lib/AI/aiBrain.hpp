@@ -9,6 +9,32 @@
 #include "lib/Objects/object.hpp"
 
 class AIGroup;
+class AIBrain;
+
+// A side centre, in the least form the hit reactions read: its side and
+// its friendship to the other sides.
+class AICenter : public RefCount {
+public:
+  static constexpr int SideCount = 8;
+  // Side 5 counts as enemy to every centre, side 6 as friend.
+  static constexpr int SideEnemy = 5, SideFriendly = 6;
+
+  explicit AICenter(int side = 0) : _side(side) {
+    for (float &f : _friendship) f = 1.0f;
+  }
+  int GetSide() const { return _side; }
+  void SetFriendship(int side, float value) {
+    if (side >= 0 && side < SideCount) _friendship[side] = value;
+  }
+  float GetFriendship(int side) const { return side >= 0 && side < SideCount ? _friendship[side] : 1.0f; }
+  // Friendship to the side below 0.6 (always for side 5).
+  bool IsEnemy(int side) const { return side == SideEnemy || (side != SideFriendly && GetFriendship(side) < 0.6f); }
+  bool IsFriendly(int side) const { return !IsEnemy(side); }
+
+private:
+  int _side;
+  float _friendship[SideCount];
+};
 
 // A radio channel units speak on, in the least form: its identity only.
 class RadioChannel : public RefCount {};
@@ -44,7 +70,23 @@ public:
     return fighting && side >= 0 && side <= 2 && side != _side;
   }
 
+  // The brain's state value (what each value means is the AI's).
+  int GetState() const { return _state; }
+  void SetState(int state) { _state = state; }
+  // Whether the brain knows any target yet.
+  virtual bool HasTarget() const { return false; }
+  // Adds the object to the unit's target knowledge; the units' knowledge
+  // fills it in. hasPosition false stands for no position.
+  virtual void AddTarget(Object *object, float accuracy, float sideAccuracy, float delay, const Vector3P &position,
+                         bool hasPosition, float posError, float timeout) {}
+  // The unit's reaction to danger of the kind at the position; cause may be
+  // null.
+  virtual void ReactToDanger(int kind, const Vector3P &position, Object *cause, bool tellGroup) {}
+  // The unit's ability of a kind (0..1).
+  virtual float GetAbility(int kind) const { return 1.0f; }
+
 private:
+  int _state = 0;
   SoftLink<Object> _inVehicle;
   SoftLink<Object> _person;
   AIGroup *_group = nullptr;
@@ -64,7 +106,14 @@ public:
   }
   int NUnits() const { return _units.Size(); }
   AIBrain *GetUnit(int i) const { return _units[i]; }
+  // The side centre the group belongs to; null for none.
+  AICenter *GetCenter() const { return _center.GetRef(); }
+  void SetCenter(AICenter *center) { _center = center; }
+  // The group's reaction to danger of the kind; sender and cause may be
+  // null.
+  virtual void ReactToDanger(int kind, AIBrain *sender, Object *cause) {}
 
 private:
+  Ref<AICenter> _center;
   RefArray<AIBrain> _units;
 };

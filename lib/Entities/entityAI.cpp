@@ -113,3 +113,13 @@ Person *CastToPerson(Object *object) {
 const Person *CastToPerson(const Object *object) {
   return object && object->IsKindOf(PersonClassToken) ? static_cast<const Person *>(object) : nullptr;
 }
+
+const ObjectClassToken EntityAIFullClassToken{"EntityAIFull"};
+
+bool EntityAIFull::IsKindOf(const ObjectClassToken &token) const {
+  return &token == &EntityAIFullClassToken || EntityAI::IsKindOf(token);
+}
+
+EntityAIFull *CastToEntityAIFull(Object *object) {
+  return object && object->IsKindOf(EntityAIFullClassToken) ? static_cast<EntityAIFull *>(object) : nullptr;
+}

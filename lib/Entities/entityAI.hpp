@@ -124,6 +124,36 @@ private:
   Ref<Entity> _shownFlag;
 };
 
+// An AI entity with a crew: the brains of its commander, driver and
+// gunner, and its reaction to a hit nearby.
+class EntityAIFull : public EntityAI {
+public:
+  using EntityAI::EntityAI;
+  bool IsKindOf(const ObjectClassToken &token) const override;
+  size_t GetClassSize() const override { return sizeof(EntityAIFull); }
+
+  // The reaction to a hit of value hit at the position; nothing in the
+  // base (soldiers fear it).
+  virtual void OnNearImpact(const Vector3P &position, float hit) {}
+  // The crew brains; each may be null.
+  AIBrain *CommanderUnit() const { return _commander.GetRef(); }
+  AIBrain *DriverBrain() const { return _driver.GetRef(); }
+  AIBrain *GunnerBrain() const { return _gunner.GetRef(); }
+  void SetCrewBrains(AIBrain *commander, AIBrain *driver, AIBrain *gunner) {
+    _commander = commander;
+    _driver = driver;
+    _gunner = gunner;
+  }
+  // The commander's ability of the kind; 5 without a commander.
+  float GetCommanderAbility(int kind) const { return _commander ? _commander->GetAbility(kind) : 5.0f; }
+
+private:
+  Ref<AIBrain> _commander, _driver, _gunner;
+};
+
+extern const ObjectClassToken EntityAIFullClassToken;
+EntityAIFull *CastToEntityAIFull(Object *object);
+
 // A person: an AI entity with a state value.
 class Person : public EntityAI {
 public:

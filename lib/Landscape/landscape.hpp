@@ -39,6 +39,9 @@ class World;
 class ParamEntry;
 class Object;
 class Entity;
+class EntityAI;
+class ShotShell;
+struct HitInfo;
 class EntityType;
 class Texture;
 class TexMaterial;
@@ -1270,6 +1273,28 @@ public:
     int walked = 0;
   };
   static CollisionSquareCounters &CollisionSquaresForTests();
+
+  // ---- hits (landscapeImpact.cpp) ----
+  // Everything a hit causes: the direct damage of the hit object, the
+  // indirect damage of the objects in range with the shove it gives to
+  // entities, the visible and audible effects and the network notice.
+  // shooter, shell, directHit and effectsObject may be null; component is
+  // the hit component of effectsObject or -1.
+  void ExplosionDamage(EntityAI *shooter, ShotShell *shell, Object *directHit, const HitInfo &info,
+                       Object *effectsObject, int component, float factor, float effectsFactor);
+  // The explosion, the AI reactions, the hit sound, the crater or hit mark
+  // and the debris of a hit; a is the damage factor, b the explosion factor.
+  void ImpactEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component, bool enemyHit,
+                     float a, float b);
+  // The AI units of other centres within radius of the position learn of
+  // the shooter; those hostile to it react to the danger of the kind.
+  void RevealShooter(int kind, EntityAI *shooter, const Vector3P &position, float radius, bool enemyHit,
+                     bool hidePosition);
+  // Every crewed AI entity near the position reacts to a hit of that value.
+  void SuppressNearImpact(const Vector3P &position, float hit);
+  // The radius SuppressNearImpact reaches for a hit value: 2 m up to 7,
+  // 10 m from 100, linear between.
+  static float SuppressRadius(float hit);
 
   // ---- line of sight (landscapeVisibility.cpp) ----
   // How much of a target of that radius at `to` can be seen (or hit, by

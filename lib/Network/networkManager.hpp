@@ -17,6 +17,7 @@ class Object;
 class Person;
 struct NetworkId;
 struct DamageResult;
+struct HitInfo;
 
 class NetworkManager {
 public:
@@ -59,4 +60,7 @@ public:
   virtual void SetFlagCarrier(Person *person, EntityAI *carrier) {}
   // The object of a network id; null when the manager knows none.
   virtual Object *GetObject(const NetworkId &id) const { return nullptr; }
+  // Tells the other machines of a hit so that they show its effects.
+  virtual void ExplosionDamageEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component,
+                                      bool enemyHit, float factor, float effectsFactor) {}
 };

@@ -565,6 +565,7 @@ public:
   LODShapeWithShadow *GetMarkerModel() const override { return _coreModels[CMMarker]; }
   // The reflector flare of the world's lamps: the core model "cobraLight".
   LODShapeWithShadow *GetFlareModel() const override { return _coreModels[CMCobraLight]; }
+  LODShapeWithShadow *GetCraterModel() const override { return _coreModels[CMCraterShell]; }
   // Queues a text at a world position for this frame: not without a camera,
   // never at a position that is not finite (which is logged), and only
   // within min(GVisibleDistance, maxDistance, 2 x reach) of the camera.

@@ -80,6 +80,8 @@ public:
   // The model of the flares of the lights the world objects make (street
   // lamps); null while the scene has none.
   virtual LODShapeWithShadow *GetFlareModel() const { return nullptr; }
+  // The model of the craters hits leave on the ground.
+  virtual LODShapeWithShadow *GetCraterModel() const { return nullptr; }
   // How visible the lights' glows and flares are this frame (0 none, 1
   // full); lights draw nothing below 0.01.
   virtual float GetLightFlareVisibility() const { return 1.0f; }

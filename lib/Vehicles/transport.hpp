@@ -4,6 +4,8 @@
 // shows. The vehicles subsystem grows this class into the full vehicle.
 #include "lib/Entities/entity.hpp"
 
+extern const ObjectClassToken TransportClassToken;
+
 class Transport : public Entity {
 public:
   using Entity::Entity;
