@@ -31,16 +31,16 @@ RString AmmoText(const ParamEntryPtr &cls, const char *name) {
 }
 
 // Groups of five values; an incomplete last group is left out.
-void LoadSoundList(SoundEntries &list, const ParamEntryPtr &cls, const char *name) {
+void LoadSoundList(SoundProbabList &list, const ParamEntryPtr &cls, const char *name) {
   list.Clear();
   ParamEntryPtr entry = cls->FindEntry(name);
   if (!entry || !entry->IsArray()) return;
   const int n = entry->GetSize() / 5;
   for (int i = 0; i < n; ++i) {
-    SoundEntry e;
+    SoundProbab e;
     e.name = (*entry)[i * 5].GetValueRaw();
-    e.volume = (*entry)[i * 5 + 1].GetFloat();
-    e.frequency = (*entry)[i * 5 + 2].GetFloat();
+    e.vol = (*entry)[i * 5 + 1].GetFloat();
+    e.freq = (*entry)[i * 5 + 2].GetFloat();
     e.distance = (*entry)[i * 5 + 3].GetFloat();
     e.probability = (*entry)[i * 5 + 4].GetFloat();
     list.Add(e);
@@ -49,8 +49,8 @@ void LoadSoundList(SoundEntries &list, const ParamEntryPtr &cls, const char *nam
 
 } // namespace
 
-SoundEntry SelectSoundByProbability(const SoundEntries &list, float random) {
-  if (list.Size() == 0) return SoundEntry();
+SoundProbab SelectSoundByProbability(const SoundProbabList &list, float random) {
+  if (list.Size() == 0) return SoundProbab();
   float sum = 0;
   for (int i = 0; i < list.Size(); ++i) {
     sum += list[i].probability;
@@ -92,8 +92,8 @@ RString AmmoType::GetHitEffects(const RString &surface) const {
   return RString(DefaultHitEffects);
 }
 
-const SoundEntries &AmmoType::GetHitSounds(int kind) const {
-  static const SoundEntries none;
+const SoundProbabList &AmmoType::GetHitSounds(int kind) const {
+  static const SoundProbabList none;
   return kind >= 0 && kind < SoundKinds ? hitSounds[kind] : none;
 }
 

@@ -6,24 +6,25 @@
 
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/effectValues.hpp"
 #include "lib/Entities/entityType.hpp"
 
-// One hit sound: file, volume, frequency, audible distance and the chance of
-// being chosen.
-struct SoundEntry {
-  RString name;
-  float volume = 1.0f;
-  float frequency = 1.0f;
-  float distance = 0.0f;
+// One sound of a list to choose from: the sound's parameters (file,
+// volume, frequency, audible distance) and the chance of being chosen.
+struct SoundProbab : SoundPars {
+  SoundProbab() {
+    vol = 1.0f;
+    freq = 1.0f;
+  }
   float probability = 0.0f;
 };
-using SoundEntries = AutoArray<SoundEntry>;
+using SoundProbabList = AutoArray<SoundProbab>;
 
 // The entry whose cumulative probability first reaches random; the last one
 // when random exceeds the sum; an empty entry for an empty list.
-SoundEntry SelectSoundByProbability(const SoundEntries &list, float random);
+SoundProbab SelectSoundByProbability(const SoundProbabList &list, float random);
 
 class AmmoType : public EntityType {
 public:
@@ -46,7 +47,7 @@ public:
   // "ImpactEffectsSmall" when the surface has none.
   RString GetHitEffects(const RString &surface) const;
   // The hit sounds of a surface sound kind; empty for an unknown kind.
-  const SoundEntries &GetHitSounds(int kind) const;
+  const SoundProbabList &GetHitSounds(int kind) const;
 
   float hit = 0;
   float indirectHit = 0;
@@ -57,7 +58,7 @@ public:
   float whistleOnFire = 0;
   RString explosionEffects;
   RString craterEffects;
-  SoundEntries hitSounds[SoundKinds];
+  SoundProbabList hitSounds[SoundKinds];
   // (surface name, effects class) pairs of "HitEffects".
   AutoArray<RString> hitEffectSurfaces;
   AutoArray<RString> hitEffectClasses;

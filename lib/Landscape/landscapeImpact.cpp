@@ -238,10 +238,10 @@ void Landscape::ImpactEffects(EntityAI *shooter, Object *hitObject, const HitInf
   // 5. The hit sound.
   if (ammo && GSoundScene) {
     const int soundKind = hitSurface ? hitSurface->_hitSound : 0;
-    const SoundEntry entry = SelectSoundByProbability(ammo->GetHitSounds(soundKind), Random());
+    const SoundProbab entry = SelectSoundByProbability(ammo->GetHitSounds(soundKind), Random());
     if (entry.name.Data() && entry.name.Data()[0] && GSoundScene->IsWithinDistance(pos, entry.distance)) {
-      Ref<AbstractWave> wave = GSoundScene->OpenAndPlay(entry.name.Data(), nullptr, false, pos, VZero, entry.volume,
-                                                        entry.frequency, entry.distance);
+      Ref<AbstractWave> wave = GSoundScene->OpenAndPlay(entry.name.Data(), nullptr, false, pos, VZero, entry.vol,
+                                                        entry.freq, entry.distance);
       if (wave) {
         float obstruction = 1.0f, occlusion = 1.0f;
         if (GWorld) GWorld->GetSoundObstruction(nullptr, false, obstruction, occlusion);

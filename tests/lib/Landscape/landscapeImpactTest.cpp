@@ -268,12 +268,12 @@ TEST_F(LandscapeImpactTest, AmmunitionHitEffectsAndSoundsByProbability) {
       "hitGroundSoft[] = {\"a\", 1, 1, 50, 0.25, \"b\", 2, 1, 60, 0.5, \"odd\"};");
   EXPECT_STREQ(ammo->GetHitEffects("hitmetal").Data(), "SparksEffect");
   EXPECT_STREQ(ammo->GetHitEffects("hitWood").Data(), "ImpactEffectsSmall");
-  const SoundEntries &list = ammo->GetHitSounds(HitSoftGround);
+  const SoundProbabList &list = ammo->GetHitSounds(HitSoftGround);
   ASSERT_EQ(list.Size(), 2) << "the incomplete last group is left out";
   EXPECT_STREQ(SelectSoundByProbability(list, 0.2f).name.Data(), "a");
   EXPECT_STREQ(SelectSoundByProbability(list, 0.6f).name.Data(), "b");
   EXPECT_STREQ(SelectSoundByProbability(list, 0.9f).name.Data(), "b") << "beyond the sum: the last";
-  const RString none = SelectSoundByProbability(SoundEntries(), 0.5f).name;
+  const RString none = SelectSoundByProbability(SoundProbabList(), 0.5f).name;
   EXPECT_TRUE(!none.Data() || !none.Data()[0]);
   EXPECT_EQ(ammo->GetHitSounds(99).Size(), 0);
 }
