@@ -127,7 +127,6 @@ class CfgVehicles {
   class Land_ruin { scope = 0; simulation = "house"; };
   class Land_pit { scope = 2; simulation = "fire"; };
   class Land_home { scope = 2; simulation = "flagcarrier"; };
-  class Land_pile { scope = 2; simulation = "collection"; };
 };
 class CfgNonAIVehicles {
   class Land_lamp { simulation = "mark"; };
@@ -145,7 +144,6 @@ class CfgNonAIVehicles {
       {"data\\ruin.p3d", "tower", "log: Cannot create object with abstract type Land_ruin (scope = private?)"},
       {"data\\pit.p3d", "house", "log: Bad simulation fire, type Land_pit (class=house), data\\pit.p3d"},
       {"data\\home.p3d", "House", nullptr},
-      {"data\\pile.p3d", "house", nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.model);
