@@ -107,6 +107,18 @@ void Building::SetHouseNumber(int index) {
   _houseNumber = RString(std::to_string(index + 1).c_str());
 }
 
+void Building::Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
+                    float distance2, const Matrix4P &transform, SortObject *entry) {
+  EntityAI::Draw(cb, level, clipFlags, dp, info, distance2, transform, entry);
+  DrawHouseNumbers(level, transform);
+}
+
+void Building::DrawHouseNumbers(int level, const Matrix4P &transform) const {
+  const BuildingType *type = GetType();
+  PlateBuffer *plates = type ? type->GetHouseNumbers() : nullptr;
+  if (plates && level >= 0 && level < plates->NLevels()) plates->Draw(level, transform, _houseNumber.Data());
+}
+
 void Building::DestroyEffects(EntityAI *killer, float damage, float figureA, float figureB) {
   EntityAI::DestroyEffects(killer, damage, figureA, figureB);
   if (auto *timed = dynamic_cast<TimedEffect *>(GetDestructionEntity())) timed->StartAt(BuildingEarliestEffectTime);

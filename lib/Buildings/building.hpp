@@ -43,6 +43,11 @@ public:
   // index).
   void SetHouseNumber(int index);
   const RString &GetHouseNumber() const { return _houseNumber; }
+  // The object's drawing, then the house number on the plates of the level.
+  void Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
+            float distance2, const Matrix4P &transform, SortObject *entry) override;
+  // The house number on the plates of the level at the transform.
+  void DrawHouseNumbers(int level, const Matrix4P &transform) const;
 
   // Hits change nothing of a building beyond its damage.
   void HitBy(DamageResult &result, EntityAI *owner, float amount, const Vector3P &position) override {}

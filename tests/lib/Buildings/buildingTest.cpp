@@ -15,6 +15,7 @@
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Objects/damageResult.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"
@@ -26,6 +27,7 @@
 namespace buildingentitytest {
 
 const char *const BuildingEntityConfig = R"(
+fontPlate = "plateFont";
 class CfgVehicles {
   class Walker { scope = 2; simulation = "invisible"; };
   class House {
@@ -40,6 +42,12 @@ class CfgVehicles {
   };
   class LitHouse : House { class Reflectors { class Lamp {}; }; };
   class Hollow : House { replaceDamaged = "NoSuchRuin"; };
+  class Tower : House { replaceDamaged = "TowerRuin"; };
+  class TowerRuin {
+    scope = 2; simulation = "church";
+    class HitPoints { class hit_wall { armor = 1; name = "wall"; }; class hit_roof { armor = 1; name = "roof"; }; };
+  };
+  class NumberedHouse : House { class HouseNumbers { color[] = {1, 0, 0, 1}; name = "number"; }; };
   class Intact : House { replaceDamaged = ""; };
   class Chapel { scope = 2; simulation = "church"; };
   class Well { scope = 2; simulation = "fountain"; sound = "splash"; };
@@ -76,6 +84,25 @@ Ref<LODShapeWithShadow> BuildingModel(const char *name, const Vector3P &low, con
   model->SetName(RString(name));
   model->AddShape(BuildingLevel({low, high}, {}), 1.0f);
   if (ladder) model->AddShape(BuildingLevel({{5, 0, 0}, {5, 1, 0}}, {{"lb", 0}, {"lt", 1}}), 1e15f);
+  return model;
+}
+
+// A model whose visual triangle is the plate selection "number".
+Ref<LODShapeWithShadow> NumberedModel() {
+  Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
+  model->SetName(RString("numbered"));
+  Ref<Shape> visual = BuildingLevel({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {});
+  Poly poly;
+  poly.SetN(3);
+  for (int i = 0; i < 3; ++i) poly.Set(i, i);
+  visual->AddFaceOnly(poly);
+  NamedSelection number{RString("number")};
+  short vertices[3] = {0, 1, 2};
+  short face[1] = {0};
+  number.Vertices().Set(vertices, nullptr, 3);
+  number.Faces().Set(face, nullptr, 1);
+  visual->AddNamedSel(number);
+  model->AddShape(visual, 1.0f);
   return model;
 }
 
@@ -593,6 +620,65 @@ TEST_F(BuildingEntityTest, TheDamagedBuildingIsSavedAsAReference) {
   EXPECT_EQ(testsupport::ArchiveLoadText(text, *house), LSOK);
   EXPECT_FALSE(house->GetPreloader());
   EXPECT_FALSE(house->GetDamagedBuilding());
+}
+
+TEST_F(BuildingEntityTest, ReplacementListsAndAnnouncesByStepAndOwner) {
+  struct Case {
+    const char *type;
+    int32_t creator;
+    bool verySlow, staticReport;
+  } cases[] = {{"House", 1, false, true}, {"House", 2, false, false}, {"Tower", 2, true, false}};
+  Ref<Building> ruinModelHolder = Make<Building>("HouseRuin", BuildingModel("ruin", {-2, 0, -2}, {4, 4, 2}, false));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.creator));
+    network.destructed.clear();
+    network.updated.clear();
+    const int slow = world.SlowVehicles().Size(), verySlow = world.VerySlowVehicles().Size();
+    Ref<Building> house = House(c.type);
+    ASSERT_TRUE(house);
+    house->SetNetworkId(NetworkId{c.creator, 5});
+    house->SetHitPartDamage(nullptr, house->GetType()->FindHitPoint("hit_wall"), 0.7f, false);
+    house->AfterDamage();
+    StepPreloaders();
+    ASSERT_TRUE(house->GetDamagedBuilding());
+    EXPECT_EQ(world.VerySlowVehicles().Size() - verySlow, c.verySlow ? 1 : 0);
+    EXPECT_EQ(world.SlowVehicles().Size() - slow, c.verySlow ? 0 : 1);
+    EXPECT_EQ(network.destructed.size(), c.staticReport ? 1u : 0u);
+    ASSERT_EQ(network.updated.size(), c.staticReport ? 0u : 1u);
+    if (!c.staticReport) EXPECT_EQ(network.updated[0], house.GetRef());
+  }
+}
+
+TEST_F(BuildingEntityTest, OtherOverrides) {
+  Ref<Building> house = House();
+  ASSERT_TRUE(house);
+  // A hit changes nothing.
+  DamageResult result;
+  house->HitBy(result, nullptr, 0.5f, house->Position());
+  EXPECT_EQ(house->GetTotalDamage(), 0.0f);
+  // The destruction effects mark the object destroyed.
+  EXPECT_FALSE(house->GetIsDestroyed());
+  house->DestroyEffects(nullptr, 1.0f, 0.05f, 0.1f);
+  EXPECT_TRUE(house->GetIsDestroyed());
+  // A light model is not heavy.
+  EXPECT_FALSE(house->IsHeavy());
+}
+
+TEST_F(BuildingEntityTest, PlatesOfTheDrawnLevelShowTheHouseNumber) {
+  Ref<Building> house = Make<Building>("NumberedHouse", NumberedModel());
+  ASSERT_TRUE(house);
+  Matrix4P frame = MIdentity;
+  frame.SetPosition(Vector3P(3, 0, 4));
+  // No number: nothing drawn.
+  house->DrawHouseNumbers(0, frame);
+  EXPECT_TRUE(camera.plates.empty());
+  house->SetHouseNumber(11);
+  house->DrawHouseNumbers(0, frame);
+  house->DrawHouseNumbers(127, frame);
+  house->DrawHouseNumbers(-1, frame);
+  ASSERT_EQ(camera.plates.size(), 1u);
+  EXPECT_EQ(camera.plates[0].text, "12");
+  EXPECT_EQ(camera.plates[0].frame.Position(), Vector3P(3, 0, 4));
 }
 
 } // namespace buildingentitytest
