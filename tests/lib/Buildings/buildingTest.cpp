@@ -374,6 +374,9 @@ TEST_F(BuildingEntityTest, ADamagedWallReplacesTheBuildingOnceTheTypeIsReady) {
   EXPECT_EQ(network.destructed[0].first, house.GetRef());
   EXPECT_TRUE(network.updated.empty());
   EXPECT_TRUE(house->MustBeSaved());
+  // The save names the damaged building after the entity's own keys.
+  const std::string text = testsupport::ArchiveSaveText(*house);
+  EXPECT_NE(text.find("class DamagedBuilding"), std::string::npos) << text;
   // Once replaced, nothing more happens.
   house->AfterDamage();
   EXPECT_EQ(LiveBuildingPreloaders(), 0);
