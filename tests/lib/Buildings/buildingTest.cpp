@@ -176,8 +176,7 @@ public:
 class BuildingEntityTest : public soundtest::SoundSourceTest {
 protected:
   void SetUp() override {
-    Use(BuildingEntityConfig);
-    VehicleTypes().Init();
+    UseBuildingConfig();
     bellScene = std::make_unique<BellScene>();
     GSoundScene = bellScene.get();
     previousManager = NetworkManager::SetInstance(&network);
@@ -192,6 +191,12 @@ protected:
     world.VerySlowVehicles().Clear();
     types.clear();
     VehicleTypes().Clear();
+  }
+  // The configuration with the type bank bound to it afresh.
+  void UseBuildingConfig() {
+    VehicleTypes().Clear();
+    Use(BuildingEntityConfig);
+    VehicleTypes().Init();
   }
   // The entity of the type, its model set up first.
   template <class T> Ref<T> Make(const char *typeName, LODShapeWithShadow *model) {
@@ -246,7 +251,8 @@ TEST_F(BuildingEntityTest, ConstructionSetsStepKindFlagsAndPathMarks) {
   // NewVehicle's "house" row gives a building (made a vehicle there).
   Ref<Building> made = House();
   ASSERT_TRUE(made);
-  EXPECT_EQ(typeid(*made), typeid(Building));
+  const Object &madeObject = *made;
+  EXPECT_EQ(typeid(madeObject), typeid(Building));
   // As the landscape makes it.
   Ref<BuildingType> houseType = dynamic_cast<BuildingType *>(VehicleTypes().New("House").GetRef());
   ASSERT_TRUE(houseType);
@@ -283,12 +289,13 @@ TEST_F(BuildingEntityTest, ConstructionSetsStepKindFlagsAndPathMarks) {
 }
 
 TEST_F(BuildingEntityTest, LandscapeRowsMakeBuildingsWithTheirHouseNumbers) {
+  // The terrain puts its own configuration in place: the bank lets go of
+  // the roots first.
+  VehicleTypes().Clear();
   terraintest::TerrainLandscapeScope terrain;
   Landscape &land = terrain.Make(4, 16, 4.0f, [](int, int) { return 0.0f; });
   GLandscape = &land;
-  // The terrain put its own configuration in place.
-  Use(BuildingEntityConfig);
-  VehicleTypes().Init();
+  UseBuildingConfig();
   for (int i = 0; i < 5; ++i) land.NumberedObjects().Add(ObjectId::Static(1, 1, i));
   struct Case {
     const char *model;
