@@ -410,7 +410,11 @@ void Fountain::Simulate(float deltaT, SimulationImportance precision) {
 
 PreloadDamagedBuilding::PreloadDamagedBuilding(Building *building, const RString &typeName)
     : Entity(nullptr, VehicleTypes().New(Building::PreloaderTypeName).GetRef(), CreateObjectId{}),
-      _building(building), _typeName(typeName) {}
+      _building(building), _typeName(typeName) {
+  _building.Lock();
+}
+
+PreloadDamagedBuilding::~PreloadDamagedBuilding() { _building.Unlock(); }
 
 void PreloadDamagedBuilding::Simulate(float deltaT, SimulationImportance precision) {
   Building *building = _building.GetLink();

@@ -139,7 +139,10 @@ private:
 // building replaced. Never saved, never sent.
 class PreloadDamagedBuilding : public Entity {
 public:
+  // The link to the building stays locked while the preloader lives, so
+  // the building stays loaded.
   PreloadDamagedBuilding(Building *building, const RString &typeName);
+  ~PreloadDamagedBuilding() override;
   size_t GetClassSize() const override { return sizeof(PreloadDamagedBuilding); }
   void Simulate(float deltaT, SimulationImportance precision) override;
   bool MustBeSaved() const override { return false; }
