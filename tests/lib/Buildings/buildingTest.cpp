@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/Buildings/building.hpp"
+#include "lib/Entities/destructionEntities.hpp"
 #include "lib/Entities/entityAnimator.hpp"
 #include "lib/Entities/objectClasses.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
@@ -666,12 +667,21 @@ TEST_F(BuildingEntityTest, OtherOverrides) {
   DamageResult result;
   house->HitBy(result, nullptr, 0.5f, house->Position());
   EXPECT_EQ(house->GetTotalDamage(), 0.0f);
-  // The destruction effects mark the object destroyed.
+  // The destruction effects start the timed effect of the damage state at
+  // once and mark the object destroyed.
+  Ref<DestructionEffects> effects = new DestructionEffects();
+  effects->SetNextTime(100000);
+  house->SetDestructionEntity(effects);
   EXPECT_FALSE(house->GetIsDestroyed());
   house->DestroyEffects(nullptr, 1.0f, 0.05f, 0.1f);
   EXPECT_TRUE(house->GetIsDestroyed());
-  // A light model is not heavy.
-  EXPECT_FALSE(house->IsHeavy());
+  EXPECT_LT(effects->GetNextTime(), -2000000000);
+  // Heavy above 10000 kg of model mass.
+  const std::pair<float, bool> masses[] = {{0.0f, false}, {10000.0f, false}, {10000.5f, true}};
+  for (auto [mass, heavy] : masses) {
+    house->GetShape()->_mass = mass;
+    EXPECT_EQ(house->IsHeavy(), heavy) << mass;
+  }
 }
 
 TEST_F(BuildingEntityTest, PlatesOfTheDrawnLevelShowTheHouseNumber) {
