@@ -45,6 +45,10 @@ public:
   void Stop() { _stop = true; }
 
   const RString &GetName() const { return _name; }
+  bool IsPositional() const { return _positional; }
+  bool IsRepeating() const { return _repeat; }
+  float GetTitleDistance() const { return _titleDistance; }
+  float GetTitleSpeed() const { return _titleSpeed; }
   AbstractWave *GetWave() const { return _wave.GetRef(); }
   bool IsWaitingForSpeaker() const { return _waitForSpeaker; }
   AIBrain *GetSpeaker() const { return _speaker.GetLink(); }

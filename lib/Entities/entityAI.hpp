@@ -61,8 +61,13 @@ public:
   // The mission's variable name of the entity.
   void SetVarName(RString name) override { _varName = name; }
   RString GetVarName() const override { return _varName; }
-  // Carries out an in-game action for a unit; the base does nothing.
-  virtual void PerformAction(Action *action, AIBrain *unit) {}
+  // Carries out an in-game action for a unit and answers whether it was
+  // carried out; the base does nothing and answers true.
+  virtual bool PerformAction(Action *action, AIBrain *unit) { return true; }
+  // Brings the entity back to its state at mission start: no longer dead.
+  virtual void ResetStatus() { _dead = false; }
+  // Whether the entity is heavy (buildings); no.
+  virtual bool IsHeavy() const { return false; }
 
   // ---- in-game actions ----
   // Whether the entity can carry out an action of the type (a UIActionType)
@@ -174,6 +179,13 @@ public:
   void SetState(int state) { _state = state; }
   // False for a person in state 1 that is not the world's player person.
   bool CanCollide() const;
+
+  // The ladder operations: catch a ladder of the building (at its top or
+  // bottom), leave it, and whether the person is on that ladder. Each
+  // answers whether it was done; nothing until the soldiers' motion comes.
+  virtual bool CatchLadder(Object *building, int ladder, bool top) { return false; }
+  virtual bool DropLadder(Object *building, int ladder) { return false; }
+  virtual bool IsOnLadder(const Object *building, int ladder) const { return false; }
 
   // Whether the person is busy with an action of the type (a UIActionType)
   // on the target, or on any target for a null one; never until the

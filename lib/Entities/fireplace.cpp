@@ -78,11 +78,11 @@ bool Fireplace::CheckAction(int32_t actionType, AIBrain *unit) const {
   return EntityAI::CheckAction(actionType, unit);
 }
 
-void Fireplace::PerformAction(Action *action, AIBrain *unit) {
+bool Fireplace::PerformAction(Action *action, AIBrain *unit) {
   switch (action ? action->GetType() : ATNone) {
-  case ATFireInflame: Inflame(true); return;
-  case ATFirePutDown: Inflame(false); return;
-  default: EntityAI::PerformAction(action, unit); return;
+  case ATFireInflame: Inflame(true); return true;
+  case ATFirePutDown: Inflame(false); return true;
+  default: return EntityAI::PerformAction(action, unit);
   }
 }
 

@@ -60,7 +60,7 @@ public:
   // "FireInflame" and "FirePutDown" need no further check.
   bool CheckAction(int32_t actionType, AIBrain *unit) const override;
   // "FireInflame" lights, "FirePutDown" puts out (Inflame).
-  void PerformAction(Action *action, AIBrain *unit) override;
+  bool PerformAction(Action *action, AIBrain *unit) override;
   // After the AI entity's actions: for a unit on foot that is not busy
   // lighting or putting out a fire, "FirePutDown" while burning, else
   // "FireInflame". With strict only within 5 m in front of the person.

@@ -11,7 +11,9 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Objects/objectDestroyAnim.hpp"
 #include "lib/Landscape/roadType.hpp"
+#include "lib/Buildings/building.hpp"
 #include "lib/Entities/streetLamp.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/Entities/vasiLights.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 
@@ -59,10 +61,23 @@ Ref<Object> StreetLampObject(LODShapeWithShadow *shape, const CreateObjectId &id
   return Plain(shape, id);
 }
 
+// The house number of a created building: its index in the landscape's
+// numbered objects, when listed.
+int LandscapeHouseNumber(const CreateObjectId &id) {
+  return GLandscape ? GLandscape->FindNumberedObject(id.objId) : -1;
+}
+
+template <class T> Ref<Object> NumberedBuilding(LODShapeWithShadow *shape, EntityAIType *aiType, const CreateObjectId &id) {
+  auto *buildingType = dynamic_cast<BuildingType *>(aiType);
+  if (!buildingType) return Plain(shape, id);
+  Ref<T> building = new T(shape, buildingType, id);
+  building->SetHouseNumber(LandscapeHouseNumber(id));
+  return Ref<Object>(building.GetRef());
+}
+
 // A model of a building, vehicle, tower or church class: an entity of its
-// type's simulation. The building and approach-light entities come with
-// their subsystems; until then their simulations give a plain object.
-// Approach lights are made here.
+// type's simulation (buildings, churches, fountains and approach lights),
+// a plain object for the other known simulations.
 Ref<Object> EntityObject(LODShapeWithShadow *shape, const CreateObjectId &id, const char *word) {
   namespace S = ObjectClassesSource;
   Ref<EntityType> type = LandscapeEntityType(*shape, word);
@@ -84,11 +99,17 @@ Ref<Object> EntityObject(LODShapeWithShadow *shape, const CreateObjectId &id, co
     LogDebugLine("Cannot create object with abstract type %s (scope = private?)", type->GetName().Data());
     return Plain(shape, id);
   }
-  if (std::strcmp(simulation, "vasi") == 0) return Ref<Object>(new VASILights(shape, aiType, id));
-  static const char *const entityRows[] = {"house", "breakablehouseanimated", "church", "fountain", "flagcarrier",
-                                           "collection"};
-  for (const char *row : entityRows)
-    if (std::strcmp(simulation, row) == 0) return Plain(shape, id);
+  if (std::strcmp(simulation, "house") == 0 || std::strcmp(simulation, "breakablehouseanimated") == 0)
+    return NumberedBuilding<Building>(shape, aiType, id);
+  if (std::strcmp(simulation, "church") == 0) return NumberedBuilding<Church>(shape, aiType, id);
+  if (std::strcmp(simulation, "fountain") == 0) return NumberedBuilding<Fountain>(shape, aiType, id);
+  if (std::strcmp(simulation, "vasi") == 0) {
+    Ref<VASILights> lights = new VASILights(shape, aiType, id);
+    lights->SetHouseNumber(LandscapeHouseNumber(id));
+    return Ref<Object>(lights.GetRef());
+  }
+  if (std::strcmp(simulation, "flagcarrier") == 0 || std::strcmp(simulation, "collection") == 0)
+    return Plain(shape, id);
   LogDebugLine("Bad simulation %s, type %s (class=%s), %s", simulation, type->GetName().Data(), word,
                shape->GetName());
   return Plain(shape, id);

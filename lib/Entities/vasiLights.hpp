@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // Approach lights of an airfield (visual approach slope indicator): a unit
 // that shows a viewer white above its glide slope and red below it, drawn
 // as a glow whose size falls with the viewer's distance and grows with the
@@ -41,6 +42,13 @@ extern const ObjectClassToken VASILightsClassToken;
 
 class VASILights : public EntityAI {
 public:
+  // The house number the landscape gives: the decimal text of index + 1
+  // (nothing for a negative index).
+  void SetHouseNumber(int index) {
+    if (index >= 0) _houseNumber = RString(std::to_string(index + 1).c_str());
+  }
+  const RString &GetHouseNumber() const { return _houseNumber; }
+
   // The simulation step, in seconds.
   static constexpr float SimulationStep = 15.489f;
   // The colour indices GetColorIndex answers.
@@ -89,6 +97,7 @@ public:
   bool PrepareSimulation() override { return true; }
 
 private:
+  RString _houseNumber;
   const VASILightsType *LightsType() const { return dynamic_cast<const VASILightsType *>(GetType()); }
 
   Ref<PointLight> _glow;

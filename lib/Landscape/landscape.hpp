@@ -455,6 +455,15 @@ public:
     return CreateObjectId{id, ObjectId::Vehicle(id)};
   }
   ObjectId GetPrimaryObjectId() const { return _objectIdPrimary; }
+  // The numbered objects (buildings that carry a house number), by object
+  // id; empty until a world fills it.
+  AutoArray<ObjectId> &NumberedObjects() { return _numberedObjects; }
+  // The index of the id in the numbered objects; -1 when absent.
+  int FindNumberedObject(const ObjectId &id) const {
+    for (int i = 0; i < _numberedObjects.Size(); ++i)
+      if (_numberedObjects[i] == id) return i;
+    return -1;
+  }
   // The id entries of the soft links to static objects.
   TListBidir<SoftLinkIdEntry<ObjectId>> &TrackedLinks() { return _trackedLinks; }
 
@@ -1556,6 +1565,7 @@ private:
   RString _worldFileName;
   ObjectId _objectId{-1};
   ObjectId _objectIdPrimary{-1};
+  AutoArray<ObjectId> _numberedObjects;
   int _worldVersion = 0;
   // Kept by the binary world reader from its stream.
   int32_t _streamValue = -1;

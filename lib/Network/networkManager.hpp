@@ -50,6 +50,8 @@ public:
   // Announces a new local entity of the list kind, with its script name and
   // vehicle index (-1 none).
   virtual void CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) {}
+  // Sends the update messages of the object through the client.
+  virtual void UpdateObject(Object *object) {}
   // Takes an object restored from a saved game that has a network id into
   // the list of loaded objects.
   virtual void AddLoadedObject(Object *object) {}

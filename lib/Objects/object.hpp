@@ -29,6 +29,7 @@
 #include "lib/Objects/objectId.hpp"
 #include "lib/Animation/rtAnimation.hpp"
 
+class IPaths;
 class LODShapeWithShadow;
 class LODShape;
 class Shape;
@@ -545,6 +546,8 @@ public:
   virtual void Unnamed47() {}
   // Destroyed, unable to smoke, damaged, or a vehicle id.
   virtual bool MustBeSaved() const;
+  // The path queries of a building; null for other objects.
+  virtual IPaths *GetIPaths() { return nullptr; }
   // "oid" (saving only), "canSmoke", "isDestroyed", "destroyed",
   // "dammage", "destroyPhase" and "NetworkId". Loading sets the pose of a
   // static object through SetDestroyed and SetDestroyPhase; the second

@@ -271,6 +271,8 @@ struct UIAction {
   bool show = true;
   bool showWindow = true;
   bool hideOnUse = true;
+  // The unit's person is already busy with this action.
+  bool pending = false;
 
   UIAction() = default;
   explicit UIAction(Action *action, const Vector3P &position = Vector3P(0, 0, 0));

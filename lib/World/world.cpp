@@ -156,6 +156,13 @@ Ref<Entity> World::NewNonAIVehicleWithID(const char *typeName, const char *shape
   return entity;
 }
 
+Ref<Entity> World::NewVehicleWithID(const char *typeName, const char *shapeName) {
+  Ref<Entity> entity = NewVehicle(typeName, shapeName);
+  if (!entity) return nullptr;
+  if (GLandscape) entity->SetIds(GLandscape->NextVehicleCreateId());
+  return entity;
+}
+
 void World::RemoveQueuedEntities(EntityList &list) {
   RefArray<Object> queued;
   list.TakeQueued(queued);

@@ -165,6 +165,9 @@ public:
   // A non-AI entity of the named type and model with the landscape's next
   // object id; null when the type cannot make an entity.
   Ref<Entity> NewNonAIVehicleWithID(const char *typeName, const char *shapeName);
+  // The entity of the named AI type with the landscape's next object id;
+  // null when the type cannot make one.
+  Ref<Entity> NewVehicleWithID(const char *typeName, const char *shapeName = "");
   // Sets the mission variable of the name to an object value holding a
   // soft link to the object.
   void SetMissionObjectVariable(const RString &name, Object *object);

@@ -117,8 +117,8 @@ TEST_F(ObjectClassesTest, ClassesAnswerTheirDrawModesAndShadowOffset) {
   }
 }
 
-// Every refusal still makes a plain object, with one line; a type the later
-// entity classes will take makes a plain object silently and keeps no model
+// Every refusal still makes a plain object, with one line; the flag
+// carriers and collections make a plain object silently and keep no model
 // reference.
 TEST_F(ObjectClassesTest, RefusalsGivePlainObjects) {
   Use(R"(
@@ -126,7 +126,7 @@ class CfgVehicles {
   class Land_hut { scope = 2; simulation = ""; };
   class Land_ruin { scope = 0; simulation = "house"; };
   class Land_pit { scope = 2; simulation = "fire"; };
-  class Land_home { scope = 2; simulation = "house"; };
+  class Land_home { scope = 2; simulation = "flagcarrier"; };
 };
 class CfgNonAIVehicles {
   class Land_lamp { simulation = "mark"; };

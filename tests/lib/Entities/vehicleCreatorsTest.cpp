@@ -21,6 +21,7 @@ class CfgVehicles {
     replaceDamaged = ""; replaceDamagedLimit = 0; replaceDamagedHitpoints[] = {};
   };
   class Barrel { scope = 2; simulation = "Thing"; };
+  class Pole { scope = 2; simulation = "flagcarrier"; };
 };
 class CfgNonAIVehicles {
   class Spinner { simulation = "animator"; };
@@ -76,7 +77,7 @@ TEST_F(VehicleCreatorsTest, NewVehicleRefusesWhatItCannotMake) {
   EXPECT_EQ(lines.Count("message 3: Bad vehicle type Nowhere"), 1);
   // A row whose class has not landed gives nothing, silently.
   lines.lines.clear();
-  EXPECT_EQ(NewVehicle("Shed").GetRef(), nullptr);
+  EXPECT_EQ(NewVehicle("Pole").GetRef(), nullptr);
   EXPECT_TRUE(lines.lines.empty());
   EXPECT_EQ(CreatorSeen().calls, 0);
 }

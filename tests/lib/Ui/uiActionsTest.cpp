@@ -16,10 +16,11 @@ namespace uiactionstest {
 
 struct Performer : EntityAI {
   Performer(EntityAIType *type) : EntityAI(nullptr, type, CreateObjectId{1, ObjectId()}) {}
-  void PerformAction(Action *action, AIBrain *unit) override {
+  bool PerformAction(Action *action, AIBrain *unit) override {
     ++performed;
     lastAction = action;
     lastUnit = unit;
+    return true;
   }
   int performed = 0;
   Action *lastAction = nullptr;
