@@ -316,7 +316,9 @@ TEST_F(BuildingEntityTest, LandscapeRowsMakeBuildingsWithTheirHouseNumbers) {
     Ref<Object> object = NewLandscapeObject(model, CreateObjectId{3, ObjectId::Static(1, 1, 4)});
     ASSERT_TRUE(object);
     EXPECT_TRUE(c.is(object.GetRef()));
-    if (auto *building = dynamic_cast<Building *>(object.GetRef())) EXPECT_STREQ(building->GetHouseNumber().Data(), "5");
+    if (auto *building = dynamic_cast<Building *>(object.GetRef())) {
+      EXPECT_STREQ(building->GetHouseNumber().Data(), "5");
+    }
   }
   Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
   model->SetName(RString("data\\home.p3d"));
@@ -656,7 +658,9 @@ TEST_F(BuildingEntityTest, ReplacementListsAndAnnouncesByStepAndOwner) {
     EXPECT_EQ(world.SlowVehicles().Size() - slow, c.verySlow ? 0 : 1);
     EXPECT_EQ(network.destructed.size(), c.staticReport ? 1u : 0u);
     ASSERT_EQ(network.updated.size(), c.staticReport ? 0u : 1u);
-    if (!c.staticReport) EXPECT_EQ(network.updated[0], house.GetRef());
+    if (!c.staticReport) {
+      EXPECT_EQ(network.updated[0], house.GetRef());
+    }
   }
 }
 

@@ -21,7 +21,7 @@ class CfgVehicles {
     replaceDamaged = ""; replaceDamagedLimit = 0; replaceDamagedHitpoints[] = {};
   };
   class Barrel { scope = 2; simulation = "Thing"; };
-  class Pole { scope = 2; simulation = "flagcarrier"; };
+  class Pole { scope = 2; simulation = "door"; };
 };
 class CfgNonAIVehicles {
   class Spinner { simulation = "animator"; };
