@@ -111,6 +111,25 @@ void AddEffect(Entity *entity) {
   if (GWorld) GWorld->AddEffectEntity(entity);
 }
 
+// Calls visit for every AI vehicle of the squares within radius of the
+// position whose own position lies within that radius.
+template <class Visit>
+void ForEachAIVehicleNear(Landscape &landscape, const Vector3P &position, float radius, Visit &&visit) {
+  int xMin, xMax, zMin, zMax;
+  ObjRadiusRectangle(landscape, xMin, xMax, zMin, zMax, position, position, radius);
+  for (int x = xMin; x <= xMax; ++x)
+    for (int z = zMin; z <= zMax; ++z) {
+      ObjectListFull *list = landscape.GetObjectList(x, z);
+      if (!list) continue;
+      for (int i = 0; i < list->Size(); ++i) {
+        Object *object = (*list)[i];
+        if (!object || object->GetObjectType() != Object::TypeVehicle) continue;
+        EntityAIFull *vehicle = CastToEntityAIFull(object);
+        if (vehicle && (vehicle->GetPosition() - position).SquareSize() <= radius * radius) visit(vehicle);
+      }
+    }
+}
+
 } // namespace
 
 float Landscape::SuppressRadius(float hit) {
@@ -381,53 +400,29 @@ void Landscape::RevealShooter(int kind, EntityAI *shooter, const Vector3P &posit
   const AICenter *shooterCenter = shooterGroup->GetCenter();
   const int shooterSide = shooter->GetTargetSide();
   AutoArray<AIGroup *> groups;
-  int xMin, xMax, zMin, zMax;
-  ObjRadiusRectangle(*this, xMin, xMax, zMin, zMax, position, position, radius);
-  for (int x = xMin; x <= xMax; ++x)
-    for (int z = zMin; z <= zMax; ++z) {
-      ObjectListFull *list = GetObjectList(x, z);
-      if (!list) continue;
-      for (int i = 0; i < list->Size(); ++i) {
-        Object *object = (*list)[i];
-        if (!object || object->GetObjectType() != Object::TypeVehicle) continue;
-        EntityAIFull *vehicle = CastToEntityAIFull(object);
-        if (!vehicle || !((vehicle->GetPosition() - position).SquareSize() <= radius * radius)) continue;
-        AIBrain *commander = vehicle->CommanderUnit();
-        if (!commander) continue;
-        const int state = commander->GetState();
-        if (state != 0 && state != 4 && state != 5) continue;
-        AIGroup *group = commander->GetGroup();
-        AICenter *center = group ? group->GetCenter() : nullptr;
-        if (!center || center == shooterCenter) continue;
-        if (center->IsEnemy(shooterSide)) {
-          bool known = false;
-          for (int g = 0; g < groups.Size(); ++g) known = known || groups[g] == group;
-          if (!known) groups.Add(group);
-          commander->ReactToDanger(kind, position, nullptr, true);
-          for (AIBrain *crew : {vehicle->DriverBrain(), vehicle->GunnerBrain()})
-            if (crew && crew != commander) crew->ReactToDanger(kind, position, shooter, false);
-        }
-        const float delay = 3.0f * vehicle->GetCommanderAbility(5) * (commander->HasTarget() ? 2.0f : 1.0f);
-        commander->AddTarget(shooter, 0.1f, enemyHit ? 1.5f : 0.1f, delay, position, !hidePosition, 0.0f, 1e10f);
-      }
+  ForEachAIVehicleNear(*this, position, radius, [&](EntityAIFull *vehicle) {
+    AIBrain *commander = vehicle->CommanderUnit();
+    if (!commander) return;
+    const int state = commander->GetState();
+    if (state != 0 && state != 4 && state != 5) return;
+    AIGroup *group = commander->GetGroup();
+    AICenter *center = group ? group->GetCenter() : nullptr;
+    if (!center || center == shooterCenter) return;
+    if (center->IsEnemy(shooterSide)) {
+      bool known = false;
+      for (int g = 0; g < groups.Size(); ++g) known = known || groups[g] == group;
+      if (!known) groups.Add(group);
+      commander->ReactToDanger(kind, position, nullptr, true);
+      for (AIBrain *crew : {vehicle->DriverBrain(), vehicle->GunnerBrain()})
+        if (crew && crew != commander) crew->ReactToDanger(kind, position, shooter, false);
     }
+    const float delay = 3.0f * vehicle->GetCommanderAbility(5) * (commander->HasTarget() ? 2.0f : 1.0f);
+    commander->AddTarget(shooter, 0.1f, enemyHit ? 1.5f : 0.1f, delay, position, !hidePosition, 0.0f, 1e10f);
+  });
   for (int g = 0; g < groups.Size(); ++g) groups[g]->ReactToDanger(kind, nullptr, shooter);
 }
 
 void Landscape::SuppressNearImpact(const Vector3P &position, float hit) {
-  const float radius = SuppressRadius(hit);
-  int xMin, xMax, zMin, zMax;
-  ObjRadiusRectangle(*this, xMin, xMax, zMin, zMax, position, position, radius);
-  for (int x = xMin; x <= xMax; ++x)
-    for (int z = zMin; z <= zMax; ++z) {
-      ObjectListFull *list = GetObjectList(x, z);
-      if (!list) continue;
-      for (int i = 0; i < list->Size(); ++i) {
-        Object *object = (*list)[i];
-        if (!object || object->GetObjectType() != Object::TypeVehicle) continue;
-        EntityAIFull *vehicle = CastToEntityAIFull(object);
-        if (vehicle && (vehicle->GetPosition() - position).SquareSize() <= radius * radius)
-          vehicle->OnNearImpact(position, hit);
-      }
-    }
+  ForEachAIVehicleNear(*this, position, SuppressRadius(hit),
+                       [&](EntityAIFull *vehicle) { vehicle->OnNearImpact(position, hit); });
 }
