@@ -45,8 +45,9 @@ set(CT_UNITY_EXCLUDED
 )
 
 # Unity builds, made here instead of by CMake: every target whose UNITY_BUILD
-# is on (all of them in the sanitizer builds, CMAKE_UNITY_BUILD; the test
-# programs in every build, ct_test) compiles its C++ sources in batches of
+# is on (all of them in the sanitizer builds, CMAKE_UNITY_BUILD; the
+# libraries, ct_library, and the test programs, ct_test, in every build)
+# compiles its C++ sources in batches of
 # UNITY_BUILD_BATCH_SIZE (16; 32 for the test programs). A batch includes its
 # sources by their path from the project root, not by an absolute path as
 # CMake's own batches do, so the batch files of two clones in different
@@ -165,6 +166,56 @@ function(ct_library target)
     target_link_libraries(${target}_archive PUBLIC ${ARG_DEPS})
   endif()
   target_link_libraries(${target} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}_archive>")
+  # The libraries are unity builds in every build (batches of 16): a source's
+  # compile is mostly parsing the engine's headers, which a batch does once;
+  # built one source at a time they took three times as long. -DCMAKE_UNITY_BUILD=OFF
+  # builds them one source at a time.
+  if(NOT DEFINED CMAKE_UNITY_BUILD OR CMAKE_UNITY_BUILD)
+    set_target_properties(${target}_archive PROPERTIES UNITY_BUILD ON)
+    # In a batch every source is an included file, so g++ would warn about
+    # each type that holds a member of a file-local type.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target}_archive PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+  ct_header_check(${target} ${sources})
+endfunction()
+
+# ct_header_check(<library> <sources>...)
+# In the plain build (not the sanitizer builds), every header in the folders
+# of the library's sources is compiled on its own, as a source that includes
+# only it: a header that lacks an include, or uses a type it only declares,
+# fails the build there, though every batch that includes it compiles. The
+# objects hold no code (nothing is used); they are built at -O0 and linked
+# nowhere.
+option(CT_HEADER_CHECK "Compile every header of the libraries on its own" ON)
+function(ct_header_check library)
+  if(NOT CT_HEADER_CHECK OR CT_SANITIZE OR CT_TSAN OR CT_BUILD_FUZZ)
+    return()
+  endif()
+  set(folders)
+  foreach(source IN LISTS ARGN)
+    cmake_path(GET source PARENT_PATH folder)
+    list(APPEND folders ${folder})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set(checks)
+  foreach(folder IN LISTS folders)
+    file(GLOB headers CONFIGURE_DEPENDS ${folder}/*.hpp ${folder}/*.h)
+    foreach(header IN LISTS headers)
+      cmake_path(RELATIVE_PATH header BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+      set(check ${PROJECT_BINARY_DIR}/header_check/${relative}.cpp)
+      file(CONFIGURE OUTPUT ${check} CONTENT "#include \"${relative}\"\n")
+      list(APPEND checks ${check})
+    endforeach()
+  endforeach()
+  if(NOT checks)
+    return()
+  endif()
+  add_library(${library}_headers OBJECT ${checks})
+  target_link_libraries(${library}_headers PRIVATE ${library}_archive)
+  target_compile_options(${library}_headers PRIVATE -O0)
+  set_target_properties(${library}_headers PROPERTIES UNITY_BUILD OFF)
 endfunction()
 
 # ct_folder([USES <sibling>...])
@@ -202,8 +253,8 @@ function(ct_test target)
   # Test sources share their heavy headers (GoogleTest, the engine's) in
   # batches of 32: most of a test file's compile time is parsing them and
   # generating the inline and template code they share, which a batch does
-  # once. The code under test is built one source at a time, so a source that
-  # lacks an include still fails the build.
+  # once. The headers of the code under test are each compiled on their own
+  # (ct_header_check), so one that lacks an include still fails the build.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
   # In a batch every test file is an included file, so g++ would warn about
   # each fixture of an anonymous namespace that a test class derives from.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything with its tests and runs them.
-# A plain (one object per source) build: a file that forgets an include fails
-# here.
+# A plain g++ build: the libraries compile in unity batches and every one of
+# their headers on its own (ct_header_check in cmake/Project.cmake), so a
+# header that forgets an include fails here.
 set -euo pipefail
 source "$(dirname "$0")/build-env.sh"
 INSTALL_TEST_TOOLS=1 ./scripts/install-deps.sh

@@ -226,3 +226,7 @@ void SoundOnVehicle::Simulate(float deltaT, SimulationImportance precision) {
   }
   SetDelete();
 }
+
+// Out of line: the links name the brain, which this header only declares.
+AIBrain *SoundObject::GetSpeaker() const { return _speaker.GetLink(); }
+AIBrain *SoundObject::GetAddressee() const { return _addressee.GetLink(); }

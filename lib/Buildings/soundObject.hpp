@@ -51,8 +51,8 @@ public:
   float GetTitleSpeed() const { return _titleSpeed; }
   AbstractWave *GetWave() const { return _wave.GetRef(); }
   bool IsWaitingForSpeaker() const { return _waitForSpeaker; }
-  AIBrain *GetSpeaker() const { return _speaker.GetLink(); }
-  AIBrain *GetAddressee() const { return _addressee.GetLink(); }
+  AIBrain *GetSpeaker() const;
+  AIBrain *GetAddressee() const;
   const AutoArray<Title> &GetTitles() const { return _titles; }
   int GetNextTitle() const { return _nextTitle; }
   bool AreTitlesForced() const { return _forceTitles; }

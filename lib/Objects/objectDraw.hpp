@@ -3,8 +3,7 @@
 // draw-object diagnostic lines, the holder of a streamed level geometry's
 // lock, and the source positions of the draw's reports.
 #include "Es/Types/refCount.hpp"
-
-class Shape;
+#include "lib/Shape/shape.hpp"
 
 // Whether every object draw writes its diagnostic lines ("Draw object ...",
 // "Pos ..."); off unless a debugging view turns it on.

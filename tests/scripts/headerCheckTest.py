@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Builds a small library with the project's build rules (cmake/Project.cmake):
+its two sources form one unity batch, in which the second source's header
+compiles only because the first source included what that header lacks. The
+build must fail on that header all the same (each header is compiled on its
+own), and pass once the header includes what it uses.
+
+Usage: headerCheckTest.py <C++ compiler>"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+TREE = {
+    "CMakeLists.txt": ("cmake_minimum_required(VERSION 3.25)\nproject(HeaderCheckTree CXX)\n"
+                       "set(CMAKE_CXX_STANDARD 20)\n"
+                       f'include("{ROOT}/cmake/Project.cmake")\n'
+                       "add_subdirectory(Demo)\n"),
+    "Demo/CMakeLists.txt": "ct_library(Demo)\n",
+    "Demo/first.cpp": '#include <vector>\n#include "Demo/first.hpp"\nint First() { return 1; }\n',
+    "Demo/first.hpp": "#pragma once\nint First();\n",
+    # Uses std::vector without including <vector>.
+    "Demo/second.hpp": "#pragma once\ninline int Count(const std::vector<int> &v) { return int(v.size()); }\n",
+    "Demo/second.cpp": '#include "Demo/second.hpp"\nint Second() { return Count({1, 2}); }\n',
+}
+
+
+def write(root, files):
+    for name, text in files.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+
+
+def build(source, binary, compiler):
+    subprocess.run(["cmake", "-S", source, "-B", binary, "-G", "Ninja",
+                    f"-DCMAKE_CXX_COMPILER={compiler}"], check=True, capture_output=True)
+    return subprocess.run(["cmake", "--build", binary], capture_output=True, text=True)
+
+
+def main():
+    compiler = sys.argv[1] if len(sys.argv) > 1 else "c++"
+    work = tempfile.mkdtemp(prefix="header-check-")
+    try:
+        source, binary = os.path.join(work, "src"), os.path.join(work, "build")
+        write(source, TREE)
+        failed = build(source, binary, compiler)
+        if failed.returncode == 0:
+            print("FAIL: the build passed although Demo/second.hpp lacks <vector>")
+            return 1
+        if "header_check/Demo/second.hpp.cpp" not in failed.stdout:
+            print("FAIL: the build failed, but not on the check of Demo/second.hpp:\n" + failed.stdout)
+            return 1
+        batch = os.path.join(binary, "unity", "Demo_archive", "batch_0.cpp")
+        if not os.path.exists(batch):
+            print("FAIL: the library was not built as a unity batch")
+            return 1
+        write(source, {"Demo/second.hpp": "#pragma once\n#include <vector>\n" +
+                       TREE["Demo/second.hpp"].split("\n", 1)[1]})
+        passed = build(source, binary, compiler)
+        if passed.returncode != 0:
+            print("FAIL: the build fails with every header complete:\n" + passed.stdout)
+            return 1
+        print("ok: the header that lacks an include fails the build; complete, it passes")
+        return 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
