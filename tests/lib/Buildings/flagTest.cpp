@@ -134,8 +134,7 @@ TEST_F(FlagTest, ClothParametersThatCannotBeSteppedMakeNoCloth) {
       "stepSize = 0; stretchCoef = 800; fricCoef = 2; windCoef = 1; gravCoef = 1; rowPoints = 4; colPoints = 6;",
       "stepSize = \"fast\"; stretchCoef = 800; fricCoef = 2; windCoef = 1; gravCoef = 1; rowPoints = 4; colPoints = 6;",
       "stepSize = 0.01; stretchCoef = 800; fricCoef = 2; windCoef = 1; gravCoef = 1; rowPoints = 4; colPoints = 1;",
-      "stepSize = 0.01; stretchCoef = 800; fricCoef = 2; windCoef = 1; gravCoef = 1; rowPoints = 100000; "
-      "colPoints = 100000;",
+      "stepSize = 0.01; stretchCoef = 800; fricCoef = 2; windCoef = 1; gravCoef = 1; rowPoints = 100000; colPoints = 100000;",
   };
   for (const char *cloth : cases) {
     SCOPED_TRACE(cloth);
