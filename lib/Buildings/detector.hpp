@@ -196,6 +196,10 @@ public:
   // "ANY" and the "SEIZED" kinds every side); any other kind reports
   // "Activation" and does not match.
   bool TestSide(int side) const;
+  // The countdown of the "SEIZED" kinds from the friendly and enemy
+  // forces: the minimum without enemies, the maximum at F = 1.5 E, falling
+  // towards the minimum as F grows.
+  float SeizedDelay(float friendly, float enemy) const;
 
 private:
   bool TestEntitySide(const EntityAI *entity) const;
@@ -210,7 +214,6 @@ private:
   bool ScanMembers(const Vector3P &p1, const Vector3P &p2, bool &result);
   bool EvaluateCondition(bool value);
   void Transitions(bool result, float friendly, float enemy);
-  float SeizedDelay(float friendly, float enemy) const;
   Object *FirstListedObject();
   bool EffectsApply(const GameValue &value) const;
   void PlayEffects(Object *speaker);
