@@ -90,6 +90,11 @@ public:
     centers[1]->SetFriendship(2, 0);
   }
   ~DetectorTest() override {
+    // The entities go before the types they were made of, and the types
+    // before their configuration.
+    for (EntityList *list : {&world.Vehicles(), &world.SlowVehicles(), &world.VerySlowVehicles(), &world.Animals(),
+                             &world.FastVehicles(), &world.Entities()})
+      list->Clear();
     GSoundScene = _previousSoundScene;
     scene.reset();
     VehicleTypes().Clear();
