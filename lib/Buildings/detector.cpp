@@ -375,34 +375,64 @@ void Detector::GetAreaPoints(Vector3P &p1, Vector3P &p2) const {
   }
 }
 
-bool Detector::IsInside(const Vector3P &point, const Vector3P &p1, const Vector3P &p2) const {
-  if (_rectangular) {
-    const Vector3P c = GetPosition();
-    const Vector3P d = p1 - c, e = p2 - c, v = point - c;
-    const float d2 = d.SquareSize(), e2 = e.SquareSize();
+Detector::Area Detector::MakeArea(const Vector3P &p1, const Vector3P &p2) const {
+  Area area;
+  area.c = GetPosition();
+  area.p1 = p1;
+  area.p2 = p2;
+  area.d = p1 - area.c;
+  area.e = p2 - area.c;
+  area.d2 = area.d.SquareSize();
+  area.e2 = area.e.SquareSize();
+  area.twoA = 2 * _a;
+  area.rectangular = _rectangular;
+  // A point inside an ellipse is at most a from its centre (the focal
+  // distances sum to at least twice the distance from the centre); one
+  // inside a rectangle at most its half diagonal.
+  const float reach2 = _rectangular ? area.d2 + area.e2 : _a * _a;
+  area.reach2 = reach2 * 1.001f + 1.0f;
+  return area;
+}
+
+bool Detector::Area::Contains(const Vector3P &point) const {
+  if (!MayContain(point)) return false;
+  if (rectangular) {
     if (d2 == 0 || e2 == 0) return false;
+    const Vector3P v = point - c;
     const float t = v.DotProduct(d) / d2, u = v.DotProduct(e) / e2;
     return t >= -1 && t <= 1 && u >= -1 && u <= 1;
   }
   auto horizontal = [](const Vector3P &a, const Vector3P &b) {
     const float dx = a.X() - b.X(), dz = a.Z() - b.Z();
-    const float d2 = dx * dx + dz * dz;
-    return d2 <= TinyDistance2 ? 0.0f : std::sqrt(d2);
+    const float dist2 = dx * dx + dz * dz;
+    return dist2 <= TinyDistance2 ? 0.0f : std::sqrt(dist2);
   };
-  return horizontal(point, p1) + horizontal(point, p2) <= 2 * _a;
+  return horizontal(point, p1) + horizontal(point, p2) <= twoA;
+}
+
+bool Detector::IsInside(const Vector3P &point, const Vector3P &p1, const Vector3P &p2) const {
+  return MakeArea(p1, p2).Contains(point);
 }
 
 bool Detector::IsObjectInside(Object *object, const Vector3P &p1, const Vector3P &p2) const {
-  if (!object || object->IsDestroyed()) return false;
-  if (const EntityAI *entity = CastToEntityAI(object); entity && entity->IsDestroyedAI()) return false;
-  return IsInside(object->GetWorldPosition(), p1, p2);
+  return ObjectInside(object, MakeArea(p1, p2));
 }
 
 bool Detector::IsDetectedInside(const AICenter *center, Object *object, const Vector3P &p1,
                                 const Vector3P &p2) const {
+  return DetectedInside(center, object, MakeArea(p1, p2));
+}
+
+bool Detector::ObjectInside(Object *object, const Area &area) const {
+  if (!object || object->IsDestroyed()) return false;
+  if (const EntityAI *entity = CastToEntityAI(object); entity && entity->IsDestroyedAI()) return false;
+  return area.Contains(object->GetWorldPosition());
+}
+
+bool Detector::DetectedInside(const AICenter *center, Object *object, const Area &area) const {
   const AITargetInfo *info = center ? center->FindTargetInfo(object) : nullptr;
   if (!info) return false;
-  return info->Freshness(Now()) >= MinFreshness && IsInside(info->position, p1, p2);
+  return info->Freshness(Now()) >= MinFreshness && area.Contains(info->position);
 }
 
 // ---- side tests ----
@@ -440,35 +470,39 @@ bool Detector::IsListed(const Object *object) const {
 
 void Detector::AddToList(Object *object) { _thisList.GetArray().Add(GameValueExt(object)); }
 
-void Detector::ListPresent(const Vector3P &p1, const Vector3P &p2, bool anySide) {
+void Detector::ListPresent(const Area &area, bool anySide) {
   if (!GWorld) return;
   EntityList *lists[] = {&GWorld->Vehicles(), &GWorld->SlowVehicles(), &GWorld->VerySlowVehicles(),
                          &GWorld->Animals()};
   for (EntityList *list : lists) {
     for (int i = 0; i < list->Size(); ++i) {
       Object *object = (*list)[i].GetRef();
+      // Most of the world is far away: its position settles it first.
+      const Vector3P position = object->GetWorldPosition();
+      if (!area.MayContain(position)) continue;
       EntityAI *entity = CastToEntityAI(object);
       if (!entity || entity->IsDestroyedAI() || IsStaticKind(entity->GetEntityType())) continue;
       if (!anySide && !TestEntitySide(entity)) continue;
-      if (IsObjectInside(entity, p1, p2)) AddToList(entity);
+      // Destroyed entities were skipped above.
+      if (area.Contains(position)) AddToList(entity);
     }
   }
 }
 
-void Detector::ListDetected(const AICenter *center, const Vector3P &p1, const Vector3P &p2, bool anySide) {
+void Detector::ListDetected(const AICenter *center, const Area &area, bool anySide) {
   const Time now = Now();
   const AutoArray<AITargetInfo> &targets = center->Targets();
   for (int i = 0; i < targets.Size(); ++i) {
     const AITargetInfo &info = targets[i];
     if (IsStaticKind(info.type)) continue;
     if (!anySide && !TestSide(info.GetSide())) continue;
-    if (info.Freshness(now) < MinFreshness || !IsInside(info.position, p1, p2)) continue;
+    if (info.Freshness(now) < MinFreshness || !area.Contains(info.position)) continue;
     if (now.SecondsSince(info.lastSeen) > MaxTargetAge) continue;
     if (Object *object = info.idExact.GetLink()) AddToList(object);
   }
 }
 
-bool Detector::ScanSeized(int side, const Vector3P &p1, const Vector3P &p2, float &friendly, float &enemy) {
+bool Detector::ScanSeized(int side, const Area &area, float &friendly, float &enemy) {
   friendly = enemy = 0;
   AICenter *holder = GWorld ? GWorld->GetCenter(side) : nullptr;
   const bool detection = !IsPresenceType(_activationType);
@@ -492,14 +526,14 @@ bool Detector::ScanSeized(int side, const Vector3P &p1, const Vector3P &p2, floa
     for (int i = 0; i < targets.Size(); ++i) {
       const AITargetInfo &info = targets[i];
       if (IsStaticKind(info.type) || info.Freshness(now) < MinFreshness) continue;
-      if (now.SecondsSince(info.lastSeen) > MaxTargetAge || !IsInside(info.position, p1, p2)) continue;
+      if (now.SecondsSince(info.lastSeen) > MaxTargetAge || !area.Contains(info.position)) continue;
       Object *object = info.idExact.GetLink();
       if (object) AddToList(object);
       count(info.GetSide(), dynamic_cast<const EntityAIType *>(info.type.GetRef()), object);
     }
   } else {
     if (!holder) return true;
-    ListPresent(p1, p2, true);
+    ListPresent(area, true);
     const GameArrayType &list = _thisList.GetArray();
     for (int i = 0; i < list.Size(); ++i) {
       EntityAI *entity = CastToEntityAI(GetValueObject(list[i]));
@@ -511,20 +545,20 @@ bool Detector::ScanSeized(int side, const Vector3P &p1, const Vector3P &p2, floa
   return true;
 }
 
-bool Detector::ScanVehicle(Object *vehicle, const Vector3P &p1, const Vector3P &p2, bool &result) {
+bool Detector::ScanVehicle(Object *vehicle, const Area &area, bool &result) {
   if (IsPresenceType(_activationType)) {
-    if (IsObjectInside(vehicle, p1, p2)) AddToList(vehicle);
+    if (ObjectInside(vehicle, area)) AddToList(vehicle);
     result = (GetListCount() > 0) == (_activationType == ASATPresent);
     return true;
   }
   const AICenter *detecting = DetectingCenter();
   if (!detecting) return false;
-  if (vehicle && IsDetectedInside(detecting, vehicle, p1, p2)) AddToList(vehicle);
+  if (vehicle && DetectedInside(detecting, vehicle, area)) AddToList(vehicle);
   result = GetListCount() > 0;
   return true;
 }
 
-bool Detector::ScanGroup(const Vector3P &p1, const Vector3P &p2, bool &result) {
+bool Detector::ScanGroup(const Area &area, bool &result) {
   AIGroup *group = _assignedGroup.GetLink();
   if (IsPresenceType(_activationType)) {
     bool all = group && group->CountUnits() > 0;
@@ -532,7 +566,7 @@ bool Detector::ScanGroup(const Vector3P &p1, const Vector3P &p2, bool &result) {
       AIBrain *unit = group->GetUnit(i);
       if (!unit) continue;
       Object *vehicle = unit->GetVehicle();
-      if (!IsObjectInside(vehicle, p1, p2)) {
+      if (!ObjectInside(vehicle, area)) {
         all = false;
         continue;
       }
@@ -552,7 +586,7 @@ bool Detector::ScanGroup(const Vector3P &p1, const Vector3P &p2, bool &result) {
     AIBrain *unit = group->GetUnit(i);
     if (!unit) continue;
     Object *vehicle = unit->GetVehicle();
-    if (!vehicle || !IsDetectedInside(detecting, vehicle, p1, p2)) {
+    if (!vehicle || !DetectedInside(detecting, vehicle, area)) {
       all = false;
       continue;
     }
@@ -562,7 +596,7 @@ bool Detector::ScanGroup(const Vector3P &p1, const Vector3P &p2, bool &result) {
   return true;
 }
 
-bool Detector::ScanMembers(const Vector3P &p1, const Vector3P &p2, bool &result) {
+bool Detector::ScanMembers(const Area &area, bool &result) {
   AIGroup *group = _assignedGroup.GetLink();
   const bool presence = IsPresenceType(_activationType);
   const AICenter *detecting = presence ? nullptr : DetectingCenter();
@@ -571,7 +605,7 @@ bool Detector::ScanMembers(const Vector3P &p1, const Vector3P &p2, bool &result)
     AIBrain *unit = group->GetUnit(i);
     Object *vehicle = unit ? unit->GetVehicle() : nullptr;
     if (!vehicle) continue;
-    const bool inside = presence ? IsObjectInside(vehicle, p1, p2) : IsDetectedInside(detecting, vehicle, p1, p2);
+    const bool inside = presence ? ObjectInside(vehicle, area) : DetectedInside(detecting, vehicle, area);
     if (inside && !IsListed(vehicle)) AddToList(vehicle);
   }
   const bool any = GetListCount() > 0;
@@ -584,6 +618,7 @@ bool Detector::Scan(bool &result, float &friendly, float &enemy) {
   friendly = enemy = 0;
   Vector3P p1, p2;
   GetAreaPoints(p1, p2);
+  const Area area = MakeArea(p1, p2);
   if (_thisList.GetType() != GameArray) _thisList = GameValue(GameArrayType());
   _thisList.GetArray().Clear();
 
@@ -596,12 +631,12 @@ bool Detector::Scan(bool &result, float &friendly, float &enemy) {
   case ASALogic:
   case ASAAnybody:
     if (presence) {
-      ListPresent(p1, p2, false);
+      ListPresent(area, false);
       result = (GetListCount() > 0) == (_activationType == ASATPresent);
     } else {
       const AICenter *detecting = DetectingCenter();
       if (!detecting) return false;
-      ListDetected(detecting, p1, p2, false);
+      ListDetected(detecting, area, false);
       result = GetListCount() > 0;
     }
     return true;
@@ -609,7 +644,7 @@ bool Detector::Scan(bool &result, float &friendly, float &enemy) {
   case ASAWestSeized:
   case ASAGuerrilaSeized: {
     const int side = _activationBy == ASAEastSeized ? 0 : _activationBy == ASAWestSeized ? 1 : 2;
-    if (!ScanSeized(side, p1, p2, friendly, enemy)) return false;
+    if (!ScanSeized(side, area, friendly, enemy)) return false;
     const bool held = GWorld && GWorld->GetCenter(side) && friendly > 1.5f * enemy;
     result = held;
     if (_activationType == ASATNotPresent) {
@@ -627,24 +662,24 @@ bool Detector::Scan(bool &result, float &friendly, float &enemy) {
     if (!presence) {
       const AICenter *detecting = DetectingCenter();
       if (!detecting) return false;
-      if (object && IsDetectedInside(detecting, object, p1, p2)) AddToList(object);
+      if (object && DetectedInside(detecting, object, area)) AddToList(object);
       result = GetListCount() > 0;
       return true;
     }
-    if (IsObjectInside(object, p1, p2)) AddToList(object);
+    if (ObjectInside(object, area)) AddToList(object);
     result = (GetListCount() > 0) == (_activationType == ASATPresent);
     return true;
   }
   case ASAVehicle:
     if (!GWorld || _assignedVehicle < 0 || _assignedVehicle >= GWorld->VehiclesMap().Size()) return false;
-    return ScanVehicle(GWorld->GetMapVehicle(_assignedVehicle), p1, p2, result);
-  case ASAGroup: return ScanGroup(p1, p2, result);
+    return ScanVehicle(GWorld->GetMapVehicle(_assignedVehicle), area, result);
+  case ASAGroup: return ScanGroup(area, result);
   case ASALeader: {
     AIGroup *group = _assignedGroup.GetLink();
     AIBrain *leader = group ? group->Leader() : nullptr;
-    return ScanVehicle(leader ? leader->GetVehicle() : nullptr, p1, p2, result);
+    return ScanVehicle(leader ? leader->GetVehicle() : nullptr, area, result);
   }
-  case ASAMember: return ScanMembers(p1, p2, result);
+  case ASAMember: return ScanMembers(area, result);
   default:
     // The radio channels are never scanned.
     if (_activationBy >= ASAAlpha && _activationBy <= ASAJuliet) return false;

@@ -161,9 +161,26 @@ public:
   Object *GetVoiceSpeaker() const { return _voiceSpeaker.GetLink(); }
 
   // ---- area ----
+  // The area of one scan: the centre, the two points and what the tests
+  // of every point share.
+  struct Area {
+    Vector3P c, p1, p2, d, e;
+    float d2 = 0, e2 = 0, twoA = 0;
+    // The squared horizontal distance from the centre beyond which no
+    // point is inside (with a margin for rounding).
+    float reach2 = 0;
+    bool rectangular = false;
+    // A cheap test that answers false only for points outside.
+    bool MayContain(const Vector3P &point) const {
+      const float dx = point.X() - c.X(), dz = point.Z() - c.Z();
+      return dx * dx + dz * dz <= reach2;
+    }
+    bool Contains(const Vector3P &point) const;
+  };
   // The two points of the area test from the current position: the ends
   // of the half axes of a rectangle, the foci of an ellipse.
   void GetAreaPoints(Vector3P &p1, Vector3P &p2) const;
+  Area MakeArea(const Vector3P &p1, const Vector3P &p2) const;
   bool IsInside(const Vector3P &point, const Vector3P &p1, const Vector3P &p2) const;
   // False for a null or destroyed object; else the area test at the
   // object's world position (a moved-out entity at its parent's place).
@@ -205,13 +222,15 @@ private:
   bool TestEntitySide(const EntityAI *entity) const;
   AICenter *DetectingCenter() const;
   void AddToList(Object *object);
+  bool ObjectInside(Object *object, const Area &area) const;
+  bool DetectedInside(const AICenter *center, Object *object, const Area &area) const;
   bool IsListed(const Object *object) const;
-  void ListPresent(const Vector3P &p1, const Vector3P &p2, bool anySide);
-  void ListDetected(const AICenter *center, const Vector3P &p1, const Vector3P &p2, bool anySide);
-  bool ScanSeized(int side, const Vector3P &p1, const Vector3P &p2, float &friendly, float &enemy);
-  bool ScanVehicle(Object *vehicle, const Vector3P &p1, const Vector3P &p2, bool &result);
-  bool ScanGroup(const Vector3P &p1, const Vector3P &p2, bool &result);
-  bool ScanMembers(const Vector3P &p1, const Vector3P &p2, bool &result);
+  void ListPresent(const Area &area, bool anySide);
+  void ListDetected(const AICenter *center, const Area &area, bool anySide);
+  bool ScanSeized(int side, const Area &area, float &friendly, float &enemy);
+  bool ScanVehicle(Object *vehicle, const Area &area, bool &result);
+  bool ScanGroup(const Area &area, bool &result);
+  bool ScanMembers(const Area &area, bool &result);
   bool EvaluateCondition(bool value);
   void Transitions(bool result, float friendly, float enemy);
   Object *FirstListedObject();
