@@ -22,6 +22,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
@@ -261,6 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     world.VerySlowVehicles().Clear();
     world.FastVehicles().Clear();
     world.Entities().Clear();
+    world.Cloudlets().Clear();
     world.GetMissionNamespace()->Clear();
     GWorld = nullptr;
   }
@@ -268,6 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   VehicleTypes().Clear();
   FSMEntityTypes().Clear();
   Pars().Clear();
+  GShapes().ClearCache();
   Glob().time = 0;
   GFrameFunctions = previousFrame;
   return 0;
