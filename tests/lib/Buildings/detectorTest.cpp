@@ -571,7 +571,15 @@ TEST_F(DetectorTest, EachEffectReachesItsPlayer) {
   EXPECT_EQ(world.GetTitleEffect()->GetType(), TitBlackOut);
   EXPECT_STREQ(world.GetTitleEffect()->GetName().Data(), "Welcome");
 
-  // The detection sound lives while the trigger is active.
+  // The detection sound plays at the trigger while it is active.
+  bool chirped = false;
+  for (int i = 0; i < 4 && !chirped; ++i) {
+    Step(*trigger);
+    for (const auto &request : sound.system.requests) chirped = chirped || request.name == "sound\\chirp.wss";
+  }
+  EXPECT_TRUE(chirped);
+  ASSERT_NE(trigger->GetDynSound()->GetWave(), nullptr);
+  EXPECT_FLOAT_EQ(static_cast<RecordingWave *>(trigger->GetDynSound()->GetWave())->position.X(), 100);
   unit->SetPosition(Vector3P(400, 0, 400));
   Step(*trigger);
   EXPECT_FALSE(trigger->IsActive());
