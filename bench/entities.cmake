@@ -12,3 +12,7 @@ ct_bench(lib_entity_network_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/entityNetw
 # The flag cloth: ClothGrid::Simulate of a 16 x 10 flag over 10,000 frames
 # of 1/30 s beside a plain loop over the same spring pairs with std::sqrt.
 ct_bench(lib_cloth_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/clothBench.cpp DEPS Lib)
+# The trigger scan: 100 "ANY" triggers (half ellipses, half rectangles)
+# stepped over 2,000 AI vehicles in trigger steps per second, beside a plain
+# loop of the same area tests on the same positions.
+ct_bench(lib_detector_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/detectorBench.cpp DEPS Lib)

@@ -35,3 +35,8 @@ ct_fuzz(lib_smoke_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSmokeSaveFuzz.cpp D
 # cloth steps with random pole motion, then random messages 70 (owners,
 # texture names, sides) received by a flag pole.
 ct_fuzz(lib_flag_cloth SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libFlagClothFuzz.cpp DEPS Lib)
+# Triggers: creation messages 68 and updates 69 with any items (kinds, area,
+# timeouts, synchronisation ids, texts, nested effects) received through the
+# creation from a message, and trigger archives with any keys loaded in both
+# passes; each trigger then steps ten times among units, centres and a group.
+ct_fuzz(lib_detector SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libDetectorFuzz.cpp DEPS Lib)

@@ -77,7 +77,7 @@ void FuzzFill(MessageFuzzBytes &in, NetworkMessageContext &send) {
       FuzzSet(send, item.name, m);
       break;
     }
-    case NDTObject:
+    case NDTObject: break;
     case NDTRef: FuzzSet(send, item.name, NetworkId{in.Int(), in.Int()}); break;
     }
   }

@@ -95,6 +95,9 @@ public:
   int32_t GetPass() const { return _pass; }
   void SetPass(int32_t pass) { _pass = pass; }
   void *GetParams() const { return _params; }
+  // The parameters the members' transfers read (the evaluator for script
+  // values); the caller puts the old ones back.
+  void SetParams(void *params) { _params = params; }
   ClassEntry *GetEntry() const { return _entry; }
 
   // ---- plain values ----

@@ -1,19 +1,56 @@
 #pragma once
 // The mind of one AI unit, in the least form the rest of the engine reads:
 // the vehicle the unit sits in. Weakly linkable (the interface's selection
-// and teams hold units by weak links).
+// and teams hold units by weak links). Beside it the side centres with
+// their target knowledge and groups, and the groups with their waypoints and
+// mission machines.
+#include <memory>
+#include <vector>
+
 #include "Es/Containers/refArray.hpp"
+#include "Es/Types/gameTime.hpp"
 #include "Es/Types/lLinks.hpp"
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
+#include "lib/Entities/entityType.hpp"
+#include "lib/Buildings/fsm.hpp"
 #include "lib/Objects/object.hpp"
 
 class AIGroup;
 class AIBrain;
 
-// A side centre, in the least form the hit reactions read: its side and
-// its friendship to the other sides.
-class AICenter : public RefCount {
+// What a side centre knows of one target: the object, the side and type it
+// is known as, where and when it was last seen, and whether it is known
+// destroyed or vanished.
+struct AITargetInfo {
+  // The knowledge keeps full accuracy this long after the last sight, then
+  // fades to nothing over FadeSeconds.
+  static constexpr float FullSeconds = 2.0f, FadeSeconds = 7200.0f;
+
+  SoftLink<Object> idExact;
+  int side = 4;
+  Ref<EntityType> type;
+  Vector3P position{0, 0, 0};
+  Time lastSeen;
+  bool destroyed = false;
+  bool vanished = false;
+
+  // 1 for FullSeconds after the last sight, then falling linearly to 0
+  // (reached at 7202 s and after).
+  float Freshness(Time now) const {
+    const float age = now.SecondsSince(lastSeen);
+    if (age > FullSeconds + FadeSeconds) return 0.0f;
+    const float value = 1.0f - (age - FullSeconds) / FadeSeconds;
+    return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+  }
+  // The side the record stands for: civilian once known destroyed.
+  int GetSide() const { return destroyed ? 3 : side; }
+};
+
+// A side centre, in the least form the hit reactions and triggers read: its
+// side, its friendship to the other sides, its target database and its
+// groups by id.
+class AICenter : public RemoveLLinks {
 public:
   static constexpr int SideCount = 8;
   // Side 5 counts as enemy to every centre, side 6 as friend.
@@ -29,11 +66,37 @@ public:
   float GetFriendship(int side) const { return side >= 0 && side < SideCount ? _friendship[side] : 1.0f; }
   // Friendship to the side below 0.6 (always for side 5).
   bool IsEnemy(int side) const { return side == SideEnemy || (side != SideFriendly && GetFriendship(side) < 0.6f); }
+  // Friendship to the side at least 0.6 (always for side 6).
   bool IsFriendly(int side) const { return !IsEnemy(side); }
+
+  // ---- target database ----
+  AutoArray<AITargetInfo> &Targets() { return _targets; }
+  const AutoArray<AITargetInfo> &Targets() const { return _targets; }
+  // The record of the object; null when the centre knows nothing of it.
+  const AITargetInfo *FindTargetInfo(const Object *object) const {
+    if (!object) return nullptr;
+    for (int i = 0; i < _targets.Size(); ++i)
+      if (_targets[i].idExact.GetLink() == object) return &_targets[i];
+    return nullptr;
+  }
+
+  // ---- groups ----
+  // The highest group id a centre holds: ids come from saves and peers.
+  static constexpr int MaxGroupId = 65535;
+  // Adds the group under the id (0: one above the highest in use) and
+  // points it here; false (nothing added) for an id outside 0..MaxGroupId.
+  bool AddGroup(AIGroup *group, int id = 0);
+  // The group of the id; null when there is none.
+  AIGroup *GetGroup(int id) const {
+    return id >= 1 && id <= _groups.Size() ? _groups[id - 1].GetRef() : nullptr;
+  }
+  int NGroupSlots() const { return _groups.Size(); }
 
 private:
   int _side;
   float _friendship[SideCount];
+  AutoArray<AITargetInfo> _targets;
+  RefArray<AIGroup> _groups;
 };
 
 // A radio channel units speak on, in the least form: its identity only.
@@ -93,27 +156,77 @@ private:
   int _side = 4;
 };
 
-// A group of AI units, in the least form: its units.
-class AIGroup : public RefCount {
-public:
-  ~AIGroup() override {
-    for (int i = 0; i < _units.Size(); ++i) _units[i]->SetGroup(nullptr);
+// A waypoint of a group, as far as triggers read it: the synchronisations
+// it takes part in.
+struct AIWaypoint {
+  AutoArray<int> synchronizations;
+  bool IsSynchronizedWith(int id) const {
+    for (int i = 0; i < synchronizations.Size(); ++i)
+      if (synchronizations[i] == id) return true;
+    return false;
   }
-  // Adds a unit to the group and points it here.
+};
+
+// A group of AI units, in the least form: its unit slots (a slot may be
+// empty), its leader, its centre and id, its waypoints and the stack of its
+// mission machines.
+class AIGroup : public RemoveLLinks {
+public:
+  AIGroup();
+  ~AIGroup() override;
+  // Adds a unit in a new slot and points it here.
   void AddUnit(AIBrain *unit) {
     unit->SetGroup(this);
     _units.Add(unit);
   }
+  // Puts a unit (null: empties the slot) in a slot; the slots grow to hold
+  // it.
+  void SetUnit(int slot, AIBrain *unit);
+  // The number of unit slots; GetUnit gives null for an empty one.
   int NUnits() const { return _units.Size(); }
-  AIBrain *GetUnit(int i) const { return _units[i]; }
+  AIBrain *GetUnit(int i) const { return i >= 0 && i < _units.Size() ? _units[i].GetRef() : nullptr; }
+  // The number of occupied slots.
+  int CountUnits() const {
+    int count = 0;
+    for (int i = 0; i < _units.Size(); ++i) count += _units[i] ? 1 : 0;
+    return count;
+  }
+  AIBrain *Leader() const { return _leader.GetLink(); }
+  void SetLeader(AIBrain *leader) { _leader = leader; }
   // The side centre the group belongs to; null for none.
-  AICenter *GetCenter() const { return _center.GetRef(); }
+  AICenter *GetCenter() const { return _center.GetLink(); }
+  // The group only points to its centre (the world owns centres, and a
+  // centre holds its groups).
   void SetCenter(AICenter *center) { _center = center; }
+  // The id of the group in its centre (1 and up; 0 for none).
+  int ID() const { return _id; }
+  void SetID(int id) { _id = id; }
   // The group's reaction to danger of the kind; sender and cause may be
   // null.
   virtual void ReactToDanger(int kind, AIBrain *sender, Object *cause) {}
 
+  AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }
+  const AutoArray<AIWaypoint> &Waypoints() const { return _waypoints; }
+  // The current mission machine: the top of the mission stack; null when
+  // the stack is empty.
+  FSM *GetCurrentMission() const { return _missions.empty() ? nullptr : _missions.back().get(); }
+  void PushMission(std::unique_ptr<FSM> mission) { _missions.push_back(std::move(mission)); }
+  void PopMission() {
+    if (!_missions.empty()) _missions.pop_back();
+  }
+
+  // A reference to the group in a saved game: its centre's side and its
+  // id.
+  [[nodiscard]] LSError SaveRef(ParamArchive &ar);
+  // The group a reference names through the world's centres; null when it
+  // names none.
+  static AIGroup *LoadRef(ParamArchive &ar);
+
 private:
-  Ref<AICenter> _center;
+  LLink<AICenter> _center;
   RefArray<AIBrain> _units;
+  LLink<AIBrain> _leader;
+  int _id = 0;
+  AutoArray<AIWaypoint> _waypoints;
+  std::vector<std::unique_ptr<FSM>> _missions;
 };

@@ -6,6 +6,7 @@
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Ui/uiActions.hpp"
+#include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
 const ObjectClassToken EntityAIClassToken{"EntityAI"};
@@ -13,6 +14,19 @@ const ObjectClassToken PersonClassToken{"Person"};
 
 EntityAI::EntityAI(EntityAIType *type, bool fullCreate)
     : Entity(type ? type->GetShape() : nullptr, type, CreateObjectId{}), _fullCreate(fullCreate) {}
+
+void EntityAI::GetThreat(float (&out)[3], float distance, float factor) const {
+  if (const auto *type = dynamic_cast<const EntityAIType *>(GetEntityType())) {
+    type->GetThreat(out, distance, factor);
+    return;
+  }
+  out[0] = out[1] = out[2] = 0;
+}
+
+Time EntityAI::GetLastShotTime() const {
+  if (_hasShot) return _lastShotTime;
+  return Time(Glob().time).AddSeconds(-NoShotSeconds);
+}
 
 int32_t EntityAI::GetNMType(int32_t messageClass) const {
   switch (messageClass) {

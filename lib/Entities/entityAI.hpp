@@ -113,6 +113,25 @@ public:
   bool IsInSupplyRange(const Person *person) const;
   // The brain that commands the entity; none yet.
   Object *CommanderBrain() const { return nullptr; }
+  // The unit that commands the entity: its own brain (crewed entities
+  // answer their commander).
+  virtual AIBrain *CommanderUnit() const { return GetBrain(); }
+
+  // ---- threat and fire ----
+  // The distance and factor the triggers weigh threats with.
+  static constexpr float ThreatDistance = 100.0f, ThreatFactor = 1.0f;
+  // How long ago a shot counts as never fired when none was recorded.
+  static constexpr float NoShotSeconds = 120.0f;
+  // The three threat components of the entity's type at the distance with
+  // the factor; zero without an AI type.
+  void GetThreat(float (&out)[3], float distance, float factor) const;
+  // When the entity fired its last shot; without a recorded shot, 120 s
+  // before now.
+  Time GetLastShotTime() const;
+  void SetLastShotTime(Time time) {
+    _lastShotTime = time;
+    _hasShot = true;
+  }
   // The brain of the unit that drives the entity; null for none.
   AIBrain *GetBrain() const { return _brain.GetRef(); }
   void SetBrain(AIBrain *brain) { _brain = brain; }
@@ -125,6 +144,8 @@ private:
   bool _lightOn = false;
   int _side = SideCivilian;
   Ref<AIBrain> _brain;
+  Time _lastShotTime;
+  bool _hasShot = false;
   // The waving flag of SimulateFlag (a Flag).
   Ref<Entity> _shownFlag;
 };
@@ -141,7 +162,7 @@ public:
   // base (soldiers fear it).
   virtual void OnNearImpact(const Vector3P &position, float hit) {}
   // The crew brains; each may be null.
-  AIBrain *CommanderUnit() const { return _commander.GetRef(); }
+  AIBrain *CommanderUnit() const override { return _commander.GetRef(); }
   AIBrain *DriverBrain() const { return _driver.GetRef(); }
   AIBrain *GunnerBrain() const { return _gunner.GetRef(); }
   void SetCrewBrains(AIBrain *commander, AIBrain *driver, AIBrain *gunner) {

@@ -32,6 +32,18 @@ public:
   // Whether entities of the type give supplies: "forceSupply" until the
   // type carries transport and cargo values.
   bool IsSupply() const { return _forceSupply; }
+  // The three components of the threat an entity of the type poses (to
+  // soft, armoured and air targets) at the distance, scaled by the factor.
+  // The components are set by their owner until the vehicle types read
+  // them; the distance does not change them yet.
+  void GetThreat(float (&out)[3], float distance, float factor) const {
+    for (int i = 0; i < 3; ++i) out[i] = _threat[i] * factor;
+  }
+  void SetThreat(float soft, float armor, float air) {
+    _threat[0] = soft;
+    _threat[1] = armor;
+    _threat[2] = air;
+  }
 
 protected:
   int _reflectorCount = 0;
@@ -40,6 +52,7 @@ protected:
   int _destrType = 0;
   Vector3P _supplyPoint{0, 0, 0};
   float _supplyRadius = 1.0f;
+  float _threat[3] = {0, 0, 0};
 };
 
 // The concrete AI type with nothing added.

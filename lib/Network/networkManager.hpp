@@ -9,6 +9,7 @@
 #include "El/Math/math3dP.hpp"
 #include "Es/Strings/rString.hpp"
 
+class Detector;
 class Entity;
 class EntityAI;
 class Fireplace;
@@ -62,6 +63,9 @@ public:
   virtual void SetFlagCarrier(Person *person, EntityAI *carrier) {}
   // The object of a network id; null when the manager knows none.
   virtual Object *GetObject(const NetworkId &id) const { return nullptr; }
+  // Tells the other machines that the trigger was activated (or
+  // deactivated) here.
+  virtual void DetectorActivation(Detector *detector, bool active) {}
   // Tells the other machines of a hit so that they show its effects.
   virtual void ExplosionDamageEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component,
                                       bool enemyHit, float factor, float effectsFactor) {}

@@ -19,8 +19,8 @@ NetworkValue EmptyNetworkValue(NetworkDataType type) {
   case NDTFloatArray: return AutoArray<float>();
   case NDTVector: return VZero;
   case NDTMatrix: return M3Identity;
-  case NDTObject:
   case NDTRef: return NetworkId{};
+  case NDTObject: return NetworkNestedMessage{};
   }
   return int32_t(0);
 }

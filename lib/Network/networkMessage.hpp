@@ -27,12 +27,17 @@ enum NetworkMessageType : int32_t {
   NMTCreateVehicle = 65,
   NMTUpdateVehicle = 66,
   NMTUpdatePositionVehicle = 67,
+  NMTCreateDetector = 68,
+  NMTUpdateDetector = 69,
   NMTUpdateFlag = 70,
   // The update and damage messages of AI entities.
   NMTUpdateVehicleAI = 91,
   NMTUpdateDamageVehicleAI = 121,
   NMTUpdateDamageObject = 122,
+  NMTDetectorActivation = 127,
   NMTUpdateFireplace = 137,
+  // The effects of a trigger, inside its creation message.
+  NMTEffects = 166,
   NMTCreateDynSoundSource = 174,
   NMTUpdateDamageVehicle = 215,
 };
@@ -90,9 +95,20 @@ enum TMError : int32_t {
 };
 inline bool TransferFailed(int32_t code) { return code != TMOK && code != TMNotFound; }
 
-// The value of an item, by data type: NDTObject and NDTRef are network ids.
+class NetworkMessage;
+
+// A message inside a message (an item of the data type NDTObject): the type
+// of the inner message, and the message (null while it carries none). Copies
+// share the inner message.
+struct NetworkNestedMessage {
+  int32_t type = 0;
+  std::shared_ptr<NetworkMessage> message;
+};
+
+// The value of an item, by data type: NDTObject is a nested message, NDTRef
+// a network id.
 using NetworkValue = std::variant<bool, int32_t, float, RString, AutoArray<int>, AutoArray<float>, Vector3P,
-                                  Matrix3P, NetworkId>;
+                                  Matrix3P, NetworkId, NetworkNestedMessage>;
 
 // The alternative of NetworkValue of a member type.
 template <class T, size_t I = 0>
@@ -116,8 +132,8 @@ constexpr size_t NetworkValueIndex(NetworkDataType type) {
   case NDTFloatArray: return 5;
   case NDTVector: return 6;
   case NDTMatrix: return 7;
-  case NDTObject:
   case NDTRef: return 8;
+  case NDTObject: return 9;
   }
   return std::variant_npos;
 }
@@ -205,6 +221,13 @@ public:
       value = *member;
     return TMOK;
   }
+  // Moves a nested message item. Sending: a new message of the type is
+  // filled by fill(context over it) and stored in the item. Receiving: fill
+  // reads the inner message received; a message that carries none, or one
+  // of another type, is not read (TMBadValue). A failure of fill is the
+  // result.
+  template <class Fill>
+  TMError TransferNested(const char *name, int32_t type, Fill fill);
   // Reads the item into the value whatever the direction.
   template <class T>
   TMError Read(const char *name, T &value) const {
@@ -263,3 +286,22 @@ const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type);
 // A new message of the type's data class with every item at its default;
 // null for a type without a data class.
 std::unique_ptr<NetworkMessage> CreateNetworkMessage(int32_t type);
+
+template <class Fill>
+TMError NetworkMessageContext::TransferNested(const char *name, int32_t type, Fill fill) {
+  NetworkNestedMessage nested;
+  if (_sending) {
+    const NetworkMessageFormat *format = GetNetworkMessageFormat(type);
+    nested.type = type;
+    nested.message = CreateNetworkMessage(type);
+    if (!format || !nested.message) return TMBadMessage;
+    NetworkMessageContext inner(nested.message.get(), format, NMCCreate, true);
+    if (const TMError e = TMError(fill(inner)); TransferFailed(e)) return e;
+    return Transfer(name, nested);
+  }
+  if (const TMError e = Transfer(name, nested); e != TMOK) return e;
+  const NetworkMessageFormat *format = GetNetworkMessageFormat(type);
+  if (nested.type != type || !nested.message || !format) return TMBadValue;
+  NetworkMessageContext inner(nested.message.get(), format, NMCCreate, false);
+  return TMError(fill(inner));
+}

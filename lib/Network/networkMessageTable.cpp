@@ -3,12 +3,14 @@
 // fills it. The formats are built once, on first use.
 #include <unordered_map>
 
+#include "lib/Buildings/detector.hpp"
 #include "lib/Buildings/dynSoundSource.hpp"
 #include "lib/Buildings/flagCarrier.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/fireplace.hpp"
 #include "lib/Entities/entityMessages.hpp"
+#include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Objects/objectMessages.hpp"
@@ -47,6 +49,10 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
     {NMTUpdateFlag, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateFlag>, FlagCarrier::DefineMessageFormat},
     {NMTCreateDynSoundSource, NMCCreate, NewNetworkMessage<NetworkMessageCreateDynSoundSource>,
      DynSoundSource::DefineMessageFormat},
+    {NMTCreateDetector, NMCCreate, NewNetworkMessage<NetworkMessageCreateDetector>, Detector::DefineMessageFormat},
+    {NMTUpdateDetector, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateDetector>,
+     Detector::DefineMessageFormat},
+    {NMTEffects, NMCCreate, NewNetworkMessage<NetworkMessageEffects>, ArcadeEffects::DefineMessageFormat},
 };
 
 struct NetworkMessageRegistry {

@@ -26,6 +26,55 @@ ParamEntryPtr FindSoundClass(const RString &name) {
   return cls && cls->IsClass() ? cls : ParamEntryPtr();
 }
 
+namespace {
+
+// The class of the name in a class of the global configuration; null when
+// either is missing.
+ParamEntryPtr FindConfigClass(const char *root, const RString &name) {
+  ParamEntryPtr classes = Pars().FindEntry(root);
+  if (!classes || !classes->IsClass() || name.IsEmpty()) return ParamEntryPtr();
+  ParamEntryPtr cls = classes->FindEntry(name.Data());
+  return cls && cls->IsClass() ? cls : ParamEntryPtr();
+}
+
+// A name beginning with '@' that names a data file under the working
+// folder (names come from scripts, mission triggers and peers' messages).
+bool FindSoundFile(const char *text, SoundPars &pars) {
+  if (text[0] != '@' || !text[1] || !Platform::IsSafeDataName(text + 1)) return false;
+  pars.name = RString(text + 1);
+  pars.vol = 1;
+  pars.freq = 1;
+  pars.distance = 1000;
+  pars.volRnd = 0.05f;
+  return true;
+}
+
+// The "sound" array of the name's class of a configuration class, or the
+// file an '@' names; reports the format with the name when nothing is
+// found.
+bool FindSoundOf(const char *root, const char *report, const RString &name, SoundPars &pars) {
+  pars = SoundPars();
+  const char *text = name.Data() ? name.Data() : "";
+  if (text[0] == '@') {
+    if (FindSoundFile(text, pars)) return true;
+  } else if (ParamEntryPtr cls = FindConfigClass(root, name)) {
+    ParamEntryPtr sound = cls->FindEntry("sound");
+    if (sound && LoadSoundPars(pars, *sound)) return true;
+  }
+  LogReportLine(report, text);
+  return false;
+}
+
+} // namespace
+
+bool FindMusic(const RString &name, SoundPars &pars) { return FindSoundOf("CfgMusic", "Music %s not found", name, pars); }
+
+bool FindEnvSound(const RString &name, SoundPars &pars) {
+  return FindSoundOf("CfgEnvSounds", "Sound %s not found", name, pars);
+}
+
+ParamEntryPtr FindTitleResource(const RString &name) { return FindConfigClass("RscTitles", name); }
+
 bool FindSound(const RString &name, SoundPars &pars) {
   pars = SoundPars();
   const char *text = name.Data() ? name.Data() : "";

@@ -34,6 +34,17 @@ ParamEntryPtr FindSoundClass(const RString &name);
 // gives false with empty parameters when nothing is found.
 bool FindSound(const RString &name, SoundPars &pars);
 
+// The music track of a "CfgMusic" class (its array "sound"); a name
+// beginning with '@' names a file as for FindSound. False (reported as
+// "Music %s not found") with empty parameters when nothing is found.
+bool FindMusic(const RString &name, SoundPars &pars);
+// The environment sound of a "CfgEnvSounds" class (its array "sound");
+// false (reported as "Sound %s not found") with empty parameters when
+// nothing is found.
+bool FindEnvSound(const RString &name, SoundPars &pars);
+// The title resource class of "RscTitles"; null when there is none.
+ParamEntryPtr FindTitleResource(const RString &name);
+
 // The field factor of the interface's 3D objects; the interface pass draws
 // them with the engine's fields of view times half of it.
 extern float UI3DFieldFactor;

@@ -56,3 +56,14 @@ private:
   Display *_child = nullptr;
   MsgBox *_msgBox = nullptr;
 };
+
+// The map display, in the least form: its radio channel command.
+class DisplayMap : public Display {
+public:
+  // The radio channel ("ALPHA" 7 .. "JULIET" 16) was used: nothing while
+  // the world has no living real player; else every trigger of the channel
+  // whose text is not "null" (in any case), and that is not active or is
+  // repeating, is activated by the radio, each activation reported to the
+  // network manager.
+  static void RadioCommand(int32_t channel);
+};

@@ -33,6 +33,21 @@ void World::SetTitleEffect(TitleEffect *effect) { _titleEffect = effect; }
 
 World::World() : _missionNamespace(new GameDataNamespace(nullptr, RString("mission"), true)) {}
 
+int World::FindVehicleIndex(const Object *vehicle) const {
+  if (!vehicle) return -1;
+  for (int i = 0; i < _vehiclesMap.Size(); ++i)
+    if (_vehiclesMap[i].GetLink() == vehicle) return i;
+  return -1;
+}
+
+SyncRecord *World::GrowSynchronization(int id) {
+  if (id < 0 || id > MaxSynchronizationId) return nullptr;
+  if (id >= _synchronizations.Size()) _synchronizations.Resize(id + 1);
+  return &_synchronizations[id];
+}
+
+void World::SetStaticType(EntityType *type) { _staticType = type; }
+
 World::~World() {
   _missionNamespace->Clear();
   _missionNamespace->Release(); // the namespace's own reference

@@ -18,6 +18,8 @@
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "El/ParamFile/paramFile.hpp"
+#include "lib/AI/aiSync.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/titleEffects.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/entityList.hpp"
@@ -260,6 +262,46 @@ public:
   // static object with a model class) in its list of world entries.
   virtual bool AcceptWorldEntry(Object *object) const { return false; }
 
+  // ---- the mission's AI and triggers ----
+  // The side centre of a side (0 east, 1 west, 2 guerrila, 3 civilian, 7
+  // logic); null for none and for any other side.
+  AICenter *GetCenter(int side) const {
+    return side >= 0 && side < AICenter::SideCount ? _centers[side].GetRef() : nullptr;
+  }
+  // Only the sides with centres take one.
+  void SetCenter(int side, AICenter *center) {
+    if (side == 0 || side == 1 || side == 2 || side == 3 || side == 7) _centers[side] = center;
+  }
+  // The mission's vehicles by index and every trigger of the mission.
+  AutoArray<SoftLink<Object>> &VehiclesMap() { return _vehiclesMap; }
+  AutoArray<SoftLink<Object>> &SensorsMap() { return _sensorsMap; }
+  // The index of the vehicle in VehiclesMap; -1 when it is absent or null.
+  int FindVehicleIndex(const Object *vehicle) const;
+  // The vehicle at the index of VehiclesMap; null outside it.
+  Object *GetMapVehicle(int index) const {
+    return index >= 0 && index < _vehiclesMap.Size() ? _vehiclesMap[index].GetLink() : nullptr;
+  }
+  // The highest synchronisation id: ids come from mission files and peers.
+  static constexpr int MaxSynchronizationId = 65535;
+  // The record of a synchronisation id, the table grown to hold it; null
+  // (nothing grown) for an id outside 0..MaxSynchronizationId.
+  SyncRecord *GrowSynchronization(int id);
+  // The record of an id when the table holds it; null otherwise.
+  SyncRecord *GetSynchronization(int id) {
+    return id >= 0 && id < _synchronizations.Size() ? &_synchronizations[id] : nullptr;
+  }
+  int NSynchronizations() const { return _synchronizations.Size(); }
+  // The preloaded type "Static" whose kind the triggers skip; may be null.
+  EntityType *GetStaticType() const { return _staticType; }
+  void SetStaticType(EntityType *type);
+  // The ambient sound of the environment the world's sound step plays.
+  const SoundPars &GetEnvSound() const { return _envSound; }
+  void SetEnvSound(const SoundPars &pars) { _envSound = pars; }
+  // The in-game interface is refreshed (after a waypoint of the player's
+  // group was switched); counted until the interface reads it.
+  virtual void RefreshInGameUI() { ++_inGameUIRefreshes; }
+  int GetInGameUIRefreshes() const { return _inGameUIRefreshes; }
+
 private:
   GameDataNamespace *_missionNamespace; // owned: its own reference
   float _viewDistance = 900.0f;
@@ -289,6 +331,13 @@ private:
   bool _speechOrder = false;
   float _latitude = -0.69813174f;
   bool _skipSunObjectTest = false;
+  Ref<AICenter> _centers[AICenter::SideCount];
+  AutoArray<SoftLink<Object>> _vehiclesMap;
+  AutoArray<SoftLink<Object>> _sensorsMap;
+  AutoArray<SyncRecord> _synchronizations;
+  Ref<EntityType> _staticType;
+  SoundPars _envSound;
+  int _inGameUIRefreshes = 0;
 };
 
 // Null while no world exists; always null in the converter.

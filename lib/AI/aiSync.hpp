@@ -1,0 +1,57 @@
+#pragma once
+// One synchronisation of a mission: the groups whose waypoints wait for it
+// and the triggers that hold it back while they block.
+#include "Es/Containers/array.hpp"
+#include "Es/Types/lLinks.hpp"
+#include "Es/Types/softLinks.hpp"
+#include "lib/AI/aiBrain.hpp"
+
+class SyncRecord {
+public:
+  struct Sensor {
+    SoftLink<Object> sensor;
+    bool blocking = true;
+  };
+
+  AutoArray<LLink<AIGroup>> &Groups() { return _groups; }
+  const AutoArray<LLink<AIGroup>> &Groups() const { return _groups; }
+  const AutoArray<Sensor> &Sensors() const { return _sensors; }
+
+  void AddGroup(AIGroup *group) { _groups.Add(LLink<AIGroup>(group)); }
+  // Adds the trigger as blocking; a trigger already listed blocks again.
+  void AddSensor(Object *sensor) {
+    if (Sensor *entry = Find(sensor)) {
+      entry->blocking = true;
+      return;
+    }
+    Sensor entry;
+    entry.sensor = SoftLink<Object>(sensor);
+    _sensors.Add(entry);
+  }
+  // Marks the trigger's entry blocking or satisfied; nothing when the
+  // trigger is not listed.
+  void SetSensorBlocking(const Object *sensor, bool blocking) {
+    if (Sensor *entry = Find(sensor)) entry->blocking = blocking;
+  }
+  // Whether the trigger is listed and blocks; false when it is not listed.
+  bool IsSensorBlocking(const Object *sensor) const {
+    for (int i = 0; i < _sensors.Size(); ++i)
+      if (_sensors[i].sensor.GetLink() == sensor) return _sensors[i].blocking;
+    return false;
+  }
+  // Whether any listed trigger still blocks.
+  bool IsBlocked() const {
+    for (int i = 0; i < _sensors.Size(); ++i)
+      if (_sensors[i].blocking && _sensors[i].sensor.NotNull()) return true;
+    return false;
+  }
+
+private:
+  Sensor *Find(const Object *sensor) {
+    for (int i = 0; i < _sensors.Size(); ++i)
+      if (_sensors[i].sensor.GetLink() == sensor) return &_sensors[i];
+    return nullptr;
+  }
+  AutoArray<LLink<AIGroup>> _groups;
+  AutoArray<Sensor> _sensors;
+};

@@ -1,0 +1,103 @@
+#include "lib/Mission/arcadeTemplate.hpp"
+
+#include "lib/Ui/titleEffects.hpp"
+
+const EnumNameEntry ArcadeSensorActivationNames[] = {
+    {ASANone, "NONE"},
+    {ASAEast, "EAST"},
+    {ASAWest, "WEST"},
+    {ASAGuerrila, "GUER"},
+    {ASACivilian, "CIV"},
+    {ASALogic, "LOGIC"},
+    {ASAAnybody, "ANY"},
+    {ASAAlpha, "ALPHA"},
+    {ASABravo, "BRAVO"},
+    {ASACharlie, "CHARLIE"},
+    {ASADelta, "DELTA"},
+    {ASAEcho, "ECHO"},
+    {ASAFoxtrot, "FOXTROT"},
+    {ASAGolf, "GOLF"},
+    {ASAHotel, "HOTEL"},
+    {ASAIndia, "INDIA"},
+    {ASAJuliet, "JULIET"},
+    {ASAEastSeized, "EAST SEIZED"},
+    {ASAWestSeized, "WEST SEIZED"},
+    {ASAGuerrilaSeized, "GUER SEIZED"},
+    {ASAStatic, "STATIC"},
+    {ASAVehicle, "VEHICLE"},
+    {ASAGroup, "GROUP"},
+    {ASALeader, "LEADER"},
+    {ASAMember, "MEMBER"},
+    {-1, ""},
+};
+
+const EnumNameEntry ArcadeSensorActivationTypeNames[] = {
+    {ASATPresent, "PRESENT"},         {ASATNotPresent, "NOT PRESENT"},   {ASATWestDetected, "WEST D"},
+    {ASATEastDetected, "EAST D"},     {ASATGuerrilaDetected, "GUER D"}, {ASATCivilianDetected, "CIV D"},
+    {-1, ""},
+};
+
+const EnumNameEntry ArcadeSensorTypeNames[] = {
+    {ASTNone, "NONE"},   {ASTEastGuarded, "EAST G"}, {ASTWestGuarded, "WEST G"}, {ASTGuerrilaGuarded, "GUER G"},
+    {ASTSwitch, "SWITCH"}, {ASTEnd1, "END1"},         {ASTEnd2, "END2"},         {ASTEnd3, "END3"},
+    {ASTEnd4, "END4"},   {ASTEnd5, "END5"},           {ASTEnd6, "END6"},         {ASTLoose, "LOOSE"},
+    {ASTEnd1, "WIN"},    {-1, ""},
+};
+
+// ---- effects ----
+
+LSError ArcadeEffects::Serialize(ParamArchive &ar) {
+  PAR_CHECK(ar.Serialize("condition", condition, 1, RString("true")));
+  PAR_CHECK(ar.Serialize("sound", sound, 1, RString("$NONE$")));
+  PAR_CHECK(ar.Serialize("voice", voice, 1, RString()));
+  PAR_CHECK(ar.Serialize("soundEnv", soundEnv, 1, RString()));
+  PAR_CHECK(ar.Serialize("soundDet", soundDet, 1, RString()));
+  PAR_CHECK(ar.Serialize("track", track, 1, RString("$NONE$")));
+  PAR_CHECK(ar.Serialize("titleType", titleType, 1, TitleNone));
+  PAR_CHECK(ar.SerializeEnum("titleEffect", titleEffect, 1, TitEffectNames, int32_t(TitPlain)));
+  PAR_CHECK(ar.Serialize("title", title, 1, RString()));
+  return LSOK;
+}
+
+void NetworkMessageEffects::CreateFormat(NetworkMessageFormat &format) {
+  format.Add("condition", NDTString, NCTNone, RString("true"));
+  format.Add("sound", NDTString, NCTNone, RString("$NONE$"));
+  format.Add("voice", NDTString, NCTNone, RString());
+  format.Add("soundEnv", NDTString, NCTNone, RString());
+  format.Add("soundDet", NDTString, NCTNone, RString());
+  format.Add("track", NDTString, NCTNone, RString("$NONE$"));
+  format.Add("titleType", NDTInteger, NCTSmallUnsigned, int32_t(ArcadeEffects::TitleNone));
+  format.Add("titleEffect", NDTInteger, NCTSmallUnsigned, int32_t(TitPlain));
+  format.Add("title", NDTString, NCTNone, RString());
+}
+
+void NetworkMessageEffects::BindMembers(NetworkMessageFormat &format) {
+  format.SetItemOffset("condition", &NetworkMessageEffects::condition);
+  format.SetItemOffset("sound", &NetworkMessageEffects::sound);
+  format.SetItemOffset("voice", &NetworkMessageEffects::voice);
+  format.SetItemOffset("soundEnv", &NetworkMessageEffects::soundEnv);
+  format.SetItemOffset("soundDet", &NetworkMessageEffects::soundDet);
+  format.SetItemOffset("track", &NetworkMessageEffects::track);
+  format.SetItemOffset("titleType", &NetworkMessageEffects::titleType);
+  format.SetItemOffset("titleEffect", &NetworkMessageEffects::titleEffect);
+  format.SetItemOffset("title", &NetworkMessageEffects::title);
+}
+
+void ArcadeEffects::DefineMessageFormat(int32_t, NetworkMessageFormat &format) {
+  NetworkMessageEffects::CreateFormat(format);
+  NetworkMessageEffects::BindMembers(format);
+}
+
+int32_t ArcadeEffects::TransferMsg(NetworkMessageContext &context) {
+  if (!dynamic_cast<NetworkMessageEffects *>(context.GetNetworkMessage())) return TMBadMessage;
+  if (const TMError e = context.Transfer("condition", condition); TransferFailed(e)) return e;
+  if (const TMError e = context.Transfer("sound", sound); TransferFailed(e)) return e;
+  if (const TMError e = context.Transfer("voice", voice); TransferFailed(e)) return e;
+  if (const TMError e = context.Transfer("soundEnv", soundEnv); TransferFailed(e)) return e;
+  if (const TMError e = context.Transfer("soundDet", soundDet); TransferFailed(e)) return e;
+  if (const TMError e = context.Transfer("track", track); TransferFailed(e)) return e;
+  if (const TMError e = context.Transfer("titleType", titleType); TransferFailed(e)) return e;
+  if (const TMError e = context.Transfer("titleEffect", titleEffect); TransferFailed(e)) return e;
+  if (const TMError e = context.Transfer("title", title); TransferFailed(e)) return e;
+  return TMOK;
+}
