@@ -185,14 +185,18 @@ TEST_F(DetectorSaveTest, TheMessageTypesAndFormatsWithTheirDefaults) {
     const NetworkFormatItem &item = (*create)[first + i];
     EXPECT_STREQ(item.name.Data(), items[i].name);
     ASSERT_EQ(item.defaultValue.index(), items[i].value.index()) << items[i].name;
-    if (const auto *text = std::get_if<RString>(&items[i].value))
+    if (const auto *text = std::get_if<RString>(&items[i].value)) {
       EXPECT_STREQ(std::get<RString>(item.defaultValue).Data(), text->Data()) << items[i].name;
-    if (const auto *number = std::get_if<float>(&items[i].value))
+    }
+    if (const auto *number = std::get_if<float>(&items[i].value)) {
       EXPECT_EQ(std::get<float>(item.defaultValue), *number) << items[i].name;
-    if (const auto *whole = std::get_if<int32_t>(&items[i].value))
+    }
+    if (const auto *whole = std::get_if<int32_t>(&items[i].value)) {
       EXPECT_EQ(std::get<int32_t>(item.defaultValue), *whole) << items[i].name;
-    if (const auto *flag = std::get_if<bool>(&items[i].value))
+    }
+    if (const auto *flag = std::get_if<bool>(&items[i].value)) {
       EXPECT_EQ(std::get<bool>(item.defaultValue), *flag) << items[i].name;
+    }
   }
   const NetworkFormatItem &syncs = (*create)[first + int(std::size(items))];
   EXPECT_STREQ(syncs.name.Data(), "synchronizations");

@@ -237,9 +237,14 @@ TEST_F(DetectorScanTest, EveryActivationKindAnswersAsItsRuleSays) {
 }
 
 TEST_F(DetectorScanTest, DetectionTypesListWhatTheCentreKnowsFreshAndRecentInside) {
-  EXPECT_FLOAT_EQ(AITargetInfo{.lastSeen = Time(-2000)}.Freshness(Time(0)), 1.0f);
-  EXPECT_FLOAT_EQ(AITargetInfo{.lastSeen = Time(-3602000)}.Freshness(Time(0)), 0.5f);
-  EXPECT_FLOAT_EQ(AITargetInfo{.lastSeen = Time(-7202000)}.Freshness(Time(0)), 0.0f);
+  const auto seenAt = [](int time) {
+    AITargetInfo info;
+    info.lastSeen = Time(time);
+    return info;
+  };
+  EXPECT_FLOAT_EQ(seenAt(-2000).Freshness(Time(0)), 1.0f);
+  EXPECT_FLOAT_EQ(seenAt(-3602000).Freshness(Time(0)), 0.5f);
+  EXPECT_FLOAT_EQ(seenAt(-7202000).Freshness(Time(0)), 0.0f);
 
   Glob().time = 8000000;
   const Vector3P in(110, 0, 100), out(300, 0, 300);
