@@ -257,7 +257,7 @@ void Landscape::ImpactEffects(EntityAI *shooter, Object *hitObject, const HitInf
   // 5. The hit sound.
   if (ammo && GSoundScene) {
     const int soundKind = hitSurface ? hitSurface->_hitSound : 0;
-    const SoundProbab entry = SelectSoundByProbability(ammo->GetHitSounds(soundKind), Random());
+    const SoundPars &entry = SelectSoundByProbability(ammo->GetHitSounds(soundKind), Random());
     if (entry.name.Data() && entry.name.Data()[0] && GSoundScene->IsWithinDistance(pos, entry.distance)) {
       Ref<AbstractWave> wave = GSoundScene->OpenAndPlay(entry.name.Data(), nullptr, false, pos, VZero, entry.vol,
                                                         entry.freq, entry.distance);

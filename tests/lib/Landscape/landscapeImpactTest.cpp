@@ -265,16 +265,16 @@ TEST_F(LandscapeImpactTest, HitInfoReadsTheAmmunitionAndBuildsTheEffectValues) {
 TEST_F(LandscapeImpactTest, AmmunitionHitEffectsAndSoundsByProbability) {
   Ref<AmmoType> ammo = Ammo(
       "class HitEffects { hitMetal = \"SparksEffect\"; };"
-      "hitGroundSoft[] = {\"a\", 1, 1, 50, 0.25, \"b\", 2, 1, 60, 0.5, \"odd\"};");
+      "softA[] = {\"a\", 1, 1, 50}; softB[] = {\"b\", 2, 1, 60};"
+      "hitGroundSoft[] = {\"softA\", 0.25, \"softB\", 0.5};");
   EXPECT_STREQ(ammo->GetHitEffects("hitmetal").Data(), "SparksEffect");
   EXPECT_STREQ(ammo->GetHitEffects("hitWood").Data(), "ImpactEffectsSmall");
+  // The surface's hit sound kind indexes the ammunition's lists.
   const SoundProbabList &list = ammo->GetHitSounds(HitSoftGround);
-  ASSERT_EQ(list.Size(), 2) << "the incomplete last group is left out";
-  EXPECT_STREQ(SelectSoundByProbability(list, 0.2f).name.Data(), "a");
-  EXPECT_STREQ(SelectSoundByProbability(list, 0.6f).name.Data(), "b");
-  EXPECT_STREQ(SelectSoundByProbability(list, 0.9f).name.Data(), "b") << "beyond the sum: the last";
-  const RString none = SelectSoundByProbability(SoundProbabList(), 0.5f).name;
-  EXPECT_TRUE(!none.Data() || !none.Data()[0]);
+  ASSERT_EQ(list.Size(), 2);
+  EXPECT_STREQ(SelectSoundByProbability(list, 0.2f).name.Data(), "a.wss");
+  EXPECT_STREQ(SelectSoundByProbability(list, 0.6f).name.Data(), "b.wss");
+  EXPECT_STREQ(SelectSoundByProbability(list, 0.9f).name.Data(), "b.wss") << "beyond the sum: the last";
   EXPECT_EQ(ammo->GetHitSounds(99).Size(), 0);
 }
 
@@ -437,15 +437,14 @@ TEST_F(LandscapeImpactTest, HitSoundPlaysWithWhistleObstructionAndDelay) {
     bool whistle;
   };
   const Case cases[] = {
-      {"within distance, whistle", "whistleDist = 30; hitDefault[] = {\"bang\", 2, 1, 200, 1};", {110, 0, 100},
-       true, 1, true},
-      {"whistle on fire", "whistleDist = 30; whistleOnFire = 1; hitDefault[] = {\"bang\", 2, 1, 200, 1};",
-       {110, 0, 100}, true, 1, false},
-      {"listener beyond whistle distance", "whistleDist = 5; hitDefault[] = {\"bang\", 2, 1, 200, 1};",
-       {110, 0, 100}, true, 1, false},
-      {"out of hearing", "hitDefault[] = {\"bang\", 2, 1, 200, 1};", {400, 0, 100}, true, 0, false},
-      {"empty name", "hitDefault[] = {\"\", 2, 1, 200, 1};", {110, 0, 100}, true, 0, false},
-      {"cannot open", "hitDefault[] = {\"bang\", 2, 1, 200, 1};", {110, 0, 100}, false, 1, false},
+      {"within distance, whistle", "whistleDist = 30; hitDefault[] = {\"bang\", 1};", {110, 0, 100}, true, 1, true},
+      {"whistle on fire", "whistleDist = 30; whistleOnFire = 1; hitDefault[] = {\"bang\", 1};", {110, 0, 100}, true,
+       1, false},
+      {"listener beyond whistle distance", "whistleDist = 5; hitDefault[] = {\"bang\", 1};", {110, 0, 100}, true, 1,
+       false},
+      {"out of hearing", "hitDefault[] = {\"bang\", 1};", {400, 0, 100}, true, 0, false},
+      {"empty name", "hitDefault[] = {\"silent\", 1};", {110, 0, 100}, true, 0, false},
+      {"cannot open", "hitDefault[] = {\"bang\", 1};", {110, 0, 100}, false, 1, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -454,7 +453,9 @@ TEST_F(LandscapeImpactTest, HitSoundPlaysWithWhistleObstructionAndDelay) {
     sound.delayed = sound.kept = 0;
     sound.opens = c.opens;
     system.listener = c.listener;
-    Ref<AmmoType> ammo = Ammo(std::string("hit = 10;") + c.body);
+    // A distance of 200 makes the volume 0.2.
+    Ref<AmmoType> ammo =
+        Ammo(std::string("hit = 10; bang[] = {\"bang\", 2, 1, 200}; silent[] = {\"\", 2, 1, 200};") + c.body);
     const HitInfo info(ammo.GetRef(), hitPos, VZero, VZero, VZero);
     land().ImpactEffects(nullptr, nullptr, info, -1, false, 1.0f, 0.0f);
     ASSERT_EQ(int(sound.plays.size()), c.plays);
@@ -462,8 +463,9 @@ TEST_F(LandscapeImpactTest, HitSoundPlaysWithWhistleObstructionAndDelay) {
     EXPECT_EQ(sound.delayed, played ? 1 : 0);
     EXPECT_EQ(sound.kept, played ? 1 : 0);
     if (!played) continue;
-    EXPECT_EQ(sound.plays[0].name, "bang");
-    EXPECT_EQ(sound.plays[0].volume, 2);
+    EXPECT_EQ(sound.plays[0].name, "bang.wss");
+    EXPECT_FLOAT_EQ(sound.plays[0].volume, 0.2f);
+    EXPECT_EQ(sound.plays[0].distance, 200);
     EXPECT_EQ(sound.last->whistle, c.whistle);
     EXPECT_EQ(sound.last->hitSound, 1);
     bool obstructed = false;
