@@ -24,32 +24,32 @@ namespace {
   return true;
 }();
 
-bool MemberBool(const ParamEntryPtr &cls, const char *name) { return MemberInt(cls, name) != 0; }
+bool AmmoMemberBool(const ParamEntryPtr &cls, const char *name) { return MemberInt(cls, name) != 0; }
 
-float OptionalFloat(const ParamEntryPtr &cls, const char *name, float fallback) {
+float AmmoOptionalFloat(const ParamEntryPtr &cls, const char *name, float fallback) {
   ParamEntryPtr entry = cls->FindEntry(name);
   return entry ? entry->GetFloat() : fallback;
 }
 
 // A missing key is reported once and gives what an array of another size
 // gives (opaque white).
-PackedColor MemberColor(const ParamEntryPtr &cls, const char *name) {
+PackedColor AmmoMemberColor(const ParamEntryPtr &cls, const char *name) {
   ParamEntryPtr entry = cls >> name;
   if (!entry || entry->IsError()) return PackedColor(0xFFFFFFFFu);
   return GetPackedColor(*entry);
 }
 
-void MemberSound(SoundPars &pars, const ParamEntryPtr &cls, const char *name) {
+void AmmoMemberSound(SoundPars &pars, const ParamEntryPtr &cls, const char *name) {
   pars = SoundPars();
   ParamEntryPtr entry = cls >> name;
   if (entry && !entry->IsError()) (void)LoadSoundPars(pars, *entry);
 }
 
-struct SimulationName {
+struct AmmoSimulationName {
   const char *name;
   AmmoSimulation kind;
 };
-constexpr SimulationName SimulationNames[] = {
+constexpr AmmoSimulationName AmmoSimulationNames[] = {
     {"shotShell", AmmoShotShell},       {"shotMissile", AmmoShotMissile},   {"shotRocket", AmmoShotMissile},
     {"shotBullet", AmmoShotBullet},     {"shotIlluminating", AmmoShotIlluminating},
     {"shotSmoke", AmmoShotSmoke},       {"shotTimeBomb", AmmoShotTimeBomb}, {"shotPipeBomb", AmmoShotPipeBomb},
@@ -58,14 +58,14 @@ constexpr SimulationName SimulationNames[] = {
 
 // The order the hit sound lists are read in (the fly-by list comes last,
 // and only when the class has it).
-constexpr HitSoundMaterial HitSoundLoadOrder[] = {
+constexpr HitSoundMaterial AmmoHitSoundLoadOrder[] = {
     HitMaterialGroundSoft, HitMaterialGroundHard,   HitMaterialMan,      HitMaterialArmor,
     HitMaterialIron,       HitMaterialBuilding,     HitMaterialFoliage,  HitMaterialWood,
     HitMaterialGlass,      HitMaterialGlassArmored, HitMaterialPlastic,  HitMaterialConcrete,
     HitMaterialRubber,     HitMaterialMetalplate,   HitMaterialMetal,    HitMaterialDefault};
 
-constexpr float DegreesToRadians = 0.017453292f;
-constexpr float Never = std::numeric_limits<float>::max();
+constexpr float AmmoDegreesToRadians = 0.017453292f;
+constexpr float AmmoNeverEnds = std::numeric_limits<float>::max();
 
 } // namespace
 
@@ -89,22 +89,22 @@ void AmmoType::Load(const ParamEntryPtr &cls, const char *shapeName) {
   maxSpeed = MemberFloat(cls, "maxSpeed");
   sideAirFriction = MemberFloat(cls, "sideAirFriction");
   simulationStep = MemberFloat(cls, "simulationStep");
-  airFriction = OptionalFloat(cls, "airFriction", -0.0005f);
-  coefGravity = OptionalFloat(cls, "coefGravity", 1.0f);
+  airFriction = AmmoOptionalFloat(cls, "airFriction", -0.0005f);
+  coefGravity = AmmoOptionalFloat(cls, "coefGravity", 1.0f);
   const float typicalSpeed = MemberFloat(cls, "typicalSpeed");
   typicalSpeed2 = typicalSpeed * typicalSpeed;
-  tracerScale = OptionalFloat(cls, "tracerScale", 1.0f);
+  tracerScale = AmmoOptionalFloat(cls, "tracerScale", 1.0f);
   ParamEntryPtr nvg = cls->FindEntry("nvgOnly");
   nvgOnly = nvg ? nvg->GetInt() != 0 : false;
-  tracerStartTime = OptionalFloat(cls, "tracerStartTime", -1.0f);
-  tracerEndTime = OptionalFloat(cls, "tracerEndTime", 4.0f);
+  tracerStartTime = AmmoOptionalFloat(cls, "tracerStartTime", -1.0f);
+  tracerEndTime = AmmoOptionalFloat(cls, "tracerEndTime", 4.0f);
   visibleFire = MemberFloat(cls, "visibleFire");
   audibleFire = MemberFloat(cls, "audibleFire");
   visibleFireTime = MemberFloat(cls, "visibleFireTime");
-  irLock = MemberBool(cls, "irLock");
-  laserLock = MemberBool(cls, "laserLock");
-  airLock = MemberBool(cls, "airLock");
-  manualControl = MemberBool(cls, "manualControl");
+  irLock = AmmoMemberBool(cls, "irLock");
+  laserLock = AmmoMemberBool(cls, "laserLock");
+  airLock = AmmoMemberBool(cls, "airLock");
+  manualControl = AmmoMemberBool(cls, "manualControl");
   explosive = MemberFloat(cls, "explosive");
   caliber = MemberFloat(cls, "caliber");
   deflecting = MemberFloat(cls, "deflecting");
@@ -122,31 +122,31 @@ void AmmoType::Load(const ParamEntryPtr &cls, const char *shapeName) {
   }
   effectsMissile = MemberText(cls, "effectsMissile");
   effectsSmoke = MemberText(cls, "effectsSmoke");
-  if (deflecting > 0) deflecting = std::sin(deflecting * DegreesToRadians);
+  if (deflecting > 0) deflecting = std::sin(deflecting * AmmoDegreesToRadians);
   timeToLive = MemberFloat(cls, "timeToLive");
-  if (timeToLive < 0) timeToLive = Never;
-  if (explosionTime <= 0) explosionTime = Never;
+  if (timeToLive < 0) timeToLive = AmmoNeverEnds;
+  if (explosionTime <= 0) explosionTime = AmmoNeverEnds;
   ParamEntryPtr magazine = cls->FindEntry("defaultMagazine");
   defaultMagazine = magazine ? magazine->GetValue() : RString();
   // Ammunition models are always reversed.
   _reversed = true;
-  for (HitSoundMaterial material : HitSoundLoadOrder)
+  for (HitSoundMaterial material : AmmoHitSoundLoadOrder)
     LoadSoundProbabArray(hitSounds[material], cls, HitSoundKeys[material]);
   if (cls->FindEntry(HitSoundKeys[HitMaterialBulletFly]))
     LoadSoundProbabArray(hitSounds[HitMaterialBulletFly], cls, HitSoundKeys[HitMaterialBulletFly]);
   else hitSounds[HitMaterialBulletFly].Clear();
-  MemberSound(soundFly, cls, "soundFly");
-  MemberSound(soundEngine, cls, "soundEngine");
-  MemberSound(_supersonicCrackNear, cls, "supersonicCrackNear");
-  MemberSound(_supersonicCrackFar, cls, "supersonicCrackFar");
-  tracerColor = MemberColor(cls, "tracerColor");
-  tracerColorR = MemberColor(cls, "tracerColorR");
+  AmmoMemberSound(soundFly, cls, "soundFly");
+  AmmoMemberSound(soundEngine, cls, "soundEngine");
+  AmmoMemberSound(_supersonicCrackNear, cls, "supersonicCrackNear");
+  AmmoMemberSound(_supersonicCrackFar, cls, "supersonicCrackFar");
+  tracerColor = AmmoMemberColor(cls, "tracerColor");
+  tracerColorR = AmmoMemberColor(cls, "tracerColorR");
   // The entity type has read "simulation" already (and reported it missing).
   const RString &sim = GetSimName();
   simulation = AmmoNone;
   const char *simText = sim.Data() ? sim.Data() : "";
   bool known = false;
-  for (const SimulationName &row : SimulationNames) {
+  for (const AmmoSimulationName &row : AmmoSimulationNames) {
     if (stricmp(simText, row.name) == 0) {
       simulation = row.kind;
       known = true;
@@ -208,11 +208,7 @@ const SoundProbabList &AmmoType::GetHitSounds(int material) const {
   return material >= 0 && material < HitMaterialCount ? hitSounds[material] : none;
 }
 
-ShotShell::ShotShell(AmmoType *type, float mass) : Entity(nullptr, type, CreateObjectId{}), _ammo(type), _mass(mass) {}
-
-RString ShotShell::GetAmmoName() const { return _ammo ? _ammo->GetName() : RString(); }
-
-HitInfo::HitInfo(const AmmoType *ammoType, const Vector3P &pos, const Vector3P &normal, const Vector3P &vel,
+ShotHitInfo::ShotHitInfo(const AmmoType *ammoType, const Vector3P &pos, const Vector3P &normal, const Vector3P &vel,
                  const Vector3P &objectVel)
     : ammo(ammoType), position(pos), surfaceNormal(normal), velocity(vel), objectVelocity(objectVel) {
   if (ammoType) {
@@ -240,7 +236,7 @@ void SpeedAndDirection(const Vector3P &v, float &speed, Vector3P &direction) {
 
 } // namespace
 
-EffectValueContext HitEffectValues(const HitInfo &info) {
+EffectValueContext HitEffectValues(const ShotHitInfo &info) {
   EffectValueContext values(0, std::numeric_limits<float>::quiet_NaN());
   float inSpeed, outSpeed;
   Vector3P inDir, outDir;

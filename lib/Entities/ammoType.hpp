@@ -1,7 +1,7 @@
 #pragma once
 // Ammunition types (classes of CfgAmmo): damage, flight, guidance, tracer,
-// effect and sound values of every kind of projectile; the hit information
-// the impact code reads; and the shell a shot flies as.
+// effect and sound values of every kind of projectile; and the hit
+// information the impact code reads.
 #include <cstdint>
 
 #include "Es/Containers/array.hpp"
@@ -11,6 +11,7 @@
 #include "lib/Entities/effectValues.hpp"
 #include "lib/Entities/entityType.hpp"
 #include "lib/Entities/soundProbab.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
 
 // The projectile kind of an ammunition type, from its "simulation".
 enum AmmoSimulation : int32_t {
@@ -53,7 +54,6 @@ enum HitSoundMaterial : int32_t {
   HitMaterialCount
 };
 
-class EntityAIType;
 
 // The type of a projectile, loaded from a class of CfgAmmo: damage, flight,
 // guidance, tracer, effect and sound values. While its model data is built
@@ -160,31 +160,11 @@ private:
   Ref<LODShapeWithShadow> _proxyShape;
 };
 
-// A shell in flight: the entity a shot of an ammunition type is; the hit
-// effects read its mass, velocity and ammunition name.
-class ShotShell : public Entity {
-public:
-  ShotShell(AmmoType *type, float mass);
-  size_t GetClassSize() const override { return sizeof(ShotShell); }
-  float GetMass() const override { return _mass; }
-  float GetInvMass() const override { return _mass > 0 ? 1.0f / _mass : 0.0f; }
-  void SetVelocity(const Vector3P &velocity) { _velocity = velocity; }
-  const Vector3P &GetVelocity() const { return _velocity; }
-  const AmmoType *GetAmmoType() const { return _ammo; }
-  // The class name of the ammunition, used in damage reports.
-  RString GetAmmoName() const;
-
-private:
-  Ref<AmmoType> _ammo;
-  float _mass;
-  Vector3P _velocity = VZero;
-};
-
-// What a hit was: the ammunition's damage values (0 without one), where it
+// What a hit was (one record, also named HitInfo): the ammunition's damage values (0 without one), where it
 // hit, the normal of the hit surface, the shot's velocity and the velocity
 // of what was hit.
-struct HitInfo {
-  HitInfo(const AmmoType *ammo, const Vector3P &position, const Vector3P &surfaceNormal, const Vector3P &velocity,
+struct ShotHitInfo {
+  ShotHitInfo(const AmmoType *ammo, const Vector3P &position, const Vector3P &surfaceNormal, const Vector3P &velocity,
           const Vector3P &objectVelocity);
 
   float hit = 0;
@@ -197,8 +177,10 @@ struct HitInfo {
   Vector3P velocity;
   Vector3P objectVelocity;
 };
+using HitInfo = ShotHitInfo;
+
 
 // The effect values (kind 0) of craters and hit marks: the surface normal,
 // the incoming and outgoing speeds and directions; the first five values
 // unset (a quiet NaN).
-EffectValueContext HitEffectValues(const HitInfo &info);
+EffectValueContext HitEffectValues(const ShotHitInfo &info);

@@ -17,7 +17,8 @@ class Object;
 class Person;
 struct NetworkId;
 struct DamageResult;
-struct HitInfo;
+struct ShotHitInfo;
+using HitInfo = ShotHitInfo;
 
 class NetworkManager {
 public:

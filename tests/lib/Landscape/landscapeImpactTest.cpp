@@ -11,6 +11,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/ammoType.hpp"
+#include "lib/Shots/shot.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/impactEntities.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
@@ -599,11 +600,12 @@ TEST_F(LandscapeImpactTest, ExplosionDamageDirectAndIndirectWithShoves) {
   Ref<Target> temporary = new Target();
   temporary->SetObjectType(Object::TypeTempVehicle);
   Place(temporary, hitPos + Vector3P(2, 5, 0));
-  Ref<ShotShell> shell = new ShotShell(ammo.GetRef(), 2.0f);
-  shell->SetVelocity(Vector3P(0, 0, 300));
+  // A shell without a model has no mass: its speed adds no momentum.
+  Ref<ShotShell> shell = new ShotShell(nullptr, ammo.GetRef(), true);
+  shell->SetSpeed(Vector3P(0, 0, 300));
   // The hit is on the side face of the direct target, so the line to the
   // nearby entity passes no other object.
-  const HitInfo info(ammo.GetRef(), hitPos + Vector3P(0, 5, -1.2f), VZero, shell->GetVelocity(), VZero);
+  const HitInfo info(ammo.GetRef(), hitPos + Vector3P(0, 5, -1.2f), VZero, shell->GetSpeed(), VZero);
   land().ExplosionDamage(nullptr, shell.GetRef(), &direct, info, &direct, 2, 0.5f, 0.3f);
 
   // The direct hit: (100 - 20) x 0.5, with the indirect part on the same
@@ -620,7 +622,7 @@ TEST_F(LandscapeImpactTest, ExplosionDamageDirectAndIndirectWithShoves) {
   EXPECT_TRUE(outside.hits.empty());
   EXPECT_TRUE(temporary->hits.empty());
 
-  // The direct push: shell momentum plus the blast against the hit side;
+  // The direct push: the blast against the hit side;
   // the blast from below-behind pushes the nearby entity away, its speed
   // change capped at 15 m/s.
   EXPECT_GT(direct.GetImpulseForce().Z(), 0);
@@ -640,7 +642,7 @@ TEST_F(LandscapeImpactTest, IndirectPushIsLimitedAndACentredHitStaysFinite) {
   Target &light = Place(Ref<Target>(new Target()), hitPos + Vector3P(2, 1, 0));
   light.mass = 10;
   Target &centred = Place(Ref<Target>(new Target()), hitPos + Vector3P(0, 1, 0));
-  Ref<ShotShell> shell = new ShotShell(ammo.GetRef(), 1.0f);
+  Ref<ShotShell> shell = new ShotShell(nullptr, ammo.GetRef(), true);
   const HitInfo info(ammo.GetRef(), centred.GetPosition(), VZero, VZero, VZero);
   land().ExplosionDamage(nullptr, shell.GetRef(), &centred, info, nullptr, -1, 1.0f, 0.3f);
   EXPECT_NEAR(light.GetImpulseForce().Size() * light.GetInvMass(), 15.0f, 1e-3f);
