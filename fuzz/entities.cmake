@@ -4,6 +4,10 @@ ct_fuzz(activity_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/activityLoadFuzz.cpp DE
 # Entity type classes from configuration text through the vehicle type bank,
 # each type built and its model data taken and given back.
 ct_fuzz(lib_vehicle_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleTypesFuzz.cpp DEPS Lib)
+# One ammunition class and one vehicle class of any keys and values through
+# the type bank, the ammunition's model data built and given back, its hit
+# effects and fly-by sounds asked for.
+ct_fuzz(lib_ammo_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAmmoTypesFuzz.cpp DEPS Lib)
 # Building types set up on models with random paths and memory levels and
 # "ladders" entries of any shape, and the path queries of their entities.
 ct_fuzz(lib_building_paths SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libBuildingPathsFuzz.cpp DEPS Lib)

@@ -14,6 +14,7 @@
 #include "El/Math/random.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Entities/ammoType.hpp"
+#include "lib/Shots/shot.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Landscape/landscape.hpp"
@@ -100,8 +101,8 @@ void RunImpactFuzzHit(objlisttest::SquareListScope<> &scope, ParamFile &file, co
   const Vector3P pos(RawFloat(data), RawFloat(data + 4), RawFloat(data + 8));
   const Vector3P velocity(RawFloat(data + 12), -10, 0);
   const float factor = RawFloat(data + 16), effectsFactor = RawFloat(data + 20);
-  Ref<ShotShell> shell = new ShotShell(ammo.GetRef(), 1.0f);
-  shell->SetVelocity(velocity);
+  Ref<ShotShell> shell = new ShotShell(nullptr, ammo.GetRef(), true);
+  shell->SetSpeed(velocity);
   const HitInfo info(ammo.GetRef(), pos, Vector3P(0, 1, 0), velocity, VZero);
   Object *direct = objects[data[0] % objects.size()].GetRef();
   const bool withDirect = data[1] & 1;

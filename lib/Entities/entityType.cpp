@@ -5,6 +5,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Entities/entity.hpp"
+#include "lib/Entities/soundProbab.hpp"
 #include "lib/Objects/objectDestroyAnim.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 
@@ -128,6 +129,8 @@ void EntityType::Load(const ParamEntryPtr &cls, const char *shapeName) {
   }
   _boundingSelection = -1;
 }
+
+const SoundPars &EntityType::GetBulletFlySound(float) const { return EmptySoundPars(); }
 
 FSMEntityConditionLookup EntityType::GetFSMConditionLookup() const { return &Entity::NewFSMCondition; }
 FSMEntityActionLookup EntityType::GetFSMEnterLookup() const { return &Entity::NewFSMEnterAction; }

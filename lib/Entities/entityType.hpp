@@ -9,6 +9,7 @@
 #include "Es/Memory/frameStore.hpp"
 #include "Es/Types/lLinks.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Animation/animationSource.hpp"
 #include "lib/Entities/destructionEffectsConfig.hpp"
 #include "lib/Buildings/fsmEntity.hpp"
@@ -135,6 +136,9 @@ public:
   virtual bool NeedsSimulationSecond() const { return true; }
   // True for the type classes that cannot be instanced (EntityType itself).
   virtual bool IsAbstract() const { return true; }
+  // The fly-by sound of a shot of the type for a random number in 0..1; the
+  // empty sound (EmptySoundPars) but for ammunition.
+  virtual const SoundPars &GetBulletFlySound(float random) const;
   virtual void CheckSkeleton();
   // The function lookups (condition, enter, exit) the state machines of the
   // type bind to; those of Entity.
@@ -215,6 +219,10 @@ public:
   // animation source).
   int GetPhaseSlotCount() const { return _nUserSources; }
   WoundInfo *GetWoundInfo() const { return _woundInfo; }
+  // The near and far supersonic cracks of a shot of the type; without a file
+  // but for ammunition.
+  const SoundPars &GetSupersonicCrackNear() const { return _supersonicCrackNear; }
+  const SoundPars &GetSupersonicCrackFar() const { return _supersonicCrackFar; }
   int GetBoundingSelection() const { return _boundingSelection; }
   const RefArray<FSMEntityType> &GetStateMachines() const { return _stateMachines; }
   // The model the load handler is registered on (may outlive GetShape).
@@ -275,6 +283,8 @@ protected:
   int _boundingSelection = -1;
   Ref<ProxyObjectTypedBuffer> _proxyObjects;
   RefArray<FSMEntityType> _stateMachines;
+  // Filled by the ammunition types only.
+  SoundPars _supersonicCrackNear, _supersonicCrackFar;
 };
 
 // A type that can be instanced whatever its "scope".

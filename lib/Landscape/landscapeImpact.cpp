@@ -20,6 +20,7 @@
 #include "lib/Objects/objectCollision.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/Shots/shot.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/soundScene.hpp"
 #include "lib/World/soundSystem.hpp"
@@ -156,7 +157,7 @@ void Landscape::ExplosionDamage(EntityAI *shooter, ShotShell *shell, Object *dir
       const Vector3P centre = entity->GetPosition();
       const float rx = Random() * 2 * s - s, ry = Random() * 2 * s - s, rz = Random() * 2 * s - s;
       const Vector3P lever = hitPos - centre + Vector3P(rx, ry, rz);
-      Vector3P impulse = (shell->GetVelocity() - info.objectVelocity) * shell->GetMass();
+      Vector3P impulse = (shell->GetSpeed() - info.objectVelocity) * shell->GetMass();
       if (info.explosive > 0) impulse += (hitPos - centre).Normalized() * (-100.0f * s * t * info.explosive);
       entity->AddImpulseNetAware(impulse, lever.CrossProduct(impulse));
     }
@@ -257,7 +258,7 @@ void Landscape::ImpactEffects(EntityAI *shooter, Object *hitObject, const HitInf
   // 5. The hit sound.
   if (ammo && GSoundScene) {
     const int soundKind = hitSurface ? hitSurface->_hitSound : 0;
-    const SoundProbab entry = SelectSoundByProbability(ammo->GetHitSounds(soundKind), Random());
+    const SoundPars &entry = SelectSoundByProbability(ammo->GetHitSounds(soundKind), Random());
     if (entry.name.Data() && entry.name.Data()[0] && GSoundScene->IsWithinDistance(pos, entry.distance)) {
       Ref<AbstractWave> wave = GSoundScene->OpenAndPlay(entry.name.Data(), nullptr, false, pos, VZero, entry.vol,
                                                         entry.freq, entry.distance);

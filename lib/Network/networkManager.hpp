@@ -18,7 +18,8 @@ class Object;
 class Person;
 struct NetworkId;
 struct DamageResult;
-struct HitInfo;
+struct ShotHitInfo;
+using HitInfo = ShotHitInfo;
 
 class NetworkManager {
 public:

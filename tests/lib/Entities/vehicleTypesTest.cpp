@@ -130,7 +130,8 @@ TEST_F(VehicleTypesTest, FactoryChoosesClassBySimulation) {
       {"Crate", true, true, nullptr},
       {"Both", true, true, nullptr},
       {"Bird", false, true, nullptr},
-      {"Bullet", false, true, nullptr},
+      // An ammunition class reads its required keys by member access.
+      {"Bullet", false, true, "No entry 'config.cpp/CfgAmmo/Bullet.hit'."},
       {"Odd", false, false, "Unrecognized CfgNonAIVehicles simulation wobble in config.cpp/CfgNonAIVehicles/Odd/"},
       {"Marker", false, true, nullptr},
   };

@@ -11,6 +11,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/ammoType.hpp"
+#include "lib/Shots/shot.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/impactEntities.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
@@ -265,16 +266,16 @@ TEST_F(LandscapeImpactTest, HitInfoReadsTheAmmunitionAndBuildsTheEffectValues) {
 TEST_F(LandscapeImpactTest, AmmunitionHitEffectsAndSoundsByProbability) {
   Ref<AmmoType> ammo = Ammo(
       "class HitEffects { hitMetal = \"SparksEffect\"; };"
-      "hitGroundSoft[] = {\"a\", 1, 1, 50, 0.25, \"b\", 2, 1, 60, 0.5, \"odd\"};");
+      "softA[] = {\"a\", 1, 1, 50}; softB[] = {\"b\", 2, 1, 60};"
+      "hitGroundSoft[] = {\"softA\", 0.25, \"softB\", 0.5};");
   EXPECT_STREQ(ammo->GetHitEffects("hitmetal").Data(), "SparksEffect");
   EXPECT_STREQ(ammo->GetHitEffects("hitWood").Data(), "ImpactEffectsSmall");
+  // The surface's hit sound kind indexes the ammunition's lists.
   const SoundProbabList &list = ammo->GetHitSounds(HitSoftGround);
-  ASSERT_EQ(list.Size(), 2) << "the incomplete last group is left out";
-  EXPECT_STREQ(SelectSoundByProbability(list, 0.2f).name.Data(), "a");
-  EXPECT_STREQ(SelectSoundByProbability(list, 0.6f).name.Data(), "b");
-  EXPECT_STREQ(SelectSoundByProbability(list, 0.9f).name.Data(), "b") << "beyond the sum: the last";
-  const RString none = SelectSoundByProbability(SoundProbabList(), 0.5f).name;
-  EXPECT_TRUE(!none.Data() || !none.Data()[0]);
+  ASSERT_EQ(list.Size(), 2);
+  EXPECT_STREQ(SelectSoundByProbability(list, 0.2f).name.Data(), "a.wss");
+  EXPECT_STREQ(SelectSoundByProbability(list, 0.6f).name.Data(), "b.wss");
+  EXPECT_STREQ(SelectSoundByProbability(list, 0.9f).name.Data(), "b.wss") << "beyond the sum: the last";
   EXPECT_EQ(ammo->GetHitSounds(99).Size(), 0);
 }
 
@@ -437,15 +438,14 @@ TEST_F(LandscapeImpactTest, HitSoundPlaysWithWhistleObstructionAndDelay) {
     bool whistle;
   };
   const Case cases[] = {
-      {"within distance, whistle", "whistleDist = 30; hitDefault[] = {\"bang\", 2, 1, 200, 1};", {110, 0, 100},
-       true, 1, true},
-      {"whistle on fire", "whistleDist = 30; whistleOnFire = 1; hitDefault[] = {\"bang\", 2, 1, 200, 1};",
-       {110, 0, 100}, true, 1, false},
-      {"listener beyond whistle distance", "whistleDist = 5; hitDefault[] = {\"bang\", 2, 1, 200, 1};",
-       {110, 0, 100}, true, 1, false},
-      {"out of hearing", "hitDefault[] = {\"bang\", 2, 1, 200, 1};", {400, 0, 100}, true, 0, false},
-      {"empty name", "hitDefault[] = {\"\", 2, 1, 200, 1};", {110, 0, 100}, true, 0, false},
-      {"cannot open", "hitDefault[] = {\"bang\", 2, 1, 200, 1};", {110, 0, 100}, false, 1, false},
+      {"within distance, whistle", "whistleDist = 30; hitDefault[] = {\"bang\", 1};", {110, 0, 100}, true, 1, true},
+      {"whistle on fire", "whistleDist = 30; whistleOnFire = 1; hitDefault[] = {\"bang\", 1};", {110, 0, 100}, true,
+       1, false},
+      {"listener beyond whistle distance", "whistleDist = 5; hitDefault[] = {\"bang\", 1};", {110, 0, 100}, true, 1,
+       false},
+      {"out of hearing", "hitDefault[] = {\"bang\", 1};", {400, 0, 100}, true, 0, false},
+      {"empty name", "hitDefault[] = {\"silent\", 1};", {110, 0, 100}, true, 0, false},
+      {"cannot open", "hitDefault[] = {\"bang\", 1};", {110, 0, 100}, false, 1, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -454,7 +454,9 @@ TEST_F(LandscapeImpactTest, HitSoundPlaysWithWhistleObstructionAndDelay) {
     sound.delayed = sound.kept = 0;
     sound.opens = c.opens;
     system.listener = c.listener;
-    Ref<AmmoType> ammo = Ammo(std::string("hit = 10;") + c.body);
+    // A distance of 200 makes the volume 0.2.
+    Ref<AmmoType> ammo =
+        Ammo(std::string("hit = 10; bang[] = {\"bang\", 2, 1, 200}; silent[] = {\"\", 2, 1, 200};") + c.body);
     const HitInfo info(ammo.GetRef(), hitPos, VZero, VZero, VZero);
     land().ImpactEffects(nullptr, nullptr, info, -1, false, 1.0f, 0.0f);
     ASSERT_EQ(int(sound.plays.size()), c.plays);
@@ -462,8 +464,9 @@ TEST_F(LandscapeImpactTest, HitSoundPlaysWithWhistleObstructionAndDelay) {
     EXPECT_EQ(sound.delayed, played ? 1 : 0);
     EXPECT_EQ(sound.kept, played ? 1 : 0);
     if (!played) continue;
-    EXPECT_EQ(sound.plays[0].name, "bang");
-    EXPECT_EQ(sound.plays[0].volume, 2);
+    EXPECT_EQ(sound.plays[0].name, "bang.wss");
+    EXPECT_FLOAT_EQ(sound.plays[0].volume, 0.2f);
+    EXPECT_EQ(sound.plays[0].distance, 200);
     EXPECT_EQ(sound.last->whistle, c.whistle);
     EXPECT_EQ(sound.last->hitSound, 1);
     bool obstructed = false;
@@ -597,11 +600,12 @@ TEST_F(LandscapeImpactTest, ExplosionDamageDirectAndIndirectWithShoves) {
   Ref<Target> temporary = new Target();
   temporary->SetObjectType(Object::TypeTempVehicle);
   Place(temporary, hitPos + Vector3P(2, 5, 0));
-  Ref<ShotShell> shell = new ShotShell(ammo.GetRef(), 2.0f);
-  shell->SetVelocity(Vector3P(0, 0, 300));
+  // A shell without a model has no mass: its speed adds no momentum.
+  Ref<ShotShell> shell = new ShotShell(nullptr, ammo.GetRef(), true);
+  shell->SetSpeed(Vector3P(0, 0, 300));
   // The hit is on the side face of the direct target, so the line to the
   // nearby entity passes no other object.
-  const HitInfo info(ammo.GetRef(), hitPos + Vector3P(0, 5, -1.2f), VZero, shell->GetVelocity(), VZero);
+  const HitInfo info(ammo.GetRef(), hitPos + Vector3P(0, 5, -1.2f), VZero, shell->GetSpeed(), VZero);
   land().ExplosionDamage(nullptr, shell.GetRef(), &direct, info, &direct, 2, 0.5f, 0.3f);
 
   // The direct hit: (100 - 20) x 0.5, with the indirect part on the same
@@ -618,7 +622,7 @@ TEST_F(LandscapeImpactTest, ExplosionDamageDirectAndIndirectWithShoves) {
   EXPECT_TRUE(outside.hits.empty());
   EXPECT_TRUE(temporary->hits.empty());
 
-  // The direct push: shell momentum plus the blast against the hit side;
+  // The direct push: the blast against the hit side;
   // the blast from below-behind pushes the nearby entity away, its speed
   // change capped at 15 m/s.
   EXPECT_GT(direct.GetImpulseForce().Z(), 0);
@@ -638,7 +642,7 @@ TEST_F(LandscapeImpactTest, IndirectPushIsLimitedAndACentredHitStaysFinite) {
   Target &light = Place(Ref<Target>(new Target()), hitPos + Vector3P(2, 1, 0));
   light.mass = 10;
   Target &centred = Place(Ref<Target>(new Target()), hitPos + Vector3P(0, 1, 0));
-  Ref<ShotShell> shell = new ShotShell(ammo.GetRef(), 1.0f);
+  Ref<ShotShell> shell = new ShotShell(nullptr, ammo.GetRef(), true);
   const HitInfo info(ammo.GetRef(), centred.GetPosition(), VZero, VZero, VZero);
   land().ExplosionDamage(nullptr, shell.GetRef(), &centred, info, nullptr, -1, 1.0f, 0.3f);
   EXPECT_NEAR(light.GetImpulseForce().Size() * light.GetInvMass(), 15.0f, 1e-3f);

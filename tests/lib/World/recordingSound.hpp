@@ -1,8 +1,8 @@
 #pragma once
 // An audio back end for tests: its waves log every call with its arguments
-// and report the loudness, volume, finished, stopped and other states the
-// test sets; the system logs what it is asked and makes a wave of every
-// name but those the test lists as missing.
+// and report the loudness, volume, finished, stopped, ready and other states
+// the test sets; the system logs what it is asked, makes a wave of every name
+// but those the test lists as missing, and counts the waves still held.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -136,7 +136,7 @@ public:
     requests.push_back({name, positional, plain});
     if (missing.count(name)) return Ref<AbstractWave>();
     Ref<RecordingWave> wave = new RecordingWave(name, positional);
-    wave->ready = wavesReady;
+    wave->ready = wavesReady && !notReady.count(name);
     created.push_back(wave);
     return wave.GetRef();
   }
@@ -149,6 +149,11 @@ public:
 
   // The last wave made.
   RecordingWave *Last() const { return created.empty() ? nullptr : created.back().GetRef(); }
+  // The waves made that someone besides this system still holds.
+  int OpenWaves() const {
+    return int(std::count_if(created.begin(), created.end(),
+                             [](const Ref<RecordingWave> &wave) { return wave->RefCounter() > 1; }));
+  }
 
   float duration = 1, estimate = 1;
   bool makesStreams = true;
@@ -157,6 +162,8 @@ public:
   Vector3P listener = VZero;
   int commits = 0;
   std::set<std::string> missing;
+  // Names whose waves answer that they are not ready.
+  std::set<std::string> notReady;
   std::vector<Request> requests;
   std::vector<std::vector<float>> estimates;
   std::vector<QFBank *> flushedBanks;
