@@ -55,6 +55,18 @@ void EntityAI::SimulateFlag(float deltaT, SimulationImportance precision) {
   flag->SimulateCloth(transform, deltaT, precision);
 }
 
+void EntityAI::GetInitAngles(int view, float &heading, float &dive, float &fov) const {
+  const auto *type = dynamic_cast<const EntityAIType *>(GetType());
+  if (view == 0 && type) type->GetViewPilot().GetInitAngles(heading, dive, fov);
+  else Entity::GetInitAngles(view, heading, dive, fov);
+}
+
+void EntityAI::LimitView(int view, float &heading, float &dive, float &fov) const {
+  const auto *type = dynamic_cast<const EntityAIType *>(GetType());
+  if (view == 0 && type) type->GetViewPilot().Limit(heading, dive, fov);
+  else Entity::LimitView(view, heading, dive, fov);
+}
+
 bool EntityAI::IsInSupplyRange(const Person *person) const {
   const auto *type = dynamic_cast<const EntityAIType *>(GetType());
   if (!person || !type) return false;

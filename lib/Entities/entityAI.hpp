@@ -69,6 +69,12 @@ public:
   // Whether the entity is heavy (buildings); no.
   virtual bool IsHeavy() const { return false; }
 
+  // ---- views ----
+  // The driver's view (index 0) from the type's "ViewPilot"; the other
+  // views as any object's.
+  void GetInitAngles(int view, float &heading, float &dive, float &fov) const override;
+  void LimitView(int view, float &heading, float &dive, float &fov) const override;
+
   // ---- in-game actions ----
   // Whether the entity can carry out an action of the type (a UIActionType)
   // for the unit, asked before performing it. The base knows no action: it
