@@ -312,7 +312,7 @@ void EntityAIType::Load(const ParamEntryPtr &clsPtr, const char *shapeName) {
           raiseEnvironVolume(AITypeAddNamedSound(record.groups, item));
           continue;
         }
-        if (entries != 4) LogReportLine("4 items expected in %s, got %d", member->GetContext().Data(), entries);
+        if (entries != 4) LogReportLine("4 items expected in %s, got %d", environ->GetContext(member->GetName().Data()).Data(), entries);
         SoundPars pars;
         (void)LoadSoundPars(pars, item);
         raiseEnvironVolume(pars);
