@@ -179,6 +179,8 @@ public:
   int Next(int offset) const { return offset + (*this)[offset].ByteSize(); }
   FaceView operator[](int offset) const { return FaceView(_data + offset / 2); }
   const uint16_t *Data() const { return _data; }
+  // The bytes in use, for filling after Resize.
+  uint16_t *Data() { return _data; }
   // Appends a face (at most MaxFaceVertices of its vertices); returns its
   // offset.
   int Add(FaceView face);
