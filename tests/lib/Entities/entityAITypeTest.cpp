@@ -369,8 +369,11 @@ TEST_F(EntityAITypeTest, DefaultAnswers) {
   EXPECT_FLOAT_EQ(type->GetWeaponsValue(), 0.0f);
   // The one different answer of the plain type.
   EXPECT_TRUE(type->IsAbstract());
-  EntityAITypePlain plain(type->GetParamEntry());
-  EXPECT_FALSE(plain.IsAbstract());
+  {
+    // Gone before the next configuration replaces its class.
+    EntityAITypePlain plain(type->GetParamEntry());
+    EXPECT_FALSE(plain.IsAbstract());
+  }
 
   // Impassable fields count as twice the time at the maximal speed.
   type = LoadProbeWith("maxSpeed = 0;", "maxSpeed = 36;");
