@@ -312,7 +312,9 @@ void EntityAIType::Load(const ParamEntryPtr &clsPtr, const char *shapeName) {
           raiseEnvironVolume(AITypeAddNamedSound(record.groups, item));
           continue;
         }
-        if (entries != 4) LogReportLine("4 items expected in %s, got %d", environ->GetContext(member->GetName().Data()).Data(), entries);
+        if (entries != 4)
+          LogReportLine("4 items expected in %s, got %d", environ->GetContext(member->GetName().Data()).Data(),
+                        entries);
         SoundPars pars;
         (void)LoadSoundPars(pars, item);
         raiseEnvironVolume(pars);
@@ -357,7 +359,8 @@ void EntityAIType::Load(const ParamEntryPtr &clsPtr, const char *shapeName) {
 void EntityAIType::LoadTypeWeapons(const ParamEntry &cls) {
   _weapons.Clear();
   if (ParamEntryPtr weapons = AITypeMember(cls, "weapons"); weapons && weapons->IsArray())
-    for (int i = 0; i < weapons->GetSize(); ++i) _weapons.Add(WeaponTypes().New((*weapons)[i].GetValueInterned().Data()));
+    for (int i = 0; i < weapons->GetSize(); ++i)
+      _weapons.Add(WeaponTypes().New((*weapons)[i].GetValueInterned().Data()));
   _magazines.Clear();
   if (ParamEntryPtr magazines = AITypeMember(cls, "magazines"); magazines && magazines->IsArray())
     for (int i = 0; i < magazines->GetSize(); ++i)
