@@ -19,3 +19,6 @@ ct_bench(lib_editable_model_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libEditabl
 # read plus lzo1x_decompress_safe of the same arrays; saving beside
 # lzo1x_999_compress alone.
 ct_bench(lib_model_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libModelBench.cpp DEPS Lib)
+# Face arrays: Add of 1,000,000 triangles and quads in a mixed order beside
+# appending the same words to an empty std::vector<uint16_t>.
+ct_bench(lib_face_array_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/faceArrayBench.cpp DEPS Lib)

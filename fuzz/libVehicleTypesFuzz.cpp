@@ -1,12 +1,15 @@
 // Entity type configuration: text through the configuration parser, then
 // the vehicle type bank asked for every class of "CfgVehicles", "CfgAmmo"
-// and "CfgNonAIVehicles", each type preloading, taking and giving back its model data.
+// and "CfgNonAIVehicles", each type preloading, taking and giving back its
+// model data; AI types are asked whether they need supplies and for their
+// views. Configuration errors are counted by the loads' capture scopes.
 // No file is opened: the name check refuses every name.
 #include <cstdarg>
 #include <cstdint>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Framework/errorCapture.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Objects/shapeBank.hpp"
@@ -19,11 +22,30 @@ public:
   bool AcceptFileName(const char *) override { return false; }
 };
 VehicleTypesRefuseFiles GVehicleTypesRefuseFiles;
+
+// Drops every line; errors still reach the innermost capture scope.
+class VehicleTypesFuzzFrame : public QuietFrame {
+public:
+  void ErrorMessage(const char *, va_list) override {
+    if (GErrorCapture) GErrorCapture->Add(new ErrorInfo());
+  }
+  void ErrorMessageLevel(int32_t, const char *format, va_list argptr) override { ErrorMessage(format, argptr); }
+};
+
+void AskAIType(const EntityType *type) {
+  const auto *ai = dynamic_cast<const EntityAIType *>(type);
+  if (!ai) return;
+  (void)ai->NeedsSupply();
+  float heading = 3, dive = -2, fov = 5;
+  ai->GetViewPilot().Limit(heading, dive, fov);
+  ai->GetHeadLimits().Limit(heading, dive);
+  (void)ai->GetCostEstimate(0, 100, 0);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SetDataNameFunctions(&GVehicleTypesRefuseFiles);
-  QuietFrame frame;
+  VehicleTypesFuzzFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;
   if (Pars().ParseText(reinterpret_cast<const char *>(data), size, "config.cpp") == LSOK) {
@@ -36,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (!cls || !cls->IsClass()) continue;
         Ref<EntityType> type = VehicleTypes().New(cls->GetName().Data());
         if (!type) continue;
+        AskAIType(type);
         (void)type->PreloadShape();
         type->ShapeAddRef();
         type->ShapeRelease();

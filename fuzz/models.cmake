@@ -15,3 +15,6 @@ ct_fuzz(lib_binary_model SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libBinaryModelFuzz.c
 # contacts with a box object (both generators), the swept contact and point
 # tests, with the segment taken from the input.
 ct_fuzz(lib_object_collision SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libObjectCollisionFuzz.cpp DEPS Lib)
+# Face arrays of raw bytes (Resize and a copy), walked by OffsetOfFace for
+# every index from 0 to 70000.
+ct_fuzz(lib_face_array SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libFaceArrayFuzz.cpp DEPS Lib)

@@ -78,8 +78,8 @@ bool IsStaticKind(const EntityType *type) {
 
 float ThreatSum(const EntityAIType *type) {
   if (!type) return 0;
-  float threat[3];
-  type->GetThreat(threat, EntityAI::ThreatDistance, EntityAI::ThreatFactor);
+  const Vector3P threat =
+      type->GetThreat(EntityAI::ThreatDistance * EntityAI::ThreatDistance, EntityAI::ThreatFactor);
   return threat[0] + threat[1] + threat[2];
 }
 

@@ -15,12 +15,9 @@ const ObjectClassToken PersonClassToken{"Person"};
 EntityAI::EntityAI(EntityAIType *type, bool fullCreate)
     : Entity(type ? type->GetShape() : nullptr, type, CreateObjectId{}), _fullCreate(fullCreate) {}
 
-void EntityAI::GetThreat(float (&out)[3], float distance, float factor) const {
-  if (const auto *type = dynamic_cast<const EntityAIType *>(GetEntityType())) {
-    type->GetThreat(out, distance, factor);
-    return;
-  }
-  out[0] = out[1] = out[2] = 0;
+Vector3P EntityAI::GetThreat(float distance2, float weight) const {
+  if (const auto *type = dynamic_cast<const EntityAIType *>(GetEntityType())) return type->GetThreat(distance2, weight);
+  return Vector3P(0, 0, 0);
 }
 
 Time EntityAI::GetLastShotTime() const {
@@ -67,6 +64,18 @@ void EntityAI::SimulateFlag(float deltaT, SimulationImportance precision) {
   flag->SetTransform(transform);
   flag->SetSpeed(GetSpeed());
   flag->SimulateCloth(transform, deltaT, precision);
+}
+
+void EntityAI::GetInitAngles(int view, float &heading, float &dive, float &fov) const {
+  const auto *type = dynamic_cast<const EntityAIType *>(GetType());
+  if (view == 0 && type) type->GetViewPilot().GetInitAngles(heading, dive, fov);
+  else Entity::GetInitAngles(view, heading, dive, fov);
+}
+
+void EntityAI::LimitView(int view, float &heading, float &dive, float &fov) const {
+  const auto *type = dynamic_cast<const EntityAIType *>(GetType());
+  if (view == 0 && type) type->GetViewPilot().Limit(heading, dive, fov);
+  else Entity::LimitView(view, heading, dive, fov);
 }
 
 bool EntityAI::IsInSupplyRange(const Person *person) const {

@@ -69,6 +69,12 @@ public:
   // Whether the entity is heavy (buildings); no.
   virtual bool IsHeavy() const { return false; }
 
+  // ---- views ----
+  // The driver's view (index 0) from the type's "ViewPilot"; the other
+  // views as any object's.
+  void GetInitAngles(int view, float &heading, float &dive, float &fov) const override;
+  void LimitView(int view, float &heading, float &dive, float &fov) const override;
+
   // ---- in-game actions ----
   // Whether the entity can carry out an action of the type (a UIActionType)
   // for the unit, asked before performing it. The base knows no action: it
@@ -118,13 +124,15 @@ public:
   virtual AIBrain *CommanderUnit() const { return GetBrain(); }
 
   // ---- threat and fire ----
-  // The distance and factor the triggers weigh threats with.
+  // The distance and factor the triggers weigh threats with (the threat
+  // query takes the distance squared).
   static constexpr float ThreatDistance = 100.0f, ThreatFactor = 1.0f;
   // How long ago a shot counts as never fired when none was recorded.
   static constexpr float NoShotSeconds = 120.0f;
-  // The three threat components of the entity's type at the distance with
-  // the factor; zero without an AI type.
-  void GetThreat(float (&out)[3], float distance, float factor) const;
+  // The threat the entity poses (to soft, armoured and air targets) at the
+  // squared distance with the weight: its type's, for an entity without a
+  // full weapons state; zero without an AI type.
+  virtual Vector3P GetThreat(float distance2, float weight) const;
   // When the entity fired its last shot; without a recorded shot, 120 s
   // before now.
   Time GetLastShotTime() const;

@@ -183,36 +183,3 @@ int EntityPlainTypeNoProxy::GetProxyBone(int level, int index) const {
   LogReportLine("%s(%d) : %s", _name.Data(), level, "No proxy, cannot get");
   return -1;
 }
-
-void EntityAIType::Load(const ParamEntryPtr &cls, const char *shapeName) {
-  EntityType::Load(cls, shapeName);
-  _reflectorCount = 0;
-  if (ParamEntryPtr reflectors = Optional(cls, "Reflectors"); reflectors && reflectors->IsClass())
-    for (int i = 0; i < reflectors->GetEntryCount(); ++i)
-      if (ParamEntryPtr entry = reflectors->GetEntry(i); entry && entry->IsClass()) ++_reflectorCount;
-  ParamEntryPtr destrType = Optional(cls, "destrType");
-  _destrType = destrType ? destrType->GetInt() : 0;
-  ParamEntryPtr forceSupply = Optional(cls, "forceSupply");
-  _forceSupply = forceSupply && forceSupply->GetInt() != 0;
-  ParamEntryPtr showWeaponCargo = Optional(cls, "showWeaponCargo");
-  _showWeaponCargo = showWeaponCargo && showWeaponCargo->GetInt() != 0;
-}
-
-void EntityAIType::InitShape() {
-  EntityType::InitShape();
-  // The named memory point with "supplyRadius" (a negative value is a
-  // multiple of the model's radius); else the origin and a little more than
-  // the model's radius.
-  LODShape *model = ModelInUse();
-  ParamEntryPtr pointName = HasParamEntry() ? Optional(_par, "memoryPointSupply") : ParamEntryPtr();
-  RString name = pointName ? pointName->GetValue() : RString();
-  if (model && !name.IsEmpty() && model->HasMemoryPoint(name.Data())) {
-    _supplyPoint = model->MemoryPoint(name.Data());
-    ParamEntryPtr radius = Optional(_par, "supplyRadius");
-    _supplyRadius = radius ? radius->GetFloat() : 0.0f;
-    if (_supplyRadius < 0) _supplyRadius = -_supplyRadius * model->_boundingSphere;
-  } else {
-    _supplyPoint = Vector3P(0, 0, 0);
-    _supplyRadius = model ? (model->_boundingSphere + 1) * 1.1f : 1.0f;
-  }
-}

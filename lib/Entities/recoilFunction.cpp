@@ -1,5 +1,6 @@
 #include "lib/Entities/recoilFunction.hpp"
 
+#include "Es/Strings/crt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 
 namespace {
@@ -96,4 +97,24 @@ bool RecoilFunction::GetSegmentDescription(float t, RecoilSegment &segment) cons
 bool RecoilFunction::IsFinished(float t) const {
   const int n = _points.Size();
   return n <= 1 || t >= _points[n - 1].time;
+}
+
+RecoilBank::RecoilBank() = default;
+RecoilBank::~RecoilBank() = default;
+
+Ref<RecoilFunction> RecoilBank::New(const char *name) {
+  const char *key = name ? name : "";
+  for (const Entry &entry : _curves)
+    if (stricmp(entry.name.Data(), key) == 0) return entry.curve;
+  Entry entry{RString(key), Ref<RecoilFunction>(new RecoilFunction(key))};
+  _curves.Add(entry);
+  return entry.curve;
+}
+
+RecoilBank &Recoils() {
+  // The curves lock classes of the configuration: it is built first, so it
+  // is destroyed after the bank at exit.
+  (void)Pars();
+  static RecoilBank bank;
+  return bank;
 }

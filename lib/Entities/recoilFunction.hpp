@@ -61,3 +61,29 @@ private:
   ParamEntryPtr _entry;
   AutoArray<RecoilPoint> _points;
 };
+
+// The recoil curves by name (ignoring case): a curve is read on the first
+// request for its name and shared afterwards; the bank keeps it until
+// Clear.
+class RecoilBank {
+public:
+  RecoilBank();
+  ~RecoilBank();
+  RecoilBank(const RecoilBank &) = delete;
+  RecoilBank &operator=(const RecoilBank &) = delete;
+
+  Ref<RecoilFunction> New(const char *name);
+  int Size() const { return _curves.Size(); }
+  void Clear() { _curves.Clear(); }
+
+private:
+  // The name asked for: a curve of a missing entry has none of its own.
+  struct Entry {
+    RString name;
+    Ref<RecoilFunction> curve;
+  };
+  AutoArray<Entry> _curves;
+};
+
+// The one recoil bank, empty at start-up; built on first use.
+RecoilBank &Recoils();

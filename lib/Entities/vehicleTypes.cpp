@@ -234,6 +234,9 @@ void VehicleTypeBank::Clear() {
   FreeAll();
   _live.Clear(true);
   FreeAll();
+  // The weapon and magazine records were read from the same configuration.
+  WeaponTypes().Clear();
+  MagazineTypes().Clear();
   for (ParamClassPtr &root : _roots) root = ParamClassPtr();
 }
 

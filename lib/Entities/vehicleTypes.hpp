@@ -9,59 +9,7 @@
 #include "Es/Memory/frameStore.hpp"
 #include "Es/Memory/freeOnDemand.hpp"
 #include "lib/Entities/entity.hpp"
-
-// The abstract base of the AI entity types. Its Load refuses a non-zero
-// "scope", so a plain AI type cannot be instanced. It keeps what the types
-// derived from it read of it: the number of its reflectors, whether it shows
-// its weapon cargo, its kind of destruction and where it gives supplies.
-class EntityAIType : public EntityType {
-public:
-  explicit EntityAIType(const ParamEntryPtr &cls) : EntityType(cls) {}
-  void Load(const ParamEntryPtr &cls, const char *shapeName) override;
-  // The entity type's model data, then the supply point of the model.
-  void InitShape() override;
-  size_t GetMemorySize() const override { return sizeof(*this); }
-
-  // The class entries of "Reflectors".
-  int GetReflectorCount() const { return _reflectorCount; }
-  bool ShowWeaponCargo() const { return _showWeaponCargo; }
-  int GetDestructType() const { return _destrType; }
-  // Where supplies are given, in model space, and how far they reach.
-  const Vector3P &GetSupplyPoint() const { return _supplyPoint; }
-  float GetSupplyRadius() const { return _supplyRadius; }
-  // Whether entities of the type give supplies: "forceSupply" until the
-  // type carries transport and cargo values.
-  bool IsSupply() const { return _forceSupply; }
-  // The three components of the threat an entity of the type poses (to
-  // soft, armoured and air targets) at the distance, scaled by the factor.
-  // The components are set by their owner until the vehicle types read
-  // them; the distance does not change them yet.
-  void GetThreat(float (&out)[3], float distance, float factor) const {
-    for (int i = 0; i < 3; ++i) out[i] = _threat[i] * factor;
-  }
-  void SetThreat(float soft, float armor, float air) {
-    _threat[0] = soft;
-    _threat[1] = armor;
-    _threat[2] = air;
-  }
-
-protected:
-  int _reflectorCount = 0;
-  bool _showWeaponCargo = false;
-  bool _forceSupply = false;
-  int _destrType = 0;
-  Vector3P _supplyPoint{0, 0, 0};
-  float _supplyRadius = 1.0f;
-  float _threat[3] = {0, 0, 0};
-};
-
-// The concrete AI type with nothing added.
-class EntityAITypePlain : public EntityAIType {
-public:
-  using EntityAIType::EntityAIType;
-  bool IsAbstract() const override { return false; }
-  size_t GetMemorySize() const override { return sizeof(*this); }
-};
+#include "lib/Entities/entityAIType.hpp"
 
 // The type classes the factory's tables name. A class fills its slot with
 // its constructor when it is linked in; an empty slot falls back to the

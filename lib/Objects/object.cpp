@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "El/Math/fastScalar.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -195,6 +196,19 @@ void Object::AimingPosition(Vector3P &out, const WeaponType *weapon) const {
     return;
   }
   out = _transform.FastTransform(_shape->_aimingCenter);
+}
+
+void Object::GetInitAngles(int view, float &heading, float &dive, float &fov) const {
+  heading = AngleDifference(0.0f, 0.0f);
+  dive = AngleDifference(view == 2 || view == 3 ? 0.1f : 0.0f, 0.0f);
+  fov = 0.7f;
+}
+
+void Object::LimitView(int view, float &heading, float &dive, float &fov) const {
+  heading = AngleDifference(heading, 0.0f);
+  dive = std::clamp(dive, -0.9424778f, 0.9424778f);
+  const bool narrow = view == 0 || view == 2;
+  fov = std::clamp(fov, narrow ? 0.42f : 0.01f, narrow ? 0.85f : 1.5f);
 }
 
 float Object::GetGeometryRadiusXZ() const {

@@ -426,6 +426,14 @@ public:
     AimingPosition(eye, nullptr);
     return eye;
   }
+  // ---- views from the object, by view index (0 the driver's view) ----
+  // The view a camera starts with: heading 0, dive 0 (0.1 for view kinds 2
+  // and 3), field of view 0.7; angles wrapped into one turn.
+  virtual void GetInitAngles(int view, float &heading, float &dive, float &fov) const;
+  // The view kept within the object's limits: the heading wrapped, the dive
+  // within +-0.9424778, the field of view within [0.42, 0.85] for view
+  // kinds 0 and 2, else [0.01, 1.5].
+  virtual void LimitView(int view, float &heading, float &dive, float &fov) const;
   // The size that target records compare with their position error: the
   // bounding radius times the scale here.
   virtual float GetVisibleSize() const { return GetRadius(); }

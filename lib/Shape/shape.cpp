@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Memory/memFunctions.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/vertexDeclarations.hpp"
@@ -56,22 +57,106 @@ Poly::Poly(std::initializer_list<int> vertices) {
   _data[0] = uint16_t(n);
 }
 
+namespace {
+// The source position of the face array's checks, as the system reports it.
+constexpr const char *FaceArraySourceName = "lib/Shape/faceArray";
+constexpr int FaceArrayNoEntryLine = 208;
+} // namespace
+
+FaceData::FaceData(const FaceData &other) { *this = other; }
+
+FaceData::FaceData(FaceData &&other) noexcept
+    : _data(other._data), _size(other._size), _capacity(other._capacity), _count(other._count) {
+  other._data = nullptr;
+  other._size = other._capacity = other._count = 0;
+}
+
+FaceData &FaceData::operator=(const FaceData &other) {
+  if (this == &other) return *this;
+  _size = 0;
+  _count = 0;
+  Reserve(other._size, other._size);
+  if (other._size > 0) std::memcpy(_data, other._data, size_t(other._size));
+  _size = other._size;
+  _count = other._count;
+  return *this;
+}
+
+FaceData &FaceData::operator=(FaceData &&other) noexcept {
+  if (this == &other) return *this;
+  if (_data) GMemFunctions->Delete(_data);
+  _data = other._data;
+  _size = other._size;
+  _capacity = other._capacity;
+  _count = other._count;
+  other._data = nullptr;
+  other._size = other._capacity = other._count = 0;
+  return *this;
+}
+
+FaceData::~FaceData() {
+  if (_data) GMemFunctions->Delete(_data);
+}
+
+void FaceData::Realloc(int bytes) {
+  if (bytes < 0) bytes = 0;
+  if (bytes == _capacity) return;
+  if (bytes < _size) _size = bytes;
+  uint16_t *block = bytes > 0 ? static_cast<uint16_t *>(GMemFunctions->New(size_t(bytes))) : nullptr;
+  if (block && _size > 0) std::memcpy(block, _data, size_t(_size));
+  if (_data) GMemFunctions->Delete(_data);
+  _data = block;
+  _capacity = bytes;
+}
+
 int FaceData::Add(FaceView face) {
-  int offset = _size;
-  int n = std::min(face.N(), MaxFaceVertices);
-  _data.Add(uint16_t(n));
-  for (int i = 0; i < n; ++i) _data.Add(uint16_t(face.GetVertex(i)));
-  _size += 2 + 2 * n;
+  const int n = std::min(face.N(), MaxFaceVertices);
+  const int bytes = 2 * n + 2;
+  Grow(bytes);
+  const int offset = _size;
+  uint16_t *out = _data + offset / 2;
+  out[0] = uint16_t(n);
+  for (int i = 0; i < n; ++i) out[1 + i] = uint16_t(face.GetVertex(i));
+  _size += bytes;
   ++_count;
   return offset;
 }
 
-void FaceData::AppendRange(const FaceData &src, int beg, int end) {
-  for (int o = beg; o < end; o = src.Next(o)) Add(src[o]);
+void FaceData::AppendRaw(const uint16_t *words, int bytes, int count) {
+  if (bytes <= 0) return;
+  Grow(bytes);
+  std::memcpy(reinterpret_cast<unsigned char *>(_data) + _size, words, size_t(bytes));
+  _size += bytes;
+  _count += count;
 }
 
-void FaceData::Reserve(int bytes) {
-  if (_data.MaxSize() * 2 < bytes) _data.Realloc((bytes + 1) / 2);
+void FaceData::Resize(int bytes) {
+  if (bytes < 0) bytes = 0;
+  if (bytes > _size) {
+    Grow(bytes - _size);
+    std::memset(reinterpret_cast<unsigned char *>(_data) + _size, 0, size_t(bytes - _size));
+  }
+  _size = bytes;
+}
+
+int FaceData::OffsetOfFace(int i) const {
+  int offset = 0;
+  for (int face = 0; face < i; ++face) {
+    // A count is read only when it lies inside the bytes in use, and its
+    // face must end inside them too.
+    if (offset + 2 > _size) break;
+    const int next = offset + 2 + 2 * int(_data[offset / 2]);
+    if (next > _size) break;
+    offset = next;
+    if (face + 1 == i) return offset;
+  }
+  if (i <= 0) return 0;
+  FailedCheck(FaceArraySourceName, FaceArrayNoEntryLine, "No entry");
+  return _size;
+}
+
+void FaceData::AppendRange(const FaceData &src, int beg, int end) {
+  for (int o = beg; o < end; o = src.Next(o)) Add(src[o]);
 }
 
 void FaceData::ReserveFaces(int n) { Reserve(std::max(_size, 10 * n)); }

@@ -157,38 +157,63 @@ private:
   uint16_t _data[1 + MaxFaceVertices] = {};
 };
 
-// Faces stored back to back: a 16-bit count and that many 16-bit vertex
-// indices each; a face is addressed by the byte offset of its count.
+// Faces stored back to back in one byte buffer: a 16-bit count n and n
+// 16-bit vertex indices each (2n + 2 bytes, no padding); a face is
+// addressed by the byte offset of its count. The buffer comes from the
+// global allocator and grows by 32 bytes while it is below 64 bytes, by
+// half its capacity above.
 class FaceData {
 public:
+  FaceData() = default;
+  FaceData(const FaceData &other);
+  FaceData(FaceData &&other) noexcept;
+  FaceData &operator=(const FaceData &other);
+  FaceData &operator=(FaceData &&other) noexcept;
+  ~FaceData();
+
   int Size() const { return _size; }          // bytes in use
-  int Capacity() const { return _data.MaxSize() * 2; }
+  int Capacity() const { return _capacity; }  // bytes
   int NFaces() const { return _count; }
   int Begin() const { return 0; }
   int End() const { return _size; }
   int Next(int offset) const { return offset + (*this)[offset].ByteSize(); }
-  FaceView operator[](int offset) const { return FaceView(_data.Data() + offset / 2); }
-  // Appends a face; returns its offset.
+  FaceView operator[](int offset) const { return FaceView(_data + offset / 2); }
+  const uint16_t *Data() const { return _data; }
+  // The bytes in use, for filling after Resize.
+  uint16_t *Data() { return _data; }
+  // Appends a face (at most MaxFaceVertices of its vertices); returns its
+  // offset.
   int Add(FaceView face);
   // Appends count faces laid out as the face data holds them (bytes long).
-  void AppendRaw(const uint16_t *words, int bytes, int count) {
-    int old = _data.Size();
-    _data.Resize(old + bytes / 2);
-    for (int i = 0; i < bytes / 2; ++i) _data[old + i] = words[i];
-    _size += bytes;
-    _count += count;
-  }
+  void AppendRaw(const uint16_t *words, int bytes, int count);
   void Clear() {
-    _data.Clear();
-    _size = 0;
+    Realloc(0);
     _count = 0;
   }
-  void Compact() { _data.Realloc(_data.Size()); }
-  // The face data rewritten from pieces of another (whole faces).
-  void AppendRange(const FaceData &src, int beg, int end);
-  void Reserve(int bytes);
+  // The capacity cut to the bytes in use.
+  void Compact() { Realloc(_size); }
+  // The capacity becomes bytes (nothing when it is that already); bytes
+  // below the bytes in use cut them; 0 gives back the block.
+  void Realloc(int bytes);
+  // Reallocates to max when the capacity lies outside [min, max].
+  void Reserve(int min, int max) {
+    if (_capacity < min || _capacity > max) Realloc(max);
+  }
+  // Room for at least bytes.
+  void Reserve(int bytes) {
+    if (_capacity < bytes) Realloc(bytes);
+  }
   // Room for n faces: max(Size(), 10 n) bytes.
   void ReserveFaces(int n);
+  // The bytes in use become bytes, the capacity growing as Add grows it;
+  // bytes added are zero until written.
+  void Resize(int bytes);
+  // The offset of face i, walking the counts from the start. A walk that
+  // would pass the bytes in use (also for a count whose face runs past
+  // them) reports "No entry" and gives the bytes in use.
+  int OffsetOfFace(int i) const;
+  // The face data rewritten from pieces of another (whole faces).
+  void AppendRange(const FaceData &src, int beg, int end);
 
   // ---- clipped copies for the software draw (lib/Scene/faceArray.cpp) ----
   // A copy keeps the sections of its source, one for one and in order,
@@ -225,8 +250,16 @@ public:
               uint32_t clipFlags, uint32_t drawFlags, const Matrix4P &object, const Matrix4P &invObject) const;
 
 private:
-  AutoArray<uint16_t> _data;
+  // Makes room for extra more bytes by the growth rule.
+  void Grow(int extra) {
+    if (_capacity >= _size + extra) return;
+    const int growth = _capacity < 64 ? 32 : _capacity / 2;
+    Reserve(_size + extra, _size + extra + growth - 1);
+  }
+
+  uint16_t *_data = nullptr;
   int _size = 0;
+  int _capacity = 0;
   int _count = 0;
 };
 
@@ -725,6 +758,8 @@ public:
   int AddFace(FaceView face, const SectionProperties &properties);
   // Appends a face with no properties record (sections made later).
   int AddFaceOnly(FaceView face) { return _face.Add(face); }
+  // Face i of the level (see FaceData::OffsetOfFace).
+  FaceView FaceByIndex(int i) const { return _face[_face.OffsetOfFace(i)]; }
   // Refused on a level with named selections.
   void AddSection(const ShapeSection &section);
   void AddFaceWithSection(FaceView face, const SectionProperties &properties);

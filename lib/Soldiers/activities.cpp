@@ -28,6 +28,7 @@ LSError SerializeAnimation(ActivityAnimation &activity, ParamArchive &ar) {
 void RegisterSavedActivityTypes() {
   RegisterActivityType(&GetInType);
   RegisterActivityType(&UIActionActivityType);
+  RegisterActivityType(&FadeInType);
 }
 
 AppInitRegistration RegisterActivityTypesAtStartUp(ActivityTypesStartUpPriority, &RegisterSavedActivityTypes);

@@ -30,6 +30,7 @@
 #include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/Engine/pacFixtures.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Entities/aiTypeKeys.hpp"
 #include "tests/lib/Landscape/editableWorldWriter.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Landscape/worldConfigFixture.hpp"
@@ -450,6 +451,49 @@ TEST_F(KovelizeWorlds, ConvertsAnEditableWorldThatReadsBackAsComputed) {
   EXPECT_EQ(source.roadConnected, 2);
   EXPECT_EQ(output.roadLinks, 2);
   EXPECT_EQ(output.roadConnected, 2);
+}
+
+// The building classes of the world's models load as AI types: complete
+// classes without a load error, a class missing "cost" with one.
+TEST_F(KovelizeWorlds, BuildingClassesLoadAsAITypes) {
+  const testsupport::TempDir &dir = scope.dir;
+  WriteWorldTree(dir);
+  const std::string plainVehicles = "class CfgVehicles { class Land_house { scope = 1; }; };\n";
+  auto building = [](const char *name, const std::string &keys) {
+    return std::string("  class ") + name +
+           " { scope = 1; simulation = \"house\"; coefInside = 1; coefInsideHeur = 1; replaceDamaged = \"\";"
+           " replaceDamagedLimit = 0; replaceDamagedHitpoints[] = {}; " +
+           keys + " };\n";
+  };
+  const std::string complete = typetest::AITypeKeys();
+  std::string withoutCost = complete;
+  withoutCost.erase(withoutCost.find("cost = 100;"), std::string("cost = 100;").size());
+  struct Case {
+    const std::string &newKeys;
+    int errors;
+  };
+  for (const Case &c : {Case{complete, 0}, Case{withoutCost, 1}}) {
+    SCOPED_TRACE(c.errors);
+    std::string config = WorldTreeConfig();
+    config.replace(config.find(plainVehicles), plainVehicles.size(),
+                   "class CfgVehicles {\n" + building("Land_house", complete) + building("Land_new", c.newKeys) +
+                       building("Land_old", complete) + "};\n");
+    dir.Write("bin/config.cpp", config);
+    fs::remove_all(dir / "dst");
+    auto run = RunWorldKovelize(dir, {"-textures=T"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string debug = run.debug;
+    int lines = 0;
+    for (size_t at = debug.find("Error loading EntityAIType"); at != std::string::npos;
+         at = debug.find("Error loading EntityAIType", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, c.errors) << debug;
+    if (c.errors) {
+      EXPECT_NE(debug.find("Error loading EntityAIType .\\bin\\config.cpp/CfgVehicles/Land_new/"), std::string::npos)
+          << debug;
+    }
+    EXPECT_EQ(debug.find("CfgVehicles/Land_house."), std::string::npos) << debug;
+  }
 }
 
 // The grass map of a converted world holds what its clutter grows: the

@@ -35,6 +35,18 @@ namespace detectortest {
 
 constexpr int32_t TriggerTestSeed = 815;
 
+// An AI type with the threat the test gives it (a type's own threat stays
+// zero until its weapons are valued).
+class ThreatTestType : public EntityAITypePlain {
+public:
+  ThreatTestType(float soft, float armor, float air)
+      : EntityAITypePlain(ParamEntryPtr()), _threat(soft, armor, air) {}
+  Vector3P GetThreat(float distance2, float weight) const override { return _threat; }
+
+private:
+  Vector3P _threat;
+};
+
 // A world whose camera is on the unit the test names.
 class TriggerWorld : public World {
 public:

@@ -15,6 +15,7 @@
 namespace detectorsavetest {
 
 using detectortest::DetectorTest;
+using detectortest::ThreatTestType;
 
 // The text without the line of the key (a "key=value;" line).
 std::string WithoutKey(const std::string &text, const std::string &key) {
@@ -338,8 +339,7 @@ TEST_F(DetectorSaveTest, ACountdownBeyondTheClocksRangeNeverEndsOneBeforeItHasEn
 
   // A "SEIZED" delay far below the range ends at the earliest time, which
   // the next step has reached.
-  Ref<EntityAIType> armed = new EntityAITypePlain(ParamEntryPtr());
-  armed->SetThreat(1, 0, 0);
+  Ref<EntityAIType> armed = new ThreatTestType(1, 0, 0);
   NewUnit(0, Vector3P(105, 0, 100), armed);
   Ref<Detector> early = NewTrigger();
   early->SetActivation(ASAEastSeized, ASATPresent, true);

@@ -289,10 +289,8 @@ TEST_F(DetectorScanTest, DetectionTypesListWhatTheCentreKnowsFreshAndRecentInsid
 }
 
 TEST_F(DetectorTest, ASeizedAreaNeedsStrongerFriendsAndNoEnemyThatJustFired) {
-  Ref<EntityAIType> strong = new EntityAITypePlain(ParamEntryPtr());
-  strong->SetThreat(10, 20, 30);
-  Ref<EntityAIType> weak = new EntityAITypePlain(ParamEntryPtr());
-  weak->SetThreat(1, 0, 0);
+  Ref<EntityAIType> strong = new ThreatTestType(10, 20, 30);
+  Ref<EntityAIType> weak = new ThreatTestType(1, 0, 0);
   const Vector3P in(105, 0, 100);
   Ref<Detector> trigger = NewTrigger();
   trigger->SetArea(30, 30, 0, false);

@@ -12,6 +12,7 @@
 #include "lib/Buildings/fsmEntity.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
+#include "tests/lib/Entities/aiTypeKeys.hpp"
 
 namespace typetest {
 
@@ -22,10 +23,12 @@ protected:
     if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
     RegisterSimpleExpressions();
   }
-  void Use(const std::string &text) {
+  // AI_TYPE_KEYS; markers in the text are replaced (see WithAITypeKeys).
+  void Use(const std::string &source) {
     VehicleTypes().Clear();
     FSMEntityTypes().Clear();
     Pars().Clear();
+    const std::string text = WithAITypeKeys(source);
     ASSERT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
     VehicleTypes().Init();
   }

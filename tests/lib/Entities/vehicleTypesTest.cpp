@@ -26,12 +26,12 @@ protected:
 
 const char *const Roots = R"(
 class CfgVehicles {
-  class Crate { scope = 2; simulation = "thing"; model = "data\crate"; };
+  class Crate { scope = 2; simulation = "thing"; model = "data\crate"; AI_TYPE_KEYS; };
   class Hidden { simulation = "house"; };
-  class Tracked { scope = 2; simulation = "Tank"; };
+  class Tracked { scope = 2; simulation = "Tank"; AI_TYPE_KEYS; };
   class Hover { scope = 2; simulation = "hovercraft"; };
   class Both {
-    scope = 2; simulation = "house"; coefInside = 1; coefInsideHeur = 1;
+    scope = 2; simulation = "house"; coefInside = 1; coefInsideHeur = 1; AI_TYPE_KEYS;
     replaceDamaged = ""; replaceDamagedLimit = 0; replaceDamagedHitpoints[] = {};
   };
   class Land_house_1 { scope = 2; simulation = "house"; model = "data\house 1.p3d"; };

@@ -218,7 +218,7 @@ TEST(ActivityTypes, TypeObjectsMakeTheirActivities) {
 
 // The registration is found through the global start-up list alone, as a
 // program's start-up finds it.
-TEST(ActivityTypes, StartUpRegistersGetInThenUIAction) {
+TEST(ActivityTypes, StartUpRegistersGetInUIActionAndFadeIn) {
   GActivityTypes.Clear();
   const AppInitLinks *sentinel = GAppInitFunctions.Sentinel();
   for (const AppInitLinks *link = sentinel->next; link != sentinel; link = link->next) {
@@ -227,7 +227,9 @@ TEST(ActivityTypes, StartUpRegistersGetInThenUIAction) {
   }
   std::vector<std::string> names;
   for (int i = 0; i < GActivityTypes.Size(); ++i) names.emplace_back(GActivityTypes[i]->GetName().Data());
-  EXPECT_EQ(names, (std::vector<std::string>{"GetIn", "UIAction"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"GetIn", "UIAction", "FadeIn"}));
+  // The fade-in type is found by name as the saved activities look it up.
+  EXPECT_EQ(GActivityTypes.Get(RStringB("FadeIn")), &ActivityTypeFadeIn());
   GActivityTypes.Clear();
 }
 

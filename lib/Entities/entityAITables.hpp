@@ -1,0 +1,76 @@
+#pragma once
+// The name tables of armed entities and targets (entity events, simulation
+// lists, fire states, target states) and the globals their code shares:
+// the "ui" script namespace, the debug markers and the saved scene camera.
+// Each table and global is built on first use, so code running before the
+// main function finds it complete; SetUpAITables touches them in table
+// order, which makes the run-time destroy them in reverse order at exit.
+#include <cstdint>
+
+#include "El/Enum/enumNames.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Types/refCount.hpp"
+#include "lib/Objects/object.hpp"
+
+class Camera;
+class GameDataNamespace;
+
+// The events an entity keeps handlers for (values 0 to 30); a name without
+// an event maps to EntityEventCount.
+constexpr int EntityEventCount = 31;
+const EnumNameEntry *EntityEventNames();
+// The event of a name (case ignored), EntityEventCount for a name that is
+// not in the table.
+int EntityEventFromName(const char *name);
+
+// The list of the world that holds an entity: Near, Far, InvisNear,
+// InvisFar, Default.
+const EnumNameEntry *SimulationListNames();
+
+// The aiming progress of an armed entity.
+enum FireStateValue : int32_t { FireInit, FireAim, FireAimed, FireDone };
+const EnumNameEntry *FireStateNames();
+
+// How dangerous a known target still is.
+enum TargetStateValue : int32_t { TargetDestroyed, TargetAlive, TargetEnemyEmpty, TargetEnemy, TargetEnemyCombat };
+const EnumNameEntry *TargetStateNames();
+
+// SerializeEnum with a default, then a loaded value that no row of the
+// table names (an unknown name loads as EnumValueNotFound) replaced by the
+// default, so nothing indexes a table with it.
+[[nodiscard]] LSError SerializeEnumInTable(ParamArchive &ar, const char *name, int32_t &value, int32_t minVersion,
+                                           const EnumNameEntry *names, int32_t def);
+
+// One marker the target diagnostics draw: an id, a value and the counted
+// object that shows it.
+struct DebugMarker {
+  int id = 0;
+  float value = 0;
+  Ref<Object> marker;
+};
+class DebugMarkerList {
+public:
+  DebugMarkerList();
+  ~DebugMarkerList();
+  void Add(int id, float value, Object *marker);
+  // The first marker of the id; null when there is none.
+  const DebugMarker *Find(int id) const;
+  void Clear() { _markers.Clear(); }
+  int Size() const { return _markers.Size(); }
+
+private:
+  AutoArray<DebugMarker> _markers;
+};
+
+// The script namespace "ui" (not serialised).
+GameDataNamespace &UINamespace();
+DebugMarkerList &DebugMarkers();
+// Where a UI container keeps the scene's camera while it draws 3D objects;
+// a default camera at start-up.
+Camera &SavedSceneCamera();
+
+// Touches every table and global in table order (the name tables, the "ui"
+// namespace, the recoil bank, the magazine type bank, the debug markers,
+// the saved camera).
+void SetUpAITables();

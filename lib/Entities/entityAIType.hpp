@@ -1,0 +1,291 @@
+#pragma once
+// The type of every entity that can carry weapons, be seen as a target,
+// offer user actions or be driven by AI: its values read from its class of
+// CfgVehicles, and the default answers of the operations its derived types
+// (buildings, soldiers, crewed vehicles) give their own answers to.
+#include <cstdint>
+#include <utility>
+
+#include "El/Math/math3dP.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Containers/refArray.hpp"
+#include "Es/Strings/rString.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/soundProbab.hpp"
+#include "lib/Entities/entityType.hpp"
+#include "lib/Entities/viewPars.hpp"
+#include "lib/Entities/weaponTypes.hpp"
+
+class Texture;
+class TurretType;
+class ITurretTypeFunc;
+
+// One entry of the initial weapon or magazine cargo.
+template <class Type> struct CargoItem {
+  Ref<Type> type;
+  int count = 0;
+};
+using WeaponCargoItem = CargoItem<WeaponType>;
+using MagazineCargoItem = CargoItem<MagazineType>;
+
+// Sounds of one name: {name, sounds}.
+struct NamedSoundGroup {
+  RStringB name;
+  AutoArray<SoundPars> sounds;
+};
+// The groups read from one class member, named after the member.
+struct NamedSoundGroupList {
+  RStringB name;
+  AutoArray<NamedSoundGroup> groups;
+};
+// The sounds of one surface of the environment ("SoundEnvironExt"):
+// named groups and plain sounds.
+struct EnvironSoundRecord {
+  RStringB name;
+  AutoArray<NamedSoundGroup> groups;
+  AutoArray<SoundPars> sounds;
+};
+
+// The two cost factors of a field.
+using FieldFactors = std::pair<float, float>;
+
+class EntityAIType : public EntityType {
+public:
+  // The thirteen sounds, in the order they are kept.
+  enum SoundSlot {
+    SoundEngine, SoundEnviron, SoundDammage, SoundCrash, SoundGetIn, SoundGetOut, SoundServo, SoundLandCrash,
+    SoundWaterCrash, SoundEngineOnInt, SoundEngineOffInt, SoundEngineOnExt, SoundEngineOffExt, SoundSlotCount
+  };
+  // The three crash sound sets, in the order they are kept.
+  enum CrashSet { CrashWood, CrashArmor, CrashBuilding, CrashSetCount };
+  // The nine capability flags, in the order they are kept.
+  enum Flag {
+    FlagLaserScanner, FlagAlwaysTarget, FlagIrTarget, FlagLaserTarget, FlagIrScanGround, FlagAttendant,
+    FlagNightVision, FlagPreferRoads, FlagHideUnitInfo, FlagCount
+  };
+
+  // The entity type part from the same class; every reference, string,
+  // array and sound empty; the values are Load's to set.
+  explicit EntityAIType(const ParamEntryPtr &cls);
+  ~EntityAIType() override;
+
+  // The entity type's load, then every value of the class in a fixed
+  // order; a missing key is reported ("No entry '%s'."), reads as 0 and the
+  // load goes on; one "Error loading EntityAIType %s" line follows a load
+  // that reported any error. Derived types call it first.
+  void Load(const ParamEntryPtr &cls, const char *shapeName) override;
+  float GetArmor() const override { return _armor; }
+  // The entity type's model data, then the supply point of the model.
+  void InitShape() override;
+  size_t GetMemorySize() const override { return sizeof(*this); }
+
+  // ---- operations the derived types answer for themselves ----
+  // Runs the functor over the turret types; true when it stopped early.
+  virtual bool ForEachTurretType(ITurretTypeFunc &func) const { return false; }
+  virtual bool HasTurrets() const { return false; }
+  virtual const TurretType *GetTurretType(const int *path, int pathLength) const { return nullptr; }
+  // Entities of the type sense others, and are sensed as targets.
+  virtual bool ScanTargets() const { return true; }
+  virtual bool ScannedAsTarget() const { return true; }
+  // The in-game action menu lists the entities of the type.
+  virtual bool IsShownInActions() const { return true; }
+  // Cost factors of moving over a field of the geography.
+  virtual float GetBaseCost(uint32_t geography, bool operative, bool withGradient) const { return 1.0f; }
+  virtual float GetGradientPenalty(float gradient) const { return 1.0f; }
+  virtual float GetStepCost(uint32_t change, float &extra) const {
+    extra = 0;
+    return 1.0f;
+  }
+  virtual float GetFieldCost(uint32_t geography, int level) const { return 1.0f; }
+  // The factors of field kind 6, each times 0.7.
+  virtual FieldFactors GetScaledFieldFactors(int level) const;
+  // (t, t) with t from the table of the twelve field kinds; impassable
+  // (1e30) for a kind outside it.
+  virtual FieldFactors GetFieldKindFactors(int kind, int level) const;
+  virtual float GetLevelCost(int level) const { return 1.0f; }
+  // The field cost times the base cost over the distance; a product above
+  // 1e20 (impassable) counts as twice the time at the maximal speed.
+  virtual float GetCostEstimate(uint32_t geography, float distance, int level) const;
+  // The field sizes path planning uses: the landscape's grid / 32 times 0.5
+  // and 1.5.
+  virtual void GetFieldSizeRange(float speed, float &minimum, float &maximum) const;
+  virtual bool IsAirType() const { return false; }
+  virtual bool IsLargeType() const { return false; }
+  virtual bool UsesRoadNetwork() const { return true; }
+  virtual bool HasDriver() const { return true; }
+  virtual bool HasGunner() const { return false; }
+  virtual bool HasCommander() const { return false; }
+  virtual bool HasCargo() const { return false; }
+  virtual bool IsExcludedFromScan() const { return false; }
+  // The larger of brakeDistance and precision.
+  virtual float GetPrecision() const { return _brakeDistance > _precision ? _brakeDistance : _precision; }
+  // Threat vectors (soft, armoured, air); none until the weapons are
+  // valued.
+  virtual Vector3P GetThreat(float distance2, float weight) const { return Vector3P(0, 0, 0); }
+  virtual Vector3P GetStrategicThreat(float distance2, float weight, int selector) const { return Vector3P(0, 0, 0); }
+  virtual float GetWeaponsValue() const { return 0.0f; }
+
+  // Whether an entity of the type gets a supply store: it gives fuel,
+  // repair or ammunition, has cargo room or cargo, is an attendant, or
+  // "forceSupply" says so.
+  bool NeedsSupply() const;
+  // The same answer, as the buildings ask it.
+  bool IsSupply() const { return NeedsSupply(); }
+  // Reads "weapons" and "magazines" of the class through the banks.
+  void LoadTypeWeapons(const ParamEntry &cls);
+
+  // ---- values ----
+  Texture *GetPicture() const { return _picture.GetRef(); }
+  Texture *GetIcon() const { return _icon.GetRef(); }
+  Texture *GetPortrait() const { return _portrait.GetRef(); }
+  const RefArray<WeaponType> &GetWeapons() const { return _weapons; }
+  const RefArray<MagazineType> &GetMagazines() const { return _magazines; }
+  bool IsMountedReversed() const { return _mountedReversed; }
+  bool ShowWeaponCargo() const { return _showWeaponCargo; }
+  bool ForceSupply() const { return _forceSupply; }
+  float GetCamouflage() const { return _camouflage; }
+  float GetAudible() const { return _audible; }
+  // spotableNightLightsOff, spotableNightLightsOn, visibleNightLightsOff,
+  // visibleNightLightsOn.
+  const float *GetNightLights() const { return _nightLights; }
+  int GetCommanderCanSee() const { return _commanderCanSee; }
+  int GetDriverCanSee() const { return _driverCanSee; }
+  int GetGunnerCanSee() const { return _gunnerCanSee; }
+  const RString &GetDisplayName() const { return _displayName; }
+  const RString &GetDisplayNameShort() const { return _displayNameShort; }
+  const RString &GetNameSound() const { return _nameSound; }
+  int GetSide() const { return _side; }
+  int GetDestructType() const { return _destrType; }
+  int GetWeaponSlots() const { return _weaponSlots; }
+  const Vector3P &GetExtCameraPosition() const { return _extCameraPosition; }
+  const Vector3P &GetGroupCameraPosition() const { return _groupCameraPosition; }
+  bool EnableWatch() const { return _enableWatch; }
+  bool EnableRadio() const { return _enableRadio; }
+  float GetInvArmor() const { return _invArmor; }
+  float GetLogArmor() const { return _logArmor; }
+  float GetCost() const { return _cost; }
+  float GetFuelCapacity() const { return _fuelCapacity; }
+  float GetDamageResistance() const { return _damageResistance; }
+  float GetSecondaryExplosion() const { return _secondaryExplosion; }
+  float GetSensitivity() const { return _sensitivity; }
+  float GetSensitivityEar() const { return _sensitivityEar; }
+  float GetBrakeDistance() const { return _brakeDistance; }
+  float GetPrecisionValue() const { return _precision; }
+  float GetFormationX() const { return _formationX; }
+  float GetFormationZ() const { return _formationZ; }
+  float GetFormationTime() const { return _formationTime; }
+  float GetInvFormationTime() const { return _invFormationTime; }
+  float GetSteerAheadSimul() const { return _steerAheadSimul; }
+  float GetSteerAheadPlan() const { return _steerAheadPlan; }
+  float GetPredictTurnSimul() const { return _predictTurnSimul; }
+  float GetPredictTurnPlan() const { return _predictTurnPlan; }
+  float GetMinFireTime() const { return _minFireTime; }
+  float GetIrScanRangeMin() const { return _irScanRangeMin; }
+  float GetIrScanRangeMax() const { return _irScanRangeMax; }
+  float GetIrScanToEyeFactor() const { return _irScanToEyeFactor; }
+  bool GetFlag(Flag flag) const { return _flags[flag]; }
+  const ViewPars &GetViewPilot() const { return _viewPilot; }
+  const ViewAngleLimits &GetHeadLimits() const { return _headLimits; }
+  const AutoArray<RStringB> &GetUnitInfoTypes() const { return _unitInfoType; }
+  float GetTransportFuel() const { return _transportFuel; }
+  float GetTransportRepair() const { return _transportRepair; }
+  float GetTransportAmmo() const { return _transportAmmo; }
+  int GetTransportMaxWeapons() const { return _transportMaxWeapons; }
+  int GetTransportMaxMagazines() const { return _transportMaxMagazines; }
+  const AutoArray<WeaponCargoItem> &GetTransportWeapons() const { return _transportWeapons; }
+  const AutoArray<MagazineCargoItem> &GetTransportMagazines() const { return _transportMagazines; }
+  int GetKind() const { return _kind; }
+  const float *GetThreatValues() const { return _threat; }
+  float GetInvMaxSpeed() const { return _invMaxSpeed; }
+  float GetMaxSpeed() const { return _maxSpeed; }
+  float GetLimitedSpeedCoef() const { return _limitedSpeedCoef; }
+  const SoundPars &GetSound(SoundSlot slot) const { return _sounds[slot]; }
+  const SoundProbabList &GetCrashSounds(CrashSet set) const { return _crashSounds[set]; }
+  const AutoArray<EnvironSoundRecord> &GetEnvironSounds() const { return _environSounds; }
+  float GetMaxEnvironVolume() const { return _maxEnvironVolume; }
+  const AutoArray<NamedSoundGroupList> &GetEquipmentSounds() const { return _equipmentSounds; }
+  const AutoArray<NamedSoundGroupList> &GetGearSounds() const { return _gearSounds; }
+  const Vector3P &GetDamagePoint() const { return _damagePoint; }
+  float GetAccuracy() const { return _accuracy; }
+
+  // ---- model data kept until the model's initialisation reads them all ----
+  // The class entries of "Reflectors".
+  int GetReflectorCount() const { return _reflectorCount; }
+  // Where supplies are given, in model space, and how far they reach.
+  const Vector3P &GetSupplyPoint() const { return _supplyPoint; }
+  float GetSupplyRadius() const { return _supplyRadius; }
+
+protected:
+  Ref<Texture> _picture;
+  Ref<Texture> _icon;
+  Ref<Texture> _portrait;
+  RefArray<WeaponType> _weapons;
+  RefArray<MagazineType> _magazines;
+  bool _mountedReversed = false;
+  bool _forceSupply = false;
+  bool _showWeaponCargo = false;
+  float _camouflage = 0;
+  float _audible = 0;
+  float _nightLights[4] = {};
+  int _commanderCanSee = 0, _driverCanSee = 0, _gunnerCanSee = 0;
+  RString _displayName;
+  RString _displayNameShort;
+  RString _nameSound;
+  int _side = 0;
+  int _destrType = 0;
+  int _weaponSlots = 0;
+  Vector3P _extCameraPosition{0, 0, 0};
+  Vector3P _groupCameraPosition{0, 0, 0};
+  bool _enableWatch = false, _enableRadio = false;
+  float _armor = 0;
+  float _invArmor = 0;
+  float _logArmor = 0;
+  float _cost = 0;
+  float _fuelCapacity = 0;
+  float _damageResistance = 0;
+  float _secondaryExplosion = 0;
+  float _sensitivity = 0;
+  float _sensitivityEar = 0;
+  float _brakeDistance = 0;
+  float _precision = 0;
+  float _formationX = 0, _formationZ = 0;
+  float _formationTime = 0;
+  float _invFormationTime = 0;
+  float _steerAheadSimul = 0, _steerAheadPlan = 0;
+  float _predictTurnSimul = 0, _predictTurnPlan = 0;
+  float _minFireTime = 0;
+  float _irScanRangeMin = 0, _irScanRangeMax = 0, _irScanToEyeFactor = 0;
+  bool _flags[FlagCount] = {};
+  ViewPars _viewPilot;
+  ViewAngleLimits _headLimits;
+  AutoArray<RStringB> _unitInfoType;
+  float _transportFuel = 0, _transportRepair = 0, _transportAmmo = 0;
+  int _transportMaxWeapons = 0, _transportMaxMagazines = 0;
+  AutoArray<WeaponCargoItem> _transportWeapons;
+  AutoArray<MagazineCargoItem> _transportMagazines;
+  int _kind = 0;
+  float _threat[3] = {};
+  float _invMaxSpeed = 0;
+  float _maxSpeed = 0;
+  float _limitedSpeedCoef = 0;
+  SoundPars _sounds[SoundSlotCount];
+  SoundProbabList _crashSounds[CrashSetCount];
+  AutoArray<EnvironSoundRecord> _environSounds;
+  float _maxEnvironVolume = 0;
+  AutoArray<NamedSoundGroupList> _equipmentSounds;
+  AutoArray<NamedSoundGroupList> _gearSounds;
+  Vector3P _damagePoint{0, 0, 0};
+
+  int _reflectorCount = 0;
+  Vector3P _supplyPoint{0, 0, 0};
+  float _supplyRadius = 1.0f;
+};
+
+// The AI type the factory gives the building-like simulations: the same
+// type, except that it can be instanced.
+class EntityAITypePlain : public EntityAIType {
+public:
+  using EntityAIType::EntityAIType;
+  bool IsAbstract() const override { return false; }
+  size_t GetMemorySize() const override { return sizeof(*this); }
+};
