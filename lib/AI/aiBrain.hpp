@@ -1,11 +1,13 @@
 #pragma once
 // The mind of one AI unit, in the least form the rest of the engine reads:
 // the vehicle the unit sits in. Weakly linkable (the interface's selection
-// and teams hold units by weak links).
+// and teams hold units by weak links). Beside it the least group (its
+// units, leader and network identity) and the least target record.
 #include "Es/Containers/refArray.hpp"
 #include "Es/Types/lLinks.hpp"
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
+#include "lib/Network/networkObject.hpp"
 #include "lib/Objects/object.hpp"
 
 class AIGroup;
@@ -93,12 +95,15 @@ private:
   int _side = 4;
 };
 
-// A group of AI units, in the least form: its units.
-class AIGroup : public RefCount {
+// A group of AI units, in the least form: its units, its leader, its
+// identity in the centre and on the network. A network object, so script
+// values hold it by a permanent link and saves name it by its network id.
+class AIGroup : public NetworkObject {
 public:
-  ~AIGroup() override {
-    for (int i = 0; i < _units.Size(); ++i) _units[i]->SetGroup(nullptr);
-  }
+  AIGroup();
+  ~AIGroup() override;
+  AIGroup(const AIGroup &) = delete;
+  AIGroup &operator=(const AIGroup &) = delete;
   // Adds a unit to the group and points it here.
   void AddUnit(AIBrain *unit) {
     unit->SetGroup(this);
@@ -106,14 +111,68 @@ public:
   }
   int NUnits() const { return _units.Size(); }
   AIBrain *GetUnit(int i) const { return _units[i]; }
+  // The group's leader unit; null when it has none (or the unit is gone).
+  AIBrain *Leader() const { return _leader.GetLink(); }
+  void SetLeader(AIBrain *unit) { _leader = unit; }
   // The side centre the group belongs to; null for none.
   AICenter *GetCenter() const { return _center.GetRef(); }
   void SetCenter(AICenter *center) { _center = center; }
+  // The group's number in its centre (0 for none).
+  int GetId() const { return _id; }
+  void SetId(int id) { _id = id; }
+  // The name messages and script texts show; set by whoever names the
+  // group, the address of the group until then.
+  RString GetDebugName() const override;
+  void SetDebugName(const RString &name) { _name = name; }
   // The group's reaction to danger of the kind; sender and cause may be
   // null.
   virtual void ReactToDanger(int kind, AIBrain *sender, Object *cause) {}
 
+  // A reference to the group: the side of its centre ("side", 4 without
+  // one) and its number ("idGroup"); LoadRef finds the existing group with
+  // both, null when none has them.
+  [[nodiscard]] LSError SaveRef(ParamArchive &ar);
+  static AIGroup *LoadRef(ParamArchive &ar);
+
+  // ---- network object ----
+  ObjectId GetObjectId() const override { return ObjectId(); }
+  bool IsUnloadable() const { return false; }
+  NetworkId GetNetworkId() const override { return _networkId; }
+  void SetNetworkId(const NetworkId &id) override { _networkId = id; }
+  Vector3P GetPosition() const override { return Vector3P(0, 0, 0); }
+  bool IsLocal() const override { return _local; }
+  void SetLocal(bool local) override { _local = local; }
+
 private:
   Ref<AICenter> _center;
   RefArray<AIBrain> _units;
+  LLink<AIBrain> _leader;
+  int _id = 0;
+  RString _name;
+  NetworkId _networkId;
+  bool _local = true;
+};
+
+// A target record: what a unit knows of one object, in the least form the
+// scripts read: the object it stands for (a soft link, locked while the
+// record lives). Weakly linkable: script values and assignments hold
+// records by weak links.
+class Target : public RemoveLLinks {
+public:
+  explicit Target(Object *object);
+  ~Target() override;
+  Target(const Target &) = delete;
+  Target &operator=(const Target &) = delete;
+  // The object; null once it is gone.
+  Object *GetObject() const { return _object.GetLink(); }
+  // The object's debug name; the record's address text without one.
+  RString GetDebugName() const;
+
+  // A reference to the record: the reference of its object; LoadRef finds
+  // the first existing record of the object it names, null when none.
+  [[nodiscard]] LSError SaveRef(ParamArchive &ar);
+  static Target *LoadRef(ParamArchive &ar);
+
+private:
+  SoftLink<Object> _object;
 };

@@ -62,6 +62,9 @@ public:
   virtual void SetFlagCarrier(Person *person, EntityAI *carrier) {}
   // The object of a network id; null when the manager knows none.
   virtual Object *GetObject(const NetworkId &id) const { return nullptr; }
+  // The network object (an object, a group, ...) of a network id; null
+  // when the manager knows none.
+  virtual NetworkObject *GetNetworkObject(const NetworkId &id) const { return nullptr; }
   // Tells the other machines of a hit so that they show its effects.
   virtual void ExplosionDamageEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component,
                                       bool enemyHit, float factor, float effectsFactor) {}
