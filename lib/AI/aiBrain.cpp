@@ -16,7 +16,7 @@ std::vector<Target *> &LiveTargets() {
   return targets;
 }
 
-template <class T> void Forget(std::vector<T *> &list, T *item) {
+template <class T> void ForgetLiveItem(std::vector<T *> &list, T *item) {
   for (auto it = list.begin(); it != list.end(); ++it) {
     if (*it == item) {
       list.erase(it);
@@ -36,7 +36,7 @@ int32_t ReadRefValue(ParamArchive &ar, const char *name, int32_t def) {
   return result == LSOK ? value : def;
 }
 
-constexpr int32_t NoSide = 4;
+constexpr int32_t RefNoSide = 4;
 
 } // namespace
 
@@ -45,14 +45,14 @@ constexpr int32_t NoSide = 4;
 AIGroup::AIGroup() { LiveGroups().push_back(this); }
 
 AIGroup::~AIGroup() {
-  Forget(LiveGroups(), this);
+  ForgetLiveItem(LiveGroups(), this);
   for (int i = 0; i < _units.Size(); ++i) _units[i]->SetGroup(nullptr);
 }
 
 RString AIGroup::GetDebugName() const { return _name.IsEmpty() ? SoftLinkAddressName(this) : _name; }
 
 LSError AIGroup::SaveRef(ParamArchive &ar) {
-  int32_t side = _center ? _center->GetSide() : NoSide;
+  int32_t side = _center ? _center->GetSide() : RefNoSide;
   int32_t id = _id;
   PAR_CHECK(ar.Serialize("side", side, 1));
   PAR_CHECK(ar.Serialize("idGroup", id, 1));
@@ -60,11 +60,11 @@ LSError AIGroup::SaveRef(ParamArchive &ar) {
 }
 
 AIGroup *AIGroup::LoadRef(ParamArchive &ar) {
-  const int32_t side = ReadRefValue(ar, "side", NoSide);
+  const int32_t side = ReadRefValue(ar, "side", RefNoSide);
   const int32_t id = ReadRefValue(ar, "idGroup", 0);
   if (id == 0) return nullptr;
   for (AIGroup *group : LiveGroups()) {
-    const int32_t groupSide = group->_center ? group->_center->GetSide() : NoSide;
+    const int32_t groupSide = group->_center ? group->_center->GetSide() : RefNoSide;
     if (groupSide == side && group->_id == id) return group;
   }
   return nullptr;
@@ -74,7 +74,7 @@ AIGroup *AIGroup::LoadRef(ParamArchive &ar) {
 
 Target::Target(Object *object) : _object(object) { LiveTargets().push_back(this); }
 
-Target::~Target() { Forget(LiveTargets(), this); }
+Target::~Target() { ForgetLiveItem(LiveTargets(), this); }
 
 RString Target::GetDebugName() const {
   const Object *object = GetObject();

@@ -50,7 +50,7 @@ template <class T> T *NetworkObjectAs(const NetworkId &id) {
   return dynamic_cast<T *>(NetworkManager::GetInstance().GetNetworkObject(id));
 }
 
-RString Formatted(const char *format, int32_t value) {
+RString FormatNumbered(const char *format, int32_t value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, format, static_cast<int>(value));
   return RString(buffer);
@@ -203,7 +203,7 @@ LSError GameDataScript::Serialize(ParamArchive &ar) {
 
 RString GameDataDisplay::GetText() const {
   const Display *display = GetDisplay();
-  return display ? Formatted("Display #%d", display->GetIDD()) : RString("No display");
+  return display ? FormatNumbered("Display #%d", display->GetIDD()) : RString("No display");
 }
 
 bool GameDataDisplay::IsEqualTo(const GameData *data) const {
@@ -234,8 +234,8 @@ GameData *GameDataControl::Clone() const {
 }
 
 RString GameDataControl::GetText() const {
-  if (const Control *control = _control.GetLink()) return Formatted("Control #%d", control->GetIDC());
-  if (const ControlObject *object = _object.GetLink()) return Formatted("Object Control #%d", object->GetInterface()->GetIDC());
+  if (const Control *control = _control.GetLink()) return FormatNumbered("Control #%d", control->GetIDC());
+  if (const ControlObject *object = _object.GetLink()) return FormatNumbered("Object Control #%d", object->GetInterface()->GetIDC());
   return RString("No control");
 }
 
@@ -340,23 +340,23 @@ LSError GameDataTarget::Serialize(ParamArchive &ar) {
 
 namespace {
 // Every game value makes sure the global evaluator knows the game's types.
-GameData *Registered(GameData *data) {
+GameData *WithGlobalTypes(GameData *data) {
   AddGameStateExtTypesToGlobalState();
   return data;
 }
 } // namespace
 
-GameValueExt::GameValueExt(Object *object) : GameValue(Registered(new GameDataObject(object))) {}
-GameValueExt::GameValueExt(AIGroup *group) : GameValue(Registered(new GameDataGroup(group))) {}
-GameValueExt::GameValueExt(int32_t side) : GameValue(Registered(new GameDataSide(side))) {}
-GameValueExt::GameValueExt(Display *display) : GameValue(Registered(new GameDataDisplay(display))) {}
-GameValueExt::GameValueExt(Control *control) : GameValue(Registered(new GameDataControl(control))) {}
-GameValueExt::GameValueExt(ControlObject *object) : GameValue(Registered(new GameDataControl(object))) {}
-GameValueExt::GameValueExt(Target *target) : GameValue(Registered(new GameDataTarget(target))) {}
-GameValueExt::GameValueExt(ScriptVM *vm) : GameValue(Registered(new GameDataScript(vm))) {}
-GameValueExt::GameValueExt(INode *node) : GameValue(Registered(new GameDataText(node))) {}
+GameValueExt::GameValueExt(Object *object) : GameValue(WithGlobalTypes(new GameDataObject(object))) {}
+GameValueExt::GameValueExt(AIGroup *group) : GameValue(WithGlobalTypes(new GameDataGroup(group))) {}
+GameValueExt::GameValueExt(int32_t side) : GameValue(WithGlobalTypes(new GameDataSide(side))) {}
+GameValueExt::GameValueExt(Display *display) : GameValue(WithGlobalTypes(new GameDataDisplay(display))) {}
+GameValueExt::GameValueExt(Control *control) : GameValue(WithGlobalTypes(new GameDataControl(control))) {}
+GameValueExt::GameValueExt(ControlObject *object) : GameValue(WithGlobalTypes(new GameDataControl(object))) {}
+GameValueExt::GameValueExt(Target *target) : GameValue(WithGlobalTypes(new GameDataTarget(target))) {}
+GameValueExt::GameValueExt(ScriptVM *vm) : GameValue(WithGlobalTypes(new GameDataScript(vm))) {}
+GameValueExt::GameValueExt(INode *node) : GameValue(WithGlobalTypes(new GameDataText(node))) {}
 GameValueExt::GameValueExt(const ParamEntryPtr &entry, const AutoArray<RString> &path)
-    : GameValue(Registered(new GameDataConfig(entry, path))) {}
+    : GameValue(WithGlobalTypes(new GameDataConfig(entry, path))) {}
 
 GameValue CreateGameSide(int32_t side) { return GameValueExt(side); }
 GameValue CreateGameControl(Control *control) { return GameValueExt(control); }

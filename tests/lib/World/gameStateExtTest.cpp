@@ -229,7 +229,8 @@ TEST_F(UserDialogTest, TheInnermostChildDisplayIsSearched) {
   grandChild->AddControl(inner);
   EXPECT_EQ(GetUserDialogContainer(), static_cast<ControlsContainer *>(grandChild.GetRef()));
   EXPECT_EQ(GetUserDialogCtrl(1.0f), inner.GetRef());
-  EXPECT_FALSE(scope.world->SetUserDialog(new Display)) << "one is open already";
+  Ref<Display> second = new Display;
+  EXPECT_FALSE(scope.world->SetUserDialog(second)) << "one is open already";
 }
 
 TEST(GameStateExtUserDialog, NoDialogFindsNothing) {

@@ -45,6 +45,7 @@ TEST(GameValueExt, TextFormsAndTypeNames) {
   path.Add("root");
   path.Add("CfgVehicles");
   path.Add("Car");
+  const RString entityName = entity->GetDebugName();
 
   struct Case {
     GameValue value;
@@ -52,7 +53,7 @@ TEST(GameValueExt, TextFormsAndTypeNames) {
     const char *typeName;
   };
   const Case cases[] = {
-      {GameValueExt(static_cast<Object *>(entity.GetRef())), entity->GetDebugName().Data(), "object"},
+      {GameValueExt(static_cast<Object *>(entity.GetRef())), entityName.Data(), "object"},
       {GameValueExt(static_cast<Object *>(nullptr)), "<NULL-object>", "object"},
       {GameValueExt(group.GetRef()), "Alpha 1", "group"},
       {GameValueExt(static_cast<AIGroup *>(nullptr)), "<NULL-group>", "group"},
