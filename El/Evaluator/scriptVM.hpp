@@ -10,6 +10,7 @@
 #include "El/Evaluator/gameState.hpp"
 #include "El/Evaluator/vmContext.hpp"
 #include "El/Hooks/serviceHooks.hpp"
+#include "Es/Types/lLinks.hpp"
 
 // Reads the script files (handles #include, #define and comments). Defaults
 // to the base hook, which copies the file unchanged.
@@ -24,7 +25,8 @@ extern ScriptVMClock GScriptVMClock;
 // the freeze watchdog. Debugger waits call it in a loop.
 void PumpMessages();
 
-class ScriptVM : public RefCount, public IDebugScript {
+// Weakly linkable: script values hold a VM by a weak link.
+class ScriptVM : public RemoveLLinks, public IDebugScript {
 public:
   // A script file, with "_this" undefined (reading undefined variables is an error).
   ScriptVM(GameState &state, const char *file, GameDataNamespace *ns);

@@ -2,8 +2,8 @@
 // The mind of one AI unit, in the least form the rest of the engine reads:
 // the vehicle the unit sits in. Weakly linkable (the interface's selection
 // and teams hold units by weak links). Beside it the side centres with
-// their target knowledge and groups, and the groups with their waypoints and
-// mission machines.
+// their target knowledge and groups, the groups (network objects) with their
+// waypoints and mission machines, and the least target record.
 #include <memory>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "Es/Types/softLinks.hpp"
 #include "lib/Entities/entityType.hpp"
 #include "lib/Buildings/fsm.hpp"
+#include "lib/Network/networkObject.hpp"
 #include "lib/Objects/object.hpp"
 
 class AIGroup;
@@ -169,11 +170,14 @@ struct AIWaypoint {
 
 // A group of AI units, in the least form: its unit slots (a slot may be
 // empty), its leader, its centre and id, its waypoints and the stack of its
-// mission machines.
-class AIGroup : public RemoveLLinks {
+// mission machines. A network object, so script values hold it by a
+// permanent link and network messages name it by its network id.
+class AIGroup : public NetworkObject {
 public:
   AIGroup();
   ~AIGroup() override;
+  AIGroup(const AIGroup &) = delete;
+  AIGroup &operator=(const AIGroup &) = delete;
   // Adds a unit in a new slot and points it here.
   void AddUnit(AIBrain *unit) {
     unit->SetGroup(this);
@@ -201,6 +205,10 @@ public:
   // The id of the group in its centre (1 and up; 0 for none).
   int ID() const { return _id; }
   void SetID(int id) { _id = id; }
+  // The name messages and script texts show; set by whoever names the
+  // group, the address of the group until then.
+  RString GetDebugName() const override;
+  void SetDebugName(const RString &name) { _name = name; }
   // The group's reaction to danger of the kind; sender and cause may be
   // null.
   virtual void ReactToDanger(int kind, AIBrain *sender, Object *cause) {}
@@ -222,6 +230,15 @@ public:
   // names none.
   static AIGroup *LoadRef(ParamArchive &ar);
 
+  // ---- network object ----
+  ObjectId GetObjectId() const override { return ObjectId(); }
+  bool IsUnloadable() const { return false; }
+  NetworkId GetNetworkId() const override { return _networkId; }
+  void SetNetworkId(const NetworkId &id) override { _networkId = id; }
+  Vector3P GetPosition() const override { return Vector3P(0, 0, 0); }
+  bool IsLocal() const override { return _local; }
+  void SetLocal(bool local) override { _local = local; }
+
 private:
   LLink<AICenter> _center;
   RefArray<AIBrain> _units;
@@ -229,4 +246,31 @@ private:
   int _id = 0;
   AutoArray<AIWaypoint> _waypoints;
   std::vector<std::unique_ptr<FSM>> _missions;
+  RString _name;
+  NetworkId _networkId;
+  bool _local = true;
+};
+
+// A target record: what a unit knows of one object, in the least form the
+// scripts read: the object it stands for (a soft link, locked while the
+// record lives). Weakly linkable: script values and assignments hold
+// records by weak links.
+class Target : public RemoveLLinks {
+public:
+  explicit Target(Object *object);
+  ~Target() override;
+  Target(const Target &) = delete;
+  Target &operator=(const Target &) = delete;
+  // The object; null once it is gone.
+  Object *GetObject() const { return _object.GetLink(); }
+  // The object's debug name; the record's address text without one.
+  RString GetDebugName() const;
+
+  // A reference to the record: the reference of its object; LoadRef finds
+  // the first existing record of the object it names, null when none.
+  [[nodiscard]] LSError SaveRef(ParamArchive &ar);
+  static Target *LoadRef(ParamArchive &ar);
+
+private:
+  SoftLink<Object> _object;
 };

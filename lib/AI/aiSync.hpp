@@ -13,11 +13,11 @@ public:
     bool blocking = true;
   };
 
-  AutoArray<LLink<AIGroup>> &Groups() { return _groups; }
-  const AutoArray<LLink<AIGroup>> &Groups() const { return _groups; }
+  AutoArray<PermanentLink<AIGroup>> &Groups() { return _groups; }
+  const AutoArray<PermanentLink<AIGroup>> &Groups() const { return _groups; }
   const AutoArray<Sensor> &Sensors() const { return _sensors; }
 
-  void AddGroup(AIGroup *group) { _groups.Add(LLink<AIGroup>(group)); }
+  void AddGroup(AIGroup *group) { _groups.Add(PermanentLink<AIGroup>(group)); }
   // Adds the trigger as blocking; a trigger already listed blocks again.
   void AddSensor(Object *sensor) {
     if (Sensor *entry = Find(sensor)) {
@@ -52,6 +52,6 @@ private:
       if (_sensors[i].sensor.GetLink() == sensor) return &_sensors[i];
     return nullptr;
   }
-  AutoArray<LLink<AIGroup>> _groups;
+  AutoArray<PermanentLink<AIGroup>> _groups;
   AutoArray<Sensor> _sensors;
 };

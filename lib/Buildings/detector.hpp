@@ -247,7 +247,7 @@ private:
   bool _rectangular = false;
   ArcadeSensorActivation _activationBy = ASANone;
   ArcadeSensorActivationType _activationType = ASATPresent;
-  LLink<AIGroup> _assignedGroup;
+  PermanentLink<AIGroup> _assignedGroup;
   ObjectId _assignedStatic;
   int32_t _assignedVehicle = -1;
   bool _repeating = true;

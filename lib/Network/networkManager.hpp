@@ -67,6 +67,9 @@ public:
   // Tells the other machines that the trigger was activated (or
   // deactivated) here.
   virtual void DetectorActivation(Detector *detector, bool active) {}
+  // The network object (an object, a group, ...) of a network id; null
+  // when the manager knows none.
+  virtual NetworkObject *GetNetworkObject(const NetworkId &id) const { return nullptr; }
   // Tells the other machines of a hit so that they show its effects.
   virtual void ExplosionDamageEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component,
                                       bool enemyHit, float factor, float effectsFactor) {}

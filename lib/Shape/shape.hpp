@@ -1354,6 +1354,9 @@ public:
   void SetName(const RString &name) { _name = name; }
   // The centre of the bounding box, where the model's origin was moved to.
   const Vector3P &BoundingCenter() const { return _boundingCenter; }
+  // The corners of the whole model's box.
+  const Vector3P &MinBox() const { return _minMax[0]; }
+  const Vector3P &MaxBox() const { return _minMax[1]; }
   int SpecialIndex(SpecialLevel kind) const { return _special[kind]; }
   int FindGeometryLevel() const { return _special[SLGeometry]; }
   int FindMemoryLevel() const { return _special[SLMemory]; }
@@ -1581,6 +1584,7 @@ public:
   Shape *ViewGunnerGeometryLevel() const { return SpecialShape(SLViewGunnerGeometry); }
   Shape *ViewCargoGeometryLevel() const { return SpecialShape(SLViewCargoGeometry); }
   Shape *RoadwayLevel() const { return SpecialShape(SLRoadway); }
+  Shape *LandContactLevel() const { return SpecialShape(SLLandContact); }
   // The resolution name of the first level holding the shape; "Error".
   const char *LevelNameOf(const Shape *shape) const;
   bool IsSkeletonDiscrete() const;

@@ -1,5 +1,30 @@
 #include "lib/Ui/uiDisplays.hpp"
 
+#include "lib/Ui/controlObject.hpp"
+
+ControlsContainer::ControlsContainer() = default;
+
+ControlsContainer::~ControlsContainer() = default;
+
+void ControlsContainer::AddBackgroundControl(Control *control) { _controlsBackground.Add(control); }
+
+void ControlsContainer::AddObject(ControlObject *object) { _objects.Add(object); }
+
+void ControlsContainer::AddControl(Control *control) { _controls.Add(control); }
+
+IControl *ControlsContainer::GetCtrl(int32_t idc) const {
+  for (int i = 0; i < _controlsBackground.Size(); ++i) {
+    if (_controlsBackground[i] && _controlsBackground[i]->GetIDC() == idc) return _controlsBackground[i];
+  }
+  for (int i = 0; i < _objects.Size(); ++i) {
+    if (_objects[i] && _objects[i]->GetInterface()->GetIDC() == idc) return _objects[i]->GetInterface();
+  }
+  for (int i = 0; i < _controls.Size(); ++i) {
+    if (_controls[i] && _controls[i]->GetIDC() == idc) return _controls[i];
+  }
+  return nullptr;
+}
+
 Display::~Display() {
   SetChild(nullptr);
   delete _msgBox;

@@ -1,18 +1,49 @@
 #pragma once
 // The display classes of the user interface, in the least form the
-// configuration helpers need: a display is a controls container and an
-// options UI at once; each display may have one child display, and may
-// show a message box. The user interface subsystem fills them in.
+// configuration helpers and the scripts need: a display is a controls
+// container and an options UI at once; each display may have one child
+// display, and may show a message box. A container holds its controls in
+// three lists: background controls, 3D control objects and controls. The
+// user interface subsystem fills them in.
 
 #include <cstdint>
 
+#include "Es/Containers/refArray.hpp"
 #include "Es/Strings/rString.hpp"
+#include "Es/Types/lLinks.hpp"
 #include "Es/Types/refCount.hpp"
 
-// The world's current display is held through this view.
-class AbstractOptionsUI : public RefCount {
+class ControlObject;
+
+// The world's current display is held through this view. Weakly linkable:
+// script values hold displays by weak links.
+class AbstractOptionsUI : public RemoveLLinks {
 public:
   ~AbstractOptionsUI() override = default;
+  // The display's identifier (its resource's idd); -1 for none.
+  virtual int32_t GetIDD() const { return -1; }
+};
+
+// What every control answers, 2D or 3D: its type number (0 static, 3
+// slider, 4 combo box, 5 list box, 102 list box with columns, ...) and its
+// identifier in its display.
+class IControl {
+public:
+  virtual ~IControl() = default;
+  virtual int32_t GetType() const = 0;
+  virtual int32_t GetIDC() const = 0;
+};
+
+// A 2D control. Weakly linkable: script values hold controls by weak links.
+class Control : public RemoveLLinks, public IControl {
+public:
+  Control(int32_t type, int32_t idc) : _type(type), _idc(idc) {}
+  int32_t GetType() const override { return _type; }
+  int32_t GetIDC() const override { return _idc; }
+
+private:
+  int32_t _type;
+  int32_t _idc;
 };
 
 // A button of a message box: its text and the action it stands for.
@@ -23,13 +54,28 @@ struct MsgBoxButton {
 
 class ControlsContainer {
 public:
-  virtual ~ControlsContainer() = default;
+  ControlsContainer();
+  ControlsContainer(const ControlsContainer &) = delete;
+  ControlsContainer &operator=(const ControlsContainer &) = delete;
+  virtual ~ControlsContainer();
+  // The container takes a reference to each control it is given.
+  void AddBackgroundControl(Control *control);
+  void AddObject(ControlObject *object);
+  void AddControl(Control *control);
+  // The first control with the idc, searched among the background
+  // controls, then the 3D objects, then the controls; null when none has it.
+  IControl *GetCtrl(int32_t idc) const;
   // The child display, null when there is none.
   virtual ControlsContainer *GetChild() const { return nullptr; }
   // Flags bit 0 enables the button of idc 1, bit 1 that of idc 2. The base
   // container only lets the text go.
   virtual void CreateMsgBox(int32_t flags, RString text, int32_t idd, bool structuredText,
                             const MsgBoxButton *button1 = nullptr, const MsgBoxButton *button2 = nullptr) {}
+
+private:
+  RefArray<Control> _controlsBackground;
+  RefArray<ControlObject> _objects;
+  RefArray<Control> _controls;
 };
 
 // The message box a display shows (the resource class it is built from is
@@ -52,9 +98,13 @@ public:
                     const MsgBoxButton *button1 = nullptr, const MsgBoxButton *button2 = nullptr) override;
   const MsgBox *GetMsgBox() const { return _msgBox; }
 
+  int32_t GetIDD() const override { return _idd; }
+  void SetIDD(int32_t idd) { _idd = idd; }
+
 private:
   Display *_child = nullptr;
   MsgBox *_msgBox = nullptr;
+  int32_t _idd = -1;
 };
 
 // The map display, in the least form: its radio channel command.

@@ -1,21 +1,70 @@
 #include "lib/World/gameValueExt.hpp"
 
-#include "El/Evaluator/gameState.hpp"
+#include <cstdio>
+
+#include "El/Enum/enumNames.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
+#include "lib/Engine/drawText.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "lib/World/world.hpp"
 
 namespace {
 
-GameData *CreateGameObjectData(ParamArchive *) { return new GameDataObject(); }
+// The network form of archives: versions 0x20000 .. 0x2FFFF.
+bool IsNetworkArchive(const ParamArchive &ar) {
+  const int32_t version = ar.GetArVersion();
+  return version >= 0x20000 && version <= 0x2FFFF;
+}
+
+// Plain values read in any pass (the archive reads them in pass 1 only).
+LSError ReadInAnyPass(ParamArchive &ar, const char *name, int32_t &value, int32_t def) {
+  const int32_t pass = ar.GetPass();
+  ar.SetPass(1);
+  const LSError result = ar.Serialize(name, value, 1, def);
+  ar.SetPass(pass);
+  return result;
+}
+
+// The network id of "creator" and "id": written when saving, read in the
+// second pass when loading (found set then).
+LSError TransferNetworkId(ParamArchive &ar, NetworkId &id, bool &found) {
+  found = false;
+  if (ar.IsSaving()) {
+    PAR_CHECK(ar.Serialize("creator", id.creator, 1));
+    PAR_CHECK(ar.Serialize("id", id.id, 1));
+    return LSOK;
+  }
+  if (ar.GetPass() != 2) return LSOK;
+  PAR_CHECK(ReadInAnyPass(ar, "creator", id.creator, 0));
+  PAR_CHECK(ReadInAnyPass(ar, "id", id.id, 0));
+  found = true;
+  return LSOK;
+}
+
+// The network object of an id as a T, checked; null for none or another
+// class.
+template <class T> T *NetworkObjectAs(const NetworkId &id) {
+  if (id.creator == 0 && id.id == 0) return nullptr;
+  return dynamic_cast<T *>(NetworkManager::GetInstance().GetNetworkObject(id));
+}
+
+RString FormatNumbered(const char *format, int32_t value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, static_cast<int>(value));
+  return RString(buffer);
+}
 
 } // namespace
 
-const GameType &GameObjectType() {
-  static const GameTypeType record{"OBJECT", CreateGameObjectData, "@STR_EVAL_TYPEOBJECT", "Object",
-                                   "A game object (a vehicle, a person, a building...).", "Default"};
-  static const GameType type = [] {
-    AddGlobalGameStateType(&record);
-    return GameType(&record);
-  }();
-  return type;
+// ---- OBJECT ----
+
+Object *GameDataObject::GetObject() const {
+  _value.Lock();
+  Object *object = _value.GetLink();
+  _value.Unlock();
+  return object;
 }
 
 RString GameDataObject::GetText() const {
@@ -27,8 +76,289 @@ bool GameDataObject::IsEqualTo(const GameData *data) const {
   return GetObject() == static_cast<const GameDataObject *>(data)->GetObject();
 }
 
-Object *GetValueObject(const GameValue &value) {
-  GameData *data = value.GetData();
-  if (!data || data->IsNil() || data->GetType() != GameObjectType()) return nullptr;
-  return static_cast<GameDataObject *>(data)->GetObject();
+LSError GameDataObject::Serialize(ParamArchive &ar) {
+  PAR_CHECK(GameData::Serialize(ar));
+  if (IsNetworkArchive(ar)) {
+    Object *object = ar.IsSaving() ? GetObject() : nullptr;
+    NetworkId id = object ? object->GetNetworkId() : NetworkId{};
+    bool found = false;
+    PAR_CHECK(TransferNetworkId(ar, id, found));
+    if (found) _value = SoftLink<Object, SoftLinkLocking::Explicit>(NetworkObjectAs<Object>(id));
+    return LSOK;
+  }
+  if (ar.IsSaving()) {
+    _value.Lock();
+    const LSError result = ar.SerializeRef("value", _value, 1);
+    _value.Unlock();
+    if (result != LSOK) ReportFailedStatement("ar.SerializeRef(\"value\", _value, 1)");
+    return result;
+  }
+  PAR_CHECK(ar.SerializeRef("value", _value, 1));
+  return LSOK;
 }
+
+// ---- GROUP ----
+
+RString GameDataGroup::GetText() const {
+  const AIGroup *group = GetGroup();
+  return group ? group->GetDebugName() : RString("<NULL-group>");
+}
+
+bool GameDataGroup::IsEqualTo(const GameData *data) const {
+  return GetGroup() == static_cast<const GameDataGroup *>(data)->GetGroup();
+}
+
+LSError GameDataGroup::Serialize(ParamArchive &ar) {
+  PAR_CHECK(GameData::Serialize(ar));
+  if (IsNetworkArchive(ar)) {
+    AIGroup *group = ar.IsSaving() ? GetGroup() : nullptr;
+    NetworkId id = group ? group->GetNetworkId() : NetworkId{};
+    bool found = false;
+    PAR_CHECK(TransferNetworkId(ar, id, found));
+    if (found) _value = NetworkObjectAs<AIGroup>(id);
+    return LSOK;
+  }
+  ParamArchive arRef;
+  if (ar.IsSaving()) {
+    AIGroup *group = GetGroup();
+    if (!group) return LSOK;
+    if (!ar.OpenSubclass("value", arRef, true)) {
+      ar.OnError(ar.NoEntryError(), "value");
+      ReportFailedStatement("ar.SerializeRef(\"value\", _value, 1)");
+      return ar.NoEntryError();
+    }
+    PAR_CHECK_AS(group->SaveRef(arRef), "SaveRefT(value,arRef)");
+    ar.CloseSubclass(arRef);
+    return LSOK;
+  }
+  if (ar.GetPass() != 2) return LSOK;
+  if (!ar.OpenSubclass("value", arRef)) {
+    _value = nullptr;
+    return LSOK;
+  }
+  _value = AIGroup::LoadRef(arRef);
+  ar.CloseSubclass(arRef);
+  return LSOK;
+}
+
+// ---- SIDE ----
+
+RString GameDataSide::GetText() const {
+  const RStringB &name = GetEnumName(SideNames, _value);
+  return name.GetLength() > 0 ? RString(name.Data()) : RString();
+}
+
+bool GameDataSide::IsEqualTo(const GameData *data) const {
+  return _value == static_cast<const GameDataSide *>(data)->_value;
+}
+
+LSError GameDataSide::Serialize(ParamArchive &ar) {
+  PAR_CHECK(GameData::Serialize(ar));
+  PAR_CHECK(ar.SerializeEnum("value", _value, 1, SideNames));
+  return LSOK;
+}
+
+// ---- TEXT ----
+
+RString GameDataText::GetText() const { return _value ? GetPlainText(_value.GetRef(), nullptr) : RString(); }
+
+bool GameDataText::IsEqualTo(const GameData *data) const {
+  const INode *other = static_cast<const GameDataText *>(data)->GetNode();
+  if (!_value || !other) return !_value && !other;
+  return _value->IsEqual(other);
+}
+
+LSError GameDataText::Serialize(ParamArchive &ar) {
+  PAR_CHECK(GameData::Serialize(ar));
+  PAR_CHECK(SerializeStructuredText("value", _value, ar));
+  return LSOK;
+}
+
+// ---- SCRIPT ----
+
+RString GameDataScript::GetText() const {
+  const ScriptVM *vm = GetScript();
+  return vm ? vm->GetDisplayName() : RString("<NULL-script>");
+}
+
+bool GameDataScript::IsEqualTo(const GameData *data) const {
+  return GetScript() == static_cast<const GameDataScript *>(data)->GetScript();
+}
+
+LSError GameDataScript::Serialize(ParamArchive &ar) {
+  PAR_CHECK(GameData::Serialize(ar));
+  if (ar.IsSaving()) {
+    int32_t index = GWorld ? GWorld->FindScriptVM(GetScript()) : -1;
+    PAR_CHECK(ar.Serialize("value", index, 1));
+    return LSOK;
+  }
+  if (ar.GetPass() != 2) return LSOK;
+  int32_t index = -1;
+  PAR_CHECK(ReadInAnyPass(ar, "value", index, -1));
+  _value = GWorld ? GWorld->GetScriptVM(index) : nullptr;
+  return LSOK;
+}
+
+// ---- DISPLAY ----
+
+RString GameDataDisplay::GetText() const {
+  const Display *display = GetDisplay();
+  return display ? FormatNumbered("Display #%d", display->GetIDD()) : RString("No display");
+}
+
+bool GameDataDisplay::IsEqualTo(const GameData *data) const {
+  return GetDisplay() == static_cast<const GameDataDisplay *>(data)->GetDisplay();
+}
+
+LSError GameDataDisplay::Serialize(ParamArchive &ar) {
+  PAR_CHECK(GameData::Serialize(ar));
+  if (ar.IsSaving() && GetDisplay()) {
+    FailedCheck(GameStateExtSource::File, GameStateExtSource::DisplaySerializeLine,
+                GameStateExtSource::DisplaySerializeMessage);
+  }
+  return LSOK;
+}
+
+// ---- CONTROL ----
+
+IControl *GameDataControl::GetControl() const {
+  if (Control *control = _control.GetLink()) return control;
+  if (ControlObject *object = _object.GetLink()) return object->GetInterface();
+  return nullptr;
+}
+
+GameData *GameDataControl::Clone() const {
+  if (Control *control = _control.GetLink()) return new GameDataControl(control);
+  if (ControlObject *object = _object.GetLink()) return new GameDataControl(object);
+  return new GameDataControl();
+}
+
+RString GameDataControl::GetText() const {
+  if (const Control *control = _control.GetLink()) return FormatNumbered("Control #%d", control->GetIDC());
+  if (const ControlObject *object = _object.GetLink()) return FormatNumbered("Object Control #%d", object->GetInterface()->GetIDC());
+  return RString("No control");
+}
+
+bool GameDataControl::IsEqualTo(const GameData *data) const {
+  return GetControl() == static_cast<const GameDataControl *>(data)->GetControl();
+}
+
+LSError GameDataControl::Serialize(ParamArchive &ar) {
+  PAR_CHECK(GameData::Serialize(ar));
+  if (ar.IsSaving() && GetControl()) {
+    FailedCheck(GameStateExtSource::File, GameStateExtSource::ControlSerializeLine,
+                GameStateExtSource::ControlSerializeMessage);
+  }
+  return LSOK;
+}
+
+// ---- CONFIG ----
+
+RString GameDataConfig::GetText() const {
+  RString text;
+  for (int i = 0; i < _path.Size(); ++i) {
+    if (i > 0) text = text + RString("/");
+    text = text + _path[i];
+  }
+  return text;
+}
+
+bool GameDataConfig::IsEqualTo(const GameData *data) const {
+  const AutoArray<RString> &other = static_cast<const GameDataConfig *>(data)->_path;
+  if (other.Size() != _path.Size()) return false;
+  for (int i = 0; i < _path.Size(); ++i) {
+    if (stricmp(_path[i].Data() ? _path[i].Data() : "", other[i].Data() ? other[i].Data() : "") != 0)
+      return false;
+  }
+  return true;
+}
+
+LSError GameDataConfig::Serialize(ParamArchive &ar) {
+  PAR_CHECK(GameData::Serialize(ar));
+  PAR_CHECK(ar.SerializeArray("path", _path, 1));
+  if (ar.IsSaving() || ar.GetPass() != 1) return LSOK;
+  _entry = ParamEntryPtr();
+  if (_path.Size() == 0) return LSOK;
+  ParamFile &root = Pars();
+  const char *first = _path[0].Data() ? _path[0].Data() : "";
+  const char *rootName = root.GetName().Data() ? root.GetName().Data() : "";
+  if (stricmp(first, rootName) != 0) {
+    FailedAssertion(GameStateExtSource::File, GameStateExtSource::CompatibleConfigsLine,
+                    GameStateExtSource::CompatibleConfigsExpression);
+  }
+  // The path is outside data: only classes are descended into; a name to be
+  // found inside a value or an array leaves no entry, as a missing one does.
+  ParamEntryPtr entry(nullptr, &root);
+  for (int i = 1; i < _path.Size() && entry; ++i) {
+    if (!entry->IsClass()) {
+      entry = ParamEntryPtr();
+      break;
+    }
+    entry = entry->FindEntry(_path[i].Data() ? _path[i].Data() : "");
+  }
+  _entry = entry;
+  return LSOK;
+}
+
+// ---- TARGET ----
+
+RString GameDataTarget::GetText() const {
+  const Target *target = GetTarget();
+  return target ? target->GetDebugName() : RString("<NULL-target>");
+}
+
+bool GameDataTarget::IsEqualTo(const GameData *data) const {
+  return GetTarget() == static_cast<const GameDataTarget *>(data)->GetTarget();
+}
+
+LSError GameDataTarget::Serialize(ParamArchive &ar) {
+  PAR_CHECK(GameData::Serialize(ar));
+  ParamArchive arRef;
+  if (ar.IsSaving()) {
+    Target *target = GetTarget();
+    if (!target) return LSOK;
+    if (!ar.OpenSubclass("value", arRef, true)) {
+      ar.OnError(ar.NoEntryError(), "value");
+      ReportFailedStatement("ar.SerializeRef(\"value\", _value, 1)");
+      return ar.NoEntryError();
+    }
+    PAR_CHECK_AS(target->SaveRef(arRef), "SaveRefT(value,arRef)");
+    ar.CloseSubclass(arRef);
+    return LSOK;
+  }
+  if (ar.GetPass() != 2) return LSOK;
+  if (!ar.OpenSubclass("value", arRef)) {
+    _value = nullptr;
+    return LSOK;
+  }
+  _value = Target::LoadRef(arRef);
+  ar.CloseSubclass(arRef);
+  return LSOK;
+}
+
+// ---- values ----
+
+namespace {
+// Every game value makes sure the global evaluator knows the game's types.
+GameData *WithGlobalTypes(GameData *data) {
+  AddGameStateExtTypesToGlobalState();
+  return data;
+}
+} // namespace
+
+GameValueExt::GameValueExt(Object *object) : GameValue(WithGlobalTypes(new GameDataObject(object))) {}
+GameValueExt::GameValueExt(AIGroup *group) : GameValue(WithGlobalTypes(new GameDataGroup(group))) {}
+GameValueExt::GameValueExt(int32_t side) : GameValue(WithGlobalTypes(new GameDataSide(side))) {}
+GameValueExt::GameValueExt(Display *display) : GameValue(WithGlobalTypes(new GameDataDisplay(display))) {}
+GameValueExt::GameValueExt(Control *control) : GameValue(WithGlobalTypes(new GameDataControl(control))) {}
+GameValueExt::GameValueExt(ControlObject *object) : GameValue(WithGlobalTypes(new GameDataControl(object))) {}
+GameValueExt::GameValueExt(Target *target) : GameValue(WithGlobalTypes(new GameDataTarget(target))) {}
+GameValueExt::GameValueExt(ScriptVM *vm) : GameValue(WithGlobalTypes(new GameDataScript(vm))) {}
+GameValueExt::GameValueExt(INode *node) : GameValue(WithGlobalTypes(new GameDataText(node))) {}
+GameValueExt::GameValueExt(const ParamEntryPtr &entry, const AutoArray<RString> &path)
+    : GameValue(WithGlobalTypes(new GameDataConfig(entry, path))) {}
+
+GameValue CreateGameSide(int32_t side) { return GameValueExt(side); }
+GameValue CreateGameControl(Control *control) { return GameValueExt(control); }
+GameValue CreateGameControlObject(ControlObject *object) { return GameValueExt(object); }
+GameValue CreateGameObject(Object *object) { return GameValueExt(object); }

@@ -18,6 +18,7 @@ constinit float GObjectViewDistance = 900.0f;
 constinit float GViewDistance2 = 900.0f;
 constinit float GShadowDistance = 100.0f;
 constinit float GBenchmark = 0.0f;
+constinit int32_t GPlayerSide = 4;
 
 void ProgressRefresh() {}
 
@@ -63,6 +64,20 @@ float World::ViewRayDistance(const Object *, const Vector3P &, const Vector3P &,
   float viewDistance = 0, terrainGrid = 0;
   GetViewDistanceLimits(viewDistance, terrainGrid, false);
   return viewDistance;
+}
+
+int World::FindScriptVM(const ScriptVM *vm) const {
+  if (!vm) return -1;
+  for (int i = 0; i < _scriptVMs.Size(); ++i) {
+    if (_scriptVMs[i].GetRef() == vm) return i;
+  }
+  return -1;
+}
+
+bool World::SetUserDialog(Display *display) {
+  if (_userDialog) return false;
+  _userDialog = display;
+  return true;
 }
 
 void World::AddScriptVM(ScriptVM *vm, bool runNow) {

@@ -100,6 +100,20 @@ public:
   // The frame step for scripts: one slice each; finished scripts are dropped.
   void SimulateScripts(float deltaT, float timeLimit);
   int GetScriptVMCount() const { return _scriptVMs.Size(); }
+  // The index of a VM in the list; -1 when it is not there (or null).
+  int FindScriptVM(const ScriptVM *vm) const;
+  // The VM at an index; null outside the list.
+  ScriptVM *GetScriptVM(int index) const {
+    return index >= 0 && index < _scriptVMs.Size() ? _scriptVMs[index].GetRef() : nullptr;
+  }
+
+  // The current user dialog (the display scripts open); null when none is
+  // open. Installing one fails (false) while another is open; the world
+  // owns it from then on.
+  Display *GetUserDialog() const { return _userDialog.GetRef(); }
+  bool SetUserDialog(Display *display);
+  // Destroys the current user dialog, if any.
+  void DestroyUserDialog() { _userDialog = nullptr; }
 
   // ---- view distances ----
   // The view distance (clamped to MinViewDistance .. MaxViewDistance) and the
@@ -320,6 +334,7 @@ private:
   Ref<EntityType> _cloudletType;
   int32_t _frameNumber = 0;
   Ref<AbstractOptionsUI> _options;
+  Ref<Display> _userDialog;
   AutoArray<Ref<ScriptVM>> _scriptVMs;
   Ref<Object> _realPlayer;
   Ref<Object> _playerOn;
@@ -350,6 +365,11 @@ extern float GVisibleDistance;
 extern float GObjectViewDistance;
 extern float GViewDistance2;
 extern float GShadowDistance;
+
+// The side of the player's unit (the sides of the AI: 0 east, 1 west, 2
+// guerrila, 3 civilian, ...); 4 (unknown) while the player has no unit. The
+// mission start, the save load and the unit switch set it.
+extern int32_t GPlayerSide;
 
 // The processor speed figure of the view settings; never measured (0).
 extern float GBenchmark;

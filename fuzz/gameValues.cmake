@@ -1,0 +1,4 @@
+# Saved script values of the game's nine kinds from archives of any classes
+# and values, in both database forms, loaded in both passes into a world of
+# a few entities, groups, target records and script VMs.
+ct_fuzz(lib_game_values SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libGameValuesFuzz.cpp DEPS Lib)

@@ -1,0 +1,261 @@
+#include "lib/World/gameStateExt.hpp"
+
+#include <cmath>
+
+#include "El/Math/scalarHelpers.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Objects/shapeBank.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/World/gameValueExt.hpp"
+#include "lib/World/world.hpp"
+
+namespace {
+
+GameData *CreateObjectData(ParamArchive *) { return new GameDataObject; }
+GameData *CreateGroupData(ParamArchive *) { return new GameDataGroup; }
+GameData *CreateSideData(ParamArchive *) { return new GameDataSide; }
+GameData *CreateTextData(ParamArchive *) { return new GameDataText; }
+GameData *CreateScriptData(ParamArchive *) { return new GameDataScript; }
+GameData *CreateDisplayData(ParamArchive *) { return new GameDataDisplay; }
+GameData *CreateControlData(ParamArchive *) { return new GameDataControl; }
+GameData *CreateConfigData(ParamArchive *) { return new GameDataConfig; }
+GameData *CreateTargetData(ParamArchive *) { return new GameDataTarget; }
+GameData *CreateNoData(ParamArchive *) { return nullptr; }
+
+// The data of a value when it is of the type and not nil; else null.
+template <class Data> Data *DataOf(const GameValue &value, const GameType &type) {
+  GameData *data = value.GetData();
+  if (!data || data->IsNil() || data->GetType() != type) return nullptr;
+  return static_cast<Data *>(data);
+}
+
+// Reads an array of exactly count numbers; reports as GetValuePosition says.
+bool ReadNumbers(const GameValue &value, GameState *state, float *out, int count) {
+  const GameArrayType &array = value.GetArray();
+  if (array.Size() != count) {
+    if (state) state->SetError(EvalDim, array.Size(), count);
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (array[i].GetType() != GameScalar) {
+      if (state) state->TypeError(GameScalar, array[i].GetType());
+      return false;
+    }
+    out[i] = array[i].GetScalar();
+  }
+  return true;
+}
+
+} // namespace
+
+// ---- types ----
+
+GameTypeType GGameStateExtTypeRecords[GameStateExtTypeCount] = {
+    {"OBJECT", CreateObjectData, "@STR_EVAL_TYPEOBJECT", "Object",
+     "A game object (a vehicle, a person, a building...).", "Default"},
+    {"GROUP", CreateGroupData, {}, {}, {}, {}},
+    {"SIDE", CreateSideData, {}, {}, {}, {}},
+    {"TEXT", CreateTextData, {}, {}, {}, {}},
+    {"SCRIPT", CreateScriptData, {}, {}, {}, {}},
+    {"DISPLAY", CreateDisplayData, {}, {}, {}, {}},
+    {"CONTROL", CreateControlData, {}, {}, {}, {}},
+    {"CONFIG", CreateConfigData, "Config entry", "Config", "Config file entry.", {}},
+    {"TARGET", CreateTargetData, {}, {}, {}, {}},
+    {"FILE", CreateNoData, {}, {}, {}, {}},
+    {"TEAM_MEMBER", CreateNoData, {}, {}, {}, {}},
+    {"HIERARCHY_ITEM", CreateNoData, {}, {}, {}, {}},
+};
+
+constinit const GameType GameObject{&GGameStateExtTypeRecords[0]};
+constinit const GameType GameGroup{&GGameStateExtTypeRecords[1]};
+constinit const GameType GameSide{&GGameStateExtTypeRecords[2]};
+constinit const GameType GameText{&GGameStateExtTypeRecords[3]};
+constinit const GameType GameScript{&GGameStateExtTypeRecords[4]};
+constinit const GameType GameDisplay{&GGameStateExtTypeRecords[5]};
+constinit const GameType GameControl{&GGameStateExtTypeRecords[6]};
+constinit const GameType GameConfig{&GGameStateExtTypeRecords[7]};
+constinit const GameType GameTarget{&GGameStateExtTypeRecords[8]};
+constinit const GameType GameFile{&GGameStateExtTypeRecords[9]};
+constinit const GameType GameTeamMember{&GGameStateExtTypeRecords[10]};
+constinit const GameType GameHierarchyItem{&GGameStateExtTypeRecords[11]};
+
+void RegisterGameStateExtTypes(GameState &state) {
+  if (state.FindType("OBJECT")) return;
+  for (const GameTypeType &record : GGameStateExtTypeRecords) state.NewType(&record);
+}
+
+void AddGameStateExtTypesToGlobalState() {
+  static const bool added = [] {
+    for (const GameTypeType &record : GGameStateExtTypeRecords) AddGlobalGameStateType(&record);
+    return true;
+  }();
+  (void)added;
+}
+
+// ---- conventions ----
+
+bool RoundScriptIndex(float value, int32_t &result) {
+  // Inside +-2^22 the magic-number rounding is exact; beyond it every float
+  // has at most one fractional bit and nearbyint rounds halves to even too.
+  if (!(value >= -2147483648.0f && value < 2147483648.0f)) return false;
+  if (value > -4194304.0f && value < 4194304.0f) {
+    result = RoundToInt(value);
+  } else {
+    result = static_cast<int32_t>(std::nearbyint(value));
+  }
+  return true;
+}
+
+// ---- operand readers ----
+
+Object *GetValueObject(const GameValue &value) {
+  if (GameDataObject *object = DataOf<GameDataObject>(value, GameObject)) return object->GetObject();
+  if (GameDataGroup *group = DataOf<GameDataGroup>(value, GameGroup)) {
+    AIGroup *g = group->GetGroup();
+    AIBrain *leader = g ? g->Leader() : nullptr;
+    return leader ? leader->GetPerson() : nullptr;
+  }
+  return nullptr;
+}
+
+AIGroup *GetValueGroup(const GameValue &value) {
+  if (GameDataGroup *group = DataOf<GameDataGroup>(value, GameGroup)) return group->GetGroup();
+  if (GameDataObject *object = DataOf<GameDataObject>(value, GameObject)) {
+    EntityAI *entity = CastToEntityAI(object->GetObject());
+    AIBrain *brain = entity ? entity->GetBrain() : nullptr;
+    return brain ? brain->GetGroup() : nullptr;
+  }
+  return nullptr;
+}
+
+IControl *GetValueControl(const GameValue &value) {
+  GameDataControl *control = DataOf<GameDataControl>(value, GameControl);
+  return control ? control->GetControl() : nullptr;
+}
+
+LLink<ScriptVM> GetValueScript(const GameValue &value) {
+  GameDataScript *script = DataOf<GameDataScript>(value, GameScript);
+  return script ? script->GetLink() : LLink<ScriptVM>();
+}
+
+Display *GetValueDisplay(const GameValue &value) {
+  GameDataDisplay *display = DataOf<GameDataDisplay>(value, GameDisplay);
+  return display ? display->GetDisplay() : nullptr;
+}
+
+bool CheckType(GameState *state, const GameValue &value, const GameType &expected) {
+  const GameType found = value.GetType();
+  if (found == expected) return true;
+  if (state) state->TypeError(expected, found);
+  return false;
+}
+
+bool GetValuePosition(const GameValue &value, GameState *state, Vector3P &position) {
+  float xyz[3];
+  if (!ReadNumbers(value, state, xyz, 3)) return false;
+  position = Vector3P(xyz[0], xyz[2], xyz[1]);
+  return true;
+}
+
+bool GetValueColor(GameState *state, const GameValue &value, PackedColor &color) {
+  float rgba[4];
+  if (!ReadNumbers(value, state, rgba, 4)) return false;
+  color = PackedColor(Color(rgba[0], rgba[1], rgba[2], rgba[3]));
+  return true;
+}
+
+void SetValuePosition(const Vector3P &position, GameArrayType &array) {
+  const float ground = GLandscape ? GLandscape->SurfaceYAboveWaterExt(position.X(), position.Z()) : 0.0f;
+  array.Resize(0);
+  array.Add(GameValue(position.X()));
+  array.Add(GameValue(position.Z()));
+  array.Add(GameValue(position.Y() - ground));
+}
+
+ControlsContainer *GetUserDialogContainer() {
+  ControlsContainer *container = GWorld ? GWorld->GetUserDialog() : nullptr;
+  if (!container) return nullptr;
+  // A chain of displays is finite, but a cycle would not be: stop after as
+  // many steps as any dialog could nest.
+  for (int depth = 0; depth < 1024; ++depth) {
+    ControlsContainer *child = container->GetChild();
+    if (!child) break;
+    container = child;
+  }
+  return container;
+}
+
+IControl *GetUserDialogCtrl(float idc) {
+  int32_t number = 0;
+  if (!RoundScriptIndex(idc, number)) return nullptr;
+  ControlsContainer *container = GetUserDialogContainer();
+  return container ? container->GetCtrl(number) : nullptr;
+}
+
+IControl *GetUserDialogListBox(float idc) {
+  IControl *control = GetUserDialogCtrl(idc);
+  if (!control) return nullptr;
+  const int32_t type = control->GetType();
+  return type == 4 || type == 5 || type == 102 ? control : nullptr;
+}
+
+IControl *GetUserDialogSlider(float idc) {
+  IControl *control = GetUserDialogCtrl(idc);
+  return control && control->GetType() == 3 ? control : nullptr;
+}
+
+float GetShapeBottomY(LODShape *shape) {
+  if (!shape) return 0.0f;
+  if (const Shape *contact = shape->LandContactLevel()) return contact->MinBox().Y();
+  if (const Shape *geometry = shape->GeometryLevel()) return geometry->MinBox().Y();
+  if (shape->NLevels() > 0) {
+    if (Shape *first = shape->LevelShape(0)) {
+      ShapeBank &bank = GShapes();
+      bank.LockGeometry(first);
+      const float bottom = first->MinBox().Y();
+      bank.UnlockGeometry(first);
+      return bottom;
+    }
+  }
+  return shape->MinBox().Y();
+}
+
+// ---- side constants, null values, control equality ----
+
+GameValue ScriptWest(GameState *) { return CreateGameSide(1); }
+GameValue ScriptEast(GameState *) { return CreateGameSide(0); }
+GameValue ScriptResistance(GameState *) { return CreateGameSide(2); }
+GameValue ScriptCivilian(GameState *) { return CreateGameSide(3); }
+GameValue ScriptSideUnknown(GameState *) { return CreateGameSide(4); }
+GameValue ScriptSideEnemy(GameState *) { return CreateGameSide(5); }
+GameValue ScriptSideFriendly(GameState *) { return CreateGameSide(6); }
+GameValue ScriptSideLogic(GameState *) { return CreateGameSide(7); }
+GameValue ScriptPlayerSide(GameState *) { return CreateGameSide(GPlayerSide); }
+GameValue ScriptObjNull(GameState *) { return GameValueExt(static_cast<Object *>(nullptr)); }
+GameValue ScriptGrpNull(GameState *) { return GameValueExt(static_cast<AIGroup *>(nullptr)); }
+GameValue ScriptDisplayNull(GameState *) { return GameValueExt(static_cast<Display *>(nullptr)); }
+
+GameValue ScriptIsNullObject(GameState *, const GameValue &value) {
+  GameDataObject *object = DataOf<GameDataObject>(value, GameObject);
+  return GameValue(!object || object->GetObject() == nullptr);
+}
+
+GameValue ScriptIsNullGroup(GameState *, const GameValue &value) {
+  GameDataGroup *group = DataOf<GameDataGroup>(value, GameGroup);
+  return GameValue(!group || group->GetGroup() == nullptr);
+}
+
+GameValue ScriptIsNullControl(GameState *, const GameValue &value) {
+  return GameValue(GetValueControl(value) == nullptr);
+}
+
+GameValue ScriptControlEqual(GameState *, const GameValue &left, const GameValue &right) {
+  IControl *a = GetValueControl(left);
+  return GameValue(a != nullptr && a == GetValueControl(right));
+}
+
+GameValue ScriptControlNotEqual(GameState *, const GameValue &left, const GameValue &right) {
+  IControl *a = GetValueControl(left);
+  return GameValue(!(a != nullptr && a == GetValueControl(right)));
+}

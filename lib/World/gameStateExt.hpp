@@ -1,0 +1,144 @@
+#pragma once
+// The game's own script types and what every command of the game reads its
+// operands with: the type records and their constants, the rounding of
+// numbers that name things (indexes, idcs, counts, enum values), the
+// operand readers (objects, groups, controls, scripts, displays, positions,
+// colours, the controls of the user dialog), the lowest point of a model,
+// and the commands of the side constants and null values.
+//
+// Conventions of every command callback: it builds its result and returns
+// it, never throws; operands are read through GameValue's getters (nil
+// reads as false, 0, empty text, an empty array); only malformed arrays are
+// reported (TYPE, DIM), first error wins; a null or wrongly classed object
+// gives the command's neutral result silently; commands on dialog controls
+// by number report nothing.
+#include <cstdint>
+
+#include "El/Evaluator/gameState.hpp"
+#include "El/Math/color.hpp"
+#include "El/Math/math3dP.hpp"
+#include "Es/Types/lLinks.hpp"
+
+class AIGroup;
+class ControlsContainer;
+class Display;
+class IControl;
+class LODShape;
+class Object;
+class ScriptVM;
+
+namespace GameStateExtSource {
+// Source positions of the reports of the script value types.
+constexpr const char *File = "lib/gameStateExt";
+constexpr int DisplaySerializeLine = 1275;
+constexpr int ControlSerializeLine = 1305;
+constexpr const char *DisplaySerializeMessage = "Serialization of Display variables is not implemented";
+constexpr const char *ControlSerializeMessage = "Serialization of Control variables is not implemented";
+// The line of the configuration check is not known; this is the file's own.
+constexpr int CompatibleConfigsLine = 1390;
+constexpr const char *CompatibleConfigsExpression = "CheckCompatibleConfigs(_value.path[0], Pars.GetName())";
+} // namespace GameStateExtSource
+
+// ---- types ----
+
+// The records of the game's types, in this order: OBJECT, GROUP, SIDE, TEXT,
+// SCRIPT, DISPLAY, CONTROL, CONFIG, TARGET, FILE, TEAM_MEMBER,
+// HIERARCHY_ITEM. The last three make no data.
+constexpr int GameStateExtTypeCount = 12;
+extern GameTypeType GGameStateExtTypeRecords[GameStateExtTypeCount];
+
+// The simple type constants (constant-initialised, usable at any time).
+extern const GameType GameObject;
+extern const GameType GameGroup;
+extern const GameType GameSide;
+extern const GameType GameText;
+extern const GameType GameScript;
+extern const GameType GameDisplay;
+extern const GameType GameControl;
+extern const GameType GameConfig;
+extern const GameType GameTarget;
+extern const GameType GameFile;
+extern const GameType GameTeamMember;
+extern const GameType GameHierarchyItem;
+
+// Registers the twelve records with an evaluator (once: nothing when it
+// knows OBJECT already).
+void RegisterGameStateExtTypes(GameState &state);
+// Registers them with the global evaluator (once per run); every game value
+// asks for it when it is made.
+void AddGameStateExtTypesToGlobalState();
+
+// ---- conventions ----
+
+// A number that names an index, idc, count or enum value: the nearest
+// integer, halves to even. NaN and numbers outside the 32-bit range name
+// nothing: false, and the result is left alone.
+bool RoundScriptIndex(float value, int32_t &result);
+
+// ---- operand readers ----
+
+// OBJECT: its object; GROUP: the person of its leader unit; null for nil,
+// other types, gone objects and groups without a leader.
+Object *GetValueObject(const GameValue &value);
+// GROUP: its group; OBJECT: the group of the object's AI brain; else null.
+AIGroup *GetValueGroup(const GameValue &value);
+// CONTROL: the 2D control, else the 3D control object; else null.
+IControl *GetValueControl(const GameValue &value);
+// SCRIPT: its link; else an empty link.
+LLink<ScriptVM> GetValueScript(const GameValue &value);
+// DISPLAY: its display; else null.
+Display *GetValueDisplay(const GameValue &value);
+// True when the value is of the expected type; otherwise reports the type
+// error (expected, found) and answers false.
+bool CheckType(GameState *state, const GameValue &value, const GameType &expected);
+// A script position [x, y, z] (z the height) as an engine vector (x, z, y).
+// With a state, a length other than 3 reports DIM (found, 3) and the first
+// element that is not a number a TYPE error (SCALAR expected); without one
+// both only answer false.
+bool GetValuePosition(const GameValue &value, GameState *state, Vector3P &position);
+// A colour [r, g, b, a] (each 0..1) packed; a length other than 4 reports
+// DIM (found, 4), the first element that is not a number a TYPE error.
+bool GetValueColor(GameState *state, const GameValue &value, PackedColor &color);
+// An engine position as a script position [x, z, y - the height of the
+// ground or the waves under it] (the height 0 without a landscape).
+void SetValuePosition(const Vector3P &position, GameArrayType &array);
+
+// The world's current user dialog, followed through its child displays to
+// the innermost one; null without a world or a dialog.
+ControlsContainer *GetUserDialogContainer();
+// The control of that container whose idc is the number (rounded); null
+// when there is none, or the number names nothing.
+IControl *GetUserDialogCtrl(float idc);
+// That control when it is a list: combo box (4), list box (5) or list box
+// with columns (102); else null.
+IControl *GetUserDialogListBox(float idc);
+// That control when it is a slider (3); else null.
+IControl *GetUserDialogSlider(float idc);
+
+// The lowest height of a model: the bottom of its land-contact level, else
+// of its geometry level, else of its first level (its geometry locked for
+// the query), else of the whole model; 0 for no model.
+float GetShapeBottomY(LODShape *shape);
+
+// ---- side constants, null values, control equality ----
+
+GameValue ScriptWest(GameState *state);
+GameValue ScriptEast(GameState *state);
+GameValue ScriptResistance(GameState *state);
+GameValue ScriptCivilian(GameState *state);
+GameValue ScriptSideUnknown(GameState *state);
+GameValue ScriptSideEnemy(GameState *state);
+GameValue ScriptSideFriendly(GameState *state);
+GameValue ScriptSideLogic(GameState *state);
+// The player side (GPlayerSide).
+GameValue ScriptPlayerSide(GameState *state);
+GameValue ScriptObjNull(GameState *state);
+GameValue ScriptGrpNull(GameState *state);
+GameValue ScriptDisplayNull(GameState *state);
+// isNull: true for a value of another type, nil, and an empty or gone link.
+GameValue ScriptIsNullObject(GameState *state, const GameValue &value);
+GameValue ScriptIsNullGroup(GameState *state, const GameValue &value);
+GameValue ScriptIsNullControl(GameState *state, const GameValue &value);
+// CONTROL == CONTROL: both non-null and the same; != is false only then.
+GameValue ScriptControlEqual(GameState *state, const GameValue &left, const GameValue &right);
+GameValue ScriptControlNotEqual(GameState *state, const GameValue &left, const GameValue &right);

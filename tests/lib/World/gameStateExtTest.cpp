@@ -1,0 +1,343 @@
+// The operand readers every game command uses, the rounding of numbers that
+// name things, the controls of the user dialog by idc, the lowest point of
+// a model, and the side and null commands evaluated as script text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "lib/Objects/shapeBank.hpp"
+#include "lib/Shape/shape.hpp"
+#include "tests/lib/Landscape/landscapeFixtures.hpp"
+#include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/World/gameValueFixtures.hpp"
+
+namespace gamestateexttest {
+
+using gamevaluetest::ScriptValueScope;
+
+// Error messages that show their arguments: "dim <found> <expected>" and
+// "type <found> <expected>".
+class ArgumentMessages : public LocalizeStringFunctions {
+public:
+  ArgumentMessages() : _previous(GEvaluatorLocalizeFunctions) { GEvaluatorLocalizeFunctions = this; }
+  ~ArgumentMessages() override { GEvaluatorLocalizeFunctions = _previous; }
+  RString Localize(const char *key) override {
+    const std::string k = key ? key : "";
+    if (k == "STR_EVAL_DIM") return RString("dim %d %d");
+    if (k == "STR_EVAL_TYPE") return RString("type %s %s");
+    return RString(key ? key : "");
+  }
+
+private:
+  LocalizeStringFunctions *_previous;
+};
+
+std::string ErrorTextOf(const GameState &state) {
+  return state.GetErrorText().Data() ? state.GetErrorText().Data() : "";
+}
+
+GameValue NumbersOf(std::initializer_list<GameValue> items) {
+  GameArrayType array;
+  for (const GameValue &item : items) array.Add(item);
+  return GameValue(array);
+}
+
+TEST(GameStateExtRounding, HalvesGoToEvenAndNonNumbersNameNothing) {
+  struct Case {
+    float value;
+    bool named;
+    int32_t result;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {101.5f, true, 102}, {100.5f, true, 100}, {-2.5f, true, -2}, {7.4f, true, 7},
+      {8388609.0f, true, 8388609}, {-2147483648.0f, true, INT32_MIN}, {2147483648.0f, false, 0},
+      {1e30f, false, 0}, {-1e30f, false, 0}, {nan, false, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.value);
+    int32_t result = 0;
+    EXPECT_EQ(RoundScriptIndex(c.value, result), c.named);
+    if (c.named) {
+      EXPECT_EQ(result, c.result);
+    }
+  }
+}
+
+TEST(GameStateExtReaders, ObjectsOfGroupsAndGroupsOfObjects) {
+  ScriptValueScope scope;
+  Ref<EntityAI> person = scope.MakeEntity(1);
+  Ref<AIBrain> brain = new AIBrain;
+  brain->SetPerson(person);
+  person->SetBrain(brain);
+  Ref<AIGroup> group = new AIGroup;
+  group->AddUnit(brain);
+  group->SetLeader(brain);
+  Ref<AIGroup> leaderless = new AIGroup;
+  Ref<EntityAI> noBrain = scope.MakeEntity(2);
+
+  EXPECT_EQ(GetValueObject(GameValueExt(group.GetRef())), static_cast<Object *>(person.GetRef()));
+  EXPECT_EQ(GetValueObject(GameValueExt(leaderless.GetRef())), nullptr);
+  EXPECT_EQ(GetValueObject(GameValue()), nullptr);
+  EXPECT_EQ(GetValueObject(GameValue(new GameDataNil(GameObject))), nullptr);
+  EXPECT_EQ(GetValueGroup(GameValueExt(static_cast<Object *>(person.GetRef()))), group.GetRef());
+  EXPECT_EQ(GetValueGroup(GameValueExt(static_cast<Object *>(noBrain.GetRef()))), nullptr);
+  EXPECT_EQ(GetValueGroup(GameValue(2.0f)), nullptr);
+
+  // The leader is held weakly: once the unit is gone the group has none.
+  group.Free();
+  person->SetBrain(nullptr);
+  brain.Free();
+  EXPECT_EQ(GetValueObject(GameValueExt(leaderless.GetRef())), nullptr);
+}
+
+TEST(GameStateExtReaders, PositionsSwapHeightAndReportMalformedArrays) {
+  ScriptValueScope scope;
+  Vector3P position(9, 9, 9);
+  ASSERT_TRUE(GetValuePosition(NumbersOf({1.0f, 2.0f, 3.0f}), scope.state.get(), position));
+  EXPECT_EQ(position.X(), 1.0f);
+  EXPECT_EQ(position.Y(), 3.0f);
+  EXPECT_EQ(position.Z(), 2.0f);
+
+  struct Case {
+    GameValue value;
+    int error;
+    const char *text;
+  };
+  const Case cases[] = {
+      {NumbersOf({1.0f, 2.0f}), EvalDim, nullptr},
+      {NumbersOf({1.0f, "a", 3.0f}), EvalType, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.error);
+    // Without a state the reader only answers.
+    EXPECT_FALSE(GetValuePosition(c.value, nullptr, position));
+    GameState state;
+    EXPECT_FALSE(GetValuePosition(c.value, &state, position));
+    EXPECT_EQ(state.GetError(), c.error);
+  }
+  // DIM carries the found and the expected length, TYPE the found and the
+  // expected type.
+  ArgumentMessages messages;
+  GameState dim;
+  (void)GetValuePosition(NumbersOf({1.0f, 2.0f}), &dim, position);
+  EXPECT_EQ(ErrorTextOf(dim), "dim 2 3");
+  GameState type;
+  (void)GetValuePosition(NumbersOf({1.0f, "a", 3.0f}), &type, position);
+  EXPECT_EQ(ErrorTextOf(type), std::string("type ") + type.GetTypeName(GameString).Data() + " " +
+                                   type.GetTypeName(GameScalar).Data());
+}
+
+TEST(GameStateExtReaders, ColoursPackFourNumbers) {
+  ScriptValueScope scope;
+  PackedColor color;
+  ASSERT_TRUE(GetValueColor(scope.state.get(), NumbersOf({1.0f, 0.0f, 0.0f, 1.0f}), color));
+  EXPECT_EQ(color, PackedColor(Color(1, 0, 0, 1)));
+  EXPECT_EQ(color.Value(), 0xFFFF0000u);
+  ArgumentMessages messages;
+  GameState state;
+  EXPECT_FALSE(GetValueColor(&state, NumbersOf({1.0f, 0.0f, 0.0f}), color));
+  EXPECT_EQ(state.GetError(), EvalDim);
+  EXPECT_EQ(ErrorTextOf(state), "dim 3 4");
+  GameState type;
+  EXPECT_FALSE(GetValueColor(&type, NumbersOf({1.0f, 0.0f, true, 1.0f}), color));
+  EXPECT_EQ(type.GetError(), EvalType);
+}
+
+TEST(GameStateExtReaders, CheckTypeReportsTheTypeError) {
+  GameState state;
+  RegisterGameStateExtTypes(state);
+  EXPECT_FALSE(CheckType(&state, GameValue(1.0f), GameObject));
+  EXPECT_EQ(state.GetError(), EvalType);
+  GameState clean;
+  RegisterGameStateExtTypes(clean);
+  EXPECT_TRUE(CheckType(&clean, GameValueExt(static_cast<Object *>(nullptr)), GameObject));
+  EXPECT_EQ(clean.GetError(), EvalOK);
+}
+
+TEST(GameStateExtReaders, ScriptPositionsAreHeightsAboveTheGround) {
+  ScriptValueScope scope;
+  terraintest::TerrainLandscapeScope terrain;
+  Landscape &land = terrain.Make(4, 16, 4.0f, [](int, int) { return 3.0f; });
+  LandscapeTestAccess::SetSeaLevel(land, -100.0f);
+  Landscape *previous = GLandscape;
+  GLandscape = &land;
+  GameArrayType array;
+  SetValuePosition(Vector3P(10, 5, 20), array);
+  GLandscape = previous;
+  ASSERT_EQ(array.Size(), 3);
+  EXPECT_EQ(array[0].GetScalar(), 10.0f);
+  EXPECT_EQ(array[1].GetScalar(), 20.0f);
+  EXPECT_EQ(array[2].GetScalar(), 2.0f);
+}
+
+// ---- the user dialog ----
+
+class UserDialogTest : public testing::Test {
+protected:
+  void SetUp() override {
+    dialog = new Display;
+    ASSERT_TRUE(scope.world->SetUserDialog(dialog));
+  }
+  ScriptValueScope scope;
+  Ref<Display> dialog;
+};
+
+TEST_F(UserDialogTest, IdcsAreRoundedHalvesToEvenAndMalformedOnesFindNothing) {
+  Ref<Control> c100 = new Control(0, 100), c102 = new Control(0, 102);
+  dialog->AddControl(c100);
+  dialog->AddControl(c102);
+  EXPECT_EQ(GetUserDialogCtrl(101.5f), c102.GetRef());
+  EXPECT_EQ(GetUserDialogCtrl(100.5f), c100.GetRef());
+  EXPECT_EQ(GetUserDialogCtrl(1e30f), nullptr);
+  EXPECT_EQ(GetUserDialogCtrl(std::numeric_limits<float>::quiet_NaN()), nullptr);
+  EXPECT_EQ(GetUserDialogCtrl(55.0f), nullptr);
+}
+
+TEST_F(UserDialogTest, BackgroundControlsComeFirstThenObjectsThenControls) {
+  Ref<Control> front = new Control(0, 5), back = new Control(0, 5), plain = new Control(0, 6);
+  Ref<ControlObject> object = new ControlObject(nullptr, 0, 6);
+  dialog->AddControl(front);
+  dialog->AddBackgroundControl(back);
+  dialog->AddControl(plain);
+  dialog->AddObject(object);
+  EXPECT_EQ(GetUserDialogCtrl(5.0f), back.GetRef());
+  EXPECT_EQ(GetUserDialogCtrl(6.0f), object->GetInterface());
+}
+
+TEST_F(UserDialogTest, ListsAndSlidersByType) {
+  struct Case {
+    int32_t type;
+    bool list, slider;
+  };
+  const Case cases[] = {{4, true, false}, {5, true, false}, {102, true, false}, {3, false, true}, {0, false, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    Ref<Control> control = new Control(c.type, 10 + c.type);
+    dialog->AddControl(control);
+    const float idc = static_cast<float>(10 + c.type);
+    EXPECT_EQ(GetUserDialogListBox(idc) != nullptr, c.list);
+    EXPECT_EQ(GetUserDialogSlider(idc) != nullptr, c.slider);
+  }
+}
+
+TEST_F(UserDialogTest, TheInnermostChildDisplayIsSearched) {
+  Ref<Control> outer = new Control(0, 1), inner = new Control(0, 1);
+  dialog->AddControl(outer);
+  Ref<Display> child = new Display, grandChild = new Display;
+  child->SetChild(grandChild);
+  dialog->SetChild(child);
+  grandChild->AddControl(inner);
+  EXPECT_EQ(GetUserDialogContainer(), static_cast<ControlsContainer *>(grandChild.GetRef()));
+  EXPECT_EQ(GetUserDialogCtrl(1.0f), inner.GetRef());
+  Ref<Display> second = new Display;
+  EXPECT_FALSE(scope.world->SetUserDialog(second)) << "one is open already";
+}
+
+TEST(GameStateExtUserDialog, NoDialogFindsNothing) {
+  ScriptValueScope scope;
+  EXPECT_EQ(GetUserDialogContainer(), nullptr);
+  EXPECT_EQ(GetUserDialogCtrl(1.0f), nullptr);
+}
+
+// ---- the lowest point of a model ----
+
+Ref<Shape> LevelWithBottom(float bottom) {
+  Ref<Shape> level = new Shape;
+  level->SetBox(Vector3P(-1, bottom, -1), Vector3P(1, 2, 1));
+  return level;
+}
+
+TEST(GameStateExtShapes, TheBottomComesFromLandContactThenGeometryThenTheFirstLevel) {
+  EXPECT_EQ(GetShapeBottomY(nullptr), 0.0f);
+
+  Ref<LODShapeWithShadow> both = new LODShapeWithShadow;
+  both->AddShape(LevelWithBottom(-3), 1);
+  both->AddShape(LevelWithBottom(-1), 1e13f);
+  both->AddShape(LevelWithBottom(-0.5f), 2e15f);
+  EXPECT_EQ(GetShapeBottomY(both), -0.5f);
+
+  Ref<LODShapeWithShadow> geometry = new LODShapeWithShadow;
+  geometry->AddShape(LevelWithBottom(-3), 1);
+  geometry->AddShape(LevelWithBottom(-1), 1e13f);
+  EXPECT_EQ(GetShapeBottomY(geometry), -1.0f);
+
+  Ref<LODShapeWithShadow> visual = new LODShapeWithShadow;
+  visual->AddShape(LevelWithBottom(-3), 1);
+  EXPECT_EQ(GetShapeBottomY(visual), -3.0f);
+  GShapes().ClearCache();
+}
+
+// ---- side constants and nulls as script text ----
+
+TEST(GameStateExtCommands, SideConstantsAndThePlayerSide) {
+  ScriptValueScope scope;
+  struct Case {
+    const char *text;
+    int32_t side;
+  };
+  const Case cases[] = {{"west", 1},        {"east", 0},        {"resistance", 2},   {"civilian", 3},
+                        {"sideUnknown", 4}, {"sideEnemy", 5},   {"sideFriendly", 6}, {"sideLogic", 7},
+                        {"playerSide", 4}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    GameValue value = scope.Evaluate(c.text);
+    ASSERT_TRUE(value.GetType() == GameSide);
+    EXPECT_EQ(static_cast<GameDataSide *>(value.GetData())->GetSide(), c.side);
+  }
+  GameValue west = scope.Evaluate("str west");
+  EXPECT_STREQ(west.GetString().Data(), "WEST");
+}
+
+TEST(GameStateExtCommands, NullValuesAndIsNull) {
+  ScriptValueScope scope;
+  Ref<EntityAI> unit = scope.MakeEntity(8);
+  scope.state->VarSet("unit", GameValueExt(static_cast<Object *>(unit.GetRef())));
+  struct Case {
+    const char *text;
+    bool result;
+  };
+  const Case cases[] = {
+      {"isNull objNull", true}, {"isNull grpNull", true}, {"isNull unit", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(scope.Evaluate(c.text).GetBool(), c.result);
+    EXPECT_EQ(scope.state->GetError(), EvalOK);
+  }
+  // A nil operand never reaches a command through the evaluator (the result
+  // is a nil); the commands themselves answer true for one.
+  for (const GameValue &nil : {GameValue(), GameValue(new GameDataNil(GameObject))}) {
+    EXPECT_TRUE(ScriptIsNullObject(scope.state.get(), nil).GetBool());
+    EXPECT_TRUE(ScriptIsNullGroup(scope.state.get(), nil).GetBool());
+    EXPECT_TRUE(ScriptIsNullControl(scope.state.get(), nil).GetBool());
+  }
+  scope.world->objects.clear();
+  unit.Free();
+  EXPECT_TRUE(scope.Evaluate("isNull unit").GetBool()) << "deleted";
+  EXPECT_STREQ(scope.Evaluate("str displayNull").GetString().Data(), "No display");
+}
+
+TEST(GameStateExtCommands, NullControlsAreNeitherEqualNorTheSame) {
+  ScriptValueScope scope;
+  Ref<Control> control = new Control(0, 4);
+  scope.state->VarSet("none1", GameValueExt(static_cast<Control *>(nullptr)));
+  scope.state->VarSet("none2", GameValueExt(static_cast<Control *>(nullptr)));
+  scope.state->VarSet("one", GameValueExt(control.GetRef()));
+  scope.state->VarSet("same", GameValueExt(control.GetRef()));
+  struct Case {
+    const char *text;
+    bool result;
+  };
+  const Case cases[] = {
+      {"none1 == none2", false}, {"none1 != none2", true}, {"one == same", true},
+      {"one != same", false},   {"one == none1", false},  {"isNull none1", true}, {"isNull one", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(scope.Evaluate(c.text).GetBool(), c.result);
+  }
+}
+
+} // namespace gamestateexttest
