@@ -217,6 +217,16 @@ struct ClutterJobScratch {
   std::vector<std::vector<BinnedClutter>> bins;
 };
 
+// How many instances ahead the emitting loop asks for an instance's memory.
+constexpr int EmitPrefetch = 8;
+
+// Asks for every cache line of an instance.
+inline void PrefetchInstance(const ClutterInstance *instance) {
+  const char *bytes = reinterpret_cast<const char *>(instance);
+  for (size_t offset = 0; offset < sizeof(ClutterInstance); offset += 64) __builtin_prefetch(bytes + offset);
+  __builtin_prefetch(bytes + sizeof(ClutterInstance) - 1);
+}
+
 ClutterJobScratch &JobScratch() {
   thread_local ClutterJobScratch scratch;
   return scratch;
@@ -316,8 +326,13 @@ void DrawClutter::Run(MicroJobContext *, int32_t worker) {
         n = 0;
       };
       const int count = int(items.size());
+      const bool forward = type._alphaBlended;
       for (int i = 0; i < count; ++i) {
-        const BinnedClutter &entry = items[size_t(type._alphaBlended ? i : count - 1 - i)];
+        // The instances of a bin lie scattered over the cells: ask for the
+        // one drawn a few steps later while this one is made.
+        if (i + EmitPrefetch < count)
+          PrefetchInstance(items[size_t(forward ? i + EmitPrefetch : count - 1 - i - EmitPrefetch)].instance);
+        const BinnedClutter &entry = items[size_t(forward ? i : count - 1 - i)];
         float sun = s.sunDirection.DotProduct(entry.instance->normal);
         sun = std::clamp(sun, 0.0f, 1.0f);
         entry.instance->MakeDrawInstance(records[n++], entry.fade, type, wind, sun);
