@@ -309,6 +309,8 @@ void DrawClutter::Run(MicroJobContext *, int32_t worker) {
   const LightList &lights = squareLights ? *squareLights : NoClutterLights();
   const ClutterWindSources &wind = s.cache->WindSources();
   ClutterDrawInstance records[BatchSize];
+  // One time for every record of the square.
+  const int32_t now = GetAppTimeMs();
   for (int order : s.cache->DrawOrder()) {
     const ClutterInfo &type = *present[order];
     const ClutterLevels &levels = s.levels[order];
@@ -335,7 +337,7 @@ void DrawClutter::Run(MicroJobContext *, int32_t worker) {
         const BinnedClutter &entry = items[size_t(forward ? i : count - 1 - i)];
         float sun = s.sunDirection.DotProduct(entry.instance->normal);
         sun = std::clamp(sun, 0.0f, 1.0f);
-        entry.instance->MakeDrawInstance(records[n++], entry.fade, type, wind, sun);
+        entry.instance->MakeDrawInstance(records[n++], entry.fade, type, wind, sun, now);
         if (n == BatchSize) flush();
       }
       if (n > 0) flush();

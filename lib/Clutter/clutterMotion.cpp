@@ -107,8 +107,12 @@ void ClutterInstance::Bend(const Entity &entity) {
 
 void ClutterInstance::MakeDrawInstance(ClutterDrawInstance &out, float fade, const ClutterInfo &type,
                                        const ClutterWindSources &windSources, float sunFactor) const {
+  MakeDrawInstance(out, fade, type, windSources, sunFactor, GetAppTimeMs());
+}
+
+void ClutterInstance::MakeDrawInstance(ClutterDrawInstance &out, float fade, const ClutterInfo &type,
+                                       const ClutterWindSources &windSources, float sunFactor, int32_t now) const {
   const float s = scale;
-  const int32_t now = GetAppTimeMs();
   float ox = 0, oz = 0;
   if (type._swayScaleStart < s) {
     const Vector3P wind = GetClutterWind(*this, windSources);
