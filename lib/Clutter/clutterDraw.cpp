@@ -252,7 +252,7 @@ void DrawClutter::Run(MicroJobContext *, int32_t worker) {
   scratch.sorted.clear();
   if (scratch.bins.size() < size_t(s.binCount)) scratch.bins.resize(size_t(s.binCount));
   for (int i = 0; i < s.binCount; ++i) scratch.bins[size_t(i)].clear();
-  auto bin = [&](int type, const BinnedClutter &item, float depth) {
+  auto bin = [&](int type, const BinnedClutter &item, float depth) __attribute__((always_inline)) {
     const ClutterLevels &levels = s.levels[type];
     const float biased = depth / (1 - item.fade);
     const int start = s.binStart[type];
