@@ -238,7 +238,8 @@ void DrawClutter::Run(MicroJobContext *, int32_t worker) {
   const ClutterDrawShared &s = _shared;
   const int32_t cb = GEngine ? GEngine->StartCB(_jobIndex, worker, -1) : 0;
   const Camera &camera = *s.camera;
-  const Vector3P &eye = camera.Position();
+  const Vector3P eye = camera.Position();
+  const bool depthSorted = s.depthSorted;
   const float d = s.distance, d2 = d * d;
   const float g = s.terrainGrid;
   const float reach = d + CellDiagonal * g, reach2 = reach * reach;
@@ -252,12 +253,11 @@ void DrawClutter::Run(MicroJobContext *, int32_t worker) {
   scratch.sorted.clear();
   if (scratch.bins.size() < size_t(s.binCount)) scratch.bins.resize(size_t(s.binCount));
   for (int i = 0; i < s.binCount; ++i) scratch.bins[size_t(i)].clear();
-  auto bin = [&](int type, const BinnedClutter &item, float depth) __attribute__((always_inline)) {
-    const ClutterLevels &levels = s.levels[type];
+  // The bin of an instance: the level of its depth pushed out by its fade.
+  auto bin = [](std::vector<BinnedClutter> *typeBins, const float *thresholds, int levelCount,
+                const BinnedClutter &item, float depth) __attribute__((always_inline)) {
     const float biased = depth / (1 - item.fade);
-    const int start = s.binStart[type];
-    const int level = FindLevelByDistance(s.thresholds + start, levels.count, biased * biased);
-    scratch.bins[size_t(start + level)].push_back(item);
+    typeBins[FindLevelByDistance(thresholds, levelCount, biased * biased)].push_back(item);
   };
 
   // Collect; without blending the instances go to their bins at once, in
@@ -277,27 +277,38 @@ void DrawClutter::Run(MicroJobContext *, int32_t worker) {
       if (p < 0 || !s.levels[p].Any()) continue;
       const ClutterReach &typeReach = s.reach[p];
       const float sphere = type._shape->_boundingSphere * InstanceSphereGrowth;
+      const int levelCount = s.levels[p].count;
+      const float *thresholds = s.thresholds + s.binStart[p];
+      std::vector<BinnedClutter> *typeBins = scratch.bins.data() + s.binStart[p];
+      // Held in registers over the instances, not read back through the
+      // captures after every store.
+      const Vector3P at = eye, row = depthRow;
+      const float limit2 = d2, offset = depthOffset;
+      const bool sorted = depthSorted;
       for (const ClutterInstance &instance : cell->Instances(t)) {
-        const float distance2 = instance.position.Distance2(eye);
-        if (distance2 >= d2) continue;
+        const float distance2 = instance.position.Distance2(at);
+        if (distance2 >= limit2) continue;
         const uint8_t b = instance.random[3];
         if (distance2 >= typeReach.reach2[b]) continue;
         if (partly && camera.IsClipped(instance.position, sphere)) continue;
         const float fade = std::sqrt(distance2) * typeReach.twoOverReach[b] - 1;
         if (fade >= FadeGone) continue;
-        const float depth = depthRow.DotProduct(instance.position) + depthOffset;
+        const float depth = row.DotProduct(instance.position) + offset;
         const BinnedClutter item{&instance, std::max(fade, FadeNearest)};
-        if (s.depthSorted) scratch.sorted.push_back({item, depth, p});
-        else bin(p, item, depth);
+        if (sorted) scratch.sorted.push_back({item, depth, p});
+        else bin(typeBins, thresholds, levelCount, item, depth);
       }
     }
   });
 
   // With blending: far to near, then binned.
-  if (s.depthSorted) {
+  if (depthSorted) {
     std::stable_sort(scratch.sorted.begin(), scratch.sorted.end(),
                      [](const SortedClutter &a, const SortedClutter &b) { return a.depth > b.depth; });
-    for (const SortedClutter &entry : scratch.sorted) bin(entry.type, entry.item, entry.depth);
+    for (const SortedClutter &entry : scratch.sorted) {
+      const int start = s.binStart[entry.type];
+      bin(scratch.bins.data() + start, s.thresholds + start, s.levels[entry.type].count, entry.item, entry.depth);
+    }
   }
 
   // Emit.
