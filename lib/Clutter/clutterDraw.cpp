@@ -17,6 +17,7 @@
 #include "Es/Memory/dataStack.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Clutter/clutterCache.hpp"
+#include "lib/Clutter/clutterMotion.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Landscape/landSegmentBase.hpp"
@@ -348,7 +349,7 @@ void DrawClutter::Run(MicroJobContext *, int32_t worker) {
         const BinnedClutter &entry = items[size_t(forward ? i : count - 1 - i)];
         float sun = s.sunDirection.DotProduct(entry.instance->normal);
         sun = std::clamp(sun, 0.0f, 1.0f);
-        entry.instance->MakeDrawInstance(records[n++], entry.fade, type, wind, sun, now);
+        MakeClutterDrawRecord(*entry.instance, records[n++], entry.fade, type, wind, sun, now);
         if (n == BatchSize) flush();
       }
       if (n > 0) flush();
