@@ -124,6 +124,9 @@ template <bool Shaded>
   float nearest = RunDistanceStart;
   float largestArea = 0;
   int total = 0;
+  // Made once and stored whole: a colour put together per entry on the
+  // stack and then copied stalls the copy.
+  const Color fixedColour(1, 1, 1, fixedAlpha);
   for (bool firstOfRun = true; next <= last; ++next, firstOfRun = false) {
     if (next + EntryPrefetch <= last) PrefetchEntry(list[next + EntryPrefetch]);
     const SortObject &entry = *list[next];
@@ -132,17 +135,17 @@ template <bool Shaded>
     total += count;
     float alpha = fixedAlpha;
     if (blendAlpha) (void)OriginAlpha(alphaOrigin, entry.blendFactor, alpha);
-    const Color colour(1, 1, 1, alpha);
     largestArea = std::max(largestArea, entry.coveredArea);
     if (entry._list) {
-      AppendRangeRecords(scene, entry, colour, records);
+      AppendRangeRecords(scene, entry, Color(1, 1, 1, alpha), records);
       nearest = std::min(nearest, entry.distance2);
       continue;
     }
     const Matrix4P &transform = entry._transform.matrix;
     ObjectInstanceInfo &record = records.Append();
     record.transform = transform;
-    record.color = colour;
+    record.color = fixedColour;
+    if (blendAlpha) record.color.a = alpha;
     if constexpr (Shaded)
       record.shadowIntensity = scene.GetLandShadow(entry._transform.cameraRelative ? entry.WorldPosition(camera)
                                                                                    : transform.Position());
