@@ -58,6 +58,10 @@ struct ClutterInstance {
   // opaque) takes away from the alpha.
   void MakeDrawInstance(ClutterDrawInstance &out, float fade, const ClutterInfo &type,
                         const ClutterWindSources &windSources, float sunFactor) const;
+  // The same at the application time now (ms): a caller that makes the
+  // records of many items reads the clock once.
+  void MakeDrawInstance(ClutterDrawInstance &out, float fade, const ClutterInfo &type,
+                        const ClutterWindSources &windSources, float sunFactor, int32_t now) const;
 };
 
 // The landscape's wind at the item, then each source's change of it in list

@@ -17,6 +17,7 @@
 #include "Es/Memory/dataStack.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Clutter/clutterCache.hpp"
+#include "lib/Clutter/clutterMotion.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Landscape/landSegmentBase.hpp"
@@ -217,6 +218,16 @@ struct ClutterJobScratch {
   std::vector<std::vector<BinnedClutter>> bins;
 };
 
+// How many instances ahead the emitting loop asks for an instance's memory.
+constexpr int EmitPrefetch = 8;
+
+// Asks for every cache line of an instance.
+inline void PrefetchInstance(const ClutterInstance *instance) {
+  const char *bytes = reinterpret_cast<const char *>(instance);
+  for (size_t offset = 0; offset < sizeof(ClutterInstance); offset += 64) __builtin_prefetch(bytes + offset);
+  __builtin_prefetch(bytes + sizeof(ClutterInstance) - 1);
+}
+
 ClutterJobScratch &JobScratch() {
   thread_local ClutterJobScratch scratch;
   return scratch;
@@ -228,7 +239,8 @@ void DrawClutter::Run(MicroJobContext *, int32_t worker) {
   const ClutterDrawShared &s = _shared;
   const int32_t cb = GEngine ? GEngine->StartCB(_jobIndex, worker, -1) : 0;
   const Camera &camera = *s.camera;
-  const Vector3P &eye = camera.Position();
+  const Vector3P eye = camera.Position();
+  const bool depthSorted = s.depthSorted;
   const float d = s.distance, d2 = d * d;
   const float g = s.terrainGrid;
   const float reach = d + CellDiagonal * g, reach2 = reach * reach;
@@ -242,12 +254,11 @@ void DrawClutter::Run(MicroJobContext *, int32_t worker) {
   scratch.sorted.clear();
   if (scratch.bins.size() < size_t(s.binCount)) scratch.bins.resize(size_t(s.binCount));
   for (int i = 0; i < s.binCount; ++i) scratch.bins[size_t(i)].clear();
-  auto bin = [&](int type, const BinnedClutter &item, float depth) {
-    const ClutterLevels &levels = s.levels[type];
+  // The bin of an instance: the level of its depth pushed out by its fade.
+  auto bin = [](std::vector<BinnedClutter> *typeBins, const float *thresholds, int levelCount,
+                const BinnedClutter &item, float depth) __attribute__((always_inline)) {
     const float biased = depth / (1 - item.fade);
-    const int start = s.binStart[type];
-    const int level = FindLevelByDistance(s.thresholds + start, levels.count, biased * biased);
-    scratch.bins[size_t(start + level)].push_back(item);
+    typeBins[FindLevelByDistance(thresholds, levelCount, biased * biased)].push_back(item);
   };
 
   // Collect; without blending the instances go to their bins at once, in
@@ -267,27 +278,38 @@ void DrawClutter::Run(MicroJobContext *, int32_t worker) {
       if (p < 0 || !s.levels[p].Any()) continue;
       const ClutterReach &typeReach = s.reach[p];
       const float sphere = type._shape->_boundingSphere * InstanceSphereGrowth;
+      const int levelCount = s.levels[p].count;
+      const float *thresholds = s.thresholds + s.binStart[p];
+      std::vector<BinnedClutter> *typeBins = scratch.bins.data() + s.binStart[p];
+      // Held in registers over the instances, not read back through the
+      // captures after every store.
+      const Vector3P at = eye, row = depthRow;
+      const float limit2 = d2, offset = depthOffset;
+      const bool sorted = depthSorted;
       for (const ClutterInstance &instance : cell->Instances(t)) {
-        const float distance2 = instance.position.Distance2(eye);
-        if (distance2 >= d2) continue;
+        const float distance2 = instance.position.Distance2(at);
+        if (distance2 >= limit2) continue;
         const uint8_t b = instance.random[3];
         if (distance2 >= typeReach.reach2[b]) continue;
         if (partly && camera.IsClipped(instance.position, sphere)) continue;
         const float fade = std::sqrt(distance2) * typeReach.twoOverReach[b] - 1;
         if (fade >= FadeGone) continue;
-        const float depth = depthRow.DotProduct(instance.position) + depthOffset;
+        const float depth = row.DotProduct(instance.position) + offset;
         const BinnedClutter item{&instance, std::max(fade, FadeNearest)};
-        if (s.depthSorted) scratch.sorted.push_back({item, depth, p});
-        else bin(p, item, depth);
+        if (sorted) scratch.sorted.push_back({item, depth, p});
+        else bin(typeBins, thresholds, levelCount, item, depth);
       }
     }
   });
 
   // With blending: far to near, then binned.
-  if (s.depthSorted) {
+  if (depthSorted) {
     std::stable_sort(scratch.sorted.begin(), scratch.sorted.end(),
                      [](const SortedClutter &a, const SortedClutter &b) { return a.depth > b.depth; });
-    for (const SortedClutter &entry : scratch.sorted) bin(entry.type, entry.item, entry.depth);
+    for (const SortedClutter &entry : scratch.sorted) {
+      const int start = s.binStart[entry.type];
+      bin(scratch.bins.data() + start, s.thresholds + start, s.levels[entry.type].count, entry.item, entry.depth);
+    }
   }
 
   // Emit.
@@ -299,6 +321,8 @@ void DrawClutter::Run(MicroJobContext *, int32_t worker) {
   const LightList &lights = squareLights ? *squareLights : NoClutterLights();
   const ClutterWindSources &wind = s.cache->WindSources();
   ClutterDrawInstance records[BatchSize];
+  // One time for every record of the square.
+  const int32_t now = GetAppTimeMs();
   for (int order : s.cache->DrawOrder()) {
     const ClutterInfo &type = *present[order];
     const ClutterLevels &levels = s.levels[order];
@@ -316,11 +340,16 @@ void DrawClutter::Run(MicroJobContext *, int32_t worker) {
         n = 0;
       };
       const int count = int(items.size());
+      const bool forward = type._alphaBlended;
       for (int i = 0; i < count; ++i) {
-        const BinnedClutter &entry = items[size_t(type._alphaBlended ? i : count - 1 - i)];
+        // The instances of a bin lie scattered over the cells: ask for the
+        // one drawn a few steps later while this one is made.
+        if (i + EmitPrefetch < count)
+          PrefetchInstance(items[size_t(forward ? i + EmitPrefetch : count - 1 - i - EmitPrefetch)].instance);
+        const BinnedClutter &entry = items[size_t(forward ? i : count - 1 - i)];
         float sun = s.sunDirection.DotProduct(entry.instance->normal);
         sun = std::clamp(sun, 0.0f, 1.0f);
-        entry.instance->MakeDrawInstance(records[n++], entry.fade, type, wind, sun);
+        MakeClutterDrawRecord(*entry.instance, records[n++], entry.fade, type, wind, sun, now);
         if (n == BatchSize) flush();
       }
       if (n > 0) flush();

@@ -11,6 +11,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Clutter/clutterCache.hpp"
+#include "lib/Clutter/clutterMotion.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/objectVariants.hpp"
@@ -107,30 +108,38 @@ void ClutterInstance::Bend(const Entity &entity) {
 
 void ClutterInstance::MakeDrawInstance(ClutterDrawInstance &out, float fade, const ClutterInfo &type,
                                        const ClutterWindSources &windSources, float sunFactor) const {
-  const float s = scale;
-  const int32_t now = GetAppTimeMs();
-  float ox = 0, oz = 0;
+  MakeDrawInstance(out, fade, type, windSources, sunFactor, GetAppTimeMs());
+}
+
+void ClutterInstance::MakeDrawInstance(ClutterDrawInstance &out, float fade, const ClutterInfo &type,
+                                       const ClutterWindSources &windSources, float sunFactor, int32_t now) const {
+  MakeClutterDrawRecord(*this, out, fade, type, windSources, sunFactor, now);
+}
+
+void ClutterMotionOffset(const ClutterInstance &item, const ClutterInfo &type, const ClutterWindSources &windSources,
+                         int32_t now, float &ox, float &oz) {
+  const float s = item.scale;
   if (type._swayScaleStart < s) {
-    const Vector3P wind = GetClutterWind(*this, windSources);
+    const Vector3P wind = GetClutterWind(item, windSources);
     const ClutterSwayFactors &factors = SwayFactors();
-    const float phase = factors.speed[random[0]] * float(now) * 0.001f + factors.phase[random[1]];
+    const float phase = factors.speed[item.random[0]] * float(now) * 0.001f + factors.phase[item.random[1]];
     float cosine;
     const float sine = SineTableLookup(phase, cosine);
     const float along = 0.125f + 0.02f * sine;
-    const float across = 0.02f * factors.wobble[random[2]] * cosine;
+    const float across = 0.02f * factors.wobble[item.random[2]] * cosine;
     const float k = InterpolateClamped(s, type._swayScaleStart, type._swayScaleFull, 0, 1);
     ox += k * (wind.X() * along - wind.Z() * across);
     oz += k * (wind.Z() * along + wind.X() * across);
   }
   if (type._bendScaleStart < s) {
     // Differences with the "never" time overflow 32 bits.
-    const int64_t age = int64_t(now) - int64_t(bendTime);
+    const int64_t age = int64_t(now) - int64_t(item.bendTime);
     if (age < BendGoneMs) {
-      float bx = bendX, bz = bendZ;
+      float bx = item.bendX, bz = item.bendZ;
       // Whole for the first 30 s (e below 30 exactly while age is below
       // 30000 ms).
       if (age >= BendHoldMs) {
-        const float e = TimeDifferenceSeconds(now, bendTime);
+        const float e = TimeDifferenceSeconds(now, item.bendTime);
         const float keep = 1 - (e - BendHoldSeconds) / BendFadeSeconds;
         bx *= keep, bz *= keep;
       }
@@ -139,28 +148,6 @@ void ClutterInstance::MakeDrawInstance(ClutterDrawInstance &out, float fade, con
       oz += bz * k;
     }
   }
-
-  // The columns are kept in registers and written once.
-  Vector3P aside, up, direction;
-  if (s < type._swayScaleStart && s < type._bendScaleStart) {
-    // Still: the stored orientation already follows the slope.
-    aside = orientation.DirectionAside(), up = orientation.DirectionUp(), direction = orientation.Direction();
-  } else {
-    const Vector3P &a = orientation.DirectionAside(), &d = orientation.Direction();
-    const float dX = slopeX, dZ = slopeZ;
-    const float q = WindFastInvSqrt(ox * ox + oz * oz + 1);
-    aside = Vector3P(a.X(), dX * a.X() + dZ * a.Z(), a.Z());
-    up = Vector3P(s * (ox * q), s * (q * (1 + ox * dX + oz * dZ)), s * (oz * q));
-    direction = Vector3P(d.X(), dX * d.X() + dZ * d.Z(), d.Z());
-  }
-  const Vector3P offset = type._shape ? type._shape->BoundingCenter() : VZero;
-  // The orientation times the offset, column by column.
-  const Vector3P where = position + (aside * offset.X() + up * offset.Y() + direction * offset.Z());
-  out.transform = Matrix4P(Matrix3P(aside, up, direction), where);
-  out.shadowIntensity = (GScene ? GScene->GetLandShadow(where) : 1.0f) * sunFactor;
-  out.color = Color(tint.r, tint.g, tint.b, 1 - std::max(fade, 0.0f));
-  out.object = type._object;
-  out.stateObject = type._object;
 }
 
 void GroundClutterCache::BendAround(const Landscape &landscape, const Entity &entity, const Vector3P &p, float r) {

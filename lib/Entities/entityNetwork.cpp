@@ -2,6 +2,7 @@
 // of each message class, the errors against a message, the precision class
 // of position updates and the creation of a remote entity from a message.
 #include <cmath>
+#include <xmmintrin.h>
 
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/paths.hpp"
@@ -339,17 +340,56 @@ float Entity::CalculateError(NetworkMessageContext &context) {
   return error;
 }
 
+namespace {
+
+static_assert(sizeof(Vector3P) == 3 * sizeof(float), "viewer positions are packed floats");
+
+// The smallest squared distance from position to the count positions
+// (1e20 without any), with Vector3P::Distance2's operations. Four viewers at
+// a time: their three loads are regrouped into x, y and z lanes. The
+// minimum of the lanes equals the running minimum of one viewer after the
+// other: sums of squares are never -0, and a NaN distance is skipped by
+// both, as "distance2 < d2" is.
+float NearestViewerDistance2(const Vector3P &position, const Vector3P *positions, int count) {
+  const float *p = reinterpret_cast<const float *>(positions);
+  const __m128 px = _mm_set1_ps(position.X()), py = _mm_set1_ps(position.Y()), pz = _mm_set1_ps(position.Z());
+  __m128 nearest = _mm_set1_ps(1e20f);
+  int i = 0;
+  for (; i + 4 <= count; i += 4, p += 12) {
+    // a = x0 y0 z0 x1, b = y1 z1 x2 y2, c = z2 x3 y3 z3.
+    const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
+    const __m128 x01 = _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 0, 3, 0));  // x0 x1
+    const __m128 x23 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(0, 1, 0, 2));  // x2 . x3 .
+    const __m128 x = _mm_shuffle_ps(x01, x23, _MM_SHUFFLE(2, 0, 1, 0)); // x0 x1 x2 x3
+    const __m128 y01 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 0, 1));  // y0 . y1 .
+    const __m128 y23 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(0, 2, 0, 3));  // y2 . y3 .
+    const __m128 y = _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0)); // y0 y1 y2 y3
+    const __m128 z01 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 1, 0, 2));  // z0 . z1 .
+    const __m128 z23 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 3, 0, 0));  // z2 . z3 .
+    const __m128 z = _mm_shuffle_ps(z01, z23, _MM_SHUFFLE(2, 0, 2, 0)); // z0 z1 z2 z3
+    const __m128 dx = _mm_sub_ps(px, x), dy = _mm_sub_ps(py, y), dz = _mm_sub_ps(pz, z);
+    const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dy, dy), _mm_mul_ps(dz, dz)), _mm_mul_ps(dx, dx));
+    // d2 where it is smaller, else the lane's minimum so far.
+    nearest = _mm_min_ps(d2, nearest);
+  }
+  nearest = _mm_min_ps(nearest, _mm_shuffle_ps(nearest, nearest, _MM_SHUFFLE(1, 0, 3, 2)));
+  nearest = _mm_min_ps(nearest, _mm_shuffle_ps(nearest, nearest, _MM_SHUFFLE(2, 3, 0, 1)));
+  float d2 = _mm_cvtss_f32(nearest);
+  for (; i < count; ++i) {
+    const float distance2 = position.Distance2(positions[i]);
+    if (distance2 < d2) d2 = distance2;
+  }
+  return d2;
+}
+
+} // namespace
+
 int Entity::UpdatePrecisionClass(const Vector3P *positions, int count) {
   const bool local = IsLocal();
   if (!local && _prec != PrecisionUnknown) return _prec;
   const int maxPrecision = GetMaxUpdatePrecision(), minPrecision = GetMinUpdatePrecision();
   if (minPrecision >= maxPrecision) return maxPrecision;
-  const Vector3P &position = Position();
-  float d2 = 1e20f;
-  for (int i = 0; i < count; ++i) {
-    const float distance2 = position.Distance2(positions[i]);
-    if (distance2 < d2) d2 = distance2;
-  }
+  float d2 = NearestViewerDistance2(Position(), positions, count);
   const float r = Object::GetRadius();
   if (d2 * 0.04f < r * r && d2 > 0.0f) {
     // Within five radii the distance counts from the surface.

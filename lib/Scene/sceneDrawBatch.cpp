@@ -85,6 +85,83 @@ bool OriginAlpha(int origin, float blendFactor, float &alpha) {
   }
 }
 
+// What a run of entries gives its draw: the smallest distance and the
+// largest covered area.
+struct RunSummary {
+  float nearest = RunDistanceStart;
+  float largestArea = 0;
+};
+
+// Appends the records of the members of an instance range that its
+// pattern draws. Out of line: the loop over single entries keeps its state
+// in registers.
+[[gnu::noinline]] void AppendRangeRecords(const Scene &scene, const SortObject &entry, const Color &colour,
+                                          InstanceRecords &records) {
+  const ObjectListFull &objects = *entry._list;
+  for (int j = entry._beg; j < entry._end; ++j) {
+    if (!((entry._instancePattern >> (j & 7)) & 1)) continue;
+    Object *member = objects[j];
+    ObjectInstanceInfo &record = records.Append();
+    record.transform = member->Transform();
+    record.color = colour;
+    record.shadowIntensity = scene.GetLandShadow(record.transform.Position());
+    record.object = record.stateObject = member;
+    record.reducedQuality = entry._reducedQuality;
+  }
+}
+
+// Fills the records of the run that starts at entry next: it takes entries
+// while their instances stay within one call and always holds at least
+// one. Returns the entry after the run. The entries lie apart in memory, so
+// the ones a few steps ahead are fetched early. Shaded: a landscape shades
+// single instances (without one, nothing does). The alpha is fixedAlpha,
+// or the entry's blend alpha of the origin when blendAlpha. Out of line, so
+// that its few values stay in registers.
+template <bool Shaded>
+[[gnu::noinline]] int FillRun(const Scene &scene, const Camera &camera, const Ref<SortObject> *list, int next, int last,
+            int alphaOrigin, bool blendAlpha, float fixedAlpha, InstanceRecords &records, RunSummary &run) {
+  records.Clear();
+  float nearest = RunDistanceStart;
+  float largestArea = 0;
+  int total = 0;
+  // Made once and stored whole: a colour put together per entry on the
+  // stack and then copied stalls the copy.
+  const Color fixedColour(1, 1, 1, fixedAlpha);
+  for (bool firstOfRun = true; next <= last; ++next, firstOfRun = false) {
+    if (next + EntryPrefetch <= last) PrefetchEntry(list[next + EntryPrefetch]);
+    const SortObject &entry = *list[next];
+    const int count = entry.InstanceCount();
+    if (!firstOfRun && total + count > Scene::MaxInstancesPerCall) break;
+    total += count;
+    float alpha = fixedAlpha;
+    if (blendAlpha) (void)OriginAlpha(alphaOrigin, entry.blendFactor, alpha);
+    largestArea = std::max(largestArea, entry.coveredArea);
+    if (entry._list) {
+      AppendRangeRecords(scene, entry, Color(1, 1, 1, alpha), records);
+      nearest = std::min(nearest, entry.distance2);
+      continue;
+    }
+    const Matrix4P &transform = entry._transform.matrix;
+    ObjectInstanceInfo &record = records.Append();
+    record.transform = transform;
+    record.color = fixedColour;
+    if (blendAlpha) record.color.a = alpha;
+    if constexpr (Shaded)
+      record.shadowIntensity = scene.GetLandShadow(entry._transform.cameraRelative ? entry.WorldPosition(camera)
+                                                                                   : transform.Position());
+    else
+      record.shadowIntensity = 1.0f;
+    record.object = record.stateObject = entry._object;
+    record.reducedQuality = entry._reducedQuality;
+    // The object's scale is that of its transform (one scale on every
+    // axis), whose aside column is scale long.
+    nearest = std::min(nearest, entry.distance2 / transform.DirectionAside().SquareSize());
+  }
+  run.nearest = nearest;
+  run.largestArea = largestArea;
+  return next;
+}
+
 template <template <int> class Job, class... Args>
 void RunJob(bool onHeap, Args &&...args) {
   if (onHeap) {
@@ -206,60 +283,18 @@ void Scene::DrawInstanced(int32_t context, const Ref<SortObject> *list, int firs
   if (!object) return;
   if (!object->CanBeInstanced(level, oiBeg->distance2, dp))
     FailedAssertion(DrawBatchFile, LineInstanceable, "obj->CanBeInstanced(level, oiBeg->distance2, dp)");
-  bool badOrigin = false;
+  // The alpha of the records depends on the entry only for the two blend
+  // origins; a record of an unknown origin is drawn opaque, as for origin 0.
+  float fixedAlpha = 1.0f;
+  const bool knownOrigin = OriginAlpha(alphaOrigin, 0.0f, fixedAlpha);
+  if (!knownOrigin) FailedCheck(DrawBatchFile, LineAlphaOrigin, "Unknown BlendAlphaOrigin");
+  const bool blendAlpha = knownOrigin && alphaOrigin != BlendAlphaOpaque;
   InstanceRecords records;
   for (int next = first; next <= last;) {
-    // A run takes entries while its instances stay within one call; it
-    // always holds at least one entry. The entries lie apart in memory, so
-    // the ones a few steps ahead are fetched early.
-    records.Clear();
-    float nearest = RunDistanceStart;
-    float largestArea = 0;
-    int total = 0;
-    for (bool firstOfRun = true; next <= last; ++next, firstOfRun = false) {
-      if (next + EntryPrefetch <= last) PrefetchEntry(list[next + EntryPrefetch]);
-      const SortObject &entry = *list[next];
-      const int count = entry.InstanceCount();
-      if (!firstOfRun && total + count > MaxInstancesPerCall) break;
-      total += count;
-      float alpha;
-      // A record of an unknown origin is drawn opaque, as for origin 0.
-      if (!OriginAlpha(alphaOrigin, entry.blendFactor, alpha) && !badOrigin) {
-        badOrigin = true;
-        FailedCheck(DrawBatchFile, LineAlphaOrigin, "Unknown BlendAlphaOrigin");
-      }
-      const Color colour(1, 1, 1, alpha);
-      largestArea = std::max(largestArea, entry.coveredArea);
-      if (entry._list) {
-        const ObjectListFull &objects = *entry._list;
-        for (int j = entry._beg; j < entry._end; ++j) {
-          if (!((entry._instancePattern >> (j & 7)) & 1)) continue;
-          Object *member = objects[j];
-          ObjectInstanceInfo &record = records.Append();
-          record.transform = member->Transform();
-          record.color = colour;
-          record.shadowIntensity = GetLandShadow(record.transform.Position());
-          record.object = record.stateObject = member;
-          record.reducedQuality = entry._reducedQuality;
-        }
-        nearest = std::min(nearest, entry.distance2);
-      } else {
-        const Matrix4P &transform = entry._transform.matrix;
-        ObjectInstanceInfo &record = records.Append();
-        record.transform = transform;
-        record.color = colour;
-        // Without a landscape nothing shades the instance.
-        record.shadowIntensity =
-            !_landscape ? 1.0f
-                        : GetLandShadow(entry._transform.cameraRelative ? entry.WorldPosition(*_camera)
-                                                                        : transform.Position());
-        record.object = record.stateObject = entry._object;
-        record.reducedQuality = entry._reducedQuality;
-        // The object's scale is that of its transform (one scale on every
-        // axis), whose aside column is scale long.
-        nearest = std::min(nearest, entry.distance2 / transform.DirectionAside().SquareSize());
-      }
-    }
+    RunSummary run;
+    next = _landscape ? FillRun<true>(*this, *_camera, list, next, last, alphaOrigin, blendAlpha, fixedAlpha, records, run)
+                      : FillRun<false>(*this, *_camera, list, next, last, alphaOrigin, blendAlpha, fixedAlpha, records, run);
+    const float nearest = run.nearest, largestArea = run.largestArea;
     const int n = records.Size();
     if (n == 0) continue;
     ObjectInstanceInfo *data = records.Data();

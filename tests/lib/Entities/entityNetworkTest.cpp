@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "El/Evaluator/gameState.hpp"
@@ -571,6 +572,29 @@ TEST(EntityNetworkPrecision, TheClassFollowsTheNearestViewer) {
   EXPECT_EQ(remote->GetPrec(), Entity::PrecisionUnknown);
   remote->SetOwnPrec(2);
   EXPECT_EQ(remote->UpdatePrecisionClass(near, 1), 2);
+  GViewDistance = previous;
+}
+
+TEST(EntityNetworkPrecision, TheNearestOfManyViewersCountsWhereverItStandsInTheList) {
+  const float previous = GViewDistance;
+  GViewDistance = 900.0f; // class 0 up to 100 m, exactly
+  Ref<TestType> type = NetType(0, 0);
+  Ref<NetEntity> entity = new NetEntity(nullptr, type);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Nine viewers: two groups of four and one more; every other one far off
+  // (class 3), one unusable.
+  for (int count : {4, 9}) {
+    for (int k = 0; k < count; ++k) {
+      for (const auto &[distance, precision] : {std::pair{100.0f, 0}, std::pair{100.01f, 1}}) {
+        Vector3P viewers[9];
+        for (int i = 0; i < count; ++i) viewers[i] = Vector3P(0, 0, 3000.0f + float(i));
+        viewers[(k + 2) % count] = Vector3P(nan, 0, 0);
+        viewers[k] = Vector3P(0, distance, 0);
+        EXPECT_EQ(entity->UpdatePrecisionClass(viewers, count), precision)
+            << count << " viewers, the nearest at " << k << ", " << distance << " m";
+      }
+    }
+  }
   GViewDistance = previous;
 }
 

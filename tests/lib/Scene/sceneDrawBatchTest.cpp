@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/Landscape/landRayQueries.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Scene/drawBatch.hpp"
 #include "lib/Scene/lights.hpp"
@@ -165,6 +167,46 @@ TEST_F(DrawBatchTest, RunsStartFarOffScaleDistancesAndPassTheLargestArea) {
   ASSERT_EQ(Primitives().size(), 1u);
   EXPECT_FLOAT_EQ(float(Primitives()[0].args[5]), 100) << "the smallest of the run";
   EXPECT_FLOAT_EQ(float(Primitives()[0].args[7]), 7) << "the largest covered area";
+}
+
+// Sun rays whose depth follows their start, so that the land shadow map
+// varies from square to square.
+class BatchShadowRays : public LandRayQueries {
+public:
+  float SunRayObstruction(const Landscape &, const Vector3P &start, const Vector3P &, float, float, float,
+                          const TerrainCache *) const override {
+    return float(int32_t(start.X() + start.Z()) % 7) - 2.0f;
+  }
+};
+
+TEST_F(DrawBatchTest, OnALandscapeEachSingleRecordTakesTheLandShadowAtItsWorldPosition) {
+  auto *land = new Landscape(GEngine, nullptr, true);
+  ASSERT_TRUE(land->SetDimensions(64, 64, 256, 256, 50));
+  land->SetRayQueries(std::make_unique<BatchShadowRays>());
+  scene.SetLandscape(GEngine, land, "", "");
+  scene.ResetLandShadow();
+  scene.UpdateLandShadowMap(GridRect{0, 0, 10, 10}, true);
+  Camera camera = *scene.GetCamera();
+  camera.SetPosition(Vector3P(100, 3, 120));
+  scene.SetCamera(camera);
+  const Vector3P places[3] = {Vector3P(60, 0.5f, 170), Vector3P(130, 0, 40), Vector3P(12, -1, 7)};
+  std::vector<Ref<SortObject>> entries;
+  for (const Vector3P &place : places) entries.push_back(JobEntry(NewObject(int(entries.size()), place), 0));
+  // The last moves with the camera: its matrix is given in the camera's frame.
+  entries[2]->_transform.cameraRelative = true;
+  const Vector3P world[3] = {places[0], places[1], entries[2]->WorldPosition(*scene.GetCamera())};
+  scene.DrawInstanced(-1, entries.data(), 0, 2, false, 0, nullptr, BlendAlphaOpaque, DefaultDrawParameters);
+  ASSERT_EQ(objects[0]->batches.size(), 1u);
+  const std::vector<ObjectInstanceInfo> &records = objects[0]->batches[0].instances;
+  ASSERT_EQ(records.size(), 3u);
+  std::set<float> factors;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(records[size_t(i)].shadowIntensity, scene.GetLandShadow(world[i])) << i;
+    factors.insert(records[size_t(i)].shadowIntensity);
+  }
+  EXPECT_GT(factors.size(), 1u) << "the map shades the places differently";
+  EXPECT_LT(*factors.begin(), 1.0f);
+  EXPECT_NE(world[2], places[2]) << "the camera's frame moves the last one";
 }
 
 // A light that reaches what the grid asks it to.
