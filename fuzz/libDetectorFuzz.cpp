@@ -172,6 +172,14 @@ std::string DetectorFuzzArchive(DetectorFuzzBytes &in) {
 
 } // namespace
 
+// An AI type with a threat, so that the "SEIZED" activations weigh sides (a
+// type's own threat stays zero until its weapons are valued).
+class DetectorFuzzThreatType : public EntityAITypePlain {
+public:
+  DetectorFuzzThreatType() : EntityAITypePlain(ParamEntryPtr()) {}
+  Vector3P GetThreat(float distance2, float weight) const override { return Vector3P(1, 2, 3); }
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
@@ -184,8 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   {
     World world;
     GWorld = &world;
-    Ref<EntityAIType> type = new EntityAITypePlain(ParamEntryPtr());
-    type->SetThreat(1, 2, 3);
+    Ref<EntityAIType> type = new DetectorFuzzThreatType;
     Ref<AICenter> centers[3] = {new AICenter(0), new AICenter(1), new AICenter(2)};
     for (int side = 0; side < 3; ++side) world.SetCenter(side, centers[side]);
     centers[0]->SetFriendship(1, 0);

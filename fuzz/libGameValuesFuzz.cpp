@@ -85,7 +85,7 @@ void RunValueFuzz(GameState &state, ParamArchiveLoad &ar) {
     for (int i = 0; i < 2; ++i) {
       network.groups[i] = new AIGroup;
       network.groups[i]->SetCenter(center);
-      network.groups[i]->SetId(i + 1);
+      network.groups[i]->SetID(i + 1);
       network.groups[i]->SetNetworkId(NetworkId{3, i + 1});
     }
     Target targets[2] = {Target(world.entities[0]), Target(world.entities[2])};

@@ -172,7 +172,7 @@ TEST_F(DetectorScanTest, EveryActivationKindAnswersAsItsRuleSays) {
        },
        true, true, 1},
       {"group without an occupied slot is not present",
-       [in](DetectorTest &t, Detector &d) {
+       [](DetectorTest &t, Detector &d) {
          Ref<AIGroup> group = new AIGroup;
          group->SetUnit(1, nullptr);
          t.centers[0]->AddGroup(group);
