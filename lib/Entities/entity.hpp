@@ -180,15 +180,23 @@ public:
   // The cached inverse of the frame, recomputed once after a change.
   void GetInvTransform(Matrix4P &out) const override;
 
-  // The frame setters mark the cached inverse stale.
-  const Vector3P &SetPosition(const Vector3P &position) override;
+  // The frame setters mark the cached inverse stale. Moving and scaling
+  // are inline: effect entities do both every step.
+  const Vector3P &SetPosition(const Vector3P &position) override {
+    const Vector3P &result = ObjectTyped::SetPosition(position);
+    MarkInvTransformDirty();
+    return result;
+  }
   void SetTransform(const Matrix4P &transform) override;
   void SetTransformGeneral(const Matrix4P &transform) override;
   void SetTransformCheckOrthogonal(const Matrix4P &transform) override;
   void SetOrient(const Vector3P &direction, const Vector3P &up) override;
   void SetOrientation(const Matrix3P &orientation) override;
   void SetOrientationGeneral(const Matrix3P &orientation) override;
-  void SetScale(float scale) override;
+  void SetScale(float scale) override {
+    ObjectTyped::SetScale(scale);
+    MarkInvTransformDirty();
+  }
   // Writes the cached inverse from the frame; the stale flag stays.
   void UpdateInvTransform();
 

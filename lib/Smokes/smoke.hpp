@@ -160,7 +160,7 @@ private:
   Matrix4P _frame;
 };
 
-class Cloudlet : public Smoke {
+class Cloudlet final : public Smoke {
 public:
   // The special flags every cloudlet's model gets.
   static constexpr uint32_t CloudletShapeFlags = 0x2A0100;
