@@ -603,7 +603,6 @@ protected:
   bool _local = true;
   int32_t _readyFrame = -1;
   bool _readyResult = false;
-  mutable bool _invTransformDirty = false;
   Ref<Object> _ambient;
   ObjectListRectLock _objectLists{16, 5};
   AutoArray<float> _hit;
@@ -611,6 +610,9 @@ protected:
   mutable Matrix4P _invTransform = MIdentity;
   Color _constantColor;
   EntityList *_list = nullptr;
+  // Beside the constant colour and the speed: an effect entity that moves
+  // writes all three every step, so they share a cache line.
+  mutable bool _invTransformDirty = false;
   Vector3P _speed{0, 0, 0};
   Vector3P _modelSpeed{0, 0, 0};
   Vector3P _angVelocity{0, 0, 0};
