@@ -7,7 +7,6 @@
 // its light lists and lights what lies near them.
 #include <emmintrin.h>
 
-#include <algorithm>
 #include <cstdint>
 
 #include "El/Math/color.hpp"
