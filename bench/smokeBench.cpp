@@ -4,7 +4,7 @@
 // updates 10,000 structures of the same fields (position, speed, three
 // floats of fade, a four-float colour lerp). Both report cloudlet steps per
 // second. The same pair with 1,000 of each shows the step without the
-// memory traffic of 10,000 entities (about 860 bytes each), which do not fit
+// memory traffic of 10,000 entities (about 900 bytes each), which do not fit
 // in the caches.
 #include <benchmark/benchmark.h>
 

@@ -75,13 +75,6 @@ void ExpandBoundingBox(Vector3P &min, Vector3P &max, const Vector3P &point) {
 void Matrix3P::SetIdentity() { *this = M3Identity; }
 void Matrix3P::SetZero() { *this = M3Zero; }
 
-void Matrix3P::SetScale(float sx, float sy, float sz) {
-  *this = M3Zero;
-  _c[0][0] = sx;
-  _c[1][1] = sy;
-  _c[2][2] = sz;
-}
-
 void Matrix3P::SetRotationX(float angle) {
   float c = std::cos(angle), s = std::sin(angle);
   *this = M3Identity;

@@ -172,7 +172,12 @@ public:
 
   void SetIdentity();
   void SetZero();
-  void SetScale(float sx, float sy, float sz);
+  // The diagonal matrix of the three scales.
+  void SetScale(float sx, float sy, float sz) {
+    _c[0] = Vector3P(sx, 0, 0);
+    _c[1] = Vector3P(0, sy, 0);
+    _c[2] = Vector3P(0, 0, sz);
+  }
   void SetRotationX(float angle);
   void SetRotationY(float angle);
   void SetRotationZ(float angle);

@@ -138,12 +138,6 @@ void Entity::GetInvTransform(Matrix4P &out) const {
 
 void Entity::UpdateInvTransform() { FrameBase::GetInvTransform(_invTransform); }
 
-const Vector3P &Entity::SetPosition(const Vector3P &position) {
-  const Vector3P &result = ObjectTyped::SetPosition(position);
-  MarkInvTransformDirty();
-  return result;
-}
-
 void Entity::SetTransform(const Matrix4P &transform) {
   ObjectTyped::SetTransform(transform);
   MarkInvTransformDirty();
@@ -171,11 +165,6 @@ void Entity::SetOrientation(const Matrix3P &orientation) {
 
 void Entity::SetOrientationGeneral(const Matrix3P &orientation) {
   ObjectTyped::SetOrientationGeneral(orientation);
-  MarkInvTransformDirty();
-}
-
-void Entity::SetScale(float scale) {
-  ObjectTyped::SetScale(scale);
   MarkInvTransformDirty();
 }
 

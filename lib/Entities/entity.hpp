@@ -180,15 +180,23 @@ public:
   // The cached inverse of the frame, recomputed once after a change.
   void GetInvTransform(Matrix4P &out) const override;
 
-  // The frame setters mark the cached inverse stale.
-  const Vector3P &SetPosition(const Vector3P &position) override;
+  // The frame setters mark the cached inverse stale. Moving and scaling
+  // are inline: effect entities do both every step.
+  const Vector3P &SetPosition(const Vector3P &position) override {
+    const Vector3P &result = ObjectTyped::SetPosition(position);
+    MarkInvTransformDirty();
+    return result;
+  }
   void SetTransform(const Matrix4P &transform) override;
   void SetTransformGeneral(const Matrix4P &transform) override;
   void SetTransformCheckOrthogonal(const Matrix4P &transform) override;
   void SetOrient(const Vector3P &direction, const Vector3P &up) override;
   void SetOrientation(const Matrix3P &orientation) override;
   void SetOrientationGeneral(const Matrix3P &orientation) override;
-  void SetScale(float scale) override;
+  void SetScale(float scale) override {
+    ObjectTyped::SetScale(scale);
+    MarkInvTransformDirty();
+  }
   // Writes the cached inverse from the frame; the stale flag stays.
   void UpdateInvTransform();
 
@@ -595,7 +603,6 @@ protected:
   bool _local = true;
   int32_t _readyFrame = -1;
   bool _readyResult = false;
-  mutable bool _invTransformDirty = false;
   Ref<Object> _ambient;
   ObjectListRectLock _objectLists{16, 5};
   AutoArray<float> _hit;
@@ -603,6 +610,9 @@ protected:
   mutable Matrix4P _invTransform = MIdentity;
   Color _constantColor;
   EntityList *_list = nullptr;
+  // Beside the constant colour and the speed: an effect entity that moves
+  // writes all three every step, so they share a cache line.
+  mutable bool _invTransformDirty = false;
   Vector3P _speed{0, 0, 0};
   Vector3P _modelSpeed{0, 0, 0};
   Vector3P _angVelocity{0, 0, 0};

@@ -14,11 +14,6 @@ void FrameBase::RecalculateOrthogonal() {
   _scale = size2 <= SmallestNormalFloat ? 0.0f : std::sqrt(size2);
 }
 
-const Vector3P &FrameBase::SetPosition(const Vector3P &position) {
-  _transform.SetPosition(position);
-  return position;
-}
-
 void FrameBase::SetTransform(const Matrix4P &transform) {
   _transform = transform;
   if (_maxScale >= 0)
@@ -67,12 +62,6 @@ void FrameBase::SetOrientation(const Matrix3P &orientation) {
 void FrameBase::SetOrientationGeneral(const Matrix3P &orientation) {
   _transform.SetOrientation(orientation);
   RecalculateGeneral();
-}
-
-void FrameBase::SetScale(float scale) {
-  _transform.Orientation().SetScale(scale, scale, scale);
-  _scale = scale;
-  if (_maxScale >= 0) _maxScale = scale;
 }
 
 void FrameBase::GetInvTransform(Matrix4P &out) const {

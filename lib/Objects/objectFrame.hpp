@@ -14,7 +14,10 @@ public:
   virtual ~FrameBase() = default;
 
   // Writes the position column.
-  virtual const Vector3P &SetPosition(const Vector3P &position);
+  virtual const Vector3P &SetPosition(const Vector3P &position) {
+    _transform.SetPosition(position);
+    return position;
+  }
   // Copies all 12 elements; general mode recomputes both figures,
   // orthogonal mode takes the direction column's length as _scale.
   virtual void SetTransform(const Matrix4P &transform);
@@ -29,7 +32,11 @@ public:
   virtual void SetOrientation(const Matrix3P &orientation);
   virtual void SetOrientationGeneral(const Matrix3P &orientation);
   // Orientation s times identity.
-  virtual void SetScale(float scale);
+  virtual void SetScale(float scale) {
+    _transform.Orientation().SetScale(scale, scale, scale);
+    _scale = scale;
+    if (_maxScale >= 0) _maxScale = scale;
+  }
   // The rigid scaled inverse in orthogonal mode, the general one otherwise.
   virtual void GetInvTransform(Matrix4P &out) const;
 

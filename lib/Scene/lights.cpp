@@ -12,11 +12,7 @@
 #include "lib/Shape/shape.hpp"
 
 namespace {
-// A lit colour is never brighter than this part of the combined colours.
-constexpr float LightLitColorCap = 0.3f;
-// No light reaches beyond ten times its start distance or range (100 x
-// the squared figure).
-constexpr float LightReachFactor2 = 100.0f;
+constexpr float LightReachFactor2 = LightPositionedColored::ReachFactor2;
 // Lights draw their glow or flare while the scene's light-flare
 // visibility is at least this.
 constexpr float LightMinFlareVisibility = 0.01f;
@@ -29,7 +25,6 @@ constexpr float LightDegreesToRadians = 3.14159265358979f / 180.0f;
 // The outer and the inner cone as parts of the beam angle, and the inner
 // angle the engine is told of.
 constexpr float LightOuterConeShare = 0.333f, LightInnerConeShare = 0.222f, LightDescribedInnerShare = 0.6f;
-const Color LightBlack(0, 0, 0, 1);
 } // namespace
 
 // ---- Light ----
@@ -118,24 +113,6 @@ float LightPoint::GetIntensity(const Vector3P &point, const Vector3P &direction)
   return c * start2 / d2;
 }
 
-void LightPoint::GetLitColor(Color &out, const Vector3P &point, const Vector3P &direction) const {
-  const Vector3P v = point - GetPosition();
-  const float d2 = v.SquareSize();
-  const float start2 = _startAtten * _startAtten;
-  if (LightReachFactor2 * start2 <= d2) {
-    out = LightBlack;
-    return;
-  }
-  const float f = d2 <= start2 ? LightLitColorCap : std::min(LightLitColorCap, start2 / d2);
-  // At the light's own position the way from the light has no direction:
-  // the surface counts as facing away rather than giving 0 / 0.
-  const float c = d2 > 0 ? direction.DotProduct(v) / std::sqrt(d2) : 0.0f;
-  if (c <= 0)
-    out = _combinedAmbient * f;
-  else
-    out = (_combinedAmbient + _combinedDiffuse * c) * f;
-}
-
 void LightPoint::Describe(LightDescription &out, float factor) const {
   out = LightDescription();
   out.kind = 1;
@@ -174,6 +151,8 @@ void LightReflector::SetAngle(float angle) {
   _tanHalfAngle = std::tan(radians * 0.5f);
   _cosOuter = std::cos(LightOuterConeShare * radians);
   _cosInner = std::cos(LightInnerConeShare * radians);
+  _cosOuter2 = _cosOuter * _cosOuter;
+  _cosInner2 = _cosInner * _cosInner;
 }
 
 void LightReflector::SetFlare(LODShapeWithShadow *model, float size, bool flag) {
@@ -187,7 +166,7 @@ float LightReflector::GetImportance() const { return ImportanceOf(_range, nullpt
 float LightReflector::GetImportanceWeighted(const float *weights) const { return ImportanceOf(_range, weights); }
 
 float LightReflector::ConeFade(float axial2, float d2) const {
-  const float inner2 = _cosInner * _cosInner * d2, outer2 = _cosOuter * _cosOuter * d2;
+  const float inner2 = _cosInner2 * d2, outer2 = _cosOuter2 * d2;
   if (axial2 > inner2) return 1;
   return (axial2 - outer2) / (inner2 - outer2);
 }
@@ -200,31 +179,11 @@ float LightReflector::GetIntensity(const Vector3P &point, const Vector3P &direct
   const float axial = GetDirection().DotProduct(v);
   if (axial <= 0 || LightReachFactor2 * r2 <= d2) return 0;
   const float axial2 = axial * axial;
-  if (!(_cosOuter * _cosOuter * d2 <= axial2)) return 0;
+  if (!(_cosOuter2 * d2 <= axial2)) return 0;
   const float a = d2 < r2 ? 1.0f : r2 / d2;
   const float c = -direction.DotProduct(v) / std::sqrt(d2);
   if (c <= 0) return 0;
   return ConeFade(axial2, d2) * a * c;
-}
-
-void LightReflector::GetLitColor(Color &out, const Vector3P &point, const Vector3P &direction) const {
-  out = LightBlack;
-  if (!HasBeam()) return;
-  const Vector3P v = point - GetPosition();
-  const float d2 = v.SquareSize();
-  const float r2 = _range * _range;
-  if (LightReachFactor2 * r2 <= d2) return;
-  const float axial = GetDirection().DotProduct(v);
-  if (axial <= 0) return;
-  const float axial2 = axial * axial;
-  if (axial2 < _cosOuter * _cosOuter * d2) return;
-  // A point in front of the light is never at its position: d2 > 0.
-  const float f = std::min(LightLitColorCap, r2 / d2);
-  const float c = direction.DotProduct(v) / std::sqrt(d2);
-  if (c <= 0)
-    out = _combinedAmbient * f;
-  else
-    out = (_combinedAmbient + _combinedDiffuse * c) * (f * ConeFade(axial2, d2));
 }
 
 bool LightReflector::IsOutsideBeam(const Vector3P &point, float margin) const {

@@ -2,19 +2,6 @@
 
 #include "lib/Engine/paramFileExt.hpp"
 
-Color CloudletTTable::GetColor(float time) const {
-  const int n = _rows.Size();
-  if (n == 0) return Color(1, 1, 1, 1);
-  if (time <= _rows[0].maxT) return _rows[0].color;
-  for (int i = 1; i < n; ++i) {
-    if (time > _rows[i].maxT) continue;
-    const Row &from = _rows[i - 1], &to = _rows[i];
-    const float factor = (time - from.maxT) / (to.maxT - from.maxT);
-    return from.color * (1.0f - factor) + to.color * factor;
-  }
-  return _rows[n - 1].color;
-}
-
 CloudletType::CloudletType(const ParamClassPtr &file, const ParamClass *cls)
     : _file(file), _class(cls), _table(new CloudletTTable) {
   if (!cls) return;

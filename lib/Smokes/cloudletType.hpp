@@ -24,8 +24,22 @@ public:
   // Appends a row.
   void Add(float maxT, const Color &color) { _rows.Add(Row{maxT, color}); }
   // White for an empty table; the first colour up to the first maxT, the
-  // last past the last one, and between two rows the linear blend.
-  Color GetColor(float time) const;
+  // last past the last one, and between two rows the linear blend. Inline:
+  // every cloudlet asks once a step, and a call returning the colour in two
+  // registers costs more than the blend.
+  Color GetColor(float time) const {
+    const int n = _rows.Size();
+    if (n == 0) return Color(1, 1, 1, 1);
+    const Row *rows = _rows.Data();
+    if (time <= rows[0].maxT) return rows[0].color;
+    for (int i = 1; i < n; ++i) {
+      if (time > rows[i].maxT) continue;
+      const Row &from = rows[i - 1], &to = rows[i];
+      const float factor = (time - from.maxT) / (to.maxT - from.maxT);
+      return from.color * (1.0f - factor) + to.color * factor;
+    }
+    return rows[n - 1].color;
+  }
   int Size() const { return _rows.Size(); }
   const Row &Get(int i) const { return _rows[i]; }
 

@@ -111,7 +111,9 @@ protected:
   // current stage (deleting the smoke once it has run out) and the alpha.
   void SimulateFade(float deltaT);
 
-  float _animation = 0;
+  // The fields of the step start on a cache line: thousands of cloudlets
+  // step in turn, and with the cloudlet's own fields they fill two lines.
+  alignas(64) float _animation = 0;
   float _animationSpeed;
   float _timeToLive;
   bool _firstLoop = true;
@@ -160,7 +162,7 @@ private:
   Matrix4P _frame;
 };
 
-class Cloudlet : public Smoke {
+class Cloudlet final : public Smoke {
 public:
   // The special flags every cloudlet's model gets.
   static constexpr uint32_t CloudletShapeFlags = 0x2A0100;

@@ -2,7 +2,10 @@
 // colour a point light adds at a point of a surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "lib/Engine/tlMaterial.hpp"
 #include "lib/Scene/lightSun.hpp"
@@ -82,6 +85,91 @@ TEST(LightColors, LitColorOfAPointLight) {
     EXPECT_LE(lit.g, cap.g + 1e-6f);
     EXPECT_LE(lit.b, cap.b + 1e-6f);
   }
+}
+
+// The lit colours written as plain branches, one step after the other:
+// the lanes of the inline forms must give the very same bits.
+Color PlainPointLitColor(const LightPoint &light, const Vector3P &point, const Vector3P &direction) {
+  const Vector3P v = point - light.GetPosition();
+  const float d2 = v.SquareSize();
+  const float start2 = light.GetBrightness() * light.GetBrightness();
+  if (100.0f * start2 <= d2) return Color(0, 0, 0, 1);
+  const float f = d2 <= start2 ? 0.3f : std::min(0.3f, start2 / d2);
+  const float c = d2 > 0 ? direction.DotProduct(v) / std::sqrt(d2) : 0.0f;
+  if (c <= 0) return light.GetCombinedAmbient() * f;
+  return (light.GetCombinedAmbient() + light.GetCombinedDiffuse() * c) * f;
+}
+
+Color PlainReflectorLitColor(const LightReflector &light, const Vector3P &point, const Vector3P &direction) {
+  const Color black(0, 0, 0, 1);
+  if (!light.HasBeam()) return black;
+  const Vector3P v = point - light.GetPosition();
+  const float d2 = v.SquareSize();
+  const float r2 = light.GetBrightness() * light.GetBrightness();
+  if (100.0f * r2 <= d2) return black;
+  const float axial = light.GetDirection().DotProduct(v);
+  if (axial <= 0) return black;
+  const float axial2 = axial * axial;
+  const float cosOuter = light.GetCosOuter(), cosInner = light.GetCosInner();
+  if (axial2 < cosOuter * cosOuter * d2) return black;
+  const float f = std::min(0.3f, r2 / d2);
+  const float c = direction.DotProduct(v) / std::sqrt(d2);
+  if (c <= 0) return light.GetCombinedAmbient() * f;
+  const float inner2 = cosInner * cosInner * d2, outer2 = cosOuter * cosOuter * d2;
+  const float fade = axial2 > inner2 ? 1.0f : (axial2 - outer2) / (inner2 - outer2);
+  return (light.GetCombinedAmbient() + light.GetCombinedDiffuse() * c) * (f * fade);
+}
+
+TEST(LightColors, LitColoursGiveTheBitsOfThePlainFormulaAtRandomPoints) {
+  LightPoint point(Color(0.9f, 0.7f, 0.5f, 1), Color(0.2f, 0.1f, 0.3f, 1));
+  LightReflector beam(Color(1, 0.8f, 0.6f, 0.9f), Color(0.1f, 0.2f, 0.05f, 1), 50);
+  Matrix4P frame = MIdentity;
+  frame.SetDirectionAndUp(Vector3P(0.4f, -0.3f, 1).Normalized(), VUp);
+  frame.SetPosition(Vector3P(120, 15, -40));
+  for (LightPositionedColored *light : {static_cast<LightPositionedColored *>(&point),
+                                        static_cast<LightPositionedColored *>(&beam)}) {
+    light->SetBrightness(0.3f);
+    light->SetTransform(frame);
+    light->PrepareColors(TestMaterial(), 0.75f);
+  }
+  const Vector3P at = point.GetPosition(), axis = beam.GetDirection();
+  std::mt19937 random(2718);
+  std::uniform_real_distribution<float> far(-400, 400), near(-1, 1), unit(-1, 1), along(0.5f, 300);
+  int pointMismatches = 0, beamMismatches = 0, beamInner = 0, beamFaded = 0, beamAway = 0;
+  for (int i = 0; i < 30000; ++i) {
+    // Points all around out to beyond the reach, close to the light, at
+    // the light itself, and along the beam near its cone edges.
+    Vector3P p;
+    switch (i % 4) {
+    case 0: p = at + Vector3P(far(random), far(random) * 0.2f, far(random)); break;
+    case 1: p = at + Vector3P(near(random), near(random), near(random)) * (i % 3 == 0 ? 1e-3f : 5.0f); break;
+    case 2: p = at + (i % 8 == 2 ? VZero : Vector3P(near(random), near(random), near(random)) * 1e-6f); break;
+    default: p = at + (axis + Vector3P(unit(random), unit(random), unit(random)) * 0.35f) * along(random); break;
+    }
+    const Vector3P raw(unit(random), unit(random), unit(random));
+    const Vector3P normal = raw.SquareSize() > 1e-6f ? raw.Normalized() : Vector3P(0, 1, 0);
+    Color lit(9, 9, 9, 9);
+    point.GetLitColor(lit, p, normal);
+    const Color plainPoint = PlainPointLitColor(point, p, normal);
+    if (std::memcmp(&lit, &plainPoint, sizeof lit) != 0 && pointMismatches++ == 0)
+      ADD_FAILURE() << "point light at case " << i << ": " << lit.r << " " << lit.g << " " << lit.b << " " << lit.a;
+    lit = Color(9, 9, 9, 9);
+    beam.GetLitColor(lit, p, normal);
+    const Color plainBeam = PlainReflectorLitColor(beam, p, normal);
+    if (std::memcmp(&lit, &plainBeam, sizeof lit) != 0 && beamMismatches++ == 0)
+      ADD_FAILURE() << "reflector at case " << i << ": " << lit.r << " " << lit.g << " " << lit.b << " " << lit.a;
+    if (plainBeam == Color(0, 0, 0, 1)) continue;
+    const float axial = axis.DotProduct(p - at), d2 = (p - at).SquareSize();
+    const bool facing = normal.DotProduct(p - at) > 0;
+    const bool inner = axial * axial > beam.GetCosInner() * beam.GetCosInner() * d2;
+    ++(facing ? (inner ? beamInner : beamFaded) : beamAway);
+  }
+  EXPECT_EQ(pointMismatches, 0);
+  EXPECT_EQ(beamMismatches, 0);
+  // The random points reach every way of the reflector, not only black.
+  EXPECT_GT(beamInner, 100);
+  EXPECT_GT(beamFaded, 100);
+  EXPECT_GT(beamAway, 100);
 }
 
 TEST(LightColors, ALightWithoutStartDistanceLightsNothing) {
