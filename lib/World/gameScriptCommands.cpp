@@ -82,6 +82,9 @@ void RegisterGameScriptCommandsWith(GameState &state, const GameScriptTables &ta
 }
 
 void RegisterGameScriptCommands() {
+  // Through the one registration of the game's types with the global
+  // evaluator that game values also ask for, so neither adds them twice.
+  AddGameStateExtTypesToGlobalState();
   RegisterGameScriptCommandsWith(GlobalGameState(), GameScriptCommandTables());
 }
 

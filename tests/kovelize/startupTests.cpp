@@ -39,6 +39,8 @@ TEST(KovelizeStartup, GivesTheGlobalEvaluatorTheGameTypesAndTheSleepKind) {
   ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("type CONFIG\n"), std::string::npos) << result.out << result.debug;
   EXPECT_NE(result.out.find("kind sleep\n"), std::string::npos) << result.out << result.debug;
+  // Game values made later find the types registered: no second record.
+  EXPECT_NE(result.out.find("OBJECT records 1\n"), std::string::npos) << result.out;
 }
 
 } // namespace
