@@ -2,3 +2,6 @@
 # and values, in both database forms, loaded in both passes into a world of
 # a few entities, groups, target records and script VMs.
 ct_fuzz(lib_game_values SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libGameValuesFuzz.cpp DEPS Lib)
+# A script context with sleeping items loaded from mutated text archives into
+# an evaluator given the game's registration, then run at a few game times.
+ct_fuzz(lib_script_sleep_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libScriptSleepLoadFuzz.cpp DEPS Lib)

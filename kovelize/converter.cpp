@@ -164,6 +164,8 @@ void LoadConfigsFromFolder(ConvertOptions &options, const std::string &folder) {
   LoadConfigsFromFolder(options, folder, walk);
 }
 
+} // namespace
+
 void InitConverterConfig(const std::string &binPath) {
   static bool done = false;
   if (done) return;
@@ -184,6 +186,8 @@ void InitConverterConfig(const std::string &binPath) {
   static_cast<void>(LoadStringtable("Global", (bin + "stringtable.csv").c_str(), 0.0f, false));
   AppInitFunctions::RunAll();
 }
+
+namespace {
 
 bool ReadExcludeFile(ConvertOptions &options, const char *file) {
   Platform::FileHandle in = Platform::OpenRead(file);

@@ -17,6 +17,10 @@ ParamFile &GConverterPars();
 // libraries at their working implementations (the main function does it
 // before any configuration is read).
 void InstallConverterHooks();
+// The converter's start-up, once per run: the file server, the main
+// configuration and string table of the folder binPath + "bin\\", then every
+// registered start-up function.
+void InitConverterConfig(const std::string &binPath);
 
 struct TextureCopyItem {
   RString name;

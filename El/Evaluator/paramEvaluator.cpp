@@ -33,6 +33,10 @@ GameStateEvaluator::GameStateEvaluator(GameVarSpace *parentVars, GameDataNamespa
                                        bool serialization)
     : _namespace(ns), _vars(parentVars, serialization) {}
 
+GameDataNamespace *GameStateEvaluator::Globals() const {
+  return _namespace ? _namespace.GetRef() : GetDefaultNamespace();
+}
+
 void GameStateEvaluator::BeginContext() { GlobalGameState().BeginContext(&_vars); }
 
 void GameStateEvaluator::EndContext() { GlobalGameState().EndContext(); }
@@ -75,7 +79,7 @@ void GameStateEvaluator::ClearVariables() { _vars.Clear(); }
 float GameStateEvaluator::EvaluateFloatChecked(const char *expression) {
   GameState &state = GlobalGameState();
   state.BeginContext(&_vars);
-  GameValue result = state.Evaluate(expression, &ConfigFlags(), _namespace);
+  GameValue result = state.Evaluate(expression, &ConfigFlags(), Globals());
   if (!result.GetData() || result.IsNil()) {
     LogDebugLine(CannotEvaluateWarning, expression ? expression : "");
     if (GErrorCapture) GErrorCapture->Add(new ErrorInfoText(CannotEvaluateError));
@@ -95,22 +99,22 @@ static GameState &StateForNextValue() {
 }
 
 float GameStateEvaluator::EvaluateFloat(const char *expression) {
-  return StateForNextValue().Evaluate(expression, &ConfigFlags(), _namespace).GetScalar();
+  return StateForNextValue().Evaluate(expression, &ConfigFlags(), Globals()).GetScalar();
 }
 
 RString GameStateEvaluator::EvaluateString(const char *expression) {
-  GameValue result = StateForNextValue().Evaluate(expression, &ConfigFlags(), _namespace);
+  GameValue result = StateForNextValue().Evaluate(expression, &ConfigFlags(), Globals());
   if (result.GetType() == GameString) return result.GetString();
   return result.GetText();
 }
 
 void GameStateEvaluator::Execute(const char *expression) {
-  StateForNextValue().Execute(expression, &ConfigFlags(), _namespace);
+  StateForNextValue().Execute(expression, &ConfigFlags(), Globals());
 }
 
 void GameStateEvaluator::SetVariable(const char *name, float value, bool readOnly,
                                      bool forceLocal) {
-  GlobalGameState().VarSet(name, GameValue(value), readOnly, forceLocal, _namespace);
+  GlobalGameState().VarSet(name, GameValue(value), readOnly, forceLocal, Globals());
 }
 
 Evaluator *GameStateEvaluatorFunctions::CreateEvaluator(GameVarSpace *parentVars,

@@ -11,8 +11,10 @@
 class GameStateEvaluator : public Evaluator {
 public:
   // parentVars: the space the file's variables fall through to (may be
-  // null); ns: the namespace of global variables (null: the evaluator's
-  // default).
+  // null); ns: the namespace of global variables (null: the default
+  // namespace, also where a program has turned the global evaluator's
+  // fallback to it off, so that configuration values keep reading and
+  // setting the globals they always did).
   GameStateEvaluator(GameVarSpace *parentVars, GameDataNamespace *ns, bool serialization);
 
   void BeginContext() override;
@@ -36,6 +38,8 @@ public:
   GameDataNamespace *GetNamespace() const { return _namespace; }
 
 private:
+  GameDataNamespace *Globals() const;
+
   Ref<GameDataNamespace> _namespace;
   GameVarSpace _vars;
 };

@@ -53,41 +53,67 @@ bool ReadNumbers(const GameValue &value, GameState *state, float *out, int count
 
 GameTypeType GGameStateExtTypeRecords[GameStateExtTypeCount] = {
     {"OBJECT", CreateObjectData, "@STR_EVAL_TYPEOBJECT", "Object",
-     "A game object (a vehicle, a person, a building...).", "Default"},
-    {"GROUP", CreateGroupData, {}, {}, {}, {}},
-    {"SIDE", CreateSideData, {}, {}, {}, {}},
-    {"TEXT", CreateTextData, {}, {}, {}, {}},
-    {"SCRIPT", CreateScriptData, {}, {}, {}, {}},
-    {"DISPLAY", CreateDisplayData, {}, {}, {}, {}},
-    {"CONTROL", CreateControlData, {}, {}, {}, {}},
-    {"CONFIG", CreateConfigData, "Config entry", "Config", "Config file entry.", {}},
-    {"TARGET", CreateTargetData, {}, {}, {}, {}},
-    {"FILE", CreateNoData, {}, {}, {}, {}},
-    {"TEAM_MEMBER", CreateNoData, {}, {}, {}, {}},
-    {"HIERARCHY_ITEM", CreateNoData, {}, {}, {}, {}},
+     "A game object (like a soldier, vehicle or building).", "General"},
+    {"VECTOR", nullptr, "@STR_EVAL_TYPEVECTOR", "Vector", {}, "General"},
+    {"TRANS", nullptr, "@STR_EVAL_TYPETRANS", "Transformation", {}, "General"},
+    {"ORIENT", nullptr, "@STR_EVAL_TYPEORIENT", "Orientation", {}, "General"},
+    {"SIDE", CreateSideData, "@STR_EVAL_TYPESIDE", "Side",
+     "The name of the side (see <f>west</f>, <f>east</f>, <f>civilian</f> and <f>resistance</f>).",
+     "General"},
+    {"GROUP", CreateGroupData, "@STR_EVAL_TYPEGROUP", "Group", "A group.", "General"},
+    {"TEXT", CreateTextData, "Text", "Structured text", {}, "General"},
+    {"SCRIPT", CreateScriptData, "Script", "Script", {}, "General"},
+    {"TARGET", CreateTargetData, "Target", "Target", {}, "General"},
+    {"CONFIG", CreateConfigData, "Config entry", "Config", "Config file entry.", "General"},
+    {"DISPLAY", CreateDisplayData, "Display (dialog)", "Display", "Display UI object.", "General"},
+    {"CONTROL", CreateControlData, "Control", "Control", "Control UI object.", "General"},
+    {"FILE", CreateNoData, "File", "File", "A config file (or class) handle.", "Files"},
+    {"TEAM_MEMBER", CreateNoData, "Team member", "Team member", "Team member (agent or team).",
+     "Agents"},
+    {"HIERARCHY_ITEM", CreateNoData, "Hierarchy item", "Hierarchy item",
+     "Item of Objects Hierarchy.", "Hierarchy"},
 };
 
 constinit const GameType GameObject{&GGameStateExtTypeRecords[0]};
-constinit const GameType GameGroup{&GGameStateExtTypeRecords[1]};
-constinit const GameType GameSide{&GGameStateExtTypeRecords[2]};
-constinit const GameType GameText{&GGameStateExtTypeRecords[3]};
-constinit const GameType GameScript{&GGameStateExtTypeRecords[4]};
-constinit const GameType GameDisplay{&GGameStateExtTypeRecords[5]};
-constinit const GameType GameControl{&GGameStateExtTypeRecords[6]};
-constinit const GameType GameConfig{&GGameStateExtTypeRecords[7]};
+constinit const GameType GameVector{&GGameStateExtTypeRecords[1]};
+constinit const GameType GameTrans{&GGameStateExtTypeRecords[2]};
+constinit const GameType GameOrient{&GGameStateExtTypeRecords[3]};
+constinit const GameType GameSide{&GGameStateExtTypeRecords[4]};
+constinit const GameType GameGroup{&GGameStateExtTypeRecords[5]};
+constinit const GameType GameText{&GGameStateExtTypeRecords[6]};
+constinit const GameType GameScript{&GGameStateExtTypeRecords[7]};
 constinit const GameType GameTarget{&GGameStateExtTypeRecords[8]};
-constinit const GameType GameFile{&GGameStateExtTypeRecords[9]};
-constinit const GameType GameTeamMember{&GGameStateExtTypeRecords[10]};
-constinit const GameType GameHierarchyItem{&GGameStateExtTypeRecords[11]};
+constinit const GameType GameConfig{&GGameStateExtTypeRecords[9]};
+constinit const GameType GameDisplay{&GGameStateExtTypeRecords[10]};
+constinit const GameType GameControl{&GGameStateExtTypeRecords[11]};
+constinit const GameType GameFile{&GGameStateExtTypeRecords[12]};
+constinit const GameType GameTeamMember{&GGameStateExtTypeRecords[13]};
+constinit const GameType GameHierarchyItem{&GGameStateExtTypeRecords[14]};
+
+// The unions: built on first use, never destroyed, so that tables torn down
+// at exit may still compare with them.
+#define GAME_STATE_EXT_UNION(Name, a, b)                                                           \
+  const GameType &Name() {                                                                         \
+    static const GameType *const made = new GameType(a | b);                                       \
+    return *made;                                                                                  \
+  }
+GAME_STATE_EXT_UNION(GameBoolOrScalar, GameBool, GameScalar)
+GAME_STATE_EXT_UNION(GameScalarOrArray, GameScalar, GameArray)
+GAME_STATE_EXT_UNION(GameNothingOrScalar, GameNothing, GameScalar)
+GAME_STATE_EXT_UNION(GameObjectOrGroup, GameObject, GameGroup)
+GAME_STATE_EXT_UNION(GameObjectOrArray, GameObject, GameArray)
+GAME_STATE_EXT_UNION(GameTextOrString, GameText, GameString)
+#undef GAME_STATE_EXT_UNION
 
 void RegisterGameStateExtTypes(GameState &state) {
   if (state.FindType("OBJECT")) return;
-  for (const GameTypeType &record : GGameStateExtTypeRecords) state.NewType(&record);
+  for (int i = 0; i < GameStateExtRegisteredTypeCount; ++i) state.NewType(&GGameStateExtTypeRecords[i]);
 }
 
 void AddGameStateExtTypesToGlobalState() {
   static const bool added = [] {
-    for (const GameTypeType &record : GGameStateExtTypeRecords) AddGlobalGameStateType(&record);
+    for (int i = 0; i < GameStateExtRegisteredTypeCount; ++i)
+      AddGlobalGameStateType(&GGameStateExtTypeRecords[i]);
     return true;
   }();
   (void)added;

@@ -41,28 +41,46 @@ constexpr const char *CompatibleConfigsExpression = "CheckCompatibleConfigs(_val
 
 // ---- types ----
 
-// The records of the game's types, in this order: OBJECT, GROUP, SIDE, TEXT,
-// SCRIPT, DISPLAY, CONTROL, CONFIG, TARGET, FILE, TEAM_MEMBER,
-// HIERARCHY_ITEM. The last three make no data.
-constexpr int GameStateExtTypeCount = 12;
+// The records of the game's fifteen types, in this order: OBJECT, VECTOR,
+// TRANS, ORIENT, SIDE, GROUP, TEXT, SCRIPT, TARGET, CONFIG, DISPLAY,
+// CONTROL, FILE, TEAM_MEMBER, HIERARCHY_ITEM. The first twelve are
+// registered with an evaluator; VECTOR, TRANS and ORIENT have no creator,
+// and the last three, which are never registered, make no data. Their
+// addresses are stable for the run: a GameType holds them.
+constexpr int GameStateExtTypeCount = 15;
+constexpr int GameStateExtRegisteredTypeCount = 12;
 extern GameTypeType GGameStateExtTypeRecords[GameStateExtTypeCount];
 
-// The simple type constants (constant-initialised, usable at any time).
+// The single type constants (constant-initialised, usable at any time).
 extern const GameType GameObject;
-extern const GameType GameGroup;
+extern const GameType GameVector;
+extern const GameType GameTrans;
+extern const GameType GameOrient;
 extern const GameType GameSide;
+extern const GameType GameGroup;
 extern const GameType GameText;
 extern const GameType GameScript;
+extern const GameType GameTarget;
+extern const GameType GameConfig;
 extern const GameType GameDisplay;
 extern const GameType GameControl;
-extern const GameType GameConfig;
-extern const GameType GameTarget;
 extern const GameType GameFile;
 extern const GameType GameTeamMember;
 extern const GameType GameHierarchyItem;
 
-// Registers the twelve records with an evaluator (once: nothing when it
-// knows OBJECT already).
+// The unions that command rows take their types from, each formed as its
+// name says, left type first (built on first use, never destroyed). The
+// other two of the rows' unions, STRING|ARRAY and CODE|STRING, are the
+// core's GameStringOrArray and GameCodeOrString.
+const GameType &GameBoolOrScalar();
+const GameType &GameScalarOrArray();
+const GameType &GameNothingOrScalar();
+const GameType &GameObjectOrGroup();
+const GameType &GameObjectOrArray();
+const GameType &GameTextOrString();
+
+// Registers the twelve registered records with an evaluator, in record
+// order (once: nothing when it knows OBJECT already).
 void RegisterGameStateExtTypes(GameState &state);
 // Registers them with the global evaluator (once per run); every game value
 // asks for it when it is made.

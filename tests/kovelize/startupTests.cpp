@@ -1,5 +1,6 @@
 // The start-up functions that libraries register reach the built converter:
-// its run registers every string id of the table "Global".
+// its run registers every string id of the table "Global", and the game's
+// script types and call-stack item kinds reach the global evaluator.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,6 +29,18 @@ TEST(KovelizeStartup, RegistersTheStringIdsOfItsLibraries) {
   EXPECT_EQ(result.debug.find(message + known + "\n"), std::string::npos);
   // Once each: the registration ran exactly once.
   EXPECT_EQ(testsupport::CountOccurrences(result.debug, message), static_cast<size_t>(RegisteredStringCount - 1));
+}
+
+TEST(KovelizeStartup, GivesTheGlobalEvaluatorTheGameTypesAndTheSleepKind) {
+  testsupport::TempDir dir;
+  dir.Write("tool/bin/config.cpp", "class Settings {};\n");
+  auto result = testsupport::RunProgram(KOVELIZE_STARTUP_PROBE_PATH, {(dir / "tool") + "/"}, dir.Path().string(),
+                                        {{"CT_REGISTRY", dir / "registry.txt"}});
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("type CONFIG\n"), std::string::npos) << result.out << result.debug;
+  EXPECT_NE(result.out.find("kind sleep\n"), std::string::npos) << result.out << result.debug;
+  // Game values made later find the types registered: no second record.
+  EXPECT_NE(result.out.find("OBJECT records 1\n"), std::string::npos) << result.out;
 }
 
 } // namespace

@@ -1,0 +1,79 @@
+// A script context loaded from a mutated text archive in two passes into a
+// fresh evaluator that the game's registration has given its item kinds
+// (among them "sleep") and the command sleep, then run with a budget of
+// statements at a few game times, so loaded wake-up times, stack bounds
+// and parents are exercised.
+#include <cstddef>
+#include <cstdint>
+
+#include "El/Evaluator/callStack.hpp"
+#include "El/Evaluator/coreCommands.hpp"
+#include "El/Evaluator/gameState.hpp"
+#include "El/Evaluator/vmContext.hpp"
+#include "El/Hooks/serviceHooks.hpp"
+#include "El/QStream/qstream.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "lib/World/gameScriptCommands.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/scriptSleep.hpp"
+
+namespace {
+
+class SleepFuzzFrame : public AppFrameFunctions {
+public:
+  void LogLine(const char *format, va_list argptr) override {}
+  void DiagText(int32_t &handle, int32_t kind, int32_t timeMs, const char *text) override {}
+};
+
+class SleepFuzzBudget : public IEvalInterrupt {
+public:
+  bool ShouldInterrupt() override { return ++_statements > 2000; }
+
+private:
+  int _statements = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static SleepFuzzFrame frame;
+  GFrameFunctions = &frame;
+  if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
+  static const UnaryCommandRow sleepRow[] = {
+      MakeUnaryCommandRow(GameNothing, "sleep", VMSleep, GameScalar, "delay", "", "", "", "", "", "General")};
+  GameState state;
+  GameScriptTables tables;
+  tables.unaries = sleepRow;
+  RegisterGameScriptCommandsWith(state, tables);
+  GameVarSpace globals(nullptr, false);
+  state.BeginContext(&globals);
+  GameDataNamespace ns(&state, RString("space"), true);
+  Ref<GameDataNamespace> old = state.SetCurrentNamespace(&ns);
+  Glob().time = 1000;
+  {
+    VMContext context(true);
+    QIStrStream in(reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
+    ParamArchiveLoad ar(in, &state);
+    bool ok = ar.IsLoaded() && context.Serialize(ar) == LSOK;
+    if (ok) {
+      ar.SetPass(2);
+      ok = context.Serialize(ar) == LSOK;
+    }
+    if (ok) {
+      context._canSuspend = true;
+      state._context = &context;
+      for (int32_t now : {1000, 3500, 2147483647}) {
+        if (context.GetCallStackSize() == 0) break;
+        Glob().time = now;
+        SleepFuzzBudget budget;
+        context.Run(state, 0, nullptr, &budget);
+      }
+      state._context = nullptr;
+    }
+    context._callStack.Clear();
+  }
+  Glob().time = 0;
+  state.SetCurrentNamespace(old);
+  state.EndContext();
+  return 0;
+}

@@ -1,0 +1,92 @@
+#include "lib/World/gameScriptCommands.hpp"
+
+#include "Es/Framework/appInit.hpp"
+#include "lib/World/gameStateExt.hpp"
+#include "lib/World/scriptSleep.hpp"
+
+// ---- handlers and briefing sounds ----
+
+GameValue GMapOnSingleClick;
+GameValue GMapOnSingleClickParams;
+GameValue GHCGroupSelectionChanged;
+GameValue GOnCommandModeChanged;
+GameValue GGroupMarkerClicked;
+GameValue GGroupMarkerEnter;
+GameValue GGroupMarkerLeave;
+GameValue GOnTeamSwitch;
+GameValue GOnPlayerConnected;
+GameValue GOnPlayerDisconnected;
+GameValue GOnPreloadStarted;
+GameValue GOnPreloadFinished;
+
+RString GOnBriefingPlan;
+RString GOnBriefingNotes;
+RString GOnBriefingGroup;
+RString GOnBriefingTeamSwitch;
+
+void ResetGameScriptHandlers() {
+  GameValue *handlers[] = {&GMapOnSingleClick,     &GMapOnSingleClickParams, &GHCGroupSelectionChanged,
+                           &GOnCommandModeChanged, &GGroupMarkerClicked,     &GGroupMarkerEnter,
+                           &GGroupMarkerLeave,     &GOnTeamSwitch,           &GOnPlayerConnected,
+                           &GOnPlayerDisconnected, &GOnPreloadStarted,       &GOnPreloadFinished};
+  for (GameValue *handler : handlers) *handler = GameValue();
+  GOnBriefingPlan = RString();
+  GOnBriefingNotes = RString();
+  GOnBriefingGroup = RString();
+  GOnBriefingTeamSwitch = RString();
+}
+
+std::span<const SavedScriptHandler> SavedScriptHandlers() {
+  static const SavedScriptHandler handlers[] = {
+      {"OnMapSingleClick", &GMapOnSingleClick},
+      {"OnMapSingleClickParams", &GMapOnSingleClickParams},
+      {"OnHCGroupSelectionChanged", &GHCGroupSelectionChanged},
+      {"OnCommandModeChanged", &GOnCommandModeChanged},
+      {"OnGroupIconClick", &GGroupMarkerClicked},
+      {"OnGroupIconOverEnter", &GGroupMarkerEnter},
+      {"OnGroupIconOverLeave", &GGroupMarkerLeave},
+      {"OnTeamSwitch", &GOnTeamSwitch},
+  };
+  return handlers;
+}
+
+// ---- camera types ----
+
+const EnumNameEntry CameraTypeNames[6] = {
+    {0, "INTERNAL"}, {1, "GUNNER"}, {2, "EXTERNAL"}, {3, "GROUP"}, {0, "CARGO"}, {-1, RStringB()},
+};
+
+// ---- registration ----
+
+const CallStackItemKind &SleepCallStackItemKind() {
+  static const CallStackItemKind kind{&CreateCallStackItemSleep, RString("sleep")};
+  return kind;
+}
+
+const GameScriptTables &GameScriptCommandTables() {
+  static const GameScriptTables tables{};
+  return tables;
+}
+
+void RegisterGameScriptCommandsWith(GameState &state, const GameScriptTables &tables) {
+  state.EnableDefaultNamespace(false);
+  RegisterGameStateExtTypes(state);
+  for (const UnaryCommandRow &row : tables.unaries) state.NewFunction(row);
+  for (const BinaryCommandRow &row : tables.binaries) state.NewOperator(row);
+  for (const NularCommandRow &row : tables.nulars) state.NewNularOp(row);
+  state.AddCallStackItemKind(SleepCallStackItemKind());
+  for (std::span<const CommandDocRow> docs : tables.commandDocs)
+    for (const CommandDocRow &row : docs) state.AddCommandDoc(row);
+  for (const ScriptTypeEntry &entry : tables.typeDocs) state.AddTypeDoc(entry);
+  for (const CompoundTypeRow &row : tables.compoundTypeDocs) state.AddCompoundTypeRow(row);
+}
+
+void RegisterGameScriptCommands() {
+  // Through the one registration of the game's types with the global
+  // evaluator that game values also ask for, so neither adds them twice.
+  AddGameStateExtTypesToGlobalState();
+  RegisterGameScriptCommandsWith(GlobalGameState(), GameScriptCommandTables());
+}
+
+// Linked into the start-up list during static initialisation.
+AppInitRegistration GRegisterGameScriptCommands(2, &RegisterGameScriptCommands);

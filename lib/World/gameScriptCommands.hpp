@@ -1,0 +1,81 @@
+#pragma once
+// The game's command module: the statics that its commands share (the
+// global script handlers, the briefing sound names, the camera type names,
+// the call-stack item kind "sleep") and the registration that gives the
+// global evaluator the game's script types, command rows, item kinds and
+// documentation rows at start-up (priority 2).
+#include <cstdint>
+#include <span>
+
+#include "El/Enum/enumNames.hpp"
+#include "El/Evaluator/gameState.hpp"
+
+// ---- handlers and briefing sounds ----
+
+// Script handlers that commands set and the subsystems raising the events
+// run; nil until set.
+extern GameValue GMapOnSingleClick;
+extern GameValue GMapOnSingleClickParams;
+extern GameValue GHCGroupSelectionChanged;
+extern GameValue GOnCommandModeChanged;
+extern GameValue GGroupMarkerClicked;
+extern GameValue GGroupMarkerEnter;
+extern GameValue GGroupMarkerLeave;
+extern GameValue GOnTeamSwitch;
+extern GameValue GOnPlayerConnected;
+extern GameValue GOnPlayerDisconnected;
+extern GameValue GOnPreloadStarted;
+extern GameValue GOnPreloadFinished;
+
+// The sounds the briefing plays when its plan, notes, group or team switch
+// section is first selected; empty until set.
+extern RString GOnBriefingPlan;
+extern RString GOnBriefingNotes;
+extern RString GOnBriefingGroup;
+extern RString GOnBriefingTeamSwitch;
+
+// The world's reset: every handler nil, every briefing sound name empty.
+void ResetGameScriptHandlers();
+
+// A handler that the world saves, with its save key (default nil).
+struct SavedScriptHandler {
+  const char *key;
+  GameValue *value;
+};
+// The eight saved handlers, in save order.
+std::span<const SavedScriptHandler> SavedScriptHandlers();
+
+// ---- camera types ----
+
+// INTERNAL 0, GUNNER 1, EXTERNAL 2, GROUP 3, CARGO 0, then the end row: a
+// name reads without regard to case, 0 writes as "INTERNAL".
+extern const EnumNameEntry CameraTypeNames[6];
+
+// ---- registration ----
+
+// The kind through which an evaluator re-creates a sleeping item.
+const CallStackItemKind &SleepCallStackItemKind();
+
+// What the registration appends, each in order.
+struct GameScriptTables {
+  std::span<const NularCommandRow> nulars;
+  std::span<const UnaryCommandRow> unaries;
+  std::span<const BinaryCommandRow> binaries;
+  // The command documentation arrays, appended one after the other.
+  std::span<const std::span<const CommandDocRow>> commandDocs;
+  std::span<const ScriptTypeEntry> typeDocs;
+  std::span<const CompoundTypeRow> compoundTypeDocs;
+};
+
+// The module's own tables (their rows are added with the command tables;
+// an empty table appends nothing).
+const GameScriptTables &GameScriptCommandTables();
+
+// Registers into the evaluator, in this order: turns the default namespace
+// fallback off; the twelve registered game types; the unary, binary and
+// nular rows; the item kind "sleep"; the command documentation rows; the
+// type documentation rows, then the array-format rows.
+void RegisterGameScriptCommandsWith(GameState &state, const GameScriptTables &tables);
+// RegisterGameScriptCommandsWith the global evaluator and the module's
+// tables; run once by the start-up (priority 2).
+void RegisterGameScriptCommands();
