@@ -58,13 +58,13 @@ const CallStackItemKind &SleepCallStackItemKind();
 
 // What the registration appends, each in order.
 struct GameScriptTables {
-  std::span<const NularCommandRow> nulars;
-  std::span<const UnaryCommandRow> unaries;
-  std::span<const BinaryCommandRow> binaries;
+  std::span<const NularCommandRow> nulars{};
+  std::span<const UnaryCommandRow> unaries{};
+  std::span<const BinaryCommandRow> binaries{};
   // The command documentation arrays, appended one after the other.
-  std::span<const std::span<const CommandDocRow>> commandDocs;
-  std::span<const ScriptTypeEntry> typeDocs;
-  std::span<const CompoundTypeRow> compoundTypeDocs;
+  std::span<const std::span<const CommandDocRow>> commandDocs{};
+  std::span<const ScriptTypeEntry> typeDocs{};
+  std::span<const CompoundTypeRow> compoundTypeDocs{};
 };
 
 // The module's own tables (their rows are added with the command tables;
