@@ -83,10 +83,12 @@ void BM_CompileLineTexts(benchmark::State &bench) {
   const auto &texts = Generated().compiled;
   GameDataNamespace *ns = GetDefaultNamespace();
   for (auto _ : bench) {
-    GameVarSpace vars(nullptr, false);
-    state.BeginContext(&vars);
+    // The compiled lists are kept, as a loaded script keeps them.
+    std::vector<GameInstructionList> kept(texts.size());
+    size_t index = 0;
+    state.BeginContext(nullptr);
     for (const auto &[text, multiple] : texts) {
-      GameInstructionList code;
+      GameInstructionList &code = kept[index++];
       SourceDoc doc(RString(), RString(text.c_str()));
       SourceDocPos pos(doc);
       if (multiple) state.CompileMultiple(doc, pos, code, false, ns);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "El/Common/debugEngine.hpp"
 #include "El/Common/highResTimer.hpp"
@@ -174,8 +175,7 @@ void Script::Load(QIStream &in) {
 }
 
 void Script::CompileLine(ScriptLine &line) {
-  GameVarSpace vars(nullptr, false);
-  _state->BeginContext(&vars);
+  _state->BeginContext(nullptr);
   struct Item {
     const RString &text;
     GameInstructionList &code;
@@ -201,7 +201,7 @@ void Script::CompileLine(ScriptLine &line) {
 void Script::AddLine(ScriptLine &line, int sourceLine) {
   line.sourceLine = sourceLine;
   CompileLine(line);
-  _lines.Add(line);
+  _lines.Add(std::move(line));
 }
 
 void Script::ParseLine(const char *text, int sourceLine) {
@@ -322,8 +322,8 @@ bool Script::ExecuteLines() {
   int count = 0;
   while (_currentLine < _lines.Size()) {
     const int index = _currentLine;
-    // A copy: the statement may change this script (a debugger, a load).
-    const ScriptLine line = _lines[index];
+    // Lines are only added while the script loads, never while it runs.
+    const ScriptLine &line = _lines[index];
     if (!_breakpointHit && line.breakpointEnabled) {
       GDebugEngineFunctions->BreakpointHit(this, line.breakpointId);
       _breakpointHit = true;
