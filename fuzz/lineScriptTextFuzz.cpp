@@ -1,6 +1,8 @@
 // Line-script text of any bytes read into records and labels, then stepped
 // by the game time (with and without a time step of its own), with its line
-// budget, jumps, waits and suspensions taken as they come.
+// budget, jumps, waits and suspensions taken as they come. (Exit is left
+// out: it lifts the line budget, so an exit label that jumps back to
+// itself runs for ever, as the script asks.)
 #include <cstdint>
 
 #include "El/QStream/qstream.hpp"
@@ -23,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (script->Simulate()) break;
       (void)script->SimulateDelta(0.4f);
     }
-    script->ExitAll();
   }
   Glob().time = previousTime;
   return 0;
