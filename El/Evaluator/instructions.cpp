@@ -16,10 +16,8 @@ namespace {
 // The full path of a document name as the debugger names files (at most 260
 // bytes; the name unchanged when it cannot be expanded).
 std::string FullSourcePath(const char *name) {
-  constexpr size_t MaxPath = 260;
-  std::string text = Platform::AbsoluteHostPath(Platform::ToHostPath(name));
-  if (text.empty() || text.size() >= MaxPath) return name;
-  return text;
+  std::string text;
+  return Platform::FullPathName(name, text) ? text : std::string(name);
 }
 
 } // namespace

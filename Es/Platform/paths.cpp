@@ -204,6 +204,14 @@ bool HasParentComponent(std::string_view name) {
   return false;
 }
 
+bool FullPathName(std::string_view name, std::string &out) {
+  constexpr size_t MaxPath = 260;
+  std::string text = AbsoluteHostPath(ToHostPath(name));
+  if (text.empty() || text.size() >= MaxPath) return false;
+  out = std::move(text);
+  return true;
+}
+
 bool IsSafeDataName(const char *name) {
   if (!name) return false;
   if (name[0] == '/') return false;                     // host-absolute

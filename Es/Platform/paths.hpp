@@ -34,6 +34,10 @@ std::string ResolvePath(std::string_view name);
 // A host path made absolute against the working folder, with "." and ".."
 // components worked out on the text; "" for an empty path.
 std::string AbsoluteHostPath(std::string_view hostPath);
+// The full path of a name as the debugger names files: its host form made
+// absolute against the working folder, worked out on the text only. False
+// (and out untouched) for an empty name or a path of 260 bytes or more.
+bool FullPathName(std::string_view name, std::string &out);
 // AbsoluteHostPath with the symbolic links of the part that exists resolved,
 // so two names of one folder give the same text.
 std::string CanonicalHostPath(std::string_view hostPath);

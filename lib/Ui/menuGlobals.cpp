@@ -3,7 +3,12 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/paths.hpp"
+#include "El/QStream/qbank.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Ui/missionSession.hpp"
+
+#include <cstring>
+#include <string>
 
 const RString &SingleMissionsFolder() {
   static const RString folder("missions\\");
@@ -13,6 +18,59 @@ const RString &SingleMissionsFolder() {
 CampaignProgress &CurrentCampaignProgress() {
   static CampaignProgress progress;
   return progress;
+}
+
+// ---- script files ----
+
+ScriptFolderSettings &ScriptFolders() {
+  static ScriptFolderSettings folders;
+  return folders;
+}
+
+namespace {
+
+// Relative to the folder it is joined to: no leading separator, no "..",
+// no ':' (a drive).
+bool IsRelativeScriptPath(const char *name) {
+  if (name[0] == '\\' || name[0] == '/') return false;
+  if (std::strchr(name, ':')) return false;
+  return !Platform::HasParentComponent(name);
+}
+
+// A folder as a prefix: empty stays empty, anything else ends in '\'.
+std::string ScriptFolderPrefix(const RString &folder) {
+  std::string text = folder.Data() ? folder.Data() : "";
+  if (!text.empty() && text.back() != '\\' && text.back() != '/') text += '\\';
+  return text;
+}
+
+} // namespace
+
+RString FindScript(const RString &name) {
+  const char *text = name.Data() ? name.Data() : "";
+  if (text[0] == '\\') {
+    if (!IsRelativeScriptPath(text + 1)) {
+      LogReportLine("Invalid path (only relative paths supported): '\\%s'", text + 1);
+      return RString();
+    }
+    return QIFStreamB::FileExist(text + 1) ? RString(text + 1) : RString();
+  }
+  if (!text[0] || !IsRelativeScriptPath(text)) return RString();
+  const ScriptFolderSettings &settings = ScriptFolders();
+  const RString campaign = MissionSession().GetCampaignFolder();
+  const std::string folders[] = {
+      ScriptFolderPrefix(settings.mission.IsEmpty() ? GetMissionDirectory() : settings.mission),
+      ScriptFolderPrefix(!settings.campaign.IsEmpty() ? settings.campaign
+                         : campaign.IsEmpty()         ? RString()
+                                                      : RString((ScriptFolderPrefix(campaign) + "scripts\\").c_str())),
+      ScriptFolderPrefix(settings.global.IsEmpty() ? RString("scripts\\") : settings.global),
+  };
+  for (const std::string &folder : folders) {
+    if (folder.empty()) continue;
+    const std::string path = folder + text;
+    if (QIFStreamB::FileExist(path.c_str())) return RString(path.c_str());
+  }
+  return RString();
 }
 
 // ---- sounds of the configuration ----

@@ -15,6 +15,28 @@ struct CampaignProgress {
 };
 CampaignProgress &CurrentCampaignProgress();
 
+// ---- script files ----
+
+// The folders a script named without a leading backslash is looked for in,
+// in this order: the mission's folder, the campaign's script folder and the
+// global script folder (data names ending in '\'; an empty one is
+// skipped). The mission's follows the current mission (GetMissionDirectory),
+// the campaign's is the current campaign's "scripts\" folder, the global
+// one "scripts\"; a folder set here takes the place of its default.
+struct ScriptFolderSettings {
+  RString mission, campaign, global;
+};
+ScriptFolderSettings &ScriptFolders();
+
+// The data name of the script file to open, empty when there is none. A
+// name beginning with '\' is taken from the game folder (the working
+// folder) as it stands, reported as "Invalid path (only relative paths
+// supported): '\%s'" when the rest is not a relative path; any other name
+// is looked for in the folders above, and the first that exists wins.
+// Names come from missions made elsewhere: one that would lead out of those
+// folders (a "..", a drive, an absolute host path) finds nothing.
+RString FindScript(const RString &name);
+
 // ---- sounds of the configuration ----
 class ParamEntryPtr;
 struct SoundPars;
