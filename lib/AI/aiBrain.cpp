@@ -384,6 +384,11 @@ void AIBrain::RemoveSynchronizedObject(Object *object) {
   }
 }
 
+LSError AIBrain::SerializeSynchronizedObjects(ParamArchive &ar) {
+  PAR_CHECK(ar.SerializeRefs("SynchronizedObjects", _synchronizedObjects, 1));
+  return LSOK;
+}
+
 LSError AIBrain::SaveRef(ParamArchive &ar) {
   if (ar.GetArVersion() >= PersonRefVersion) {
     Object *person = GetPerson();

@@ -398,6 +398,8 @@ public:
   void AddSynchronizedObject(Object *object);
   void RemoveSynchronizedObject(Object *object);
   const AutoArray<SoftLink<Object>> &SynchronizedObjects() const { return _synchronizedObjects; }
+  // Saves or loads the list as "SynchronizedObjects".
+  [[nodiscard]] LSError SerializeSynchronizedObjects(ParamArchive &ar);
 
   // ---- references in saved games ----
   // From archive version 15 the person's reference, before that "side",

@@ -454,6 +454,38 @@ TEST_F(AIBrainTest, UnitsFromSavesAndTheirIdentity) {
   });
 }
 
+TEST_F(AIBrainTest, SynchronizedObjectsAreASetAndSaveUnderTheirKey) {
+  AIBrain *brain = NewBrain(NewPerson());
+  Person *a = NewPerson(), *b = NewPerson();
+  a->SetVehicleId(3);
+  b->SetVehicleId(4);
+  world.objects = {a, b};
+  brain->AddSynchronizedObject(a);
+  brain->AddSynchronizedObject(a);
+  brain->AddSynchronizedObject(b);
+  brain->RemoveSynchronizedObject(b);
+  brain->RemoveSynchronizedObject(b);
+  brain->AddSynchronizedObject(b);
+  ASSERT_EQ(brain->SynchronizedObjects().Size(), 2);
+  ParamArchiveSave save(1);
+  ASSERT_EQ(brain->SerializeSynchronizedObjects(save), LSOK);
+  QOStrStream out;
+  ASSERT_TRUE(save.SaveStream(out));
+  const std::string text(out.Data(), out.DataSize());
+  EXPECT_NE(text.find("SynchronizedObjects"), std::string::npos) << text;
+
+  AIBrain *loaded = NewBrain();
+  QIStrStream in(text.data(), uint32_t(text.size()));
+  ParamArchiveLoad ar(in);
+  ASSERT_TRUE(ar.IsLoaded());
+  ASSERT_EQ(loaded->SerializeSynchronizedObjects(ar), LSOK);
+  ar.SetPass(2);
+  ASSERT_EQ(loaded->SerializeSynchronizedObjects(ar), LSOK);
+  ASSERT_EQ(loaded->SynchronizedObjects().Size(), 2) << text;
+  EXPECT_EQ(loaded->SynchronizedObjects()[0].GetLink(), a);
+  EXPECT_EQ(loaded->SynchronizedObjects()[1].GetLink(), b);
+}
+
 TEST_F(AIBrainTest, ReferencesByVersion) {
   Ref<AICenter> center = new AICenter(1);
   world.SetCenter(1, center);
