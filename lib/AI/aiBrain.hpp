@@ -1,9 +1,10 @@
 #pragma once
-// The mind of one AI unit, in the least form the rest of the engine reads:
-// the vehicle the unit sits in. Weakly linkable (the interface's selection
-// and teams hold units by weak links). Beside it the side centres with
-// their target knowledge and groups, the groups (network objects) with their
-// waypoints and mission machines, and the least target record.
+// The mind of one AI unit: its links, state, behaviour, skill, target
+// knowledge, watch, seats and needs. Weakly linkable (the interface's
+// selection and teams hold units by weak links). Beside it the side centres
+// with their target knowledge, groups and exposure, the groups (network
+// objects) with their waypoints, mission machines and target lists, and the
+// target record.
 #include <memory>
 #include <vector>
 
