@@ -465,7 +465,7 @@ struct AIWaypoint {
 // empty), its leader, its centre and id, its waypoints and the stack of its
 // mission machines. A network object, so script values hold it by a
 // permanent link and network messages name it by its network id.
-class AIGroup : public NetworkObject {
+class AIGroup : public NetworkObject, public AI {
 public:
   AIGroup();
   ~AIGroup() override;
@@ -532,11 +532,11 @@ public:
   // ---- network object ----
   ObjectId GetObjectId() const override { return ObjectId(); }
   bool IsUnloadable() const { return false; }
-  NetworkId GetNetworkId() const override { return _networkId; }
-  void SetNetworkId(const NetworkId &id) override { _networkId = id; }
+  NetworkId GetNetworkId() const override { return GetAINetworkId(); }
+  void SetNetworkId(const NetworkId &id) override { SetAINetworkId(id); }
   Vector3P GetPosition() const override { return Vector3P(0, 0, 0); }
-  bool IsLocal() const override { return _local; }
-  void SetLocal(bool local) override { _local = local; }
+  bool IsLocal() const override { return IsAILocal(); }
+  void SetLocal(bool local) override { SetAILocal(local); }
 
 private:
   LLink<AICenter> _center;
@@ -546,8 +546,6 @@ private:
   AutoArray<AIWaypoint> _waypoints;
   std::vector<std::unique_ptr<FSM>> _missions;
   RString _name;
-  NetworkId _networkId;
-  bool _local = true;
   int _combatModeMinor = CMAware;
   RefArray<Target> _targetList;
 };
