@@ -1,6 +1,18 @@
 #include "lib/AI/aiBrain.hpp"
 
+#include <cmath>
+#include <limits>
 #include <vector>
+
+#include "El/ParamArchive/paramArchive.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "lib/Vehicles/transport.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
 
 namespace {
 
@@ -51,4 +63,366 @@ Target *Target::LoadRef(ParamArchive &ar) {
     if (target->GetObject() == object) return target;
   }
   return nullptr;
+}
+
+// ---- brains ----
+
+namespace {
+
+// The brains that exist, for finding who holds a seat. Main thread only.
+std::vector<AIBrain *> &LiveBrains() {
+  static std::vector<AIBrain *> brains;
+  return brains;
+}
+
+// The ability the "CfgAISkill" curve of the kind maps to a skill: pairs of
+// (ability, skill) read piecewise linearly, clamped at their ends; the
+// ability itself without a curve.
+float BrainSkillCurve(const char *kind, float ability) {
+  ParamEntryPtr config = Pars().FindEntry("CfgAISkill");
+  if (!config || !config->IsClass()) return ability;
+  ParamEntryPtr curve = config->FindEntry(kind);
+  if (!curve || !curve->IsArray()) return ability;
+  const int pairs = curve->GetSize() / 2;
+  if (pairs <= 0) return ability;
+  auto at = [&](int i) { return (*curve)[i].GetFloat(); };
+  if (ability <= at(0)) return at(1);
+  for (int i = 1; i < pairs; ++i) {
+    const float a0 = at(2 * i - 2), s0 = at(2 * i - 1), a1 = at(2 * i), s1 = at(2 * i + 1);
+    if (ability <= a1) return a1 > a0 ? s0 + (s1 - s0) * (ability - a0) / (a1 - a0) : s1;
+  }
+  return at(2 * pairs - 1);
+}
+
+} // namespace
+
+const char *const AIBrain::SkillKindNames[SkillKinds] = {"AimingSpeed", "AimingAccuracy", "AimingShake", "Endurance",
+                                                         "SpotDistance", "SpotTime", "Courage", "ReloadSpeed",
+                                                         "Commanding", "General"};
+
+AIBrain::AIBrain() { LiveBrains().push_back(this); }
+
+AIBrain::~AIBrain() { ForgetLiveItem(LiveBrains(), static_cast<AIBrain *>(this)); }
+
+bool AIBrain::IsPlayer() const {
+  const Object *person = GetPerson();
+  return person && GWorld && GWorld->GetRealPlayer() == person;
+}
+
+bool AIBrain::IsAnyPlayer() const {
+  if (IsPlayer()) return true;
+  const Object *person = GetPerson();
+  return _roleIndex >= 0 && person && !person->IsLocal();
+}
+
+bool AIBrain::IsGroupLeader() const {
+  const AIGroup *group = GetGroup();
+  return group && group->Leader() == this;
+}
+
+bool AIBrain::IsVehicleCommander() const {
+  if (!IsInVehicle()) return true;
+  const EntityAI *vehicle = CastToEntityAI(GetInVehicle());
+  return vehicle && vehicle->CommanderUnit() == this;
+}
+
+void AIBrain::SetLifeState(int state) {
+  if (state < LifeAlive || state >= LifeStateCount) return;
+  _lifeState = state;
+  if (_roleIndex >= 0) NetworkManager::GetInstance().SetRoleLifeState(_roleIndex, state);
+}
+
+int AIBrain::GetCombatMode() const {
+  if (_combatModeMajor == CMCareless) return CMCareless;
+  const AIGroup *group = GetGroup();
+  const int groupMode = group ? group->GetCombatModeMinor() : _combatModeMajor;
+  return groupMode > _combatModeMajor ? groupMode : _combatModeMajor;
+}
+
+bool AIBrain::MayEngage(const Target *target) const {
+  return !IsHoldingFire() || (target && target == _targetEnableFire.GetLink());
+}
+
+float AIBrain::GetAbility(int kind) const { return IsPlayer() ? 1.0f : _ability; }
+
+float AIBrain::GetSkill(int kind) const {
+  if (IsPlayer() || Glob().config.IsEnabled(DTUltraAI)) return 1.0f;
+  float skill = kind >= 0 && kind < SkillKinds ? BrainSkillCurve(SkillKindNames[kind], _ability) : _ability;
+  const float smallest = std::numeric_limits<float>::min();
+  return skill < smallest ? smallest : skill;
+}
+
+float AIBrain::GetInvSkill(int kind) const {
+  const float skill = GetSkill(kind);
+  if (skill < std::numeric_limits<float>::min()) return 8.507059e37f;
+  return 1.0f / skill;
+}
+
+float AIBrain::GetExposureTimeLimit() const {
+  float limit = GetCombatMode() < CMCombat ? 86400.0f : 3600.0f;
+  const AICenter *center = GWorld ? GWorld->GetCenter(_side) : nullptr;
+  const Object *vehicle = GetVehicle();
+  if (center && vehicle && GLandscape) {
+    const Vector3P pos = vehicle->GetPosition();
+    const float grid = GLandscape->GetLandGrid();
+    const int x = int(std::floor(pos.X() / grid)), z = int(std::floor(pos.Z() / grid));
+    limit -= center->GetExposure(x, z);
+  }
+  return limit < 5.0f ? 5.0f : limit;
+}
+
+Target *AIBrain::AddTarget(Object *object, float accuracy, float sideAccuracy, float delay, const Vector3P &position,
+                           bool hasPosition, float posError, float timeout) {
+  const EntityAI *entity = CastToEntityAI(object);
+  if (!entity) {
+    LogReportLine("No side - cannot Add target");
+    return nullptr;
+  }
+  AIGroup *group = GetGroup();
+  if (!group) return nullptr;
+  const Time now(Glob().time);
+  const Time known = now.AddSeconds(delay);
+  Target *target = FindTarget(object);
+  if (!target) {
+    target = new Target(object);
+    target->delay = known;
+    group->GetTargetList().Add(target);
+  } else if (known < target->delay) {
+    target->delay = known;
+  }
+  target->side = entity->GetTargetSide();
+  if (accuracy > target->accuracy) target->accuracy = accuracy;
+  if (sideAccuracy > target->sideAccuracy) target->sideAccuracy = sideAccuracy;
+  if (hasPosition) {
+    target->position = position;
+    target->hasPosition = true;
+    target->posError = posError;
+  }
+  target->lastSeen = now;
+  target->timeout = now.AddSeconds(timeout);
+  target->vanished = false;
+  target->destroyed = entity->IsDestroyedAI();
+  return target;
+}
+
+Target *AIBrain::FindTarget(const Object *object) const {
+  Target *found = nullptr;
+  if (!object) return nullptr;
+  ForEachGroupTarget([&](Target *target) {
+    if (target->GetObject() != object) return false;
+    found = target;
+    return true;
+  });
+  return found;
+}
+
+Target *AIBrain::FindActiveTarget(const Object *object) const {
+  Target *target = FindTarget(object);
+  return target && !target->IsGone() ? target : nullptr;
+}
+
+namespace {
+// A target link reads null once the record's object is gone.
+Target *BrainLiveTarget(const LLink<Target> &link) {
+  Target *target = link.GetLink();
+  return target && target->GetObject() ? target : nullptr;
+}
+} // namespace
+
+Target *AIBrain::GetTargetAssigned() const { return BrainLiveTarget(_targetAssigned); }
+Target *AIBrain::GetTargetEnableFire() const { return BrainLiveTarget(_targetEnableFire); }
+Target *AIBrain::GetEngageTarget() const { return BrainLiveTarget(_engageTarget); }
+
+void AIBrain::SetWatchDirection(const Vector3P &direction) {
+  _watchDir = direction;
+  _watchMode = WMDir;
+}
+
+void AIBrain::SetWatchPosition(const Vector3P &position, bool glance) {
+  if (glance) {
+    _glancePos = position;
+    _watchMode = WMPosGlance;
+  } else {
+    _watchPos = position;
+    _glancePos = Vector3P(0, 0, 0);
+    _watchMode = WMPos;
+  }
+}
+
+void AIBrain::SetWatchTarget(Target *target, bool glance) {
+  if (glance) {
+    _glanceTgt = target;
+    _watchMode = WMTgtGlance;
+  } else {
+    _watchTgt = target;
+    _glanceTgt = nullptr;
+    _watchMode = WMTgt;
+  }
+}
+
+void AIBrain::SetWatchAround() {
+  const Object *vehicle = GetVehicle();
+  if (vehicle) _watchDir = vehicle->GetCameraDirection();
+  _watchTgt = nullptr;
+  _watchMode = WMAround;
+}
+
+void AIBrain::SetNoWatch() {
+  _watchTgt = nullptr;
+  _glanceTgt = nullptr;
+  _watchMode = WMNo;
+}
+
+void AIBrain::SetWantedPosition(const Vector3P &position, float precision, int mode, bool forceReplan) {
+  _wantedPosition = position;
+  _wantedPrecision = precision;
+  _planningMode = mode;
+  _forceReplan = _forceReplan || forceReplan;
+}
+
+Vector3P AIBrain::GetExpectedDestination(bool &forced) {
+  forced = _forceReplan;
+  _forceReplan = false;
+  return _wantedPosition;
+}
+
+void AIBrain::ReactToDanger(int kind, const Vector3P &position, Object *cause, bool tellGroup) {
+  _danger.kind = kind;
+  _danger.position = position;
+  _danger.cause = SoftLink<Object>(cause);
+}
+
+bool AIBrain::IsSeatHeld(const Object *vehicle, SeatRole role, int index) const {
+  for (const AIBrain *brain : LiveBrains()) {
+    if (brain == this || brain->GetVehicleAssigned() != vehicle || brain->_seatRole != role) continue;
+    if (role != SeatCargo && role != SeatTurret) return true;
+    if (brain->_seatIndex == index) return true;
+  }
+  return false;
+}
+
+bool AIBrain::Assign(Transport *vehicle, SeatRole role, int index) {
+  if (!vehicle) return false;
+  UnassignVehicle();
+  _vehicleAssigned = SoftLink<Object>(vehicle);
+  _seatRole = role;
+  _seatIndex = index;
+  return true;
+}
+
+bool AIBrain::AssignAsCargo(Transport *vehicle, int index) {
+  if (!vehicle) return false;
+  const int seats = vehicle->GetMaxCargo();
+  if (index < 0) {
+    for (int i = 0; i < seats; ++i) {
+      if (!IsSeatHeld(vehicle, SeatCargo, i)) {
+        index = i;
+        break;
+      }
+    }
+    if (index < 0) return false;
+  } else if (index >= seats) {
+    return false;
+  }
+  return Assign(vehicle, SeatCargo, index);
+}
+
+void AIBrain::UnassignVehicle() {
+  _vehicleAssigned = SoftLink<Object>();
+  _seatRole = SeatNone;
+  _seatIndex = -1;
+}
+
+void AIBrain::SetGetInOrdered(bool ordered) {
+  if (!IsAILocal()) {
+    NetworkManager::GetInstance().AskForGetInOrdered(this, ordered);
+    return;
+  }
+  _getInOrdered = ordered;
+}
+
+namespace {
+// 2 below the urgent limit, 1 below the other, else 0.
+int BrainNeedLevel(float value, float urgent, float some) { return value < urgent ? 2 : value < some ? 1 : 0; }
+} // namespace
+
+int AIBrain::GetFuelNeed() const {
+  if (!IsInVehicle() || _inCargo) return 0;
+  const Object *object = GetInVehicle();
+  if (!object->IsKindOf(TransportClassToken)) return 0;
+  const auto *vehicle = static_cast<const Transport *>(object);
+  const float capacity = vehicle->GetFuelCapacity();
+  if (capacity <= 0) return 0;
+  const float share = vehicle->GetFuel() / capacity;
+  return BrainNeedLevel(share, 0.1f, 0.3f);
+}
+
+int AIBrain::GetArmorNeed() const {
+  if (!IsInVehicle() || _inCargo) return 0;
+  return BrainNeedLevel(1.0f - GetInVehicle()->GetTotalDamage(), 0.5f, 0.6f);
+}
+
+int AIBrain::GetHealthNeed() const {
+  if (_lifeState == LifeUnconscious) return 2;
+  const Object *person = GetPerson();
+  return person ? BrainNeedLevel(1.0f - person->GetTotalDamage(), 0.5f, 0.6f) : 0;
+}
+
+void AIBrain::AddSynchronizedObject(Object *object) {
+  if (!object) return;
+  for (int i = 0; i < _synchronizedObjects.Size(); ++i)
+    if (_synchronizedObjects[i].GetLink() == object) return;
+  _synchronizedObjects.Add(SoftLink<Object>(object));
+}
+
+void AIBrain::RemoveSynchronizedObject(Object *object) {
+  for (int i = 0; i < _synchronizedObjects.Size(); ++i) {
+    if (_synchronizedObjects[i].GetLink() == object) {
+      _synchronizedObjects.Delete(i);
+      return;
+    }
+  }
+}
+
+LSError AIBrain::SerializeSynchronizedObjects(ParamArchive &ar) {
+  PAR_CHECK(ar.SerializeRefs("SynchronizedObjects", _synchronizedObjects, 1));
+  return LSOK;
+}
+
+LSError AIBrain::SaveRef(ParamArchive &ar) {
+  if (ar.GetArVersion() >= PersonRefVersion) {
+    Object *person = GetPerson();
+    if (person) PAR_CHECK(person->SaveRef(ar));
+    return LSOK;
+  }
+  const AIGroup *group = GetGroup();
+  const AICenter *center = group ? group->GetCenter() : nullptr;
+  int32_t side = center ? center->GetSide() : TSideUnknown;
+  int32_t idGroup = group ? group->ID() : 0;
+  int32_t id = 0;
+  if (group)
+    for (int i = 0; i < group->NUnits(); ++i)
+      if (group->GetUnit(i) == this) id = i + 1;
+  PAR_CHECK(ar.Serialize("side", side, 1));
+  PAR_CHECK(ar.Serialize("idGroup", idGroup, 1));
+  PAR_CHECK(ar.Serialize("id", id, 1));
+  return LSOK;
+}
+
+AIBrain *AIBrain::LoadRef(ParamArchive &ar) {
+  if (ar.GetArVersion() >= PersonRefVersion) {
+    Person *person = CastToPerson(Object::LoadRef(ar));
+    return person ? person->GetUnit() : nullptr;
+  }
+  // The reference's values are plain values, read as in the first pass.
+  const int32_t pass = ar.GetPass();
+  ar.SetPass(1);
+  int32_t side = -1, idGroup = 0, id = 0;
+  const bool read = ar.Serialize("side", side, 1) == LSOK && ar.Serialize("idGroup", idGroup, 1) == LSOK &&
+                    ar.Serialize("id", id, 1) == LSOK;
+  ar.SetPass(pass);
+  if (!read || !GWorld) return nullptr;
+  const AICenter *center = GWorld->GetCenter(side);
+  const AIGroup *group = center ? center->GetGroup(idGroup) : nullptr;
+  return group ? group->GetUnit(id - 1) : nullptr;
 }

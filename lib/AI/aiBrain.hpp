@@ -1,9 +1,10 @@
 #pragma once
-// The mind of one AI unit, in the least form the rest of the engine reads:
-// the vehicle the unit sits in. Weakly linkable (the interface's selection
-// and teams hold units by weak links). Beside it the side centres with
-// their target knowledge and groups, the groups (network objects) with their
-// waypoints and mission machines, and the least target record.
+// The mind of one AI unit: its links, state, behaviour, skill, target
+// knowledge, watch, seats and needs. Weakly linkable (the interface's
+// selection and teams hold units by weak links). Beside it the side centres
+// with their target knowledge, groups and exposure, the groups (network
+// objects) with their waypoints, mission machines and target lists, and the
+// target record.
 #include <memory>
 #include <vector>
 
@@ -14,11 +15,16 @@
 #include "Es/Types/softLinks.hpp"
 #include "lib/Entities/entityType.hpp"
 #include "lib/Buildings/fsm.hpp"
+#include "lib/AI/aiTypes.hpp"
 #include "lib/Network/networkObject.hpp"
 #include "lib/Objects/object.hpp"
 
 class AIGroup;
 class AIBrain;
+class AISubgroup;
+class AIUnit;
+class Target;
+class Transport;
 
 // What a side centre knows of one target: the object, the side and type it
 // is known as, where and when it was last seen, and whether it is known
@@ -31,44 +37,74 @@ struct AITargetInfo {
   SoftLink<Object> idExact;
   int side = 4;
   Ref<EntityType> type;
+  // How well the side and the type are known, and when that was learnt.
+  float sideAccuracy = 0.0f, typeAccuracy = 0.0f;
+  Time sideTime, typeTime;
   Vector3P position{0, 0, 0};
+  // The last update of the record.
   Time lastSeen;
   bool destroyed = false;
   bool vanished = false;
 
-  // 1 for FullSeconds after the last sight, then falling linearly to 0
-  // (reached at 7202 s and after).
-  float Freshness(Time now) const {
-    const float age = now.SecondsSince(lastSeen);
+  // The share of an accuracy learnt at the time that is left now: 1 for
+  // FullSeconds, then falling linearly to 0 (reached at 7202 s and after).
+  static float Fade(Time learnt, Time now) {
+    const float age = now.SecondsSince(learnt);
     if (age > FullSeconds + FadeSeconds) return 0.0f;
     const float value = 1.0f - (age - FullSeconds) / FadeSeconds;
     return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
   }
+  // The fading of the record since its last update.
+  float Freshness(Time now) const { return Fade(lastSeen, now); }
+  // The present accuracies: the stored ones faded by their age.
+  float GetSideAccuracy(Time now) const { return sideAccuracy * Fade(sideTime, now); }
+  float GetTypeAccuracy(Time now) const { return typeAccuracy * Fade(typeTime, now); }
   // The side the record stands for: civilian once known destroyed.
   int GetSide() const { return destroyed ? 3 : side; }
 };
 
-// A side centre, in the least form the hit reactions and triggers read: its
-// side, its friendship to the other sides, its target database and its
-// groups by id.
-class AICenter : public RemoveLLinks {
-public:
-  static constexpr int SideCount = 8;
-  // Side 5 counts as enemy to every centre, side 6 as friend.
-  static constexpr int SideEnemy = 5, SideFriendly = 6;
+// A radio channel units speak on, in the least form: its identity only.
+class RadioChannel : public RefCount {};
 
-  explicit AICenter(int side = 0) : _side(side) {
+// A side centre: its side and mode, its friendship to the four fighting
+// and civil sides, its target database, its groups by id, the exposure map
+// of where the enemy sees, its radio channels and its guarded points.
+class AICenter : public RemoveLLinks, public AI {
+public:
+  static constexpr int SideCount = TSideCount;
+  // Side 5 counts as enemy to every centre, side 6 as friend.
+  static constexpr int SideEnemy = TEnemy, SideFriendly = TFriendly;
+  // The sides a centre holds a friendship value for (0..3).
+  static constexpr int FriendshipSides = 4;
+  // The friendship from which a side counts as friend.
+  static constexpr float FriendlyLimit = 0.6f;
+  // The ways a centre runs.
+  enum Mode { ModeNone = 0, ModeArcade = 1, ModeIntro = 2, ModeNetwork = 3 };
+
+  explicit AICenter(int side = 0, int mode = ModeArcade) : _side(side), _mode(mode) {
     for (float &f : _friendship) f = 1.0f;
   }
   int GetSide() const { return _side; }
+  int GetMode() const { return _mode; }
+  // Sets the friendship towards one of sides 0..3; other sides keep their
+  // fixed relation.
   void SetFriendship(int side, float value) {
-    if (side >= 0 && side < SideCount) _friendship[side] = value;
+    if (side >= 0 && side < FriendshipSides) _friendship[side] = value;
   }
-  float GetFriendship(int side) const { return side >= 0 && side < SideCount ? _friendship[side] : 1.0f; }
-  // Friendship to the side below 0.6 (always for side 5).
-  bool IsEnemy(int side) const { return side == SideEnemy || (side != SideFriendly && GetFriendship(side) < 0.6f); }
-  // Friendship to the side at least 0.6 (always for side 6).
-  bool IsFriendly(int side) const { return !IsEnemy(side); }
+  // The friendship towards one of sides 0..3; 1 for another side.
+  float GetFriendship(int side) const { return side >= 0 && side < FriendshipSides ? _friendship[side] : 1.0f; }
+  // Friendship towards a side 0..3 below 0.6, and always for side 5; no
+  // other side is an enemy.
+  bool IsEnemy(int side) const {
+    if (side == SideEnemy) return true;
+    return side >= 0 && side < FriendshipSides && _friendship[side] < FriendlyLimit;
+  }
+  // Friendship towards a side 0..3 at least 0.6, and always for side 6; no
+  // other side is a friend.
+  bool IsFriendly(int side) const {
+    if (side == SideFriendly) return true;
+    return side >= 0 && side < FriendshipSides && _friendship[side] >= FriendlyLimit;
+  }
 
   // ---- target database ----
   AutoArray<AITargetInfo> &Targets() { return _targets; }
@@ -80,6 +116,9 @@ public:
       if (_targets[i].idExact.GetLink() == object) return &_targets[i];
     return nullptr;
   }
+  // Makes what the centre knows of the object the given seconds old (the
+  // side, the type and the update); nothing when it knows nothing of it.
+  void SetTargetAge(const Object *object, float seconds);
 
   // ---- groups ----
   // The highest group id a centre holds: ids come from saves and peers.
@@ -87,24 +126,69 @@ public:
   // Adds the group under the id (0: one above the highest in use) and
   // points it here; false (nothing added) for an id outside 0..MaxGroupId.
   bool AddGroup(AIGroup *group, int id = 0);
+  // Takes the group out of its slot; nothing when the centre does not
+  // hold it.
+  void RemoveGroup(AIGroup *group);
   // The group of the id; null when there is none.
   AIGroup *GetGroup(int id) const {
     return id >= 1 && id <= _groups.Size() ? _groups[id - 1].GetRef() : nullptr;
   }
   int NGroupSlots() const { return _groups.Size(); }
+  // Whether every group points back to this centre; reports the first
+  // fault and answers false.
+  bool AssertValid() const;
+
+  // ---- exposure ----
+  // Makes an empty exposure map of size x size squares; only a fighting or
+  // civil side (0..3) of a running mode keeps one.
+  void InitExposureMap(int size);
+  bool HasExposureMap() const { return _exposureSize > 0; }
+  void SetExposureCell(int x, int z, uint32_t value) {
+    if (x >= 0 && z >= 0 && x < _exposureSize && z < _exposureSize) _exposure[size_t(z) * _exposureSize + x] = value;
+  }
+  // The side's exposure at a land square: the sum of the cell's three low
+  // bytes x 16.5; 0 outside the map or without one.
+  float GetExposure(int x, int z) const;
+
+  // ---- radio and guarded points ----
+  RadioChannel *GetSideRadio() const { return _sideRadio.GetRef(); }
+  void SetSideRadio(RadioChannel *channel) { _sideRadio = channel; }
+  RadioChannel *GetCommandRadio() const { return _commandRadio.GetRef(); }
+  void SetCommandRadio(RadioChannel *channel) { _commandRadio = channel; }
+  void AddGuardedPoint(const Vector3P &position) { _guardedPoints.Add(position); }
+  const AutoArray<Vector3P> &GuardedPoints() const { return _guardedPoints; }
 
 private:
   int _side;
-  float _friendship[SideCount];
+  int _mode;
+  float _friendship[FriendshipSides];
   AutoArray<AITargetInfo> _targets;
   RefArray<AIGroup> _groups;
+  std::vector<uint32_t> _exposure;
+  int _exposureSize = 0;
+  Ref<RadioChannel> _sideRadio, _commandRadio;
+  AutoArray<Vector3P> _guardedPoints;
 };
 
-// A radio channel units speak on, in the least form: its identity only.
-class RadioChannel : public RefCount {};
-
-class AIBrain : public RemoveLLinks {
+// The AI of one person: its links (person, vehicle, group), its state,
+// behaviour and fire discipline, its skill, what its group knows of
+// targets, where it looks, the seats it is assigned and what it needs.
+class AIBrain : public RemoveLLinks, public AI {
 public:
+  // The seat kinds a brain can be assigned.
+  enum SeatRole { SeatNone, SeatDriver, SeatGunner, SeatCommander, SeatTurret, SeatCargo };
+  // The fire disciplines (semaphores) 0..4; 0-2 hold fire.
+  enum Semaphore { SemaphoreBlue = 0, SemaphoreGreen, SemaphoreWhite, SemaphoreYellow, SemaphoreRed };
+  // The ten skill kinds, in the order of their curves' names.
+  static constexpr int SkillKinds = 10;
+  static const char *const SkillKindNames[SkillKinds];
+
+  AIBrain();
+  ~AIBrain() override;
+  AIBrain(const AIBrain &) = delete;
+  AIBrain &operator=(const AIBrain &) = delete;
+
+  // ---- links ----
   // The vehicle the unit sits in; null while it is on foot.
   Object *GetInVehicle() const { return _inVehicle.GetLink(); }
   void SetInVehicle(Object *vehicle) { _inVehicle = SoftLink<Object>(vehicle); }
@@ -114,10 +198,23 @@ public:
   void SetPerson(Object *person) { _person = SoftLink<Object>(person); }
   // The vehicle the unit sits in, or its person when on foot.
   Object *GetVehicle() const { return IsInVehicle() ? GetInVehicle() : GetPerson(); }
+  // The vehicle the unit is assigned to (a seat of); null for none.
+  Object *GetVehicleAssigned() const { return _vehicleAssigned.GetLink(); }
   // The group the unit belongs to; null for none. The group keeps the
   // brain; the brain only points back.
-  AIGroup *GetGroup() const { return _group; }
+  virtual AIGroup *GetGroup() const { return _group; }
   void SetGroup(AIGroup *group) { _group = group; }
+  // The subgroup of the unit; none until subgroups exist.
+  AISubgroup *GetSubgroup() const { return _subgroup; }
+  void SetSubgroup(AISubgroup *subgroup) { _subgroup = subgroup; }
+  // The person that controls this one remotely; null for none.
+  Object *GetRemoteControlled() const { return _remoteControlled.GetLink(); }
+  void SetRemoteControlled(Object *person) { _remoteControlled = SoftLink<Object>(person); }
+  // The number of the unit in its group (1 and up; 0 for none).
+  int GetUnitNumber() const { return _unitNumber; }
+  void SetUnitNumber(int number) { _unitNumber = number; }
+  // The brain as a unit; null for a brain that is none.
+  virtual AIUnit *GetUnit() { return nullptr; }
   // The radio channel on which the unit is speaking now, other than the
   // excluded one; null while it speaks on none (always, until the radio
   // exists).
@@ -134,27 +231,223 @@ public:
     return fighting && side >= 0 && side <= 2 && side != _side;
   }
 
-  // The brain's state value (what each value means is the AI's).
+  // ---- roles ----
+  bool IsInCargo() const { return _inCargo; }
+  void SetInCargo(bool inCargo) { _inCargo = inCargo; }
+  // The player role the person takes in a network session; -1 for none.
+  int GetPlayerRoleIndex() const { return _roleIndex; }
+  void SetPlayerRoleIndex(int index) { _roleIndex = index; }
+  // Whether the local player is the person.
+  bool IsPlayer() const;
+  // The local player, or a remote player (a person of a player role owned
+  // by another machine).
+  bool IsAnyPlayer() const;
+  // A brain of this machine that no player controls.
+  bool IsLocalAI() const { return IsAILocal() && !IsAnyPlayer(); }
+  bool IsGroupLeader() const;
+  // On foot, or commanding its vehicle.
+  bool IsVehicleCommander() const;
+
+  // ---- life and state ----
+  int GetLifeState() const { return _lifeState; }
+  // Sets the life state (0..5; another value changes nothing); a person of
+  // a player role reports it to the network manager.
+  void SetLifeState(int state);
+  // "ALIVE", "ASLEEP" and "UNCONSCIOUS".
+  bool IsAlive() const { return _lifeState == LifeAlive || _lifeState == LifeAsleep || _lifeState == LifeUnconscious; }
+  // The brain's movement state.
   int GetState() const { return _state; }
   void SetState(int state) { _state = state; }
-  // Whether the brain knows any target yet.
+
+  // ---- behaviour and fire discipline ----
+  int GetCombatModeMajor() const { return _combatModeMajor; }
+  void SetCombatModeMajor(int mode) { _combatModeMajor = mode; }
+  // Careless stays careless; otherwise the higher of the own behaviour and
+  // the group's.
+  int GetCombatMode() const;
+  int GetSemaphore() const { return _semaphore; }
+  // Sets the fire discipline; a value outside 0..4 changes nothing.
+  void SetSemaphore(int semaphore) {
+    if (semaphore >= SemaphoreBlue && semaphore <= SemaphoreRed) _semaphore = semaphore;
+  }
+  bool IsHoldingFire() const { return _semaphore <= SemaphoreWhite; }
+  // True unless the brain holds fire and the target is not the one it was
+  // allowed to fire at.
+  bool MayEngage(const Target *target) const;
+  int GetDisabledAI() const { return _disabledAI; }
+  void SetDisabledAI(int flags) { _disabledAI = flags; }
+  bool IsCaptive() const { return _captive; }
+  void SetCaptive(bool captive) { _captive = captive; }
+  Time GetDangerUntil() const { return _dangerUntil; }
+  void SetDangerUntil(Time until) { _dangerUntil = until; }
+  float GetMorale() const { return _morale; }
+  // The morale, held in -1..1.
+  void SetMorale(float morale) { _morale = morale < -1.0f ? -1.0f : morale > 1.0f ? 1.0f : morale; }
+
+  // ---- ability and skill ----
+  // The unit's ability (unclamped); 1 for a player.
+  void SetAbility(float ability) { _ability = ability; }
+  virtual float GetAbility(int kind) const;
+  float GetAbility() const { return GetAbility(0); }
+  // The skill of the kind: the kind's "CfgAISkill" curve at the ability;
+  // 1 for a player or with "UltraAI" on; at least the smallest normal float.
+  float GetSkill(int kind) const;
+  // 1 / skill; 8.507059e37 for a skill below the smallest normal float.
+  float GetInvSkill(int kind) const;
+  // How long a target stays known: 86400 s below behaviour "COMBAT", else
+  // 3600 s, lowered by the side's exposure at the unit's square to no less
+  // than 5 s.
+  float GetExposureTimeLimit() const;
+
+  // ---- target knowledge (the group's target list) ----
+  // Whether the group knows any target.
   virtual bool HasTarget() const { return false; }
-  // Adds the object to the unit's target knowledge; the units' knowledge
-  // fills it in. hasPosition false stands for no position.
-  virtual void AddTarget(Object *object, float accuracy, float sideAccuracy, float delay, const Vector3P &position,
-                         bool hasPosition, float posError, float timeout) {}
+  // Adds the object to the group's target list, or refreshes the record
+  // it has (its delay shortened); hasPosition false stands for no
+  // position. Null for an object without a side ("No side - cannot Add
+  // target").
+  virtual Target *AddTarget(Object *object, float accuracy, float sideAccuracy, float delay,
+                            const Vector3P &position, bool hasPosition, float posError, float timeout);
+  Target *AddTarget(Object *object, float accuracy, float sideAccuracy, float delay) {
+    return AddTarget(object, accuracy, sideAccuracy, delay, Vector3P(0, 0, 0), false, 0.0f, 0.0f);
+  }
+  // The group's record of the object; null when there is none.
+  Target *FindTarget(const Object *object) const;
+  // As FindTarget, null also when the record reports itself gone.
+  Target *FindActiveTarget(const Object *object) const;
+  // The target the unit is to attack; null once its object is gone.
+  Target *GetTargetAssigned() const;
+  // Assigns the target (null: none), releasing the previous one.
+  void AssignTarget(Target *target) { _targetAssigned = target; }
+  Target *GetTargetEnableFire() const;
+  void SetTargetEnableFire(Target *target) { _targetEnableFire = target; }
+  Target *GetEngageTarget() const;
+  void SetEngageTarget(Target *target) { _engageTarget = target; }
+  // Calls the functor with each record of the group's list; stops when it
+  // answers true, and answers whether one did.
+  template <class Functor> bool ForEachGroupTarget(Functor &&functor) const;
+
+  // ---- watch ----
+  int GetWatchMode() const { return _watchMode; }
+  void SetWatchDirection(const Vector3P &direction);
+  // Mode "POS-GLANCE" for a glance, else "POS" with the glance position
+  // cleared.
+  void SetWatchPosition(const Vector3P &position, bool glance = false);
+  // Mode "TGT-GLANCE" for a glance (the watch target kept), else "TGT" with
+  // the glance target cleared.
+  void SetWatchTarget(Target *target, bool glance = false);
+  // Mode "AROUND" from the current direction; the watch target cleared.
+  void SetWatchAround();
+  void SetNoWatch();
+  // The direction watched; zero when none.
+  Vector3P GetWatchDirection() const { return _watchMode == WMNo ? Vector3P(0, 0, 0) : _watchDir; }
+  Vector3P GetWatchPos() const { return _watchPos; }
+  Vector3P GetGlancePos() const { return _glancePos; }
+  Target *GetWatchTarget() const { return _watchTgt.GetLink(); }
+  Target *GetGlanceTarget() const { return _glanceTgt.GetLink(); }
+
+  // ---- movement records (planning is the planner's) ----
+  void SetWantedPosition(const Vector3P &position, float precision, int mode, bool forceReplan = false);
+  void SetPlanningMode(int mode, bool forceReplan = false) {
+    _planningMode = mode;
+    _forceReplan = _forceReplan || forceReplan;
+  }
+  int GetPlanningMode() const { return _planningMode; }
+  Vector3P GetWantedPosition() const { return _wantedPosition; }
+  Vector3P GetPlannedPosition() const { return _plannedPosition; }
+  // The wanted position and whether a replan was forced; reading clears
+  // the forced flag.
+  Vector3P GetExpectedDestination(bool &forced);
+  // The planned position becomes the wanted one.
+  void ResetMovePlan() { _plannedPosition = _wantedPosition; }
   // The unit's reaction to danger of the kind at the position; cause may be
-  // null.
-  virtual void ReactToDanger(int kind, const Vector3P &position, Object *cause, bool tellGroup) {}
-  // The unit's ability of a kind (0..1).
-  virtual float GetAbility(int kind) const { return 1.0f; }
+  // null. Recorded as the brain's last danger event.
+  virtual void ReactToDanger(int kind, const Vector3P &position, Object *cause, bool tellGroup);
+  struct DangerEvent {
+    int kind = -1;
+    Vector3P position{0, 0, 0};
+    SoftLink<Object> cause;
+  };
+  const DangerEvent &GetLastDanger() const { return _danger; }
+
+  // ---- seats ----
+  // Each assignment releases the previous one; false when the seat cannot
+  // be taken (no vehicle, no such cargo seat, every cargo seat held).
+  bool AssignAsDriver(Transport *vehicle) { return Assign(vehicle, SeatDriver, 0); }
+  bool AssignAsGunner(Transport *vehicle) { return Assign(vehicle, SeatGunner, 0); }
+  bool AssignAsCommander(Transport *vehicle) { return Assign(vehicle, SeatCommander, 0); }
+  bool AssignToTurret(Transport *vehicle, int turret) { return Assign(vehicle, SeatTurret, turret); }
+  // The cargo seat of the index; -1 takes the first seat no other brain
+  // holds.
+  bool AssignAsCargo(Transport *vehicle, int index = -1);
+  void UnassignVehicle();
+  SeatRole GetAssignedRole() const { return _seatRole; }
+  int GetAssignedIndex() const { return _seatIndex; }
+  bool IsGetInAllowed() const { return _getInAllowed; }
+  void SetGetInAllowed(bool allowed) { _getInAllowed = allowed; }
+  bool IsGetInOrdered() const { return _getInOrdered; }
+  // A remote unit is asked through the network manager.
+  void SetGetInOrdered(bool ordered);
+
+  // ---- needs (0 none, 1 some, 2 urgent) ----
+  int GetFuelNeed() const;
+  int GetArmorNeed() const;
+  int GetHealthNeed() const;
+
+  // ---- synchronisations ----
+  // Adds the object when absent, removes it when present.
+  void AddSynchronizedObject(Object *object);
+  void RemoveSynchronizedObject(Object *object);
+  const AutoArray<SoftLink<Object>> &SynchronizedObjects() const { return _synchronizedObjects; }
+  // Saves or loads the list as "SynchronizedObjects".
+  [[nodiscard]] LSError SerializeSynchronizedObjects(ParamArchive &ar);
+
+  // ---- references in saved games ----
+  // From archive version 15 the person's reference, before that "side",
+  // "idGroup" and "id".
+  [[nodiscard]] LSError SaveRef(ParamArchive &ar);
+  // The brain a reference names; null when it names none.
+  static AIBrain *LoadRef(ParamArchive &ar);
+  // The archive version from which the person's reference is used.
+  static constexpr int PersonRefVersion = 15;
 
 private:
+  bool Assign(Transport *vehicle, SeatRole role, int index);
+  // Whether another brain holds the seat.
+  bool IsSeatHeld(const Object *vehicle, SeatRole role, int index) const;
+
   int _state = 0;
   SoftLink<Object> _inVehicle;
   SoftLink<Object> _person;
+  SoftLink<Object> _vehicleAssigned;
+  SoftLink<Object> _remoteControlled;
   AIGroup *_group = nullptr;
+  AISubgroup *_subgroup = nullptr;
+  int _unitNumber = 0;
   int _side = 4;
+  bool _inCargo = false;
+  int _roleIndex = -1;
+  int _lifeState = LifeAlive;
+  int _combatModeMajor = CMAware;
+  int _semaphore = SemaphoreYellow;
+  int _disabledAI = 0;
+  bool _captive = false;
+  Time _dangerUntil;
+  float _morale = 0.0f;
+  float _ability = 1.0f;
+  LLink<Target> _targetAssigned, _targetEnableFire, _engageTarget;
+  int _watchMode = WMNo;
+  Vector3P _watchDir{0, 0, 0}, _watchPos{0, 0, 0}, _glancePos{0, 0, 0};
+  LLink<Target> _watchTgt, _glanceTgt;
+  Vector3P _wantedPosition{0, 0, 0}, _plannedPosition{0, 0, 0};
+  float _wantedPrecision = 0.0f;
+  int _planningMode = DoNotPlan;
+  bool _forceReplan = false;
+  DangerEvent _danger;
+  SeatRole _seatRole = SeatNone;
+  int _seatIndex = -1;
+  bool _getInAllowed = true, _getInOrdered = false;
+  AutoArray<SoftLink<Object>> _synchronizedObjects;
 };
 
 // A waypoint of a group, as far as triggers read it: the synchronisations
@@ -172,7 +465,7 @@ struct AIWaypoint {
 // empty), its leader, its centre and id, its waypoints and the stack of its
 // mission machines. A network object, so script values hold it by a
 // permanent link and network messages name it by its network id.
-class AIGroup : public NetworkObject {
+class AIGroup : public NetworkObject, public AI {
 public:
   AIGroup();
   ~AIGroup() override;
@@ -212,6 +505,12 @@ public:
   // The group's reaction to danger of the kind; sender and cause may be
   // null.
   virtual void ReactToDanger(int kind, AIBrain *sender, Object *cause) {}
+  // The group's behaviour; its units behave at least this carefully.
+  int GetCombatModeMinor() const { return _combatModeMinor; }
+  void SetCombatModeMinor(int mode) { _combatModeMinor = mode; }
+  // What the group knows of targets: one record per object.
+  RefArray<Target> &GetTargetList() { return _targetList; }
+  const RefArray<Target> &GetTargetList() const { return _targetList; }
 
   AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }
   const AutoArray<AIWaypoint> &Waypoints() const { return _waypoints; }
@@ -233,11 +532,11 @@ public:
   // ---- network object ----
   ObjectId GetObjectId() const override { return ObjectId(); }
   bool IsUnloadable() const { return false; }
-  NetworkId GetNetworkId() const override { return _networkId; }
-  void SetNetworkId(const NetworkId &id) override { _networkId = id; }
+  NetworkId GetNetworkId() const override { return GetAINetworkId(); }
+  void SetNetworkId(const NetworkId &id) override { SetAINetworkId(id); }
   Vector3P GetPosition() const override { return Vector3P(0, 0, 0); }
-  bool IsLocal() const override { return _local; }
-  void SetLocal(bool local) override { _local = local; }
+  bool IsLocal() const override { return IsAILocal(); }
+  void SetLocal(bool local) override { SetAILocal(local); }
 
 private:
   LLink<AICenter> _center;
@@ -247,8 +546,8 @@ private:
   AutoArray<AIWaypoint> _waypoints;
   std::vector<std::unique_ptr<FSM>> _missions;
   RString _name;
-  NetworkId _networkId;
-  bool _local = true;
+  int _combatModeMinor = CMAware;
+  RefArray<Target> _targetList;
 };
 
 // A target record: what a unit knows of one object, in the least form the
@@ -265,6 +564,19 @@ public:
   Object *GetObject() const { return _object.GetLink(); }
   // The object's debug name; the record's address text without one.
   RString GetDebugName() const;
+  // Whether the record stands for nothing any more: its object is gone or
+  // it is known to have vanished.
+  bool IsGone() const { return !GetObject() || vanished; }
+
+  // What is known: the side (and how well), how well the object is known,
+  // where it was seen, when it becomes known and when it was last updated.
+  int side = TSideUnknown;
+  float accuracy = 0.0f, sideAccuracy = 0.0f;
+  Vector3P position{0, 0, 0};
+  bool hasPosition = false;
+  float posError = 0.0f;
+  Time delay, lastSeen, timeout;
+  bool vanished = false, destroyed = false;
 
   // A reference to the record: the reference of its object; LoadRef finds
   // the first existing record of the object it names, null when none.
@@ -274,3 +586,12 @@ public:
 private:
   SoftLink<Object> _object;
 };
+
+template <class Functor> bool AIBrain::ForEachGroupTarget(Functor &&functor) const {
+  const AIGroup *group = GetGroup();
+  if (!group) return false;
+  const RefArray<Target> &list = group->GetTargetList();
+  for (int i = 0; i < list.Size(); ++i)
+    if (list[i] && functor(list[i].GetRef())) return true;
+  return false;
+}

@@ -1,5 +1,7 @@
 #include "El/ParamArchive/paramArchive.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
 bool AICenter::AddGroup(AIGroup *group, int id) {
@@ -49,4 +51,55 @@ AIGroup *AIGroup::LoadRef(ParamArchive &ar) {
   if (!read || !GWorld) return nullptr;
   AICenter *center = GWorld->GetCenter(side);
   return center ? center->GetGroup(id) : nullptr;
+}
+
+void AICenter::RemoveGroup(AIGroup *group) {
+  if (!group) return;
+  for (int i = 0; i < _groups.Size(); ++i) {
+    if (_groups[i].GetRef() != group) continue;
+    if (group->GetCenter() == this) group->SetCenter(nullptr);
+    _groups[i] = nullptr;
+    return;
+  }
+}
+
+bool AICenter::AssertValid() const {
+  for (int i = 0; i < _groups.Size(); ++i) {
+    const AIGroup *group = _groups[i].GetRef();
+    if (!group) continue;
+    if (!group->GetCenter()) {
+      LogReportLine(" - group with no center");
+      return false;
+    }
+    if (group->GetCenter() != this) {
+      LogReportLine(" - group from another center");
+      return false;
+    }
+  }
+  return true;
+}
+
+void AICenter::SetTargetAge(const Object *object, float seconds) {
+  if (!object) return;
+  const Time then = Time(Glob().time).AddSeconds(-seconds);
+  for (int i = 0; i < _targets.Size(); ++i) {
+    AITargetInfo &info = _targets[i];
+    if (info.idExact.GetLink() != object) continue;
+    info.sideTime = info.typeTime = info.lastSeen = then;
+  }
+}
+
+void AICenter::InitExposureMap(int size) {
+  _exposure.clear();
+  _exposureSize = 0;
+  if (_side < 0 || _side >= FriendshipSides || _mode == ModeNone || size <= 0) return;
+  _exposureSize = size;
+  _exposure.assign(size_t(size) * size_t(size), 0u);
+}
+
+float AICenter::GetExposure(int x, int z) const {
+  if (x < 0 || z < 0 || x >= _exposureSize || z >= _exposureSize) return 0.0f;
+  const uint32_t cell = _exposure[size_t(z) * _exposureSize + x];
+  const int sum = int(cell & 0xFF) + int((cell >> 8) & 0xFF) + int((cell >> 16) & 0xFF);
+  return float(sum) * 16.5f;
 }

@@ -1,9 +1,72 @@
 #pragma once
-// The AI unit of a person, in its least form: a brain bound to its person
-// from the start.
+// The AI unit of a person: a brain bound to its person from the start,
+// with its rank, its place in the formation, its helpers and the answers
+// it gives; and the identity and career of a person.
+#include <cstdint>
+
+#include "El/ParamArchive/paramArchive.hpp"
 #include "lib/AI/aiBrain.hpp"
+
+// The identity and career of a person as saved games keep them.
+struct AIUnitInfo {
+  RString name;
+  float experience = 0.0f;
+  Rank rank = RankPrivate;
+  RString face;
+  RString glasses = "None";
+  RString speaker;
+  float pitch = 1.0f;
+
+  [[nodiscard]] LSError Serialize(ParamArchive &ar);
+};
 
 class AIUnit : public AIBrain {
 public:
   explicit AIUnit(Object *person) { SetPerson(person); }
+  AIUnit *GetUnit() override { return this; }
+
+  // The unit a save's sub-class describes ("agentType", default "Unit"),
+  // on the person; none for another agent type ("Unknown agent type: %s").
+  static AIUnit *CreateFromSave(ParamArchive &ar, Object *person);
+
+  Rank GetRank() const { return _rank; }
+  void SetRank(Rank rank) { _rank = rank; }
+  bool IsAway() const { return _away; }
+  void SetAway(bool away) { _away = away; }
+  AIUnit *GetHealer() const { return _healer.GetLink(); }
+  void SetHealer(AIUnit *healer) { _healer = healer; }
+  AIUnit *GetMedic() const { return _medic.GetLink(); }
+  void SetMedic(AIUnit *medic) { _medic = medic; }
+  bool gearActionProcessed = false;
+
+  // ---- formation ----
+  // The formation place 0..4: the same value again counts a repeat, a new
+  // one starts at count 1; another value changes nothing.
+  void SetFormationPosition(int position);
+  int GetFormationPositionKind() const { return _formationPosition; }
+  int GetFormationPositionCount() const { return _formationPositionCount; }
+  // Where the unit stands in the formation: its own position (a missing
+  // subgroup or leader is reported).
+  Vector3P GetFormationPosition() const;
+
+  // ---- answers and groups ----
+  // The answers the unit gives, kept until the radio speaks them.
+  void SendAnswer(int answer) { _answers.Add(answer); }
+  const AutoArray<int> &SentAnswers() const { return _answers; }
+  // The unit leaves its subgroup: the link and the unit number cleared.
+  void RemoveFromGroup();
+
+  static constexpr int FormationPositions = 5;
+
+private:
+  Rank _rank = RankPrivate;
+  bool _away = false;
+  LLink<AIUnit> _healer, _medic;
+  int _formationPosition = -1;
+  int _formationPositionCount = 0;
+  AutoArray<int> _answers;
 };
+
+// The experience a rank starts at: the rank's entry of "CfgExperience" >>
+// "ranks" for ranks 0..6, 0 below, the largest float above.
+float GetRankExperience(int rank);

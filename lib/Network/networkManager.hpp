@@ -9,6 +9,7 @@
 #include "El/Math/math3dP.hpp"
 #include "Es/Strings/rString.hpp"
 
+class AIBrain;
 class Detector;
 class Entity;
 class EntityAI;
@@ -71,6 +72,11 @@ public:
   // when the manager knows none.
   virtual NetworkObject *GetNetworkObject(const NetworkId &id) const { return nullptr; }
   // Tells the other machines of a hit so that they show its effects.
+  // Tells the other machines the life state of the unit of a player role.
+  virtual void SetRoleLifeState(int32_t roleIndex, int32_t lifeState) {}
+  // Asks the owner of a remote unit to order it into (or out of) its
+  // assigned vehicle.
+  virtual void AskForGetInOrdered(AIBrain *unit, bool ordered) {}
   virtual void ExplosionDamageEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component,
                                       bool enemyHit, float factor, float effectsFactor) {}
 };

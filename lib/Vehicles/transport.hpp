@@ -17,4 +17,17 @@ public:
   // the value means (the position itself or a travel derived from it) is the
   // vehicle's business. A vehicle without damper state answers 0.
   virtual float GetDamperValue(int damper) const { return 0.0f; }
+
+  // The number of cargo seats.
+  int GetMaxCargo() const { return _maxCargo; }
+  void SetMaxCargo(int seats) { _maxCargo = seats < 0 ? 0 : seats; }
+  // The fuel in the tank and the tank's capacity.
+  float GetFuel() const { return _fuel; }
+  void SetFuel(float fuel) { _fuel = fuel; }
+  float GetFuelCapacity() const { return _fuelCapacity; }
+  void SetFuelCapacity(float capacity) { _fuelCapacity = capacity; }
+
+private:
+  int _maxCargo = 0;
+  float _fuel = 0.0f, _fuelCapacity = 0.0f;
 };

@@ -76,9 +76,11 @@ public:
     bool hasPosition;
     float posError, timeout;
   };
-  void AddTarget(Object *object, float a, float b, float c, const Vector3P &, bool hasPosition, float posError,
-                 float timeout) override {
+  using AIBrain::AddTarget;
+  ::Target *AddTarget(Object *object, float a, float b, float c, const Vector3P &, bool hasPosition, float posError,
+                    float timeout) override {
     added.push_back({object, {a, b, c}, hasPosition, posError, timeout});
+    return nullptr;
   }
   void ReactToDanger(int kind, const Vector3P &, Object *cause, bool tellGroup) override {
     dangers.push_back({kind, cause, tellGroup});

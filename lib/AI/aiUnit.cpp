@@ -1,0 +1,76 @@
+#include "lib/AI/aiUnit.hpp"
+
+#include <limits>
+
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+
+namespace {
+// Source positions of the unit's checks, as the system reports them.
+constexpr const char *UnitSourceName = "aiUnit";
+constexpr int UnitNoSubgroupLine = 9200;
+constexpr int UnitNoLeaderLine = 9202;
+} // namespace
+
+LSError AIUnitInfo::Serialize(ParamArchive &ar) {
+  PAR_CHECK(ar.Serialize("name", name, 1, RString()));
+  PAR_CHECK(ar.Serialize("experience", experience, 1, 0.0f));
+  PAR_CHECK(ar.SerializeEnum("rank", rank, 1, RankNames, RankPrivate));
+  PAR_CHECK(ar.Serialize("face", face, 1, RString()));
+  PAR_CHECK(ar.Serialize("glasses", glasses, 1, RString("None")));
+  PAR_CHECK(ar.Serialize("speaker", speaker, 1, RString()));
+  PAR_CHECK(ar.Serialize("pitch", pitch, 1, 1.0f));
+  return LSOK;
+}
+
+AIUnit *AIUnit::CreateFromSave(ParamArchive &ar, Object *person) {
+  RString type;
+  if (ar.Serialize("agentType", type, 1, RString("Unit")) != LSOK) return nullptr;
+  if (stricmp(type.Data(), "Unit") != 0) {
+    LogReportLine("Unknown agent type: %s", type.Data());
+    return nullptr;
+  }
+  return new AIUnit(person);
+}
+
+void AIUnit::SetFormationPosition(int position) {
+  if (position < 0 || position >= FormationPositions) return;
+  if (position == _formationPosition) {
+    ++_formationPositionCount;
+    return;
+  }
+  _formationPosition = position;
+  _formationPositionCount = 1;
+}
+
+Vector3P AIUnit::GetFormationPosition() const {
+  const Object *vehicle = GetVehicle();
+  const Vector3P own = vehicle ? vehicle->GetPosition() : Vector3P(0, 0, 0);
+  if (!GetSubgroup()) {
+    FailedCheck(UnitSourceName, UnitNoSubgroupLine, "No subgroup");
+    return own;
+  }
+  const AIGroup *group = GetGroup();
+  if (!group || !group->Leader()) FailedCheck(UnitSourceName, UnitNoLeaderLine, "No leader");
+  return own;
+}
+
+void AIUnit::RemoveFromGroup() {
+  if (!IsAILocal()) {
+    const Object *person = GetPerson();
+    LogReportLine("Non-local unit %s removed from group", person ? person->GetDebugName().Data() : "");
+  }
+  SetSubgroup(nullptr);
+  SetUnitNumber(0);
+}
+
+float GetRankExperience(int rank) {
+  if (rank < 0) return 0.0f;
+  if (rank > RankColonel) return std::numeric_limits<float>::max();
+  ParamEntryPtr config = Pars().FindEntry("CfgExperience");
+  if (!config || !config->IsClass()) return 0.0f;
+  ParamEntryPtr ranks = config->FindEntry("ranks");
+  if (!ranks || !ranks->IsArray() || rank >= ranks->GetSize()) return 0.0f;
+  return (*ranks)[rank].GetFloat();
+}
