@@ -152,7 +152,8 @@ TEST_F(MagazineTest, MissingKeysAndPrivateScopeAreReportedAndTheLoadGoesOn) {
   EXPECT_NE(shortType->GetAmmo(), nullptr);
 
   Ref<MagazineType> hidden = Type("Hidden");
-  EXPECT_EQ(lines.Count("warning: Error: creating magazine Hidden with scope=private"), 1);
+  EXPECT_EQ(Type("HIDDEN").GetRef(), hidden.GetRef());
+  EXPECT_EQ(lines.Count("warning: Error: creating magazine Hidden with scope=private"), 1) << "loaded once";
   EXPECT_EQ(hidden->GetMaxAmmo(), 30) << "the type is loaded all the same";
 
   // A name without a class is made and loaded too, with empty values.
