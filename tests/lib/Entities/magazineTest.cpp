@@ -110,6 +110,8 @@ TEST_F(MagazineTest, TheBankLoadsEachNameOnceWithEveryKey) {
   EXPECT_EQ(m1->GetTracersEvery(), 0);
   EXPECT_EQ(m1->GetLastRoundsTracer(), 0);
   EXPECT_FALSE(lines.Has("M1")) << "a complete class loads without a line";
+  // Types go before the configuration they were read from.
+  m1.Free();
 
   UseMagazines(MagazineClass("M2", {}, "value = 3; useAction = 1; useActionTitle = \"Use\"; tracersEvery = 4; "
                                        "lastRoundsTracer = 5;"));
