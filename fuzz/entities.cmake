@@ -44,3 +44,10 @@ ct_fuzz(lib_flag_cloth SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libFlagClothFuzz.cpp D
 # creation from a message, and trigger archives with any keys loaded in both
 # passes; each trigger then steps ten times among units, centres and a group.
 ct_fuzz(lib_detector SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libDetectorFuzz.cpp DEPS Lib)
+# Archive text with any keys, kinds and versions in a magazine's class and a
+# magazine type reference, loaded in two passes through the creation from an
+# archive against a fixed "CfgMagazines", then saved again.
+ct_fuzz(lib_magazine_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMagazineSaveFuzz.cpp DEPS Lib)
+# Magazine messages 110 of any item values, and messages of other classes,
+# received into new and existing magazines.
+ct_fuzz(lib_magazine_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMagazineMessagesFuzz.cpp DEPS Lib)

@@ -181,7 +181,10 @@ public:
   // finds the object a subclass names). One reference is a subclass filled
   // by the object: saving a null one writes nothing; loading finds the
   // object again in every pass (null when the subclass is missing or names
-  // nothing) and lets it load its state.
+  // nothing) and lets it load its state. A class with T::CreateObject
+  // instead is made by the archive: in the first pass from its subclass
+  // (null when missing or when it cannot be made); later passes transfer
+  // the object made then.
   template <class T>
   [[nodiscard]] LSError Serialize(const char *name, Ref<T> &value, int32_t minVersion);
   // An array of them: "items" and one "Item%d" per entry. Saving an empty
@@ -406,8 +409,16 @@ LSError ParamArchive::Serialize(const char *name, Ref<T> &value, int32_t minVers
       return NoEntryError();
     }
   } else if (!OpenSubclass(name, arRef)) {
+    if constexpr (requires { T::CreateObject(arRef); }) {
+      if (_pass != 1) return LSOK;
+    }
     value = nullptr;
     return LSOK;
+  } else if constexpr (requires { T::CreateObject(arRef); }) {
+    // Objects the archive makes: made in the first pass, the later passes
+    // transfer the one made then.
+    if (_pass == 1) value = T::CreateObject(arRef);
+    if (!value) return LSOK;
   } else {
     value = T::LoadRef(arRef);
     if (!value) return LSOK;

@@ -231,12 +231,14 @@ void VehicleTypeBank::Init() {
 }
 
 void VehicleTypeBank::Clear() {
+  // The weapon and magazine records were read from the same configuration;
+  // they go first, so the ammunition types they hold come back to this bank
+  // before it lets its types go.
+  WeaponTypes().Clear();
+  MagazineTypes().Clear();
   FreeAll();
   _live.Clear(true);
   FreeAll();
-  // The weapon and magazine records were read from the same configuration.
-  WeaponTypes().Clear();
-  MagazineTypes().Clear();
   for (ParamClassPtr &root : _roots) root = ParamClassPtr();
 }
 

@@ -31,6 +31,20 @@ template <class Type> Ref<Type> ConfigTypeBank<Type>::New(const char *name) {
   return type;
 }
 
+template <> Ref<MagazineType> ConfigTypeBank<MagazineType>::New(const char *name) {
+  ++_requests;
+  const char *text = name ? name : "";
+  std::string key = AsciiLowerCopy(text);
+  auto found = _records->byName.find(key);
+  if (found != _records->byName.end()) return found->second;
+  // Registered before it loads: a class whose ammunition leads back to the
+  // same magazine finds it instead of loading it again without end.
+  Ref<MagazineType> type(new MagazineType(RString(text)));
+  _records->byName.emplace(std::move(key), type);
+  type->Load(text);
+  return type;
+}
+
 template <class Type> void ConfigTypeBank<Type>::Clear() {
   _records->byName.clear();
   _requests = 0;

@@ -2,11 +2,12 @@
 // Weapon and magazine types by name, in the form the AI entity types hold
 // them: one shared, counted record per class of "CfgWeapons" or
 // "CfgMagazines", found again by name (ignoring case) for as long as the
-// bank keeps it.
+// bank keeps it. Magazine types are loaded by the bank (magazineType.hpp).
 #include <memory>
 
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
+#include "lib/Entities/magazineType.hpp"
 
 // A class of "CfgWeapons": its name and the range it reaches (0 until the
 // weapon's modes are read).
@@ -21,19 +22,10 @@ private:
   float _maxRange = 0.0f;
 };
 
-// A class of "CfgMagazines": its name.
-class MagazineType : public RefCount {
-public:
-  explicit MagazineType(const RString &name) : _name(name) {}
-  const RString &GetName() const { return _name; }
-
-private:
-  RString _name;
-};
-
 // The records of one configuration root by name. New gives the record of a
 // name that has a class in the root (made on the first request), null for
-// a name without one; Clear lets every record go.
+// a name without one (the magazine bank loads every name, below); Clear
+// lets every record go.
 template <class Type> class ConfigTypeBank {
 public:
   explicit ConfigTypeBank(const char *rootName);
@@ -53,6 +45,10 @@ private:
   std::unique_ptr<Records> _records;
   int _requests = 0;
 };
+
+// The magazine bank gives the type of any name: found, else created, loaded
+// (MagazineType::Load, which reports what the class lacks) and registered.
+template <> Ref<MagazineType> ConfigTypeBank<MagazineType>::New(const char *name);
 
 using WeaponTypeBank = ConfigTypeBank<WeaponType>;
 using MagazineTypeBank = ConfigTypeBank<MagazineType>;

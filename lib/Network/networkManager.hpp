@@ -40,6 +40,8 @@ public:
   // The client's session state and mode; 0 without a client.
   virtual int32_t GetClientState() const { return 0; }
   virtual int32_t GetMode() const { return 0; }
+  // The local player's id in the session; 0 without a client.
+  virtual int32_t GetPlayer() const { return 0; }
   // Asks the owner of a remote entity to add an impulse to it.
   virtual void AskForAddImpulse(Entity *entity, const Vector3P &force, const Vector3P &torque) {}
   // Asks the owner of a remote object to set its damage.

@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "El/Math/math3dP.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "lib/Network/networkObject.hpp"
@@ -32,6 +33,7 @@ enum NetworkMessageType : int32_t {
   NMTUpdateFlag = 70,
   // The update and damage messages of AI entities.
   NMTUpdateVehicleAI = 91,
+  NMTMagazine = 110,
   NMTUpdateDamageVehicleAI = 121,
   NMTUpdateDamageObject = 122,
   NMTDetectorActivation = 127,
@@ -286,6 +288,13 @@ const NetworkMessageFormat *GetNetworkMessageFormat(int32_t type);
 // A new message of the type's data class with every item at its default;
 // null for a type without a data class.
 std::unique_ptr<NetworkMessage> CreateNetworkMessage(int32_t type);
+
+// The data of a message in an archive: when saving, the type number as
+// "type"; then the subclass "MsgBody" holding the bound items of the type's
+// format by their names (minimum version 1). Items of the plain kinds (bool,
+// int, float, string, their arrays, vectors) are transferred; a type
+// without a format, or an item of another kind, fails with LSStructure.
+[[nodiscard]] LSError SerializeNetworkMessageData(ParamArchive &ar, int32_t type, NetworkMessage &message);
 
 template <class Fill>
 TMError NetworkMessageContext::TransferNested(const char *name, int32_t type, Fill fill) {

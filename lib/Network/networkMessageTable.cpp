@@ -9,6 +9,7 @@
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/fireplace.hpp"
+#include "lib/Entities/magazine.hpp"
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/Network/networkMessage.hpp"
@@ -42,6 +43,7 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      Entity::DefineMessageFormat},
     {NMTUpdateVehicleAI, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateVehicleAI>,
      EntityAI::DefineMessageFormat},
+    {NMTMagazine, NMCCreate, NewNetworkMessage<NetworkMessageMagazine>, Magazine::DefineMessageFormat},
     {NMTUpdateDamageVehicleAI, NMCUpdateDamage, NewNetworkMessage<NetworkMessageUpdateDamageVehicleAI>,
      EntityAI::DefineMessageFormat},
     {NMTUpdateFireplace, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateFireplace>,

@@ -316,6 +316,18 @@ public:
   virtual void RefreshInGameUI() { ++_inGameUIRefreshes; }
   int GetInGameUIRefreshes() const { return _inGameUIRefreshes; }
 
+  // ---- magazines ----
+  // The number the next new magazine takes (0 when the world is made);
+  // taking it moves the counter on.
+  int32_t GetNextMagazineID() const { return _nextMagazineID; }
+  void SetNextMagazineID(int32_t id) { _nextMagazineID = id; }
+  int32_t TakeNextMagazineID() {
+    const int32_t id = _nextMagazineID;
+    // A counter read from a saved game may stand at the top: it wraps.
+    _nextMagazineID = int32_t(uint32_t(id) + 1u);
+    return id;
+  }
+
 private:
   GameDataNamespace *_missionNamespace; // owned: its own reference
   float _viewDistance = 900.0f;
@@ -353,6 +365,7 @@ private:
   Ref<EntityType> _staticType;
   SoundPars _envSound;
   int _inGameUIRefreshes = 0;
+  int32_t _nextMagazineID = 0;
 };
 
 // Null while no world exists; always null in the converter.

@@ -496,6 +496,35 @@ TEST_F(KovelizeWorlds, BuildingClassesLoadAsAITypes) {
   }
 }
 
+// An object's type that names a magazine loads the magazine type and the
+// ammunition type it holds, with no sound system and no session.
+TEST_F(KovelizeWorlds, AMagazineOfAnObjectsTypeLoadsWithItsAmmunition) {
+  const testsupport::TempDir &dir = scope.dir;
+  WriteWorldTree(dir);
+  const std::string plainVehicles = "class CfgVehicles { class Land_house { scope = 1; }; };\n";
+  std::string keys = typetest::AITypeKeys();
+  const std::string noMagazines = "magazines[] = {};";
+  keys.replace(keys.find(noMagazines), noMagazines.size(), "magazines[] = {\"Clip\"};");
+  std::string config = WorldTreeConfig();
+  config.replace(config.find(plainVehicles), plainVehicles.size(),
+                 "class CfgVehicles {\n  class Land_house { scope = 1; simulation = \"house\"; coefInside = 1;"
+                 " coefInsideHeur = 1; replaceDamaged = \"\"; replaceDamagedLimit = 0;"
+                 " replaceDamagedHitpoints[] = {}; " +
+                     keys +
+                     " };\n};\n"
+                     // The round lacks "hit": its one line shows that it was loaded.
+                     "class CfgAmmo { class Round { simulation = \"shotBullet\"; }; };\n"
+                     "class CfgMagazines { class Clip { scope = 0; ammo = \"Round\"; }; };\n");
+  dir.Write("bin/config.cpp", config);
+  auto run = RunWorldKovelize(dir, {"-textures=T"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string all = run.err + run.debug;
+  EXPECT_NE(all.find("Error: creating magazine Clip with scope=private"), std::string::npos) << all;
+  EXPECT_NE(all.find("CfgAmmo/Round.hit'"), std::string::npos) << all;
+  EXPECT_EQ(all.find("No class Round"), std::string::npos) << all;
+  EXPECT_EQ(all.find("No ammo class"), std::string::npos) << all;
+}
+
 // The grass map of a converted world holds what its clutter grows: the
 // surfaces learn their clutter before the grass is computed.
 TEST_F(KovelizeWorlds, AConvertedWorldHoldsTheGrassItsClutterGrows) {
