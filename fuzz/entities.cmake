@@ -44,3 +44,8 @@ ct_fuzz(lib_flag_cloth SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libFlagClothFuzz.cpp D
 # creation from a message, and trigger archives with any keys loaded in both
 # passes; each trigger then steps ten times among units, centres and a group.
 ct_fuzz(lib_detector SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libDetectorFuzz.cpp DEPS Lib)
+# An AI type class with any reflectors, marker lights, user actions, event
+# handlers and selection keys set up on a fixed model, its levels bound and
+# unbound, an entity's reflector lights made twice and the model data
+# released.
+ct_fuzz(lib_ai_type_shape SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAITypeShapeFuzz.cpp DEPS Lib)
