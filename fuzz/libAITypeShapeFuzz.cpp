@@ -12,6 +12,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "lib/Shape/shape.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
@@ -73,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
   }
   Pars().Clear();
+  // The loaded levels of the model are cached until the cache is cleared.
+  GShapes().ClearCache();
   GFrameFunctions = previousFrame;
   return 0;
 }
