@@ -51,3 +51,8 @@ ct_fuzz(lib_magazine_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMagazineSaveFuzz
 # Magazine messages 110 of any item values, and messages of other classes,
 # received into new and existing magazines.
 ct_fuzz(lib_magazine_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMagazineMessagesFuzz.cpp DEPS Lib)
+# An AI type class with any reflectors, marker lights, user actions, event
+# handlers and selection keys set up on a fixed model, its levels bound and
+# unbound, an entity's reflector lights made twice and the model data
+# released.
+ct_fuzz(lib_ai_type_shape SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAITypeShapeFuzz.cpp DEPS Lib)

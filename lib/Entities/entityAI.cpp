@@ -5,6 +5,7 @@
 #include "lib/Entities/proxyObjectTyped.hpp"
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Network/networkMessage.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 #include "lib/Ui/uiActions.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -14,6 +15,29 @@ const ObjectClassToken PersonClassToken{"Person"};
 
 EntityAI::EntityAI(EntityAIType *type, bool fullCreate)
     : Entity(type ? type->GetShape() : nullptr, type, CreateObjectId{}), _fullCreate(fullCreate) {}
+
+void EntityAI::CreateReflectors(const ReflectorGroups &groups) {
+  // A group loaded from configuration is never empty.
+  if (groups.Size() > 0 && groups[0].Size() == 0) LogErrorLine("Error: Not valid _aggReflectors type array");
+  _reflectors.Resize(groups.Size());
+  for (int g = 0; g < groups.Size(); ++g) {
+    const ReflectorGroup &group = groups[g];
+    RefArray<LightReflectorOnVehicle> &slots = _reflectors[g];
+    slots.Resize(group.Size());
+    if (!GScene) continue;
+    for (int i = 0; i < group.Size(); ++i) {
+      const ReflectorInfo &info = *group[i];
+      // The cone of every reflector light.
+      constexpr float ReflectorConeAngle = 36.0f;
+      Ref<LightReflectorOnVehicle> light = new LightReflectorOnVehicle(
+          info.color, info.ambient, ReflectorConeAngle, info.size, this, info.position, info.direction);
+      light->SetBrightness(info.brightness);
+      GScene->AddLight(light);
+      // The light it replaces leaves the scene as it goes.
+      slots[i] = light;
+    }
+  }
+}
 
 Vector3P EntityAI::GetThreat(float distance2, float weight) const {
   if (const auto *type = dynamic_cast<const EntityAIType *>(GetEntityType())) return type->GetThreat(distance2, weight);

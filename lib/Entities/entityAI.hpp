@@ -5,6 +5,7 @@
 
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/entity.hpp"
+#include "lib/Entities/reflectors.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/World/soundSystem.hpp"
 
@@ -88,6 +89,12 @@ public:
   // The lights-on flag ("LightOn" sets it, "LightOff" clears it).
   bool IsLightOn() const { return _lightOn; }
   void SetLightOn(bool on) { _lightOn = on; }
+  // One slot per reflector definition of the groups, in group order; with a
+  // scene each slot gets a new light on the entity (36 degree cone), which
+  // the scene lights while the slot holds it.
+  void CreateReflectors(const ReflectorGroups &groups);
+  // The lights of the reflector groups; a slot is empty without a scene.
+  const AutoArray<RefArray<LightReflectorOnVehicle>> &GetReflectors() const { return _reflectors; }
   // What of the entity burns when it is destroyed (fuel and supplies).
   virtual float GetBurnableContent() const { return 0.0f; }
   // The damage reaction; nothing in the base.
@@ -156,6 +163,7 @@ private:
   bool _hasShot = false;
   // The waving flag of SimulateFlag (a Flag).
   Ref<Entity> _shownFlag;
+  AutoArray<RefArray<LightReflectorOnVehicle>> _reflectors;
 };
 
 // An AI entity with a crew: the brains of its commander, driver and

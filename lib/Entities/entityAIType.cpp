@@ -1,12 +1,16 @@
 #include "lib/Entities/entityAIType.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "El/QStream/dataFileNames.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/errorCapture.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Engine/txtBank.hpp"
+#include "lib/Shape/shape.hpp"
+#include "lib/Ui/userActions.hpp"
 #include "lib/Landscape/landscape.hpp"
 
 namespace {
@@ -326,12 +330,6 @@ void EntityAIType::Load(const ParamEntryPtr &clsPtr, const char *shapeName) {
   _mountedReversed = AITypeBool(cls, "reversed");
   _reversed = _mountedReversed;
 
-  // Kept for the reflectors until the model's initialisation reads them.
-  _reflectorCount = 0;
-  if (ParamEntryPtr reflectors = cls.FindEntry("Reflectors"); reflectors && reflectors->IsClass())
-    for (int i = 0; i < reflectors->GetEntryCount(); ++i)
-      if (ParamEntryPtr entry = reflectors->GetEntry(i); entry && entry->IsClass()) ++_reflectorCount;
-
   bool failed = false;
   while (ErrorInfo *info = capture.TakeNewest()) {
     delete info;
@@ -386,21 +384,305 @@ void EntityAIType::GetFieldSizeRange(float speed, float &minimum, float &maximum
   maximum = grid / 32 * 1.5f;
 }
 
+// ---- model data ----
+
+namespace {
+
+// The resolution of the level the pilot sees the entity's inside in.
+constexpr float PilotViewResolution = 1100.0f;
+
+const char *AITypeSectionName(const RStringB &name) { return name.Data() ? name.Data() : ""; }
+
+void AITypeSectionInitLevel(AnimationSection &section, const LODShape *model, int level) {
+  const RStringB *names = section.GetSelectionNames();
+  section.InitLevel(model, level, AITypeSectionName(names[0]), AITypeSectionName(names[1]));
+}
+
+// A string member looked up without an error: empty when absent.
+RString AITypeOptionalText(const ParamEntry &cls, const char *name) {
+  ParamEntryPtr member = cls.FindEntry(name);
+  return member && !member->IsClass() ? member->GetValue() : RString();
+}
+
+float AITypeOptionalFloat(const ParamEntry &cls, const char *name) {
+  ParamEntryPtr member = cls.FindEntry(name);
+  return member && !member->IsClass() ? member->GetFloat() : 0.0f;
+}
+
+// The items of an array member read directly; none when it is not an array.
+AutoArray<RString> AITypeTexts(const ParamEntry &cls, const char *name) {
+  AutoArray<RString> texts;
+  if (ParamEntryPtr member = AITypeMember(cls, name); member && member->IsArray())
+    for (int i = 0; i < member->GetSize(); ++i) texts.Add(RString((*member)[i].GetValueRaw().Data()));
+  return texts;
+}
+
+Color AITypePackedColor(const ParamEntry &cls, const char *name) {
+  ParamEntryPtr member = AITypeMember(cls, name);
+  return UnpackColor(member ? GetPackedColor(*member) : PackedColor());
+}
+
+// The position of a memory point of the model; the origin without a model
+// or without the point.
+Vector3P AITypeMemoryPosition(const LODShape *model, const RString &name) {
+  if (!model || name.IsEmpty() || !model->HasMemoryPoint(name.Data())) return Vector3P(0, 0, 0);
+  return model->MemoryPoint(name.Data());
+}
+
+} // namespace
+
+int EntityAIType::GetReflectorCount() const {
+  int count = 0;
+  for (const ReflectorGroup &group : _aggReflectors) count += group.Size();
+  return count;
+}
+
 void EntityAIType::InitShape() {
   EntityType::InitShape();
+  LODShape *model = ModelInUse();
+  static const ParamClass NoClass;
+  const ParamEntry &cls = HasParamEntry() ? *_par : static_cast<const ParamEntry &>(NoClass);
+
+  RString fireAnim = AITypeText(cls, "selectionFireAnim");
+  _fireAnim.SetSelection(fireAnim.Data(), "");
+  RString clan = AITypeText(cls, "selectionClan");
+  _clanSection.SetSelection(clan.Data(), "");
+  RString dashboard = AITypeText(cls, "selectionDashboard");
+  _dashboardSection.SetSelection(dashboard.Data(), "");
+  RString showDamage = AITypeText(cls, "selectionShowDamage");
+  _showDamageSection.SetSelection(showDamage.Data(), "");
+  RString backLights = AITypeText(cls, "selectionBackLights");
+  _backLightsSection.SetSelection(backLights.Data(), "");
+
+  _markerLights.Clear();
+
   // The named memory point with "supplyRadius" (a negative value is a
   // multiple of the model's radius); else the origin and a little more than
   // the model's radius.
-  LODShape *model = ModelInUse();
-  ParamEntryPtr pointName = HasParamEntry() ? _par->FindEntry("memoryPointSupply") : ParamEntryPtr();
-  RString name = pointName ? pointName->GetValue() : RString();
-  if (model && !name.IsEmpty() && model->HasMemoryPoint(name.Data())) {
-    _supplyPoint = model->MemoryPoint(name.Data());
-    ParamEntryPtr radius = _par->FindEntry("supplyRadius");
-    _supplyRadius = radius ? radius->GetFloat() : 0.0f;
+  RString supplyName = AITypeText(cls, "memoryPointSupply");
+  bool supplyPointFound = false;
+  if (model && !supplyName.IsEmpty() && model->HasMemoryPoint(supplyName.Data())) {
+    supplyPointFound = true;
+    _supplyPoint = model->MemoryPoint(supplyName.Data());
+    _supplyRadius = AITypeFloat(cls, "supplyRadius");
     if (_supplyRadius < 0) _supplyRadius = -_supplyRadius * model->_boundingSphere;
   } else {
     _supplyPoint = Vector3P(0, 0, 0);
     _supplyRadius = model ? (model->_boundingSphere + 1) * 1.1f : 1.0f;
   }
+  _enableGPS = AITypeBool(cls, "enableGPS");
+
+  // A supply point inside the model cannot be reached: it moves onto the
+  // bounding sphere.
+  if (NeedsSupply() && model && model->IsInsideGeometry(_supplyPoint)) {
+    LogDebugLine("%s: supply point inside the model.", model->GetName());
+    const Vector3P centre = model->BoundingCenter();
+    const float radius = model->_boundingSphere;
+    const Vector3P offset = _supplyPoint - centre;
+    const float distance2 = offset.SquareSize();
+    if (distance2 < radius * radius) {
+      const Vector3P along = distance2 < 1e-6f ? Vector3P(0, 0, 1) : offset.Normalized();
+      _supplyPoint = centre + along * radius;
+      LogDebugLine("  supply point patched.");
+      if (!supplyPointFound) _supplyRadius = radius * 0.1f + 1.5f;
+    }
+  }
+
+  // Marker lights: one per point of each named selection of the memory
+  // level. A selection may name points the level does not have; those are
+  // skipped.
+  const int memory = model ? model->FindMemoryLevel() : -1;
+  if (memory >= 0 && HasParamEntry()) {
+    ParamEntryPtr markers = cls.FindEntry("MarkerLights");
+    if (markers && markers->IsClass()) {
+      ShapeUsedLock level(model, memory);
+      for (int i = 0; level && i < markers->GetEntryCount(); ++i) {
+        ParamEntryPtr marker = markers->GetEntry(i);
+        if (!marker || !marker->IsClass()) continue;
+        RString name = AITypeText(*marker, "name");
+        const int selection = model->FindNamedSel(memory, name.Data());
+        if (selection < 0) continue;
+        MarkerLightInfo info;
+        info.color = AITypePackedColor(*marker, "color");
+        info.ambient = AITypePackedColor(*marker, "ambient");
+        info.brightness = AITypeFloat(*marker, "brightness");
+        info.blinking = AITypeBool(*marker, "blinking") ? 1 : 0;
+        const WeightedSelection &points = level->NamedSel(selection).Vertices();
+        for (int p = 0; p < points.Size(); ++p) {
+          const int vertex = points[p];
+          if (vertex < 0 || vertex >= level->NVertex()) continue;
+          info.position = level->Pos(vertex);
+          _markerLights.Add(info);
+        }
+      }
+    }
+  }
+
+  if (model) {
+    AutoArray<RString> hidden = AITypeTexts(cls, "hiddenSelections");
+    _hiddenSelections.clear();
+    for (const RString &name : hidden) {
+      _hiddenSelections.push_back(std::make_unique<AnimationSection>());
+      _hiddenSelections.back()->SetSelection(name.Data(), "");
+    }
+    AutoArray<RString> textures = AITypeTexts(cls, "hiddenSelectionsTextures");
+    _hiddenSelectionsTextures.Clear();
+    _hiddenSelectionsTextures.Resize(int(_hiddenSelections.size()));
+    const int named = std::min(int(_hiddenSelections.size()), textures.Size());
+    for (int i = 0; i < named; ++i) {
+      if (textures[i].IsEmpty()) continue;
+      // The normaliser lower-cases the name with the extension.
+      RString file = NormalizeTextureName(textures[i]);
+      _hiddenSelectionsTextures[i] = GlobLoadTexture(file.Data());
+    }
+    RString damage = AITypeText(cls, "selectionDamage");
+    _damageTextures.Init(model, _woundInfo, damage.Data());
+  } else {
+    _hiddenSelections.clear();
+    _hiddenSelectionsTextures.Clear();
+  }
+
+  if (HasParamEntry()) LoadReflectors(cls, _armor, _woundInfo);
+  else _aggReflectors.Clear();
+
+  if (ParamEntryPtr handlers = HasParamEntry() ? cls.FindEntry("EventHandlers") : ParamEntryPtr();
+      handlers && handlers->IsClass()) {
+    const EnumNameEntry *events = EntityEventNames();
+    for (int event = 0; event < EntityEventCount; ++event) {
+      ParamEntryPtr handler = handlers->FindEntry(events[event].name);
+      if (handler && !handler->IsClass()) _defaultEventHandlers[event] = handler->GetValue();
+    }
+  }
+
+  if (ParamEntryPtr actions = HasParamEntry() ? cls.FindEntry("UserActions") : ParamEntryPtr();
+      actions && actions->IsClass()) {
+    _userTypeActions.Clear();
+    for (int i = 0; i < actions->GetEntryCount(); ++i) {
+      ParamEntryPtr entry = actions->GetEntry(i);
+      if (!entry) continue;
+      UserTypeAction action;
+      action.name = RString(entry->GetName().Data());
+      if (entry->IsClass()) {
+        const ParamEntry &item = *entry;
+        action.displayName = AITypeText(item, "displayName");
+        // A point the model lacks gives the origin, as no model does.
+        action.position = AITypeMemoryPosition(model, AITypeText(item, "position"));
+        action.radius = AITypeFloat(item, "radius");
+        action.condition = AITypeText(item, "condition");
+        action.statement = AITypeText(item, "statement");
+        action.onlyForPlayer = AITypeBool(item, "onlyForPlayer");
+        action.displayNameDefault = AITypeOptionalText(item, "displayNameDefault");
+        action.priority = AITypeOptionalFloat(item, "priority");
+        action.showWindow = AITypeOptionalBool(item, "showWindow");
+        action.hideOnUse = AITypeOptionalBool(item, "hideOnUse");
+        RString shortcut = AITypeOptionalText(item, "shortcut");
+        if (!shortcut.IsEmpty())
+          if (const int found = FindUserAction(shortcut.Data()); found >= 0) action.shortcut = found;
+      }
+      _userTypeActions.Add(std::move(action));
+    }
+  }
+}
+
+void EntityAIType::DeinitShape() {
+  _hiddenSelections.clear();
+  _hiddenSelectionsTextures.Clear();
+  _damageTextures.Clear();
+  EntityType::DeinitShape();
+}
+
+void EntityAIType::InitShapeLevel(int level) {
+  EntityType::InitShapeLevel(level);
+  LODShape *model = ModelInUse();
+  if (!model) return;
+  _fireAnim.InitLevel(model, level);
+  AITypeSectionInitLevel(_clanSection, model, level);
+  AITypeSectionInitLevel(_dashboardSection, model, level);
+  AITypeSectionInitLevel(_showDamageSection, model, level);
+  AITypeSectionInitLevel(_backLightsSection, model, level);
+  if (model->IsResolution(level, PilotViewResolution)) {
+    ShapeUsedLock lock(model, level);
+    _damagePoint = lock ? model->NamedPointPosition(level, "poskozeni") : Vector3P(0, 0, 0);
+  }
+  for (ReflectorGroup &group : _aggReflectors)
+    for (int i = 0; i < group.Size(); ++i) AITypeSectionInitLevel(group[i]->selection, model, level);
+  for (std::unique_ptr<AnimationSection> &section : _hiddenSelections) AITypeSectionInitLevel(*section, model, level);
+  if (_woundInfo && _woundInfo->HasEntries()) _damageTextures.InitLevel(model, level);
+}
+
+void EntityAIType::DeinitShapeLevel(int level) {
+  LODShape *model = ModelInUse();
+  if (model) {
+    _fireAnim.DeinitLevel(model, level);
+    _clanSection.DeinitLevel(model, level);
+    _dashboardSection.DeinitLevel(model, level);
+    _showDamageSection.DeinitLevel(model, level);
+    _backLightsSection.DeinitLevel(model, level);
+    for (ReflectorGroup &group : _aggReflectors)
+      for (int i = 0; i < group.Size(); ++i) group[i]->selection.DeinitLevel(model, level);
+    for (std::unique_ptr<AnimationSection> &section : _hiddenSelections) section->DeinitLevel(model, level);
+    if (_woundInfo && _woundInfo->HasEntries()) _damageTextures.DeinitLevel(model, level);
+  }
+  EntityType::DeinitShapeLevel(level);
+}
+
+// ---- reflectors ----
+
+namespace {
+
+constexpr const char *AITypeReflectorsFile = "lib/Entities/entityAIType";
+constexpr int AITypeReflectorsLine = 540;
+
+} // namespace
+
+void EntityAIType::LoadReflectors(const ParamEntry &cls, float armor, WoundInfo *damage) {
+  const float lightArmor = AITypeFloat(cls, "armorLights") * armor;
+  _aggReflectors.Clear();
+  ParamEntryPtr reflectors = cls.FindEntry("Reflectors");
+  AutoArray<ParamEntryPtr> members;
+  if (reflectors && reflectors->IsClass())
+    for (int i = 0; i < reflectors->GetEntryCount(); ++i)
+      if (ParamEntryPtr member = reflectors->GetEntry(i); member && member->IsClass()) members.Add(member);
+  std::vector<bool> used(members.Size(), false);
+  auto loaded = [&](int index) {
+    Ref<ReflectorInfo> info = new ReflectorInfo;
+    info->Load(*this, *members[index], lightArmor, damage);
+    used[index] = true;
+    return info;
+  };
+
+  ParamEntryPtr groups = AITypeMember(cls, "aggregateReflectors");
+  if (!groups || !groups->IsArray()) {
+    LogReportLine("Error: aggregateReflectors is not an array");
+  } else {
+    for (int g = 0; g < groups->GetSize(); ++g) {
+      const IParamArrayValue &item = (*groups)[g];
+      if (!item.IsArrayValue()) {
+        LogReportLine("Error: Item of aggregateReflectors is not an array");
+        continue;
+      }
+      ReflectorGroup group;
+      for (int n = 0; n < item.GetItemCount(); ++n) {
+        const IParamArrayValue *name = item[n];
+        if (!name) continue;
+        RStringB wanted = name->GetValueRaw();
+        for (int m = 0; m < members.Size(); ++m) {
+          if (std::strcmp(members[m]->GetName().Data(), wanted.Data() ? wanted.Data() : "") != 0) continue;
+          group.Add(loaded(m));
+          break;
+        }
+      }
+      if (group.Size() > 0) _aggReflectors.Add(std::move(group));
+    }
+  }
+  for (int m = 0; m < members.Size(); ++m) {
+    if (used[m]) continue;
+    ReflectorGroup group;
+    group.Add(loaded(m));
+    _aggReflectors.Add(std::move(group));
+  }
+  _aggReflectors.Realloc(_aggReflectors.Size());
+  _hitPoints.Realloc(_hitPoints.Size());
+  if (_aggReflectors.Size() > 0 && _aggReflectors[0].Size() == 0)
+    FailedCheck(AITypeReflectorsFile, AITypeReflectorsLine, "Error: Not valid EntityAIType::_aggReflectors array");
 }

@@ -4,13 +4,18 @@
 // CfgVehicles, and the default answers of the operations its derived types
 // (buildings, soldiers, crewed vehicles) give their own answers to.
 #include <cstdint>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "Es/Strings/rString.hpp"
+#include "lib/Animation/sectionAnimation.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/entityAITables.hpp"
+#include "lib/Entities/reflectors.hpp"
 #include "lib/Entities/soundProbab.hpp"
 #include "lib/Entities/entityType.hpp"
 #include "lib/Entities/viewPars.hpp"
@@ -46,6 +51,34 @@ struct EnvironSoundRecord {
   AutoArray<SoundPars> sounds;
 };
 
+// One marker light at one point of its selection: a small light that may
+// blink; it always faces up.
+struct MarkerLightInfo {
+  int32_t blinking = 0;
+  Vector3P position{0, 0, 0};
+  Vector3P direction{0, 1, 0};
+  Color color{0, 0, 0, 0};
+  Color ambient{0, 0, 0, 0};
+  float brightness = 0;
+};
+
+// An action the type offers at a point of its model ("UserActions").
+struct UserTypeAction {
+  RString name;
+  RString displayName;
+  RString displayNameDefault;
+  Vector3P position{0, 0, 0};
+  float radius = 0;
+  bool onlyForPlayer = false;
+  RString condition;
+  RString statement;
+  float priority = 0;
+  bool showWindow = false;
+  bool hideOnUse = false;
+  // The index of a user input action; 0 for none.
+  int shortcut = 0;
+};
+
 // The two cost factors of a field.
 using FieldFactors = std::pair<float, float>;
 
@@ -75,8 +108,23 @@ public:
   // that reported any error. Derived types call it first.
   void Load(const ParamEntryPtr &cls, const char *shapeName) override;
   float GetArmor() const override { return _armor; }
-  // The entity type's model data, then the supply point of the model.
+  // The entity type's model data, then the model data of the AI type:
+  // sections, supply point, marker lights, hidden selections, damage
+  // textures, reflectors, default event handlers and user actions.
   void InitShape() override;
+  // Empties the hidden selections and their textures, releases the damage
+  // textures, then the entity type's model data.
+  void DeinitShape() override;
+  // The entity type's level, then the sections, the damage point (of the
+  // pilot-view level), the reflectors' and hidden selections' sections and
+  // the damage textures; DeinitShapeLevel undoes them, the entity type's
+  // level last.
+  void InitShapeLevel(int level) override;
+  void DeinitShapeLevel(int level) override;
+  // The groups of "Reflectors" as "aggregateReflectors" makes them, every
+  // reflector no group names in a group of its own; light armor is
+  // "armorLights" times the armor.
+  void LoadReflectors(const ParamEntry &cls, float armor, WoundInfo *damage);
   size_t GetMemorySize() const override { return sizeof(*this); }
 
   // ---- operations the derived types answer for themselves ----
@@ -208,12 +256,27 @@ public:
   const Vector3P &GetDamagePoint() const { return _damagePoint; }
   float GetAccuracy() const { return _accuracy; }
 
-  // ---- model data kept until the model's initialisation reads them all ----
-  // The class entries of "Reflectors".
-  int GetReflectorCount() const { return _reflectorCount; }
+  // ---- model data ----
+  // The reflector definitions of all groups.
+  int GetReflectorCount() const;
+  const ReflectorGroups &GetReflectorGroups() const { return _aggReflectors; }
   // Where supplies are given, in model space, and how far they reach.
   const Vector3P &GetSupplyPoint() const { return _supplyPoint; }
   float GetSupplyRadius() const { return _supplyRadius; }
+  bool EnableGPS() const { return _enableGPS; }
+  const AnimationSection &GetClanSection() const { return _clanSection; }
+  const AnimationSection &GetDashboardSection() const { return _dashboardSection; }
+  const AnimationSection &GetBackLightsSection() const { return _backLightsSection; }
+  const AnimationSection &GetShowDamageSection() const { return _showDamageSection; }
+  const AnimationAnimatedTexture &GetFireAnim() const { return _fireAnim; }
+  const WoundTextureSelections &GetDamageTextures() const { return _damageTextures; }
+  const RString &GetDefaultEventHandler(int event) const { return _defaultEventHandlers[event]; }
+  void SetDefaultEventHandler(int event, const RString &text) { _defaultEventHandlers[event] = text; }
+  const AutoArray<MarkerLightInfo> &GetMarkerLights() const { return _markerLights; }
+  int GetHiddenSelectionCount() const { return int(_hiddenSelections.size()); }
+  const AnimationSection &GetHiddenSelection(int index) const { return *_hiddenSelections[index]; }
+  const RefArray<Texture> &GetHiddenSelectionsTextures() const { return _hiddenSelectionsTextures; }
+  const AutoArray<UserTypeAction> &GetUserTypeActions() const { return _userTypeActions; }
 
 protected:
   Ref<Texture> _picture;
@@ -274,11 +337,24 @@ protected:
   float _maxEnvironVolume = 0;
   AutoArray<NamedSoundGroupList> _equipmentSounds;
   AutoArray<NamedSoundGroupList> _gearSounds;
-  Vector3P _damagePoint{0, 0, 0};
 
-  int _reflectorCount = 0;
+  // ---- built from the model ----
+  AnimationSection _clanSection;
+  AnimationSection _dashboardSection;
+  AnimationSection _backLightsSection;
+  WoundTextureSelections _damageTextures;
+  AnimationAnimatedTexture _fireAnim;
+  RString _defaultEventHandlers[EntityEventCount];
   Vector3P _supplyPoint{0, 0, 0};
   float _supplyRadius = 1.0f;
+  bool _enableGPS = false;
+  ReflectorGroups _aggReflectors;
+  AutoArray<MarkerLightInfo> _markerLights;
+  AnimationSection _showDamageSection;
+  Vector3P _damagePoint{0, 0, 0};
+  std::vector<std::unique_ptr<AnimationSection>> _hiddenSelections;
+  RefArray<Texture> _hiddenSelectionsTextures;
+  AutoArray<UserTypeAction> _userTypeActions;
 };
 
 // The AI type the factory gives the building-like simulations: the same

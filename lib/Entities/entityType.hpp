@@ -188,6 +188,13 @@ public:
   Ref<AnimationSource> GetDirectSource(const char *name);
 
   int FindHitPoint(const char *name) const;
+  // Appends a hit point of the name with the armor after those of
+  // "HitPoints": its selection is looked up in the model's hit-points level.
+  // Answers its index.
+  int AddHitPoint(const char *name, float armor);
+  // The model the model data is built for: the held model, else the one a
+  // load-handler call is made for.
+  LODShape *ModelInUse() const;
   bool IsKindOf(const EntityType *type) const;
   bool IsKindOf(const char *name) const;
 
@@ -231,9 +238,6 @@ public:
 protected:
   void SetDefaults();
   void LoadHitPoints(LODShape *model);
-  // The model the model data is built for: the held model, else the one a
-  // load-handler call is made for.
-  LODShape *ModelInUse() const;
   // Registers the handler on the model (taking its animation mode first).
   void RegisterLoadHandler(LODShape *model);
   // Asks for the model of one proxy; true when it is ready.

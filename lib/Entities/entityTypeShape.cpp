@@ -247,6 +247,17 @@ void EntityType::LoadHitPoints(LODShape *model) {
   _hitPoints.Realloc(_hitPoints.Size());
 }
 
+int EntityType::AddHitPoint(const char *name, float armor) {
+  LODShape *model = ModelInUse();
+  const int hitLevel = model ? model->SpecialIndex(SLHitpoints) : -1;
+  HitPoint point;
+  point.name = RString(name ? name : "");
+  point.selection = hitLevel >= 0 ? model->FindNamedSel(hitLevel, point.name.Data()) : -1;
+  point.armor = armor;
+  point.invArmor = armor != 0 ? 1.0f / armor : INFINITY;
+  return _hitPoints.Add(std::move(point));
+}
+
 void EntityType::CheckSkeleton() {
   LODShape *model = ModelInUse();
   if (_animated != 2 || !model) return;

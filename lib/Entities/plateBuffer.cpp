@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "lib/Engine/engine.hpp"
+#include "lib/Engine/font.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Shape/shape.hpp"
 
@@ -70,4 +72,22 @@ void PlateBuffer::Draw(int level, const Matrix4P &frame, const char *text) const
   if (!GScene || !text || !*text) return;
   for (const PlateInfo &plate : GetPlates(level))
     GScene->DrawPlateText(frame, plate.center, plate.normal, plate.size, _color, _font, text);
+}
+
+// ---- squad titles ----
+
+SquadTitleDefs::SquadTitleDefs() = default;
+SquadTitleDefs::~SquadTitleDefs() = default;
+
+Font *SquadTitleDefs::GetFont() const { return _font; }
+
+void SquadTitleDefs::Init(const LODShape *model, const ParamEntry &cls, const char *fontName) {
+  _levels.Clear();
+  _levels.Resize(model ? model->NLevels() : 0);
+  const FontID font = GetFontID(fontName ? fontName : "");
+  _font = GEngine && !font.name.IsEmpty() ? GEngine->LoadFont(font.name, font.languageId) : Ref<Font>();
+  ParamEntryPtr color = cls.FindEntry("color");
+  if (!color || !TryGetPackedColor(_color, *color)) _color = PackedColor(0xFFFFFFFFu);
+  ParamEntryPtr name = cls >> "name";
+  _name = name && !name->IsError() ? name->GetValue() : RString();
 }

@@ -10,6 +10,7 @@
 #include "lib/Engine/paramFileExt.hpp"
 
 class LODShape;
+class Font;
 
 // One plate face: its centre and unit normal in model space and the height
 // of the text on it (0, with a zero normal, for a face of no area).
@@ -45,4 +46,29 @@ private:
   RString _selectionName;
   PackedColor _color;
   FontID _font;
+};
+
+// The squad titles of a type's model: one plate list per level (filled by
+// the types that draw the titles), the font, the colour and the selection
+// name of the configuration class.
+class SquadTitleDefs {
+public:
+  SquadTitleDefs();
+  ~SquadTitleDefs();
+  // Releases the levels and makes one empty list per level of the model;
+  // loads the font; the colour is the packed "color" (opaque white when it
+  // is not 3 or 4 numbers) and the name "name".
+  void Init(const LODShape *model, const ParamEntry &cls, const char *fontName);
+
+  int NLevels() const { return _levels.Size(); }
+  AutoArray<PlateInfo> &GetLevel(int level) { return _levels[level]; }
+  Font *GetFont() const;
+  PackedColor GetColor() const { return _color; }
+  const RString &GetName() const { return _name; }
+
+private:
+  AutoArray<AutoArray<PlateInfo>> _levels;
+  Ref<Font> _font;
+  PackedColor _color;
+  RString _name;
 };

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -523,6 +524,41 @@ TEST_F(KovelizeWorlds, AMagazineOfAnObjectsTypeLoadsWithItsAmmunition) {
   EXPECT_NE(all.find("CfgAmmo/Round.hit'"), std::string::npos) << all;
   EXPECT_EQ(all.find("No class Round"), std::string::npos) << all;
   EXPECT_EQ(all.find("No ammo class"), std::string::npos) << all;
+}
+
+// A building class with reflectors in two groups and a supply point its
+// model lacks initialises from the model without an error line.
+TEST_F(KovelizeWorlds, BuildingReflectorsAndSupplyPointInitialiseWithoutErrors) {
+  const testsupport::TempDir &dir = scope.dir;
+  WriteWorldTree(dir);
+  const std::string plainVehicles = "class CfgVehicles { class Land_house { scope = 1; }; };\n";
+  const std::string reflector = " color[] = {1, 1, 1, 1}; ambient[] = {0, 0, 0, 1}; position = \"lamp\";"
+                                " direction = \"lampdir\"; hitpoint = \"\"; selection = \"\"; size = 1; brightness = 1; ";
+  const std::string house = std::string("  class Land_house { scope = 1; simulation = \"house\"; coefInside = 1; coefInsideHeur = 1;"
+                            " replaceDamaged = \"\"; replaceDamagedLimit = 0; replaceDamagedHitpoints[] = {}; ") +
+                            typetest::AITypeKeys() +
+                            " memoryPointSupply = \"supply\"; armorLights = 0.5;"
+                            " class Reflectors { class left {" + reflector + "}; class right {" + reflector +
+                            "}; class rear {" + reflector + "}; };"
+                            " aggregateReflectors[] = {{\"left\", \"rear\"}}; };\n";
+  std::string config = WorldTreeConfig();
+  config.replace(config.find(plainVehicles), plainVehicles.size(), "class CfgVehicles {\n" + house + "};\n");
+  // The later keys of the class replace those of the common list.
+  const std::string groupsKey = "aggregateReflectors[] = {};";
+  const std::string supplyKey = "memoryPointSupply = \"\";";
+  const std::string armorKey = "armorLights = 0;";
+  for (const std::string *key : {&groupsKey, &supplyKey, &armorKey}) config.erase(config.find(*key), key->size());
+  dir.Write("bin/config.cpp", config);
+  auto run = RunWorldKovelize(dir, {"-textures=T"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  // No error line but the program's own notes at exit on strings released
+  // late, and nothing reported about the class.
+  std::istringstream debug(run.debug);
+  for (std::string line; std::getline(debug, line);) {
+    if (line.rfind("Error", 0) == 0) EXPECT_NE(line.find("late release"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Land_house"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Assertion failed"), std::string::npos) << line;
+  }
 }
 
 // The grass map of a converted world holds what its clutter grows: the

@@ -4,7 +4,7 @@
 
 namespace typetest {
 
-// Every key the AI type load reads directly, with plain values: a class
+// Every key the AI type load and its model data read directly, with plain values: a class
 // whose body holds them loads without a "No entry" line. Configuration
 // texts of the tests write the marker "AI_TYPE_KEYS;" where a class takes
 // them.
@@ -36,6 +36,10 @@ inline const char *AITypeKeys() {
     soundEngineOnExt[] = {"", 1, 1}; soundEngineOffExt[] = {"", 1, 1};
     class SoundEnvironExt {}; class SoundGear {}; class SoundEquipment {};
     weapons[] = {}; magazines[] = {}; threat[] = {0.7, 0.5, 0.3}; type = 0; reversed = 0;
+    selectionFireAnim = ""; selectionClan = ""; selectionDashboard = ""; selectionShowDamage = "";
+    selectionBackLights = ""; memoryPointSupply = ""; supplyRadius = 0; enableGPS = 0;
+    hiddenSelections[] = {}; hiddenSelectionsTextures[] = {}; selectionDamage = "";
+    armorLights = 0; aggregateReflectors[] = {};
 )";
 }
 
