@@ -555,7 +555,9 @@ TEST_F(KovelizeWorlds, BuildingReflectorsAndSupplyPointInitialiseWithoutErrors) 
   // late, and nothing reported about the class.
   std::istringstream debug(run.debug);
   for (std::string line; std::getline(debug, line);) {
-    if (line.rfind("Error", 0) == 0) EXPECT_NE(line.find("late release"), std::string::npos) << line;
+    if (line.rfind("Error", 0) == 0) {
+      EXPECT_NE(line.find("late release"), std::string::npos) << line;
+    }
     EXPECT_EQ(line.find("Land_house"), std::string::npos) << line;
     EXPECT_EQ(line.find("Assertion failed"), std::string::npos) << line;
   }

@@ -408,7 +408,9 @@ TEST_F(EntityAIShapeTest, DefaultHandlersAndUserActions) {
   const int killed = EntityEventFromName("Killed");
   EXPECT_STREQ(type->GetDefaultEventHandler(killed).Data(), "onKilled");
   for (int event = 0; event < EntityEventCount; ++event)
-    if (event != killed) EXPECT_TRUE(type->GetDefaultEventHandler(event).IsEmpty()) << event;
+    if (event != killed) {
+      EXPECT_TRUE(type->GetDefaultEventHandler(event).IsEmpty()) << event;
+    }
 
   const AutoArray<UserTypeAction> &actions = type->GetUserTypeActions();
   ASSERT_EQ(actions.Size(), 3);

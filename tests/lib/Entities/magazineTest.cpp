@@ -189,7 +189,9 @@ TEST_F(MagazineTest, TheAmmunitionMustBeAnAmmunitionType) {
     } else {
       EXPECT_EQ(m1->GetAmmo(), nullptr);
     }
-    if (c.line) EXPECT_EQ(lines.Count(c.line), 1);
+    if (c.line) {
+      EXPECT_EQ(lines.Count(c.line), 1);
+    }
     EXPECT_FALSE(lines.Has("o class") && !c.line);
   }
 }
@@ -317,7 +319,9 @@ TEST_F(MagazineTest, TheCountIsExactAndKeptMasked) {
     SCOPED_TRACE(value);
     magazine->SetAmmo(value);
     EXPECT_EQ(magazine->GetAmmo(), value);
-    if (value == 1 || value == 30) EXPECT_NE(magazine->GetAmmoWord(), uint32_t(value));
+    if (value == 1 || value == 30) {
+      EXPECT_NE(magazine->GetAmmoWord(), uint32_t(value));
+    }
   }
 }
 
@@ -510,9 +514,15 @@ TEST_F(MagazineTest, TheMessageFormatInItemOrder) {
     EXPECT_EQ(item.compression, items[i].compression);
     EXPECT_EQ(item.errorType, 0);
     EXPECT_EQ(item.errorCoef, 0.0f);
-    if (item.type == NDTString) EXPECT_STREQ(std::get<RString>(item.defaultValue).Data(), "");
-    if (item.type == NDTInteger) EXPECT_EQ(std::get<int32_t>(item.defaultValue), 0);
-    if (item.type == NDTFloat) EXPECT_EQ(std::get<float>(item.defaultValue), 0.0f);
+    if (item.type == NDTString) {
+      EXPECT_STREQ(std::get<RString>(item.defaultValue).Data(), "");
+    }
+    if (item.type == NDTInteger) {
+      EXPECT_EQ(std::get<int32_t>(item.defaultValue), 0);
+    }
+    if (item.type == NDTFloat) {
+      EXPECT_EQ(std::get<float>(item.defaultValue), 0.0f);
+    }
     EXPECT_TRUE(item.member);
   }
   std::unique_ptr<NetworkMessage> message = CreateNetworkMessage(NMTMagazine);
