@@ -118,8 +118,12 @@ public:
   UnaryFunction _function = nullptr;
   GameType _retType;
   GameType _argType;
-  UnaryOperator(UnaryFunction function, const GameType &retType, const GameType &argType)
-      : _function(function), _retType(retType), _argType(argType) {}
+  // Whether the function runs also for a nil operand (the null tests answer
+  // true for one); any other function is not run, and the result is a nil of
+  // its result type.
+  bool _takesNil = false;
+  UnaryOperator(UnaryFunction function, const GameType &retType, const GameType &argType, bool takesNil = false)
+      : _function(function), _retType(retType), _argType(argType), _takesNil(takesNil) {}
 };
 
 class BinaryOperator : public RefCount {

@@ -188,7 +188,7 @@ bool GameInstructionFunction::Execute(GameState &state, VMContext &context) {
       checkType |= op->_retType;
       continue;
     }
-    if (IsNilOperand(operand)) {
+    if (IsNilOperand(operand) && !op->_takesNil) {
       result = GameValue(new GameDataNil(op->_retType));
     } else {
       result = op->_function(&state, operand);

@@ -306,8 +306,11 @@ TEST(GameStateExtCommands, NullValuesAndIsNull) {
     EXPECT_EQ(scope.Evaluate(c.text).GetBool(), c.result);
     EXPECT_EQ(scope.state->GetError(), EvalOK);
   }
-  // A nil operand never reaches a command through the evaluator (the result
-  // is a nil); the commands themselves answer true for one.
+  // The null tests run also for a nil operand (other commands do not), and
+  // answer true for one.
+  scope.state->VarSet("nothingHere", GameValue());
+  EXPECT_TRUE(scope.Evaluate("isNull nothingHere").GetBool());
+  EXPECT_TRUE(scope.Evaluate("isNull (if false then {objNull})").GetBool());
   for (const GameValue &nil : {GameValue(), GameValue(new GameDataNil(GameObject))}) {
     EXPECT_TRUE(ScriptIsNullObject(scope.state.get(), nil).GetBool());
     EXPECT_TRUE(ScriptIsNullGroup(scope.state.get(), nil).GetBool());

@@ -75,9 +75,9 @@ public:
     Nular("objNull", ScriptObjNull, GameObject);
     Nular("grpNull", ScriptGrpNull, GameGroup);
     Nular("displayNull", ScriptDisplayNull, GameDisplay);
-    Unary("isNull", ScriptIsNullObject, GameObject);
-    Unary("isNull", ScriptIsNullGroup, GameGroup);
-    Unary("isNull", ScriptIsNullControl, GameControl);
+    Unary("isNull", ScriptIsNullObject, GameObject, true);
+    Unary("isNull", ScriptIsNullGroup, GameGroup, true);
+    Unary("isNull", ScriptIsNullControl, GameControl, true);
     Binary("==", ScriptControlEqual);
     Binary("!=", ScriptControlNotEqual);
   }
@@ -142,11 +142,11 @@ private:
     row._operator = new NularOperator(f, result);
     state->NewNularOp(row);
   }
-  void Unary(const char *name, UnaryFunction f, const GameType &operand) {
+  void Unary(const char *name, UnaryFunction f, const GameType &operand, bool takesNil = false) {
     UnaryCommandRow row;
     row._name = name;
     row._lowerName = LowerName(name);
-    row._operator = new UnaryOperator(f, GameBool, operand);
+    row._operator = new UnaryOperator(f, GameBool, operand, takesNil);
     state->NewFunction(row);
   }
   void Binary(const char *name, BinaryFunction f) {
