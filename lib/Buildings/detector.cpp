@@ -998,10 +998,17 @@ int32_t Detector::TransferMsg(NetworkMessageContext &context) {
     if (!dynamic_cast<NetworkMessageUpdateDetector *>(context.GetNetworkMessage()))
       FailedAssertion(DetectorSource::File, DetectorSource::UpdateLine, DetectorSource::UpdateExpression);
     if (const int32_t e = Entity::TransferMsg(context); TransferFailed(e)) return e;
-    // Groups have no network identity yet: the reference goes empty and a
-    // received one is not resolved.
-    NetworkId groupId;
-    return context.Transfer("assignedGroup", groupId);
+    // The assigned group goes by its network id; a received id that names no
+    // group here leaves the trigger without one.
+    AIGroup *group = _assignedGroup.GetLink();
+    NetworkId groupId = context.IsSending() && group ? group->GetNetworkId() : NetworkId{};
+    if (const TMError e = context.Transfer("assignedGroup", groupId); TransferFailed(e)) return e;
+    if (!context.IsSending()) {
+      NetworkObject *named =
+          groupId.creator == 0 && groupId.id == 0 ? nullptr : NetworkManager::GetInstance().GetNetworkObject(groupId);
+      _assignedGroup = dynamic_cast<AIGroup *>(named);
+    }
+    return TMOK;
   }
   if (context.GetClass() != NMCCreate) return Entity::TransferMsg(context);
   if (!dynamic_cast<NetworkMessageCreateDetector *>(context.GetNetworkMessage()))

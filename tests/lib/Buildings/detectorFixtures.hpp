@@ -60,7 +60,14 @@ public:
   TriggerNetwork() : _previous(NetworkManager::SetInstance(this)) {}
   ~TriggerNetwork() override { NetworkManager::SetInstance(_previous); }
   void DetectorActivation(Detector *detector, bool active) override { activations.push_back({detector, active}); }
+  NetworkObject *GetNetworkObject(const NetworkId &id) const override {
+    for (NetworkObject *object : objects)
+      if (object->GetNetworkId().creator == id.creator && object->GetNetworkId().id == id.id) return object;
+    return nullptr;
+  }
   std::vector<std::pair<Detector *, bool>> activations;
+  // The network objects the manager knows by their ids.
+  std::vector<NetworkObject *> objects;
 
 private:
   NetworkManager *_previous;

@@ -16,6 +16,7 @@ namespace detectorsavetest {
 
 using detectortest::DetectorTest;
 using detectortest::ThreatTestType;
+using detectortest::TriggerNetwork;
 
 // The text without the line of the key (a "key=value;" line).
 std::string WithoutKey(const std::string &text, const std::string &key) {
@@ -290,11 +291,27 @@ TEST_F(DetectorSaveTest, TheUpdateCarriesTheEntityAndTheGroupReference) {
   Ref<Object> made = NewNonAIVehicle("EmptyDetector");
   Detector *trigger = AsDetector(made.GetRef());
   ASSERT_NE(trigger, nullptr);
+  TriggerNetwork network;
+  Ref<AIGroup> group = new AIGroup;
+  group->SetNetworkId(NetworkId{2, 7});
+  trigger->AssignGroup(group);
   DetectorMessage message(NMTUpdateDetector);
   auto send = message.Context(NMCUpdateGeneric, true);
   EXPECT_EQ(trigger->TransferMsg(send), TMOK);
+  const auto &sent = dynamic_cast<NetworkMessageUpdateDetector &>(*message.message);
+  EXPECT_EQ(sent.assignedGroup.creator, 2);
+  EXPECT_EQ(sent.assignedGroup.id, 7);
+  // Received where the manager knows the group, the reference names it; where
+  // it knows none, the trigger has no group.
+  trigger->AssignGroup(nullptr);
+  network.objects.push_back(group.GetRef());
   auto receive = message.Context(NMCUpdateGeneric, false);
   EXPECT_EQ(trigger->TransferMsg(receive), TMOK);
+  EXPECT_EQ(trigger->GetAssignedGroup(), group.GetRef());
+  network.objects.clear();
+  auto receiveUnknown = message.Context(NMCUpdateGeneric, false);
+  EXPECT_EQ(trigger->TransferMsg(receiveUnknown), TMOK);
+  EXPECT_EQ(trigger->GetAssignedGroup(), nullptr);
   // A creation context of another class is reported and the transfer goes
   // on with what the message has.
   DetectorMessage vehicle(NMTCreateVehicle);
