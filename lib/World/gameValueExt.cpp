@@ -50,6 +50,32 @@ template <class T> T *NetworkObjectAs(const NetworkId &id) {
   return dynamic_cast<T *>(NetworkManager::GetInstance().GetNetworkObject(id));
 }
 
+// The "value" reference of a group or target value: saved as a class
+// through the item's SaveRef (nothing for none), loaded in the second pass
+// through T::LoadRef (no class loads as none).
+template <class T, class Link> LSError SerializeValueRef(ParamArchive &ar, T *saved, Link &value) {
+  ParamArchive arRef;
+  if (ar.IsSaving()) {
+    if (!saved) return LSOK;
+    if (!ar.OpenSubclass("value", arRef, true)) {
+      ar.OnError(ar.NoEntryError(), "value");
+      ReportFailedStatement("ar.SerializeRef(\"value\", _value, 1)");
+      return ar.NoEntryError();
+    }
+    PAR_CHECK_AS(saved->SaveRef(arRef), "SaveRefT(value,arRef)");
+    ar.CloseSubclass(arRef);
+    return LSOK;
+  }
+  if (ar.GetPass() != 2) return LSOK;
+  if (!ar.OpenSubclass("value", arRef)) {
+    value = nullptr;
+    return LSOK;
+  }
+  value = T::LoadRef(arRef);
+  ar.CloseSubclass(arRef);
+  return LSOK;
+}
+
 RString FormatNumbered(const char *format, int32_t value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, format, static_cast<int>(value));
@@ -118,27 +144,7 @@ LSError GameDataGroup::Serialize(ParamArchive &ar) {
     if (found) _value = NetworkObjectAs<AIGroup>(id);
     return LSOK;
   }
-  ParamArchive arRef;
-  if (ar.IsSaving()) {
-    AIGroup *group = GetGroup();
-    if (!group) return LSOK;
-    if (!ar.OpenSubclass("value", arRef, true)) {
-      ar.OnError(ar.NoEntryError(), "value");
-      ReportFailedStatement("ar.SerializeRef(\"value\", _value, 1)");
-      return ar.NoEntryError();
-    }
-    PAR_CHECK_AS(group->SaveRef(arRef), "SaveRefT(value,arRef)");
-    ar.CloseSubclass(arRef);
-    return LSOK;
-  }
-  if (ar.GetPass() != 2) return LSOK;
-  if (!ar.OpenSubclass("value", arRef)) {
-    _value = nullptr;
-    return LSOK;
-  }
-  _value = AIGroup::LoadRef(arRef);
-  ar.CloseSubclass(arRef);
-  return LSOK;
+  return SerializeValueRef(ar, ar.IsSaving() ? GetGroup() : nullptr, _value);
 }
 
 // ---- SIDE ----
@@ -313,27 +319,7 @@ bool GameDataTarget::IsEqualTo(const GameData *data) const {
 
 LSError GameDataTarget::Serialize(ParamArchive &ar) {
   PAR_CHECK(GameData::Serialize(ar));
-  ParamArchive arRef;
-  if (ar.IsSaving()) {
-    Target *target = GetTarget();
-    if (!target) return LSOK;
-    if (!ar.OpenSubclass("value", arRef, true)) {
-      ar.OnError(ar.NoEntryError(), "value");
-      ReportFailedStatement("ar.SerializeRef(\"value\", _value, 1)");
-      return ar.NoEntryError();
-    }
-    PAR_CHECK_AS(target->SaveRef(arRef), "SaveRefT(value,arRef)");
-    ar.CloseSubclass(arRef);
-    return LSOK;
-  }
-  if (ar.GetPass() != 2) return LSOK;
-  if (!ar.OpenSubclass("value", arRef)) {
-    _value = nullptr;
-    return LSOK;
-  }
-  _value = Target::LoadRef(arRef);
-  ar.CloseSubclass(arRef);
-  return LSOK;
+  return SerializeValueRef(ar, ar.IsSaving() ? GetTarget() : nullptr, _value);
 }
 
 // ---- values ----
