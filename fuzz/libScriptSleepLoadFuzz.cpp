@@ -13,30 +13,13 @@
 #include "El/Hooks/serviceHooks.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/scriptFuzzQuiet.hpp"
 #include "lib/World/gameScriptCommands.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/scriptSleep.hpp"
 
-namespace {
-
-class SleepFuzzFrame : public AppFrameFunctions {
-public:
-  void LogLine(const char *format, va_list argptr) override {}
-  void DiagText(int32_t &handle, int32_t kind, int32_t timeMs, const char *text) override {}
-};
-
-class SleepFuzzBudget : public IEvalInterrupt {
-public:
-  bool ShouldInterrupt() override { return ++_statements > 2000; }
-
-private:
-  int _statements = 0;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static SleepFuzzFrame frame;
+  static ScriptFuzzFrame frame;
   GFrameFunctions = &frame;
   if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
   static const UnaryCommandRow sleepRow[] = {
@@ -65,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       for (int32_t now : {1000, 3500, 2147483647}) {
         if (context.GetCallStackSize() == 0) break;
         Glob().time = now;
-        SleepFuzzBudget budget;
+        ScriptFuzzBudget budget;
         context.Run(state, 0, nullptr, &budget);
       }
       state._context = nullptr;

@@ -10,28 +10,10 @@
 #include "El/Evaluator/gameState.hpp"
 #include "El/Evaluator/vmContext.hpp"
 #include "Es/Framework/appFrame.hpp"
-
-namespace {
-
-// Drops the log lines and screen messages of the errors the input raises.
-class QuietFrame : public AppFrameFunctions {
-public:
-  void LogLine(const char *format, va_list argptr) override {}
-  void DiagText(int32_t &handle, int32_t kind, int32_t timeMs, const char *text) override {}
-};
-
-class StatementBudget : public IEvalInterrupt {
-public:
-  bool ShouldInterrupt() override { return ++_statements > 2000; }
-
-private:
-  int _statements = 0;
-};
-
-} // namespace
+#include "fuzz/scriptFuzzQuiet.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static QuietFrame frame;
+  static ScriptFuzzFrame frame;
   GFrameFunctions = &frame;
   std::string text(reinterpret_cast<const char *>(data), size);
   text = text.c_str(); // the compiler reads zero-terminated text
@@ -51,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (state.GetError() == EvalOK) {
     Ref<GameDataNamespace> old = state.SetCurrentNamespace(&ns);
     state._context = &context;
-    StatementBudget budget;
+    ScriptFuzzBudget budget;
     context.Run(state, 0, nullptr, &budget);
     state._context = nullptr;
     state.SetCurrentNamespace(old);

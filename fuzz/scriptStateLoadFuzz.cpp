@@ -12,22 +12,9 @@
 #include "El/Hooks/serviceHooks.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "fuzz/scriptFuzzQuiet.hpp"
 
 namespace {
-
-class QuietFrame : public AppFrameFunctions {
-public:
-  void LogLine(const char *format, va_list argptr) override {}
-  void DiagText(int32_t &handle, int32_t kind, int32_t timeMs, const char *text) override {}
-};
-
-class StatementBudget : public IEvalInterrupt {
-public:
-  bool ShouldInterrupt() override { return ++_statements > 2000; }
-
-private:
-  int _statements = 0;
-};
 
 struct ScriptState : SerializeClass {
   GameValue value;
@@ -44,7 +31,7 @@ struct ScriptState : SerializeClass {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static QuietFrame frame;
+  static ScriptFuzzFrame frame;
   GFrameFunctions = &frame;
   if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
   GameState state;
@@ -64,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (ok && loaded.context.GetCallStackSize() > 0) {
       loaded.context._canSuspend = true;
       state._context = &loaded.context;
-      StatementBudget budget;
+      ScriptFuzzBudget budget;
       loaded.context.Run(state, 0, nullptr, &budget);
       state._context = nullptr;
     }
