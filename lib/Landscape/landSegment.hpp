@@ -71,10 +71,11 @@ public:
   void CollectTextureUsage(TextureUsage &usage, const Landscape &landscape) const;
 
   // Converts the section materials of one level of a segment mesh, whose
-  // vertices are stored relative to origin, into their model-space variants.
-  // Terrain materials (vertex shader "Terrain") of the default type are
-  // replaced; any other material is reported and kept.
-  static void ConvertMaterials(Shape &level, const Vector3P &origin);
+  // vertices are stored relative to origin, into their model-space variants,
+  // from section firstSection on. Terrain materials (vertex shader
+  // "Terrain") of the default type are replaced; any other material is
+  // reported and kept.
+  static void ConvertMaterials(Shape &level, const Vector3P &origin, int firstSection = 0);
 
 private:
   Vector3P _centre;

@@ -16,6 +16,7 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/terrainSynth.hpp"
 #include "lib/Shape/material.hpp"
+#include "lib/Shape/materialEnums.hpp"
 #include "lib/Shape/shape.hpp"
 
 namespace {
@@ -143,6 +144,28 @@ private:
   std::vector<uint16_t> _words;
   int _count = 0;
 };
+
+// Pixel shaders above this one are the layered satellite terrain shaders.
+constexpr int32_t LastPlainTerrainShader = 103;
+static_assert(PSTerrainX == LastPlainTerrainShader + 1);
+
+// In a satellite tile, the terrain sections [0, count) whose material uses a
+// satellite shader and shows the tile's satellite picture (the stage-0
+// texture of the segment's satellite material) draw with that material: it
+// is the squares' layers merged for this segment and already converted to
+// the segment's coordinates. Other sections keep their model-space
+// variants.
+void UseSegmentSatelliteMaterial(Shape &mesh, int count, TexMaterial *satellite) {
+  if (!satellite) return;
+  Texture *picture = satellite->GetStageTexture(0);
+  if (!picture) return;
+  for (int i = 0; i < count && i < mesh.NSections(); ++i) {
+    ShapeSection &section = mesh.GetSection(i);
+    TexMaterial *material = section.GetMaterial();
+    if (!material || material == satellite || material->GetPixelShaderID() <= LastPlainTerrainShader) continue;
+    if (material->GetStageTexture(0) == picture) section.SetMaterial(satellite);
+  }
+}
 
 } // namespace
 
@@ -323,37 +346,42 @@ Ref<LandSegment> Landscape::BuildSegment(const SegmentRect &rect, LandSegment *s
   }
   const int terrainSections = sections.Size();
   level.pairs[LandSegment::PairTerrain] = {0, terrainSections};
+  // Shore faces follow the terrain faces.
+  const int shoreBeg = faces.End();
+  if (!far) faces.Append(shoreFaces);
+  const int shoreEnd = faces.End();
+  FaceData faceData;
+  faces.CopyTo(faceData);
+  mesh.SetFaces(std::move(faceData), std::move(sections));
 
   if (!far) {
-    // The model code appends no reduced section set yet: the pair stays an
-    // empty range after the terrain sections.
-    level.pairs[LandSegment::PairReduced] = {terrainSections, terrainSections};
-    // Shore: the shore faces after the terrain faces, once with each of the
-    // three shore materials.
-    const int shoreBeg = faces.End();
-    faces.Append(shoreFaces);
-    const int shoreEnd = faces.End();
+    // The squares' materials in the segment's coordinates. Satellite
+    // materials are derived for the segment already, so they are put in
+    // afterwards and never converted a second time.
+    LandSegment::ConvertMaterials(mesh, centre);
+    if (inSatTile) UseSegmentSatelliteMaterial(mesh, terrainSections, segmentMaterial);
+    const int reduced = mesh.AppendReducedSections(0, terrainSections);
+    level.pairs[LandSegment::PairReduced] = {terrainSections, terrainSections + reduced};
+    // The shore faces, once with each of the three shore materials.
     TexMaterial *const shoreMaterials[3] = {_shoreMaterial, _shoreFoamMaterial, _shoreWetMaterial};
+    const int shoreSections = mesh.NSections();
     for (int k = 0; k < 3; ++k) {
-      const int first = sections.Size();
+      const int first = mesh.NSections();
       if (shoreEnd > shoreBeg) {
         SectionProperties properties;
         properties.SetTexture(_seaTexture);
         properties.SetMaterial(shoreMaterials[k]);
         properties.SetAreaOTex(0, squareArea);
         properties.SetSpecial(ShoreSectionFlags);
-        sections.Add(ShapeSection(properties, shoreBeg, shoreEnd));
+        mesh.AddSection(ShapeSection(properties, shoreBeg, shoreEnd));
       }
-      level.pairs[LandSegment::PairShore + k] = {first, sections.Size()};
+      level.pairs[LandSegment::PairShore + k] = {first, mesh.NSections()};
     }
+    LandSegment::ConvertMaterials(mesh, centre, shoreSections);
   }
-  FaceData faceData;
-  faces.CopyTo(faceData);
-  mesh.SetFaces(std::move(faceData), std::move(sections));
 
   mesh.Compact();
   mesh.AddLevelFlags(SegmentLevelFlags);
-  if (!far) LandSegment::ConvertMaterials(mesh, centre);
   TextureUsage &usage = result->GroundUsage();
   if (usage.NEntries() == 0) {
     usage.Reset(result->GetRect());

@@ -344,10 +344,10 @@ void LandCache::BuildSatelliteMaterials(const Landscape &landscape, int segmentS
 
 // ---- model-space materials of segment meshes ----
 
-void LandSegment::ConvertMaterials(Shape &level, const Vector3P &origin) {
+void LandSegment::ConvertMaterials(Shape &level, const Vector3P &origin, int firstSection) {
   Ref<TexMaterialType> type(new TexMaterialTypeModelSpace(GetTexMaterialTypeNormal(), origin));
   TexMaterialBank &bank = GTexMaterialBank();
-  for (int i = 0; i < level.NSections(); ++i) {
+  for (int i = std::max(firstSection, 0); i < level.NSections(); ++i) {
     ShapeSection &section = level.GetSection(i);
     TexMaterial *material = section.GetMaterial();
     if (!material) continue;

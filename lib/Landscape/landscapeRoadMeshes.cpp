@@ -173,6 +173,10 @@ void Landscape::GenerateRoads(const SegmentRect &rect, LandSegment &segment, int
     extra[v] = Vector3P(height[1], height[2], grass);
   }
 
+  // Sorting laid the faces out in section order, so sections of equal
+  // road materials now follow on and join: a mesh whose pieces share one
+  // material ends with one section covering all faces.
+  if (roads.NSections() > 1) roads.MergeSections(0);
   roads.CalculateMinMax();
   roads.ConvertToVertexBuffer(LandSegment::MeshBufferKind, nullptr, -1);
   if (roads.NFaces() > 0 && !roads.GetVertexBuffer())

@@ -775,6 +775,12 @@ public:
   void SortSections();
   void SortSectionsByMaterial();
   void MergeSections(int start);
+  // Appends copies of sections [beg, end) in which neighbours with equal
+  // texture, material and special flags whose faces follow on are joined:
+  // the smaller set a pass that needs no finer split can draw in place of
+  // the originals. Nothing is appended when joining saves no section.
+  // Answers the number of sections appended.
+  int AppendReducedSections(int beg, int end);
   void UnifyClamping();
   // The vertex declaration from the sections' materials.
   void CalculateVertexDeclaration();

@@ -329,6 +329,27 @@ void Shape::MergeSections(int start) {
   _sections = merged;
 }
 
+int Shape::AppendReducedSections(int beg, int end) {
+  beg = std::max(beg, 0);
+  end = std::min(end, _sections.Size());
+  if (beg >= end) return 0;
+  AutoArray<ShapeSection> reduced;
+  reduced.Add(_sections[beg]);
+  for (int i = beg + 1; i < end; ++i) {
+    ShapeSection &last = reduced[reduced.Size() - 1];
+    const ShapeSection &next = _sections[i];
+    if (last.end == next.beg && last.IsEqual(next))
+      last.end = next.end;
+    else
+      reduced.Add(next);
+  }
+  if (reduced.Size() >= end - beg) return 0;
+  _sections.Reserve(_sections.Size() + reduced.Size(), _sections.Size() + reduced.Size());
+  for (int i = 0; i < reduced.Size(); ++i) _sections.Add(reduced[i]);
+  InvalidateSections();
+  return reduced.Size();
+}
+
 void Shape::UnifyClamping() {
   for (int i = 0; i < _sections.Size(); ++i) {
     for (int j = 0; j < i; ++j) {

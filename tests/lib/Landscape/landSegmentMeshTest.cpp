@@ -188,6 +188,75 @@ TEST(LandSegmentMeshTest, LevelsAboveTheSubdivisionNeedASatelliteTile) {
   EXPECT_FALSE(segment->GetLevel(0).mesh);
 }
 
+TEST(LandSegmentMeshTest, SatelliteSquaresTakeTheSegmentsSatelliteMaterialAndJoinInTheReducedSet) {
+  SegmentWorld world;
+  world.Make(8, 8, 50.0f, SegmentHeightA);
+  Texture *picture = world.Texture("data\\tile_a.paa");
+  Texture *otherPicture = world.Texture("data\\tile_b.paa");
+  Texture *layer = world.Texture("data\\layer.paa");
+  auto layered = [&](Texture *stage0, const char *name = nullptr) {
+    Ref<TexMaterial> material = SegmentMaterial({stage0, layer}, {}, name);
+    material->SetShaders(PSTerrainX, VSTerrain);
+    return material;
+  };
+  world.PaintAll(layered(picture));
+  // Another tile's picture, and the tile's picture under a plain shader.
+  Ref<TexMaterial> foreign = layered(otherPicture);
+  Ref<TexMaterial> plain = SegmentMaterial({picture});
+  world.Paint(1, 0, foreign);
+  world.Paint(2, 0, plain);
+  Ref<TexMaterial> satellite = layered(picture);
+  RefArray<TexMaterial> row;
+  row.Add(satellite);
+  LandCacheTestAccess::SetSatelliteTable(world.cache(), row, 0);
+
+  Ref<LandSegment> segment = world.land().BuildSegment(SegmentRect{0, 0, 4, 4}, nullptr, 0);
+  const LandSegment::Level &level = segment->GetLevel(0);
+  const Shape &mesh = *level.mesh;
+  ASSERT_EQ(level.pairs[LandSegment::PairTerrain].end, 16);
+  // The satellite material is used as it is: never converted again.
+  EXPECT_FALSE(world.lines.Has("mat->GetName()._type==TexMaterialName::_defaultType"));
+  for (int s = 0; s < 16; ++s) {
+    TexMaterial *material = mesh.GetSection(s).GetMaterial();
+    ASSERT_NE(material, nullptr) << s;
+    if (s == 1 || s == 2) {
+      EXPECT_NE(material, satellite.GetRef()) << s;
+      EXPECT_NE(material->GetType(), GetTexMaterialTypeNormal()) << s;
+      EXPECT_EQ(material->GetStageTexture(0), s == 1 ? otherPicture : picture) << s;
+    } else {
+      EXPECT_EQ(material, satellite.GetRef()) << s;
+    }
+  }
+  // The reduced set: square 0, squares 1 and 2 on their own, then squares
+  // 3 to 15 in one section.
+  const LandSegment::SectionRange reduced = level.pairs[LandSegment::PairReduced];
+  ASSERT_EQ(reduced.beg, 16);
+  ASSERT_EQ(reduced.end, 20);
+  const int bounds[5] = {0, 1, 2, 3, 16};
+  for (int k = 0; k < 4; ++k) {
+    const ShapeSection &section = mesh.GetSection(reduced.beg + k);
+    EXPECT_EQ(section.beg, mesh.GetSection(bounds[k]).beg) << k;
+    EXPECT_EQ(section.end, mesh.GetSection(bounds[k + 1] - 1).end) << k;
+    EXPECT_EQ(section.GetMaterial(), mesh.GetSection(bounds[k]).GetMaterial()) << k;
+    EXPECT_EQ(section.Special(), 0x2002190u) << k;
+  }
+
+  // Outside a satellite tile every square keeps its model-space variant,
+  // and squares of one material still join.
+  SegmentWorld plainWorld;
+  plainWorld.Make(8, 8, 50.0f, SegmentHeightA);
+  plainWorld.PaintAll(layered(picture, "data\\ground.qzmat"));
+  Ref<LandSegment> other = plainWorld.land().BuildSegment(SegmentRect{0, 0, 4, 4}, nullptr, 0);
+  const LandSegment::Level &otherLevel = other->GetLevel(0);
+  for (int s = 0; s < 16; ++s)
+    EXPECT_EQ(otherLevel.mesh->GetSection(s).GetMaterial(), otherLevel.mesh->GetSection(0).GetMaterial()) << s;
+  EXPECT_NE(otherLevel.mesh->GetSection(0).GetMaterial()->GetType(), GetTexMaterialTypeNormal());
+  ASSERT_EQ(otherLevel.pairs[LandSegment::PairReduced].end - otherLevel.pairs[LandSegment::PairReduced].beg, 1);
+  const ShapeSection &whole = otherLevel.mesh->GetSection(otherLevel.pairs[LandSegment::PairReduced].beg);
+  EXPECT_EQ(whole.beg, 0);
+  EXPECT_EQ(whole.end, otherLevel.mesh->GetSection(15).end);
+}
+
 TEST(LandSegmentMeshTest, EdgeSegmentReadsClampedHeightsAndTheBaseMaterial) {
   SegmentWorld world;
   world.Make(8, 8, 50.0f, SegmentHeightA);

@@ -43,9 +43,11 @@ inline TexGenInfo SegmentGenerator(int32_t source, float scale = 1.0f) {
 
 // A loaded terrain material (vertex shader "Terrain") whose stage i shows
 // textures[i] through generator generators[i] (the first set by default).
+// A named one is found again by the material bank, so its derived variants
+// are shared as those of a material file are.
 inline Ref<TexMaterial> SegmentMaterial(const std::vector<Texture *> &textures,
-                                        const std::vector<TexGenInfo> &generators = {}) {
-  Ref<TexMaterial> material(new TexMaterial());
+                                        const std::vector<TexGenInfo> &generators = {}, const char *name = nullptr) {
+  Ref<TexMaterial> material(name ? new TexMaterial(TexMaterialKey(RStringB(name)), nullptr) : new TexMaterial());
   material->SetShaders(PSNormal, VSTerrain);
   const int n = int(textures.size());
   for (int i = 0; i < n && i < TexMaterial::MaxStages; ++i) {

@@ -403,6 +403,41 @@ TEST(ShapeSections, MergeJoinsEqualNeighbours) {
   EXPECT_EQ(other->NSections(), 2);
 }
 
+TEST(ShapeSections, ReducedSetIsAppendedOnlyWhenItSavesSections) {
+  struct Case {
+    const char *what;
+    std::vector<uint32_t> flags;  // one triangle section each
+    std::vector<std::pair<int, int>> reduced;
+  };
+  const Case cases[] = {
+      {"runs join", {1, 1, 2, 2, 2, 1}, {{0, 16}, {16, 40}, {40, 48}}},
+      {"all equal", {3, 3, 3}, {{0, 24}}},
+      {"nothing to join", {1, 2, 1}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Ref<Shape> level = Triangles(int(c.flags.size()));
+    std::vector<SectionProperties> props;
+    for (uint32_t f : c.flags) props.push_back(WithFlags(f));
+    AddTriangleSections(*level, props);
+    const int n = int(c.flags.size());
+    EXPECT_EQ(level->AppendReducedSections(0, n), int(c.reduced.size()));
+    ASSERT_EQ(level->NSections(), n + int(c.reduced.size()));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(level->GetSection(i).beg, 8 * i) << "original " << i;
+    for (size_t k = 0; k < c.reduced.size(); ++k) {
+      const ShapeSection &section = level->GetSection(n + int(k));
+      EXPECT_EQ(section.beg, c.reduced[k].first) << k;
+      EXPECT_EQ(section.end, c.reduced[k].second) << k;
+    }
+  }
+  // Equal sections whose faces do not follow on stay apart.
+  Ref<Shape> gap = Triangles(3);
+  gap->AddSection(ShapeSection(WithFlags(1), 0, 8));
+  gap->AddSection(ShapeSection(WithFlags(1), 16, 24));
+  EXPECT_EQ(gap->AppendReducedSections(0, 2), 0);
+  EXPECT_EQ(gap->NSections(), 2);
+}
+
 TEST(ShapeSections, DrawOrderPutsDrawLastSectionsLastInTheirOrder) {
   // Faces tell the sections apart after the face data is rewritten.
   Ref<Shape> level = MakeLevel({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}},
