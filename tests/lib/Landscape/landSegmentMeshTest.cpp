@@ -191,9 +191,9 @@ TEST(LandSegmentMeshTest, LevelsAboveTheSubdivisionNeedASatelliteTile) {
 TEST(LandSegmentMeshTest, SatelliteSquaresTakeTheSegmentsSatelliteMaterialAndJoinInTheReducedSet) {
   SegmentWorld world;
   world.Make(8, 8, 50.0f, SegmentHeightA);
-  Texture *picture = world.Texture("data\\tile_a.paa");
-  Texture *otherPicture = world.Texture("data\\tile_b.paa");
-  Texture *layer = world.Texture("data\\layer.paa");
+  Texture *picture = world.Texture("data\\tile_a.tex");
+  Texture *otherPicture = world.Texture("data\\tile_b.tex");
+  Texture *layer = world.Texture("data\\layer.tex");
   auto layered = [&](Texture *stage0, const char *name = nullptr) {
     Ref<TexMaterial> material = SegmentMaterial({stage0, layer}, {}, name);
     material->SetShaders(PSTerrainX, VSTerrain);

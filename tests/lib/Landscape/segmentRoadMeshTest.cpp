@@ -107,6 +107,40 @@ TEST(SegmentRoadMeshTest, PiecesOfTheSquaresAroundTheSegmentInsideTheMapAreMerge
   EXPECT_TRUE(world.lines.Has("!roads.GetVertexBuffer()"));
 }
 
+TEST(SegmentRoadMeshTest, PiecesOfOneMaterialJoinInOneSectionOnceSorted) {
+  SegmentWorld world;
+  world.Make(8, 8, 50.0f, [](int, int) { return 1.0f; });
+  Texture *asphalt = world.Texture("data\\asphalt.tex");
+  Texture *gravel = world.Texture("data\\gravel.tex");
+  Ref<TexMaterial> asphaltMaterial = SegmentMaterial({asphalt}, {}, "data\\asphalt.qzmat");
+  Ref<TexMaterial> gravelMaterial = SegmentMaterial({gravel}, {}, "data\\gravel.qzmat");
+  Ref<LODShapeWithShadow> paved = roadtest::RoadModel("data\\paved.qzm", SegmentRoadSpec(4));
+  SegmentRoadDeck(*paved).GetSection(0).SetMaterial(asphaltMaterial);
+  Ref<LODShapeWithShadow> track = roadtest::RoadModel("data\\track.qzm", SegmentRoadSpec(4));
+  SegmentRoadDeck(*track).GetSection(0).SetMaterial(gravelMaterial);
+  // Merged in square order: paved, track, paved.
+  PlaceSegmentRoad(world.land(), paved, 25, 1, 25);
+  PlaceSegmentRoad(world.land(), track, 75, 1, 25);
+  PlaceSegmentRoad(world.land(), paved, 125, 1, 25);
+
+  Ref<LandSegment> segment(new LandSegment(SegmentRect{0, 0, 4, 4}, 50.0f));
+  world.land().GenerateRoads(segment->GetRect(), *segment, 0, 0);
+  const Shape &roads = *segment->GetLevel(0).roads;
+  ASSERT_EQ(roads.NSections(), 2);
+  std::set<Texture *> pictures;
+  int covered = 0;
+  for (int s = 0; s < roads.NSections(); ++s) {
+    const ShapeSection &section = roads.GetSection(s);
+    ASSERT_NE(section.GetMaterial(), nullptr);
+    pictures.insert(section.GetMaterial()->GetStageTexture(0));
+    covered += section.end - section.beg;
+  }
+  EXPECT_EQ(pictures, (std::set<Texture *>{asphalt, gravel}));
+  EXPECT_EQ(roads.GetSection(0).end, roads.GetSection(1).beg);
+  EXPECT_EQ(covered, roads.Faces().End());
+  EXPECT_TRUE(roads.VerifyStructure());
+}
+
 TEST(SegmentRoadMeshTest, MissingLevelsAndMaterialsAreReported) {
   SegmentWorld world;
   world.Make(8, 8, 50.0f, [](int, int) { return 0.0f; });
