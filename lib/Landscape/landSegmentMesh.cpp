@@ -1,7 +1,8 @@
 // The terrain mesh of a land segment: one level of detail of a block of land
 // squares as a triangle mesh of the height grid (or of the synthesized
 // heights beyond the map), with skirts along the border, one section per
-// land square, shore sections near sea level, and per vertex the heights of
+// land square, a reduced set in which neighbouring squares of one material
+// are joined, shore sections near sea level, and per vertex the heights of
 // the two coarser levels and the grass height.
 #include <algorithm>
 #include <cstdint>
