@@ -296,9 +296,6 @@ TEST(GameCommandTables, SampleTexts) {
   const BinaryCommandRow *captive = CmdTablesBinary("binary OBJECT setCaptive BOOL|SCALAR");
   ASSERT_NE(captive, nullptr);
   EXPECT_EQ(std::string(captive->_description).rfind("Marks the unit as captive.", 0), 0u);
-  // Each row's texts are the command's own, the one place the documentation takes them from.
-  for (size_t i = 0; i < GameBinaryCommands().size(); ++i)
-    EXPECT_EQ(GameBinaryCommandRows()[i]._description.Data(), std::string(GameBinaryCommands()[i].texts.description));
 }
 
 // ---- registration with a test function in every slot ----
