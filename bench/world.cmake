@@ -9,3 +9,7 @@ ct_bench(lib_entity_list_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldEntityLi
 # wave operations.
 ct_bench(lib_sound_scene_bench
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldSoundSceneBench.cpp ${CMAKE_CURRENT_SOURCE_DIR}/worldSoundSceneBenchWaves.cpp DEPS Lib)
+# Start-up registration of the game's three command tables (a function in
+# every slot) into a fresh evaluator, beside inserting the same 1012 names
+# into a std::unordered_map of string-keyed lists.
+ct_bench(lib_command_tables_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldCommandTablesBench.cpp DEPS Lib)

@@ -1,6 +1,9 @@
 #include "lib/World/gameScriptCommands.hpp"
 
+#include <cassert>
+
 #include "Es/Framework/appInit.hpp"
+#include "lib/World/gameCommandTables.hpp"
 #include "lib/World/gameStateExt.hpp"
 #include "lib/World/scriptSleep.hpp"
 
@@ -64,16 +67,33 @@ const CallStackItemKind &SleepCallStackItemKind() {
 }
 
 const GameScriptTables &GameScriptCommandTables() {
-  static const GameScriptTables tables{};
+  static const GameScriptTables tables{GameNularCommandRows(), GameUnaryCommandRows(), GameBinaryCommandRows(), {}, {},
+                                       {}};
   return tables;
 }
+
+namespace {
+
+// A row whose command is not built yet has no function: the evaluator would
+// call through null, so such a row is not handed over.
+template <class Row> bool HasCommandFunction(const Row &row) { return row._operator && row._operator->_function; }
+
+template <class Row> const Row &CheckedCommandRow(const Row &row) {
+  assert(HasCommandFunction(row) && "a command row handed to the evaluator has no function");
+  return row;
+}
+
+} // namespace
 
 void RegisterGameScriptCommandsWith(GameState &state, const GameScriptTables &tables) {
   state.EnableDefaultNamespace(false);
   RegisterGameStateExtTypes(state);
-  for (const UnaryCommandRow &row : tables.unaries) state.NewFunction(row);
-  for (const BinaryCommandRow &row : tables.binaries) state.NewOperator(row);
-  for (const NularCommandRow &row : tables.nulars) state.NewNularOp(row);
+  for (const UnaryCommandRow &row : tables.unaries)
+    if (HasCommandFunction(row)) state.NewFunction(CheckedCommandRow(row));
+  for (const BinaryCommandRow &row : tables.binaries)
+    if (HasCommandFunction(row)) state.NewOperator(CheckedCommandRow(row));
+  for (const NularCommandRow &row : tables.nulars)
+    if (HasCommandFunction(row)) state.NewNularOp(CheckedCommandRow(row));
   state.AddCallStackItemKind(SleepCallStackItemKind());
   for (std::span<const CommandDocRow> docs : tables.commandDocs)
     for (const CommandDocRow &row : docs) state.AddCommandDoc(row);

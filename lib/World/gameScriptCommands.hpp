@@ -67,14 +67,16 @@ struct GameScriptTables {
   std::span<const CompoundTypeRow> compoundTypeDocs{};
 };
 
-// The module's own tables (their rows are added with the command tables;
-// an empty table appends nothing).
+// The module's own tables: the game's command rows (gameCommandTables.hpp);
+// the documentation tables are empty until they are added.
 const GameScriptTables &GameScriptCommandTables();
 
 // Registers into the evaluator, in this order: turns the default namespace
 // fallback off; the twelve registered game types; the unary, binary and
-// nular rows; the item kind "sleep"; the command documentation rows; the
-// type documentation rows, then the array-format rows.
+// nular rows that have a function (a row whose command is not built yet is
+// left out, the others keep their order); the item kind "sleep"; the
+// command documentation rows; the type documentation rows, then the
+// array-format rows.
 void RegisterGameScriptCommandsWith(GameState &state, const GameScriptTables &tables);
 // RegisterGameScriptCommandsWith the global evaluator and the module's
 // tables; run once by the start-up (priority 2).

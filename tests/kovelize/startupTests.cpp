@@ -1,12 +1,14 @@
 // The start-up functions that libraries register reach the built converter:
 // its run registers every string id of the table "Global", and the game's
-// script types and call-stack item kinds reach the global evaluator.
+// script types, call-stack item kinds and command rows reach the global
+// evaluator.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "El/Stringtable/stringIds.hpp"
+#include "lib/World/gameCommandTables.hpp"
 #include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"
 
@@ -41,6 +43,14 @@ TEST(KovelizeStartup, GivesTheGlobalEvaluatorTheGameTypesAndTheSleepKind) {
   EXPECT_NE(result.out.find("kind sleep\n"), std::string::npos) << result.out << result.debug;
   // Game values made later find the types registered: no second record.
   EXPECT_NE(result.out.find("OBJECT records 1\n"), std::string::npos) << result.out;
+  // The game's command rows are registered too; >> binds at 3 once its
+  // command is built, and stays unknown until then.
+  EXPECT_NE(result.out.find("nular west\n"), std::string::npos) << result.out;
+  bool pathBuilt = false;
+  for (const GameBinaryCommand &command : GameBinaryCommands())
+    if (std::string(command.name) == ">>") pathBuilt = command.function != nullptr;
+  EXPECT_NE(result.out.find(pathBuilt ? "operator >> 3\n" : "operator >> unknown\n"), std::string::npos)
+      << result.out;
 }
 
 } // namespace

@@ -1,0 +1,1586 @@
+// The game's nular, unary and binary command tables: their contents counted
+// from the built rows, their unions and sample texts; registration with a
+// test function in every slot (names, overload order, overload choice), and
+// registration with the real slots, where a command not built yet stays
+// unknown to scripts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "El/Evaluator/coreCommands.hpp"
+#include "El/Evaluator/scriptVM.hpp"
+#include "lib/World/gameCommandTables.hpp"
+#include "lib/World/gameScriptCommands.hpp"
+#include "lib/World/gameStateExt.hpp"
+#include "lib/World/glob.hpp"
+#include "tests/support/debugCapture.hpp"
+#include "tests/support/tempDir.hpp"
+
+namespace {
+
+// ---- naming types and rows ----
+
+// "OBJECT", "BOOL|SCALAR": a single type by its record, a union by the two
+// types it is made of, as the tables write them.
+std::string CmdTablesTypeText(const GameType &type) {
+  if (type.IsSimple()) return type.GetSingle()->_name.Data();
+  const std::pair<const char *, GameType> unions[] = {
+      {"BOOL|SCALAR", GameBool | GameScalar},       {"STRING|ARRAY", GameString | GameArray},
+      {"SCALAR|ARRAY", GameScalar | GameArray},     {"CODE|STRING", GameCode | GameString},
+      {"NOTHING|SCALAR", GameNothing | GameScalar}, {"OBJECT|GROUP", GameObject | GameGroup},
+      {"OBJECT|ARRAY", GameObject | GameArray},     {"TEXT|STRING", GameText | GameString},
+      {"BOOL|ARRAY", GameBool | GameArray},         {"OBJECT|STRING", GameObject | GameString},
+      {"OBJECT|SCALAR", GameObject | GameScalar},
+  };
+  for (const auto &[text, made] : unions)
+    if (made == type) return text;
+  return "?";
+}
+
+std::string CmdTablesLower(const char *name) {
+  std::string lower(name);
+  for (char &c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower;
+}
+
+// "nular player", "unary isNull DISPLAY", "binary OBJECT setCaptive BOOL|SCALAR".
+std::string CmdTablesKey(const NularCommandRow &row) { return std::string("nular ") + row._name.Data(); }
+std::string CmdTablesKey(const UnaryCommandRow &row) {
+  return std::string("unary ") + row._name.Data() + " " + CmdTablesTypeText(row._operator->_argType);
+}
+std::string CmdTablesKey(const BinaryCommandRow &row) {
+  return "binary " + CmdTablesTypeText(row._operator->_argType1) + " " + row._name.Data() + " " +
+         CmdTablesTypeText(row._operator->_argType2);
+}
+
+template <class Rows, class Get> std::map<std::string, int> CmdTablesCount(const Rows &rows, Get get) {
+  std::map<std::string, int> counts;
+  for (const auto &row : rows) ++counts[get(row)];
+  return counts;
+}
+
+template <class Commands> int CmdTablesImplementations(const Commands &commands) {
+  std::set<std::string> names;
+  for (const auto &command : commands) names.insert(command.implementation);
+  return int(names.size());
+}
+
+template <class Rows> std::set<std::string> CmdTablesNames(const Rows &rows) {
+  std::set<std::string> names;
+  for (const auto &row : rows) names.insert(CmdTablesLower(row._name.Data()));
+  return names;
+}
+
+// ---- table contents ----
+
+TEST(GameCommandTables, NularTable) {
+  std::span<const NularCommandRow> rows = GameNularCommandRows();
+  ASSERT_EQ(rows.size(), 104u);
+  EXPECT_EQ(std::string(rows.front()._name), "player");
+  EXPECT_EQ(std::string(rows.back()._name), "generateComRef");
+  const std::map<std::string, int> results = {
+      {"SCALAR", 29}, {"BOOL", 20},     {"NOTHING", 18}, {"SIDE", 9},  {"ARRAY", 9},   {"STRING", 5},  {"OBJECT", 4},
+      {"NAMESPACE", 3}, {"CONFIG", 3}, {"GROUP", 1},    {"TEXT", 1},  {"CONTROL", 1}, {"DISPLAY", 1}};
+  EXPECT_EQ(CmdTablesCount(rows, [](const NularCommandRow &r) { return CmdTablesTypeText(r._operator->_retType); }),
+            results);
+  EXPECT_EQ(CmdTablesImplementations(GameNularCommands()), 104);
+  EXPECT_EQ(CmdTablesNames(rows).size(), 104u);
+  for (const NularCommandRow &core : CoreNularOperators())
+    EXPECT_EQ(CmdTablesNames(rows).count(CmdTablesLower(core._name.Data())), 0u) << core._name.Data();
+  for (const NularCommandRow &row : rows) {
+    const std::string name = row._name.Data();
+    EXPECT_EQ(row._description.IsEmpty(), name.rfind("SafeZone", 0) == 0) << name;
+    const bool isNull = name == "objNull" || name == "grpNull";
+    EXPECT_EQ(std::string(row._exampleResult), isNull ? "false" : "") << name;
+  }
+}
+
+TEST(GameCommandTables, UnaryTable) {
+  std::span<const UnaryCommandRow> rows = GameUnaryCommandRows();
+  ASSERT_EQ(rows.size(), 436u);
+  EXPECT_EQ(CmdTablesKey(rows.front()), "unary isNull OBJECT");
+  EXPECT_EQ(std::string(rows.back()._name), "deleteIdentity");
+  EXPECT_EQ(CmdTablesNames(rows).size(), 416u);
+  EXPECT_EQ(CmdTablesImplementations(GameUnaryCommands()), 424);
+  const std::map<std::string, int> operands = {
+      {"OBJECT", 137},    {"ARRAY", 101},  {"STRING", 54},      {"CONTROL", 36},     {"SCALAR", 30},
+      {"BOOL", 20},       {"CODE|STRING", 11}, {"GROUP", 10},   {"CONFIG", 10},      {"OBJECT|ARRAY", 6},
+      {"OBJECT|GROUP", 5}, {"SIDE", 4},    {"TEXT|STRING", 3},  {"ANY", 3},          {"STRING|ARRAY", 2},
+      {"SCRIPT", 2},      {"DISPLAY", 1},  {"BOOL|ARRAY", 1}};
+  EXPECT_EQ(CmdTablesCount(rows, [](const UnaryCommandRow &r) { return CmdTablesTypeText(r._operator->_argType); }),
+            operands);
+  const std::map<std::string, int> results = {{"NOTHING", 154}, {"ARRAY", 63}, {"STRING", 60}, {"BOOL", 59},
+                                              {"SCALAR", 56},   {"OBJECT", 28}, {"TEXT", 7},   {"SIDE", 3},
+                                              {"GROUP", 2},     {"DISPLAY", 2}, {"SCRIPT", 1}, {"CONFIG", 1}};
+  EXPECT_EQ(CmdTablesCount(rows, [](const UnaryCommandRow &r) { return CmdTablesTypeText(r._operator->_retType); }),
+            results);
+}
+
+TEST(GameCommandTables, BinaryTable) {
+  std::span<const BinaryCommandRow> rows = GameBinaryCommandRows();
+  ASSERT_EQ(rows.size(), 472u);
+  EXPECT_EQ(CmdTablesKey(rows.front()), "binary OBJECT setCaptive BOOL|SCALAR");
+  EXPECT_EQ(CmdTablesKey(rows.back()), "binary ARRAY nearestObject SCALAR");
+  EXPECT_EQ(CmdTablesNames(rows).size(), 438u);
+  EXPECT_EQ(CmdTablesImplementations(GameBinaryCommands()), 458);
+  const std::map<std::string, int> lefts = {
+      {"OBJECT", 213}, {"CONTROL", 96}, {"OBJECT|ARRAY", 35}, {"STRING", 29}, {"ARRAY", 27},
+      {"GROUP", 16},   {"SCALAR", 15},  {"OBJECT|GROUP", 12}, {"DISPLAY", 10}, {"SIDE", 6},
+      {"CONFIG", 5},   {"ANY", 5},      {"TEXT", 2},          {"TEXT|STRING", 1}};
+  EXPECT_EQ(CmdTablesCount(rows, [](const BinaryCommandRow &r) { return CmdTablesTypeText(r._operator->_argType1); }),
+            lefts);
+  const std::map<std::string, int> results = {
+      {"NOTHING", 366}, {"BOOL", 32},   {"SCALAR", 23}, {"ARRAY", 23},         {"OBJECT", 9},
+      {"STRING", 6},    {"CONFIG", 3},  {"ANY", 3},     {"SCRIPT", 2},         {"NOTHING|SCALAR", 2},
+      {"TEXT", 1},      {"DISPLAY", 1}, {"CONTROL", 1}};
+  EXPECT_EQ(CmdTablesCount(rows, [](const BinaryCommandRow &r) { return CmdTablesTypeText(r._operator->_retType); }),
+            results);
+  std::vector<std::string> priorityThree;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i]._priority == 4) continue;
+    EXPECT_EQ(rows[i]._priority, 3) << CmdTablesKey(rows[i]);
+    EXPECT_EQ(std::string(GameBinaryCommands()[i].implementation), "ConfigGetEntry");
+    priorityThree.push_back(CmdTablesKey(rows[i]));
+  }
+  EXPECT_EQ(priorityThree, (std::vector<std::string>{"binary CONFIG >> STRING", "binary CONFIG / STRING"}));
+}
+
+TEST(GameCommandTables, NamesSharedByUnaryAndBinary) {
+  const std::set<std::string> unary = CmdTablesNames(GameUnaryCommandRows());
+  const std::set<std::string> binary = CmdTablesNames(GameBinaryCommandRows());
+  std::vector<std::string> both;
+  std::set_intersection(unary.begin(), unary.end(), binary.begin(), binary.end(), std::back_inserter(both));
+  EXPECT_EQ(both.size(), 45u);
+  for (const char *name : {"createvehicle", "ctrlenable", "lbadd", "cuttext", "hintc", "execvm", "onmapsingleclick",
+                           "skill", "nearestobject"})
+    EXPECT_TRUE(std::binary_search(both.begin(), both.end(), name)) << name;
+}
+
+TEST(GameCommandTables, CategoryAndChangedValues) {
+  const std::map<std::string, std::string> changed = {
+      {"unary publicVariable", "1.34"},         {"binary globalChat", "1.34"},
+      {"binary sideChat", "1.34"},              {"binary groupChat", "1.34"},
+      {"binary vehicleChat", "1.34"},           {"binary join", "1.34"},
+      {"binary distance", "2.92"},              {"binary joinSilent", "5140"},
+      {"binary nearTargets", "5156"},           {"binary buildingExit", "5500"},
+      {"binary addPublicVariableEventHandler", "5500"}, {"binary enableSimulation", "5500"},
+      {"binary joinAs", "5500"},                {"binary joinAsSilent", "5500"},
+      {"binary disableConversation", "5500"}};
+  std::map<std::string, std::string> found;
+  auto check = [&](const char *kind, const auto &row) {
+    EXPECT_EQ(std::string(row._category), "General") << row._name.Data();
+    if (!row._changed.IsEmpty()) found[std::string(kind) + " " + row._name.Data()] = row._changed.Data();
+  };
+  for (const NularCommandRow &row : GameNularCommandRows()) check("nular", row);
+  for (const UnaryCommandRow &row : GameUnaryCommandRows()) check("unary", row);
+  for (const BinaryCommandRow &row : GameBinaryCommandRows()) check("binary", row);
+  EXPECT_EQ(found, changed);
+}
+
+TEST(GameCommandTables, UnionsComeFromTheConstants) {
+  const GameType *constants[] = {&GameBoolOrScalar(),    &GameStringOrArray,    &GameScalarOrArray(),
+                                 &GameCodeOrString,      &GameNothingOrScalar(), &GameObjectOrGroup(),
+                                 &GameObjectOrArray(),   &GameTextOrString()};
+  auto isConstant = [&](const GameType &type) {
+    return std::any_of(std::begin(constants), std::end(constants), [&](const GameType *c) { return *c == type; });
+  };
+  std::vector<std::string> inPlace;
+  auto check = [&](const std::string &key, const GameType &type) {
+    if (!type.IsCompound()) return;
+    if (!isConstant(type)) inPlace.push_back(key + " " + CmdTablesTypeText(type));
+  };
+  for (const UnaryCommandRow &row : GameUnaryCommandRows()) {
+    check(CmdTablesKey(row), row._operator->_argType);
+    check(CmdTablesKey(row), row._operator->_retType);
+  }
+  for (const BinaryCommandRow &row : GameBinaryCommandRows()) {
+    check(CmdTablesKey(row), row._operator->_argType1);
+    check(CmdTablesKey(row), row._operator->_argType2);
+    check(CmdTablesKey(row), row._operator->_retType);
+  }
+  EXPECT_EQ(inPlace, (std::vector<std::string>{
+                         "unary enableSaving BOOL|ARRAY BOOL|ARRAY",
+                         "binary SCALAR preloadObject OBJECT|STRING OBJECT|STRING",
+                         "binary ARRAY waypointAttachObject OBJECT|SCALAR OBJECT|SCALAR",
+                     }));
+  std::map<std::string, std::string> nothingOrScalar;
+  for (const BinaryCommandRow &row : GameBinaryCommandRows()) {
+    if (row._name == RString("setCaptive")) {
+      EXPECT_EQ(row._operator->_argType2, GameBoolOrScalar());
+    }
+    if (row._operator->_retType == GameNothingOrScalar()) nothingOrScalar[row._name.Data()] = "";
+  }
+  EXPECT_EQ(nothingOrScalar, (std::map<std::string, std::string>{{"addAction", ""}, {"addEventHandler", ""}}));
+}
+
+// ---- sample texts ----
+
+const UnaryCommandRow *CmdTablesUnary(const char *key) {
+  for (const UnaryCommandRow &row : GameUnaryCommandRows())
+    if (CmdTablesKey(row) == key) return &row;
+  return nullptr;
+}
+const BinaryCommandRow *CmdTablesBinary(const char *key) {
+  for (const BinaryCommandRow &row : GameBinaryCommandRows())
+    if (CmdTablesKey(row) == key) return &row;
+  return nullptr;
+}
+
+TEST(GameCommandTables, SampleTexts) {
+  // field: the row's text of that name.
+  struct Case {
+    const char *key;
+    const char *field;
+    const char *text;
+  } cases[] = {
+      {"nular player", "description",
+       "This is the person controlled by the player. In MP this value is different on each computer."},
+      {"nular player", "example", "alive player"},
+      {"nular objNull", "description", "A non-existing object. This value is not equal to anything, including itself."},
+      {"nular objNull", "example", "player == objNull"},
+      {"nular objNull", "exampleResult", "false"},
+      {"nular vehicles", "description", "Return a list of vehicles in the current mission."},
+      {"nular vehicles", "example", "_vehicles = vehicles"},
+      {"nular vehicles", "since", "2.92"},
+      {"unary isNull OBJECT", "right", "obj"},
+      {"unary isNull OBJECT", "example", "isNull objNull"},
+      {"unary isNull OBJECT", "exampleResult", "true"},
+      {"unary count CONFIG", "right", "config"},
+      {"unary count CONFIG", "description", "Returns count of subentries."},
+      {"unary count CONFIG", "since", "2.35"},
+      {"unary titleCut ARRAY", "description", "Obsolete."},
+      {"unary enableSaving BOOL|ARRAY", "right", "enable or [enable, save]"},
+      {"binary OBJECT setCaptive BOOL|SCALAR", "left", "person"},
+      {"binary OBJECT setCaptive BOOL|SCALAR", "right", "captive"},
+      {"binary OBJECT setCaptive BOOL|SCALAR", "example", "setCaptive player"},
+      {"binary CONFIG >> STRING", "left", "config"},
+      {"binary CONFIG >> STRING", "right", "name"},
+      {"binary CONFIG >> STRING", "description", "Returns subentry of config entry with given name."},
+      {"binary CONFIG >> STRING", "since", "2.35"},
+      {"binary OBJECT == OBJECT", "left", "obj1"},
+      {"binary OBJECT == OBJECT", "right", "obj2"},
+      {"binary OBJECT == OBJECT", "example", "player == leader player"},
+      {"binary SCALAR preloadObject OBJECT|STRING", "right", "object"},
+      {"binary ARRAY waypointAttachObject OBJECT|SCALAR", "right", "idStatic or object"},
+  };
+  for (const Case &c : cases) {
+    const std::string key = c.key;
+    const std::string field = c.field;
+    std::map<std::string, RString> texts;
+    if (key.rfind("nular ", 0) == 0) {
+      for (const NularCommandRow &row : GameNularCommandRows())
+        if (CmdTablesKey(row) == key)
+          texts = {{"description", row._description}, {"example", row._example},
+                   {"exampleResult", row._exampleResult}, {"since", row._since}};
+    } else if (const UnaryCommandRow *row = CmdTablesUnary(c.key)) {
+      texts = {{"right", row->_operandName}, {"description", row->_description}, {"example", row->_example},
+               {"exampleResult", row->_exampleResult}, {"since", row->_since}};
+    } else if (const BinaryCommandRow *row = CmdTablesBinary(c.key)) {
+      texts = {{"left", row->_leftName},   {"right", row->_rightName},
+               {"description", row->_description}, {"example", row->_example},
+               {"exampleResult", row->_exampleResult}, {"since", row->_since}};
+    }
+    ASSERT_EQ(texts.count(field), 1u) << key << " " << field;
+    EXPECT_EQ(std::string(texts[field]), c.text) << key << " " << field;
+  }
+  const UnaryCommandRow *isNull = CmdTablesUnary("unary isNull OBJECT");
+  ASSERT_NE(isNull, nullptr);
+  EXPECT_EQ(std::string(isNull->_description).rfind("Checks whether the value is equal to objNull.", 0), 0u);
+  const BinaryCommandRow *captive = CmdTablesBinary("binary OBJECT setCaptive BOOL|SCALAR");
+  ASSERT_NE(captive, nullptr);
+  EXPECT_EQ(std::string(captive->_description).rfind("Marks the unit as captive.", 0), 0u);
+}
+
+// ---- registration with a test function in every slot ----
+
+struct CmdTablesCall {
+  char kind; // 'n', 'u', 'b'
+  int index;
+};
+std::vector<CmdTablesCall> GCmdTablesCalls;
+
+// An empty value of the row's result type where the type can make one.
+GameValue CmdTablesResult(GameState *state, GameCommandType result) {
+  const GameType type = GetGameCommandType(result);
+  if (!type.IsSimple() || !type.GetSingle()->_createFunction) return GameValue();
+  return state->CreateGameValue(type);
+}
+template <int I> GameValue CmdTablesNularCall(GameState *state) {
+  GCmdTablesCalls.push_back({'n', I});
+  return CmdTablesResult(state, GameNularCommands()[I].result);
+}
+template <int I> GameValue CmdTablesUnaryCall(GameState *state, const GameValue &) {
+  GCmdTablesCalls.push_back({'u', I});
+  return CmdTablesResult(state, GameUnaryCommands()[I].result);
+}
+template <int I> GameValue CmdTablesBinaryCall(GameState *state, const GameValue &, const GameValue &) {
+  GCmdTablesCalls.push_back({'b', I});
+  return CmdTablesResult(state, GameBinaryCommands()[I].result);
+}
+template <int... I> std::array<NularFunction, sizeof...(I)> CmdTablesNularCalls(std::integer_sequence<int, I...>) {
+  return {&CmdTablesNularCall<I>...};
+}
+template <int... I> std::array<UnaryFunction, sizeof...(I)> CmdTablesUnaryCalls(std::integer_sequence<int, I...>) {
+  return {&CmdTablesUnaryCall<I>...};
+}
+template <int... I>
+std::array<BinaryFunction, sizeof...(I)> CmdTablesBinaryCalls(std::integer_sequence<int, I...>) {
+  return {&CmdTablesBinaryCall<I>...};
+}
+
+class GameCommandTablesRegistration : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!GRegisterCoreTables) GRegisterCoreTables = RegisterCoreCommands;
+    state = std::make_unique<GameState>();
+    GetDefaultNamespace()->Clear();
+    GCmdTablesCalls.clear();
+  }
+  void TearDown() override { GetDefaultNamespace()->Clear(); }
+  // The game's rows with a test function in every slot.
+  void RegisterFilled() {
+    const auto nularCalls = CmdTablesNularCalls(std::make_integer_sequence<int, GameNularCommandCount>());
+    const auto unaryCalls = CmdTablesUnaryCalls(std::make_integer_sequence<int, GameUnaryCommandCount>());
+    const auto binaryCalls = CmdTablesBinaryCalls(std::make_integer_sequence<int, GameBinaryCommandCount>());
+    for (int i = 0; i < GameNularCommandCount; ++i)
+      nulars.push_back(MakeGameCommandRow(GameNularCommands()[i], nularCalls[i]));
+    for (int i = 0; i < GameUnaryCommandCount; ++i)
+      unaries.push_back(MakeGameCommandRow(GameUnaryCommands()[i], unaryCalls[i]));
+    for (int i = 0; i < GameBinaryCommandCount; ++i)
+      binaries.push_back(MakeGameCommandRow(GameBinaryCommands()[i], binaryCalls[i]));
+    RegisterGameScriptCommandsWith(*state, GameScriptTables{nulars, unaries, binaries, {}, {}, {}});
+  }
+  GameValue Eval(const char *text) { return state->Evaluate(text, nullptr, GetDefaultNamespace()); }
+  // The implementation of the one table row the evaluation called, "core"
+  // when it called none, "several" when it called more than one.
+  std::string CalledBy(const char *text) {
+    GCmdTablesCalls.clear();
+    Eval(text);
+    std::vector<std::string> called;
+    for (const CmdTablesCall &call : GCmdTablesCalls) {
+      const char *implementation = call.kind == 'n'   ? GameNularCommands()[call.index].implementation
+                                   : call.kind == 'u' ? GameUnaryCommands()[call.index].implementation
+                                                      : GameBinaryCommands()[call.index].implementation;
+      // The operands' own nulars (player, grpNull, configFile) are not the call asked about.
+      if (call.kind != 'n') called.push_back(implementation);
+    }
+    if (called.empty()) return "core";
+    return called.size() == 1 ? called[0] : "several";
+  }
+
+  testsupport::DebugCapture log;
+  std::unique_ptr<GameState> state;
+  std::vector<NularCommandRow> nulars;
+  std::vector<UnaryCommandRow> unaries;
+  std::vector<BinaryCommandRow> binaries;
+};
+
+TEST_F(GameCommandTablesRegistration, EveryNameReachesTheEvaluator) {
+  RegisterFilled();
+  AutoArray<RString> names;
+  state->GetNularNames(names, nullptr);
+  EXPECT_EQ(names.Size(), CoreNularOperatorCount + 104);
+  EXPECT_EQ(state->FindOperator(">>")->_priority, 3);
+  EXPECT_EQ(state->FindOperator("/")->_priority, 7);
+  const NularCommandRow *safeZone = state->FindNular("safezonex");
+  ASSERT_NE(safeZone, nullptr);
+  EXPECT_EQ(std::string(safeZone->_name), "SafeZoneX");
+  // The word in any case is the nular player, the first row.
+  for (const char *text : {"player", "PLAYER", "Player"}) {
+    GCmdTablesCalls.clear();
+    EXPECT_EQ(Eval(text).GetType(), GameObject) << text;
+    ASSERT_EQ(GCmdTablesCalls.size(), 1u) << text;
+    EXPECT_EQ(GCmdTablesCalls[0].kind, 'n');
+    EXPECT_EQ(GCmdTablesCalls[0].index, 0);
+  }
+}
+
+TEST_F(GameCommandTablesRegistration, OverloadsKeepTableOrder) {
+  RegisterFilled();
+  auto unaryList = [&](const char *name) {
+    std::vector<std::string> list;
+    for (const UnaryCommandRow &row : state->FindFunction(name)->_overloads)
+      list.push_back(CmdTablesTypeText(row._operator->_argType));
+    return list;
+  };
+  auto binaryList = [&](const char *name, bool left) {
+    std::vector<std::string> list;
+    for (const BinaryCommandRow &row : state->FindOperator(name)->_overloads)
+      list.push_back(CmdTablesTypeText(left ? row._operator->_argType1 : row._operator->_argType2));
+    return list;
+  };
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(unaryList("isnull"), (Texts{"OBJECT", "GROUP", "CONTROL", "DISPLAY"}));
+  EXPECT_EQ(unaryList("units"), (Texts{"GROUP", "OBJECT"}));
+  EXPECT_EQ(binaryList("hintc", false), (Texts{"STRING", "TEXT", "ARRAY"}));
+  EXPECT_EQ(binaryList("knowsabout", true), (Texts{"OBJECT|GROUP", "SIDE"}));
+  int coreEquals = 0;
+  for (const BinaryCommandRow &row : CoreBinaryOperators()) coreEquals += row._name == RString("==");
+  Texts equals = binaryList("==", true);
+  ASSERT_EQ(int(equals.size()), coreEquals + 7);
+  EXPECT_EQ(Texts(equals.begin() + coreEquals, equals.end()),
+            (Texts{"OBJECT", "GROUP", "SIDE", "TEXT", "CONFIG", "DISPLAY", "CONTROL"}));
+  for (int i = 0; i < coreEquals; ++i)
+    EXPECT_EQ(state->FindOperator("==")->_overloads[i]._category, RString("Default")) << i;
+}
+
+TEST_F(GameCommandTablesRegistration, OperandsChooseTheOverload) {
+  RegisterFilled();
+  struct Case {
+    const char *text;
+    // The implementation, "core", "TYPE" for a type error, or "GEN" where
+    // each operand's type occurs among the name's rows but no row takes the
+    // pair (how the evaluator reports that case).
+    const char *called;
+  } cases[] = {
+      {"units grpNull", "GrpUnits"},
+      {"units player", "GrpUnits"},
+      {"units west", "TYPE"},
+      {"enableSaving true", "EnableSaving"},
+      {"enableSaving [true, false]", "EnableSaving"},
+      {"enableSaving 1", "TYPE"},
+      {"count [1, 2]", "core"},
+      {"count configFile", "ConfigCount"},
+      {"6 / 3", "core"},
+      {"\"a\" / 1", "TYPE"},
+      {"configFile / \"a\"", "ConfigGetEntry"},
+      {"player == grpNull", "GEN"},
+      {"player == player", "ObjCmpE"},
+      {"west knowsAbout player", "SideKnowsAbout"},
+      {"grpNull knowsAbout player", "GrpKnowsAbout"},
+      {"\"a\" hintC \"b\"", "ShowHintC"},
+  };
+  for (const Case &c : cases) {
+    const std::string called = CalledBy(c.text);
+    if (std::string(c.called) == "TYPE" || std::string(c.called) == "GEN") {
+      EXPECT_EQ(state->GetError(), std::string(c.called) == "TYPE" ? EvalType : EvalGen) << c.text;
+      EXPECT_EQ(called, "core") << c.text;
+    } else {
+      EXPECT_EQ(state->GetError(), EvalOK) << c.text;
+      EXPECT_EQ(called, c.called) << c.text;
+    }
+  }
+  // Which of the rows of one implementation ran: the GROUP row, then the
+  // OBJECT row of units; the second knowsAbout row for a side.
+  auto lastIndex = [&](const char *text) {
+    GCmdTablesCalls.clear();
+    Eval(text);
+    return GCmdTablesCalls.empty() ? -1 : GCmdTablesCalls.back().index;
+  };
+  auto unaryKey = [](int i) { return i < 0 ? std::string("none") : CmdTablesKey(GameUnaryCommandRows()[i]); };
+  auto binaryKey = [](int i) { return i < 0 ? std::string("none") : CmdTablesKey(GameBinaryCommandRows()[i]); };
+  EXPECT_EQ(unaryKey(lastIndex("units grpNull")), "unary units GROUP");
+  EXPECT_EQ(unaryKey(lastIndex("units player")), "unary units OBJECT");
+  EXPECT_EQ(binaryKey(lastIndex("west knowsAbout player")), "binary SIDE knowsAbout OBJECT");
+  EXPECT_EQ(binaryKey(lastIndex("\"a\" hintC parseText \"b\"")), "binary STRING hintC TEXT");
+  EXPECT_EQ(Eval("6 / 3").GetScalar(), 2.0f);
+}
+
+// ---- registration with the real slots ----
+
+// The rows whose command is not built yet. A change that builds a command
+// fills its row's slot and takes the row off this list.
+const char *const GCmdTablesOpenRows[] = {
+    "nular player",
+    "nular isServer",
+    "nular time",
+    "nular dayTime",
+    "nular cadetMode",
+    "nular benchmark",
+    "nular accTime",
+    "nular shownMap",
+    "nular shownWatch",
+    "nular shownCompass",
+    "nular shownRadio",
+    "nular shownPad",
+    "nular shownWarrant",
+    "nular shownGps",
+    "nular saveGame",
+    "nular enableEndDialog",
+    "nular forceEnd",
+    "nular musicVolume",
+    "nular soundVolume",
+    "nular radioVolume",
+    "nular mapAnimClear",
+    "nular mapAnimCommit",
+    "nular mapAnimDone",
+    "nular cameraOn",
+    "nular missionName",
+    "nular missionStart",
+    "nular processInitCommands",
+    "nular runInitScript",
+    "nular finishMissionInit",
+    "nular clearRadio",
+    "nular initAmbientLife",
+    "nular overcast",
+    "nular fog",
+    "nular rain",
+    "nular wind",
+    "nular nextWeatherChange",
+    "nular overcastForecast",
+    "nular fogForecast",
+    "nular vehicles",
+    "nular switchableUnits",
+    "nular teamSwitchEnabled",
+    "nular teamSwitch",
+    "nular date",
+    "nular worldName",
+    "nular playerRespawnTime",
+    "nular distributionRegion",
+    "nular copyFromClipboard",
+    "nular armoryPoints",
+    "nular selectNoPlayer",
+    "nular playableUnits",
+    "nular allUnits",
+    "nular allGroups",
+    "nular hcShownBar",
+    "nular commandingMenu",
+    "nular groupIconsVisible",
+    "nular groupIconSelectable",
+    "nular reversedMouseY",
+    "nular diag_fps",
+    "nular diag_frameno",
+    "nular diag_fpsmin",
+    "nular diag_tickTime",
+    "nular SafeZoneX",
+    "nular SafeZoneY",
+    "nular SafeZoneW",
+    "nular SafeZoneH",
+    "nular SafeZoneXAbs",
+    "nular SafeZoneWAbs",
+    "nular cursorTarget",
+    "nular missionNamespace",
+    "nular uiNamespace",
+    "nular parsingNamespace",
+    "nular endLoadingScreen",
+    "nular isMultiplayer",
+    "nular isDedicated",
+    "nular visibleMap",
+    "nular cameraView",
+    "nular viewDistance",
+    "nular serverTime",
+    "nular estimatedEndServerTime",
+    "nular savingEnabled",
+    "nular loadGame",
+    "nular lineBreak",
+    "nular configFile",
+    "nular missionConfigFile",
+    "nular campaignConfigFile",
+    "nular controlNull",
+    "nular clearWeaponPool",
+    "nular clearMagazinePool",
+    "nular cheatsEnabled",
+    "nular dialog",
+    "nular generateComRef",
+    "unary alive OBJECT",
+    "unary local OBJECT",
+    "unary requiredVersion STRING",
+    "unary getPos OBJECT",
+    "unary position OBJECT",
+    "unary getPosASL OBJECT",
+    "unary getDir OBJECT",
+    "unary direction OBJECT",
+    "unary velocity OBJECT",
+    "unary getDammage OBJECT",
+    "unary damage OBJECT",
+    "unary speed OBJECT",
+    "unary getMarkerPos STRING",
+    "unary markerPos STRING",
+    "unary getMarkerType STRING",
+    "unary markerType STRING",
+    "unary getMarkerSize STRING",
+    "unary markerSize STRING",
+    "unary markerDir STRING",
+    "unary markerText STRING",
+    "unary getMarkerColor STRING",
+    "unary markerColor STRING",
+    "unary getWPPos ARRAY",
+    "unary waypointPosition ARRAY",
+    "unary nearestBuilding OBJECT",
+    "unary nearestObject ARRAY",
+    "unary canMove OBJECT",
+    "unary canFire OBJECT",
+    "unary canStand OBJECT",
+    "unary handsHit OBJECT",
+    "unary fleeing OBJECT",
+    "unary someAmmo OBJECT",
+    "unary fuel OBJECT",
+    "unary rating OBJECT",
+    "unary score OBJECT",
+    "unary formLeader OBJECT",
+    "unary leader OBJECT",
+    "unary vehicle OBJECT",
+    "unary driver OBJECT",
+    "unary commander OBJECT",
+    "unary gunner OBJECT",
+    "unary leader GROUP",
+    "unary group OBJECT",
+    "unary units GROUP",
+    "unary units OBJECT",
+    "unary crew OBJECT",
+    "unary flagOwner OBJECT",
+    "unary flag OBJECT",
+    "unary inflamed OBJECT",
+    "unary lightIsOn OBJECT",
+    "unary scudState OBJECT",
+    "unary list OBJECT",
+    "unary side OBJECT",
+    "unary name OBJECT",
+    "unary behaviour OBJECT",
+    "unary combatMode OBJECT|GROUP",
+    "unary formation OBJECT|GROUP",
+    "unary speedMode OBJECT|GROUP",
+    "unary titleCut ARRAY",
+    "unary cutText ARRAY",
+    "unary cutRsc ARRAY",
+    "unary cutObj ARRAY",
+    "unary titleText ARRAY",
+    "unary titleRsc ARRAY",
+    "unary titleObj ARRAY",
+    "unary titleFadeOut SCALAR",
+    "unary preloadTitleRsc ARRAY",
+    "unary preloadTitleObj ARRAY",
+    "unary playSound STRING",
+    "unary playMusic STRING",
+    "unary playMusic ARRAY",
+    "unary locked OBJECT",
+    "unary stopped OBJECT",
+    "unary captive OBJECT",
+    "unary captiveNum OBJECT",
+    "unary unassignVehicle OBJECT",
+    "unary removeAllWeapons OBJECT",
+    "unary clearWeaponCargo OBJECT",
+    "unary clearMagazineCargo OBJECT",
+    "unary deleteVehicle OBJECT",
+    "unary showMap BOOL",
+    "unary showWatch BOOL",
+    "unary showCompass BOOL",
+    "unary showRadio BOOL",
+    "unary showPad BOOL",
+    "unary showWarrant BOOL",
+    "unary showGps BOOL",
+    "unary enableRadio BOOL",
+    "unary enableSentences BOOL",
+    "unary showCinemaBorder BOOL",
+    "unary disableUserInput BOOL",
+    "unary publicVariable STRING",
+    "unary hint TEXT|STRING",
+    "unary hintCadet TEXT|STRING",
+    "unary hintC STRING",
+    "unary taskHint ARRAY",
+    "unary format ARRAY",
+    "unary localize STRING",
+    "unary skipTime SCALAR",
+    "unary setViewDistance SCALAR",
+    "unary setTerrainGrid SCALAR",
+    "unary textLog ANY",
+    "unary debugLog ANY",
+    "unary camDestroy OBJECT",
+    "unary camCommitted OBJECT",
+    "unary camPreloaded OBJECT",
+    "unary camTarget OBJECT",
+    "unary unitReady OBJECT|ARRAY",
+    "unary saveVar STRING",
+    "unary setAccTime SCALAR",
+    "unary forceMap BOOL",
+    "unary mapAnimAdd ARRAY",
+    "unary estimatedTimeLeft SCALAR",
+    "unary loadFile STRING",
+    "unary preprocessFile STRING",
+    "unary playersNumber SIDE",
+    "unary isEngineOn OBJECT",
+    "unary commandStop OBJECT|ARRAY",
+    "unary doStop OBJECT|ARRAY",
+    "unary commandGetOut OBJECT|ARRAY",
+    "unary doGetOut OBJECT|ARRAY",
+    "unary setDate ARRAY",
+    "unary createCenter SIDE",
+    "unary deleteCenter SIDE",
+    "unary createGroup SIDE",
+    "unary deleteGroup GROUP",
+    "unary createMarker ARRAY",
+    "unary createMarkerLocal ARRAY",
+    "unary deleteMarker STRING",
+    "unary deleteMarkerLocal STRING",
+    "unary createTrigger ARRAY",
+    "unary createGuardedPoint ARRAY",
+    "unary deleteWaypoint ARRAY",
+    "unary typeOf OBJECT",
+    "unary keyName SCALAR",
+    "unary keyImage SCALAR",
+    "unary actionKeys STRING",
+    "unary actionKeysNames STRING|ARRAY",
+    "unary actionKeysImages STRING|ARRAY",
+    "unary image STRING",
+    "unary text STRING",
+    "unary composeText ARRAY",
+    "unary parseText STRING",
+    "unary formatText ARRAY",
+    "unary unassignTeam OBJECT",
+    "unary dissolveTeam STRING",
+    "unary activateKey STRING",
+    "unary isKeyActive STRING",
+    "unary hideBody OBJECT",
+    "unary isMarkedForCollection OBJECT",
+    "unary preloadSound STRING",
+    "unary preloadCamera ARRAY",
+    "unary scriptDone SCRIPT",
+    "unary terminate SCRIPT",
+    "unary activateAddons ARRAY",
+    "unary createMine ARRAY",
+    "unary createSoundSource ARRAY",
+    "unary createVehicle ARRAY",
+    "unary selectPlayer OBJECT",
+    "unary setPlayable OBJECT",
+    "unary cameraInterest OBJECT",
+    "unary surfaceIsWater ARRAY",
+    "unary surfaceType ARRAY",
+    "unary lightDetachObject OBJECT",
+    "unary preprocessFileLineNumbers STRING",
+    "unary vectorUp OBJECT",
+    "unary vectorDir OBJECT",
+    "unary moveToCompleted OBJECT",
+    "unary moveToFailed OBJECT",
+    "unary camUseNVG BOOL",
+    "unary setAperture SCALAR",
+    "unary createAgent ARRAY",
+    "unary deleteCollection OBJECT",
+    "unary verifySignature STRING",
+    "unary vehicleVarName OBJECT",
+    "unary inGameUISetEventHandler ARRAY",
+    "unary setMousePosition ARRAY",
+    "unary isPlayer OBJECT",
+    "unary precision OBJECT",
+    "unary rank OBJECT",
+    "unary rankId OBJECT",
+    "unary nearestObjects ARRAY",
+    "unary boundingBox OBJECT",
+    "unary boundingCenter OBJECT",
+    "unary addSwitchableUnit OBJECT",
+    "unary removeSwitchableUnit OBJECT",
+    "unary enableTeamSwitch BOOL",
+    "unary expectedDestination OBJECT",
+    "unary formationPosition OBJECT",
+    "unary animationState OBJECT",
+    "unary isFormationLeader OBJECT",
+    "unary formationMembers OBJECT",
+    "unary formationLeader OBJECT",
+    "unary formationTask OBJECT",
+    "unary unitPos OBJECT",
+    "unary formationDirection OBJECT",
+    "unary effectiveCommander OBJECT",
+    "unary reloadEnabled OBJECT",
+    "unary needReload OBJECT",
+    "unary reload OBJECT",
+    "unary isHidden OBJECT",
+    "unary currentCommand OBJECT",
+    "unary assignedTarget OBJECT",
+    "unary attackEnabled OBJECT|GROUP",
+    "unary difficultyEnabled STRING",
+    "unary waypoints OBJECT|GROUP",
+    "unary assignedVehicle OBJECT",
+    "unary assignedVehicleRole OBJECT",
+    "unary clearVehicleInit OBJECT",
+    "unary sizeOf STRING",
+    "unary selectBestPlaces ARRAY",
+    "unary execFSM STRING",
+    "unary completedFSM SCALAR",
+    "unary waypointType ARRAY",
+    "unary waypointDescription ARRAY",
+    "unary waypointCombatMode ARRAY",
+    "unary waypointFormation ARRAY",
+    "unary waypointSpeed ARRAY",
+    "unary waypointBehaviour ARRAY",
+    "unary waypointStatements ARRAY",
+    "unary waypointScript ARRAY",
+    "unary waypointTimeout ARRAY",
+    "unary waypointShow ARRAY",
+    "unary waypointAttachedVehicle ARRAY",
+    "unary waypointAttachedObject ARRAY",
+    "unary waypointHousePosition ARRAY",
+    "unary waypointCompletionRadius ARRAY",
+    "unary roadsConnectedTo OBJECT",
+    "unary currentWeapon OBJECT",
+    "unary currentMagazine OBJECT",
+    "unary copyToClipboard STRING",
+    "unary setArmoryPoints SCALAR",
+    "unary playScriptedMission ARRAY",
+    "unary simulationEnabled OBJECT",
+    "unary inputAction STRING",
+    "unary currentWaypoint GROUP",
+    "unary showCommandingMenu STRING",
+    "unary onTeamSwitch CODE|STRING",
+    "unary triggerActivated OBJECT",
+    "unary endMission STRING",
+    "unary failMission STRING",
+    "unary moveOut OBJECT",
+    "unary markerShape STRING",
+    "unary markerBrush STRING",
+    "unary triggerActivation OBJECT",
+    "unary triggerArea OBJECT",
+    "unary triggerStatements OBJECT",
+    "unary triggerText OBJECT",
+    "unary triggerTimeout OBJECT",
+    "unary triggerType OBJECT",
+    "unary triggerAttachedVehicle OBJECT",
+    "unary detach OBJECT",
+    "unary lifeState OBJECT",
+    "unary assignedDriver OBJECT",
+    "unary assignedGunner OBJECT",
+    "unary assignedCommander OBJECT",
+    "unary assignedCargo OBJECT",
+    "unary markerAlpha STRING",
+    "unary faction OBJECT",
+    "unary owner OBJECT",
+    "unary ctrlMapMouseOver CONTROL",
+    "unary worldToScreen ARRAY",
+    "unary screenToWorld ARRAY",
+    "unary hcSelected OBJECT",
+    "unary hcAllGroups OBJECT",
+    "unary hcRemoveAllGroups OBJECT",
+    "unary hcLeader GROUP",
+    "unary hcShowBar BOOL",
+    "unary onHCGroupSelectionChanged CODE|STRING",
+    "unary onCommandModeChanged CODE|STRING",
+    "unary cameraEffectEnableHUD BOOL",
+    "unary side GROUP",
+    "unary setWind ARRAY",
+    "unary lockedDriver OBJECT",
+    "unary isOnRoad OBJECT|ARRAY",
+    "unary onGroupIconClick CODE|STRING",
+    "unary onGroupIconOverEnter CODE|STRING",
+    "unary onGroupIconOverLeave CODE|STRING",
+    "unary setGroupIconsVisible ARRAY",
+    "unary setGroupIconsSelectable BOOL",
+    "unary getGroupIconParams GROUP",
+    "unary clearGroupIcons GROUP",
+    "unary getGroupIcons GROUP",
+    "unary diag_log ANY",
+    "unary unlockAchievement STRING",
+    "unary DateToNumber ARRAY",
+    "unary NumberToDate ARRAY",
+    "unary CreateGearDialog ARRAY",
+    "unary synchronizedObjects OBJECT",
+    "unary startLoadingScreen ARRAY",
+    "unary progressLoadingScreen SCALAR",
+    "unary onPreloadStarted CODE|STRING",
+    "unary onPreloadFinished CODE|STRING",
+    "unary groupSelectedUnits OBJECT",
+    "unary AISFinishHeal ARRAY",
+    "unary hintSilent TEXT|STRING",
+    "unary items OBJECT",
+    "unary removeAllItems OBJECT",
+    "unary canUnloadInCombat OBJECT",
+    "unary showSubtitles BOOL",
+    "unary landResult OBJECT",
+    "unary enableSaving BOOL|ARRAY",
+    "unary showHUD BOOL",
+    "unary getPlayerUID OBJECT",
+    "unary playMission ARRAY",
+    "unary enableEnvironment BOOL",
+    "unary airportSide SCALAR",
+    "unary morale OBJECT",
+    "unary configName CONFIG",
+    "unary inheritsFrom CONFIG",
+    "unary count CONFIG",
+    "unary isClass CONFIG",
+    "unary isArray CONFIG",
+    "unary isNumber CONFIG",
+    "unary isText CONFIG",
+    "unary getArray CONFIG",
+    "unary getNumber CONFIG",
+    "unary getText CONFIG",
+    "unary ctrlEnabled CONTROL",
+    "unary ctrlShown CONTROL",
+    "unary ctrlText CONTROL",
+    "unary ctrlPosition CONTROL",
+    "unary ctrlScale CONTROL",
+    "unary ctrlAutoScrollSpeed CONTROL",
+    "unary ctrlAutoScrollDelay CONTROL",
+    "unary ctrlAutoScrollRewind CONTROL",
+    "unary ctrlFade CONTROL",
+    "unary ctrlCommitted CONTROL",
+    "unary ctrlType CONTROL",
+    "unary ctrlParent CONTROL",
+    "unary findDisplay SCALAR",
+    "unary positionCameraToWorld ARRAY",
+    "unary execVM STRING",
+    "unary lbSort CONTROL",
+    "unary lbSortByValue CONTROL",
+    "unary lbSize CONTROL",
+    "unary lbCurSel CONTROL",
+    "unary lbClear CONTROL",
+    "unary lbSelection CONTROL",
+    "unary lnbClear CONTROL",
+    "unary lnbSize CONTROL",
+    "unary lnbCurSelRow CONTROL",
+    "unary lnbGetColumnsPosition CONTROL",
+    "unary gearSlotData CONTROL",
+    "unary buttonAction CONTROL",
+    "unary sliderPosition CONTROL",
+    "unary sliderRange CONTROL",
+    "unary sliderSpeed CONTROL",
+    "unary ctrlMapAnimClear CONTROL",
+    "unary ctrlMapAnimCommit CONTROL",
+    "unary ctrlMapAnimDone CONTROL",
+    "unary isNull DISPLAY",
+    "unary ctrlSetFocus CONTROL",
+    "unary ctrlActivate CONTROL",
+    "unary ctrlMapScale CONTROL",
+    "unary progressPosition CONTROL",
+    "unary moveTime OBJECT",
+    "unary createDialog STRING",
+    "unary closeDialog SCALAR",
+    "unary ctrlVisible SCALAR",
+    "unary ctrlEnabled SCALAR",
+    "unary ctrlShow ARRAY",
+    "unary ctrlEnable ARRAY",
+    "unary ctrlText SCALAR",
+    "unary ctrlSetText ARRAY",
+    "unary buttonAction SCALAR",
+    "unary buttonSetAction ARRAY",
+    "unary lbSize SCALAR",
+    "unary lbCurSel SCALAR",
+    "unary lbSetCurSel ARRAY",
+    "unary lbClear SCALAR",
+    "unary lbAdd ARRAY",
+    "unary lbDelete ARRAY",
+    "unary lbText ARRAY",
+    "unary lbData ARRAY",
+    "unary lbSetData ARRAY",
+    "unary lbValue ARRAY",
+    "unary lbSetValue ARRAY",
+    "unary lbPicture ARRAY",
+    "unary lbSetPicture ARRAY",
+    "unary lbColor ARRAY",
+    "unary lbSetColor ARRAY",
+    "unary lnbSize SCALAR",
+    "unary lnbGetColumnsPosition SCALAR",
+    "unary lnbCurSelRow SCALAR",
+    "unary lnbSetCurSelRow ARRAY",
+    "unary lnbClear SCALAR",
+    "unary lnbAddRow ARRAY",
+    "unary lnbAddArray ARRAY",
+    "unary lnbDeleteRow ARRAY",
+    "unary lnbAddColumn ARRAY",
+    "unary lnbDeleteColumn ARRAY",
+    "unary lnbsetColumnsPos ARRAY",
+    "unary lnbText ARRAY",
+    "unary lnbSetText ARRAY",
+    "unary lnbData ARRAY",
+    "unary lnbSetData ARRAY",
+    "unary lnbValue ARRAY",
+    "unary lnbSetValue ARRAY",
+    "unary lnbPicture ARRAY",
+    "unary lnbSetPicture ARRAY",
+    "unary lnbColor ARRAY",
+    "unary lnbSetColor ARRAY",
+    "unary sliderPosition SCALAR",
+    "unary sliderSetPosition ARRAY",
+    "unary sliderRange SCALAR",
+    "unary sliderSetRange ARRAY",
+    "unary sliderSpeed SCALAR",
+    "unary sliderSetSpeed ARRAY",
+    "unary addWeaponPool ARRAY",
+    "unary addMagazinePool ARRAY",
+    "unary putWeaponPool OBJECT",
+    "unary pickWeaponPool OBJECT",
+    "unary queryWeaponPool STRING",
+    "unary queryMagazinePool STRING",
+    "unary drop ARRAY",
+    "unary onBriefingPlan STRING",
+    "unary onBriefingNotes STRING",
+    "unary onBriefingGroup STRING",
+    "unary onBriefingTeamSwitch STRING",
+    "unary onMapSingleClick CODE|STRING",
+    "unary onPlayerConnected CODE|STRING",
+    "unary onPlayerDisconnected CODE|STRING",
+    "unary fillWeaponsFromPool OBJECT",
+    "unary skill OBJECT",
+    "unary primaryWeapon OBJECT",
+    "unary secondaryWeapon OBJECT",
+    "unary weapons OBJECT",
+    "unary magazines OBJECT",
+    "unary deleteStatus STRING",
+    "unary deleteIdentity STRING",
+    "binary OBJECT setCaptive BOOL|SCALAR",
+    "binary OBJECT setIdentity STRING",
+    "binary OBJECT setFaceanimation SCALAR",
+    "binary OBJECT setFace STRING",
+    "binary OBJECT setMimic STRING",
+    "binary OBJECT setFlagTexture STRING",
+    "binary OBJECT setFlagSide SIDE",
+    "binary OBJECT setFlagOwner OBJECT",
+    "binary OBJECT buildingPos SCALAR",
+    "binary OBJECT switchLight STRING",
+    "binary OBJECT inflame BOOL",
+    "binary OBJECT addRating SCALAR",
+    "binary OBJECT addScore SCALAR",
+    "binary OBJECT addLiveStats SCALAR",
+    "binary OBJECT|ARRAY distance OBJECT|ARRAY",
+    "binary OBJECT setPos ARRAY",
+    "binary OBJECT setPosASL ARRAY",
+    "binary OBJECT setPosASL2 ARRAY",
+    "binary OBJECT setDir SCALAR",
+    "binary OBJECT setVelocity ARRAY",
+    "binary OBJECT|GROUP setFormDir SCALAR",
+    "binary OBJECT setDammage SCALAR",
+    "binary OBJECT setDamage SCALAR",
+    "binary OBJECT allowDamage BOOL",
+    "binary OBJECT allowDammage BOOL",
+    "binary OBJECT flyInHeight SCALAR",
+    "binary STRING setMarkerPos ARRAY",
+    "binary STRING setMarkerPosLocal ARRAY",
+    "binary STRING setMarkerType STRING",
+    "binary STRING setMarkerTypeLocal STRING",
+    "binary STRING setMarkerSize ARRAY",
+    "binary STRING setMarkerSizeLocal ARRAY",
+    "binary STRING setMarkerColor STRING",
+    "binary STRING setMarkerColorLocal STRING",
+    "binary ARRAY setWPPos ARRAY",
+    "binary OBJECT in OBJECT",
+    "binary OBJECT ammo STRING",
+    "binary OBJECT hasWeapon STRING",
+    "binary OBJECT addWeapon STRING",
+    "binary OBJECT removeWeapon STRING",
+    "binary OBJECT addMagazine STRING",
+    "binary OBJECT removeMagazine STRING|ARRAY",
+    "binary OBJECT removeMagazines STRING",
+    "binary OBJECT selectWeapon STRING",
+    "binary OBJECT fire STRING",
+    "binary OBJECT fire ARRAY",
+    "binary OBJECT land STRING",
+    "binary OBJECT|GROUP knowsAbout OBJECT",
+    "binary OBJECT|ARRAY say STRING",
+    "binary OBJECT|ARRAY say ARRAY",
+    "binary OBJECT globalRadio STRING",
+    "binary OBJECT|ARRAY sideRadio STRING",
+    "binary OBJECT|ARRAY commandRadio STRING",
+    "binary OBJECT groupRadio STRING",
+    "binary OBJECT vehicleRadio STRING",
+    "binary OBJECT directSay STRING",
+    "binary OBJECT globalChat STRING",
+    "binary OBJECT|ARRAY sideChat STRING",
+    "binary OBJECT|ARRAY commandChat STRING",
+    "binary OBJECT groupChat STRING",
+    "binary OBJECT vehicleChat STRING",
+    "binary OBJECT useAudioTimeForMoves BOOL",
+    "binary OBJECT playMove STRING",
+    "binary OBJECT switchMove STRING",
+    "binary OBJECT playAction STRING",
+    "binary OBJECT switchAction STRING",
+    "binary OBJECT playGesture STRING",
+    "binary OBJECT switchGesture STRING",
+    "binary SCALAR setRadioMsg STRING",
+    "binary OBJECT == OBJECT",
+    "binary OBJECT != OBJECT",
+    "binary GROUP == GROUP",
+    "binary GROUP != GROUP",
+    "binary SIDE == SIDE",
+    "binary SIDE != SIDE",
+    "binary TEXT == TEXT",
+    "binary TEXT != TEXT",
+    "binary OBJECT countEnemy ARRAY",
+    "binary OBJECT countFriendly ARRAY",
+    "binary OBJECT countUnknown ARRAY",
+    "binary STRING countType ARRAY",
+    "binary SIDE countSide ARRAY",
+    "binary ARRAY allowGetIn BOOL",
+    "binary ARRAY orderGetIn BOOL",
+    "binary ARRAY join OBJECT|GROUP",
+    "binary OBJECT|GROUP move ARRAY",
+    "binary OBJECT|GROUP setGroupid ARRAY",
+    "binary OBJECT|GROUP setBehaviour STRING",
+    "binary OBJECT|GROUP setCombatMode STRING",
+    "binary OBJECT|GROUP setFormation STRING",
+    "binary OBJECT|GROUP setSpeedMode STRING",
+    "binary OBJECT setUnitPos STRING",
+    "binary OBJECT|GROUP lockWp BOOL",
+    "binary OBJECT lock BOOL",
+    "binary OBJECT stop BOOL",
+    "binary OBJECT disableAI STRING",
+    "binary OBJECT enableAI STRING",
+    "binary OBJECT assignAsCommander OBJECT",
+    "binary OBJECT assignAsDriver OBJECT",
+    "binary OBJECT assignAsGunner OBJECT",
+    "binary OBJECT assignAsCargo OBJECT",
+    "binary OBJECT leaveVehicle OBJECT",
+    "binary GROUP leaveVehicle OBJECT",
+    "binary OBJECT moveInCommander OBJECT",
+    "binary OBJECT moveInDriver OBJECT",
+    "binary OBJECT moveInGunner OBJECT",
+    "binary OBJECT moveInCargo OBJECT",
+    "binary OBJECT moveInCargo ARRAY",
+    "binary OBJECT moveInTurret ARRAY",
+    "binary OBJECT|GROUP allowFleeing SCALAR",
+    "binary STRING objStatus STRING",
+    "binary ANY exec STRING",
+    "binary ANY spawn CODE",
+    "binary SCALAR setOvercast SCALAR",
+    "binary SCALAR setFog SCALAR",
+    "binary SCALAR setRain SCALAR",
+    "binary OBJECT setFuel SCALAR",
+    "binary OBJECT setFuelCargo SCALAR",
+    "binary OBJECT setRepairCargo SCALAR",
+    "binary OBJECT setAmmoCargo SCALAR",
+    "binary OBJECT addWeaponCargo ARRAY",
+    "binary OBJECT addMagazineCargo ARRAY",
+    "binary STRING createVehicle ARRAY",
+    "binary STRING createUnit ARRAY",
+    "binary SCALAR preloadObject OBJECT|STRING",
+    "binary SCALAR fadeMusic SCALAR",
+    "binary SCALAR fadeSound SCALAR",
+    "binary SCALAR fadeRadio SCALAR",
+    "binary OBJECT cameraEffect ARRAY",
+    "binary STRING camCreate ARRAY",
+    "binary OBJECT camSetPos ARRAY",
+    "binary OBJECT camSetRelPos ARRAY",
+    "binary OBJECT camSetFov SCALAR",
+    "binary OBJECT camSetFocus ARRAY",
+    "binary OBJECT camSetFovRange ARRAY",
+    "binary OBJECT camSetDive SCALAR",
+    "binary OBJECT camSetBank SCALAR",
+    "binary OBJECT camSetDir SCALAR",
+    "binary OBJECT camCommit SCALAR",
+    "binary OBJECT camSetTarget OBJECT",
+    "binary OBJECT camSetTarget ARRAY",
+    "binary OBJECT camPreparePos ARRAY",
+    "binary OBJECT camPrepareRelPos ARRAY",
+    "binary OBJECT camPrepareFov SCALAR",
+    "binary OBJECT camPrepareFocus ARRAY",
+    "binary OBJECT camPrepareFovRange ARRAY",
+    "binary OBJECT camPrepareDive SCALAR",
+    "binary OBJECT camPrepareBank SCALAR",
+    "binary OBJECT camPrepareDir SCALAR",
+    "binary OBJECT camCommitPrepared SCALAR",
+    "binary OBJECT camPreload SCALAR",
+    "binary OBJECT camPrepareTarget OBJECT",
+    "binary OBJECT camPrepareTarget ARRAY",
+    "binary OBJECT camCommand STRING",
+    "binary OBJECT camConstuctionSetParams ARRAY",
+    "binary OBJECT switchCamera STRING",
+    "binary OBJECT|ARRAY commandMove ARRAY",
+    "binary OBJECT|ARRAY doMove ARRAY",
+    "binary OBJECT|ARRAY commandWatch ARRAY",
+    "binary OBJECT|ARRAY doWatch ARRAY",
+    "binary OBJECT|ARRAY commandWatch OBJECT",
+    "binary OBJECT|ARRAY doWatch OBJECT",
+    "binary OBJECT|ARRAY commandTarget OBJECT",
+    "binary OBJECT|ARRAY doTarget OBJECT",
+    "binary OBJECT|ARRAY commandFollow OBJECT",
+    "binary OBJECT|ARRAY doFollow OBJECT",
+    "binary OBJECT|ARRAY commandFire OBJECT",
+    "binary OBJECT|ARRAY doFire OBJECT",
+    "binary OBJECT action ARRAY",
+    "binary OBJECT addAction ARRAY",
+    "binary OBJECT removeAction SCALAR",
+    "binary OBJECT|GROUP reveal OBJECT",
+    "binary OBJECT addEventHandler ARRAY",
+    "binary OBJECT removeEventHandler ARRAY",
+    "binary OBJECT removeAllEventHandlers STRING",
+    "binary OBJECT engineOn BOOL",
+    "binary SIDE setFriend ARRAY",
+    "binary STRING setMarkerText STRING",
+    "binary STRING setMarkerTextLocal STRING",
+    "binary STRING setMarkerShape STRING",
+    "binary STRING setMarkerShapeLocal STRING",
+    "binary STRING setMarkerBrush STRING",
+    "binary STRING setMarkerBrushLocal STRING",
+    "binary STRING setMarkerDir SCALAR",
+    "binary STRING setMarkerDirLocal SCALAR",
+    "binary OBJECT setTriggerArea ARRAY",
+    "binary OBJECT setTriggerActivation ARRAY",
+    "binary OBJECT setTriggerType STRING",
+    "binary OBJECT setTriggerTimeout ARRAY",
+    "binary OBJECT setTriggerText STRING",
+    "binary OBJECT setTriggerStatements ARRAY",
+    "binary OBJECT triggerAttachObject SCALAR",
+    "binary OBJECT triggerAttachVehicle ARRAY",
+    "binary OBJECT|ARRAY setEffectCondition STRING",
+    "binary OBJECT|ARRAY setSoundEffect ARRAY",
+    "binary OBJECT|ARRAY setMusicEffect STRING",
+    "binary OBJECT|ARRAY setTitleEffect ARRAY",
+    "binary ARRAY synchronizeWaypoint ARRAY",
+    "binary OBJECT synchronizeWaypoint ARRAY",
+    "binary OBJECT synchronizeTrigger ARRAY",
+    "binary GROUP addWaypoint ARRAY",
+    "binary ARRAY setWaypointPosition ARRAY",
+    "binary ARRAY setWaypointType STRING",
+    "binary ARRAY waypointAttachVehicle OBJECT",
+    "binary ARRAY waypointAttachObject OBJECT|SCALAR",
+    "binary ARRAY setWaypointHousePosition SCALAR",
+    "binary ARRAY setWaypointCombatMode STRING",
+    "binary ARRAY setWaypointFormation STRING",
+    "binary ARRAY setWaypointSpeed STRING",
+    "binary ARRAY setWaypointBehaviour STRING",
+    "binary ARRAY setWaypointDescription STRING",
+    "binary ARRAY setWaypointStatements ARRAY",
+    "binary ARRAY setWaypointScript STRING",
+    "binary ARRAY setWaypointTimeout ARRAY",
+    "binary ARRAY setWaypointCompletionRadius SCALAR",
+    "binary ARRAY showWaypoint STRING",
+    "binary STRING hintC STRING",
+    "binary STRING hintC TEXT",
+    "binary STRING hintC ARRAY",
+    "binary TEXT|STRING setAttributes ARRAY",
+    "binary OBJECT assignTeam STRING",
+    "binary OBJECT sendSimpleCommand STRING",
+    "binary OBJECT setVehiclePosition ARRAY",
+    "binary OBJECT setTargetAge STRING",
+    "binary GROUP createUnit ARRAY",
+    "binary OBJECT setVehicleVarName STRING",
+    "binary OBJECT setVehicleArmor SCALAR",
+    "binary OBJECT setVehicleAmmo SCALAR",
+    "binary OBJECT setVehicleId SCALAR",
+    "binary OBJECT setUnitRank STRING",
+    "binary OBJECT setRank STRING",
+    "binary OBJECT setUnitAbility SCALAR",
+    "binary GROUP selectLeader OBJECT",
+    "binary OBJECT setVehicleLock STRING",
+    "binary OBJECT setVehicleInit STRING",
+    "binary OBJECT respawnVehicle ARRAY",
+    "binary ARRAY intersect ARRAY",
+    "binary STRING createVehicleLocal ARRAY",
+    "binary OBJECT setParticleParams ARRAY",
+    "binary OBJECT setParticleRandom ARRAY",
+    "binary OBJECT setParticleCircle ARRAY",
+    "binary OBJECT setDropInterval SCALAR",
+    "binary OBJECT setCameraInterest SCALAR",
+    "binary OBJECT setLightColor ARRAY",
+    "binary OBJECT setLightAmbient ARRAY",
+    "binary OBJECT setLightBrightness SCALAR",
+    "binary OBJECT lightAttachObject ARRAY",
+    "binary OBJECT setVectorUp ARRAY",
+    "binary OBJECT setVectorDir ARRAY",
+    "binary OBJECT setVectorDirAndUp ARRAY",
+    "binary OBJECT weaponDirection STRING",
+    "binary OBJECT moveTo ARRAY",
+    "binary OBJECT|ARRAY nearObjects SCALAR|ARRAY",
+    "binary OBJECT selectionPosition STRING",
+    "binary OBJECT modelToWorld ARRAY",
+    "binary OBJECT worldToModel ARRAY",
+    "binary OBJECT limitSpeed SCALAR",
+    "binary OBJECT emptyPositions STRING",
+    "binary OBJECT|ARRAY say3D STRING",
+    "binary OBJECT|ARRAY say3D ARRAY",
+    "binary OBJECT|ARRAY say2D STRING",
+    "binary OBJECT|ARRAY say2D ARRAY",
+    "binary OBJECT setVariable ARRAY",
+    "binary OBJECT getVariable STRING",
+    "binary OBJECT setDestination ARRAY",
+    "binary OBJECT forceSpeed SCALAR",
+    "binary OBJECT getSpeed STRING",
+    "binary OBJECT setFormationTask STRING",
+    "binary OBJECT findNearestEnemy OBJECT|ARRAY",
+    "binary OBJECT getHideFrom OBJECT",
+    "binary OBJECT findCover ARRAY",
+    "binary OBJECT setHideBehind ARRAY",
+    "binary OBJECT enableReload BOOL",
+    "binary OBJECT|GROUP enableAttack BOOL",
+    "binary OBJECT setUnitPosWeak STRING",
+    "binary SCALAR cutText ARRAY",
+    "binary SCALAR cutRsc ARRAY",
+    "binary SCALAR cutObj ARRAY",
+    "binary SCALAR cutFadeOut SCALAR",
+    "binary GROUP addVehicle OBJECT",
+    "binary GROUP setCurrentWaypoint ARRAY",
+    "binary ARRAY joinSilent OBJECT|GROUP",
+    "binary OBJECT nearTargets SCALAR",
+    "binary STRING isKindOf STRING",
+    "binary ANY execFSM STRING",
+    "binary OBJECT|ARRAY nearRoads SCALAR",
+    "binary OBJECT buildingExit SCALAR",
+    "binary STRING addPublicVariableEventHandler CODE",
+    "binary OBJECT enableSimulation BOOL",
+    "binary OBJECT joinAs ARRAY",
+    "binary OBJECT joinAsSilent ARRAY",
+    "binary OBJECT disableConversation BOOL",
+    "binary ANY onMapSingleClick CODE|STRING",
+    "binary GROUP copyWaypoints GROUP",
+    "binary SCALAR setFSMVariable ARRAY",
+    "binary SCALAR getFSMVariable STRING",
+    "binary OBJECT playMoveNow STRING",
+    "binary OBJECT playActionNow STRING",
+    "binary OBJECT attachTo ARRAY",
+    "binary OBJECT setUnconscious BOOL",
+    "binary GROUP setVariable ARRAY",
+    "binary GROUP getVariable STRING",
+    "binary STRING setMarkerAlpha SCALAR",
+    "binary STRING setMarkerAlphaLocal SCALAR",
+    "binary OBJECT|ARRAY nearObjectsReady SCALAR",
+    "binary SIDE getFriend SIDE",
+    "binary CONTROL ctrlMapCursor ARRAY",
+    "binary OBJECT hcSetGroup ARRAY",
+    "binary OBJECT hcRemoveGroup GROUP",
+    "binary OBJECT hcGroupParams GROUP",
+    "binary OBJECT hcSelectGroup ARRAY",
+    "binary GROUP setGroupIconParams ARRAY",
+    "binary GROUP addGroupIcon ARRAY",
+    "binary GROUP setGroupIcon ARRAY",
+    "binary GROUP getGroupIcon SCALAR",
+    "binary GROUP removeGroupIcon SCALAR",
+    "binary OBJECT setHit ARRAY",
+    "binary OBJECT lockDriver BOOL",
+    "binary OBJECT lockTurret ARRAY",
+    "binary OBJECT lockCargo ARRAY",
+    "binary OBJECT lockCargo BOOL",
+    "binary OBJECT lockedTurret ARRAY",
+    "binary OBJECT lockedCargo SCALAR",
+    "binary SIDE knowsAbout OBJECT",
+    "binary ARRAY findEmptyPosition ARRAY",
+    "binary ARRAY findEmptyPositionReady ARRAY",
+    "binary ARRAY isFlatEmpty ARRAY",
+    "binary OBJECT turretUnit ARRAY",
+    "binary OBJECT synchronizeObjectsAdd ARRAY",
+    "binary OBJECT synchronizeObjectsRemove ARRAY",
+    "binary OBJECT groupSelectUnit ARRAY",
+    "binary OBJECT|ARRAY nearEntities SCALAR|ARRAY",
+    "binary OBJECT remoteControl OBJECT",
+    "binary CONTROL mapCenterOnCamera BOOL",
+    "binary OBJECT isKindOf STRING",
+    "binary OBJECT|ARRAY glanceAt OBJECT|ARRAY",
+    "binary OBJECT|ARRAY lookAt OBJECT|ARRAY",
+    "binary SCALAR setAirportSide SIDE",
+    "binary OBJECT landAt SCALAR",
+    "binary OBJECT assignToAirport SCALAR",
+    "binary CONFIG >> STRING",
+    "binary CONFIG / STRING",
+    "binary CONFIG select SCALAR",
+    "binary CONFIG == CONFIG",
+    "binary CONFIG != CONFIG",
+    "binary OBJECT kbAddDatabase STRING",
+    "binary OBJECT kbAddDatabaseTargets STRING",
+    "binary OBJECT kbAddTopic ARRAY",
+    "binary OBJECT kbRemoveTopic STRING",
+    "binary OBJECT kbTell ARRAY",
+    "binary OBJECT kbReact ARRAY",
+    "binary OBJECT kbWasSaid ARRAY",
+    "binary OBJECT kbHasTopic STRING",
+    "binary CONTROL drawIcon ARRAY",
+    "binary CONTROL drawLine ARRAY",
+    "binary CONTROL drawArrow ARRAY",
+    "binary CONTROL drawEllipse ARRAY",
+    "binary CONTROL drawRectangle ARRAY",
+    "binary CONTROL posScreenToWorld ARRAY",
+    "binary CONTROL posWorldToScreen ARRAY",
+    "binary CONTROL ctrlEnable BOOL",
+    "binary CONTROL ctrlShow BOOL",
+    "binary CONTROL ctrlSetText STRING",
+    "binary CONTROL ctrlSetFont STRING",
+    "binary CONTROL ctrlSetFontHeight SCALAR",
+    "binary CONTROL ctrlSetFontH1 STRING",
+    "binary CONTROL ctrlSetFontH2 STRING",
+    "binary CONTROL ctrlSetFontH3 STRING",
+    "binary CONTROL ctrlSetFontH4 STRING",
+    "binary CONTROL ctrlSetFontH5 STRING",
+    "binary CONTROL ctrlSetFontH6 STRING",
+    "binary CONTROL ctrlSetFontP STRING",
+    "binary CONTROL ctrlSetFontH1B STRING",
+    "binary CONTROL ctrlSetFontH2B STRING",
+    "binary CONTROL ctrlSetFontH3B STRING",
+    "binary CONTROL ctrlSetFontH4B STRING",
+    "binary CONTROL ctrlSetFontH5B STRING",
+    "binary CONTROL ctrlSetFontH6B STRING",
+    "binary CONTROL ctrlSetFontPB STRING",
+    "binary CONTROL ctrlSetFontHeightH1 SCALAR",
+    "binary CONTROL ctrlSetFontHeightH2 SCALAR",
+    "binary CONTROL ctrlSetFontHeightH3 SCALAR",
+    "binary CONTROL ctrlSetFontHeightH4 SCALAR",
+    "binary CONTROL ctrlSetFontHeightH5 SCALAR",
+    "binary CONTROL ctrlSetFontHeightH6 SCALAR",
+    "binary CONTROL ctrlSetFontP SCALAR",
+    "binary CONTROL ctrlSetPosition ARRAY",
+    "binary CONTROL ctrlSetScale SCALAR",
+    "binary CONTROL ctrlSetAutoScrollSpeed SCALAR",
+    "binary CONTROL ctrlSetAutoScrollDelay SCALAR",
+    "binary CONTROL ctrlSetAutoScrollRewind BOOL",
+    "binary CONTROL ctrlSetFade SCALAR",
+    "binary CONTROL ctrlCommit SCALAR",
+    "binary DISPLAY displayCtrl SCALAR",
+    "binary CONTROL ctrlSetBackgroundColor ARRAY",
+    "binary CONTROL ctrlSetForegroundColor ARRAY",
+    "binary CONTROL ctrlSetTextColor ARRAY",
+    "binary CONTROL ctrlSetActiveColor ARRAY",
+    "binary CONTROL ctrlSetTooltip STRING",
+    "binary CONTROL ctrlSetTooltipColorText ARRAY",
+    "binary CONTROL ctrlSetTooltipColorBox ARRAY",
+    "binary CONTROL ctrlSetTooltipColorShade ARRAY",
+    "binary DISPLAY == DISPLAY",
+    "binary DISPLAY != DISPLAY",
+    "binary DISPLAY createDisplay STRING",
+    "binary DISPLAY closeDisplay SCALAR",
+    "binary CONTROL htmlLoad STRING",
+    "binary CONTROL ctrlSetStructuredText TEXT",
+    "binary CONTROL ctrlSetEventHandler ARRAY",
+    "binary DISPLAY displaySetEventHandler ARRAY",
+    "binary OBJECT|ARRAY commandFSM ARRAY",
+    "binary OBJECT|ARRAY doFSM ARRAY",
+    "binary ANY execVM STRING",
+    "binary OBJECT skill STRING",
+    "binary OBJECT setSkill ARRAY",
+    "binary CONTROL lbSetCurSel SCALAR",
+    "binary CONTROL lbAdd STRING",
+    "binary CONTROL lbDelete SCALAR",
+    "binary CONTROL lbText SCALAR",
+    "binary CONTROL lbData SCALAR",
+    "binary CONTROL lbSetData ARRAY",
+    "binary CONTROL lbValue SCALAR",
+    "binary CONTROL lbSetValue ARRAY",
+    "binary CONTROL lbPicture SCALAR",
+    "binary CONTROL lbSetPicture ARRAY",
+    "binary CONTROL lbColor SCALAR",
+    "binary CONTROL lbSetColor ARRAY",
+    "binary CONTROL lbIsSelected SCALAR",
+    "binary CONTROL lbSetSelected ARRAY",
+    "binary CONTROL lnbSetCurSelRow SCALAR",
+    "binary CONTROL lnbSetColumnsPos ARRAY",
+    "binary CONTROL lnbAddColumn SCALAR",
+    "binary CONTROL lnbDeleteColumn SCALAR",
+    "binary CONTROL lnbAddRow ARRAY",
+    "binary CONTROL lnbDeleteRow SCALAR",
+    "binary CONTROL lnbText ARRAY",
+    "binary CONTROL lnbSetText ARRAY",
+    "binary CONTROL lnbData ARRAY",
+    "binary CONTROL lnbSetData ARRAY",
+    "binary CONTROL lnbValue ARRAY",
+    "binary CONTROL lnbSetValue ARRAY",
+    "binary CONTROL lnbPicture ARRAY",
+    "binary CONTROL lnbSetPicture ARRAY",
+    "binary CONTROL lnbColor ARRAY",
+    "binary CONTROL lnbSetColor ARRAY",
+    "binary CONTROL buttonSetAction STRING",
+    "binary CONTROL sliderSetPosition SCALAR",
+    "binary CONTROL sliderSetRange ARRAY",
+    "binary CONTROL sliderSetSpeed ARRAY",
+    "binary CONTROL ctrlMapAnimAdd ARRAY",
+    "binary CONTROL ctrlMapScreenToWorld ARRAY",
+    "binary CONTROL ctrlMapWorldToScreen ARRAY",
+    "binary DISPLAY createMissionDisplay STRING",
+    "binary CONTROL progressSetPosition SCALAR",
+    "binary CONTROL ctrlAddEventHandler ARRAY",
+    "binary CONTROL ctrlRemoveEventHandler ARRAY",
+    "binary CONTROL ctrlRemoveAllEventHandlers STRING",
+    "binary DISPLAY displayAddEventHandler ARRAY",
+    "binary DISPLAY displayRemoveEventHandler ARRAY",
+    "binary DISPLAY displayRemoveAllEventHandlers STRING",
+    "binary OBJECT saveStatus STRING",
+    "binary OBJECT loadStatus STRING",
+    "binary OBJECT saveIdentity STRING",
+    "binary OBJECT loadIdentity STRING",
+    "binary OBJECT animate ARRAY",
+    "binary OBJECT animationPhase STRING",
+    "binary OBJECT setSkill SCALAR",
+    "binary OBJECT setObjectTexture ARRAY",
+    "binary ARRAY nearestObject STRING",
+    "binary ARRAY nearestObject SCALAR",
+};
+
+class GameCommandTablesRealSlots : public GameCommandTablesRegistration {
+protected:
+  void SetUp() override {
+    GameCommandTablesRegistration::SetUp();
+    Glob().time = 0;
+    RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
+  }
+  void TearDown() override {
+    Glob().time = 0;
+    GameCommandTablesRegistration::TearDown();
+  }
+  testsupport::TempDir dir;
+};
+
+TEST_F(GameCommandTablesRealSlots, OpenRowsAreTheRowsWithoutFunction) {
+  std::vector<std::string> open;
+  for (const NularCommandRow &row : GameNularCommandRows())
+    if (!row._operator->_function) open.push_back(CmdTablesKey(row));
+  for (const UnaryCommandRow &row : GameUnaryCommandRows())
+    if (!row._operator->_function) open.push_back(CmdTablesKey(row));
+  for (const BinaryCommandRow &row : GameBinaryCommandRows())
+    if (!row._operator->_function) open.push_back(CmdTablesKey(row));
+  std::vector<std::string> listed(std::begin(GCmdTablesOpenRows), std::end(GCmdTablesOpenRows));
+  std::sort(open.begin(), open.end());
+  std::sort(listed.begin(), listed.end());
+  std::vector<std::string> notListed, listedButFilled;
+  std::set_difference(open.begin(), open.end(), listed.begin(), listed.end(), std::back_inserter(notListed));
+  std::set_difference(listed.begin(), listed.end(), open.begin(), open.end(), std::back_inserter(listedButFilled));
+  EXPECT_TRUE(notListed.empty()) << "without function but not listed: " << notListed.front();
+  EXPECT_TRUE(listedButFilled.empty()) << "listed but with function: " << listedButFilled.front();
+}
+
+// Exactly the rows with a function are registered, each name's rows behind
+// the core's in table order.
+TEST_F(GameCommandTablesRealSlots, OnlyRowsWithFunctionAreRegistered) {
+  GameState core; // the core's own rows, to know how many come first
+  std::map<std::string, std::vector<const void *>> unary, binary;
+  for (const UnaryCommandRow &row : GameUnaryCommandRows()) {
+    std::vector<const void *> &list = unary[row._lowerName.Data()];
+    if (row._operator->_function) list.push_back(row._operator.GetRef());
+  }
+  for (const BinaryCommandRow &row : GameBinaryCommandRows()) {
+    std::vector<const void *> &list = binary[row._lowerName.Data()];
+    if (row._operator->_function) list.push_back(row._operator.GetRef());
+  }
+  for (const auto &[name, expected] : unary) {
+    const FunctionGroup *coreGroup = core.FindFunction(name.c_str());
+    const int first = coreGroup ? coreGroup->_overloads.Size() : 0;
+    const FunctionGroup *group = state->FindFunction(name.c_str());
+    if (!group) {
+      EXPECT_TRUE(expected.empty()) << name;
+      continue;
+    }
+    std::vector<const void *> found;
+    for (int i = first; i < group->_overloads.Size(); ++i) found.push_back(group->_overloads[i]._operator.GetRef());
+    EXPECT_EQ(found, expected) << name;
+  }
+  for (const auto &[name, expected] : binary) {
+    const OperatorGroup *coreGroup = core.FindOperator(name.c_str());
+    const int first = coreGroup ? coreGroup->_overloads.Size() : 0;
+    const OperatorGroup *group = state->FindOperator(name.c_str());
+    if (!group) {
+      EXPECT_TRUE(expected.empty()) << name;
+      continue;
+    }
+    std::vector<const void *> found;
+    for (int i = first; i < group->_overloads.Size(); ++i) found.push_back(group->_overloads[i]._operator.GetRef());
+    EXPECT_EQ(found, expected) << name;
+  }
+  for (const NularCommandRow &row : GameNularCommandRows())
+    EXPECT_EQ(state->FindNular(row._lowerName.Data()) != nullptr, row._operator->_function != nullptr)
+        << row._name.Data();
+}
+
+// A word whose command is not built is no command: the script reads it as
+// an unset variable, and nothing calls through an empty slot.
+TEST_F(GameCommandTablesRealSlots, CommandsNotBuiltStayUnknown) {
+  const NularCommandRow *player = nullptr;
+  for (const NularCommandRow &row : GameNularCommandRows())
+    if (row._name == RString("player")) player = &row;
+  ASSERT_NE(player, nullptr);
+  if (player->_operator->_function) GTEST_SKIP() << "player is built";
+  EXPECT_EQ(state->FindNular("player"), nullptr);
+  GameValue value = Eval("player");
+  EXPECT_TRUE(!value.GetData() || value.IsNil());
+}
+
+TEST_F(GameCommandTablesRealSlots, BuiltCommandsRun) {
+  EXPECT_TRUE(Eval("isNull objNull").GetBool());
+  EXPECT_TRUE(Eval("isNull grpNull").GetBool());
+  // The null tests run for nil operands too.
+  EXPECT_TRUE(Eval("isNull nothingHere").GetBool());
+  EXPECT_EQ(state->GetError(), EvalOK);
+  EXPECT_EQ(std::string(Eval("west").GetText()), "WEST");
+  Ref<ScriptVM> vm = new ScriptVM(*state, dir.Write("sleeper.zxs", "sleep 0; done = 1;").c_str(), GetDefaultNamespace());
+  EXPECT_TRUE(vm->Simulate(0, 1.0f));
+  GameValue done;
+  GetDefaultNamespace()->VarGet("done", done);
+  EXPECT_EQ(done.GetScalar(), 1.0f);
+}
+
+} // namespace
