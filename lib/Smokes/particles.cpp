@@ -607,7 +607,7 @@ void CParticle::Simulate(float deltaT, SimulationImportance precision) {
     }
   }
 
-  const Vector3P wind = GLandscape ? GLandscape->GetWind() : VZero;
+  const Vector3P wind = GWorld ? GWorld->GetWind(Position()) : GLandscape ? GLandscape->GetWind() : VZero;
   Vector3P v = _values._moveVelocity - wind;
   v[1] -= ParticleGravity * deltaT;
   const float k = _rubbing / (_weight + 1);

@@ -67,6 +67,8 @@ float World::ViewRayDistance(const Object *, const Vector3P &, const Vector3P &,
   return viewDistance;
 }
 
+Vector3P World::GetWind(const Vector3P &) const { return GLandscape ? GLandscape->GetWind() : VZero; }
+
 int World::FindScriptVM(const ScriptVM *vm) const {
   if (!vm) return -1;
   for (int i = 0; i < _scriptVMs.Size(); ++i) {

@@ -65,7 +65,7 @@ public:
   virtual SoftLink<Object> FindObject(const ObjectId &id);
   // The wind at a position: the weather's wind passed through each of the
   // world's wind sources; none without a landscape.
-  virtual Vector3P GetWind(const Vector3P &position) const { return VZero; }
+  virtual Vector3P GetWind(const Vector3P &position) const;
 
   // The object the camera is attached to; none in this world.
   virtual Object *GetCameraLinkedObject() const { return nullptr; }
