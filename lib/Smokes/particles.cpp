@@ -629,7 +629,7 @@ void CParticle::Simulate(float deltaT, SimulationImportance precision) {
     for (int i = 0; i < 3; ++i)
       velocity[i] += (2.0f * ParticleRandomFraction() - 1.0f) * _values._randomDirectionIntensity;
   }
-  SetPosition(Position() + velocity * deltaT);
+  const Vector3P position = Position() + velocity * deltaT;
   _values._moveVelocity = velocity;
 
   _values._rotationVelocity -= deltaT * _values._rotationVelocity * k;
@@ -643,10 +643,12 @@ void CParticle::Simulate(float deltaT, SimulationImportance precision) {
   } else if (_phase > 1) {
     _phase = 1;
   }
-  UpdateTransformAndColor(t);
+  UpdateFrameAndColor(t, position);
 }
 
-void CParticle::UpdateTransformAndColor(float ageFraction) {
+void CParticle::UpdateTransformAndColor(float ageFraction) { UpdateFrameAndColor(ageFraction, Position()); }
+
+void CParticle::UpdateFrameAndColor(float ageFraction, const Vector3P &position) {
   const CParticleType *type = _type;
   float size = type ? LookUp(type->_size, ageFraction, 1.0f) : 1.0f;
   size = size * _sizeCoef * _values._sizeCoef;
@@ -657,7 +659,7 @@ void CParticle::UpdateTransformAndColor(float ageFraction) {
   Matrix3P orientation = _axisBase * spin * _axisTransposed;
   orientation *= size;
   orientation *= _distanceFactor;
-  SetTransform(Matrix4P(orientation, Position()));
+  SetTransform(Matrix4P(orientation, position));
 
   Color color = type ? LookUp(type->_color, ageFraction, Color(0, 0, 0, 0)) : Color(0, 0, 0, 0);
   color = color * _colorCoef * _values._colorCoef;

@@ -269,9 +269,12 @@ public:
 private:
   // Starts a timer or before-destroy script at the particle's position.
   void StartScript(const RString &name) const;
+  // UpdateTransformAndColor with the particle at the position.
+  void UpdateFrameAndColor(float ageFraction, const Vector3P &position);
 
-  Matrix3P _baseOrientation;
-  Matrix3P _axisTransposed;
+  // The fields of the step start on a cache line and lie together:
+  // thousands of particles step in turn.
+  alignas(64) Matrix3P _axisTransposed;
   Matrix3P _axisBase;
   Ref<CParticleType> _type;
   CParticleVariance _values;
@@ -288,6 +291,8 @@ private:
   float _turns = 0;
   float _phase = 0;
   ParticleFrameSource _frameSource;
+  // Used only at construction.
+  Matrix3P _baseOrientation;
 };
 
 // Starts a particle script with the argument _this = the script position
