@@ -129,6 +129,7 @@ struct ParticleSourceExpressions {
 };
 
 class CParticle;
+class EffectValueContext;
 
 // An emitter of particles: parameters, variance, the emission interval and
 // the time to the next emission, the circle the particles may start on,
@@ -174,6 +175,17 @@ public:
   // The source's keys; the type's keys only while it has one.
   [[nodiscard]] LSError Serialize(ParamArchive &ar);
 
+  // Fills the source from the particle source type of the name and the
+  // context's kind (particleSourceTypes.hpp), evaluated on the context's
+  // values: the plain values, a new particle type with the kind and the
+  // scripts, and every expression's result. Only the results are kept.
+  void InitFromType(const RString &name, const EffectValueContext &values);
+  // For the entity effects: InitFromType with every value of the kind 0,
+  // then the source's own per-step expressions, compiled from the class.
+  void LoadWithExpressions(const RString &name, int kind);
+  // The name of the type the source was last filled from.
+  const RString &GetTypeName() const { return _typeName; }
+
   const Vector3P &GetLastEmissionPosition() const { return _lastPosition; }
   bool HasEmitted() const { return _emitted; }
 
@@ -192,6 +204,7 @@ private:
 
   Vector3P _lastPosition{0, 0, 0};
   bool _emitted = false;
+  RString _typeName;
 };
 
 extern const ObjectClassToken ParticleClassToken;
