@@ -39,6 +39,9 @@ ct_fuzz(lib_smoke_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSmokeSaveFuzz.cpp D
 # (NaN and infinities through the binary form), loaded in both passes, then
 # stepped ten times with the particles they emit.
 ct_fuzz(lib_particle_source_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libParticleSourceSaveFuzz.cpp DEPS Lib)
+# "CfgCloudlets" class text with any entries, loaded as particle source types
+# of the eight kinds and used to fill and step sources on random values.
+ct_fuzz(lib_particle_source_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libParticleSourceTypesFuzz.cpp DEPS Lib)
 # "CfgCloth" >> "flag" values of any kind through the cloth loader and 100
 # cloth steps with random pole motion, then random messages 70 (owners,
 # texture names, sides) received by a flag pole.

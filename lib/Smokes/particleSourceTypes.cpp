@@ -243,7 +243,20 @@ void CParticleSourceBase::InitFromType(const RString &name, const EffectValueCon
   _variance._angle = t._angleVar;
   _variance._sizeCoef = t._sizeVar;
 
-  Ref<CParticleType> particles = new CParticleType();
+  // A new particle type; one that only this source holds (no particle was
+  // made from it) is refilled in place, which no one can tell apart.
+  Ref<CParticleType> particles = _params._type;
+  if (particles && particles->RefCounter() == 2) {
+    CParticleType &reused = *particles;
+    reused._sizeCoef = 1;
+    reused._colorCoef = Color(1, 1, 1, 1);
+    reused._animationSpeedCoef = 1;
+    reused._position = VZero;
+    reused._object = nullptr;
+    reused._isObject = false;
+  } else {
+    particles = new CParticleType();
+  }
   particles->_type = t._particleType;
   particles->_onTimerScript = t._onTimerScript;
   particles->_beforeDestroyScript = t._beforeDestroyScript;

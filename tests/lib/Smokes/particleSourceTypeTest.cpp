@@ -259,10 +259,18 @@ TEST_F(ParticleSourceTypeTest, ASourceTakesTheEvaluatedValues) {
   EXPECT_FALSE(source._params._onSurface);
   EXPECT_EQ(source._variance._angle, 0.25f);
   EXPECT_EQ(source._variance._sizeCoef, 0.5f);
-  // A second fill gives a new particle type.
-  const CParticleType *first = source._params._type;
+  // A second fill gives a fresh particle type: a new one while particles
+  // hold the old one, else the old one refilled.
+  Ref<CParticleType> held = source._params._type;
   source.InitFromType("Full", values);
-  EXPECT_NE(source._params._type.GetRef(), first);
+  EXPECT_NE(source._params._type.GetRef(), held.GetRef());
+  EXPECT_EQ(held->_lifeTime, 8) << "what the particles hold stays";
+  held = nullptr;
+  source._params._type->_sizeCoef = 5;
+  source._params._type->_isObject = true;
+  source.InitFromType("Full", values);
+  EXPECT_EQ(source._params._type->_sizeCoef, 1);
+  EXPECT_FALSE(source._params._type->_isObject);
 }
 
 TEST_F(ParticleSourceTypeTest, EvaluationFailuresAreReportedOnceAndArraysKeepNumbers) {
