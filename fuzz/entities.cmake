@@ -35,6 +35,13 @@ ct_fuzz(lib_recoil_curves SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libRecoilCurvesFuzz
 # Saved smokes and slops with any keys and values (NaN and infinities through
 # the binary form), loaded in both passes, then stepped and animated.
 ct_fuzz(lib_smoke_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSmokeSaveFuzz.cpp DEPS Lib)
+# Saved particle sources with any keys, values, array lengths and kind names
+# (NaN and infinities through the binary form), loaded in both passes, then
+# stepped ten times with the particles they emit.
+ct_fuzz(lib_particle_source_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libParticleSourceSaveFuzz.cpp DEPS Lib)
+# "CfgCloudlets" class text with any entries, loaded as particle source types
+# of the eight kinds and used to fill and step sources on random values.
+ct_fuzz(lib_particle_source_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libParticleSourceTypesFuzz.cpp DEPS Lib)
 # "CfgCloth" >> "flag" values of any kind through the cloth loader and 100
 # cloth steps with random pole motion, then random messages 70 (owners,
 # texture names, sides) received by a flag pole.

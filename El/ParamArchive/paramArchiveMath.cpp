@@ -128,3 +128,7 @@ LSError Serialize(ParamArchive &ar, const char *name, Color &value, int32_t minV
   value = loaded;
   return LSOK;
 }
+
+LSError Serialize(ParamArchive &ar, const char *name, Color &value, int32_t minVersion, const Color &def) {
+  return TransferWithDefault(ar, name, value, minVersion, def);
+}

@@ -24,3 +24,5 @@
                                 const Matrix3P &def);
 [[nodiscard]] LSError Serialize(ParamArchive &ar, const char *name, Matrix4P &value, int32_t minVersion);
 [[nodiscard]] LSError Serialize(ParamArchive &ar, const char *name, Color &value, int32_t minVersion);
+[[nodiscard]] LSError Serialize(ParamArchive &ar, const char *name, Color &value, int32_t minVersion,
+                                const Color &def);

@@ -301,6 +301,17 @@ double CrtStrtod(const char *text, char **end) {
   return value;
 }
 
+namespace {
+uint32_t GCrtRandState = 1;
+} // namespace
+
+int CrtRand() {
+  GCrtRandState = GCrtRandState * 214013u + 2531011u;
+  return int((GCrtRandState >> 16) & 0x7FFFu);
+}
+
+void CrtSRand(uint32_t seed) { GCrtRandState = seed; }
+
 int32_t CrtStrtol(const char *text, char **end, int base) {
   long long value = std::strtoll(text, end, base);
   if (value > INT32_MAX) {

@@ -44,6 +44,12 @@ int CrtFormatV(char *buffer, size_t size, const char *format, va_list argptr);
 // errno ERANGE.
 double CrtStrtod(const char *text, char **end);
 
+// The run-time's integer generator: values 0..32767 from the state
+// state * 214013 + 2531011 (bits 16..30), the state 1 until seeded. Main
+// thread only.
+int CrtRand();
+void CrtSRand(uint32_t seed);
+
 // strtol of a 32-bit long: values beyond the 32-bit range clamp to
 // INT32_MAX / INT32_MIN with errno ERANGE.
 int32_t CrtStrtol(const char *text, char **end, int base);

@@ -80,3 +80,60 @@ void SetFirstFiveValues(EffectValueContext &context, float a, float b, float c, 
   const int count = std::min(context.Size(), 5);
   for (int i = 0; i < count; ++i) context[i] = values[i];
 }
+
+namespace {
+
+// Compiles one array element's text; a nested array does not compile.
+bool CompileEffectItem(const IParamArrayValue &item, const AutoArray<RString> &names, ExpressionCode &code) {
+  if (item.IsArrayValue()) {
+    code.Clear();
+    return false;
+  }
+  const RStringB text = item.GetValueRaw();
+  return code.Compile(RString(text.Data()), names.Data(), names.Size());
+}
+
+// The colour's parts from count items given by item(i).
+template <class Item>
+bool CompileEffectColorParts(int count, Item item, const AutoArray<RString> &names, ExpressionCode (&parts)[4]) {
+  if (count != 3 && count != 4) {
+    for (ExpressionCode &part : parts) part.SetConstant(1);
+    return false;
+  }
+  bool ok = true;
+  for (int i = 0; i < count; ++i) {
+    const IParamArrayValue *value = item(i);
+    if (!value) {
+      parts[i].Clear();
+      ok = false;
+      continue;
+    }
+    ok = CompileEffectItem(*value, names, parts[i]) && ok;
+  }
+  if (count == 3) parts[3].SetConstant(1);
+  return ok;
+}
+
+} // namespace
+
+bool CompileEffectVector(const ParamEntry &entry, const AutoArray<RString> &names, ExpressionCode (&parts)[3]) {
+  if (!entry.IsArray() || entry.GetSize() != 3) {
+    for (ExpressionCode &part : parts) part.SetConstant(0);
+    return false;
+  }
+  bool ok = true;
+  for (int i = 0; i < 3; ++i) ok = CompileEffectItem(entry[i], names, parts[i]) && ok;
+  return ok;
+}
+
+bool CompileEffectColor(const ParamEntry &entry, const AutoArray<RString> &names, ExpressionCode (&parts)[4]) {
+  const int count = entry.IsArray() ? entry.GetSize() : 0;
+  return CompileEffectColorParts(
+      count, [&](int i) { return &entry[i]; }, names, parts);
+}
+
+bool CompileEffectColor(const IParamArrayValue &item, const AutoArray<RString> &names, ExpressionCode (&parts)[4]) {
+  const int count = item.IsArrayValue() ? item.GetItemCount() : 0;
+  return CompileEffectColorParts(
+      count, [&](int i) { return item[i]; }, names, parts);
+}

@@ -8,6 +8,7 @@
 
 #include "El/Math/color.hpp"
 #include "El/ParamFile/paramFile.hpp"
+#include "El/SimpleExpression/simpleExpression.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 
@@ -54,3 +55,14 @@ private:
 // "fireIntensity", "fireInterval", "lifeTime"); a context with fewer values
 // takes as many as it has.
 void SetFirstFiveValues(EffectValueContext &context, float a, float b, float c, float d, float e);
+
+// The compiled forms of effect values over a list of names. A vector is
+// three expressions from an array of 3; otherwise its parts become the
+// constant 0. A colour is four expressions from an array of 4, or of 3 with
+// alpha the constant 1; otherwise its parts become the constant 1. False
+// when the value has another form or a part does not compile (the part
+// stays as the compiler left it).
+bool CompileEffectVector(const ParamEntry &entry, const AutoArray<RString> &names, ExpressionCode (&parts)[3]);
+bool CompileEffectColor(const ParamEntry &entry, const AutoArray<RString> &names, ExpressionCode (&parts)[4]);
+// The same for an item of an array (an element of an array of colours).
+bool CompileEffectColor(const IParamArrayValue &item, const AutoArray<RString> &names, ExpressionCode (&parts)[4]);

@@ -13,6 +13,7 @@
 #include "lib/Entities/proxyTypes.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Mission/missingAddons.hpp"
+#include "lib/Smokes/particleSource.hpp"
 #include "lib/Smokes/smoke.hpp"
 #include "lib/World/world.hpp"
 
@@ -35,6 +36,7 @@ EntityCreator &CreatorSlot(EntityCreatorSlot slot) {
     slots[int(EntityCreatorSlot::DynamicSound)] = CreateDynSoundSource;
     slots[int(EntityCreatorSlot::Smoke)] = CreateSmoke;
     slots[int(EntityCreatorSlot::Slop)] = CreateSlop;
+    slots[int(EntityCreatorSlot::ParticleSource)] = CreateParticleSource;
     slots[int(EntityCreatorSlot::LightPoint)] = CreateLightPointEntity;
     return true;
   }();

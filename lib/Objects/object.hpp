@@ -102,6 +102,15 @@ class EntityAI;
 class Entity;
 struct SoundPars;
 
+// How a particle's sprite texture is cut into frames: every ntieth frame
+// from index, frameCount frames, looping or not.
+struct ParticleFrameSource {
+  int32_t ntieth = 1;
+  int32_t index = 0;
+  int32_t frameCount = 1;
+  bool loop = true;
+};
+
 class Object : public NetworkObject, public FrameBase, public SerializeClass {
 public:
   // The kind of an object (_type).
@@ -231,9 +240,12 @@ public:
   // Whether the object is drawn as a particle sprite (cloudlets and
   // particles).
   virtual bool IsParticle() const { return false; }
-  virtual bool Unnamed10() const { return false; }
-  virtual float Unnamed11() const { return 0.0f; }
-  virtual float Unnamed12() const { return 0.0f; }
+  // How a particle's sprite texture is cut into frames; false (out
+  // untouched) for objects without one.
+  virtual bool GetParticleFrameSource(ParticleFrameSource &out) const { return false; }
+  // The particle's animation phase (0..1) and sprite angle.
+  virtual float GetParticlePhase() const { return 0.0f; }
+  virtual float GetParticleAngle() const { return 0.0f; }
 
   // ---- bounding figures (objectAnimation.cpp) ----
   // Centre (transform times the level's centre) and radius of a level's

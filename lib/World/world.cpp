@@ -9,6 +9,7 @@
 #include "lib/Objects/object.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/World/gameValueExt.hpp"
+#include "lib/World/lineScript.hpp"
 
 constinit World *GWorld = nullptr;
 
@@ -66,6 +67,8 @@ float World::ViewRayDistance(const Object *, const Vector3P &, const Vector3P &,
   return viewDistance;
 }
 
+Vector3P World::GetWind(const Vector3P &) const { return GLandscape ? GLandscape->GetWind() : VZero; }
+
 int World::FindScriptVM(const ScriptVM *vm) const {
   if (!vm) return -1;
   for (int i = 0; i < _scriptVMs.Size(); ++i) {
@@ -100,6 +103,22 @@ void World::SimulateScripts(float deltaT, float timeLimit) {
   }
   for (int i = count; i < _scriptVMs.Size(); ++i) running.Add(_scriptVMs[i]);
   _scriptVMs = running;
+  // The same for line scripts: those a step adds wait for the next frame.
+  const int lineCount = _scripts.Size();
+  AutoArray<Ref<Script>> lineRunning;
+  for (int i = 0; i < lineCount; ++i) {
+    Ref<Script> script = _scripts[i];
+    if (!script->Simulate()) lineRunning.Add(script);
+  }
+  for (int i = lineCount; i < _scripts.Size(); ++i) lineRunning.Add(_scripts[i]);
+  _scripts = lineRunning;
+}
+
+void World::AddScript(Script *script, bool runNow) {
+  if (!script) return;
+  Ref<Script> keep = script;
+  if (runNow && script->Simulate()) return;
+  _scripts.Add(keep);
 }
 
 void World::AddEffectEntity(Object *entity) {

@@ -31,6 +31,7 @@ class EntityType;
 class AttachedOnVehicle;
 class AIBrain;
 class Entity;
+class Script;
 
 namespace WorldSource {
 // Source position of the world's assertions.
@@ -64,7 +65,7 @@ public:
   virtual SoftLink<Object> FindObject(const ObjectId &id);
   // The wind at a position: the weather's wind passed through each of the
   // world's wind sources; none without a landscape.
-  virtual Vector3P GetWind(const Vector3P &position) const { return VZero; }
+  virtual Vector3P GetWind(const Vector3P &position) const;
 
   // The object the camera is attached to; none in this world.
   virtual Object *GetCameraLinkedObject() const { return nullptr; }
@@ -97,7 +98,8 @@ public:
   // Adds a running script. With runNow it is loaded and given a first slice
   // of 0.003 s at once, and not kept when that slice finishes it.
   void AddScriptVM(ScriptVM *vm, bool runNow);
-  // The frame step for scripts: one slice each; finished scripts are dropped.
+  // The frame step for scripts: one slice each, then one step of each line
+  // script; finished scripts are dropped.
   void SimulateScripts(float deltaT, float timeLimit);
   int GetScriptVMCount() const { return _scriptVMs.Size(); }
   // The index of a VM in the list; -1 when it is not there (or null).
@@ -105,6 +107,15 @@ public:
   // The VM at an index; null outside the list.
   ScriptVM *GetScriptVM(int index) const {
     return index >= 0 && index < _scriptVMs.Size() ? _scriptVMs[index].GetRef() : nullptr;
+  }
+
+  // Adds a running line script. With runNow it takes its first step at
+  // once, and is not kept when that step ends it.
+  void AddScript(Script *script, bool runNow);
+  int GetScriptCount() const { return _scripts.Size(); }
+  // The line script at an index; null outside the list.
+  Script *GetScript(int index) const {
+    return index >= 0 && index < _scripts.Size() ? _scripts[index].GetRef() : nullptr;
   }
 
   // The current user dialog (the display scripts open); null when none is
@@ -348,6 +359,7 @@ private:
   Ref<AbstractOptionsUI> _options;
   Ref<Display> _userDialog;
   AutoArray<Ref<ScriptVM>> _scriptVMs;
+  AutoArray<Ref<Script>> _scripts;
   Ref<Object> _realPlayer;
   Ref<Object> _playerOn;
   float _timeAcceleration = 1.0f;
