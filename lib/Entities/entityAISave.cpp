@@ -23,7 +23,7 @@ constexpr const char *AllowDamage = "ar.Serialize(\"allowDamage\", _allowDamage,
 constexpr const char *SensorColID = "ar.Serialize(\"sensorColID\", _sensorColID, 1, -1)";
 constexpr const char *LandContact = "ar.Serialize(\"landContact\", _landContact, 1, false)";
 constexpr const char *ObjectContact = "ar.Serialize(\"objectContact\", _objectContact, 1, false)";
-constexpr const char *WaterContact = "ar.Serialize(\"waterContact\", _waterContact, 1, false)";
+constexpr const char *WaterContact = "ar.Serialize(\"waterContact\", _waterContact, 1)";
 constexpr const char *InFormation = "ar.Serialize(\"inFormation\", _inFormation, 1, true)";
 constexpr const char *IsStopped = "ar.Serialize(\"isStopped\", _isStopped, 1, false)";
 constexpr const char *UpsideDown = "ar.Serialize(\"upsideDown\", _isUpsideDown, 1, false)";
@@ -155,10 +155,11 @@ LSError EntityAI::Serialize(ParamArchive &ar) {
     }
     PAR_CHECK_AS(ar.Serialize("landContact", _landContact, 1, false), AISave::LandContact);
     PAR_CHECK_AS(ar.Serialize("objectContact", _objectContact, 1, false), AISave::ObjectContact);
-    // The water contact has a key of its own; older archives held it as a
-    // second "objectContact", which reads as the object contact.
+    // The water contact has a key of its own, always written; older
+    // archives held it as a second "objectContact", which reads as the
+    // object contact.
     if (ar.IsSaving() || ar.HasMember("waterContact")) {
-      PAR_CHECK_AS(ar.Serialize("waterContact", _waterContact, 1, false), AISave::WaterContact);
+      PAR_CHECK_AS(ar.Serialize("waterContact", _waterContact, 1), AISave::WaterContact);
     } else if (firstPass) {
       _waterContact = _objectContact;
     }
