@@ -100,7 +100,8 @@ public:
   ~EntityAI() override;
   bool IsKindOf(const ObjectClassToken &token) const override;
   size_t GetClassSize() const override { return sizeof(EntityAI); }
-  const EntityAIType *GetAIType() const { return dynamic_cast<const EntityAIType *>(GetEntityType()); }
+  // Every constructor takes an AI type: the held type is one (or none).
+  const EntityAIType *GetAIType() const { return static_cast<const EntityAIType *>(GetEntityType()); }
 
   // The saved state (entityAISave.cpp): the entity part, then "type", the
   // state flags, user actions, event handlers, variables, object textures,
@@ -134,6 +135,46 @@ public:
   // ---- event handlers (one list of texts per entity event) ----
   AutoArray<RString> &GetEventHandlers(int event) { return _eventHandlers[event]; }
   const AutoArray<RString> &GetEventHandlers(int event) const { return _eventHandlers[event]; }
+  AutoArray<RString> *GetEventHandlerList(int event) override { return &_eventHandlers[event]; }
+  RString GetDefaultEventHandler(int event) const override;
+  // Whether the event has a handler: an own text, or the type's default
+  // text is not empty. The raisers ask it before they build arguments.
+  bool HasEventHandler(EntityEvent event) const {
+    if (_eventHandlers[event].Size() > 0) return true;
+    const EntityAIType *type = GetAIType();
+    return type && !type->GetDefaultEventHandler(event).IsEmpty();
+  }
+  // The raisers (entityEvents.cpp): nothing without a handler, else
+  // OnEvent with the arguments [entity, ...] in the order given.
+  // "Init": the entity alone.
+  void OnEventThis(EntityEvent event);
+  // "Engine", "Gear", "Fuel": [entity, state].
+  void OnEventBool(EntityEvent event, bool value);
+  // "LandedTouchDown", "LandedStopped": [entity, number].
+  void OnEventNumber(EntityEvent event, float value);
+  // "AnimChanged", "AnimDone", "AnimStateChanged": [entity, move].
+  void OnEventText(EntityEvent event, const RString &text);
+  // "GetIn", "GetOut": [entity, position, unit]; "IncomingMissile":
+  // [entity, ammunition, shooter].
+  void OnEventTextObject(EntityEvent event, const RString &text, Object *object);
+  // [entity, text, number].
+  void OnEventTextNumber(EntityEvent event, const RString &text, float value);
+  // "Hit": [entity, cause, damage].
+  void OnEventObjectNumber(EntityEvent event, Object *object, float value);
+  // "Killed": [entity, killer].
+  void OnEventObject(EntityEvent event, Object *object);
+  // "Dammaged": [entity, the hit point's name, its damage]
+  // (GetHitPartDamage); nothing for an index outside the hit points.
+  void OnDammagedEvent(int hitIndex);
+  // "HandleDamage" of [entity, selection, damage, source, ammunition]: the
+  // number the last handler gives; 0 for a result that is not a finite
+  // number, and the damage itself without a handler.
+  float OnHandleDamageEvent(const RString &selection, float damage, Object *source, const RString &ammo);
+  // "HandleHeal" of [entity, healer, value] and "HandleIdentity" of
+  // [entity]: true only when the last handler gives the bool true; false
+  // without a handler.
+  bool OnHandleHealEvent(Object *healer, bool value);
+  bool OnHandleIdentityEvent();
 
   // ---- state ----
   Supply *GetSupply() const { return _supply.get(); }
