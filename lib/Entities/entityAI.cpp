@@ -36,6 +36,7 @@ void EntityAI::InitAI(EntityAIType *type) {
     _limitSpeed = type->GetMaxSpeed() * LimitSpeedFactor;
     _targetSide = type->GetSide();
     _objectTextures = type->GetHiddenSelectionsTextures();
+    _defaultHandlers = type->GetDefaultEventHandlers();
   }
   MakeSupply();
 }

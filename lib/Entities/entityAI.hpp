@@ -141,28 +141,45 @@ public:
   // text is not empty. The raisers ask it before they build arguments.
   bool HasEventHandler(EntityEvent event) const {
     if (_eventHandlers[event].Size() > 0) return true;
-    const EntityAIType *type = GetAIType();
-    return type && !type->GetDefaultEventHandler(event).IsEmpty();
+    return _defaultHandlers && !_defaultHandlers[event].IsEmpty();
   }
-  // The raisers (entityEvents.cpp): nothing without a handler, else
-  // OnEvent with the arguments [entity, ...] in the order given.
+  // The raisers: nothing without a handler (the test is inline, so an
+  // event without handlers costs the two tests of HasEventHandler), else
+  // OnEvent with the arguments [entity, ...] in the order given
+  // (entityEvents.cpp).
   // "Init": the entity alone.
-  void OnEventThis(EntityEvent event);
+  void OnEventThis(EntityEvent event) {
+    if (HasEventHandler(event)) RaiseThis(event);
+  }
   // "Engine", "Gear", "Fuel": [entity, state].
-  void OnEventBool(EntityEvent event, bool value);
+  void OnEventBool(EntityEvent event, bool value) {
+    if (HasEventHandler(event)) RaiseBool(event, value);
+  }
   // "LandedTouchDown", "LandedStopped": [entity, number].
-  void OnEventNumber(EntityEvent event, float value);
+  void OnEventNumber(EntityEvent event, float value) {
+    if (HasEventHandler(event)) RaiseNumber(event, value);
+  }
   // "AnimChanged", "AnimDone", "AnimStateChanged": [entity, move].
-  void OnEventText(EntityEvent event, const RString &text);
+  void OnEventText(EntityEvent event, const RString &text) {
+    if (HasEventHandler(event)) RaiseText(event, text);
+  }
   // "GetIn", "GetOut": [entity, position, unit]; "IncomingMissile":
   // [entity, ammunition, shooter].
-  void OnEventTextObject(EntityEvent event, const RString &text, Object *object);
+  void OnEventTextObject(EntityEvent event, const RString &text, Object *object) {
+    if (HasEventHandler(event)) RaiseTextObject(event, text, object);
+  }
   // [entity, text, number].
-  void OnEventTextNumber(EntityEvent event, const RString &text, float value);
+  void OnEventTextNumber(EntityEvent event, const RString &text, float value) {
+    if (HasEventHandler(event)) RaiseTextNumber(event, text, value);
+  }
   // "Hit": [entity, cause, damage].
-  void OnEventObjectNumber(EntityEvent event, Object *object, float value);
+  void OnEventObjectNumber(EntityEvent event, Object *object, float value) {
+    if (HasEventHandler(event)) RaiseObjectNumber(event, object, value);
+  }
   // "Killed": [entity, killer].
-  void OnEventObject(EntityEvent event, Object *object);
+  void OnEventObject(EntityEvent event, Object *object) {
+    if (HasEventHandler(event)) RaiseObject(event, object);
+  }
   // "Dammaged": [entity, the hit point's name, its damage]
   // (GetHitPartDamage); nothing for an index outside the hit points.
   void OnDammagedEvent(int hitIndex);
@@ -383,6 +400,9 @@ protected:
   RefArray<Texture> _objectTextures;
   AutoArray<EntityUserAction> _userActions;
   int _nextUserActionId = 0;
+  // The type's default handler texts (null without a type), kept beside the
+  // entity's own lists so that the test for a handler reads one place.
+  const RString *_defaultHandlers = nullptr;
   AutoArray<RString> _eventHandlers[EntityEventCount];
   RefArray<LightPointOnVehicle> _markerLightsSteady, _markerLightsBlinking;
   Time _blinkPhase{0};
@@ -399,6 +419,15 @@ protected:
 private:
   // The starting values the constructors share.
   void InitAI(EntityAIType *type);
+  // The raisers' argument arrays, built once a handler exists.
+  void RaiseThis(EntityEvent event);
+  void RaiseBool(EntityEvent event, bool value);
+  void RaiseNumber(EntityEvent event, float value);
+  void RaiseText(EntityEvent event, const RString &text);
+  void RaiseTextObject(EntityEvent event, const RString &text, Object *object);
+  void RaiseTextNumber(EntityEvent event, const RString &text, float value);
+  void RaiseObjectNumber(EntityEvent event, Object *object, float value);
+  void RaiseObject(EntityEvent event, Object *object);
 };
 
 // An AI entity with a crew: the brains of its commander, driver and

@@ -96,36 +96,36 @@ RString EntityAI::GetDefaultEventHandler(int event) const {
   return type && event >= 0 && event < EntityEventCount ? type->GetDefaultEventHandler(event) : RString();
 }
 
-void EntityAI::OnEventThis(EntityEvent event) {
-  if (HasEventHandler(event)) OnEvent(event, GameValueExt(this));
+void EntityAI::RaiseThis(EntityEvent event) {
+  OnEvent(event, GameValueExt(this));
 }
 
-void EntityAI::OnEventBool(EntityEvent event, bool value) {
-  if (HasEventHandler(event)) OnEvent(event, EventArguments(this, {GameValue(value)}));
+void EntityAI::RaiseBool(EntityEvent event, bool value) {
+  OnEvent(event, EventArguments(this, {GameValue(value)}));
 }
 
-void EntityAI::OnEventNumber(EntityEvent event, float value) {
-  if (HasEventHandler(event)) OnEvent(event, EventArguments(this, {GameValue(value)}));
+void EntityAI::RaiseNumber(EntityEvent event, float value) {
+  OnEvent(event, EventArguments(this, {GameValue(value)}));
 }
 
-void EntityAI::OnEventText(EntityEvent event, const RString &text) {
-  if (HasEventHandler(event)) OnEvent(event, EventArguments(this, {GameValue(text)}));
+void EntityAI::RaiseText(EntityEvent event, const RString &text) {
+  OnEvent(event, EventArguments(this, {GameValue(text)}));
 }
 
-void EntityAI::OnEventTextObject(EntityEvent event, const RString &text, Object *object) {
-  if (HasEventHandler(event)) OnEvent(event, EventArguments(this, {GameValue(text), GameValueExt(object)}));
+void EntityAI::RaiseTextObject(EntityEvent event, const RString &text, Object *object) {
+  OnEvent(event, EventArguments(this, {GameValue(text), GameValueExt(object)}));
 }
 
-void EntityAI::OnEventTextNumber(EntityEvent event, const RString &text, float value) {
-  if (HasEventHandler(event)) OnEvent(event, EventArguments(this, {GameValue(text), GameValue(value)}));
+void EntityAI::RaiseTextNumber(EntityEvent event, const RString &text, float value) {
+  OnEvent(event, EventArguments(this, {GameValue(text), GameValue(value)}));
 }
 
-void EntityAI::OnEventObjectNumber(EntityEvent event, Object *object, float value) {
-  if (HasEventHandler(event)) OnEvent(event, EventArguments(this, {GameValueExt(object), GameValue(value)}));
+void EntityAI::RaiseObjectNumber(EntityEvent event, Object *object, float value) {
+  OnEvent(event, EventArguments(this, {GameValueExt(object), GameValue(value)}));
 }
 
-void EntityAI::OnEventObject(EntityEvent event, Object *object) {
-  if (HasEventHandler(event)) OnEvent(event, EventArguments(this, {GameValueExt(object)}));
+void EntityAI::RaiseObject(EntityEvent event, Object *object) {
+  OnEvent(event, EventArguments(this, {GameValueExt(object)}));
 }
 
 void EntityAI::OnDammagedEvent(int hitIndex) {
