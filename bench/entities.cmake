@@ -16,3 +16,7 @@ ct_bench(lib_cloth_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/clothBench.cpp DEPS
 # stepped over 2,000 AI vehicles in trigger steps per second, beside a plain
 # loop of the same area tests on the same positions.
 ct_bench(lib_detector_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/detectorBench.cpp DEPS Lib)
+# Event raisers on entities without handlers: the "Hit" raiser on 10,000 AI
+# entities, 100 rounds, beside a plain emptiness and string-length test per
+# entity; raises per second.
+ct_bench(lib_entity_events_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/entityEventsBench.cpp DEPS Lib)

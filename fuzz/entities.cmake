@@ -63,3 +63,7 @@ ct_fuzz(lib_magazine_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMagazineMess
 # unbound, an entity's reflector lights made twice and the model data
 # released.
 ct_fuzz(lib_ai_type_shape SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAITypeShapeFuzz.cpp DEPS Lib)
+# Archive text with any keys, values and item counts loaded in both passes
+# into an armed AI entity of a fixed type with hidden selections and a
+# supply store, then saved in a full and a reduced archive and reset.
+ct_fuzz(lib_entity_ai_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEntityAISaveFuzz.cpp DEPS Lib)

@@ -36,6 +36,8 @@ template <class T> void ForgetLiveItem(std::vector<T *> &list, T *item) {
 
 // ---- groups ----
 
+RString AIBrain::GetDebugName() const { return _debugName.IsEmpty() ? SoftLinkAddressName(this) : _debugName; }
+
 RString AIGroup::GetDebugName() const { return _name.IsEmpty() ? SoftLinkAddressName(this) : _name; }
 
 // ---- target records ----

@@ -210,6 +210,9 @@ public:
   // The person that controls this one remotely; null for none.
   Object *GetRemoteControlled() const { return _remoteControlled.GetLink(); }
   void SetRemoteControlled(Object *person) { _remoteControlled = SoftLink<Object>(person); }
+  // The name messages show: the one set, else the brain's address.
+  RString GetDebugName() const;
+  void SetDebugName(const RString &name) { _debugName = name; }
   // The number of the unit in its group (1 and up; 0 for none).
   int GetUnitNumber() const { return _unitNumber; }
   void SetUnitNumber(int number) { _unitNumber = number; }
@@ -423,6 +426,7 @@ private:
   SoftLink<Object> _remoteControlled;
   AIGroup *_group = nullptr;
   AISubgroup *_subgroup = nullptr;
+  RString _debugName;
   int _unitNumber = 0;
   int _side = 4;
   bool _inCargo = false;

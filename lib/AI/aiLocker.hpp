@@ -4,6 +4,7 @@
 // occupies, with its own count for each. Unlocking takes back exactly that
 // and lists it, so the operative map can clear what was lifted.
 #include "Es/Containers/array.hpp"
+#include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/AI/lockCache.hpp"
 #include "lib/Objects/object.hpp"
@@ -33,7 +34,8 @@ struct AILockLists {
   }
 };
 
-class AILocker {
+// Counted: the path planner's jobs hold it while they read it.
+class AILocker : public RefCount {
 public:
   // A locker over the cache (null: cells are not locked, exits still
   // counted).

@@ -90,22 +90,6 @@ AIGroup *CommanderGroup(Object *vehicle) {
   return commander ? commander->GetGroup() : nullptr;
 }
 
-// The compiled code of a text in a context of its own, so that a compile
-// error is reported there and the caller's error state stays.
-void CompileInMission(const RString &text, GameInstructionList &code, bool &compiled) {
-  code.Clear();
-  compiled = false;
-  if (text.IsEmpty()) return;
-  GameState &state = GlobalGameState();
-  state.BeginContext(nullptr);
-  SourceDoc doc(RString(), text);
-  SourceDocPos pos(doc);
-  state.CompileMultiple(doc, pos, code, false, MissionNamespace());
-  compiled = state.GetError() == EvalOK;
-  if (!compiled) code.Clear();
-  state.EndContext();
-}
-
 // A scope nested in the evaluator's current context for the time of one
 // evaluation.
 class DetectorScope {
@@ -125,7 +109,7 @@ private:
 
 } // namespace
 
-void DetectorScript::Compile() { CompileInMission(text, code, compiled); }
+void DetectorScript::Compile() { compiled = CompileMissionCode(text, code); }
 
 // ---- messages ----
 

@@ -22,6 +22,7 @@
 #include "lib/Entities/entityActivity.hpp"
 #include "lib/World/entityList.hpp"
 
+class GameValue;
 class IExplosion;
 class NetworkMessageFormat;
 
@@ -274,6 +275,25 @@ public:
 
   // Called once when the entity's simulation starts; nothing in the base.
   virtual void StartSimulation() {}
+
+  // ---- event handlers (entityEvents.cpp) ----
+  // Runs every handler of the event (an EntityEvent): the entity's own
+  // texts in order, then the type's default text, each as statements in a
+  // fresh variable space with "_this" the arguments, in the world's
+  // mission namespace. A handler may change the list: its size is read
+  // again before every step. Script errors are reported and the walk goes
+  // on.
+  void OnEvent(int event, const GameValue &arguments);
+  // Runs the type's default text first, then the own texts, each evaluated
+  // as statements; the value of the last one run (nil when none ran).
+  GameValue OnEventWithResult(int event, const GameValue &arguments);
+  // The profiling name of a raised event: the debug name and the event's
+  // name, "%s:%s".
+  RString EventScopeName(int event) const;
+  // The own handler texts of an event and the type's default text; none in
+  // an entity without handlers.
+  virtual AutoArray<RString> *GetEventHandlerList(int event) { return nullptr; }
+  virtual RString GetDefaultEventHandler(int event) const { return RString(); }
   // The script variable name SetVarName kept; empty in the base, which
   // keeps none.
   virtual RString GetVarName() const { return RString(); }

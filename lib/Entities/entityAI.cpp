@@ -1,6 +1,10 @@
 #include "lib/Entities/entityAI.hpp"
 
+#include <cinttypes>
+#include <cstdio>
+
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/Buildings/flag.hpp"
 #include "lib/Entities/proxyObjectTyped.hpp"
 #include "lib/Entities/entityMessages.hpp"
@@ -13,8 +17,131 @@
 const ObjectClassToken EntityAIClassToken{"EntityAI"};
 const ObjectClassToken PersonClassToken{"Person"};
 
+EntityAI::EntityAI(LODShapeWithShadow *shape, EntityAIType *type, const CreateObjectId &id)
+    : Entity(shape, type, id) {
+  InitAI(type);
+}
+
 EntityAI::EntityAI(EntityAIType *type, bool fullCreate)
-    : Entity(type ? type->GetShape() : nullptr, type, CreateObjectId{}), _fullCreate(fullCreate) {}
+    : Entity(type ? type->GetShape() : nullptr, type, CreateObjectId{}), _fullCreate(fullCreate) {
+  InitAI(type);
+}
+
+void EntityAI::InitAI(EntityAIType *type) {
+  const Time now(Glob().time);
+  _creationTime = now;
+  _lastHitTime = now.AddSeconds(-LastHitSeconds);
+  _locker = new AILocker(GLandscape ? GLandscape->GetLockCache() : nullptr);
+  if (type) {
+    _limitSpeed = type->GetMaxSpeed() * LimitSpeedFactor;
+    _targetSide = type->GetSide();
+    _objectTextures = type->GetHiddenSelectionsTextures();
+    _defaultHandlers = type->GetDefaultEventHandlers();
+  }
+  MakeSupply();
+}
+
+EntityAI::~EntityAI() {
+  if (_supply) _supply->Detach();
+  AILockLists lifted;
+  _locker->UnlockArea(lifted);
+  _locker->UnlockExits(lifted);
+}
+
+void EntityAI::MakeSupply() {
+  if (_supply) _supply->Detach();
+  _supply.reset();
+  const EntityAIType *type = GetAIType();
+  if (type && type->NeedsSupply()) _supply = std::make_unique<Supply>(this);
+}
+
+void EntityAI::ResetStatus() {
+  MakeSupply();
+  _dead = false;
+  _whenDestroyed = Time::Never();
+  _sensorColID = -1;
+  for (AutoArray<RString> &handlers : _eventHandlers) handlers.Clear();
+  _userActions.Clear();
+}
+
+void EntityAI::CleanUp() {
+  for (RefArray<LightReflectorOnVehicle> &group : _reflectors) group.Clear();
+  _reflectors.Clear();
+  _markerLightsSteady.Clear();
+  _markerLightsBlinking.Clear();
+  OnCleanUp();
+  AILockLists lifted;
+  _locker->UnlockArea(lifted);
+  _locker->UnlockExits(lifted);
+}
+
+RString EntityAI::GetDebugName() const {
+  if (!_varName.IsEmpty()) return _varName;
+  if (const AIBrain *unit = CommanderUnit()) return unit->GetDebugName();
+  char buffer[1100];
+  std::snprintf(buffer, sizeof buffer, "%" PRIxPTR "# %s%s", reinterpret_cast<uintptr_t>(this),
+                Entity::GetDebugName().Data(), IsLocal() ? "" : " REMOTE");
+  return RString(buffer);
+}
+
+void EntityAI::SetObjectTexture(int index, Texture *texture) {
+  const EntityAIType *type = GetAIType();
+  if (!type || index < 0 || index >= type->GetHiddenSelectionCount()) return;
+  if (_objectTextures.Size() <= index) _objectTextures.Resize(index + 1);
+  _objectTextures[index] = texture;
+}
+
+int EntityAI::AddUserAction(const RString &text, const RString &script, const GameValue &param, float priority,
+                            bool showWindow, bool hideOnUse, int shortcut, const RString &condition) {
+  EntityUserAction &action = _userActions[_userActions.Add(EntityUserAction())];
+  action.id = _nextUserActionId++;
+  action.text = text;
+  action.script = script;
+  action.param = param;
+  action.priority = priority;
+  action.showWindow = showWindow;
+  action.hideOnUse = hideOnUse;
+  action.shortcut = shortcut;
+  action.condition = condition;
+  action.CompileCondition();
+  return action.id;
+}
+
+void EntityAI::RemoveUserAction(int id) {
+  for (int i = 0; i < _userActions.Size(); ++i) {
+    if (_userActions[i].id != id) continue;
+    _userActions.Delete(i);
+    return;
+  }
+}
+
+void EntityUserAction::CompileCondition() { CompileMissionCode(condition, compiledCondition); }
+
+void EntityAI::Move(const Matrix4P &transform) {
+  Entity::Move(transform);
+  if (_shownFlag) {
+    FlagType *flagType = nullptr;
+    if (const ProxyObjectTyped *proxy = FindFlagProxy(flagType)) _shownFlag->SetTransform(GetTransform() * proxy->transform);
+  }
+  for (RefArray<LightReflectorOnVehicle> &group : _reflectors)
+    for (int i = 0; i < group.Size(); ++i)
+      if (group[i]) group[i]->UpdatePosition();
+}
+
+const ProxyObjectTyped *EntityAI::FindFlagProxy(FlagType *&flagType) const {
+  flagType = nullptr;
+  const EntityType *type = GetType();
+  const ProxyObjectTypedBuffer *proxies = type ? type->GetProxyObjects() : nullptr;
+  if (!proxies) return nullptr;
+  // The first proxy of level 0 whose object is of a flag type.
+  for (int i = 0; i < proxies->Count(0); ++i) {
+    const ProxyObjectTyped *entry = proxies->Get(0, i);
+    const Object *object = entry ? entry->obj.GetRef() : nullptr;
+    flagType = object ? dynamic_cast<FlagType *>(const_cast<EntityType *>(object->GetType())) : nullptr;
+    if (flagType) return entry;
+  }
+  return nullptr;
+}
 
 void EntityAI::CreateReflectors(const ReflectorGroups &groups) {
   // A group loaded from configuration is never empty.
@@ -59,21 +186,9 @@ int32_t EntityAI::GetNMType(int32_t messageClass) const {
 
 void EntityAI::SimulateFlag(float deltaT, SimulationImportance precision) {
   Texture *texture = HasFlag();
-  const EntityType *type = GetType();
-  const ProxyObjectTypedBuffer *proxies = type ? type->GetProxyObjects() : nullptr;
-  if (!texture || !proxies) {
-    _shownFlag.Free();
-    return;
-  }
-  // The first proxy of level 0 whose object is of a flag type.
-  const ProxyObjectTyped *entry = nullptr;
   FlagType *flagType = nullptr;
-  for (int i = 0; i < proxies->Count(0) && !flagType; ++i) {
-    entry = proxies->Get(0, i);
-    const Object *object = entry ? entry->obj.GetRef() : nullptr;
-    flagType = object ? dynamic_cast<FlagType *>(const_cast<EntityType *>(object->GetType())) : nullptr;
-  }
-  if (!flagType) {
+  const ProxyObjectTyped *entry = texture ? FindFlagProxy(flagType) : nullptr;
+  if (!entry) {
     _shownFlag.Free();
     return;
   }
@@ -162,6 +277,41 @@ const Person *CastToPerson(const Object *object) {
 }
 
 const ObjectClassToken EntityAIFullClassToken{"EntityAIFull"};
+
+EntityAIFull::EntityAIFull(LODShapeWithShadow *shape, EntityAIType *type, const CreateObjectId &id)
+    : EntityAI(shape, type, id) {
+  InitFull(type);
+}
+
+EntityAIFull::EntityAIFull(EntityAIType *type, bool fullCreate) : EntityAI(type, fullCreate) { InitFull(type); }
+
+EntityAIFull::~EntityAIFull() {
+  _attachedRecords.Clear();
+  _weaponsState.Clear();
+}
+
+void EntityAIFull::InitFull(EntityAIType *type) {
+  const Time now(Glob().time);
+  _auxTimes[0] = _auxTimes[1] = now.AddSeconds(-60.0f);
+  _fireStateDelay = now.AddSeconds(-60.0f);
+  _auxTimesRecent[0] = now.AddSeconds(-10.0f);
+  _auxTimesRecent[1] = now;
+  _weaponsState.Init(type);
+  // The random number draws first, as it comes first among the members.
+  _randomValue = GRandGen.NextFloat();
+  _nextPositionToHistory = now.AddSeconds(GRandGen.NextFloat() * 0.2f);
+}
+
+void EntityAIFull::ResetStatus() {
+  EntityAI::ResetStatus();
+  _attachedRecords.Clear();
+}
+
+const EnumNameEntry *EntityAIFull::SuppressiveFireNames() {
+  static const EnumNameEntry names[] = {
+      {SuppressiveFireNo, "No"}, {SuppressiveFireAuto, "Auto"}, {SuppressiveFireYes, "Yes"}, {-1, ""}};
+  return names;
+}
 
 bool EntityAIFull::IsKindOf(const ObjectClassToken &token) const {
   return &token == &EntityAIFullClassToken || EntityAI::IsKindOf(token);

@@ -2,11 +2,19 @@
 // Entities driven by an AI type, and persons among them: what the
 // collision queries ask of them so far.
 #include <cstdint>
+#include <memory>
 
+#include "El/Evaluator/gameState.hpp"
+#include "Es/Types/gameTime.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiLocker.hpp"
 #include "lib/Entities/entity.hpp"
+#include "lib/Entities/entityAITables.hpp"
 #include "lib/Entities/reflectors.hpp"
+#include "lib/Entities/supply.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Entities/weaponsState.hpp"
+#include "lib/Scene/lightsVisible.hpp"
 #include "lib/World/soundSystem.hpp"
 
 class Action;
@@ -14,6 +22,52 @@ class AIBrain;
 class Person;
 class Texture;
 struct UIAction;
+class FlagType;
+class ProxyObjectTyped;
+class ITurretFunc;
+class ITurretFuncEx;
+struct TurretContext;
+struct TurretContextEx;
+
+namespace EntityAISource {
+// Source position of the AI entity's assertions (the source lines are not
+// known).
+constexpr const char *File = "Lib/vehicleAI";
+constexpr int MoveOutSaveLine = 0;
+constexpr const char *MoveOutSaveExpression = "_moveOutState!=MOMovingOut";
+constexpr int VariablesLine = 0;
+constexpr const char *VariablesExpression = "_vars.IsSerializationEnabled()";
+} // namespace EntityAISource
+
+// A user action a script added to an entity: the menu text, the script run
+// with the argument, how the menu shows it, and the condition under which
+// it is offered (compiled for the world's evaluator).
+struct EntityUserAction : public SerializeClass {
+  int32_t id = 0;
+  RString text;
+  RString script;
+  GameValue param;
+  float priority = 0;
+  bool showWindow = true;
+  bool hideOnUse = false;
+  int32_t shortcut = -1;
+  RString condition;
+  GameInstructionList compiledCondition;
+
+  // Compiles the condition in the mission namespace; code that does not
+  // compile is kept empty.
+  void CompileCondition();
+  // "id", "text", "script", "param" (with the archive's parameters on the
+  // global evaluator), "priority", "showWindow", "hideOnUse", "shortcut",
+  // "condition"; a first-pass load compiles the condition again.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+};
+
+// An entity collision avoidance handled, kept until the time.
+struct AvoidedEntity {
+  SoftLink<Object> entity;
+  Time until;
+};
 
 // The class token of EntityAI and of Person.
 extern const ObjectClassToken EntityAIClassToken;
@@ -25,12 +79,157 @@ public:
   // The side of a destroyed entity: civilian.
   static constexpr int SideCivilian = 3;
 
-  EntityAI(LODShapeWithShadow *shape, EntityAIType *type, const CreateObjectId &id) : Entity(shape, type, id) {}
+  // The speed limit of a new entity is the type's maximal speed (km/h)
+  // times this: twice that speed in m/s.
+  static constexpr float LimitSpeedFactor = 2.0f / 3.6f;
+  // The temporary speed limit while collision avoidance set none (m/s).
+  static constexpr float NoTemporarySpeedLimit = 100000.0f;
+  // A new entity counts as last hit this long before its creation.
+  static constexpr float LastHitSeconds = 120.0f;
+
+  // The entity on the shape with the type: the members at their starting
+  // values, a new AI locker, the type's side as the target side, a copy of
+  // the type's hidden-selection textures, and a supply store when the type
+  // needs one.
+  EntityAI(LODShapeWithShadow *shape, EntityAIType *type, const CreateObjectId &id);
   // On the type's model, with no object id. fullCreate asks for the whole
   // entity (its equipment, once entities carry any); it is kept.
   EntityAI(EntityAIType *type, bool fullCreate);
+  // The store lets go of the entity first and the locker's reservations
+  // are taken back before the members go.
+  ~EntityAI() override;
   bool IsKindOf(const ObjectClassToken &token) const override;
   size_t GetClassSize() const override { return sizeof(EntityAI); }
+  // Every constructor takes an AI type: the held type is one (or none).
+  const EntityAIType *GetAIType() const { return static_cast<const EntityAIType *>(GetEntityType()); }
+
+  // The saved state (entityAISave.cpp): the entity part, then "type", the
+  // state flags, user actions, event handlers, variables, object textures,
+  // the supply store, "userStopped" and "varName". A reduced archive keeps
+  // "type", "isDead", "whenDestroyed", "Supply", "userStopped" and
+  // "varName" only.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  // The variable name; else the commanding unit's debug name; else the
+  // address, "# " and the object's debug name (" REMOTE" for an entity of
+  // another machine).
+  RString GetDebugName() const override;
+  // The entity moves, then the flag it shows and its reflector lights.
+  void Move(const Matrix4P &transform) override;
+  using Entity::Move;
+  // Empties the reflector and marker lights, runs OnCleanUp and takes back
+  // the AI locker's reservations.
+  void CleanUp() override;
+  // The entity's own part of the clean-up; nothing here.
+  virtual void OnCleanUp() {}
+
+  // ---- script user actions ----
+  // Appends an action with the next id and answers the id; the condition
+  // is compiled for the world's evaluator.
+  int AddUserAction(const RString &text, const RString &script, const GameValue &param, float priority,
+                    bool showWindow, bool hideOnUse, int shortcut, const RString &condition);
+  // Removes the action of the id; an unknown id removes nothing.
+  void RemoveUserAction(int id);
+  const AutoArray<EntityUserAction> &GetUserActions() const { return _userActions; }
+  int GetNextUserActionId() const { return _nextUserActionId; }
+
+  // ---- event handlers (one list of texts per entity event) ----
+  AutoArray<RString> &GetEventHandlers(int event) { return _eventHandlers[event]; }
+  const AutoArray<RString> &GetEventHandlers(int event) const { return _eventHandlers[event]; }
+  AutoArray<RString> *GetEventHandlerList(int event) override { return &_eventHandlers[event]; }
+  RString GetDefaultEventHandler(int event) const override;
+  // Whether the event has a handler: an own text, or the type's default
+  // text is not empty. The raisers ask it before they build arguments.
+  bool HasEventHandler(EntityEvent event) const {
+    if (_eventHandlers[event].Size() > 0) return true;
+    return _defaultHandlers && !_defaultHandlers[event].IsEmpty();
+  }
+  // The raisers: nothing without a handler (the test is inline, so an
+  // event without handlers costs the two tests of HasEventHandler), else
+  // OnEvent with the arguments [entity, ...] in the order given
+  // (entityEvents.cpp).
+  // "Init": the entity alone.
+  void OnEventThis(EntityEvent event) {
+    if (HasEventHandler(event)) RaiseThis(event);
+  }
+  // "Engine", "Gear", "Fuel": [entity, state].
+  void OnEventBool(EntityEvent event, bool value) {
+    if (HasEventHandler(event)) RaiseBool(event, value);
+  }
+  // "LandedTouchDown", "LandedStopped": [entity, number].
+  void OnEventNumber(EntityEvent event, float value) {
+    if (HasEventHandler(event)) RaiseNumber(event, value);
+  }
+  // "AnimChanged", "AnimDone", "AnimStateChanged": [entity, move].
+  void OnEventText(EntityEvent event, const RString &text) {
+    if (HasEventHandler(event)) RaiseText(event, text);
+  }
+  // "GetIn", "GetOut": [entity, position, unit]; "IncomingMissile":
+  // [entity, ammunition, shooter].
+  void OnEventTextObject(EntityEvent event, const RString &text, Object *object) {
+    if (HasEventHandler(event)) RaiseTextObject(event, text, object);
+  }
+  // [entity, text, number].
+  void OnEventTextNumber(EntityEvent event, const RString &text, float value) {
+    if (HasEventHandler(event)) RaiseTextNumber(event, text, value);
+  }
+  // "Hit": [entity, cause, damage].
+  void OnEventObjectNumber(EntityEvent event, Object *object, float value) {
+    if (HasEventHandler(event)) RaiseObjectNumber(event, object, value);
+  }
+  // "Killed": [entity, killer].
+  void OnEventObject(EntityEvent event, Object *object) {
+    if (HasEventHandler(event)) RaiseObject(event, object);
+  }
+  // "Dammaged": [entity, the hit point's name, its damage]
+  // (GetHitPartDamage); nothing for an index outside the hit points.
+  void OnDammagedEvent(int hitIndex);
+  // "HandleDamage" of [entity, selection, damage, source, ammunition]: the
+  // number the last handler gives; 0 for a result that is not a finite
+  // number, and the damage itself without a handler.
+  float OnHandleDamageEvent(const RString &selection, float damage, Object *source, const RString &ammo);
+  // "HandleHeal" of [entity, healer, value] and "HandleIdentity" of
+  // [entity]: true only when the last handler gives the bool true; false
+  // without a handler.
+  bool OnHandleHealEvent(Object *healer, bool value);
+  bool OnHandleIdentityEvent();
+
+  // ---- state ----
+  Supply *GetSupply() const { return _supply.get(); }
+  AILocker *GetAILocker() const { return _locker.GetRef(); }
+  GameVarSpace &GetVars() { return _vars; }
+  const RefArray<Texture> &GetObjectTextures() const { return _objectTextures; }
+  // The texture of a hidden selection of the type; an index the type does
+  // not have is ignored.
+  void SetObjectTexture(int index, Texture *texture);
+  float GetLimitSpeed() const { return _limitSpeed; }
+  void SetLimitSpeed(float speed) { _limitSpeed = speed; }
+  const Vector3P &GetStratGoToPos() const { return _stratGoToPos; }
+  void SetStratGoToPos(const Vector3P &position) { _stratGoToPos = position; }
+  bool IsDead() const { return _dead; }
+  bool IsStopped() const { return _isStopped; }
+  void SetStopped(bool stopped) { _isStopped = stopped; }
+  bool IsInFormation() const { return _inFormation; }
+  void SetInFormation(bool inFormation) { _inFormation = inFormation; }
+  bool IsUpsideDown() const { return _isUpsideDown; }
+  void SetUpsideDown(bool upsideDown) { _isUpsideDown = upsideDown; }
+  bool IsUserStopped() const { return _userStopped; }
+  void SetUserStopped(bool stopped) { _userStopped = stopped; }
+  bool IsDamageAllowed() const { return _allowDamage; }
+  void SetAllowDamage(bool allow) { _allowDamage = allow; }
+  int GetSensorColID() const { return _sensorColID; }
+  void SetSensorColID(int column) { _sensorColID = column; }
+  Time GetWhenDestroyed() const { return _whenDestroyed; }
+  void SetWhenDestroyed(Time time) { _whenDestroyed = time; }
+  Time GetCreationTime() const { return _creationTime; }
+  Time GetLastHitTime() const { return _lastHitTime; }
+  float GetTemporarySpeedLimit() const { return _tempSpeedLimit; }
+  Time GetTemporarySpeedLimitEnd() const { return _tempSpeedLimitEnd; }
+  // The three contact flags of the entity part (land, object, water).
+  void SetContacts(bool land, bool object, bool water) {
+    _landContact = land;
+    _objectContact = object;
+    _waterContact = water;
+  }
   // The message types: create 65, update 91, position 67, damage 121; the
   // entity's answer for the other classes.
   int32_t GetNMType(int32_t messageClass) const override;
@@ -57,16 +256,18 @@ public:
   bool IsDestroyedAI() const { return IsDestroyed() || _dead; }
   void SetDead(bool dead) { _dead = dead; }
   // The side the entity is seen under: civilian once destroyed.
-  int GetTargetSide() const { return IsDestroyedAI() ? SideCivilian : _side; }
-  void SetSide(int side) { _side = side; }
+  int GetTargetSide() const { return IsDestroyedAI() ? SideCivilian : _targetSide; }
+  void SetSide(int side) { _targetSide = side; }
   // The mission's variable name of the entity.
   void SetVarName(RString name) override { _varName = name; }
   RString GetVarName() const override { return _varName; }
   // Carries out an in-game action for a unit and answers whether it was
   // carried out; the base does nothing and answers true.
   virtual bool PerformAction(Action *action, AIBrain *unit) { return true; }
-  // Brings the entity back to its state at mission start: no longer dead.
-  virtual void ResetStatus() { _dead = false; }
+  // Brings the entity back to its state at mission start: a supply store
+  // again when the type needs one, no longer dead nor destroyed, no sensor
+  // column, no event handlers and no user actions.
+  virtual void ResetStatus();
   // Whether the entity is heavy (buildings); no.
   virtual bool IsHeavy() const { return false; }
 
@@ -129,6 +330,9 @@ public:
   // The unit that commands the entity: its own brain (crewed entities
   // answer their commander).
   virtual AIBrain *CommanderUnit() const { return GetBrain(); }
+  // The brains in the driver's and gunner's seats; none here.
+  virtual AIBrain *DriverBrain() const { return nullptr; }
+  virtual AIBrain *GunnerBrain() const { return nullptr; }
 
   // ---- threat and fire ----
   // The distance and factor the triggers weigh threats with (the threat
@@ -151,36 +355,150 @@ public:
   AIBrain *GetBrain() const { return _brain.GetRef(); }
   void SetBrain(AIBrain *brain) { _brain = brain; }
 
-private:
+protected:
+  // The supply store when the type needs one, else none (the old store
+  // let go first).
+  void MakeSupply();
+  // The flag proxy of the model's level 0 and its flag type; null when the
+  // model has none.
+  const ProxyObjectTyped *FindFlagProxy(FlagType *&flagType) const;
+
   RString _varName;
+  Vector3P _stratGoToPos{0, 0, 0};
+  bool _dead = false;
+  bool _isStopped = false;
+  bool _inFormation = true;
+  // Kept at their starting values until the code that reads them comes.
+  bool _auxFlag = true;
+  bool _isUpsideDown = false;
+  bool _userStopped = false;
+  // The pilot light.
+  bool _lightOn = false;
+  bool _allowDamage = true;
+  bool _locked = false;
+  Ref<AILocker> _locker;
+  std::unique_ptr<Supply> _supply;
+  RString _auxString;
+  Time _creationTime;
+  AutoArray<AvoidedEntity> _avoided;
+  float _tempSpeedLimit = NoTemporarySpeedLimit;
+  Time _tempSpeedLimitEnd{Time::EarliestMs};
+  // The lateral path offset and the offset collision avoidance asks for.
+  float _pathOffset = 0;
+  float _pathOffsetWanted = 0;
+  float _limitSpeed = 0;
+  SoftLink<Object> _lastHitter;
+  Time _lastHitTime;
+  int _sensorColID = -1;
+  Time _whenDestroyed = Time::Never();
+  Time _auxTime{Time::EarliestMs};
+  Vector3P _auxPosition{0, 0, 0};
+  AutoArray<RefArray<LightReflectorOnVehicle>> _reflectors;
+  // The waving flag of SimulateFlag (a Flag).
+  Ref<Entity> _shownFlag;
+  Ref<Object> _auxObject;
+  RefArray<Texture> _objectTextures;
+  AutoArray<EntityUserAction> _userActions;
+  int _nextUserActionId = 0;
+  // The type's default handler texts (null without a type), kept beside the
+  // entity's own lists so that the test for a handler reads one place.
+  const RString *_defaultHandlers = nullptr;
+  AutoArray<RString> _eventHandlers[EntityEventCount];
+  RefArray<LightPointOnVehicle> _markerLightsSteady, _markerLightsBlinking;
+  Time _blinkPhase{0};
+  GameVarSpace _vars{nullptr, true};
+  // The coarse position record, refreshed after a load.
+  Vector3P _coarsePosition{0, 0, 0};
+
   bool _fullCreate = true;
   bool _collisionOff = false;
-  bool _dead = false;
-  bool _lightOn = false;
-  int _side = SideCivilian;
   Ref<AIBrain> _brain;
   Time _lastShotTime;
   bool _hasShot = false;
-  // The waving flag of SimulateFlag (a Flag).
-  Ref<Entity> _shownFlag;
-  AutoArray<RefArray<LightReflectorOnVehicle>> _reflectors;
+
+private:
+  // The starting values the constructors share.
+  void InitAI(EntityAIType *type);
+  // The raisers' argument arrays, built once a handler exists.
+  void RaiseThis(EntityEvent event);
+  void RaiseBool(EntityEvent event, bool value);
+  void RaiseNumber(EntityEvent event, float value);
+  void RaiseText(EntityEvent event, const RString &text);
+  void RaiseTextObject(EntityEvent event, const RString &text, Object *object);
+  void RaiseTextNumber(EntityEvent event, const RString &text, float value);
+  void RaiseObjectNumber(EntityEvent event, Object *object, float value);
+  void RaiseObject(EntityEvent event, Object *object);
 };
 
 // An AI entity with a crew: the brains of its commander, driver and
 // gunner, and its reaction to a hit nearby.
 class EntityAIFull : public EntityAI {
 public:
-  using EntityAI::EntityAI;
+  // The suppressive fire modes.
+  enum SuppressiveFire : int32_t { SuppressiveFireNo, SuppressiveFireAuto, SuppressiveFireYes };
+  static const EnumNameEntry *SuppressiveFireNames();
+  // The length of the position history.
+  static constexpr int PositionsHistoryLength = 10;
+
+  // The AI entity, then the members at their starting values: the
+  // weapons state from the type and two draws of the global generator, the
+  // random number first, then the time of the first position sample
+  // (within 0.2 s).
+  EntityAIFull(LODShapeWithShadow *shape, EntityAIType *type, const CreateObjectId &id);
+  EntityAIFull(EntityAIType *type, bool fullCreate);
+  ~EntityAIFull() override;
   bool IsKindOf(const ObjectClassToken &token) const override;
   size_t GetClassSize() const override { return sizeof(EntityAIFull); }
+  // The AI entity's state, then (full archives only) the attack, fire and
+  // tracking state, then the weapons state.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  // The AI entity's reset; the attached records go too.
+  void ResetStatus() override;
+
+  // ---- weapon holders ----
+  // Runs the functor over the weapon holders; true when it stopped the
+  // walk. The entity itself has none for it: false, the functor not run.
+  virtual bool ForEachTurretEx(ITurretFuncEx &func) const { return false; }
+  virtual bool ForEachTurret(ITurretFunc &func) const { return false; }
+  // The weapon holder of a turret or of a gunner; false for none.
+  virtual bool FindTurretByTurret(const Object *turret, TurretContext &context) const { return false; }
+  virtual bool FindTurretByGunnerEx(const Object *gunner, TurretContextEx &context) const { return false; }
+  virtual bool FindTurretByGunner(const Object *gunner, TurretContext &context) const { return false; }
+  const WeaponsState &GetWeaponsState() const { return _weaponsState; }
+
+  // ---- fire and tracking state ----
+  FireStateValue GetFireState() const { return _fireState; }
+  void SetFireState(FireStateValue state) { _fireState = state; }
+  SuppressiveFire GetSuppressiveFire() const { return _useSuppressiveFire; }
+  void SetSuppressiveFire(SuppressiveFire mode) { _useSuppressiveFire = mode; }
+  float GetRandomValue() const { return _randomValue; }
+  Time GetNextPositionToHistory() const { return _nextPositionToHistory; }
+  Time GetFireStateDelay() const { return _fireStateDelay; }
+  Time GetTrackTargetsTime(int category) const { return _trackTargetsTime[category]; }
+  void SetTrackTargetsTime(int category, Time time) { _trackTargetsTime[category] = time; }
+  Time GetNewTargetsTime() const { return _newTargetsTime; }
+  const Vector3P &GetAttackAggressivePos() const { return _attackAggressivePos; }
+  void SetAttackAggressivePos(const Vector3P &position) { _attackAggressivePos = position; }
+  const Vector3P &GetAttackEconomicalPos() const { return _attackEconomicalPos; }
+  void SetAttackEconomicalPos(const Vector3P &position) { _attackEconomicalPos = position; }
+  const Vector3P &GetPositionHistory(int index) const { return _positionsHistory[index]; }
+  void SetPositionHistory(int index, const Vector3P &position) { _positionsHistory[index] = position; }
+  float GetCameraInterest() const { return _cameraInterest; }
+  void SetCameraInterest(float interest) { _cameraInterest = interest; }
+  Time GetLastMoved() const { return _lastMoved; }
+  void SetLastMoved(Time time) { _lastMoved = time; }
+  int GetNextSampleIndex() const { return _nextSampleIndex; }
+  void SetNextSampleIndex(int index) { _nextSampleIndex = index; }
+  Target *GetAttackTarget() const { return _attackTarget.GetLink(); }
+  void SetAttackTarget(Target *target) { _attackTarget = target; }
 
   // The reaction to a hit of value hit at the position; nothing in the
   // base (soldiers fear it).
   virtual void OnNearImpact(const Vector3P &position, float hit) {}
   // The crew brains; each may be null.
   AIBrain *CommanderUnit() const override { return _commander.GetRef(); }
-  AIBrain *DriverBrain() const { return _driver.GetRef(); }
-  AIBrain *GunnerBrain() const { return _gunner.GetRef(); }
+  AIBrain *DriverBrain() const override { return _driver.GetRef(); }
+  AIBrain *GunnerBrain() const override { return _gunner.GetRef(); }
   void SetCrewBrains(AIBrain *commander, AIBrain *driver, AIBrain *gunner) {
     _commander = commander;
     _driver = driver;
@@ -189,8 +507,55 @@ public:
   // The commander's ability of the kind; 5 without a commander.
   float GetCommanderAbility(int kind) const { return _commander ? _commander->GetAbility(kind) : 5.0f; }
 
-private:
+protected:
+  // The target categories of the tracking times.
+  enum TrackCategory { TrackEnemy, TrackSecond, TrackFriendly, TrackCategories };
+  // A record of the entity's state kept at its starting value until the
+  // code that reads it comes.
+  struct AuxRecord {
+    Vector3P position{0, 0, 0};
+    int32_t a = 0, b = 0;
+  };
+
+  float _cameraInterest = 0;
+  LLink<Target> _attackTarget;
+  Time _auxTimes[2];
+  Vector3P _attackAggressivePos{0, 0, 0};
+  Vector3P _attackEconomicalPos{0, 0, 0};
+  int32_t _auxState[10] = {};
+  float _fireAudibility = 0;
+  float _fireVisibility = 0;
+  float _fireVisibilityTime = 1e10f;
+  SoftLink<Object> _lastFireTarget;
+  int32_t _lastFireTargetIndex = 0;
+  Time _lastShotAtAssignedTarget{0};
+  FireStateValue _fireState = FireDone;
+  Time _fireStateDelay;
+  WeaponsState _weaponsState;
+  Time _auxTimesRecent[2];
+  Time _trackTargetsTime[TrackCategories] = {Time(Time::EarliestMs), Time(Time::EarliestMs), Time(Time::EarliestMs)};
+  Time _newTargetsTime{Time::EarliestMs};
+  float _auxFloat = 1e10f;
+  int32_t _auxInt = 1;
+  AuxRecord _auxRecord;
+  int32_t _auxInt2 = 0;
+  void *_auxPointer = nullptr;
+  // The attached records, which the reset empties.
+  AutoArray<SoftLink<Object>> _attachedRecords;
+  SoftLink<Object> _auxLink;
+  Ref<Object> _auxRef;
+  float _randomValue = 0;
+  SuppressiveFire _useSuppressiveFire = SuppressiveFireNo;
+  Vector3P _positionsHistory[PositionsHistoryLength] = {};
+  Time _nextPositionToHistory;
+  Time _lastMoved{0};
+  int32_t _nextSampleIndex = 0;
+  int32_t _auxInts[2] = {};
+
   Ref<AIBrain> _commander, _driver, _gunner;
+
+private:
+  void InitFull(EntityAIType *type);
 };
 
 extern const ObjectClassToken EntityAIFullClassToken;

@@ -19,6 +19,13 @@ class GameDataNamespace;
 // The events an entity keeps handlers for (values 0 to 30); a name without
 // an event maps to EntityEventCount.
 constexpr int EntityEventCount = 31;
+enum EntityEvent : int32_t {
+  EEKilled, EEHit, EEEngine, EEGetIn, EEGetOut, EEFired, EEFiredNear, EEIncomingMissile, EEDammaged, EEGear, EEFuel,
+  EEAnimChanged, EEAnimDone, EEInit, EEDelete, EELandedTouchDown, EELandedStopped, EEHandleDamage, EEHitPart,
+  EESuppressed, EELoadOutChanged, EECargoChanged, EEGetInMan, EEGetOutMan, EERespawn, EETurnOut, EETurnIn,
+  EEAttachTo, EEHandleHeal, EEHandleIdentity, EEAnimStateChanged
+};
+static_assert(EEAnimStateChanged + 1 == EntityEventCount);
 const EnumNameEntry *EntityEventNames();
 // The event of a name (case ignored), EntityEventCount for a name that is
 // not in the table.

@@ -271,6 +271,8 @@ public:
   const AnimationAnimatedTexture &GetFireAnim() const { return _fireAnim; }
   const WoundTextureSelections &GetDamageTextures() const { return _damageTextures; }
   const RString &GetDefaultEventHandler(int event) const { return _defaultEventHandlers[event]; }
+  // All 31 texts, indexed by event; the table lives as long as the type.
+  const RString *GetDefaultEventHandlers() const { return _defaultEventHandlers; }
   void SetDefaultEventHandler(int event, const RString &text) { _defaultEventHandlers[event] = text; }
   const AutoArray<MarkerLightInfo> &GetMarkerLights() const { return _markerLights; }
   int GetHiddenSelectionCount() const { return int(_hiddenSelections.size()); }

@@ -260,3 +260,17 @@ void World::SetRealPlayer(Object *person) { _realPlayer = person; }
 Object *World::GetPlayerOn() const { return _playerOn.GetRef(); }
 
 void World::SetPlayerOn(Object *entity) { _playerOn = entity; }
+
+bool CompileMissionCode(const RString &text, GameInstructionList &code) {
+  code.Clear();
+  if (text.IsEmpty()) return false;
+  GameState &state = GlobalGameState();
+  state.BeginContext(nullptr);
+  SourceDoc doc(RString(), text);
+  SourceDocPos pos(doc);
+  state.CompileMultiple(doc, pos, code, false, GWorld ? GWorld->GetMissionNamespace() : nullptr);
+  const bool compiled = state.GetError() == EvalOK;
+  if (!compiled) code.Clear();
+  state.EndContext();
+  return compiled;
+}

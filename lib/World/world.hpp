@@ -383,6 +383,13 @@ private:
 // Null while no world exists; always null in the converter.
 extern World *GWorld;
 
+// Compiles mission code (statements) for the world's evaluator in the
+// world's mission namespace, in an evaluation context of its own so that a
+// compile error is reported there and the caller's error state stays. Code
+// that does not compile is left empty; the answer is whether it compiled
+// (false for an empty text).
+bool CompileMissionCode(const RString &text, GameInstructionList &code);
+
 // The view distances of the world, in metres: the set distance, the distance
 // limited by the object fog, the object, near drawing and shadow distances.
 extern float GViewDistance;

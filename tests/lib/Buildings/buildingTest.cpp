@@ -53,6 +53,7 @@ class CfgVehicles {
   class Chapel { scope = 2; simulation = "church"; };
   class Well { scope = 2; simulation = "fountain"; sound = "splash"; };
   class Land_home { scope = 2; simulation = "house"; };
+  class Land_depot { scope = 2; simulation = "house"; transportAmmo = 100; };
   class Land_chapel { scope = 2; simulation = "church"; };
   class Land_well { scope = 2; simulation = "fountain"; sound = "splash"; };
   class Land_pole { scope = 2; simulation = "flagcarrier"; };
@@ -329,6 +330,48 @@ TEST_F(BuildingEntityTest, LandscapeRowsMakeBuildingsWithTheirHouseNumbers) {
   GLandscape = nullptr;
   // The types go before the terrain takes its configuration away.
   unlisted.Free();
+  VehicleTypes().Clear();
+}
+
+// A world's building of a class that gives supplies, as the converter makes
+// it: an AI entity with a supply store, kept through a reduced archive.
+TEST_F(BuildingEntityTest, AWorldBuildingOfASupplyClassKeepsItsStoreThroughAReducedArchive) {
+  VehicleTypes().Clear();
+  terraintest::TerrainLandscapeScope terrain;
+  Landscape &land = terrain.Make(4, 16, 4.0f, [](int, int) { return 0.0f; });
+  GLandscape = &land;
+  UseBuildingConfig();
+  auto depot = [] {
+    Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
+    model->SetName(RString("data\\depot.p3d"));
+    model->_className = RString("house");
+    return NewLandscapeObject(model, CreateObjectId{3, ObjectId::Static(1, 1, 4)});
+  };
+  Ref<Object> object = depot();
+  EntityAI *building = CastToEntityAI(object.GetRef());
+  ASSERT_TRUE(building);
+  EXPECT_TRUE(dynamic_cast<Building *>(building));
+  ASSERT_TRUE(building->GetSupply());
+  EXPECT_EQ(building->GetSupply()->GetParent(), building);
+  building->SetVarName("depot1");
+  building->SetUserStopped(true);
+
+  const std::string text = testsupport::ArchiveSaveText(*building, 0x10000);
+  EXPECT_NE(text.find("class Supply"), std::string::npos) << text;
+  EXPECT_NE(text.find("type=\"Land_depot\""), std::string::npos) << text;
+  Ref<Object> again = depot();
+  EntityAI *loaded = CastToEntityAI(again.GetRef());
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(testsupport::ArchiveLoadText(text, *loaded), LSOK) << text;
+  ASSERT_TRUE(loaded->GetSupply());
+  EXPECT_EQ(loaded->GetSupply()->GetParent(), loaded);
+  EXPECT_STREQ(loaded->GetVarName().Data(), "depot1");
+  EXPECT_TRUE(loaded->IsUserStopped());
+  EXPECT_EQ(testsupport::ArchiveSaveText(*loaded, 0x10000), text);
+
+  GLandscape = nullptr;
+  object.Free();
+  again.Free();
   VehicleTypes().Clear();
 }
 

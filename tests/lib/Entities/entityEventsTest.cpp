@@ -1,0 +1,336 @@
+// Event handlers of entities: the event names, when an entity has a handler,
+// the order in which own and default handlers run, their variables and
+// results, handlers that change the list they run from, the arguments of
+// the raisers, the value-returning raisers and the profiling scope.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "El/Common/perfLog.hpp"
+#include "El/Evaluator/gameState.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/World/gameValueExt.hpp"
+#include "lib/World/glob.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Entities/typeConfigFixture.hpp"
+
+namespace entityevents {
+
+const char *const EventsConfig = R"(
+class CfgVehicles {
+  class Base { AI_TYPE_KEYS; scope = 1; simulation = "thing"; };
+  class Plain : Base {};
+  class Handled : Base { class EventHandlers { HitPart = "hitPartDefault"; }; };
+};
+)";
+
+// A type of the configuration whose default handlers and hit points the
+// test sets.
+class EventsType : public EntityAITypePlain {
+public:
+  using EntityAITypePlain::EntityAITypePlain;
+  void HoldModelData() { _shapeRef = 1; }
+  void AddHitPoint(const char *name) {
+    HitPoint point;
+    point.name = name;
+    _hitPoints.Add(point);
+  }
+};
+
+// The entity whose list the test commands change while it runs.
+EntityAI *GEventsTestEntity = nullptr;
+
+// "eventTestRemoveFirst" removes the first own "Killed" handler;
+// "eventTestAppend" appends one that records "C".
+GameValue EventsTestRemoveFirst(GameState *) {
+  if (GEventsTestEntity && GEventsTestEntity->GetEventHandlers(EEKilled).Size() > 0)
+    GEventsTestEntity->GetEventHandlers(EEKilled).Delete(0);
+  return GameValue();
+}
+GameValue EventsTestAppend(GameState *) {
+  if (GEventsTestEntity) GEventsTestEntity->GetEventHandlers(EEKilled).Add(RString("runs = runs + [\"C\"]"));
+  return GameValue();
+}
+
+void RegisterEventsTestCommands() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  auto nular = [](const char *name, NularFunction function) {
+    NularCommandRow row;
+    row._name = name;
+    RString lower(name);
+    lower.Lower();
+    row._lowerName = lower;
+    row._operator = new NularOperator(function, GameNothing);
+    GlobalGameState().NewNularOp(row);
+  };
+  nular("eventTestRemoveFirst", EventsTestRemoveFirst);
+  nular("eventTestAppend", EventsTestAppend);
+}
+
+class EntityEvents : public typetest::TypeConfigTest {
+protected:
+  void SetUp() override {
+    Use(EventsConfig);
+    RegisterEventsTestCommands();
+    ClearRuns();
+  }
+  void TearDown() override {
+    GEventsTestEntity = nullptr;
+    ClearTypesAndConfig();
+  }
+  Ref<EventsType> TypeOf(const char *name) {
+    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
+    Ref<EventsType> type = new EventsType(cls);
+    type->Load(cls, "");
+    type->InitShape();
+    type->HoldModelData();
+    return type;
+  }
+  Ref<EntityAI> Make(EntityAIType *type) { return new EntityAI(nullptr, type, CreateObjectId{}); }
+  GameDataNamespace *Mission() { return world.world.GetMissionNamespace(); }
+  void ClearRuns() {
+    GameArrayType empty;
+    Mission()->VarSet("runs", GameValue(empty));
+    Mission()->VarDelete("seen");
+  }
+  // The texts the handlers recorded into "runs".
+  std::vector<std::string> Runs() {
+    std::vector<std::string> out;
+    GameValue runs;
+    if (!Mission()->VarGet("runs", runs) || runs.GetType() != GameArray) return out;
+    for (const GameValue &item : runs.GetArray()) out.push_back(item.GetString().Data());
+    return out;
+  }
+  // A global of the mission namespace (lower-case name).
+  GameValue Global(const char *name) {
+    GameValue value;
+    Mission()->VarGet(name, value);
+    return value;
+  }
+  static Object *ObjectOf(const GameValue &value) {
+    auto *data = dynamic_cast<GameDataObject *>(value.GetData());
+    return data ? data->GetObject() : nullptr;
+  }
+  static std::string Record(const char *name) { return std::string("runs = runs + [\"") + name + "\"]"; }
+
+  entitytest::WorldScope world;
+};
+
+TEST_F(EntityEvents, TheEnumerationMatchesTheNameTable) {
+  EXPECT_EQ(int(EEHitPart), 18);
+  EXPECT_STREQ(EntityEventNames()[EEHitPart].name.Data(), "HitPart");
+  EXPECT_STREQ(EntityEventNames()[EEAnimStateChanged].name.Data(), "AnimStateChanged");
+  EXPECT_EQ(EntityEventFromName("AnimStateChanged"), 30);
+  Ref<EventsType> type = TypeOf("Handled");
+  EXPECT_STREQ(type->GetDefaultEventHandler(EEHitPart).Data(), "hitPartDefault");
+  EXPECT_TRUE(type->GetDefaultEventHandler(EEHit).IsEmpty());
+}
+
+TEST_F(EntityEvents, AnEventHasAHandlerWithAnOwnTextOrATypeDefault) {
+  Ref<EventsType> plain = TypeOf("Plain");
+  Ref<EntityAI> entity = Make(plain);
+  EXPECT_FALSE(entity->HasEventHandler(EEHit));
+  // Without a handler the raiser does not open the handlers' scope at all.
+  PerfCounters &timing = GTimingCounters();
+  entity->OnEvent(EEKilled, GameValue());
+  const int scope = timing.Find("entEH");
+  ASSERT_GE(scope, 0);
+  EXPECT_STREQ(timing.Slot(scope).category, "*");
+  timing.Frame(30, 0.01f, 10);
+  entity->OnEventObjectNumber(EEHit, entity, 0.5f);
+  timing.Frame(30, 0.01f, 10);
+  EXPECT_EQ(timing.GetLastCount(scope), 0);
+  entity->OnEvent(EEHit, GameValue());
+  timing.Frame(30, 0.01f, 10);
+  EXPECT_EQ(timing.GetLastCount(scope), 1);
+
+  plain->SetDefaultEventHandler(EEHit, "x = 1");
+  EXPECT_TRUE(entity->HasEventHandler(EEHit));
+  plain->SetDefaultEventHandler(EEHit, RString());
+  entity->GetEventHandlers(EEHit).Add(RString("x = 2"));
+  EXPECT_TRUE(entity->HasEventHandler(EEHit));
+
+  // The profiling name of an event.
+  entity->SetVarName("tank1");
+  EXPECT_STREQ(entity->EventScopeName(EEKilled).Data(), "tank1:Killed");
+}
+
+TEST_F(EntityEvents, OwnHandlersRunBeforeTheDefaultAndResultsTakeTheLastValue) {
+  Ref<EventsType> type = TypeOf("Plain");
+  type->SetDefaultEventHandler(EEKilled, (Record("d") + "; \"d\"").c_str());
+  Ref<EntityAI> entity = Make(type);
+  entity->GetEventHandlers(EEKilled).Add(RString((Record("o1") + "; _x = 1; seenx1 = _x; \"o1\"").c_str()));
+  entity->GetEventHandlers(EEKilled).Add(RString((Record("o2") + "; seenx2 = isNil \"_x\"; seen = _this; \"o2\"").c_str()));
+
+  entity->OnEvent(EEKilled, GameValue(7.0f));
+  EXPECT_EQ(Runs(), (std::vector<std::string>{"o1", "o2", "d"}));
+  EXPECT_FLOAT_EQ(Global("seenx1").GetScalar(), 1.0f);
+  EXPECT_TRUE(Global("seenx2").GetBool());
+  EXPECT_FLOAT_EQ(Global("seen").GetScalar(), 7.0f);
+
+  ClearRuns();
+  const GameValue result = entity->OnEventWithResult(EEKilled, GameValue("arg"));
+  EXPECT_EQ(Runs(), (std::vector<std::string>{"d", "o1", "o2"}));
+  EXPECT_STREQ(result.GetString().Data(), "o2");
+  EXPECT_STREQ(Global("seen").GetString().Data(), "arg");
+
+  // An error in one handler is reported; the others still run.
+  ClearRuns();
+  entity->GetEventHandlers(EEKilled)[0] = RString((Record("o1") + "; 1 + \"a\"").c_str());
+  banktest::FrameLines lines;
+  entity->OnEvent(EEKilled, GameValue());
+  EXPECT_EQ(Runs(), (std::vector<std::string>{"o1", "o2", "d"}));
+  EXPECT_FALSE(lines.lines.empty());
+}
+
+TEST_F(EntityEvents, AHandlerThatChangesItsListChangesTheWalk) {
+  Ref<EventsType> type = TypeOf("Plain");
+  type->SetDefaultEventHandler(EEKilled, Record("d").c_str());
+  Ref<EntityAI> entity = Make(type);
+  GEventsTestEntity = entity;
+  struct Case {
+    const char *what;
+    std::vector<std::string> handlers;
+    std::vector<std::string> runs;
+  };
+  const Case cases[] = {
+      // The size is read again: after A removed itself, B stands at index 0
+      // and the walk has passed it.
+      {"removes itself", {Record("A") + "; eventTestRemoveFirst", Record("B")}, {"A", "d"}},
+      {"appends", {Record("A") + "; eventTestAppend"}, {"A", "C", "d"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearRuns();
+    AutoArray<RString> &list = entity->GetEventHandlers(EEKilled);
+    list.Clear();
+    // Texts made here, so the list holds their only reference while it
+    // runs.
+    for (const std::string &text : c.handlers) list.Add(RString(text.c_str()));
+    entity->OnEvent(EEKilled, GameValue());
+    EXPECT_EQ(Runs(), c.runs);
+  }
+}
+
+TEST_F(EntityEvents, TheRaisersBuildTheirArguments) {
+  Ref<EventsType> type = TypeOf("Plain");
+  type->AddHitPoint("engine");
+  Ref<EntityAI> entity = Make(type);
+  Ref<EntityAI> other = Make(type);
+  entity->SetDamage(0.9f);
+  entity->SetHitPartDamage(nullptr, 0, 0.3f, false);
+  // The expected arguments after the entity: a bool, number, text or the
+  // other entity.
+  struct Arg {
+    enum Kind { Bool, Number, Text, Other } kind;
+    float number;
+    const char *text;
+  };
+  struct Case {
+    EntityEvent event;
+    void (*raise)(EntityAI &entity, EntityAI &other);
+    std::vector<Arg> args;
+  };
+  const Case cases[] = {
+      {EEEngine, [](EntityAI &e, EntityAI &) { e.OnEventBool(EEEngine, true); }, {{Arg::Bool, 1, nullptr}}},
+      {EELandedTouchDown, [](EntityAI &e, EntityAI &) { e.OnEventNumber(EELandedTouchDown, 2); },
+       {{Arg::Number, 2, nullptr}}},
+      {EEAnimDone, [](EntityAI &e, EntityAI &) { e.OnEventText(EEAnimDone, "move1"); }, {{Arg::Text, 0, "move1"}}},
+      {EEGetIn, [](EntityAI &e, EntityAI &o) { e.OnEventTextObject(EEGetIn, "driver", &o); },
+       {{Arg::Text, 0, "driver"}, {Arg::Other, 0, nullptr}}},
+      {EEDammaged, [](EntityAI &e, EntityAI &) { e.OnDammagedEvent(0); },
+       {{Arg::Text, 0, "engine"}, {Arg::Number, 0.5f, nullptr}}},
+      {EEHit, [](EntityAI &e, EntityAI &o) { e.OnEventObjectNumber(EEHit, &o, 0.25f); },
+       {{Arg::Other, 0, nullptr}, {Arg::Number, 0.25f, nullptr}}},
+      {EEKilled, [](EntityAI &e, EntityAI &o) { e.OnEventObject(EEKilled, &o); }, {{Arg::Other, 0, nullptr}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(EntityEventNames()[c.event].name.Data());
+    Mission()->VarDelete("seen");
+    entity->GetEventHandlers(c.event).Add(RString("seen = _this"));
+    c.raise(*entity, *other);
+    const GameValue seen = Global("seen");
+    ASSERT_EQ(seen.GetType(), GameArray);
+    const GameArrayType &array = seen.GetArray();
+    ASSERT_EQ(array.Size(), int(c.args.size()) + 1);
+    EXPECT_EQ(ObjectOf(array[0]), entity.GetRef());
+    for (size_t i = 0; i < c.args.size(); ++i) {
+      const Arg &arg = c.args[i];
+      const GameValue &value = array[int(i) + 1];
+      switch (arg.kind) {
+      case Arg::Bool:
+        EXPECT_EQ(value.GetType(), GameBool);
+        EXPECT_EQ(value.GetBool(), arg.number != 0);
+        break;
+      case Arg::Number:
+        EXPECT_EQ(value.GetType(), GameScalar);
+        EXPECT_NEAR(value.GetScalar(), arg.number, 1e-6);
+        break;
+      case Arg::Text: EXPECT_STREQ(value.GetString().Data(), arg.text); break;
+      case Arg::Other: EXPECT_EQ(ObjectOf(value), other.GetRef()); break;
+      }
+    }
+  }
+  // "Init" hands the entity alone.
+  entity->GetEventHandlers(EEInit).Add(RString("seen = _this"));
+  entity->OnEventThis(EEInit);
+  EXPECT_EQ(ObjectOf(Global("seen")), entity.GetRef());
+}
+
+TEST_F(EntityEvents, ValueReturningRaisersTakeOnlyTheirKindOfResult) {
+  Ref<EventsType> type = TypeOf("Plain");
+  Ref<EntityAI> entity = Make(type);
+  Ref<EntityAI> source = Make(type);
+  AutoArray<RString> &damage = entity->GetEventHandlers(EEHandleDamage);
+  damage.Add(RString("seen = _this; 0.3"));
+  EXPECT_FLOAT_EQ(entity->OnHandleDamageEvent("engine", 0.4f, source, "ammo1"), 0.3f);
+  const GameValue seen = Global("seen");
+  ASSERT_EQ(seen.GetType(), GameArray);
+  ASSERT_EQ(seen.GetArray().Size(), 5);
+  EXPECT_EQ(ObjectOf(seen.GetArray()[0]), entity.GetRef());
+  EXPECT_STREQ(seen.GetArray()[1].GetString().Data(), "engine");
+  EXPECT_FLOAT_EQ(seen.GetArray()[2].GetScalar(), 0.4f);
+  EXPECT_EQ(ObjectOf(seen.GetArray()[3]), source.GetRef());
+  EXPECT_STREQ(seen.GetArray()[4].GetString().Data(), "ammo1");
+
+  struct DamageCase {
+    const char *last;
+    float damage;
+  };
+  // A number that is not finite (a division by zero) must not become
+  // damage.
+  const DamageCase damageCases[] = {{"0.3", 0.3f}, {"", 0}, {"\"a\"", 0}, {"1/0", 0}, {"-1/0", 0}};
+  for (const DamageCase &c : damageCases) {
+    SCOPED_TRACE(c.last);
+    damage.Clear();
+    damage.Add(RString("0.9"));
+    damage.Add(RString(c.last));
+    const float result = entity->OnHandleDamageEvent("engine", 0.4f, source, "ammo1");
+    EXPECT_TRUE(std::isfinite(result));
+    EXPECT_FLOAT_EQ(result, c.damage);
+  }
+
+  struct BoolCase {
+    const char *first, *last;
+    bool result;
+  };
+  const BoolCase boolCases[] = {{"false", "true", true}, {"false", "1", false}, {"true", "", false}};
+  for (EntityEvent event : {EEHandleHeal, EEHandleIdentity}) {
+    for (const BoolCase &c : boolCases) {
+      SCOPED_TRACE(std::string(EntityEventNames()[event].name.Data()) + " " + c.first + " " + c.last);
+      AutoArray<RString> &list = entity->GetEventHandlers(event);
+      list.Clear();
+      list.Add(RString(c.first));
+      list.Add(RString(c.last));
+      const bool result = event == EEHandleHeal ? entity->OnHandleHealEvent(source, true) : entity->OnHandleIdentityEvent();
+      EXPECT_EQ(result, c.result);
+    }
+  }
+}
+
+} // namespace entityevents
