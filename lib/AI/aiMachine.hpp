@@ -146,14 +146,20 @@ public:
   }
 
   // ---- archive ----
-  // "NoTaskFSM" (a new no-task machine is made before it loads), then
+  // "NoTaskFSM" (a new no-task machine is made before it loads; without
+  // the class it starts at its first state), then
   // "Stack": "items" and one "Item%d" per entry with the task under "Task"
   // and its machine under "FSM" (made from the loaded task before it
   // loads). A stack without "items" is read by counting its entries; an
   // entry whose task is not runnable is dropped.
   [[nodiscard]] LSError SerializeMachine(ParamArchive &ar) {
-    if (ar.IsLoading() && ar.GetPass() == 1) _noTaskFSM = Traits::CreateNoTaskFSM();
-    if (_noTaskFSM) PAR_CHECK(ar.SerializeObject("NoTaskFSM", *_noTaskFSM, 1));
+    if (ar.IsLoading() && ar.GetPass() == 1) {
+      _noTaskFSM = Traits::CreateNoTaskFSM();
+      // Without a saved state the machine starts at its first one.
+      if (_noTaskFSM && !ar.HasMember("NoTaskFSM")) _noTaskFSM->SetState(0, nullptr);
+    }
+    if (_noTaskFSM && (ar.IsSaving() || ar.HasMember("NoTaskFSM")))
+      PAR_CHECK(ar.SerializeObject("NoTaskFSM", *_noTaskFSM, 1));
     ParamArchive arStack;
     if (ar.IsSaving()) {
       if (!ar.OpenSubclass("Stack", arStack)) {
@@ -195,7 +201,7 @@ public:
       ParamArchive arItem;
       if (!OpenItem(arStack, _stack[i]._archiveIndex, byName, arItem)) continue;
       PAR_CHECK(arItem.SerializeObject("Task", *_stack[i]._task, 1));
-      if (_stack[i]._fsm) PAR_CHECK(arItem.SerializeObject("FSM", *_stack[i]._fsm, 1));
+      if (_stack[i]._fsm && arItem.HasMember("FSM")) PAR_CHECK(arItem.SerializeObject("FSM", *_stack[i]._fsm, 1));
       arStack.CloseSubclass(arItem);
     }
     ar.CloseSubclass(arStack);
