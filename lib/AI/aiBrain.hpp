@@ -19,6 +19,7 @@
 #include "lib/AI/aiTypes.hpp"
 #include "lib/Network/networkObject.hpp"
 #include "lib/Objects/object.hpp"
+#include "lib/pathSteer/path.hpp"
 
 class AIGroup;
 class AIBrain;
@@ -390,6 +391,17 @@ public:
   // A remote unit is asked through the network manager.
   void SetGetInOrdered(bool ordered);
 
+  // ---- path ----
+  Path &GetPath() { return _path; }
+  const Path &GetPath() const { return _path; }
+  // The route's cost at the position; with advance the result becomes the
+  // path's reached cost, so later queries never move back along the route.
+  float GetPathCostAtPosition(const Vector3P &pos, bool advance) {
+    const float cost = _path.CostAtPosition(pos, advance);
+    if (advance) _path.SetReachedCost(cost);
+    return cost;
+  }
+
   // ---- needs (0 none, 1 some, 2 urgent) ----
   int GetFuelNeed() const;
   int GetArmorNeed() const;
@@ -449,6 +461,7 @@ private:
   int _seatIndex = -1;
   bool _getInAllowed = true, _getInOrdered = false;
   AutoArray<SoftLink<Object>> _synchronizedObjects;
+  Path _path;
 };
 
 // A waypoint of a group, as far as triggers read it: the synchronisations
