@@ -1,6 +1,7 @@
 // The archive of object state: transfers of members in both directions.
 #include "El/ParamArchive/paramArchive.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -158,23 +159,38 @@ LSError ParamArchive::SerializeTime(const char *name, Time &value, int32_t minVe
   if (_version < minVersion) return LSOK;
   const int32_t now = ArchiveClockNow();
   if (_saving) {
-    float seconds = float(int64_t(value.Ms()) - int64_t(now)) * 0.001f;
+    // Formed in double, so whole milliseconds give the nearest float.
+    float seconds = float(double(int64_t(value.Ms()) - int64_t(now)) * 0.001);
     return Serialize(name, seconds, minVersion);
   }
   if (_pass != 1) return LSOK;
   float seconds = 0;
   if (LSError result = Serialize(name, seconds, minVersion); result != LSOK) return result;
-  const float offset = seconds * -1000.0f;
-  if (std::isnan(offset)) {
-    OnError(LSStructure, name);
-    LogReportLine("%s: Time is not a number", ArchiveErrorContext().Data());
-    return LSStructure;
+  value = ArchiveTimeFromSeconds(now, seconds);
+  return LSOK;
+}
+
+Time ArchiveTimeFromSeconds(int32_t now, float seconds) {
+  // A stored value that is not a number stands for no time at all; the
+  // infinities and huge values end at the bounds of a time.
+  if (std::isnan(seconds)) return Time(Time::EarliestMs);
+  const double ms = double(now) + std::trunc(double(seconds * 1000.0f));
+  if (ms >= double(Time::NeverMs)) return Time::Never();
+  if (ms <= double(Time::EarliestMs)) return Time(Time::EarliestMs);
+  return Time(int32_t(ms));
+}
+
+LSError ParamArchive::SerializeShortTime(const char *name, int16_t &value, int32_t minVersion) {
+  if (_version < minVersion) return LSOK;
+  if (_saving) {
+    Time time(int32_t(value) * 1000);
+    return SerializeTime(name, time, minVersion);
   }
-  // Infinite and huge values end at the clamp.
-  const double ms = double(now) - std::trunc(double(offset));
-  if (ms >= double(Time::NeverMs)) value = Time::Never();
-  else if (ms <= double(Time::EarliestMs)) value = Time(Time::EarliestMs);
-  else value = Time(int32_t(ms));
+  if (_pass != 1) return LSOK;
+  Time time;
+  if (LSError result = SerializeTime(name, time, minVersion); result != LSOK) return result;
+  const int32_t seconds = time.Ms() / 1000;
+  value = int16_t(std::clamp(seconds, -32767, 32767));
   return LSOK;
 }
 

@@ -59,6 +59,9 @@ void ReportFailedStatement(const char *statement);
 using ArchiveClockFunction = int32_t (*)();
 void SetArchiveClock(ArchiveClockFunction clock);
 int32_t ArchiveClockNow();
+// The time a saved relative time stands for: now + seconds x 1000,
+// truncated to whole ms and clamped; not a number gives the earliest time.
+Time ArchiveTimeFromSeconds(int32_t now, float seconds);
 
 // Runs a transfer; a failure logs the statement's text and returns its code
 // from the enclosing function.
@@ -122,10 +125,14 @@ public:
   // ---- times of the game clock ----
   // An absolute time saved as float seconds relative to the clock now (the
   // difference formed in 64 bits); loading (pass 1) gives now plus the
-  // seconds, truncated to whole ms and clamped to the range of a time. A
-  // missing entry fails and leaves the time; a value that is not a number
-  // fails with LSStructure.
+  // seconds, truncated to whole ms and clamped to the range of a time (a
+  // value that is not a number loads as the earliest time). A missing entry
+  // fails and leaves the time.
   [[nodiscard]] LSError SerializeTime(const char *name, Time &value, int32_t minVersion);
+  // A short time (a moment of the clock in whole seconds, -32767..32767)
+  // saved as a time: float seconds relative to now; loading gives the whole
+  // seconds of the loaded time, clamped.
+  [[nodiscard]] LSError SerializeShortTime(const char *name, int16_t &value, int32_t minVersion);
   // With a default (an absolute time): not written when equal to it; a
   // missing entry (or an archive older than minVersion) loads it.
   [[nodiscard]] LSError SerializeTime(const char *name, Time &value, int32_t minVersion, Time def);
@@ -205,13 +212,31 @@ public:
   [[nodiscard]] LSError SerializeRef(const char *name, SoftLink<T, L> &link, int32_t minVersion) {
     return SerializeSoftLinkRef(name, link, minVersion);
   }
-  template <class T> [[nodiscard]] LSError SerializeRef(const char *name, Ref<T> &value, int32_t minVersion);
+  template <class T> [[nodiscard]] LSError SerializeRef(const char *name, Ref<T> &value, int32_t minVersion) {
+    return SerializeLinkRef<T>(name, value, value.GetRef(), minVersion);
+  }
+  // The same for objects that are never unloaded, held by a permanent link,
+  // and for weakly linked objects.
+  template <class T> [[nodiscard]] LSError SerializeRef(const char *name, PermanentLink<T> &link, int32_t minVersion) {
+    return SerializeLinkRef<T>(name, link, link.GetLink(), minVersion);
+  }
+  template <class T, class Traits>
+  [[nodiscard]] LSError SerializeRef(const char *name, LLink<T, Traits> &link, int32_t minVersion) {
+    return SerializeLinkRef<T>(name, link, link.GetLink(), minVersion);
+  }
   // An array of them: "items" and one "Item%d" per entry (empty for a null
   // link). An empty array writes nothing; loading without the subclass
   // empties it. The count must not exceed the subclass's entries.
   template <class T, SoftLinkLocking L, class Allocator>
   [[nodiscard]] LSError SerializeRefs(const char *name, AutoArray<SoftLink<T, L>, Allocator> &links,
-                                      int32_t minVersion);
+                                      int32_t minVersion) {
+    return SerializeLinkRefs<T>(name, links, minVersion);
+  }
+  template <class T, class Traits, class Allocator>
+  [[nodiscard]] LSError SerializeRefs(const char *name, AutoArray<LLink<T, Traits>, Allocator> &links,
+                                      int32_t minVersion) {
+    return SerializeLinkRefs<T>(name, links, minVersion);
+  }
 
   // A hash table of named items (each a SerializeClass with GetKey) as a
   // subclass with "items", "slots" (bucket count, default 0) and one "Item%d"
@@ -242,6 +267,10 @@ public:
   LSError NoEntryError() const { return GClassDbFunctions->GetNoEntryError(); }
 
 protected:
+  // The reference transfers above over any link to a T: saving writes the
+  // target's reference, loading (pass 2) assigns the object it names.
+  template <class T, class Link> LSError SerializeLinkRef(const char *name, Link &link, T *target, int32_t minVersion);
+  template <class T, class Links> LSError SerializeLinkRefs(const char *name, Links &links, int32_t minVersion);
   // Loads of plain values act in pass 1 only; LSOK when skipped.
   template <class T, class Read> LSError LoadValue(const char *name, T &value, Read read);
   template <class T, class Transfer>
@@ -506,16 +535,17 @@ LSError ParamArchive::SerializeSoftLinkRef(const char *name, SoftLink<T, L> &lin
   return LSOK;
 }
 
-template <class T> LSError ParamArchive::SerializeRef(const char *name, Ref<T> &value, int32_t minVersion) {
+template <class T, class Link>
+LSError ParamArchive::SerializeLinkRef(const char *name, Link &value, T *target, int32_t minVersion) {
   if (_version < minVersion) return LSOK;
   ParamArchive arRef;
   if (_saving) {
-    if (!value) return LSOK;
+    if (!target) return LSOK;
     if (!OpenSubclass(name, arRef, true)) {
       OnError(NoEntryError(), name);
       return NoEntryError();
     }
-    PAR_CHECK_AS(value->SaveRef(arRef), "SaveRefT(value,arRef)");
+    PAR_CHECK_AS(target->SaveRef(arRef), "SaveRefT(value,arRef)");
     CloseSubclass(arRef);
     return LSOK;
   }
@@ -529,9 +559,8 @@ template <class T> LSError ParamArchive::SerializeRef(const char *name, Ref<T> &
   return LSOK;
 }
 
-template <class T, SoftLinkLocking L, class Allocator>
-LSError ParamArchive::SerializeRefs(const char *name, AutoArray<SoftLink<T, L>, Allocator> &links,
-                                    int32_t minVersion) {
+template <class T, class Links>
+LSError ParamArchive::SerializeLinkRefs(const char *name, Links &links, int32_t minVersion) {
   if (_version < minVersion) return LSOK;
   if (!_saving && _pass != 2) return LSOK;
   if (_saving && links.Size() == 0) return LSOK;
@@ -578,7 +607,7 @@ LSError ParamArchive::SerializeRefs(const char *name, AutoArray<SoftLink<T, L>, 
       if (T *target = links[i].GetLink()) PAR_CHECK_AS(target->SaveRef(arRef), "SaveRefT(value,arRef)");
       arCls.CloseSubclass(arRef);
     } else if (arCls.OpenSubclass(buffer, arRef)) {
-      links[i] = SoftLink<T, L>(paramarchive::LoadNamedRef<T>(arRef));
+      links[i] = paramarchive::LoadNamedRef<T>(arRef);
       arCls.CloseSubclass(arRef);
     }
   }

@@ -2,12 +2,9 @@
 #include "El/ParamArchive/paramArchiveMath.hpp"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
-
-// A loaded component must be a number: anything else would spread through
-// every computation that uses the value.
-bool ArchiveFinite(const Vector3P &v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 // Reads or writes the vectors of an orientation's or a transform's
 // subclass; on loading, the values are stored only when all were read.
@@ -54,6 +51,32 @@ LSError TransferWithDefault(ParamArchive &ar, const char *name, T &value, int32_
 
 } // namespace
 
+namespace {
+
+// Loads the components of a vector or colour from its array entry: the
+// stored elements, in order, set the first components; components past a
+// short entry keep their values. A missing or empty entry gives LSNoEntry
+// without a record; a stored element that is not finite fails the load and
+// changes nothing.
+template <int N>
+LSError LoadComponents(ParamArchive &ar, const char *name, float (&components)[N], const char *kind) {
+  AutoArray<float> items;
+  if (LSError result = ar.SerializeArray(name, items, ar.GetArVersion()); result != LSOK) return result;
+  if (items.Size() == 0) return ar.NoEntryError();
+  const int stored = items.Size() < N ? items.Size() : N;
+  for (int i = 0; i < stored; ++i) {
+    if (!std::isfinite(items[i])) {
+      ar.OnError(LSStructure, name);
+      LogReportLine("%s: %s is not finite", ArchiveErrorContext().Data(), kind);
+      return LSStructure;
+    }
+  }
+  for (int i = 0; i < stored; ++i) components[i] = items[i];
+  return LSOK;
+}
+
+} // namespace
+
 LSError Serialize(ParamArchive &ar, const char *name, Vector3P &value, int32_t minVersion) {
   if (ar.GetArVersion() < minVersion) return LSOK;
   if (ar.IsSaving()) {
@@ -63,19 +86,9 @@ LSError Serialize(ParamArchive &ar, const char *name, Vector3P &value, int32_t m
     return ar.SerializeArray(name, items, minVersion);
   }
   if (ar.GetPass() != 1) return LSOK;
-  AutoArray<float> items;
-  if (LSError result = ar.SerializeArray(name, items, minVersion); result != LSOK) return result;
-  if (items.Size() < 3) {
-    ar.OnError(ar.NoEntryError(), name);
-    return ar.NoEntryError();
-  }
-  const Vector3P loaded(items[0], items[1], items[2]);
-  if (!ArchiveFinite(loaded)) {
-    ar.OnError(LSStructure, name);
-    LogReportLine("%s: Vector is not finite", ArchiveErrorContext().Data());
-    return LSStructure;
-  }
-  value = loaded;
+  float components[3] = {value[0], value[1], value[2]};
+  if (LSError result = LoadComponents(ar, name, components, "Vector"); result != LSOK) return result;
+  value = Vector3P(components[0], components[1], components[2]);
   return LSOK;
 }
 
@@ -104,8 +117,8 @@ LSError Serialize(ParamArchive &ar, const char *name, Matrix4P &value, int32_t m
 
 LSError Serialize(ParamArchive &ar, const char *name, Color &value, int32_t minVersion) {
   if (ar.GetArVersion() < minVersion) return LSOK;
-  AutoArray<float> items;
   if (ar.IsSaving()) {
+    AutoArray<float> items;
     items.Resize(4);
     items[0] = value.r;
     items[1] = value.g;
@@ -114,19 +127,66 @@ LSError Serialize(ParamArchive &ar, const char *name, Color &value, int32_t minV
     return ar.SerializeArray(name, items, minVersion);
   }
   if (ar.GetPass() != 1) return LSOK;
-  if (LSError result = ar.SerializeArray(name, items, minVersion); result != LSOK) return result;
-  if (items.Size() < 4) {
+  float components[4] = {value.r, value.g, value.b, value.a};
+  if (LSError result = LoadComponents(ar, name, components, "Color"); result != LSOK) return result;
+  value = Color(components[0], components[1], components[2], components[3]);
+  return LSOK;
+}
+
+namespace {
+
+// An array of vectors or colours: a subclass with "items" and one element
+// per index under the name the format prints. Loading reads in pass 1
+// only; the count is outside data and must not name more elements than the
+// subclass holds: the first missing one fails the load.
+template <class T>
+LSError TransferElementArray(ParamArchive &ar, const char *name, AutoArray<T> &value, int32_t minVersion,
+                             const char *format) {
+  if (ar.GetArVersion() < minVersion) return LSOK;
+  if (ar.IsLoading() && ar.GetPass() != 1) return LSOK;
+  ParamArchive arCls;
+  if (!ar.OpenSubclass(name, arCls)) {
     ar.OnError(ar.NoEntryError(), name);
     return ar.NoEntryError();
   }
-  const Color loaded(items[0], items[1], items[2], items[3]);
-  if (!std::isfinite(loaded.r) || !std::isfinite(loaded.g) || !std::isfinite(loaded.b) || !std::isfinite(loaded.a)) {
-    ar.OnError(LSStructure, name);
-    LogReportLine("%s: Color is not finite", ArchiveErrorContext().Data());
-    return LSStructure;
+  char buffer[32];
+  int32_t n = value.Size();
+  PAR_CHECK_AS(arCls.Serialize("items", n, minVersion), "arCls.Serialize(\"items\", n, minVersion)");
+  if (ar.IsLoading()) {
+    const int entries = arCls.GetEntryCount();
+    if (n < 0 || n > entries) {
+      for (int i = 0; i <= entries; ++i) {
+        std::snprintf(buffer, sizeof buffer, format, i);
+        if (arCls.HasMember(buffer)) continue;
+        arCls.OnError(ar.NoEntryError(), buffer);
+        ReportFailedStatement("Serialize(arCls, buffer, value[i], minVersion)");
+        return ar.NoEntryError();
+      }
+    }
+    value.Resize(0);
+    value.Resize(n);
   }
-  value = loaded;
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(buffer, sizeof buffer, format, i);
+    LSError result = Serialize(arCls, buffer, value[i], minVersion);
+    if (result != LSOK) {
+      if (result == ar.NoEntryError()) arCls.OnError(result, buffer);
+      ReportFailedStatement("Serialize(arCls, buffer, value[i], minVersion)");
+      return result;
+    }
+  }
+  ar.CloseSubclass(arCls);
   return LSOK;
+}
+
+} // namespace
+
+LSError Serialize(ParamArchive &ar, const char *name, AutoArray<Vector3P> &value, int32_t minVersion) {
+  return TransferElementArray(ar, name, value, minVersion, "vector%d");
+}
+
+LSError Serialize(ParamArchive &ar, const char *name, AutoArray<Color> &value, int32_t minVersion) {
+  return TransferElementArray(ar, name, value, minVersion, "color%d");
 }
 
 LSError Serialize(ParamArchive &ar, const char *name, Color &value, int32_t minVersion, const Color &def) {

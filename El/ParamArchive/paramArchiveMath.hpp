@@ -4,12 +4,16 @@
 // - an orientation is a subclass with the vectors "dir", "up" and "aside";
 // - a transform is a subclass with "pos", "dir", "up" and "aside";
 // - a colour is an array entry [r, g, b, a].
+// - an array of vectors (colours) is a subclass with "items" and one
+//   "vector%d" ("color%d") per element.
 // Each returns 0 or an error code and does nothing when the archive's
-// version is below the minimum version. Loading reads in pass 1 only and
-// stores a value only when all its parts were read: a missing or short
-// vector gives LSNoEntry, a missing subclass LSNoEntry recorded for its
-// name, and the value stays as it was. With a default, a value equal to it
-// is not written and a missing entry loads it.
+// version is below the minimum version. Loading reads in pass 1 only. A
+// vector or colour entry shorter than the value sets only the components
+// it stores; a missing or empty one gives LSNoEntry without a record and
+// leaves the value. An orientation or transform is stored only when all its
+// vectors were read; a missing subclass gives LSNoEntry recorded for its
+// name. With a default, a value equal to it is not written and a missing
+// entry loads it.
 #include <cstdint>
 
 #include "El/Math/color.hpp"
@@ -26,3 +30,5 @@
 [[nodiscard]] LSError Serialize(ParamArchive &ar, const char *name, Color &value, int32_t minVersion);
 [[nodiscard]] LSError Serialize(ParamArchive &ar, const char *name, Color &value, int32_t minVersion,
                                 const Color &def);
+[[nodiscard]] LSError Serialize(ParamArchive &ar, const char *name, AutoArray<Vector3P> &value, int32_t minVersion);
+[[nodiscard]] LSError Serialize(ParamArchive &ar, const char *name, AutoArray<Color> &value, int32_t minVersion);

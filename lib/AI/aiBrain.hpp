@@ -15,9 +15,11 @@
 #include "Es/Types/softLinks.hpp"
 #include "lib/Entities/entityType.hpp"
 #include "lib/Buildings/fsm.hpp"
+#include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTypes.hpp"
 #include "lib/Network/networkObject.hpp"
 #include "lib/Objects/object.hpp"
+#include "lib/pathSteer/path.hpp"
 
 class AIGroup;
 class AIBrain;
@@ -392,6 +394,17 @@ public:
   // A remote unit is asked through the network manager.
   void SetGetInOrdered(bool ordered);
 
+  // ---- path ----
+  Path &GetPath() { return _path; }
+  const Path &GetPath() const { return _path; }
+  // The route's cost at the position; with advance the result becomes the
+  // path's reached cost, so later queries never move back along the route.
+  float GetPathCostAtPosition(const Vector3P &pos, bool advance) {
+    const float cost = _path.CostAtPosition(pos, advance);
+    if (advance) _path.SetReachedCost(cost);
+    return cost;
+  }
+
   // ---- needs (0 none, 1 some, 2 urgent) ----
   int GetFuelNeed() const;
   int GetArmorNeed() const;
@@ -452,6 +465,7 @@ private:
   int _seatIndex = -1;
   bool _getInAllowed = true, _getInOrdered = false;
   AutoArray<SoftLink<Object>> _synchronizedObjects;
+  Path _path;
 };
 
 // A waypoint of a group, as far as triggers read it: the synchronisations
@@ -466,32 +480,88 @@ struct AIWaypoint {
 };
 
 // A group of AI units, in the least form: its unit slots (a slot may be
-// empty), its leader, its centre and id, its waypoints and the stack of its
-// mission machines. A network object, so script values hold it by a
+// empty) with what each unit last reported, its subgroups (one of them the
+// main subgroup), its leader, its centre and id, its waypoints and the stack
+// of its mission machines. A network object, so script values hold it by a
 // permanent link and network messages name it by its network id.
 class AIGroup : public NetworkObject, public AI {
 public:
+  // A unit's place in the group: the unit (whose number is the slot index
+  // + 1; null for a free slot) and the last state it reported of its
+  // health, ammunition, fuel and damage.
+  struct UnitSlot {
+    Ref<AIBrain> _unit;
+    int _healthState = RSNormal;
+    int _ammoState = RSNormal;
+    int _fuelState = RSNormal;
+    int _dammageState = RSNormal;
+    // The report states back to normal; the unit stays.
+    void Reset() { _healthState = _ammoState = _fuelState = _dammageState = RSNormal; }
+  };
+
   AIGroup();
   ~AIGroup() override;
   AIGroup(const AIGroup &) = delete;
   AIGroup &operator=(const AIGroup &) = delete;
-  // Adds a unit in a new slot and points it here.
+  // Adds a unit in a new slot and points it here; its number becomes the
+  // slot's.
   void AddUnit(AIBrain *unit) {
     unit->SetGroup(this);
-    _units.Add(unit);
+    _units.Access(_units.Size())._unit = unit;
+    unit->SetUnitNumber(_units.Size());
   }
-  // Puts a unit (null: empties the slot) in a slot; the slots grow to hold
-  // it.
+  // Puts a unit (null: empties the slot) in a slot with fresh reports; the
+  // slots grow to hold it.
   void SetUnit(int slot, AIBrain *unit);
+  // The unit leaves its slot (its reports stay) and its subgroup. A number
+  // outside the slots, or a slot holding another unit, is reported; the
+  // unit still leaves its subgroup.
+  void RemoveUnit(AIBrain *unit);
   // The number of unit slots; GetUnit gives null for an empty one.
   int NUnits() const { return _units.Size(); }
-  AIBrain *GetUnit(int i) const { return i >= 0 && i < _units.Size() ? _units[i].GetRef() : nullptr; }
+  AIBrain *GetUnit(int i) const { return i >= 0 && i < _units.Size() ? _units[i]._unit.GetRef() : nullptr; }
   // The number of occupied slots.
   int CountUnits() const {
     int count = 0;
-    for (int i = 0; i < _units.Size(); ++i) count += _units[i] ? 1 : 0;
+    for (int i = 0; i < _units.Size(); ++i) count += _units[i]._unit ? 1 : 0;
     return count;
   }
+  // The slot of the unit (by its number); null when it has none here.
+  UnitSlot *FindSlot(const AIBrain *unit);
+  const UnitSlot *FindSlot(const AIBrain *unit) const { return const_cast<AIGroup *>(this)->FindSlot(unit); }
+  // The report states of the unit's slot (RSNormal without one); setting
+  // changes nothing for a unit without a slot.
+  int GetHealthState(const AIBrain *unit) const { return SlotState(unit, &UnitSlot::_healthState); }
+  int GetAmmoState(const AIBrain *unit) const { return SlotState(unit, &UnitSlot::_ammoState); }
+  int GetFuelState(const AIBrain *unit) const { return SlotState(unit, &UnitSlot::_fuelState); }
+  int GetDammageState(const AIBrain *unit) const { return SlotState(unit, &UnitSlot::_dammageState); }
+  // The worst of the four.
+  int GetWorstState(const AIBrain *unit) const;
+  void SetHealthState(const AIBrain *unit, int state) { SetSlotState(unit, &UnitSlot::_healthState, state); }
+  void SetAmmoState(const AIBrain *unit, int state) { SetSlotState(unit, &UnitSlot::_ammoState, state); }
+  void SetFuelState(const AIBrain *unit, int state) { SetSlotState(unit, &UnitSlot::_fuelState, state); }
+  void SetDammageState(const AIBrain *unit, int state) { SetSlotState(unit, &UnitSlot::_dammageState, state); }
+
+  // ---- subgroups ----
+  // Keeps the subgroup (in a free entry when there is one) and points it
+  // here.
+  void AddSubgroup(AISubgroup *subgroup);
+  // Drops an empty subgroup other than the main one (others are reported
+  // and stay).
+  void RemoveSubgroup(AISubgroup *subgroup);
+  int NSubgroups() const { return _subgroups.Size(); }
+  // The subgroup of the entry; null outside them and for a free one.
+  AISubgroup *GetSubgroup(int index) const {
+    return index >= 0 && index < _subgroups.Size() ? _subgroups[index].GetRef() : nullptr;
+  }
+  // The entry of the subgroup; -1 when the group does not hold it.
+  int FindSubgroup(const AISubgroup *subgroup) const;
+  AISubgroup *GetMainSubgroup() const { return _mainSubgroup.GetLink(); }
+  // The main subgroup is one of the group's: it is added when it is not.
+  void SetMainSubgroup(AISubgroup *subgroup);
+  // The number the next command gets; each call counts one up.
+  int NextCommandId() { return _nextCmdId++; }
+  int PeekNextCommandId() const { return _nextCmdId; }
   AIBrain *Leader() const { return _leader.GetLink(); }
   void SetLeader(AIBrain *leader) { _leader = leader; }
   // The side centre the group belongs to; null for none.
@@ -543,8 +613,19 @@ public:
   void SetLocal(bool local) override { SetAILocal(local); }
 
 private:
+  int SlotState(const AIBrain *unit, int UnitSlot::*state) const {
+    const UnitSlot *slot = FindSlot(unit);
+    return slot ? slot->*state : RSNormal;
+  }
+  void SetSlotState(const AIBrain *unit, int UnitSlot::*state, int value) {
+    if (UnitSlot *slot = FindSlot(unit)) slot->*state = value;
+  }
+
+  RefArray<AISubgroup> _subgroups;
+  PermanentLink<AISubgroup> _mainSubgroup;
   LLink<AICenter> _center;
-  RefArray<AIBrain> _units;
+  AutoArray<UnitSlot> _units;
+  int _nextCmdId = 0;
   LLink<AIBrain> _leader;
   int _id = 0;
   AutoArray<AIWaypoint> _waypoints;

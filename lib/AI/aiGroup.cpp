@@ -1,8 +1,17 @@
+#include <algorithm>
+
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiUnit.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+
+namespace {
+// Source position of the group's checks, as the system reports them.
+constexpr const char *GroupSourceName = "aiGroup";
+constexpr int GroupRemoveSubgroupLine = 1432;
+} // namespace
 
 bool AICenter::AddGroup(AIGroup *group, int id) {
   if (!group || id < 0 || id > MaxGroupId) return false;
@@ -21,15 +30,84 @@ AIGroup::AIGroup() = default;
 
 AIGroup::~AIGroup() {
   for (int i = 0; i < _units.Size(); ++i)
-    if (_units[i]) _units[i]->SetGroup(nullptr);
+    if (AIBrain *unit = _units[i]._unit.GetRef(); unit && unit->GetGroup() == this) unit->SetGroup(nullptr);
+  for (int i = 0; i < _subgroups.Size(); ++i)
+    if (AISubgroup *subgroup = _subgroups[i].GetRef(); subgroup && subgroup->GetGroup() == this)
+      subgroup->SetGroup(nullptr);
 }
 
 void AIGroup::SetUnit(int slot, AIBrain *unit) {
   if (slot < 0) return;
   if (slot >= _units.Size()) _units.Resize(slot + 1);
-  if (AIBrain *old = _units[slot].GetRef(); old && old != unit && old->GetGroup() == this) old->SetGroup(nullptr);
-  _units[slot] = unit;
-  if (unit) unit->SetGroup(this);
+  if (AIBrain *old = _units[slot]._unit.GetRef(); old && old != unit && old->GetGroup() == this) old->SetGroup(nullptr);
+  _units[slot]._unit = unit;
+  _units[slot].Reset();
+  if (unit) {
+    unit->SetGroup(this);
+    unit->SetUnitNumber(slot + 1);
+  }
+}
+
+AIGroup::UnitSlot *AIGroup::FindSlot(const AIBrain *unit) {
+  if (!unit) return nullptr;
+  const int index = unit->GetUnitNumber() - 1;
+  if (index >= 0 && index < _units.Size() && _units[index]._unit.GetRef() == unit) return &_units[index];
+  return nullptr;
+}
+
+int AIGroup::GetWorstState(const AIBrain *unit) const {
+  const UnitSlot *slot = FindSlot(unit);
+  if (!slot) return RSNormal;
+  return std::max({slot->_healthState, slot->_ammoState, slot->_fuelState, slot->_dammageState});
+}
+
+void AIGroup::RemoveUnit(AIBrain *unit) {
+  if (!unit) return;
+  // The slot may hold the last reference to the unit.
+  Ref<AIBrain> keep(unit);
+  const int index = unit->GetUnitNumber() - 1;
+  if (index < 0 || index >= _units.Size()) LogReportLine("Unit index %d out of range", index);
+  else if (_units[index]._unit.GetRef() == unit) _units[index]._unit = nullptr;
+  else LogReportLine("Wrong unit index %d (unit is not in the slot)", index);
+  AIUnit *asUnit = unit->GetUnit();
+  if (AISubgroup *subgroup = unit->GetSubgroup(); subgroup && asUnit) subgroup->RemoveUnit(asUnit);
+}
+
+void AIGroup::AddSubgroup(AISubgroup *subgroup) {
+  if (!subgroup) return;
+  if (FindSubgroup(subgroup) < 0) {
+    int free = -1;
+    for (int i = 0; i < _subgroups.Size() && free < 0; ++i)
+      if (!_subgroups[i]) free = i;
+    if (free >= 0) _subgroups[free] = subgroup;
+    else _subgroups.Add(subgroup);
+  }
+  subgroup->SetGroup(this);
+}
+
+void AIGroup::RemoveSubgroup(AISubgroup *subgroup) {
+  if (!subgroup) return;
+  if (subgroup->NUnits() > 0 || subgroup == GetMainSubgroup()) {
+    FailedCheck(GroupSourceName, GroupRemoveSubgroupLine, "Cannot remove a subgroup with units or the main one");
+    return;
+  }
+  const int index = FindSubgroup(subgroup);
+  if (index < 0) return;
+  Ref<AISubgroup> keep(subgroup);
+  if (subgroup->GetGroup() == this) subgroup->SetGroup(nullptr);
+  _subgroups.Delete(index);
+}
+
+int AIGroup::FindSubgroup(const AISubgroup *subgroup) const {
+  if (!subgroup) return -1;
+  for (int i = 0; i < _subgroups.Size(); ++i)
+    if (_subgroups[i].GetRef() == subgroup) return i;
+  return -1;
+}
+
+void AIGroup::SetMainSubgroup(AISubgroup *subgroup) {
+  if (subgroup) AddSubgroup(subgroup);
+  _mainSubgroup = subgroup;
 }
 
 LSError AIGroup::SaveRef(ParamArchive &ar) {

@@ -33,3 +33,43 @@ const EnumNameEntry RankNames[] = {{RankPrivate, "STR_PRIVATE"},       {RankCorp
                                    {RankSergeant, "STR_SERGEANT"},     {RankLieutenant, "STR_LIEUTENANT"},
                                    {RankCaptain, "STR_CAPTAIN"},       {RankMajor, "STR_MAJOR"},
                                    {RankColonel, "STR_COLONEL"},       {-1, ""}};
+
+const EnumNameEntry RankArchiveNames[] = {{-1, "UNDEFINED"},        {RankPrivate, "PRIVATE"},
+                                          {RankCorporal, "CORPORAL"}, {RankSergeant, "SERGEANT"},
+                                          {RankLieutenant, "LIEUTENANT"}, {RankLieutenant, "LIEUTNANT"},
+                                          {RankCaptain, "CAPTAIN"},   {RankMajor, "MAJOR"},
+                                          {RankColonel, "COLONEL"},   {-1, ""}};
+
+const EnumNameEntry ReportStateNames[] = {{RSNormal, "NORMAL"}, {RSLow, "LOW"}, {RSCritical, "CRITICAL"}, {-1, ""}};
+
+const EnumNameEntry SemaphoreNames[] = {{AI::SemaphoreNoChange, "NO CHANGE"}, {AI::SemaphoreBlue, "BLUE"},
+                                        {AI::SemaphoreGreen, "GREEN"},        {AI::SemaphoreWhite, "WHITE"},
+                                        {AI::SemaphoreYellow, "YELLOW"},      {AI::SemaphoreRed, "RED"},
+                                        {-1, ""}};
+
+const EnumNameEntry FormationNames[] = {{AI::FormNoChange, "NO CHANGE"},     {AI::FormColumn, "COLUMN"},
+                                        {AI::FormStaggeredColumn, "STAG COLUMN"}, {AI::FormWedge, "WEDGE"},
+                                        {AI::FormEchelonLeft, "ECH LEFT"},   {AI::FormEchelonRight, "ECH RIGHT"},
+                                        {AI::FormVee, "VEE"},                {AI::FormLine, "LINE"},
+                                        {AI::FormDiamond, "DIAMOND"},        {AI::FormFile, "FILE"},
+                                        {-1, ""}};
+
+const EnumNameEntry AnswerNames[] = {{AI::NoAnswer, "NO ANSWER"},
+                                     {AI::AnswerDestroyed, "DESTROYED"},
+                                     {AI::AnswerHealthCritical, "HEALTH CRIT"},
+                                     {AI::AnswerDammageCritical, "DAMM CRIT"},
+                                     {AI::AnswerFuelCritical, "FUEL CRIT"},
+                                     {AI::AnswerReportPosition, "REPORT POS"},
+                                     {AI::AnswerReportSemaphore, "REPORT SEM"},
+                                     {AI::AnswerAmmoCritical, "AMMO CRIT"},
+                                     {AI::AnswerFuelLow, "FUEL LOW"},
+                                     {AI::AnswerAmmoLow, "AMMO LOW"},
+                                     {AI::AnswerIsLeader, "LEADER"},
+                                     {AI::AnswerCommandCompleted, "COMM OK"},
+                                     {AI::AnswerCommandFailed, "COMM FAIL"},
+                                     {AI::AnswerSubgroupUnreachable, "SUBGRP UNREACH"},
+                                     {AI::AnswerMissionCompleted, "MISS OK"},
+                                     {AI::AnswerMissionFailed, "MISS FAIL"},
+                                     {AI::AnswerUnreachable, "UNREACH"},
+                                     {AI::AnswerGroupDestroyed, "GRP DESTROYED"},
+                                     {-1, ""}};

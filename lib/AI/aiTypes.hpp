@@ -47,11 +47,34 @@ extern const EnumNameEntry WatchModeNames[];
 // The ranks of a unit (names are string ids).
 enum Rank { RankPrivate = 0, RankCorporal, RankSergeant, RankLieutenant, RankCaptain, RankMajor, RankColonel, NRanks };
 extern const EnumNameEntry RankNames[];
+// The names saved games keep ranks by: -1 "UNDEFINED", "PRIVATE" ..
+// "COLONEL"; the old spelling "LIEUTNANT" is read as lieutenant too.
+extern const EnumNameEntry RankArchiveNames[];
+
+// The report states a group keeps of each unit's health, ammunition, fuel
+// and damage.
+enum ReportState { RSNormal = 0, RSLow = 1, RSCritical = 2 };
+extern const EnumNameEntry ReportStateNames[];
 
 // The network identity of an AI object: creator:id (0:0 until it is
 // registered) and whether this machine owns it (true from the start).
 class AI {
 public:
+  // The fire disciplines orders name ("NO CHANGE" keeps the present one).
+  enum Semaphore { SemaphoreNoChange = -1, SemaphoreBlue, SemaphoreGreen, SemaphoreWhite, SemaphoreYellow, SemaphoreRed };
+  // The answers units and subgroups give their leaders (saved by name).
+  enum Answer {
+    NoAnswer = -1, AnswerDestroyed = 0, AnswerHealthCritical, AnswerDammageCritical, AnswerFuelCritical,
+    AnswerReportPosition, AnswerReportSemaphore, AnswerAmmoCritical, AnswerFuelLow, AnswerAmmoLow, AnswerIsLeader,
+    AnswerCommandCompleted = 256, AnswerCommandFailed, AnswerSubgroupUnreachable,
+    AnswerMissionCompleted = 512, AnswerMissionFailed, AnswerUnreachable = 516, AnswerGroupDestroyed
+  };
+  // The formations of a subgroup.
+  enum Formation {
+    FormNoChange = -1, FormColumn, FormStaggeredColumn, FormWedge, FormEchelonLeft, FormEchelonRight, FormVee,
+    FormLine, FormDiamond, FormFile, NFormations
+  };
+
   NetworkId GetAINetworkId() const { return _aiNetworkId; }
   void SetAINetworkId(const NetworkId &id) { _aiNetworkId = id; }
   bool IsAILocal() const { return _aiLocal; }
@@ -61,3 +84,8 @@ private:
   NetworkId _aiNetworkId;
   bool _aiLocal = true;
 };
+
+// The names of the fire disciplines and formations in saves and orders.
+extern const EnumNameEntry SemaphoreNames[];
+extern const EnumNameEntry FormationNames[];
+extern const EnumNameEntry AnswerNames[];

@@ -16,7 +16,7 @@ constexpr int UnitNoLeaderLine = 9202;
 LSError AIUnitInfo::Serialize(ParamArchive &ar) {
   PAR_CHECK(ar.Serialize("name", name, 1, RString()));
   PAR_CHECK(ar.Serialize("experience", experience, 1, 0.0f));
-  PAR_CHECK(ar.SerializeEnum("rank", rank, 1, RankNames, RankPrivate));
+  PAR_CHECK(ar.SerializeEnum("rank", rank, 1, RankArchiveNames, RankPrivate));
   PAR_CHECK(ar.Serialize("face", face, 1, RString()));
   PAR_CHECK(ar.Serialize("glasses", glasses, 1, RString("None")));
   PAR_CHECK(ar.Serialize("speaker", speaker, 1, RString()));

@@ -31,6 +31,8 @@ public:
 
   Rank GetRank() const { return _rank; }
   void SetRank(Rank rank) { _rank = rank; }
+  float GetExperience() const { return _experience; }
+  void SetExperience(float experience) { _experience = experience; }
   bool IsAway() const { return _away; }
   void SetAway(bool away) { _away = away; }
   AIUnit *GetHealer() const { return _healer.GetLink(); }
@@ -60,6 +62,7 @@ public:
 
 private:
   Rank _rank = RankPrivate;
+  float _experience = 0.0f;
   bool _away = false;
   LLink<AIUnit> _healer, _medic;
   int _formationPosition = -1;

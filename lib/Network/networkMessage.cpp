@@ -136,6 +136,11 @@ LSError SerializeNetworkMessageData(ParamArchive &ar, int32_t type, NetworkMessa
     ar.OnError(LSStructure, "type");
     return LSStructure;
   }
+  if (!message.CanBeSaved()) {
+    ar.OnError(LSStructure, "type");
+    LogReportLine("Message type %d cannot be saved", int(type));
+    return LSStructure;
+  }
   if (ar.IsSaving()) PAR_CHECK(ar.Serialize("type", type, 1));
   ParamArchive body;
   if (!ar.OpenSubclass("MsgBody", body)) {

@@ -34,6 +34,8 @@ enum NetworkMessageType : int32_t {
   // The update and damage messages of AI entities.
   NMTUpdateVehicleAI = 91,
   NMTMagazine = 110,
+  // One point of a unit's path; nothing sends it.
+  NMTPathPoint = 111,
   NMTUpdateDamageVehicleAI = 121,
   NMTUpdateDamageObject = 122,
   NMTDetectorActivation = 127,
@@ -148,6 +150,8 @@ public:
   // the part that grows with the seconds between them; 0 here.
   virtual float CalculateError(const NetworkMessage &other) const { return 0.0f; }
   virtual float CalculateErrorDt(const NetworkMessage &other, float seconds) const { return 0.0f; }
+  // Whether the message may be kept in a save game.
+  virtual bool CanBeSaved() const { return true; }
 
   // The game time the message was made, in milliseconds.
   int32_t time = 0;

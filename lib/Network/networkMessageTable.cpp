@@ -15,6 +15,7 @@
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Objects/objectMessages.hpp"
+#include "lib/pathSteer/path.hpp"
 
 namespace {
 
@@ -55,6 +56,7 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
     {NMTUpdateDetector, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateDetector>,
      Detector::DefineMessageFormat},
     {NMTEffects, NMCCreate, NewNetworkMessage<NetworkMessageEffects>, ArcadeEffects::DefineMessageFormat},
+    {NMTPathPoint, NMCCreate, NewNetworkMessage<NetworkMessagePathPoint>, NetworkMessagePathPoint::DefineMessageFormat},
 };
 
 struct NetworkMessageRegistry {
