@@ -192,6 +192,11 @@ public:
   // "HitPoints": its selection is looked up in the model's hit-points level.
   // Answers its index.
   int AddHitPoint(const char *name, float armor);
+  // Appends a hit point read from a class as "HitPoints" entries are read
+  // (its "armor" times the armor given), without a dependency; answers its
+  // index. CompactHitPoints trims the list after a series of additions.
+  int AddHitPoint(const ParamEntryPtr &cls, float armor);
+  void CompactHitPoints() { _hitPoints.Realloc(_hitPoints.Size()); }
   // The model the model data is built for: the held model, else the one a
   // load-handler call is made for.
   LODShape *ModelInUse() const;

@@ -64,3 +64,27 @@ MagazineTypeBank &MagazineTypes() {
   static MagazineTypeBank bank("CfgMagazines");
   return bank;
 }
+
+void OpticsEffect::Load(const ParamEntry &cls) {
+  ParamEntryPtr typeEntry = cls >> "type";
+  type = typeEntry && !typeEntry->IsError() ? typeEntry->GetValue() : RString();
+  ParamEntryPtr priorityEntry = cls >> "priority";
+  priority = priorityEntry && !priorityEntry->IsError() ? priorityEntry->GetInt() : 0;
+  params.Clear();
+  if (ParamEntryPtr values = cls >> "params"; values && values->IsArray())
+    for (int i = 0; i < values->GetSize(); ++i) params.Add((*values)[i].GetFloat());
+}
+
+AutoArray<OpticsEffect> LoadOpticsEffects(const ParamEntry *names) {
+  AutoArray<OpticsEffect> effects;
+  if (!names || !names->IsArray()) return effects;
+  effects.Resize(names->GetSize());
+  ParamEntryPtr root = Pars().FindEntry("CfgOpticsEffect");
+  for (int i = 0; i < names->GetSize(); ++i) {
+    if (!root || !root->IsClass()) continue;
+    RStringB name = (*names)[i].GetValueRaw();
+    ParamEntryPtr cls = root->FindEntry(name.Data() ? name.Data() : "");
+    if (cls && cls->IsClass()) effects[i].Load(*cls);
+  }
+  return effects;
+}

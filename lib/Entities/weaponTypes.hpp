@@ -5,9 +5,25 @@
 // bank keeps it. Magazine types are loaded by the bank (magazineType.hpp).
 #include <memory>
 
+#include "El/ParamFile/paramFile.hpp"
+#include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 #include "lib/Entities/magazineType.hpp"
+
+// A post-process effect of an optics view: a class of "CfgOpticsEffect".
+struct OpticsEffect {
+  RString type;
+  int priority = 0;
+  AutoArray<float> params;
+  // "type", "priority" and "params" (a missing key is reported and reads
+  // as empty or 0).
+  void Load(const ParamEntry &cls);
+};
+// One effect per name of the array (none when it is not an array): a name
+// that "CfgOpticsEffect" has as a class loads its element, any other name
+// leaves its element empty.
+AutoArray<OpticsEffect> LoadOpticsEffects(const ParamEntry *names);
 
 // A class of "CfgWeapons": its name and the range it reaches (0 until the
 // weapon's modes are read).
