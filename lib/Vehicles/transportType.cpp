@@ -434,11 +434,11 @@ void TransportType::InitShapeLevel(int level) {
   LODShape *model = ModelInUse();
   if (!model) return;
   if (level >= 0 && level < _squadTitles.NLevels()) _squadTitles.GetLevel(level).Clear();
-  InitLevelProxies(model, level);
+  BindCrewProxies(model, level);
   for (const Ref<TurretType> &turret : _turrets) turret->InitShapeLevel(model, level, *this);
 }
 
-void TransportType::InitLevelProxies(LODShape *model, int level) {
+void TransportType::BindCrewProxies(LODShape *model, int level) {
   if (level < 0 || level >= _levelProxies.Size()) return;
   LevelProxies &record = _levelProxies[level];
   record = LevelProxies();

@@ -154,7 +154,7 @@ protected:
   void LoadSounds(const ParamEntry &cls);
   void LoadSoundEvents(const ParamEntry &cls);
   void InitGetInPoints(LODShape *model);
-  void InitLevelProxies(LODShape *model, int level);
+  void BindCrewProxies(LODShape *model, int level);
 
   bool _hasDriver = false, _driverForceOptics = false, _crewVulnerable = false, _enableManualFire = false;
   bool _hideProxyInCombat = false, _forceHideDriver = false, _unloadInCombat = false;

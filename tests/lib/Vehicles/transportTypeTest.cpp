@@ -79,11 +79,14 @@ TEST_F(TransportTypeTest, LoadReadsTheCrewKeysAndGoesOnPastAMissingOne) {
 }
 
 TEST_F(TransportTypeTest, CargoPositionsBeyondTheListsUseTheirLastEntry) {
-  Ref<OpenTransportType> seated = Make("Seated");
-  EXPECT_STREQ(seated->GetCargoAction(0).Data(), "a");
-  EXPECT_STREQ(seated->GetCargoAction(5).Data(), "b");
-  EXPECT_EQ(seated->GetCargoCompartments(0), 1);
-  EXPECT_EQ(seated->GetCargoCompartments(4), 2);
+  {
+    Ref<OpenTransportType> seated = Make("Seated");
+    EXPECT_STREQ(seated->GetCargoAction(0).Data(), "a");
+    EXPECT_STREQ(seated->GetCargoAction(5).Data(), "b");
+    EXPECT_EQ(seated->GetCargoCompartments(0), 1);
+    EXPECT_EQ(seated->GetCargoCompartments(4), 2);
+  }
+  // Types go before the configuration they were read from.
   UseCrew(CrewedText("class Bare : Vehicle { cargoAction[] = {}; cargoCompartments[] = {}; };"));
   Ref<OpenTransportType> bare = Make("Bare");
   EXPECT_TRUE(bare->GetCargoAction(0).IsEmpty());
@@ -162,7 +165,8 @@ TEST_F(TransportTypeTest, SoundsGroupByVolumeBandAndCone) {
     EXPECT_EQ(GroupVolumes(type->GetSoundGroups()), c.groups);
   }
   UseCrew(CrewedText("class Probe : Vehicle { " + SoundsClass({1.0f}) + " };"));
-  const SubmixGroup &group = Make("Probe")->GetSoundGroups()[0];
+  Ref<OpenTransportType> single = Make("Probe");
+  const SubmixGroup &group = single->GetSoundGroups()[0];
   EXPECT_EQ(group.lower, 0.793414235f);
   EXPECT_EQ(group.upper, 1.26037562f);
 }
