@@ -136,6 +136,9 @@ public:
   virtual bool NeedsSimulationSecond() const { return true; }
   // True for the type classes that cannot be instanced (EntityType itself).
   virtual bool IsAbstract() const { return true; }
+  // True for the door type, whose entities are doors whatever vehicle
+  // simulation the class names.
+  virtual bool IsDoorType() const { return false; }
   // The fly-by sound of a shot of the type for a random number in 0..1; the
   // empty sound (EmptySoundPars) but for ammunition.
   virtual const SoundPars &GetBulletFlySound(float random) const;
