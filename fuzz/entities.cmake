@@ -56,3 +56,7 @@ ct_fuzz(lib_magazine_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMagazineMess
 # unbound, an entity's reflector lights made twice and the model data
 # released.
 ct_fuzz(lib_ai_type_shape SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAITypeShapeFuzz.cpp DEPS Lib)
+# "CfgWeapons" classes with any muzzles, modes, magazines and optics effects
+# (values, arrays, self-references, missing classes) loaded through the weapon
+# type bank, each muzzle asked about every magazine type and both cursors.
+ct_fuzz(lib_weapon_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWeaponTypesFuzz.cpp DEPS Lib)

@@ -16,7 +16,10 @@ using crewtest::OpenTransportType;
 
 const char *const TurretConfig = R"(
 class CfgOpticsEffect { class TankGunnerOptics1 { type = "colorCorrections"; priority = 3; params[] = {1, 0.5}; }; };
-class CfgWeapons { class W1 {}; };
+class CfgWeapons {
+  class W1 {};
+  class Ranged { muzzles[] = {"this"}; modes[] = {"Near", "Far"}; class Near { maxRange = 400; }; class Far { maxRange = 600; }; };
+};
 class NewTurret { TURRET_KEYS; };
 class LoopTurret : NewTurret { class Turrets {}; };
 class CfgVehicles {
@@ -168,7 +171,17 @@ TEST_F(TurretTypeTest, OpticsEffectsAndWeaponsKeepOneSlotPerName) {
   ASSERT_EQ(weapons.Size(), 2);
   ASSERT_NE(weapons[0].GetRef(), nullptr);
   EXPECT_STREQ(weapons[0]->GetName().Data(), "W1");
-  EXPECT_EQ(weapons[1].GetRef(), nullptr);
+  // A name without a class is made and loaded all the same.
+  ASSERT_NE(weapons[1].GetRef(), nullptr);
+  EXPECT_STREQ(weapons[1]->GetName().Data(), "Nope");
+}
+
+TEST_F(TurretTypeTest, TurretWeaponsRaiseTheWeaponRange) {
+  UseCrew(TurretText(R"(
+  class Armed : Vehicle { class Turrets { class MainTurret : NewTurret {
+    class Turrets { class Top : NewTurret { weapons[] = {"W1", "Ranged"}; }; }; }; }; };)"));
+  EXPECT_EQ(Make("Armed")->GetMaxWeaponRange(), 600.0f);
+  EXPECT_EQ(Make("Nested")->GetMaxWeaponRange(), 0.0f);
 }
 
 TEST_F(TurretTypeTest, ATurretsTreeThatInheritsItsAncestorStopsAtSixteenLevels) {
