@@ -12,6 +12,7 @@
 #include "Es/Framework/errorCapture.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 #include "tests/lib/archiveText.hpp"
 
@@ -102,6 +103,22 @@ TEST_F(WeaponTypeTest, TheBankLoadsEachNameOnceWithTheOptionalDefaults) {
   EXPECT_STREQ(w1->GetPictureName().Data(), "W1");
   EXPECT_EQ(w1->GetSimulation(), WSWeapon);
   EXPECT_EQ(WeaponTypes().New("").GetRef(), nullptr);
+}
+
+TEST_F(WeaponTypeTest, TheInterfacePictureLoadsAsATextureOfItsNormalisedName) {
+  landtest::RecordingTextureEngine engine;
+  Engine *previous = GEngine;
+  GEngine = &engine;
+  Use(R"(class Pictured : Default { uiPicture = "ui\w1"; }; class Blank : Default { uiPicture = ""; };)");
+  EXPECT_EQ(WeaponTypes().New("Blank")->GetUIPicture(), nullptr);
+  EXPECT_EQ(engine.bank.textures.size(), 0u);
+  Ref<WeaponType> pictured = WeaponTypes().New("Pictured");
+  ASSERT_EQ(engine.bank.textures.size(), 1u);
+  EXPECT_EQ(engine.bank.textures.begin()->first, "ui\\w1.paa");
+  EXPECT_EQ(pictured->GetUIPicture(), engine.bank.Find("ui\\w1.paa"));
+  pictured.Free();
+  WeaponTypes().Clear();
+  GEngine = previous;
 }
 
 TEST_F(WeaponTypeTest, SimulationNamesAndScope) {
