@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "lib/Animation/animation.hpp"
+#include "lib/Animation/rtAnimation.hpp"
 #include "lib/Vehicles/turretType.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
@@ -245,6 +247,52 @@ TEST_F(TurretTypeTest, GunPointsGetInPointsAndHitPointsComeFromTheModel) {
   EXPECT_EQ(bare.GetNeutralXRot(), 0.0f);
   EXPECT_EQ(bare.GetMissileDir(), bare.GetGunDir());
   EXPECT_EQ(bare.GetGunEffectPos(), Vector3P(0, 0, 0));
+}
+
+// A skeletal model with the bones "root" and its child "arm", an animation
+// on each ("onRoot", "onArm") bound in the memory level, and the crew
+// memory level.
+struct SkeletonRig {
+  SkeletonRig() {
+    const std::string bones = "class CfgSkeletons { class Pair { skeletonInherit = \"\"; isDiscrete = 0;"
+                              " skeletonBones[] = {\"root\", \"\", \"arm\", \"root\"}; }; };";
+    EXPECT_EQ(skeletons.ParseText(bones.c_str(), bones.size(), "model.cfg"), LSOK);
+    model = CrewModel();
+    model->_animationType = AnimTypeSkeletal;
+    model->_skeleton = new Skeleton("Pair", (skeletons >> "CfgSkeletons").GetPointer());
+    const std::string text = "class Animations { class onRoot { type = \"hide\"; selection = \"root\"; };"
+                             " class onArm { type = \"hide\"; selection = \"arm\"; }; };";
+    EXPECT_EQ(animations.ParseText(text.c_str(), text.size(), "model.cfg"), LSOK);
+    model->SetAnimations(*(animations >> "Animations"));
+    model->GetAnimationHolder()->InitLevel(model, model->FindMemoryLevel());
+  }
+  ParamFile skeletons, animations;
+  Ref<LODShapeWithShadow> model;
+};
+
+TEST_F(TurretTypeTest, NestedTurretsMustFollowTheSkeleton) {
+  UseCrew(TurretText(R"(
+  class Follows : Vehicle { class Turrets { class MainTurret : NewTurret { body = "onRoot";
+    class Turrets { class Top : NewTurret { body = "onArm"; }; }; }; }; };
+  class Inverted : Vehicle { class Turrets { class MainTurret : NewTurret { body = "onArm";
+    class Turrets { class Top : NewTurret { body = "onRoot"; }; }; }; }; };)"));
+  const std::string mismatch = "structure of turrets in config does not match the skeleton";
+  {
+    SkeletonRig rig;
+    ASSERT_NE(rig.model->GetAnimationHolder(), nullptr);
+    lines.lines.clear();
+    Ref<OpenTransportType> follows = Make("Follows", rig.model);
+    const TurretType &main = *follows->GetTurrets()[0];
+    ASSERT_GE(main.GetBodyAnim(), 0);
+    EXPECT_GE(main.GetBodyBone(*follows, rig.model->FindMemoryLevel()), 0);
+    EXPECT_EQ(Lines(mismatch), 0) << testing::PrintToString(lines.lines);
+  }
+  {
+    SkeletonRig rig;
+    lines.lines.clear();
+    Ref<OpenTransportType> inverted = Make("Inverted", rig.model);
+    EXPECT_EQ(lines.Count("log: Type Inverted, model box - " + mismatch), 1) << testing::PrintToString(lines.lines);
+  }
 }
 
 TEST_F(TurretTypeTest, CoincidentGunPointsAimAlongZ) {
