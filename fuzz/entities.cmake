@@ -67,3 +67,7 @@ ct_fuzz(lib_ai_type_shape SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libAITypeShapeFuzz.
 # into an armed AI entity of a fixed type with hidden selections and a
 # supply store, then saved in a full and a reduced archive and reset.
 ct_fuzz(lib_entity_ai_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEntityAISaveFuzz.cpp DEPS Lib)
+# "CfgWeapons" classes with any muzzles, modes, magazines and optics effects
+# (values, arrays, self-references, missing classes) loaded through the weapon
+# type bank, each muzzle asked about every magazine type and both cursors.
+ct_fuzz(lib_weapon_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWeaponTypesFuzz.cpp DEPS Lib)

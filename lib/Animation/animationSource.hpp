@@ -16,6 +16,13 @@
 
 class Object;
 
+// What an animation source reads its value from (an entity, a weapon's
+// magazine slot).
+class Animated {
+public:
+  virtual ~Animated() = default;
+};
+
 class AnimationSource : public RefCount {
 public:
   explicit AnimationSource(const RStringB &name = RStringB()) : _name(name) {}

@@ -106,12 +106,6 @@ struct EntityWeightedContact {
 };
 using EntityWeightedContacts = AutoArray<EntityWeightedContact>;
 
-// The interface through which animation sources read an entity's values.
-class Animated {
-public:
-  virtual ~Animated() = default;
-};
-
 class Entity : public ObjectTyped, public Animated {
 public:
   // The step lengths of a new entity, in seconds.

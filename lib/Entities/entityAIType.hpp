@@ -20,6 +20,7 @@
 #include "lib/Entities/entityType.hpp"
 #include "lib/Entities/viewPars.hpp"
 #include "lib/Entities/weaponTypes.hpp"
+#include "lib/Ui/userActions.hpp"
 
 class Texture;
 class TurretType;
@@ -172,6 +173,9 @@ public:
   virtual Vector3P GetThreat(float distance2, float weight) const { return Vector3P(0, 0, 0); }
   virtual Vector3P GetStrategicThreat(float distance2, float weight, int selector) const { return Vector3P(0, 0, 0); }
   virtual float GetWeaponsValue() const { return 0.0f; }
+  // The farthest any weapon of the type reaches; none until the weapons
+  // are valued.
+  virtual float GetMaxWeaponRange() const { return 0.0f; }
 
   // Whether an entity of the type gets a supply store: it gives fuel,
   // repair or ammunition, has cargo room or cargo, is an attendant, or
@@ -255,6 +259,8 @@ public:
   const AutoArray<NamedSoundGroupList> &GetGearSounds() const { return _gearSounds; }
   const Vector3P &GetDamagePoint() const { return _damagePoint; }
   float GetAccuracy() const { return _accuracy; }
+  // The input action that locks targets while in an entity of the type.
+  UserAction GetLockTargetsAction() const { return _lockTargetsAction; }
 
   // ---- model data ----
   // The reflector definitions of all groups.
@@ -339,6 +345,7 @@ protected:
   float _maxEnvironVolume = 0;
   AutoArray<NamedSoundGroupList> _equipmentSounds;
   AutoArray<NamedSoundGroupList> _gearSounds;
+  UserAction _lockTargetsAction = UALockTargets;
 
   // ---- built from the model ----
   AnimationSection _clanSection;

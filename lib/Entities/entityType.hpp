@@ -136,6 +136,9 @@ public:
   virtual bool NeedsSimulationSecond() const { return true; }
   // True for the type classes that cannot be instanced (EntityType itself).
   virtual bool IsAbstract() const { return true; }
+  // True for the door type, whose entities are doors whatever vehicle
+  // simulation the class names.
+  virtual bool IsDoorType() const { return false; }
   // The fly-by sound of a shot of the type for a random number in 0..1; the
   // empty sound (EmptySoundPars) but for ammunition.
   virtual const SoundPars &GetBulletFlySound(float random) const;
@@ -192,6 +195,11 @@ public:
   // "HitPoints": its selection is looked up in the model's hit-points level.
   // Answers its index.
   int AddHitPoint(const char *name, float armor);
+  // Appends a hit point read from a class as "HitPoints" entries are read
+  // (its "armor" times the armor given), without a dependency; answers its
+  // index. CompactHitPoints trims the list after a series of additions.
+  int AddHitPoint(const ParamEntryPtr &cls, float armor);
+  void CompactHitPoints() { _hitPoints.Realloc(_hitPoints.Size()); }
   // The model the model data is built for: the held model, else the one a
   // load-handler call is made for.
   LODShape *ModelInUse() const;

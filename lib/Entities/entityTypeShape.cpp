@@ -204,6 +204,31 @@ void EntityType::DeinitShape() {
   _boundingSelection = -1;
 }
 
+namespace {
+
+// The selection (in the hit-points level), armor (the entry's times the
+// armor given), pass-through, material and convex components of a hit
+// point's class.
+void ReadHitPointEntry(HitPoint &point, const ParamEntryPtr &entry, LODShape *model, float armor) {
+  const int hitLevel = model ? model->SpecialIndex(SLHitpoints) : -1;
+  const int geometryLevel = model ? model->FindGeometryLevel() : -1;
+  const ConvexComponents *components = geometryLevel >= 0 ? model->GetConvexComponents(geometryLevel) : nullptr;
+  RString selection = MemberText(entry, "name");
+  point.selection = hitLevel >= 0 ? model->FindNamedSel(hitLevel, selection.Data()) : -1;
+  point.armor = MemberFloat(entry, "armor") * armor;
+  point.invArmor = point.armor != 0 ? 1.0f / point.armor : INFINITY;
+  point.passThrough = MemberFloat(entry, "passThrough");
+  point.material = MemberInt(entry, "material");
+  if (ParamEntryPtr component = entry->FindEntry("convexComponent"); component && components) {
+    RString wanted = component->GetValue();
+    for (int c = 0; c < components->Size(); ++c)
+      if (stricmp((*components)[c]->_name.Data() ? (*components)[c]->_name.Data() : "", wanted.Data()) == 0)
+        point.convexComponents.Add(c);
+  }
+}
+
+} // namespace
+
 void EntityType::LoadHitPoints(LODShape *model) {
   ParamEntryPtr points = _par->FindEntry("HitPoints");
   if (!points || !points->IsClass()) return;
@@ -215,26 +240,12 @@ void EntityType::LoadHitPoints(LODShape *model) {
   AutoArray<RString> names;
   names.Add("Total");
   for (int i = 0; i < entries.Size(); ++i) names.Add(RString(entries[i]->GetName().Data()));
-  const int hitLevel = model ? model->SpecialIndex(SLHitpoints) : -1;
-  const int geometryLevel = model ? model->FindGeometryLevel() : -1;
-  const ConvexComponents *components = geometryLevel >= 0 ? model->GetConvexComponents(geometryLevel) : nullptr;
   _hitPoints.Realloc(entries.Size());
   for (int i = 0; i < entries.Size(); ++i) {
     const ParamEntryPtr &entry = entries[i];
     HitPoint &point = _hitPoints[_hitPoints.Add(HitPoint())];
     point.name = names[i + 1];
-    RString selection = MemberText(entry, "name");
-    point.selection = hitLevel >= 0 ? model->FindNamedSel(hitLevel, selection.Data()) : -1;
-    point.armor = MemberFloat(entry, "armor") * GetArmor();
-    point.invArmor = point.armor != 0 ? 1.0f / point.armor : INFINITY;
-    point.passThrough = MemberFloat(entry, "passThrough");
-    point.material = MemberInt(entry, "material");
-    if (ParamEntryPtr component = entry->FindEntry("convexComponent"); component && components) {
-      RString wanted = component->GetValue();
-      for (int c = 0; c < components->Size(); ++c)
-        if (stricmp((*components)[c]->_name.Data() ? (*components)[c]->_name.Data() : "", wanted.Data()) == 0)
-          point.convexComponents.Add(c);
-    }
+    ReadHitPointEntry(point, entry, model, GetArmor());
     if (ParamEntryPtr depends = entry->FindEntry("depends")) {
       RString text = depends->GetValue();
       point.hasDependency = point.dependency.Compile(text, names.Data(), names.Size());
@@ -245,6 +256,13 @@ void EntityType::LoadHitPoints(LODShape *model) {
     if (_woundInfo && entry->FindEntry("visual")) point.woundTextures.Init(_woundInfo);
   }
   _hitPoints.Realloc(_hitPoints.Size());
+}
+
+int EntityType::AddHitPoint(const ParamEntryPtr &cls, float armor) {
+  HitPoint point;
+  point.name = RString(cls->GetName().Data());
+  ReadHitPointEntry(point, cls, ModelInUse(), armor);
+  return _hitPoints.Add(std::move(point));
 }
 
 int EntityType::AddHitPoint(const char *name, float armor) {

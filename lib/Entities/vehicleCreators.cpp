@@ -188,6 +188,8 @@ Ref<Entity> NewVehicle(EntityType *type, bool fullCreate) {
     ShowWarningMessage("%s\n%s", TextOf(text), TextOf(owner));
   }
   const char *simulation = TextOf(type->GetSimName());
+  // A door type may come from a class of a car's simulation.
+  if (stricmp(simulation, "car") == 0 && type->IsDoorType()) simulation = "door";
   if (type->GetScope() <= 0) {
     LogReportLine("Cannot create entity with abstract type %s (scope = private?)", TextOf(type->GetName()));
     return nullptr;

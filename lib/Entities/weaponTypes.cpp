@@ -1,6 +1,7 @@
 #include "lib/Entities/weaponTypes.hpp"
 
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "Es/Strings/crt.hpp"
@@ -18,28 +19,15 @@ template <class Type> ConfigTypeBank<Type>::~ConfigTypeBank() = default;
 
 template <class Type> Ref<Type> ConfigTypeBank<Type>::New(const char *name) {
   ++_requests;
-  if (!name || !*name) return Ref<Type>();
-  std::string key = AsciiLowerCopy(name);
-  auto found = _records->byName.find(key);
-  if (found != _records->byName.end()) return found->second;
-  ParamEntryPtr root = Pars().FindEntry(_rootName);
-  if (!root || !root->IsClass()) return Ref<Type>();
-  ParamEntryPtr cls = root->FindEntry(name);
-  if (!cls || !cls->IsClass()) return Ref<Type>();
-  Ref<Type> type(new Type(RString(cls->GetName().Data())));
-  _records->byName.emplace(std::move(key), type);
-  return type;
-}
-
-template <> Ref<MagazineType> ConfigTypeBank<MagazineType>::New(const char *name) {
-  ++_requests;
   const char *text = name ? name : "";
+  // No weapon has an empty name (a magazine of one still loads and reports).
+  if (std::is_same_v<Type, WeaponType> && !*text) return Ref<Type>();
   std::string key = AsciiLowerCopy(text);
   auto found = _records->byName.find(key);
   if (found != _records->byName.end()) return found->second;
-  // Registered before it loads: a class whose ammunition leads back to the
-  // same magazine finds it instead of loading it again without end.
-  Ref<MagazineType> type(new MagazineType(RString(text)));
+  // Registered before it loads: a class whose parts lead back to the same
+  // name finds it instead of loading it again without end.
+  Ref<Type> type(new Type(RString(text)));
   _records->byName.emplace(std::move(key), type);
   type->Load(text);
   return type;
@@ -64,3 +52,4 @@ MagazineTypeBank &MagazineTypes() {
   static MagazineTypeBank bank("CfgMagazines");
   return bank;
 }
+

@@ -1,31 +1,18 @@
 #pragma once
-// Weapon and magazine types by name, in the form the AI entity types hold
-// them: one shared, counted record per class of "CfgWeapons" or
-// "CfgMagazines", found again by name (ignoring case) for as long as the
-// bank keeps it. Magazine types are loaded by the bank (magazineType.hpp).
+// Weapon and magazine types by name: one shared, counted record per class of
+// "CfgWeapons" or "CfgMagazines", found again by name (ignoring case) for as
+// long as the bank keeps it.
 #include <memory>
 
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 #include "lib/Entities/magazineType.hpp"
-
-// A class of "CfgWeapons": its name and the range it reaches (0 until the
-// weapon's modes are read).
-class WeaponType : public RefCount {
-public:
-  explicit WeaponType(const RString &name) : _name(name) {}
-  const RString &GetName() const { return _name; }
-  float GetMaxRange() const { return _maxRange; }
-
-private:
-  RString _name;
-  float _maxRange = 0.0f;
-};
+#include "lib/Entities/weaponType.hpp"
 
 // The records of one configuration root by name. New gives the record of a
-// name that has a class in the root (made on the first request), null for
-// a name without one (the magazine bank loads every name, below); Clear
-// lets every record go.
+// name: found, else created, registered and loaded (Load reports what the
+// class lacks, also when the root has no class of the name); Clear lets
+// every record go.
 template <class Type> class ConfigTypeBank {
 public:
   explicit ConfigTypeBank(const char *rootName);
@@ -38,6 +25,8 @@ public:
   // Records the bank holds, and the requests New has answered.
   int Size() const;
   int Requests() const { return _requests; }
+  // "CfgWeapons" or "CfgMagazines".
+  const char *GetRootName() const { return _rootName; }
 
 private:
   struct Records;
@@ -45,10 +34,6 @@ private:
   std::unique_ptr<Records> _records;
   int _requests = 0;
 };
-
-// The magazine bank gives the type of any name: found, else created, loaded
-// (MagazineType::Load, which reports what the class lacks) and registered.
-template <> Ref<MagazineType> ConfigTypeBank<MagazineType>::New(const char *name);
 
 using WeaponTypeBank = ConfigTypeBank<WeaponType>;
 using MagazineTypeBank = ConfigTypeBank<MagazineType>;

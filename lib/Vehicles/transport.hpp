@@ -17,6 +17,14 @@ public:
   // the value means (the position itself or a travel derived from it) is the
   // vehicle's business. A vehicle without damper state answers 0.
   virtual float GetDamperValue(int damper) const { return 0.0f; }
+  // The engine's revolutions; 0 for a vehicle whose engine keeps none.
+  virtual float GetEngineRpm() const { return 0.0f; }
+  // The steering wheel's position; the land and water vehicles answer
+  // theirs.
+  virtual float GetDrivingWheelPos() const { return 0.0f; }
+  // How far the driver is turned in: 1 hidden inside, 0 turned out.
+  float GetDriverHidden() const { return _driverHidden; }
+  void SetDriverHidden(float hidden) { _driverHidden = hidden; }
 
   // The number of cargo seats.
   int GetMaxCargo() const { return _maxCargo; }
@@ -30,4 +38,5 @@ public:
 private:
   int _maxCargo = 0;
   float _fuel = 0.0f, _fuelCapacity = 0.0f;
+  float _driverHidden = 0.0f;
 };

@@ -87,6 +87,14 @@ public:
   // null when there is none.
   virtual Object *GetPlayerOn() const;
   void SetPlayerOn(Object *entity);
+  // Whether the local player controls the entity it is on (the fire tests
+  // of crew positions apply their camera rule only then).
+  bool IsPlayerControl() const { return _playerControl; }
+  void SetPlayerControl(bool on) { _playerControl = on; }
+  // The camera type while a camera switch is blended: 0 internal, 1
+  // gunner optics, 2 external (the type of a world with no camera).
+  virtual int GetCameraTypeBlended() const { return _cameraTypeBlended; }
+  void SetCameraTypeBlended(int type) { _cameraTypeBlended = type; }
 
   // The namespace of the mission's global variables.
   GameDataNamespace *GetMissionNamespace() const { return _missionNamespace; }
@@ -362,6 +370,8 @@ private:
   AutoArray<Ref<Script>> _scripts;
   Ref<Object> _realPlayer;
   Ref<Object> _playerOn;
+  bool _playerControl = false;
+  int _cameraTypeBlended = 2;
   float _timeAcceleration = 1.0f;
   bool _cameraPickRequest = false;
   bool _cameraInertiaRequest = false;

@@ -526,6 +526,37 @@ TEST_F(KovelizeWorlds, AMagazineOfAnObjectsTypeLoadsWithItsAmmunition) {
   EXPECT_EQ(all.find("No ammo class"), std::string::npos) << all;
 }
 
+// An object's type that names a weapon loads the weapon type with its
+// muzzle, its modes and the magazines the muzzle takes, with no sound system.
+TEST_F(KovelizeWorlds, AWeaponOfAnObjectsTypeLoadsWithItsMuzzlesModesAndMagazines) {
+  const testsupport::TempDir &dir = scope.dir;
+  WriteWorldTree(dir);
+  const std::string plainVehicles = "class CfgVehicles { class Land_house { scope = 1; }; };\n";
+  std::string keys = typetest::AITypeKeys();
+  const std::string noWeapons = "weapons[] = {};";
+  keys.replace(keys.find(noWeapons), noWeapons.size(), "weapons[] = {\"W1\"};");
+  std::string config = WorldTreeConfig();
+  config.replace(config.find(plainVehicles), plainVehicles.size(),
+                 "class CfgVehicles {\n  class Land_house { scope = 1; simulation = \"house\"; coefInside = 1;"
+                 " coefInsideHeur = 1; replaceDamaged = \"\"; replaceDamagedLimit = 0;"
+                 " replaceDamagedHitpoints[] = {}; " +
+                     keys +
+                     " };\n};\n"
+                     // Each part lacks a key: its line shows that it was loaded.
+                     "class CfgWeapons { class W1 { scope = 0; muzzles[] = {\"this\"}; magazines[] = {\"Clip\"};"
+                     " modes[] = {\"Single\"}; reloadSound[] = {\"reload.wss\", 1, 1}; class Single {}; }; };\n"
+                     "class CfgAmmo { class Round { simulation = \"shotBullet\"; }; };\n"
+                     "class CfgMagazines { class Clip { scope = 0; ammo = \"Round\"; }; };\n");
+  dir.Write("bin/config.cpp", config);
+  auto run = RunWorldKovelize(dir, {"-textures=T"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string all = run.err + run.debug;
+  EXPECT_NE(all.find("Error: creating weapon W1 with scope=private"), std::string::npos) << all;
+  EXPECT_NE(all.find("CfgWeapons/W1/Single.burst'"), std::string::npos) << all;
+  EXPECT_NE(all.find("Error: creating magazine Clip with scope=private"), std::string::npos) << all;
+  EXPECT_NE(all.find("Error loading WeaponType .\\bin\\config.cpp/CfgWeapons/W1/"), std::string::npos) << all;
+}
+
 // A building class with reflectors in two groups and a supply point its
 // model lacks initialises from the model without an error line.
 TEST_F(KovelizeWorlds, BuildingReflectorsAndSupplyPointInitialiseWithoutErrors) {

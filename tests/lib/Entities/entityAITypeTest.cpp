@@ -299,7 +299,9 @@ TEST_F(EntityAITypeTest, CargoAndSupply) {
                    "", weapons);
   ASSERT_EQ(type->GetWeapons().Size(), 2);
   EXPECT_STREQ(type->GetWeapons()[0]->GetName().Data(), "w2");
-  EXPECT_EQ(type->GetWeapons()[1].GetRef(), nullptr) << "a name without a class stays as null";
+  // A name without a class is made and loaded all the same.
+  ASSERT_NE(type->GetWeapons()[1].GetRef(), nullptr);
+  EXPECT_STREQ(type->GetWeapons()[1]->GetName().Data(), "nothing");
   ASSERT_EQ(type->GetMagazines().Size(), 2);
   EXPECT_EQ(type->GetMagazines()[0].GetRef(), type->GetMagazines()[1].GetRef());
 

@@ -22,6 +22,7 @@ class CfgVehicles {
   };
   class Barrel { scope = 2; simulation = "Thing"; AI_TYPE_KEYS; };
   class Pole { scope = 2; simulation = "door"; AI_TYPE_KEYS; };
+  class Gate { scope = 2; simulation = "Car"; AI_TYPE_KEYS; };
 };
 class CfgNonAIVehicles {
   class Spinner { simulation = "animator"; };
@@ -57,6 +58,7 @@ protected:
   }
   void TearDown() override {
     RegisterEntityCreator(EntityCreatorSlot::Thing, nullptr);
+    RegisterEntityCreator(EntityCreatorSlot::Door, nullptr);
     ClearTypesAndConfig();
   }
   entitytest::EntityLines lines;
@@ -105,6 +107,30 @@ TEST_F(VehicleCreatorsTest, ARefusedClassIsWarnedAboutAndMadeAllTheSame) {
   // The missing-addons text (empty until the missions bind it), a line
   // break and the class's owner (none for a configuration read from text).
   EXPECT_EQ(lines.Count("warning: \n"), 1);
+}
+
+// An AI type that answers as the door type does.
+class DoorLikeType : public EntityAITypePlain {
+public:
+  using EntityAITypePlain::EntityAITypePlain;
+  bool IsDoorType() const override { return true; }
+};
+
+TEST_F(VehicleCreatorsTest, ADoorTypeOfACarSimulationMakesADoor) {
+  RegisterEntityCreator(EntityCreatorSlot::Door, CreatePrimaryEntity);
+  ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> "Gate";
+  Ref<DoorLikeType> door = new DoorLikeType(cls);
+  door->Load(cls, "");
+  ASSERT_STREQ(door->GetSimName().Data(), "Car");
+  lines.lines.clear();
+  EXPECT_NE(NewVehicle(door).GetRef(), nullptr);
+  EXPECT_EQ(CreatorSeen().calls, 1);
+  // Any other type of that simulation has no entity class.
+  Ref<EntityAITypePlain> car = new EntityAITypePlain(cls);
+  car->Load(cls, "");
+  EXPECT_EQ(NewVehicle(car).GetRef(), nullptr);
+  EXPECT_EQ(CreatorSeen().calls, 1);
+  EXPECT_EQ(lines.Count("error: Unknown vehicle type: Gate Car"), 1) << testing::PrintToString(lines.lines);
 }
 
 TEST_F(VehicleCreatorsTest, TheNonAIRowsMakeTheAnimatorAndRefuseTheRest) {

@@ -1,0 +1,252 @@
+#pragma once
+// Weapons as the configuration describes them: a class of "CfgWeapons"
+// (`WeaponType`) with its muzzles (`MuzzleType`, `MuzzleTypeLaser` for a
+// laser designator) and each muzzle's fire modes (`WeaponModeType`), the
+// post-process effects of optics, the cursor records the muzzles keep, and
+// the magazine slot the weapons state builds from them.
+#include <cstdint>
+
+#include "El/Math/color.hpp"
+#include "El/Math/math3dP.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Containers/refArray.hpp"
+#include "Es/Strings/rString.hpp"
+#include "Es/Types/refCount.hpp"
+#include "lib/Animation/animationSource.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/magazineType.hpp"
+#include "lib/Entities/soundProbab.hpp"
+#include "lib/Shape/shape.hpp"
+
+class Texture;
+class Magazine;
+class WeaponType;
+
+// A post-process effect of an optics view: a class of "CfgOpticsEffect".
+struct OpticsEffect {
+  RString type;
+  int priority = 0;
+  AutoArray<float> params;
+  // "type", "priority" and "params" (a missing key is reported and reads
+  // as empty or 0).
+  void Load(const ParamEntry &cls);
+};
+// One effect per name of the array (none when it is not an array): a name
+// that "CfgOpticsEffect" has as a class loads its element, any other name
+// leaves its element empty.
+AutoArray<OpticsEffect> LoadOpticsEffects(const ParamEntry *names);
+
+// The kind of a weapon ("simulation", compared without case).
+enum WeaponSimulation : int32_t {
+  WSWeapon = 0, WSBinocular = 1, WSNVGoggles = 2, WSItemWatch = 3, WSItemCompass = 4, WSItemGPS = 5,
+  WSItemRadio = 6, WSItemMap = 7,
+  WSUnknown = int32_t(0x80000000u)
+};
+// The kind of a name; WSUnknown for a name outside the table.
+WeaponSimulation WeaponSimulationByName(const char *name);
+
+// A cursor of a muzzle as it is drawn: its texture sections, fade, colour
+// and shadow. The records hold these construction values until the cursor
+// classes are read.
+struct WeaponCursor {
+  float fade = 1.0f;
+  PackedColor color = PackedColor(0xFFFFFFFFu);
+  bool shadow = true;
+  AutoArray<int> sections;
+};
+
+// Where a muzzle's camera, muzzle and cartridge points lie in the weapon's
+// model; the defaults until the model is bound.
+struct MuzzleModelData {
+  Vector3P cameraPos{0, 0, 0};
+  Vector3P cameraDir{0, 0, 1};
+  Vector3P muzzlePos{0, 0, 0};
+  Vector3P muzzleEnd{0, 0, 0};
+  Vector3P muzzleDir{0, 0, 1};
+  int cartridgeOutPosIndex = -1;
+  int cartridgeOutEndIndex = -1;
+  float cameraElevation = 0;
+};
+
+// One fire mode of a muzzle.
+class WeaponModeType : public RefCount {
+public:
+  // The keys in their order, then the two slopes of the hit probability.
+  void Load(const ParamEntryPtr &cls);
+
+  ParamEntryPtr _parClass;
+  RString _displayName;
+  int _mult = 0;
+  int _burst = 0;
+  SoundProbabList _sound;
+  float _reloadTime = 0;
+  float _dispersion = 0;
+  RString _recoilName;
+  RString _recoilProneName;
+  bool _autoFire = false;
+  float _aiRateOfFire = 0;
+  float _aiRateOfFireDistance = 0;
+  bool _soundContinuous = false;
+  bool _soundBurst = false;
+  bool _useAction = false;
+  RString _useActionTitle;
+  bool _showToPlayer = false;
+  float _minRange = 0, _minRangeProbab = 0;
+  float _midRange = 0, _midRangeProbab = 0;
+  float _maxRange = 0, _maxRangeProbab = 0;
+  // Hit probability per metre from the near range to the middle one and
+  // from the middle one to the far one.
+  float _slopeNear = 0, _slopeFar = 0;
+};
+
+// One muzzle of a weapon.
+class MuzzleType : public RefCount, public LODShapeLoadHandler {
+public:
+  MuzzleType();
+  ~MuzzleType() override;
+  MuzzleType(const MuzzleType &) = delete;
+  MuzzleType &operator=(const MuzzleType &) = delete;
+
+  // Reads the muzzle's class (held), its sounds and their lengths (0
+  // without a sound system), its values, magazines, modes and optics
+  // effects; the model data goes back to its defaults.
+  void Load(const ParamEntryPtr &cls, WeaponType *weapon);
+  // Whether the magazine type (by identity) is one the muzzle takes.
+  bool CanUse(const MagazineType *type) const;
+
+  // Bind and release the model data with the weapon's model; nothing to
+  // bind yet.
+  virtual void InitShape(WeaponType *weapon) {}
+  virtual void DeinitShape() {}
+  virtual float GetCursorSize() const { return _cursorSize; }
+  virtual const WeaponCursor &GetCursor() const { return _cursor; }
+  // The aiming cursor; the laser muzzle shows another one while it is on.
+  virtual const WeaponCursor &GetCursorAim(bool laserOn) const { return _cursorAim; }
+
+  ParamEntryPtr _parClass;
+  RString _displayName;
+  float _magazineReloadTime = 0;
+  SoundPars _drySound;
+  bool _soundContinuous = false;
+  SoundPars _reloadSound;
+  SoundPars _reloadMagazineSound;
+  SoundProbabList _soundBullet;
+  float _drySoundLength = 0, _reloadSoundLength = 0, _reloadMagazineSoundLength = 0;
+  float _aiDispersionCoefX = 0, _aiDispersionCoefY = 0;
+  int _canLock = 0;
+  int _ballisticsComputer = 0;
+  bool _enableAttack = false;
+  bool _optics = false;
+  int _primary = 0;
+  bool _showSwitchAction = false;
+  bool _showEmpty = false;
+  bool _autoReload = false;
+  bool _backgroundReload = false;
+  bool _autoAimEnabled = false;
+  bool _showAimCursorInternal = false;
+  float _opticsZoomMin = 0, _opticsZoomMax = 0, _opticsZoomInit = 0;
+  float _distanceZoomMin = 0, _distanceZoomMax = 0;
+  bool _opticsFlare = false;
+  uint8_t _forceOptics = 0;
+  bool _useAsBinocular = false;
+  float _opticsDisablePeripherialVision = 0;
+  RefArray<MagazineType> _magazines;
+  Ref<MagazineType> _typicalMagazine;
+  RefArray<WeaponModeType> _modes;
+  AutoArray<OpticsEffect> _opticsEffects;
+  MuzzleModelData _model;
+  float _cursorSize = 1.0f;
+  WeaponCursor _cursor;
+  WeaponCursor _cursorAim;
+};
+
+// A laser designator's muzzle: another aiming cursor while the laser is on.
+class MuzzleTypeLaser : public MuzzleType {
+public:
+  void InitShape(WeaponType *weapon) override {}
+  void DeinitShape() override {}
+  const WeaponCursor &GetCursorAim(bool laserOn) const override { return laserOn ? _cursorAimOn : _cursorAim; }
+
+  WeaponCursor _cursorAimOn;
+};
+
+// A class of "CfgWeapons": names, picture, model, kind and slot bits, and
+// its muzzles. The bank (weaponTypes.hpp) makes and loads each name once.
+class WeaponType : public RefCount, public LODShapeLoadHandler, public AnimatedType {
+public:
+  // A type of that name, not loaded.
+  explicit WeaponType(const RString &name);
+  ~WeaponType() override;
+  WeaponType(const WeaponType &) = delete;
+  WeaponType &operator=(const WeaponType &) = delete;
+
+  // Reads "CfgWeapons" >> name and its muzzles inside one error-capture
+  // scope: any error raised meanwhile adds one "Error loading WeaponType
+  // %s" line, and the captured errors end with the scope.
+  void Load(const char *name);
+  // "picture", or the class name when the picture is empty.
+  RString GetPictureName() const;
+  // A reference in an archive: "name" (minimum version 1); loading asks the
+  // bank for the name, an empty one giving none.
+  [[nodiscard]] LSError SaveRef(ParamArchive &ar);
+  static WeaponType *LoadRef(ParamArchive &ar);
+
+  const RString &GetName() const { return _name; }
+  // The farthest "maxRange" of any mode of any muzzle (0 before Load).
+  float GetMaxRange() const { return _maxRange; }
+  const ParamEntryPtr &GetParClass() const { return _parClass; }
+  int GetScope() const { return _scope; }
+  const RString &GetDisplayName() const { return _displayName; }
+  const RString &GetNameSound() const { return _nameSound; }
+  int GetWeaponType() const { return _weaponType; }
+  const RString &GetPicture() const { return _picture; }
+  const RString &GetLibraryText() const { return _library; }
+  const RString &GetModelName() const { return _modelName; }
+  WeaponSimulation GetSimulation() const { return _simulation; }
+  float GetFireLightDuration() const { return _fireLightDuration; }
+  float GetFireLightIntensity() const { return _fireLightIntensity; }
+  bool ShotFromTurret() const { return _shotFromTurret; }
+  Texture *GetUIPicture() const;
+  bool CanDrop() const { return _canDrop; }
+  float GetDexterity() const { return _dexterity; }
+  float GetValue() const { return _value; }
+  const RefArray<MuzzleType> &GetMuzzles() const { return _muzzles; }
+
+private:
+  RString _name;
+  ParamEntryPtr _parClass;
+  int _scope = 0;
+  RString _displayName;
+  RString _nameSound;
+  int _weaponType = 0;
+  RString _picture;
+  RString _library;
+  RString _modelName;
+  WeaponSimulation _simulation = WSUnknown;
+  float _fireLightDuration = 0;
+  float _fireLightIntensity = 0;
+  bool _shotFromTurret = false;
+  Ref<Texture> _uiPicture;
+  bool _canDrop = true;
+  float _dexterity = 1;
+  float _value = 1;
+  RefArray<MuzzleType> _muzzles;
+  float _maxRange = 0;
+};
+
+// One usable combination of a weapons state: a magazine in a muzzle of a
+// weapon, fired in one mode. Every reference is null by default.
+class MagazineSlot : public Animated {
+public:
+  MagazineSlot();
+  ~MagazineSlot() override;
+  // Whether the player is offered the slot: not when its mode is hidden.
+  bool ShowToPlayer() const { return !_mode || _mode->_showToPlayer; }
+
+  Ref<WeaponType> _weapon;
+  Ref<MuzzleType> _muzzle;
+  Ref<WeaponModeType> _mode;
+  Ref<Magazine> _magazine;
+};

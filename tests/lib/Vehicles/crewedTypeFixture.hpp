@@ -1,0 +1,156 @@
+#pragma once
+// Crewed vehicle types as the tests build them: the keys of a complete
+// vehicle class and of a complete turret class (markers "VEHICLE_KEYS;" and
+// "TURRET_KEYS;" in configuration texts), a memory level with the named
+// points the model pass reads, and a type made straight from a class.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lib/Entities/entityAIType.hpp"
+#include "lib/Vehicles/transportType.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Entities/typeConfigFixture.hpp"
+#include "tests/lib/Objects/boxModels.hpp"
+
+namespace crewtest {
+
+inline const char *VehicleKeys() {
+  return R"(
+    AI_TYPE_KEYS;
+    getInRadius = 2.5; hasDriver = 1; driverForceOptics = 0; crewVulnerable = 1; enableManualFire = 0;
+    crew = "Soldier"; driverAction = "ManActDriver"; driverInAction = "ManActDriverIn"; getInAction = "GetInLow";
+    getOutAction = "GetOutLow"; transportSoldier = 2; typicalCargo[] = {};
+    cargoAction[] = {}; cargoGetInAction[] = {}; cargoGetOutAction[] = {};
+    driverCompartments = 1; cargoCompartments[] = {1}; hideProxyInCombat = 0; forceHideDriver = 0;
+    unloadInCombat = 1; insideSoundCoef = 0.5; occludeSoundsWhenIn = 0.3; obstructSoundsWhenIn = 0.4;
+    driverOpticsColor[] = {1, 1, 1, 1};
+    class ViewCargo { initAngleY = 0; minAngleY = -90; maxAngleY = 90; initAngleX = 0; minAngleX = -30; maxAngleX = 30;
+                      initFov = 0.7; minFov = 0.4; maxFov = 0.9; };
+    class ViewOptics { initAngleY = 0; minAngleY = -30; maxAngleY = 30; initAngleX = 0; minAngleX = -10; maxAngleX = 10;
+                       initFov = 0.3; minFov = 0.1; maxFov = 0.3; };
+    castDriverShadow = 0; castCargoShadow = 0; viewDriverShadow = 0; viewDriverShadowDiff = 1; viewDriverShadowAmb = 1;
+    viewCargoShadow = 0; viewCargoShadowDiff = 1; viewCargoShadowAmb = 1;
+    ejectDeadDriver = 0; ejectDeadCargo = 0; hideWeaponsDriver = 1; hideWeaponsCargo = 0;
+    class MFD {}; class Turrets {}; class Sounds {}; class SoundEvents {};
+    memoryPointDriverOptics = ""; driverOpticsModel = ""; driverOpticsEffect[] = {};
+    memoryPointsGetInDriver = "pos driver"; memoryPointsGetInDriverDir = "pos driver dir";
+    memoryPointsGetInCargo = "pos cargo"; memoryPointsGetInCargoDir = "pos cargo dir";
+    memoryPointsGetInCoDriver = "pos codriver"; memoryPointsGetInCoDriverDir = "pos codriver dir";
+    cargoIsCoDriver[] = {};
+)";
+}
+
+inline const char *TurretKeys() {
+  return R"(
+    minElev = -5; maxElev = 25; minTurn = -360; maxTurn = 360; maxHorizontalRotSpeed = 1.2; maxVerticalRotSpeed = 0.8;
+    soundServo[] = {"", 1, 1}; animationSourceBody = "mainTurret"; animationSourceGun = "mainGun";
+    animationSourceHatch = "hatchGunner"; proxyType = 1; proxyIndex = 1; lockWhenDriverOut = 0;
+    lockWhenVehicleSpeed = -1; gunnerName = "gunner"; gunnerAction = "ManActGunner"; gunnerInAction = "GunnerIn";
+    gunnerGetInAction = "GetInHigh"; gunnerGetOutAction = "GetOutHigh";
+    gunnerOpticsColor[] = {1, 1, 1, 1}; gunnerOutOpticsColor[] = {1, 1, 1, 1};
+    class ViewGunner { initAngleY = 0; minAngleY = -90; maxAngleY = 90; initAngleX = 0; minAngleX = -30; maxAngleX = 30;
+                       initFov = 0.7; minFov = 0.4; maxFov = 0.9; };
+    class ViewOptics { initAngleY = 0; minAngleY = -30; maxAngleY = 30; initAngleX = 0; minAngleX = -10; maxAngleX = 10;
+                       initFov = 0.3; minFov = 0.1; maxFov = 0.3; };
+    startEngine = 1; outGunnerMayFire = 0; gunnerOutFireAlsoInInternalCamera = 1; inGunnerMayFire = 1;
+    gunnerFireAlsoInInternalCamera = 1; gunnerForceOptics = 1; gunnerOpticsShowCursor = 1; gunnerOutForceOptics = 0;
+    gunnerOutOpticsShowCursor = 0; castGunnerShadow = 0; viewGunnerShadow = 0; viewGunnerShadowDiff = 1;
+    viewGunnerShadowAmb = 1; ejectDeadGunner = 0; hideWeaponsGunner = 1; forceHideGunner = 0; canHideGunner = 1;
+    viewGunnerInExternal = 0; gunnerUsesPilotView = 0; gunnerCompartments = 2; stabilizedInAxes = 3;
+    gunnerOpticsEffect[] = {}; gunnerOutOpticsEffect[] = {};
+    class Turrets {}; weapons[] = {}; magazines[] = {};
+    primaryGunner = 1; primaryObserver = 0; hasGunner = 1; commanding = 1;
+    selectionFireAnim = ""; body = ""; gun = ""; gunBeg = "gun muzzle"; gunEnd = "gun breech";
+    memoryPointGun = "gun muzzle"; missileBeg = ""; missileEnd = ""; gunnerOpticsModel = ""; gunnerOutOpticsModel = "";
+    memoryPointGunnerOptics = "gunner view"; memoryPointGunnerOutOptics = "";
+    memoryPointsGetInGunner = "pos gunner"; memoryPointsGetInGunnerDir = "pos gunner dir";
+)";
+}
+
+// The text with the markers replaced by the keys (AI_TYPE_KEYS last, as the
+// vehicle keys hold that marker too).
+inline std::string WithCrewKeys(std::string text) {
+  const auto replace = [&text](const std::string &marker, const char *keys) {
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at))
+      text.replace(at, marker.size(), keys);
+  };
+  replace("VEHICLE_KEYS;", VehicleKeys());
+  replace("TURRET_KEYS;", TurretKeys());
+  return text;
+}
+
+// Memory points by index: 0 "gun muzzle" (0, 2, 3), 1 "gun breech"
+// (0, 2, 1), 2 and 3 "pos driver" (2, 0, 0) and (-2, 0, 0), 4 "pos driver
+// dir" (-2.5, 0, 0), 5 "pos cargo a" (1, 0, -2), 6 "pos cargo b" (-1, 0, -2),
+// 7 "dir a" (1.5, 0, -2), 8 "pos gunner" (0, 1, 0), 9 and 10 "pos gunner
+// dir" (0.5, 1, 0) and (0.4, 1, 0), 11 "gunner view" (0, 1.5, 0); "pos
+// cargo" is point 5 and "pos codriver" point 6; 12 "slope high" (0, 3, 3)
+// and 13 "slope low" (0, 2, 2).
+inline p3dwriter::Level CrewMemoryLevel() {
+  p3dwriter::Level memory;
+  memory.points = {{0, 2, 3},  {0, 2, 1},  {2, 0, 0},   {-2, 0, 0}, {-2.5f, 0, 0}, {1, 0, -2},
+                   {-1, 0, -2}, {1.5f, 0, -2}, {0, 1, 0}, {0.5f, 1, 0}, {0.4f, 1, 0}, {0, 1.5f, 0},
+                   {0, 3, 3},  {0, 2, 2}};
+  memory.resolution = 1e15f;
+  const auto only = [](std::initializer_list<int> indices) {
+    std::vector<uint8_t> weights(14, 0);
+    for (int i : indices) weights[size_t(i)] = 1;
+    return weights;
+  };
+  using p3dwriter::Selection;
+  memory.tags = {Selection("gun muzzle", only({0}), {}),     Selection("gun breech", only({1}), {}),
+                 Selection("pos driver", only({2, 3}), {}),  Selection("pos driver dir", only({4}), {}),
+                 Selection("pos cargo a", only({5}), {}),    Selection("pos cargo b", only({6}), {}),
+                 Selection("dir a", only({7}), {}),          Selection("pos gunner", only({8}), {}),
+                 Selection("pos gunner dir", only({9, 10}), {}), Selection("gunner view", only({11}), {}),
+                 Selection("pos cargo", only({5}), {}),      Selection("pos codriver", only({6}), {}),
+                 Selection("slope high", only({12}), {}),    Selection("slope low", only({13}), {})};
+  return memory;
+}
+
+// A visual box, a geometry box that keeps the model where it is (no
+// centring) and, when asked for, the memory level.
+inline Ref<LODShapeWithShadow> CrewModel(bool withMemory = true) {
+  p3dwriter::Level geometry = boxmodels::Box(2, 1e13f);
+  geometry.tags.push_back(p3dwriter::Property("autocenter", "0"));
+  std::vector<p3dwriter::Level> levels = {boxmodels::Box(2, 1, false), geometry};
+  if (withMemory) levels.push_back(CrewMemoryLevel());
+  return boxmodels::LoadModel(levels);
+}
+
+// A crewed type whose typical cargo the tests set.
+class OpenTransportType : public TransportType {
+public:
+  using TransportType::TransportType;
+  void AddTypicalCargo(EntityAIType *type) { _typicalCargo.Add(Ref<EntityAIType>(type)); }
+};
+
+class CrewedTypeTest : public typetest::TypeConfigTest {
+protected:
+  void TearDown() override { ClearTypesAndConfig(); }
+  void UseCrew(const std::string &source) { Use(WithCrewKeys(source)); }
+  // The type of a class of CfgVehicles, loaded; on the model when one is
+  // given, every level of it initialised.
+  Ref<OpenTransportType> Make(const char *name, LODShapeWithShadow *model = nullptr) {
+    ParamEntryPtr cls = *(Pars() >> "CfgVehicles") >> name;
+    Ref<OpenTransportType> type = new OpenTransportType(cls);
+    type->Load(cls, "");
+    if (model) {
+      type->SetShape(model);
+      for (int level = 0; level < model->NLevels(); ++level) type->InitShapeLevel(level);
+    }
+    return type;
+  }
+  // Lines holding the text.
+  int Lines(const std::string &text) const {
+    int n = 0;
+    for (const std::string &line : lines.lines) n += line.find(text) != std::string::npos;
+    return n;
+  }
+  banktest::DummyEngineScope scope;
+  banktest::FrameLines lines;
+};
+
+} // namespace crewtest
