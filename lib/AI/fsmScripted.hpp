@@ -163,6 +163,9 @@ public:
   bool Evaluate(float &value, const char *expression) override;
   GameVarSpace *GetVars() override { return &_vars; }
   const FSMTypeInfo *GetTypeInfo() const override;
+  // No debugger for machines runs here, so no thread is started for one.
+  void Debug() override { _debugThreadId = 0; }
+  unsigned GetDebugThreadId() const { return _debugThreadId; }
 
   FSMScriptedType *GetType() const { return _type; }
   GameDataNamespace *GetNamespace() const { return _namespace; }
