@@ -88,11 +88,12 @@ void FSMScriptedType::LoadFailed() {
 }
 
 void FSMScriptedType::LoadFile() {
-  if (_loaded) return;
+  // A definition made in memory has no file: Load fills it.
+  if (_loaded || _name.IsEmpty()) return;
   QIFStreamB in;
-  if (!_name.IsEmpty()) in.AutoOpen(_name.Data());
+  in.AutoOpen(_name.Data());
   ParamFile file;
-  if (_name.IsEmpty() || in.Failed() || file.ParseStream(in) != LSOK) {
+  if (in.Failed() || file.ParseStream(in) != LSOK) {
     LoadFailed();
     return;
   }

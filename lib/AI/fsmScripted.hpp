@@ -69,7 +69,9 @@ public:
 
   // The file's data is there: parses it.
   void RequestDone(RequestContext *context, int result) override { LoadFile(); }
-  // Parses the file now unless the definition is loaded already.
+  // Parses the file now unless the definition is loaded already (or was
+  // made in memory, without a name). A file that does not open or parse
+  // fails the definition as the constructor does.
   void LoadFile();
   // Reads the class "FSM" of a parsed file and marks the definition loaded;
   // nothing once it is loaded. An "initState" that names no state reports
