@@ -1,5 +1,8 @@
 #include "lib/World/entityList.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Landscape/landscape.hpp"
@@ -38,18 +41,30 @@ int EntityList::Find(const Object *object) const {
   return found == _index.end() ? -1 : found->second;
 }
 
+Object *EntityList::FindByObjectId(const ObjectId &id) const {
+  for (int i = 0; i < _items.Size(); ++i)
+    if (_items[i]->GetObjectIdRaw() == id) return _items[i].GetRef();
+  return nullptr;
+}
+
 void EntityList::Add(Object *object) {
   if (!object) return;
   if (_index.count(object)) {
-    LogReportLine("%s", EntityListSource::ListedTwiceMessage);
+    LogDebugLine(EntityListSource::ListedTwiceLog, object->GetDebugName().Data());
+    FailedCheck(EntityListSource::File, EntityListSource::ListedTwiceLine, EntityListSource::ListedTwiceMessage);
     return;
   }
+  Entity *entity = AsEntity(object);
+  if (entity) entity->OnAddedToList();
+  Insert(object);
+  if (entity) RegisterWithLandscape(entity);
+}
+
+void EntityList::Insert(Object *object) {
+  if (!object || _index.count(object)) return;
   _index.emplace(object, _items.Size());
   _items.Add(Ref<Object>(object));
-  if (Entity *entity = AsEntity(object)) {
-    entity->SetList(this);
-    RegisterWithLandscape(entity);
-  }
+  if (Entity *entity = AsEntity(object)) entity->SetList(this);
 }
 
 void EntityList::Unlist(Object *object) {
@@ -127,4 +142,180 @@ void EntityList::TakeQueued(RefArray<Object> &out) {
   _items.Resize(kept);
   _toMoveOutOrDelete.clear();
   for (int i = firstOut; i < out.Size(); ++i) Unlist(out[i]);
+}
+
+void EntityList::ProcessMoveOutOrDelete(World &world, int *cursor) {
+  if (_toMoveOutOrDelete.empty()) return;
+  std::vector<int> queued(_toMoveOutOrDelete.begin(), _toMoveOutOrDelete.end());
+  std::sort(queued.begin(), queued.end());
+  _toMoveOutOrDelete.clear();
+  const int count = _items.Size();
+  int kept = 0, dropped = 0, droppedBeforeCursor = 0;
+  size_t next = 0;
+  for (int i = 0; i < count; ++i) {
+    bool drop = false;
+    if (next < queued.size() && queued[next] == i) {
+      ++next;
+      // The list keeps its reference while the world detaches or moves the
+      // entity, so that it never dies in use.
+      Entity *entity = AsEntity(_items[i]);
+      drop = entity && world.ProcessPendingEntity(entity);
+    }
+    if (drop) {
+      _index.erase(_items[i].GetRef());
+      ++dropped;
+      if (cursor && i < *cursor) ++droppedBeforeCursor;
+      continue;
+    }
+    if (kept != i) {
+      _items[kept] = _items[i];
+      _index[_items[kept].GetRef()] = kept;
+    }
+    ++kept;
+  }
+  // Dropping the references may destroy entities: the list is consistent
+  // first.
+  RefArray<Object> released;
+  if (dropped > 0) {
+    for (int i = kept; i < count; ++i) released.Add(_items[i]);
+    _items.Resize(kept);
+  }
+  if (cursor) *cursor -= droppedBeforeCursor;
+  for (int i = 0; i < released.Size(); ++i) {
+    // An entity still naming this list (a detached deletion) is in none now.
+    Unlist(released[i]);
+  }
+}
+
+void EntityList::Redistribute(int level, const Vector3P *positions, int count) {
+  if (!_parent) return;
+  const int n = _items.Size();
+  RefArray<Object> moving;
+  int kept = 0;
+  for (int i = 0; i < n; ++i) {
+    Entity *entity = AsEntity(_items[i]);
+    int wanted = entity ? std::clamp(entity->UpdatePrecisionClass(positions, count), 0, 3) : level;
+    if (wanted == level) {
+      if (kept != i) {
+        _items[kept] = _items[i];
+        _index[_items[kept].GetRef()] = kept;
+      }
+      ++kept;
+      continue;
+    }
+    _index.erase(_items[i].GetRef());
+    moving.Add(_items[i]);
+    _parent->AddToLevel(wanted, entity);
+  }
+  _items.Resize(kept);
+}
+
+// ---- the distributed lists ----
+
+EntitiesDistributed::EntitiesDistributed() {
+  for (EntityList &list : _levels) list.SetParent(this);
+}
+
+int EntitiesDistributed::Size() const {
+  int n = 0;
+  for (const EntityList &list : _levels) n += list.Size();
+  return n;
+}
+
+const Ref<Object> &EntitiesDistributed::operator[](int index) const {
+  for (const EntityList &list : _levels) {
+    if (index < list.Size()) return list[index];
+    index -= list.Size();
+  }
+  return _levels[NLevels - 1][index];
+}
+
+int EntitiesDistributed::Find(const Object *object) const {
+  int base = 0;
+  for (const EntityList &list : _levels) {
+    const int index = list.Find(object);
+    if (index >= 0) return base + index;
+    base += list.Size();
+  }
+  return -1;
+}
+
+Object *EntitiesDistributed::FindByObjectId(const ObjectId &id) const {
+  for (const EntityList &list : _levels)
+    if (Object *object = list.FindByObjectId(id)) return object;
+  return nullptr;
+}
+
+bool EntitiesDistributed::IsQueued(const Object *object) const {
+  for (const EntityList &list : _levels)
+    if (list.IsQueued(object)) return true;
+  return false;
+}
+
+int EntitiesDistributed::QueuedCount() const {
+  int n = 0;
+  for (const EntityList &list : _levels) n += list.QueuedCount();
+  return n;
+}
+
+bool EntitiesDistributed::IsMoveOutOrDeletePending() const {
+  for (const EntityList &list : _levels)
+    if (list.IsMoveOutOrDeletePending()) return true;
+  return false;
+}
+
+void EntitiesDistributed::Add(Object *object) { _levels[0].Add(object); }
+
+void EntitiesDistributed::AddNoLandscape(Object *object) {
+  if (!object) return;
+  if (Entity *entity = AsEntity(object)) entity->OnAddedToList();
+  _levels[0].Insert(object);
+}
+
+void EntitiesDistributed::AddToLevel(int level, Object *object) {
+  if (level < 0 || level >= NLevels) {
+    FailedCheck(EntityListSource::File, EntityListSource::BadPrecisionLine, EntityListSource::BadPrecisionMessage);
+    return;
+  }
+  _levels[level].Insert(object);
+}
+
+void EntitiesDistributed::Remove(Entity *entity) {
+  if (!entity) return;
+  EntityList *list = entity->GetList();
+  if (!list) {
+    FailedCheck(EntityListSource::File, EntityListSource::NotPresentLine, EntityListSource::NotPresentMessage);
+    return;
+  }
+  if (list->GetParent() != this) {
+    // A plain list (or another distributed list) still holds the entity:
+    // clearing its list here would leave it listed with no list to queue in.
+    FailedAssertion(EntityListSource::File, EntityListSource::ParentLine, EntityListSource::ParentExpression);
+    return;
+  }
+  Ref<Entity> keep = entity;
+  int deleted = 0;
+  for (EntityList &level : _levels) deleted += level.Remove(entity) ? 1 : 0;
+  if (deleted != 1)
+    FailedAssertion(EntityListSource::File, EntityListSource::DeletedOnceLine, EntityListSource::DeletedOnceExpression);
+  entity->SetList(nullptr);
+}
+
+void EntitiesDistributed::Delete(Entity *entity) {
+  if (!entity) return;
+  Ref<Entity> keep = entity;
+  Remove(entity);
+  UnregisterFromLandscape(entity);
+}
+
+void EntitiesDistributed::Clear() {
+  for (EntityList &list : _levels) list.Clear();
+}
+
+bool EntitiesDistributed::ReassignLevel(const Vector3P *positions, int count, int current, Entity *entity) {
+  if (!entity) return false;
+  const int level = std::clamp(entity->UpdatePrecisionClass(positions, count), 0, 3);
+  if (level == current) return false;
+  AddToLevel(level, entity);
+  return true;
 }
