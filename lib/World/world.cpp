@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "El/Evaluator/gameState.hpp"
 #include "El/Math/scalarHelpers.hpp"
@@ -15,6 +16,10 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Scene/sceneInterface.hpp"
+#include "lib/AI/aiStats.hpp"
+#include "lib/Ui/loadingScreen.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/soundScene.hpp"
 #include "lib/World/gameValueExt.hpp"
 
 constinit World *GWorld = nullptr;
@@ -30,6 +35,11 @@ constinit int32_t GPlayerSide = 4;
 void ProgressRefresh() {}
 
 namespace {
+// A new game starts at 8:00 on day 130 of 1985 (both parts in years).
+void SetStartClock() { Glob().clock.SetTime(8.0f / (24.0f * 365.0f), 130.0f / 365.0f, 1985); }
+} // namespace
+
+namespace {
 int64_t GProgressPosition = 0;
 } // namespace
 
@@ -41,7 +51,9 @@ void World::SetTitleEffect(TitleEffect *effect) { _titleEffect = effect; }
 
 World::World()
     : _missionNamespace(new GameDataNamespace(nullptr, RString("mission"), true)),
-      _sensorList(std::make_unique<SensorList>()) {}
+      _sensorList(std::make_unique<SensorList>()) {
+  SetStartClock();
+}
 
 int World::FindVehicleIndex(const Object *vehicle) const {
   if (!vehicle) return -1;
@@ -59,8 +71,75 @@ SyncRecord *World::GrowSynchronization(int id) {
 void World::SetStaticType(EntityType *type) { _staticType = type; }
 
 World::~World() {
+  Clear();
+  if (GLandscape) {
+    ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
+    ParamEntryPtr defaultWorld = worlds && worlds->IsClass() ? worlds->FindEntry("DefaultWorld") : ParamEntryPtr();
+    if (defaultWorld && defaultWorld->IsClass()) GLandscape->InitWorld(*defaultWorld);
+  }
   _missionNamespace->Clear();
   _missionNamespace->Release(); // the namespace's own reference
+}
+
+void World::Clear() {
+  if (!IsLoadingScreenShown()) {
+    _titleEffect = nullptr;
+    if (GSoundScene) GSoundScene->StopMusic();
+  }
+  _scriptVMs.Clear();
+  _nextFSMId = 1;
+  _playerSuspended = false;
+  _sensorList = std::make_unique<SensorList>();
+  _missionNamespace->Clear();
+  // The AI's mission tables.
+  _vehiclesMap.Clear();
+  _vehiclesById.Clear();
+  GStats._mission = AIStatsMission();
+
+  auto cleanUp = [](Object *object) {
+    if (Entity *entity = AsEntity(object)) entity->CleanUp();
+  };
+  _vehicles.ForEach(cleanUp);
+  _animals.ForEach(cleanUp);
+  _slowVehicles.ForEach(cleanUp);
+  _verySlowVehicles.ForEach(cleanUp);
+
+  _vehicles.Clear();
+  _fastVehicles.Clear();
+  _animals.Clear();
+  _slowVehicles.Clear();
+  _verySlowVehicles.Clear();
+  _verySlowVehiclesIndex = 0;
+  _outVehicles.Clear();
+  _cloudlets.Clear();
+
+  for (int side : {TEast, TWest, TCivilian, TGuerrila, TLogic}) _centers[side] = nullptr;
+  _teamSwitchEnabled = true;
+}
+
+void World::InitGeneral() {
+  _nextMagazineID = 0;
+  _mode = 1;
+  if (GLandscape)
+    for (int side : {TEast, TWest, TGuerrila, TCivilian, TLogic}) _centers[side] = new AICenter(side, _mode);
+  SetStartClock();
+  _camTypeMain = 0;
+  _cameraExternal = false;
+  _timeAcceleration = 1.0f;
+  _playerManual = false;
+  _playerSuspended = false;
+  if (!_serializing) Glob().time = 0;
+  for (int i = 0; i < 10; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "cheat%d", i);
+    _missionNamespace->VarSet(name, GameValue(false));
+  }
+}
+
+void World::ResetWorld() {
+  Reset();
+  if (GLandscape) GLandscape->ResetObjects();
+  if (GSoundScene) GSoundScene->Reset();
 }
 
 void World::GetViewDistanceLimits(float &viewDistance, float &terrainGrid, bool) const {

@@ -70,7 +70,44 @@ public:
   World();
   World(const World &) = delete;
   World &operator=(const World &) = delete;
+  // Clear, then the landscape goes back to "CfgWorlds" >> "DefaultWorld".
   virtual ~World();
+
+  // ---- life cycle ----
+  // Empties the mission: effects (kept while the loading screen is up),
+  // scripts, the sensor matrix, the mission's variables, the AI's mission
+  // tables, every entity list (the entities of the vehicles, animals, slow
+  // and very slow lists are asked to CleanUp first) and the side centres
+  // (east, west, civilian, guerrila, logic).
+  void Clear();
+  // A fresh game state: centres for sides 0, 1, 2, 3 and 7 (with a
+  // landscape), the clock at 8:00 on day 130 of 1985, time acceleration 1,
+  // the internal camera, Glob.time 0 (kept while a save loads) and the
+  // mission variables "cheat0" to "cheat9" false.
+  void InitGeneral();
+  void Reset() {
+    Clear();
+    InitGeneral();
+  }
+  // Reset, then the landscape resets its objects.
+  void ResetWorld();
+  // Whether a saved game is being transferred.
+  bool IsSerializing() const { return _serializing; }
+  void SetSerializing(bool serializing) { _serializing = serializing; }
+  bool IsSavingEnabled() const { return _savingEnabled; }
+  int32_t GetNextFSMId() const { return _nextFSMId; }
+  int32_t GetExposureUpdateStart() const { return _exposureUpdateStart; }
+  float GetLongitude() const { return _longitude; }
+  int GetCameraType() const { return _camTypeMain; }
+  void SetCameraType(int type) { _camTypeMain = type; }
+  bool IsTeamSwitchEnabled() const { return _teamSwitchEnabled; }
+  void SetTeamSwitchEnabled(bool enabled) { _teamSwitchEnabled = enabled; }
+  // The simulation, input, preload and drawing gates: open here (the
+  // displays that close them are not part of this world yet).
+  bool IsSimulationEnabled() const { return true; }
+  bool IsUserInputEnabled() const { return true; }
+  bool IsBackgroundPreloadEnabled() const { return true; }
+  bool IsSceneDrawEnabled() const { return true; }
 
   // The object of that identity through a locked link; reports
   // "Id %s not found" and gives a null link when there is none.
@@ -435,6 +472,16 @@ private:
   std::unique_ptr<SensorList> _sensorList;
   Ref<EntityType> _allVehiclesType;
   int _mode = 1;
+  bool _savingEnabled = true;
+  bool _serializing = false;
+  bool _teamSwitchEnabled = true;
+  bool _playerManual = false;
+  bool _playerSuspended = false;
+  bool _cameraExternal = false;
+  int32_t _nextFSMId = 1;
+  int32_t _exposureUpdateStart = -1;
+  int _camTypeMain = 0;
+  float _longitude = 0.2617994f;
   RefArray<Object> _supersonicObjects;
   AutoArray<PermanentLink<Object>> _vehiclesById;
   RefArray<Object> _outVehicles;
@@ -453,7 +500,7 @@ private:
   bool _cameraExportRelative = false;
   Ref<TitleEffect> _titleEffect;
   bool _speechOrder = false;
-  float _latitude = -0.69813174f;
+  float _latitude = -0.6981317f;
   bool _skipSunObjectTest = false;
   Ref<AICenter> _centers[AICenter::SideCount];
   AutoArray<SoftLink<Object>> _vehiclesMap;
