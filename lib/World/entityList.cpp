@@ -37,8 +37,10 @@ bool ObjectListRectLock::IsLoaded() const {
 EntityList::~EntityList() { Clear(); }
 
 int EntityList::Find(const Object *object) const {
-  const auto found = _index.find(object);
-  return found == _index.end() ? -1 : found->second;
+  if (!_members.count(object)) return -1;
+  for (int i = 0; i < _items.Size(); ++i)
+    if (_items[i].GetRef() == object) return i;
+  return -1;
 }
 
 Object *EntityList::FindByObjectId(const ObjectId &id) const {
@@ -49,7 +51,7 @@ Object *EntityList::FindByObjectId(const ObjectId &id) const {
 
 void EntityList::Add(Object *object) {
   if (!object) return;
-  if (_index.count(object)) {
+  if (_members.count(object)) {
     LogDebugLine(EntityListSource::ListedTwiceLog, object->GetDebugName().Data());
     FailedCheck(EntityListSource::File, EntityListSource::ListedTwiceLine, EntityListSource::ListedTwiceMessage);
     return;
@@ -61,8 +63,7 @@ void EntityList::Add(Object *object) {
 }
 
 void EntityList::Insert(Object *object) {
-  if (!object || _index.count(object)) return;
-  _index.emplace(object, _items.Size());
+  if (!object || !_members.insert(object).second) return;
   _items.Add(Ref<Object>(object));
   if (Entity *entity = AsEntity(object)) entity->SetList(this);
 }
@@ -76,15 +77,9 @@ void EntityList::Delete(int index) {
   if (index < 0 || index >= _items.Size()) return;
   // Kept alive until the list is consistent again.
   Ref<Object> object = _items[index];
-  _index.erase(object.GetRef());
+  _members.erase(object.GetRef());
+  _queued.erase(object.GetRef());
   _items.Delete(index);
-  for (int i = index; i < _items.Size(); ++i) _index[_items[i].GetRef()] = i;
-  if (!_toMoveOutOrDelete.empty()) {
-    std::unordered_set<int> shifted;
-    for (int queued : _toMoveOutOrDelete)
-      if (queued != index) shifted.insert(queued > index ? queued - 1 : queued);
-    _toMoveOutOrDelete.swap(shifted);
-  }
   Unlist(object);
 }
 
@@ -98,93 +93,79 @@ bool EntityList::Remove(const Object *object) {
 void EntityList::Clear() {
   const RefArray<Object> items = _items;
   _items.Clear();
-  _index.clear();
-  _toMoveOutOrDelete.clear();
+  _members.clear();
+  _queued.clear();
   for (int i = 0; i < items.Size(); ++i) Unlist(items[i]);
 }
 
 void EntityList::AddToMoveOutOrDelete(Entity *entity) {
-  const int myIndex = Find(entity);
-  if (myIndex < 0) {
+  if (!entity || !_members.count(entity)) {
     FailedAssertion(EntityListSource::File, EntityListSource::QueueListedLine, EntityListSource::ListedExpression);
     return;
   }
-  if (_toMoveOutOrDelete.count(myIndex)) {
+  if (!_queued.insert(entity).second)
     FailedAssertion(EntityListSource::File, EntityListSource::QueueTwiceLine,
                     EntityListSource::QueuedTwiceExpression);
-    return;
-  }
-  _toMoveOutOrDelete.insert(myIndex);
 }
 
-bool EntityList::IsQueued(const Object *object) const {
-  const int index = Find(object);
-  return index >= 0 && _toMoveOutOrDelete.count(index) > 0;
-}
+bool EntityList::IsQueued(const Object *object) const { return _queued.count(object) > 0; }
 
 void EntityList::TakeQueued(RefArray<Object> &out) {
-  if (_toMoveOutOrDelete.empty()) return;
+  if (_queued.empty()) return;
   int kept = 0;
   const int count = _items.Size();
   const int firstOut = out.Size();
   for (int i = 0; i < count; ++i) {
-    if (_toMoveOutOrDelete.count(i)) {
-      _index.erase(_items[i].GetRef());
+    if (_queued.count(_items[i].GetRef())) {
+      _members.erase(_items[i].GetRef());
       out.Add(_items[i]);
       continue;
     }
-    if (kept != i) {
-      _items[kept] = _items[i];
-      _index[_items[kept].GetRef()] = kept;
-    }
+    if (kept != i) _items[kept] = _items[i];
     ++kept;
   }
   _items.Resize(kept);
-  _toMoveOutOrDelete.clear();
+  _queued.clear();
   for (int i = firstOut; i < out.Size(); ++i) Unlist(out[i]);
 }
 
 void EntityList::ProcessMoveOutOrDelete(World &world, int *cursor) {
-  if (_toMoveOutOrDelete.empty()) return;
-  std::vector<int> queued(_toMoveOutOrDelete.begin(), _toMoveOutOrDelete.end());
-  std::sort(queued.begin(), queued.end());
-  _toMoveOutOrDelete.clear();
+  if (_queued.empty()) return;
+  // Entries queued while this pass runs wait for the next one.
+  std::unordered_set<const Object *> queued;
+  queued.swap(_queued);
   const int count = _items.Size();
-  int kept = 0, dropped = 0, droppedBeforeCursor = 0;
-  size_t next = 0;
+  int kept = 0, droppedBeforeCursor = 0;
   for (int i = 0; i < count; ++i) {
     bool drop = false;
-    if (next < queued.size() && queued[next] == i) {
-      ++next;
+    if (queued.count(_items[i].GetRef())) {
       // The list keeps its reference while the world detaches or moves the
       // entity, so that it never dies in use.
       Entity *entity = AsEntity(_items[i]);
       drop = entity && world.ProcessPendingEntity(entity);
     }
     if (drop) {
-      _index.erase(_items[i].GetRef());
-      ++dropped;
+      _members.erase(_items[i].GetRef());
       if (cursor && i < *cursor) ++droppedBeforeCursor;
       continue;
     }
     if (kept != i) {
-      _items[kept] = _items[i];
-      _index[_items[kept].GetRef()] = kept;
+      // Swapping keeps the dropped references beyond the kept ones.
+      Ref<Object> moved = _items[i];
+      _items[i] = _items[kept];
+      _items[kept] = moved;
     }
     ++kept;
   }
+  if (cursor) *cursor -= droppedBeforeCursor;
+  if (kept == count) return;
   // Dropping the references may destroy entities: the list is consistent
   // first.
   RefArray<Object> released;
-  if (dropped > 0) {
-    for (int i = kept; i < count; ++i) released.Add(_items[i]);
-    _items.Resize(kept);
-  }
-  if (cursor) *cursor -= droppedBeforeCursor;
-  for (int i = 0; i < released.Size(); ++i) {
-    // An entity still naming this list (a detached deletion) is in none now.
-    Unlist(released[i]);
-  }
+  for (int i = kept; i < count; ++i) released.Add(_items[i]);
+  _items.Resize(kept);
+  // An entity still naming this list (a detached deletion) is in none now.
+  for (int i = 0; i < released.Size(); ++i) Unlist(released[i]);
 }
 
 void EntityList::Redistribute(int level, const Vector3P *positions, int count) {
@@ -196,14 +177,12 @@ void EntityList::Redistribute(int level, const Vector3P *positions, int count) {
     Entity *entity = AsEntity(_items[i]);
     int wanted = entity ? std::clamp(entity->UpdatePrecisionClass(positions, count), 0, 3) : level;
     if (wanted == level) {
-      if (kept != i) {
-        _items[kept] = _items[i];
-        _index[_items[kept].GetRef()] = kept;
-      }
+      if (kept != i) _items[kept] = _items[i];
       ++kept;
       continue;
     }
-    _index.erase(_items[i].GetRef());
+    _members.erase(_items[i].GetRef());
+    _queued.erase(_items[i].GetRef());
     moving.Add(_items[i]);
     _parent->AddToLevel(wanted, entity);
   }

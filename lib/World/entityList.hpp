@@ -6,7 +6,6 @@
 // the "listed twice" and the "queued twice" checks are hash lookups, so the
 // list protocol stays linear in the number of entities.
 #include <cstdint>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "El/Math/math3dP.hpp"
@@ -86,7 +85,8 @@ public:
 
   int Size() const { return _items.Size(); }
   const Ref<Object> &operator[](int index) const { return _items[index]; }
-  // The index of the object; -1 when the list does not hold it.
+  // The index of the object (a walk over the list); -1 when the list does
+  // not hold it.
   int Find(const Object *object) const;
   // The first entity of that identity; null when there is none.
   Object *FindByObjectId(const ObjectId &id) const;
@@ -110,9 +110,9 @@ public:
   // Asserts that the list holds it ("myIndex >= 0") and that it is not
   // queued yet; either failure leaves the queue as it was.
   void AddToMoveOutOrDelete(Entity *entity);
-  bool IsMoveOutOrDeletePending() const { return !_toMoveOutOrDelete.empty(); }
+  bool IsMoveOutOrDeletePending() const { return !_queued.empty(); }
   bool IsQueued(const Object *object) const;
-  int QueuedCount() const { return int(_toMoveOutOrDelete.size()); }
+  int QueuedCount() const { return int(_queued.size()); }
   // The world's pass over the queue: in index order, each queued entity is
   // handed to World::ProcessPendingEntity; those it took (deleted or moved
   // out) leave the list, a cancelled move-out stays in its place. The kept
@@ -142,8 +142,10 @@ public:
 private:
   void Unlist(Object *object);
   RefArray<Object> _items;
-  std::unordered_map<const Object *, int> _index;
-  std::unordered_set<int> _toMoveOutOrDelete;
+  // The members and the queued members, so that the "listed twice" and
+  // "queued twice" checks and the pass stay linear in the list's size.
+  std::unordered_set<const Object *> _members;
+  std::unordered_set<const Object *> _queued;
   EntitiesDistributed *_parent = nullptr;
 };
 
