@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/entityAIType.hpp"
 #include "lib/World/entityList.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
@@ -342,6 +344,22 @@ TEST_F(WorldListsTest, AnEntityHeldOnlyByItsListIsReported) {
   EXPECT_EQ(lines.Count("log: Vehicle " + std::string(alone->GetDebugName().Data()) +
                         " not present in the landscape (RefCount)"),
             1);
+}
+
+TEST_F(WorldListsTest, AVehicleOfTheAllVehiclesKindBecomesATarget) {
+  Ref<EntityAIType> vehicleType = new EntityAITypePlain(ParamEntryPtr());
+  Ref<EntityAI> vehicle = new EntityAI(nullptr, vehicleType, CreateObjectId{});
+  Ref<EntityAI> other = new EntityAI(nullptr, vehicleType, CreateObjectId{});
+  world.AddVehicle(other);
+  EXPECT_EQ(world.Sensors().AddedTargets().Size(), 0) << "no AllVehicles type set";
+  world.SetAllVehiclesType(vehicleType);
+  world.AddVehicle(vehicle);
+  ASSERT_EQ(world.Sensors().AddedTargets().Size(), 1);
+  EXPECT_EQ(world.Sensors().AddedTargets()[0], vehicle.GetRef());
+  world.AddVehicle(Make("plain"));
+  EXPECT_EQ(world.Sensors().AddedTargets().Size(), 1) << "an entity that is no AI entity is no target";
+  world.Vehicles().Clear();
+  world.SetAllVehiclesType(nullptr);
 }
 
 } // namespace worldliststest
