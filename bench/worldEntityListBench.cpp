@@ -4,6 +4,10 @@
 // adds, marks and erasures on a std::vector of pointers with a
 // std::unordered_set index of the members and one of the marked. Both
 // report entities per second; the entities are made outside the timing.
+// Then one frame of the world's list protocol on 20,000 vehicles: process
+// the queues, step every level with an empty step that marks 1 % for
+// deletion, process again, re-sort the visible pair; beside it a vector of
+// pointers stepped the same way with a stable erase of the marked 1 %.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +17,7 @@
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/World/entityList.hpp"
+#include "lib/World/world.hpp"
 
 namespace {
 
@@ -79,7 +84,66 @@ void BM_VectorWithSetIndex(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * ListEntities);
 }
 
+// An entity whose step does nothing but, for every hundredth, ask to be
+// deleted.
+class BenchFrameEntity : public Entity {
+public:
+  BenchFrameEntity(EntityType *type, int index) : Entity(nullptr, type, CreateObjectId{}), _index(index) {}
+  void Step(float, SimulationImportance) {
+    if (_index % 100 == 0) SetDelete();
+  }
+  bool marked = false;
+  void StepPlain() {
+    if (_index % 100 == 0) marked = true;
+  }
+
+private:
+  int _index;
+};
+
+void BM_WorldFrameListProtocol(benchmark::State &state) {
+  Ref<EntityType> type = BenchType();
+  World world;
+  const World::EntityStep step = static_cast<World::EntityStep>(&BenchFrameEntity::Step);
+  const Vector3P observer(0, 0, 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < ListEntities; ++i) world.Vehicles().Add(new BenchFrameEntity(type, i));
+    state.ResumeTiming();
+    world.SimulateVehicleLists(0.1f, step, step, 3);
+    world.RedistributeList(world.Vehicles(), world.Vehicles().VisibleNear(), 0, &observer, 1);
+    world.RedistributeList(world.Vehicles(), world.Vehicles().VisibleFar(), 1, &observer, 1);
+    benchmark::DoNotOptimize(world.Vehicles().Size());
+    state.PauseTiming();
+    world.Vehicles().Clear();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * ListEntities);
+}
+
+void BM_VectorFrameStableErase(benchmark::State &state) {
+  Ref<EntityType> type = BenchType();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Ref<BenchFrameEntity>> list;
+    list.reserve(ListEntities);
+    for (int i = 0; i < ListEntities; ++i) list.push_back(new BenchFrameEntity(type, i));
+    state.ResumeTiming();
+    for (const Ref<BenchFrameEntity> &entity : list) entity->StepPlain();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const Ref<BenchFrameEntity> &entity) { return entity->marked; }),
+               list.end());
+    benchmark::DoNotOptimize(list.size());
+    state.PauseTiming();
+    list.clear();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * ListEntities);
+}
+
 BENCHMARK(BM_EntityListProtocol)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldFrameListProtocol)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorFrameStableErase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorWithSetIndex)->Unit(benchmark::kMillisecond);
 
 } // namespace

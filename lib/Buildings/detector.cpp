@@ -456,11 +456,11 @@ void Detector::AddToList(Object *object) { _thisList.GetArray().Add(GameValueExt
 
 void Detector::ListPresent(const Area &area, bool anySide) {
   if (!GWorld) return;
-  EntityList *lists[] = {&GWorld->Vehicles(), &GWorld->SlowVehicles(), &GWorld->VerySlowVehicles(),
-                         &GWorld->Animals()};
-  for (EntityList *list : lists) {
-    for (int i = 0; i < list->Size(); ++i) {
-      Object *object = (*list)[i].GetRef();
+  const EntityListView lists[] = {GWorld->Vehicles(), GWorld->SlowVehicles(), GWorld->VerySlowVehicles(),
+                                  GWorld->Animals()};
+  for (const EntityListView &list : lists) {
+    for (int i = 0; i < list.Size(); ++i) {
+      Object *object = list[i].GetRef();
       // Most of the world is far away: its position settles it first.
       const Vector3P position = object->GetWorldPosition();
       if (!area.MayContain(position)) continue;

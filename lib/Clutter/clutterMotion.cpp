@@ -179,10 +179,10 @@ namespace {
 
 // The world's lists of simulated entities.
 template <class Visit> void ForEachSimulatedEntity(World &world, Visit &&visit) {
-  EntityList *lists[] = {&world.Vehicles(), &world.SlowVehicles(), &world.VerySlowVehicles(), &world.Animals()};
-  for (EntityList *list : lists)
-    for (int i = 0; i < list->Size(); ++i)
-      if (auto *entity = dynamic_cast<Entity *>((*list)[i].GetRef())) visit(*entity);
+  const EntityListView lists[] = {world.Vehicles(), world.SlowVehicles(), world.VerySlowVehicles(), world.Animals()};
+  for (const EntityListView &list : lists)
+    for (int i = 0; i < list.Size(); ++i)
+      if (auto *entity = dynamic_cast<Entity *>(list[i].GetRef())) visit(*entity);
 }
 
 } // namespace

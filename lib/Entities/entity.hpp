@@ -256,6 +256,8 @@ public:
   virtual Vector3P GetNetworkPositionOffset() const { return VZero; }
   virtual void CleanUp() {}
   virtual void CleanUpMoveOut() {}
+  // An entity list has just taken the entity in.
+  virtual void OnAddedToList() {}
   // Makes a short-lived effect entity (smoke, crater) disappear within the
   // seconds; nothing for other entities.
   virtual void FadeOutWithin(float seconds) {}
@@ -545,6 +547,8 @@ public:
   void SetSimulationPrecision(float seconds) { _simulationPrecision = seconds; }
   float GetSimulationAIPrecision() const { return _simulationAIPrecision; }
   uint8_t GetPrec() const { return _prec; }
+  // The level the list steps store (PrecisionUnknown until the first).
+  void SetPrec(uint8_t prec) { _prec = prec; }
   int32_t GetReadyFrame() const { return _readyFrame; }
   bool GetReadyResult() const { return _readyResult; }
   int32_t GetTargetSide() const { return _targetSide; }
@@ -583,6 +587,8 @@ public:
 
 protected:
   friend class EntityList;
+  friend class EntitiesDistributed;
+  friend class World;
   void SetList(EntityList *list) { _list = list; }
   // The parent's transform of this entity as a proxy child; the identity
   // (after the report) when the parent is gone.

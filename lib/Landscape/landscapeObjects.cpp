@@ -25,9 +25,10 @@ constexpr int NearestReadyKind = 10;
 } // namespace
 
 void Landscape::HandEntityToWorld(World &world, Entity *entity) {
-  EntityList &list =
-      entity->GetSimulationPrecision() > VerySlowSimulationPrecision ? world.VerySlowVehicles() : world.SlowVehicles();
-  list.Add(Ref<Object>(entity));
+  if (entity->GetSimulationPrecision() > VerySlowSimulationPrecision)
+    world.VerySlowVehicles().Add(entity);
+  else
+    world.SlowVehicles().Add(entity);
 }
 
 // ---- handles ----

@@ -246,12 +246,12 @@ bool Landscape::PreloadData(const Vector3P &position, float range, float timeBud
     // The entities near the position.
     PROFILE_SCOPE(preLV, "land");
     if (_world) {
-      EntityList *lists[] = {&_world->Entities(), &_world->Vehicles(), &_world->SlowVehicles(),
-                             &_world->VerySlowVehicles(), &_world->Animals()};
+      const EntityListView lists[] = {_world->Vehicles(), _world->FastVehicles(), _world->SlowVehicles(),
+                                      _world->VerySlowVehicles(), _world->Animals()};
       bool timeOut = false;
-      for (EntityList *entities : lists) {
-        for (int i = 0; i < entities->Size() && !timeOut; ++i) {
-          Object *entity = (*entities)[i];
+      for (const EntityListView &entities : lists) {
+        for (int i = 0; i < entities.Size() && !timeOut; ++i) {
+          Object *entity = entities[i];
           if (!entity || entity == exclude || !pass.AllowanceLeft()) continue;
           LODShapeWithShadow *model = entity->GetShape();
           if (!model || entity->GetStatic()) continue;

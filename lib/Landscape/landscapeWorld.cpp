@@ -124,10 +124,11 @@ void Landscape::InitWorld(const ParamEntry &cls) {
 
   if (World *world = GWorld) {
     if (world->Entities().Size() > 0) AddObject(world->Entities()[0]);
-    EntityList *lists[] = {&world->Vehicles(), &world->SlowVehicles(), &world->VerySlowVehicles(), &world->Animals()};
-    for (EntityList *list : lists)
-      if (list->Size() > 0) {
-        AddObject((*list)[0]);
+    const EntityListView lists[] = {world->Vehicles(), world->SlowVehicles(), world->VerySlowVehicles(),
+                                    world->Animals()};
+    for (const EntityListView &list : lists)
+      if (list.Size() > 0) {
+        AddObject(list[0]);
         break;
       }
   }

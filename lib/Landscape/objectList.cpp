@@ -327,8 +327,9 @@ void ObjectListFull::DoRelease(int &x, int &z) {
       LogErrorLine("Error: DoRelease - RefCount of %s at %d,%d is %d", name.Data(), id.GetObjX(), id.GetObjZ(),
                    int(object->RefCounter()));
       if (!object->IsKindOf(EntityClassToken)) continue;
-      for (EntityList *list : {&world->Vehicles(), &world->SlowVehicles(), &world->VerySlowVehicles()})
-        if (list->Find(object) >= 0) {
+      const EntityListView lists[] = {world->Vehicles(), world->SlowVehicles(), world->VerySlowVehicles()};
+      for (const EntityListView &list : lists)
+        if (list.Find(object) >= 0) {
           LogErrorLine("Error: Releasing vehicle %s at %d,%d", name.Data(), id.GetObjX(), id.GetObjZ());
           error = true;
         }

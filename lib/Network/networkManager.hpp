@@ -79,6 +79,8 @@ public:
   // Asks the owner of a remote unit to order it into (or out of) its
   // assigned vehicle.
   virtual void AskForGetInOrdered(AIBrain *unit, bool ordered) {}
+  // The mission's multiplayer statistics were emptied here.
+  virtual void MultiplayerStatsCleared() {}
   virtual void ExplosionDamageEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component,
                                       bool enemyHit, float factor, float effectsFactor) {}
 };

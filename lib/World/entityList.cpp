@@ -1,5 +1,8 @@
 #include "lib/World/entityList.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Landscape/landscape.hpp"
@@ -34,22 +37,35 @@ bool ObjectListRectLock::IsLoaded() const {
 EntityList::~EntityList() { Clear(); }
 
 int EntityList::Find(const Object *object) const {
-  const auto found = _index.find(object);
-  return found == _index.end() ? -1 : found->second;
+  if (!_members.count(object)) return -1;
+  for (int i = 0; i < _items.Size(); ++i)
+    if (_items[i].GetRef() == object) return i;
+  return -1;
+}
+
+Object *EntityList::FindByObjectId(const ObjectId &id) const {
+  for (int i = 0; i < _items.Size(); ++i)
+    if (_items[i]->GetObjectIdRaw() == id) return _items[i].GetRef();
+  return nullptr;
 }
 
 void EntityList::Add(Object *object) {
   if (!object) return;
-  if (_index.count(object)) {
-    LogReportLine("%s", EntityListSource::ListedTwiceMessage);
+  if (_members.count(object)) {
+    LogDebugLine(EntityListSource::ListedTwiceLog, object->GetDebugName().Data());
+    FailedCheck(EntityListSource::File, EntityListSource::ListedTwiceLine, EntityListSource::ListedTwiceMessage);
     return;
   }
-  _index.emplace(object, _items.Size());
+  Entity *entity = AsEntity(object);
+  if (entity) entity->OnAddedToList();
+  Insert(object);
+  if (entity) RegisterWithLandscape(entity);
+}
+
+void EntityList::Insert(Object *object) {
+  if (!object || !_members.insert(object).second) return;
   _items.Add(Ref<Object>(object));
-  if (Entity *entity = AsEntity(object)) {
-    entity->SetList(this);
-    RegisterWithLandscape(entity);
-  }
+  if (Entity *entity = AsEntity(object)) entity->SetList(this);
 }
 
 void EntityList::Unlist(Object *object) {
@@ -61,15 +77,9 @@ void EntityList::Delete(int index) {
   if (index < 0 || index >= _items.Size()) return;
   // Kept alive until the list is consistent again.
   Ref<Object> object = _items[index];
-  _index.erase(object.GetRef());
+  _members.erase(object.GetRef());
+  _queued.erase(object.GetRef());
   _items.Delete(index);
-  for (int i = index; i < _items.Size(); ++i) _index[_items[i].GetRef()] = i;
-  if (!_toMoveOutOrDelete.empty()) {
-    std::unordered_set<int> shifted;
-    for (int queued : _toMoveOutOrDelete)
-      if (queued != index) shifted.insert(queued > index ? queued - 1 : queued);
-    _toMoveOutOrDelete.swap(shifted);
-  }
   Unlist(object);
 }
 
@@ -83,48 +93,208 @@ bool EntityList::Remove(const Object *object) {
 void EntityList::Clear() {
   const RefArray<Object> items = _items;
   _items.Clear();
-  _index.clear();
-  _toMoveOutOrDelete.clear();
+  _members.clear();
+  _queued.clear();
   for (int i = 0; i < items.Size(); ++i) Unlist(items[i]);
 }
 
 void EntityList::AddToMoveOutOrDelete(Entity *entity) {
-  const int myIndex = Find(entity);
-  if (myIndex < 0) {
+  if (!entity || !_members.count(entity)) {
     FailedAssertion(EntityListSource::File, EntityListSource::QueueListedLine, EntityListSource::ListedExpression);
     return;
   }
-  if (_toMoveOutOrDelete.count(myIndex)) {
+  if (!_queued.insert(entity).second)
     FailedAssertion(EntityListSource::File, EntityListSource::QueueTwiceLine,
                     EntityListSource::QueuedTwiceExpression);
-    return;
-  }
-  _toMoveOutOrDelete.insert(myIndex);
 }
 
-bool EntityList::IsQueued(const Object *object) const {
-  const int index = Find(object);
-  return index >= 0 && _toMoveOutOrDelete.count(index) > 0;
-}
+bool EntityList::IsQueued(const Object *object) const { return _queued.count(object) > 0; }
 
 void EntityList::TakeQueued(RefArray<Object> &out) {
-  if (_toMoveOutOrDelete.empty()) return;
+  if (_queued.empty()) return;
   int kept = 0;
   const int count = _items.Size();
   const int firstOut = out.Size();
   for (int i = 0; i < count; ++i) {
-    if (_toMoveOutOrDelete.count(i)) {
-      _index.erase(_items[i].GetRef());
+    if (_queued.count(_items[i].GetRef())) {
+      _members.erase(_items[i].GetRef());
       out.Add(_items[i]);
       continue;
     }
-    if (kept != i) {
-      _items[kept] = _items[i];
-      _index[_items[kept].GetRef()] = kept;
-    }
+    if (kept != i) _items[kept] = _items[i];
     ++kept;
   }
   _items.Resize(kept);
-  _toMoveOutOrDelete.clear();
+  _queued.clear();
   for (int i = firstOut; i < out.Size(); ++i) Unlist(out[i]);
+}
+
+void EntityList::ProcessMoveOutOrDelete(World &world, int *cursor) {
+  if (_queued.empty()) return;
+  // Entries queued while this pass runs wait for the next one.
+  std::unordered_set<const Object *> queued;
+  queued.swap(_queued);
+  const int count = _items.Size();
+  int kept = 0, droppedBeforeCursor = 0;
+  for (int i = 0; i < count; ++i) {
+    bool drop = false;
+    if (queued.count(_items[i].GetRef())) {
+      // The list keeps its reference while the world detaches or moves the
+      // entity, so that it never dies in use.
+      Entity *entity = AsEntity(_items[i]);
+      drop = entity && world.ProcessPendingEntity(entity);
+    }
+    if (drop) {
+      _members.erase(_items[i].GetRef());
+      if (cursor && i < *cursor) ++droppedBeforeCursor;
+      continue;
+    }
+    if (kept != i) {
+      // Swapping keeps the dropped references beyond the kept ones.
+      Ref<Object> moved = _items[i];
+      _items[i] = _items[kept];
+      _items[kept] = moved;
+    }
+    ++kept;
+  }
+  if (cursor) *cursor -= droppedBeforeCursor;
+  if (kept == count) return;
+  // Dropping the references may destroy entities: the list is consistent
+  // first.
+  RefArray<Object> released;
+  for (int i = kept; i < count; ++i) released.Add(_items[i]);
+  _items.Resize(kept);
+  // An entity still naming this list (a detached deletion) is in none now.
+  for (int i = 0; i < released.Size(); ++i) Unlist(released[i]);
+}
+
+void EntityList::Redistribute(int level, const Vector3P *positions, int count) {
+  if (!_parent) return;
+  const int n = _items.Size();
+  RefArray<Object> moving;
+  int kept = 0;
+  for (int i = 0; i < n; ++i) {
+    Entity *entity = AsEntity(_items[i]);
+    int wanted = entity ? std::clamp(entity->UpdatePrecisionClass(positions, count), 0, 3) : level;
+    if (wanted == level) {
+      if (kept != i) _items[kept] = _items[i];
+      ++kept;
+      continue;
+    }
+    _members.erase(_items[i].GetRef());
+    _queued.erase(_items[i].GetRef());
+    moving.Add(_items[i]);
+    _parent->AddToLevel(wanted, entity);
+  }
+  _items.Resize(kept);
+}
+
+// ---- the distributed lists ----
+
+EntitiesDistributed::EntitiesDistributed() {
+  for (EntityList &list : _levels) list.SetParent(this);
+}
+
+int EntitiesDistributed::Size() const {
+  int n = 0;
+  for (const EntityList &list : _levels) n += list.Size();
+  return n;
+}
+
+const Ref<Object> &EntitiesDistributed::operator[](int index) const {
+  for (const EntityList &list : _levels) {
+    if (index < list.Size()) return list[index];
+    index -= list.Size();
+  }
+  return _levels[NLevels - 1][index];
+}
+
+int EntitiesDistributed::Find(const Object *object) const {
+  int base = 0;
+  for (const EntityList &list : _levels) {
+    const int index = list.Find(object);
+    if (index >= 0) return base + index;
+    base += list.Size();
+  }
+  return -1;
+}
+
+Object *EntitiesDistributed::FindByObjectId(const ObjectId &id) const {
+  for (const EntityList &list : _levels)
+    if (Object *object = list.FindByObjectId(id)) return object;
+  return nullptr;
+}
+
+bool EntitiesDistributed::IsQueued(const Object *object) const {
+  for (const EntityList &list : _levels)
+    if (list.IsQueued(object)) return true;
+  return false;
+}
+
+int EntitiesDistributed::QueuedCount() const {
+  int n = 0;
+  for (const EntityList &list : _levels) n += list.QueuedCount();
+  return n;
+}
+
+bool EntitiesDistributed::IsMoveOutOrDeletePending() const {
+  for (const EntityList &list : _levels)
+    if (list.IsMoveOutOrDeletePending()) return true;
+  return false;
+}
+
+void EntitiesDistributed::Add(Object *object) { _levels[0].Add(object); }
+
+void EntitiesDistributed::AddNoLandscape(Object *object) {
+  if (!object) return;
+  if (Entity *entity = AsEntity(object)) entity->OnAddedToList();
+  _levels[0].Insert(object);
+}
+
+void EntitiesDistributed::AddToLevel(int level, Object *object) {
+  if (level < 0 || level >= NLevels) {
+    FailedCheck(EntityListSource::File, EntityListSource::BadPrecisionLine, EntityListSource::BadPrecisionMessage);
+    return;
+  }
+  _levels[level].Insert(object);
+}
+
+void EntitiesDistributed::Remove(Entity *entity) {
+  if (!entity) return;
+  EntityList *list = entity->GetList();
+  if (!list) {
+    FailedCheck(EntityListSource::File, EntityListSource::NotPresentLine, EntityListSource::NotPresentMessage);
+    return;
+  }
+  if (list->GetParent() != this) {
+    // A plain list (or another distributed list) still holds the entity:
+    // clearing its list here would leave it listed with no list to queue in.
+    FailedAssertion(EntityListSource::File, EntityListSource::ParentLine, EntityListSource::ParentExpression);
+    return;
+  }
+  Ref<Entity> keep = entity;
+  int deleted = 0;
+  for (EntityList &level : _levels) deleted += level.Remove(entity) ? 1 : 0;
+  if (deleted != 1)
+    FailedAssertion(EntityListSource::File, EntityListSource::DeletedOnceLine, EntityListSource::DeletedOnceExpression);
+  entity->SetList(nullptr);
+}
+
+void EntitiesDistributed::Delete(Entity *entity) {
+  if (!entity) return;
+  Ref<Entity> keep = entity;
+  Remove(entity);
+  UnregisterFromLandscape(entity);
+}
+
+void EntitiesDistributed::Clear() {
+  for (EntityList &list : _levels) list.Clear();
+}
+
+bool EntitiesDistributed::ReassignLevel(const Vector3P *positions, int count, int current, Entity *entity) {
+  if (!entity) return false;
+  const int level = std::clamp(entity->UpdatePrecisionClass(positions, count), 0, 3);
+  if (level == current) return false;
+  AddToLevel(level, entity);
+  return true;
 }

@@ -5,14 +5,18 @@
 // in the list's move-out-or-delete set and taken out between frames. Both
 // the "listed twice" and the "queued twice" checks are hash lookups, so the
 // list protocol stays linear in the number of entities.
-#include <unordered_map>
+#include <cstdint>
 #include <unordered_set>
 
+#include "El/Math/math3dP.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "Es/Types/refCount.hpp"
 
 class Object;
+class ObjectId;
 class Entity;
+class EntitiesDistributed;
+class World;
 
 namespace EntityListSource {
 // Source position of the list's assertions.
@@ -21,7 +25,17 @@ constexpr int QueueListedLine = 412;
 constexpr int QueueTwiceLine = 413;
 constexpr const char *ListedExpression = "myIndex >= 0";
 constexpr const char *QueuedTwiceExpression = "_toMoveOutOrDelete.FindKey(myIndex) < 0";
-constexpr const char *ListedTwiceMessage = "Entity listed twice";
+constexpr const char *ListedTwiceLog = "Entity listed twice %s";
+constexpr int ListedTwiceLine = 330;
+constexpr const char *ListedTwiceMessage = "Entity listed twice.";
+constexpr int BadPrecisionLine = 470;
+constexpr const char *BadPrecisionMessage = "Bad precision";
+constexpr int NotPresentLine = 497;
+constexpr const char *NotPresentMessage = "Deleting vehicle which is not present";
+constexpr int ParentLine = 500;
+constexpr const char *ParentExpression = "this == vehicle->GetList()->GetParent()";
+constexpr int DeletedOnceLine = 509;
+constexpr const char *DeletedOnceExpression = "deleted == 1";
 } // namespace EntityListSource
 
 // A rectangle of land squares, [xBeg, xEnd) x [zBeg, zEnd).
@@ -71,32 +85,146 @@ public:
 
   int Size() const { return _items.Size(); }
   const Ref<Object> &operator[](int index) const { return _items[index]; }
-  // The index of the object; -1 when the list does not hold it.
+  // The index of the object (a walk over the list); -1 when the list does
+  // not hold it.
   int Find(const Object *object) const;
-  // Appends the object; an entity records the list and is registered with
-  // the landscape. An object already held reports "Entity listed twice" and
-  // is not added again.
+  // The first entity of that identity; null when there is none.
+  Object *FindByObjectId(const ObjectId &id) const;
+  // Appends the object: an entity is told (OnAddedToList), records the list
+  // and is filed in the landscape. An object already held logs "Entity
+  // listed twice %s" and reports "Entity listed twice."; nothing changes.
   void Add(Object *object);
+  // Appends the object and records the list in an entity; nothing else.
+  void Insert(Object *object);
   // Takes the object at the index out (queued indices follow the shift).
   void Delete(int index);
   // Takes the object out; false when the list does not hold it.
   bool Remove(const Object *object);
   void Clear();
 
+  // The distributed list this list is a level of; null for a plain list.
+  EntitiesDistributed *GetParent() const { return _parent; }
+  void SetParent(EntitiesDistributed *parent) { _parent = parent; }
+
   // Queues the entity's index for the world's move-out-or-delete pass.
   // Asserts that the list holds it ("myIndex >= 0") and that it is not
   // queued yet; either failure leaves the queue as it was.
   void AddToMoveOutOrDelete(Entity *entity);
+  bool IsMoveOutOrDeletePending() const { return !_queued.empty(); }
   bool IsQueued(const Object *object) const;
-  int QueuedCount() const { return int(_toMoveOutOrDelete.size()); }
+  int QueuedCount() const { return int(_queued.size()); }
+  // The world's pass over the queue: in index order, each queued entity is
+  // handed to World::ProcessPendingEntity; those it took (deleted or moved
+  // out) leave the list, a cancelled move-out stays in its place. The kept
+  // entries keep their order. With a cursor, every entity dropped before
+  // it moves it back by one.
+  void ProcessMoveOutOrDelete(World &world, int *cursor = nullptr);
   // Takes every queued object out of the list, appending them to out in
   // list order; the others keep their order. The taken entities are in no
   // list afterwards.
   void TakeQueued(RefArray<Object> &out);
+  // Re-sorts this list, the sublist of the level in its parent: every
+  // entity whose level for the observer positions differs moves to the end
+  // of the sublist of its level; the others keep their order.
+  void Redistribute(int level, const Vector3P *positions, int count);
+
+  // Calls f(object) for each object in order.
+  template <class F> void ForEach(F &&f) const {
+    for (int i = 0; i < _items.Size(); ++i) f(_items[i].GetRef());
+  }
+  // Stops at the first call that answers true; whether one did.
+  template <class F> bool ForEachUntil(F &&f) const {
+    for (int i = 0; i < _items.Size(); ++i)
+      if (f(_items[i].GetRef())) return true;
+    return false;
+  }
 
 private:
   void Unlist(Object *object);
   RefArray<Object> _items;
-  std::unordered_map<const Object *, int> _index;
-  std::unordered_set<int> _toMoveOutOrDelete;
+  // The members and the queued members, so that the "listed twice" and
+  // "queued twice" checks and the pass stay linear in the list's size.
+  std::unordered_set<const Object *> _members;
+  std::unordered_set<const Object *> _queued;
+  EntitiesDistributed *_parent = nullptr;
+};
+
+// Four lists of the entities of one kind, by how precisely they are
+// stepped: visible near (level 0), visible far (1), invisible near (2) and
+// invisible far (3). Read as one list, the four follow in level order.
+class EntitiesDistributed {
+public:
+  static constexpr int NLevels = 4;
+
+  EntitiesDistributed();
+  EntitiesDistributed(const EntitiesDistributed &) = delete;
+  EntitiesDistributed &operator=(const EntitiesDistributed &) = delete;
+
+  EntityList &Level(int level) { return _levels[level]; }
+  const EntityList &Level(int level) const { return _levels[level]; }
+  EntityList &VisibleNear() { return _levels[0]; }
+  EntityList &VisibleFar() { return _levels[1]; }
+  EntityList &InvisibleNear() { return _levels[2]; }
+  EntityList &InvisibleFar() { return _levels[3]; }
+
+  // The entities of all four levels.
+  int Size() const;
+  // The entity at an index across the levels in level order.
+  const Ref<Object> &operator[](int index) const;
+  // The index across the levels; -1 when no level holds the object.
+  int Find(const Object *object) const;
+  bool IsPresent(const Object *object) const { return Find(object) >= 0; }
+  bool Contains(const Object *object) const { return IsPresent(object); }
+  Object *FindByObjectId(const ObjectId &id) const;
+  bool IsQueued(const Object *object) const;
+  int QueuedCount() const;
+  bool IsMoveOutOrDeletePending() const;
+
+  // EntityList::Add on the visible near level.
+  void Add(Object *object);
+  // Into the visible near level without filing it in the landscape (which
+  // holds it already).
+  void AddNoLandscape(Object *object);
+  // EntityList::Insert into the level; another level reports "Bad
+  // precision" and inserts nothing.
+  void AddToLevel(int level, Object *object);
+  // Takes the entity out of the level that holds it and clears its list.
+  // An entity in no list reports "Deleting vehicle which is not present";
+  // one in another list fails "this == vehicle->GetList()->GetParent()".
+  // Either way nothing changes.
+  void Remove(Entity *entity);
+  // Remove, then out of the landscape.
+  void Delete(Entity *entity);
+  // Empties the four levels and their queues.
+  void Clear();
+  // Moves the entity to the level computed for the observers when that
+  // differs from the current one; whether it moved.
+  bool ReassignLevel(const Vector3P *positions, int count, int current, Entity *entity);
+
+  template <class F> void ForEach(F &&f) const {
+    for (const EntityList &list : _levels) list.ForEach(f);
+  }
+  template <class F> bool ForEachUntil(F &&f) const {
+    for (const EntityList &list : _levels)
+      if (list.ForEachUntil(f)) return true;
+    return false;
+  }
+
+private:
+  EntityList _levels[NLevels];
+};
+
+// Either kind of list, read by index (the distributed one in level order),
+// for walks over several lists.
+class EntityListView {
+public:
+  EntityListView(const EntityList &list) : _plain(&list) {}
+  EntityListView(const EntitiesDistributed &list) : _distributed(&list) {}
+  int Size() const { return _plain ? _plain->Size() : _distributed->Size(); }
+  const Ref<Object> &operator[](int index) const { return _plain ? (*_plain)[index] : (*_distributed)[index]; }
+  int Find(const Object *object) const { return _plain ? _plain->Find(object) : _distributed->Find(object); }
+
+private:
+  const EntityList *_plain = nullptr;
+  const EntitiesDistributed *_distributed = nullptr;
 };

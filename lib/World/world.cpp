@@ -1,13 +1,25 @@
 #include "lib/World/world.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include "El/Evaluator/gameState.hpp"
 #include "El/Math/scalarHelpers.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Entities/entity.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/entityAIType.hpp"
+#include "lib/Landscape/objectList.hpp"
+#include "lib/Network/networkManager.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Scene/sceneInterface.hpp"
+#include "lib/AI/aiStats.hpp"
+#include "lib/Ui/loadingScreen.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/soundScene.hpp"
 #include "lib/World/gameValueExt.hpp"
 #include "lib/World/lineScript.hpp"
 
@@ -24,6 +36,11 @@ constinit int32_t GPlayerSide = 4;
 void ProgressRefresh() {}
 
 namespace {
+// A new game starts at 8:00 on day 130 of 1985 (both parts in years).
+void SetStartClock() { Glob().clock.SetTime(8.0f / (24.0f * 365.0f), 130.0f / 365.0f, 1985); }
+} // namespace
+
+namespace {
 int64_t GProgressPosition = 0;
 } // namespace
 
@@ -33,7 +50,11 @@ void ProgressReset() { GProgressPosition = 0; }
 
 void World::SetTitleEffect(TitleEffect *effect) { _titleEffect = effect; }
 
-World::World() : _missionNamespace(new GameDataNamespace(nullptr, RString("mission"), true)) {}
+World::World()
+    : _missionNamespace(new GameDataNamespace(nullptr, RString("mission"), true)),
+      _sensorList(std::make_unique<SensorList>()) {
+  SetStartClock();
+}
 
 int World::FindVehicleIndex(const Object *vehicle) const {
   if (!vehicle) return -1;
@@ -51,8 +72,75 @@ SyncRecord *World::GrowSynchronization(int id) {
 void World::SetStaticType(EntityType *type) { _staticType = type; }
 
 World::~World() {
+  Clear();
+  if (GLandscape) {
+    ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
+    ParamEntryPtr defaultWorld = worlds && worlds->IsClass() ? worlds->FindEntry("DefaultWorld") : ParamEntryPtr();
+    if (defaultWorld && defaultWorld->IsClass()) GLandscape->InitWorld(*defaultWorld);
+  }
   _missionNamespace->Clear();
   _missionNamespace->Release(); // the namespace's own reference
+}
+
+void World::Clear() {
+  if (!IsLoadingScreenShown()) {
+    _titleEffect = nullptr;
+    if (GSoundScene) GSoundScene->StopMusic();
+  }
+  _scriptVMs.Clear();
+  _nextFSMId = 1;
+  _playerSuspended = false;
+  _sensorList = std::make_unique<SensorList>();
+  _missionNamespace->Clear();
+  // The AI's mission tables.
+  _vehiclesMap.Clear();
+  _vehiclesById.Clear();
+  GStats._mission = AIStatsMission();
+
+  auto cleanUp = [](Object *object) {
+    if (Entity *entity = AsEntity(object)) entity->CleanUp();
+  };
+  _vehicles.ForEach(cleanUp);
+  _animals.ForEach(cleanUp);
+  _slowVehicles.ForEach(cleanUp);
+  _verySlowVehicles.ForEach(cleanUp);
+
+  _vehicles.Clear();
+  _fastVehicles.Clear();
+  _animals.Clear();
+  _slowVehicles.Clear();
+  _verySlowVehicles.Clear();
+  _verySlowVehiclesIndex = 0;
+  _outVehicles.Clear();
+  _cloudlets.Clear();
+
+  for (int side : {TEast, TWest, TCivilian, TGuerrila, TLogic}) _centers[side] = nullptr;
+  _teamSwitchEnabled = true;
+}
+
+void World::InitGeneral() {
+  _nextMagazineID = 0;
+  _mode = 1;
+  if (GLandscape)
+    for (int side : {TEast, TWest, TGuerrila, TCivilian, TLogic}) _centers[side] = new AICenter(side, _mode);
+  SetStartClock();
+  _camTypeMain = 0;
+  _cameraExternal = false;
+  _timeAcceleration = 1.0f;
+  _playerManual = false;
+  _playerSuspended = false;
+  if (!_serializing) Glob().time = 0;
+  for (int i = 0; i < 10; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "cheat%d", i);
+    _missionNamespace->VarSet(name, GameValue(false));
+  }
+}
+
+void World::ResetWorld() {
+  Reset();
+  if (GLandscape) GLandscape->ResetObjects();
+  if (GSoundScene) GSoundScene->Reset();
 }
 
 void World::GetViewDistanceLimits(float &viewDistance, float &terrainGrid, bool) const {
@@ -121,10 +209,6 @@ void World::AddScript(Script *script, bool runNow) {
   _scripts.Add(keep);
 }
 
-void World::AddEffectEntity(Object *entity) {
-  if (entity) _effectEntities.Add(Ref<Object>(entity));
-}
-
 Ref<Entity> World::CreateNonAIVehicle(const char *type, const char *shape) {
   return ::CreateNonAIVehicle(type, shape, false);
 }
@@ -164,31 +248,6 @@ void World::UpdateDistanceLimits() {
   GShadowDistance = shadow;
 }
 
-void World::AddOutVehicle(Object *vehicle) {
-  if (!vehicle) return;
-  if (!(vehicle->RefCounter() == 0 || _outVehicles.Find(vehicle) < 0)) {
-    FailedAssertion(WorldSource::File, WorldSource::OutVehicleLine, WorldSource::OutVehicleExpression);
-    return;
-  }
-  _outVehicles.Add(Ref<Object>(vehicle));
-}
-
-void World::AddVehicle(Entity *entity) {
-  if (entity) _vehicles.Add(entity);
-}
-
-void World::AddCloudlet(Entity *entity) {
-  if (entity) _cloudlets.Add(entity);
-}
-
-void World::InsertEntity(Entity *entity) {
-  if (!entity) return;
-  if (entity->GetSimulationPrecision() > 10.0f)
-    _verySlowVehicles.Add(entity);
-  else
-    _slowVehicles.Add(entity);
-}
-
 void World::AddSupersonicObject(Entity *entity) {
   if (entity && _supersonicObjects.Find(entity) < 0) _supersonicObjects.Add(Ref<Object>(entity));
 }
@@ -210,28 +269,6 @@ Ref<Entity> World::NewVehicleWithID(const char *typeName, const char *shapeName)
   if (!entity) return nullptr;
   if (GLandscape) entity->SetIds(GLandscape->NextVehicleCreateId());
   return entity;
-}
-
-void World::RemoveQueuedEntities(EntityList &list) {
-  RefArray<Object> queued;
-  list.TakeQueued(queued);
-  for (int i = 0; i < queued.Size(); ++i) {
-    Entity *entity = AsEntity(queued[i]);
-    if (!entity) continue;
-    if (entity->IsDeleted()) {
-      entity->CleanUp();
-      UnregisterFromLandscape(entity);
-    } else if (entity->IsMoveOutInProgress()) {
-      // It lives inside its parent from now on.
-      UnregisterFromLandscape(entity);
-      AddOutVehicle(entity);
-      entity->OnMovedOut();
-      entity->CleanUpMoveOut();
-    } else {
-      // Its move out was cancelled: it stays in the list.
-      list.Add(entity);
-    }
-  }
 }
 
 void World::AddAttachedOnVehicle(AttachedOnVehicle *frame) {
@@ -273,4 +310,270 @@ bool CompileMissionCode(const RString &text, GameInstructionList &code) {
   if (!compiled) code.Clear();
   state.EndContext();
   return compiled;
+}
+
+// ---- entity lists ----
+
+void World::AddEffectEntity(Object *entity) {
+  if (entity) _cloudlets.Add(entity);
+}
+
+void World::AddCloudlet(Entity *entity) {
+  if (entity) _cloudlets.Add(entity);
+}
+
+void World::SetAllVehiclesType(EntityType *type) { _allVehiclesType = type; }
+
+void World::AddTarget(Entity *entity) {
+  const auto *type = entity ? dynamic_cast<const EntityAIType *>(entity->GetType()) : nullptr;
+  if (type && type->ScannedAsTarget()) _sensorList->AddTarget(entity);
+}
+
+void World::AddVehicle(Entity *entity) {
+  if (!entity) return;
+  if (!(entity->RefCounter() == 0 || !_vehicles.IsPresent(entity)))
+    FailedAssertion(WorldSource::File, WorldSource::AddVehicleLine, WorldSource::AddVehicleExpression);
+  _vehicles.Add(entity);
+  if (!CastToEntityAI(entity)) return;
+  const auto *type = dynamic_cast<const EntityAIType *>(entity->GetType());
+  if (type && (type->GetFlag(EntityAIType::FlagLaserTarget) || (_allVehiclesType && type->IsKindOf(_allVehiclesType))))
+    AddTarget(entity);
+}
+
+void World::AddVehicleNoLandscape(Entity *entity) {
+  if (!entity) return;
+  if (!(entity->RefCounter() == 0 || !_vehicles.IsPresent(entity)))
+    FailedAssertion(WorldSource::File, WorldSource::AddVehicleLine, WorldSource::AddVehicleExpression);
+  _vehicles.AddNoLandscape(entity);
+}
+
+void World::InsertEntity(Entity *entity) {
+  if (!entity) return;
+  if (entity->GetSimulationPrecision() > 10.0f)
+    _verySlowVehicles.Add(entity);
+  else
+    _slowVehicles.Add(entity);
+}
+
+void World::AddOutVehicle(Object *vehicle) {
+  if (!vehicle) return;
+  if (!(vehicle->RefCounter() == 0 || _outVehicles.Find(vehicle) < 0)) {
+    FailedAssertion(WorldSource::File, WorldSource::OutVehicleLine, WorldSource::OutVehicleExpression);
+    return;
+  }
+  _outVehicles.Add(Ref<Object>(vehicle));
+}
+
+void World::RemoveOutVehicle(Object *vehicle) {
+  const int index = _outVehicles.Find(vehicle);
+  if (index < 0) {
+    FailedAssertion(WorldSource::File, WorldSource::RemoveOutVehicleLine, WorldSource::RemoveOutVehicleExpression);
+    return;
+  }
+  _outVehicles.Delete(index);
+}
+
+void World::RemoveVehicle(Entity *entity) {
+  if (!_vehicles.IsPresent(entity))
+    FailedAssertion(WorldSource::File, WorldSource::VehiclePresentLine, WorldSource::VehiclePresentExpression);
+  _vehicles.Remove(entity);
+}
+
+void World::DeleteVehicle(Entity *entity) {
+  if (!_vehicles.IsPresent(entity))
+    FailedAssertion(WorldSource::File, WorldSource::VehiclePresentLine, WorldSource::VehiclePresentExpression);
+  _vehicles.Delete(entity);
+}
+
+void World::RemoveAnyVehicle(Entity *entity) {
+  if (!entity) return;
+  EntityList *list = entity->GetList();
+  if (list && list->GetParent()) {
+    list->GetParent()->Remove(entity);
+    return;
+  }
+  LogDebugLine("RemoveAnyVehicle: Unknown list (%s)", entity->GetDebugName().Data());
+  RemoveVehicle(entity);
+}
+
+void World::DeleteAnyVehicle(Entity *entity) {
+  if (!entity) return;
+  EntityList *list = entity->GetList();
+  if (list && list->GetParent()) {
+    list->GetParent()->Delete(entity);
+    return;
+  }
+  LogDebugLine("DeleteAnyVehicle: Unknown list (%s)", entity->GetDebugName().Data());
+  DeleteVehicle(entity);
+}
+
+void World::DetachEntity(Entity *entity) {
+  if (!entity) return;
+  entity->UnloadSound();
+  UnregisterFromLandscape(entity);
+  RemoveTarget(entity);
+  RemoveSensor(entity);
+}
+
+void World::MoveOutVehicle(Entity *entity) {
+  if (!entity) return;
+  LogDebugLine("Moving %s from landscape", entity->GetDebugName().Data());
+  if (!entity->IsMoveOutInProgress())
+    FailedAssertion(WorldSource::File, WorldSource::MoveOutLine, WorldSource::MoveOutExpression);
+  entity->SetList(nullptr);
+  entity->OnMovedOut();
+  entity->CleanUpMoveOut();
+  // The out vehicles hold it before its list lets it go.
+  AddOutVehicle(entity);
+  entity->UnloadSound();
+  UnregisterFromLandscape(entity);
+  RemoveTarget(entity);
+  RemoveSensor(entity);
+}
+
+bool World::ProcessPendingEntity(Entity *entity) {
+  if (!entity) return false;
+  if (entity->IsDeleted()) {
+    DetachEntity(entity);
+    return true;
+  }
+  if (entity->GetMoveOutState() > MOIn) {
+    MoveOutVehicle(entity);
+    return true;
+  }
+  return false;
+}
+
+void World::ProcessMoveOutOrDeleteDistributed(EntitiesDistributed &list) {
+  for (int level = 0; level < EntitiesDistributed::NLevels; ++level) ProcessMoveOutOrDelete(list.Level(level));
+}
+
+void World::RedistributeList(EntitiesDistributed &distributed, EntityList &list, int level, const Vector3P *positions,
+                             int count) {
+  if (list.IsMoveOutOrDeletePending())
+    FailedAssertion(WorldSource::File, WorldSource::RedistributeLine, WorldSource::RedistributeExpression);
+  list.Redistribute(level, positions, count);
+}
+
+// ---- list steps ----
+
+void World::SimulateList(EntityList &list, float deltaT, EntityStep step, int level) {
+  const bool network = _mode == 0;
+  for (int i = 0; i < list.Size(); ++i) {
+    Entity *entity = AsEntity(list[i]);
+    if (!entity || !step) continue;
+    int used = level;
+    if (network && level == 0 && !entity->IsLocal()) {
+      // A remote entity keeps the level its owner gives it.
+      if (entity->GetPrec() != Entity::PrecisionUnknown) used = entity->GetPrec();
+    }
+    entity->SetPrec(uint8_t(used));
+    // The entity stays alive for its step even if it asks to be deleted.
+    Ref<Entity> keep = entity;
+    (entity->*step)(deltaT, used);
+  }
+}
+
+void World::SimulateDistributed(EntitiesDistributed &list, float deltaT, EntityStep first, EntityStep second,
+                                int threshold) {
+  for (int level = 0; level < EntitiesDistributed::NLevels; ++level)
+    SimulateList(list.Level(level), deltaT, level > threshold ? second : first, level);
+}
+
+void World::SimulateVehicleLists(float deltaT, EntityStep first, EntityStep second, int threshold) {
+  ProcessMoveOutOrDeleteDistributed(_vehicles);
+  ProcessMoveOutOrDeleteDistributed(_animals);
+  SimulateDistributed(_vehicles, deltaT, first, second, threshold);
+  SimulateDistributed(_animals, deltaT, first, second, threshold);
+  ProcessMoveOutOrDeleteDistributed(_vehicles);
+  ProcessMoveOutOrDeleteDistributed(_animals);
+}
+
+void World::SimulateFastList(float deltaT, EntityStep step) {
+  ProcessMoveOutOrDelete(_fastVehicles);
+  SimulateList(_fastVehicles, deltaT, step, 0);
+  ProcessMoveOutOrDelete(_fastVehicles);
+}
+
+void World::SimulateSlowLists(float deltaT, EntityStep step) {
+  ProcessMoveOutOrDeleteDistributed(_slowVehicles);
+  for (int level = 0; level < EntitiesDistributed::NLevels; ++level)
+    SimulateList(_slowVehicles.Level(level), deltaT, step, level);
+  ProcessMoveOutOrDeleteDistributed(_slowVehicles);
+
+  ProcessMoveOutOrDelete(_verySlowVehicles, &_verySlowVehiclesIndex);
+  if (_verySlowVehiclesIndex < 0) _verySlowVehiclesIndex = 0;
+  const int n = _verySlowVehicles.Size();
+  if (_verySlowVehiclesIndex < n) {
+    const int share = int(std::lround(double(float(n) * deltaT * 0.2f)));
+    const int k = std::min(n - _verySlowVehiclesIndex, share);
+    for (int i = 0; i < k; ++i) {
+      Entity *entity = AsEntity(_verySlowVehicles[_verySlowVehiclesIndex + i]);
+      if (!entity || !step) continue;
+      entity->SetPrec(0);
+      Ref<Entity> keep = entity;
+      (entity->*step)(VerySlowStep, 0);
+    }
+    _verySlowVehiclesIndex += k;
+  }
+  // The return to 0 comes in the same frame, so that every 5 s each very
+  // slow entity steps once.
+  if (_verySlowVehiclesIndex >= n) _verySlowVehiclesIndex = 0;
+  ProcessMoveOutOrDelete(_verySlowVehicles, &_verySlowVehiclesIndex);
+}
+
+// ---- checks ----
+
+bool World::CheckObjectIdsUnique() const {
+  AutoArray<int32_t> ids;
+  for (int level = 0; level < EntitiesDistributed::NLevels; ++level) {
+    const EntityList &list = _vehicles.Level(level);
+    for (int i = 0; i < list.Size(); ++i) {
+      const int32_t id = list[i]->GetObjectIdRaw().Encode();
+      for (int32_t seen : ids)
+        if (seen == id) {
+          LogDebugLine("Duplicate ObjectId: %d (%s)", id, list[i]->GetDebugName().Data());
+          return false;
+        }
+      ids.Add(id);
+    }
+  }
+  return true;
+}
+
+void World::UnloadEntitySounds() {
+  auto unload = [](Object *object) {
+    if (Entity *entity = AsEntity(object)) entity->UnloadSound();
+  };
+  _vehicles.ForEach(unload);
+  _slowVehicles.ForEach(unload);
+  _verySlowVehicles.ForEach(unload);
+  _animals.ForEach(unload);
+  _fastVehicles.ForEach(unload);
+}
+
+void World::CheckOutVehiclesNotInLandscape() const {
+  if (!GLandscape) return;
+  const Landscape &land = *GLandscape;
+  for (int v = 0; v < _outVehicles.Size(); ++v) {
+    const Object *vehicle = _outVehicles[v].GetRef();
+    for (int z = 0; z < land.GetLandRange(); ++z)
+      for (int x = 0; x < land.GetLandRange(); ++x) {
+        const ObjectListFull *list = land.GetObjectList(x, z);
+        if (!list) continue;
+        for (int i = 0; i < list->Size(); ++i)
+          if ((*list)[i] == vehicle)
+            LogDebugLine("Out Vehicle %s in landscape (%d,%d)", vehicle->GetDebugName().Data(), x, z);
+      }
+  }
+}
+
+void World::CheckVehiclesInLandscape() const {
+  auto check = [](Object *object) {
+    if (object->RefCounter() < 2)
+      LogDebugLine("Vehicle %s not present in the landscape (RefCount)", object->GetDebugName().Data());
+  };
+  _vehicles.ForEach(check);
+  _slowVehicles.ForEach(check);
+  _verySlowVehicles.ForEach(check);
 }

@@ -9,6 +9,7 @@
 // type, the frame number and the test of which world entries the landscape
 // collects. The world simulation fills it in.
 
+#include <memory>
 #include <utility>
 
 #include "El/Evaluator/scriptVM.hpp"
@@ -22,7 +23,9 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/titleEffects.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/Entities/entityType.hpp"
 #include "lib/World/entityList.hpp"
+#include "lib/World/sensorList.hpp"
 
 class Object;
 class ObjectId;
@@ -38,6 +41,16 @@ namespace WorldSource {
 constexpr const char *File = "Lib/world";
 constexpr int OutVehicleLine = 6120;
 constexpr const char *OutVehicleExpression = "vehicle->RefCounter()==0 || _outVehicles.Find(vehicle)<0";
+constexpr int AddVehicleLine = 6070;
+constexpr const char *AddVehicleExpression = "vehicle->RefCounter()==0 || !_vehicles.IsPresent(vehicle)";
+constexpr int RemoveOutVehicleLine = 6131;
+constexpr const char *RemoveOutVehicleExpression = "_outVehicles.Find(vehicle)>=0";
+constexpr int VehiclePresentLine = 6150;
+constexpr const char *VehiclePresentExpression = "_vehicles.IsPresent(vehicle)";
+constexpr int MoveOutLine = 6180;
+constexpr const char *MoveOutExpression = "vehicle->IsMoveOutInProgress()";
+constexpr int RedistributeLine = 6230;
+constexpr const char *RedistributeExpression = "!list.IsMoveOutOrDeletePending()";
 } // namespace WorldSource
 
 // One smoke cloud of the world: where it is, how far it reaches and how
@@ -58,7 +71,44 @@ public:
   World();
   World(const World &) = delete;
   World &operator=(const World &) = delete;
+  // Clear, then the landscape goes back to "CfgWorlds" >> "DefaultWorld".
   virtual ~World();
+
+  // ---- life cycle ----
+  // Empties the mission: effects (kept while the loading screen is up),
+  // scripts, the sensor matrix, the mission's variables, the AI's mission
+  // tables, every entity list (the entities of the vehicles, animals, slow
+  // and very slow lists are asked to CleanUp first) and the side centres
+  // (east, west, civilian, guerrila, logic).
+  void Clear();
+  // A fresh game state: centres for sides 0, 1, 2, 3 and 7 (with a
+  // landscape), the clock at 8:00 on day 130 of 1985, time acceleration 1,
+  // the internal camera, Glob.time 0 (kept while a save loads) and the
+  // mission variables "cheat0" to "cheat9" false.
+  void InitGeneral();
+  void Reset() {
+    Clear();
+    InitGeneral();
+  }
+  // Reset, then the landscape resets its objects.
+  void ResetWorld();
+  // Whether a saved game is being transferred.
+  bool IsSerializing() const { return _serializing; }
+  void SetSerializing(bool serializing) { _serializing = serializing; }
+  bool IsSavingEnabled() const { return _savingEnabled; }
+  int32_t GetNextFSMId() const { return _nextFSMId; }
+  int32_t GetExposureUpdateStart() const { return _exposureUpdateStart; }
+  float GetLongitude() const { return _longitude; }
+  int GetCameraType() const { return _camTypeMain; }
+  void SetCameraType(int type) { _camTypeMain = type; }
+  bool IsTeamSwitchEnabled() const { return _teamSwitchEnabled; }
+  void SetTeamSwitchEnabled(bool enabled) { _teamSwitchEnabled = enabled; }
+  // The simulation, input, preload and drawing gates: open here (the
+  // displays that close them are not part of this world yet).
+  bool IsSimulationEnabled() const { return true; }
+  bool IsUserInputEnabled() const { return true; }
+  bool IsBackgroundPreloadEnabled() const { return true; }
+  bool IsSceneDrawEnabled() const { return true; }
 
   // The object of that identity through a locked link; reports
   // "Id %s not found" and gives a null link when there is none.
@@ -166,32 +216,112 @@ public:
   const AutoArray<WorldCloud> &Clouds() const { return _clouds; }
 
   // ---- entity lists ----
-  // The first entity list, then the four lists by simulation rate.
-  EntityList &Entities() { return _entities; }
-  EntityList &Vehicles() { return _vehicles; }
-  EntityList &SlowVehicles() { return _slowVehicles; }
-  EntityList &VerySlowVehicles() { return _verySlowVehicles; }
-  EntityList &Animals() { return _animals; }
-  // The short-lived effects (simulated every frame and drawn, never saved).
-  EntityList &EffectEntities() { return _effectEntities; }
-  // Appends to the effects; the list holds one reference.
-  void AddEffectEntity(Object *entity);
-  // The out-vehicle list: entities moved out of the lists into a parent.
-  // Adding one already there is asserted.
-  void AddOutVehicle(Object *vehicle);
-  const RefArray<Object> &OutVehicles() const { return _outVehicles; }
-  // The between-frames pass over one list: its queued entities leave it;
-  // those moving out join the out-vehicle list and are told so, the deleted
-  // ones are cleaned up and let go; both leave the landscape.
-  void RemoveQueuedEntities(EntityList &list);
-  // The fast list (entities stepped every frame) and the cloudlets.
+  // Every entity sits in one list: fast entities (stepped with repeated
+  // fixed steps), vehicles and other AI entities, animals and slow entities
+  // (each in four levels of precision), very slow entities (a share per
+  // frame); entities riding in vehicles are out vehicles.
   EntityList &FastVehicles() { return _fastVehicles; }
+  EntityList &Entities() { return _fastVehicles; }
+  EntitiesDistributed &Vehicles() { return _vehicles; }
+  EntitiesDistributed &Animals() { return _animals; }
+  EntitiesDistributed &SlowVehicles() { return _slowVehicles; }
+  EntityList &VerySlowVehicles() { return _verySlowVehicles; }
+  int GetVerySlowVehiclesIndex() const { return _verySlowVehiclesIndex; }
+  void SetVerySlowVehiclesIndex(int index) { _verySlowVehiclesIndex = index; }
+  // The short-lived effect entities (stepped every frame and drawn, never
+  // saved); the list holds one reference.
   EntityList &Cloudlets() { return _cloudlets; }
-  // Adds an entity to the vehicle list.
-  void AddVehicle(Entity *entity);
+  EntityList &EffectEntities() { return _cloudlets; }
+  void AddEffectEntity(Object *entity);
   void AddCloudlet(Entity *entity);
-  // The slow list: the very slow one for a step over 10 s.
+  const RefArray<Object> &OutVehicles() const { return _outVehicles; }
+  // The re-sorts of the visible and invisible levels (ms of Glob.time).
+  int32_t _nearImportanceDistributionTime = 0, _farImportanceDistributionTime = 0;
+
+  // Into the vehicles (asserted not there yet); an AI entity whose type is
+  // a laser target or kind of the AllVehicles type becomes a target of the
+  // sensor matrix.
+  void AddVehicle(Entity *entity);
+  // The same for an entity the landscape holds already.
+  void AddVehicleNoLandscape(Entity *entity);
+  // The slow entities: the very slow list for a step over 10 s.
   void InsertEntity(Entity *entity);
+  // Appends to the out vehicles; adding one already there is asserted.
+  void AddOutVehicle(Object *vehicle);
+  void RemoveOutVehicle(Object *vehicle);
+  // Out of the distributed list that holds the entity; one of a plain list
+  // logs "RemoveAnyVehicle: Unknown list (%s)" and falls back to
+  // RemoveVehicle (DeleteAnyVehicle the same with DeleteVehicle).
+  void RemoveAnyVehicle(Entity *entity);
+  void DeleteAnyVehicle(Entity *entity);
+  void RemoveVehicle(Entity *entity);
+  void DeleteVehicle(Entity *entity);
+  // A queued entity that is moving out leaves the landscape for the out
+  // vehicles ("Moving %s from landscape").
+  void MoveOutVehicle(Entity *entity);
+  // Sounds unloaded, out of the landscape and of the sensor matrix.
+  void DetachEntity(Entity *entity);
+  // A queued entity: a deleted one is detached, a moving one moved out
+  // (both true: the list drops it); otherwise false.
+  bool ProcessPendingEntity(Entity *entity);
+  void ProcessMoveOutOrDelete(EntityList &list, int *cursor = nullptr) { list.ProcessMoveOutOrDelete(*this, cursor); }
+  void ProcessMoveOutOrDeleteDistributed(EntitiesDistributed &list);
+  // Asserts that the level has no pending queue, then re-sorts it.
+  void RedistributeList(EntitiesDistributed &distributed, EntityList &list, int level, const Vector3P *positions,
+                        int count);
+
+  // ---- list steps ----
+  // The step an entity list runs on each of its entities (time, level).
+  using EntityStep = void (Entity::*)(float deltaT, SimulationImportance level);
+  // In order: the level goes into each entity's level byte and the step
+  // runs. In network mode at level 0 a remote entity is stepped with its
+  // stored level (the list's while that is unknown).
+  void SimulateList(EntityList &list, float deltaT, EntityStep step, int level);
+  // The four levels; those above the threshold take the second step.
+  void SimulateDistributed(EntitiesDistributed &list, float deltaT, EntityStep first, EntityStep second,
+                           int threshold);
+  void SimulateVehicleLists(float deltaT, EntityStep first, EntityStep second, int threshold);
+  void SimulateFastList(float deltaT, EntityStep step);
+  // The slow levels with the frame time, then a share of the very slow
+  // list (n x time x 0.2 rounded) with 5 s each, from the cursor on.
+  void SimulateSlowLists(float deltaT, EntityStep step);
+  static constexpr float VerySlowStep = 5.0f;
+
+  // ---- walks ----
+  template <class F> void ForEachVehicle(F &&f) const { _vehicles.ForEach(f); }
+  template <class F> bool ForEachVehicleUntil(F &&f) const { return _vehicles.ForEachUntil(f); }
+  template <class F> void ForEachSlowVehicle(F &&f) const {
+    _slowVehicles.ForEach(f);
+    _verySlowVehicles.ForEach(f);
+  }
+  template <class F> bool ForEachSlowVehicleUntil(F &&f) const {
+    return _slowVehicles.ForEachUntil(f) || _verySlowVehicles.ForEachUntil(f);
+  }
+  template <class F> void ForEachFastVehicle(F &&f) const { _fastVehicles.ForEach(f); }
+
+  // ---- checks ----
+  // False (after "Duplicate ObjectId: %d (%s)") when two vehicles share an
+  // identity.
+  bool CheckObjectIdsUnique() const;
+  // Unloads the sounds of every listed entity.
+  void UnloadEntitySounds();
+  // Reports out vehicles that a land square still lists.
+  void CheckOutVehiclesNotInLandscape() const;
+  // Reports listed entities the landscape does not hold.
+  void CheckVehiclesInLandscape() const;
+
+  // ---- the sensor matrix ----
+  SensorList &Sensors() { return *_sensorList; }
+  // A new column when the entity's AI type is scanned as a target.
+  void AddTarget(Entity *entity);
+  void RemoveTarget(Object *object) { _sensorList->RemoveTarget(object); }
+  void RemoveSensor(Object *object) { _sensorList->RemoveSensor(object); }
+  // The type every vehicle type is kind of ("AllVehicles").
+  void SetAllVehiclesType(EntityType *type);
+  // The game mode: 0 network, 1 arcade, 2 intro.
+  int GetMode() const { return _mode; }
+  void SetMode(int mode) { _mode = mode; }
+
   // Registers an entity that moves at 330 m/s or faster (once).
   void AddSupersonicObject(Entity *entity);
   const RefArray<Object> &SupersonicObjects() const { return _supersonicObjects; }
@@ -353,10 +483,24 @@ private:
   float _terrainGrid = 12.5f;
   float _missionTerrainGrid = 0;
   AutoArray<WorldCloud> _clouds;
-  EntityList _entities;
-  EntityList _vehicles, _slowVehicles, _verySlowVehicles, _animals;
-  EntityList _effectEntities;
-  EntityList _fastVehicles, _cloudlets;
+  EntityList _fastVehicles;
+  EntitiesDistributed _vehicles, _animals, _slowVehicles;
+  EntityList _verySlowVehicles;
+  int _verySlowVehiclesIndex = 0;
+  EntityList _cloudlets;
+  std::unique_ptr<SensorList> _sensorList;
+  Ref<EntityType> _allVehiclesType;
+  int _mode = 1;
+  bool _savingEnabled = true;
+  bool _serializing = false;
+  bool _teamSwitchEnabled = true;
+  bool _playerManual = false;
+  bool _playerSuspended = false;
+  bool _cameraExternal = false;
+  int32_t _nextFSMId = 1;
+  int32_t _exposureUpdateStart = -1;
+  int _camTypeMain = 0;
+  float _longitude = 0.2617994f;
   RefArray<Object> _supersonicObjects;
   AutoArray<PermanentLink<Object>> _vehiclesById;
   RefArray<Object> _outVehicles;
@@ -378,7 +522,7 @@ private:
   bool _cameraExportRelative = false;
   Ref<TitleEffect> _titleEffect;
   bool _speechOrder = false;
-  float _latitude = -0.69813174f;
+  float _latitude = -0.6981317f;
   bool _skipSunObjectTest = false;
   Ref<AICenter> _centers[AICenter::SideCount];
   AutoArray<SoftLink<Object>> _vehiclesMap;

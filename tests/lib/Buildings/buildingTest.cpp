@@ -228,14 +228,14 @@ protected:
   }
   // Steps every preloader in the animals list once.
   void StepPreloaders() {
-    EntityList &animals = world.Animals();
+    EntitiesDistributed &animals = world.Animals();
     for (int i = 0; i < animals.Size(); ++i)
       if (auto *preloader = dynamic_cast<PreloadDamagedBuilding *>(animals[i].GetRef()))
         if (!preloader->IsDeleted()) preloader->Simulate(0.1f, SimulationImportance(0));
   }
   int LiveBuildingPreloaders() {
     int count = 0;
-    EntityList &animals = world.Animals();
+    EntitiesDistributed &animals = world.Animals();
     for (int i = 0; i < animals.Size(); ++i)
       if (auto *preloader = dynamic_cast<PreloadDamagedBuilding *>(animals[i].GetRef()))
         if (!preloader->IsDeleted()) ++count;

@@ -111,9 +111,11 @@ public:
   ~DetectorTest() override {
     // The entities go before the types they were made of, and the types
     // before their configuration.
-    for (EntityList *list : {&world.Vehicles(), &world.SlowVehicles(), &world.VerySlowVehicles(), &world.Animals(),
-                             &world.FastVehicles(), &world.Entities()})
-      list->Clear();
+    world.Vehicles().Clear();
+    world.SlowVehicles().Clear();
+    world.VerySlowVehicles().Clear();
+    world.Animals().Clear();
+    world.FastVehicles().Clear();
     GSoundScene = _previousSoundScene;
     scene.reset();
     VehicleTypes().Clear();

@@ -142,7 +142,7 @@ TEST_F(EntityHitPointsTest, EffectiveDamageTakesTheMappedTotalAndTheHitPoint) {
 TEST_F(EntityHitPointsTest, SettingAHitPointNotifiesOnceAndADestroyedOneStartsItsEffects) {
   crate->explosives = 100;
   type->GetShape()->_boundingSphere = 3;
-  EntityList &animals = GWorld->Animals();
+  EntitiesDistributed &animals = GWorld->Animals();
   const int before = animals.Size();
 
   // Without notify only the value is stored, capped at 1.

@@ -782,19 +782,20 @@ TEST_F(EntityNetworkCreation, TheListKindChoosesTheWorldList) {
   struct Case {
     int32_t list;
     float speed, step;
-    EntityList &(World::*destination)();
+    // The list that holds the entity, read as one list.
+    EntityListView (*destination)(World &world);
     bool out, supersonic;
     const char *line;
   } cases[] = {
-      {0, 0, 0.1f, &World::Vehicles, false, false, nullptr},
-      {1, 0, 0.1f, &World::Animals, false, false, nullptr},
-      {2, 0, 0.1f, &World::SlowVehicles, false, false, "report: Network building creation not supported."},
-      {3, 0, 0.1f, &World::Cloudlets, false, false, nullptr},
-      {4, 329, 0.1f, &World::FastVehicles, false, false, nullptr},
-      {4, 330, 0.1f, &World::FastVehicles, false, true, nullptr},
+      {0, 0, 0.1f, [](World &w) { return EntityListView(w.Vehicles()); }, false, false, nullptr},
+      {1, 0, 0.1f, [](World &w) { return EntityListView(w.Animals()); }, false, false, nullptr},
+      {2, 0, 0.1f, [](World &w) { return EntityListView(w.SlowVehicles()); }, false, false, "report: Network building creation not supported."},
+      {3, 0, 0.1f, [](World &w) { return EntityListView(w.Cloudlets()); }, false, false, nullptr},
+      {4, 329, 0.1f, [](World &w) { return EntityListView(w.FastVehicles()); }, false, false, nullptr},
+      {4, 330, 0.1f, [](World &w) { return EntityListView(w.FastVehicles()); }, false, true, nullptr},
       {5, 0, 0.1f, nullptr, true, false, nullptr},
-      {6, 0, 10.0f, &World::SlowVehicles, false, false, nullptr},
-      {6, 0, 10.5f, &World::VerySlowVehicles, false, false, nullptr},
+      {6, 0, 10.0f, [](World &w) { return EntityListView(w.SlowVehicles()); }, false, false, nullptr},
+      {6, 0, 10.5f, [](World &w) { return EntityListView(w.VerySlowVehicles()); }, false, false, nullptr},
   };
   for (const Case &c : cases) {
     Truck().speed = Vector3P(c.speed, 0, 0);
@@ -804,7 +805,7 @@ TEST_F(EntityNetworkCreation, TheListKindChoosesTheWorldList) {
     Ref<Entity> entity = Create(message);
     ASSERT_NE(entity.GetRef(), nullptr) << c.list;
     if (c.destination) {
-      EXPECT_GE(((*world).*c.destination)().Find(entity), 0) << c.list;
+      EXPECT_GE(c.destination(*world).Find(entity), 0) << c.list;
     }
     EXPECT_EQ(world->OutVehicles().Find(entity) >= 0, c.out) << c.list;
     if (c.out) {

@@ -305,7 +305,7 @@ TEST_F(EntityListProtocol, SetDeleteRunsOnDeleteOnceAndQueuesOnce) {
   EXPECT_EQ(scope.world.Vehicles().QueuedCount(), 1);
   EXPECT_TRUE(lines.lines.empty());
   // Between frames the world lets it go.
-  scope.world.RemoveQueuedEntities(scope.world.Vehicles());
+  scope.world.ProcessMoveOutOrDeleteDistributed(scope.world.Vehicles());
   EXPECT_EQ(scope.world.Vehicles().Size(), 0);
   EXPECT_EQ(entity->GetList(), nullptr);
 }
@@ -321,7 +321,7 @@ TEST_F(EntityListProtocol, MarkingAMovingOutEntityReportsItQueuedTwice) {
 
 TEST_F(EntityListProtocol, AnEntityItsListDoesNotHoldReportsTheIndex) {
   Ref<OpenEntity> entity = new OpenEntity(nullptr, type);
-  entity->ForceList(&scope.world.Vehicles());
+  entity->ForceList(&scope.world.Vehicles().VisibleNear());
   entity->SetDelete();
   EXPECT_EQ(lines.Count(AssertLine("Lib/world", 412, "myIndex >= 0")), 1);
   EXPECT_EQ(scope.world.Vehicles().QueuedCount(), 0);
@@ -335,7 +335,7 @@ TEST_F(EntityListProtocol, MoveOutStepsThroughTheStatesAndBackIn) {
   EXPECT_EQ(crew->GetMoveOutState(), MOMovingOut);
   EXPECT_FALSE(crew->IsMovedIn());
   EXPECT_TRUE(scope.world.Vehicles().IsQueued(crew));
-  scope.world.RemoveQueuedEntities(scope.world.Vehicles());
+  scope.world.ProcessMoveOutOrDeleteDistributed(scope.world.Vehicles());
   EXPECT_EQ(crew->GetMoveOutState(), MOMovedOut);
   EXPECT_EQ(crew->GetList(), nullptr);
   ASSERT_EQ(scope.world.OutVehicles().Size(), 1);
@@ -343,15 +343,17 @@ TEST_F(EntityListProtocol, MoveOutStepsThroughTheStatesAndBackIn) {
   EXPECT_EQ(crew->GetHierParent(), vehicle.GetRef());
   crew->MoveIn();
   EXPECT_TRUE(crew->IsMovedIn());
-  EXPECT_TRUE(lines.lines.empty());
+  EXPECT_EQ(lines.Count("log: Moving " + std::string(crew->GetDebugName().Data()) + " from landscape"), 1);
+  EXPECT_EQ(lines.lines.size(), 1u);
+  lines.lines.clear();
 
   // A cancelled move out keeps the entity in its list.
   Ref<OpenEntity> passenger = Listed();
   passenger->MoveOut(vehicle);
   passenger->CancelMoveOut();
   EXPECT_EQ(passenger->GetMoveOutState(), MOIn);
-  scope.world.RemoveQueuedEntities(scope.world.Vehicles());
-  EXPECT_EQ(passenger->GetList(), &scope.world.Vehicles());
+  scope.world.ProcessMoveOutOrDeleteDistributed(scope.world.Vehicles());
+  EXPECT_EQ(passenger->GetList(), &scope.world.Vehicles().VisibleNear());
   EXPECT_GE(scope.world.Vehicles().Find(passenger), 0);
   EXPECT_TRUE(lines.lines.empty());
 }
@@ -406,7 +408,7 @@ TEST_F(EntityListProtocol, AMovedOutEntityLivesInsideItsParent) {
 
   // The parent is gone: identity transform and zero position, reported.
   vehicle->SetDelete();
-  scope.world.RemoveQueuedEntities(scope.world.Vehicles());
+  scope.world.ProcessMoveOutOrDeleteDistributed(scope.world.Vehicles());
   vehicle.Free();
   EXPECT_EQ(crew->GetTransform().Position(), VZero);
   EXPECT_EQ(crew->GetTransform().Direction(), Vector3P(0, 0, 1));

@@ -218,7 +218,7 @@ protected:
   }
   int DebrisCount() {
     int n = 0;
-    EntityList &list = scope.world.Vehicles();
+    EntitiesDistributed &list = scope.world.Vehicles();
     for (int i = 0; i < list.Size(); ++i) n += dynamic_cast<Debris *>(list[i].GetRef()) ? 1 : 0;
     return n;
   }

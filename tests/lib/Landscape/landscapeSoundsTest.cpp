@@ -49,7 +49,7 @@ protected:
     ASSERT_TRUE(sounds);
     land().InitSoundSources(*sounds);
   }
-  static const DynSoundSource &Source(const EntityList &list, int i) {
+  static const DynSoundSource &Source(const EntityListView &list, int i) {
     return static_cast<const DynSoundSource &>(*list[i]);
   }
 
@@ -76,7 +76,7 @@ TEST_F(LandscapeSoundsTest, EachNameMakesASourceOnTheSurfaceInOrder) {
     class first { simulation = "hum"; position[] = {300, 40}; };
     class second { simulation = "river"; position[] = {125.5, 610}; };
   };)");
-  const EntityList &slow = world().SlowVehicles();
+  const EntitiesDistributed &slow = world().SlowVehicles();
   ASSERT_EQ(slow.Size(), 2);
   EXPECT_EQ(world().VerySlowVehicles().Size(), 0);
   EXPECT_STREQ(Source(slow, 0).GetSoundName().Data(), "river") << "the order of the array, not of the classes";
@@ -136,7 +136,7 @@ TEST_F(LandscapeSoundsTest, AMissingSubclassIsReportedAndTheRestStillLoad) {
     class river { simulation = "water"; position[] = {50, 60}; };
   };)");
   EXPECT_TRUE(lines.Has("absent"));
-  const EntityList &slow = world().SlowVehicles();
+  const EntitiesDistributed &slow = world().SlowVehicles();
   ASSERT_GE(slow.Size(), 1);
   EXPECT_STREQ(Source(slow, slow.Size() - 1).GetSoundName().Data(), "water");
 }

@@ -3,6 +3,7 @@
 // the queued entities out in order, and the out-vehicle list.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "lib/Landscape/landscape.hpp"
@@ -38,7 +39,8 @@ TEST_F(EntityListTest, AddRecordsTheListAndRefusesASecondEntry) {
   list.Add(plain);
   list.Add(b);
   list.Add(a);
-  EXPECT_EQ(lines.Count("report: Entity listed twice"), 1);
+  EXPECT_EQ(lines.Count("log: Entity listed twice " + std::string(a->GetDebugName().Data())), 1);
+  EXPECT_EQ(lines.Count("error: Lib/world(330) : Entity listed twice."), 1);
   EXPECT_EQ(Contents(list), (std::vector<Object *>{a, plain, b}));
   EXPECT_EQ(a->GetList(), &list);
   EXPECT_EQ(list.Find(b), 2);
@@ -126,7 +128,7 @@ TEST_F(EntityListTest, ListedEntitiesAreFiledInTheLandscapeOnce) {
 
   // A deleted entity leaves the landscape with its list.
   moving->SetDelete();
-  scope.world.RemoveQueuedEntities(scope.world.Vehicles());
+  scope.world.ProcessMoveOutOrDeleteDistributed(scope.world.Vehicles());
   EXPECT_EQ(scope.world.Vehicles().Size(), 0);
   EXPECT_EQ(TimesFiled(land, moving, 1, 0), 0);
   EXPECT_EQ(TimesFiled(land, standing, 0, 2), 1);

@@ -1,0 +1,365 @@
+// The world's entity lists: the failures of adding and removing, the pass
+// that takes deleted and moving entities out between list steps, the very
+// slow share per frame, the re-sort by distance, the list steps and the
+// identity and landscape checks.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/entityAIType.hpp"
+#include "lib/World/entityList.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Entities/entityFixtures.hpp"
+
+namespace worldliststest {
+
+using entitytest::EntityLines;
+using entitytest::OpenEntity;
+using entitytest::TestType;
+
+// What the entities of a test did, in order.
+struct ListTrace {
+  std::vector<std::string> events;
+  int Count(const std::string &event) const {
+    int n = 0;
+    for (const std::string &e : events) n += e == event;
+    return n;
+  }
+  int IndexOf(const std::string &event) const {
+    for (size_t i = 0; i < events.size(); ++i)
+      if (events[i] == event) return int(i);
+    return -1;
+  }
+};
+
+// An entity that writes its steps ("step NAME TIME LEVEL" with the time in
+// tenths), sound unloads and end into the trace; its step may run a hook.
+class TracedEntity : public OpenEntity {
+public:
+  TracedEntity(EntityType *type, ListTrace &trace, std::string name)
+      : OpenEntity(nullptr, type), _trace(trace), _name(std::move(name)) {}
+  ~TracedEntity() override { _trace.events.push_back("gone " + _name); }
+  void Simulate(float deltaT, SimulationImportance level) override {
+    _trace.events.push_back("step " + _name + " " + std::to_string(int(deltaT * 10.0f + 0.5f)) + " " +
+                            std::to_string(level));
+    if (onStep) onStep();
+  }
+  void SimulateAI(float deltaT, SimulationImportance level) override {
+    _trace.events.push_back("second " + _name + " " + std::to_string(level));
+  }
+  void UnloadSound() override { _trace.events.push_back("unload " + _name); }
+  int GetMaxUpdatePrecision() const override { return maxLevel; }
+  const std::string &Name() const { return _name; }
+
+  std::function<void()> onStep;
+  int maxLevel = 3;
+
+private:
+  ListTrace &_trace;
+  std::string _name;
+};
+
+class WorldListsTest : public ::testing::Test {
+protected:
+  WorldListsTest() : _previous(GWorld) { GWorld = &world; }
+  ~WorldListsTest() override {
+    world.Vehicles().Clear();
+    world.SlowVehicles().Clear();
+    world.VerySlowVehicles().Clear();
+    world.Animals().Clear();
+    world.FastVehicles().Clear();
+    GWorld = _previous;
+  }
+  // The fixture keeps a reference unless the test wants the lists to hold
+  // the only one.
+  TracedEntity *Make(const std::string &name, bool keep = true) {
+    auto *entity = new TracedEntity(type, trace, name);
+    if (keep) kept.push_back(Ref<TracedEntity>(entity));
+    return entity;
+  }
+  static std::vector<Object *> Contents(const EntityList &list) {
+    std::vector<Object *> out;
+    for (int i = 0; i < list.Size(); ++i) out.push_back(list[i]);
+    return out;
+  }
+
+  ListTrace trace;
+  EntityLines lines;
+  Ref<TestType> type = new TestType();
+  std::vector<Ref<TracedEntity>> kept;
+  entitytest::WorldDouble world;
+
+private:
+  World *_previous;
+};
+
+constexpr World::EntityStep StepOp = &Entity::Simulate;
+constexpr World::EntityStep SecondOp = &Entity::SimulateAI;
+
+TEST_F(WorldListsTest, FailuresOfAddingAndRemovingReportAndChangeNothing) {
+  TracedEntity *a = Make("a");
+  world.Vehicles().AddToLevel(4, a);
+  world.Vehicles().AddToLevel(-1, a);
+  EXPECT_EQ(lines.Count("error: Lib/world(470) : Bad precision"), 2);
+  EXPECT_EQ(world.Vehicles().Size(), 0);
+
+  world.Vehicles().Remove(a);
+  EXPECT_EQ(lines.Count("error: Lib/world(497) : Deleting vehicle which is not present"), 1);
+
+  world.Vehicles().Add(a);
+  world.Vehicles().Add(a);
+  EXPECT_EQ(lines.Count("log: Entity listed twice " + std::string(a->GetDebugName().Data())), 1);
+  EXPECT_EQ(lines.Count("error: Lib/world(330) : Entity listed twice."), 1);
+  EXPECT_EQ(world.Vehicles().Size(), 1);
+}
+
+TEST_F(WorldListsTest, RemovingAFastEntityThroughTheVehiclesLeavesItInItsList) {
+  TracedEntity *fast = Make("fast");
+  world.FastVehicles().Add(fast);
+  world.RemoveAnyVehicle(fast);
+  const std::string name = fast->GetDebugName().Data();
+  EXPECT_EQ(lines.Count("log: RemoveAnyVehicle: Unknown list (" + name + ")"), 1);
+  EXPECT_EQ(lines.Count("error: Lib/world(6150) : Assertion failed '_vehicles.IsPresent(vehicle)'"), 1);
+  EXPECT_EQ(lines.Count("error: Lib/world(500) : Assertion failed 'this == vehicle->GetList()->GetParent()'"), 1);
+  EXPECT_EQ(world.FastVehicles().Find(fast), 0);
+  EXPECT_EQ(fast->GetList(), &world.FastVehicles()) << "the fast list still holds it, so it keeps its list";
+  // A later deletion still finds its queue.
+  fast->SetDelete();
+  EXPECT_EQ(world.FastVehicles().QueuedCount(), 1);
+
+  lines.lines.clear();
+  TracedEntity *other = Make("other");
+  world.FastVehicles().Add(other);
+  world.DeleteAnyVehicle(other);
+  EXPECT_EQ(lines.Count("log: DeleteAnyVehicle: Unknown list (" + std::string(other->GetDebugName().Data()) + ")"),
+            1);
+  EXPECT_EQ(other->GetList(), &world.FastVehicles());
+}
+
+TEST_F(WorldListsTest, RemovingFromTheRightDistributedListClearsTheList) {
+  TracedEntity *a = Make("a");
+  world.Animals().AddToLevel(2, a);
+  world.RemoveAnyVehicle(a);
+  EXPECT_EQ(world.Animals().Size(), 0);
+  EXPECT_EQ(a->GetList(), nullptr);
+  EXPECT_TRUE(lines.lines.empty());
+}
+
+TEST_F(WorldListsTest, DuplicateIdentitiesAmongTheVehiclesAreFound) {
+  TracedEntity *a = Make("a"), *b = Make("b"), *c = Make("c");
+  a->SetObjectId(ObjectId(7));
+  b->SetObjectId(ObjectId(8));
+  c->SetObjectId(ObjectId(7));
+  world.Vehicles().Add(a);
+  world.Vehicles().AddToLevel(1, b);
+  EXPECT_TRUE(world.CheckObjectIdsUnique());
+  world.Vehicles().AddToLevel(3, c);
+  EXPECT_FALSE(world.CheckObjectIdsUnique());
+  EXPECT_EQ(lines.Count("log: Duplicate ObjectId: 7 (" + std::string(c->GetDebugName().Data()) + ")"), 1);
+}
+
+TEST_F(WorldListsTest, EntitiesMarkedDuringAStepLeaveAfterItAndAreDetachedFirst) {
+  std::vector<TracedEntity *> e;
+  for (const char *name : {"A", "B", "C", "D"}) {
+    // Only the list holds B and D.
+    e.push_back(Make(name, name[0] == 'A' || name[0] == 'C'));
+    world.Vehicles().Add(e.back());
+  }
+  e[1]->onStep = [&] {
+    e[1]->SetDelete();
+    e[3]->SetDelete();
+  };
+  Object *b = e[1];
+  world.SimulateVehicleLists(0.1f, StepOp, SecondOp, 3);
+  for (const char *name : {"A", "B", "C", "D"}) EXPECT_EQ(trace.Count(std::string("step ") + name + " 1 0"), 1);
+  EXPECT_EQ(Contents(world.Vehicles().VisibleNear()), (std::vector<Object *>{e[0], e[2]}));
+  EXPECT_EQ(trace.Count("unload B"), 1);
+  EXPECT_EQ(trace.Count("unload D"), 1);
+  EXPECT_GE(trace.IndexOf("gone B"), 0);
+  EXPECT_LT(trace.IndexOf("unload B"), trace.IndexOf("gone B")) << "detached while still alive";
+  EXPECT_LT(trace.IndexOf("step D 1 0"), trace.IndexOf("gone D"));
+  const AutoArray<Object *> &targets = world.Sensors().RemovedTargets();
+  const AutoArray<Object *> &sensors = world.Sensors().RemovedSensors();
+  ASSERT_EQ(targets.Size(), 2);
+  EXPECT_EQ(targets[0], b);
+  ASSERT_EQ(sensors.Size(), 2);
+}
+
+TEST_F(WorldListsTest, MoveOutEndsInTheOutVehiclesAndACancelledOneKeepsItsPlace) {
+  TracedEntity *a = Make("a"), *crew = Make("crew"), *passenger = Make("passenger"), *vehicle = Make("vehicle");
+  for (TracedEntity *entity : {a, crew, passenger, vehicle}) world.Vehicles().Add(entity);
+  crew->MoveOut(vehicle);
+  passenger->MoveOut(vehicle);
+  passenger->CancelMoveOut();
+  world.ProcessMoveOutOrDeleteDistributed(world.Vehicles());
+  EXPECT_EQ(crew->GetMoveOutState(), MOMovedOut);
+  EXPECT_EQ(crew->GetList(), nullptr);
+  ASSERT_EQ(world.OutVehicles().Size(), 1);
+  EXPECT_EQ(world.OutVehicles()[0].GetRef(), crew);
+  EXPECT_EQ(lines.Count("log: Moving " + std::string(crew->GetDebugName().Data()) + " from landscape"), 1);
+  EXPECT_EQ(trace.Count("unload crew"), 1);
+  EXPECT_EQ(Contents(world.Vehicles().VisibleNear()), (std::vector<Object *>{a, passenger, vehicle}));
+  EXPECT_EQ(passenger->GetList(), &world.Vehicles().VisibleNear());
+  world.RemoveOutVehicle(crew);
+  EXPECT_EQ(world.OutVehicles().Size(), 0);
+  world.RemoveOutVehicle(crew);
+  EXPECT_EQ(lines.Count("error: Lib/world(6131) : Assertion failed '_outVehicles.Find(vehicle)>=0'"), 1);
+}
+
+TEST_F(WorldListsTest, TheVerySlowListStepsAShareEachFrame) {
+  struct Case {
+    const char *what;
+    int entities;
+    int cursor;
+    int frames;
+    int steppedOnce;
+    int cursorAfter;
+  } cases[] = {
+      {"10 entities: 10 x 0.1 x 0.2 rounds to 0", 10, 0, 1, 0, 0},
+      {"50 entities: one per frame", 50, 0, 1, 1, 1},
+      {"a negative cursor starts at 0", 50, -3, 1, 1, 1},
+      {"over 5 s each steps once and the cursor is back at 0", 50, 0, 50, 50, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    trace.events.clear();
+    world.VerySlowVehicles().Clear();
+    for (int i = 0; i < c.entities; ++i) world.VerySlowVehicles().Add(Make("v" + std::to_string(i)));
+    world.SetVerySlowVehiclesIndex(c.cursor);
+    for (int f = 0; f < c.frames; ++f) world.SimulateSlowLists(0.1f, StepOp);
+    int once = 0;
+    for (int i = 0; i < c.entities; ++i) {
+      const int steps = trace.Count("step v" + std::to_string(i) + " 50 0");
+      EXPECT_LE(steps, 1) << i;
+      once += steps;
+    }
+    EXPECT_EQ(once, c.steppedOnce);
+    EXPECT_EQ(int(trace.events.size()), c.steppedOnce) << "every step is one of 5 s at level 0";
+    EXPECT_EQ(world.GetVerySlowVehiclesIndex(), c.cursorAfter);
+  }
+}
+
+TEST_F(WorldListsTest, DroppingBeforeTheCursorMovesItBack) {
+  struct Case {
+    int dropped;
+    int cursorAfter;
+  } cases[] = {{2, 4}, {7, 5}, {5, 5}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.dropped);
+    world.VerySlowVehicles().Clear();
+    std::vector<TracedEntity *> e;
+    for (int i = 0; i < 10; ++i) {
+      e.push_back(Make("v" + std::to_string(i)));
+      world.VerySlowVehicles().Add(e.back());
+    }
+    int cursor = 5;
+    e[size_t(c.dropped)]->SetDelete();
+    world.ProcessMoveOutOrDelete(world.VerySlowVehicles(), &cursor);
+    EXPECT_EQ(cursor, c.cursorAfter);
+    EXPECT_EQ(world.VerySlowVehicles().Size(), 9);
+  }
+}
+
+TEST_F(WorldListsTest, ReSortingMovesEntitiesToTheLevelOfTheirDistance) {
+  const float previousView = GViewDistance, previousObjects = GObjectViewDistance;
+  GViewDistance = GObjectViewDistance = 800.0f;
+  const float distances[] = {50, 500, 90, 2000, 1200};
+  std::vector<TracedEntity *> e;
+  for (float d : distances) {
+    e.push_back(Make(std::to_string(int(d))));
+    e.back()->SetPosition(Vector3P(d, 0, 0));
+    world.Vehicles().Add(e.back());
+  }
+  TracedEntity *capped = Make("capped");
+  capped->maxLevel = 1;
+  capped->SetPosition(Vector3P(2000, 0, 0));
+  world.Vehicles().Add(capped);
+  const Vector3P observer(0, 0, 0);
+  world.RedistributeList(world.Vehicles(), world.Vehicles().VisibleNear(), 0, &observer, 1);
+  EXPECT_EQ(Contents(world.Vehicles().VisibleNear()), (std::vector<Object *>{e[0], e[2]}));
+  EXPECT_EQ(Contents(world.Vehicles().VisibleFar()), (std::vector<Object *>{e[1], capped}));
+  EXPECT_EQ(Contents(world.Vehicles().InvisibleNear()), (std::vector<Object *>{e[4]}));
+  EXPECT_EQ(Contents(world.Vehicles().InvisibleFar()), (std::vector<Object *>{e[3]}));
+  EXPECT_EQ(e[3]->GetList(), &world.Vehicles().InvisibleFar());
+
+  e[0]->SetDelete();
+  world.RedistributeList(world.Vehicles(), world.Vehicles().VisibleNear(), 0, &observer, 1);
+  EXPECT_EQ(lines.Count("error: Lib/world(6230) : Assertion failed '!list.IsMoveOutOrDeletePending()'"), 1);
+  GViewDistance = previousView;
+  GObjectViewDistance = previousObjects;
+}
+
+TEST_F(WorldListsTest, DistributedStepsChooseTheOperationByLevelAndStoreIt) {
+  TracedEntity *near = Make("n"), *far = Make("f"), *hidden = Make("h"), *away = Make("a");
+  world.Vehicles().AddToLevel(0, near);
+  world.Vehicles().AddToLevel(1, far);
+  world.Vehicles().AddToLevel(2, hidden);
+  world.Vehicles().AddToLevel(3, away);
+  world.SimulateDistributed(world.Vehicles(), 0.1f, StepOp, SecondOp, 1);
+  EXPECT_EQ(trace.events, (std::vector<std::string>{"step n 1 0", "step f 1 1", "second h 2", "second a 3"}));
+  EXPECT_EQ(away->GetPrec(), 3);
+
+  // In network mode a remote entity at level 0 keeps its own level.
+  trace.events.clear();
+  world.SetMode(0);
+  TracedEntity *remote = Make("r"), *fresh = Make("x");
+  remote->SetLocal(false);
+  remote->SetPrec(2);
+  fresh->SetLocal(false);
+  world.FastVehicles().Add(remote);
+  world.FastVehicles().Add(fresh);
+  world.SimulateFastList(0.1f, StepOp);
+  EXPECT_EQ(trace.events, (std::vector<std::string>{"step r 1 2", "step x 1 0"}));
+  world.SetMode(1);
+}
+
+TEST_F(WorldListsTest, SlowEntitiesGoByTheirStepLength) {
+  TracedEntity *slow = Make("slow"), *verySlow = Make("verySlow");
+  slow->SetSimulationPrecision(10.0f);
+  verySlow->SetSimulationPrecision(10.5f);
+  world.InsertEntity(slow);
+  world.InsertEntity(verySlow);
+  EXPECT_EQ(world.SlowVehicles().Find(slow), 0);
+  EXPECT_EQ(world.VerySlowVehicles().Find(verySlow), 0);
+
+  world.SlowVehicles().AddToLevel(3, Make("last"));
+  std::vector<Object *> walked;
+  const bool stopped = world.ForEachSlowVehicleUntil([&](Object *object) {
+    walked.push_back(object);
+    return object == verySlow;
+  });
+  EXPECT_TRUE(stopped);
+  ASSERT_EQ(walked.size(), 3u);
+  EXPECT_EQ(walked[0], slow);
+  EXPECT_EQ(walked[2], verySlow) << "the four levels of the slow list first, then the very slow list";
+}
+
+TEST_F(WorldListsTest, AnEntityHeldOnlyByItsListIsReported) {
+  TracedEntity *alone = Make("alone", false);
+  world.Vehicles().Add(alone);
+  world.CheckVehiclesInLandscape();
+  EXPECT_EQ(lines.Count("log: Vehicle " + std::string(alone->GetDebugName().Data()) +
+                        " not present in the landscape (RefCount)"),
+            1);
+}
+
+TEST_F(WorldListsTest, AVehicleOfTheAllVehiclesKindBecomesATarget) {
+  Ref<EntityAIType> vehicleType = new EntityAITypePlain(ParamEntryPtr());
+  Ref<EntityAI> vehicle = new EntityAI(nullptr, vehicleType, CreateObjectId{});
+  Ref<EntityAI> other = new EntityAI(nullptr, vehicleType, CreateObjectId{});
+  world.AddVehicle(other);
+  EXPECT_EQ(world.Sensors().AddedTargets().Size(), 0) << "no AllVehicles type set";
+  world.SetAllVehiclesType(vehicleType);
+  world.AddVehicle(vehicle);
+  ASSERT_EQ(world.Sensors().AddedTargets().Size(), 1);
+  EXPECT_EQ(world.Sensors().AddedTargets()[0], vehicle.GetRef());
+  world.AddVehicle(Make("plain"));
+  EXPECT_EQ(world.Sensors().AddedTargets().Size(), 1) << "an entity that is no AI entity is no target";
+  world.Vehicles().Clear();
+  world.SetAllVehiclesType(nullptr);
+}
+
+} // namespace worldliststest
