@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lib/Shape/vertexDeclarations.hpp"
+#include "lib/World/lineScript.hpp"
 #include "tests/lib/Objects/objectDrawFixtures.hpp"
 #include "tests/lib/Smokes/particleFixtures.hpp"
 #include "tests/lib/vectorExpect.hpp"
