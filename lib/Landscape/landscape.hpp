@@ -1491,8 +1491,10 @@ private:
   // Starts reading the terrain cell under (x, z), so that a query that
   // does other work first finds it in the cache.
   void PrefetchSurface(float x, float z) const;
-  // PrimaryTexture, inlined into the height queries.
+  // PrimaryTexture, and SurfaceYExt, inlined into the height queries
+  // (lib/Landscape/terrainSurface.hpp).
   Texture *PrimaryTextureAt(int x, int z) const;
+  float SurfaceYExtInline(float x, float z, float *slopeX, float *slopeZ, Texture **texture) const;
   // Deletes the caches CreateClutterCaches makes.
   void DestroyClutterCaches();
   // Whether the roadway search opens square (x, z): a loaded list with
