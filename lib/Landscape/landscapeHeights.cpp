@@ -63,16 +63,6 @@ void Landscape::GetHeightCorners(int x, int z, int stepX, int stepZ, float &h00,
 
 // ---- heights at a point ----
 
-void Landscape::PrefetchSurface(float x, float z) const {
-  const int ix = TerrainCellOf(x * _invTerrainGrid).i, iz = TerrainCellOf(z * _invTerrainGrid).i;
-  if (static_cast<unsigned>(ix) < static_cast<unsigned>(_terrainRangeMask) &&
-      static_cast<unsigned>(iz) < static_cast<unsigned>(_terrainRangeMask)) {
-    const float *row = &_heights[iz * _terrainRange + ix];
-    __builtin_prefetch(row);
-    __builtin_prefetch(row + _terrainRange);
-  }
-}
-
 float Landscape::SurfaceY(float x, float z) const {
   const TerrainCellPos cx = TerrainCellOf(x * _invTerrainGrid), cz = TerrainCellOf(z * _invTerrainGrid);
   const int ix = cx.i, iz = cz.i;

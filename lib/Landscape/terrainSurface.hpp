@@ -1,7 +1,8 @@
 #pragma once
 // The terrain height under a point with its slopes and texture, inline for
 // the queries that ask it many times in a row (the ground contact of every
-// vertex of a vehicle). Landscape::SurfaceYExt is its out-of-line form;
+// vertex of a vehicle, the roadway height of every wheel), and the early
+// start of its reads. Landscape::SurfaceYExt is its out-of-line form;
 // both run the same arithmetic, so they answer the same bits.
 #include <cstdint>
 
@@ -19,6 +20,16 @@ struct TerrainCellPos {
 inline TerrainCellPos TerrainCellOf(float v) {
   const int i = RoundToInt(v - 0.5f);
   return {i, v - static_cast<float>(i)};
+}
+
+[[gnu::always_inline]] inline void Landscape::PrefetchSurface(float x, float z) const {
+  const int ix = TerrainCellOf(x * _invTerrainGrid).i, iz = TerrainCellOf(z * _invTerrainGrid).i;
+  if (static_cast<unsigned>(ix) < static_cast<unsigned>(_terrainRangeMask) &&
+      static_cast<unsigned>(iz) < static_cast<unsigned>(_terrainRangeMask)) {
+    const float *row = &_heights[iz * _terrainRange + ix];
+    __builtin_prefetch(row);
+    __builtin_prefetch(row + _terrainRange);
+  }
 }
 
 [[gnu::always_inline]] inline Texture *Landscape::PrimaryTextureAt(int x, int z) const {
