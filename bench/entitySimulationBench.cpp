@@ -3,7 +3,9 @@
 // (step 1/15 s) over 600 frames of 1/60 s, the world's frame number
 // advancing each frame; beside it a plain loop calling the same Simulate
 // the same number of times. Both report entity steps per second; the
-// drivers also their calls per second (four calls per step).
+// drivers also their calls per second (four calls per step). A third loop
+// only adds the frame time to every entity every frame: what any driver
+// costs before it steps.
 // Integration: IntegrateMotion for 1,000,000 calls beside a plain Euler
 // step of the same vectors and matrices (the speed taken into model space
 // and back, the inertia turned into world space); both report calls per
