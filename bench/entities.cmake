@@ -3,8 +3,9 @@
 # class) beside three plain configuration class lookups per path.
 ct_bench(lib_vehicle_types_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleTypesBench.cpp DEPS Lib)
 # The entity step drivers: 10,000 entities stepped by SimulateSteps over 600
-# frames of 1/60 s beside a plain loop of the same Simulate calls; and
-# IntegrateMotion for 1,000,000 calls beside a plain Euler step.
+# frames of 1/60 s beside a plain loop of the same Simulate calls and beside
+# the least a driver does (the frame time added to every entity every
+# frame); and IntegrateMotion for 1,000,000 calls beside a plain Euler step.
 ct_bench(lib_entity_simulation_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/entitySimulationBench.cpp DEPS Lib)
 # The precision class of position updates: UpdatePrecisionClass for 10,000
 # entities against 16 viewers beside a plain nearest-viewer loop.

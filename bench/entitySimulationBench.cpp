@@ -3,7 +3,9 @@
 // (step 1/15 s) over 600 frames of 1/60 s, the world's frame number
 // advancing each frame; beside it a plain loop calling the same Simulate
 // the same number of times. Both report entity steps per second; the
-// drivers also their calls per second (four calls per step).
+// drivers also their calls per second (four calls per step). A third loop
+// only adds the frame time to every entity every frame: what any driver
+// costs before it steps.
 // Integration: IntegrateMotion for 1,000,000 calls beside a plain Euler
 // step of the same vectors and matrices (the speed taken into model space
 // and back, the inertia turned into world space); both report calls per
@@ -32,6 +34,8 @@ public:
     ++_steps;
   }
   int Steps() const { return _steps; }
+  // Only what every driver call must do: add the frame time.
+  void AddFrameTime(float deltaT) { _simulationSkipped += deltaT; }
 
 private:
   float _time = 0;
@@ -102,6 +106,27 @@ void BM_PlainSimulateLoop(benchmark::State &state) {
   state.SetItemsProcessed(steps);
 }
 
+// The least any driver does: every entity visited every frame and the
+// frame time added to its accumulated time, without a step. The drivers
+// cost at least this plus the plain loop's steps.
+void BM_FrameTimeOnlyFloor(benchmark::State &state) {
+  BenchWorldScope scope;
+  Ref<EntityType> type = BenchType();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Ref<TrivialEntity>> entities = MakeEntities(type);
+    state.ResumeTiming();
+    for (int frame = 0; frame < DriverFrames; ++frame) {
+      scope.world.SetFrameNumber(frame + 1);
+      for (const Ref<TrivialEntity> &entity : entities) entity->AddFrameTime(FrameTime);
+    }
+    benchmark::DoNotOptimize(entities.front()->GetSimulationSkipped());
+    state.PauseTiming();
+    entities.clear();
+    state.ResumeTiming();
+  }
+}
+
 Ref<LODShapeWithShadow> BenchBody() {
   Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
   model->SetName("benchbody");
@@ -153,6 +178,7 @@ void BM_PlainEulerStep(benchmark::State &state) {
 
 BENCHMARK(BM_SimulateStepsDrivers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSimulateLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameTimeOnlyFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegrateMotion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainEulerStep)->Unit(benchmark::kMillisecond);
 

@@ -152,11 +152,12 @@ public:
   Vector3P Row(int r) const { return {_c[0][r], _c[1][r], _c[2][r]}; }
 
   // this w = w.x aside + w.y up + w.z direction.
-  Vector3P operator*(const Vector3P &w) const {
-    Vector3P r;
-    for (int i = 0; i < 3; ++i)
-      r[i] = _c[0][i] * w[0] + _c[1][i] * w[1] + _c[2][i] * w[2];
-    return r;
+  // Written out row by row and always inlined: the result stays in
+  // registers instead of going through memory element by element.
+  [[gnu::always_inline]] Vector3P operator*(const Vector3P &w) const {
+    const float x = w[0], y = w[1], z = w[2];
+    return {_c[0][0] * x + _c[1][0] * y + _c[2][0] * z, _c[0][1] * x + _c[1][1] * y + _c[2][1] * z,
+            _c[0][2] * x + _c[1][2] * y + _c[2][2] * z};
   }
   Vector3P MultiplyVector(const Vector3P &w) const { return *this * w; }
   // this = a b (either operand may be this object).
@@ -266,9 +267,9 @@ public:
   void SetDirection(const Vector3P &v) { _orientation.SetDirection(v); }
 
   // orientation p + position.
-  Vector3P FastTransform(const Vector3P &p) const { return _orientation * p + _position; }
+  [[gnu::always_inline]] Vector3P FastTransform(const Vector3P &p) const { return _orientation * p + _position; }
   // orientation d (directions ignore the position).
-  Vector3P Rotate(const Vector3P &d) const { return _orientation * d; }
+  [[gnu::always_inline]] Vector3P Rotate(const Vector3P &d) const { return _orientation * d; }
   Vector3P operator*(const Vector3P &p) const { return FastTransform(p); }
   // this = a b (b applied first; either operand may be this object).
   void SetMultiply(const Matrix4P &a, const Matrix4P &b) {

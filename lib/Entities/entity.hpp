@@ -368,8 +368,17 @@ public:
   // The same with the step length given.
   void SimulateStepFixed(float deltaT, SimulationImportance precision, float step);
   // As many whole steps as the accumulated time holds (one step of all of
-  // it when the step length is not positive).
-  void SimulateSteps(float deltaT, SimulationImportance precision);
+  // it when the step length is not positive, or the loop would never end).
+  // Inline: the world calls it for every entity every frame, and most calls
+  // only add the time; the steps that fall due run out of line.
+  void SimulateSteps(float deltaT, SimulationImportance precision) {
+    if (!(_simulationPrecision > 0)) {
+      SimulateRest(deltaT, precision);
+      return;
+    }
+    _simulationSkipped += deltaT;
+    if (_simulationSkipped >= _simulationPrecision) SimulateDueSteps(precision);
+  }
   // One step of all the accumulated time.
   void SimulateRest(float deltaT, SimulationImportance precision);
   // All the accumulated time in steps of at most the step length.
@@ -601,6 +610,9 @@ protected:
   // Lets the next driver ask for readiness again (before each step, which
   // may move the entity).
   void ForgetReadiness();
+  // SimulateSteps once the accumulated time holds a step: the whole steps,
+  // while the entity is ready and not marked for deletion.
+  void SimulateDueSteps(SimulationImportance precision);
   // _modelSpeed from _speed.
   void UpdateModelSpeed();
   // _invAngInertia from the orientation (R I^-1 R^T; identity without a
@@ -623,6 +635,9 @@ protected:
   bool _local = true;
   int32_t _readyFrame = -1;
   bool _readyResult = false;
+  // Beside the readiness and the accumulated times: the step drivers test
+  // all of them before every step.
+  bool _delete = false;
   Ref<Object> _ambient;
   ObjectListRectLock _objectLists{16, 5};
   AutoArray<float> _hit;
@@ -645,7 +660,6 @@ protected:
   bool _objectContact = false;
   bool _landContact = true;
   bool _waterContact = false;
-  bool _delete = false;
   uint8_t _moveOutState = MOIn;
   SoftLink<Object> _hierParent;
   int32_t _disableDamageUntil = 0;

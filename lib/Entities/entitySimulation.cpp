@@ -81,14 +81,7 @@ void Entity::SimulateStepFixed(float deltaT, SimulationImportance precision, flo
   }
 }
 
-void Entity::SimulateSteps(float deltaT, SimulationImportance precision) {
-  // Without a positive step length the whole time is one step, or the
-  // loop below would never end.
-  if (!(_simulationPrecision > 0)) {
-    SimulateRest(deltaT, precision);
-    return;
-  }
-  _simulationSkipped += deltaT;
+void Entity::SimulateDueSteps(SimulationImportance precision) {
   while (_simulationSkipped >= _simulationPrecision && !_delete && IsReadyForSimulation()) {
     ForgetReadiness();
     Simulate(_simulationPrecision, precision);

@@ -1489,10 +1489,13 @@ private:
   // surface, with zero slopes (when slopeX is given) and the sea texture.
   float LiftToSea(float x, float z, float y, float *slopeX, float *slopeZ, Texture **texture) const;
   // Starts reading the terrain cell under (x, z), so that a query that
-  // does other work first finds it in the cache.
+  // does other work first finds it in the cache (inline, in
+  // lib/Landscape/terrainSurface.hpp).
   void PrefetchSurface(float x, float z) const;
-  // PrimaryTexture, inlined into the height queries.
+  // PrimaryTexture, and SurfaceYExt, inlined into the height queries
+  // (lib/Landscape/terrainSurface.hpp).
   Texture *PrimaryTextureAt(int x, int z) const;
+  float SurfaceYExtInline(float x, float z, float *slopeX, float *slopeZ, Texture **texture) const;
   // Deletes the caches CreateClutterCaches makes.
   void DestroyClutterCaches();
   // Whether the roadway search opens square (x, z): a loaded list with

@@ -13,6 +13,7 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Landscape/roadwayFaces.hpp"
+#include "lib/Landscape/terrainSurface.hpp"
 #include "lib/Objects/animatedLevel.hpp"
 #include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/shape.hpp"
@@ -138,39 +139,34 @@ int Landscape::GroundCollision(GroundContactArray &result, Object *vehicle, cons
   const AnimationContext &context = animated.Context();
   const int first = result.Size();
 
-  // The terrain and the sea under every vertex.
+  // The terrain and the sea under every vertex. A vertex gives at most two
+  // records, so room for all of them is made once and the records are
+  // appended without a capacity test. The loop is a function of its own,
+  // with the frame copied: its values stay in registers instead of being
+  // read again after every record written.
   const float seaMax = GetSeaLevelMax();
-  for (int i = 0; i < vertices; ++i) {
-    const Vector3P p = frame.FastTransform(AnimatedVertex(*level, context, i));
-    float dX = 0, dZ = 0, bump = 0;
-    Texture *texture = nullptr;
-    const float ground = roughness > 0 ? SurfaceYRough(p.X(), p.Z(), dX, dZ, texture, roughness, bump)
-                                       : SurfaceYExt(p.X(), p.Z(), &dX, &dZ, &texture);
-    if (seaMax > ground) {
-      const float wave = GetSeaLevel(p.X(), p.Z());
-      const float waterDepth = offset + wave - p.Y();
-      if (waterDepth > 0) {
-        GroundContactInfo &info = result.Append();
-        info.texture = texture;
-        info.pos = Vector3P(p.X(), wave, p.Z());
-        info.depth = waterDepth;
-        info.vertex = i;
-        info.level = levelIndex;
-        info.water = 1;
+  const int copied = context.AreVerticesCopied() ? context.NPos() : 0;
+  if (result.MaxSize() < first + 2 * vertices) result.Realloc(first + 2 * vertices);
+  auto terrainContacts = [this, &result, &context, level, copied, vertices, seaMax, offset, roughness,
+                          levelIndex](const Matrix4P toWorld) __attribute__((noinline)) {
+    for (int i = 0; i < vertices; ++i) {
+      const Vector3P p = toWorld.FastTransform(i < copied ? context.Pos(i) : level->Pos(i));
+      float dX = 0, dZ = 0, bump = 0;
+      Texture *texture = nullptr;
+      const float ground = roughness > 0 ? SurfaceYRough(p.X(), p.Z(), dX, dZ, texture, roughness, bump)
+                                         : SurfaceYExtInline(p.X(), p.Z(), &dX, &dZ, &texture);
+      if (seaMax > ground) {
+        const float wave = GetSeaLevel(p.X(), p.Z());
+        const float waterDepth = offset + wave - p.Y();
+        if (waterDepth > 0)
+          result.AddFast(GroundContactInfo{texture, nullptr, Vector3P(p.X(), wave, p.Z()), waterDepth, 0, 0, i,
+                                           levelIndex, 1});
       }
+      const float depth = ground + offset - p.Y() + bump;
+      if (depth > 0) result.AddFast(GroundContactInfo{texture, nullptr, p, depth, dX, dZ, i, levelIndex, 0});
     }
-    const float depth = ground + offset - p.Y() + bump;
-    if (depth > 0) {
-      GroundContactInfo &info = result.Append();
-      info.texture = texture;
-      info.pos = p;
-      info.depth = depth;
-      info.dX = dX;
-      info.dZ = dZ;
-      info.vertex = i;
-      info.level = levelIndex;
-    }
-  }
+  };
+  terrainContacts(frame);
 
   // The roadways of the objects around. Records [first, m) are this call's
   // terrain and water records, those from m on its roadway records; the

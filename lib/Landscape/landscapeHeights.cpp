@@ -13,6 +13,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/Landscape/layerMasks.hpp"
 #include "lib/Landscape/terrainCache.hpp"
+#include "lib/Landscape/terrainSurface.hpp"
 #include "lib/Landscape/terrainSynth.hpp"
 #include "lib/Landscape/terrainTriangles.hpp"
 
@@ -20,17 +21,6 @@ namespace {
 
 // Only heights below this are compared with the sea.
 constexpr float SeaTestHeight = 1.75f;
-
-// The cell of a scaled coordinate and the fraction within it: the rounding
-// of v - 0.5 to the nearest integer, ties to even.
-struct TerrainCell {
-  int i;
-  float f;
-};
-inline TerrainCell CellOf(float v) {
-  const int i = RoundToInt(v - 0.5f);
-  return {i, v - static_cast<float>(i)};
-}
 
 } // namespace
 
@@ -73,60 +63,16 @@ void Landscape::GetHeightCorners(int x, int z, int stepX, int stepZ, float &h00,
 
 // ---- heights at a point ----
 
-void Landscape::PrefetchSurface(float x, float z) const {
-  const int ix = CellOf(x * _invTerrainGrid).i, iz = CellOf(z * _invTerrainGrid).i;
-  if (static_cast<unsigned>(ix) < static_cast<unsigned>(_terrainRangeMask) &&
-      static_cast<unsigned>(iz) < static_cast<unsigned>(_terrainRangeMask)) {
-    const float *row = &_heights[iz * _terrainRange + ix];
-    __builtin_prefetch(row);
-    __builtin_prefetch(row + _terrainRange);
-  }
-}
-
 float Landscape::SurfaceY(float x, float z) const {
-  const TerrainCell cx = CellOf(x * _invTerrainGrid), cz = CellOf(z * _invTerrainGrid);
+  const TerrainCellPos cx = TerrainCellOf(x * _invTerrainGrid), cz = TerrainCellOf(z * _invTerrainGrid);
   const int ix = cx.i, iz = cz.i;
   float h00, h01, h10, h11;
   CellCornerHeights(ix, iz, h00, h01, h10, h11);
   return TerrainTriangleHeight(h00, h01, h10, h11, cx.f, cz.f);
 }
 
-// The texture under a vertex; inline here, where the height queries call it
-// for every point.
-inline Texture *Landscape::PrimaryTextureAt(int x, int z) const {
-  if (((x | z) & ~_terrainRangeMask) != 0) return nullptr;
-  const int shift = _terrainRangeLog - _landRangeLog;
-  const int index = _texIndex(x >> shift, z >> shift);
-  if (index >= _terrainMaterials.Size()) return nullptr;
-  TexMaterial *material = _terrainMaterials[index];
-  if (!material) return nullptr;
-  // The map holds the layer as a signed byte; -1 means no layer.
-  const int layer = static_cast<int8_t>(_primaryTexture[z * _terrainRange + x]);
-  if (layer < 0) return nullptr;
-  return material->GetStageTexture(TerrainLayerTextureStage(layer));
-}
-
 float Landscape::SurfaceYExt(float x, float z, float *slopeX, float *slopeZ, Texture **texture) const {
-  const TerrainCell cx = CellOf(x * _invTerrainGrid), cz = CellOf(z * _invTerrainGrid);
-  const int ix = cx.i, iz = cz.i;
-  const float fx = cx.f, fz = cz.f;
-  float h00, h01, h10, h11;
-  CellCornerHeights(ix, iz, h00, h01, h10, h11);
-  // The texture of the cell's first vertex; looked up after the heights are
-  // read, so that the reads of a far cell overlap the lookup.
-  if (texture) *texture = PrimaryTextureAt(ix, iz);
-  if (fx <= 1.0f - fz) {
-    if (slopeX) {
-      *slopeX = (h10 - h00) * _invTerrainGrid;
-      *slopeZ = (h01 - h00) * _invTerrainGrid;
-    }
-    return h00 + fx * (h10 - h00) + fz * (h01 - h00);
-  }
-  if (slopeX) {
-    *slopeX = (h11 - h01) * _invTerrainGrid;
-    *slopeZ = (h11 - h10) * _invTerrainGrid;
-  }
-  return h10 + h01 - h11 + fx * (h11 - h01) + fz * (h11 - h10);
+  return SurfaceYExtInline(x, z, slopeX, slopeZ, texture);
 }
 
 float Landscape::SurfaceYRough(float x, float z, float &slopeX, float &slopeZ, Texture *&texture, float bumpAmplitude,
@@ -143,7 +89,7 @@ float Landscape::SurfaceYAtLevel(float x, float z, int level) const {
   const int step = 1 << level;
   // 2^(16 - level) x 2^-16: exact for every level 0 .. 16.
   const float scale = static_cast<float>(1 << (16 - level)) * (1.0f / 65536.0f) * _invTerrainGrid;
-  const TerrainCell cx = CellOf(x * scale), cz = CellOf(z * scale);
+  const TerrainCellPos cx = TerrainCellOf(x * scale), cz = TerrainCellOf(z * scale);
   // Cells beyond the rounding's range (huge or non-finite coordinates) are
   // kept where the vertex arithmetic cannot overflow.
   const int limit = (1 << 29) >> level;
@@ -336,7 +282,7 @@ void Landscape::CellClutterHeights(int x, int z, int dx, int dz, float &g00, flo
 }
 
 float Landscape::GrassHeightAt(float x, float z) const {
-  const TerrainCell cx = CellOf(x * _invTerrainGrid), cz = CellOf(z * _invTerrainGrid);
+  const TerrainCellPos cx = TerrainCellOf(x * _invTerrainGrid), cz = TerrainCellOf(z * _invTerrainGrid);
   float g00, g01, g10, g11;
   CellClutterHeights(cx.i, cz.i, 1, 1, g00, g01, g10, g11);
   return TerrainTriangleHeight(g00, g01, g10, g11, cx.f, cz.f);

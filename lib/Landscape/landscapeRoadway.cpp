@@ -17,6 +17,7 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Landscape/roadwayFaces.hpp"
+#include "lib/Landscape/terrainSurface.hpp"
 
 namespace {
 
@@ -352,9 +353,11 @@ void Landscape::RoadSurfaceYObject(Object *object, const Vector3P &point, float 
 
 float Landscape::RoadSurfaceYPos(const Vector3P &position, float *slopeX, float *slopeZ, Texture **texture, int mode,
                                  Object **object, const Object *ignore) {
-  PROFILE_SCOPE(cLRSu, "coll");
   const float x = position.X(), z = position.Z();
+  // The terrain's reads start first, before the profiling scope, so that
+  // they overlap the rest of this call and the reads of the calls around.
   PrefetchSurface(x, z);
+  PROFILE_SCOPE(cLRSu, "coll");
   int xMin, xMax, zMin, zMax;
   ObjRadiusRectangle(*this, xMin, xMax, zMin, zMax, position, position, 0);
   for (int sz = zMin; sz <= zMax; ++sz)
@@ -363,8 +366,8 @@ float Landscape::RoadSurfaceYPos(const Vector3P &position, float *slopeX, float 
         return RoadSurfaceYPosSearch(position, xMin, xMax, zMin, zMax, slopeX, slopeZ, texture, mode, object,
                                      ignore);
   // Nothing around carries a roadway: the terrain as it is.
-  float dX, dZ;
-  const float y = SurfaceYExt(x, z, slopeX ? &dX : nullptr, &dZ, texture);
+  float dX = 0, dZ = 0;
+  const float y = SurfaceYExtInline(x, z, slopeX ? &dX : nullptr, &dZ, texture);
   if (slopeX) {
     *slopeX = dX;
     if (slopeZ) *slopeZ = dZ;

@@ -448,7 +448,7 @@ int Object::SweepIntersect(float &fraction, Vector3P &normal, const FrameBase &f
             overlap = overlap && moved[0][axis] <= box[1][axis] && moved[1][axis] >= box[0][axis];
           if (!overlap) continue;
           float own = 1;
-          Vector3P ownNormal;
+          Vector3P ownNormal = VZero;
           const int code = SweepComponents(self, k, other, j, moverToThis, d, own, ownNormal);
           if (code == 0 || !(own < fraction)) continue;
           fraction = own;
