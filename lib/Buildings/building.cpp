@@ -10,11 +10,14 @@
 #include "Es/Strings/crt.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Animation/sectionAnimation.hpp"
 #include "lib/Entities/destructionEntities.hpp"
+#include "lib/Entities/magazine.hpp"
 #include "lib/Entities/entityAnimator.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Scene/scene.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"
@@ -68,6 +71,47 @@ bool IsLadderAction(int32_t type) {
          type == ATLadderOff;
 }
 
+// Whether a proxy's object stands for a carried weapon.
+bool IsBuildingWeaponProxy(const Object &proxy) {
+  const EntityType *type = proxy.GetType();
+  const char *simulation = type && type->GetSimName().Data() ? type->GetSimName().Data() : "";
+  return stricmp(simulation, "proxyweapon") == 0 || stricmp(simulation, "proxysecweapon") == 0;
+}
+
+// Walks a store's cargo: the weapons, then the magazines, skipping items
+// whose type has no model.
+class BuildingCargoWalk {
+public:
+  explicit BuildingCargoWalk(const Supply &supply) : _supply(supply) {}
+  // The next item's model and sections (null for a magazine); false once
+  // the items run out.
+  bool Next(LODShapeWithShadow *&model, const AnimationSectionBase *&sections) {
+    while (_weapon < _supply.GetWeaponCargoSize()) {
+      const WeaponType *weapon = _supply.GetWeaponCargo(_weapon++);
+      if (weapon && weapon->GetModel()) {
+        model = weapon->GetModel();
+        sections = &weapon->GetFireAnimation();
+        return true;
+      }
+    }
+    while (_magazine < _supply.GetMagazineCargoSize()) {
+      const Magazine *magazine = _supply.GetMagazineCargo(_magazine++);
+      const MagazineType *type = magazine ? magazine->GetType() : nullptr;
+      if (type && type->GetModel()) {
+        model = type->GetModel();
+        sections = nullptr;
+        return true;
+      }
+    }
+    return false;
+  }
+
+private:
+  const Supply &_supply;
+  int _weapon = 0;
+  int _magazine = 0;
+};
+
 // The bell hour of a time of day b (in days): 1..12, with the minute.
 void BellTime(float b, int &hour, int &minute) {
   int h = int(std::floor(24.0f * b));
@@ -117,6 +161,49 @@ void Building::DrawHouseNumbers(int level, const Matrix4P &transform) const {
   const BuildingType *type = GetType();
   PlateBuffer *plates = type ? type->GetHouseNumbers() : nullptr;
   if (plates && level >= 0 && level < plates->NLevels()) plates->Draw(level, transform, _houseNumber.Data());
+}
+
+void Building::DrawProxies(const AnimationContext *context, int level, const Matrix4P &parentTransform,
+                           const DrawParameters &dp, SortObject *entry) {
+  EntityAI::DrawProxies(context, level, parentTransform, dp, entry);
+  const BuildingType *type = GetType();
+  if (type && type->ShowWeaponCargo()) DrawWeaponCargo(level, parentTransform, entry);
+}
+
+void Building::DrawWeaponCargo(int level, const Matrix4P &parentTransform, SortObject *entry) {
+  const BuildingType *type = GetType();
+  const Supply *supply = GetSupply();
+  if (!GScene || !type || !supply) return;
+  const float distance2 = entry ? entry->distance2 : parentTransform.Position().Distance2(GScene->GetCameraPosition());
+  const int clipFlags = entry ? entry->_clipFlags : 63;
+  Object *root = entry && entry->_root ? entry->_root.GetRef() : this;
+  BuildingCargoWalk cargo(*supply);
+  const int count = GetProxyCount(level);
+  for (int i = 0; i < count; ++i) {
+    Object *proxy = type->GetProxy(level, i);
+    if (!proxy || !IsBuildingWeaponProxy(*proxy)) continue;
+    LODShapeWithShadow *model = nullptr;
+    const AnimationSectionBase *sections = nullptr;
+    if (!cargo.Next(model, sections)) return;
+    const int itemLevel = GScene->ObjectLevel(model, distance2);
+    if (itemLevel < 0 || itemLevel == NoLevel) continue;
+    const Matrix4P transform = parentTransform * GetProxyTransform(level, i, *proxy);
+    Ref<Object> item = new DroppedWeaponObject(model, sections);
+    item->SetTransform(transform);
+    GScene->AddProxyForDrawing(item, this, itemLevel, level, clipFlags, distance2, transform, root);
+  }
+}
+
+bool Building::CanBeInstanced(int level, float distance2, const DrawParameters &pars) const {
+  const BuildingType *type = GetType();
+  if (type && type->ShowWeaponCargo()) return false;
+  return EntityAI::CanBeInstanced(level, distance2, pars);
+}
+
+bool Building::CanBeInstancedShadow(int level) const {
+  const BuildingType *type = GetType();
+  if (type && type->ShowWeaponCargo()) return false;
+  return EntityAI::CanBeInstancedShadow(level);
 }
 
 void Building::DestroyEffects(EntityAI *killer, float damage, float figureA, float figureB) {
@@ -404,6 +491,16 @@ bool Fountain::IsKindOf(const ObjectClassToken &token) const {
 
 void Fountain::Simulate(float deltaT, SimulationImportance precision) {
   if (_sound) _sound->Simulate(this, deltaT, int32_t(precision));
+}
+
+// ---- DroppedWeaponObject ----
+
+DroppedWeaponObject::DroppedWeaponObject(LODShapeWithShadow *model, const AnimationSectionBase *sections)
+    : Object(model, CreateObjectId{}), _sections(sections) {}
+
+void DroppedWeaponObject::Animate(AnimationContext &context, int level, bool skinned, Object *parent,
+                                  float distance2) {
+  if (_sections) _sections->Unhide(context, GetShape(), level);
 }
 
 // ---- PreloadDamagedBuilding ----

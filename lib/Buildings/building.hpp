@@ -11,6 +11,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Ui/uiActions.hpp"
 
+class AnimationSectionBase;
 class PreloadDamagedBuilding;
 
 extern const ObjectClassToken BuildingClassToken;
@@ -48,6 +49,21 @@ public:
             float distance2, const Matrix4P &transform, SortObject *entry) override;
   // The house number on the plates of the level at the transform.
   void DrawHouseNumbers(int level, const Matrix4P &transform) const;
+  // The proxies as a typed object draws them; a type that shows its cargo
+  // also shows the cargo on its weapon proxies.
+  void DrawProxies(const AnimationContext *context, int level, const Matrix4P &parentTransform,
+                   const DrawParameters &dp, SortObject *entry) override;
+  // Each proxy of the level whose type simulates "proxyweapon" or
+  // "proxysecweapon", in order, shows the next cargo item whose type has a
+  // model (the weapons, then the magazines) as a temporary
+  // DroppedWeaponObject at the level the scene chooses for the entry's
+  // distance; none where the scene chooses no level. Proxies beyond the
+  // items stay empty.
+  void DrawWeaponCargo(int level, const Matrix4P &parentTransform, SortObject *entry);
+  // A building whose drawn cargo changes from frame to frame is never drawn
+  // in a shared batch.
+  bool CanBeInstanced(int level, float distance2, const DrawParameters &pars) const override;
+  bool CanBeInstancedShadow(int level) const override;
 
   // Hits change nothing of a building beyond its damage.
   void HitBy(DamageResult &result, EntityAI *owner, float amount, const Vector3P &position) override {}
@@ -154,6 +170,23 @@ private:
   SoftLink<Building> _building;
   RString _typeName;
   Ref<EntityType> _damagedType;
+};
+
+// A cargo item shown on a weapon proxy for one frame: the item's model and,
+// for a weapon, the weapon type's muzzle-fire selection, whose sections
+// the level's animation shows. Not owned.
+class DroppedWeaponObject : public Object {
+public:
+  DroppedWeaponObject(LODShapeWithShadow *model, const AnimationSectionBase *sections);
+  size_t GetClassSize() const override { return sizeof(DroppedWeaponObject); }
+  void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override;
+  void Deanimate(int level, bool skinned) override {}
+  int IsAnimated(int level) const override { return _sections ? 1 : 0; }
+  bool CanBeInstanced(int level, float distance2, const DrawParameters &pars) const override { return false; }
+  const AnimationSectionBase *GetSections() const { return _sections; }
+
+private:
+  const AnimationSectionBase *_sections;
 };
 
 // A ladder action: the building and the ladder.

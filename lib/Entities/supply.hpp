@@ -1,25 +1,54 @@
 #pragma once
 // The supply store of an entity whose type gives fuel, repairs, ammunition
-// or cargo. The store only knows its entity so far; the cargo it holds and
-// the actions it offers come with the store's content.
+// or cargo. It holds the entity's cargo of whole weapons and of magazines;
+// the actions the store offers come with the store's content.
 #include "El/ParamArchive/paramArchive.hpp"
+#include "Es/Containers/refArray.hpp"
 
 class EntityAI;
+class Magazine;
+class WeaponType;
 
 class Supply : public SerializeClass {
 public:
-  explicit Supply(EntityAI *parent) : _parent(parent) {}
+  // The store of the entity with the type's initial cargo: the counts of
+  // "TransportWeapons" and full magazines of "TransportMagazines", added
+  // whatever the capacity.
+  explicit Supply(EntityAI *parent);
   Supply(const Supply &) = delete;
   Supply &operator=(const Supply &) = delete;
-  ~Supply() override = default;
+  ~Supply() override;
 
   // The entity the store belongs to; null once detached.
   EntityAI *GetParent() const { return _parent; }
-  // Drops every link to the entity (before the entity lets the store go).
-  void Detach() { _parent = nullptr; }
+  // Empties the cargo and drops every link to the entity (before the
+  // entity lets the store go).
+  void Detach();
   // The store's own keys inside its subclass "Supply": none yet.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return LSOK; }
 
+  // ---- cargo ----
+  // Appends the weapon count times (whatever the capacity); the index of
+  // the last entry, -1 when nothing was added. When the entity's type shows
+  // its cargo ("showWeaponCargo") each entry is a user of the weapon's
+  // model.
+  int AddWeaponCargo(WeaponType *weapon, int count);
+  // Appends the magazine (whatever the capacity); its index, -1 for none.
+  // A shown cargo makes it a user of its type's "model".
+  int AddMagazineCargo(Magazine *magazine);
+  // Releases the model uses of a shown cargo and empties both arrays.
+  void ClearCargo();
+
+  int GetWeaponCargoSize() const { return _weaponCargo.Size(); }
+  WeaponType *GetWeaponCargo(int index) const { return _weaponCargo[index]; }
+  int GetMagazineCargoSize() const { return _magazineCargo.Size(); }
+  Magazine *GetMagazineCargo(int index) const { return _magazineCargo[index]; }
+
 private:
+  // Whether the entity's type shows its cargo.
+  bool ShowsCargo() const;
+
   EntityAI *_parent;
+  RefArray<WeaponType> _weaponCargo;
+  RefArray<Magazine> _magazineCargo;
 };

@@ -10,6 +10,7 @@
 #include "lib/Entities/entityType.hpp"
 #include "lib/Entities/magazine.hpp"
 #include "lib/Entities/weaponTypes.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "lib/World/soundSystem.hpp"
 
 namespace {
@@ -294,6 +295,52 @@ WeaponType *WeaponType::LoadRef(ParamArchive &ar) {
   // The bank keeps the type alive.
   return WeaponTypes().New(name.Data()).GetRef();
 }
+
+// ---- the weapon's model ------------------------------------------------------------------
+
+namespace {
+
+// Weapon models load without the bank's mark.
+constexpr uint32_t WeaponModelLoadFlags = ShapeBank::LoadNoBankMark;
+
+} // namespace
+
+void WeaponType::ShapeAddRef() {
+  if (_shapeRef++ > 0) return;
+  _model.Free();
+  const RString model = _parClass ? MemberText(_parClass, "model") : RString();
+  if (!model.IsEmpty()) _model = GShapes().New(NormalizeModelName(model).Data(), WeaponModelLoadFlags);
+  // The handler hears at once of the model and of its loaded levels.
+  if (_model) _model->AddLoadHandler(this);
+  else LODShapeLoaded(nullptr);
+}
+
+void WeaponType::ShapeRelease() {
+  if (_shapeRef <= 0) {
+    LogReportLine("WeaponType %s: shape released without a user", _name.Data() ? _name.Data() : "");
+    return;
+  }
+  if (--_shapeRef > 0) return;
+  if (_model) _model->RemoveLoadHandler(this);
+  else LODShapeUnloaded(nullptr);
+  _model.Free();
+}
+
+void WeaponType::LODShapeLoaded(LODShape *shape) {
+  if (shape) {
+    const RString fire = MemberText(_parClass, "selectionFireAnim");
+    _fireAnimation.SetSelection(fire.Data() ? fire.Data() : "", "");
+  }
+  for (const Ref<MuzzleType> &muzzle : _muzzles) muzzle->InitShape(this);
+}
+
+void WeaponType::LODShapeUnloaded(LODShape *shape) {
+  for (const Ref<MuzzleType> &muzzle : _muzzles) muzzle->DeinitShape();
+}
+
+void WeaponType::ShapeLoaded(LODShape *shape, int level) { _fireAnimation.InitLevel(shape, level); }
+
+void WeaponType::ShapeUnloaded(LODShape *shape, int level) { _fireAnimation.DeinitLevel(shape, level); }
 
 // ---- magazine slots ---------------------------------------------------------------------
 

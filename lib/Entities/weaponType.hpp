@@ -15,6 +15,7 @@
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 #include "lib/Animation/animationSource.hpp"
+#include "lib/Animation/sectionAnimation.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/magazineType.hpp"
 #include "lib/Entities/soundProbab.hpp"
@@ -214,6 +215,27 @@ public:
   float GetValue() const { return _value; }
   const RefArray<MuzzleType> &GetMuzzles() const { return _muzzles; }
 
+  // ---- the model while somebody shows the weapon ----
+  // The users of the weapon's model data. The first loads "model" from the
+  // shape bank and registers the type as its load handler (the fire
+  // animation binds level by level, the muzzles bind their model data);
+  // the last unregisters it and lets the model go. A type without "model"
+  // only binds and releases its muzzles. A release without a user is
+  // reported and changes nothing.
+  void ShapeAddRef();
+  void ShapeRelease();
+  int GetShapeUsers() const { return _shapeRef; }
+  // Null while the type has no user or no "model".
+  LODShapeWithShadow *GetModel() const { return _model.GetRef(); }
+  // The muzzle-fire selection ("selectionFireAnim") in the levels of the
+  // model that are loaded.
+  const AnimationAnimatedTexture &GetFireAnimation() const { return _fireAnimation; }
+
+  void LODShapeLoaded(LODShape *shape) override;
+  void LODShapeUnloaded(LODShape *shape) override;
+  void ShapeLoaded(LODShape *shape, int level) override;
+  void ShapeUnloaded(LODShape *shape, int level) override;
+
 private:
   RString _name;
   ParamEntryPtr _parClass;
@@ -234,6 +256,9 @@ private:
   float _value = 1;
   RefArray<MuzzleType> _muzzles;
   float _maxRange = 0;
+  int _shapeRef = 0;
+  Ref<LODShapeWithShadow> _model;
+  AnimationAnimatedTexture _fireAnimation;
 };
 
 // One usable combination of a weapons state: a magazine in a muzzle of a

@@ -543,7 +543,7 @@ public:
   // A proxy of a parent object: a new entry every frame, with the parent
   // entry's shadow cascades and the parent's draw class where it rules.
   SortObject *AddProxyForDrawing(Object *proxy, Object *parent, int level, int parentLevel, int clipFlags,
-                                 float distance2, const Matrix4P &transform, Object *root);
+                                 float distance2, const Matrix4P &transform, Object *root) override;
   // The objects of a land square's range as one entry (or one by one when
   // the first object must be drawn alone); shadowPossible must be false.
   void AddObjectRangeForDrawing(const InstanceRange &range, int clipFlags, bool shadowPossible);

@@ -12,6 +12,7 @@ class LightList;
 class LODShape;
 class LODShapeWithShadow;
 class PackedColor;
+class SortObject;
 struct FontID;
 struct GridRect;
 class Object;
@@ -96,6 +97,13 @@ public:
   virtual void DrawLightGlow(LODShapeWithShadow *model, const Color &colour, const Matrix4P &transform, float size) {}
   // Puts an object into this frame's draw list.
   virtual void AddDrawObject(Object *object) {}
+  // Puts a proxy of a parent object into this frame's draw list at the
+  // level and world transform (the draw list keeps the proxy for the
+  // frame); its entry, or null when it is not drawn.
+  virtual SortObject *AddProxyForDrawing(Object *proxy, Object *parent, int level, int parentLevel, int clipFlags,
+                                         float distance2, const Matrix4P &transform, Object *root) {
+    return nullptr;
+  }
 
   // The cells of size cellSize the camera can see up to the distance; an
   // empty rectangle without a camera.

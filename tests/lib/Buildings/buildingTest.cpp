@@ -9,14 +9,18 @@
 #include <utility>
 #include <vector>
 
+#include "El/ParamArchive/classDb.hpp"
 #include "lib/Buildings/building.hpp"
 #include "lib/Entities/destructionEntities.hpp"
 #include "lib/Entities/entityAnimator.hpp"
+#include "lib/Entities/magazine.hpp"
 #include "lib/Entities/objectClasses.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
+#include "lib/Entities/weaponTypes.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/damageResult.hpp"
+#include "lib/Scene/scene.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"
@@ -58,7 +62,23 @@ class CfgVehicles {
   class Land_well { scope = 2; simulation = "fountain"; sound = "splash"; };
   class Land_pole { scope = 2; simulation = "flagcarrier"; };
   class Land_pile { scope = 2; simulation = "collection"; };
+  class Crate {
+    scope = 2; simulation = "house"; showWeaponCargo = 1;
+    class TransportWeapons { class Bare { weapon = "Stick"; count = 1; }; class Rifle { weapon = "Rifle"; count = 1; }; };
+    class TransportMagazines { class Clips { magazine = "Clip"; count = 2; }; };
+  };
+  class OpenCrate : Crate { showWeaponCargo = 0; };
 };
+class CfgNonAIVehicles {
+  class ProxyWeapon { scope = 2; simulation = "proxyweapon"; model = ""; };
+  class ProxySecWeapon { scope = 2; simulation = "proxysecweapon"; model = ""; };
+  class ProxyLamp { scope = 2; simulation = "alwaysshow"; model = ""; };
+};
+class CfgWeapons {
+  class Rifle { scope = 2; model = "data\rifle"; selectionFireAnim = "flash"; muzzles[] = {}; };
+  class Stick { scope = 2; model = ""; muzzles[] = {}; };
+};
+class CfgMagazines { class Clip { scope = 2; model = "data\clip"; count = 30; ammo = ""; }; };
 class CfgSFX {
   class Church { smallBell[] = {"small.wss", 1, 1, 300}; largeBell[] = {"large.wss", 1, 1, 900}; };
 };
@@ -107,6 +127,77 @@ Ref<LODShapeWithShadow> NumberedModel() {
   model->AddShape(visual, 1.0f);
   return model;
 }
+
+// A crate model whose level holds five proxies at (i, 1, 0): a weapon, a
+// lamp, a secondary weapon and two more weapons.
+Ref<LODShapeWithShadow> CrateModel() {
+  Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
+  model->SetName(RString("crate"));
+  Ref<Shape> level = BuildingLevel({{-1, 0, -1}, {1, 1, 1}}, {});
+  const char *const names[] = {"\\p\\weapon", "\\p\\lamp", "\\p\\secweapon", "\\p\\weapon", "\\p\\weapon"};
+  for (int i = 0; i < 5; ++i) {
+    Ref<ProxyObject> proxy = new ProxyObject;
+    proxy->name = names[i];
+    proxy->transform.SetPosition(Vector3P(float(i), 1, 0));
+    proxy->id = i;
+    level->AddProxy(proxy);
+  }
+  model->AddShape(level, 1.0f);
+  return model;
+}
+
+// The scene double that answers the level choices the test lists (127 once
+// they run out) and records the proxies it is handed.
+class CargoScene : public SceneDouble {
+public:
+  int ObjectLevel(const LODShape *model, float distance2) const override {
+    asked.push_back(distance2);
+    if (levels.empty()) return 127;
+    const int level = levels.front();
+    levels.erase(levels.begin());
+    return level;
+  }
+  SortObject *AddProxyForDrawing(Object *proxy, Object *parent, int level, int parentLevel, int clipFlags,
+                                 float distance2, const Matrix4P &transform, Object *root) override {
+    shown.push_back(Shown{proxy, parent, level, parentLevel, clipFlags, transform.Position(), root});
+    return nullptr;
+  }
+  struct Shown {
+    Ref<Object> item;
+    Object *parent;
+    int level, parentLevel, clipFlags;
+    Vector3P position;
+    Object *root;
+  };
+  mutable std::vector<int> levels;
+  mutable std::vector<float> asked;
+  std::vector<Shown> shown;
+};
+
+// Puts the scene in place for the scope.
+class CargoSceneUse {
+public:
+  explicit CargoSceneUse(AbstractScene *scene) : _previous(GScene) { GScene = scene; }
+  ~CargoSceneUse() { GScene = _previous; }
+  CargoSceneUse(const CargoSceneUse &) = delete;
+  CargoSceneUse &operator=(const CargoSceneUse &) = delete;
+
+private:
+  AbstractScene *_previous;
+};
+
+// An archive node that takes every value and class but one class name.
+class RefusingEntry : public ClassEntry {
+public:
+  explicit RefusingEntry(std::string refused) : _refused(std::move(refused)) {}
+  ClassEntry *AddClass(const char *name, bool) override {
+    return std::string(name) == _refused ? nullptr : new RefusingEntry(_refused);
+  }
+  ClassEntry *AddArray(const char *) override { return new RefusingEntry(_refused); }
+
+private:
+  std::string _refused;
+};
 
 // A person whose ladder operations and busy test the test sees.
 class LadderPerson : public Person {
@@ -193,6 +284,8 @@ protected:
     world.VerySlowVehicles().Clear();
     types.clear();
     VehicleTypes().Clear();
+    WeaponTypes().Clear();
+    MagazineTypes().Clear();
   }
   // The configuration with the type bank bound to it afresh.
   void UseBuildingConfig() {
@@ -746,6 +839,105 @@ TEST_F(BuildingEntityTest, PlatesOfTheDrawnLevelShowTheHouseNumber) {
   ASSERT_EQ(camera.plates.size(), 1u);
   EXPECT_EQ(camera.plates[0].text, "12");
   EXPECT_EQ(camera.plates[0].frame.Position(), Vector3P(3, 0, 4));
+}
+
+TEST_F(BuildingEntityTest, AShownCargoFillsTheWeaponProxiesInOrder) {
+  CargoScene cargoScene;
+  CargoSceneUse use(&cargoScene);
+  Ref<Building> crate = Make<Building>("Crate", CrateModel());
+  ASSERT_TRUE(crate && crate->GetSupply());
+  const Supply &cargo = *crate->GetSupply();
+  ASSERT_EQ(cargo.GetWeaponCargoSize(), 2);
+  ASSERT_EQ(cargo.GetMagazineCargoSize(), 2);
+  EXPECT_EQ(cargo.GetMagazineCargo(1)->GetAmmo(), 30) << "full magazines";
+  ASSERT_EQ(crate->GetProxyCount(0), 5);
+  // The shown cargo keeps its models loaded; the stick has none.
+  Ref<WeaponType> rifle = cargo.GetWeaponCargo(1);
+  Ref<MagazineType> clip = cargo.GetMagazineCargo(0)->GetType();
+  EXPECT_EQ(cargo.GetWeaponCargo(0)->GetModel(), nullptr);
+  ASSERT_TRUE(rifle->GetModel() && clip->GetModel());
+  EXPECT_EQ(rifle->GetShapeUsers(), 1);
+  EXPECT_EQ(clip->GetModelUsers(), 2);
+
+  Matrix4P frame = MIdentity;
+  frame.SetPosition(Vector3P(10, 0, 20));
+  crate->SetTransform(frame);
+  Ref<SortObject> entry = new SortObject;
+  entry->distance2 = 400;
+  entry->_clipFlags = 7;
+  // The rifle goes on proxy 0 and the clips on proxies 2 and 3 (the lamp
+  // is no weapon proxy); proxy 4 stays empty. A level of 127 or below 0
+  // shows nothing on that proxy.
+  struct Case {
+    std::vector<int> levels;
+    std::vector<int> proxies, shownLevels;
+  } cases[] = {{{0, 2, 1}, {0, 2, 3}, {0, 2, 1}}, {{127, 3, -1}, {2}, {3}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.levels));
+    cargoScene.levels = c.levels;
+    cargoScene.asked.clear();
+    cargoScene.shown.clear();
+    crate->DrawProxies(nullptr, 0, crate->Transform(), DefaultDrawParameters, entry);
+    EXPECT_EQ(cargoScene.asked, (std::vector<float>{400, 400, 400}));
+    ASSERT_EQ(cargoScene.shown.size(), c.proxies.size());
+    for (size_t k = 0; k < c.proxies.size(); ++k) {
+      const CargoScene::Shown &shown = cargoScene.shown[k];
+      const bool isRifle = c.proxies[k] == 0;
+      auto *item = dynamic_cast<DroppedWeaponObject *>(shown.item.GetRef());
+      ASSERT_TRUE(item);
+      EXPECT_EQ(item->GetShape(), isRifle ? rifle->GetModel() : clip->GetModel());
+      EXPECT_EQ(item->GetSections(), isRifle ? &rifle->GetFireAnimation() : nullptr);
+      EXPECT_EQ(item->IsAnimated(0), isRifle ? 1 : 0);
+      EXPECT_FALSE(item->CanBeInstanced(0, 400, DefaultDrawParameters));
+      EXPECT_EQ(shown.level, c.shownLevels[k]);
+      EXPECT_EQ(shown.parentLevel, 0);
+      EXPECT_EQ(shown.clipFlags, 7);
+      EXPECT_EQ(shown.parent, crate.GetRef());
+      EXPECT_EQ(shown.root, crate.GetRef());
+      EXPECT_EQ(shown.position, Vector3P(10.0f + float(c.proxies[k]), 1, 20));
+      EXPECT_EQ(item->Position(), shown.position);
+    }
+  }
+
+  // A type that does not show its cargo leaves its weapon proxies empty,
+  // although the same weapon types have models now.
+  Ref<Building> open = Make<Building>("OpenCrate", CrateModel());
+  ASSERT_TRUE(open && open->GetSupply());
+  EXPECT_EQ(clip->GetModelUsers(), 2) << "the open crate uses no model";
+  cargoScene.levels = {0, 0, 0};
+  cargoScene.asked.clear();
+  cargoScene.shown.clear();
+  open->DrawProxies(nullptr, 0, open->Transform(), DefaultDrawParameters, entry);
+  EXPECT_TRUE(cargoScene.asked.empty());
+  EXPECT_TRUE(cargoScene.shown.empty());
+
+  // The crate's store gives its model uses back when the crate goes.
+  crate = nullptr;
+  EXPECT_EQ(rifle->GetShapeUsers(), 0);
+  EXPECT_EQ(rifle->GetModel(), nullptr);
+  EXPECT_EQ(clip->GetModelUsers(), 0);
+}
+
+TEST_F(BuildingEntityTest, AFailingDamagedBuildingTransferReportsItsStatement) {
+  Ref<Building> ruinModelHolder = Make<Building>("HouseRuin", BuildingModel("ruin", {-2, 0, -2}, {4, 4, 2}, false));
+  Ref<Building> house = House();
+  ASSERT_TRUE(house && ruinModelHolder);
+  house->SetHitPartDamage(nullptr, house->GetType()->FindHitPoint("hit_wall"), 0.8f, false);
+  house->AfterDamage();
+  StepPreloaders();
+  ASSERT_TRUE(house->GetDamagedBuilding());
+  // The archive takes everything but the damaged building's class.
+  ParamArchiveSave ar(1);
+  ParamArchive refusing;
+  ar.SetupSubArchive(new RefusingEntry("DamagedBuilding"), refusing);
+  lines.lines.clear();
+  EXPECT_NE(house->Serialize(refusing), LSOK);
+  EXPECT_EQ(lines.Count("report: Error in statement: ar.SerializeRef(\"DamagedBuilding\", _damagedBuilding, 1)"), 1)
+      << testing::PrintToString(lines.lines);
+  // The same archive taking every class saves the building.
+  ParamArchive accepting;
+  ar.SetupSubArchive(new RefusingEntry("none"), accepting);
+  EXPECT_EQ(house->Serialize(accepting), LSOK);
 }
 
 } // namespace buildingentitytest

@@ -11,6 +11,7 @@
 #include "El/SimpleExpression/simpleExpression.hpp"
 #include "Es/Framework/errorCapture.hpp"
 #include "lib/Entities/weaponTypes.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/World/recordingSound.hpp"
@@ -321,6 +322,39 @@ TEST_F(WeaponTypeTest, MagazineSlotsShowUnlessTheirModeIsHidden) {
   EXPECT_FALSE(slot.ShowToPlayer());
   slot._mode = WeaponTypes().New("W1")->GetMuzzles()[0]->_modes[0];
   EXPECT_TRUE(slot.ShowToPlayer());
+}
+
+TEST_F(WeaponTypeTest, TheModelLoadsForTheFirstShapeUserAndGoesWithTheLast) {
+  Use(R"(class Armed : Default { model = "data\rifle"; selectionFireAnim = "flash"; };)");
+  Ref<WeaponType> armed = WeaponTypes().New("Armed");
+  EXPECT_EQ(armed->GetModel(), nullptr);
+  armed->ShapeAddRef();
+  ASSERT_NE(armed->GetModel(), nullptr);
+  EXPECT_STREQ(armed->GetModel()->GetName(), "data\\rifle.p3d");
+  EXPECT_EQ(armed->GetModel(), GShapes().New("data\\rifle.p3d", ShapeBank::LoadNoBankMark).GetRef())
+      << "the bank's model without the bank's mark";
+  EXPECT_EQ(armed->_registeredCount, 1) << "the type listens to its model";
+  EXPECT_TRUE(armed->GetFireAnimation().IsConfigured());
+  LODShapeWithShadow *model = armed->GetModel();
+  armed->ShapeAddRef();
+  armed->ShapeRelease();
+  EXPECT_EQ(armed->GetModel(), model);
+  EXPECT_EQ(armed->GetShapeUsers(), 1);
+  armed->ShapeRelease();
+  EXPECT_EQ(armed->GetModel(), nullptr);
+  EXPECT_EQ(armed->_registeredCount, 0);
+  // One release too many is reported and leaves the count at 0.
+  armed->ShapeRelease();
+  EXPECT_EQ(armed->GetShapeUsers(), 0);
+  EXPECT_EQ(Lines("WeaponType Armed: shape released without a user"), 1);
+
+  // Without "model" the users change nothing but the count.
+  Ref<WeaponType> bare = WeaponTypes().New("W1");
+  bare->ShapeAddRef();
+  EXPECT_EQ(bare->GetModel(), nullptr);
+  EXPECT_EQ(bare->_registeredCount, 0);
+  bare->ShapeRelease();
+  EXPECT_EQ(bare->GetShapeUsers(), 0);
 }
 
 } // namespace
