@@ -20,6 +20,7 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/damageResult.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "lib/Scene/scene.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/World/glob.hpp"
@@ -286,6 +287,7 @@ protected:
     VehicleTypes().Clear();
     WeaponTypes().Clear();
     MagazineTypes().Clear();
+    FlushModelCaches();
   }
   // The configuration with the type bank bound to it afresh.
   void UseBuildingConfig() {

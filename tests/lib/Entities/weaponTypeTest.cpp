@@ -68,6 +68,7 @@ protected:
     WeaponTypes().Clear();
     MagazineTypes().Clear();
     Pars().Clear();
+    FlushModelCaches();
   }
   void Use(const std::string &weapons) {
     WeaponTypes().Clear();
