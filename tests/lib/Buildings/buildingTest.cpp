@@ -193,6 +193,7 @@ protected:
     world.VerySlowVehicles().Clear();
     types.clear();
     VehicleTypes().Clear();
+    GShapes().ClearCache();
   }
   // The configuration with the type bank bound to it afresh.
   void UseBuildingConfig() {
