@@ -15,6 +15,7 @@
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Objects/objectMessages.hpp"
+#include "lib/Smokes/crater.hpp"
 
 namespace {
 
@@ -55,6 +56,9 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
     {NMTUpdateDetector, NMCUpdateGeneric, NewNetworkMessage<NetworkMessageUpdateDetector>,
      Detector::DefineMessageFormat},
     {NMTEffects, NMCCreate, NewNetworkMessage<NetworkMessageEffects>, ArcadeEffects::DefineMessageFormat},
+    {NMTCreateCrater, NMCCreate, NewNetworkMessage<NetworkMessageCreateCrater>, Crater::DefineMessageFormat},
+    {NMTCreateCraterOnVehicle, NMCCreate, NewNetworkMessage<NetworkMessageCreateCraterOnVehicle>,
+     CraterOnVehicle::DefineMessageFormat},
 };
 
 struct NetworkMessageRegistry {
