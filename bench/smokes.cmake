@@ -10,3 +10,7 @@ ct_bench(lib_particle_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/particleBench.cp
 # 4-element arrays, beside the same number of direct evaluations of the
 # type's compiled expressions.
 ct_bench(lib_particle_source_type_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/particleSourceTypeBench.cpp DEPS Lib)
+# EntityEffects::Simulate of 1,000 entities with two expression lights and
+# two expression particle sources each for 100 steps, beside the same
+# number of direct evaluations of their compiled expressions.
+ct_bench(lib_entity_effects_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/entityEffectsBench.cpp DEPS Lib)

@@ -42,6 +42,19 @@ ct_fuzz(lib_particle_source_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libParticleS
 # "CfgCloudlets" class text with any entries, loaded as particle source types
 # of the eight kinds and used to fill and step sources on random values.
 ct_fuzz(lib_particle_source_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libParticleSourceTypesFuzz.cpp DEPS Lib)
+# Saved state of a timed effect source with any "items" counts, element and
+# particle source keys, loaded in both passes into a started source and
+# stepped ten times.
+ct_fuzz(lib_effects_source_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEffectsSourceSaveFuzz.cpp DEPS Lib)
+# Effect type classes with any entries, started as a timed source on an
+# entity and built as entity effects of any kind, each stepped ten times.
+ct_fuzz(lib_effect_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEffectTypesFuzz.cpp DEPS Lib)
+# Received creation messages 73 and 74 with any figures, effects type names
+# and vehicle references, through the crater's creation and ten steps.
+ct_fuzz(lib_crater_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libCraterMessagesFuzz.cpp DEPS Lib)
+# Saved craters and hit marks with any keys, loaded in both passes and
+# stepped ten times.
+ct_fuzz(lib_crater_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libCraterSaveFuzz.cpp DEPS Lib)
 # "CfgCloth" >> "flag" values of any kind through the cloth loader and 100
 # cloth steps with random pole motion, then random messages 70 (owners,
 # texture names, sides) received by a flag pole.

@@ -18,6 +18,7 @@
 // same code (to resolve references once all objects exist) reads no plain
 // values. A missing member gives LSNoEntry and ArchiveErrorContext() names it.
 
+#include <concepts>
 #include <cstdint>
 #include <cstdio>
 #include <type_traits>
@@ -200,6 +201,18 @@ public:
   // subclass's entries; later passes visit the entries present.
   template <class T, class Allocator>
   [[nodiscard]] LSError Serialize(const char *name, RefArray<T, Allocator> &value, int32_t minVersion);
+  // An array of values held by value that transfer themselves with a
+  // member Serialize (ParamArchive &) but are no SerializeClass: "items" and
+  // one "Item%d" per element; saving an empty array writes nothing. Pass 1
+  // sizes the array from "items" (a count below 0 or above the subclass's
+  // entries fails without sizing it) or, without "items", from the number
+  // of entries, which are then read by position; later passes visit the
+  // elements by their names.
+  template <class T, class Allocator>
+    requires(!std::is_base_of_v<SerializeClass, T>) && requires(T &item, ParamArchive &ar) {
+      { item.Serialize(ar) } -> std::same_as<LSError>;
+    }
+  [[nodiscard]] LSError Serialize(const char *name, AutoArray<T, Allocator> &value, int32_t minVersion);
 
   // References to world objects that are only named, never loaded here
   // (T::SaveRef writes the target's identity into a subclass, T::LoadRef
@@ -491,6 +504,84 @@ LSError ParamArchive::Serialize(const char *name, RefArray<T, Allocator> &value,
     if (!_saving && _pass != 1 && !value[i]) continue;
     paramarchive::ItemName(buffer, i);
     PAR_CHECK(arCls.Serialize(buffer, value[i], minVersion));
+  }
+  CloseSubclass(arCls);
+  return LSOK;
+}
+
+template <class T, class Allocator>
+  requires(!std::is_base_of_v<SerializeClass, T>) && requires(T &item, ParamArchive &ar) {
+    { item.Serialize(ar) } -> std::same_as<LSError>;
+  }
+LSError ParamArchive::Serialize(const char *name, AutoArray<T, Allocator> &value, int32_t minVersion) {
+  if (_version < minVersion) return LSOK;
+  if (_saving && value.Size() == 0) return LSOK;
+  ParamArchive arCls;
+  if (!OpenSubclass(name, arCls)) {
+    if (_saving) {
+      OnError(NoEntryError(), name);
+      return NoEntryError();
+    }
+    if (_pass == 1) value.Clear();
+    return LSOK;
+  }
+  // One element in its own subclass archive.
+  auto transferItem = [](T &item, ParamArchive &arItem) -> LSError {
+    const LSError result = item.Serialize(arItem);
+    if (result != LSOK) ReportFailedStatement("valueI.Serialize(arItem)");
+    return result;
+  };
+  const bool byName = _saving || arCls.HasMember("items");
+  int32_t n = value.Size();
+  if (_saving || _pass == 1) {
+    if (byName) {
+      PAR_CHECK_AS(arCls.Serialize("items", n, minVersion), "arCls.Serialize(\"items\", n, minVersion)");
+    } else {
+      CancelError();
+      n = arCls.GetEntryCount();
+    }
+    if (!_saving) {
+      // The count comes from outside data: every element is a subclass of
+      // this class, so a count above its entries cannot be right.
+      if (n < 0 || n > arCls.GetEntryCount()) {
+        arCls.OnError(NoEntryError(), "items");
+        ReportFailedStatement("arCls.Serialize(\"items\", n, minVersion)");
+        return NoEntryError();
+      }
+      value.Clear();
+      value.Resize(n);
+    }
+  }
+  char buffer[32];
+  for (int i = 0; i < value.Size(); ++i) {
+    ParamArchive arItem;
+    if (byName) {
+      paramarchive::ItemName(buffer, i);
+      if (!arCls.OpenSubclass(buffer, arItem, _saving)) {
+        arCls.OnError(NoEntryError(), buffer);
+        ReportFailedStatement("arCls.SerializeItem(buffer,value[i],minVersion)");
+        return NoEntryError();
+      }
+      const LSError result = transferItem(value[i], arItem);
+      arCls.CloseSubclass(arItem);
+      if (result != LSOK) {
+        ReportFailedStatement("arCls.SerializeItem(buffer,value[i],minVersion)");
+        return result;
+      }
+    } else {
+      ClassEntry *entry = arCls._entry->GetEntry(i);
+      if (!entry) {
+        ReportFailedStatement("arCls.SerializeItem(entry,value[i],minVersion)");
+        return NoEntryError();
+      }
+      arCls.SetupSubArchive(entry, arItem);
+      const LSError result = transferItem(value[i], arItem);
+      arCls.CloseSubclass(arItem);
+      if (result != LSOK) {
+        ReportFailedStatement("arCls.SerializeItem(entry,value[i],minVersion)");
+        return result;
+      }
+    }
   }
   CloseSubclass(arCls);
   return LSOK;

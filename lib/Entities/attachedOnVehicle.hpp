@@ -25,7 +25,9 @@ public:
   void Detach();
   // Moves the frame with the vehicle: its position and direction follow the
   // vehicle's world transform, its up the vehicle's up, its scale stays.
-  void UpdatePosition();
+  // The world calls it for every frame it holds; a frame with its own
+  // placement rule replaces it.
+  virtual void UpdatePosition();
 
   // "Entity" (the vehicle, by reference), "pos" and "dir"; after the
   // second loading pass the frame follows the vehicle.
@@ -34,6 +36,8 @@ public:
   // A new position and direction (normalised here) in the vehicle's model
   // space; the frame follows at the next update.
   void SetModelPlacement(const Vector3P &position, const Vector3P &direction);
+  // Follows another vehicle (none: stays where it is).
+  void SetVehicle(Object *vehicle) { _vehicle = SoftLink<Object>(vehicle); }
 
   Object *GetVehicle() const { return _vehicle.GetLink(); }
   const Vector3P &GetModelPosition() const { return _pos; }

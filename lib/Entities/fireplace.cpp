@@ -69,7 +69,8 @@ void Fireplace::Inflame(bool burning) {
 }
 
 void Fireplace::Simulate(float deltaT, SimulationImportance precision) {
-  _effects.Simulate(deltaT, 1.0f, _burning);
+  const float intensity = 1.0f;
+  _effects.Simulate(deltaT, precision, &intensity, 1, _burning);
   EntityAI::Simulate(deltaT, precision);
 }
 

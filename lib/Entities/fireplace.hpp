@@ -6,9 +6,9 @@
 // asking its owner.
 #include <cstdint>
 
-#include "lib/Entities/effectsSource.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityMessages.hpp"
+#include "lib/Smokes/entityEffects.hpp"
 
 namespace FireplaceSource {
 // Source position of the fireplace's assertions.
@@ -50,10 +50,10 @@ public:
   // Lights the fire or puts it out: a local fireplace at once, a remote
   // one asks its owner (which sends its state back in its update).
   void Inflame(bool burning);
-  const EffectsSource &GetEffects() const { return _effects; }
+  const EntityEffects &GetEffects() const { return _effects; }
 
-  // The effects step with intensity 1 and the burning state, then the AI
-  // entity's step.
+  // The effects step with the one value 1 (full intensity), shown only
+  // while burning; then the AI entity's step.
   void Simulate(float deltaT, SimulationImportance precision) override;
 
   // ---- actions ----
@@ -82,5 +82,5 @@ public:
 
 private:
   bool _burning = false;
-  EffectsSource _effects;
+  EntityEffects _effects;
 };

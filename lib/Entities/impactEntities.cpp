@@ -22,23 +22,16 @@ Ref<EntityType> ImpactEntityType(const char *name) {
 [[maybe_unused]] const bool ImpactCreatorsRegistered = [] {
   RegisterEntityCreator(EntityCreatorSlot::Explosion,
                         [](EntityType *, bool) -> Ref<Object> { return Ref<Object>(new Explosion()); });
-  RegisterEntityCreator(EntityCreatorSlot::Crater,
-                        [](EntityType *, bool) -> Ref<Object> { return Ref<Object>(new Crater()); });
-  RegisterEntityCreator(EntityCreatorSlot::CraterOnVehicle,
-                        [](EntityType *, bool) -> Ref<Object> { return Ref<Object>(new CraterOnVehicle()); });
+  RegisterEntityCreator(EntityCreatorSlot::Crater, [](EntityType *type, bool) -> Ref<Object> {
+    const Ref<EntityType> crater = type ? Ref<EntityType>(type) : ImpactEntityType("#crater");
+    return Ref<Object>(new Crater(crater.GetRef()));
+  });
+  RegisterEntityCreator(EntityCreatorSlot::CraterOnVehicle, [](EntityType *type, bool) -> Ref<Object> {
+    const Ref<EntityType> mark = type ? Ref<EntityType>(type) : ImpactEntityType("#crateronvehicle");
+    return Ref<Object>(new CraterOnVehicle(mark.GetRef()));
+  });
   return true;
 }();
-
-ImpactMark MakeMark(const RString &effects, const EffectValueContext &values, float effectsTimeToLive,
-                    float timeToLive, float size) {
-  ImpactMark mark;
-  mark.effects = effects;
-  mark.values = values;
-  mark.effectsTimeToLive = effectsTimeToLive;
-  mark.timeToLive = timeToLive;
-  mark.size = size;
-  return mark;
-}
 
 } // namespace
 
@@ -52,23 +45,6 @@ Explosion::Explosion(const RString &effects, Object *shooter, float intensity) :
   _shooter = SoftLink<Object>(shooter);
   _intensity = intensity;
 }
-
-Crater::Crater() : Entity(nullptr, ImpactEntityType("#crater").GetRef(), CreateObjectId{}) {}
-
-Crater::Crater(const Matrix4P &frame, LODShapeWithShadow *model, EntityType *type, const RString &effects,
-               const EffectValueContext &values, float effectsTimeToLive, float timeToLive, float size)
-    : Entity(model, type, CreateObjectId{}), _mark(MakeMark(effects, values, effectsTimeToLive, timeToLive, size)) {
-  SetTransform(frame);
-}
-
-CraterOnVehicle::CraterOnVehicle() : Entity(nullptr, ImpactEntityType("#crateronvehicle").GetRef(), CreateObjectId{}) {}
-
-CraterOnVehicle::CraterOnVehicle(LODShapeWithShadow *model, EntityType *type, const RString &effects,
-                                 const EffectValueContext &values, float effectsTimeToLive, float timeToLive,
-                                 float size, Object *object, const Vector3P &modelPosition,
-                                 const Vector3P &direction)
-    : Entity(model, type, CreateObjectId{}), _mark(MakeMark(effects, values, effectsTimeToLive, timeToLive, size)),
-      _object(object), _modelPosition(modelPosition), _direction(direction) {}
 
 Debris::Debris(EntityType *type, int kind) : Entity(nullptr, type, CreateObjectId{}), _kind(kind) {}
 

@@ -1,12 +1,13 @@
 #pragma once
-// The short-lived entities a hit leaves: the explosion, the crater on the
-// ground, the hit mark on an object and the flying debris; and the user's
-// blood setting the hit marks on persons read.
+// The short-lived entities a hit leaves: the explosion and the flying
+// debris (the craters and hit marks are lib/Smokes' crater.hpp); and the
+// user's blood setting the hit marks on persons read.
 #include "El/Math/math3dP.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/Entities/effectValues.hpp"
 #include "lib/Entities/entity.hpp"
+#include "lib/Smokes/crater.hpp"
 
 // The user's "blood" setting; blood effects need it above 0.
 int BloodSetting();
@@ -26,53 +27,6 @@ private:
   RString _effects;
   SoftLink<Object> _shooter;
   float _intensity = 1.0f;
-};
-
-// What a crater and a hit mark share: their effects and how long they last.
-struct ImpactMark {
-  RString effects;
-  EffectValueContext values{0, 0.0f};
-  float effectsTimeToLive = 0;
-  float timeToLive = 0;
-  float size = 0;
-  float alpha = 1.0f;
-};
-
-// A crater on the ground, placed by its frame.
-class Crater : public Entity {
-public:
-  Crater();
-  Crater(const Matrix4P &frame, LODShapeWithShadow *model, EntityType *type, const RString &effects,
-         const EffectValueContext &values, float effectsTimeToLive, float timeToLive, float size);
-  size_t GetClassSize() const override { return sizeof(Crater); }
-  const ImpactMark &Mark() const { return _mark; }
-  void SetAlpha(float alpha) { _mark.alpha = alpha; }
-  float GetAlpha() const { return _mark.alpha; }
-
-private:
-  ImpactMark _mark;
-};
-
-// A hit mark on an object, at a model-space position and direction.
-class CraterOnVehicle : public Entity {
-public:
-  CraterOnVehicle();
-  CraterOnVehicle(LODShapeWithShadow *model, EntityType *type, const RString &effects,
-                  const EffectValueContext &values, float effectsTimeToLive, float timeToLive, float size,
-                  Object *object, const Vector3P &modelPosition, const Vector3P &direction);
-  size_t GetClassSize() const override { return sizeof(CraterOnVehicle); }
-  const ImpactMark &Mark() const { return _mark; }
-  void SetAlpha(float alpha) { _mark.alpha = alpha; }
-  float GetAlpha() const { return _mark.alpha; }
-  Object *GetObject() const { return _object.GetLink(); }
-  const Vector3P &GetModelPosition() const { return _modelPosition; }
-  const Vector3P &GetDirection() const { return _direction; }
-
-private:
-  ImpactMark _mark;
-  SoftLink<Object> _object;
-  Vector3P _modelPosition = VZero;
-  Vector3P _direction = VZero;
 };
 
 // A piece of debris flying off a hit vehicle.

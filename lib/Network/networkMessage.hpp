@@ -31,6 +31,8 @@ enum NetworkMessageType : int32_t {
   NMTCreateDetector = 68,
   NMTUpdateDetector = 69,
   NMTUpdateFlag = 70,
+  NMTCreateCrater = 73,
+  NMTCreateCraterOnVehicle = 74,
   // The update and damage messages of AI entities.
   NMTUpdateVehicleAI = 91,
   NMTMagazine = 110,

@@ -16,6 +16,7 @@
 #include "lib/Objects/object.hpp"
 #include "lib/Objects/objectMessages.hpp"
 #include "lib/pathSteer/path.hpp"
+#include "lib/Smokes/crater.hpp"
 
 namespace {
 
@@ -57,6 +58,9 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      Detector::DefineMessageFormat},
     {NMTEffects, NMCCreate, NewNetworkMessage<NetworkMessageEffects>, ArcadeEffects::DefineMessageFormat},
     {NMTPathPoint, NMCCreate, NewNetworkMessage<NetworkMessagePathPoint>, NetworkMessagePathPoint::DefineMessageFormat},
+    {NMTCreateCrater, NMCCreate, NewNetworkMessage<NetworkMessageCreateCrater>, Crater::DefineMessageFormat},
+    {NMTCreateCraterOnVehicle, NMCCreate, NewNetworkMessage<NetworkMessageCreateCraterOnVehicle>,
+     CraterOnVehicle::DefineMessageFormat},
 };
 
 struct NetworkMessageRegistry {

@@ -1562,6 +1562,9 @@ public:
   bool HasMemoryPoint(const char *name) const;
 
   // ---- bounds, mass and ground analysis ----
+  // The centre of mass in model space (the origin until the masses are
+  // known).
+  const Vector3P &CenterOfMass() const { return _centerOfMass; }
   void RecalculateBounds(bool recalculateLevels);
   // Moves the model so that its box is centred (see the bounding centre).
   void AutoCenter(bool recalculateRadius);

@@ -323,37 +323,6 @@ constexpr const char *RandomDirectionIntensityVar =
     "ar.Serialize(\"randomDirectionIntensityVar\", _variance._randomDirectionIntensity, 1)";
 } // namespace ParticleSourceStatement
 
-// An array of colours as one array of numbers, four per colour. A loaded
-// array whose length is not a multiple of four, or that holds a value that
-// is not finite, is refused.
-LSError SerializeParticleColors(ParamArchive &ar, const char *name, AutoArray<Color> &colors, int32_t minVersion) {
-  if (ar.GetArVersion() < minVersion) return LSOK;
-  AutoArray<float> items;
-  if (ar.IsSaving()) {
-    items.Resize(colors.Size() * 4);
-    for (int i = 0; i < colors.Size(); ++i) {
-      items[4 * i + 0] = colors[i].r;
-      items[4 * i + 1] = colors[i].g;
-      items[4 * i + 2] = colors[i].b;
-      items[4 * i + 3] = colors[i].a;
-    }
-    return ar.SerializeArray(name, items, minVersion);
-  }
-  if (ar.GetPass() != 1) return LSOK;
-  if (LSError result = ar.SerializeArray(name, items, minVersion); result != LSOK) return result;
-  bool finite = items.Size() % 4 == 0;
-  for (int i = 0; finite && i < items.Size(); ++i) finite = std::isfinite(items[i]);
-  if (!finite) {
-    ar.OnError(LSStructure, name);
-    LogReportLine("%s: Colors are not a list of finite colours", ArchiveErrorContext().Data());
-    return LSStructure;
-  }
-  colors.Resize(items.Size() / 4);
-  for (int i = 0; i < colors.Size(); ++i)
-    colors[i] = Color(items[4 * i + 0], items[4 * i + 1], items[4 * i + 2], items[4 * i + 3]);
-  return LSOK;
-}
-
 // The kind by its name; a loaded name outside the table fails the transfer
 // instead of leaving a kind that no drawing or query knows.
 LSError SerializeParticleKind(ParamArchive &ar, ParticleKind &kind) {
@@ -395,7 +364,7 @@ LSError CParticleSourceBase::Serialize(ParamArchive &ar) {
     PAR_CHECK_AS(ar.Serialize("rubbing", type->_rubbing, 1), S::Rubbing);
     PAR_CHECK_AS(ar.Serialize("angle", type->_angle, 1), S::Angle);
     PAR_CHECK_AS(ar.SerializeArray("size", type->_size, 1), S::Size);
-    PAR_CHECK_AS(SerializeParticleColors(ar, "color", type->_color, 1), S::ColorArray);
+    PAR_CHECK_AS(::Serialize(ar, "color", type->_color, 1), S::ColorArray);
     PAR_CHECK_AS(ar.SerializeArray("animationSpeed", type->_animationSpeed, 1), S::AnimationSpeed);
     PAR_CHECK_AS(ar.Serialize("randomDirectionPeriod", type->_randomDirectionPeriod, 1), S::RandomDirectionPeriod);
     PAR_CHECK_AS(ar.Serialize("randomDirectionIntensity", type->_randomDirectionIntensity, 1),

@@ -287,7 +287,7 @@ protected:
     VehicleTypes().Clear();
     WeaponTypes().Clear();
     MagazineTypes().Clear();
-    FlushModelCaches();
+    GShapes().ClearCache();
   }
   // The configuration with the type bank bound to it afresh.
   void UseBuildingConfig() {

@@ -13,6 +13,7 @@
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
+#include "tests/lib/Objects/modelCacheScope.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 
 namespace aishapetest {
@@ -149,6 +150,7 @@ protected:
     return out;
   }
   banktest::DummyEngineScope scope;
+  modelcache::ModelCacheScope cache;
   banktest::FrameLines lines;
 };
 

@@ -15,6 +15,7 @@
 #include "tests/lib/Landscape/objectListFixtures.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
+#include "tests/lib/Objects/modelCacheScope.hpp"
 #include "tests/lib/vectorExpect.hpp"
 
 namespace entitymotiontest {
@@ -79,6 +80,7 @@ protected:
   Ref<MovingEntity> Make(float mass, const Vector3P &centre = Vector3P(0, 0, 0)) {
     return new MovingEntity(MassModel(mass, centre), type);
   }
+  modelcache::ModelCacheScope cache;
   entitytest::WorldScope scope;
   Ref<TestType> type = new TestType();
 };

@@ -12,6 +12,7 @@
 #include "lib/Entities/entity.hpp"
 #include "lib/Scene/scene.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Objects/modelCacheScope.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 
 namespace entitysimtest {
@@ -181,6 +182,7 @@ protected:
     entity->SetSortObject(nullptr);
     Entity::LogAdaptiveSteps = false;
   }
+  modelcache::ModelCacheScope cache;
   Ref<LODShapeWithShadow> model;
   Ref<SteppingEntity> entity;
   Ref<SortObject> record = new SortObject();
@@ -275,6 +277,7 @@ public:
 
 class EntityBaseStepTest : public ::testing::Test {
 protected:
+  modelcache::ModelCacheScope cache;
   entitytest::WorldScope scope;
   Ref<TestType> type = new TestType();
 };

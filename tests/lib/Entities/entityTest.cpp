@@ -11,6 +11,7 @@
 #include "lib/Entities/entity.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Objects/modelCacheScope.hpp"
 #include "lib/Entities/entityAnimator.hpp"
 #include "tests/lib/vectorExpect.hpp"
 
@@ -45,6 +46,7 @@ std::string AssertLine(const char *file, int line, const char *expression) {
 }
 
 TEST(EntityConstruction, ANewEntityHasTheDefaultsAndOneEntryPerTypeItem) {
+  modelcache::ModelCacheScope modelCache;
   Glob().time = 5000;
   Ref<TestType> type = new TestType();
   type->AddHitPoint("HitBody");
@@ -99,6 +101,7 @@ TEST(EntityConstruction, ANewEntityHasTheDefaultsAndOneEntryPerTypeItem) {
 }
 
 TEST(EntityConstruction, WithoutATypeItReportsAndActsAsATypeWithNothing) {
+  modelcache::ModelCacheScope modelCache;
   EntityLines lines;
   Ref<LODShapeWithShadow> model = EntityBareModel("lonely");
   Ref<OpenEntity> entity = new OpenEntity(model, nullptr);
@@ -134,6 +137,7 @@ TEST(EntityConstruction, TheDamageGraceOfALateClockSaturatesAtNever) {
 }
 
 TEST(EntityConstruction, BoneMatricesNeedASkeleton) {
+  modelcache::ModelCacheScope modelCache;
   EntityLines lines;
   Ref<TestType> type = new TestType();
   Ref<LODShapeWithShadow> model = EntityBareModel("boneless");
@@ -455,6 +459,7 @@ TEST(EntityAttachment, AttachingRefusesCyclesAndPlainObjects) {
 }
 
 TEST(EntityAttachment, SimulateAttachedFollowsTheParentAndItsMemoryPoint) {
+  modelcache::ModelCacheScope modelCache;
   Ref<TestType> type = new TestType();
   // The parent's model: a memory level whose second point is (0, 1, 0).
   Ref<LODShapeWithShadow> model = EntityBareModel("tower");

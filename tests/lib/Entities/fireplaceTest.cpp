@@ -21,8 +21,19 @@ namespace fireplacetest {
 
 const char *const FireConfig = R"(
 class CfgVehicles {
-  class Pit { scope = 2; simulation = "fire"; class effects { class Flames { intensity = 1; }; }; };
+  class Pit {
+    scope = 2; simulation = "fire";
+    class effects { class Flames { simulation = "light"; type = "FireGlow"; }; other = 1; };
+  };
   class Walker { scope = 2; simulation = "invisible"; };
+};
+class CfgLights {
+  class FireGlow {
+    position[] = {"0", "1", "0"};
+    diffuse[] = {"burning", "0.5", "0"};
+    ambient[] = {"0", "0", "0"};
+    brightness = "burning * 0.5";
+  };
 };
 )";
 
@@ -92,21 +103,26 @@ TEST_F(FireplaceTest, TheFireRowMakesAnUnlitFireplaceWithItsEffects) {
   EXPECT_TRUE(fire->IsKindOf(FireplaceClassToken));
   EXPECT_TRUE(fire->IsKindOf(EntityAIClassToken));
   EXPECT_FALSE(fire->IsBurning());
-  const EffectsSource &effects = fire->GetEffects();
-  ASSERT_TRUE(effects.GetClass());
-  EXPECT_STREQ(effects.GetClass()->GetName().Data(), "effects");
-  EXPECT_EQ(effects.GetKind(), 6);
-  EXPECT_EQ(effects.GetOwner(), fire.GetRef());
+  // The effects of the type's class "effects" over the kind-6 value
+  // "burning": one light, off until the first burning step.
+  const EntityEffects &effects = fire->GetEffects();
+  EXPECT_EQ(effects.GetKind(), Fireplace::EffectsKind);
+  EXPECT_EQ(effects.GetEntity(), fire.GetRef());
+  ASSERT_EQ(effects.GetLights().Size(), 1);
+  const LightPoint &light = *effects.GetLights()[0].light;
+  EXPECT_FALSE(light.IsOn());
 
-  // Each step steps the effects with intensity 1 and the burning state.
-  fire->Simulate(0.5f, SimulationImportance(0));
-  EXPECT_EQ(effects.GetSteps(), 1);
-  EXPECT_EQ(effects.GetLastIntensity(), 1.0f);
-  EXPECT_FALSE(effects.GetLastBurning());
+  // The fire steps its effects at full intensity; they show only while it
+  // burns.
   fire->Inflame(true);
   fire->Simulate(0.5f, SimulationImportance(0));
-  EXPECT_EQ(effects.GetSteps(), 2);
-  EXPECT_TRUE(effects.GetLastBurning());
+  EXPECT_TRUE(light.IsOn());
+  EXPECT_EQ(light.GetDiffuse(), Color(1, 0.5f, 0, 1));
+  EXPECT_FLOAT_EQ(light.GetBrightness(), 25);
+  EXPECT_EQ(light.GetPosition(), fire->Transform().FastTransform(Vector3P(0, 1, 0)));
+  fire->Inflame(false);
+  fire->Simulate(0.5f, SimulationImportance(0));
+  EXPECT_FALSE(light.IsOn());
 }
 
 TEST_F(FireplaceTest, ActionsOfferedToAUnit) {

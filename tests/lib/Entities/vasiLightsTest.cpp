@@ -15,6 +15,7 @@
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
+#include "tests/lib/Objects/modelCacheScope.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 
 namespace vasitest {
@@ -83,6 +84,7 @@ protected:
     return new VASILights(model, vasiType, CreateObjectId{});
   }
 
+  modelcache::ModelCacheScope cache;
   entitytest::EntityLines lines;
   entitytest::WorldScope world;
   SceneDouble scene;

@@ -9,6 +9,7 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/objectCover.hpp"
 #include "tests/lib/Landscape/objectListFixtures.hpp"
+#include "tests/lib/Objects/modelCacheScope.hpp"
 
 namespace objectcovertest {
 namespace {
@@ -152,6 +153,7 @@ TEST_F(ObjectCoverTest, RecomputesOnlyAfterMovingMoreThanFiveMetres) {
 }
 
 TEST(ObjectCoverWithoutWorld, NothingCoversWithoutALandscape) {
+  modelcache::ModelCacheScope modelCache;
   Landscape *previous = GLandscape;
   GLandscape = nullptr;
   const Ref<TestObject> observer = new TestObject(

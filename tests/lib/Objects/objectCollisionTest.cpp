@@ -25,6 +25,7 @@
 #include "lib/Shape/shape.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
+#include "tests/lib/Objects/modelCacheScope.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/vectorExpect.hpp"
 
@@ -71,8 +72,9 @@ int CounterValue(const char *name) {
 
 class CollisionTest : public ::testing::Test {
 protected:
-  void TearDown() override { GShapes().ClearCache(); }
   banktest::DummyEngineScope scope;
+  // Goes after the models the derived fixtures hold.
+  modelcache::ModelCacheScope cache;
   banktest::FrameLines lines;
 };
 

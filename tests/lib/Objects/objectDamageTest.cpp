@@ -30,6 +30,7 @@
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/Objects/modelCacheScope.hpp"
 
 namespace damagetest {
 
@@ -128,6 +129,7 @@ protected:
     GRandGen = _previousRandom;
     Glob().config.diffSettings.Clear();
   }
+  modelcache::ModelCacheScope cache;
   banktest::FrameLines lines;
   entitytest::WorldScope world;
   NetworkDouble network;

@@ -11,6 +11,7 @@
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Shape/shape.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Objects/modelCacheScope.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
 
 namespace drawquerytest {
@@ -41,7 +42,6 @@ public:
 
 class DrawQueryTest : public ::testing::Test {
 protected:
-  void TearDown() override { GShapes().ClearCache(); }
   // Level 0 with the flags and the colour alpha (0..255).
   void SetLevel(uint32_t flags, uint32_t alpha) {
     Shape *level = model->LevelShape(0);
@@ -49,6 +49,7 @@ protected:
     level->SetColors(PackedColor(alpha << 24), PackedColor(alpha << 24));
   }
   banktest::DummyEngineScope scope;
+  modelcache::ModelCacheScope cache;
   Ref<LODShapeWithShadow> model = OneLevelModel();
 };
 

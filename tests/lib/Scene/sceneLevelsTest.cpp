@@ -15,6 +15,7 @@
 #include "lib/Scene/scene.hpp"
 #include "lib/Shape/shape.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Objects/modelCacheScope.hpp"
 #include "tests/lib/Scene/sceneFixtures.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/Shape/levelFixtures.hpp"
@@ -92,6 +93,7 @@ Ref<LODShapeWithShadow> TriangleModel(const char *name) {
 
 TEST(SceneInstancing, EntriesShareADrawOnlyOnOneModelLevelAndBlend) {
   banktest::DummyEngineScope scope;
+  modelcache::ModelCacheScope cache;
   Ref<LODShapeWithShadow> model = TriangleModel("tri");
   Ref<LODShapeWithShadow> otherModel = TriangleModel("tri2");
   Ref<Object> a = new ObjectPlain(model, CreateObjectId{1, ObjectId()});

@@ -448,7 +448,7 @@ TEST_F(ParticleTest, TheSourceKeepsItsStateOverASave) {
   // variance.
   const char *keys[] = {"interval=", "nextTime=", "circleRadius=", "circleVelocity[]=", "hasType=",
                         "particleType=", "timerPeriod=", "lifeTime=", "position[]=", "moveVelocity[]=",
-                        "rotationVelocity=", "weight=", "volume=", "rubbing=", "angle=", "size[]=", "color[]=",
+                        "rotationVelocity=", "weight=", "volume=", "rubbing=", "angle=", "size[]=", "class color",
                         "animationSpeed[]=", "randomDirectionPeriod=", "randomDirectionIntensity=",
                         "onTimerScript=", "beforeDestroyScript=", "isObject=", "particleShape=",
                         "particleFSNtieth=", "particleFSIndex=", "particleFSFrameCount=", "particleFSLoop=",

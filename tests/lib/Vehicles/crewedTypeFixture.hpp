@@ -13,6 +13,7 @@
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
+#include "tests/lib/Objects/modelCacheScope.hpp"
 
 namespace crewtest {
 
@@ -150,6 +151,7 @@ protected:
     return n;
   }
   banktest::DummyEngineScope scope;
+  modelcache::ModelCacheScope cache;
   banktest::FrameLines lines;
 };
 
