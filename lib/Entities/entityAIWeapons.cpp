@@ -266,15 +266,41 @@ float EntityAIFull::Rearm(float amount) {
   return available;
 }
 
+namespace {
+// The three walks of the rearm need in one loop over the magazines: the
+// least fill as NeedRearmFunc lowers it, and the hit sums as AmmoHitFunc
+// and MaxAmmoHitFunc add them (in the same order, so to the same bit).
+class RearmNeedSumsFunc : public ITurretFunc {
+public:
+  RearmNeedSumsFunc(float *minimum, float *hit, float *maxHit) : _minimum(minimum), _hit(hit), _maxHit(maxHit) {}
+  bool operator()(EntityAI *, const TurretContext &context) override {
+    for (const Ref<Magazine> &magazine : context._weapons->_magazines) {
+      const MagazineType *type = magazine ? magazine->GetType() : nullptr;
+      if (!type) continue;
+      const int capacity = type->GetMaxAmmo();
+      const int left = magazine->GetAmmo();
+      if (capacity != 0) *_minimum = std::min(*_minimum, 1.5f * float(left) / float(capacity));
+      const AmmoType *ammo = type->GetAmmo();
+      if (!ammo) continue;
+      if (left != 0) *_hit += float(left) * ammo->hit;
+      if (capacity != 0) *_maxHit += float(capacity) * ammo->hit;
+    }
+    return false;
+  }
+
+private:
+  float *_minimum, *_hit, *_maxHit;
+};
+} // namespace
+
 float EntityAIFull::NeedsRearm() const {
   if (IsDestroyed()) return 0;
-  float minimum = 1;
-  NeedRearmFunc func(&minimum);
+  float minimum = 1, hit = 0, maxHit = 0;
+  RearmNeedSumsFunc func(&minimum, &hit, &maxHit);
   ForEachTurret(func);
   minimum = std::clamp(minimum, 0.0f, 1.0f);
-  const float maxHit = GetMaxAmmoHit();
   if (maxHit <= 0) return 0;
-  const float ratio = GetAmmoHit() / maxHit;
+  const float ratio = hit / maxHit;
   return 1 - std::min(minimum, ratio);
 }
 
