@@ -103,9 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
   }
   GWorld = previousWorld;
-  // Names the data made up leave no types behind.
-  WeaponTypes().Clear();
-  MagazineTypes().Clear();
+  // The types a run made (also those of names the data made up) go with
+  // the run; the next one binds the bank to the configuration again.
+  VehicleTypes().Clear();
+  VehicleTypes().Init();
   GEngine = previousEngine;
   GFrameFunctions = previousFrame;
   return 0;
