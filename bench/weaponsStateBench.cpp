@@ -73,7 +73,7 @@ struct BenchWeaponsSetup {
       for (int m = 0; m < BenchMagazines; ++m) {
         Ref<Magazine> magazine = new Magazine(magazineType);
         magazine->SetAmmo((h * BenchMagazines + m) % 31);
-        entity->Holder(h).AddMagazine(magazine);
+        entity->Holder(h).AddMagazine(nullptr, magazine);
       }
   }
   ~BenchWeaponsSetup() {

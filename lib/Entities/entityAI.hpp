@@ -212,6 +212,11 @@ public:
   virtual void RemoveMagazineCargo(const Magazine *magazine) {
     if (_supply) _supply->RemoveMagazineCargo(magazine);
   }
+  // The fullest cargo magazine of the type name with rounds and the count
+  // of such; null (and the count untouched) without a supply.
+  Magazine *FindSupplyMagazine(const RString &name, int *count) const {
+    return _supply ? _supply->FindMagazine(name, count) : nullptr;
+  }
 
   // ---- state ----
   Supply *GetSupply() const { return _supply.get(); }
@@ -498,9 +503,55 @@ public:
   bool HasMagazine(const Magazine *magazine) const override;
   // The automatic reload of every holder.
   void AutoReloadAll(bool force);
-  // The automatic reload of one holder: the first slot reloaded, -1 for
-  // none; nothing is reloaded until the magazine handling comes.
-  virtual int AutoReload(WeaponsState &state, bool force) { return -1; }
+  // ---- magazines and reloading (entityAIReload.cpp) ----
+  // The automatic reload of one holder, one visit per muzzle: with force a
+  // loaded muzzle's magazine is ready at once; an empty muzzle is reloaded
+  // (immediately with force). The first slot reloaded, -1 for none.
+  virtual int AutoReload(WeaponsState &state, bool force);
+  // Reloads the slot when its muzzle reloads by itself, or when allowed and
+  // the player does not command the entity.
+  bool AutoReloadSlot(WeaponsState &state, int slot, bool allowed, bool immediate);
+  // Loads the carried magazine into every slot of the slot's muzzle, timed
+  // unless immediate; an empty old magazine is dropped. False when nothing
+  // was loaded.
+  bool ReloadMagazine(WeaponsState &state, int slot, int magazineIndex, bool immediate);
+  virtual bool StartReloadMagazine(WeaponsState &state, int slot, int magazineIndex) {
+    return ReloadMagazine(state, slot, magazineIndex, false);
+  }
+  // Loads the magazine the slot's muzzle would choose; immediate leaves it
+  // ready to fire.
+  virtual bool ReloadSlot(WeaponsState &state, int slot, bool immediate);
+  // The magazine into every slot of the muzzle, without timing; false when
+  // the muzzle cannot take it.
+  bool AttachMagazine(WeaponsState &state, const MuzzleType *muzzle, Magazine *magazine);
+  // The reload need of the primary holder (0..1) and the reload of each of
+  // its muzzles that would gain from one.
+  float GetReloadNeed() const;
+  void Reload();
+  // The primary holder: none here.
+  virtual bool FindPrimaryTurret(TurretContext &context) const { return false; }
+  // Selects the slot on the holder (an index outside the slots deselects).
+  virtual void RequestSelectWeapon(const TurretContext &context, int slot);
+  // The holder's current slot, the first weapon selected when none is.
+  int EnsureWeaponSelected(const Object *gunner);
+  // Whether the slot can fire now (bad slots, empty slots and ammunition
+  // without a shot count as ready).
+  virtual bool IsWeaponReady(const WeaponsState &state, int slot) const;
+  // The fullest carried magazine of the type name with rounds, the supply's
+  // first; the count of carried ones with rounds.
+  virtual Magazine *FindMagazine(const RString &name, int *count) const;
+  // Plays the muzzle's dry sound of the slot; a slot outside the state
+  // plays nothing.
+  void PlayDrySound(const TurretContext &context, int slot);
+  // Fires the slot at the target; nothing fires until the shots come.
+  virtual bool Fire(const TurretContext &context, int slot, Object *target) { return false; }
+  // Whether the entity is busy with an action of the kind (soldiers).
+  virtual bool IsActionInProgress(int kind) const { return false; }
+  // Whether a hand gun is held (soldiers).
+  virtual bool IsHandGunSelected() const { return false; }
+  // The weapons changed or some went (soldiers).
+  virtual void OnWeaponsChanged() {}
+  virtual void OnWeaponsRemoved() {}
   // Rounds left (or capacity) times the ammunition's cost or hit, summed
   // over every magazine of every holder.
   float GetAmmoCost() const;
@@ -526,9 +577,13 @@ public:
   // The weapon step: every holder's activity, the fire visibility time, and
   // the pilot light switched by its user action.
   virtual void SimulateWeapons(float deltaT, bool flag);
-  // A holder's share of the weapon step, its sounds moved and stopped:
-  // nothing until the magazine handling comes.
-  virtual void SimulateWeaponActivity(const TurretContextEx &context, float deltaT, bool flag) {}
+  // A holder's share of the weapon step (entityAIReload.cpp): the reload
+  // timers of each loaded magazine, forced fire and a running burst; and
+  // the holder's sounds moved (nothing until sounds play).
+  virtual void SimulateWeaponActivity(const TurretContextEx &context, float deltaT, bool flag);
+  // Starts the slot's reload sound (the magazine one with magazine); true
+  // when one started. No sound starts until the sound scene plays them.
+  virtual bool StartReloadSound(WeaponsState &state, int slot, bool magazine) { return false; }
   virtual void MoveWeaponSounds(const TurretContext &context, bool inside, float deltaT) {}
   // The hand weapon chosen with a selection: true for a hand gun. Only a
   // soldier acts on it.
@@ -581,8 +636,11 @@ public:
     _driver = driver;
     _gunner = gunner;
   }
-  // The commander's ability of the kind; 5 without a commander.
-  float GetCommanderAbility(int kind) const { return _commander ? _commander->GetAbility(kind) : 5.0f; }
+  // The commanding brain's inverse skill of the kind; 5 without one.
+  float GetCommanderAbility(int kind) const {
+    const AIBrain *commander = CommanderUnit();
+    return commander ? commander->GetInvSkill(kind) : 5.0f;
+  }
 
 protected:
   // The target categories of the tracking times.

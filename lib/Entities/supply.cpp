@@ -1,5 +1,7 @@
 #include "lib/Entities/supply.hpp"
 
+#include "Es/Strings/crt.hpp"
+
 bool Supply::FindWeapon(const WeaponType *weapon, int *count) const {
   int found = 0;
   for (const Ref<WeaponType> &entry : _weaponCargo) {
@@ -50,4 +52,20 @@ bool Supply::RemoveMagazineCargo(const Magazine *magazine) {
     return true;
   }
   return false;
+}
+
+Magazine *Supply::FindMagazine(const RString &name, int *count) const {
+  Magazine *best = nullptr;
+  int found = 0, bestAmmo = 0;
+  for (const Ref<Magazine> &magazine : _magazineCargo) {
+    if (!magazine || !magazine->GetType() || stricmp(magazine->GetType()->GetName().Data(), name.Data()) != 0) continue;
+    if (magazine->GetAmmo() <= 0) continue;
+    ++found;
+    if (magazine->GetAmmo() > bestAmmo) {
+      bestAmmo = magazine->GetAmmo();
+      best = magazine;
+    }
+  }
+  if (count) *count = found;
+  return best;
 }

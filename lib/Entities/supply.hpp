@@ -29,6 +29,9 @@ public:
   bool FindWeapon(const WeaponType *weapon, int *count = nullptr) const;
   // The cargo magazine of the identity; null for none.
   Magazine *FindMagazine(int creator, int id) const;
+  // The fullest cargo magazine with rounds of the type name (case ignored)
+  // and, with a counter, the number of such.
+  Magazine *FindMagazine(const RString &name, int *count) const;
   // Whether the cargo holds that very magazine.
   bool HasMagazine(const Magazine *magazine) const;
   void AddWeaponCargo(WeaponType *weapon);

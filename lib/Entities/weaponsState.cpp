@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "El/Math/random.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -66,16 +67,21 @@ WeaponsState::~WeaponsState() {
   _reloadSound.Unlink();
 }
 
-void WeaponsState::Init(const EntityAIType *type) {
+void WeaponsState::Init(const EntityAIType *type, EntityAIFull *entity, bool full) {
+  if (!full || !type) return;
   Clear();
-  if (!type) return;
-  for (const Ref<WeaponType> &weapon : type->GetWeapons()) AddWeapon(weapon);
   for (const Ref<MagazineType> &magazineType : type->GetMagazines()) {
     if (!magazineType) continue;
     Ref<Magazine> magazine = new Magazine(magazineType);
     magazine->SetAmmo(magazineType->GetMaxAmmo());
-    AddMagazine(magazine);
+    magazine->_reload = 1;
+    magazine->_reloadDuration = 0.8f + 0.2f * GRandGen.NextFloat();
+    magazine->_reloadMagazine = 0;
+    magazine->_reloadMagazineTotal = 0;
+    _magazines.Add(magazine);
   }
+  for (const Ref<WeaponType> &weapon : type->GetWeapons()) AddWeapon(entity, weapon, true, true);
+  if (entity) entity->AutoReload(*this, true);
 }
 
 void WeaponsState::Clear() {
@@ -85,25 +91,220 @@ void WeaponsState::Clear() {
   _currentWeapon = -1;
 }
 
-int WeaponsState::AddWeapon(WeaponType *weapon) {
+int WeaponsState::AddWeapon(EntityAIFull *entity, WeaponType *weapon, bool reload, bool notify) {
   if (!weapon) return -1;
+  if (entity && !entity->IsDead()) {
+    for (const Ref<WeaponType> &held : _weapons) {
+      if (held.GetRef() != weapon) continue;
+      const EntityType *type = entity->GetEntityType();
+      LogReportLine(WeaponsStateSource::DuplicateWeapon, weapon->GetName().Data(),
+                    type ? type->GetName().Data() : "");
+      return -1;
+    }
+  }
   const int index = _weapons.Add(Ref<WeaponType>(weapon));
   for (const Ref<MuzzleType> &muzzle : weapon->GetMuzzles()) {
     if (!muzzle) continue;
+    Magazine *magazine = nullptr;
+    if (reload) {
+      const int found = FindMagazineForMuzzle(muzzle, nullptr);
+      if (found >= 0) magazine = _magazines[found];
+    }
     for (const Ref<WeaponModeType> &mode : muzzle->_modes) {
       MagazineSlot slot;
       slot._weapon = weapon;
       slot._muzzle = muzzle;
       slot._mode = mode;
+      slot._magazine = magazine;
       _magazineSlots.Add(std::move(slot));
+    }
+  }
+  if (notify && entity) entity->OnWeaponsChanged();
+  return index;
+}
+
+int WeaponsState::AddMagazine(EntityAIFull *entity, Magazine *magazine, bool autoReload) {
+  if (!magazine) return -1;
+  const int index = _magazines.Add(Ref<Magazine>(magazine));
+  if (autoReload && entity) {
+    for (int i = 0; i < _magazineSlots.Size(); ++i) {
+      const MagazineSlot &slot = _magazineSlots[i];
+      if (!slot._muzzle) continue;
+      if (slot._magazine && slot._magazine->GetAmmo() > 0) continue;
+      if (!slot._muzzle->CanUse(magazine->GetType())) continue;
+      entity->AutoReloadSlot(*this, i, true, false);
+      break;
     }
   }
   return index;
 }
 
-int WeaponsState::AddMagazine(Magazine *magazine) {
-  if (!magazine) return -1;
-  return _magazines.Add(Ref<Magazine>(magazine));
+void WeaponsState::RemoveWeapon(EntityAIFull *entity, const WeaponType *weapon, bool notify) {
+  int index = -1;
+  for (int i = 0; i < _weapons.Size(); ++i)
+    if (_weapons[i].GetRef() == weapon) {
+      index = i;
+      break;
+    }
+  if (index < 0) return;
+  _weapons.Delete(index);
+  for (int i = _magazineSlots.Size() - 1; i >= 0; --i)
+    if (_magazineSlots[i]._weapon.GetRef() == weapon) _magazineSlots.Delete(i);
+  if (!notify) return;
+  if (entity) entity->OnWeaponsRemoved();
+  const int first = _weapons.Size() > 0 ? FirstWeapon(entity) : -1;
+  SelectWeapon(entity, first, true);
+}
+
+void WeaponsState::RemoveAllWeapons(EntityAIFull *entity, bool all) {
+  if (all) {
+    _weapons.Clear();
+  } else {
+    for (int i = _weapons.Size() - 1; i >= 0; --i)
+      if (!_weapons[i] || (_weapons[i]->GetWeaponType() & WeaponKindItems) == 0) _weapons.Delete(i);
+  }
+  _magazineSlots.Clear();
+  if (entity) entity->OnWeaponsRemoved();
+  SelectWeapon(entity, -1, true);
+  _fire._fireTarget = nullptr;
+  _fire._weapon = -1;
+  _forceFireWeapon = -1;
+}
+
+void WeaponsState::RemoveAllForLoad(EntityAIFull *entity) {
+  const int32_t fireWeapon = _fire._weapon, forceFire = _forceFireWeapon;
+  LLink<Target> fireTarget = _fire._fireTarget;
+  RemoveAllWeapons(entity, true);
+  RemoveAllMagazines(entity);
+  _fire._weapon = fireWeapon;
+  _fire._fireTarget = fireTarget;
+  _forceFireWeapon = forceFire;
+}
+
+void WeaponsState::RemoveItemWeapons() {
+  for (int i = _weapons.Size() - 1; i >= 0; --i)
+    if (!_weapons[i] || (_weapons[i]->GetWeaponType() & WeaponKindItems) != 0) _weapons.Delete(i);
+}
+
+void WeaponsState::RemoveMagazine(EntityAIFull *, const Magazine *magazine) {
+  const int index = FindMagazineIndex(magazine);
+  if (index < 0) return;
+  Ref<Magazine> keep = _magazines[index];
+  _magazines.Delete(index);
+  for (MagazineSlot &slot : _magazineSlots)
+    if (slot._magazine.GetRef() == magazine) slot._magazine = nullptr;
+}
+
+void WeaponsState::RemoveAllMagazines(EntityAIFull *) {
+  _magazines.Clear();
+  for (MagazineSlot &slot : _magazineSlots) slot._magazine = nullptr;
+}
+
+int WeaponsState::FindFullestMagazine(const MagazineType *type, int minAmmo) const {
+  int best = -1, bestAmmo = minAmmo;
+  for (int i = 0; i < _magazines.Size(); ++i) {
+    const Magazine *magazine = _magazines[i];
+    if (!magazine || magazine->GetType() != type) continue;
+    if (magazine->GetAmmo() > bestAmmo) {
+      bestAmmo = magazine->GetAmmo();
+      best = i;
+    }
+  }
+  return best;
+}
+
+int WeaponsState::FindMagazineForMuzzle(const MuzzleType *muzzle, const MagazineType *preferred) const {
+  if (preferred) {
+    const int found = FindFullestMagazine(preferred, 0);
+    if (found >= 0) return found;
+  }
+  if (!muzzle) return -1;
+  for (const Ref<MagazineType> &type : muzzle->_magazines) {
+    if (!type || type.GetRef() == preferred) continue;
+    const int found = FindFullestMagazine(type, 0);
+    if (found >= 0) return found;
+  }
+  return -1;
+}
+
+bool WeaponsState::IsOutOfAmmo(int index) const {
+  if (CheckWeaponIndex(index) < 0) return true;
+  const Magazine *magazine = _magazineSlots[index]._magazine;
+  if (!magazine) return true;
+  if (magazine->GetAmmo() > 0) return false;
+  const MagazineType *type = magazine->GetType();
+  if (!type) return true;
+  if (!type->GetAmmo()) return false;
+  return FindFullestMagazine(type, 0) < 0;
+}
+
+int WeaponsState::BestPrimaryLevel() const {
+  for (int pass = 0; pass < 2; ++pass) {
+    int best = 0;
+    for (int i = 0; i < _magazineSlots.Size(); ++i) {
+      const MagazineSlot &slot = _magazineSlots[i];
+      if (!slot._muzzle || !slot.ShowToPlayer()) continue;
+      if (IsOutOfAmmo(i) && !slot._muzzle->_showEmpty) continue;
+      if (pass == 0 && !(slot._magazine && slot._magazine->GetAmmo() > 0)) continue;
+      best = std::max(best, slot._muzzle->_primary);
+    }
+    if (best > 0) return best;
+  }
+  return 0;
+}
+
+bool WeaponsState::IsUsableSlot(int index, int bestLevel) const {
+  const MagazineSlot &slot = _magazineSlots[index];
+  if (!slot._muzzle || slot._muzzle->_primary < bestLevel || !slot.ShowToPlayer()) return false;
+  return slot._muzzle->_showEmpty || !IsOutOfAmmo(index);
+}
+
+namespace {
+// The weapon kind bit a selection prefers, and the other one.
+int PreferredWeaponKind(const EntityAIFull *entity) {
+  return entity && entity->IsHandGunSelected() ? WeaponKindHandGun : WeaponKindPrimary;
+}
+int SlotWeaponKind(const MagazineSlot &slot) { return slot._weapon ? slot._weapon->GetWeaponType() : 0; }
+} // namespace
+
+int WeaponsState::FirstWeapon(const EntityAIFull *entity) const {
+  const int preferred = PreferredWeaponKind(entity);
+  const int other = preferred ^ (WeaponKindPrimary | WeaponKindHandGun);
+  const int best = BestPrimaryLevel();
+  for (int i = 0; i < _magazineSlots.Size(); ++i)
+    if (IsUsableSlot(i, best) && (SlotWeaponKind(_magazineSlots[i]) & preferred)) return i;
+  for (int i = 0; i < _magazineSlots.Size(); ++i)
+    if (IsUsableSlot(i, best) && !(SlotWeaponKind(_magazineSlots[i]) & other)) return i;
+  return -1;
+}
+
+int WeaponsState::NextWeapon(const EntityAIFull *entity, int slot) const {
+  const int n = _magazineSlots.Size();
+  const int best = BestPrimaryLevel();
+  if (slot >= 0 && slot < n && _magazineSlots[slot]._muzzle && _magazineSlots[slot]._muzzle->_primary < best)
+    return FirstWeapon(entity);
+  if (n == 0) return -1;
+  const int other = PreferredWeaponKind(entity) ^ (WeaponKindPrimary | WeaponKindHandGun);
+  for (int step = 1; step <= n; ++step) {
+    const int i = ((slot + step) % n + n) % n;
+    if (IsUsableSlot(i, best) && !(SlotWeaponKind(_magazineSlots[i]) & other)) return i;
+  }
+  return -1;
+}
+
+int WeaponsState::PrevWeapon(const EntityAIFull *entity, int slot) const {
+  const int n = _magazineSlots.Size();
+  const int best = BestPrimaryLevel();
+  if (slot >= 0 && slot < n && _magazineSlots[slot]._muzzle && _magazineSlots[slot]._muzzle->_primary < best)
+    return FirstWeapon(entity);
+  if (n == 0) return -1;
+  const int other = PreferredWeaponKind(entity) ^ (WeaponKindPrimary | WeaponKindHandGun);
+  const int from = slot < 0 ? 0 : slot;
+  for (int step = 1; step <= n; ++step) {
+    const int i = ((from - step) % n + n) % n;
+    if (IsUsableSlot(i, best) && !(SlotWeaponKind(_magazineSlots[i]) & other)) return i;
+  }
+  return -1;
 }
 
 void WeaponsState::AttachMagazine(const MuzzleType *muzzle, Magazine *magazine) {
@@ -118,7 +319,7 @@ void WeaponsState::RebuildSlots() {
   _magazineSlots.Clear();
   RefArray<WeaponType> weapons = _weapons;
   _weapons.Clear();
-  for (const Ref<WeaponType> &weapon : weapons) AddWeapon(weapon);
+  for (const Ref<WeaponType> &weapon : weapons) AddWeapon(nullptr, weapon);
 }
 
 int WeaponsState::FindMagazineIndex(const Magazine *magazine) const {

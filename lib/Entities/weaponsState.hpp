@@ -25,6 +25,9 @@ class AmmoType;
 // The kind bits of a weapon's "type" that decide the hand weapon.
 constexpr int WeaponKindPrimary = 1;
 constexpr int WeaponKindHandGun = 2;
+// The kind bits of items (kept by a removal of the weapons that is not
+// all).
+constexpr int WeaponKindItems = 0x1E0000;
 
 namespace WeaponsStateSource {
 // Source position of the bad-selection report.
@@ -33,6 +36,7 @@ constexpr int SelectWeaponLine = 0;
 constexpr const char *WrongWeaponSelection = "Wrong weapon selection";
 // Printed when a saved slot names a magazine its muzzle cannot take.
 constexpr const char *CannotUseMagazine = "Cannot use magazine %s in muzzle %s";
+constexpr const char *DuplicateWeapon = "Duplicate weapon %s detected for %s";
 } // namespace WeaponsStateSource
 
 // A sound a holder plays: counted while it plays, and linked into the
@@ -53,6 +57,8 @@ public:
   // Leaves the sound's list; the count goes with the holder.
   void Unlink() { _link.Unlink(); }
 
+  bool IsPlaying() const { return _wave && !_wave->IsStopped(); }
+
 private:
   TLink<AbstractWave> _link;
   Ref<AbstractWave> _wave;
@@ -68,6 +74,8 @@ struct WeaponSlotSounds {
 
 class WeaponsState {
 public:
+  // The slot's usable for weapon choice.
+  bool IsUsableSlot(int slot, int bestLevel) const;
   // Emission interval of the muzzle emitters (seconds).
   static constexpr float EmitterInterval = 0.05f;
   // A new state counts its last shot this long before it was made (ms).
@@ -79,24 +87,61 @@ public:
   WeaponsState(const WeaponsState &) = delete;
   WeaponsState &operator=(const WeaponsState &) = delete;
 
-  // The weapon and magazine lists of the type: each weapon with its slots,
-  // each magazine type as a full magazine (none without a type).
-  void Init(const EntityAIType *type);
+  // The weapon and magazine lists of the type. With full, one full magazine
+  // per listed magazine type (timers at rest, a reload coefficient of 0.8 +
+  // 0.2 x a draw), then each weapon with its slots loaded from them, then,
+  // with an entity, the immediate automatic reload of every muzzle.
+  void Init(const EntityAIType *type, EntityAIFull *entity = nullptr, bool full = true);
   // Lets every weapon, magazine and slot go; no slot is selected.
   void Clear();
 
   // ---- weapons, magazines and slots ----
-  // Appends the weapon and one empty slot per muzzle and mode, in muzzle
-  // then mode order; answers the weapon's index (-1 for none).
-  int AddWeapon(WeaponType *weapon);
-  // Appends a magazine instance; answers its index (-1 for none).
-  int AddMagazine(Magazine *magazine);
+  // Appends the weapon and one slot per muzzle and mode, in muzzle then
+  // mode order, each muzzle's slots holding the magazine the muzzle would
+  // choose when reload is set, none otherwise; answers the weapon's index.
+  // A weapon already held by a live entity is reported and refused (-1);
+  // without an entity there is no such check.
+  int AddWeapon(EntityAIFull *entity, WeaponType *weapon, bool reload = false, bool notify = false);
+  // Appends a magazine instance; answers its index (-1 for none). With
+  // autoReload, the first slot whose muzzle takes it and holds no magazine
+  // or an empty one gets the entity's automatic reload of that slot.
+  int AddMagazine(EntityAIFull *entity, Magazine *magazine, bool autoReload = false);
+  // The weapon with its slots; nothing when it is not held.
+  void RemoveWeapon(EntityAIFull *entity, const WeaponType *weapon, bool notify = true);
+  // Every weapon with all, else those whose "type" has none of the item
+  // bits; then no slot, no selection and no fire weapon or target.
+  void RemoveAllWeapons(EntityAIFull *entity, bool all);
+  // Every weapon whose "type" has an item bit, and every null entry.
+  void RemoveItemWeapons();
+  // The first occurrence, and every slot that holds it.
+  void RemoveMagazine(EntityAIFull *entity, const Magazine *magazine);
+  void RemoveAllMagazines(EntityAIFull *entity);
+  // The carried magazine the muzzle would load: the fullest non-empty one
+  // of the preferred type, else of the first accepted type with one (ties
+  // to the lower index); -1 for none.
+  int FindMagazineForMuzzle(const MuzzleType *muzzle, const MagazineType *preferred) const;
+  // The fullest magazine of the type with more than minAmmo rounds; -1 for
+  // none.
+  int FindFullestMagazine(const MagazineType *type, int minAmmo) const;
+  // The slot cannot fire: no magazine, or an empty one whose type has
+  // ammunition and no other carried magazine of the type has rounds.
+  bool IsOutOfAmmo(int slot) const;
+  // The highest "primary" among shown slots that can fire (or show empty).
+  int BestPrimaryLevel() const;
+  // The first usable slot of the preferred kind, else one lacking the other
+  // kind; -1 for none.
+  int FirstWeapon(const EntityAIFull *entity) const;
+  // The next and previous usable slot lacking the other kind, cyclically;
+  // -1 for none.
+  int NextWeapon(const EntityAIFull *entity, int slot) const;
+  int PrevWeapon(const EntityAIFull *entity, int slot) const;
   // Every slot of the muzzle holds the magazine (none for null); the
   // slot's attach value is cleared.
   void AttachMagazine(const MuzzleType *muzzle, Magazine *magazine);
   // What a first loading pass does before the weapons and magazines are
-  // read: nothing until the magazine handling removes them.
-  void RemoveAllForLoad(EntityAIFull *entity) {}
+  // read: every weapon and magazine goes, while the fire fields just read
+  // stay as loaded.
+  void RemoveAllForLoad(EntityAIFull *entity);
   // The slots rebuilt from the weapons, every one empty.
   void RebuildSlots();
   int CountSlots() const { return _magazineSlots.Size(); }

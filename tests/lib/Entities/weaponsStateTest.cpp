@@ -131,8 +131,8 @@ protected:
   // The state holds the weapon with the magazine attached to its first
   // muzzle.
   static Magazine *Arm(WeaponsState &state, const char *weapon, Ref<Magazine> magazine) {
-    state.AddWeapon(Weapon(weapon));
-    state.AddMagazine(magazine);
+    state.AddWeapon(nullptr, Weapon(weapon));
+    state.AddMagazine(nullptr, magazine);
     state.AttachMagazine(state.GetSlot(0)._muzzle, magazine);
     return magazine;
   }
@@ -164,7 +164,7 @@ TEST_F(WeaponsStateTest, ANewStateStartsUnselectedWithItsTimesAndEmitters) {
 TEST_F(WeaponsStateTest, SlotsRunInWeaponMuzzleModeOrderAndAMuzzleSharesItsMagazine) {
   WeaponsState state;
   Ref<WeaponType> twin = Weapon("Twin");
-  ASSERT_EQ(state.AddWeapon(twin), 0);
+  ASSERT_EQ(state.AddWeapon(nullptr, twin), 0);
   ASSERT_EQ(state.CountSlots(), 6);
   const RefArray<MuzzleType> &muzzles = twin->GetMuzzles();
   for (int i = 0; i < 6; ++i) {
@@ -175,7 +175,7 @@ TEST_F(WeaponsStateTest, SlotsRunInWeaponMuzzleModeOrderAndAMuzzleSharesItsMagaz
     EXPECT_EQ(state.GetSlot(i)._magazine.GetRef(), nullptr);
   }
   Ref<Magazine> magazine = Mag("MagA", 30);
-  state.AddMagazine(magazine);
+  state.AddMagazine(nullptr, magazine);
   state.GetSlot(1)._attachValue = 7;
   state.AttachMagazine(muzzles[0], magazine);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(state.GetSlot(i)._magazine.GetRef(), magazine.GetRef());
@@ -219,7 +219,7 @@ TEST_F(WeaponsStateTest, LookupsAnswerNullForBadSlots) {
   WeaponsState state;
   Arm(state, "Twin", Mag("MagA", 30));
   Ref<Magazine> bare = new Magazine(nullptr);
-  state.AddMagazine(bare);
+  state.AddMagazine(nullptr, bare);
   state.AttachMagazine(state.GetSlot(3)._muzzle, bare);
   EXPECT_EQ(state.GetAmmoType(0), MagazineTypes().New("MagA")->GetAmmo());
   EXPECT_NE(state.GetAmmoType(0), nullptr);
@@ -238,7 +238,7 @@ TEST_F(WeaponsStateTest, LookupsAnswerNullForBadSlots) {
 TEST_F(WeaponsStateTest, SumsRunOverEveryHolder) {
   Ref<ArmedEntity> entity = new ArmedEntity(type, 2);
   Arm(entity->Holder(0), "Twin", Mag("MagA", 10));
-  entity->Holder(1).AddMagazine(Mag("MagB", 10));
+  entity->Holder(1).AddMagazine(nullptr, Mag("MagB", 10));
   EXPECT_FLOAT_EQ(entity->GetAmmoHit(), 60);
   EXPECT_FLOAT_EQ(entity->GetMaxAmmoHit(), 160);
   EXPECT_FLOAT_EQ(entity->GetAmmoCost(), 30);
@@ -266,13 +266,13 @@ TEST_F(WeaponsStateTest, SumsRunOverEveryHolder) {
 
 TEST_F(WeaponsStateTest, ACombatUnitHasAMagazineOrAMuzzleThatTakesOne) {
   Ref<ArmedEntity> empty = new ArmedEntity(type, 2);
-  empty->Holder(1).AddWeapon(Weapon("Twin"));
+  empty->Holder(1).AddWeapon(nullptr, Weapon("Twin"));
   EXPECT_TRUE(empty->IsCombatUnit()) << "a muzzle accepts a magazine type, none held";
   EXPECT_FALSE(empty->HasWeapons());
   EXPECT_EQ(empty->NeedsRearm(), 0.0f) << "no magazines";
 
   Ref<ArmedEntity> bare = new ArmedEntity(type, 2);
-  bare->Holder(0).AddWeapon(Weapon("Bare"));
+  bare->Holder(0).AddWeapon(nullptr, Weapon("Bare"));
   EXPECT_FALSE(bare->IsCombatUnit());
 }
 
@@ -287,20 +287,20 @@ TEST_F(WeaponsStateTest, RearmFillsWithinTheAmountAndNeverTakesRounds) {
     SCOPED_TRACE(c.amount);
     Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
     Ref<Magazine> magazine = Mag("MagA", 10);
-    entity->Holder(0).AddMagazine(magazine);
+    entity->Holder(0).AddMagazine(nullptr, magazine);
     EXPECT_FLOAT_EQ(entity->Rearm(c.amount), c.remainder);
     EXPECT_EQ(magazine->GetAmmo(), c.ammo);
   }
   // The remainder of one call joins the next amount.
   Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
   Ref<Magazine> magazine = Mag("MagA", 10);
-  entity->Holder(0).AddMagazine(magazine);
+  entity->Holder(0).AddMagazine(nullptr, magazine);
   EXPECT_FLOAT_EQ(entity->Rearm(1.5f), 1.5f);
   EXPECT_FLOAT_EQ(entity->Rearm(1.5f), 1.0f);
   EXPECT_EQ(magazine->GetAmmo(), 11);
 
   Ref<Magazine> free = Mag("MagFree", 3);
-  entity->Holder(0).AddMagazine(free);
+  entity->Holder(0).AddMagazine(nullptr, free);
   entity->Rearm(0);
   EXPECT_EQ(free->GetAmmo(), 20) << "ammunition that costs nothing is filled completely";
 }
@@ -310,9 +310,9 @@ TEST_F(WeaponsStateTest, SearchesOverHoldersAndCargo) {
   Ref<Magazine> empty = Mag("MagB", 0);
   Ref<Magazine> first = Mag("MagB", 5);
   Ref<Magazine> second = Mag("MagB", 5);
-  entity->Holder(0).AddMagazine(empty);
-  entity->Holder(1).AddMagazine(first);
-  entity->Holder(2).AddMagazine(second);
+  entity->Holder(0).AddMagazine(nullptr, empty);
+  entity->Holder(1).AddMagazine(nullptr, first);
+  entity->Holder(2).AddMagazine(nullptr, second);
   Magazine *found = nullptr;
   int count = 0;
   WeaponsState *holder = nullptr;
@@ -324,9 +324,9 @@ TEST_F(WeaponsStateTest, SearchesOverHoldersAndCargo) {
 
   // Weapons: the states count when the cargo lacks the weapon.
   Ref<WeaponType> twin = Weapon("Twin");
-  entity->Holder(0).AddWeapon(twin);
-  entity->Holder(2).AddWeapon(twin);
-  entity->Holder(2).AddWeapon(twin);
+  entity->Holder(0).AddWeapon(nullptr, twin);
+  entity->Holder(2).AddWeapon(nullptr, twin);
+  entity->Holder(2).AddWeapon(nullptr, twin);
   int weapons = -5;
   EXPECT_TRUE(entity->FindWeapon(twin, &weapons));
   EXPECT_EQ(weapons, 3);
@@ -441,7 +441,7 @@ TEST_F(WeaponsStateTest, UnloadingSoundsEmptiesEveryHolder) {
 
 TEST_F(WeaponsStateTest, ThePersonWalksItsOwnHolder) {
   Ref<Person> person = new Person(nullptr, type, CreateObjectId{});
-  person->GetWeaponsState().AddMagazine(Mag("MagA", 10));
+  person->GetWeaponsState().AddMagazine(nullptr, Mag("MagA", 10));
   float sum = 0;
   AmmoHitFunc hit(&sum);
   EXPECT_FALSE(person->ForEachTurret(hit));
@@ -463,8 +463,8 @@ protected:
   // B, and slot 4 selected.
   void Fill(WeaponsState &state) {
     Arm(state, "Twin", Mag("MagA", 12));
-    state.AddWeapon(Weapon("Bare"));
-    state.AddMagazine(Mag("MagB", 7));
+    state.AddWeapon(nullptr, Weapon("Bare"));
+    state.AddMagazine(nullptr, Mag("MagB", 7));
     state.AttachMagazine(state.GetSlot(3)._muzzle, state._magazines[1]);
     state._currentWeapon = 4;
     state._fire._weapon = 2;
@@ -532,9 +532,9 @@ TEST_F(WeaponsStateSaveTest, VersionsDecideWhatIsTransferred) {
 TEST_F(WeaponsStateSaveTest, BadSlotEntriesLeaveSlotsEmpty) {
   Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
   WeaponsState saved;
-  saved.AddWeapon(Weapon("Twin"));
-  saved.AddMagazine(Mag("MagA", 12));
-  saved.AddMagazine(Mag("MagB", 7));
+  saved.AddWeapon(nullptr, Weapon("Twin"));
+  saved.AddMagazine(nullptr, Mag("MagA", 12));
+  saved.AddMagazine(nullptr, Mag("MagB", 7));
   std::string text = Save(saved, entity, 30);
   // Slot 0 names B, which the front muzzle cannot take; slot 1 an index
   // outside the magazines; three entries lie beyond the six slots.
