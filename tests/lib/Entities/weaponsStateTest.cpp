@@ -15,6 +15,7 @@
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Entities/weaponsFunctors.hpp"
 #include "lib/Entities/weaponsState.hpp"
+#include "El/Math/random.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/userActions.hpp"
 #include "lib/World/glob.hpp"
@@ -53,6 +54,7 @@ class CfgWeapons {
   class TwinHand : Twin { type = 2; };
   class TwinOther : Twin { type = 4; };
   class Bare { type = 0; muzzles[] = {"this"}; magazines[] = {}; modes[] = {"this"}; maxRange = 10; };
+  class Kit : Bare { type = 131072; };
 };
 )";
 
@@ -64,6 +66,8 @@ public:
     _scope = 1;
   }
   bool IsAbstract() const override { return false; }
+  void Give(WeaponType *weapon) { _weapons.Add(Ref<WeaponType>(weapon)); }
+  void Give(MagazineType *magazine) { _magazines.Add(Ref<MagazineType>(magazine)); }
 };
 
 // An entity whose weapon holders are its own state and extra ones, walked
@@ -78,6 +82,15 @@ public:
   bool ForEachTurretEx(ITurretFuncEx &func) const override { return Walk(func); }
   void SelectHandGun(bool handGun) override { handGunCalls.push_back(handGun); }
   void GiveSupply() { _supply = std::make_unique<Supply>(this); }
+  bool FindPrimaryTurret(TurretContext &context) const override {
+    context._weapons = const_cast<WeaponsState *>(&_weaponsState);
+    return true;
+  }
+  bool Fire(const TurretContext &, int slot, Object *) override {
+    fired.push_back(slot);
+    return true;
+  }
+  std::vector<int> fired;
 
   std::vector<std::unique_ptr<WeaponsState>> extra;
   std::vector<bool> handGunCalls;
@@ -552,6 +565,306 @@ TEST_F(WeaponsStateSaveTest, BadSlotEntriesLeaveSlotsEmpty) {
   EXPECT_EQ(loaded.GetSlot(4)._magazine.GetRef(), nullptr);
   EXPECT_TRUE(lines.Has("Cannot use magazine MagB in muzzle Front")) << testing::PrintToString(lines.lines);
   EXPECT_EQ(loaded.GetCurrentWeapon(), 0);
+}
+
+// ---- magazines and reloading ----
+
+class WeaponsReloadTest : public WeaponsStateTest {
+protected:
+  // Twin with its front muzzle's reload time and the mode reload times
+  // set as the tests need them.
+  static Ref<WeaponType> ReloadTwin() {
+    Ref<WeaponType> twin = Weapon("Twin");
+    twin->GetMuzzles()[0]->_magazineReloadTime = 2;
+    return twin;
+  }
+};
+
+TEST_F(WeaponsReloadTest, AFullInitLoadsTheTypesMagazinesAndReloadsAtOnce) {
+  Ref<ArmedType> armed = new ArmedType();
+  armed->Give(Weapon("Twin"));
+  armed->Give(MagazineTypes().New("MagA"));
+  armed->Give(MagazineTypes().New("MagA"));
+  GRandGen = RandomGenerator(0, 42);
+  const float first = GRandGen.NextFloat(), second = GRandGen.NextFloat();
+  GRandGen = RandomGenerator(0, 42);
+  Ref<ArmedEntity> entity = new ArmedEntity(armed, 1);
+  const WeaponsState &state = entity->Holder(0);
+  ASSERT_EQ(state._magazines.Size(), 2);
+  EXPECT_EQ(state._magazines[0]->GetAmmo(), 30);
+  EXPECT_FLOAT_EQ(state._magazines[0]->_reloadDuration, 0.8f + 0.2f * first);
+  EXPECT_FLOAT_EQ(state._magazines[1]->_reloadDuration, 0.8f + 0.2f * second);
+  EXPECT_EQ(state._magazines[1]->_reload, 1.0f);
+  ASSERT_EQ(state.CountSlots(), 6);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(state.GetSlot(i)._magazine.GetRef(), state._magazines[0].GetRef());
+  for (int i = 3; i < 6; ++i) EXPECT_EQ(state.GetSlot(i)._magazine.GetRef(), nullptr);
+  EXPECT_EQ(state._magazines[0]->_reload, 0.0f) << "the immediate automatic reload";
+}
+
+TEST_F(WeaponsReloadTest, AddingAndRemovingWeaponsAndMagazines) {
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  WeaponsState &state = entity->Holder(0);
+  EXPECT_EQ(state.AddWeapon(entity, Weapon("Twin")), 0);
+  EXPECT_EQ(state.AddWeapon(entity, Weapon("Twin")), -1);
+  EXPECT_TRUE(lines.Has("Duplicate weapon Twin detected for")) << testing::PrintToString(lines.lines);
+  entity->SetDead(true);
+  EXPECT_EQ(state.AddWeapon(entity, Weapon("Twin")), 1) << "a dead entity adds it";
+  entity->SetDead(false);
+
+  // An added magazine is tried in the first slot whose muzzle takes it.
+  Weapon("Twin")->GetMuzzles()[1]->_autoReload = true;
+  Weapon("Twin")->GetMuzzles()[1]->_magazineReloadTime = 2;
+  Ref<Magazine> b = Mag("MagB", 10);
+  state.AddMagazine(entity, b, true);
+  EXPECT_EQ(state.GetSlot(3)._magazine.GetRef(), b.GetRef());
+  EXPECT_GT(b->_reloadMagazine, 0.0f) << "a timed reload";
+  EXPECT_EQ(state.GetSlot(9)._magazine.GetRef(), b.GetRef()) << "the same muzzle of the second copy";
+  Weapon("Twin")->GetMuzzles()[1]->_autoReload = false;
+
+  state.RemoveMagazine(entity, b);
+  EXPECT_EQ(state._magazines.Size(), 0);
+  for (int i = 3; i < 6; ++i) EXPECT_EQ(state.GetSlot(i)._magazine.GetRef(), nullptr);
+
+  state.AddWeapon(entity, Weapon("Kit"));
+  state._fire._weapon = 3;
+  state._forceFireWeapon = 2;
+  state.RemoveAllWeapons(entity, false);
+  ASSERT_EQ(state._weapons.Size(), 1);
+  EXPECT_EQ(state._weapons[0].GetRef(), Weapon("Kit").GetRef());
+  EXPECT_EQ(state.CountSlots(), 0);
+  EXPECT_EQ(state._fire._weapon, -1);
+  EXPECT_EQ(state._forceFireWeapon, -1);
+}
+
+TEST_F(WeaponsReloadTest, ChoosingAMagazineNeverTakesAnEmptyOne) {
+  WeaponsState state;
+  Ref<MuzzleType> muzzle = new MuzzleType();
+  muzzle->_magazines.Add(MagazineTypes().New("MagA"));
+  muzzle->_magazines.Add(MagazineTypes().New("MagB"));
+  state.AddMagazine(nullptr, Mag("MagA", 0));
+  state.AddMagazine(nullptr, Mag("MagB", 5));
+  state.AddMagazine(nullptr, Mag("MagB", 5));
+  EXPECT_EQ(state.FindMagazineForMuzzle(muzzle, MagazineTypes().New("MagA")), 1);
+  EXPECT_EQ(state.FindMagazineForMuzzle(muzzle, nullptr), 1);
+  EXPECT_EQ(state.FindFullestMagazine(MagazineTypes().New("MagB"), 5), -1);
+  EXPECT_EQ(state.FindFullestMagazine(MagazineTypes().New("MagB"), 4), 1);
+}
+
+TEST_F(WeaponsReloadTest, LoadingAMagazine) {
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  WeaponsState &state = entity->Holder(0);
+  state.AddWeapon(entity, ReloadTwin());
+  // The empty old magazine lies before the new one: dropping it moves the
+  // new one's index down.
+  Ref<Magazine> old = Mag("MagA", 0);
+  Ref<Magazine> fresh = Mag("MagA", 30);
+  state.AddMagazine(entity, old);
+  state.AddMagazine(entity, fresh);
+  state.AttachMagazine(state.GetSlot(0)._muzzle, old);
+  lines.lines.clear();
+  ASSERT_TRUE(entity->ReloadMagazine(state, 1, 1, false));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(state.GetSlot(i)._magazine.GetRef(), fresh.GetRef());
+  ASSERT_EQ(state._magazines.Size(), 1);
+  EXPECT_EQ(state._magazines[0].GetRef(), fresh.GetRef());
+  EXPECT_GE(fresh->_reloadMagazine, 8.0f);
+  EXPECT_LE(fresh->_reloadMagazine, 12.0f);
+  EXPECT_EQ(fresh->_reloadMagazineTotal, fresh->_reloadMagazine);
+  EXPECT_EQ(fresh->_reload, 1.0f);
+  EXPECT_GE(fresh->_reloadDuration, 1.8f * 0.9f - 1e-5f) << "(5 - 1) x 0.25 + 1 = 2 times 0.9..1.1";
+  EXPECT_LE(fresh->_reloadDuration, 2.2f + 1e-5f);
+  EXPECT_TRUE(lines.Has("ReloadMagazine ")) << testing::PrintToString(lines.lines);
+
+  // A partly used old magazine stays carried; a refused one changes nothing.
+  Ref<Magazine> other = Mag("MagA", 30);
+  state.AddMagazine(entity, other);
+  fresh->SetAmmo(10);
+  ASSERT_TRUE(entity->ReloadSlot(state, 0, true));
+  EXPECT_EQ(state.GetSlot(0)._magazine.GetRef(), other.GetRef());
+  EXPECT_EQ(other->_reload, 0.0f) << "an immediate reload fires at once";
+  EXPECT_EQ(state.FindMagazineIndex(fresh), 0);
+  Ref<Magazine> wrong = Mag("MagB", 10);
+  state.AddMagazine(entity, wrong);
+  lines.lines.clear();
+  EXPECT_FALSE(entity->ReloadMagazine(state, 0, state.FindMagazineIndex(wrong), false));
+  EXPECT_TRUE(lines.Has("Cannot use magazine MagB in muzzle Front"));
+  EXPECT_EQ(state.GetSlot(0)._magazine.GetRef(), other.GetRef());
+  EXPECT_FALSE(entity->ReloadMagazine(state, 0, 99, false));
+  EXPECT_FALSE(entity->ReloadMagazine(state, 6, 0, false));
+}
+
+TEST_F(WeaponsReloadTest, AutomaticReloadSparesThePlayersManualMuzzles) {
+  struct Case {
+    bool autoReload, player;
+    bool loaded;
+  };
+  const Case cases[] = {{false, true, false}, {true, true, true}, {false, false, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.autoReload << " " << c.player);
+    Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+    Ref<AIBrain> brain = new AIBrain();
+    entity->SetCrewBrains(brain, nullptr, nullptr);
+    Ref<Person> player = new Person(nullptr, type, CreateObjectId{});
+    player->SetBrain(c.player ? brain.GetRef() : nullptr);
+    world.world.SetRealPlayer(player);
+    WeaponsState &state = entity->Holder(0);
+    state.AddWeapon(entity, Weapon("Twin"));
+    Weapon("Twin")->GetMuzzles()[0]->_autoReload = c.autoReload;
+    state.AddMagazine(entity, Mag("MagA", 30));
+    EXPECT_EQ(entity->AutoReload(state, false), c.loaded ? 0 : -1);
+    EXPECT_EQ(state.GetSlot(0)._magazine.GetRef() != nullptr, c.loaded);
+    Weapon("Twin")->GetMuzzles()[0]->_autoReload = false;
+    world.world.SetRealPlayer(nullptr);
+  }
+  // With force a loaded muzzle is ready at once.
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  WeaponsState &state = entity->Holder(0);
+  Magazine *loaded = Arm(state, "Twin", Mag("MagA", 30));
+  loaded->_reload = 0.7f;
+  entity->AutoReload(state, true);
+  EXPECT_EQ(loaded->_reload, 0.0f);
+}
+
+TEST_F(WeaponsReloadTest, WeaponChoiceByKindAndPrimaryLevel) {
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  WeaponsState &state = entity->Holder(0);
+  Arm(state, "TwinHand", Mag("MagA", 30));  // slots 0..5, kind hand gun
+  state.AddWeapon(entity, Weapon("Twin"));   // slots 6..11, kind primary
+  state.AddMagazine(entity, Mag("MagA", 30));
+  state.AttachMagazine(state.GetSlot(6)._muzzle, state._magazines[1]);
+  for (const char *name : {"Twin", "TwinHand"})
+    for (const Ref<MuzzleType> &muzzle : Weapon(name)->GetMuzzles()) {
+      muzzle->_primary = 1;
+      for (const Ref<WeaponModeType> &mode : muzzle->_modes) mode->_showToPlayer = true;
+    }
+  // Both front muzzles hold rounds; the back ones hold none and carry none.
+  EXPECT_EQ(state.FirstWeapon(entity), 6) << "the primary kind first";
+  EXPECT_EQ(state.NextWeapon(entity, 6), 7);
+  EXPECT_EQ(state.NextWeapon(entity, 8), 6) << "the back muzzle is out of ammunition; wraps past the hand gun";
+  EXPECT_EQ(state.PrevWeapon(entity, 6), 8);
+  for (int i = 0; i < state.CountSlots(); ++i) state.GetSlot(i)._magazine = nullptr;
+  EXPECT_EQ(state.FirstWeapon(entity), -1);
+  EXPECT_EQ(state.NextWeapon(entity, 0), -1) << "no usable slot";
+}
+
+TEST_F(WeaponsReloadTest, OutOfAmmunition) {
+  WeaponsState state;
+  state.AddWeapon(nullptr, Weapon("Twin"));
+  EXPECT_TRUE(state.IsOutOfAmmo(0)) << "no magazine";
+  Ref<Magazine> empty = Mag("MagA", 0);
+  state.AddMagazine(nullptr, empty);
+  state.AttachMagazine(state.GetSlot(0)._muzzle, empty);
+  EXPECT_TRUE(state.IsOutOfAmmo(0));
+  state.AddMagazine(nullptr, Mag("MagA", 4));
+  EXPECT_FALSE(state.IsOutOfAmmo(0)) << "another carried one has rounds";
+  Ref<Magazine> bare = Mag("MagBare", 0);
+  state.AttachMagazine(state.GetSlot(3)._muzzle, bare);
+  EXPECT_FALSE(state.IsOutOfAmmo(3)) << "a type without ammunition";
+}
+
+TEST_F(WeaponsReloadTest, TheWeaponStepCountsReloadsDown) {
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  WeaponsState &state = entity->Holder(0);
+  Magazine *magazine = Arm(state, "Twin", Mag("MagA", 30));
+  state.GetSlot(0)._mode->_reloadTime = 0.5f;
+  state.GetSlot(1)._mode->_reloadTime = 0;
+  state._currentWeapon = 0;
+  magazine->_reload = 1;
+  magazine->_reloadDuration = 1;
+  entity->SimulateWeapons(0.1f, false);
+  EXPECT_FLOAT_EQ(magazine->_reload, 0.8f);
+  state._currentWeapon = 1;
+  entity->SimulateWeapons(0.1f, false);
+  EXPECT_EQ(magazine->_reload, 0.0f) << "reloadTime 0";
+  // A magazine reload below 0 without a sound stays negative.
+  magazine->_reloadMagazine = 0.05f;
+  entity->SimulateWeapons(0.1f, false);
+  EXPECT_LT(magazine->_reloadMagazine, 0.0f);
+
+  // A magazine in two muzzles is reported and not stepped again.
+  Ref<Magazine> between = Mag("MagB", 10);
+  state.AddMagazine(entity, between);
+  state.AttachMagazine(state.GetSlot(3)._muzzle, between);
+  state.AddWeapon(entity, Weapon("Bare"));
+  state.AttachMagazine(state.GetSlot(6)._muzzle, magazine);
+  state._currentWeapon = 0;
+  magazine->_reload = 1;
+  lines.lines.clear();
+  entity->SimulateWeapons(0.1f, false);
+  EXPECT_TRUE(lines.Has("Duplicate magazine MagA detected (id")) << testing::PrintToString(lines.lines);
+  EXPECT_TRUE(lines.Has("in slots Single and Bare")) << testing::PrintToString(lines.lines);
+  EXPECT_FLOAT_EQ(magazine->_reload, 0.8f) << "stepped once";
+}
+
+TEST_F(WeaponsReloadTest, ForcedFireAndBursts) {
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  WeaponsState &state = entity->Holder(0);
+  Magazine *magazine = Arm(state, "Twin", Mag("MagA", 30));
+  magazine->_reload = 0;
+  state._currentWeapon = 1;
+  state._forceFireWeapon = 1;
+  entity->SimulateWeapons(0.1f, false);
+  EXPECT_EQ(entity->fired, std::vector<int>({1}));
+  EXPECT_EQ(state._forceFireWeapon, -1);
+  entity->fired.clear();
+  magazine->_burstLeft = 2;
+  entity->SimulateWeapons(0.1f, false);
+  EXPECT_EQ(entity->fired, std::vector<int>({1})) << "the burst goes on";
+}
+
+TEST_F(WeaponsReloadTest, ReloadNeedAndReload) {
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  WeaponsState &state = entity->Holder(0);
+  state.AddWeapon(entity, ReloadTwin());
+  state.AddMagazine(entity, Mag("MagB", 10));
+  EXPECT_EQ(entity->GetReloadNeed(), 1.0f) << "a muzzle without a magazine";
+  state.RemoveAllMagazines(entity);
+  Ref<Magazine> used = Mag("MagA", 10);
+  state.AddMagazine(entity, used);
+  state.AttachMagazine(state.GetSlot(0)._muzzle, used);
+  Ref<Magazine> full = Mag("MagA", 30);
+  state.AddMagazine(entity, full);
+  EXPECT_NEAR(entity->GetReloadNeed(), 0.6666666f, 1e-6f);
+  entity->Reload();
+  EXPECT_EQ(state.GetSlot(0)._magazine.GetRef(), full.GetRef());
+  EXPECT_GT(full->_reloadMagazine, 0.0f);
+}
+
+TEST_F(WeaponsReloadTest, ReadinessAndLookups) {
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  WeaponsState &state = entity->Holder(0);
+  state.AddWeapon(entity, Weapon("Twin"));
+  EXPECT_TRUE(entity->IsWeaponReady(state, 99));
+  EXPECT_TRUE(entity->IsWeaponReady(state, 0)) << "no magazine";
+  Magazine *magazine = Arm(state, "Bare", Mag("MagA", 30));
+  state.AttachMagazine(state.GetSlot(0)._muzzle, magazine);
+  magazine->_reload = 0;
+  EXPECT_TRUE(entity->IsWeaponReady(state, 0));
+  magazine->_reloadMagazine = 0.5f;
+  EXPECT_FALSE(entity->IsWeaponReady(state, 0));
+  Ref<Magazine> bare = Mag("MagBare", 3);
+  state.AttachMagazine(state.GetSlot(3)._muzzle, bare);
+  bare->_reload = 1;
+  EXPECT_TRUE(entity->IsWeaponReady(state, 3)) << "no ammunition type";
+
+  // By name: the supply's, then the fullest carried one with rounds.
+  state.AddMagazine(entity, Mag("MagA", 12));
+  state.AddMagazine(entity, Mag("MagA", 0));
+  int count = -1;
+  EXPECT_EQ(entity->FindMagazine(RString("MagA"), &count), magazine);
+  EXPECT_EQ(count, 2);
+
+  // A dry sound of a slot outside the state grows nothing.
+  TurretContext context;
+  context._weapons = &state;
+  entity->PlayDrySound(context, 50);
+  EXPECT_EQ(state._weaponSounds.Size(), 0);
+  entity->PlayDrySound(context, 2);
+  EXPECT_EQ(state._weaponSounds.Size(), 3);
+
+  // A slot outside the state deselects.
+  state._currentWeapon = 2;
+  entity->RequestSelectWeapon(context, 40);
+  EXPECT_EQ(state._currentWeapon, -1);
 }
 
 } // namespace
