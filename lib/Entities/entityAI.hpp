@@ -636,11 +636,8 @@ public:
     _driver = driver;
     _gunner = gunner;
   }
-  // The commanding brain's inverse skill of the kind; 5 without one.
-  float GetCommanderAbility(int kind) const {
-    const AIBrain *commander = CommanderUnit();
-    return commander ? commander->GetInvSkill(kind) : 5.0f;
-  }
+  // The commander's ability of the kind; 5 without a commander.
+  float GetCommanderAbility(int kind) const { return _commander ? _commander->GetAbility(kind) : 5.0f; }
 
 protected:
   // The target categories of the tracking times.
