@@ -10,12 +10,15 @@
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Entities/weaponsFunctors.hpp"
 #include "lib/Entities/weaponsState.hpp"
+#include "lib/Ui/uiActions.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
 // The debug line of a timed magazine load.
 constexpr const char *ReloadMagazineLine = "ReloadMagazine %.2f, coef %.2f";
 constexpr const char *DuplicateMagazine = "Duplicate magazine %s detected (id %d:%d) in slots %s and %s";
+// The action a mode with a use action fires through.
+constexpr UIActionType UseWeaponActionType = ATUseWeapon;
 // The ability kind that times a magazine load.
 constexpr int ReloadAbilityKind = 7;
 
@@ -234,6 +237,12 @@ void EntityAIFull::SimulateWeaponActivity(const TurretContextEx &context, float 
       IsWeaponReady(state, state._forceFireWeapon)) {
     const WeaponModeType *mode = state.GetWeaponMode(state._forceFireWeapon);
     if (mode && mode->_useAction) {
+      // The mode fires through an action of the gunner's unit.
+      AIBrain *brain = context._gunner ? context._gunner->GetBrain() : nullptr;
+      if (brain) {
+        Ref<Action> action = new ActionWeaponIndex(UseWeaponActionType, this, context._gunner, state._forceFireWeapon);
+        PerformAction(action, brain);
+      }
       state._forceFireWeapon = -1;
     } else if (Fire(context, state._forceFireWeapon, nullptr)) {
       state._forceFireWeapon = -1;

@@ -17,6 +17,7 @@
 #include "lib/Entities/weaponsState.hpp"
 #include "El/Math/random.hpp"
 #include "lib/Ui/input.hpp"
+#include "lib/Ui/uiActions.hpp"
 #include "lib/Ui/userActions.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
@@ -86,6 +87,11 @@ public:
     context._weapons = const_cast<WeaponsState *>(&_weaponsState);
     return true;
   }
+  bool PerformAction(Action *action, AIBrain *unit) override {
+    performed.Add(Ref<Action>(action));
+    return true;
+  }
+  RefArray<Action> performed;
   bool Fire(const TurretContext &, int slot, Object *) override {
     fired.push_back(slot);
     return true;
@@ -94,11 +100,13 @@ public:
 
   std::vector<std::unique_ptr<WeaponsState>> extra;
   std::vector<bool> handGunCalls;
+  Person *gunnerOfHolders = nullptr;
 
 private:
   template <class Func> bool Walk(Func &func) const {
     auto *self = const_cast<ArmedEntity *>(this);
     TurretContextEx context;
+    context._gunner = gunnerOfHolders;
     context._weapons = &self->_weaponsState;
     if (func(self, context)) return true;
     for (const auto &state : extra) {
@@ -809,6 +817,26 @@ TEST_F(WeaponsReloadTest, ForcedFireAndBursts) {
   magazine->_burstLeft = 2;
   entity->SimulateWeapons(0.1f, false);
   EXPECT_EQ(entity->fired, std::vector<int>({1})) << "the burst goes on";
+
+  // A mode with a use action hands an action to the gunner's unit.
+  magazine->_burstLeft = 0;
+  entity->fired.clear();
+  state.GetSlot(1)._mode->_useAction = true;
+  Ref<Person> gunner = new Person(nullptr, type, CreateObjectId{});
+  Ref<AIBrain> brain = new AIBrain();
+  gunner->SetBrain(brain);
+  entity->gunnerOfHolders = gunner;
+  state._forceFireWeapon = 1;
+  entity->SimulateWeapons(0.1f, false);
+  state.GetSlot(1)._mode->_useAction = false;
+  EXPECT_TRUE(entity->fired.empty());
+  EXPECT_EQ(state._forceFireWeapon, -1);
+  ASSERT_EQ(entity->performed.Size(), 1);
+  const auto *action = dynamic_cast<const ActionWeaponIndex *>(entity->performed[0].GetRef());
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(int(action->GetType()), 19);
+  EXPECT_EQ(action->GetSlot(), 1);
+  EXPECT_EQ(action->GetGunner(), gunner.GetRef());
 }
 
 TEST_F(WeaponsReloadTest, ReloadNeedAndReload) {
