@@ -196,21 +196,37 @@ void EntityAIFull::SimulateWeaponActivity(const TurretContextEx &context, float 
   WeaponsState &state = *context._weapons;
   const int current = state.CheckWeaponIndex(state._currentWeapon);
   const Magazine *currentMagazine = current >= 0 ? state.GetSlot(current)._magazine.GetRef() : nullptr;
+  // The first slot of each magazine stepped so far: an earlier slot that
+  // holds a magazine with rounds is always the one where it was stepped, so
+  // the duplicate test looks only there (the whole slot list past the kept
+  // ones, which a state rarely has).
+  constexpr int KeptMagazines = 16;
+  const Magazine *stepped[KeptMagazines];
+  int steppedSlot[KeptMagazines];
+  int steppedCount = 0;
   const Magazine *previous = nullptr;
   for (int i = 0; i < state.CountSlots(); ++i) {
     const MagazineSlot &slot = state.GetSlot(i);
     Magazine *magazine = slot._magazine;
-    if (!magazine || magazine->GetAmmo() <= 0 || magazine == previous) continue;
+    // The identity test first: the slots of one muzzle share the magazine
+    // just stepped, whose rounds need no second look.
+    if (!magazine || magazine == previous || magazine->GetAmmo() <= 0) continue;
     previous = magazine;
-    bool duplicate = false;
-    for (int j = 0; j < i; ++j) {
-      if (state.GetSlot(j)._magazine.GetRef() != magazine) continue;
+    int earlier = -1;
+    for (int k = 0; k < steppedCount && earlier < 0; ++k)
+      if (stepped[k] == magazine) earlier = steppedSlot[k];
+    if (earlier < 0 && steppedCount == KeptMagazines)
+      for (int j = 0; j < i && earlier < 0; ++j)
+        if (state.GetSlot(j)._magazine.GetRef() == magazine) earlier = j;
+    if (earlier >= 0) {
       LogReportLine(DuplicateMagazine, magazine->GetType() ? magazine->GetType()->GetName().Data() : "",
-                    magazine->_creator, magazine->_id, ReloadModeName(state.GetSlot(j)), ReloadModeName(slot));
-      duplicate = true;
-      break;
+                    magazine->_creator, magazine->_id, ReloadModeName(state.GetSlot(earlier)), ReloadModeName(slot));
+      continue;
     }
-    if (duplicate) continue;
+    if (steppedCount < KeptMagazines) {
+      stepped[steppedCount] = magazine;
+      steppedSlot[steppedCount++] = i;
+    }
     const WeaponModeType *mode = magazine == currentMagazine ? state.GetSlot(current)._mode.GetRef() : slot._mode.GetRef();
     const MuzzleType *muzzle = slot._muzzle;
     if (magazine->_reloadMagazine > 0) {

@@ -186,8 +186,8 @@ bool WeaponsUnloadSoundFunc::operator()(EntityAI *, const TurretContext &context
   return false;
 }
 
-bool SimulateWeaponActivityFunc::operator()(EntityAI *entity, const TurretContextEx &context) {
-  if (EntityAIFull *full = CastToEntityAIFull(entity)) full->SimulateWeaponActivity(context, _deltaT, _flag);
+bool SimulateWeaponActivityFunc::operator()(EntityAI *, const TurretContextEx &context) {
+  _owner->SimulateWeaponActivity(context, _deltaT, _flag);
   return false;
 }
 
@@ -328,7 +328,7 @@ void EntityAIFull::UnloadSound() {
 }
 
 void EntityAIFull::SimulateWeapons(float deltaT, bool flag) {
-  SimulateWeaponActivityFunc func(deltaT, flag);
+  SimulateWeaponActivityFunc func(this, deltaT, flag);
   ForEachTurretEx(func);
 
   _fireVisibilityTime -= deltaT;

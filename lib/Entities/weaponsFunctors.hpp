@@ -6,6 +6,7 @@
 #include "Es/Types/gameTime.hpp"
 #include "lib/Entities/turretContext.hpp"
 
+class EntityAIFull;
 class Magazine;
 class MagazineType;
 class WeaponType;
@@ -195,10 +196,13 @@ public:
 // The holder's share of the weapon step.
 class SimulateWeaponActivityFunc : public ITurretFuncEx {
 public:
-  SimulateWeaponActivityFunc(float deltaT, bool flag) : _deltaT(deltaT), _flag(flag) {}
+  // The owner is the entity whose holders are walked.
+  SimulateWeaponActivityFunc(EntityAIFull *owner, float deltaT, bool flag)
+      : _owner(owner), _deltaT(deltaT), _flag(flag) {}
   bool operator()(EntityAI *entity, const TurretContextEx &context) override;
 
 private:
+  EntityAIFull *_owner;
   float _deltaT;
   bool _flag;
 };
