@@ -11,6 +11,7 @@
 #include "lib/Entities/weaponsFunctors.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Ui/uiActions.hpp"
+#include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -270,4 +271,22 @@ void EntityAIFull::SimulateWeaponActivity(const TurretContextEx &context, float 
     const Magazine *magazine = state.GetSlot(current)._magazine;
     if (magazine && magazine->_burstLeft > 0) Fire(context, current, nullptr);
   }
+}
+
+bool EntityAIFull::StartReloadSound(WeaponsState &state, int slot, bool magazine) {
+  if (!GSoundScene || state.CheckWeaponIndex(slot) < 0) return false;
+  const MuzzleType *muzzle = state.GetSlot(slot)._muzzle;
+  if (!muzzle) return false;
+  const SoundPars &pars = magazine ? muzzle->_reloadMagazineSound : muzzle->_reloadSound;
+  if (pars.name.IsEmpty()) return false;
+  // Both sounds start at the entity; the weapon's own position comes with
+  // the weapon models.
+  const float frequency = pars.freq * (0.95f + 0.1f * GRandGen.NextFloat());
+  Ref<AbstractWave> wave = GSoundScene->OpenAndPlay(pars.name.Data(), this, false, GetPosition(), GetSpeed(),
+                                                    pars.vol, frequency, pars.distance);
+  if (!wave) return false;
+  GSoundScene->AdjustForSoundDelay(wave);
+  GSoundScene->AddSound(wave);
+  (magazine ? state._reloadMagazineSound : state._reloadSound).Set(wave);
+  return true;
 }

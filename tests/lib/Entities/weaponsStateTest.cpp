@@ -20,6 +20,8 @@
 #include "lib/Ui/uiActions.hpp"
 #include "lib/Ui/userActions.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/soundScene.hpp"
+#include "tests/lib/World/recordingSound.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
@@ -893,6 +895,50 @@ TEST_F(WeaponsReloadTest, ReadinessAndLookups) {
   state._currentWeapon = 2;
   entity->RequestSelectWeapon(context, 40);
   EXPECT_EQ(state._currentWeapon, -1);
+}
+
+// A scene that hands out recording waves and keeps the names asked for.
+class ReloadSoundScene : public SoundScene {
+public:
+  Ref<AbstractWave> OpenAndPlay(const char *name, Object *, bool, const Vector3P &, const Vector3P &, float, float,
+                                float) override {
+    opened.push_back(name);
+    return new RecordingWave(name, true);
+  }
+  void AddSound(AbstractWave *) override {}
+  void AdjustForSoundDelay(AbstractWave *) override {}
+  std::vector<std::string> opened;
+};
+
+TEST_F(WeaponsReloadTest, TheMagazineReloadSoundPlaysOnceAndEndsTheCount) {
+  ReloadSoundScene scene;
+  SoundScene *previous = GSoundScene;
+  GSoundScene = &scene;
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  WeaponsState &state = entity->Holder(0);
+  Magazine *magazine = Arm(state, "Twin", Mag("MagA", 30));
+  MuzzleType &muzzle = *state.GetSlot(0)._muzzle;
+  muzzle._reloadMagazineSound.name = "reload";
+  muzzle._reloadMagazineSoundLength = 0.25f;
+  magazine->_reloadMagazine = 0.3f;
+  entity->SimulateWeapons(0.1f, false);
+  EXPECT_FLOAT_EQ(magazine->_reloadMagazine, 0.2f);
+  ASSERT_EQ(scene.opened, std::vector<std::string>({"reload"}));
+  EXPECT_NE(state._reloadMagazineSound.Get(), nullptr);
+  entity->SimulateWeapons(0.1f, false);
+  EXPECT_EQ(scene.opened.size(), 1u) << "not while one plays";
+  EXPECT_FLOAT_EQ(magazine->_reloadMagazine, 0.1f);
+  entity->UnloadSound();
+  EXPECT_EQ(state._reloadMagazineSound.Get(), nullptr);
+  // A step past 0 that starts the sound stops at 0.
+  magazine->_reloadMagazine = 0.05f;
+  entity->SimulateWeapons(0.1f, false);
+  EXPECT_EQ(scene.opened.size(), 2u);
+  EXPECT_EQ(magazine->_reloadMagazine, 0.0f);
+  entity->UnloadSound();
+  muzzle._reloadMagazineSound.name = RString();
+  muzzle._reloadMagazineSoundLength = 0;
+  GSoundScene = previous;
 }
 
 } // namespace
