@@ -21,3 +21,11 @@ ct_bench(lib_detector_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/detectorBench.cp
 # entities, 100 rounds, beside a plain emptiness and string-length test per
 # entity; raises per second.
 ct_bench(lib_entity_events_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/entityEventsBench.cpp DEPS Lib)
+# Sums over weapon holders: GetAmmoHit and NeedsRearm on an entity of three
+# weapons states with 20 magazines each, 1,000,000 calls, beside a plain loop
+# over the same magazine arrays computing the same sums; calls per second.
+ct_bench(lib_weapons_state_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/weaponsStateBench.cpp DEPS Lib)
+# The per-holder weapon step: SimulateWeapons on 1000 entities of one state
+# with 12 slots and 6 loaded magazines over 1000 frames, beside a plain loop
+# that only counts the reload timers of the same magazines; steps per second.
+ct_bench(lib_weapon_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/weaponStepBench.cpp DEPS Lib)

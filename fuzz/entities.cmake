@@ -84,3 +84,7 @@ ct_fuzz(lib_entity_ai_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libEntityAISaveFuz
 # (values, arrays, self-references, missing classes) loaded through the weapon
 # type bank, each muzzle asked about every magazine type and both cursors.
 ct_fuzz(lib_weapon_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWeaponTypesFuzz.cpp DEPS Lib)
+# A weapons state's saved state: any "Weapons", "Magazines", "magazineSlots",
+# "currentWeapon" and fire keys at archive versions 6, 0x10000 and 30, loaded
+# in both passes on a fixed type and against fixed weapon classes.
+ct_fuzz(lib_weapons_state_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWeaponsStateLoadFuzz.cpp DEPS Lib)

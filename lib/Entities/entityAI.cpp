@@ -296,7 +296,7 @@ void EntityAIFull::InitFull(EntityAIType *type) {
   _fireStateDelay = now.AddSeconds(-60.0f);
   _auxTimesRecent[0] = now.AddSeconds(-10.0f);
   _auxTimesRecent[1] = now;
-  _weaponsState.Init(type);
+  _weaponsState.Init(type, this, true);
   // The random number draws first, as it comes first among the members.
   _randomValue = GRandGen.NextFloat();
   _nextPositionToHistory = now.AddSeconds(GRandGen.NextFloat() * 0.2f);

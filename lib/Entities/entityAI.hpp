@@ -12,6 +12,7 @@
 #include "lib/Entities/entityAITables.hpp"
 #include "lib/Entities/reflectors.hpp"
 #include "lib/Entities/supply.hpp"
+#include "lib/Entities/turretContext.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Scene/lightsVisible.hpp"
@@ -24,10 +25,6 @@ class Texture;
 struct UIAction;
 class FlagType;
 class ProxyObjectTyped;
-class ITurretFunc;
-class ITurretFuncEx;
-struct TurretContext;
-struct TurretContextEx;
 
 namespace EntityAISource {
 // Source position of the AI entity's assertions (the source lines are not
@@ -193,6 +190,34 @@ public:
   bool OnHandleHealEvent(Object *healer, bool value);
   bool OnHandleIdentityEvent();
 
+  // ---- cargo (the supply store's; nothing without one) ----
+  // Whether the cargo holds the weapon; with a counter, the number of its
+  // cargo entries.
+  virtual bool FindWeapon(const WeaponType *weapon, int *count = nullptr) const {
+    return _supply && _supply->FindWeapon(weapon, count);
+  }
+  virtual Magazine *FindMagazine(int creator, int id) const {
+    return _supply ? _supply->FindMagazine(creator, id) : nullptr;
+  }
+  virtual bool HasMagazine(const Magazine *magazine) const { return _supply && _supply->HasMagazine(magazine); }
+  virtual void AddWeaponCargo(WeaponType *weapon) {
+    if (_supply) _supply->AddWeaponCargo(weapon);
+  }
+  virtual void AddMagazineCargo(MagazineType *type) {
+    if (_supply) _supply->AddMagazineCargo(type);
+  }
+  virtual void RemoveWeaponCargo(const WeaponType *weapon) {
+    if (_supply) _supply->RemoveWeaponCargo(weapon);
+  }
+  virtual void RemoveMagazineCargo(const Magazine *magazine) {
+    if (_supply) _supply->RemoveMagazineCargo(magazine);
+  }
+  // The fullest cargo magazine of the type name with rounds and the count
+  // of such; null (and the count untouched) without a supply.
+  Magazine *FindSupplyMagazine(const RString &name, int *count) const {
+    return _supply ? _supply->FindMagazine(name, count) : nullptr;
+  }
+
   // ---- state ----
   Supply *GetSupply() const { return _supply.get(); }
   AILocker *GetAILocker() const { return _locker.GetRef(); }
@@ -346,7 +371,7 @@ public:
   virtual Vector3P GetThreat(float distance2, float weight) const;
   // When the entity fired its last shot; without a recorded shot, 120 s
   // before now.
-  Time GetLastShotTime() const;
+  virtual Time GetLastShotTime() const;
   void SetLastShotTime(Time time) {
     _lastShotTime = time;
     _hasShot = true;
@@ -465,6 +490,114 @@ public:
   virtual bool FindTurretByGunnerEx(const Object *gunner, TurretContextEx &context) const { return false; }
   virtual bool FindTurretByGunner(const Object *gunner, TurretContext &context) const { return false; }
   const WeaponsState &GetWeaponsState() const { return _weaponsState; }
+  WeaponsState &GetWeaponsState() { return _weaponsState; }
+
+  // ---- aggregates over every weapon holder (entityAIWeapons.cpp) ----
+  // Some holder has a weapon and a magazine.
+  virtual bool HasWeapons() const;
+  // The cargo first (its count when it has the weapon), then every holder.
+  bool FindWeapon(const WeaponType *weapon, int *count = nullptr) const override;
+  // The cargo's magazine of the identity first, then the first holder's.
+  Magazine *FindMagazine(int creator, int id) const override;
+  // The cargo or some holder holds that very magazine.
+  bool HasMagazine(const Magazine *magazine) const override;
+  // The automatic reload of every holder.
+  void AutoReloadAll(bool force);
+  // ---- magazines and reloading (entityAIReload.cpp) ----
+  // The automatic reload of one holder, one visit per muzzle: with force a
+  // loaded muzzle's magazine is ready at once; an empty muzzle is reloaded
+  // (immediately with force). The first slot reloaded, -1 for none.
+  virtual int AutoReload(WeaponsState &state, bool force);
+  // Reloads the slot when its muzzle reloads by itself, or when allowed and
+  // the player does not command the entity.
+  bool AutoReloadSlot(WeaponsState &state, int slot, bool allowed, bool immediate);
+  // Loads the carried magazine into every slot of the slot's muzzle, timed
+  // unless immediate; an empty old magazine is dropped. False when nothing
+  // was loaded.
+  bool ReloadMagazine(WeaponsState &state, int slot, int magazineIndex, bool immediate);
+  virtual bool StartReloadMagazine(WeaponsState &state, int slot, int magazineIndex) {
+    return ReloadMagazine(state, slot, magazineIndex, false);
+  }
+  // Loads the magazine the slot's muzzle would choose; immediate leaves it
+  // ready to fire.
+  virtual bool ReloadSlot(WeaponsState &state, int slot, bool immediate);
+  // The magazine into every slot of the muzzle, without timing; false when
+  // the muzzle cannot take it.
+  bool AttachMagazine(WeaponsState &state, const MuzzleType *muzzle, Magazine *magazine);
+  // The reload need of the primary holder (0..1) and the reload of each of
+  // its muzzles that would gain from one.
+  float GetReloadNeed() const;
+  void Reload();
+  // The primary holder: none here.
+  virtual bool FindPrimaryTurret(TurretContext &context) const { return false; }
+  // Selects the slot on the holder (an index outside the slots deselects).
+  virtual void RequestSelectWeapon(const TurretContext &context, int slot);
+  // The holder's current slot, the first weapon selected when none is.
+  int EnsureWeaponSelected(const Object *gunner);
+  // Whether the slot can fire now (bad slots, empty slots and ammunition
+  // without a shot count as ready).
+  virtual bool IsWeaponReady(const WeaponsState &state, int slot) const;
+  // The fullest carried magazine of the type name with rounds, the supply's
+  // first; the count of carried ones with rounds.
+  virtual Magazine *FindMagazine(const RString &name, int *count) const;
+  // Plays the muzzle's dry sound of the slot; a slot outside the state
+  // plays nothing.
+  void PlayDrySound(const TurretContext &context, int slot);
+  // Fires the slot at the target; nothing fires until the shots come.
+  virtual bool Fire(const TurretContext &context, int slot, Object *target) { return false; }
+  // Whether the entity is busy with an action of the kind (soldiers).
+  virtual bool IsActionInProgress(int kind) const { return false; }
+  // Whether a hand gun is held (soldiers).
+  virtual bool IsHandGunSelected() const { return false; }
+  // The weapons changed or some went (soldiers).
+  virtual void OnWeaponsChanged() {}
+  virtual void OnWeaponsRemoved() {}
+  // Rounds left (or capacity) times the ammunition's cost or hit, summed
+  // over every magazine of every holder.
+  float GetAmmoCost() const;
+  float GetAmmoHit() const;
+  float GetMaxAmmoCost() const;
+  float GetMaxAmmoHit() const;
+  // Whether rounds left x hit reach the threshold; stops as soon as they do.
+  bool HasAmmoHit(float threshold) const;
+  // Refills the magazines for the supply amount (with the remainder of the
+  // last call); answers and keeps what is left.
+  float Rearm(float amount);
+  float GetRearmRemainder() const { return _rearmRemainder; }
+  // How much the entity needs ammunition, 0..1; 0 when destroyed or without
+  // magazines.
+  virtual float NeedsRearm() const;
+  // The latest last shot of the holders; the minimal time without holders.
+  Time GetLastShotTime() const override;
+  // Some holder has a magazine or a slot whose muzzle takes some magazine.
+  virtual bool IsCombatUnit() const;
+  // The weapon sounds move with the holders and stop with them.
+  void Sound(bool inside, float deltaT) override;
+  void UnloadSound() override;
+  // The weapon step: every holder's activity, the fire visibility time, and
+  // the pilot light switched by its user action.
+  virtual void SimulateWeapons(float deltaT, bool flag);
+  // A holder's share of the weapon step (entityAIReload.cpp): the reload
+  // timers of each loaded magazine, forced fire and a running burst; and
+  // the holder's sounds moved (nothing until sounds play).
+  virtual void SimulateWeaponActivity(const TurretContextEx &context, float deltaT, bool flag);
+  // Starts the slot muzzle's reload sound (its magazine reload sound with
+  // magazine) once through the sound scene and links it to the state; true
+  // when one started (not without a scene or a sound name).
+  bool StartReloadSound(WeaponsState &state, int slot, bool magazine);
+  virtual void MoveWeaponSounds(const TurretContext &context, bool inside, float deltaT) {}
+  // The hand weapon chosen with a selection: true for a hand gun. Only a
+  // soldier acts on it.
+  virtual void SelectHandGun(bool handGun) {}
+  // The fire visibility and audibility with the time they still last.
+  float GetFireVisibility() const { return _fireVisibility; }
+  float GetFireAudibility() const { return _fireAudibility; }
+  float GetFireVisibilityTime() const { return _fireVisibilityTime; }
+  void SetFireVisibility(float visibility, float audibility, float time) {
+    _fireVisibility = visibility;
+    _fireAudibility = audibility;
+    _fireVisibilityTime = time;
+  }
 
   // ---- fire and tracking state ----
   FireStateValue GetFireState() const { return _fireState; }
@@ -553,6 +686,7 @@ protected:
   int32_t _auxInts[2] = {};
 
   Ref<AIBrain> _commander, _driver, _gunner;
+  float _rearmRemainder = 0;
 
 private:
   void InitFull(EntityAIType *type);
@@ -565,6 +699,15 @@ EntityAIFull *CastToEntityAIFull(Object *object);
 class Person : public EntityAI {
 public:
   using EntityAI::EntityAI;
+  // The person's own weapon holder: the functor once with no turret, the
+  // person as gunner and its own orientation; the finds succeed only for
+  // the person itself.
+  bool ForEachTurret(ITurretFunc &func) const;
+  bool ForEachTurretEx(ITurretFuncEx &func) const;
+  bool FindTurretByGunner(const Object *gunner, TurretContext &context) const;
+  bool FindTurretByGunnerEx(const Object *gunner, TurretContextEx &context) const;
+  WeaponsState &GetWeaponsState() { return _weaponsState; }
+  const WeaponsState &GetWeaponsState() const { return _weaponsState; }
   bool IsKindOf(const ObjectClassToken &token) const override;
   size_t GetClassSize() const override { return sizeof(Person); }
 
@@ -610,6 +753,7 @@ public:
 private:
   int _state = 0;
   TLink<AbstractWave> _lipWave;
+  WeaponsState _weaponsState;
 };
 
 EntityAI *CastToEntityAI(Object *object);

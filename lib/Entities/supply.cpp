@@ -4,6 +4,7 @@
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/magazine.hpp"
 #include "lib/Entities/weaponType.hpp"
+#include "Es/Strings/crt.hpp"
 
 Supply::Supply(EntityAI *parent) : _parent(parent) {
   const EntityAIType *type = parent ? parent->GetAIType() : nullptr;
@@ -58,4 +59,70 @@ void Supply::ClearCargo() {
   }
   _weaponCargo.Clear();
   _magazineCargo.Clear();
+}
+
+bool Supply::FindWeapon(const WeaponType *weapon, int *count) const {
+  int found = 0;
+  for (const Ref<WeaponType> &entry : _weaponCargo) {
+    if (entry.GetRef() != weapon) continue;
+    if (!count) return true;
+    ++found;
+  }
+  if (count) *count = found;
+  return found > 0;
+}
+
+Magazine *Supply::FindMagazine(int creator, int id) const {
+  for (const Ref<Magazine> &magazine : _magazineCargo)
+    if (magazine && magazine->_creator == creator && magazine->_id == id) return magazine;
+  return nullptr;
+}
+
+bool Supply::HasMagazine(const Magazine *magazine) const {
+  for (const Ref<Magazine> &entry : _magazineCargo)
+    if (entry.GetRef() == magazine) return true;
+  return false;
+}
+
+void Supply::AddMagazineCargo(MagazineType *type) {
+  if (!type) return;
+  Ref<Magazine> magazine = new Magazine(type);
+  magazine->SetAmmo(type->GetMaxAmmo());
+  AddMagazineCargo(magazine.GetRef());
+}
+
+bool Supply::RemoveWeaponCargo(const WeaponType *weapon) {
+  for (int i = 0; i < _weaponCargo.Size(); ++i) {
+    if (_weaponCargo[i].GetRef() != weapon) continue;
+    if (ShowsCargo()) _weaponCargo[i]->ShapeRelease();
+    _weaponCargo.Delete(i);
+    return true;
+  }
+  return false;
+}
+
+bool Supply::RemoveMagazineCargo(const Magazine *magazine) {
+  for (int i = 0; i < _magazineCargo.Size(); ++i) {
+    if (_magazineCargo[i].GetRef() != magazine) continue;
+    if (ShowsCargo() && _magazineCargo[i]->GetType()) _magazineCargo[i]->GetType()->ModelRelease();
+    _magazineCargo.Delete(i);
+    return true;
+  }
+  return false;
+}
+
+Magazine *Supply::FindMagazine(const RString &name, int *count) const {
+  Magazine *best = nullptr;
+  int found = 0, bestAmmo = 0;
+  for (const Ref<Magazine> &magazine : _magazineCargo) {
+    if (!magazine || !magazine->GetType() || stricmp(magazine->GetType()->GetName().Data(), name.Data()) != 0) continue;
+    if (magazine->GetAmmo() <= 0) continue;
+    ++found;
+    if (magazine->GetAmmo() > bestAmmo) {
+      bestAmmo = magazine->GetAmmo();
+      best = magazine;
+    }
+  }
+  if (count) *count = found;
+  return best;
 }

@@ -7,6 +7,7 @@
 
 class EntityAI;
 class Magazine;
+class MagazineType;
 class WeaponType;
 
 class Supply : public SerializeClass {
@@ -32,17 +33,36 @@ public:
   // the last entry, -1 when nothing was added. When the entity's type shows
   // its cargo ("showWeaponCargo") each entry is a user of the weapon's
   // model.
-  int AddWeaponCargo(WeaponType *weapon, int count);
+  int AddWeaponCargo(WeaponType *weapon, int count = 1);
   // Appends the magazine (whatever the capacity); its index, -1 for none.
   // A shown cargo makes it a user of its type's "model".
   int AddMagazineCargo(Magazine *magazine);
+  // A full magazine of the type joins the cargo.
+  void AddMagazineCargo(MagazineType *type);
+  // The first cargo entry of the weapon type goes; false when none.
+  bool RemoveWeaponCargo(const WeaponType *weapon);
+  // The magazine goes from the cargo; false when it is not there.
+  bool RemoveMagazineCargo(const Magazine *magazine);
   // Releases the model uses of a shown cargo and empties both arrays.
   void ClearCargo();
+
+  // Whether the cargo holds the weapon type; with a counter, the counter is
+  // set to the number of cargo entries of the type.
+  bool FindWeapon(const WeaponType *weapon, int *count = nullptr) const;
+  // The cargo magazine of the identity; null for none.
+  Magazine *FindMagazine(int creator, int id) const;
+  // The fullest cargo magazine with rounds of the type name (case ignored)
+  // and, with a counter, the number of such.
+  Magazine *FindMagazine(const RString &name, int *count) const;
+  // Whether the cargo holds that very magazine.
+  bool HasMagazine(const Magazine *magazine) const;
 
   int GetWeaponCargoSize() const { return _weaponCargo.Size(); }
   WeaponType *GetWeaponCargo(int index) const { return _weaponCargo[index]; }
   int GetMagazineCargoSize() const { return _magazineCargo.Size(); }
   Magazine *GetMagazineCargo(int index) const { return _magazineCargo[index]; }
+  const RefArray<WeaponType> &GetWeaponCargo() const { return _weaponCargo; }
+  const RefArray<Magazine> &GetMagazineCargo() const { return _magazineCargo; }
 
 private:
   // Whether the entity's type shows its cargo.

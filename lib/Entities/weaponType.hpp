@@ -274,4 +274,6 @@ public:
   Ref<MuzzleType> _muzzle;
   Ref<WeaponModeType> _mode;
   Ref<Magazine> _magazine;
+  // Cleared when a magazine is attached.
+  int32_t _attachValue = 0;
 };

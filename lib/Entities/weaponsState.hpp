@@ -1,29 +1,200 @@
 #pragma once
-// The weapons of one weapon holder: the weapon and magazine types it was
-// given. Magazine instances, slots and the gunner's fire state join them
-// with the weapons code.
-#include "El/ParamArchive/paramArchive.hpp"
-#include "Es/Containers/refArray.hpp"
-#include "lib/Entities/weaponTypes.hpp"
+// The weapons of one weapon holder (an entity's own weapons or one turret):
+// the weapon types, the magazine instances, the magazine slots that bind a
+// magazine to a weapon, muzzle and fire mode, the selected slot, the
+// gunner's fire state and the weapon effect emitters.
+#include <cstdint>
 
+#include "El/ParamArchive/paramArchive.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Containers/refArray.hpp"
+#include "Es/Types/gameTime.hpp"
+#include "Es/Types/links.hpp"
+#include "Es/Types/softLinks.hpp"
+#include "lib/Entities/fireState.hpp"
+#include "lib/Entities/magazine.hpp"
+#include "lib/Entities/weaponType.hpp"
+#include "lib/Smokes/weaponSources.hpp"
+#include "lib/World/soundSystem.hpp"
+
+class EntityAI;
 class EntityAIFull;
 class EntityAIType;
+class AmmoType;
+
+// The kind bits of a weapon's "type" that decide the hand weapon.
+constexpr int WeaponKindPrimary = 1;
+constexpr int WeaponKindHandGun = 2;
+// The kind bits of items (kept by a removal of the weapons that is not
+// all).
+constexpr int WeaponKindItems = 0x1E0000;
+
+namespace WeaponsStateSource {
+// Source position of the bad-selection report.
+constexpr const char *File = "Lib/weapons";
+constexpr int SelectWeaponLine = 0;
+constexpr const char *WrongWeaponSelection = "Wrong weapon selection";
+// Printed when a saved slot names a magazine its muzzle cannot take.
+constexpr const char *CannotUseMagazine = "Cannot use magazine %s in muzzle %s";
+constexpr const char *DuplicateWeapon = "Duplicate weapon %s detected for %s";
+} // namespace WeaponsStateSource
+
+// A sound a holder plays: counted while it plays, and linked into the
+// sound's list of links so the sound knows who holds it.
+class WeaponsStateSound {
+public:
+  AbstractWave *Get() const { return _wave.GetRef(); }
+  void Set(AbstractWave *wave) {
+    _link = wave;
+    _wave = wave;
+  }
+  // Stops the sound and leaves its list.
+  void Stop() {
+    if (_wave) _wave->Stop();
+    _wave = nullptr;
+    _link.Unlink();
+  }
+  // Leaves the sound's list; the count goes with the holder.
+  void Unlink() { _link.Unlink(); }
+
+  bool IsPlaying() const { return _wave && !_wave->IsStopped(); }
+
+private:
+  TLink<AbstractWave> _link;
+  Ref<AbstractWave> _wave;
+};
+
+// The continuous and burst sounds of one slot.
+struct WeaponSlotSounds {
+  Ref<AbstractWave> _sound;
+  // When the sound started, in whole seconds.
+  int32_t _time = 0;
+  Ref<AbstractWave> _soundBegin, _soundEnd;
+};
 
 class WeaponsState {
 public:
-  // The weapon and magazine lists of the type (none without one).
-  void Init(const EntityAIType *type);
-  const RefArray<WeaponType> &GetWeapons() const { return _weapons; }
-  const RefArray<MagazineType> &GetMagazineTypes() const { return _magazineTypes; }
-  // The holder's saved state in the vehicle's archive: nothing yet.
-  [[nodiscard]] LSError Serialize(EntityAIFull *vehicle, ParamArchive &ar) { return LSOK; }
-  // Lets every type go.
-  void Clear() {
-    _weapons.Clear();
-    _magazineTypes.Clear();
-  }
+  // The slot's usable for weapon choice.
+  bool IsUsableSlot(int slot, int bestLevel) const;
+  // Emission interval of the muzzle emitters (seconds).
+  static constexpr float EmitterInterval = 0.05f;
+  // A new state counts its last shot this long before it was made (ms).
+  static constexpr int32_t NoShotMs = 120000;
 
-private:
+  // Empty, with the clock's time for the shot and fire-line times.
+  WeaponsState();
+  ~WeaponsState();
+  WeaponsState(const WeaponsState &) = delete;
+  WeaponsState &operator=(const WeaponsState &) = delete;
+
+  // The weapon and magazine lists of the type. With full, one full magazine
+  // per listed magazine type (timers at rest, a reload coefficient of 0.8 +
+  // 0.2 x a draw), then each weapon with its slots loaded from them, then,
+  // with an entity, the immediate automatic reload of every muzzle.
+  void Init(const EntityAIType *type, EntityAIFull *entity = nullptr, bool full = true);
+  // Lets every weapon, magazine and slot go; no slot is selected.
+  void Clear();
+
+  // ---- weapons, magazines and slots ----
+  // Appends the weapon and one slot per muzzle and mode, in muzzle then
+  // mode order, each muzzle's slots holding the magazine the muzzle would
+  // choose when reload is set, none otherwise; answers the weapon's index.
+  // A weapon already held by a live entity is reported and refused (-1);
+  // without an entity there is no such check.
+  int AddWeapon(EntityAIFull *entity, WeaponType *weapon, bool reload = false, bool notify = false);
+  // Appends a magazine instance; answers its index (-1 for none). With
+  // autoReload, the first slot whose muzzle takes it and holds no magazine
+  // or an empty one gets the entity's automatic reload of that slot.
+  int AddMagazine(EntityAIFull *entity, Magazine *magazine, bool autoReload = false);
+  // The weapon with its slots; nothing when it is not held.
+  void RemoveWeapon(EntityAIFull *entity, const WeaponType *weapon, bool notify = true);
+  // Every weapon with all, else those whose "type" has none of the item
+  // bits; then no slot, no selection and no fire weapon or target.
+  void RemoveAllWeapons(EntityAIFull *entity, bool all);
+  // Every weapon whose "type" has an item bit, and every null entry.
+  void RemoveItemWeapons();
+  // The first occurrence, and every slot that holds it.
+  void RemoveMagazine(EntityAIFull *entity, const Magazine *magazine);
+  void RemoveAllMagazines(EntityAIFull *entity);
+  // The carried magazine the muzzle would load: the fullest non-empty one
+  // of the preferred type, else of the first accepted type with one (ties
+  // to the lower index); -1 for none.
+  int FindMagazineForMuzzle(const MuzzleType *muzzle, const MagazineType *preferred) const;
+  // The fullest magazine of the type with more than minAmmo rounds; -1 for
+  // none.
+  int FindFullestMagazine(const MagazineType *type, int minAmmo) const;
+  // The slot cannot fire: no magazine, or an empty one whose type has
+  // ammunition and no other carried magazine of the type has rounds.
+  bool IsOutOfAmmo(int slot) const;
+  // The highest "primary" among shown slots that can fire (or show empty).
+  int BestPrimaryLevel() const;
+  // The first usable slot of the preferred kind, else one lacking the other
+  // kind; -1 for none.
+  int FirstWeapon(const EntityAIFull *entity) const;
+  // The next and previous usable slot lacking the other kind, cyclically;
+  // -1 for none.
+  int NextWeapon(const EntityAIFull *entity, int slot) const;
+  int PrevWeapon(const EntityAIFull *entity, int slot) const;
+  // Every slot of the muzzle holds the magazine (none for null); the
+  // slot's attach value is cleared.
+  void AttachMagazine(const MuzzleType *muzzle, Magazine *magazine);
+  // What a first loading pass does before the weapons and magazines are
+  // read: every weapon and magazine goes, while the fire fields just read
+  // stay as loaded.
+  void RemoveAllForLoad(EntityAIFull *entity);
+  // The slots rebuilt from the weapons, every one empty.
+  void RebuildSlots();
+  int CountSlots() const { return _magazineSlots.Size(); }
+  const MagazineSlot &GetSlot(int index) const { return _magazineSlots[index]; }
+  MagazineSlot &GetSlot(int index) { return _magazineSlots[index]; }
+  const RefArray<WeaponType> &GetWeapons() const { return _weapons; }
+  const RefArray<Magazine> &GetMagazines() const { return _magazines; }
+  int FindMagazineIndex(const Magazine *magazine) const;
+
+  // ---- selection and lookups ----
+  // Selects the slot; force re-applies the same slot. An index at or
+  // beyond the slot count is reported and changes nothing; a negative one
+  // deselects. The entity (may be null) is told whether a hand gun is now
+  // held when the weapon is a primary weapon or a hand gun.
+  void SelectWeapon(EntityAIFull *entity, int index, bool force = false);
+  int GetCurrentWeapon() const { return _currentWeapon; }
+  // The ammunition of the slot's magazine; null for a bad index, an empty
+  // slot and a magazine without type.
+  const AmmoType *GetAmmoType(int index) const;
+  const WeaponModeType *GetWeaponMode(int index) const;
+  // The index when it names a slot, else -1.
+  int CheckWeaponIndex(int index) const { return index >= 0 && index < _magazineSlots.Size() ? index : -1; }
+
+  // The holder's saved state inside the entity's archive.
+  [[nodiscard]] LSError Serialize(EntityAIFull *entity, ParamArchive &ar);
+
+  // ---- the members the weapon code reads and writes ----
+  WeaponsStateSound _reloadSound;
+  WeaponsStateSound _reloadMagazineSound;
   RefArray<WeaponType> _weapons;
-  RefArray<MagazineType> _magazineTypes;
+  AutoArray<MagazineSlot> _magazineSlots;
+  RefArray<Magazine> _magazines;
+  AutoArray<WeaponSlotSounds> _weaponSounds;
+  // Sounds of the holder no operation fills yet.
+  RefArray<AbstractWave> _extraSounds;
+  int32_t _currentWeapon = -1;
+  int32_t _forceFireWeapon = -1;
+  FireState _fire;
+  SoftLink<Object> _laserTarget;
+  bool _laserTargetOn = false;
+  WeaponFireSource _gunFire{EmitterInterval};
+  WeaponCloudsSource _gunClouds{EmitterInterval};
+  WeaponLightSource _mGunFire;
+  WeaponCloudsSource _mGunClouds{EmitterInterval};
+  int32_t _mGunFireUntilFrame = 0;
+  Time _mGunFireTime{Time::EarliestMs};
+  int32_t _mGunFirePhase = 0;
+  SoftLink<Object> _lastShot;
+  Time _lastShotTime;
+  // The last fire-line update of a soldier for suppression.
+  Time _lastFireLineTime;
 };
+
+// The farthest "maxRange" of any mode of any muzzle of the weapons; 0 for
+// none.
+float GetMaxWeaponRange(const RefArray<WeaponType> &weapons);

@@ -232,6 +232,37 @@ private:
   int32_t _slot;
 };
 
+// An action on one magazine of the target, named by its network identity,
+// done by a person.
+class ActionMagazine : public Action {
+public:
+  ActionMagazine(UIActionType type = ATNone, EntityAI *target = nullptr, EntityAI *person = nullptr,
+                 int32_t creator = 0, int32_t id = 0)
+      : Action(type, target), _person(person), _creator(creator), _id(id) {}
+  EntityAI *GetPerson() const { return _person.GetLink(); }
+  int32_t GetCreator() const { return _creator; }
+  int32_t GetId() const { return _id; }
+
+private:
+  SoftLink<EntityAI> _person;
+  int32_t _creator, _id;
+};
+
+// An action on one magazine for a muzzle of a weapon.
+class ActionMagazineAndMuzzle : public ActionMagazine {
+public:
+  ActionMagazineAndMuzzle(UIActionType type = ATNone, EntityAI *target = nullptr, EntityAI *person = nullptr,
+                          int32_t creator = 0, int32_t id = 0, WeaponType *weapon = nullptr,
+                          MuzzleType *muzzle = nullptr)
+      : ActionMagazine(type, target, person, creator, id), _weapon(weapon), _muzzle(muzzle) {}
+  WeaponType *GetWeapon() const { return _weapon.GetRef(); }
+  MuzzleType *GetMuzzle() const { return _muzzle.GetRef(); }
+
+private:
+  Ref<WeaponType> _weapon;
+  Ref<MuzzleType> _muzzle;
+};
+
 // A new action of the class that carries the type's arguments; null for a
 // type outside the table.
 Ref<Action> CreateAction(int32_t type);

@@ -1,6 +1,9 @@
 #include "lib/Vehicles/turretFunctors.hpp"
 
+#include <algorithm>
+
 #include "lib/Entities/weaponTypes.hpp"
+#include "lib/Entities/weaponsState.hpp"
 #include "lib/Vehicles/turretType.hpp"
 
 bool HasPrimaryGunner::operator()(const EntityAIType &, const TurretType &turretType, const TurretPath &) {
@@ -16,7 +19,6 @@ bool GunnerIsCommander::operator()(const EntityAIType &, const TurretType &turre
 }
 
 bool ScanWeaponRange::operator()(const EntityAIType &, const TurretType &turretType, const TurretPath &) {
-  for (const Ref<WeaponType> &weapon : turretType.GetWeapons()._weapons)
-    if (weapon && weapon->GetMaxRange() > *_result) *_result = weapon->GetMaxRange();
+  *_result = std::max(*_result, GetMaxWeaponRange(turretType.GetWeapons()._weapons));
   return false;
 }
