@@ -318,14 +318,28 @@ GameState::~GameState() = default;
 
 void GameState::NewType(const GameTypeType *type) { _types.Add(type); }
 
+namespace {
+// A group just added to a map is the last item of the bucket Add returned, so
+// it is not looked up a second time. Most names have one overload: the new
+// group's list gets room for exactly one instead of the first growth step.
+template <class Group> Group *AddedCommandGroup(MapStringToClass<Group> &map, const Group &created) {
+  int bucket = map.Add(created);
+  if (bucket < 0) return nullptr;
+  AutoArray<Group> &items = *map.GetTable(bucket);
+  Group *group = &items[items.Size() - 1];
+  group->_overloads.Realloc(1);
+  return group;
+}
+} // namespace
+
 void GameState::NewFunction(const UnaryCommandRow &row) {
   FunctionGroup *group = &_functions.Get(row._lowerName);
   if (MapStringToClass<FunctionGroup>::IsNull(*group)) {
     FunctionGroup created;
     created._name = row._name;
     created._lowerName = row._lowerName;
-    _functions.Add(created);
-    group = &_functions.Get(row._lowerName);
+    group = AddedCommandGroup(_functions, created);
+    if (!group) return;
   }
   int i = group->_overloads.Add(row);
   group->_overloads[i]._lowerName = group->_lowerName;
@@ -342,8 +356,8 @@ void GameState::NewOperator(const BinaryCommandRow &row) {
     created._name = row._name;
     created._lowerName = row._lowerName;
     created._priority = row._priority;
-    _operators.Add(created);
-    group = &_operators.Get(row._lowerName);
+    group = AddedCommandGroup(_operators, created);
+    if (!group) return;
   }
   int i = group->_overloads.Add(row);
   group->_overloads[i]._lowerName = group->_lowerName;

@@ -1,7 +1,5 @@
 #include "Es/Containers/hashMap.hpp"
 
-#include <cstring>
-
 #include "Es/Strings/crt.hpp"
 #include "Es/Strings/rString.hpp"
 
@@ -24,5 +22,15 @@ uint32_t NextHashTableSize(uint32_t n) {
 
 uint32_t MapHashKey(const char *key) { return HashString(key); }
 uint32_t MapHashKeyNoCase(const char *key) { return HashStringNoCase(key); }
-int MapCmpKey(const char *a, const char *b) { return std::strcmp(a, b); }
+// Keys are short and most compared pairs differ within the first bytes, so a
+// plain loop beats a call into the library's strcmp; the sign is strcmp's
+// (bytes compared unsigned).
+int MapCmpKey(const char *a, const char *b) {
+  if (a == b) return 0;
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return int(static_cast<unsigned char>(*a)) - int(static_cast<unsigned char>(*b));
+}
 int MapCmpKeyNoCase(const char *a, const char *b) { return stricmp(a, b); }

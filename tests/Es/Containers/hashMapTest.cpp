@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -218,4 +219,19 @@ TEST(MapStringToClass, ClearWithAndWithoutReset) {
   map.Add(MakeItem("c", 1));
   map.Clear(true);
   EXPECT_EQ(map.NTables(), 15);
+}
+
+TEST(MapStringToClass, KeyComparisonOrdersAsStrcmp) {
+  // Bytes above 0x7f order after ASCII, as strcmp compares them unsigned; a
+  // prefix orders first.
+  const char *pairs[][2] = {{"", ""},      {"", "a"},           {"abc", "abc"},      {"abc", "abd"},
+                            {"ab", "abc"}, {"\xe9t\xe9", "ete"}, {"a\x80", "a\x7f"}, {"setA", "seta"}};
+  for (const auto &pair : pairs) {
+    SCOPED_TRACE(std::string(pair[0]) + " / " + pair[1]);
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    EXPECT_EQ(sign(MapCmpKey(pair[0], pair[1])), sign(std::strcmp(pair[0], pair[1])));
+    EXPECT_EQ(sign(MapCmpKey(pair[1], pair[0])), sign(std::strcmp(pair[1], pair[0])));
+  }
+  const char *same = "same";
+  EXPECT_EQ(MapCmpKey(same, same), 0);
 }
