@@ -113,11 +113,12 @@ public:
     if (hit) *hit = from + direction * t;
     return t;
   }
-  void ObjectCollision(Landscape &, CollisionBuffer &result, const Object *ignore1, const Object *ignore2,
+  void ObjectCollision(Landscape &, CollisionBuffer &result, const Object *, const Object *,
                        const Vector3P &from, const Vector3P &to, float, int32_t, int32_t) const override {
+    // The objects to ignore are reported all the same, so that the tests see
+    // the shell pass its own shooter by.
     ++objectQueries;
     for (const ShellWall &wall : walls) {
-      if (wall.object.GetRef() == ignore1 || wall.object.GetRef() == ignore2) continue;
       const float a = (from - wall.point).DotProduct(wall.normal);
       const float b = (to - wall.point).DotProduct(wall.normal);
       if (!(a >= 0 && b < 0) && !wall.sticky) continue;
@@ -503,6 +504,19 @@ TEST_F(ShellTest, APassingExplosiveShellLeavesADecal) {
 }
 
 // ---- objects ----
+
+TEST_F(ShellTest, TheShooterIsNeverHit) {
+  UseShells(ShellAmmo("Plain", ""));
+  Ref<entitytest::TestType> shooterType = new entitytest::TestType();
+  Ref<entitytest::OpenEntity> shooter = new entitytest::OpenEntity(nullptr, shooterType.GetRef());
+  rays->walls.push_back(ShellWall{Vector3P(0, 0, 1), Vector3P(0, 0, -1), 0.5f, nullptr, Ref<Object>(shooter.GetRef()), 0});
+  Ref<TestShell> shell = new TestShell(shooter.GetRef(), Ammo("Plain"), true);
+  shell->Launch(Vector3P(0, 5, 0), Vector3P(0, 0, 100));
+  shell->Simulate(0.05f, 0);
+  EXPECT_TRUE(land->hits.empty());
+  EXPECT_NEAR(shell->GetPosition()[2], 5.0f, 1e-4f) << "flew on";
+  EXPECT_FALSE(shell->IsFinished());
+}
 
 TEST_F(ShellTest, NonLocalShellsEndAtObjectsWithoutHitting) {
   UseShells(ShellAmmo("Glancing", "deflecting = 30;"));
