@@ -95,6 +95,8 @@ public:
 
   ShotShell(Entity *parent, AmmoType *type, bool live);
   size_t GetClassSize() const override { return sizeof(ShotShell); }
+  // The object moves stay visible beside the shell's own Move.
+  using Shot::Move;
   bool IsKindOf(const ObjectClassToken &token) const override;
   // The timers, the time fuse, then the flight of dt (profiled as "simSh").
   void Simulate(float deltaT, SimulationImportance precision) override;

@@ -174,6 +174,8 @@ protected:
     GWorld = _previousWorld;
   }
   void TearDown() override {
+    // The recorded hits hold their ammunition: it goes before its class.
+    land->hits.clear();
     held.clear();
     world.Animals().Clear();
     ClearTypesAndConfig();
