@@ -119,12 +119,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         shell->CleanUp();
       }
+      // What the hits left holds the ammunition: it goes before its class.
+      scope.world.Animals().Clear();
+      scope.world.EffectEntities().Clear();
+      scope.world.Vehicles().Clear();
+      // The released type waits in the bank's cache; it goes before the file
+      // its class lives in.
+      type = nullptr;
+      VehicleTypes().Clear();
     }
   }
   texture->SetSurface(nullptr);
-  scope.world.Animals().Clear();
-  scope.world.EffectEntities().Clear();
-  scope.world.Vehicles().Clear();
   GScene = nullptr;
   VehicleTypes().Clear();
   return 0;
