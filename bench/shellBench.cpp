@@ -12,6 +12,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Entities/ammoType.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Landscape/landRayQueries.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Shots/shot.hpp"
@@ -57,14 +58,22 @@ void RunShellBench(benchmark::State &state, bool stubbed) {
       Ref<ShotShell> shell = new ShotShell(nullptr, type.GetRef(), true);
       shell->SetPosition(Vector3P(100.0f + float(i % 50) * 10, 200, 100.0f + float(i / 50) * 10));
       shell->SetSpeed(Vector3P(50, 20, 300));
+      // Listed in its square, as the world lists a shot it adds.
+      scope.land->AddObject(shell.GetRef());
       shells.push_back(shell);
     }
     state.ResumeTiming();
     for (int step = 0; step < BenchShellSteps; ++step)
       for (Ref<ShotShell> &shell : shells) shell->Simulate(BenchShellStep, 0);
     benchmark::DoNotOptimize(shells.front()->GetPosition());
+    state.PauseTiming();
+    for (Ref<ShotShell> &shell : shells) scope.land->RemoveObject(shell.GetRef());
+    shells.clear();
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * BenchShells * BenchShellSteps);
+  type = nullptr;
+  VehicleTypes().Clear();
 }
 
 void BM_ShellStepsWithQueries(benchmark::State &state) { RunShellBench(state, false); }
