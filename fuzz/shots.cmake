@@ -3,3 +3,7 @@
 # references, "timeToLive" with NaN and infinities through the binary form),
 # loaded in both passes and stepped ten times.
 ct_fuzz(lib_shot_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libShotSaveFuzz.cpp DEPS Lib)
+# A saved shell with any keys and values stepped 50 times over flat ground
+# among walls (one a face of no thickness found by every query); each step
+# must end within the nesting bound.
+ct_fuzz(lib_shell_flight SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libShellFlightFuzz.cpp DEPS Lib ct_test_support)

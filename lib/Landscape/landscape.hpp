@@ -40,6 +40,7 @@ class ParamEntry;
 class Object;
 class Entity;
 class EntityAI;
+class Shot;
 class ShotShell;
 struct ShotHitInfo;
 using HitInfo = ShotHitInfo;
@@ -1292,6 +1293,12 @@ public:
   // the hit component of effectsObject or -1.
   void ExplosionDamage(EntityAI *shooter, ShotShell *shell, Object *directHit, const HitInfo &info,
                        Object *effectsObject, int component, float factor, float effectsFactor);
+  // The hit of a shot: hands its arguments to ExplosionDamage, the surface
+  // object as the one hit directly, the object hit as the one the effects
+  // belong to, the energy as the damage factor and the coefficient as the
+  // effects factor. Virtual so that a test can record the hits.
+  virtual void ApplyShotHit(EntityAI *shooter, Shot *shot, Object *surface, const HitInfo &info, Object *hitObject,
+                            int component, float energy, float coefficient);
   // The explosion, the AI reactions, the hit sound, the crater or hit mark
   // and the debris of a hit; a is the damage factor, b the explosion factor.
   void ImpactEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component, bool enemyHit,

@@ -217,6 +217,11 @@ void Landscape::ExplosionDamage(EntityAI *shooter, ShotShell *shell, Object *dir
                                                         effectsFactor);
 }
 
+void Landscape::ApplyShotHit(EntityAI *shooter, Shot *shot, Object *surface, const HitInfo &info, Object *hitObject,
+                             int component, float energy, float coefficient) {
+  ExplosionDamage(shooter, dynamic_cast<ShotShell *>(shot), surface, info, hitObject, component, energy, coefficient);
+}
+
 void Landscape::ImpactEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component,
                               bool enemyHit, float a, float b) {
   const AmmoType *ammo = info.ammo.GetRef();

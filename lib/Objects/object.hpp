@@ -535,6 +535,8 @@ public:
   virtual float DistributeHit(DamageResult &result, const Vector3P &position, float value, float radius) {
     return 1.0f;
   }
+  // How readily a shell glances off the object (0: never).
+  virtual float GetRicochetFactor() const { return 1.0f; }
   // A hit of the owner applied at once on a local object.
   virtual void LocalHit(EntityAI *owner, float amount, const Vector3P &position);
   // Adds a hit of value v and radius b (> 0 range, < 0 size, 0 obsolete)

@@ -1,13 +1,23 @@
 #include "lib/Shots/shot.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <vector>
 
 #include "El/Common/perfLog.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
+#include "El/Math/random.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Engine/txtBank.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Objects/damageResult.hpp"
+#include "lib/Objects/objectCollision.hpp"
 #include "lib/Scene/sceneInterface.hpp"
+#include "lib/Smokes/crater.hpp"
 #include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
 
@@ -101,13 +111,375 @@ void Shot::CountDown(float deltaT) {
 
 // ---- the kinds ----
 
-ShotShell::ShotShell(Entity *parent, AmmoType *type, bool live) : Shot(parent, type), _live(live) {}
+ShotShell::ShotShell(Entity *parent, AmmoType *type, bool live) : Shot(parent, type), _live(live) {
+  if (!type) return;
+  _airFriction = type->airFriction;
+  _initDelay = type->initTime;
+  _fuseDistanceLeft = type->fuseDistance;
+  _timeToExplosion = type->explosionTime > 0 ? type->explosionTime : Unlimited;
+}
 
 bool ShotShell::IsKindOf(const ObjectClassToken &token) const {
   return &token == &ShotShellClassToken || Shot::IsKindOf(token);
 }
 
-void ShotShell::Simulate(float deltaT, SimulationImportance) { CountDown(deltaT); }
+bool &ShotShell::GaussAtModeForTests() {
+  static bool atMode = false;
+  return atMode;
+}
+
+float ShotShell::Gauss(float min, float mid, float max) const {
+  return GaussAtModeForTests() ? mid : GRandGen.Gauss(min, mid, max);
+}
+
+Vector3P ShotShell::Gravity() const {
+  const AmmoType *type = GetAmmoType();
+  return Vector3P(0, 1, 0) * (-9.8066f * (type ? type->coefGravity : 1.0f));
+}
+
+bool ShotShell::IsFuseArmed() const {
+  return (_timeToExplosion >= Unlimited || _timeToExplosion <= 0) && _fuseDistanceLeft <= 0;
+}
+
+bool ShotShell::IsLive() const { return _live && IsLocal(); }
+
+void ShotShell::Simulate(float deltaT, SimulationImportance) {
+  PROFILE_SCOPE(simSh, "sim");
+  if (_finished) return;
+  _initDelay -= deltaT;
+  if (_initDelay > 0) return;
+  if (_timeToLive < Unlimited) {
+    _timeToLive -= deltaT;
+    if (_timeToLive <= 0) {
+      _finished = true;
+      return;
+    }
+  }
+  if (_timeToExplosion < Unlimited) {
+    _timeToExplosion -= deltaT;
+    if (IsFuseArmed() && SimulateHit(GetPosition(), VZero, VZero, nullptr, nullptr, -1)) {
+      _finished = true;
+      return;
+    }
+  }
+  _moveDepth = 0;
+  _deepestMove = 0;
+  Move(deltaT, false, false);
+}
+
+void ShotShell::Advance(float t, const Vector3P &position) {
+  _fuseDistanceLeft -= position.Distance(GetPosition());
+  if (!(_fuseDistanceLeft > 0)) _fuseDistanceLeft = 0;
+  Entity::Move(position);
+  const Vector3P v = GetSpeed();
+  SetSpeed(v + (v * (_airFriction * v.Size()) + Gravity()) * t);
+}
+
+void ShotShell::Stop(const Vector3P &normal) {
+  const Vector3P v = normal * 0.001f;
+  SetSpeed(v);
+  Entity::Move(GetPosition() + v);
+}
+
+namespace {
+
+// The one the hit is handed on with: the top object of a proxy of kind 0
+// (or of a record without object), otherwise the object hit.
+Object *ShellSurfaceObject(const CollisionInfo &info) {
+  if (info.parentObject && (!info.object || info.object->GetObjectType() == 0)) return info.parentObject.GetRef();
+  return info.object.GetRef();
+}
+
+// The penetration resistance of the face a record hit; 0 without one.
+float ShellResistance(const CollisionInfo &info) {
+  if (!info.object) return 0.0f;
+  SurfaceInfo *surface = info.texture ? info.texture->GetSurface() : nullptr;
+  return surface ? surface->_bulletFactor : 0.0f;
+}
+
+// The statements a failed shell transfer reports.
+constexpr const char *ShellBaseStatement = "base::Serialize(ar)";
+constexpr const char *ShellAirFrictionStatement = "ar.Serialize(\"airFriction\", _airFriction, 0, 0)";
+constexpr const char *ShellInitDelayStatement = "ar.Serialize(\"initDelay\", _initDelay, 0, 0)";
+constexpr const char *ShellFuseStatement = "ar.Serialize(\"fuseDistanceLeft\", _fuseDistanceLeft, 0, 0)";
+constexpr const char *ShellExplosionStatement = "ar.Serialize(\"timeToExplosion\", _timeToExplosion, 0, 0)";
+
+// Source position of the check on the time a penetration used.
+constexpr const char *ShellSourceFile = "lib/shots";
+constexpr int ShellTimeDoneLine = 1;
+constexpr int ShellEnergyLine = 2;
+
+} // namespace
+
+void ShotShell::Move(float deltaT, bool afterHit, bool ricochetOff) {
+  if (deltaT <= 0 || GetSpeed().SquareSize() <= 0) return;
+  // A shell trapped between surfaces (or on a face of no thickness) would
+  // nest without end: beyond the bound it rests for the rest of the step.
+  if (_moveDepth >= MaxMoveDepth) {
+    Stop(_lastNormal);
+    return;
+  }
+  struct DepthScope {
+    int &depth;
+    explicit DepthScope(int &d, int &deepest) : depth(d) {
+      ++depth;
+      if (depth > deepest) deepest = depth;
+    }
+    ~DepthScope() { --depth; }
+  } scope(_moveDepth, _deepestMove);
+
+  const Vector3P v = GetSpeed();
+  const float speed = v.Size();
+  const Vector3P direction = v * (1.0f / speed);
+  const Vector3P d = v * deltaT;
+  const Vector3P position = GetPosition();
+  const Vector3P end = position + d;
+  const Vector3P start = afterHit ? position + direction * 0.1f : position;
+  const float length = end.Distance(start);
+  const float along = direction.DotProduct(d);
+
+  // The terrain or the sea.
+  float g = Unlimited;
+  if (GLandscape) g = GLandscape->IntersectWithGroundOrSea(nullptr, position, direction, 0, 1.1f * along);
+  const bool groundCounts = !afterHit || g >= 0.1f;
+
+  // The objects on the way.
+  CollisionBuffer collisions;
+  Entity *parent = GetParent();
+  if (GLandscape) GLandscape->ObjectCollision(collisions, this, parent, start, end, 0, IntersectFire, 4);
+  const bool bullet = IsKindOf(ShotBulletClassToken);
+  Texture *black = PreloadedTextures::Get(2);
+  auto blackFace = [&](const CollisionInfo &info) { return black && info.texture == black; };
+  int nearest = -1;
+  float nearestDistance = Unlimited;
+  for (int i = 0; i < collisions.Size(); ++i) {
+    const CollisionInfo &info = collisions[i];
+    if (!info.object || info.object.GetRef() == parent) continue;
+    const float distance = info.under * length;
+    if (groundCounts && distance >= g) continue;
+    if (bullet && blackFace(info)) continue;
+    if (distance < nearestDistance) {
+      nearestDistance = distance;
+      nearest = i;
+    }
+  }
+
+  // Local hits of what the shell crosses up to its nearest hit.
+  if (IsLive() && IsFuseArmed()) {
+    const AmmoType *type = GetAmmoType();
+    const float hit = type ? type->hit : 0.0f;
+    struct Collected {
+      Object *object;
+      DamageResult result;
+    };
+    std::vector<Collected> collected;
+    for (int i = 0; i < collisions.Size(); ++i) {
+      const CollisionInfo &info = collisions[i];
+      if (!info.object || info.object.GetRef() == parent) continue;
+      const float distance = info.under * length;
+      if (nearest >= 0 && distance > nearestDistance) continue;
+      if (groundCounts && !(distance < g)) continue;
+      if (bullet ? !blackFace(info) : nearest < 0 || distance != nearestDistance) continue;
+      Object *object = info.object.GetRef();
+      auto found = std::find_if(collected.begin(), collected.end(),
+                                [object](const Collected &c) { return c.object == object; });
+      if (found == collected.end()) found = collected.insert(collected.end(), Collected{object, DamageResult()});
+      found->result.total += object->DamageByComponent(found->result, info.component, hit) * hit;
+    }
+    EntityAI *shooter = CastToEntityAI(parent);
+    const RString ammo = GetAmmoName();
+    for (Collected &c : collected) c.object->DoDamage(c.result, shooter, ammo);
+  }
+
+  if (nearest >= 0) {
+    const CollisionInfo &info = collisions[nearest];
+    Ref<Object> object = info.object;
+    Ref<Object> surface = ShellSurfaceObject(info);
+    if (!IsLocal()) {
+      if (IsFuseArmed()) _finished = true;
+      return;
+    }
+    const float distance = nearestDistance + (afterHit ? 0.1f : 0.0f);
+    const Vector3P n = info.normal.Normalized();
+    const Vector3P at = info.pos;
+    _lastNormal = n;
+    Advance(distance / speed, at);
+    const float q = ricochetOff || !object ? 0.0f : object->GetRicochetFactor();
+    if (Ricochet(surface.GetRef(), object.GetRef(), info.component, n, at, distance, deltaT, q)) return;
+    if (Penetrate(surface.GetRef(), object.GetRef(), info.component, ShellResistance(info), n, at, distance,
+                  info.dirOut.Size(), deltaT))
+      return;
+    if (IsFuseArmed() && SimulateHit(at, n, VZero, surface.GetRef(), object.GetRef(), info.component))
+      _finished = true;
+    Stop(n);
+    return;
+  }
+
+  if (groundCounts && along >= g) {
+    const Vector3P at = position + direction * g;
+    Vector3P n(0, 1, 0);
+    if (GLandscape) GLandscape->SurfaceNormal(n, at.X(), at.Z());
+    _lastNormal = n;
+    Advance(g / speed, at);
+    if (Ricochet(nullptr, nullptr, -1, n, at, g, deltaT, ricochetOff ? 0.0f : 1.0f)) return;
+    if (IsFuseArmed() && SimulateHit(at, n, VZero, nullptr, nullptr, -1)) _finished = true;
+    Stop(n);
+    return;
+  }
+
+  Advance(deltaT, end);
+}
+
+bool ShotShell::Ricochet(Object *surface, Object *hitObject, int component, const Vector3P &normal,
+                         const Vector3P &position, float distance, float deltaT, float factor) {
+  const AmmoType *type = GetAmmoType();
+  const float deflecting = type ? type->deflecting : 0.0f;
+  if (factor <= 0 && deflecting <= 0) return false;
+  Vector3P v = GetSpeed();
+  const float speed = v.Size();
+  if (!(speed > 0)) return false;
+  const Vector3P jittered =
+      (normal + Vector3P(Gauss(-0.5f, 0, 0.5f), Gauss(-0.5f, 0, 0.5f), Gauss(-0.5f, 0, 0.5f))).Normalized();
+  const float t = (v * (1.0f / speed)).DotProduct(-jittered);
+  const float u = std::max(0.0f, -normal.DotProduct(v));
+
+  // An unarmed shell meeting a surface slowly and close by slides along it.
+  if (!IsFuseArmed() && u < 2 && distance < 0.1f) {
+    if (distance > 0.01f) TraceSuppression(true);
+    const float normalSize = normal.Size();
+    const float cosine = normalSize > 0 ? v.DotProduct(normal) / (speed * normalSize) : 0.0f;
+    const float k = std::clamp(-100.0f * cosine, 0.0f, 1.0f);
+    v += normal * u;
+    for (int i = 0; i < 3; ++i) {
+      const float sign = v[i] > 0 ? 1.0f : v[i] < 0 ? -1.0f : 0.0f;
+      const float f = (3 * sign + 0.1f * v[i]) * k;
+      const float step = f * deltaT;
+      // Friction slows a component down to 0, never past it.
+      if ((step > 0 && v[i] > 0) || (step < 0 && v[i] < 0)) v[i] = std::fabs(step) >= std::fabs(v[i]) ? 0 : v[i] - step;
+    }
+    SetSpeed(v);
+    Move(deltaT, true, true);
+    return true;
+  }
+
+  if (!(t >= 0 && t < deflecting && t < factor && speed * speed > 25)) return false;
+  Vector3P r = v - jittered * (2 * jittered.DotProduct(v));
+  if (r.DotProduct(normal) <= 0) return false;
+  const float ratio = t / deflecting;
+  r = r * (std::min(0.8f, std::max(0.0f, 1 - ratio * ratio)) * Gauss(0.6f, 0.9f, 1.0f));
+  SimulateHit(position, normal, r, surface, hitObject, component);
+  SetSpeed(r);
+  if (distance > 0.01f) TraceSuppression(true);
+  Move(deltaT - distance / speed, true, false);
+  return true;
+}
+
+bool ShotShell::Penetrate(Object *surface, Object *hitObject, int component, float resistance,
+                          const Vector3P &normal, const Vector3P &position, float distance, float thickness,
+                          float deltaT) {
+  const AmmoType *type = GetAmmoType();
+  if (!type || resistance <= 0 || type->explosive >= 0.7f) return false;
+  const Vector3P v = GetSpeed();
+  const float speed = v.Size();
+  const float loss = resistance / type->caliber * thickness;
+  if (!(speed > loss)) return false;
+  const Vector3P direction = v * (1.0f / speed);
+  const Vector3P exit = position + direction * thickness;
+  const float spread = loss / speed;
+  const Vector3P newDirection = (direction + Vector3P(Gauss(-0.25f, 0, 0.25f) * spread, Gauss(-0.25f, 0, 0.25f) * spread,
+                                                      Gauss(-0.25f, 0, 0.25f) * spread))
+                                    .Normalized();
+  const Vector3P newSpeed = newDirection * (speed - loss);
+  Advance(thickness / speed, exit);
+  const float timeDone = distance / speed + thickness / speed;
+  if (!(timeDone > 0.0f)) FailedAssertion(ShellSourceFile, ShellTimeDoneLine, "timeDone > 0.0f");
+  SimulateHit(position, normal, newSpeed, surface, hitObject, component);
+  SetSpeed(newSpeed);
+  if (distance > 0.01f) TraceSuppression(true);
+  Move(deltaT - timeDone, true, false);
+  return true;
+}
+
+bool ShotShell::SimulateHit(const Vector3P &position, const Vector3P &normal, const Vector3P &speedAfter,
+                            Object *surface, Object *hitObject, int component) {
+  const AmmoType *type = GetAmmoType();
+  const Vector3P v = GetSpeed();
+  const ShotHitInfo info(type, position, normal, v, speedAfter);
+  const float speed2 = v.SquareSize();
+  const float newSpeed2 = speedAfter.SquareSize();
+  const bool fullStop = newSpeed2 < 0.1f;
+  const float explosive = type ? type->explosive : 0.0f;
+
+  if (!fullStop && explosive >= 1) {
+    // A passing explosive shell leaves a decal.
+    const float h = std::min(speed2 - newSpeed2, 0.01f);
+    const float size = std::min(0.05f, (0.8f + 0.3f * GRandGen.NextFloat()) * h * 0.2f);
+    const float alpha = std::min(1.0f, h * (0.7f + 0.3f * GRandGen.NextFloat()) * 10);
+    const float life = std::clamp(300 * size, 10.0f, 30.0f);
+    Matrix4P frame;
+    frame.SetRotationY(2 * std::numbers::pi_v<float> * GRandGen.NextFloat());
+    frame.SetUniformScale(size * 0.5f);
+    frame.SetPosition(position);
+    RString effects;
+    float strength;
+    Texture *texture = nullptr;
+    const float groundY = GLandscape ? GLandscape->RoadSurfaceYPos(position, nullptr, nullptr, &texture) : 0.0f;
+    const float waterY = GLandscape ? GLandscape->WaterSurfaceYPos(position) : groundY;
+    if (waterY > groundY + 0.05f) {
+      effects = "ImpactEffectsWater";
+      strength = 0.3f;
+    } else {
+      effects = AmmoType::DefaultHitEffects;
+      SurfaceInfo *ground = texture ? texture->GetSurface() : nullptr;
+      if (type && ground) effects = type->GetHitEffects(ground->_impact);
+      strength = std::clamp(std::min(size * 0.5f * 10, life * 0.1f), 0.02f, 0.2f);
+    }
+    Ref<EntityType> craterType = VehicleTypes().New("#crater");
+    Ref<Crater> crater(new Crater(frame, GScene ? GScene->GetCraterModel() : nullptr, craterType.GetRef(), effects,
+                                  HitEffectValues(info), strength, life, size * 0.5f));
+    if (GLandscape) crater->SetIds(GLandscape->NextVehicleCreateId());
+    crater->SetAlpha(alpha);
+    if (GWorld) GWorld->Animals().Add(crater.GetRef());
+    return true;
+  }
+  if (!IsLive()) return true;
+
+  const float typicalSpeed = type ? std::sqrt(type->typicalSpeed2) : 0.0f;
+  float kinetic = (std::sqrt(speed2) - std::sqrt(newSpeed2)) / typicalSpeed;
+  // 0 / 0 from a typical speed of 0 would carry NaN into the damage.
+  if (std::isnan(kinetic)) kinetic = 0;
+  kinetic = std::min(2.0f, kinetic);
+  float energy = kinetic * (1 - explosive);
+  if (fullStop) energy += explosive;
+  if (energy <= 0) {
+    LogErrorLine("Assert in SimulateHit(): energyFactor=%f, explosive=%f, kineticFactor=%f, fullStop=%d, speed2=%f, "
+                 "newSpeed2=%f, typicalSpeed2=%f",
+                 energy, explosive, kinetic, int(fullStop), speed2, newSpeed2, type ? type->typicalSpeed2 : 0.0f);
+  }
+  if (!(energy > 0.0f)) FailedAssertion(ShellSourceFile, ShellEnergyLine, "energyFactor > 0.0f");
+  if (GLandscape)
+    GLandscape->ApplyShotHit(CastToEntityAI(GetParent()), this, surface, info, hitObject, component, energy,
+                             fullStop ? 0.1f : 0.3f);
+  return true;
+}
+
+void ShotShell::Sound(bool inside, float deltaT) {
+  if (_initDelay > 0) return;
+  Shot::Sound(inside, deltaT);
+}
+
+void ShotShell::BeginStep() {
+  if (_finished) MarkForDelete();
+}
+
+LSError ShotShell::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(Shot::Serialize(ar), ShellBaseStatement);
+  PAR_CHECK_AS(ar.Serialize("airFriction", _airFriction, 0, 0.0f), ShellAirFrictionStatement);
+  PAR_CHECK_AS(ar.Serialize("initDelay", _initDelay, 0, 0.0f), ShellInitDelayStatement);
+  PAR_CHECK_AS(ar.Serialize("fuseDistanceLeft", _fuseDistanceLeft, 0, 0.0f), ShellFuseStatement);
+  PAR_CHECK_AS(ar.Serialize("timeToExplosion", _timeToExplosion, 0, 0.0f), ShellExplosionStatement);
+  return LSOK;
+}
 
 RString ShotShell::GetAmmoName() const {
   const AmmoType *type = GetAmmoType();

@@ -79,20 +79,96 @@ protected:
   float _timeToLive = 0;
 };
 
-// A shell (kind 1); a shot that is not live flies and is seen but deals no
-// damage. The hit code reads its mass, speed and ammunition name.
+// A shell (kind 1): a ballistic projectile under gravity and air drag with
+// a time fuse and an arming distance. Each step it looks for the terrain,
+// the sea and the objects on its path, and ricochets, passes through,
+// slides along the surface or hits there; every hit goes through
+// SimulateHit to the landscape's hit handling. A shot that is not live
+// flies and is seen but deals no damage.
 class ShotShell : public Shot {
 public:
+  // The largest float: no time fuse, no limit to the time to live.
+  static constexpr float Unlimited = 3.4028235e38f;
+  // How deep ricochets, penetrations and slides may nest within one step;
+  // beyond it the shell stops at the last surface for the rest of the step.
+  static constexpr int MaxMoveDepth = 16;
+
   ShotShell(Entity *parent, AmmoType *type, bool live);
   size_t GetClassSize() const override { return sizeof(ShotShell); }
+  // The object moves stay visible beside the shell's own Move.
+  using Shot::Move;
   bool IsKindOf(const ObjectClassToken &token) const override;
+  // The timers, the time fuse, then the flight of dt (profiled as "simSh").
   void Simulate(float deltaT, SimulationImportance precision) override;
-  bool IsLive() const { return _live; }
+  // Armed once the distance fuse has run out and the time fuse is either
+  // unlimited or has run out too.
+  bool IsFuseArmed() const;
+  // Live and local: only such a shell deals damage.
+  bool IsLive() const;
+  // A hit at position on a surface with that normal, leaving the shell
+  // with speedAfter: a decal for an explosive shell passing through,
+  // otherwise damage through the landscape when live. True: the shell has
+  // ended.
+  virtual bool SimulateHit(const Vector3P &position, const Vector3P &normal, const Vector3P &speedAfter,
+                           Object *surface, Object *hitObject, int component);
+  // Called after a ricochet, a penetration or a slide; nothing for shells.
+  virtual void TraceSuppression(bool stop) {}
+  // The weapons' anti-tamper check; shells never answer true.
+  virtual bool IsTampered() const { return false; }
   // The class name of the ammunition, used in damage reports.
   RString GetAmmoName() const;
 
+  // Not drawn nor heard while the start delay runs.
+  bool Unnamed15() const override { return _initDelay > 0 || IsInvisible(); }
+  void Sound(bool inside, float deltaT) override;
+  // A finished shell asks for its deletion at the start of the next
+  // frame's entity step.
+  void BeginStep() override;
+  // The shot's keys, then "airFriction", "initDelay", "fuseDistanceLeft"
+  // and "timeToExplosion".
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  float GetAirFriction() const { return _airFriction; }
+  float GetInitDelay() const { return _initDelay; }
+  float GetFuseDistanceLeft() const { return _fuseDistanceLeft; }
+  float GetTimeToExplosion() const { return _timeToExplosion; }
+  bool IsFinished() const { return _finished; }
+  // The deepest nesting of moves the last step reached.
+  int GetLastMoveDepth() const { return _deepestMove; }
+
+  // Tests set every bell-shaped draw of the shells to its mode.
+  static bool &GaussAtModeForTests();
+
 protected:
+  // Flies t seconds to the new position: the distance fuse counts down,
+  // then drag and gravity change the speed.
+  void Advance(float t, const Vector3P &position);
+  // Flies the rest of the step, meeting what lies on the way.
+  void Move(float deltaT, bool afterHit, bool ricochetOff);
+  // Rests 1 mm off the surface of normal n.
+  void Stop(const Vector3P &normal);
+  // Slides along or glances off the surface; true when it took over the
+  // rest of the step.
+  bool Ricochet(Object *surface, Object *hitObject, int component, const Vector3P &normal,
+                const Vector3P &position, float distance, float deltaT, float factor);
+  // Passes through a wall of that resistance and thickness; true when it
+  // took over the rest of the step.
+  bool Penetrate(Object *surface, Object *hitObject, int component, float resistance, const Vector3P &normal,
+                 const Vector3P &position, float distance, float thickness, float deltaT);
+  Vector3P Gravity() const;
+  float Gauss(float min, float mid, float max) const;
+
+  float _airFriction = 0;
+  float _initDelay = 0;
+  float _fuseDistanceLeft = 0;
+  float _timeToExplosion = Unlimited;
+  bool _finished = false;
   bool _live;
+  // The nesting of Move within the current step and the normal of the last
+  // surface met.
+  int _moveDepth = 0;
+  int _deepestMove = 0;
+  Vector3P _lastNormal{0, 0, 0};
 };
 
 // A bullet (kind 4): a shell that may draw a tracer.

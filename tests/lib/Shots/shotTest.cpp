@@ -413,9 +413,9 @@ TEST_F(ShotTest, TheCreatorsMakeShotsOfAmmunitionTypes) {
   EXPECT_EQ(world.Vehicles().Size(), 0);
 }
 
-// ---- the least classes' step ----
+// ---- the time to live ----
 
-TEST_F(ShotTest, TheLeastStepEndsTheShotAtZero) {
+TEST_F(ShotTest, AShellEndsWhenItsTimeToLiveReachesZero) {
   UseShots(ShotAmmoClass("Shell", "shotShell"));
   AmmoType *type = Ammo("Shell");
   struct Case {
@@ -428,7 +428,7 @@ TEST_F(ShotTest, TheLeastStepEndsTheShotAtZero) {
     Ref<SettableShell> shot = new SettableShell(nullptr, type, true);
     shot->SetTimeToLive(c.timeToLive);
     int steps = 0;
-    while (!shot->IsDeleted() && steps < 10) {
+    while (!shot->IsFinished() && steps < 10) {
       shot->Simulate(c.step, 0);
       ++steps;
     }
