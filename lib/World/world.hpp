@@ -21,9 +21,12 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/AI/aiSync.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/titleEffects.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/Entities/entityType.hpp"
+#include "El/QStream/dataSignatures.hpp"
+#include "lib/World/cameraEffect.hpp"
 #include "lib/World/entityList.hpp"
 #include "lib/World/sensorList.hpp"
 
@@ -477,6 +480,131 @@ public:
     return id;
   }
 
+  // ---- the frame step and the entity step (worldSimulate.cpp) ----
+  // Work the engine runs while it waits for the graphics hardware; the base
+  // does nothing.
+  class UseWaitingTime {
+  public:
+    virtual ~UseWaitingTime() = default;
+    virtual void UseTime() {}
+  };
+  // One rendered frame: deltaT is the real time since the last one. The
+  // flags say whether the scene and the HUD are drawn; both are cleared
+  // when the engine cannot draw.
+  void Simulate(float deltaT, bool &enableSceneDraw, bool &enableHUDDraw);
+  // The time background work may take this frame: 0.05 s without drawing;
+  // refresh-locked, the time to the next refresh less 0.045 s; else 0.05 s
+  // less what the frame spent already. At least 0.003 s.
+  static float FrameBudget(bool drawing, bool refreshLocked, float refreshPeriod, float refreshesToNext,
+                           float spent);
+  // The real frame time of a refresh-locked engine from the refreshes since
+  // the last frame and the engine's measured refresh count; the correction
+  // is capped at 0.2 s (2 s in a network game).
+  float RefreshBasedFrameTime(float refreshPeriod, int refreshes, int measuredRefreshes);
+  // The landscape preload time of the remaining frame time: none up to
+  // 40 ms, rising to 10 ms at 80 ms.
+  static float BackgroundPreloadTime(float remaining);
+  // One frame of entity simulation with the simulated time; the camera
+  // entity (may be null) gets its pending time used up.
+  void SimulateEntities(float deltaT, Entity *cameraEntity);
+  // The AI step of the vehicles: entities of the visible near level that
+  // are the given entity or closer than radius to the scene camera step all
+  // their pending AI time.
+  void SimulateEntitiesAI(float deltaT, Entity *always, float radius);
+  void DistributeVisible(EntitiesDistributed &list);
+  void DistributeInvisible(EntitiesDistributed &list);
+  void DistributeAllVisible();
+  void DistributeAllInvisible();
+  // The positions the lists are sorted against: the camera effect's, the
+  // camera object's, every player's in a network game, else the scene
+  // camera's.
+  void CollectObserverPositions(AutoArray<Vector3P> &positions) const;
+  // The crewed vehicles of the vehicles and out vehicles not driven by the
+  // AI.
+  void CollectPlayerVehicles(AutoArray<Ref<Entity>> &vehicles) const;
+  // The vehicles relevant at the position within the range go into the
+  // in-range list (which is emptied first).
+  void CollectEntitiesInRange(const Vector3P &position, float range);
+  const AutoArray<Ref<Entity>> &EntitiesInRange() const { return _entitiesInRange; }
+  // Puts the camera on the object; both distributions run at once.
+  void SetCameraOnObject(Object *object);
+  Object *GetCameraOn() const { return _cameraOn.GetRef(); }
+  // The in-game interface; null when there is none.
+  AbstractUI *GetInGameUI() const { return _inGameUI.GetRef(); }
+  void SetInGameUI(AbstractUI *ui) { _inGameUI = ui; }
+  // The camera effect that has the view; null for none.
+  CameraEffect *GetCameraEffect() const { return _cameraEffect.GetRef(); }
+  void SetCameraEffect(CameraEffect *effect) { _cameraEffect = effect; }
+  bool IsPlayerSuspended() const { return _playerSuspended; }
+  void SetPlayerSuspended(bool suspended) { _playerSuspended = suspended; }
+  // The saving switch: enabling, or disabling without a save, takes the
+  // value; disabling with a save asks for a last save and disables saving
+  // after it.
+  void EnableSaving(bool enable, bool save);
+  void RequestSave() { _saveRequested = true; }
+  void RequestLoad() { _loadRequested = true; }
+  bool IsSaveRequested() const { return _saveRequested; }
+  bool IsLoadRequested() const { return _loadRequested; }
+  bool IsSavingDisabledAfterSave() const { return _disableSavingAfterSave; }
+  // Whether a requested save may run now.
+  bool CanSaveGame() const;
+  // What CanSaveGame reads of the mission: its name, whether it has
+  // parameters, its "saving" entry (-1 absent, 0 false, 1 true), and the
+  // end state (0 while it runs).
+  RString _missionName;
+  bool _missionHasParameters = false;
+  int _missionSaving = -1;
+  int _endMission = 0;
+  // A viewer world steps no network; the loading screen gives the scripts
+  // a longer slice; the map hides night vision.
+  bool _viewerWorld = false;
+  bool _loadingScreen = false;
+  bool _showMap = false;
+  bool _camUseNVG = false;
+  float _apertureSet = -1.0f;
+  float GetAperture() const { return _aperture; }
+  float GetFrameTimeCorrection() const { return _frameTimeCorrection; }
+  bool GetLastSimulationEnabled() const { return _lastSimulationEnabled; }
+  void SetLastSimulationEnabled(bool enabled) { _lastSimulationEnabled = enabled; }
+  // Queues a data hash check of the bank (negative: of every bank) with
+  // the kind of report a mismatch gets (0 to the network, 1 a message).
+  void AddHashCheck(int bankIndex, int kind);
+  struct HashCheckEntry {
+    int bankIndex = 0;
+    int kind = 0;
+  };
+  const AutoArray<HashCheckEntry> &HashCheckQueue() const { return _checkHashQueue; }
+  bool IsHashCheckRunning() const { return _checkHash != nullptr; }
+  // One step of the data hash checks.
+  void SimulateHashChecks();
+  // The operations the frame step calls that their own subsystems fill;
+  // they do nothing here.
+  virtual void SimulateDisplays(float deltaT) {}
+  virtual void SimulateCheats(float deltaT) {}
+  virtual void ProcessUserInput(float deltaT) {}
+  virtual void SimulateWeather(float deltaT) {}
+  virtual void SimulateHUD(float deltaT) {}
+  virtual void SimulateCamera(float deltaT) {}
+  virtual float SetupCamera(float deltaT) { return 0.0f; }
+  virtual void SimulateAI(float deltaT) {}
+  virtual void SimulateSound(float deltaT) {}
+  virtual void UpdateSensors() {}
+  virtual void PrepareDraw() {}
+  virtual void FinishPrepareDraw() {}
+  virtual void Draw(bool sceneDraw, Entity *cameraEntity, float underwater, bool nightVision, float deltaT,
+                    UseWaitingTime &waiting) {}
+  virtual void DrawHUD(bool nightVision) {}
+  virtual void DrawCinemaBorder(float alpha) {}
+  virtual void PreloadAroundCamera(float timeLimit) {}
+  virtual void PreloadBackground(float remaining) {}
+  virtual void UpdatePlayerRadioChannels() {}
+  // The autosave and the reload of the last save.
+  virtual void SaveGameType(int type) {}
+  virtual void LoadGameType(int type) {}
+  // The identifier of the mission display, whose load-the-last-save
+  // operation a load request runs.
+  static constexpr int32_t MissionDisplayIDD = 46;
+
 private:
   GameDataNamespace *_missionNamespace; // owned: its own reference
   float _viewDistance = 900.0f;
@@ -532,6 +660,19 @@ private:
   SoundPars _envSound;
   int _inGameUIRefreshes = 0;
   int32_t _nextMagazineID = 0;
+  // The frame step's state.
+  Ref<Object> _cameraOn;
+  Ref<CameraEffect> _cameraEffect;
+  Ref<AbstractUI> _inGameUI;
+  AutoArray<Ref<Entity>> _entitiesInRange;
+  float _frameTimeCorrection = 0;
+  bool _lastSimulationEnabled = false;
+  float _aperture = 1.0f;
+  bool _saveRequested = false;
+  bool _loadRequested = false;
+  bool _disableSavingAfterSave = false;
+  AutoArray<HashCheckEntry> _checkHashQueue;
+  std::unique_ptr<BankHashCheck> _checkHash;
 };
 
 // Null while no world exists; always null in the converter.
