@@ -21,3 +21,7 @@ ct_bench(lib_detector_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/detectorBench.cp
 # entities, 100 rounds, beside a plain emptiness and string-length test per
 # entity; raises per second.
 ct_bench(lib_entity_events_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/entityEventsBench.cpp DEPS Lib)
+# The world's entity step: SimulateEntities over 2,000 vehicles on four
+# levels, 200 animals and 5,000 very slow entities with empty steps, 1,000
+# frames of 0.1 s, beside a plain loop of the same calls through a vector.
+ct_bench(lib_world_simulate_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldSimulateBench.cpp DEPS Lib)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "El/Common/timeManager.hpp"
+#include "El/QStream/bankPacker.hpp"
 #include "El/QStream/qbankList.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Memory/frameStore.hpp"
@@ -26,6 +27,7 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/recordingEngine.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/support/tempDir.hpp"
 
 namespace worldsimulatetest {
 
@@ -664,6 +666,53 @@ TEST_F(WorldSimulateTest, HashCheckQueueOrderAndRefusals) {
   world.AddHashCheck(-1, 0);
   EXPECT_EQ(lines.Count("log: Cannot add all banks when check is in progress"), 1);
   EXPECT_EQ(order(), (std::vector<int>{10, 12, 11}));
+}
+
+// Two small banks of the same files, the second with one byte changed
+// after its trailer was written; both loaded into the bank list.
+class HashBanks {
+public:
+  HashBanks() {
+    dir.Write("src/a.txt", "some text of the first file\r\n");
+    dir.Write("src/b.txt", std::string(3000, 'x'));
+    BankPacker packer;
+    const std::string good = dir / "good.pbo";
+    EXPECT_EQ(packer.CreateBank(good.c_str(), (dir / "src").c_str(), false, true, nullptr, nullptr, nullptr, 0,
+                                nullptr, 0),
+              0);
+    std::string bytes = testsupport::TempDir::Read(good);
+    bytes[bytes.find("first file")] = 'F';
+    dir.Write("changed.pbo", bytes);
+    const std::string folder = dir.Path().string() + "/";
+    EXPECT_FALSE(GFileBanks.Load(folder.c_str(), "", "good", false).IsEmpty());
+    goodIndex = GFileBanks.Size() - 1;
+    EXPECT_FALSE(GFileBanks.Load(folder.c_str(), "other\\", "changed", false).IsEmpty());
+    changedIndex = GFileBanks.Size() - 1;
+  }
+  ~HashBanks() { GFileBanks.ClearBanks(); }
+  std::string Name(int index) const { return GFileBanks[index].GetOpenName().Data(); }
+
+  testsupport::TempDir dir;
+  int goodIndex = -1, changedIndex = -1;
+};
+
+TEST_F(WorldSimulateTest, HashChecksReportMatchesAndMismatchesByKind) {
+  HashBanks banks;
+  world.AddHashCheck(banks.goodIndex, 0);
+  world.AddHashCheck(banks.changedIndex, 0);
+  for (int i = 0; i < 10000 && (world.HashCheckQueue().Size() > 0 || world.IsHashCheckRunning()); ++i)
+    world.SimulateHashChecks();
+  EXPECT_EQ(lines.Count("log: Hash of " + banks.Name(banks.goodIndex) + " checked."), 1);
+  EXPECT_EQ(network.hacked, std::vector<std::string>{banks.Name(banks.changedIndex)});
+
+  lines.lines.clear();
+  network.hacked.clear();
+  world.AddHashCheck(banks.changedIndex, 2);
+  for (int i = 0; i < 10000 && (world.HashCheckQueue().Size() > 0 || world.IsHashCheckRunning()); ++i)
+    world.SimulateHashChecks();
+  EXPECT_TRUE(network.hacked.empty());
+  EXPECT_FALSE(lines.Has("checked"));
+  EXPECT_FALSE(world.IsHashCheckRunning());
 }
 
 // ---- camera effect ----
