@@ -757,6 +757,20 @@ TEST_F(WorldSimulateTest, ACameraEffectSavesItsTypeOnlyWhenNotZero) {
   EXPECT_NE(SavedEffectText(*tracking).find("type=2"), std::string::npos) << SavedEffectText(*tracking);
 }
 
+TEST_F(WorldSimulateTest, AFailedObjectTransferReportsItsStatement) {
+  SimEntity *target = Make("target");
+  Ref<CameraEffect> effect = new CameraEffect(target);
+  effect->SetTransform(MIdentity);
+  // A closed sub-archive has nowhere to put the reference.
+  ParamArchiveSave ar(1);
+  ParamArchive closed;
+  ASSERT_TRUE(ar.OpenSubclass("effect", closed));
+  ar.CloseSubclass(closed);
+  EXPECT_NE(effect->Serialize(closed), LSOK);
+  EXPECT_TRUE(lines.Has("Error in statement: ar.SerializeRef(\"obj\", _object, 1)"))
+      << ::testing::PrintToString(lines.lines);
+}
+
 TEST_F(WorldSimulateTest, AnEffectKeepsRunningWhenItsObjectIsDestroyed) {
   Ref<CameraEffect> effect = new CameraEffect(nullptr);
   {
