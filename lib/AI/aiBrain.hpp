@@ -125,6 +125,14 @@ public:
   // runs it for every centre each frame. Counted until the map is built.
   virtual void UpdateExposure() { ++_exposureUpdates; }
   int GetExposureUpdates() const { return _exposureUpdates; }
+  // Takes the AI skill and precision from the difficulty settings (those of
+  // a network game with the flag). Counted until the settings are read.
+  virtual void InitSkill(bool network) {
+    ++_skillInits;
+    _skillNetwork = network;
+  }
+  int GetSkillInits() const { return _skillInits; }
+  bool GetSkillNetwork() const { return _skillNetwork; }
 
   // ---- groups ----
   // The highest group id a centre holds: ids come from saves and peers.
@@ -166,6 +174,8 @@ public:
 
 private:
   int _exposureUpdates = 0;
+  int _skillInits = 0;
+  bool _skillNetwork = false;
   int _side;
   int _mode;
   float _friendship[FriendshipSides];

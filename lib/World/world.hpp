@@ -436,8 +436,23 @@ public:
   }
   // Only the sides with centres take one.
   void SetCenter(int side, AICenter *center) {
-    if (side == 0 || side == 1 || side == 2 || side == 3 || side == 7) _centers[side] = center;
+    if (HasCenterSlot(side)) _centers[side] = center;
   }
+  // Whether the side (compared unsigned) has a centre slot: 0, 1, 2, 3, 7.
+  static bool HasCenterSlot(int side) {
+    const uint32_t s = uint32_t(side);
+    return s <= 3 || s == 7;
+  }
+  // A new centre for the side in the centre mode of the game mode, its
+  // skill taken; it replaces the one held before. A side without a slot
+  // reports "invalid center" and gives null (worldCenters.cpp).
+  AICenter *CreateCenter(int side);
+  // Empties the side's slot.
+  void DeleteCenter(int side);
+  // Stores the centre in the slot of its own side / empties that slot
+  // whichever centre it holds.
+  void AddCenter(AICenter *center);
+  void RemoveCenter(AICenter *center);
   // The mission's vehicles by index and every trigger of the mission.
   AutoArray<SoftLink<Object>> &VehiclesMap() { return _vehiclesMap; }
   AutoArray<SoftLink<Object>> &SensorsMap() { return _sensorsMap; }
@@ -684,6 +699,10 @@ extern World *GWorld;
 // that does not compile is left empty; the answer is whether it compiled
 // (false for an empty text).
 bool CompileMissionCode(const RString &text, GameInstructionList &code);
+
+// The mode of a new side centre in a game mode: network 3, intro 2, else
+// arcade 1.
+int CenterModeOfGameMode(int gameMode);
 
 // The view distances of the world, in metres: the set distance, the distance
 // limited by the object fog, the object, near drawing and shadow distances.
