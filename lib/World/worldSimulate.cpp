@@ -60,9 +60,8 @@ int32_t RoundedMs(float seconds) { return int32_t(std::lround(double(seconds) * 
 // graphics hardware.
 class WaitingTimeForAIAndSound : public World::UseWaitingTime {
 public:
-  WaitingTimeForAIAndSound(World &world, float deltaT, float realDeltaT, Entity *cameraEntity, bool simulate)
-      : _world(world), _deltaT(deltaT), _realDeltaT(realDeltaT), _cameraEntity(cameraEntity),
-        _simulate(simulate) {}
+  WaitingTimeForAIAndSound(World &world, float deltaT, bool simulate)
+      : _world(world), _deltaT(deltaT), _simulate(simulate) {}
   void UseTime() override {
     RunAIAndSound();
     RunSensors();
@@ -78,8 +77,6 @@ public:
 private:
   World &_world;
   float _deltaT;
-  float _realDeltaT;
-  Entity *_cameraEntity;
   bool _simulate;
 };
 
@@ -212,7 +209,7 @@ void World::Simulate(float deltaT, bool &enableSceneDraw, bool &enableHUDDraw) {
   SimulateHUD(simDeltaT);
 
   // 16. AI and sound now when the engine does not run them during its waits.
-  WaitingTimeForAIAndSound waiting(*this, simDeltaT, realDeltaT, cameraEntity, simulate);
+  WaitingTimeForAIAndSound waiting(*this, simDeltaT, simulate);
   const bool skipsWaiting = engine && engine->SkipsWaitingTime();
   if (skipsWaiting) waiting.RunAIAndSound();
   if (engine) engine->BeforeDraw();
