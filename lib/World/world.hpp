@@ -620,6 +620,36 @@ public:
   // operation a load request runs.
   static constexpr int32_t MissionDisplayIDD = 46;
 
+  // ---- weather, date, time jumps and the input lock (worldSettings.cpp) ----
+  // A change of overcast and fog over the seconds (at once for 0 or less);
+  // a negative value keeps the current one.
+  void SetWeather(float overcast, float fog, float seconds);
+  float _actualOvercast = 0, _wantedOvercast = 0, _speedOvercast = 0;
+  float _actualFog = 0, _wantedFog = 0, _speedFog = 0;
+  float _weatherTime = 0, _nextWeatherChange = 0;
+  // The calendar of the game clock; month 1..12 (others are taken as the
+  // nearest of them).
+  void GetDate(int &year, int &month, int &day, int &hour, int &minute) const;
+  void SetDate(int year, int month, int day, int hour, int minute);
+  // After the clock jumped: over half an hour the eyes adapt anew and the
+  // engine hears of it; over two minutes the light sources are recomputed.
+  void OnTimeSkipped(float seconds);
+  bool _apertureReset = false;
+  float _apertureResetValue = 1.0f;
+  // The scene's light sources for the current time; counted here.
+  virtual void UpdateLightSources() { ++_lightSourceUpdates; }
+  int GetLightSourceUpdates() const { return _lightSourceUpdates; }
+  // The script lock on user input: counted, so nested locks need as many
+  // unlocks; the first lock clears the held keys.
+  void DisableUserInput(bool disable);
+  bool IsUserInputUnlocked() const { return _userInputDisabled <= 0; }
+  int GetUserInputDisabled() const { return _userInputDisabled; }
+  // Whether the terrain grid in force (the mission's hard one, else the
+  // network default or the user's) is finer than 49 m.
+  bool IsTerrainGridFine() const;
+  float _terrainGridHard = 0;
+  float _defaultTerrainGrid = 12.5f;
+
 private:
   GameDataNamespace *_missionNamespace; // owned: its own reference
   float _viewDistance = 900.0f;
@@ -688,6 +718,8 @@ private:
   bool _disableSavingAfterSave = false;
   AutoArray<HashCheckEntry> _checkHashQueue;
   std::unique_ptr<BankHashCheck> _checkHash;
+  int _lightSourceUpdates = 0;
+  int _userInputDisabled = 0;
 };
 
 // Null while no world exists; always null in the converter.
