@@ -103,7 +103,10 @@ public:
   int32_t GetExposureUpdateStart() const { return _exposureUpdateStart; }
   float GetLongitude() const { return _longitude; }
   int GetCameraType() const { return _camTypeMain; }
-  void SetCameraType(int type) { _camTypeMain = type; }
+  // The camera types: 0 internal, 1 gunner, 2 external, 3 group. Setting
+  // one ends any transition (worldCamera.cpp).
+  enum CameraTypeValue { CamInternal = 0, CamGunner = 1, CamExternal = 2, CamGroup = 3 };
+  void SetCameraType(int type);
   bool IsTeamSwitchEnabled() const { return _teamSwitchEnabled; }
   void SetTeamSwitchEnabled(bool enabled) { _teamSwitchEnabled = enabled; }
   // The simulation, input, preload and drawing gates: open here (the
@@ -649,6 +652,25 @@ public:
   bool IsTerrainGridFine() const;
   float _terrainGridHard = 0;
   float _defaultTerrainGrid = 12.5f;
+
+  // ---- the camera (worldCamera.cpp) ----
+  // A camera transition from _camTypeOld to _camTypeNew (0..1) and the fade
+  // through black that goes with a change of type.
+  int _camTypeNew = CamInternal, _camTypeOld = CamInternal;
+  float _camTypeTransition = 1.0f, _camTypeFade = 1.0f;
+  bool IsCameraExternal() const { return _cameraExternal; }
+  void SetCameraExternal(bool external) { _cameraExternal = external; }
+  // From the group view back to the external or internal one, unless the
+  // map is shown.
+  void LeaveGroupCamera();
+  // The type the drawing uses during a transition.
+  int GetEffectiveCameraType() const;
+  // The object whose interior the camera shows; null for outside views.
+  Object *GetCameraInsideObject() const;
+  // Moves the camera to the object (may be null) with the type; the reset
+  // flag tells the sound of a cut. The lists are re-sorted at the next
+  // entity step; a jump over 400 m rebuilds the landscape caches.
+  void SwitchCameraTo(Object *object, int type, bool reset);
 
 private:
   GameDataNamespace *_missionNamespace; // owned: its own reference

@@ -1,0 +1,71 @@
+// The world's camera: its type with the transition between two types, the
+// object whose interior the camera shows, and the switch to another object.
+#include "Es/Framework/appFrame.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Ui/inGameUI.hpp"
+#include "lib/Ui/inputDevices.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+
+namespace {
+
+// A camera switch further than this (squared, m^2) rebuilds the caches.
+constexpr float CacheJumpDistance2 = 160000.0f;
+// After a switch both distribution stamps lie this far (ms) in the past.
+constexpr int32_t RedistributeAge = 60000;
+
+} // namespace
+
+void World::SetCameraType(int type) {
+  _camTypeMain = _camTypeNew = _camTypeOld = type;
+  _camTypeTransition = 1.0f;
+  _camTypeFade = 1.0f;
+}
+
+void World::LeaveGroupCamera() {
+  if (_camTypeMain != CamGroup || _showMap) return;
+  SetCameraType(_cameraExternal ? CamExternal : CamInternal);
+}
+
+int World::GetEffectiveCameraType() const {
+  if (_camTypeTransition <= 0) return _camTypeOld;
+  if (_camTypeTransition >= 1) return _camTypeNew;
+  if (_camTypeOld == CamInternal || _camTypeNew == CamInternal) return CamInternal;
+  if (_camTypeOld == CamGunner || _camTypeNew == CamGunner) return CamGunner;
+  return _camTypeTransition > 0.5f ? _camTypeNew : _camTypeOld;
+}
+
+Object *World::GetCameraInsideObject() const {
+  if (_cameraEffect) return _cameraEffect->IsInside() ? _cameraEffect->GetObject() : nullptr;
+  if (!_cameraOn) return nullptr;
+  int type;
+  if (_camTypeTransition <= 0.2f) type = _camTypeOld;
+  else if (_camTypeTransition >= 0.8f) type = _camTypeNew;
+  else type = _camTypeNew == CamGunner ? _camTypeOld : _camTypeNew;
+  return type == CamInternal || type == CamGunner ? _cameraOn.GetRef() : nullptr;
+}
+
+void World::SwitchCameraTo(Object *object, int type, bool reset) {
+  const bool changed = object != _cameraOn.GetRef();
+  float dist2 = 1e10f;
+  if (object && _cameraOn) dist2 = (object->GetPosition() - _cameraOn->GetPosition()).SquareSize();
+  if (changed || type != _camTypeMain) {
+    _cameraOn = object;
+    SetCameraType(type);
+    _cameraExternal = _camTypeMain != CamInternal;
+    UpdatePlayerRadioChannels();
+    auto *full = dynamic_cast<EntityAIFull *>(object);
+    auto *ui = dynamic_cast<InGameUI *>(_inGameUI.GetRef());
+    if (changed && full && ui) {
+      ui->OnCameraChanged(full);
+      GJoysticks().ApplyEffect(0, 0, 0);
+      GGamePad().ResetEffects();
+    }
+    LogDebugLine("Camera switched to %s", object ? object->GetDebugName().Data() : "NULL");
+    if (reset) OnCameraCut();
+  }
+  _nearImportanceDistributionTime = Glob().time - RedistributeAge;
+  _farImportanceDistributionTime = Glob().time - RedistributeAge;
+  if (object && changed && dist2 > CacheJumpDistance2 && GLandscape) GLandscape->RecreateCaches(object->GetPosition());
+}

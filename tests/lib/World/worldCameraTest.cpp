@@ -1,0 +1,151 @@
+// The world's camera types with their transition, the object whose interior
+// the camera shows, and the camera switch.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/entityAIType.hpp"
+#include "lib/Ui/inGameUI.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Entities/entityFixtures.hpp"
+
+namespace worldcameratest {
+
+class CutWorld : public entitytest::WorldDouble {
+public:
+  void OnCameraCut() override { ++cuts; }
+  int cuts = 0;
+};
+
+class CameraUI : public InGameUI {
+public:
+  void OnCameraChanged(EntityAI *camera) override {
+    ++changes;
+    InGameUI::OnCameraChanged(camera);
+  }
+  int changes = 0;
+};
+
+class InsideEffect : public CameraEffect {
+public:
+  using CameraEffect::CameraEffect;
+  bool IsInside() const override { return true; }
+};
+
+class WorldCameraTest : public ::testing::Test {
+protected:
+  WorldCameraTest() : _previous(GWorld) { GWorld = &world; }
+  ~WorldCameraTest() override {
+    GWorld = _previous;
+    Glob().time = 0;
+  }
+  void Transition(int from, int to, float factor) {
+    world.SetCameraType(from);
+    world._camTypeOld = from;
+    world._camTypeNew = to;
+    world._camTypeTransition = factor;
+  }
+  entitytest::EntityLines lines;
+  CutWorld world;
+  Ref<entitytest::TestType> type = new entitytest::TestType();
+  Ref<EntityAIType> aiType = new EntityAITypePlain(ParamEntryPtr());
+
+private:
+  World *_previous;
+};
+
+constexpr int In = World::CamInternal, Gun = World::CamGunner, Ext = World::CamExternal, Grp = World::CamGroup;
+
+TEST_F(WorldCameraTest, TheInsideObjectAndTheEffectiveTypeDuringATransition) {
+  Ref<entitytest::OpenEntity> car = new entitytest::OpenEntity(nullptr, type);
+  world.SwitchCameraTo(car, In, false);
+  struct Inside {
+    int from, to;
+    float factor;
+    bool inside;
+  };
+  const Inside insides[] = {{Ext, Gun, 0.5f, false}, {In, Ext, 0.5f, false}, {Ext, In, 0.9f, true}};
+  for (const Inside &c : insides) {
+    Transition(c.from, c.to, c.factor);
+    EXPECT_EQ(world.GetCameraInsideObject(), c.inside ? car.GetRef() : nullptr) << c.from << c.to << c.factor;
+  }
+  struct Effective {
+    int from, to;
+    float factor;
+    int type;
+  };
+  const Effective effectives[] = {
+      {Grp, Ext, 0.3f, Grp}, {Grp, Ext, 0.7f, Ext}, {Gun, Ext, 0.9f, Gun}, {In, Grp, 0.1f, In}};
+  for (const Effective &c : effectives) {
+    Transition(c.from, c.to, c.factor);
+    EXPECT_EQ(world.GetEffectiveCameraType(), c.type) << c.from << c.to << c.factor;
+  }
+
+  Ref<entitytest::OpenEntity> inside = new entitytest::OpenEntity(nullptr, type);
+  world.SetCameraEffect(new InsideEffect(inside));
+  EXPECT_EQ(world.GetCameraInsideObject(), inside.GetRef());
+  world.SetCameraEffect(nullptr);
+  world.SwitchCameraTo(nullptr, In, false);
+}
+
+TEST_F(WorldCameraTest, SettingATypeEndsTheTransitionAndTheGroupViewIsLeft) {
+  Transition(In, Ext, 0.3f);
+  world._camTypeFade = 0.2f;
+  world.SetCameraType(Gun);
+  EXPECT_EQ(world.GetCameraType(), Gun);
+  EXPECT_EQ(world._camTypeOld, Gun);
+  EXPECT_EQ(world._camTypeNew, Gun);
+  EXPECT_EQ(world._camTypeTransition, 1.0f);
+  EXPECT_EQ(world._camTypeFade, 1.0f);
+
+  world.SetCameraType(Grp);
+  world.SetCameraExternal(true);
+  world._showMap = true;
+  world.LeaveGroupCamera();
+  EXPECT_EQ(world.GetCameraType(), Grp) << "not while the map is shown";
+  world._showMap = false;
+  world.LeaveGroupCamera();
+  EXPECT_EQ(world.GetCameraType(), Ext);
+}
+
+TEST_F(WorldCameraTest, SwitchingSetsTheExternalChoiceLogsAndAgesTheStamps) {
+  Ref<entitytest::OpenEntity> car = new entitytest::OpenEntity(nullptr, type);
+  Glob().time = 100000;
+  for (int t : {Gun, Grp, Ext, In}) {
+    world.SwitchCameraTo(car, t, false);
+    EXPECT_EQ(world.IsCameraExternal(), t != In) << t;
+  }
+  EXPECT_EQ(lines.Count("log: Camera switched to " + std::string(car->GetDebugName().Data())), 4);
+  EXPECT_EQ(world._nearImportanceDistributionTime, 40000);
+  EXPECT_EQ(world._farImportanceDistributionTime, 40000);
+
+  // The same object and type change nothing but the stamps.
+  Glob().time = 200000;
+  world.SwitchCameraTo(car, In, true);
+  EXPECT_EQ(lines.Count("log: Camera switched to " + std::string(car->GetDebugName().Data())), 4);
+  EXPECT_EQ(world.cuts, 0);
+  EXPECT_EQ(world._nearImportanceDistributionTime, 140000);
+
+  world.SwitchCameraTo(nullptr, In, true);
+  EXPECT_EQ(lines.Count("log: Camera switched to NULL"), 1);
+  EXPECT_EQ(world.cuts, 1);
+}
+
+TEST_F(WorldCameraTest, TheInterfaceHearsOnlyOfANewFullAIEntity) {
+  Ref<CameraUI> ui = new CameraUI();
+  world.SetInGameUI(ui);
+  Ref<EntityAIFull> tank = new EntityAIFull(nullptr, aiType, CreateObjectId{});
+  Ref<entitytest::OpenEntity> plain = new entitytest::OpenEntity(nullptr, type);
+  world.SwitchCameraTo(plain, In, false);
+  EXPECT_EQ(ui->changes, 0);
+  world.SwitchCameraTo(tank, In, false);
+  EXPECT_EQ(ui->changes, 1);
+  world.SwitchCameraTo(tank, Ext, false);
+  EXPECT_EQ(ui->changes, 1) << "a new type alone is no new entity";
+  world.SwitchCameraTo(nullptr, In, false);
+  world.SetInGameUI(nullptr);
+}
+
+} // namespace worldcameratest
