@@ -754,6 +754,10 @@ extern World *GWorld;
 // (false for an empty text).
 bool CompileMissionCode(const RString &text, GameInstructionList &code);
 
+// True without a world, a real player or its brain, and while that brain is
+// dead (life state 1); false in every other life state.
+bool IsRealPlayerDead();
+
 // The mode of a new side centre in a game mode: network 3, intro 2, else
 // arcade 1.
 int CenterModeOfGameMode(int gameMode);

@@ -1,6 +1,7 @@
 // The world's camera: its type with the transition between two types, the
 // object whose interior the camera shows, and the switch to another object.
 #include "Es/Framework/appFrame.hpp"
+#include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Ui/inGameUI.hpp"
@@ -68,4 +69,11 @@ void World::SwitchCameraTo(Object *object, int type, bool reset) {
   _nearImportanceDistributionTime = Glob().time - RedistributeAge;
   _farImportanceDistributionTime = Glob().time - RedistributeAge;
   if (object && changed && dist2 > CacheJumpDistance2 && GLandscape) GLandscape->RecreateCaches(object->GetPosition());
+}
+
+bool IsRealPlayerDead() {
+  if (!GWorld) return true;
+  const auto *person = dynamic_cast<const EntityAI *>(GWorld->GetRealPlayer());
+  const AIBrain *brain = person ? person->GetBrain() : nullptr;
+  return !brain || brain->GetLifeState() == LifeDead;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Ui/inGameUI.hpp"
@@ -146,6 +147,22 @@ TEST_F(WorldCameraTest, TheInterfaceHearsOnlyOfANewFullAIEntity) {
   EXPECT_EQ(ui->changes, 1) << "a new type alone is no new entity";
   world.SwitchCameraTo(nullptr, In, false);
   world.SetInGameUI(nullptr);
+}
+
+TEST_F(WorldCameraTest, TheRealPlayerIsDeadWithoutABrainOrInLifeStateOne) {
+  EXPECT_TRUE(IsRealPlayerDead()) << "no real player";
+  Ref<EntityAIFull> person = new EntityAIFull(nullptr, aiType, CreateObjectId{});
+  world.SetRealPlayer(person);
+  EXPECT_TRUE(IsRealPlayerDead()) << "no brain";
+  Ref<AIBrain> brain = new AIBrain();
+  person->SetBrain(brain);
+  const std::pair<int, bool> states[] = {{0, false}, {1, true}, {2, false}};
+  for (const auto &[state, dead] : states) {
+    brain->SetLifeState(state);
+    EXPECT_EQ(IsRealPlayerDead(), dead) << state;
+  }
+  person->SetBrain(nullptr);
+  world.SetRealPlayer(nullptr);
 }
 
 } // namespace worldcameratest
