@@ -671,6 +671,11 @@ public:
   // flag tells the sound of a cut. The lists are re-sorted at the next
   // entity step; a jump over 400 m rebuilds the landscape caches.
   void SwitchCameraTo(Object *object, int type, bool reset);
+  // The brain that controls the object: a crew member the player controls
+  // remotely, else the player's own brain when it sits in the object, else
+  // the object's commander; null for objects without AI and for a brain
+  // whose person is gone.
+  AIBrain *GetControllingBrain(Object *object) const;
 
 private:
   GameDataNamespace *_missionNamespace; // owned: its own reference

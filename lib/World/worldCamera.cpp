@@ -16,7 +16,31 @@ constexpr float CacheJumpDistance2 = 160000.0f;
 // After a switch both distribution stamps lie this far (ms) in the past.
 constexpr int32_t RedistributeAge = 60000;
 
+// The crew of an AI entity in walk order: driver, the turret seats
+// (gunner, commander); a person holds only its own brain there.
+template <class F> AIBrain *FindCrewBrain(const EntityAI &entity, F &&accept) {
+  for (AIBrain *brain : {entity.DriverBrain(), entity.GunnerBrain(), entity.CommanderUnit()})
+    if (brain && accept(*brain)) return brain;
+  return nullptr;
+}
+
 } // namespace
+
+AIBrain *World::GetControllingBrain(Object *object) const {
+  const auto *entity = dynamic_cast<const EntityAI *>(object);
+  if (!entity) return nullptr;
+  AIBrain *brain = nullptr;
+  if (Object *player = GetPlayerOn()) {
+    brain = FindCrewBrain(*entity, [player](const AIBrain &crew) { return crew.GetRemoteControlled() == player; });
+    if (brain) return brain->GetPerson() ? brain : nullptr;
+    const auto *playerEntity = dynamic_cast<const EntityAI *>(player);
+    AIBrain *own = playerEntity ? playerEntity->CommanderUnit() : nullptr;
+    brain = own && own->GetVehicle() == object ? own : entity->CommanderUnit();
+  } else {
+    brain = entity->CommanderUnit();
+  }
+  return brain && brain->GetPerson() ? brain : nullptr;
+}
 
 void World::SetCameraType(int type) {
   _camTypeMain = _camTypeNew = _camTypeOld = type;

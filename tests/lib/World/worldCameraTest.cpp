@@ -165,4 +165,53 @@ TEST_F(WorldCameraTest, TheRealPlayerIsDeadWithoutABrainOrInLifeStateOne) {
   world.SetRealPlayer(nullptr);
 }
 
+TEST_F(WorldCameraTest, TheControllingBrainOfAnObject) {
+  auto full = [&] { return Ref<EntityAIFull>(new EntityAIFull(nullptr, aiType, CreateObjectId{})); };
+  auto brainOf = [](Object *person) {
+    Ref<AIBrain> brain = new AIBrain();
+    brain->SetPerson(person);
+    return brain;
+  };
+  Ref<EntityAIFull> player = full(), gunnerPerson = full(), tank = full(), car = full();
+  Ref<AIBrain> playerBrain = brainOf(player), gunner = brainOf(gunnerPerson);
+  player->SetBrain(playerBrain);
+  world.SetPlayerOn(player);
+
+  // A building (no AI) has none, even with the player inside.
+  Ref<entitytest::OpenEntity> building = new entitytest::OpenEntity(nullptr, type);
+  playerBrain->SetInVehicle(building);
+  EXPECT_EQ(world.GetControllingBrain(building), nullptr);
+
+  // The gunner the player controls remotely, even with the player in the tank.
+  gunner->SetRemoteControlled(player);
+  tank->SetCrewBrains(playerBrain, nullptr, gunner);
+  playerBrain->SetInVehicle(tank);
+  EXPECT_EQ(world.GetControllingBrain(tank), gunner.GetRef());
+
+  // On foot: the empty car's commander, none.
+  playerBrain->SetInVehicle(nullptr);
+  EXPECT_EQ(world.GetControllingBrain(car), nullptr);
+
+  // The player in the car as its commander.
+  car->SetCrewBrains(playerBrain, nullptr, nullptr);
+  playerBrain->SetInVehicle(car);
+  EXPECT_EQ(world.GetControllingBrain(car), playerBrain.GetRef());
+
+  // A brain whose person is gone.
+  {
+    Ref<EntityAIFull> driverPerson = full();
+    Ref<AIBrain> driver = brainOf(driverPerson);
+    Ref<EntityAIFull> truck = full();
+    truck->SetCrewBrains(driver, driver, nullptr);
+    world.SetPlayerOn(nullptr);
+    EXPECT_EQ(world.GetControllingBrain(truck), driver.GetRef());
+    driverPerson = nullptr;
+    EXPECT_EQ(world.GetControllingBrain(truck), nullptr);
+    truck->SetCrewBrains(nullptr, nullptr, nullptr);
+  }
+  tank->SetCrewBrains(nullptr, nullptr, nullptr);
+  car->SetCrewBrains(nullptr, nullptr, nullptr);
+  player->SetBrain(nullptr);
+}
+
 } // namespace worldcameratest
