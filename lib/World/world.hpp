@@ -676,6 +676,10 @@ public:
   // the object's commander; null for objects without AI and for a brain
   // whose person is gone.
   AIBrain *GetControllingBrain(Object *object) const;
+  // Moves the camera to the next (direction > 0) or previous (< 0)
+  // selectable AI entity of the vehicles by object id, wrapping around;
+  // 0 does nothing.
+  void CycleCameraObject(int direction);
 
 private:
   GameDataNamespace *_missionNamespace; // owned: its own reference

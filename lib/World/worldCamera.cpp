@@ -101,3 +101,25 @@ bool IsRealPlayerDead() {
   const AIBrain *brain = person ? person->GetBrain() : nullptr;
   return !brain || brain->GetLifeState() == LifeDead;
 }
+
+void World::CycleCameraObject(int direction) {
+  if (direction == 0) return;
+  Object *current = _cameraOn.GetRef();
+  const int32_t currentId = current ? current->GetObjectIdRaw().Encode() : 0;
+  // The nearest after and before the camera object, the first and the last,
+  // by object id.
+  Object *after = nullptr, *before = nullptr, *first = nullptr, *last = nullptr;
+  auto id = [](const Object *o) { return o->GetObjectIdRaw().Encode(); };
+  _vehicles.ForEach([&](Object *object) {
+    if (object == current || object->IsHiddenForDrawing() || object->IsDestroyed()) return;
+    const auto *entity = dynamic_cast<const EntityAI *>(object);
+    if (!entity || !entity->IsSelectable() || !entity->CommanderUnit()) return;
+    const int32_t i = id(object);
+    if (!first || i < id(first)) first = object;
+    if (!last || i > id(last)) last = object;
+    if (current && i > currentId && (!after || i < id(after))) after = object;
+    if (current && i < currentId && (!before || i > id(before))) before = object;
+  });
+  Object *next = direction > 0 ? (after ? after : first) : (before ? before : last);
+  if (next) SetCameraOnObject(next);
+}

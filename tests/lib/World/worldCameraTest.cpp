@@ -214,4 +214,44 @@ TEST_F(WorldCameraTest, TheControllingBrainOfAnObject) {
   player->SetBrain(nullptr);
 }
 
+class PickEntity : public EntityAIFull {
+public:
+  PickEntity(EntityAIType *type, int32_t vehicleId) : EntityAIFull(nullptr, type, CreateObjectId{}) {
+    SetVehicleId(vehicleId);
+    SetCrewBrains(commander, nullptr, nullptr);
+  }
+  bool IsSelectable() const override { return selectable; }
+  bool IsHiddenForDrawing() const override { return hidden; }
+  Ref<AIBrain> commander = new AIBrain();
+  bool selectable = true, hidden = false;
+};
+
+TEST_F(WorldCameraTest, CyclingTheCameraByObjectId) {
+  // Listed out of order: the cycling follows the ids.
+  Ref<PickEntity> nine = new PickEntity(aiType, 8), three = new PickEntity(aiType, 2), five = new PickEntity(aiType, 4);
+  for (PickEntity *e : {nine.GetRef(), three.GetRef(), five.GetRef()}) world.Vehicles().Add(e);
+  world.SetCameraOnObject(five);
+  world.CycleCameraObject(0);
+  EXPECT_EQ(world.GetCameraOn(), five.GetRef());
+  world.CycleCameraObject(1);
+  EXPECT_EQ(world.GetCameraOn(), nine.GetRef());
+  world.CycleCameraObject(1);
+  EXPECT_EQ(world.GetCameraOn(), three.GetRef());
+  world.SetCameraOnObject(five);
+  world.CycleCameraObject(-1);
+  EXPECT_EQ(world.GetCameraOn(), three.GetRef());
+
+  world.SetCameraOnObject(five);
+  nine->hidden = true;
+  three->selectable = false;
+  world.CycleCameraObject(1);
+  EXPECT_EQ(world.GetCameraOn(), five.GetRef()) << "nothing else to pick";
+  nine->hidden = false;
+  nine->SetDamage(1.0f);
+  world.CycleCameraObject(-1);
+  EXPECT_EQ(world.GetCameraOn(), five.GetRef());
+  world.SetCameraOnObject(nullptr);
+  world.Vehicles().Clear();
+}
+
 } // namespace worldcameratest
