@@ -680,6 +680,9 @@ public:
   // selectable AI entity of the vehicles by object id, wrapping around;
   // 0 does nothing.
   void CycleCameraObject(int direction);
+  // Whether the camera rides as cargo: always while the commanding mode is
+  // forced, else as the brain controlling the camera object says.
+  bool IsCameraInCargo() const;
 
 private:
   GameDataNamespace *_missionNamespace; // owned: its own reference
@@ -762,6 +765,10 @@ extern World *GWorld;
 // that does not compile is left empty; the answer is whether it compiled
 // (false for an empty text).
 bool CompileMissionCode(const RString &text, GameInstructionList &code);
+
+// Raised by the helicopter controls when the player forces the commanding
+// mode; nothing lowers it.
+extern bool GForceCommandingMode;
 
 // True without a world, a real player or its brain, and while that brain is
 // dead (life state 1); false in every other life state.

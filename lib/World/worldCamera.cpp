@@ -26,6 +26,14 @@ template <class F> AIBrain *FindCrewBrain(const EntityAI &entity, F &&accept) {
 
 } // namespace
 
+bool GForceCommandingMode = false;
+
+bool World::IsCameraInCargo() const {
+  if (GForceCommandingMode) return true;
+  const AIBrain *brain = GetControllingBrain(_cameraOn.GetRef());
+  return brain && brain->IsInCargo();
+}
+
 AIBrain *World::GetControllingBrain(Object *object) const {
   const auto *entity = dynamic_cast<const EntityAI *>(object);
   if (!entity) return nullptr;
@@ -75,6 +83,13 @@ void World::SwitchCameraTo(Object *object, int type, bool reset) {
   const bool changed = object != _cameraOn.GetRef();
   float dist2 = 1e10f;
   if (object && _cameraOn) dist2 = (object->GetPosition() - _cameraOn->GetPosition()).SquareSize();
+  // A seat that forces the optics turns the internal view into the gunner's;
+  // only a brain's person has a seat (a building or an empty car has none).
+  if (const auto *entity = dynamic_cast<const EntityAI *>(object); entity && type == CamInternal) {
+    const AIBrain *brain = GetControllingBrain(object);
+    const Object *person = brain ? brain->GetPerson() : nullptr;
+    if (person && entity->ForceOptics(person, type)) type = CamGunner;
+  }
   if (changed || type != _camTypeMain) {
     _cameraOn = object;
     SetCameraType(type);

@@ -254,4 +254,54 @@ TEST_F(WorldCameraTest, CyclingTheCameraByObjectId) {
   world.Vehicles().Clear();
 }
 
+// A vehicle whose commander seat forces the optics.
+class OpticsVehicle : public EntityAIFull {
+public:
+  explicit OpticsVehicle(EntityAIType *type) : EntityAIFull(nullptr, type, CreateObjectId{}) {}
+  bool ForceOptics(const Object *person, int cameraType) const override {
+    asked = true;
+    return cameraType == World::CamInternal && person == seated;
+  }
+  const Object *seated = nullptr;
+  mutable bool asked = false;
+};
+
+TEST_F(WorldCameraTest, ASeatThatForcesOpticsTurnsTheInternalViewIntoTheGunners) {
+  Ref<EntityAIFull> person = new EntityAIFull(nullptr, aiType, CreateObjectId{});
+  Ref<AIBrain> brain = new AIBrain();
+  brain->SetPerson(person);
+  Ref<OpticsVehicle> vehicle = new OpticsVehicle(aiType);
+  vehicle->seated = person;
+  vehicle->SetCrewBrains(brain, nullptr, nullptr);
+  world.SwitchCameraTo(vehicle, In, false);
+  EXPECT_EQ(world.GetCameraType(), Gun);
+  vehicle->SetCrewBrains(nullptr, nullptr, nullptr);
+
+  // Without a brain there is no person to ask for.
+  Ref<OpticsVehicle> empty = new OpticsVehicle(aiType);
+  world.SwitchCameraTo(empty, In, false);
+  EXPECT_EQ(world.GetCameraType(), In);
+  EXPECT_FALSE(empty->asked);
+  world.SwitchCameraTo(nullptr, In, false);
+}
+
+TEST_F(WorldCameraTest, TheCameraRidesAsCargoWhenItsBrainDoes) {
+  Ref<EntityAIFull> person = new EntityAIFull(nullptr, aiType, CreateObjectId{});
+  Ref<AIBrain> brain = new AIBrain();
+  brain->SetPerson(person);
+  Ref<EntityAIFull> truck = new EntityAIFull(nullptr, aiType, CreateObjectId{});
+  truck->SetCrewBrains(brain, nullptr, nullptr);
+  world.SwitchCameraTo(truck, In, false);
+  EXPECT_FALSE(world.IsCameraInCargo());
+  brain->SetInCargo(true);
+  EXPECT_TRUE(world.IsCameraInCargo());
+  brain->SetInCargo(false);
+  GForceCommandingMode = true;
+  EXPECT_TRUE(world.IsCameraInCargo());
+  GForceCommandingMode = false;
+  world.SwitchCameraTo(nullptr, In, false);
+  EXPECT_FALSE(world.IsCameraInCargo());
+  truck->SetCrewBrains(nullptr, nullptr, nullptr);
+}
+
 } // namespace worldcameratest
