@@ -11,6 +11,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Landscape/landscapeFixtures.hpp"
 
 namespace worldcameratest {
 
@@ -302,6 +303,32 @@ TEST_F(WorldCameraTest, TheCameraRidesAsCargoWhenItsBrainDoes) {
   world.SwitchCameraTo(nullptr, In, false);
   EXPECT_FALSE(world.IsCameraInCargo());
   truck->SetCrewBrains(nullptr, nullptr, nullptr);
+}
+
+TEST_F(WorldCameraTest, AJumpOfMoreThanFourHundredMetresRebuildsTheCaches) {
+  landtest::LandscapeScope<> land;
+  Landscape *previous = GLandscape;
+  GLandscape = land.landscape.get();
+  Ref<entitytest::OpenEntity> a = new entitytest::OpenEntity(nullptr, type);
+  Ref<entitytest::OpenEntity> b = new entitytest::OpenEntity(nullptr, type);
+  Ref<entitytest::OpenEntity> c = new entitytest::OpenEntity(nullptr, type);
+  b->Move(Vector3P(399, 0, 0));
+  c->Move(Vector3P(800, 0, 0));
+  auto rebuilds = [&] {
+    int n = 0;
+    for (const std::string &l : lines.lines) n += l.rfind("log: Recreate caches", 0) == 0;
+    return n;
+  };
+  world.SwitchCameraTo(a, In, false);
+  const int first = rebuilds();
+  world.SwitchCameraTo(b, In, false);
+  EXPECT_EQ(rebuilds(), first) << "399 m";
+  world.SwitchCameraTo(c, In, false);
+  EXPECT_EQ(rebuilds(), first + 1) << "401 m";
+  world.SwitchCameraTo(c, Ext, false);
+  EXPECT_EQ(rebuilds(), first + 1) << "the same object";
+  world.SwitchCameraTo(nullptr, In, false);
+  GLandscape = previous;
 }
 
 } // namespace worldcameratest
