@@ -296,7 +296,11 @@ void World::SetRealPlayer(Object *person) { _realPlayer = person; }
 
 Object *World::GetPlayerOn() const { return _playerOn.GetRef(); }
 
-void World::SetPlayerOn(Object *entity) { _playerOn = entity; }
+void World::SetPlayerOn(Object *entity) {
+  _playerOn = entity;
+  // The player hears the radio channels of the new entity's unit.
+  UpdatePlayerRadioChannels();
+}
 
 bool CompileMissionCode(const RString &text, GameInstructionList &code) {
   code.Clear();

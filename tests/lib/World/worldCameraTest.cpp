@@ -18,7 +18,8 @@ namespace worldcameratest {
 class CutWorld : public entitytest::WorldDouble {
 public:
   void OnCameraCut() override { ++cuts; }
-  int cuts = 0;
+  void UpdatePlayerRadioChannels() override { ++radioUpdates; }
+  int cuts = 0, radioUpdates = 0;
 };
 
 class CameraUI : public InGameUI {
@@ -133,6 +134,10 @@ TEST_F(WorldCameraTest, SwitchingSetsTheExternalChoiceLogsAndAgesTheStamps) {
   world.SwitchCameraTo(nullptr, In, true);
   EXPECT_EQ(lines.Count("log: Camera switched to NULL"), 1);
   EXPECT_EQ(world.cuts, 1);
+  EXPECT_EQ(world.radioUpdates, 5) << "every switch that changed something";
+  world.SetPlayerOn(car);
+  EXPECT_EQ(world.radioUpdates, 6);
+  world.SetPlayerOn(nullptr);
 }
 
 TEST_F(WorldCameraTest, TheInterfaceHearsOnlyOfANewFullAIEntity) {
