@@ -652,6 +652,13 @@ public:
   bool IsTerrainGridFine() const;
   float _terrainGridHard = 0;
   float _defaultTerrainGrid = 12.5f;
+  // The mission's least and hard view distances (hard: 0 or less for none)
+  // and the network game's default ("CfgDefaultSettings").
+  float _viewDistanceMin = 0, _viewDistanceHard = 0;
+  float _defaultVisibility = 900.0f;
+  // Puts the view distance of the limits in force: GViewDistance and the
+  // distances that follow it ("Visibility set to %f").
+  void SetViewDistance();
 
   // ---- the camera (worldCamera.cpp) ----
   // A camera transition from _camTypeOld to _camTypeNew (0..1) and the fade

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Ui/input.hpp"
@@ -82,6 +83,14 @@ void World::DisableUserInput(bool disable) {
   } else {
     --_userInputDisabled;
   }
+}
+
+void World::SetViewDistance() {
+  float viewDistance = 0, terrainGrid = 0;
+  GetViewDistanceLimits(viewDistance, terrainGrid, false);
+  GViewDistance = viewDistance;
+  UpdateDistanceLimits();
+  LogDebugLine("Visibility set to %f", double(viewDistance));
 }
 
 bool World::IsTerrainGridFine() const {

@@ -129,4 +129,55 @@ TEST_F(WorldSettingsTest, TerrainGridFineness) {
   EXPECT_TRUE(world.IsTerrainGridFine());
 }
 
+TEST_F(WorldSettingsTest, ViewDistanceLimits) {
+  struct Case {
+    int mode;
+    float user, minimum, hard, expected;
+  };
+  const Case cases[] = {
+      {1, 900, 0, 50, 200},     {1, 900, 0, 20000, 15000}, {1, 900, 1500, 0, 1500},
+      {1, 900, 1500, 1000, 1000}, {0, 3000, 0, 0, 900},
+  };
+  for (const Case &c : cases) {
+    entitytest::WorldDouble w;
+    w.SetMode(c.mode);
+    w.SetViewSettings(c.user, 12.5f);
+    w._viewDistanceMin = c.minimum;
+    w._viewDistanceHard = c.hard;
+    float v = 0, grid = 0;
+    w.GetViewDistanceLimits(v, grid, false);
+    EXPECT_FLOAT_EQ(v, c.expected) << c.mode << " " << c.user << " " << c.minimum << " " << c.hard;
+  }
+}
+
+TEST_F(WorldSettingsTest, DerivedViewDistances) {
+  const float previous[] = {GViewDistance, GVisibleDistance, GObjectViewDistance, GViewDistance2, GShadowDistance};
+  struct Case {
+    float v, objects, detail, near;
+  };
+  const Case cases[] = {{200, 200, 125, 30},
+                        {500, 500, 312.5f, 80},
+                        {1200, 969.2308f, 561.5385f, 100},
+                        {3400, 1900, 900, 100},
+                        {9000, 3000, 1300, 100}};
+  for (const Case &c : cases) {
+    GVisibleDistance = c.v;
+    world.UpdateDistanceLimits();
+    EXPECT_NEAR(GObjectViewDistance, c.objects, 1e-3f) << c.v;
+    EXPECT_NEAR(GViewDistance2, c.detail, 1e-3f) << c.v;
+    // The scene's far distance (V - 20) / 6 limits the near distance of
+    // short views; without a scene only the object distance does.
+    if (c.v >= 1200) {
+      EXPECT_NEAR(GShadowDistance, c.near, 0.5f) << c.v;
+    }
+  }
+  entitytest::EntityLines lines;
+  world.SetViewSettings(1234, 12.5f);
+  world.SetViewDistance();
+  EXPECT_EQ(GViewDistance, 1234.0f);
+  EXPECT_EQ(lines.Count("log: Visibility set to 1234.000000"), 1);
+  GViewDistance = previous[0], GVisibleDistance = previous[1], GObjectViewDistance = previous[2];
+  GViewDistance2 = previous[3], GShadowDistance = previous[4];
+}
+
 } // namespace worldsettingstest
