@@ -29,3 +29,7 @@ ct_bench(lib_weapons_state_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/weaponsStat
 # with 12 slots and 6 loaded magazines over 1000 frames, beside a plain loop
 # that only counts the reload timers of the same magazines; steps per second.
 ct_bench(lib_weapon_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/weaponStepBench.cpp DEPS Lib)
+# The world's entity step: SimulateEntities over 2,000 vehicles on four
+# levels, 200 animals and 5,000 very slow entities with empty steps, 1,000
+# frames of 0.1 s, beside a plain loop of the same calls through a vector.
+ct_bench(lib_world_simulate_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldSimulateBench.cpp DEPS Lib)

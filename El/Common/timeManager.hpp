@@ -25,6 +25,10 @@ public:
   void Consume(int category, float amount);
   // Lowers the category's reserve to value; the difference goes to the pool.
   void LimitReserve(int category, float value);
+  // Sets the category's reserve.
+  void ResetCategory(int category, float value) {
+    if (category >= 0 && category < Categories) _reserve[category] = value;
+  }
   // Seconds since the frame started (application clock).
   float GetFrameTime() const;
   float GetTotalUsed() const;

@@ -121,6 +121,18 @@ public:
   // Makes what the centre knows of the object the given seconds old (the
   // side, the type and the update); nothing when it knows nothing of it.
   void SetTargetAge(const Object *object, float seconds);
+  // Recomputes part of the exposure map (where the enemy sees); the world
+  // runs it for every centre each frame. Counted until the map is built.
+  virtual void UpdateExposure() { ++_exposureUpdates; }
+  int GetExposureUpdates() const { return _exposureUpdates; }
+  // Takes the AI skill and precision from the difficulty settings (those of
+  // a network game with the flag). Counted until the settings are read.
+  virtual void InitSkill(bool network) {
+    ++_skillInits;
+    _skillNetwork = network;
+  }
+  int GetSkillInits() const { return _skillInits; }
+  bool GetSkillNetwork() const { return _skillNetwork; }
 
   // ---- groups ----
   // The highest group id a centre holds: ids come from saves and peers.
@@ -161,6 +173,9 @@ public:
   const AutoArray<Vector3P> &GuardedPoints() const { return _guardedPoints; }
 
 private:
+  int _exposureUpdates = 0;
+  int _skillInits = 0;
+  bool _skillNetwork = false;
   int _side;
   int _mode;
   float _friendship[FriendshipSides];

@@ -285,7 +285,44 @@ public:
   virtual void PrepareShadows() {}
   virtual void PrepareControlObjectsDraw(float a, float b, float c, float d) = 0;
   virtual void UpdateModulateColor();
-  virtual void InitDraw() { UpdateModulateColor(); }
+  // Prepares the frame's drawing: 0 when the engine cannot draw, 1 when it
+  // is ready, 2 when it is ready after a device reset (the scene around the
+  // camera is to be preloaded again).
+  virtual int32_t InitDraw(bool sceneEnabled) {
+    UpdateModulateColor();
+    return 1;
+  }
+  // ---- frame presentation ----
+  // Whether frames are presented in step with the display refresh; then the
+  // frame step times frames by refresh intervals.
+  virtual bool IsRefreshLocked() const { return false; }
+  // The refresh intervals since the previous frame, the engine's total of
+  // measured refreshes since the first frame, and the intervals from now to
+  // the next refresh.
+  virtual int32_t GetRefreshesSinceLastFrame() const { return 1; }
+  virtual int32_t GetMeasuredRefreshCount() const { return 0; }
+  virtual float GetRefreshesToNext() const { return 1.0f; }
+  // The measured frame duration in seconds; 0 when the engine measures none.
+  virtual float GetFrameDuration() const { return 0.0f; }
+  // Whether the engine does not fill its waits with the world's work.
+  virtual bool SkipsWaitingTime() const { return false; }
+  // Resets the device (after a device loss). The device asks for it by
+  // setting resetRequest to ResetRequestDevice; the frame step clears it.
+  virtual void Reset(bool full, bool textures) {}
+  static constexpr int32_t ResetRequestDevice = 7;
+  int32_t resetRequest = 0;
+  // The frame's calls when nothing is drawn, the clear of the back buffer,
+  // the point before the drawing, the end of a frame drawn without
+  // finishing and the switch to the next frame.
+  virtual void NoDraw() {}
+  virtual void Clear(const Color &color) {}
+  virtual void BeforeDraw() {}
+  virtual void NoFinishDraw() {}
+  virtual void NextFrame(bool drawn) {}
+  virtual void SetAperture(bool nightVision, float aperture, bool fixed) {}
+  // Around a save of the game.
+  virtual void BeginSaving() {}
+  virtual void EndSaving() {}
   virtual void FinishDraw(bool a, bool b, RString scopeName) { FinishFrameStats(); }
   virtual void PrepareFrame() {}
   virtual void FinishFrameStats();

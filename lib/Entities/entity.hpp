@@ -242,6 +242,14 @@ public:
   virtual float EvaluateFSMScript(const RString &text);
   virtual void BeginStep() {}
   virtual void EndStep() {}
+  // Whether the entity matters to a view at the position within the range
+  // (the drawing keeps such entities beside the landscape's); false here.
+  virtual bool IsRelevantInRange(const Vector3P &position, float range) const { return false; }
+  // The network identity of the player who drives the entity; 1 (the AI's)
+  // for entities no player drives.
+  virtual int32_t GetRemotePlayer() const { return 1; }
+  // Whether the camera cycling may pick the entity.
+  virtual bool IsSelectable() const { return true; }
   // One simulation step of deltaT seconds: the animated textures and
   // sources advance, and an ambient entity asks whether it may live on.
   // Derived entities call it after their own step.

@@ -355,6 +355,10 @@ public:
   // The unit that commands the entity: its own brain (crewed entities
   // answer their commander).
   virtual AIBrain *CommanderUnit() const { return GetBrain(); }
+  // Whether the seat of the person forces the gunner's optics for the
+  // camera type (only the internal view can be forced); no seat does until
+  // the turrets read it.
+  virtual bool ForceOptics(const Object *person, int cameraType) const { return false; }
   // The brains in the driver's and gunner's seats; none here.
   virtual AIBrain *DriverBrain() const { return nullptr; }
   virtual AIBrain *GunnerBrain() const { return nullptr; }

@@ -37,6 +37,14 @@ public:
 
   // The per-frame drawing hook of the landscape's draw passes.
   virtual void OnDraw() {}
+  // The quick exchange the frame step runs between its stages, and the
+  // network's step of the frame.
+  virtual void FastUpdate() {}
+  virtual void OnSimulate() {}
+  // Whether this machine runs the server.
+  virtual bool HasServer() const { return false; }
+  // Tells the server that the data of the named bank do not match.
+  virtual void HackedData(const RString &bankName) {}
   // The client's session state and mode; 0 without a client.
   virtual int32_t GetClientState() const { return 0; }
   virtual int32_t GetMode() const { return 0; }

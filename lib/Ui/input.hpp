@@ -162,6 +162,23 @@ public:
   void ClearKeys();
   // Starts the next input frame: counts it and clears the per-frame counts.
   void NextFrame();
+  // The input codes that arrived this frame with their values, emptied at
+  // the start of each world frame.
+  struct FrameKeyCode {
+    int32_t code = 0;
+    float value = 0;
+  };
+  AutoArray<FrameKeyCode> frameKeyCodes;
+  // A mouse button press that arrived while the codes were read; the next
+  // frame adds it as DeferredMouseButtonCode.
+  bool deferredMouseButton = false;
+  static constexpr int32_t DeferredMouseButtonCode = 0x10081;
+  // Back to no keys held (when the simulation starts); counted.
+  void ResetState() {
+    ClearKeys();
+    ++_stateResets;
+  }
+  int GetStateResets() const { return _stateResets; }
   int32_t GetFrameNumber() const { return _frame; }
 
   // ---- the test feed ----
@@ -187,6 +204,7 @@ private:
   bool _cheats[CheatCount] = {};
   int32_t _debugKeys[DebugKeyCount] = {};
   int32_t _frame = 0;
+  int _stateResets = 0;
 };
 
 // The global input object, built on first use.

@@ -100,6 +100,9 @@ public:
 
   int32_t GetIDD() const override { return _idd; }
   void SetIDD(int32_t idd) { _idd = idd; }
+  // The mission display's reload of the last save; nothing in other
+  // displays.
+  virtual void LoadLastSave() {}
 
 private:
   Display *_child = nullptr;

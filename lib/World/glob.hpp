@@ -10,6 +10,9 @@
 
 struct GlobalRecord {
   int32_t time = 0;
+  // The real time in whole milliseconds, advanced every frame (also while
+  // the simulation stands still).
+  int32_t uiTime = 0;
   Clock clock;
   Config config;
 };

@@ -144,9 +144,14 @@ void World::ResetWorld() {
 }
 
 void World::GetViewDistanceLimits(float &viewDistance, float &terrainGrid, bool) const {
-  viewDistance = _viewDistance;
+  // A network game uses the configured defaults, every other mode the
+  // user's settings; the mission's minimum and hard values come on top.
+  viewDistance = _mode == 0 ? _defaultVisibility : _viewDistance;
+  terrainGrid = _mode == 0 ? _defaultTerrainGrid : _terrainGrid;
+  if (viewDistance < _viewDistanceMin) viewDistance = _viewDistanceMin;
+  if (_viewDistanceHard > 0) viewDistance = _viewDistanceHard;
+  if (_terrainGridHard > 0) terrainGrid = _terrainGridHard;
   ClampFloat(viewDistance, MinViewDistance, MaxViewDistance);
-  terrainGrid = _terrainGrid;
 }
 
 float World::ViewRayDistance(const Object *, const Vector3P &, const Vector3P &, int) const {
@@ -296,7 +301,11 @@ void World::SetRealPlayer(Object *person) { _realPlayer = person; }
 
 Object *World::GetPlayerOn() const { return _playerOn.GetRef(); }
 
-void World::SetPlayerOn(Object *entity) { _playerOn = entity; }
+void World::SetPlayerOn(Object *entity) {
+  _playerOn = entity;
+  // The player hears the radio channels of the new entity's unit.
+  UpdatePlayerRadioChannels();
+}
 
 bool CompileMissionCode(const RString &text, GameInstructionList &code) {
   code.Clear();

@@ -21,9 +21,12 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/AI/aiSync.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/titleEffects.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/Entities/entityType.hpp"
+#include "El/QStream/dataSignatures.hpp"
+#include "lib/World/cameraEffect.hpp"
 #include "lib/World/entityList.hpp"
 #include "lib/World/sensorList.hpp"
 
@@ -100,7 +103,10 @@ public:
   int32_t GetExposureUpdateStart() const { return _exposureUpdateStart; }
   float GetLongitude() const { return _longitude; }
   int GetCameraType() const { return _camTypeMain; }
-  void SetCameraType(int type) { _camTypeMain = type; }
+  // The camera types: 0 internal, 1 gunner, 2 external, 3 group. Setting
+  // one ends any transition (worldCamera.cpp).
+  enum CameraTypeValue { CamInternal = 0, CamGunner = 1, CamExternal = 2, CamGroup = 3 };
+  void SetCameraType(int type);
   bool IsTeamSwitchEnabled() const { return _teamSwitchEnabled; }
   void SetTeamSwitchEnabled(bool enabled) { _teamSwitchEnabled = enabled; }
   // The simulation, input, preload and drawing gates: open here (the
@@ -442,8 +448,23 @@ public:
   }
   // Only the sides with centres take one.
   void SetCenter(int side, AICenter *center) {
-    if (side == 0 || side == 1 || side == 2 || side == 3 || side == 7) _centers[side] = center;
+    if (HasCenterSlot(side)) _centers[side] = center;
   }
+  // Whether the side (compared unsigned) has a centre slot: 0, 1, 2, 3, 7.
+  static bool HasCenterSlot(int side) {
+    const uint32_t s = uint32_t(side);
+    return s <= 3 || s == 7;
+  }
+  // A new centre for the side in the centre mode of the game mode, its
+  // skill taken; it replaces the one held before. A side without a slot
+  // reports "invalid center" and gives null (worldCenters.cpp).
+  AICenter *CreateCenter(int side);
+  // Empties the side's slot.
+  void DeleteCenter(int side);
+  // Stores the centre in the slot of its own side / empties that slot
+  // whichever centre it holds.
+  void AddCenter(AICenter *center);
+  void RemoveCenter(AICenter *center);
   // The mission's vehicles by index and every trigger of the mission.
   AutoArray<SoftLink<Object>> &VehiclesMap() { return _vehiclesMap; }
   AutoArray<SoftLink<Object>> &SensorsMap() { return _sensorsMap; }
@@ -485,6 +506,199 @@ public:
     _nextMagazineID = int32_t(uint32_t(id) + 1u);
     return id;
   }
+
+  // ---- the frame step and the entity step (worldSimulate.cpp) ----
+  // Work the engine runs while it waits for the graphics hardware; the base
+  // does nothing.
+  class UseWaitingTime {
+  public:
+    virtual ~UseWaitingTime() = default;
+    virtual void UseTime() {}
+  };
+  // One rendered frame: deltaT is the real time since the last one. The
+  // flags say whether the scene and the HUD are drawn; both are cleared
+  // when the engine cannot draw.
+  void Simulate(float deltaT, bool &enableSceneDraw, bool &enableHUDDraw);
+  // The time background work may take this frame: 0.05 s without drawing;
+  // refresh-locked, the time to the next refresh less 0.045 s; else 0.05 s
+  // less what the frame spent already. At least 0.003 s.
+  static float FrameBudget(bool drawing, bool refreshLocked, float refreshPeriod, float refreshesToNext,
+                           float spent);
+  // The real frame time of a refresh-locked engine from the refreshes since
+  // the last frame and the engine's measured refresh count; the correction
+  // is capped at 0.2 s (2 s in a network game).
+  float RefreshBasedFrameTime(float refreshPeriod, int refreshes, int measuredRefreshes);
+  // The landscape preload time of the remaining frame time: none up to
+  // 40 ms, rising to 10 ms at 80 ms.
+  static float BackgroundPreloadTime(float remaining);
+  // One frame of entity simulation with the simulated time; the camera
+  // entity (may be null) gets its pending time used up.
+  void SimulateEntities(float deltaT, Entity *cameraEntity);
+  // The AI step of the vehicles: entities of the visible near level that
+  // are the given entity or closer than radius to the scene camera step all
+  // their pending AI time.
+  void SimulateEntitiesAI(float deltaT, Entity *always, float radius);
+  void DistributeVisible(EntitiesDistributed &list);
+  void DistributeInvisible(EntitiesDistributed &list);
+  void DistributeAllVisible();
+  void DistributeAllInvisible();
+  // The positions the lists are sorted against: the camera effect's, the
+  // camera object's, every player's in a network game, else the scene
+  // camera's.
+  void CollectObserverPositions(AutoArray<Vector3P> &positions) const;
+  // The crewed vehicles of the vehicles and out vehicles not driven by the
+  // AI.
+  void CollectPlayerVehicles(AutoArray<Ref<Entity>> &vehicles) const;
+  // The vehicles relevant at the position within the range go into the
+  // in-range list (which is emptied first).
+  void CollectEntitiesInRange(const Vector3P &position, float range);
+  const AutoArray<Ref<Entity>> &EntitiesInRange() const { return _entitiesInRange; }
+  // Puts the camera on the object; both distributions run at once.
+  void SetCameraOnObject(Object *object);
+  Object *GetCameraOn() const { return _cameraOn.GetRef(); }
+  // The in-game interface; null when there is none.
+  AbstractUI *GetInGameUI() const { return _inGameUI.GetRef(); }
+  void SetInGameUI(AbstractUI *ui) { _inGameUI = ui; }
+  // The camera effect that has the view; null for none.
+  CameraEffect *GetCameraEffect() const { return _cameraEffect.GetRef(); }
+  void SetCameraEffect(CameraEffect *effect) { _cameraEffect = effect; }
+  bool IsPlayerSuspended() const { return _playerSuspended; }
+  void SetPlayerSuspended(bool suspended) { _playerSuspended = suspended; }
+  // The saving switch: enabling, or disabling without a save, takes the
+  // value; disabling with a save asks for a last save and disables saving
+  // after it.
+  void EnableSaving(bool enable, bool save);
+  void RequestSave() { _saveRequested = true; }
+  void RequestLoad() { _loadRequested = true; }
+  bool IsSaveRequested() const { return _saveRequested; }
+  bool IsLoadRequested() const { return _loadRequested; }
+  bool IsSavingDisabledAfterSave() const { return _disableSavingAfterSave; }
+  // Whether a requested save may run now.
+  bool CanSaveGame() const;
+  // What CanSaveGame reads of the mission: its name, whether it has
+  // parameters, its "saving" entry (-1 absent, 0 false, 1 true), and the
+  // end state (0 while it runs).
+  RString _missionName;
+  bool _missionHasParameters = false;
+  int _missionSaving = -1;
+  int _endMission = 0;
+  // A viewer world steps no network; the loading screen gives the scripts
+  // a longer slice; the map hides night vision.
+  bool _viewerWorld = false;
+  bool _loadingScreen = false;
+  bool _showMap = false;
+  bool _camUseNVG = false;
+  float _apertureSet = -1.0f;
+  float GetAperture() const { return _aperture; }
+  float GetFrameTimeCorrection() const { return _frameTimeCorrection; }
+  bool GetLastSimulationEnabled() const { return _lastSimulationEnabled; }
+  void SetLastSimulationEnabled(bool enabled) { _lastSimulationEnabled = enabled; }
+  // Queues a data hash check of the bank (negative: of every bank) with
+  // the kind of report a mismatch gets (0 to the network, 1 a message).
+  void AddHashCheck(int bankIndex, int kind);
+  struct HashCheckEntry {
+    int bankIndex = 0;
+    int kind = 0;
+  };
+  const AutoArray<HashCheckEntry> &HashCheckQueue() const { return _checkHashQueue; }
+  bool IsHashCheckRunning() const { return _checkHash != nullptr; }
+  // One step of the data hash checks.
+  void SimulateHashChecks();
+  // The operations the frame step calls that their own subsystems fill;
+  // they do nothing here.
+  virtual void SimulateDisplays(float deltaT) {}
+  virtual void SimulateCheats(float deltaT) {}
+  virtual void ProcessUserInput(float deltaT) {}
+  virtual void SimulateWeather(float deltaT) {}
+  virtual void SimulateHUD(float deltaT) {}
+  virtual void SimulateCamera(float deltaT) {}
+  virtual float SetupCamera(float deltaT) { return 0.0f; }
+  virtual void SimulateAI(float deltaT) {}
+  virtual void SimulateSound(float deltaT) {}
+  virtual void UpdateSensors() {}
+  virtual void PrepareDraw() {}
+  virtual void FinishPrepareDraw() {}
+  virtual void Draw(bool sceneDraw, Entity *cameraEntity, float underwater, bool nightVision, float deltaT,
+                    UseWaitingTime &waiting) {}
+  virtual void DrawHUD(bool nightVision) {}
+  virtual void DrawCinemaBorder(float alpha) {}
+  virtual void PreloadAroundCamera(float timeLimit) {}
+  virtual void PreloadBackground(float remaining) {}
+  virtual void UpdatePlayerRadioChannels() {}
+  // The autosave and the reload of the last save.
+  virtual void SaveGameType(int type) {}
+  virtual void LoadGameType(int type) {}
+  // The identifier of the mission display, whose load-the-last-save
+  // operation a load request runs.
+  static constexpr int32_t MissionDisplayIDD = 46;
+
+  // ---- weather, date, time jumps and the input lock (worldSettings.cpp) ----
+  // A change of overcast and fog over the seconds (at once for 0 or less);
+  // a negative value keeps the current one.
+  void SetWeather(float overcast, float fog, float seconds);
+  float _actualOvercast = 0, _wantedOvercast = 0, _speedOvercast = 0;
+  float _actualFog = 0, _wantedFog = 0, _speedFog = 0;
+  float _weatherTime = 0, _nextWeatherChange = 0;
+  // The calendar of the game clock; month 1..12 (others are taken as the
+  // nearest of them).
+  void GetDate(int &year, int &month, int &day, int &hour, int &minute) const;
+  void SetDate(int year, int month, int day, int hour, int minute);
+  // After the clock jumped: over half an hour the eyes adapt anew and the
+  // engine hears of it; over two minutes the light sources are recomputed.
+  void OnTimeSkipped(float seconds);
+  bool _apertureReset = false;
+  float _apertureResetValue = 1.0f;
+  // The scene's light sources for the current time; counted here.
+  virtual void UpdateLightSources() { ++_lightSourceUpdates; }
+  int GetLightSourceUpdates() const { return _lightSourceUpdates; }
+  // The script lock on user input: counted, so nested locks need as many
+  // unlocks; the first lock clears the held keys.
+  void DisableUserInput(bool disable);
+  bool IsUserInputUnlocked() const { return _userInputDisabled <= 0; }
+  int GetUserInputDisabled() const { return _userInputDisabled; }
+  // Whether the terrain grid in force (the mission's hard one, else the
+  // network default or the user's) is finer than 49 m.
+  bool IsTerrainGridFine() const;
+  float _terrainGridHard = 0;
+  float _defaultTerrainGrid = 12.5f;
+  // The mission's least and hard view distances (hard: 0 or less for none)
+  // and the network game's default ("CfgDefaultSettings").
+  float _viewDistanceMin = 0, _viewDistanceHard = 0;
+  float _defaultVisibility = 900.0f;
+  // Puts the view distance of the limits in force: GViewDistance and the
+  // distances that follow it ("Visibility set to %f").
+  void SetViewDistance();
+
+  // ---- the camera (worldCamera.cpp) ----
+  // A camera transition from _camTypeOld to _camTypeNew (0..1) and the fade
+  // through black that goes with a change of type.
+  int _camTypeNew = CamInternal, _camTypeOld = CamInternal;
+  float _camTypeTransition = 1.0f, _camTypeFade = 1.0f;
+  bool IsCameraExternal() const { return _cameraExternal; }
+  void SetCameraExternal(bool external) { _cameraExternal = external; }
+  // From the group view back to the external or internal one, unless the
+  // map is shown.
+  void LeaveGroupCamera();
+  // The type the drawing uses during a transition.
+  int GetEffectiveCameraType() const;
+  // The object whose interior the camera shows; null for outside views.
+  Object *GetCameraInsideObject() const;
+  // Moves the camera to the object (may be null) with the type; the reset
+  // flag tells the sound of a cut. The lists are re-sorted at the next
+  // entity step; a jump over 400 m rebuilds the landscape caches.
+  void SwitchCameraTo(Object *object, int type, bool reset);
+  // The brain that controls the object: a crew member the player controls
+  // remotely, else the player's own brain when it sits in the object, else
+  // the object's commander; null for objects without AI and for a brain
+  // whose person is gone.
+  AIBrain *GetControllingBrain(Object *object) const;
+  // Moves the camera to the next (direction > 0) or previous (< 0)
+  // selectable AI entity of the vehicles by object id, wrapping around;
+  // 0 does nothing.
+  void CycleCameraObject(int direction);
+  // Whether the camera rides as cargo: always while the commanding mode is
+  // forced, else as the brain controlling the camera object says.
+  bool IsCameraInCargo() const;
 
 private:
   GameDataNamespace *_missionNamespace; // owned: its own reference
@@ -543,6 +757,21 @@ private:
   SoundPars _envSound;
   int _inGameUIRefreshes = 0;
   int32_t _nextMagazineID = 0;
+  // The frame step's state.
+  Ref<Object> _cameraOn;
+  Ref<CameraEffect> _cameraEffect;
+  Ref<AbstractUI> _inGameUI;
+  AutoArray<Ref<Entity>> _entitiesInRange;
+  float _frameTimeCorrection = 0;
+  bool _lastSimulationEnabled = false;
+  float _aperture = 1.0f;
+  bool _saveRequested = false;
+  bool _loadRequested = false;
+  bool _disableSavingAfterSave = false;
+  AutoArray<HashCheckEntry> _checkHashQueue;
+  std::unique_ptr<BankHashCheck> _checkHash;
+  int _lightSourceUpdates = 0;
+  int _userInputDisabled = 0;
 };
 
 // Null while no world exists; always null in the converter.
@@ -554,6 +783,18 @@ extern World *GWorld;
 // that does not compile is left empty; the answer is whether it compiled
 // (false for an empty text).
 bool CompileMissionCode(const RString &text, GameInstructionList &code);
+
+// Raised by the helicopter controls when the player forces the commanding
+// mode; nothing lowers it.
+extern bool GForceCommandingMode;
+
+// True without a world, a real player or its brain, and while that brain is
+// dead (life state 1); false in every other life state.
+bool IsRealPlayerDead();
+
+// The mode of a new side centre in a game mode: network 3, intro 2, else
+// arcade 1.
+int CenterModeOfGameMode(int gameMode);
 
 // The view distances of the world, in metres: the set distance, the distance
 // limited by the object fog, the object, near drawing and shadow distances.

@@ -220,6 +220,44 @@ public:
   int32_t RefreshRate() const override { return 60; }
   bool IsWindowed() const override { return windowed; }
 
+  // ---- the frame operations ----
+  int32_t InitDraw(bool sceneEnabled) override {
+    Record("InitDraw", {double(sceneEnabled)});
+    return initDrawAnswers.empty() ? 1 : TakeFront(initDrawAnswers);
+  }
+  bool IsRefreshLocked() const override { return refreshLocked; }
+  int32_t GetRefreshesSinceLastFrame() const override { return refreshesSinceLastFrame; }
+  int32_t GetMeasuredRefreshCount() const override { return measuredRefreshCount; }
+  float GetRefreshesToNext() const override { return refreshesToNext; }
+  float GetFrameDuration() const override { return frameDuration; }
+  bool SkipsWaitingTime() const override { return skipsWaitingTime; }
+  void Reset(bool full, bool textures) override { Record("Reset", {double(full), double(textures)}); }
+  void NoDraw() override { Record("NoDraw"); }
+  void Clear(const Color &) override { Record("Clear"); }
+  void BeforeDraw() override { Record("BeforeDraw"); }
+  void NoFinishDraw() override { Record("NoFinishDraw"); }
+  void FinishDraw(bool a, bool b, RString) override { Record("FinishDraw", {double(a), double(b)}); }
+  void NextFrame(bool drawn) override { Record("NextFrame", {double(drawn)}); }
+  void SetAperture(bool nightVision, float aperture, bool fixed) override {
+    Record("SetAperture", {double(nightVision), double(aperture), double(fixed)});
+  }
+  void BeginSaving() override { Record("BeginSaving"); }
+  void EndSaving() override { Record("EndSaving"); }
+  void ResetFrameHistory(uint32_t durationMs) override {
+    Record("ResetFrameHistory", {double(durationMs)});
+    Engine::ResetFrameHistory(durationMs);
+  }
+  // InitDraw answers these in turn, then 1.
+  std::vector<int32_t> initDrawAnswers;
+  bool refreshLocked = false, skipsWaitingTime = false;
+  int32_t refreshesSinceLastFrame = 1, measuredRefreshCount = 0;
+  float refreshesToNext = 1.0f, frameDuration = 0.0f;
+  static int32_t TakeFront(std::vector<int32_t> &values) {
+    const int32_t v = values.front();
+    values.erase(values.begin());
+    return v;
+  }
+
   // ---- the scene operations ----
   bool CanDraw() const override {
     Record("CanDraw");

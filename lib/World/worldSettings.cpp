@@ -1,0 +1,100 @@
+// The world's weather change, calendar date, reaction to time jumps, the
+// script lock on user input and the terrain grid test.
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "Es/Framework/appFrame.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Ui/input.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+
+namespace {
+
+// Jumps longer than these (seconds) reset the eye adaptation and update the
+// light sources.
+constexpr float ApertureJump = 1800.0f;
+constexpr float LightJump = 120.0f;
+// Grids finer than this count as fine (metres).
+constexpr float FineTerrainGrid = 49.0f;
+
+} // namespace
+
+void World::SetWeather(float overcast, float fog, float seconds) {
+  if (overcast < 0) overcast = _actualOvercast;
+  if (fog < 0) fog = _actualFog;
+  overcast = std::clamp(overcast, 0.0f, 1.0f);
+  fog = std::clamp(fog, 0.0f, 1.0f);
+  if (seconds <= 0) {
+    _actualOvercast = _wantedOvercast = overcast;
+    _actualFog = _wantedFog = fog;
+    _nextWeatherChange = _weatherTime;
+    _speedOvercast = _speedFog = 0;
+    if (GLandscape) {
+      GLandscape->SetOvercast(overcast, true);
+      GLandscape->SetFog(fog);
+    }
+    return;
+  }
+  _wantedOvercast = overcast;
+  _wantedFog = fog;
+  _nextWeatherChange = _weatherTime + seconds;
+  _speedOvercast = std::fabs(overcast - _actualOvercast) / seconds;
+  _speedFog = std::fabs(fog - _actualFog) / seconds;
+}
+
+void World::GetDate(int &year, int &month, int &day, int &hour, int &minute) const {
+  tm date{};
+  Glob().clock.GetDate(date);
+  year = date.tm_year + 1900;
+  month = date.tm_mon + 1;
+  day = date.tm_mday;
+  hour = date.tm_hour;
+  minute = date.tm_min;
+}
+
+void World::SetDate(int year, int month, int day, int hour, int minute) {
+  // Scripts pass any month: outside 1..12 the sum would read past the
+  // month table.
+  month = std::clamp(month, 1, 12);
+  int dayOfYear = day - 1;
+  for (int m = 0; m < month - 1; ++m) dayOfYear += Clock::GetDaysInMonth(year, m);
+  const float timeOfYear = float(dayOfYear) / 365.0f;
+  const float timeOfDay = float(hour) / 8760.0f + float(minute) / 525600.0f;
+  Glob().clock.SetTime(timeOfDay, timeOfYear, year);
+  UpdateLightSources();
+}
+
+void World::OnTimeSkipped(float seconds) {
+  const float jump = std::fabs(seconds);
+  if (jump > ApertureJump) {
+    _apertureReset = true;
+    _apertureResetValue = 0;
+    if (GEngine) GEngine->OnTimeJump();
+  }
+  if (jump > LightJump) UpdateLightSources();
+}
+
+void World::DisableUserInput(bool disable) {
+  if (disable) {
+    if (_userInputDisabled++ == 0) GInput().ClearKeys();
+  } else {
+    --_userInputDisabled;
+  }
+}
+
+void World::SetViewDistance() {
+  float viewDistance = 0, terrainGrid = 0;
+  GetViewDistanceLimits(viewDistance, terrainGrid, false);
+  GViewDistance = viewDistance;
+  UpdateDistanceLimits();
+  LogDebugLine("Visibility set to %f", double(viewDistance));
+}
+
+bool World::IsTerrainGridFine() const {
+  float grid = _mode == 0 ? _defaultTerrainGrid : _terrainGrid;
+  if (_terrainGridHard > 0) grid = _terrainGridHard;
+  return grid < FineTerrainGrid;
+}

@@ -1,0 +1,183 @@
+// The world's weather change, calendar date, time jumps, the script lock on
+// user input and the terrain grid test.
+#include <gtest/gtest.h>
+
+#include "lib/Ui/input.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+#include "tests/lib/Engine/recordingEngine.hpp"
+#include "tests/lib/Entities/entityFixtures.hpp"
+
+namespace worldsettingstest {
+
+class JumpEngine : public enginetest::RecordingEngine {
+public:
+  void OnTimeJump() override { ++jumps; }
+  int jumps = 0;
+};
+
+class WorldSettingsTest : public ::testing::Test {
+protected:
+  WorldSettingsTest() : _previousEngine(GEngine), _previousClock(Glob().clock) { GEngine = &engine; }
+  ~WorldSettingsTest() override {
+    GEngine = _previousEngine;
+    Glob().clock = _previousClock;
+  }
+  JumpEngine engine;
+  entitytest::WorldScope scope;
+  World &world = scope.world;
+
+private:
+  Engine *_previousEngine;
+  Clock _previousClock;
+};
+
+TEST_F(WorldSettingsTest, WeatherChangesOverTimeOrAtOnce) {
+  world._actualOvercast = 0.3f;
+  world._weatherTime = 50;
+  world.SetWeather(0.8f, -1, 100);
+  EXPECT_FLOAT_EQ(world._wantedOvercast, 0.8f);
+  EXPECT_FLOAT_EQ(world._speedOvercast, 0.005f);
+  EXPECT_FLOAT_EQ(world._speedFog, 0);
+  EXPECT_FLOAT_EQ(world._nextWeatherChange, 150);
+  EXPECT_FLOAT_EQ(world._actualOvercast, 0.3f) << "the weather step moves it";
+
+  world.SetWeather(-1, 1.5f, 0);
+  EXPECT_FLOAT_EQ(world._actualOvercast, 0.3f);
+  EXPECT_FLOAT_EQ(world._wantedOvercast, 0.3f);
+  EXPECT_FLOAT_EQ(world._actualFog, 1.0f);
+  EXPECT_FLOAT_EQ(world._speedOvercast, 0);
+  EXPECT_FLOAT_EQ(world._speedFog, 0);
+  EXPECT_FLOAT_EQ(world._nextWeatherChange, 50);
+}
+
+TEST_F(WorldSettingsTest, TheDateGoesIntoTheClockAndBack) {
+  world.SetDate(1985, 5, 10, 8, 30);
+  EXPECT_NEAR(Glob().clock.GetTimeInYear(), 129.0f / 365.0f + 0.00097031961f, 2e-6f);
+  // Within a second of 8:30 (the clock keeps single-precision ticks, and
+  // its calendar truncates, so the minute may read 29).
+  EXPECT_NEAR(Glob().clock.GetTimeOfDay() * 86400.0f, 8.5f * 3600.0f, 1.0f);
+  int year, month, day, hour, minute;
+  world.GetDate(year, month, day, hour, minute);
+  EXPECT_EQ(year, 1985);
+  EXPECT_EQ(month, 5);
+  EXPECT_EQ(day, 10);
+  EXPECT_EQ(hour, 8);
+
+  // 1984 is a leap year: 1 March is day 60.
+  world.SetDate(1984, 3, 1, 0, 0);
+  EXPECT_NEAR(Glob().clock.GetTimeInYear(), 60.0f / 365.0f, 2e-6f);
+}
+
+TEST_F(WorldSettingsTest, AMonthOutsideTheYearIsTakenAsTheNearest) {
+  int year, month, day, hour, minute;
+  world.SetDate(1985, 13, 2, 0, 0);
+  world.GetDate(year, month, day, hour, minute);
+  EXPECT_EQ(month, 12);
+  EXPECT_EQ(day, 2);
+  world.SetDate(1985, -5, 2, 0, 0);
+  world.GetDate(year, month, day, hour, minute);
+  EXPECT_EQ(month, 1);
+  EXPECT_EQ(day, 2);
+}
+
+TEST_F(WorldSettingsTest, TimeJumpsByLength) {
+  struct Case {
+    float seconds;
+    bool aperture;
+    int lightUpdates;
+  };
+  const Case cases[] = {{3600, true, 1}, {-3600, true, 1}, {600, false, 1}, {60, false, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.seconds);
+    entitytest::WorldDouble w;
+    engine.jumps = 0;
+    w.OnTimeSkipped(c.seconds);
+    EXPECT_EQ(w._apertureReset, c.aperture);
+    if (c.aperture) {
+      EXPECT_EQ(w._apertureResetValue, 0.0f);
+    }
+    EXPECT_EQ(engine.jumps, c.aperture ? 1 : 0);
+    EXPECT_EQ(w.GetLightSourceUpdates(), c.lightUpdates);
+  }
+}
+
+TEST_F(WorldSettingsTest, NestedInputLocksNeedAsManyUnlocks) {
+  GInput().FeedKey(30, 1.0f);
+  world.DisableUserInput(true);
+  EXPECT_EQ(GInput().GetKeyState(30), 0.0f) << "the first lock clears the keys";
+  GInput().FeedKey(30, 1.0f);
+  world.DisableUserInput(true);
+  EXPECT_EQ(GInput().GetKeyState(30), 1.0f) << "only the first lock clears them";
+  world.DisableUserInput(false);
+  EXPECT_FALSE(world.IsUserInputUnlocked());
+  world.DisableUserInput(false);
+  EXPECT_TRUE(world.IsUserInputUnlocked());
+  world.DisableUserInput(false);
+  EXPECT_EQ(world.GetUserInputDisabled(), -1);
+  EXPECT_TRUE(world.IsUserInputUnlocked());
+  GInput().ClearKeys();
+}
+
+TEST_F(WorldSettingsTest, TerrainGridFineness) {
+  world.SetViewSettings(900, 48.9f);
+  EXPECT_TRUE(world.IsTerrainGridFine());
+  world.SetViewSettings(900, 49.0f);
+  EXPECT_FALSE(world.IsTerrainGridFine());
+  world.SetViewSettings(900, 50.0f);
+  world._terrainGridHard = 25;
+  EXPECT_TRUE(world.IsTerrainGridFine());
+}
+
+TEST_F(WorldSettingsTest, ViewDistanceLimits) {
+  struct Case {
+    int mode;
+    float user, minimum, hard, expected;
+  };
+  const Case cases[] = {
+      {1, 900, 0, 50, 200},     {1, 900, 0, 20000, 15000}, {1, 900, 1500, 0, 1500},
+      {1, 900, 1500, 1000, 1000}, {0, 3000, 0, 0, 900},
+  };
+  for (const Case &c : cases) {
+    entitytest::WorldDouble w;
+    w.SetMode(c.mode);
+    w.SetViewSettings(c.user, 12.5f);
+    w._viewDistanceMin = c.minimum;
+    w._viewDistanceHard = c.hard;
+    float v = 0, grid = 0;
+    w.GetViewDistanceLimits(v, grid, false);
+    EXPECT_FLOAT_EQ(v, c.expected) << c.mode << " " << c.user << " " << c.minimum << " " << c.hard;
+  }
+}
+
+TEST_F(WorldSettingsTest, DerivedViewDistances) {
+  const float previous[] = {GViewDistance, GVisibleDistance, GObjectViewDistance, GViewDistance2, GShadowDistance};
+  struct Case {
+    float v, objects, detail, near;
+  };
+  const Case cases[] = {{200, 200, 125, 30},
+                        {500, 500, 312.5f, 80},
+                        {1200, 969.2308f, 561.5385f, 100},
+                        {3400, 1900, 900, 100},
+                        {9000, 3000, 1300, 100}};
+  for (const Case &c : cases) {
+    GVisibleDistance = c.v;
+    world.UpdateDistanceLimits();
+    EXPECT_NEAR(GObjectViewDistance, c.objects, 1e-3f) << c.v;
+    EXPECT_NEAR(GViewDistance2, c.detail, 1e-3f) << c.v;
+    // The scene's far distance (V - 20) / 6 limits the near distance of
+    // short views; without a scene only the object distance does.
+    if (c.v >= 1200) {
+      EXPECT_NEAR(GShadowDistance, c.near, 0.5f) << c.v;
+    }
+  }
+  entitytest::EntityLines lines;
+  world.SetViewSettings(1234, 12.5f);
+  world.SetViewDistance();
+  EXPECT_EQ(GViewDistance, 1234.0f);
+  EXPECT_EQ(lines.Count("log: Visibility set to 1234.000000"), 1);
+  GViewDistance = previous[0], GVisibleDistance = previous[1], GObjectViewDistance = previous[2];
+  GViewDistance2 = previous[3], GShadowDistance = previous[4];
+}
+
+} // namespace worldsettingstest
