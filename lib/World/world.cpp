@@ -586,8 +586,3 @@ void World::CheckVehiclesInLandscape() const {
   _slowVehicles.ForEach(check);
   _verySlowVehicles.ForEach(check);
 }
-
-AIBrain *World::GetControllingBrain(Object *object) const {
-  const EntityAI *entity = CastToEntityAI(object);
-  return entity ? entity->CommanderUnit() : nullptr;
-}

@@ -384,12 +384,6 @@ public:
   // The brain of the unit that controls the object the camera is on; null
   // when there is none.
   virtual AIBrain *GetCameraOnBrain() const { return nullptr; }
-  // The object the camera is on; null for none.
-  Object *GetCameraOn() const { return _cameraOn.GetLink(); }
-  void SetCameraOn(Object *object) { _cameraOn = object; }
-  // The brain that controls an object: an AI entity's commanding unit;
-  // null for other objects.
-  virtual AIBrain *GetControllingBrain(Object *object) const;
   // Whether a display that takes the user's input is open.
   bool HasInputBlockingDisplay() const { return _inputBlockingDisplay; }
   void SetInputBlockingDisplay(bool open) { _inputBlockingDisplay = open; }
@@ -733,7 +727,6 @@ private:
   int32_t _frameNumber = 0;
   Ref<AbstractOptionsUI> _options;
   Ref<Display> _userDialog;
-  SoftLink<Object> _cameraOn;
   bool _inputBlockingDisplay = false;
   AutoArray<Ref<ScriptVM>> _scriptVMs;
   AutoArray<Ref<Script>> _scripts;

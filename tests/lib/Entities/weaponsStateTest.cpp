@@ -421,9 +421,13 @@ TEST_F(WeaponsStateTest, TheWeaponStepEndsFireVisibilityAndSwitchesThePilotLight
   EXPECT_FLOAT_EQ(entity->GetFireVisibilityTime(), 0.25f);
   EXPECT_EQ(entity->GetFireVisibility(), 0.8f);
 
+  // The commander is a unit with a person: a brain without one controls
+  // nothing.
+  Ref<ArmedEntity> commanderPerson = new ArmedEntity(type, 1);
   Ref<AIBrain> commander = new AIBrain();
+  commander->SetPerson(commanderPerson);
   entity->SetCrewBrains(commander, nullptr, nullptr);
-  world.world.SetCameraOn(entity);
+  world.world.SetCameraOnObject(entity);
   const bool before = entity->IsLightOn();
   GInput().FeedActionPress(UAHeadlights);
   entity->SimulateWeapons(0.1f, false);
@@ -443,7 +447,7 @@ TEST_F(WeaponsStateTest, TheWeaponStepEndsFireVisibilityAndSwitchesThePilotLight
     world.world.SetInputBlockingDisplay(c.blocked);
     commander->SetInCargo(c.cargo);
     Ref<ArmedEntity> other = new ArmedEntity(type, 1);
-    world.world.SetCameraOn(c.otherCamera ? other.GetRef() : entity.GetRef());
+    world.world.SetCameraOnObject(c.otherCamera ? other.GetRef() : entity.GetRef());
     const bool light = entity->IsLightOn();
     GInput().FeedActionPress(UAHeadlights);
     entity->SimulateWeapons(0.1f, false);
@@ -451,7 +455,7 @@ TEST_F(WeaponsStateTest, TheWeaponStepEndsFireVisibilityAndSwitchesThePilotLight
     (void)GInput().GetActionToDo(UAHeadlights);
   }
   world.world.SetInputBlockingDisplay(false);
-  world.world.SetCameraOn(nullptr);
+  world.world.SetCameraOnObject(nullptr);
 }
 
 TEST_F(WeaponsStateTest, UnloadingSoundsEmptiesEveryHolder) {
