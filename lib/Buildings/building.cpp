@@ -220,7 +220,12 @@ void Building::ResetStatus() {
   _damagedBuilding.Free();
 }
 
-bool Building::MustBeSaved() const { return EntityAI::MustBeSaved() || _damagedBuilding.NotNull(); }
+// A building carries state beyond its map definition when the object's own
+// test says so, when it keeps a supply store or when it was replaced by its
+// damaged building.
+bool Building::MustBeSaved() const {
+  return EntityAI::MustBeSaved() || GetSupply() != nullptr || _damagedBuilding.NotNull();
+}
 
 void Building::OnAnimationStarted() {
   const BuildingType *type = GetType();

@@ -422,6 +422,7 @@ TEST_F(BuildingEntityTest, LandscapeRowsMakeBuildingsWithTheirHouseNumbers) {
   Ref<Object> unlisted = NewLandscapeObject(model, CreateObjectId{3, ObjectId::Static(2, 2, 9)});
   auto *building = dynamic_cast<Building *>(unlisted.GetRef());
   EXPECT_TRUE(building && building->GetHouseNumber().IsEmpty());
+  EXPECT_TRUE(building && !building->MustBeSaved()) << "an untouched map building carries no state";
   GLandscape = nullptr;
   // The types go before the terrain takes its configuration away.
   unlisted.Free();
@@ -448,6 +449,7 @@ TEST_F(BuildingEntityTest, AWorldBuildingOfASupplyClassKeepsItsStoreThroughARedu
   EXPECT_TRUE(dynamic_cast<Building *>(building));
   ASSERT_TRUE(building->GetSupply());
   EXPECT_EQ(building->GetSupply()->GetParent(), building);
+  EXPECT_TRUE(building->MustBeSaved()) << "a supply store is state beyond the map";
   building->SetVarName("depot1");
   building->SetUserStopped(true);
 
