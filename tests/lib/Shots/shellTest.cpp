@@ -14,6 +14,8 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/txtBank.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/entityAIType.hpp"
 #include "lib/Landscape/landRayQueries.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/damageResult.hpp"
@@ -79,10 +81,12 @@ public:
     return 1.0f;
   }
   void DoDamage(DamageResult &result, EntityAI *killer, const RString &ammo) override {
+    killers.push_back(killer);
     damage.push_back(result.total);
     ammoNames.push_back(ammo.Data() ? ammo.Data() : "");
   }
   std::vector<int> components;
+  std::vector<EntityAI *> killers;
   std::vector<float> damage;
   std::vector<std::string> ammoNames;
 };
@@ -540,12 +544,15 @@ TEST_F(ShellTest, BlackFacesTakeLocalHitsFromBulletsAndStopShells) {
   ShellTarget *faceTarget = Target(Wall(1, 0.1f, black.GetRef()));
   ShellTarget *wallTarget = Target(Wall(2));
 
-  Ref<TestBullet> bullet = new TestBullet(nullptr, Ammo("Round"), false);
+  Ref<EntityAIType> shooterType = new EntityAITypePlain(ParamEntryPtr());
+  Ref<EntityAIFull> shooter = new EntityAIFull(nullptr, shooterType, CreateObjectId{});
+  Ref<TestBullet> bullet = new TestBullet(shooter.GetRef(), Ammo("Round"), false);
   bullet->Launch(Vector3P(0, 5, 0), Vector3P(0, 0, 100));
   bullet->Simulate(0.05f, 0);
   EXPECT_EQ(faceTarget->components, std::vector<int>{3});
   EXPECT_EQ(faceTarget->damage, std::vector<float>{10.0f}) << "applied once";
   EXPECT_EQ(faceTarget->ammoNames, std::vector<std::string>{"Round"});
+  EXPECT_EQ(faceTarget->killers, std::vector<EntityAI *>{shooter.GetRef()}) << "credited to the shooter";
   ASSERT_EQ(land->hits.size(), 1u);
   EXPECT_EQ(land->hits[0].hitObject, wallTarget);
 
