@@ -110,8 +110,9 @@ public:
   bool IsTeamSwitchEnabled() const { return _teamSwitchEnabled; }
   void SetTeamSwitchEnabled(bool enabled) { _teamSwitchEnabled = enabled; }
   // The simulation, input, preload and drawing gates: open here (the
-  // displays that close them are not part of this world yet).
-  bool IsSimulationEnabled() const { return true; }
+  // displays that close them are not part of this world yet). The
+  // simulation gate is virtual so that a world that pauses can close it.
+  virtual bool IsSimulationEnabled() const { return true; }
   bool IsUserInputEnabled() const { return true; }
   bool IsBackgroundPreloadEnabled() const { return true; }
   bool IsSceneDrawEnabled() const { return true; }
@@ -761,8 +762,14 @@ private:
   bool _saveRequested = false;
   bool _loadRequested = false;
   bool _disableSavingAfterSave = false;
+
+protected:
+  // Within reach of derived worlds, so that a check can be seen finishing
+  // after its queue entry went.
   AutoArray<HashCheckEntry> _checkHashQueue;
   std::unique_ptr<BankHashCheck> _checkHash;
+
+private:
   int _lightSourceUpdates = 0;
   int _userInputDisabled = 0;
 };

@@ -118,6 +118,15 @@ public:
   int inputFrameAtDisplays = -1, globalFrameAtDisplays = -1, globalFrameAtCheats = -1;
   bool clearLastSimulationInDisplays = false;
 
+  bool IsSimulationEnabled() const override { return simulationOpen; }
+  bool simulationOpen = true;
+
+  // A check whose queue entry went while it ran.
+  void StartHashCheckAndDropItsEntry(int bank) {
+    _checkHashQueue.Clear();
+    _checkHash = std::make_unique<BankHashCheck>(bank);
+  }
+
 private:
   FrameTrace &_trace;
 };
@@ -422,6 +431,21 @@ TEST_F(WorldSimulateTest, TheClocksGrowByTheRoundedFrameTimes) {
   EXPECT_EQ(Glob().uiTime, 1017);
 }
 
+TEST_F(WorldSimulateTest, AClosedSimulationGateHoldsTheGameClockButNotTheInterfaceClock) {
+  SimEntity *e = Make("e");
+  world.Vehicles().Add(e);
+  world.simulationOpen = false;
+  Frame(0.0166f);
+  EXPECT_TRUE(CallsOf("e").empty()) << "no entity steps";
+  EXPECT_EQ(Glob().time, 0);
+  EXPECT_EQ(Glob().uiTime, 17);
+  world.simulationOpen = true;
+  Frame(0.0166f);
+  EXPECT_FALSE(CallsOf("e").empty());
+  EXPECT_EQ(Glob().time, 17);
+  world.Vehicles().Clear();
+}
+
 TEST_F(WorldSimulateTest, TheFrameBudgetTable) {
   struct Case {
     bool drawing, locked;
@@ -713,6 +737,17 @@ TEST_F(WorldSimulateTest, HashChecksReportMatchesAndMismatchesByKind) {
   EXPECT_TRUE(network.hacked.empty());
   EXPECT_FALSE(lines.Has("checked"));
   EXPECT_FALSE(world.IsHashCheckRunning());
+}
+
+TEST_F(WorldSimulateTest, ACheckThatEndsWithoutItsQueueEntryIsReportedAndDropped) {
+  HashBanks banks;
+  world.StartHashCheckAndDropItsEntry(banks.changedIndex);
+  lines.lines.clear();
+  for (int i = 0; i < 10000 && world.IsHashCheckRunning(); ++i) world.SimulateHashChecks();
+  EXPECT_FALSE(world.IsHashCheckRunning());
+  EXPECT_TRUE(lines.Has("_checkHashQueue.Size() > 0"));
+  EXPECT_TRUE(network.hacked.empty()) << "no entry to report the mismatch for";
+  EXPECT_EQ(world.HashCheckQueue().Size(), 0);
 }
 
 // ---- camera effect ----
