@@ -43,9 +43,7 @@ bool WeaponsStateFullArchive(const ParamArchive &ar) {
   const int32_t version = ar.GetArVersion();
   return version < 0x10000 || version > 0x1FFFF;
 }
-} // namespace
 
-namespace {
 // A new magazine of the state's own list: ready to fire, no magazine change
 // running, and a reload coefficient drawn in [0.8, 1.0).
 void WeaponsStateMagazineAtRest(Magazine &magazine) {
