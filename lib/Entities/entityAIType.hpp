@@ -128,6 +128,18 @@ public:
   void LoadReflectors(const ParamEntry &cls, float armor, WoundInfo *damage);
   size_t GetMemorySize() const override { return sizeof(*this); }
 
+  // ---- animation sources (entityAISources.cpp) ----
+  // The source name "reload" (without case) on a type whose class has
+  // "AnimationSources" is the old way of naming a reload source: the
+  // weapon comes from the member named after the animation and is
+  // reported. Every other name is the entity type's.
+  Ref<AnimationSource> CreateAnimationSource(const AnimationType *animation, const char *source) override;
+  // The "source" values "reload", "revolving" and "reloadMagazine" (without
+  // case) make the weapon sources of the class's "weapon", "user" and
+  // "direct" the type's user and direct sources of the class's name; the
+  // entity type decides the rest.
+  Ref<AnimationSource> CreateAnimationSource(const AnimationType *animation, const ParamEntryPtr &cls) override;
+
   // ---- operations the derived types answer for themselves ----
   // Runs the functor over the turret types; true when it stopped early.
   virtual bool ForEachTurretType(ITurretTypeFunc &func) const { return false; }

@@ -106,12 +106,7 @@ Ref<AnimationSource> EntityType::CreateAnimationSource(const AnimationType *anim
       ShowWarningMessage("Animation source %s not found in %s", animationName, _par->GetContext().Data());
       return GetDirectSource(nullptr);
     }
-    // A period that is not above 0 counts as 1 s.
-    ParamEntryPtr period = member->FindEntry("animPeriod");
-    const float seconds = period ? period->GetFloat() : 1.0f;
-    ParamEntryPtr initPhase = member->FindEntry("initPhase");
-    return new AnimationSourceUser(RStringB(animationName), _nUserSources++, seconds > 0 ? 1.0f / seconds : 1.0f,
-                                   initPhase ? initPhase->GetFloat() : 0.0f);
+    return CreateUserSource(RStringB(animationName), member);
   }
   if (stricmp(name, "direct") == 0) {
     LogReportLine("%s: %s - Anonymous direct sources are no longer supported", _name.Data(), animationName);
@@ -131,6 +126,15 @@ Ref<AnimationSource> EntityType::CreateAnimationSource(const AnimationType *anim
   LogErrorLine("%s: %s - unknown animation source %s (defined in AnimationSources::%s)", _name.Data(),
                SourceAnimationName(animation), value, cls->GetName().Data());
   return GetDirectSource(value);
+}
+
+Ref<AnimationSource> EntityType::CreateUserSource(const RStringB &name, const ParamEntryPtr &cls) {
+  // A period that is not above 0 counts as 1 s.
+  ParamEntryPtr period = cls ? cls->FindEntry("animPeriod") : ParamEntryPtr();
+  const float seconds = period ? period->GetFloat() : 1.0f;
+  ParamEntryPtr initPhase = cls ? cls->FindEntry("initPhase") : ParamEntryPtr();
+  return new AnimationSourceUser(name, _nUserSources++, seconds > 0 ? 1.0f / seconds : 1.0f,
+                                 initPhase ? initPhase->GetFloat() : 0.0f);
 }
 
 Ref<AnimationSource> EntityType::GetDirectSource(const char *name) {

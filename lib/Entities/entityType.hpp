@@ -189,6 +189,10 @@ public:
   // phase slot and that name, else a new one on the next slot); for no name
   // a new one named "User%d" after its slot.
   Ref<AnimationSource> GetDirectSource(const char *name);
+  // A user source of the name on the next phase slot, moving at
+  // 1/"animPeriod" of the class (1 when missing or not above 0) from its
+  // "initPhase" (0 when missing); neither key is reported when missing.
+  Ref<AnimationSource> CreateUserSource(const RStringB &name, const ParamEntryPtr &cls);
 
   int FindHitPoint(const char *name) const;
   // Appends a hit point of the name with the armor after those of

@@ -4,6 +4,7 @@
 
 #include "El/Math/random.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
@@ -42,6 +43,15 @@ bool WeaponsStateFullArchive(const ParamArchive &ar) {
   const int32_t version = ar.GetArVersion();
   return version < 0x10000 || version > 0x1FFFF;
 }
+
+// A new magazine of the state's own list: ready to fire, no magazine change
+// running, and a reload coefficient drawn in [0.8, 1.0).
+void WeaponsStateMagazineAtRest(Magazine &magazine) {
+  magazine._reload = 1;
+  magazine._reloadDuration = 0.8f + 0.2f * GRandGen.NextFloat();
+  magazine._reloadMagazine = 0;
+  magazine._reloadMagazineTotal = 0;
+}
 } // namespace
 
 WeaponsState::WeaponsState() {
@@ -74,10 +84,7 @@ void WeaponsState::Init(const EntityAIType *type, EntityAIFull *entity, bool ful
     if (!magazineType) continue;
     Ref<Magazine> magazine = new Magazine(magazineType);
     magazine->SetAmmo(magazineType->GetMaxAmmo());
-    magazine->_reload = 1;
-    magazine->_reloadDuration = 0.8f + 0.2f * GRandGen.NextFloat();
-    magazine->_reloadMagazine = 0;
-    magazine->_reloadMagazineTotal = 0;
+    WeaponsStateMagazineAtRest(*magazine);
     _magazines.Add(magazine);
   }
   for (const Ref<WeaponType> &weapon : type->GetWeapons()) AddWeapon(entity, weapon, true, true);
@@ -140,20 +147,109 @@ int WeaponsState::AddMagazine(EntityAIFull *entity, Magazine *magazine, bool aut
 }
 
 void WeaponsState::RemoveWeapon(EntityAIFull *entity, const WeaponType *weapon, bool notify) {
-  int index = -1;
   for (int i = 0; i < _weapons.Size(); ++i)
     if (_weapons[i].GetRef() == weapon) {
-      index = i;
-      break;
+      RemoveWeaponAt(entity, i, notify);
+      return;
     }
-  if (index < 0) return;
+}
+
+namespace {
+// The slots AddWeapon makes for one entry of the weapon: one per mode of
+// each muzzle.
+int WeaponsStateSlotCount(const WeaponType *weapon) {
+  int count = 0;
+  if (!weapon) return count;
+  for (const Ref<MuzzleType> &muzzle : weapon->GetMuzzles())
+    if (muzzle) count += muzzle->_modes.Size();
+  return count;
+}
+
+// A type of the bank that stands for a configuration class; the banks make
+// a record for any name, also one that names no class.
+bool WeaponsStateHasClass(const ParamEntryPtr &cls) { return cls && !cls->IsError() && cls->IsClass(); }
+
+bool WeaponsStateSameName(const RString &name, const char *other) {
+  return stricmp(name.Data() ? name.Data() : "", other ? other : "") == 0;
+}
+} // namespace
+
+void WeaponsState::RemoveWeaponAt(EntityAIFull *entity, int index, bool notify) {
+  // Held until its slots are gone.
+  Ref<WeaponType> weapon = _weapons[index];
   _weapons.Delete(index);
-  for (int i = _magazineSlots.Size() - 1; i >= 0; --i)
-    if (_magazineSlots[i]._weapon.GetRef() == weapon) _magazineSlots.Delete(i);
+  bool heldAgain = false;
+  for (const Ref<WeaponType> &held : _weapons)
+    if (held.GetRef() == weapon.GetRef()) heldAgain = true;
+  if (!heldAgain) {
+    for (int i = _magazineSlots.Size() - 1; i >= 0; --i)
+      if (_magazineSlots[i]._weapon.GetRef() == weapon.GetRef()) _magazineSlots.Delete(i);
+  } else {
+    // A type held twice (a state without a live entity may hold it so)
+    // keeps the slots of its later entries. The entry removed is the first
+    // of its type, whose slots are the first ones of the type, as slots
+    // follow the order of the weapons.
+    int left = WeaponsStateSlotCount(weapon);
+    for (int i = 0; i < _magazineSlots.Size() && left > 0;) {
+      if (_magazineSlots[i]._weapon.GetRef() != weapon.GetRef()) {
+        ++i;
+        continue;
+      }
+      _magazineSlots.Delete(i);
+      --left;
+    }
+  }
   if (!notify) return;
   if (entity) entity->OnWeaponsRemoved();
   const int first = _weapons.Size() > 0 ? FirstWeapon(entity) : -1;
   SelectWeapon(entity, first, true);
+}
+
+int WeaponsState::AddWeaponByName(EntityAIFull *entity, const char *name, bool reload, bool notify) {
+  Ref<WeaponType> weapon = WeaponTypes().New(name);
+  // A name without a class (a typing error of a script) adds no weapon.
+  if (!weapon || !WeaponsStateHasClass(weapon->GetParClass())) return -1;
+  return AddWeapon(entity, weapon, reload, notify);
+}
+
+void WeaponsState::RemoveWeaponByName(EntityAIFull *entity, const char *name, bool notify) {
+  for (int i = 0; i < _weapons.Size(); ++i)
+    if (_weapons[i] && WeaponsStateSameName(_weapons[i]->GetName(), name)) {
+      RemoveWeaponAt(entity, i, notify);
+      return;
+    }
+}
+
+int WeaponsState::AddMagazineByName(EntityAIFull *entity, const char *name) {
+  Ref<MagazineType> type = MagazineTypes().New(name);
+  // A name without a class would make a magazine that nothing can fire.
+  if (!type || !WeaponsStateHasClass(type->GetParClass())) return -1;
+  Ref<Magazine> magazine = new Magazine(type);
+  magazine->SetAmmo(type->GetMaxAmmo());
+  // Carried only: no slot loads it, even an empty one that could.
+  const int index = AddMagazine(entity, magazine, false);
+  if (index >= 0) WeaponsStateMagazineAtRest(*magazine);
+  return index;
+}
+
+void WeaponsState::RemoveMagazineByName(const char *name) { RemoveMagazinesOfName(name, false); }
+
+void WeaponsState::RemoveMagazinesByName(const char *name) { RemoveMagazinesOfName(name, true); }
+
+void WeaponsState::RemoveMagazinesOfName(const char *name, bool all) {
+  for (int i = 0; i < _magazines.Size();) {
+    const Magazine *magazine = _magazines[i];
+    if (!magazine || !magazine->GetType() || !WeaponsStateSameName(magazine->GetType()->GetName(), name)) {
+      ++i;
+      continue;
+    }
+    // Held until the slots let it go.
+    Ref<Magazine> keep = _magazines[i];
+    _magazines.Delete(i);
+    for (MagazineSlot &slot : _magazineSlots)
+      if (slot._magazine.GetRef() == magazine) slot._magazine = nullptr;
+    if (!all) return;
+  }
 }
 
 void WeaponsState::RemoveAllWeapons(EntityAIFull *entity, bool all) {

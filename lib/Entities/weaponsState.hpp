@@ -113,6 +113,22 @@ public:
   void RemoveAllWeapons(EntityAIFull *entity, bool all);
   // Every weapon whose "type" has an item bit, and every null entry.
   void RemoveItemWeapons();
+
+  // ---- weapons and magazines by their class names (without case) ----
+  // AddWeapon with the bank's type of the name; -1, nothing added, for a
+  // name without a class.
+  int AddWeaponByName(EntityAIFull *entity, const char *name, bool reload, bool notify);
+  // The first weapon of the name, as RemoveWeapon removes it; later ones of
+  // that name stay. Nothing for a name no weapon has.
+  void RemoveWeaponByName(EntityAIFull *entity, const char *name, bool notify);
+  // A full magazine of the name's type, carried but loaded into no slot,
+  // with its timers at rest and a reload coefficient of 0.8 + 0.2 x a
+  // draw; its index, or -1 (nothing added) for a name without a class.
+  int AddMagazineByName(EntityAIFull *entity, const char *name);
+  // The first magazine of the type name, or every one; the slots that held
+  // them stay, empty.
+  void RemoveMagazineByName(const char *name);
+  void RemoveMagazinesByName(const char *name);
   // The first occurrence, and every slot that holds it.
   void RemoveMagazine(EntityAIFull *entity, const Magazine *magazine);
   void RemoveAllMagazines(EntityAIFull *entity);
@@ -193,6 +209,13 @@ public:
   Time _lastShotTime;
   // The last fire-line update of a soldier for suppression.
   Time _lastFireLineTime;
+
+private:
+  // Deletes the weapon at the index with its own slots.
+  void RemoveWeaponAt(EntityAIFull *entity, int index, bool notify);
+  // Deletes the magazines of the type name (the first only unless all),
+  // emptying the slots that held them.
+  void RemoveMagazinesOfName(const char *name, bool all);
 };
 
 // The farthest "maxRange" of any mode of any muzzle of the weapons; 0 for

@@ -84,6 +84,8 @@ public:
   bool ForEachTurret(ITurretFunc &func) const override { return Walk(func); }
   bool ForEachTurretEx(ITurretFuncEx &func) const override { return Walk(func); }
   void SelectHandGun(bool handGun) override { handGunCalls.push_back(handGun); }
+  void OnWeaponsRemoved() override { ++weaponsRemoved; }
+  int weaponsRemoved = 0;
   void GiveSupply() { _supply = std::make_unique<Supply>(this); }
   bool FindPrimaryTurret(TurretContext &context) const override {
     context._weapons = const_cast<WeaponsState *>(&_weaponsState);
@@ -899,6 +901,126 @@ TEST_F(WeaponsReloadTest, ReadinessAndLookups) {
   state._currentWeapon = 2;
   entity->RequestSelectWeapon(context, 40);
   EXPECT_EQ(state._currentWeapon, -1);
+}
+
+// ---- weapons and magazines by name ----
+
+TEST_F(WeaponsReloadTest, RemovingAWeaponByNameTakesTheFirstOfTheNameWithItsOwnSlots) {
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  WeaponsState &state = entity->Holder(0);
+  // Without an entity a state takes a weapon twice.
+  state.AddWeapon(nullptr, Weapon("Twin"));  // slots 0..5
+  state.AddWeapon(nullptr, Weapon("Bare"));  // slot 6
+  state.AddWeapon(nullptr, Weapon("Twin"));  // slots 7..12
+  Ref<Magazine> magazine = Mag("MagA", 30);
+  state.AddMagazine(nullptr, magazine);
+  for (int i = 7; i < 10; ++i) state.GetSlot(i)._magazine = magazine;
+  for (const Ref<MuzzleType> &muzzle : Weapon("Twin")->GetMuzzles()) {
+    muzzle->_primary = 1;
+    for (const Ref<WeaponModeType> &mode : muzzle->_modes) mode->_showToPlayer = true;
+  }
+
+  state.RemoveWeaponByName(entity, "twin", false);
+  ASSERT_EQ(state._weapons.Size(), 2);
+  EXPECT_EQ(state._weapons[0].GetRef(), Weapon("Bare").GetRef());
+  EXPECT_EQ(state._weapons[1].GetRef(), Weapon("Twin").GetRef());
+  ASSERT_EQ(state.CountSlots(), 7) << "the later copy keeps its slots";
+  EXPECT_EQ(state.GetSlot(0)._weapon.GetRef(), Weapon("Bare").GetRef());
+  for (int i = 1; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(state.GetSlot(i)._weapon.GetRef(), Weapon("Twin").GetRef());
+    EXPECT_EQ(state.GetSlot(i)._magazine.GetRef(), i < 4 ? magazine.GetRef() : nullptr);
+  }
+  EXPECT_EQ(entity->weaponsRemoved, 0);
+
+  state.RemoveWeaponByName(entity, "Nowhere", true);
+  EXPECT_EQ(state._weapons.Size(), 2);
+  EXPECT_EQ(entity->weaponsRemoved, 0) << "no match does nothing";
+
+  // With notify: the hook, and the first weapon selected.
+  state.SelectWeapon(nullptr, 0, true);
+  state.RemoveWeaponByName(entity, "BARE", true);
+  ASSERT_EQ(state._weapons.Size(), 1);
+  EXPECT_EQ(state.CountSlots(), 6);
+  EXPECT_EQ(entity->weaponsRemoved, 1);
+  EXPECT_EQ(state.GetCurrentWeapon(), state.FirstWeapon(entity));
+  EXPECT_EQ(state.GetCurrentWeapon(), 0);
+  // The last one gone: nothing is selected.
+  state.RemoveWeaponByName(entity, "Twin", true);
+  EXPECT_EQ(state._weapons.Size(), 0);
+  EXPECT_EQ(state.CountSlots(), 0);
+  EXPECT_EQ(state.GetCurrentWeapon(), -1);
+}
+
+TEST_F(WeaponsReloadTest, RemovingMagazinesByNameEmptiesTheirSlotsAndKeepsThem) {
+  WeaponsState state;
+  state.AddWeapon(nullptr, Weapon("Twin"));
+  Ref<Magazine> a1 = Mag("MagA", 30), b = Mag("MagB", 10), a2 = Mag("MagA", 20), a3 = Mag("MagA", 5);
+  for (Magazine *magazine : {a1.GetRef(), b.GetRef(), a2.GetRef(), a3.GetRef()}) state.AddMagazine(nullptr, magazine);
+  state.AttachMagazine(state.GetSlot(0)._muzzle, a1);
+  state.AttachMagazine(state.GetSlot(3)._muzzle, b);
+
+  state.RemoveMagazineByName("maga");
+  ASSERT_EQ(state._magazines.Size(), 3);
+  EXPECT_EQ(state._magazines[0].GetRef(), b.GetRef());
+  EXPECT_EQ(state._magazines[1].GetRef(), a2.GetRef());
+  EXPECT_EQ(state._magazines[2].GetRef(), a3.GetRef());
+  state.RemoveMagazineByName("Nowhere");
+  EXPECT_EQ(state._magazines.Size(), 3);
+
+  state.AttachMagazine(state.GetSlot(0)._muzzle, a3);
+  state.RemoveMagazinesByName("MAGA");
+  ASSERT_EQ(state._magazines.Size(), 1);
+  EXPECT_EQ(state._magazines[0].GetRef(), b.GetRef());
+  ASSERT_EQ(state.CountSlots(), 6);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(state.GetSlot(i)._magazine.GetRef(), i < 3 ? nullptr : b.GetRef());
+    EXPECT_NE(state.GetSlot(i)._muzzle.GetRef(), nullptr);
+  }
+}
+
+TEST_F(WeaponsReloadTest, AMagazineAddedByNameIsCarriedFullAndAtRest) {
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  WeaponsState &state = entity->Holder(0);
+  state.AddWeapon(entity, Weapon("Twin"));
+  // The front muzzle would load a magazine offered to it by itself.
+  Weapon("Twin")->GetMuzzles()[0]->_autoReload = true;
+  GRandGen = RandomGenerator(0, 7);
+  const float draw = GRandGen.NextFloat();
+  GRandGen = RandomGenerator(0, 7);
+  EXPECT_EQ(state.AddMagazineByName(entity, "maga"), 0);
+  Weapon("Twin")->GetMuzzles()[0]->_autoReload = false;
+  ASSERT_EQ(state._magazines.Size(), 1);
+  const Magazine *magazine = state._magazines[0];
+  EXPECT_EQ(magazine->GetType(), MagazineTypes().New("MagA").GetRef());
+  EXPECT_EQ(magazine->GetAmmo(), 30);
+  EXPECT_EQ(magazine->_reload, 1.0f);
+  EXPECT_EQ(magazine->_reloadMagazine, 0.0f);
+  EXPECT_EQ(magazine->_reloadMagazineTotal, 0.0f);
+  EXPECT_FLOAT_EQ(magazine->_reloadDuration, 0.8f + 0.2f * draw);
+  for (int i = 0; i < state.CountSlots(); ++i) EXPECT_EQ(state.GetSlot(i)._magazine.GetRef(), nullptr) << i;
+}
+
+TEST_F(WeaponsReloadTest, NamesWithoutAClassAddNothing) {
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  WeaponsState &state = entity->Holder(0);
+  for (const char *name : {"nosuch", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(state.AddMagazineByName(entity, name), -1);
+    EXPECT_EQ(state.AddWeaponByName(entity, name, true, true), -1);
+  }
+  EXPECT_EQ(state._magazines.Size(), 0);
+  EXPECT_EQ(state._weapons.Size(), 0);
+  EXPECT_EQ(state.CountSlots(), 0);
+
+  // Known names in any case; the weapon loads the carried magazine.
+  EXPECT_EQ(state.AddMagazineByName(entity, "MAGA"), 0);
+  EXPECT_EQ(state.AddWeaponByName(entity, "tWIN", true, true), 0);
+  ASSERT_EQ(state._weapons.Size(), 1);
+  EXPECT_EQ(state._weapons[0].GetRef(), Weapon("Twin").GetRef());
+  EXPECT_EQ(state.GetSlot(0)._magazine.GetRef(), state._magazines[0].GetRef());
+  EXPECT_EQ(state.AddWeaponByName(entity, "Twin", true, true), -1) << "the live entity holds it already";
 }
 
 // A scene that hands out recording waves and keeps the names asked for.
