@@ -169,7 +169,7 @@ void CameraVehicle::SimulatePreload() {
   if (GScene) distance = std::min(distance, GScene->GetViewDistance());
   if (GWorld) {
     float viewDistance = 0, terrainGrid = 0;
-    GWorld->GetViewDistanceLimits(viewDistance, terrainGrid, false);
+    GWorld->GetViewDistanceLimits(viewDistance, terrainGrid, GWorld->GetMode());
     distance = std::min(distance, viewDistance);
   }
   if (!GLandscape) return;

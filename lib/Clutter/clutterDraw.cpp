@@ -367,7 +367,7 @@ namespace {
 float ClutterTerrainGridSetting(const World *world) {
   if (!world) return World::ClutterTerrainGridLimit;
   float viewDistance = 0, terrainGrid = 0;
-  world->GetViewDistanceLimits(viewDistance, terrainGrid, false);
+  world->GetViewDistanceLimits(viewDistance, terrainGrid, world->GetMode());
   return terrainGrid;
 }
 

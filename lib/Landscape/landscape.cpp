@@ -177,7 +177,7 @@ void Landscape::SetLandGrid(float grid) {
 bool Landscape::UpdateTerrainLodBias() {
   if (!_world) return false;
   float viewDistance = 0, terrainGrid = 0;
-  _world->GetViewDistanceLimits(viewDistance, terrainGrid, false);
+  _world->GetViewDistanceLimits(viewDistance, terrainGrid, _world->GetMode());
   SaturateMin(terrainGrid, viewDistance / 60.0f);
   const float bias = std::log2(terrainGrid / _terrainGrid * 0.8f);
   if (bias == _terrainLodBias) return false;

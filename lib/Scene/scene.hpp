@@ -338,6 +338,9 @@ public:
   void SetViewDistance(float distance);
   // Kept within 0.5 .. 100.
   void SetTerrainGrid(float grid);
+  // The grid, then the view distance (so its grid warning sees the new
+  // grid).
+  void SetViewSettings(float viewDistance, float terrainGrid) override;
   // A value that is not finite or not above 0 keeps the current one.
   void SetSceneComplexity(float complexity);
   void SetShadingQuality(float quality);
@@ -716,10 +719,6 @@ public:
   float GetScreenWidth() const override { return _screenWidth; }
   float GetScreenHeight() const { return _screenHeight; }
   uint8_t GetFrameCounter() const { return _frameCounter; }
-  float GetTerrainGrid() const { return _terrainGrid; }
-  float GetViewDistance() const override { return _viewDistance; }
-  float GetDefaultVisibility() const { return _defaultVisibility; }
-  float GetDefaultTerrainGrid() const { return _defaultTerrainGrid; }
   ShadowCache &GetShadowCache() { return _shadowCache; }
   LandscapeShadowMap *GetLandShadowMap() const { return _landShadowMap.get(); }
   EngineProperties *GetEngineProperties() const { return _engineProperties.get(); }
@@ -787,8 +786,4 @@ private:
   std::unique_ptr<EngineProperties> _engineProperties;
   Ref<EngineVisibilityQuery> _sunQuery;
   int _shadowQuality = 3;
-  float _terrainGrid = 12.5f;
-  float _viewDistance = 900.0f;
-  float _defaultVisibility = 900.0f;
-  float _defaultTerrainGrid = 12.5f;
 };

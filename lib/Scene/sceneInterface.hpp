@@ -46,8 +46,8 @@ public:
   // The camera jumped (a script camera moved far at once): whatever follows
   // the camera from frame to frame starts again. Nothing is kept yet.
   virtual void OnCameraCut() {}
-  // The user's view distance, in metres.
-  virtual float GetViewDistance() const { return 900.0f; }
+  // The user's view distance, in metres (see the view settings below).
+  virtual float GetViewDistance() const { return _viewDistance; }
   virtual Vector3P GetCameraPosition() const = 0;
   // The screen's area in pixels (width x height).
   virtual float GetScreenArea() const = 0;
@@ -154,6 +154,29 @@ public:
   // and unit normal in model space and the text's height.
   virtual void DrawPlateText(const Matrix4P &frame, const Vector3P &center, const Vector3P &normal, float size,
                              PackedColor color, const FontID &font, const char *text) {}
+
+  // ---- view settings ----
+  // The user's view distance and terrain grid ("viewDistance" and
+  // "terrainGrid" of the profile), which every game but a network one
+  // uses, and the network game's ("CfgDefaultSettings" >>
+  // "defaultVisibility" and "defaultTerrainGrid"), in metres. The world
+  // reads them here; a world without a scene uses the start values.
+  static constexpr float StartViewDistance = 900.0f, StartTerrainGrid = 12.5f;
+  float GetTerrainGrid() const { return _terrainGrid; }
+  float GetDefaultVisibility() const { return _defaultVisibility; }
+  float GetDefaultTerrainGrid() const { return _defaultTerrainGrid; }
+  // Sets the user's two settings; the world's scene keeps the grid within
+  // its limits and updates what follows them.
+  virtual void SetViewSettings(float viewDistance, float terrainGrid) {
+    _viewDistance = viewDistance;
+    _terrainGrid = terrainGrid;
+  }
+
+protected:
+  float _viewDistance = StartViewDistance;
+  float _terrainGrid = StartTerrainGrid;
+  float _defaultVisibility = StartViewDistance;
+  float _defaultTerrainGrid = StartTerrainGrid;
 };
 
 // The scene of the world; null while there is none.

@@ -105,6 +105,11 @@ void Scene::SetTerrainGrid(float grid) {
   UpdateWorldDistances();
 }
 
+void Scene::SetViewSettings(float viewDistance, float terrainGrid) {
+  SetTerrainGrid(terrainGrid);
+  SetViewDistance(viewDistance);
+}
+
 void Scene::SetSceneComplexity(float complexity) {
   if (UsableComplexity(complexity)) _sceneComplexity = complexity;
   CalculateLodDensities();

@@ -143,20 +143,36 @@ void World::ResetWorld() {
   if (GSoundScene) GSoundScene->Reset();
 }
 
-void World::GetViewDistanceLimits(float &viewDistance, float &terrainGrid, bool) const {
+void World::GetViewDistanceLimits(float &viewDistance, float &terrainGrid, int mode) const {
   // A network game uses the configured defaults, every other mode the
   // user's settings; the mission's minimum and hard values come on top.
-  viewDistance = _mode == 0 ? _defaultVisibility : _viewDistance;
-  terrainGrid = _mode == 0 ? _defaultTerrainGrid : _terrainGrid;
+  const AbstractScene *scene = GScene;
+  if (mode == 0) {
+    viewDistance = scene ? scene->GetDefaultVisibility() : AbstractScene::StartViewDistance;
+    terrainGrid = scene ? scene->GetDefaultTerrainGrid() : AbstractScene::StartTerrainGrid;
+  } else {
+    viewDistance = scene ? scene->GetViewDistance() : AbstractScene::StartViewDistance;
+    terrainGrid = scene ? scene->GetTerrainGrid() : AbstractScene::StartTerrainGrid;
+  }
   if (viewDistance < _viewDistanceMin) viewDistance = _viewDistanceMin;
   if (_viewDistanceHard > 0) viewDistance = _viewDistanceHard;
   if (_terrainGridHard > 0) terrainGrid = _terrainGridHard;
   ClampFloat(viewDistance, MinViewDistance, MaxViewDistance);
 }
 
+void World::SetViewSettings(float viewDistance, float terrainGrid) {
+  if (GScene) GScene->SetViewSettings(viewDistance, terrainGrid);
+}
+
+bool World::IsClutterVisible() const {
+  float grid = GScene ? GScene->GetTerrainGrid() : AbstractScene::StartTerrainGrid;
+  if (_terrainGridHard > 0) grid = _terrainGridHard;
+  return grid < ClutterTerrainGridLimit;
+}
+
 float World::ViewRayDistance(const Object *, const Vector3P &, const Vector3P &, int) const {
   float viewDistance = 0, terrainGrid = 0;
-  GetViewDistanceLimits(viewDistance, terrainGrid, false);
+  GetViewDistanceLimits(viewDistance, terrainGrid, _mode);
   return viewDistance;
 }
 
@@ -259,21 +275,6 @@ void World::AddSupersonicObject(Entity *entity) {
 
 void World::SetMissionObjectVariable(const RString &name, Object *object) {
   GlobalGameState().VarSet(name.Data(), GameValueExt(object), false, false, _missionNamespace);
-}
-
-Ref<Entity> World::NewNonAIVehicleWithID(const char *typeName, const char *shapeName) {
-  Ref<Object> object = NewNonAIVehicle(typeName, shapeName);
-  Ref<Entity> entity = AsEntity(object.GetRef());
-  if (!entity) return nullptr;
-  if (GLandscape) entity->SetIds(GLandscape->NextVehicleCreateId());
-  return entity;
-}
-
-Ref<Entity> World::NewVehicleWithID(const char *typeName, const char *shapeName) {
-  Ref<Entity> entity = NewVehicle(typeName, shapeName);
-  if (!entity) return nullptr;
-  if (GLandscape) entity->SetIds(GLandscape->NextVehicleCreateId());
-  return entity;
 }
 
 void World::AddAttachedOnVehicle(AttachedOnVehicle *frame) {

@@ -34,6 +34,7 @@ class Object;
 class ObjectId;
 class GameDataNamespace;
 class EntityType;
+class EntityAIType;
 class AttachedOnVehicle;
 class AIBrain;
 class Entity;
@@ -193,30 +194,25 @@ public:
 
   // ---- view distances ----
   // The view distance (clamped to MinViewDistance .. MaxViewDistance) and the
-  // preferred terrain grid, in metres. The flag goes to the mission's and the
-  // user's overrides, which this world does not have yet.
-  virtual void GetViewDistanceLimits(float &viewDistance, float &terrainGrid, bool flag) const;
+  // terrain grid in force for a game mode, in metres: the scene's network
+  // settings in mode 0, else the user's, under the mission's least and
+  // hard values.
+  virtual void GetViewDistanceLimits(float &viewDistance, float &terrainGrid, int mode) const;
   // Recomputes the distances that follow the visible distance: the scene's
   // fog first (which sets GVisibleDistance), then GObjectViewDistance,
   // GViewDistance2 and GShadowDistance. The scene calls it whenever a
   // quality setting changes them.
   virtual void UpdateDistanceLimits();
-  // The settings GetViewDistanceLimits answers from.
-  void SetViewSettings(float viewDistance, float terrainGrid) {
-    _viewDistance = viewDistance;
-    _terrainGrid = terrainGrid;
-  }
+  // The user's view distance and terrain grid GetViewDistanceLimits
+  // answers from outside network games: the scene's settings (none are
+  // kept without a scene).
+  void SetViewSettings(float viewDistance, float terrainGrid);
 
-  // The terrain detail of a mission (its terrain grid, in metres) that
-  // stands for the configured one while it is positive; 0 gives it back.
-  void SetMissionTerrainGrid(float terrainGrid) { _missionTerrainGrid = terrainGrid; }
   // Whether the ground clutter counts (it hides targets and is drawn): the
-  // effective terrain detail lies below ClutterTerrainGridLimit.
+  // terrain grid (the mission's hard one while positive, else the user's)
+  // lies below ClutterTerrainGridLimit.
   static constexpr float ClutterTerrainGridLimit = 49.0f;
-  bool IsClutterVisible() const {
-    const float grid = _missionTerrainGrid > 0 ? _missionTerrainGrid : _terrainGrid;
-    return grid < ClutterTerrainGridLimit;
-  }
+  bool IsClutterVisible() const;
 
   // ---- smoke clouds ----
   AutoArray<WorldCloud> &Clouds() { return _clouds; }
@@ -334,12 +330,20 @@ public:
   const RefArray<Object> &SupersonicObjects() const { return _supersonicObjects; }
   // The mission's AI vehicles by id; grown by whoever registers an id.
   AutoArray<PermanentLink<Object>> &VehiclesById() { return _vehiclesById; }
-  // A non-AI entity of the named type and model with the landscape's next
-  // object id; null when the type cannot make an entity.
-  Ref<Entity> NewNonAIVehicleWithID(const char *typeName, const char *shapeName);
-  // The entity of the named AI type with the landscape's next object id;
-  // null when the type cannot make one.
-  Ref<Entity> NewVehicleWithID(const char *typeName, const char *shapeName = "");
+  // ---- creation with ids (worldSettings.cpp) ----
+  // Each gives a made entity the landscape's next vehicle id (the counter
+  // is raised first; the ObjectId is the id + 1); a creation that makes
+  // nothing takes no id. The flag is the creators' full creation.
+  // The entity of the named AI type; any other type shows "Bad vehicle
+  // type %s".
+  Ref<Entity> NewVehicleWithID(const char *typeName, const char *shapeName = "", bool fullCreate = true);
+  Ref<Entity> NewVehicleWithIDFromType(EntityAIType *type, bool fullCreate = true);
+  // The entity of a type of any kind; an object that is not an entity
+  // logs "Cannot create non-ai vehicle %s,%s".
+  Ref<Entity> NewNonAIVehicleWithID(const char *typeName, const char *shapeName = "", bool fullCreate = true);
+  Ref<Entity> NewNonAIVehicleWithIDFromType(EntityType *type, bool fullCreate = true);
+  // NewNonAIVehicleWithID without an id.
+  Ref<Entity> NewNonAIVehicle(const char *typeName, const char *shapeName = "", bool fullCreate = true);
   // Sets the mission variable of the name to an object value holding a
   // soft link to the object.
   void SetMissionObjectVariable(const RString &name, Object *object);
@@ -654,15 +658,18 @@ public:
   // Whether the terrain grid in force (the mission's hard one, else the
   // network default or the user's) is finer than 49 m.
   bool IsTerrainGridFine() const;
+  // The mission's terrain grid and its least and hard view distances (the
+  // grid and the hard distance: 0 or less for none).
   float _terrainGridHard = 0;
-  float _defaultTerrainGrid = 12.5f;
-  // The mission's least and hard view distances (hard: 0 or less for none)
-  // and the network game's default ("CfgDefaultSettings").
   float _viewDistanceMin = 0, _viewDistanceHard = 0;
-  float _defaultVisibility = 900.0f;
-  // Puts the view distance of the limits in force: GViewDistance and the
-  // distances that follow it ("Visibility set to %f").
-  void SetViewDistance();
+  // Puts the view distance of the limits of the mode in force:
+  // GViewDistance and the distances that follow it ("Visibility set to
+  // %f").
+  void SetViewDistance(int mode);
+  // The mission's terrain grid (0 or less: none), then the view distance of
+  // the world's mode; the landscape recomputes its terrain detail and, with
+  // the flag, refills its caches around the scene's camera.
+  void SetTerrainGrid(float grid, bool refresh);
 
   // ---- the camera (worldCamera.cpp) ----
   // A camera transition from _camTypeOld to _camTypeNew (0..1) and the fade
@@ -697,9 +704,6 @@ public:
 
 private:
   GameDataNamespace *_missionNamespace; // owned: its own reference
-  float _viewDistance = 900.0f;
-  float _terrainGrid = 12.5f;
-  float _missionTerrainGrid = 0;
   AutoArray<WorldCloud> _clouds;
   EntityList _fastVehicles;
   EntitiesDistributed _vehicles, _animals, _slowVehicles;

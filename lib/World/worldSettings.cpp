@@ -1,12 +1,16 @@
-// The world's weather change, calendar date, reaction to time jumps, the
-// script lock on user input and the terrain grid test.
+// The world's creation of entities with ids, view distance and terrain
+// grid, weather change, calendar date, reaction to time jumps and the
+// script lock on user input.
 #include <algorithm>
 #include <cmath>
 #include <ctime>
 
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/engine.hpp"
+#include "lib/Entities/entityAIType.hpp"
+#include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -20,7 +24,33 @@ constexpr float LightJump = 120.0f;
 // Grids finer than this count as fine (metres).
 constexpr float FineTerrainGrid = 49.0f;
 
+// Gives a made entity the landscape's next vehicle id.
+Ref<Entity> WithNextId(Ref<Entity> entity) {
+  if (entity && GLandscape) entity->SetVehicleId(GLandscape->NextVehicleId());
+  return entity;
+}
+
 } // namespace
+
+Ref<Entity> World::NewVehicleWithID(const char *typeName, const char *shapeName, bool fullCreate) {
+  return WithNextId(::NewVehicle(typeName, shapeName, fullCreate));
+}
+
+Ref<Entity> World::NewVehicleWithIDFromType(EntityAIType *type, bool fullCreate) {
+  return WithNextId(::NewVehicle(type, fullCreate));
+}
+
+Ref<Entity> World::NewNonAIVehicleWithID(const char *typeName, const char *shapeName, bool fullCreate) {
+  return WithNextId(::CreateNonAIVehicle(typeName, shapeName, fullCreate));
+}
+
+Ref<Entity> World::NewNonAIVehicleWithIDFromType(EntityType *type, bool fullCreate) {
+  return WithNextId(::CreateNonAIVehicle(type, fullCreate));
+}
+
+Ref<Entity> World::NewNonAIVehicle(const char *typeName, const char *shapeName, bool fullCreate) {
+  return ::CreateNonAIVehicle(typeName, shapeName, fullCreate);
+}
 
 void World::SetWeather(float overcast, float fog, float seconds) {
   if (overcast < 0) overcast = _actualOvercast;
@@ -85,16 +115,24 @@ void World::DisableUserInput(bool disable) {
   }
 }
 
-void World::SetViewDistance() {
+void World::SetViewDistance(int mode) {
   float viewDistance = 0, terrainGrid = 0;
-  GetViewDistanceLimits(viewDistance, terrainGrid, false);
+  GetViewDistanceLimits(viewDistance, terrainGrid, mode);
   GViewDistance = viewDistance;
   UpdateDistanceLimits();
   LogDebugLine("Visibility set to %f", double(viewDistance));
 }
 
+void World::SetTerrainGrid(float grid, bool refresh) {
+  _terrainGridHard = grid;
+  SetViewDistance(_mode);
+  if (!GLandscape) return;
+  GLandscape->UpdateTerrainLodBias();
+  if (refresh && GScene) GLandscape->RecreateCaches(GScene->GetCameraPosition());
+}
+
 bool World::IsTerrainGridFine() const {
-  float grid = _mode == 0 ? _defaultTerrainGrid : _terrainGrid;
-  if (_terrainGridHard > 0) grid = _terrainGridHard;
+  float viewDistance = 0, grid = 0;
+  GetViewDistanceLimits(viewDistance, grid, _mode);
   return grid < FineTerrainGrid;
 }

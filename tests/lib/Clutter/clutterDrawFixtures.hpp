@@ -214,10 +214,10 @@ protected:
   ClutterDrawTest() {
     EXPECT_TRUE(land().SetDimensions(4, 4, 16, 16, 50));
     LandscapeTestAccess::SetWorld(land(), &world);
-    world.SetViewSettings(1000, 12.5f);
     LandscapeTestAccess::SetClutterDist(land(), 100);
     _previousScene = GScene;
     GScene = &scene;
+    world.SetViewSettings(1000, 12.5f);
     scope.Write("data\\tuft.p3d", TwoLevelModel());
     model = GShapes().New("data\\tuft.p3d");
     AutoArray<ClutterInfo> &types = LandscapeTestAccess::ClutterTypes(land());

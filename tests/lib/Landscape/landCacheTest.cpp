@@ -285,6 +285,10 @@ TEST_F(LandCacheTest, ClearingReleasesEverySegmentAndTheBiasChangeClears) {
   EXPECT_EQ(w->RefCounter(), 1);
   EXPECT_EQ(cache().LandSegments().BucketCount(), SegmentSet::InitialBuckets);
 
+  // The world's view settings are the scene's.
+  SceneDouble scene;
+  AbstractScene *previousScene = GScene;
+  GScene = &scene;
   World world;
   world.SetViewSettings(900, 12.5f);
   Landscape landscape(GEngine, &world, true);
@@ -294,6 +298,7 @@ TEST_F(LandCacheTest, ClearingReleasesEverySegmentAndTheBiasChangeClears) {
   EXPECT_TRUE(landscape.UpdateTerrainLodBias());
   EXPECT_EQ(landscape.GetLandCache()->LandSegments().Count(), 0);
   EXPECT_FALSE(a->IsInList());
+  GScene = previousScene;
 }
 
 // ---- segment sets ----

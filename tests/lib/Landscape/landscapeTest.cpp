@@ -86,7 +86,7 @@ class CfgLocationTypes {
 // objects it is told to.
 class LandscapeTestWorld : public World {
 public:
-  void GetViewDistanceLimits(float &viewDistance, float &terrainGrid, bool) const override {
+  void GetViewDistanceLimits(float &viewDistance, float &terrainGrid, int) const override {
     viewDistance = view;
     terrainGrid = grid;
   }

@@ -176,7 +176,7 @@ TEST_F(VisibilityTest, GrassHidesALowTargetFromViewLinesWhileTheWorldShowsIt) {
   const Vector3P low(200, 0.3f, 150);
   EXPECT_FLOAT_EQ(land().Visible(from, low, 0.1f, nullptr, nullptr, IntersectView), 0);
   EXPECT_FLOAT_EQ(land().Visible(from, low, 0.1f, nullptr, nullptr, IntersectFire), 1);
-  scope.world.SetMissionTerrainGrid(50);
+  scope.world._terrainGridHard = 50;
   EXPECT_FLOAT_EQ(land().Visible(from, low, 0.1f, nullptr, nullptr, IntersectView), 1);
 }
 

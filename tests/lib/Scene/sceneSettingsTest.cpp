@@ -172,6 +172,39 @@ TEST_F(SceneSettingsTest, SettingsTellTheWorldToRecomputeItsDistances) {
   GWorld = previous;
 }
 
+// The world reads its view settings here: the configuration's network
+// defaults in a network game, the user's settings in any other.
+TEST_F(SceneSettingsTest, TheWorldTakesTheConfiguredNetworkDefaultsInNetworkGames) {
+  const std::string text = worldtest::WorldConfigText({{"DefaultWorld", {}}}) +
+                           "class CfgDefaultSettings { defaultVisibility = 2400; defaultTerrainGrid = 50; };\n"
+                           "class CfgCoreData {};\n";
+  Pars().Clear();
+  ASSERT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
+  scope.engine->deviceLevel = 512;
+  Scene configured;
+  ASSERT_FLOAT_EQ(configured.GetDefaultVisibility(), 2400);
+  AbstractScene *previousScene = GScene;
+  GScene = &configured;
+  World world;
+  world.SetViewSettings(1000, 12.5f);
+  EXPECT_FLOAT_EQ(configured.GetViewDistance(), 1000) << "the setter is the scene's";
+  struct Case {
+    int mode;
+    float view, grid;
+    bool fine;
+  };
+  const Case cases[] = {{0, 2400, 50, false}, {1, 1000, 12.5f, true}, {2, 1000, 12.5f, true}};
+  for (const Case &c : cases) {
+    world.SetMode(c.mode);
+    float view = 0, grid = 0;
+    world.GetViewDistanceLimits(view, grid, c.mode);
+    EXPECT_FLOAT_EQ(view, c.view) << c.mode;
+    EXPECT_FLOAT_EQ(grid, c.grid) << c.mode;
+    EXPECT_EQ(world.IsTerrainGridFine(), c.fine) << c.mode;
+  }
+  GScene = previousScene;
+}
+
 // ---- densities ------------------------------------------------------------------------
 
 TEST_F(SceneSettingsTest, DensitiesFollowTheComplexity) {

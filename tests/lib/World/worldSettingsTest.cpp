@@ -1,12 +1,23 @@
-// The world's weather change, calendar date, time jumps, the script lock on
-// user input and the terrain grid test.
+// The world's creation of entities with ids, view distance and terrain grid,
+// weather change, calendar date, time jumps and the script lock on user
+// input.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "lib/Entities/entityAIType.hpp"
+#include "lib/Entities/vehicleCreators.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/recordingEngine.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Entities/typeConfigFixture.hpp"
+#include "tests/lib/Landscape/landscapeFixtures.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
 
 namespace worldsettingstest {
 
@@ -18,17 +29,24 @@ public:
 
 class WorldSettingsTest : public ::testing::Test {
 protected:
-  WorldSettingsTest() : _previousEngine(GEngine), _previousClock(Glob().clock) { GEngine = &engine; }
+  WorldSettingsTest() : _previousEngine(GEngine), _previousScene(GScene), _previousClock(Glob().clock) {
+    GEngine = &engine;
+    GScene = &scene;
+  }
   ~WorldSettingsTest() override {
     GEngine = _previousEngine;
+    GScene = _previousScene;
     Glob().clock = _previousClock;
   }
   JumpEngine engine;
+  // The world's view settings are the scene's.
+  SceneDouble scene;
   entitytest::WorldScope scope;
   World &world = scope.world;
 
 private:
   Engine *_previousEngine;
+  AbstractScene *_previousScene;
   Clock _previousClock;
 };
 
@@ -145,7 +163,7 @@ TEST_F(WorldSettingsTest, ViewDistanceLimits) {
     w._viewDistanceMin = c.minimum;
     w._viewDistanceHard = c.hard;
     float v = 0, grid = 0;
-    w.GetViewDistanceLimits(v, grid, false);
+    w.GetViewDistanceLimits(v, grid, c.mode);
     EXPECT_FLOAT_EQ(v, c.expected) << c.mode << " " << c.user << " " << c.minimum << " " << c.hard;
   }
 }
@@ -173,11 +191,123 @@ TEST_F(WorldSettingsTest, DerivedViewDistances) {
   }
   entitytest::EntityLines lines;
   world.SetViewSettings(1234, 12.5f);
-  world.SetViewDistance();
+  world.SetViewDistance(world.GetMode());
   EXPECT_EQ(GViewDistance, 1234.0f);
   EXPECT_EQ(lines.Count("log: Visibility set to 1234.000000"), 1);
   GViewDistance = previous[0], GVisibleDistance = previous[1], GObjectViewDistance = previous[2];
   GViewDistance2 = previous[3], GShadowDistance = previous[4];
+}
+
+TEST_F(WorldSettingsTest, TheMissionsTerrainGridReappliesTheViewAndRefreshesTheLandscape) {
+  landtest::LandscapeScope<> land;
+  Landscape *previous = GLandscape;
+  GLandscape = land.landscape.get();
+  LandscapeTestAccess::SetWorld(*GLandscape, &world);
+  entitytest::EntityLines lines;
+  auto count = [&](const std::string &prefix) {
+    int n = 0;
+    for (const std::string &l : lines.lines) n += l.rfind(prefix, 0) == 0;
+    return n;
+  };
+  // 3000 m leaves the grid as given (the landscape lowers it to v / 60).
+  world.SetViewSettings(3000, 50);
+  world._viewDistanceHard = 0;
+  EXPECT_FALSE(world.IsTerrainGridFine());
+  const float coarseBias = std::log2(50.0f / GLandscape->GetTerrainGrid() * 0.8f);
+
+  world.SetTerrainGrid(25, false);
+  EXPECT_EQ(world._terrainGridHard, 25.0f);
+  EXPECT_TRUE(world.IsTerrainGridFine());
+  EXPECT_EQ(GViewDistance, 3000.0f);
+  EXPECT_EQ(count("log: Visibility set to 3000.000000"), 1);
+  EXPECT_FLOAT_EQ(GLandscape->GetTerrainLodBiasSetting(), coarseBias - 1) << "half the grid, one step finer";
+  EXPECT_EQ(count("log: Recreate caches"), 0) << "no refresh without the flag";
+
+  // 0 clears the mission's grid; the flag refills around the scene camera.
+  world.SetTerrainGrid(0, true);
+  EXPECT_FALSE(world.IsTerrainGridFine());
+  EXPECT_FLOAT_EQ(GLandscape->GetTerrainLodBiasSetting(), coarseBias);
+  EXPECT_EQ(count("log: Recreate caches 100.0,-300.0"), 1) << testing::PrintToString(lines.lines);
+  GLandscape = previous;
+}
+
+// ---- creation with ids ----
+
+const char *const CreatorConfig = R"(
+class CfgVehicles {
+  class Barrel { scope = 2; simulation = "Thing"; AI_TYPE_KEYS; };
+};
+class CfgNonAIVehicles {
+  class Sign { simulation = "alwaysshow"; };
+};
+)";
+
+Ref<Object> CreateBarrel(EntityType *type, bool) { return Ref<Object>(new entitytest::OpenEntity(nullptr, type)); }
+
+class WorldCreationTest : public typetest::TypeConfigTest {
+protected:
+  void SetUp() override {
+    Use(CreatorConfig);
+    RegisterEntityCreator(EntityCreatorSlot::Thing, CreateBarrel);
+    _previousLandscape = GLandscape;
+    GLandscape = land.landscape.get();
+    GLandscape->SetLastObjectId(ObjectId(41));
+  }
+  void TearDown() override {
+    GLandscape = _previousLandscape;
+    RegisterEntityCreator(EntityCreatorSlot::Thing, nullptr);
+    ClearTypesAndConfig();
+  }
+  int32_t Counter() const { return GLandscape->GetLastObjectId().Encode(); }
+
+  landtest::LandscapeScope<> land;
+  entitytest::EntityLines lines;
+  entitytest::WorldScope scope;
+  World &world = scope.world;
+
+private:
+  Landscape *_previousLandscape = nullptr;
+};
+
+TEST_F(WorldCreationTest, EachMadeEntityTakesTheNextIdAndAFailureTakesNone) {
+  // Refusals first: the counter stays at 41.
+  EXPECT_EQ(world.NewVehicleWithID("Sign").GetRef(), nullptr);
+  EXPECT_EQ(lines.Count("message 3: Bad vehicle type Sign"), 1);
+  EXPECT_EQ(world.NewNonAIVehicleWithID("Sign").GetRef(), nullptr);
+  EXPECT_EQ(lines.Count("report: Cannot create non-ai vehicle Sign,"), 1);
+  Ref<EntityType> sign = VehicleTypes().New("Sign");
+  EXPECT_EQ(world.NewNonAIVehicleWithIDFromType(sign).GetRef(), nullptr);
+  EXPECT_EQ(lines.Count("report: Cannot create non-ai vehicle Sign,"), 2);
+  EXPECT_EQ(Counter(), 41);
+
+  struct Case {
+    const char *form;
+    std::function<Ref<Entity>()> create;
+  };
+  Ref<EntityType> barrel = VehicleTypes().New("Barrel");
+  auto *barrelAI = dynamic_cast<EntityAIType *>(barrel.GetRef());
+  ASSERT_NE(barrelAI, nullptr);
+  const Case cases[] = {
+      {"by name", [&] { return world.NewVehicleWithID("Barrel"); }},
+      {"by type", [&] { return world.NewVehicleWithIDFromType(barrelAI); }},
+      {"non-AI by name", [&] { return world.NewNonAIVehicleWithID("Barrel"); }},
+      {"non-AI by type", [&] { return world.NewNonAIVehicleWithIDFromType(barrel); }},
+  };
+  int32_t expected = 42;
+  for (const Case &c : cases) {
+    Ref<Entity> made = c.create();
+    ASSERT_NE(made.GetRef(), nullptr) << c.form;
+    EXPECT_EQ(made->GetId(), expected) << c.form;
+    EXPECT_EQ(made->GetObjectIdRaw().Encode(), expected + 1) << c.form;
+    EXPECT_EQ(Counter(), expected) << c.form;
+    ++expected;
+  }
+
+  // Without an id: the creator's own (none) and the counter untouched.
+  Ref<Entity> plain = world.NewNonAIVehicle("Barrel");
+  ASSERT_NE(plain.GetRef(), nullptr);
+  EXPECT_EQ(plain->GetId(), -1);
+  EXPECT_EQ(Counter(), 45);
 }
 
 } // namespace worldsettingstest
