@@ -121,6 +121,8 @@ void World::SetViewDistance(int mode) {
   GViewDistance = viewDistance;
   UpdateDistanceLimits();
   LogDebugLine("Visibility set to %f", double(viewDistance));
+  // The landscape's segment sizes follow the view distance.
+  if (GLandscape) GLandscape->InitLandCache(false);
 }
 
 void World::SetTerrainGrid(float grid, bool refresh) {

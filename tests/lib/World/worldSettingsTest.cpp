@@ -222,6 +222,11 @@ TEST_F(WorldSettingsTest, TheMissionsTerrainGridReappliesTheViewAndRefreshesTheL
   EXPECT_EQ(count("log: Visibility set to 3000.000000"), 1);
   EXPECT_FLOAT_EQ(GLandscape->GetTerrainLodBiasSetting(), coarseBias - 1) << "half the grid, one step finer";
   EXPECT_EQ(count("log: Recreate caches"), 0) << "no refresh without the flag";
+  EXPECT_EQ(count("log: Water segment size 4"), 1) << "the segment sizes follow the view distance";
+  world.SetViewSettings(5000, 50);
+  world.SetViewDistance(world.GetMode());
+  EXPECT_EQ(count("log: Water segment size 8"), 1) << testing::PrintToString(lines.lines);
+  world.SetViewSettings(3000, 50);
 
   // 0 clears the mission's grid; the flag refills around the scene camera.
   world.SetTerrainGrid(0, true);
