@@ -162,7 +162,9 @@ bool EntityAI::IsStill() const {
 // ---- visibility and hearing ----
 
 float EntityAI::ShapeSize() const {
-  const LODShapeWithShadow *shape = GetShape();
+  // Read in place: the sensing queries ask it for every pair of sensor and
+  // target.
+  const LODShapeWithShadow *shape = _shape.GetRef();
   return shape ? shape->_boundingSphere * Scale() : 0.0f;
 }
 
@@ -188,7 +190,9 @@ float EntityAI::Audible() const {
 }
 
 float EntityAIFull::VisibleMovement() const { return std::max(EntityAI::VisibleMovement(), _fireVisibility); }
-float EntityAIFull::Visible() const { return std::max(EntityAI::Visible(), _fireVisibility); }
+// EntityAI::Visible is EntityAI::VisibleMovement, asked here without the
+// second dispatch.
+float EntityAIFull::Visible() const { return std::max(EntityAI::VisibleMovement(), _fireVisibility); }
 float EntityAIFull::Audible() const { return std::max(EntityAI::Audible(), _fireAudibility); }
 
 float EntityAIType::GetIRScanRange() const {

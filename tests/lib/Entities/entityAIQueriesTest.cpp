@@ -221,6 +221,28 @@ TEST_F(EntityAIQueriesTest, EffectiveTargetSide) {
   EXPECT_EQ(entity->GetEffectiveTargetSide(), 3) << "dead";
 }
 
+TEST_F(EntityAIQueriesTest, GunnerBrainOfAHolderAndPassengers) {
+  Ref<QueryEntity> entity = Make();
+  TurretContext context;
+  EXPECT_EQ(entity->GetGunnerBrain(context), nullptr);
+  Ref<Person> gunner = new Person(nullptr, type, CreateObjectId{});
+  context._gunner = gunner;
+  EXPECT_EQ(entity->GetGunnerBrain(context), nullptr) << "a gunner without a brain";
+  Ref<AIBrain> brain = new AIBrain();
+  gunner->SetUnit(brain);
+  EXPECT_EQ(entity->GetGunnerBrain(context), brain.GetRef());
+
+  EXPECT_TRUE(brain->IsPassengerOrOnFoot()) << "on foot";
+  brain->SetInVehicle(entity);
+  EXPECT_FALSE(brain->IsPassengerOrOnFoot()) << "crew";
+  brain->SetInCargo(true);
+  EXPECT_TRUE(brain->IsPassengerOrOnFoot()) << "cargo";
+  EXPECT_FALSE(entity->HasCommander());
+  entity->SetCrewBrains(brain, nullptr, nullptr);
+  EXPECT_TRUE(entity->HasCommander());
+  gunner->SetUnit(nullptr);
+}
+
 // ---- damage and life ----
 
 TEST_F(EntityAIQueriesTest, DeathIsRecordedOnce) {
