@@ -168,32 +168,50 @@ float EntityAI::ShapeSize() const {
   return shape ? shape->_boundingSphere * Scale() : 0.0f;
 }
 
-float EntityAI::VisibleMovement() const {
-  const EntityAIType *type = GetAIType();
-  if (!type) return 0.0f;
-  const float camouflage = type->GetCamouflage();
-  const float size = ShapeSize();
-  const float v3 = 3.0f * std::fabs(GetModelSpeed().Z());
+namespace {
+
+// The formulas of VisibleMovement and Audible over the values they read,
+// so that the overrides of the full entity inline them rather than call
+// the base once more.
+inline float MovementVisibility(const EntityAIType &type, float size, float forwardSpeed) {
+  const float camouflage = type.GetCamouflage();
+  const float v3 = 3.0f * std::fabs(forwardSpeed);
   if (v3 <= camouflage * size) return camouflage;
   const float result = camouflage * std::min(v3 / size, 8.0f);
   return result < camouflage ? camouflage : result;
 }
 
-float EntityAI::Audible() const {
-  const EntityAIType *type = GetAIType();
-  if (!type) return 0.0f;
-  const float audible = type->GetAudible();
-  const float size = ShapeSize();
-  const float v = std::fabs(GetModelSpeed().Z());
-  if (v <= 0.1f * size) return audible * (IsEngineOn() ? 0.75f : 0.1f);
+inline float MovementAudibility(const EntityAIType &type, float size, float forwardSpeed, bool engineOn) {
+  const float audible = type.GetAudible();
+  const float v = std::fabs(forwardSpeed);
+  if (v <= 0.1f * size) return audible * (engineOn ? 0.75f : 0.1f);
   return audible * (std::min(4.0f, v * 0.6f / size) + 1.5f);
 }
 
-float EntityAIFull::VisibleMovement() const { return std::max(EntityAI::VisibleMovement(), _fireVisibility); }
-// EntityAI::Visible is EntityAI::VisibleMovement, asked here without the
-// second dispatch.
-float EntityAIFull::Visible() const { return std::max(EntityAI::VisibleMovement(), _fireVisibility); }
-float EntityAIFull::Audible() const { return std::max(EntityAI::Audible(), _fireAudibility); }
+} // namespace
+
+float EntityAI::VisibleMovement() const {
+  const EntityAIType *type = GetAIType();
+  return type ? MovementVisibility(*type, ShapeSize(), GetModelSpeed().Z()) : 0.0f;
+}
+
+float EntityAI::Audible() const {
+  const EntityAIType *type = GetAIType();
+  return type ? MovementAudibility(*type, ShapeSize(), GetModelSpeed().Z(), IsEngineOn()) : 0.0f;
+}
+
+float EntityAIFull::VisibleMovement() const {
+  const EntityAIType *type = GetAIType();
+  const float own = type ? MovementVisibility(*type, ShapeSize(), GetModelSpeed().Z()) : 0.0f;
+  return std::max(own, _fireVisibility);
+}
+// EntityAI::Visible is EntityAI::VisibleMovement.
+float EntityAIFull::Visible() const { return EntityAIFull::VisibleMovement(); }
+float EntityAIFull::Audible() const {
+  const EntityAIType *type = GetAIType();
+  const float own = type ? MovementAudibility(*type, ShapeSize(), GetModelSpeed().Z(), IsEngineOn()) : 0.0f;
+  return std::max(own, _fireAudibility);
+}
 
 float EntityAIType::GetIRScanRange() const {
   return std::clamp(_irScanToEyeFactor * GViewDistance, _irScanRangeMin, std::max(_irScanRangeMin, _irScanRangeMax));
