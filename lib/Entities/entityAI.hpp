@@ -77,6 +77,8 @@ class EntityAI : public Entity {
 public:
   // The side of a destroyed entity: civilian.
   static constexpr int SideCivilian = 3;
+  // The side of an entity nobody can tell.
+  static constexpr int SideUnknown = 4;
 
   // The speed limit of a new entity is the type's maximal speed (km/h)
   // times this: twice that speed in m/s.

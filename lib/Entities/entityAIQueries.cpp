@@ -421,9 +421,9 @@ const EntityAIType *EntityAI::GetAITypeForAccuracy(float accuracy) const {
 int EntityAI::GetSideForAccuracy(float accuracy) const {
   if (accuracy >= 1.5f) return GetTargetSide();
   const EntityAIType *type = GetAITypeForAccuracy(accuracy);
-  const int side = type ? type->GetSide() : FlagSideUnknown;
+  const int side = type ? type->GetSide() : SideUnknown;
   const AIBrain *commander = CommanderUnit();
-  if (side != FlagSideUnknown && commander && commander->IsCaptive()) return SideCivilian;
+  if (side != SideUnknown && commander && commander->IsCaptive()) return SideCivilian;
   return side;
 }
 
