@@ -33,3 +33,7 @@ ct_bench(lib_weapon_step_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/weaponStepBen
 # levels, 200 animals and 5,000 very slow entities with empty steps, 1,000
 # frames of 0.1 s, beside a plain loop of the same calls through a vector.
 ct_bench(lib_world_simulate_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldSimulateBench.cpp DEPS Lib)
+# The sensing queries of target knowledge: Visible, Audible and
+# CanBeLockedBy on 10,000 AI entities, 100 rounds, beside the same formulas
+# as one plain inline function over the same values; queries per second.
+ct_bench(lib_entity_queries_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/entityQueriesBench.cpp DEPS Lib)

@@ -254,6 +254,8 @@ public:
   // ---- roles ----
   bool IsInCargo() const { return _inCargo; }
   void SetInCargo(bool inCargo) { _inCargo = inCargo; }
+  // Without a vehicle, or riding in its cargo.
+  bool IsPassengerOrOnFoot() const { return !IsInVehicle() || _inCargo; }
   // The player role the person takes in a network session; -1 for none.
   int GetPlayerRoleIndex() const { return _roleIndex; }
   void SetPlayerRoleIndex(int index) { _roleIndex = index; }
@@ -410,6 +412,10 @@ public:
   void SetGetInOrdered(bool ordered);
 
   // ---- path ----
+  // The road under the unit's route: 0 off road, 1 or 2 on a road; 0 until
+  // the planner reports one.
+  int GetRoadLevel() const { return _roadLevel; }
+  void SetRoadLevel(int level) { _roadLevel = level; }
   Path &GetPath() { return _path; }
   const Path &GetPath() const { return _path; }
   // The route's cost at the position; with advance the result becomes the
@@ -480,6 +486,7 @@ private:
   int _seatIndex = -1;
   bool _getInAllowed = true, _getInOrdered = false;
   AutoArray<SoftLink<Object>> _synchronizedObjects;
+  int _roadLevel = 0;
   Path _path;
 };
 

@@ -104,6 +104,13 @@ Flag::~Flag() = default;
 
 bool Flag::IsKindOf(const ObjectClassToken &token) const { return &token == &FlagClassToken || Entity::IsKindOf(token); }
 
+Flag *CastToFlag(Object *object) {
+  return object && object->IsKindOf(FlagClassToken) ? static_cast<Flag *>(object) : nullptr;
+}
+const Flag *CastToFlag(const Object *object) {
+  return object && object->IsKindOf(FlagClassToken) ? static_cast<const Flag *>(object) : nullptr;
+}
+
 const FlagType *Flag::GetFlagType() const { return dynamic_cast<const FlagType *>(GetType()); }
 
 bool Flag::EnsureCloth(const Matrix4P &transform) {

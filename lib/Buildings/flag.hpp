@@ -80,3 +80,7 @@ private:
   std::unique_ptr<ClothGrid> _cloth;
   Ref<Texture> _texture;
 };
+
+// The object as a flag when it is one; null for any other object.
+Flag *CastToFlag(Object *object);
+const Flag *CastToFlag(const Object *object);

@@ -20,6 +20,8 @@
 
 class Action;
 class AIBrain;
+class AIGroup;
+class AmmoType;
 class Person;
 class Texture;
 struct UIAction;
@@ -75,6 +77,8 @@ class EntityAI : public Entity {
 public:
   // The side of a destroyed entity: civilian.
   static constexpr int SideCivilian = 3;
+  // The side of an entity nobody can tell.
+  static constexpr int SideUnknown = 4;
 
   // The speed limit of a new entity is the type's maximal speed (km/h)
   // times this: twice that speed in m/s.
@@ -384,6 +388,140 @@ public:
   AIBrain *GetBrain() const { return _brain.GetRef(); }
   void SetBrain(AIBrain *brain) { _brain = brain; }
 
+  // ---- queries of AI, UI and scripts (entityAIQueries.cpp) ----
+  // The group of the first crew brain among the commander's, the driver's
+  // and the gunner's; null when none of them has one.
+  AIGroup *CommanderGroup() const;
+  // The driver's brain fights: its effective behaviour is "AWARE",
+  // "COMBAT" or "STEALTH" (3, 4, 5); false without a driver brain.
+  virtual bool IsInCombatMode() const;
+  // Civilian (3) when dead; else the side the entity is seen under: the
+  // commanding brain's vehicle's side when that is another entity,
+  // civilian while the commanding brain is captive, else its own.
+  virtual int GetEffectiveTargetSide() const;
+  // The type's value of x for the driver brain's behaviour ("SAFE", 2,
+  // without a driver brain).
+  virtual float GetTypeValueForCombatMode(float x) const;
+  // The brain of the holder's gunner; null for none.
+  virtual AIBrain *GetGunnerBrain(const TurretContext &context) const;
+  // Whether a brain commands the entity.
+  virtual bool HasCommander() const { return CommanderUnit() != nullptr; }
+
+  // ---- damage and life ----
+  // No hit reaches an entity whose damage is not allowed.
+  float DamageByComponent(DamageResult &result, int component, float value) override;
+  float DistributeHit(DamageResult &result, const Vector3P &position, float value, float radius) override;
+  // The entity's damage, then OnDamageChanged; dead once destroyed, with
+  // the time of death kept from the first time it was found so.
+  void SetDamage(float damage) override;
+  // Called whenever SetDamage changed the damage; nothing here.
+  virtual void OnDamageChanged() {}
+  // The time of death (never later than now) when dead; else the largest
+  // time.
+  virtual Time GetTimeOfDeath() const;
+  // The entity moved: it stands still from now on and is no longer
+  // stopped.
+  virtual void OnMoved();
+  // How long (s) the entity stands still before it is frozen.
+  virtual float GetFreezeDelay() const { return DefaultFreezeDelay; }
+  static constexpr float DefaultFreezeDelay = 5.0f;
+  // Once the entity has stood still longer than its freeze delay it is
+  // stopped, with its speeds and angular velocity zeroed.
+  void CheckFreeze();
+  // When the entity last moved (kept with the full state).
+  Time GetLastMoved() const { return _lastMoved; }
+  void SetLastMoved(Time time) { _lastMoved = time; }
+  Time GetStillSince() const { return _stillSince; }
+  void SetStillSince(Time time) { _stillSince = time; }
+  // 0..1: 1 when destroyed, else the total damage.
+  virtual float NeedsRepair() const;
+  // 0..1: the share of the tank that is empty; 0 when destroyed or for a
+  // type without a tank.
+  virtual float NeedsRefuel() const;
+  // The fuel in the entity's tank.
+  virtual float GetFuel() const { return _fuel; }
+  void SetFuel(float fuel) { _fuel = fuel; }
+  // The type's "secondaryExplosion" when it is 0 or more; a negative value
+  // scales with what burns: |value| x (0.1 x (fuel + the supply's fuel) +
+  // 0.05 x the supply's ammunition).
+  virtual float GetSecondaryExplosion() const;
+  // Slower than a tenth of the maximal speed (the squared speed compared
+  // with it in m/s) and not moved for more than 2000 ms.
+  bool IsStill() const;
+
+  // ---- visibility and hearing ----
+  // The shape's radius times the scale; 0 without a shape.
+  float ShapeSize() const;
+  // The type's "camouflage" grown with the forward speed, up to 8 times.
+  virtual float VisibleMovement() const;
+  virtual float Visible() const { return VisibleMovement(); }
+  // The type's "audible": 0.75 of it (0.1 with the engine off) while
+  // nearly still, else grown with the speed up to 5.5 times.
+  virtual float Audible() const;
+  virtual bool IsEngineOn() const { return true; }
+  // Aircraft in flight answer true.
+  virtual bool IsAirborne() const { return false; }
+  // Whether a weapon of the ammunition can lock on the entity.
+  virtual bool CanBeLockedBy(const AmmoType *ammo) const;
+  // 2 (1 without the flag) for type kind 0, 1 for kind 1, else 4.
+  virtual int GetSizeClass(bool flag) const;
+  // The type's "groupCameraPosition" for view kind 3, else its
+  // "extCameraPosition"; the object's offset without an AI type.
+  virtual Vector3P GetCameraPosition(int viewKind) const;
+
+  // ---- movement and paths ----
+  // Moving the planned position by more than sqrt(0.5) m takes the entity
+  // out of formation.
+  void SetPlannedPosition(const Vector3P &position);
+  const Vector3P &GetPlannedPosition() const { return _plannedPosition; }
+  // The driver brain's route cost at the entity; 0 without a route.
+  virtual float GetPathCost() const;
+  // The speed (m/s) to approach a point at the squared distance with.
+  virtual float GetApproachSpeed(float distance2) const;
+  // At least the speed limit and on a road.
+  virtual bool IsFastOnRoad(float speedLimit) const;
+  // Moves the coarse position onto the cell grid around the entity once it
+  // is more than a cell away (cells of 0.91666675 x "maxSpeed", 20..500).
+  void UpdateCoarsePosition();
+  const Vector3P &GetCoarsePosition() const { return _coarsePosition; }
+  // The cost the entity gives the exposure of a land square to its
+  // enemies; none here.
+  virtual float GetExposureCost(int x, int z) const { return 0.0f; }
+
+  // ---- identification by accuracy ----
+  // The type known at the accuracy: the parent chain is followed while the
+  // accuracy does not exceed the next parent's "accuracy".
+  const EntityType *GetTypeForAccuracy(float accuracy) const;
+  // The same as an AI type; "Non-ai type" is reported for another type.
+  const EntityAIType *GetAITypeForAccuracy(float accuracy) const;
+  // The target side from 1.5 on; below, the side of the type known,
+  // civilian for a captive commander (the unknown side 4 kept).
+  int GetSideForAccuracy(float accuracy) const;
+
+  // ---- small services ----
+  void SetTexture(int index, Texture *texture) { SetObjectTexture(index, texture); }
+  // The user action of the id; null for none.
+  const EntityUserAction *FindUserAction(int id) const;
+  // The AI position lock: while the flag is set the area is locked and
+  // unlocked through the entity's locker. Unlocking answers the number of
+  // cells and exits lifted (appended to lifted when given), 0 while the
+  // flag is clear.
+  bool IsPositionLocked() const { return _locked; }
+  void SetPositionLock(bool locked) { _locked = locked; }
+  void LockPositions(int x0, int z0, int x1, int z1, bool flagged);
+  int UnlockPositions(AILockLists *lifted = nullptr);
+  // Unlocks everything and clears the flag.
+  void UnlockAllPositions();
+  // Stops the weapon sounds and unlocks the AI positions.
+  virtual void ReleaseSoundsAndLocks();
+  // A unit commands the entity: its support operation runs with 1.
+  void NotifyUnitSupport();
+  virtual void OnUnitSupport(float amount) {}
+  virtual void GetDirectionPair(float &first, float &second) const {
+    first = 1.0f;
+    second = 0.0f;
+  }
+
 protected:
   // The supply store when the type needs one, else none (the old store
   // let go first).
@@ -438,6 +576,11 @@ protected:
   GameVarSpace _vars{nullptr, true};
   // The coarse position record, refreshed after a load.
   Vector3P _coarsePosition{0, 0, 0};
+  // Since when the entity stands still, and its planned position.
+  Time _stillSince{0};
+  Time _lastMoved{0};
+  Vector3P _plannedPosition{0, 0, 0};
+  float _fuel = 0;
 
   bool _fullCreate = true;
   bool _collisionOff = false;
@@ -622,8 +765,6 @@ public:
   void SetPositionHistory(int index, const Vector3P &position) { _positionsHistory[index] = position; }
   float GetCameraInterest() const { return _cameraInterest; }
   void SetCameraInterest(float interest) { _cameraInterest = interest; }
-  Time GetLastMoved() const { return _lastMoved; }
-  void SetLastMoved(Time time) { _lastMoved = time; }
   int GetNextSampleIndex() const { return _nextSampleIndex; }
   void SetNextSampleIndex(int index) { _nextSampleIndex = index; }
   Target *GetAttackTarget() const { return _attackTarget.GetLink(); }
@@ -641,8 +782,47 @@ public:
     _driver = driver;
     _gunner = gunner;
   }
-  // The commander's ability of the kind; 5 without a commander.
-  float GetCommanderAbility(int kind) const { return _commander ? _commander->GetAbility(kind) : 5.0f; }
+  // The commander's inverse skill of the kind; 5 without a commander.
+  float GetCommanderAbility(int kind) const { return GetBrainAbility(nullptr, kind); }
+  // The brain's (the commander's for null) inverse skill; 5 without one.
+  float GetBrainAbility(const AIBrain *brain, int kind) const;
+  // The commander's skill of the kind; 0.2 without a commander.
+  float GetCommanderSkill(int kind) const { return GetBrainSkill(nullptr, kind); }
+  float GetBrainSkill(const AIBrain *brain, int kind) const;
+
+  // ---- queries (entityAIQueries.cpp) ----
+  // A negative "secondaryExplosion" adds |value| x 0.015 x the ammunition
+  // hit.
+  float GetSecondaryExplosion() const override;
+  // The larger of the entity's value and what firing left.
+  float VisibleMovement() const override;
+  float Visible() const override;
+  float Audible() const override;
+  // The horizontal distance to the end of the driver brain's route; 0
+  // without one.
+  float DistanceToPlannedPosition() const;
+  // Where to steer to: the point of the driver brain's route at the
+  // predicted position (position + speed t + acceleration t^2 / 2) and
+  // the extra distance ahead; the route's cost there is stored with
+  // update. The position plus the direction for a route of less than two
+  // points, the position itself without a driver brain.
+  Vector3P GetSteerPosition(float time, float extraDistance, bool update);
+  // The history position the distance back along the trail (at most 8
+  // steps from the oldest entry).
+  Vector3P GetTrailPosition(float distance) const;
+  // The cost of driving the segment: the land squares it crosses, each
+  // piece's terrain cost (at most 10 x the inverse maximal speed) times
+  // its length and factor, plus a tenth of that times the exposure cost.
+  // A segment with an end that is not finite costs the largest float.
+  float GetSegmentCost(const Vector3P &from, const Vector3P &to, float factor) const;
+  // Whether the object lists around the entity (2 x its size + 5 m, one
+  // more square each side) are loaded.
+  virtual bool HasObjectsAround();
+  virtual void GetDefaultAimInfo(float (&info)[3]) const { info[0] = info[1] = info[2] = 0.0f; }
+  // A fresh random value for the next shot's dispersion.
+  void SetRandomSeed();
+  // A query no caller should reach: "Not used", false.
+  virtual bool UnusedQuery() const;
 
 protected:
   // The target categories of the tracking times.
@@ -685,7 +865,6 @@ protected:
   SuppressiveFire _useSuppressiveFire = SuppressiveFireNo;
   Vector3P _positionsHistory[PositionsHistoryLength] = {};
   Time _nextPositionToHistory;
-  Time _lastMoved{0};
   int32_t _nextSampleIndex = 0;
   int32_t _auxInts[2] = {};
 

@@ -164,6 +164,9 @@ public:
   // (1e30) for a kind outside it.
   virtual FieldFactors GetFieldKindFactors(int kind, int level) const;
   virtual float GetLevelCost(int level) const { return 1.0f; }
+  // A value the type weighs by the behaviour (CombatMode) of its driver;
+  // the value itself here.
+  virtual float GetValueForCombatMode(float value, int combatMode) const { return value; }
   // The field cost times the base cost over the distance; a product above
   // 1e20 (impassable) counts as twice the time at the maximal speed.
   virtual float GetCostEstimate(uint32_t geography, float distance, int level) const;
@@ -263,6 +266,11 @@ public:
   float GetInvMaxSpeed() const { return _invMaxSpeed; }
   float GetMaxSpeed() const { return _maxSpeed; }
   float GetLimitedSpeedCoef() const { return _limitedSpeedCoef; }
+  // The limited speed in m/s: "maxSpeed" x "limitedSpeedCoef".
+  float GetMaxSpeedLimited() const { return _maxSpeed * _limitedSpeedCoef * 0.2777778f; }
+  // How far the infrared scanner reaches: "irScanToEyeFactor" times the
+  // world's view distance, within ["irScanRangeMin", "irScanRangeMax"].
+  float GetIRScanRange() const;
   const SoundPars &GetSound(SoundSlot slot) const { return _sounds[slot]; }
   const SoundProbabList &GetCrashSounds(CrashSet set) const { return _crashSounds[set]; }
   const AutoArray<EnvironSoundRecord> &GetEnvironSounds() const { return _environSounds; }

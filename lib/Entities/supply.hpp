@@ -63,6 +63,11 @@ public:
   Magazine *GetMagazineCargo(int index) const { return _magazineCargo[index]; }
   const RefArray<WeaponType> &GetWeaponCargo() const { return _weaponCargo; }
   const RefArray<Magazine> &GetMagazineCargo() const { return _magazineCargo; }
+  // The fuel and ammunition the store carries for others.
+  float GetFuelCargo() const { return _fuelCargo; }
+  void SetFuelCargo(float fuel) { _fuelCargo = fuel; }
+  float GetAmmoCargo() const { return _ammoCargo; }
+  void SetAmmoCargo(float ammo) { _ammoCargo = ammo; }
 
 private:
   // Whether the entity's type shows its cargo.
@@ -71,4 +76,6 @@ private:
   EntityAI *_parent;
   RefArray<WeaponType> _weaponCargo;
   RefArray<Magazine> _magazineCargo;
+  float _fuelCargo = 0;
+  float _ammoCargo = 0;
 };

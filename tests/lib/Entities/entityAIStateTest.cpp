@@ -481,16 +481,20 @@ TEST_F(EntityAIState, ALoadedHistorySlotOutsideTheHistoryStartsAtTheFirst) {
   Ref<AIStateType> shed = TypeOf("Shed", 2);
   Ref<AIStateEntity> entity = Make(shed);
   entity->SetNextSampleIndex(4);
+  // Entry i at x = i: the trail's start tells the slot read.
+  for (int i = 0; i < EntityAIFull::PositionsHistoryLength; ++i) entity->SetPositionHistory(i, Vector3P(float(i), 0, 0));
   const std::string text = testsupport::ArchiveSaveText(*entity);
   const size_t at = text.find("nextSampleIndex=4;");
   ASSERT_NE(at, std::string::npos) << text;
-  const std::pair<const char *, int> cases[] = {{"4", 4}, {"9", 9}, {"10", 0}, {"-1", 0}, {"2147483647", 0}};
+  const std::pair<const char *, int> cases[] = {{"4", 4},  {"9", 9},  {"10", 0},
+                                                {"12", 0}, {"-1", 0}, {"2147483647", 0}};
   for (auto [stored, expected] : cases) {
     std::string changed = text;
     changed.replace(at, std::string("nextSampleIndex=4;").size(), std::string("nextSampleIndex=") + stored + ";");
     Ref<AIStateEntity> loaded = Make(shed);
     ASSERT_EQ(testsupport::ArchiveLoadText(changed, *loaded), LSOK) << stored;
     EXPECT_EQ(loaded->GetNextSampleIndex(), expected) << stored;
+    EXPECT_EQ(loaded->GetTrailPosition(0).X(), float(expected)) << stored;
   }
 }
 

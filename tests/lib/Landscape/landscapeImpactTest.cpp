@@ -70,6 +70,9 @@ public:
 // A person with a brain of that state and that reacts by recording.
 class Brain : public AIBrain {
 public:
+  // Without skill curves the skill is the ability: the commander's
+  // inverse skill (its ability as a crew commander) is 0.5.
+  Brain() { SetAbility(2.0f); }
   struct Added {
     Object *object;
     float values[3];
@@ -85,7 +88,6 @@ public:
   void ReactToDanger(int kind, const Vector3P &, Object *cause, bool tellGroup) override {
     dangers.push_back({kind, cause, tellGroup});
   }
-  float GetAbility(int) const override { return 0.5f; }
   bool HasTarget() const override { return knowsTarget; }
   struct Danger {
     int kind;
@@ -531,7 +533,7 @@ TEST_F(LandscapeImpactTest, RevealShooterToOtherCentres) {
   EXPECT_EQ(a.object, &shooter);
   EXPECT_FLOAT_EQ(a.values[0], 0.1f);
   EXPECT_FLOAT_EQ(a.values[1], 1.5f);
-  EXPECT_FLOAT_EQ(a.values[2], 1.5f) << "3 x ability 0.5";
+  EXPECT_FLOAT_EQ(a.values[2], 1.5f) << "3 x the inverse skill 0.5";
   EXPECT_TRUE(a.hasPosition);
   EXPECT_EQ(a.posError, 0);
   EXPECT_EQ(a.timeout, 1e10f);
