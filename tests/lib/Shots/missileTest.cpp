@@ -201,7 +201,11 @@ protected:
     GWorld = _previousWorld;
   }
   void TearDown() override {
+    // A missile that crossed a land square sits in the square's list: the
+    // landscape lets it go before its ammunition's class goes.
     land->hits.clear();
+    land.reset();
+    GLandscape = nullptr;
     held.clear();
     EffectsSourceTypes().Clear();
     ClearTypesAndConfig();
