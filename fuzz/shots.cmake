@@ -7,3 +7,7 @@ ct_fuzz(lib_shot_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libShotSaveFuzz.cpp DEP
 # among walls (one a face of no thickness found by every query); each step
 # must end within the nesting bound.
 ct_fuzz(lib_shell_flight SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libShellFlightFuzz.cpp DEPS Lib ct_test_support)
+# A saved missile with any keys and values (target references, engine and
+# lock names, effect-source subclasses) loaded in both passes and stepped 100
+# times near a target over flat ground and beside a wall.
+ct_fuzz(lib_missile_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMissileSaveFuzz.cpp DEPS Lib ct_test_support)

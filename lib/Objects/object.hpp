@@ -38,6 +38,7 @@ class Landscape;
 class SortObject;
 class EntityType;
 class WeaponType;
+class AmmoType;
 class ObjectDestroyAnim;
 class CollisionBuffer;
 class ConvexComponents;
@@ -537,6 +538,9 @@ public:
   }
   // How readily a shell glances off the object (0: never).
   virtual float GetRicochetFactor() const { return 1.0f; }
+  // Whether a guided shot of the ammunition may stay locked on the object;
+  // plain objects refuse, targets that can be locked answer for themselves.
+  virtual bool LockPossible(const AmmoType *ammo) const { return false; }
   // A hit of the owner applied at once on a local object.
   virtual void LocalHit(EntityAI *owner, float amount, const Vector3P &position);
   // Adds a hit of value v and radius b (> 0 range, < 0 size, 0 obsolete)

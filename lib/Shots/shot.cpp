@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -493,13 +494,328 @@ bool ShotBullet::IsKindOf(const ObjectClassToken &token) const {
   return &token == &ShotBulletClassToken || ShotShell::IsKindOf(token);
 }
 
-Missile::Missile(Entity *parent, AmmoType *type, Object *target) : Shot(parent, type), _target(target) {}
+// ---- missiles ----
+
+const EnumNameEntry *MissileEngineNames() {
+  static const EnumNameEntry names[] = {
+      {int32_t(MissileEngine::Init), "INIT"},
+      {int32_t(MissileEngine::Thrust), "THRUST"},
+      {int32_t(MissileEngine::Fly), "FLY"},
+      {-1, ""},
+  };
+  return names;
+}
+
+const EnumNameEntry *MissileLockNames() {
+  static const EnumNameEntry names[] = {
+      {int32_t(MissileLock::Locked), "LOCKED"},
+      {int32_t(MissileLock::Lost), "LOST"},
+      {-1, ""},
+  };
+  return names;
+}
+
+namespace {
+
+// The exhaust effects' factors of intensity, interval, fire intensity and
+// fire interval; the life time factor is the burn time.
+constexpr float MissileEffectsIntensity = 1.0f;
+constexpr float MissileEffectsInterval = 0.03f;
+constexpr float MissileEffectsFireIntensity = 0.5f;
+constexpr float MissileEffectsFireInterval = 0.015f;
+// The prediction horizon of the steering, in seconds.
+constexpr float MissileHorizon = 0.3f;
+// Below this forward speed the fins do not steer.
+constexpr float MissileSteerSpeed = 30.0f;
+// A missile that lost its lock bursts when it passes its target this close
+// (squared metres).
+constexpr float MissileProximity2 = 400.0f;
+// The engine sound's volume per unit of thrust.
+constexpr float MissileEngineVolume = 0.00125f;
+constexpr float MissileGravity = 9.8066f;
+
+// An enumeration transfer that fails the load on a name outside the table
+// instead of leaving a value that no state has.
+template <class E> LSError SerializeMissileEnum(ParamArchive &ar, const char *name, E &value, const EnumNameEntry *names) {
+  int32_t v = static_cast<int32_t>(value);
+  const LSError result = ar.SerializeEnum(name, v, 1, names);
+  if (result != LSOK) return result;
+  if (ar.IsLoading()) {
+    if (GetEnumName(names, v).IsEmpty()) {
+      ar.OnError(LSStructure, name);
+      return LSStructure;
+    }
+    value = static_cast<E>(v);
+  }
+  return LSOK;
+}
+
+} // namespace
+
+Missile::Missile(Entity *parent, AmmoType *type, Object *target) : Shot(parent, type), _target(target) {
+  if (!type) {
+    _lock = MissileLock::Lost;
+    return;
+  }
+  _initTimeLeft = type->initTime;
+  _thrustTimeLeft = type->thrustTime;
+  _thrust = type->thrust;
+  if (type->maxControlRange < 1 || (!target && !type->manualControl)) _lock = MissileLock::Lost;
+  _effects.Init(type->effectsMissile, this, EffectValueContext(0, std::numeric_limits<float>::quiet_NaN()),
+                MissileEffectsIntensity, MissileEffectsInterval, MissileEffectsFireIntensity,
+                MissileEffectsFireInterval, type->thrustTime);
+}
+
+Missile::~Missile() = default;
 
 bool Missile::IsKindOf(const ObjectClassToken &token) const {
   return &token == &MissileClassToken || Shot::IsKindOf(token);
 }
 
-void Missile::Simulate(float deltaT, SimulationImportance) { CountDown(deltaT); }
+void Missile::SetControlPos(const Vector3P &position) {
+  _controlPos = position;
+  _controlPosValid = true;
+}
+
+void Missile::IntegrateForces(float deltaT, const Vector3P &friction, const Vector3P &angularFriction,
+                              const Vector3P &force, const Vector3P &torque) {
+  IntegrateMotion(deltaT, friction, angularFriction, force, torque, 0.0f);
+}
+
+void Missile::Burst(const Vector3P &position, const Vector3P &normal) {
+  const ShotHitInfo info(GetAmmoType(), position, normal, GetSpeed(), VZero);
+  if (GLandscape) GLandscape->ApplyShotHit(CastToEntityAI(GetParent()), this, nullptr, info, nullptr, -1, 1.0f, 0.3f);
+  MarkForDelete();
+}
+
+void Missile::Simulate(float deltaT, SimulationImportance precision) {
+  PROFILE_SCOPE(simMi, "sim");
+  const AmmoType *type = GetAmmoType();
+  if (!type) return;
+  const Vector3P ms = GetModelSpeed();
+  const float m = GetMass();
+  const float saf = type->sideAirFriction;
+  const bool powered = type->thrustTime > 0;
+
+  // 1. Drag, growing steeply aside and up, gently along the body.
+  Vector3P drag(ms.X() * (10 + 10 * std::fabs(ms.X()) + 0.0005f * ms.X() * ms.X()),
+                ms.Y() * (10 + 10 * std::fabs(ms.Y()) + 0.0005f * ms.Y() * ms.Y()),
+                ms.Z() * (2 + 0.01f * std::fabs(ms.Z()) + 0.00001f * ms.Z() * ms.Z()));
+  drag = drag * (0.1f * m * saf);
+  Vector3P force(0, 0, 0), torque(0, 0, 0);
+
+  // 2. An unpowered rocket turns into the air flow like an arrow.
+  if (!powered) {
+    torque = Vector3P(-0.03f * drag.Y(), 0.03f * drag.X(), 0);
+    force += Vector3P(-0.005f * ms.X() - 0.00033f * ms.X() * std::fabs(ms.X()),
+                      -0.005f * ms.Y() - 0.00033f * ms.Y() * std::fabs(ms.Y()), 0) *
+             m;
+  }
+
+  // 3. The engine.
+  switch (_engine) {
+  case MissileEngine::Init:
+    _initTimeLeft -= deltaT;
+    if (_initTimeLeft < 0) _engine = _thrustTimeLeft > 0 ? MissileEngine::Thrust : MissileEngine::Fly;
+    break;
+  case MissileEngine::Thrust:
+    _thrustTimeLeft -= deltaT;
+    if (_thrustTimeLeft < 0) {
+      _engine = MissileEngine::Fly;
+    } else {
+      // Full thrust until the last quarter of the burn, then down to 0.
+      const float share = powered ? std::min(1.0f, 4 * _thrustTimeLeft / type->thrustTime) : 1.0f;
+      force[2] += m * _thrust * share;
+    }
+    _effects.Simulate(deltaT, precision);
+    break;
+  case MissileEngine::Fly: break;
+  }
+
+  Object *target = _target.GetLink();
+  // 4. A target that does not take a lock by this ammunition breaks it.
+  if (_lock == MissileLock::Locked && target && !target->LockPossible(type)) _lock = MissileLock::Lost;
+
+  // 5. Guidance.
+  if (_lock == MissileLock::Locked && (target || _controlPosValid)) {
+    float pitch = 0, yaw = 0;
+    float horizon = MissileHorizon;
+    Vector3P aim;
+    const Vector3P position = GetPosition();
+    if (_controlPosValid && !target) {
+      aim = _controlPos - position;
+    } else {
+      Vector3P p;
+      target->AimingPosition(p, nullptr);
+      const float distance = p.Distance(position);
+      // Flying backwards (or standing) the time to go means nothing, and
+      // the steering below is off anyway.
+      const float closing = std::max(ms.Z(), 0.3f * type->maxSpeed + 0.7f * ms.Z());
+      const float timeToGo = closing > 0 ? distance / closing : 0.0f;
+      aim = p + target->GetSpeed() * (type->trackLead * timeToGo) - position;
+      horizon = std::min(timeToGo, MissileHorizon);
+    }
+    const Vector3P predicted = GetSpeed() + GetAcceleration() * horizon;
+    const Matrix3P toModel = Orientation().Transposed();
+    const Vector3P aimModel = toModel * aim;
+    const Vector3P predictedModel = toModel * predicted;
+    const float k = std::clamp(0.3f * type->maneuvrability, 0.5f, 0.95f);
+    const Vector3P current = (predictedModel.Normalized() * k + Vector3P(0, 0, 1) * (1 - k)).Normalized();
+    const Vector3P wanted = aimModel.Normalized();
+    if (ms.Z() >= MissileSteerSpeed) {
+      pitch = 20 * type->trackOversteer * (wanted.Y() - current.Y());
+      yaw = 20 * type->trackOversteer * (wanted.X() - current.X());
+    }
+
+    bool holds;
+    if (type->manualControl) {
+      Entity *parent = GetParent();
+      const EntityAI *ai = CastToEntityAI(parent);
+      holds = parent && !parent->GetIsDestroyed() && !(ai && ai->IsDead()) &&
+              parent->GetPosition().Distance(position) < type->maxControlRange;
+    } else if (target) {
+      Matrix4P inverse;
+      GetInvTransform(inverse);
+      const Vector3P t = inverse.FastTransform(target->GetPosition());
+      holds = t.Z() >= 0 && std::fabs(t.X()) <= 1.5f * t.Z() && std::fabs(t.Y()) <= 1.5f * t.Z();
+    } else {
+      holds = true;
+    }
+    if (!holds) {
+      _angVelocity = VZero;
+      _angMomentum = VZero;
+      _lock = MissileLock::Lost;
+      pitch = yaw = 0;
+    }
+
+    const float s = std::clamp(0.02f * ms.Z(), 0.1f, 3.0f);
+    const float limit = 0.25f * type->maneuvrability;
+    const float pitchForce = std::clamp(3 / s * pitch, -limit, limit) * s * m;
+    const float yawForce = std::clamp(3 / s * yaw, -limit, limit) * s * m;
+    torque[0] -= 0.04f * type->maneuvrability * pitchForce;
+    torque[1] += 0.04f * type->maneuvrability * yawForce;
+    if (!powered) {
+      force[0] += yawForce;
+      force[1] += pitchForce;
+    }
+  }
+
+  // 6. A powered missile that lost its lock bursts beside the target it
+  // passed.
+  bool burst = false;
+  if (_lock == MissileLock::Lost && powered && target) {
+    Matrix4P inverse;
+    GetInvTransform(inverse);
+    const Vector3P t = inverse.FastTransform(target->GetPosition());
+    if (t.Z() < 0 && t.SquareSize() < MissileProximity2) burst = true;
+  }
+
+  // 7. Into world space, with the angular friction and gravity.
+  drag = Orientation() * drag;
+  force = Orientation() * force;
+  torque = Orientation() * torque;
+  const Vector3P angularFriction = GetAngVelocity() * 5.0f;
+  force[1] -= MissileGravity * m;
+
+  // 8. Contacts on the way to the predicted frame.
+  const Matrix4P next = PredictTransform(deltaT);
+  Vector3P burstAt = GetPosition();
+  Vector3P burstNormal(0, 0, 0);
+  const Vector3P from = GetPosition();
+  const Vector3P to = next.Position();
+  if (deltaT > 0 && to != from && IsLocal()) {
+    const Vector3P displacement = to - from;
+    const float length = displacement.Size();
+    const Vector3P direction = displacement * (1.0f / length);
+    float g = ShotShell::Unlimited;
+    if (GLandscape) g = GLandscape->IntersectWithGroundOrSea(nullptr, from, direction, 0, 1.1f * length);
+    CollisionBuffer collisions;
+    Entity *parent = GetParent();
+    if (GLandscape) GLandscape->ObjectCollision(collisions, this, parent, from, to, 0, IntersectFire, 4);
+    int nearest = -1;
+    float nearestDistance = g;
+    for (int i = 0; i < collisions.Size(); ++i) {
+      const CollisionInfo &info = collisions[i];
+      if (!info.object || info.object.GetRef() == parent) continue;
+      const float distance = info.under * length;
+      if (distance < nearestDistance) {
+        nearestDistance = distance;
+        nearest = i;
+      }
+    }
+    if (nearest >= 0) {
+      const CollisionInfo &info = collisions[nearest];
+      Ref<Object> object = info.object;
+      Ref<Object> surface = ShellSurfaceObject(info);
+      const ShotHitInfo hit(type, info.pos, info.normal.Normalized(), GetSpeed(), VZero);
+      if (GLandscape)
+        GLandscape->ApplyShotHit(CastToEntityAI(parent), this, surface.GetRef(), hit, object.GetRef(), info.component,
+                                 1.0f, 0.3f);
+      MarkForDelete();
+      return;
+    }
+    if (g <= length) {
+      burstAt = from + direction * g;
+      burstNormal = Vector3P(0, 1, 0);
+      if (GLandscape) GLandscape->SurfaceNormal(burstNormal, burstAt.X(), burstAt.Z());
+      burst = true;
+    }
+  }
+
+  // 9. The end of its time, or a burst decided above.
+  _timeToLive -= deltaT;
+  if (IsLocal() && (_timeToLive < 0 || burst)) {
+    Burst(burstAt, burstNormal);
+    return;
+  }
+
+  // 10. The move and the motion step.
+  Entity::Move(next);
+  UpdateModelSpeed();
+  IntegrateForces(deltaT, drag, angularFriction, force, torque);
+}
+
+void Missile::Sound(bool inside, float deltaT) {
+  {
+    PROFILE_SCOPE(snMis, "sound");
+    const AmmoType *type = GetAmmoType();
+    if (_engine == MissileEngine::Thrust && type) {
+      const SoundPars &engine = type->soundEngine;
+      if (!_engineSound && !engine.name.IsEmpty() && GSoundScene)
+        _engineSound = GSoundScene->OpenPositional(engine.name.Data(), this, inside, GetPosition(), GetSpeed(),
+                                                   engine.vol, engine.freq, engine.distance);
+      if (_engineSound) {
+        float obstruction = 1.0f, occlusion = 1.0f;
+        if (GWorld) GWorld->GetSoundObstruction(this, inside, obstruction, occlusion);
+        _engineSound->SetObstruction(obstruction, occlusion, deltaT);
+        _engineSound->SetVolume(engine.vol * _thrust * MissileEngineVolume, engine.freq, false);
+        _engineSound->SetPosition(GetPosition(), GetSpeed(), false);
+      }
+    } else if (_engineSound) {
+      _engineSound->Stop();
+      _engineSound.Free();
+    }
+  }
+  Shot::Sound(inside, deltaT);
+}
+
+void Missile::CleanUp() {
+  if (_engineSound) _engineSound->Stop();
+  _engineSound.Free();
+  Shot::CleanUp();
+}
+
+LSError Missile::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(Shot::Serialize(ar), MissileSaveText::Base);
+  PAR_CHECK_AS(ar.SerializeRef("Target", _target, 1), MissileSaveText::Target);
+  PAR_CHECK_AS(ar.Serialize("thrust", _thrust, 1), MissileSaveText::Thrust);
+  // A thrust that is not a number would carry into every force and frame.
+  if (ar.IsLoading() && !std::isfinite(_thrust)) _thrust = GetAmmoType() ? GetAmmoType()->thrust : 0.0f;
+  PAR_CHECK_AS(SerializeMissileEnum(ar, "engine", _engine, MissileEngineNames()), MissileSaveText::Engine);
+  PAR_CHECK_AS(SerializeMissileEnum(ar, "lock", _lock, MissileLockNames()), MissileSaveText::Lock);
+  PAR_CHECK_AS(ar.SerializeObject("effects", _effects, 1), MissileSaveText::Effects);
+  return LSOK;
+}
 
 Flare::Flare(Entity *parent, AmmoType *type, bool live) : ShotShell(parent, type, live) {}
 

@@ -6,9 +6,11 @@
 // smoke shells, pipe bombs, mines).
 #include <cstdint>
 
+#include "El/Enum/enumNames.hpp"
 #include "Es/Types/links.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entity.hpp"
+#include "lib/Smokes/effectsSource.hpp"
 #include "lib/World/soundSystem.hpp"
 
 // ShotClassToken is the object base's (it reports damaged shots).
@@ -183,17 +185,94 @@ protected:
   bool _tracer;
 };
 
-// A missile or rocket (kinds 2 and 3), guided towards its target.
+// The engine of a missile: the delay before it starts, the burn, free
+// flight. Saved by name.
+enum class MissileEngine : int32_t { Init = 0, Thrust = 1, Fly = 2 };
+// The lock of a missile on its target (or on its gunner's point); once
+// lost it never comes back. Saved by name.
+enum class MissileLock : int32_t { Locked = 0, Lost = 1 };
+// "INIT", "THRUST", "FLY"; "LOCKED", "LOST" (each ending in a row -1 "").
+const EnumNameEntry *MissileEngineNames();
+const EnumNameEntry *MissileLockNames();
+
+// The statements a failed missile transfer reports.
+namespace MissileSaveText {
+constexpr const char *Base = "base::Serialize(ar)";
+constexpr const char *Target = "ar.SerializeRef(\"Target\", _target, 1)";
+constexpr const char *Thrust = "ar.Serialize(\"thrust\", _thrust, 1)";
+constexpr const char *Engine = "ar.SerializeEnum(\"engine\", _engine, 1, MissileEngineNames())";
+constexpr const char *Lock = "ar.SerializeEnum(\"lock\", _lock, 1, MissileLockNames())";
+constexpr const char *Effects = "ar.SerializeObject(\"effects\", _effects, 1)";
+} // namespace MissileSaveText
+
+// A missile or rocket (kinds 2 and 3): a rigid body under drag, thrust and
+// steering, built in its own model space (x aside, y up, z forward) and
+// handed to the entity's motion integration. The engine waits its start
+// delay, burns (with its exhaust effects and engine sound) and then lets the
+// missile fly on. A guided missile steers towards its target, or, for a
+// manually controlled type without one, towards the point its gunner keeps
+// setting; it loses the lock when the target refuses it or leaves the cone
+// ahead, or when the gunner dies or is out of range. It bursts on objects,
+// on the ground, beside a target it lost and passed, or at the end of its
+// time.
 class Missile : public Shot {
 public:
+  // The lock starts lost for a "maxControlRange" below 1, and without a
+  // target for a type that is not "manualControl". The exhaust effects are
+  // started from "effectsMissile" with unset values of kind 0.
   Missile(Entity *parent, AmmoType *type, Object *target);
+  ~Missile() override;
   size_t GetClassSize() const override { return sizeof(Missile); }
   bool IsKindOf(const ObjectClassToken &token) const override;
+  // A missile's model is never animated.
+  void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override {}
+  void Deanimate(int level, bool skinned) override {}
+  // Drag, the engine, the lock and the steering, the contacts and the time
+  // to live, then the move and the motion step (profiled as "simMi").
   void Simulate(float deltaT, SimulationImportance precision) override;
+  // The point a manually controlled missile steers to (the gunners set it
+  // every frame for the last missile they fired).
+  void SetControlPos(const Vector3P &position);
+  // The engine sound while the engine burns, then the fly sound.
+  void Sound(bool inside, float deltaT) override;
+  // Removed from the world: the engine sound stops and goes, then the fly
+  // sound.
+  void CleanUp() override;
+  // The shot's keys, then "Target", "thrust", "engine", "lock" and
+  // "effects"; an engine or lock name outside its table fails the load.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
   Object *GetTarget() const { return _target.GetLink(); }
+  MissileEngine GetEngine() const { return _engine; }
+  MissileLock GetLock() const { return _lock; }
+  float GetThrust() const { return _thrust; }
+  float GetInitTimeLeft() const { return _initTimeLeft; }
+  float GetThrustTimeLeft() const { return _thrustTimeLeft; }
+  bool IsControlPosValid() const { return _controlPosValid; }
+  const Vector3P &GetControlPos() const { return _controlPos; }
+  const EffectsSource &GetEffects() const { return _effects; }
+  AbstractWave *GetEngineSound() const { return _engineSound.GetRef(); }
 
 protected:
+  // Hands the step's world-space forces to the motion integration: the
+  // drag as the friction force, the angular friction, the force and the
+  // torque.
+  virtual void IntegrateForces(float deltaT, const Vector3P &friction, const Vector3P &angularFriction,
+                               const Vector3P &force, const Vector3P &torque);
+  // Applies the burst at the point on a surface of that normal and asks for
+  // the missile's deletion.
+  void Burst(const Vector3P &position, const Vector3P &normal);
+
+  WaveRef _engineSound;
+  EffectsSource _effects;
+  float _initTimeLeft = 0;
+  float _thrustTimeLeft = 0;
+  float _thrust = 0;
+  MissileEngine _engine = MissileEngine::Init;
+  MissileLock _lock = MissileLock::Locked;
   SoftLink<Object> _target;
+  Vector3P _controlPos{0, 0, 0};
+  bool _controlPosValid = false;
 };
 
 // An illuminating shell (kind 5).
