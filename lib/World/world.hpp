@@ -730,6 +730,33 @@ public:
   // distances that follow it ("Visibility set to %f").
   void SetViewDistance();
 
+  // ---- mission state the script commands steer ----
+  // Whether radio messages play and whether units speak their sentences.
+  bool _enableRadio = true;
+  bool _enableSentences = true;
+  // The end dialog may show its buttons; the mission is made to end.
+  bool _endDialogEnabled = false;
+  bool _forceEnd = false;
+  // The cut effects by layer (an empty layer holds null).
+  AutoArray<Ref<TitleEffect>> _cutEffects;
+  // The airports of the world with the side that holds each (4: none);
+  // empty until the world reads its airports.
+  struct Airport {
+    int32_t side = 4;
+  };
+  AutoArray<Airport> _airports;
+  // The progress the loading screen shows (done of total) and the
+  // application time (ms) it was given at; shown only while the loading
+  // screen is open.
+  int32_t _loadingProgressDone = 0, _loadingProgressTotal = 0;
+  int32_t _loadingProgressTime = 0;
+  void CloseLoadingScreen() { _loadingScreen = false; }
+  // Runs the init statements of the mission's vehicles; nothing here yet.
+  virtual void ProcessInitCommands() {}
+  // Runs the mission's init scripts as the mission start does; nothing
+  // here yet.
+  virtual void RunInitScript() {}
+
   // ---- the camera (worldCamera.cpp) ----
   // A camera transition from _camTypeOld to _camTypeNew (0..1) and the fade
   // through black that goes with a change of type.
@@ -871,6 +898,9 @@ extern float GShadowDistance;
 // guerrila, 3 civilian, ...); 4 (unknown) while the player has no unit. The
 // mission start, the save load and the unit switch set it.
 extern int32_t GPlayerSide;
+
+// Set while the environment (ambient life and its sounds) is switched off.
+extern bool GEnvironmentDisabled;
 
 // The processor speed figure of the view settings; never measured (0).
 extern float GBenchmark;
