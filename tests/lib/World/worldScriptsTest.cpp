@@ -17,7 +17,7 @@
 #include "tests/lib/World/gameValueFixtures.hpp"
 #include "tests/support/tempDir.hpp"
 
-namespace {
+namespace worldscriptstest {
 
 using gamevaluetest::ScriptValueScope;
 
@@ -388,4 +388,4 @@ TEST_F(WorldScriptsTest, StepReachedFromInsideAScriptReturnsAtOnce) {
   EXPECT_EQ(world.GetScriptCount(), 2);
 }
 
-} // namespace
+} // namespace worldscriptstest
