@@ -14,6 +14,8 @@
 #include "lib/Entities/entityAITables.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Scene/lightSun.hpp"
+#include "lib/Scene/scene.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/World/fsmScriptedMission.hpp"
 #include "lib/World/glob.hpp"
@@ -38,6 +40,12 @@ constexpr float MaxScriptFog = 0.9f;
 constexpr int32_t LoadingProgressTotal = 10000;
 // The side of a SIDE operand that is none.
 constexpr int32_t UnknownSide = 4;
+
+// The landscape's caches around the scene camera, for a new view distance.
+void RefreshLandscapeAroundCamera() {
+  if (!GLandscape || !GScene) return;
+  if (const Camera *camera = GScene->GetCamera()) GLandscape->RecreateCaches(camera->Position());
+}
 
 GameValue Nothing() { return GameValue(); }
 
@@ -102,7 +110,15 @@ GameValue SkipDayTime(GameState *, const GameValue &hours) {
   if (!std::isfinite(h)) return Nothing();
   if (!Glob().clock.AdvanceTime(h / HoursPerYear)) return Nothing();
   const float seconds = h * SecondsPerHour;
-  if (GLandscape) GLandscape->SimulateWeather(seconds);
+  // The sky follows the clock, the lighting the sky.
+  if (auto *scene = dynamic_cast<Scene *>(GScene)) {
+    if (LightSun *sun = scene->MainLight()) sun->Recalculate(GWorld);
+    scene->UpdateLighting(1.0f, GLandscape);
+  }
+  if (GLandscape) {
+    GLandscape->SimulateWeather(seconds);
+    GLandscape->NotifyObjectsTimeSkipped();
+  }
   GWorld->OnTimeSkipped(seconds);
   return Nothing();
 }
@@ -214,6 +230,7 @@ GameValue SurfaceIsWater(GameState *state, const GameValue &position) {
 GameValue SetViewDistance(GameState *, const GameValue &distance) {
   GWorld->_viewDistanceHard = distance.GetScalar();
   GWorld->SetViewDistance();
+  RefreshLandscapeAroundCamera();
   return Nothing();
 }
 
@@ -226,6 +243,7 @@ GameValue GetViewDistance(GameState *) {
 GameValue SetTerrainGrid(GameState *, const GameValue &grid) {
   GWorld->_terrainGridHard = grid.GetScalar();
   GWorld->SetViewDistance();
+  RefreshLandscapeAroundCamera();
   return Nothing();
 }
 

@@ -16,6 +16,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Landscape/weather.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/entityAITables.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/menuGlobals.hpp"
@@ -425,6 +426,23 @@ TEST_F(MissionCommandsTest, CommandReferenceGoesOnlyIntoTheConfiguredFolder) {
   EXPECT_FALSE(std::filesystem::exists(out / "comref.xml.tmp"));
   EXPECT_NE(testsupport::TempDir::Read((out / "comref.xml").string()).find("<comref>"), std::string::npos);
   (void)Platform::SetCurrentFolder(previousFolder);
+}
+
+TEST_F(MissionCommandsTest, FlagsAndNamespacesOfTheMission) {
+  Eval("enableRadio false");
+  Eval("enableSentences false");
+  Eval("enableEndDialog");
+  Eval("forceEnd");
+  Eval("camUseNVG true");
+  EXPECT_FALSE(world._enableRadio);
+  EXPECT_FALSE(world._enableSentences);
+  EXPECT_TRUE(world._endDialogEnabled);
+  EXPECT_TRUE(world._forceEnd);
+  EXPECT_TRUE(world._camUseNVG);
+  EXPECT_EQ(Eval("missionNamespace").GetData(), world.GetMissionNamespace());
+  EXPECT_EQ(Eval("uiNamespace").GetData(), &UINamespace());
+  EXPECT_EQ(Eval("parsingNamespace").GetData(), &ParsingNamespace());
+  EXPECT_FALSE(Bool("cadetMode"));
 }
 
 TEST_F(MissionCommandsTest, CommandsWithoutEffectChangeNothing) {
