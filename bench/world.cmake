@@ -13,3 +13,7 @@ ct_bench(lib_sound_scene_bench
 # every slot) into a fresh evaluator, beside inserting the same 1012 names
 # into a std::unordered_map of string-keyed lists.
 ct_bench(lib_command_tables_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldCommandTablesBench.cpp DEPS Lib)
+# The world's script step over 100 idle line scripts, 100 idle VMs and 20
+# idle mission machines for 10,000 frames, beside the same steps called
+# through plain arrays, and the allocation check of a step of 120 entries.
+ct_bench(lib_world_scripts_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldScriptsBench.cpp DEPS Lib)

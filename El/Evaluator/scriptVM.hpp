@@ -42,7 +42,7 @@ public:
   void Load();
   // Runs one slice of at most timeLimit seconds (checked at statement
   // boundaries); true when the script has finished. deltaT is not used.
-  bool Simulate(float deltaT, float timeLimit);
+  virtual bool Simulate(float deltaT, float timeLimit);
   RString GetDisplayName() const;
   // "Context", "Argument", "loaded"; the archive's params are the evaluator.
   [[nodiscard]] LSError Serialize(ParamArchive &ar);

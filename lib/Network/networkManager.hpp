@@ -50,6 +50,26 @@ public:
   virtual int32_t GetMode() const { return 0; }
   // The local player's id in the session; 0 without a client.
   virtual int32_t GetPlayer() const { return 0; }
+  // The time on the server since the session started and the server's
+  // estimate of the mission end, both in ms; 0 without a client.
+  virtual int32_t GetServerTime() const { return 0; }
+  virtual int32_t GetEstimatedEndServerTime() const { return 0; }
+  // The estimated end of the mission (game time in ms), passed on to the
+  // session; NoEstimatedEnd when there is none.
+  static constexpr int32_t NoEstimatedEnd = -2147483647;
+  virtual void SetEstimatedEndTime(int32_t time) {}
+  // Seconds until the local player respawns.
+  virtual float GetRespawnRemainingTime() const { return 0; }
+  // One player of the session: its side, its state (1: not yet in the
+  // game) and its flags (bit 2: counted all the same).
+  struct PlayerInfo {
+    int32_t side = 4;
+    int32_t state = 0;
+    int32_t flags = 0;
+  };
+  // The session's players; none without a client.
+  virtual int GetPlayerCount() const { return 0; }
+  virtual PlayerInfo GetPlayerInfo(int index) const { return PlayerInfo(); }
   // Asks the owner of a remote entity to add an impulse to it.
   virtual void AskForAddImpulse(Entity *entity, const Vector3P &force, const Vector3P &torque) {}
   // Asks the owner of a remote object to set its damage.

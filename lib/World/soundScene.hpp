@@ -116,6 +116,14 @@ public:
   float GetMusicVolume() const { return _musicVolume.target; }
   float GetEffectsVolume() const { return _effectsVolume.target; }
   float GetRadioVolume() const { return _radioVolume.target; }
+  // The volumes now, and the game times (ms) at which the targets are
+  // reached.
+  float GetMusicVolumeNow() const { return _musicVolume.current; }
+  float GetEffectsVolumeNow() const { return _effectsVolume.current; }
+  float GetRadioVolumeNow() const { return _radioVolume.current; }
+  int32_t GetMusicVolumeTime() const { return _musicVolume.targetTime; }
+  int32_t GetEffectsVolumeTime() const { return _effectsVolume.targetTime; }
+  int32_t GetRadioVolumeTime() const { return _radioVolume.targetTime; }
 
   // ---- time, audibility, delay ----
   // The scene time in ms; it does not run while the scene is paused.

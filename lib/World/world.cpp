@@ -31,6 +31,7 @@ constinit float GObjectViewDistance = 900.0f;
 constinit float GViewDistance2 = 900.0f;
 constinit float GShadowDistance = 100.0f;
 constinit float GBenchmark = 0.0f;
+constinit bool GEnvironmentDisabled = false;
 constinit int32_t GPlayerSide = 4;
 
 void ProgressRefresh() {}
@@ -88,6 +89,9 @@ void World::Clear() {
     if (GSoundScene) GSoundScene->StopMusic();
   }
   _scriptVMs.Clear();
+  _scripts.Clear();
+  _FSMs.Clear();
+  _playerScript = nullptr;
   _nextFSMId = 1;
   _playerSuspended = false;
   _sensorList = std::make_unique<SensorList>();
@@ -178,56 +182,10 @@ float World::ViewRayDistance(const Object *, const Vector3P &, const Vector3P &,
 
 Vector3P World::GetWind(const Vector3P &) const { return GLandscape ? GLandscape->GetWind() : VZero; }
 
-int World::FindScriptVM(const ScriptVM *vm) const {
-  if (!vm) return -1;
-  for (int i = 0; i < _scriptVMs.Size(); ++i) {
-    if (_scriptVMs[i].GetRef() == vm) return i;
-  }
-  return -1;
-}
-
 bool World::SetUserDialog(Display *display) {
   if (_userDialog) return false;
   _userDialog = display;
   return true;
-}
-
-void World::AddScriptVM(ScriptVM *vm, bool runNow) {
-  if (!vm) return;
-  Ref<ScriptVM> keep = vm;
-  if (runNow) {
-    vm->Load();
-    if (vm->Simulate(0, 0.003f)) return;
-  }
-  _scriptVMs.Add(keep);
-}
-
-void World::SimulateScripts(float deltaT, float timeLimit) {
-  // A slice may add scripts: they get their first slice next frame.
-  const int count = _scriptVMs.Size();
-  AutoArray<Ref<ScriptVM>> running;
-  for (int i = 0; i < count; ++i) {
-    Ref<ScriptVM> vm = _scriptVMs[i];
-    if (!vm->Simulate(deltaT, timeLimit)) running.Add(vm);
-  }
-  for (int i = count; i < _scriptVMs.Size(); ++i) running.Add(_scriptVMs[i]);
-  _scriptVMs = running;
-  // The same for line scripts: those a step adds wait for the next frame.
-  const int lineCount = _scripts.Size();
-  AutoArray<Ref<Script>> lineRunning;
-  for (int i = 0; i < lineCount; ++i) {
-    Ref<Script> script = _scripts[i];
-    if (!script->Simulate()) lineRunning.Add(script);
-  }
-  for (int i = lineCount; i < _scripts.Size(); ++i) lineRunning.Add(_scripts[i]);
-  _scripts = lineRunning;
-}
-
-void World::AddScript(Script *script, bool runNow) {
-  if (!script) return;
-  Ref<Script> keep = script;
-  if (runNow && script->Simulate()) return;
-  _scripts.Add(keep);
 }
 
 Ref<Entity> World::CreateNonAIVehicle(const char *type, const char *shape) {

@@ -28,6 +28,8 @@
 #include "El/QStream/dataSignatures.hpp"
 #include "lib/World/cameraEffect.hpp"
 #include "lib/World/entityList.hpp"
+#include "lib/World/fsmScriptedMission.hpp"
+#include "lib/World/lineScript.hpp"
 #include "lib/World/sensorList.hpp"
 
 class Object;
@@ -161,27 +163,92 @@ public:
   AbstractOptionsUI *GetOptions() const { return _options.GetRef(); }
   void SetOptions(AbstractOptionsUI *options) { _options = options; }
 
-  // Adds a running script. With runNow it is loaded and given a first slice
-  // of 0.003 s at once, and not kept when that slice finishes it.
+  // ---- scripts held by the world (worldScripts.cpp) ----
+  // Every running script that no single entity holds: line scripts, script
+  // VMs and the mission's state machines. Each entry keeps the seconds it
+  // has waited since its last run; the step runs the longest waiting first.
+  // A finished line script or VM stays listed with a null pointer until the
+  // next step purges it, so that indices held during a step stay valid.
+  struct ScriptEntry {
+    Ref<Script> script;
+    float wait = 0;
+  };
+  struct ScriptVMEntry {
+    Ref<ScriptVM> vm;
+    float wait = 0;
+  };
+  struct FSMEntry {
+    std::unique_ptr<FSMScriptedMission> fsm; // owned
+    float wait = 0;
+  };
+
+  // Appends a script VM. With runNow it is loaded and run once (time step
+  // 0, 3 ms), and its entry goes again when that run finishes it.
   void AddScriptVM(ScriptVM *vm, bool runNow);
-  // The frame step for scripts: one slice each, then one step of each line
-  // script; finished scripts are dropped.
+  // Appends a line script. With runNow it is loaded and takes its first
+  // step at once, and its entry goes again when that step ends it.
+  void AddScript(Script *script, bool runNow);
+  // Appends a mission state machine; the world owns it from then on.
+  void AddFSM(FSMScriptedMission *fsm);
+  // The first live machine of that identity; null for identities of 0 or
+  // less and when none has it.
+  FSMScriptedMission *GetFSM(int32_t id) const;
+  // The identity the next mission machine gets; each call hands out a new one.
+  int32_t TakeNextFSMId() { return _nextFSMId++; }
+  // A player script (killed, respawn, team switch...): the running one
+  // runs its exit handling first, then the new one starts at once.
+  void StartScript(Script *script);
+  // The live player script runs its exit handling (its sub-scripts too) and
+  // is no longer the player script; it stays listed until it finishes.
+  void TerminatePlayerScript();
+  Script *GetPlayerScript() const { return _playerScript.GetLink(); }
+  // A listed script ends now: the debugger hears of it and the entry goes.
+  // During a script step only its pointer is cleared (the purge of the next
+  // step deletes it), so the step's indices stay valid.
+  void TerminateScript(Script *script);
+  // The per-frame step: every listed script, VM and machine gets its wait
+  // raised by deltaT; then they run, longest waiting first, until the
+  // budget (seconds) is spent; at least one runs. A call made while a step
+  // runs (a script's command reaching a UI handler) returns at once.
   void SimulateScripts(float deltaT, float timeLimit);
+  bool IsSimulatingScripts() const { return _simulatingScripts; }
+  // The records of the step's order list kept without a heap allocation.
+  static constexpr int ScriptOrderLocalSize = 128;
+  // The least slice a VM gets in a step, in seconds.
+  static constexpr float MinScriptVMSlice = 0.0005f;
+
   int GetScriptVMCount() const { return _scriptVMs.Size(); }
   // The index of a VM in the list; -1 when it is not there (or null).
   int FindScriptVM(const ScriptVM *vm) const;
-  // The VM at an index; null outside the list.
+  // The VM at an index; null outside the list and for a finished entry.
   ScriptVM *GetScriptVM(int index) const {
-    return index >= 0 && index < _scriptVMs.Size() ? _scriptVMs[index].GetRef() : nullptr;
+    return index >= 0 && index < _scriptVMs.Size() ? _scriptVMs[index].vm.GetRef() : nullptr;
   }
-
-  // Adds a running line script. With runNow it takes its first step at
-  // once, and is not kept when that step ends it.
-  void AddScript(Script *script, bool runNow);
+  float GetScriptVMWait(int index) const {
+    return index >= 0 && index < _scriptVMs.Size() ? _scriptVMs[index].wait : 0.0f;
+  }
   int GetScriptCount() const { return _scripts.Size(); }
-  // The line script at an index; null outside the list.
+  // The line script at an index; null outside the list and for a finished
+  // entry.
   Script *GetScript(int index) const {
-    return index >= 0 && index < _scripts.Size() ? _scripts[index].GetRef() : nullptr;
+    return index >= 0 && index < _scripts.Size() ? _scripts[index].script.GetRef() : nullptr;
+  }
+  float GetScriptWait(int index) const {
+    return index >= 0 && index < _scripts.Size() ? _scripts[index].wait : 0.0f;
+  }
+  // The waits a saved game restores; nothing outside the lists.
+  void SetScriptWait(int index, float wait) {
+    if (index >= 0 && index < _scripts.Size()) _scripts[index].wait = wait;
+  }
+  void SetScriptVMWait(int index, float wait) {
+    if (index >= 0 && index < _scriptVMs.Size()) _scriptVMs[index].wait = wait;
+  }
+  void SetFSMWait(int index, float wait) {
+    if (index >= 0 && index < _FSMs.Size()) _FSMs[index].wait = wait;
+  }
+  int GetFSMCount() const { return _FSMs.Size(); }
+  FSMScriptedMission *GetFSMAt(int index) const {
+    return index >= 0 && index < _FSMs.Size() ? _FSMs[index].fsm.get() : nullptr;
   }
 
   // The current user dialog (the display scripts open); null when none is
@@ -671,6 +738,33 @@ public:
   // the flag, refills its caches around the scene's camera.
   void SetTerrainGrid(float grid, bool refresh);
 
+  // ---- mission state the script commands steer ----
+  // Whether radio messages play and whether units speak their sentences.
+  bool _enableRadio = true;
+  bool _enableSentences = true;
+  // The end dialog may show its buttons; the mission is made to end.
+  bool _endDialogEnabled = false;
+  bool _forceEnd = false;
+  // The cut effects by layer (an empty layer holds null).
+  AutoArray<Ref<TitleEffect>> _cutEffects;
+  // The airports of the world with the side that holds each (4: none);
+  // empty until the world reads its airports.
+  struct Airport {
+    int32_t side = 4;
+  };
+  AutoArray<Airport> _airports;
+  // The progress the loading screen shows (done of total) and the
+  // application time (ms) it was given at; shown only while the loading
+  // screen is open.
+  int32_t _loadingProgressDone = 0, _loadingProgressTotal = 0;
+  int32_t _loadingProgressTime = 0;
+  void CloseLoadingScreen() { _loadingScreen = false; }
+  // Runs the init statements of the mission's vehicles; nothing here yet.
+  virtual void ProcessInitCommands() {}
+  // Runs the mission's init scripts as the mission start does; nothing
+  // here yet.
+  virtual void RunInitScript() {}
+
   // ---- the camera (worldCamera.cpp) ----
   // A camera transition from _camTypeOld to _camTypeNew (0..1) and the fade
   // through black that goes with a change of type.
@@ -733,8 +827,11 @@ private:
   Ref<AbstractOptionsUI> _options;
   Ref<Display> _userDialog;
   bool _inputBlockingDisplay = false;
-  AutoArray<Ref<ScriptVM>> _scriptVMs;
-  AutoArray<Ref<Script>> _scripts;
+  AutoArray<ScriptVMEntry> _scriptVMs;
+  AutoArray<ScriptEntry> _scripts;
+  AutoArray<FSMEntry> _FSMs;
+  LLink<Script> _playerScript;
+  bool _simulatingScripts = false;
   Ref<Object> _realPlayer;
   Ref<Object> _playerOn;
   bool _playerControl = false;
@@ -812,6 +909,9 @@ extern float GShadowDistance;
 // guerrila, 3 civilian, ...); 4 (unknown) while the player has no unit. The
 // mission start, the save load and the unit switch set it.
 extern int32_t GPlayerSide;
+
+// Set while the environment (ambient life and its sounds) is switched off.
+extern bool GEnvironmentDisabled;
 
 // The processor speed figure of the view settings; never measured (0).
 extern float GBenchmark;
