@@ -82,7 +82,7 @@ bool IsNumber(const GameValue &value) { return value.GetType() == GameScalar; }
 } // namespace
 
 RString &ComRefOutputFolder() {
-  static RString folder;
+  static RString folder("/");
   return folder;
 }
 
@@ -229,21 +229,19 @@ GameValue SurfaceIsWater(GameState *state, const GameValue &position) {
 
 GameValue SetViewDistance(GameState *, const GameValue &distance) {
   GWorld->_viewDistanceHard = distance.GetScalar();
-  GWorld->SetViewDistance();
+  GWorld->SetViewDistance(GWorld->GetMode());
   RefreshLandscapeAroundCamera();
   return Nothing();
 }
 
 GameValue GetViewDistance(GameState *) {
   float viewDistance = 0, terrainGrid = 0;
-  GWorld->GetViewDistanceLimits(viewDistance, terrainGrid, false);
+  GWorld->GetViewDistanceLimits(viewDistance, terrainGrid, GWorld->GetMode());
   return GameValue(viewDistance);
 }
 
 GameValue SetTerrainGrid(GameState *, const GameValue &grid) {
-  GWorld->_terrainGridHard = grid.GetScalar();
-  GWorld->SetViewDistance();
-  RefreshLandscapeAroundCamera();
+  GWorld->SetTerrainGrid(grid.GetScalar(), true);
   return Nothing();
 }
 

@@ -8,8 +8,9 @@
 #include "El/Evaluator/gameState.hpp"
 #include "Es/Strings/rString.hpp"
 
-// The folder "generateComRef" writes "comref.xml" into; empty (the
-// default): the command writes nothing.
+// The folder "generateComRef" writes "comref.xml" into: by default the
+// root of the file system, where the command has always put it; empty: the
+// command writes nothing.
 RString &ComRefOutputFolder();
 // The script namespace "parsing" of the configuration's expressions (not
 // serialised).

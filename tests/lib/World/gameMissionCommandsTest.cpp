@@ -413,6 +413,8 @@ TEST_F(MissionCommandsTest, CommandReferenceGoesOnlyIntoTheConfiguredFolder) {
   testsupport::TempDir dir;
   const std::string previousFolder = Platform::CurrentFolder();
   ASSERT_TRUE(Platform::SetCurrentFolder(dir.Path().string()));
+  EXPECT_STREQ(ComRefOutputFolder().Data(), "/") << "the file system's root by default";
+  const RString defaultFolder = ComRefOutputFolder();
   ComRefOutputFolder() = RString();
   Eval("generateComRef");
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "nothing without a folder";
@@ -421,7 +423,7 @@ TEST_F(MissionCommandsTest, CommandReferenceGoesOnlyIntoTheConfiguredFolder) {
   std::filesystem::create_directories(out);
   ComRefOutputFolder() = RString(out.string().c_str());
   Eval("generateComRef");
-  ComRefOutputFolder() = RString();
+  ComRefOutputFolder() = defaultFolder;
   EXPECT_TRUE(std::filesystem::exists(out / "comref.xml"));
   EXPECT_FALSE(std::filesystem::exists(out / "comref.xml.tmp"));
   EXPECT_NE(testsupport::TempDir::Read((out / "comref.xml").string()).find("<comref>"), std::string::npos);
