@@ -85,6 +85,7 @@ float EntityAIType::WeaponsStrategicThreat(const RefArray<WeaponType> &weapons, 
       const AmmoType *ammo = muzzle ? TypicalAmmo(*muzzle) : nullptr;
       if (!ammo) continue;
       const float count = float(muzzle->_typicalMagazine->GetMaxAmmo());
+      const float hit = ammo->hit;
       float best = 0;
       for (const Ref<WeaponModeType> &mode : muzzle->_modes) {
         if (!mode) continue;
@@ -93,7 +94,7 @@ float EntityAIType::WeaponsStrategicThreat(const RefArray<WeaponType> &weapons, 
         float probability = 0;
         const float range = mode->BestRange(probability);
         if (distance > range) probability = mode->HitProbability(distance) * weight;
-        const float value = probability * weight * ammo->hit * ShotsPerMinute(*mode, count);
+        const float value = probability * weight * hit * ShotsPerMinute(*mode, count);
         best = std::max(best, value);
       }
       sum += best;
@@ -155,6 +156,7 @@ bool SumEntityThreat::operator()(EntityAI *entity, const TurretContext &context)
     const int modes = muzzle->_modes.Size();
     const int end = std::min(i + modes, count);
     const float rounds = float(magazine->GetAmmo());
+    const float hit = ammo->hit, weight = _weight;
     float best = 0;
     for (int j = i; j < end; ++j) {
       const MagazineSlot &slot = state._magazineSlots[j];
@@ -169,8 +171,7 @@ bool SumEntityThreat::operator()(EntityAI *entity, const TurretContext &context)
         continue;
       }
       const WeaponModeType &mode = *slot._mode;
-      const float value =
-          mode.HitProbability(distance) * _weight * ammo->hit * _weight * ShotsPerMinute(mode, rounds);
+      const float value = mode.HitProbability(distance) * weight * hit * weight * ShotsPerMinute(mode, rounds);
       best = std::max(best, value);
     }
     *_sum += best;

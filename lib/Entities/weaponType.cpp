@@ -143,15 +143,6 @@ void WeaponModeType::Load(const ParamEntryPtr &cls) {
     _slopeFar = (_midRangeProbab - _maxRangeProbab) * -1e10f;
 }
 
-float WeaponModeType::HitProbability(float distance) const {
-  if (distance < _midRange) {
-    if (distance < _minRange) return 0;
-    return _minRangeProbab + (distance - _minRange) * _slopeNear;
-  }
-  if (distance > _maxRange) return 0;
-  return _maxRangeProbab + (distance - _maxRange) * _slopeFar;
-}
-
 float WeaponModeType::MaxHitProbability(float near, float far) const {
   if (near > _maxRange || _minRange > far) return 0;
   float result = near > _minRange ? HitProbability(near) : _minRangeProbab;
@@ -161,18 +152,6 @@ float WeaponModeType::MaxHitProbability(float near, float far) const {
   return result;
 }
 
-float WeaponModeType::BestRange(float &probability) const {
-  if (_minRangeProbab < _midRangeProbab) {
-    if (_midRangeProbab < _maxRangeProbab) {
-      probability = _maxRangeProbab;
-      return _maxRange;
-    }
-    probability = _midRangeProbab;
-    return _midRange;
-  }
-  probability = _minRangeProbab;
-  return _minRange;
-}
 
 // ---- muzzles ----------------------------------------------------------------------------
 
