@@ -27,7 +27,8 @@ float ShotsPerMinute(const WeaponModeType &mode, float rounds) {
 const AmmoType *TypicalAmmo(const MuzzleType &muzzle) {
   return muzzle._typicalMagazine ? muzzle._typicalMagazine->GetAmmo() : nullptr;
 }
-// From reach in km/h to the metres covered while the threat is weighed.
+// "maxSpeed" (km/h) times this: the metres the type can close or open
+// while its threat counts.
 constexpr float ReachPerSpeed = 1.8333335f;
 // Beyond this distance the strategic sum weighs hearing over sight.
 constexpr float StrategicNearDistance = 150.0f;
@@ -35,19 +36,21 @@ constexpr float StrategicNearDistance = 150.0f;
 // Whether the report of a mode-less slot was written in this run.
 std::atomic<bool> SlotWithoutModeReported{false};
 
+template <class Text> const char *TextOrEmpty(const Text &text) { return text.Data() ? text.Data() : ""; }
+
 const char *MuzzleName(const MuzzleType &muzzle) {
-  return muzzle._parClass ? muzzle._parClass->GetName().Data() : "";
+  return muzzle._parClass ? TextOrEmpty(muzzle._parClass->GetName()) : "";
 }
 
 void ReportSlotWithoutMode(const EntityAI *entity, const MagazineSlot &slot, const MuzzleType &muzzle,
                            const MagazineType *magazine) {
   if (SlotWithoutModeReported.exchange(true)) return;
   LogReportLine("%s", EntityAISource::SlotWithoutMode);
-  if (slot._weapon) LogReportLine(EntityAISource::SlotWithoutModeWeapon, slot._weapon->GetName().Data());
+  if (slot._weapon) LogReportLine(EntityAISource::SlotWithoutModeWeapon, TextOrEmpty(slot._weapon->GetName()));
   LogReportLine(EntityAISource::SlotWithoutModeMuzzle, MuzzleName(muzzle));
-  if (magazine) LogReportLine(EntityAISource::SlotWithoutModeMagazine, magazine->GetName().Data());
+  if (magazine) LogReportLine(EntityAISource::SlotWithoutModeMagazine, TextOrEmpty(magazine->GetName()));
   const EntityType *type = entity ? entity->GetEntityType() : nullptr;
-  LogReportLine(EntityAISource::SlotWithoutModeEntity, type ? type->GetName().Data() : "");
+  LogReportLine(EntityAISource::SlotWithoutModeEntity, type ? TextOrEmpty(type->GetName()) : "");
 }
 } // namespace
 
