@@ -143,8 +143,12 @@ bool SumEntityThreat::operator()(EntityAI *entity, const TurretContext &context)
   if (maxRange * maxRange <= _distance2) return false;
   const float distance = std::sqrt(_distance2);
   const int count = state._magazineSlots.Size();
+  const MagazineSlot *const slots = state._magazineSlots.begin();
+  const float weight = _weight;
+  // The running sum, kept in a register over the walk.
+  float sum = *_sum;
   for (int i = 0; i < count;) {
-    const MagazineSlot &first = state._magazineSlots[i];
+    const MagazineSlot &first = slots[i];
     const MuzzleType *muzzle = first._muzzle;
     const Magazine *magazine = first._magazine;
     const MagazineType *magazineType = magazine ? magazine->GetType() : nullptr;
@@ -159,10 +163,10 @@ bool SumEntityThreat::operator()(EntityAI *entity, const TurretContext &context)
     const int modes = muzzle->_modes.Size();
     const int end = std::min(i + modes, count);
     const float rounds = float(magazine->GetAmmo());
-    const float hit = ammo->hit, weight = _weight;
+    const float hit = ammo->hit;
     float best = 0;
     for (int j = i; j < end; ++j) {
-      const MagazineSlot &slot = state._magazineSlots[j];
+      const MagazineSlot &slot = slots[j];
       if (slot._muzzle != muzzle) {
         // Not a slot of this magazine: it is not valued with it.
         FailedAssertion(EntityAISource::File, EntityAISource::ThreatSlotMuzzleLine,
@@ -177,10 +181,11 @@ bool SumEntityThreat::operator()(EntityAI *entity, const TurretContext &context)
       const float value = mode.HitProbability(distance) * weight * hit * weight * ShotsPerMinute(mode, rounds);
       best = std::max(best, value);
     }
-    *_sum += best;
+    sum += best;
     // A muzzle without modes has no group; the walk moves on by one.
     i += std::max(modes, 1);
   }
+  *_sum = sum;
   return false;
 }
 
