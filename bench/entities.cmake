@@ -25,6 +25,12 @@ ct_bench(lib_entity_events_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/entityEvent
 # weapons states with 20 magazines each, 1,000,000 calls, beside a plain loop
 # over the same magazine arrays computing the same sums; calls per second.
 ct_bench(lib_weapons_state_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/weaponsStateBench.cpp DEPS Lib)
+# Threat sums: EntityAIFull::GetThreat of an entity with three manned weapon
+# holders of four muzzles x three modes, and its type's strategic threat,
+# 1,000,000 calls each, beside a plain loop over flat arrays of the same mode
+# values computing the same maxima and sums; the heap requests inside the
+# timed loops are counted.
+ct_bench(lib_threat_sums_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/threatSumsBench.cpp DEPS Lib)
 # The per-holder weapon step: SimulateWeapons on 1000 entities of one state
 # with 12 slots and 6 loaded magazines over 1000 frames, beside a plain loop
 # that only counts the reload timers of the same magazines; steps per second.

@@ -36,6 +36,16 @@ constexpr int MoveOutSaveLine = 0;
 constexpr const char *MoveOutSaveExpression = "_moveOutState!=MOMovingOut";
 constexpr int VariablesLine = 0;
 constexpr const char *VariablesExpression = "_vars.IsSerializationEnabled()";
+// A slot inside the group of slots of one muzzle names another muzzle.
+constexpr int ThreatSlotMuzzleLine = 0;
+constexpr const char *ThreatSlotMuzzleExpression = "slot._muzzle == muzzle";
+// The one-time report of a slot of a muzzle group without a mode, and the
+// lines that name what it belongs to.
+constexpr const char *SlotWithoutMode = "Error: Slot with muzzle but no mode!";
+constexpr const char *SlotWithoutModeWeapon = "  weapon = \"%s\"";
+constexpr const char *SlotWithoutModeMuzzle = "  muzzle = \"%s\"";
+constexpr const char *SlotWithoutModeMagazine = "  magazine = \"%s\"";
+constexpr const char *SlotWithoutModeEntity = "  entity = \"%s\"";
 } // namespace EntityAISource
 
 // A user action a script added to an entity: the menu text, the script run
@@ -716,6 +726,9 @@ public:
   virtual float NeedsRearm() const;
   // The latest last shot of the holders; the minimal time without holders.
   Time GetLastShotTime() const override;
+  // The live damage rate of every weapon holder (SumEntityThreat) times
+  // the type's "threat" triple; the type's own threat is not asked.
+  Vector3P GetThreat(float distance2, float weight) const override;
   // Some holder has a magazine or a slot whose muzzle takes some magazine.
   virtual bool IsCombatUnit() const;
   // The weapon sounds move with the holders and stop with them.

@@ -183,14 +183,24 @@ public:
   virtual bool IsExcludedFromScan() const { return false; }
   // The larger of brakeDistance and precision.
   virtual float GetPrecision() const { return _brakeDistance > _precision ? _brakeDistance : _precision; }
-  // Threat vectors (soft, armoured, air); none until the weapons are
-  // valued.
-  virtual Vector3P GetThreat(float distance2, float weight) const { return Vector3P(0, 0, 0); }
-  virtual Vector3P GetStrategicThreat(float distance2, float weight, int selector) const { return Vector3P(0, 0, 0); }
+  // Threat vectors (soft, armoured, air): the damage rate S of the type's
+  // weapons and those of every turret type, times the "threat" triple.
+  // GetThreat values the weapons over the band the type can cover while
+  // the target is at the squared distance (maxSpeed in either direction);
+  // the weight enters the sum squared.
+  virtual Vector3P GetThreat(float distance2, float weight) const;
+  // The damage rate at the distance weighted by how well the type detects
+  // enemies: "sensitivity" alone with a positive selector, else a mix of
+  // sight and hearing (hearing weighing more beyond 150 m, where the rate
+  // also falls linearly to 0 at the farthest range).
+  virtual Vector3P GetStrategicThreat(float distance2, float weight, int selector) const;
   virtual float GetWeaponsValue() const { return 0.0f; }
-  // The farthest any weapon of the type reaches; none until the weapons
-  // are valued.
-  virtual float GetMaxWeaponRange() const { return 0.0f; }
+  // The farthest "maxRange" of any mode of the type's weapons; 0 for none.
+  // Types with turrets widen it over their turret types.
+  virtual float GetMaxWeaponRange() const;
+  // The strategic damage rate of a weapon list (the type's own or one of
+  // its turret types') with the type's sensitivities.
+  float WeaponsStrategicThreat(const RefArray<WeaponType> &weapons, float distance2, float weight, int selector) const;
 
   // Whether an entity of the type gets a supply store: it gives fuel,
   // repair or ammunition, has cargo room or cargo, is an attendant, or

@@ -131,11 +131,27 @@ void WeaponModeType::Load(const ParamEntryPtr &cls) {
   _midRangeProbab = MemberFloat(cls, "midRangeProbab");
   _maxRange = MemberFloat(cls, "maxRange");
   _maxRangeProbab = MemberFloat(cls, "maxRangeProbab");
-  const float nearFactor = _minRange < _midRange ? 1.0f / (_midRange - _minRange) : 1e10f;
-  _slopeNear = (_midRangeProbab - _minRangeProbab) * nearFactor;
-  const float farFactor = _midRange < _maxRange ? 1.0f / (_midRange - _maxRange) : -1e10f;
-  _slopeFar = (_midRangeProbab - _maxRangeProbab) * farFactor;
+  // Equal ranges make a step: a slope steep enough to reach any
+  // probability within a fraction of a millimetre.
+  if (_minRange < _midRange)
+    _slopeNear = (_midRangeProbab - _minRangeProbab) / (_midRange - _minRange);
+  else
+    _slopeNear = (_midRangeProbab - _minRangeProbab) * 1e10f;
+  if (_midRange < _maxRange)
+    _slopeFar = (_midRangeProbab - _maxRangeProbab) / (_midRange - _maxRange);
+  else
+    _slopeFar = (_midRangeProbab - _maxRangeProbab) * -1e10f;
 }
+
+float WeaponModeType::MaxHitProbability(float near, float far) const {
+  if (near > _maxRange || _minRange > far) return 0;
+  float result = near > _minRange ? HitProbability(near) : _minRangeProbab;
+  result = std::max(result, far < _maxRange ? HitProbability(far) : _maxRangeProbab);
+  // The peak lies inside the band.
+  if (near < _midRange && far > _midRange) result = std::max(result, _midRangeProbab);
+  return result;
+}
+
 
 // ---- muzzles ----------------------------------------------------------------------------
 

@@ -77,6 +77,36 @@ public:
   // The keys in their order, then the two slopes of the hit probability.
   void Load(const ParamEntryPtr &cls);
 
+  // The probability that one round hits at the distance: piecewise linear
+  // through (minRange, minRangeProbab), (midRange, midRangeProbab) and
+  // (maxRange, maxRangeProbab), zero outside [minRange, maxRange].
+  float HitProbability(float distance) const {
+    if (distance < _midRange) {
+      if (distance < _minRange) return 0;
+      return _minRangeProbab + (distance - _minRange) * _slopeNear;
+    }
+    if (distance > _maxRange) return 0;
+    return _maxRangeProbab + (distance - _maxRange) * _slopeFar;
+  }
+  // The highest hit probability over the distance band [near, far].
+  float MaxHitProbability(float near, float far) const;
+  // The preferred firing range, with its probability: the far range when
+  // the probability rises all the way, the middle one when it peaks there,
+  // the near one when it does not rise (the far probability is then not
+  // compared).
+  float BestRange(float &probability) const {
+    if (_minRangeProbab < _midRangeProbab) {
+      if (_midRangeProbab < _maxRangeProbab) {
+        probability = _maxRangeProbab;
+        return _maxRange;
+      }
+      probability = _midRangeProbab;
+      return _midRange;
+    }
+    probability = _minRangeProbab;
+    return _minRange;
+  }
+
   ParamEntryPtr _parClass;
   RString _displayName;
   int _mult = 0;

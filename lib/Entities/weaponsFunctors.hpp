@@ -206,3 +206,22 @@ private:
   float _deltaT;
   bool _flag;
 };
+
+// Adds the live damage rate of one holder at the squared distance: nothing
+// without a gunner or beyond the holder's farthest range; else per group of
+// slots of one muzzle (one slot per mode, the first with the magazine), the
+// best mode's hit probability x weight x hit x weight x shots a minute
+// (capped by the rounds left). Never stops.
+class SumEntityThreat : public ITurretFunc {
+public:
+  SumEntityThreat(float distance2, float weight, float *sum) : _distance2(distance2), _weight(weight), _sum(sum) {}
+  bool operator()(EntityAI *entity, const TurretContext &context) override;
+  // A slot of a group without a mode is reported once per run; this lets
+  // the next one be reported again.
+  static void ResetSlotWithoutModeReport();
+
+private:
+  float _distance2;
+  float _weight;
+  float *_sum;
+};

@@ -221,3 +221,8 @@ private:
 // The farthest "maxRange" of any mode of any muzzle of the weapons; 0 for
 // none.
 float GetMaxWeaponRange(const RefArray<WeaponType> &weapons);
+// The damage rate of the weapons over the distance band [near, far]: per
+// muzzle whose typical magazine has ammunition, the best mode's highest hit
+// probability in the band x weight x weight x hit x shots a minute (capped
+// by the magazine's count). 0 when no weapon reaches beyond near.
+float WeaponsThreat(const RefArray<WeaponType> &weapons, float near, float far, float weight);

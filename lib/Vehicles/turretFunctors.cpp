@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Vehicles/turretType.hpp"
@@ -20,5 +21,16 @@ bool GunnerIsCommander::operator()(const EntityAIType &, const TurretType &turre
 
 bool ScanWeaponRange::operator()(const EntityAIType &, const TurretType &turretType, const TurretPath &) {
   *_result = std::max(*_result, GetMaxWeaponRange(turretType.GetWeapons()._weapons));
+  return false;
+}
+
+bool SumEntityTypeThreat::operator()(const EntityAIType &, const TurretType &turretType, const TurretPath &) {
+  *_sum += WeaponsThreat(turretType.GetWeapons()._weapons, _near, _far, _weight);
+  return false;
+}
+
+bool SumEntityTypeStrategicThreat::operator()(const EntityAIType &vehicleType, const TurretType &turretType,
+                                              const TurretPath &) {
+  *_sum += vehicleType.WeaponsStrategicThreat(turretType.GetWeapons()._weapons, _distance2, _weight, _selector);
   return false;
 }

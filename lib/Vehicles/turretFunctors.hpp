@@ -94,3 +94,30 @@ public:
 private:
   float *_result;
 };
+
+// Adds the damage rate of a turret type's weapons over the distance band
+// with the weight (WeaponsThreat); never stops.
+class SumEntityTypeThreat : public ITurretTypeFunc {
+public:
+  SumEntityTypeThreat(float near, float far, float weight, float *sum)
+      : _near(near), _far(far), _weight(weight), _sum(sum) {}
+  bool operator()(const EntityAIType &vehicleType, const TurretType &turretType, const TurretPath &path) override;
+
+private:
+  float _near, _far, _weight;
+  float *_sum;
+};
+
+// Adds the strategic damage rate of a turret type's weapons, with the
+// sensitivities of the vehicle type that owns it; never stops.
+class SumEntityTypeStrategicThreat : public ITurretTypeFunc {
+public:
+  SumEntityTypeStrategicThreat(float distance2, float weight, int selector, float *sum)
+      : _distance2(distance2), _weight(weight), _selector(selector), _sum(sum) {}
+  bool operator()(const EntityAIType &vehicleType, const TurretType &turretType, const TurretPath &path) override;
+
+private:
+  float _distance2, _weight;
+  int _selector;
+  float *_sum;
+};
