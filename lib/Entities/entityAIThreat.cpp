@@ -13,7 +13,6 @@
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/weaponsFunctors.hpp"
 #include "lib/Entities/weaponsState.hpp"
-#include "lib/Vehicles/turretFunctors.hpp"
 
 namespace {
 // The shortest time between two shots that the rates count with.
@@ -119,16 +118,13 @@ Vector3P EntityAIType::GetThreat(float distance2, float weight) const {
   const float reach = _maxSpeed * ReachPerSpeed;
   const float near = std::max(distance - reach, 0.0f);
   const float far = distance + reach;
-  float sum = WeaponsThreat(_weapons, near, far, weight);
-  SumEntityTypeThreat turrets(near, far, weight, &sum);
-  ForEachTurretType(turrets);
+  const float sum = WeaponsThreat(_weapons, near, far, weight) + TurretsThreat(near, far, weight);
   return Vector3P(sum * _threat[0], sum * _threat[1], sum * _threat[2]);
 }
 
 Vector3P EntityAIType::GetStrategicThreat(float distance2, float weight, int selector) const {
-  float sum = WeaponsStrategicThreat(_weapons, distance2, weight, selector);
-  SumEntityTypeStrategicThreat turrets(distance2, weight, selector, &sum);
-  ForEachTurretType(turrets);
+  const float sum =
+      WeaponsStrategicThreat(_weapons, distance2, weight, selector) + TurretsStrategicThreat(distance2, weight, selector);
   return Vector3P(sum * _threat[0], sum * _threat[1], sum * _threat[2]);
 }
 

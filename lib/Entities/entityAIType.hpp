@@ -202,6 +202,15 @@ public:
   // its turret types') with the type's sensitivities.
   float WeaponsStrategicThreat(const RefArray<WeaponType> &weapons, float distance2, float weight, int selector) const;
 
+protected:
+  // The damage rates of the weapons of the type's turret types, added to
+  // the type's own before the threat triple weighs them; types without
+  // turrets have none. The crewed vehicle type walks its turret types.
+  virtual float TurretsThreat(float near, float far, float weight) const { return 0.0f; }
+  virtual float TurretsStrategicThreat(float distance2, float weight, int selector) const { return 0.0f; }
+
+public:
+
   // Whether an entity of the type gets a supply store: it gives fuel,
   // repair or ammunition, has cargo room or cargo, is an attendant, or
   // "forceSupply" says so.

@@ -289,6 +289,20 @@ Vector3P TransportType::GetStrategicThreat(float distance2, float weight, int se
   return threat;
 }
 
+float TransportType::TurretsThreat(float near, float far, float weight) const {
+  float sum = 0;
+  SumEntityTypeThreat turrets(near, far, weight, &sum);
+  (void)ForEachTurretType(turrets);
+  return sum;
+}
+
+float TransportType::TurretsStrategicThreat(float distance2, float weight, int selector) const {
+  float sum = 0;
+  SumEntityTypeStrategicThreat turrets(distance2, weight, selector, &sum);
+  (void)ForEachTurretType(turrets);
+  return sum;
+}
+
 float TransportType::GetMaxWeaponRange() const {
   float range = EntityAIType::GetMaxWeaponRange();
   ScanWeaponRange scan(&range);

@@ -88,6 +88,11 @@ public:
   // The base range, raised to the range of any turret weapon.
   float GetMaxWeaponRange() const override;
 
+protected:
+  float TurretsThreat(float near, float far, float weight) const override;
+  float TurretsStrategicThreat(float distance2, float weight, int selector) const override;
+
+public:
   // The source of an animation: the vehicle's sixteen named values, then
   // the turret sources by name, then the AI type's.
   using EntityAIType::CreateAnimationSource;
