@@ -10,6 +10,7 @@
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Entities/weaponsFunctors.hpp"
 #include "lib/Entities/weaponsState.hpp"
+#include "lib/Network/networkManager.hpp"
 #include "lib/Ui/uiActions.hpp"
 #include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
@@ -154,7 +155,12 @@ void EntityAIFull::Reload() {
 void EntityAIFull::RequestSelectWeapon(const TurretContext &context, int slot) {
   if (!context._weapons) return;
   WeaponsState &state = *context._weapons;
-  state.SelectWeapon(this, state.CheckWeaponIndex(slot), false);
+  const int index = state.CheckWeaponIndex(slot);
+  // The owner selects; a turret is owned with its entity.
+  if (IsLocal())
+    state.SelectWeapon(this, index, false);
+  else
+    NetworkManager::GetInstance().AskForSelectWeapon(this, context._turret, index);
 }
 
 int EntityAIFull::EnsureWeaponSelected(const Object *gunner) {
@@ -174,6 +180,22 @@ bool EntityAIFull::IsWeaponReady(const WeaponsState &state, int slot) const {
   if (!ammo || ammo->simulation == AmmoNone) return true;
   if (magazine->_reload > 0 || magazine->_reloadMagazine > 0) return false;
   return !IsActionInProgress(2) && magazine->GetAmmo() > 0;
+}
+
+bool EntityAIFull::WeaponSuitsTarget(const EntityAI *target, const TurretContext &context, int slot) const {
+  if (!target || !context._weapons) return false;
+  const WeaponsState &state = *context._weapons;
+  const int index = state.CheckWeaponIndex(slot < 0 ? state._currentWeapon : slot);
+  if (index < 0) return false;
+  const AmmoType *ammo = state.GetAmmoType(index);
+  if (!state.GetSlot(index)._magazine) {
+    // Nothing loaded: the ammunition the muzzle would take first.
+    const MuzzleType *muzzle = state.GetSlot(index)._muzzle;
+    const MagazineType *type = nullptr;
+    if (muzzle) type = muzzle->_magazines.Size() > 0 ? muzzle->_magazines[0].GetRef() : muzzle->_typicalMagazine.GetRef();
+    ammo = type ? type->GetAmmo() : nullptr;
+  }
+  return ammo && target->IsAttackableWith(ammo);
 }
 
 Magazine *EntityAIFull::FindMagazine(const RString &name, int *count) const {
