@@ -23,6 +23,8 @@ constexpr const char *DuplicateMagazine = "Duplicate magazine %s detected (id %d
 constexpr UIActionType UseWeaponActionType = ATUseWeapon;
 // The ability kind that times a magazine load.
 constexpr int ReloadAbilityKind = 7;
+// The number of the last weapon step of any holder (the first is 1).
+uint64_t WeaponStepCount = 0;
 
 const char *ReloadMuzzleName(const MuzzleType *muzzle) {
   return muzzle && muzzle->_parClass ? muzzle->_parClass->GetName().Data() : "";
@@ -219,14 +221,10 @@ void EntityAIFull::SimulateWeaponActivity(const TurretContextEx &context, float 
   WeaponsState &state = *context._weapons;
   const int current = state.CheckWeaponIndex(state._currentWeapon);
   const Magazine *currentMagazine = current >= 0 ? state.GetSlot(current)._magazine.GetRef() : nullptr;
-  // The first slot of each magazine stepped so far: an earlier slot that
-  // holds a magazine with rounds is always the one where it was stepped, so
-  // the duplicate test looks only there (the whole slot list past the kept
-  // ones, which a state rarely has).
-  constexpr int KeptMagazines = 16;
-  const Magazine *stepped[KeptMagazines];
-  int steppedSlot[KeptMagazines];
-  int steppedCount = 0;
+  // Each step has its own number; a magazine stepped already carries it, so
+  // the duplicate test costs one comparison and the slot list is searched
+  // only to name the earlier slot in the report.
+  const uint64_t mark = ++WeaponStepCount;
   const Magazine *previous = nullptr;
   for (int i = 0; i < state.CountSlots(); ++i) {
     const MagazineSlot &slot = state.GetSlot(i);
@@ -235,21 +233,14 @@ void EntityAIFull::SimulateWeaponActivity(const TurretContextEx &context, float 
     // just stepped, whose rounds need no second look.
     if (!magazine || magazine == previous || magazine->GetAmmo() <= 0) continue;
     previous = magazine;
-    int earlier = -1;
-    for (int k = 0; k < steppedCount && earlier < 0; ++k)
-      if (stepped[k] == magazine) earlier = steppedSlot[k];
-    if (earlier < 0 && steppedCount == KeptMagazines)
-      for (int j = 0; j < i && earlier < 0; ++j)
-        if (state.GetSlot(j)._magazine.GetRef() == magazine) earlier = j;
-    if (earlier >= 0) {
+    if (magazine->_stepMark == mark) {
+      int earlier = 0;
+      while (earlier < i && state.GetSlot(earlier)._magazine.GetRef() != magazine) ++earlier;
       LogReportLine(DuplicateMagazine, magazine->GetType() ? magazine->GetType()->GetName().Data() : "",
                     magazine->_creator, magazine->_id, ReloadModeName(state.GetSlot(earlier)), ReloadModeName(slot));
       continue;
     }
-    if (steppedCount < KeptMagazines) {
-      stepped[steppedCount] = magazine;
-      steppedSlot[steppedCount++] = i;
-    }
+    magazine->_stepMark = mark;
     const WeaponModeType *mode = magazine == currentMagazine ? state.GetSlot(current)._mode.GetRef() : slot._mode.GetRef();
     const MuzzleType *muzzle = slot._muzzle;
     if (magazine->_reloadMagazine > 0) {
