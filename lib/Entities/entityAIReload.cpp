@@ -215,6 +215,17 @@ void EntityAIFull::PlayDrySound(const TurretContext &context, int slot) {
   if (!context._weapons || context._weapons->CheckWeaponIndex(slot) < 0) return;
   WeaponsState &state = *context._weapons;
   if (state._weaponSounds.Size() < slot + 1) state._weaponSounds.Resize(slot + 1);
+  WeaponSlotSounds &holder = state._weaponSounds[slot];
+  // A click still playing is left to finish.
+  if (holder._drySound && !holder._drySound->IsStopped()) return;
+  const MuzzleType *muzzle = state.GetSlot(slot)._muzzle;
+  if (!GSoundScene || !muzzle || muzzle->_drySound.name.IsEmpty()) return;
+  const SoundPars &pars = muzzle->_drySound;
+  // At the entity, as the reload sounds: the weapon's own position comes
+  // with the weapon models.
+  holder._drySound = GSoundScene->OpenAndPlay(pars.name.Data(), this, false, GetPosition(), GetSpeed(), pars.vol,
+                                              pars.freq, pars.distance);
+  if (holder._drySound) GSoundScene->AddSound(holder._drySound);
 }
 
 void EntityAIFull::SimulateWeaponActivity(const TurretContextEx &context, float deltaT, bool flag) {

@@ -70,6 +70,8 @@ struct WeaponSlotSounds {
   // When the sound started, in whole seconds.
   int32_t _time = 0;
   Ref<AbstractWave> _soundBegin, _soundEnd;
+  // The click of the empty weapon, while it plays.
+  Ref<AbstractWave> _drySound;
 };
 
 class WeaponsState {

@@ -1117,4 +1117,31 @@ TEST_F(WeaponsReloadTest, TheMagazineReloadSoundPlaysOnceAndEndsTheCount) {
   GSoundScene = previous;
 }
 
+TEST_F(WeaponsReloadTest, TheDryClickPlaysAgainOnlyOnceItHasStopped) {
+  ReloadSoundScene scene;
+  SoundScene *previous = GSoundScene;
+  GSoundScene = &scene;
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  WeaponsState &state = entity->Holder(0);
+  state.AddWeapon(entity, Weapon("Twin"));
+  MuzzleType &muzzle = *state.GetSlot(3)._muzzle;
+  muzzle._drySound.name = "click";
+  TurretContext context;
+  context._weapons = &state;
+  entity->PlayDrySound(context, 0);
+  EXPECT_TRUE(scene.opened.empty()) << "a muzzle without a dry sound";
+  entity->PlayDrySound(context, 4);
+  entity->PlayDrySound(context, 4);
+  EXPECT_EQ(scene.opened, std::vector<std::string>({"click"})) << "not while it plays";
+  ASSERT_EQ(state._weaponSounds.Size(), 5);
+  state._weaponSounds[4]._drySound->Stop();
+  entity->PlayDrySound(context, 4);
+  EXPECT_EQ(scene.opened.size(), 2u);
+  entity->PlayDrySound(context, 6);
+  EXPECT_EQ(scene.opened.size(), 2u) << "a slot outside the state";
+  entity->UnloadSound();
+  muzzle._drySound.name = RString();
+  GSoundScene = previous;
+}
+
 } // namespace
