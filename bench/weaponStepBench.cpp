@@ -2,6 +2,12 @@
 // weapons state of 12 slots and 6 loaded magazines, over 1000 frames of
 // 0.01 s, beside a plain loop over the same magazines that only counts the
 // two reload timers down. Both report entity steps per second.
+// Measured on the shared build machine (Release, one run each, noisy): the
+// step about 9 to 11 M entity steps/s, the plain loop about 55 to 65 M/s,
+// so the step is about 6 times slower where the aim is 2 times. The step
+// allocates nothing per frame. Most of the time goes to the walk over the
+// 12 slots and the chain from slot to magazine to its rounds, which the
+// plain loop over the 6 magazines does not have.
 #include <benchmark/benchmark.h>
 
 #include <string>

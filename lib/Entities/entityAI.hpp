@@ -19,6 +19,7 @@
 #include "lib/World/soundSystem.hpp"
 
 class Action;
+class AmmoType;
 class AIBrain;
 class AIGroup;
 class AmmoType;
@@ -231,6 +232,10 @@ public:
   Magazine *FindSupplyMagazine(const RString &name, int *count) const {
     return _supply ? _supply->FindMagazine(name, count) : nullptr;
   }
+
+  // Whether a shot of the ammunition can attack this entity; the kinds of
+  // entity that can be attacked answer for themselves.
+  virtual bool IsAttackableWith(const AmmoType *ammo) const { return false; }
 
   // ---- state ----
   Supply *GetSupply() const { return _supply.get(); }
@@ -687,13 +692,18 @@ public:
   void Reload();
   // The primary holder: none here.
   virtual bool FindPrimaryTurret(TurretContext &context) const { return false; }
-  // Selects the slot on the holder (an index outside the slots deselects).
+  // Selects the slot on the holder (an index outside the slots deselects);
+  // for a remote entity the owner is asked over the network instead.
   virtual void RequestSelectWeapon(const TurretContext &context, int slot);
   // The holder's current slot, the first weapon selected when none is.
   int EnsureWeaponSelected(const Object *gunner);
   // Whether the slot can fire now (bad slots, empty slots and ammunition
   // without a shot count as ready).
   virtual bool IsWeaponReady(const WeaponsState &state, int slot) const;
+  // Whether the ammunition of the slot (a negative slot: the current
+  // weapon) can attack the target: the loaded magazine's, else the first
+  // magazine type the muzzle takes. False without a slot or ammunition.
+  virtual bool WeaponSuitsTarget(const EntityAI *target, const TurretContext &context, int slot) const;
   // The fullest carried magazine of the type name with rounds, the supply's
   // first; the count of carried ones with rounds.
   virtual Magazine *FindMagazine(const RString &name, int *count) const;

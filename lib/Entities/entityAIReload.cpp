@@ -10,6 +10,7 @@
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Entities/weaponsFunctors.hpp"
 #include "lib/Entities/weaponsState.hpp"
+#include "lib/Network/networkManager.hpp"
 #include "lib/Ui/uiActions.hpp"
 #include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
@@ -22,6 +23,8 @@ constexpr const char *DuplicateMagazine = "Duplicate magazine %s detected (id %d
 constexpr UIActionType UseWeaponActionType = ATUseWeapon;
 // The ability kind that times a magazine load.
 constexpr int ReloadAbilityKind = 7;
+// The number of the last weapon step of any holder (the first is 1).
+uint64_t WeaponStepCount = 0;
 
 const char *ReloadMuzzleName(const MuzzleType *muzzle) {
   return muzzle && muzzle->_parClass ? muzzle->_parClass->GetName().Data() : "";
@@ -154,7 +157,12 @@ void EntityAIFull::Reload() {
 void EntityAIFull::RequestSelectWeapon(const TurretContext &context, int slot) {
   if (!context._weapons) return;
   WeaponsState &state = *context._weapons;
-  state.SelectWeapon(this, state.CheckWeaponIndex(slot), false);
+  const int index = state.CheckWeaponIndex(slot);
+  // The owner selects; a turret is owned with its entity.
+  if (IsLocal())
+    state.SelectWeapon(this, index, false);
+  else
+    NetworkManager::GetInstance().AskForSelectWeapon(this, context._turret, index);
 }
 
 int EntityAIFull::EnsureWeaponSelected(const Object *gunner) {
@@ -176,6 +184,22 @@ bool EntityAIFull::IsWeaponReady(const WeaponsState &state, int slot) const {
   return !IsActionInProgress(2) && magazine->GetAmmo() > 0;
 }
 
+bool EntityAIFull::WeaponSuitsTarget(const EntityAI *target, const TurretContext &context, int slot) const {
+  if (!target || !context._weapons) return false;
+  const WeaponsState &state = *context._weapons;
+  const int index = state.CheckWeaponIndex(slot < 0 ? state._currentWeapon : slot);
+  if (index < 0) return false;
+  const AmmoType *ammo = state.GetAmmoType(index);
+  if (!state.GetSlot(index)._magazine) {
+    // Nothing loaded: the ammunition the muzzle would take first.
+    const MuzzleType *muzzle = state.GetSlot(index)._muzzle;
+    const MagazineType *type = nullptr;
+    if (muzzle) type = muzzle->_magazines.Size() > 0 ? muzzle->_magazines[0].GetRef() : muzzle->_typicalMagazine.GetRef();
+    ammo = type ? type->GetAmmo() : nullptr;
+  }
+  return ammo && target->IsAttackableWith(ammo);
+}
+
 Magazine *EntityAIFull::FindMagazine(const RString &name, int *count) const {
   Magazine *supply = FindSupplyMagazine(name, count);
   if (count) *count = 0;
@@ -191,20 +215,27 @@ void EntityAIFull::PlayDrySound(const TurretContext &context, int slot) {
   if (!context._weapons || context._weapons->CheckWeaponIndex(slot) < 0) return;
   WeaponsState &state = *context._weapons;
   if (state._weaponSounds.Size() < slot + 1) state._weaponSounds.Resize(slot + 1);
+  WeaponSlotSounds &holder = state._weaponSounds[slot];
+  // A click still playing is left to finish.
+  if (holder._drySound && !holder._drySound->IsStopped()) return;
+  const MuzzleType *muzzle = state.GetSlot(slot)._muzzle;
+  if (!GSoundScene || !muzzle || muzzle->_drySound.name.IsEmpty()) return;
+  const SoundPars &pars = muzzle->_drySound;
+  // At the entity, as the reload sounds: the weapon's own position comes
+  // with the weapon models.
+  holder._drySound = GSoundScene->OpenAndPlay(pars.name.Data(), this, false, GetPosition(), GetSpeed(), pars.vol,
+                                              pars.freq, pars.distance);
+  if (holder._drySound) GSoundScene->AddSound(holder._drySound);
 }
 
 void EntityAIFull::SimulateWeaponActivity(const TurretContextEx &context, float deltaT, bool flag) {
   WeaponsState &state = *context._weapons;
   const int current = state.CheckWeaponIndex(state._currentWeapon);
   const Magazine *currentMagazine = current >= 0 ? state.GetSlot(current)._magazine.GetRef() : nullptr;
-  // The first slot of each magazine stepped so far: an earlier slot that
-  // holds a magazine with rounds is always the one where it was stepped, so
-  // the duplicate test looks only there (the whole slot list past the kept
-  // ones, which a state rarely has).
-  constexpr int KeptMagazines = 16;
-  const Magazine *stepped[KeptMagazines];
-  int steppedSlot[KeptMagazines];
-  int steppedCount = 0;
+  // Each step has its own number; a magazine stepped already carries it, so
+  // the duplicate test costs one comparison and the slot list is searched
+  // only to name the earlier slot in the report.
+  const uint64_t mark = ++WeaponStepCount;
   const Magazine *previous = nullptr;
   for (int i = 0; i < state.CountSlots(); ++i) {
     const MagazineSlot &slot = state.GetSlot(i);
@@ -213,21 +244,14 @@ void EntityAIFull::SimulateWeaponActivity(const TurretContextEx &context, float 
     // just stepped, whose rounds need no second look.
     if (!magazine || magazine == previous || magazine->GetAmmo() <= 0) continue;
     previous = magazine;
-    int earlier = -1;
-    for (int k = 0; k < steppedCount && earlier < 0; ++k)
-      if (stepped[k] == magazine) earlier = steppedSlot[k];
-    if (earlier < 0 && steppedCount == KeptMagazines)
-      for (int j = 0; j < i && earlier < 0; ++j)
-        if (state.GetSlot(j)._magazine.GetRef() == magazine) earlier = j;
-    if (earlier >= 0) {
+    if (magazine->_stepMark == mark) {
+      int earlier = 0;
+      while (earlier < i && state.GetSlot(earlier)._magazine.GetRef() != magazine) ++earlier;
       LogReportLine(DuplicateMagazine, magazine->GetType() ? magazine->GetType()->GetName().Data() : "",
                     magazine->_creator, magazine->_id, ReloadModeName(state.GetSlot(earlier)), ReloadModeName(slot));
       continue;
     }
-    if (steppedCount < KeptMagazines) {
-      stepped[steppedCount] = magazine;
-      steppedSlot[steppedCount++] = i;
-    }
+    magazine->_stepMark = mark;
     const WeaponModeType *mode = magazine == currentMagazine ? state.GetSlot(current)._mode.GetRef() : slot._mode.GetRef();
     const MuzzleType *muzzle = slot._muzzle;
     if (magazine->_reloadMagazine > 0) {

@@ -82,6 +82,10 @@ public:
   // The network creator and the number within that creator.
   int32_t _creator = 0;
   int32_t _id = 0;
+  // The number of the weapon step that counted this magazine down last
+  // (0: none yet); a second slot meeting it within one step holds a
+  // duplicate.
+  uint64_t _stepMark = 0;
 
 private:
   static constexpr uint32_t AmmoMask = 0x5A3C96E1u;

@@ -78,7 +78,18 @@ WeaponsState::~WeaponsState() {
 }
 
 void WeaponsState::Init(const EntityAIType *type, EntityAIFull *entity, bool full) {
-  if (!full || !type) return;
+  if (!type) return;
+  if (full) InitContents(type, entity);
+  // The effect emitters come from classes of the type's own class; one the
+  // class lacks gives an emitter of the defaults.
+  if (const ParamEntryPtr &cls = type->GetParamEntry(); cls && cls->IsClass()) {
+    _mGunClouds.Load(cls->FindEntry("MGunClouds"));
+    _gunClouds.Load(cls->FindEntry("GunClouds"));
+    _gunFire.Load(cls->FindEntry("GunFire"));
+  }
+}
+
+void WeaponsState::InitContents(const EntityAIType *type, EntityAIFull *entity) {
   Clear();
   for (const Ref<MagazineType> &magazineType : type->GetMagazines()) {
     if (!magazineType) continue;

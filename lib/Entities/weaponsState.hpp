@@ -70,9 +70,15 @@ struct WeaponSlotSounds {
   // When the sound started, in whole seconds.
   int32_t _time = 0;
   Ref<AbstractWave> _soundBegin, _soundEnd;
+  // The click of the empty weapon, while it plays.
+  Ref<AbstractWave> _drySound;
 };
 
 class WeaponsState {
+private:
+  // The magazines, weapons and automatic reload of a full Init.
+  void InitContents(const EntityAIType *type, EntityAIFull *entity);
+
 public:
   // The slot's usable for weapon choice.
   bool IsUsableSlot(int slot, int bestLevel) const;
@@ -91,6 +97,8 @@ public:
   // per listed magazine type (timers at rest, a reload coefficient of 0.8 +
   // 0.2 x a draw), then each weapon with its slots loaded from them, then,
   // with an entity, the immediate automatic reload of every muzzle.
+  // The effect emitters are loaded in every case, from the classes
+  // "MGunClouds", "GunClouds" and "GunFire" of the type's class.
   void Init(const EntityAIType *type, EntityAIFull *entity = nullptr, bool full = true);
   // Lets every weapon, magazine and slot go; no slot is selected.
   void Clear();

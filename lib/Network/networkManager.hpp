@@ -13,10 +13,12 @@ class AIBrain;
 class Detector;
 class Entity;
 class EntityAI;
+class EntityAIFull;
 class Fireplace;
 class NetworkObject;
 class Object;
 class Person;
+class Turret;
 struct NetworkId;
 struct DamageResult;
 struct ShotHitInfo;
@@ -107,6 +109,10 @@ public:
   // Asks the owner of a remote unit to order it into (or out of) its
   // assigned vehicle.
   virtual void AskForGetInOrdered(AIBrain *unit, bool ordered) {}
+  // Asks the owner of a remote entity to select the weapon slot of one of
+  // its weapon holders (the turret, or null for the entity's own weapons);
+  // -1 deselects.
+  virtual void AskForSelectWeapon(EntityAIFull *entity, Turret *turret, int32_t slot) {}
   // The mission's multiplayer statistics were emptied here.
   virtual void MultiplayerStatsCleared() {}
   virtual void ExplosionDamageEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component,

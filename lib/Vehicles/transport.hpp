@@ -4,6 +4,9 @@
 // shows. The vehicles subsystem grows this class into the full vehicle.
 #include "lib/Entities/entity.hpp"
 
+class LODShapeWithShadow;
+class WeaponsState;
+
 extern const ObjectClassToken TransportClassToken;
 
 class Transport : public Entity {
@@ -34,6 +37,18 @@ public:
   void SetFuel(float fuel) { _fuel = fuel; }
   float GetFuelCapacity() const { return _fuelCapacity; }
   void SetFuelCapacity(float capacity) { _fuelCapacity = capacity; }
+
+  // The weapons the vehicle carries itself, apart from its turrets'; none
+  // for a vehicle without weapons of its own.
+  virtual const WeaponsState *GetOwnWeaponsState() const { return nullptr; }
+  // The rounds of the guided magazines among those weapons: missiles of a
+  // control range of at least GuidedControlRange.
+  int CountGuidedMissiles() const;
+  // The model a missile pylon (counted from 1) shows: the guided magazines
+  // take the pylons in order, each as many as it holds when full; a pylon
+  // past the rounds left shows nothing. Null for none.
+  LODShapeWithShadow *GuidedMissileProxy(int pylon) const;
+  static constexpr float GuidedControlRange = 10.0f;
 
 private:
   int _maxCargo = 0;

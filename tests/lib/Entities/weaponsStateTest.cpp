@@ -15,6 +15,7 @@
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Entities/weaponsFunctors.hpp"
 #include "lib/Entities/weaponsState.hpp"
+#include "lib/Network/networkManager.hpp"
 #include "El/Math/random.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/uiActions.hpp"
@@ -30,17 +31,31 @@
 namespace {
 
 const char *const ArmedConfig = R"(
-class CfgVehicles { class Crate { scope = 1; simulation = "thing"; AI_TYPE_KEYS; }; };
+class CfgVehicles {
+  class Crate { scope = 1; simulation = "thing"; AI_TYPE_KEYS; };
+  class Gunned : Crate {
+    class MGunClouds { interval = 0.02; };
+    class GunClouds { interval = 0.1; };
+    class GunFire { };
+  };
+};
 class CfgAmmo {
   class AmmoA { simulation = "shotBullet"; hit = 5; cost = 2; };
   class AmmoB { simulation = "shotBullet"; hit = 1; cost = 1; };
   class AmmoFree { simulation = "shotBullet"; hit = 1; cost = 0; };
+  class AmmoGuided { simulation = "shotMissile"; maxControlRange = 10; proxyShape = "data\guided"; };
+  class AmmoGuidedBare : AmmoGuided { proxyShape = ""; };
+  class AmmoShort : AmmoGuided { maxControlRange = 9; };
 };
 class CfgMagazines {
   class MagA { count = 30; ammo = "AmmoA"; };
   class MagB { count = 10; ammo = "AmmoB"; };
   class MagFree { count = 20; ammo = "AmmoFree"; };
   class MagBare { count = 5; ammo = ""; };
+  class MagG1 { count = 4; ammo = "AmmoGuided"; };
+  class MagG2 { count = 2; ammo = "AmmoGuided"; };
+  class MagGBare { count = 3; ammo = "AmmoGuidedBare"; };
+  class MagShort { count = 4; ammo = "AmmoShort"; };
 };
 class CfgWeapons {
   class Twin {
@@ -64,7 +79,7 @@ class CfgWeapons {
 // A type without configuration for the test entities.
 class ArmedType : public EntityAIType {
 public:
-  ArmedType() : EntityAIType(ParamEntryPtr()) {
+  explicit ArmedType(const ParamEntryPtr &cls = ParamEntryPtr()) : EntityAIType(cls) {
     _shapeRef = 1;
     _scope = 1;
   }
@@ -617,6 +632,40 @@ TEST_F(WeaponsReloadTest, AFullInitLoadsTheTypesMagazinesAndReloadsAtOnce) {
   EXPECT_EQ(state._magazines[0]->_reload, 0.0f) << "the immediate automatic reload";
 }
 
+TEST_F(WeaponsReloadTest, TheEmittersComeFromTheClassesOfTheTypesClass) {
+  const ParamEntryPtr cls = Pars() >> "CfgVehicles" >> "Gunned";
+  Ref<ArmedType> gunned = new ArmedType(cls);
+  gunned->Give(MagazineTypes().New("MagA"));
+  WeaponsState state;
+  state.Init(gunned, nullptr, false);
+  EXPECT_EQ(state._magazines.Size(), 0) << "not full: only the emitters";
+  struct Case {
+    const WeaponCloudsSource *source;
+    const char *name;
+    float interval;
+  };
+  const Case cases[] = {{&state._mGunClouds, "MGunClouds", 0.02f},
+                        {&state._gunClouds, "GunClouds", 0.1f},
+                        {&state._gunFire, "GunFire", WeaponsState::EmitterInterval}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.source->GetCloudletType(), nullptr);
+    EXPECT_EQ(c.source->GetCloudletType()->GetClass(), (cls >> c.name)->GetClassInterface());
+    EXPECT_FLOAT_EQ(c.source->GetInterval(), c.interval);
+  }
+
+  // A class without them gives emitters of the defaults; a type without a
+  // class loads nothing.
+  WeaponsState plain;
+  plain.Init(Ref<ArmedType>(new ArmedType(Pars() >> "CfgVehicles" >> "Crate")), nullptr, false);
+  ASSERT_NE(plain._gunClouds.GetCloudletType(), nullptr);
+  EXPECT_EQ(plain._gunClouds.GetCloudletType()->GetClass(), nullptr);
+  EXPECT_FLOAT_EQ(plain._gunClouds.GetInterval(), WeaponsState::EmitterInterval);
+  WeaponsState bare;
+  bare.Init(type, nullptr, false);
+  EXPECT_EQ(bare._gunFire.GetCloudletType(), nullptr);
+}
+
 TEST_F(WeaponsReloadTest, AddingAndRemovingWeaponsAndMagazines) {
   Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
   WeaponsState &state = entity->Holder(0);
@@ -762,6 +811,32 @@ TEST_F(WeaponsReloadTest, WeaponChoiceByKindAndPrimaryLevel) {
   EXPECT_EQ(state.NextWeapon(entity, 0), -1) << "no usable slot";
 }
 
+TEST_F(WeaponsReloadTest, NextWeaponFromASlotBelowTheBestLevelStartsOver) {
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  WeaponsState &state = entity->Holder(0);
+  // Twin: front (slots 0..2) level 1, back (3..5) level 0 with rounds;
+  // TwinOther (6..11, neither kind): front level 1.
+  Arm(state, "Twin", Mag("MagA", 30));
+  Ref<Magazine> back = Mag("MagB", 10);
+  state.AddMagazine(entity, back);
+  state.AttachMagazine(state.GetSlot(3)._muzzle, back);
+  state.AddWeapon(entity, Weapon("TwinOther"));
+  Ref<Magazine> other = Mag("MagA", 30);
+  state.AddMagazine(entity, other);
+  state.AttachMagazine(state.GetSlot(6)._muzzle, other);
+  for (const char *name : {"Twin", "TwinOther"})
+    for (const Ref<MuzzleType> &muzzle : Weapon(name)->GetMuzzles())
+      for (const Ref<WeaponModeType> &mode : muzzle->_modes) mode->_showToPlayer = true;
+  Weapon("Twin")->GetMuzzles()[0]->_primary = 1;
+  Weapon("TwinOther")->GetMuzzles()[0]->_primary = 1;
+  ASSERT_EQ(state.BestPrimaryLevel(), 1);
+  ASSERT_EQ(state.FirstWeapon(entity), 0);
+  // The cyclic walk from slot 4 would meet slot 6 first.
+  EXPECT_EQ(state.NextWeapon(entity, 4), 0);
+  EXPECT_EQ(state.NextWeapon(entity, 2), 6) << "from a usable level the walk goes on";
+  EXPECT_EQ(state.PrevWeapon(entity, 6), 2);
+}
+
 TEST_F(WeaponsReloadTest, OutOfAmmunition) {
   WeaponsState state;
   state.AddWeapon(nullptr, Weapon("Twin"));
@@ -885,9 +960,20 @@ TEST_F(WeaponsReloadTest, ReadinessAndLookups) {
   // By name: the supply's, then the fullest carried one with rounds.
   state.AddMagazine(entity, Mag("MagA", 12));
   state.AddMagazine(entity, Mag("MagA", 0));
+  entity->GiveSupply();
+  Ref<Magazine> cargo = Mag("MagA", 25);
+  entity->GetSupply()->AddMagazineCargo(cargo);
   int count = -1;
-  EXPECT_EQ(entity->FindMagazine(RString("MagA"), &count), magazine);
+  EXPECT_EQ(entity->FindMagazine(RString("MagA"), &count), magazine) << "a carried one before the cargo's";
   EXPECT_EQ(count, 2);
+  // Nothing carried: the cargo's, and the count is only of carried ones.
+  Ref<ArmedEntity> porter = new ArmedEntity(type, 1);
+  porter->GiveSupply();
+  porter->GetSupply()->AddMagazineCargo(cargo);
+  porter->Holder(0).AddMagazine(porter, Mag("MagA", 0));
+  count = -1;
+  EXPECT_EQ(porter->FindMagazine(RString("MagA"), &count), cargo.GetRef());
+  EXPECT_EQ(count, 0);
 
   // A dry sound of a slot outside the state grows nothing.
   TurretContext context;
@@ -1023,6 +1109,92 @@ TEST_F(WeaponsReloadTest, NamesWithoutAClassAddNothing) {
   EXPECT_EQ(state.AddWeaponByName(entity, "Twin", true, true), -1) << "the live entity holds it already";
 }
 
+// Records the select-weapon requests sent to the owners.
+class SelectWeaponNetwork : public NetworkManager {
+public:
+  struct Request {
+    EntityAIFull *entity;
+    Turret *turret;
+    int32_t slot;
+  };
+  void AskForSelectWeapon(EntityAIFull *entity, Turret *turret, int32_t slot) override {
+    requests.push_back({entity, turret, slot});
+  }
+  std::vector<Request> requests;
+};
+
+TEST_F(WeaponsReloadTest, ARemoteEntityAsksItsOwnerToSelect) {
+  SelectWeaponNetwork network;
+  NetworkManager *previous = NetworkManager::SetInstance(&network);
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  WeaponsState &state = entity->Holder(0);
+  state.AddWeapon(entity, Weapon("Twin"));
+  TurretContext context;
+  context._weapons = &state;
+  state._currentWeapon = 2;
+  entity->SetLocal(false);
+  entity->RequestSelectWeapon(context, 1);
+  entity->RequestSelectWeapon(context, 40);
+  EXPECT_EQ(state._currentWeapon, 2) << "the owner selects";
+  ASSERT_EQ(network.requests.size(), 2u);
+  EXPECT_EQ(network.requests[0].entity, entity.GetRef());
+  EXPECT_EQ(network.requests[0].turret, nullptr);
+  EXPECT_EQ(network.requests[0].slot, 1);
+  EXPECT_EQ(network.requests[1].slot, -1);
+  entity->SetLocal(true);
+  entity->RequestSelectWeapon(context, 1);
+  EXPECT_EQ(state._currentWeapon, 1);
+  EXPECT_EQ(network.requests.size(), 2u) << "a local entity sends nothing";
+  NetworkManager::SetInstance(previous);
+}
+
+// A target that can be attacked by one ammunition type only.
+class PickyTarget : public EntityAI {
+public:
+  PickyTarget(EntityAIType *type, const AmmoType *ammo) : EntityAI(nullptr, type, CreateObjectId{}), _ammo(ammo) {}
+  bool IsAttackableWith(const AmmoType *ammo) const override {
+    asked.push_back(ammo);
+    return ammo == _ammo;
+  }
+  mutable std::vector<const AmmoType *> asked;
+
+private:
+  const AmmoType *_ammo;
+};
+
+TEST_F(WeaponsReloadTest, AWeaponSuitsATargetItsAmmunitionCanAttack) {
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  WeaponsState &state = entity->Holder(0);
+  state.AddWeapon(entity, Weapon("Twin"));
+  state.AddWeapon(entity, Weapon("Bare"));
+  const AmmoType *a = MagazineTypes().New("MagA")->GetAmmo();
+  const AmmoType *b = MagazineTypes().New("MagB")->GetAmmo();
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  Ref<PickyTarget> target = new PickyTarget(type, b);
+  TurretContext context;
+  context._weapons = &state;
+  // Nothing loaded: the muzzle's first magazine type decides.
+  EXPECT_FALSE(entity->WeaponSuitsTarget(target, context, 0));
+  EXPECT_TRUE(entity->WeaponSuitsTarget(target, context, 3));
+  EXPECT_EQ(target->asked, std::vector<const AmmoType *>({a, b}));
+  // A loaded magazine decides over the muzzle's list.
+  Ref<Magazine> loaded = Mag("MagB", 3);
+  state.AttachMagazine(state.GetSlot(0)._muzzle, loaded);
+  EXPECT_TRUE(entity->WeaponSuitsTarget(target, context, 1));
+  // A negative slot is the current weapon; none, a bad slot and a muzzle
+  // without magazine types give false without asking.
+  target->asked.clear();
+  state._currentWeapon = -1;
+  EXPECT_FALSE(entity->WeaponSuitsTarget(target, context, -1));
+  EXPECT_FALSE(entity->WeaponSuitsTarget(target, context, 99));
+  EXPECT_FALSE(entity->WeaponSuitsTarget(target, context, 6)) << "Bare takes no magazine";
+  EXPECT_TRUE(target->asked.empty());
+  state._currentWeapon = 2;
+  EXPECT_TRUE(entity->WeaponSuitsTarget(target, context, -1));
+  EXPECT_FALSE(entity->WeaponSuitsTarget(nullptr, context, 2));
+}
+
 // A scene that hands out recording waves and keeps the names asked for.
 class ReloadSoundScene : public SoundScene {
 public:
@@ -1064,6 +1236,33 @@ TEST_F(WeaponsReloadTest, TheMagazineReloadSoundPlaysOnceAndEndsTheCount) {
   entity->UnloadSound();
   muzzle._reloadMagazineSound.name = RString();
   muzzle._reloadMagazineSoundLength = 0;
+  GSoundScene = previous;
+}
+
+TEST_F(WeaponsReloadTest, TheDryClickPlaysAgainOnlyOnceItHasStopped) {
+  ReloadSoundScene scene;
+  SoundScene *previous = GSoundScene;
+  GSoundScene = &scene;
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  WeaponsState &state = entity->Holder(0);
+  state.AddWeapon(entity, Weapon("Twin"));
+  MuzzleType &muzzle = *state.GetSlot(3)._muzzle;
+  muzzle._drySound.name = "click";
+  TurretContext context;
+  context._weapons = &state;
+  entity->PlayDrySound(context, 0);
+  EXPECT_TRUE(scene.opened.empty()) << "a muzzle without a dry sound";
+  entity->PlayDrySound(context, 4);
+  entity->PlayDrySound(context, 4);
+  EXPECT_EQ(scene.opened, std::vector<std::string>({"click"})) << "not while it plays";
+  ASSERT_EQ(state._weaponSounds.Size(), 5);
+  state._weaponSounds[4]._drySound->Stop();
+  entity->PlayDrySound(context, 4);
+  EXPECT_EQ(scene.opened.size(), 2u);
+  entity->PlayDrySound(context, 6);
+  EXPECT_EQ(scene.opened.size(), 2u) << "a slot outside the state";
+  entity->UnloadSound();
+  muzzle._drySound.name = RString();
   GSoundScene = previous;
 }
 

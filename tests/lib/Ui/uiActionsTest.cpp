@@ -9,6 +9,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Entities/weaponType.hpp"
 #include "lib/Ui/uiActions.hpp"
 #include "tests/support/debugCapture.hpp"
 
@@ -120,6 +121,40 @@ TEST(Actions, AWeaponActionKeepsTypeAndWeaponThroughTheArchive) {
   EXPECT_EQ(weapon->GetType(), ATTakeWeapon);
   EXPECT_STREQ(weapon->GetWeapon().Data(), "rifle");
   EXPECT_TRUE(weapon->IsFromGUI());
+}
+
+TEST(Actions, AMagazineActionHoldsItsWeaponAndMuzzleButNotThePerson) {
+  Ref<EntityAIType> type = new EntityAITypePlain(ParamEntryPtr());
+  Ref<uiactionstest::Performer> target = new uiactionstest::Performer(type);
+  Ref<uiactionstest::Performer> person = new uiactionstest::Performer(type);
+  Ref<WeaponType> weapon = new WeaponType("rifle");
+  Ref<MuzzleType> muzzle = new MuzzleType();
+  WeaponType *weaponSeen = weapon;
+  MuzzleType *muzzleSeen = muzzle;
+  Ref<ActionMagazineAndMuzzle> action =
+      new ActionMagazineAndMuzzle(ATTakeMagazine, target, person, 7, 42, weapon, muzzle);
+  EXPECT_EQ(action->GetType(), ATTakeMagazine);
+  EXPECT_EQ(action->GetPerson(), person.GetRef());
+  EXPECT_EQ(action->GetCreator(), 7);
+  EXPECT_EQ(action->GetId(), 42);
+  EXPECT_EQ(weapon->RefCounter(), 2) << "counted by the action";
+  EXPECT_EQ(muzzle->RefCounter(), 2);
+  weapon = nullptr;
+  muzzle = nullptr;
+  EXPECT_EQ(action->GetWeapon(), weaponSeen);
+  EXPECT_EQ(action->GetMuzzle(), muzzleSeen);
+  EXPECT_EQ(weaponSeen->RefCounter(), 1);
+  person = nullptr;
+  EXPECT_EQ(action->GetPerson(), nullptr) << "the person is only linked";
+  // Performed as any action: by its target.
+  Ref<AIBrain> unit = new AIBrain;
+  EXPECT_TRUE(action->Process(unit));
+  EXPECT_EQ(target->lastAction, action.GetRef());
+
+  const ActionMagazine plain(ATPutMagazine);
+  EXPECT_EQ(plain.GetPerson(), nullptr);
+  EXPECT_EQ(plain.GetCreator(), 0);
+  EXPECT_EQ(plain.GetId(), 0);
 }
 
 TEST(Actions, AnUnknownTypeNameFailsTheLoad) {
