@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "El/Evaluator/gameState.hpp"
+#include "El/Math/random.hpp"
 #include "El/Math/scalarHelpers.hpp"
+#include "Es/Platform/crashSignals.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -50,10 +52,23 @@ void ProgressReset() { GProgressPosition = 0; }
 
 void World::SetTitleEffect(TitleEffect *effect) { _titleEffect = effect; }
 
-World::World()
-    : _missionNamespace(new GameDataNamespace(nullptr, RString("mission"), true)),
+World::World(Engine *engine, bool viewerWorld)
+    : _engine(engine), _ambLife(std::make_unique<AmbLifeManager>()),
+      _lockedLandRegion(std::make_unique<LockedLandRegion>(LockedRegionSquares, LockedRegionPriority)),
+      _missionNamespace(new GameDataNamespace(nullptr, RString("mission"), true)),
       _sensorList(std::make_unique<SensorList>()) {
+  _viewerWorld = viewerWorld;
+  // A new random sequence each run: the application time and the seconds
+  // of the local time.
+  const int32_t seconds = Platform::SafeLocalTime(Platform::SafeTimeNow()).second;
+  GRandGen = RandomGenerator(0, int32_t(uint32_t(GetAppTimeMs()) + uint32_t(seconds)));
   SetStartClock();
+  ResetWorld();
+  _mode = 1;
+  _showHUDPending = false;
+  _saveRequested = _loadRequested = false;
+  _exposureUpdateStart = -1;
+  if (GSoundScene) GSoundScene->Reset();
 }
 
 int World::FindVehicleIndex(const Object *vehicle) const {
@@ -72,6 +87,9 @@ SyncRecord *World::GrowSynchronization(int id) {
 void World::SetStaticType(EntityType *type) { _staticType = type; }
 
 World::~World() {
+  _titleEffect = nullptr;
+  _userDialog = nullptr;
+  _miniMap = _miniMapSmall = nullptr;
   Clear();
   if (GLandscape) {
     ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
@@ -83,19 +101,29 @@ World::~World() {
 }
 
 void World::Clear() {
+  _cameraEffect = nullptr;
   if (!IsLoadingScreenShown()) {
     _titleEffect = nullptr;
+    _cutEffects.Clear();
     if (GSoundScene) GSoundScene->StopMusic();
   }
+  _scripts.Clear();
   _scriptVMs.Clear();
+  _FSMs.Clear();
   _nextFSMId = 1;
   _playerSuspended = false;
   _sensorList = std::make_unique<SensorList>();
+  _lockedLandRegion->SetRect(LandSquareRect{});
+  _lockedLandRegion = std::make_unique<LockedLandRegion>(LockedRegionSquares, LockedRegionPriority);
   _missionNamespace->Clear();
+  for (RString &sound : _briefingSounds) sound = RString();
+  for (RString &handler : _globalHandlers) handler = RString();
+  _mapSingleClickArgument = GameValue();
   // The AI's mission tables.
   _vehiclesMap.Clear();
   _vehiclesById.Clear();
   GStats._mission = AIStatsMission();
+  if (GScene) GScene->ClearDrawLists();
 
   auto cleanUp = [](Object *object) {
     if (Entity *entity = AsEntity(object)) entity->CleanUp();
@@ -115,17 +143,26 @@ void World::Clear() {
   _cloudlets.Clear();
 
   for (int side : {TEast, TWest, TCivilian, TGuerrila, TLogic}) _centers[side] = nullptr;
+  _miniMap = nullptr;
+  _miniMapSmall = nullptr;
+  _switchableUnits.Clear();
   _teamSwitchEnabled = true;
+  _locations.Clear();
+  _ambLife->Clear();
 }
 
 void World::InitGeneral() {
   _nextMagazineID = 0;
   _mode = 1;
   if (GLandscape)
-    for (int side : {TEast, TWest, TGuerrila, TCivilian, TLogic}) _centers[side] = new AICenter(side, _mode);
+    for (int side : {TEast, TWest, TGuerrila, TCivilian, TLogic}) CreateCenter(side);
+  ShowMap(false);
+  _showHUDPending = false;
   SetStartClock();
-  _camTypeMain = 0;
+  for (float &limit : _timeLimits) limit = NoTimeLimit;
+  _camTypeMain = CamInternal;
   _cameraExternal = false;
+  _cameraEffect = nullptr;
   _timeAcceleration = 1.0f;
   _playerManual = false;
   _playerSuspended = false;
@@ -137,10 +174,26 @@ void World::InitGeneral() {
   }
 }
 
+void World::ShowMap(bool show) {
+  _showMap = show;
+  if (!show) _showHUDPending = false;
+}
+
+void World::SetPlayerScript(Script *script) { _playerScript = script; }
+
 void World::ResetWorld() {
   Reset();
-  if (GLandscape) GLandscape->ResetObjects();
+  if (GLandscape) {
+    GLandscape->ResetObjects();
+    ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
+    ParamEntryPtr world = worlds && worlds->IsClass() && !_currentWorldName.IsEmpty()
+                              ? worlds->FindEntry(_currentWorldName.Data())
+                              : ParamEntryPtr();
+    ParamEntryPtr sounds = world && world->IsClass() ? world->FindEntry("Sounds") : ParamEntryPtr();
+    if (sounds && sounds->IsClass()) GLandscape->InitSoundSources(*sounds);
+  }
   if (GSoundScene) GSoundScene->Reset();
+  _ambLife->Clear();
 }
 
 void World::GetViewDistanceLimits(float &viewDistance, float &terrainGrid, bool) const {

@@ -65,13 +65,38 @@ struct WorldCloud {
 };
 
 class Entity;
+class Engine;
+class Speaker;
+
+// The world's ambient life in its least form: the areas it fills with
+// animals are not kept yet; releasing them is counted.
+class AmbLifeManager {
+public:
+  // Releases every area.
+  void Clear() { ++_clears; }
+  int GetClears() const { return _clears; }
+
+private:
+  int _clears = 0;
+};
+
+// The rectangle of land squares the world keeps loaded for the mission, with
+// the most squares it keeps and the priority it asks with.
+using LockedLandRegion = ObjectListRectLock;
 
 class World {
 public:
   // The limits of GetViewDistanceLimits.
   static constexpr float MinViewDistance = 200.0f, MaxViewDistance = 15000.0f;
+  // The values the world's locked land region is made with.
+  static constexpr int LockedRegionSquares = 100, LockedRegionPriority = 5;
+  // The per-mission time limits while none is set.
+  static constexpr float NoTimeLimit = 1e10f;
+  static constexpr int NTimeLimits = 4;
 
-  World();
+  // The engine the scene draws with (may be null) and whether this world is
+  // a viewer's.
+  explicit World(Engine *engine = nullptr, bool viewerWorld = false);
   World(const World &) = delete;
   World &operator=(const World &) = delete;
   // Clear, then the landscape goes back to "CfgWorlds" >> "DefaultWorld".
@@ -93,8 +118,67 @@ public:
     Clear();
     InitGeneral();
   }
-  // Reset, then the landscape resets its objects.
+  // Reset, then the landscape resets its objects and takes the "Sounds"
+  // class of the current world, the sound scene is reset and the ambient
+  // life releases its areas.
   void ResetWorld();
+  Engine *GetEngine() const { return _engine; }
+  // The class of "CfgWorlds" whose world is loaded; empty before the first.
+  const RString &GetCurrentWorldName() const { return _currentWorldName; }
+  void SetCurrentWorldName(const RString &name) { _currentWorldName = name; }
+  AmbLifeManager &AmbLife() { return *_ambLife; }
+  LockedLandRegion &GetLockedLandRegion() { return *_lockedLandRegion; }
+  // The cut effects, one per layer (Clear releases them with the title
+  // effect).
+  AutoArray<Ref<TitleEffect>> &CutEffects() { return _cutEffects; }
+  // The mission's state machines and the player's own script.
+  AutoArray<Ref<RefCount>> &FSMs() { return _FSMs; }
+  Script *GetPlayerScript() const { return _playerScript.GetRef(); }
+  void SetPlayerScript(Script *script);
+  // The briefing sounds the commands onBriefingPlan, onBriefingNotes,
+  // onBriefingGroup and onBriefingTeamSwitch set.
+  enum BriefingSound { BriefingPlan, BriefingNotes, BriefingGroup, BriefingTeamSwitch, NBriefingSounds };
+  RString _briefingSounds[NBriefingSounds];
+  // The mission's global event handlers (code, empty for none), set by the
+  // commands of their names; the map click also keeps its argument.
+  enum GlobalHandler {
+    HandlerMapSingleClick,
+    HandlerHCGroupSelectionChanged,
+    HandlerCommandModeChanged,
+    HandlerPlayerConnected,
+    HandlerPlayerDisconnected,
+    HandlerTeamSwitch,
+    HandlerPreloadStarted,
+    HandlerPreloadFinished,
+    HandlerGroupIconClick,
+    HandlerGroupIconOverEnter,
+    HandlerGroupIconOverLeave,
+    NGlobalHandlers
+  };
+  RString _globalHandlers[NGlobalHandlers];
+  GameValue _mapSingleClickArgument;
+  // The per-mission time limits, in seconds.
+  float _timeLimits[NTimeLimits] = {NoTimeLimit, NoTimeLimit, NoTimeLimit, NoTimeLimit};
+  // The units the player may switch to and the mission's locations.
+  AutoArray<Ref<AIBrain>> &SwitchableUnits() { return _switchableUnits; }
+  AutoArray<Ref<RefCount>> &Locations() { return _locations; }
+  // The two mini maps of the head-up display; none until a mission makes
+  // them.
+  Display *GetMiniMap() const { return _miniMap.GetRef(); }
+  Display *GetMiniMapSmall() const { return _miniMapSmall.GetRef(); }
+  void SetMiniMaps(Display *map, Display *small) {
+    _miniMap = map;
+    _miniMapSmall = small;
+  }
+  // The map is shown or hidden; hiding it drops the request to show the
+  // head-up display.
+  void ShowMap(bool show);
+  bool IsMapShown() const { return _showMap; }
+  bool _showHUDPending = false;
+  // The world's global radio channel and its own speaker; none until the
+  // radio of the world is built.
+  RadioChannel *GetRadio() const { return _radio.GetRef(); }
+  Speaker *GetSpeaker() const { return _speaker; }
   // Whether a saved game is being transferred.
   bool IsSerializing() const { return _serializing; }
   void SetSerializing(bool serializing) { _serializing = serializing; }
@@ -452,7 +536,7 @@ public:
   // A new centre for the side in the centre mode of the game mode, its
   // skill taken; it replaces the one held before. A side without a slot
   // reports "invalid center" and gives null (worldCenters.cpp).
-  AICenter *CreateCenter(int side);
+  virtual AICenter *CreateCenter(int side);
   // Empties the side's slot.
   void DeleteCenter(int side);
   // Stores the centre in the slot of its own side / empties that slot
@@ -695,6 +779,18 @@ public:
   bool IsCameraInCargo() const;
 
 private:
+  Engine *_engine = nullptr;
+  RString _currentWorldName;
+  std::unique_ptr<AmbLifeManager> _ambLife;
+  std::unique_ptr<LockedLandRegion> _lockedLandRegion;
+  AutoArray<Ref<TitleEffect>> _cutEffects;
+  AutoArray<Ref<RefCount>> _FSMs;
+  Ref<Script> _playerScript;
+  AutoArray<Ref<AIBrain>> _switchableUnits;
+  AutoArray<Ref<RefCount>> _locations;
+  Ref<Display> _miniMap, _miniMapSmall;
+  Ref<RadioChannel> _radio;
+  Speaker *_speaker = nullptr;
   GameDataNamespace *_missionNamespace; // owned: its own reference
   float _viewDistance = 900.0f;
   float _terrainGrid = 12.5f;
