@@ -12,6 +12,7 @@
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
+#include "lib/AI/aiBrain.hpp"
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
@@ -634,8 +635,59 @@ void World::CheckVehiclesInLandscape() const {
   auto check = [](Object *object) {
     if (object->RefCounter() < 2)
       LogDebugLine("Vehicle %s not present in the landscape (RefCount)", object->GetDebugName().Data());
+    if (!GLandscape) return;
+    const ObjectId id = object->GetObjectIdRaw();
+    if (id.IsObject()) {
+      // A static entity lives in the square of its id.
+      const ObjectListFull *list = GLandscape->GetObjectList(id.GetObjX(), id.GetObjZ());
+      bool found = false;
+      for (int i = 0; list && i < list->Size() && !found; ++i) found = (*list)[i] == object;
+      if (!found)
+        LogDebugLine("Vehicle %s not present in the landscape, list %sused", object->GetDebugName().Data(),
+                     !list || list->Size() == 0 ? "not " : "");
+    } else if (object->GetObjectType() == Object::Primary) {
+      LogDebugLine("Primary vehicle %s has bad ID %x", object->GetDebugName().Data(), uint32_t(id.Encode()));
+    }
   };
   _vehicles.ForEach(check);
   _slowVehicles.ForEach(check);
   _verySlowVehicles.ForEach(check);
+}
+
+void World::CheckUnitStructure() const {
+  auto check = [](Object *object) {
+    const EntityAI *ai = CastToEntityAI(AsEntity(object));
+    if (!ai) return;
+    for (const AIBrain *brain : {ai->CommanderUnit(), ai->DriverBrain(), ai->GunnerBrain()})
+      if (brain && !brain->AssertValid()) {
+        LogDebugLine("Unit structure problem in %s", object->GetDebugName().Data());
+        return;
+      }
+  };
+  _vehicles.ForEach(check);
+  for (int i = 0; i < _outVehicles.Size(); ++i) check(_outVehicles[i]);
+}
+
+namespace {
+// Calls f on every AI entity of the list whose commander is in a group.
+template <class F> void ForEachGroupedAI(const EntitiesDistributed &list, F &&f) {
+  list.ForEach([&](Object *object) {
+    EntityAI *ai = CastToEntityAI(AsEntity(object));
+    if (!ai) return;
+    const AIBrain *commander = ai->CommanderUnit();
+    if (commander && commander->GetGroup()) f(*ai);
+  });
+}
+} // namespace
+
+void World::AnnounceNewTarget(Entity *entity) {
+  ForEachGroupedAI(_vehicles, [&](EntityAI &ai) { ai.CheckNewTarget(entity); });
+}
+
+void World::AnnounceGetIn(Entity *person, Entity *transport) {
+  ForEachGroupedAI(_vehicles, [&](EntityAI &ai) { ai.CheckGetIn(person, transport); });
+}
+
+void World::AnnounceTargetChange(Entity *entity, EntityAI *full) {
+  ForEachGroupedAI(_vehicles, [&](EntityAI &ai) { ai.CheckTargetChange(entity, full); });
 }

@@ -41,7 +41,7 @@ class Script;
 
 namespace WorldSource {
 // Source position of the world's assertions.
-constexpr const char *File = "Lib/world";
+constexpr const char *File = "lib/world";
 constexpr int OutVehicleLine = 6120;
 constexpr const char *OutVehicleExpression = "vehicle->RefCounter()==0 || _outVehicles.Find(vehicle)<0";
 constexpr int AddVehicleLine = 6070;
@@ -397,8 +397,19 @@ public:
   void UnloadEntitySounds();
   // Reports out vehicles that a land square still lists.
   void CheckOutVehiclesNotInLandscape() const;
-  // Reports listed entities the landscape does not hold.
+  // Reports listed entities the landscape does not hold: held by their list
+  // alone, a static entity its square does not list, a primary object
+  // without a static id.
   void CheckVehiclesInLandscape() const;
+  // Logs the AI entities of the vehicles and out vehicles whose commander,
+  // driver or gunner fails its own consistency test.
+  void CheckUnitStructure() const;
+  // The walks of every AI entity of the vehicles whose commander belongs
+  // to a group: the check of a new entity, of a person that boarded a
+  // transport, of a changed entity.
+  void AnnounceNewTarget(Entity *entity);
+  void AnnounceGetIn(Entity *person, Entity *transport);
+  void AnnounceTargetChange(Entity *entity, EntityAI *full);
 
   // ---- the sensor matrix ----
   SensorList &Sensors() { return *_sensorList; }

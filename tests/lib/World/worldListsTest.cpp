@@ -103,16 +103,16 @@ TEST_F(WorldListsTest, FailuresOfAddingAndRemovingReportAndChangeNothing) {
   TracedEntity *a = Make("a");
   world.Vehicles().AddToLevel(4, a);
   world.Vehicles().AddToLevel(-1, a);
-  EXPECT_EQ(lines.Count("error: Lib/world(470) : Bad precision"), 2);
+  EXPECT_EQ(lines.Count("error: lib/world(470) : Bad precision"), 2);
   EXPECT_EQ(world.Vehicles().Size(), 0);
 
   world.Vehicles().Remove(a);
-  EXPECT_EQ(lines.Count("error: Lib/world(497) : Deleting vehicle which is not present"), 1);
+  EXPECT_EQ(lines.Count("error: lib/world(497) : Deleting vehicle which is not present"), 1);
 
   world.Vehicles().Add(a);
   world.Vehicles().Add(a);
   EXPECT_EQ(lines.Count("log: Entity listed twice " + std::string(a->GetDebugName().Data())), 1);
-  EXPECT_EQ(lines.Count("error: Lib/world(330) : Entity listed twice."), 1);
+  EXPECT_EQ(lines.Count("error: lib/world(330) : Entity listed twice."), 1);
   EXPECT_EQ(world.Vehicles().Size(), 1);
 }
 
@@ -122,8 +122,8 @@ TEST_F(WorldListsTest, RemovingAFastEntityThroughTheVehiclesLeavesItInItsList) {
   world.RemoveAnyVehicle(fast);
   const std::string name = fast->GetDebugName().Data();
   EXPECT_EQ(lines.Count("log: RemoveAnyVehicle: Unknown list (" + name + ")"), 1);
-  EXPECT_EQ(lines.Count("error: Lib/world(6150) : Assertion failed '_vehicles.IsPresent(vehicle)'"), 1);
-  EXPECT_EQ(lines.Count("error: Lib/world(500) : Assertion failed 'this == vehicle->GetList()->GetParent()'"), 1);
+  EXPECT_EQ(lines.Count("error: lib/world(6150) : Assertion failed '_vehicles.IsPresent(vehicle)'"), 1);
+  EXPECT_EQ(lines.Count("error: lib/world(500) : Assertion failed 'this == vehicle->GetList()->GetParent()'"), 1);
   EXPECT_EQ(world.FastVehicles().Find(fast), 0);
   EXPECT_EQ(fast->GetList(), &world.FastVehicles()) << "the fast list still holds it, so it keeps its list";
   // A later deletion still finds its queue.
@@ -206,7 +206,7 @@ TEST_F(WorldListsTest, MoveOutEndsInTheOutVehiclesAndACancelledOneKeepsItsPlace)
   world.RemoveOutVehicle(crew);
   EXPECT_EQ(world.OutVehicles().Size(), 0);
   world.RemoveOutVehicle(crew);
-  EXPECT_EQ(lines.Count("error: Lib/world(6131) : Assertion failed '_outVehicles.Find(vehicle)>=0'"), 1);
+  EXPECT_EQ(lines.Count("error: lib/world(6131) : Assertion failed '_outVehicles.Find(vehicle)>=0'"), 1);
 }
 
 TEST_F(WorldListsTest, TheVerySlowListStepsAShareEachFrame) {
@@ -287,7 +287,7 @@ TEST_F(WorldListsTest, ReSortingMovesEntitiesToTheLevelOfTheirDistance) {
 
   e[0]->SetDelete();
   world.RedistributeList(world.Vehicles(), world.Vehicles().VisibleNear(), 0, &observer, 1);
-  EXPECT_EQ(lines.Count("error: Lib/world(6230) : Assertion failed '!list.IsMoveOutOrDeletePending()'"), 1);
+  EXPECT_EQ(lines.Count("error: lib/world(6230) : Assertion failed '!list.IsMoveOutOrDeletePending()'"), 1);
   GViewDistance = previousView;
   GObjectViewDistance = previousObjects;
 }
