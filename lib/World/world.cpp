@@ -56,7 +56,7 @@ void World::SetTitleEffect(TitleEffect *effect) { _titleEffect = effect; }
 World::World(Engine *engine, bool viewerWorld)
     : _engine(engine), _ambLife(std::make_unique<AmbLifeManager>()),
       _lockedLandRegion(std::make_unique<LockedLandRegion>(LockedRegionSquares, LockedRegionPriority)),
-      _missionNamespace(new GameDataNamespace(nullptr, RString("mission"), true)),
+      _missionNamespace(new GameDataNamespace(&GlobalGameState(), RString("mission"), true)),
       _sensorList(std::make_unique<SensorList>()) {
   _viewerWorld = viewerWorld;
   // A new random sequence each run: the application time and the seconds
@@ -98,6 +98,7 @@ World::~World() {
     if (defaultWorld && defaultWorld->IsClass()) GLandscape->InitWorld(*defaultWorld);
   }
   _missionNamespace->Clear();
+  GlobalGameState().RemoveNamespace(_missionNamespace);
   _missionNamespace->Release(); // the namespace's own reference
 }
 
