@@ -184,6 +184,8 @@ public:
   void SetSerializing(bool serializing) { _serializing = serializing; }
   bool IsSavingEnabled() const { return _savingEnabled; }
   int32_t GetNextFSMId() const { return _nextFSMId; }
+  // The identity of a new state machine of the mission.
+  int32_t TakeNextFSMId() { return _nextFSMId++; }
   int32_t GetExposureUpdateStart() const { return _exposureUpdateStart; }
   float GetLongitude() const { return _longitude; }
   int GetCameraType() const { return _camTypeMain; }

@@ -147,6 +147,8 @@ TEST_F(WorldLifeTest, ClearAsksTheListedEntitiesToCleanUpAndEmptiesEverything) {
   world.AddOutVehicle(Make("out"));
   world.SetVerySlowVehiclesIndex(3);
   world.SetTeamSwitchEnabled(false);
+  EXPECT_EQ(world.TakeNextFSMId(), 1);
+  EXPECT_EQ(world.TakeNextFSMId(), 2);
   world.GetMissionNamespace()->VarSet("found", GameValue(1.0f));
   world.VehiclesMap().Add(SoftLink<Object>(kept[0].GetRef()));
 

@@ -14,6 +14,7 @@
 #include "lib/World/world.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/objectList.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
 
@@ -164,7 +165,21 @@ TEST_F(WorldListsTest, DuplicateIdentitiesAmongTheVehiclesAreFound) {
   EXPECT_EQ(lines.Count("log: Duplicate ObjectId: 7 (" + std::string(c->GetDebugName().Data()) + ")"), 1);
 }
 
+// Whether the landscape's square of the entity lists it.
+bool InLandscape(const Landscape &land, const Object *object) {
+  int x, z;
+  land.PositionToSquare(object->Position().X(), object->Position().Z(), x, z);
+  const ObjectListFull *list = land.GetObjectList(x, z);
+  for (int i = 0; list && i < list->Size(); ++i)
+    if ((*list)[i] == object) return true;
+  return false;
+}
+
 TEST_F(WorldListsTest, EntitiesMarkedDuringAStepLeaveAfterItAndAreDetachedFirst) {
+  terraintest::TerrainLandscapeScope terrain;
+  Landscape &land = terrain.Make(4, 4, 10, [](int, int) { return 0.0f; });
+  Landscape *previous = GLandscape;
+  GLandscape = &land;
   std::vector<TracedEntity *> e;
   for (const char *name : {"A", "B", "C", "D"}) {
     // Only the list holds B and D.
@@ -189,6 +204,16 @@ TEST_F(WorldListsTest, EntitiesMarkedDuringAStepLeaveAfterItAndAreDetachedFirst)
   ASSERT_EQ(targets.Size(), 2);
   EXPECT_EQ(targets[0], b);
   ASSERT_EQ(sensors.Size(), 2);
+  EXPECT_EQ(sensors[0], b);
+  EXPECT_TRUE(InLandscape(land, e[0]));
+  EXPECT_TRUE(InLandscape(land, e[2]));
+  // B and D are gone: no square lists them (they left it while alive).
+  int listed = 0;
+  for (int z = 0; z < land.GetLandRange(); ++z)
+    for (int x = 0; x < land.GetLandRange(); ++x)
+      if (const ObjectListFull *list = land.GetObjectList(x, z)) listed += list->Size();
+  EXPECT_EQ(listed, 2);
+  GLandscape = previous;
 }
 
 TEST_F(WorldListsTest, MoveOutEndsInTheOutVehiclesAndACancelledOneKeepsItsPlace) {
