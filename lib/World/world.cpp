@@ -614,6 +614,7 @@ void World::UnloadEntitySounds() {
   _verySlowVehicles.ForEach(unload);
   _animals.ForEach(unload);
   _fastVehicles.ForEach(unload);
+  if (GSoundScene) GSoundScene->ReleaseAllSounds();
 }
 
 void World::CheckOutVehiclesNotInLandscape() const {

@@ -16,7 +16,9 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/objectList.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
+#include "lib/World/soundScene.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/World/recordingSound.hpp"
 
 namespace worldliststest {
 
@@ -456,6 +458,26 @@ TEST_F(WorldListsTest, AnnouncementsReachTheGroupedAIVehiclesOnly) {
   EXPECT_EQ(reports, 1);
   world.Vehicles().Clear();
   world.SlowVehicles().Clear();
+}
+
+TEST_F(WorldListsTest, UnloadingSoundsWalksTheListsThenReleasesTheScenesSounds) {
+  RecordingSoundScope sound;
+  SoundScene scene;
+  SoundScene *previous = GSoundScene;
+  GSoundScene = &scene;
+  Ref<RecordingWave> kept = new RecordingWave("kept");
+  scene.AddSound(kept);
+  world.Animals().Add(Make("animal"));
+  world.FastVehicles().Add(Make("fast"));
+  world.VerySlowVehicles().Add(Make("verySlow"));
+  world.SlowVehicles().AddToLevel(2, Make("slow"));
+  world.Vehicles().AddToLevel(3, Make("vehicle"));
+  world.AddOutVehicle(Make("out"));
+  world.UnloadEntitySounds();
+  EXPECT_EQ(trace.events,
+            (std::vector<std::string>{"unload vehicle", "unload slow", "unload verySlow", "unload animal", "unload fast"}));
+  EXPECT_EQ(scene.KeptSoundCount(), 0);
+  GSoundScene = previous;
 }
 
 TEST_F(WorldListsTest, AnEntityHeldOnlyByItsListIsReported) {
