@@ -54,10 +54,10 @@ void ProgressReset() { GProgressPosition = 0; }
 void World::SetTitleEffect(TitleEffect *effect) { _titleEffect = effect; }
 
 World::World(Engine *engine, bool viewerWorld)
-    : _engine(engine), _ambLife(std::make_unique<AmbLifeManager>()),
-      _lockedLandRegion(std::make_unique<LockedLandRegion>(LockedRegionSquares, LockedRegionPriority)),
+    : _engine(engine), _sensorList(std::make_unique<SensorList>()),
       _missionNamespace(new GameDataNamespace(&GlobalGameState(), RString("mission"), true)),
-      _sensorList(std::make_unique<SensorList>()) {
+      _ambLife(std::make_unique<AmbLifeManager>()),
+      _lockedLandRegion(std::make_unique<LockedLandRegion>(LockedRegionSquares, LockedRegionPriority)) {
   _viewerWorld = viewerWorld;
   // A new random sequence each run: the application time and the seconds
   // of the local time.
@@ -165,7 +165,7 @@ void World::InitGeneral() {
   _camTypeMain = CamInternal;
   _cameraExternal = false;
   _cameraEffect = nullptr;
-  _timeAcceleration = 1.0f;
+  _acceleratedTime = 1.0f;
   _playerManual = false;
   _playerSuspended = false;
   if (!_serializing) Glob().time = 0;

@@ -488,8 +488,8 @@ public:
   // ---- what the script cameras read ----
   // The factor by which game time runs faster than real time (1 normally);
   // the free cameras divide their frame time by it.
-  float GetTimeAcceleration() const { return _timeAcceleration; }
-  void SetTimeAcceleration(float factor) { _timeAcceleration = factor; }
+  float GetTimeAcceleration() const { return _acceleratedTime; }
+  void SetTimeAcceleration(float factor) { _acceleratedTime = factor; }
   // The requests that the free camera pick the target under its cross-hairs
   // and that it toggle its inertia; taking one clears it.
   void RequestCameraPick() { _cameraPickRequest = true; }
@@ -792,88 +792,94 @@ public:
   bool IsCameraInCargo() const;
 
 private:
+  // The members in the order of their groups: engine, interface, displays,
+  // sensor matrix, mission namespace, effects, ambient life, scripts, types,
+  // mode, frame step, cloudlets, entity lists, side centres, switchable
+  // units, links, weather, player and camera, radio, mission end,
+  // bookkeeping, view distances and hash checks; then the state other
+  // parts of the world keep. They are released in reverse order.
   Engine *_engine = nullptr;
-  RString _currentWorldName;
-  std::unique_ptr<AmbLifeManager> _ambLife;
-  std::unique_ptr<LockedLandRegion> _lockedLandRegion;
-  AutoArray<Ref<TitleEffect>> _cutEffects;
-  AutoArray<Ref<RefCount>> _FSMs;
-  Ref<Script> _playerScript;
-  AutoArray<Ref<AIBrain>> _switchableUnits;
-  AutoArray<Ref<RefCount>> _locations;
+  Ref<AbstractUI> _inGameUI;
+  Ref<AbstractOptionsUI> _options;
+  Ref<Display> _userDialog;
+  bool _inputBlockingDisplay = false;
   Ref<Display> _miniMap, _miniMapSmall;
-  Ref<RadioChannel> _radio;
-  Speaker *_speaker = nullptr;
+  std::unique_ptr<SensorList> _sensorList;
   GameDataNamespace *_missionNamespace; // owned: its own reference
-  float _viewDistance = 900.0f;
-  float _terrainGrid = 12.5f;
-  float _missionTerrainGrid = 0;
-  AutoArray<WorldCloud> _clouds;
+  Ref<TitleEffect> _titleEffect;
+  AutoArray<Ref<TitleEffect>> _cutEffects;
+  Ref<CameraEffect> _cameraEffect;
+  std::unique_ptr<AmbLifeManager> _ambLife;
+  AutoArray<Ref<Script>> _scripts;
+  AutoArray<Ref<ScriptVM>> _scriptVMs;
+  AutoArray<Ref<RefCount>> _FSMs;
+  int32_t _nextFSMId = 1;
+  Ref<Script> _playerScript;
+  Ref<EntityType> _allVehiclesType;
+  Ref<EntityType> _defaultEntityType;
+  Ref<EntityType> _cloudletType;
+  Ref<EntityType> _staticType;
+  int _mode = 1;
+  float _acceleratedTime = 1.0f;
+  float _frameTimeCorrection = 0;
+  bool _lastSimulationEnabled = false;
+  EntityList _cloudlets;
   EntityList _fastVehicles;
   EntitiesDistributed _vehicles, _animals, _slowVehicles;
   EntityList _verySlowVehicles;
   int _verySlowVehiclesIndex = 0;
-  EntityList _cloudlets;
-  std::unique_ptr<SensorList> _sensorList;
-  Ref<EntityType> _allVehiclesType;
-  int _mode = 1;
-  bool _savingEnabled = true;
-  bool _serializing = false;
+  RefArray<Object> _outVehicles;
+  AutoArray<Ref<Entity>> _entitiesInRange;
+  AutoArray<AttachedOnVehicle *> _attachedOnVehicles;
+  Ref<AICenter> _centers[AICenter::SideCount];
+  int32_t _exposureUpdateStart = -1;
+  AutoArray<Ref<AIBrain>> _switchableUnits;
   bool _teamSwitchEnabled = true;
+  AutoArray<Ref<RefCount>> _locations;
+  Ref<Object> _cameraOn;
+  Ref<Object> _playerOn;
+  Ref<Object> _realPlayer;
+  float _aperture = 1.0f;
+  float _latitude = -0.6981317f;
+  float _longitude = 0.2617994f;
   bool _playerManual = false;
   bool _playerSuspended = false;
-  bool _cameraExternal = false;
-  int32_t _nextFSMId = 1;
-  int32_t _exposureUpdateStart = -1;
-  int _camTypeMain = 0;
-  float _longitude = 0.2617994f;
-  RefArray<Object> _supersonicObjects;
-  AutoArray<PermanentLink<Object>> _vehiclesById;
-  RefArray<Object> _outVehicles;
-  AutoArray<AttachedOnVehicle *> _attachedOnVehicles;
-  Ref<EntityType> _defaultEntityType;
-  Ref<EntityType> _cloudletType;
-  int32_t _frameNumber = 0;
-  Ref<AbstractOptionsUI> _options;
-  Ref<Display> _userDialog;
-  bool _inputBlockingDisplay = false;
-  AutoArray<Ref<ScriptVM>> _scriptVMs;
-  AutoArray<Ref<Script>> _scripts;
-  Ref<Object> _realPlayer;
-  Ref<Object> _playerOn;
   bool _playerControl = false;
+  bool _cameraExternal = false;
   int _cameraTypeBlended = 2;
-  float _timeAcceleration = 1.0f;
-  bool _cameraPickRequest = false;
-  bool _cameraInertiaRequest = false;
-  bool _cameraExportRelative = false;
-  Ref<TitleEffect> _titleEffect;
-  bool _speechOrder = false;
-  float _latitude = -0.6981317f;
-  bool _skipSunObjectTest = false;
-  Ref<AICenter> _centers[AICenter::SideCount];
-  AutoArray<SoftLink<Object>> _vehiclesMap;
-  AutoArray<SoftLink<Object>> _sensorsMap;
-  AutoArray<SyncRecord> _synchronizations;
-  Ref<EntityType> _staticType;
-  SoundPars _envSound;
-  int _inGameUIRefreshes = 0;
-  int32_t _nextMagazineID = 0;
-  // The frame step's state.
-  Ref<Object> _cameraOn;
-  Ref<CameraEffect> _cameraEffect;
-  Ref<AbstractUI> _inGameUI;
-  AutoArray<Ref<Entity>> _entitiesInRange;
-  float _frameTimeCorrection = 0;
-  bool _lastSimulationEnabled = false;
-  float _aperture = 1.0f;
   bool _saveRequested = false;
   bool _loadRequested = false;
   bool _disableSavingAfterSave = false;
+  bool _savingEnabled = true;
+  int _userInputDisabled = 0;
+  int _camTypeMain = 0;
+  Ref<RadioChannel> _radio;
+  Speaker *_speaker = nullptr;
+  int32_t _nextMagazineID = 0;
+  bool _serializing = false;
+  RefArray<Object> _supersonicObjects;
+  float _viewDistance = 900.0f;
+  float _terrainGrid = 12.5f;
+  float _missionTerrainGrid = 0;
   AutoArray<HashCheckEntry> _checkHashQueue;
   std::unique_ptr<BankHashCheck> _checkHash;
+
+  RString _currentWorldName;
+  std::unique_ptr<LockedLandRegion> _lockedLandRegion;
+  AutoArray<WorldCloud> _clouds;
+  AutoArray<PermanentLink<Object>> _vehiclesById;
+  AutoArray<SoftLink<Object>> _vehiclesMap;
+  AutoArray<SoftLink<Object>> _sensorsMap;
+  AutoArray<SyncRecord> _synchronizations;
+  SoundPars _envSound;
+  int _inGameUIRefreshes = 0;
+  int32_t _frameNumber = 0;
+  bool _cameraPickRequest = false;
+  bool _cameraInertiaRequest = false;
+  bool _cameraExportRelative = false;
+  bool _speechOrder = false;
+  bool _skipSunObjectTest = false;
   int _lightSourceUpdates = 0;
-  int _userInputDisabled = 0;
 };
 
 // Null while no world exists; always null in the converter.
