@@ -373,6 +373,11 @@ public:
   const AutoArray<CompoundTypeRow> &GetCompoundTypeRows() const { return _compoundTypeRows; }
   const AutoArray<CommandDocRow> &GetCommandDocs() const { return _commandDocs; }
   void AddNamespace(GameDataNamespace *ns) { _namespaces.Add(ns); }
+  // Forgets the namespace (its owner is about to dispose of it).
+  void RemoveNamespace(const GameDataNamespace *ns) {
+    for (int i = _namespaces.Size() - 1; i >= 0; --i)
+      if (_namespaces[i] == ns) _namespaces.Delete(i);
+  }
 
   // -- types
   // Internal names: "ANY", "NOTHING", else the matching records' names joined by ",".

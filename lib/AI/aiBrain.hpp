@@ -221,6 +221,9 @@ public:
   // brain; the brain only points back.
   virtual AIGroup *GetGroup() const { return _group; }
   void SetGroup(AIGroup *group) { _group = group; }
+  // The brain's own consistency test; true until the unit structure
+  // answers it.
+  virtual bool AssertValid() const { return true; }
   // The subgroup of the unit; none until subgroups exist.
   AISubgroup *GetSubgroup() const { return _subgroup; }
   void SetSubgroup(AISubgroup *subgroup) { _subgroup = subgroup; }

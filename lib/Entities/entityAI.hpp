@@ -374,6 +374,13 @@ public:
   // The unit that commands the entity: its own brain (crewed entities
   // answer their commander).
   virtual AIBrain *CommanderUnit() const { return GetBrain(); }
+  // The checks an entity with a grouped commander runs for the world's
+  // announcements: a new entity (a possible target), a person that boarded
+  // a transport, and an entity that changed. Nothing until the target
+  // lists answer them.
+  virtual void CheckNewTarget(Entity *entity) {}
+  virtual void CheckGetIn(Entity *person, Entity *transport) {}
+  virtual void CheckTargetChange(Entity *entity, EntityAI *full) {}
   // Whether the seat of the person forces the gunner's optics for the
   // camera type (only the internal view can be forced); no seat does until
   // the turrets read it.

@@ -397,7 +397,8 @@ int Entity::UpdatePrecisionClass(const Vector3P *positions, int count) {
     if (d < 0.0f) d = 0.0f;
     d2 = d * d;
   }
-  const float v = GViewDistance;
+  // The object view distance the world derives from its view distance.
+  const float v = GObjectViewDistance;
   const float far = 500.0f + v;
   const float near = std::min(0.3f * v, 100.0f);
   int precision;

@@ -581,6 +581,10 @@ public:
   // entry, and the draw list, the temporary and diagnostic objects and the
   // diagnostic texts go with their storage.
   void ClearFrameLists();
+  void ClearDrawLists() override {
+    ClearFrameLists();
+    ClearLightLists();
+  }
   const AutoArray<DiagText> &DiagTexts() const { return _diagTexts; }
 
   // ---- pass lists and sort orders (scenePassLists.cpp) ----

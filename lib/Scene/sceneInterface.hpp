@@ -46,6 +46,9 @@ public:
   // The camera jumped (a script camera moved far at once): whatever follows
   // the camera from frame to frame starts again. Nothing is kept yet.
   virtual void OnCameraCut() {}
+  // Empties the lists collected for drawing (the frame's draw lists, then
+  // the light lists); the world's Clear asks it.
+  virtual void ClearDrawLists() {}
   // The user's view distance, in metres (see the view settings below).
   virtual float GetViewDistance() const { return _viewDistance; }
   virtual Vector3P GetCameraPosition() const = 0;

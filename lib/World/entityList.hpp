@@ -20,7 +20,7 @@ class World;
 
 namespace EntityListSource {
 // Source position of the list's assertions.
-constexpr const char *File = "Lib/world";
+constexpr const char *File = "lib/world";
 constexpr int QueueListedLine = 412;
 constexpr int QueueTwiceLine = 413;
 constexpr const char *ListedExpression = "myIndex >= 0";

@@ -271,8 +271,8 @@ GameValue CutFadeOut(GameState *, const GameValue &layer, const GameValue &secon
   int32_t index = 0;
   const float s = seconds.GetScalar();
   if (!RoundScriptIndex(layer.GetScalar(), index) || !std::isfinite(s)) return Nothing();
-  if (index < 0 || index >= GWorld->_cutEffects.Size()) return Nothing();
-  if (TitleEffect *effect = GWorld->_cutEffects[index]) effect->FadeOut(s);
+  if (index < 0 || index >= GWorld->CutEffects().Size()) return Nothing();
+  if (TitleEffect *effect = GWorld->CutEffects()[index]) effect->FadeOut(s);
   return Nothing();
 }
 

@@ -116,6 +116,18 @@ SoundScene::~SoundScene() {
   _keptSounds.Clear();
 }
 
+void SoundScene::ReleaseAllSounds() {
+  for (WaveRef &wave : _ambient)
+    if (wave.GetRef()) wave->Terminate();
+  for (WaveRef &wave : _ambientPositional)
+    if (wave.GetRef()) wave->Terminate();
+  for (Ref<AbstractWave> &wave : _keptSounds)
+    if (wave.GetRef()) wave->Terminate();
+  _ambient.Clear();
+  _ambientPositional.Clear();
+  _keptSounds.Clear();
+}
+
 void SoundScene::Reset() {
   for (WaveRef &wave : _ambient)
     if (wave.GetRef()) wave->Terminate();

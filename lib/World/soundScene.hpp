@@ -76,6 +76,9 @@ public:
   // Ends every ambient, kept and music wave and the whistle, and sets the
   // volumes to their start values (music 0.5, effects and radio 1).
   void Reset();
+  // Stops and releases every ambient and kept wave (the music stays); the
+  // world asks it after its entities unloaded their own sounds.
+  void ReleaseAllSounds();
 
   // ---- opening ----
   // A wave linked into the scene's positional or non-positional list, with

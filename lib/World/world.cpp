@@ -5,11 +5,14 @@
 #include <cstdio>
 
 #include "El/Evaluator/gameState.hpp"
+#include "El/Math/random.hpp"
 #include "El/Math/scalarHelpers.hpp"
+#include "Es/Platform/crashSignals.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
+#include "lib/AI/aiBrain.hpp"
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
@@ -51,10 +54,23 @@ void ProgressReset() { GProgressPosition = 0; }
 
 void World::SetTitleEffect(TitleEffect *effect) { _titleEffect = effect; }
 
-World::World()
-    : _missionNamespace(new GameDataNamespace(nullptr, RString("mission"), true)),
-      _sensorList(std::make_unique<SensorList>()) {
+World::World(Engine *engine, bool viewerWorld)
+    : _engine(engine), _sensorList(std::make_unique<SensorList>()),
+      _missionNamespace(new GameDataNamespace(&GlobalGameState(), RString("mission"), true)),
+      _ambLife(std::make_unique<AmbLifeManager>()),
+      _lockedLandRegion(std::make_unique<LockedLandRegion>(LockedRegionSquares, LockedRegionPriority)) {
+  _viewerWorld = viewerWorld;
+  // A new random sequence each run: the application time and the seconds
+  // of the local time.
+  const int32_t seconds = Platform::SafeLocalTime(Platform::SafeTimeNow()).second;
+  GRandGen = RandomGenerator(0, int32_t(uint32_t(GetAppTimeMs()) + uint32_t(seconds)));
   SetStartClock();
+  ResetWorld();
+  _mode = 1;
+  _showHUDPending = false;
+  _saveRequested = _loadRequested = false;
+  _exposureUpdateStart = -1;
+  if (GSoundScene) GSoundScene->Reset();
 }
 
 int World::FindVehicleIndex(const Object *vehicle) const {
@@ -73,6 +89,9 @@ SyncRecord *World::GrowSynchronization(int id) {
 void World::SetStaticType(EntityType *type) { _staticType = type; }
 
 World::~World() {
+  _titleEffect = nullptr;
+  _userDialog = nullptr;
+  _miniMap = _miniMapSmall = nullptr;
   Clear();
   if (GLandscape) {
     ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
@@ -80,26 +99,35 @@ World::~World() {
     if (defaultWorld && defaultWorld->IsClass()) GLandscape->InitWorld(*defaultWorld);
   }
   _missionNamespace->Clear();
+  GlobalGameState().RemoveNamespace(_missionNamespace);
   _missionNamespace->Release(); // the namespace's own reference
 }
 
 void World::Clear() {
+  _cameraEffect = nullptr;
   if (!IsLoadingScreenShown()) {
     _titleEffect = nullptr;
+    _cutEffects.Clear();
     if (GSoundScene) GSoundScene->StopMusic();
   }
-  _scriptVMs.Clear();
   _scripts.Clear();
+  _scriptVMs.Clear();
   _FSMs.Clear();
   _playerScript = nullptr;
   _nextFSMId = 1;
   _playerSuspended = false;
   _sensorList = std::make_unique<SensorList>();
+  _lockedLandRegion->SetRect(LandSquareRect{});
+  _lockedLandRegion = std::make_unique<LockedLandRegion>(LockedRegionSquares, LockedRegionPriority);
   _missionNamespace->Clear();
+  for (RString &sound : _briefingSounds) sound = RString();
+  for (RString &handler : _globalHandlers) handler = RString();
+  _mapSingleClickArgument = GameValue();
   // The AI's mission tables.
   _vehiclesMap.Clear();
   _vehiclesById.Clear();
   GStats._mission = AIStatsMission();
+  if (GScene) GScene->ClearDrawLists();
 
   auto cleanUp = [](Object *object) {
     if (Entity *entity = AsEntity(object)) entity->CleanUp();
@@ -119,18 +147,27 @@ void World::Clear() {
   _cloudlets.Clear();
 
   for (int side : {TEast, TWest, TCivilian, TGuerrila, TLogic}) _centers[side] = nullptr;
+  _miniMap = nullptr;
+  _miniMapSmall = nullptr;
+  _switchableUnits.Clear();
   _teamSwitchEnabled = true;
+  _locations.Clear();
+  _ambLife->Clear();
 }
 
 void World::InitGeneral() {
   _nextMagazineID = 0;
   _mode = 1;
   if (GLandscape)
-    for (int side : {TEast, TWest, TGuerrila, TCivilian, TLogic}) _centers[side] = new AICenter(side, _mode);
+    for (int side : {TEast, TWest, TGuerrila, TCivilian, TLogic}) CreateCenter(side);
+  ShowMap(false);
+  _showHUDPending = false;
   SetStartClock();
-  _camTypeMain = 0;
+  for (float &limit : _timeLimits) limit = NoTimeLimit;
+  _camTypeMain = CamInternal;
   _cameraExternal = false;
-  _timeAcceleration = 1.0f;
+  _cameraEffect = nullptr;
+  _acceleratedTime = 1.0f;
   _playerManual = false;
   _playerSuspended = false;
   if (!_serializing) Glob().time = 0;
@@ -141,10 +178,24 @@ void World::InitGeneral() {
   }
 }
 
+void World::ShowMap(bool show) {
+  _showMap = show;
+  if (!show) _showHUDPending = false;
+}
+
 void World::ResetWorld() {
   Reset();
-  if (GLandscape) GLandscape->ResetObjects();
+  if (GLandscape) {
+    GLandscape->ResetObjects();
+    ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
+    ParamEntryPtr world = worlds && worlds->IsClass() && !_currentWorldName.IsEmpty()
+                              ? worlds->FindEntry(_currentWorldName.Data())
+                              : ParamEntryPtr();
+    ParamEntryPtr sounds = world && world->IsClass() ? world->FindEntry("Sounds") : ParamEntryPtr();
+    if (sounds && sounds->IsClass()) GLandscape->InitSoundSources(*sounds);
+  }
   if (GSoundScene) GSoundScene->Reset();
+  _ambLife->Clear();
 }
 
 void World::GetViewDistanceLimits(float &viewDistance, float &terrainGrid, int mode) const {
@@ -518,6 +569,7 @@ void World::UnloadEntitySounds() {
   _verySlowVehicles.ForEach(unload);
   _animals.ForEach(unload);
   _fastVehicles.ForEach(unload);
+  if (GSoundScene) GSoundScene->ReleaseAllSounds();
 }
 
 void World::CheckOutVehiclesNotInLandscape() const {
@@ -540,8 +592,59 @@ void World::CheckVehiclesInLandscape() const {
   auto check = [](Object *object) {
     if (object->RefCounter() < 2)
       LogDebugLine("Vehicle %s not present in the landscape (RefCount)", object->GetDebugName().Data());
+    if (!GLandscape) return;
+    const ObjectId id = object->GetObjectIdRaw();
+    if (id.IsObject()) {
+      // A static entity lives in the square of its id.
+      const ObjectListFull *list = GLandscape->GetObjectList(id.GetObjX(), id.GetObjZ());
+      bool found = false;
+      for (int i = 0; list && i < list->Size() && !found; ++i) found = (*list)[i] == object;
+      if (!found)
+        LogDebugLine("Vehicle %s not present in the landscape, list %sused", object->GetDebugName().Data(),
+                     !list || list->Size() == 0 ? "not " : "");
+    } else if (object->GetObjectType() == Object::Primary) {
+      LogDebugLine("Primary vehicle %s has bad ID %x", object->GetDebugName().Data(), uint32_t(id.Encode()));
+    }
   };
   _vehicles.ForEach(check);
   _slowVehicles.ForEach(check);
   _verySlowVehicles.ForEach(check);
+}
+
+void World::CheckUnitStructure() const {
+  auto check = [](Object *object) {
+    const EntityAI *ai = CastToEntityAI(AsEntity(object));
+    if (!ai) return;
+    for (const AIBrain *brain : {ai->CommanderUnit(), ai->DriverBrain(), ai->GunnerBrain()})
+      if (brain && !brain->AssertValid()) {
+        LogDebugLine("Unit structure problem in %s", object->GetDebugName().Data());
+        return;
+      }
+  };
+  _vehicles.ForEach(check);
+  for (int i = 0; i < _outVehicles.Size(); ++i) check(_outVehicles[i]);
+}
+
+namespace {
+// Calls f on every AI entity of the list whose commander is in a group.
+template <class F> void ForEachGroupedAI(const EntitiesDistributed &list, F &&f) {
+  list.ForEach([&](Object *object) {
+    EntityAI *ai = CastToEntityAI(AsEntity(object));
+    if (!ai) return;
+    const AIBrain *commander = ai->CommanderUnit();
+    if (commander && commander->GetGroup()) f(*ai);
+  });
+}
+} // namespace
+
+void World::AnnounceNewTarget(Entity *entity) {
+  ForEachGroupedAI(_vehicles, [&](EntityAI &ai) { ai.CheckNewTarget(entity); });
+}
+
+void World::AnnounceGetIn(Entity *person, Entity *transport) {
+  ForEachGroupedAI(_vehicles, [&](EntityAI &ai) { ai.CheckGetIn(person, transport); });
+}
+
+void World::AnnounceTargetChange(Entity *entity, EntityAI *full) {
+  ForEachGroupedAI(_vehicles, [&](EntityAI &ai) { ai.CheckTargetChange(entity, full); });
 }

@@ -44,7 +44,7 @@ class Script;
 
 namespace WorldSource {
 // Source position of the world's assertions.
-constexpr const char *File = "Lib/world";
+constexpr const char *File = "lib/world";
 constexpr int OutVehicleLine = 6120;
 constexpr const char *OutVehicleExpression = "vehicle->RefCounter()==0 || _outVehicles.Find(vehicle)<0";
 constexpr int AddVehicleLine = 6070;
@@ -68,13 +68,38 @@ struct WorldCloud {
 };
 
 class Entity;
+class Engine;
+class Speaker;
+
+// The world's ambient life in its least form: the areas it fills with
+// animals are not kept yet; releasing them is counted.
+class AmbLifeManager {
+public:
+  // Releases every area.
+  void Clear() { ++_clears; }
+  int GetClears() const { return _clears; }
+
+private:
+  int _clears = 0;
+};
+
+// The rectangle of land squares the world keeps loaded for the mission, with
+// the most squares it keeps and the priority it asks with.
+using LockedLandRegion = ObjectListRectLock;
 
 class World {
 public:
   // The limits of GetViewDistanceLimits.
   static constexpr float MinViewDistance = 200.0f, MaxViewDistance = 15000.0f;
+  // The values the world's locked land region is made with.
+  static constexpr int LockedRegionSquares = 100, LockedRegionPriority = 5;
+  // The per-mission time limits while none is set.
+  static constexpr float NoTimeLimit = 1e10f;
+  static constexpr int NTimeLimits = 4;
 
-  World();
+  // The engine the scene draws with (may be null) and whether this world is
+  // a viewer's.
+  explicit World(Engine *engine = nullptr, bool viewerWorld = false);
   World(const World &) = delete;
   World &operator=(const World &) = delete;
   // Clear, then the landscape goes back to "CfgWorlds" >> "DefaultWorld".
@@ -96,8 +121,63 @@ public:
     Clear();
     InitGeneral();
   }
-  // Reset, then the landscape resets its objects.
+  // Reset, then the landscape resets its objects and takes the "Sounds"
+  // class of the current world, the sound scene is reset and the ambient
+  // life releases its areas.
   void ResetWorld();
+  Engine *GetEngine() const { return _engine; }
+  // The class of "CfgWorlds" whose world is loaded; empty before the first.
+  const RString &GetCurrentWorldName() const { return _currentWorldName; }
+  void SetCurrentWorldName(const RString &name) { _currentWorldName = name; }
+  AmbLifeManager &AmbLife() { return *_ambLife; }
+  LockedLandRegion &GetLockedLandRegion() { return *_lockedLandRegion; }
+  // The cut effects, one per layer (Clear releases them with the title
+  // effect).
+  AutoArray<Ref<TitleEffect>> &CutEffects() { return _cutEffects; }
+  // The briefing sounds the commands onBriefingPlan, onBriefingNotes,
+  // onBriefingGroup and onBriefingTeamSwitch set.
+  enum BriefingSound { BriefingPlan, BriefingNotes, BriefingGroup, BriefingTeamSwitch, NBriefingSounds };
+  RString _briefingSounds[NBriefingSounds];
+  // The mission's global event handlers (code, empty for none), set by the
+  // commands of their names; the map click also keeps its argument.
+  enum GlobalHandler {
+    HandlerMapSingleClick,
+    HandlerHCGroupSelectionChanged,
+    HandlerCommandModeChanged,
+    HandlerPlayerConnected,
+    HandlerPlayerDisconnected,
+    HandlerTeamSwitch,
+    HandlerPreloadStarted,
+    HandlerPreloadFinished,
+    HandlerGroupIconClick,
+    HandlerGroupIconOverEnter,
+    HandlerGroupIconOverLeave,
+    NGlobalHandlers
+  };
+  RString _globalHandlers[NGlobalHandlers];
+  GameValue _mapSingleClickArgument;
+  // The per-mission time limits, in seconds.
+  float _timeLimits[NTimeLimits] = {NoTimeLimit, NoTimeLimit, NoTimeLimit, NoTimeLimit};
+  // The units the player may switch to and the mission's locations.
+  AutoArray<Ref<AIBrain>> &SwitchableUnits() { return _switchableUnits; }
+  AutoArray<Ref<RefCount>> &Locations() { return _locations; }
+  // The two mini maps of the head-up display; none until a mission makes
+  // them.
+  Display *GetMiniMap() const { return _miniMap.GetRef(); }
+  Display *GetMiniMapSmall() const { return _miniMapSmall.GetRef(); }
+  void SetMiniMaps(Display *map, Display *small) {
+    _miniMap = map;
+    _miniMapSmall = small;
+  }
+  // The map is shown or hidden; hiding it drops the request to show the
+  // head-up display.
+  void ShowMap(bool show);
+  bool IsMapShown() const { return _showMap; }
+  bool _showHUDPending = false;
+  // The world's global radio channel and its own speaker; none until the
+  // radio of the world is built.
+  RadioChannel *GetRadio() const { return _radio.GetRef(); }
+  Speaker *GetSpeaker() const { return _speaker; }
   // Whether a saved game is being transferred.
   bool IsSerializing() const { return _serializing; }
   void SetSerializing(bool serializing) { _serializing = serializing; }
@@ -377,8 +457,19 @@ public:
   void UnloadEntitySounds();
   // Reports out vehicles that a land square still lists.
   void CheckOutVehiclesNotInLandscape() const;
-  // Reports listed entities the landscape does not hold.
+  // Reports listed entities the landscape does not hold: held by their list
+  // alone, a static entity its square does not list, a primary object
+  // without a static id.
   void CheckVehiclesInLandscape() const;
+  // Logs the AI entities of the vehicles and out vehicles whose commander,
+  // driver or gunner fails its own consistency test.
+  void CheckUnitStructure() const;
+  // The walks of every AI entity of the vehicles whose commander belongs
+  // to a group: the check of a new entity, of a person that boarded a
+  // transport, of a changed entity.
+  void AnnounceNewTarget(Entity *entity);
+  void AnnounceGetIn(Entity *person, Entity *transport);
+  void AnnounceTargetChange(Entity *entity, EntityAI *full);
 
   // ---- the sensor matrix ----
   SensorList &Sensors() { return *_sensorList; }
@@ -463,8 +554,8 @@ public:
   // ---- what the script cameras read ----
   // The factor by which game time runs faster than real time (1 normally);
   // the free cameras divide their frame time by it.
-  float GetTimeAcceleration() const { return _timeAcceleration; }
-  void SetTimeAcceleration(float factor) { _timeAcceleration = factor; }
+  float GetTimeAcceleration() const { return _acceleratedTime; }
+  void SetTimeAcceleration(float factor) { _acceleratedTime = factor; }
   // The requests that the free camera pick the target under its cross-hairs
   // and that it toggle its inertia; taking one clears it.
   void RequestCameraPick() { _cameraPickRequest = true; }
@@ -524,7 +615,7 @@ public:
   // A new centre for the side in the centre mode of the game mode, its
   // skill taken; it replaces the one held before. A side without a slot
   // reports "invalid center" and gives null (worldCenters.cpp).
-  AICenter *CreateCenter(int side);
+  virtual AICenter *CreateCenter(int side);
   // Empties the side's slot.
   void DeleteCenter(int side);
   // Stores the centre in the slot of its own side / empties that slot
@@ -745,8 +836,6 @@ public:
   // The end dialog may show its buttons; the mission is made to end.
   bool _endDialogEnabled = false;
   bool _forceEnd = false;
-  // The cut effects by layer (an empty layer holds null).
-  AutoArray<Ref<TitleEffect>> _cutEffects;
   // The airports of the world with the side that holds each (4: none);
   // empty until the world reads its airports.
   struct Airport {
@@ -797,82 +886,96 @@ public:
   bool IsCameraInCargo() const;
 
 private:
+  // The members in the order of their groups: engine, interface, displays,
+  // sensor matrix, mission namespace, effects, ambient life, scripts, types,
+  // mode, frame step, cloudlets, entity lists, side centres, switchable
+  // units, links, weather, player and camera, radio, mission end,
+  // bookkeeping, view distances and hash checks; then the state other
+  // parts of the world keep. They are released in reverse order.
+  Engine *_engine = nullptr;
+  Ref<AbstractUI> _inGameUI;
+  Ref<AbstractOptionsUI> _options;
+  Ref<Display> _userDialog;
+  bool _inputBlockingDisplay = false;
+  Ref<Display> _miniMap, _miniMapSmall;
+  std::unique_ptr<SensorList> _sensorList;
   GameDataNamespace *_missionNamespace; // owned: its own reference
-  AutoArray<WorldCloud> _clouds;
+  Ref<TitleEffect> _titleEffect;
+  AutoArray<Ref<TitleEffect>> _cutEffects;
+  Ref<CameraEffect> _cameraEffect;
+  std::unique_ptr<AmbLifeManager> _ambLife;
+  AutoArray<ScriptEntry> _scripts;
+  AutoArray<ScriptVMEntry> _scriptVMs;
+  AutoArray<FSMEntry> _FSMs;
+  int32_t _nextFSMId = 1;
+  LLink<Script> _playerScript;
+  bool _simulatingScripts = false;
+  Ref<EntityType> _allVehiclesType;
+  Ref<EntityType> _defaultEntityType;
+  Ref<EntityType> _cloudletType;
+  Ref<EntityType> _staticType;
+  int _mode = 1;
+  float _acceleratedTime = 1.0f;
+  float _frameTimeCorrection = 0;
+  bool _lastSimulationEnabled = false;
+  EntityList _cloudlets;
   EntityList _fastVehicles;
   EntitiesDistributed _vehicles, _animals, _slowVehicles;
   EntityList _verySlowVehicles;
   int _verySlowVehiclesIndex = 0;
-  EntityList _cloudlets;
-  std::unique_ptr<SensorList> _sensorList;
-  Ref<EntityType> _allVehiclesType;
-  int _mode = 1;
-  bool _savingEnabled = true;
-  bool _serializing = false;
+  RefArray<Object> _outVehicles;
+  AutoArray<Ref<Entity>> _entitiesInRange;
+  AutoArray<AttachedOnVehicle *> _attachedOnVehicles;
+  Ref<AICenter> _centers[AICenter::SideCount];
+  int32_t _exposureUpdateStart = -1;
+  AutoArray<Ref<AIBrain>> _switchableUnits;
   bool _teamSwitchEnabled = true;
+  AutoArray<Ref<RefCount>> _locations;
+  Ref<Object> _cameraOn;
+  Ref<Object> _playerOn;
+  Ref<Object> _realPlayer;
+  float _aperture = 1.0f;
+  float _latitude = -0.6981317f;
+  float _longitude = 0.2617994f;
   bool _playerManual = false;
   bool _playerSuspended = false;
-  bool _cameraExternal = false;
-  int32_t _nextFSMId = 1;
-  int32_t _exposureUpdateStart = -1;
-  int _camTypeMain = 0;
-  float _longitude = 0.2617994f;
-  RefArray<Object> _supersonicObjects;
-  AutoArray<PermanentLink<Object>> _vehiclesById;
-  RefArray<Object> _outVehicles;
-  AutoArray<AttachedOnVehicle *> _attachedOnVehicles;
-  Ref<EntityType> _defaultEntityType;
-  Ref<EntityType> _cloudletType;
-  int32_t _frameNumber = 0;
-  Ref<AbstractOptionsUI> _options;
-  Ref<Display> _userDialog;
-  bool _inputBlockingDisplay = false;
-  AutoArray<ScriptVMEntry> _scriptVMs;
-  AutoArray<ScriptEntry> _scripts;
-  AutoArray<FSMEntry> _FSMs;
-  LLink<Script> _playerScript;
-  bool _simulatingScripts = false;
-  Ref<Object> _realPlayer;
-  Ref<Object> _playerOn;
   bool _playerControl = false;
+  bool _cameraExternal = false;
   int _cameraTypeBlended = 2;
-  float _timeAcceleration = 1.0f;
-  bool _cameraPickRequest = false;
-  bool _cameraInertiaRequest = false;
-  bool _cameraExportRelative = false;
-  Ref<TitleEffect> _titleEffect;
-  bool _speechOrder = false;
-  float _latitude = -0.6981317f;
-  bool _skipSunObjectTest = false;
-  Ref<AICenter> _centers[AICenter::SideCount];
-  AutoArray<SoftLink<Object>> _vehiclesMap;
-  AutoArray<SoftLink<Object>> _sensorsMap;
-  AutoArray<SyncRecord> _synchronizations;
-  Ref<EntityType> _staticType;
-  SoundPars _envSound;
-  int _inGameUIRefreshes = 0;
-  int32_t _nextMagazineID = 0;
-  // The frame step's state.
-  Ref<Object> _cameraOn;
-  Ref<CameraEffect> _cameraEffect;
-  Ref<AbstractUI> _inGameUI;
-  AutoArray<Ref<Entity>> _entitiesInRange;
-  float _frameTimeCorrection = 0;
-  bool _lastSimulationEnabled = false;
-  float _aperture = 1.0f;
   bool _saveRequested = false;
   bool _loadRequested = false;
   bool _disableSavingAfterSave = false;
+  bool _savingEnabled = true;
+  int _userInputDisabled = 0;
+  int _camTypeMain = 0;
+  Ref<RadioChannel> _radio;
+  Speaker *_speaker = nullptr;
+  int32_t _nextMagazineID = 0;
+  bool _serializing = false;
+  RefArray<Object> _supersonicObjects;
+
+  RString _currentWorldName;
+  std::unique_ptr<LockedLandRegion> _lockedLandRegion;
+  AutoArray<WorldCloud> _clouds;
+  AutoArray<PermanentLink<Object>> _vehiclesById;
+  AutoArray<SoftLink<Object>> _vehiclesMap;
+  AutoArray<SoftLink<Object>> _sensorsMap;
+  AutoArray<SyncRecord> _synchronizations;
+  SoundPars _envSound;
+  int _inGameUIRefreshes = 0;
+  int32_t _frameNumber = 0;
+  bool _cameraPickRequest = false;
+  bool _cameraInertiaRequest = false;
+  bool _cameraExportRelative = false;
+  bool _speechOrder = false;
+  bool _skipSunObjectTest = false;
+  int _lightSourceUpdates = 0;
 
 protected:
   // Within reach of derived worlds, so that a check can be seen finishing
   // after its queue entry went.
   AutoArray<HashCheckEntry> _checkHashQueue;
   std::unique_ptr<BankHashCheck> _checkHash;
-
-private:
-  int _lightSourceUpdates = 0;
-  int _userInputDisabled = 0;
 };
 
 // Null while no world exists; always null in the converter.

@@ -123,7 +123,7 @@ void World::Simulate(float deltaT, bool &enableSceneDraw, bool &enableHUDDraw) {
   budget.NewFrame(FrameBudget(drawing, refreshLocked, refreshPeriod,
                               refreshLocked ? engine->GetRefreshesToNext() : 0.0f, budget.GetFrameTime()));
   const float realDeltaT = deltaT;
-  float simDeltaT = std::min(deltaT * _timeAcceleration, MaxSimulatedFrame);
+  float simDeltaT = std::min(deltaT * _acceleratedTime, MaxSimulatedFrame);
   if (!IsSimulationEnabled()) simDeltaT = 0;
 
   // 1. The input frame.

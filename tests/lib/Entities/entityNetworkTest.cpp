@@ -545,8 +545,8 @@ TEST(EntityNetworkFaults, PhasesHitValuesAndDamagesThatAreNotFiniteChangeNothing
 // ---- precision classes ----
 
 TEST(EntityNetworkPrecision, TheClassFollowsTheNearestViewer) {
-  const float previous = GViewDistance;
-  GViewDistance = 900.0f;
+  const float previous = GObjectViewDistance;
+  GObjectViewDistance = 900.0f;
   Ref<TestType> type = NetType(0, 0);
   struct Case {
     float radius, distance;
@@ -556,7 +556,11 @@ TEST(EntityNetworkPrecision, TheClassFollowsTheNearestViewer) {
                // Within five radii the distance counts from the surface:
                // 120 m from a radius of 30 is 90 m, below the 100 m bound.
                {30, 120, 1, 0},
-               {30, 160, 1, 1}};
+               {30, 160, 1, 1},
+               // Radius 30 at 100 m measures 70 m; radius 10 at 105 m is
+               // beyond five radii and measures 105 m.
+               {30, 100, 1, 0},
+               {10, 105, 1, 1}};
   for (const Case &c : cases) {
     Ref<NetEntity> entity = new NetEntity(c.radius > 0 ? NetModel(c.radius).GetRef() : nullptr, type);
     // The nearest of several viewers counts.
@@ -572,12 +576,12 @@ TEST(EntityNetworkPrecision, TheClassFollowsTheNearestViewer) {
   EXPECT_EQ(remote->GetPrec(), Entity::PrecisionUnknown);
   remote->SetOwnPrec(2);
   EXPECT_EQ(remote->UpdatePrecisionClass(near, 1), 2);
-  GViewDistance = previous;
+  GObjectViewDistance = previous;
 }
 
 TEST(EntityNetworkPrecision, TheNearestOfManyViewersCountsWhereverItStandsInTheList) {
-  const float previous = GViewDistance;
-  GViewDistance = 900.0f; // class 0 up to 100 m, exactly
+  const float previous = GObjectViewDistance;
+  GObjectViewDistance = 900.0f; // class 0 up to 100 m, exactly
   Ref<TestType> type = NetType(0, 0);
   Ref<NetEntity> entity = new NetEntity(nullptr, type);
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -595,7 +599,7 @@ TEST(EntityNetworkPrecision, TheNearestOfManyViewersCountsWhereverItStandsInTheL
       }
     }
   }
-  GViewDistance = previous;
+  GObjectViewDistance = previous;
 }
 
 // ---- errors ----

@@ -319,7 +319,7 @@ TEST_F(EntityListProtocol, MarkingAMovingOutEntityReportsItQueuedTwice) {
   Ref<OpenEntity> vehicle = Listed();
   entity->MoveOut(vehicle);
   entity->MarkForDelete();
-  EXPECT_EQ(lines.Count(AssertLine("Lib/world", 413, "_toMoveOutOrDelete.FindKey(myIndex) < 0")), 1);
+  EXPECT_EQ(lines.Count(AssertLine("lib/world", 413, "_toMoveOutOrDelete.FindKey(myIndex) < 0")), 1);
   EXPECT_EQ(scope.world.Vehicles().QueuedCount(), 1);
 }
 
@@ -327,7 +327,7 @@ TEST_F(EntityListProtocol, AnEntityItsListDoesNotHoldReportsTheIndex) {
   Ref<OpenEntity> entity = new OpenEntity(nullptr, type);
   entity->ForceList(&scope.world.Vehicles().VisibleNear());
   entity->SetDelete();
-  EXPECT_EQ(lines.Count(AssertLine("Lib/world", 412, "myIndex >= 0")), 1);
+  EXPECT_EQ(lines.Count(AssertLine("lib/world", 412, "myIndex >= 0")), 1);
   EXPECT_EQ(scope.world.Vehicles().QueuedCount(), 0);
   entity->ForceList(nullptr);
 }
@@ -379,7 +379,7 @@ TEST_F(EntityListProtocol, MoveOutOfAnEntityInNoListChangesNothing) {
   Ref<OpenEntity> vehicle = Listed();
   Ref<OpenEntity> loose = new OpenEntity(nullptr, type);
   loose->MoveOut(vehicle);
-  EXPECT_EQ(lines.Count(AssertLine("Lib/world", 412, "myIndex >= 0")), 1);
+  EXPECT_EQ(lines.Count(AssertLine("lib/world", 412, "myIndex >= 0")), 1);
   EXPECT_EQ(loose->GetMoveOutState(), MOIn);
   EXPECT_FALSE(loose->HasHierParent());
   // The operation for such entities.

@@ -415,6 +415,9 @@ TEST_F(WeatherTest, SaveStateTransfersTheRainWithItsDefaults) {
 class LightningTest : public WeatherTest {
 protected:
   LightningTest() {
+    // A new world starts the game time at 0 and seeds the generator anew.
+    Glob().time = 1000;
+    GRandGen = RandomGenerator(0, 12345);
     GWorld = &world;
     scope.Write("bolt\\strike.p3d", p3dwriter::WriteFile("MLOD", {skytest::Tetrahedron(2, 4, 6)}));
   }

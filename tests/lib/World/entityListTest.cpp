@@ -40,7 +40,7 @@ TEST_F(EntityListTest, AddRecordsTheListAndRefusesASecondEntry) {
   list.Add(b);
   list.Add(a);
   EXPECT_EQ(lines.Count("log: Entity listed twice " + std::string(a->GetDebugName().Data())), 1);
-  EXPECT_EQ(lines.Count("error: Lib/world(330) : Entity listed twice."), 1);
+  EXPECT_EQ(lines.Count("error: lib/world(330) : Entity listed twice."), 1);
   EXPECT_EQ(Contents(list), (std::vector<Object *>{a, plain, b}));
   EXPECT_EQ(a->GetList(), &list);
   EXPECT_EQ(list.Find(b), 2);
@@ -143,7 +143,7 @@ TEST_F(EntityListTest, TheOutVehicleListRefusesAnEntityTwice) {
   scope.world.AddOutVehicle(a);
   scope.world.AddOutVehicle(a);
   EXPECT_EQ(scope.world.OutVehicles().Size(), 1);
-  EXPECT_EQ(lines.Count("error: Lib/world(6120) : Assertion failed "
+  EXPECT_EQ(lines.Count("error: lib/world(6120) : Assertion failed "
                         "'vehicle->RefCounter()==0 || _outVehicles.Find(vehicle)<0'"),
             1);
 }

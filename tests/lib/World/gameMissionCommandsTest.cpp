@@ -287,8 +287,8 @@ TEST_F(MissionCommandsTest, FadeOutsReachTitleAndCutEffects) {
   Ref<TitleEffect> title = new TitleEffect(TitPlain, TitleContent::Text, RString("words"), 1, 1);
   Ref<TitleEffect> cut = new TitleEffect(TitPlain, TitleContent::Text, RString("words"), 1, 1);
   world.SetTitleEffect(title);
-  world._cutEffects.Add(nullptr);
-  world._cutEffects.Add(cut);
+  world.CutEffects().Add(nullptr);
+  world.CutEffects().Add(cut);
   Eval("titleFadeOut 3");
   EXPECT_FLOAT_EQ(title->GetFadeOut(), 3.0f);
   Eval("0 cutFadeOut 5");

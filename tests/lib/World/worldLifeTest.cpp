@@ -7,11 +7,18 @@
 #include <vector>
 
 #include "El/Evaluator/gameState.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/objectList.hpp"
 #include "lib/Ui/loadingScreen.hpp"
+#include "lib/AI/fsmScripted.hpp"
+#include "lib/World/fsmScriptedMission.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/Landscape/worldConfigFixture.hpp"
+#include "tests/lib/World/recordingSound.hpp"
 
 namespace worldlifetest {
 
@@ -28,6 +35,26 @@ public:
 private:
   std::vector<std::string> &_trace;
   std::string _name;
+};
+
+// A centre that writes its side into a shared trace when it is released.
+class TracedCenter : public AICenter {
+public:
+  TracedCenter(int side, std::vector<int> &released) : AICenter(side), _released(released) {}
+  ~TracedCenter() override { _released.push_back(GetSide()); }
+
+private:
+  std::vector<int> &_released;
+};
+
+// A world that writes the sides of the centres it creates.
+class CenterOrderWorld : public entitytest::WorldDouble {
+public:
+  AICenter *CreateCenter(int side) override {
+    created.push_back(side);
+    return World::CreateCenter(side);
+  }
+  std::vector<int> created;
 };
 
 class WorldLifeTest : public ::testing::Test {
@@ -62,7 +89,8 @@ TEST_F(WorldLifeTest, ANewWorldStartsWithItsValues) {
   EXPECT_EQ(world.GetLongitude(), 0.2617994f);
   EXPECT_EQ(world.GetRealPlayer(), nullptr);
   EXPECT_EQ(world.GetPlayerOn(), nullptr);
-  EXPECT_EQ(world.GetCameraLinkedObject(), nullptr);
+  EXPECT_EQ(world.GetCameraOn(), nullptr);
+  EXPECT_EQ(GlobalGameState().FindNamespace("mission"), world.GetMissionNamespace());
   tm date = {};
   Glob().clock.GetDate(date);
   EXPECT_EQ(date.tm_hour, 8);
@@ -77,13 +105,14 @@ TEST_F(WorldLifeTest, InitGeneralStartsAFreshGameState) {
   Landscape &land = terrain.Make(4, 4, 10, [](int, int) { return 0.0f; });
   Landscape *previous = GLandscape;
   GLandscape = &land;
-  entitytest::WorldDouble world;
+  CenterOrderWorld world;
 
   world.GetMissionNamespace()->VarSet("cheat3", GameValue(true));
   world.SetTimeAcceleration(4);
   world.SetCameraType(2);
   Glob().time = 5000;
   world.InitGeneral();
+  EXPECT_EQ(world.created, (std::vector<int>{0, 1, 2, 3, 7}));
   for (int side : {0, 1, 2, 3, 7}) {
     ASSERT_NE(world.GetCenter(side), nullptr) << side;
     EXPECT_EQ(world.GetCenter(side)->GetSide(), side);
@@ -109,8 +138,8 @@ TEST_F(WorldLifeTest, InitGeneralStartsAFreshGameState) {
 
 TEST_F(WorldLifeTest, ClearAsksTheListedEntitiesToCleanUpAndEmptiesEverything) {
   entitytest::WorldDouble world;
-  world.SetCenter(0, new AICenter(0));
-  world.SetCenter(7, new AICenter(7));
+  std::vector<int> released;
+  for (int side : {7, 3, 2, 1, 0}) world.SetCenter(side, new TracedCenter(side, released));
   world.Vehicles().Add(Make("vehicle"));
   world.Animals().AddToLevel(2, Make("animal"));
   world.SlowVehicles().Add(Make("slow"));
@@ -120,6 +149,8 @@ TEST_F(WorldLifeTest, ClearAsksTheListedEntitiesToCleanUpAndEmptiesEverything) {
   world.AddOutVehicle(Make("out"));
   world.SetVerySlowVehiclesIndex(3);
   world.SetTeamSwitchEnabled(false);
+  EXPECT_EQ(world.TakeNextFSMId(), 1);
+  EXPECT_EQ(world.TakeNextFSMId(), 2);
   world.GetMissionNamespace()->VarSet("found", GameValue(1.0f));
   world.VehiclesMap().Add(SoftLink<Object>(kept[0].GetRef()));
 
@@ -134,8 +165,8 @@ TEST_F(WorldLifeTest, ClearAsksTheListedEntitiesToCleanUpAndEmptiesEverything) {
   EXPECT_EQ(world.OutVehicles().Size(), 0);
   EXPECT_EQ(world.GetVerySlowVehiclesIndex(), 0);
   EXPECT_EQ(world.VehiclesMap().Size(), 0);
-  EXPECT_EQ(world.GetCenter(0), nullptr);
-  EXPECT_EQ(world.GetCenter(7), nullptr);
+  EXPECT_EQ(released, (std::vector<int>{0, 1, 3, 2, 7})) << "east, west, civilian, guerrila, logic";
+  for (int side : {0, 1, 2, 3, 7}) EXPECT_EQ(world.GetCenter(side), nullptr) << side;
   EXPECT_EQ(world.GetNextFSMId(), 1);
   EXPECT_TRUE(world.IsTeamSwitchEnabled());
   GameValue value;
@@ -143,15 +174,78 @@ TEST_F(WorldLifeTest, ClearAsksTheListedEntitiesToCleanUpAndEmptiesEverything) {
   for (const Ref<CleanUpEntity> &entity : kept) EXPECT_EQ(entity->GetList(), nullptr);
 }
 
-TEST_F(WorldLifeTest, TheTitleEffectSurvivesAClearOnlyUnderTheLoadingScreen) {
+TEST_F(WorldLifeTest, TheEffectsAndTheMusicSurviveAClearOnlyUnderTheLoadingScreen) {
+  RecordingSoundScope sound;
+  SoundScene scene;
+  SoundScene *previous = GSoundScene;
+  GSoundScene = &scene;
   entitytest::WorldDouble world;
-  world.SetTitleEffect(new TitleEffect(TitPlain, TitleContent::Text, RString("over"), 1, 1));
-  SetLoadingScreenShown(true);
-  world.Clear();
-  EXPECT_NE(world.GetTitleEffect(), nullptr);
+  SoundPars music;
+  music.name = "music\\theme";
+  music.vol = music.freq = 1;
+  for (bool loading : {true, false}) {
+    SCOPED_TRACE(loading ? "loading screen up" : "no loading screen");
+    world.SetTitleEffect(new TitleEffect(TitPlain, TitleContent::Text, RString("over"), 1, 1));
+    world.CutEffects().Add(Ref<TitleEffect>(new TitleEffect(TitPlain, TitleContent::Text, RString("cut"), 1, 1)));
+    world.SetCameraEffect(new CameraEffect(nullptr));
+    scene.StartMusic(music, 0);
+    ASSERT_NE(scene.GetMusic(), nullptr);
+    SetLoadingScreenShown(loading);
+    world.Clear();
+    EXPECT_EQ(world.GetTitleEffect() != nullptr, loading);
+    EXPECT_EQ(world.CutEffects().Size(), loading ? 1 : 0);
+    EXPECT_EQ(scene.GetMusic() != nullptr, loading);
+    EXPECT_EQ(world.GetCameraEffect(), nullptr) << "the camera effect goes either way";
+    world.CutEffects().Clear();
+  }
   SetLoadingScreenShown(false);
+  GSoundScene = previous;
+}
+
+TEST_F(WorldLifeTest, DestroyingTheWorldClearsItThenResetsTheLandscapeToTheDefaultWorld) {
+  terraintest::TerrainLandscapeScope terrain;
+  Landscape &land = terrain.Make(4, 4, 10, [](int, int) { return 0.0f; });
+  Landscape *previousLand = GLandscape;
+  World *previousWorld = GWorld;
+  GLandscape = &land;
+  auto world = std::make_unique<entitytest::WorldDouble>();
+  GWorld = world.get();
+  ASSERT_TRUE(worldtest::SetWorldConfig({{"DefaultWorld", {{"minTreesInForestSquare", "7"}}}}, "sea_*"));
+  ASSERT_EQ(land.GetMinTreesInForestSquare(), 0);
+  // Not filed in the landscape: the reset would file the first listed
+  // vehicle there if the lists were not empty by then.
+  CleanUpEntity *vehicle = Make("vehicle");
+  world->Vehicles().AddNoLandscape(vehicle);
+  world.reset();
+  GWorld = previousWorld;
+  EXPECT_EQ(trace, (std::vector<std::string>{"vehicle"}));
+  EXPECT_EQ(land.GetMinTreesInForestSquare(), 7);
+  const ObjectListFull *square = land.GetObjectList(0, 0);
+  for (int i = 0; square && i < square->Size(); ++i) EXPECT_NE((*square)[i], vehicle);
+  GLandscape = previousLand;
+}
+
+TEST_F(WorldLifeTest, ClearReleasesTheMissionsLeftovers) {
+  entitytest::WorldDouble world;
+  world.AddFSM(new FSMScriptedMission(new FSMScriptedType, nullptr, nullptr));
+  world._briefingSounds[World::BriefingNotes] = "notes";
+  world._globalHandlers[World::HandlerTeamSwitch] = "hint 'switched'";
+  world.GetLockedLandRegion().SetRect(LandSquareRect{1, 3, 1, 3});
+  world.Locations().Add(Ref<RefCount>(new RefCount()));
+  world.SwitchableUnits().Add(Ref<AIBrain>(new AIBrain()));
+  world.SetTeamSwitchEnabled(false);
+  const int clears = world.AmbLife().GetClears();
   world.Clear();
-  EXPECT_EQ(world.GetTitleEffect(), nullptr);
+  EXPECT_EQ(world.GetFSMCount(), 0);
+  EXPECT_TRUE(world._briefingSounds[World::BriefingNotes].IsEmpty());
+  EXPECT_TRUE(world._globalHandlers[World::HandlerTeamSwitch].IsEmpty());
+  EXPECT_TRUE(world.GetLockedLandRegion().GetRect().IsEmpty());
+  EXPECT_EQ(world.GetLockedLandRegion().GetMaxSquares(), 100);
+  EXPECT_EQ(world.GetLockedLandRegion().GetPriority(), 5);
+  EXPECT_EQ(world.Locations().Size(), 0);
+  EXPECT_EQ(world.SwitchableUnits().Size(), 0);
+  EXPECT_TRUE(world.IsTeamSwitchEnabled());
+  EXPECT_EQ(world.AmbLife().GetClears(), clears + 1);
 }
 
 } // namespace worldlifetest

@@ -12,7 +12,13 @@
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/World/entityList.hpp"
 #include "lib/World/world.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/objectList.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
+#include "lib/World/soundScene.hpp"
+#include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/World/recordingSound.hpp"
 
 namespace worldliststest {
 
@@ -103,16 +109,16 @@ TEST_F(WorldListsTest, FailuresOfAddingAndRemovingReportAndChangeNothing) {
   TracedEntity *a = Make("a");
   world.Vehicles().AddToLevel(4, a);
   world.Vehicles().AddToLevel(-1, a);
-  EXPECT_EQ(lines.Count("error: Lib/world(470) : Bad precision"), 2);
+  EXPECT_EQ(lines.Count("error: lib/world(470) : Bad precision"), 2);
   EXPECT_EQ(world.Vehicles().Size(), 0);
 
   world.Vehicles().Remove(a);
-  EXPECT_EQ(lines.Count("error: Lib/world(497) : Deleting vehicle which is not present"), 1);
+  EXPECT_EQ(lines.Count("error: lib/world(497) : Deleting vehicle which is not present"), 1);
 
   world.Vehicles().Add(a);
   world.Vehicles().Add(a);
   EXPECT_EQ(lines.Count("log: Entity listed twice " + std::string(a->GetDebugName().Data())), 1);
-  EXPECT_EQ(lines.Count("error: Lib/world(330) : Entity listed twice."), 1);
+  EXPECT_EQ(lines.Count("error: lib/world(330) : Entity listed twice."), 1);
   EXPECT_EQ(world.Vehicles().Size(), 1);
 }
 
@@ -122,8 +128,8 @@ TEST_F(WorldListsTest, RemovingAFastEntityThroughTheVehiclesLeavesItInItsList) {
   world.RemoveAnyVehicle(fast);
   const std::string name = fast->GetDebugName().Data();
   EXPECT_EQ(lines.Count("log: RemoveAnyVehicle: Unknown list (" + name + ")"), 1);
-  EXPECT_EQ(lines.Count("error: Lib/world(6150) : Assertion failed '_vehicles.IsPresent(vehicle)'"), 1);
-  EXPECT_EQ(lines.Count("error: Lib/world(500) : Assertion failed 'this == vehicle->GetList()->GetParent()'"), 1);
+  EXPECT_EQ(lines.Count("error: lib/world(6150) : Assertion failed '_vehicles.IsPresent(vehicle)'"), 1);
+  EXPECT_EQ(lines.Count("error: lib/world(500) : Assertion failed 'this == vehicle->GetList()->GetParent()'"), 1);
   EXPECT_EQ(world.FastVehicles().Find(fast), 0);
   EXPECT_EQ(fast->GetList(), &world.FastVehicles()) << "the fast list still holds it, so it keeps its list";
   // A later deletion still finds its queue.
@@ -161,7 +167,21 @@ TEST_F(WorldListsTest, DuplicateIdentitiesAmongTheVehiclesAreFound) {
   EXPECT_EQ(lines.Count("log: Duplicate ObjectId: 7 (" + std::string(c->GetDebugName().Data()) + ")"), 1);
 }
 
+// Whether the landscape's square of the entity lists it.
+bool InLandscape(const Landscape &land, const Object *object) {
+  int x, z;
+  land.PositionToSquare(object->Position().X(), object->Position().Z(), x, z);
+  const ObjectListFull *list = land.GetObjectList(x, z);
+  for (int i = 0; list && i < list->Size(); ++i)
+    if ((*list)[i] == object) return true;
+  return false;
+}
+
 TEST_F(WorldListsTest, EntitiesMarkedDuringAStepLeaveAfterItAndAreDetachedFirst) {
+  terraintest::TerrainLandscapeScope terrain;
+  Landscape &land = terrain.Make(4, 4, 10, [](int, int) { return 0.0f; });
+  Landscape *previous = GLandscape;
+  GLandscape = &land;
   std::vector<TracedEntity *> e;
   for (const char *name : {"A", "B", "C", "D"}) {
     // Only the list holds B and D.
@@ -186,6 +206,16 @@ TEST_F(WorldListsTest, EntitiesMarkedDuringAStepLeaveAfterItAndAreDetachedFirst)
   ASSERT_EQ(targets.Size(), 2);
   EXPECT_EQ(targets[0], b);
   ASSERT_EQ(sensors.Size(), 2);
+  EXPECT_EQ(sensors[0], b);
+  EXPECT_TRUE(InLandscape(land, e[0]));
+  EXPECT_TRUE(InLandscape(land, e[2]));
+  // B and D are gone: no square lists them (they left it while alive).
+  int listed = 0;
+  for (int z = 0; z < land.GetLandRange(); ++z)
+    for (int x = 0; x < land.GetLandRange(); ++x)
+      if (const ObjectListFull *list = land.GetObjectList(x, z)) listed += list->Size();
+  EXPECT_EQ(listed, 2);
+  GLandscape = previous;
 }
 
 TEST_F(WorldListsTest, MoveOutEndsInTheOutVehiclesAndACancelledOneKeepsItsPlace) {
@@ -206,7 +236,7 @@ TEST_F(WorldListsTest, MoveOutEndsInTheOutVehiclesAndACancelledOneKeepsItsPlace)
   world.RemoveOutVehicle(crew);
   EXPECT_EQ(world.OutVehicles().Size(), 0);
   world.RemoveOutVehicle(crew);
-  EXPECT_EQ(lines.Count("error: Lib/world(6131) : Assertion failed '_outVehicles.Find(vehicle)>=0'"), 1);
+  EXPECT_EQ(lines.Count("error: lib/world(6131) : Assertion failed '_outVehicles.Find(vehicle)>=0'"), 1);
 }
 
 TEST_F(WorldListsTest, TheVerySlowListStepsAShareEachFrame) {
@@ -287,7 +317,7 @@ TEST_F(WorldListsTest, ReSortingMovesEntitiesToTheLevelOfTheirDistance) {
 
   e[0]->SetDelete();
   world.RedistributeList(world.Vehicles(), world.Vehicles().VisibleNear(), 0, &observer, 1);
-  EXPECT_EQ(lines.Count("error: Lib/world(6230) : Assertion failed '!list.IsMoveOutOrDeletePending()'"), 1);
+  EXPECT_EQ(lines.Count("error: lib/world(6230) : Assertion failed '!list.IsMoveOutOrDeletePending()'"), 1);
   GViewDistance = previousView;
   GObjectViewDistance = previousObjects;
 }
@@ -325,16 +355,129 @@ TEST_F(WorldListsTest, SlowEntitiesGoByTheirStepLength) {
   EXPECT_EQ(world.SlowVehicles().Find(slow), 0);
   EXPECT_EQ(world.VerySlowVehicles().Find(verySlow), 0);
 
-  world.SlowVehicles().AddToLevel(3, Make("last"));
+  TracedEntity *s1 = Make("s1"), *s2 = Make("s2"), *s3 = Make("s3"), *after = Make("after");
+  world.SlowVehicles().AddToLevel(3, s3);
+  world.SlowVehicles().AddToLevel(1, s1);
+  world.SlowVehicles().AddToLevel(2, s2);
+  world.VerySlowVehicles().Add(after);
   std::vector<Object *> walked;
   const bool stopped = world.ForEachSlowVehicleUntil([&](Object *object) {
     walked.push_back(object);
     return object == verySlow;
   });
   EXPECT_TRUE(stopped);
-  ASSERT_EQ(walked.size(), 3u);
-  EXPECT_EQ(walked[0], slow);
-  EXPECT_EQ(walked[2], verySlow) << "the four levels of the slow list first, then the very slow list";
+  EXPECT_EQ(walked, (std::vector<Object *>{slow, s1, s2, s3, verySlow}))
+      << "the four levels of the slow list in order, then the very slow list up to the first true";
+  walked.clear();
+  EXPECT_FALSE(world.ForEachSlowVehicleUntil([&](Object *object) {
+    walked.push_back(object);
+    return false;
+  }));
+  EXPECT_EQ(walked.size(), 6u);
+}
+
+TEST_F(WorldListsTest, AnOutVehicleStillInASquareIsReported) {
+  terraintest::TerrainLandscapeScope terrain;
+  Landscape &land = terrain.Make(4, 4, 10, [](int, int) { return 0.0f; });
+  Landscape *previous = GLandscape;
+  GLandscape = &land;
+  TracedEntity *rider = Make("rider"), *gone = Make("gone");
+  rider->SetPosition(Vector3P(15, 0, 25));
+  gone->SetPosition(Vector3P(5, 0, 5));
+  land.AddObject(rider);
+  world.AddOutVehicle(rider);
+  world.AddOutVehicle(gone);
+  world.CheckOutVehiclesNotInLandscape();
+  // The landscape's scope takes the lines while it lives.
+  const banktest::FrameLines &landLines = terrain.frameLines;
+  EXPECT_EQ(landLines.Count("log: Out Vehicle " + std::string(rider->GetDebugName().Data()) + " in landscape (1,2)"),
+            1);
+  int reports = 0;
+  for (const std::string &line : landLines.lines) reports += line.rfind("log: Out Vehicle ", 0) == 0;
+  EXPECT_EQ(reports, 1) << "an out vehicle no square lists is not reported";
+  land.RemoveObject(rider);
+  world.RemoveOutVehicle(rider);
+  world.RemoveOutVehicle(gone);
+  GLandscape = previous;
+}
+
+// An AI entity that writes the world's announcements it is asked to check.
+class AnnouncedAI : public EntityAI {
+public:
+  AnnouncedAI(EntityAIType *type, ListTrace &trace, std::string name, AIBrain *commander)
+      : EntityAI(nullptr, type, CreateObjectId{}), _trace(trace), _name(std::move(name)), _commander(commander) {}
+  AIBrain *CommanderUnit() const override { return _commander.GetRef(); }
+  AIBrain *DriverBrain() const override { return driver.GetRef(); }
+  void CheckNewTarget(Entity *) override { _trace.events.push_back("new " + _name); }
+  void CheckGetIn(Entity *, Entity *) override { _trace.events.push_back("get in " + _name); }
+  void CheckTargetChange(Entity *, EntityAI *) override { _trace.events.push_back("change " + _name); }
+  Ref<AIBrain> driver;
+
+private:
+  ListTrace &_trace;
+  std::string _name;
+  Ref<AIBrain> _commander;
+};
+
+// A brain whose own consistency test fails.
+class BrokenBrain : public AIBrain {
+public:
+  bool AssertValid() const override { return false; }
+};
+
+TEST_F(WorldListsTest, AnnouncementsReachTheGroupedAIVehiclesOnly) {
+  Ref<EntityAIType> aiType = new EntityAITypePlain(ParamEntryPtr());
+  Ref<AIGroup> group = new AIGroup();
+  Ref<AIBrain> grouped = new AIBrain(), loose = new AIBrain(), groupedSlow = new AIBrain();
+  grouped->SetGroup(group);
+  groupedSlow->SetGroup(group);
+  Ref<AnnouncedAI> far = new AnnouncedAI(aiType, trace, "far", grouped);
+  Ref<AnnouncedAI> near = new AnnouncedAI(aiType, trace, "near", grouped);
+  Ref<AnnouncedAI> alone = new AnnouncedAI(aiType, trace, "alone", loose);
+  Ref<AnnouncedAI> nobody = new AnnouncedAI(aiType, trace, "nobody", nullptr);
+  Ref<AnnouncedAI> slow = new AnnouncedAI(aiType, trace, "slow", groupedSlow);
+  world.Vehicles().AddToLevel(2, far);
+  world.Vehicles().AddToLevel(0, near);
+  world.Vehicles().AddToLevel(1, alone);
+  world.Vehicles().AddToLevel(1, nobody);
+  world.Vehicles().AddToLevel(0, Make("plain"));
+  world.SlowVehicles().Add(slow);
+  TracedEntity *newcomer = Make("newcomer");
+  world.AnnounceNewTarget(newcomer);
+  world.AnnounceGetIn(newcomer, far);
+  world.AnnounceTargetChange(newcomer, near);
+  EXPECT_EQ(trace.events,
+            (std::vector<std::string>{"new near", "new far", "get in near", "get in far", "change near", "change far"}));
+
+  // The unit structure check names the entity whose crew brain fails.
+  near->driver = new BrokenBrain();
+  world.CheckUnitStructure();
+  EXPECT_EQ(lines.Count("log: Unit structure problem in " + std::string(near->GetDebugName().Data())), 1);
+  int reports = 0;
+  for (const std::string &line : lines.lines) reports += line.rfind("log: Unit structure problem in ", 0) == 0;
+  EXPECT_EQ(reports, 1);
+  world.Vehicles().Clear();
+  world.SlowVehicles().Clear();
+}
+
+TEST_F(WorldListsTest, UnloadingSoundsWalksTheListsThenReleasesTheScenesSounds) {
+  RecordingSoundScope sound;
+  SoundScene scene;
+  SoundScene *previous = GSoundScene;
+  GSoundScene = &scene;
+  Ref<RecordingWave> kept = new RecordingWave("kept");
+  scene.AddSound(kept);
+  world.Animals().Add(Make("animal"));
+  world.FastVehicles().Add(Make("fast"));
+  world.VerySlowVehicles().Add(Make("verySlow"));
+  world.SlowVehicles().AddToLevel(2, Make("slow"));
+  world.Vehicles().AddToLevel(3, Make("vehicle"));
+  world.AddOutVehicle(Make("out"));
+  world.UnloadEntitySounds();
+  EXPECT_EQ(trace.events,
+            (std::vector<std::string>{"unload vehicle", "unload slow", "unload verySlow", "unload animal", "unload fast"}));
+  EXPECT_EQ(scene.KeptSoundCount(), 0);
+  GSoundScene = previous;
 }
 
 TEST_F(WorldListsTest, AnEntityHeldOnlyByItsListIsReported) {
