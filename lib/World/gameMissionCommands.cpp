@@ -14,7 +14,6 @@
 #include "lib/Entities/entityAITables.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
-#include "lib/Scene/lightSun.hpp"
 #include "lib/Scene/scene.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/World/fsmScriptedMission.hpp"
@@ -110,11 +109,7 @@ GameValue SkipDayTime(GameState *, const GameValue &hours) {
   if (!std::isfinite(h)) return Nothing();
   if (!Glob().clock.AdvanceTime(h / HoursPerYear)) return Nothing();
   const float seconds = h * SecondsPerHour;
-  // The sky follows the clock, the lighting the sky.
-  if (auto *scene = dynamic_cast<Scene *>(GScene)) {
-    if (LightSun *sun = scene->MainLight()) sun->Recalculate(GWorld);
-    scene->UpdateLighting(1.0f, GLandscape);
-  }
+  GWorld->RecalculateSkyForClock();
   if (GLandscape) {
     GLandscape->SimulateWeather(seconds);
     GLandscape->NotifyObjectsTimeSkipped();

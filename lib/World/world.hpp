@@ -800,6 +800,9 @@ public:
   // nearest of them).
   void GetDate(int &year, int &month, int &day, int &hour, int &minute) const;
   void SetDate(int year, int month, int day, int hour, int minute);
+  // After the clock moved: the scene's sun and moon take the new time and
+  // the scene's lighting follows the sky.
+  void RecalculateSkyForClock() const;
   // After the clock jumped: over half an hour the eyes adapt anew and the
   // engine hears of it; over two minutes the light sources are recomputed.
   void OnTimeSkipped(float seconds);

@@ -10,6 +10,8 @@
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Scene/lightSun.hpp"
+#include "lib/Scene/scene.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/World/glob.hpp"
@@ -94,7 +96,15 @@ void World::SetDate(int year, int month, int day, int hour, int minute) {
   const float timeOfYear = float(dayOfYear) / 365.0f;
   const float timeOfDay = float(hour) / 8760.0f + float(minute) / 525600.0f;
   Glob().clock.SetTime(timeOfDay, timeOfYear, year);
+  RecalculateSkyForClock();
   UpdateLightSources();
+}
+
+void World::RecalculateSkyForClock() const {
+  auto *scene = dynamic_cast<Scene *>(GScene);
+  if (!scene) return;
+  if (LightSun *sun = scene->MainLight()) sun->Recalculate(this);
+  scene->UpdateLighting(1.0f, GLandscape);
 }
 
 void World::OnTimeSkipped(float seconds) {

@@ -17,6 +17,7 @@
 #include "lib/Objects/objectCollision.hpp"
 #include "lib/Objects/objectVariants.hpp"
 #include "lib/Scene/lightSun.hpp"
+#include "lib/Scene/scene.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -108,6 +109,25 @@ TEST(LightSunPaths, WithoutAWorldTheSkyStandsAtFortyDegreesSouth) {
   world.SetLatitude(0);
   withWorld.Recalculate(&world);
   EXPECT_GT(without.SunDirection().Distance(withWorld.SunDirection()), 0.1f);
+}
+
+TEST(LightSunPaths, SettingTheWorldsDateMovesTheScenesSunAndMoon) {
+  ClockGuard guard;
+  scenetest::SceneScope scope;
+  auto scene = std::make_unique<Scene>();
+  AbstractScene *previous = GScene;
+  GScene = scene.get();
+  World world;
+  world.SetLatitude(0);
+  world.SetDate(1985, 6, 21, 6, 0);
+  const Vector3P morning = scene->MainLight()->SunDirection();
+  world.SetDate(1985, 6, 21, 12, 0);
+  LightSun reference;
+  reference.Recalculate(&world);
+  EXPECT_EQ(scene->MainLight()->SunDirection(), reference.SunDirection()) << "the sun of the new clock";
+  EXPECT_EQ(scene->MainLight()->MoonDirection(), reference.MoonDirection());
+  EXPECT_GT(morning.Distance(reference.SunDirection()), 0.1f);
+  GScene = previous;
 }
 
 TEST(LightSunPaths, TheShadowNeverComesFromNearTheHorizonAndTheLevelPicksTheLight) {
