@@ -21,6 +21,7 @@ class CfgOpticsEffect { class TankGunnerOptics1 { type = "colorCorrections"; pri
 class CfgWeapons {
   class W1 {};
   class Ranged { muzzles[] = {"this"}; modes[] = {"Near", "Far"}; class Near { maxRange = 400; }; class Far { maxRange = 600; }; };
+  class Short { muzzles[] = {"this"}; modes[] = {"Single"}; class Single { maxRange = 300; }; };
 };
 class NewTurret { TURRET_KEYS; };
 class LoopTurret : NewTurret { class Turrets {}; };
@@ -184,6 +185,15 @@ TEST_F(TurretTypeTest, TurretWeaponsRaiseTheWeaponRange) {
     class Turrets { class Top : NewTurret { weapons[] = {"W1", "Ranged"}; }; }; }; }; };)"));
   EXPECT_EQ(Make("Armed")->GetMaxWeaponRange(), 600.0f);
   EXPECT_EQ(Make("Nested")->GetMaxWeaponRange(), 0.0f);
+}
+
+TEST_F(TurretTypeTest, TurretWeaponsRaiseTheTypesOwnRange) {
+  UseCrew(TurretText(R"(
+  class ShortArmed : Vehicle { weapons[] = {"Short"}; class Turrets { class MainTurret : NewTurret {
+    weapons[] = {"Ranged"}; }; }; };
+  class ShortOnly : Vehicle { weapons[] = {"Short"}; class Turrets { class MainTurret : NewTurret {}; }; };)"));
+  EXPECT_EQ(Make("ShortArmed")->GetMaxWeaponRange(), 600.0f) << "from its own 300 to its turret's 600";
+  EXPECT_EQ(Make("ShortOnly")->GetMaxWeaponRange(), 300.0f) << "without turret weapons it keeps its own";
 }
 
 TEST_F(TurretTypeTest, ATurretsTreeThatInheritsItsAncestorStopsAtSixteenLevels) {
