@@ -122,9 +122,11 @@ void Landscape::InitWorld(const ParamEntry &cls) {
   if (ParamEntryPtr rocks = cls.FindEntry("minRocksInRockSquare")) _minRocksInRockSquare = rocks->GetInt();
   ProgressRefresh();
 
+  // The world's first vehicle, then the first entity of the first
+  // non-empty list among the fast, slow, very slow and animal lists.
   if (World *world = GWorld) {
-    if (world->Entities().Size() > 0) AddObject(world->Entities()[0]);
-    const EntityListView lists[] = {world->Vehicles(), world->SlowVehicles(), world->VerySlowVehicles(),
+    if (world->Vehicles().Size() > 0) AddObject(world->Vehicles()[0]);
+    const EntityListView lists[] = {world->FastVehicles(), world->SlowVehicles(), world->VerySlowVehicles(),
                                     world->Animals()};
     for (const EntityListView &list : lists)
       if (list.Size() > 0) {

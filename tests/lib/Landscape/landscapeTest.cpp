@@ -437,9 +437,10 @@ TEST_F(LandscapeTest, InitWorldOffersTheFirstEntityOfTheWorldsLists) {
   Ref<LODShapeWithShadow> model = WriteModel("data\\box.p3d");
   auto make = [&] { return Ref<Object>(new ObjectPlain(model, CreateObjectId{})); };
   LandscapeTestWorld world;
-  Ref<Object> e1 = make(), e2 = make(), s1 = make(), s2 = make(), a1 = make();
-  world.Entities().Add(e1);
-  world.Entities().Add(e2);
+  Ref<Object> v1 = make(), f1 = make(), f2 = make(), s1 = make(), s2 = make(), a1 = make();
+  world.Vehicles().Add(v1);
+  world.FastVehicles().Add(f1);
+  world.FastVehicles().Add(f2);
   world.SlowVehicles().Add(s1);
   world.SlowVehicles().Add(s2);
   world.Animals().Add(a1);
@@ -448,7 +449,14 @@ TEST_F(LandscapeTest, InitWorldOffersTheFirstEntityOfTheWorldsLists) {
   EXPECT_TRUE(land.added.empty()); // no global world
   GWorld = &world;
   land.InitWorld(WorldClass("DefaultWorld"));
-  EXPECT_EQ(land.added, (std::vector<Object *>{e1, s1}));
+  EXPECT_EQ(land.added, (std::vector<Object *>{v1, f1})) << "the first vehicle, then the fast list's first";
+
+  // Without vehicles and fast entities: the slow list's first only.
+  land.added.clear();
+  world.Vehicles().Clear();
+  world.FastVehicles().Clear();
+  land.InitWorld(WorldClass("DefaultWorld"));
+  EXPECT_EQ(land.added, (std::vector<Object *>{s1}));
 }
 
 // ---- collected world entries ------------------------------------------------------------------
