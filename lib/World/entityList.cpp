@@ -1,6 +1,7 @@
 #include "lib/World/entityList.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "Es/Framework/appFrame.hpp"
@@ -121,7 +122,7 @@ void EntityList::TakeQueued(RefArray<Object> &out) {
       out.Add(_items[i]);
       continue;
     }
-    if (kept != i) _items[kept] = _items[i];
+    if (kept != i) _items[kept] = std::move(_items[i]);
     ++kept;
   }
   _items.Resize(kept);
@@ -149,12 +150,9 @@ void EntityList::ProcessMoveOutOrDelete(World &world, int *cursor) {
       if (cursor && i < *cursor) ++droppedBeforeCursor;
       continue;
     }
-    if (kept != i) {
-      // Swapping keeps the dropped references beyond the kept ones.
-      Ref<Object> moved = _items[i];
-      _items[i] = _items[kept];
-      _items[kept] = moved;
-    }
+    // Swapping keeps the dropped references beyond the kept ones; the
+    // references move, so no count is touched.
+    if (kept != i) std::swap(_items[i], _items[kept]);
     ++kept;
   }
   if (cursor) *cursor -= droppedBeforeCursor;
@@ -177,7 +175,7 @@ void EntityList::Redistribute(int level, const Vector3P *positions, int count) {
     Entity *entity = AsEntity(_items[i]);
     int wanted = entity ? std::clamp(entity->UpdatePrecisionClass(positions, count), 0, 3) : level;
     if (wanted == level) {
-      if (kept != i) _items[kept] = _items[i];
+      if (kept != i) _items[kept] = std::move(_items[i]);
       ++kept;
       continue;
     }
