@@ -216,17 +216,20 @@ TEST_F(ScriptLaunchTest, TwoStartsOfOneFileAreTwoMachines) {
 TEST_F(ScriptLaunchTest, TheScriptRunsInTheNamespaceCurrentWhenTheCommandRan) {
   Write("mission/g.zxf", "placed = 1");
   Write("mission/g.zxs", "lined = 1");
-  Ref<GameDataNamespace> other = new GameDataNamespace(state.get(), RString("test"), false);
-  Ref<GameDataNamespace> previous = state->SetCurrentNamespace(other);
+  // A namespace holds a reference to itself: the test owns it.
+  GameDataNamespace other(nullptr, RString("test"), false);
+  Ref<GameDataNamespace> previous = state->SetCurrentNamespace(&other);
   (void)VMExecute(state.get(), GameValue("g.zxf"));
   (void)ScriptExecute(state.get(), GameValue(GameArrayType()), GameValue("g.zxs"));
   state->SetCurrentNamespace(previous);
   Step();
-  EXPECT_EQ(Get("placed", other).GetScalar(), 1.0f);
-  EXPECT_EQ(Get("lined", other).GetScalar(), 1.0f);
+  EXPECT_EQ(Get("placed", &other).GetScalar(), 1.0f);
+  EXPECT_EQ(Get("lined", &other).GetScalar(), 1.0f);
   EXPECT_FALSE(Has("placed"));
   EXPECT_FALSE(Has("lined"));
-  other->Clear();
+  // Nothing of the world refers to the namespace past this test.
+  world.Clear();
+  other.Clear();
 }
 
 TEST_F(ScriptLaunchTest, TheHandleHoldsNoCountOnTheMachine) {
