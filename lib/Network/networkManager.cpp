@@ -1,5 +1,7 @@
 #include "lib/Network/networkManager.hpp"
 
+#include "lib/Network/networkClient.hpp"
+
 namespace {
 NetworkManager *InstalledNetworkManager = nullptr;
 } // namespace
@@ -14,4 +16,8 @@ NetworkManager *NetworkManager::SetInstance(NetworkManager *manager) {
   NetworkManager *previous = InstalledNetworkManager;
   InstalledNetworkManager = manager;
   return previous;
+}
+
+void NetworkManager::AddPublicVariableEventHandler(const RString &name, const GameValue &code) {
+  if (NetworkClient *client = GetClient()) client->AddPublicVariableEventHandler(name, code);
 }

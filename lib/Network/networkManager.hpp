@@ -15,6 +15,8 @@ class Entity;
 class EntityAI;
 class EntityAIFull;
 class Fireplace;
+class GameValue;
+class NetworkClient;
 class NetworkObject;
 class Object;
 class Person;
@@ -36,6 +38,13 @@ public:
   // Puts a manager in place of the one without a client (null goes back to
   // it); returns the one installed before.
   static NetworkManager *SetInstance(NetworkManager *manager);
+
+  // This machine's multiplayer client; null without one (single player, or
+  // a machine that only runs the server).
+  virtual NetworkClient *GetClient() const { return nullptr; }
+  // Registers the code that the client runs when another machine publishes
+  // the named variable: forwarded to the client, nothing without one.
+  void AddPublicVariableEventHandler(const RString &name, const GameValue &code);
 
   // The per-frame drawing hook of the landscape's draw passes.
   virtual void OnDraw() {}

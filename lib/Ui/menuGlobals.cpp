@@ -48,28 +48,39 @@ std::string ScriptFolderPrefix(const RString &folder) {
 
 RString FindScript(const RString &name) {
   const char *text = name.Data() ? name.Data() : "";
+  // Nothing named: nothing to look for (and nothing to warn about).
+  if (!text[0]) return RString();
   if (text[0] == '\\') {
+    // From the game folder as it stands; the rest must stay inside it.
     if (!IsRelativeScriptPath(text + 1)) {
       LogReportLine("Invalid path (only relative paths supported): '\\%s'", text + 1);
       return RString();
     }
-    return QIFStreamB::FileExist(text + 1) ? RString(text + 1) : RString();
+    if (QIFStreamB::FileExist(text + 1)) return RString(text + 1);
+  } else {
+    if (!IsRelativeScriptPath(text)) {
+      LogReportLine("Invalid path (only relative paths supported): '%s'", text);
+      return RString();
+    }
+    const ScriptFolderSettings &settings = ScriptFolders();
+    const RString campaign = MissionSession().GetCampaignFolder();
+    // The name is tried in each folder, then as it stands (the game
+    // folder); an empty folder is skipped.
+    const std::string folders[] = {
+        ScriptFolderPrefix(settings.mission.IsEmpty() ? GetMissionDirectory() : settings.mission),
+        ScriptFolderPrefix(!settings.campaign.IsEmpty() ? settings.campaign
+                           : campaign.IsEmpty()         ? RString()
+                                                        : RString((ScriptFolderPrefix(campaign) + "scripts\\").c_str())),
+        ScriptFolderPrefix(settings.global.IsEmpty() ? RString("scripts\\") : settings.global),
+    };
+    for (const std::string &folder : folders) {
+      if (folder.empty()) continue;
+      const std::string path = folder + text;
+      if (QIFStreamB::FileExist(path.c_str())) return RString(path.c_str());
+    }
+    if (QIFStreamB::FileExist(text)) return RString(text);
   }
-  if (!text[0] || !IsRelativeScriptPath(text)) return RString();
-  const ScriptFolderSettings &settings = ScriptFolders();
-  const RString campaign = MissionSession().GetCampaignFolder();
-  const std::string folders[] = {
-      ScriptFolderPrefix(settings.mission.IsEmpty() ? GetMissionDirectory() : settings.mission),
-      ScriptFolderPrefix(!settings.campaign.IsEmpty() ? settings.campaign
-                         : campaign.IsEmpty()         ? RString()
-                                                      : RString((ScriptFolderPrefix(campaign) + "scripts\\").c_str())),
-      ScriptFolderPrefix(settings.global.IsEmpty() ? RString("scripts\\") : settings.global),
-  };
-  for (const std::string &folder : folders) {
-    if (folder.empty()) continue;
-    const std::string path = folder + text;
-    if (QIFStreamB::FileExist(path.c_str())) return RString(path.c_str());
-  }
+  ShowWarningMessage("Script %s not found", text);
   return RString();
 }
 

@@ -31,10 +31,13 @@ ScriptFolderSettings &ScriptFolders();
 // The data name of the script file to open, empty when there is none. A
 // name beginning with '\' is taken from the game folder (the working
 // folder) as it stands, reported as "Invalid path (only relative paths
-// supported): '\%s'" when the rest is not a relative path; any other name
-// is looked for in the folders above, and the first that exists wins.
+// supported): '\%s'" when the rest is not a relative path. Any other name
+// must be a relative path (else "Invalid path (only relative paths
+// supported): '%s'") and is looked for in the folders above and then as it
+// stands in the game folder; the first that exists wins. A name found
+// nowhere shows the warning "Script %s not found".
 // Names come from missions made elsewhere: one that would lead out of those
-// folders (a "..", a drive, an absolute host path) finds nothing.
+// folders (a "..", a drive, an absolute host path) is refused.
 RString FindScript(const RString &name);
 
 // ---- sounds of the configuration ----

@@ -6,6 +6,7 @@
 #include "lib/World/gameCommandTables.hpp"
 
 #include "lib/World/gameMissionCommands.hpp"
+#include "lib/World/gameScriptLaunchCommands.hpp"
 #include "lib/World/gameStateExt.hpp"
 #include "lib/World/lineScript.hpp"
 #include "lib/World/scriptSleep.hpp"
@@ -126,7 +127,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "moveInTurret", BT::Array, BT::Nothing, 4, "ObjMoveInTurret", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::ObjectOrGroup, "allowFleeing", BT::Scalar, BT::Nothing, 4, "GrpAllowFleeing", nullptr, {"object or group", "number", "", "", "", "", ""}},
     {BT::String, "objStatus", BT::String, BT::Nothing, 4, "SetObjectiveStatus", nullptr, {"string", "string", "", "", "", "", ""}},
-    {BT::Any, "exec", BT::String, BT::Nothing, 4, "ScriptExecute", nullptr, {"arguments", "string", "", "", "", "", ""}},
+    {BT::Any, "exec", BT::String, BT::Nothing, 4, "ScriptExecute", ScriptExecute, {"arguments", "string", "", "", "", "", ""}},
     {BT::Any, "spawn", BT::Code, BT::Script, 4, "ScriptSpawn", nullptr, {"arguments", "code", "", "", "", "", ""}},
     {BT::Scalar, "setOvercast", BT::Scalar, BT::Nothing, 4, "SetOvercast", SetOvercast, {"number", "number", "", "", "", "", ""}},
     {BT::Scalar, "setFog", BT::Scalar, BT::Nothing, 4, "SetFog", SetFog, {"number", "number", "", "", "", "", ""}},
@@ -302,7 +303,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Any, "execFSM", BT::String, BT::Scalar, 4, "FSMExecute", nullptr, {"arguments", "string", "", "", "", "", ""}},
     {BT::ObjectOrArray, "nearRoads", BT::Scalar, BT::Array, 4, "GetNearRoads", nullptr, {"object or array", "number", "", "", "", "", ""}},
     {BT::Object, "buildingExit", BT::Scalar, BT::Array, 4, "ObjGetBuildingExit", nullptr, {"object", "number", "", "", "", "", "5500"}},
-    {BT::String, "addPublicVariableEventHandler", BT::Code, BT::Nothing, 4, "AddPublicVariableEventHandler", nullptr, {"string", "code", "", "", "", "", "5500"}},
+    {BT::String, "addPublicVariableEventHandler", BT::Code, BT::Nothing, 4, "AddPublicVariableEventHandler", AddPublicVariableEventHandler, {"string", "code", "", "", "", "", "5500"}},
     {BT::Object, "enableSimulation", BT::Bool, BT::Nothing, 4, "VehSetSimulationEnabled", nullptr, {"object", "bool", "", "", "", "", "5500"}},
     {BT::Object, "joinAs", BT::Array, BT::Nothing, 4, "UnitJoinAsVerbose", nullptr, {"object", "array", "", "", "", "", "5500"}},
     {BT::Object, "joinAsSilent", BT::Array, BT::Nothing, 4, "UnitJoinAsSilent", nullptr, {"object", "array", "", "", "", "", "5500"}},
@@ -429,7 +430,7 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Display, "displaySetEventHandler", BT::Array, BT::Nothing, 4, "UIDisplaySetEventHandler", nullptr, {"display", "array", "", "", "", "", ""}},
     {BT::ObjectOrArray, "commandFSM", BT::Array, BT::Nothing, 4, "VehCommandFSM", nullptr, {"object or array", "array", "", "", "", "", ""}},
     {BT::ObjectOrArray, "doFSM", BT::Array, BT::Nothing, 4, "VehDoFSM", nullptr, {"object or array", "array", "", "", "", "", ""}},
-    {BT::Any, "execVM", BT::String, BT::Script, 4, "VMExecute", nullptr, {"arguments", "string", "", "", "", "", ""}},
+    {BT::Any, "execVM", BT::String, BT::Script, 4, "VMExecute", VMExecute, {"arguments", "string", "", "", "", "", ""}},
     {BT::Object, "skill", BT::String, BT::Scalar, 4, "ObjGetSkill", nullptr, {"object", "string", "", "", "", "", ""}},
     {BT::Object, "setSkill", BT::Array, BT::Nothing, 4, "ObjSetSkill", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Control, "lbSetCurSel", BT::Scalar, BT::Nothing, 4, "UILBSetCurSel", nullptr, {"control", "idc", "", "", "", "", ""}},

@@ -6,6 +6,7 @@
 #include "lib/World/gameCommandTables.hpp"
 
 #include "lib/World/gameMissionCommands.hpp"
+#include "lib/World/gameScriptLaunchCommands.hpp"
 #include "lib/World/gameStateExt.hpp"
 #include "lib/World/lineScript.hpp"
 #include "lib/World/scriptSleep.hpp"
@@ -351,7 +352,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"ctrlParent", UT::Control, UT::Display, "UICtrlParent", nullptr, false, {"", "control", "", "", "", "", ""}},
     {"findDisplay", UT::Scalar, UT::Display, "UIFindDisplay", nullptr, false, {"", "number", "", "", "", "", ""}},
     {"positionCameraToWorld", UT::Array, UT::Array, "PosCameraToWorld", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"execVM", UT::String, UT::Script, "VMExecute", nullptr, false, {"", "string", "", "", "", "", ""}},
+    {"execVM", UT::String, UT::Script, "VMExecute", VMExecute, false, {"", "string", "", "", "", "", ""}},
     {"lbSort", UT::Control, UT::Scalar, "UILBSort", nullptr, false, {"", "control", "", "", "", "", ""}},
     {"lbSortByValue", UT::Control, UT::Scalar, "UILBSortByValue", nullptr, false, {"", "control", "", "", "", "", ""}},
     {"lbSize", UT::Control, UT::Scalar, "UILBGetSize", nullptr, false, {"", "control", "", "", "", "", ""}},

@@ -317,17 +317,28 @@ TEST_F(LineScriptTest, PendingFileRequestKeepsTheScriptWaiting) {
   EXPECT_EQ(Number("a"), 1.0f);
 }
 
-TEST_F(LineScriptTest, FilesThatDoNotOpenEndAtOnceWithoutMessage) {
+TEST_F(LineScriptTest, FilesThatDoNotOpenEndAtOnceWithTheSearchsOneLine) {
   // Beside the mission folder: reachable only by leaving it.
   dir.Write("x.zxs", "escaped = 1");
-  for (const char *name : {"missing.zxs", "..\\x.zxs", "../x.zxs", "c:\\x.zxs", "/x.zxs"}) {
-    SCOPED_TRACE(name);
+  const struct {
+    const char *name;
+    const char *line;
+  } cases[] = {
+      {"missing.zxs", "warning: Script missing.zxs not found"},
+      {"..\\x.zxs", "report: Invalid path (only relative paths supported): '..\\x.zxs'"},
+      {"../x.zxs", "report: Invalid path (only relative paths supported): '../x.zxs'"},
+      {"c:\\x.zxs", "report: Invalid path (only relative paths supported): 'c:\\x.zxs'"},
+      {"/x.zxs", "report: Invalid path (only relative paths supported): '/x.zxs'"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     scope.lines.lines.clear();
-    Ref<Script> script(new Script(*scope.state, RString(name), GameValue(), ns, -1));
+    Ref<Script> script(new Script(*scope.state, RString(c.name), GameValue(), ns, -1));
     EXPECT_TRUE(script->IsLoaded());
     EXPECT_EQ(script->GetLines().Size(), 0);
     EXPECT_TRUE(Step(*script, 0));
-    EXPECT_TRUE(scope.lines.lines.empty());
+    // The search reports once, not again when the script loads.
+    EXPECT_EQ(scope.lines.lines, std::vector<std::string>{c.line});
   }
   EXPECT_FALSE(Has("escaped"));
   // A leading backslash names a file of the game folder.
