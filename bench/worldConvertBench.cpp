@@ -6,7 +6,8 @@
 // geography_ms, save_ms). Beside it in the same run, lzo1x_999_compress of
 // the arrays the world file holds (heights, grass and primary layer maps,
 // texture indices and geography), the floor of the conversion (counter
-// lzo_ms, and the ratio of the whole conversion to it). Run with the arrays
+// lzo_ms, and the ratio of the whole conversion to it; lzo_heights_ms for the
+// largest array, the heights, alone). Run with the arrays
 // compressed ahead on 1 and on 4 processors.
 #include <benchmark/benchmark.h>
 
@@ -163,7 +164,7 @@ size_t CompressArray(const void *data, size_t size) {
 void BM_WorldConversion(benchmark::State &state) {
   WorldBenchTree &tree = BenchTree();
   SerializeBinStream::SetCompressAheadProcessors(int(state.range(0)));
-  double load = 0, geography = 0, save = 0, lzo = 0;
+  double load = 0, geography = 0, save = 0, lzo = 0, heightsLzo = 0;
   size_t compressed = 0;
   for (auto _ : state) {
     ParamEntryPtr cls = Pars() >> "CfgWorlds" >> "DefaultWorld";
@@ -184,6 +185,7 @@ void BM_WorldConversion(benchmark::State &state) {
     start = std::chrono::steady_clock::now();
     const size_t vertices = size_t(WorldBenchTerrain) * WorldBenchTerrain;
     compressed = CompressArray(LandscapeTestAccess::Heights(*land), vertices * sizeof(float));
+    heightsLzo += MsSince(start);
     compressed += CompressArray(LandscapeTestAccess::Grass(*land).Data(), size_t(LandscapeTestAccess::Grass(*land).Size()));
     compressed += CompressArray(LandscapeTestAccess::PrimaryLayers(*land).Data(),
                                 size_t(LandscapeTestAccess::PrimaryLayers(*land).Size()));
@@ -207,6 +209,9 @@ void BM_WorldConversion(benchmark::State &state) {
   state.counters["geography_ms"] = geography / n;
   state.counters["save_ms"] = save / n;
   state.counters["lzo_ms"] = lzo / n;
+  // The largest array alone: an array is one compressed stream, so a save
+  // that compresses the arrays side by side takes at least this long.
+  state.counters["lzo_heights_ms"] = heightsLzo / n;
   state.counters["conversion_per_lzo"] = (load + geography + save) / lzo;
   state.counters["lzo_bytes"] = double(compressed);
 }
