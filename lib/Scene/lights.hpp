@@ -7,6 +7,8 @@
 // its light lists and lights what lies near them.
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "El/Math/color.hpp"
@@ -192,6 +194,11 @@ protected:
   // The brightness figure of the importances: perceived brightness of the
   // diffuse colour times the squared brightness.
   float ImportanceOf(float brightness, const float *weights) const;
+  // The lanes where keep is set, else black (0, 0, 0, 1).
+  static __m128 BlackUnless(bool keep, __m128 lanes) {
+    const __m128 mask = _mm_castsi128_ps(_mm_set1_epi32(-int32_t(keep)));
+    return _mm_or_ps(_mm_and_ps(mask, lanes), _mm_andnot_ps(mask, _mm_setr_ps(0, 0, 0, 1)));
+  }
   // The lit colour of a point within reach, as four lanes: with d2 the
   // squared distance from the light, a2 the squared start distance or
   // range, dot the normal's dot product with the way from the light and
@@ -199,23 +206,18 @@ protected:
   // combined ambient x min(cap, a2 / d2) where dot / d is not positive (or
   // d2 is 0), else (combined ambient + combined diffuse x dot / d) x
   // (min(cap, a2 / d2) x fade). The way a surface faces changes from point
-  // to point, so that choice is made on the lanes rather than by a branch,
-  // and the three quotients share one division.
+  // to point, so that choice is made on the lanes rather than by a branch;
+  // the quotients are plain scalar ones, which keeps the work per point
+  // small.
   __m128 LitLanes(float d2, float a2, float dot, float fadeNum, float fadeDen, bool inner) const {
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const __m128 d2v = _mm_set_ss(d2);
-    const __m128 den = _mm_movelh_ps(_mm_unpacklo_ps(d2v, _mm_sqrt_ss(d2v)), _mm_setr_ps(fadeDen, 1, 0, 0));
-    const __m128 q = _mm_div_ps(_mm_setr_ps(a2, dot, fadeNum, 1), den);
-    const __m128 c = _mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 1, 1, 1));
-    const __m128 capped = _mm_min_ss(q, _mm_set_ss(LitColorCap));
-    const __m128 f = _mm_shuffle_ps(capped, capped, _MM_SHUFFLE(0, 0, 0, 0));
-    const __m128 innerMask = _mm_castsi128_ps(_mm_set1_epi32(inner ? -1 : 0));
-    const __m128 fade = _mm_or_ps(_mm_and_ps(innerMask, one),
-                                  _mm_andnot_ps(innerMask, _mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 2, 2, 2))));
-    const __m128 facing = _mm_and_ps(_mm_cmpnle_ps(c, zero), _mm_cmpgt_ps(_mm_set1_ps(d2), zero));
+    const float f = std::min(LitColorCap, a2 / d2);
+    const float c = dot / std::sqrt(d2);
+    const float fade = inner ? 1.0f : fadeNum / fadeDen;
     const __m128 ambient = _mm_loadu_ps(&_combinedAmbient.r), diffuse = _mm_loadu_ps(&_combinedDiffuse.r);
-    const __m128 lit = _mm_mul_ps(_mm_add_ps(ambient, _mm_mul_ps(diffuse, c)), _mm_mul_ps(f, fade));
-    return _mm_or_ps(_mm_and_ps(facing, lit), _mm_andnot_ps(facing, _mm_mul_ps(ambient, f)));
+    const __m128 lit = _mm_mul_ps(_mm_add_ps(ambient, _mm_mul_ps(diffuse, _mm_set1_ps(c))), _mm_set1_ps(f * fade));
+    const __m128 away = _mm_mul_ps(ambient, _mm_set1_ps(f));
+    const __m128 facing = _mm_castsi128_ps(_mm_set1_epi32(-int32_t((c > 0) & (d2 > 0))));
+    return _mm_or_ps(_mm_and_ps(facing, lit), _mm_andnot_ps(facing, away));
   }
 
   Color _diffuse{0, 0, 0, 1}, _ambient{0, 0, 0, 1};
@@ -248,11 +250,10 @@ public:
     const Vector3P v = point - GetPosition();
     const float d2 = v.SquareSize();
     const float start2 = _startAtten * _startAtten;
-    if (ReachFactor2 * start2 <= d2) {
-      out = Color(0, 0, 0, 1);
-      return;
-    }
-    _mm_storeu_ps(&out.r, LitLanes(d2, start2, direction.DotProduct(v), 1, 1, true));
+    // Whether a point lies within reach changes from point to point: the
+    // colour is computed either way and the reach picks it or black.
+    const __m128 lit = LitLanes(d2, start2, direction.DotProduct(v), 1, 1, true);
+    _mm_storeu_ps(&out.r, BlackUnless(ReachFactor2 * start2 > d2, lit));
   }
 
   // Start^2 x the luminance of the diffuse colour (0.299 r + 0.587 g +
@@ -313,21 +314,25 @@ public:
   float GetIntensity(const Vector3P &point, const Vector3P &direction) const override;
   // Black behind the light, at ten times the range or beyond and outside the
   // outer cone; else as a point light's with the range, the diffuse part
-  // (where the cosine is positive) faded between the cones. Inline, with
-  // one branch for all that leaves a point black.
+  // (where the cosine is positive) faded between the cones. Inline: the colour is
+  // computed for every point and black chosen by a mask, not a branch.
   void GetLitColor(Color &out, const Vector3P &point, const Vector3P &direction) const final {
-    out = Color(0, 0, 0, 1);
-    if (!HasBeam()) return;
+    if (!HasBeam()) {
+      out = Color(0, 0, 0, 1);
+      return;
+    }
     const Vector3P v = point - GetPosition();
     const float d2 = v.SquareSize();
     const float r2 = _range * _range;
     const float axial = GetDirection().DotProduct(v);
     const float axial2 = axial * axial;
     const float outer2 = _cosOuter2 * d2;
-    if ((ReachFactor2 * r2 <= d2) | (axial <= 0) | (axial2 < outer2)) return;
-    // A point in front of the light is never at its position: d2 > 0.
+    const bool lit = (ReachFactor2 * r2 > d2) & (axial > 0) & (axial2 >= outer2);
+    // A point in front of the light is never at its position: d2 > 0 where
+    // the colour is kept.
     const float inner2 = _cosInner2 * d2;
-    _mm_storeu_ps(&out.r, LitLanes(d2, r2, direction.DotProduct(v), axial2 - outer2, inner2 - outer2, axial2 > inner2));
+    _mm_storeu_ps(&out.r, BlackUnless(lit, LitLanes(d2, r2, direction.DotProduct(v), axial2 - outer2, inner2 - outer2,
+                                                    axial2 > inner2)));
   }
   // As a point light's with the range for the start distance; ranked at
   // its importance.

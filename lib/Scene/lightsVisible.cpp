@@ -1,6 +1,8 @@
 #include "lib/Scene/lightsVisible.hpp"
 
 #include "El/ParamFile/paramFile.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Shape/shape.hpp"
@@ -14,10 +16,20 @@ constexpr float MinGlowVisibility = 0.01f;
 
 PointLight::PointLight(LODShapeWithShadow *model) : Object(model, CreateObjectId{-1, ObjectId()}) {}
 
+LODShapeWithShadow *PointLight::LandscapeGlowModel() {
+  const Object *point = GLandscape ? GLandscape->GetPointObject() : nullptr;
+  return point ? point->GetShape() : nullptr;
+}
+
+void PointLight::Draw(int, int, uint32_t, const DrawParameters &dp, const ObjectDrawInfo &, float, const Matrix4P &transform,
+                      SortObject *) {
+  if (GLandscape) GLandscape->DrawPoint(dp.words[1], transform.Position(), _size, _color);
+}
+
 // ---- LightPointVisible ----
 
 LightPointVisible::LightPointVisible(const Color &diffuse, const Color &ambient, bool ownGlow)
-    : LightPoint(diffuse, ambient), _ownGlow(ownGlow), _glow(new PointLight(nullptr)) {}
+    : LightPoint(diffuse, ambient), _ownGlow(ownGlow), _glow(new PointLight(PointLight::LandscapeGlowModel())) {}
 
 LightPointVisible::~LightPointVisible() = default;
 

@@ -3,6 +3,7 @@
 // with a glow model and size, and the form that follows a memory point of
 // a vehicle (headlights' glows, marker lights).
 #include <cstddef>
+#include <cstdint>
 
 #include "El/Math/color.hpp"
 #include "lib/Entities/attachedOnVehicle.hpp"
@@ -14,8 +15,11 @@
 // and takes part in no collision test.
 class PointLight : public Object {
 public:
-  // Built on the landscape's glow model (may be null) with an empty id.
+  // Built on the model (may be null) with an empty id.
   explicit PointLight(LODShapeWithShadow *model);
+  // The landscape's model of a point of light, which glows are built on;
+  // null without a landscape or before it has one.
+  static LODShapeWithShadow *LandscapeGlowModel();
   size_t GetClassSize() const override { return sizeof(PointLight); }
 
   const Color &GetColor() const { return _color; }
@@ -33,6 +37,11 @@ public:
   bool TakesPartInGeometryTests() const override { return false; }
   void Intersect(CollisionBuffer &results, const Vector3P &from, const Vector3P &to, float radius, int type,
                  int hierLevel) override {}
+  // The landscape draws the glow sprite at the transform's position with
+  // the size and the colour, in the pass of the parameters; the level and
+  // the model play no part.
+  void Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
+            float distance2, const Matrix4P &transform, SortObject *entry) override;
 
   static constexpr int DrawKind = 2;
   static constexpr float VisibleRange = 1000.0f, SortDistance = 25.0f, DefaultSize = 100.0f;

@@ -22,6 +22,7 @@
 #include "lib/Landscape/skyTextureSwap.hpp"
 #include "lib/Landscape/weather.hpp"
 #include "lib/Objects/objectVariants.hpp"
+#include "lib/Scene/lightsVisible.hpp"
 #include "lib/Scene/scene.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/World/world.hpp"
@@ -850,6 +851,32 @@ TEST_F(SkyDrawTest, APointTakesItsSizeAgainstTheScreenScaleAndItsColour) {
   ExpectColour(point.ambient, Color(0, 0, 0, 0.003f / 0.0015f), "ambient");
   ExpectColour(point.emissive, Color(0.5f, 0.25f, 1, 1), "emissive");
   ExpectNearVector(point.transform.Position(), position + CentreOf(land->GetPointObject()), 1e-5f, "point");
+}
+
+TEST_F(SkyDrawTest, AGlowSpriteIsDrawnAsAPointOfItsSizeAndColourAtItsFrame) {
+  Make();
+  // The glow asks the world's landscape.
+  Landscape *previous = GLandscape;
+  GLandscape = land;
+  Ref<PointLight> glow = new PointLight(PointLight::LandscapeGlowModel());
+  EXPECT_EQ(glow->GetShape(), land->GetPointObject()->GetShape());
+  glow->SetColor(Color(0.5f, 0.25f, 1, 0.2f));
+  glow->SetSize(0.003f);
+  Matrix4P frame = MIdentity;
+  frame.SetPosition(Vector3P(30, 40, 50));
+  glow->SetTransform(frame);
+  Restart();
+  DrawParameters pars;
+  pars.words[1] = 6;
+  glow->Draw(-1, 0, Camera::ClipAll, pars, ObjectDrawInfo(), 100, glow->Transform(), nullptr);
+  EXPECT_EQ(log, (SkyLog{"begin POINT FF80FF80", "draw point", "end"}));
+  const SkyDrawn point = DrawsOf("point").at(0);
+  EXPECT_EQ(point.pass, 6);
+  ExpectColour(point.ambient, Color(0, 0, 0, 0.003f / 0.0015f), "ambient");
+  ExpectColour(point.emissive, Color(0.5f, 0.25f, 1, 1), "emissive");
+  ExpectNearVector(point.transform.Position(), Vector3P(30, 40, 50) + CentreOf(land->GetPointObject()), 1e-5f,
+                   "point");
+  GLandscape = previous;
 }
 
 } // namespace skydrawtest
