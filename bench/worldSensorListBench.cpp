@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Engine/engine.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Landscape/landscape.hpp"

@@ -266,7 +266,9 @@ public:
   void SetSensorColID(int column) { _sensorColID = column; }
   // The sensor matrix's record of the entity: its position here (persons
   // add their posture), and how much changed since such a record: the
-  // distance moved.
+  // distance moved plus the change of the record's other values. The
+  // matrix compares records, so a kind puts what changes how well it is
+  // seen into its record.
   virtual void StoreVisibilityPos(SensorPos &record) const;
   virtual float GetVisibilityChange(const SensorPos &record) const;
   // Whether the entity has a weapon with a magazine; none here.
@@ -950,10 +952,9 @@ public:
   // The two posture values that change how well the person is seen; 0
   // until the soldiers' motion gives them.
   virtual void GetVisibilityPosture(float &first, float &second) const { first = second = 0.0f; }
-  // The position and both posture values; the change adds how much each
-  // posture value moved to the distance.
+  // The position and both posture values (so the change adds how much each
+  // posture value moved to the distance).
   void StoreVisibilityPos(SensorPos &record) const override;
-  float GetVisibilityChange(const SensorPos &record) const override;
   // A weapon with a magazine in the person's own weapons.
   bool HasWeapons() const override;
   // False for a person in state 1 that is not the world's player person.

@@ -121,18 +121,15 @@ void EntityAI::StoreVisibilityPos(SensorPos &record) const {
   for (float &value : record.optional) value = 0.0f;
 }
 
-float EntityAI::GetVisibilityChange(const SensorPos &record) const { return (GetPosition() - record.pos).Size(); }
+float EntityAI::GetVisibilityChange(const SensorPos &record) const {
+  SensorPos now;
+  StoreVisibilityPos(now);
+  return now.ChangeFrom(record);
+}
 
 void Person::StoreVisibilityPos(SensorPos &record) const {
   EntityAI::StoreVisibilityPos(record);
   GetVisibilityPosture(record.optional[0], record.optional[1]);
-}
-
-float Person::GetVisibilityChange(const SensorPos &record) const {
-  float first = 0, second = 0;
-  GetVisibilityPosture(first, second);
-  return EntityAI::GetVisibilityChange(record) + std::fabs(first - record.optional[0]) +
-         std::fabs(second - record.optional[1]);
 }
 
 // ---- rows and columns ----
@@ -253,35 +250,98 @@ void SensorList::Clear() {
 
 // ---- evaluation ----
 
-float SensorList::VisibilityUpdateCost(EntityAI *sensor, EntityAI *target, float &direct) {
+// What one evaluation needs of the sensor side of a pair: the entity that
+// senses (the vehicle the unit sits in, else its person), its commander
+// brain, group and centre, and its record now. The update gathers it once
+// per row it walks.
+struct SensorList::SensorFacts {
+  EntityAI *vehicle = nullptr;
+  const AIBrain *brain = nullptr;
+  const AIGroup *group = nullptr;
+  const AICenter *center = nullptr;
+  const EntityAIType *type = nullptr;
+  bool onCamera = false, laserScanner = false;
+  // The view distance squared and the infrared scan range.
+  float viewRange2 = 0, irRange = 0;
+  mutable int armed = -1;
+  SensorPos record;
+  void Gather(EntityAI *entity) {
+    vehicle = entity;
+    brain = entity->CommanderUnit();
+    group = brain ? brain->GetGroup() : nullptr;
+    center = group ? group->GetCenter() : nullptr;
+    type = entity->GetAIType();
+    onCamera = brain && brain->GetVehicle() == CameraObject();
+    laserScanner = type && type->GetFlag(EntityAIType::FlagLaserScanner);
+    viewRange2 = GViewDistance * GViewDistance;
+    const float range = type ? std::max(GViewDistance, type->GetIRScanRange()) : GViewDistance;
+    irRange = range * range;
+    armed = -1;
+    entity->StoreVisibilityPos(record);
+  }
+  bool Armed() const {
+    if (armed < 0) armed = vehicle->HasWeapons() ? 1 : 0;
+    return armed != 0;
+  }
+};
+
+// The same of the target side: its brain, group, centre, side, the size
+// its cost starts from and its record now.
+struct SensorList::TargetFacts {
+  EntityAI *target = nullptr;
+  const AIBrain *brain = nullptr;
+  const AIGroup *group = nullptr;
+  const AICenter *center = nullptr;
+  bool laserTarget = false, irTarget = false, alive = false;
+  int side = 0;
+  float base = 2.0f;
+  mutable int armed = -1;
+  SensorPos record;
+  void Gather(EntityAI *entity) {
+    target = entity;
+    brain = entity->CommanderUnit();
+    group = brain ? brain->GetGroup() : nullptr;
+    center = group ? group->GetCenter() : nullptr;
+    const EntityAIType *type = entity->GetAIType();
+    laserTarget = type && type->GetFlag(EntityAIType::FlagLaserTarget);
+    irTarget = type && type->GetFlag(EntityAIType::FlagIrTarget);
+    alive = brain && brain->IsAlive();
+    side = entity->GetTargetSide();
+    base = std::max(entity->VisibleSize(), 2.0f);
+    armed = -1;
+    entity->StoreVisibilityPos(record);
+  }
+  bool Armed() const {
+    if (armed < 0) armed = target->HasWeapons() ? 1 : 0;
+    return armed != 0;
+  }
+};
+
+float SensorPos::ChangeFrom(const SensorPos &stored) const {
+  // Most entities stand still between evaluations: no root then.
+  const float moved2 = (pos - stored.pos).SquareSize();
+  float change = moved2 > 0.0f ? std::sqrt(moved2) : 0.0f;
+  for (int i = 0; i < 4; ++i) change += std::fabs(optional[i] - stored.optional[i]);
+  return change;
+}
+
+float SensorList::Cost(const SensorFacts &s, const TargetFacts &t, float distance2, float &direct) {
   direct = 1.0f;
-  if (!sensor || !target) return NeverCost;
-  const AIBrain *sensorBrain = sensor->CommanderUnit();
-  const AIGroup *sensorGroup = sensorBrain ? sensorBrain->GetGroup() : nullptr;
-  if (!sensorGroup) return NeverCost;
-  const float base = std::max(target->VisibleSize(), 2.0f);
-  const AICenter *sensorCenter = sensorGroup->GetCenter();
-  const int targetSide = target->GetTargetSide();
-  const EntityAIType *targetType = target->GetAIType();
+  if (!s.group) return NeverCost;
+  const float base = t.base;
+  const AICenter *sensorCenter = s.center;
   bool closeEnemy = false;
   float cost = base;
-  const AIBrain *targetBrain = target->CommanderUnit();
-  const AIGroup *targetGroup = targetBrain ? targetBrain->GetGroup() : nullptr;
-  if (!targetBrain) {
-    if (targetType && targetType->GetFlag(EntityAIType::FlagLaserTarget))
-      cost = sensorCenter && sensorCenter->IsEnemy(targetSide) ? 2.0f : 100.0f;
-  } else if (!targetGroup) {
-    cost = base;
-  } else {
-    const AICenter *targetCenter = targetGroup->GetCenter();
-    if (targetCenter == sensorCenter) {
-      const bool onCamera = sensorBrain->GetVehicle() == CameraObject();
-      if (sensorCenter && sensorCenter->IsEnemy(targetSide)) {
+  if (!t.brain) {
+    if (t.laserTarget) cost = sensorCenter && sensorCenter->IsEnemy(t.side) ? 2.0f : 100.0f;
+  } else if (t.group) {
+    if (t.center == sensorCenter) {
+      if (sensorCenter && sensorCenter->IsEnemy(t.side)) {
         closeEnemy = true;
-      } else if (targetGroup != sensorGroup && !onCamera) {
+      } else if (t.group != s.group && !s.onCamera) {
         // Friendly units of other groups are always fully seen.
         return NeverCost;
-      } else if (targetBrain->IsAlive() && !onCamera) {
+      } else if (t.alive && !s.onCamera) {
         // Living members of the own group are not reported as seen.
         direct = 0.0f;
         return NeverCost;
@@ -290,15 +350,13 @@ float SensorList::VisibilityUpdateCost(EntityAI *sensor, EntityAI *target, float
       }
     } else {
       const bool civilianSensor = sensorCenter && sensorCenter->GetSide() == EntityAI::SideCivilian;
-      const bool civilianTarget = targetCenter && targetCenter->GetSide() == EntityAI::SideCivilian;
-      if ((civilianSensor && !sensor->HasWeapons()) || (civilianTarget && !target->HasWeapons())) {
+      const bool civilianTarget = t.center && t.center->GetSide() == EntityAI::SideCivilian;
+      if ((civilianSensor && !s.Armed()) || (civilianTarget && !t.Armed()))
         cost = 10.0f * base;
-      } else {
-        closeEnemy = sensorCenter && sensorCenter->IsEnemy(targetSide);
-      }
+      else
+        closeEnemy = sensorCenter && sensorCenter->IsEnemy(t.side);
     }
   }
-  const float distance2 = (sensor->GetPosition() - target->GetPosition()).SquareSize();
   if (distance2 > 40000.0f) {
     cost *= 2.0f;
     if (distance2 > 360000.0f) cost *= 2.0f;
@@ -307,71 +365,83 @@ float SensorList::VisibilityUpdateCost(EntityAI *sensor, EntityAI *target, float
   return cost;
 }
 
-void SensorList::StorePositions(SensorCell &cell, EntityAI *sensor, EntityAI *target) const {
-  sensor->StoreVisibilityPos(cell.rowPos);
-  target->StoreVisibilityPos(cell.colPos);
+float SensorList::VisibilityUpdateCost(EntityAI *sensor, EntityAI *target, float &direct) {
+  direct = 1.0f;
+  if (!sensor || !target) return NeverCost;
+  SensorFacts s;
+  s.Gather(sensor);
+  TargetFacts t;
+  t.Gather(target);
+  return Cost(s, t, (s.record.pos - t.record.pos).SquareSize(), direct);
 }
 
-int SensorList::UpdateCell(int row, int col, bool force) {
-  if (row < 0 || row >= _rows.Size() || col < 0 || col >= _cols.Size()) return 0;
+bool SensorList::SensorFor(int row, SensorFacts &facts) const {
   Person *sensor = _rows[row].GetSensor();
-  EntityAI *target = _cols[col].GetTarget();
-  if (!sensor || !target) return 0;
+  if (!sensor) return false;
   const AIBrain *brain = sensor->CommanderUnit();
-  if (!brain) return 0;
-  if (col >= _rows[row]._info.Size()) return 0;
+  if (!brain) return false;
   EntityAI *vehicle = CastToEntityAI(brain->GetVehicle());
-  if (!vehicle) vehicle = sensor;
-  SensorCell &cell = _rows[row]._info[col];
-  const int32_t now = Now();
+  facts.Gather(vehicle ? vehicle : sensor);
+  return true;
+}
 
-  if (vehicle == target) {
+int SensorList::Evaluate(SensorCell &cell, const SensorFacts &s, const TargetFacts &t, bool force, int32_t now) {
+  if (s.vehicle == t.target) {
     cell.vis8 = 255;
     cell.SetLastVisible(now);
-    StorePositions(cell, vehicle, target);
+    cell.rowPos = s.record;
+    cell.colPos = t.record;
     cell.time = now;
     return 0;
   }
-
-  float range = GViewDistance;
-  const EntityAIType *targetType = target->GetAIType();
-  const EntityAIType *vehicleType = vehicle->GetAIType();
-  if (targetType && vehicleType &&
-      ((targetType->GetFlag(EntityAIType::FlagLaserTarget) && vehicleType->GetFlag(EntityAIType::FlagLaserScanner)) ||
-       targetType->GetFlag(EntityAIType::FlagIrTarget)))
-    range = std::max(range, vehicleType->GetIRScanRange());
-  const float distance2 = (vehicle->GetPosition() - target->GetPosition()).SquareSize();
-  if (!(distance2 < range * range)) {
+  const float range2 = (t.laserTarget && s.laserScanner) || t.irTarget ? s.irRange : s.viewRange2;
+  const float distance2 = (s.record.pos - t.record.pos).SquareSize();
+  if (!(distance2 < range2)) {
     cell.vis8 = 0;
-    StorePositions(cell, vehicle, target);
+    cell.rowPos = s.record;
+    cell.colPos = t.record;
     cell.time = now;
     return 0;
   }
-
   float direct = 1.0f;
-  const float cost = VisibilityUpdateCost(vehicle, target, direct);
+  const float cost = Cost(s, t, distance2, direct);
   if (cost > NoTestCost) {
     cell.SetVisibility(direct);
-    StorePositions(cell, vehicle, target);
+    cell.rowPos = s.record;
+    cell.colPos = t.record;
     cell.time = ClampTime(int64_t(now) - 30000);
     if (direct > SeenLimit) cell.SetLastVisible(now);
     return 0;
   }
-
   if (!force) {
+    // The change since the records: movement and posture of both, and a
+    // tenth per second of age.
     const float age = float(int64_t(now) - cell.time) * 0.001f;
-    const float change =
-        vehicle->GetVisibilityChange(cell.rowPos) + target->GetVisibilityChange(cell.colPos) + 0.1f * age;
+    float change = 0.1f * age;
+    if (change < cost) change += s.record.ChangeFrom(cell.rowPos);
+    if (change < cost) change += t.record.ChangeFrom(cell.colPos);
     if (change < cost) return 0;
   }
-
   if (!GLandscape) return 0;
-  const float v = GLandscape->VisibleFromObject(vehicle, target, 1.0f, 1);
+  const float v = GLandscape->VisibleFromObject(s.vehicle, t.target, 1.0f, 1);
   cell.SetVisibility(v);
-  StorePositions(cell, vehicle, target);
+  cell.rowPos = s.record;
+  cell.colPos = t.record;
   cell.time = now;
   if (v > SeenLimit) cell.SetLastVisible(now);
   return 1;
+}
+
+int SensorList::UpdateCell(int row, int col, bool force) {
+  if (row < 0 || row >= _rows.Size() || col < 0 || col >= _cols.Size()) return 0;
+  if (col >= _rows[row]._info.Size()) return 0;
+  EntityAI *target = _cols[col].GetTarget();
+  if (!target) return 0;
+  SensorFacts s;
+  if (!SensorFor(row, s)) return 0;
+  TargetFacts t;
+  t.Gather(target);
+  return Evaluate(_rows[row]._info[col], s, t, force, Now());
 }
 
 float SensorList::GetVisibility(Person *sensor, EntityAI *target, float maxAge) {
@@ -480,6 +550,15 @@ void SensorList::Update() {
     BudgetScope scope(BudgetCategory);
     const int64_t cells = int64_t(_rows.Size()) * _cols.Size();
     if (_lastUpdateCellRow < 0 || _lastUpdateCellCol < 0) _lastUpdateCellRow = _lastUpdateCellCol = 0;
+    // What UpdateCellChecked asks of a row's sensor and a column's target
+    // is gathered once per row walked and once per column met in this call:
+    // the entities do not change while the matrix updates.
+    const int32_t now = Now();
+    int factsRow = -1;
+    bool rowReady = false;
+    SensorFacts sensor;
+    AutoArray<TargetFacts> targets;
+    AutoArray<int8_t> gathered;
     for (int64_t i = 0; i < cells; ++i) {
       const float left = GTimeLeft ? GTimeLeft(GTimeLeftContext) : BudgetTimeLeft(&scope);
       if (!(left > 0.0f)) break;
@@ -488,8 +567,24 @@ void SensorList::Update() {
         _lastUpdateCellCol = 0;
       }
       if (_lastUpdateCellRow >= _rows.Size()) _lastUpdateCellRow = _lastUpdateCellCol = 0;
-      UpdateCellChecked(_lastUpdateCellRow, _lastUpdateCellCol);
-      ++_lastUpdateCellCol;
+      const int row = _lastUpdateCellRow, col = _lastUpdateCellCol++;
+      if (_rows[row]._vehicle.IsNull() || _cols[col]._vehicle.IsNull()) continue;
+      if (row != factsRow) {
+        factsRow = row;
+        rowReady = RowReady(row) && SensorFor(row, sensor);
+      }
+      if (!rowReady || col >= _rows[row]._info.Size()) continue;
+      if (gathered.Size() == 0) {
+        targets.Resize(_cols.Size());
+        gathered.Resize(_cols.Size());
+        for (int8_t &flag : gathered) flag = 0;
+      }
+      if (gathered[col] == 0) {
+        EntityAI *target = _cols[col].GetTarget();
+        gathered[col] = target ? 1 : -1;
+        if (target) targets[col].Gather(target);
+      }
+      if (gathered[col] > 0) Evaluate(_rows[row]._info[col], sensor, targets[col], false, now);
     }
   }
   GGlobalBudget().LimitReserve(BudgetCategory, 0.0f);

@@ -27,6 +27,9 @@ using SensorColID = int32_t;
 struct SensorPos {
   Vector3P pos{0, 0, 0};
   float optional[4] = {0, 0, 0, 0};
+  // How much changed since the stored record: the distance moved and the
+  // absolute change of each optional value (a person's posture).
+  float ChangeFrom(const SensorPos &stored) const;
 };
 
 // One pair of the matrix. A plain record: the update walks many of them.
@@ -159,8 +162,15 @@ public:
   static void SetTimeLeftHook(TimeLeftFunction function, void *context);
 
 private:
-  // The sensor and the target of a cell, the shared part of UpdateCell.
-  void StorePositions(SensorCell &cell, EntityAI *sensor, EntityAI *target) const;
+  struct SensorFacts;
+  struct TargetFacts;
+  // The sensing entity of a row with a sensor that has a commander brain;
+  // false for any other row.
+  bool SensorFor(int row, SensorFacts &facts) const;
+  static float Cost(const SensorFacts &s, const TargetFacts &t, float distance2, float &direct);
+  // One cell's evaluation from the facts of both sides; 1 when a
+  // line-of-sight test ran.
+  static int Evaluate(SensorCell &cell, const SensorFacts &s, const TargetFacts &t, bool force, int32_t now);
   // The brain and cargo rules of the update of a row; false when the row
   // was cleared.
   bool RowReady(int row);
