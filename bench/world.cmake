@@ -17,3 +17,7 @@ ct_bench(lib_command_tables_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldComma
 # idle mission machines for 10,000 frames, beside the same steps called
 # through plain arrays, and the allocation check of a step of 120 entries.
 ct_bench(lib_world_scripts_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldScriptsBench.cpp DEPS Lib)
+# The sensor matrix's time-sliced update over 100 sensors x 400 targets with
+# an unlimited budget, every cell below its cost, beside a plain loop of one
+# squared distance per pair.
+ct_bench(lib_sensor_list_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldSensorListBench.cpp DEPS Lib)

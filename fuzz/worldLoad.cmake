@@ -3,3 +3,7 @@
 # geography pass on what loaded; seeded with editable files of every version
 # and binary files.
 ct_fuzz(lib_world_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldLoadFuzz.cpp DEPS Lib)
+# Saved sensor matrices of any keys, values and counts through the world's
+# load step (both passes) into a world of a few persons and vehicles, then
+# one update and one visibility query.
+ct_fuzz(lib_sensor_list_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSensorListLoadFuzz.cpp DEPS Lib)

@@ -516,6 +516,8 @@ public:
   bool IsMovedIn() const { return _moveOutState == MOIn; }
   MoveOutState GetMoveOutState() const { return MoveOutState(_moveOutState); }
   bool IsMoveOutInProgress() const { return _moveOutState == MOMovingOut; }
+  // False once the entity moved out of the landscape (it sits in a vehicle).
+  bool IsInLandscape() const { return _moveOutState != MOMovedOut; }
 
   // ---- attachment ----
   // Attaches to an entity: offset in the parent's model space, plus the

@@ -28,6 +28,7 @@ class Texture;
 struct UIAction;
 class FlagType;
 class ProxyObjectTyped;
+struct SensorPos;
 
 namespace EntityAISource {
 // Source position of the AI entity's assertions (the source lines are not
@@ -260,8 +261,18 @@ public:
   void SetUserStopped(bool stopped) { _userStopped = stopped; }
   bool IsDamageAllowed() const { return _allowDamage; }
   void SetAllowDamage(bool allow) { _allowDamage = allow; }
+  // The entity's column of the world's sensor matrix; -1 for none.
   int GetSensorColID() const { return _sensorColID; }
   void SetSensorColID(int column) { _sensorColID = column; }
+  // The sensor matrix's record of the entity: its position here (persons
+  // add their posture), and how much changed since such a record: the
+  // distance moved plus the change of the record's other values. The
+  // matrix compares records, so a kind puts what changes how well it is
+  // seen into its record.
+  virtual void StoreVisibilityPos(SensorPos &record) const;
+  virtual float GetVisibilityChange(const SensorPos &record) const;
+  // Whether the entity has a weapon with a magazine; none here.
+  virtual bool HasWeapons() const { return false; }
   Time GetWhenDestroyed() const { return _whenDestroyed; }
   void SetWhenDestroyed(Time time) { _whenDestroyed = time; }
   Time GetCreationTime() const { return _creationTime; }
@@ -663,7 +674,7 @@ public:
 
   // ---- aggregates over every weapon holder (entityAIWeapons.cpp) ----
   // Some holder has a weapon and a magazine.
-  virtual bool HasWeapons() const;
+  bool HasWeapons() const override;
   // The cargo first (its count when it has the weapon), then every holder.
   bool FindWeapon(const WeaponType *weapon, int *count = nullptr) const override;
   // The cargo's magazine of the identity first, then the first holder's.
@@ -935,6 +946,17 @@ public:
 
   int GetState() const { return _state; }
   void SetState(int state) { _state = state; }
+  // The person's row of the world's sensor matrix; -1 for none.
+  int GetSensorRowID() const { return _sensorRowID; }
+  void SetSensorRowID(int row) { _sensorRowID = row; }
+  // The two posture values that change how well the person is seen; 0
+  // until the soldiers' motion gives them.
+  virtual void GetVisibilityPosture(float &first, float &second) const { first = second = 0.0f; }
+  // The position and both posture values (so the change adds how much each
+  // posture value moved to the distance).
+  void StoreVisibilityPos(SensorPos &record) const override;
+  // A weapon with a magazine in the person's own weapons.
+  bool HasWeapons() const override;
   // False for a person in state 1 that is not the world's player person.
   bool CanCollide() const;
 
@@ -965,6 +987,7 @@ public:
 
 private:
   int _state = 0;
+  int _sensorRowID = -1;
   TLink<AbstractWave> _lipWave;
   WeaponsState _weaponsState;
 };

@@ -378,3 +378,7 @@ bool Person::FindTurretByGunnerEx(const Object *gunner, TurretContextEx &context
   context = PersonTurretContext(*this);
   return true;
 }
+
+bool Person::HasWeapons() const {
+  return _weaponsState.GetWeapons().Size() > 0 && _weaponsState.GetMagazines().Size() > 0;
+}

@@ -1338,8 +1338,9 @@ public:
   // view distance.
   float VisibleTarget(bool &secondPoint, const Vector3P &from, const Object *fromObject, const Object *target,
                       float sizeFactor, int kind);
-  // VisibleTarget from the object's eye position.
-  float VisibleFromObject(const Object *fromObject, const Object *target, float sizeFactor, int kind);
+  // VisibleTarget from the object's eye position (virtual: the test of the
+  // sensor matrix that a landscape of a test answers itself).
+  virtual float VisibleFromObject(const Object *fromObject, const Object *target, float sizeFactor, int kind);
   // The terrain part of Visible: the largest VisibleTerrainCell over the
   // cells the line from start along the unit direction crosses within
   // distance, stopping once it reaches limit; exhausted tells that the

@@ -450,6 +450,9 @@ public:
   // The size that target records compare with their position error: the
   // bounding radius times the scale here.
   virtual float GetVisibleSize() const { return GetRadius(); }
+  // The size the sensor matrix weighs the cost of a view test with: the
+  // visible size here (a man scales it by its posture and how hidden it is).
+  virtual float VisibleSize() const { return GetVisibleSize(); }
   // The size of the object as the target of a view or fire test: the
   // visible size here.
   virtual float GetTargetSize() const { return GetVisibleSize(); }

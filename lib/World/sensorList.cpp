@@ -1,29 +1,723 @@
 #include "lib/World/sensorList.hpp"
 
-#include "lib/Objects/object.hpp"
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 
-void SensorList::AddTarget(Object *target) {
-  if (!target) return;
-  _added.Add(target);
-  if (!IsTarget(target)) _targets.Add(SoftLink<Object>(target));
+#include "El/Common/perfLog.hpp"
+#include "El/Common/timeManager.hpp"
+#include "El/ParamArchive/paramArchiveMath.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiTypes.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/entityAIType.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+
+namespace {
+// Source position of the matrix's assertions (the source lines are not
+// known).
+constexpr const char *SensorSource = "lib/sensorList";
+constexpr const char *ScanTargetsExpression = "vehicle->GetType()->ScanTargets()";
+constexpr const char *ScannedAsTargetExpression = "vehicle->GetType()->ScannedAsTarget()";
+
+int32_t Now() { return Glob().time; }
+
+int32_t ClampTime(int64_t ms) { return int32_t(std::clamp<int64_t>(ms, INT32_MIN + 1, INT32_MAX)); }
+
+// The default "time" answer of the budget: what the open scope's category
+// may still spend.
+float BudgetTimeLeft(void *context) {
+  return GGlobalBudget().GetRemaining(*static_cast<const BudgetScope *>(context));
+}
+SensorList::TimeLeftFunction GTimeLeft = nullptr;
+void *GTimeLeftContext = nullptr;
+
+Object *CameraObject() { return GWorld ? GWorld->GetCameraOn() : nullptr; }
+
+RString NameOf(const Object *object) { return object ? object->GetDebugName() : RString(); }
+} // namespace
+
+// ---- cells ----
+
+void SensorCell::SetLastVisible(int32_t ms) {
+  lastVisible = int16_t(std::clamp<int32_t>(ms / 1000, NeverVisible, MaxVisible));
 }
 
-void SensorList::RemoveTarget(Object *target) {
-  if (!target) return;
-  _removedTargets.Add(target);
-  for (int i = 0; i < _targets.Size(); ++i)
-    if (_targets[i].GetLink() == target) {
-      _targets.Delete(i);
-      return;
+void SensorCell::SetVisibility(float v) {
+  const float scaled = v * 255.0f;
+  if (!(scaled > 0.0f)) {
+    vis8 = 0;
+    return;
+  }
+  vis8 = scaled >= 255.0f ? 255 : uint8_t(int(scaled));
+}
+
+int32_t SensorCell::LastVisibleTime() const {
+  if (lastVisible <= NeverVisible) return NeverTime;
+  const int64_t seen = int64_t(lastVisible) * 1000;
+  if (time < NeverTime + 1000 || seen >= int64_t(time) - 1000) return Now();
+  return int32_t(seen);
+}
+
+bool SensorCell::IsObsolete() const { return int64_t(lastVisible) * 1000 < int64_t(Now()) - ObsoleteMs; }
+
+RString SensorCell::GetDebugText() const {
+  const int64_t now = Now();
+  return FormatString("%.2f (%.1fs, lv %.1fs, %.1fs)", GetVisibility(), double(now - time) * 0.001,
+                      double(now - int64_t(lastVisible) * 1000) * 0.001, double(now - LastVisibleTime()) * 0.001);
+}
+
+SensorCell SensorCell::Missing(int32_t version) {
+  SensorCell cell;
+  cell.lastVisible = version < NeverDefaultVersion ? MaxVisible : NeverVisible;
+  cell.time = Now();
+  return cell;
+}
+
+namespace {
+const char *const RowPosNames[4] = {"rowPosV0", "rowPosV1", "rowPosV2", "rowPosV3"};
+const char *const ColPosNames[4] = {"colPosV0", "colPosV1", "colPosV2", "colPosV3"};
+const Vector3P ZeroVector{0, 0, 0};
+} // namespace
+
+LSError SensorCell::Serialize(ParamArchive &ar) {
+  // The 8- and 16-bit fields travel as ints and are clamped on load, so a
+  // value of the archive outside their widths never wraps.
+  const int32_t lastVisibleDefault = ar.GetArVersion() < NeverDefaultVersion ? MaxVisible : NeverVisible;
+  int32_t lv = lastVisible, v8 = vis8;
+  PAR_CHECK(ar.Serialize("lastVisible", lv, 1, lastVisibleDefault));
+  PAR_CHECK(ar.Serialize("vis8", v8, 1, 0));
+  PAR_CHECK(ar.Serialize("time", time, 1, Now()));
+  PAR_CHECK(::Serialize(ar, "rowPos", rowPos.pos, 1, ZeroVector));
+  PAR_CHECK(::Serialize(ar, "colPos", colPos.pos, 1, ZeroVector));
+  for (int i = 0; i < 4; ++i) {
+    PAR_CHECK(ar.Serialize(RowPosNames[i], rowPos.optional[i], 1, 0.0f));
+    PAR_CHECK(ar.Serialize(ColPosNames[i], colPos.optional[i], 1, 0.0f));
+  }
+  if (ar.IsLoading()) {
+    lastVisible = int16_t(std::clamp<int32_t>(lv, NeverVisible, MaxVisible));
+    vis8 = uint8_t(std::clamp<int32_t>(v8, 0, 255));
+  }
+  return LSOK;
+}
+
+EntityAI *SensorCol::GetTarget() const { return CastToEntityAI(_vehicle.GetLink()); }
+
+Person *SensorRow::GetSensor() const { return CastToPerson(_vehicle.GetLink()); }
+
+LSError SensorCol::Serialize(ParamArchive &ar) {
+  PAR_CHECK(ar.SerializeSoftLinkRef("Vehicle", _vehicle, 1));
+  // A reference to an object that is no AI entity leaves the column free.
+  if (ar.IsLoading() && _vehicle.NotNull() && !GetTarget()) _vehicle = SoftLink<Object>();
+  return LSOK;
+}
+
+// ---- the entity side ----
+
+void EntityAI::StoreVisibilityPos(SensorPos &record) const {
+  record.pos = GetPosition();
+  for (float &value : record.optional) value = 0.0f;
+}
+
+float EntityAI::GetVisibilityChange(const SensorPos &record) const {
+  SensorPos now;
+  StoreVisibilityPos(now);
+  return now.ChangeFrom(record);
+}
+
+void Person::StoreVisibilityPos(SensorPos &record) const {
+  EntityAI::StoreVisibilityPos(record);
+  GetVisibilityPosture(record.optional[0], record.optional[1]);
+}
+
+// ---- rows and columns ----
+
+SensorList::~SensorList() = default;
+
+void SensorList::SetTimeLeftHook(TimeLeftFunction function, void *context) {
+  GTimeLeft = function;
+  GTimeLeftContext = context;
+}
+
+int SensorList::FindRow(const Object *object) const {
+  for (int i = 0; i < _rows.Size(); ++i)
+    if (static_cast<const Object *>(_rows[i].GetSensor()) == object) return i;
+  return -1;
+}
+
+int SensorList::FindCol(const Object *object) const {
+  for (int i = 0; i < _cols.Size(); ++i)
+    if (static_cast<const Object *>(_cols[i].GetTarget()) == object) return i;
+  return -1;
+}
+
+SensorRowID SensorList::AddSensor(Person *person) {
+  if (!person) return -1;
+  const EntityAIType *type = person->GetAIType();
+  if (type && !type->ScanTargets()) FailedAssertion(SensorSource, 0, ScanTargetsExpression);
+  const AIBrain *brain = person->GetBrain();
+  if (!brain || brain->GetLifeState() == LifeDead) {
+    LogDebugLine("Add dead sensor %s", person->GetDebugName().Data());
+    return -1;
+  }
+  if (person->IsDestroyed()) {
+    LogDebugLine("Add destroyed sensor %s", person->GetDebugName().Data());
+    return -1;
+  }
+  int row = FindRow(nullptr);
+  if (row < 0) {
+    row = _rows.Add(SensorRow());
+  } else if (_rows[row]._info.Size() > 0) {
+    ClearRow(row);
+  }
+  SensorRow &entry = _rows[row];
+  entry._info.Resize(_cols.Size());
+  entry._vehicle = SoftLink<Object>(person);
+  person->SetSensorRowID(row);
+  return row;
+}
+
+SensorColID SensorList::AddTarget(EntityAI *entity) {
+  if (!entity) return -1;
+  // An entity that holds its column already keeps it.
+  const int own = entity->GetSensorColID();
+  if (own >= 0 && own < _cols.Size() && _cols[own]._vehicle.GetLink() == entity) return own;
+  const EntityAIType *type = entity->GetAIType();
+  if (type && !type->ScannedAsTarget()) FailedAssertion(SensorSource, 0, ScannedAsTargetExpression);
+  if (!entity->IsInLandscape()) LogErrorLine("BUG: Adding in-vehicle target.");
+  int col = FindCol(nullptr);
+  if (col < 0) {
+    col = _cols.Add(SensorCol());
+    for (SensorRow &row : _rows)
+      if (row._vehicle.NotNull() && row._info.Size() < col + 1) row._info.Resize(col + 1);
+  }
+  for (SensorRow &row : _rows)
+    if (row._vehicle.NotNull() && col < row._info.Size()) row._info[col] = SensorCell();
+  _cols[col]._vehicle = SoftLink<Object>(entity);
+  entity->SetSensorColID(col);
+  return col;
+}
+
+void SensorList::RemoveSensor(Person *person) {
+  if (!person) return;
+  const int row = person->GetSensorRowID();
+  if (row < 0) return;
+  // An id that names another person's row (the person's id outlived the
+  // matrix it came from) clears nothing of that row.
+  if (row < _rows.Size() && _rows[row]._vehicle.NotNull() && _rows[row].GetSensor() != person) {
+    person->SetSensorRowID(-1);
+    return;
+  }
+  ClearRow(row);
+  person->SetSensorRowID(-1);
+}
+
+void SensorList::RemoveTarget(EntityAI *entity) {
+  if (!entity) return;
+  const int col = entity->GetSensorColID();
+  if (col < 0) return;
+  if (col < _cols.Size() && _cols[col]._vehicle.NotNull() && _cols[col].GetTarget() != entity) {
+    entity->SetSensorColID(-1);
+    return;
+  }
+  ClearCol(col);
+  entity->SetSensorColID(-1);
+}
+
+void SensorList::ClearRow(int row) {
+  if (row < 0 || row >= _rows.Size()) return;
+  SensorRow &entry = _rows[row];
+  if (Person *person = entry.GetSensor()) person->SetSensorRowID(-1);
+  entry._info.Clear();
+  entry._vehicle = SoftLink<Object>();
+}
+
+void SensorList::ClearCol(int col) {
+  if (col < 0 || col >= _cols.Size()) return;
+  SensorCol &entry = _cols[col];
+  if (EntityAI *target = entry.GetTarget()) target->SetSensorColID(-1);
+  entry._vehicle = SoftLink<Object>();
+}
+
+void SensorList::Clear() {
+  _rows.Clear();
+  _cols.Clear();
+  _lastUpdateCellRow = 0;
+  _lastUpdateCellCol = 0;
+}
+
+// ---- evaluation ----
+
+// What one evaluation needs of the sensor side of a pair: the entity that
+// senses (the vehicle the unit sits in, else its person), its commander
+// brain, group and centre, and its record now. The update gathers it once
+// per row it walks.
+struct SensorList::SensorFacts {
+  EntityAI *vehicle = nullptr;
+  const AIBrain *brain = nullptr;
+  const AIGroup *group = nullptr;
+  const AICenter *center = nullptr;
+  const EntityAIType *type = nullptr;
+  bool onCamera = false, laserScanner = false;
+  // The view distance squared and the infrared scan range.
+  float viewRange2 = 0, irRange = 0;
+  mutable int armed = -1;
+  SensorPos record;
+  void Gather(EntityAI *entity) {
+    vehicle = entity;
+    brain = entity->CommanderUnit();
+    group = brain ? brain->GetGroup() : nullptr;
+    center = group ? group->GetCenter() : nullptr;
+    type = entity->GetAIType();
+    onCamera = brain && brain->GetVehicle() == CameraObject();
+    laserScanner = type && type->GetFlag(EntityAIType::FlagLaserScanner);
+    viewRange2 = GViewDistance * GViewDistance;
+    const float range = type ? std::max(GViewDistance, type->GetIRScanRange()) : GViewDistance;
+    irRange = range * range;
+    armed = -1;
+    entity->StoreVisibilityPos(record);
+  }
+  bool Armed() const {
+    if (armed < 0) armed = vehicle->HasWeapons() ? 1 : 0;
+    return armed != 0;
+  }
+};
+
+// The same of the target side: its brain, group, centre, side, the size
+// its cost starts from and its record now.
+struct SensorList::TargetFacts {
+  EntityAI *target = nullptr;
+  const AIBrain *brain = nullptr;
+  const AIGroup *group = nullptr;
+  const AICenter *center = nullptr;
+  bool laserTarget = false, irTarget = false, alive = false;
+  int side = 0;
+  float base = 2.0f;
+  mutable int armed = -1;
+  SensorPos record;
+  void Gather(EntityAI *entity) {
+    target = entity;
+    brain = entity->CommanderUnit();
+    group = brain ? brain->GetGroup() : nullptr;
+    center = group ? group->GetCenter() : nullptr;
+    const EntityAIType *type = entity->GetAIType();
+    laserTarget = type && type->GetFlag(EntityAIType::FlagLaserTarget);
+    irTarget = type && type->GetFlag(EntityAIType::FlagIrTarget);
+    alive = brain && brain->IsAlive();
+    side = entity->GetTargetSide();
+    base = std::max(entity->VisibleSize(), 2.0f);
+    armed = -1;
+    entity->StoreVisibilityPos(record);
+  }
+  bool Armed() const {
+    if (armed < 0) armed = target->HasWeapons() ? 1 : 0;
+    return armed != 0;
+  }
+};
+
+float SensorPos::ChangeFrom(const SensorPos &stored) const {
+  // Most entities stand still between evaluations: no root then.
+  const float moved2 = (pos - stored.pos).SquareSize();
+  float change = moved2 > 0.0f ? std::sqrt(moved2) : 0.0f;
+  for (int i = 0; i < 4; ++i) change += std::fabs(optional[i] - stored.optional[i]);
+  return change;
+}
+
+float SensorList::Cost(const SensorFacts &s, const TargetFacts &t, float distance2, float &direct) {
+  direct = 1.0f;
+  if (!s.group) return NeverCost;
+  const float base = t.base;
+  const AICenter *sensorCenter = s.center;
+  bool closeEnemy = false;
+  float cost = base;
+  if (!t.brain) {
+    if (t.laserTarget) cost = sensorCenter && sensorCenter->IsEnemy(t.side) ? 2.0f : 100.0f;
+  } else if (t.group) {
+    if (t.center == sensorCenter) {
+      if (sensorCenter && sensorCenter->IsEnemy(t.side)) {
+        closeEnemy = true;
+      } else if (t.group != s.group && !s.onCamera) {
+        // Friendly units of other groups are always fully seen.
+        return NeverCost;
+      } else if (t.alive && !s.onCamera) {
+        // Living members of the own group are not reported as seen.
+        direct = 0.0f;
+        return NeverCost;
+      } else {
+        cost = 2.0f * base;
+      }
+    } else {
+      const bool civilianSensor = sensorCenter && sensorCenter->GetSide() == EntityAI::SideCivilian;
+      const bool civilianTarget = t.center && t.center->GetSide() == EntityAI::SideCivilian;
+      if ((civilianSensor && !s.Armed()) || (civilianTarget && !t.Armed()))
+        cost = 10.0f * base;
+      else
+        closeEnemy = sensorCenter && sensorCenter->IsEnemy(t.side);
     }
+  }
+  if (distance2 > 40000.0f) {
+    cost *= 2.0f;
+    if (distance2 > 360000.0f) cost *= 2.0f;
+  }
+  if (distance2 < 2500.0f && closeEnemy) cost *= 0.25f;
+  return cost;
 }
 
-void SensorList::RemoveSensor(Object *sensor) {
-  if (sensor) _removedSensors.Add(sensor);
+float SensorList::VisibilityUpdateCost(EntityAI *sensor, EntityAI *target, float &direct) {
+  direct = 1.0f;
+  if (!sensor || !target) return NeverCost;
+  SensorFacts s;
+  s.Gather(sensor);
+  TargetFacts t;
+  t.Gather(target);
+  return Cost(s, t, (s.record.pos - t.record.pos).SquareSize(), direct);
 }
 
-bool SensorList::IsTarget(const Object *target) const {
-  for (const SoftLink<Object> &link : _targets)
-    if (link.GetLink() == target) return true;
-  return false;
+bool SensorList::SensorFor(int row, SensorFacts &facts) const {
+  Person *sensor = _rows[row].GetSensor();
+  if (!sensor) return false;
+  const AIBrain *brain = sensor->CommanderUnit();
+  if (!brain) return false;
+  EntityAI *vehicle = CastToEntityAI(brain->GetVehicle());
+  facts.Gather(vehicle ? vehicle : sensor);
+  return true;
+}
+
+int SensorList::Evaluate(SensorCell &cell, const SensorFacts &s, const TargetFacts &t, bool force, int32_t now) {
+  if (s.vehicle == t.target) {
+    cell.vis8 = 255;
+    cell.SetLastVisible(now);
+    cell.rowPos = s.record;
+    cell.colPos = t.record;
+    cell.time = now;
+    return 0;
+  }
+  const float range2 = (t.laserTarget && s.laserScanner) || t.irTarget ? s.irRange : s.viewRange2;
+  const float distance2 = (s.record.pos - t.record.pos).SquareSize();
+  if (!(distance2 < range2)) {
+    cell.vis8 = 0;
+    cell.rowPos = s.record;
+    cell.colPos = t.record;
+    cell.time = now;
+    return 0;
+  }
+  float direct = 1.0f;
+  const float cost = Cost(s, t, distance2, direct);
+  if (cost > NoTestCost) {
+    cell.SetVisibility(direct);
+    cell.rowPos = s.record;
+    cell.colPos = t.record;
+    cell.time = ClampTime(int64_t(now) - 30000);
+    if (direct > SeenLimit) cell.SetLastVisible(now);
+    return 0;
+  }
+  if (!force) {
+    // The change since the records: movement and posture of both, and a
+    // tenth per second of age.
+    const float age = float(int64_t(now) - cell.time) * 0.001f;
+    float change = 0.1f * age;
+    if (change < cost) change += s.record.ChangeFrom(cell.rowPos);
+    if (change < cost) change += t.record.ChangeFrom(cell.colPos);
+    if (change < cost) return 0;
+  }
+  if (!GLandscape) return 0;
+  const float v = GLandscape->VisibleFromObject(s.vehicle, t.target, 1.0f, 1);
+  cell.SetVisibility(v);
+  cell.rowPos = s.record;
+  cell.colPos = t.record;
+  cell.time = now;
+  if (v > SeenLimit) cell.SetLastVisible(now);
+  return 1;
+}
+
+int SensorList::UpdateCell(int row, int col, bool force) {
+  if (row < 0 || row >= _rows.Size() || col < 0 || col >= _cols.Size()) return 0;
+  if (col >= _rows[row]._info.Size()) return 0;
+  EntityAI *target = _cols[col].GetTarget();
+  if (!target) return 0;
+  SensorFacts s;
+  if (!SensorFor(row, s)) return 0;
+  TargetFacts t;
+  t.Gather(target);
+  return Evaluate(_rows[row]._info[col], s, t, force, Now());
+}
+
+float SensorList::GetVisibility(Person *sensor, EntityAI *target, float maxAge) {
+  if (!sensor || !target) return 0.0f;
+  if (sensor->GetSensorRowID() < 0 && AddSensor(sensor) < 0) return 0.0f;
+  if (target->GetSensorColID() < 0) AddTarget(target);
+  const int row = sensor->GetSensorRowID();
+  const int col = target->GetSensorColID();
+  if (row >= _rows.Size()) {
+    LogErrorLine("%s: bad sensor row %d (>=%d)", sensor->GetDebugName().Data(), row, _rows.Size());
+    return 0.0f;
+  }
+  if (row < 0 || col < 0) return 0.0f;
+  if (col >= _rows[row]._info.Size()) {
+    LogErrorLine("%s: bad sensor col %d (>=%d)", target->GetDebugName().Data(), col, _rows[row]._info.Size());
+    return 0.0f;
+  }
+  if (maxAge < FLT_MAX) {
+    const SensorCell &cell = _rows[row]._info[col];
+    if (cell.time == SensorCell::NeverTime || float(int64_t(Now()) - cell.time) * 0.001f > maxAge)
+      UpdateCell(row, col, true);
+  }
+  return _rows[row]._info[col].GetVisibility();
+}
+
+int32_t SensorList::GetLastVisibleTime(const Person *sensor, const EntityAI *target) const {
+  if (!sensor || !target) return Now();
+  const int row = sensor->GetSensorRowID();
+  const int col = target->GetSensorColID();
+  if (row < 0 || col < 0 || row >= _rows.Size() || col >= _rows[row]._info.Size()) return Now();
+  return _rows[row]._info[col].LastVisibleTime();
+}
+
+bool SensorList::RowReady(int row) {
+  Person *sensor = _rows[row].GetSensor();
+  if (!sensor) return false;
+  const AIBrain *brain = sensor->CommanderUnit();
+  if (!brain) {
+    LogErrorLine("No unit sensor row %s", sensor->GetDebugName().Data());
+    ClearRow(row);
+    return false;
+  }
+  if (brain->IsInCargo()) {
+    ClearRow(row);
+    return false;
+  }
+  return true;
+}
+
+int SensorList::UpdateCellChecked(int row, int col) {
+  if (row < 0 || row >= _rows.Size() || col < 0 || col >= _cols.Size()) return 0;
+  if (_rows[row]._vehicle.IsNull() || _cols[col]._vehicle.IsNull()) return 0;
+  if (!RowReady(row)) return 0;
+  return UpdateCell(row, col, false);
+}
+
+int SensorList::UpdateRow(int row) {
+  if (row < 0 || row >= _rows.Size() || !RowReady(row)) return 0;
+  int tests = 0;
+  for (int col = 0; col < _cols.Size(); ++col) tests += UpdateCell(row, col, false);
+  return tests;
+}
+
+int SensorList::UpdateCol(int col) {
+  int tests = 0;
+  for (int row = 0; row < _rows.Size(); ++row) tests += UpdateCell(row, col, false);
+  return tests;
+}
+
+int SensorList::UpdateAll() {
+  Cleanup();
+  int tests = 0;
+  for (int row = 0; row < _rows.Size(); ++row)
+    if (_rows[row]._vehicle.NotNull()) tests += UpdateRow(row);
+  for (int col = 0; col < _cols.Size(); ++col)
+    if (_cols[col]._vehicle.NotNull()) tests += UpdateCol(col);
+  return tests;
+}
+
+void SensorList::Cleanup() {
+  for (int col = 0; col < _cols.Size(); ++col) {
+    const EntityAI *target = _cols[col].GetTarget();
+    if (target && !target->IsInLandscape()) {
+      LogDebugLine("Removing in-vehicle target %s", target->GetDebugName().Data());
+      ClearCol(col);
+    }
+  }
+  for (int row = 0; row < _rows.Size(); ++row) {
+    const Person *sensor = _rows[row].GetSensor();
+    if (sensor && sensor->IsDestroyed() && !sensor->CommanderUnit()) {
+      const RString name = sensor->GetDebugName();
+      ClearRow(row);
+      LogDebugLine("Removing dead sensor %s", name.Data());
+    }
+  }
+}
+
+void SensorList::Update() {
+  PROFILE_SCOPE(visUA, "ai");
+  if (profileScope_visUA.IsActive())
+    profileScope_visUA.SetName(FormatString("~~ %.2f ms", GGlobalBudget().GetAvailable(BudgetCategory) * 1000.0f));
+  Cleanup();
+  {
+    // The walk's time is charged to the visibility category when no outer
+    // scope takes it.
+    BudgetScope scope(BudgetCategory);
+    const int64_t cells = int64_t(_rows.Size()) * _cols.Size();
+    if (_lastUpdateCellRow < 0 || _lastUpdateCellCol < 0) _lastUpdateCellRow = _lastUpdateCellCol = 0;
+    // What UpdateCellChecked asks of a row's sensor and a column's target
+    // is gathered once per row walked and once per column met in this call:
+    // the entities do not change while the matrix updates.
+    const int32_t now = Now();
+    int factsRow = -1;
+    bool rowReady = false;
+    SensorFacts sensor;
+    AutoArray<TargetFacts> targets;
+    AutoArray<int8_t> gathered;
+    for (int64_t i = 0; i < cells; ++i) {
+      const float left = GTimeLeft ? GTimeLeft(GTimeLeftContext) : BudgetTimeLeft(&scope);
+      if (!(left > 0.0f)) break;
+      if (_lastUpdateCellCol >= _cols.Size()) {
+        ++_lastUpdateCellRow;
+        _lastUpdateCellCol = 0;
+      }
+      if (_lastUpdateCellRow >= _rows.Size()) _lastUpdateCellRow = _lastUpdateCellCol = 0;
+      const int row = _lastUpdateCellRow, col = _lastUpdateCellCol++;
+      if (_rows[row]._vehicle.IsNull() || _cols[col]._vehicle.IsNull()) continue;
+      if (row != factsRow) {
+        factsRow = row;
+        rowReady = RowReady(row) && SensorFor(row, sensor);
+      }
+      if (!rowReady || col >= _rows[row]._info.Size()) continue;
+      if (gathered.Size() == 0) {
+        targets.Resize(_cols.Size());
+        gathered.Resize(_cols.Size());
+        for (int8_t &flag : gathered) flag = 0;
+      }
+      if (gathered[col] == 0) {
+        EntityAI *target = _cols[col].GetTarget();
+        gathered[col] = target ? 1 : -1;
+        if (target) targets[col].Gather(target);
+      }
+      if (gathered[col] > 0) Evaluate(_rows[row]._info[col], sensor, targets[col], false, now);
+    }
+  }
+  GGlobalBudget().LimitReserve(BudgetCategory, 0.0f);
+}
+
+RString SensorList::GetCellDebugText(const Person *sensor, const EntityAI *target) const {
+  const int row = sensor ? sensor->GetSensorRowID() : -1;
+  if (row < 0 || row >= _rows.Size()) return "No row";
+  const int col = target ? target->GetSensorColID() : -1;
+  if (col < 0 || col >= _rows[row]._info.Size()) return "No col";
+  return FormatString("Cell %d,%d: ", row, col) + _rows[row]._info[col].GetDebugText();
+}
+
+// ---- save format ----
+
+namespace {
+// A row's "Vis": "items" (the row's cell count) and one "Item%d" per cell
+// that is not obsolete. On load the row gets exactly one cell per column:
+// cells beyond the columns are cut, missing ones are new cells, and items
+// the archive lacks within its count load as a missing cell.
+LSError SerializeCells(ParamArchive &ar, AutoArray<SensorCell> &cells, int columns) {
+  char itemName[32];
+  if (ar.IsSaving()) {
+    if (cells.Size() == 0) return LSOK;
+    ParamArchive sub;
+    if (!ar.OpenSubclass("Vis", sub)) {
+      ar.OnError(ar.NoEntryError(), "Vis");
+      return ar.NoEntryError();
+    }
+    int32_t count = cells.Size();
+    PAR_CHECK(sub.Serialize("items", count, 1));
+    for (int i = 0; i < cells.Size(); ++i) {
+      if (cells[i].IsObsolete()) continue;
+      paramarchive::ItemName(itemName, i);
+      ParamArchive item;
+      if (!sub.OpenSubclass(itemName, item, true)) {
+        sub.OnError(sub.NoEntryError(), itemName);
+        return sub.NoEntryError();
+      }
+      const LSError result = cells[i].Serialize(item);
+      sub.CloseSubclass(item);
+      if (result != LSOK) return result;
+    }
+    ar.CloseSubclass(sub);
+    return LSOK;
+  }
+  if (ar.GetPass() != 1) return LSOK;
+  cells.Clear();
+  cells.Resize(columns);
+  ParamArchive sub;
+  if (!ar.OpenSubclass("Vis", sub)) return LSOK;
+  int32_t count = 0;
+  if (sub.Serialize("items", count, 1, 0) != LSOK) count = 0;
+  count = std::clamp(count, 0, columns);
+  const SensorCell missing = SensorCell::Missing(ar.GetArVersion());
+  for (int i = 0; i < count; ++i) {
+    paramarchive::ItemName(itemName, i);
+    ParamArchive item;
+    if (!sub.OpenSubclass(itemName, item)) {
+      sub.CancelError();
+      cells[i] = missing;
+      continue;
+    }
+    const LSError result = cells[i].Serialize(item);
+    sub.CloseSubclass(item);
+    if (result != LSOK) return result;
+  }
+  ar.CloseSubclass(sub);
+  return LSOK;
+}
+
+// A row: "Vehicle" and "Vis".
+LSError SerializeRow(ParamArchive &ar, SensorRow &row, int columns) {
+  PAR_CHECK(ar.SerializeSoftLinkRef("Vehicle", row._vehicle, 1));
+  if (ar.IsLoading() && row._vehicle.NotNull() && !row.GetSensor()) row._vehicle = SoftLink<Object>();
+  return SerializeCells(ar, row._info, columns);
+}
+
+// "Rows": "items" and one "Item%d" per row. An empty array writes nothing;
+// a missing class empties it; a count above the class's entries fails.
+LSError SerializeRows(ParamArchive &ar, AutoArray<SensorRow> &rows, int columns) {
+  char itemName[32];
+  if (ar.IsSaving() && rows.Size() == 0) return LSOK;
+  ParamArchive sub;
+  if (!ar.OpenSubclass("Rows", sub)) {
+    if (ar.IsSaving()) {
+      ar.OnError(ar.NoEntryError(), "Rows");
+      return ar.NoEntryError();
+    }
+    if (ar.GetPass() == 1) rows.Clear();
+    return LSOK;
+  }
+  if (ar.IsSaving() || ar.GetPass() == 1) {
+    int32_t count = rows.Size();
+    PAR_CHECK(sub.Serialize("items", count, 1));
+    if (ar.IsLoading()) {
+      if (count < 0 || count > sub.GetEntryCount()) {
+        sub.OnError(sub.NoEntryError(), "items");
+        return sub.NoEntryError();
+      }
+      rows.Clear();
+      rows.Resize(count);
+    }
+  }
+  for (int i = 0; i < rows.Size(); ++i) {
+    paramarchive::ItemName(itemName, i);
+    ParamArchive item;
+    if (!sub.OpenSubclass(itemName, item, ar.IsSaving())) {
+      if (ar.IsSaving()) {
+        sub.OnError(sub.NoEntryError(), itemName);
+        return sub.NoEntryError();
+      }
+      // A row the archive lacks is a free row with its cells.
+      sub.CancelError();
+      if (ar.GetPass() == 1) {
+        rows[i]._info.Clear();
+        rows[i]._info.Resize(columns);
+      }
+      continue;
+    }
+    const LSError result = SerializeRow(item, rows[i], columns);
+    sub.CloseSubclass(item);
+    if (result != LSOK) return result;
+  }
+  ar.CloseSubclass(sub);
+  return LSOK;
+}
+} // namespace
+
+LSError SensorList::Serialize(ParamArchive &ar) {
+  PAR_CHECK(ar.Serialize("Cols", _cols, 1));
+  PAR_CHECK(SerializeRows(ar, _rows, _cols.Size()));
+  PAR_CHECK(ar.Serialize("lastUpdateCellRow", _lastUpdateCellRow, 1, 0));
+  PAR_CHECK(ar.Serialize("lastUpdateCellCol", _lastUpdateCellCol, 1, 0));
+  return LSOK;
 }

@@ -343,10 +343,6 @@ void World::AddCloudlet(Entity *entity) {
 
 void World::SetAllVehiclesType(EntityType *type) { _allVehiclesType = type; }
 
-void World::AddTarget(Entity *entity) {
-  const auto *type = entity ? dynamic_cast<const EntityAIType *>(entity->GetType()) : nullptr;
-  if (type && type->ScannedAsTarget()) _sensorList->AddTarget(entity);
-}
 
 void World::AddVehicle(Entity *entity) {
   if (!entity) return;

@@ -9,6 +9,7 @@
 // type, the frame number and the test of which world entries the landscape
 // collects. The world simulation fills it in.
 
+#include <cfloat>
 #include <memory>
 #include <utility>
 
@@ -472,11 +473,28 @@ public:
   void AnnounceTargetChange(Entity *entity, EntityAI *full);
 
   // ---- the sensor matrix ----
+  // The world always holds a matrix: an empty one from construction, from
+  // Clear and from a load without a "SensorList" class (worldSensors.cpp).
   SensorList &Sensors() { return *_sensorList; }
-  // A new column when the entity's AI type is scanned as a target.
+  // A new column when the entity is an AI entity whose type is scanned as
+  // a target.
   void AddTarget(Entity *entity);
-  void RemoveTarget(Object *object) { _sensorList->RemoveTarget(object); }
-  void RemoveSensor(Object *object) { _sensorList->RemoveSensor(object); }
+  // The AI entity's column is freed.
+  void RemoveTarget(Object *object);
+  // The person's row is freed; other objects have none.
+  void RemoveSensor(Object *object);
+  // How well the unit sees the object (0..1), from the matrix, measured
+  // again when its cell is older than maxAge seconds. 1 for what is no
+  // target of the matrix, for a vanished target (logged), for a living
+  // member of the unit's group and for the vehicle the unit sits in.
+  float GetVisibility(AIBrain *unit, Object *object, float maxAge = FLT_MAX);
+  // When the unit last saw the object (ms of Glob().time); now for what the
+  // matrix does not follow and for living members of the unit's group.
+  int32_t GetLastVisibleTime(AIBrain *unit, Object *object);
+  // "SensorList" of a saved game. Loading makes a new matrix in the first
+  // pass and loads it when the class is there; without the class the
+  // matrix stays empty, never missing.
+  [[nodiscard]] LSError SerializeSensorList(ParamArchive &ar);
   // The type every vehicle type is kind of ("AllVehicles").
   void SetAllVehiclesType(EntityType *type);
   // The game mode: 0 network, 1 arcade, 2 intro.
@@ -772,7 +790,8 @@ public:
   virtual float SetupCamera(float deltaT) { return 0.0f; }
   virtual void SimulateAI(float deltaT) {}
   virtual void SimulateSound(float deltaT) {}
-  virtual void UpdateSensors() {}
+  // The sensor matrix's time-sliced update.
+  virtual void UpdateSensors() { _sensorList->Update(); }
   virtual void PrepareDraw() {}
   virtual void FinishPrepareDraw() {}
   virtual void Draw(bool sceneDraw, Entity *cameraEntity, float underwater, bool nightVision, float deltaT,

@@ -192,7 +192,6 @@ TEST_F(WorldListsTest, EntitiesMarkedDuringAStepLeaveAfterItAndAreDetachedFirst)
     e[1]->SetDelete();
     e[3]->SetDelete();
   };
-  Object *b = e[1];
   world.SimulateVehicleLists(0.1f, StepOp, SecondOp, 3);
   for (const char *name : {"A", "B", "C", "D"}) EXPECT_EQ(trace.Count(std::string("step ") + name + " 1 0"), 1);
   EXPECT_EQ(Contents(world.Vehicles().VisibleNear()), (std::vector<Object *>{e[0], e[2]}));
@@ -201,12 +200,6 @@ TEST_F(WorldListsTest, EntitiesMarkedDuringAStepLeaveAfterItAndAreDetachedFirst)
   EXPECT_GE(trace.IndexOf("gone B"), 0);
   EXPECT_LT(trace.IndexOf("unload B"), trace.IndexOf("gone B")) << "detached while still alive";
   EXPECT_LT(trace.IndexOf("step D 1 0"), trace.IndexOf("gone D"));
-  const AutoArray<Object *> &targets = world.Sensors().RemovedTargets();
-  const AutoArray<Object *> &sensors = world.Sensors().RemovedSensors();
-  ASSERT_EQ(targets.Size(), 2);
-  EXPECT_EQ(targets[0], b);
-  ASSERT_EQ(sensors.Size(), 2);
-  EXPECT_EQ(sensors[0], b);
   EXPECT_TRUE(InLandscape(land, e[0]));
   EXPECT_TRUE(InLandscape(land, e[2]));
   // B and D are gone: no square lists them (they left it while alive).
@@ -494,13 +487,15 @@ TEST_F(WorldListsTest, AVehicleOfTheAllVehiclesKindBecomesATarget) {
   Ref<EntityAI> vehicle = new EntityAI(nullptr, vehicleType, CreateObjectId{});
   Ref<EntityAI> other = new EntityAI(nullptr, vehicleType, CreateObjectId{});
   world.AddVehicle(other);
-  EXPECT_EQ(world.Sensors().AddedTargets().Size(), 0) << "no AllVehicles type set";
+  EXPECT_EQ(world.Sensors().GetColCount(), 0) << "no AllVehicles type set";
+  EXPECT_EQ(other->GetSensorColID(), -1);
   world.SetAllVehiclesType(vehicleType);
   world.AddVehicle(vehicle);
-  ASSERT_EQ(world.Sensors().AddedTargets().Size(), 1);
-  EXPECT_EQ(world.Sensors().AddedTargets()[0], vehicle.GetRef());
+  ASSERT_EQ(world.Sensors().GetColCount(), 1);
+  EXPECT_EQ(world.Sensors().GetCol(0).GetTarget(), vehicle.GetRef());
+  EXPECT_EQ(vehicle->GetSensorColID(), 0);
   world.AddVehicle(Make("plain"));
-  EXPECT_EQ(world.Sensors().AddedTargets().Size(), 1) << "an entity that is no AI entity is no target";
+  EXPECT_EQ(world.Sensors().GetColCount(), 1) << "an entity that is no AI entity is no target";
   world.Vehicles().Clear();
   world.SetAllVehiclesType(nullptr);
 }

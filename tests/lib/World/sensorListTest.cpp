@@ -1,0 +1,573 @@
+// The world's sensor matrix: the cell conversions, rows and columns, the
+// paths of one cell's evaluation and their costs, the visibility queries,
+// the time-sliced update, the debug texts and the save format.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdio>
+#include <string>
+
+#include "El/Common/timeManager.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
+#include "El/QStream/qstream.hpp"
+#include "tests/lib/World/sensorFixtures.hpp"
+
+namespace sensorlisttest {
+
+using sensortest::SensorScene;
+using sensortest::TestPerson;
+using sensortest::TestVehicle;
+
+constexpr int32_t Now = 1000000;
+
+TEST(SensorCellTest, ConversionsClampAndRound) {
+  SensorScene scene;
+  struct LastVisibleCase {
+    int32_t ms;
+    int16_t stored;
+  };
+  for (const LastVisibleCase &c : {LastVisibleCase{12345, 12}, {-5999, -5}, {2147483000, 32767}, {-2147483000, -32767}}) {
+    SensorCell cell;
+    cell.SetLastVisible(c.ms);
+    EXPECT_EQ(cell.lastVisible, c.stored) << c.ms;
+  }
+  struct VisibilityCase {
+    float v;
+    int stored;
+  };
+  for (const VisibilityCase &c : {VisibilityCase{0.5f, 127}, {1.2f, 255}, {-0.1f, 0}, {1.0f, 255}}) {
+    SensorCell cell;
+    cell.SetVisibility(c.v);
+    EXPECT_EQ(cell.vis8, c.stored) << c.v;
+  }
+
+  struct LastTimeCase {
+    int16_t lastVisible;
+    int32_t time, now, expected;
+  };
+  for (const LastTimeCase &c : {LastTimeCase{-32767, 5000, Now, -2147483647},
+                                {10, SensorCell::NeverTime, Now, Now},
+                                {10, 10500, Now, Now},
+                                {10, 20000, Now, 10000}}) {
+    Glob().time = c.now;
+    SensorCell cell;
+    cell.lastVisible = c.lastVisible;
+    cell.time = c.time;
+    EXPECT_EQ(cell.LastVisibleTime(), c.expected) << c.lastVisible << " " << c.time;
+  }
+  SensorCell cell;
+  cell.lastVisible = 10;
+  Glob().time = 130001;
+  EXPECT_TRUE(cell.IsObsolete());
+  Glob().time = 130000;
+  EXPECT_FALSE(cell.IsObsolete());
+}
+
+TEST(SensorListTest, RowsOfDeadPersonsAreRefusedAndFreedRowsReused) {
+  SensorScene scene;
+  AIGroup *group = scene.Group(scene.west);
+  TestPerson *dead = scene.Man("dead", {0, 0, 0}, group);
+  dead->GetBrain()->SetLifeState(LifeDead);
+  TestPerson *destroyed = scene.Man("wreck", {0, 0, 0}, group);
+  destroyed->SetDamage(1.0f);
+  EXPECT_EQ(scene.Sensors().AddSensor(dead), -1);
+  EXPECT_EQ(scene.lines.Count("log: Add dead sensor dead"), 1);
+  EXPECT_EQ(scene.Sensors().AddSensor(destroyed), -1);
+  EXPECT_EQ(scene.lines.Count("log: Add destroyed sensor wreck"), 1);
+  EXPECT_EQ(dead->GetSensorRowID(), -1);
+
+  TestPerson *a = scene.Man("a", {0, 0, 0}, group), *b = scene.Man("b", {0, 0, 0}, group),
+             *c = scene.Man("c", {0, 0, 0}, group);
+  TestVehicle *t = scene.Vehicle("t", {10, 0, 0});
+  scene.Sensors().AddTarget(t);
+  EXPECT_EQ(scene.Sensors().AddSensor(a), 0);
+  EXPECT_EQ(scene.Sensors().AddSensor(b), 1);
+  scene.world->RemoveSensor(a);
+  EXPECT_EQ(a->GetSensorRowID(), -1);
+  EXPECT_EQ(scene.Sensors().GetRow(0)._info.Size(), 0) << "a freed row has no cells";
+  EXPECT_EQ(scene.Sensors().AddSensor(c), 0) << "the freed row first";
+  EXPECT_EQ(c->GetSensorRowID(), 0);
+  EXPECT_EQ(scene.Sensors().GetRow(0)._info.Size(), 1) << "one cell per column";
+  EXPECT_EQ(scene.Sensors().GetRowCount(), 2);
+}
+
+TEST(SensorListTest, AFreedColumnIsResetInEveryUsedRowForItsNextTarget) {
+  SensorScene scene;
+  AIGroup *group = scene.Group(scene.west);
+  TestPerson *a = scene.Man("a", {0, 0, 0}, group), *b = scene.Man("b", {0, 0, 0}, group);
+  TestVehicle *first = scene.Vehicle("first", {10, 0, 0}), *second = scene.Vehicle("second", {20, 0, 0});
+  SensorList &list = scene.Sensors();
+  list.AddSensor(a);
+  EXPECT_EQ(list.AddTarget(first), 0);
+  list.AddSensor(b);
+  ASSERT_EQ(list.GetRow(0)._info.Size(), 1) << "the column grew the row";
+  list.Cell(0, 0).vis8 = 200;
+  list.Cell(1, 0).time = 5;
+  scene.world->RemoveTarget(first);
+  EXPECT_EQ(first->GetSensorColID(), -1);
+  EXPECT_EQ(list.Cell(0, 0).vis8, 200) << "cells stay until reused";
+  EXPECT_EQ(list.AddTarget(second), 0);
+  EXPECT_EQ(second->GetSensorColID(), 0);
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(list.Cell(row, 0).vis8, 0);
+    EXPECT_EQ(list.Cell(row, 0).time, SensorCell::NeverTime);
+    EXPECT_EQ(list.Cell(row, 0).lastVisible, SensorCell::NeverVisible);
+  }
+}
+
+TEST(SensorListTest, AnInVehicleTargetIsAddedThenRemovedByCleanup) {
+  SensorScene scene;
+  TestVehicle *carrier = scene.Vehicle("carrier", {0, 0, 0});
+  TestVehicle *rider = scene.Vehicle("rider", {0, 0, 0});
+  rider->MoveOut(carrier);
+  scene.world->MoveOutVehicle(rider);
+  ASSERT_FALSE(rider->IsInLandscape());
+  EXPECT_EQ(rider->GetSensorColID(), -1);
+  EXPECT_EQ(scene.Sensors().AddTarget(rider), 0);
+  EXPECT_EQ(scene.lines.Count("error: BUG: Adding in-vehicle target."), 1);
+  scene.Sensors().Cleanup();
+  EXPECT_EQ(scene.lines.Count("log: Removing in-vehicle target rider"), 1);
+  EXPECT_EQ(rider->GetSensorColID(), -1);
+  EXPECT_EQ(scene.Sensors().FindCol(nullptr), 0);
+  scene.world->RemoveOutVehicle(rider);
+}
+
+// A sensor of west's group and a target, with the sensor's cell.
+struct Pair {
+  TestPerson *sensor;
+  EntityAI *target;
+  int row, col;
+};
+
+Pair MakePair(SensorScene &scene, EntityAI *target, AIGroup *group = nullptr) {
+  TestPerson *sensor = scene.Man("sensor", {0, 0, 0}, group ? group : scene.Group(scene.west));
+  const int row = scene.Sensors().AddSensor(sensor);
+  const int col = scene.Sensors().AddTarget(target);
+  return {sensor, target, row, col};
+}
+
+TEST(SensorListTest, ForcedCellPathsSettleWithoutATestWhereTheyCan) {
+  SensorScene scene;
+  SensorList &list = scene.Sensors();
+  AIGroup *own = scene.Group(scene.west);
+  {
+    // A sensor sitting in its target sees it fully, without a test.
+    TestVehicle *car = scene.Vehicle("car", {5, 0, 0});
+    Pair p = MakePair(scene, car, own);
+    p.sensor->GetBrain()->SetInVehicle(car);
+    EXPECT_EQ(list.UpdateCell(p.row, p.col, true), 0);
+    EXPECT_EQ(list.Cell(p.row, p.col).vis8, 255);
+    EXPECT_EQ(list.Cell(p.row, p.col).lastVisible, Now / 1000);
+    EXPECT_EQ(list.Cell(p.row, p.col).time, Now);
+    p.sensor->GetBrain()->SetInVehicle(nullptr);
+  }
+  struct RangeCase {
+    float distance;
+    bool irTarget;
+    int tests;
+  };
+  for (const RangeCase &c : {RangeCase{950, false, 0}, {1200, true, 1}, {1600, true, 0}, {850, false, 1}}) {
+    Ref<sensortest::SensorType> type = new sensortest::SensorType();
+    type->SetFlag(EntityAIType::FlagIrTarget, c.irTarget);
+    scene.personType->SetIr(2, 500, 1500);
+    TestVehicle *far = scene.Vehicle("far", {c.distance, 0, 0}, type);
+    Ref<AIBrain> brain = new AIBrain();
+    AIGroup *enemies = scene.Group(scene.east);
+    enemies->AddUnit(brain);
+    far->SetBrain(brain);
+    far->SetSide(0);
+    Pair p = MakePair(scene, far, own);
+    scene.land->calls = 0;
+    list.Cell(p.row, p.col).vis8 = 99;
+    EXPECT_EQ(list.UpdateCell(p.row, p.col, true), c.tests) << c.distance;
+    EXPECT_EQ(scene.land->calls, c.tests) << c.distance;
+    EXPECT_EQ(list.Cell(p.row, p.col).vis8, c.tests ? 127 : 0) << c.distance;
+    EXPECT_EQ(list.Cell(p.row, p.col).time, Now);
+    far->SetBrain(nullptr);
+  }
+}
+
+TEST(SensorListTest, FriendsAndOwnGroupAreSettledBySide) {
+  SensorScene scene;
+  SensorList &list = scene.Sensors();
+  AIGroup *own = scene.Group(scene.west), *other = scene.Group(scene.west);
+  TestPerson *friendly = scene.Man("friend", {30, 0, 0}, other);
+  TestPerson *member = scene.Man("member", {30, 0, 0}, own);
+  TestPerson *fallen = scene.Man("fallen", {30, 0, 0}, own);
+  fallen->GetBrain()->SetLifeState(LifeDead);
+  for (TestPerson *person : {friendly, member, fallen}) person->SetSide(1);
+  struct Case {
+    TestPerson *target;
+    bool onCamera;
+    int tests;
+    int vis8;
+    int32_t time;
+  };
+  for (const Case &c : {Case{friendly, false, 0, 255, Now - 30000}, {member, false, 0, 0, Now - 30000},
+                        {member, true, 1, 127, Now}, {fallen, false, 1, 127, Now}}) {
+    Pair p = MakePair(scene, c.target, own);
+    scene.world->SetCameraOnObject(c.onCamera ? p.sensor : nullptr);
+    scene.land->calls = 0;
+    EXPECT_EQ(list.UpdateCell(p.row, p.col, true), c.tests) << c.target->GetDebugName().Data();
+    EXPECT_EQ(scene.land->calls, c.tests);
+    EXPECT_EQ(list.Cell(p.row, p.col).vis8, c.vis8) << c.target->GetDebugName().Data();
+    EXPECT_EQ(list.Cell(p.row, p.col).time, c.time) << c.target->GetDebugName().Data();
+  }
+  scene.world->SetCameraOnObject(nullptr);
+}
+
+TEST(SensorListTest, OnlyAVisibilityAboveTheLimitRefreshesLastSeen) {
+  SensorScene scene;
+  SensorList &list = scene.Sensors();
+  TestVehicle *target = scene.Vehicle("target", {100, 0, 0});
+  Pair p = MakePair(scene, target);
+  for (float answer : {0.02f, 0.021f}) {
+    scene.land->answer = answer;
+    list.Cell(p.row, p.col).lastVisible = 7;
+    EXPECT_EQ(list.UpdateCell(p.row, p.col, true), 1);
+    EXPECT_EQ(list.Cell(p.row, p.col).lastVisible, answer > 0.0205f ? Now / 1000 : 7) << answer;
+  }
+}
+
+TEST(SensorListTest, CostsFollowSidesDistanceAndWeapons) {
+  SensorScene scene;
+  AIGroup *own = scene.Group(scene.west), *enemies = scene.Group(scene.east);
+  TestPerson *sensor = scene.Man("sensor", {0, 0, 0}, own);
+  TestPerson *enemy = scene.Man("enemy", {0, 0, 0}, enemies);
+  enemy->SetSide(0);
+  float direct = 0;
+  struct DistanceCase {
+    float distance, cost;
+  };
+  for (const DistanceCase &c : {DistanceCase{100, 2}, {40, 0.5f}, {300, 4}, {700, 8}}) {
+    enemy->Move(Vector3P(c.distance, 0, 0));
+    EXPECT_FLOAT_EQ(SensorList::VisibilityUpdateCost(sensor, enemy, direct), c.cost) << c.distance;
+  }
+  enemy->Move(Vector3P(100, 0, 0));
+  AIGroup *civil = scene.Group(scene.civilians);
+  TestPerson *unarmed = scene.Man("unarmed", {0, 0, 0}, civil);
+  EXPECT_FLOAT_EQ(SensorList::VisibilityUpdateCost(unarmed, enemy, direct), 20.0f);
+
+  Ref<sensortest::SensorType> laser = new sensortest::SensorType();
+  laser->SetFlag(EntityAIType::FlagLaserTarget);
+  TestVehicle *spot = scene.Vehicle("spot", {100, 0, 0}, laser);
+  spot->SetSide(0);
+  EXPECT_FLOAT_EQ(SensorList::VisibilityUpdateCost(sensor, spot, direct), 2.0f);
+  spot->SetSide(1);
+  EXPECT_FLOAT_EQ(SensorList::VisibilityUpdateCost(sensor, spot, direct), 100.0f);
+
+  // Without force the accumulated change must reach the cost (2 at 100 m).
+  SensorList &list = scene.Sensors();
+  const int row = list.AddSensor(sensor), col = list.AddTarget(enemy);
+  for (float moved : {1.0f, 6.0f}) {
+    SensorCell &cell = list.Cell(row, col);
+    cell.time = Now - 5000;
+    sensor->StoreVisibilityPos(cell.rowPos);
+    enemy->StoreVisibilityPos(cell.colPos);
+    cell.colPos.pos = cell.colPos.pos - Vector3P(moved, 0, 0);
+    scene.land->calls = 0;
+    EXPECT_EQ(list.UpdateCell(row, col, false), moved > 5 ? 1 : 0) << moved;
+    EXPECT_EQ(list.Cell(row, col).time, moved > 5 ? Now : Now - 5000) << "an untested cell is left";
+  }
+}
+
+TEST(SensorListTest, GetVisibilityMeasuresByAgeAndRefusesStaleIds) {
+  SensorScene scene;
+  SensorList &list = scene.Sensors();
+  TestVehicle *target = scene.Vehicle("target", {100, 0, 0});
+  TestPerson *sensor = scene.Man("sensor", {0, 0, 0}, scene.Group(scene.west));
+  EXPECT_EQ(list.GetVisibility(sensor, target, FLT_MAX), 0.0f) << "the largest age never forces";
+  EXPECT_EQ(scene.land->calls, 0);
+  EXPECT_EQ(sensor->GetSensorRowID(), 0) << "the query gave both ids";
+  EXPECT_EQ(target->GetSensorColID(), 0);
+  EXPECT_NEAR(list.GetVisibility(sensor, target, 1000), 127 / 255.0f, 1e-6f) << "a never-evaluated cell";
+  EXPECT_EQ(scene.land->calls, 1);
+  Glob().time = Now + 5000;
+  scene.land->answer = 1.0f;
+  EXPECT_NEAR(list.GetVisibility(sensor, target, 10), 127 / 255.0f, 1e-6f) << "fresh enough";
+  EXPECT_EQ(list.GetVisibility(sensor, target, 2), 1.0f) << "5 s old";
+  EXPECT_EQ(scene.land->calls, 2);
+
+  sensor->SetSensorRowID(5);
+  EXPECT_EQ(list.GetVisibility(sensor, target, 2), 0.0f);
+  EXPECT_EQ(scene.lines.Count("error: sensor: bad sensor row 5 (>=1)"), 1);
+  sensor->SetSensorRowID(0);
+  target->SetSensorColID(3);
+  EXPECT_EQ(list.GetVisibility(sensor, target, 2), 0.0f);
+  EXPECT_EQ(scene.lines.Count("error: target: bad sensor col 3 (>=1)"), 1);
+  target->SetSensorColID(-1);
+  sensor->SetSensorRowID(-1);
+  TestPerson *other = scene.Man("other", {0, 0, 0}, scene.Group(scene.west));
+  EXPECT_EQ(list.GetLastVisibleTime(other, target), Now + 5000);
+}
+
+TEST(SensorListTest, UpdateRowClearsRowsWithoutAUnitOrInCargo) {
+  SensorScene scene;
+  SensorList &list = scene.Sensors();
+  TestVehicle *target = scene.Vehicle("target", {100, 0, 0});
+  Pair p = MakePair(scene, target);
+  TestPerson *passenger = scene.Man("passenger", {0, 0, 0}, scene.Group(scene.west));
+  const int cargoRow = list.AddSensor(passenger);
+  passenger->GetBrain()->SetInCargo(true);
+  p.sensor->SetBrain(nullptr);
+  EXPECT_EQ(list.UpdateRow(p.row), 0);
+  EXPECT_EQ(scene.lines.Count("error: No unit sensor row sensor"), 1);
+  EXPECT_EQ(p.sensor->GetSensorRowID(), -1);
+  EXPECT_EQ(list.UpdateRow(cargoRow), 0);
+  EXPECT_EQ(passenger->GetSensorRowID(), -1);
+  EXPECT_EQ(scene.lines.Count("error: No unit sensor row passenger"), 0);
+  EXPECT_EQ(list.FindRow(nullptr), 0);
+}
+
+namespace {
+struct Grant {
+  int left;
+};
+float GrantTime(void *context) {
+  Grant *grant = static_cast<Grant *>(context);
+  return grant->left-- > 0 ? 1.0f : 0.0f;
+}
+} // namespace
+
+TEST(SensorListTest, UpdateWalksTheCellsInACycleWithinTheBudget) {
+  SensorScene scene;
+  SensorList &list = scene.Sensors();
+  AIGroup *group = scene.Group(scene.west);
+  for (int r = 0; r < 3; ++r) list.AddSensor(scene.Man("s", {0, 0, float(r)}, group));
+  for (int c = 0; c < 4; ++c) list.AddTarget(scene.Vehicle("t", {100, 0, float(c)}));
+  Grant grant{1000};
+  SensorList::SetTimeLeftHook(GrantTime, &grant);
+  for (int call = 0; call < 2; ++call) {
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c) list.Cell(r, c).time = Now - 600000;
+    scene.land->calls = 0;
+    list.Update();
+    EXPECT_EQ(scene.land->calls, 12) << call;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c) EXPECT_EQ(list.Cell(r, c).time, Now) << call << " " << r << "," << c;
+  }
+  list.SetCursor(0, 0);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) list.Cell(r, c).time = Now - 600000;
+  grant.left = 5;
+  list.Update();
+  EXPECT_EQ(list.GetCursorRow(), 1);
+  EXPECT_EQ(list.GetCursorCol(), 1);
+  EXPECT_EQ(list.Cell(1, 0).time, Now);
+  EXPECT_EQ(list.Cell(1, 1).time, Now - 600000) << "the sixth is next";
+  grant.left = 1;
+  list.Update();
+  EXPECT_EQ(list.Cell(1, 1).time, Now);
+}
+
+TEST(SensorListTest, UpdateChargesTheVisibilityCategoryAndReturnsItsReserve) {
+  SensorScene scene;
+  SensorList &list = scene.Sensors();
+  list.AddSensor(scene.Man("s", {0, 0, 0}, scene.Group(scene.west)));
+  list.AddTarget(scene.Vehicle("t", {100, 0, 0}));
+  GlobalBudget &budget = GGlobalBudget();
+  budget.NewFrame(1.0f);
+  const float poolBefore = budget.Pool();
+  ASSERT_GT(budget.Reserve(SensorList::BudgetCategory), 0.0f);
+  list.Update();
+  EXPECT_GT(budget.Used(SensorList::BudgetCategory), 0.0f);
+  EXPECT_EQ(budget.Reserve(SensorList::BudgetCategory), 0.0f);
+  EXPECT_GT(budget.Pool(), poolBefore - budget.Used(SensorList::BudgetCategory));
+  budget.NewFrame(1.0f);
+  {
+    // An outer scope takes the time itself.
+    BudgetScope outer(2);
+    list.Update();
+    EXPECT_EQ(budget.Used(SensorList::BudgetCategory), 0.0f);
+  }
+  budget.NewFrame(0);
+}
+
+TEST(SensorListTest, CellDebugTexts) {
+  SensorScene scene;
+  SensorList &list = scene.Sensors();
+  TestVehicle *target = scene.Vehicle("target", {100, 0, 0});
+  TestPerson *sensor = scene.Man("sensor", {0, 0, 0}, scene.Group(scene.west));
+  EXPECT_STREQ(list.GetCellDebugText(sensor, target).Data(), "No row");
+  list.AddSensor(sensor);
+  EXPECT_STREQ(list.GetCellDebugText(sensor, target).Data(), "No col");
+  list.AddTarget(target);
+  SensorCell &cell = list.Cell(0, 0);
+  cell.vis8 = 255;
+  cell.time = Now - 2500;
+  cell.lastVisible = Now / 1000 - 10;
+  EXPECT_STREQ(list.GetCellDebugText(sensor, target).Data(), "Cell 0,0: 1.00 (2.5s, lv 10.0s, 10.0s)");
+}
+
+// ---- save format ----
+
+// The world's "SensorList" saved in the form, loaded in both passes into
+// the scene's world made anew.
+std::string SaveSensors(World &world, bool binary, int32_t version = 12) {
+  ParamArchiveSave ar(version);
+  EXPECT_EQ(world.SerializeSensorList(ar), LSOK);
+  QOStrStream out;
+  EXPECT_TRUE(ar.SaveStream(out, binary));
+  return std::string(out.Data(), out.DataSize());
+}
+
+LSError LoadSensors(World &world, const std::string &data, bool binary) {
+  QIStrStream in(data.data(), static_cast<uint32_t>(data.size()));
+  ParamArchiveLoad ar(in, nullptr, binary);
+  EXPECT_TRUE(ar.IsLoaded());
+  if (LSError result = world.SerializeSensorList(ar); result != LSOK) return result;
+  ar.SetPass(2);
+  return world.SerializeSensorList(ar);
+}
+
+// The scene's world replaced by a fresh one that finds the same entities.
+void FreshWorld(SensorScene &scene) {
+  auto fresh = std::make_unique<sensortest::SensorWorld>();
+  fresh->objects = scene.world->objects;
+  scene.world->Sensors().Clear();
+  scene.world = std::move(fresh);
+  GWorld = scene.world.get();
+  // A new world starts the clock again; a loading game keeps its own.
+  Glob().time = Now;
+}
+
+TEST(SensorListSaveTest, CellsLinksAndCursorRoundTripInBothForms) {
+  for (bool binary : {false, true}) {
+    SensorScene scene;
+    AIGroup *group = scene.Group(scene.west);
+    TestPerson *a = scene.Man("a", {0, 0, 0}, group), *b = scene.Man("b", {0, 0, 1}, group);
+    TestVehicle *t0 = scene.Vehicle("t0", {100, 0, 0}), *t1 = scene.Vehicle("t1", {200, 0, 0});
+    SensorList &list = scene.Sensors();
+    list.AddSensor(a);
+    list.AddSensor(b);
+    list.AddTarget(t0);
+    list.AddTarget(t1);
+    SensorCell &cell = list.Cell(1, 1);
+    cell.vis8 = 77;
+    cell.lastVisible = Now / 1000 - 3;
+    cell.time = Now - 4000;
+    cell.rowPos.pos = Vector3P(1, 2, 3);
+    cell.colPos.optional[2] = 0.5f;
+    list.Cell(0, 0).lastVisible = 10; // obsolete: not saved
+    list.Cell(0, 0).vis8 = 200;
+    list.SetCursor(1, 2);
+    const std::string data = SaveSensors(*scene.world, binary);
+
+    FreshWorld(scene);
+    ASSERT_EQ(LoadSensors(*scene.world, data, binary), LSOK) << binary;
+    SensorList &loaded = scene.Sensors();
+    ASSERT_EQ(loaded.GetRowCount(), 2);
+    ASSERT_EQ(loaded.GetColCount(), 2);
+    EXPECT_EQ(loaded.GetRow(0).GetSensor(), a);
+    EXPECT_EQ(loaded.GetRow(1).GetSensor(), b);
+    EXPECT_EQ(loaded.GetCol(1).GetTarget(), t1);
+    const SensorCell &back = loaded.Cell(1, 1);
+    EXPECT_EQ(back.vis8, 77);
+    EXPECT_EQ(back.lastVisible, Now / 1000 - 3);
+    EXPECT_EQ(back.time, Now - 4000);
+    EXPECT_FLOAT_EQ(back.rowPos.pos.Z(), 3.0f);
+    EXPECT_FLOAT_EQ(back.colPos.optional[2], 0.5f);
+    EXPECT_EQ(loaded.Cell(0, 0).vis8, 0) << "the obsolete cell";
+    EXPECT_EQ(loaded.Cell(0, 0).lastVisible, SensorCell::NeverVisible);
+    EXPECT_EQ(loaded.GetCursorRow(), 1);
+    EXPECT_EQ(loaded.GetCursorCol(), 2);
+
+    // The ids come back with the entities' saves; the next query uses the
+    // loaded row and makes no second one.
+    const int rows = loaded.GetRowCount();
+    scene.land->answer = 1.0f;
+    EXPECT_NEAR(loaded.GetVisibility(b, t1, FLT_MAX), 77 / 255.0f, 1e-6f);
+    EXPECT_EQ(loaded.GetRowCount(), rows);
+  }
+}
+
+TEST(SensorListSaveTest, OutsideValuesAreClampedAndRowsSizedToTheColumns) {
+  SensorScene scene;
+  AIGroup *group = scene.Group(scene.west);
+  TestPerson *a = scene.Man("a", {0, 0, 0}, group);
+  TestVehicle *t0 = scene.Vehicle("t0", {100, 0, 0}), *t1 = scene.Vehicle("t1", {100, 0, 0}),
+              *t2 = scene.Vehicle("t2", {100, 0, 0});
+  auto ref = [&](Object *object) {
+    for (const auto &[id, listed] : scene.world->objects)
+      if (listed == object) return "class Vehicle{oid=" + std::to_string(id.Encode()) + ";};";
+    return std::string();
+  };
+  const std::string cols = "class Cols{items=3;class Item0{" + ref(t0) + "};class Item1{" + ref(t1) +
+                           "};class Item2{" + ref(t2) + "};};";
+  struct Case {
+    const char *what;
+    std::string vis;
+    int32_t version;
+    int vis8;
+    int lastVisible;
+    bool lastGrown;
+  };
+  const Case cases[] = {
+      {"vis8 300", "class Vis{items=1;class Item0{vis8=300;lastVisible=70000;};};", 12, 255, 32767, true},
+      {"negative", "class Vis{items=1;class Item0{vis8=-4;lastVisible=-70000;};};", 12, 0, -32767, true},
+      {"version 11", "class Vis{items=1;class Item0{vis8=3;};};", 11, 3, 32767, true},
+      {"missing item", "class Vis{items=2;};", 12, 0, -32767, true},
+      {"too long", "class Vis{items=9;class Item0{vis8=5;};};", 12, 5, -32767, false},
+      {"no cells", "", 12, 0, -32767, true},
+  };
+  for (const Case &c : cases) {
+    const std::string text = "version=" + std::to_string(c.version) + ";class SensorList{" + cols +
+                             "class Rows{items=1;class Item0{" + ref(a) + c.vis + "};};};";
+    FreshWorld(scene);
+    ASSERT_EQ(LoadSensors(*scene.world, text, false), LSOK) << c.what;
+    SensorList &list = scene.Sensors();
+    ASSERT_EQ(list.GetRow(0)._info.Size(), 3) << c.what << ": one cell per column";
+    EXPECT_EQ(list.Cell(0, 0).vis8, c.vis8) << c.what;
+    EXPECT_EQ(list.Cell(0, 0).lastVisible, c.lastVisible) << c.what;
+    EXPECT_EQ(list.Cell(0, 2).time, c.lastGrown ? SensorCell::NeverTime : Now) << c.what;
+  }
+}
+
+TEST(SensorListSaveTest, AnAbsentClassGivesAnEmptyMatrix) {
+  SensorScene scene;
+  TestPerson *a = scene.Man("a", {0, 0, 0}, scene.Group(scene.west));
+  TestVehicle *t = scene.Vehicle("t", {100, 0, 0});
+  scene.Sensors().AddSensor(a);
+  a->SetSensorRowID(-1);
+  ASSERT_EQ(LoadSensors(*scene.world, "version=12;", false), LSOK);
+  scene.world->SetAllVehiclesType(scene.vehicleType);
+  EXPECT_EQ(scene.Sensors().GetRowCount(), 0);
+  // The world goes on with its empty matrix.
+  EXPECT_NEAR(scene.world->GetVisibility(a->GetBrain(), t, 1000), 127 / 255.0f, 1e-6f);
+  scene.world->RemoveSensor(a);
+  scene.world->RemoveTarget(t);
+  EXPECT_EQ(scene.Sensors().GetRowCount(), 1);
+  scene.world->SetAllVehiclesType(nullptr);
+}
+
+// ---- world queries ----
+
+TEST(SensorWorldTest, QueriesSettleWhatTheMatrixDoesNotFollow) {
+  SensorScene scene;
+  scene.world->SetAllVehiclesType(scene.vehicleType);
+  TestPerson *sensor = scene.Man("sensor", {0, 0, 0}, scene.Group(scene.west));
+  AIBrain *unit = sensor->GetBrain();
+  Ref<Object> plain = new Object(nullptr, CreateObjectId{});
+  EXPECT_EQ(scene.world->GetVisibility(unit, plain, 1000), 1.0f);
+
+  TestVehicle *carrier = scene.Vehicle("carrier", {10, 0, 0});
+  TestVehicle *rider = scene.Vehicle("rider", {10, 0, 0});
+  rider->MoveOut(carrier);
+  scene.world->MoveOutVehicle(rider);
+  EXPECT_EQ(scene.world->GetVisibility(unit, rider, 1000), 1.0f);
+  EXPECT_EQ(scene.lines.Count("log: Patch: vanished vehicle visibility queried (" +
+                              std::string(unit->GetDebugName().Data()) + " to rider)"),
+            1);
+  scene.world->RemoveOutVehicle(rider);
+
+  unit->SetInVehicle(carrier);
+  EXPECT_EQ(scene.world->GetVisibility(unit, carrier, 1000), 1.0f);
+  EXPECT_EQ(scene.land->calls, 0);
+  unit->SetInVehicle(nullptr);
+  EXPECT_NEAR(scene.world->GetVisibility(unit, carrier, 1000), 127 / 255.0f, 1e-6f);
+  EXPECT_EQ(scene.land->calls, 1);
+  EXPECT_EQ(scene.world->GetLastVisibleTime(unit, carrier), Now);
+  scene.world->SetAllVehiclesType(nullptr);
+}
+
+} // namespace sensorlisttest
