@@ -11,6 +11,7 @@
 
 #include "El/ParamArchive/classDb.hpp"
 #include "lib/Buildings/building.hpp"
+#include "lib/Entities/vasiLights.hpp"
 #include "lib/Entities/destructionEntities.hpp"
 #include "lib/Entities/entityAnimator.hpp"
 #include "lib/Entities/magazine.hpp"
@@ -63,6 +64,7 @@ class CfgVehicles {
   class Land_well { scope = 2; simulation = "fountain"; sound = "splash"; };
   class Land_pole { scope = 2; simulation = "flagcarrier"; };
   class Land_pile { scope = 2; simulation = "collection"; };
+  class Land_glide { scope = 2; simulation = "vasi"; };
   class Crate {
     scope = 2; simulation = "house"; showWeaponCargo = 1;
     class TransportWeapons { class Bare { weapon = "Stick"; count = 1; }; class Rifle { weapon = "Rifle"; count = 1; }; };
@@ -403,6 +405,7 @@ TEST_F(BuildingEntityTest, LandscapeRowsMakeBuildingsWithTheirHouseNumbers) {
       {"data\\well.p3d", [](const Object *o) { return typeid(*o) == typeid(Fountain); }},
       {"data\\pole.p3d", [](const Object *o) { return typeid(*o) == typeid(ObjectPlain); }},
       {"data\\pile.p3d", [](const Object *o) { return typeid(*o) == typeid(ObjectPlain); }},
+      {"data\\glide.p3d", [](const Object *o) { return typeid(*o) == typeid(VASILights); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.model);
@@ -414,6 +417,9 @@ TEST_F(BuildingEntityTest, LandscapeRowsMakeBuildingsWithTheirHouseNumbers) {
     EXPECT_TRUE(c.is(object.GetRef()));
     if (auto *building = dynamic_cast<Building *>(object.GetRef())) {
       EXPECT_STREQ(building->GetHouseNumber().Data(), "5");
+    }
+    if (auto *lights = dynamic_cast<VASILights *>(object.GetRef())) {
+      EXPECT_STREQ(lights->GetHouseNumber().Data(), "5") << "approach lights are numbered too";
     }
   }
   Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
