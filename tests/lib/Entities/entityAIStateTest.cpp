@@ -498,4 +498,15 @@ TEST_F(EntityAIState, ALoadedHistorySlotOutsideTheHistoryStartsAtTheFirst) {
   }
 }
 
+TEST_F(EntityAIState, AFailingWeaponsStateNamesItsStatement) {
+  Ref<AIStateType> shed = TypeOf("Shed", 2);
+  Ref<AIStateEntity> entity = Make(shed);
+  // A magazine list that counts more entries than it holds.
+  const std::string text = testsupport::ArchiveSaveText(*entity, 7) + "class Magazines { items=5; };\n";
+  Ref<AIStateEntity> loaded = Make(shed);
+  testsupport::DebugCapture log;
+  EXPECT_NE(testsupport::ArchiveLoadText(text, *loaded), LSOK);
+  EXPECT_TRUE(log.Has("Error in statement: _weaponsState.Serialize(this, ar)")) << log.Text();
+}
+
 } // namespace aistate
