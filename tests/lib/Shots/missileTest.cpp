@@ -26,6 +26,7 @@
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Landscape/worldConfigFixture.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
+#include "tests/lib/Shots/shotFixtures.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 #include "tests/lib/archiveText.hpp"
 
@@ -81,26 +82,7 @@ public:
   bool accepts = true;
 };
 
-// One hit handed to the landscape.
-struct RecordedMissileHit {
-  EntityAI *shooter;
-  Shot *shot;
-  Object *surface;
-  ShotHitInfo info;
-  Object *hitObject;
-  int component;
-  float energy, coefficient;
-};
-
-class MissileLandscape : public Landscape {
-public:
-  using Landscape::Landscape;
-  void ApplyShotHit(EntityAI *shooter, Shot *shot, Object *surface, const HitInfo &info, Object *hitObject,
-                    int component, float energy, float coefficient) override {
-    hits.push_back(RecordedMissileHit{shooter, shot, surface, info, hitObject, component, energy, coefficient});
-  }
-  std::vector<RecordedMissileHit> hits;
-};
+using MissileLandscape = shottest::HitRecordingLandscape;
 
 // A wall across the z axis: objects met by segments that cross it.
 struct MissileWall {
@@ -516,7 +498,7 @@ TEST_F(MissileTest, AMissileThatLostItsTargetBurstsPassingIt) {
       continue;
     }
     ASSERT_EQ(land->hits.size(), 1u);
-    const RecordedMissileHit &hit = land->hits[0];
+    const shottest::RecordedHit &hit = land->hits[0];
     MissileNear3(hit.info.position, Vector3P(0, 500, 0), 0, "at the missile");
     MissileNear3(hit.info.surfaceNormal, VZero, 0, "normal");
     MissileNear3(hit.info.velocity, Vector3P(0, 0, 100), 0, "speed");
@@ -552,7 +534,7 @@ TEST_F(MissileTest, BurstsOnTheGroundOnObjectsAndAtTheEndOfItsTime) {
   Ref<TestMissile> missile = Fire("Guided", nullptr, shooter.GetRef());
   missile->Simulate(0.1f, 0);
   ASSERT_EQ(land->hits.size(), 1u);
-  const RecordedMissileHit &hit = land->hits[0];
+  const shottest::RecordedHit &hit = land->hits[0];
   EXPECT_EQ(hit.hitObject, wall.GetRef());
   EXPECT_EQ(hit.surface, wall.GetRef());
   EXPECT_EQ(hit.component, 3);

@@ -28,6 +28,7 @@
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Landscape/worldConfigFixture.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
+#include "tests/lib/Shots/shotFixtures.hpp"
 #include "tests/lib/archiveText.hpp"
 
 namespace {
@@ -48,27 +49,11 @@ public:
 using TestShell = OpenShell<ShotShell>;
 using TestBullet = OpenShell<ShotBullet>;
 
-// One hit handed to the landscape.
-struct RecordedShellHit {
-  EntityAI *shooter;
-  Shot *shot;
-  Object *surface;
-  ShotHitInfo info;
-  Object *hitObject;
-  int component;
-  float energy, coefficient;
-};
-
-class ShellLandscape : public Landscape {
+class ShellLandscape : public shottest::HitRecordingLandscape {
 public:
-  using Landscape::Landscape;
-  void ApplyShotHit(EntityAI *shooter, Shot *shot, Object *surface, const HitInfo &info, Object *hitObject,
-                    int component, float energy, float coefficient) override {
-    hits.push_back(RecordedShellHit{shooter, shot, surface, info, hitObject, component, energy, coefficient});
-  }
+  using shottest::HitRecordingLandscape::HitRecordingLandscape;
   float GetSeaLevel(float, float) const override { return sea; }
   float GetSeaLevelMax() const override { return sea; }
-  std::vector<RecordedShellHit> hits;
   float sea = -100;
 };
 
@@ -467,7 +452,7 @@ TEST_F(ShellTest, SimulateHitEnergies) {
       continue;
     }
     ASSERT_EQ(land->hits.size(), 1u);
-    const RecordedShellHit &hit = land->hits[0];
+    const shottest::RecordedHit &hit = land->hits[0];
     EXPECT_FLOAT_EQ(hit.energy, c.energy);
     EXPECT_EQ(hit.coefficient, c.coefficient);
     EXPECT_EQ(hit.surface, object);
