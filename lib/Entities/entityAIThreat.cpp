@@ -51,10 +51,11 @@ void ReportSlotWithoutMode(const EntityAI *entity, const MagazineSlot &slot, con
   const EntityType *type = entity ? entity->GetEntityType() : nullptr;
   LogReportLine(EntityAISource::SlotWithoutModeEntity, type ? TextOrEmpty(type->GetName()) : "");
 }
-} // namespace
 
-float WeaponsThreat(const RefArray<WeaponType> &weapons, float near, float far, float weight) {
-  if (GetMaxWeaponRange(weapons) <= near) return 0;
+// The sum over the muzzles of the weapons that have a typical ammunition of
+// their best mode's value (mode, ammunition, rounds of the typical magazine).
+template <class ModeValue>
+float SumOfBestModes(const RefArray<WeaponType> &weapons, const ModeValue &valueOf) {
   float sum = 0;
   for (const Ref<WeaponType> &weapon : weapons) {
     if (!weapon) continue;
@@ -63,16 +64,21 @@ float WeaponsThreat(const RefArray<WeaponType> &weapons, float near, float far, 
       if (!ammo) continue;
       const float count = float(muzzle->_typicalMagazine->GetMaxAmmo());
       float best = 0;
-      for (const Ref<WeaponModeType> &mode : muzzle->_modes) {
-        if (!mode) continue;
-        const float value =
-            mode->MaxHitProbability(near, far) * weight * weight * ammo->hit * ShotsPerMinute(*mode, count);
-        best = std::max(best, value);
-      }
+      for (const Ref<WeaponModeType> &mode : muzzle->_modes)
+        if (mode) best = std::max(best, valueOf(*mode, *ammo, count));
       sum += best;
     }
   }
   return sum;
+}
+
+} // namespace
+
+float WeaponsThreat(const RefArray<WeaponType> &weapons, float near, float far, float weight) {
+  if (GetMaxWeaponRange(weapons) <= near) return 0;
+  return SumOfBestModes(weapons, [&](const WeaponModeType &mode, const AmmoType &ammo, float count) {
+    return mode.MaxHitProbability(near, far) * weight * weight * ammo.hit * ShotsPerMinute(mode, count);
+  });
 }
 
 float EntityAIType::WeaponsStrategicThreat(const RefArray<WeaponType> &weapons, float distance2, float weight,
@@ -80,28 +86,14 @@ float EntityAIType::WeaponsStrategicThreat(const RefArray<WeaponType> &weapons, 
   const float maxRange = ::GetMaxWeaponRange(weapons);
   if (distance2 >= maxRange * maxRange) return 0;
   const float distance = std::sqrt(distance2);
-  float sum = 0;
-  for (const Ref<WeaponType> &weapon : weapons) {
-    if (!weapon) continue;
-    for (const Ref<MuzzleType> &muzzle : weapon->GetMuzzles()) {
-      const AmmoType *ammo = muzzle ? TypicalAmmo(*muzzle) : nullptr;
-      if (!ammo) continue;
-      const float count = float(muzzle->_typicalMagazine->GetMaxAmmo());
-      const float hit = ammo->hit;
-      float best = 0;
-      for (const Ref<WeaponModeType> &mode : muzzle->_modes) {
-        if (!mode) continue;
-        // Within the preferred range the mode counts with its best
-        // probability; beyond it with the probability there, weighted.
-        float probability = 0;
-        const float range = mode->BestRange(probability);
-        if (distance > range) probability = mode->HitProbability(distance) * weight;
-        const float value = probability * weight * hit * ShotsPerMinute(*mode, count);
-        best = std::max(best, value);
-      }
-      sum += best;
-    }
-  }
+  float sum = SumOfBestModes(weapons, [&](const WeaponModeType &mode, const AmmoType &ammo, float count) {
+    // Within the preferred range the mode counts with its best
+    // probability; beyond it with the probability there, weighted.
+    float probability = 0;
+    const float range = mode.BestRange(probability);
+    if (distance > range) probability = mode.HitProbability(distance) * weight;
+    return probability * weight * ammo.hit * ShotsPerMinute(mode, count);
+  });
   float detection;
   if (distance > StrategicNearDistance) {
     sum = sum * (1 - distance / maxRange);
