@@ -129,17 +129,9 @@ void SoundScene::ReleaseAllSounds() {
 }
 
 void SoundScene::Reset() {
-  for (WaveRef &wave : _ambient)
-    if (wave.GetRef()) wave->Terminate();
-  for (WaveRef &wave : _ambientPositional)
-    if (wave.GetRef()) wave->Terminate();
-  for (Ref<AbstractWave> &wave : _keptSounds)
-    if (wave.GetRef()) wave->Terminate();
+  ReleaseAllSounds();
   if (_music.GetRef()) _music->Terminate();
   _gain = 1;
-  _ambient.Clear();
-  _ambientPositional.Clear();
-  _keptSounds.Clear();
   _whistleFactor = 1;
   _whistleActive = false;
   _whistleTimesPending = false;
