@@ -170,6 +170,8 @@ void BM_WorldConversion(benchmark::State &state) {
     ParamEntryPtr cls = Pars() >> "CfgWorlds" >> "DefaultWorld";
     auto land = std::make_unique<Landscape>(&tree.engine, nullptr, true);
     GLandscape = land.get();
+    // As the converter: the geography pass below follows the load.
+    land->SetGeographyAfterLoad(true);
     auto start = std::chrono::steady_clock::now();
     if (land->LoadData("world.wrp", cls.GetPointer()) != 0) abort();
     load += MsSince(start);

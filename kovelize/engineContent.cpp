@@ -102,6 +102,9 @@ WorldConversion EngineConverterContent::ConvertWorld(const char *source, const c
   ParamEntryPtr cls = WorldClass(source);
   auto landscape = std::make_unique<Landscape>(GEngine, GWorld, true);
   GLandscape = landscape.get();
+  // The geography pass runs below on every loaded world, so an editable
+  // source's load skips what that pass computes again.
+  landscape->SetGeographyAfterLoad(true);
   WorldConversion result = WorldConversion::LoadFailed;
   if (landscape->LoadData(source, cls.GetPointer()) == 0) {
     landscape->RemoveMountLocations();

@@ -286,8 +286,11 @@ int Landscape::LoadEditable(QIStream &in, const ParamEntry *cls) {
   _objectIdPrimary = ObjectId(maxId);
   _objectId = ObjectId(maxId);
 
-  // What the file does not hold is derived from what it does.
-  InitGeography();
+  // What the file does not hold is derived from what it does. A caller
+  // that runs the geography pass itself next needs of this one only what
+  // outlasts that pass: the objects after the replacement rules.
+  if (_geographyAfterLoad) InitGeographyReplacement();
+  else InitGeography();
   BuildMapObjects();
   FlushSegments();
   InitClutter(); // binds the surfaces' clutter and computes the grass from it

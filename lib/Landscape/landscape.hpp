@@ -509,6 +509,20 @@ public:
   // Mount locations of the loaded world; does nothing while the world holds
   // a Mount location.
   void InitGeography();
+  // Of InitGeography only the object replacement, under the same
+  // conditions (no Mount location, not in the editor, a world name). After
+  // RemoveMountLocations and a full InitGeography that follow it, the world
+  // is the same as after two full passes: the records, the road network and
+  // the Mount locations of the first pass are all removed or computed again
+  // by those two calls, and nothing between reads them; only the objects the
+  // first replacement leaves stay.
+  void InitGeographyReplacement();
+  // Whether the editable loader runs only InitGeographyReplacement instead
+  // of InitGeography: for a caller that runs RemoveMountLocations and
+  // InitGeography itself right after the load, as the converter does.
+  void SetGeographyAfterLoad(bool after) { _geographyAfterLoad = after; }
+  // Whether the location tree holds a Mount location.
+  bool HasMountLocations() const;
   // Takes every Mount location out of the location tree, rebuilds the
   // distances and deletes the road network.
   void RemoveMountLocations();
@@ -1506,6 +1520,9 @@ private:
   float SurfaceYExtInline(float x, float z, float *slopeX, float *slopeZ, Texture **texture) const;
   // Deletes the caches CreateClutterCaches makes.
   void DestroyClutterCaches();
+  // The world whose replacement rules the geography pass applies: the
+  // mission's world, else the title of the world file.
+  RString GeographyWorldName() const;
   // Whether the roadway search opens square (x, z): a loaded list with
   // roadway objects, or an unloaded one whose geography says it has some.
   bool HasRoadwayObjects(int x, int z) const;
@@ -1583,6 +1600,8 @@ private:
   int32_t _streamValue = -1;
   uint8_t _streamFlags = 0;
   bool _binaryLoaded = false;
+  // See SetGeographyAfterLoad.
+  bool _geographyAfterLoad = false;
   StaticEntityList _staticEntities;
   AutoArray<LandscapeWorldEntry> _collectedWorldEntries;
   // The object links registered with the landscape.

@@ -288,16 +288,25 @@ SquareGeography Landscape::GetGeography(int x, int z) const {
 
 // ---- the pass ----
 
-void Landscape::InitGeography() {
-  if (_locations.ForEachLocation([](Location &location) { return GeoIsMount(location); })) return;
+bool Landscape::HasMountLocations() const {
+  return _locations.ForEachLocation([](Location &location) { return GeoIsMount(location); });
+}
 
-  BuildRoadNet();
-
+RString Landscape::GeographyWorldName() const {
   RString worldName = MissionSession().GetWorldName();
   if (worldName.GetLength() == 0 && _worldFileName.GetLength() > 0) {
     const std::string_view file = FileNamePart(std::string_view(_worldFileName.Data()));
     worldName = RString(std::string(file.substr(0, ExtensionStart(file))).c_str());
   }
+  return worldName;
+}
+
+void Landscape::InitGeography() {
+  if (HasMountLocations()) return;
+
+  BuildRoadNet();
+
+  const RString worldName = GeographyWorldName();
 
   if (GAppModeFlag) {
     // The editor keeps no geography for a world the configuration lacks.
@@ -321,6 +330,12 @@ void Landscape::InitGeography() {
   GeoKeepAlive();
   CreateMountLocations();
   LogDebugLine("[InitGeography] done");
+}
+
+void Landscape::InitGeographyReplacement() {
+  if (HasMountLocations() || GAppModeFlag) return;
+  const RString worldName = GeographyWorldName();
+  if (worldName.GetLength() > 0) ReplaceObjects(worldName);
 }
 
 // ---- environment ----

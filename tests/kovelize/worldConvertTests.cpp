@@ -18,6 +18,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Platform/registry.hpp"
+#include "Es/Strings/crt.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/World/glob.hpp"
@@ -44,16 +45,18 @@ namespace fs = std::filesystem;
 
 // ---- the source tree ----
 
+// The replacement rule of "tiny": the model old gives way to the model new.
+constexpr const char *TinyReplaceRules = "class one { replace = \"data\\old.p3d\"; with[] = {\"data\\new.p3d\"}; };";
+
 // The main configuration: the default world and "tiny" (a forest threshold
-// of 8 trees and one replacement rule), the location types, and a vehicle
+// of 8 trees and the replacement rules), the location types, and a vehicle
 // class for the house.
-std::string WorldTreeConfig() {
+std::string WorldTreeConfig(const std::string &rules = TinyReplaceRules) {
   std::string text = worldtest::WorldConfigText(
       {{"DefaultWorld", {{"LandGrid", "50"}}}, {"tiny", {{"LandGrid", "50"}, {"minTreesInForestSquare", "8"}}}});
   const std::string tiny = "class tiny {\n";
   const size_t at = text.find(tiny);
-  text.insert(at + tiny.size(),
-              "  class ReplaceObjects { class one { replace = \"data\\old.p3d\"; with[] = {\"data\\new.p3d\"}; }; };\n");
+  text.insert(at + tiny.size(), "  class ReplaceObjects { " + rules + " };\n");
   return text + "class CfgLocationTypes {\n"
                 "  class Mount { drawStyle = \"Mount\"; importance = 0; };\n"
                 "  class Name { drawStyle = \"Name\"; importance = 5; };\n"
@@ -366,8 +369,8 @@ protected:
     GAppModeFlag = savedFlag;
   }
   // The configuration of the tree, as the converter reads it.
-  void UseTreeConfig() {
-    const std::string text = WorldTreeConfig();
+  void UseTreeConfig(const std::string &rules = TinyReplaceRules) {
+    const std::string text = WorldTreeConfig(rules);
     Pars().Clear();
     ASSERT_EQ(Pars().ParseText(text.c_str(), text.size(), "bin\\config.cpp"), LSOK);
     GAppModeFlag = 0;
@@ -452,6 +455,60 @@ TEST_F(KovelizeWorlds, ConvertsAnEditableWorldThatReadsBackAsComputed) {
   EXPECT_EQ(source.roadConnected, 2);
   EXPECT_EQ(output.roadLinks, 2);
   EXPECT_EQ(output.roadConnected, 2);
+}
+
+// Rules whose effect differs between the load's geography pass and the
+// converter's own: a chain (old becomes mid in the first pass, mid becomes
+// new in the second; mid is a tree, so the second pass's records differ
+// from the first's), a rule that keeps its model (each pass adds a tree at
+// the bush), and a house that becomes a road piece in the centre of its
+// square (a roadway added while the grass map exists).
+constexpr const char *ChainReplaceRules =
+    "class one { replace = \"data\\old.p3d\"; with[] = {\"data\\mid.p3d\"}; };"
+    "class two { replace = \"data\\mid.p3d\"; with[] = {\"data\\new.p3d\"}; };"
+    "class three { replace = \"data\\bush.p3d\"; with[] = {\"data\\bush.p3d\", \"data\\tree.p3d\"}; };"
+    "class four { replace = \"data\\house.p3d\"; with[] = {\"data\\road.p3d\"}; center = 1; };";
+
+// The converted file has the bytes of the world taken through the full
+// road: the editable loader's own geography pass, then the Mount locations
+// removed and the pass run again, then saved.
+TEST_F(KovelizeWorlds, AConvertedWorldHasTheBytesOfTheFullTwoPassRoad) {
+  const testsupport::TempDir &dir = scope.dir;
+  WriteWorldTree(dir);
+  dir.Write("bin/config.cpp", WorldTreeConfig(ChainReplaceRules));
+  dir.Write("data/mid.p3d", WorldObjectModel("treehard", "tree"));
+  auto run = RunWorldKovelize(dir, {});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  UseTreeConfig(ChainReplaceRules);
+  {
+    ParamEntryPtr cls = Pars() >> "CfgWorlds" >> "tiny";
+    Landscape land(GEngine, nullptr, true);
+    GLandscape = &land;
+    ASSERT_EQ(land.LoadData("src\\tiny.wrp", cls.GetPointer()), 0);
+    land.RemoveMountLocations();
+    land.InitGeography();
+    EXPECT_EQ(land.SaveBinaryFile("full.wrp"), 0);
+    land.ResetObjects();
+    GLandscape = nullptr;
+  }
+  const std::string converted = testsupport::TempDir::Read(dir / "dst/tiny.wrp");
+  ASSERT_FALSE(converted.empty());
+  EXPECT_TRUE(converted == testsupport::TempDir::Read(dir / "full.wrp")) << "the converted file differs";
+
+  // Both passes replaced: the chain reached its end, the bush gained a tree
+  // in each pass, and the house's square holds the road piece.
+  WorldState output = LoadWorld("dst\\tiny.wrp", false);
+  auto count = [&output](const char *model) {
+    return std::count_if(output.objects.begin(), output.objects.end(),
+                         [model](const WorldObjectState &o) { return stricmp(o.model.c_str(), model) == 0; });
+  };
+  EXPECT_EQ(count("data\\new.p3d"), 1);
+  EXPECT_EQ(count("data\\mid.p3d") + count("data\\old.p3d") + count("data\\house.p3d"), 0);
+  EXPECT_EQ(count("data\\bush.p3d"), 1);
+  EXPECT_EQ(count("data\\tree.p3d"), 12);
+  EXPECT_EQ(count("data\\road.p3d"), 3);
+  EXPECT_FALSE(output.mounts.empty()) << "the hill has a summit";
 }
 
 // The building classes of the world's models load as AI types: complete

@@ -701,3 +701,89 @@ TEST(LandscapeGeography, ReplacementInAFullSquareIsStillMade) {
 }
 
 } // namespace
+
+// ---- the replacement alone ahead of the converter's pass ----
+
+// What the pass leaves: per square the objects (model, id, position) and
+// the two records, and the Mount locations.
+struct GeoOutcome {
+  std::vector<std::string> objects;
+  std::vector<int> geography, environment;
+  std::vector<std::string> mounts;
+  bool operator==(const GeoOutcome &) const = default;
+};
+
+GeoOutcome GeoOutcomeOf(Landscape &land) {
+  GeoOutcome out;
+  for (int z = 0; z < land.GetLandRange(); ++z)
+    for (int x = 0; x < land.GetLandRange(); ++x) {
+      out.geography.push_back(land.GetGeographyBits(x, z));
+      out.environment.push_back(land.GetEnvironment(x, z));
+      for (Object *object : GeoObjectsIn(land, x, z)) {
+        const Vector3P p = object->Position();
+        out.objects.push_back(std::to_string(x) + "," + std::to_string(z) + " " + object->GetShape()->GetName() + " #" +
+                              std::to_string(object->GetId()) + " " + std::to_string(object->GetObjectIdRaw().Encode()) +
+                              " " + std::to_string(p.X()) + " " + std::to_string(p.Y()) + " " + std::to_string(p.Z()));
+      }
+    }
+  for (const Vector3P &peak : land.GetMountPeaks())
+    out.mounts.push_back(std::to_string(peak.X()) + " " + std::to_string(peak.Y()) + " " + std::to_string(peak.Z()));
+  return out;
+}
+
+// InitGeographyReplacement, then RemoveMountLocations and InitGeography,
+// leave what two full passes leave, with rules whose second run changes
+// the world again (a chain, a rule that keeps its model): in a plain world,
+// in one that holds a Mount location (neither first pass replaces), and in
+// the editor (no pass replaces).
+TEST(LandscapeGeography, ReplacementAloneBeforeTheConvertersPassLeavesWhatAFullPassLeaves) {
+  const std::string rules = "class Chain { replace = \"data\\a.p3d\"; with[] = {\"data\\b.p3d\"}; };\n"
+                            "class Next { replace = \"data\\b.p3d\"; with[] = {\"data\\wood.p3d\"}; };\n"
+                            "class Keep { replace = \"data\\bush.p3d\"; with[] = {\"data\\bush.p3d\", \"data\\c.p3d\"}; };\n";
+  enum class Start { Plain, WithMount, Editor };
+  for (Start start : {Start::Plain, Start::WithMount, Start::Editor}) {
+    SCOPED_TRACE(int(start));
+    GeoOutcome outcomes[2];
+    for (int light = 0; light < 2; ++light) {
+      GeoWorld w(rules);
+      Landscape &land = w.Land();
+      land.SetWorldFileName("data\\testland.wrp");
+      Ref<LODShapeWithShadow> a = GeoBankModel("data\\a.p3d", Vector3P(0, 1, 0), "house");
+      a->_mapType = 7;
+      Ref<LODShapeWithShadow> b = GeoBankModel("data\\b.p3d", Vector3P(0, 2, 0), "house");
+      Ref<LODShapeWithShadow> wood = GeoBankModel("data\\wood.p3d", VZero, "forest");
+      Ref<LODShapeWithShadow> bush = GeoBankModel("data\\bush.p3d", VZero, "bushsoft");
+      Ref<LODShapeWithShadow> c = GeoBankModel("data\\c.p3d", VZero, "treehard");
+      land.SetHeight(3, 3, 9.0f);
+      land.SetHeight(4, 4, -5.0f);
+      w.Place(a, 110, 110, Object::DestructBuilding, 40);
+      w.Place(bush, 260, 160, Object::DestructBuilding, 41);
+      if (start == Start::WithMount)
+        land.GetLocations().AddLocation(new Location(GLocationTypes().New("Mount"), Vector3P(10, 0, 10), 0, 0, 0));
+      if (start == Start::Editor) GAppModeFlag = 1;
+      if (light) land.InitGeographyReplacement();
+      else land.InitGeography();
+      land.RemoveMountLocations();
+      land.InitGeography();
+      outcomes[light] = GeoOutcomeOf(land);
+    }
+    EXPECT_TRUE(outcomes[1] == outcomes[0]);
+    EXPECT_EQ(outcomes[1].objects, outcomes[0].objects);
+    EXPECT_EQ(outcomes[1].mounts, outcomes[0].mounts);
+    EXPECT_FALSE(outcomes[1].mounts.empty());
+    // In the plain world both passes replaced: the chain reached its end and
+    // the bush gained a tree in each.
+    auto count = [&outcomes](const char *model) {
+      return std::count_if(outcomes[1].objects.begin(), outcomes[1].objects.end(),
+                           [model](const std::string &o) { return o.find(model) != std::string::npos; });
+    };
+    if (start == Start::Plain) {
+      EXPECT_EQ(count("wood.p3d"), 1);
+      EXPECT_EQ(count("c.p3d"), 2);
+    } else if (start == Start::WithMount) {
+      EXPECT_EQ(count("b.p3d"), 1) << "only the second pass replaced";
+    } else {
+      EXPECT_EQ(count("a.p3d"), 1) << "no pass replaced";
+    }
+  }
+}
