@@ -175,7 +175,9 @@ float Landscape::Visible(const Vector3P &from, const Vector3P &to, float radius,
     if (objects <= ObjectFactorHidden || x < 0 || z < 0 || x > last || z > last) return;
     ObjectListFull *list = GetObjectList(x, z);
     if (!list) return;
+    // The fields a visit reads span the list's first two cache lines.
     __builtin_prefetch(list);
+    __builtin_prefetch(reinterpret_cast<const char *>(list) + 64);
     pending[pendingCount++] = list;
     if (pendingCount == PendingSquares) flush();
   };

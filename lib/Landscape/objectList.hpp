@@ -54,8 +54,10 @@ struct ObjectListGroup {
 
 // The objects of one land square. Linked into the object-list cache while
 // it is kept unused in memory; the link records the frame it was cached in
-// and the size charged for it.
-class ObjectListFull : public LinkBidirWithFrameStoreT<FrameStoreTraits> {
+// and the size charged for it. Aligned to a cache line, so that what a
+// line-of-sight visit reads (the size, the bounds, the non-static count)
+// lies in the first two lines.
+class alignas(64) ObjectListFull : public LinkBidirWithFrameStoreT<FrameStoreTraits> {
 public:
   // An empty list of square (x, z) of the current landscape: bounds empty,
   // the sphere centred on the square with the land grid as radius.
