@@ -139,13 +139,14 @@ void TargetNormal::Reveal(EntityAI *entity, AIBrain *sensor, const SideInfo *sid
   const int newSide = entity->GetSideForAccuracy(4.0f);
   const bool sideChanged = newSide != side;
   side = newSide;
-  if (sideChanged) category = GetCategory(sideInfo);
   sideChecked = true;
   spotability = accuracy = sideAccuracy = 4.0f;
   posAccuracy = 0.0f;
   holdTime = 0.0f;
   spotabilityTime = posAccuracyTime = now;
   isKnown = true;
+  // The sublist follows the new side, judged as the record is now known.
+  if (sideChanged) category = GetCategory(sideInfo);
   lastSeen = now.AddSeconds(seconds);
   // The new sensor is always kept.
   idSensor = sensor;
