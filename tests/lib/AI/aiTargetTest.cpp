@@ -69,6 +69,8 @@ public:
   TargetRecordTest() : _previousWorld(GWorld), _previousTime(Glob().time) {
     GWorld = &world;
     Glob().time = Now;
+    // Saved times are relative to the game clock.
+    SetArchiveClock([] { return Glob().time; });
     Pars().Clear();
     tank = new RecordType("Tank", 36.0f);
     man = new RecordType("Man");
@@ -85,6 +87,7 @@ public:
     entities.clear();
     brains.clear();
     tank = man = nullptr;
+    SetArchiveClock(nullptr);
     GWorld = _previousWorld;
     Glob().time = _previousTime;
   }
