@@ -18,6 +18,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Landscape/terrainFixtures.hpp"
 
 namespace {
 
@@ -32,6 +33,8 @@ public:
     _maxSpeed = maxSpeed;
   }
   bool IsAbstract() const override { return false; }
+  bool IsAirType() const override { return air; }
+  bool air = false;
 };
 
 // A crewed entity with fixed aiming positions, crew, ability to fight and
@@ -269,6 +272,31 @@ TEST_F(TargetRecordTest, PredictionWithoutEntityCapsItsTime) {
     EXPECT_NEAR(p.Y(), c.expected.Y(), 1e-5f) << c.ageMs;
     if (c.isShort) EXPECT_FALSE(exact);
   }
+}
+
+TEST_F(TargetRecordTest, AimPredictionFollowsTheGroundExceptForHighAircraft) {
+  terraintest::TerrainLandscapeScope terrain;
+  // Heights 0.1 x over squares of 50 m.
+  GLandscape = &terrain.Make(4, 4, 50.0f, [](int x, int) { return 5.0f * float(x); });
+  Ref<RecordType> helicopter = new RecordType("Helicopter", 200.0f);
+  helicopter->air = true;
+  struct Case {
+    EntityAIType *type;
+    float y;
+    Vector3P expected;
+  } cases[] = {{nullptr, 1.0f, {8, 1.8f, 0}}, {helicopter, 20.0f, {8, 20, 0}}, {helicopter, 1.0f, {8, 1.8f, 0}}};
+  for (const Case &c : cases) {
+    TargetInGroup record;
+    record.type = static_cast<const EntityAIType *>(c.type);
+    record.speed = Vector3P(2, 0, 0);
+    record.position = Vector3P(0, c.y, 0);
+    record.posAccuracy = 0.0f;
+    record.posAccuracyTime = Time(Now - 4000);
+    const Vector3P p = record.GetAimPosition(nullptr, nullptr, false, nullptr);
+    EXPECT_NEAR(p.X(), c.expected.X(), 1e-4f) << c.y;
+    EXPECT_NEAR(p.Y(), c.expected.Y(), 1e-4f) << c.y;
+  }
+  GLandscape = nullptr;
 }
 
 TEST_F(TargetRecordTest, FreshSightOfALargeEntityIsExact) {
