@@ -41,7 +41,9 @@ Target::Target(EntityAI *entity) : idExact(entity) {}
 
 Target::~Target() = default;
 
-EntityAI *Target::GetEntity() const { return CastToEntityAI(idExact.GetLink()); }
+// The link only ever holds an AI entity (the constructor takes one and
+// loading drops anything else), so the cast needs no class test.
+EntityAI *Target::GetEntity() const { return static_cast<EntityAI *>(idExact.GetLink()); }
 
 Object *Target::GetObject() const { return idExact.GetLink(); }
 

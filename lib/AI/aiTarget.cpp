@@ -71,7 +71,7 @@ const AICenter *ObserverCenter(const AIBrain *observer) {
 
 TargetNormal::TargetNormal(EntityAI *entity) : Target(entity) {}
 
-int64_t TargetNormal::AgeMs(Time time) { return int64_t(Glob().time) - int64_t(time.Ms()); }
+int64_t TargetNormal::AgeMs(int32_t now, Time time) { return int64_t(now) - int64_t(time.Ms()); }
 
 void TargetNormal::NewErrorDirection() {
   const float u1 = GRandGen.NextFloat();
@@ -190,8 +190,10 @@ void TargetNormal::SetSuppressed(const AmmoType *ammo) {
   suppressed = ammo ? ammo->hit * (1.0f / 7.0f) : 0.0f;
 }
 
-float TargetNormal::GetFadingSpotability() const {
-  const float t = float(AgeMs(spotabilityTime)) / 1000.0f - std::max(holdTime, 5.0f) - 1.0f;
+float TargetNormal::GetFadingSpotability() const { return FadingSpotabilityAt(Glob().time); }
+
+float TargetNormal::FadingSpotabilityAt(int32_t now) const {
+  const float t = float(AgeMs(now, spotabilityTime)) / 1000.0f - std::max(holdTime, 5.0f) - 1.0f;
   if (t < 0) return spotability;
   return std::clamp(spotability - t * (1.0f / 90.0f), 0.0f, 4.0f);
 }
@@ -207,10 +209,12 @@ float TargetNormal::ErrorGrowthRate() const {
   return known ? ErrorGrowthPerKmh * known->GetMaxSpeed() : 1.0f;
 }
 
-float TargetNormal::GetPositionError() const {
+float TargetNormal::GetPositionError() const { return PositionErrorAt(Glob().time); }
+
+float TargetNormal::PositionErrorAt(int32_t now) const {
   const float h = std::max(holdTime, 5.0f);
   // Ages in 64 bits: a TIME_MIN stamp is very old, never fresh.
-  const int64_t age = AgeMs(posAccuracyTime);
+  const int64_t age = AgeMs(now, posAccuracyTime);
   if (age <= int64_t(h * 1000.0f)) return posAccuracy;
   const float r = ErrorGrowthRate();
   const float e = std::min(float(age) / 1000.0f, 180.0f) - h;
@@ -234,23 +238,29 @@ void TargetNormal::UpdateSnappedPosition() {
   }
 }
 
-bool TargetNormal::IsKnown() const {
-  return isKnown && (GetFadingSpotability() >= 0.06f || AgeMs(lastSeen) <= 120000);
+bool TargetNormal::IsKnown() const { return IsKnownAt(Glob().time); }
+
+bool TargetNormal::IsKnownAt(int32_t now) const {
+  return isKnown && (FadingSpotabilityAt(now) >= 0.06f || AgeMs(now, lastSeen) <= 120000);
 }
 
 bool TargetNormal::IsKnownBy(const AIBrain *unit) const {
-  if (!IsKnown()) return false;
   const int32_t now = Glob().time;
+  if (!IsKnownAt(now)) return false;
   if (now >= delay.Ms()) return true;
   const AIBrain *sensor = idSensor.GetLink();
   if (sensor && SameVehicle(sensor, unit) && now >= delayVehicle.Ms()) return true;
   return unit && unit == sensor && now >= delaySensor.Ms();
 }
 
-bool TargetNormal::IsKnownByAll() const { return IsKnown() && Glob().time >= delay.Ms(); }
+bool TargetNormal::IsKnownByAll() const {
+  const int32_t now = Glob().time;
+  return IsKnownAt(now) && now >= delay.Ms();
+}
 
 bool TargetNormal::IsKnownBySome() const {
-  return IsKnown() && (Glob().time >= delay.Ms() || Glob().time >= delaySensor.Ms());
+  const int32_t now = Glob().time;
+  return IsKnownAt(now) && (now >= delay.Ms() || now >= delaySensor.Ms());
 }
 
 void TargetNormal::MarkKnown(const SideInfo *sideInfo) {
@@ -284,7 +294,7 @@ int TargetNormal::GetCategory(const SideInfo *sideInfo) const {
 }
 
 float TargetNormal::SuppressionLevel() const {
-  const int64_t age = AgeMs(timeSuppressed);
+  const int64_t age = AgeMs(Glob().time, timeSuppressed);
   if (age > 60000) return 0.0f;
   const float t = float(age) / 1000.0f;
   const float w = t < 5 ? 0.95f : t > 60 ? 0.0f : 0.95f - (t - 5) * 0.017272728f;
@@ -330,21 +340,23 @@ bool TargetNormal::IsPositionAccurateEnough(const AmmoType *ammo, const AIBrain 
 
 Vector3P TargetNormal::GetSpeed(const AIBrain *observer) const {
   EntityAI *entity = GetEntity();
+  const int32_t now = Glob().time;
   if (entity && (!observer || (GWorld && GWorld->GetVisibility(const_cast<AIBrain *>(observer), entity) > 0)) &&
-      AgeMs(lastSeen) < 1000 && entity->ShapeSize() > GetPositionError())
+      AgeMs(now, lastSeen) < 1000 && entity->ShapeSize() > PositionErrorAt(now))
     return entity->GetSpeed();
   return speed;
 }
 
 Vector3P TargetNormal::Predict(const AIBrain *observer, const WeaponType *weapon, bool secondForm, float cap,
-                               float &travelled, bool &exact) const {
+                               float &time, bool &exact) const {
+  const int32_t now = Glob().time;
   EntityAI *entity = GetEntity();
   if (entity) {
     const bool hidden = observer && observer->IsAlive() && GWorld &&
                         GWorld->GetVisibility(const_cast<AIBrain *>(observer), entity) <= 0.0f;
-    if (!hidden && AgeMs(lastSeen) < 1000 && entity->ShapeSize() > GetPositionError()) {
+    if (!hidden && AgeMs(now, lastSeen) < 1000 && entity->ShapeSize() > PositionErrorAt(now)) {
       exact = true;
-      travelled = 0.0f;
+      time = 0.0f;
       Vector3P aim;
       if (secondForm)
         entity->AimingPosition2(aim);
@@ -354,18 +366,20 @@ Vector3P TargetNormal::Predict(const AIBrain *observer, const WeaponType *weapon
     }
   }
   exact = false;
-  const float t = std::min(float(AgeMs(posAccuracyTime)) / 1000.0f, cap);
-  travelled = speed.Size() * t;
+  const float t = std::min(float(AgeMs(now, posAccuracyTime)) / 1000.0f, cap);
+  time = t;
   return position + speed * t;
 }
 
-Vector3P TargetNormal::OnGround(const Vector3P &predicted, float travelled) const {
+Vector3P TargetNormal::OnGround(const Vector3P &predicted, float time) const {
   if (!GLandscape) return predicted;
+  // The travelled distance |speed| x time only matters for a small error.
+  if (!(posAccuracy > 0.1f) && !(posAccuracy + speed.Size() * time > 0.1f)) return predicted;
   const float g = GLandscape->SurfaceYAboveWater(position.X(), position.Z());
   const float y0 = position.Y() - g;
   const EntityAIType *known = type.GetRef();
   const bool air = known && known->IsAirType();
-  if ((y0 < 5.0f || !air) && posAccuracy + travelled > 0.1f) {
+  if (y0 < 5.0f || !air) {
     Vector3P result = predicted;
     result[1] = GLandscape->SurfaceYAboveWater(predicted.X(), predicted.Z()) + y0;
     return result;
@@ -374,30 +388,30 @@ Vector3P TargetNormal::OnGround(const Vector3P &predicted, float travelled) cons
 }
 
 Vector3P TargetNormal::GetEstimatedPosition(const AIBrain *observer) const {
-  float travelled;
+  float time;
   bool exact;
-  const Vector3P p = Predict(observer, nullptr, false, 10.0f, travelled, exact);
+  const Vector3P p = Predict(observer, nullptr, false, 10.0f, time, exact);
   return exact ? p : p + posErrorDirection * posAccuracy;
 }
 
 Vector3P TargetNormal::GetAimPosition(const AIBrain *observer, const WeaponType *weapon, bool secondForm,
                                       bool *exact) const {
-  float travelled;
+  float time;
   bool isExact;
-  const Vector3P p = Predict(observer, weapon, secondForm, 10.0f, travelled, isExact);
+  const Vector3P p = Predict(observer, weapon, secondForm, 10.0f, time, isExact);
   if (exact) *exact = isExact;
   if (isExact) return p;
-  return OnGround(p + posErrorDirection * posAccuracy, travelled);
+  return OnGround(p + posErrorDirection * posAccuracy, time);
 }
 
 Vector3P TargetNormal::GetAimPositionShort(const AIBrain *observer, const WeaponType *weapon, bool secondForm,
                                            bool *exact) const {
-  float travelled;
+  float time;
   bool isExact;
-  const Vector3P p = Predict(observer, weapon, secondForm, 0.1f, travelled, isExact);
+  const Vector3P p = Predict(observer, weapon, secondForm, 0.1f, time, isExact);
   if (exact) *exact = isExact;
   if (isExact) return p;
-  return OnGround(p + posErrorDirection * posAccuracy, travelled);
+  return OnGround(p + posErrorDirection * posAccuracy, time);
 }
 
 int TargetNormal::GetState(const AIBrain *observer) const {
@@ -423,6 +437,8 @@ int TargetNormal::GetState(const AIBrain *observer) const {
 
 LSError Target::Serialize(ParamArchive &ar) {
   PAR_CHECK(ar.SerializeRef("idExact", idExact, 1));
+  // A saved game may name an object that is no AI entity: no record of it.
+  if (ar.IsLoading() && idExact.GetLink() && !CastToEntityAI(idExact.GetLink())) idExact = SoftLink<Object>();
   return LSOK;
 }
 

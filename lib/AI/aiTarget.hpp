@@ -115,14 +115,21 @@ public:
   float damagePerMinute = 0.0f, subjectiveCost = 0.0f;
 
 protected:
-  // The prediction the position queries share; c caps the time.
-  Vector3P Predict(const AIBrain *observer, const WeaponType *weapon, bool secondForm, float cap, float &travelled,
+  // The prediction the position queries share; cap caps the time, which
+  // is handed back (0 for an exact answer).
+  Vector3P Predict(const AIBrain *observer, const WeaponType *weapon, bool secondForm, float cap, float &time,
                    bool &exact) const;
-  Vector3P OnGround(const Vector3P &predicted, float travelled) const;
+  // The estimate put on the ground when its error and the distance
+  // travelled in time exceed 0.1 m, unless it is an aircraft 5 m up.
+  Vector3P OnGround(const Vector3P &predicted, float time) const;
   // The error's growth rate, m per second of age.
   float ErrorGrowthRate() const;
   // Now minus a time, in 64 bits: TIME_MIN gives a very large age.
-  static int64_t AgeMs(Time time);
+  static int64_t AgeMs(int32_t now, Time time);
+  // The queries at a clock read once by the caller.
+  float FadingSpotabilityAt(int32_t now) const;
+  float PositionErrorAt(int32_t now) const;
+  bool IsKnownAt(int32_t now) const;
 
   Vector3P _snappedPosition{0, 0, 0};
   AutoArray<uint32_t> idSeen;
