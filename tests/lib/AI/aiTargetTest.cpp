@@ -596,6 +596,25 @@ TEST_F(TargetRecordTest, SeenIndicesFromASaveAreBounded) {
   }
 }
 
+TEST_F(TargetRecordTest, ASavedEntityLinkToAPlainObjectLoadsAsNone) {
+  Ref<Object> plain = new Object(nullptr, CreateObjectId{5, ObjectId::Vehicle(5)});
+  RecordEntity *entity = NewEntity(tank);
+  entity->SetVehicleId(6);
+  world.objects = {plain.GetRef(), entity};
+  for (int id : {5, 6}) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "version=1;\nclass data\n{\n\tclass target\n\t{\n\t\tclass idExact\n\t\t{\n\t\t\toid=%d;"
+                  "\n\t\t};\n\t\tposition[]={0,0,0};\n\t\tspotabilityTime=0;\n\t};\n};\n",
+                  int(ObjectId::Vehicle(id).Encode()));
+    RecordHolder loaded;
+    ASSERT_EQ(LoadText(text, loaded), LSOK) << text;
+    ASSERT_NE(loaded.record.GetRef(), nullptr);
+    EXPECT_EQ(loaded.record->GetEntity(), id == 6 ? entity : nullptr) << id;
+  }
+  world.objects.clear();
+}
+
 TEST_F(TargetRecordTest, CreatingAnUnknownKindReportsIt) {
   const char *text = "version=1;\nclass data\n{\n\tclass target\n\t{\n\t\ttargetType=\"minimalx\";\n\t};\n};\n";
   RecordHolder loaded;
