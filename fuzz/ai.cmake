@@ -5,3 +5,8 @@
 # archive transfer of times, vectors, colours, orientations and arrays on
 # the same input; the subgroup is then checked and stepped.
 ct_fuzz(ai_subgroup_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/aiSubgroupLoadFuzz.cpp DEPS Lib)
+# A target record and a reference to one with any keys ("idSeen" lists,
+# times, side names, type names, "targetType" values), the record made and
+# loaded in both passes and the reference resolved against a group's list
+# and a vehicle; every record then answers each query of its interface.
+ct_fuzz(ai_target_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/aiTargetLoadFuzz.cpp DEPS Lib)

@@ -13,6 +13,7 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/AI/aiTarget.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Network/networkManager.hpp"
@@ -88,7 +89,7 @@ void RunValueFuzz(GameState &state, ParamArchiveLoad &ar) {
       network.groups[i]->SetID(i + 1);
       network.groups[i]->SetNetworkId(NetworkId{3, i + 1});
     }
-    Target targets[2] = {Target(world.entities[0]), Target(world.entities[2])};
+    Ref<Target> targets[2] = {new TargetMinimal(world.entities[0]), new TargetMinimal(world.entities[2])};
     GameValue code = state.Evaluate("{waitUntil {false}}");
     for (int i = 0; i < 2; ++i) {
       if (auto *compiled = dynamic_cast<GameDataCode *>(code.GetData()))

@@ -1,5 +1,7 @@
 #include "lib/AI/aiBrain.hpp"
 
+#include "lib/AI/aiTarget.hpp"
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -15,13 +17,6 @@
 #include "lib/World/world.hpp"
 
 namespace {
-
-// The target records that exist, for finding the one a saved reference
-// names. Main thread only, as every link.
-std::vector<Target *> &LiveTargets() {
-  static std::vector<Target *> targets;
-  return targets;
-}
 
 template <class T> void ForgetLiveItem(std::vector<T *> &list, T *item) {
   for (auto it = list.begin(); it != list.end(); ++it) {
@@ -42,29 +37,19 @@ RString AIGroup::GetDebugName() const { return _name.IsEmpty() ? SoftLinkAddress
 
 // ---- target records ----
 
-Target::Target(Object *object) : _object(object) { LiveTargets().push_back(this); }
+Target::Target(EntityAI *entity) : idExact(entity) {}
 
-Target::~Target() { ForgetLiveItem(LiveTargets(), this); }
+Target::~Target() = default;
+
+// The link only ever holds an AI entity (the constructor takes one and
+// loading drops anything else), so the cast needs no class test.
+EntityAI *Target::GetEntity() const { return static_cast<EntityAI *>(idExact.GetLink()); }
+
+Object *Target::GetObject() const { return idExact.GetLink(); }
 
 RString Target::GetDebugName() const {
   const Object *object = GetObject();
   return object ? object->GetDebugName() : SoftLinkAddressName(this);
-}
-
-LSError Target::SaveRef(ParamArchive &ar) {
-  Object *object = GetObject();
-  if (!object) return LSOK;
-  PAR_CHECK(object->SaveRef(ar));
-  return LSOK;
-}
-
-Target *Target::LoadRef(ParamArchive &ar) {
-  Object *object = Object::LoadRef(ar);
-  if (!object) return nullptr;
-  for (Target *target : LiveTargets()) {
-    if (target->GetObject() == object) return target;
-  }
-  return nullptr;
 }
 
 // ---- brains ----
@@ -184,24 +169,30 @@ Target *AIBrain::AddTarget(Object *object, float accuracy, float sideAccuracy, f
   if (!group) return nullptr;
   const Time now(Glob().time);
   const Time known = now.AddSeconds(delay);
-  Target *target = FindTarget(object);
+  Target *found = FindTarget(object);
+  TargetNormal *target = dynamic_cast<TargetNormal *>(found);
+  if (found && !target) return found;
   if (!target) {
-    target = new Target(object);
+    target = new TargetInGroup(group);
+    target->InitFromEntity(const_cast<EntityAI *>(entity));
     target->delay = known;
     group->GetTargetList().Add(target);
   } else if (known < target->delay) {
     target->delay = known;
   }
   target->side = entity->GetTargetSide();
+  target->isKnown = true;
   if (accuracy > target->accuracy) target->accuracy = accuracy;
   if (sideAccuracy > target->sideAccuracy) target->sideAccuracy = sideAccuracy;
   if (hasPosition) {
     target->position = position;
-    target->hasPosition = true;
-    target->posError = posError;
+    target->posAccuracy = posError;
+    target->posAccuracyTime = now;
+    target->UpdateSnappedPosition();
   }
   target->lastSeen = now;
-  target->timeout = now.AddSeconds(timeout);
+  target->spotabilityTime = now;
+  target->holdTime = timeout;
   target->vanished = false;
   target->destroyed = entity->IsDestroyedAI();
   return target;

@@ -71,7 +71,17 @@ class RadioChannel : public RefCount {};
 // A side centre: its side and mode, its friendship to the four fighting
 // and civil sides, its target database, its groups by id, the exposure map
 // of where the enemy sees, its radio channels and its guarded points.
-class AICenter : public RemoveLLinks, public AI {
+// What a side knows of the other sides: whether it holds a side for a
+// friend, an enemy or a neutral.
+class SideInfo {
+public:
+  virtual ~SideInfo() = default;
+  virtual bool IsFriendly(int side) const = 0;
+  virtual bool IsEnemy(int side) const = 0;
+  virtual bool IsNeutral(int side) const = 0;
+};
+
+class AICenter : public RemoveLLinks, public AI, public SideInfo {
 public:
   static constexpr int SideCount = TSideCount;
   // Side 5 counts as enemy to every centre, side 6 as friend.
@@ -97,16 +107,19 @@ public:
   float GetFriendship(int side) const { return side >= 0 && side < FriendshipSides ? _friendship[side] : 1.0f; }
   // Friendship towards a side 0..3 below 0.6, and always for side 5; no
   // other side is an enemy.
-  bool IsEnemy(int side) const {
+  bool IsEnemy(int side) const override {
     if (side == SideEnemy) return true;
     return side >= 0 && side < FriendshipSides && _friendship[side] < FriendlyLimit;
   }
   // Friendship towards a side 0..3 at least 0.6, and always for side 6; no
   // other side is a friend.
-  bool IsFriendly(int side) const {
+  bool IsFriendly(int side) const override {
     if (side == SideFriendly) return true;
     return side >= 0 && side < FriendshipSides && _friendship[side] >= FriendlyLimit;
   }
+
+  // A centre never holds a side for neutral.
+  bool IsNeutral(int side) const override { return false; }
 
   // ---- target database ----
   AutoArray<AITargetInfo> &Targets() { return _targets; }
@@ -660,41 +673,91 @@ private:
   RefArray<Target> _targetList;
 };
 
-// A target record: what a unit knows of one object, in the least form the
-// scripts read: the object it stands for (a soft link, locked while the
-// record lives). Weakly linkable: script values and assignments hold
-// records by weak links.
+class EntityAI;
+class EntityAIType;
+class AmmoType;
+class WeaponType;
+
+// A target record: what an AI side or group knows of one entity. Every AI
+// query about a friend or an enemy goes through a record, never straight
+// to the entity. The interface below is in a fixed order shared by every
+// implementation (TargetNormal, TargetInGroup, TargetMinimal and the
+// unit's ghost). Counted and weakly linkable.
 class Target : public RemoveLLinks {
 public:
-  explicit Target(Object *object);
+  explicit Target(EntityAI *entity = nullptr);
   ~Target() override;
   Target(const Target &) = delete;
   Target &operator=(const Target &) = delete;
-  // The object; null once it is gone.
-  Object *GetObject() const { return _object.GetLink(); }
-  // The object's debug name; the record's address text without one.
+
+  // The entity (through the locked link); null once it is gone.
+  EntityAI *GetEntity() const;
+  Object *GetObject() const;
+  // The entity's debug name; the record's address text without one.
   RString GetDebugName() const;
-  // Whether the record stands for nothing any more: its object is gone or
-  // it is known to have vanished.
-  bool IsGone() const { return !GetObject() || vanished; }
+  // Whether the record stands for nothing any more.
+  bool IsGone() const { return !GetEntity() || IsVanished(); }
 
-  // What is known: the side (and how well), how well the object is known,
-  // where it was seen, when it becomes known and when it was last updated.
-  int side = TSideUnknown;
-  float accuracy = 0.0f, sideAccuracy = 0.0f;
-  Vector3P position{0, 0, 0};
-  bool hasPosition = false;
-  float posError = 0.0f;
-  Time delay, lastSeen, timeout;
-  bool vanished = false, destroyed = false;
+  virtual const EntityAIType *GetType() const = 0;
+  virtual Vector3P GetSpeed(const AIBrain *observer) const = 0;
+  virtual bool IsVanishedOrDestroyed() const = 0;
+  virtual bool IsDestroyed() const = 0;
+  virtual bool IsVanished() const = 0;
+  virtual bool HasDisclosedUs() const = 0;
+  virtual int GetSide() const = 0;
+  virtual bool IsSideChecked() const = 0;
+  virtual Time GetLastSeen() const = 0;
+  virtual float DistanceTo(const Vector3P &point) const = 0;
+  virtual Vector3P GetPosition() const = 0;
+  virtual Vector3P GetDirection() const = 0;
+  virtual float GetSubjectiveCost() const = 0;
+  virtual void UpdateDamagePerMinute(AIGroup *group) = 0;
+  virtual bool IsKindOf(const EntityType *type) const = 0;
+  virtual void SetFromEntity(EntityAI *entity) = 0;
+  virtual AIBrain *GetSensor() const = 0;
+  virtual void SetKiller(EntityAI *killer) = 0;
+  virtual void SetSuppressed(const AmmoType *ammo) {}
+  virtual float GetSideAccuracy() const = 0;
+  virtual float GetAccuracy() const = 0;
+  virtual float GetFadingSpotability() const = 0;
+  virtual float GetPositionError() const = 0;
+  virtual void SetPositionAndAccuracy(const Vector3P &position, float accuracy) = 0;
+  virtual bool IsKnownBy(const AIBrain *unit) const = 0;
+  virtual bool IsKnownByAll() const = 0;
+  virtual bool IsKnownBySome() const = 0;
+  virtual void MarkKnown(const SideInfo *sideInfo) = 0;
+  virtual void RevealToVehicle(const Object *vehicle) = 0;
+  virtual bool IsPositionAccurateEnough(const AmmoType *ammo, const AIBrain *observer) const = 0;
+  virtual bool IsKnownBySomeAlt() const = 0;
+  virtual float GetSize() const = 0;
+  virtual Vector3P GetEstimatedPosition(const AIBrain *observer) const = 0;
+  // The form flag set means the entity's second aiming query, clear its
+  // first; exact (when given) tells whether the entity itself answered.
+  virtual Vector3P GetAimPosition(const AIBrain *observer, const WeaponType *weapon, bool secondForm,
+                                  bool *exact) const = 0;
+  virtual Vector3P GetLandPosition() const = 0;
+  virtual Vector3P GetAimPositionShort(const AIBrain *observer, const WeaponType *weapon, bool secondForm,
+                                       bool *exact) const {
+    return GetAimPosition(observer, weapon, false, exact);
+  }
+  virtual int GetState(const AIBrain *observer) const = 0;
+  virtual bool IsMinimal() const = 0;
+  // The saved state; the base saves the entity only.
+  [[nodiscard]] virtual LSError Serialize(ParamArchive &ar);
+  // The reference form another object stores for the record.
+  [[nodiscard]] virtual LSError SerializeRef(ParamArchive &ar) = 0;
+  virtual const SideInfo *GetSideInfo() const { return nullptr; }
 
-  // A reference to the record: the reference of its object; LoadRef finds
-  // the first existing record of the object it names, null when none.
-  [[nodiscard]] LSError SaveRef(ParamArchive &ar);
+  // The archive's reference hooks: SaveRef writes the reference form,
+  // LoadRef resolves one (null for anything it cannot find).
+  [[nodiscard]] LSError SaveRef(ParamArchive &ar) { return SerializeRef(ar); }
   static Target *LoadRef(ParamArchive &ar);
+  // A record for loading: a group record without a group for "group";
+  // anything else reports "Unknown target type" and gives null.
+  static Target *CreateObject(ParamArchive &ar);
 
-private:
-  SoftLink<Object> _object;
+protected:
+  SoftLink<Object> idExact;
 };
 
 template <class Functor> bool AIBrain::ForEachGroupTarget(Functor &&functor) const {

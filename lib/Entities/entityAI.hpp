@@ -710,6 +710,9 @@ public:
   void Reload();
   // The primary holder: none here.
   virtual bool FindPrimaryTurret(TurretContext &context) const { return false; }
+  // Whether the holder can fire from where it is now; every holder can
+  // until the fire evaluation judges it.
+  virtual bool CanFireFrom(const TurretContext &context) const { return true; }
   // Selects the slot on the holder (an index outside the slots deselects);
   // for a remote entity the owner is asked over the network instead.
   virtual void RequestSelectWeapon(const TurretContext &context, int slot);

@@ -11,6 +11,7 @@
 
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
+#include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -235,7 +236,7 @@ TEST_F(AIBrainTest, CombatModeFireDisciplineAndTimeLimit) {
     EXPECT_EQ(brain->GetCombatMode(), c.result) << c.own << " " << c.group;
   }
 
-  Ref<Target> allowed = new Target(NewPerson(1)), other = new Target(NewPerson(1));
+  Ref<Target> allowed = new TargetMinimal(NewPerson(1)), other = new TargetMinimal(NewPerson(1));
   brain->SetTargetEnableFire(allowed);
   brain->SetSemaphore(1);
   EXPECT_FALSE(brain->MayEngage(other));
@@ -289,11 +290,13 @@ TEST_F(AIBrainTest, GroupTargetRecords) {
   Person *enemy = NewPerson(1);
   Target *first = brain->AddTarget(enemy, 0.5f, 1.0f, 10.0f);
   ASSERT_NE(first, nullptr);
-  const Time firstKnown = first->delay;
+  TargetNormal *record = dynamic_cast<TargetNormal *>(first);
+  ASSERT_NE(record, nullptr);
+  const Time firstKnown = record->delay;
   EXPECT_EQ(brain->AddTarget(enemy, 0.5f, 1.0f, 2.0f), first);
   EXPECT_EQ(group->GetTargetList().Size(), 1);
-  EXPECT_LT(first->delay, firstKnown); // the shorter delay wins
-  EXPECT_EQ(first->side, 1);
+  EXPECT_LT(record->delay, firstKnown); // the shorter delay wins
+  EXPECT_EQ(record->side, 1);
   EXPECT_EQ(brain->FindTarget(enemy), first);
 
   Ref<Object> plain = new Object(nullptr, CreateObjectId{});
@@ -302,7 +305,7 @@ TEST_F(AIBrainTest, GroupTargetRecords) {
 
   brain->AssignTarget(first);
   EXPECT_EQ(brain->GetTargetAssigned(), first);
-  first->vanished = true;
+  record->vanished = true;
   EXPECT_EQ(brain->FindActiveTarget(enemy), nullptr);
   // The entity is deleted: the record stays, the assignment reads null.
   entities.erase(entities.begin() + 1);
@@ -314,7 +317,7 @@ TEST_F(AIBrainTest, GroupTargetRecords) {
 
 TEST_F(AIBrainTest, WatchModes) {
   AIBrain *brain = NewBrain(NewPerson());
-  Ref<Target> t = new Target(NewPerson(1)), u = new Target(NewPerson(1));
+  Ref<Target> t = new TargetMinimal(NewPerson(1)), u = new TargetMinimal(NewPerson(1));
   brain->SetWatchTarget(u, false);
   brain->SetWatchTarget(t, true);
   EXPECT_EQ(brain->GetWatchMode(), WMTgtGlance);

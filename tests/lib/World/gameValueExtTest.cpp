@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "lib/AI/aiTarget.hpp"
 #include "lib/Engine/drawText.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "tests/lib/World/gameValueFixtures.hpp"
@@ -136,9 +137,9 @@ protected:
 
 TEST_P(GameValueSaveTest, ObjectsAndTargetsStoreSavedReferences) {
   Ref<EntityAI> entity = scope.MakeEntity(12);
-  Target target(entity);
+  Ref<Target> target = new TargetMinimal(entity);
   GameValue object = GameValueExt(static_cast<Object *>(entity.GetRef()));
-  GameValue targetValue = GameValueExt(&target);
+  GameValue targetValue = GameValueExt(target.GetRef());
   const std::string objectBytes = scope.Save(object, 1, Binary());
   const std::string targetBytes = scope.Save(targetValue, 1, Binary());
   if (!Binary()) {
@@ -149,13 +150,14 @@ TEST_P(GameValueSaveTest, ObjectsAndTargetsStoreSavedReferences) {
   // A fresh world with an entity of the same identity, and a record of it.
   scope.NewWorld();
   Ref<EntityAI> again = scope.MakeEntity(12);
-  Target againTarget(again);
+  // A minimal reference resolves to the entity's own minimal record.
   GameValue loadedObject, loadedTarget;
   ASSERT_EQ(scope.Load(objectBytes, Binary(), loadedObject), LSOK);
   ASSERT_EQ(scope.Load(targetBytes, Binary(), loadedTarget), LSOK);
   EXPECT_EQ(GetValueObject(loadedObject), static_cast<Object *>(again.GetRef()));
   ASSERT_TRUE(loadedTarget.GetType() == GameTarget);
-  EXPECT_EQ(static_cast<GameDataTarget *>(loadedTarget.GetData())->GetTarget(), &againTarget);
+  EXPECT_EQ(static_cast<GameDataTarget *>(loadedTarget.GetData())->GetTarget(), TargetMinimal::ForEntity(again));
+  TargetMinimal::ForgetAll();
 }
 
 TEST_P(GameValueSaveTest, SidesStoreTheirNames) {

@@ -1,0 +1,5 @@
+# Benchmarks of the AI (lib/AI).
+# The target record queries of every AI step: IsKnownBy, GetPositionError
+# and GetAimPosition on 10,000 group records, a million calls each, beside
+# the same arithmetic on a flat struct.
+ct_bench(lib_ai_target_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aiTargetBench.cpp DEPS Lib)
