@@ -280,6 +280,16 @@ public:
   LSError NoEntryError() const { return GClassDbFunctions->GetNoEntryError(); }
 
 protected:
+  // A loaded count of an array whose elements are subclasses of arCls comes
+  // from outside data: a count above its entries cannot be right. Such a
+  // count is reported on "items" and gives the no-entry error.
+  LSError CheckSubclassCount(ParamArchive &arCls, int32_t n) const {
+    if (n >= 0 && n <= arCls.GetEntryCount()) return LSOK;
+    arCls.OnError(NoEntryError(), "items");
+    ReportFailedStatement("arCls.Serialize(\"items\", n, minVersion)");
+    return NoEntryError();
+  }
+
   // The reference transfers above over any link to a T: saving writes the
   // target's reference, loading (pass 2) assigns the object it names.
   template <class T, class Link> LSError SerializeLinkRef(const char *name, Link &link, T *target, int32_t minVersion);
@@ -488,13 +498,7 @@ LSError ParamArchive::Serialize(const char *name, RefArray<T, Allocator> &value,
   if (_saving || _pass == 1) {
     PAR_CHECK(arCls.Serialize("items", n, minVersion));
     if (!_saving) {
-      // The count comes from outside data: every entry is a subclass of
-      // this class, so a count above its entries cannot be right.
-      if (n < 0 || n > arCls.GetEntryCount()) {
-        arCls.OnError(NoEntryError(), "items");
-        ReportFailedStatement("arCls.Serialize(\"items\", n, minVersion)");
-        return NoEntryError();
-      }
+      if (const LSError counted = CheckSubclassCount(arCls, n); counted != LSOK) return counted;
       value.Clear();
       value.Resize(n);
     }
@@ -541,13 +545,7 @@ LSError ParamArchive::Serialize(const char *name, AutoArray<T, Allocator> &value
       n = arCls.GetEntryCount();
     }
     if (!_saving) {
-      // The count comes from outside data: every element is a subclass of
-      // this class, so a count above its entries cannot be right.
-      if (n < 0 || n > arCls.GetEntryCount()) {
-        arCls.OnError(NoEntryError(), "items");
-        ReportFailedStatement("arCls.Serialize(\"items\", n, minVersion)");
-        return NoEntryError();
-      }
+      if (const LSError counted = CheckSubclassCount(arCls, n); counted != LSOK) return counted;
       value.Clear();
       value.Resize(n);
     }
