@@ -20,6 +20,7 @@
 #include "lib/World/soundSystem.hpp"
 
 class Action;
+struct FireResult;
 class AmmoType;
 class AIBrain;
 class AIGroup;
@@ -421,6 +422,15 @@ public:
   // The brain of the unit that drives the entity; null for none.
   AIBrain *GetBrain() const { return _brain.GetRef(); }
   void SetBrain(AIBrain *brain) { _brain = brain; }
+  // Whether a weapon that cannot defeat the entity's armour may still hit
+  // its crew; crewed vehicles whose type exposes the crew answer true.
+  virtual bool IsCrewVulnerable() const { return false; }
+  // The commanding unit exists and behaves above "SAFE" (AWARE, COMBAT or
+  // STEALTH).
+  bool IsCommanderAware() const;
+  // The armour the fire evaluation weighs the entity with: its type's
+  // "armor" (0 without an AI type); soldiers raise it in some stances.
+  virtual float GetArmorValue() const;
 
   // ---- queries of AI, UI and scripts (entityAIQueries.cpp) ----
   // The group of the first crew brain among the commander's, the driver's
@@ -716,8 +726,9 @@ public:
   void Reload();
   // The primary holder: none here.
   virtual bool FindPrimaryTurret(TurretContext &context) const { return false; }
-  // Whether the holder can fire from where it is now; every holder can
-  // until the fire evaluation judges it.
+  // Whether the holder can fire from where it is now; every evaluation of
+  // the fire evaluation stops at once when it cannot. Every holder can
+  // here; soldiers and crewed vehicles judge their own.
   virtual bool CanFireFrom(const TurretContext &context) const { return true; }
   // Selects the slot on the holder (an index outside the slots deselects);
   // for a remote entity the owner is asked over the network instead.
@@ -917,6 +928,72 @@ public:
   // 0 without a gunner or without the gunner's unit.
   float GetAimData(Vector3P &aimPosition, Vector3P &aimVelocity, float &secondsUnseen, bool &exact,
                    const TurretContext &context, const Target *record, int weapon);
+
+  // ---- fire evaluation (entityAIFire.cpp) ----
+  // Every evaluation answers false (leaving a zero or partial result)
+  // instead of failing, and allocates nothing. weapon is a magazine slot of
+  // the holder's weapons state; time limit is the seconds the engagement
+  // may take (its cost rate is the own "cost" / time limit); horizon caps
+  // the seconds simulated (at most 120).
+  // One weapon against one target, shot by shot: expected damage, value,
+  // ammunition and time cost; a weapon that cannot defeat the target's
+  // armour tries its exposed crew. True when the gain is positive.
+  bool EvaluateFire(FireResult &result, EntityAI *target, const EntityAIType *targetType, const Vector3P &velocity,
+                    const TurretContext &context, int weapon, float aimFactor, float delay, float timeLimit,
+                    float visibility, float distance, float horizon, bool allowSpare) const;
+  // The crew fallback: against the exposed driver, else the first exposed
+  // gunner with a positive result, of a crew-vulnerable crewed vehicle.
+  bool EvaluateFireAtCrew(FireResult &result, EntityAI *target, const EntityAIType *targetType,
+                          const Vector3P &velocity, const TurretContext &context, int weapon, float aimFactor,
+                          float delay, float timeLimit, float visibility, float distance, float horizon,
+                          bool allowSpare) const;
+  // The attack on a record as the deciding unit (the holder's alive
+  // gunner's unit, else the alive commanding unit) knows it; with
+  // checkCollateral the records the commanding unit knows around the
+  // impact add their value (enemies) or cost (friends, civilians, unknown).
+  bool EvaluateAttack(FireResult &result, Target *record, const TurretContext &context, int weapon, float aimFactor,
+                      float delay, float timeLimit, float visibility, float distance, float horizon,
+                      bool checkCollateral, bool allowSpare) const;
+  // The best attack on the record over every weapon holder (by gain -
+  // ammoCost), the distance it was evaluated at and the range band of every
+  // usable slot; true when one was found.
+  bool BestFireResult(FireResult &result, Target *record, float &distance, float &minRange, float &maxRange,
+                      float horizon, bool enableAttackOnly) const;
+  // How well the holder could attack the record after moving to each
+  // attack slot's preferred range; an entity that cannot fire itself takes
+  // the best result of the first vehicle it commands in its controlling
+  // group (weapon -1).
+  bool EstimateAttack(FireResult &result, Target *record, const TurretContext &context, float horizon) const;
+  // True without a gunner; false when the gunner has no unit; else whether
+  // the unit is alive and knows the record.
+  bool GunnerKnowsTarget(const TurretContext &context, const Target *record) const;
+  // The quick test of vehicle fire logic: range, lock, a deciding unit, the
+  // lead and the armour of the record's entity against the slot.
+  bool CanDamageWith(const Target *record, const TurretContext &context, int weapon, float distance) const;
+  // The seconds an engagement of the record may take: the unit's exposure
+  // limit, shortened to the time the record needs to destroy this entity
+  // when it disclosed us; at least 5.
+  float GetFireTimeLimit(const AIBrain *unit, const Target *record, float visibility) const;
+  // The seconds between suppressive shots at a target unseen for the
+  // seconds, by the bullets left in the holder; FLT_MAX (never) beyond
+  // 300 s.
+  float SuppressiveFireInterval(float secondsUnseen, const TurretContext &context) const;
+  // 1 - 2 x slope for a direction whose slope is at most 1:2, else 0 (and
+  // 0 straight up or down). Soldiers answer their own.
+  virtual float FireAngleInRange(const TurretContext &context, int weapon, const Vector3P &direction) const;
+  // The AI's gun turn limits for the slot; 0 and 0 here (soldiers answer
+  // their type's).
+  virtual void GetAIGunTurnLimits(float &minimal, float &maximal, const TurretContext &context, int weapon) const {
+    minimal = maximal = 0.0f;
+  }
+  // How well this entity (the observer) makes out the entity at the squared
+  // distance: the visual value, and the audible one when asked for. 0 (and
+  // an audible 0) unless the commanding unit is alive.
+  float GetSensingVisibility(const EntityAI *entity, float distance2, float *audible = nullptr) const;
+  // The vehicles this entity commands when its type commands others; none
+  // here (crewed vehicles keep the list).
+  virtual int CountCommandedVehicles() const { return 0; }
+  virtual EntityAIFull *GetCommandedVehicle(int index) const { return nullptr; }
 
 protected:
   // The target categories of the tracking times.

@@ -181,6 +181,9 @@ public:
   virtual bool HasCommander() const { return false; }
   virtual bool HasCargo() const { return false; }
   virtual bool IsExcludedFromScan() const { return false; }
+  // Whether entities of the type command other vehicles (their list of
+  // commanded vehicles is the entity's); none here.
+  virtual bool CommandsOtherVehicles() const { return false; }
   // The larger of brakeDistance and precision.
   virtual float GetPrecision() const { return _brakeDistance > _precision ? _brakeDistance : _precision; }
   // Threat vectors (soft, armoured, air): the damage rate S of the type's

@@ -427,6 +427,9 @@ public:
   // when it moves by 3 m or more, and then the world recomputes its
   // distance limits (which updates the fog).
   void SetFog(float fogDistance, float objectFogDistance) override;
+  // The object fog table's entry at the squared distance: the distance x
+  // the table's scale, rounded down and held in 0..255.
+  int GetFogValue(float distance2) const override;
   int ObjectLevel(const LODShape *model, float distance2) const override;
   bool IsVertexBufferReady(const LODShape *model, int level) override;
   bool AreTexturesReady(const LODShape *model, int level, float distance2) override;

@@ -125,6 +125,9 @@ public:
   virtual float GetObjectFogEnd() const = 0;
   // The weather's fog distances of the land and of objects, in metres.
   virtual void SetFog(float fogDistance, float objectFogDistance) = 0;
+  // The object fog (0 clear to 255 full) at the squared distance from the
+  // camera; a scene without fog answers 0.
+  virtual int GetFogValue(float distance2) const { return 0; }
 
   // ---- levels of detail ----
   // The level of the model needed at the squared distance from the camera:

@@ -27,6 +27,14 @@ void Scene::SetFog(float fogDistance, float objectFogDistance) {
   UpdateWorldDistances();
 }
 
+int Scene::GetFogValue(float distance2) const {
+  const float index = distance2 * _objectFogTable.Scale();
+  // Negative or not a number reads the first entry.
+  if (!(index > 0)) return _objectFogTable[0];
+  if (index >= float(FogTable::Size - 1)) return _objectFogTable[FogTable::Size - 1];
+  return _objectFogTable[int(index)];
+}
+
 void Scene::UpdateFog() {
   const float visible = MinFloat(GViewDistance, _objectFogDistance + FogMargin);
   GVisibleDistance = visible;
