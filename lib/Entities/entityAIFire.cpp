@@ -428,6 +428,7 @@ bool EntityAIFull::EstimateAttack(FireResult &result, Target *record, const Turr
   }
   if (!ownType->CommandsOtherVehicles()) return false;
   const AIGroup *group = CommanderGroup();
+  if (!group) return false;
   for (int i = 0; i < CountCommandedVehicles(); ++i) {
     const EntityAIFull *vehicle = GetCommandedVehicle(i);
     if (!vehicle || vehicle->CommanderGroup() != group) continue;
