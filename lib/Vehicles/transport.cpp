@@ -272,9 +272,10 @@ LSError SerializeTurrets(ParamArchive &ar, RefArray<Turret> &turrets) {
   if (!ar.OpenSubclass("Turrets", arCls)) return LSOK;
   int32_t n = 0;
   if (const LSError counted = ReadArrayCount(arCls, n); counted != LSOK) return counted;
-  if (n < 0) n = arCls.GetEntryCount();
-  for (int i = 0; i < n && i < turrets.Size(); ++i) {
+  for (int i = 0; i < turrets.Size() && (n < 0 || i < n); ++i) {
     paramarchive::ItemName(buffer, i);
+    // Without a count the elements present are read.
+    if (n < 0 && !arCls.HasMember(buffer)) continue;
     PAR_CHECK_AS(arCls.SerializeObject(buffer, *turrets[i], 1), "ar.SerializeObject(buf,item,minVersion)");
   }
   ar.CloseSubclass(arCls);
