@@ -78,6 +78,13 @@ public:
   float LightRandom() const { return _lightRandom; }
 };
 
+// The AI entity a vehicle stands on, with the same failing activity.
+class FailingAIEntity : public EntityAIFull {
+public:
+  explicit FailingAIEntity(EntityAIType *type) : EntityAIFull(type, true) {}
+  void FailActivities() { _activities.Add(Ref<EntityActivity>(new FailingActivity())); }
+};
+
 // A world that finds the test's objects by their ids.
 class FindingWorld : public entitytest::WorldDouble {
 public:
@@ -372,11 +379,16 @@ TEST_F(TransportTest, ABaseFailureNamesItsStatement) {
   lines.lines.clear();
   ParamArchiveSave ar(SaveVersion);
   EXPECT_EQ(vehicle->Serialize(ar), LSStructure);
-  // Each class up the tree names its base's failure, the vehicle last.
-  EXPECT_GE(Lines("Error in statement: base::Serialize(ar)"), 1);
-  ASSERT_FALSE(lines.lines.empty());
-  EXPECT_NE(lines.lines.back().find("Error in statement: base::Serialize(ar)"), std::string::npos);
+  const int vehicleLines = Lines("Error in statement: base::Serialize(ar)");
   EXPECT_EQ(Lines("Turrets"), 0);
+  // Each class up the tree names its base's failure: the vehicle once more
+  // than the AI entity it stands on.
+  Ref<FailingAIEntity> entity = new FailingAIEntity(crewed.GetRef());
+  entity->FailActivities();
+  lines.lines.clear();
+  ParamArchiveSave base(SaveVersion);
+  EXPECT_EQ(entity->Serialize(base), LSStructure);
+  EXPECT_EQ(vehicleLines, Lines("Error in statement: base::Serialize(ar)") + 1);
   EXPECT_EQ(Lines("ar.Serialize(\"fuel\""), 0);
 }
 
