@@ -162,16 +162,23 @@ float CloudletSource::DistanceFactor(const Vector3P &position) {
   if (!GScene) return 1.0f;
   const Camera *camera = GScene->GetCamera();
   const float fov = camera ? camera->Left() : 1.0f;
-  return position.Distance(GScene->GetCameraPosition()) * fov * GScene->GetLodFactor();
+  const float factor = position.Distance(GScene->GetCameraPosition()) * fov * GScene->GetLodFactor();
+  // A factor that is not finite (a camera or position of a broken state)
+  // counts as near.
+  return std::isfinite(factor) ? factor : 1.0f;
 }
 
 Ref<Cloudlet> CloudletSource::CreateCloudlet(const Vector3P &position, const Vector3P &speed, float factor) {
+  return CreateCloudletWithSpeed(position, _cloudletSpeed + speed, factor);
+}
+
+Ref<Cloudlet> CloudletSource::CreateCloudletWithSpeed(const Vector3P &position, const Vector3P &speed, float factor) {
   if (!_cloudletShape) return nullptr;
   Ref<Cloudlet> cloudlet = new Cloudlet(_cloudletShape, _cloudletAnimPeriod, _cloudletDuration);
   cloudlet->SetFadeInOut(_cloudletFadeIn, _cloudletFadeOut);
   cloudlet->SetSize(_cloudletGrowUp, _cloudletSize * factor);
   cloudlet->SetAlpha(_cloudletAlpha);
-  cloudlet->SetSpeed(_cloudletSpeed + speed);
+  cloudlet->SetSpeed(speed);
   cloudlet->SetRise(_cloudletAccY, _cloudletMinYSpeed, _cloudletMaxYSpeed);
   cloudlet->SetColor(QuantizedColor(_cloudletColor));
   const float phaseStep = (0.7f + 0.6f * Draw()) * _cloudletDeltaT;
@@ -263,7 +270,7 @@ Vector3P DustSource::DrawOffset() const {
 
 void DustSource::Simulate(const Vector3P &position, const Vector3P &speed, float intensity, float deltaT) {
   if (intensity < 0.01f) return;
-  EmitWhileDue(deltaT, ClampedFactor(position), [&](float factor) {
+  EmitWhileDue(deltaT, [&] { return ClampedFactor(position); }, [&](float factor) {
     const float ax = (2 * Draw() - 1) * (_size + 1);
     const float ay = Draw() + 2 * _size;
     const float az = (2 * Draw() - 1) * (_size + 1);
@@ -375,7 +382,7 @@ bool SmokeSource::Simulate(const Vector3P &position, const Vector3P &speed, floa
   }
   _inOutDensity = strength;
   if (!Entity::IsInRangeOfCamera(position, FLT_MAX)) return false;
-  const float factor = std::clamp(DistanceFactor(position), 1.0f, 3.0f);
+  const auto factor = [&] { return std::clamp(DistanceFactor(position), 1.0f, 3.0f); };
   EmitWhileDue(deltaT, factor, [&](float k) {
     const float h = (_sourceSize + 1) * 0.5f;
     const float ax = Draw() * (_sourceSize + 1) - h;
@@ -387,9 +394,8 @@ bool SmokeSource::Simulate(const Vector3P &position, const Vector3P &speed, floa
     const float oz = (2 * Draw() - 1) * _sourceSize;
     _cloudletSize = 2 * (2 + Draw()) * _size;
     _cloudletAlpha = _inOutDensity * _density * 0.7f;
-    Ref<Cloudlet> cloudlet = CreateCloudlet(position + Vector3P(ox, oy, oz), a, k);
-    if (!cloudlet) return;
-    cloudlet->SetSpeed(a + WindAt(position) * 0.5f);
+    // The speed a the step gives the cloudlet becomes a + half the wind.
+    Ref<Cloudlet> cloudlet = CreateCloudletWithSpeed(position + Vector3P(ox, oy, oz), a + WindAt(position) * 0.5f, k);
     AddToWorld(cloudlet);
   });
   return false;

@@ -66,7 +66,7 @@ public:
 
   // The distance factor of a position: distance from the camera x the
   // camera's field-of-view factor x the scene's level-of-detail factor; 1
-  // without a scene.
+  // without a scene and for a product that is not finite.
   static float DistanceFactor(const Vector3P &position);
 
   float GetInterval() const { return _interval; }
@@ -92,15 +92,21 @@ public:
   float GetCloudletDeltaT() const { return _cloudletDeltaT; }
 
 protected:
+  // CreateCloudlet with the cloudlet's whole speed given: the kinds whose
+  // step replaces the speed set it once (setting an entity's speed costs
+  // an inverse of its orientation).
+  Ref<Cloudlet> CreateCloudletWithSpeed(const Vector3P &position, const Vector3P &speed, float factor);
   // The shape of a saved or configured model name: the name mapped
   // through "CfgCloudletShapes", then refused when it would lead outside
   // the working folder; null for an empty, refused or unusable model.
   static Ref<LODShapeWithShadow> LoadShapeOfName(const RString &name);
   // The emission loop of the dust, weapon cloud and smoke steps: counts the
   // countdown down and calls emit(k) while it is at or below 0, moving it
-  // on by the interval x k^2. An interval (or a step) that is not above 0
-  // emits nothing and leaves the countdown at 0.
-  template <class Emit> void EmitWhileDue(float deltaT, float factor, Emit &&emit);
+  // on by the interval x k^2. The clamped distance factor k comes from
+  // factor() only once a cloudlet is due: most steps emit nothing. An
+  // interval (or a step) that is not above 0 emits nothing and leaves the
+  // countdown at 0.
+  template <class Factor, class Emit> void EmitWhileDue(float deltaT, Factor &&factor, Emit &&emit);
 
   float _interval;
   float _nextTime = 0;
@@ -122,21 +128,27 @@ protected:
   Ref<CloudletType> _cloudletType;
 };
 
-template <class Emit> void CloudletSource::EmitWhileDue(float deltaT, float factor, Emit &&emit) {
-  const float step = _interval * factor * factor;
+template <class Factor, class Emit> void CloudletSource::EmitWhileDue(float deltaT, Factor &&factor, Emit &&emit) {
   // Also NaN: such a countdown would never move on.
-  if (!(_interval > 0) || !(step > 0)) {
+  if (!(_interval > 0)) {
     _nextTime = 0;
     return;
   }
   _nextTime -= deltaT;
+  if (!(_nextTime <= 0)) return;
+  const float k = factor();
+  const float step = _interval * k * k;
+  if (!(step > 0)) {
+    _nextTime = 0;
+    return;
+  }
   for (int count = 0; _nextTime <= 0; ++count) {
     if (count >= MaxEmissionsPerStep) {
       _nextTime = 0;
       break;
     }
     _nextTime += step;
-    emit(factor);
+    emit(k);
   }
 }
 

@@ -97,14 +97,13 @@ void WeaponCloudsSource::Simulate(const Vector3P &position, const Vector3P &spee
   if (!(_timeToLive >= 0)) return;
   _timeToLive -= deltaT;
   if (intensity < 0.01f) return;
-  EmitWhileDue(deltaT, ClampedFactor(position), [&](float factor) {
+  EmitWhileDue(deltaT, [&] { return ClampedFactor(position); }, [&](float factor) {
     const Vector3P offset = DrawOffset();
     DrawCloudletSize(intensity);
-    Ref<Cloudlet> cloudlet = CreateCloudlet(position + offset, speed, factor);
-    if (!cloudlet) return;
-    cloudlet->SetSize(_cloudletGrowUp, (GRandGen.NextFloat() + 0.5f) * _size * factor);
-    // Away from the muzzle, never downwards.
-    Vector3P away = cloudlet->Position() - position;
+    // Away from the muzzle, never downwards: the speed the cloudlet is made
+    // with is replaced by that burst.
+    const Vector3P start = position + offset;
+    Vector3P away = start - position;
     away[1] = std::max(away[1], 0.0f);
     const float size2 = away.SquareSize();
     Vector3P burst = speed;
@@ -112,7 +111,9 @@ void WeaponCloudsSource::Simulate(const Vector3P &position, const Vector3P &spee
       const float size = std::sqrt(size2);
       burst = away * (std::min(BurstSpeedPerMetre * size, MaxBurstSpeed) / size) + speed;
     }
-    cloudlet->SetSpeed(burst);
+    Ref<Cloudlet> cloudlet = CreateCloudletWithSpeed(start, burst, factor);
+    if (!cloudlet) return;
+    cloudlet->SetSize(_cloudletGrowUp, (GRandGen.NextFloat() + 0.5f) * _size * factor);
     cloudlet->SetRise(_cloudletAccY * intensity * 1.5f, _cloudletMinYSpeed, _cloudletMaxYSpeed);
     cloudlet->SetFriction(0, 0);
     if (GWorld) GWorld->AddCloudlet(cloudlet);
