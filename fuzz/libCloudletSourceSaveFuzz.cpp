@@ -16,6 +16,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityType.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Smokes/cloudletSource.hpp"
@@ -165,6 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     world.SetCloudletType(nullptr);
     GWorld = previousWorld;
   }
+  // The models named by the input, which the bank keeps once let go.
+  GShapes().ClearCache();
   Pars().Clear();
   GViewDistance = previousView;
   GScene = previousScene;
