@@ -717,6 +717,45 @@ TEST_F(CloudletSourceTest, EveryKindKeepsItsStateOverASave) {
   EXPECT_EQ(zeroLoaded.GetInOutDensity(), 1);
 }
 
+TEST_F(CloudletSourceTest, TheOtherKindsSaveWhatTheyLoad) {
+  // Each saved from changed values, loaded into one of other values, and
+  // saved again to the same text.
+  CloudletSource plain(cloudletScene.basic, 0.4f);
+  plain.Load(Class("Full"));
+  CloudletSource plainBack(nullptr, 9);
+  WaterSource water(0.3f);
+  water.SetWindCoef(0.75f);
+  WaterSource waterBack(9);
+  ExhaustSource exhaust(0.2f);
+  exhaust.SetMaxGeneralize(1.5f);
+  ExhaustSource exhaustBack(9);
+  WeaponCloudsSource clouds(0.05f);
+  clouds.Start(0.7f);
+  WeaponCloudsSource cloudsBack(9);
+  WeaponLightSource light;
+  light.Start(0.25f, 4, true);
+  WeaponLightSource lightBack;
+  struct Case {
+    const char *name;
+    SerializeClass *saved, *loaded;
+  };
+  const Case cases[] = {{"plain", &plain, &plainBack},
+                        {"water", &water, &waterBack},
+                        {"exhaust", &exhaust, &exhaustBack},
+                        {"weapon clouds", &clouds, &cloudsBack},
+                        {"weapon light", &light, &lightBack}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = testsupport::ArchiveSaveText(*c.saved);
+    ASSERT_EQ(testsupport::ArchiveLoadText(text, *c.loaded), LSOK) << text;
+    EXPECT_EQ(testsupport::ArchiveSaveText(*c.loaded), text);
+  }
+  EXPECT_EQ(plainBack.GetShape(), plain.GetShape());
+  EXPECT_FLOAT_EQ(cloudsBack.GetTimeToLive(), 0.7f);
+  EXPECT_FLOAT_EQ(lightBack.GetTimeToLight(), 0.75f);
+  EXPECT_EQ(lightBack.GetLight(), nullptr) << "lit again by the next step";
+}
+
 TEST_F(CloudletSourceTest, AMissingKeyFailsWithItsStatement) {
   DustSource dust(0.1f);
   dust.Load(Class("Full"));
