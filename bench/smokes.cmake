@@ -14,3 +14,7 @@ ct_bench(lib_particle_source_type_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/part
 # two expression particle sources each for 100 steps, beside the same
 # number of direct evaluations of their compiled expressions.
 ct_bench(lib_entity_effects_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/entityEffectsBench.cpp DEPS Lib)
+# 1,000 smoke sources at mixed distances stepped 300 times by 1/30 s,
+# counting the cloudlets they make, beside a plain loop that makes as many
+# cloudlets with fixed values.
+ct_bench(lib_cloudlet_source_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cloudletSourceBench.cpp DEPS Lib)

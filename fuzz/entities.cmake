@@ -39,6 +39,10 @@ ct_fuzz(lib_smoke_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSmokeSaveFuzz.cpp D
 # (NaN and infinities through the binary form), loaded in both passes, then
 # stepped ten times with the particles they emit.
 ct_fuzz(lib_particle_source_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libParticleSourceSaveFuzz.cpp DEPS Lib)
+# Saved cloudlet emitters of each kind with any keys, values (NaN, zero
+# and negative intervals and lengths through the binary form), model names
+# and class paths, loaded in both passes, started and stepped 100 times.
+ct_fuzz(lib_cloudlet_source_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libCloudletSourceSaveFuzz.cpp DEPS Lib)
 # "CfgCloudlets" class text with any entries, loaded as particle source types
 # of the eight kinds and used to fill and step sources on random values.
 ct_fuzz(lib_particle_source_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libParticleSourceTypesFuzz.cpp DEPS Lib)

@@ -312,6 +312,17 @@ public:
   // Dead, or total damage at least 1.
   bool IsDestroyedAI() const { return IsDestroyed() || _dead; }
   void SetDead(bool dead) { _dead = dead; }
+  // The second disabled flag: an entity that is disabled cannot be used
+  // (entered, driven) though it is not dead.
+  bool IsDisabled() const { return _disabled; }
+  void SetDisabled(bool disabled) { _disabled = disabled; }
+  // The two resets a crewed vehicle runs on its loaded crew in the second
+  // loading pass: one per-entity flag cleared, and the marker value of
+  // every avoided-entity entry set to 0.
+  void ClearLoadedFlag() { _auxFlag = false; }
+  void ResetAvoidedMarkers() {
+    for (int i = 0; i < _avoided.Size(); ++i) _avoided[i].until = Time(0);
+  }
   // The side the entity is seen under: civilian once destroyed.
   int GetTargetSide() const { return IsDestroyedAI() ? SideCivilian : _targetSide; }
   void SetSide(int side) { _targetSide = side; }
@@ -503,6 +514,14 @@ public:
   // nearly still, else grown with the speed up to 5.5 times.
   virtual float Audible() const;
   virtual bool IsEngineOn() const { return true; }
+  // The engine's revolutions; 0 for an entity whose engine keeps none.
+  virtual float GetEngineRpm() const { return 0.0f; }
+  // The steering wheel's position; the land and water vehicles answer
+  // theirs.
+  virtual float GetDrivingWheelPos() const { return 0.0f; }
+  // Whether the entity may move on: nobody is on the way in or out. An
+  // entity without a crew always may.
+  virtual bool IsReadyToMove() { return true; }
   // Aircraft in flight answer true.
   bool IsAirborne() const override { return false; }
   // Whether a weapon of the ammunition can lock on the entity.
@@ -591,6 +610,7 @@ protected:
   bool _lightOn = false;
   bool _allowDamage = true;
   bool _locked = false;
+  bool _disabled = false;
   Ref<AILocker> _locker;
   std::unique_ptr<Supply> _supply;
   RString _auxString;
@@ -687,6 +707,8 @@ public:
   virtual bool FindTurretByGunner(const Object *gunner, TurretContext &context) const { return false; }
   const WeaponsState &GetWeaponsState() const { return _weaponsState; }
   WeaponsState &GetWeaponsState() { return _weaponsState; }
+  // The weapons the entity carries itself, apart from its turrets'.
+  virtual const WeaponsState *GetOwnWeaponsState() const { return &_weaponsState; }
 
   // ---- aggregates over every weapon holder (entityAIWeapons.cpp) ----
   // Some holder has a weapon and a magazine.
@@ -1072,6 +1094,9 @@ public:
   void SetUnit(AIBrain *unit) { SetBrain(unit); }
   // The person takes a crew place of the vehicle; the soldiers fill it in.
   virtual void UseAsCrew(Object *vehicle) {}
+  // Whether the person's moves can play the move (a crew position's action
+  // or get-in move); every move until the soldiers' moves come.
+  virtual bool IsAbleToPlayMove(const RStringB &move) const { return true; }
   // Carries out a user action (an action type on a target); answers
   // whether it was carried out. The soldiers fill it in.
   virtual int PerformUserAction(int actionType, Object *target) { return 0; }

@@ -572,6 +572,9 @@ public:
   // The reflector flare of the world's lamps: the core model "cobraLight".
   LODShapeWithShadow *GetFlareModel() const override { return _coreModels[CMCobraLight]; }
   LODShapeWithShadow *GetCraterModel() const override { return _coreModels[CMCraterShell]; }
+  LODShapeWithShadow *GetCloudletBasicModel() const override { return _coreModels[CMCloudletBasic]; }
+  LODShapeWithShadow *GetCloudletWaterModel() const override { return _coreModels[CMCloudletWater]; }
+  LODShapeWithShadow *GetCloudletFireModel() const override { return _coreModels[CMCloudletFire]; }
   // Queues a text at a world position for this frame: not without a camera,
   // never at a position that is not finite (which is logged), and only
   // within min(GVisibleDistance, maxDistance, 2 x reach) of the camera.

@@ -107,6 +107,11 @@ public:
                                          float distance2, const Matrix4P &transform, Object *root) {
     return nullptr;
   }
+  // The sprite models of the cloudlets of the core data: "cloudletBasic",
+  // "cloudletWater" and "cloudletFire"; null while the scene has none.
+  virtual LODShapeWithShadow *GetCloudletBasicModel() const { return nullptr; }
+  virtual LODShapeWithShadow *GetCloudletWaterModel() const { return nullptr; }
+  virtual LODShapeWithShadow *GetCloudletFireModel() const { return nullptr; }
 
   // The cells of size cellSize the camera can see up to the distance; an
   // empty rectangle without a camera.

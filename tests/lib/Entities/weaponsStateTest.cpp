@@ -646,7 +646,8 @@ TEST_F(WeaponsReloadTest, TheEmittersComeFromTheClassesOfTheTypesClass) {
   };
   const Case cases[] = {{&state._mGunClouds, "MGunClouds", 0.02f},
                         {&state._gunClouds, "GunClouds", 0.1f},
-                        {&state._gunFire, "GunFire", WeaponsState::EmitterInterval}};
+                        // An empty class: a key read directly reads as 0.
+                        {&state._gunFire, "GunFire", 0.0f}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(c.source->GetCloudletType(), nullptr);
@@ -663,7 +664,9 @@ TEST_F(WeaponsReloadTest, TheEmittersComeFromTheClassesOfTheTypesClass) {
   EXPECT_FLOAT_EQ(plain._gunClouds.GetInterval(), WeaponsState::EmitterInterval);
   WeaponsState bare;
   bare.Init(type, nullptr, false);
-  EXPECT_EQ(bare._gunFire.GetCloudletType(), nullptr);
+  ASSERT_NE(bare._gunFire.GetCloudletType(), nullptr) << "the type of an empty table, from the constructor";
+  EXPECT_EQ(bare._gunFire.GetCloudletType()->GetClass(), nullptr);
+  EXPECT_FLOAT_EQ(bare._gunFire.GetInterval(), WeaponsState::EmitterInterval);
 }
 
 TEST_F(WeaponsReloadTest, AddingAndRemovingWeaponsAndMagazines) {
