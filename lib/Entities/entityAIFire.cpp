@@ -19,6 +19,8 @@
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Shape/shape.hpp"
+#include "lib/Vehicles/transport.hpp"
+#include "lib/Vehicles/turret.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -286,10 +288,23 @@ bool EntityAIFull::EvaluateFireAtCrew(FireResult &result, EntityAI *target, cons
                                       float horizon, bool allowSpare) const {
   result = FireResult();
   if (!target || !target->IsCrewVulnerable() || !target->IsKindOf(TransportClassToken)) return false;
-  return false;
+  const auto *vehicle = static_cast<const Transport *>(target);
+  Person *driver = vehicle->GetDriver();
+  if (driver && vehicle->GetDriverHidden() <= ExposedCrewHidden &&
+      EvaluateFire(result, driver, driver->GetAIType(), velocity, context, weapon, aimFactor, delay, timeLimit,
+                   visibility, distance, horizon, allowSpare))
+    return true;
+  WhatShootResultGunner func(result, this, velocity, context, weapon, aimFactor, delay, timeLimit, visibility,
+                             distance, horizon, allowSpare);
+  return vehicle->ForEachTurret(func);
 }
 
-bool WhatShootResultGunner::operator()(EntityAI *, const TurretContext &context) { return false; }
+bool WhatShootResultGunner::operator()(EntityAI *, const TurretContext &context) {
+  Person *gunner = context._gunner;
+  if (!context._turret || !gunner || context._turret->GetCrewHidden() > ExposedCrewHidden) return false;
+  return _shooter->EvaluateFire(_result, gunner, gunner->GetAIType(), _velocity, _context, _weapon, _aimFactor,
+                                _delay, _timeLimit, _visibility, _distance, _horizon, _allowSpare);
+}
 
 // ---- attacks on records ----
 

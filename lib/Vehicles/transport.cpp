@@ -120,6 +120,50 @@ bool Transport::IsKindOf(const ObjectClassToken &token) const {
   return &token == &TransportClassToken || EntityAIFull::IsKindOf(token);
 }
 
+// ---- weapon holders ----
+
+namespace {
+// Runs the functor over the turrets and their nested turrets, each before
+// its nested ones; true when it stopped the walk.
+template <class Func, class Context>
+bool WalkTurrets(const RefArray<Turret> &turrets, EntityAI *owner, Func &func, Context context) {
+  for (int i = 0; i < turrets.Size(); ++i) {
+    Turret *turret = turrets[i].GetRef();
+    if (!turret) continue;
+    context._turret = turret;
+    context._turretType = turret->GetType();
+    context._gunner = turret->GetGunner();
+    context._weapons = &turret->GetWeaponsState();
+    if (func(owner, context)) return true;
+    if (WalkTurrets(turret->GetTurrets(), owner, func, context)) return true;
+  }
+  return false;
+}
+} // namespace
+
+bool Transport::ForEachTurret(ITurretFunc &func) const {
+  auto *self = const_cast<Transport *>(this);
+  TurretContext context;
+  context._gunner = GetDriver();
+  context._weapons = &self->_weaponsState;
+  if (func(self, context)) return true;
+  return WalkTurrets(_turrets, self, func, context);
+}
+
+bool Transport::ForEachTurretEx(ITurretFuncEx &func) const {
+  auto *self = const_cast<Transport *>(this);
+  TurretContextEx context;
+  context._gunner = GetDriver();
+  context._weapons = &self->_weaponsState;
+  context._parentTrans = GetTransform().Orientation();
+  if (func(self, context)) return true;
+  return WalkTurrets(_turrets, self, func, context);
+}
+
+bool Transport::IsCrewVulnerable() const {
+  return _transportType && (_transportType->HideProxyInCombat() || _transportType->CrewVulnerable());
+}
+
 // ---- cargo state ----
 
 void Transport::SetMaxCargo(int seats) {

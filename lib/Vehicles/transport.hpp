@@ -269,6 +269,18 @@ public:
   // leaves both axes as they are.
   virtual void GetAimAxes(float &heading, float &dive) const {}
 
+  // ---- weapon holders ----
+  // The vehicle's own weapons (the driver as gunner), then every turret in
+  // order, each before its nested turrets; true when the functor stopped
+  // the walk. The extended form hands every holder the vehicle's own
+  // orientation.
+  bool ForEachTurret(ITurretFunc &func) const override;
+  bool ForEachTurretEx(ITurretFuncEx &func) const override;
+  // The crew is exposed to weapons that cannot defeat the armour when the
+  // type hides it in combat ("hideProxyInCombat") or says so
+  // ("crewVulnerable").
+  bool IsCrewVulnerable() const override;
+
   // ---- state ----
   // The number of cargo seats; a new count keeps the seats below it.
   int GetMaxCargo() const { return _manCargo.Size(); }

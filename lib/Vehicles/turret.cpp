@@ -4,7 +4,7 @@
 #include "lib/Vehicles/transportType.hpp"
 #include "lib/Vehicles/turretType.hpp"
 
-Turret::Turret(const TurretType &type, EntityAIFull *owner) : _owner(owner) {
+Turret::Turret(const TurretType &type, EntityAIFull *owner) : _owner(owner), _type(&type) {
   const auto *ownerType = owner ? dynamic_cast<const TransportType *>(owner->GetAIType()) : nullptr;
   const bool hidden = ownerType && ownerType->HideProxyInCombat() && type.CanHideGunner();
   _crewHidden = _crewHiddenWanted = hidden ? 1.0f : 0.0f;

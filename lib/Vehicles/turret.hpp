@@ -1,12 +1,14 @@
 #pragma once
 // One running turret of a crewed vehicle, in the least form the vehicle
 // needs: built from its turret type and the vehicle with one nested turret
-// per nested type, holding its gunner, lock, assigned unit and hatch state.
+// per nested type, holding its type, gunner, lock, assigned unit, hatch
+// state and its weapons state (a weapon holder of the vehicle).
 // Saved with its vehicle as a subclass that holds nothing of its own yet.
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "Es/Types/lLinks.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Entities/weaponsState.hpp"
 #include "lib/Entities/zoom.hpp"
 
 class EntityAIFull;
@@ -39,6 +41,12 @@ public:
   float GetCrewHidden() const { return _crewHidden; }
   float GetCrewHiddenWanted() const { return _crewHiddenWanted; }
   const Zoom &GetZoom() const { return _zoom; }
+  // How far the gunner is turned in: 1 hidden inside, 0 turned out.
+  void SetCrewHidden(float hidden) { _crewHidden = hidden; }
+  // The turret type it was built from; null for a turret made for a load.
+  const TurretType *GetType() const { return _type; }
+  WeaponsState &GetWeaponsState() { return _weaponsState; }
+  const WeaponsState &GetWeaponsState() const { return _weaponsState; }
 
 private:
   bool _locked = false;
@@ -48,4 +56,6 @@ private:
   LLink<AIBrain> _gunnerAssigned;
   Zoom _zoom;
   float _crewHidden = 0.0f, _crewHiddenWanted = 0.0f;
+  const TurretType *_type = nullptr;
+  WeaponsState _weaponsState;
 };
