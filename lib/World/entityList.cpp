@@ -66,12 +66,32 @@ void EntityList::Add(Object *object) {
 void EntityList::Insert(Object *object) {
   if (!object || !_members.insert(object).second) return;
   _items.Add(Ref<Object>(object));
-  if (Entity *entity = AsEntity(object)) entity->SetList(this);
+  Entity *entity = AsEntity(object);
+  _entities.Add(entity);
+  if (entity) entity->SetList(this);
 }
 
 void EntityList::Unlist(Object *object) {
   Entity *entity = AsEntity(object);
   if (entity && entity->GetList() == this) entity->SetList(nullptr);
+}
+
+void EntityList::Release(Ref<Object> &object) {
+  for (StepHold *hold = _steps; hold; hold = hold->_outer)
+    if (hold->_object == object.GetRef() && !hold->_held) {
+      // The hold's count is taken before the list's goes, so the entity
+      // never reaches 0 here.
+      hold->_held = object.GetRef();
+      hold->_held->AddRef();
+      object.Free();
+      return;
+    }
+}
+
+void EntityList::StepHold::ReleaseHeld() {
+  Object *held = _held;
+  _held = nullptr;
+  held->Release();
 }
 
 void EntityList::Delete(int index) {
@@ -81,7 +101,9 @@ void EntityList::Delete(int index) {
   _members.erase(object.GetRef());
   _queued.erase(object.GetRef());
   _items.Delete(index);
+  _entities.Delete(index);
   Unlist(object);
+  Release(object);
 }
 
 bool EntityList::Remove(const Object *object) {
@@ -92,11 +114,14 @@ bool EntityList::Remove(const Object *object) {
 }
 
 void EntityList::Clear() {
-  const RefArray<Object> items = _items;
+  RefArray<Object> items = _items;
   _items.Clear();
+  _entities.Clear();
   _members.clear();
   _queued.clear();
   for (int i = 0; i < items.Size(); ++i) Unlist(items[i]);
+  if (_steps)
+    for (int i = 0; i < items.Size(); ++i) Release(items[i]);
 }
 
 void EntityList::AddToMoveOutOrDelete(Entity *entity) {
@@ -122,10 +147,14 @@ void EntityList::TakeQueued(RefArray<Object> &out) {
       out.Add(_items[i]);
       continue;
     }
-    if (kept != i) _items[kept] = std::move(_items[i]);
+    if (kept != i) {
+      _items[kept] = std::move(_items[i]);
+      _entities[kept] = _entities[i];
+    }
     ++kept;
   }
   _items.Resize(kept);
+  _entities.Resize(kept);
   _queued.clear();
   for (int i = firstOut; i < out.Size(); ++i) Unlist(out[i]);
 }
@@ -142,7 +171,7 @@ void EntityList::ProcessMoveOutOrDelete(World &world, int *cursor) {
     if (queued.count(_items[i].GetRef())) {
       // The list keeps its reference while the world detaches or moves the
       // entity, so that it never dies in use.
-      Entity *entity = AsEntity(_items[i]);
+      Entity *entity = _entities[i];
       drop = entity && world.ProcessPendingEntity(entity);
     }
     if (drop) {
@@ -152,7 +181,10 @@ void EntityList::ProcessMoveOutOrDelete(World &world, int *cursor) {
     }
     // Swapping keeps the dropped references beyond the kept ones; the
     // references move, so no count is touched.
-    if (kept != i) std::swap(_items[i], _items[kept]);
+    if (kept != i) {
+      std::swap(_items[i], _items[kept]);
+      std::swap(_entities[i], _entities[kept]);
+    }
     ++kept;
   }
   if (cursor) *cursor -= droppedBeforeCursor;
@@ -162,8 +194,11 @@ void EntityList::ProcessMoveOutOrDelete(World &world, int *cursor) {
   RefArray<Object> released;
   for (int i = kept; i < count; ++i) released.Add(_items[i]);
   _items.Resize(kept);
+  _entities.Resize(kept);
   // An entity still naming this list (a detached deletion) is in none now.
   for (int i = 0; i < released.Size(); ++i) Unlist(released[i]);
+  if (_steps)
+    for (int i = 0; i < released.Size(); ++i) Release(released[i]);
 }
 
 void EntityList::Redistribute(int level, const Vector3P *positions, int count) {
@@ -172,10 +207,13 @@ void EntityList::Redistribute(int level, const Vector3P *positions, int count) {
   RefArray<Object> moving;
   int kept = 0;
   for (int i = 0; i < n; ++i) {
-    Entity *entity = AsEntity(_items[i]);
+    Entity *entity = _entities[i];
     int wanted = entity ? std::clamp(entity->UpdatePrecisionClass(positions, count), 0, 3) : level;
     if (wanted == level) {
-      if (kept != i) _items[kept] = std::move(_items[i]);
+      if (kept != i) {
+        _items[kept] = std::move(_items[i]);
+        _entities[kept] = entity;
+      }
       ++kept;
       continue;
     }
@@ -185,6 +223,9 @@ void EntityList::Redistribute(int level, const Vector3P *positions, int count) {
     _parent->AddToLevel(wanted, entity);
   }
   _items.Resize(kept);
+  _entities.Resize(kept);
+  if (_steps)
+    for (int i = 0; i < moving.Size(); ++i) Release(moving[i]);
 }
 
 // ---- the distributed lists ----

@@ -85,6 +85,10 @@ public:
 
   int Size() const { return _items.Size(); }
   const Ref<Object> &operator[](int index) const { return _items[index]; }
+  // The entity of the entry at the index, null for an object that is not
+  // one: the class test is made once, when the object is listed, so that
+  // the world's walks read the entity without touching the object.
+  Entity *EntityAt(int index) const { return _entities[index]; }
   // The index of the object (a walk over the list); -1 when the list does
   // not hold it.
   int Find(const Object *object) const;
@@ -128,6 +132,35 @@ public:
   // of the sublist of its level; the others keep their order.
   void Redistribute(int level, const Vector3P *positions, int count);
 
+  // Keeps the entity a walk over the list is stepping alive through its
+  // step: should the step take the entity out of the list, the list's
+  // reference is held here until the hold ends, where a counted reference
+  // of the walk's own would have been released. A walk needs no count of
+  // its own then (two atomic operations on every entity it visits). Holds
+  // nest: each keeps its own entity.
+  class StepHold {
+  public:
+    StepHold(EntityList &list, Object *object) : _list(list), _object(object), _outer(list._steps) {
+      list._steps = this;
+    }
+    // The held reference goes last, after the list forgot the hold.
+    ~StepHold() {
+      _list._steps = _outer;
+      if (_held) ReleaseHeld();
+    }
+    StepHold(const StepHold &) = delete;
+    StepHold &operator=(const StepHold &) = delete;
+
+  private:
+    friend class EntityList;
+    void ReleaseHeld();
+    EntityList &_list;
+    Object *_object;
+    StepHold *_outer;
+    // One count of _object once the list let it go; null before.
+    Object *_held = nullptr;
+  };
+
   // Calls f(object) for each object in order.
   template <class F> void ForEach(F &&f) const {
     for (int i = 0; i < _items.Size(); ++i) f(_items[i].GetRef());
@@ -138,10 +171,22 @@ public:
       if (f(_items[i].GetRef())) return true;
     return false;
   }
+  // Calls f(entity) for each entity in order; the other objects are
+  // passed over.
+  template <class F> void ForEachEntity(F &&f) const {
+    for (int i = 0; i < _entities.Size(); ++i)
+      if (Entity *entity = _entities[i]) f(entity);
+  }
 
 private:
   void Unlist(Object *object);
+  // Before the list lets the reference go: a hold on its entity takes it.
+  void Release(Ref<Object> &object);
   RefArray<Object> _items;
+  // The entity of each entry (AsEntity), index for index with _items.
+  AutoArray<Entity *> _entities;
+  // The innermost hold of the walks stepping an entity of this list.
+  StepHold *_steps = nullptr;
   // The members and the queued members, so that the "listed twice" and
   // "queued twice" checks and the pass stay linear in the list's size.
   std::unordered_set<const Object *> _members;
@@ -208,6 +253,9 @@ public:
     for (const EntityList &list : _levels)
       if (list.ForEachUntil(f)) return true;
     return false;
+  }
+  template <class F> void ForEachEntity(F &&f) const {
+    for (const EntityList &list : _levels) list.ForEachEntity(f);
   }
 
 private:

@@ -475,7 +475,7 @@ void World::RedistributeList(EntitiesDistributed &distributed, EntityList &list,
 void World::SimulateList(EntityList &list, float deltaT, EntityStep step, int level) {
   const bool network = _mode == 0;
   for (int i = 0; i < list.Size(); ++i) {
-    Entity *entity = AsEntity(list[i]);
+    Entity *entity = list.EntityAt(i);
     if (!entity || !step) continue;
     int used = level;
     if (network && level == 0 && !entity->IsLocal()) {
@@ -483,8 +483,9 @@ void World::SimulateList(EntityList &list, float deltaT, EntityStep step, int le
       if (entity->GetPrec() != Entity::PrecisionUnknown) used = entity->GetPrec();
     }
     entity->SetPrec(uint8_t(used));
-    // The entity stays alive for its step even if it asks to be deleted.
-    Ref<Entity> keep = entity;
+    // The entity stays alive for its step even if the step takes it out of
+    // the list.
+    EntityList::StepHold hold(list, entity);
     (entity->*step)(deltaT, used);
   }
 }
@@ -523,10 +524,10 @@ void World::SimulateSlowLists(float deltaT, EntityStep step) {
     const int share = int(std::lround(double(float(n) * deltaT * 0.2f)));
     const int k = std::min(n - _verySlowVehiclesIndex, share);
     for (int i = 0; i < k; ++i) {
-      Entity *entity = AsEntity(_verySlowVehicles[_verySlowVehiclesIndex + i]);
+      Entity *entity = _verySlowVehicles.EntityAt(_verySlowVehiclesIndex + i);
       if (!entity || !step) continue;
       entity->SetPrec(0);
-      Ref<Entity> keep = entity;
+      EntityList::StepHold hold(_verySlowVehicles, entity);
       (entity->*step)(VerySlowStep, 0);
     }
     _verySlowVehiclesIndex += k;

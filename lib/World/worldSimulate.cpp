@@ -393,18 +393,14 @@ void World::SimulateEntities(float deltaT, Entity *cameraEntity) {
   UpdatePlayerRadioChannels();
 
   // 2. Every entity begins its frame.
-  auto begin = [](Object *object) {
-    if (Entity *entity = AsEntity(object)) entity->BeginStep();
-  };
-  auto end = [](Object *object) {
-    if (Entity *entity = AsEntity(object)) entity->EndStep();
-  };
+  auto begin = [](Entity *entity) { entity->BeginStep(); };
+  auto end = [](Entity *entity) { entity->EndStep(); };
   auto forAll = [this](auto &&f) {
-    _vehicles.ForEach(f);
-    _animals.ForEach(f);
-    _fastVehicles.ForEach(f);
-    _slowVehicles.ForEach(f);
-    _verySlowVehicles.ForEach(f);
+    _vehicles.ForEachEntity(f);
+    _animals.ForEachEntity(f);
+    _fastVehicles.ForEachEntity(f);
+    _slowVehicles.ForEachEntity(f);
+    _verySlowVehicles.ForEachEntity(f);
   };
   forAll(begin);
 
@@ -464,9 +460,9 @@ void World::SimulateEntitiesAI(float deltaT, Entity *always, float radius) {
   const Vector3P camera = SceneCameraPosition();
   const float radius2 = radius * radius;
   for (int i = 0; i < nearList.Size(); ++i) {
-    Entity *entity = AsEntity(nearList[i]);
+    Entity *entity = nearList.EntityAt(i);
     if (!entity) continue;
-    const Ref<Entity> keep = entity;
+    const EntityList::StepHold hold(nearList, entity);
     entity->SetPrec(0);
     if (selective && (entity == always || (entity->GetPosition() - camera).SquareSize() < radius2))
       entity->SimulateAIRest(deltaT, 0);
