@@ -66,9 +66,54 @@ void EntityList::Add(Object *object) {
 void EntityList::Insert(Object *object) {
   if (!object || !_members.insert(object).second) return;
   _items.Add(Ref<Object>(object));
-  Entity *entity = AsEntity(object);
-  _entities.Add(entity);
-  if (entity) entity->SetList(this);
+  const Entry entry = EntryOf(object);
+  _entities.Add(entry);
+  _beginSteps += entry.beginStep;
+  _endSteps += entry.endStep;
+  if (entry.entity) entry.entity->SetList(this);
+}
+
+EntityList::Entry EntityList::EntryOf(Object *object) {
+  Entry entry;
+  entry.entity = AsEntity(object);
+  if (!entry.entity) return entry;
+#if defined(__GNUC__) && !defined(__clang__)
+  // g++ resolves a slot of an object to the function it calls (its
+  // extension for bound pointers to member functions), and a pointer to a
+  // member constant to that very member: an entity whose slot is the base
+  // one needs no call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  using Slot = void (*)(Entity *);
+  Entity *entity = entry.entity;
+  entry.beginStep = Slot(entity->*(&Entity::BeginStep)) != Slot(&Entity::BeginStep);
+  entry.endStep = Slot(entity->*(&Entity::EndStep)) != Slot(&Entity::EndStep);
+#pragma GCC diagnostic pop
+#else
+  // Elsewhere every entity is called.
+  entry.beginStep = entry.endStep = true;
+#endif
+  return entry;
+}
+
+void EntityList::CountStepHooks() {
+  _beginSteps = _endSteps = 0;
+  for (int i = 0; i < _entities.Size(); ++i) {
+    _beginSteps += _entities[i].beginStep;
+    _endSteps += _entities[i].endStep;
+  }
+}
+
+void EntityList::BeginSteps() const {
+  if (_beginSteps == 0) return;
+  for (int i = 0; i < _entities.Size(); ++i)
+    if (_entities[i].beginStep) _entities[i].entity->BeginStep();
+}
+
+void EntityList::EndSteps() const {
+  if (_endSteps == 0) return;
+  for (int i = 0; i < _entities.Size(); ++i)
+    if (_entities[i].endStep) _entities[i].entity->EndStep();
 }
 
 void EntityList::Unlist(Object *object) {
@@ -100,6 +145,8 @@ void EntityList::Delete(int index) {
   Ref<Object> object = _items[index];
   _members.erase(object.GetRef());
   _queued.erase(object.GetRef());
+  _beginSteps -= _entities[index].beginStep;
+  _endSteps -= _entities[index].endStep;
   _items.Delete(index);
   _entities.Delete(index);
   Unlist(object);
@@ -117,6 +164,7 @@ void EntityList::Clear() {
   RefArray<Object> items = _items;
   _items.Clear();
   _entities.Clear();
+  _beginSteps = _endSteps = 0;
   _members.clear();
   _queued.clear();
   for (int i = 0; i < items.Size(); ++i) Unlist(items[i]);
@@ -155,6 +203,7 @@ void EntityList::TakeQueued(RefArray<Object> &out) {
   }
   _items.Resize(kept);
   _entities.Resize(kept);
+  CountStepHooks();
   _queued.clear();
   for (int i = firstOut; i < out.Size(); ++i) Unlist(out[i]);
 }
@@ -171,7 +220,7 @@ void EntityList::ProcessMoveOutOrDelete(World &world, int *cursor) {
     if (queued.count(_items[i].GetRef())) {
       // The list keeps its reference while the world detaches or moves the
       // entity, so that it never dies in use.
-      Entity *entity = _entities[i];
+      Entity *entity = _entities[i].entity;
       drop = entity && world.ProcessPendingEntity(entity);
     }
     if (drop) {
@@ -195,6 +244,7 @@ void EntityList::ProcessMoveOutOrDelete(World &world, int *cursor) {
   for (int i = kept; i < count; ++i) released.Add(_items[i]);
   _items.Resize(kept);
   _entities.Resize(kept);
+  CountStepHooks();
   // An entity still naming this list (a detached deletion) is in none now.
   for (int i = 0; i < released.Size(); ++i) Unlist(released[i]);
   if (_steps)
@@ -207,12 +257,12 @@ void EntityList::Redistribute(int level, const Vector3P *positions, int count) {
   RefArray<Object> moving;
   int kept = 0;
   for (int i = 0; i < n; ++i) {
-    Entity *entity = _entities[i];
+    Entity *entity = _entities[i].entity;
     int wanted = entity ? std::clamp(entity->UpdatePrecisionClass(positions, count), 0, 3) : level;
     if (wanted == level) {
       if (kept != i) {
         _items[kept] = std::move(_items[i]);
-        _entities[kept] = entity;
+        _entities[kept] = _entities[i];
       }
       ++kept;
       continue;
@@ -224,6 +274,7 @@ void EntityList::Redistribute(int level, const Vector3P *positions, int count) {
   }
   _items.Resize(kept);
   _entities.Resize(kept);
+  CountStepHooks();
   if (_steps)
     for (int i = 0; i < moving.Size(); ++i) Release(moving[i]);
 }

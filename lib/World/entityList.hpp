@@ -88,7 +88,7 @@ public:
   // The entity of the entry at the index, null for an object that is not
   // one: the class test is made once, when the object is listed, so that
   // the world's walks read the entity without touching the object.
-  Entity *EntityAt(int index) const { return _entities[index]; }
+  Entity *EntityAt(int index) const { return _entities[index].entity; }
   // The index of the object (a walk over the list); -1 when the list does
   // not hold it.
   int Find(const Object *object) const;
@@ -171,20 +171,33 @@ public:
       if (f(_items[i].GetRef())) return true;
     return false;
   }
-  // Calls f(entity) for each entity in order; the other objects are
-  // passed over.
-  template <class F> void ForEachEntity(F &&f) const {
-    for (int i = 0; i < _entities.Size(); ++i)
-      if (Entity *entity = _entities[i]) f(entity);
-  }
+  // Tells each entity that it begins (ends) the frame's step, in order.
+  // The base slots do nothing, so only the entities whose class gives
+  // them a body of their own are called: the walk reads the list alone
+  // for the others. A step that changes the list is seen as in ForEach.
+  void BeginSteps() const;
+  void EndSteps() const;
 
 private:
   void Unlist(Object *object);
   // Before the list lets the reference go: a hold on its entity takes it.
   void Release(Ref<Object> &object);
   RefArray<Object> _items;
-  // The entity of each entry (AsEntity), index for index with _items.
-  AutoArray<Entity *> _entities;
+  // What the walks read of an entry: its entity (AsEntity) and whether
+  // the entity's class has its own BeginStep and EndStep.
+  struct Entry {
+    Entity *entity = nullptr;
+    bool beginStep = false;
+    bool endStep = false;
+  };
+  static Entry EntryOf(Object *object);
+  // Index for index with _items.
+  AutoArray<Entry> _entities;
+  // The entries whose entity has its own BeginStep (EndStep): a list
+  // without any is not walked.
+  int _beginSteps = 0;
+  int _endSteps = 0;
+  void CountStepHooks();
   // The innermost hold of the walks stepping an entity of this list.
   StepHold *_steps = nullptr;
   // The members and the queued members, so that the "listed twice" and
@@ -254,8 +267,11 @@ public:
       if (list.ForEachUntil(f)) return true;
     return false;
   }
-  template <class F> void ForEachEntity(F &&f) const {
-    for (const EntityList &list : _levels) list.ForEachEntity(f);
+  void BeginSteps() const {
+    for (const EntityList &list : _levels) list.BeginSteps();
+  }
+  void EndSteps() const {
+    for (const EntityList &list : _levels) list.EndSteps();
   }
 
 private:

@@ -472,11 +472,14 @@ void World::RedistributeList(EntitiesDistributed &distributed, EntityList &list,
 
 // ---- list steps ----
 
-void World::SimulateList(EntityList &list, float deltaT, EntityStep step, int level) {
-  const bool network = _mode == 0;
+namespace {
+// SimulateList's walk with the driver called through step(entity, deltaT,
+// level), so that the drivers whose calls mostly only add the time are
+// inlined into it.
+template <class Step> void StepList(EntityList &list, bool network, float deltaT, int level, Step step) {
   for (int i = 0; i < list.Size(); ++i) {
     Entity *entity = list.EntityAt(i);
-    if (!entity || !step) continue;
+    if (!entity) continue;
     int used = level;
     if (network && level == 0 && !entity->IsLocal()) {
       // A remote entity keeps the level its owner gives it.
@@ -486,8 +489,22 @@ void World::SimulateList(EntityList &list, float deltaT, EntityStep step, int le
     // The entity stays alive for its step even if the step takes it out of
     // the list.
     EntityList::StepHold hold(list, entity);
-    (entity->*step)(deltaT, used);
+    step(entity, deltaT, used);
   }
+}
+} // namespace
+
+void World::SimulateList(EntityList &list, float deltaT, EntityStep step, int level) {
+  if (!step) return;
+  const bool network = _mode == 0;
+  if (step == &Entity::SimulateStep)
+    StepList(list, network, deltaT, level, [](Entity *entity, float t, int l) { entity->SimulateStep(t, l); });
+  else if (step == &Entity::SimulateAIStep)
+    StepList(list, network, deltaT, level, [](Entity *entity, float t, int l) { entity->SimulateAIStep(t, l); });
+  else if (step == &Entity::SimulateSteps)
+    StepList(list, network, deltaT, level, [](Entity *entity, float t, int l) { entity->SimulateSteps(t, l); });
+  else
+    StepList(list, network, deltaT, level, [step](Entity *entity, float t, int l) { (entity->*step)(t, l); });
 }
 
 void World::SimulateDistributed(EntitiesDistributed &list, float deltaT, EntityStep first, EntityStep second,

@@ -393,16 +393,11 @@ void World::SimulateEntities(float deltaT, Entity *cameraEntity) {
   UpdatePlayerRadioChannels();
 
   // 2. Every entity begins its frame.
-  auto begin = [](Entity *entity) { entity->BeginStep(); };
-  auto end = [](Entity *entity) { entity->EndStep(); };
-  auto forAll = [this](auto &&f) {
-    _vehicles.ForEachEntity(f);
-    _animals.ForEachEntity(f);
-    _fastVehicles.ForEachEntity(f);
-    _slowVehicles.ForEachEntity(f);
-    _verySlowVehicles.ForEachEntity(f);
-  };
-  forAll(begin);
+  _vehicles.BeginSteps();
+  _animals.BeginSteps();
+  _fastVehicles.BeginSteps();
+  _slowVehicles.BeginSteps();
+  _verySlowVehicles.BeginSteps();
 
   // 3. Cloudlets, whole frame; the deleted ones go at once, the others keep
   // their order.
@@ -442,8 +437,12 @@ void World::SimulateEntities(float deltaT, Entity *cameraEntity) {
   }
   SimulateFastList(rest, &Entity::SimulateRestSteps);
 
-  // 6.
-  forAll(end);
+  // 6. Every entity ends its frame.
+  _vehicles.EndSteps();
+  _animals.EndSteps();
+  _fastVehicles.EndSteps();
+  _slowVehicles.EndSteps();
+  _verySlowVehicles.EndSteps();
 
   // 7. Slow and very slow entities, with the whole frame.
   SimulateSlowLists(deltaT, &Entity::SimulateStep);
