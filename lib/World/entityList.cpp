@@ -57,16 +57,19 @@ void EntityList::Add(Object *object) {
     FailedCheck(EntityListSource::File, EntityListSource::ListedTwiceLine, EntityListSource::ListedTwiceMessage);
     return;
   }
-  Entity *entity = AsEntity(object);
-  if (entity) entity->OnAddedToList();
-  Insert(object);
-  if (entity) RegisterWithLandscape(entity);
+  const Entry entry = EntryOf(object);
+  if (entry.entity) entry.entity->OnAddedToList();
+  Insert(object, entry);
+  if (entry.entity) RegisterWithLandscape(entry.entity);
 }
 
 void EntityList::Insert(Object *object) {
-  if (!object || !_members.insert(object).second) return;
+  if (object) Insert(object, EntryOf(object));
+}
+
+void EntityList::Insert(Object *object, const Entry &entry) {
+  if (!_members.insert(object).second) return;
   _items.Add(Ref<Object>(object));
-  const Entry entry = EntryOf(object);
   _entities.Add(entry);
   _beginSteps += entry.beginStep;
   _endSteps += entry.endStep;

@@ -191,6 +191,7 @@ private:
     bool endStep = false;
   };
   static Entry EntryOf(Object *object);
+  void Insert(Object *object, const Entry &entry);
   // Index for index with _items.
   AutoArray<Entry> _entities;
   // The entries whose entity has its own BeginStep (EndStep): a list
