@@ -28,6 +28,8 @@ public:
   // How far the driver is turned in: 1 hidden inside, 0 turned out.
   float GetDriverHidden() const { return _driverHidden; }
   void SetDriverHidden(float hidden) { _driverHidden = hidden; }
+  // Turned in: more than 0.1 hidden.
+  bool IsDriverHidden() const { return _driverHidden > 0.1f; }
 
   // The number of cargo seats.
   int GetMaxCargo() const { return _maxCargo; }
