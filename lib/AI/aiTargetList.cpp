@@ -21,9 +21,9 @@ void AggregatedTargets::ClearAll() {
 
 TargetNormal *TargetIndex::Find(const Object *entity) const {
   if (_buckets.empty() || !entity) return nullptr;
-  const AutoArray<Ref<TargetNormal>> &bucket = _buckets[BucketOf(entity, _n)];
+  const Bucket &bucket = _buckets[BucketOf(entity, _n)];
   for (int i = 0; i < bucket.Size(); ++i)
-    if (bucket[i]->GetObject() == entity) return bucket[i].GetRef();
+    if (bucket[i].Names(entity)) return bucket[i].record.GetRef();
   return nullptr;
 }
 
@@ -34,9 +34,9 @@ int TargetIndex::BucketsFor(int count, int n) {
 }
 
 void TargetIndex::DropEmptyLinks() {
-  for (AutoArray<Ref<TargetNormal>> &bucket : _buckets) {
+  for (Bucket &bucket : _buckets) {
     for (int i = 0; i < bucket.Size();) {
-      if (bucket[i]->HasEmptyEntityLink()) {
+      if (bucket[i].record->HasEmptyEntityLink()) {
         bucket.Delete(i);
         --_count;
       } else {
@@ -47,22 +47,27 @@ void TargetIndex::DropEmptyLinks() {
 }
 
 void TargetIndex::Rebuild(int n) {
-  std::vector<AutoArray<Ref<TargetNormal>>> old;
+  std::vector<Bucket> old;
   old.swap(_buckets);
   _n = n;
   _buckets.resize(size_t(n));
-  for (AutoArray<Ref<TargetNormal>> &bucket : old)
-    for (int i = 0; i < bucket.Size(); ++i) _buckets[BucketOf(bucket[i]->GetObject(), n)].Add(bucket[i]);
+  for (Bucket &bucket : old) {
+    for (int i = 0; i < bucket.Size(); ++i) {
+      // Each record goes by the entity it names now.
+      const Object *entity = bucket[i].record->GetObject();
+      _buckets[BucketOf(entity, n)].Add(Entry{entity, TrackerRef(entity ? entity->GetTracker() : nullptr), bucket[i].record});
+    }
+  }
 }
 
 void TargetIndex::Insert(TargetNormal *record) {
   const Object *entity = record ? record->GetObject() : nullptr;
   if (!entity) return;
   if (!_buckets.empty()) {
-    AutoArray<Ref<TargetNormal>> &bucket = _buckets[BucketOf(entity, _n)];
+    Bucket &bucket = _buckets[BucketOf(entity, _n)];
     for (int i = 0; i < bucket.Size(); ++i) {
-      if (bucket[i]->GetObject() == entity) {
-        bucket[i] = record;
+      if (bucket[i].Names(entity)) {
+        bucket[i] = Entry{entity, TrackerRef(entity->GetTracker()), record};
         return;
       }
     }
@@ -73,18 +78,18 @@ void TargetIndex::Insert(TargetNormal *record) {
     if (int64_t(_count) + 1 > int64_t(BucketLoad) * _n) Rebuild(BucketsFor(_count + 1, _n));
   }
   if (_buckets.empty()) _buckets.resize(size_t(_n));
-  AutoArray<Ref<TargetNormal>> &bucket = _buckets[BucketOf(entity, _n)];
+  Bucket &bucket = _buckets[BucketOf(entity, _n)];
   // A full bucket doubles its capacity, starting at 1.
   if (bucket.Size() >= bucket.MaxSize()) bucket.Realloc(std::max(1, bucket.MaxSize() * 2));
-  bucket.Add(record);
+  bucket.Add(Entry{entity, TrackerRef(entity->GetTracker()), record});
   ++_count;
 }
 
 void TargetIndex::Remove(const Object *entity) {
   if (_buckets.empty() || !entity) return;
-  AutoArray<Ref<TargetNormal>> &bucket = _buckets[BucketOf(entity, _n)];
+  Bucket &bucket = _buckets[BucketOf(entity, _n)];
   for (int i = 0; i < bucket.Size(); ++i) {
-    if (bucket[i]->GetObject() != entity) continue;
+    if (!bucket[i].Names(entity)) continue;
     bucket.Delete(i);
     if (--_count == 0) Clear();
     return;

@@ -3,6 +3,7 @@
 // sublists by category, an index from entity to record, the aggregated
 // targets the group reports, the periodic pruning and the saved state.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Es/Containers/refArray.hpp"
@@ -69,8 +70,8 @@ private:
 
 // The index from entity to record: n buckets (15 while empty), made on the
 // first insertion, each a short array of records; the bucket of an entity
-// is its address shifted right by 2 modulo n. At most one record per
-// entity is indexed.
+// comes from its address modulo n. At most one record per entity is
+// indexed.
 class TargetIndex {
 public:
   static constexpr int InitialBuckets = 15;
@@ -99,9 +100,15 @@ public:
   void Clear();
 
 private:
-  // The bucket of an entity under a bucket count.
+  // The bucket of an entity under a bucket count: its address shifted
+  // right by 2, with the bits mixed (a multiplicative hash) and the mixed
+  // value scaled into 0..n-1 in place of a division. Heap addresses of
+  // equal-sized objects share their low digits, and a plain modulo of
+  // 2^k - 1 would crowd them into a few buckets.
   static int BucketOf(const Object *entity, int n) {
-    return int((uint64_t(reinterpret_cast<uintptr_t>(entity)) >> 2) % uint64_t(n));
+    const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(entity)) >> 2;
+    const uint64_t mixed = (key * 0x9E3779B97F4A7C15ull) >> 32;
+    return int((mixed * uint64_t(uint32_t(n))) >> 32);
   }
   // Drops the records whose entity link names neither an object nor an id.
   void DropEmptyLinks();
@@ -109,9 +116,47 @@ private:
   void Rebuild(int n);
   static int BucketsFor(int count, int n);
 
+  // The entity's link tracker, counted: it outlives the entity and then
+  // names no object.
+  using Tracker = SoftLinkTracker<Object::SoftLinkTraits>;
+  class TrackerRef {
+  public:
+    TrackerRef() = default;
+    explicit TrackerRef(Tracker *tracker) : _tracker(tracker) {
+      if (_tracker) _tracker->AddRef();
+    }
+    TrackerRef(const TrackerRef &other) : TrackerRef(other._tracker) {}
+    TrackerRef(TrackerRef &&other) noexcept : _tracker(other._tracker) { other._tracker = nullptr; }
+    TrackerRef &operator=(TrackerRef other) noexcept {
+      std::swap(_tracker, other._tracker);
+      return *this;
+    }
+    ~TrackerRef() {
+      if (_tracker) _tracker->Release();
+    }
+    const Tracker *Get() const { return _tracker; }
+
+  private:
+    Tracker *_tracker = nullptr;
+  };
+  // A record with the address and the link tracker of its entity when it
+  // was indexed, so that a lookup scans its bucket without reaching into
+  // the records: a matching address is confirmed on the small tracker,
+  // which names no object once the entity went (its address may then
+  // belong to another). A record keeps its entity while it is indexed.
+  struct Entry {
+    const Object *entity = nullptr;
+    TrackerRef tracker;
+    Ref<TargetNormal> record;
+    bool Names(const Object *object) const {
+      return entity == object && tracker.Get() && tracker.Get()->GetObject() == object;
+    }
+  };
+  using Bucket = AutoArray<Entry>;
+
   int _n = InitialBuckets;
   int _count = 0;
-  std::vector<AutoArray<Ref<TargetNormal>>> _buckets;
+  std::vector<Bucket> _buckets;
 };
 
 // The records an AI group knows, in three sublists by category (known
