@@ -214,8 +214,9 @@ public:
   const TargetIndex &Index() const { return _index; }
   AggregatedTargets &GetAggregatedTargets() { return _aggrTargets; }
 
-  // The record whose entity is in the world's vehicle lists: whether the
-  // entity can be seen by the observer type's infrared scanner.
+  // Whether the observer type's infrared scanner can see the entity: an
+  // "irTarget", or a "laserTarget" that is no "laserScanner", when the
+  // scanner has "irScanGround" or the entity is airborne.
   static bool IsIRVisible(const EntityAIType *observer, const EntityAI *entity);
 
 private:
