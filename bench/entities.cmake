@@ -43,3 +43,9 @@ ct_bench(lib_world_simulate_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/worldSimul
 # CanBeLockedBy on 10,000 AI entities, 100 rounds, beside the same formulas
 # as one plain inline function over the same values; queries per second.
 ct_bench(lib_entity_queries_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/entityQueriesBench.cpp DEPS Lib)
+# Target visibility through the line-of-sight cache: GetTargetVisibility for
+# 5 targets x 3 holders at 30 queries per second over 10 s of game time with
+# a 20 us landscape view test, beside the same queries with the cache
+# disabled and beside every pair cached through ObtainVisibility; landscape
+# tests and sensor-matrix answers per run.
+ct_bench(lib_visibility_tracking_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/visibilityTrackingBench.cpp DEPS Lib)

@@ -6,3 +6,8 @@
 # turret paths from the input looked up, the animation sources made and the
 # model data released and bound again.
 ct_fuzz(lib_crewed_type SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libCrewedTypeFuzz.cpp DEPS Lib)
+# A crewed vehicle's saved state with any keys, values, kinds, counts and
+# versions, loaded in both passes into a vehicle of three cargo seats and
+# two turrets, then saved in full, old and status archives and asked for
+# its seats and readiness.
+ct_fuzz(lib_transport_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTransportSaveFuzz.cpp DEPS Lib)

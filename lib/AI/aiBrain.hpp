@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "El/ParamArchive/paramArchive.hpp"
+#include "El/ParamFile/paramFile.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "Es/Types/gameTime.hpp"
 #include "Es/Types/lLinks.hpp"
@@ -66,8 +68,25 @@ struct AITargetInfo {
   int GetSide() const { return destroyed ? 3 : side; }
 };
 
-// A radio channel units speak on, in the least form: its identity only.
-class RadioChannel : public RefCount {};
+// A radio channel units speak on, in the least form: its identity, the
+// kind of channel and the configuration class it was built from. Saved as
+// a subclass of its own that holds nothing yet.
+class RadioChannel : public RefCount, public SerializeClass {
+public:
+  // The kind of a crewed vehicle's own channel.
+  static constexpr int KindVehicle = 4;
+
+  RadioChannel() = default;
+  RadioChannel(int kind, const ParamEntryPtr &cls) : _kind(kind), _cls(cls) {}
+  int GetKind() const { return _kind; }
+  // The channel's configuration class; null when it was built without one.
+  const ParamEntryPtr &GetClass() const { return _cls; }
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return LSOK; }
+
+private:
+  int _kind = 0;
+  ParamEntryPtr _cls;
+};
 
 // A side centre: its side and mode, its friendship to the four fighting
 // and civil sides, its target database, its groups by id, the exposure map

@@ -14,6 +14,7 @@
 #include "lib/Entities/supply.hpp"
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Entities/visibilityTracker.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Scene/lightsVisible.hpp"
 #include "lib/World/soundSystem.hpp"
@@ -312,6 +313,17 @@ public:
   // Dead, or total damage at least 1.
   bool IsDestroyedAI() const { return IsDestroyed() || _dead; }
   void SetDead(bool dead) { _dead = dead; }
+  // The second disabled flag: an entity that is disabled cannot be used
+  // (entered, driven) though it is not dead.
+  bool IsDisabled() const { return _disabled; }
+  void SetDisabled(bool disabled) { _disabled = disabled; }
+  // The two resets a crewed vehicle runs on its loaded crew in the second
+  // loading pass: one per-entity flag cleared, and the marker value of
+  // every avoided-entity entry set to 0.
+  void ClearLoadedFlag() { _auxFlag = false; }
+  void ResetAvoidedMarkers() {
+    for (int i = 0; i < _avoided.Size(); ++i) _avoided[i].until = Time(0);
+  }
   // The side the entity is seen under: civilian once destroyed.
   int GetTargetSide() const { return IsDestroyedAI() ? SideCivilian : _targetSide; }
   void SetSide(int side) { _targetSide = side; }
@@ -498,8 +510,16 @@ public:
   // nearly still, else grown with the speed up to 5.5 times.
   virtual float Audible() const;
   virtual bool IsEngineOn() const { return true; }
+  // The engine's revolutions; 0 for an entity whose engine keeps none.
+  virtual float GetEngineRpm() const { return 0.0f; }
+  // The steering wheel's position; the land and water vehicles answer
+  // theirs.
+  virtual float GetDrivingWheelPos() const { return 0.0f; }
+  // Whether the entity may move on: nobody is on the way in or out. An
+  // entity without a crew always may.
+  virtual bool IsReadyToMove() { return true; }
   // Aircraft in flight answer true.
-  virtual bool IsAirborne() const { return false; }
+  bool IsAirborne() const override { return false; }
   // Whether a weapon of the ammunition can lock on the entity.
   virtual bool CanBeLockedBy(const AmmoType *ammo) const;
   // 2 (1 without the flag) for type kind 0, 1 for kind 1, else 4.
@@ -507,6 +527,10 @@ public:
   // The type's "groupCameraPosition" for view kind 3, else its
   // "extCameraPosition"; the object's offset without an AI type.
   virtual Vector3P GetCameraPosition(int viewKind) const;
+  // How alert the entity is: 0 relaxed, 2 alerted (its commanding unit
+  // sets 2 in combat behaviour).
+  int32_t GetAlertLevel() const { return _alertLevel; }
+  void SetAlertLevel(int32_t level) { _alertLevel = level; }
 
   // ---- movement and paths ----
   // Moving the planned position by more than sqrt(0.5) m takes the entity
@@ -582,6 +606,7 @@ protected:
   bool _lightOn = false;
   bool _allowDamage = true;
   bool _locked = false;
+  bool _disabled = false;
   Ref<AILocker> _locker;
   std::unique_ptr<Supply> _supply;
   RString _auxString;
@@ -626,6 +651,7 @@ protected:
   Ref<AIBrain> _brain;
   Time _lastShotTime;
   bool _hasShot = false;
+  int32_t _alertLevel = 0;
 
 private:
   // The starting values the constructors share.
@@ -677,6 +703,8 @@ public:
   virtual bool FindTurretByGunner(const Object *gunner, TurretContext &context) const { return false; }
   const WeaponsState &GetWeaponsState() const { return _weaponsState; }
   WeaponsState &GetWeaponsState() { return _weaponsState; }
+  // The weapons the entity carries itself, apart from its turrets'.
+  virtual const WeaponsState *GetOwnWeaponsState() const { return &_weaponsState; }
 
   // ---- aggregates over every weapon holder (entityAIWeapons.cpp) ----
   // Some holder has a weapon and a magazine.
@@ -896,6 +924,50 @@ public:
   void SetRandomSeed();
   // A query no caller should reach: "Not used", false.
   virtual bool UnusedQuery() const;
+  // The fire point of the holder's slot in model space; the model origin
+  // here (crewed vehicles and soldiers answer their own).
+  virtual Vector3P GetWeaponPosition(const TurretContext &context, int weapon) const { return VZero; }
+
+  // ---- visibility tracking (entityAIVisibility.cpp) ----
+  // The cache keeps one entry per target and holder (the context's turret)
+  // and answers from it while its refresh interval (seconds) runs; weapon
+  // is a slot of the holder or -1 for the eyes.
+  // The sight of the target: -1 without an entry; 0 without a new test
+  // while a fresh fire check found the line blocked (0.01 or less); else
+  // the entry's (possibly new) sight.
+  float FindVisibility(bool &alternative, const TurretContext &context, int weapon, EntityAI *target,
+                       float sizeFactor, float refresh);
+  // The fire line to where the target was last seen, time its last visible
+  // time; 0 without an entry. A fresh clear sight newer than the last fire
+  // check answers itself with the check time.
+  float FindFireVisibility(Time &time, const TurretContext &context, int weapon, EntityAI *target, float sizeFactor,
+                           float refresh);
+  // Where the first entry for the target (of any holder) that knows it last
+  // saw it; false when none knows.
+  bool GetLastVisiblePosition(Vector3P &position, const EntityAI *target) const;
+  // FindVisibility, appending a new entry when there is none and the cache
+  // holds fewer than five; with five the answer stays -1. A null target
+  // gets no entry and answers 0.
+  float ObtainVisibilityCapped(bool &alternative, const TurretContext &context, int weapon, EntityAI *target,
+                               float sizeFactor, float refresh);
+  // FindVisibility, appending a new entry when there is none after the
+  // entries older than 20 s or of a deleted target went. A null target gets
+  // no entry and answers 0.
+  float ObtainVisibility(bool &alternative, const TurretContext &context, int weapon, EntityAI *target,
+                         float sizeFactor, float refresh);
+  // The visibility of the record's entity for the holder's weapon, through
+  // the capped cache (refresh 0.3 s); with a full cache the unit's value in
+  // the world's sensor matrix, the flag false. A record without an entity
+  // answers 0, the flag false, and makes no entry.
+  float GetTargetVisibility(bool &alternative, AIBrain *unit, const TurretContext &context, int weapon,
+                            const Target *record, float sizeFactor);
+  // Where to aim at the record's entity for the slot weapon of the holder:
+  // the aim position, its velocity, the seconds since the target was last
+  // seen and, in and out, whether the position is exact. Answers the aim
+  // factor 1 - 0.3 x (1 - v) for the visibility v (1 for an exact request);
+  // 0 without a gunner or without the gunner's unit.
+  float GetAimData(Vector3P &aimPosition, Vector3P &aimVelocity, float &secondsUnseen, bool &exact,
+                   const TurretContext &context, const Target *record, int weapon);
 
 protected:
   // The target categories of the tracking times.
@@ -943,6 +1015,8 @@ protected:
 
   Ref<AIBrain> _commander, _driver, _gunner;
   float _rearmRemainder = 0;
+  // The visibility cache, searched linearly on (target, holder).
+  AutoArray<VisibilityTracker> _visibilityTrackers;
   int _trackTargetsCalls = 0;
   float _lastTrackPeriods[TrackCategories] = {-1, -1, -1};
   bool _lastTrackForced = false;
@@ -979,6 +1053,9 @@ public:
   void SetUnit(AIBrain *unit) { SetBrain(unit); }
   // The person takes a crew place of the vehicle; the soldiers fill it in.
   virtual void UseAsCrew(Object *vehicle) {}
+  // Whether the person's moves can play the move (a crew position's action
+  // or get-in move); every move until the soldiers' moves come.
+  virtual bool IsAbleToPlayMove(const RStringB &move) const { return true; }
   // Carries out a user action (an action type on a target); answers
   // whether it was carried out. The soldiers fill it in.
   virtual int PerformUserAction(int actionType, Object *target) { return 0; }

@@ -1333,9 +1333,10 @@ public:
   // terrain (and the ground clutter for view lines while the world shows
   // it), the objects near the line and, for view lines, the world's smoke
   // clouds. fromObject and target (either may be null) are not tested. An
-  // end that is not finite answers 0.
-  float Visible(const Vector3P &from, const Vector3P &to, float radius, const Object *fromObject,
-                const Object *target, int kind);
+  // end that is not finite answers 0. (Virtual, as VisibleTarget: the view
+  // and fire-line tests that a landscape of a test answers itself.)
+  virtual float Visible(const Vector3P &from, const Vector3P &to, float radius, const Object *fromObject,
+                        const Object *target, int kind);
   // The largest depth of the line from + direction t (unit direction),
   // t0 <= t <= t1, under the surface of terrain cell (x, z) (with the clutter
   // heights added when withClutter), divided by the distance t from the
@@ -1350,8 +1351,8 @@ public:
   // tried at its second aiming point too, and secondPoint tells whether that
   // one gave the answer. 0 for a target without a model or beyond 8 x the
   // view distance.
-  float VisibleTarget(bool &secondPoint, const Vector3P &from, const Object *fromObject, const Object *target,
-                      float sizeFactor, int kind);
+  virtual float VisibleTarget(bool &secondPoint, const Vector3P &from, const Object *fromObject,
+                              const Object *target, float sizeFactor, int kind);
   // VisibleTarget from the object's eye position (virtual: the test of the
   // sensor matrix that a landscape of a test answers itself).
   virtual float VisibleFromObject(const Object *fromObject, const Object *target, float sizeFactor, int kind);

@@ -439,6 +439,9 @@ public:
     AimingPosition(eye, nullptr);
     return eye;
   }
+  // Whether the object flies free of the ground (an aircraft or a parachute
+  // in flight); false here.
+  virtual bool IsAirborne() const { return false; }
   // ---- views from the object, by view index (0 the driver's view) ----
   // The view a camera starts with: heading 0, dive 0 (0.1 for view kinds 2
   // and 3), field of view 0.7; angles wrapped into one turn.

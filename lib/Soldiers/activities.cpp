@@ -15,7 +15,7 @@ public:
 const CreatableActivityType<ActivityGetIn> GetInType("GetIn");
 const CreatableActivityType<ActivityUIAction> UIActionActivityType("UIAction");
 const CreatableActivityType<ActivityGear> GearType("Gear");
-const ActivityClassTypeInfo GetOutType("GetOut");
+const CreatableActivityType<ActivityGetOut> GetOutType("GetOut");
 const ActivityClassTypeInfo FadeInType("FadeIn");
 
 // The animated activities' own transfers start with the base's.
@@ -29,6 +29,7 @@ void RegisterSavedActivityTypes() {
   RegisterActivityType(&GetInType);
   RegisterActivityType(&UIActionActivityType);
   RegisterActivityType(&FadeInType);
+  RegisterActivityType(&GetOutType);
 }
 
 AppInitRegistration RegisterActivityTypesAtStartUp(ActivityTypesStartUpPriority, &RegisterSavedActivityTypes);
@@ -49,3 +50,10 @@ LSError ActivityUIAction::Serialize(ParamArchive &ar) { return SerializeAnimatio
 
 const ActivityClassTypeInfo &ActivityGear::GetTypeInfo() const { return GearType; }
 LSError ActivityGear::Serialize(ParamArchive &ar) { return SerializeAnimation(*this, ar); }
+
+const ActivityClassTypeInfo &ActivityGetOut::GetTypeInfo() const { return GetOutType; }
+LSError ActivityGetOut::Serialize(ParamArchive &ar) {
+  if (const LSError result = SerializeAnimation(*this, ar); result != LSOK) return result;
+  PAR_CHECK_AS(ar.Serialize("eject", _eject, 0, false), "ar.Serialize(\"eject\", _eject, 0, false)");
+  return LSOK;
+}

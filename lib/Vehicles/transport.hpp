@@ -1,50 +1,358 @@
 #pragma once
-// Crewed vehicles, in the form the damper animation source needs: an entity
-// that answers the value a model animation driven by one of its dampers
-// shows. The vehicles subsystem grows this class into the full vehicle.
-#include "lib/Entities/entity.hpp"
+// Crewed vehicles: an AI entity with a driver seat, a tree of turrets with
+// their gunners and numbered cargo seats. The vehicle keeps the crew, the
+// locks on the positions, the units on their way in or out, the
+// commander's fire order, the driving orders, fuel and engine, the
+// driver's hatch, its radio channel, the optics zoom and the respawn
+// settings; it saves them in the save game and answers which position a
+// person may take.
+#include <cstdint>
+
+#include "El/Enum/enumNames.hpp"
+#include "El/Math/math3dP.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Containers/refArray.hpp"
+#include "Es/Types/gameTime.hpp"
+#include "Es/Types/lLinks.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/fireState.hpp"
+#include "lib/Entities/zoom.hpp"
+#include "lib/Vehicles/turret.hpp"
 
 class LODShapeWithShadow;
+class TransportType;
+class TurretType;
 class WeaponsState;
 
 extern const ObjectClassToken TransportClassToken;
 
-class Transport : public Entity {
+// The lock of a vehicle or of one of its seats.
+enum LockState : int32_t { LSUnlocked = 0, LSDefault = 1, LSLocked = 2 };
+const EnumNameEntry *LockStateNames();
+
+// The driving order the commander gives the driver.
+enum VehicleMoveMode : int32_t { VMMFormation, VMMMove, VMMBack, VMMStop, VMMSlow, VMMForward, VMMFast };
+const EnumNameEntry *VehicleMoveModeNames();
+enum VehicleTurnMode : int32_t { VTMNone, VTMLeft, VTMRight, VTMAbs };
+const EnumNameEntry *VehicleTurnModeNames();
+
+// What keeps the driver busy (the driver-busy value): 0 none, else busy.
+enum LandMode : int32_t { LMNone, LMLand, LMGetIn, LMGetOut };
+const EnumNameEntry *LandModeNames();
+// The waypoint types by name ("MOVE" 1 ... "OR" 21); the third field of a
+// row is the string id of the type's display text.
+const EnumNameEntry *WaypointTypeNames();
+
+namespace TransportSource {
+// The assertion that a vehicle is made without a driver.
+constexpr int ConstructorDriverLine = 1234;
+constexpr const char *ConstructorDriverExpression = "driver==0";
+} // namespace TransportSource
+
+// One cargo seat: its occupant and its own lock.
+struct ManCargoItem : public SerializeClass {
+  Ref<Object> man;
+  bool locked = false;
+
+  Person *GetMan() const { return CastToPerson(man.GetRef()); }
+  // "Man" (reference) and "locked".
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+};
+
+class Transport : public EntityAIFull {
 public:
-  using Entity::Entity;
+  // The slots Transport adds to EntityAIFull's, in their order (the list
+  // below declares them in this order). The door keeps the count, the land
+  // and water vehicle base adds two and the air vehicle base one.
+  static constexpr int EntityAIFullSlotCount = 493;
+  enum Slot {
+    SlotMoveTurrets, SlotGetLightRandom, SlotGetCamPos, SlotGetThrust, SlotGetEngineOnValue, SlotGetRotorSpeed,
+    SlotGetRotorThrust, SlotGetAngVelocitySound, SlotGetFlapsPosition, SlotGetFurtherValue, SlotGetGearValue,
+    SlotGetRotorPosition, SlotGetSignedSpeed, SlotGetSurfaceSoundWeight, SlotGetBackwardDirection,
+    SlotGetFurtherValue2, SlotGetDamperValue, SlotGetViewLevel, SlotPrepareViewLevel, SlotHookTest1,
+    SlotHookAction1, SlotHookTest3, SlotHookAction3, SlotIsOnLandHere, SlotCommanderAI, SlotAIDriver,
+    SlotCommanderFire, SlotManualDriver, SlotManualDriverAlt, SlotHookAction2, SlotManualGunnerLook,
+    SlotManualGunner, SlotCargoLook, SlotHookAction4, SlotHookAction3b, SlotHookQuery1, SlotRemoteDriver,
+    SlotDrawCrewProxy, SlotGetDriverAction, SlotGetCargoAction, SlotGetDriverTimeFactor, SlotGetCargoTimeFactor,
+    SlotGetIndexedQuery, SlotGetModelPoint, SlotGetEngineSound, SlotGetSecondSound, SlotGetSoundValues,
+    SlotGetSoundEventValue, SlotGetSoundPosition, SlotGetOffsetVector, SlotSetDriverBusy, SlotCanExitNormally,
+    SlotGetInPoint, SlotNearestGetInPointDriver, SlotNearestGetInPointCommander, SlotNearestGetInPointGunner,
+    SlotNearestGetInPointTurret, SlotNearestGetInPointCargo, SlotGetInPointDriver, SlotGetInPointCommander,
+    SlotGetInPointGunner, SlotGetInPointCargo, SlotGetInPointTurret, SlotPredictPosition, SlotGetInDriver,
+    SlotGetInCargo, SlotCanBeUsed, SlotCanBeEntered, SlotCrewMustLeave, SlotCanReachDriver,
+    SlotCanReachCommander, SlotCanReachGunner, SlotCanReachTurret, SlotCanReachCargo, SlotCanReachFromPosition,
+    SlotCanGetInDriver, SlotCanGetInGunner, SlotCanGetInCommander, SlotCanGetInTurret, SlotFindCargoPosition,
+    SlotCanGetInAny, SlotSimulateRespawn, SlotDamageCrew, SlotUnitLeaves, SlotHookAction0, SlotHookAction0b,
+    SlotGetAimAxes, SlotCount
+  };
+  static_assert(SlotCount == 87, "Transport adds 87 virtual operations");
+  static_assert(EntityAIFullSlotCount + SlotCount == 580, "580 slots with EntityAIFull's");
+
+  // How long before now a new vehicle counts as last left (ms).
+  static constexpr int32_t GetOutTimeBeforeMs = 60000;
+  // The largest wait before a unit gets in: one below never.
+  static constexpr int32_t LatestGetInMs = Time::NeverMs - 1;
+
+  // The vehicle of the type; driver must be null: a driver given here is
+  // reported ("driver==0") and seated all the same. fullCreate goes to
+  // EntityAIFull.
+  Transport(TransportType *type, Person *driver, bool fullCreate);
+  // The same on a model and an object id (type may be any AI type or none:
+  // a vehicle of no crewed type has no seats).
+  Transport(LODShapeWithShadow *shape, EntityAIType *type, const CreateObjectId &id);
+  // Releases the crew, links, turrets, radio channel and effect handles.
+  ~Transport() override;
+  Transport(const Transport &) = delete;
+  Transport &operator=(const Transport &) = delete;
 
   size_t GetClassSize() const override { return sizeof(Transport); }
   bool IsKindOf(const ObjectClassToken &token) const override;
+  // The crewed type; null for a vehicle made on another type.
+  const TransportType *Type() const { return _transportType; }
 
-  // The value of the damper with that index in the type's damper set; what
-  // the value means (the position itself or a travel derived from it) is the
-  // vehicle's business. A vehicle without damper state answers 0.
+  // Save and load (keys 1-31 of the crewed vehicle after EntityAIFull's);
+  // an object status archive (version 0x10000-0x1FFFF) keeps fuel, engine,
+  // hatch and effects only.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  // ---- waiting lists ----
+  // A unit ordered into the vehicle: it joins the get-in list, and the
+  // waiting time grows to the unit's expected arrival (the driver waits in
+  // STOPPED) or becomes never (the driver is told to stop).
+  void AddGetInUnit(AIBrain *unit);
+  // The unit's first entry goes; a player who left the list brings the
+  // waiting time down to a minute from now unless another player waits.
+  void RemoveGetInUnit(AIBrain *unit);
+  // A unit ordered out: it joins the get-out list and the driver stops.
+  void AddGetOutUnit(AIBrain *unit);
+  void RemoveGetOutUnit(AIBrain *unit);
+  // False while the driver is busy or some unit still on a list lives;
+  // else the lists are emptied and the vehicle may move on.
+  bool IsReadyToMove() override;
+
+  // ---- positions ----
+  // Whether the person may move to the seat from a place of the
+  // compartment mask (the seat held by neither the person nor a player).
+  bool CanTakeDriverPosition(const Person *person, int compartments) const;
+  bool CanTakeTurretPosition(const Turret *turret, const TurretType *type, const Person *person,
+                             int compartments) const;
+  bool CanTakeCargoPosition(int index, const Person *person, int compartments) const;
+
+  // ---- the slots Transport adds, in slot order ----
+  virtual void MoveTurrets(const Matrix3P &oldOrientation, const Matrix3P &newOrientation) {}
+  // The sound controller "randomizer".
+  virtual float GetLightRandom() const { return _lightRandom; }
+  virtual float GetCamPos() const { return 0.0f; }
+  virtual float GetThrust() const { return 0.0f; }
+  virtual float GetEngineOnValue() const { return _engineOff ? 0.0f : 1.0f; }
+  virtual float GetRotorSpeed() const { return 0.0f; }
+  virtual float GetRotorThrust() const { return 0.0f; }
+  virtual Vector3P GetAngVelocitySound() const { return VZero; }
+  virtual float GetFlapsPosition() const { return 0.0f; }
+  virtual float GetFurtherValue() const { return 0.0f; }
+  virtual float GetGearValue() const { return 0.0f; }
+  virtual float GetRotorPosition() const { return 0.0f; }
+  // The length of the model-space speed, negative when it goes backwards.
+  virtual float GetSignedSpeed() const;
+  // The weight of the index in the surface record under the vehicle; 0
+  // without a record (none is kept under a plain crewed vehicle).
+  virtual float GetSurfaceSoundWeight(int index) const { return 0.0f; }
+  virtual Vector3P GetBackwardDirection() const { return Vector3P(0, 0, -1); }
+  virtual float GetFurtherValue2() const { return 0.0f; }
+  // The value of the damper with that index in the type's damper set (the
+  // position itself or a travel derived from it); a vehicle without damper
+  // state answers 0.
   virtual float GetDamperValue(int damper) const { return 0.0f; }
-  // The engine's revolutions; 0 for a vehicle whose engine keeps none.
-  virtual float GetEngineRpm() const { return 0.0f; }
-  // The steering wheel's position; the land and water vehicles answer
-  // theirs.
-  virtual float GetDrivingWheelPos() const { return 0.0f; }
+  virtual int GetViewLevel(int viewKind) const { return -1; }
+  virtual void PrepareViewLevel(int viewKind) {}
+  virtual bool HookTest1(int value) { return true; }
+  virtual void HookAction1(int value) {}
+  virtual bool HookTest3(int a, int b, int c) { return true; }
+  virtual void HookAction3(int a, int b, int c) {}
+  virtual bool IsOnLandHere() const { return true; }
+  virtual void CommanderAI(float deltaT) {}
+  virtual void AIDriver(float deltaT) {}
+  virtual void CommanderFire(Turret *turret, float deltaT) {}
+  virtual void ManualDriver(float deltaT) {}
+  virtual void ManualDriverAlt(float deltaT) {}
+  virtual void HookAction2(int a, int b) {}
+  virtual void ManualGunnerLook(Turret *turret, float deltaT) {}
+  virtual void ManualGunner(Turret *turret, float deltaT) {}
+  virtual void CargoLook(Person *person, float deltaT) {}
+  virtual void HookAction4(int a, int b, int c, int d) {}
+  virtual void HookAction3b(int a, int b, int c) {}
+  virtual bool HookQuery1(int value) const { return false; }
+  virtual void RemoteDriver(float deltaT) {}
+  virtual void DrawCrewProxy(Object *proxy, int level) {}
+  // The type's "driverInAction" while the driver is turned in (hidden above
+  // 0.1), else its "driverAction".
+  virtual RStringB GetDriverAction() const;
+  // The cargo move of the position: the last one for higher positions,
+  // none for an empty list.
+  virtual RStringB GetCargoAction(int position) const;
+  virtual float GetDriverTimeFactor() const { return 1.0f; }
+  virtual float GetCargoTimeFactor(int position) const { return 1.0f; }
+  virtual int GetIndexedQuery(int index) const { return -1; }
+  virtual Vector3P GetModelPoint() const { return VZero; }
+  // The engine sound's frequency and volume (returned).
+  virtual float GetEngineSound(float &frequency) const {
+    frequency = 1.0f;
+    return 0.0f;
+  }
+  virtual float GetSecondSound(float &frequency) const {
+    frequency = 1.0f;
+    return 0.0f;
+  }
+  virtual void GetSoundValues(int sound, float &frequency, float &volume) const {}
+  virtual float GetSoundEventValue(int event) const { return 0.0f; }
+  // Where the vehicle's sounds come from in model space.
+  virtual Vector3P GetSoundPosition() const { return Vector3P(0, 0, 1); }
+  virtual Vector3P GetOffsetVector() const { return Vector3P(0, -1, 2); }
+  // Stores the driver-busy value (a land mode).
+  virtual void SetDriverBusy(int32_t mode) { _driverBusy = mode; }
+  virtual bool CanExitNormally(const AIBrain *unit) const { return false; }
+  // The get-in point at a position, facing away from the vehicle.
+  virtual bool GetInPoint(const Vector3P &position, Vector3P &point, Vector3P &direction) const { return false; }
+  virtual bool NearestGetInPointDriver(const Vector3P &point, Vector3P &result) const { return false; }
+  virtual bool NearestGetInPointCommander(const Vector3P &point, Vector3P &result) const { return false; }
+  virtual bool NearestGetInPointGunner(const Vector3P &point, Vector3P &result) const { return false; }
+  virtual bool NearestGetInPointTurret(const Turret *turret, const Vector3P &point, Vector3P &result) const {
+    return false;
+  }
+  virtual bool NearestGetInPointCargo(int position, const Vector3P &point, Vector3P &result) const {
+    return false;
+  }
+  virtual bool GetInPointDriver(const Person *person, Vector3P &result) const { return false; }
+  virtual bool GetInPointCommander(const Person *person, Vector3P &result) const { return false; }
+  virtual bool GetInPointGunner(const Person *person, Vector3P &result) const { return false; }
+  virtual bool GetInPointCargo(const Person *person, Vector3P &result) const { return false; }
+  virtual bool GetInPointTurret(const Person *person, const Turret *turret, Vector3P &result) const {
+    return false;
+  }
+  virtual Vector3P PredictPosition() const { return GetPosition(); }
+  virtual void GetInDriver(Person *person, bool sound) {}
+  virtual void GetInCargo(Person *person, bool sound, int position) {}
+  // Neither dead nor disabled.
+  virtual bool CanBeUsed() const;
+  // The vehicle can be entered: the same test.
+  virtual bool CanBeEntered() const { return CanBeUsed(); }
+  virtual bool CrewMustLeave() const { return false; }
+  virtual bool CanReachDriver(const Person *person) const { return false; }
+  virtual bool CanReachCommander(const Person *person) const { return false; }
+  virtual bool CanReachGunner(const Person *person) const { return false; }
+  virtual bool CanReachTurret(const Turret *turret, const Person *person) const { return false; }
+  virtual bool CanReachCargo(const Person *person) const { return false; }
+  virtual bool CanReachFromPosition(const Person *person) const { return false; }
+  // Whether the person (null: anybody) may take the driver's seat: not
+  // locked, the vehicle can be entered and has a driver's seat, the person
+  // can play the get-in move, and the seat is empty or its occupant dead.
+  virtual bool CanGetInDriver(const Person *person) const;
+  virtual bool CanGetInGunner(const Person *person) const { return false; }
+  virtual bool CanGetInCommander(const Person *person) const { return false; }
+  // The same for the turret of the type.
+  virtual bool CanGetInTurret(const Turret *turret, const TurretType *type, const Person *person) const;
+  // A cargo seat the person (null: anybody) may take, the preferred one
+  // first (when it is one of the seats), then the person's unit's
+  // assigned one, then the first free one, then the first holding a dead
+  // body; -1 for none.
+  virtual int FindCargoPosition(const Person *person, int preferred) const;
+  // The driver's seat, a cargo seat or a turret may be taken.
+  virtual bool CanGetInAny(const Person *person) const;
+  virtual void SimulateRespawn(float deltaT) {}
+  virtual void DamageCrew(EntityAI *killer, float damage, const RString &ammo) {}
+  virtual void UnitLeaves(AIBrain *unit) {}
+  virtual void HookAction0() {}
+  virtual void HookAction0b() {}
+  // The aiming input of the crew: a plain crewed vehicle gives none and
+  // leaves both axes as they are.
+  virtual void GetAimAxes(float &heading, float &dive) const {}
+
+  // ---- state ----
+  // The number of cargo seats; a new count keeps the seats below it.
+  int GetMaxCargo() const { return _manCargo.Size(); }
+  void SetMaxCargo(int seats);
+  const AutoArray<ManCargoItem> &GetManCargo() const { return _manCargo; }
+  Person *GetCargoMan(int index) const;
+  void SetCargoMan(int index, Person *person);
+  bool IsCargoLocked(int index) const;
+  void SetCargoLocked(int index, bool locked);
+  AIBrain *GetCargoAssigned(int index) const;
+  void SetCargoAssigned(int index, AIBrain *unit);
+  int GetCargoAssignedCount() const { return _cargoAssigned.Size(); }
+  // The tank's capacity: the type's, unless set.
+  float GetFuelCapacity() const { return _fuelCapacity; }
+  void SetFuelCapacity(float capacity) { _fuelCapacity = capacity; }
   // How far the driver is turned in: 1 hidden inside, 0 turned out.
   float GetDriverHidden() const { return _driverHidden; }
   void SetDriverHidden(float hidden) { _driverHidden = hidden; }
   // Turned in: more than 0.1 hidden.
   bool IsDriverHidden() const { return _driverHidden > 0.1f; }
+  float GetDriverHiddenWanted() const { return _driverHiddenWanted; }
+  void SetDriverHiddenWanted(float hidden) { _driverHiddenWanted = hidden; }
+  Person *GetDriver() const { return CastToPerson(_driver.GetRef()); }
+  void SetDriver(Person *driver) { _driver = driver; }
+  Person *GetEffCommander() const { return CastToPerson(_effCommander.GetLink()); }
+  void SetEffCommander(Person *person) { _effCommander = SoftLink<Object>(person); }
+  bool IsDriverLocked() const { return _driverLocked; }
+  void SetDriverLocked(bool locked) { _driverLocked = locked; }
+  LockState GetLock() const { return _lock; }
+  void SetLock(LockState lock) { _lock = lock; }
+  bool IsEngineOff() const { return _engineOff; }
+  void SetEngineOff(bool off) { _engineOff = off; }
+  bool IsEngineOn() const override { return !_engineOff; }
+  bool IsManualFire() const { return _manualFire; }
+  void SetManualFire(bool manual) { _manualFire = manual; }
+  VehicleMoveMode GetMoveMode() const { return _moveMode; }
+  void SetMoveMode(VehicleMoveMode mode) { _moveMode = mode; }
+  VehicleTurnMode GetTurnMode() const { return _turnMode; }
+  void SetTurnMode(VehicleTurnMode mode) { _turnMode = mode; }
+  const Vector3P &GetDriverPos() const { return _driverPos; }
+  void SetDriverPos(const Vector3P &position) { _driverPos = position; }
+  const Vector3P &GetDirWanted() const { return _dirWanted; }
+  void SetDirWanted(const Vector3P &direction) { _dirWanted = direction; }
+  int32_t GetDriverBusy() const { return _driverBusy; }
+  FireState &GetCommanderFire() { return _commanderFire; }
+  const FireState &GetCommanderFire() const { return _commanderFire; }
+  AIGroup *GetGroupAssigned() const { return _groupAssigned.GetLink(); }
+  void SetGroupAssigned(AIGroup *group) { _groupAssigned = group; }
+  AIBrain *GetDriverAssigned() const { return _driverAssigned.GetLink(); }
+  void SetDriverAssigned(AIBrain *unit) { _driverAssigned = unit; }
+  const AutoArray<LLink<AIBrain>> &GetGetInUnits() const { return _getinUnits; }
+  const AutoArray<LLink<AIBrain>> &GetGetOutUnits() const { return _getoutUnits; }
+  Time GetGetInTime() const { return _getinTime; }
+  void SetGetInTime(Time time) { _getinTime = time; }
+  Time GetGetOutTime() const { return _getoutTime; }
+  void SetGetOutTime(Time time) { _getoutTime = time; }
+  Time GetTurretFrontUntil() const { return _turretFrontUntil; }
+  void SetTurretFrontUntil(Time time) { _turretFrontUntil = time; }
+  const RefArray<Turret> &GetTurrets() const { return _turrets; }
+  RadioChannel *GetRadio() const { return _radio.GetRef(); }
+  const Zoom &GetZoom() const { return _zoom; }
+  AutoArray<int32_t> &GetPPEHandles() { return _ppeHndls; }
+  const AutoArray<int32_t> &GetPPEHandles() const { return _ppeHndls; }
+  float GetAzimutWanted() const { return _azimutWanted; }
+  Time GetCrewBailOutTime() const { return _crewBailOutTime; }
+  Time GetExplosionTime() const { return _explosionTime; }
+  bool IsDamageAlarm() const { return _damageAlarm; }
+  Time GetDamageAlarmUntil() const { return _damageAlarmUntil; }
+  bool AreOpticsEffectsHidden() const { return _opticsEffectsHidden; }
+  bool AreOpticsEffectsDriver() const { return _opticsEffectsDriver; }
+  Turret *GetOpticsEffectsTurret() const { return _opticsEffectsTurret.GetLink(); }
+  int32_t GetLastInputFrame() const { return _lastInputFrame; }
 
-  // The number of cargo seats.
-  int GetMaxCargo() const { return _maxCargo; }
-  void SetMaxCargo(int seats) { _maxCargo = seats < 0 ? 0 : seats; }
-  // The fuel in the tank and the tank's capacity.
-  float GetFuel() const { return _fuel; }
-  void SetFuel(float fuel) { _fuel = fuel; }
-  float GetFuelCapacity() const { return _fuelCapacity; }
-  void SetFuelCapacity(float capacity) { _fuelCapacity = capacity; }
+  // ---- respawn settings ----
+  bool respawning = false;
+  bool respawnFlying = false;
+  int32_t respawnSide = EntityAI::SideUnknown;
+  SoftLink<Object> respawnUnit;
+  float respawnDelay = -1.0f;
+  int32_t respawnCount = 0;
 
-  // The weapons the vehicle carries itself, apart from its turrets'; none
-  // for a vehicle without weapons of its own.
-  virtual const WeaponsState *GetOwnWeaponsState() const { return nullptr; }
-  // The rounds of the guided magazines among those weapons: missiles of a
-  // control range of at least GuidedControlRange.
+  // ---- guided missiles on the pylons ----
+  // The rounds of the guided magazines among the vehicle's own weapons:
+  // missiles of a control range of at least GuidedControlRange.
   int CountGuidedMissiles() const;
   // The model a missile pylon (counted from 1) shows: the guided magazines
   // take the pylons in order, each as many as it holds when full; a pylon
@@ -52,8 +360,53 @@ public:
   LODShapeWithShadow *GuidedMissileProxy(int pylon) const;
   static constexpr float GuidedControlRange = 10.0f;
 
+protected:
+  // Whether the seat's occupant leaves it free for the person: none, or
+  // dead.
+  static bool SeatFree(const Person *occupant);
+  // The cargo seat's conditions for the person: not locked, free (or only
+  // with a dead body when deadOnly), and its move can be played.
+  bool CargoSeatTakeable(int index, const Person *person, bool deadOnly) const;
+
+  Vector3P _driverPos{0, 0, 0};
+  Vector3P _dirWanted{0, 0, 0};
+  VehicleMoveMode _moveMode = VMMFormation;
+  VehicleTurnMode _turnMode = VTMNone;
+  bool _manualFire = false;
+  bool _engineOff = true;
+  bool _driverLocked = false;
+  Zoom _zoom;
+  float _fuelCapacity = 0.0f;
+  Time _turretFrontUntil{Time::EarliestMs};
+  LockState _lock = LSDefault;
+  int32_t _driverBusy = LMNone;
+  float _lightRandom = 0.0f;
+  Ref<Object> _driver;
+  SoftLink<Object> _effCommander;
+  FireState _commanderFire;
+  float _driverHidden = 0.0f, _driverHiddenWanted = 0.0f;
+  AutoArray<ManCargoItem> _manCargo;
+  PermanentLink<AIGroup> _groupAssigned;
+  LLink<AIBrain> _driverAssigned;
+  AutoArray<LLink<AIBrain>> _cargoAssigned;
+  AutoArray<LLink<AIBrain>> _getoutUnits, _getinUnits;
+  Time _getinTime{0};
+  Time _getoutTime{0};
+  RefArray<Turret> _turrets;
+  Ref<RadioChannel> _radio;
+  AutoArray<int32_t> _ppeHndls;
+
+  // The working state of the hiding, commanded driving, simulation and
+  // sound steps.
+  float _azimutWanted = 0.0f;
+  Time _crewBailOutTime = Time::Never(), _explosionTime = Time::Never();
+  bool _damageAlarm = false;
+  Time _damageAlarmUntil{0};
+  LLink<Turret> _opticsEffectsTurret;
+  bool _opticsEffectsHidden = false, _opticsEffectsDriver = false;
+  int32_t _lastInputFrame = 0;
+
 private:
-  int _maxCargo = 0;
-  float _fuel = 0.0f, _fuelCapacity = 0.0f;
-  float _driverHidden = 0.0f;
+  void InitTransport(Person *driver);
+  const TransportType *_transportType = nullptr;
 };

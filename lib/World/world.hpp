@@ -487,7 +487,8 @@ public:
   // again when its cell is older than maxAge seconds. 1 for what is no
   // target of the matrix, for a vanished target (logged), for a living
   // member of the unit's group and for the vehicle the unit sits in.
-  float GetVisibility(AIBrain *unit, Object *object, float maxAge = FLT_MAX);
+  // Virtual: a world of a test answers itself.
+  virtual float GetVisibility(AIBrain *unit, Object *object, float maxAge = FLT_MAX);
   // When the unit last saw the object (ms of Glob().time); now for what the
   // matrix does not follow and for living members of the unit's group.
   int32_t GetLastVisibleTime(AIBrain *unit, Object *object);

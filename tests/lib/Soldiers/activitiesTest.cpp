@@ -201,7 +201,7 @@ TEST(ActivityTypes, TypeObjectsMakeTheirActivities) {
     bool creates;
   } cases[] = {
       {ActivityTypeGetIn(), "GetIn", true},   {ActivityTypeUIAction(), "UIAction", true},
-      {ActivityTypeGear(), "Gear", true},     {ActivityTypeGetOut(), "GetOut", false},
+      {ActivityTypeGear(), "Gear", true},     {ActivityTypeGetOut(), "GetOut", true},
       {ActivityTypeFadeIn(), "FadeIn", false},
   };
   ParamArchive ar;
@@ -216,9 +216,42 @@ TEST(ActivityTypes, TypeObjectsMakeTheirActivities) {
   }
 }
 
+TEST_F(ActivityArchive, GetOutKeepsEject) {
+  RegisterActivityType(&ActivityTypeGetOut());
+  struct Holder : SerializeClass {
+    Ref<Activity> activity;
+    LSError Serialize(ParamArchive &ar) override {
+      ParamArchive sub;
+      if (!ar.OpenSubclass("act", sub)) return LSNoEntry;
+      LSError result = activity->Serialize(sub);
+      ar.CloseSubclass(sub);
+      return result;
+    }
+  } holder;
+  struct Case {
+    bool eject;
+    bool written;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case &c : cases) {
+    Ref<ActivityGetOut> activity = new ActivityGetOut();
+    activity->SetEject(c.eject);
+    holder.activity = activity.GetRef();
+    const std::string text = SaveText(holder);
+    EXPECT_EQ(text.find("eject") != std::string::npos, c.written) << text;
+    Ref<Activity> loaded = LoadActivityText(text);
+    auto *getOut = dynamic_cast<ActivityGetOut *>(loaded.GetRef());
+    ASSERT_NE(getOut, nullptr) << text;
+    // The loaded activity reads its own keys.
+    Holder reader;
+    reader.activity = getOut;
+    ASSERT_EQ(LoadText(text, reader, 1), LSOK);
+    EXPECT_EQ(getOut->IsEject(), c.eject) << text;
+  }
+}
+
 // The registration is found through the global start-up list alone, as a
 // program's start-up finds it.
-TEST(ActivityTypes, StartUpRegistersGetInUIActionAndFadeIn) {
+TEST(ActivityTypes, StartUpRegistersTheSavedTypes) {
   GActivityTypes.Clear();
   const AppInitLinks *sentinel = GAppInitFunctions.Sentinel();
   for (const AppInitLinks *link = sentinel->next; link != sentinel; link = link->next) {
@@ -227,7 +260,12 @@ TEST(ActivityTypes, StartUpRegistersGetInUIActionAndFadeIn) {
   }
   std::vector<std::string> names;
   for (int i = 0; i < GActivityTypes.Size(); ++i) names.emplace_back(GActivityTypes[i]->GetName().Data());
-  EXPECT_EQ(names, (std::vector<std::string>{"GetIn", "UIAction", "FadeIn"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"GetIn", "UIAction", "FadeIn", "GetOut"}));
+  // The get-out type makes the get-out activity.
+  const ActivityClassTypeInfo *getOut = GActivityTypes.Get(RStringB("GetOut"));
+  ASSERT_EQ(getOut, &ActivityTypeGetOut());
+  ParamArchive ar;
+  EXPECT_NE(dynamic_cast<ActivityGetOut *>(getOut->CreateObject(ar).GetRef()), nullptr);
   // The fade-in type is found by name as the saved activities look it up.
   EXPECT_EQ(GActivityTypes.Get(RStringB("FadeIn")), &ActivityTypeFadeIn());
   GActivityTypes.Clear();

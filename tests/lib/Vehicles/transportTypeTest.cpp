@@ -374,7 +374,7 @@ TEST_F(CrewProxyTest, TheTurretTakesTheTransformOfItsOwnProxy) {
 // A crewed vehicle whose motion the test sets.
 class MovingTransport : public Transport {
 public:
-  MovingTransport(EntityType *type) : Transport(nullptr, type, CreateObjectId{}) {}
+  MovingTransport(TransportType *type) : Transport(nullptr, type, CreateObjectId{}) {}
   void SetMotion(const Vector3P &acceleration) { _acceleration = acceleration; }
 };
 

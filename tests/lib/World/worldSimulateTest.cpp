@@ -82,7 +82,7 @@ private:
 // A crewed vehicle with the network identity of its driver.
 class PlayerCar : public Transport {
 public:
-  PlayerCar(EntityType *type, int32_t player) : Transport(nullptr, type, CreateObjectId{}), _player(player) {}
+  PlayerCar(EntityType *, int32_t player) : Transport(nullptr, nullptr, CreateObjectId{}), _player(player) {}
   int32_t GetRemotePlayer() const override { return _player; }
 
 private:

@@ -1,0 +1,296 @@
+// Visibility tracking: the entries of an armed entity's cache of
+// line-of-sight results, the cache itself (one entry per target and weapon
+// holder, grown on demand, capped at five through one path and purged of
+// entries older than 20 s through the other), and the two queries of the
+// fire logic built on it: a target's visibility for a holder and the data
+// to aim at it.
+#include <algorithm>
+#include <cmath>
+
+#include "Es/Framework/appFrame.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/entityAIType.hpp"
+#include "lib/Entities/visibilityTracker.hpp"
+#include "lib/Entities/weaponType.hpp"
+#include "lib/Entities/weaponsState.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Objects/objectCollision.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+
+namespace {
+
+// The cache path of GetTargetVisibility grows to this many entries at most.
+constexpr int VisibilityCacheCap = 5;
+// ObtainVisibility drops entries last checked longer ago than this (ms).
+constexpr int64_t VisibilityPurgeAgeMs = 20000;
+// The refresh interval of the fire logic's queries (seconds) and the size
+// factor of the aim data's visibility queries.
+constexpr float VisibilityFireRefresh = 0.3f;
+constexpr float VisibilityAimSizeFactor = 0.9f;
+// Below this sight the aim data asks the fire line instead.
+constexpr float VisibilityAimSightLow = 0.1f;
+// FindVisibility answers 0 while a fresh fire check found at most this.
+constexpr float VisibilityFireBlocked = 0.01f;
+// The share of the aim factor that the visibility decides.
+constexpr float VisibilityAimShare = 0.3f;
+
+// The oldest check time that still counts as fresh: now - round(refresh x
+// 1000) ms, in 64 bits so that the earliest time compares without wrapping.
+int64_t VisibilityFreshLimit(int32_t now, float refresh) {
+  const double ms = std::clamp(std::nearbyint(double(refresh) * 1000.0), -8589934592.0, 8589934592.0);
+  return int64_t(now) - int64_t(ms);
+}
+
+bool VisibilityIsFresh(Time check, int32_t now, float refresh) {
+  return int64_t(check.Ms()) >= VisibilityFreshLimit(now, refresh);
+}
+
+// The squared distance between the two objects' positions.
+float VisibilityDistance2(const Object *a, const Object *b) { return (a->Position() - b->Position()).SquareSize(); }
+
+// The world position of the holder's fire point of the slot: the
+// observer's frame applied to its model-space weapon position.
+Vector3P VisibilityFirePoint(const EntityAIFull *observer, const TurretContext &context, int weapon) {
+  return observer->Transform().FastTransform(observer->GetWeaponPosition(context, weapon));
+}
+
+// How far the observer can see the target: its infrared scanner's range
+// when the target shows on infrared (an "irTarget", and the scanner sees
+// ground targets or the target flies), at least the view distance.
+float VisibilityReach(const EntityAIFull *observer, const EntityAI *target) {
+  float reach = 0.0f;
+  const EntityAIType *observerType = observer->GetAIType();
+  const EntityAIType *targetType = target->GetAIType();
+  if (observerType && targetType && targetType->GetFlag(EntityAIType::FlagIrTarget) &&
+      (observerType->GetFlag(EntityAIType::FlagIrScanGround) || target->IsAirborne()))
+    reach = observerType->GetIRScanRange();
+  return std::max(reach, GViewDistance);
+}
+
+// The weapon type of the holder's slot; null for no slot.
+const WeaponType *VisibilitySlotWeapon(const TurretContext &context, int weapon) {
+  const WeaponsState *state = context._weapons;
+  if (!state || state->CheckWeaponIndex(weapon) < 0) return nullptr;
+  return state->GetSlot(weapon)._weapon.GetRef();
+}
+
+} // namespace
+
+// ---- the entry ----
+
+VisibilityTracker::VisibilityTracker(EntityAI *target, const Turret *holder, int32_t now)
+    : _target(target), _holder(holder),
+      _lastCheck(Time::Clamped(int64_t(now) - VisibilityTracking::FirstCheckAgeMs)) {}
+
+// The link only ever holds an AI entity: entries are made for entities.
+EntityAI *VisibilityTracker::GetTarget() const { return static_cast<EntityAI *>(_target.GetLink()); }
+
+bool VisibilityTracker::IsFor(const EntityAI *target, const Turret *holder) const {
+  return _holder == holder && GetTarget() == target;
+}
+
+float VisibilityTracker::UpdateVisibility(bool &alternative, const EntityAIFull *observer,
+                                          const TurretContext &context, int weapon, float sizeFactor,
+                                          float refresh) {
+  const EntityAI *target = GetTarget();
+  if (!target) {
+    LogDebugLine("%s", VisibilityTracking::ExpiredLine);
+    alternative = _alternative;
+    return _visibility;
+  }
+  const int32_t now = Glob().time;
+  if (VisibilityIsFresh(_lastCheck, now, refresh)) {
+    alternative = _alternative;
+    return _visibility;
+  }
+  _lastCheck = Time(now);
+  const float reach = VisibilityReach(observer, target);
+  float visibility = 0.0f;
+  bool seenSecond = false;
+  if (VisibilityDistance2(observer, target) < reach * reach && GLandscape) {
+    const Vector3P eye = weapon < 0 ? observer->EyePosition() : VisibilityFirePoint(observer, context, weapon);
+    visibility = GLandscape->VisibleTarget(seenSecond, eye, observer, target, sizeFactor, IntersectView);
+  }
+  _visibility = visibility;
+  _alternative = seenSecond;
+  if (visibility > VisibilityTracking::SeenThreshold) {
+    if (seenSecond)
+      target->AimingPosition2(_lastVisiblePosition);
+    else
+      target->AimingPosition(_lastVisiblePosition, nullptr);
+    _positionKnown = true;
+    _lastVisibleTime = Time(now);
+  }
+  alternative = seenSecond;
+  return visibility;
+}
+
+float VisibilityTracker::UpdateFireVisibility(Time &time, const EntityAIFull *observer,
+                                              const TurretContext &context, int weapon, float sizeFactor,
+                                              float refresh) {
+  if (!_positionKnown) return 0.0f;
+  const EntityAI *target = GetTarget();
+  if (!target) {
+    LogDebugLine("%s", VisibilityTracking::ExpiredLine);
+  } else {
+    const int32_t now = Glob().time;
+    if (!VisibilityIsFresh(_lastFireCheck, now, refresh)) {
+      _lastFireCheck = Time(now);
+      float fire = 0.0f;
+      if (weapon >= 0 && GLandscape && VisibilityDistance2(observer, target) < GViewDistance * GViewDistance) {
+        fire = GLandscape->Visible(VisibilityFirePoint(observer, context, weapon), _lastVisiblePosition,
+                                   target->GetTargetSize(), observer, target, IntersectFire);
+      }
+      _fireVisibility = fire;
+    }
+  }
+  time = _lastVisibleTime;
+  return _fireVisibility;
+}
+
+// ---- the cache ----
+
+namespace {
+
+VisibilityTracker *VisibilityFind(AutoArray<VisibilityTracker> &cache, const EntityAI *target,
+                                  const Turret *holder) {
+  if (!target) return nullptr;
+  for (VisibilityTracker &entry : cache)
+    if (entry.IsFor(target, holder)) return &entry;
+  return nullptr;
+}
+
+} // namespace
+
+float EntityAIFull::FindVisibility(bool &alternative, const TurretContext &context, int weapon, EntityAI *target,
+                                   float sizeFactor, float refresh) {
+  VisibilityTracker *entry = VisibilityFind(_visibilityTrackers, target, context._turret);
+  if (!entry) {
+    alternative = false;
+    return -1.0f;
+  }
+  // A fresh fire check that found the line blocked spares the view test.
+  if (VisibilityIsFresh(entry->_lastFireCheck, Glob().time, refresh) &&
+      entry->_fireVisibility <= VisibilityFireBlocked) {
+    alternative = false;
+    return 0.0f;
+  }
+  return entry->UpdateVisibility(alternative, this, context, weapon, sizeFactor, refresh);
+}
+
+float EntityAIFull::FindFireVisibility(Time &time, const TurretContext &context, int weapon, EntityAI *target,
+                                       float sizeFactor, float refresh) {
+  VisibilityTracker *entry = VisibilityFind(_visibilityTrackers, target, context._turret);
+  if (!entry) return 0.0f;
+  const int32_t now = Glob().time;
+  // A clear sight newer than the last fire check answers for the line.
+  if (entry->_visibility > VisibilityTracking::SeenThreshold && entry->_lastFireCheck < entry->_lastCheck &&
+      VisibilityIsFresh(entry->_lastCheck, now, refresh)) {
+    time = entry->_lastCheck;
+    return entry->_visibility;
+  }
+  if (!VisibilityIsFresh(entry->_lastFireCheck, now, refresh))
+    return entry->UpdateFireVisibility(time, this, context, weapon, sizeFactor, refresh);
+  time = entry->_lastVisibleTime;
+  return entry->_fireVisibility;
+}
+
+bool EntityAIFull::GetLastVisiblePosition(Vector3P &position, const EntityAI *target) const {
+  if (!target) return false;
+  for (const VisibilityTracker &entry : _visibilityTrackers) {
+    if (entry._positionKnown && entry.GetTarget() == target) {
+      position = entry._lastVisiblePosition;
+      return true;
+    }
+  }
+  return false;
+}
+
+float EntityAIFull::ObtainVisibilityCapped(bool &alternative, const TurretContext &context, int weapon,
+                                           EntityAI *target, float sizeFactor, float refresh) {
+  alternative = false;
+  // A null target is never stored; it is not seen.
+  if (!target) return 0.0f;
+  const float found = FindVisibility(alternative, context, weapon, target, sizeFactor, refresh);
+  if (found >= 0.0f || _visibilityTrackers.Size() >= VisibilityCacheCap) return found;
+  const int index = _visibilityTrackers.Add(VisibilityTracker(target, context._turret, Glob().time));
+  return _visibilityTrackers[index].UpdateVisibility(alternative, this, context, weapon, sizeFactor, refresh);
+}
+
+float EntityAIFull::ObtainVisibility(bool &alternative, const TurretContext &context, int weapon, EntityAI *target,
+                                     float sizeFactor, float refresh) {
+  alternative = false;
+  if (!target) return 0.0f;
+  const float found = FindVisibility(alternative, context, weapon, target, sizeFactor, refresh);
+  if (found >= 0.0f) return found;
+  // Entries not checked for 20 s and entries of deleted targets go first.
+  const int64_t oldest = int64_t(Glob().time) - VisibilityPurgeAgeMs;
+  for (int i = _visibilityTrackers.Size() - 1; i >= 0; --i) {
+    const VisibilityTracker &entry = _visibilityTrackers[i];
+    if (!entry.GetTarget() || int64_t(entry._lastCheck.Ms()) < oldest) _visibilityTrackers.Delete(i);
+  }
+  const int index = _visibilityTrackers.Add(VisibilityTracker(target, context._turret, Glob().time));
+  return _visibilityTrackers[index].UpdateVisibility(alternative, this, context, weapon, sizeFactor, refresh);
+}
+
+// ---- the queries of the fire logic ----
+
+float EntityAIFull::GetTargetVisibility(bool &alternative, AIBrain *unit, const TurretContext &context, int weapon,
+                                        const Target *record, float sizeFactor) {
+  alternative = false;
+  EntityAI *entity = record ? record->GetEntity() : nullptr;
+  // A record whose entity is gone has nothing to look at, and no entry.
+  if (!entity) return 0.0f;
+  const float cached =
+      ObtainVisibilityCapped(alternative, context, weapon, entity, sizeFactor, VisibilityFireRefresh);
+  if (cached >= 0.0f) return cached;
+  alternative = false;
+  return GWorld ? GWorld->GetVisibility(unit, entity) : 0.0f;
+}
+
+float EntityAIFull::GetAimData(Vector3P &aimPosition, Vector3P &aimVelocity, float &secondsUnseen, bool &exact,
+                               const TurretContext &context, const Target *record, int weapon) {
+  AIBrain *unit = context._gunner ? context._gunner->GetUnit() : nullptr;
+  if (!unit || !record) return 0.0f;
+  EntityAI *entity = record->GetEntity();
+  const WeaponType *weaponType = VisibilitySlotWeapon(context, weapon);
+  // An exact request aims at the entity itself.
+  if (exact && entity) {
+    entity->AimingPosition(aimPosition, weaponType);
+    aimVelocity = entity->GetSpeed();
+    secondsUnseen = 0.0f;
+    return 1.0f;
+  }
+  const int current = context._weapons ? context._weapons->GetCurrentWeapon() : -1;
+  bool alternative = false;
+  float v = 0.0f;
+  if (GetAlertLevel() >= 2) {
+    if (entity)
+      v = ObtainVisibility(alternative, context, current, entity, VisibilityAimSizeFactor, VisibilityFireRefresh);
+    secondsUnseen = 0.0f;
+    if (v < VisibilityAimSightLow) {
+      // Never seen counts from the clock's start, as a new entry's last
+      // visible time does.
+      Time seen(0);
+      v = FindFireVisibility(seen, context, current, entity, VisibilityAimSizeFactor, VisibilityFireRefresh);
+      secondsUnseen = Time(Glob().time).SecondsSince(seen);
+    }
+    exact = false;
+    aimPosition = record->GetAimPositionShort(unit, weaponType, alternative, &exact);
+    aimVelocity = record->GetSpeed(unit);
+    Vector3P seenAt;
+    if (!exact && GetLastVisiblePosition(seenAt, entity)) {
+      aimPosition = seenAt;
+      aimVelocity = VZero;
+    }
+  } else {
+    if (entity)
+      v = ObtainVisibility(alternative, context, current, entity, VisibilityAimSizeFactor, VisibilityFireRefresh);
+    secondsUnseen = 0.0f;
+    aimPosition = record->GetAimPosition(unit, weaponType, alternative, nullptr);
+    aimVelocity = record->GetSpeed(unit);
+  }
+  return 1.0f - VisibilityAimShare * (1.0f - v);
+}

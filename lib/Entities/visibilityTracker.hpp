@@ -1,0 +1,71 @@
+#pragma once
+// One entry of an armed entity's cache of line-of-sight results: what one
+// weapon holder last saw of one target, and the last fire-line result
+// against the place it was last seen. The landscape's view and line tests
+// are expensive, so an entry repeats a test only when its refresh interval
+// has passed.
+#include <cstdint>
+
+#include "El/Math/math3dP.hpp"
+#include "Es/Types/gameTime.hpp"
+#include "Es/Types/softLinks.hpp"
+#include "lib/Objects/object.hpp"
+
+class EntityAI;
+class EntityAIFull;
+class Turret;
+struct TurretContext;
+
+namespace VisibilityTracking {
+// The debug line of an entry whose target has been deleted.
+constexpr const char *ExpiredLine = "VisibilityTracker expired";
+// A new entry's last check lies this far in the past, so its first query
+// always tests (ms).
+constexpr int32_t FirstCheckAgeMs = 60000;
+// A sight result above this stores where the target was seen.
+constexpr float SeenThreshold = 0.5f;
+} // namespace VisibilityTracking
+
+// A plain value: the cache copies and moves entries as it grows and shrinks.
+// The target link is a soft link that locks the entity on construction and
+// unlocks it on destruction, and whose copy and move keep the lock count
+// balanced, so an entry holds exactly one lock on its target however often
+// the array relocates it.
+struct VisibilityTracker {
+  // An entry for the target (never null) and the holder's turret (null for
+  // the entity's own weapons), created at the time now (ms).
+  VisibilityTracker(EntityAI *target, const Turret *holder, int32_t now);
+  // An entry for nothing (the array's raw slots need one).
+  VisibilityTracker() = default;
+
+  // The sight of the target from the holder: the stored values while the
+  // last check is not older than the refresh interval (seconds) or the
+  // target is gone; otherwise a new landscape view test from the eye
+  // (weapon -1) or from the weapon's fire point, within the reach of the
+  // observer's eyes and infrared scanner. alternative tells whether the
+  // test saw the target's alternative aiming point.
+  float UpdateVisibility(bool &alternative, const EntityAIFull *observer, const TurretContext &context, int weapon,
+                         float sizeFactor, float refresh);
+  // The fire line from the weapon's fire point to where the target was
+  // last seen: 0 while that is not known; repeated when the last fire
+  // check is older than the refresh interval (a weapon of -1, or a target
+  // beyond the view distance, gives 0 without a test). time is the last
+  // visible time.
+  float UpdateFireVisibility(Time &time, const EntityAIFull *observer, const TurretContext &context, int weapon,
+                             float sizeFactor, float refresh);
+
+  // The target entity; null once it has been deleted.
+  EntityAI *GetTarget() const;
+  bool IsFor(const EntityAI *target, const Turret *holder) const;
+
+  SoftLink<Object> _target;
+  const Turret *_holder = nullptr;
+  Time _lastCheck;
+  float _visibility = 0;
+  bool _alternative = false;
+  bool _positionKnown = false;
+  Vector3P _lastVisiblePosition{0, 0, 0};
+  Time _lastVisibleTime{0};
+  float _fireVisibility = 0;
+  Time _lastFireCheck{Time::EarliestMs};
+};
