@@ -3,3 +3,6 @@
 # and GetAimPosition on 10,000 group records, a million calls each, beside
 # the same arithmetic on a flat struct.
 ct_bench(lib_ai_target_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aiTargetBench.cpp DEPS Lib)
+# Find on a target list of 2,000 records, a million lookups of present and
+# absent entities, beside a standard unordered map on the same keys.
+ct_bench(lib_ai_target_list_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aiTargetListBench.cpp DEPS Lib)

@@ -10,3 +10,7 @@ ct_fuzz(ai_subgroup_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/aiSubgroupLoadFuzz.c
 # loaded in both passes and the reference resolved against a group's list
 # and a vehicle; every record then answers each query of its interface.
 ct_fuzz(ai_target_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/aiTargetLoadFuzz.cpp DEPS Lib)
+# A group's saved target list with any "items", record classes,
+# "targetType" values and record keys, loaded in both passes into a group;
+# the list is then pruned, compacted and given 100 calls of its operations.
+ct_fuzz(ai_target_list_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/aiTargetListLoadFuzz.cpp DEPS Lib)

@@ -10,6 +10,7 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiTarget.hpp"
+#include "lib/AI/aiTargetList.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/World/glob.hpp"
@@ -121,7 +122,7 @@ void RunTargetFuzz(ParamArchiveLoad &ar) {
     for (int i = 0; i < 3; ++i) {
       Ref<TargetInGroup> record = new TargetInGroup(group);
       record->InitFromEntity(tank);
-      group->GetTargetList().Add(record.GetRef());
+      group->GetTargetList().Add(center.GetRef(), record.GetRef());
     }
     (void)TargetMinimal::ForEntity(tank);
 

@@ -86,7 +86,12 @@ public:
     float dx = _e[0] - w._e[0], dz = _e[2] - w._e[2];
     return dx * dx + dz * dz;
   }
-  float DistanceXZ(const Vector3P &w) const { return std::sqrt(DistanceXZ2(w)); }
+  // |v - w| in the horizontal plane through InvSqrt; 0 for (nearly) equal
+  // points.
+  float DistanceXZ(const Vector3P &w) const {
+    const float d2 = DistanceXZ2(w);
+    return d2 <= SmallestNormalFloat ? 0.0f : d2 * InvSqrt(d2);
+  }
 
   // Copy scaled by InvSqrt(|v|^2); unchanged when |v|^2 is at most the
   // smallest normal float.

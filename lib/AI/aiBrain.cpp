@@ -1,6 +1,7 @@
 #include "lib/AI/aiBrain.hpp"
 
 #include "lib/AI/aiTarget.hpp"
+#include "lib/AI/aiTargetList.hpp"
 
 #include <cmath>
 #include <limits>
@@ -46,6 +47,10 @@ Target::~Target() = default;
 EntityAI *Target::GetEntity() const { return static_cast<EntityAI *>(idExact.GetLink()); }
 
 Object *Target::GetObject() const { return idExact.GetLink(); }
+
+bool Target::HasEmptyEntityLink() const {
+  return idExact.IsNull() && SoftLink<Object>::Traits::IsNull(idExact.GetId());
+}
 
 RString Target::GetDebugName() const {
   const Object *object = GetObject();
@@ -169,14 +174,13 @@ Target *AIBrain::AddTarget(Object *object, float accuracy, float sideAccuracy, f
   if (!group) return nullptr;
   const Time now(Glob().time);
   const Time known = now.AddSeconds(delay);
-  Target *found = FindTarget(object);
-  TargetNormal *target = dynamic_cast<TargetNormal *>(found);
-  if (found && !target) return found;
-  if (!target) {
+  TargetListInGroup &list = group->GetTargetList();
+  Ref<TargetNormal> target = list.Find(object);
+  const bool created = !target;
+  if (created) {
     target = new TargetInGroup(group);
     target->InitFromEntity(const_cast<EntityAI *>(entity));
     target->delay = known;
-    group->GetTargetList().Add(target);
   } else if (known < target->delay) {
     target->delay = known;
   }
@@ -195,18 +199,23 @@ Target *AIBrain::AddTarget(Object *object, float accuracy, float sideAccuracy, f
   target->holdTime = timeout;
   target->vanished = false;
   target->destroyed = entity->IsDestroyedAI();
-  return target;
+  // A new record goes to the sublist of what is now known of it; a known
+  // one whose category changed moves there.
+  const SideInfo *sideInfo = list.GetSideInfo(this);
+  if (created) {
+    list.Add(sideInfo, target);
+  } else if (const int category = target->GetCategory(sideInfo); category != target->category) {
+    const int from = target->category;
+    target->category = category;
+    list.Recategorize(from);
+  }
+  return target.GetRef();
 }
 
 Target *AIBrain::FindTarget(const Object *object) const {
-  Target *found = nullptr;
-  if (!object) return nullptr;
-  ForEachGroupTarget([&](Target *target) {
-    if (target->GetObject() != object) return false;
-    found = target;
-    return true;
-  });
-  return found;
+  const AIGroup *group = GetGroup();
+  if (!object || !group) return nullptr;
+  return group->GetTargetList().Find(object);
 }
 
 Target *AIBrain::FindActiveTarget(const Object *object) const {

@@ -28,6 +28,7 @@ class AIBrain;
 class AISubgroup;
 class AIUnit;
 class Target;
+class TargetListInGroup;
 class Transport;
 
 // What a side centre knows of one target: the object, the side and type it
@@ -311,7 +312,11 @@ public:
   // a player role reports it to the network manager.
   void SetLifeState(int state);
   // "ALIVE", "ASLEEP" and "UNCONSCIOUS".
-  bool IsAlive() const { return _lifeState == LifeAlive || _lifeState == LifeAsleep || _lifeState == LifeUnconscious; }
+  bool IsAlive() const { return IsNotDead(_lifeState); }
+  static constexpr bool IsNotDead(int lifeState) {
+    return lifeState == LifeAlive || lifeState == LifeAsleep || lifeState == LifeUnconscious;
+  }
+  bool IsNotDead() const { return IsNotDead(_lifeState); }
   // The brain's movement state.
   int GetState() const { return _state; }
   void SetState(int state) { _state = state; }
@@ -355,6 +360,10 @@ public:
   // 3600 s, lowered by the side's exposure at the unit's square to no less
   // than 5 s.
   float GetExposureTimeLimit() const;
+  // The squared distance (m^2) to the nearest enemy the last scan of new
+  // targets found; 1e10 for none.
+  float GetNearestEnemyDist2() const { return _nearestEnemyDist2; }
+  void SetNearestEnemyDist2(float distance2) { _nearestEnemyDist2 = distance2; }
 
   // ---- target knowledge (the group's target list) ----
   // Whether the group knows any target.
@@ -381,7 +390,8 @@ public:
   Target *GetEngageTarget() const;
   void SetEngageTarget(Target *target) { _engageTarget = target; }
   // Calls the functor with each record of the group's list; stops when it
-  // answers true, and answers whether one did.
+  // answers true, and answers whether one did (defined with the list,
+  // lib/AI/aiTargetList.hpp).
   template <class Functor> bool ForEachGroupTarget(Functor &&functor) const;
 
   // ---- watch ----
@@ -523,6 +533,7 @@ private:
   AutoArray<SoftLink<Object>> _synchronizedObjects;
   int _roadLevel = 0;
   Path _path;
+  float _nearestEnemyDist2 = 1e10f;
 };
 
 // A waypoint of a group, as far as triggers read it: the synchronisations
@@ -639,9 +650,11 @@ public:
   // The group's behaviour; its units behave at least this carefully.
   int GetCombatModeMinor() const { return _combatModeMinor; }
   void SetCombatModeMinor(int mode) { _combatModeMinor = mode; }
-  // What the group knows of targets: one record per object.
-  RefArray<Target> &GetTargetList() { return _targetList; }
-  const RefArray<Target> &GetTargetList() const { return _targetList; }
+  // What the group knows of targets: its target list (lib/AI/aiTargetList.hpp).
+  TargetListInGroup &GetTargetList() { return *_targetList; }
+  const TargetListInGroup &GetTargetList() const { return *_targetList; }
+  // The list's saved state under "targetList".
+  [[nodiscard]] LSError SerializeTargetList(ParamArchive &ar);
 
   AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }
   const AutoArray<AIWaypoint> &Waypoints() const { return _waypoints; }
@@ -689,7 +702,7 @@ private:
   std::vector<std::unique_ptr<FSM>> _missions;
   RString _name;
   int _combatModeMinor = CMAware;
-  RefArray<Target> _targetList;
+  std::unique_ptr<TargetListInGroup> _targetList;
 };
 
 class EntityAI;
@@ -716,6 +729,8 @@ public:
   RString GetDebugName() const;
   // Whether the record stands for nothing any more.
   bool IsGone() const { return !GetEntity() || IsVanished(); }
+  // Whether the entity link names neither an object nor an identity.
+  bool HasEmptyEntityLink() const;
 
   virtual const EntityAIType *GetType() const = 0;
   virtual Vector3P GetSpeed(const AIBrain *observer) const = 0;
@@ -778,12 +793,3 @@ public:
 protected:
   SoftLink<Object> idExact;
 };
-
-template <class Functor> bool AIBrain::ForEachGroupTarget(Functor &&functor) const {
-  const AIGroup *group = GetGroup();
-  if (!group) return false;
-  const RefArray<Target> &list = group->GetTargetList();
-  for (int i = 0; i < list.Size(); ++i)
-    if (list[i] && functor(list[i].GetRef())) return true;
-  return false;
-}

@@ -3,6 +3,7 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
@@ -26,7 +27,7 @@ bool AICenter::AddGroup(AIGroup *group, int id) {
   return true;
 }
 
-AIGroup::AIGroup() = default;
+AIGroup::AIGroup() : _targetList(std::make_unique<TargetListInGroup>()) {}
 
 AIGroup::~AIGroup() {
   for (int i = 0; i < _units.Size(); ++i)

@@ -1,4 +1,5 @@
 #include "lib/AI/aiTarget.hpp"
+#include "lib/AI/aiTargetList.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -172,6 +173,11 @@ void TargetNormal::SetSeenBy(int index) {
   const int word = index >> 5;
   while (idSeen.Size() <= word) idSeen.Add(0u);
   idSeen[word] |= 1u << (index & 31);
+}
+
+void TargetNormal::KeepSeenBy(const AutoArray<uint32_t> &mask) {
+  if (idSeen.Size() > mask.Size()) idSeen.Resize(mask.Size());
+  for (int i = 0; i < idSeen.Size(); ++i) idSeen[i] &= mask[i];
 }
 
 bool TargetNormal::IsKindOf(const EntityType *kind) const { return type && kind && type->IsKindOf(kind); }
@@ -550,11 +556,7 @@ namespace {
 // The record's place in the group's list, counted over its sublists; -1
 // when the list does not hold it.
 int GroupListIndex(const AIGroup *group, const Target *target) {
-  if (!group) return -1;
-  const RefArray<Target> &list = group->GetTargetList();
-  for (int i = 0; i < list.Size(); ++i)
-    if (list[i].GetRef() == target) return i;
-  return -1;
+  return group ? group->GetTargetList().IndexOf(target) : -1;
 }
 } // namespace
 
@@ -706,9 +708,9 @@ Target *Target::LoadRef(ParamArchive &ar) {
   const AIGroup *group = center ? center->GetGroup(idGroup) : nullptr;
   if (!group) return nullptr;
   // The index comes from a saved game: one outside the list names nothing.
-  const RefArray<Target> &list = group->GetTargetList();
-  if (index < 0 || index >= list.Size()) return nullptr;
-  return list[index].GetRef();
+  const TargetListInGroup &list = group->GetTargetList();
+  if (index < 0 || index >= list.Count()) return nullptr;
+  return list.Get(index);
 }
 
 Target *Target::CreateObject(ParamArchive &ar) {

@@ -83,6 +83,9 @@ public:
   bool IsSeenBy(int index) const;
   void SetSeenBy(int index);
   int SeenWords() const { return idSeen.Size(); }
+  // Only the units of the mask stay among those that have seen the entity:
+  // the bits are cut to the mask's length and and-ed with it.
+  void KeepSeenBy(const AutoArray<uint32_t> &mask);
 
   Vector3P position{0, 0, 0};
   Vector3P dir{0, 0, 1};
@@ -144,6 +147,14 @@ public:
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   [[nodiscard]] LSError SerializeRef(ParamArchive &ar) override;
   const SideInfo *GetSideInfo() const override;
+
+  // The sensing parameters of one unit, in their least form: the group
+  // and its centre the list filled in, and whether an update uses it now.
+  struct TrackContext {
+    AIGroup *group = nullptr;
+    AICenter *centre = nullptr;
+    bool inUse = false;
+  };
 
 private:
   PermanentLink<AIGroup> _groupOwner;

@@ -367,14 +367,23 @@ public:
   // only while the entity is ready (PrepareSimulation, asked at most once
   // per frame number).
   // One AI step of the AI step length once the accumulated time reaches it.
-  void SimulateAIStep(float deltaT, SimulationImportance precision);
+  // Inline, as SimulateSteps: most calls only add the time.
+  void SimulateAIStep(float deltaT, SimulationImportance precision) {
+    _simulationAISkipped += deltaT;
+    if (_simulationAISkipped >= _simulationAIPrecision) SimulateDueAIStep(precision);
+  }
   // One AI step of all the accumulated time.
   void SimulateAIRest(float deltaT, SimulationImportance precision);
   // One step of the step length once the accumulated time reaches it; the
-  // remainder waits for the next frame.
-  void SimulateStep(float deltaT, SimulationImportance precision);
+  // remainder waits for the next frame. Inline, as SimulateSteps.
+  void SimulateStep(float deltaT, SimulationImportance precision) {
+    SimulateStepFixed(deltaT, precision, _simulationPrecision);
+  }
   // The same with the step length given.
-  void SimulateStepFixed(float deltaT, SimulationImportance precision, float step);
+  void SimulateStepFixed(float deltaT, SimulationImportance precision, float step) {
+    _simulationSkipped += deltaT;
+    if (_simulationSkipped >= step) SimulateDueStep(precision, step);
+  }
   // As many whole steps as the accumulated time holds (one step of all of
   // it when the step length is not positive, or the loop would never end).
   // Inline: the world calls it for every entity every frame, and most calls
@@ -623,6 +632,10 @@ protected:
   // SimulateSteps once the accumulated time holds a step: the whole steps,
   // while the entity is ready and not marked for deletion.
   void SimulateDueSteps(SimulationImportance precision);
+  // SimulateAIStep and SimulateStepFixed once the accumulated time holds a
+  // step: the step, when the entity is ready.
+  void SimulateDueAIStep(SimulationImportance precision);
+  void SimulateDueStep(SimulationImportance precision, float step);
   // _modelSpeed from _speed.
   void UpdateModelSpeed();
   // _invAngInertia from the orientation (R I^-1 R^T; identity without a

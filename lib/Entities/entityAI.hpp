@@ -31,6 +31,8 @@ struct UIAction;
 class FlagType;
 class ProxyObjectTyped;
 struct SensorPos;
+class Target;
+class TargetList;
 
 namespace EntityAISource {
 // Source position of the AI entity's assertions (the source lines are not
@@ -461,6 +463,10 @@ public:
   virtual AIBrain *GetGunnerBrain(const TurretContext &context) const;
   // Whether a brain commands the entity.
   virtual bool HasCommander() const { return CommanderUnit() != nullptr; }
+  // The known enemy nearest to the point (by its estimated position) among
+  // the first records of the commanding unit's known enemies; null without
+  // a commanding unit or a group (entityAITargets.cpp).
+  Target *FindNearestEnemy(const Vector3P &point) const;
 
   // ---- damage and life ----
   // No hit reaches an entity whose damage is not allowed.
@@ -853,6 +859,29 @@ public:
   Target *GetAttackTarget() const { return _attackTarget.GetLink(); }
   void SetAttackTarget(Target *target) { _attackTarget = target; }
 
+  // ---- new targets for the group's list (entityAITargets.cpp) ----
+  // How far the scan for new targets reaches: the larger of the type's
+  // infrared scan range and the view distance.
+  float GetTargetScanRadius() const;
+  // The group's schedule for this entity: a scan for new targets when its
+  // period is over (1 s, 5 s without an infrared scanner, five times that
+  // with no enemy within the scan radius) and the tracking of the
+  // categories whose periods (1, 2, 5 s) are over; with force both at once.
+  void ScheduleTargetUpdates(TargetList &list, bool force);
+  // Gives the list a record of every entity in the world's vehicle lists
+  // within reach that it does not know yet, and stores the nearest enemy's
+  // squared distance in the commanding unit.
+  void ScanNewTargets(TargetList &list, bool force);
+  // The same test for one entity within 100 m; the time of the last scan
+  // stays.
+  void NoticeEntity(TargetList &list, bool force, EntityAI *entity);
+  // Tracks the list's categories whose period (s) is not negative. Until
+  // the tracking is built the calls are recorded.
+  virtual void TrackTargets(TargetList &list, bool forced, const float (&periods)[3]);
+  int GetTrackTargetsCalls() const { return _trackTargetsCalls; }
+  float GetLastTrackPeriod(int category) const { return _lastTrackPeriods[category]; }
+  bool GetLastTrackForced() const { return _lastTrackForced; }
+
   // The reaction to a hit of value hit at the position; nothing in the
   // base (soldiers fear it).
   virtual void OnNearImpact(const Vector3P &position, float hit) {}
@@ -1065,6 +1094,13 @@ protected:
   float _rearmRemainder = 0;
   // The visibility cache, searched linearly on (target, holder).
   AutoArray<VisibilityTracker> _visibilityTrackers;
+  int _trackTargetsCalls = 0;
+  float _lastTrackPeriods[TrackCategories] = {-1, -1, -1};
+  bool _lastTrackForced = false;
+
+  // One entity of the scan tested for the list; whether it was in reach.
+  void TestNewTarget(TargetList &list, AIBrain *unit, const SideInfo *sideInfo, EntityAI *entity, float radius,
+                     float &nearestEnemy2);
 
 private:
   void InitFull(EntityAIType *type);

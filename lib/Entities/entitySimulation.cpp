@@ -52,9 +52,8 @@ void Entity::ForgetReadiness() { _readyFrame = CurrentFrameNumber() - 1; }
 
 // ---- the step drivers ----
 
-void Entity::SimulateAIStep(float deltaT, SimulationImportance precision) {
-  _simulationAISkipped += deltaT;
-  if (_simulationAISkipped >= _simulationAIPrecision && IsReadyForSimulation()) {
+void Entity::SimulateDueAIStep(SimulationImportance precision) {
+  if (IsReadyForSimulation()) {
     SimulateAI(_simulationAIPrecision, precision);
     _simulationAISkipped -= _simulationAIPrecision;
   }
@@ -68,13 +67,8 @@ void Entity::SimulateAIRest(float deltaT, SimulationImportance precision) {
   }
 }
 
-void Entity::SimulateStep(float deltaT, SimulationImportance precision) {
-  SimulateStepFixed(deltaT, precision, _simulationPrecision);
-}
-
-void Entity::SimulateStepFixed(float deltaT, SimulationImportance precision, float step) {
-  _simulationSkipped += deltaT;
-  if (_simulationSkipped >= step && IsReadyForSimulation()) {
+void Entity::SimulateDueStep(SimulationImportance precision, float step) {
+  if (IsReadyForSimulation()) {
     ForgetReadiness();
     Simulate(step, precision);
     _simulationSkipped -= step;

@@ -299,6 +299,8 @@ public:
   // How far the driver is turned in: 1 hidden inside, 0 turned out.
   float GetDriverHidden() const { return _driverHidden; }
   void SetDriverHidden(float hidden) { _driverHidden = hidden; }
+  // Turned in: more than 0.1 hidden.
+  bool IsDriverHidden() const { return _driverHidden > 0.1f; }
   float GetDriverHiddenWanted() const { return _driverHiddenWanted; }
   void SetDriverHiddenWanted(float hidden) { _driverHiddenWanted = hidden; }
   Person *GetDriver() const { return CastToPerson(_driver.GetRef()); }

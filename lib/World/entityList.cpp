@@ -57,21 +57,89 @@ void EntityList::Add(Object *object) {
     FailedCheck(EntityListSource::File, EntityListSource::ListedTwiceLine, EntityListSource::ListedTwiceMessage);
     return;
   }
-  Entity *entity = AsEntity(object);
-  if (entity) entity->OnAddedToList();
-  Insert(object);
-  if (entity) RegisterWithLandscape(entity);
+  const Entry entry = EntryOf(object);
+  if (entry.entity) entry.entity->OnAddedToList();
+  Insert(object, entry);
+  if (entry.entity) RegisterWithLandscape(entry.entity);
 }
 
 void EntityList::Insert(Object *object) {
-  if (!object || !_members.insert(object).second) return;
+  if (object) Insert(object, EntryOf(object));
+}
+
+void EntityList::Insert(Object *object, const Entry &entry) {
+  if (!_members.insert(object).second) return;
   _items.Add(Ref<Object>(object));
-  if (Entity *entity = AsEntity(object)) entity->SetList(this);
+  _entities.Add(entry);
+  _beginSteps += entry.beginStep;
+  _endSteps += entry.endStep;
+  if (entry.entity) entry.entity->SetList(this);
+}
+
+EntityList::Entry EntityList::EntryOf(Object *object) {
+  Entry entry;
+  entry.entity = AsEntity(object);
+  if (!entry.entity) return entry;
+#if defined(__GNUC__) && !defined(__clang__)
+  // g++ resolves a slot of an object to the function it calls (its
+  // extension for bound pointers to member functions), and a pointer to a
+  // member constant to that very member: an entity whose slot is the base
+  // one needs no call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  using Slot = void (*)(Entity *);
+  Entity *entity = entry.entity;
+  entry.beginStep = Slot(entity->*(&Entity::BeginStep)) != Slot(&Entity::BeginStep);
+  entry.endStep = Slot(entity->*(&Entity::EndStep)) != Slot(&Entity::EndStep);
+#pragma GCC diagnostic pop
+#else
+  // Elsewhere every entity is called.
+  entry.beginStep = entry.endStep = true;
+#endif
+  return entry;
+}
+
+void EntityList::CountStepHooks() {
+  _beginSteps = _endSteps = 0;
+  for (int i = 0; i < _entities.Size(); ++i) {
+    _beginSteps += _entities[i].beginStep;
+    _endSteps += _entities[i].endStep;
+  }
+}
+
+void EntityList::BeginSteps() const {
+  if (_beginSteps == 0) return;
+  for (int i = 0; i < _entities.Size(); ++i)
+    if (_entities[i].beginStep) _entities[i].entity->BeginStep();
+}
+
+void EntityList::EndSteps() const {
+  if (_endSteps == 0) return;
+  for (int i = 0; i < _entities.Size(); ++i)
+    if (_entities[i].endStep) _entities[i].entity->EndStep();
 }
 
 void EntityList::Unlist(Object *object) {
   Entity *entity = AsEntity(object);
   if (entity && entity->GetList() == this) entity->SetList(nullptr);
+}
+
+void EntityList::Release(Ref<Object> &object) {
+  for (StepHold *hold = _steps; hold; hold = hold->_outer)
+    if (hold->_object == object.GetRef() && !hold->_held) {
+      // The hold's count is taken before the list's goes, so the entity
+      // never reaches 0 here.
+      hold->_held = object.GetRef();
+      hold->_held->AddRef();
+      object.Free();
+      return;
+    }
+}
+
+void EntityList::StepHold::ReleaseHeld() {
+  Object *held = _held;
+  _held = nullptr;
+  held->Release();
 }
 
 void EntityList::Delete(int index) {
@@ -80,8 +148,12 @@ void EntityList::Delete(int index) {
   Ref<Object> object = _items[index];
   _members.erase(object.GetRef());
   _queued.erase(object.GetRef());
+  _beginSteps -= _entities[index].beginStep;
+  _endSteps -= _entities[index].endStep;
   _items.Delete(index);
+  _entities.Delete(index);
   Unlist(object);
+  Release(object);
 }
 
 bool EntityList::Remove(const Object *object) {
@@ -92,11 +164,15 @@ bool EntityList::Remove(const Object *object) {
 }
 
 void EntityList::Clear() {
-  const RefArray<Object> items = _items;
+  RefArray<Object> items = _items;
   _items.Clear();
+  _entities.Clear();
+  _beginSteps = _endSteps = 0;
   _members.clear();
   _queued.clear();
   for (int i = 0; i < items.Size(); ++i) Unlist(items[i]);
+  if (_steps)
+    for (int i = 0; i < items.Size(); ++i) Release(items[i]);
 }
 
 void EntityList::AddToMoveOutOrDelete(Entity *entity) {
@@ -122,10 +198,15 @@ void EntityList::TakeQueued(RefArray<Object> &out) {
       out.Add(_items[i]);
       continue;
     }
-    if (kept != i) _items[kept] = std::move(_items[i]);
+    if (kept != i) {
+      _items[kept] = std::move(_items[i]);
+      _entities[kept] = _entities[i];
+    }
     ++kept;
   }
   _items.Resize(kept);
+  _entities.Resize(kept);
+  CountStepHooks();
   _queued.clear();
   for (int i = firstOut; i < out.Size(); ++i) Unlist(out[i]);
 }
@@ -142,7 +223,7 @@ void EntityList::ProcessMoveOutOrDelete(World &world, int *cursor) {
     if (queued.count(_items[i].GetRef())) {
       // The list keeps its reference while the world detaches or moves the
       // entity, so that it never dies in use.
-      Entity *entity = AsEntity(_items[i]);
+      Entity *entity = _entities[i].entity;
       drop = entity && world.ProcessPendingEntity(entity);
     }
     if (drop) {
@@ -152,7 +233,10 @@ void EntityList::ProcessMoveOutOrDelete(World &world, int *cursor) {
     }
     // Swapping keeps the dropped references beyond the kept ones; the
     // references move, so no count is touched.
-    if (kept != i) std::swap(_items[i], _items[kept]);
+    if (kept != i) {
+      std::swap(_items[i], _items[kept]);
+      std::swap(_entities[i], _entities[kept]);
+    }
     ++kept;
   }
   if (cursor) *cursor -= droppedBeforeCursor;
@@ -162,8 +246,12 @@ void EntityList::ProcessMoveOutOrDelete(World &world, int *cursor) {
   RefArray<Object> released;
   for (int i = kept; i < count; ++i) released.Add(_items[i]);
   _items.Resize(kept);
+  _entities.Resize(kept);
+  CountStepHooks();
   // An entity still naming this list (a detached deletion) is in none now.
   for (int i = 0; i < released.Size(); ++i) Unlist(released[i]);
+  if (_steps)
+    for (int i = 0; i < released.Size(); ++i) Release(released[i]);
 }
 
 void EntityList::Redistribute(int level, const Vector3P *positions, int count) {
@@ -172,10 +260,13 @@ void EntityList::Redistribute(int level, const Vector3P *positions, int count) {
   RefArray<Object> moving;
   int kept = 0;
   for (int i = 0; i < n; ++i) {
-    Entity *entity = AsEntity(_items[i]);
+    Entity *entity = _entities[i].entity;
     int wanted = entity ? std::clamp(entity->UpdatePrecisionClass(positions, count), 0, 3) : level;
     if (wanted == level) {
-      if (kept != i) _items[kept] = std::move(_items[i]);
+      if (kept != i) {
+        _items[kept] = std::move(_items[i]);
+        _entities[kept] = _entities[i];
+      }
       ++kept;
       continue;
     }
@@ -185,6 +276,10 @@ void EntityList::Redistribute(int level, const Vector3P *positions, int count) {
     _parent->AddToLevel(wanted, entity);
   }
   _items.Resize(kept);
+  _entities.Resize(kept);
+  CountStepHooks();
+  if (_steps)
+    for (int i = 0; i < moving.Size(); ++i) Release(moving[i]);
 }
 
 // ---- the distributed lists ----

@@ -85,6 +85,10 @@ public:
 
   int Size() const { return _items.Size(); }
   const Ref<Object> &operator[](int index) const { return _items[index]; }
+  // The entity of the entry at the index, null for an object that is not
+  // one: the class test is made once, when the object is listed, so that
+  // the world's walks read the entity without touching the object.
+  Entity *EntityAt(int index) const { return _entities[index].entity; }
   // The index of the object (a walk over the list); -1 when the list does
   // not hold it.
   int Find(const Object *object) const;
@@ -128,6 +132,35 @@ public:
   // of the sublist of its level; the others keep their order.
   void Redistribute(int level, const Vector3P *positions, int count);
 
+  // Keeps the entity a walk over the list is stepping alive through its
+  // step: should the step take the entity out of the list, the list's
+  // reference is held here until the hold ends, where a counted reference
+  // of the walk's own would have been released. A walk needs no count of
+  // its own then (two atomic operations on every entity it visits). Holds
+  // nest: each keeps its own entity.
+  class StepHold {
+  public:
+    StepHold(EntityList &list, Object *object) : _list(list), _object(object), _outer(list._steps) {
+      list._steps = this;
+    }
+    // The held reference goes last, after the list forgot the hold.
+    ~StepHold() {
+      _list._steps = _outer;
+      if (_held) ReleaseHeld();
+    }
+    StepHold(const StepHold &) = delete;
+    StepHold &operator=(const StepHold &) = delete;
+
+  private:
+    friend class EntityList;
+    void ReleaseHeld();
+    EntityList &_list;
+    Object *_object;
+    StepHold *_outer;
+    // One count of _object once the list let it go; null before.
+    Object *_held = nullptr;
+  };
+
   // Calls f(object) for each object in order.
   template <class F> void ForEach(F &&f) const {
     for (int i = 0; i < _items.Size(); ++i) f(_items[i].GetRef());
@@ -138,10 +171,36 @@ public:
       if (f(_items[i].GetRef())) return true;
     return false;
   }
+  // Tells each entity that it begins (ends) the frame's step, in order.
+  // The base slots do nothing, so only the entities whose class gives
+  // them a body of their own are called: the walk reads the list alone
+  // for the others. A step that changes the list is seen as in ForEach.
+  void BeginSteps() const;
+  void EndSteps() const;
 
 private:
   void Unlist(Object *object);
+  // Before the list lets the reference go: a hold on its entity takes it.
+  void Release(Ref<Object> &object);
   RefArray<Object> _items;
+  // What the walks read of an entry: its entity (AsEntity) and whether
+  // the entity's class has its own BeginStep and EndStep.
+  struct Entry {
+    Entity *entity = nullptr;
+    bool beginStep = false;
+    bool endStep = false;
+  };
+  static Entry EntryOf(Object *object);
+  void Insert(Object *object, const Entry &entry);
+  // Index for index with _items.
+  AutoArray<Entry> _entities;
+  // The entries whose entity has its own BeginStep (EndStep): a list
+  // without any is not walked.
+  int _beginSteps = 0;
+  int _endSteps = 0;
+  void CountStepHooks();
+  // The innermost hold of the walks stepping an entity of this list.
+  StepHold *_steps = nullptr;
   // The members and the queued members, so that the "listed twice" and
   // "queued twice" checks and the pass stay linear in the list's size.
   std::unordered_set<const Object *> _members;
@@ -208,6 +267,12 @@ public:
     for (const EntityList &list : _levels)
       if (list.ForEachUntil(f)) return true;
     return false;
+  }
+  void BeginSteps() const {
+    for (const EntityList &list : _levels) list.BeginSteps();
+  }
+  void EndSteps() const {
+    for (const EntityList &list : _levels) list.EndSteps();
   }
 
 private:

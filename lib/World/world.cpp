@@ -472,21 +472,39 @@ void World::RedistributeList(EntitiesDistributed &distributed, EntityList &list,
 
 // ---- list steps ----
 
-void World::SimulateList(EntityList &list, float deltaT, EntityStep step, int level) {
-  const bool network = _mode == 0;
+namespace {
+// SimulateList's walk with the driver called through step(entity, deltaT,
+// level), so that the drivers whose calls mostly only add the time are
+// inlined into it.
+template <class Step> void StepList(EntityList &list, bool network, float deltaT, int level, Step step) {
   for (int i = 0; i < list.Size(); ++i) {
-    Entity *entity = AsEntity(list[i]);
-    if (!entity || !step) continue;
+    Entity *entity = list.EntityAt(i);
+    if (!entity) continue;
     int used = level;
     if (network && level == 0 && !entity->IsLocal()) {
       // A remote entity keeps the level its owner gives it.
       if (entity->GetPrec() != Entity::PrecisionUnknown) used = entity->GetPrec();
     }
     entity->SetPrec(uint8_t(used));
-    // The entity stays alive for its step even if it asks to be deleted.
-    Ref<Entity> keep = entity;
-    (entity->*step)(deltaT, used);
+    // The entity stays alive for its step even if the step takes it out of
+    // the list.
+    EntityList::StepHold hold(list, entity);
+    step(entity, deltaT, used);
   }
+}
+} // namespace
+
+void World::SimulateList(EntityList &list, float deltaT, EntityStep step, int level) {
+  if (!step) return;
+  const bool network = _mode == 0;
+  if (step == &Entity::SimulateStep)
+    StepList(list, network, deltaT, level, [](Entity *entity, float t, int l) { entity->SimulateStep(t, l); });
+  else if (step == &Entity::SimulateAIStep)
+    StepList(list, network, deltaT, level, [](Entity *entity, float t, int l) { entity->SimulateAIStep(t, l); });
+  else if (step == &Entity::SimulateSteps)
+    StepList(list, network, deltaT, level, [](Entity *entity, float t, int l) { entity->SimulateSteps(t, l); });
+  else
+    StepList(list, network, deltaT, level, [step](Entity *entity, float t, int l) { (entity->*step)(t, l); });
 }
 
 void World::SimulateDistributed(EntitiesDistributed &list, float deltaT, EntityStep first, EntityStep second,
@@ -523,10 +541,10 @@ void World::SimulateSlowLists(float deltaT, EntityStep step) {
     const int share = int(std::lround(double(float(n) * deltaT * 0.2f)));
     const int k = std::min(n - _verySlowVehiclesIndex, share);
     for (int i = 0; i < k; ++i) {
-      Entity *entity = AsEntity(_verySlowVehicles[_verySlowVehiclesIndex + i]);
+      Entity *entity = _verySlowVehicles.EntityAt(_verySlowVehiclesIndex + i);
       if (!entity || !step) continue;
       entity->SetPrec(0);
-      Ref<Entity> keep = entity;
+      EntityList::StepHold hold(_verySlowVehicles, entity);
       (entity->*step)(VerySlowStep, 0);
     }
     _verySlowVehiclesIndex += k;

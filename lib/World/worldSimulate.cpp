@@ -393,20 +393,11 @@ void World::SimulateEntities(float deltaT, Entity *cameraEntity) {
   UpdatePlayerRadioChannels();
 
   // 2. Every entity begins its frame.
-  auto begin = [](Object *object) {
-    if (Entity *entity = AsEntity(object)) entity->BeginStep();
-  };
-  auto end = [](Object *object) {
-    if (Entity *entity = AsEntity(object)) entity->EndStep();
-  };
-  auto forAll = [this](auto &&f) {
-    _vehicles.ForEach(f);
-    _animals.ForEach(f);
-    _fastVehicles.ForEach(f);
-    _slowVehicles.ForEach(f);
-    _verySlowVehicles.ForEach(f);
-  };
-  forAll(begin);
+  _vehicles.BeginSteps();
+  _animals.BeginSteps();
+  _fastVehicles.BeginSteps();
+  _slowVehicles.BeginSteps();
+  _verySlowVehicles.BeginSteps();
 
   // 3. Cloudlets, whole frame; the deleted ones go at once, the others keep
   // their order.
@@ -446,8 +437,12 @@ void World::SimulateEntities(float deltaT, Entity *cameraEntity) {
   }
   SimulateFastList(rest, &Entity::SimulateRestSteps);
 
-  // 6.
-  forAll(end);
+  // 6. Every entity ends its frame.
+  _vehicles.EndSteps();
+  _animals.EndSteps();
+  _fastVehicles.EndSteps();
+  _slowVehicles.EndSteps();
+  _verySlowVehicles.EndSteps();
 
   // 7. Slow and very slow entities, with the whole frame.
   SimulateSlowLists(deltaT, &Entity::SimulateStep);
@@ -464,9 +459,9 @@ void World::SimulateEntitiesAI(float deltaT, Entity *always, float radius) {
   const Vector3P camera = SceneCameraPosition();
   const float radius2 = radius * radius;
   for (int i = 0; i < nearList.Size(); ++i) {
-    Entity *entity = AsEntity(nearList[i]);
+    Entity *entity = nearList.EntityAt(i);
     if (!entity) continue;
-    const Ref<Entity> keep = entity;
+    const EntityList::StepHold hold(nearList, entity);
     entity->SetPrec(0);
     if (selective && (entity == always || (entity->GetPosition() - camera).SquareSize() < radius2))
       entity->SimulateAIRest(deltaT, 0);

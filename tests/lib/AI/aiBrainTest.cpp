@@ -12,6 +12,7 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
 #include "lib/AI/aiTarget.hpp"
+#include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -294,7 +295,7 @@ TEST_F(AIBrainTest, GroupTargetRecords) {
   ASSERT_NE(record, nullptr);
   const Time firstKnown = record->delay;
   EXPECT_EQ(brain->AddTarget(enemy, 0.5f, 1.0f, 2.0f), first);
-  EXPECT_EQ(group->GetTargetList().Size(), 1);
+  EXPECT_EQ(group->GetTargetList().Count(), 1);
   EXPECT_LT(record->delay, firstKnown); // the shorter delay wins
   EXPECT_EQ(record->side, 1);
   EXPECT_EQ(brain->FindTarget(enemy), first);

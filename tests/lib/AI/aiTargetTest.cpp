@@ -11,6 +11,7 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
 #include "lib/AI/aiTarget.hpp"
+#include "lib/AI/aiTargetList.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAITables.hpp"
@@ -639,15 +640,15 @@ TEST_F(TargetRecordTest, ReferencesResolveOrYieldNull) {
 
   // A group record by side, group and index.
   AIGroup *group = NewGroup(2);
-  for (int i = 0; i < 3; ++i) group->GetTargetList().Add(new TargetInGroup(group));
+  for (int i = 0; i < 3; ++i) group->GetTargetList().Add(center.GetRef(), new TargetInGroup(group));
   RefHolder groupRef;
-  groupRef.link = group->GetTargetList()[2].GetRef();
+  groupRef.link = group->GetTargetList().Get(2);
   text = SaveText(groupRef);
   EXPECT_NE(text.find("idGroup=2"), std::string::npos) << text;
   EXPECT_NE(text.find("index=2"), std::string::npos) << text;
   RefHolder groupBack;
   ASSERT_EQ(LoadText(text, groupBack), LSOK);
-  EXPECT_EQ(groupBack.link.GetLink(), group->GetTargetList()[2].GetRef());
+  EXPECT_EQ(groupBack.link.GetLink(), group->GetTargetList().Get(2));
 
   struct Case {
     std::string from, to;

@@ -500,4 +500,137 @@ TEST_F(WorldListsTest, AVehicleOfTheAllVehiclesKindBecomesATarget) {
   world.SetAllVehiclesType(nullptr);
 }
 
+// The stepped entity is kept alive by its list until its step returns, even
+// when the step takes it out of the list, while the others the step lets go
+// die at once; with the world's own drivers as with any step.
+TEST_F(WorldListsTest, AnEntityTakenOutOfItsListDuringItsStepLivesUntilTheStepReturns) {
+  struct Case {
+    const char *what;
+    bool clear;
+    World::EntityStep step;
+  } cases[] = {
+      {"removed, any step", false, StepOp},
+      {"removed, the fixed step driver", false, &Entity::SimulateStep},
+      {"list cleared, any step", true, StepOp},
+      {"list cleared, the fixed step driver", true, &Entity::SimulateStep},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    trace.events.clear();
+    // Only the list holds them.
+    TracedEntity *a = Make("a", false), *b = Make("b", false);
+    world.Vehicles().Add(a);
+    world.Vehicles().Add(b);
+    b->onStep = [&, b] {
+      if (c.clear) world.Vehicles().Clear();
+      else world.Vehicles().Remove(b);
+      trace.events.push_back("after b");
+    };
+    world.SimulateDistributed(world.Vehicles(), 0.1f, c.step, c.step, 3);
+    const int after = trace.IndexOf("after b");
+    ASSERT_GE(after, 0);
+    EXPECT_GT(trace.IndexOf("gone b"), after) << "b outlives its own step";
+    EXPECT_EQ(trace.Count("gone b"), 1);
+    if (c.clear) {
+      EXPECT_GE(trace.IndexOf("gone a"), 0);
+      EXPECT_LT(trace.IndexOf("gone a"), after) << "the others go when the list lets them go";
+    } else {
+      EXPECT_EQ(trace.IndexOf("gone a"), -1);
+      EXPECT_EQ(Contents(world.Vehicles().VisibleNear()), (std::vector<Object *>{a}));
+    }
+    world.Vehicles().Clear();
+  }
+}
+
+// Entities that begin and end their frame ("begin NAME", "end NAME").
+class FrameHookEntity : public TracedEntity {
+public:
+  FrameHookEntity(EntityType *type, ListTrace &trace, std::string name)
+      : TracedEntity(type, trace, std::move(name)), _hooks(trace) {}
+  void BeginStep() override { _hooks.events.push_back("begin " + Name()); }
+  void EndStep() override { _hooks.events.push_back("end " + Name()); }
+
+protected:
+  ListTrace &_hooks;
+};
+// Its slots come from its parent class.
+class InheritedHookEntity : public FrameHookEntity {
+public:
+  using FrameHookEntity::FrameHookEntity;
+};
+// Ends its frame only.
+class EndHookEntity : public TracedEntity {
+public:
+  EndHookEntity(EntityType *type, ListTrace &trace, std::string name)
+      : TracedEntity(type, trace, std::move(name)), _hooks(trace) {}
+  void EndStep() override { _hooks.events.push_back("end " + Name()); }
+
+private:
+  ListTrace &_hooks;
+};
+
+TEST_F(WorldListsTest, EveryListedEntityWithItsOwnFrameSlotsBeginsAndEndsTheFrameInListOrder) {
+  std::vector<Ref<TracedEntity>> own;
+  auto add = [&](TracedEntity *entity) {
+    own.push_back(Ref<TracedEntity>(entity));
+    return entity;
+  };
+  world.Vehicles().AddToLevel(0, Make("plain"));
+  world.Vehicles().AddToLevel(0, add(new FrameHookEntity(type, trace, "near")));
+  world.Vehicles().AddToLevel(2, add(new InheritedHookEntity(type, trace, "inherited")));
+  world.Animals().Add(add(new EndHookEntity(type, trace, "animal")));
+  world.FastVehicles().Add(add(new FrameHookEntity(type, trace, "fast")));
+  world.SlowVehicles().Add(add(new FrameHookEntity(type, trace, "slow")));
+  world.VerySlowVehicles().Add(add(new FrameHookEntity(type, trace, "verySlow")));
+  world.SimulateEntities(0.1f, nullptr);
+  std::vector<std::string> hooks;
+  for (const std::string &e : trace.events)
+    if (e.rfind("begin ", 0) == 0 || e.rfind("end ", 0) == 0) hooks.push_back(e);
+  EXPECT_EQ(hooks, (std::vector<std::string>{"begin near", "begin inherited", "begin fast", "begin slow",
+                                             "begin verySlow", "end near", "end inherited", "end animal",
+                                             "end fast", "end slow", "end verySlow"}));
+  auto first = [&](const std::string &prefix) {
+    for (size_t i = 0; i < trace.events.size(); ++i)
+      if (trace.events[i].rfind(prefix, 0) == 0) return int(i);
+    return -1;
+  };
+  ASSERT_GE(first("step plain"), 0);
+  ASSERT_GE(first("step slow"), 0);
+  EXPECT_LT(trace.IndexOf("begin verySlow"), first("step ")) << "the frame begins before any step";
+  EXPECT_LT(trace.IndexOf("end verySlow"), first("step slow")) << "the slow lists step after the end";
+  // Taken out, an entity is told no more; the list left is still walked.
+  world.FastVehicles().Remove(own[3].GetRef());
+  trace.events.clear();
+  world.SimulateEntities(0.1f, nullptr);
+  EXPECT_EQ(trace.Count("begin fast"), 0);
+  EXPECT_EQ(trace.Count("begin slow"), 1);
+  world.SlowVehicles().Clear();
+  world.Animals().Clear();
+}
+
+// The entries the walks read follow every change of the list: taking
+// deleted entities out, re-sorting and removing.
+TEST_F(WorldListsTest, StepsAfterTakingOutReSortingAndRemovingReachTheListedEntities) {
+  const float previousView = GViewDistance, previousObjects = GObjectViewDistance;
+  GViewDistance = GObjectViewDistance = 800.0f;
+  std::vector<TracedEntity *> e;
+  for (const char *name : {"a", "b", "c", "d", "e"}) {
+    e.push_back(Make(name));
+    e.back()->SetPosition(Vector3P(50, 0, 0));
+    world.Vehicles().Add(e.back());
+  }
+  e[1]->SetDelete();
+  world.ProcessMoveOutOrDelete(world.Vehicles().VisibleNear());
+  e[2]->SetPosition(Vector3P(2000, 0, 0));
+  const Vector3P observer(0, 0, 0);
+  world.RedistributeList(world.Vehicles(), world.Vehicles().VisibleNear(), 0, &observer, 1);
+  world.Vehicles().Remove(e[3]);
+  trace.events.clear();
+  world.SimulateDistributed(world.Vehicles(), 0.1f, StepOp, SecondOp, 0);
+  EXPECT_EQ(trace.events, (std::vector<std::string>{"step a 1 0", "step e 1 0", "second c 3"}));
+  EXPECT_EQ(e[2]->GetPrec(), 3);
+  GViewDistance = previousView;
+  GObjectViewDistance = previousObjects;
+}
+
 } // namespace worldliststest
