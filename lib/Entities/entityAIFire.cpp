@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiTypes.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAI.hpp"

@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiTarget.hpp"
+#include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiTypes.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -497,10 +499,10 @@ protected:
     shooter->SetCrewBrains(commander, nullptr, nullptr);
     record = NewRecord(target, targetType, 0, Vector3P(0, 0, 100));
   }
-  // A record of the commanding unit's group.
-  Record *Known(int side, const Vector3P &at, EntityAIType *type) {
+  // A record in a sublist of the commanding unit's group's list.
+  Record *Known(int side, const Vector3P &at, EntityAIType *type, int sublist = 0) {
     Record *other = NewRecord(NewMark(type), type, side, at);
-    groups.back()->GetTargetList().Add(other);
+    groups.back()->GetTargetList().Sublist(sublist).Add(other);
     return other;
   }
   bool Attack(FireResult &result, int slot, bool collateral = true) {
@@ -528,9 +530,11 @@ TEST_F(FireAttackTest, CollateralWeighsTheKnownRecordsAroundTheImpact) {
       {"a record the unit does not know", 0, 5, false, 303.750061f, 50},
       {"beyond the blast radius of 40 m", 0, 41, true, 303.750061f, 50},
   };
-  for (const Case &c : cases) {
+  // The records sit in each of the list's three sublists in turn.
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    const Case &c = cases[i];
     groups.back()->GetTargetList().Clear();
-    Known(c.side, Vector3P(c.offset, 0, 100), neighbour)->known = c.known;
+    Known(c.side, Vector3P(c.offset, 0, 100), neighbour, i % TgtCatCount)->known = c.known;
     FireResult result;
     ASSERT_TRUE(Attack(result, slot)) << c.what;
     EXPECT_FLOAT_EQ(result.gain, c.gain) << c.what;
