@@ -49,3 +49,7 @@ ct_bench(lib_entity_queries_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/entityQuer
 # disabled and beside every pair cached through ObtainVisibility; landscape
 # tests and sensor-matrix answers per run.
 ct_bench(lib_visibility_tracking_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/visibilityTrackingBench.cpp DEPS Lib)
+# Fire evaluation: EvaluateFire of a 30-round magazine over a 120 s horizon
+# at 64 distances, 1,000,000 calls, beside a plain loop of the same
+# shot-by-shot and burst arithmetic over locals; heap requests counted.
+ct_bench(lib_fire_evaluation_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fireEvaluationBench.cpp DEPS Lib)

@@ -222,32 +222,35 @@ bool EntityAIFull::EvaluateFire(FireResult &result, EntityAI *target, const Enti
                    ? std::max(mode->_reloadTime, mode->_aiRateOfFire)
                    : std::max(mode->_reloadTime, mode->_aiRateOfFire * distance / mode->_aiRateOfFireDistance);
   }
-  const float shotCost = interval * costRate + ammo->cost;
+  const float roundCost = ammo->cost;
+  const float shotCost = interval * costRate + roundCost;
 
   // Shot by shot while time is left and the target stands; the first shot
   // is always taken, later ones only while they gain more than they cost.
+  // The sums are kept in locals, so the loop reads no memory it writes.
   const float startDamage = TotalDamageOf(target);
   const float timeLeft = horizon - delay;
   const int rounds = magazine->GetAmmo();
+  float gain = 0, damage = 0, timeCost = result.timeCost, ammoCost = 0;
   float x = startDamage, hitShare = 0, t = 0;
   int left = rounds;
   for (bool first = true; timeLeft > t && x < 1; first = false) {
     if (x + hitDamage >= 1) {
       const float v = 0.5f * ((1 - hitShare) + (1 - x)) * value * p;
       if (!first && v < shotCost) break;
-      result.gain += v;
-      result.damage += (1 - x) * p;
+      gain += v;
+      damage += (1 - x) * p;
       x += (1 - x) * p;
       hitShare = std::min(hitShare + p, 1.0f);
     } else {
       const float v = 0.5f * value * hitDamage * p;
       if (!first && v < shotCost) break;
-      result.gain += v;
-      result.damage += hitDamage * p;
+      gain += v;
+      damage += hitDamage * p;
       x += hitDamage * p;
     }
-    result.timeCost += interval * costRate;
-    result.ammoCost += ammo->cost;
+    timeCost += interval * costRate;
+    ammoCost += roundCost;
     if (--left <= 0) break;
     t += interval;
     if (t >= timeLeft) break;
@@ -258,27 +261,20 @@ bool EntityAIFull::EvaluateFire(FireResult &result, EntityAI *target, const Enti
   const int bursts = RoundDownHeld(timeLeft / interval, float(rounds));
   for (int i = 1; i < bursts; ++i) {
     const int k = int(std::nearbyint(float(i) * p - 0.5f));
-    const float burstTime = float(i - 1) * interval * costRate;
-    const float burstAmmo = float(i) * ammo->cost;
-    if (startDamage + float(k) * hitDamage < 1) {
-      const float v = 0.5f * value * float(k) * hitDamage;
-      if (v > result.gain) {
-        result.damage = float(k) * hitDamage;
-        result.gain = v;
-        result.timeCost = burstTime;
-        result.ammoCost = burstAmmo;
-      }
-    } else {
-      const float v = 0.5f * (2 - startDamage) * value;
-      if (v > result.gain) {
-        result.damage = 1 - startDamage;
-        result.gain = v;
-        result.timeCost = burstTime;
-        result.ammoCost = burstAmmo;
-      }
-      break;
+    const bool destroys = !(startDamage + float(k) * hitDamage < 1);
+    const float v = destroys ? 0.5f * (2 - startDamage) * value : 0.5f * value * float(k) * hitDamage;
+    if (v > gain) {
+      damage = destroys ? 1 - startDamage : float(k) * hitDamage;
+      gain = v;
+      timeCost = float(i - 1) * interval * costRate;
+      ammoCost = float(i) * roundCost;
     }
+    if (destroys) break;
   }
+  result.damage = damage;
+  result.gain = gain;
+  result.timeCost = timeCost;
+  result.ammoCost = ammoCost;
   result.weapon = weapon;
   return result.gain > 0;
 }
