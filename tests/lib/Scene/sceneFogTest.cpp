@@ -144,4 +144,22 @@ TEST_F(SceneFogTest, ObjectFogAndViewDistanceGiveTheFogRange) {
   }
 }
 
+
+TEST_F(SceneFogTest, TheFogValueReadsTheObjectTableRoundedDown) {
+  GViewDistance = 900;
+  scene->SetFog(700, 500);
+  const FogTable &table = scene->GetObjectFogTable();
+  const float step = table.End2() / 255.0f;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float distance2;
+    int entry;
+  };
+  // 64.6 steps read entry 64 (rounded down, not to the nearest).
+  const std::vector<Case> cases = {{0, 0},          {64.6f * step, 64}, {200.9f * step, 200}, {table.End2(), 255},
+                                   {1e30f, 255},    {-5, 0},            {nan, 0}};
+  for (const Case &c : cases) EXPECT_EQ(scene->GetFogValue(c.distance2), table[c.entry]) << c.distance2;
+  EXPECT_GT(scene->GetFogValue(300.0f * 300.0f), 0);
+}
+
 } // namespace scenefogtest
