@@ -66,6 +66,13 @@ float FireTargetSize(const EntityAIType *type, const Object *object) {
   return size < MinTargetSize ? MinTargetSize : size;
 }
 
+// The component of a threat vector for the type's kind (0 soft, 1
+// armoured, 2 air); none for a kind outside them.
+float ThreatFor(const Vector3P &threat, const EntityAIType *type) {
+  const int kind = type ? type->GetKind() : 0;
+  return kind >= 0 && kind < 3 ? threat[kind] : 0.0f;
+}
+
 // The target's total damage, at most 1.
 float TotalDamageOf(const Object *object) { return std::min(object->GetTotalDamage(), 1.0f); }
 
@@ -202,7 +209,7 @@ bool EntityAIFull::EvaluateFire(FireResult &result, EntityAI *target, const Enti
     const float reach = ownType ? ownType->GetMaxSpeed() * 0.3666667f : 0.0f;
     const float near = std::max(distance - reach, 0.0f);
     const Vector3P threat = targetType->GetThreat(near * near, visibility);
-    const float t = threat[ownType ? ownType->GetKind() : 0];
+    const float t = ThreatFor(threat, ownType);
     if (t > 0) {
       const float destroyTime = GetArmorValue() / t * 60.0f;
       if (destroyTime < ThreatTimeLimit) extra = cost * std::min(timeLimit / destroyTime, 10.0f);
@@ -491,7 +498,7 @@ float EntityAIFull::GetFireTimeLimit(const AIBrain *unit, const Target *record, 
   if (entity && type && TotalDamageOf(entity) < ThreatDamageLimit && record->HasDisclosedUs()) {
     const EntityAIType *ownType = GetAIType();
     const Vector3P threat = type->GetThreat(record->GetPosition().Distance2(GetPosition()), visibility);
-    const float t = threat[ownType ? ownType->GetKind() : 0];
+    const float t = ThreatFor(threat, ownType);
     if (t > 0) limit = std::min(limit, GetArmorValue() / t * 60.0f);
   }
   return std::max(limit, 5.0f);
