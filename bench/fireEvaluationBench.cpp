@@ -131,9 +131,9 @@ float PlainEngagement(const WeaponModeType &m, float distance) {
     t += interval;
     if (t >= BenchHorizon) break;
   }
-  const int bursts = int(std::nearbyint(std::min(BenchHorizon / interval - 0.5f, 30.0f)));
+  const int bursts = int(std::rint(std::min(BenchHorizon / interval - 0.5f, 30.0f)));
   for (int i = 1; i < bursts; ++i) {
-    const int k = int(std::nearbyint(float(i) * p - 0.5f));
+    const int k = int(std::rint(float(i) * p - 0.5f));
     if (float(k) * hitDamage < 1) {
       const float v = 0.5f * value * float(k) * hitDamage;
       if (v > gain) gain = v, damage = float(k) * hitDamage, spent = float(i) * ammoCost;

@@ -104,14 +104,16 @@ bool DefeatsArmour(const AmmoType &ammo, const EntityAIType &type, float targetS
   return !(damage < type.GetDamageResistance());
 }
 
-// round(x - 0.5) with the default rounding (ties to even) of a value held
+// round(x - 0.5) with the default rounding (ties to even; rint, which may
+// flag the result inexact, rather than nearbyint, which saves and restores
+// the floating-point state on every call) of a value held
 // in [0, limit] while it is still a float, so an infinite or undefined
 // quotient never reaches the conversion.
 int RoundDownHeld(float x, float limit) {
   float value = x - 0.5f;
   if (!(value > 0)) value = 0;
   if (value > limit) value = limit;
-  return int(std::nearbyint(value));
+  return int(std::rint(value));
 }
 
 // The unit that decides for the holder: the gunner's unit when alive, else
@@ -265,9 +267,14 @@ bool EntityAIFull::EvaluateFire(FireResult &result, EntityAI *target, const Enti
 
   // Bursts of i rounds with their expected whole hits; a burst that is
   // worth more replaces the shot-by-shot result.
+  // A burst of as many expected hits as the one before it is worth no more
+  // than that one was, so it cannot replace the result.
   const int bursts = RoundDownHeld(timeLeft / interval, float(rounds));
+  int lastHits = -1;
   for (int i = 1; i < bursts; ++i) {
-    const int k = int(std::nearbyint(float(i) * p - 0.5f));
+    const int k = int(std::rint(float(i) * p - 0.5f));
+    if (k == lastHits) continue;
+    lastHits = k;
     const bool destroys = !(startDamage + float(k) * hitDamage < 1);
     const float v = destroys ? 0.5f * (2 - startDamage) * value : 0.5f * value * float(k) * hitDamage;
     if (v > gain) {
