@@ -191,10 +191,18 @@ TEST_F(TargetListTest, IndexGrowsAtItsRebuildPointsAndShrinksOnCompact) {
   EXPECT_FALSE(index.HasBuckets());
   for (int i = 1; i <= 300; ++i) {
     list.Add(west, NewRecord(NewEntity(tank, TEast)));
-    if (i == 120) EXPECT_EQ(index.NBuckets(), 15);
-    if (i == 121) EXPECT_EQ(index.NBuckets(), 31);
-    if (i == 248) EXPECT_EQ(index.NBuckets(), 31);
-    if (i == 249) EXPECT_EQ(index.NBuckets(), 63);
+    if (i == 120) {
+      EXPECT_EQ(index.NBuckets(), 15);
+    }
+    if (i == 121) {
+      EXPECT_EQ(index.NBuckets(), 31);
+    }
+    if (i == 248) {
+      EXPECT_EQ(index.NBuckets(), 31);
+    }
+    if (i == 249) {
+      EXPECT_EQ(index.NBuckets(), 63);
+    }
   }
   EXPECT_EQ(index.Count(), 300);
   for (Ref<ListEntity> &entity : entities) ASSERT_NE(list.Find(entity), nullptr);

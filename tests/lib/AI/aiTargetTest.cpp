@@ -65,7 +65,12 @@ public:
       if (object->GetObjectIdRaw() == id) return SoftLink<Object>(object);
     return SoftLink<Object>();
   }
+  // The sensor matrix's answer, or a fixed visibility a test sets.
+  float GetVisibility(AIBrain *unit, Object *object, float maxAge) override {
+    return visibility >= 0.0f ? visibility : World::GetVisibility(unit, object, maxAge);
+  }
   std::vector<Object *> objects;
+  float visibility = -1.0f;
 };
 
 class TargetRecordTest : public ::testing::Test {
@@ -271,7 +276,9 @@ TEST_F(TargetRecordTest, PredictionWithoutEntityCapsItsTime) {
                                  : record.GetEstimatedPosition(nullptr);
     EXPECT_NEAR(p.X(), c.expected.X(), 1e-5f) << c.ageMs;
     EXPECT_NEAR(p.Y(), c.expected.Y(), 1e-5f) << c.ageMs;
-    if (c.isShort) EXPECT_FALSE(exact);
+    if (c.isShort) {
+      EXPECT_FALSE(exact);
+    }
   }
 }
 
@@ -317,6 +324,49 @@ TEST_F(TargetRecordTest, FreshSightOfALargeEntityIsExact) {
   EXPECT_EQ(record.GetSpeed(nullptr), Vector3P(0, 0, 7));
   record.lastSeen = Time(Now - 1500);
   EXPECT_EQ(record.GetSpeed(nullptr), Vector3P(1, 0, 0));
+}
+
+// An observer that cannot see the entity now gets the estimate: the
+// predicted position and the stored speed, and the position error grows with
+// the distance to it; one that sees it gets the entity itself.
+TEST_F(TargetRecordTest, WhatAnObserverSeesDecidesBetweenTheEntityAndTheEstimate) {
+  RecordEntity *entity = NewEntity(tank);
+  entity->SetPosition(Vector3P(1000, 0, 0));
+  entity->SetSpeedVector(Vector3P(0, 0, 7));
+  RecordEntity *vehicle = NewEntity(tank, 0);
+  AIBrain *observer = NewBrain(vehicle);
+  TargetInGroup record;
+  record.InitFromEntity(entity);
+  record.position = Vector3P(990, 0, 0);
+  record.speed = Vector3P(1, 0, 0);
+  record.posAccuracy = -1.0f;
+  record.posAccuracyTime = Time(Now);
+  record.lastSeen = Time(Now - 500);
+  struct Case {
+    float visibility;
+    bool exact;
+    Vector3P aim, speed;
+    bool accurate;
+  };
+  const Case cases[] = {
+      {1.0f, true, entity->aim1, Vector3P(0, 0, 7), true},
+      {0.0f, false, Vector3P(990, 0, 0), Vector3P(1, 0, 0), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.visibility);
+    world.visibility = c.visibility;
+    bool exact = !c.exact;
+    EXPECT_EQ(record.GetAimPosition(observer, nullptr, false, &exact), c.aim);
+    EXPECT_EQ(exact, c.exact);
+    EXPECT_EQ(record.GetSpeed(observer), c.speed);
+    // Unseen at 1000 m for the least second: an error of 5 m against the
+    // half metre of a shapeless type.
+    EXPECT_EQ(record.IsPositionAccurateEnough(nullptr, observer), c.accurate);
+  }
+  // Without an observer the entity is taken as seen.
+  world.visibility = 0.0f;
+  EXPECT_EQ(record.GetSpeed(nullptr), Vector3P(0, 0, 7));
+  EXPECT_TRUE(record.IsPositionAccurateEnough(nullptr, nullptr));
 }
 
 // ---- delays ----
@@ -593,7 +643,9 @@ TEST_F(TargetRecordTest, SeenIndicesFromASaveAreBounded) {
     if (!c.ok || !back) continue;
     for (int bit : c.bits) EXPECT_TRUE(back->IsSeenBy(bit)) << bit;
     EXPECT_LE(back->SeenWords(), 32);
-    if (c.bits.empty()) EXPECT_EQ(back->SeenWords(), 0);
+    if (c.bits.empty()) {
+      EXPECT_EQ(back->SeenWords(), 0);
+    }
   }
 }
 
