@@ -36,7 +36,6 @@ void *GTimeLeftContext = nullptr;
 
 Object *CameraObject() { return GWorld ? GWorld->GetCameraOn() : nullptr; }
 
-RString NameOf(const Object *object) { return object ? object->GetDebugName() : RString(); }
 } // namespace
 
 // ---- cells ----

@@ -190,7 +190,9 @@ TEST_F(TransportCrewFireTest, AWeaponThatCannotDefeatTheArmourIsEvaluatedAgainst
     turrets[2]->SetCrewHidden(c.second);
     FireResult result;
     ASSERT_EQ(Fire(result, vehicle), c.found) << c.what;
-    if (c.found) EXPECT_FLOAT_EQ(result.gain, c.gain) << c.what;
+    if (c.found) {
+      EXPECT_FLOAT_EQ(result.gain, c.gain) << c.what;
+    }
   }
 }
 
