@@ -300,7 +300,7 @@ LSError Transport::Serialize(ParamArchive &ar) {
   const int capacity = _transportType ? std::max(_transportType->GetMaxCargo(), 0) : -1;
 
   if (!IsStatusArchive(ar)) {
-    PAR_CHECK_AS(WithArchiveParams(ar, this, [&] { return SerializeTurrets(ar, _turrets); }), Save::Turrets);
+    PAR_CHECK_AS(WithArchiveParams(ar, static_cast<EntityAIFull *>(this), [&] { return SerializeTurrets(ar, _turrets); }), Save::Turrets);
     PAR_CHECK_AS(ar.SerializeRef("Driver", _driver, 1), Save::Driver);
     PAR_CHECK_AS(ar.SerializeRef("EffCommander", _effCommander, 1), Save::EffCommander);
     PAR_CHECK_AS(ar.Serialize("driverLocked", _driverLocked, 1, false), Save::DriverLocked);
@@ -594,4 +594,51 @@ LODShapeWithShadow *Transport::GuidedMissileProxy(int pylon) const {
     start += count;
   }
   return nullptr;
+}
+
+// ---- turrets ----
+
+Turret *Transport::GetTurretByPath(const int *path, int length) const {
+  if (length <= 0) {
+    LogDebugLine("Empty turret path");
+    return nullptr;
+  }
+  const int first = path[0];
+  if (first < 0 || first >= _turrets.Size() || !_turrets[first]) {
+    LogDebugLine("Invalid turret path");
+    return nullptr;
+  }
+  return _turrets[first]->GetByPath(path + 1, length - 1);
+}
+
+namespace {
+
+// The transform of the turret found below the list, composed onto the
+// transforms of the turrets above it; false when the list does not hold it.
+bool ComposeTurretTransform(const RefArray<Turret> &turrets, const RefArray<TurretType> &types,
+                            const TransportType &vehicleType, const Turret &wanted, const Matrix4P &above,
+                            Matrix4P &result) {
+  for (int i = 0; i < turrets.Size() && i < types.Size(); ++i) {
+    const Turret *turret = turrets[i];
+    if (!turret || !types[i]) continue;
+    const Matrix4P body = above * turret->GetBodyTransform(*types[i], vehicleType);
+    if (turret == &wanted) {
+      result = body * turret->GetGunTransform(*types[i], vehicleType);
+      return true;
+    }
+    if (ComposeTurretTransform(turret->GetTurrets(), types[i]->GetTurrets(), vehicleType, wanted, body, result))
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
+Matrix4P Transport::GetTurretTransform(const Turret &turret) const {
+  const LODShapeWithShadow *model = GetShape();
+  if (!model || model->FindMemoryLevel() < 0 || !_transportType) return MIdentity;
+  Matrix4P result = MIdentity;
+  if (!ComposeTurretTransform(_turrets, _transportType->GetTurrets(), *_transportType, turret, MIdentity, result))
+    return MIdentity;
+  return result;
 }
