@@ -483,8 +483,8 @@ Turret *Turret::CreateObject(ParamArchive &ar) { return new Turret(); }
 
 void Turret::TakeOwnerFromArchive(ParamArchive &ar) {
   // Whoever transfers turrets puts their vehicle, as an EntityAIFull, into
-  // the archive's parameters.
-  _owner = static_cast<EntityAIFull *>(ar.GetParams());
+  // the archive's parameters; a turret loaded on its own keeps its owner.
+  if (void *params = ar.GetParams()) _owner = static_cast<EntityAIFull *>(params);
 }
 
 LSError Turret::Serialize(ParamArchive &ar) {

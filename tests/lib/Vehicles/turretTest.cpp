@@ -13,6 +13,7 @@
 
 #include "Es/Memory/memFunctions.hpp"
 #include "lib/AI/aiUnit.hpp"
+#include "lib/Entities/magazineType.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/transportSources.hpp"
@@ -40,6 +41,8 @@ constexpr int32_t SaveVersion = 20;
 // crew; "Limited" locks at a vehicle speed; "Idle" does not start the
 // engine on any turret; "Animated" has body animations on the model.
 const char *const TurretConfig = R"(
+class CfgAmmo { class PlainShell { simulation = "shotShell"; }; };
+class CfgMagazines { class Rounds { count = 4; ammo = "PlainShell"; }; };
 class BaseTurret { TURRET_KEYS; };
 class NewTurret : BaseTurret { outGunnerMayFire = 1; };
 class CfgVehicles {
@@ -98,6 +101,7 @@ class CfgVehicles {
   };
   class AnimatedTurn : Vehicle { class Turrets { class Main : NewTurret { body = "onRoot"; stabilizedInAxes = 1; }; }; };
   class AnimatedOff : Vehicle { class Turrets { class Main : NewTurret { body = "onRoot"; stabilizedInAxes = 0; }; }; };
+  class Armed : Vehicle { class Turrets { class Main : NewTurret { magazines[] = {"Rounds", "Rounds"}; }; }; };
   class Servo : Vehicle {
     class Turrets { class Main : NewTurret { soundServo[] = {"servo.wss", 1, 1, 50}; }; };
   };
@@ -317,6 +321,19 @@ TEST_F(TurretTest, ConstructionStartsAtTheTypesAnglesAndHatch) {
   empty->ResetNetworkId();
   EXPECT_EQ(empty->GetNetworkId(), NetworkId{});
   EXPECT_TRUE(empty->IsLocal());
+}
+
+TEST_F(TurretTest, TheWeaponsStateStartsWithFullMagazines) {
+  {
+    TestVehicle *vehicle = Vehicle("Armed");
+    const WeaponsState &weapons = Main(vehicle).GetWeaponsState();
+    ASSERT_EQ(weapons.GetMagazines().Size(), 2);
+    for (const Ref<Magazine> &magazine : weapons.GetMagazines()) EXPECT_EQ(magazine->GetAmmo(), 4);
+    vehicles.clear();
+    world.objects.clear();
+    types.clear();
+  }
+  MagazineTypes().Clear();
 }
 
 // ---- movement ----
