@@ -15,6 +15,7 @@
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/magazineType.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Shape/animationContext.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/transportSources.hpp"
 #include "lib/Vehicles/turretType.hpp"
@@ -101,6 +102,7 @@ class CfgVehicles {
   };
   class AnimatedTurn : Vehicle { class Turrets { class Main : NewTurret { body = "onRoot"; stabilizedInAxes = 1; }; }; };
   class AnimatedOff : Vehicle { class Turrets { class Main : NewTurret { body = "onRoot"; stabilizedInAxes = 0; }; }; };
+  class Flashing : Vehicle { class Turrets { class Main : NewTurret { selectionFireAnim = "Component01"; }; }; };
   class Armed : Vehicle { class Turrets { class Main : NewTurret { magazines[] = {"Rounds", "Rounds"}; }; }; };
   class Servo : Vehicle {
     class Turrets { class Main : NewTurret { soundServo[] = {"servo.wss", 1, 1, 50}; }; };
@@ -637,7 +639,6 @@ TEST_F(TurretTest, StabilisationKeepsTheGunsWorldDirection) {
     ASSERT_GE(type.GetBodyAnim(), 0);
     Turret &turret = Main(vehicle);
     Turret &nested = *turret.GetTurrets()[0];
-    const TurretType &nestedType = *type.GetTurrets()[0];
     turret.SetGunStabilized(true, M3Identity);
     nested.SetGunStabilized(true, M3Identity);
     turret._xRot = 0.1f;
@@ -651,7 +652,6 @@ TEST_F(TurretTest, StabilisationKeepsTheGunsWorldDirection) {
     // The nested turret keeps its own world direction with its frames.
     ExpectNear(turned * RotY(turret._yRot) * Turret::DirectionOfAngles(nested._xRot, nested._yRot), nestedBefore,
                Tolerance);
-    (void)nestedType;
   }
   {
     // Elevation only: the turn stays.
@@ -802,6 +802,39 @@ TEST_F(TurretTest, TheMuzzleFlashIsCurrentForFiftyMilliseconds) {
   EXPECT_FALSE(weapons.IsMuzzleFlashCurrent());
 }
 
+TEST_F(TurretTest, TheFireFlashShowsWhileCurrent) {
+  Ref<LODShapeWithShadow> model = crewtest::CrewModel();
+  TestVehicle *vehicle = Vehicle(Type("Flashing", model));
+  const TurretType &type = MainType(vehicle);
+  // The geometry level holds the selection.
+  const int level = 1;
+  ASSERT_GE(type.GetWeapons()._fireAnim.GetSelection(level), 0);
+  ShapeUsedLock locked(model, level);
+  ASSERT_TRUE(locked);
+  ASSERT_GT(model->LevelShape(level)->NSections(), 0);
+  // The selection covers the level's first section.
+  const int first = 0;
+  const_cast<Shape *>(model->LevelShape(level))
+      ->NamedSel(type.GetWeapons()._fireAnim.GetSelection(level))
+      .Sections()
+      .Init(&first, 1);
+  WeaponsState &weapons = Main(vehicle).GetWeaponsState();
+  const auto hidden = [&](int32_t firedAgo) {
+    weapons._mGunFireTime = Time(Glob().time - firedAgo);
+    AnimationContextStorage storage;
+    AnimationContext context(storage);
+    Main(vehicle).AnimateFireFlash(type, context, model, level);
+    return context.NSections() > 0 && (context.Section(0).Special() & SectionFlags::IsHidden) != 0;
+  };
+  EXPECT_FALSE(hidden(40));
+  EXPECT_TRUE(hidden(60));
+  // A level the selection was never bound in is left alone.
+  AnimationContextStorage storage;
+  AnimationContext context(storage);
+  Main(vehicle).AnimateFireFlash(type, context, model, 0);
+  EXPECT_EQ(context.NSections(), 0);
+}
+
 // ---- paths, walks and animation sources ----
 
 class CountingTurrets : public ITurretFunc {
@@ -869,7 +902,9 @@ TEST_F(TurretTest, AnimationSourcesReadTheTurretOfTheirPath) {
   EXPECT_FLOAT_EQ(AnimationSourceTurretHatch(name, TurretPath(path, 2)).GetPhase(vehicle), 0.75f);
   EXPECT_EQ(AnimationSourceTurretBody(name, TurretPath(bad, 2)).GetPhase(vehicle), 0.0f);
   EXPECT_EQ(AnimationSourceTurretHatch(name, TurretPath(bad, 2)).GetPhase(vehicle), 0.0f);
-  EXPECT_EQ(AnimationSourceTurretGun(name, TurretPath(path, 2)).GetPhase(persons.empty() ? nullptr : nullptr), 0.0f);
+  // An object that is no crewed vehicle, and none.
+  EXPECT_EQ(AnimationSourceTurretGun(name, TurretPath(path, 2)).GetPhase(Gunner()), 0.0f);
+  EXPECT_EQ(AnimationSourceTurretGun(name, TurretPath(path, 2)).GetPhase(nullptr), 0.0f);
 }
 
 // ---- save game ----
