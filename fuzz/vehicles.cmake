@@ -11,3 +11,9 @@ ct_fuzz(lib_crewed_type SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libCrewedTypeFuzz.cpp
 # two turrets, then saved in full, old and status archives and asked for
 # its seats and readiness.
 ct_fuzz(lib_transport_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTransportSaveFuzz.cpp DEPS Lib)
+# A turret tree's saved state with any keys, counts, paths and versions,
+# loaded into a vehicle of one turret with one nested turret (gunners with
+# brains seated afterwards) beside a turret reference by owner and path,
+# then ten aimed and stabilised simulation steps and saves at three
+# versions.
+ct_fuzz(lib_turret_save SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libTurretSaveFuzz.cpp DEPS Lib)

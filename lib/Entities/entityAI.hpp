@@ -1136,6 +1136,15 @@ public:
   // Carries out a user action (an action type on a target); answers
   // whether it was carried out. The soldiers fill it in.
   virtual int PerformUserAction(int actionType, Object *target) { return 0; }
+  // Plays a move action of a vehicle position (its crew action, get-in or
+  // get-out move). Until the soldiers' moves come the person records the
+  // last action it was switched to and how many switches it had.
+  virtual void SwitchAction(const RStringB &action, Object *context = nullptr, bool flag = true) {
+    _switchedAction = action;
+    ++_actionSwitches;
+  }
+  const RStringB &GetSwitchedAction() const { return _switchedAction; }
+  int GetActionSwitches() const { return _actionSwitches; }
 
   int GetState() const { return _state; }
   void SetState(int state) { _state = state; }
@@ -1183,6 +1192,8 @@ private:
   int _sensorRowID = -1;
   TLink<AbstractWave> _lipWave;
   WeaponsState _weaponsState;
+  RStringB _switchedAction;
+  int _actionSwitches = 0;
 };
 
 EntityAI *CastToEntityAI(Object *object);

@@ -10,6 +10,7 @@
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
 
 namespace {
 // The statements whose failure the saved state reports.
@@ -90,16 +91,28 @@ void WeaponsState::Init(const EntityAIType *type, EntityAIFull *entity, bool ful
 }
 
 void WeaponsState::InitContents(const EntityAIType *type, EntityAIFull *entity) {
+  InitWeapons(type->GetWeapons(), type->GetMagazines(), entity, true);
+}
+
+void WeaponsState::InitWeapons(const RefArray<WeaponType> &weapons, const RefArray<MagazineType> &magazines,
+                               EntityAIFull *entity, bool full) {
+  if (!full) return;
   Clear();
-  for (const Ref<MagazineType> &magazineType : type->GetMagazines()) {
+  for (const Ref<MagazineType> &magazineType : magazines) {
     if (!magazineType) continue;
     Ref<Magazine> magazine = new Magazine(magazineType);
     magazine->SetAmmo(magazineType->GetMaxAmmo());
     WeaponsStateMagazineAtRest(*magazine);
     _magazines.Add(magazine);
   }
-  for (const Ref<WeaponType> &weapon : type->GetWeapons()) AddWeapon(entity, weapon, true, true);
+  for (const Ref<WeaponType> &weapon : weapons) AddWeapon(entity, weapon, true, true);
   if (entity) entity->AutoReload(*this, true);
+}
+
+bool WeaponsState::IsMuzzleFlashCurrent() const {
+  if (GWorld && _mGunFireUntilFrame >= GWorld->GetFrameNumber() && _mGunFireUntilFrame > 0) return true;
+  const int64_t age = int64_t(Time(Glob().time).Ms()) - int64_t(_mGunFireTime.Ms());
+  return age >= 0 && age < MuzzleFlashMs;
 }
 
 void WeaponsState::Clear() {

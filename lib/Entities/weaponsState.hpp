@@ -102,6 +102,11 @@ public:
   void Init(const EntityAIType *type, EntityAIFull *entity = nullptr, bool full = true);
   // Lets every weapon, magazine and slot go; no slot is selected.
   void Clear();
+  // The contents of a full Init from weapon and magazine lists (a turret's
+  // own): with full, the same magazines, weapons and automatic reload;
+  // the effect emitters stay as they are.
+  void InitWeapons(const RefArray<WeaponType> &weapons, const RefArray<MagazineType> &magazines,
+                   EntityAIFull *entity, bool full = true);
 
   // ---- weapons, magazines and slots ----
   // Appends the weapon and one slot per muzzle and mode, in muzzle then
@@ -217,6 +222,13 @@ public:
   Time _lastShotTime;
   // The last fire-line update of a soldier for suppression.
   Time _lastFireLineTime;
+
+  // The muzzle flash is current when it was raised for the current frame
+  // or less than MuzzleFlashMs ago; its phase is the flash's animation
+  // frame.
+  static constexpr int32_t MuzzleFlashMs = 50;
+  bool IsMuzzleFlashCurrent() const;
+  int32_t GetMuzzleFlashPhase() const { return _mGunFirePhase; }
 
 private:
   // Deletes the weapon at the index with its own slots.

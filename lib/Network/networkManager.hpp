@@ -98,7 +98,7 @@ public:
   virtual void UpdateObject(Object *object) {}
   // Takes an object restored from a saved game that has a network id into
   // the list of loaded objects.
-  virtual void AddLoadedObject(Object *object) {}
+  virtual void AddLoadedObject(NetworkObject *object) {}
   // Asks the owner of a remote fireplace to light it or put it out.
   virtual void AskForInflameFire(Fireplace *fireplace, bool burning) {}
   // Tells the machine of a remote person that it carries the flag of the

@@ -76,6 +76,8 @@ public:
   // Reports "Bad link tracker for %s" when the object's tracker does not
   // point back to it.
   virtual void CheckLinks() const;
+  // Forgets the network id (null) and makes the object local again.
+  virtual void ResetNetworkId() {}
 
   // The network id as the class "NetworkId" with "creator" and "id". Not
   // transferred in a reduced archive (version 0x10000 to 0x1FFFF); saving

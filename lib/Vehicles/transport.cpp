@@ -122,32 +122,20 @@ bool Transport::IsKindOf(const ObjectClassToken &token) const {
 
 // ---- weapon holders ----
 
-namespace {
-// Runs the functor over the turrets and their nested turrets, each before
-// its nested ones; true when it stopped the walk.
-template <class Func, class Context>
-bool WalkTurrets(const RefArray<Turret> &turrets, EntityAI *owner, Func &func, Context context) {
-  for (int i = 0; i < turrets.Size(); ++i) {
-    Turret *turret = turrets[i].GetRef();
-    if (!turret) continue;
-    context._turret = turret;
-    context._turretType = turret->GetType();
-    context._gunner = turret->GetGunner();
-    context._weapons = &turret->GetWeaponsState();
-    if (func(owner, context)) return true;
-    if (WalkTurrets(turret->GetTurrets(), owner, func, context)) return true;
-  }
-  return false;
-}
-} // namespace
-
+// The vehicle's own weapons first (the driver's), then each turret of the
+// type with its nested turrets (Turret's walk); a turret a load made
+// beyond the type's list has no type and is not a holder.
 bool Transport::ForEachTurret(ITurretFunc &func) const {
   auto *self = const_cast<Transport *>(this);
   TurretContext context;
   context._gunner = GetDriver();
   context._weapons = &self->_weaponsState;
   if (func(self, context)) return true;
-  return WalkTurrets(_turrets, self, func, context);
+  if (!_transportType) return false;
+  const RefArray<TurretType> &types = _transportType->GetTurrets();
+  for (int i = 0; i < _turrets.Size() && i < types.Size(); ++i)
+    if (_turrets[i] && types[i] && _turrets[i]->ForEachTurret(*self, *types[i], func)) return true;
+  return false;
 }
 
 bool Transport::ForEachTurretEx(ITurretFuncEx &func) const {
@@ -157,7 +145,12 @@ bool Transport::ForEachTurretEx(ITurretFuncEx &func) const {
   context._weapons = &self->_weaponsState;
   context._parentTrans = GetTransform().Orientation();
   if (func(self, context)) return true;
-  return WalkTurrets(_turrets, self, func, context);
+  if (!_transportType) return false;
+  const RefArray<TurretType> &types = _transportType->GetTurrets();
+  for (int i = 0; i < _turrets.Size() && i < types.Size(); ++i)
+    if (_turrets[i] && types[i] && _turrets[i]->ForEachTurretEx(*self, *types[i], context._parentTrans, func))
+      return true;
+  return false;
 }
 
 bool Transport::IsCrewVulnerable() const {
@@ -344,7 +337,7 @@ LSError Transport::Serialize(ParamArchive &ar) {
   const int capacity = _transportType ? std::max(_transportType->GetMaxCargo(), 0) : -1;
 
   if (!IsStatusArchive(ar)) {
-    PAR_CHECK_AS(WithArchiveParams(ar, this, [&] { return SerializeTurrets(ar, _turrets); }), Save::Turrets);
+    PAR_CHECK_AS(WithArchiveParams(ar, static_cast<EntityAIFull *>(this), [&] { return SerializeTurrets(ar, _turrets); }), Save::Turrets);
     PAR_CHECK_AS(ar.SerializeRef("Driver", _driver, 1), Save::Driver);
     PAR_CHECK_AS(ar.SerializeRef("EffCommander", _effCommander, 1), Save::EffCommander);
     PAR_CHECK_AS(ar.Serialize("driverLocked", _driverLocked, 1, false), Save::DriverLocked);
@@ -638,4 +631,51 @@ LODShapeWithShadow *Transport::GuidedMissileProxy(int pylon) const {
     start += count;
   }
   return nullptr;
+}
+
+// ---- turrets ----
+
+Turret *Transport::GetTurretByPath(const int *path, int length) const {
+  if (length <= 0) {
+    LogDebugLine("Empty turret path");
+    return nullptr;
+  }
+  const int first = path[0];
+  if (first < 0 || first >= _turrets.Size() || !_turrets[first]) {
+    LogDebugLine("Invalid turret path");
+    return nullptr;
+  }
+  return _turrets[first]->GetByPath(path + 1, length - 1);
+}
+
+namespace {
+
+// The transform of the turret found below the list, composed onto the
+// transforms of the turrets above it; false when the list does not hold it.
+bool ComposeTurretTransform(const RefArray<Turret> &turrets, const RefArray<TurretType> &types,
+                            const TransportType &vehicleType, const Turret &wanted, const Matrix4P &above,
+                            Matrix4P &result) {
+  for (int i = 0; i < turrets.Size() && i < types.Size(); ++i) {
+    const Turret *turret = turrets[i];
+    if (!turret || !types[i]) continue;
+    const Matrix4P body = above * turret->GetBodyTransform(*types[i], vehicleType);
+    if (turret == &wanted) {
+      result = body * turret->GetGunTransform(*types[i], vehicleType);
+      return true;
+    }
+    if (ComposeTurretTransform(turret->GetTurrets(), types[i]->GetTurrets(), vehicleType, wanted, body, result))
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
+Matrix4P Transport::GetTurretTransform(const Turret &turret) const {
+  const LODShapeWithShadow *model = GetShape();
+  if (!model || model->FindMemoryLevel() < 0 || !_transportType) return MIdentity;
+  Matrix4P result = MIdentity;
+  if (!ComposeTurretTransform(_turrets, _transportType->GetTurrets(), *_transportType, turret, MIdentity, result))
+    return MIdentity;
+  return result;
 }

@@ -372,6 +372,16 @@ public:
   LODShapeWithShadow *GuidedMissileProxy(int pylon) const;
   static constexpr float GuidedControlRange = 10.0f;
 
+  // ---- turrets ----
+  // The turret a path names (indices from the top-level turret down); null
+  // after "Empty turret path" for a length of 0 or less, or after "Invalid
+  // turret path" for an index outside its list.
+  Turret *GetTurretByPath(const int *path, int length) const;
+  // Where the turret's own part stands in the model: the identity without
+  // a memory level, else its animated transform (the bodies of the turrets
+  // it is mounted on, then its body and gun).
+  Matrix4P GetTurretTransform(const Turret &turret) const;
+
 protected:
   // Whether the seat's occupant leaves it free for the person: none, or
   // dead.
@@ -414,7 +424,7 @@ protected:
   Time _crewBailOutTime = Time::Never(), _explosionTime = Time::Never();
   bool _damageAlarm = false;
   Time _damageAlarmUntil{0};
-  LLink<Turret> _opticsEffectsTurret;
+  PermanentLink<Turret> _opticsEffectsTurret;
   bool _opticsEffectsHidden = false, _opticsEffectsDriver = false;
   int32_t _lastInputFrame = 0;
 

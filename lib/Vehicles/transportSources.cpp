@@ -116,6 +116,36 @@ float AnimationSourceTransport::GetPhase(const Object *obj) const {
   return 0.0f;
 }
 
+const Turret *AnimationSourceTurret::FindTurret(const Object *obj) const {
+  if (!obj || !obj->IsKindOf(TransportClassToken) || _path.Size() == 0) return nullptr;
+  const Transport &vehicle = *static_cast<const Transport *>(obj);
+  // A path of no turret is no error here: the value is 0 then, quietly.
+  const RefArray<Turret> *turrets = &vehicle.GetTurrets();
+  const Turret *turret = nullptr;
+  for (int i = 0; i < _path.Size(); ++i) {
+    const int index = _path[i];
+    if (index < 0 || index >= turrets->Size() || !(*turrets)[index]) return nullptr;
+    turret = (*turrets)[index];
+    turrets = &turret->GetTurrets();
+  }
+  return turret;
+}
+
+float AnimationSourceTurretBody::GetPhase(const Object *obj) const {
+  const Turret *turret = FindTurret(obj);
+  return turret ? turret->_yRot : 0.0f;
+}
+
+float AnimationSourceTurretGun::GetPhase(const Object *obj) const {
+  const Turret *turret = FindTurret(obj);
+  return turret ? turret->_xRot : 0.0f;
+}
+
+float AnimationSourceTurretHatch::GetPhase(const Object *obj) const {
+  const Turret *turret = FindTurret(obj);
+  return turret ? turret->GetHatchOpen() : 0.0f;
+}
+
 Ref<AnimationSource> TransportType::CreateAnimationSource(const AnimationType *animation, const char *source) {
   const AnimationSourceTransport::Value value = AnimationSourceTransport::Find(source);
   if (value != AnimationSourceTransport::ValueCount)

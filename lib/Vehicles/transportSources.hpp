@@ -5,6 +5,8 @@
 #include "lib/Animation/animationSource.hpp"
 #include "lib/Vehicles/turretFunctors.hpp"
 
+class Turret;
+
 // One value of the vehicle an animation shows; 0 on an object that is not
 // a crewed vehicle.
 class AnimationSourceTransport : public AnimationSource {
@@ -37,23 +39,27 @@ public:
   const TurretPath &GetPath() const { return _path; }
 
 protected:
+  // The turret of the crewed vehicle the path names; null for another
+  // object or a path that names no turret.
+  const Turret *FindTurret(const Object *obj) const;
+
   TurretPath _path;
 };
 
 // The turn of the turret's body, the elevation of its gun and the opening
-// of its hatch. The vehicle keeps no turret state yet: they read 0.
+// of its hatch (1 - hidden); 0 when the path names no turret.
 class AnimationSourceTurretBody : public AnimationSourceTurret {
 public:
   using AnimationSourceTurret::AnimationSourceTurret;
-  float GetPhase(const Object *obj) const override { return 0.0f; }
+  float GetPhase(const Object *obj) const override;
 };
 class AnimationSourceTurretGun : public AnimationSourceTurret {
 public:
   using AnimationSourceTurret::AnimationSourceTurret;
-  float GetPhase(const Object *obj) const override { return 0.0f; }
+  float GetPhase(const Object *obj) const override;
 };
 class AnimationSourceTurretHatch : public AnimationSourceTurret {
 public:
   using AnimationSourceTurret::AnimationSourceTurret;
-  float GetPhase(const Object *obj) const override { return 0.0f; }
+  float GetPhase(const Object *obj) const override;
 };

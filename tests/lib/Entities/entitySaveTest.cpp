@@ -139,8 +139,8 @@ class LoadedObjectsNetwork : public NetworkManager {
 public:
   LoadedObjectsNetwork() : _previous(NetworkManager::SetInstance(this)) {}
   ~LoadedObjectsNetwork() override { NetworkManager::SetInstance(_previous); }
-  void AddLoadedObject(Object *object) override { loaded.push_back(object); }
-  std::vector<Object *> loaded;
+  void AddLoadedObject(NetworkObject *object) override { loaded.push_back(object); }
+  std::vector<NetworkObject *> loaded;
 
 private:
   NetworkManager *_previous;
@@ -507,7 +507,7 @@ TEST(ObjectSave, KeysInOrderWithTheirDefaults) {
   EXPECT_TRUE(loaded->GetIsDestroyed());
   EXPECT_EQ(loaded->GetDestroyPhase(), 128);
   EXPECT_EQ(loaded->GetNetworkId(), (NetworkId{3, 44}));
-  EXPECT_EQ(network.loaded, std::vector<Object *>{loaded.GetRef()});
+  EXPECT_EQ(network.loaded, std::vector<NetworkObject *>{loaded.GetRef()});
 }
 
 TEST(ObjectSave, LoadingDoesNotReadTheIdAndPosesStaticObjects) {
