@@ -14,3 +14,8 @@ ct_fuzz(ai_target_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/aiTargetLoadFuzz.cpp D
 # "targetType" values and record keys, loaded in both passes into a group;
 # the list is then pruned, compacted and given 100 calls of its operations.
 ct_fuzz(ai_target_list_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/aiTargetListLoadFuzz.cpp DEPS Lib)
+# A group's saved target list with aggregated targets of any shape
+# ("TargetGroup" with any "items", "AggrGroup" contents and reference
+# forms, report times), loaded in both passes into a group with two units;
+# the clusters are then regrouped and stepped 20 times.
+ct_fuzz(ai_aggregated_targets_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/aiAggregatedTargetsLoadFuzz.cpp DEPS Lib)

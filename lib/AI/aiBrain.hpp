@@ -29,6 +29,7 @@ class AISubgroup;
 class AIUnit;
 class Target;
 class TargetListInGroup;
+class TargetNormal;
 class Transport;
 
 // What a side centre knows of one target: the object, the side and type it
@@ -653,8 +654,27 @@ public:
   // What the group knows of targets: its target list (lib/AI/aiTargetList.hpp).
   TargetListInGroup &GetTargetList() { return *_targetList; }
   const TargetListInGroup &GetTargetList() const { return *_targetList; }
-  // The list's saved state under "targetList".
+  // The list's saved state under "targetList"; the second loading pass
+  // ends with the regrouping of the list's aggregated targets.
   [[nodiscard]] LSError SerializeTargetList(ParamArchive &ar);
+  // The group's cost of a record in its aggregated targets. In its least
+  // form the record's subjective cost, until the group's planning weighs
+  // its targets.
+  virtual float GetAggregatedTargetCost(const TargetNormal *record) const;
+  // Refreshes what the group measures the regrouping by (its most
+  // important marked target and its centre) before each regrouping;
+  // counted until the group's planning keeps that data.
+  virtual void RefreshReferenceData() { ++_referenceRefreshes; }
+  int GetReferenceRefreshes() const { return _referenceRefreshes; }
+  // One report of aggregated target records from a unit: recorded until
+  // the group's radio speaks it.
+  struct AggregatedTargetsReport {
+    Ref<AIBrain> from;
+    std::vector<Ref<TargetNormal>> records;
+  };
+  virtual void ReportAggregatedTargets(AIBrain *from, const std::vector<Ref<TargetNormal>> &records);
+  const std::vector<AggregatedTargetsReport> &AggregatedTargetsReports() const { return _aggregatedReports; }
+  void ClearAggregatedTargetsReports();
 
   AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }
   const AutoArray<AIWaypoint> &Waypoints() const { return _waypoints; }
@@ -703,6 +723,8 @@ private:
   RString _name;
   int _combatModeMinor = CMAware;
   std::unique_ptr<TargetListInGroup> _targetList;
+  int _referenceRefreshes = 0;
+  std::vector<AggregatedTargetsReport> _aggregatedReports;
 };
 
 class EntityAI;

@@ -11,12 +11,6 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
-// ---- the aggregated targets ----
-
-void AggregatedTargets::ClearAll() {
-  for (Cluster &cluster : _targetGroup) cluster = Cluster();
-}
-
 // ---- the entity index ----
 
 TargetNormal *TargetIndex::Find(const Object *entity) const {
@@ -310,7 +304,7 @@ LSError TargetList::Serialize(ParamArchive &ar, const char *name, int32_t minVer
   } else {
     PAR_CHECK_AS(Load(ar, name, minVersion), "ar.Serialize(name,_list[TgtCatEnemy],minVersion)");
   }
-  PAR_CHECK(_aggrTargets.Serialize(ar));
+  PAR_CHECK_AS(_aggrTargets.Serialize(ar, *this), "_aggrTargets.Serialize(ar)");
   if (ar.IsLoading() && ar.GetPass() == 2) {
     // Every record exists and has its links: sublists and index follow.
     _index.Reserve(_list[TgtCatEnemy].Size());
@@ -402,5 +396,8 @@ TargetNormal *TargetListInGroup::CreateTarget(AIBrain *unit) { return new Target
 
 LSError AIGroup::SerializeTargetList(ParamArchive &ar) {
   PAR_CHECK(_targetList->Serialize(ar, "targetList", 1));
+  // Costs, centres and radii of the clusters are not saved: the regrouping
+  // recomputes them once the records are back.
+  if (ar.IsLoading() && ar.GetPass() == 2) _targetList->GetAggregatedTargets().GlobalUpdate(this);
   return LSOK;
 }

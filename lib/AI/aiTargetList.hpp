@@ -12,6 +12,7 @@
 class AIGroup;
 class AICenter;
 class ParamArchive;
+class TargetList;
 
 // The sublists of a target list, by the record's category.
 enum TargetCategory : int32_t { TgtCatEnemy = 0, TgtCatEnemyUnknown = 1, TgtCatFriendly = 2, TgtCatCount = 3 };
@@ -28,44 +29,98 @@ constexpr int TrackContextLine = 0;
 constexpr const char *TrackContextInUse = "!context.inUse";
 } // namespace TargetListSource
 
-// The aggregated targets of a list, in their least form: four empty
-// clusters. The cost updates and the marking are counted until the
-// clustering is built; the saved state holds nothing yet.
+// The aggregated targets of a list: up to four clusters of enemy records,
+// each weighted by the group's cost of its records. Records are placed
+// online as their costs change; the group's units report a cluster once its
+// weight has grown enough since its last report, and the clusters are
+// re-formed every few seconds. Distances are horizontal (x and z) except
+// where centres are averaged in x, y and z.
 class AggregatedTargets {
 public:
   static constexpr int ClusterCount = 4;
+  // The smallest weight sum a centre is divided by; at or below it the
+  // centre is the record's own position.
+  static constexpr float MinWeight = 1.1754944e-38f;
   struct Cluster {
     RefArray<TargetNormal> records;
     float reportedCost = 0.0f, unreportedCost = 0.0f;
     Vector3P centre{0, 0, 0};
     float radius = 0.0f;
+    // The weight of the cluster.
+    float Weight() const { return reportedCost + unreportedCost; }
+    bool IsEmpty() const { return records.Size() == 0; }
   };
 
   int NClusters() const { return ClusterCount; }
   const Cluster &GetCluster(int index) const { return _targetGroup[index]; }
-  // Moves the record to its new weight (counted: the last record and cost
-  // are kept).
-  void UpdateCost(TargetNormal *record, float cost) {
-    ++_costUpdates;
-    _lastRecord = record;
-    _lastCost = cost;
-  }
-  // Every record counts as reported (counted).
-  void MarkAllReported() { ++_markAllCalls; }
-  // Empties the four clusters.
-  void ClearAll();
-  [[nodiscard]] LSError Serialize(ParamArchive &ar) { return LSOK; }
+  Cluster &GetCluster(int index) { return _targetGroup[index]; }
+  // The cluster that holds the record; -1 for none.
+  int FindCluster(const TargetNormal *record) const;
 
-  int GetCostUpdates() const { return _costUpdates; }
-  const TargetNormal *GetLastCostRecord() const { return _lastRecord; }
-  float GetLastCost() const { return _lastCost; }
-  int GetMarkAllCalls() const { return _markAllCalls; }
+  // Moves a placed record to its new weight, or gives it the weight and
+  // inserts it.
+  void UpdateCost(TargetNormal *record, float cost);
+  // Places the record in the nearest cluster (an empty one when none is
+  // within the battle radius of its type), rebalancing that cluster and
+  // merging the closest pair of clusters when the record would widen it.
+  void Insert(TargetNormal *record);
+  // Adds the record to the cluster, moving the weighted centre.
+  void Add(int cluster, TargetNormal *record);
+  void RemoveAt(int cluster, int index);
+  // Each record to the non-empty cluster nearest to it (cluster 0 when all
+  // are empty).
+  void Redistribute(const RefArray<TargetNormal> &records);
+  // Splits the fullest cluster between its two farthest records when they
+  // lie farther apart than a battle radius.
+  void Split();
+  // Costs, centres and radii again from the records.
+  void Recompute();
+  void MarkAllReported();
+  bool AnyUnreported() const;
+  // Removes the records the group's centre holds for friendly and those
+  // whose entity is gone.
+  void RemoveNonEnemies(AIGroup *group);
+  void Clear(int cluster);
+  void ClearAll();
+
+  // The group's AI step: reports once a second and regroups every 7-8 s
+  // while the group has more than one unit; a group of one unit or none
+  // drops its clusters once.
+  void Tick(AIGroup *group);
+  // The regrouping: the group's reference data, the removal of non-enemies,
+  // a split when more than one cluster went empty, then Recompute.
+  void GlobalUpdate(AIGroup *group);
+  // The radio report of the clusters whose weight grew enough.
+  void Report(AIGroup *group);
+
+  // "TargetGroup" (four clusters with the references of their records,
+  // resolved in the second loading pass against the list), "ReportTime",
+  // "GlobalUpdateTime" and "Finished".
+  [[nodiscard]] LSError Serialize(ParamArchive &ar, const TargetList &list);
+
+  Time GetReportTime() const { return _reportTime; }
+  Time GetGlobalUpdateTime() const { return _globalUpdateTime; }
+  bool IsFinished() const { return _finished; }
+  int32_t GetReportStep() const { return _reportStep; }
+  bool GetRegroup() const { return _regroup; }
+  void SetRegroup(bool regroup) { _regroup = regroup; }
 
 private:
+  // The battle radius of the record's type (1 without a world).
+  static float BattleRadius(const TargetNormal *record);
+  // (w x position + W x centre) / (W + w); the position itself when the
+  // weight sum is not above MinWeight.
+  static Vector3P WeightedCentre(const Vector3P &position, float w, const Vector3P &centre, float weight);
+  // Gives an emptied cluster the one record of a split.
+  void PutAlone(int cluster, TargetNormal *record);
+  [[nodiscard]] LSError LoadClusters(ParamArchive &ar, const TargetList &list);
+
   Cluster _targetGroup[ClusterCount];
-  int _costUpdates = 0, _markAllCalls = 0;
-  const TargetNormal *_lastRecord = nullptr;
-  float _lastCost = 0.0f;
+  Time _reportTime{0};
+  Time _globalUpdateTime{0};
+  bool _finished = false;
+  int32_t _reportStep = 0;
+  bool _regroup = false;
 };
 
 // The index from entity to record: n buckets (15 while empty), made on the

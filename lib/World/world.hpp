@@ -32,6 +32,7 @@
 #include "lib/World/fsmScriptedMission.hpp"
 #include "lib/World/lineScript.hpp"
 #include "lib/World/sensorList.hpp"
+#include "lib/World/worldConfigTables.hpp"
 
 class Object;
 class ObjectId;
@@ -908,6 +909,23 @@ public:
   // forced, else as the brain controlling the camera object says.
   bool IsCameraInCargo() const;
 
+  // ---- marked targets and target report settings (worldConfigTables.cpp) ----
+  // Reads the classes of the marked-target table (the global "CfgMarkedTargets"
+  // without an argument), sorted by importance, ascending.
+  void LoadMarkedTargets(const ParamEntryPtr &table);
+  void LoadMarkedTargets();
+  const AutoArray<MarkedTargetInfo> &MarkedTargets() const { return _markedTargets; }
+  // The last entry whose type the type is a kind of; -1 for none.
+  int FindMarkedTarget(const EntityType *type) const;
+  // That entry's importance and battle radius; 1 without an entry.
+  float GetMarkedTargetImportance(const EntityType *type) const;
+  float GetMarkedTargetBattleRadius(const EntityType *type) const;
+  // Reads "ReportTargetsChangeFactors" and "ReportTargetsEmptyGroupCost"
+  // of the root (the global configuration without an argument) into the
+  // target report settings; what is missing takes its default.
+  static void LoadReportTargetsSettings(const ParamEntry &root);
+  static void LoadReportTargetsSettings();
+
 private:
   // The members in the order of their groups: engine, interface, displays,
   // sensor matrix, mission namespace, effects, ambient life, scripts, types,
@@ -999,6 +1017,9 @@ protected:
   // after its queue entry went.
   AutoArray<HashCheckEntry> _checkHashQueue;
   std::unique_ptr<BankHashCheck> _checkHash;
+
+private:
+  AutoArray<MarkedTargetInfo> _markedTargets;
 };
 
 // Null while no world exists; always null in the converter.

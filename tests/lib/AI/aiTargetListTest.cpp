@@ -308,13 +308,16 @@ TEST_F(TargetListTest, CompactShrinksOnlyLargeHalfEmptySublists) {
 TEST_F(TargetListTest, AggregatedTargetsHearOfCostsAndReports) {
   TargetList &list = List();
   TargetInGroup *record = NewRecord(NewEntity(tank, TEast));
-  EXPECT_EQ(list.GetAggregatedTargets().NClusters(), 4);
+  const AggregatedTargets &aggr = list.GetAggregatedTargets();
+  EXPECT_EQ(aggr.NClusters(), 4);
   list.UpdateAggregatedCost(record, 2.5f);
   EXPECT_EQ(record->timeReported.Ms(), Now);
-  EXPECT_EQ(list.GetAggregatedTargets().GetLastCostRecord(), record);
-  EXPECT_EQ(list.GetAggregatedTargets().GetLastCost(), 2.5f);
+  EXPECT_EQ(aggr.FindCluster(record), 0);
+  EXPECT_EQ(record->aggrGroupCost, 2.5f);
+  EXPECT_EQ(aggr.GetCluster(0).unreportedCost, 2.5f);
   list.MarkAllReported();
-  EXPECT_EQ(list.GetAggregatedTargets().GetMarkAllCalls(), 1);
+  EXPECT_TRUE(record->aggrIsReported);
+  EXPECT_EQ(aggr.GetCluster(0).reportedCost, 2.5f);
 }
 
 // ---- new targets ----
