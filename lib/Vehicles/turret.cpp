@@ -128,7 +128,7 @@ bool TurretFindPath(const RefArray<Turret> &turrets, const Turret *turret, AutoA
 
 Turret::Turret() = default;
 
-Turret::Turret(const TurretType &type, EntityAIFull *owner) : _owner(owner), _type(&type) {
+Turret::Turret(const TurretType &type, EntityAIFull *owner) : _owner(owner) {
   const auto *ownerType = owner ? dynamic_cast<const TransportType *>(owner->GetAIType()) : nullptr;
   const bool hidden = ownerType && ownerType->HideProxyInCombat() && type.CanHideGunner();
   _crewHidden = _crewHiddenWanted = hidden ? 1.0f : 0.0f;

@@ -967,7 +967,7 @@ TEST_F(TurretTest, ATurretAtRestWritesOnlyItsHatch) {
   TestVehicle *open = Vehicle("Tank");
   Main(open).SetNetworkId(NetworkId{1, 4});
   const std::string text = testsupport::ArchiveSaveText(Main(open), SaveVersion);
-  for (const char *key : {"gunStabilized", "yRot", "xRot", "Speed", "locked", "NetworkId", "Gunner"})
+  for (const char *key : {"gunStabilized", "yRot", "xRot", "xSpeed", "ySpeed", "locked", "NetworkId", "Gunner"})
     EXPECT_FALSE(Has(text, key)) << key << " in\n" << text;
   // An open hatch is written, as it differs from the default 1.
   EXPECT_TRUE(Has(text, "crewHidden=0")) << text;
