@@ -16,18 +16,11 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
+#include "tests/lib/World/objectFindingWorld.hpp"
 
 namespace {
 
-class AggrFuzzWorld : public World {
-public:
-  SoftLink<Object> FindObject(const ObjectId &id) override {
-    for (Object *object : objects)
-      if (object->GetObjectIdRaw() == id) return SoftLink<Object>(object);
-    return SoftLink<Object>();
-  }
-  std::vector<Object *> objects;
-};
+using AggrFuzzWorld = worldtest::ObjectFindingWorld<>;
 
 int32_t AggrFuzzClock() { return Glob().time; }
 

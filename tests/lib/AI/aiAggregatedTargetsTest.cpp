@@ -24,6 +24,7 @@
 #include "lib/World/world.hpp"
 #include "lib/World/worldConfigTables.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/World/objectFindingWorld.hpp"
 
 // A namespace of its own: the test sources share a unity batch.
 namespace aggrtargetstest {
@@ -43,15 +44,7 @@ public:
 };
 
 // A world that finds the listed objects by their id.
-class AggrWorld : public World {
-public:
-  SoftLink<Object> FindObject(const ObjectId &id) override {
-    for (Object *object : objects)
-      if (object->GetObjectIdRaw() == id) return SoftLink<Object>(object);
-    return SoftLink<Object>();
-  }
-  std::vector<Object *> objects;
-};
+using AggrWorld = worldtest::ObjectFindingWorld<>;
 
 // A configuration parsed from text.
 struct Config {

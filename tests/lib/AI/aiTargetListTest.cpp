@@ -20,6 +20,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/World/objectFindingWorld.hpp"
 
 // A namespace of its own: the test sources share a unity batch.
 namespace targetlisttest {
@@ -54,15 +55,7 @@ public:
 };
 
 // A world that finds the listed objects by their id.
-class ListWorld : public World {
-public:
-  SoftLink<Object> FindObject(const ObjectId &id) override {
-    for (Object *object : objects)
-      if (object->GetObjectIdRaw() == id) return SoftLink<Object>(object);
-    return SoftLink<Object>();
-  }
-  std::vector<Object *> objects;
-};
+using ListWorld = worldtest::ObjectFindingWorld<>;
 
 class TargetListTest : public ::testing::Test {
 public:

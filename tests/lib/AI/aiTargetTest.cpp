@@ -20,6 +20,7 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
+#include "tests/lib/World/objectFindingWorld.hpp"
 
 namespace {
 
@@ -58,18 +59,12 @@ public:
 };
 
 // A world that finds the listed objects by their id.
-class RecordWorld : public World {
+class RecordWorld : public worldtest::ObjectFindingWorld<> {
 public:
-  SoftLink<Object> FindObject(const ObjectId &id) override {
-    for (Object *object : objects)
-      if (object->GetObjectIdRaw() == id) return SoftLink<Object>(object);
-    return SoftLink<Object>();
-  }
   // The sensor matrix's answer, or a fixed visibility a test sets.
   float GetVisibility(AIBrain *unit, Object *object, float maxAge) override {
     return visibility >= 0.0f ? visibility : World::GetVisibility(unit, object, maxAge);
   }
-  std::vector<Object *> objects;
   float visibility = -1.0f;
 };
 

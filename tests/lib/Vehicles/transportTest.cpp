@@ -14,6 +14,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 #include "tests/lib/archiveText.hpp"
+#include "tests/lib/World/objectFindingWorld.hpp"
 
 namespace {
 
@@ -86,15 +87,7 @@ public:
 };
 
 // A world that finds the test's objects by their ids.
-class FindingWorld : public entitytest::WorldDouble {
-public:
-  SoftLink<Object> FindObject(const ObjectId &id) override {
-    for (Object *object : objects)
-      if (object->GetObjectIdRaw() == id) return SoftLink<Object>(object);
-    return SoftLink<Object>();
-  }
-  std::vector<Object *> objects;
-};
+using FindingWorld = worldtest::ObjectFindingWorld<entitytest::WorldDouble>;
 
 class TransportTest : public crewtest::CrewedTypeTest {
 protected:

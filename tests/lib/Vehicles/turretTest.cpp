@@ -28,6 +28,7 @@
 #include "tests/lib/World/recordingSound.hpp"
 #include "tests/lib/archiveText.hpp"
 #include "tests/lib/vectorExpect.hpp"
+#include "tests/lib/World/objectFindingWorld.hpp"
 
 namespace turrettest {
 
@@ -130,15 +131,7 @@ public:
 };
 
 // A world that finds the test's objects by their ids.
-class FindingWorld : public entitytest::WorldDouble {
-public:
-  SoftLink<Object> FindObject(const ObjectId &id) override {
-    for (Object *object : objects)
-      if (object->GetObjectIdRaw() == id) return SoftLink<Object>(object);
-    return SoftLink<Object>();
-  }
-  std::vector<Object *> objects;
-};
+using FindingWorld = worldtest::ObjectFindingWorld<entitytest::WorldDouble>;
 
 // A network manager that records the loaded objects it is given.
 class LoadedNetwork : public NetworkManager {
