@@ -31,6 +31,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
+#include "tests/lib/Objects/modelCacheScope.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/lib/vectorExpect.hpp"
 
@@ -254,6 +255,8 @@ protected:
   MuzzleType &Muzzle(int slot) { return *shooter->GetWeaponsState()._magazineSlots[slot]._muzzle; }
 
   banktest::DummyEngineScope engine;
+  // The models the tests let go leave the shape bank's cache.
+  modelcache::ModelCacheScope cache;
   entitytest::EntityLines lines;
   OpenWorld world;
   CameraScene scene;
