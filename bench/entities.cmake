@@ -53,3 +53,8 @@ ct_bench(lib_visibility_tracking_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/visib
 # at 64 distances, 1,000,000 calls, beside a plain loop of the same
 # shot-by-shot and burst arithmetic over locals; heap requests counted.
 ct_bench(lib_fire_evaluation_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fireEvaluationBench.cpp DEPS Lib)
+# Aiming checks and ballistics: GetAimed (unguided, not exact) over 50
+# records and 4 holders with the visibility cache warm, 100,000 calls,
+# beside a plain loop of the same vector arithmetic; Solve at 1000 m (100
+# flight steps), 100,000 calls, beside a plain loop of the same integration.
+ct_bench(lib_aiming_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aimingBench.cpp DEPS Lib)

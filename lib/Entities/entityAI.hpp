@@ -21,6 +21,7 @@
 
 class Action;
 struct FireResult;
+struct AimPositionData;
 class AmmoType;
 class AIBrain;
 class AIGroup;
@@ -595,6 +596,14 @@ public:
     second = 0.0f;
   }
 
+  // ---- as a target of aiming (entityAIAiming.cpp) ----
+  // The size a weapon aimed at the entity may miss it by: a quarter of the
+  // model's second radius value (the one kept after its bounding-sphere
+  // radius) times the scale; 0 without a model.
+  virtual float GetAimingSize() const;
+  // Whether the entity still counts as a living target: not destroyed.
+  virtual bool IsAlive() const { return !IsDestroyedAI(); }
+
 protected:
   // The supply store when the type needs one, else none (the old store
   // let go first).
@@ -1046,6 +1055,64 @@ public:
   virtual int CountCommandedVehicles() const { return 0; }
   virtual EntityAIFull *GetCommandedVehicle(int index) const { return nullptr; }
 
+  // ---- aiming checks and target picking (entityAIAiming.cpp) ----
+  // The holder's slot weapon points along this world direction; the
+  // entity's own direction here (crewed vehicles and soldiers answer their
+  // own).
+  virtual Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const {
+    return Transform().Direction();
+  }
+  // Aims the slot's weapon along the world direction without assistance;
+  // answers whether it aims. Nothing aims here: the call is recorded and
+  // answers false (soldiers and vehicles aim).
+  virtual bool AimWeaponDirect(const TurretContext &context, int weapon, const Vector3P &direction);
+  int GetAimWeaponDirectCalls() const { return _aimDirectCalls; }
+  int GetLastAimDirectWeapon() const { return _aimDirectWeapon; }
+  const Vector3P &GetLastAimDirectDirection() const { return _aimDirectDirection; }
+  // Where to aim at the record for the slot (the position data); false
+  // here (soldiers and tanks compute it).
+  virtual bool CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data,
+                                    const Target *target, bool exact) const {
+    return false;
+  }
+  // How well the slot's weapon points at the record now, 0..1: 1 for a
+  // slot without ammunition; 0 when the gunner does not know the record,
+  // has no unit, or (not exact) lost sight of it; else the aim factor when
+  // the predicted impact lies within the allowed miss, or the guided
+  // weapon's turn towards it.
+  virtual float GetAimed(const TurretContext &context, int weapon, const Target *target, bool exact);
+  // The direction from the slot's weapon (world space) to the aim position
+  // CalculateAimPosition gives; false when it gives none.
+  virtual bool CalculateAimDirection(const TurretContext &context, int weapon, Vector3P &direction,
+                                     AimPositionData &data, const Target *target, bool exact);
+  // Aims the current slot along the entity's direction raised 3 up per
+  // horizontal unit; AimWeaponDirect's answer.
+  virtual bool AimUp(const TurretContext &context);
+  // The primary holder's current slot has no burst left (also without a
+  // primary holder or a current slot).
+  virtual bool IsBurstFinished() const;
+  // The slot muzzle's "autoAimEnabled"; true for a bad slot.
+  virtual bool GetAutoAim(const TurretContext &context, int weapon) const;
+  // The enemy (or unknown) record of the gunner's group nearest to the
+  // aiming line within the difficulty's miss distance and angle (times
+  // scale) that the slot can damage and sees; null for none. checkLines
+  // also drops targets too small on the screen.
+  Target *FindAimTarget(const TurretContext &context, int weapon, const Vector3P &direction, float scale,
+                        bool checkLines);
+  // The record within 20 degrees of the direction that accepts the action
+  // (a UIActionType) and is seen, nearest to the direction; null for none.
+  Target *FindTargetInDirection(const TurretContext &context, int weapon, const Vector3P &direction,
+                                int32_t action);
+  // GetAimed (exact) at the aim target on the direction, lowered to half as
+  // the direction leaves the target's tolerance angle; 0 without a target.
+  float GetCursorAimQuality(const TurretContext &context, int weapon, const Vector3P &direction);
+  // The cartridge's start frame (the slot's weapon direction at the
+  // cartridge point) and velocity (3 x the cartridge's memory points'
+  // difference, world space); false (identity, zero) without both points
+  // or for a bad slot.
+  virtual bool GetCartridgeEject(const TurretContext &context, int weapon, Matrix4P &transform,
+                                 Vector3P &velocity) const;
+
 protected:
   // The target categories of the tracking times.
   enum TrackCategory { TrackEnemy, TrackSecond, TrackFriendly, TrackCategories };
@@ -1097,6 +1164,10 @@ protected:
   int _trackTargetsCalls = 0;
   float _lastTrackPeriods[TrackCategories] = {-1, -1, -1};
   bool _lastTrackForced = false;
+  // The calls of AimWeaponDirect and the last one's arguments.
+  int _aimDirectCalls = 0;
+  int _aimDirectWeapon = -1;
+  Vector3P _aimDirectDirection{0, 0, 0};
 
   // One entity of the scan tested for the list; whether it was in reach.
   void TestNewTarget(TargetList &list, AIBrain *unit, const SideInfo *sideInfo, EntityAI *entity, float radius,
