@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "El/Common/perfLog.hpp"
 #include "El/Math/random.hpp"
@@ -40,9 +41,11 @@ constexpr float MinFireAngle = 0.5f, MinAttackVisibility = 0.55f;
 constexpr float AttackSightSize = 1.5f;
 // A candidate must beat a stored place by 1 / 0.7.
 constexpr float ReplaceFactor = 0.7f;
-// The time (s) between full searches, the seconds the target is led, the
-// first seconds of an attack in which a poor place is not answered.
-constexpr float SearchInterval = 6.0f, LeadTime = 5.0f, StartTime = 5.0f;
+// The seconds the target is led; the time (ms) between full searches and
+// the first milliseconds of an attack in which a poor place is not
+// answered. Times are compared in whole milliseconds, as they are kept.
+constexpr float LeadTime = 5.0f;
+constexpr int64_t SearchIntervalMs = 6000, StartTimeMs = 5000;
 // Rounds and radii of the random refinement.
 constexpr int WideRounds = 8, NarrowRounds = 2;
 constexpr float WideRadius = 200.0f, NarrowRadius = 100.0f;
@@ -79,6 +82,8 @@ EntityAIFull *CommandedVehicleOfGroup(const EntityAIFull &entity) {
   }
   return nullptr;
 }
+
+int64_t MsSince(Time now, Time then) { return int64_t(now.Ms()) - int64_t(then.Ms()); }
 
 // Whether the life of the unit goes on.
 bool Alive(const AIBrain *unit) { return unit && unit->IsAlive(); }
@@ -372,7 +377,7 @@ bool EntityAIFull::FindAttackPosition(FireResult &result, Vector3P &position) {
   const Time now(Glob().time);
   const float preferred = GetPreferredAttackHeight();
   int tested = 0;
-  if (now.SecondsSince(_auxTimes[1]) > SearchInterval) {
+  if (MsSince(now, _auxTimes[1]) > SearchIntervalMs) {
     _attackEconomicalResult = FireResult();
     _attackAggressiveResult = FireResult();
     const Vector3P own = GetPosition();
@@ -416,7 +421,7 @@ bool EntityAIFull::FindAttackPosition(FireResult &result, Vector3P &position) {
         if (EvaluateAttackPosition(Vector3P(x, _attackAggressivePos.Y(), z), height) & AttackSightTested) ++tested;
       }
     }
-    if (now.SecondsSince(_auxTimes[0]) < StartTime) return false;
+    if (MsSince(now, _auxTimes[0]) < StartTimeMs) return false;
     if (_attackEconomicalResult.NetOfTime() < 0.1f * bestEconomical) {
       if (0.1f * bestAggressive <= _attackAggressiveResult.Net()) {
         position = _attackAggressivePos;
