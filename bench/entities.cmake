@@ -53,3 +53,9 @@ ct_bench(lib_visibility_tracking_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/visib
 # at 64 distances, 1,000,000 calls, beside a plain loop of the same
 # shot-by-shot and burst arithmetic over locals; heap requests counted.
 ct_bench(lib_fire_evaluation_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fireEvaluationBench.cpp DEPS Lib)
+# Attack positions: FindAttackPosition with a full search and wide rounds
+# for an entity 1000 m from its target against a landscape whose view test
+# spins 20 us; candidates, view tests, fire evaluations and the share the
+# cheap gates turn away per call, beside as many direct EvaluateAttack
+# calls and as many bare 20 us spins.
+ct_bench(lib_attack_position_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/attackPositionBench.cpp DEPS Lib)
