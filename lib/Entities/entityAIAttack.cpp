@@ -51,16 +51,20 @@ constexpr int WideRounds = 8, NarrowRounds = 2;
 constexpr float WideRadius = 200.0f, NarrowRadius = 100.0f;
 // The height (m) a commanded vehicle is placed at.
 constexpr float CommandedVehicleHeight = 1.1f;
+// How deep evaluations may pass on to commanded vehicles: a chain of
+// command that leads back to a vehicle already asked must not recurse
+// without end.
+constexpr int MaxCommandDepth = 4;
+// The depth of the evaluation running now (main thread only).
+int GCommandDepth = 0;
 // The distance (m) along the target's eyes a time or pipe bomb is laid.
 constexpr float BombDistance = 3.0f;
 constexpr float TwoPi = 6.28318530718f;
 
-// The unit vector of v; zero for a vector without length (or not finite),
-// so a place that coincides with its reference stays on it.
-Vector3P UnitOrZero(const Vector3P &v) {
-  const float size = v.Size();
-  return size > 0.0f && size < FLT_MAX ? v * (1.0f / size) : Vector3P(0, 0, 0);
-}
+// The unit vector of v; a vector without length stays zero (as Normalized
+// leaves it), so a place that coincides with its reference stays on it
+// instead of moving along an undefined direction.
+Vector3P UnitOrZero(const Vector3P &v) { return v.Normalized(); }
 
 // The time an engagement may take at a place of the exposure: 120 s, or
 // 120 x armour / exposure held to 5..120 s when the enemy sees the place.
@@ -307,9 +311,12 @@ int EntityAIFull::EvaluateAttackPosition(const Vector3P &position, float height,
       vehicle->ForEachTurret(check);
     }
   }
-  if (!(flags & AttackImproved)) {
-    if (EntityAIFull *commanded = CommandedVehicleOfGroup(*vehicle))
+  if (!(flags & AttackImproved) && GCommandDepth < MaxCommandDepth) {
+    if (EntityAIFull *commanded = CommandedVehicleOfGroup(*vehicle)) {
+      ++GCommandDepth;
       flags |= EvaluateAttackPosition(candidate, CommandedVehicleHeight, commanded);
+      --GCommandDepth;
+    }
   }
   return flags;
 }

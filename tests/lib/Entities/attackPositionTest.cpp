@@ -710,6 +710,24 @@ TEST_F(AttackPositionTest, AnEmptyBandAnswersNothingUnlessACommandedVehicleOfThe
   EXPECT_GT(commander->GetAttackAggressiveResult().gain, 0);
 }
 
+TEST_F(AttackPositionTest, VehiclesThatCommandEachOtherEndTheEvaluation) {
+  // Two unarmed vehicles of one group, each commanding the other.
+  AttackType *commanderType = NewType(100, 10);
+  commanderType->commandsOthers = true;
+  Attacker *first = NewAttacker(commanderType);
+  Attacker *second = NewAttacker(commanderType);
+  groups.push_back(new AIGroup());
+  groups.back()->AddUnit(unit);
+  for (Attacker *vehicle : {first, second}) vehicle->SetCrewBrains(unit, nullptr, nullptr);
+  first->commanded.push_back(second);
+  second->commanded.push_back(first);
+  first->SetAttackTarget(record);
+  world.asked.clear();
+  EXPECT_EQ(first->EvaluateAttackPosition(Vector3P(0, 0, 700), 0), 0);
+  // The candidate and a bounded chain of commanded evaluations.
+  EXPECT_EQ(world.asked.size(), 5u);
+}
+
 TEST_F(AttackPositionTest, ABombIsLaidNextToTheTarget) {
   // Only the charge: its best result is the bomb's.
   WeaponsState &state = attacker->GetWeaponsState();
