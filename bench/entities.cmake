@@ -58,3 +58,9 @@ ct_bench(lib_fire_evaluation_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fireEvalu
 # beside a plain loop of the same vector arithmetic; Solve at 1000 m (100
 # flight steps), 100,000 calls, beside a plain loop of the same integration.
 ct_bench(lib_aiming_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aimingBench.cpp DEPS Lib)
+# Attack positions: FindAttackPosition with a full search and wide rounds
+# for an entity 1000 m from its target against a landscape whose view test
+# spins 20 us; candidates, view tests, fire evaluations and the share the
+# cheap gates turn away per call, beside as many direct EvaluateAttack
+# calls and as many bare 20 us spins.
+ct_bench(lib_attack_position_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/attackPositionBench.cpp DEPS Lib)

@@ -150,6 +150,11 @@ float AIBrain::GetInvSkill(int kind) const {
   return 1.0f / skill;
 }
 
+float AIBrain::GetSideExposureAt(const Vector3P &position) const {
+  const AICenter *center = GWorld ? GWorld->GetCenter(_side) : nullptr;
+  return center ? center->GetExposureAt(position) : 0.0f;
+}
+
 float AIBrain::GetExposureTimeLimit() const {
   float limit = GetCombatMode() < CMCombat ? 86400.0f : 3600.0f;
   const AICenter *center = GWorld ? GWorld->GetCenter(_side) : nullptr;

@@ -197,6 +197,8 @@ public:
   // The side's exposure at a land square: the sum of the cell's three low
   // bytes x 16.5; 0 outside the map or without one.
   float GetExposure(int x, int z) const;
+  // The exposure at the land square of the position; 0 without a landscape.
+  virtual float GetExposureAt(const Vector3P &position) const;
 
   // ---- radio and guarded points ----
   RadioChannel *GetSideRadio() const { return _sideRadio.GetRef(); }
@@ -361,6 +363,8 @@ public:
   // 3600 s, lowered by the side's exposure at the unit's square to no less
   // than 5 s.
   float GetExposureTimeLimit() const;
+  // The unit's side centre's exposure at the position; 0 without a centre.
+  float GetSideExposureAt(const Vector3P &position) const;
   // The squared distance (m^2) to the nearest enemy the last scan of new
   // targets found; 1e10 for none.
   float GetNearestEnemyDist2() const { return _nearestEnemyDist2; }
@@ -493,6 +497,21 @@ public:
   static AIBrain *LoadRef(ParamArchive &ar);
   // The archive version from which the person's reference is used.
   static constexpr int PersonRefVersion = 15;
+
+  // ---- operative map and free places ----
+  // A cost of the operative map from which a place is not passable.
+  static constexpr float ImpassableOperativeCost = 1e20f;
+  // The passable cost of the unit's operative map at the position; a place
+  // below ImpassableOperativeCost is accepted. Every place costs 0 until the
+  // operative map of fields around the unit is built.
+  virtual float GetOperativeCost(const Vector3P &position) const { return 0.0f; }
+  bool IsOperativePassable(const Vector3P &position) const {
+    return GetOperativeCost(position) < ImpassableOperativeCost;
+  }
+  // Moves the position to the nearest free place for the unit's vehicle;
+  // false when there is none. Until the free-place search is built the
+  // position itself counts as free.
+  virtual bool FindNearestEmpty(Vector3P &position) const { return true; }
 
 private:
   bool Assign(Transport *vehicle, SeatRole role, int index);

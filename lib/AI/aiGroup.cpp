@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <cmath>
 
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiUnit.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
@@ -191,4 +193,13 @@ float AICenter::GetExposure(int x, int z) const {
   const uint32_t cell = _exposure[size_t(z) * _exposureSize + x];
   const int sum = int(cell & 0xFF) + int((cell >> 8) & 0xFF) + int((cell >> 16) & 0xFF);
   return float(sum) * 16.5f;
+}
+
+float AICenter::GetExposureAt(const Vector3P &position) const {
+  const float grid = GLandscape ? GLandscape->GetLandGrid() : 0.0f;
+  if (!(grid > 0.0f)) return 0.0f;
+  const float x = std::floor(position.X() / grid), z = std::floor(position.Z() / grid);
+  // A place off any map (or not finite) has no square and so no exposure.
+  if (!(std::fabs(x) < 1e6f) || !(std::fabs(z) < 1e6f)) return 0.0f;
+  return GetExposure(int(x), int(z));
 }

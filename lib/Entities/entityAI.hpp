@@ -10,6 +10,7 @@
 #include "lib/AI/aiLocker.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityAITables.hpp"
+#include "lib/Entities/fireEvaluation.hpp"
 #include "lib/Entities/reflectors.hpp"
 #include "lib/Entities/supply.hpp"
 #include "lib/Entities/turretContext.hpp"
@@ -604,6 +605,21 @@ public:
   // Whether the entity still counts as a living target: not destroyed.
   virtual bool IsAlive() const { return !IsDestroyedAI(); }
 
+  // ---- attack heights (entityAIAttack.cpp) ----
+  // The preferred, lowest and highest height of the entity above the ground
+  // at a place it attacks from: for a ground entity all three are the depth
+  // of its model's lowest point below its origin (0 without a model);
+  // soldiers and helicopters answer their own.
+  virtual float GetPreferredAttackHeight() const;
+  virtual float GetMinAttackHeight() const { return GetPreferredAttackHeight(); }
+  virtual float GetMaxAttackHeight() const { return GetPreferredAttackHeight(); }
+  // A height drawn from the global generator for a candidate attack place:
+  // the preferred one when the lowest is not below the highest; otherwise,
+  // with the sum s of two uniform draws, above the preferred height up to
+  // the highest for s > 1 and from the lowest up to the preferred one
+  // below.
+  float RandomAttackHeight() const;
+
 protected:
   // The supply store when the type needs one, else none (the old store
   // let go first).
@@ -866,7 +882,6 @@ public:
   int GetNextSampleIndex() const { return _nextSampleIndex; }
   void SetNextSampleIndex(int index) { _nextSampleIndex = index; }
   Target *GetAttackTarget() const { return _attackTarget.GetLink(); }
-  void SetAttackTarget(Target *target) { _attackTarget = target; }
 
   // ---- new targets for the group's list (entityAITargets.cpp) ----
   // How far the scan for new targets reaches: the larger of the type's
@@ -1113,6 +1128,47 @@ public:
   virtual bool GetCartridgeEject(const TurretContext &context, int weapon, Matrix4P &transform,
                                  Vector3P &velocity) const;
 
+  // ---- attack positions (entityAIAttack.cpp) ----
+  // The attack keeps two places to fire at the attack target from: the
+  // economical one (best by gain - ammoCost - timeCost, so the way there
+  // counts) and the aggressive one (best by gain - ammoCost), each with the
+  // result expected from it. A candidate place beats a stored one only when
+  // 0.7 x its net still exceeds the stored net.
+  // Flags of EvaluateAttackPosition: a stored place or result was improved;
+  // the candidate was in range and angle, so its line of sight was tested.
+  static constexpr int AttackImproved = 1, AttackSightTested = 2;
+  // Starts an attack on the record: both places estimated from the range
+  // band of the weapons, both results zeroed, a full search due at once,
+  // and the entity's own place evaluated. The record of the same entity
+  // again only renews the link.
+  virtual void SetAttackTarget(Target *record);
+  // No attack target; both results zeroed and both places at the origin.
+  virtual void ClearAttackTarget();
+  // The place to attack from and the result expected there, searched and
+  // refined around the target; false when there is none to give.
+  virtual bool FindAttackPosition(FireResult &result, Vector3P &position);
+  // Whether either stored place is still worth a tenth of the best result
+  // the weapons can give against the target.
+  virtual bool IsAttackWorthwhile();
+  // Evaluates the candidate place (x and z of position, height above the
+  // ground) for the vehicle's weapon holders against the attack target and
+  // keeps it when it improves a stored place; answers the flags. The
+  // cheapest gates come first: ready land, passable ground, the range band,
+  // the sight range and the fire angle, and only then the line of sight
+  // and the fire evaluations.
+  int EvaluateAttackPosition(const Vector3P &position, float height, EntityAIFull *vehicle);
+  int EvaluateAttackPosition(const Vector3P &position, float height) {
+    return EvaluateAttackPosition(position, height, this);
+  }
+  // Where the holder's gunner looks from, in model space: the entity's eye
+  // here (crewed vehicles and soldiers answer their holders' own).
+  virtual Vector3P GetHolderEyePosition(const TurretContext &context) const;
+  const FireResult &GetAttackEconomicalResult() const { return _attackEconomicalResult; }
+  const FireResult &GetAttackAggressiveResult() const { return _attackAggressiveResult; }
+  // The time the attack started and the time of its last full search.
+  Time GetAttackStartTime() const { return _auxTimes[0]; }
+  Time GetAttackSearchTime() const { return _auxTimes[1]; }
+
 protected:
   // The target categories of the tracking times.
   enum TrackCategory { TrackEnemy, TrackSecond, TrackFriendly, TrackCategories };
@@ -1168,6 +1224,16 @@ protected:
   int _aimDirectCalls = 0;
   int _aimDirectWeapon = -1;
   Vector3P _aimDirectDirection{0, 0, 0};
+
+  // The results expected from the attack places (the start and search
+  // times of the attack are _auxTimes[0] and [1]).
+  FireResult _attackAggressiveResult;
+  FireResult _attackEconomicalResult;
+  // The best result against the record over the holders, asking the first
+  // commanded vehicle of the same controlling group (weapon -1) when the
+  // band of the own weapons is empty and the type commands others.
+  void BestAttackResult(FireResult &result, Target *record, float &distance, float &minRange,
+                        float &maxRange) const;
 
   // One entity of the scan tested for the list; whether it was in reach.
   void TestNewTarget(TargetList &list, AIBrain *unit, const SideInfo *sideInfo, EntityAI *entity, float radius,
@@ -1257,6 +1323,9 @@ public:
   // (soldiers keep the link).
   virtual EntityAI *GetFlagCarrier() const { return nullptr; }
   virtual void SetFlagCarrier(EntityAI *carrier) {}
+
+  // A soldier attacks from the ground itself.
+  float GetPreferredAttackHeight() const override { return 0.0f; }
 
 private:
   int _state = 0;

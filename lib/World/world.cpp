@@ -219,6 +219,22 @@ void World::SetViewSettings(float viewDistance, float terrainGrid) {
   if (GScene) GScene->SetViewSettings(viewDistance, terrainGrid);
 }
 
+bool World::AreLandSquaresReady(const Vector3P &position, int squares) const {
+  const Landscape *land = GLandscape;
+  const float grid = land ? land->GetLandGrid() : 0.0f;
+  if (!(grid > 0.0f)) return true;
+  const float fx = std::floor(position.X() / grid), fz = std::floor(position.Z() / grid);
+  // A place that is not finite lies on no square that could be ready.
+  if (!(std::fabs(fx) < 1e6f) || !(std::fabs(fz) < 1e6f)) return false;
+  const int last = land->GetLandRange() - 1;
+  const int x0 = std::max(int(fx) - squares, 0), x1 = std::min(int(fx) + squares, last);
+  const int z0 = std::max(int(fz) - squares, 0), z1 = std::min(int(fz) + squares, last);
+  for (int z = z0; z <= z1; ++z)
+    for (int x = x0; x <= x1; ++x)
+      if (!land->IsObjectListLoaded(x, z)) return false;
+  return true;
+}
+
 bool World::IsClutterVisible() const {
   float grid = GScene ? GScene->GetTerrainGrid() : AbstractScene::StartTerrainGrid;
   if (_terrainGridHard > 0) grid = _terrainGridHard;

@@ -537,6 +537,10 @@ public:
   // Whether the object lists of the rectangle have finished loading; they
   // always have without streaming.
   virtual bool AreObjectListsLoaded(const LandSquareRect &rect) const { return true; }
+  // Whether the land squares within the given count of squares around the
+  // position are ready for AI: every one of them on the map has its object
+  // list loaded. True without a landscape.
+  virtual bool AreLandSquaresReady(const Vector3P &position, int squares) const;
 
   // ---- classes and types ----
   // Whether a configuration class may be used in the current mission (its
