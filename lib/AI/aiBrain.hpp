@@ -493,6 +493,17 @@ public:
   // The archive version from which the person's reference is used.
   static constexpr int PersonRefVersion = 15;
 
+  // ---- aiming of the entity the unit commands ----
+  // Whether the unit holds the side for a friend: its group centre's
+  // friendship when it has one, else its own side.
+  bool IsFriendly(int side) const;
+  // The direction flag the aim direction reads, and the point the unit
+  // wants its entity turned towards.
+  bool GetDirectionFlag() const { return _directionFlag; }
+  void SetDirectionFlag(bool flag) { _directionFlag = flag; }
+  const Vector3P &GetTargetPosition() const { return _targetPosition; }
+  void SetTargetPosition(const Vector3P &position) { _targetPosition = position; }
+
 private:
   bool Assign(Transport *vehicle, SeatRole role, int index);
   // Whether another brain holds the seat.
@@ -534,6 +545,8 @@ private:
   int _roadLevel = 0;
   Path _path;
   float _nearestEnemyDist2 = 1e10f;
+  bool _directionFlag = false;
+  Vector3P _targetPosition{0, 0, 0};
 };
 
 // A waypoint of a group, as far as triggers read it: the synchronisations
@@ -656,6 +669,18 @@ public:
   // The list's saved state under "targetList".
   [[nodiscard]] LSError SerializeTargetList(ParamArchive &ar);
 
+  // ---- fire status radio ----
+  // One fire-status message a unit of the group sent: the answer and the
+  // sentence it is spoken as. Recorded until the radio speaks them.
+  struct FireStatusMessage {
+    LLink<AIBrain> unit;
+    RString answer;
+    RString sentence;
+  };
+  // The group sends a fire-status message from the unit.
+  void SendFireStatus(AIBrain *unit, const char *answer, const char *sentence);
+  const AutoArray<FireStatusMessage> &GetSentFireStatus() const { return _sentFireStatus; }
+
   AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }
   const AutoArray<AIWaypoint> &Waypoints() const { return _waypoints; }
   // The current mission machine: the top of the mission stack; null when
@@ -703,6 +728,7 @@ private:
   RString _name;
   int _combatModeMinor = CMAware;
   std::unique_ptr<TargetListInGroup> _targetList;
+  AutoArray<FireStatusMessage> _sentFireStatus;
 };
 
 class EntityAI;

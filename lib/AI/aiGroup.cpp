@@ -182,3 +182,10 @@ float AICenter::GetExposure(int x, int z) const {
   const int sum = int(cell & 0xFF) + int((cell >> 8) & 0xFF) + int((cell >> 16) & 0xFF);
   return float(sum) * 16.5f;
 }
+
+void AIGroup::SendFireStatus(AIBrain *unit, const char *answer, const char *sentence) {
+  FireStatusMessage &message = _sentFireStatus.Access(_sentFireStatus.Size());
+  message.unit = unit;
+  message.answer = answer;
+  message.sentence = sentence;
+}
