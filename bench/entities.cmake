@@ -53,3 +53,7 @@ ct_bench(lib_visibility_tracking_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/visib
 # at 64 distances, 1,000,000 calls, beside a plain loop of the same
 # shot-by-shot and burst arithmetic over locals; heap requests counted.
 ct_bench(lib_fire_evaluation_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fireEvaluationBench.cpp DEPS Lib)
+# Weapon and target selection: SelectWeaponAndTarget for 100 armed entities
+# of 2 holders against 50 enemies over 100 AI steps, beside as many direct
+# EvaluateAttack calls as the decisions made fire checks.
+ct_bench(lib_weapon_selection_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/weaponSelectionBench.cpp DEPS Lib)
