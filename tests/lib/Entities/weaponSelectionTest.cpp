@@ -420,15 +420,20 @@ TEST_F(WeaponSelectionTest, BestWeaponTakesTheSlotWorthMostAfterItsTime) {
   EXPECT_EQ(result.gain, (best == weak ? a : b).gain);
   EXPECT_EQ(result.timeCost, (best == weak ? a : b).timeCost);
 
-  // The better slot's reload outlasts the horizon: its score is a fifth,
-  // and with a horizon of 5 s it waits 8 s.
+  // The better slot's reload (8 s) outlasts the horizon of 5 s: it waits
+  // past the horizon, gains nothing, and the other slot is taken.
   Magazine *magazine = Weapons().GetSlot(best)._magazine;
   magazine->_reloadMagazine = 8;
-  const FireResult late = Expected(record, best, 8, 1, 5), other = Expected(record, best == weak ? strong : weak, 0, 1, 5);
-  const int expected = late.NetOfTime() * 0.2f > other.NetOfTime() ? best : (best == weak ? strong : weak);
-  EXPECT_EQ(shooter->BestWeaponAgainst(Context(), result, record, 5, unit, false, false), 2);
-  EXPECT_EQ(result.weapon, expected);
+  const int other = best == weak ? strong : weak;
   EXPECT_EQ(EntityAIFull::RemainingReloadTime(Weapons(), best), 8.0f);
+  EXPECT_EQ(Expected(record, best, 8, 1, 5).gain, 0.0f);
+  EXPECT_EQ(shooter->BestWeaponAgainst(Context(), result, record, 5, unit, false, false), 2);
+  EXPECT_EQ(result.weapon, other);
+  EXPECT_EQ(result.gain, Expected(record, other, 0, 1, 5).gain);
+  // A running reload within the horizon is waited for.
+  magazine->_reloadMagazine = 0;
+  magazine->_reload = 0.5f;
+  EXPECT_EQ(EntityAIFull::RemainingReloadTime(Weapons(), best), 0.5f);
 }
 
 TEST_F(WeaponSelectionTest, BestWeaponFiltersSlotsBySightAmmunitionAndMode) {
@@ -611,11 +616,12 @@ TEST_F(WeaponSelectionTest, TheDecisionWaitsForItsTimes) {
 
 TEST_F(WeaponSelectionTest, TheSearchWalksTheKnownEnemiesDownToHalfTheAssignedTarget) {
   Arm();
-  Record *first = Enemy(50), *second = Enemy(40), *third = Enemy(30), *fourth = Enemy(10);
+  // The walk stops at the first record not above the threshold: 20 itself.
+  Record *first = Enemy(50), *second = Enemy(40), *third = Enemy(30), *fourth = Enemy(20), *fifth = Enemy(10);
   Record *assigned = Enemy(40);
   assigned->SeenAgo(6000);
   unit->AssignTarget(assigned);
-  for (Record *record : {first, second, third, fourth, assigned}) shooter->See(record->GetEntity(), 1.0f);
+  for (Record *record : {first, second, third, fourth, fifth, assigned}) shooter->See(record->GetEntity(), 1.0f);
   Select();
   ASSERT_EQ(shooter->checks.size(), 3u);
   EXPECT_EQ(shooter->checks[0].record, first);
@@ -722,8 +728,8 @@ TEST_F(WeaponSelectionTest, ALaserScannerTakesTheFirstSuitingSlotForALaserTarget
 
 TEST_F(WeaponSelectionTest, NothingFoundWithoutASearchOnlyWaits) {
   Arm();
-  // Holding fire, with an assigned target it cannot see, the kept target
-  // branch runs without a search: nothing found.
+  // A target fired at within its hold time is kept without a search; the
+  // holder no longer sees it (no cache entry): nothing found.
   Record *record = Enemy();
   Fire().SetTarget(unit, record);
   Fire()._firePrepareOnly = false;
