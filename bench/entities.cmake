@@ -64,3 +64,7 @@ ct_bench(lib_aiming_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aimingBench.cpp DE
 # cheap gates turn away per call, beside as many direct EvaluateAttack
 # calls and as many bare 20 us spins.
 ct_bench(lib_attack_position_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/attackPositionBench.cpp DEPS Lib)
+# Weapon and target selection: SelectWeaponAndTarget for 100 armed entities
+# of 2 holders against 50 enemies over 100 AI steps, beside as many direct
+# EvaluateAttack calls as the decisions made fire checks.
+ct_bench(lib_weapon_selection_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/weaponSelectionBench.cpp DEPS Lib)

@@ -236,6 +236,12 @@ Target *BrainLiveTarget(const LLink<Target> &link) {
 }
 } // namespace
 
+bool AIBrain::IsFriendly(int side) const {
+  const AIGroup *group = GetGroup();
+  const AICenter *center = group ? group->GetCenter() : nullptr;
+  return center ? center->IsFriendly(side) : side == _side;
+}
+
 Target *AIBrain::GetTargetAssigned() const { return BrainLiveTarget(_targetAssigned); }
 Target *AIBrain::GetTargetEnableFire() const { return BrainLiveTarget(_targetEnableFire); }
 Target *AIBrain::GetEngageTarget() const { return BrainLiveTarget(_engageTarget); }

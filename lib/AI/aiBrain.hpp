@@ -513,6 +513,17 @@ public:
   // position itself counts as free.
   virtual bool FindNearestEmpty(Vector3P &position) const { return true; }
 
+  // ---- aiming of the entity the unit commands ----
+  // Whether the unit holds the side for a friend: its group centre's
+  // friendship when it has one, else its own side.
+  bool IsFriendly(int side) const;
+  // The direction flag the aim direction reads, and the point the unit
+  // wants its entity turned towards.
+  bool GetDirectionFlag() const { return _directionFlag; }
+  void SetDirectionFlag(bool flag) { _directionFlag = flag; }
+  const Vector3P &GetTargetPosition() const { return _targetPosition; }
+  void SetTargetPosition(const Vector3P &position) { _targetPosition = position; }
+
 private:
   bool Assign(Transport *vehicle, SeatRole role, int index);
   // Whether another brain holds the seat.
@@ -554,6 +565,8 @@ private:
   int _roadLevel = 0;
   Path _path;
   float _nearestEnemyDist2 = 1e10f;
+  bool _directionFlag = false;
+  Vector3P _targetPosition{0, 0, 0};
 };
 
 // A waypoint of a group, as far as triggers read it: the synchronisations
@@ -695,6 +708,18 @@ public:
   const std::vector<AggregatedTargetsReport> &AggregatedTargetsReports() const { return _aggregatedReports; }
   void ClearAggregatedTargetsReports();
 
+  // ---- fire status radio ----
+  // One fire-status message a unit of the group sent: the answer and the
+  // sentence it is spoken as. Recorded until the radio speaks them.
+  struct FireStatusMessage {
+    LLink<AIBrain> unit;
+    RString answer;
+    RString sentence;
+  };
+  // The group sends a fire-status message from the unit.
+  void SendFireStatus(AIBrain *unit, const char *answer, const char *sentence);
+  const AutoArray<FireStatusMessage> &GetSentFireStatus() const { return _sentFireStatus; }
+
   AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }
   const AutoArray<AIWaypoint> &Waypoints() const { return _waypoints; }
   // The current mission machine: the top of the mission stack; null when
@@ -744,6 +769,8 @@ private:
   std::unique_ptr<TargetListInGroup> _targetList;
   int _referenceRefreshes = 0;
   std::vector<AggregatedTargetsReport> _aggregatedReports;
+
+  AutoArray<FireStatusMessage> _sentFireStatus;
 };
 
 class EntityAI;

@@ -203,3 +203,10 @@ float AICenter::GetExposureAt(const Vector3P &position) const {
   if (!(std::fabs(x) < 1e6f) || !(std::fabs(z) < 1e6f)) return 0.0f;
   return GetExposure(int(x), int(z));
 }
+
+void AIGroup::SendFireStatus(AIBrain *unit, const char *answer, const char *sentence) {
+  FireStatusMessage &message = _sentFireStatus.Access(_sentFireStatus.Size());
+  message.unit = unit;
+  message.answer = answer;
+  message.sentence = sentence;
+}

@@ -86,6 +86,15 @@ struct AvoidedEntity {
   Time until;
 };
 
+// What a pilot hands the turn towards the target: its two lateral steering
+// values, whether it asks for the turn, and the heading (radians, in the
+// entity's frame) the turn writes.
+struct TurnTowardsRequest {
+  float lateral[2] = {0.0f, 0.0f};
+  bool requested = false;
+  float heading = 0.0f;
+};
+
 // The class token of EntityAI and of Person.
 extern const ObjectClassToken EntityAIClassToken;
 extern const ObjectClassToken PersonClassToken;
@@ -596,6 +605,16 @@ public:
     first = 1.0f;
     second = 0.0f;
   }
+  // The direction to aim along: the given one when its length is
+  // positive, else the zero vector (armed entities aim at their primary
+  // holder's fire target).
+  virtual void GetAimDirection(Vector3P &out, const Vector3P &direction, bool force) const;
+  // With both lateral values below 0.1 and the turn asked for, the heading
+  // towards the commanding unit's target position (through the aim
+  // direction) in the entity's frame; 0 outside the primary holder's
+  // heading limits. Nothing without a commanding unit or for an aim
+  // direction of squared length 0.1 or less.
+  void TurnTowardsTarget(TurnTowardsRequest &request) const;
 
   // ---- as a target of aiming (entityAIAiming.cpp) ----
   // The size a weapon aimed at the entity may miss it by: a quarter of the
@@ -1168,6 +1187,65 @@ public:
   // The time the attack started and the time of its last full search.
   Time GetAttackStartTime() const { return _auxTimes[0]; }
   Time GetAttackSearchTime() const { return _auxTimes[1]; }
+
+  // ---- weapon and target selection (entityAISelect.cpp) ----
+  // Every check answers 0 (nothing) or 2 (a weapon against the record),
+  // quietly 0 for a missing unit, entity, magazine or ammunition. horizon
+  // caps the seconds an evaluation simulates; the selection hands in the
+  // unit's exposure time limit.
+  // How well the holder's slot can aim at the record (above 1e-6 counts),
+  // with the seconds until the slot is ready; 1 and 0 here (soldiers and
+  // vehicles answer their own).
+  virtual float GetAimingQuality(const TurretContext &context, int weapon, const Target *record,
+                                 float &readyDelay) const {
+    readyDelay = 0.0f;
+    return 1.0f;
+  }
+  // The seconds the slot still waits for its reload: the mode's reload time
+  // times the magazine's reload state, plus its running magazine reload.
+  static float RemainingReloadTime(const WeaponsState &weapons, int weapon);
+  // The holder can fire and some slot (with "autoFire" only when asked)
+  // aims at the record and holds a magazine with ammunition.
+  bool HasUsableWeapon(const TurretContext &context, const Target *record, bool autoFireOnly) const;
+  // The best weapon of the holder against the record, with the weapon -1
+  // first; 0 without a living commanding unit, for a gone entity and for a
+  // holder without a usable weapon. Virtual so that soldiers may answer.
+  virtual int CheckFireAt(FireResult &result, Target *record, const TurretContext &context, float horizon,
+                          bool bulletsOnly, bool autoFireOnly);
+  // The slot of the best gain - ammoCost - timeCost against the record that
+  // the unit sees to fire at (fire visibility 0.55 or more; with
+  // bulletsOnly a sight remembered from the last 60 s may count).
+  int BestWeaponAgainst(const TurretContext &context, FireResult &result, Target *record, float horizon,
+                        AIBrain *unit, bool bulletsOnly, bool autoFireOnly);
+  // The same check for the one given slot (the helicopters' fire logic).
+  int CheckFireAtWithWeapon(FireResult &result, Target *record, const TurretContext &context, int weapon,
+                            float horizon);
+  // The holder's choice of fire target and weapon into the fire state (the
+  // first form: the holder's own fire state), throttled by the state's
+  // times; nothing while stopped by the user or without a commanding unit.
+  void SelectWeaponAndTarget(const TurretContext &context);
+  void SelectWeaponAndTarget(const TurretContext &context, FireState &fire);
+  // Whether the commanding unit lets the entity fire at the record: it does
+  // not hold fire, or the record is the one it may fire at.
+  bool IsFireEnabled(const Target *record) const;
+  // A unit refused fire tells its group it is ready: first 5 s after the
+  // entity was made, then at most every 30 s ("SentFireReady", "ready").
+  void ReportReadyToFire();
+  Time GetLastReadyReportTime() const { return _auxTimesRecent[0]; }
+  // The headings (radians, in the entity's frame) the primary holder can
+  // turn the entity to; false for no limits (here).
+  virtual bool GetHeadingLimits(const TurretContext &context, float &minHeading, float &maxHeading) const {
+    return false;
+  }
+  // With the primary holder's fire target (not only preparing, or forced):
+  // the record's position to aim at (exact with suppressive fire "Yes",
+  // else estimated) minus the entity's; otherwise as any AI entity.
+  void GetAimDirection(Vector3P &out, const Vector3P &direction, bool force) const override;
+  // The record a holder that found nothing to fire at aims at: the unit's
+  // engage target; else, without an assigned target, the first enemy not
+  // yet known that is no building; else the assigned target; else the
+  // first known enemy whose position is still uncertain. Null for none.
+  Target *WatchTarget(const AIBrain *unit, Target *assigned) const;
 
 protected:
   // The target categories of the tracking times.

@@ -127,11 +127,7 @@ AIBrain *DecidingUnit(const EntityAIFull &entity, const TurretContext &context) 
 
 // Whether the unit holds the side for a friend: its centre's friendship
 // when it has one, else the unit's own side.
-bool IsFriendlySide(const AIBrain &unit, int side) {
-  const AIGroup *group = unit.GetGroup();
-  const AICenter *center = group ? group->GetCenter() : nullptr;
-  return center ? center->IsFriendly(side) : side == unit.GetSide();
-}
+bool IsFriendlySide(const AIBrain &unit, int side) { return unit.IsFriendly(side); }
 
 // The weight of a record hit around the impact: 1 for an enemy, -6 for a
 // friend or a civilian, -0.5 for an unknown side, 1 otherwise.

@@ -14,6 +14,7 @@
 #include "El/QStream/qstream.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "lib/Shots/shot.hpp"
 #include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
