@@ -73,6 +73,16 @@ const AmmoType *SlotAmmo(const MagazineSlot &slot) {
   return type ? type->GetAmmo() : nullptr;
 }
 
+// The two sight tests of target picking: the holder's cached view of the
+// record for the weapon, then the world's sensor view with its margin.
+bool SeenForAiming(EntityAIFull &holder, AIBrain *unit, const TurretContext &context, int weapon,
+                   const Target *record, EntityAI *object) {
+  bool alternative = false;
+  if (holder.GetTargetVisibility(alternative, unit, context, weapon, record, AimSightSizeFactor) < AimLeastSight)
+    return false;
+  return !(GWorld->GetVisibility(unit, object, AimWorldSightMargin) < AimLeastSight);
+}
+
 // The second radius value of the object's model (0.1 without one).
 float ObjectRadiusValue(const Object *object) {
   const LODShape *shape = object->GetShape();
@@ -250,10 +260,7 @@ Target *EntityAIFull::FindAimTarget(const TurretContext &context, int weapon, co
       if (fade * fovFactor * radius < range * AimLeastScreenSize) return false;
     }
     if (!CanDamageWith(record, context, weapon, range)) return false;
-    bool alternative = false;
-    if (GetTargetVisibility(alternative, unit, context, weapon, record, AimSightSizeFactor) < AimLeastSight)
-      return false;
-    if (GWorld->GetVisibility(unit, object, AimWorldSightMargin) < AimLeastSight) return false;
+    if (!SeenForAiming(*this, unit, context, weapon, record, object)) return false;
     best = record;
     bestDistance = d;
     return false;
@@ -281,10 +288,7 @@ Target *EntityAIFull::FindTargetInDirection(const TurretContext &context, int we
     // At equal cosine the later record wins.
     if (c < AimDirectionCos || c < bestCos) return false;
     if (!object->CheckAction(action, unit)) return false;
-    bool alternative = false;
-    if (GetTargetVisibility(alternative, unit, context, weapon, record, AimSightSizeFactor) < AimLeastSight)
-      return false;
-    if (GWorld->GetVisibility(unit, object, AimWorldSightMargin) < AimLeastSight) return false;
+    if (!SeenForAiming(*this, unit, context, weapon, record, object)) return false;
     best = record;
     bestCos = c;
     return false;
