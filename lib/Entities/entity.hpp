@@ -174,6 +174,10 @@ public:
   Vector3P GetSpeedVector() const override;
   // The cached inverse of the frame, recomputed once after a change.
   void GetInvTransform(Matrix4P &out) const override;
+  // A world position and a world vector in the entity's model space
+  // (through the cached inverse frame).
+  Vector3P PositionWorldToModel(const Vector3P &position) const { return GetInvTransform().FastTransform(position); }
+  Vector3P VectorWorldToModel(const Vector3P &vector) const { return GetInvTransform().Rotate(vector); }
 
   // The frame setters mark the cached inverse stale. Moving and scaling
   // are inline: effect entities do both every step.

@@ -639,6 +639,23 @@ public:
   // below.
   float RandomAttackHeight() const;
 
+  // ---- collision avoidance (entityAIAvoid.cpp) ----
+  // The look-ahead step of AI driving, run by the pilots after they chose
+  // the wanted speed (m/s, negative reversing): lowers it for the entities
+  // the entity would come close to, sets the wanted lateral path offset,
+  // remembers each entity it dealt with for 4 s and keeps the lowest
+  // recent limit as the temporary speed limit for 2 s. Nothing without a
+  // driver brain.
+  void AvoidCollision(float &speed);
+  // The type's "precision" (0 without an AI type); ground vehicles may
+  // answer more.
+  virtual float GetSteerPrecision() const;
+  // Asked when the avoidance left the entity standing or touching an
+  // object; the ground vehicles replan an old path here. Nothing here.
+  virtual bool IsPathStuck() { return false; }
+  float GetWantedPathOffset() const { return _pathOffsetWanted; }
+  const AutoArray<AvoidedEntity> &GetAvoidedEntities() const { return _avoided; }
+
 protected:
   // The supply store when the type needs one, else none (the old store
   // let go first).

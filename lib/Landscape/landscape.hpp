@@ -1287,8 +1287,10 @@ public:
   void ShrinkFreeBox(Vector3P (&box)[2], const Object *self, const Matrix4P &frame, bool vehiclesOff,
                      float frontThreshold);
   // The AI vehicles that vehicle comes near within the horizon (seconds).
-  void PredictCollisions(AutoArray<PredictedCollision> &result, const Object *vehicle, float horizon, float safety,
-                         float reach);
+  // (Virtual so that the collision avoidance can be tested with scripted
+  // candidates; the result array may live on scratch storage.)
+  virtual void PredictCollisions(AutoArray<PredictedCollision, MemAllocSA> &result, const Object *vehicle,
+                                 float horizon, float safety, float reach);
   // Empties result and lists the objects (but ignore) whose geometry of
   // the kind contains the point.
   void ObjectsAtPoint(AutoArray<SoftLink<Object>> &result, const Object *ignore, const Vector3P &point, int kind);

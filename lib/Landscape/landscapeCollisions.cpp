@@ -361,7 +361,7 @@ void Landscape::ShrinkFreeBox(Vector3P (&box)[2], const Object *self, const Matr
 
 // ---- vehicles meeting vehicles ----
 
-void Landscape::PredictCollisions(AutoArray<PredictedCollision> &result, const Object *vehicle, float horizon,
+void Landscape::PredictCollisions(AutoArray<PredictedCollision, MemAllocSA> &result, const Object *vehicle, float horizon,
                                   float safety, float reach) {
   static PerfCounter profile("clOb2", "coll", &GTimingCounters());
   ProfileScope scope(&profile, profile.IsEnabled());

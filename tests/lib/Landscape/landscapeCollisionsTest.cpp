@@ -407,7 +407,7 @@ TEST_F(LandVehicleCollisionTest, PredictedMeetingsOfVehiclesAtRest) {
     SCOPED_TRACE(c.distance);
     auto *other = AddAI<EntityAI>(Vector3P(100 + c.distance, 0, 100));
     other->SetSpeedForTest(Vector3P(-c.closing, 0, 0));
-    AutoArray<PredictedCollision> rows;
+    AutoArray<PredictedCollision, MemAllocSA> rows;
     // A closing speed moves the meeting earlier; keep the reach wide.
     land().PredictCollisions(rows, own, c.closing > 0 ? 0 : 5, 10, 20);
     ASSERT_EQ(rows.Size(), c.row ? 1 : 0);
@@ -420,7 +420,7 @@ TEST_F(LandVehicleCollisionTest, PredictedMeetingsOfVehiclesAtRest) {
   }
   // Plain objects do not count.
   AddProbe(Vector3P(101, 0, 100), 1, false, Object::TypeVehicle);
-  AutoArray<PredictedCollision> rows;
+  AutoArray<PredictedCollision, MemAllocSA> rows;
   land().PredictCollisions(rows, own, 5, 10, 10);
   EXPECT_EQ(rows.Size(), 0);
 }
