@@ -68,3 +68,8 @@ ct_bench(lib_attack_position_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/attackPos
 # of 2 holders against 50 enemies over 100 AI steps, beside as many direct
 # EvaluateAttack calls as the decisions made fire checks.
 ct_bench(lib_weapon_selection_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/weaponSelectionBench.cpp DEPS Lib)
+# Collision avoidance: AvoidCollision for 200 vehicles in a column with 6
+# scripted candidates each (2 crewed), 1,000 calls each, beside the same
+# column without crewed candidates (no intersection test); the heap
+# requests inside the calls are counted.
+ct_bench(lib_collision_avoidance_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/collisionAvoidanceBench.cpp DEPS Lib)

@@ -77,6 +77,7 @@ float EntityAI::GetSteerPrecision() const {
 }
 
 void EntityAI::AvoidCollision(float &speed) {
+  PROFILE_SCOPE(entAC, "ai");
   AIBrain *driver = DriverBrain();
   if (!driver) return;
   _pathOffsetWanted = 0;
@@ -86,7 +87,6 @@ void EntityAI::AvoidCollision(float &speed) {
   // A type without a maximal speed has no scale for the closing ratio and
   // the time scale: nothing is asked of it.
   if (!(vMax > 0)) return;
-  PROFILE_SCOPE(entAC, "\"ai\"");
 
   const Vector3P ownPos = GetPosition();
   const Vector3P ownSpeed = GetSpeed();
