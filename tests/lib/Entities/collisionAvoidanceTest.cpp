@@ -363,6 +363,26 @@ TEST_F(AvoidanceTest, CrewedNeighboursAreShapeTestedAndTheResultSetsTheCrewLimit
   }
 }
 
+TEST_F(AvoidanceTest, BothFastOnARoadKeepSixWhenTheShapesMeet) {
+  // An oncoming crewed vehicle 20 m ahead at 4 m/s, whose shapes meet the
+  // own ones: off a road the crew rule leaves 0, on a road (both at least
+  // 3 m/s) 6, since the oncoming one is not passed on the left.
+  for (int road : {0, 1}) {
+    SCOPED_TRACE(road);
+    TearDown();
+    SetUp();
+    Mover *other = Neighbour(Vector3P(0, 0, 20), Vector3P(0, 0, -4));
+    other->Place(Vector3P(0, 0, 20), Vector3P(0, 0, -1), Vector3P(0, 0, -4));
+    AIBrain *commander = Brain(true);
+    Crew(other, commander);
+    commander->SetRoadLevel(road);
+    driver->SetRoadLevel(road);
+    own->overlap = true;
+    Candidate(other, 0);
+    EXPECT_FLOAT_EQ(Run(10), road ? 6.0f : 0.0f);
+  }
+}
+
 TEST_F(AvoidanceTest, ANeighbourOfTheSameSubgroupGivesNoOffset) {
   for (bool same : {false, true}) {
     SCOPED_TRACE(same);
