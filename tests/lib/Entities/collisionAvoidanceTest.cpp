@@ -46,8 +46,8 @@ public:
   void IntersectObject(CollisionBuffer &results, Object *, const FrameBase &frame, const FrameBase &otherFrame, int,
                        bool) override {
     ++intersections;
-    ownFrame = frame.Transform();
-    otherFrame_ = otherFrame.Transform();
+    seenOwnFrame = frame.Transform();
+    seenOtherFrame = otherFrame.Transform();
     if (overlap) results.Add(CollisionInfo());
   }
   bool IsPathStuck() override {
@@ -66,7 +66,7 @@ public:
   float radius, mass;
   bool overlap = false;
   int intersections = 0, stuck = 0;
-  Matrix4P ownFrame{M3Identity, Vector3P(0, 0, 0)}, otherFrame_{M3Identity, Vector3P(0, 0, 0)};
+  Matrix4P seenOwnFrame{M3Identity, Vector3P(0, 0, 0)}, seenOtherFrame{M3Identity, Vector3P(0, 0, 0)};
 };
 
 // The look-ahead query: the scripted candidates, and what it was asked
@@ -303,9 +303,9 @@ TEST_F(AvoidanceTest, ARememberedNeighbourStaysACandidateForFourSeconds) {
   own->intersections = 0;
   Run(10);
   ASSERT_EQ(own->intersections, 1);
-  EXPECT_FLOAT_EQ(own->ownFrame.Position().Z(), 21.5f);
-  EXPECT_FLOAT_EQ(own->otherFrame_.Position().Z(), 30.0f);
-  EXPECT_NEAR(own->ownFrame.Direction().Size(), 1.1f, 1e-5f);
+  EXPECT_FLOAT_EQ(own->seenOwnFrame.Position().Z(), 21.5f);
+  EXPECT_FLOAT_EQ(own->seenOtherFrame.Position().Z(), 30.0f);
+  EXPECT_NEAR(own->seenOwnFrame.Direction().Size(), 1.1f, 1e-5f);
   EXPECT_EQ(own->GetAvoidedEntities()[0].until, Time(Now + 5000));
 
   Glob().time = Now + 5000;
