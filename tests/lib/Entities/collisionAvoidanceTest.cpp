@@ -448,7 +448,9 @@ TEST_F(AvoidanceTest, SoldiersStepAwayFromEachOtherWeightedByTheTimeToContact) {
       // Away from the other: to the left of each one's own path.
       const Vector3P aside = soldiers[i]->GetTransform().DirectionAside() * soldiers[i]->GetWantedPathOffset();
       const Vector3P toOther = soldiers[1 - i]->GetPosition() - soldiers[i]->GetPosition();
-      if (weight > 0) EXPECT_LT(aside.X() * toOther.X(), 0.0f) << i;
+      if (weight > 0) {
+        EXPECT_LT(aside.X() * toOther.X(), 0.0f) << i;
+      }
     }
   }
 }
