@@ -20,6 +20,7 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/damageResult.hpp"
 #include "lib/Objects/objectCollision.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "lib/Shots/shot.hpp"
 #include "lib/Smokes/crater.hpp"
 #include "lib/World/world.hpp"
