@@ -1285,6 +1285,11 @@ public:
   virtual bool WaitsForGuidedMissiles() const { return false; }
   // The last shot of the holder that fired last; null when none fired.
   Object *FindLastShot() const;
+  // Whether the slot may fire at the target without hitting a friend:
+  // true at once for ammunition other than bullets; false when a live,
+  // commanded friend of the commanding unit's side stands in the fire
+  // corridor towards the target (at most 50 m long).
+  virtual bool CheckFriendlyFire(const TurretContext &context, int slot, const Object *target) const;
 
 protected:
   // The target categories of the tracking times.

@@ -226,3 +226,45 @@ Object *EntityAIFull::FindLastShot() const {
   ForEachTurret(func);
   return func.shot;
 }
+
+bool EntityAIFull::CheckFriendlyFire(const TurretContext &context, int slot, const Object *target) const {
+  const WeaponsState *state = context._weapons;
+  const AmmoType *ammo = state ? state->GetAmmoType(slot) : nullptr;
+  if (!ammo || ammo->simulation != AmmoShotBullet) return true;
+  const AIBrain *commander = CommanderUnit();
+  if (!commander || !GLandscape) return true;
+  const Vector3P position = GetPosition();
+  const float distance = target ? (target->GetPosition() - position).Size() : 0.0f;
+  const float length = std::min(distance, 50.0f);
+  const float width = distance >= 50.0f ? 2.0f : distance >= 25.0f ? 1.0f : 0.5f;
+  Vector3P direction = GetWeaponDirection(context, slot);
+  const float size = direction.Size();
+  if (!(size > 0.0f)) return true;
+  direction = direction * (1.0f / size);
+
+  int xMin, xMax, zMin, zMax;
+  PosRadiusRectangle(*GLandscape, xMin, xMax, zMin, zMax, position, length);
+  for (int z = zMin; z <= zMax; ++z) {
+    for (int x = xMin; x <= xMax; ++x) {
+      const ObjectListFull *list = GLandscape->GetObjectList(x, z);
+      if (!list) continue;
+      for (int i = 0; i < list->Size(); ++i) {
+        const EntityAI *other = CastToEntityAI((*list)[i]);
+        if (!other || other == this || other == target) continue;
+        const Vector3P offset = other->GetPosition() - position;
+        if (offset.SquareSize() > length * length) continue;
+        if (!commander->IsFriendly(other->GetTargetSide())) continue;
+        if (!other->IsAlive() || !other->CommanderUnit()) continue;
+        const float along = offset.DotProduct(direction);
+        if (along < -width * 0.5f) continue;
+        const float beside = (offset - direction * along).Size();
+        // How much of the entity's long axis lies along the fire line: its
+        // own direction's share of the line times its length.
+        const float alignment = std::fabs(other->GetTransform().Direction().DotProduct(direction)) * other->GetRadius() * 2.0f;
+        const float reach = alignment > 0.0f ? width + alignment * 0.5f : std::min(width, 2.0f * other->GetRadius());
+        if (beside <= reach) return false;
+      }
+    }
+  }
+  return true;
+}

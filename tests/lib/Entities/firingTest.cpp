@@ -34,9 +34,11 @@ const char *FiringConfig() {
   return R"(
 class CfgAmmo {
   class Round { simulation = "shotBullet"; hit = 10; audibleFire = 10; visibleFire = 5; visibleFireTime = 3; };
+  class Lob { simulation = "shotShell"; };
 };
 class CfgMagazines {
   class Mag { count = 30; ammo = "Round"; initSpeed = 500; };
+  class MagLob { count = 5; ammo = "Lob"; };
 };
 class CfgRecoils {
   RecoilRifle[] = {0.1, 0.01, 0.02, 0.1, 0, 0};
@@ -409,6 +411,69 @@ TEST_F(FiringTest, TheLastShotIsTheLatestHoldersOne) {
   EXPECT_EQ(shooter->FindLastShot(), shotB);
   a._lastShotTime = Time(Now);
   EXPECT_EQ(shooter->FindLastShot(), shotA);
+}
+
+} // namespace firingtest
+
+namespace firingtest {
+
+TEST_F(FiringTest, AFriendOnTheFireLineHoldsBulletsButNotShells) {
+  terraintest::TerrainLandscapeScope terrain;
+  Landscape &land = terrain.Make(16, 16, 25.0f, [](int, int) { return 0.0f; });
+  GLandscape = &land;
+  Use(FiringConfig());
+  {
+    unit->SetSide(1);
+    shooter->SetCrewBrains(unit, nullptr, unit);
+    shooter->SetPosition(Vector3P(200, 0, 200));
+    const int bullets = Arm(10);
+    const int shells = Arm(10);
+    shooter->GetWeaponsState()._magazineSlots[shells]._magazine = new Magazine(MagazineTypes().New("MagLob"));
+    Shooter *target = Other();
+    target->SetPosition(Vector3P(200, 0, 240));
+    Ref<AIBrain> friendUnit = new AIBrain();
+    friendUnit->SetSide(1);
+    struct Case {
+      const char *what;
+      Vector3P at;
+      int side;
+      bool dead;
+      bool clear;
+    };
+    const Case cases[] = {
+        {"friend on the line", Vector3P(200, 0, 220), 1, false, false},
+        {"friend 10 m beside", Vector3P(210, 0, 220), 1, false, true},
+        {"friend 3 m behind", Vector3P(200, 0, 197), 1, false, true},
+        {"enemy on the line", Vector3P(200, 0, 220), 0, false, true},
+        {"dead friend on the line", Vector3P(200, 0, 220), 1, true, true},
+    };
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      Ref<Shooter> soldier = new Shooter(type);
+      soldier->SetPosition(c.at);
+      soldier->SetSide(c.side);
+      soldier->SetCrewBrains(friendUnit, nullptr, nullptr);
+      soldier->SetDead(c.dead);
+      int sx, sz;
+      land.PositionToSquare(c.at.X(), c.at.Z(), sx, sz);
+      land.AddObjectToSquare(soldier, sx, sz);
+      ASSERT_EQ(soldier->IsAlive(), !c.dead);
+      EXPECT_EQ(shooter->CheckFriendlyFire(context, bullets, target), c.clear);
+      EXPECT_TRUE(shooter->CheckFriendlyFire(context, shells, target));
+      land.RemoveObject(soldier);
+      soldier->SetCrewBrains(nullptr, nullptr, nullptr);
+    }
+    shooter->SetCrewBrains(nullptr, nullptr, nullptr);
+  }
+  // The weapons hold configuration entries, which the landscape's scope
+  // clears when it ends.
+  shooter = nullptr;
+  others.clear();
+  modes.clear();
+  WeaponTypes().Clear();
+  MagazineTypes().Clear();
+  ClearTypesAndConfig();
+  GLandscape = nullptr;
 }
 
 } // namespace firingtest
