@@ -1290,6 +1290,10 @@ public:
   // commanded friend of the commanding unit's side stands in the fire
   // corridor towards the target (at most 50 m long).
   virtual bool CheckFriendlyFire(const TurretContext &context, int slot, const Object *target) const;
+  // Whether a shell or bullet shot from a magazine of the type with the
+  // rounds left (before the shot) is a tracer: every "tracersEvery"th
+  // counted from "lastRoundsTracer", and always the last rounds.
+  static bool IsTracerShot(const MagazineType &type, int ammo);
 
 protected:
   // The target categories of the tracking times.

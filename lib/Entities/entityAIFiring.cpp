@@ -268,3 +268,10 @@ bool EntityAIFull::CheckFriendlyFire(const TurretContext &context, int slot, con
   }
   return true;
 }
+
+bool EntityAIFull::IsTracerShot(const MagazineType &type, int ammo) {
+  const int last = type.GetLastRoundsTracer();
+  if (last >= ammo) return true;
+  const int every = type.GetTracersEvery();
+  return every >= 1 && (ammo - last) % every == 0;
+}

@@ -477,3 +477,18 @@ TEST_F(FiringTest, AFriendOnTheFireLineHoldsBulletsButNotShells) {
 }
 
 } // namespace firingtest
+
+namespace firingtest {
+
+TEST_F(FiringTest, TracersComeEveryThirdRoundAndOnTheLastTwo) {
+  Use(R"(class CfgMagazines { class Belt { count = 11; tracersEvery = 3; lastRoundsTracer = 2; }; };)");
+  Ref<MagazineType> belt = MagazineTypes().New("Belt");
+  ASSERT_EQ(belt->GetTracersEvery(), 3);
+  for (int ammo = 11; ammo >= 1; --ammo) {
+    SCOPED_TRACE(ammo);
+    const bool tracer = ammo == 11 || ammo == 8 || ammo == 5 || ammo <= 2;
+    EXPECT_EQ(EntityAIFull::IsTracerShot(*belt, ammo), tracer);
+  }
+}
+
+} // namespace firingtest
