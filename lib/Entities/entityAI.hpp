@@ -11,6 +11,7 @@
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityAITables.hpp"
 #include "lib/Entities/fireEvaluation.hpp"
+#include "lib/Entities/recoilFunction.hpp"
 #include "lib/Entities/reflectors.hpp"
 #include "lib/Entities/supply.hpp"
 #include "lib/Entities/turretContext.hpp"
@@ -837,8 +838,10 @@ public:
   // Plays the muzzle's dry sound of the slot; a slot outside the state
   // plays nothing.
   void PlayDrySound(const TurretContext &context, int slot);
-  // Fires the slot at the target; nothing fires until the shots come.
-  virtual bool Fire(const TurretContext &context, int slot, Object *target) { return false; }
+  // Fires the slot at the target. The entity classes that make shots give
+  // their own; this one reports that it makes none and books the shot
+  // (entityAIFiring.cpp).
+  virtual bool Fire(const TurretContext &context, int slot, Object *target);
   // Whether the entity is busy with an action of the kind (soldiers).
   virtual bool IsActionInProgress(int kind) const { return false; }
   // Whether a hand gun is held (soldiers).
@@ -1264,6 +1267,51 @@ public:
   // first known enemy whose position is still uncertain. Null for none.
   Target *WatchTarget(const AIBrain *unit, Target *assigned) const;
 
+  // ---- firing shots (entityAIFiring.cpp) ----
+  // The per-shot step after the shot was made: the fire's audibility and
+  // visibility, the last fire target, the recoil and the "Fired" event.
+  // A slot outside the holder or a magazine that is no longer the slot's
+  // own changes nothing.
+  virtual void FireWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target, bool launch);
+  // Runs when FireWeapon is asked to launch; answers whether it launched
+  // (nothing here).
+  virtual bool LaunchWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target,
+                            bool launch) {
+    return false;
+  }
+  // The share of a recoil curve the entity feels, and the curve's name for
+  // the slot (the fire mode's "recoil"; empty without a mode).
+  virtual float GetRecoilFactor() const { return 0.5f; }
+  virtual RString GetRecoilName(const TurretContext &context, int slot) const;
+  // Starts the named recoil curve with the factor; a name without a curve
+  // starts nothing. The started curve and factor are kept on the entity.
+  void StartRecoil(const RString &name, float factor);
+  const RecoilFunction *GetStartedRecoil() const { return _startedRecoil.GetRef(); }
+  float GetStartedRecoilFactor() const { return _startedRecoilFactor; }
+  // Books one shot of the slot: the shot time, the per-shot step, the fire
+  // notice, the burst, the short reload, the rounds spent and the reload
+  // of an emptied magazine. False for a slot outside the holder or no
+  // magazine.
+  bool FireWeaponAndNotify(const TurretContext &context, int slot, Object *target, const Vector3P &aimPosition);
+  // Whether the AI may fire the slot at the target yet: the mode's
+  // "aiRateOfFire" interval, shortened linearly below its
+  // "aiRateOfFireDistance". False for a bad slot or one without mode.
+  virtual bool RateOfFireAllows(const WeaponsState &state, int slot, const Object *target) const;
+  // Whether the entity's type waits for its guided missiles before firing
+  // the next one; no type of this subsystem does.
+  virtual bool WaitsForGuidedMissiles() const { return false; }
+  // The last shot of the holder that fired last; null when none fired.
+  Object *FindLastShot() const;
+  // Whether the slot may fire at the target without hitting a friend:
+  // true at once for ammunition other than bullets; false when a live,
+  // commanded friend of the commanding unit's side stands in the fire
+  // corridor towards the target (at most 50 m long).
+  virtual bool CheckFriendlyFire(const TurretContext &context, int slot, const Object *target) const;
+  // Whether a shell or bullet shot from a magazine of the type with the
+  // rounds left (before the shot) is a tracer: every "tracersEvery"th
+  // counted from "lastRoundsTracer", and always the last rounds.
+  static bool IsTracerShot(const MagazineType &type, int ammo);
+
 protected:
   // The target categories of the tracking times.
   enum TrackCategory { TrackEnemy, TrackSecond, TrackFriendly, TrackCategories };
@@ -1319,6 +1367,11 @@ protected:
   int _aimDirectCalls = 0;
   int _aimDirectWeapon = -1;
   Vector3P _aimDirectDirection{0, 0, 0};
+  // The recoil curve started by the last shot and its factor.
+  Ref<RecoilFunction> _startedRecoil;
+  float _startedRecoilFactor = 0;
+  // Whether an emptied magazine reloads by itself (set at construction).
+  uint8_t _autoReloadFlag = 1;
 
   // The results expected from the attack places (the start and search
   // times of the attack are _auxTimes[0] and [1]).

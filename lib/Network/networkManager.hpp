@@ -15,6 +15,7 @@ class Entity;
 class EntityAI;
 class EntityAIFull;
 class Fireplace;
+class Magazine;
 class GameValue;
 class NetworkClient;
 class NetworkObject;
@@ -126,4 +127,10 @@ public:
   virtual void MultiplayerStatsCleared() {}
   virtual void ExplosionDamageEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component,
                                       bool enemyHit, float factor, float effectsFactor) {}
+  // The entity fired one shot from the slot of the gunner's holder at the
+  // target, aiming at the position.
+  virtual void FireWeapon(EntityAIFull *entity, Person *gunner, int32_t slot, const Magazine *magazine,
+                          Object *target, const Vector3P &aimPosition) {}
+  // A remote holder spent rounds of the slot here; its owner learns of them.
+  virtual void AmmoSpent(EntityAIFull *entity, Turret *turret, int32_t slot, int32_t rounds) {}
 };
