@@ -73,9 +73,10 @@ RString EntityAIFull::GetRecoilName(const TurretContext &context, int slot) cons
 
 void EntityAIFull::StartRecoil(const RString &name, float factor) {
   if (name.IsEmpty()) return;
-  Ref<RecoilFunction> curve = new RecoilFunction(name.Data());
-  // A name without an entry reads no points: there is no curve to start.
-  if (curve->NPoints() == 0) return;
+  // The bank reads a curve once and shares it; a name without an entry
+  // reads no points, so there is no curve to start.
+  Ref<RecoilFunction> curve = Recoils().New(name.Data());
+  if (!curve || curve->NPoints() == 0) return;
   _startedRecoil = curve;
   _startedRecoilFactor = factor;
 }

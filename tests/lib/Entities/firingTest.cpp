@@ -133,6 +133,7 @@ protected:
     modes.clear();
     WeaponTypes().Clear();
     MagazineTypes().Clear();
+    Recoils().Clear();
     ClearTypesAndConfig();
     NetworkManager::SetInstance(previousNetwork);
     GLandscape = nullptr;
@@ -295,6 +296,7 @@ TEST_F(FiringTest, FiredCarriesTheNamesAndFiredNearReachesListenersWithinFiftyMe
   modes.clear();
   WeaponTypes().Clear();
   MagazineTypes().Clear();
+  Recoils().Clear();
   ClearTypesAndConfig();
   GLandscape = nullptr;
 }
@@ -472,6 +474,7 @@ TEST_F(FiringTest, AFriendOnTheFireLineHoldsBulletsButNotShells) {
   modes.clear();
   WeaponTypes().Clear();
   MagazineTypes().Clear();
+  Recoils().Clear();
   ClearTypesAndConfig();
   GLandscape = nullptr;
 }
