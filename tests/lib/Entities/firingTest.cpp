@@ -249,6 +249,9 @@ TEST_F(FiringTest, AShotSetsTheFireValuesTheTargetTheRecoilAndRunsTheLaunchHook)
 }
 
 TEST_F(FiringTest, FiredCarriesTheNamesAndFiredNearReachesListenersWithinFiftyMetres) {
+  // The landscape's scope replaces the configuration: the type bank lets go
+  // of the classes it holds first.
+  VehicleTypes().Clear();
   terraintest::TerrainLandscapeScope terrain;
   Landscape &land = terrain.Make(16, 16, 25.0f, [](int, int) { return 0.0f; });
   GLandscape = &land;
@@ -420,6 +423,9 @@ TEST_F(FiringTest, TheLastShotIsTheLatestHoldersOne) {
 namespace firingtest {
 
 TEST_F(FiringTest, AFriendOnTheFireLineHoldsBulletsButNotShells) {
+  // The landscape's scope replaces the configuration: the type bank lets go
+  // of the classes it holds first.
+  VehicleTypes().Clear();
   terraintest::TerrainLandscapeScope terrain;
   Landscape &land = terrain.Make(16, 16, 25.0f, [](int, int) { return 0.0f; });
   GLandscape = &land;
