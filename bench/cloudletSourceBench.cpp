@@ -16,6 +16,7 @@
 #include "lib/Smokes/cloudletSource.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
 
 namespace {
 
@@ -24,22 +25,13 @@ constexpr int Steps = 300;
 constexpr float StepTime = 1.0f / 30.0f;
 
 // The camera at the origin, a level-of-detail factor of 0.01.
-class BenchScene : public AbstractScene {
+class BenchScene : public SceneDouble {
 public:
-  void FlushShadows() override {}
-  Vector3P GetCameraPosition() const override { return VZero; }
-  float GetScreenArea() const override { return 1; }
-  float GetProjectionFactorX() const override { return 1; }
-  float GetProjectionFactorY() const override { return 1; }
-  Vector3P GetMainLightDirection() const override { return Vector3P(0, -1, 0); }
-  Matrix3P GetStarsOrientation() const override { return M3Identity; }
-  Color GetMainLightDiffuse() const override { return Color(1, 1, 1, 1); }
-  Vector3P GetSunDirection() const override { return Vector3P(0, 1, 0); }
-  Vector3P GetMoonDirection() const override { return Vector3P(0, -1, 0); }
-  void AddLightPrimary(Light *) override {}
-  void AddLightSecondary(Light *) override {}
-  float GetObjectFogEnd() const override { return 1000; }
-  void SetFog(float, float) override {}
+  BenchScene() {
+    camera = VZero;
+    objectFogEnd = 1000;
+    area = factorX = factorY = 1;
+  }
   float GetLodFactor() const override { return 0.01f; }
 };
 

@@ -24,6 +24,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
+#include "tests/lib/Scene/sceneDouble.hpp"
 
 namespace {
 
@@ -37,25 +38,16 @@ public:
   bool IsAbstract() const override { return false; }
 };
 
-// A scene with the camera at the origin and the lights it is given kept.
-class CloudletFuzzScene : public AbstractScene {
+// The camera at the origin, a level-of-detail factor of 0.01; the lights
+// it is given are kept.
+class CloudletFuzzScene : public SceneDouble {
 public:
-  void FlushShadows() override {}
-  Vector3P GetCameraPosition() const override { return VZero; }
-  float GetScreenArea() const override { return 1; }
-  float GetProjectionFactorX() const override { return 1; }
-  float GetProjectionFactorY() const override { return 1; }
-  Vector3P GetMainLightDirection() const override { return Vector3P(0, -1, 0); }
-  Matrix3P GetStarsOrientation() const override { return M3Identity; }
-  Color GetMainLightDiffuse() const override { return Color(1, 1, 1, 1); }
-  Vector3P GetSunDirection() const override { return Vector3P(0, 1, 0); }
-  Vector3P GetMoonDirection() const override { return Vector3P(0, -1, 0); }
-  void AddLightPrimary(Light *light) override { lights.Add(light); }
-  void AddLightSecondary(Light *light) override { lights.Add(light); }
-  float GetObjectFogEnd() const override { return 1000; }
-  void SetFog(float, float) override {}
+  CloudletFuzzScene() {
+    camera = VZero;
+    objectFogEnd = 1000;
+    area = factorX = factorY = 1;
+  }
   float GetLodFactor() const override { return 0.01f; }
-  RefArray<Light> lights;
 };
 
 Ref<LODShapeWithShadow> CloudletFuzzQuad() {
