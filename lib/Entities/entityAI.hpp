@@ -1267,6 +1267,45 @@ public:
   // first known enemy whose position is still uncertain. Null for none.
   Target *WatchTarget(const AIBrain *unit, Target *assigned) const;
 
+  // ---- launching shots and the laser designator (entityAILaunch.cpp) ----
+  // The launchers the entity kinds' fire entries call for the ammunition
+  // kind of the slot: missiles and rockets, shells, bullets. position is in
+  // model space, direction in world space; the missile's launch velocity is
+  // in model space. A launched shot is placed at the entity's frame applied
+  // to position, listed with the world's fast entities, registered as
+  // supersonic (330 m/s and more) and, for shells and bullets, for the
+  // fly-by sounds, and created on the network when networkCreate asks for
+  // it and the world does not suppress it; it becomes the holder's last
+  // shot (and *shot when given). False for a dead or upside-down entity, a
+  // bad slot, a slot without magazine or ammunition, and an ammunition kind
+  // that makes no shot. A holder (or, for "autoFire", a gunner) that is not
+  // local makes no shot and answers true, unless the call replays a remote
+  // shot, which is made as a non-local one.
+  bool FireMissile(const TurretContext &context, int slot, const Vector3P &position, const Vector3P &direction,
+                   const Vector3P &velocity, Object *target, bool remoteShot = false, bool networkCreate = true,
+                   Ref<Entity> *shot = nullptr);
+  // Shells and bullets: the direction spread by the mode's "dispersion",
+  // the speed the magazine's "initSpeed" along it plus the entity's. A
+  // bullet of an entity the player does not control spreads wider by the
+  // muzzle's AI dispersion for the gunner's ability.
+  bool FireShell(const TurretContext &context, int slot, const Vector3P &position, const Vector3P &direction,
+                 Object *target, bool remoteShot = false, bool networkCreate = true, Ref<Entity> *shot = nullptr);
+  bool FireBullet(const TurretContext &context, int slot, const Vector3P &position, const Vector3P &direction,
+                  Object *target, bool remoteShot = false, bool networkCreate = true, Ref<Entity> *shot = nullptr);
+  // Where the slot's laser points: from the weapon position (world space)
+  // along the weapon direction to the ground or sea within the view
+  // distance (0.05 m above the surface), else to the view distance; then
+  // to the nearest object on the way (0.07 m short of it). Answers whether
+  // the ground, the sea or an object was hit; start receives the origin.
+  bool ComputeLaserSpot(const TurretContext &context, int slot, Vector3P &start, Vector3P &spot) const;
+  // Moves the holder's laser target to the spot, making it first ("Init",
+  // the world's vehicles, the network) as "LaserTargetE", "LaserTargetW" or
+  // "LaserTargetC" by the side of the gunner (or the entity); nothing while
+  // the laser hits nothing.
+  void UpdateLaserTarget(const TurretContext &context, int slot);
+  // Deletes the holder's laser target, if any.
+  void RemoveLaserTarget(const TurretContext &context);
+
   // ---- firing shots (entityAIFiring.cpp) ----
   // The per-shot step after the shot was made: the fire's audibility and
   // visibility, the last fire target, the recoil and the "Fired" event.
@@ -1389,6 +1428,14 @@ protected:
 
 private:
   void InitFull(EntityAIType *type);
+  // The steps the launchers share (entityAILaunch.cpp): the next-fire
+  // time, whether another machine makes the slot's shot, and the launch of
+  // the shot of a request (spread first for shells and bullets).
+  struct LaunchRequest;
+  void SetNextFireTime(const TurretContext &context);
+  bool IsShotDecidedElsewhere(const TurretContext &context, int slot) const;
+  bool LaunchShot(LaunchRequest &request, Ref<Entity> *shot);
+  bool LaunchSpread(LaunchRequest &request, bool aiDispersion, Ref<Entity> *shot);
 };
 
 extern const ObjectClassToken EntityAIFullClassToken;

@@ -38,4 +38,7 @@ struct FireState {
   // Until this time a chosen target that can still be fired at is kept
   // without searching.
   Time _targetHoldTime;
+  // No shot before this time: each launched shot sets it from the
+  // commander's ability.
+  Time _nextFireTime;
 };

@@ -146,6 +146,13 @@ public:
   void Load(const ParamEntryPtr &cls, WeaponType *weapon);
   // Whether the magazine type (by identity) is one the muzzle takes.
   bool CanUse(const MagazineType *type) const;
+  // How much wider an AI shooter of the ability (an inverse skill) spreads
+  // its shots: x = 1 + (ability - 1) / 4 x "aiDispersionCoefX", y the same
+  // with "aiDispersionCoefY".
+  void GetAIDispersion(float &x, float &y, float ability) const {
+    x = 1.0f + (ability - 1.0f) * 0.25f * _aiDispersionCoefX;
+    y = 1.0f + (ability - 1.0f) * 0.25f * _aiDispersionCoefY;
+  }
 
   // Bind and release the model data with the weapon's model; nothing to
   // bind yet.

@@ -95,6 +95,11 @@ public:
   // Announces a new local entity of the list kind, with its script name and
   // vehicle index (-1 none).
   virtual void CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) {}
+  // Announces a shot fired here so that the other machines make it too.
+  virtual void CreateShot(Entity *shot) {}
+  // Asks the other machines to raise "IncomingMissile" on the target with
+  // the ammunition's class name and the shooter.
+  virtual void IncomingMissile(EntityAI *target, const RString &ammo, EntityAI *shooter) {}
   // Sends the update messages of the object through the client.
   virtual void UpdateObject(Object *object) {}
   // Takes an object restored from a saved game that has a network id into

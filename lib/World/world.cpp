@@ -298,6 +298,10 @@ void World::AddSupersonicObject(Entity *entity) {
   if (entity && _supersonicObjects.Find(entity) < 0) _supersonicObjects.Add(Ref<Object>(entity));
 }
 
+void World::AddPassingShot(Entity *shot) {
+  if (shot && _passingShots.Find(shot) < 0) _passingShots.Add(Ref<Object>(shot));
+}
+
 void World::SetMissionObjectVariable(const RString &name, Object *object) {
   GlobalGameState().VarSet(name.Data(), GameValueExt(object), false, false, _missionNamespace);
 }

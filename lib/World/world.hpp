@@ -506,6 +506,14 @@ public:
   // Registers an entity that moves at 330 m/s or faster (once).
   void AddSupersonicObject(Entity *entity);
   const RefArray<Object> &SupersonicObjects() const { return _supersonicObjects; }
+  // Registers a projectile for the fly-by sounds of shots passing the
+  // camera (once); the sound of a passing shot is not played yet.
+  void AddPassingShot(Entity *shot);
+  const RefArray<Object> &PassingShots() const { return _passingShots; }
+  // While set, entities made here (fired shots) are not created on the
+  // network.
+  bool IsNetworkCreationSuppressed() const { return _suppressNetworkCreation; }
+  void SetNetworkCreationSuppressed(bool suppressed) { _suppressNetworkCreation = suppressed; }
   // The mission's AI vehicles by id; grown by whoever registers an id.
   AutoArray<PermanentLink<Object>> &VehiclesById() { return _vehiclesById; }
   // ---- creation with ids (worldSettings.cpp) ----
@@ -998,6 +1006,8 @@ private:
   int32_t _nextMagazineID = 0;
   bool _serializing = false;
   RefArray<Object> _supersonicObjects;
+  RefArray<Object> _passingShots;
+  bool _suppressNetworkCreation = false;
 
   RString _currentWorldName;
   std::unique_ptr<LockedLandRegion> _lockedLandRegion;
