@@ -552,6 +552,11 @@ protected:
     // landscape's scope clears when it ends.
     State()._laserTarget = SoftLink<Object>();
     walls = nullptr;
+    // The world's lists and the landscape's squares let go of the laser
+    // targets before their types go.
+    TheWorld().Clear();
+    GLandscape = nullptr;
+    terrain->landscape.reset();
     LaunchTest::TearDown();
     terrain.reset();
   }
