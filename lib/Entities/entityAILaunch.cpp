@@ -121,10 +121,9 @@ bool EntityAIFull::IsShotDecidedElsewhere(const TurretContext &context, int slot
 
 bool EntityAIFull::LaunchShot(LaunchRequest &request, Ref<Entity> *shotOut) {
   const TurretContext &context = *request.context;
-  Object *missileTarget = request.ammo->simulation == AmmoShotMissile ||
-                                  request.ammo->simulation == AmmoShotRocket
-                              ? request.target
-                              : nullptr;
+  // Only missiles and rockets take the target along.
+  const bool guided = request.ammo->simulation == AmmoShotMissile || request.ammo->simulation == AmmoShotRocket;
+  Object *missileTarget = guided ? request.target : nullptr;
   Ref<Shot> shot = NewShot(this, request.ammo, missileTarget, true, request.tracer);
   // A kind that makes no shot: nothing to place or register.
   if (!shot) return false;
