@@ -318,6 +318,21 @@ TEST_F(WeaponSoundsTest, BurstReTriggersReplaceEveryThirdAndRestartAStoppedSound
   EXPECT_EQ(second->Count("Play"), 1);
 }
 
+TEST_F(WeaponSoundsTest, TheWeaponStepRunsTheReTriggersAtTheWorldTime) {
+  gunner->burstPars = Alternative("burst.wss", 1);
+  const int slot = Arm(30, 3, true, false, 0.25f);
+  Fire(slot);
+  TurretContextEx stepped;
+  static_cast<TurretContext &>(stepped) = context;
+  Glob().time = Now + 200;
+  gunner->SimulateWeaponActivity(stepped, 0.2f, false);
+  EXPECT_EQ(Made("burst.wss"), 0);
+  Glob().time = Now + 250;
+  gunner->SimulateWeaponActivity(stepped, 0.05f, false);
+  EXPECT_EQ(Made("burst.wss"), 1);
+  EXPECT_EQ(Holder(slot)._burstNext.Ms(), Now + 500);
+}
+
 TEST_F(WeaponSoundsTest, WithoutAWeaponSoundTheReTriggersPlayNothing) {
   EXPECT_TRUE(gunner->EntityAIFull::GetWeaponSoundPars(context, 0).name.IsEmpty());
   const int slot = Arm(30, 5, true);
