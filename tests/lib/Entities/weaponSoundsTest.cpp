@@ -124,6 +124,7 @@ protected:
   }
   void TearDown() override {
     RegisterEntityCreator(EntityCreatorSlot::Thing, nullptr);
+    // The cases leave the world before their type's configuration goes.
     for (const Ref<Entity> &made : MadeCases())
       if (world.Vehicles().IsPresent(made)) world.RemoveVehicle(made);
     MadeCases().clear();
@@ -368,13 +369,13 @@ TEST_F(WeaponSoundsTest, ACartridgeCaseEjectsOnlyNearTheCamera) {
   const int slot = Arm(30);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    MadeCases().clear();
+    const size_t before = MadeCases().size();
     camera.camera = Vector3P(100, 0, 200 + c.cameraDistance);
     gunner->cameraTest = c.cameraTest;
     Fire(slot);
-    ASSERT_EQ(MadeCases().size(), c.ejects ? 1u : 0u);
+    ASSERT_EQ(MadeCases().size() - before, c.ejects ? 1u : 0u);
     if (!c.ejects) continue;
-    Entity *made = MadeCases()[0];
+    Entity *made = MadeCases().back();
     EXPECT_TRUE(world.Vehicles().IsPresent(made));
     EXPECT_EQ(made->GetType(), heldAmmo->GetCartridge());
     const Vector3P at = made->GetPosition();
