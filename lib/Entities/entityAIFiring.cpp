@@ -91,8 +91,8 @@ void EntityAIFull::FireWeapon(const TurretContext &context, int slot, Magazine *
   if (launch) LaunchWeapon(context, slot, magazine, target, launch);
 
   // A "soundBurst" mode sounds once per burst: not while the burst runs.
-  const WeaponModeType *mode = magazineSlot._mode;
-  if (!(magazine && magazine->GetType() && mode && magazine->_burstLeft > 0 && mode->_soundBurst))
+  const WeaponModeType *soundMode = magazineSlot._mode;
+  if (!(magazine && magazine->GetType() && soundMode && magazine->_burstLeft > 0 && soundMode->_soundBurst))
     StartWeaponSound(context, slot);
 
   const AmmoType *ammo = FiringAmmoOf(magazine);
