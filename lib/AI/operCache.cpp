@@ -20,3 +20,9 @@ void OperCache::RemoveField(int x, int z) {
 SuppressCache::SuppressCache(Landscape *landscape) : _landscape(landscape) { EmptyInit(nullptr); }
 
 SuppressCache::~SuppressCache() = default;
+
+void SuppressCache::AddSegment(const Object *shooter, float hit, float distance, const Vector3P &from,
+                               const Vector3P &to) {
+  _segments.push_back({shooter, hit, distance, from, to});
+  if (int(_segments.size()) > MaxSegments) _segments.pop_front();
+}

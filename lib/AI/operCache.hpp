@@ -4,10 +4,14 @@
 // suppression fields. The path finding fills them; the landscape makes them
 // for the current map and destroys them when the map changes.
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <utility>
 
+#include "El/Math/math3dP.hpp"
+
 class Landscape;
+class Object;
 
 class OperCache {
 public:
@@ -46,6 +50,27 @@ public:
 
   Landscape *GetLandscape() const { return _landscape; }
 
+  // ---- suppression segments ----
+  // One stretch of fire that suppresses what lies along it: who fired, the
+  // strength, the distance the fire still carries, and the two ends.
+  struct Segment {
+    // Kept for identity only; never dereferenced.
+    const Object *shooter = nullptr;
+    float hit = 0;
+    float distance = 0;
+    Vector3P from{0, 0, 0}, to{0, 0, 0};
+  };
+  // The record keeps this many of the newest segments, so that fire over a
+  // long mission does not grow it without end.
+  static constexpr int MaxSegments = 1024;
+  // Records the segment (dropping the oldest beyond MaxSegments); the
+  // fields that spread it over the squares come with the path finding.
+  void AddSegment(const Object *shooter, float hit, float distance, const Vector3P &from, const Vector3P &to);
+  // Oldest first.
+  const std::deque<Segment> &Segments() const { return _segments; }
+  void ClearSegments() { _segments.clear(); }
+
 private:
   Landscape *_landscape;
+  std::deque<Segment> _segments;
 };

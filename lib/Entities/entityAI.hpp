@@ -1306,6 +1306,30 @@ public:
   // Deletes the holder's laser target, if any.
   void RemoveLaserTarget(const TurretContext &context);
 
+  // ---- weapon sounds and cartridge cases (entityAIWeaponSounds.cpp) ----
+  // Starts the slot's fire sound in its holder (grown to the slot when
+  // needed): a held sound is extended (a "soundContinuous" mode) or
+  // restarted when it stopped, and set to the listener's volume and
+  // frequency; without one a sound of the mode's "soundBegin" is picked by
+  // probability. A "soundBurst" mode arms the re-triggers for the rest of
+  // its burst, "reloadTime" apart.
+  void StartWeaponSound(const TurretContext &context, int slot);
+  // Steps the burst re-triggers of every holder of the context at the world
+  // time.
+  void StepWeaponSounds(const TurretContext &context, Time now);
+  // The sound a burst re-trigger plays; none here (crewed vehicles give
+  // their own).
+  virtual SoundPars GetWeaponSoundPars(const TurretContext &context, int slot) const { return SoundPars(); }
+  // The entity's camera test for the camera at the position: below 1 while
+  // the entity may show the camera a cartridge case; 0 here.
+  virtual float CameraPositionTest(const Vector3P &cameraPosition) const { return 0.0f; }
+  // Ejects a case of the ammunition's cartridge type from the slot when the
+  // camera is within CartridgeCameraRange and passes the camera test: at
+  // the eject frame taken into world space, with the eject velocity turned
+  // by the entity's orientation, added to the world.
+  void EjectCartridge(const TurretContext &context, int slot, const AmmoType &ammo);
+  static constexpr float CartridgeCameraRange = 100.0f;
+
   // ---- firing shots (entityAIFiring.cpp) ----
   // The per-shot step after the shot was made: the fire's audibility and
   // visibility, the last fire target, the recoil and the "Fired" event.
@@ -1513,6 +1537,23 @@ public:
   // link) until the face animation comes.
   virtual void StartLipSync(AbstractWave *wave, float value) { _lipWave = wave; }
   AbstractWave *GetLipWave() const { return _lipWave.GetLink(); }
+
+  // ---- the fire line for suppression (personFireLine.cpp) ----
+  // At most every 200 ms, while the person stands or moves at up to 10 m/s
+  // and has not fired for 1000 ms: the line along which its current weapon
+  // (or slot 0) would fire, swept from -30 to +30 degrees over ten seconds,
+  // cut at the ground and at buildings, goes into the landscape's
+  // suppression cache with a third of the ammunition's "hit".
+  void UpdateFireLine(const TurretContext &context);
+  // The sweep angle (radians) of the fire line at the world time (ms).
+  static float FireLineSweepAngle(int32_t timeMs);
+  // The slot's fire point in model space and its fire direction in world
+  // space: the model origin and the person's own direction until the
+  // soldiers' weapons come.
+  virtual Vector3P GetWeaponPosition(const TurretContext &context, int weapon) const { return VZero; }
+  virtual Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const {
+    return Transform().Direction();
+  }
 
   // The flag pole whose flag the person carries; a person carries none
   // (soldiers keep the link).

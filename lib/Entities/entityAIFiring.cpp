@@ -90,12 +90,18 @@ void EntityAIFull::FireWeapon(const TurretContext &context, int slot, Magazine *
 
   if (launch) LaunchWeapon(context, slot, magazine, target, launch);
 
+  // A "soundBurst" mode sounds once per burst: not while the burst runs.
+  const WeaponModeType *soundMode = magazineSlot._mode;
+  if (!(magazine && magazine->GetType() && soundMode && magazine->_burstLeft > 0 && soundMode->_soundBurst))
+    StartWeaponSound(context, slot);
+
   const AmmoType *ammo = FiringAmmoOf(magazine);
   if (ammo) {
     _fireAudibility = ammo->audibleFire;
     _fireVisibility = ammo->visibleFire;
     _fireVisibilityTime = ammo->visibleFireTime;
     _lastFireTarget = target;
+    EjectCartridge(context, slot, *ammo);
   }
 
   StartRecoil(GetRecoilName(context, slot), GetRecoilFactor());

@@ -12,6 +12,7 @@
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/uiActions.hpp"
+#include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
 
@@ -289,6 +290,8 @@ void EntityAIFull::SimulateWeaponActivity(const TurretContextEx &context, float 
       state._forceFireWeapon = -1;
     }
   }
+
+  StepWeaponSounds(context, Time(Glob().time));
 
   // A running burst goes on where it is owned.
   if (IsLocal() && current >= 0) {

@@ -72,6 +72,26 @@ struct WeaponSlotSounds {
   Ref<AbstractWave> _soundBegin, _soundEnd;
   // The click of the empty weapon, while it plays.
   Ref<AbstractWave> _drySound;
+
+  // ---- the fire sound and its burst re-triggers ----
+  // The entity whose weapons state holds the holder (it lives no longer
+  // than its owner).
+  EntityAIFull *_owner = nullptr;
+  // When the fire sound started or was last extended, in ms of the world
+  // clock (the sound is extended by the time since then).
+  Time _fireSoundTime;
+  // The volume and frequency the fire sound was started with; the
+  // listener's values are taken from them.
+  float _fireVolume = 1, _fireFrequency = 1;
+  // The sound a burst re-trigger plays, while it is held.
+  Ref<AbstractWave> _burstSound;
+  // The slot's weapon position in world space at its last shot.
+  Vector3P _position{0, 0, 0};
+  // Re-triggers still to come, none before the start time, the next one
+  // not before the next-trigger time; they come the interval (s) apart.
+  int32_t _burstCount = 0;
+  Time _burstStart{0}, _burstNext{0};
+  float _burstInterval = 0;
 };
 
 class WeaponsState {

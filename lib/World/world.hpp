@@ -576,6 +576,11 @@ public:
     obstruction = 1.0f;
     occlusion = 1.0f;
   }
+  // The volume and frequency at which the listener hears a sound of the
+  // source at the position that was started with the volume and frequency
+  // given (both in and out): as it was started here.
+  virtual void GetListenerVolumeFrequency(const Object *source, const Vector3P &position, float &volume,
+                                          float &frequency) const {}
   // The brain of the unit that controls the object the camera is on; null
   // when there is none.
   virtual AIBrain *GetCameraOnBrain() const { return nullptr; }
