@@ -351,7 +351,9 @@ TEST_F(LaunchTest, AShooterThatIsNotLocalLeavesTheShotToItsOwnerUnlessItReplaysO
     EXPECT_TRUE(shooter->FireBullet(withTurret, slot, VZero, VForward, nullptr));
     EXPECT_EQ(TheWorld().FastVehicles().Size(), listed + (c.madeHere ? 1 : 0));
     EXPECT_EQ(State()._lastShot.GetLink() != nullptr, c.madeHere);
-    if (!c.madeHere) EXPECT_EQ(GRandGen.NextFloat(), before.NextFloat());
+    if (!c.madeHere) {
+      EXPECT_EQ(GRandGen.NextFloat(), before.NextFloat());
+    }
     if (c.madeHere) continue;
     // The replay of the owner's shot is made here, as a shot of another
     // machine.

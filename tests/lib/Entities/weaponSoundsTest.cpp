@@ -274,9 +274,13 @@ TEST_F(WeaponSoundsTest, AHeldSoundIsExtendedOrRestartedAndSetToTheListener) {
     Fire(slot);
     EXPECT_EQ(Holder(slot)._sound.GetRef(), wave) << "no second sound";
     ASSERT_EQ(wave->Count("Skip"), c.skips);
-    if (c.skips) EXPECT_FLOAT_EQ(wave->Last("Skip")[0], -0.7f);
+    if (c.skips) {
+      EXPECT_FLOAT_EQ(wave->Last("Skip")[0], -0.7f);
+    }
     ASSERT_EQ(wave->Count("Play"), c.plays);
-    if (c.plays) EXPECT_EQ(wave->position, Vector3P(0, 1, 4.5f));
+    if (c.plays) {
+      EXPECT_EQ(wave->position, Vector3P(0, 1, 4.5f));
+    }
     // The volume and frequency it started with, as the listener hears them.
     ASSERT_EQ(wave->Count("SetVolume"), 1);
     EXPECT_FLOAT_EQ(wave->Last("SetVolume")[0], 0.4f);
