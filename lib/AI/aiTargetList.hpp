@@ -269,6 +269,13 @@ public:
   const TargetIndex &Index() const { return _index; }
   AggregatedTargets &GetAggregatedTargets() { return _aggrTargets; }
 
+  // Whether this list's group (the enemy's) has spotted the vehicle: its
+  // record of the vehicle is known by some unit, and either the record's
+  // error is below 10 x the vehicle's size while the enemy's commander
+  // behaves above "SAFE", or that commander is a player and the record's
+  // fading spotability exceeds 0.75.
+  bool HasDisclosed(const EntityAI *vehicle, const EntityAI *enemy) const;
+
   // Whether the observer type's infrared scanner can see the entity: an
   // "irTarget", or a "laserTarget" that is no "laserScanner", when the
   // scanner has "irScanGround" or the entity is airborne.

@@ -657,6 +657,19 @@ public:
   float GetWantedPathOffset() const { return _pathOffsetWanted; }
   const AutoArray<AvoidedEntity> &GetAvoidedEntities() const { return _avoided; }
 
+  // ---- as a sensed target (lib/AI/aiSensing.cpp reads them) ----
+  // How far the entity's lights are on, 0..1: they make it easier to spot
+  // at night. None here (crewed vehicles answer theirs).
+  virtual float GetLightsValue() const { return 0.0f; }
+  // How well the entity is seen at the distance (m), 0..1; 1 here
+  // (soldiers answer theirs).
+  virtual float VisibleAtDistance(float distance) const { return 1.0f; }
+  // Whether somebody is in the entity: a brain in its commander's,
+  // driver's or gunner's seat.
+  virtual bool IsOccupied() const { return CommanderUnit() || DriverBrain() || GunnerBrain(); }
+  // The entity that hit this one last; null for none.
+  Object *GetLastHitter() const { return _lastHitter.GetLink(); }
+
 protected:
   // The supply store when the type needs one, else none (the old store
   // let go first).
@@ -944,6 +957,17 @@ public:
   int GetTrackTargetsCalls() const { return _trackTargetsCalls; }
   float GetLastTrackPeriod(int category) const { return _lastTrackPeriods[category]; }
   bool GetLastTrackForced() const { return _lastTrackForced; }
+  // The world's events for an entity near a boarding or a destruction
+  // (lib/AI/aiSensing.cpp). A man who got into a vehicle: the record of a
+  // vehicle not held for an enemy takes the side of the enemy man's record
+  // when the commanding unit knows both (and sees one of them).
+  void OnBoarding(TargetList &list, EntityAI *man, EntityAI *vehicle);
+  // A victim destroyed within 100 m of this sensing entity whose
+  // commanding unit knows and sees it: the unit reacts to the destruction
+  // (factor 0.5).
+  void OnDestroyedNearby(TargetList &list, EntityAI *killer, EntityAI *victim);
+  // The target of the last shot fired; null for none.
+  Object *GetLastFireTarget() const { return _lastFireTarget.GetLink(); }
 
   // The reaction to a hit of value hit at the position; nothing in the
   // base (soldiers fear it).
