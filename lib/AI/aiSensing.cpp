@@ -194,14 +194,10 @@ float TargetNormal::SpotThreshold(const EntityAI *entity, const AIBrain *unit, c
   return threshold;
 }
 
-void TargetNormal::UpdateFromSensor(EntityAI *entity, AIBrain *unit, float distance2, TrackContext &context,
-                                    float period) {
+void TargetNormal::UpdateWithinReach(EntityAI *entity, AIBrain *unit, float e, TrackContext &context, float period) {
   TrackContext &Q = context;
-  // 1-2: the far tests first, so that a record out of reach costs one
-  // multiplication.
-  const float k = std::clamp((Q.abilityDistance - 1.0f) * 0.4f + 1.0f, 0.001f, 1000.0f);
-  const float e = k * distance2;
-  if (e > Q.maxDistance * Q.maxDistance) return;
+  // 2: the model test is the second of the far tests (the reach is
+  // UpdateFromSensor's).
   if (!entity || !unit || !Q.sensorVehicle) return;
   if (!entity->GetShape() && idSensor.GetLink() != unit) return;
 

@@ -143,7 +143,15 @@ public:
   // (s): whether it becomes known, its type, side, position and error, the
   // delays, destruction, disclosure and the nearest enemy. Records beyond
   // the context's reach cost one multiplication.
-  void UpdateFromSensor(EntityAI *entity, AIBrain *unit, float distance2, TrackContext &context, float period);
+  void UpdateFromSensor(EntityAI *entity, AIBrain *unit, float distance2, TrackContext &context, float period) {
+    // The reach first, here where the caller's loop sees it: the unit's
+    // distance skill scales the squared distance.
+    float k = (context.abilityDistance - 1.0f) * 0.4f + 1.0f;
+    k = k < 0.001f ? 0.001f : 1000.0f < k ? 1000.0f : k;
+    const float e = k * distance2;
+    if (e > context.maxDistance * context.maxDistance) return;
+    UpdateWithinReach(entity, unit, e, context, period);
+  }
   // The unit learnt that the victim (this record's entity) was destroyed
   // by the killer: an enemy killer becomes a target of the unit's group,
   // and the unit gets a danger event (cause 5 when other belongs to the
@@ -215,6 +223,9 @@ public:
   float damagePerMinute = 0.0f, subjectiveCost = 0.0f;
 
 protected:
+  // The update of a record within the unit's reach at the scaled squared
+  // distance e.
+  void UpdateWithinReach(EntityAI *entity, AIBrain *unit, float e, TrackContext &context, float period);
   // The prediction the position queries share; cap caps the time, which
   // is handed back (0 for an exact answer).
   Vector3P Predict(const AIBrain *observer, const WeaponType *weapon, bool secondForm, float cap, float &time,
