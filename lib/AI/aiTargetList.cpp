@@ -382,8 +382,10 @@ const SideInfo *TargetListInGroup::GetSideInfo(const AIBrain *unit) const {
 
 TargetInGroup::TrackContext *TargetListInGroup::GetTrackContext(const AIBrain *unit) {
   static TargetInGroup::TrackContext context;
-  if (context.inUse)
+  if (context.inUse) {
     FailedAssertion(TargetListSource::File, TargetListSource::TrackContextLine, TargetListSource::TrackContextInUse);
+    return nullptr;
+  }
   AIGroup *group = unit ? unit->GetGroup() : nullptr;
   context.group = group;
   context.centre = group ? group->GetCenter() : nullptr;

@@ -8,6 +8,7 @@
 #include "Es/Types/gameTime.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiLocker.hpp"
+#include "lib/AI/aiTarget.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityAITables.hpp"
 #include "lib/Entities/fireEvaluation.hpp"
@@ -479,6 +480,12 @@ public:
   // the first records of the commanding unit's known enemies; null without
   // a commanding unit or a group (entityAITargets.cpp).
   Target *FindNearestEnemy(const Vector3P &point) const;
+  // One sublist of a tracking pass, in list order: a record of this entity
+  // is revealed; one whose entity is in the world within the range is
+  // updated from the unit's senses; gone entities are skipped
+  // (lib/AI/aiTracking.cpp).
+  void TrackRecords(RefArray<TargetNormal> &sublist, AIBrain *unit, float period, float range,
+                    TargetNormal::TrackContext &context);
 
   // ---- damage and life ----
   // No hit reaches an entity whose damage is not allowed.
@@ -951,8 +958,8 @@ public:
   // The same test for one entity within 100 m; the time of the last scan
   // stays.
   void NoticeEntity(TargetList &list, bool force, EntityAI *entity);
-  // Tracks the list's categories whose period (s) is not negative. Until
-  // the tracking is built the calls are recorded.
+  // Tracks the list's categories whose period (s) is not negative for the
+  // commanding unit, with no limit on the range; the calls are counted.
   virtual void TrackTargets(TargetList &list, bool forced, const float (&periods)[3]);
   int GetTrackTargetsCalls() const { return _trackTargetsCalls; }
   float GetLastTrackPeriod(int category) const { return _lastTrackPeriods[category]; }
@@ -968,6 +975,44 @@ public:
   void OnDestroyedNearby(TargetList &list, EntityAI *killer, EntityAI *victim);
   // The target of the last shot fired; null for none.
   Object *GetLastFireTarget() const { return _lastFireTarget.GetLink(); }
+
+  // ---- target tracking (lib/AI/aiTracking.cpp) ----
+  // The commanding unit's senses walk the group's records: the due
+  // categories are updated from what the unit makes out (UpdateFromSensor),
+  // and a record of this entity itself is revealed. Nothing without a
+  // commanding unit. The sensing flags are the type's "commanderCanSee"
+  // (bits 1 infrared, 2 peripheral vision, 4 optics, 8 hearing, 32 wide
+  // far cone); crewed vehicles track with each crew role's own flags.
+  // Categories 0 and 1 with period 1 s up to the range.
+  virtual void TrackTargetsNear(TargetList &list, float range);
+  // The primary holder's fire target, else the unit's assigned target,
+  // with period 1 s.
+  virtual void TrackFireTarget(TargetList &list);
+  // Reveals the record when it stands for this entity.
+  virtual void RevealSelfRecord(TargetNormal *record, AIBrain *unit, float period, TargetNormal::TrackContext &context);
+  // One record with a context whose range is the view distance (no
+  // completion of the context).
+  virtual void TrackTarget(TargetList &list, Target *record, float period);
+  // The list's context filled with the unit's senses; null when it cannot
+  // serve (in use, or without side information).
+  TargetInGroup::TrackContext *PrepareTrackContext(TargetList &list, AIBrain *unit, int flags, bool forced,
+                                                   float range);
+  // The categories whose period is not negative, through the filled
+  // context held for the pass; then the nearest enemy from the side's own
+  // knowledge, kept on the entity. Nothing for flags 0.
+  void TrackTargetList(TargetList &list, AIBrain *unit, int flags, bool forced, float range,
+                       const float (&periods)[3]);
+  // One record as one step of the sublist walk; only full records.
+  void TrackRecord(Target *record, AIBrain *unit, float period, float range, TargetNormal::TrackContext &context);
+  // The distance (m) to the nearest enemy the last tracking pass saw; 1e5
+  // (the root of 1e10) after a pass that saw none, 1e10 before any pass.
+  float GetNearestEnemyDistance() const { return _auxFloat; }
+  // Where the gunner of the holder looks (world space): the entity's
+  // direction here (vehicles and soldiers answer their own).
+  virtual Vector3P GetHolderEyeDirection(const TurretContext &context) const { return Transform().Direction(); }
+  // Whether the entity's optics are in use; never here (soldiers and
+  // vehicles answer).
+  virtual bool IsOpticsInUse() const { return false; }
 
   // The reaction to a hit of value hit at the position; nothing in the
   // base (soldiers fear it).
@@ -1498,6 +1543,9 @@ public:
 
   // A soldier attacks from the ground itself.
   float GetPreferredAttackHeight() const override { return 0.0f; }
+  // Whether the person wears night-vision goggles and uses them; never
+  // until the soldiers' equipment comes.
+  virtual bool IsNVGogglesInUse() const { return false; }
 
 private:
   int _state = 0;
