@@ -483,7 +483,7 @@ public:
   // One sublist of a tracking pass, in list order: a record of this entity
   // is revealed; one whose entity is in the world within the range is
   // updated from the unit's senses; gone entities are skipped
-  // (lib/AI/aiTracking.cpp).
+  // (entityAITracking.cpp).
   void TrackRecords(RefArray<TargetNormal> &sublist, AIBrain *unit, float period, float range,
                     TargetNormal::TrackContext &context);
 
@@ -976,7 +976,7 @@ public:
   // The target of the last shot fired; null for none.
   Object *GetLastFireTarget() const { return _lastFireTarget.GetLink(); }
 
-  // ---- target tracking (lib/AI/aiTracking.cpp) ----
+  // ---- target tracking (entityAITracking.cpp) ----
   // The commanding unit's senses walk the group's records: the due
   // categories are updated from what the unit makes out (UpdateFromSensor),
   // and a record of this entity itself is revealed. Nothing without a

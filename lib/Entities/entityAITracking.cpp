@@ -1,15 +1,15 @@
-// The tracking side of the AI's perception: which categories of a group's
-// records an armed entity walks when, how its commanding unit's senses fill
-// the track context (reach, cones, optics, darkness, hearing, skill), and
-// the walk over the sublists that hands each record in reach to the
-// sensing update.
-#include "lib/AI/aiTarget.hpp"
-#include "lib/AI/aiTargetList.hpp"
-
+// The tracking side of the AI's perception: which categories of its
+// group's records an armed entity walks when, how its commanding unit's
+// senses fill the track context (reach, cones, optics, darkness, hearing,
+// skill), and the walk over a sublist that hands each record in reach to
+// the sensing update (the list's walk over its categories is
+// TargetList::TrackCategories).
 #include <algorithm>
 #include <cmath>
 
 #include "El/Common/perfLog.hpp"
+#include "lib/AI/aiTarget.hpp"
+#include "lib/AI/aiTargetList.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/turretContext.hpp"
@@ -28,23 +28,24 @@ constexpr int SenseInfrared = 1, SensePeripheral = 2, SenseOptics = 4, SenseHear
 constexpr float DefaultOpticsFov = 0.3f, DefaultOpticsCos = 0.9539392f;
 constexpr float PeripheralCos = 0.7f, CentralCos = 0.9659258f, WideFarCos = 0.5f, NarrowFarCos = 0.7f;
 // The squared distance at which no enemy was seen.
-constexpr float NoEnemyDistance2 = 1e10f;
+constexpr float NoEnemySeen2 = 1e10f;
 
 float Luminance(const Color &color) { return 0.299f * color.r + 0.587f * color.g + 0.114f * color.b; }
 
 // One record of a pass: a record of the tracking entity itself is revealed;
-// one whose entity is in the world within the range is sensed.
-void TrackOne(EntityAI &self, TargetNormal &record, AIBrain *unit, float period, float range,
-              TargetNormal::TrackContext &context) {
+// one whose entity is in the world within the range of the tracking
+// entity's position is sensed. The distance test comes first: most records
+// of a pass end there.
+inline void TrackOne(EntityAI &self, const Vector3P &at, TargetNormal &record, AIBrain *unit, float period,
+                     float range2, TargetNormal::TrackContext &context) {
   EntityAI *entity = record.GetEntity();
   if (!entity) return;
   if (entity == &self) {
     record.Reveal(entity, unit, &context, period);
     return;
   }
-  if (!entity->IsInLandscape()) return;
-  const float distance2 = entity->GetPosition().Distance2(self.GetPosition());
-  if (distance2 > range * range) return;
+  const float distance2 = entity->GetPosition().Distance2(at);
+  if (distance2 > range2 || !entity->IsInLandscape()) return;
   record.UpdateFromSensor(entity, unit, distance2, context, period);
 }
 
@@ -54,28 +55,10 @@ void EntityAI::TrackRecords(RefArray<TargetNormal> &sublist, AIBrain *unit, floa
                             TargetNormal::TrackContext &context) {
   // The size is read on every step: a reaction may add a record (the
   // killer of a seen victim).
+  const Vector3P at = GetPosition();
+  const float range2 = range * range;
   for (int i = 0; i < sublist.Size(); ++i)
-    if (TargetNormal *record = sublist[i].GetRef()) TrackOne(*this, *record, unit, period, range, context);
-}
-
-void TargetList::TrackCategories(AIBrain *unit, EntityAI *entity, const float (&periods)[3], float range,
-                                 TargetNormal::TrackContext &context) {
-  if (!entity) return;
-  if (periods[TgtCatEnemy] >= 0) {
-    PROFILE_SCOPE(tgTrE, "ai");
-    entity->TrackRecords(_list[TgtCatEnemy], unit, periods[TgtCatEnemy], range, context);
-  }
-  if (periods[TgtCatEnemyUnknown] >= 0) {
-    PROFILE_SCOPE(tgTrU, "ai");
-    entity->TrackRecords(_list[TgtCatEnemyUnknown], unit, periods[TgtCatEnemyUnknown], range, context);
-  }
-  if (periods[TgtCatFriendly] >= 0) {
-    PROFILE_SCOPE(tgTrF, "ai");
-    entity->TrackRecords(_list[TgtCatFriendly], unit, periods[TgtCatFriendly], range, context);
-  }
-  PROFILE_SCOPE(tgTrD, "ai");
-  for (int category = 0; category < TgtCatCount; ++category)
-    if (periods[category] >= 0) Recategorize(category);
+    if (TargetNormal *record = sublist[i].GetRef()) TrackOne(*this, at, *record, unit, period, range2, context);
 }
 
 TargetInGroup::TrackContext *EntityAIFull::PrepareTrackContext(TargetList &list, AIBrain *unit, int flags,
@@ -115,7 +98,7 @@ TargetInGroup::TrackContext *EntityAIFull::PrepareTrackContext(TargetList &list,
   if (!(flags & SensePeripheral)) context->peripheralCos = context->opticsCos;
   context->hearing = flags & SenseHearing && type ? type->GetSensitivityEar() : 0.0f;
   context->sensorIsLocalAI = unit->IsLocalAI();
-  context->nearestEnemy2 = NoEnemyDistance2;
+  context->nearestEnemy2 = NoEnemySeen2;
   context->irRange = flags & SenseInfrared && type ? type->GetIRScanRange() : 0.0f;
   context->maxDistance = std::max({range, context->irRange, GViewDistance});
   context->abilityTime = unit->GetInvSkill(5);
@@ -159,7 +142,8 @@ void EntityAIFull::TrackTargetList(TargetList &list, AIBrain *unit, int flags, b
 void EntityAIFull::TrackRecord(Target *record, AIBrain *unit, float period, float range,
                                TargetNormal::TrackContext &context) {
   // Only full records keep what the senses make out.
-  if (auto *normal = dynamic_cast<TargetNormal *>(record)) TrackOne(*this, *normal, unit, period, range, context);
+  if (auto *normal = dynamic_cast<TargetNormal *>(record))
+    TrackOne(*this, GetPosition(), *normal, unit, period, range * range, context);
 }
 
 void EntityAIFull::RevealSelfRecord(TargetNormal *record, AIBrain *unit, float period,
