@@ -730,7 +730,9 @@ TEST_F(SensingTest, ADestructionNearbyIsReactedToWithinAHundredMetres) {
     TargetNormal *added = group->GetTargetList().Find(killer);
     EXPECT_EQ(added != nullptr, c.reacts) << c.distance;
     // The factor 0.5 halves the delay.
-    if (added) EXPECT_EQ(added->delay.Ms(), Now + 500);
+    if (added) {
+      EXPECT_EQ(added->delay.Ms(), Now + 500);
+    }
   }
   EXPECT_FALSE(lines.Has("Assertion failed"));
 }

@@ -96,7 +96,7 @@ public:
     _weaponsState._magazineSlots[0]._muzzle = muzzle;
     _weaponsState._currentWeapon = 0;
   }
-  FireState &Fire() { return _weaponsState._fire; }
+  FireState &OwnFireState() { return _weaponsState._fire; }
   const Object *holderGunner = nullptr;
   Vector3P eye{1, 0, 0}, weapon{0, 1, 0};
   bool optics = false;
@@ -450,12 +450,12 @@ TEST_F(TrackingTest, APassRevealsTheOwnRecordAndSkipsGoneMovedOutAndFarOnes) {
 TEST_F(TrackingTest, TheFireTargetThenTheAssignedTargetIsTracked) {
   TargetInGroup *fireTarget = NewRecord(100.0f);
   TargetInGroup *assigned = NewRecord(110.0f);
-  self->Fire()._fireTarget = fireTarget;
+  self->OwnFireState()._fireTarget = fireTarget;
   unit->AssignTarget(assigned);
   self->TrackFireTarget(List());
   EXPECT_TRUE(Sensed(fireTarget, 1));
   EXPECT_FALSE(Sensed(assigned, 1));
-  self->Fire()._fireTarget = nullptr;
+  self->OwnFireState()._fireTarget = nullptr;
   self->TrackFireTarget(List());
   EXPECT_TRUE(Sensed(assigned, 1));
   unit->AssignTarget(nullptr);
