@@ -6,3 +6,9 @@ ct_bench(lib_ai_target_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aiTargetBench.c
 # Find on a target list of 2,000 records, a million lookups of present and
 # absent entities, beside a standard unordered map on the same keys.
 ct_bench(lib_ai_target_list_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aiTargetListBench.cpp DEPS Lib)
+# The sensing update of a group's records: 2,000 records beyond the unit's
+# reach and 200 within it, 100 passes, beside a plain loop of the range test.
+ct_bench(lib_ai_sensing_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aiSensingBench.cpp DEPS Lib)
+# TrackTargets of one entity over 500 records (300 beyond reach), 1,000
+# passes, beside a plain loop of the squared-distance test over the far ones.
+ct_bench(lib_ai_tracking_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/aiTrackingBench.cpp DEPS Lib)

@@ -305,6 +305,14 @@ void AIBrain::ReactToDanger(int kind, const Vector3P &position, Object *cause, b
   _danger.cause = SoftLink<Object>(cause);
 }
 
+void AIBrain::AddDangerEvent(int cause, const Vector3P &position, Target *record, float delay) {
+  _dangerEvent.cause = cause;
+  _dangerEvent.position = position;
+  _dangerEvent.record = record;
+  _dangerEvent.delay = delay;
+  ++_dangerEvents;
+}
+
 bool AIBrain::IsSeatHeld(const Object *vehicle, SeatRole role, int index) const {
   for (const AIBrain *brain : LiveBrains()) {
     if (brain == this || brain->GetVehicleAssigned() != vehicle || brain->_seatRole != role) continue;

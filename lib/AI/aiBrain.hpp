@@ -524,6 +524,21 @@ public:
   const Vector3P &GetTargetPosition() const { return _targetPosition; }
   void SetTargetPosition(const Vector3P &position) { _targetPosition = position; }
 
+  // ---- danger events of the sensing ----
+  // A danger event of the cause at the position, with the record that
+  // caused it (may be null) and the delay (s) after which the unit reacts;
+  // a negative delay lets the unit draw one. Recorded (the last one and a
+  // count) until the unit's danger machinery takes them.
+  struct DangerEventRecord {
+    int cause = -1;
+    Vector3P position{0, 0, 0};
+    LLink<Target> record;
+    float delay = 0.0f;
+  };
+  virtual void AddDangerEvent(int cause, const Vector3P &position, Target *record, float delay);
+  const DangerEventRecord &GetLastDangerEvent() const { return _dangerEvent; }
+  int GetDangerEventCount() const { return _dangerEvents; }
+
 private:
   bool Assign(Transport *vehicle, SeatRole role, int index);
   // Whether another brain holds the seat.
@@ -567,6 +582,8 @@ private:
   float _nearestEnemyDist2 = 1e10f;
   bool _directionFlag = false;
   Vector3P _targetPosition{0, 0, 0};
+  DangerEventRecord _dangerEvent;
+  int _dangerEvents = 0;
 };
 
 // A waypoint of a group, as far as triggers read it: the synchronisations
@@ -720,6 +737,18 @@ public:
   void SendFireStatus(AIBrain *unit, const char *answer, const char *sentence);
   const AutoArray<FireStatusMessage> &GetSentFireStatus() const { return _sentFireStatus; }
 
+  // ---- reports of the sensing ----
+  // Whether a player (local or remote) is a unit of the group.
+  bool IsPlayerGroup() const;
+  // The group's radio report that the dead unit was killed, from the
+  // reporter; a unit already reported is not reported again. Recorded
+  // until the radio speaks it.
+  struct KilledUnitReport {
+    LLink<AIBrain> reporter, dead;
+  };
+  virtual void ReportUnitKilled(AIBrain *reporter, AIBrain *dead);
+  const AutoArray<KilledUnitReport> &GetKilledUnitReports() const { return _killedReports; }
+
   AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }
   const AutoArray<AIWaypoint> &Waypoints() const { return _waypoints; }
   // The current mission machine: the top of the mission stack; null when
@@ -771,6 +800,7 @@ private:
   std::vector<AggregatedTargetsReport> _aggregatedReports;
 
   AutoArray<FireStatusMessage> _sentFireStatus;
+  AutoArray<KilledUnitReport> _killedReports;
 };
 
 class EntityAI;

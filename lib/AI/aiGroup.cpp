@@ -210,3 +210,18 @@ void AIGroup::SendFireStatus(AIBrain *unit, const char *answer, const char *sent
   message.answer = answer;
   message.sentence = sentence;
 }
+
+bool AIGroup::IsPlayerGroup() const {
+  for (int i = 0; i < _units.Size(); ++i)
+    if (const AIBrain *unit = _units[i]._unit.GetRef(); unit && unit->IsAnyPlayer()) return true;
+  return false;
+}
+
+void AIGroup::ReportUnitKilled(AIBrain *reporter, AIBrain *dead) {
+  if (!dead) return;
+  for (int i = 0; i < _killedReports.Size(); ++i)
+    if (_killedReports[i].dead.GetLink() == dead) return;
+  KilledUnitReport &report = _killedReports.Access(_killedReports.Size());
+  report.reporter = reporter;
+  report.dead = dead;
+}

@@ -3,11 +3,14 @@
 // the record that answers from the entity itself (TargetMinimal) and the
 // least form of the unit's ghost record.
 #include <cstdint>
+#include <vector>
 
 #include "lib/AI/aiBrain.hpp"
 
 class EntityAI;
+class EntityAIFull;
 class EntityAIType;
+class TargetList;
 
 // The full record: what the group believes of the entity, ageing with time.
 class TargetNormal : public Target {
@@ -17,6 +20,80 @@ public:
   static constexpr int MaxSeenIndex = 1023;
 
   explicit TargetNormal(EntityAI *entity = nullptr);
+
+  // The sensing parameters of one unit: what the tracking fills in before
+  // it updates the group's records from the unit's senses, and what the
+  // updates hand back (the nearest enemy). One object serves every update
+  // of the program, so the updates are not reentrant: while an update or a
+  // tracking pass holds it (inUse), the events the updates send (danger
+  // events, danger handling, reports of killed units) wait in the context
+  // and reach the units once it is let go.
+  class TrackContext : public SideInfo {
+  public:
+    TrackContext() = default;
+    TrackContext(const TrackContext &) = delete;
+    TrackContext &operator=(const TrackContext &) = delete;
+
+    // Whether the context can serve an update (its side information is
+    // there).
+    virtual bool IsValid() const = 0;
+    // The unit saw the record's entity fire (danger to the unit).
+    virtual void OnTargetSeen(AIBrain *unit, TargetNormal *record) = 0;
+    // The unit saw the dead unit (the group may report it killed).
+    virtual void OnDeadUnitSeen(AIBrain *unit, AIBrain *deadUnit) = 0;
+    // Lowers nearestEnemy2 by the side's own target knowledge.
+    virtual void CollectNearestEnemy() = 0;
+
+    // Marks the context held (by an update or a tracking pass); Release
+    // lets it go and then delivers the events that waited.
+    void Hold() { inUse = true; }
+    void Release();
+    // The event waits while the context is held, else it is delivered now.
+    void SendDanger(AIBrain *unit, int cause, const Vector3P &position, Target *record, float delay);
+    void SendDangerHandling(AIBrain *unit, int cause, const Vector3P &position, Object *entity, bool tellGroup);
+    void SendUnitKilled(AIGroup *group, AIBrain *reporter, AIBrain *dead);
+    int PendingEvents() const { return int(_pending.size()); }
+
+    const EntityAIType *sensorType = nullptr;
+    float abilityDistance = 1.0f;
+    float abilityTime = 1.0f;
+    float maxDistance = 0.0f;
+    float irRange = 0.0f;
+    bool sensorIsLocalAI = true;
+    EntityAIFull *sensorVehicle = nullptr;
+    Vector3P eyeDirection{0, 0, 1};
+    Vector3P opticsDirection{0, 0, 1};
+    float opticsFov = 0.3f;
+    float opticsZoom = 1.0f;
+    float opticsCos = 0.9539392f;
+    float peripheralCos = 0.7f;
+    float centralCos = 0.9659258f;
+    float farCos = 0.5f;
+    float darkness = 0.0f;
+    float hearing = 0.0f;
+    bool forced = false;
+    float destroyedDelay = 1.05f;
+    float nearestEnemy2 = 1e10f;
+    TargetList *list = nullptr;
+    // Whether an update or a tracking pass holds the context now.
+    bool inUse = false;
+
+  private:
+    // An event that waits for the context to be let go.
+    struct Pending {
+      enum Kind { Danger, DangerHandling, UnitKilled } kind = Danger;
+      LLink<AIBrain> unit, other;
+      PermanentLink<AIGroup> group;
+      int cause = 0;
+      Vector3P position{0, 0, 0};
+      LLink<Target> record;
+      SoftLink<Object> entity;
+      float delay = 0.0f;
+      bool tellGroup = false;
+    };
+    static void Deliver(const Pending &event);
+    std::vector<Pending> _pending;
+  };
 
   const EntityAIType *GetType() const override { return type.GetRef(); }
   Vector3P GetSpeed(const AIBrain *observer) const override;
@@ -59,6 +136,34 @@ public:
   int GetState(const AIBrain *observer) const override;
   bool IsMinimal() const override { return false; }
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  // ---- sensing (aiSensing.cpp) ----
+  // What the unit made out of the entity at the squared distance with the
+  // context's senses, period the tracking period of the record's category
+  // (s): whether it becomes known, its type, side, position and error, the
+  // delays, destruction, disclosure and the nearest enemy. Records beyond
+  // the context's reach cost one multiplication.
+  void UpdateFromSensor(EntityAI *entity, AIBrain *unit, float distance2, TrackContext &context, float period) {
+    // The reach first, here where the caller's loop sees it: the unit's
+    // distance skill scales the squared distance.
+    float k = (context.abilityDistance - 1.0f) * 0.4f + 1.0f;
+    k = k < 0.001f ? 0.001f : 1000.0f < k ? 1000.0f : k;
+    const float e = k * distance2;
+    if (e > context.maxDistance * context.maxDistance) return;
+    UpdateWithinReach(entity, unit, e, context, period);
+  }
+  // The unit learnt that the victim (this record's entity) was destroyed
+  // by the killer: an enemy killer becomes a target of the unit's group,
+  // and the unit gets a danger event (cause 5 when other belongs to the
+  // unit's group, else 6).
+  void ReactToDestruction(EntityAI *killer, TrackContext &context, EntityAI *victim, AIBrain *unit, AIBrain *other,
+                          float factor);
+  // The spot value above which the unit makes the record known: 0.1 in
+  // infrared, else 0.75, times 0.67 while the unit has another assigned
+  // target; for a unit that is no local AI 0.75 with "AutoSpot" on, else
+  // never (100), at most 0.6 for an entity of a friendly or neutral side.
+  float SpotThreshold(const EntityAI *entity, const AIBrain *unit, const TrackContext &context,
+                      bool infrared) const;
 
   // Every field to its reset value with a new error direction; the entity
   // and the sensor are dropped, the seen bits and the killer kept.
@@ -118,6 +223,9 @@ public:
   float damagePerMinute = 0.0f, subjectiveCost = 0.0f;
 
 protected:
+  // The update of a record within the unit's reach at the scaled squared
+  // distance e.
+  void UpdateWithinReach(EntityAI *entity, AIBrain *unit, float e, TrackContext &context, float period);
   // The prediction the position queries share; cap caps the time, which
   // is handed back (0 for an exact answer).
   Vector3P Predict(const AIBrain *observer, const WeaponType *weapon, bool secondForm, float cap, float &time,
@@ -148,12 +256,27 @@ public:
   [[nodiscard]] LSError SerializeRef(ParamArchive &ar) override;
   const SideInfo *GetSideInfo() const override;
 
-  // The sensing parameters of one unit, in their least form: the group
-  // and its centre the list filled in, and whether an update uses it now.
-  struct TrackContext {
+  // The sensing parameters of a unit of a group: the side information is
+  // the group's centre's.
+  class TrackContext : public TargetNormal::TrackContext {
+  public:
+    bool IsFriendly(int side) const override { return centre && centre->IsFriendly(side); }
+    bool IsEnemy(int side) const override { return centre && centre->IsEnemy(side); }
+    bool IsNeutral(int side) const override { return false; }
+    bool IsValid() const override { return group && centre; }
+    // A danger event of cause 1 at the record's estimated position, unless
+    // the entity's commanding unit belongs to this group or this group is
+    // a player's.
+    void OnTargetSeen(AIBrain *unit, TargetNormal *record) override;
+    // A dead unit of this group seen by a local unit is reported killed
+    // (when the dead unit is local or the seeing unit leads the group).
+    void OnDeadUnitSeen(AIBrain *unit, AIBrain *deadUnit) override;
+    // The centre's records of enemies updated within 450 s that are
+    // neither destroyed nor vanished (pure laser targets left out).
+    void CollectNearestEnemy() override;
+
     AIGroup *group = nullptr;
     AICenter *centre = nullptr;
-    bool inUse = false;
   };
 
 private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "El/Common/perfLog.hpp"
 #include "El/Math/scalarHelpers.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -373,6 +374,28 @@ LSError TargetList::Load(ParamArchive &ar, const char *name, int32_t minVersion)
   return LSOK;
 }
 
+// ---- tracking ----
+
+void TargetList::TrackCategories(AIBrain *unit, EntityAI *entity, const float (&periods)[3], float range,
+                                 TargetNormal::TrackContext &context) {
+  if (!entity) return;
+  if (periods[TgtCatEnemy] >= 0) {
+    PROFILE_SCOPE(tgTrE, "ai");
+    entity->TrackRecords(_list[TgtCatEnemy], unit, periods[TgtCatEnemy], range, context);
+  }
+  if (periods[TgtCatEnemyUnknown] >= 0) {
+    PROFILE_SCOPE(tgTrU, "ai");
+    entity->TrackRecords(_list[TgtCatEnemyUnknown], unit, periods[TgtCatEnemyUnknown], range, context);
+  }
+  if (periods[TgtCatFriendly] >= 0) {
+    PROFILE_SCOPE(tgTrF, "ai");
+    entity->TrackRecords(_list[TgtCatFriendly], unit, periods[TgtCatFriendly], range, context);
+  }
+  PROFILE_SCOPE(tgTrD, "ai");
+  for (int category = 0; category < TgtCatCount; ++category)
+    if (periods[category] >= 0) Recategorize(category);
+}
+
 // ---- the group's list ----
 
 const SideInfo *TargetListInGroup::GetSideInfo(const AIBrain *unit) const {
@@ -382,8 +405,10 @@ const SideInfo *TargetListInGroup::GetSideInfo(const AIBrain *unit) const {
 
 TargetInGroup::TrackContext *TargetListInGroup::GetTrackContext(const AIBrain *unit) {
   static TargetInGroup::TrackContext context;
-  if (context.inUse)
+  if (context.inUse) {
     FailedAssertion(TargetListSource::File, TargetListSource::TrackContextLine, TargetListSource::TrackContextInUse);
+    return nullptr;
+  }
   AIGroup *group = unit ? unit->GetGroup() : nullptr;
   context.group = group;
   context.centre = group ? group->GetCenter() : nullptr;

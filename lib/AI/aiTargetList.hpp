@@ -269,6 +269,19 @@ public:
   const TargetIndex &Index() const { return _index; }
   AggregatedTargets &GetAggregatedTargets() { return _aggrTargets; }
 
+  // A tracking pass over the categories whose period is not negative
+  // (each under its own profile scope), then the categories walked are
+  // recategorised.
+  void TrackCategories(AIBrain *unit, EntityAI *entity, const float (&periods)[3], float range,
+                       TargetNormal::TrackContext &context);
+
+  // Whether this list's group (the enemy's) has spotted the vehicle: its
+  // record of the vehicle is known by some unit, and either the record's
+  // error is below 10 x the vehicle's size while the enemy's commander
+  // behaves above "SAFE", or that commander is a player and the record's
+  // fading spotability exceeds 0.75.
+  bool HasDisclosed(const EntityAI *vehicle, const EntityAI *enemy) const;
+
   // Whether the observer type's infrared scanner can see the entity: an
   // "irTarget", or a "laserTarget" that is no "laserScanner", when the
   // scanner has "irScanGround" or the entity is airborne.
@@ -295,7 +308,8 @@ class TargetListInGroup : public TargetList {
 public:
   const SideInfo *GetSideInfo(const AIBrain *unit) const override;
   // One static context for the whole program (target updates are not
-  // reentrant): refilling it while it is in use is asserted.
+  // reentrant): a request while it is in use is asserted and answered
+  // with null, so the pass that holds it keeps its values.
   TargetInGroup::TrackContext *GetTrackContext(const AIBrain *unit) override;
   TargetNormal *CreateTarget(AIBrain *unit) override;
 };

@@ -8,6 +8,7 @@
 #include "Es/Types/gameTime.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiLocker.hpp"
+#include "lib/AI/aiTarget.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityAITables.hpp"
 #include "lib/Entities/fireEvaluation.hpp"
@@ -479,6 +480,12 @@ public:
   // the first records of the commanding unit's known enemies; null without
   // a commanding unit or a group (entityAITargets.cpp).
   Target *FindNearestEnemy(const Vector3P &point) const;
+  // One sublist of a tracking pass, in list order: a record of this entity
+  // is revealed; one whose entity is in the world within the range is
+  // updated from the unit's senses; gone entities are skipped
+  // (entityAITracking.cpp).
+  void TrackRecords(RefArray<TargetNormal> &sublist, AIBrain *unit, float period, float range,
+                    TargetNormal::TrackContext &context);
 
   // ---- damage and life ----
   // No hit reaches an entity whose damage is not allowed.
@@ -656,6 +663,19 @@ public:
   virtual bool IsPathStuck() { return false; }
   float GetWantedPathOffset() const { return _pathOffsetWanted; }
   const AutoArray<AvoidedEntity> &GetAvoidedEntities() const { return _avoided; }
+
+  // ---- as a sensed target (lib/AI/aiSensing.cpp reads them) ----
+  // How far the entity's lights are on, 0..1: they make it easier to spot
+  // at night. None here (crewed vehicles answer theirs).
+  virtual float GetLightsValue() const { return 0.0f; }
+  // How well the entity is seen at the distance (m), 0..1; 1 here
+  // (soldiers answer theirs).
+  virtual float VisibleAtDistance(float distance) const { return 1.0f; }
+  // Whether somebody is in the entity: a brain in its commander's,
+  // driver's or gunner's seat.
+  virtual bool IsOccupied() const { return CommanderUnit() || DriverBrain() || GunnerBrain(); }
+  // The entity that hit this one last; null for none.
+  Object *GetLastHitter() const { return _lastHitter.GetLink(); }
 
 protected:
   // The supply store when the type needs one, else none (the old store
@@ -938,12 +958,61 @@ public:
   // The same test for one entity within 100 m; the time of the last scan
   // stays.
   void NoticeEntity(TargetList &list, bool force, EntityAI *entity);
-  // Tracks the list's categories whose period (s) is not negative. Until
-  // the tracking is built the calls are recorded.
+  // Tracks the list's categories whose period (s) is not negative for the
+  // commanding unit, with no limit on the range; the calls are counted.
   virtual void TrackTargets(TargetList &list, bool forced, const float (&periods)[3]);
   int GetTrackTargetsCalls() const { return _trackTargetsCalls; }
   float GetLastTrackPeriod(int category) const { return _lastTrackPeriods[category]; }
   bool GetLastTrackForced() const { return _lastTrackForced; }
+  // The world's events for an entity near a boarding or a destruction
+  // (lib/AI/aiSensing.cpp). A man who got into a vehicle: the record of a
+  // vehicle not held for an enemy takes the side of the enemy man's record
+  // when the commanding unit knows both (and sees one of them).
+  void OnBoarding(TargetList &list, EntityAI *man, EntityAI *vehicle);
+  // A victim destroyed within 100 m of this sensing entity whose
+  // commanding unit knows and sees it: the unit reacts to the destruction
+  // (factor 0.5).
+  void OnDestroyedNearby(TargetList &list, EntityAI *killer, EntityAI *victim);
+  // The target of the last shot fired; null for none.
+  Object *GetLastFireTarget() const { return _lastFireTarget.GetLink(); }
+
+  // ---- target tracking (entityAITracking.cpp) ----
+  // The commanding unit's senses walk the group's records: the due
+  // categories are updated from what the unit makes out (UpdateFromSensor),
+  // and a record of this entity itself is revealed. Nothing without a
+  // commanding unit. The sensing flags are the type's "commanderCanSee"
+  // (bits 1 infrared, 2 peripheral vision, 4 optics, 8 hearing, 32 wide
+  // far cone); crewed vehicles track with each crew role's own flags.
+  // Categories 0 and 1 with period 1 s up to the range.
+  virtual void TrackTargetsNear(TargetList &list, float range);
+  // The primary holder's fire target, else the unit's assigned target,
+  // with period 1 s.
+  virtual void TrackFireTarget(TargetList &list);
+  // Reveals the record when it stands for this entity.
+  virtual void RevealSelfRecord(TargetNormal *record, AIBrain *unit, float period, TargetNormal::TrackContext &context);
+  // One record with a context whose range is the view distance (no
+  // completion of the context).
+  virtual void TrackTarget(TargetList &list, Target *record, float period);
+  // The list's context filled with the unit's senses; null when it cannot
+  // serve (in use, or without side information).
+  TargetInGroup::TrackContext *PrepareTrackContext(TargetList &list, AIBrain *unit, int flags, bool forced,
+                                                   float range);
+  // The categories whose period is not negative, through the filled
+  // context held for the pass; then the nearest enemy from the side's own
+  // knowledge, kept on the entity. Nothing for flags 0.
+  void TrackTargetList(TargetList &list, AIBrain *unit, int flags, bool forced, float range,
+                       const float (&periods)[3]);
+  // One record as one step of the sublist walk; only full records.
+  void TrackRecord(Target *record, AIBrain *unit, float period, float range, TargetNormal::TrackContext &context);
+  // The distance (m) to the nearest enemy the last tracking pass saw; 1e5
+  // (the root of 1e10) after a pass that saw none, 1e10 before any pass.
+  float GetNearestEnemyDistance() const { return _auxFloat; }
+  // Where the gunner of the holder looks (world space): the entity's
+  // direction here (vehicles and soldiers answer their own).
+  virtual Vector3P GetHolderEyeDirection(const TurretContext &context) const { return Transform().Direction(); }
+  // Whether the entity's optics are in use; never here (soldiers and
+  // vehicles answer).
+  virtual bool IsOpticsInUse() const { return false; }
 
   // The reaction to a hit of value hit at the position; nothing in the
   // base (soldiers fear it).
@@ -1562,6 +1631,9 @@ public:
 
   // A soldier attacks from the ground itself.
   float GetPreferredAttackHeight() const override { return 0.0f; }
+  // Whether the person wears night-vision goggles and uses them; never
+  // until the soldiers' equipment comes.
+  virtual bool IsNVGogglesInUse() const { return false; }
 
 private:
   int _state = 0;

@@ -430,6 +430,8 @@ public:
   // The object fog table's entry at the squared distance: the distance x
   // the table's scale, rounded down and held in 0..255.
   int GetFogValue(float distance2) const override;
+  float GetMainLightNight() const override { return _mainLight->NightFactor(); }
+  Color GetMainLightAmbient() const override { return _mainLight->GetAmbient(); }
   int ObjectLevel(const LODShape *model, float distance2) const override;
   bool IsVertexBufferReady(const LODShape *model, int level) override;
   bool AreTexturesReady(const LODShape *model, int level, float distance2) override;

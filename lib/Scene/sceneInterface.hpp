@@ -133,6 +133,11 @@ public:
   // The object fog (0 clear to 255 full) at the squared distance from the
   // camera; a scene without fog answers 0.
   virtual int GetFogValue(float distance2) const { return 0; }
+  // How far the main light has turned into night (0 or below by day), and
+  // its ambient colour beside its diffuse one: the AI's senses judge the
+  // darkness by them. A scene without a main light answers day and black.
+  virtual float GetMainLightNight() const { return 0.0f; }
+  virtual Color GetMainLightAmbient() const { return Color(0, 0, 0, 0); }
 
   // ---- levels of detail ----
   // The level of the model needed at the squared distance from the camera:
