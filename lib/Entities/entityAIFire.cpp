@@ -193,7 +193,10 @@ bool EntityAIFull::EvaluateFire(FireResult &result, EntityAI *target, const Enti
 
   const float targetSize = FireTargetSize(targetType, target);
   const float projectileSpeed = ProjectileSpeed(*magazineType, *ammo);
-  const float targetSpeed = velocity.Size();
+  // A standing target (the common case) needs no square root: the root
+  // of +0 is +0.
+  const float speed2 = velocity.SquareSize();
+  const float targetSpeed = speed2 == 0 ? 0.0f : std::sqrt(speed2);
   const float lead = LeadFactor(*magazineType, *ammo, targetSize, targetSpeed, distance, projectileSpeed);
   if (lead <= 0) return false;
   if (lead < 1) p *= lead;
@@ -202,8 +205,10 @@ bool EntityAIFull::EvaluateFire(FireResult &result, EntityAI *target, const Enti
 
   // The value of removing the target's threat to this entity: the shorter
   // the time it needs to destroy us, the more.
+  // The target's damage, read once: nothing below changes it.
+  const float startDamage = TotalDamageOf(target);
   float extra = 0;
-  if (TotalDamageOf(target) < ThreatDamageLimit) {
+  if (startDamage < ThreatDamageLimit) {
     const float reach = ownType ? ownType->GetMaxSpeed() * 0.3666667f : 0.0f;
     const float near = std::max(distance - reach, 0.0f);
     const Vector3P threat = targetType->GetThreat(near * near, visibility);
@@ -233,7 +238,6 @@ bool EntityAIFull::EvaluateFire(FireResult &result, EntityAI *target, const Enti
   // Shot by shot while time is left and the target stands; the first shot
   // is always taken, later ones only while they gain more than they cost.
   // The sums are kept in locals, so the loop reads no memory it writes.
-  const float startDamage = TotalDamageOf(target);
   const float timeLeft = horizon - delay;
   const int rounds = magazine->GetAmmo();
   float gain = 0, damage = 0, timeCost = result.timeCost, ammoCost = 0;

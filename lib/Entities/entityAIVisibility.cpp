@@ -231,10 +231,16 @@ float EntityAIFull::FindVisibility(bool &alternative, const TurretContext &conte
     return -1.0f;
   }
   // A fresh fire check that found the line blocked spares the view test.
-  if (VisibilityIsFresh(entry->_lastFireCheck, Glob().time, refresh) &&
-      entry->_fireVisibility <= VisibilityFireBlocked) {
+  const int64_t fresh = VisibilityFreshLimit(Glob().time, refresh);
+  if (int64_t(entry->_lastFireCheck.Ms()) >= fresh && entry->_fireVisibility <= VisibilityFireBlocked) {
     alternative = false;
     return 0.0f;
+  }
+  // A fresh sight is answered here, as UpdateVisibility would answer it:
+  // the entry was found for its target, so the target is there.
+  if (int64_t(entry->_lastCheck.Ms()) >= fresh) {
+    alternative = entry->_alternative;
+    return entry->_visibility;
   }
   return entry->UpdateVisibility(alternative, this, context, weapon, sizeFactor, refresh);
 }
