@@ -1126,6 +1126,7 @@ ParamFile::~ParamFile() {
 }
 
 void ParamFile::Clear() {
+  NoteChanged();
   // The names and texts of the tree leave the bank together.
   RStringBReleaseBatch batch;
   _unloadList.Clear();

@@ -920,8 +920,17 @@ public:
   // Writes the whole tree as text into a stream.
   void SaveStream(QOStream &out, const char *eol = "\r\n") const;
 
+  // The change count: raised whenever the tree is reloaded or replaced
+  // (by Clear, which every parse and binary load starts with, by a word
+  // list read, and by a merge into the file or one of its classes), so
+  // that values derived from the configuration know when to read it
+  // again. Edits of single entries through the class interface leave it.
+  uint32_t GetChangeCount() const { return _changeCount; }
+  void NoteChanged() { ++_changeCount; }
+
 private:
   Evaluator *_evaluator = nullptr;
+  uint32_t _changeCount = 0;
 
 public:
   // ---- the unload list: loaded classes that nothing uses, oldest first ----

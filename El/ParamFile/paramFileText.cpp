@@ -675,6 +675,8 @@ LSError ParamFile::ParseText(const char *text, size_t size, const char *name) {
 }
 
 LSError ParamFile::ParseWordList(const char *name, GameVarSpace *parentVars, GameDataNamespace *globals) {
+  // The words join the tree as it is: no Clear counts the change.
+  NoteChanged();
   _name = RStringB(name ? name : "");
   if (!name || !QIFStream::FileExists(name)) return LSOK;
   QOStrStream preprocessed;

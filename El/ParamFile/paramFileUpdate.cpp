@@ -40,6 +40,10 @@ int OwnEntryCount(const ParamEntry &e) {
 } // namespace
 
 bool ParamClass::Update(const ParamClass &source, bool checkAccess, bool quiet) {
+  // The file at the root of the tree counts the merge.
+  ParamClass *root = this;
+  while (root->_parent) root = root->_parent;
+  if (ParamFile *file = root->GetFile()) file->NoteChanged();
   bool changed = false;
   return UpdateInternal(source, changed, checkAccess, quiet);
 }

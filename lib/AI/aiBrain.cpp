@@ -86,6 +86,70 @@ float BrainSkillCurve(const char *kind, float ability) {
   return at(2 * pairs - 1);
 }
 
+// The curves of the skill kinds as read at the configuration's change
+// count, so that the configuration is not searched on every skill query.
+// A curve with an item that is not a plain number (an expression, a text)
+// is read on every call, as its value may change without a reload. Main
+// thread only.
+struct BrainSkillCurveCache {
+  enum class State : uint8_t { Unread, Plain, Read };
+  struct Curve {
+    // Plain: the ability itself (no class, no curve or no pair); Read:
+    // values; Unread: read the configuration on each call.
+    State state = State::Unread;
+    std::vector<float> values;
+  };
+  bool filled = false;
+  uint32_t changeCount = 0;
+  Curve kinds[AIBrain::SkillKinds];
+
+  // Reads every kind's curve again when the configuration changed.
+  void Refresh() {
+    const ParamFile &file = Pars();
+    if (filled && changeCount == file.GetChangeCount()) return;
+    filled = true;
+    changeCount = file.GetChangeCount();
+    ParamEntryPtr config = Pars().FindEntry("CfgAISkill");
+    const bool hasClass = config && config->IsClass();
+    for (int kind = 0; kind < AIBrain::SkillKinds; ++kind) {
+      Curve &curve = kinds[kind];
+      curve.values.clear();
+      curve.state = State::Plain;
+      if (!hasClass) continue;
+      ParamEntryPtr entry = config->FindEntry(AIBrain::SkillKindNames[kind]);
+      if (!entry || !entry->IsArray()) continue;
+      const int count = entry->GetSize() / 2 * 2;
+      if (count <= 0) continue;
+      curve.state = State::Read;
+      for (int i = 0; i < count && curve.state == State::Read; ++i) {
+        const IParamArrayValue &item = (*entry)[i];
+        if (item.IsFloatValue() || item.IsIntValue()) curve.values.push_back(item.GetFloat());
+        else curve.state = State::Unread;
+      }
+      if (curve.state == State::Unread) curve.values.clear();
+    }
+  }
+};
+
+// BrainSkillCurve of the kind, from the values read at the last change of
+// the configuration.
+float BrainSkillOfKind(int kind, float ability) {
+  static BrainSkillCurveCache cache;
+  cache.Refresh();
+  const BrainSkillCurveCache::Curve &curve = cache.kinds[kind];
+  if (curve.state == BrainSkillCurveCache::State::Plain) return ability;
+  if (curve.state == BrainSkillCurveCache::State::Unread)
+    return BrainSkillCurve(AIBrain::SkillKindNames[kind], ability);
+  const float *at = curve.values.data();
+  const int pairs = int(curve.values.size()) / 2;
+  if (ability <= at[0]) return at[1];
+  for (int i = 1; i < pairs; ++i) {
+    const float a0 = at[2 * i - 2], s0 = at[2 * i - 1], a1 = at[2 * i], s1 = at[2 * i + 1];
+    if (ability <= a1) return a1 > a0 ? s0 + (s1 - s0) * (ability - a0) / (a1 - a0) : s1;
+  }
+  return at[2 * pairs - 1];
+}
+
 } // namespace
 
 const char *const AIBrain::SkillKindNames[SkillKinds] = {"AimingSpeed", "AimingAccuracy", "AimingShake", "Endurance",
@@ -139,7 +203,7 @@ float AIBrain::GetAbility(int kind) const { return IsPlayer() ? 1.0f : _ability;
 
 float AIBrain::GetSkill(int kind) const {
   if (IsPlayer() || Glob().config.IsEnabled(DTUltraAI)) return 1.0f;
-  float skill = kind >= 0 && kind < SkillKinds ? BrainSkillCurve(SkillKindNames[kind], _ability) : _ability;
+  float skill = kind >= 0 && kind < SkillKinds ? BrainSkillOfKind(kind, _ability) : _ability;
   const float smallest = std::numeric_limits<float>::min();
   return skill < smallest ? smallest : skill;
 }

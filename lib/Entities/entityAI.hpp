@@ -1490,8 +1490,10 @@ protected:
 
   Ref<AIBrain> _commander, _driver, _gunner;
   float _rearmRemainder = 0;
-  // The visibility cache, searched linearly on (target, holder).
+  // The visibility cache, one entry per (target, holder).
   AutoArray<VisibilityTracker> _visibilityTrackers;
+  // Where the cache's keys stand, so that a warm cache is not walked.
+  VisibilityTrackerIndex _visibilityIndex;
   int _trackTargetsCalls = 0;
   float _lastTrackPeriods[TrackCategories] = {-1, -1, -1};
   bool _lastTrackForced = false;

@@ -116,6 +116,31 @@ int RoundDownHeld(float x, float limit) {
   return int(std::rint(value));
 }
 
+// The whole hits expected from a burst of i rounds: round(i x p - 0.5).
+int BurstHits(int i, float p) { return int(std::rint(float(i) * p - 0.5f)); }
+
+// The first burst (from 1, below bursts) that expects at least as many
+// hits as the least k whose burst destroys the target or is worth more
+// than gain; bursts when no burst does. Only for 0 < p, and for a
+// hitDamage and value of at least 0: then the expected hits never fall as
+// the burst grows, and whether k destroys and what it is worth never fall
+// as k grows, so every burst before the one returned leaves the result as
+// it is. The sums are those of the burst walk, term for term.
+int FirstBurstThatCounts(float p, float hitDamage, float startDamage, float value, float gain, int bursts) {
+  const int lastK = BurstHits(bursts - 1, p);
+  int k = 0;
+  while (k <= lastK && startDamage + float(k) * hitDamage < 1 && !(0.5f * value * float(k) * hitDamage > gain))
+    ++k;
+  if (k > lastK) return bursts;
+  // Near k / p the hits reach k; the estimate is moved to the first burst
+  // that expects k (the last burst does).
+  const float estimate = float(k) / p;
+  int i = estimate < float(bursts - 1) ? std::max(1, int(estimate)) : bursts - 1;
+  while (i > 1 && BurstHits(i - 1, p) >= k) --i;
+  while (BurstHits(i, p) < k) ++i;
+  return i;
+}
+
 // The unit that decides for the holder: the gunner's unit when alive, else
 // the entity's commanding unit when alive; null for none.
 AIBrain *DecidingUnit(const EntityAIFull &entity, const TurretContext &context) {
@@ -193,7 +218,10 @@ bool EntityAIFull::EvaluateFire(FireResult &result, EntityAI *target, const Enti
 
   const float targetSize = FireTargetSize(targetType, target);
   const float projectileSpeed = ProjectileSpeed(*magazineType, *ammo);
-  const float targetSpeed = velocity.Size();
+  // A standing target (the common case) needs no square root: the root
+  // of +0 is +0.
+  const float speed2 = velocity.SquareSize();
+  const float targetSpeed = speed2 == 0 ? 0.0f : std::sqrt(speed2);
   const float lead = LeadFactor(*magazineType, *ammo, targetSize, targetSpeed, distance, projectileSpeed);
   if (lead <= 0) return false;
   if (lead < 1) p *= lead;
@@ -202,8 +230,10 @@ bool EntityAIFull::EvaluateFire(FireResult &result, EntityAI *target, const Enti
 
   // The value of removing the target's threat to this entity: the shorter
   // the time it needs to destroy us, the more.
+  // The target's damage, read once: nothing below changes it.
+  const float startDamage = TotalDamageOf(target);
   float extra = 0;
-  if (TotalDamageOf(target) < ThreatDamageLimit) {
+  if (startDamage < ThreatDamageLimit) {
     const float reach = ownType ? ownType->GetMaxSpeed() * 0.3666667f : 0.0f;
     const float near = std::max(distance - reach, 0.0f);
     const Vector3P threat = targetType->GetThreat(near * near, visibility);
@@ -233,7 +263,6 @@ bool EntityAIFull::EvaluateFire(FireResult &result, EntityAI *target, const Enti
   // Shot by shot while time is left and the target stands; the first shot
   // is always taken, later ones only while they gain more than they cost.
   // The sums are kept in locals, so the loop reads no memory it writes.
-  const float startDamage = TotalDamageOf(target);
   const float timeLeft = horizon - delay;
   const int rounds = magazine->GetAmmo();
   float gain = 0, damage = 0, timeCost = result.timeCost, ammoCost = 0;
@@ -266,9 +295,16 @@ bool EntityAIFull::EvaluateFire(FireResult &result, EntityAI *target, const Enti
   // A burst of as many expected hits as the one before it is worth no more
   // than that one was, so it cannot replace the result.
   const int bursts = RoundDownHeld(timeLeft / interval, float(rounds));
-  int lastHits = -1;
-  for (int i = 1; i < bursts; ++i) {
-    const int k = int(std::rint(float(i) * p - 0.5f));
+  // Bursts expecting too few hits to destroy the target or to beat the
+  // gain change nothing: where that can be told ahead, the walk starts at
+  // the first burst that may count.
+  int firstBurst = 1, lastHits = -1;
+  if (bursts > 1 && p > 0 && p <= FLT_MAX && hitDamage >= 0 && value >= 0) {
+    firstBurst = FirstBurstThatCounts(p, hitDamage, startDamage, value, gain, bursts);
+    if (firstBurst > 1) lastHits = BurstHits(firstBurst - 1, p);
+  }
+  for (int i = firstBurst; i < bursts; ++i) {
+    const int k = BurstHits(i, p);
     if (k == lastHits) continue;
     lastHits = k;
     const bool destroys = !(startDamage + float(k) * hitDamage < 1);

@@ -36,11 +36,18 @@ constexpr float VisibilityFireBlocked = 0.01f;
 // The share of the aim factor that the visibility decides.
 constexpr float VisibilityAimShare = 0.3f;
 
+// The refresh interval in whole milliseconds: round(refresh x 1000),
+// clamped.
+int64_t VisibilityRefreshMs(float refresh) {
+  return int64_t(std::clamp(std::nearbyint(double(refresh) * 1000.0), -8589934592.0, 8589934592.0));
+}
+
 // The oldest check time that still counts as fresh: now - round(refresh x
 // 1000) ms, in 64 bits so that the earliest time compares without wrapping.
+// The fire logic's interval, asked on every query, is converted once.
 int64_t VisibilityFreshLimit(int32_t now, float refresh) {
-  const double ms = std::clamp(std::nearbyint(double(refresh) * 1000.0), -8589934592.0, 8589934592.0);
-  return int64_t(now) - int64_t(ms);
+  static const int64_t fireRefreshMs = VisibilityRefreshMs(VisibilityFireRefresh);
+  return int64_t(now) - (refresh == VisibilityFireRefresh ? fireRefreshMs : VisibilityRefreshMs(refresh));
 }
 
 bool VisibilityIsFresh(Time check, int32_t now, float refresh) {
@@ -154,35 +161,93 @@ float VisibilityTracker::UpdateFireVisibility(Time &time, const EntityAIFull *ob
 
 namespace {
 
-VisibilityTracker *VisibilityFind(AutoArray<VisibilityTracker> &cache, const EntityAI *target,
-                                  const Turret *holder) {
+// The first position of the key found walking the whole cache, or -1.
+int VisibilityScan(const AutoArray<VisibilityTracker> &cache, const EntityAI *target, const Turret *holder) {
+  for (int i = 0; i < cache.Size(); ++i)
+    if (cache[i].IsFor(target, holder)) return i;
+  return -1;
+}
+
+VisibilityTracker *VisibilityFind(AutoArray<VisibilityTracker> &cache, VisibilityTrackerIndex &index,
+                                  const EntityAI *target, const Turret *holder) {
   if (!target) return nullptr;
-  for (VisibilityTracker &entry : cache)
-    if (entry.IsFor(target, holder)) return &entry;
-  return nullptr;
+  const int position = index.Find(cache, target, holder);
+  return position >= 0 ? &cache[position] : nullptr;
 }
 
 } // namespace
 
+// ---- the index of the cache ----
+
+void VisibilityTrackerIndex::Insert(const EntityAI *target, const Turret *holder, int position) {
+  if (size_t(_used + 1) * 2 > _slots.size()) {
+    // Grown to keep at most half the slots used: the old slots are put
+    // again at their new places.
+    std::vector<Slot> old;
+    old.swap(_slots);
+    _slots.assign(std::max<size_t>(16, old.size() * 2), Slot());
+    _used = 0;
+    for (const Slot &slot : old)
+      if (slot.position >= 0) Insert(slot.target, slot.holder, slot.position);
+  }
+  Slot &slot = _slots[Probe(target, holder)];
+  if (slot.position < 0) ++_used;
+  slot.target = target;
+  slot.holder = holder;
+  slot.position = position;
+}
+
+int VisibilityTrackerIndex::Find(const AutoArray<VisibilityTracker> &cache, const EntityAI *target,
+                                 const Turret *holder) {
+  if (!_slots.empty()) {
+    const Slot &slot = _slots[Probe(target, holder)];
+    if (slot.position >= 0 && slot.position < cache.Size() && cache[slot.position].IsFor(target, holder))
+      return slot.position;
+  }
+  const int position = VisibilityScan(cache, target, holder);
+  // Found where the index did not say: the array changed behind it.
+  if (position >= 0) Rebuild(cache);
+  return position;
+}
+
+void VisibilityTrackerIndex::Appended(const AutoArray<VisibilityTracker> &cache, int position) {
+  const VisibilityTracker &entry = cache[position];
+  if (const EntityAI *target = entry.GetTarget()) Insert(target, entry._holder, position);
+}
+
+void VisibilityTrackerIndex::Rebuild(const AutoArray<VisibilityTracker> &cache) {
+  _slots.clear();
+  _used = 0;
+  // Walked backwards, the first entry of a repeated key is put last and
+  // stays.
+  for (int i = cache.Size() - 1; i >= 0; --i) Appended(cache, i);
+}
+
 float EntityAIFull::FindVisibility(bool &alternative, const TurretContext &context, int weapon, EntityAI *target,
                                    float sizeFactor, float refresh) {
-  VisibilityTracker *entry = VisibilityFind(_visibilityTrackers, target, context._turret);
+  VisibilityTracker *entry = VisibilityFind(_visibilityTrackers, _visibilityIndex, target, context._turret);
   if (!entry) {
     alternative = false;
     return -1.0f;
   }
   // A fresh fire check that found the line blocked spares the view test.
-  if (VisibilityIsFresh(entry->_lastFireCheck, Glob().time, refresh) &&
-      entry->_fireVisibility <= VisibilityFireBlocked) {
+  const int64_t fresh = VisibilityFreshLimit(Glob().time, refresh);
+  if (int64_t(entry->_lastFireCheck.Ms()) >= fresh && entry->_fireVisibility <= VisibilityFireBlocked) {
     alternative = false;
     return 0.0f;
+  }
+  // A fresh sight is answered here, as UpdateVisibility would answer it:
+  // the entry was found for its target, so the target is there.
+  if (int64_t(entry->_lastCheck.Ms()) >= fresh) {
+    alternative = entry->_alternative;
+    return entry->_visibility;
   }
   return entry->UpdateVisibility(alternative, this, context, weapon, sizeFactor, refresh);
 }
 
 float EntityAIFull::FindFireVisibility(Time &time, const TurretContext &context, int weapon, EntityAI *target,
                                        float sizeFactor, float refresh) {
-  VisibilityTracker *entry = VisibilityFind(_visibilityTrackers, target, context._turret);
+  VisibilityTracker *entry = VisibilityFind(_visibilityTrackers, _visibilityIndex, target, context._turret);
   if (!entry) return 0.0f;
   const int32_t now = Glob().time;
   // A clear sight newer than the last fire check answers for the line.
@@ -216,6 +281,7 @@ float EntityAIFull::ObtainVisibilityCapped(bool &alternative, const TurretContex
   const float found = FindVisibility(alternative, context, weapon, target, sizeFactor, refresh);
   if (found >= 0.0f || _visibilityTrackers.Size() >= VisibilityCacheCap) return found;
   const int index = _visibilityTrackers.Add(VisibilityTracker(target, context._turret, Glob().time));
+  _visibilityIndex.Appended(_visibilityTrackers, index);
   return _visibilityTrackers[index].UpdateVisibility(alternative, this, context, weapon, sizeFactor, refresh);
 }
 
@@ -227,11 +293,14 @@ float EntityAIFull::ObtainVisibility(bool &alternative, const TurretContext &con
   if (found >= 0.0f) return found;
   // Entries not checked for 20 s and entries of deleted targets go first.
   const int64_t oldest = int64_t(Glob().time) - VisibilityPurgeAgeMs;
+  const int before = _visibilityTrackers.Size();
   for (int i = _visibilityTrackers.Size() - 1; i >= 0; --i) {
     const VisibilityTracker &entry = _visibilityTrackers[i];
     if (!entry.GetTarget() || int64_t(entry._lastCheck.Ms()) < oldest) _visibilityTrackers.Delete(i);
   }
+  if (_visibilityTrackers.Size() != before) _visibilityIndex.Rebuild(_visibilityTrackers);
   const int index = _visibilityTrackers.Add(VisibilityTracker(target, context._turret, Glob().time));
+  _visibilityIndex.Appended(_visibilityTrackers, index);
   return _visibilityTrackers[index].UpdateVisibility(alternative, this, context, weapon, sizeFactor, refresh);
 }
 

@@ -5,8 +5,10 @@
 // are expensive, so an entry repeats a test only when its refresh interval
 // has passed.
 #include <cstdint>
+#include <vector>
 
 #include "El/Math/math3dP.hpp"
+#include "Es/Containers/array.hpp"
 #include "Es/Types/gameTime.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/Objects/object.hpp"
@@ -68,4 +70,57 @@ struct VisibilityTracker {
   Time _lastVisibleTime{0};
   float _fireVisibility = 0;
   Time _lastFireCheck{Time::EarliestMs};
+};
+
+// A hash index over the keys (target, holder) of an entity's cache: the
+// position of each key's first entry, so that a warm cache is not searched
+// linearly on every query. The cache is a plain array that its owner (and
+// code outside it) may change without telling the index, so the index is a
+// hint checked against the array: a position is used only when the entry
+// there is for the key, and anything else (a key the index does not know,
+// a position gone stale) is answered by the linear search, after which the
+// index is built again. Entries are appended and deleted but an entry's key
+// is never changed in place, so a checked position is also the first entry
+// of its key: keys never repeat through the cache's own paths, and an
+// entry appended later stands behind it.
+class VisibilityTrackerIndex {
+public:
+  // The position of the first entry for the key, or -1.
+  int Find(const AutoArray<VisibilityTracker> &cache, const EntityAI *target, const Turret *holder);
+  // The entry at the position was just appended for a key the cache did
+  // not hold.
+  void Appended(const AutoArray<VisibilityTracker> &cache, int position);
+  // Entries were deleted: the positions behind them moved.
+  void Rebuild(const AutoArray<VisibilityTracker> &cache);
+
+private:
+  struct Slot {
+    const EntityAI *target = nullptr;
+    const Turret *holder = nullptr;
+    int32_t position = -1; // -1: an empty slot
+  };
+  // The slot of the key, or the empty slot where it would go; the table is
+  // never full (nor empty when asked).
+  size_t Probe(const EntityAI *target, const Turret *holder) const {
+    const size_t mask = _slots.size() - 1;
+    for (size_t i = Hash(target, holder) & mask;; i = (i + 1) & mask) {
+      const Slot &slot = _slots[i];
+      if (slot.position < 0 || (slot.target == target && slot.holder == holder)) return i;
+    }
+  }
+  // The two addresses mixed so that every bit of both reaches the low bits.
+  static size_t Hash(const EntityAI *target, const Turret *holder) {
+    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(target)) ^
+                 uint64_t(reinterpret_cast<uintptr_t>(holder)) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return size_t(h);
+  }
+  // Puts the key at the position, growing the table to keep it at most half
+  // full.
+  void Insert(const EntityAI *target, const Turret *holder, int position);
+
+  std::vector<Slot> _slots; // a power of two in size, or empty
+  int _used = 0;
 };

@@ -320,6 +320,37 @@ TEST(ParamMerge, ReplacedValuesMoveToTheEnd) {
   EXPECT_FALSE(a->GetClassInterface()->UpdateInternal(*(src >> "A")->GetClassInterface(), changed, true, false));
 }
 
+TEST(ParamMerge, ReloadsAndMergesRaiseTheChangeCount) {
+  // Values derived from a file are read again when its count moved: every
+  // way of replacing or merging the tree moves it.
+  ParamFile file, src;
+  ASSERT_EQ(ParseString(src, "class A { x = 2; };"), 0);
+  const struct {
+    const char *what;
+    void (*change)(ParamFile &file, const ParamFile &src);
+  } cases[] = {
+      {"a parse", [](ParamFile &f, const ParamFile &) { (void)ParseString(f, "class A { x = 1; };"); }},
+      {"a clear", [](ParamFile &f, const ParamFile &) { f.Clear(); }},
+      {"a merge into the file", [](ParamFile &f, const ParamFile &s) { f.Update(s); }},
+      {"a merge into a class of it",
+       [](ParamFile &f, const ParamFile &s) {
+         (f >> "A")->GetClassInterface()->Update(*(s >> "A")->GetClassInterface());
+       }},
+  };
+  for (const auto &c : cases) {
+    if (!file.FindEntry("A")) {
+      ASSERT_EQ(ParseString(file, "class A { x = 1; };"), 0);
+    }
+    const uint32_t before = file.GetChangeCount();
+    c.change(file, src);
+    EXPECT_NE(file.GetChangeCount(), before) << c.what;
+  }
+  // Reading leaves it.
+  const uint32_t before = file.GetChangeCount();
+  (void)file.FindEntry("A");
+  EXPECT_EQ(file.GetChangeCount(), before);
+}
+
 TEST(ParamMerge, DeleteOfReferencedClassIsRefused) {
   DebugCapture log;
   ParamFile dst, src;

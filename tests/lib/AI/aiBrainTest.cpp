@@ -282,6 +282,25 @@ TEST_F(AIBrainTest, SkillFollowsTheCurveAndUltraAI) {
   EXPECT_EQ(brain->GetSkill(1), std::numeric_limits<float>::min());
 }
 
+TEST_F(AIBrainTest, SkillFollowsAReloadedOrMergedCurve) {
+  AIBrain *brain = NewBrain(NewPerson());
+  brain->SetAbility(0.5f);
+  UseConfig("class CfgAISkill { AimingSpeed[] = {0, 0.5, 1, 1}; };");
+  EXPECT_FLOAT_EQ(brain->GetSkill(0), 0.75f);
+  UseConfig("class CfgAISkill { AimingSpeed[] = {0, 0.2, 1, 0.4}; };");
+  EXPECT_FLOAT_EQ(brain->GetSkill(0), 0.3f);
+  // A merged class replaces the curve; another kind gains one.
+  const std::string text = "class CfgAISkill { AimingSpeed[] = {0, 0.6, 1, 0.8}; AimingAccuracy[] = {0, 0.1, 1, 0.1}; };";
+  ParamFile extra;
+  ASSERT_EQ(extra.ParseText(text.c_str(), text.size(), "extra.cpp"), LSOK);
+  Pars().Update(extra);
+  EXPECT_FLOAT_EQ(brain->GetSkill(0), 0.7f);
+  EXPECT_FLOAT_EQ(brain->GetSkill(1), 0.1f);
+  // No configuration: the ability itself.
+  Pars().Clear();
+  EXPECT_FLOAT_EQ(brain->GetSkill(0), 0.5f);
+}
+
 // ---- target knowledge ----
 
 TEST_F(AIBrainTest, GroupTargetRecords) {

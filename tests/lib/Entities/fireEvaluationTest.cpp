@@ -433,6 +433,94 @@ TEST_F(FireEvaluationTest, NoReloadTimeEvaluatesBurstsHeldToTheMagazine) {
   EXPECT_LE(result.ammoCost, 1000.0f);
 }
 
+// The engagement of a still target walked the long way: every shot, then
+// every burst of i rounds with round(i x p - 0.5) expected hits.
+FireResult WalkEveryBurst(float p, float hitDamage, float startDamage, float value, float interval,
+                          float roundCost, float timeLeft, int rounds) {
+  const float shotCost = interval * CostRate + roundCost;
+  FireResult r;
+  float x = startDamage, hitShare = 0, t = 0;
+  int left = rounds;
+  for (bool first = true; timeLeft > t && x < 1; first = false) {
+    float v;
+    if (x + hitDamage >= 1) {
+      v = 0.5f * ((1 - hitShare) + (1 - x)) * value * p;
+      if (!first && v < shotCost) break;
+      r.damage += (1 - x) * p;
+      x += (1 - x) * p;
+      hitShare = std::min(hitShare + p, 1.0f);
+    } else {
+      v = 0.5f * value * hitDamage * p;
+      if (!first && v < shotCost) break;
+      r.damage += hitDamage * p;
+      x += hitDamage * p;
+    }
+    r.gain += v;
+    r.timeCost += interval * CostRate;
+    r.ammoCost += roundCost;
+    if (--left <= 0) break;
+    t += interval;
+    if (t >= timeLeft) break;
+  }
+  const int bursts = int(std::rint(std::min(timeLeft / interval - 0.5f, float(rounds))));
+  for (int i = 1; i < bursts; ++i) {
+    const float k = float(int(std::rint(float(i) * p - 0.5f)));
+    const bool destroys = !(startDamage + k * hitDamage < 1);
+    const float v = destroys ? 0.5f * (2 - startDamage) * value : 0.5f * value * k * hitDamage;
+    if (v > r.gain) {
+      r.damage = destroys ? 1 - startDamage : k * hitDamage;
+      r.gain = v;
+      r.timeCost = float(i - 1) * interval * CostRate;
+      r.ammoCost = float(i) * roundCost;
+    }
+    if (destroys) break;
+  }
+  return r;
+}
+
+TEST_F(FireEvaluationTest, TheBurstsGiveWhatWalkingEveryBurstGives) {
+  // Hit 50 against armour 30, 100 and 300 (hit damage 0.675, 0.2025,
+  // 0.0675), hit probabilities from 0.06 to 1.5 (a burst may gain more
+  // than one hit a round), long and short horizons and magazines, a fresh
+  // and a damaged target: the result is the one of the walk over every
+  // burst, to the bit.
+  const int mag30 = Arm("Mag30", 30);
+  const int mag100 = Arm("Mag100", 100);
+  bool burstWon = false;
+  for (float armor : {30.0f, 100.0f, 300.0f}) {
+    Mark *mark = NewMark(NewType(1000, armor));
+    const float scaled = 50 * 0.27f / 3;
+    const float hitDamage = std::min(1.0f / armor * (scaled * scaled), 4.0f);
+    for (float startDamage : {0.0f, 0.5f}) {
+      mark->SetDamage(startDamage);
+      for (float aim : {0.1f, 0.35f, 0.8f, 1.3f, 2.5f}) {
+        for (float horizon : {30.0f, 120.0f}) {
+          for (const auto &[slot, rounds] : {std::pair{mag30, 30}, std::pair{mag100, 100}}) {
+            FireArgs args;
+            args.aim = aim;
+            args.horizon = horizon;
+            FireResult result;
+            Fire(result, slot, args, mark);
+            const FireResult walked =
+                WalkEveryBurst(0.6f * aim, hitDamage, startDamage, 1000, 1, 10, horizon, rounds);
+            const std::string what = "armour " + std::to_string(armor) + ", damage " +
+                                     std::to_string(startDamage) + ", aim " + std::to_string(aim) +
+                                     ", horizon " + std::to_string(horizon) + ", rounds " + std::to_string(rounds);
+            EXPECT_EQ(result.damage, walked.damage) << what;
+            EXPECT_EQ(result.gain, walked.gain) << what;
+            EXPECT_EQ(result.timeCost, walked.timeCost) << what;
+            EXPECT_EQ(result.ammoCost, walked.ammoCost) << what;
+            burstWon = burstWon || walked.timeCost < (walked.ammoCost / 10 - 0.5f) * CostRate;
+          }
+        }
+      }
+    }
+  }
+  // Somewhere a burst replaced the shots (its time cost is one interval
+  // short of its rounds).
+  EXPECT_TRUE(burstWon);
+}
+
 TEST_F(FireEvaluationTest, RemovingTheTargetsThreatAddsValueUntilItIsDamaged) {
   // The target needs 10 / 1 x 60 = 600 s to destroy the shooter: extra =
   // 100 x 60 / 600 = 10.

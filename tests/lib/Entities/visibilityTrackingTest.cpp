@@ -520,6 +520,55 @@ TEST_F(VisibilityTrackingTest, ObtainVisibilityPurgesOldAndDeletedEntries) {
   EXPECT_EQ(observer->Cache()[2].GetTarget(), fresh);
 }
 
+TEST_F(VisibilityTrackingTest, EntriesAreFoundHoweverTheCacheChangedBehindItsIndex) {
+  // 40 targets seen from both holders: 80 entries, each then marked by its
+  // own fresh sight value, so that an answer tells which entry gave it.
+  bool alternative = false;
+  land->sight = 0.4f;
+  for (int i = 0; i < 40; ++i) {
+    Mark *mark = NewMark();
+    observer->ObtainVisibility(alternative, own, 0, mark, 1.0f, TrackRefresh);
+    observer->ObtainVisibility(alternative, turret, 0, mark, 1.0f, TrackRefresh);
+  }
+  ASSERT_EQ(observer->Cache().Size(), 80);
+  for (int i = 0; i < 80; ++i) {
+    observer->Cache()[i]._visibility = 0.001f * float(i + 1);
+    observer->Cache()[i]._lastCheck = Time(TrackNow);
+  }
+  auto find = [&](const TurretContext &holder, Mark *target) {
+    return observer->FindVisibility(alternative, holder, 0, target, 1.0f, TrackRefresh);
+  };
+  const int sights = land->sightCalls;
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_FLOAT_EQ(find(own, marks[size_t(i)]), 0.001f * float(2 * i + 1)) << i;
+    EXPECT_FLOAT_EQ(find(turret, marks[size_t(i)]), 0.001f * float(2 * i + 2)) << i;
+  }
+
+  // The first entry deleted from outside: the others moved down one place.
+  observer->Cache().Delete(0);
+  EXPECT_EQ(find(own, marks[0]), -1.0f);
+  EXPECT_FLOAT_EQ(find(turret, marks[0]), 0.002f);
+  EXPECT_FLOAT_EQ(find(own, marks[39]), 0.079f);
+  EXPECT_FLOAT_EQ(observer->ObtainVisibility(alternative, own, 0, marks[0], 1.0f, TrackRefresh), 0.4f);
+  EXPECT_EQ(observer->Cache().Size(), 80);
+  EXPECT_FLOAT_EQ(find(own, marks[0]), 0.4f);
+  EXPECT_EQ(land->sightCalls, sights + 1);
+
+  // Emptied and refilled from outside with two entries of one key: the
+  // first answers, and keys no longer held are not found.
+  observer->Cache().Clear();
+  for (float value : {0.7f, 0.2f}) {
+    VisibilityTracker entry(marks[5], turret._turret, TrackNow);
+    entry._visibility = value;
+    entry._lastCheck = Time(TrackNow);
+    observer->Cache().Add(entry);
+  }
+  EXPECT_FLOAT_EQ(find(turret, marks[5]), 0.7f);
+  EXPECT_EQ(find(own, marks[5]), -1.0f);
+  EXPECT_EQ(find(turret, marks[6]), -1.0f);
+  EXPECT_EQ(land->sightCalls, sights + 1);
+}
+
 TEST_F(VisibilityTrackingTest, NoEntryIsMadeForANullTarget) {
   bool alternative = true;
   EXPECT_EQ(observer->ObtainVisibility(alternative, own, 0, nullptr, 1.0f, TrackRefresh), 0.0f);
