@@ -524,6 +524,39 @@ public:
   const Vector3P &GetTargetPosition() const { return _targetPosition; }
   void SetTargetPosition(const Vector3P &position) { _targetPosition = position; }
 
+  // ---- what the driving pilots ask and tell ----
+  // The brain leads its subgroup.
+  bool IsSubgroupLeader() const;
+  // The speed limit (m/s) of the brain's orders; negative for none.
+  float GetSpeedLimit() const { return _speedLimit; }
+  void SetSpeedLimit(float limit) { _speedLimit = limit; }
+  // The pilot reached the end of the path (or keeps formation there): the
+  // arrival flag is set and the notice counted, until the planner acts on
+  // it. A new plan clears the flag.
+  virtual void OnPathDone() {
+    _pathDone = true;
+    ++_pathDoneNotices;
+  }
+  bool IsPathDone() const { return _pathDone; }
+  void SetPathDone(bool done) { _pathDone = done; }
+  int GetPathDoneNotices() const { return _pathDoneNotices; }
+  // The brain asks its vehicle to keep formation instead of driving on.
+  bool IsFormationKeepingWanted() const { return _formationKeepingWanted; }
+  void SetFormationKeepingWanted(bool wanted) { _formationKeepingWanted = wanted; }
+  // A new path is wanted: a reason code and flags (0 for a plain replan).
+  // Recorded until the planner answers the requests.
+  struct ReplanRequest {
+    int code = 0;
+    int flags = 0;
+  };
+  virtual void RequestReplan(int code = 0, int flags = 0) { _replanRequests.Add(ReplanRequest{code, flags}); }
+  const AutoArray<ReplanRequest> &GetReplanRequests() const { return _replanRequests; }
+  void ClearReplanRequests() { _replanRequests.Clear(); }
+  // The path is to be planned on beyond its end; counted until the
+  // planner answers it.
+  virtual void RequestPathExtension() { ++_pathExtensionRequests; }
+  int GetPathExtensionRequests() const { return _pathExtensionRequests; }
+
 private:
   bool Assign(Transport *vehicle, SeatRole role, int index);
   // Whether another brain holds the seat.
@@ -567,6 +600,13 @@ private:
   float _nearestEnemyDist2 = 1e10f;
   bool _directionFlag = false;
   Vector3P _targetPosition{0, 0, 0};
+
+  float _speedLimit = -1.0f;
+  bool _pathDone = false;
+  int _pathDoneNotices = 0;
+  bool _formationKeepingWanted = false;
+  AutoArray<ReplanRequest> _replanRequests;
+  int _pathExtensionRequests = 0;
 };
 
 // A waypoint of a group, as far as triggers read it: the synchronisations

@@ -96,6 +96,24 @@ struct TurnTowardsRequest {
   float heading = 0.0f;
 };
 
+// What a pilot hands the vehicle's simulation each frame: the wanted speed
+// (m/s along the heading, negative for reverse), the wanted side speed
+// (m/s), the wanted heading and the heading towards the second steering
+// point (radians in model space, 0 straight ahead). The caller's two
+// requests come with it: the heading turned towards the aim while the
+// vehicle stands, and the formation pilot's speed kept to the formation
+// place.
+struct PilotOutput {
+  float speedWanted = 0.0f;
+  float sideSpeedWanted = 0.0f;
+  float headingWanted = 0.0f;
+  float secondHeading = 0.0f;
+  bool turnRequested = false;
+  bool formationLimitRequested = false;
+  // The four values zeroed; the requests stay.
+  void Clear() { speedWanted = sideSpeedWanted = headingWanted = secondHeading = 0.0f; }
+};
+
 // The class token of EntityAI and of Person.
 extern const ObjectClassToken EntityAIClassToken;
 extern const ObjectClassToken PersonClassToken;
@@ -315,8 +333,8 @@ public:
   virtual bool IsPlayerControlled() const;
   // Two answers taken from the entity's commander: a value (0 without a
   // commander) and a yes/no (no without one).
-  virtual float CommanderValue() const { return 0.0f; }
-  virtual bool CommanderTest() const { return CommanderBrain() != nullptr; }
+  virtual float CommanderValue() const;
+  virtual bool CommanderTest() const;
   // Whether the entity was made with full creation.
   bool IsFullyCreated() const { return _fullCreate; }
 
@@ -657,7 +675,68 @@ public:
   float GetWantedPathOffset() const { return _pathOffsetWanted; }
   const AutoArray<AvoidedEntity> &GetAvoidedEntities() const { return _avoided; }
 
+  // ---- what the driving pilots ask of the entity (entityAIPilots.cpp) ----
+  // Whether the entity can drive now; the vehicles answer their own.
+  virtual bool IsDrivable() const { return true; }
+  // The look-ahead of the first steering point: seconds ahead of the
+  // entity and metres on along the path. The type's "predictTurnSimul"
+  // and no distance here.
+  virtual float GetLookAheadTime() const;
+  virtual float GetLookAheadDistance() const { return 0.0f; }
+  // The distance (m) at which a point counts as reached: the steering
+  // precision here.
+  virtual float GetApproachValue() const { return GetSteerPrecision(); }
+  // The entity's own measure of its speed (m/s) the pilots compare
+  // distances with: the size of its velocity here.
+  virtual float GetSpeedValue() const { return GetSpeed().Size(); }
+  // Whether the entity brakes to stop at its stop position; no here.
+  virtual bool BrakesForPoints() const { return false; }
+  // Where the entity is to stop; the zero vector for nowhere.
+  virtual Vector3P GetStopPosition() const { return Vector3P(0, 0, 0); }
+  // Switches the engine; the vehicles with engines answer it.
+  virtual void SwitchEngine(bool on) {}
+  // The height (m) the entity keeps above the terrain; 0 here.
+  virtual float GetDriveHeight() const { return 0.0f; }
+  // Whether the entity keeps its formation place by itself off the
+  // roads; else it follows in column everywhere.
+  virtual bool DrivesInFormationItself() const { return true; }
+  // Whether the formation pilot may hold the speed to the formation place
+  // when the output asks for it.
+  virtual bool LimitsSpeedToFormation() const { return true; }
+  // Keeping formation at the end of a path: the output cleared here.
+  virtual void FormationStep(PilotOutput &out) { out.Clear(); }
+  // A speed limit (m/s) kept until the time.
+  void SetTemporarySpeedLimit(float limit, Time until) {
+    _tempSpeedLimit = limit;
+    _tempSpeedLimitEnd = until;
+  }
+  // The best road level (0 off road, 1 road, 2 main road) under the
+  // subgroup leader's driver and the group's driven vehicles not ahead of
+  // the entity in the column; the walk stops at 2.
+  int GroupRoadLevel() const;
+  // Whether that level reaches the given one.
+  bool GroupOnRoad(int level) const;
+  // The entity follows in column: it does not keep formation by itself,
+  // or the group is on a main road.
+  bool KeepsColumn() const;
+  // Farther from the formation than clamp(12 x the larger of
+  // "formationX" and "formationZ", 150, 500) m times the factor; never
+  // for the subgroup leader or without a commanding unit.
+  bool IsFarFromFormation(float factor) const;
+  // The commanding person's experience is below the game's limit; false
+  // without a commanding person.
+  virtual bool IsBelowExperienceLimit() const;
+  // The side the entity is seen under as its commanding person makes it:
+  // that person's when it is another entity, civilian for a captive
+  // commanding brain, the enemy of all below the experience limit, else
+  // the entity's own.
+  virtual int GetCommandedTargetSide() const;
+
 protected:
+  // The commanding brain's person as an AI entity when it is another one
+  // than this; null otherwise.
+  EntityAI *CommandingPerson() const;
+
   // The supply store when the type needs one, else none (the old store
   // let go first).
   void MakeSupply();
@@ -1386,6 +1465,45 @@ protected:
   // One entity of the scan tested for the list; whether it was in reach.
   void TestNewTarget(TargetList &list, AIBrain *unit, const SideInfo *sideInfo, EntityAI *entity, float radius,
                      float &nearestEnemy2);
+
+public:
+  // ---- driving pilots (entityAIPilots.cpp) ----
+  // Follows the driver brain's path with the speed factor (negative
+  // reverses); true when it switched to keeping formation at the end.
+  virtual bool PathPilot(PilotOutput &out, float factor);
+  // Drives towards the position (moving with the velocity), keeping the
+  // brain's wanted position up to date; limit caps the update distance and
+  // inFormation widens it.
+  virtual void MoveToPosition(PilotOutput &out, const Vector3P &position, const Vector3P &velocity, float limit,
+                              bool inFormation, EntityAI *leader);
+  // The pilot of a member that follows its subgroup leader, off road at
+  // its formation place, on roads in column; the answer tells whether it
+  // reached its place.
+  virtual bool FormationPilot(PilotOutput &out);
+  // The pilot of a group or subgroup leader.
+  virtual void LeaderPilot(PilotOutput &out);
+  // The leader's path pilot for the brain, with its checks of the path.
+  void LeaderPathPilot(AIBrain *brain, PilotOutput &out, float factor);
+  // The engine-off timer: armed, and when it runs out.
+  bool IsEngineOffTimerSet() const { return _engineOffTimer; }
+  Time GetEngineOffTime() const { return _engineOffTime; }
+  // When the wanted position was last sent to the brain, and which one.
+  Time GetLastWantedUpdate() const { return _lastWantedUpdate; }
+  const Vector3P &GetLastWantedPosition() const { return _lastWantedPosition; }
+  // The base of the speed while driving straight at a near position; 0
+  // from construction.
+  float GetDirectDriveSpeed() const { return _directDriveSpeed; }
+
+protected:
+  // The column's speed limits towards the vehicle ahead and the subgroup
+  // leader; the pilots apply them after the path pilot.
+  void LimitSpeedToLeader(PilotOutput &out, const EntityAI *leader) const;
+
+  bool _engineOffTimer = false;
+  Time _engineOffTime{0};
+  Time _lastWantedUpdate{Time::EarliestMs};
+  Vector3P _lastWantedPosition{0, 0, 0};
+  float _directDriveSpeed = 0;
 
 private:
   void InitFull(EntityAIType *type);
