@@ -480,7 +480,10 @@ bool EntityAIFull::FormationPilot(PilotOutput &out) {
     return GetSpeedValue() > z;
   }
 
-  // On roads: in column along the trail of the vehicle ahead.
+  // On roads: in column along the trail of the vehicle ahead. The
+  // commanding unit's planning mode is read before the driver is given the
+  // column's path (mode 4).
+  const int unitMode = unit->GetPlanningMode();
   EntityAI *ahead = VehicleAhead(*this, unit, leader);
   const float toAhead = position.Distance(ahead->GetPosition());
   const float speedValue = GetSpeedValue();
@@ -516,7 +519,7 @@ bool EntityAIFull::FormationPilot(PilotOutput &out) {
   }
   // The group's leader at the head of a column in the limited speed mode.
   if (unit->IsGroupLeader() && subgroup->GetSpeedMode() == AISubgroup::SpeedLimited &&
-      driver->GetPlanningMode() != FormationPlanMode) {
+      unitMode != FormationPlanMode) {
     const float coef = type ? type->GetLimitedSpeedCoef() : 0.0f;
     out.speedWanted = std::min(out.speedWanted, std::max(0.1f, 1.1f * maxKmh * coef / 3.6f));
   }
