@@ -25,6 +25,7 @@
 
 class AIGroup;
 class AIBrain;
+class RadioMessage;
 class AISubgroup;
 class AIUnit;
 class Target;
@@ -84,9 +85,17 @@ public:
   const ParamEntryPtr &GetClass() const { return _cls; }
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return LSOK; }
 
+  // Queues the message (lib/AI/aiRadio.hpp); recorded in the order sent
+  // until the radio speaks messages.
+  void Transmit(std::shared_ptr<RadioMessage> message) { _queued.push_back(std::move(message)); }
+  const std::vector<std::shared_ptr<RadioMessage>> &GetQueued() const { return _queued; }
+  // Whether a message of the type to the brain is queued or being sent.
+  bool IsQueued(int type, const AIBrain *to) const;
+
 private:
   int _kind = 0;
   ParamEntryPtr _cls;
+  std::vector<std::shared_ptr<RadioMessage>> _queued;
 };
 
 // A side centre: its side and mode, its friendship to the four fighting
@@ -759,6 +768,8 @@ public:
   // The group sends a fire-status message from the unit.
   void SendFireStatus(AIBrain *unit, const char *answer, const char *sentence);
   const AutoArray<FireStatusMessage> &GetSentFireStatus() const { return _sentFireStatus; }
+  // The channel the group's units speak on.
+  RadioChannel &GetRadioChannel() { return _radioChannel; }
 
   AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }
   const AutoArray<AIWaypoint> &Waypoints() const { return _waypoints; }
@@ -811,6 +822,8 @@ private:
   std::vector<AggregatedTargetsReport> _aggregatedReports;
 
   AutoArray<FireStatusMessage> _sentFireStatus;
+
+  RadioChannel _radioChannel;
 };
 
 class EntityAI;

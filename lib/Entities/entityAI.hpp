@@ -114,6 +114,21 @@ struct PilotOutput {
   void Clear() { speedWanted = sideSpeedWanted = headingWanted = secondHeading = 0.0f; }
 };
 
+// A debug text of at most 4095 characters, formatted piece by piece into a
+// fixed buffer; a piece that does not fit is cut where the buffer ends.
+class DebugTextBuffer {
+public:
+  static constexpr size_t MaxLength = 4095;
+  DebugTextBuffer();
+  void Append(const char *format, ...) __attribute__((format(printf, 2, 3)));
+  RString Text() const { return RString(_text); }
+  size_t Length() const { return _used; }
+
+private:
+  char _text[MaxLength + 1];
+  size_t _used = 0;
+};
+
 // The class token of EntityAI and of Person.
 extern const ObjectClassToken EntityAIClassToken;
 extern const ObjectClassToken PersonClassToken;
@@ -231,8 +246,8 @@ public:
   // (GetHitPartDamage); nothing for an index outside the hit points.
   void OnDammagedEvent(int hitIndex);
   // "HandleDamage" of [entity, selection, damage, source, ammunition]: the
-  // number the last handler gives; 0 for a result that is not a finite
-  // number, and the damage itself without a handler.
+  // number the last handler gives; the damage itself for a result that is
+  // not a finite number, and without a handler.
   float OnHandleDamageEvent(const RString &selection, float damage, Object *source, const RString &ammo);
   // "HandleHeal" of [entity, healer, value] and "HandleIdentity" of
   // [entity]: true only when the last handler gives the bool true; false
@@ -322,8 +337,10 @@ public:
   // The message types: create 65, update 91, position 67, damage 121; the
   // entity's answer for the other classes.
   int32_t GetNMType(int32_t messageClass) const override;
-  // The entity's step.
-  void Simulate(float deltaT, SimulationImportance precision) override { Entity::Simulate(deltaT, precision); }
+  // The entity's step (entityAISimulate.cpp): the supply, the ground
+  // lock, the lateral path offset, the weapons, the marker lights and the
+  // reflectors, then the entity's base step.
+  void Simulate(float deltaT, SimulationImportance precision) override;
   // The step of the flag the entity shows: while HasFlag gives a texture,
   // the flag of the first flag proxy of the model's level 0 is made on
   // first use and waves at the proxy's place with the entity's speed; it
@@ -398,8 +415,9 @@ public:
   const AutoArray<RefArray<LightReflectorOnVehicle>> &GetReflectors() const { return _reflectors; }
   // What of the entity burns when it is destroyed (fuel and supplies).
   virtual float GetBurnableContent() const { return 0.0f; }
-  // The damage reaction; nothing in the base.
-  void OnDamaged(EntityAI *killer, float damage, const RString &ammo, bool wasDestroyed) override {}
+  // The damage reaction: the last hitter is recorded and the entity
+  // reacts to the hit (entityAISimulate.cpp).
+  void OnDamaged(EntityAI *killer, float damage, const RString &ammo, bool wasDestroyed) override;
 
   // ---- network transfer ----
   // The update message (91) carries the entity's items; the damage
@@ -731,6 +749,49 @@ public:
   // commanding brain, the enemy of all below the experience limit, else
   // the entity's own.
   virtual int GetCommandedTargetSide() const;
+
+  // ---- simulation step and damage (entityAISimulate.cpp) ----
+  // Whether the entity reserves its standing place for the path planner;
+  // the crewed entities do.
+  virtual bool BlocksPaths() const { return false; }
+  // The entity's weapon step of the frame; none here.
+  virtual void SimulateWeaponStep(float deltaT, SimulationImportance precision) {}
+  // The marker lights' and reflectors' step of the frame; nothing until
+  // they are simulated.
+  virtual void SimulateMarkerLights(float deltaT) {}
+  virtual void SimulateReflectors(float deltaT) {}
+  // The smoothed lateral path offset S, and the wanted one W.
+  float GetPathOffset() const { return _pathOffset; }
+  void SetPathOffsets(float smoothed, float wanted) {
+    _pathOffset = smoothed;
+    _pathOffsetWanted = wanted;
+  }
+  // The name of the type's hit point (its selection); empty out of range.
+  virtual RString GetHitPointName(int index) const;
+  // "HandleDamage" decides the damage to apply: a handler's number when it
+  // gives a finite one, the incoming damage otherwise; changed tells that a
+  // handler ran.
+  float HandleDamage(int hitIndex, float newDamage, Object *killer, const RString &ammo, bool &changed) override;
+  // "Dammaged" with the hit point's name and damage, then the base hook.
+  void OnHitPointDamaged(int hitIndex, Object *killer) override;
+  // The reaction to a hit of the damage by the source: "Hit" (unless
+  // noEvent), the commander's new target, the friends' cease-fire call
+  // and the enemy's threat.
+  virtual void HitReaction(float damage, EntityAI *source, bool noEvent);
+  // The entity's own part of the reaction; nothing here.
+  virtual void OnHitReaction(float damage, EntityAI *source) {}
+  // The last entity that hit this one (null once gone) and when.
+  void RecordHitter(EntityAI *source);
+  Object *GetLastHitter() const { return _lastHitter.GetLink(); }
+  // Damage at a model-space point by the local owner, credited to the
+  // driver's person (else the entity).
+  void LocalDamage(const Vector3P &modelPosition, float value, float range);
+  // "HandleHeal": handled tells whether a handler decided.
+  bool HandleHeal(Object *healer, bool value, bool &handled);
+  // The entity's line of the debug display, at most 4095 characters.
+  virtual RString DebugText() const;
+  // Whether the entity's simulation is frozen; no here.
+  virtual bool IsFrozen() const { return false; }
 
 protected:
   // The commanding brain's person as an AI entity when it is another one
@@ -1467,6 +1528,18 @@ protected:
                      float &nearestEnemy2);
 
 public:
+  // ---- simulation step (entityAISimulate.cpp) ----
+  // The AI entity's step, then a sample of the position history every
+  // 200 ms.
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  // The weapon step of every holder.
+  void SimulateWeaponStep(float deltaT, SimulationImportance precision) override { SimulateWeapons(deltaT, true); }
+  // Fills the history with a straight trail behind the frame's position,
+  // the newest sample last.
+  virtual void ResetPositionsHistory(const Matrix4P &frame);
+  // The screen fades in from black for the player's person.
+  void StartFadeIn();
+
   // ---- driving pilots (entityAIPilots.cpp) ----
   // Follows the driver brain's path with the speed factor (negative
   // reverses); true when it switched to keeping formation at the end.
