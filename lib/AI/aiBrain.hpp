@@ -566,6 +566,20 @@ public:
   virtual void RequestPathExtension() { ++_pathExtensionRequests; }
   int GetPathExtensionRequests() const { return _pathExtensionRequests; }
 
+  // ---- kills ----
+  // A kill the unit made: the type's name and the side of the entity
+  // killed. Recorded until the statistics count them.
+  struct KillRecord {
+    RString type;
+    int side = 0;
+  };
+  virtual void CountKill(const RString &type, int side) { _kills.Add(KillRecord{type, side}); }
+  const AutoArray<KillRecord> &GetKills() const { return _kills; }
+  // The unit's own entity was killed: its state machines learn of it.
+  // Counted until the machines answer the notice.
+  virtual void NoticeKilled(Object *killer) { ++_killedNotices; }
+  int GetKilledNotices() const { return _killedNotices; }
+
 private:
   bool Assign(Transport *vehicle, SeatRole role, int index);
   // Whether another brain holds the seat.
@@ -616,6 +630,8 @@ private:
   bool _formationKeepingWanted = false;
   AutoArray<ReplanRequest> _replanRequests;
   int _pathExtensionRequests = 0;
+  AutoArray<KillRecord> _kills;
+  int _killedNotices = 0;
 };
 
 // A waypoint of a group, as far as triggers read it: the synchronisations

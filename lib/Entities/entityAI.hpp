@@ -792,6 +792,10 @@ public:
   virtual RString DebugText() const;
   // Whether the entity's simulation is frozen; no here.
   virtual bool IsFrozen() const { return false; }
+  // The entity was destroyed by the killer (null for none): "Killed" and
+  // the notices where the entity is local; the world's statistics and the
+  // killer's kill counts everywhere.
+  virtual void Killed(EntityAI *killer);
 
 protected:
   // The commanding brain's person as an AI entity when it is another one
@@ -1680,3 +1684,21 @@ const EntityAI *CastToEntityAI(const Object *object);
 inline EntityAI *DynCastEntityAI(Object *object) { return CastToEntityAI(object); }
 Person *CastToPerson(Object *object);
 const Person *CastToPerson(const Object *object);
+
+// The screen fading in from black for the player's person: the fade falls
+// from 1 by 3 a second while the linked person is the player's (to 0 at
+// once for another) and the activity ends at 0; each draw for that person
+// covers the screen in black at the fade's opacity.
+class ActivityFadeIn : public EntityActivity {
+public:
+  explicit ActivityFadeIn(Object *person) : _person(person) {}
+  const ActivityClassTypeInfo &GetTypeInfo() const override { return ActivityTypeFadeIn(); }
+  bool Simulate(Entity *entity, float deltaT, int32_t precision) override;
+  void Draw(Entity *entity) override;
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return LSOK; }
+  float GetFade() const { return _fade; }
+
+private:
+  SoftLink<Object> _person;
+  float _fade = 1.0f;
+};

@@ -13,9 +13,11 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiRadio.hpp"
 #include "lib/AI/aiSubgroup.hpp"
+#include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
+#include "lib/Engine/engine.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/World/entityList.hpp"
@@ -156,8 +158,58 @@ void EntityAI::OnHitPointDamaged(int hitIndex, Object *killer) {
 void EntityAI::OnDamaged(EntityAI *killer, float damage, const RString &ammo, bool wasDestroyed) {
   RecordHitter(killer);
   HitReaction(damage, killer, false);
+  if (!wasDestroyed && IsDestroyed()) Killed(killer);
   Entity::OnDamaged(killer, damage, ammo, wasDestroyed);
 }
+
+void EntityAI::Killed(EntityAI *killer) {
+  if (IsLocal()) {
+    OnEventObject(EEKilled, killer);
+    if (AIBrain *brain = CommanderUnit()) brain->NoticeKilled(killer);
+    NetworkManager::GetInstance().EntityKilled(this, killer);
+  }
+  if (GWorld) GWorld->RecordKill(this, killer);
+  if (!killer) return;
+  // The side the entity fought for, not the civilian side of the dead.
+  const int side = Entity::GetTargetSide();
+  const EntityType *type = GetEntityType();
+  const RString typeName = type ? type->GetName() : RString();
+  AIBrain *brain = killer->CommanderUnit();
+  if (brain) {
+    brain->CountKill(typeName, side);
+    AIGroup *group = brain->GetGroup();
+    if (group && brain->IsEnemy(side)) {
+      TargetListInGroup &list = group->GetTargetList();
+      if (TargetNormal *record = list.Find(this)) list.Delete(record);
+    }
+  }
+  AIBrain *gunner = killer->GunnerBrain();
+  if (gunner && gunner != brain) gunner->CountKill(typeName, side);
+}
+
+// ---- fade-in ----
+
+const ActivityClassTypeInfo &ActivityTypeFadeIn() {
+  static const ActivityClassTypeInfo type("FadeIn");
+  return type;
+}
+
+bool ActivityFadeIn::Simulate(Entity *entity, float deltaT, int32_t precision) {
+  const Object *person = _person.GetLink();
+  if (person && GWorld && person == GWorld->GetRealPlayer())
+    _fade -= 3.0f * deltaT;
+  else
+    _fade = 0.0f;
+  return _fade > 0.0f;
+}
+
+void ActivityFadeIn::Draw(Entity *entity) {
+  const Object *person = _person.GetLink();
+  if (!person || !GWorld || person != GWorld->GetRealPlayer() || person != entity || !GEngine) return;
+  GEngine->FadeScreen(PackedColor(0xFF000000u), _fade);
+}
+
+void EntityAIFull::StartFadeIn() { _activities.Add(Ref<EntityActivity>(new ActivityFadeIn(this))); }
 
 void EntityAI::RecordHitter(EntityAI *source) {
   if (!source || IsDestroyedAI()) return;
