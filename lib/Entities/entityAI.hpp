@@ -1538,6 +1538,8 @@ public:
   void Simulate(float deltaT, SimulationImportance precision) override;
   // The weapon step of every holder.
   void SimulateWeaponStep(float deltaT, SimulationImportance precision) override { SimulateWeapons(deltaT, true); }
+  // Crewed entities reserve their standing place for the path planner.
+  bool BlocksPaths() const override { return true; }
   // Fills the history with a straight trail behind the frame's position,
   // the newest sample last.
   virtual void ResetPositionsHistory(const Matrix4P &frame);
