@@ -13,6 +13,8 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiRadio.hpp"
 #include "lib/AI/aiSubgroup.hpp"
+#include "lib/AI/aiTarget.hpp"
+#include "lib/AI/aiTargetList.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
@@ -569,8 +571,12 @@ TEST_F(SimulateTest, KilledLocallyRaisesNoticesAndTheKillerCounts) {
   commander->SetSide(1);
   Brain *gunner = BrainOf(killer);
   killer->SetCrewBrains(commander, commander, gunner);
+  // The killers' group knows the entity as a target.
+  killers->GetTargetList().Add(killers->GetCenter(), new TargetInGroup(killers, own));
+  ASSERT_TRUE(killers->GetTargetList().Contains(own));
 
   own->Killed(killer);
+  EXPECT_FALSE(killers->GetTargetList().Contains(own)) << "an enemy leaves the killers' targets";
   const GameValue seen = Global("seen");
   ASSERT_EQ(seen.GetType(), GameArray);
   EXPECT_EQ(ObjectOf(seen.GetArray()[0]), own.GetRef());
