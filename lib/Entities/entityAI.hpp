@@ -114,8 +114,9 @@ struct PilotOutput {
   void Clear() { speedWanted = sideSpeedWanted = headingWanted = secondHeading = 0.0f; }
 };
 
-// A debug text of at most 4095 characters, formatted piece by piece into a
-// fixed buffer; a piece that does not fit is cut where the buffer ends.
+// A debug text of at most 4095 characters, formatted one addition at a
+// time into a fixed buffer; an addition that does not fit is cut where the
+// buffer ends.
 class DebugTextBuffer {
 public:
   static constexpr size_t MaxLength = 4095;

@@ -614,6 +614,7 @@ TEST_F(SimulateTest, LocalDamageOnARemoteEntityReportsAndIsCreditedToTheDriversP
   bool reported = false;
   for (const std::string &line : lines.lines) reported |= line.find("IsLocal()") != std::string::npos;
   EXPECT_TRUE(reported);
+  EXPECT_GT(own->GetTotalDamage(), 0.0f) << "applied all the same";
   EXPECT_EQ(own->GetLastHitter(), person);
   // Without a driver the entity itself.
   Stepper *alone = Make(Vector3P(50, 0, 0));

@@ -505,7 +505,7 @@ TEST_F(PilotsTest, OffRoadSpeedToTheFormationPlaceNeedsALookAhead) {
   out.formationLimitRequested = true;
   // Look-ahead 2: the place lies 20 m ahead, so at most 20 / 2 + 3.
   own->lookAheadTime = 2;
-  EXPECT_TRUE(own->FormationPilot(out) == false);
+  EXPECT_FALSE(own->FormationPilot(out)) << "the speed value 0 is not beyond z 20";
   EXPECT_FLOAT_EQ(out.speedWanted, 13.0f);
   // Look-ahead 0: no z / t limit (no infinity), straight at the place.
   own->lookAheadTime = 0;
