@@ -2,6 +2,7 @@
 
 #include "lib/AI/aiTarget.hpp"
 #include "lib/AI/aiTargetList.hpp"
+#include "lib/AI/aiUnit.hpp"
 
 #include <cmath>
 #include <limits>
@@ -174,6 +175,12 @@ bool AIBrain::IsAnyPlayer() const {
 bool AIBrain::IsGroupLeader() const {
   const AIGroup *group = GetGroup();
   return group && group->Leader() == this;
+}
+
+bool AIBrain::IsSubgroupLeader() const {
+  const AISubgroup *subgroup = GetSubgroup();
+  const AIUnit *leader = subgroup ? subgroup->Leader() : nullptr;
+  return leader && static_cast<const AIBrain *>(leader) == this;
 }
 
 bool AIBrain::IsVehicleCommander() const {

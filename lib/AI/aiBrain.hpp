@@ -25,6 +25,7 @@
 
 class AIGroup;
 class AIBrain;
+class RadioMessage;
 class AISubgroup;
 class AIUnit;
 class Target;
@@ -84,9 +85,17 @@ public:
   const ParamEntryPtr &GetClass() const { return _cls; }
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return LSOK; }
 
+  // Queues the message (lib/AI/aiRadio.hpp); recorded in the order sent
+  // until the radio speaks messages.
+  void Transmit(std::shared_ptr<RadioMessage> message) { _queued.push_back(std::move(message)); }
+  const std::vector<std::shared_ptr<RadioMessage>> &GetQueued() const { return _queued; }
+  // Whether a message of the type to the brain is queued or being sent.
+  bool IsQueued(int type, const AIBrain *to) const;
+
 private:
   int _kind = 0;
   ParamEntryPtr _cls;
+  std::vector<std::shared_ptr<RadioMessage>> _queued;
 };
 
 // A side centre: its side and mode, its friendship to the four fighting
@@ -539,6 +548,53 @@ public:
   const DangerEventRecord &GetLastDangerEvent() const { return _dangerEvent; }
   int GetDangerEventCount() const { return _dangerEvents; }
 
+  // ---- what the driving pilots ask and tell ----
+  // The brain leads its subgroup.
+  bool IsSubgroupLeader() const;
+  // The speed limit (m/s) of the brain's orders; negative for none.
+  float GetSpeedLimit() const { return _speedLimit; }
+  void SetSpeedLimit(float limit) { _speedLimit = limit; }
+  // The pilot reached the end of the path (or keeps formation there): the
+  // arrival flag is set and the notice counted, until the planner acts on
+  // it. A new plan clears the flag.
+  virtual void OnPathDone() {
+    _pathDone = true;
+    ++_pathDoneNotices;
+  }
+  bool IsPathDone() const { return _pathDone; }
+  void SetPathDone(bool done) { _pathDone = done; }
+  int GetPathDoneNotices() const { return _pathDoneNotices; }
+  // The brain asks its vehicle to keep formation instead of driving on.
+  bool IsFormationKeepingWanted() const { return _formationKeepingWanted; }
+  void SetFormationKeepingWanted(bool wanted) { _formationKeepingWanted = wanted; }
+  // A new path is wanted: a reason code and flags (0 for a plain replan).
+  // Recorded until the planner answers the requests.
+  struct ReplanRequest {
+    int code = 0;
+    int flags = 0;
+  };
+  virtual void RequestReplan(int code = 0, int flags = 0) { _replanRequests.Add(ReplanRequest{code, flags}); }
+  const AutoArray<ReplanRequest> &GetReplanRequests() const { return _replanRequests; }
+  void ClearReplanRequests() { _replanRequests.Clear(); }
+  // The path is to be planned on beyond its end; counted until the
+  // planner answers it.
+  virtual void RequestPathExtension() { ++_pathExtensionRequests; }
+  int GetPathExtensionRequests() const { return _pathExtensionRequests; }
+
+  // ---- kills ----
+  // A kill the unit made: the type's name and the side of the entity
+  // killed. Recorded until the statistics count them.
+  struct KillRecord {
+    RString type;
+    int side = 0;
+  };
+  virtual void CountKill(const RString &type, int side) { _kills.Add(KillRecord{type, side}); }
+  const AutoArray<KillRecord> &GetKills() const { return _kills; }
+  // The unit's own entity was killed: its state machines learn of it.
+  // Counted until the machines answer the notice.
+  virtual void NoticeKilled(Object *killer) { ++_killedNotices; }
+  int GetKilledNotices() const { return _killedNotices; }
+
 private:
   bool Assign(Transport *vehicle, SeatRole role, int index);
   // Whether another brain holds the seat.
@@ -584,6 +640,15 @@ private:
   Vector3P _targetPosition{0, 0, 0};
   DangerEventRecord _dangerEvent;
   int _dangerEvents = 0;
+
+  float _speedLimit = -1.0f;
+  bool _pathDone = false;
+  int _pathDoneNotices = 0;
+  bool _formationKeepingWanted = false;
+  AutoArray<ReplanRequest> _replanRequests;
+  int _pathExtensionRequests = 0;
+  AutoArray<KillRecord> _kills;
+  int _killedNotices = 0;
 };
 
 // A waypoint of a group, as far as triggers read it: the synchronisations
@@ -736,6 +801,8 @@ public:
   // The group sends a fire-status message from the unit.
   void SendFireStatus(AIBrain *unit, const char *answer, const char *sentence);
   const AutoArray<FireStatusMessage> &GetSentFireStatus() const { return _sentFireStatus; }
+  // The channel the group's units speak on.
+  RadioChannel &GetRadioChannel() { return _radioChannel; }
 
   // ---- reports of the sensing ----
   // Whether a player (local or remote) is a unit of the group.
@@ -801,6 +868,8 @@ private:
 
   AutoArray<FireStatusMessage> _sentFireStatus;
   AutoArray<KilledUnitReport> _killedReports;
+
+  RadioChannel _radioChannel;
 };
 
 class EntityAI;

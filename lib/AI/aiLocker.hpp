@@ -63,9 +63,43 @@ public:
 
   bool IsLocked() const { return _cells.Size() > 0 || _exits.Size() > 0; }
 
+  // ---- the entity's standing place (the ground lock of its step) ----
+  // The place around the position the path planner keeps free of other
+  // units while the entity stands: the radius, whether the entity is its
+  // commanding unit's own vehicle, and the model's size value. Recorded
+  // until the planner reads places; the step places, moves and releases it
+  // on the main thread.
+  void Place(const Vector3P &position, float radius, bool ownVehicle, float size) {
+    _placed = true;
+    _placePosition = position;
+    _placeRadius = radius;
+    _placeOwnVehicle = ownVehicle;
+    _placeSize = size;
+    ++_placements;
+  }
+  void MovePlace(const Vector3P &position) {
+    _placePosition = position;
+    ++_placeMoves;
+  }
+  void ReleasePlace() { _placed = false; }
+  bool IsPlaced() const { return _placed; }
+  const Vector3P &GetPlacePosition() const { return _placePosition; }
+  float GetPlaceRadius() const { return _placeRadius; }
+  bool IsPlaceOwnVehicle() const { return _placeOwnVehicle; }
+  float GetPlaceSize() const { return _placeSize; }
+  int GetPlacements() const { return _placements; }
+  int GetPlaceMoves() const { return _placeMoves; }
+
 private:
   ILockCache *_cache;
   AutoArray<AILockerCell> _cells;
   AutoArray<Ref<LockField>> _fields; // keeps the fields of the locked cells alive
   AutoArray<AILockerExit> _exits;
+
+  bool _placed = false;
+  Vector3P _placePosition{0, 0, 0};
+  float _placeRadius = 0;
+  bool _placeOwnVehicle = false;
+  float _placeSize = 0;
+  int _placements = 0, _placeMoves = 0;
 };

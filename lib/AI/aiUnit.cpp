@@ -1,5 +1,6 @@
 #include "lib/AI/aiUnit.hpp"
 
+#include <cfloat>
 #include <limits>
 
 #include "Es/Framework/appFrame.hpp"
@@ -74,3 +75,10 @@ float GetRankExperience(int rank) {
   if (!ranks || !ranks->IsArray() || rank >= ranks->GetSize()) return 0.0f;
   return (*ranks)[rank].GetFloat();
 }
+
+namespace {
+float GExperienceLimit = -FLT_MAX;
+} // namespace
+
+float GetExperienceLimit() { return GExperienceLimit; }
+void SetExperienceLimit(float limit) { GExperienceLimit = limit; }

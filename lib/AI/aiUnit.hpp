@@ -73,3 +73,9 @@ private:
 // The experience a rank starts at: the rank's entry of "CfgExperience" >>
 // "ranks" for ranks 0..6, 0 below, the largest float above.
 float GetRankExperience(int rank);
+
+// The experience below which a person counts as an enemy of every side, a
+// limit the game keeps. The lowest float until the game sets one, so no
+// person falls below it.
+float GetExperienceLimit();
+void SetExperienceLimit(float limit);

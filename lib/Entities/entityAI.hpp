@@ -97,6 +97,40 @@ struct TurnTowardsRequest {
   float heading = 0.0f;
 };
 
+// What a pilot hands the vehicle's simulation each frame: the wanted speed
+// (m/s along the heading, negative for reverse), the wanted side speed
+// (m/s), the wanted heading and the heading towards the second steering
+// point (radians in model space, 0 straight ahead). The caller's two
+// requests come with it: the heading turned towards the aim while the
+// vehicle stands, and the formation pilot's speed kept to the formation
+// place.
+struct PilotOutput {
+  float speedWanted = 0.0f;
+  float sideSpeedWanted = 0.0f;
+  float headingWanted = 0.0f;
+  float secondHeading = 0.0f;
+  bool turnRequested = false;
+  bool formationLimitRequested = false;
+  // The four values zeroed; the requests stay.
+  void Clear() { speedWanted = sideSpeedWanted = headingWanted = secondHeading = 0.0f; }
+};
+
+// A debug text of at most 4095 characters, formatted one addition at a
+// time into a fixed buffer; an addition that does not fit is cut where the
+// buffer ends.
+class DebugTextBuffer {
+public:
+  static constexpr size_t MaxLength = 4095;
+  DebugTextBuffer();
+  void Append(const char *format, ...) __attribute__((format(printf, 2, 3)));
+  RString Text() const { return RString(_text); }
+  size_t Length() const { return _used; }
+
+private:
+  char _text[MaxLength + 1];
+  size_t _used = 0;
+};
+
 // The class token of EntityAI and of Person.
 extern const ObjectClassToken EntityAIClassToken;
 extern const ObjectClassToken PersonClassToken;
@@ -214,8 +248,8 @@ public:
   // (GetHitPartDamage); nothing for an index outside the hit points.
   void OnDammagedEvent(int hitIndex);
   // "HandleDamage" of [entity, selection, damage, source, ammunition]: the
-  // number the last handler gives; 0 for a result that is not a finite
-  // number, and the damage itself without a handler.
+  // number the last handler gives; the damage itself for a result that is
+  // not a finite number, and without a handler.
   float OnHandleDamageEvent(const RString &selection, float damage, Object *source, const RString &ammo);
   // "HandleHeal" of [entity, healer, value] and "HandleIdentity" of
   // [entity]: true only when the last handler gives the bool true; false
@@ -305,8 +339,10 @@ public:
   // The message types: create 65, update 91, position 67, damage 121; the
   // entity's answer for the other classes.
   int32_t GetNMType(int32_t messageClass) const override;
-  // The entity's step.
-  void Simulate(float deltaT, SimulationImportance precision) override { Entity::Simulate(deltaT, precision); }
+  // The entity's step (entityAISimulate.cpp): the supply, the ground
+  // lock, the lateral path offset, the weapons, the marker lights and the
+  // reflectors, then the entity's base step.
+  void Simulate(float deltaT, SimulationImportance precision) override;
   // The step of the flag the entity shows: while HasFlag gives a texture,
   // the flag of the first flag proxy of the model's level 0 is made on
   // first use and waves at the proxy's place with the entity's speed; it
@@ -316,8 +352,8 @@ public:
   virtual bool IsPlayerControlled() const;
   // Two answers taken from the entity's commander: a value (0 without a
   // commander) and a yes/no (no without one).
-  virtual float CommanderValue() const { return 0.0f; }
-  virtual bool CommanderTest() const { return CommanderBrain() != nullptr; }
+  virtual float CommanderValue() const;
+  virtual bool CommanderTest() const;
   // Whether the entity was made with full creation.
   bool IsFullyCreated() const { return _fullCreate; }
 
@@ -381,8 +417,9 @@ public:
   const AutoArray<RefArray<LightReflectorOnVehicle>> &GetReflectors() const { return _reflectors; }
   // What of the entity burns when it is destroyed (fuel and supplies).
   virtual float GetBurnableContent() const { return 0.0f; }
-  // The damage reaction; nothing in the base.
-  void OnDamaged(EntityAI *killer, float damage, const RString &ammo, bool wasDestroyed) override {}
+  // The damage reaction: the last hitter is recorded and the entity
+  // reacts to the hit (entityAISimulate.cpp).
+  void OnDamaged(EntityAI *killer, float damage, const RString &ammo, bool wasDestroyed) override;
 
   // ---- network transfer ----
   // The update message (91) carries the entity's items; the damage
@@ -674,10 +711,116 @@ public:
   // Whether somebody is in the entity: a brain in its commander's,
   // driver's or gunner's seat.
   virtual bool IsOccupied() const { return CommanderUnit() || DriverBrain() || GunnerBrain(); }
-  // The entity that hit this one last; null for none.
+
+  // ---- what the driving pilots ask of the entity (entityAIPilots.cpp) ----
+  // Whether the entity can drive now; the vehicles answer their own.
+  virtual bool IsDrivable() const { return true; }
+  // The look-ahead of the first steering point: seconds ahead of the
+  // entity and metres on along the path. The type's "predictTurnSimul"
+  // and no distance here.
+  virtual float GetLookAheadTime() const;
+  virtual float GetLookAheadDistance() const { return 0.0f; }
+  // The distance (m) at which a point counts as reached: the steering
+  // precision here.
+  virtual float GetApproachValue() const { return GetSteerPrecision(); }
+  // The entity's own measure of its speed (m/s) the pilots compare
+  // distances with: the size of its velocity here.
+  virtual float GetSpeedValue() const { return GetSpeed().Size(); }
+  // Whether the entity brakes to stop at its stop position; no here.
+  virtual bool BrakesForPoints() const { return false; }
+  // Where the entity is to stop; the zero vector for nowhere.
+  virtual Vector3P GetStopPosition() const { return Vector3P(0, 0, 0); }
+  // Switches the engine; the vehicles with engines answer it.
+  virtual void SwitchEngine(bool on) {}
+  // The height (m) the entity keeps above the terrain; 0 here.
+  virtual float GetDriveHeight() const { return 0.0f; }
+  // Whether the entity keeps its formation place by itself off the
+  // roads; else it follows in column everywhere.
+  virtual bool DrivesInFormationItself() const { return true; }
+  // Whether the formation pilot may hold the speed to the formation place
+  // when the output asks for it.
+  virtual bool LimitsSpeedToFormation() const { return true; }
+  // Keeping formation at the end of a path: the output cleared here.
+  virtual void FormationStep(PilotOutput &out) { out.Clear(); }
+  // A speed limit (m/s) kept until the time.
+  void SetTemporarySpeedLimit(float limit, Time until) {
+    _tempSpeedLimit = limit;
+    _tempSpeedLimitEnd = until;
+  }
+  // The best road level (0 off road, 1 road, 2 main road) under the
+  // subgroup leader's driver and the group's driven vehicles not ahead of
+  // the entity in the column; the walk stops at 2.
+  int GroupRoadLevel() const;
+  // Whether that level reaches the given one.
+  bool GroupOnRoad(int level) const;
+  // The entity follows in column: it does not keep formation by itself,
+  // or the group is on a main road.
+  bool KeepsColumn() const;
+  // Farther from the formation than clamp(12 x the larger of
+  // "formationX" and "formationZ", 150, 500) m times the factor; never
+  // for the subgroup leader or without a commanding unit.
+  bool IsFarFromFormation(float factor) const;
+  // The commanding person's experience is below the game's limit; false
+  // without a commanding person.
+  virtual bool IsBelowExperienceLimit() const;
+  // The side the entity is seen under as its commanding person makes it:
+  // that person's when it is another entity, civilian for a captive
+  // commanding brain, the enemy of all below the experience limit, else
+  // the entity's own.
+  virtual int GetCommandedTargetSide() const;
+
+  // ---- simulation step and damage (entityAISimulate.cpp) ----
+  // Whether the entity reserves its standing place for the path planner;
+  // the crewed entities do.
+  virtual bool BlocksPaths() const { return false; }
+  // The entity's weapon step of the frame; none here.
+  virtual void SimulateWeaponStep(float deltaT, SimulationImportance precision) {}
+  // The marker lights' and reflectors' step of the frame; nothing until
+  // they are simulated.
+  virtual void SimulateMarkerLights(float deltaT) {}
+  virtual void SimulateReflectors(float deltaT) {}
+  // The smoothed lateral path offset S, and the wanted one W.
+  float GetPathOffset() const { return _pathOffset; }
+  void SetPathOffsets(float smoothed, float wanted) {
+    _pathOffset = smoothed;
+    _pathOffsetWanted = wanted;
+  }
+  // The name of the type's hit point (its selection); empty out of range.
+  virtual RString GetHitPointName(int index) const;
+  // "HandleDamage" decides the damage to apply: a handler's number when it
+  // gives a finite one, the incoming damage otherwise; changed tells that a
+  // handler ran.
+  float HandleDamage(int hitIndex, float newDamage, Object *killer, const RString &ammo, bool &changed) override;
+  // "Dammaged" with the hit point's name and damage, then the base hook.
+  void OnHitPointDamaged(int hitIndex, Object *killer) override;
+  // The reaction to a hit of the damage by the source: "Hit" (unless
+  // noEvent), the commander's new target, the friends' cease-fire call
+  // and the enemy's threat.
+  virtual void HitReaction(float damage, EntityAI *source, bool noEvent);
+  // The entity's own part of the reaction; nothing here.
+  virtual void OnHitReaction(float damage, EntityAI *source) {}
+  // The last entity that hit this one (null once gone) and when.
+  void RecordHitter(EntityAI *source);
   Object *GetLastHitter() const { return _lastHitter.GetLink(); }
+  // Damage at a model-space point by the local owner, credited to the
+  // driver's person (else the entity).
+  void LocalDamage(const Vector3P &modelPosition, float value, float range);
+  // "HandleHeal": handled tells whether a handler decided.
+  bool HandleHeal(Object *healer, bool value, bool &handled);
+  // The entity's line of the debug display, at most 4095 characters.
+  virtual RString DebugText() const;
+  // Whether the entity's simulation is frozen; no here.
+  virtual bool IsFrozen() const { return false; }
+  // The entity was destroyed by the killer (null for none): "Killed" and
+  // the notices where the entity is local; the world's statistics and the
+  // killer's kill counts everywhere.
+  virtual void Killed(EntityAI *killer);
 
 protected:
+  // The commanding brain's person as an AI entity when it is another one
+  // than this; null otherwise.
+  EntityAI *CommandingPerson() const;
+
   // The supply store when the type needs one, else none (the old store
   // let go first).
   void MakeSupply();
@@ -1521,6 +1664,59 @@ protected:
   void TestNewTarget(TargetList &list, AIBrain *unit, const SideInfo *sideInfo, EntityAI *entity, float radius,
                      float &nearestEnemy2);
 
+public:
+  // ---- simulation step (entityAISimulate.cpp) ----
+  // The AI entity's step, then a sample of the position history every
+  // 200 ms.
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  // The weapon step of every holder.
+  void SimulateWeaponStep(float deltaT, SimulationImportance precision) override { SimulateWeapons(deltaT, true); }
+  // Crewed entities reserve their standing place for the path planner.
+  bool BlocksPaths() const override { return true; }
+  // Fills the history with a straight trail behind the frame's position,
+  // the newest sample last.
+  virtual void ResetPositionsHistory(const Matrix4P &frame);
+  // The screen fades in from black for the player's person.
+  void StartFadeIn();
+
+  // ---- driving pilots (entityAIPilots.cpp) ----
+  // Follows the driver brain's path with the speed factor (negative
+  // reverses); true when it switched to keeping formation at the end.
+  virtual bool PathPilot(PilotOutput &out, float factor);
+  // Drives towards the position (moving with the velocity), keeping the
+  // brain's wanted position up to date; limit caps the update distance and
+  // inFormation widens it.
+  virtual void MoveToPosition(PilotOutput &out, const Vector3P &position, const Vector3P &velocity, float limit,
+                              bool inFormation, EntityAI *leader);
+  // The pilot of a member that follows its subgroup leader, off road at
+  // its formation place, on roads in column; the answer tells whether it
+  // reached its place.
+  virtual bool FormationPilot(PilotOutput &out);
+  // The pilot of a group or subgroup leader.
+  virtual void LeaderPilot(PilotOutput &out);
+  // The leader's path pilot for the brain, with its checks of the path.
+  void LeaderPathPilot(AIBrain *brain, PilotOutput &out, float factor);
+  // The engine-off timer: armed, and when it runs out.
+  bool IsEngineOffTimerSet() const { return _engineOffTimer; }
+  Time GetEngineOffTime() const { return _engineOffTime; }
+  // When the wanted position was last sent to the brain, and which one.
+  Time GetLastWantedUpdate() const { return _lastWantedUpdate; }
+  const Vector3P &GetLastWantedPosition() const { return _lastWantedPosition; }
+  // The base of the speed while driving straight at a near position; 0
+  // from construction.
+  float GetDirectDriveSpeed() const { return _directDriveSpeed; }
+
+protected:
+  // The column's speed limits towards the vehicle ahead and the subgroup
+  // leader; the pilots apply them after the path pilot.
+  void LimitSpeedToLeader(PilotOutput &out, const EntityAI *leader) const;
+
+  bool _engineOffTimer = false;
+  Time _engineOffTime{0};
+  Time _lastWantedUpdate{Time::EarliestMs};
+  Vector3P _lastWantedPosition{0, 0, 0};
+  float _directDriveSpeed = 0;
+
 private:
   void InitFull(EntityAIType *type);
   // The steps the launchers share (entityAILaunch.cpp): the next-fire
@@ -1651,3 +1847,21 @@ const EntityAI *CastToEntityAI(const Object *object);
 inline EntityAI *DynCastEntityAI(Object *object) { return CastToEntityAI(object); }
 Person *CastToPerson(Object *object);
 const Person *CastToPerson(const Object *object);
+
+// The screen fading in from black for the player's person: the fade falls
+// from 1 by 3 a second while the linked person is the player's (to 0 at
+// once for another) and the activity ends at 0; each draw for that person
+// covers the screen in black at the fade's opacity.
+class ActivityFadeIn : public EntityActivity {
+public:
+  explicit ActivityFadeIn(Object *person) : _person(person) {}
+  const ActivityClassTypeInfo &GetTypeInfo() const override { return ActivityTypeFadeIn(); }
+  bool Simulate(Entity *entity, float deltaT, int32_t precision) override;
+  void Draw(Entity *entity) override;
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return LSOK; }
+  float GetFade() const { return _fade; }
+
+private:
+  SoftLink<Object> _person;
+  float _fade = 1.0f;
+};

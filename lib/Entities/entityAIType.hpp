@@ -213,6 +213,18 @@ protected:
   virtual float TurretsStrategicThreat(float distance2, float weight, int selector) const { return 0.0f; }
 
 public:
+  // ---- driving along a path ----
+  // The share (0..1) of "maxSpeed" the type drives at along a path that
+  // turns by the curvature (radians), given the least speed, the path's
+  // speed and two shaping values; 1 here (vehicle types slow down in
+  // turns).
+  virtual float GetPathSpeedFactor(float curvature, float minSpeed, float pathSpeed, float scale,
+                                   float offset) const {
+    return 1.0f;
+  }
+  // The type's correction of the speed (m/s) a path asks for; the speed
+  // itself here.
+  virtual float AdjustPathSpeed(float speed) const { return speed; }
 
   // Whether an entity of the type gets a supply store: it gives fuel,
   // repair or ammunition, has cargo room or cargo, is an attendant, or

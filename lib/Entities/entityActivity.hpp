@@ -20,3 +20,7 @@ public:
   // Whether the activity keeps the entity from doing anything else.
   virtual bool IsBlocking() const { return false; }
 };
+
+// The type object of the screen's fade-in (ActivityFadeIn, entityAI.hpp),
+// built on first use.
+const ActivityClassTypeInfo &ActivityTypeFadeIn();

@@ -140,10 +140,11 @@ float EntityAI::OnHandleDamageEvent(const RString &selection, float damage, Obje
   const GameValue result = OnEventWithResult(
       EEHandleDamage,
       EventArguments(this, {GameValue(selection), GameValue(damage), GameValueExt(source), GameValue(ammo)}));
-  if (result.IsNil() || !result.GetData() || result.GetType() != GameScalar) return 0.0f;
-  // A handler's division by zero must not reach the entity's damage.
+  // Missions come from peers: a result that is no finite number (nothing,
+  // a text, a division by zero) lets the incoming damage pass.
+  if (result.IsNil() || !result.GetData() || result.GetType() != GameScalar) return damage;
   const float value = result.GetScalar();
-  return std::isfinite(value) ? value : 0.0f;
+  return std::isfinite(value) ? value : damage;
 }
 
 bool EntityAI::OnHandleHealEvent(Object *healer, bool value) {

@@ -28,6 +28,15 @@ public:
   // The store's own keys inside its subclass "Supply": none yet.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return LSOK; }
 
+  // ---- the step ----
+  // Whether the store still has work under way (a transfer to or from a
+  // unit); none until transfers come.
+  bool HasPendingWork() const { return _pendingWork; }
+  void SetPendingWork(bool pending) { _pendingWork = pending; }
+  // One step of deltaT seconds; counted until transfers come.
+  void Simulate(float deltaT) { ++_steps; }
+  int GetSteps() const { return _steps; }
+
   // ---- cargo ----
   // Appends the weapon count times (whatever the capacity); the index of
   // the last entry, -1 when nothing was added. When the entity's type shows
@@ -78,4 +87,7 @@ private:
   RefArray<Magazine> _magazineCargo;
   float _fuelCargo = 0;
   float _ammoCargo = 0;
+
+  bool _pendingWork = false;
+  int _steps = 0;
 };

@@ -138,4 +138,10 @@ public:
                           Object *target, const Vector3P &aimPosition) {}
   // A remote holder spent rounds of the slot here; its owner learns of them.
   virtual void AmmoSpent(EntityAIFull *entity, Turret *turret, int32_t slot, int32_t rounds) {}
+  // Seconds since the last update of the remote object arrived; 0 for
+  // none.
+  virtual float GetLastUpdateAge(const Object *object) const { return 0.0f; }
+  // The local entity was killed by the killer (null for none); the other
+  // machines learn of it.
+  virtual void EntityKilled(EntityAI *entity, EntityAI *killer) {}
 };

@@ -16,7 +16,6 @@ const CreatableActivityType<ActivityGetIn> GetInType("GetIn");
 const CreatableActivityType<ActivityUIAction> UIActionActivityType("UIAction");
 const CreatableActivityType<ActivityGear> GearType("Gear");
 const CreatableActivityType<ActivityGetOut> GetOutType("GetOut");
-const ActivityClassTypeInfo FadeInType("FadeIn");
 
 // The animated activities' own transfers start with the base's.
 LSError SerializeAnimation(ActivityAnimation &activity, ParamArchive &ar) {
@@ -28,7 +27,7 @@ LSError SerializeAnimation(ActivityAnimation &activity, ParamArchive &ar) {
 void RegisterSavedActivityTypes() {
   RegisterActivityType(&GetInType);
   RegisterActivityType(&UIActionActivityType);
-  RegisterActivityType(&FadeInType);
+  RegisterActivityType(&ActivityTypeFadeIn());
   RegisterActivityType(&GetOutType);
 }
 
@@ -40,7 +39,6 @@ const ActivityClassTypeInfo &ActivityTypeGetIn() { return GetInType; }
 const ActivityClassTypeInfo &ActivityTypeUIAction() { return UIActionActivityType; }
 const ActivityClassTypeInfo &ActivityTypeGear() { return GearType; }
 const ActivityClassTypeInfo &ActivityTypeGetOut() { return GetOutType; }
-const ActivityClassTypeInfo &ActivityTypeFadeIn() { return FadeInType; }
 
 const ActivityClassTypeInfo &ActivityGetIn::GetTypeInfo() const { return GetInType; }
 LSError ActivityGetIn::Serialize(ParamArchive &ar) { return SerializeAnimation(*this, ar); }

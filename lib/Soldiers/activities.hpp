@@ -47,6 +47,7 @@ const ActivityClassTypeInfo &ActivityTypeGetIn();
 const ActivityClassTypeInfo &ActivityTypeUIAction();
 const ActivityClassTypeInfo &ActivityTypeGear();
 const ActivityClassTypeInfo &ActivityTypeGetOut();
+// (ActivityTypeFadeIn, the fade-in's, comes with the entities: lib/Entities/entityActivity.hpp.)
 const ActivityClassTypeInfo &ActivityTypeFadeIn();
 
 // The start-up priority at which the saved activity types are registered.

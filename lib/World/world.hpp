@@ -943,6 +943,11 @@ public:
   static void LoadReportTargetsSettings(const ParamEntry &root);
   static void LoadReportTargetsSettings();
 
+  // ---- kills ----
+  // The mission's statistics learn that the entity was killed by the
+  // killer (null for none); nothing until they count kills.
+  virtual void RecordKill(EntityAI *entity, EntityAI *killer) {}
+
 private:
   // The members in the order of their groups: engine, interface, displays,
   // sensor matrix, mission namespace, effects, ambient life, scripts, types,

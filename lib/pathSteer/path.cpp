@@ -229,6 +229,26 @@ float Path::SpeedAtCost(float cost) const {
   return length * 100.0f;
 }
 
+float Path::CurvatureAtCost(float cost) const {
+  const int n = Size();
+  if (n < 3) return 0.0f;
+  int i = n - 1;
+  for (int k = 1; k < n; ++k) {
+    if (cost <= (*this)[k]._cost) {
+      i = k;
+      break;
+    }
+  }
+  if (i >= n - 1) return 0.0f;
+  const Vector3P &a = (*this)[i - 1]._pos, &b = (*this)[i]._pos, &c = (*this)[i + 1]._pos;
+  const float x1 = b.X() - a.X(), z1 = b.Z() - a.Z();
+  const float x2 = c.X() - b.X(), z2 = c.Z() - b.Z();
+  if ((x1 == 0.0f && z1 == 0.0f) || (x2 == 0.0f && z2 == 0.0f)) return 0.0f;
+  // The angle between the two directions: atan2 of their cross and dot
+  // products, exact for small turns as well.
+  return std::fabs(std::atan2(x1 * z2 - z1 * x2, x1 * x2 + z1 * z2));
+}
+
 Vector3P Path::End() const { return Size() > 0 ? (*this)[Size() - 1]._pos : Vector3P(0, 0, 0); }
 
 float Path::EndCost() const { return Size() > 0 ? (*this)[Size() - 1]._cost : 0.0f; }

@@ -78,6 +78,11 @@ public:
   Vector3P PosAtCost(float cost) const;
   // Distance per cost of the segment the cost falls in.
   float SpeedAtCost(float cost) const;
+  // How sharply the route turns ahead of the cost: the angle (radians,
+  // 0..pi) in the ground plane between the segment the cost falls in and
+  // the next one; 0 on the last segment, on a segment without horizontal
+  // length and on paths of fewer than 3 points.
+  float CurvatureAtCost(float cost) const;
   Vector3P End() const;
   float EndCost() const;
   // The steering target ahead on the route for a unit at pos whose route

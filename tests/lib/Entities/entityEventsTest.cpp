@@ -302,9 +302,9 @@ TEST_F(EntityEvents, ValueReturningRaisersTakeOnlyTheirKindOfResult) {
     const char *last;
     float damage;
   };
-  // A number that is not finite (a division by zero) must not become
-  // damage.
-  const DamageCase damageCases[] = {{"0.3", 0.3f}, {"", 0}, {"\"a\"", 0}, {"1/0", 0}, {"-1/0", 0}};
+  // A result that is no finite number (nothing, a text, a division by
+  // zero) lets the incoming damage pass.
+  const DamageCase damageCases[] = {{"0.3", 0.3f}, {"", 0.4f}, {"\"a\"", 0.4f}, {"1/0", 0.4f}, {"-1/0", 0.4f}};
   for (const DamageCase &c : damageCases) {
     SCOPED_TRACE(c.last);
     damage.Clear();

@@ -134,6 +134,24 @@ TEST(PathQueries, SpeedsAndTheirReports) {
   EXPECT_TRUE(log.Has("Path size 2, 5.0/0.0")) << log.Text();
 }
 
+TEST(PathQueries, CurvatureAheadOfTheCost) {
+  // The three-point path turns by a right angle at its middle point.
+  const float quarter = 1.5707963f;
+  EXPECT_FLOAT_EQ(ThreePointPath().CurvatureAtCost(2), quarter);
+  EXPECT_FLOAT_EQ(ThreePointPath().CurvatureAtCost(5), quarter);
+  EXPECT_EQ(ThreePointPath().CurvatureAtCost(7), 0.0f) << "on the last segment";
+  Path back = ThreePointPath();
+  back[2]._pos = Vector3P(0, 0, 0);
+  EXPECT_FLOAT_EQ(back.CurvatureAtCost(2), 3.1415927f) << "turning right back";
+  Path straight = ThreePointPath();
+  straight[2]._pos = Vector3P(20, 5, 0);
+  EXPECT_EQ(straight.CurvatureAtCost(2), 0.0f) << "a climb does not turn";
+  Path two;
+  two.Add(PathPoint(Vector3P(0, 0, 0), 0));
+  two.Add(PathPoint(Vector3P(10, 0, 0), 5));
+  EXPECT_EQ(two.CurvatureAtCost(2), 0.0f);
+}
+
 TEST(PathSteering, TargetsAheadActionsAndHouses) {
   const Path path = ThreePointPath();
   EXPECT_EQ(path.SteerPosition(4, 3, Vector3P(4, 1.5f, 0), 2), Vector3P(8, 1.5f, 0));
