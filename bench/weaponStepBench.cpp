@@ -2,12 +2,16 @@
 // weapons state of 12 slots and 6 loaded magazines, over 1000 frames of
 // 0.01 s, beside a plain loop over the same magazines that only counts the
 // two reload timers down. Both report entity steps per second.
-// Measured on the shared build machine (Release, one run each, noisy): the
-// step about 9 to 11 M entity steps/s, the plain loop about 55 to 65 M/s,
-// so the step is about 6 times slower where the aim is 2 times. The step
-// allocates nothing per frame. Most of the time goes to the walk over the
-// 12 slots and the chain from slot to magazine to its rounds, which the
-// plain loop over the 6 magazines does not have.
+// Measured on the shared build machine (Release, medians of 5-run rounds,
+// noisy): the step about 11 M entity steps/s (90 ms), the plain loop about
+// 55 M/s (18 ms), so the step is about 5 times slower where the aim is 2
+// times (5.3-6.9 times before its magazines were asked for ahead of the
+// walk). The step allocates nothing per frame. With 50 entities, all in
+// cache, the ratio stays about 4.5: the walk's own instructions (12 slots,
+// the duplicate mark, the mode choice and a division per magazine) against
+// four per magazine in the plain loop. With 1000 entities the step's cache
+// lines (slots, magazines and the entity's own fields, about three times
+// the plain loop's) add the rest.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -181,10 +181,13 @@ inline float MovementVisibility(const EntityAIType &type, float size, float forw
   return result < camouflage ? camouflage : result;
 }
 
-inline float MovementAudibility(const EntityAIType &type, float size, float forwardSpeed, bool engineOn) {
+// The engine is asked only for a nearly still entity, the one case whose
+// answer depends on it: most entities asked are moving, and the question is
+// a virtual call.
+inline float MovementAudibility(const EntityAIType &type, float size, float forwardSpeed, const EntityAI &entity) {
   const float audible = type.GetAudible();
   const float v = std::fabs(forwardSpeed);
-  if (v <= 0.1f * size) return audible * (engineOn ? 0.75f : 0.1f);
+  if (v <= 0.1f * size) return audible * (entity.IsEngineOn() ? 0.75f : 0.1f);
   return audible * (std::min(4.0f, v * 0.6f / size) + 1.5f);
 }
 
@@ -197,7 +200,7 @@ float EntityAI::VisibleMovement() const {
 
 float EntityAI::Audible() const {
   const EntityAIType *type = GetAIType();
-  return type ? MovementAudibility(*type, ShapeSize(), GetModelSpeed().Z(), IsEngineOn()) : 0.0f;
+  return type ? MovementAudibility(*type, ShapeSize(), GetModelSpeed().Z(), *this) : 0.0f;
 }
 
 float EntityAIFull::VisibleMovement() const {
@@ -209,7 +212,7 @@ float EntityAIFull::VisibleMovement() const {
 float EntityAIFull::Visible() const { return EntityAIFull::VisibleMovement(); }
 float EntityAIFull::Audible() const {
   const EntityAIType *type = GetAIType();
-  const float own = type ? MovementAudibility(*type, ShapeSize(), GetModelSpeed().Z(), IsEngineOn()) : 0.0f;
+  const float own = type ? MovementAudibility(*type, ShapeSize(), GetModelSpeed().Z(), *this) : 0.0f;
   return std::max(own, _fireAudibility);
 }
 

@@ -232,14 +232,28 @@ void EntityAIFull::PlayDrySound(const TurretContext &context, int slot) {
 void EntityAIFull::SimulateWeaponActivity(const TurretContextEx &context, float deltaT, bool flag) {
   WeaponsState &state = *context._weapons;
   const int current = state.CheckWeaponIndex(state._currentWeapon);
-  const Magazine *currentMagazine = current >= 0 ? state.GetSlot(current)._magazine.GetRef() : nullptr;
+  // The slot array, its size and the current slot's magazine and mode are
+  // read once; they are read again only after a sound start or a report,
+  // the calls that leave this function.
+  const MagazineSlot *slots = state._magazineSlots.begin();
+  int count = state._magazineSlots.Size();
+  const Magazine *currentMagazine = current >= 0 ? slots[current]._magazine.GetRef() : nullptr;
+  const WeaponModeType *currentMode = current >= 0 ? slots[current]._mode.GetRef() : nullptr;
+  const auto reread = [&] {
+    slots = state._magazineSlots.begin();
+    count = state._magazineSlots.Size();
+    currentMode = current >= 0 && current < count ? slots[current]._mode.GetRef() : nullptr;
+  };
   // Each step has its own number; a magazine stepped already carries it, so
   // the duplicate test costs one comparison and the slot list is searched
   // only to name the earlier slot in the report.
   const uint64_t mark = ++WeaponStepCount;
+  // The magazines are asked for before the walk, so their loads overlap
+  // one another rather than each waiting on the slot before it.
+  for (int i = 0; i < count; ++i) __builtin_prefetch(slots[i]._magazine.GetRef(), 1);
   const Magazine *previous = nullptr;
-  for (int i = 0; i < state.CountSlots(); ++i) {
-    const MagazineSlot &slot = state.GetSlot(i);
+  for (int i = 0; i < count; ++i) {
+    const MagazineSlot &slot = slots[i];
     Magazine *magazine = slot._magazine;
     // The identity test first: the slots of one muzzle share the magazine
     // just stepped, whose rounds need no second look.
@@ -247,30 +261,36 @@ void EntityAIFull::SimulateWeaponActivity(const TurretContextEx &context, float 
     previous = magazine;
     if (magazine->_stepMark == mark) {
       int earlier = 0;
-      while (earlier < i && state.GetSlot(earlier)._magazine.GetRef() != magazine) ++earlier;
+      while (earlier < i && slots[earlier]._magazine.GetRef() != magazine) ++earlier;
       LogReportLine(DuplicateMagazine, magazine->GetType() ? magazine->GetType()->GetName().Data() : "",
-                    magazine->_creator, magazine->_id, ReloadModeName(state.GetSlot(earlier)), ReloadModeName(slot));
+                    magazine->_creator, magazine->_id, ReloadModeName(slots[earlier]), ReloadModeName(slot));
+      reread();
       continue;
     }
     magazine->_stepMark = mark;
-    const WeaponModeType *mode = magazine == currentMagazine ? state.GetSlot(current)._mode.GetRef() : slot._mode.GetRef();
-    const MuzzleType *muzzle = slot._muzzle;
     if (magazine->_reloadMagazine > 0) {
+      const MuzzleType *muzzle = slot._muzzle;
       magazine->_reloadMagazine -= deltaT;
       // The magazine sound starts when what is left fits its length; only
       // then the count stops at 0 (a value below 0 counts as finished).
       if (muzzle && magazine->_reloadMagazine <= muzzle->_reloadMagazineSoundLength &&
-          !state._reloadMagazineSound.IsPlaying() && StartReloadSound(state, i, true))
-        magazine->_reloadMagazine = std::max(magazine->_reloadMagazine, 0.0f);
+          !state._reloadMagazineSound.IsPlaying()) {
+        if (StartReloadSound(state, i, true)) magazine->_reloadMagazine = std::max(magazine->_reloadMagazine, 0.0f);
+        reread();
+      }
     } else if (magazine->_reload > 0) {
+      const WeaponModeType *mode = magazine == currentMagazine ? currentMode : slot._mode.GetRef();
+      const MuzzleType *muzzle = slot._muzzle;
       const float reloadTime = mode ? mode->_reloadTime : 0.0f;
       if (reloadTime > 0)
         magazine->_reload -= deltaT / (reloadTime * magazine->_reloadDuration);
       else
         magazine->_reload = 0;
       if (muzzle && reloadTime * magazine->_reloadDuration * magazine->_reload <= muzzle->_reloadSoundLength &&
-          !state._reloadSound.IsPlaying() && !muzzle->_reloadSound.name.IsEmpty() && StartReloadSound(state, i, false))
-        magazine->_reload = std::max(magazine->_reload, 0.0f);
+          !state._reloadSound.IsPlaying() && !muzzle->_reloadSound.name.IsEmpty()) {
+        if (StartReloadSound(state, i, false)) magazine->_reload = std::max(magazine->_reload, 0.0f);
+        reread();
+      }
     }
   }
 
@@ -291,12 +311,14 @@ void EntityAIFull::SimulateWeaponActivity(const TurretContextEx &context, float 
     }
   }
 
-  StepWeaponSounds(context, Time(Glob().time));
+  // A holder without sound holders has nothing to step.
+  if (state._weaponSounds.Size() > 0) StepWeaponSounds(context, Time(Glob().time));
 
-  // A running burst goes on where it is owned.
-  if (IsLocal() && current >= 0) {
+  // A running burst goes on where it is owned; the magazine is looked at
+  // before the owner, as most steps have no burst.
+  if (current >= 0) {
     const Magazine *magazine = state.GetSlot(current)._magazine;
-    if (magazine && magazine->_burstLeft > 0) Fire(context, current, nullptr);
+    if (magazine && magazine->_burstLeft > 0 && IsLocal()) Fire(context, current, nullptr);
   }
 }
 

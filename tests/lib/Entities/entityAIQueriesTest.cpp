@@ -352,7 +352,7 @@ TEST_F(EntityAIQueriesTest, VisibilityAndHearingGrowWithSpeed) {
   };
   const Case cases[] = {
       {3, true, 2, 1.86f}, {4, true, 4.8f, 1.98f}, {50, true, 16, 5.5f}, {0.5f, true, 2, 0.75f},
-      {0.5f, false, 2, 0.1f}, {10, true, 12, 2.7f}, {-4, true, 4.8f, 1.98f},
+      {0.5f, false, 2, 0.1f}, {10, true, 12, 2.7f}, {10, false, 12, 2.7f}, {-4, true, 4.8f, 1.98f},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.speed << " " << c.engine);

@@ -1242,6 +1242,41 @@ TEST_F(WeaponsReloadTest, TheMagazineReloadSoundPlaysOnceAndEndsTheCount) {
   GSoundScene = previous;
 }
 
+// The walk goes on past a slot whose reload sound starts: a later muzzle's
+// magazine is still counted down, under the current slot's mode.
+TEST_F(WeaponsReloadTest, ASoundStartMidWalkLeavesTheLaterSlotsStepped) {
+  ReloadSoundScene scene;
+  SoundScene *previous = GSoundScene;
+  GSoundScene = &scene;
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  WeaponsState &state = entity->Holder(0);
+  Magazine *front = Arm(state, "Twin", Mag("MagA", 30));
+  Ref<Magazine> back = Mag("MagB", 10);
+  state.AddMagazine(entity, back);
+  state.AttachMagazine(state.GetSlot(3)._muzzle, back);
+  MuzzleType &muzzle = *state.GetSlot(0)._muzzle;
+  muzzle._reloadMagazineSound.name = "reload";
+  muzzle._reloadMagazineSoundLength = 0.25f;
+  WeaponModeType &own = *state.GetSlot(3)._mode;
+  WeaponModeType &current = *state.GetSlot(4)._mode;
+  const float ownTime = own._reloadTime, currentTime = current._reloadTime;
+  own._reloadTime = 1;
+  current._reloadTime = 0.5f;
+  state._currentWeapon = 4;
+  front->_reloadMagazine = 0.3f;
+  back->_reload = 1;
+  back->_reloadDuration = 1;
+  entity->SimulateWeapons(0.1f, false);
+  EXPECT_EQ(scene.opened, std::vector<std::string>({"reload"}));
+  EXPECT_FLOAT_EQ(back->_reload, 0.8f) << "stepped once, by the current slot's mode";
+  entity->UnloadSound();
+  muzzle._reloadMagazineSound.name = RString();
+  muzzle._reloadMagazineSoundLength = 0;
+  own._reloadTime = ownTime;
+  current._reloadTime = currentTime;
+  GSoundScene = previous;
+}
+
 TEST_F(WeaponsReloadTest, TheDryClickPlaysAgainOnlyOnceItHasStopped) {
   ReloadSoundScene scene;
   SoundScene *previous = GSoundScene;
