@@ -126,7 +126,7 @@ void AddToWorld(Cloudlet *cloudlet) {
 // ---- CloudletSource ------------------------------------------------------------------------
 
 CloudletSource::CloudletSource(LODShapeWithShadow *shape, float interval)
-    : _interval(interval), _cloudletShape(shape), _cloudletType(CloudletTypeOf(nullptr)) {}
+    : _cloudletShape(shape), _cloudletType(CloudletTypeOf(nullptr)), _interval(interval) {}
 
 CloudletSource::~CloudletSource() = default;
 

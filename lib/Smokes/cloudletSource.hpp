@@ -107,9 +107,10 @@ protected:
   // interval (or a step) that is not above 0 emits nothing and leaves the
   // countdown at 0.
   template <class Factor, class Emit> void EmitWhileDue(float deltaT, Factor &&factor, Emit &&emit);
+  // The part of EmitWhileDue once a cloudlet is due, kept out of line so
+  // that the steps that only count down stay short.
+  template <class Factor, class Emit> [[gnu::noinline]] void EmitDue(Factor &factor, Emit &emit);
 
-  float _interval;
-  float _nextTime = 0;
   Ref<LODShapeWithShadow> _cloudletShape;
   float _cloudletDuration = 1.0f;
   float _cloudletAnimPeriod = 3.0f;
@@ -126,6 +127,10 @@ protected:
   float _cloudletInitT = 0;
   float _cloudletDeltaT = 0;
   Ref<CloudletType> _cloudletType;
+  // Last, next to a derived step's own countdown fields: a step that emits
+  // nothing then reads one cache line of the source.
+  float _interval;
+  float _nextTime = 0;
 };
 
 template <class Factor, class Emit> void CloudletSource::EmitWhileDue(float deltaT, Factor &&factor, Emit &&emit) {
@@ -136,6 +141,10 @@ template <class Factor, class Emit> void CloudletSource::EmitWhileDue(float delt
   }
   _nextTime -= deltaT;
   if (!(_nextTime <= 0)) return;
+  EmitDue(factor, emit);
+}
+
+template <class Factor, class Emit> void CloudletSource::EmitDue(Factor &factor, Emit &emit) {
   const float k = factor();
   const float step = _interval * k * k;
   if (!(step > 0)) {
@@ -255,13 +264,15 @@ public:
   float GetInvOut() const { return _invOut; }
 
 protected:
-  Vector3P _speed{0, 0, 0};
-  float _density = 0;
-  float _size = 0;
-  float _sourceSize = 0;
+  // The fields every step reads come first, right after the base's
+  // countdown.
   float _inOutDensity = 1.0f;
   float _timeToLive = 0;
   float _in = 0, _inTime = 0;
   float _out = 0, _outTime = 0;
+  Vector3P _speed{0, 0, 0};
+  float _density = 0;
+  float _size = 0;
+  float _sourceSize = 0;
   float _invIn = 0, _invOut = 0;
 };
