@@ -363,42 +363,20 @@ void SmokeSource::SetTimes(float in, float timeToLive, float out) {
   _invOut = out > 0 ? 1 / out : 0;
 }
 
-bool SmokeSource::Simulate(const Vector3P &position, const Vector3P &speed, float deltaT,
-                           SimulationImportance precision) {
-  float strength;
-  // A fade whose length is not above 0 (a loaded one may be) stands at its
-  // end value instead of dividing by 0.
-  if (_inTime > 0) {
-    _inTime -= deltaT;
-    strength = _in > 0 ? 1 - _inTime / _in : 1;
-  } else if (_timeToLive > 0) {
-    _timeToLive -= deltaT;
-    strength = 1;
-  } else if (_outTime > 0) {
-    _outTime -= deltaT;
-    strength = _out > 0 ? _outTime / _out : 0;
-  } else {
-    return true;
-  }
-  _inOutDensity = strength;
-  if (!Entity::IsInRangeOfCamera(position, FLT_MAX)) return false;
-  const auto factor = [&] { return std::clamp(DistanceFactor(position), 1.0f, 3.0f); };
-  EmitWhileDue(deltaT, factor, [&](float k) {
-    const float h = (_sourceSize + 1) * 0.5f;
-    const float ax = Draw() * (_sourceSize + 1) - h;
-    const float ay = Draw() - 0.5f;
-    const float az = Draw() * (_sourceSize + 1) - h;
-    const Vector3P a = Vector3P(ax, ay, az) + _speed;
-    const float ox = (2 * Draw() - 1) * _sourceSize;
-    const float oy = (2 * Draw() - 1) * _sourceSize;
-    const float oz = (2 * Draw() - 1) * _sourceSize;
-    _cloudletSize = 2 * (2 + Draw()) * _size;
-    _cloudletAlpha = _inOutDensity * _density * 0.7f;
-    // The speed a the step gives the cloudlet becomes a + half the wind.
-    Ref<Cloudlet> cloudlet = CreateCloudletWithSpeed(position + Vector3P(ox, oy, oz), a + WindAt(position) * 0.5f, k);
-    AddToWorld(cloudlet);
-  });
-  return false;
+void SmokeSource::EmitCloudlet(const Vector3P &position, float k) {
+  const float h = (_sourceSize + 1) * 0.5f;
+  const float ax = Draw() * (_sourceSize + 1) - h;
+  const float ay = Draw() - 0.5f;
+  const float az = Draw() * (_sourceSize + 1) - h;
+  const Vector3P a = Vector3P(ax, ay, az) + _speed;
+  const float ox = (2 * Draw() - 1) * _sourceSize;
+  const float oy = (2 * Draw() - 1) * _sourceSize;
+  const float oz = (2 * Draw() - 1) * _sourceSize;
+  _cloudletSize = 2 * (2 + Draw()) * _size;
+  _cloudletAlpha = _inOutDensity * _density * 0.7f;
+  // The speed a the step gives the cloudlet becomes a + half the wind.
+  Ref<Cloudlet> cloudlet = CreateCloudletWithSpeed(position + Vector3P(ox, oy, oz), a + WindAt(position) * 0.5f, k);
+  AddToWorld(cloudlet);
 }
 
 LSError SmokeSource::Serialize(ParamArchive &ar) {

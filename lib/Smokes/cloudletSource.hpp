@@ -8,6 +8,9 @@
 // factor) clamped as each kind of source does. The plain source, dust,
 // water spray, exhaust and smoke live here; the muzzle sources in
 // weaponSources.hpp.
+#include <algorithm>
+#include <cfloat>
+
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
@@ -264,6 +267,9 @@ public:
   float GetInvOut() const { return _invOut; }
 
 protected:
+  // One cloudlet of the step at the clamped distance factor k.
+  void EmitCloudlet(const Vector3P &position, float k);
+
   // The fields every step reads come first, right after the base's
   // countdown.
   float _inOutDensity = 1.0f;
@@ -276,3 +282,29 @@ protected:
   float _sourceSize = 0;
   float _invIn = 0, _invOut = 0;
 };
+
+// Inline: the sources step every frame and most steps emit nothing, so the
+// fade, the camera range test and the countdown are kept at the caller.
+inline bool SmokeSource::Simulate(const Vector3P &position, const Vector3P &speed, float deltaT,
+                                  SimulationImportance precision) {
+  float strength;
+  // A fade whose length is not above 0 (a loaded one may be) stands at its
+  // end value instead of dividing by 0.
+  if (_inTime > 0) {
+    _inTime -= deltaT;
+    strength = _in > 0 ? 1 - _inTime / _in : 1;
+  } else if (_timeToLive > 0) {
+    _timeToLive -= deltaT;
+    strength = 1;
+  } else if (_outTime > 0) {
+    _outTime -= deltaT;
+    strength = _out > 0 ? _outTime / _out : 0;
+  } else {
+    return true;
+  }
+  _inOutDensity = strength;
+  if (!Entity::IsInRangeOfCamera(position, FLT_MAX)) return false;
+  const auto factor = [&] { return std::clamp(DistanceFactor(position), 1.0f, 3.0f); };
+  EmitWhileDue(deltaT, factor, [&](float k) { EmitCloudlet(position, k); });
+  return false;
+}
