@@ -168,6 +168,27 @@ float CloudletSource::DistanceFactor(const Vector3P &position) {
   return std::isfinite(factor) ? factor : 1.0f;
 }
 
+float CloudletSource::BoundedDistanceFactor(const Vector3P &position, float low, float high) {
+  // Distance and the float products are accurate to a few parts in a
+  // million; the 2 % margins leave the answer exact. The ranges keep every
+  // product of the full computation finite and normal, so the full factor
+  // lies on the same side of the bound as the estimate.
+  constexpr float MinBound = 1e-3f, MaxBound = 1e3f, MaxScale = 1e4f, MaxDistance2 = 1e30f;
+  if (GScene && low >= MinBound && low <= MaxBound && high >= MinBound && high <= MaxBound) {
+    const Camera *camera = GScene->GetCamera();
+    const float fov = camera ? camera->Left() : 1.0f;
+    const float lod = GScene->GetLodFactor();
+    const float distance2 = position.Distance2(GScene->GetCameraPosition());
+    const float scale = fov * lod;
+    if (std::fabs(fov) <= MaxScale && std::fabs(lod) <= MaxScale && scale > 0 && distance2 <= MaxDistance2) {
+      const float factor2 = distance2 * (scale * scale);
+      if (factor2 < 0.98f * (low * low)) return std::min(low, high);
+      if (factor2 > 1.02f * (high * high)) return high;
+    }
+  }
+  return std::min(std::max(DistanceFactor(position), low), high);
+}
+
 Ref<Cloudlet> CloudletSource::CreateCloudlet(const Vector3P &position, const Vector3P &speed, float factor) {
   return CreateCloudletWithSpeed(position, _cloudletSpeed + speed, factor);
 }
@@ -256,7 +277,7 @@ void DustSource::Load(const ParamEntry &cls) {
 }
 
 float DustSource::ClampedFactor(const Vector3P &position) const {
-  return std::min(std::max(DistanceFactor(position), 1.0f), _maxGeneralize);
+  return BoundedDistanceFactor(position, 1.0f, _maxGeneralize);
 }
 
 void DustSource::DrawCloudletSize(float intensity) { _cloudletSize = (2 + Draw()) * std::max(_size, 3 * _size * intensity); }

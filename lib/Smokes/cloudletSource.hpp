@@ -71,6 +71,13 @@ public:
   // camera's field-of-view factor x the scene's level-of-detail factor; 1
   // without a scene and for a product that is not finite.
   static float DistanceFactor(const Vector3P &position);
+  // min(max(DistanceFactor(position), low), high), exactly. Where the
+  // squared distance already puts the factor well below low or above high,
+  // the bound is answered without the distance itself, whose table lookup
+  // is the dearest part (most sources are either near or far); otherwise,
+  // and for a camera, level-of-detail factor or bound outside the sane
+  // range, it is computed in full.
+  static float BoundedDistanceFactor(const Vector3P &position, float low, float high);
 
   float GetInterval() const { return _interval; }
   void SetInterval(float interval) { _interval = interval; }
@@ -304,7 +311,7 @@ inline bool SmokeSource::Simulate(const Vector3P &position, const Vector3P &spee
   }
   _inOutDensity = strength;
   if (!Entity::IsInRangeOfCamera(position, FLT_MAX)) return false;
-  const auto factor = [&] { return std::clamp(DistanceFactor(position), 1.0f, 3.0f); };
+  const auto factor = [&] { return BoundedDistanceFactor(position, 1.0f, 3.0f); };
   EmitWhileDue(deltaT, factor, [&](float k) { EmitCloudlet(position, k); });
   return false;
 }
