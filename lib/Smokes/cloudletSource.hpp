@@ -8,7 +8,6 @@
 // factor) clamped as each kind of source does. The plain source, dust,
 // water spray, exhaust and smoke live here; the muzzle sources in
 // weaponSources.hpp.
-#include <algorithm>
 #include <cfloat>
 
 #include "El/Math/color.hpp"
@@ -137,8 +136,8 @@ protected:
   float _cloudletInitT = 0;
   float _cloudletDeltaT = 0;
   Ref<CloudletType> _cloudletType;
-  // Last, next to a derived step's own countdown fields: a step that emits
-  // nothing then reads one cache line of the source.
+  // Last, next to the fields a derived step reads first: a step that emits
+  // nothing then mostly reads one cache line of the source.
   float _interval;
   float _nextTime = 0;
 };
