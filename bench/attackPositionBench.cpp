@@ -4,7 +4,8 @@
 // view test spins for 20 us a call. Each call reports the candidates
 // evaluated, the view tests, the fire evaluations and the share of
 // candidates the cheap gates (ready land, ground, band, sight range, fire
-// angle) turned away before a view test. Beside it in the same run: as
+// angle) turned away before a view test, over all candidates and over the
+// random ring and box points alone. Beside it in the same run: as
 // many direct EvaluateAttack calls as the search made fire evaluations,
 // and as many bare 20 us spins as it made view tests, so the call's own
 // cost can be set against what it called.
@@ -108,26 +109,37 @@ public:
   bool IsKnownBySome() const override { return true; }
 };
 
-// Every candidate the search evaluates asks whether its land is ready.
+// Every candidate the search evaluates asks whether its land is ready. The
+// full search asks its four fixed places (the own place, the place along
+// the line, the stored economical and aggressive places) first; every
+// candidate after them in a call is a random ring or box point.
 class BenchWorld : public World {
 public:
+  static constexpr int FixedCandidates = 4;
   bool AreLandSquaresReady(const Vector3P &, int) const override {
     ++candidates;
+    if (candidatesInCall++ >= FixedCandidates) ++randomCandidates;
     return true;
   }
-  mutable int64_t candidates = 0;
+  bool InRandomCandidate() const { return candidatesInCall > FixedCandidates; }
+  mutable int64_t candidates = 0, randomCandidates = 0;
+  mutable int candidatesInCall = 0;
 };
 
 class SpinLandscape : public Landscape {
 public:
-  SpinLandscape() : Landscape(GEngine, nullptr, true) {}
+  explicit SpinLandscape(const BenchWorld &world) : Landscape(GEngine, nullptr, true), _world(world) {}
   float VisibleTarget(bool &secondPoint, const Vector3P &, const Object *, const Object *, float, int) override {
     ++tests;
+    if (_world.InRandomCandidate()) ++randomTests;
     Spin();
     secondPoint = false;
     return 0.6f;
   }
-  int64_t tests = 0;
+  int64_t tests = 0, randomTests = 0;
+
+private:
+  const BenchWorld &_world;
 };
 
 struct BenchAttackSetup {
@@ -138,7 +150,7 @@ struct BenchAttackSetup {
     (void)Pars().ParseText(text.c_str(), text.size(), "config.cpp");
     VehicleTypes().Init();
     GWorld = &world;
-    land = std::make_unique<SpinLandscape>();
+    land = std::make_unique<SpinLandscape>(world);
     (void)land->SetDimensions(64, 64, 64, 64, 50.0f);
     GLandscape = land.get();
     GViewDistance = 1000.0f;
@@ -223,9 +235,11 @@ double GFireEvaluationsPerCall = 0, GTestsPerCall = 0;
 void BM_FindAttackPositionFullSearch(benchmark::State &state) {
   BenchAttackSetup &setup = BenchAttack();
   const int64_t candidates0 = setup.world.candidates, tests0 = setup.land->tests,
-                fire0 = setup.attacker->fireEvaluations;
+                fire0 = setup.attacker->fireEvaluations, random0 = setup.world.randomCandidates,
+                randomTests0 = setup.land->randomTests;
   for (auto _ : state) {
     setup.attacker->Restart();
+    setup.world.candidatesInCall = 0;
     FireResult result;
     Vector3P position;
     benchmark::DoNotOptimize(setup.attacker->FindAttackPosition(result, position));
@@ -240,6 +254,11 @@ void BM_FindAttackPositionFullSearch(benchmark::State &state) {
   state.counters["view_tests"] = tests;
   state.counters["fire_evaluations"] = fire;
   state.counters["rejected_before_view"] = candidates > 0 ? (candidates - tests) / candidates : 0;
+  // The same share among the random candidates alone.
+  const double random = double(setup.world.randomCandidates - random0) / calls;
+  const double randomTests = double(setup.land->randomTests - randomTests0) / calls;
+  state.counters["random_candidates"] = random;
+  state.counters["random_rejected_before_view"] = random > 0 ? (random - randomTests) / random : 0;
 }
 
 // As many EvaluateAttack calls as a search made fire evaluations, with the

@@ -4,7 +4,9 @@
 // times by 1/30 s, counting the cloudlets they make; beside it a plain loop
 // that makes as many cloudlets with fixed values. Both report cloudlets per
 // second, so the difference is what the emitter logic adds to making a
-// cloudlet. The cloudlets of a step are let go after it in both.
+// cloudlet. The cloudlets of a step are let go after it in both. A third
+// run steps the same sources without emitting: the share of that
+// difference the steps themselves take.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -118,6 +120,32 @@ void BM_SmokeSourceSteps(benchmark::State &state) {
   state.SetItemsProcessed(made);
 }
 BENCHMARK(BM_SmokeSourceSteps)->Unit(benchmark::kMillisecond);
+
+// The same sources and steps with an interval so long that none of them
+// is due again after a first step (made before the timing): the cost of
+// the steps themselves (fade, camera range, countdown), which the sources
+// pay whether they emit or not.
+void BM_SmokeSourceStepsWithoutEmission(benchmark::State &state) {
+  BenchWorld scope;
+  Ref<LODShapeWithShadow> shape = BenchQuad();
+  std::vector<Vector3P> positions;
+  int64_t made = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    GRandGen = RandomGenerator(0, 7);
+    std::vector<SmokeSource> *sources = MakeSources(shape, positions);
+    for (SmokeSource &source : *sources) source.SetDensity(1e-9f);
+    for (size_t i = 0; i < sources->size(); ++i) (void)(*sources)[i].Simulate(positions[i], VZero, StepTime, 0);
+    scope.world.Cloudlets().Clear();
+    state.ResumeTiming();
+    made += RunSources(*sources, positions, scope.world);
+    state.PauseTiming();
+    delete sources;
+    state.ResumeTiming();
+  }
+  state.counters["cloudlets"] = double(made) / double(state.iterations());
+}
+BENCHMARK(BM_SmokeSourceStepsWithoutEmission)->Unit(benchmark::kMillisecond);
 
 // As many cloudlets as the sources make, each with the same setters and
 // fixed values, added to the world and let go per step.

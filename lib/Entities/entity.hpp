@@ -21,6 +21,7 @@
 #include "lib/Entities/objectTyped.hpp"
 #include "lib/Entities/entityActivity.hpp"
 #include "lib/World/entityList.hpp"
+#include "lib/Scene/sceneInterface.hpp"
 
 class GameValue;
 class IExplosion;
@@ -721,3 +722,13 @@ inline void Friction(float &speed, float friction, float acceleration, float del
 // The entity of an object; null for any other object.
 Entity *AsEntity(Object *object);
 const Entity *AsEntity(const Object *object);
+
+// The world's view distance (lib/World/world.hpp).
+extern float GViewDistance;
+
+// Inline: effect sources ask it on every step, most of them never emitting.
+inline bool Entity::IsInRangeOfCamera(const Vector3P &point, float distance) {
+  if (!GScene) return false;
+  const float limit = distance < GViewDistance ? distance : GViewDistance;
+  return point.Distance2(GScene->GetCameraPosition()) < limit * limit;
+}

@@ -246,9 +246,3 @@ void Entity::PlaceOnSurfaceNoWater(Matrix4P &transform) { EntityPlaceOn(*this, t
 // ---- camera range ----
 
 bool Entity::IsInRangeOfCamera(float distance) const { return IsInRangeOfCamera(GetWorldPosition(), distance); }
-
-bool Entity::IsInRangeOfCamera(const Vector3P &point, float distance) {
-  if (!GScene) return false;
-  const float limit = distance < GViewDistance ? distance : GViewDistance;
-  return point.Distance2(GScene->GetCameraPosition()) < limit * limit;
-}

@@ -126,7 +126,7 @@ void AddToWorld(Cloudlet *cloudlet) {
 // ---- CloudletSource ------------------------------------------------------------------------
 
 CloudletSource::CloudletSource(LODShapeWithShadow *shape, float interval)
-    : _interval(interval), _cloudletShape(shape), _cloudletType(CloudletTypeOf(nullptr)) {}
+    : _cloudletShape(shape), _cloudletType(CloudletTypeOf(nullptr)), _interval(interval) {}
 
 CloudletSource::~CloudletSource() = default;
 
@@ -166,6 +166,27 @@ float CloudletSource::DistanceFactor(const Vector3P &position) {
   // A factor that is not finite (a camera or position of a broken state)
   // counts as near.
   return std::isfinite(factor) ? factor : 1.0f;
+}
+
+float CloudletSource::BoundedDistanceFactor(const Vector3P &position, float low, float high) {
+  // Distance and the float products are accurate to a few parts in a
+  // million; the 2 % margins leave the answer exact. The ranges keep every
+  // product of the full computation finite and normal, so the full factor
+  // lies on the same side of the bound as the estimate.
+  constexpr float MinBound = 1e-3f, MaxBound = 1e3f, MaxScale = 1e4f, MaxDistance2 = 1e30f;
+  if (GScene && low >= MinBound && low <= MaxBound && high >= MinBound && high <= MaxBound) {
+    const Camera *camera = GScene->GetCamera();
+    const float fov = camera ? camera->Left() : 1.0f;
+    const float lod = GScene->GetLodFactor();
+    const float distance2 = position.Distance2(GScene->GetCameraPosition());
+    const float scale = fov * lod;
+    if (std::fabs(fov) <= MaxScale && std::fabs(lod) <= MaxScale && scale > 0 && distance2 <= MaxDistance2) {
+      const float factor2 = distance2 * (scale * scale);
+      if (factor2 < 0.98f * (low * low)) return std::min(low, high);
+      if (factor2 > 1.02f * (high * high)) return high;
+    }
+  }
+  return std::min(std::max(DistanceFactor(position), low), high);
 }
 
 Ref<Cloudlet> CloudletSource::CreateCloudlet(const Vector3P &position, const Vector3P &speed, float factor) {
@@ -256,7 +277,7 @@ void DustSource::Load(const ParamEntry &cls) {
 }
 
 float DustSource::ClampedFactor(const Vector3P &position) const {
-  return std::min(std::max(DistanceFactor(position), 1.0f), _maxGeneralize);
+  return BoundedDistanceFactor(position, 1.0f, _maxGeneralize);
 }
 
 void DustSource::DrawCloudletSize(float intensity) { _cloudletSize = (2 + Draw()) * std::max(_size, 3 * _size * intensity); }
@@ -363,42 +384,20 @@ void SmokeSource::SetTimes(float in, float timeToLive, float out) {
   _invOut = out > 0 ? 1 / out : 0;
 }
 
-bool SmokeSource::Simulate(const Vector3P &position, const Vector3P &speed, float deltaT,
-                           SimulationImportance precision) {
-  float strength;
-  // A fade whose length is not above 0 (a loaded one may be) stands at its
-  // end value instead of dividing by 0.
-  if (_inTime > 0) {
-    _inTime -= deltaT;
-    strength = _in > 0 ? 1 - _inTime / _in : 1;
-  } else if (_timeToLive > 0) {
-    _timeToLive -= deltaT;
-    strength = 1;
-  } else if (_outTime > 0) {
-    _outTime -= deltaT;
-    strength = _out > 0 ? _outTime / _out : 0;
-  } else {
-    return true;
-  }
-  _inOutDensity = strength;
-  if (!Entity::IsInRangeOfCamera(position, FLT_MAX)) return false;
-  const auto factor = [&] { return std::clamp(DistanceFactor(position), 1.0f, 3.0f); };
-  EmitWhileDue(deltaT, factor, [&](float k) {
-    const float h = (_sourceSize + 1) * 0.5f;
-    const float ax = Draw() * (_sourceSize + 1) - h;
-    const float ay = Draw() - 0.5f;
-    const float az = Draw() * (_sourceSize + 1) - h;
-    const Vector3P a = Vector3P(ax, ay, az) + _speed;
-    const float ox = (2 * Draw() - 1) * _sourceSize;
-    const float oy = (2 * Draw() - 1) * _sourceSize;
-    const float oz = (2 * Draw() - 1) * _sourceSize;
-    _cloudletSize = 2 * (2 + Draw()) * _size;
-    _cloudletAlpha = _inOutDensity * _density * 0.7f;
-    // The speed a the step gives the cloudlet becomes a + half the wind.
-    Ref<Cloudlet> cloudlet = CreateCloudletWithSpeed(position + Vector3P(ox, oy, oz), a + WindAt(position) * 0.5f, k);
-    AddToWorld(cloudlet);
-  });
-  return false;
+void SmokeSource::EmitCloudlet(const Vector3P &position, float k) {
+  const float h = (_sourceSize + 1) * 0.5f;
+  const float ax = Draw() * (_sourceSize + 1) - h;
+  const float ay = Draw() - 0.5f;
+  const float az = Draw() * (_sourceSize + 1) - h;
+  const Vector3P a = Vector3P(ax, ay, az) + _speed;
+  const float ox = (2 * Draw() - 1) * _sourceSize;
+  const float oy = (2 * Draw() - 1) * _sourceSize;
+  const float oz = (2 * Draw() - 1) * _sourceSize;
+  _cloudletSize = 2 * (2 + Draw()) * _size;
+  _cloudletAlpha = _inOutDensity * _density * 0.7f;
+  // The speed a the step gives the cloudlet becomes a + half the wind.
+  Ref<Cloudlet> cloudlet = CreateCloudletWithSpeed(position + Vector3P(ox, oy, oz), a + WindAt(position) * 0.5f, k);
+  AddToWorld(cloudlet);
 }
 
 LSError SmokeSource::Serialize(ParamArchive &ar) {

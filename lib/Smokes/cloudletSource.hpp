@@ -8,6 +8,8 @@
 // factor) clamped as each kind of source does. The plain source, dust,
 // water spray, exhaust and smoke live here; the muzzle sources in
 // weaponSources.hpp.
+#include <cfloat>
+
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
@@ -68,6 +70,13 @@ public:
   // camera's field-of-view factor x the scene's level-of-detail factor; 1
   // without a scene and for a product that is not finite.
   static float DistanceFactor(const Vector3P &position);
+  // min(max(DistanceFactor(position), low), high), exactly. Where the
+  // squared distance already puts the factor well below low or above high,
+  // the bound is answered without the distance itself, whose table lookup
+  // is the dearest part (most sources are either near or far); otherwise,
+  // and for a camera, level-of-detail factor or bound outside the sane
+  // range, it is computed in full.
+  static float BoundedDistanceFactor(const Vector3P &position, float low, float high);
 
   float GetInterval() const { return _interval; }
   void SetInterval(float interval) { _interval = interval; }
@@ -107,9 +116,10 @@ protected:
   // interval (or a step) that is not above 0 emits nothing and leaves the
   // countdown at 0.
   template <class Factor, class Emit> void EmitWhileDue(float deltaT, Factor &&factor, Emit &&emit);
+  // The part of EmitWhileDue once a cloudlet is due, kept out of line so
+  // that the steps that only count down stay short.
+  template <class Factor, class Emit> [[gnu::noinline]] void EmitDue(Factor &factor, Emit &emit);
 
-  float _interval;
-  float _nextTime = 0;
   Ref<LODShapeWithShadow> _cloudletShape;
   float _cloudletDuration = 1.0f;
   float _cloudletAnimPeriod = 3.0f;
@@ -126,6 +136,10 @@ protected:
   float _cloudletInitT = 0;
   float _cloudletDeltaT = 0;
   Ref<CloudletType> _cloudletType;
+  // Last, next to the fields a derived step reads first: a step that emits
+  // nothing then mostly reads one cache line of the source.
+  float _interval;
+  float _nextTime = 0;
 };
 
 template <class Factor, class Emit> void CloudletSource::EmitWhileDue(float deltaT, Factor &&factor, Emit &&emit) {
@@ -136,6 +150,10 @@ template <class Factor, class Emit> void CloudletSource::EmitWhileDue(float delt
   }
   _nextTime -= deltaT;
   if (!(_nextTime <= 0)) return;
+  EmitDue(factor, emit);
+}
+
+template <class Factor, class Emit> void CloudletSource::EmitDue(Factor &factor, Emit &emit) {
   const float k = factor();
   const float step = _interval * k * k;
   if (!(step > 0)) {
@@ -255,13 +273,44 @@ public:
   float GetInvOut() const { return _invOut; }
 
 protected:
-  Vector3P _speed{0, 0, 0};
-  float _density = 0;
-  float _size = 0;
-  float _sourceSize = 0;
+  // One cloudlet of the step at the clamped distance factor k.
+  void EmitCloudlet(const Vector3P &position, float k);
+
+  // The fields every step reads come first, right after the base's
+  // countdown.
   float _inOutDensity = 1.0f;
   float _timeToLive = 0;
   float _in = 0, _inTime = 0;
   float _out = 0, _outTime = 0;
+  Vector3P _speed{0, 0, 0};
+  float _density = 0;
+  float _size = 0;
+  float _sourceSize = 0;
   float _invIn = 0, _invOut = 0;
 };
+
+// Inline: the sources step every frame and most steps emit nothing, so the
+// fade, the camera range test and the countdown are kept at the caller.
+inline bool SmokeSource::Simulate(const Vector3P &position, const Vector3P &speed, float deltaT,
+                                  SimulationImportance precision) {
+  float strength;
+  // A fade whose length is not above 0 (a loaded one may be) stands at its
+  // end value instead of dividing by 0.
+  if (_inTime > 0) {
+    _inTime -= deltaT;
+    strength = _in > 0 ? 1 - _inTime / _in : 1;
+  } else if (_timeToLive > 0) {
+    _timeToLive -= deltaT;
+    strength = 1;
+  } else if (_outTime > 0) {
+    _outTime -= deltaT;
+    strength = _out > 0 ? _outTime / _out : 0;
+  } else {
+    return true;
+  }
+  _inOutDensity = strength;
+  if (!Entity::IsInRangeOfCamera(position, FLT_MAX)) return false;
+  const auto factor = [&] { return BoundedDistanceFactor(position, 1.0f, 3.0f); };
+  EmitWhileDue(deltaT, factor, [&](float k) { EmitCloudlet(position, k); });
+  return false;
+}

@@ -5,6 +5,7 @@
 // not above 0, and the saved state with its shape names and class paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -326,6 +327,55 @@ TEST_F(CloudletSourceTest, ACloudletTakesTheSourcesValuesAtTheFactor) {
   EXPECT_FLOAT_EQ(cloudlet->GetTableTime(), 0.125f);
   EXPECT_FLOAT_EQ(cloudlet->GetTableRate(), (0.7f + 0.6f * r[2]) * 2);
   EXPECT_EQ(cloudlet->GetTable(), source.GetCloudletType()->GetTable());
+}
+
+// ---- the bounded distance factor ----------------------------------------------------------
+
+// The bounded factor is the full factor held to its bounds, bit for bit: at
+// distances just inside and outside the 2 % margins of both bounds, near 0
+// and far out, for level-of-detail factors and bounds that must not take
+// the estimate (negative, not finite, huge or tiny) and for a high bound
+// below the low one.
+TEST_F(CloudletSourceTest, TheBoundedDistanceFactorIsTheFullFactorHeldToItsBounds) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float left, lod, low, high;
+  };
+  const Case cases[] = {
+      {1, 0.01f, 1, 3},       {0.75f, 0.02f, 1, 0.5f}, {1, -0.01f, 1, 3},   {Camera::MaxLeft, 1e4f, 1, 3},
+      {Camera::MinLeft, 1e-30f, 1, 3}, {1, 1e5f, 1, 3}, {1, -1e5f, 1, 3}, {1, nan, 1, 3},
+      {1, inf, 1, 3},         {1, 0.01f, 1, nan},     {1, 0.01f, 1e-6f, 3}, {1, 0.01f, 1, 1e6f},
+      {1, 0.01f, 0, 3},       {1, 1e-20f, 1e-3f, 1e3f}, {1, 1e30f, 1, 3},
+  };
+  // The distances (m) where the scale puts the factor at each bound, and
+  // around them; then fixed ones from 0 to beyond the float range of a
+  // squared distance.
+  std::vector<float> ratios;
+  for (float r = 0.95f; r <= 1.05f; r += 0.0025f) ratios.push_back(r);
+  for (int i = -50; i <= 50; ++i) ratios.push_back(1 + float(i) * 2e-7f);
+  const float fixed[] = {0, 1e-20f, 1e-3f, 1, 50, 99.9f, 100, 100.1f, 300, 1e6f, 1e15f, 1e16f, 1e19f, 1e20f, 3e38f};
+  for (const Case &c : cases) {
+    cloudletScene.view.SetPerspective(1, 100, c.left, 1, 100, 100, 0);
+    cloudletScene.lodFactor = c.lod;
+    const float scale = std::fabs(cloudletScene.view.Left() * c.lod);
+    std::vector<float> distances(std::begin(fixed), std::end(fixed));
+    for (const float bound : {c.low, c.high})
+      for (const float r : ratios)
+        if (scale > 0) distances.push_back(bound / scale * r);
+    for (const float d : distances) {
+      const Vector3P position(d * 0.6f, 0, d * 0.8f);
+      const float full = std::min(std::max(CloudletSource::DistanceFactor(position), c.low), c.high);
+      const float bounded = CloudletSource::BoundedDistanceFactor(position, c.low, c.high);
+      EXPECT_TRUE(std::memcmp(&full, &bounded, sizeof full) == 0)
+          << "left " << c.left << " lod " << c.lod << " bounds " << c.low << ".." << c.high << " at " << d << ": "
+          << bounded << " instead of " << full;
+    }
+  }
+  // Without a scene the factor is 1, held to the bounds.
+  GScene = nullptr;
+  EXPECT_EQ(CloudletSource::BoundedDistanceFactor(Vector3P(1000, 0, 0), 1.5f, 3), 1.5f);
+  EXPECT_EQ(CloudletSource::BoundedDistanceFactor(Vector3P(1000, 0, 0), 0.5f, 0.75f), 0.75f);
+  GScene = &cloudletScene;
 }
 
 // ---- the plain step ------------------------------------------------------------------------
