@@ -215,7 +215,7 @@ float TargetNormal::ErrorGrowthRate() const {
   return known ? ErrorGrowthPerKmh * known->GetMaxSpeed() : 1.0f;
 }
 
-float TargetNormal::GetPositionError() const { return PositionErrorAt(Glob().time); }
+[[gnu::flatten]] float TargetNormal::GetPositionError() const { return PositionErrorAt(Glob().time); }
 
 float TargetNormal::PositionErrorAt(int32_t now) const {
   const float h = std::max(holdTime, 5.0f);
@@ -250,7 +250,7 @@ bool TargetNormal::IsKnownAt(int32_t now) const {
   return isKnown && (FadingSpotabilityAt(now) >= 0.06f || AgeMs(now, lastSeen) <= 120000);
 }
 
-bool TargetNormal::IsKnownBy(const AIBrain *unit) const {
+[[gnu::flatten]] bool TargetNormal::IsKnownBy(const AIBrain *unit) const {
   const int32_t now = Glob().time;
   if (!IsKnownAt(now)) return false;
   if (now >= delay.Ms()) return true;
@@ -393,14 +393,14 @@ Vector3P TargetNormal::OnGround(const Vector3P &predicted, float time) const {
   return predicted;
 }
 
-Vector3P TargetNormal::GetEstimatedPosition(const AIBrain *observer) const {
+[[gnu::flatten]] Vector3P TargetNormal::GetEstimatedPosition(const AIBrain *observer) const {
   float time;
   bool exact;
   const Vector3P p = Predict(observer, nullptr, false, 10.0f, time, exact);
   return exact ? p : p + posErrorDirection * posAccuracy;
 }
 
-Vector3P TargetNormal::GetAimPosition(const AIBrain *observer, const WeaponType *weapon, bool secondForm,
+[[gnu::flatten]] Vector3P TargetNormal::GetAimPosition(const AIBrain *observer, const WeaponType *weapon, bool secondForm,
                                       bool *exact) const {
   float time;
   bool isExact;
@@ -410,7 +410,7 @@ Vector3P TargetNormal::GetAimPosition(const AIBrain *observer, const WeaponType 
   return OnGround(p + posErrorDirection * posAccuracy, time);
 }
 
-Vector3P TargetNormal::GetAimPositionShort(const AIBrain *observer, const WeaponType *weapon, bool secondForm,
+[[gnu::flatten]] Vector3P TargetNormal::GetAimPositionShort(const AIBrain *observer, const WeaponType *weapon, bool secondForm,
                                            bool *exact) const {
   float time;
   bool isExact;
