@@ -223,6 +223,8 @@ float TargetNormal::ErrorGrowthRate() const {
   return known ? ErrorGrowthPerKmh * known->GetMaxSpeed() : 1.0f;
 }
 
+// The queries every AI step asks of every record (the error, IsKnownBy and
+// the position estimates) take the helpers of this file inline (flatten).
 [[gnu::flatten]] float TargetNormal::GetPositionError() const { return PositionErrorAt(GameTime()); }
 
 float TargetNormal::PositionErrorAt(int32_t now) const {
@@ -408,8 +410,8 @@ Vector3P TargetNormal::OnGround(const Vector3P &predicted, float time) const {
   return exact ? p : p + posErrorDirection * posAccuracy;
 }
 
-[[gnu::flatten]] Vector3P TargetNormal::GetAimPosition(const AIBrain *observer, const WeaponType *weapon, bool secondForm,
-                                      bool *exact) const {
+[[gnu::flatten]] Vector3P TargetNormal::GetAimPosition(const AIBrain *observer, const WeaponType *weapon,
+                                                       bool secondForm, bool *exact) const {
   float time;
   bool isExact;
   const Vector3P p = Predict(observer, weapon, secondForm, 10.0f, time, isExact);
@@ -418,8 +420,8 @@ Vector3P TargetNormal::OnGround(const Vector3P &predicted, float time) const {
   return OnGround(p + posErrorDirection * posAccuracy, time);
 }
 
-[[gnu::flatten]] Vector3P TargetNormal::GetAimPositionShort(const AIBrain *observer, const WeaponType *weapon, bool secondForm,
-                                           bool *exact) const {
+[[gnu::flatten]] Vector3P TargetNormal::GetAimPositionShort(const AIBrain *observer, const WeaponType *weapon,
+                                                            bool secondForm, bool *exact) const {
   float time;
   bool isExact;
   const Vector3P p = Predict(observer, weapon, secondForm, 0.1f, time, isExact);
