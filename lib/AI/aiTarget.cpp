@@ -24,7 +24,15 @@ namespace {
 
 constexpr int32_t TimeMinMs = Time::EarliestMs;
 
-Time Now() { return Time(Glob().time); }
+// The game time of the global record, whose address is taken once: Glob()
+// is out of line, and these queries run for every unit and target each AI
+// step.
+int32_t GameTime() {
+  static const int32_t *const time = &Glob().time;
+  return *time;
+}
+
+Time Now() { return Time(GameTime()); }
 
 // "maxSpeed" (km/h) to the error's growth per second of age.
 constexpr float ErrorGrowthPerKmh = 0.045833338f;
@@ -125,7 +133,7 @@ void TargetNormal::InitFromEntity(EntityAI *entity) {
   UpdateSnappedPosition();
   accuracy = sideAccuracy = spotability = 0.0f;
   isKnown = false;
-  spotabilityTime = Time::Clamped(int64_t(Glob().time) - 60000);
+  spotabilityTime = Time::Clamped(int64_t(GameTime()) - 60000);
   timeReported = Time(TimeMinMs);
   posReported = VZero;
   destroyed = reactedToDestruction = vanished = hasDisclosedUs = false;
@@ -196,7 +204,7 @@ void TargetNormal::SetSuppressed(const AmmoType *ammo) {
   suppressed = ammo ? ammo->hit * (1.0f / 7.0f) : 0.0f;
 }
 
-float TargetNormal::GetFadingSpotability() const { return FadingSpotabilityAt(Glob().time); }
+float TargetNormal::GetFadingSpotability() const { return FadingSpotabilityAt(GameTime()); }
 
 float TargetNormal::FadingSpotabilityAt(int32_t now) const {
   const float t = float(AgeMs(now, spotabilityTime)) / 1000.0f - std::max(holdTime, 5.0f) - 1.0f;
@@ -215,7 +223,9 @@ float TargetNormal::ErrorGrowthRate() const {
   return known ? ErrorGrowthPerKmh * known->GetMaxSpeed() : 1.0f;
 }
 
-float TargetNormal::GetPositionError() const { return PositionErrorAt(Glob().time); }
+// The queries every AI step asks of every record (the error, IsKnownBy and
+// the position estimates) take the helpers of this file inline (flatten).
+[[gnu::flatten]] float TargetNormal::GetPositionError() const { return PositionErrorAt(GameTime()); }
 
 float TargetNormal::PositionErrorAt(int32_t now) const {
   const float h = std::max(holdTime, 5.0f);
@@ -244,14 +254,14 @@ void TargetNormal::UpdateSnappedPosition() {
   }
 }
 
-bool TargetNormal::IsKnown() const { return IsKnownAt(Glob().time); }
+bool TargetNormal::IsKnown() const { return IsKnownAt(GameTime()); }
 
 bool TargetNormal::IsKnownAt(int32_t now) const {
   return isKnown && (FadingSpotabilityAt(now) >= 0.06f || AgeMs(now, lastSeen) <= 120000);
 }
 
-bool TargetNormal::IsKnownBy(const AIBrain *unit) const {
-  const int32_t now = Glob().time;
+[[gnu::flatten]] bool TargetNormal::IsKnownBy(const AIBrain *unit) const {
+  const int32_t now = GameTime();
   if (!IsKnownAt(now)) return false;
   if (now >= delay.Ms()) return true;
   const AIBrain *sensor = idSensor.GetLink();
@@ -260,12 +270,12 @@ bool TargetNormal::IsKnownBy(const AIBrain *unit) const {
 }
 
 bool TargetNormal::IsKnownByAll() const {
-  const int32_t now = Glob().time;
+  const int32_t now = GameTime();
   return IsKnownAt(now) && now >= delay.Ms();
 }
 
 bool TargetNormal::IsKnownBySome() const {
-  const int32_t now = Glob().time;
+  const int32_t now = GameTime();
   return IsKnownAt(now) && (now >= delay.Ms() || now >= delaySensor.Ms());
 }
 
@@ -276,7 +286,7 @@ void TargetNormal::MarkKnown(const SideInfo *sideInfo) {
 }
 
 void TargetNormal::RevealToVehicle(const Object *vehicle) {
-  const int64_t soon = int64_t(Glob().time) + 300;
+  const int64_t soon = int64_t(GameTime()) + 300;
   const AIBrain *sensor = idSensor.GetLink();
   if (soon < delayVehicle.Ms() && sensor && vehicle && sensor->GetVehicle() == vehicle) delayVehicle = Time(int32_t(soon));
 }
@@ -300,7 +310,7 @@ int TargetNormal::GetCategory(const SideInfo *sideInfo) const {
 }
 
 float TargetNormal::SuppressionLevel() const {
-  const int64_t age = AgeMs(Glob().time, timeSuppressed);
+  const int64_t age = AgeMs(GameTime(), timeSuppressed);
   if (age > 60000) return 0.0f;
   const float t = float(age) / 1000.0f;
   const float w = t < 5 ? 0.95f : t > 60 ? 0.0f : 0.95f - (t - 5) * 0.017272728f;
@@ -332,7 +342,7 @@ bool TargetNormal::IsPositionAccurateEnough(const AmmoType *ammo, const AIBrain 
     const int32_t seen = GWorld->GetLastVisibleTime(unit, entity);
     if (seen <= TimeMinMs) return false;
     if (GWorld->GetVisibility(unit, entity) <= 0.0f) {
-      const float s = std::max(1.0f, float(int64_t(Glob().time) - int64_t(seen)) / 1000.0f);
+      const float s = std::max(1.0f, float(int64_t(GameTime()) - int64_t(seen)) / 1000.0f);
       const Object *vehicle = observer->GetVehicle();
       const float distance = vehicle ? (vehicle->GetPosition() - entity->GetPosition()).Size() : 0.0f;
       e = distance * s * 0.005f;
@@ -346,7 +356,7 @@ bool TargetNormal::IsPositionAccurateEnough(const AmmoType *ammo, const AIBrain 
 
 Vector3P TargetNormal::GetSpeed(const AIBrain *observer) const {
   EntityAI *entity = GetEntity();
-  const int32_t now = Glob().time;
+  const int32_t now = GameTime();
   if (entity && (!observer || (GWorld && GWorld->GetVisibility(const_cast<AIBrain *>(observer), entity) > 0)) &&
       AgeMs(now, lastSeen) < 1000 && entity->ShapeSize() > PositionErrorAt(now))
     return entity->GetSpeed();
@@ -355,7 +365,7 @@ Vector3P TargetNormal::GetSpeed(const AIBrain *observer) const {
 
 Vector3P TargetNormal::Predict(const AIBrain *observer, const WeaponType *weapon, bool secondForm, float cap,
                                float &time, bool &exact) const {
-  const int32_t now = Glob().time;
+  const int32_t now = GameTime();
   EntityAI *entity = GetEntity();
   if (entity) {
     const bool hidden = observer && observer->IsAlive() && GWorld &&
@@ -393,15 +403,15 @@ Vector3P TargetNormal::OnGround(const Vector3P &predicted, float time) const {
   return predicted;
 }
 
-Vector3P TargetNormal::GetEstimatedPosition(const AIBrain *observer) const {
+[[gnu::flatten]] Vector3P TargetNormal::GetEstimatedPosition(const AIBrain *observer) const {
   float time;
   bool exact;
   const Vector3P p = Predict(observer, nullptr, false, 10.0f, time, exact);
   return exact ? p : p + posErrorDirection * posAccuracy;
 }
 
-Vector3P TargetNormal::GetAimPosition(const AIBrain *observer, const WeaponType *weapon, bool secondForm,
-                                      bool *exact) const {
+[[gnu::flatten]] Vector3P TargetNormal::GetAimPosition(const AIBrain *observer, const WeaponType *weapon,
+                                                       bool secondForm, bool *exact) const {
   float time;
   bool isExact;
   const Vector3P p = Predict(observer, weapon, secondForm, 10.0f, time, isExact);
@@ -410,8 +420,8 @@ Vector3P TargetNormal::GetAimPosition(const AIBrain *observer, const WeaponType 
   return OnGround(p + posErrorDirection * posAccuracy, time);
 }
 
-Vector3P TargetNormal::GetAimPositionShort(const AIBrain *observer, const WeaponType *weapon, bool secondForm,
-                                           bool *exact) const {
+[[gnu::flatten]] Vector3P TargetNormal::GetAimPositionShort(const AIBrain *observer, const WeaponType *weapon,
+                                                            bool secondForm, bool *exact) const {
   float time;
   bool isExact;
   const Vector3P p = Predict(observer, weapon, secondForm, 0.1f, time, isExact);

@@ -61,6 +61,7 @@ void EntityAI::ResetStatus() {
   _whenDestroyed = Time::Never();
   _sensorColID = -1;
   for (AutoArray<RString> &handlers : _eventHandlers) handlers.Clear();
+  _ownHandlerEvents = 0;
   _userActions.Clear();
 }
 

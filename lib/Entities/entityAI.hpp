@@ -197,15 +197,29 @@ public:
   int GetNextUserActionId() const { return _nextUserActionId; }
 
   // ---- event handlers (one list of texts per entity event) ----
-  AutoArray<RString> &GetEventHandlers(int event) { return _eventHandlers[event]; }
+  // Handing a list out for change marks its event in _ownHandlerEvents (the
+  // caller may add texts through it).
+  AutoArray<RString> &GetEventHandlers(int event) {
+    MarkOwnHandlers(event);
+    return _eventHandlers[event];
+  }
   const AutoArray<RString> &GetEventHandlers(int event) const { return _eventHandlers[event]; }
-  AutoArray<RString> *GetEventHandlerList(int event) override { return &_eventHandlers[event]; }
+  AutoArray<RString> *GetEventHandlerList(int event) override {
+    MarkOwnHandlers(event);
+    return &_eventHandlers[event];
+  }
   RString GetDefaultEventHandler(int event) const override;
   // Whether the event has a handler: an own text, or the type's default
   // text is not empty. The raisers ask it before they build arguments.
+  // An event whose bit in _ownHandlerEvents is clear has an empty own list,
+  // so the test without handlers reads only the bits and the type's pointer
+  // (one cache line of the entity) and the type's text; the text is empty
+  // when it has no block or its first byte ends it (what IsEmpty answers).
   bool HasEventHandler(EntityEvent event) const {
-    if (_eventHandlers[event].Size() > 0) return true;
-    return _defaultHandlers && !_defaultHandlers[event].IsEmpty();
+    if ((_ownHandlerEvents >> event & 1u) && _eventHandlers[event].Size() > 0) return true;
+    if (!_defaultHandlers) return false;
+    const RStringData *text = _defaultHandlers[event].GetRef();
+    return text && text->Text()[0] != 0;
   }
   // The raisers: nothing without a handler (the test is inline, so an
   // event without handlers costs the two tests of HasEventHandler), else
@@ -868,7 +882,15 @@ protected:
   int _nextUserActionId = 0;
   // The type's default handler texts (null without a type), kept beside the
   // entity's own lists so that the test for a handler reads one place.
-  const RString *_defaultHandlers = nullptr;
+  // The pointer and the event bits share 16 aligned bytes, so they never
+  // straddle two cache lines.
+  alignas(16) const RString *_defaultHandlers = nullptr;
+  // One bit per event whose own list may hold texts: set whenever the list
+  // is handed out for change or loaded, cleared with the lists. A clear bit
+  // means the list is empty.
+  uint32_t _ownHandlerEvents = 0;
+  static_assert(EntityEventCount <= 32, "one bit per entity event");
+  void MarkOwnHandlers(int event) { _ownHandlerEvents |= 1u << event; }
   AutoArray<RString> _eventHandlers[EntityEventCount];
   RefArray<LightPointOnVehicle> _markerLightsSteady, _markerLightsBlinking;
   Time _blinkPhase{0};

@@ -171,6 +171,7 @@ LSError EntityAI::Serialize(ParamArchive &ar) {
     const EnumNameEntry *events = EntityEventNames();
     for (int i = 0; i < EntityEventCount; ++i) {
       const RString name = RString("EventHandlers") + RString(events[i].name.Data());
+      MarkOwnHandlers(i);
       PAR_CHECK_AS(ar.SerializeArray(name.Data(), _eventHandlers[i], 1), AISave::EventHandlers);
     }
     // A saved game without the entity's variables is fine.

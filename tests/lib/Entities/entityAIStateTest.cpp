@@ -165,6 +165,21 @@ TEST_F(EntityAIState, UserActionsTakeIncreasingIdsAndAnUnknownIdRemovesNothing) 
   EXPECT_EQ(entity->GetNextUserActionId(), 2);
 }
 
+// Loaded handler lists are found by the handler test (asked through a
+// const entity, which marks no list), and only those.
+TEST_F(EntityAIState, LoadedHandlersAreFoundByTheHandlerTest) {
+  Ref<AIStateType> depot = TypeOf("Depot", 2);
+  Ref<AIStateEntity> entity = Make(depot);
+  entity->GetEventHandlers(EEHit).Add(RString("a = 1"));
+  entity->GetEventHandlers(EntityEventCount - 1).Add(RString("b = 2"));
+  const std::string text = testsupport::ArchiveSaveText(*entity);
+  Ref<AIStateEntity> loaded = Make(depot);
+  ASSERT_EQ(testsupport::ArchiveLoadText(text, *loaded), LSOK) << text;
+  const AIStateEntity &view = *loaded;
+  for (int event = 0; event < EntityEventCount; ++event)
+    EXPECT_EQ(view.HasEventHandler(EntityEvent(event)), event == EEHit || event == EntityEventCount - 1) << event;
+}
+
 TEST_F(EntityAIState, ResetBringsADeadEntityBack) {
   Ref<AIStateEntity> entity = Make(TypeOf("Depot"));
   entity->SetDead(true);

@@ -160,6 +160,45 @@ TEST_F(EntityEvents, AnEventHasAHandlerWithAnOwnTextOrATypeDefault) {
   EXPECT_STREQ(entity->EventScopeName(EEKilled).Data(), "tank1:Killed");
 }
 
+// The handler test reads an event bit before the own list: the bits follow
+// every way a list changes, and a default text whose block has room but no
+// text is no handler.
+TEST_F(EntityEvents, TheHandlerTestFollowsEveryChangeOfTheLists) {
+  Ref<EventsType> plain = TypeOf("Plain");
+  Ref<EntityAI> entity = Make(plain);
+  const EntityAI &view = *entity;
+  auto handled = [&] {
+    std::vector<int> events;
+    for (int event = 0; event < EntityEventCount; ++event)
+      if (view.HasEventHandler(EntityEvent(event))) events.push_back(event);
+    return events;
+  };
+  using Events = std::vector<int>;
+  EXPECT_EQ(handled(), Events{});
+
+  entity->GetEventHandlers(EEHit).Add(RString("x = 1"));
+  Entity &base = *entity;
+  base.GetEventHandlerList(EEAnimStateChanged)->Add(RString("x = 2"));
+  EXPECT_EQ(handled(), (Events{EEHit, EEAnimStateChanged}));
+  entity->GetEventHandlers(EEHit).Delete(0);
+  EXPECT_EQ(handled(), (Events{EEAnimStateChanged}));
+  entity->ResetStatus();
+  EXPECT_EQ(handled(), Events{});
+
+  // Lists handed out (or walked) and left empty are still no handlers.
+  (void)entity->GetEventHandlers(EEKilled);
+  entity->OnEvent(EEGetIn, GameValue());
+  EXPECT_EQ(handled(), Events{});
+
+  RString room;
+  room.SetPart(nullptr, 8);
+  ASSERT_NE(room.GetRef(), nullptr);
+  plain->SetDefaultEventHandler(EEFuel, room);
+  EXPECT_EQ(handled(), Events{});
+  plain->SetDefaultEventHandler(EEFuel, "x = 3");
+  EXPECT_EQ(handled(), Events{EEFuel});
+}
+
 TEST_F(EntityEvents, OwnHandlersRunBeforeTheDefaultAndResultsTakeTheLastValue) {
   Ref<EventsType> type = TypeOf("Plain");
   type->SetDefaultEventHandler(EEKilled, (Record("d") + "; \"d\"").c_str());
