@@ -25,6 +25,7 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Engine/recordingEngine.hpp"
+#include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Landscape/objectListFixtures.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
 
@@ -187,19 +188,9 @@ protected:
     (who ? who : own.GetRef())->Simulate(deltaT, SimulationImportance(0));
   }
   GameDataNamespace *Mission() { return world->GetMissionNamespace(); }
-  GameValue Global(const char *name) {
-    GameValue value;
-    Mission()->VarGet(name, value);
-    return value;
-  }
-  bool Has(const char *name) {
-    GameValue value;
-    return Mission()->VarGet(name, value) && !value.IsNil();
-  }
-  static Object *ObjectOf(const GameValue &value) {
-    auto *data = dynamic_cast<GameDataObject *>(value.GetData());
-    return data ? data->GetObject() : nullptr;
-  }
+  GameValue Global(const char *name) { return entitytest::MissionGlobal(*world, name); }
+  bool Has(const char *name) { return entitytest::HasMissionGlobal(*world, name); }
+  static Object *ObjectOf(const GameValue &value) { return entitytest::ObjectOf(value); }
 
   int32_t previousTime = 0;
   Landscape *previousLandscape = nullptr;

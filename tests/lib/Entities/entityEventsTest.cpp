@@ -107,15 +107,8 @@ protected:
     return out;
   }
   // A global of the mission namespace (lower-case name).
-  GameValue Global(const char *name) {
-    GameValue value;
-    Mission()->VarGet(name, value);
-    return value;
-  }
-  static Object *ObjectOf(const GameValue &value) {
-    auto *data = dynamic_cast<GameDataObject *>(value.GetData());
-    return data ? data->GetObject() : nullptr;
-  }
+  GameValue Global(const char *name) { return entitytest::MissionGlobal(world.world, name); }
+  static Object *ObjectOf(const GameValue &value) { return entitytest::ObjectOf(value); }
   static std::string Record(const char *name) { return std::string("runs = runs + [\"") + name + "\"]"; }
 
   entitytest::WorldScope world;

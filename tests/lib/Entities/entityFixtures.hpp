@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/Entities/entity.hpp"
+#include "lib/World/gameValueExt.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 
@@ -126,5 +127,23 @@ public:
     lines.push_back(line);
   }
 };
+
+// A global of the world's mission namespace (lower-case name); nil when it
+// is not set.
+inline GameValue MissionGlobal(World &world, const char *name) {
+  GameValue value;
+  world.GetMissionNamespace()->VarGet(name, value);
+  return value;
+}
+// Whether the global is set to something other than nil.
+inline bool HasMissionGlobal(World &world, const char *name) {
+  GameValue value;
+  return world.GetMissionNamespace()->VarGet(name, value) && !value.IsNil();
+}
+// The object a script value holds; null for a value of another kind.
+inline Object *ObjectOf(const GameValue &value) {
+  auto *data = dynamic_cast<GameDataObject *>(value.GetData());
+  return data ? data->GetObject() : nullptr;
+}
 
 } // namespace entitytest

@@ -169,19 +169,9 @@ protected:
   }
   Magazine &MagazineOf(int slot) { return *shooter->GetWeaponsState()._magazineSlots[slot]._magazine; }
   GameDataNamespace *Mission() { return world.world.GetMissionNamespace(); }
-  GameValue Global(const char *name) {
-    GameValue value;
-    Mission()->VarGet(name, value);
-    return value;
-  }
-  bool Has(const char *name) {
-    GameValue value;
-    return Mission()->VarGet(name, value) && !value.IsNil();
-  }
-  static Object *ObjectOf(const GameValue &value) {
-    auto *data = dynamic_cast<GameDataObject *>(value.GetData());
-    return data ? data->GetObject() : nullptr;
-  }
+  GameValue Global(const char *name) { return entitytest::MissionGlobal(world.world, name); }
+  bool Has(const char *name) { return entitytest::HasMissionGlobal(world.world, name); }
+  static Object *ObjectOf(const GameValue &value) { return entitytest::ObjectOf(value); }
   Shooter *Other() {
     others.push_back(new Shooter(type));
     return others.back();

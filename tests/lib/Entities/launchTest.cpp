@@ -166,15 +166,8 @@ protected:
   WeaponsState &State() { return shooter->GetWeaponsState(); }
   World &TheWorld() { return world->world; }
   bool Listed(const Object *shot) { return TheWorld().FastVehicles().Find(shot) >= 0; }
-  GameValue Global(const char *name) {
-    GameValue value;
-    TheWorld().GetMissionNamespace()->VarGet(name, value);
-    return value;
-  }
-  static Object *ObjectOf(const GameValue &value) {
-    auto *data = dynamic_cast<GameDataObject *>(value.GetData());
-    return data ? data->GetObject() : nullptr;
-  }
+  GameValue Global(const char *name) { return entitytest::MissionGlobal(TheWorld(), name); }
+  static Object *ObjectOf(const GameValue &value) { return entitytest::ObjectOf(value); }
   // The bell-shaped draw of four values of the generator.
   static float Bell(RandomGenerator &generator) {
     float sum = 0;
