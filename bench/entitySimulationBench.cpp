@@ -149,6 +149,7 @@ void BM_IntegrateMotion(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * IntegrateCalls);
 }
+
 void BM_PlainEulerStep(benchmark::State &state) {
   const Ref<LODShapeWithShadow> body = BenchBody();
   const float invMass = body->_invMass;
