@@ -5,7 +5,8 @@ ct_bench(lib_vehicle_types_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/libVehicleT
 # The entity step drivers: 10,000 entities stepped by SimulateSteps over 600
 # frames of 1/60 s beside a plain loop of the same Simulate calls and beside
 # the least a driver does (the frame time added to every entity every
-# frame); and IntegrateMotion for 1,000,000 calls beside a plain Euler step.
+# frame, and the same driver calls with no step due); and IntegrateMotion
+# for 1,000,000 calls beside a plain Euler step.
 ct_bench(lib_entity_simulation_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/entitySimulationBench.cpp DEPS Lib)
 # The precision class of position updates: UpdatePrecisionClass for 10,000
 # entities against 16 viewers beside a plain nearest-viewer loop.

@@ -5,7 +5,8 @@
 // the same number of times. Both report entity steps per second; the
 // drivers also their calls per second (four calls per step). A third loop
 // only adds the frame time to every entity every frame: what any driver
-// costs before it steps.
+// costs before it steps. A fourth makes the same driver calls with no step
+// due.
 // Integration: IntegrateMotion for 1,000,000 calls beside a plain Euler
 // step of the same vectors and matrices (the speed taken into model space
 // and back, the inertia turned into world space); both report calls per
@@ -174,11 +175,34 @@ void BM_PlainEulerStep(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * IntegrateCalls);
 }
 
+// The drivers' inline path alone: the same calls with a step length no
+// frame time reaches, so no step falls due. Beside the add-only loop it
+// shows what the driver's own test costs.
+void BM_DriversWithoutSteps(benchmark::State &state) {
+  BenchWorldScope scope;
+  Ref<EntityType> type = BenchType();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Ref<TrivialEntity>> entities = MakeEntities(type);
+    for (const Ref<TrivialEntity> &entity : entities) entity->SetSimulationPrecision(1e9f);
+    state.ResumeTiming();
+    for (int frame = 0; frame < DriverFrames; ++frame) {
+      scope.world.SetFrameNumber(frame + 1);
+      for (const Ref<TrivialEntity> &entity : entities) entity->SimulateSteps(FrameTime, 0);
+    }
+    benchmark::DoNotOptimize(entities.front()->GetSimulationSkipped());
+    state.PauseTiming();
+    entities.clear();
+    state.ResumeTiming();
+  }
+}
+
 } // namespace
 
 BENCHMARK(BM_SimulateStepsDrivers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSimulateLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameTimeOnlyFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DriversWithoutSteps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegrateMotion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainEulerStep)->Unit(benchmark::kMillisecond);
 

@@ -393,13 +393,12 @@ public:
   // it when the step length is not positive, or the loop would never end).
   // Inline: the world calls it for every entity every frame, and most calls
   // only add the time; the steps that fall due run out of line.
+  // The one test below also sends a step length that is not positive out of
+  // line: there the time only waits while it is below that length, which is
+  // below the least rest step too.
   void SimulateSteps(float deltaT, SimulationImportance precision) {
-    if (!(_simulationPrecision > 0)) {
-      SimulateRest(deltaT, precision);
-      return;
-    }
     _simulationSkipped += deltaT;
-    if (_simulationSkipped >= _simulationPrecision) SimulateDueSteps(precision);
+    if (!(_simulationSkipped < _simulationPrecision)) SimulateDueSteps(precision);
   }
   // One step of all the accumulated time.
   void SimulateRest(float deltaT, SimulationImportance precision);
@@ -635,7 +634,8 @@ protected:
   // may move the entity).
   void ForgetReadiness();
   // SimulateSteps once the accumulated time holds a step: the whole steps,
-  // while the entity is ready and not marked for deletion.
+  // while the entity is ready and not marked for deletion; with a step
+  // length that is not positive, one step of all the time, as SimulateRest.
   void SimulateDueSteps(SimulationImportance precision);
   // SimulateAIStep and SimulateStepFixed once the accumulated time holds a
   // step: the step, when the entity is ready.

@@ -76,6 +76,15 @@ void Entity::SimulateDueStep(SimulationImportance precision, float step) {
 }
 
 void Entity::SimulateDueSteps(SimulationImportance precision) {
+  if (!(_simulationPrecision > 0)) {
+    // The time is already added: what SimulateRest does after adding it.
+    if (_simulationSkipped > MinRestStep && IsReadyForSimulation()) {
+      ForgetReadiness();
+      Simulate(_simulationSkipped, precision);
+      _simulationSkipped = 0;
+    }
+    return;
+  }
   while (_simulationSkipped >= _simulationPrecision && !_delete && IsReadyForSimulation()) {
     ForgetReadiness();
     Simulate(_simulationPrecision, precision);

@@ -88,6 +88,10 @@ TEST_F(EntityDriverTest, EachDriverTurnsTimeIntoItsSteps) {
       {"zero step length: whole steps in one", 0, 0, StepsDriver, 0.25f, {0.25f}, 0},
       {"zero step length: rest steps in one", 0, 0, RestStepsDriver, 0.25f, {0.25f}, 0},
       {"negative step length: whole steps in one", -1, 0, StepsDriver, 0.25f, {0.25f}, 0},
+      // A step length that is not positive takes the rest rule, waits included.
+      {"zero step length: time below zero waits", 0, -0.5f, StepsDriver, 0.25f, {}, -0.25f},
+      {"zero step length: time below 0.0001 s waits", 0, 0, StepsDriver, 0.00005f, {}, 0.00005f},
+      {"negative step length: time between it and zero waits", -1, -0.5f, StepsDriver, 0.25f, {}, -0.25f},
       {"AI step", 0.2f, 0, AIStepDriver, 0.25f, {0.2f}, 0.05f, true},
       {"no AI step yet", 0.2f, 0, AIStepDriver, 0.15f, {}, 0.15f, true},
       {"AI rest", 0.2f, 0, AIRestDriver, 0.15f, {0.15f}, 0, true},
