@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "El/Common/perfLog.hpp"
 #include "El/Common/timeManager.hpp"
@@ -35,6 +36,14 @@ SensorList::TimeLeftFunction GTimeLeft = nullptr;
 void *GTimeLeftContext = nullptr;
 
 Object *CameraObject() { return GWorld ? GWorld->GetCameraOn() : nullptr; }
+
+// Two records with the same bits give the same change from any record.
+bool SameRecord(const SensorPos &a, const SensorPos &b) { return std::memcmp(&a, &b, sizeof(SensorPos)) == 0; }
+
+static_assert(sizeof(SensorPos) == 7 * sizeof(float), "a record compares as its bits");
+
+// The next generation of a record; 0 stays the unknown one.
+uint16_t NextGeneration(uint16_t gen) { return gen == UINT16_MAX ? 1 : uint16_t(gen + 1); }
 
 } // namespace
 
@@ -173,6 +182,7 @@ SensorRowID SensorList::AddSensor(Person *person) {
   }
   SensorRow &entry = _rows[row];
   entry._info.Resize(_cols.Size());
+  entry._hotStale = true;
   entry._vehicle = SoftLink<Object>(person);
   person->SetSensorRowID(row);
   return row;
@@ -193,7 +203,10 @@ SensorColID SensorList::AddTarget(EntityAI *entity) {
       if (row._vehicle.NotNull() && row._info.Size() < col + 1) row._info.Resize(col + 1);
   }
   for (SensorRow &row : _rows)
-    if (row._vehicle.NotNull() && col < row._info.Size()) row._info[col] = SensorCell();
+    if (row._vehicle.NotNull() && col < row._info.Size()) {
+      row._info[col] = SensorCell();
+      if (col < row._hot.Size()) row._hot[col] = SensorCellHot();
+    }
   _cols[col]._vehicle = SoftLink<Object>(entity);
   entity->SetSensorColID(col);
   return col;
@@ -230,6 +243,7 @@ void SensorList::ClearRow(int row) {
   SensorRow &entry = _rows[row];
   if (Person *person = entry.GetSensor()) person->SetSensorRowID(-1);
   entry._info.Clear();
+  entry._hotStale = true;
   entry._vehicle = SoftLink<Object>();
 }
 
@@ -324,7 +338,7 @@ float SensorPos::ChangeFrom(const SensorPos &stored) const {
   return change;
 }
 
-float SensorList::Cost(const SensorFacts &s, const TargetFacts &t, float distance2, float &direct) {
+inline float SensorList::Cost(const SensorFacts &s, const TargetFacts &t, float distance2, float &direct) {
   direct = 1.0f;
   if (!s.group) return NeverCost;
   const float base = t.base;
@@ -431,6 +445,25 @@ int SensorList::Evaluate(SensorCell &cell, const SensorFacts &s, const TargetFac
   return 1;
 }
 
+inline bool SensorList::Quiet(int32_t time, float rowChange, float colChange, const SensorFacts &s, const TargetFacts &t,
+                       int32_t now) {
+  // The same checks, in the same order and arithmetic, as Evaluate without
+  // force up to its return for a change below the cost; the cell's fields
+  // come from its summary.
+  if (s.vehicle == t.target) return false;
+  const float range2 = (t.laserTarget && s.laserScanner) || t.irTarget ? s.irRange : s.viewRange2;
+  const float distance2 = (s.record.pos - t.record.pos).SquareSize();
+  if (!(distance2 < range2)) return false;
+  float direct = 1.0f;
+  const float cost = Cost(s, t, distance2, direct);
+  if (cost > NoTestCost) return false;
+  const float age = float(int64_t(now) - time) * 0.001f;
+  float change = 0.1f * age;
+  if (change < cost) change += rowChange;
+  if (change < cost) change += colChange;
+  return change < cost;
+}
+
 int SensorList::UpdateCell(int row, int col, bool force) {
   if (row < 0 || row >= _rows.Size() || col < 0 || col >= _cols.Size()) return 0;
   if (col >= _rows[row]._info.Size()) return 0;
@@ -440,7 +473,48 @@ int SensorList::UpdateCell(int row, int col, bool force) {
   if (!SensorFor(row, s)) return 0;
   TargetFacts t;
   t.Gather(target);
-  return Evaluate(_rows[row]._info[col], s, t, force, Now());
+  SyncRowRecord(row, s.record);
+  SyncColRecord(col, t.record);
+  const int tests = Evaluate(_rows[row]._info[col], s, t, force, Now());
+  RefreshHot(row, col);
+  return tests;
+}
+
+void SensorList::SyncRowRecord(int row, const SensorPos &record) {
+  SensorRow &entry = _rows[row];
+  if (entry._hotGen != 0 && SameRecord(entry._hotRecord, record)) return;
+  entry._hotRecord = record;
+  entry._hotGen = NextGeneration(entry._hotGen);
+  // Generations wrapped: a summary could name the new one by chance.
+  if (entry._hotGen == 1) entry._hotStale = true;
+}
+
+void SensorList::SyncColRecord(int col, const SensorPos &record) {
+  SensorCol &entry = _cols[col];
+  if (entry._hotGen != 0 && SameRecord(entry._hotRecord, record)) return;
+  entry._hotRecord = record;
+  entry._hotGen = NextGeneration(entry._hotGen);
+  if (entry._hotGen == 1)
+    for (SensorRow &r : _rows)
+      if (col < r._hot.Size()) r._hot[col].colGen = 0;
+}
+
+void SensorList::PrepareHot(SensorRow &row) {
+  if (row._hotStale) {
+    row._hot.Clear();
+    row._hotStale = false;
+  }
+  if (row._hot.Size() != row._info.Size()) row._hot.Resize(row._info.Size());
+}
+
+void SensorList::RefreshHot(int row, int col) {
+  SensorRow &entry = _rows[row];
+  if (entry._hotStale || col >= entry._hot.Size() || col >= entry._info.Size()) return;
+  const SensorCell &cell = entry._info[col];
+  SensorCellHot &hot = entry._hot[col];
+  hot.time = cell.time;
+  hot.rowGen = SameRecord(cell.rowPos, entry._hotRecord) ? entry._hotGen : 0;
+  hot.colGen = SameRecord(cell.colPos, _cols[col]._hotRecord) ? _cols[col]._hotGen : 0;
 }
 
 float SensorList::GetVisibility(Person *sensor, EntityAI *target, float maxAge) {
@@ -558,6 +632,19 @@ void SensorList::Update() {
     SensorFacts sensor;
     AutoArray<TargetFacts> targets;
     AutoArray<int8_t> gathered;
+    // The change of the row's sensor and of each gathered target from the
+    // record their generation names: what a cell whose summary names both
+    // generations adds for its positions, without reading the cell.
+    float rowChange = 0;
+    AutoArray<float> colChange;
+    // Whether each row and column holds a link, read once per row walked
+    // and once per column met: Cleanup ran, and the walk frees no column
+    // (a row it clears is no longer ready).
+    int linkRow = -1;
+    bool rowLinked = false;
+    AutoArray<int8_t> colLinked;
+    colLinked.Resize(_cols.Size());
+    for (int8_t &flag : colLinked) flag = 0;
     for (int64_t i = 0; i < cells; ++i) {
       const float left = GTimeLeft ? GTimeLeft(GTimeLeftContext) : BudgetTimeLeft(&scope);
       if (!(left > 0.0f)) break;
@@ -567,23 +654,46 @@ void SensorList::Update() {
       }
       if (_lastUpdateCellRow >= _rows.Size()) _lastUpdateCellRow = _lastUpdateCellCol = 0;
       const int row = _lastUpdateCellRow, col = _lastUpdateCellCol++;
-      if (_rows[row]._vehicle.IsNull() || _cols[col]._vehicle.IsNull()) continue;
+      if (row != linkRow) {
+        linkRow = row;
+        rowLinked = _rows[row]._vehicle.NotNull();
+      }
+      if (!rowLinked) continue;
+      if (colLinked[col] == 0) colLinked[col] = _cols[col]._vehicle.IsNull() ? -1 : 1;
+      if (colLinked[col] < 0) continue;
       if (row != factsRow) {
         factsRow = row;
         rowReady = RowReady(row) && SensorFor(row, sensor);
+        if (rowReady) {
+          SyncRowRecord(row, sensor.record);
+          PrepareHot(_rows[row]);
+          rowChange = sensor.record.ChangeFrom(_rows[row]._hotRecord);
+        }
       }
       if (!rowReady || col >= _rows[row]._info.Size()) continue;
       if (gathered.Size() == 0) {
         targets.Resize(_cols.Size());
         gathered.Resize(_cols.Size());
+        colChange.Resize(_cols.Size());
         for (int8_t &flag : gathered) flag = 0;
       }
       if (gathered[col] == 0) {
         EntityAI *target = _cols[col].GetTarget();
         gathered[col] = target ? 1 : -1;
-        if (target) targets[col].Gather(target);
+        if (target) {
+          targets[col].Gather(target);
+          SyncColRecord(col, targets[col].record);
+          colChange[col] = targets[col].record.ChangeFrom(_cols[col]._hotRecord);
+        }
       }
-      if (gathered[col] > 0) Evaluate(_rows[row]._info[col], sensor, targets[col], false, now);
+      if (gathered[col] > 0) {
+        const SensorCellHot &hot = _rows[row]._hot[col];
+        if (hot.rowGen == _rows[row]._hotGen && hot.colGen == _cols[col]._hotGen &&
+            Quiet(hot.time, rowChange, colChange[col], sensor, targets[col], now))
+          continue;
+        Evaluate(_rows[row]._info[col], sensor, targets[col], false, now);
+        RefreshHot(row, col);
+      }
     }
   }
   GGlobalBudget().LimitReserve(BudgetCategory, 0.0f);
@@ -659,6 +769,7 @@ LSError SerializeCells(ParamArchive &ar, AutoArray<SensorCell> &cells, int colum
 LSError SerializeRow(ParamArchive &ar, SensorRow &row, int columns) {
   PAR_CHECK(ar.SerializeSoftLinkRef("Vehicle", row._vehicle, 1));
   if (ar.IsLoading() && row._vehicle.NotNull() && !row.GetSensor()) row._vehicle = SoftLink<Object>();
+  if (ar.IsLoading()) row._hotStale = true;
   return SerializeCells(ar, row._info, columns);
 }
 
@@ -701,6 +812,7 @@ LSError SerializeRows(ParamArchive &ar, AutoArray<SensorRow> &rows, int columns)
       if (ar.GetPass() == 1) {
         rows[i]._info.Clear();
         rows[i]._info.Resize(columns);
+        rows[i]._hotStale = true;
       }
       continue;
     }
