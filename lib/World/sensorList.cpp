@@ -338,7 +338,7 @@ float SensorPos::ChangeFrom(const SensorPos &stored) const {
   return change;
 }
 
-inline float SensorList::Cost(const SensorFacts &s, const TargetFacts &t, float distance2, float &direct) {
+[[gnu::always_inline]] inline float SensorList::Cost(const SensorFacts &s, const TargetFacts &t, float distance2, float &direct) {
   direct = 1.0f;
   if (!s.group) return NeverCost;
   const float base = t.base;
@@ -445,7 +445,7 @@ int SensorList::Evaluate(SensorCell &cell, const SensorFacts &s, const TargetFac
   return 1;
 }
 
-inline bool SensorList::Quiet(int32_t time, float rowChange, float colChange, const SensorFacts &s, const TargetFacts &t,
+[[gnu::always_inline]] inline bool SensorList::Quiet(int32_t time, float rowChange, float colChange, const SensorFacts &s, const TargetFacts &t,
                        int32_t now) {
   // The same checks, in the same order and arithmetic, as Evaluate without
   // force up to its return for a change below the cost; the cell's fields
@@ -478,6 +478,19 @@ int SensorList::UpdateCell(int row, int col, bool force) {
   const int tests = Evaluate(_rows[row]._info[col], s, t, force, Now());
   RefreshHot(row, col);
   return tests;
+}
+
+void SensorList::MeetColumn(int col, int8_t &linked, int8_t &gathered, uint16_t &gen, float &change,
+                            TargetFacts &facts) {
+  if (linked == 0) linked = _cols[col]._vehicle.IsNull() ? -1 : 1;
+  if (linked < 0 || gathered != 0) return;
+  EntityAI *target = _cols[col].GetTarget();
+  gathered = target ? 1 : -1;
+  if (!target) return;
+  facts.Gather(target);
+  SyncColRecord(col, facts.record);
+  gen = _cols[col]._hotGen;
+  change = facts.record.ChangeFrom(_cols[col]._hotRecord);
 }
 
 void SensorList::SyncRowRecord(int row, const SensorPos &record) {
@@ -621,7 +634,9 @@ void SensorList::Update() {
     // The walk's time is charged to the visibility category when no outer
     // scope takes it.
     BudgetScope scope(BudgetCategory);
-    const int64_t cells = int64_t(_rows.Size()) * _cols.Size();
+    // The walk neither adds nor frees rows or columns.
+    const int rowCount = _rows.Size(), colCount = _cols.Size();
+    const int64_t cells = int64_t(rowCount) * colCount;
     if (_lastUpdateCellRow < 0 || _lastUpdateCellCol < 0) _lastUpdateCellRow = _lastUpdateCellCol = 0;
     // What UpdateCellChecked asks of a row's sensor and a column's target
     // is gathered once per row walked and once per column met in this call:
@@ -631,70 +646,86 @@ void SensorList::Update() {
     bool rowReady = false;
     SensorFacts sensor;
     AutoArray<TargetFacts> targets;
-    AutoArray<int8_t> gathered;
-    // The change of the row's sensor and of each gathered target from the
-    // record their generation names: what a cell whose summary names both
-    // generations adds for its positions, without reading the cell.
-    float rowChange = 0;
-    AutoArray<float> colChange;
     // Whether each row and column holds a link, read once per row walked
     // and once per column met: Cleanup ran, and the walk frees no column
     // (a row it clears is no longer ready).
     int linkRow = -1;
     bool rowLinked = false;
-    AutoArray<int8_t> colLinked;
-    colLinked.Resize(_cols.Size());
-    for (int8_t &flag : colLinked) flag = 0;
+    // Of each column in this call: its link, whether its target was
+    // gathered, its record's generation, and the change of the target from
+    // that record: what a cell whose summary names the generation adds for
+    // the target's position without reading the cell. The same of the row
+    // being walked, with its summaries and cell count.
+    struct WalkCol {
+      int8_t linked = 0, gathered = 0;
+      uint16_t gen = 0;
+      float change = 0;
+    };
+    AutoArray<WalkCol> walk;
+    walk.Resize(colCount);
+    float rowChange = 0;
+    uint16_t rowGen = 0;
+    const SensorCellHot *hot = nullptr;
+    int infoSize = 0;
+    // Which cells of the row being walked Evaluate would leave as they are,
+    // worked out for the whole row when the walk reaches it, in one loop
+    // without calls: only queries, and evaluating one cell changes no
+    // other cell.
+    AutoArray<uint8_t> quiet;
+    bool columnsMet = false;
+    // The cursor lives in locals during the walk and is stored after it.
+    int cursorRow = _lastUpdateCellRow, cursorCol = _lastUpdateCellCol;
     for (int64_t i = 0; i < cells; ++i) {
       const float left = GTimeLeft ? GTimeLeft(GTimeLeftContext) : BudgetTimeLeft(&scope);
       if (!(left > 0.0f)) break;
-      if (_lastUpdateCellCol >= _cols.Size()) {
-        ++_lastUpdateCellRow;
-        _lastUpdateCellCol = 0;
+      if (cursorCol >= colCount) {
+        ++cursorRow;
+        cursorCol = 0;
       }
-      if (_lastUpdateCellRow >= _rows.Size()) _lastUpdateCellRow = _lastUpdateCellCol = 0;
-      const int row = _lastUpdateCellRow, col = _lastUpdateCellCol++;
+      if (cursorRow >= rowCount) cursorRow = cursorCol = 0;
+      const int row = cursorRow, col = cursorCol++;
       if (row != linkRow) {
         linkRow = row;
         rowLinked = _rows[row]._vehicle.NotNull();
       }
       if (!rowLinked) continue;
-      if (colLinked[col] == 0) colLinked[col] = _cols[col]._vehicle.IsNull() ? -1 : 1;
-      if (colLinked[col] < 0) continue;
+      WalkCol &w = walk[col];
+      if (w.linked == 0) w.linked = _cols[col]._vehicle.IsNull() ? -1 : 1;
+      if (w.linked < 0) continue;
       if (row != factsRow) {
         factsRow = row;
         rowReady = RowReady(row) && SensorFor(row, sensor);
         if (rowReady) {
           SyncRowRecord(row, sensor.record);
-          PrepareHot(_rows[row]);
-          rowChange = sensor.record.ChangeFrom(_rows[row]._hotRecord);
+          SensorRow &entry = _rows[row];
+          PrepareHot(entry);
+          rowChange = sensor.record.ChangeFrom(entry._hotRecord);
+          rowGen = entry._hotGen;
+          hot = entry._hot.Data();
+          infoSize = entry._info.Size();
+          if (!columnsMet) {
+            // Every column's link and target, as the walk would meet them.
+            columnsMet = true;
+            targets.Resize(colCount);
+            quiet.Resize(colCount);
+            for (int c = 0; c < colCount; ++c) MeetColumn(c, walk[c].linked, walk[c].gathered, walk[c].gen,
+                                                           walk[c].change, targets[c]);
+          }
+          const int known = std::min(infoSize, colCount);
+          for (int c = 0; c < known; ++c)
+            quiet[c] = walk[c].gathered > 0 && hot[c].rowGen == rowGen && hot[c].colGen == walk[c].gen &&
+                       Quiet(hot[c].time, rowChange, walk[c].change, sensor, targets[c], now);
         }
       }
-      if (!rowReady || col >= _rows[row]._info.Size()) continue;
-      if (gathered.Size() == 0) {
-        targets.Resize(_cols.Size());
-        gathered.Resize(_cols.Size());
-        colChange.Resize(_cols.Size());
-        for (int8_t &flag : gathered) flag = 0;
-      }
-      if (gathered[col] == 0) {
-        EntityAI *target = _cols[col].GetTarget();
-        gathered[col] = target ? 1 : -1;
-        if (target) {
-          targets[col].Gather(target);
-          SyncColRecord(col, targets[col].record);
-          colChange[col] = targets[col].record.ChangeFrom(_cols[col]._hotRecord);
-        }
-      }
-      if (gathered[col] > 0) {
-        const SensorCellHot &hot = _rows[row]._hot[col];
-        if (hot.rowGen == _rows[row]._hotGen && hot.colGen == _cols[col]._hotGen &&
-            Quiet(hot.time, rowChange, colChange[col], sensor, targets[col], now))
-          continue;
+      if (!rowReady || col >= infoSize) continue;
+      if (w.gathered > 0) {
+        if (quiet[col]) continue;
         Evaluate(_rows[row]._info[col], sensor, targets[col], false, now);
         RefreshHot(row, col);
       }
     }
+    _lastUpdateCellRow = cursorRow;
+    _lastUpdateCellCol = cursorCol;
   }
   GGlobalBudget().LimitReserve(BudgetCategory, 0.0f);
 }

@@ -211,6 +211,10 @@ private:
   // from the stored one takes the next generation.
   void SyncRowRecord(int row, const SensorPos &record);
   void SyncColRecord(int col, const SensorPos &record);
+  // A column as the update meets it: whether it holds a link, its target's
+  // facts (gathered once a call), the record's generation and the target's
+  // change from that record.
+  void MeetColumn(int col, int8_t &linked, int8_t &gathered, uint16_t &gen, float &change, TargetFacts &facts);
   // Starts a stale row's hot summaries anew (all unknown) and sizes them to
   // the row's cells.
   static void PrepareHot(SensorRow &row);
