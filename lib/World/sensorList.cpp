@@ -338,25 +338,31 @@ float SensorPos::ChangeFrom(const SensorPos &stored) const {
   return change;
 }
 
-[[gnu::always_inline]] inline float SensorList::Cost(const SensorFacts &s, const TargetFacts &t, float distance2, float &direct) {
+[[gnu::always_inline]] inline float SensorList::BaseCost(const SensorFacts &s, const TargetFacts &t, float &direct,
+                                                        BaseCostFacts &facts) {
   direct = 1.0f;
-  if (!s.group) return NeverCost;
+  facts = BaseCostFacts();
+  if (!s.group) {
+    facts.whole = true;
+    return NeverCost;
+  }
   const float base = t.base;
   const AICenter *sensorCenter = s.center;
-  bool closeEnemy = false;
   float cost = base;
   if (!t.brain) {
     if (t.laserTarget) cost = sensorCenter && sensorCenter->IsEnemy(t.side) ? 2.0f : 100.0f;
   } else if (t.group) {
     if (t.center == sensorCenter) {
       if (sensorCenter && sensorCenter->IsEnemy(t.side)) {
-        closeEnemy = true;
+        facts.closeEnemy = true;
       } else if (t.group != s.group && !s.onCamera) {
         // Friendly units of other groups are always fully seen.
+        facts.whole = true;
         return NeverCost;
       } else if (t.alive && !s.onCamera) {
         // Living members of the own group are not reported as seen.
         direct = 0.0f;
+        facts.whole = true;
         return NeverCost;
       } else {
         cost = 2.0f * base;
@@ -364,18 +370,30 @@ float SensorPos::ChangeFrom(const SensorPos &stored) const {
     } else {
       const bool civilianSensor = sensorCenter && sensorCenter->GetSide() == EntityAI::SideCivilian;
       const bool civilianTarget = t.center && t.center->GetSide() == EntityAI::SideCivilian;
+      facts.sensorArmed = civilianSensor;
       if ((civilianSensor && !s.Armed()) || (civilianTarget && !t.Armed()))
         cost = 10.0f * base;
       else
-        closeEnemy = sensorCenter && sensorCenter->IsEnemy(t.side);
+        facts.closeEnemy = sensorCenter && sensorCenter->IsEnemy(t.side);
     }
   }
+  return cost;
+}
+
+[[gnu::always_inline]] inline float SensorList::DistanceCost(float cost, bool closeEnemy, float distance2) {
   if (distance2 > 40000.0f) {
     cost *= 2.0f;
     if (distance2 > 360000.0f) cost *= 2.0f;
   }
   if (distance2 < 2500.0f && closeEnemy) cost *= 0.25f;
   return cost;
+}
+
+[[gnu::always_inline]] inline float SensorList::Cost(const SensorFacts &s, const TargetFacts &t, float distance2,
+                                                    float &direct) {
+  BaseCostFacts facts;
+  const float cost = BaseCost(s, t, direct, facts);
+  return facts.whole ? cost : DistanceCost(cost, facts.closeEnemy, distance2);
 }
 
 float SensorList::VisibilityUpdateCost(EntityAI *sensor, EntityAI *target, float &direct) {
@@ -445,22 +463,51 @@ int SensorList::Evaluate(SensorCell &cell, const SensorFacts &s, const TargetFac
   return 1;
 }
 
-[[gnu::always_inline]] inline bool SensorList::Quiet(int32_t time, float rowChange, float colChange, const SensorFacts &s, const TargetFacts &t,
-                       int32_t now) {
+// What the update keeps of a column during one call: whether it holds a
+// link, whether its target was gathered, its record's generation and the
+// target's change from that record (what a cell whose summary names the
+// generation adds for the target's position, without reading the cell);
+// and the target's base cost for the sensors of one key (the same group,
+// centre and camera), bound to one row when it asked whether that row's
+// sensor is armed.
+struct SensorList::WalkColumn {
+  int8_t linked = 0, gathered = 0;
+  uint16_t gen = 0;
+  float change = 0;
+  uint32_t baseKey = 0;
+  int baseRow = -1;
+  float base = 0;
+  BaseCostFacts baseFacts;
+  // Copies of the target's facts that every cell reads, packed here.
+  const EntityAI *target = nullptr;
+  Vector3P pos{0, 0, 0};
+  bool laserTarget = false, irTarget = false;
+};
+
+[[gnu::always_inline]] inline bool SensorList::Quiet(int32_t time, float rowChange, WalkColumn &column,
+                                                     const SensorFacts &s, const TargetFacts &t, int32_t now, int row,
+                                                     uint32_t sensorKey) {
   // The same checks, in the same order and arithmetic, as Evaluate without
   // force up to its return for a change below the cost; the cell's fields
   // come from its summary.
-  if (s.vehicle == t.target) return false;
-  const float range2 = (t.laserTarget && s.laserScanner) || t.irTarget ? s.irRange : s.viewRange2;
-  const float distance2 = (s.record.pos - t.record.pos).SquareSize();
+  if (s.vehicle == column.target) return false;
+  const float range2 = (column.laserTarget && s.laserScanner) || column.irTarget ? s.irRange : s.viewRange2;
+  const float distance2 = (s.record.pos - column.pos).SquareSize();
   if (!(distance2 < range2)) return false;
-  float direct = 1.0f;
-  const float cost = Cost(s, t, distance2, direct);
+  if (column.baseKey != sensorKey || (column.baseRow >= 0 && column.baseRow != row)) {
+    float direct = 1.0f;
+    column.base = BaseCost(s, t, direct, column.baseFacts);
+    column.baseKey = sensorKey;
+    column.baseRow = column.baseFacts.sensorArmed ? row : -1;
+  }
+  // A whole base cost is the cost of a pair settled without a test.
+  if (column.baseFacts.whole) return false;
+  const float cost = DistanceCost(column.base, column.baseFacts.closeEnemy, distance2);
   if (cost > NoTestCost) return false;
   const float age = float(int64_t(now) - time) * 0.001f;
   float change = 0.1f * age;
   if (change < cost) change += rowChange;
-  if (change < cost) change += colChange;
+  if (change < cost) change += column.change;
   return change < cost;
 }
 
@@ -656,12 +703,7 @@ void SensorList::Update() {
     // that record: what a cell whose summary names the generation adds for
     // the target's position without reading the cell. The same of the row
     // being walked, with its summaries and cell count.
-    struct WalkCol {
-      int8_t linked = 0, gathered = 0;
-      uint16_t gen = 0;
-      float change = 0;
-    };
-    AutoArray<WalkCol> walk;
+    AutoArray<WalkColumn> walk;
     walk.Resize(colCount);
     float rowChange = 0;
     uint16_t rowGen = 0;
@@ -673,6 +715,12 @@ void SensorList::Update() {
     // other cell.
     AutoArray<uint8_t> quiet;
     bool columnsMet = false;
+    // The key of the sensors the columns' base costs hold for: it changes
+    // with the group, centre or camera of the row's sensor.
+    uint32_t sensorKey = 0;
+    const AIGroup *keyGroup = nullptr;
+    const AICenter *keyCenter = nullptr;
+    bool keyOnCamera = false;
     // The cursor lives in locals during the walk and is stored after it.
     int cursorRow = _lastUpdateCellRow, cursorCol = _lastUpdateCellCol;
     for (int64_t i = 0; i < cells; ++i) {
@@ -689,7 +737,7 @@ void SensorList::Update() {
         rowLinked = _rows[row]._vehicle.NotNull();
       }
       if (!rowLinked) continue;
-      WalkCol &w = walk[col];
+      WalkColumn &w = walk[col];
       if (w.linked == 0) w.linked = _cols[col]._vehicle.IsNull() ? -1 : 1;
       if (w.linked < 0) continue;
       if (row != factsRow) {
@@ -708,18 +756,47 @@ void SensorList::Update() {
             columnsMet = true;
             targets.Resize(colCount);
             quiet.Resize(colCount);
-            for (int c = 0; c < colCount; ++c) MeetColumn(c, walk[c].linked, walk[c].gathered, walk[c].gen,
-                                                           walk[c].change, targets[c]);
+            for (int c = 0; c < colCount; ++c) {
+              WalkColumn &column = walk[c];
+              MeetColumn(c, column.linked, column.gathered, column.gen, column.change, targets[c]);
+              column.target = targets[c].target;
+              column.pos = targets[c].record.pos;
+              column.laserTarget = targets[c].laserTarget;
+              column.irTarget = targets[c].irTarget;
+            }
+          }
+          if (sensorKey == 0 || sensor.group != keyGroup || sensor.center != keyCenter ||
+              sensor.onCamera != keyOnCamera) {
+            ++sensorKey;
+            keyGroup = sensor.group;
+            keyCenter = sensor.center;
+            keyOnCamera = sensor.onCamera;
           }
           const int known = std::min(infoSize, colCount);
+          for (int c = known; c < colCount; ++c) quiet[c] = 0;
           for (int c = 0; c < known; ++c)
             quiet[c] = walk[c].gathered > 0 && hot[c].rowGen == rowGen && hot[c].colGen == walk[c].gen &&
-                       Quiet(hot[c].time, rowChange, walk[c].change, sensor, targets[c], now);
+                       Quiet(hot[c].time, rowChange, walk[c], sensor, targets[c], now, row, sensorKey);
         }
       }
       if (!rowReady || col >= infoSize) continue;
       if (w.gathered > 0) {
-        if (quiet[col]) continue;
+        if (quiet[col]) {
+          // The quiet cells that follow in the row need only their budget
+          // answer, asked as the walk would ask it.
+          bool budgetOut = false;
+          while (i + 1 < cells && cursorCol < colCount && quiet[cursorCol]) {
+            ++i;
+            const float more = GTimeLeft ? GTimeLeft(GTimeLeftContext) : BudgetTimeLeft(&scope);
+            if (!(more > 0.0f)) {
+              budgetOut = true;
+              break;
+            }
+            ++cursorCol;
+          }
+          if (budgetOut) break;
+          continue;
+        }
         Evaluate(_rows[row]._info[col], sensor, targets[col], false, now);
         RefreshHot(row, col);
       }

@@ -196,14 +196,25 @@ private:
   // false for any other row.
   bool SensorFor(int row, SensorFacts &facts) const;
   static float Cost(const SensorFacts &s, const TargetFacts &t, float distance2, float &direct);
+  // Cost in two steps: the part that does not depend on the distance
+  // (whole when it is the answer; closeEnemy for the near discount;
+  // sensorArmed when it asked whether the sensor is armed), then the
+  // distance's factors.
+  struct BaseCostFacts {
+    bool whole = false, closeEnemy = false, sensorArmed = false;
+  };
+  static float BaseCost(const SensorFacts &s, const TargetFacts &t, float &direct, BaseCostFacts &facts);
+  static float DistanceCost(float cost, bool closeEnemy, float distance2);
   // One cell's evaluation from the facts of both sides; 1 when a
   // line-of-sight test ran.
   static int Evaluate(SensorCell &cell, const SensorFacts &s, const TargetFacts &t, bool force, int32_t now);
   // True when Evaluate without force would leave the cell as it is, from
   // its summary: evaluated at time, its positions as the records named by
-  // the current generations, which changed by rowChange and colChange.
-  static bool Quiet(int32_t time, float rowChange, float colChange, const SensorFacts &s, const TargetFacts &t,
-                    int32_t now);
+  // the current generations, which changed by rowChange and the column's
+  // change; the column keeps its base cost for the sensors of one key.
+  struct WalkColumn;
+  static bool Quiet(int32_t time, float rowChange, WalkColumn &column, const SensorFacts &s, const TargetFacts &t,
+                    int32_t now, int row, uint32_t sensorKey);
   // The brain and cargo rules of the update of a row; false when the row
   // was cleared.
   bool RowReady(int row);
