@@ -438,6 +438,31 @@ TEST(SensorListTest, UpdateTestsExactlyTheCellsWhoseChangeReachesTheCost) {
   }
 }
 
+// The same target costs what each row's sensor makes of it: an enemy's
+// sensor measures it at cost 8 (700 m) and leaves it quiet, while for a friendly
+// sensor of another group the pair is settled without a test on every
+// update, after a row that found it quiet.
+TEST(SensorListTest, UpdateCostsEachRowsPairsForItsOwnSensor) {
+  SensorScene scene;
+  SensorList &list = scene.Sensors();
+  list.AddSensor(scene.Man("e", {0, 0, 0}, scene.Group(scene.east)));
+  list.AddSensor(scene.Man("w", {0, 0, 1}, scene.Group(scene.west)));
+  TestPerson *friendly = scene.Man("tw", {700, 0, 0}, scene.Group(scene.west));
+  friendly->SetSide(1);
+  list.AddTarget(friendly);
+  Grant grant{1000};
+  SensorList::SetTimeLeftHook(GrantTime, &grant);
+  list.Update();
+  ASSERT_EQ(scene.land->calls, 1) << "only the enemy's pair is measured";
+  for (int step = 1; step <= 2; ++step) {
+    Glob().time += 1000;
+    list.Update();
+    EXPECT_EQ(scene.land->calls, 1) << step;
+    EXPECT_EQ(list.Cell(0, 0).time, Now) << "quiet: " << step;
+    EXPECT_EQ(list.Cell(1, 0).time, Glob().time - 30000) << "settled again: " << step;
+  }
+}
+
 TEST(SensorListTest, UpdateChargesTheVisibilityCategoryAndReturnsItsReserve) {
   SensorScene scene;
   SensorList &list = scene.Sensors();
