@@ -721,10 +721,13 @@ void SensorList::Update() {
     const AIGroup *keyGroup = nullptr;
     const AICenter *keyCenter = nullptr;
     bool keyOnCamera = false;
-    // The cursor lives in locals during the walk and is stored after it.
+    // The cursor lives in locals during the walk and is stored after it,
+    // and the "time left" hook is read once (it is set between updates).
     int cursorRow = _lastUpdateCellRow, cursorCol = _lastUpdateCellCol;
+    const TimeLeftFunction timeLeft = GTimeLeft;
+    void *const timeLeftContext = GTimeLeftContext;
     for (int64_t i = 0; i < cells; ++i) {
-      const float left = GTimeLeft ? GTimeLeft(GTimeLeftContext) : BudgetTimeLeft(&scope);
+      const float left = timeLeft ? timeLeft(timeLeftContext) : BudgetTimeLeft(&scope);
       if (!(left > 0.0f)) break;
       if (cursorCol >= colCount) {
         ++cursorRow;
@@ -787,7 +790,7 @@ void SensorList::Update() {
           bool budgetOut = false;
           while (i + 1 < cells && cursorCol < colCount && quiet[cursorCol]) {
             ++i;
-            const float more = GTimeLeft ? GTimeLeft(GTimeLeftContext) : BudgetTimeLeft(&scope);
+            const float more = timeLeft ? timeLeft(timeLeftContext) : BudgetTimeLeft(&scope);
             if (!(more > 0.0f)) {
               budgetOut = true;
               break;
