@@ -52,6 +52,19 @@ void ReportSlotWithoutMode(const EntityAI *entity, const MagazineSlot &slot, con
   LogReportLine(EntityAISource::SlotWithoutModeEntity, type ? TextOrEmpty(type->GetName()) : "");
 }
 
+// A slot of a group that is not valued: one of another muzzle (the
+// assertion) or one without a mode (the one-time report). Kept out of the
+// walk's loop, which then holds its values in registers.
+[[gnu::noinline, gnu::cold]] void OddSlot(const EntityAI *entity, const MagazineSlot &slot, const MuzzleType &muzzle,
+                                          const MagazineType *magazine) {
+  if (slot._muzzle != &muzzle) {
+    FailedAssertion(EntityAISource::File, EntityAISource::ThreatSlotMuzzleLine,
+                    EntityAISource::ThreatSlotMuzzleExpression);
+    return;
+  }
+  ReportSlotWithoutMode(entity, slot, muzzle, magazine);
+}
+
 // The sum over the muzzles of the weapons that have a typical ammunition of
 // their best mode's value (mode, ammunition, rounds of the typical magazine).
 template <class ModeValue>
@@ -155,14 +168,10 @@ bool SumEntityThreat::operator()(EntityAI *entity, const TurretContext &context)
     float best = 0;
     for (int j = i; j < end; ++j) {
       const MagazineSlot &slot = slots[j];
-      if (slot._muzzle != muzzle) {
-        // Not a slot of this magazine: it is not valued with it.
-        FailedAssertion(EntityAISource::File, EntityAISource::ThreatSlotMuzzleLine,
-                        EntityAISource::ThreatSlotMuzzleExpression);
-        continue;
-      }
-      if (!slot._mode) {
-        ReportSlotWithoutMode(entity, slot, *muzzle, magazineType);
+      // Not a slot of this magazine (it is not valued with it), or one
+      // without a mode.
+      if (slot._muzzle != muzzle || !slot._mode) [[unlikely]] {
+        OddSlot(entity, slot, *muzzle, magazineType);
         continue;
       }
       const WeaponModeType &mode = *slot._mode;

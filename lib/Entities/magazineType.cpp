@@ -96,8 +96,6 @@ void MagazineType::Load(const char *name) {
 
 RString MagazineType::GetPictureName() const { return _picture.IsEmpty() ? _name : _picture; }
 
-AmmoType *MagazineType::GetAmmo() const { return _ammo.GetRef(); }
-
 LODShapeWithShadow *MagazineType::GetModel() const { return _model.GetRef(); }
 
 void MagazineType::ShapeAddRef() {

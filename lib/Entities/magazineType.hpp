@@ -79,7 +79,7 @@ public:
   bool GetUseAction() const { return _useAction; }
   const RString &GetUseActionTitle() const { return _useActionTitle; }
   // Null when the class names no ammunition type.
-  AmmoType *GetAmmo() const;
+  AmmoType *GetAmmo() const { return _ammo.GetRef(); }
   int GetTracersEvery() const { return _tracersEvery; }
   int GetLastRoundsTracer() const { return _lastRoundsTracer; }
 

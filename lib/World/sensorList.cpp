@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "El/Common/perfLog.hpp"
 #include "El/Common/timeManager.hpp"
@@ -35,6 +36,14 @@ SensorList::TimeLeftFunction GTimeLeft = nullptr;
 void *GTimeLeftContext = nullptr;
 
 Object *CameraObject() { return GWorld ? GWorld->GetCameraOn() : nullptr; }
+
+// Two records with the same bits give the same change from any record.
+bool SameRecord(const SensorPos &a, const SensorPos &b) { return std::memcmp(&a, &b, sizeof(SensorPos)) == 0; }
+
+static_assert(sizeof(SensorPos) == 7 * sizeof(float), "a record compares as its bits");
+
+// The next generation of a record; 0 stays the unknown one.
+uint16_t NextGeneration(uint16_t gen) { return gen == UINT16_MAX ? 1 : uint16_t(gen + 1); }
 
 } // namespace
 
@@ -173,6 +182,7 @@ SensorRowID SensorList::AddSensor(Person *person) {
   }
   SensorRow &entry = _rows[row];
   entry._info.Resize(_cols.Size());
+  entry._hotStale = true;
   entry._vehicle = SoftLink<Object>(person);
   person->SetSensorRowID(row);
   return row;
@@ -193,7 +203,10 @@ SensorColID SensorList::AddTarget(EntityAI *entity) {
       if (row._vehicle.NotNull() && row._info.Size() < col + 1) row._info.Resize(col + 1);
   }
   for (SensorRow &row : _rows)
-    if (row._vehicle.NotNull() && col < row._info.Size()) row._info[col] = SensorCell();
+    if (row._vehicle.NotNull() && col < row._info.Size()) {
+      row._info[col] = SensorCell();
+      if (col < row._hot.Size()) row._hot[col] = SensorCellHot();
+    }
   _cols[col]._vehicle = SoftLink<Object>(entity);
   entity->SetSensorColID(col);
   return col;
@@ -230,6 +243,7 @@ void SensorList::ClearRow(int row) {
   SensorRow &entry = _rows[row];
   if (Person *person = entry.GetSensor()) person->SetSensorRowID(-1);
   entry._info.Clear();
+  entry._hotStale = true;
   entry._vehicle = SoftLink<Object>();
 }
 
@@ -324,25 +338,31 @@ float SensorPos::ChangeFrom(const SensorPos &stored) const {
   return change;
 }
 
-float SensorList::Cost(const SensorFacts &s, const TargetFacts &t, float distance2, float &direct) {
+[[gnu::always_inline]] inline float SensorList::BaseCost(const SensorFacts &s, const TargetFacts &t, float &direct,
+                                                        BaseCostFacts &facts) {
   direct = 1.0f;
-  if (!s.group) return NeverCost;
+  facts = BaseCostFacts();
+  if (!s.group) {
+    facts.whole = true;
+    return NeverCost;
+  }
   const float base = t.base;
   const AICenter *sensorCenter = s.center;
-  bool closeEnemy = false;
   float cost = base;
   if (!t.brain) {
     if (t.laserTarget) cost = sensorCenter && sensorCenter->IsEnemy(t.side) ? 2.0f : 100.0f;
   } else if (t.group) {
     if (t.center == sensorCenter) {
       if (sensorCenter && sensorCenter->IsEnemy(t.side)) {
-        closeEnemy = true;
+        facts.closeEnemy = true;
       } else if (t.group != s.group && !s.onCamera) {
         // Friendly units of other groups are always fully seen.
+        facts.whole = true;
         return NeverCost;
       } else if (t.alive && !s.onCamera) {
         // Living members of the own group are not reported as seen.
         direct = 0.0f;
+        facts.whole = true;
         return NeverCost;
       } else {
         cost = 2.0f * base;
@@ -350,18 +370,30 @@ float SensorList::Cost(const SensorFacts &s, const TargetFacts &t, float distanc
     } else {
       const bool civilianSensor = sensorCenter && sensorCenter->GetSide() == EntityAI::SideCivilian;
       const bool civilianTarget = t.center && t.center->GetSide() == EntityAI::SideCivilian;
+      facts.sensorArmed = civilianSensor;
       if ((civilianSensor && !s.Armed()) || (civilianTarget && !t.Armed()))
         cost = 10.0f * base;
       else
-        closeEnemy = sensorCenter && sensorCenter->IsEnemy(t.side);
+        facts.closeEnemy = sensorCenter && sensorCenter->IsEnemy(t.side);
     }
   }
+  return cost;
+}
+
+[[gnu::always_inline]] inline float SensorList::DistanceCost(float cost, bool closeEnemy, float distance2) {
   if (distance2 > 40000.0f) {
     cost *= 2.0f;
     if (distance2 > 360000.0f) cost *= 2.0f;
   }
   if (distance2 < 2500.0f && closeEnemy) cost *= 0.25f;
   return cost;
+}
+
+[[gnu::always_inline]] inline float SensorList::Cost(const SensorFacts &s, const TargetFacts &t, float distance2,
+                                                    float &direct) {
+  BaseCostFacts facts;
+  const float cost = BaseCost(s, t, direct, facts);
+  return facts.whole ? cost : DistanceCost(cost, facts.closeEnemy, distance2);
 }
 
 float SensorList::VisibilityUpdateCost(EntityAI *sensor, EntityAI *target, float &direct) {
@@ -431,6 +463,54 @@ int SensorList::Evaluate(SensorCell &cell, const SensorFacts &s, const TargetFac
   return 1;
 }
 
+// What the update keeps of a column during one call: whether it holds a
+// link, whether its target was gathered, its record's generation and the
+// target's change from that record (what a cell whose summary names the
+// generation adds for the target's position, without reading the cell);
+// and the target's base cost for the sensors of one key (the same group,
+// centre and camera), bound to one row when it asked whether that row's
+// sensor is armed.
+struct SensorList::WalkColumn {
+  int8_t linked = 0, gathered = 0;
+  uint16_t gen = 0;
+  float change = 0;
+  uint32_t baseKey = 0;
+  int baseRow = -1;
+  float base = 0;
+  BaseCostFacts baseFacts;
+  // Copies of the target's facts that every cell reads, packed here.
+  const EntityAI *target = nullptr;
+  Vector3P pos{0, 0, 0};
+  bool laserTarget = false, irTarget = false;
+};
+
+[[gnu::always_inline]] inline bool SensorList::Quiet(int32_t time, float rowChange, WalkColumn &column,
+                                                     const SensorFacts &s, const TargetFacts &t, int32_t now, int row,
+                                                     uint32_t sensorKey) {
+  // The same checks, in the same order and arithmetic, as Evaluate without
+  // force up to its return for a change below the cost; the cell's fields
+  // come from its summary.
+  if (s.vehicle == column.target) return false;
+  const float range2 = (column.laserTarget && s.laserScanner) || column.irTarget ? s.irRange : s.viewRange2;
+  const float distance2 = (s.record.pos - column.pos).SquareSize();
+  if (!(distance2 < range2)) return false;
+  if (column.baseKey != sensorKey || (column.baseRow >= 0 && column.baseRow != row)) {
+    float direct = 1.0f;
+    column.base = BaseCost(s, t, direct, column.baseFacts);
+    column.baseKey = sensorKey;
+    column.baseRow = column.baseFacts.sensorArmed ? row : -1;
+  }
+  // A whole base cost is the cost of a pair settled without a test.
+  if (column.baseFacts.whole) return false;
+  const float cost = DistanceCost(column.base, column.baseFacts.closeEnemy, distance2);
+  if (cost > NoTestCost) return false;
+  const float age = float(int64_t(now) - time) * 0.001f;
+  float change = 0.1f * age;
+  if (change < cost) change += rowChange;
+  if (change < cost) change += column.change;
+  return change < cost;
+}
+
 int SensorList::UpdateCell(int row, int col, bool force) {
   if (row < 0 || row >= _rows.Size() || col < 0 || col >= _cols.Size()) return 0;
   if (col >= _rows[row]._info.Size()) return 0;
@@ -440,7 +520,61 @@ int SensorList::UpdateCell(int row, int col, bool force) {
   if (!SensorFor(row, s)) return 0;
   TargetFacts t;
   t.Gather(target);
-  return Evaluate(_rows[row]._info[col], s, t, force, Now());
+  SyncRowRecord(row, s.record);
+  SyncColRecord(col, t.record);
+  const int tests = Evaluate(_rows[row]._info[col], s, t, force, Now());
+  RefreshHot(row, col);
+  return tests;
+}
+
+void SensorList::MeetColumn(int col, int8_t &linked, int8_t &gathered, uint16_t &gen, float &change,
+                            TargetFacts &facts) {
+  if (linked == 0) linked = _cols[col]._vehicle.IsNull() ? -1 : 1;
+  if (linked < 0 || gathered != 0) return;
+  EntityAI *target = _cols[col].GetTarget();
+  gathered = target ? 1 : -1;
+  if (!target) return;
+  facts.Gather(target);
+  SyncColRecord(col, facts.record);
+  gen = _cols[col]._hotGen;
+  change = facts.record.ChangeFrom(_cols[col]._hotRecord);
+}
+
+void SensorList::SyncRowRecord(int row, const SensorPos &record) {
+  SensorRow &entry = _rows[row];
+  if (entry._hotGen != 0 && SameRecord(entry._hotRecord, record)) return;
+  entry._hotRecord = record;
+  entry._hotGen = NextGeneration(entry._hotGen);
+  // Generations wrapped: a summary could name the new one by chance.
+  if (entry._hotGen == 1) entry._hotStale = true;
+}
+
+void SensorList::SyncColRecord(int col, const SensorPos &record) {
+  SensorCol &entry = _cols[col];
+  if (entry._hotGen != 0 && SameRecord(entry._hotRecord, record)) return;
+  entry._hotRecord = record;
+  entry._hotGen = NextGeneration(entry._hotGen);
+  if (entry._hotGen == 1)
+    for (SensorRow &r : _rows)
+      if (col < r._hot.Size()) r._hot[col].colGen = 0;
+}
+
+void SensorList::PrepareHot(SensorRow &row) {
+  if (row._hotStale) {
+    row._hot.Clear();
+    row._hotStale = false;
+  }
+  if (row._hot.Size() != row._info.Size()) row._hot.Resize(row._info.Size());
+}
+
+void SensorList::RefreshHot(int row, int col) {
+  SensorRow &entry = _rows[row];
+  if (entry._hotStale || col >= entry._hot.Size() || col >= entry._info.Size()) return;
+  const SensorCell &cell = entry._info[col];
+  SensorCellHot &hot = entry._hot[col];
+  hot.time = cell.time;
+  hot.rowGen = SameRecord(cell.rowPos, entry._hotRecord) ? entry._hotGen : 0;
+  hot.colGen = SameRecord(cell.colPos, _cols[col]._hotRecord) ? _cols[col]._hotGen : 0;
 }
 
 float SensorList::GetVisibility(Person *sensor, EntityAI *target, float maxAge) {
@@ -547,7 +681,9 @@ void SensorList::Update() {
     // The walk's time is charged to the visibility category when no outer
     // scope takes it.
     BudgetScope scope(BudgetCategory);
-    const int64_t cells = int64_t(_rows.Size()) * _cols.Size();
+    // The walk neither adds nor frees rows or columns.
+    const int rowCount = _rows.Size(), colCount = _cols.Size();
+    const int64_t cells = int64_t(rowCount) * colCount;
     if (_lastUpdateCellRow < 0 || _lastUpdateCellCol < 0) _lastUpdateCellRow = _lastUpdateCellCol = 0;
     // What UpdateCellChecked asks of a row's sensor and a column's target
     // is gathered once per row walked and once per column met in this call:
@@ -557,34 +693,119 @@ void SensorList::Update() {
     bool rowReady = false;
     SensorFacts sensor;
     AutoArray<TargetFacts> targets;
-    AutoArray<int8_t> gathered;
+    // Whether each row and column holds a link, read once per row walked
+    // and once per column met: Cleanup ran, and the walk frees no column
+    // (a row it clears is no longer ready).
+    int linkRow = -1;
+    bool rowLinked = false;
+    // Of each column in this call: its link, whether its target was
+    // gathered, its record's generation, and the change of the target from
+    // that record: what a cell whose summary names the generation adds for
+    // the target's position without reading the cell. The same of the row
+    // being walked, with its summaries and cell count.
+    AutoArray<WalkColumn> walk;
+    walk.Resize(colCount);
+    float rowChange = 0;
+    uint16_t rowGen = 0;
+    const SensorCellHot *hot = nullptr;
+    int infoSize = 0;
+    // Which cells of the row being walked Evaluate would leave as they are,
+    // worked out for the whole row when the walk reaches it, in one loop
+    // without calls: only queries, and evaluating one cell changes no
+    // other cell.
+    AutoArray<uint8_t> quiet;
+    bool columnsMet = false;
+    // The key of the sensors the columns' base costs hold for: it changes
+    // with the group, centre or camera of the row's sensor.
+    uint32_t sensorKey = 0;
+    const AIGroup *keyGroup = nullptr;
+    const AICenter *keyCenter = nullptr;
+    bool keyOnCamera = false;
+    // The cursor lives in locals during the walk and is stored after it,
+    // and the "time left" hook is read once (it is set between updates).
+    int cursorRow = _lastUpdateCellRow, cursorCol = _lastUpdateCellCol;
+    const TimeLeftFunction timeLeft = GTimeLeft;
+    void *const timeLeftContext = GTimeLeftContext;
     for (int64_t i = 0; i < cells; ++i) {
-      const float left = GTimeLeft ? GTimeLeft(GTimeLeftContext) : BudgetTimeLeft(&scope);
+      const float left = timeLeft ? timeLeft(timeLeftContext) : BudgetTimeLeft(&scope);
       if (!(left > 0.0f)) break;
-      if (_lastUpdateCellCol >= _cols.Size()) {
-        ++_lastUpdateCellRow;
-        _lastUpdateCellCol = 0;
+      if (cursorCol >= colCount) {
+        ++cursorRow;
+        cursorCol = 0;
       }
-      if (_lastUpdateCellRow >= _rows.Size()) _lastUpdateCellRow = _lastUpdateCellCol = 0;
-      const int row = _lastUpdateCellRow, col = _lastUpdateCellCol++;
-      if (_rows[row]._vehicle.IsNull() || _cols[col]._vehicle.IsNull()) continue;
+      if (cursorRow >= rowCount) cursorRow = cursorCol = 0;
+      const int row = cursorRow, col = cursorCol++;
+      if (row != linkRow) {
+        linkRow = row;
+        rowLinked = _rows[row]._vehicle.NotNull();
+      }
+      if (!rowLinked) continue;
+      WalkColumn &w = walk[col];
+      if (w.linked == 0) w.linked = _cols[col]._vehicle.IsNull() ? -1 : 1;
+      if (w.linked < 0) continue;
       if (row != factsRow) {
         factsRow = row;
         rowReady = RowReady(row) && SensorFor(row, sensor);
+        if (rowReady) {
+          SyncRowRecord(row, sensor.record);
+          SensorRow &entry = _rows[row];
+          PrepareHot(entry);
+          rowChange = sensor.record.ChangeFrom(entry._hotRecord);
+          rowGen = entry._hotGen;
+          hot = entry._hot.Data();
+          infoSize = entry._info.Size();
+          if (!columnsMet) {
+            // Every column's link and target, as the walk would meet them.
+            columnsMet = true;
+            targets.Resize(colCount);
+            quiet.Resize(colCount);
+            for (int c = 0; c < colCount; ++c) {
+              WalkColumn &column = walk[c];
+              MeetColumn(c, column.linked, column.gathered, column.gen, column.change, targets[c]);
+              column.target = targets[c].target;
+              column.pos = targets[c].record.pos;
+              column.laserTarget = targets[c].laserTarget;
+              column.irTarget = targets[c].irTarget;
+            }
+          }
+          if (sensorKey == 0 || sensor.group != keyGroup || sensor.center != keyCenter ||
+              sensor.onCamera != keyOnCamera) {
+            ++sensorKey;
+            keyGroup = sensor.group;
+            keyCenter = sensor.center;
+            keyOnCamera = sensor.onCamera;
+          }
+          const int known = std::min(infoSize, colCount);
+          for (int c = known; c < colCount; ++c) quiet[c] = 0;
+          for (int c = 0; c < known; ++c)
+            quiet[c] = walk[c].gathered > 0 && hot[c].rowGen == rowGen && hot[c].colGen == walk[c].gen &&
+                       Quiet(hot[c].time, rowChange, walk[c], sensor, targets[c], now, row, sensorKey);
+        }
       }
-      if (!rowReady || col >= _rows[row]._info.Size()) continue;
-      if (gathered.Size() == 0) {
-        targets.Resize(_cols.Size());
-        gathered.Resize(_cols.Size());
-        for (int8_t &flag : gathered) flag = 0;
+      if (!rowReady || col >= infoSize) continue;
+      if (w.gathered > 0) {
+        if (quiet[col]) {
+          // The quiet cells that follow in the row need only their budget
+          // answer, asked as the walk would ask it.
+          bool budgetOut = false;
+          while (i + 1 < cells && cursorCol < colCount && quiet[cursorCol]) {
+            ++i;
+            const float more = timeLeft ? timeLeft(timeLeftContext) : BudgetTimeLeft(&scope);
+            if (!(more > 0.0f)) {
+              budgetOut = true;
+              break;
+            }
+            ++cursorCol;
+          }
+          if (budgetOut) break;
+          continue;
+        }
+        Evaluate(_rows[row]._info[col], sensor, targets[col], false, now);
+        RefreshHot(row, col);
       }
-      if (gathered[col] == 0) {
-        EntityAI *target = _cols[col].GetTarget();
-        gathered[col] = target ? 1 : -1;
-        if (target) targets[col].Gather(target);
-      }
-      if (gathered[col] > 0) Evaluate(_rows[row]._info[col], sensor, targets[col], false, now);
     }
+    _lastUpdateCellRow = cursorRow;
+    _lastUpdateCellCol = cursorCol;
   }
   GGlobalBudget().LimitReserve(BudgetCategory, 0.0f);
 }
@@ -659,6 +880,7 @@ LSError SerializeCells(ParamArchive &ar, AutoArray<SensorCell> &cells, int colum
 LSError SerializeRow(ParamArchive &ar, SensorRow &row, int columns) {
   PAR_CHECK(ar.SerializeSoftLinkRef("Vehicle", row._vehicle, 1));
   if (ar.IsLoading() && row._vehicle.NotNull() && !row.GetSensor()) row._vehicle = SoftLink<Object>();
+  if (ar.IsLoading()) row._hotStale = true;
   return SerializeCells(ar, row._info, columns);
 }
 
@@ -701,6 +923,7 @@ LSError SerializeRows(ParamArchive &ar, AutoArray<SensorRow> &rows, int columns)
       if (ar.GetPass() == 1) {
         rows[i]._info.Clear();
         rows[i]._info.Resize(columns);
+        rows[i]._hotStale = true;
       }
       continue;
     }

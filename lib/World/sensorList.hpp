@@ -71,12 +71,27 @@ struct SensorCell {
   static SensorCell Missing(int32_t version);
 };
 
+// What the update's common path (nothing moved enough, no test) reads of a
+// cell, kept beside the cells of a row so a pass need not touch each 64-byte
+// cell: when it was evaluated, and the generation of the row's and of the
+// column's position record that its rowPos and colPos are exact copies of
+// (0: not known to be a copy).
+struct SensorCellHot {
+  int32_t time = SensorCell::NeverTime;
+  uint16_t rowGen = 0;
+  uint16_t colGen = 0;
+};
+
 // A target column; free while its link is null. The link holds an AI
 // entity only (a loaded one of another class reads null).
 struct SensorCol {
   SoftLink<Object> _vehicle;
   EntityAI *GetTarget() const;
   [[nodiscard]] LSError Serialize(ParamArchive &ar);
+  // The target's record as last gathered, and its generation (0: none yet);
+  // a new record takes the next generation.
+  SensorPos _hotRecord;
+  uint16_t _hotGen = 0;
 };
 
 // A sensor row; free while its link is null. The link holds a person only;
@@ -85,6 +100,14 @@ struct SensorRow {
   SoftLink<Object> _vehicle;
   AutoArray<SensorCell> _info;
   Person *GetSensor() const;
+  // The cells' hot summaries, one per cell while not stale; stale after any
+  // change of the cells that did not update them, until the next update
+  // walk starts them anew. The sensor's record as last gathered and its
+  // generation, as for a column.
+  AutoArray<SensorCellHot> _hot;
+  SensorPos _hotRecord;
+  uint16_t _hotGen = 0;
+  bool _hotStale = true;
 };
 
 class SensorList : public SerializeClass {
@@ -148,7 +171,12 @@ public:
   int GetColCount() const { return _cols.Size(); }
   const SensorRow &GetRow(int row) const { return _rows[row]; }
   const SensorCol &GetCol(int col) const { return _cols[col]; }
-  SensorCell &Cell(int row, int col) { return _rows[row]._info[col]; }
+  // A cell to change: its row's hot summaries are started anew by the next
+  // update walk.
+  SensorCell &Cell(int row, int col) {
+    _rows[row]._hotStale = true;
+    return _rows[row]._info[col];
+  }
   SensorRowID GetCursorRow() const { return _lastUpdateCellRow; }
   SensorColID GetCursorCol() const { return _lastUpdateCellCol; }
   void SetCursor(SensorRowID row, SensorColID col) {
@@ -168,12 +196,41 @@ private:
   // false for any other row.
   bool SensorFor(int row, SensorFacts &facts) const;
   static float Cost(const SensorFacts &s, const TargetFacts &t, float distance2, float &direct);
+  // Cost in two steps: the part that does not depend on the distance
+  // (whole when it is the answer; closeEnemy for the near discount;
+  // sensorArmed when it asked whether the sensor is armed), then the
+  // distance's factors.
+  struct BaseCostFacts {
+    bool whole = false, closeEnemy = false, sensorArmed = false;
+  };
+  static float BaseCost(const SensorFacts &s, const TargetFacts &t, float &direct, BaseCostFacts &facts);
+  static float DistanceCost(float cost, bool closeEnemy, float distance2);
   // One cell's evaluation from the facts of both sides; 1 when a
   // line-of-sight test ran.
   static int Evaluate(SensorCell &cell, const SensorFacts &s, const TargetFacts &t, bool force, int32_t now);
+  // True when Evaluate without force would leave the cell as it is, from
+  // its summary: evaluated at time, its positions as the records named by
+  // the current generations, which changed by rowChange and the column's
+  // change; the column keeps its base cost for the sensors of one key.
+  struct WalkColumn;
+  static bool Quiet(int32_t time, float rowChange, WalkColumn &column, const SensorFacts &s, const TargetFacts &t,
+                    int32_t now, int row, uint32_t sensorKey);
   // The brain and cargo rules of the update of a row; false when the row
   // was cleared.
   bool RowReady(int row);
+  // The row's and column's records as gathered now: a record that differs
+  // from the stored one takes the next generation.
+  void SyncRowRecord(int row, const SensorPos &record);
+  void SyncColRecord(int col, const SensorPos &record);
+  // A column as the update meets it: whether it holds a link, its target's
+  // facts (gathered once a call), the record's generation and the target's
+  // change from that record.
+  void MeetColumn(int col, int8_t &linked, int8_t &gathered, uint16_t &gen, float &change, TargetFacts &facts);
+  // Starts a stale row's hot summaries anew (all unknown) and sizes them to
+  // the row's cells.
+  static void PrepareHot(SensorRow &row);
+  // The cell's hot summary after the cell was evaluated.
+  void RefreshHot(int row, int col);
 
   AutoArray<SensorCol> _cols;
   AutoArray<SensorRow> _rows;

@@ -360,6 +360,109 @@ TEST(SensorListTest, UpdateWalksTheCellsInACycleWithinTheBudget) {
   EXPECT_EQ(list.Cell(1, 1).time, Now);
 }
 
+// After one update every cell's summary is fresh; whatever happens before
+// the next update (movement of either side, the passing of time, a cell
+// changed from outside, a forced query of one cell) must test exactly the
+// cells whose change reaches their cost (2 for these pairs at 100 m).
+TEST(SensorListTest, UpdateTestsExactlyTheCellsWhoseChangeReachesTheCost) {
+  struct Pair {
+    TestPerson *s[2];
+    TestVehicle *t[2];
+  };
+  struct Case {
+    const char *what;
+    void (*change)(SensorScene &, Pair &);
+    unsigned tested; // bit row * 2 + col
+  };
+  auto moveBy = [](EntityAI *entity, float dx) { entity->Move(entity->GetPosition() + Vector3P(dx, 0, 0)); };
+  static decltype(moveBy) move = moveBy;
+  const Case cases[] = {
+      {"nothing", [](SensorScene &, Pair &) {}, 0},
+      {"a target 1 m", [](SensorScene &, Pair &p) { move(p.t[0], 1.0f); }, 0},
+      {"a target 1 m, an update, 1.5 m more",
+       [](SensorScene &scene, Pair &p) {
+         move(p.t[0], 1.0f);
+         scene.Sensors().Update();
+         move(p.t[0], 1.5f);
+       },
+       0b0101},
+      {"a sensor 3 m", [](SensorScene &, Pair &p) { move(p.s[1], 3.0f); }, 0b1100},
+      {"25 s", [](SensorScene &, Pair &) { Glob().time += 24000; }, 0b1111},
+      {"15 s and a target 0.6 m",
+       [](SensorScene &, Pair &p) {
+         Glob().time += 14000;
+         move(p.t[1], 0.6f);
+       },
+       0b1010},
+      {"a cell made old", [](SensorScene &scene, Pair &) { scene.Sensors().Cell(0, 1).time = Now - 600000; }, 0b0010},
+      {"a target 3 m, one forced query, back again",
+       [](SensorScene &scene, Pair &p) {
+         move(p.t[0], 3.0f);
+         Glob().time += 500; // older than the query's limit of 0 s
+         scene.Sensors().GetVisibility(p.s[0], p.t[0], 0.0f);
+         move(p.t[0], -3.0f);
+       },
+       0b0001},
+      {"a forced query of a cell made old",
+       [](SensorScene &scene, Pair &p) {
+         scene.Sensors().Cell(1, 0).time = Now - 600000;
+         scene.Sensors().GetVisibility(p.s[1], p.t[0], 0.0f);
+       },
+       0},
+  };
+  for (const Case &c : cases) {
+    SensorScene scene;
+    SensorList &list = scene.Sensors();
+    AIGroup *group = scene.Group(scene.west);
+    Pair p{{scene.Man("s0", {0, 0, 0}, group), scene.Man("s1", {0, 0, 1}, group)},
+           {scene.Vehicle("t0", {100, 0, 0}), scene.Vehicle("t1", {100, 0, 5})}};
+    for (TestPerson *sensor : p.s) list.AddSensor(sensor);
+    for (TestVehicle *target : p.t) list.AddTarget(target);
+    Grant grant{1000};
+    SensorList::SetTimeLeftHook(GrantTime, &grant);
+    list.Update();
+    ASSERT_EQ(scene.land->calls, 4) << "every cell is new";
+    c.change(scene, p);
+    // A second of age more marks the cells the update tests.
+    Glob().time += 1000;
+    scene.land->calls = 0;
+    list.Update();
+    int expectedCalls = 0;
+    for (int r = 0; r < 2; ++r)
+      for (int col = 0; col < 2; ++col) {
+        const bool tested = (c.tested >> (r * 2 + col)) & 1u;
+        expectedCalls += tested;
+        EXPECT_EQ(list.Cell(r, col).time == Glob().time, tested) << c.what << ": cell " << r << "," << col;
+      }
+    EXPECT_EQ(scene.land->calls, expectedCalls) << c.what;
+  }
+}
+
+// The same target costs what each row's sensor makes of it: an enemy's
+// sensor measures it at cost 8 (700 m) and leaves it quiet, while for a friendly
+// sensor of another group the pair is settled without a test on every
+// update, after a row that found it quiet.
+TEST(SensorListTest, UpdateCostsEachRowsPairsForItsOwnSensor) {
+  SensorScene scene;
+  SensorList &list = scene.Sensors();
+  list.AddSensor(scene.Man("e", {0, 0, 0}, scene.Group(scene.east)));
+  list.AddSensor(scene.Man("w", {0, 0, 1}, scene.Group(scene.west)));
+  TestPerson *friendly = scene.Man("tw", {700, 0, 0}, scene.Group(scene.west));
+  friendly->SetSide(1);
+  list.AddTarget(friendly);
+  Grant grant{1000};
+  SensorList::SetTimeLeftHook(GrantTime, &grant);
+  list.Update();
+  ASSERT_EQ(scene.land->calls, 1) << "only the enemy's pair is measured";
+  for (int step = 1; step <= 2; ++step) {
+    Glob().time += 1000;
+    list.Update();
+    EXPECT_EQ(scene.land->calls, 1) << step;
+    EXPECT_EQ(list.Cell(0, 0).time, Now) << "quiet: " << step;
+    EXPECT_EQ(list.Cell(1, 0).time, Glob().time - 30000) << "settled again: " << step;
+  }
+}
+
 TEST(SensorListTest, UpdateChargesTheVisibilityCategoryAndReturnsItsReserve) {
   SensorScene scene;
   SensorList &list = scene.Sensors();
