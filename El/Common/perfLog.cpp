@@ -577,15 +577,14 @@ int PerfCounter::GetLastValue() const {
   return _index >= 0 && _set->_enabled ? _set->_slots[_index].value : 0;
 }
 
-ProfileScope::ProfileScope(PerfCounter *counter, bool enabled) : _counter(counter) {
+void ProfileScope::Begin(bool enabled) {
   PerfCounters &timing = GTimingCounters();
   _active = timing.CaptureState() != 1 &&
             (timing.CaptureAll() || (enabled && Platform::CurrentThreadId() == MainThreadId.load()));
   if (_active) _start = GetProfileTime();
 }
 
-ProfileScope::~ProfileScope() {
-  PerfCounters &timing = GTimingCounters();
-  if (_active || timing.CaptureAll()) timing.AddEvent(_start, GetProfileTime(), _name, _counter);
+void ProfileScope::Record() {
+  GTimingCounters().AddEvent(_start, GetProfileTime(), _name, _counter);
   _name.Free();
 }

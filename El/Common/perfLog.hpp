@@ -227,8 +227,16 @@ private:
 // captures everything.
 class ProfileScope {
 public:
-  ProfileScope(PerfCounter *counter, bool enabled);
-  ~ProfileScope();
+  // Inline: most scopes run with their counter off while the timing set
+  // captures nothing, and then a scope only notes that it is inactive; the
+  // rest is decided out of line.
+  ProfileScope(PerfCounter *counter, bool enabled) : _counter(counter) {
+    if (enabled || GTimingCounters().CaptureAll()) Begin(enabled);
+    else _active = false;
+  }
+  ~ProfileScope() {
+    if (_active || GTimingCounters().CaptureAll()) Record();
+  }
   ProfileScope(const ProfileScope &) = delete;
   ProfileScope &operator=(const ProfileScope &) = delete;
 
@@ -237,6 +245,13 @@ public:
   bool IsActive() const { return _active; }
 
 private:
+  // Whether the scope records (never while the captured frame is being
+  // kept, always while everything is captured, else on the main thread
+  // with its counter on) and, if so, its start time.
+  void Begin(bool enabled);
+  // Adds the scope's event, from its start to now, to the timing set.
+  void Record();
+
   int64_t _start = 0;
   PerfCounter *_counter;
   bool _active;

@@ -314,8 +314,8 @@ public:
   float GetIntensity(const Vector3P &point, const Vector3P &direction) const override;
   // Black behind the light, at ten times the range or beyond and outside the
   // outer cone; else as a point light's with the range, the diffuse part
-  // (where the cosine is positive) faded between the cones. Inline: the colour is
-  // computed for every point and black chosen by a mask, not a branch.
+  // (where the cosine is positive) faded between the cones. Inline: most
+  // points lie outside a beam, and they leave black at once.
   void GetLitColor(Color &out, const Vector3P &point, const Vector3P &direction) const final {
     if (!HasBeam()) {
       out = Color(0, 0, 0, 1);
@@ -328,11 +328,19 @@ public:
     const float axial2 = axial * axial;
     const float outer2 = _cosOuter2 * d2;
     const bool lit = (ReachFactor2 * r2 > d2) & (axial > 0) & (axial2 >= outer2);
-    // A point in front of the light is never at its position: d2 > 0 where
-    // the colour is kept.
+    // The normal is read for every point, lit or not: callers walk arrays of
+    // points and normals, and reading the normals of the few lit points only
+    // would turn that walk into scattered reads. The empty statement keeps
+    // the compiler from moving the read behind the test.
+    const float dot = direction.DotProduct(v);
+    asm("" : : "x"(dot));
+    if (!lit) {
+      out = Color(0, 0, 0, 1);
+      return;
+    }
+    // A point in front of the light is never at its position: d2 > 0 here.
     const float inner2 = _cosInner2 * d2;
-    _mm_storeu_ps(&out.r, BlackUnless(lit, LitLanes(d2, r2, direction.DotProduct(v), axial2 - outer2, inner2 - outer2,
-                                                    axial2 > inner2)));
+    _mm_storeu_ps(&out.r, LitLanes(d2, r2, dot, axial2 - outer2, inner2 - outer2, axial2 > inner2));
   }
   // As a point light's with the range for the start distance; ranked at
   // its importance.
