@@ -371,11 +371,23 @@ public:
   // The world calls them every frame with the frame's time. A driver steps
   // only while the entity is ready (PrepareSimulation, asked at most once
   // per frame number).
+  // The hold of a driver called without one: nothing to keep.
+  static int NoStepHold() { return 0; }
   // One AI step of the AI step length once the accumulated time reaches it.
   // Inline, as SimulateSteps: most calls only add the time.
   void SimulateAIStep(float deltaT, SimulationImportance precision) {
+    SimulateAIStepHeld(deltaT, precision, NoStepHold);
+  }
+  // The inline drivers with hold(), whose answer is kept alive through the
+  // out-of-line step: the world's walks keep the entity alive only for a
+  // step that runs, as a visit that only adds the time cannot take it out
+  // of its list.
+  template <class Hold> void SimulateAIStepHeld(float deltaT, SimulationImportance precision, Hold &&hold) {
     _simulationAISkipped += deltaT;
-    if (_simulationAISkipped >= _simulationAIPrecision) SimulateDueAIStep(precision);
+    if (_simulationAISkipped >= _simulationAIPrecision) {
+      [[maybe_unused]] const auto held = hold();
+      SimulateDueAIStep(precision);
+    }
   }
   // One AI step of all the accumulated time.
   void SimulateAIRest(float deltaT, SimulationImportance precision);
@@ -384,10 +396,20 @@ public:
   void SimulateStep(float deltaT, SimulationImportance precision) {
     SimulateStepFixed(deltaT, precision, _simulationPrecision);
   }
+  template <class Hold> void SimulateStepHeld(float deltaT, SimulationImportance precision, Hold &&hold) {
+    SimulateStepFixedHeld(deltaT, precision, _simulationPrecision, hold);
+  }
   // The same with the step length given.
   void SimulateStepFixed(float deltaT, SimulationImportance precision, float step) {
+    SimulateStepFixedHeld(deltaT, precision, step, NoStepHold);
+  }
+  template <class Hold>
+  void SimulateStepFixedHeld(float deltaT, SimulationImportance precision, float step, Hold &&hold) {
     _simulationSkipped += deltaT;
-    if (_simulationSkipped >= step) SimulateDueStep(precision, step);
+    if (_simulationSkipped >= step) {
+      [[maybe_unused]] const auto held = hold();
+      SimulateDueStep(precision, step);
+    }
   }
   // As many whole steps as the accumulated time holds (one step of all of
   // it when the step length is not positive, or the loop would never end).
@@ -397,8 +419,14 @@ public:
   // line: there the time only waits while it is below that length, which is
   // below the least rest step too.
   void SimulateSteps(float deltaT, SimulationImportance precision) {
+    SimulateStepsHeld(deltaT, precision, NoStepHold);
+  }
+  template <class Hold> void SimulateStepsHeld(float deltaT, SimulationImportance precision, Hold &&hold) {
     _simulationSkipped += deltaT;
-    if (!(_simulationSkipped < _simulationPrecision)) SimulateDueSteps(precision);
+    if (!(_simulationSkipped < _simulationPrecision)) {
+      [[maybe_unused]] const auto held = hold();
+      SimulateDueSteps(precision);
+    }
   }
   // One step of all the accumulated time.
   void SimulateRest(float deltaT, SimulationImportance precision);

@@ -507,9 +507,9 @@ template <class Step> void StepList(EntityList &list, bool network, float deltaT
     }
     entity->SetPrec(uint8_t(used));
     // The entity stays alive for its step even if the step takes it out of
-    // the list.
-    EntityList::StepHold hold(list, entity);
-    step(entity, deltaT, used);
+    // the list. The inline drivers make the hold only for a step that
+    // runs; any other step is held through its whole call.
+    step(entity, deltaT, used, [&list, entity] { return EntityList::StepHold(list, entity); });
   }
 }
 } // namespace
@@ -518,13 +518,19 @@ void World::SimulateList(EntityList &list, float deltaT, EntityStep step, int le
   if (!step) return;
   const bool network = _mode == 0;
   if (step == &Entity::SimulateStep)
-    StepList(list, network, deltaT, level, [](Entity *entity, float t, int l) { entity->SimulateStep(t, l); });
+    StepList(list, network, deltaT, level,
+             [](Entity *entity, float t, int l, auto hold) { entity->SimulateStepHeld(t, l, hold); });
   else if (step == &Entity::SimulateAIStep)
-    StepList(list, network, deltaT, level, [](Entity *entity, float t, int l) { entity->SimulateAIStep(t, l); });
+    StepList(list, network, deltaT, level,
+             [](Entity *entity, float t, int l, auto hold) { entity->SimulateAIStepHeld(t, l, hold); });
   else if (step == &Entity::SimulateSteps)
-    StepList(list, network, deltaT, level, [](Entity *entity, float t, int l) { entity->SimulateSteps(t, l); });
+    StepList(list, network, deltaT, level,
+             [](Entity *entity, float t, int l, auto hold) { entity->SimulateStepsHeld(t, l, hold); });
   else
-    StepList(list, network, deltaT, level, [step](Entity *entity, float t, int l) { (entity->*step)(t, l); });
+    StepList(list, network, deltaT, level, [step](Entity *entity, float t, int l, auto hold) {
+      [[maybe_unused]] const auto held = hold();
+      (entity->*step)(t, l);
+    });
 }
 
 void World::SimulateDistributed(EntitiesDistributed &list, float deltaT, EntityStep first, EntityStep second,

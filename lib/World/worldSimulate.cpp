@@ -461,12 +461,14 @@ void World::SimulateEntitiesAI(float deltaT, Entity *always, float radius) {
   for (int i = 0; i < nearList.Size(); ++i) {
     Entity *entity = nearList.EntityAt(i);
     if (!entity) continue;
-    const EntityList::StepHold hold(nearList, entity);
     entity->SetPrec(0);
-    if (selective && (entity == always || (entity->GetPosition() - camera).SquareSize() < radius2))
+    if (selective && (entity == always || (entity->GetPosition() - camera).SquareSize() < radius2)) {
+      const EntityList::StepHold hold(nearList, entity);
       entity->SimulateAIRest(deltaT, 0);
-    else
-      entity->SimulateAIStep(deltaT, 0);
+    } else {
+      // Held only for a step that runs.
+      entity->SimulateAIStepHeld(deltaT, 0, [&nearList, entity] { return EntityList::StepHold(nearList, entity); });
+    }
   }
   for (int level = 1; level < EntitiesDistributed::NLevels; ++level)
     SimulateList(_vehicles.Level(level), deltaT, &Entity::SimulateAIStep, level);

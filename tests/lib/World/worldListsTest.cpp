@@ -55,12 +55,14 @@ public:
   }
   void SimulateAI(float deltaT, SimulationImportance level) override {
     _trace.events.push_back("second " + _name + " " + std::to_string(level));
+    if (onAIStep) onAIStep();
   }
   void UnloadSound() override { _trace.events.push_back("unload " + _name); }
   int GetMaxUpdatePrecision() const override { return maxLevel; }
   const std::string &Name() const { return _name; }
 
   std::function<void()> onStep;
+  std::function<void()> onAIStep;
   int maxLevel = 3;
 
 private:
@@ -508,11 +510,18 @@ TEST_F(WorldListsTest, AnEntityTakenOutOfItsListDuringItsStepLivesUntilTheStepRe
     const char *what;
     bool clear;
     World::EntityStep step;
+    // The AI step drivers run the hook from the AI step, with a time that
+    // makes one due.
+    bool ai = false;
   } cases[] = {
       {"removed, any step", false, StepOp},
       {"removed, the fixed step driver", false, &Entity::SimulateStep},
+      {"removed, the whole steps driver", false, &Entity::SimulateSteps},
+      {"removed, the AI step driver", false, &Entity::SimulateAIStep, true},
       {"list cleared, any step", true, StepOp},
       {"list cleared, the fixed step driver", true, &Entity::SimulateStep},
+      {"list cleared, the whole steps driver", true, &Entity::SimulateSteps},
+      {"list cleared, the AI step driver", true, &Entity::SimulateAIStep, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -521,12 +530,12 @@ TEST_F(WorldListsTest, AnEntityTakenOutOfItsListDuringItsStepLivesUntilTheStepRe
     TracedEntity *a = Make("a", false), *b = Make("b", false);
     world.Vehicles().Add(a);
     world.Vehicles().Add(b);
-    b->onStep = [&, b] {
+    (c.ai ? b->onAIStep : b->onStep) = [&, b] {
       if (c.clear) world.Vehicles().Clear();
       else world.Vehicles().Remove(b);
       trace.events.push_back("after b");
     };
-    world.SimulateDistributed(world.Vehicles(), 0.1f, c.step, c.step, 3);
+    world.SimulateDistributed(world.Vehicles(), c.ai ? 0.25f : 0.1f, c.step, c.step, 3);
     const int after = trace.IndexOf("after b");
     ASSERT_GE(after, 0);
     EXPECT_GT(trace.IndexOf("gone b"), after) << "b outlives its own step";
