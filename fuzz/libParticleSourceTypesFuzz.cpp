@@ -18,6 +18,7 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/effectValues.hpp"
 #include "lib/Entities/entityType.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "lib/Smokes/particleSourceTypes.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
@@ -81,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
   }
   ParticleSourceTypes().Clear();
+  // A step may have loaded the type's particle model: the bank keeps it
+  // among its releasable models until the cache is cleared.
+  GShapes().ClearCache();
   Pars().Clear();
   GFrameFunctions = previousFrame;
   return 0;
