@@ -6,34 +6,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
-#include "lib/AI/aiBrain.hpp"
-#include "lib/AI/aiTarget.hpp"
+#include "bench/aiSensingScene.hpp"
 #include "lib/AI/aiTargetList.hpp"
-#include "lib/AI/aiTypes.hpp"
-#include "lib/Entities/entityAI.hpp"
-#include "lib/Entities/entityAIType.hpp"
-#include "lib/Shape/shape.hpp"
-#include "lib/World/glob.hpp"
 
 namespace {
 
 constexpr int FarRecords = 2000;
 constexpr int NearRecords = 200;
 constexpr int Passes = 100;
-
-class BenchSenseType : public EntityAIType {
-public:
-  BenchSenseType(const char *name, int side) : EntityAIType(ParamEntryPtr()) {
-    _name = name;
-    _side = side;
-    _sensitivity = 1.0f;
-    _sensitivityEar = 1.0f;
-  }
-  bool IsAbstract() const override { return false; }
-};
 
 // A record with its entity and the squared distance, as the tracking has
 // them at hand when it asks for the update.
@@ -43,70 +25,26 @@ struct Sensed {
   float distance2;
 };
 
-// A WEST sensor with its unit and group, EAST entities with models far
-// (1,500 to 3,000 m) and near (20 to 400 m), a record of each, and the
-// unit's context as the tracking would fill it.
-struct BenchSensing {
-  BenchSensing() {
-    previousTime = Glob().time;
-    Glob().time = 300000;
-    model = new LODShapeWithShadow();
-    model->_boundingSphere = 4.0f;
-    watcher = new BenchSenseType("Watcher", TWest);
-    carrier = new BenchSenseType("Carrier", TEast);
-    centre = new AICenter(TWest);
-    centre->SetFriendship(TEast, 0.0f);
-    group = new AIGroup;
-    (void)centre->AddGroup(group, 1);
-    sensor = new EntityAIFull(model, watcher, CreateObjectId{});
-    sensor->SetSide(TWest);
-    unit = new AIBrain;
-    unit->SetSide(TWest);
-    unit->SetPerson(sensor);
-    group->AddUnit(unit);
-    sensor->SetCrewBrains(unit, unit, nullptr);
+// The sensor (the scene's own entity) with EAST entities far (1,500 to
+// 3,000 m) and near (20 to 400 m), a record of each, and the unit's context
+// as the tracking would fill it.
+struct BenchSensing : aibench::SensingScene {
+  BenchSensing() : SensingScene("Watcher") {
     for (int i = 0; i < FarRecords + NearRecords; ++i) {
       const bool far = i < FarRecords;
       const float distance = far ? 1500.0f + 0.75f * float(i) : 20.0f + 1.9f * float(i - FarRecords);
-      const float angle = 0.37f * float(i);
-      Ref<EntityAIFull> entity = new EntityAIFull(model, carrier, CreateObjectId{});
-      entity->SetSide(TEast);
-      entity->SetPosition(Vector3P(distance * std::sin(angle), 0, distance * std::cos(angle)));
-      entities.push_back(entity);
-      Ref<TargetInGroup> record = new TargetInGroup(group);
-      record->InitFromEntity(entity);
-      records.push_back(record);
-      (far ? farSensed : nearSensed)
-          .push_back({record.GetRef(), entity.GetRef(), entity->GetPosition().Distance2(sensor->GetPosition())});
+      TargetInGroup *record = AddEnemy(distance, 0.37f * float(i));
+      EntityAI *entity = entities.back().GetRef();
+      (far ? farSensed : nearSensed).push_back({record, entity, entity->GetPosition().Distance2(self->GetPosition())});
     }
     context.group = group;
     context.centre = centre;
-    context.sensorType = watcher;
-    context.sensorVehicle = sensor;
+    context.sensorType = ownerType;
+    context.sensorVehicle = self;
     context.maxDistance = 1000.0f;
     context.hearing = 1.0f;
     context.list = &group->GetTargetList();
   }
-  ~BenchSensing() {
-    for (const Ref<EntityAIFull> &entity : entities) entity->SetCrewBrains(nullptr, nullptr, nullptr);
-    sensor->SetCrewBrains(nullptr, nullptr, nullptr);
-    records.clear();
-    entities.clear();
-    sensor = nullptr;
-    unit = nullptr;
-    group = nullptr;
-    centre = nullptr;
-    Glob().time = previousTime;
-  }
-  int32_t previousTime;
-  Ref<LODShapeWithShadow> model;
-  Ref<BenchSenseType> watcher, carrier;
-  Ref<AICenter> centre;
-  Ref<AIGroup> group;
-  Ref<EntityAIFull> sensor;
-  Ref<AIBrain> unit;
-  std::vector<Ref<EntityAIFull>> entities;
-  std::vector<Ref<TargetInGroup>> records;
   std::vector<Sensed> farSensed, nearSensed;
   TargetInGroup::TrackContext context;
 };

@@ -8,18 +8,10 @@
 // after the runs.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstring>
 #include <vector>
 
-#include "lib/AI/aiBrain.hpp"
-#include "lib/AI/aiTarget.hpp"
+#include "bench/aiSensingScene.hpp"
 #include "lib/AI/aiTargetList.hpp"
-#include "lib/AI/aiTypes.hpp"
-#include "lib/Entities/entityAI.hpp"
-#include "lib/Entities/entityAIType.hpp"
-#include "lib/Shape/shape.hpp"
-#include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -28,69 +20,23 @@ constexpr int Records = 500;
 constexpr int FarRecords = 300;
 constexpr int Passes = 1000;
 
-class BenchTrackType : public EntityAIType {
-public:
-  BenchTrackType(const char *name, int side, int senses) : EntityAIType(ParamEntryPtr()) {
-    _name = name;
-    _side = side;
-    _sensitivity = 1.0f;
-    _sensitivityEar = 1.0f;
-    _commanderCanSee = senses;
-  }
-  bool IsAbstract() const override { return false; }
-};
-
-// A WEST tracker with its unit and group, EAST entities with models near
-// (20 to 600 m) and far (1,500 to 3,000 m), each with a record in the list
-// (or only the far ones).
-struct BenchTracking {
-  explicit BenchTracking(bool farOnly) {
-    previousTime = Glob().time;
-    previousView = GViewDistance;
-    Glob().time = 300000;
+// The tracker (the scene's own entity, with senses 1 + 2 + 8 + 32) with
+// EAST entities near (20 to 600 m) and far (1,500 to 3,000 m), each with a
+// record in the list (or only the far ones). The view distance is 1,000 m.
+struct BenchTracking : aibench::SensingScene {
+  explicit BenchTracking(bool farOnly) : SensingScene("Tracker", 1 + 2 + 8 + 32), previousView(GViewDistance) {
     GViewDistance = 1000.0f;
-    model = new LODShapeWithShadow();
-    model->_boundingSphere = 4.0f;
-    tracker = new BenchTrackType("Tracker", TWest, 1 + 2 + 8 + 32);
-    carrier = new BenchTrackType("Carrier", TEast, 0);
-    centre = new AICenter(TWest);
-    centre->SetFriendship(TEast, 0.0f);
-    group = new AIGroup;
-    (void)centre->AddGroup(group, 1);
-    self = new EntityAIFull(model, tracker, CreateObjectId{});
-    self->SetSide(TWest);
-    unit = new AIBrain;
-    unit->SetSide(TWest);
-    unit->SetPerson(self);
-    group->AddUnit(unit);
-    self->SetCrewBrains(unit, unit, nullptr);
     TargetListInGroup &list = group->GetTargetList();
     for (int i = 0; i < Records; ++i) {
       const bool far = i < FarRecords;
       if (farOnly && !far) continue;
       const float distance = far ? 1500.0f + 5.0f * float(i) : 20.0f + 2.9f * float(i - FarRecords);
-      const float angle = 0.37f * float(i);
-      Ref<EntityAIFull> entity = new EntityAIFull(model, carrier, CreateObjectId{});
-      entity->SetSide(TEast);
-      entity->SetPosition(Vector3P(distance * std::sin(angle), 0, distance * std::cos(angle)));
-      entities.push_back(entity);
-      Ref<TargetInGroup> record = new TargetInGroup(group);
-      record->InitFromEntity(entity);
-      list.Add(centre, record);
-      records.push_back(record);
+      list.Add(centre, AddEnemy(distance, 0.37f * float(i)));
     }
   }
   ~BenchTracking() {
     group->GetTargetList().Clear();
-    self->SetCrewBrains(nullptr, nullptr, nullptr);
-    records.clear();
-    entities.clear();
-    self = nullptr;
-    unit = nullptr;
-    group = nullptr;
-    centre = nullptr;
     GViewDistance = previousView;
-    Glob().time = previousTime;
   }
   // The records the sensing update reached (it holds them for the period
   // and a second more).
@@ -99,16 +45,7 @@ struct BenchTracking {
     for (const Ref<TargetInGroup> &record : records) sensed += record->holdTime > 0 ? 1 : 0;
     return sensed;
   }
-  int32_t previousTime;
   float previousView;
-  Ref<LODShapeWithShadow> model;
-  Ref<BenchTrackType> tracker, carrier;
-  Ref<AICenter> centre;
-  Ref<AIGroup> group;
-  Ref<EntityAIFull> self;
-  Ref<AIBrain> unit;
-  std::vector<Ref<EntityAIFull>> entities;
-  std::vector<Ref<TargetInGroup>> records;
 };
 
 // TrackTargets (range 1e10: every record lies within the unit's reach)
