@@ -244,13 +244,7 @@ protected:
     muzzles.push_back(muzzle);
     Ref<Magazine> loaded = new Magazine(MagazineTypes().New(magazine));
     loaded->SetAmmo(100);
-    state._magazines.Add(loaded);
-    const int index = state._magazineSlots.Size();
-    state._magazineSlots.Resize(index + 1);
-    state._magazineSlots[index]._muzzle = muzzle;
-    state._magazineSlots[index]._mode = slotMode ? slotMode : mode.GetRef();
-    state._magazineSlots[index]._magazine = loaded;
-    return index;
+    return entitytest::AddSlot(state, loaded, muzzle, slotMode ? slotMode : mode.GetRef());
   }
   MuzzleType &Muzzle(int slot) { return *shooter->GetWeaponsState()._magazineSlots[slot]._muzzle; }
 

@@ -311,15 +311,7 @@ protected:
     muzzles.push_back(muzzle);
     Ref<Magazine> loaded = new Magazine(type);
     loaded->SetAmmo(type->GetMaxAmmo());
-    WeaponsState &state = who.GetWeaponsState();
-    state._magazines.Add(loaded);
-    const int index = state._magazineSlots.Size();
-    state._magazineSlots.Resize(index + 1);
-    MagazineSlot &slot = state._magazineSlots[index];
-    slot._muzzle = muzzle;
-    slot._mode = mode;
-    slot._magazine = loaded;
-    return index;
+    return entitytest::AddSlot(who.GetWeaponsState(), loaded, muzzle, mode);
   }
   // The best result of the attacker's weapons against the record.
   FireResult Best(float *minRange = nullptr, float *maxRange = nullptr) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/Entities/entity.hpp"
+#include "lib/Entities/weaponsState.hpp"
 #include "lib/World/gameValueExt.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
@@ -144,6 +145,21 @@ inline bool HasMissionGlobal(World &world, const char *name) {
 inline Object *ObjectOf(const GameValue &value) {
   auto *data = dynamic_cast<GameDataObject *>(value.GetData());
   return data ? data->GetObject() : nullptr;
+}
+
+// Carries the magazine and adds a slot that holds it with the muzzle, the
+// mode and (when given) the weapon; the slot's index.
+inline int AddSlot(WeaponsState &state, Magazine *loaded, MuzzleType *muzzle, WeaponModeType *mode,
+                   WeaponType *weapon = nullptr) {
+  state._magazines.Add(loaded);
+  const int index = state._magazineSlots.Size();
+  state._magazineSlots.Resize(index + 1);
+  MagazineSlot &slot = state._magazineSlots[index];
+  if (weapon) slot._weapon = weapon;
+  slot._muzzle = muzzle;
+  slot._mode = mode;
+  slot._magazine = loaded;
+  return index;
 }
 
 } // namespace entitytest

@@ -267,14 +267,7 @@ protected:
     muzzles.push_back(muzzle);
     Ref<Magazine> loaded = new Magazine(type);
     loaded->SetAmmo(rounds);
-    state._magazines.Add(loaded);
-    const int index = state._magazineSlots.Size();
-    state._magazineSlots.Resize(index + 1);
-    MagazineSlot &slot = state._magazineSlots[index];
-    slot._muzzle = muzzle;
-    slot._mode = mode;
-    slot._magazine = loaded;
-    return index;
+    return entitytest::AddSlot(state, loaded, muzzle, mode);
   }
   int Arm(const char *magazine, int rounds = 5, WeaponModeType *mode = nullptr) {
     return Arm(shooter->Holder(0), magazine, rounds, mode ? mode : Mode());

@@ -157,15 +157,8 @@ protected:
     modes.push_back(mode);
     Ref<Magazine> loaded = new Magazine(MagazineTypes().New("Mag"));
     loaded->SetAmmo(rounds);
-    state._magazines.Add(loaded);
-    const int index = state._magazineSlots.Size();
-    state._magazineSlots.Resize(index + 1);
-    MagazineSlot &slot = state._magazineSlots[index];
-    slot._weapon = weapon;
-    slot._muzzle = weapon->GetMuzzles().Size() > 0 ? weapon->GetMuzzles()[0] : Ref<MuzzleType>(new MuzzleType());
-    slot._mode = mode;
-    slot._magazine = loaded;
-    return index;
+    Ref<MuzzleType> muzzle = weapon->GetMuzzles().Size() > 0 ? weapon->GetMuzzles()[0] : Ref<MuzzleType>(new MuzzleType());
+    return entitytest::AddSlot(state, loaded, muzzle, mode, weapon);
   }
   Magazine &MagazineOf(int slot) { return *shooter->GetWeaponsState()._magazineSlots[slot]._magazine; }
   GameDataNamespace *Mission() { return world.world.GetMissionNamespace(); }

@@ -150,14 +150,7 @@ protected:
     muzzles.push_back(muzzle);
     Ref<Magazine> loaded = new Magazine(MagazineTypes().New(magazine));
     loaded->SetAmmo(loaded->GetType()->GetMaxAmmo());
-    state._magazines.Add(loaded);
-    const int index = state._magazineSlots.Size();
-    state._magazineSlots.Resize(index + 1);
-    MagazineSlot &slot = state._magazineSlots[index];
-    slot._muzzle = muzzle;
-    slot._mode = mode;
-    slot._magazine = loaded;
-    return index;
+    return entitytest::AddSlot(state, loaded, muzzle, mode);
   }
   Shooter *Other() {
     others.push_back(new Shooter(type));

@@ -249,15 +249,7 @@ protected:
     modes.push_back(mode);
     Ref<Magazine> loaded = new Magazine(type);
     loaded->SetAmmo(rounds);
-    state._magazines.Add(loaded);
-    const int index = state._magazineSlots.Size();
-    state._magazineSlots.Resize(index + 1);
-    MagazineSlot &slot = state._magazineSlots[index];
-    slot._muzzle = muzzle;
-    slot._mode = mode;
-    slot._magazine = loaded;
-    if (weapon) slot._weapon = WeaponTypes().New(weapon);
-    return index;
+    return entitytest::AddSlot(state, loaded, muzzle, mode, weapon ? WeaponTypes().New(weapon) : Ref<WeaponType>());
   }
   // What EvaluateAttack gives for the slot with the arguments the checks
   // hand it (quality 1, no ready delay, full visibility unless said).

@@ -160,15 +160,7 @@ protected:
     modes.push_back(mode);
     Ref<Magazine> loaded = new Magazine(MagazineTypes().New("Mag"));
     loaded->SetAmmo(rounds);
-    state._magazines.Add(loaded);
-    const int index = state._magazineSlots.Size();
-    state._magazineSlots.Resize(index + 1);
-    MagazineSlot &slot = state._magazineSlots[index];
-    slot._weapon = weapon;
-    slot._muzzle = weapon->GetMuzzles()[0];
-    slot._mode = mode;
-    slot._magazine = loaded;
-    return index;
+    return entitytest::AddSlot(state, loaded, weapon->GetMuzzles()[0], mode, weapon);
   }
   Magazine &MagazineOf(int slot) { return *gunner->GetWeaponsState()._magazineSlots[slot]._magazine; }
   WeaponSlotSounds &Holder(int slot) { return gunner->GetWeaponsState()._weaponSounds[slot]; }
