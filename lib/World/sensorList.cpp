@@ -908,6 +908,12 @@ LSError SerializeRows(ParamArchive &ar, AutoArray<SensorRow> &rows, int columns)
       }
       rows.Clear();
       rows.Resize(count);
+      // Every row has its cells before any is read, so a load that fails
+      // part way leaves a matrix with one cell per column in every row.
+      for (int i = 0; i < rows.Size(); ++i) {
+        rows[i]._info.Resize(columns);
+        rows[i]._hotStale = true;
+      }
     }
   }
   for (int i = 0; i < rows.Size(); ++i) {

@@ -626,6 +626,32 @@ TEST(SensorListSaveTest, OutsideValuesAreClampedAndRowsSizedToTheColumns) {
   }
 }
 
+TEST(SensorListSaveTest, ALoadThatFailsInARowLeavesEveryRowWithItsCells) {
+  SensorScene scene;
+  AIGroup *group = scene.Group(scene.west);
+  TestPerson *a = scene.Man("a", {0, 0, 0}, group), *b = scene.Man("b", {0, 0, 1}, group);
+  TestVehicle *t0 = scene.Vehicle("t0", {100, 0, 0}), *t1 = scene.Vehicle("t1", {200, 0, 0});
+  auto ref = [&](Object *object) {
+    for (const auto &[id, listed] : scene.world->objects)
+      if (listed == object) return "class Vehicle{oid=" + std::to_string(id.Encode()) + ";};";
+    return std::string();
+  };
+  // The first row's cell holds a position of the wrong form, so its load
+  // fails before the second row is read.
+  const std::string text = "version=12;class SensorList{class Cols{items=2;class Item0{" + ref(t0) +
+                           "};class Item1{" + ref(t1) + "};};class Rows{items=2;class Item0{" + ref(a) +
+                           "class Vis{items=1;class Item0{vis8=7;rowPos=\"x\";};};};class Item1{" + ref(b) +
+                           "};};};";
+  FreshWorld(scene);
+  EXPECT_NE(LoadSensors(*scene.world, text, false), LSOK);
+  SensorList &list = scene.Sensors();
+  ASSERT_EQ(list.GetRowCount(), 2);
+  for (int row = 0; row < list.GetRowCount(); ++row)
+    EXPECT_EQ(list.GetRow(row)._info.Size(), list.GetColCount()) << "row " << row;
+  // The matrix stays usable.
+  list.Update();
+}
+
 TEST(SensorListSaveTest, AnAbsentClassGivesAnEmptyMatrix) {
   SensorScene scene;
   TestPerson *a = scene.Man("a", {0, 0, 0}, scene.Group(scene.west));
