@@ -19,6 +19,7 @@
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/AI/archiveText.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/World/objectFindingWorld.hpp"
 
@@ -679,29 +680,9 @@ public:
   AIGroup *group;
 };
 
-std::string SaveText(SerializeClass &holder, LSError expected = LSOK) {
-  ParamArchiveSave ar(1);
-  EXPECT_EQ(ar.SerializeObject("data", holder, 1), expected);
-  QOStrStream out;
-  EXPECT_TRUE(ar.SaveStream(out, false));
-  return std::string(out.Data(), out.DataSize());
-}
-
-LSError LoadText(const std::string &text, SerializeClass &holder) {
-  QIStrStream in(text.data(), static_cast<uint32_t>(text.size()));
-  ParamArchiveLoad ar(in, nullptr, false);
-  if (!ar.IsLoaded()) return LSStructure;
-  PAR_CHECK(ar.SerializeObject("data", holder, 1));
-  ar.SetPass(2);
-  return ar.SerializeObject("data", holder, 1);
-}
-
-std::string Replaced(std::string text, const std::string &from, const std::string &to) {
-  const size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
+using aitest::SaveText;
+using aitest::LoadText;
+using aitest::Replaced;
 
 class TargetListSaveTest : public TargetListTest {
 public:

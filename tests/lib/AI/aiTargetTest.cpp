@@ -18,6 +18,7 @@
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/AI/archiveText.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
 #include "tests/lib/World/objectFindingWorld.hpp"
@@ -541,22 +542,8 @@ public:
   LLink<Target> link;
 };
 
-std::string SaveText(SerializeClass &holder) {
-  ParamArchiveSave ar(1);
-  EXPECT_EQ(ar.SerializeObject("data", holder, 1), LSOK);
-  QOStrStream out;
-  EXPECT_TRUE(ar.SaveStream(out, false));
-  return std::string(out.Data(), out.DataSize());
-}
-
-LSError LoadText(const std::string &text, SerializeClass &holder) {
-  QIStrStream in(text.data(), static_cast<uint32_t>(text.size()));
-  ParamArchiveLoad ar(in, nullptr, false);
-  if (!ar.IsLoaded()) return LSStructure;
-  PAR_CHECK(ar.SerializeObject("data", holder, 1));
-  ar.SetPass(2);
-  return ar.SerializeObject("data", holder, 1);
-}
+using aitest::SaveText;
+using aitest::LoadText;
 
 TEST_F(TargetRecordTest, SavedStateRoundTripsAndSkipsDefaults) {
   AIGroup *group = NewGroup(3);
