@@ -1,7 +1,8 @@
 // Raising an event on entities without handlers: the "Hit" raiser on
 // 10,000 AI entities of one type, 100 rounds, beside the same loop over a
 // list of strings per entity that tests the list for emptiness and a
-// default string for its length. Both report raises per second.
+// default string for its length. Both report raises per second. A third
+// row raises on the same entities while one other entity holds a handler.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -26,6 +27,24 @@ public:
 
 void BM_RaiseHitWithoutHandlers(benchmark::State &state) {
   Ref<BenchEventsType> type = new BenchEventsType();
+  std::vector<Ref<EntityAI>> entities;
+  entities.reserve(EventEntities);
+  for (int i = 0; i < EventEntities; ++i) entities.push_back(new EntityAI(nullptr, type, CreateObjectId{}));
+  for (auto _ : state) {
+    for (int round = 0; round < EventRounds; ++round)
+      for (const Ref<EntityAI> &entity : entities) entity->OnEventObjectNumber(EEHit, nullptr, 0.5f);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * EventRounds * EventEntities);
+}
+
+// The same loop while one entity outside it has an own "Hit" handler, so
+// the handler test cannot answer from the holder counts and reads each
+// entity's event bits.
+void BM_RaiseHitWithoutHandlersBesideAHolder(benchmark::State &state) {
+  Ref<BenchEventsType> type = new BenchEventsType();
+  Ref<EntityAI> holder = new EntityAI(nullptr, type, CreateObjectId{});
+  holder->GetEventHandlers(EEHit).Add(RString("x = 1"));
   std::vector<Ref<EntityAI>> entities;
   entities.reserve(EventEntities);
   for (int i = 0; i < EventEntities; ++i) entities.push_back(new EntityAI(nullptr, type, CreateObjectId{}));
@@ -63,5 +82,6 @@ void BM_PlainEmptinessTests(benchmark::State &state) {
 
 BENCHMARK(BM_RaiseHitWithoutHandlers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainEmptinessTests)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaiseHitWithoutHandlersBesideAHolder)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -42,6 +42,7 @@ void EntityAI::InitAI(EntityAIType *type) {
 }
 
 EntityAI::~EntityAI() {
+  ForgetOwnHandlers();
   if (_supply) _supply->Detach();
   AILockLists lifted;
   _locker->UnlockArea(lifted);
@@ -61,7 +62,7 @@ void EntityAI::ResetStatus() {
   _whenDestroyed = Time::Never();
   _sensorColID = -1;
   for (AutoArray<RString> &handlers : _eventHandlers) handlers.Clear();
-  _ownHandlerEvents = 0;
+  ForgetOwnHandlers();
   _userActions.Clear();
 }
 

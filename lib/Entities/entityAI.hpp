@@ -215,7 +215,10 @@ public:
   // so the test without handlers reads only the bits and the type's pointer
   // (one cache line of the entity) and the type's text; the text is empty
   // when it has no block or its first byte ends it (what IsEmpty answers).
+  // Before that, an event that no entity or type holds (EntityEventHolders)
+  // has no handler here either, and the entity is not read at all.
   bool HasEventHandler(EntityEvent event) const {
+    if (!EntityEventHolders::Any(event)) return false;
     if ((_ownHandlerEvents >> event & 1u) && _eventHandlers[event].Size() > 0) return true;
     if (!_defaultHandlers) return false;
     const RStringData *text = _defaultHandlers[event].GetRef();
@@ -887,10 +890,27 @@ protected:
   alignas(16) const RString *_defaultHandlers = nullptr;
   // One bit per event whose own list may hold texts: set whenever the list
   // is handed out for change or loaded, cleared with the lists. A clear bit
-  // means the list is empty.
+  // means the list is empty. Every set bit is one holder in
+  // EntityEventHolders: the bits change only through these three.
   uint32_t _ownHandlerEvents = 0;
   static_assert(EntityEventCount <= 32, "one bit per entity event");
-  void MarkOwnHandlers(int event) { _ownHandlerEvents |= 1u << event; }
+  void MarkOwnHandlers(int event) {
+    if (_ownHandlerEvents >> event & 1u) return;
+    _ownHandlerEvents |= 1u << event;
+    EntityEventHolders::Add(event);
+  }
+  // Clears the bit of an event whose list is empty (a list handed out and
+  // left empty, or loaded empty).
+  void SettleOwnHandlers(int event) {
+    if (!(_ownHandlerEvents >> event & 1u) || _eventHandlers[event].Size() > 0) return;
+    _ownHandlerEvents &= ~(1u << event);
+    EntityEventHolders::Remove(event);
+  }
+  // Clears every bit (the lists are cleared or the entity goes).
+  void ForgetOwnHandlers() {
+    EntityEventHolders::RemoveAll(_ownHandlerEvents);
+    _ownHandlerEvents = 0;
+  }
   AutoArray<RString> _eventHandlers[EntityEventCount];
   RefArray<LightPointOnVehicle> _markerLightsSteady, _markerLightsBlinking;
   Time _blinkPhase{0};

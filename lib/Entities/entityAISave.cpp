@@ -173,6 +173,7 @@ LSError EntityAI::Serialize(ParamArchive &ar) {
       const RString name = RString("EventHandlers") + RString(events[i].name.Data());
       MarkOwnHandlers(i);
       PAR_CHECK_AS(ar.SerializeArray(name.Data(), _eventHandlers[i], 1), AISave::EventHandlers);
+      SettleOwnHandlers(i);
     }
     // A saved game without the entity's variables is fine.
     if (ar.IsSaving() || ar.HasMember("Variables")) {

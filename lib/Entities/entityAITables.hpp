@@ -5,6 +5,8 @@
 // Each table and global is built on first use, so code running before the
 // main function finds it complete; SetUpAITables touches them in table
 // order, which makes the run-time destroy them in reverse order at exit.
+#include <atomic>
+#include <bit>
 #include <cstdint>
 
 #include "El/Enum/enumNames.hpp"
@@ -30,6 +32,29 @@ const EnumNameEntry *EntityEventNames();
 // The event of a name (case ignored), EntityEventCount for a name that is
 // not in the table.
 int EntityEventFromName(const char *name);
+
+// How many holders of each event are alive: AI entities whose bit for the
+// event says their own list may hold texts, and AI types whose default text
+// for it is a text. The holders change it only when their own bit changes
+// (EntityAI::MarkOwnHandlers and ForgetOwnHandlers, the type's
+// SetDefaultEventHandler and destructor), so it is exactly the number of
+// such bits. An event with no holder has no handler on any entity, and the
+// handler test answers that from this table without reading the entity.
+class EntityEventHolders {
+public:
+  static bool Any(int event) { return _counts[event].load(std::memory_order_relaxed) != 0; }
+  static int32_t Count(int event) { return _counts[event].load(std::memory_order_relaxed); }
+  static void Add(int event) { _counts[event].fetch_add(1, std::memory_order_relaxed); }
+  static void Remove(int event) { _counts[event].fetch_sub(1, std::memory_order_relaxed); }
+  // One Remove for every bit of the mask.
+  static void RemoveAll(uint32_t events) {
+    for (; events; events &= events - 1) Remove(std::countr_zero(events));
+  }
+
+private:
+  // Constant-initialised, so holders made before the main function count.
+  inline static std::atomic<int32_t> _counts[EntityEventCount] = {};
+};
 
 // The list of the world that holds an entity: Near, Far, InvisNear,
 // InvisFar, Default.

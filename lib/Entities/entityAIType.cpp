@@ -129,7 +129,21 @@ constexpr float FieldKindCosts[12] = {1.0f, 3.0f, 3.0f, 3.0f, 1e30f, 1e30f, 0.5f
 
 EntityAIType::EntityAIType(const ParamEntryPtr &cls) : EntityType(cls) {}
 
-EntityAIType::~EntityAIType() = default;
+EntityAIType::~EntityAIType() { EntityEventHolders::RemoveAll(_defaultHandlerEvents); }
+
+void EntityAIType::SetDefaultEventHandler(int event, const RString &text) {
+  _defaultEventHandlers[event] = text;
+  const RStringData *data = text.GetRef();
+  const uint32_t bit = 1u << event;
+  if (data && data->Text()[0] != 0) {
+    if (_defaultHandlerEvents & bit) return;
+    _defaultHandlerEvents |= bit;
+    EntityEventHolders::Add(event);
+  } else if (_defaultHandlerEvents & bit) {
+    _defaultHandlerEvents &= ~bit;
+    EntityEventHolders::Remove(event);
+  }
+}
 
 void EntityAIType::Load(const ParamEntryPtr &clsPtr, const char *shapeName) {
   ErrorCapture capture;
@@ -550,7 +564,7 @@ void EntityAIType::InitShape() {
     const EnumNameEntry *events = EntityEventNames();
     for (int event = 0; event < EntityEventCount; ++event) {
       ParamEntryPtr handler = handlers->FindEntry(events[event].name);
-      if (handler && !handler->IsClass()) _defaultEventHandlers[event] = handler->GetValue();
+      if (handler && !handler->IsClass()) SetDefaultEventHandler(event, handler->GetValue());
     }
   }
 

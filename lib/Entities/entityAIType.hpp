@@ -333,7 +333,9 @@ public:
   const RString &GetDefaultEventHandler(int event) const { return _defaultEventHandlers[event]; }
   // All 31 texts, indexed by event; the table lives as long as the type.
   const RString *GetDefaultEventHandlers() const { return _defaultEventHandlers; }
-  void SetDefaultEventHandler(int event, const RString &text) { _defaultEventHandlers[event] = text; }
+  // Every write of a default text goes through here: it keeps the type's
+  // holder bit of the event (EntityEventHolders) in step with the text.
+  void SetDefaultEventHandler(int event, const RString &text);
   const AutoArray<MarkerLightInfo> &GetMarkerLights() const { return _markerLights; }
   int GetHiddenSelectionCount() const { return int(_hiddenSelections.size()); }
   const AnimationSection &GetHiddenSelection(int index) const { return *_hiddenSelections[index]; }
@@ -408,6 +410,10 @@ protected:
   WoundTextureSelections _damageTextures;
   AnimationAnimatedTexture _fireAnim;
   RString _defaultEventHandlers[EntityEventCount];
+  // One bit per event whose default text is a text (a block whose first
+  // byte does not end it, what the entity's handler test asks); each set
+  // bit is one holder in EntityEventHolders.
+  uint32_t _defaultHandlerEvents = 0;
   Vector3P _supplyPoint{0, 0, 0};
   float _supplyRadius = 1.0f;
   bool _enableGPS = false;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "El/Common/perfLog.hpp"
@@ -16,6 +17,7 @@
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
+#include "tests/lib/archiveText.hpp"
 
 namespace entityevents {
 
@@ -190,6 +192,112 @@ TEST_F(EntityEvents, TheHandlerTestFollowsEveryChangeOfTheLists) {
   EXPECT_EQ(handled(), Events{});
   plain->SetDefaultEventHandler(EEFuel, "x = 3");
   EXPECT_EQ(handled(), Events{EEFuel});
+}
+
+// Before it reads the entity, the handler test asks whether any entity or
+// type holds the event at all. Every write of an entity's lists or a type's
+// default texts keeps those holder counts in step, and the answer stays the
+// one the lists and texts give. The events followed here are held by no
+// fixture of this program, so a write that failed to count would make the
+// test answer "no handler" for a list that has one.
+TEST_F(EntityEvents, TheHolderCountsFollowEveryWriteOfTheListsAndDefaults) {
+  int32_t before[EntityEventCount];
+  for (int event = 0; event < EntityEventCount; ++event) before[event] = EntityEventHolders::Count(event);
+  for (EntityEvent event : {EETurnIn, EEAttachTo, EELoadOutChanged}) ASSERT_EQ(before[event], 0) << event;
+  auto added = [&](int event) { return EntityEventHolders::Count(event) - before[event]; };
+  // The holders added, event by event, against the ones the step expects.
+  auto addedAre = [&](std::vector<std::pair<EntityEvent, int>> expected) {
+    for (int event = 0; event < EntityEventCount; ++event) {
+      int want = 0;
+      for (const auto &[held, count] : expected)
+        if (held == event) want = count;
+      EXPECT_EQ(added(event), want) << event;
+    }
+  };
+  // The answer from the lists and texts alone.
+  auto agree = [](const EntityAI &entity) {
+    const EntityAIType *type = entity.GetAIType();
+    for (int event = 0; event < EntityEventCount; ++event) {
+      const bool slow = entity.GetEventHandlers(event).Size() > 0 ||
+                        (type && !type->GetDefaultEventHandler(event).IsEmpty());
+      EXPECT_EQ(entity.HasEventHandler(EntityEvent(event)), slow) << event;
+    }
+  };
+
+  Ref<EventsType> plain = TypeOf("Plain");
+  Ref<EntityAI> first = Make(plain);
+  Ref<EntityAI> second = Make(plain);
+  addedAre({});
+
+  // Lists handed out for change, through both accessors, counted once.
+  first->GetEventHandlers(EETurnIn).Add(RString("x = 1"));
+  Entity &base = *first;
+  base.GetEventHandlerList(EEAttachTo)->Add(RString("x = 2"));
+  (void)first->GetEventHandlers(EEAttachTo);
+  addedAre({{EETurnIn, 1}, {EEAttachTo, 1}});
+  agree(*first);
+  agree(*second);
+  EXPECT_TRUE(first->HasEventHandler(EETurnIn));
+  EXPECT_FALSE(second->HasEventHandler(EETurnIn));
+
+  // An emptied list may stay counted, and still answers from the list.
+  first->GetEventHandlers(EETurnIn).Delete(0);
+  agree(*first);
+
+  // Saving settles the lists left empty; loading counts only the lists
+  // that come back with texts.
+  const std::string text = testsupport::ArchiveSaveText(*first);
+  addedAre({{EEAttachTo, 1}});
+  Ref<EntityAI> loaded = Make(plain);
+  ASSERT_EQ(testsupport::ArchiveLoadText(text, *loaded), LSOK) << text;
+  addedAre({{EEAttachTo, 2}});
+  agree(*loaded);
+  EXPECT_TRUE(loaded->HasEventHandler(EEAttachTo));
+
+  // A walk of an entity without own texts leaves its answer as it was.
+  second->OnEvent(EELoadOutChanged, GameValue());
+  agree(*second);
+  EXPECT_FALSE(second->HasEventHandler(EELoadOutChanged));
+
+  // Cleared lists and entities that go give their holders back.
+  loaded->ResetStatus();
+  agree(*loaded);
+  first = nullptr;
+  loaded = nullptr;
+  second->ResetStatus();
+  addedAre({});
+
+  // Default texts: a text holds, a block without text and no block do not,
+  // and writing the same kind twice counts once.
+  RString room;
+  room.SetPart(nullptr, 8);
+  plain->SetDefaultEventHandler(EETurnIn, "x = 3");
+  plain->SetDefaultEventHandler(EETurnIn, "x = 4");
+  addedAre({{EETurnIn, 1}});
+  agree(*second);
+  EXPECT_TRUE(second->HasEventHandler(EETurnIn));
+  plain->SetDefaultEventHandler(EETurnIn, room);
+  addedAre({});
+  agree(*second);
+  plain->SetDefaultEventHandler(EEAttachTo, "x = 5");
+  plain->SetDefaultEventHandler(EEAttachTo, RString());
+  addedAre({});
+
+  // A type that goes gives its defaults' holders back.
+  Ref<EventsType> bare = new EventsType(ParamEntryPtr());
+  bare->SetDefaultEventHandler(EELoadOutChanged, "x = 6");
+  addedAre({{EELoadOutChanged, 1}});
+  bare = nullptr;
+  addedAre({});
+
+  // A type loaded with a default holds it (a released type of the
+  // configuration stays in the types' cache, so it keeps holding).
+  const int32_t hitPartBefore = EntityEventHolders::Count(EEHitPart);
+  Ref<EventsType> handled = TypeOf("Handled");
+  EXPECT_EQ(EntityEventHolders::Count(EEHitPart), hitPartBefore + 1);
+  Ref<EntityAI> third = Make(handled);
+  agree(*third);
+  EXPECT_TRUE(third->HasEventHandler(EEHitPart));
 }
 
 TEST_F(EntityEvents, OwnHandlersRunBeforeTheDefaultAndResultsTakeTheLastValue) {
