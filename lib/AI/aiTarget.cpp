@@ -2,6 +2,7 @@
 #include "lib/AI/aiTargetList.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
 
@@ -26,9 +27,19 @@ constexpr int32_t TimeMinMs = Time::EarliestMs;
 
 // The game time of the global record, whose address is taken once: Glob()
 // is out of line, and these queries run for every unit and target each AI
-// step.
+// step. The address is kept once the first query asked Glob() for it (the
+// first call of Glob() installs the archive clock, so it is not made any
+// earlier than before); KnownGameTime is null until then.
+constinit std::atomic<const int32_t *> GGameTimeAddress{nullptr};
+
+const int32_t *KnownGameTime() { return GGameTimeAddress.load(std::memory_order_relaxed); }
+
 int32_t GameTime() {
-  static const int32_t *const time = &Glob().time;
+  const int32_t *time = KnownGameTime();
+  if (!time) [[unlikely]] {
+    time = &Glob().time;
+    GGameTimeAddress.store(time, std::memory_order_relaxed);
+  }
   return *time;
 }
 
@@ -225,14 +236,32 @@ float TargetNormal::ErrorGrowthRate() const {
 
 // The queries every AI step asks of every record (the error, IsKnownBy and
 // the position estimates) take the helpers of this file inline (flatten).
-[[gnu::flatten]] float TargetNormal::GetPositionError() const { return PositionErrorAt(GameTime()); }
+// A record whose entity is gone answers from its own fields: that path
+// makes no call, so it needs no stack frame; a record with its entity goes
+// on to the full query, which asks the entity (driver, visibility, size).
+[[gnu::flatten]] float TargetNormal::GetPositionError() const {
+  const int32_t *clock = KnownGameTime();
+  if (!clock || idExact.GetLink()) return FullPositionError();
+  const int32_t now = *clock;
+  const float h = std::max(holdTime, 5.0f);
+  const int64_t age = AgeMs(now, posAccuracyTime);
+  if (age <= int64_t(h * 1000.0f)) return posAccuracy;
+  // ErrorGrowthRate without an entity.
+  const EntityAIType *known = type.GetRef();
+  return GrownError(age, h, known ? ErrorGrowthPerKmh * known->GetMaxSpeed() : 1.0f);
+}
+
+[[gnu::noinline, gnu::flatten]] float TargetNormal::FullPositionError() const { return PositionErrorAt(GameTime()); }
 
 float TargetNormal::PositionErrorAt(int32_t now) const {
   const float h = std::max(holdTime, 5.0f);
   // Ages in 64 bits: a TIME_MIN stamp is very old, never fresh.
   const int64_t age = AgeMs(now, posAccuracyTime);
   if (age <= int64_t(h * 1000.0f)) return posAccuracy;
-  const float r = ErrorGrowthRate();
+  return GrownError(age, h, ErrorGrowthRate());
+}
+
+float TargetNormal::GrownError(int64_t age, float h, float r) const {
   const float e = std::min(float(age) / 1000.0f, 180.0f) - h;
   if (e < 5) return posAccuracy + e * r;
   return posAccuracy + r * (5 + (e - 5) * 0.1f);
@@ -261,9 +290,23 @@ bool TargetNormal::IsKnownAt(int32_t now) const {
 }
 
 [[gnu::flatten]] bool TargetNormal::IsKnownBy(const AIBrain *unit) const {
-  const int32_t now = GameTime();
+  const int32_t *clock = KnownGameTime();
+  if (!clock) return IsKnownThroughSensor(unit, GameTime(), true);
+  const int32_t now = *clock;
   if (!IsKnownAt(now)) return false;
   if (now >= delay.Ms()) return true;
+  return IsKnownThroughSensor(unit, now, false);
+}
+
+// The delays of the sensor's vehicle and of the sensor itself, asked only
+// once the record's own delay has not passed; with whole, the record's own
+// tests first (the first query of the clock).
+[[gnu::noinline, gnu::flatten]] bool TargetNormal::IsKnownThroughSensor(const AIBrain *unit, int32_t now,
+                                                                       bool whole) const {
+  if (whole) {
+    if (!IsKnownAt(now)) return false;
+    if (now >= delay.Ms()) return true;
+  }
   const AIBrain *sensor = idSensor.GetLink();
   if (sensor && SameVehicle(sensor, unit) && now >= delayVehicle.Ms()) return true;
   return unit && unit == sensor && now >= delaySensor.Ms();
@@ -387,7 +430,7 @@ Vector3P TargetNormal::Predict(const AIBrain *observer, const WeaponType *weapon
   return position + speed * t;
 }
 
-Vector3P TargetNormal::OnGround(const Vector3P &predicted, float time) const {
+[[gnu::noinline]] Vector3P TargetNormal::OnGround(Vector3P predicted, float time) const {
   if (!GLandscape) return predicted;
   // The travelled distance |speed| x time only matters for a small error.
   if (!(posAccuracy > 0.1f) && !(posAccuracy + speed.Size() * time > 0.1f)) return predicted;
@@ -410,24 +453,40 @@ Vector3P TargetNormal::OnGround(const Vector3P &predicted, float time) const {
   return exact ? p : p + posErrorDirection * posAccuracy;
 }
 
-[[gnu::flatten]] Vector3P TargetNormal::GetAimPosition(const AIBrain *observer, const WeaponType *weapon,
-                                                       bool secondForm, bool *exact) const {
+[[gnu::noinline, gnu::flatten]] Vector3P TargetNormal::AimPositionAt(const AIBrain *observer,
+                                                                    const WeaponType *weapon, bool secondForm,
+                                                                    bool *exact, float cap) const {
   float time;
   bool isExact;
-  const Vector3P p = Predict(observer, weapon, secondForm, 10.0f, time, isExact);
+  const Vector3P p = Predict(observer, weapon, secondForm, cap, time, isExact);
   if (exact) *exact = isExact;
   if (isExact) return p;
   return OnGround(p + posErrorDirection * posAccuracy, time);
 }
 
+// Without the entity the prediction is the record's own (Predict's last
+// step) and only a landscape makes a call.
+Vector3P TargetNormal::AimPositionWithoutEntity(int32_t now, bool *exact, float cap) const {
+  const float t = std::min(float(AgeMs(now, posAccuracyTime)) / 1000.0f, cap);
+  const Vector3P p = position + speed * t;
+  if (exact) *exact = false;
+  const Vector3P estimate = p + posErrorDirection * posAccuracy;
+  if (!GLandscape) return estimate;
+  return OnGround(estimate, t);
+}
+
+[[gnu::flatten]] Vector3P TargetNormal::GetAimPosition(const AIBrain *observer, const WeaponType *weapon,
+                                                       bool secondForm, bool *exact) const {
+  const int32_t *clock = KnownGameTime();
+  if (!clock || idExact.GetLink()) return AimPositionAt(observer, weapon, secondForm, exact, 10.0f);
+  return AimPositionWithoutEntity(*clock, exact, 10.0f);
+}
+
 [[gnu::flatten]] Vector3P TargetNormal::GetAimPositionShort(const AIBrain *observer, const WeaponType *weapon,
                                                             bool secondForm, bool *exact) const {
-  float time;
-  bool isExact;
-  const Vector3P p = Predict(observer, weapon, secondForm, 0.1f, time, isExact);
-  if (exact) *exact = isExact;
-  if (isExact) return p;
-  return OnGround(p + posErrorDirection * posAccuracy, time);
+  const int32_t *clock = KnownGameTime();
+  if (!clock || idExact.GetLink()) return AimPositionAt(observer, weapon, secondForm, exact, 0.1f);
+  return AimPositionWithoutEntity(*clock, exact, 0.1f);
 }
 
 int TargetNormal::GetState(const AIBrain *observer) const {

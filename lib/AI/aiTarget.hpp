@@ -232,7 +232,7 @@ protected:
                    bool &exact) const;
   // The estimate put on the ground when its error and the distance
   // travelled in time exceed 0.1 m, unless it is an aircraft 5 m up.
-  Vector3P OnGround(const Vector3P &predicted, float time) const;
+  Vector3P OnGround(Vector3P predicted, float time) const;
   // The error's growth rate, m per second of age.
   float ErrorGrowthRate() const;
   // Now minus a time, in 64 bits: TIME_MIN gives a very large age.
@@ -241,6 +241,17 @@ protected:
   float FadingSpotabilityAt(int32_t now) const;
   float PositionErrorAt(int32_t now) const;
   bool IsKnownAt(int32_t now) const;
+  // GetPositionError of a record with its entity (or before the clock is
+  // known): out of line, so the query without the entity needs no frame.
+  float FullPositionError() const;
+  // The error of an age past the hold time h, growing at r per second.
+  float GrownError(int64_t age, float h, float r) const;
+  bool IsKnownThroughSensor(const AIBrain *unit, int32_t now, bool whole) const;
+  // The aim position with the prediction time capped at cap: the full
+  // query, and the one of a record whose entity is gone.
+  Vector3P AimPositionAt(const AIBrain *observer, const WeaponType *weapon, bool secondForm, bool *exact,
+                         float cap) const;
+  Vector3P AimPositionWithoutEntity(int32_t now, bool *exact, float cap) const;
 
   Vector3P _snappedPosition{0, 0, 0};
   AutoArray<uint32_t> idSeen;

@@ -3,6 +3,8 @@
 // with its bounds and the reference form.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -221,6 +223,7 @@ TEST_F(TargetRecordTest, PositionErrorGrowsWithTheKnownSpeedUpToItsCap) {
   // type's speed counts, and without a type 1 m/s.
   TargetInGroup record;
   record.InitFromEntity(entity);
+  record.type = static_cast<const EntityAIType *>(tank.GetRef());
   record.posAccuracy = 10.0f;
   record.posAccuracyTime = Time(Now - 15000);
   entity->driver = nullptr;
@@ -276,6 +279,84 @@ TEST_F(TargetRecordTest, PredictionWithoutEntityCapsItsTime) {
       EXPECT_FALSE(exact);
     }
   }
+}
+
+// A record that opens the full queries, which a record with its entity
+// goes through, beside the short ones of a record whose entity is gone.
+class FullQueryRecord : public TargetInGroup {
+public:
+  using TargetNormal::AimPositionAt;
+  using TargetNormal::FullPositionError;
+  bool FullIsKnownBy(const AIBrain *unit) const { return IsKnownThroughSensor(unit, Glob().time, true); }
+};
+
+// Bit for bit: the answers without the entity equal the full queries' over
+// ages from never placed to fresh (and stamps ahead of now), hold times,
+// types with and without a speed, errors, delays, sensors and a terrain
+// under the estimate or none. The entity, once gone, leaves the same
+// record on the short path.
+TEST_F(TargetRecordTest, QueriesWithoutTheEntityAnswerAsTheFullQueries) {
+  const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+  Ref<RecordType> helicopter = new RecordType("Helicopter", 200.0f);
+  helicopter->air = true;
+  AIBrain *sensor = NewBrain(nullptr, 1), *other = NewBrain(nullptr, 2);
+  const AIBrain *units[] = {nullptr, sensor, other};
+  const int32_t stamps[] = {TimeMin, Now - 400000, Now - 200000, Now - 15000, Now - 8000, Now - 7001,
+                            Now - 5000, Now - 3000, Now, Now + 2000};
+  const EntityAIType *types[] = {nullptr, tank, man, helicopter};
+  terraintest::TerrainLandscapeScope terrain;
+  Landscape &land = terrain.Make(4, 4, 50.0f, [](int x, int) { return 5.0f * float(x); });
+  for (Landscape *landscape : {static_cast<Landscape *>(nullptr), &land})
+    for (const EntityAIType *type : types)
+      for (int32_t stamp : stamps)
+        for (float hold : {0.0f, 7.0f})
+          for (float accuracy : {0.0f, 10.0f}) {
+            GLandscape = landscape;
+            FullQueryRecord record;
+            record.type = type;
+            record.holdTime = hold;
+            record.posAccuracy = accuracy;
+            record.posAccuracyTime = Time(stamp);
+            record.spotability = accuracy / 3.0f;
+            record.spotabilityTime = Time(stamp);
+            record.lastSeen = Time(stamp);
+            record.isKnown = accuracy > 0.0f || hold > 0.0f;
+            record.delay = Time(stamp);
+            record.delaySensor = Time(Now - 1);
+            record.idSensor = sensor;
+            record.position = Vector3P(30.0f, hold > 0.0f ? 20.0f : 1.0f, 40.0f);
+            record.speed = Vector3P(2.0f, 0.5f, -1.0f);
+            record.posErrorDirection = Vector3P(0.25f, -0.5f, 0.75f);
+            const std::string where = std::to_string(stamp) + " hold " + std::to_string(hold) + " accuracy " +
+                                      std::to_string(accuracy) + (type ? type->GetName().Data() : " no type") +
+                                      (landscape ? " terrain" : "");
+            EXPECT_EQ(bits(record.GetPositionError()), bits(record.FullPositionError())) << where;
+            for (const AIBrain *unit : units)
+              EXPECT_EQ(record.IsKnownBy(unit), record.FullIsKnownBy(unit)) << where;
+            for (bool isShort : {false, true}) {
+              bool exactShort = true, exactFull = true;
+              const Vector3P fast = isShort ? record.GetAimPositionShort(nullptr, nullptr, false, &exactShort)
+                                            : record.GetAimPosition(nullptr, nullptr, false, &exactShort);
+              const Vector3P full = record.AimPositionAt(nullptr, nullptr, false, &exactFull, isShort ? 0.1f : 10.0f);
+              EXPECT_EQ(exactShort, exactFull) << where;
+              for (int i = 0; i < 3; ++i) EXPECT_EQ(bits(fast[i]), bits(full[i])) << where << " axis " << i;
+            }
+          }
+  GLandscape = nullptr;
+
+  // A record whose entity went answers as it did through the full query.
+  RecordEntity *entity = NewEntity(tank);
+  entity->driver = NewBrain(entity, 3);
+  FullQueryRecord record;
+  record.InitFromEntity(entity);
+  record.posAccuracy = 10.0f;
+  record.posAccuracyTime = Time(Now - 15000);
+  const float withEntity = record.GetPositionError();
+  EXPECT_EQ(bits(withEntity), bits(record.FullPositionError()));
+  entities.clear();
+  ASSERT_EQ(record.GetEntity(), nullptr);
+  EXPECT_EQ(bits(record.GetPositionError()), bits(record.FullPositionError()));
+  EXPECT_EQ(bits(record.GetPositionError()), bits(withEntity));
 }
 
 TEST_F(TargetRecordTest, AimPredictionFollowsTheGroundExceptForHighAircraft) {
