@@ -162,24 +162,62 @@ float Landscape::Visible(const Vector3P &from, const Vector3P &to, float radius,
   const double sx = SquareIndex(from.X(), _invLandGrid), sz = SquareIndex(from.Z(), _invLandGrid);
   const double ex = SquareIndex(to.X(), _invLandGrid), ez = SquareIndex(to.Z(), _invLandGrid);
   const double dx = ex - sx, dz = ez - sz;
-  // The lists of the squares are gathered a few at a time and fetched
-  // together before they are read, so that their memory loads overlap.
-  ObjectListFull *pending[PendingSquares];
-  int pendingCount = 0;
-  auto flush = [&] {
-    for (int i = 0; i < pendingCount && objects > ObjectFactorHidden; ++i)
-      objects *= ObjectsFactor(*pending[i], query, kind);
-    pendingCount = 0;
+  // Each square is answered by its summary where the list would give a
+  // factor of 1 at once (the line misses the static objects' box and no
+  // other object is listed); only the other lists are read. The squares
+  // pass through a short pipeline so that the memory loads of several
+  // overlap: a visited square's summary is fetched, eight squares later it
+  // is tested and a list it cannot answer for is fetched, and sixteen
+  // squares later the square is taken. The squares are taken in the order
+  // of the walk, and none after the objects hide the target.
+  const Vector3P half = span * 0.5f, mid = from + half;
+  const ObjectListSummary *summaries = _objectSummaries.data();
+  const size_t row = size_t(_landRange);
+  struct PendingSquare {
+    size_t index;
+    int x, z;
+    int size;                   // -1: no list
+    const ObjectListFull *list; // the list to read; null when the summary answers
+  };
+  PendingSquare pending[PendingSquares];
+  int visited = 0;
+  constexpr int TestLag = PendingSquares / 2;
+  auto test = [&](PendingSquare &square) {
+    const ObjectListSummary &summary = summaries[square.index];
+    square.size = summary.size;
+    square.list = nullptr;
+    if (summary.size < 0) return;
+    if (summary.nonStatic <= 0 && !SegmentTouchesBox(mid, half, summary.bMin, summary.bMax)) return;
+    if ((square.list = GetObjectList(square.x, square.z))) {
+      // The fields a visit reads span the list's first two cache lines.
+      __builtin_prefetch(square.list);
+      __builtin_prefetch(reinterpret_cast<const char *>(square.list) + 64);
+    }
+  };
+  auto take = [&](const PendingSquare &square) {
+    if (objects <= ObjectFactorHidden) return;
+    if (square.list)
+      objects *= ObjectsFactor(*square.list, query, kind);
+    else if (square.size >= 0)
+      ADD_COUNTER(viTst, square.size);
   };
   auto visit = [&](int x, int z) {
     if (objects <= ObjectFactorHidden || x < 0 || z < 0 || x > last || z > last) return;
-    ObjectListFull *list = GetObjectList(x, z);
-    if (!list) return;
-    // The fields a visit reads span the list's first two cache lines.
-    __builtin_prefetch(list);
-    __builtin_prefetch(reinterpret_cast<const char *>(list) + 64);
-    pending[pendingCount++] = list;
-    if (pendingCount == PendingSquares) flush();
+    if (visited >= PendingSquares) take(pending[visited % PendingSquares]);
+    if (visited >= TestLag) test(pending[(visited - TestLag) % PendingSquares]);
+    PendingSquare &square = pending[visited % PendingSquares];
+    square.index = size_t(x) + size_t(z) * row;
+    square.x = x;
+    square.z = z;
+    __builtin_prefetch(&summaries[square.index]);
+    ++visited;
+  };
+  auto flush = [&] {
+    for (int k = std::max(visited - PendingSquares, 0); k < visited; ++k) {
+      if (k >= visited - TestLag) test(pending[k % PendingSquares]);
+      take(pending[k % PendingSquares]);
+    }
+    visited = 0;
   };
   if (dx == 0 && dz == 0) {
     const double x0 = std::max(sx - W, 0.0), x1 = std::min(sx + W, double(last));
