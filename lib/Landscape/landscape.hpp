@@ -1587,8 +1587,11 @@ private:
   QuadTreeCont<uint8_t> _environment;
   QuadTreeCont<uint16_t> _texIndex;
   QuadTreeCont<ObjectListFull *> _objects;       // owned lists
-  // What the lists' summaries hold, one a square, index x + z x _landRange.
+  // What the lists' summaries hold, one a square, index x + z x _landRange,
+  // and the lists of the object grid at the same indices: the walks that
+  // read many squares find a list there without the tree's lookup.
   std::vector<ObjectListSummary> _objectSummaries;
+  std::vector<ObjectListFull *> _objectListCells;
   QuadTreeCont<MapObjectListFull *> _mapObjects; // owned lists
 
   // ---- terrain vertex grids (row length _terrainRange) ----

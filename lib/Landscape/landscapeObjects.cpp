@@ -53,13 +53,16 @@ void Landscape::SetObjectListSlot(int x, int z, ObjectListFull *list) {
   _objects.Set(x, z, list);
   // The walks that read the summaries visit only squares of the map.
   if (x < 0 || z < 0 || x >= _landRange || z >= _landRange) return;
-  ObjectListSummary &summary = _objectSummaries[size_t(x) + size_t(z) * size_t(_landRange)];
+  const size_t cell = size_t(x) + size_t(z) * size_t(_landRange);
+  _objectListCells[cell] = list;
+  ObjectListSummary &summary = _objectSummaries[cell];
   summary = ObjectListSummary{};
   if (list) list->LinkSummary(&summary);
 }
 
 void Landscape::ResetObjectListSummaries() {
   _objectSummaries.assign(size_t(_landRange) * size_t(_landRange), ObjectListSummary{});
+  _objectListCells.assign(size_t(_landRange) * size_t(_landRange), nullptr);
 }
 
 const ObjectListSummary &Landscape::GetObjectListSummary(int x, int z) const {

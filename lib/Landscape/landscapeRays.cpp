@@ -497,8 +497,14 @@ float Landscape::VisibleTerrainDepth(const Vector3P &start, const Vector3P &dire
     remaining -= piece;
     const float t0 = traveled;
     const float t1 = remaining < 0 ? distance : traveled + piece;
-    depth = std::max(depth, VisibleCellDepth(*this, start, direction, t0, t1, walk.X(), walk.Z(), walk.h00, walk.h01,
-                                             walk.h10, walk.h11, withClutter));
+    // A cell whose highest corner lies below both ends of the piece gives
+    // -1, which never raises the depth: such cells (most of a line above
+    // open ground) are passed without the full measure.
+    const bool below = !withClutter && walk.Highest() < std::min(start.Y() + direction.Y() * t0,
+                                                                 start.Y() + direction.Y() * t1);
+    if (!below)
+      depth = std::max(depth, VisibleCellDepth(*this, start, direction, t0, t1, walk.X(), walk.Z(), walk.h00,
+                                               walk.h01, walk.h10, walk.h11, withClutter));
     if (depth >= limit) break;
     walk.Step(alongX);
     traveled += piece;

@@ -46,8 +46,8 @@ constexpr float TargetSeenEnough = 0.7f;
 constexpr float TargetSecondPointDistance2 = 40000.0f;
 constexpr float TargetSecondPointApart2 = 0.0625f;
 constexpr float TargetSecondPointRadius = 0.15f;
-// The squares whose lists are fetched together.
-constexpr int PendingSquares = 16;
+// The squares of the object walk gathered into one batch.
+constexpr int PendingSquares = 64;
 
 const char *DebugNameOrNull(const Object *object, RString &keep) {
   if (!object) return "<null>";
@@ -165,59 +165,55 @@ float Landscape::Visible(const Vector3P &from, const Vector3P &to, float radius,
   // Each square is answered by its summary where the list would give a
   // factor of 1 at once (the line misses the static objects' box and no
   // other object is listed); only the other lists are read. The squares
-  // pass through a short pipeline so that the memory loads of several
-  // overlap: a visited square's summary is fetched, eight squares later it
-  // is tested and a list it cannot answer for is fetched, and sixteen
-  // squares later the square is taken. The squares are taken in the order
-  // of the walk, and none after the objects hide the target.
+  // are gathered in batches, so that the memory loads of a batch overlap:
+  // the summaries are fetched as the squares are gathered; then each is
+  // tested, and the lists they cannot answer for are fetched, then those
+  // lists' object arrays; last the squares are taken in the order of the
+  // walk, none after the objects hide the target.
   const Vector3P half = span * 0.5f, mid = from + half;
   const ObjectListSummary *summaries = _objectSummaries.data();
+  ObjectListFull *const *cells = _objectListCells.data();
   const size_t row = size_t(_landRange);
-  struct PendingSquare {
-    size_t index;
-    int x, z;
-    int size;                   // -1: no list
-    const ObjectListFull *list; // the list to read; null when the summary answers
-  };
-  PendingSquare pending[PendingSquares];
-  int visited = 0;
-  constexpr int TestLag = PendingSquares / 2;
-  auto test = [&](PendingSquare &square) {
-    const ObjectListSummary &summary = summaries[square.index];
-    square.size = summary.size;
-    square.list = nullptr;
-    if (summary.size < 0) return;
-    if (summary.nonStatic <= 0 && !SegmentTouchesBox(mid, half, summary.bMin, summary.bMax)) return;
-    if ((square.list = GetObjectList(square.x, square.z))) {
-      // The fields a visit reads span the list's first two cache lines.
-      __builtin_prefetch(square.list);
-      __builtin_prefetch(reinterpret_cast<const char *>(square.list) + 64);
+  size_t pending[PendingSquares];
+  int pendingCount = 0;
+  auto flush = [&] {
+    const ObjectListFull *lists[PendingSquares];
+    int sizes[PendingSquares];
+    const Vector3P lineMid = mid, lineHalf = half;
+    bool toRead = false;
+    for (int i = 0; i < pendingCount; ++i) {
+      const ObjectListSummary &summary = summaries[pending[i]];
+      const ObjectListFull *list = nullptr;
+      sizes[i] = summary.size;
+      if (summary.size >= 0 &&
+          (summary.nonStatic > 0 || SegmentTouchesBox(lineMid, lineHalf, summary.bMin, summary.bMax)) &&
+          (list = cells[pending[i]])) {
+        // The fields a visit reads span the list's first two cache lines.
+        __builtin_prefetch(list);
+        __builtin_prefetch(reinterpret_cast<const char *>(list) + 64);
+        toRead = true;
+      }
+      lists[i] = list;
     }
-  };
-  auto take = [&](const PendingSquare &square) {
-    if (objects <= ObjectFactorHidden) return;
-    if (square.list)
-      objects *= ObjectsFactor(*square.list, query, kind);
-    else if (square.size >= 0)
-      ADD_COUNTER(viTst, square.size);
+    if (toRead)
+      for (int i = 0; i < pendingCount; ++i)
+        if (lists[i] && lists[i]->Size() > 0) __builtin_prefetch(lists[i]->Objects().Data());
+    float factor = objects;
+    for (int i = 0; i < pendingCount && factor > ObjectFactorHidden; ++i) {
+      if (lists[i])
+        factor *= ObjectsFactor(*lists[i], query, kind);
+      else if (sizes[i] >= 0)
+        ADD_COUNTER(viTst, sizes[i]);
+    }
+    objects = factor;
+    pendingCount = 0;
   };
   auto visit = [&](int x, int z) {
     if (objects <= ObjectFactorHidden || x < 0 || z < 0 || x > last || z > last) return;
-    if (visited >= PendingSquares) take(pending[visited % PendingSquares]);
-    if (visited >= TestLag) test(pending[(visited - TestLag) % PendingSquares]);
-    PendingSquare &square = pending[visited % PendingSquares];
-    square.index = size_t(x) + size_t(z) * row;
-    square.x = x;
-    square.z = z;
-    __builtin_prefetch(&summaries[square.index]);
-    ++visited;
-  };
-  auto flush = [&] {
-    for (int k = std::max(visited - PendingSquares, 0); k < visited; ++k) {
-      if (k >= visited - TestLag) test(pending[k % PendingSquares]);
-      take(pending[k % PendingSquares]);
-    }
-    visited = 0;
+    const size_t cell = size_t(x) + size_t(z) * row;
+    __builtin_prefetch(&summaries[cell]);
+    pending[pendingCount] = cell;
+    if (++pendingCount == PendingSquares) flush();
   };
   if (dx == 0 && dz == 0) {
     const double x0 = std::max(sx - W, 0.0), x1 = std::min(sx + W, double(last));
@@ -239,7 +235,14 @@ float Landscape::Visible(const Vector3P &from, const Vector3P &to, float radius,
       const float low = std::clamp(b - ObjectBandHalfWidth - 0.5f, -1.0f, float(last) + 1);
       const float high = std::clamp(b + ObjectBandHalfWidth - 0.5f, -1.0f, float(last) + 1);
       const int bMin = std::max(RoundHalfEven(low), 0), bMax = std::min(RoundHalfEven(high), last);
-      for (int v = bMin; v <= bMax && objects > ObjectFactorHidden; ++v) xMajor ? visit(int(a), v) : visit(v, int(a));
+      // The squares of the column lie one row (or one entry) apart.
+      const size_t stride = xMajor ? row : 1;
+      size_t cell = xMajor ? size_t(a) + size_t(bMin) * row : size_t(bMin) + size_t(a) * row;
+      for (int v = bMin; v <= bMax && objects > ObjectFactorHidden; ++v, cell += stride) {
+        __builtin_prefetch(&summaries[cell]);
+        pending[pendingCount] = cell;
+        if (++pendingCount == PendingSquares) flush();
+      }
     };
     if (columns <= IncrementalWalkLimit) {
       const float stepF = float(step);
