@@ -443,6 +443,9 @@ float Landscape::AboveCellMax(float x, float z, float y) const {
 
 namespace {
 
+// How many cells along a line of sight have their heights fetched ahead.
+constexpr float VisiblePrefetchCells = 64.0f;
+
 // VisibleTerrainCell with the cell's corner heights at hand (hij of vertex
 // (x + i, z + j)).
 float VisibleCellDepth(const Landscape &land, const Vector3P &from, const Vector3P &direction, float t0, float t1,
@@ -483,6 +486,21 @@ float Landscape::VisibleTerrainDepth(const Vector3P &start, const Vector3P &dire
                                      bool withClutter, bool &exhausted) const {
   exhausted = false;
   if (!IsFiniteVector(direction) || !RayStartUsable(start, _invTerrainGrid)) return 0.0f;
+  // The heights of the first cells along the line are fetched before the
+  // walk reads them, so that their memory loads overlap: a pair of rows a
+  // cell length apart. Nothing is read here.
+  {
+    const float last = static_cast<float>(_terrainRangeMask);
+    const float reach = std::min(distance, VisiblePrefetchCells * _terrainGrid);
+    for (float t = 0; t <= reach; t += _terrainGrid) {
+      const float fx = (start.X() + direction.X() * t) * _invTerrainGrid;
+      const float fz = (start.Z() + direction.Z() * t) * _invTerrainGrid;
+      if (!(fx >= 0 && fx < last && fz >= 0 && fz < last)) continue;
+      const float *row = &_heights[static_cast<int>(fz) * _terrainRange + static_cast<int>(fx)];
+      __builtin_prefetch(row);
+      __builtin_prefetch(row + _terrainRange);
+    }
+  }
   TerrainCellWalk walk(*this, start, direction, RoundedCell(start.X() * _invTerrainGrid),
                        RoundedCell(start.Z() * _invTerrainGrid), nullptr);
   int budget = RayCellBudget(_invTerrainGrid);

@@ -177,27 +177,31 @@ float Landscape::Visible(const Vector3P &from, const Vector3P &to, float radius,
   size_t pending[PendingSquares];
   int pendingCount = 0;
   auto flush = [&] {
-    const ObjectListFull *lists[PendingSquares];
+    const ObjectListFull *lists[PendingSquares] = {};
     int sizes[PendingSquares];
+    // The squares whose lists are read, in the order of the walk.
+    int toRead[PendingSquares];
+    int readCount = 0;
     const Vector3P lineMid = mid, lineHalf = half;
-    bool toRead = false;
     for (int i = 0; i < pendingCount; ++i) {
       const ObjectListSummary &summary = summaries[pending[i]];
-      const ObjectListFull *list = nullptr;
       sizes[i] = summary.size;
       if (summary.size >= 0 &&
-          (summary.nonStatic > 0 || SegmentTouchesBox(lineMid, lineHalf, summary.bMin, summary.bMax)) &&
-          (list = cells[pending[i]])) {
-        // The fields a visit reads span the list's first two cache lines.
-        __builtin_prefetch(list);
-        __builtin_prefetch(reinterpret_cast<const char *>(list) + 64);
-        toRead = true;
+          (summary.nonStatic > 0 || SegmentTouchesBox(lineMid, lineHalf, summary.bMin, summary.bMax))) {
+        __builtin_prefetch(&cells[pending[i]]);
+        toRead[readCount++] = i;
       }
-      lists[i] = list;
     }
-    if (toRead)
-      for (int i = 0; i < pendingCount; ++i)
-        if (lists[i] && lists[i]->Size() > 0) __builtin_prefetch(lists[i]->Objects().Data());
+    for (int k = 0; k < readCount; ++k) {
+      const ObjectListFull *list = lists[toRead[k]] = cells[pending[toRead[k]]];
+      if (!list) continue;
+      // The fields a visit reads span the list's first two cache lines.
+      __builtin_prefetch(list);
+      __builtin_prefetch(reinterpret_cast<const char *>(list) + 64);
+    }
+    for (int k = 0; k < readCount; ++k)
+      if (const ObjectListFull *list = lists[toRead[k]]; list && list->Size() > 0)
+        __builtin_prefetch(list->Objects().Data());
     float factor = objects;
     for (int i = 0; i < pendingCount && factor > ObjectFactorHidden; ++i) {
       if (lists[i])
@@ -238,11 +242,19 @@ float Landscape::Visible(const Vector3P &from, const Vector3P &to, float radius,
       // The squares of the column lie one row (or one entry) apart.
       const size_t stride = xMajor ? row : 1;
       size_t cell = xMajor ? size_t(a) + size_t(bMin) * row : size_t(bMin) + size_t(a) * row;
-      for (int v = bMin; v <= bMax && objects > ObjectFactorHidden; ++v, cell += stride) {
+      // The factor changes only when a batch is taken.
+      int count = pendingCount;
+      for (int v = bMin; v <= bMax; ++v, cell += stride) {
         __builtin_prefetch(&summaries[cell]);
-        pending[pendingCount] = cell;
-        if (++pendingCount == PendingSquares) flush();
+        pending[count] = cell;
+        if (++count == PendingSquares) {
+          pendingCount = count;
+          flush();
+          count = 0;
+          if (objects <= ObjectFactorHidden) break;
+        }
       }
+      pendingCount = count;
     };
     if (columns <= IncrementalWalkLimit) {
       const float stepF = float(step);
