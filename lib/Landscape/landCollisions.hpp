@@ -1,6 +1,8 @@
 #pragma once
 // The records and small geometric tests of the landscape's collision
 // queries against objects.
+#include <cmath>
+
 #include "El/Math/math3dP.hpp"
 #include "Es/Types/refCount.hpp"
 #include "lib/Objects/object.hpp"
@@ -52,7 +54,21 @@ struct PredictedCollision {
 };
 
 // Separating-axis test of the segment (mid +- half) against the box.
-bool SegmentTouchesBox(const Vector3P &mid, const Vector3P &half, const Vector3P &boxMin, const Vector3P &boxMax);
+// Inline: the line-of-sight walk runs it for every square it passes.
+inline bool SegmentTouchesBox(const Vector3P &mid, const Vector3P &half, const Vector3P &boxMin,
+                              const Vector3P &boxMax) {
+  const Vector3P c = (boxMin + boxMax) * 0.5f;
+  const Vector3P e = (boxMax - boxMin) * 0.5f;
+  const Vector3P d = mid - c;
+  const float ax = std::fabs(half.X()), ay = std::fabs(half.Y()), az = std::fabs(half.Z());
+  if (std::fabs(d.X()) > e.X() + ax) return false;
+  if (std::fabs(d.Y()) > e.Y() + ay) return false;
+  if (std::fabs(d.Z()) > e.Z() + az) return false;
+  if (std::fabs(d.Y() * half.Z() - d.Z() * half.Y()) > e.Y() * az + e.Z() * ay) return false;
+  if (std::fabs(d.Z() * half.X() - d.X() * half.Z()) > e.X() * az + e.Z() * ax) return false;
+  if (std::fabs(d.X() * half.Y() - d.Y() * half.X()) > e.X() * ay + e.Y() * ax) return false;
+  return true;
+}
 // Whether the sphere reaches the box.
 bool SphereTouchesBox(const Vector3P &center, float radius, const Vector3P &boxMin, const Vector3P &boxMax);
 // The time at which two straight-line motions are closest (0 when their

@@ -157,6 +157,7 @@ void Landscape::ResizeGrids() {
   _environment.Dim(_landRange, _landRange, 0);
   _texIndex.Dim(_landRange, _landRange, 0);
   _objects.Dim(_landRange, _landRange, nullptr);
+  ResetObjectListSummaries();
   _mapObjects.Dim(_landRange, _landRange, nullptr);
   const int vertices = _terrainRange * _terrainRange;
   ZeroVertexGrid(_heights, vertices);
@@ -198,6 +199,7 @@ void Landscape::ClearObjectGrids() {
     }
   _objects.Clear();
   _mapObjects.Clear();
+  ResetObjectListSummaries();
 }
 
 // ---- world-side lists ----

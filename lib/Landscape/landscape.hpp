@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
@@ -291,6 +292,10 @@ public:
   float GetEnvWeight(const Vector3P &position, int type) const;
   // The object list of a square; null for a square without one.
   ObjectListFull *GetObjectList(int x, int z) const { return _objects(x, z); }
+  // The summary of the list of square (x, z), kept in step with the list
+  // (see ObjectListSummary); an entry of size -1 for a square without a
+  // list, or outside the map.
+  const ObjectListSummary &GetObjectListSummary(int x, int z) const;
   // Calls visit for every object of the lists in memory, squares x outer,
   // z inner, each list in order.
   void ForEachListedObject(const std::function<void(Object *)> &visit) const;
@@ -1547,6 +1552,12 @@ private:
   void InitLocations(const ParamEntry &cls);
   // The list of square (x, z), made when the square has none.
   ObjectListFull *ObjectListForAdding(int x, int z);
+  // Puts a list (may be null) into square (x, z) of the object grid and
+  // links it to the square's summary; the list there before is unlinked,
+  // not destroyed. Every change of a cell of the grid goes through here.
+  void SetObjectListSlot(int x, int z, ObjectListFull *list);
+  // One summary of size -1 for every square of the land range.
+  void ResetObjectListSummaries();
   // Removes the object from the list of square (x, z) when it is there; an
   // emptied list that nothing uses is destroyed.
   bool RemoveObjectFromSquare(Object *object, int x, int z);
@@ -1576,6 +1587,11 @@ private:
   QuadTreeCont<uint8_t> _environment;
   QuadTreeCont<uint16_t> _texIndex;
   QuadTreeCont<ObjectListFull *> _objects;       // owned lists
+  // What the lists' summaries hold, one a square, index x + z x _landRange,
+  // and the lists of the object grid at the same indices: the walks that
+  // read many squares find a list there without the tree's lookup.
+  std::vector<ObjectListSummary> _objectSummaries;
+  std::vector<ObjectListFull *> _objectListCells;
   QuadTreeCont<MapObjectListFull *> _mapObjects; // owned lists
 
   // ---- terrain vertex grids (row length _terrainRange) ----

@@ -55,20 +55,6 @@ bool AttachedEitherWay(const Object *a, const Object *b) {
 
 } // namespace
 
-bool SegmentTouchesBox(const Vector3P &mid, const Vector3P &half, const Vector3P &boxMin, const Vector3P &boxMax) {
-  const Vector3P c = (boxMin + boxMax) * 0.5f;
-  const Vector3P e = (boxMax - boxMin) * 0.5f;
-  const Vector3P d = mid - c;
-  const float ax = std::fabs(half.X()), ay = std::fabs(half.Y()), az = std::fabs(half.Z());
-  if (std::fabs(d.X()) > e.X() + ax) return false;
-  if (std::fabs(d.Y()) > e.Y() + ay) return false;
-  if (std::fabs(d.Z()) > e.Z() + az) return false;
-  if (std::fabs(d.Y() * half.Z() - d.Z() * half.Y()) > e.Y() * az + e.Z() * ay) return false;
-  if (std::fabs(d.Z() * half.X() - d.X() * half.Z()) > e.X() * az + e.Z() * ax) return false;
-  if (std::fabs(d.X() * half.Y() - d.Y() * half.X()) > e.X() * ay + e.Y() * ax) return false;
-  return true;
-}
-
 bool SphereTouchesBox(const Vector3P &center, float radius, const Vector3P &boxMin, const Vector3P &boxMax) {
   float distance2 = 0;
   for (int i = 0; i < 3; ++i) {

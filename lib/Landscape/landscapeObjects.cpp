@@ -44,8 +44,31 @@ void Landscape::UnuseObjectList(int x, int z, ObjectListFull *list) {
 void Landscape::DeleteObjectList(int x, int z) {
   ObjectListFull *list = _objects(x, z);
   if (!list) return;
-  _objects.Set(x, z, nullptr);
+  SetObjectListSlot(x, z, nullptr);
   delete list;
+}
+
+void Landscape::SetObjectListSlot(int x, int z, ObjectListFull *list) {
+  if (ObjectListFull *old = _objects(x, z); old && old != list) old->LinkSummary(nullptr);
+  _objects.Set(x, z, list);
+  // The walks that read the summaries visit only squares of the map.
+  if (x < 0 || z < 0 || x >= _landRange || z >= _landRange) return;
+  const size_t cell = size_t(x) + size_t(z) * size_t(_landRange);
+  _objectListCells[cell] = list;
+  ObjectListSummary &summary = _objectSummaries[cell];
+  summary = ObjectListSummary{};
+  if (list) list->LinkSummary(&summary);
+}
+
+void Landscape::ResetObjectListSummaries() {
+  _objectSummaries.assign(size_t(_landRange) * size_t(_landRange), ObjectListSummary{});
+  _objectListCells.assign(size_t(_landRange) * size_t(_landRange), nullptr);
+}
+
+const ObjectListSummary &Landscape::GetObjectListSummary(int x, int z) const {
+  static const ObjectListSummary none{};
+  if (x < 0 || z < 0 || x >= _landRange || z >= _landRange) return none;
+  return _objectSummaries[size_t(x) + size_t(z) * size_t(_landRange)];
 }
 
 bool Landscape::IsObjectListReady(int kind, int x, int z) const { return !IsStreaming() || _objects(x, z); }

@@ -443,6 +443,9 @@ float Landscape::AboveCellMax(float x, float z, float y) const {
 
 namespace {
 
+// How many cells along a line of sight have their heights fetched ahead.
+constexpr float VisiblePrefetchCells = 64.0f;
+
 // VisibleTerrainCell with the cell's corner heights at hand (hij of vertex
 // (x + i, z + j)).
 float VisibleCellDepth(const Landscape &land, const Vector3P &from, const Vector3P &direction, float t0, float t1,
@@ -483,6 +486,21 @@ float Landscape::VisibleTerrainDepth(const Vector3P &start, const Vector3P &dire
                                      bool withClutter, bool &exhausted) const {
   exhausted = false;
   if (!IsFiniteVector(direction) || !RayStartUsable(start, _invTerrainGrid)) return 0.0f;
+  // The heights of the first cells along the line are fetched before the
+  // walk reads them, so that their memory loads overlap: a pair of rows a
+  // cell length apart. Nothing is read here.
+  {
+    const float last = static_cast<float>(_terrainRangeMask);
+    const float reach = std::min(distance, VisiblePrefetchCells * _terrainGrid);
+    for (float t = 0; t <= reach; t += _terrainGrid) {
+      const float fx = (start.X() + direction.X() * t) * _invTerrainGrid;
+      const float fz = (start.Z() + direction.Z() * t) * _invTerrainGrid;
+      if (!(fx >= 0 && fx < last && fz >= 0 && fz < last)) continue;
+      const float *row = &_heights[static_cast<int>(fz) * _terrainRange + static_cast<int>(fx)];
+      __builtin_prefetch(row);
+      __builtin_prefetch(row + _terrainRange);
+    }
+  }
   TerrainCellWalk walk(*this, start, direction, RoundedCell(start.X() * _invTerrainGrid),
                        RoundedCell(start.Z() * _invTerrainGrid), nullptr);
   int budget = RayCellBudget(_invTerrainGrid);
@@ -497,8 +515,14 @@ float Landscape::VisibleTerrainDepth(const Vector3P &start, const Vector3P &dire
     remaining -= piece;
     const float t0 = traveled;
     const float t1 = remaining < 0 ? distance : traveled + piece;
-    depth = std::max(depth, VisibleCellDepth(*this, start, direction, t0, t1, walk.X(), walk.Z(), walk.h00, walk.h01,
-                                             walk.h10, walk.h11, withClutter));
+    // A cell whose highest corner lies below both ends of the piece gives
+    // -1, which never raises the depth: such cells (most of a line above
+    // open ground) are passed without the full measure.
+    const bool below = !withClutter && walk.Highest() < std::min(start.Y() + direction.Y() * t0,
+                                                                 start.Y() + direction.Y() * t1);
+    if (!below)
+      depth = std::max(depth, VisibleCellDepth(*this, start, direction, t0, t1, walk.X(), walk.Z(), walk.h00,
+                                               walk.h01, walk.h10, walk.h11, withClutter));
     if (depth >= limit) break;
     walk.Step(alongX);
     traveled += piece;

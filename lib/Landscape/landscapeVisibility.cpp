@@ -46,8 +46,8 @@ constexpr float TargetSeenEnough = 0.7f;
 constexpr float TargetSecondPointDistance2 = 40000.0f;
 constexpr float TargetSecondPointApart2 = 0.0625f;
 constexpr float TargetSecondPointRadius = 0.15f;
-// The squares whose lists are fetched together.
-constexpr int PendingSquares = 16;
+// The squares of the object walk gathered into one batch.
+constexpr int PendingSquares = 64;
 
 const char *DebugNameOrNull(const Object *object, RString &keep) {
   if (!object) return "<null>";
@@ -162,24 +162,62 @@ float Landscape::Visible(const Vector3P &from, const Vector3P &to, float radius,
   const double sx = SquareIndex(from.X(), _invLandGrid), sz = SquareIndex(from.Z(), _invLandGrid);
   const double ex = SquareIndex(to.X(), _invLandGrid), ez = SquareIndex(to.Z(), _invLandGrid);
   const double dx = ex - sx, dz = ez - sz;
-  // The lists of the squares are gathered a few at a time and fetched
-  // together before they are read, so that their memory loads overlap.
-  ObjectListFull *pending[PendingSquares];
+  // Each square is answered by its summary where the list would give a
+  // factor of 1 at once (the line misses the static objects' box and no
+  // other object is listed); only the other lists are read. The squares
+  // are gathered in batches, so that the memory loads of a batch overlap:
+  // the summaries are fetched as the squares are gathered; then each is
+  // tested, and the lists they cannot answer for are fetched, then those
+  // lists' object arrays; last the squares are taken in the order of the
+  // walk, none after the objects hide the target.
+  const Vector3P half = span * 0.5f, mid = from + half;
+  const ObjectListSummary *summaries = _objectSummaries.data();
+  ObjectListFull *const *cells = _objectListCells.data();
+  const size_t row = size_t(_landRange);
+  size_t pending[PendingSquares];
   int pendingCount = 0;
   auto flush = [&] {
-    for (int i = 0; i < pendingCount && objects > ObjectFactorHidden; ++i)
-      objects *= ObjectsFactor(*pending[i], query, kind);
+    const ObjectListFull *lists[PendingSquares] = {};
+    int sizes[PendingSquares];
+    // The squares whose lists are read, in the order of the walk.
+    int toRead[PendingSquares];
+    int readCount = 0;
+    const Vector3P lineMid = mid, lineHalf = half;
+    for (int i = 0; i < pendingCount; ++i) {
+      const ObjectListSummary &summary = summaries[pending[i]];
+      sizes[i] = summary.size;
+      if (summary.size >= 0 &&
+          (summary.nonStatic > 0 || SegmentTouchesBox(lineMid, lineHalf, summary.bMin, summary.bMax))) {
+        __builtin_prefetch(&cells[pending[i]]);
+        toRead[readCount++] = i;
+      }
+    }
+    for (int k = 0; k < readCount; ++k) {
+      const ObjectListFull *list = lists[toRead[k]] = cells[pending[toRead[k]]];
+      if (!list) continue;
+      // The fields a visit reads span the list's first two cache lines.
+      __builtin_prefetch(list);
+      __builtin_prefetch(reinterpret_cast<const char *>(list) + 64);
+    }
+    for (int k = 0; k < readCount; ++k)
+      if (const ObjectListFull *list = lists[toRead[k]]; list && list->Size() > 0)
+        __builtin_prefetch(list->Objects().Data());
+    float factor = objects;
+    for (int i = 0; i < pendingCount && factor > ObjectFactorHidden; ++i) {
+      if (lists[i])
+        factor *= ObjectsFactor(*lists[i], query, kind);
+      else if (sizes[i] >= 0)
+        ADD_COUNTER(viTst, sizes[i]);
+    }
+    objects = factor;
     pendingCount = 0;
   };
   auto visit = [&](int x, int z) {
     if (objects <= ObjectFactorHidden || x < 0 || z < 0 || x > last || z > last) return;
-    ObjectListFull *list = GetObjectList(x, z);
-    if (!list) return;
-    // The fields a visit reads span the list's first two cache lines.
-    __builtin_prefetch(list);
-    __builtin_prefetch(reinterpret_cast<const char *>(list) + 64);
-    pending[pendingCount++] = list;
-    if (pendingCount == PendingSquares) flush();
+    const size_t cell = size_t(x) + size_t(z) * row;
+    __builtin_prefetch(&summaries[cell]);
+    pending[pendingCount] = cell;
+    if (++pendingCount == PendingSquares) flush();
   };
   if (dx == 0 && dz == 0) {
     const double x0 = std::max(sx - W, 0.0), x1 = std::min(sx + W, double(last));
@@ -201,7 +239,22 @@ float Landscape::Visible(const Vector3P &from, const Vector3P &to, float radius,
       const float low = std::clamp(b - ObjectBandHalfWidth - 0.5f, -1.0f, float(last) + 1);
       const float high = std::clamp(b + ObjectBandHalfWidth - 0.5f, -1.0f, float(last) + 1);
       const int bMin = std::max(RoundHalfEven(low), 0), bMax = std::min(RoundHalfEven(high), last);
-      for (int v = bMin; v <= bMax && objects > ObjectFactorHidden; ++v) xMajor ? visit(int(a), v) : visit(v, int(a));
+      // The squares of the column lie one row (or one entry) apart.
+      const size_t stride = xMajor ? row : 1;
+      size_t cell = xMajor ? size_t(a) + size_t(bMin) * row : size_t(bMin) + size_t(a) * row;
+      // The factor changes only when a batch is taken.
+      int count = pendingCount;
+      for (int v = bMin; v <= bMax; ++v, cell += stride) {
+        __builtin_prefetch(&summaries[cell]);
+        pending[count] = cell;
+        if (++count == PendingSquares) {
+          pendingCount = count;
+          flush();
+          count = 0;
+          if (objects <= ObjectFactorHidden) break;
+        }
+      }
+      pendingCount = count;
     };
     if (columns <= IncrementalWalkLimit) {
       const float stepF = float(step);

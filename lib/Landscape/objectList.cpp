@@ -147,6 +147,8 @@ ObjectListFull::~ObjectListFull() {
   _groups.Clear();
   _objects.Clear();
   Unlink();
+  // A list destroyed in its grid leaves its square without a list.
+  if (_summary) *_summary = ObjectListSummary{};
 }
 
 void ObjectListFull::ResetBounds() {
@@ -187,6 +189,7 @@ int ObjectListFull::Add(Object *object, bool bulk) {
       land->RefreshClutterState(_x, _z);
     }
   }
+  PublishSummary();
   return index;
 }
 
@@ -211,6 +214,7 @@ void ObjectListFull::Remove(int index) {
     AddNonStatic(-1);
   }
   if (ObjectHasRoadway(object)) AddRoadways(-1);
+  PublishSummary();
 }
 
 void ObjectListFull::Clear() {
@@ -223,6 +227,7 @@ void ObjectListFull::Clear() {
     FailedCheck(ObjectListSource::File, ObjectListSource::ClearNonStaticLine, ObjectListSource::ClearNonStaticMessage);
   if (CountRoadways() != _nRoadways)
     FailedCheck(ObjectListSource::File, ObjectListSource::ClearRoadwaysLine, ObjectListSource::ClearRoadwaysMessage);
+  PublishSummary();
 }
 
 int ObjectListFull::CountNonStatic() const {
@@ -244,11 +249,13 @@ void ObjectListFull::ResetBoundsFor(const Object *object) {
     ResetBounds();
   }
   ExtendBounds(object);
+  PublishSummary();
 }
 
 void ObjectListFull::ExtendBounds(const Object *object) {
   if (object->HasNoShape() || !object->GetShape()) return;
   ExtendBounds(object, object->GetVisualSize2());
+  PublishSummary();
 }
 
 void ObjectListFull::ExtendBounds(const Object *object, float drawSize) {
@@ -293,6 +300,7 @@ void ObjectListFull::RecalculateBounds() {
   for (int i = 0; i < n; ++i) sorted[size_t(i)] = std::move(_objects[keys[size_t(i)].index]);
   for (int i = 0; i < n; ++i) _objects[i] = std::move(sorted[size_t(i)]);
   RecountGroups(keys);
+  PublishSummary();
 }
 
 void ObjectListFull::RecountGroups(const std::vector<DrawSortKey> &keys) {

@@ -52,6 +52,18 @@ struct ObjectListGroup {
   float maxDrawSize = 0;
 };
 
+// What a line-of-sight walk reads of one square's object list: the bounds
+// of its static objects, its size and its count of non-static objects. The
+// landscape keeps one entry a square in a flat array, and a list in its
+// grid writes its entry whenever one of those figures changes, so that the
+// walk passes a square whose box the line misses without touching the
+// list. A square without a list has size -1.
+struct ObjectListSummary {
+  Vector3P bMin, bMax;
+  int size = -1;
+  int nonStatic = 0;
+};
+
 // The objects of one land square. Linked into the object-list cache while
 // it is kept unused in memory; the link records the frame it was cached in
 // and the size charged for it. Aligned to a cache line, so that what a
@@ -104,7 +116,10 @@ public:
   // ---- counters ----
   int GetNonStaticCount() const { return _nNonStatic; }
   int GetRoadwayCount() const { return _nRoadways; }
-  void AddNonStatic(int n) { _nNonStatic = int16_t(_nNonStatic + n); }
+  void AddNonStatic(int n) {
+    _nNonStatic = int16_t(_nNonStatic + n);
+    PublishSummary();
+  }
   void AddRoadways(int n) { _nRoadways = int16_t(_nRoadways + n); }
   // Recounts of what the counters hold.
   int CountNonStatic() const;
@@ -132,7 +147,20 @@ public:
   int GetObjectsMemory() const { return _objectsMemory; }
   void SetObjectsMemory(int bytes) { _objectsMemory = bytes; }
 
+  // ---- the square's summary ----
+  // The landscape's entry this list keeps in step from now on (null: none);
+  // it is written at once. Only the landscape's grid calls this.
+  void LinkSummary(ObjectListSummary *summary) {
+    _summary = summary;
+    PublishSummary();
+  }
+
 private:
+  // Every operation that changes the size, the bounds or the non-static
+  // count ends here.
+  void PublishSummary() {
+    if (_summary) *_summary = ObjectListSummary{_bMin, _bMax, _objects.Size(), _nNonStatic};
+  }
   void ResetBounds();
   // ExtendBounds with the object's draw size already at hand.
   void ExtendBounds(const Object *object, float drawSize);
@@ -156,6 +184,7 @@ private:
   // ids are found without walking the objects.
   uint64_t _staticIndices[(ObjectId::MaxIndex + 1) / 64] = {};
   int _x, _z;
+  ObjectListSummary *_summary = nullptr;
 };
 
 // Whether the object carries a roadway: its model has a roadway level and

@@ -401,6 +401,22 @@ TEST_F(LandSaveTest, ASavedWorldReadsBackAndSavesToTheSameBytes) {
   EXPECT_EQ(Save(), second);
 }
 
+TEST_F(LandSaveTest, TheSquareSummariesFollowTheListsOfALoadedWorld) {
+  BuildWorld();
+  const std::string bytes = Save();
+  ASSERT_EQ(Load(bytes), LSOK);
+  EXPECT_TRUE(objlisttest::SummariesMatchLists(Land()));
+  {
+    ObjectListUsed square = Land().UseObjects(0, 0);
+    ASSERT_EQ(square.Size(), 2);
+    EXPECT_EQ(Land().GetObjectListSummary(0, 0).size, 2);
+    EXPECT_TRUE(objlisttest::SummariesMatchLists(Land()));
+  }
+  // A second load replaces every list.
+  ASSERT_EQ(Load(bytes), LSOK);
+  EXPECT_TRUE(objlisttest::SummariesMatchLists(Land()));
+}
+
 TEST_F(LandSaveTest, AWorldWithoutObjectsHasEmptyBlocksAndNeverReadsALists) {
   Size(4, 16);
   const std::string file = Save();

@@ -267,6 +267,28 @@ TEST_F(LandscapeStreamedListsTest, AnEvictedListIsReleasedAndReadAgain) {
   EXPECT_FALSE(lines.Has("Assertion")) << AllLines();
 }
 
+TEST_F(LandscapeStreamedListsTest, TheSquareSummariesFollowListsThatAreReadCachedEvictedAndReset) {
+  Rocks(8, 9, 2);
+  Rocks(3, 3, 1, 10);
+  Attach();
+  using objlisttest::SummariesMatchLists;
+  EXPECT_TRUE(SummariesMatchLists(land));
+  const std::function<void()> steps[] = {
+      [&] { ObjectListUsed used = land.UseObjects(8, 9); },
+      [&] { EXPECT_TRUE(land.LoadObjectList(3, 3, false)); },
+      [&] { land.UnuseObjectList(3, 3, land.GetObjectList(3, 3)); },
+      [&] { EXPECT_GT(Cache().FreeOneItem(), 0u); },
+      [&] { ObjectListUsed used = land.UseObjects(8, 9); },
+      [&] { land.ResetObjects(); },
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    steps[i]();
+    EXPECT_TRUE(SummariesMatchLists(land));
+  }
+  EXPECT_EQ(land.GetObjectListSummary(8, 9).size, 2);
+}
+
 TEST_F(LandscapeStreamedListsTest, AKeptUseOutlivesTheHandlesUntilItIsGivenBack) {
   Rocks(2, 5, 1);
   Attach();

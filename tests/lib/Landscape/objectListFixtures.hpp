@@ -1,8 +1,11 @@
 #pragma once
 // A small landscape as GLandscape, with a world as GWorld, and models and
 // objects whose figures the tests set directly.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Shape/shape.hpp"
@@ -120,5 +123,25 @@ public:
 private:
   World *_previousWorld = nullptr;
 };
+
+// Whether every square's summary holds what its list holds (the same bits
+// of the bounds, the size and the non-static count), and size -1 where the
+// square has no list; names each square that differs.
+inline ::testing::AssertionResult SummariesMatchLists(const Landscape &land) {
+  std::string wrong;
+  const int range = land.GetLandRange();
+  for (int z = 0; z < range; ++z)
+    for (int x = 0; x < range; ++x) {
+      const ObjectListSummary &summary = land.GetObjectListSummary(x, z);
+      const ObjectListFull *list = land.GetObjectList(x, z);
+      bool same = list ? summary.size == list->Size() && summary.nonStatic == list->GetNonStaticCount() &&
+                             std::memcmp(&summary.bMin, &list->GetBMin(), sizeof(Vector3P)) == 0 &&
+                             std::memcmp(&summary.bMax, &list->GetBMax(), sizeof(Vector3P)) == 0
+                       : summary.size == -1;
+      if (!same) wrong += " (" + std::to_string(x) + ", " + std::to_string(z) + ")";
+    }
+  if (wrong.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "summaries that differ from their lists:" << wrong;
+}
 
 } // namespace objlisttest
