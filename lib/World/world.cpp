@@ -498,10 +498,10 @@ namespace {
 // are inlined into it. step answers whether it went out of line (made the
 // hold): only then can the list have changed, so the walk reads the list's
 // size and entries again only after such a step.
-template <class Step> void StepList(EntityList &list, bool network, float deltaT, int level, Step step) {
-  // The remote test of a network game's level 0 asks the entity: the list
-  // is read again after each visit there.
-  const bool remoteLevels = network && level == 0;
+// The remote test of a network game's level 0 asks the entity: the list is
+// read again after each visit there. The walk is made once with the test
+// and once without, so that the other walks carry no test of it.
+template <bool RemoteLevels, class Step> void StepListWalk(EntityList &list, float deltaT, int level, Step step) {
   int i = 0;
   while (i < list.Size()) {
     const auto *entries = list.StepEntries();
@@ -510,7 +510,7 @@ template <class Step> void StepList(EntityList &list, bool network, float deltaT
       Entity *entity = entries[i].entity;
       if (!entity) continue;
       int used = level;
-      if (remoteLevels && !entity->IsLocal()) {
+      if (RemoteLevels && !entity->IsLocal()) {
         // A remote entity keeps the level its owner gives it.
         if (entity->GetPrec() != Entity::PrecisionUnknown) used = entity->GetPrec();
       }
@@ -519,12 +519,17 @@ template <class Step> void StepList(EntityList &list, bool network, float deltaT
       // of the list. The inline drivers make the hold only for a step that
       // runs; any other step is held through its whole call.
       if (step(entity, deltaT, used, [&list, entity] { return EntityList::StepHold(list, entity); }) ||
-          remoteLevels) {
+          RemoteLevels) {
         ++i;
         break;
       }
     }
   }
+}
+
+template <class Step> void StepList(EntityList &list, bool network, float deltaT, int level, Step step) {
+  if (network && level == 0) StepListWalk<true>(list, deltaT, level, step);
+  else StepListWalk<false>(list, deltaT, level, step);
 }
 
 // An inline driver's step through StepList: whether the driver made the
