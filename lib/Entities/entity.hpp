@@ -430,11 +430,33 @@ public:
   }
   // One step of all the accumulated time.
   void SimulateRest(float deltaT, SimulationImportance precision);
+  // Rest steps shorter than this are not taken.
+  static constexpr float MinRestStep = 0.0001f;
+  // SimulateRest with the hold made only for a step that runs, as the
+  // inline drivers.
+  template <class Hold> void SimulateRestHeld(float deltaT, SimulationImportance precision, Hold &&hold) {
+    _simulationSkipped += deltaT;
+    if (_simulationSkipped > MinRestStep) {
+      [[maybe_unused]] const auto held = hold();
+      SimulateDueRest(precision);
+    }
+  }
   // All the accumulated time in steps of at most the step length.
   void SimulateRestSteps(float deltaT, SimulationImportance precision);
   // Chooses the driver by the area the entity covered on screen when it
   // was last drawn: large or fast entities step every frame.
   void SimulateAdaptive(float deltaT, SimulationImportance precision);
+  // The same with the hold: without a scene record it is SimulateStep,
+  // inline, and the hold is made only for a step that runs; with one,
+  // SimulateAdaptive held through its call.
+  template <class Hold> void SimulateAdaptiveHeld(float deltaT, SimulationImportance precision, Hold &&hold) {
+    if (!GetSortObject()) {
+      SimulateStepHeld(deltaT, precision, hold);
+      return;
+    }
+    [[maybe_unused]] const auto held = hold();
+    SimulateAdaptive(deltaT, precision);
+  }
   // Starts the accumulated times at random offsets within one step, so
   // entities made together step in different frames.
   void RandomizeSimulationTime();
@@ -658,6 +680,9 @@ protected:
   // Whether the entity may step: PrepareSimulation, asked at most once per
   // frame number.
   bool IsReadyForSimulation();
+  // Whether PrepareSimulation is the base slot (false where that cannot be
+  // told).
+  bool HasBasePrepareSimulation();
   // Lets the next driver ask for readiness again (before each step, which
   // may move the entity).
   void ForgetReadiness();
@@ -669,6 +694,8 @@ protected:
   // step: the step, when the entity is ready.
   void SimulateDueAIStep(SimulationImportance precision);
   void SimulateDueStep(SimulationImportance precision, float step);
+  // SimulateRest once the accumulated time is above the least rest step.
+  void SimulateDueRest(SimulationImportance precision);
   // _modelSpeed from _speed.
   void UpdateModelSpeed();
   // _invAngInertia from the orientation (R I^-1 R^T; identity without a

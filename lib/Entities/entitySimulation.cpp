@@ -14,9 +14,6 @@
 
 namespace {
 
-// Rest steps shorter than this are not worth a step.
-constexpr float MinRestStep = 0.0001f;
-
 int32_t CurrentFrameNumber() { return GWorld ? GWorld->GetFrameNumber() : 0; }
 
 // The animations whose sources the type keeps, index for index: the model's
@@ -42,10 +39,27 @@ bool Entity::LogAdaptiveSteps = false;
 bool Entity::IsReadyForSimulation() {
   const int32_t frame = CurrentFrameNumber();
   if (_readyFrame < frame) {
-    _readyResult = PrepareSimulation();
+    // The base PrepareSimulation answers true without a landscape and does
+    // nothing else there: an entity whose slot is the base one then needs
+    // no call.
+    _readyResult = (!GLandscape && HasBasePrepareSimulation()) || PrepareSimulation();
     _readyFrame = frame;
   }
   return _readyResult;
+}
+
+bool Entity::HasBasePrepareSimulation() {
+#if defined(__GNUC__) && !defined(__clang__)
+  // g++ resolves a slot of an object to the function it calls, as the
+  // entity lists do for the step slots.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  using Slot = bool (*)(Entity *);
+  return Slot(this->*(&Entity::PrepareSimulation)) == Slot(&Entity::PrepareSimulation);
+#pragma GCC diagnostic pop
+#else
+  return false;
+#endif
 }
 
 void Entity::ForgetReadiness() { _readyFrame = CurrentFrameNumber() - 1; }
@@ -93,8 +107,11 @@ void Entity::SimulateDueSteps(SimulationImportance precision) {
 }
 
 void Entity::SimulateRest(float deltaT, SimulationImportance precision) {
-  _simulationSkipped += deltaT;
-  if (_simulationSkipped > MinRestStep && IsReadyForSimulation()) {
+  SimulateRestHeld(deltaT, precision, NoStepHold);
+}
+
+void Entity::SimulateDueRest(SimulationImportance precision) {
+  if (IsReadyForSimulation()) {
     ForgetReadiness();
     Simulate(_simulationSkipped, precision);
     _simulationSkipped = 0;

@@ -89,6 +89,9 @@ public:
   // one: the class test is made once, when the object is listed, so that
   // the world's walks read the entity without touching the object.
   Entity *EntityAt(int index) const { return _entities[index].entity; }
+  // The entries as one array, for a walk that reads them between two
+  // changes of the list: valid until the list changes.
+  auto StepEntries() const { return _entities.Data(); }
   // The index of the object (a walk over the list); -1 when the list does
   // not hold it.
   int Find(const Object *object) const;

@@ -494,23 +494,53 @@ void World::RedistributeList(EntitiesDistributed &distributed, EntityList &list,
 
 namespace {
 // SimulateList's walk with the driver called through step(entity, deltaT,
-// level), so that the drivers whose calls mostly only add the time are
-// inlined into it.
-template <class Step> void StepList(EntityList &list, bool network, float deltaT, int level, Step step) {
-  for (int i = 0; i < list.Size(); ++i) {
-    Entity *entity = list.EntityAt(i);
-    if (!entity) continue;
-    int used = level;
-    if (network && level == 0 && !entity->IsLocal()) {
-      // A remote entity keeps the level its owner gives it.
-      if (entity->GetPrec() != Entity::PrecisionUnknown) used = entity->GetPrec();
+// level, hold), so that the drivers whose calls mostly only add the time
+// are inlined into it. step answers whether it went out of line (made the
+// hold): only then can the list have changed, so the walk reads the list's
+// size and entries again only after such a step.
+// The remote test of a network game's level 0 asks the entity: the list is
+// read again after each visit there. The walk is made once with the test
+// and once without, so that the other walks carry no test of it.
+template <bool RemoteLevels, class Step> void StepListWalk(EntityList &list, float deltaT, int level, Step step) {
+  int i = 0;
+  while (i < list.Size()) {
+    const auto *entries = list.StepEntries();
+    const int size = list.Size();
+    for (; i < size; ++i) {
+      Entity *entity = entries[i].entity;
+      if (!entity) continue;
+      int used = level;
+      if (RemoteLevels && !entity->IsLocal()) {
+        // A remote entity keeps the level its owner gives it.
+        if (entity->GetPrec() != Entity::PrecisionUnknown) used = entity->GetPrec();
+      }
+      entity->SetPrec(uint8_t(used));
+      // The entity stays alive for its step even if the step takes it out
+      // of the list. The inline drivers make the hold only for a step that
+      // runs; any other step is held through its whole call.
+      if (step(entity, deltaT, used, [&list, entity] { return EntityList::StepHold(list, entity); }) ||
+          RemoteLevels) {
+        ++i;
+        break;
+      }
     }
-    entity->SetPrec(uint8_t(used));
-    // The entity stays alive for its step even if the step takes it out of
-    // the list. The inline drivers make the hold only for a step that
-    // runs; any other step is held through its whole call.
-    step(entity, deltaT, used, [&list, entity] { return EntityList::StepHold(list, entity); });
   }
+}
+
+template <class Step> void StepList(EntityList &list, bool network, float deltaT, int level, Step step) {
+  if (network && level == 0) StepListWalk<true>(list, deltaT, level, step);
+  else StepListWalk<false>(list, deltaT, level, step);
+}
+
+// An inline driver's step through StepList: whether the driver made the
+// hold, i.e. went out of line.
+template <class Driver, class Hold> bool StepInline(Driver driver, Hold hold) {
+  bool outOfLine = false;
+  driver([&outOfLine, &hold] {
+    outOfLine = true;
+    return hold();
+  });
+  return outOfLine;
 }
 } // namespace
 
@@ -518,18 +548,30 @@ void World::SimulateList(EntityList &list, float deltaT, EntityStep step, int le
   if (!step) return;
   const bool network = _mode == 0;
   if (step == &Entity::SimulateStep)
-    StepList(list, network, deltaT, level,
-             [](Entity *entity, float t, int l, auto hold) { entity->SimulateStepHeld(t, l, hold); });
+    StepList(list, network, deltaT, level, [](Entity *entity, float t, int l, auto hold) {
+      return StepInline([&](auto held) { entity->SimulateStepHeld(t, l, held); }, hold);
+    });
   else if (step == &Entity::SimulateAIStep)
-    StepList(list, network, deltaT, level,
-             [](Entity *entity, float t, int l, auto hold) { entity->SimulateAIStepHeld(t, l, hold); });
+    StepList(list, network, deltaT, level, [](Entity *entity, float t, int l, auto hold) {
+      return StepInline([&](auto held) { entity->SimulateAIStepHeld(t, l, held); }, hold);
+    });
   else if (step == &Entity::SimulateSteps)
-    StepList(list, network, deltaT, level,
-             [](Entity *entity, float t, int l, auto hold) { entity->SimulateStepsHeld(t, l, hold); });
+    StepList(list, network, deltaT, level, [](Entity *entity, float t, int l, auto hold) {
+      return StepInline([&](auto held) { entity->SimulateStepsHeld(t, l, held); }, hold);
+    });
+  else if (step == &Entity::SimulateRest)
+    StepList(list, network, deltaT, level, [](Entity *entity, float t, int l, auto hold) {
+      return StepInline([&](auto held) { entity->SimulateRestHeld(t, l, held); }, hold);
+    });
+  else if (step == &Entity::SimulateAdaptive)
+    StepList(list, network, deltaT, level, [](Entity *entity, float t, int l, auto hold) {
+      return StepInline([&](auto held) { entity->SimulateAdaptiveHeld(t, l, held); }, hold);
+    });
   else
     StepList(list, network, deltaT, level, [step](Entity *entity, float t, int l, auto hold) {
       [[maybe_unused]] const auto held = hold();
       (entity->*step)(t, l);
+      return true;
     });
 }
 

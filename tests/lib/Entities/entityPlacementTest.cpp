@@ -63,6 +63,30 @@ protected:
   Ref<TestType> type = new TestType();
 };
 
+// The drivers ask the base readiness through its squares while there is a
+// landscape; without one its answer is ready, and nothing is asked.
+TEST_F(EntityPlacementTest, TheDriversOfABaseEntityWaitForItsSquaresOnlyWithALandscape) {
+  Terrain(0, 0);
+  entitytest::WorldDouble &world = worldScope.world;
+  Ref<OpenEntity> entity = new OpenEntity(nullptr, type);
+  entity->SetPosition(Vector3P(30, 0, 20));
+  world.listsUsed = false;
+  world.listsLoaded = false;
+  world.SetFrameNumber(1);
+  entity->SimulateRest(0.1f, 0);
+  EXPECT_EQ(world.asked.size(), 1u);
+  EXPECT_FALSE(entity->GetObjectListLock().GetRect().IsEmpty());
+  EXPECT_FALSE(entity->GetReadyResult());
+  EXPECT_EQ(entity->GetSimulationSkipped(), 0.1f) << "no step while the squares load";
+
+  GLandscape = nullptr;
+  world.SetFrameNumber(2);
+  entity->SimulateRest(0.1f, 0);
+  EXPECT_EQ(world.asked.size(), 1u);
+  EXPECT_TRUE(entity->GetReadyResult());
+  EXPECT_EQ(entity->GetSimulationSkipped(), 0.0f) << "the whole time stepped";
+}
+
 TEST_F(EntityPlacementTest, ReadinessAsksForTheSquaresAroundTheEntity) {
   Landscape &land = Terrain(0, 0);
   entitytest::WorldDouble &world = worldScope.world;

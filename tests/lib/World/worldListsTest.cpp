@@ -4,6 +4,7 @@
 // identity and landscape checks.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/objectList.hpp"
+#include "lib/Scene/scene.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "lib/World/soundScene.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
@@ -640,6 +642,112 @@ TEST_F(WorldListsTest, StepsAfterTakingOutReSortingAndRemovingReachTheListedEnti
   EXPECT_EQ(e[2]->GetPrec(), 3);
   GViewDistance = previousView;
   GObjectViewDistance = previousObjects;
+}
+
+// The walks run the inline forms of the drivers on the listed entities and
+// read the list again only after a step that ran. Each driver must give a
+// listed entity the steps, times, level and remaining times that calling
+// it on an entity by itself gives, whatever writes the step state: the
+// setters between frames and the entity's own step.
+TEST_F(WorldListsTest, TheListWalksStepAsEachDriverCalledByItself) {
+  struct Case {
+    const char *what;
+    World::EntityStep step;
+    // A scene record of this area; none when 0.
+    float area = 0;
+  } cases[] = {
+      {"fixed step", &Entity::SimulateStep},
+      {"AI step", &Entity::SimulateAIStep},
+      {"whole steps", &Entity::SimulateSteps},
+      {"rest", &Entity::SimulateRest},
+      {"adaptive, not drawn", &Entity::SimulateAdaptive},
+      {"adaptive, drawn small", &Entity::SimulateAdaptive, 10},
+      {"adaptive, drawn between", &Entity::SimulateAdaptive, 58},
+      {"adaptive, drawn large", &Entity::SimulateAdaptive, 200},
+  };
+  const float frames[] = {0.025f, 0.1f, 0.013f, 0.06f, 0.2f, 0.025f, 0.0f, 0.07f, 0.031f, 0.12f};
+  constexpr int Level = 2;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ListTrace walkedTrace, aloneTrace;
+    Ref<TracedEntity> walked = new TracedEntity(type, walkedTrace, "e");
+    Ref<TracedEntity> alone = new TracedEntity(type, aloneTrace, "e");
+    Ref<SortObject> walkedRecord = new SortObject(), aloneRecord = new SortObject();
+    walkedRecord->coveredArea = aloneRecord->coveredArea = c.area;
+    for (TracedEntity *e : {walked.GetRef(), alone.GetRef()}) {
+      e->SetSimulationSteps(0.07f, 0.15f);
+      if (c.area > 0) e->SetSortObject(e == walked.GetRef() ? walkedRecord.GetRef() : aloneRecord.GetRef());
+      // The entity's own step writes its step length.
+      e->onStep = [e] { e->SetSimulationPrecision(e->GetSimulationPrecision() == 0.07f ? 0.05f : 0.07f); };
+    }
+    world.Vehicles().AddToLevel(Level, walked);
+    for (int f = 0; f < int(std::size(frames)); ++f) {
+      SCOPED_TRACE(f);
+      // The setters between frames.
+      if (f == 3)
+        for (TracedEntity *e : {walked.GetRef(), alone.GetRef()}) e->SetSimulationPrecision(0.03f);
+      if (f == 6)
+        for (TracedEntity *e : {walked.GetRef(), alone.GetRef()}) e->SetSimulationSteps(0.11f, 0.05f);
+      world.SetFrameNumber(f + 1);
+      world.SimulateDistributed(world.Vehicles(), frames[f], c.step, c.step, 3);
+      (alone.GetRef()->*c.step)(frames[f], Level);
+      EXPECT_EQ(walkedTrace.events, aloneTrace.events);
+      // Bit for bit: the same additions in the same order.
+      EXPECT_EQ(std::bit_cast<uint32_t>(walked->GetSimulationSkipped()),
+                std::bit_cast<uint32_t>(alone->GetSimulationSkipped()));
+      EXPECT_EQ(std::bit_cast<uint32_t>(walked->GetSimulationAISkipped()),
+                std::bit_cast<uint32_t>(alone->GetSimulationAISkipped()));
+      EXPECT_EQ(walked->GetPrec(), Level);
+      EXPECT_EQ(walked->GetReadyFrame(), alone->GetReadyFrame());
+    }
+    EXPECT_FALSE(walkedTrace.events.empty());
+    world.Vehicles().Clear();
+    walked->SetSortObject(nullptr);
+    alone->SetSortObject(nullptr);
+  }
+}
+
+// A step that changes its list is seen by the rest of the walk, as an
+// index walk over the list sees it: an entity added behind is stepped, one
+// taken out is not, and taking out one in front moves the rest forward by
+// one, so the walk passes over the next one.
+TEST_F(WorldListsTest, AStepThatChangesItsListIsSeenByTheRestOfTheWalk) {
+  struct Case {
+    const char *what;
+    World::EntityStep step;
+    // What b's step does: 0 adds d and takes c out, 1 takes a out.
+    int change;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {"added behind, taken out behind, fixed step", &Entity::SimulateStep, 0, {"a", "b", "d"}},
+      {"added behind, taken out behind, rest", &Entity::SimulateRest, 0, {"a", "b", "d"}},
+      {"added behind, taken out behind, any step", StepOp, 0, {"a", "b", "d"}},
+      {"taken out in front, fixed step", &Entity::SimulateStep, 1, {"a", "b"}},
+      {"taken out in front, whole steps", &Entity::SimulateSteps, 1, {"a", "b"}},
+      {"taken out in front, any step", StepOp, 1, {"a", "b"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    trace.events.clear();
+    TracedEntity *a = Make("a"), *b = Make("b"), *cc = Make("c"), *d = Make("d");
+    for (TracedEntity *e : {a, b, cc, d}) e->SetSimulationSteps(0.05f, 0.05f);
+    for (TracedEntity *e : {a, b, cc}) world.Vehicles().AddToLevel(1, e);
+    b->onStep = [&, a, cc, d] {
+      if (c.change == 0) {
+        world.Vehicles().AddToLevel(1, d);
+        world.Vehicles().Remove(cc);
+      } else {
+        world.Vehicles().Remove(a);
+      }
+    };
+    world.SetFrameNumber(world.GetFrameNumber() + 1);
+    world.SimulateList(world.Vehicles().VisibleFar(), 0.06f, c.step, 1);
+    std::vector<std::string> stepped;
+    for (const std::string &e : trace.events)
+      if (e.rfind("step ", 0) == 0) stepped.push_back(e.substr(5, 1));
+    EXPECT_EQ(stepped, c.steps);
+    world.Vehicles().Clear();
+  }
 }
 
 } // namespace worldliststest
