@@ -484,15 +484,17 @@ struct SensorList::WalkColumn {
 };
 
 // The columns' facts that the decision of a row reads, one lane per column,
-// padded to whole groups of lanes: the target's position; its range kind
-// (1: infrared target, 2: laser target); its base cost, not a number where
-// no cell of the column can be quiet (no target gathered, or a base cost
-// that settles the pair without a test); whether the near discount of an
-// enemy applies (all bits set); the target's change from its record; and
-// its record's generation in the high 16 bits (0 when not gathered).
+// padded to whole groups of lanes: the target's position; whether the
+// sensor measures it to its infrared range, for a laser scanning sensor and
+// for another one (all bits set); its base cost, not a number where no cell
+// of the column can be quiet (no target gathered, or a base cost that
+// settles the pair without a test or that the distance may raise above the
+// cost of a test); whether the near discount of an enemy applies (all bits
+// set); the target's change from its record; and its record's generation in
+// the high 16 bits (0 when not gathered).
 struct SensorList::WalkLanes {
   AutoArray<float> x, y, z, base, change;
-  AutoArray<int32_t> kind, closeEnemy;
+  AutoArray<int32_t> irScanning, irOther, closeEnemy;
   AutoArray<uint32_t> colGen;
   void Size(int lanes) {
     for (AutoArray<float> *a : {&x, &y, &z, &base, &change}) {
@@ -500,7 +502,7 @@ struct SensorList::WalkLanes {
       for (float &v : *a) v = 0.0f;
     }
     for (float &v : base) v = std::numeric_limits<float>::quiet_NaN();
-    for (AutoArray<int32_t> *a : {&kind, &closeEnemy}) {
+    for (AutoArray<int32_t> *a : {&irScanning, &irOther, &closeEnemy}) {
       a->Resize(lanes);
       for (int32_t &v : *a) v = 0;
     }
@@ -548,15 +550,15 @@ void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, const
   // The same checks and arithmetic as Evaluate without force up to its
   // return for a change below the cost, lane by lane, with the cell's time
   // and records from its summary; what a lane of a column cannot pass (no
-  // target, a base cost that settles the pair) is a base cost that is not a
-  // number, which fails every comparison. The check that the sensor is not
+  // target, a base cost that settles the pair, or one the distance could
+  // raise above a test's) is a base cost that is not a number, which fails
+  // every comparison. The check that the sensor is not
   // the target itself is left to the caller.
   const Lanes4F sx = Broadcast(s.record.pos.X()), sy = Broadcast(s.record.pos.Y()), sz = Broadcast(s.record.pos.Z());
   const Lanes4F viewRange2 = Broadcast(s.viewRange2), irRange = Broadcast(s.irRange);
-  const Lanes4I kindMask = Broadcast(int32_t(s.laserScanner ? 3 : 1));
   const Lanes4F one = Broadcast(1.0f), two = Broadcast(2.0f), threeQuarters = Broadcast(0.75f);
   const Lanes4F far1 = Broadcast(40000.0f), far2 = Broadcast(360000.0f), near = Broadcast(2500.0f);
-  const Lanes4F noTest = Broadcast(NoTestCost), perMs = Broadcast(0.001f), perSecond = Broadcast(0.1f);
+  const Lanes4F perMs = Broadcast(0.001f), perSecond = Broadcast(0.1f);
   const Lanes4F rowChange4 = Broadcast(rowChange);
   const Lanes4U rowGen4 = Broadcast(rowGen);
   const Lanes4I now4 = Broadcast(now);
@@ -568,15 +570,15 @@ void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, const
   const uint32_t *hotGens = entry._hotGens.Data();
   const float *x = lanes.x.Data(), *y = lanes.y.Data(), *z = lanes.z.Data();
   const float *baseCost = lanes.base.Data(), *columnChange = lanes.change.Data();
-  const int32_t *kind = lanes.kind.Data(), *closeEnemy = lanes.closeEnemy.Data();
+  const int32_t *ir = s.laserScanner ? lanes.irScanning.Data() : lanes.irOther.Data();
+  const int32_t *closeEnemy = lanes.closeEnemy.Data();
   const uint32_t *colGen = lanes.colGen.Data();
   for (int c = 0; c < known; c += SensorHotLanes) {
     const Lanes4F dx = sx - LoadLanes<Lanes4F>(x + c);
     const Lanes4F dy = sy - LoadLanes<Lanes4F>(y + c);
     const Lanes4F dz = sz - LoadLanes<Lanes4F>(z + c);
     const Lanes4F distance2 = dx * dx + dy * dy + dz * dz;
-    const Lanes4I ir = (LoadLanes<Lanes4I>(kind + c) & kindMask) != 0;
-    Lanes4I ok = distance2 < Select(ir, irRange, viewRange2);
+    Lanes4I ok = distance2 < Select(LoadLanes<Lanes4I>(ir + c), irRange, viewRange2);
     ok &= (Lanes4I)(LoadLanes<Lanes4U>(hotGens + c) == (rowGen4 | LoadLanes<Lanes4U>(colGen + c)));
     // The distance's factors as one power of two: 2 beyond 200 m, 2 x 2
     // beyond 600 m, a quarter for a near enemy inside 50 m (never with the
@@ -586,8 +588,9 @@ void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, const
     const Lanes4I inside = (distance2 < near) & LoadLanes<Lanes4I>(closeEnemy + c);
     const Lanes4F factor = one + (Lanes4F)(beyond1 & (Lanes4I)one) + (Lanes4F)(beyond2 & (Lanes4I)two) -
                            (Lanes4F)(inside & (Lanes4I)threeQuarters);
+    // At most 4 x a base cost of a quarter of a test's at most: never above
+    // the cost of a test.
     const Lanes4F cost = LoadLanes<Lanes4F>(baseCost + c) * factor;
-    ok &= ~(cost > noTest);
     const Lanes4I time = LoadLanes<Lanes4I>(hotTime + c);
     ok &= nowAhead ? time > timeBound : time <= timeBound;
     const Lanes4I elapsed = (Lanes4I)((Lanes4U)now4 - (Lanes4U)time);
@@ -876,7 +879,8 @@ void SensorList::Update() {
               lanes.x[c] = t.record.pos.X();
               lanes.y[c] = t.record.pos.Y();
               lanes.z[c] = t.record.pos.Z();
-              lanes.kind[c] = (t.irTarget ? 1 : 0) | (t.laserTarget ? 2 : 0);
+              lanes.irScanning[c] = t.irTarget || t.laserTarget ? -1 : 0;
+              lanes.irOther[c] = t.irTarget ? -1 : 0;
               lanes.change[c] = column.change;
               lanes.colGen[c] = uint32_t(column.gen) << 16;
               if (t.target->GetSensorColID() != c) columnsById = false;
@@ -900,7 +904,10 @@ void SensorList::Update() {
                 float direct = 1.0f;
                 BaseCostFacts facts;
                 const float base = BaseCost(sensor, targets[c], direct, facts);
-                lanes.base[c] = facts.whole ? std::numeric_limits<float>::quiet_NaN() : base;
+                // A cost the distance's factors (4 at most) could raise above
+                // a test's is left to Evaluate.
+                const bool evaluated = facts.whole || !(base * 4.0f <= NoTestCost);
+                lanes.base[c] = evaluated ? std::numeric_limits<float>::quiet_NaN() : base;
                 lanes.closeEnemy[c] = facts.closeEnemy ? -1 : 0;
                 column.baseKey = sensorKey;
                 column.baseRow = facts.sensorArmed ? row : -1;

@@ -572,8 +572,12 @@ TEST(SensorListTest, UpdateDoesWhatEvaluatingEachCellDoesAfterEveryKindOfChange)
                                      scene.Vehicle("v650", {0, 0, 650}),
                                      scene.Vehicle("v922", {600, 0, 700}),
                                      scene.Vehicle("ir1200", {0, 0, 1200}, irType),
-                                     scene.Vehicle("laser1100", {1100, 0, 0}, laserType)};
+                                     scene.Vehicle("laser1100", {1100, 0, 0}, laserType),
+                                     scene.Vehicle("huge", {0, 0, 610})};
   for (size_t i = 2; i < targets.size(); ++i) targets[i]->SetSide(0);
+  // So large that beyond 600 m a pair costs more than a test: settled
+  // without one.
+  static_cast<TestVehicle *>(targets.back())->size = 30000.0f;
   // One sensor commands a vehicle that is a target, and senses from it
   // (without laser scanning).
   sensors[2]->GetBrain()->SetInVehicle(targets[3]);
