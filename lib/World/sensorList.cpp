@@ -918,6 +918,16 @@ void SensorList::Update() {
           }
           const int known = std::min(infoSize, colCount);
           MarkQuiet(lanes, entry, sensor, rowChange, rowGen, now, known, quiet.Data());
+          // The next row's summaries are read when the walk has asked for
+          // this row's cells: start fetching them now.
+          if (row + 1 < rowCount) {
+            const SensorRow &next = _rows[row + 1];
+            constexpr int perLine = 64 / int(sizeof(int32_t));
+            for (int c = 0; c < next._hotTime.Size(); c += perLine) {
+              __builtin_prefetch(next._hotTime.Data() + c);
+              __builtin_prefetch(next._hotGens.Data() + c);
+            }
+          }
           for (int c = known; c <= colCount; ++c) quiet[c] = 0;
           // A sensor sitting in a target is evaluated, never quiet.
           if (columnsById) {
