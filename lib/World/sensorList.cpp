@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "El/Common/perfLog.hpp"
 #include "El/Common/timeManager.hpp"
@@ -205,7 +206,10 @@ SensorColID SensorList::AddTarget(EntityAI *entity) {
   for (SensorRow &row : _rows)
     if (row._vehicle.NotNull() && col < row._info.Size()) {
       row._info[col] = SensorCell();
-      if (col < row._hot.Size()) row._hot[col] = SensorCellHot();
+      if (col < row._hotTime.Size()) {
+        row._hotTime[col] = SensorCell::NeverTime;
+        row._hotGens[col] = 0;
+      }
     }
   _cols[col]._vehicle = SoftLink<Object>(entity);
   entity->SetSensorColID(col);
@@ -467,48 +471,138 @@ int SensorList::Evaluate(SensorCell &cell, const SensorFacts &s, const TargetFac
 // link, whether its target was gathered, its record's generation and the
 // target's change from that record (what a cell whose summary names the
 // generation adds for the target's position, without reading the cell);
-// and the target's base cost for the sensors of one key (the same group,
-// centre and camera), bound to one row when it asked whether that row's
-// sensor is armed.
+// the key of the sensors its base cost in the lanes holds for (the same
+// group, centre and camera), bound to one row when it asked whether that
+// row's sensor is armed; and its target.
 struct SensorList::WalkColumn {
   int8_t linked = 0, gathered = 0;
   uint16_t gen = 0;
   float change = 0;
   uint32_t baseKey = 0;
   int baseRow = -1;
-  float base = 0;
-  BaseCostFacts baseFacts;
-  // Copies of the target's facts that every cell reads, packed here.
   const EntityAI *target = nullptr;
-  Vector3P pos{0, 0, 0};
-  bool laserTarget = false, irTarget = false;
 };
 
-[[gnu::always_inline]] inline bool SensorList::Quiet(int32_t time, float rowChange, WalkColumn &column,
-                                                     const SensorFacts &s, const TargetFacts &t, int32_t now, int row,
-                                                     uint32_t sensorKey) {
-  // The same checks, in the same order and arithmetic, as Evaluate without
-  // force up to its return for a change below the cost; the cell's fields
-  // come from its summary.
-  if (s.vehicle == column.target) return false;
-  const float range2 = (column.laserTarget && s.laserScanner) || column.irTarget ? s.irRange : s.viewRange2;
-  const float distance2 = (s.record.pos - column.pos).SquareSize();
-  if (!(distance2 < range2)) return false;
-  if (column.baseKey != sensorKey || (column.baseRow >= 0 && column.baseRow != row)) {
-    float direct = 1.0f;
-    column.base = BaseCost(s, t, direct, column.baseFacts);
-    column.baseKey = sensorKey;
-    column.baseRow = column.baseFacts.sensorArmed ? row : -1;
+// The columns' facts that the decision of a row reads, one lane per column,
+// padded to whole groups of lanes: the target's position; whether the
+// sensor measures it to its infrared range, for a laser scanning sensor and
+// for another one (all bits set); its base cost, not a number where no cell
+// of the column can be quiet (no target gathered, or a base cost that
+// settles the pair without a test or that the distance may raise above the
+// cost of a test); whether the near discount of an enemy applies (all bits
+// set); the target's change from its record; and its record's generation in
+// the high 16 bits (0 when not gathered).
+struct SensorList::WalkLanes {
+  AutoArray<float> x, y, z, base, change;
+  AutoArray<int32_t> irScanning, irOther, closeEnemy;
+  AutoArray<uint32_t> colGen;
+  void Size(int lanes) {
+    for (AutoArray<float> *a : {&x, &y, &z, &base, &change}) {
+      a->Resize(lanes);
+      for (float &v : *a) v = 0.0f;
+    }
+    for (float &v : base) v = std::numeric_limits<float>::quiet_NaN();
+    for (AutoArray<int32_t> *a : {&irScanning, &irOther, &closeEnemy}) {
+      a->Resize(lanes);
+      for (int32_t &v : *a) v = 0;
+    }
+    colGen.Resize(lanes);
+    for (uint32_t &v : colGen) v = 0;
   }
-  // A whole base cost is the cost of a pair settled without a test.
-  if (column.baseFacts.whole) return false;
-  const float cost = DistanceCost(column.base, column.baseFacts.closeEnemy, distance2);
-  if (cost > NoTestCost) return false;
-  const float age = float(int64_t(now) - time) * 0.001f;
-  float change = 0.1f * age;
-  if (change < cost) change += rowChange;
-  if (change < cost) change += column.change;
-  return change < cost;
+};
+
+namespace {
+// Four lanes of the row's decision.
+typedef float Lanes4F __attribute__((vector_size(16)));
+typedef int32_t Lanes4I __attribute__((vector_size(16)));
+typedef uint32_t Lanes4U __attribute__((vector_size(16)));
+static_assert(SensorHotLanes == 4, "the decision takes four lanes at a time");
+
+template <class V, class T> V LoadLanes(const T *p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+Lanes4F Broadcast(float v) { return Lanes4F{v, v, v, v}; }
+Lanes4I Broadcast(int32_t v) { return Lanes4I{v, v, v, v}; }
+Lanes4U Broadcast(uint32_t v) { return Lanes4U{v, v, v, v}; }
+// Per lane: a where the mask is set, else b.
+Lanes4F Select(Lanes4I mask, Lanes4F a, Lanes4F b) {
+  return (Lanes4F)((mask & (Lanes4I)a) | (~mask & (Lanes4I)b));
+}
+// Asks the budget once for each quiet cell of the run that starts at quiet
+// (it ends at a clear entry), at most limit times; the cells answered. Stops
+// at the first answer without time left, which is not counted.
+[[gnu::noinline]] int AskQuietRun(const int32_t *quiet, int64_t limit, SensorList::TimeLeftFunction timeLeft,
+                                  void *context, bool &budgetOut) {
+  int asked = 0;
+  for (; asked < limit && quiet[asked]; ++asked)
+    if (!(timeLeft(context) > 0.0f)) {
+      budgetOut = true;
+      break;
+    }
+  return asked;
+}
+} // namespace
+
+void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, const SensorFacts &s, float rowChange,
+                           uint32_t rowGen, int32_t now, int known, int32_t *quiet) {
+  // The same checks and arithmetic as Evaluate without force up to its
+  // return for a change below the cost, lane by lane, with the cell's time
+  // and records from its summary; what a lane of a column cannot pass (no
+  // target, a base cost that settles the pair, or one the distance could
+  // raise above a test's) is a base cost that is not a number, which fails
+  // every comparison. The check that the sensor is not
+  // the target itself is left to the caller.
+  const Lanes4F sx = Broadcast(s.record.pos.X()), sy = Broadcast(s.record.pos.Y()), sz = Broadcast(s.record.pos.Z());
+  const Lanes4F viewRange2 = Broadcast(s.viewRange2), irRange = Broadcast(s.irRange);
+  const Lanes4F one = Broadcast(1.0f), two = Broadcast(2.0f), threeQuarters = Broadcast(0.75f);
+  const Lanes4F far1 = Broadcast(40000.0f), far2 = Broadcast(360000.0f), near = Broadcast(2500.0f);
+  const Lanes4F perMs = Broadcast(0.001f), perSecond = Broadcast(0.1f);
+  const Lanes4F rowChange4 = Broadcast(rowChange);
+  const Lanes4U rowGen4 = Broadcast(rowGen);
+  const Lanes4I now4 = Broadcast(now);
+  // The times whose age in ms is a 32-bit difference (its float is then
+  // that of the 64-bit difference); an age outside is left to Evaluate.
+  const bool nowAhead = now >= 0;
+  const Lanes4I timeBound = Broadcast(int32_t(nowAhead ? int64_t(now) + INT32_MIN : int64_t(now) - INT32_MIN));
+  const int32_t *hotTime = entry._hotTime.Data();
+  const uint32_t *hotGens = entry._hotGens.Data();
+  const float *x = lanes.x.Data(), *y = lanes.y.Data(), *z = lanes.z.Data();
+  const float *baseCost = lanes.base.Data(), *columnChange = lanes.change.Data();
+  const int32_t *ir = s.laserScanner ? lanes.irScanning.Data() : lanes.irOther.Data();
+  const int32_t *closeEnemy = lanes.closeEnemy.Data();
+  const uint32_t *colGen = lanes.colGen.Data();
+  for (int c = 0; c < known; c += SensorHotLanes) {
+    const Lanes4F dx = sx - LoadLanes<Lanes4F>(x + c);
+    const Lanes4F dy = sy - LoadLanes<Lanes4F>(y + c);
+    const Lanes4F dz = sz - LoadLanes<Lanes4F>(z + c);
+    const Lanes4F distance2 = dx * dx + dy * dy + dz * dz;
+    Lanes4I ok = distance2 < Select(LoadLanes<Lanes4I>(ir + c), irRange, viewRange2);
+    ok &= (Lanes4I)(LoadLanes<Lanes4U>(hotGens + c) == (rowGen4 | LoadLanes<Lanes4U>(colGen + c)));
+    // The distance's factors as one power of two: 2 beyond 200 m, 2 x 2
+    // beyond 600 m, a quarter for a near enemy inside 50 m (never with the
+    // others), else 1. Multiplying by it gives the float of multiplying by
+    // each factor in turn.
+    const Lanes4I beyond1 = distance2 > far1, beyond2 = distance2 > far2;
+    const Lanes4I inside = (distance2 < near) & LoadLanes<Lanes4I>(closeEnemy + c);
+    const Lanes4F factor = one + (Lanes4F)(beyond1 & (Lanes4I)one) + (Lanes4F)(beyond2 & (Lanes4I)two) -
+                           (Lanes4F)(inside & (Lanes4I)threeQuarters);
+    // At most 4 x a base cost of a quarter of a test's at most: never above
+    // the cost of a test.
+    const Lanes4F cost = LoadLanes<Lanes4F>(baseCost + c) * factor;
+    const Lanes4I time = LoadLanes<Lanes4I>(hotTime + c);
+    ok &= nowAhead ? time > timeBound : time <= timeBound;
+    const Lanes4I elapsed = (Lanes4I)((Lanes4U)now4 - (Lanes4U)time);
+    const Lanes4F age = __builtin_convertvector(elapsed, Lanes4F) * perMs;
+    Lanes4F change = perSecond * age;
+    ok &= change < cost;
+    change += rowChange4;
+    ok &= change < cost;
+    change += LoadLanes<Lanes4F>(columnChange + c);
+    ok &= change < cost;
+    std::memcpy(quiet + c, &ok, sizeof ok);
+  }
 }
 
 int SensorList::UpdateCell(int row, int col, bool force) {
@@ -556,25 +650,36 @@ void SensorList::SyncColRecord(int col, const SensorPos &record) {
   entry._hotGen = NextGeneration(entry._hotGen);
   if (entry._hotGen == 1)
     for (SensorRow &r : _rows)
-      if (col < r._hot.Size()) r._hot[col].colGen = 0;
+      if (col < r._hotGens.Size()) r._hotGens[col] &= 0xFFFFu;
 }
 
 void SensorList::PrepareHot(SensorRow &row) {
   if (row._hotStale) {
-    row._hot.Clear();
+    row._hotTime.Clear();
+    row._hotGens.Clear();
     row._hotStale = false;
   }
-  if (row._hot.Size() != row._info.Size()) row._hot.Resize(row._info.Size());
+  // Whole groups of lanes; the cells never become fewer while the row is
+  // not stale, and new lanes start unknown.
+  const int lanes = (row._info.Size() + SensorHotLanes - 1) / SensorHotLanes * SensorHotLanes;
+  const int had = row._hotTime.Size();
+  if (had >= lanes) return;
+  row._hotTime.Resize(lanes);
+  row._hotGens.Resize(lanes);
+  for (int c = had; c < lanes; ++c) {
+    row._hotTime[c] = SensorCell::NeverTime;
+    row._hotGens[c] = 0;
+  }
 }
 
 void SensorList::RefreshHot(int row, int col) {
   SensorRow &entry = _rows[row];
-  if (entry._hotStale || col >= entry._hot.Size() || col >= entry._info.Size()) return;
+  if (entry._hotStale || col >= entry._hotTime.Size() || col >= entry._info.Size()) return;
   const SensorCell &cell = entry._info[col];
-  SensorCellHot &hot = entry._hot[col];
-  hot.time = cell.time;
-  hot.rowGen = SameRecord(cell.rowPos, entry._hotRecord) ? entry._hotGen : 0;
-  hot.colGen = SameRecord(cell.colPos, _cols[col]._hotRecord) ? _cols[col]._hotGen : 0;
+  entry._hotTime[col] = cell.time;
+  const uint32_t rowGen = SameRecord(cell.rowPos, entry._hotRecord) ? entry._hotGen : 0;
+  const uint32_t colGen = SameRecord(cell.colPos, _cols[col]._hotRecord) ? _cols[col]._hotGen : 0;
+  entry._hotGens[col] = rowGen | colGen << 16;
 }
 
 float SensorList::GetVisibility(Person *sensor, EntityAI *target, float maxAge) {
@@ -702,25 +807,31 @@ void SensorList::Update() {
     // gathered, its record's generation, and the change of the target from
     // that record: what a cell whose summary names the generation adds for
     // the target's position without reading the cell. The same of the row
-    // being walked, with its summaries and cell count.
+    // being walked, with its cell count.
     AutoArray<WalkColumn> walk;
     walk.Resize(colCount);
+    const int laneCount = (colCount + SensorHotLanes - 1) / SensorHotLanes * SensorHotLanes;
+    WalkLanes lanes;
     float rowChange = 0;
     uint16_t rowGen = 0;
-    const SensorCellHot *hot = nullptr;
     int infoSize = 0;
     // Which cells of the row being walked Evaluate would leave as they are,
-    // worked out for the whole row when the walk reaches it, in one loop
-    // without calls: only queries, and evaluating one cell changes no
-    // other cell.
-    AutoArray<uint8_t> quiet;
+    // worked out for the whole row when the walk reaches it, without calls:
+    // only queries, and evaluating one cell changes no other cell. The entry
+    // past the columns is always clear, so a run of quiet cells ends there.
+    AutoArray<int32_t> quiet;
     bool columnsMet = false;
+    // Whether each gathered target holds the id of the one column it is in,
+    // so the column of the row's own sensing entity is found by its id.
+    bool columnsById = true;
     // The key of the sensors the columns' base costs hold for: it changes
-    // with the group, centre or camera of the row's sensor.
-    uint32_t sensorKey = 0;
+    // with the group, centre or camera of the row's sensor. The key the
+    // lanes were last filled for, and how many columns are bound to a row.
+    uint32_t sensorKey = 0, lanesKey = 0;
     const AIGroup *keyGroup = nullptr;
     const AICenter *keyCenter = nullptr;
     bool keyOnCamera = false;
+    int boundColumns = 0;
     // The cursor lives in locals during the walk and is stored after it,
     // and the "time left" hook is read once (it is set between updates).
     int cursorRow = _lastUpdateCellRow, cursorCol = _lastUpdateCellCol;
@@ -752,20 +863,27 @@ void SensorList::Update() {
           PrepareHot(entry);
           rowChange = sensor.record.ChangeFrom(entry._hotRecord);
           rowGen = entry._hotGen;
-          hot = entry._hot.Data();
           infoSize = entry._info.Size();
           if (!columnsMet) {
             // Every column's link and target, as the walk would meet them.
             columnsMet = true;
             targets.Resize(colCount);
-            quiet.Resize(colCount);
+            quiet.Resize(std::max(laneCount, colCount + 1));
+            lanes.Size(laneCount);
             for (int c = 0; c < colCount; ++c) {
               WalkColumn &column = walk[c];
               MeetColumn(c, column.linked, column.gathered, column.gen, column.change, targets[c]);
               column.target = targets[c].target;
-              column.pos = targets[c].record.pos;
-              column.laserTarget = targets[c].laserTarget;
-              column.irTarget = targets[c].irTarget;
+              if (column.gathered <= 0) continue;
+              const TargetFacts &t = targets[c];
+              lanes.x[c] = t.record.pos.X();
+              lanes.y[c] = t.record.pos.Y();
+              lanes.z[c] = t.record.pos.Z();
+              lanes.irScanning[c] = t.irTarget || t.laserTarget ? -1 : 0;
+              lanes.irOther[c] = t.irTarget ? -1 : 0;
+              lanes.change[c] = column.change;
+              lanes.colGen[c] = uint32_t(column.gen) << 16;
+              if (t.target->GetSensorColID() != c) columnsById = false;
             }
           }
           if (sensorKey == 0 || sensor.group != keyGroup || sensor.center != keyCenter ||
@@ -775,28 +893,63 @@ void SensorList::Update() {
             keyCenter = sensor.center;
             keyOnCamera = sensor.onCamera;
           }
+          if (lanesKey != sensorKey || boundColumns > 0) {
+            // The base costs of this row's key: only queries of the two
+            // sides, so working them out for every column changes nothing.
+            boundColumns = 0;
+            for (int c = 0; c < colCount; ++c) {
+              WalkColumn &column = walk[c];
+              if (column.gathered <= 0) continue;
+              if (column.baseKey != sensorKey || (column.baseRow >= 0 && column.baseRow != row)) {
+                float direct = 1.0f;
+                BaseCostFacts facts;
+                const float base = BaseCost(sensor, targets[c], direct, facts);
+                // A cost the distance's factors (4 at most) could raise above
+                // a test's is left to Evaluate.
+                const bool evaluated = facts.whole || !(base * 4.0f <= NoTestCost);
+                lanes.base[c] = evaluated ? std::numeric_limits<float>::quiet_NaN() : base;
+                lanes.closeEnemy[c] = facts.closeEnemy ? -1 : 0;
+                column.baseKey = sensorKey;
+                column.baseRow = facts.sensorArmed ? row : -1;
+              }
+              if (column.baseRow >= 0) ++boundColumns;
+            }
+            lanesKey = sensorKey;
+          }
           const int known = std::min(infoSize, colCount);
-          for (int c = known; c < colCount; ++c) quiet[c] = 0;
-          for (int c = 0; c < known; ++c)
-            quiet[c] = walk[c].gathered > 0 && hot[c].rowGen == rowGen && hot[c].colGen == walk[c].gen &&
-                       Quiet(hot[c].time, rowChange, walk[c], sensor, targets[c], now, row, sensorKey);
+          MarkQuiet(lanes, entry, sensor, rowChange, rowGen, now, known, quiet.Data());
+          // The next row's summaries are read when the walk has asked for
+          // this row's cells: start fetching them now.
+          if (row + 1 < rowCount) {
+            const SensorRow &next = _rows[row + 1];
+            constexpr int perLine = 64 / int(sizeof(int32_t));
+            for (int c = 0; c < next._hotTime.Size(); c += perLine) {
+              __builtin_prefetch(next._hotTime.Data() + c);
+              __builtin_prefetch(next._hotGens.Data() + c);
+            }
+          }
+          for (int c = known; c <= colCount; ++c) quiet[c] = 0;
+          // A sensor sitting in a target is evaluated, never quiet.
+          if (columnsById) {
+            const int own = sensor.vehicle->GetSensorColID();
+            if (own >= 0 && own < colCount && walk[own].target == sensor.vehicle) quiet[own] = 0;
+          } else {
+            for (int c = 0; c < colCount; ++c)
+              if (walk[c].target == sensor.vehicle) quiet[c] = 0;
+          }
         }
       }
       if (!rowReady || col >= infoSize) continue;
       if (w.gathered > 0) {
         if (quiet[col]) {
           // The quiet cells that follow in the row need only their budget
-          // answer, asked as the walk would ask it.
+          // answer, asked as the walk would ask it, one per cell.
           bool budgetOut = false;
-          while (i + 1 < cells && cursorCol < colCount && quiet[cursorCol]) {
-            ++i;
-            const float more = timeLeft ? timeLeft(timeLeftContext) : BudgetTimeLeft(&scope);
-            if (!(more > 0.0f)) {
-              budgetOut = true;
-              break;
-            }
-            ++cursorCol;
-          }
+          const int asked = AskQuietRun(quiet.Data() + cursorCol, cells - 1 - i,
+                                        timeLeft ? timeLeft : BudgetTimeLeft,
+                                        timeLeft ? timeLeftContext : static_cast<void *>(&scope), budgetOut);
+          cursorCol += asked;
+          i += asked;
           if (budgetOut) break;
           continue;
         }

@@ -72,15 +72,13 @@ struct SensorCell {
 };
 
 // What the update's common path (nothing moved enough, no test) reads of a
-// cell, kept beside the cells of a row so a pass need not touch each 64-byte
-// cell: when it was evaluated, and the generation of the row's and of the
-// column's position record that its rowPos and colPos are exact copies of
-// (0: not known to be a copy).
-struct SensorCellHot {
-  int32_t time = SensorCell::NeverTime;
-  uint16_t rowGen = 0;
-  uint16_t colGen = 0;
-};
+// cell is kept beside the cells of a row, in arrays of one lane per cell
+// (padded to whole groups of SensorHotLanes), so a pass need not touch each
+// 64-byte cell and can decide four cells at once: when the cell was
+// evaluated, and the generations of the row's and of the column's position
+// record that its rowPos and colPos are exact copies of (0: not known to be
+// a copy), the row's in the low and the column's in the high 16 bits.
+constexpr int SensorHotLanes = 4;
 
 // A target column; free while its link is null. The link holds an AI
 // entity only (a loaded one of another class reads null).
@@ -100,11 +98,13 @@ struct SensorRow {
   SoftLink<Object> _vehicle;
   AutoArray<SensorCell> _info;
   Person *GetSensor() const;
-  // The cells' hot summaries, one per cell while not stale; stale after any
-  // change of the cells that did not update them, until the next update
+  // The cells' hot summaries (evaluation times and generations), one lane
+  // per cell while not stale, the lanes past the cells unknown; stale after
+  // any change of the cells that did not update them, until the next update
   // walk starts them anew. The sensor's record as last gathered and its
   // generation, as for a column.
-  AutoArray<SensorCellHot> _hot;
+  AutoArray<int32_t> _hotTime;
+  AutoArray<uint32_t> _hotGens;
   SensorPos _hotRecord;
   uint16_t _hotGen = 0;
   bool _hotStale = true;
@@ -208,13 +208,17 @@ private:
   // One cell's evaluation from the facts of both sides; 1 when a
   // line-of-sight test ran.
   static int Evaluate(SensorCell &cell, const SensorFacts &s, const TargetFacts &t, bool force, int32_t now);
-  // True when Evaluate without force would leave the cell as it is, from
-  // its summary: evaluated at time, its positions as the records named by
-  // the current generations, which changed by rowChange and the column's
-  // change; the column keeps its base cost for the sensors of one key.
+  // What the update keeps of each column during one call, and the same in
+  // lanes for the decision of a whole row.
   struct WalkColumn;
-  static bool Quiet(int32_t time, float rowChange, WalkColumn &column, const SensorFacts &s, const TargetFacts &t,
-                    int32_t now, int row, uint32_t sensorKey);
+  struct WalkLanes;
+  // Sets all bits of quiet[c] for each cell c < known of the row that
+  // Evaluate without force would leave as it is, judged from the row's hot
+  // summaries and the column lanes, and clears the others (lanes up to the
+  // next whole group are written); a cell not marked is evaluated, which is
+  // always right.
+  static void MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, const SensorFacts &s, float rowChange,
+                        uint32_t rowGen, int32_t now, int known, int32_t *quiet);
   // The brain and cargo rules of the update of a row; false when the row
   // was cleared.
   bool RowReady(int row);

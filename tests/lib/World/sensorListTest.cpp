@@ -5,6 +5,8 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "El/Common/timeManager.hpp"
@@ -461,6 +463,310 @@ TEST(SensorListTest, UpdateCostsEachRowsPairsForItsOwnSensor) {
     EXPECT_EQ(list.Cell(0, 0).time, Now) << "quiet: " << step;
     EXPECT_EQ(list.Cell(1, 0).time, Glob().time - 30000) << "settled again: " << step;
   }
+}
+
+// The update decides most cells from summaries kept beside the cells and
+// from lanes of column facts. Whatever changes the matrix or its entities,
+// it must do what evaluating each cell in turn does. Two matrices over the
+// same entities take the same changes: one is updated, the other walked
+// cell by cell with UpdateCellChecked in the update's order, asking the
+// budget once per cell. After every step the cells, the cursor, the
+// entities' ids and the order of the view tests must be the same.
+namespace mirror {
+
+// Records each view test and answers by the pair and the clock, around
+// the limit of being seen.
+class RecordingLandscape : public sensortest::VisLandscape {
+public:
+  float VisibleFromObject(const Object *from, const Object *to, float, int) override {
+    const int a = Index(from), b = Index(to);
+    tests.push_back({a, b});
+    static constexpr float Answers[] = {0.0f, 0.02f, 0.021f, 0.5f, 1.0f};
+    return Answers[uint32_t(a * 3 + b * 5) + uint32_t(Glob().time / 1000) % 5u];
+  }
+  int Index(const Object *object) {
+    for (size_t i = 0; i < known.size(); ++i)
+      if (known[i] == object) return int(i);
+    known.push_back(object);
+    return int(known.size()) - 1;
+  }
+  std::vector<const Object *> known;
+  std::vector<std::pair<int, int>> tests;
+};
+
+struct Budget {
+  int left = 0;
+};
+float Ask(void *context) {
+  Budget *budget = static_cast<Budget *>(context);
+  return budget->left-- > 0 ? 1.0f : 0.0f;
+}
+
+// Update's walk, one checked cell at a time.
+void WalkEachCell(SensorList &list, Budget &budget) {
+  list.Cleanup();
+  const int rows = list.GetRowCount(), cols = list.GetColCount();
+  int row = list.GetCursorRow(), col = list.GetCursorCol();
+  if (row < 0 || col < 0) row = col = 0;
+  for (int64_t i = 0; i < int64_t(rows) * cols; ++i) {
+    if (!(Ask(&budget) > 0.0f)) break;
+    if (col >= cols) {
+      ++row;
+      col = 0;
+    }
+    if (row >= rows) row = col = 0;
+    list.UpdateCellChecked(row, col++);
+  }
+  list.SetCursor(row, col);
+}
+
+std::string Save(SensorList &list) {
+  ParamArchiveSave ar(SensorCell::NeverDefaultVersion);
+  EXPECT_EQ(ar.SerializeObject("data", list, 1), LSOK);
+  QOStrStream out;
+  EXPECT_TRUE(ar.SaveStream(out, false));
+  return std::string(out.Data(), out.DataSize());
+}
+
+void Load(const std::string &text, SensorList &list) {
+  QIStrStream in(text.data(), static_cast<uint32_t>(text.size()));
+  ParamArchiveLoad ar(in, nullptr, false);
+  ASSERT_TRUE(ar.IsLoaded());
+  ASSERT_EQ(ar.SerializeObject("data", list, 1), LSOK);
+  ar.SetPass(2);
+  ASSERT_EQ(ar.SerializeObject("data", list, 1), LSOK);
+}
+
+} // namespace mirror
+
+TEST(SensorListTest, UpdateDoesWhatEvaluatingEachCellDoesAfterEveryKindOfChange) {
+  SensorScene scene;
+  scene.land = std::make_unique<mirror::RecordingLandscape>();
+  GLandscape = scene.land.get();
+  auto *land = static_cast<mirror::RecordingLandscape *>(scene.land.get());
+  Ref<sensortest::SensorType> irType = new sensortest::SensorType(), laserType = new sensortest::SensorType();
+  irType->SetFlag(EntityAIType::FlagIrTarget);
+  irType->SetIr(2, 500, 1500);
+  laserType->SetFlag(EntityAIType::FlagLaserTarget);
+  // Persons scan for laser targets; persons and vehicles see infrared ones
+  // up to 1500 m.
+  scene.personType->SetIr(2, 500, 1500);
+  scene.personType->SetFlag(EntityAIType::FlagLaserScanner);
+  scene.vehicleType->SetIr(2, 500, 1500);
+  AIGroup *westA = scene.Group(scene.west), *westB = scene.Group(scene.west);
+  AIGroup *eastGroup = scene.Group(scene.east), *civilian = scene.Group(scene.civilians);
+  std::vector<TestPerson *> sensors = {scene.Man("w0", {0, 0, 0}, westA),     scene.Man("w1", {3, 0, 1}, westA),
+                                       scene.Man("w2", {-20, 0, 5}, westB),   scene.Man("e0", {30, 0, 40}, eastGroup),
+                                       scene.Man("c0", {5, 0, -5}, civilian),   scene.Man("c1", {6, 0, -5}, civilian),
+                                       scene.Man("e1", {80, 0, 0}, eastGroup)};
+  sensors[1]->SetSide(1);
+  sensors[3]->SetSide(0);
+  sensors[6]->SetSide(0);
+  // Distances about the cost's steps (50, 200 and 600 m), the view distance
+  // (900 m) and the infrared range (1500 m); two sensors are targets too.
+  std::vector<EntityAI *> targets = {sensors[1],
+                                     sensors[3],
+                                     scene.Vehicle("v40", {40, 0, 0}),
+                                     scene.Vehicle("v120", {0, 0, 120}),
+                                     scene.Vehicle("v250", {250, 0, 10}),
+                                     scene.Vehicle("v650", {0, 0, 650}),
+                                     scene.Vehicle("v922", {600, 0, 700}),
+                                     scene.Vehicle("ir1200", {0, 0, 1200}, irType),
+                                     scene.Vehicle("laser1100", {1100, 0, 0}, laserType),
+                                     scene.Vehicle("huge", {0, 0, 610})};
+  for (size_t i = 2; i < targets.size(); ++i) targets[i]->SetSide(0);
+  // So large that beyond 600 m a pair costs more than a test: settled
+  // without one.
+  static_cast<TestVehicle *>(targets.back())->size = 30000.0f;
+  // One sensor commands a vehicle that is a target, and senses from it
+  // (without laser scanning).
+  sensors[2]->GetBrain()->SetInVehicle(targets[3]);
+  targets[3]->SetBrain(sensors[2]->GetBrain());
+  // Of two civilians of one group, one commands an armed vehicle.
+  class ArmedVehicle : public TestVehicle {
+  public:
+    using TestVehicle::TestVehicle;
+    bool HasWeapons() const override { return true; }
+  };
+  Ref<EntityAI> armed = new ArmedVehicle(scene.vehicleType, scene.nextId++, "armed");
+  scene.entities.push_back(armed);
+  armed->Move(Vector3P(6, 0, -5));
+  sensors[5]->GetBrain()->SetInVehicle(armed);
+  armed->SetBrain(sensors[5]->GetBrain());
+  TestVehicle *carrier = scene.Vehicle("carrier", {500, 0, 500});
+
+  SensorList &fast = scene.Sensors();
+  SensorList slow;
+  std::vector<EntityAI *> all(targets);
+  all.insert(all.end(), sensors.begin(), sensors.end());
+  // An operation made on both matrices: the entities' ids are the same
+  // before each, and must be the same after.
+  auto ids = [&] {
+    std::vector<int> now;
+    for (EntityAI *entity : all) now.push_back(entity->GetSensorColID());
+    for (TestPerson *sensor : sensors) now.push_back(sensor->GetSensorRowID());
+    return now;
+  };
+  auto both = [&](const std::string &what, auto &&operation) {
+    const std::vector<int> before = ids();
+    operation(fast);
+    const std::vector<int> after = ids();
+    for (size_t i = 0; i < all.size(); ++i) all[i]->SetSensorColID(before[i]);
+    for (size_t i = 0; i < sensors.size(); ++i) sensors[i]->SetSensorRowID(before[all.size() + i]);
+    operation(slow);
+    EXPECT_EQ(ids(), after) << what;
+  };
+  for (TestPerson *sensor : sensors) both("add", [&](SensorList &list) { list.AddSensor(sensor); });
+  for (EntityAI *target : targets) both("add", [&](SensorList &list) { list.AddTarget(target); });
+
+  mirror::Budget budget;
+  SensorList::SetTimeLeftHook(mirror::Ask, &budget);
+  std::vector<std::pair<int, int>> fastTests;
+  size_t measured = 0;
+  auto update = [&](const std::string &what, int grant) {
+    land->tests.clear();
+    both(what, [&](SensorList &list) {
+      budget.left = grant;
+      if (&list == &fast) {
+        list.Update();
+        fastTests = land->tests;
+        land->tests.clear();
+      } else {
+        mirror::WalkEachCell(list, budget);
+      }
+    });
+    EXPECT_EQ(land->tests, fastTests) << what;
+    measured += fastTests.size();
+    ASSERT_EQ(fast.GetRowCount(), slow.GetRowCount()) << what;
+    ASSERT_EQ(fast.GetColCount(), slow.GetColCount()) << what;
+    EXPECT_EQ(fast.GetCursorRow(), slow.GetCursorRow()) << what;
+    EXPECT_EQ(fast.GetCursorCol(), slow.GetCursorCol()) << what;
+    for (int r = 0; r < fast.GetRowCount(); ++r) {
+      ASSERT_EQ(fast.GetRow(r)._info.Size(), slow.GetRow(r)._info.Size()) << what;
+      for (int c = 0; c < fast.GetRow(r)._info.Size(); ++c) {
+        const SensorCell &a = fast.GetRow(r)._info[c], &b = slow.GetRow(r)._info[c];
+        EXPECT_TRUE(a.vis8 == b.vis8 && a.lastVisible == b.lastVisible && a.time == b.time &&
+                    std::memcmp(&a.rowPos, &b.rowPos, sizeof a.rowPos) == 0 &&
+                    std::memcmp(&a.colPos, &b.colPos, sizeof a.colPos) == 0)
+            << what << ": cell " << r << "," << c;
+      }
+    }
+  };
+  update("first", 1000);
+
+  // A fixed sequence of changes: mostly small ones that leave most cells
+  // quiet, between every kind of write the matrix has.
+  std::mt19937 random(7);
+  auto pick = [&](size_t n) { return size_t(random() % n); };
+  auto move = [](EntityAI *entity, float dx) { entity->Move(entity->GetPosition() + Vector3P(dx, 0, 0)); };
+  int added = 0;
+  for (int step = 0; step < 400; ++step) {
+    const size_t kind = pick(20);
+    std::string what = "step " + std::to_string(step) + " kind " + std::to_string(kind);
+    int grant = 1000;
+    switch (kind) {
+    case 0:
+      Glob().time += int32_t(pick(9000));
+      break;
+    case 1:
+    case 2:
+      move(all[pick(all.size())], float(pick(40)) * 0.1f);
+      break;
+    case 3: {
+      EntityAI *entity = all[pick(all.size())];
+      move(entity, 2.0f);
+      update(what + " (away)", 1000);
+      move(entity, -2.0f);
+      break;
+    }
+    case 4: {
+      // A cell changed from outside: made older, or its stored position.
+      const int r = int(pick(size_t(fast.GetRowCount())));
+      const int c = int(pick(size_t(std::max(fast.GetRow(r)._info.Size(), 1))));
+      const bool older = pick(2) == 0;
+      both(what, [&](SensorList &list) {
+        if (c >= list.GetRow(r)._info.Size()) return;
+        if (older)
+          list.Cell(r, c).time -= 5000;
+        else
+          list.Cell(r, c).rowPos.pos = list.Cell(r, c).rowPos.pos + Vector3P(1, 0, 0);
+      });
+      break;
+    }
+    case 5: {
+      // A forced query of one cell.
+      TestPerson *sensor = sensors[pick(sensors.size())];
+      EntityAI *target = all[pick(targets.size())];
+      Glob().time += 1;
+      both(what, [&](SensorList &list) { list.GetVisibility(sensor, target, 0.0f); });
+      break;
+    }
+    case 6: {
+      // A freed column taken again.
+      EntityAI *target = targets[pick(targets.size())];
+      both(what, [&](SensorList &list) {
+        list.RemoveTarget(target);
+        list.AddTarget(target);
+      });
+      break;
+    }
+    case 7:
+      // A new column at the end.
+      if (added++ < 6) {
+        TestVehicle *vehicle = scene.Vehicle("new", {float(pick(700)), 0, float(pick(700))});
+        vehicle->SetSide(0);
+        targets.push_back(vehicle);
+        all.push_back(vehicle);
+        both(what, [&](SensorList &list) { list.AddTarget(vehicle); });
+      }
+      break;
+    case 8: {
+      // A freed row taken again.
+      TestPerson *sensor = sensors[pick(sensors.size())];
+      both(what, [&](SensorList &list) {
+        list.RemoveSensor(sensor);
+        list.AddSensor(sensor);
+      });
+      break;
+    }
+    case 9: {
+      // A target whose id went stale is added again: a second column.
+      EntityAI *target = targets[pick(targets.size())];
+      both(what, [&](SensorList &list) {
+        target->SetSensorColID(-1);
+        list.AddTarget(target);
+      });
+      break;
+    }
+    case 10: {
+      // Both loaded from the updated one's save.
+      const std::string text = mirror::Save(fast);
+      both(what, [&](SensorList &list) { mirror::Load(text, list); });
+      break;
+    }
+    case 11:
+      // East turns friendly to west, or enemy again.
+      scene.west->SetFriendship(0, scene.west->IsEnemy(0) ? 1.0f : 0.0f);
+      break;
+    case 12:
+      // The clock jumps by more than 32 bits of ms can hold.
+      Glob().time = Glob().time > 0 ? -2000000000 : 2000000000;
+      break;
+    case 13:
+      // A budget that runs out on the way.
+      grant = int(pick(70));
+      break;
+    case 14:
+      // A target leaves the landscape; the update's cleanup frees it.
+      if (step > 200 && targets.size() > 4 && targets[4]->IsInLandscape()) targets[4]->MoveOut(carrier);
+      break;
+    default:
+      Glob().time += 1000;
+      break;
+    }
+    update(what, grant);
+  }
+  EXPECT_GT(measured, 0u);
 }
 
 TEST(SensorListTest, UpdateChargesTheVisibilityCategoryAndReturnsItsReserve) {
