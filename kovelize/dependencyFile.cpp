@@ -39,10 +39,10 @@ constexpr uint64_t TextSizeLimit = 64u << 20;
 
 // Reads the whole file, from an archive that holds its name, else from the
 // disk; false when it cannot be opened. A file on disk is read once and
-// whole (one open, one read): the file server's handles and pages would cost
-// more than the file, and a no-op run reads one per output.
+// whole (one open, one read, no status): the file server's handles and pages
+// would cost more than the file, and a no-op run reads one per output.
 bool ReadText(const char *name, std::string &text) {
-  if (!GUseFileBanks || !FindBankByPrefix(name)) return Platform::ReadWholeFile(name, text, TextSizeLimit);
+  if (!GUseFileBanks || !FindBankByPrefix(name)) return Platform::ReadSmallFile(name, text, TextSizeLimit);
   QIFStreamB in;
   in.AutoOpen(name);
   if (in.Failed()) return false;

@@ -266,10 +266,15 @@ GameDataNamespace *GetDefaultNamespace() {
 }
 
 namespace {
-// Types registered for the global evaluator before it was made.
-std::vector<const GameTypeType *> &PendingGlobalTypes() {
-  static std::vector<const GameTypeType *> types;
-  return types;
+// What was registered for the global evaluator before it was made: a type or
+// a set-up, kept in one list so they are applied in the order they came.
+struct PendingGlobalEntry {
+  const GameTypeType *type;
+  GlobalGameStateSetUp setUp;
+};
+std::vector<PendingGlobalEntry> &PendingGlobalEntries() {
+  static std::vector<PendingGlobalEntry> entries;
+  return entries;
 }
 bool GGlobalGameStateMade = false;
 } // namespace
@@ -277,9 +282,15 @@ bool GGlobalGameStateMade = false;
 GameState &GlobalGameState() {
   static GameState &state = []() -> GameState & {
     static GameState made;
-    for (const GameTypeType *type : PendingGlobalTypes()) made.NewType(type);
-    PendingGlobalTypes().clear();
-    PendingGlobalTypes().shrink_to_fit();
+    // By index: a set-up may queue more types, which then follow it.
+    std::vector<PendingGlobalEntry> &pending = PendingGlobalEntries();
+    for (size_t i = 0; i < pending.size(); ++i) {
+      PendingGlobalEntry entry = pending[i];
+      if (entry.type) made.NewType(entry.type);
+      else entry.setUp(made);
+    }
+    pending.clear();
+    pending.shrink_to_fit();
     GGlobalGameStateMade = true;
     return made;
   }();
@@ -288,8 +299,15 @@ GameState &GlobalGameState() {
 
 void AddGlobalGameStateType(const GameTypeType *type) {
   if (GGlobalGameStateMade) GlobalGameState().NewType(type);
-  else PendingGlobalTypes().push_back(type);
+  else PendingGlobalEntries().push_back({type, nullptr});
 }
+
+void AddGlobalGameStateSetUp(GlobalGameStateSetUp setUp) {
+  if (GGlobalGameStateMade) setUp(GlobalGameState());
+  else PendingGlobalEntries().push_back({nullptr, setUp});
+}
+
+bool IsGlobalGameStateMade() { return GGlobalGameStateMade; }
 
 const GameValue &NilValue() {
   static const GameValue nil(new GameDataNil(GameAny));

@@ -514,6 +514,19 @@ GameState &GlobalGameState();
 // in the order they came. Called on the main thread at start-up.
 void AddGlobalGameStateType(const GameTypeType *type);
 
+// A set-up of the global evaluator: registrations made into the state given,
+// which must not ask for GlobalGameState() itself (it may run while that is
+// being made).
+using GlobalGameStateSetUp = void (*)(GameState &state);
+// Runs the set-up on the global evaluator: at once when that exists,
+// otherwise when it is first asked for, in one order with the types
+// AddGlobalGameStateType keeps waiting (so a program that never evaluates a
+// script never pays for it). Called on the main thread at start-up.
+void AddGlobalGameStateSetUp(GlobalGameStateSetUp setUp);
+// Whether the global evaluator has been made (and its waiting types and
+// set-ups applied).
+bool IsGlobalGameStateMade();
+
 // Called by every GameState constructor after the core types are registered:
 // registers the core command tables, call-stack item kinds and documentation
 // rows. Constant-initialised to RegisterCoreCommands (coreCommands.hpp); a

@@ -154,7 +154,9 @@ int OpenForReading(const std::string &host, int flags) {
 
 // openedSize, when given, receives the size of the opened file from the
 // status the open reads anyway.
-FileHandle OpenResolved(std::string_view name, int flags, uint64_t *openedSize = nullptr) {
+// withoutStatus (reading only) skips the status: the descriptor stays
+// non-blocking and may be of any kind; the caller tells the kinds apart.
+FileHandle OpenResolved(std::string_view name, int flags, uint64_t *openedSize = nullptr, bool withoutStatus = false) {
   const bool reading = (flags & O_ACCMODE) == O_RDONLY;
   std::string host;
   int fd = -1;
@@ -187,6 +189,10 @@ FileHandle OpenResolved(std::string_view name, int flags, uint64_t *openedSize =
   if (fd < 0) {
     SetLastErrorFromErrnoForPath(host);
     return InvalidFile;
+  }
+  if (reading && withoutStatus) {
+    SetLastError(ErrorSuccess);
+    return fd;
   }
   struct stat st;
   const bool haveStatus = ::fstat(fd, &st) == 0;
@@ -380,6 +386,37 @@ bool ReadWholeFile(std::string_view name, std::string &text, uint64_t maxSize) {
   if (ok) {
     text.resize(size_t(size));
     ok = size == 0 || ReadFile(file, text.data(), text.size()) == int64_t(size);
+  }
+  CloseFile(file);
+  return ok;
+}
+
+bool ReadSmallFile(std::string_view name, std::string &text, uint64_t maxSize) {
+  // One read at offset 0 into room for a little more than most such files.
+  // A FIFO, a socket or a terminal cannot be read at an offset and a folder
+  // cannot be read at all, so the read refuses them as the status would. A
+  // read that fills the room or returns nothing leaves the kind or the size
+  // open: then the status decides, as in ReadWholeFile.
+  constexpr uint64_t Room = 16384;
+  FileHandle file = OpenResolved(name, O_RDONLY, nullptr, true);
+  if (file == InvalidFile) return false;
+  char buffer[Room];
+  const size_t room = size_t(maxSize < Room ? maxSize + 1 : Room);
+  ssize_t n;
+  do {
+    n = ::pread(file, buffer, room, 0);
+  } while (n < 0 && errno == EINTR);
+  bool ok = n > 0 && size_t(n) < room;
+  if (ok) {
+    text.assign(buffer, size_t(n));
+  } else if (n >= 0) {
+    struct stat st;
+    uint64_t size = 0;
+    ok = ::fstat(file, &st) == 0 && S_ISREG(st.st_mode) && (size = uint64_t(st.st_size)) <= maxSize;
+    if (ok) {
+      text.resize(size_t(size));
+      ok = size == 0 || ReadFileAt(file, text.data(), text.size(), 0) == int64_t(size);
+    }
   }
   CloseFile(file);
   return ok;

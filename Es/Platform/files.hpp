@@ -64,6 +64,13 @@ bool GetFileTimes(FileHandle file, FileTimes &times);
 // The whole of a small file: false when it cannot be opened or read, or holds
 // more than maxSize bytes (checked before anything is allocated).
 bool ReadWholeFile(std::string_view name, std::string &text, uint64_t maxSize);
+// ReadWholeFile for files that are mostly a few kilobytes: one open, one
+// read and one close, without the status. The read refuses a folder, a FIFO,
+// a socket or a terminal; only a read that fills its room (16 KB) or finds
+// nothing asks for the status, which then refuses what is no regular file or
+// is over maxSize. A device that answers a read with fewer bytes than asked
+// is taken for a file that holds them.
+bool ReadSmallFile(std::string_view name, std::string &text, uint64_t maxSize);
 
 // A read-only view of part of an open file mapped into memory. Any offset
 // may be asked for; the view is aligned for the host internally.

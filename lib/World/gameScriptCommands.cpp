@@ -101,11 +101,18 @@ void RegisterGameScriptCommandsWith(GameState &state, const GameScriptTables &ta
   for (const CompoundTypeRow &row : tables.compoundTypeDocs) state.AddCompoundTypeRow(row);
 }
 
+namespace {
+void RegisterGameScriptCommandTables(GameState &state) { RegisterGameScriptCommandsWith(state, GameScriptCommandTables()); }
+} // namespace
+
 void RegisterGameScriptCommands() {
   // Through the one registration of the game's types with the global
   // evaluator that game values also ask for, so neither adds them twice.
   AddGameStateExtTypesToGlobalState();
-  RegisterGameScriptCommandsWith(GlobalGameState(), GameScriptCommandTables());
+  // The tables are built and registered when the evaluator is first used (at
+  // once if it already is), after the types queued before them: a run that
+  // evaluates nothing does not build them.
+  AddGlobalGameStateSetUp(&RegisterGameScriptCommandTables);
 }
 
 // Linked into the start-up list during static initialisation.

@@ -79,5 +79,6 @@ const GameScriptTables &GameScriptCommandTables();
 // array-format rows.
 void RegisterGameScriptCommandsWith(GameState &state, const GameScriptTables &tables);
 // RegisterGameScriptCommandsWith the global evaluator and the module's
-// tables; run once by the start-up (priority 2).
+// tables, when that evaluator is first used (at once if it exists); run once
+// by the start-up (priority 2).
 void RegisterGameScriptCommands();

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "El/Stringtable/stringIds.hpp"
 #include "lib/World/gameCommandTables.hpp"
@@ -51,6 +52,37 @@ TEST(KovelizeStartup, GivesTheGlobalEvaluatorTheGameTypesAndTheSleepKind) {
     if (std::string(command.name) == ">>") pathBuilt = command.function != nullptr;
   EXPECT_NE(result.out.find(pathBuilt ? "operator >> 3\n" : "operator >> unknown\n"), std::string::npos)
       << result.out;
+}
+
+// The start-up only queues the game's command tables: the evaluator is made
+// when something first uses it, and then holds what a start-up that
+// registered everything at once gives it, in the same order. Without a main
+// configuration nothing is parsed, so nothing uses the evaluator during the
+// start-up (a parse makes it, and the registrations then go in at once).
+TEST(KovelizeStartup, RegistersTheGameTablesOnFirstUseInTheOrderOfAnEagerStartUp) {
+  testsupport::TempDir dir;
+  dir.Write("tool/notes.txt", "x");
+  auto run = [&](std::vector<std::string> args) {
+    auto result = testsupport::RunProgram(KOVELIZE_STARTUP_PROBE_PATH, args, dir.Path().string(),
+                                          {{"CT_REGISTRY", dir / "registry.txt"}});
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    return result.out;
+  };
+  const std::string lazy = run({(dir / "tool") + "/"});
+  const std::string eager = run({(dir / "tool") + "/", "eager"});
+  EXPECT_NE(lazy.find("made at start-up no\n"), std::string::npos) << lazy.substr(0, 200);
+  EXPECT_NE(eager.find("made at start-up yes\n"), std::string::npos) << eager.substr(0, 200);
+  const size_t lazyTables = lazy.find("tables:\n");
+  const size_t eagerTables = eager.find("tables:\n");
+  ASSERT_NE(lazyTables, std::string::npos);
+  ASSERT_NE(eagerTables, std::string::npos);
+  const std::string tables = lazy.substr(lazyTables);
+  // The game's rows are there, not just the core ones.
+  EXPECT_NE(tables.find("\ntype OBJECT\n"), std::string::npos);
+  EXPECT_NE(tables.find("\nkind sleep\n"), std::string::npos);
+  EXPECT_NE(tables.find("\nnular west "), std::string::npos);
+  EXPECT_GT(testsupport::CountOccurrences(tables, "\nfunction "), size_t(50));
+  EXPECT_TRUE(tables == eager.substr(eagerTables)) << "the lazily made evaluator differs from the eager one";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 #include "El/Evaluator/gameState.hpp"
 #include "El/ParamFile/paramFile.hpp"
@@ -125,6 +126,34 @@ TEST_F(UpToDate, SourceNewerOrNoDependencyFileMeansConvert) {
   fs::remove(_dir / "out.bin.dep");
   EXPECT_FALSE(IsOutputUpToDate(_list, OldSource(), "out.bin", ""));
   EXPECT_FALSE(IsOutputUpToDate(_list, OldSource(), "missing.bin", ""));
+}
+
+// The dependency file is read whole whatever its size: a line past the first
+// read's room still decides. An empty one lists nothing to wait for; one that
+// is no regular file (a folder, a FIFO) is no dependency file, and is refused
+// without blocking.
+TEST_F(UpToDate, TheWholeDependencyFileDecidesAndOnlyARegularFileCounts) {
+  std::string comments;
+  while (comments.size() < 20000) comments += "; a comment line that only fills the file\n";
+  struct Case {
+    std::string dep;
+    bool upToDate;
+  } cases[] = {
+      {"", true},
+      {comments + "+in.cfg\n", true},
+      {comments + "+gone.cfg\n", false},
+      {"+in.cfg\n" + comments + "-in.cfg\n", false},
+  };
+  for (const Case &c : cases) {
+    _dir.Write("out.bin.dep", c.dep);
+    EXPECT_EQ(IsOutputUpToDate(_list, OldSource(), "out.bin", ""), c.upToDate) << c.dep.size();
+  }
+  fs::remove(_dir / "out.bin.dep");
+  fs::create_directory(_dir / "out.bin.dep");
+  EXPECT_FALSE(IsOutputUpToDate(_list, OldSource(), "out.bin", ""));
+  fs::remove(_dir / "out.bin.dep");
+  ASSERT_EQ(::mkfifo((_dir / "out.bin.dep").c_str(), 0600), 0);
+  EXPECT_FALSE(IsOutputUpToDate(_list, OldSource(), "out.bin", ""));
 }
 
 TEST_F(UpToDate, TheSourceListedTakesTheTimeTheWalkRead) {

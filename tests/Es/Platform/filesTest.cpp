@@ -606,32 +606,62 @@ TEST(Paths, ParentComponentsAreFoundInEitherSeparator) {
 }
 
 // A whole small file is read by data name, within its size bound; what is no
-// regular file (a folder, a FIFO) is refused without blocking.
+// regular file (a folder, a FIFO, one with a writer and data waiting too) is
+// refused without blocking. ReadSmallFile, which reads without the status
+// when one read holds the file, gives the same answers, on both sides of its
+// one read's room (16 KB).
 TEST(Files, ReadWholeFileWithinItsBound) {
   testsupport::TempDir dir;
   dir.Write("Data/four.txt", "abcd");
   dir.Write("Data/empty.txt", "");
+  std::string justUnder(16383, 'u'), full(16384, 'f'), large(40000, 'l');
+  large[39999] = 'z';
+  dir.Write("Data/under.txt", justUnder);
+  dir.Write("Data/full.txt", full);
+  dir.Write("Data/large.txt", large);
   ASSERT_EQ(::mkfifo((dir / "Data/pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "Data/written").c_str(), 0600), 0);
+  // Both ends held here: the FIFO has a writer, and data waits in it.
+  const int writer = ::open((dir / "Data/written").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "abcd", 4), 4);
   WorkingFolder working(dir.Path());
   struct Case {
     const char *name;
     uint64_t maxSize;
     bool ok;
-    const char *text;
+    std::string text;
   };
   const Case cases[] = {
       {"data\\FOUR.txt", 4, true, "abcd"}, // data name, other case, exactly at the bound
       {"Data/four.txt", 3, false, ""},     // over the bound
       {"Data/empty.txt", 0, true, ""},
+      {"Data/empty.txt", 100, true, ""},
       {"Data/none.txt", 100, false, ""},
       {"Data", 100, false, ""},
       {"Data/pipe", 100, false, ""},
+      {"Data/written", 100, false, ""},
+      {"Data/under.txt", 1u << 20, true, justUnder},
+      {"Data/full.txt", 1u << 20, true, full},
+      {"Data/large.txt", 1u << 20, true, large},
+      {"Data/large.txt", 39999, false, ""},
+      {"Data/large.txt", 40000, true, large},
+      {"Data/under.txt", ~uint64_t(0), true, justUnder},
   };
-  for (const Case &c : cases) {
-    std::string text = "old";
-    EXPECT_EQ(ReadWholeFile(c.name, text, c.maxSize), c.ok) << c.name;
-    if (c.ok) {
-      EXPECT_EQ(text, c.text) << c.name;
+  using Reader = bool (*)(std::string_view, std::string &, uint64_t);
+  const std::pair<const char *, Reader> readers[] = {{"ReadWholeFile", &ReadWholeFile},
+                                                     {"ReadSmallFile", &ReadSmallFile}};
+  for (const auto &[readerName, read] : readers) {
+    for (const Case &c : cases) {
+      std::string text = "old";
+      EXPECT_EQ(read(c.name, text, c.maxSize), c.ok) << readerName << " " << c.name << " " << c.maxSize;
+      if (c.ok) {
+        EXPECT_TRUE(text == c.text) << readerName << " " << c.name << " " << text.size();
+      }
     }
   }
+  // The data waits in the FIFO still: neither reader took it.
+  char waiting[8];
+  EXPECT_EQ(::read(writer, waiting, sizeof(waiting)), 4);
+  ::close(writer);
 }
