@@ -44,7 +44,7 @@ void Landscape::UnuseObjectList(int x, int z, ObjectListFull *list) {
 void Landscape::DeleteObjectList(int x, int z) {
   ObjectListFull *list = _objects(x, z);
   if (!list) return;
-  _objects.Set(x, z, nullptr);
+  SetObjectListAt(x, z, nullptr);
   delete list;
 }
 

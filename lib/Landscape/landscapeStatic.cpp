@@ -147,7 +147,7 @@ ObjectListFull *Landscape::ObjectListForAdding(int x, int z) {
   ObjectListFull *list = _objects(x, z);
   if (!list) {
     list = new ObjectListFull(x, z);
-    _objects.Set(x, z, list);
+    SetObjectListAt(x, z, list);
   }
   return list;
 }
