@@ -336,7 +336,7 @@ void LandscapeBinaryTransfer::Load(Landscape &land, SerializeBinStream &f, const
       }
   } else {
     land._geography.SerializeBin(f);
-    // The whole grid was read (or part of it, on an error).
+    // The roadway marks follow the grid just read (in part, on an error).
     land.RefreshRoadwaySquares();
   }
   if (f.GetError() != LSOK) return;

@@ -201,13 +201,13 @@ void Landscape::ClearObjectGrids() {
       if (ObjectListFull *list = _objects(x, z)) {
         list->SetRoadwayOwner(nullptr);
         delete list;
-        // Without its list the square's geography record says.
-        SetRoadwayMark(x, z, SquareGeography(_geography(x, z)).Roadway());
       }
       if (MapObjectListFull *list = _mapObjects(x, z)) delete list;
     }
   _objects.Clear();
   _mapObjects.Clear();
+  // Without lists the geography records say, all at once.
+  RefreshRoadwaySquares();
 }
 
 // ---- world-side lists ----
