@@ -332,15 +332,17 @@ void LandscapeBinaryTransfer::Load(Landscape &land, SerializeBinStream &f, const
     for (int z = 0; z < landRange; ++z)
       for (int x = 0; x < landRange; ++x) {
         const uint32_t v = uint32_t(values[size_t(z * landRange + x)]);
-        land._geography.Set(x, z, uint16_t((v & 7) | ((v >> 4) << 3)));
+        land.SetGeographyAt(x, z, uint16_t((v & 7) | ((v >> 4) << 3)));
       }
   } else {
     land._geography.SerializeBin(f);
+    // The roadway marks follow the grid just read (in part, on an error).
+    land.RefreshRoadwaySquares();
   }
   if (f.GetError() != LSOK) return;
   if (version < GeographyRecodeVersion)
     for (int z = 0; z < landRange; ++z)
-      for (int x = 0; x < landRange; ++x) land._geography.Set(x, z, LandSaveRecodeGeography(land._geography(x, z)));
+      for (int x = 0; x < landRange; ++x) land.SetGeographyAt(x, z, LandSaveRecodeGeography(land._geography(x, z)));
   if (old) {
     std::vector<uint8_t> values(static_cast<size_t>(squares));
     if (!TransferArray(f, values.data(), squares)) return;

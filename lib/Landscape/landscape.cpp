@@ -159,6 +159,10 @@ void Landscape::ResizeGrids() {
   _objects.Dim(_landRange, _landRange, nullptr);
   ResetObjectListSummaries();
   _mapObjects.Dim(_landRange, _landRange, nullptr);
+  // No list and empty geography records: no square is marked.
+  _roadwayRowWords = (_landRange + 63) / 64;
+  _roadwaySquares.assign(size_t(_landRange) * size_t(_roadwayRowWords), 0);
+  _roadwayNear.assign(_roadwaySquares.size(), 0);
   const int vertices = _terrainRange * _terrainRange;
   ZeroVertexGrid(_heights, vertices);
   ZeroVertexGrid(_primaryTexture, vertices);
@@ -170,6 +174,7 @@ void Landscape::ResizeGrids() {
 void Landscape::SetLandGrid(float grid) {
   _landGrid = grid;
   _invLandGrid = 1.0f / grid;
+  UpdateRoadwayNearReach();
   _terrainGrid = grid / static_cast<float>(1 << (_terrainRangeLog - _landRangeLog));
   _invTerrainGrid = 1.0f / _terrainGrid;
   UpdateTerrainLodBias();
@@ -194,12 +199,17 @@ void Landscape::ClearObjectGrids() {
   ReleaseStreamedObjectLists();
   for (int z = 0; z < _landRange; ++z)
     for (int x = 0; x < _landRange; ++x) {
-      if (ObjectListFull *list = _objects(x, z)) delete list;
+      if (ObjectListFull *list = _objects(x, z)) {
+        list->SetRoadwayOwner(nullptr);
+        delete list;
+      }
       if (MapObjectListFull *list = _mapObjects(x, z)) delete list;
     }
   _objects.Clear();
   _mapObjects.Clear();
   ResetObjectListSummaries();
+  // Without lists the geography records say, all at once.
+  RefreshRoadwaySquares();
 }
 
 // ---- world-side lists ----

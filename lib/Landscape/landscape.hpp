@@ -8,6 +8,7 @@
 // maintenance, but are filled by the parts of the landscape that own what
 // they touch (land cache, lock cache, sky, terrain materials, object lists,
 // roads, clutter, weather); until then their bodies are empty.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -296,6 +297,13 @@ public:
   // (see ObjectListSummary); an entry of size -1 for a square without a
   // list, or outside the map.
   const ObjectListSummary &GetObjectListSummary(int x, int z) const;
+  // Recomputes the roadway mark of square (x, z) (see _roadwaySquares) from
+  // its list and its geography record. A list in the object grid calls it
+  // when its roadway count becomes or stops being 0.
+  void RefreshRoadwaySquare(int x, int z);
+  // Whether the roadway mark of every square equals what its list and its
+  // geography record say.
+  bool RoadwaySquaresInStep() const;
   // Calls visit for every object of the lists in memory, squares x outer,
   // z inner, each list in order.
   void ForEachListedObject(const std::function<void(Object *)> &visit) const;
@@ -1534,6 +1542,33 @@ private:
   // Whether the roadway search opens square (x, z): a loaded list with
   // roadway objects, or an unloaded one whose geography says it has some.
   bool HasRoadwayObjects(int x, int z) const;
+  // HasRoadwayObjects read from the grids themselves rather than the marks.
+  bool RoadwaySquareFromGrids(int x, int z) const;
+  // Whether some square of [xMin, xMax] x [zMin, zMax] is marked.
+  bool AnyRoadwaySquare(int xMin, int xMax, int zMin, int zMax) const;
+  // Sizes the roadway marks to the land range and recomputes every one.
+  void RefreshRoadwaySquares();
+  // Sets or clears the mark of square (x, z), inside the grids; the near
+  // marks around follow.
+  void SetRoadwayMark(int x, int z, bool marked);
+  // Recomputes the near marks of rows [z0, z1] (clamped) from the marks.
+  void RefreshRoadwayNearRows(int z0, int z1);
+  // The reach of the near marks for the land grid; the near marks follow a
+  // change.
+  void UpdateRoadwayNearReach();
+  // False only when no square that a roadway search at (x, z) can open is
+  // marked; true also for positions the near marks do not decide (a NaN,
+  // an empty map). Inline: RoadSurfaceYPos gives its common answer on it.
+  bool MayHaveRoadwayNear(float x, float z) const {
+    const int last = _landRange - 1;
+    if (last < 0) return true;
+    const int sx = ClampedSquareIndex(x, _invLandGrid, last), sz = ClampedSquareIndex(z, _invLandGrid, last);
+    if ((sx | sz) < 0) return true;
+    return (_roadwayNear[size_t(sz) * size_t(_roadwayRowWords) + size_t(sx >> 6)] >> (sx & 63)) & 1;
+  }
+  // The write of single squares of the geography grid: the roadway mark
+  // follows (the object grid's is SetObjectListSlot).
+  void SetGeographyAt(int x, int z, int bits);
   // RoadSurfaceYPos where squares [xMin, xMax] x [zMin, zMax] carry roadways.
   float RoadSurfaceYPosSearch(const Vector3P &position, int xMin, int xMax, int zMin, int zMax, float *slopeX,
                               float *slopeZ, Texture **texture, int mode, Object **object, const Object *ignore);
@@ -1554,7 +1589,9 @@ private:
   ObjectListFull *ObjectListForAdding(int x, int z);
   // Puts a list (may be null) into square (x, z) of the object grid and
   // links it to the square's summary; the list there before is unlinked,
-  // not destroyed. Every change of a cell of the grid goes through here.
+  // not destroyed. The square's roadway mark follows, and a list put in the
+  // grid reports its roadway count changes to this landscape. Every change
+  // of a cell of the grid goes through here.
   void SetObjectListSlot(int x, int z, ObjectListFull *list);
   // One summary of size -1 for every square of the land range.
   void ResetObjectListSummaries();
@@ -1593,6 +1630,20 @@ private:
   std::vector<ObjectListSummary> _objectSummaries;
   std::vector<ObjectListFull *> _objectListCells;
   QuadTreeCont<MapObjectListFull *> _mapObjects; // owned lists
+  // The roadway marks: one bit per square (rows of _roadwayRowWords words,
+  // x from bit 0), set where HasRoadwayObjects answers true, so that a
+  // roadway search tests its squares with one word per row instead of two
+  // grid lookups per square. Every write of the object grid, of the roadway
+  // count of a list in it and of the geography grid refreshes them.
+  std::vector<uint64_t> _roadwaySquares;
+  int _roadwayRowWords = 0;
+  // The near marks, laid out as the marks: set where some square at most
+  // _roadwayNearReach squares away on both axes is marked. The reach covers
+  // the search area (ObjSquareReach) of every point that ClampedSquareIndex
+  // puts in the square, with a square to spare for the roundings, so a clear
+  // near mark answers for the whole search area in one read.
+  std::vector<uint64_t> _roadwayNear;
+  int _roadwayNearReach = 1;
 
   // ---- terrain vertex grids (row length _terrainRange) ----
   AutoArray<float> _heights;

@@ -313,14 +313,14 @@ void Landscape::InitGeography() {
     ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
     if (worldName.GetLength() > 0 && !(worlds && worlds->FindEntry(worldName.Data())))
       for (int z = 0; z < _landRange; ++z)
-        for (int x = 0; x < _landRange; ++x) _geography.Set(x, z, 0);
+        for (int x = 0; x < _landRange; ++x) SetGeographyAt(x, z, 0);
   } else {
     GeoModelCache models;
     std::vector<float> block;
     for (int z = 0; z < _landRange; ++z) {
       GeoKeepAlive();
       for (int x = 0; x < _landRange; ++x)
-        _geography.Set(x, z, GeoComputeSquare(*this, _heights.Data(), models, block, x, z).bits);
+        SetGeographyAt(x, z, GeoComputeSquare(*this, _heights.Data(), models, block, x, z).bits);
     }
     if (worldName.GetLength() > 0) ReplaceObjects(worldName);
   }

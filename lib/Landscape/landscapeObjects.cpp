@@ -49,8 +49,13 @@ void Landscape::DeleteObjectList(int x, int z) {
 }
 
 void Landscape::SetObjectListSlot(int x, int z, ObjectListFull *list) {
-  if (ObjectListFull *old = _objects(x, z); old && old != list) old->LinkSummary(nullptr);
+  if (ObjectListFull *old = _objects(x, z); old && old != list) {
+    old->LinkSummary(nullptr);
+    old->SetRoadwayOwner(nullptr);
+  }
   _objects.Set(x, z, list);
+  if (list) list->SetRoadwayOwner(this);
+  RefreshRoadwaySquare(x, z);
   // The walks that read the summaries visit only squares of the map.
   if (x < 0 || z < 0 || x >= _landRange || z >= _landRange) return;
   const size_t cell = size_t(x) + size_t(z) * size_t(_landRange);

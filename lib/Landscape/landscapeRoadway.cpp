@@ -219,10 +219,127 @@ void SearchRoadwayObject(Object *object, const Matrix4P &frame, const Matrix4P &
 
 // ---- the search area ----
 
-bool Landscape::HasRoadwayObjects(int x, int z) const {
+bool Landscape::RoadwaySquareFromGrids(int x, int z) const {
   if (const ObjectListFull *list = _objects(x, z)) return list->GetRoadwayCount() > 0;
   // While the list is not loaded, the geography record says.
   return SquareGeography(_geography(x, z)).Roadway();
+}
+
+bool Landscape::HasRoadwayObjects(int x, int z) const {
+  // Outside the grids: no list and an empty geography record.
+  if (static_cast<unsigned>(x) >= static_cast<unsigned>(_landRange) ||
+      static_cast<unsigned>(z) >= static_cast<unsigned>(_landRange))
+    return false;
+  return (_roadwaySquares[size_t(z) * size_t(_roadwayRowWords) + size_t(x >> 6)] >> (x & 63)) & 1;
+}
+
+bool Landscape::AnyRoadwaySquare(int xMin, int xMax, int zMin, int zMax) const {
+  // The rectangles of the searches lie in the grids (ObjRadiusRectangle
+  // clamps them); an empty one has xMax < xMin or zMax < zMin.
+  if (xMax < xMin) return false;
+  const int first = xMin >> 6, last = xMax >> 6;
+  const uint64_t low = ~uint64_t(0) << (xMin & 63), high = ~uint64_t(0) >> (63 - (xMax & 63));
+  for (int z = zMin; z <= zMax; ++z) {
+    const uint64_t *row = &_roadwaySquares[size_t(z) * size_t(_roadwayRowWords)];
+    if (first == last) {
+      if (row[first] & low & high) return true;
+      continue;
+    }
+    if (row[first] & low) return true;
+    for (int w = first + 1; w < last; ++w)
+      if (row[w]) return true;
+    if (row[last] & high) return true;
+  }
+  return false;
+}
+
+void Landscape::RefreshRoadwaySquare(int x, int z) {
+  if (static_cast<unsigned>(x) >= static_cast<unsigned>(_landRange) ||
+      static_cast<unsigned>(z) >= static_cast<unsigned>(_landRange))
+    return;
+  SetRoadwayMark(x, z, RoadwaySquareFromGrids(x, z));
+}
+
+void Landscape::SetRoadwayMark(int x, int z, bool marked) {
+  uint64_t &word = _roadwaySquares[size_t(z) * size_t(_roadwayRowWords) + size_t(x >> 6)];
+  const uint64_t bit = uint64_t(1) << (x & 63);
+  if (((word & bit) != 0) == marked) return;
+  word ^= bit;
+  RefreshRoadwayNearRows(z - _roadwayNearReach, z + _roadwayNearReach);
+}
+
+void Landscape::RefreshRoadwayNearRows(int z0, int z1) {
+  const int reach = _roadwayNearReach, words = _roadwayRowWords, last = _landRange - 1;
+  z0 = std::max(z0, 0), z1 = std::min(z1, last);
+  for (int z = z0; z <= z1; ++z) {
+    uint64_t *near = &_roadwayNear[size_t(z) * size_t(words)];
+    std::fill(near, near + words, 0);
+    // A reach beyond a word is never needed by a real land grid: then every
+    // square of a map with a mark counts as near.
+    const int r0 = std::max(z - reach, 0), r1 = std::min(z + reach, last);
+    for (int r = r0; r <= r1; ++r) {
+      const uint64_t *row = &_roadwaySquares[size_t(r) * size_t(words)];
+      for (int w = 0; w < words; ++w) {
+        if (reach >= 64) {
+          bool any = false;
+          for (int v = 0; v < words && !any; ++v) any = row[v] != 0;
+          near[w] |= any ? ~uint64_t(0) : 0;
+          continue;
+        }
+        // The row's marks spread by up to reach squares either way, across
+        // the neighbouring words.
+        const uint64_t v = row[w], below = w > 0 ? row[w - 1] : 0, above = w + 1 < words ? row[w + 1] : 0;
+        uint64_t spread = v;
+        for (int d = 1; d <= reach; ++d) spread |= v << d | v >> d | below >> (64 - d) | above << (64 - d);
+        near[w] |= spread;
+      }
+    }
+  }
+}
+
+void Landscape::UpdateRoadwayNearReach() {
+  // A point of square s searches the squares of s * grid +- ObjSquareReach:
+  // at most floor(ObjSquareReach / grid) squares away, and one more for the
+  // rounding of the point to its square.
+  const float squares = ObjSquareReach * _invLandGrid;
+  const int reach = squares < 64.0f ? int(squares + 0.01f) + 1 : 64;
+  if (reach == _roadwayNearReach) return;
+  _roadwayNearReach = reach;
+  RefreshRoadwayNearRows(0, _landRange - 1);
+}
+
+void Landscape::RefreshRoadwaySquares() {
+  _roadwayRowWords = (_landRange + 63) / 64;
+  _roadwaySquares.assign(size_t(_landRange) * size_t(_roadwayRowWords), 0);
+  _roadwayNear.assign(_roadwaySquares.size(), 0);
+  for (int z = 0; z < _landRange; ++z)
+    for (int x = 0; x < _landRange; ++x)
+      if (RoadwaySquareFromGrids(x, z))
+        _roadwaySquares[size_t(z) * size_t(_roadwayRowWords) + size_t(x >> 6)] |= uint64_t(1) << (x & 63);
+  RefreshRoadwayNearRows(0, _landRange - 1);
+}
+
+bool Landscape::RoadwaySquaresInStep() const {
+  const size_t size = size_t(_landRange) * size_t(_roadwayRowWords);
+  if (_roadwayRowWords != (_landRange + 63) / 64 || _roadwaySquares.size() != size || _roadwayNear.size() != size)
+    return false;
+  for (int z = 0; z < _landRange; ++z)
+    for (int x = 0; x < _landRange; ++x) {
+      if (HasRoadwayObjects(x, z) != RoadwaySquareFromGrids(x, z)) return false;
+      // A near mark is set exactly where a mark lies within the reach.
+      const int r = _roadwayNearReach;
+      const bool near = (_roadwayNear[size_t(z) * size_t(_roadwayRowWords) + size_t(x >> 6)] >> (x & 63)) & 1;
+      const bool expected = AnyRoadwaySquare(std::max(x - r, 0), std::min(x + r, _landRange - 1), std::max(z - r, 0),
+                                             std::min(z + r, _landRange - 1));
+      // (A reach beyond a word marks the whole of a map with a mark.)
+      if (near != expected && !(r >= 64 && near)) return false;
+    }
+  return true;
+}
+
+void Landscape::SetGeographyAt(int x, int z, int bits) {
+  _geography.Set(x, z, static_cast<uint16_t>(bits));
+  RefreshRoadwaySquare(x, z);
 }
 
 void Landscape::CollectRoadwayObjects(int x, int z, RefArray<Object> &out) {
@@ -358,13 +475,15 @@ float Landscape::RoadSurfaceYPos(const Vector3P &position, float *slopeX, float 
   // they overlap the rest of this call and the reads of the calls around.
   PrefetchSurface(x, z);
   PROFILE_SCOPE(cLRSu, "coll");
-  int xMin, xMax, zMin, zMax;
-  ObjRadiusRectangle(*this, xMin, xMax, zMin, zMax, position, position, 0);
-  for (int sz = zMin; sz <= zMax; ++sz)
-    for (int sx = xMin; sx <= xMax; ++sx)
-      if (HasRoadwayObjects(sx, sz))
-        return RoadSurfaceYPosSearch(position, xMin, xMax, zMin, zMax, slopeX, slopeZ, texture, mode, object,
-                                     ignore);
+  // Most points have no marked square within reach: one read of the near
+  // marks says so, before the search area is worked out.
+  if (MayHaveRoadwayNear(x, z)) {
+    int xMin, xMax, zMin, zMax;
+    ObjRadiusRectangle(*this, xMin, xMax, zMin, zMax, position, position, 0);
+    if (AnyRoadwaySquare(xMin, xMax, zMin, zMax))
+      return RoadSurfaceYPosSearch(position, xMin, xMax, zMin, zMax, slopeX, slopeZ, texture, mode, object,
+                                   ignore);
+  }
   // Nothing around carries a roadway: the terrain as it is.
   float dX = 0, dZ = 0;
   const float y = SurfaceYExtInline(x, z, slopeX ? &dX : nullptr, &dZ, texture);

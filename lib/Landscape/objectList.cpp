@@ -81,13 +81,6 @@ int CountStaticMapObjects(const RefArray<Object> &objects) {
   return count;
 }
 
-int ClampedSquareIndex(float coordinate, float invGrid, int last) {
-  const float index = coordinate * invGrid - 0.5f;
-  if (std::isnan(index)) return -1;
-  // Clamped before the conversion, so any float converts.
-  return RoundToInt(std::clamp(index, 0.0f, float(last)));
-}
-
 namespace {
 void ClampedSquareRange(const Landscape &landscape, int &xMin, int &xMax, int &zMin, int &zMax, float x0, float x1, float z0,
                  float z1) {
@@ -103,10 +96,7 @@ void ClampedSquareRange(const Landscape &landscape, int &xMin, int &xMax, int &z
 
 void ObjRadiusRectangle(const Landscape &landscape, int &xMin, int &xMax, int &zMin, int &zMax, const Vector3P &a,
                         const Vector3P &b, float radius) {
-  // Objects reach out of their square by up to this much beyond their own
-  // radius.
-  constexpr float SquareReach = 25.0f;
-  const float reach = radius + SquareReach;
+  const float reach = radius + ObjSquareReach;
   ClampedSquareRange(landscape, xMin, xMax, zMin, zMax, std::min(a.X(), b.X()) - reach, std::max(a.X(), b.X()) + reach,
               std::min(a.Z(), b.Z()) - reach, std::max(a.Z(), b.Z()) + reach);
 }
@@ -222,12 +212,21 @@ void ObjectListFull::Clear() {
   _groups.Clear();
   std::fill(std::begin(_staticIndices), std::end(_staticIndices), 0);
   _nNonStatic = 0;
-  _nRoadways = 0;
+  SetRoadwayCount(0);
   if (CountNonStatic() != _nNonStatic)
     FailedCheck(ObjectListSource::File, ObjectListSource::ClearNonStaticLine, ObjectListSource::ClearNonStaticMessage);
   if (CountRoadways() != _nRoadways)
     FailedCheck(ObjectListSource::File, ObjectListSource::ClearRoadwaysLine, ObjectListSource::ClearRoadwaysMessage);
   PublishSummary();
+}
+
+void ObjectListFull::AddRoadways(int n) { SetRoadwayCount(_nRoadways + n); }
+
+void ObjectListFull::SetRoadwayCount(int count) {
+  const bool had = _nRoadways > 0;
+  _nRoadways = int16_t(count);
+  // The owner's mark of the square says whether the count is above 0.
+  if (_roadwayOwner && had != (_nRoadways > 0)) _roadwayOwner->RefreshRoadwaySquare(_x, _z);
 }
 
 int ObjectListFull::CountNonStatic() const {

@@ -6,11 +6,14 @@
 // use, and the map-object lists of squares with their handles. The
 // landscape's object grids own the lists; a square without objects has no
 // list.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "El/Math/math3dP.hpp"
+#include "El/Math/scalarHelpers.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/listBidir.hpp"
 #include "Es/Containers/refArray.hpp"
@@ -120,10 +123,16 @@ public:
     _nNonStatic = int16_t(_nNonStatic + n);
     PublishSummary();
   }
-  void AddRoadways(int n) { _nRoadways = int16_t(_nRoadways + n); }
+  // A change between none and some roadways is reported to the owner.
+  void AddRoadways(int n);
   // Recounts of what the counters hold.
   int CountNonStatic() const;
   int CountRoadways() const;
+
+  // The landscape whose object grid holds the list (null when none): it
+  // keeps a mark of the squares with roadways.
+  Landscape *GetRoadwayOwner() const { return _roadwayOwner; }
+  void SetRoadwayOwner(Landscape *owner) { _roadwayOwner = owner; }
 
   // ---- use count ----
   int GetUsed() const { return _used; }
@@ -167,6 +176,8 @@ private:
   // The groups from the keys of the sorted objects.
   void RecountGroups(const std::vector<DrawSortKey> &keys);
   void NoteStaticIndex(const Object *object);
+  // The one write of the roadway count.
+  void SetRoadwayCount(int count);
   // Clears the object's index unless another object still has it.
   void ForgetStaticIndex(const Object *object);
 
@@ -185,6 +196,7 @@ private:
   uint64_t _staticIndices[(ObjectId::MaxIndex + 1) / 64] = {};
   int _x, _z;
   ObjectListSummary *_summary = nullptr;
+  Landscape *_roadwayOwner = nullptr;
 };
 
 // Whether the object carries a roadway: its model has a roadway level and
@@ -199,8 +211,10 @@ int CompareForDrawing(const Object *a, const Object *b);
 void FirstStaticSquare(const RefArray<Object> &objects, int &x, int &z);
 // The number of static map objects (negative ids) among the objects.
 int CountStaticMapObjects(const RefArray<Object> &objects);
+// How far (m) objects reach out of their square beyond their own radius.
+constexpr float ObjSquareReach = 25.0f;
 // The land squares [xMin, xMax] x [zMin, zMax] touched by the box spanned
-// by a and b enlarged by radius + 25 m, clamped to the landscape's map
+// by a and b enlarged by radius + ObjSquareReach, clamped to the landscape's map
 // (infinite coordinates give the edge squares). A coordinate on a square
 // boundary goes to the even square; a NaN gives an empty range.
 void ObjRadiusRectangle(const Landscape &landscape, int &xMin, int &xMax, int &zMin, int &zMax, const Vector3P &a,
@@ -211,7 +225,13 @@ void PosRadiusRectangle(const Landscape &landscape, int &xMin, int &xMax, int &z
                         float radius);
 // The square index of a coordinate clamped to 0 .. last in floating point
 // first; -1 for a NaN coordinate.
-int ClampedSquareIndex(float coordinate, float invGrid, int last);
+// Inline: the roadway searches ask it for every point.
+inline int ClampedSquareIndex(float coordinate, float invGrid, int last) {
+  const float index = coordinate * invGrid - 0.5f;
+  if (std::isnan(index)) return -1;
+  // Clamped before the conversion, so any float converts.
+  return RoundToInt(std::clamp(index, 0.0f, float(last)));
+}
 
 // The filter of the landscape's object searches: accepts an object or not,
 // given its squared distance and the search's context.

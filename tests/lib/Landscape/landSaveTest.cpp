@@ -475,6 +475,26 @@ TEST_F(LandSaveTest, OlderVersionsLoadTheirGridsByTheirRules) {
   }
 }
 
+TEST_F(LandSaveTest, ALoadMarksTheRoadwaySquaresOfTheGeographyItReads) {
+  BuildWorld();
+  // Squares without a list, whose records alone say they hold roadways.
+  LandscapeTestAccess::SetGeography(Land(), 2, 2, 0x4000);
+  LandscapeTestAccess::SetGeography(Land(), 3, 1, 0x4003);
+  // The current form, and one whose records are recoded after reading.
+  for (const int version : {0, 18}) {
+    SCOPED_TRACE(version);
+    Landscape::ForceSaveVersionForTests(version);
+    const std::string file = Save();
+    // A mark the file does not have: the load drops it.
+    LandscapeTestAccess::SetGeography(Land(), 3, 3, 0x4000);
+    ASSERT_EQ(Load(file), LSOK);
+    EXPECT_TRUE(Land().RoadwaySquaresInStep());
+    EXPECT_TRUE(LandscapeTestAccess::RoadwayMark(Land(), 2, 2));
+    EXPECT_TRUE(LandscapeTestAccess::RoadwayMark(Land(), 3, 1));
+    EXPECT_FALSE(LandscapeTestAccess::RoadwayMark(Land(), 3, 3));
+  }
+}
+
 TEST_F(LandSaveTest, AnUnknownVersionIsRefusedWithAWarning) {
   Size(4, 4);
   Land().SetWorldFileName(RString("worlds\\dune.wrp"));
@@ -534,6 +554,23 @@ TEST_F(LandSaveTest, AVersion3FileLoadsItsObjectListAndBuildsItsRoads) {
   EXPECT_EQ(Land().GetLastObjectId().Encode(), 8);
   ASSERT_NE(Land().GetRoadNet(), nullptr);
   EXPECT_EQ(roadtest::RoadScope::Elements(*Land().GetRoadNet()).size(), 1u);
+}
+
+TEST_F(LandSaveTest, AVersion3FileMarksTheRoadwaySquaresOfItsGeography) {
+  Config("", {{"LandGrid", "50"}});
+  Ref<LODShapeWithShadow> piece = roadtest::RoadModel("data\\road.p3d");
+  piece->_className = RString("road");
+  const ParamEntryPtr cls = Pars() >> "CfgWorlds" >> "DefaultWorld";
+  // Square (1, 1)'s old record 0x13 with its top bit, which becomes the
+  // roadway bit.
+  std::string file = OldWorldFile();
+  const size_t at = file.find(std::string("\x13\0\0\0", 4));
+  ASSERT_NE(at, std::string::npos);
+  file[at + 1] = '\x80';
+  ASSERT_EQ(Load(file, cls.operator->()), LSOK);
+  EXPECT_EQ(Land().GetGeographyBits(1, 1), 0x406B);
+  EXPECT_TRUE(Land().RoadwaySquaresInStep());
+  EXPECT_TRUE(LandscapeTestAccess::RoadwayMark(Land(), 1, 1));
 }
 
 TEST_F(LandSaveTest, AVersion3FileWithoutAWorldClassIsRefused) {

@@ -39,7 +39,17 @@ struct LandscapeTestAccess {
   static const float *Heights(const Landscape &l) { return l._heights.Data(); }
   static void SetMinTreesInForestSquare(Landscape &l, int trees) { l._minTreesInForestSquare = trees; }
   static void SetMinRocksInRockSquare(Landscape &l, int rocks) { l._minRocksInRockSquare = rocks; }
-  static void SetGeography(Landscape &l, int x, int z, int bits) { l._geography.Set(x, z, uint16_t(bits)); }
+  static void SetGeography(Landscape &l, int x, int z, int bits) { l.SetGeographyAt(x, z, bits); }
+  // The roadway mark of a square; whether the near marks let a roadway
+  // search at the position start; whether its search area has a marked
+  // square.
+  static bool RoadwayMark(const Landscape &l, int x, int z) { return l.HasRoadwayObjects(x, z); }
+  static bool MayHaveRoadwayNear(const Landscape &l, float x, float z) { return l.MayHaveRoadwayNear(x, z); }
+  static bool RoadwayInSearchArea(const Landscape &l, const Vector3P &position) {
+    int xMin, xMax, zMin, zMax;
+    ObjRadiusRectangle(l, xMin, xMax, zMin, zMax, position, position, 0);
+    return l.AnyRoadwaySquare(xMin, xMax, zMin, zMax);
+  }
   static AutoArray<ClutterInfo> &ClutterTypes(Landscape &l) { return l._clutterTypes; }
   static void SetClutterAlpha(Landscape &l, bool alpha) { l._clutterAlpha = alpha; }
   static void SetNoiseTexture(Landscape &l, Texture *texture) { l._noiseTexture = texture; }

@@ -267,6 +267,23 @@ TEST(LandscapeGeography, SquareRecords) {
   }
 }
 
+TEST(LandscapeGeography, ThePassKeepsTheRoadwayMarksInStep) {
+  GeoWorld w;
+  // A record that claims a roadway in a square without objects, and a
+  // bridge in square (2, 2).
+  LandscapeTestAccess::SetGeography(w.Land(), 5, 5, 0x4000);
+  Ref<Object> bridge =
+      w.Place(GeoModel("data\\bridge.p3d", "", 22, 0, 1, Vector3P(-1, -1, -1), Vector3P(1, 1, 1), true), 110, 110);
+  ASSERT_TRUE(LandscapeTestAccess::RoadwayMark(w.Land(), 5, 5));
+  w.Land().InitGeography();
+  EXPECT_TRUE(w.Land().RoadwaySquaresInStep());
+  EXPECT_FALSE(LandscapeTestAccess::RoadwayMark(w.Land(), 5, 5)) << "the pass found no roadway there";
+  // Without its list, the bridge's square has the record the pass wrote.
+  w.Land().RemoveObject(bridge);
+  EXPECT_TRUE(LandscapeTestAccess::RoadwayMark(w.Land(), 2, 2));
+  EXPECT_TRUE(w.Land().RoadwaySquaresInStep());
+}
+
 TEST(LandscapeGeography, GradientAtTheSinglePrecisionLimit) {
   EXPECT_EQ(GradientClass(0.95f), 6);
   EXPECT_EQ(GradientClass(std::nextafter(0.95f, 1.0f)), 7);
