@@ -14,6 +14,7 @@
 
 class Object;
 class ObjectId;
+class LODShapeWithShadow;
 class Entity;
 class EntitiesDistributed;
 class World;
@@ -77,7 +78,7 @@ void UnregisterFromLandscape(Object *entity);
 
 class EntityList {
 public:
-  EntityList() = default;
+  EntityList();
   // The entities left are told that no list holds them.
   ~EntityList();
   EntityList(const EntityList &) = delete;
@@ -189,7 +190,27 @@ private:
     Entity *entity = nullptr;
     bool beginStep = false;
     bool endStep = false;
+    // Whether the entity's class keeps the base locality and the base
+    // precision limits (0 to 3), so the re-sort reads them itself.
+    bool plainPrecision = false;
+    // Whether position, scale and shape copy the entity's own: only while
+    // the entity's _sortKeysOwner names this list, which every frame
+    // setter clears.
+    bool keysCached = false;
+    Vector3P position{0, 0, 0};
+    float scale = 0;
+    const LODShapeWithShadow *shape = nullptr;
   };
+  // The level the re-sort gives the entry's entity: the entity's own
+  // UpdatePrecisionClass, answered from the entry's copy of its position
+  // and radius where the class allows.
+  int SortLevel(Entry &entry, const Vector3P *positions, int count);
+  // Copies the entity's position, scale and shape into the entry and
+  // claims them for this list.
+  void CopySortKeys(Entry &entry);
+  // This list's number for the entities' _sortKeysOwner: unique among the
+  // lists that exist, never 0.
+  uint32_t _keysId;
   static Entry EntryOf(Object *object);
   void Insert(Object *object, const Entry &entry);
   // Index for index with _items.
