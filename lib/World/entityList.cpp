@@ -204,6 +204,7 @@ void EntityList::Clear() {
   _beginSteps = _endSteps = 0;
   _members.clear();
   _queued.clear();
+  ClearQueuedFilter();
   for (int i = 0; i < items.Size(); ++i) Unlist(items[i]);
   if (_steps)
     for (int i = 0; i < items.Size(); ++i) Release(items[i]);
@@ -214,9 +215,17 @@ void EntityList::AddToMoveOutOrDelete(Entity *entity) {
     FailedAssertion(EntityListSource::File, EntityListSource::QueueListedLine, EntityListSource::ListedExpression);
     return;
   }
-  if (!_queued.insert(entity).second)
+  if (!_queued.insert(entity).second) {
     FailedAssertion(EntityListSource::File, EntityListSource::QueueTwiceLine,
                     EntityListSource::QueuedTwiceExpression);
+    return;
+  }
+  const unsigned bit = QueuedFilterBit(entity);
+  _queuedFilter[bit >> 6] |= uint64_t(1) << (bit & 63);
+}
+
+void EntityList::ClearQueuedFilter() {
+  for (uint64_t &word : _queuedFilter) word = 0;
 }
 
 bool EntityList::IsQueued(const Object *object) const { return _queued.count(object) > 0; }
@@ -227,7 +236,7 @@ void EntityList::TakeQueued(RefArray<Object> &out) {
   const int count = _items.Size();
   const int firstOut = out.Size();
   for (int i = 0; i < count; ++i) {
-    if (_queued.count(_items[i].GetRef())) {
+    if (InQueuedFilter(_queuedFilter, _items[i].GetRef()) && _queued.count(_items[i].GetRef())) {
       _members.erase(_items[i].GetRef());
       out.Add(_items[i]);
       continue;
@@ -242,6 +251,7 @@ void EntityList::TakeQueued(RefArray<Object> &out) {
   _entities.Resize(kept);
   CountStepHooks();
   _queued.clear();
+  ClearQueuedFilter();
   for (int i = firstOut; i < out.Size(); ++i) Unlist(out[i]);
 }
 
@@ -250,11 +260,14 @@ void EntityList::ProcessMoveOutOrDelete(World &world, int *cursor) {
   // Entries queued while this pass runs wait for the next one.
   std::unordered_set<const Object *> queued;
   queued.swap(_queued);
+  uint64_t filter[QueuedFilterWords];
+  for (int w = 0; w < QueuedFilterWords; ++w) filter[w] = _queuedFilter[w];
+  ClearQueuedFilter();
   const int count = _items.Size();
   int kept = 0, droppedBeforeCursor = 0;
   for (int i = 0; i < count; ++i) {
     bool drop = false;
-    if (queued.count(_items[i].GetRef())) {
+    if (InQueuedFilter(filter, _items[i].GetRef()) && queued.count(_items[i].GetRef())) {
       // The list keeps its reference while the world detaches or moves the
       // entity, so that it never dies in use.
       Entity *entity = _entities[i].entity;

@@ -226,6 +226,19 @@ private:
   // "queued twice" checks and the pass stay linear in the list's size.
   std::unordered_set<const Object *> _members;
   std::unordered_set<const Object *> _queued;
+  // One bit per hash of the objects queued since the queue was last
+  // emptied: a pass over a long list skips the lookup of every member
+  // whose bit is clear, which is most of them.
+  static constexpr int QueuedFilterWords = 64;
+  uint64_t _queuedFilter[QueuedFilterWords] = {};
+  static unsigned QueuedFilterBit(const Object *object) {
+    return unsigned((uint64_t(reinterpret_cast<uintptr_t>(object)) >> 4) * 0x9E3779B97F4A7C15ull >> 52);
+  }
+  static bool InQueuedFilter(const uint64_t *filter, const Object *object) {
+    const unsigned bit = QueuedFilterBit(object);
+    return (filter[bit >> 6] >> (bit & 63)) & 1;
+  }
+  void ClearQueuedFilter();
   EntitiesDistributed *_parent = nullptr;
 };
 
