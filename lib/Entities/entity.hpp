@@ -327,6 +327,10 @@ public:
   // The precision class (0..3) with which the position updates are sent,
   // from the nearest of the viewer positions; a local entity stores it.
   int UpdatePrecisionClass(const Vector3P *positions, int count);
+  // Its rule once the locality and the two limits are known (min below
+  // max), for an entity at position with the radius.
+  int PrecisionClassAt(bool local, int minPrecision, int maxPrecision, const Vector3P &position, float radius,
+                       const Vector3P *positions, int count);
   // A new remote entity from a creation message, listed in the world as
   // the message's list kind says; null when the message cannot make one.
   static Ref<Entity> CreateFromMessage(NetworkMessageContext &context);
@@ -675,8 +679,13 @@ protected:
   // The parent's transform of this entity as a proxy child; the identity
   // (after the report) when the parent is gone.
   Matrix4P HierarchyTransform() const;
-  // The inverse that stands for the frame's cache.
-  void MarkInvTransformDirty() { _invTransformDirty = true; }
+  // The inverse that stands for the frame's cache. Every frame setter
+  // comes here, so the list that keeps a copy of the position and scale
+  // for its re-sort loses its claim on them as well.
+  void MarkInvTransformDirty() {
+    _invTransformDirty = true;
+    _sortKeysOwner = 0;
+  }
   // Whether the entity may step: PrepareSimulation, asked at most once per
   // frame number.
   bool IsReadyForSimulation();
@@ -721,6 +730,11 @@ protected:
   // Beside the readiness and the accumulated times: the step drivers test
   // all of them before every step.
   bool _delete = false;
+  // The list (EntityList's own number, never 0) whose copy of the position
+  // and scale is current; 0 once a frame setter changed either. Beside
+  // _prec, in what was padding, so the re-sort reads one line of the
+  // entity.
+  uint32_t _sortKeysOwner = 0;
   Ref<Object> _ambient;
   ObjectListRectLock _objectLists{16, 5};
   AutoArray<float> _hit;

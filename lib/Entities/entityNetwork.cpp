@@ -389,8 +389,13 @@ int Entity::UpdatePrecisionClass(const Vector3P *positions, int count) {
   if (!local && _prec != PrecisionUnknown) return _prec;
   const int maxPrecision = GetMaxUpdatePrecision(), minPrecision = GetMinUpdatePrecision();
   if (minPrecision >= maxPrecision) return maxPrecision;
-  float d2 = NearestViewerDistance2(Position(), positions, count);
-  const float r = Object::GetRadius();
+  return PrecisionClassAt(local, minPrecision, maxPrecision, Position(), Object::GetRadius(), positions, count);
+}
+
+int Entity::PrecisionClassAt(bool local, int minPrecision, int maxPrecision, const Vector3P &position, float radius,
+                             const Vector3P *positions, int count) {
+  float d2 = NearestViewerDistance2(position, positions, count);
+  const float r = radius;
   if (d2 * 0.04f < r * r && d2 > 0.0f) {
     // Within five radii the distance counts from the surface.
     float d = std::sqrt(d2) - r;

@@ -1,6 +1,7 @@
 #include "lib/World/entityList.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "lib/Entities/entity.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/objectList.hpp"
+#include "lib/Shape/shape.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -35,7 +37,33 @@ bool ObjectListRectLock::IsLoaded() const {
   return GWorld->AreObjectListsLoaded(_rect);
 }
 
-EntityList::~EntityList() { Clear(); }
+namespace {
+// The numbers of the lists that exist: a freed number is given out again,
+// so two lists never share one however many come and go.
+std::mutex GListIdsLock;
+std::vector<uint32_t> GFreeListIds;
+uint32_t GNextListId = 1;
+
+uint32_t TakeListId() {
+  std::lock_guard<std::mutex> lock(GListIdsLock);
+  if (GFreeListIds.empty()) return GNextListId++;
+  const uint32_t id = GFreeListIds.back();
+  GFreeListIds.pop_back();
+  return id;
+}
+
+void GiveBackListId(uint32_t id) {
+  std::lock_guard<std::mutex> lock(GListIdsLock);
+  GFreeListIds.push_back(id);
+}
+} // namespace
+
+EntityList::EntityList() : _keysId(TakeListId()) {}
+
+EntityList::~EntityList() {
+  Clear();
+  GiveBackListId(_keysId);
+}
 
 int EntityList::Find(const Object *object) const {
   if (!_members.count(object)) return -1;
@@ -71,6 +99,8 @@ void EntityList::Insert(Object *object, const Entry &entry) {
   if (!_members.insert(object).second) return;
   _items.Add(Ref<Object>(object));
   _entities.Add(entry);
+  // Listing reads the entity anyway: the re-sort's copy is taken now.
+  if (entry.entity) CopySortKeys(_entities[_entities.Size() - 1]);
   _beginSteps += entry.beginStep;
   _endSteps += entry.endStep;
   if (entry.entity) entry.entity->SetList(this);
@@ -91,9 +121,13 @@ EntityList::Entry EntityList::EntryOf(Object *object) {
   Entity *entity = entry.entity;
   entry.beginStep = Slot(entity->*(&Entity::BeginStep)) != Slot(&Entity::BeginStep);
   entry.endStep = Slot(entity->*(&Entity::EndStep)) != Slot(&Entity::EndStep);
+  using Query = void (*)(const Entity *);
+  entry.plainPrecision = Query(entity->*(&Entity::IsLocal)) == Query(&Entity::IsLocal) &&
+                         Query(entity->*(&Entity::GetMaxUpdatePrecision)) == Query(&Entity::GetMaxUpdatePrecision) &&
+                         Query(entity->*(&Entity::GetMinUpdatePrecision)) == Query(&Entity::GetMinUpdatePrecision);
 #pragma GCC diagnostic pop
 #else
-  // Elsewhere every entity is called.
+  // Elsewhere every entity is called and asked.
   entry.beginStep = entry.endStep = true;
 #endif
   return entry;
@@ -170,6 +204,7 @@ void EntityList::Clear() {
   _beginSteps = _endSteps = 0;
   _members.clear();
   _queued.clear();
+  ClearQueuedFilter();
   for (int i = 0; i < items.Size(); ++i) Unlist(items[i]);
   if (_steps)
     for (int i = 0; i < items.Size(); ++i) Release(items[i]);
@@ -180,9 +215,17 @@ void EntityList::AddToMoveOutOrDelete(Entity *entity) {
     FailedAssertion(EntityListSource::File, EntityListSource::QueueListedLine, EntityListSource::ListedExpression);
     return;
   }
-  if (!_queued.insert(entity).second)
+  if (!_queued.insert(entity).second) {
     FailedAssertion(EntityListSource::File, EntityListSource::QueueTwiceLine,
                     EntityListSource::QueuedTwiceExpression);
+    return;
+  }
+  const unsigned bit = QueuedFilterBit(entity);
+  _queuedFilter[bit >> 6] |= uint64_t(1) << (bit & 63);
+}
+
+void EntityList::ClearQueuedFilter() {
+  for (uint64_t &word : _queuedFilter) word = 0;
 }
 
 bool EntityList::IsQueued(const Object *object) const { return _queued.count(object) > 0; }
@@ -193,7 +236,7 @@ void EntityList::TakeQueued(RefArray<Object> &out) {
   const int count = _items.Size();
   const int firstOut = out.Size();
   for (int i = 0; i < count; ++i) {
-    if (_queued.count(_items[i].GetRef())) {
+    if (InQueuedFilter(_queuedFilter, _items[i].GetRef()) && _queued.count(_items[i].GetRef())) {
       _members.erase(_items[i].GetRef());
       out.Add(_items[i]);
       continue;
@@ -208,6 +251,7 @@ void EntityList::TakeQueued(RefArray<Object> &out) {
   _entities.Resize(kept);
   CountStepHooks();
   _queued.clear();
+  ClearQueuedFilter();
   for (int i = firstOut; i < out.Size(); ++i) Unlist(out[i]);
 }
 
@@ -216,11 +260,14 @@ void EntityList::ProcessMoveOutOrDelete(World &world, int *cursor) {
   // Entries queued while this pass runs wait for the next one.
   std::unordered_set<const Object *> queued;
   queued.swap(_queued);
+  uint64_t filter[QueuedFilterWords];
+  for (int w = 0; w < QueuedFilterWords; ++w) filter[w] = _queuedFilter[w];
+  ClearQueuedFilter();
   const int count = _items.Size();
   int kept = 0, droppedBeforeCursor = 0;
   for (int i = 0; i < count; ++i) {
     bool drop = false;
-    if (queued.count(_items[i].GetRef())) {
+    if (InQueuedFilter(filter, _items[i].GetRef()) && queued.count(_items[i].GetRef())) {
       // The list keeps its reference while the world detaches or moves the
       // entity, so that it never dies in use.
       Entity *entity = _entities[i].entity;
@@ -254,6 +301,28 @@ void EntityList::ProcessMoveOutOrDelete(World &world, int *cursor) {
     for (int i = 0; i < released.Size(); ++i) Release(released[i]);
 }
 
+void EntityList::CopySortKeys(Entry &entry) {
+  Entity *entity = entry.entity;
+  entry.position = entity->Position();
+  entry.scale = entity->Scale();
+  entry.shape = entity->GetShape();
+  entry.keysCached = true;
+  entity->_sortKeysOwner = _keysId;
+}
+
+int EntityList::SortLevel(Entry &entry, const Vector3P *positions, int count) {
+  Entity *entity = entry.entity;
+  if (!entry.plainPrecision) return entity->UpdatePrecisionClass(positions, count);
+  // UpdatePrecisionClass with the base slots' answers: the locality is
+  // _local and the limits are 0 and 3.
+  const bool local = entity->_local;
+  if (!local && entity->_prec != Entity::PrecisionUnknown) return entity->_prec;
+  if (!entry.keysCached || entity->_sortKeysOwner != _keysId) CopySortKeys(entry);
+  // Object::GetRadius of the copied shape and scale.
+  const float radius = entry.shape ? entry.shape->_boundingSphere * entry.scale : 0.0f;
+  return entity->PrecisionClassAt(local, 0, 3, entry.position, radius, positions, count);
+}
+
 void EntityList::Redistribute(int level, const Vector3P *positions, int count) {
   if (!_parent) return;
   const int n = _items.Size();
@@ -261,7 +330,7 @@ void EntityList::Redistribute(int level, const Vector3P *positions, int count) {
   int kept = 0;
   for (int i = 0; i < n; ++i) {
     Entity *entity = _entities[i].entity;
-    int wanted = entity ? std::clamp(entity->UpdatePrecisionClass(positions, count), 0, 3) : level;
+    int wanted = entity ? std::clamp(SortLevel(_entities[i], positions, count), 0, 3) : level;
     if (wanted == level) {
       if (kept != i) {
         _items[kept] = std::move(_items[i]);

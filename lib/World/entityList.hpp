@@ -14,6 +14,7 @@
 
 class Object;
 class ObjectId;
+class LODShapeWithShadow;
 class Entity;
 class EntitiesDistributed;
 class World;
@@ -77,7 +78,7 @@ void UnregisterFromLandscape(Object *entity);
 
 class EntityList {
 public:
-  EntityList() = default;
+  EntityList();
   // The entities left are told that no list holds them.
   ~EntityList();
   EntityList(const EntityList &) = delete;
@@ -192,7 +193,27 @@ private:
     Entity *entity = nullptr;
     bool beginStep = false;
     bool endStep = false;
+    // Whether the entity's class keeps the base locality and the base
+    // precision limits (0 to 3), so the re-sort reads them itself.
+    bool plainPrecision = false;
+    // Whether position, scale and shape copy the entity's own: only while
+    // the entity's _sortKeysOwner names this list, which every frame
+    // setter clears.
+    bool keysCached = false;
+    Vector3P position{0, 0, 0};
+    float scale = 0;
+    const LODShapeWithShadow *shape = nullptr;
   };
+  // The level the re-sort gives the entry's entity: the entity's own
+  // UpdatePrecisionClass, answered from the entry's copy of its position
+  // and radius where the class allows.
+  int SortLevel(Entry &entry, const Vector3P *positions, int count);
+  // Copies the entity's position, scale and shape into the entry and
+  // claims them for this list.
+  void CopySortKeys(Entry &entry);
+  // This list's number for the entities' _sortKeysOwner: unique among the
+  // lists that exist, never 0.
+  uint32_t _keysId;
   static Entry EntryOf(Object *object);
   void Insert(Object *object, const Entry &entry);
   // Index for index with _items.
@@ -208,6 +229,19 @@ private:
   // "queued twice" checks and the pass stay linear in the list's size.
   std::unordered_set<const Object *> _members;
   std::unordered_set<const Object *> _queued;
+  // One bit per hash of the objects queued since the queue was last
+  // emptied: a pass over a long list skips the lookup of every member
+  // whose bit is clear, which is most of them.
+  static constexpr int QueuedFilterWords = 64;
+  uint64_t _queuedFilter[QueuedFilterWords] = {};
+  static unsigned QueuedFilterBit(const Object *object) {
+    return unsigned((uint64_t(reinterpret_cast<uintptr_t>(object)) >> 4) * 0x9E3779B97F4A7C15ull >> 52);
+  }
+  static bool InQueuedFilter(const uint64_t *filter, const Object *object) {
+    const unsigned bit = QueuedFilterBit(object);
+    return (filter[bit >> 6] >> (bit & 63)) & 1;
+  }
+  void ClearQueuedFilter();
   EntitiesDistributed *_parent = nullptr;
 };
 

@@ -86,6 +86,48 @@ TEST_F(EntityListTest, QueuedEntitiesLeaveInOrderAndTheRestKeepTheirs) {
   EXPECT_TRUE(lines.lines.empty());
 }
 
+// The passes skip the lookup of members that cannot be queued. On a list
+// long enough that queued and unqueued members share those hashes, each
+// pass takes exactly the queued ones, and what is queued after a pass is
+// found by the next.
+TEST_F(EntityListTest, PassesOverALongListTakeExactlyTheQueuedEntities) {
+  entitytest::WorldDouble world;
+  EntityList list;
+  std::vector<Ref<OpenEntity>> entities;
+  for (int i = 0; i < 3000; ++i) {
+    entities.push_back(Make());
+    list.Add(entities.back());
+  }
+  const auto expectRound = [&](int every, bool worldPass) {
+    std::vector<Object *> queued, kept;
+    for (int i = 0; i < list.Size(); ++i) {
+      auto *entity = static_cast<OpenEntity *>(list[i].GetRef());
+      if (i % every == 0) {
+        entity->MarkForDelete();
+        queued.push_back(entity);
+      } else {
+        kept.push_back(entity);
+      }
+    }
+    if (worldPass) {
+      world.ProcessMoveOutOrDelete(list);
+    } else {
+      RefArray<Object> taken;
+      list.TakeQueued(taken);
+      std::vector<Object *> out;
+      for (int i = 0; i < taken.Size(); ++i) out.push_back(taken[i]);
+      EXPECT_EQ(out, queued);
+    }
+    EXPECT_EQ(Contents(list), kept);
+    EXPECT_EQ(list.QueuedCount(), 0);
+  };
+  expectRound(3, false);
+  expectRound(5, false);
+  expectRound(2, true);
+  expectRound(7, true);
+  list.Clear();
+}
+
 TEST_F(EntityListTest, RemovingAQueuedEntityDropsItsQueueEntry) {
   EntityList list;
   Ref<OpenEntity> a = Make(), b = Make();

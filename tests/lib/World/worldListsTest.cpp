@@ -750,4 +750,84 @@ TEST_F(WorldListsTest, AStepThatChangesItsListIsSeenByTheRestOfTheWalk) {
   }
 }
 
+// The re-sort keeps a copy of each entity's position and scale beside its
+// entry. Every frame setter makes it read them again, and the locality and
+// level byte are always read from the entity: after each change, the level
+// the re-sort gives is the one UpdatePrecisionClass computes from the
+// entity itself, and it differs from the level before the change.
+TEST_F(WorldListsTest, ReSortingFollowsEveryChangeOfTheFrameScaleAndLocality) {
+  const float previousView = GViewDistance, previousObjects = GObjectViewDistance;
+  GViewDistance = GObjectViewDistance = 800.0f;
+  Ref<LODShapeWithShadow> model = new LODShapeWithShadow();
+  model->_boundingSphere = 30;
+  Matrix3P small = M3Identity;
+  small.SetScale(0.1f, 0.1f, 0.1f);
+  const auto placed = [](float distance) {
+    Matrix4P frame = MIdentity;
+    frame.SetPosition(Vector3P(distance, 0, 0));
+    return frame;
+  };
+  // Radius 30 at 105 m measures 75 m (level 0); scaled by 0.1 it is 105 m
+  // (level 1).
+  struct Case {
+    const char *name;
+    float distance, scale;
+    std::function<void(OpenEntity &)> change;
+  };
+  const Case cases[] = {
+      {"SetPosition", 50, 1, [](OpenEntity &e) { e.SetPosition(Vector3P(2000, 0, 0)); }},
+      {"SetTransform", 50, 1, [&](OpenEntity &e) { e.SetTransform(placed(500)); }},
+      {"SetTransformGeneral", 50, 1, [&](OpenEntity &e) { e.SetTransformGeneral(placed(1200)); }},
+      {"SetTransformCheckOrthogonal", 50, 1, [&](OpenEntity &e) { e.SetTransformCheckOrthogonal(placed(2000)); }},
+      {"SetOrient", 105, 0.1f, [](OpenEntity &e) { e.SetOrient(Vector3P(0, 0, 1), Vector3P(0, 1, 0)); }},
+      {"SetOrientation", 105, 1, [&](OpenEntity &e) { e.SetOrientation(small); }},
+      {"SetOrientationGeneral", 105, 1, [&](OpenEntity &e) { e.SetOrientationGeneral(small); }},
+      {"SetScale", 105, 1, [](OpenEntity &e) { e.SetScale(0.1f); }},
+      {"SetLocal", 50, 1,
+       [](OpenEntity &e) {
+         e.SetLocal(false);
+         e.SetPrec(2);
+       }},
+  };
+  const Vector3P observer(0, 0, 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<OpenEntity> entity = new OpenEntity(model, type);
+    entity->SetScale(c.scale);
+    entity->SetPosition(Vector3P(c.distance, 0, 0));
+    world.Vehicles().Add(entity);
+    world.RedistributeList(world.Vehicles(), world.Vehicles().VisibleNear(), 0, &observer, 1);
+    const int before = entity->GetList() == &world.Vehicles().VisibleNear() ? 0 : 1;
+    // Listed in that level, its entry holds a current copy.
+    world.RedistributeList(world.Vehicles(), world.Vehicles().Level(before), before, &observer, 1);
+    ASSERT_EQ(entity->GetList(), &world.Vehicles().Level(before));
+    c.change(*entity);
+    const uint8_t prec = entity->GetPrec();
+    const int expected = entity->UpdatePrecisionClass(&observer, 1);
+    entity->SetPrec(prec);
+    EXPECT_NE(expected, before);
+    world.RedistributeList(world.Vehicles(), world.Vehicles().Level(before), before, &observer, 1);
+    EXPECT_EQ(entity->GetList(), &world.Vehicles().Level(expected));
+    world.Vehicles().Clear();
+  }
+
+  // Two lists that hold the same entity keep a copy each: one list reading
+  // the moved entity again does not make the other's copy current.
+  Ref<OpenEntity> shared = new OpenEntity(model, type);
+  shared->SetPosition(Vector3P(50, 0, 0));
+  world.Vehicles().AddToLevel(0, shared);
+  world.SlowVehicles().AddToLevel(0, shared);
+  world.RedistributeList(world.Vehicles(), world.Vehicles().VisibleNear(), 0, &observer, 1);
+  world.RedistributeList(world.SlowVehicles(), world.SlowVehicles().VisibleNear(), 0, &observer, 1);
+  shared->SetPosition(Vector3P(500, 0, 0));
+  world.RedistributeList(world.SlowVehicles(), world.SlowVehicles().VisibleNear(), 0, &observer, 1);
+  EXPECT_EQ(shared->GetList(), &world.SlowVehicles().VisibleFar());
+  world.RedistributeList(world.Vehicles(), world.Vehicles().VisibleNear(), 0, &observer, 1);
+  EXPECT_EQ(Contents(world.Vehicles().VisibleFar()), (std::vector<Object *>{shared}));
+  world.Vehicles().Clear();
+  world.SlowVehicles().Clear();
+  GViewDistance = previousView;
+  GObjectViewDistance = previousObjects;
+}
+
 } // namespace worldliststest
