@@ -25,8 +25,8 @@ public:
   bool IsAbstract() const override { return false; }
 };
 
-void BM_RaiseHitWithoutHandlers(benchmark::State &state) {
-  Ref<BenchEventsType> type = new BenchEventsType();
+// Raises "Hit" on entities of the type that have no handler of their own.
+void RaiseHitOnEntitiesWithoutHandlers(benchmark::State &state, BenchEventsType *type) {
   std::vector<Ref<EntityAI>> entities;
   entities.reserve(EventEntities);
   for (int i = 0; i < EventEntities; ++i) entities.push_back(new EntityAI(nullptr, type, CreateObjectId{}));
@@ -38,6 +38,11 @@ void BM_RaiseHitWithoutHandlers(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * EventRounds * EventEntities);
 }
 
+void BM_RaiseHitWithoutHandlers(benchmark::State &state) {
+  Ref<BenchEventsType> type = new BenchEventsType();
+  RaiseHitOnEntitiesWithoutHandlers(state, type);
+}
+
 // The same loop while one entity outside it has an own "Hit" handler, so
 // the handler test cannot answer from the holder counts and reads each
 // entity's event bits.
@@ -45,15 +50,7 @@ void BM_RaiseHitWithoutHandlersBesideAHolder(benchmark::State &state) {
   Ref<BenchEventsType> type = new BenchEventsType();
   Ref<EntityAI> holder = new EntityAI(nullptr, type, CreateObjectId{});
   holder->GetEventHandlers(EEHit).Add(RString("x = 1"));
-  std::vector<Ref<EntityAI>> entities;
-  entities.reserve(EventEntities);
-  for (int i = 0; i < EventEntities; ++i) entities.push_back(new EntityAI(nullptr, type, CreateObjectId{}));
-  for (auto _ : state) {
-    for (int round = 0; round < EventRounds; ++round)
-      for (const Ref<EntityAI> &entity : entities) entity->OnEventObjectNumber(EEHit, nullptr, 0.5f);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * EventRounds * EventEntities);
+  RaiseHitOnEntitiesWithoutHandlers(state, type);
 }
 
 struct PlainEventHolder {
