@@ -529,7 +529,9 @@ PerfCounters &GEventCounters() {
   return *set;
 }
 
-PerfCounters &GTimingCounters() {
+std::atomic<PerfCounters *> GTimingCountersSet{nullptr};
+
+PerfCounters &BuildTimingCounters() {
   static PerfCounters *set = [] {
     GEventCounters();
     static PerfCounters timing(true, TimingSlotCount, TimingSlots, TimingEventCount, TimingEvents.events);
@@ -537,6 +539,7 @@ PerfCounters &GTimingCounters() {
     MainThreadId = Platform::CurrentThreadId();
     return &timing;
   }();
+  GTimingCountersSet.store(set, std::memory_order_release);
   return *set;
 }
 
@@ -570,8 +573,6 @@ void PerfCounter::Add(int amount) {
     slot.count += 1;
   }
 }
-
-bool PerfCounter::IsEnabled() const { return _index >= 0 && _set->_enabled && _set->_slots[_index].active; }
 
 int PerfCounter::GetLastValue() const {
   return _index >= 0 && _set->_enabled ? _set->_slots[_index].value : 0;

@@ -195,7 +195,14 @@ private:
 };
 
 PerfCounters &GEventCounters();
-PerfCounters &GTimingCounters();
+// The timing set, built on first use; once built, its address is read
+// inline, since every profiling scope asks for it.
+extern std::atomic<PerfCounters *> GTimingCountersSet;
+PerfCounters &BuildTimingCounters();
+inline PerfCounters &GTimingCounters() {
+  PerfCounters *set = GTimingCountersSet.load(std::memory_order_acquire);
+  return set ? *set : BuildTimingCounters();
+}
 
 // Opens "events.spf" and "timing.spf" in the working folder / closes them.
 void OpenPerfLogs();
@@ -209,7 +216,7 @@ public:
 
   void Add(int amount);
   // Registered, set enabled and slot active: its scopes record.
-  bool IsEnabled() const;
+  bool IsEnabled() const { return _index >= 0 && _set->_enabled && _set->_slots[_index].active; }
   // The slot's running value; 0 when unregistered or the set is disabled.
   int GetLastValue() const;
   int Index() const { return _index; }
