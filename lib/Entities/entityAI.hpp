@@ -215,10 +215,11 @@ public:
   // so the test without handlers reads only the bits and the type's pointer
   // (one cache line of the entity) and the type's text; the text is empty
   // when it has no block or its first byte ends it (what IsEmpty answers).
-  // Before that, an event that no entity or type holds (EntityEventHolders)
-  // has no handler here either, and the entity is not read at all.
+  // Before that, an event that no entity or type holds (EntityEventHolders),
+  // or that only a few other entities hold, has no handler here either, and
+  // the entity is not read at all.
   bool HasEventHandler(EntityEvent event) const {
-    if (!EntityEventHolders::Any(event)) return false;
+    if (!EntityEventHolders::MayHold(event, this)) return false;
     if ((_ownHandlerEvents >> event & 1u) && _eventHandlers[event].Size() > 0) return true;
     if (!_defaultHandlers) return false;
     const RStringData *text = _defaultHandlers[event].GetRef();
@@ -897,18 +898,18 @@ protected:
   void MarkOwnHandlers(int event) {
     if (_ownHandlerEvents >> event & 1u) return;
     _ownHandlerEvents |= 1u << event;
-    EntityEventHolders::Add(event);
+    EntityEventHolders::AddEntity(event, this);
   }
   // Clears the bit of an event whose list is empty (a list handed out and
   // left empty, or loaded empty).
   void SettleOwnHandlers(int event) {
     if (!(_ownHandlerEvents >> event & 1u) || _eventHandlers[event].Size() > 0) return;
     _ownHandlerEvents &= ~(1u << event);
-    EntityEventHolders::Remove(event);
+    EntityEventHolders::RemoveEntity(event, this);
   }
   // Clears every bit (the lists are cleared or the entity goes).
   void ForgetOwnHandlers() {
-    EntityEventHolders::RemoveAll(_ownHandlerEvents);
+    EntityEventHolders::RemoveEntityAll(_ownHandlerEvents, this);
     _ownHandlerEvents = 0;
   }
   AutoArray<RString> _eventHandlers[EntityEventCount];

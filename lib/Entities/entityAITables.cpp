@@ -26,6 +26,26 @@ int EntityEventFromName(const char *name) {
   return value >= 0 && value < EntityEventCount ? int(value) : EntityEventCount;
 }
 
+void EntityEventHolders::AddEntity(int event, const void *entity) {
+  Holders &held = _holders[event];
+  held.entities.fetch_add(1, std::memory_order_relaxed);
+  for (std::atomic<const void *> &known : held.known) {
+    const void *empty = nullptr;
+    if (known.compare_exchange_strong(empty, entity, std::memory_order_relaxed)) return;
+  }
+  held.unknown.fetch_add(1, std::memory_order_relaxed);
+}
+
+void EntityEventHolders::RemoveEntity(int event, const void *entity) {
+  Holders &held = _holders[event];
+  held.entities.fetch_sub(1, std::memory_order_relaxed);
+  for (std::atomic<const void *> &known : held.known) {
+    const void *mine = entity;
+    if (known.compare_exchange_strong(mine, nullptr, std::memory_order_relaxed)) return;
+  }
+  held.unknown.fetch_sub(1, std::memory_order_relaxed);
+}
+
 const EnumNameEntry *SimulationListNames() {
   static const EnumNameEntry names[] = {
       {0, "Near"}, {1, "Far"}, {2, "InvisNear"}, {3, "InvisFar"}, {4, "Default"}, {-1, ""},

@@ -36,25 +36,63 @@ int EntityEventFromName(const char *name);
 // How many holders of each event are alive: AI entities whose bit for the
 // event says their own list may hold texts, and AI types whose default text
 // for it is a text. The holders change it only when their own bit changes
-// (EntityAI::MarkOwnHandlers and ForgetOwnHandlers, the type's
-// SetDefaultEventHandler and destructor), so it is exactly the number of
-// such bits. An event with no holder has no handler on any entity, and the
-// handler test answers that from this table without reading the entity.
+// (EntityAI::MarkOwnHandlers, SettleOwnHandlers and ForgetOwnHandlers, the
+// type's SetDefaultEventHandler and destructor), so it is exactly the number
+// of such bits. An event with no holder has no handler on any entity, and
+// the handler test answers that from this table without reading the entity.
+// While an event is held by a few entities and no type, the table also
+// knows which entities those are, so the test answers every other entity
+// without reading it either.
 class EntityEventHolders {
 public:
-  static bool Any(int event) { return _counts[event].load(std::memory_order_relaxed) != 0; }
-  static int32_t Count(int event) { return _counts[event].load(std::memory_order_relaxed); }
-  static void Add(int event) { _counts[event].fetch_add(1, std::memory_order_relaxed); }
-  static void Remove(int event) { _counts[event].fetch_sub(1, std::memory_order_relaxed); }
-  // One Remove for every bit of the mask.
-  static void RemoveAll(uint32_t events) {
-    for (; events; events &= events - 1) Remove(std::countr_zero(events));
+  static constexpr int KnownEntities = 4;
+
+  static bool Any(int event) { return Count(event) != 0; }
+  static int32_t Count(int event) {
+    const Holders &held = _holders[event];
+    return held.entities.load(std::memory_order_relaxed) + held.types.load(std::memory_order_relaxed);
+  }
+  // False when the entity surely holds no text for the event, neither its
+  // own nor its type's; true when its lists and type must be read.
+  static bool MayHold(int event, const void *entity) {
+    const Holders &held = _holders[event];
+    const int32_t types = held.types.load(std::memory_order_relaxed);
+    if (held.entities.load(std::memory_order_relaxed) == 0) return types != 0;
+    if ((types | held.unknown.load(std::memory_order_relaxed)) != 0) return true;
+    static_assert(KnownEntities == 4);
+    return (held.known[0].load(std::memory_order_relaxed) == entity) |
+           (held.known[1].load(std::memory_order_relaxed) == entity) |
+           (held.known[2].load(std::memory_order_relaxed) == entity) |
+           (held.known[3].load(std::memory_order_relaxed) == entity);
+  }
+
+  static void AddEntity(int event, const void *entity);
+  static void RemoveEntity(int event, const void *entity);
+  // One RemoveEntity for every bit of the mask.
+  static void RemoveEntityAll(uint32_t events, const void *entity) {
+    for (; events; events &= events - 1) RemoveEntity(std::countr_zero(events), entity);
+  }
+  static void AddType(int event) { _holders[event].types.fetch_add(1, std::memory_order_relaxed); }
+  static void RemoveType(int event) { _holders[event].types.fetch_sub(1, std::memory_order_relaxed); }
+  static void RemoveTypeAll(uint32_t events) {
+    for (; events; events &= events - 1) RemoveType(std::countr_zero(events));
   }
 
 private:
-  // Constant-initialised, so holders made before the main function count.
-  inline static std::atomic<int32_t> _counts[EntityEventCount] = {};
+  // One event's holders, in one cache line: the counts of entities and
+  // types, up to KnownEntities of the entities themselves, and how many
+  // holding entities are not among them (the known places were taken when
+  // they came).
+  struct alignas(64) Holders {
+    std::atomic<int32_t> entities{0};
+    std::atomic<int32_t> types{0};
+    std::atomic<int32_t> unknown{0};
+    std::atomic<const void *> known[KnownEntities] = {};
+  };
+  static Holders _holders[EntityEventCount];
 };
+// Constant-initialised, so holders made before the main function count.
+inline EntityEventHolders::Holders EntityEventHolders::_holders[EntityEventCount] = {};
 
 // The list of the world that holds an entity: Near, Far, InvisNear,
 // InvisFar, Default.

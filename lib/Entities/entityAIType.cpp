@@ -129,7 +129,7 @@ constexpr float FieldKindCosts[12] = {1.0f, 3.0f, 3.0f, 3.0f, 1e30f, 1e30f, 0.5f
 
 EntityAIType::EntityAIType(const ParamEntryPtr &cls) : EntityType(cls) {}
 
-EntityAIType::~EntityAIType() { EntityEventHolders::RemoveAll(_defaultHandlerEvents); }
+EntityAIType::~EntityAIType() { EntityEventHolders::RemoveTypeAll(_defaultHandlerEvents); }
 
 void EntityAIType::SetDefaultEventHandler(int event, const RString &text) {
   _defaultEventHandlers[event] = text;
@@ -138,10 +138,10 @@ void EntityAIType::SetDefaultEventHandler(int event, const RString &text) {
   if (data && data->Text()[0] != 0) {
     if (_defaultHandlerEvents & bit) return;
     _defaultHandlerEvents |= bit;
-    EntityEventHolders::Add(event);
+    EntityEventHolders::AddType(event);
   } else if (_defaultHandlerEvents & bit) {
     _defaultHandlerEvents &= ~bit;
-    EntityEventHolders::Remove(event);
+    EntityEventHolders::RemoveType(event);
   }
 }
 

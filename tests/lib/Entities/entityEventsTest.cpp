@@ -300,6 +300,54 @@ TEST_F(EntityEvents, TheHolderCountsFollowEveryWriteOfTheListsAndDefaults) {
   EXPECT_TRUE(third->HasEventHandler(EEHitPart));
 }
 
+// While a few entities and no type hold an event, the handler test answers
+// the other entities from the holders it knows; past that many, or with a
+// holding type, it reads each entity. Every step of this walk (holders
+// coming and going in and out of the known places, a type taking the event
+// and giving it back) must leave every entity's answer the one its lists
+// and type give.
+TEST_F(EntityEvents, TheHandlerTestAgreesWithTheListsForAnyNumberOfHoldingEntities) {
+  const EntityEvent event = EETurnIn;
+  ASSERT_EQ(EntityEventHolders::Count(event), 0);
+  Ref<EventsType> plain = TypeOf("Plain");
+  std::vector<Ref<EntityAI>> entities;
+  for (int i = 0; i < 8; ++i) entities.push_back(Make(plain));
+  auto agree = [&](const char *step) {
+    for (size_t i = 0; i < entities.size(); ++i) {
+      if (!entities[i]) continue;
+      const EntityAI &entity = *entities[i];
+      const bool slow =
+          entity.GetEventHandlers(event).Size() > 0 || !plain->GetDefaultEventHandler(event).IsEmpty();
+      EXPECT_EQ(entity.HasEventHandler(event), slow) << step << ", entity " << i;
+    }
+  };
+  auto hold = [&](size_t i) { entities[i]->GetEventHandlers(event).Add(RString("x = 1")); };
+  auto give = [&](size_t i) { entities[i]->ResetStatus(); };
+
+  agree("nobody holds");
+  hold(0);
+  agree("one holds");
+  for (size_t i = 1; i <= EntityEventHolders::KnownEntities; ++i) hold(i);
+  agree("more hold than are known");
+  for (size_t i = 0; i < EntityEventHolders::KnownEntities; ++i) give(i);
+  agree("only a holder that came past the known places is left");
+  hold(6);
+  agree("a new holder takes a freed place beside the unknown one");
+  give(EntityEventHolders::KnownEntities);
+  agree("the unknown holder gave its list back");
+  plain->SetDefaultEventHandler(event, "x = 2");
+  agree("the type holds too");
+  plain->SetDefaultEventHandler(event, RString());
+  agree("the type gave it back");
+  entities[6] = nullptr;
+  agree("the last holder went");
+  EXPECT_EQ(EntityEventHolders::Count(event), 0);
+  hold(7);
+  agree("a holder after all had gone");
+  give(7);
+  EXPECT_EQ(EntityEventHolders::Count(event), 0);
+}
+
 TEST_F(EntityEvents, OwnHandlersRunBeforeTheDefaultAndResultsTakeTheLastValue) {
   Ref<EventsType> type = TypeOf("Plain");
   type->SetDefaultEventHandler(EEKilled, (Record("d") + "; \"d\"").c_str());
