@@ -44,8 +44,8 @@ void BM_RaiseHitWithoutHandlers(benchmark::State &state) {
 }
 
 // The same loop while one entity outside it has an own "Hit" handler, so
-// the handler test cannot answer from the holder counts and reads each
-// entity's event bits.
+// the event has a holder and the handler test answers from the holders it
+// knows.
 void BM_RaiseHitWithoutHandlersBesideAHolder(benchmark::State &state) {
   Ref<BenchEventsType> type = new BenchEventsType();
   Ref<EntityAI> holder = new EntityAI(nullptr, type, CreateObjectId{});
