@@ -537,12 +537,12 @@ int Distinct565(const HistEntry *h, int n, HistEntry *list) {
 }
 
 // The pairs (value i, value j) for j <= i, i = 0..m-1 in order, as
-// PairList::Add makes them, eight per step. A step's lanes beyond j = i are
+// PairList::Add makes them, eight per step, after the pairs the list holds. A step's lanes beyond j = i are
 // written too and overwritten by the next i (or left beyond the count).
 __attribute__((target("avx2"))) void TrianglePairsAvx2(const HistEntry *list, int m, PairList &l) {
   alignas(32) uint32_t v[16] = {};
   for (int i = 0; i < m; ++i) v[i] = list[i].value;
-  int count = 0;
+  int count = l.count;
   for (int i = 0; i < m; ++i) {
     const __m256i b = _mm256_set1_epi32(int32_t(v[i]));
     for (int j = 0; j <= i; j += 8) {
@@ -629,6 +629,28 @@ struct Search {
       PairErrorsScalar(set, p, four, three, bestErr, e4, e3);
       Keep(uint16_t(l.hi[k]), uint16_t(l.lo[k]), e4, e3);
     }
+  }
+
+  // The list's first pair in the modes four and threeFirst, then the others
+  // in the modes four and three, as TryList would take them one list after
+  // the other: the first pair is evaluated with the next seven in one step
+  // (a mode not asked for has no error), the rest with their bounds.
+  void TryFirstWithList(PairList &l, bool four, bool threeFirst, bool three) {
+    const int total = l.count;
+    l.count = std::min(total, 8);
+    PairListErrorsAvx2(vset, w, l, four, three || threeFirst);
+    if (!threeFirst) l.e3[0] = UINT32_MAX;
+    if (!three)
+      for (int k = 1; k < l.count; ++k) l.e3[k] = UINT32_MAX;
+    // The step's padding lanes repeat the first pair, in modes it may not
+    // have: they take no part.
+    for (int k = l.count; k < 8; ++k) l.e4[k] = l.e3[k] = UINT32_MAX;
+    KeepFirstSmallest(l);
+    if (total <= 8 || bestErr == 0) return;
+    std::memmove(l.hi, l.hi + 8, sizeof(uint32_t) * size_t(total - 8));
+    std::memmove(l.lo, l.lo + 8, sizeof(uint32_t) * size_t(total - 8));
+    l.count = total - 8;
+    TryList(l, four, three, true);
   }
 
   // The 64 pairs of AllRefinementPairsAvx2, as TryList would take them.
@@ -818,21 +840,27 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
   Candidate(h, n, metric, e0, e1);
   PairList pairs;
   pairs.Add(e0, e1);
-  search.TryList(pairs, !someTransparent, someTransparent);
+  const bool alsoThree = !fullColour && !someTransparent;
+  if (UseAvx2 && !allTransparent) {
+    // 7. with 6: the candidate is taken first, then every pair of distinct
+    // RGB565 values, the candidate sharing a vector step with them.
+    HistEntry list[16];
+    const int m = Distinct565(h, n, list);
+    SortByCountDesc(list, m);
+    TrianglePairsAvx2(list, m, pairs);
+    search.TryFirstWithList(pairs, !someTransparent, someTransparent, someTransparent || alsoThree);
+  } else {
+    search.TryList(pairs, !someTransparent, someTransparent);
+  }
 
   // 7. Every pair of distinct RGB565 values.
-  const bool alsoThree = !fullColour && !someTransparent;
-  if (!allTransparent && search.bestErr > 0) {
+  if (!UseAvx2 && !allTransparent && search.bestErr > 0) {
     HistEntry list[16];
     const int m = Distinct565(h, n, list);
     SortByCountDesc(list, m);
     pairs.count = 0;
-    if (UseAvx2) {
-      TrianglePairsAvx2(list, m, pairs);
-    } else {
-      for (int i = 0; i < m; ++i)
-        for (int j = 0; j <= i; ++j) pairs.Add(uint16_t(list[i].value), uint16_t(list[j].value));
-    }
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j <= i; ++j) pairs.Add(uint16_t(list[i].value), uint16_t(list[j].value));
     search.TryList(pairs, !someTransparent, someTransparent || alsoThree, true);
   }
 
