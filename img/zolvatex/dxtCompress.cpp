@@ -511,11 +511,41 @@ void SortByCountDesc(T *e, int n) {
   }
 }
 
+// Channel x of eight 32-bit lanes (shift 16 red, 8 green, 0 blue) scaled
+// to 0..top rounded, as ScaleRound(x, top, 255) gives it: for y below 65535,
+// y / 255 is (y + 1 + (y >> 8)) >> 8 exactly. The upper 16-bit half of each
+// lane comes out 0 (127 / 255).
+__attribute__((target("avx2"))) inline __m256i Scale8(__m256i c, int shift, int16_t top) {
+  const __m256i x = _mm256_and_si256(_mm256_srli_epi32(c, shift), _mm256_set1_epi32(0xFF));
+  const __m256i y = _mm256_add_epi16(_mm256_mullo_epi16(x, _mm256_set1_epi16(top)), _mm256_set1_epi16(127));
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(y, _mm256_set1_epi16(1)), _mm256_srli_epi16(y, 8)), 8);
+}
+
+// ArgbToRgb565 of sixteen values, eight per step.
+__attribute__((target("avx2"))) void Rgb565Of16Avx2(const uint32_t v[16], uint16_t c[16]) {
+  __m256i packed[2];
+  for (int half = 0; half < 2; ++half) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(v + 8 * half));
+    packed[half] = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(Scale8(x, 16, 31), 11),
+                                                   _mm256_slli_epi32(Scale8(x, 8, 63), 5)),
+                                   Scale8(x, 0, 31));
+  }
+  // The 128-bit halves pack apart: put the four quarters back in order.
+  const __m256i both = _mm256_permute4x64_epi64(_mm256_packus_epi32(packed[0], packed[1]), 0xD8);
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(c), both);
+}
+
 // The distinct RGB565 values of the entries, in order of first appearance,
 // each with the summed count of its entries. Returns how many there are.
 int Distinct565(const HistEntry *h, int n, HistEntry *list) {
   alignas(16) uint16_t c[16] = {};
-  for (int i = 0; i < n; ++i) c[i] = ArgbToRgb565(h[i].value);
+  if (UseAvx2) {
+    uint32_t v[16] = {};
+    for (int i = 0; i < n; ++i) v[i] = h[i].value;
+    Rgb565Of16Avx2(v, c);
+  } else {
+    for (int i = 0; i < n; ++i) c[i] = ArgbToRgb565(h[i].value);
+  }
   const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i *>(c));
   const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i *>(c + 8));
   const uint32_t valid = (1u << n) - 1;
@@ -793,6 +823,14 @@ uint64_t BlockError(const uint32_t pixels[16], const bool counted[16], uint16_t 
     err += m;
   }
   return err;
+}
+
+void Rgb565Of16(const uint32_t colours[16], uint16_t out[16]) {
+  if (UseAvx2) {
+    Rgb565Of16Avx2(colours, out);
+    return;
+  }
+  for (int i = 0; i < 16; ++i) out[i] = ArgbToRgb565(colours[i]);
 }
 
 void CandidateEndpoints(const uint32_t pixels[16], bool fullColour, const DxtErrorMetric &metric, uint16_t &c0,
