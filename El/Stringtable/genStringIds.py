@@ -60,6 +60,7 @@ def main() -> None:
            "",
            '#include "El/Stringtable/stringtable.hpp"',
            '#include "Es/Framework/appInit.hpp"',
+           '#include "Es/Platform/debugOutput.hpp"',
            ""]
     cpp += [f"int32_t {n} = -1;" for n in names]
     cpp += ["",
@@ -82,6 +83,7 @@ def main() -> None:
             "",
             "void RegisterStringIds() {",
             "  StringRegistrationTally tally;",
+            "  tally.developerLines = Platform::DeveloperOutputWanted();",
             "  for (const StringIdRow &row : StringIdRows) *row.id = RegisterString(row.key ? row.key : \"\", &tally);",
             "  ReportStringRegistration(tally);",
             "}",

@@ -3,6 +3,7 @@
 
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appInit.hpp"
+#include "Es/Platform/debugOutput.hpp"
 
 int32_t IDS_SUNDAY = -1;
 int32_t IDS_MONDAY = -1;
@@ -5119,6 +5120,7 @@ AppInitRegistration GStringIdRegistration(1, &RegisterStringIds);
 
 void RegisterStringIds() {
   StringRegistrationTally tally;
+  tally.developerLines = Platform::DeveloperOutputWanted();
   for (const StringIdRow &row : StringIdRows) *row.id = RegisterString(row.key ? row.key : "", &tally);
   ReportStringRegistration(tally);
 }

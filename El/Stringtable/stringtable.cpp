@@ -299,7 +299,7 @@ int32_t RegisterString(const char *key, StringRegistrationTally *tally) {
   if (!global) {
     if (tally) {
       ++tally->withoutTable;
-      LogDeveloperLine("Cannot register string %s - global stringtable not found", key);
+      if (tally->developerLines) LogDeveloperLine("Cannot register string %s - global stringtable not found", key);
     } else {
       LogReportLine("Cannot register string %s - global stringtable not found", key);
     }
@@ -312,7 +312,7 @@ int32_t RegisterString(const char *key, StringRegistrationTally *tally) {
   } else {
     if (tally) {
       ++tally->unknown;
-      LogDeveloperLine("Cannot register unknown string %s", key);
+      if (tally->developerLines) LogDeveloperLine("Cannot register unknown string %s", key);
     } else {
       LogReportLine("Cannot register unknown string %s", key);
     }

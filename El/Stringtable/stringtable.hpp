@@ -134,6 +134,9 @@ int32_t RegisterString(const char *key);
 struct StringRegistrationTally {
   int32_t withoutTable = 0;
   int32_t unknown = 0;
+  // Whether the per-key lines are made at all: a run of registrations asks
+  // once whether the developer output takes them, not once per key.
+  bool developerLines = true;
 };
 int32_t RegisterString(const char *key, StringRegistrationTally *tally);
 void ReportStringRegistration(const StringRegistrationTally &tally);

@@ -198,7 +198,8 @@ __attribute__((target("avx2"))) inline __m256i Third16(__m256i d) {
 
 // The errors of every pair of the list in the modes asked for (UINT32_MAX
 // for a mode not asked for), eight pairs per step, one lane per pair.
-__attribute__((target("avx2"))) void PairListErrorsAvx2(const VectorSet &s, const DxtErrorMetric &w, PairList &l,
+template <bool UnitCounts>
+__attribute__((target("avx2"))) void PairListErrorsWith(const VectorSet &s, const DxtErrorMetric &w, PairList &l,
                                                         bool four, bool three) {
   const int padded = (l.count + 7) & ~7;
   for (int k = l.count; k < padded; ++k) l.hi[k] = l.hi[0], l.lo[k] = l.lo[0];
@@ -227,7 +228,7 @@ __attribute__((target("avx2"))) void PairListErrorsAvx2(const VectorSet &s, cons
           const __m256i m = _mm256_min_epu32(Dist8(rg, b, p0rg, p0b), Dist8(rg, b, p1rg, p1b));
           __m256i m4 = _mm256_min_epu32(m, _mm256_min_epu32(Dist8(rg, b, p2rg, p2b), Dist8(rg, b, p3rg, p3b)));
           __m256i m3 = _mm256_min_epu32(m, Dist8(rg, b, p4rg, p4b));
-          if (!s.unitCounts) {
+          if (!UnitCounts) {
             const __m256i c = _mm256_set1_epi32(int32_t(s.count[i]));
             m4 = _mm256_mullo_epi32(m4, c), m3 = _mm256_mullo_epi32(m3, c);
           }
@@ -239,7 +240,7 @@ __attribute__((target("avx2"))) void PairListErrorsAvx2(const VectorSet &s, cons
           const __m256i rg = _mm256_set1_epi32(s.rg[i]), b = _mm256_set1_epi32(s.b[i]);
           const __m256i m = _mm256_min_epu32(Dist8(rg, b, p0rg, p0b), Dist8(rg, b, p1rg, p1b));
           __m256i m4 = _mm256_min_epu32(m, _mm256_min_epu32(Dist8(rg, b, p2rg, p2b), Dist8(rg, b, p3rg, p3b)));
-          if (!s.unitCounts) m4 = _mm256_mullo_epi32(m4, _mm256_set1_epi32(int32_t(s.count[i])));
+          if (!UnitCounts) m4 = _mm256_mullo_epi32(m4, _mm256_set1_epi32(int32_t(s.count[i])));
           s4 = _mm256_add_epi32(s4, m4);
         }
       }
@@ -251,13 +252,21 @@ __attribute__((target("avx2"))) void PairListErrorsAvx2(const VectorSet &s, cons
         const __m256i rg = _mm256_set1_epi32(s.rg[i]), b = _mm256_set1_epi32(s.b[i]);
         __m256i m3 = _mm256_min_epu32(_mm256_min_epu32(Dist8(rg, b, p0rg, p0b), Dist8(rg, b, p1rg, p1b)),
                                       Dist8(rg, b, p4rg, p4b));
-        if (!s.unitCounts) m3 = _mm256_mullo_epi32(m3, _mm256_set1_epi32(int32_t(s.count[i])));
+        if (!UnitCounts) m3 = _mm256_mullo_epi32(m3, _mm256_set1_epi32(int32_t(s.count[i])));
         s3 = _mm256_add_epi32(s3, m3);
       }
     }
     _mm256_store_si256(reinterpret_cast<__m256i *>(l.e4 + k), s4);
     _mm256_store_si256(reinterpret_cast<__m256i *>(l.e3 + k), s3);
   }
+}
+
+// The counts' multiplies are left out or kept once per list, not decided per
+// colour.
+__attribute__((target("avx2"))) void PairListErrorsAvx2(const VectorSet &s, const DxtErrorMetric &w, PairList &l,
+                                                        bool four, bool three) {
+  if (s.unitCounts) PairListErrorsWith<true>(s, w, l, four, three);
+  else PairListErrorsWith<false>(s, w, l, four, three);
 }
 
 // Drops from the list, keeping the order of the rest, every pair whose error
@@ -268,7 +277,8 @@ __attribute__((target("avx2"))) void PairListErrorsAvx2(const VectorSet &s, cons
 // sum of those distances bounds both errors from below. A dropped pair could
 // not have been kept (a pair is kept only when strictly better than the best
 // so far, which is at most 'best'), so the search chooses the same pair.
-__attribute__((target("avx2"))) void DropPairsAboveAvx2(const VectorSet &s, const DxtErrorMetric &w, PairList &l,
+template <bool UnitCounts>
+__attribute__((target("avx2"))) void DropPairsAboveWith(const VectorSet &s, const DxtErrorMetric &w, PairList &l,
                                                         uint32_t best) {
   const int padded = (l.count + 7) & ~7;
   for (int k = l.count; k < padded; ++k) l.hi[k] = l.hi[0], l.lo[k] = l.lo[0];
@@ -291,7 +301,7 @@ __attribute__((target("avx2"))) void DropPairsAboveAvx2(const VectorSet &s, cons
       const __m256i dRG = _mm256_or_si256(_mm256_subs_epu16(minRG, rg), _mm256_subs_epu16(rg, maxRG));
       const __m256i dB = _mm256_or_si256(_mm256_subs_epu16(minB, b), _mm256_subs_epu16(b, maxB));
       __m256i d = _mm256_add_epi32(_mm256_madd_epi16(dRG, dRG), _mm256_madd_epi16(dB, dB));
-      if (!s.unitCounts) d = _mm256_mullo_epi32(d, _mm256_set1_epi32(int32_t(s.count[i])));
+      if (!UnitCounts) d = _mm256_mullo_epi32(d, _mm256_set1_epi32(int32_t(s.count[i])));
       bound = _mm256_add_epi32(bound, d);
     }
     // Lanes whose bound is at most best - 1 stay.
@@ -304,6 +314,12 @@ __attribute__((target("avx2"))) void DropPairsAboveAvx2(const VectorSet &s, cons
     }
   }
   l.count = kept;
+}
+
+__attribute__((target("avx2"))) void DropPairsAboveAvx2(const VectorSet &s, const DxtErrorMetric &w, PairList &l,
+                                                        uint32_t best) {
+  if (s.unitCounts) DropPairsAboveWith<true>(s, w, l, best);
+  else DropPairsAboveWith<false>(s, w, l, best);
 }
 
 // Weighted distances of eight pixels to palette entry k.
@@ -366,8 +382,8 @@ __attribute__((target("avx2"))) void AllRefinementPairsAvx2(const uint16_t forms
 // forms of c0, so the nearer endpoint of each lane is the nearer of the
 // lane's form of c0 (the same in every step) and form j of c1 (the same in
 // every lane): both distances are found once per colour, not once per pair.
-template <bool Four, bool Three>
-__attribute__((target("avx2"))) void RefinementErrorsAvx2(const VectorSet &s, const DxtErrorMetric &w,
+template <bool Four, bool Three, bool UnitCounts>
+__attribute__((target("avx2"))) void RefinementErrorsWith(const VectorSet &s, const DxtErrorMetric &w,
                                                           const uint16_t forms0[8], const uint16_t forms1[8],
                                                           PairList &l) {
   const __m256i wRG = _mm256_set1_epi32(int32_t(uint32_t(w.wR) | uint32_t(w.wG) << 16));
@@ -404,18 +420,26 @@ __attribute__((target("avx2"))) void RefinementErrorsAvx2(const VectorSet &s, co
       const __m256i c = _mm256_set1_epi32(int32_t(s.count[i]));
       if (Four) {
         __m256i m4 = _mm256_min_epu32(m, _mm256_min_epu32(Dist8(rg, b, p2rg, p2b), Dist8(rg, b, p3rg, p3b)));
-        if (!s.unitCounts) m4 = _mm256_mullo_epi32(m4, c);
+        if (!UnitCounts) m4 = _mm256_mullo_epi32(m4, c);
         s4 = _mm256_add_epi32(s4, m4);
       }
       if (Three) {
         __m256i m3 = _mm256_min_epu32(m, Dist8(rg, b, p4rg, p4b));
-        if (!s.unitCounts) m3 = _mm256_mullo_epi32(m3, c);
+        if (!UnitCounts) m3 = _mm256_mullo_epi32(m3, c);
         s3 = _mm256_add_epi32(s3, m3);
       }
     }
     _mm256_store_si256(reinterpret_cast<__m256i *>(l.e4 + k), s4);
     _mm256_store_si256(reinterpret_cast<__m256i *>(l.e3 + k), s3);
   }
+}
+
+template <bool Four, bool Three>
+__attribute__((target("avx2"))) void RefinementErrorsAvx2(const VectorSet &s, const DxtErrorMetric &w,
+                                                          const uint16_t forms0[8], const uint16_t forms1[8],
+                                                          PairList &l) {
+  if (s.unitCounts) RefinementErrorsWith<Four, Three, true>(s, w, forms0, forms1, l);
+  else RefinementErrorsWith<Four, Three, false>(s, w, forms0, forms1, l);
 }
 
 // Taking the pairs in order and keeping one only when strictly better ends on
@@ -461,12 +485,19 @@ struct HistEntry {
 // 16): each entry moves to its rank, the number of entries with a larger
 // count plus those before it with the same count. Sixteen byte lanes
 // compare one entry's count with all others at once, without branches.
+// Entries already in order (every count at most the one before it, as when
+// all counts are equal) stay where they are: the stable sort would not move
+// them.
 template <class T>
 void SortByCountDesc(T *e, int n) {
   alignas(16) uint8_t counts[16] = {};
-  T copy[16];
-  for (int i = 0; i < n; ++i) counts[i] = uint8_t(e[i].count), copy[i] = e[i];
+  for (int i = 0; i < n; ++i) counts[i] = uint8_t(e[i].count);
   const __m128i all = _mm_load_si128(reinterpret_cast<const __m128i *>(counts));
+  // Lane i holds the count after entry i (0 beyond the last entry).
+  const __m128i next = _mm_srli_si128(all, 1);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(all, next), all)) == 0xFFFF) return;
+  T copy[16];
+  for (int i = 0; i < n; ++i) copy[i] = e[i];
   const __m128i place = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m128i inUse = _mm_cmpgt_epi8(_mm_set1_epi8(char(n)), place);
   const __m128i one = _mm_set1_epi8(1);
@@ -480,11 +511,41 @@ void SortByCountDesc(T *e, int n) {
   }
 }
 
+// Channel x of eight 32-bit lanes (shift 16 red, 8 green, 0 blue) scaled
+// to 0..top rounded, as ScaleRound(x, top, 255) gives it: for y below 65535,
+// y / 255 is (y + 1 + (y >> 8)) >> 8 exactly. The upper 16-bit half of each
+// lane comes out 0 (127 / 255).
+__attribute__((target("avx2"))) inline __m256i Scale8(__m256i c, int shift, int16_t top) {
+  const __m256i x = _mm256_and_si256(_mm256_srli_epi32(c, shift), _mm256_set1_epi32(0xFF));
+  const __m256i y = _mm256_add_epi16(_mm256_mullo_epi16(x, _mm256_set1_epi16(top)), _mm256_set1_epi16(127));
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(y, _mm256_set1_epi16(1)), _mm256_srli_epi16(y, 8)), 8);
+}
+
+// ArgbToRgb565 of sixteen values, eight per step.
+__attribute__((target("avx2"))) void Rgb565Of16Avx2(const uint32_t v[16], uint16_t c[16]) {
+  __m256i packed[2];
+  for (int half = 0; half < 2; ++half) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(v + 8 * half));
+    packed[half] = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(Scale8(x, 16, 31), 11),
+                                                   _mm256_slli_epi32(Scale8(x, 8, 63), 5)),
+                                   Scale8(x, 0, 31));
+  }
+  // The 128-bit halves pack apart: put the four quarters back in order.
+  const __m256i both = _mm256_permute4x64_epi64(_mm256_packus_epi32(packed[0], packed[1]), 0xD8);
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(c), both);
+}
+
 // The distinct RGB565 values of the entries, in order of first appearance,
 // each with the summed count of its entries. Returns how many there are.
 int Distinct565(const HistEntry *h, int n, HistEntry *list) {
   alignas(16) uint16_t c[16] = {};
-  for (int i = 0; i < n; ++i) c[i] = ArgbToRgb565(h[i].value);
+  if (UseAvx2) {
+    uint32_t v[16] = {};
+    for (int i = 0; i < n; ++i) v[i] = h[i].value;
+    Rgb565Of16Avx2(v, c);
+  } else {
+    for (int i = 0; i < n; ++i) c[i] = ArgbToRgb565(h[i].value);
+  }
   const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i *>(c));
   const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i *>(c + 8));
   const uint32_t valid = (1u << n) - 1;
@@ -506,12 +567,12 @@ int Distinct565(const HistEntry *h, int n, HistEntry *list) {
 }
 
 // The pairs (value i, value j) for j <= i, i = 0..m-1 in order, as
-// PairList::Add makes them, eight per step. A step's lanes beyond j = i are
+// PairList::Add makes them, eight per step, after the pairs the list holds. A step's lanes beyond j = i are
 // written too and overwritten by the next i (or left beyond the count).
 __attribute__((target("avx2"))) void TrianglePairsAvx2(const HistEntry *list, int m, PairList &l) {
   alignas(32) uint32_t v[16] = {};
   for (int i = 0; i < m; ++i) v[i] = list[i].value;
-  int count = 0;
+  int count = l.count;
   for (int i = 0; i < m; ++i) {
     const __m256i b = _mm256_set1_epi32(int32_t(v[i]));
     for (int j = 0; j <= i; j += 8) {
@@ -600,6 +661,28 @@ struct Search {
     }
   }
 
+  // The list's first pair in the modes four and threeFirst, then the others
+  // in the modes four and three, as TryList would take them one list after
+  // the other: the first pair is evaluated with the next seven in one step
+  // (a mode not asked for has no error), the rest with their bounds.
+  void TryFirstWithList(PairList &l, bool four, bool threeFirst, bool three) {
+    const int total = l.count;
+    l.count = std::min(total, 8);
+    PairListErrorsAvx2(vset, w, l, four, three || threeFirst);
+    if (!threeFirst) l.e3[0] = UINT32_MAX;
+    if (!three)
+      for (int k = 1; k < l.count; ++k) l.e3[k] = UINT32_MAX;
+    // The step's padding lanes repeat the first pair, in modes it may not
+    // have: they take no part.
+    for (int k = l.count; k < 8; ++k) l.e4[k] = l.e3[k] = UINT32_MAX;
+    KeepFirstSmallest(l);
+    if (total <= 8 || bestErr == 0) return;
+    std::memmove(l.hi, l.hi + 8, sizeof(uint32_t) * size_t(total - 8));
+    std::memmove(l.lo, l.lo + 8, sizeof(uint32_t) * size_t(total - 8));
+    l.count = total - 8;
+    TryList(l, four, three, true);
+  }
+
   // The 64 pairs of AllRefinementPairsAvx2, as TryList would take them.
   void TryAllRefinements(PairList &l, const uint16_t forms0[8], const uint16_t forms1[8], bool four, bool three) {
     if (bestErr == 0) return;
@@ -627,9 +710,34 @@ struct Search {
   }
 };
 
+// Histogram with eight pixels per compare.
+__attribute__((target("avx2"))) int HistogramAvx2(const uint32_t pixels[16], const bool counted[16], HistEntry *h) {
+  const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels));
+  const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + 8));
+  const uint32_t countedMask =
+      uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(counted)),
+                                                _mm_setzero_si128()))) ^
+      0xFFFFu;
+  int slot[16];
+  int n = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (!counted[i]) continue;
+    const __m256i v = _mm256_set1_epi32(int32_t(pixels[i]));
+    const uint32_t same = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, lo)))) |
+                          uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, hi)))) << 8;
+    const int first = __builtin_ctz(same & countedMask);
+    slot[i] = n;
+    h[n] = HistEntry{pixels[i], 0};
+    n += first == i;
+    ++h[slot[first]].count;
+  }
+  return n;
+}
+
 // Classifies the pixels and builds the histogram of those that count, in
 // order of first appearance. Returns the number of entries.
 int Histogram(const uint32_t pixels[16], const bool counted[16], HistEntry *h) {
+  if (UseAvx2) return HistogramAvx2(pixels, counted, h);
   __m128i quads[4];
   uint32_t countedMask = 0;
   for (int q = 0; q < 4; ++q) quads[q] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + 4 * q));
@@ -717,6 +825,14 @@ uint64_t BlockError(const uint32_t pixels[16], const bool counted[16], uint16_t 
   return err;
 }
 
+void Rgb565Of16(const uint32_t colours[16], uint16_t out[16]) {
+  if (UseAvx2) {
+    Rgb565Of16Avx2(colours, out);
+    return;
+  }
+  for (int i = 0; i < 16; ++i) out[i] = ArgbToRgb565(colours[i]);
+}
+
 void CandidateEndpoints(const uint32_t pixels[16], bool fullColour, const DxtErrorMetric &metric, uint16_t &c0,
                         uint16_t &c1) {
   bool counted[16], some, all;
@@ -762,21 +878,27 @@ uint32_t EncodeColourBlock(const uint32_t pixels[16], bool fullColour, const Dxt
   Candidate(h, n, metric, e0, e1);
   PairList pairs;
   pairs.Add(e0, e1);
-  search.TryList(pairs, !someTransparent, someTransparent);
+  const bool alsoThree = !fullColour && !someTransparent;
+  if (UseAvx2 && !allTransparent) {
+    // 7. with 6: the candidate is taken first, then every pair of distinct
+    // RGB565 values, the candidate sharing a vector step with them.
+    HistEntry list[16];
+    const int m = Distinct565(h, n, list);
+    SortByCountDesc(list, m);
+    TrianglePairsAvx2(list, m, pairs);
+    search.TryFirstWithList(pairs, !someTransparent, someTransparent, someTransparent || alsoThree);
+  } else {
+    search.TryList(pairs, !someTransparent, someTransparent);
+  }
 
   // 7. Every pair of distinct RGB565 values.
-  const bool alsoThree = !fullColour && !someTransparent;
-  if (!allTransparent && search.bestErr > 0) {
+  if (!UseAvx2 && !allTransparent && search.bestErr > 0) {
     HistEntry list[16];
     const int m = Distinct565(h, n, list);
     SortByCountDesc(list, m);
     pairs.count = 0;
-    if (UseAvx2) {
-      TrianglePairsAvx2(list, m, pairs);
-    } else {
-      for (int i = 0; i < m; ++i)
-        for (int j = 0; j <= i; ++j) pairs.Add(uint16_t(list[i].value), uint16_t(list[j].value));
-    }
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j <= i; ++j) pairs.Add(uint16_t(list[i].value), uint16_t(list[j].value));
     search.TryList(pairs, !someTransparent, someTransparent || alsoThree, true);
   }
 

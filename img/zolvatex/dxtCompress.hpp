@@ -92,6 +92,10 @@ uint64_t BlockError(const uint32_t pixels[16], const bool counted[16], uint16_t 
 // its mode (c0 <= c1 when some pixel is transparent, else c0 >= c1).
 void CandidateEndpoints(const uint32_t pixels[16], bool fullColour, const DxtErrorMetric &metric,
                         uint16_t &c0, uint16_t &c1);
+
+// ArgbToRgb565 of sixteen colours as the search makes them (eight at a time
+// where the vector code is on).
+void Rgb565Of16(const uint32_t colours[16], uint16_t out[16]);
 } // namespace dxtdetail
 
 } // namespace zolvatex

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "El/Math/perlinNoise.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "img/zolvatex/picture.hpp"
@@ -116,6 +118,17 @@ bool Picture::HalveGamma() {
   bool done = HalveWith(*this, _pixels, _width, _height, [&lin](const uint32_t q[4]) {
     uint32_t sumA = ArgbA(q[0]) + ArgbA(q[1]) + ArgbA(q[2]) + ArgbA(q[3]);
     uint32_t out = ((sumA + 2) >> 2) << 24;
+    if (sumA == 0 || sumA == 1020) {
+      // Equal weights: the plain mean of the four linear values, which stays
+      // inside the inverse table (4 x 65280 + 2 >> 2 >> 5 is 2040 at most).
+      const auto &inv = Gamma().inv;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int32_t sum = lin[Channel(q[0], shift)] + lin[Channel(q[1], shift)] + lin[Channel(q[2], shift)] +
+                            lin[Channel(q[3], shift)];
+        out |= uint32_t(inv[size_t((((sum + 2) >> 2) + 16) >> 5)]) << shift;
+      }
+      return out;
+    }
     for (int shift = 0; shift < 24; shift += 8) {
       int64_t mean;
       if (sumA != 0 && sumA != 1020) {
@@ -263,9 +276,16 @@ uint32_t Picture::AverageColourLinear() {
   for (uint32_t c : _pixels) {
     uint32_t a = ArgbA(c);
     sumA += a;
+    // An opaque pixel keeps its values: 255 / 255 is exactly 1 in floats.
+    if (_premultiplied || a == 255) {
+      sum[0] += uint64_t(lin[ArgbR(c)]);
+      sum[1] += uint64_t(lin[ArgbG(c)]);
+      sum[2] += uint64_t(lin[ArgbB(c)]);
+      continue;
+    }
     for (int k = 0; k < 3; ++k) {
       uint32_t v = Channel(c, 16 - 8 * k);
-      if (!_premultiplied) v = uint32_t(float(a) / 255.0f * float(v));
+      v = uint32_t(float(a) / 255.0f * float(v));
       sum[k] += uint64_t(lin[std::min<uint32_t>(v, 255)]);
     }
   }
@@ -282,13 +302,32 @@ uint32_t Picture::AverageColourLinear() {
 
 void Picture::WarnPrecision() const {
   if (_pixels.empty()) return;
-  uint32_t lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
-  for (uint32_t c : _pixels) {
-    for (int k = 0; k < 3; ++k) {
-      uint32_t v = Channel(c, 16 - 8 * k);
-      lo[k] = std::min(lo[k], v);
-      hi[k] = std::max(hi[k], v);
-    }
+  // The smallest and largest value of each byte over all pixels, four
+  // pixels at a time; the last group is filled up with the first pixel,
+  // which is among them anyway.
+  const uint32_t *px = _pixels.data();
+  const size_t count = _pixels.size();
+  __m128i low = _mm_set1_epi32(int32_t(px[0])), high = low;
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(px + i));
+    low = _mm_min_epu8(low, v);
+    high = _mm_max_epu8(high, v);
+  }
+  uint32_t rest[4] = {px[0], px[0], px[0], px[0]};
+  for (size_t k = 0; i + k < count; ++k) rest[k] = px[i + k];
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rest));
+  low = _mm_min_epu8(low, v);
+  high = _mm_max_epu8(high, v);
+  low = _mm_min_epu8(low, _mm_shuffle_epi32(low, 0x4E));
+  low = _mm_min_epu8(low, _mm_shuffle_epi32(low, 0xB1));
+  high = _mm_max_epu8(high, _mm_shuffle_epi32(high, 0x4E));
+  high = _mm_max_epu8(high, _mm_shuffle_epi32(high, 0xB1));
+  const uint32_t lowBytes = uint32_t(_mm_cvtsi128_si32(low)), highBytes = uint32_t(_mm_cvtsi128_si32(high));
+  uint32_t lo[3], hi[3];
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = Channel(lowBytes, 16 - 8 * k);
+    hi[k] = Channel(highBytes, 16 - 8 * k);
   }
   bool varies = lo[0] != hi[0] || lo[1] != hi[1] || lo[2] != hi[2];
   if (varies && hi[0] < 64 && hi[1] < 64 && hi[2] < 64)

@@ -190,6 +190,36 @@ TEST_F(StringtableTest, Registration) {
   EXPECT_STREQ(LocalizeString(2), "!!! UNREGISTERED STRING");
 }
 
+// A tally that is told the developer output takes no lines makes none, and
+// still counts every failure for the summary; told otherwise, it makes the
+// line of each key.
+TEST_F(StringtableTest, TallyMakesPerKeyLinesOnlyWhenTheyAreWanted) {
+  struct Case {
+    bool table;
+    bool developerLines;
+    const char *line;
+  };
+  const Case cases[] = {
+      {false, true, "Cannot register string STR_B - global stringtable not found\n"},
+      {false, false, "Cannot register string STR_B - global stringtable not found\n"},
+      {true, true, "Cannot register unknown string STR_B\n"},
+      {true, false, "Cannot register unknown string STR_B\n"},
+  };
+  for (const Case &c : cases) {
+    ClearStringtables();
+    if (c.table) LoadText("Global", "LANGUAGE,English\nSTR_A,alpha\n");
+    testsupport::DebugCapture developer;
+    StringRegistrationTally tally;
+    tally.developerLines = c.developerLines;
+    RegisterString("STR_B", &tally);
+    RegisterString("STR_B", &tally);
+    EXPECT_EQ(c.table ? tally.unknown : tally.withoutTable, 2) << c.line;
+    EXPECT_EQ(c.table ? tally.withoutTable : tally.unknown, 0) << c.line;
+    EXPECT_EQ(developer.Has(c.line), c.developerLines) << c.line;
+  }
+  EXPECT_TRUE(lines.lines.empty()) << "a tally's failures are reported by ReportStringRegistration alone";
+}
+
 TEST_F(StringtableTest, RegisteredStringIds) {
   std::string csv = "LANGUAGE,English\n";
   for (int i = 0; i < RegisteredStringCount; ++i) {

@@ -331,6 +331,26 @@ TEST(DxtColourBlock, EncoderEqualsPlainSearch) {
   }
 }
 
+// Every value of every channel, beside the others at their extremes, goes
+// to RGB565 as ArgbToRgb565 rounds it, with and without the vector code.
+TEST(DxtColourBlock, Rgb565OfSixteenRoundsEveryChannelValueAsThePlainConversion) {
+  for (bool simd : {true, false}) {
+    const bool was = dxtdetail::EnableSimd(simd);
+    for (int shift = 0; shift < 24; shift += 8)
+      for (uint32_t other : {0x00000000u, 0xFFFFFFFFu, 0x80808080u})
+        for (uint32_t first = 0; first < 256; first += 16) {
+          uint32_t colours[16];
+          for (uint32_t k = 0; k < 16; ++k)
+            colours[k] = (other & ~(0xFFu << shift)) | ((first + k) << shift);
+          uint16_t out[16];
+          dxtdetail::Rgb565Of16(colours, out);
+          for (int k = 0; k < 16; ++k)
+            ASSERT_EQ(out[k], ArgbToRgb565(colours[k])) << std::hex << colours[k] << " simd " << simd;
+        }
+    dxtdetail::EnableSimd(was);
+  }
+}
+
 TEST(DxtAlphaBlock, ExplicitAlphaKeepsTheHighNibble) {
   uint32_t px[16];
   for (int i = 0; i < 16; ++i) px[i] = uint32_t(i * 16 + (i & 1) * 15) << 24 | 0x123456;

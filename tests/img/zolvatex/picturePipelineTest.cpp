@@ -2,10 +2,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdarg>
+#include <cstdio>
 #include <functional>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "El/QStream/qstream.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "img/zolvatex/pictureOps.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 #include "img/zolvatex/textureFile.hpp"
@@ -239,6 +244,131 @@ TEST(PicturePipeline, MaximumColourAndLinearAverage) {
   EXPECT_EQ(ArgbR(avg), 255u); // the transparent pixel does not count
   Picture none = Filled(2, 1, [](int32_t, int32_t) { return 0x00FFFFFFu; });
   EXPECT_EQ(none.AverageColourLinear(), 0u);
+}
+
+namespace {
+
+// The gamma-correct halving of one 2x2 block, weighted by alpha, in the
+// plain form: every channel through 64-bit sums and the clamped inverse.
+uint32_t PlainHalveGamma(const uint32_t q[4]) {
+  uint32_t sumA = ArgbA(q[0]) + ArgbA(q[1]) + ArgbA(q[2]) + ArgbA(q[3]);
+  uint32_t out = ((sumA + 2) >> 2) << 24;
+  for (int shift = 0; shift < 24; shift += 8) {
+    int64_t mean;
+    if (sumA != 0 && sumA != 1020) {
+      int64_t weighted = 0;
+      for (int i = 0; i < 4; ++i) weighted += int64_t(ArgbA(q[i])) * GammaToLinear(q[i] >> shift);
+      mean = (weighted + sumA / 2) / sumA;
+    } else {
+      int64_t sum = 0;
+      for (int i = 0; i < 4; ++i) sum += GammaToLinear(q[i] >> shift);
+      mean = (sum + 2) >> 2;
+    }
+    out |= LinearToGamma(mean) << shift;
+  }
+  return out;
+}
+
+// The linear average in the plain form: every channel scaled by alpha in
+// floats unless the picture is premultiplied.
+uint32_t PlainAverageColourLinear(const Picture &p) {
+  uint64_t sumA = 0, sum[3] = {0, 0, 0};
+  for (size_t i = 0; i < p.PixelCount(); ++i) {
+    const uint32_t c = p.Pixels()[i], a = ArgbA(c);
+    sumA += a;
+    for (int k = 0; k < 3; ++k) {
+      uint32_t v = (c >> (16 - 8 * k)) & 0xFF;
+      if (!p.Premultiplied()) v = uint32_t(float(a) / 255.0f * float(v));
+      sum[k] += uint64_t(GammaToLinear(std::min<uint32_t>(v, 255)));
+    }
+  }
+  if (sumA == 0 || p.PixelCount() == 0) return 0;
+  const uint32_t a = uint32_t(std::min<uint64_t>((sumA + p.PixelCount() / 2) / p.PixelCount(), 255));
+  uint32_t rgb[3];
+  for (int k = 0; k < 3; ++k) rgb[k] = LinearToGamma(int64_t((sum[k] * 255 + sumA / 2) / sumA));
+  return MakeArgb(a, rgb[0], rgb[1], rgb[2]);
+}
+
+class DebugLines : public AppFrameFunctions {
+public:
+  DebugLines() : _previous(GFrameFunctions) { GFrameFunctions = this; }
+  ~DebugLines() override { GFrameFunctions = _previous; }
+  void LogLine(const char *format, va_list argptr) override {
+    char buffer[256];
+    std::vsnprintf(buffer, sizeof buffer, format, argptr);
+    lines.push_back(buffer);
+  }
+  std::vector<std::string> lines;
+
+private:
+  AppFrameFunctions *_previous;
+};
+
+} // namespace
+
+// Opaque pixels and blocks of equal weight take shorter roads through the
+// halving and the linear average: on seeded pictures of every alpha kind
+// they give what the plain forms give.
+TEST(PicturePipeline, GammaHalvingAndLinearAverageMatchThePlainForms) {
+  struct Case {
+    const char *name;
+    int32_t w, h;
+    int alpha; // 0 opaque, 1 random, 2 all transparent, 3 opaque and transparent blocks, 4 random premultiplied
+  };
+  const Case cases[] = {{"opaque", 16, 8, 0},     {"random alpha", 8, 6, 1},         {"transparent", 4, 4, 2},
+                        {"mixed blocks", 8, 8, 3}, {"premultiplied", 6, 4, 4},        {"one pixel", 1, 1, 1},
+                        {"odd opaque", 5, 3, 0}};
+  for (const Case &c : cases) {
+    std::mt19937 rng(uint32_t(c.w * 131 + c.h * 7 + c.alpha));
+    Picture p = Filled(c.w, c.h, [&](int32_t x, int32_t y) {
+      uint32_t a = 255;
+      if (c.alpha == 1 || c.alpha == 4) a = rng() % 256;
+      if (c.alpha == 2) a = 0;
+      if (c.alpha == 3) a = ((x / 2 + y / 2) % 2) ? 255 : 0;
+      return MakeArgb(a, rng() % 256, rng() % 256, rng() % 256);
+    });
+    p.SetPremultiplied(c.alpha == 4);
+    Picture average = p;
+    EXPECT_EQ(average.AverageColourLinear(), PlainAverageColourLinear(p)) << c.name;
+    if (c.w % 2 || c.h % 2) continue;
+    Picture half = p;
+    ASSERT_TRUE(half.HalveGamma()) << c.name;
+    for (int32_t y = 0; y < c.h / 2; ++y)
+      for (int32_t x = 0; x < c.w / 2; ++x) {
+        const uint32_t q[4] = {p.Pixel(2 * x, 2 * y), p.Pixel(2 * x + 1, 2 * y), p.Pixel(2 * x, 2 * y + 1),
+                               p.Pixel(2 * x + 1, 2 * y + 1)};
+        EXPECT_EQ(half.Pixel(x, y), PlainHalveGamma(q)) << c.name << " at " << x << "," << y;
+      }
+  }
+}
+
+// The precision warning looks at every pixel, the last ones of a picture
+// whose size is not a multiple of four included, and at every channel.
+TEST(PicturePipeline, PrecisionWarningSeesEveryPixelAndChannel) {
+  struct Case {
+    const char *name;
+    int32_t w, h;
+    uint32_t last; // the last pixel; all others are 0xFF102030
+    bool warns;
+  };
+  const Case cases[] = {
+      {"all dark and varied by the last pixel", 7, 1, 0xFF10203Fu, true},
+      {"one bright blue at the end", 5, 1, 0xFF102040u, false},
+      {"one bright red at the end", 3, 3, 0xFF402030u, false},
+      {"one bright green at the end of a multiple of four", 4, 2, 0xFF104030u, false},
+      {"flat dark", 6, 1, 0xFF102030u, false},
+      {"alpha does not count", 5, 1, 0x00102031u, true},
+  };
+  for (const Case &c : cases) {
+    Picture p = Filled(c.w, c.h, [&](int32_t x, int32_t y) {
+      return x == c.w - 1 && y == c.h - 1 ? c.last : 0xFF102030u;
+    });
+    DebugLines log;
+    p.WarnPrecision();
+    bool warned = false;
+    for (const std::string &line : log.lines) warned |= line.find("Bit precision not used effectively") == 0;
+    EXPECT_EQ(warned, c.warns) << c.name;
+  }
 }
 
 TEST(PicturePipeline, LoadAndSaveFiles) {
