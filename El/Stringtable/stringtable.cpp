@@ -6,6 +6,7 @@
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/debugOutput.hpp"
 #include "Es/Strings/crt.hpp"
 
 namespace {
@@ -293,13 +294,23 @@ RString LocalizeString(int32_t id) {
 
 int32_t RegisterString(const char *key) { return RegisterString(key, nullptr); }
 
+namespace {
+
+bool TallyTakesDeveloperLines(StringRegistrationTally &tally) {
+  if (tally.developerLines < 0) tally.developerLines = Platform::DeveloperOutputWanted() ? 1 : 0;
+  return tally.developerLines != 0;
+}
+
+} // namespace
+
 int32_t RegisterString(const char *key, StringRegistrationTally *tally) {
   StringTableManager &m = GStringTables();
   StringTable *global = m.Find("Global");
   if (!global) {
     if (tally) {
       ++tally->withoutTable;
-      LogDeveloperLine("Cannot register string %s - global stringtable not found", key);
+      if (TallyTakesDeveloperLines(*tally))
+        LogDeveloperLine("Cannot register string %s - global stringtable not found", key);
     } else {
       LogReportLine("Cannot register string %s - global stringtable not found", key);
     }
@@ -312,7 +323,7 @@ int32_t RegisterString(const char *key, StringRegistrationTally *tally) {
   } else {
     if (tally) {
       ++tally->unknown;
-      LogDeveloperLine("Cannot register unknown string %s", key);
+      if (TallyTakesDeveloperLines(*tally)) LogDeveloperLine("Cannot register unknown string %s", key);
     } else {
       LogReportLine("Cannot register unknown string %s", key);
     }

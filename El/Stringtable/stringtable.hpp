@@ -134,6 +134,10 @@ int32_t RegisterString(const char *key);
 struct StringRegistrationTally {
   int32_t withoutTable = 0;
   int32_t unknown = 0;
+  // Whether the developer output takes lines, asked at the first failure
+  // and kept for the run: without a string table every key fails, and the
+  // question reads the environment.
+  int8_t developerLines = -1;
 };
 int32_t RegisterString(const char *key, StringRegistrationTally *tally);
 void ReportStringRegistration(const StringRegistrationTally &tally);
