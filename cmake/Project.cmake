@@ -380,8 +380,34 @@ function(ct_program target)
   ct_map_file(${target})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CT_SANITIZE AND NOT CT_TSAN)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    if(CT_PACKED_RELOCATIONS)
+      target_link_options(${target} PRIVATE ${CT_PACKED_RELOCATION_OPTIONS})
+    endif()
   endif()
 endfunction()
+
+# The programs' relative relocations (the pointers of every table and vtable
+# in a position-independent program, some 50,000) are most of an empty run's
+# start-up work when the loader applies them one entry at a time. Packed
+# (DT_RELR) they take a few kilobytes and a fraction of the work. A program
+# with packed relocations must also name the C library's GLIBC_ABI_DT_RELR
+# version, or the loader refuses to start it: the GNU linker adds it, mold
+# 1.x does not, so the programs are linked with the GNU linker. The check
+# links and runs a small program with a relocated table, and the options are
+# used only when it starts.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CT_SANITIZE AND NOT CT_TSAN AND NOT CMAKE_CROSSCOMPILING)
+  include(CheckCXXSourceRuns)
+  set(CT_PACKED_RELOCATION_OPTIONS -fuse-ld=bfd -Wl,-z,pack-relative-relocs)
+  set(CMAKE_REQUIRED_LINK_OPTIONS ${CT_PACKED_RELOCATION_OPTIONS})
+  set(CMAKE_REQUIRED_QUIET ON)
+  check_cxx_source_runs([=[
+    static const char *const names[] = {"first", "second", "third"};
+    static const char *const *volatile table = names;
+    int main() { return table[2][0] == 't' ? 0 : 1; }
+  ]=] CT_PACKED_RELOCATIONS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  unset(CMAKE_REQUIRED_QUIET)
+endif()
 
 # ct_map_file(<program>)
 # Writes <program>.map beside the program after every link: its code symbols

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Es/Platform/files.hpp"
 #include "Es/Strings/rString.hpp"
 #include "lib/Shape/shapeLoadParams.hpp"
 
@@ -148,9 +149,12 @@ void CreatePathFolders(const char *path);
 void AddTextureCopy(std::vector<TextureCopyItem> &list, const RString &name, int32_t time);
 // sourceName, when given, is the file whose time sourceTime is (read just
 // before from disk): a listed name equal to it takes that time instead of a
-// second read of the same status.
+// second read of the same status. outputFolder, when given, is the output's
+// folder held open: the output and its dependency file are looked up in it
+// (the same answers, one name resolved instead of the whole path).
 bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, const char *output,
-                      const char *texturesFolder, const char *sourceName = nullptr);
+                      const char *texturesFolder, const char *sourceName = nullptr,
+                      const Platform::OpenFolder *outputFolder = nullptr);
 void WriteDependencyFile(const std::vector<RString> &opened, std::vector<TextureCopyItem> &list,
                          const char *output, const std::vector<RString> &missing);
 // Listed names that name no file are reported with the list's name, count

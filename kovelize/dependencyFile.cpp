@@ -40,9 +40,12 @@ constexpr uint64_t TextSizeLimit = 64u << 20;
 // Reads the whole file, from an archive that holds its name, else from the
 // disk; false when it cannot be opened. A file on disk is read once and
 // whole (one open, one read, no status): the file server's handles and pages
-// would cost more than the file, and a no-op run reads one per output.
-bool ReadText(const char *name, std::string &text) {
-  if (!GUseFileBanks || !FindBankByPrefix(name)) return Platform::ReadSmallFile(name, text, TextSizeLimit);
+// would cost more than the file, and a no-op run reads one per output. A
+// folder, when given, is where a name that is an entry of it is looked up.
+bool ReadText(const char *name, std::string &text, const Platform::OpenFolder *folder = nullptr) {
+  if (!GUseFileBanks || !FindBankByPrefix(name))
+    return folder ? Platform::ReadSmallFile(*folder, name, text, TextSizeLimit)
+                  : Platform::ReadSmallFile(name, text, TextSizeLimit);
   QIFStreamB in;
   in.AutoOpen(name);
   if (in.Failed()) return false;
@@ -80,12 +83,23 @@ void AddTextureCopy(std::vector<TextureCopyItem> &list, const RString &name, int
 
 bool IsFileNotOlder(uint32_t time, const char *file) { return QIFStreamB::TimeStamp(file) >= time; }
 
+namespace {
+
+// QIFStreamB::TimeStamp of a name that no archive holds, its status looked up
+// in the folder when it is an entry of it.
+uint32_t TimeStampIn(const char *name, const Platform::OpenFolder *folder) {
+  if (!folder || (GUseFileBanks && FindBankByPrefix(name))) return QIFStreamB::TimeStamp(name);
+  return GFileFunctions->GetFileTimeInFolder(name, *folder);
+}
+
+} // namespace
+
 bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, const char *output,
-                      const char *texturesFolder, const char *sourceName) {
-  uint64_t outputTime = QIFStreamB::TimeStamp(output);
+                      const char *texturesFolder, const char *sourceName, const Platform::OpenFolder *outputFolder) {
+  uint64_t outputTime = TimeStampIn(output, outputFolder);
   if (uint64_t(sourceTime) > outputTime) return false;
   std::string text;
-  if (!ReadText(DependencyName(output).c_str(), text)) return false;
+  if (!ReadText(DependencyName(output).c_str(), text, outputFolder)) return false;
   bool haveFolder = texturesFolder && texturesFolder[0];
   for (const std::string &line : Lines(text)) {
     if (line.empty() || line[0] == ';') continue;

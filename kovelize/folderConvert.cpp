@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "El/FileServer/fileServer.hpp"
@@ -291,6 +292,10 @@ void ConvertFolderBelow(ConvertOptions &options, const char *source, const char 
     return Kind::Other;
   };
   std::vector<std::pair<std::string, std::string>> jobs;
+  // The folders of the sources and outputs are held open while their files
+  // are checked (nothing is written before the jobs run): each status and
+  // dependency file is looked up by its one name in them.
+  std::optional<Platform::OpenFolder> sourceFolder, outputFolder;
   if (listed) {
     for (const Platform::FolderEntry &entry : entries) {
       if (entry.isFolder || !Platform::MatchWildcard(options._wildcard.Data(), entry.name)) continue;
@@ -300,11 +305,16 @@ void ConvertFolderBelow(ConvertOptions &options, const char *source, const char 
       std::string destinationFile = destinationPath + entry.name;
       if (IsExcluded(options, AsciiLowerCopy(entry.name).c_str(), sourceFile.c_str())) continue;
       if (!options._always) {
+        if (!sourceFolder) {
+          sourceFolder.emplace(sourcePath);
+          outputFolder.emplace(destinationPath);
+        }
         Platform::FileInfo source;
-        const bool found = Platform::GetFileInfo(sourceFile, source);
+        const bool found = Platform::GetFileInfo(*sourceFolder, sourceFile, source);
         uint64_t sourceTime = found ? source.times.lastWrite : 0;
         if (IsOutputUpToDate(options._texturesToCopy, FileTimeToSeconds(sourceTime), destinationFile.c_str(),
-                             options._texturesFolder.Data(), found ? sourceFile.c_str() : nullptr)) {
+                             options._texturesFolder.Data(), found ? sourceFile.c_str() : nullptr,
+                             &*outputFolder)) {
           ++options._tally.upToDate;
           continue;
         }
@@ -312,6 +322,8 @@ void ConvertFolderBelow(ConvertOptions &options, const char *source, const char 
       jobs.emplace_back(sourceFile, destinationFile);
     }
   }
+  sourceFolder.reset();
+  outputFolder.reset();
   for (const auto &[sourceFile, destinationFile] : jobs) {
     const int32_t failures = ConversionFailureCount();
     bool converted = true;

@@ -359,6 +359,8 @@ public:
   // open gives 0, as an open would); otherwise from the file's status, read
   // on the calling thread without opening the file. Folders give 0.
   uint32_t GetFileTimeByName(const char *name) override;
+  // The same, the status read in the folder when the name is an entry of it.
+  uint32_t GetFileTimeInFolder(const char *name, const Platform::OpenFolder &folder) override;
 
   // ---- memory given back on demand (the page cache) ----
   // Free and FreeAll are the helper's: they repeat FreeOneItem.

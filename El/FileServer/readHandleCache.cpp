@@ -243,7 +243,9 @@ uint32_t FileServerST::GetFileSize(FileServerHandle handle) {
   return info ? info->GetSize() : 0;
 }
 
-uint32_t FileServerST::GetFileTimeByName(const char *name) {
+uint32_t FileServerST::GetFileTimeByName(const char *name) { return GetFileTimeInFolder(name, Platform::OpenFolder()); }
+
+uint32_t FileServerST::GetFileTimeInFolder(const char *name, const Platform::OpenFolder &folder) {
   if (!_preloadStarted.load()) LoadPreloadList();
   {
     ScopeLock lock(*this);
@@ -254,7 +256,7 @@ uint32_t FileServerST::GetFileTimeByName(const char *name) {
     }
   }
   Platform::FileInfo info;
-  if (!Platform::GetFileInfo(name, info) || info.isFolder) return 0;
+  if (!Platform::GetFileInfo(folder, name, info) || info.isFolder) return 0;
   return FileTimeToSeconds(info.times.lastWrite);
 }
 

@@ -160,6 +160,10 @@ uint32_t QIFileServerFunctions::GetFileTimeByName(const char *name) {
   return time;
 }
 
+uint32_t QIFileServerFunctions::GetFileTimeInFolder(const char *name, const Platform::OpenFolder &) {
+  return GetFileTimeByName(name);
+}
+
 uint32_t FileTimeByName(const char *name) { return GFileFunctions->GetFileTimeByName(name); }
 
 uint32_t FileSizeByName(const char *name) {

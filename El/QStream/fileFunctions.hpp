@@ -70,6 +70,10 @@ public:
   // when it cannot be opened. By default a read handle is opened for the
   // query and closed again; a server may answer from what it knows.
   virtual uint32_t GetFileTimeByName(const char *name);
+  // The same for a name that may be an entry of the open folder (files.hpp):
+  // a server that reads the status itself looks it up there. By default the
+  // same as GetFileTimeByName.
+  virtual uint32_t GetFileTimeInFolder(const char *name, const Platform::OpenFolder &folder);
 };
 
 // The functions object in use; valid from program load (a base object until

@@ -152,18 +152,32 @@ int OpenForReading(const std::string &host, int flags) {
   return fd;
 }
 
+// The same, looked up in the folder when the name is an entry of it.
+int OpenForReading(const OpenFolder *folder, const std::string &host, int flags) {
+  const std::string_view entry = folder ? folder->EntryOf(host) : std::string_view();
+  if (entry.empty()) return OpenForReading(host, flags);
+  int fd;
+  do {
+    fd = ::openat(folder->Handle(), entry.data(), flags | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 // openedSize, when given, receives the size of the opened file from the
 // status the open reads anyway.
 // withoutStatus (reading only) skips the status: the descriptor stays
 // non-blocking and may be of any kind; the caller tells the kinds apart.
-FileHandle OpenResolved(std::string_view name, int flags, uint64_t *openedSize = nullptr, bool withoutStatus = false) {
+// folder (reading only), when open, is where the name as written is tried
+// when it is an entry of it.
+FileHandle OpenResolved(std::string_view name, int flags, uint64_t *openedSize = nullptr, bool withoutStatus = false,
+                        const OpenFolder *folder = nullptr) {
   const bool reading = (flags & O_ACCMODE) == O_RDONLY;
   std::string host;
   int fd = -1;
   if (reading) {
     // A name that exists as written needs no resolving: try it first.
     host = ToHostPath(name);
-    if (!host.empty()) fd = OpenForReading(host, flags);
+    if (!host.empty()) fd = OpenForReading(folder, host, flags);
   }
   if (fd < 0) {
     if (reading && !host.empty() && errno != ENOENT && errno != ENOTDIR) {
@@ -392,13 +406,17 @@ bool ReadWholeFile(std::string_view name, std::string &text, uint64_t maxSize) {
 }
 
 bool ReadSmallFile(std::string_view name, std::string &text, uint64_t maxSize) {
+  return ReadSmallFile(OpenFolder(), name, text, maxSize);
+}
+
+bool ReadSmallFile(const OpenFolder &folder, std::string_view name, std::string &text, uint64_t maxSize) {
   // One read at offset 0 into room for a little more than most such files.
   // A FIFO, a socket or a terminal cannot be read at an offset and a folder
   // cannot be read at all, so the read refuses them as the status would. A
   // read that fills the room or returns nothing leaves the kind or the size
   // open: then the status decides, as in ReadWholeFile.
   constexpr uint64_t Room = 16384;
-  FileHandle file = OpenResolved(name, O_RDONLY, nullptr, true);
+  FileHandle file = OpenResolved(name, O_RDONLY, nullptr, true, &folder);
   if (file == InvalidFile) return false;
   char buffer[Room];
   const size_t room = size_t(maxSize < Room ? maxSize + 1 : Room);
@@ -462,10 +480,15 @@ void UnmapFileView(FileView &view) {
 
 // ---- files and folders by name -------------------------------------------
 
-bool GetFileInfo(std::string_view name, FileInfo &info) {
+bool GetFileInfo(std::string_view name, FileInfo &info) { return GetFileInfo(OpenFolder(), name, info); }
+
+bool GetFileInfo(const OpenFolder &folder, std::string_view name, FileInfo &info) {
   // A name that exists as written needs no resolving: try it first.
   std::string host = ToHostPath(name);
-  if (!host.empty() && StatHost(AT_FDCWD, host.c_str(), 0, info)) return Succeed();
+  const std::string_view entry = folder.EntryOf(host);
+  if (!entry.empty() ? StatHost(folder.Handle(), entry.data(), 0, info)
+                     : !host.empty() && StatHost(AT_FDCWD, host.c_str(), 0, info))
+    return Succeed();
   host = ResolvePath(name);
   if (host.empty()) {
     SetLastError(ErrorPathNotFound);
@@ -672,6 +695,33 @@ bool SetFileWriteTime(std::string_view name, uint64_t lastWrite) {
   stamps[1].tv_nsec = static_cast<long>(rest * 100);
   if (::utimensat(AT_FDCWD, host.c_str(), stamps, 0) != 0) return Fail(host);
   return Succeed();
+}
+
+// ---- names inside an open folder -----------------------------------------
+
+OpenFolder::OpenFolder(std::string_view name) : _hostPath(ToHostPath(name)) {
+  // The working folder itself and the root are left closed: their entries'
+  // names are short already.
+  if (_hostPath.empty() || _hostPath == "/") return;
+  int fd;
+  do {
+    fd = ::open(_hostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  _folder = AboveStandardDescriptors(fd);
+}
+
+OpenFolder::~OpenFolder() {
+  if (_folder >= 0) ::close(_folder);
+}
+
+std::string_view OpenFolder::EntryOf(const std::string &hostPath) const {
+  if (_folder < 0) return {};
+  const size_t start = _hostPath.size() + 1;
+  if (hostPath.size() <= start || hostPath[start - 1] != '/' || hostPath.compare(0, _hostPath.size(), _hostPath) != 0)
+    return {};
+  const std::string_view entry = std::string_view(hostPath).substr(start);
+  if (entry.find('/') != std::string_view::npos || entry == "." || entry == "..") return {};
+  return entry;
 }
 
 // ---- folder listings -----------------------------------------------------

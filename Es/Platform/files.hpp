@@ -128,6 +128,41 @@ bool MakeExecutable(std::string_view name);
 bool IsReadWriteAccessible(std::string_view name);
 bool SetFileWriteTime(std::string_view name, uint64_t lastWrite);
 
+// ---- names inside an open folder -----------------------------------------
+// A folder held open, so that the names of its entries are looked up from it
+// and the system resolves one name instead of walking the whole path again
+// (a walk over many files in few folders). The folder is opened as its name
+// is written (host form, no case-blind matching); one that does not exist so
+// stays closed. The functions below take full names and answer exactly as
+// their forms by name do: a name that is an entry of the folder as written
+// (the folder's host path, '/', one component without separators) is looked
+// up in the folder; any other name, or an entry not found there, goes the
+// way of the full name (with the case-blind matching of paths.hpp). The
+// folder is the one that had the name when it was opened: a folder renamed
+// or replaced while it is held is not followed.
+class OpenFolder {
+public:
+  OpenFolder() = default;
+  explicit OpenFolder(std::string_view name);
+  ~OpenFolder();
+  OpenFolder(const OpenFolder &) = delete;
+  OpenFolder &operator=(const OpenFolder &) = delete;
+  bool IsOpen() const { return _folder >= 0; }
+  // The host's descriptor of the folder (-1 when closed).
+  int Handle() const { return _folder; }
+  // The entry name of a host path (ToHostPath, paths.hpp) in this folder, a
+  // part of that text; empty when the path names no entry of it (or the
+  // folder is closed).
+  std::string_view EntryOf(const std::string &hostPath) const;
+
+private:
+  int _folder = -1;
+  std::string _hostPath;
+};
+// GetFileInfo and ReadSmallFile of a full name, looked up in the folder.
+bool GetFileInfo(const OpenFolder &folder, std::string_view name, FileInfo &info);
+bool ReadSmallFile(const OpenFolder &folder, std::string_view name, std::string &text, uint64_t maxSize);
+
 // ---- folder listings -----------------------------------------------------
 struct FolderEntry {
   std::string name; // as stored on the host

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 #include "El/Evaluator/gameState.hpp"
 #include "El/ParamFile/paramFile.hpp"
@@ -184,6 +185,63 @@ TEST_F(UpToDate, TheSourceListedTakesTheTimeTheWalkRead) {
   // A source newer than the output is out of date before any line is read.
   _dir.Write("out.bin.dep", "+src.p3d\n");
   EXPECT_FALSE(IsOutputUpToDate(_list, newer, "out.bin", "", "src.p3d"));
+}
+
+// The walk checks a folder's outputs through the folder held open: every
+// decision (and every texture queued) is the one of the check by full
+// names, for each dependency file and after each change to the output and
+// its dependency file while the folder is held.
+TEST_F(UpToDate, AnOutputFolderHeldOpenDecidesAsTheFullNames) {
+  _dir.Write("o/out.bin", "o");
+  SetAge("o/out.bin", -50);
+  Platform::OpenFolder folder("o");
+  ASSERT_TRUE(folder.IsOpen());
+  struct Case {
+    const char *dep;
+    bool upToDate;
+  } cases[] = {
+      {"+in.cfg\n", true},        {"+gone.cfg\n", false},     {"-in.cfg\n", false},
+      {"tex.paa\n+in.cfg\n", true}, {"*tex.paa\n", false},      {"", true},
+      {"+o\\out.bin\n", true},     {"+..\\x.cfg\n", false},
+  };
+  auto decide = [&](const char *output, const Platform::OpenFolder *in) {
+    _list.clear();
+    const bool upToDate = IsOutputUpToDate(_list, OldSource(), output, "T\\", nullptr, in);
+    return std::make_pair(upToDate, _list.size());
+  };
+  auto same = [&](const char *output, const char *when) {
+    const auto full = decide(output, nullptr);
+    EXPECT_EQ(decide(output, &folder), full) << when << " " << output;
+    return full.first;
+  };
+  for (const Case &c : cases) {
+    _dir.Write("o/out.bin.dep", c.dep);
+    EXPECT_EQ(same("o\\out.bin", c.dep), c.upToDate) << c.dep;
+    EXPECT_EQ(same("o/out.bin", c.dep), c.upToDate) << c.dep;
+  }
+  _dir.Write("o/out.bin.dep", "+in.cfg\n");
+  // The output newer, then older than an input.
+  SetAge("in.cfg", -10);
+  EXPECT_FALSE(same("o\\out.bin", "input newer"));
+  SetAge("in.cfg", -100);
+  EXPECT_TRUE(same("o\\out.bin", "input older"));
+  // An output and dependency file found in another case only.
+  fs::rename(_dir.Path() / "o/out.bin", _dir.Path() / "o/OUT.bin");
+  fs::rename(_dir.Path() / "o/out.bin.dep", _dir.Path() / "o/OUT.bin.dep");
+  EXPECT_TRUE(same("o\\out.bin", "other case"));
+  fs::rename(_dir.Path() / "o/OUT.bin", _dir.Path() / "o/out.bin");
+  fs::rename(_dir.Path() / "o/OUT.bin.dep", _dir.Path() / "o/out.bin.dep");
+  // The dependency file removed, the output removed, the output a folder.
+  fs::remove(_dir.Path() / "o/out.bin.dep");
+  EXPECT_FALSE(same("o\\out.bin", "no dependency file"));
+  _dir.Write("o/out.bin.dep", "+in.cfg\n");
+  fs::remove(_dir.Path() / "o/out.bin");
+  EXPECT_FALSE(same("o\\out.bin", "no output"));
+  fs::create_directory(_dir.Path() / "o/out.bin");
+  EXPECT_FALSE(same("o\\out.bin", "output a folder"));
+  // A name outside the folder goes by its full name.
+  _dir.Write("out.bin.dep", "+in.cfg\n");
+  EXPECT_TRUE(same("out.bin", "outside"));
 }
 
 TEST(KovelizeHelpers, CopyListKeepsTheFirstTimeOfAName) {

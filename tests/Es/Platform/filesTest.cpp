@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -610,6 +611,73 @@ TEST(Paths, ParentComponentsAreFoundInEitherSeparator) {
 // refused without blocking. ReadSmallFile, which reads without the status
 // when one read holds the file, gives the same answers, on both sides of its
 // one read's room (16 KB).
+// Names looked up in an open folder answer as the same names looked up in
+// full, whatever the name (an entry as written, another case, a deeper or
+// outside name, a folder, a FIFO, one that only looks like an entry) and
+// after each kind of change to the files while the folder is held open.
+TEST(Files, NamesInAnOpenFolderAnswerAsTheFullNames) {
+  testsupport::TempDir dir;
+  dir.Write("Data/four.txt", "abcd");
+  dir.Write("Data/Mixed.TXT", "mixed");
+  dir.Write("Data/sub/inner.txt", "inner");
+  dir.Write("Data/a/b.txt", "deeper");
+  dir.Write("Data/a\\b.txt", "a backslash in the host name");
+  dir.Write("Other/four.txt", "other");
+  dir.Write("Atad/four.txt", "a folder name as long as the open one");
+  ASSERT_EQ(::mkfifo((dir / "Data/pipe").c_str(), 0600), 0);
+  WorkingFolder working(dir.Path());
+  const char *names[] = {"Data/four.txt", "Data\\four.txt", "\\Data\\four.txt", "data\\FOUR.txt",
+                         "Data/mixed.txt", "Data/none.txt", "Data/sub", "Data/sub/inner.txt",
+                         "Data\\a\\b.txt", "Data/pipe", "Other/four.txt", "Atad/four.txt", "Data/.", "Data/..",
+                         "Data/./four.txt", "Data", ""};
+  auto compare = [&](const OpenFolder &folder, const char *when) {
+    for (const char *name : names) {
+      FileInfo full, in;
+      const bool fullOk = GetFileInfo(name, full);
+      const uint32_t fullError = GetLastError();
+      const bool inOk = GetFileInfo(folder, name, in);
+      EXPECT_EQ(inOk, fullOk) << when << " " << name;
+      EXPECT_EQ(GetLastError(), fullError) << when << " " << name;
+      if (inOk && fullOk) {
+        EXPECT_EQ(in.isFolder, full.isFolder) << when << " " << name;
+        EXPECT_EQ(in.size, full.size) << when << " " << name;
+        EXPECT_EQ(in.times.lastWrite, full.times.lastWrite) << when << " " << name;
+        EXPECT_EQ(in.index, full.index) << when << " " << name;
+      }
+      std::string fullText = "old", inText = "old";
+      const bool fullRead = ReadSmallFile(name, fullText, 1u << 20);
+      const uint32_t fullReadError = GetLastError();
+      EXPECT_EQ(ReadSmallFile(folder, name, inText, 1u << 20), fullRead) << when << " " << name;
+      EXPECT_EQ(GetLastError(), fullReadError) << when << " " << name;
+      EXPECT_EQ(inText, fullText) << when << " " << name;
+    }
+  };
+  OpenFolder data("Data"), dataWithSeparator("Data\\"), otherCase("data"), none("None"), working0("");
+  EXPECT_TRUE(data.IsOpen());
+  EXPECT_TRUE(dataWithSeparator.IsOpen());
+  EXPECT_FALSE(otherCase.IsOpen()); // opened only as written
+  EXPECT_FALSE(none.IsOpen());
+  EXPECT_EQ(data.EntryOf("Data/four.txt"), "four.txt");
+  EXPECT_EQ(data.EntryOf("Data/sub/inner.txt"), "");
+  EXPECT_EQ(data.EntryOf("Database/four.txt"), "");
+  for (const OpenFolder *folder : {&data, &dataWithSeparator, &otherCase, &none, &working0}) compare(*folder, "as made");
+  // Each kind of change while the folder is held: a file rewritten with a
+  // new time and size, removed, made a folder, present in another case only,
+  // and a file made where none was.
+  dir.Write("Data/four.txt", "abcdefgh");
+  fs::last_write_time(dir.Path() / "Data/four.txt", fs::file_time_type::clock::now() - std::chrono::hours(5));
+  compare(data, "rewritten");
+  fs::remove(dir.Path() / "Data/four.txt");
+  compare(data, "removed");
+  fs::create_directory(dir.Path() / "Data/four.txt");
+  compare(data, "made a folder");
+  fs::remove(dir.Path() / "Data/four.txt");
+  dir.Write("Data/FOUR.TXT", "case");
+  compare(data, "another case");
+  dir.Write("Data/none.txt", "now here");
+  compare(data, "made");
+}
+
 TEST(Files, ReadWholeFileWithinItsBound) {
   testsupport::TempDir dir;
   dir.Write("Data/four.txt", "abcd");
