@@ -60,6 +60,9 @@ constexpr size_t WrittenPerReadByte = 64;
 constexpr size_t MaxWrittenBytes = size_t(256) << 20;
 constexpr const char *TooMuchTextMessage = "Preprocessor: macro expansion produced more than %d MB";
 
+// How much output is collected before it goes to the stream.
+constexpr size_t OutputPieceSize = size_t(64) << 10;
+
 // One more level of conditionals or macro calls while it lives.
 struct NestingLevel {
   int &depth;
@@ -189,6 +192,13 @@ public:
   void Write(const char *text, size_t n) override {
     if (n == 0 || _written > _limit) return;
     _written += n;
+    // Short pieces that fit go straight into the collected output.
+    if (n <= 16 && _owner._pending && _owner._out && _owner._pendingUsed + n <= OutputPieceSize) {
+      char *to = _owner._pending.get() + _owner._pendingUsed;
+      for (size_t i = 0; i < n; ++i) to[i] = text[i];
+      _owner._pendingUsed += n;
+      return;
+    }
     _owner.WriteOutput(text, n);
   }
 
@@ -430,11 +440,6 @@ int Preproc::SkipBlockComment(Reader &r) {
   AddLines(lines);
   return lines;
 }
-
-namespace {
-// How much output is collected before it goes to the stream.
-constexpr size_t OutputPieceSize = size_t(64) << 10;
-} // namespace
 
 void Preproc::WriteOutput(const char *text, size_t n) {
   if (!_out) return;
