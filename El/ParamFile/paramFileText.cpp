@@ -41,8 +41,12 @@ inline bool IsSpace(int c) { return c >= 0 && GCharClasses.space[c]; }
 inline bool IsWordChar(int c) { return c >= 0 && GCharClasses.word[c]; }
 
 // Moves back over the character just read (never over an end of input).
+// The streams read here hold their blocks within their data, so inside the
+// current block this is what SeekG would do there.
 inline void UnGet(QIStream &in, int c) {
-  if (c >= 0) in.SeekG(in.TellG() - 1);
+  if (c < 0) return;
+  if (in.TellG() > static_cast<uint32_t>(in.CurrentBlock().start)) in.UngetInBlock();
+  else in.SeekG(in.TellG() - 1);
 }
 
 // Consumes white space; returns the first other character (consumed) or -1.
@@ -117,7 +121,7 @@ inline void AppendRun(QIStream &in, const bool *keep, std::string &word) {
   while (n < available && keep[from[n]]) ++n;
   if (n == 0) return;
   word.append(reinterpret_cast<const char *>(from), n);
-  in.SeekG(in.TellG() + n);
+  in.SkipInBlock(n);
 }
 
 // The bytes a quoted text takes as they stand: all but the quote and the

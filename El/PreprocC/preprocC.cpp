@@ -124,7 +124,7 @@ public:
     if (available > limit) available = limit;
     while (n < available && taken[from[n]]) ++n;
     if (n == 0) return;
-    _in.SeekG(_in.TellG() + n);
+    _in.SkipInBlock(n);
     emit(reinterpret_cast<const char *>(from), n);
   }
 
@@ -142,7 +142,7 @@ public:
     uint32_t available = block.length - offset;
     if (available > limit) available = limit;
     uint32_t n = scan(from, available);
-    if (n > 0) _in.SeekG(_in.TellG() + n);
+    if (n > 0) _in.SkipInBlock(n);
   }
   // A single byte pushed back that is the byte just read from the current
   // block goes back to the stream instead (the stream then reads it again),
@@ -155,7 +155,7 @@ public:
     uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
     if (offset == 0 || offset > block.length) return false;
     if (static_cast<unsigned char>(block.buffer->Data()[offset - 1]) != _stack[0]) return false;
-    _in.SeekG(_in.TellG() - 1);
+    _in.UngetInBlock();
     _pushed = 0;
     return true;
   }
