@@ -3,6 +3,7 @@
 
 #include "El/ParamFile/paramBin.hpp"
 
+#include <typeinfo>
 #include <utility>
 
 #include "El/ParamFile/paramClassSources.hpp"
@@ -401,7 +402,11 @@ void BinWriter::WriteItems(const ParamRawArray &array) {
     const IParamArrayValue *item = array.Item(i);
     if (item->IsArrayValue()) {
       WriteByte(ValArray);
-      const auto *nested = dynamic_cast<const ParamRawArray *>(item);
+      // Items of the array item type itself take a plain cast; other types
+      // ask the run-time.
+      const ParamRawArray *nested = typeid(*item) == typeid(ParamArrayValueArray)
+                                        ? static_cast<const ParamArrayValueArray *>(item)
+                                        : dynamic_cast<const ParamRawArray *>(item);
       if (nested) WriteItems(*nested);
       else WriteCount(0);
     } else if (item->IsExpression()) {
@@ -445,7 +450,9 @@ void BinWriter::WriteBody(const ParamClass &cls) {
     } else if (entry->IsArray()) {
       WriteByte(RecArray);
       WriteString(entry->GetName());
-      const auto *array = dynamic_cast<const ParamRawArray *>(entry);
+      const ParamRawArray *array = typeid(*entry) == typeid(ParamArray)
+                                       ? static_cast<const ParamArray *>(entry)
+                                       : dynamic_cast<const ParamRawArray *>(entry);
       if (array) WriteItems(*array);
       else WriteCount(0);
     } else {

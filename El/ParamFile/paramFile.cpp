@@ -824,8 +824,12 @@ int ParamClass::FindIndex(const char *name) const {
   if (_index) return _index->Find(name);
   if (ParamEntryFinder *finder = Finder())
     return finder->Find(name, [this](int i) { return _entries[i]->GetName().Data(); });
+  // Names whose first letters differ are passed over without the full
+  // comparison (stricmp folds the same way).
+  const char first = AsciiLower(name[0]);
   for (int i = 0; i < _entries.Size(); ++i) {
-    if (stricmp(_entries[i]->GetName().Data(), name) == 0) return i;
+    const char *entry = _entries[i]->GetName().Data();
+    if (AsciiLower(entry[0]) == first && stricmp(entry, name) == 0) return i;
   }
   return -1;
 }

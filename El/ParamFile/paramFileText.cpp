@@ -41,8 +41,12 @@ inline bool IsSpace(int c) { return c >= 0 && GCharClasses.space[c]; }
 inline bool IsWordChar(int c) { return c >= 0 && GCharClasses.word[c]; }
 
 // Moves back over the character just read (never over an end of input).
+// The streams read here hold their blocks within their data, so inside the
+// current block this is what SeekG would do there.
 inline void UnGet(QIStream &in, int c) {
-  if (c >= 0) in.SeekG(in.TellG() - 1);
+  if (c < 0) return;
+  if (in.TellG() > static_cast<uint32_t>(in.CurrentBlock().start)) in.UngetInBlock();
+  else in.SeekG(in.TellG() - 1);
 }
 
 // Consumes white space; returns the first other character (consumed) or -1.
@@ -105,11 +109,37 @@ RStringB InternText(const std::string &text) {
   return RStringB(text.c_str());
 }
 
+// Appends the bytes that follow for which keep[byte] holds, as far as the
+// stream's current block reaches, and passes over them: each of them would
+// read through GetChar as itself, so the caller's loop goes on after them.
+inline void AppendRun(QIStream &in, const bool *keep, std::string &word) {
+  const StreamBlock &block = in.CurrentBlock();
+  uint32_t offset = in.TellG() - static_cast<uint32_t>(block.start);
+  if (offset >= block.length) return;
+  const unsigned char *from = reinterpret_cast<const unsigned char *>(block.buffer->Data()) + offset;
+  uint32_t available = block.length - offset, n = 0;
+  while (n < available && keep[from[n]]) ++n;
+  if (n == 0) return;
+  word.append(reinterpret_cast<const char *>(from), n);
+  in.SkipInBlock(n);
+}
+
+// The bytes a quoted text takes as they stand: all but the quote and the
+// line ends.
+struct QuotedPlain {
+  bool is[256] = {};
+  constexpr QuotedPlain() {
+    for (int c = 0; c < 256; ++c) is[c] = c != '"' && c != '\n' && c != '\r';
+  }
+};
+constexpr QuotedPlain GQuotedPlain;
+
 void GetAlphaWord(QIStream &in, std::string &word) {
   word.clear();
   int c = SkipWhite(in);
   while (IsWordChar(c)) {
     word.push_back(static_cast<char>(c));
+    AppendRun(in, GCharClasses.word, word);
     c = in.GetChar();
   }
   UnGet(in, c);
@@ -157,8 +187,11 @@ bool ParseLineDirective(QIStream &in) {
 
 struct Terminators {
   bool is[256] = {};
+  // What an unquoted word takes as it stands: no terminator, no line end.
+  bool plain[256] = {};
   explicit Terminators(const char *set) {
     for (const char *p = set; *p; ++p) is[static_cast<unsigned char>(*p)] = true;
+    for (int c = 0; c < 256; ++c) plain[c] = !is[c] && c != '\n' && c != '\r';
   }
   bool operator()(int c) const { return c >= 0 && is[c]; }
 };
@@ -196,6 +229,7 @@ bool GetWordImpl(QIStream &in, std::string &word, const Terminators &term, bool 
       if (c == '\n' || c == '\r')
         ReportParseError(in, "Config: End of line encountered after %s", word.c_str());
       word.push_back(static_cast<char>(c));
+      AppendRun(in, GQuotedPlain.is, word);
     }
   }
   if (quoted) *quoted = false;
@@ -226,6 +260,7 @@ bool GetWordImpl(QIStream &in, std::string &word, const Terminators &term, bool 
       break;
     }
     word.push_back(static_cast<char>(c));
+    AppendRun(in, term.plain, word);
     c = in.GetChar();
     if (term(c)) {
       UnGet(in, c);

@@ -29,13 +29,20 @@ struct PlainBytes {
   bool code[256] = {};
   bool text[256] = {};
   bool ident[256] = {}; // the rest of an identifier
+  // Outside strings, bytes that the main loop writes as they stand, one
+  // token each: the plain ones and "#", "(", ")", ",", "<", ">".
+  bool written[256] = {};
+  // What SkipBlanks passes over: up to the space, but not the line feed.
+  bool blank[256] = {};
   PlainBytes() {
     for (int c = 1; c < 256; ++c) {
       ident[c] = IsIdentChar(c);
       bool special = c == '\n' || c == '\r' || c == '\\' || c == '/' || c == '"';
       text[c] = !special;
       code[c] = !special && !IsIdentStart(c) && c != '#' && c != '(' && c != ')' && c != ',' && c != '<' && c != '>';
+      written[c] = code[c] || c == '#' || c == '(' || c == ')' || c == ',' || c == '<' || c == '>';
     }
+    for (int c = 0; c <= 32; ++c) blank[c] = c != '\n';
   }
 };
 const PlainBytes Plain;
@@ -52,6 +59,9 @@ constexpr size_t BaseWrittenBytes = size_t(8) << 20;
 constexpr size_t WrittenPerReadByte = 64;
 constexpr size_t MaxWrittenBytes = size_t(256) << 20;
 constexpr const char *TooMuchTextMessage = "Preprocessor: macro expansion produced more than %d MB";
+
+// How much output is collected before it goes to the stream.
+constexpr size_t OutputPieceSize = size_t(64) << 10;
 
 // One more level of conditionals or macro calls while it lives.
 struct NestingLevel {
@@ -114,8 +124,40 @@ public:
     if (available > limit) available = limit;
     while (n < available && taken[from[n]]) ++n;
     if (n == 0) return;
-    _in.SeekG(_in.TellG() + n);
+    _in.SkipInBlock(n);
     emit(reinterpret_cast<const char *>(from), n);
+  }
+
+  // Hands the bytes from the read position on, as far as the stream's
+  // current block reaches (at most limit), to scan(text, n), which answers
+  // how many of them it takes; those are passed over. Nothing is taken while
+  // bytes are pushed back, so the bytes scanned are the ones Get would read
+  // next (the scan must stop before a carriage return or a backslash).
+  template <class Scan> void TakeScanned(Scan &&scan, uint32_t limit = UINT32_MAX) {
+    if (_pushed > 0) return;
+    const StreamBlock &block = _in.CurrentBlock();
+    uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
+    if (offset >= block.length) return;
+    const unsigned char *from = reinterpret_cast<const unsigned char *>(block.buffer->Data()) + offset;
+    uint32_t available = block.length - offset;
+    if (available > limit) available = limit;
+    uint32_t n = scan(from, available);
+    if (n > 0) _in.SkipInBlock(n);
+  }
+  // A single byte pushed back that is the byte just read from the current
+  // block goes back to the stream instead (the stream then reads it again),
+  // so that block scans can start at it. True when nothing is pushed back
+  // afterwards.
+  bool ReturnPushed() {
+    if (_pushed == 0) return true;
+    if (_pushed > 1) return false;
+    const StreamBlock &block = _in.CurrentBlock();
+    uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
+    if (offset == 0 || offset > block.length) return false;
+    if (static_cast<unsigned char>(block.buffer->Data()[offset - 1]) != _stack[0]) return false;
+    _in.UngetInBlock();
+    _pushed = 0;
+    return true;
   }
 
   int joined = 0;
@@ -150,6 +192,13 @@ public:
   void Write(const char *text, size_t n) override {
     if (n == 0 || _written > _limit) return;
     _written += n;
+    // Short pieces that fit go straight into the collected output.
+    if (n <= 16 && _owner._pending && _owner._out && _owner._pendingUsed + n <= OutputPieceSize) {
+      char *to = _owner._pending.get() + _owner._pendingUsed;
+      for (size_t i = 0; i < n; ++i) to[i] = text[i];
+      _owner._pendingUsed += n;
+      return;
+    }
     _owner.WriteOutput(text, n);
   }
 
@@ -187,9 +236,49 @@ void Preproc::NoteDefined(const char *name) {
   _definedKeys[key >> 6] |= uint64_t(1) << (key & 63);
 }
 
-bool Preproc::MayBeDefined() const {
-  unsigned key = MacroKey(_token, static_cast<size_t>(_tokenLength));
+bool Preproc::MayBeDefined() const { return MayBeDefined(_token, static_cast<size_t>(_tokenLength)); }
+
+bool Preproc::MayBeDefined(const char *name, size_t n) const {
+  unsigned key = MacroKey(name, n);
   return (_definedKeys[key >> 6] >> (key & 63)) & 1;
+}
+
+bool Preproc::WritesAsItStands() const {
+  const bool reserved = _token[0] == '_' && _token[1] == '_';
+  return !reserved && !_macList && !MayBeDefined();
+}
+
+void Preproc::CopyPlainCode(Reader &r, Sink &out) {
+  // The stretch must fit in what the run may still write, so that the size
+  // limit stops the run where the token-by-token loop would.
+  if (_macList || _written > _writtenLimit || !r.ReturnPushed()) return;
+  size_t room = _writtenLimit - _written;
+  uint32_t limit = room < UINT32_MAX ? static_cast<uint32_t>(room) : UINT32_MAX;
+  r.TakeScanned(
+      [this, &out](const unsigned char *from, uint32_t available) {
+        uint32_t i = 0;
+        while (i < available) {
+          unsigned char b = from[i];
+          if (Plain.written[b]) {
+            ++i;
+            continue;
+          }
+          if (!IsIdentStart(b)) break;
+          // An identifier: whole in the block, not continued over a joined
+          // line or a dropped carriage return, short enough to be one token,
+          // and naming no macro, __FILE__ or __LINE__.
+          uint32_t j = i + 1;
+          while (j < available && Plain.ident[from[j]]) ++j;
+          if (j >= available || from[j] == '\\' || from[j] == '\r') break;
+          size_t n = j - i;
+          const char *name = reinterpret_cast<const char *>(from + i);
+          if (n >= 127 || (n >= 2 && name[0] == '_' && name[1] == '_') || MayBeDefined(name, n)) break;
+          i = j;
+        }
+        if (i > 0) out.Write(reinterpret_cast<const char *>(from), i);
+        return i;
+      },
+      limit);
 }
 
 void Preproc::Define(const char *name, const char *value) {
@@ -312,6 +401,11 @@ void Preproc::GetToken(Reader &r) {
 }
 
 void Preproc::SkipBlanks(Reader &r) {
+  r.TakeScanned([](const unsigned char *from, uint32_t available) {
+    uint32_t n = 0;
+    while (n < available && Plain.blank[from[n]]) ++n;
+    return n;
+  });
   for (;;) {
     int c = r.GetRaw();
     if (c < 0) return;
@@ -346,11 +440,6 @@ int Preproc::SkipBlockComment(Reader &r) {
   AddLines(lines);
   return lines;
 }
-
-namespace {
-// How much output is collected before it goes to the stream.
-constexpr size_t OutputPieceSize = size_t(64) << 10;
-} // namespace
 
 void Preproc::WriteOutput(const char *text, size_t n) {
   if (!_out) return;
@@ -509,6 +598,13 @@ bool Preproc::MainLoop(Reader &r, Sink *out) {
     }
     case TIdentifier:
       if (out) {
+        // A name that cannot expand is written as Expand would write it,
+        // and the plain code after it with it.
+        if (WritesAsItStands()) {
+          out->Write(_token, static_cast<size_t>(_tokenLength));
+          CopyPlainCode(r, *out);
+          break;
+        }
         Expand(r, *out);
         continue;
       }
@@ -516,7 +612,7 @@ bool Preproc::MainLoop(Reader &r, Sink *out) {
     default:
       if (out) {
         out->Write(_token, static_cast<size_t>(_tokenLength));
-        if (_tokenKind == TChar) r.TakeRun(Plain.code, [out](const char *text, size_t n) { out->Write(text, n); });
+        CopyPlainCode(r, *out);
       }
       break;
     }

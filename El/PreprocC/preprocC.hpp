@@ -192,6 +192,14 @@ private:
   static unsigned MacroKey(const char *name, size_t n);
   void NoteDefined(const char *name);
   bool MayBeDefined() const;
+  bool MayBeDefined(const char *name, size_t n) const;
+  // The current identifier token writes as it stands in the main loop: not
+  // __FILE__ or __LINE__, no macro arguments in scope, no macro of its key.
+  bool WritesAsItStands() const;
+  // In the main loop after a token that was written as it stands: copies
+  // the plain code that follows (the bytes written one token each and names
+  // that cannot expand) in one piece, stopping before anything else.
+  void CopyPlainCode(Reader &r, Sink &out);
   uint64_t _definedKeys[4] = {};
   int32_t _line = 0;
   RString _fileName;

@@ -151,6 +151,12 @@ public:
   // elsewhere both flags are cleared and the next read fetches.
   void SeekG(uint32_t pos);
   uint32_t TellG() const { return static_cast<uint32_t>(_block.start) + _readFromBuf; }
+  // Passes over n bytes of the current block (at most what is left of it),
+  // as n calls of GetChar would.
+  void SkipInBlock(uint32_t n) { _readFromBuf += n; }
+  // Goes back over the byte the last GetChar read from the current block
+  // (not at the block's start), so that it reads again.
+  void UngetInBlock() { --_readFromBuf; }
   bool Failed() const { return _fail; }
   bool AtEnd() const { return _eof; }
   LSError GetError() const { return _error; }

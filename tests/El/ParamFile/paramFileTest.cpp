@@ -211,6 +211,27 @@ TEST(ParamText, StringsWithQuotesAndLineContinuation) {
   EXPECT_NE(SaveString(file).find("u=\"one\" \\n \"two\";"), std::string::npos);
 }
 
+// Words are taken in runs: each run ends where the byte-by-byte reading
+// would have stopped (terminators, quotes, line ends).
+TEST(ParamText, WordsEndAtTheirTerminatorsAndLineEnds) {
+  DebugCapture log;
+  ParamFile file;
+  ASSERT_EQ(ParseString(file, "a = one two\t ;\nb[] = {x y , \"q\"\"r\",z};\nName_1 = \"s t\";\n"
+                              "c = \"ab\ncd\";\nd = e f\n"),
+            0);
+  EXPECT_STREQ((file >> "a")->GetValueRaw().Data(), "one two");
+  ParamEntryPtr b = file >> "b";
+  ASSERT_EQ(b->GetSize(), 3);
+  EXPECT_STREQ((*b)[0].GetValueRaw().Data(), "x y");
+  EXPECT_STREQ((*b)[1].GetValueRaw().Data(), "q\"r");
+  EXPECT_STREQ((*b)[2].GetValueRaw().Data(), "z");
+  EXPECT_STREQ((file >> "Name_1")->GetValueRaw().Data(), "s t");
+  EXPECT_TRUE(log.Has("Config: End of line encountered after ab")) << log.Text();
+  EXPECT_STREQ((file >> "c")->GetValueRaw().Data(), "ab\ncd");
+  EXPECT_TRUE(log.Has("'.d': Missing ';' at the end of line")) << log.Text();
+  EXPECT_STREQ((file >> "d")->GetValueRaw().Data(), "e f");
+}
+
 TEST(ParamText, SaveFormatAndFloatFormats) {
   const char *text = "class A { x = 1; s = \"He said \"\"hi\"\"\"; f = 0.1; l[] = {1,2,3}; };";
   {

@@ -274,3 +274,24 @@ TEST(PreprocFile, NulBytesInTheSourceAreDropped) {
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.text, "ab = \"xy\";\n");
 }
+
+// A file reaches the preprocessor in pages: names and macros that run over
+// the end of one page expand as they do inside a page.
+TEST(PreprocFile, NamesAcrossPagesExpandAsInsideOne) {
+  TempDir dir;
+  std::string source = "#define M 7\n#define F(x) [x]\n";
+  std::string expected = "\n\n";
+  for (int i = 0; i < 6000; ++i) {
+    // Lines of varying length put every kind of token on a page end.
+    std::string pad(static_cast<size_t>(i % 13), 'p');
+    std::string n = std::to_string(i);
+    source += "name" + pad + "_" + n + " = M, " + pad + "M" + n + ", F(" + n + "), {M};\n";
+    expected += "name" + pad + "_" + n + " = 7, " + pad + "M" + n + ", [" + n + "], {7};\n";
+  }
+  std::string a = dir.Write("pages.cpp", source);
+  HookRun r = Preprocess(a, false);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.text.size(), expected.size());
+  EXPECT_TRUE(r.text == expected); // too long to print
+  EXPECT_EQ(pptest::RunText(source).text, expected);
+}

@@ -17,6 +17,9 @@ struct TextCase {
   int error;
 };
 
+#define LONG16 "LLLLLLLLLLLLLLLL"
+#define LONG127 LONG16 LONG16 LONG16 LONG16 LONG16 LONG16 LONG16 "LLLLLLLLLLLLLLL"
+
 const TextCase TextCases[] = {
     {"plain text loses carriage returns and leading blanks", "  a b \r\n\t c\r\nd", "a b \nc\nd", true, 0},
     {"object-like macro", "#define A 1\nA", "\n1", true, 0},
@@ -45,6 +48,19 @@ const TextCase TextCases[] = {
     {"a macro name right after an expanded call", "#define F(x) [x]\n#define LONGER 2\nF(1)LONGER", "\n\n[1]2", true,
      0},
     {"undef", "#define A 1\n#undef A\nA", "\n\nA", true, 0},
+    // Plain code is copied in runs up to anything that may expand or end it.
+    {"a name continued over a joined line after plain code", "#define M 1\nx = ab\\\ncd, M;\ny", "\nx = abcd, 1;\n\ny", true, 0},
+    {"a name continued over a dropped carriage return", "#define M 1\nx = ab\rcd M;", "\nx = abcd 1;", true, 0},
+    {"a macro between plain code", "#define M [m]\nx = 2, M, 3;", "\nx = 2, [m], 3;", true, 0},
+    {"__LINE__ between plain code", "a = 1, __LINE__, b;", "a = 1, 0, b;", true, 0},
+    {"the rest of a name cut at 127 characters may be a macro", "#define M 1\na = 1, " LONG127 "M M;",
+     "\na = 1, " LONG127 "1 1;", true, 0},
+    {"macros between #, ##, parentheses and angle brackets", "#define M 1\na = 1 # M ## M (M) <M>, M",
+     "\na = 1 # 1 ## 1 (1) <1>, 1", true, 0},
+    {"plain code up to a comment", "#define M 1\na = 1// M\nM/*M*/M", "\na = 1\n11", true, 0},
+    {"a call and a macro among numbers", "#define F(x) [x]\n#define M 1\nv = {0x1000, F(2), M};",
+     "\n\nv = {0x1000, [2], 1};", true, 0},
+    {"a backslash inside plain code", "#define M 1\na b\\c M", "\na b\\c 1", true, 0},
     {"__LINE__ counts from 0", "__LINE__\n__LINE__", "0\n1", true, 0},
     {"__LINE__ inside a macro body", "#define L __LINE__\n\nL", "\n\n2", true, 0},
     {"directive words outside directives are plain text", "include else endif", "include else endif", true, 0},
