@@ -2,7 +2,6 @@
 #include "lib/AI/aiTargetList.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <unordered_map>
 
@@ -77,7 +76,7 @@ int32_t TargetNormal::ReadGameTime() {
   const int32_t *time = KnownGameTime();
   if (!time) [[unlikely]] {
     time = &Glob().time;
-    _gameTime.store(time, std::memory_order_relaxed);
+    _gameTime = time;
   }
   return *time;
 }

@@ -3,7 +3,6 @@
 // the record that answers from the entity itself (TargetMinimal) and the
 // least form of the unit's ghost record.
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -129,8 +128,11 @@ public:
   // and these queries run for every unit and target each AI step. The
   // address is kept once the first query asked Glob() for it (ReadGameTime;
   // the first call of Glob() installs the archive clock, so it is not made
-  // any earlier than before); KnownGameTime is null until then.
-  static const int32_t *KnownGameTime() { return _gameTime.load(std::memory_order_relaxed); }
+  // any earlier than before); KnownGameTime is null until then. A plain
+  // pointer: records belong to the main thread, as their soft links do,
+  // and it lets the compiler read it once for queries made one after the
+  // other.
+  static const int32_t *KnownGameTime() { return _gameTime; }
   static int32_t ReadGameTime();
   // The queries every AI step asks of every record (the error, IsKnownBy
   // and the aim positions) are inline, so a caller whose record type is
@@ -314,18 +316,18 @@ protected:
                          float cap) const;
   Vector3P AimPositionWithoutEntity(int32_t now, bool *exact, float cap) const {
     const float t = std::min(float(AgeMs(now, posAccuracyTime)) / 1000.0f, cap);
-    const Vector3P p = position + speed * t;
     if (exact) *exact = false;
-    const Vector3P estimate = p + posErrorDirection * posAccuracy;
-    if (!GLandscape) return estimate;
-    return OnGround(estimate, t);
+    // The estimate is made on each branch, so a caller that reads one axis
+    // makes that axis only where there is no landscape.
+    if (!GLandscape) return position + speed * t + posErrorDirection * posAccuracy;
+    return OnGround(position + speed * t + posErrorDirection * posAccuracy, t);
   }
 
   Vector3P _snappedPosition{0, 0, 0};
   AutoArray<uint32_t> idSeen;
 
 private:
-  inline static constinit std::atomic<const int32_t *> _gameTime{nullptr};
+  inline static constinit const int32_t *_gameTime = nullptr;
 };
 
 // A full record that remembers the group whose list holds it.
