@@ -105,6 +105,12 @@ struct SensorRow {
   // generation, as for a column.
   AutoArray<int32_t> _hotTime;
   AutoArray<uint32_t> _hotGens;
+  // Of the same lanes, what the cell's two stored positions give: their
+  // squared distance as an evaluation works it out, and the distance's cost
+  // factor (4 beyond 600 m, 2 beyond 200 m, -1 inside 50 m where a near
+  // enemy's quarter may apply, else 1). Both hold while the generations do.
+  AutoArray<float> _hotDistance2;
+  AutoArray<float> _hotFactor;
   SensorPos _hotRecord;
   uint16_t _hotGen = 0;
   bool _hotStale = true;
@@ -217,8 +223,8 @@ private:
   // summaries and the column lanes, and clears the others (lanes up to the
   // next whole group are written); a cell not marked is evaluated, which is
   // always right.
-  static void MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, const SensorFacts &s, float rowChange,
-                        uint32_t rowGen, int32_t now, int known, int32_t *quiet);
+  static void MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint32_t rowGen, int32_t now, int known,
+                        int32_t *quiet);
   // The brain and cargo rules of the update of a row; false when the row
   // was cleared.
   bool RowReady(int row);
