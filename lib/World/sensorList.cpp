@@ -975,6 +975,8 @@ void SensorList::Update() {
             for (int c = 0; c < next._hotTime.Size(); c += perLine) {
               __builtin_prefetch(next._hotTime.Data() + c);
               __builtin_prefetch(next._hotGens.Data() + c);
+              __builtin_prefetch(next._hotDistance2.Data() + c);
+              __builtin_prefetch(next._hotFactor.Data() + c);
             }
           }
           for (int c = known; c < quiet.Size(); ++c) quiet[c] = 0;
