@@ -53,16 +53,6 @@ uint16_t NextGeneration(uint16_t gen) { return gen == UINT16_MAX ? 1 : uint16_t(
   return (sensor.pos - target.pos).SquareSize();
 }
 
-// The distance's factor of a pair's cost as the summary keeps it: 4 beyond
-// 600 m, 2 beyond 200 m, -1 inside 50 m (where a near enemy costs a
-// quarter, else the factor is 1), else 1.
-float DistanceFactorCode(float distance2) {
-  if (distance2 > 360000.0f) return 4.0f;
-  if (distance2 > 40000.0f) return 2.0f;
-  if (distance2 < 2500.0f) return -1.0f;
-  return 1.0f;
-}
-
 } // namespace
 
 // ---- cells ----
@@ -574,8 +564,8 @@ Lanes4F Select(Lanes4I mask, Lanes4F a, Lanes4F b) {
 void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint32_t rowGen, int32_t now, int known,
                            int32_t *quiet) {
   // The same checks and arithmetic as Evaluate without force up to its
-  // return for a change below the cost, lane by lane, with the cell's time,
-  // squared distance and distance factor from its summary: where the
+  // return for a change below the cost, lane by lane, with the cell's time
+  // and squared distance from its summary: where the
   // generations match, the cell's records are the sensor's and the target's
   // records now, so the summary's distance is the one Evaluate works out.
   // What a lane of a column cannot pass (no target, a base cost that
@@ -585,6 +575,8 @@ void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint3
   // sensor changed from its record unmarked, so the sensor's and the
   // target's change add 0. The check that the sensor is not the target
   // itself is left to the caller.
+  const Lanes4F one = Broadcast(1.0f), two = Broadcast(2.0f);
+  const Lanes4F far1 = Broadcast(40000.0f), far2 = Broadcast(360000.0f), near = Broadcast(2500.0f);
   const Lanes4F perMs = Broadcast(0.001f), perSecond = Broadcast(0.1f);
   const Lanes4U rowGen4 = Broadcast(rowGen);
   const Lanes4I now4 = Broadcast(now);
@@ -596,18 +588,20 @@ void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint3
   const Lanes4I timeFlip = Broadcast(int32_t(nowAhead ? 0 : -1));
   const int32_t *hotTime = entry._hotTime.Data();
   const uint32_t *hotGens = entry._hotGens.Data();
-  const float *hotDistance2 = entry._hotDistance2.Data(), *hotFactor = entry._hotFactor.Data();
+  const float *hotDistance2 = entry._hotDistance2.Data();
   const float *range2 = lanes.range2.Data(), *baseCost = lanes.base.Data(), *nearFactor = lanes.nearFactor.Data();
   const uint32_t *colGen = lanes.colGen.Data();
   for (int c = 0; c < known; c += SensorHotLanes) {
     const Lanes4F distance2 = LoadLanes<Lanes4F>(hotDistance2 + c);
     Lanes4I ok = distance2 < LoadLanes<Lanes4F>(range2 + c);
     ok &= (Lanes4I)(LoadLanes<Lanes4U>(hotGens + c) == (rowGen4 | LoadLanes<Lanes4U>(colGen + c)));
-    // The factor inside 50 m is the column's; multiplying by the factor
-    // gives the float of multiplying by each of the distance's factors in
-    // turn (they are powers of two).
-    const Lanes4F code = LoadLanes<Lanes4F>(hotFactor + c);
-    const Lanes4F factor = Select((Lanes4I)code >> 31, LoadLanes<Lanes4F>(nearFactor + c), code);
+    // The distance's factors as one power of two: 2 beyond 200 m, 2 x 2
+    // beyond 600 m, inside 50 m the column's (a quarter for a near enemy,
+    // else 1), else 1. Multiplying by it gives the float of multiplying by
+    // each factor in turn.
+    const Lanes4I beyond1 = distance2 > far1, beyond2 = distance2 > far2, inside = distance2 < near;
+    const Lanes4F far = one + (Lanes4F)(beyond1 & (Lanes4I)one) + (Lanes4F)(beyond2 & (Lanes4I)two);
+    const Lanes4F factor = Select(inside, LoadLanes<Lanes4F>(nearFactor + c), far);
     // At most 4 x a base cost of a quarter of a test's at most: never above
     // the cost of a test.
     const Lanes4F cost = LoadLanes<Lanes4F>(baseCost + c) * factor;
@@ -674,7 +668,6 @@ void SensorList::PrepareHot(SensorRow &row) {
     row._hotTime.Clear();
     row._hotGens.Clear();
     row._hotDistance2.Clear();
-    row._hotFactor.Clear();
     row._hotStale = false;
   }
   // Whole groups of lanes; the cells never become fewer while the row is
@@ -685,12 +678,10 @@ void SensorList::PrepareHot(SensorRow &row) {
   row._hotTime.Resize(lanes);
   row._hotGens.Resize(lanes);
   row._hotDistance2.Resize(lanes);
-  row._hotFactor.Resize(lanes);
   for (int c = had; c < lanes; ++c) {
     row._hotTime[c] = SensorCell::NeverTime;
     row._hotGens[c] = 0;
     row._hotDistance2[c] = 0.0f;
-    row._hotFactor[c] = 1.0f;
   }
 }
 
@@ -703,10 +694,8 @@ void SensorList::RefreshHot(int row, int col) {
   const uint32_t colGen = SameRecord(cell.colPos, _cols[col]._hotRecord) ? _cols[col]._hotGen : 0;
   entry._hotGens[col] = rowGen | colGen << 16;
   // Read only while both generations match, that is while the records are
-  // the ones these come from.
-  const float distance2 = PairDistance2(cell.rowPos, cell.colPos);
-  entry._hotDistance2[col] = distance2;
-  entry._hotFactor[col] = DistanceFactorCode(distance2);
+  // the ones it comes from.
+  entry._hotDistance2[col] = PairDistance2(cell.rowPos, cell.colPos);
 }
 
 float SensorList::GetVisibility(Person *sensor, EntityAI *target, float maxAge) {
@@ -976,7 +965,6 @@ void SensorList::Update() {
               __builtin_prefetch(next._hotTime.Data() + c);
               __builtin_prefetch(next._hotGens.Data() + c);
               __builtin_prefetch(next._hotDistance2.Data() + c);
-              __builtin_prefetch(next._hotFactor.Data() + c);
             }
           }
           for (int c = known; c < quiet.Size(); ++c) quiet[c] = 0;

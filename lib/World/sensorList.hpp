@@ -105,12 +105,10 @@ struct SensorRow {
   // generation, as for a column.
   AutoArray<int32_t> _hotTime;
   AutoArray<uint32_t> _hotGens;
-  // Of the same lanes, what the cell's two stored positions give: their
-  // squared distance as an evaluation works it out, and the distance's cost
-  // factor (4 beyond 600 m, 2 beyond 200 m, -1 inside 50 m where a near
-  // enemy's quarter may apply, else 1). Both hold while the generations do.
+  // Of the same lanes, the squared distance of the cell's two stored
+  // positions as an evaluation works it out; it holds while the
+  // generations do.
   AutoArray<float> _hotDistance2;
-  AutoArray<float> _hotFactor;
   SensorPos _hotRecord;
   uint16_t _hotGen = 0;
   bool _hotStale = true;

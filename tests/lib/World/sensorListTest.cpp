@@ -770,12 +770,12 @@ TEST(SensorListTest, UpdateDoesWhatEvaluatingEachCellDoesAfterEveryKindOfChange)
   EXPECT_GT(measured, 0u);
 }
 
-// The summaries keep each cell's squared distance and distance factor, and
-// the lanes each column's range for the row's sensor; a sensor or target
-// whose record does not settle (a value that is not a number) is never
-// quiet. Through changes of the view distance across the ranges and cost
-// steps, such records, the clock and small moves, the update must still do
-// what evaluating each cell in turn does.
+// The summaries keep each cell's squared distance, and the lanes each
+// column's range for the row's sensor; a sensor or target whose record does
+// not settle (a value that is not a number) is never quiet. Through changes
+// of the view distance across the ranges and cost steps, such records, the
+// clock and small moves, the update must still do what evaluating each cell
+// in turn does.
 TEST(SensorListTest, UpdateFollowsTheViewDistanceAndRecordsThatNeverSettle) {
   SensorScene scene;
   scene.land = std::make_unique<mirror::RecordingLandscape>();
