@@ -565,16 +565,15 @@ void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint3
                            int32_t *quiet) {
   // The same checks and arithmetic as Evaluate without force up to its
   // return for a change below the cost, lane by lane, with the cell's time
-  // and squared distance from its summary: where the
-  // generations match, the cell's records are the sensor's and the target's
-  // records now, so the summary's distance is the one Evaluate works out.
-  // What a lane of a column cannot pass (no target, a base cost that
-  // settles the pair, one the distance could raise above a test's, or a
-  // target that changed from its record) is a base cost that is not a
-  // number, which fails every comparison. The caller leaves a row whose
-  // sensor changed from its record unmarked, so the sensor's and the
-  // target's change add 0. The check that the sensor is not the target
-  // itself is left to the caller.
+  // and squared distance from its summary: where the generations match, the
+  // cell's records are the sensor's and the target's records now, so the
+  // summary's distance is the one Evaluate works out. What a lane of a
+  // column cannot pass (no target, a base cost that settles the pair, one
+  // the distance could raise above a test's, or a target that changed from
+  // its record) is a base cost that is not a number, which fails every
+  // comparison. The caller leaves a row whose sensor changed from its
+  // record unmarked, so the sensor's and the target's change add 0. The
+  // check that the sensor is not the target itself is left to the caller.
   const Lanes4F one = Broadcast(1.0f), two = Broadcast(2.0f);
   const Lanes4F far1 = Broadcast(40000.0f), far2 = Broadcast(360000.0f), near = Broadcast(2500.0f);
   const Lanes4F perMs = Broadcast(0.001f), perSecond = Broadcast(0.1f);
