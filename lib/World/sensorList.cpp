@@ -46,6 +46,13 @@ static_assert(sizeof(SensorPos) == 7 * sizeof(float), "a record compares as its 
 // The next generation of a record; 0 stays the unknown one.
 uint16_t NextGeneration(uint16_t gen) { return gen == UINT16_MAX ? 1 : uint16_t(gen + 1); }
 
+// The squared distance of a pair from the sensor's and the target's
+// records: one expression for the evaluation and for the cell's summary, so
+// both give the same float from the same records.
+[[gnu::always_inline]] inline float PairDistance2(const SensorPos &sensor, const SensorPos &target) {
+  return (sensor.pos - target.pos).SquareSize();
+}
+
 } // namespace
 
 // ---- cells ----
@@ -430,7 +437,7 @@ int SensorList::Evaluate(SensorCell &cell, const SensorFacts &s, const TargetFac
     return 0;
   }
   const float range2 = (t.laserTarget && s.laserScanner) || t.irTarget ? s.irRange : s.viewRange2;
-  const float distance2 = (s.record.pos - t.record.pos).SquareSize();
+  const float distance2 = PairDistance2(s.record, t.record);
   if (!(distance2 < range2)) {
     cell.vis8 = 0;
     cell.rowPos = s.record;
@@ -484,28 +491,22 @@ struct SensorList::WalkColumn {
 };
 
 // The columns' facts that the decision of a row reads, one lane per column,
-// padded to whole groups of lanes: the target's position; whether the
-// sensor measures it to its infrared range, for a laser scanning sensor and
-// for another one (all bits set); its base cost, not a number where no cell
-// of the column can be quiet (no target gathered, or a base cost that
-// settles the pair without a test or that the distance may raise above the
-// cost of a test); whether the near discount of an enemy applies (all bits
-// set); the target's change from its record; and its record's generation in
-// the high 16 bits (0 when not gathered).
+// padded to whole groups of lanes: the squared range the row's sensor
+// measures the target to (its infrared range or the view distance); the
+// base cost, not a number where no cell of the column can be quiet (no
+// target gathered, a base cost that settles the pair without a test or that
+// the distance may raise above the cost of a test, or a target whose change
+// from its record is not 0); the factor of a pair inside 50 m (a quarter for
+// a near enemy, else 1); and the record's generation in the high 16 bits (0
+// when not gathered).
 struct SensorList::WalkLanes {
-  AutoArray<float> x, y, z, base, change;
-  AutoArray<int32_t> irScanning, irOther, closeEnemy;
+  AutoArray<float> range2, base, nearFactor;
   AutoArray<uint32_t> colGen;
   void Size(int lanes) {
-    for (AutoArray<float> *a : {&x, &y, &z, &base, &change}) {
-      a->Resize(lanes);
-      for (float &v : *a) v = 0.0f;
-    }
+    for (AutoArray<float> *a : {&range2, &base, &nearFactor}) a->Resize(lanes);
+    for (float &v : range2) v = 0.0f;
     for (float &v : base) v = std::numeric_limits<float>::quiet_NaN();
-    for (AutoArray<int32_t> *a : {&irScanning, &irOther, &closeEnemy}) {
-      a->Resize(lanes);
-      for (int32_t &v : *a) v = 0;
-    }
+    for (float &v : nearFactor) v = 1.0f;
     colGen.Resize(lanes);
     for (uint32_t &v : colGen) v = 0;
   }
@@ -531,75 +532,83 @@ Lanes4F Select(Lanes4I mask, Lanes4F a, Lanes4F b) {
   return (Lanes4F)((mask & (Lanes4I)a) | (~mask & (Lanes4I)b));
 }
 // Asks the budget once for each quiet cell of the run that starts at quiet
-// (it ends at a clear entry), at most limit times; the cells answered. Stops
-// at the first answer without time left, which is not counted.
+// (it ends at a clear entry; the entries are 0 or all bits set, and at least
+// three entries follow the clear one), at most limit times; the cells
+// answered. Stops at the first answer without time left, which is not
+// counted. The run's length is found first, four entries at a time, so the
+// asking loop does nothing but ask.
 [[gnu::noinline]] int AskQuietRun(const int32_t *quiet, int64_t limit, SensorList::TimeLeftFunction timeLeft,
                                   void *context, bool &budgetOut) {
-  int asked = 0;
-  for (; asked < limit && quiet[asked]; ++asked)
-    if (!(timeLeft(context) > 0.0f)) {
-      budgetOut = true;
-      break;
-    }
-  return asked;
+  int64_t run = 0;
+  for (; run + 4 <= limit; run += 4) {
+    uint64_t low, high;
+    std::memcpy(&low, quiet + run, sizeof low);
+    std::memcpy(&high, quiet + run + 2, sizeof high);
+    if ((low & high) != ~uint64_t(0)) break;
+  }
+  while (run < limit && quiet[run]) ++run;
+  // Four answers a step while four remain, then one at a time.
+  int64_t asked = 0;
+  for (; asked + 4 <= run; asked += 4) {
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked);
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 1);
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 2);
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 3);
+  }
+  for (; asked < run; ++asked)
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked);
+  return int(asked);
 }
 } // namespace
 
-void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, const SensorFacts &s, float rowChange,
-                           uint32_t rowGen, int32_t now, int known, int32_t *quiet) {
+void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint32_t rowGen, int32_t now, int known,
+                           int32_t *quiet) {
   // The same checks and arithmetic as Evaluate without force up to its
   // return for a change below the cost, lane by lane, with the cell's time
-  // and records from its summary; what a lane of a column cannot pass (no
-  // target, a base cost that settles the pair, or one the distance could
-  // raise above a test's) is a base cost that is not a number, which fails
-  // every comparison. The check that the sensor is not
-  // the target itself is left to the caller.
-  const Lanes4F sx = Broadcast(s.record.pos.X()), sy = Broadcast(s.record.pos.Y()), sz = Broadcast(s.record.pos.Z());
-  const Lanes4F viewRange2 = Broadcast(s.viewRange2), irRange = Broadcast(s.irRange);
-  const Lanes4F one = Broadcast(1.0f), two = Broadcast(2.0f), threeQuarters = Broadcast(0.75f);
+  // and squared distance from its summary: where the generations match, the
+  // cell's records are the sensor's and the target's records now, so the
+  // summary's distance is the one Evaluate works out. What a lane of a
+  // column cannot pass (no target, a base cost that settles the pair, one
+  // the distance could raise above a test's, or a target that changed from
+  // its record) is a base cost that is not a number, which fails every
+  // comparison. The caller leaves a row whose sensor changed from its
+  // record unmarked, so the sensor's and the target's change add 0. The
+  // check that the sensor is not the target itself is left to the caller.
+  const Lanes4F one = Broadcast(1.0f), two = Broadcast(2.0f);
   const Lanes4F far1 = Broadcast(40000.0f), far2 = Broadcast(360000.0f), near = Broadcast(2500.0f);
   const Lanes4F perMs = Broadcast(0.001f), perSecond = Broadcast(0.1f);
-  const Lanes4F rowChange4 = Broadcast(rowChange);
   const Lanes4U rowGen4 = Broadcast(rowGen);
   const Lanes4I now4 = Broadcast(now);
   // The times whose age in ms is a 32-bit difference (its float is then
   // that of the 64-bit difference); an age outside is left to Evaluate.
+  // With now behind 0 the test is the opposite one.
   const bool nowAhead = now >= 0;
   const Lanes4I timeBound = Broadcast(int32_t(nowAhead ? int64_t(now) + INT32_MIN : int64_t(now) - INT32_MIN));
+  const Lanes4I timeFlip = Broadcast(int32_t(nowAhead ? 0 : -1));
   const int32_t *hotTime = entry._hotTime.Data();
   const uint32_t *hotGens = entry._hotGens.Data();
-  const float *x = lanes.x.Data(), *y = lanes.y.Data(), *z = lanes.z.Data();
-  const float *baseCost = lanes.base.Data(), *columnChange = lanes.change.Data();
-  const int32_t *ir = s.laserScanner ? lanes.irScanning.Data() : lanes.irOther.Data();
-  const int32_t *closeEnemy = lanes.closeEnemy.Data();
+  const float *hotDistance2 = entry._hotDistance2.Data();
+  const float *range2 = lanes.range2.Data(), *baseCost = lanes.base.Data(), *nearFactor = lanes.nearFactor.Data();
   const uint32_t *colGen = lanes.colGen.Data();
   for (int c = 0; c < known; c += SensorHotLanes) {
-    const Lanes4F dx = sx - LoadLanes<Lanes4F>(x + c);
-    const Lanes4F dy = sy - LoadLanes<Lanes4F>(y + c);
-    const Lanes4F dz = sz - LoadLanes<Lanes4F>(z + c);
-    const Lanes4F distance2 = dx * dx + dy * dy + dz * dz;
-    Lanes4I ok = distance2 < Select(LoadLanes<Lanes4I>(ir + c), irRange, viewRange2);
+    const Lanes4F distance2 = LoadLanes<Lanes4F>(hotDistance2 + c);
+    Lanes4I ok = distance2 < LoadLanes<Lanes4F>(range2 + c);
     ok &= (Lanes4I)(LoadLanes<Lanes4U>(hotGens + c) == (rowGen4 | LoadLanes<Lanes4U>(colGen + c)));
     // The distance's factors as one power of two: 2 beyond 200 m, 2 x 2
-    // beyond 600 m, a quarter for a near enemy inside 50 m (never with the
-    // others), else 1. Multiplying by it gives the float of multiplying by
+    // beyond 600 m, inside 50 m the column's (a quarter for a near enemy,
+    // else 1), else 1. Multiplying by it gives the float of multiplying by
     // each factor in turn.
-    const Lanes4I beyond1 = distance2 > far1, beyond2 = distance2 > far2;
-    const Lanes4I inside = (distance2 < near) & LoadLanes<Lanes4I>(closeEnemy + c);
-    const Lanes4F factor = one + (Lanes4F)(beyond1 & (Lanes4I)one) + (Lanes4F)(beyond2 & (Lanes4I)two) -
-                           (Lanes4F)(inside & (Lanes4I)threeQuarters);
+    const Lanes4I beyond1 = distance2 > far1, beyond2 = distance2 > far2, inside = distance2 < near;
+    const Lanes4F far = one + (Lanes4F)(beyond1 & (Lanes4I)one) + (Lanes4F)(beyond2 & (Lanes4I)two);
+    const Lanes4F factor = Select(inside, LoadLanes<Lanes4F>(nearFactor + c), far);
     // At most 4 x a base cost of a quarter of a test's at most: never above
     // the cost of a test.
     const Lanes4F cost = LoadLanes<Lanes4F>(baseCost + c) * factor;
     const Lanes4I time = LoadLanes<Lanes4I>(hotTime + c);
-    ok &= nowAhead ? time > timeBound : time <= timeBound;
+    ok &= (time > timeBound) ^ timeFlip;
     const Lanes4I elapsed = (Lanes4I)((Lanes4U)now4 - (Lanes4U)time);
     const Lanes4F age = __builtin_convertvector(elapsed, Lanes4F) * perMs;
-    Lanes4F change = perSecond * age;
-    ok &= change < cost;
-    change += rowChange4;
-    ok &= change < cost;
-    change += LoadLanes<Lanes4F>(columnChange + c);
+    const Lanes4F change = perSecond * age;
     ok &= change < cost;
     std::memcpy(quiet + c, &ok, sizeof ok);
   }
@@ -657,6 +666,7 @@ void SensorList::PrepareHot(SensorRow &row) {
   if (row._hotStale) {
     row._hotTime.Clear();
     row._hotGens.Clear();
+    row._hotDistance2.Clear();
     row._hotStale = false;
   }
   // Whole groups of lanes; the cells never become fewer while the row is
@@ -666,9 +676,11 @@ void SensorList::PrepareHot(SensorRow &row) {
   if (had >= lanes) return;
   row._hotTime.Resize(lanes);
   row._hotGens.Resize(lanes);
+  row._hotDistance2.Resize(lanes);
   for (int c = had; c < lanes; ++c) {
     row._hotTime[c] = SensorCell::NeverTime;
     row._hotGens[c] = 0;
+    row._hotDistance2[c] = 0.0f;
   }
 }
 
@@ -680,6 +692,9 @@ void SensorList::RefreshHot(int row, int col) {
   const uint32_t rowGen = SameRecord(cell.rowPos, entry._hotRecord) ? entry._hotGen : 0;
   const uint32_t colGen = SameRecord(cell.colPos, _cols[col]._hotRecord) ? _cols[col]._hotGen : 0;
   entry._hotGens[col] = rowGen | colGen << 16;
+  // Read only while both generations match, that is while the records are
+  // the ones it comes from.
+  entry._hotDistance2[col] = PairDistance2(cell.rowPos, cell.colPos);
 }
 
 float SensorList::GetVisibility(Person *sensor, EntityAI *target, float maxAge) {
@@ -813,6 +828,10 @@ void SensorList::Update() {
     const int laneCount = (colCount + SensorHotLanes - 1) / SensorHotLanes * SensorHotLanes;
     WalkLanes lanes;
     float rowChange = 0;
+    // The sensor facts the columns' ranges in the lanes were filled for.
+    int rangeKeyed = 0;
+    bool rangeLaserScanner = false;
+    float rangeView2 = 0, rangeIr = 0;
     uint16_t rowGen = 0;
     int infoSize = 0;
     // Which cells of the row being walked Evaluate would leave as they are,
@@ -868,7 +887,9 @@ void SensorList::Update() {
             // Every column's link and target, as the walk would meet them.
             columnsMet = true;
             targets.Resize(colCount);
-            quiet.Resize(std::max(laneCount, colCount + 1));
+            // Three entries past the clear one after the columns: the run's
+            // length is read four entries at a time.
+            quiet.Resize(laneCount + SensorHotLanes);
             lanes.Size(laneCount);
             for (int c = 0; c < colCount; ++c) {
               WalkColumn &column = walk[c];
@@ -876,12 +897,6 @@ void SensorList::Update() {
               column.target = targets[c].target;
               if (column.gathered <= 0) continue;
               const TargetFacts &t = targets[c];
-              lanes.x[c] = t.record.pos.X();
-              lanes.y[c] = t.record.pos.Y();
-              lanes.z[c] = t.record.pos.Z();
-              lanes.irScanning[c] = t.irTarget || t.laserTarget ? -1 : 0;
-              lanes.irOther[c] = t.irTarget ? -1 : 0;
-              lanes.change[c] = column.change;
               lanes.colGen[c] = uint32_t(column.gen) << 16;
               if (t.target->GetSensorColID() != c) columnsById = false;
             }
@@ -905,10 +920,12 @@ void SensorList::Update() {
                 BaseCostFacts facts;
                 const float base = BaseCost(sensor, targets[c], direct, facts);
                 // A cost the distance's factors (4 at most) could raise above
-                // a test's is left to Evaluate.
-                const bool evaluated = facts.whole || !(base * 4.0f <= NoTestCost);
+                // a test's is left to Evaluate, and so is a column whose
+                // target changed from its record (the change is 0 when the
+                // record is the target's now, or not a number).
+                const bool evaluated = facts.whole || !(base * 4.0f <= NoTestCost) || !(column.change == 0.0f);
                 lanes.base[c] = evaluated ? std::numeric_limits<float>::quiet_NaN() : base;
-                lanes.closeEnemy[c] = facts.closeEnemy ? -1 : 0;
+                lanes.nearFactor[c] = facts.closeEnemy ? 0.25f : 1.0f;
                 column.baseKey = sensorKey;
                 column.baseRow = facts.sensorArmed ? row : -1;
               }
@@ -917,7 +934,27 @@ void SensorList::Update() {
             lanesKey = sensorKey;
           }
           const int known = std::min(infoSize, colCount);
-          MarkQuiet(lanes, entry, sensor, rowChange, rowGen, now, known, quiet.Data());
+          if (rangeKeyed == 0 || sensor.laserScanner != rangeLaserScanner ||
+              std::memcmp(&sensor.viewRange2, &rangeView2, sizeof rangeView2) != 0 ||
+              std::memcmp(&sensor.irRange, &rangeIr, sizeof rangeIr) != 0) {
+            // The squared range of each column for this row's sensor, as
+            // Evaluate chooses it.
+            rangeKeyed = 1;
+            rangeLaserScanner = sensor.laserScanner;
+            rangeView2 = sensor.viewRange2;
+            rangeIr = sensor.irRange;
+            for (int c = 0; c < colCount; ++c) {
+              if (walk[c].gathered <= 0) continue;
+              const TargetFacts &t = targets[c];
+              lanes.range2[c] = (t.laserTarget && sensor.laserScanner) || t.irTarget ? sensor.irRange : sensor.viewRange2;
+            }
+          }
+          // A sensor that changed from its record (a change that is not 0
+          // is not a number) leaves every cell of the row to Evaluate.
+          if (rowChange == 0.0f)
+            MarkQuiet(lanes, entry, rowGen, now, known, quiet.Data());
+          else
+            for (int c = 0; c < known; ++c) quiet[c] = 0;
           // The next row's summaries are read when the walk has asked for
           // this row's cells: start fetching them now.
           if (row + 1 < rowCount) {
@@ -926,9 +963,10 @@ void SensorList::Update() {
             for (int c = 0; c < next._hotTime.Size(); c += perLine) {
               __builtin_prefetch(next._hotTime.Data() + c);
               __builtin_prefetch(next._hotGens.Data() + c);
+              __builtin_prefetch(next._hotDistance2.Data() + c);
             }
           }
-          for (int c = known; c <= colCount; ++c) quiet[c] = 0;
+          for (int c = known; c < quiet.Size(); ++c) quiet[c] = 0;
           // A sensor sitting in a target is evaluated, never quiet.
           if (columnsById) {
             const int own = sensor.vehicle->GetSensorColID();

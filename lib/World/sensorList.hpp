@@ -105,6 +105,10 @@ struct SensorRow {
   // generation, as for a column.
   AutoArray<int32_t> _hotTime;
   AutoArray<uint32_t> _hotGens;
+  // Of the same lanes, the squared distance of the cell's two stored
+  // positions as an evaluation works it out; it holds while the
+  // generations do.
+  AutoArray<float> _hotDistance2;
   SensorPos _hotRecord;
   uint16_t _hotGen = 0;
   bool _hotStale = true;
@@ -216,9 +220,10 @@ private:
   // Evaluate without force would leave as it is, judged from the row's hot
   // summaries and the column lanes, and clears the others (lanes up to the
   // next whole group are written); a cell not marked is evaluated, which is
-  // always right.
-  static void MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, const SensorFacts &s, float rowChange,
-                        uint32_t rowGen, int32_t now, int known, int32_t *quiet);
+  // always right. Only for a row whose sensor is as its record: its change
+  // from the record is 0.
+  static void MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint32_t rowGen, int32_t now, int known,
+                        int32_t *quiet);
   // The brain and cargo rules of the update of a row; false when the row
   // was cleared.
   bool RowReady(int row);

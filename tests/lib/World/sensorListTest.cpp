@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -765,6 +766,109 @@ TEST(SensorListTest, UpdateDoesWhatEvaluatingEachCellDoesAfterEveryKindOfChange)
       break;
     }
     update(what, grant);
+  }
+  EXPECT_GT(measured, 0u);
+}
+
+// The summaries keep each cell's squared distance, and the lanes each
+// column's range for the row's sensor; a sensor or target whose record does
+// not settle (a value that is not a number) is never quiet. Through changes
+// of the view distance across the ranges and cost steps, such records, the
+// clock and small moves, the update must still do what evaluating each cell
+// in turn does.
+TEST(SensorListTest, UpdateFollowsTheViewDistanceAndRecordsThatNeverSettle) {
+  SensorScene scene;
+  scene.land = std::make_unique<mirror::RecordingLandscape>();
+  GLandscape = scene.land.get();
+  auto *land = static_cast<mirror::RecordingLandscape *>(scene.land.get());
+  // A vehicle with a value of its record that the test sets.
+  class Swaying : public TestVehicle {
+  public:
+    using TestVehicle::TestVehicle;
+    void StoreVisibilityPos(SensorPos &record) const override {
+      TestVehicle::StoreVisibilityPos(record);
+      record.optional[2] = sway;
+    }
+    float sway = 0.0f;
+  };
+  auto swaying = [&](const char *name, Vector3P position) {
+    auto *vehicle = new Swaying(scene.vehicleType, scene.nextId++, name);
+    scene.entities.push_back(Ref<EntityAI>(vehicle));
+    vehicle->Move(position);
+    vehicle->SetSide(0);
+    return vehicle;
+  };
+  Ref<sensortest::SensorType> irType = new sensortest::SensorType(), laserType = new sensortest::SensorType();
+  irType->SetFlag(EntityAIType::FlagIrTarget);
+  irType->SetIr(2, 500, 1500);
+  laserType->SetFlag(EntityAIType::FlagLaserTarget);
+  scene.personType->SetIr(2, 500, 1300);
+  scene.personType->SetFlag(EntityAIType::FlagLaserScanner);
+  scene.vehicleType->SetIr(2, 500, 1500);
+  AIGroup *west = scene.Group(scene.west);
+  std::vector<TestPerson *> sensors = {scene.Man("a", {0, 0, 0}, west), scene.Man("b", {10, 0, 30}, west),
+                                       scene.Man("c", {-40, 0, 5}, west)};
+  // The third senses from a vehicle whose record may not settle.
+  Swaying *mount = swaying("mount", {-40, 0, 5});
+  sensors[2]->GetBrain()->SetInVehicle(mount);
+  mount->SetBrain(sensors[2]->GetBrain());
+  Swaying *drifting = swaying("drifting", {0, 0, 150});
+  std::vector<EntityAI *> targets = {scene.Vehicle("v30", {30, 0, 0}),
+                                     scene.Vehicle("v45", {0, 0, 45}),
+                                     scene.Vehicle("v190", {190, 0, 20}),
+                                     scene.Vehicle("v420", {0, 0, 420}),
+                                     scene.Vehicle("v640", {640, 0, 0}),
+                                     scene.Vehicle("v1000", {0, 0, 1000}),
+                                     scene.Vehicle("ir1200", {1200, 0, 0}, irType),
+                                     scene.Vehicle("laser1250", {0, 0, 1250}, laserType),
+                                     drifting};
+  for (EntityAI *target : targets) target->SetSide(0);
+  SensorList &fast = scene.Sensors();
+  SensorList slow;
+  for (SensorList *list : {&fast, &slow}) {
+    for (TestPerson *sensor : sensors) list->AddSensor(sensor);
+    for (EntityAI *target : targets) list->AddTarget(target);
+  }
+  mirror::Budget budget;
+  SensorList::SetTimeLeftHook(mirror::Ask, &budget);
+  size_t measured = 0;
+  auto update = [&](const std::string &what) {
+    land->tests.clear();
+    budget.left = 1000;
+    fast.Update();
+    const std::vector<std::pair<int, int>> fastTests = land->tests;
+    land->tests.clear();
+    budget.left = 1000;
+    mirror::WalkEachCell(slow, budget);
+    EXPECT_EQ(land->tests, fastTests) << what;
+    measured += fastTests.size();
+    EXPECT_EQ(fast.GetCursorRow(), slow.GetCursorRow()) << what;
+    EXPECT_EQ(fast.GetCursorCol(), slow.GetCursorCol()) << what;
+    for (int r = 0; r < fast.GetRowCount(); ++r)
+      for (int c = 0; c < fast.GetRow(r)._info.Size(); ++c) {
+        const SensorCell &a = fast.GetRow(r)._info[c], &b = slow.GetRow(r)._info[c];
+        EXPECT_TRUE(a.vis8 == b.vis8 && a.lastVisible == b.lastVisible && a.time == b.time &&
+                    std::memcmp(&a.rowPos, &b.rowPos, sizeof a.rowPos) == 0 &&
+                    std::memcmp(&a.colPos, &b.colPos, sizeof a.colPos) == 0)
+            << what << ": cell " << r << "," << c;
+      }
+  };
+  update("first");
+  // View distances below the nearest target, across the cost's steps, the
+  // targets and the infrared ranges.
+  static constexpr float Distances[] = {900, 40, 260, 1150, 45, 2000, 610, 1280, 195};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int step = 0; step < 90; ++step) {
+    const std::string what = "step " + std::to_string(step);
+    // Each view distance for ten steps, long enough for quiet pairs beyond
+    // 600 m to reach their cost.
+    GViewDistance = Distances[step / 10];
+    Glob().time += 700 + 300 * (step % 4) + (step % 5 == 2 ? 45000 : 0);
+    EntityAI *moved = targets[size_t(step) % targets.size()];
+    if (step % 5 == 1) moved->Move(moved->GetPosition() + Vector3P(0.3f, 0, 0));
+    if (step % 7 == 3) drifting->sway = drifting->sway == 0.0f ? nan : 0.0f;
+    if (step % 11 == 5) mount->sway = mount->sway == 0.0f ? std::numeric_limits<float>::infinity() : 0.0f;
+    update(what);
   }
   EXPECT_GT(measured, 0u);
 }
