@@ -867,12 +867,19 @@ inline bool Entity::IsInRangeOfCamera(const Vector3P &point, float distance) {
 
 // The list walks store the level beside the entry as well: the copy is
 // current while the entry mirrors the entity and no change was noted, and
-// then an equal level needs no write. A written level reaches the list the
-// entity names (when that is another list) as any SetPrec does.
+// then an equal level needs no write, and the entity names this list, so
+// no other list needs to hear of a new one. Otherwise a written level
+// reaches the list the entity names (when that is another list) as any
+// SetPrec does.
 inline void EntityList::StoreStepLevel(int index, uint8_t level) {
   Entry &entry = _entities[index];
   Entity *entity = entry.entity;
-  if (entry.mirrored && entry.prec == level && !Changed(entity)) return;
+  if (entry.mirrored && !Changed(entity)) {
+    if (entry.prec == level) return;
+    entity->_prec = level;
+    entry.prec = level;
+    return;
+  }
   entity->_prec = level;
   entry.prec = level;
   if (entity->_list != this) entity->NoteListedChange();

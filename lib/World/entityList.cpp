@@ -215,7 +215,7 @@ void EntityList::Clear() {
   _members.clear();
   _queued.clear();
   ClearQueuedFilter();
-  for (uint64_t &word : _changedFilter) word = 0;
+  ClearChangedFilter();
   for (int i = 0; i < items.Size(); ++i) Unlist(items[i]);
   if (_steps)
     for (int i = 0; i < items.Size(); ++i) Release(items[i]);
@@ -408,7 +408,7 @@ void EntityList::Redistribute(int level, const Vector3P *positions, int count) {
   // Every entry whose entity noted a change was read again: unless another
   // entity noted one meanwhile, the copies are all current.
   if (_foreignChanges == foreignChanges)
-    for (uint64_t &word : _changedFilter) word = 0;
+    ClearChangedFilter();
   if (_steps)
     for (int i = 0; i < moving.Size(); ++i) Release(moving[i]);
 }

@@ -195,6 +195,7 @@ private:
   void NoteEntityChange(const Object *object) {
     const unsigned bit = QueuedFilterBit(object);
     _changedFilter[bit >> 6] |= uint64_t(1) << (bit & 63);
+    _anyChanged = true;
     if (object != _sorting) ++_foreignChanges;
   }
   bool Holds(const Object *object) const { return _members.count(object) > 0; }
@@ -269,11 +270,19 @@ private:
   // One bit per hash of the entities that noted a change since the last
   // re-sort that read all of them again (NoteEntityChange).
   uint64_t _changedFilter[QueuedFilterWords] = {};
+  // Whether any bit of the filter is set: a list whose entities noted
+  // nothing is not asked bit by bit.
+  bool _anyChanged = false;
+  void ClearChangedFilter() {
+    if (!_anyChanged) return;
+    for (uint64_t &word : _changedFilter) word = 0;
+    _anyChanged = false;
+  }
   // The changes noted by entities other than the one the re-sort is
   // reading: only a re-sort during which none came may clear the filter.
   uint32_t _foreignChanges = 0;
   const Object *_sorting = nullptr;
-  bool Changed(const Object *object) const { return InQueuedFilter(_changedFilter, object); }
+  bool Changed(const Object *object) const { return _anyChanged && InQueuedFilter(_changedFilter, object); }
   // The entry's copies of the level byte and the locality from the entity,
   // and whether the entry mirrors it.
   void MirrorEntity(Entry &entry);
