@@ -7,6 +7,7 @@
 // delete protocol, and the lock on the land squares it needs loaded.
 // Entities are never destroyed by their users: SetDelete marks one and
 // queues it in its list, and the world removes it between frames.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -107,6 +108,25 @@ struct EntityWeightedContact {
 };
 using EntityWeightedContacts = AutoArray<EntityWeightedContact>;
 
+// The squared limits of the classes for the object view distance v
+// (GObjectViewDistance): 3 beyond 500 m + v, 2 beyond v, 1 beyond
+// 0.3 v but at most 100 m, else 0.
+struct PrecisionClassLimits {
+  explicit PrecisionClassLimits(float v) {
+    const float far = 500.0f + v;
+    const float near = std::min(0.3f * v, 100.0f);
+    far2 = far * far;
+    view2 = v * v;
+    near2 = near * near;
+  }
+  int ClassOf(float d2) const {
+    if (d2 > far2) return 3;
+    if (d2 > view2) return 2;
+    return d2 > near2 ? 1 : 0;
+  }
+  float far2, view2, near2;
+};
+
 class Entity : public ObjectTyped, public Animated {
 public:
   // The step lengths of a new entity, in seconds.
@@ -129,7 +149,10 @@ public:
   void SetNetworkId(const NetworkId &id) override { _networkId = id; }
   NetworkId GetNetworkId() const override { return _networkId; }
   bool IsLocal() const override { return _local; }
-  void SetLocal(bool local) override { _local = local; }
+  void SetLocal(bool local) override {
+    _local = local;
+    NoteListedChange();
+  }
   // Removing an entity marks it for deletion.
   void Remove() override { SetDelete(); }
   size_t GetClassSize() const override { return sizeof(Entity); }
@@ -331,6 +354,32 @@ public:
   // max), for an entity at position with the radius.
   int PrecisionClassAt(bool local, int minPrecision, int maxPrecision, const Vector3P &position, float radius,
                        const Vector3P *positions, int count);
+  // That rule's class alone, for a list that stores it itself.
+  static int PrecisionClassFor(int minPrecision, int maxPrecision, const Vector3P &position, float radius,
+                               const Vector3P *positions, int count);
+  // The rule's parts, inline for the lists' re-sort, which works out the
+  // limits once per pass. The smallest squared distance from position to
+  // the count positions (1e20 without any), with Vector3P::Distance2's
+  // operations; four viewers or more go four at a time.
+  static float NearestViewerDistance2(const Vector3P &position, const Vector3P *positions, int count) {
+    if (count >= 4) return NearestViewerDistance2Wide(position, positions, count);
+    float d2 = 1e20f;
+    for (int i = 0; i < count; ++i) {
+      const float distance2 = position.Distance2(positions[i]);
+      if (distance2 < d2) d2 = distance2;
+    }
+    return d2;
+  }
+  static float NearestViewerDistance2Wide(const Vector3P &position, const Vector3P *positions, int count);
+  // Within five radii the distance counts from the surface.
+  static float SurfaceDistance2(float d2, float r) {
+    if (d2 * 0.04f < r * r && d2 > 0.0f) {
+      float d = std::sqrt(d2) - r;
+      if (d < 0.0f) d = 0.0f;
+      d2 = d * d;
+    }
+    return d2;
+  }
   // A new remote entity from a creation message, listed in the world as
   // the message's list kind says; null when the message cannot make one.
   static Ref<Entity> CreateFromMessage(NetworkMessageContext &context);
@@ -634,7 +683,10 @@ public:
   float GetSimulationAIPrecision() const { return _simulationAIPrecision; }
   uint8_t GetPrec() const { return _prec; }
   // The level the list steps store (PrecisionUnknown until the first).
-  void SetPrec(uint8_t prec) { _prec = prec; }
+  void SetPrec(uint8_t prec) {
+    _prec = prec;
+    NoteListedChange();
+  }
   int32_t GetReadyFrame() const { return _readyFrame; }
   bool GetReadyResult() const { return _readyResult; }
   int32_t GetTargetSide() const { return _targetSide; }
@@ -675,7 +727,17 @@ protected:
   friend class EntityList;
   friend class EntitiesDistributed;
   friend class World;
-  void SetList(EntityList *list) { _list = list; }
+  // A list that still holds the entity it no longer names hears no more of
+  // its changes: it is told now, so that it stops trusting its copies.
+  void SetList(EntityList *list) {
+    if (_list && _list != list && _list->Holds(this)) _list->NoteEntityChange(this);
+    _list = list;
+  }
+  // Every write of a value a list entry copies (the frame, the level byte,
+  // the locality) tells the list that names the entity.
+  void NoteListedChange() {
+    if (_list) _list->NoteEntityChange(this);
+  }
   // The parent's transform of this entity as a proxy child; the identity
   // (after the report) when the parent is gone.
   Matrix4P HierarchyTransform() const;
@@ -685,6 +747,7 @@ protected:
   void MarkInvTransformDirty() {
     _invTransformDirty = true;
     _sortKeysOwner = 0;
+    NoteListedChange();
   }
   // Whether the entity may step: PrepareSimulation, asked at most once per
   // frame number.
@@ -800,4 +863,24 @@ inline bool Entity::IsInRangeOfCamera(const Vector3P &point, float distance) {
   if (!GScene) return false;
   const float limit = distance < GViewDistance ? distance : GViewDistance;
   return point.Distance2(GScene->GetCameraPosition()) < limit * limit;
+}
+
+// The list walks store the level beside the entry as well: the copy is
+// current while the entry mirrors the entity and no change was noted, and
+// then an equal level needs no write, and the entity names this list, so
+// no other list needs to hear of a new one. Otherwise a written level
+// reaches the list the entity names (when that is another list) as any
+// SetPrec does.
+inline void EntityList::StoreStepLevel(int index, uint8_t level) {
+  Entry &entry = _entities[index];
+  Entity *entity = entry.entity;
+  if (entry.mirrored && !Changed(entity)) {
+    if (entry.prec == level) return;
+    entity->_prec = level;
+    entry.prec = level;
+    return;
+  }
+  entity->_prec = level;
+  entry.prec = level;
+  if (entity->_list != this) entity->NoteListedChange();
 }

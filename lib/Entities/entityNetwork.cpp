@@ -260,7 +260,7 @@ int32_t Entity::TransferMsg(NetworkMessageContext &context) {
     // speeds or class the entity cannot take leave it as it was.
     if (prec < 0 || prec > PrecisionUnknown) return TMBadValue;
     if (!IsMovedIn()) {
-      _prec = uint8_t(prec);
+      SetPrec(uint8_t(prec));
       return TMOK;
     }
     if (!position.IsFinite() || !EntityNetworkFinite(orientation) || !speed.IsFinite() || !angVelocity.IsFinite())
@@ -281,7 +281,7 @@ int32_t Entity::TransferMsg(NetworkMessageContext &context) {
       _invAngInertia = r * _shape->_invInertia * rt;
       _angMomentum = (r * _shape->_inertia * rt) * _angVelocity;
     }
-    _prec = uint8_t(prec);
+    SetPrec(uint8_t(prec));
     return TMOK;
   }
   case NMCUpdateDamage: {
@@ -340,17 +340,13 @@ float Entity::CalculateError(NetworkMessageContext &context) {
   return error;
 }
 
-namespace {
-
 static_assert(sizeof(Vector3P) == 3 * sizeof(float), "viewer positions are packed floats");
 
-// The smallest squared distance from position to the count positions
-// (1e20 without any), with Vector3P::Distance2's operations. Four viewers at
-// a time: their three loads are regrouped into x, y and z lanes. The
-// minimum of the lanes equals the running minimum of one viewer after the
-// other: sums of squares are never -0, and a NaN distance is skipped by
-// both, as "distance2 < d2" is.
-float NearestViewerDistance2(const Vector3P &position, const Vector3P *positions, int count) {
+// NearestViewerDistance2 four viewers at a time: their three loads are
+// regrouped into x, y and z lanes. The minimum of the lanes equals the
+// running minimum of one viewer after the other: sums of squares are never
+// -0, and a NaN distance is skipped by both, as "distance2 < d2" is.
+float Entity::NearestViewerDistance2Wide(const Vector3P &position, const Vector3P *positions, int count) {
   const float *p = reinterpret_cast<const float *>(positions);
   const __m128 px = _mm_set1_ps(position.X()), py = _mm_set1_ps(position.Y()), pz = _mm_set1_ps(position.Z());
   __m128 nearest = _mm_set1_ps(1e20f);
@@ -382,8 +378,6 @@ float NearestViewerDistance2(const Vector3P &position, const Vector3P *positions
   return d2;
 }
 
-} // namespace
-
 int Entity::UpdatePrecisionClass(const Vector3P *positions, int count) {
   const bool local = IsLocal();
   if (!local && _prec != PrecisionUnknown) return _prec;
@@ -394,28 +388,16 @@ int Entity::UpdatePrecisionClass(const Vector3P *positions, int count) {
 
 int Entity::PrecisionClassAt(bool local, int minPrecision, int maxPrecision, const Vector3P &position, float radius,
                              const Vector3P *positions, int count) {
-  float d2 = NearestViewerDistance2(position, positions, count);
-  const float r = radius;
-  if (d2 * 0.04f < r * r && d2 > 0.0f) {
-    // Within five radii the distance counts from the surface.
-    float d = std::sqrt(d2) - r;
-    if (d < 0.0f) d = 0.0f;
-    d2 = d * d;
-  }
-  // The object view distance the world derives from its view distance.
-  const float v = GObjectViewDistance;
-  const float far = 500.0f + v;
-  const float near = std::min(0.3f * v, 100.0f);
-  int precision;
-  if (d2 > far * far)
-    precision = 3;
-  else if (d2 > v * v)
-    precision = 2;
-  else
-    precision = d2 > near * near ? 1 : 0;
-  precision = std::clamp(precision, minPrecision, maxPrecision);
-  if (local) _prec = uint8_t(precision);
+  const int precision = PrecisionClassFor(minPrecision, maxPrecision, position, radius, positions, count);
+  if (local) SetPrec(uint8_t(precision));
   return precision;
+}
+
+int Entity::PrecisionClassFor(int minPrecision, int maxPrecision, const Vector3P &position, float radius,
+                              const Vector3P *positions, int count) {
+  const float d2 = SurfaceDistance2(NearestViewerDistance2(position, positions, count), radius);
+  // The object view distance the world derives from its view distance.
+  return std::clamp(PrecisionClassLimits(GObjectViewDistance).ClassOf(d2), minPrecision, maxPrecision);
 }
 
 Ref<Entity> Entity::CreateFromMessage(NetworkMessageContext &context) {

@@ -103,7 +103,17 @@ void EntityList::Insert(Object *object, const Entry &entry) {
   if (entry.entity) CopySortKeys(_entities[_entities.Size() - 1]);
   _beginSteps += entry.beginStep;
   _endSteps += entry.endStep;
-  if (entry.entity) entry.entity->SetList(this);
+  if (entry.entity) {
+    entry.entity->SetList(this);
+    MirrorEntity(_entities[_entities.Size() - 1]);
+  }
+}
+
+void EntityList::MirrorEntity(Entry &entry) {
+  Entity *entity = entry.entity;
+  entry.prec = entity->_prec;
+  entry.local = entity->_local;
+  entry.mirrored = entry.plainPrecision && entry.keysCached && entity->_list == this;
 }
 
 EntityList::Entry EntityList::EntryOf(Object *object) {
@@ -205,6 +215,7 @@ void EntityList::Clear() {
   _members.clear();
   _queued.clear();
   ClearQueuedFilter();
+  ClearChangedFilter();
   for (int i = 0; i < items.Size(); ++i) Unlist(items[i]);
   if (_steps)
     for (int i = 0; i < items.Size(); ++i) Release(items[i]);
@@ -312,25 +323,70 @@ void EntityList::CopySortKeys(Entry &entry) {
 
 int EntityList::SortLevel(Entry &entry, const Vector3P *positions, int count) {
   Entity *entity = entry.entity;
-  if (!entry.plainPrecision) return entity->UpdatePrecisionClass(positions, count);
-  // UpdatePrecisionClass with the base slots' answers: the locality is
-  // _local and the limits are 0 and 3.
-  const bool local = entity->_local;
-  if (!local && entity->_prec != Entity::PrecisionUnknown) return entity->_prec;
-  if (!entry.keysCached || entity->_sortKeysOwner != _keysId) CopySortKeys(entry);
+  // The entity's own change notes during its reading need no second one.
+  _sorting = entity;
+  int level;
+  if (!entry.plainPrecision) {
+    level = entity->UpdatePrecisionClass(positions, count);
+  } else {
+    // UpdatePrecisionClass with the base slots' answers: the locality is
+    // _local and the limits are 0 and 3.
+    const bool local = entity->_local;
+    if (!entry.keysCached || entity->_sortKeysOwner != _keysId) CopySortKeys(entry);
+    if (!local && entity->_prec != Entity::PrecisionUnknown) {
+      level = entity->_prec;
+    } else {
+      // Object::GetRadius of the copied shape and scale.
+      const float radius = entry.shape ? entry.shape->_boundingSphere * entry.scale : 0.0f;
+      level = entity->PrecisionClassAt(local, 0, 3, entry.position, radius, positions, count);
+    }
+  }
+  MirrorEntity(entry);
+  _sorting = nullptr;
+  return level;
+}
+
+// UpdatePrecisionClass of an entry that mirrors its entity, from the entry
+// alone: a class with the base slots (locality _local, limits 0 and 3), so
+// its answer needs no clamp. A local entity's level byte is written only
+// when it changes; the entity names this list, so no other list needs to
+// hear of it.
+inline int EntityList::MirroredLevel(Entry &entry, const PrecisionClassLimits &limits, const Vector3P *positions,
+                                     int count) {
+  if (!entry.local && entry.prec != Entity::PrecisionUnknown) return entry.prec;
   // Object::GetRadius of the copied shape and scale.
   const float radius = entry.shape ? entry.shape->_boundingSphere * entry.scale : 0.0f;
-  return entity->PrecisionClassAt(local, 0, 3, entry.position, radius, positions, count);
+  const float d2 =
+      Entity::SurfaceDistance2(Entity::NearestViewerDistance2(entry.position, positions, count), radius);
+  const int level = limits.ClassOf(d2);
+  if (entry.local && entry.prec != level) {
+    entry.entity->_prec = uint8_t(level);
+    entry.prec = uint8_t(level);
+  }
+  return level;
 }
 
 void EntityList::Redistribute(int level, const Vector3P *positions, int count) {
   if (!_parent) return;
+  const uint32_t foreignChanges = _foreignChanges;
+  // Worked out again after every entity read in full, whose slots might
+  // have changed the view distance.
+  PrecisionClassLimits limits(GObjectViewDistance);
   const int n = _items.Size();
   RefArray<Object> moving;
   int kept = 0;
   for (int i = 0; i < n; ++i) {
-    Entity *entity = _entities[i].entity;
-    int wanted = entity ? std::clamp(SortLevel(_entities[i], positions, count), 0, 3) : level;
+    Entry &entry = _entities[i];
+    Entity *entity = entry.entity;
+    int wanted = level;
+    if (entity) {
+      if (entry.mirrored && !Changed(entity)) {
+        wanted = MirroredLevel(entry, limits, positions, count);
+      } else {
+        wanted = std::clamp(SortLevel(entry, positions, count), 0, 3);
+        limits = PrecisionClassLimits(GObjectViewDistance);
+      }
+    }
     if (wanted == level) {
       if (kept != i) {
         _items[kept] = std::move(_items[i]);
@@ -344,9 +400,15 @@ void EntityList::Redistribute(int level, const Vector3P *positions, int count) {
     moving.Add(_items[i]);
     _parent->AddToLevel(wanted, entity);
   }
-  _items.Resize(kept);
-  _entities.Resize(kept);
-  CountStepHooks();
+  if (kept != n) {
+    _items.Resize(kept);
+    _entities.Resize(kept);
+    CountStepHooks();
+  }
+  // Every entry whose entity noted a change was read again: unless another
+  // entity noted one meanwhile, the copies are all current.
+  if (_foreignChanges == foreignChanges)
+    ClearChangedFilter();
   if (_steps)
     for (int i = 0; i < moving.Size(); ++i) Release(moving[i]);
 }

@@ -18,6 +18,7 @@ class LODShapeWithShadow;
 class Entity;
 class EntitiesDistributed;
 class World;
+struct PrecisionClassLimits;
 
 namespace EntityListSource {
 // Source position of the list's assertions.
@@ -181,8 +182,23 @@ public:
   // for the others. A step that changes the list is seen as in ForEach.
   void BeginSteps() const;
   void EndSteps() const;
+  // A list walk's store of the level it steps the entity at the index with
+  // into the entity's level byte (Entity::SetPrec). The write is left out
+  // where the entry's copy of the byte is current and equal.
+  inline void StoreStepLevel(int index, uint8_t level);
 
 private:
+  friend class Entity;
+  // An entity of this list changed a value the entries copy (its frame,
+  // level byte, locality or list): its bit in the change filter makes the
+  // walks read the entity itself until the re-sort has read it again.
+  void NoteEntityChange(const Object *object) {
+    const unsigned bit = QueuedFilterBit(object);
+    _changedFilter[bit >> 6] |= uint64_t(1) << (bit & 63);
+    _anyChanged = true;
+    if (object != _sorting) ++_foreignChanges;
+  }
+  bool Holds(const Object *object) const { return _members.count(object) > 0; }
   void Unlist(Object *object);
   // Before the list lets the reference go: a hold on its entity takes it.
   void Release(Ref<Object> &object);
@@ -200,6 +216,14 @@ private:
     // the entity's _sortKeysOwner names this list, which every frame
     // setter clears.
     bool keysCached = false;
+    // Copies of the entity's level byte and locality, and whether every
+    // copy of the entry (these, position, scale and shape) equals the
+    // entity's own and the entity names this list: true only for a class
+    // with the base precision slots. Such an entry whose entity's bit in
+    // the change filter is clear is answered without reading the entity.
+    uint8_t prec = 0;
+    bool local = true;
+    bool mirrored = false;
     Vector3P position{0, 0, 0};
     float scale = 0;
     const LODShapeWithShadow *shape = nullptr;
@@ -208,6 +232,7 @@ private:
   // UpdatePrecisionClass, answered from the entry's copy of its position
   // and radius where the class allows.
   int SortLevel(Entry &entry, const Vector3P *positions, int count);
+  int MirroredLevel(Entry &entry, const PrecisionClassLimits &limits, const Vector3P *positions, int count);
   // Copies the entity's position, scale and shape into the entry and
   // claims them for this list.
   void CopySortKeys(Entry &entry);
@@ -242,6 +267,25 @@ private:
     return (filter[bit >> 6] >> (bit & 63)) & 1;
   }
   void ClearQueuedFilter();
+  // One bit per hash of the entities that noted a change since the last
+  // re-sort that read all of them again (NoteEntityChange).
+  uint64_t _changedFilter[QueuedFilterWords] = {};
+  // Whether any bit of the filter is set: a list whose entities noted
+  // nothing is not asked bit by bit.
+  bool _anyChanged = false;
+  void ClearChangedFilter() {
+    if (!_anyChanged) return;
+    for (uint64_t &word : _changedFilter) word = 0;
+    _anyChanged = false;
+  }
+  // The changes noted by entities other than the one the re-sort is
+  // reading: only a re-sort during which none came may clear the filter.
+  uint32_t _foreignChanges = 0;
+  const Object *_sorting = nullptr;
+  bool Changed(const Object *object) const { return _anyChanged && InQueuedFilter(_changedFilter, object); }
+  // The entry's copies of the level byte and the locality from the entity,
+  // and whether the entry mirrors it.
+  void MirrorEntity(Entry &entry);
   EntitiesDistributed *_parent = nullptr;
 };
 

@@ -514,7 +514,7 @@ template <bool RemoteLevels, class Step> void StepListWalk(EntityList &list, flo
         // A remote entity keeps the level its owner gives it.
         if (entity->GetPrec() != Entity::PrecisionUnknown) used = entity->GetPrec();
       }
-      entity->SetPrec(uint8_t(used));
+      list.StoreStepLevel(i, uint8_t(used));
       // The entity stays alive for its step even if the step takes it out
       // of the list. The inline drivers make the hold only for a step that
       // runs; any other step is held through its whole call.

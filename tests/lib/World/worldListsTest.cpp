@@ -11,6 +11,8 @@
 
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
+#include "lib/Entities/entityMessages.hpp"
+#include "lib/Network/networkManager.hpp"
 #include "lib/World/entityList.hpp"
 #include "lib/World/world.hpp"
 #include "lib/AI/aiBrain.hpp"
@@ -826,6 +828,93 @@ TEST_F(WorldListsTest, ReSortingFollowsEveryChangeOfTheFrameScaleAndLocality) {
   EXPECT_EQ(Contents(world.Vehicles().VisibleFar()), (std::vector<Object *>{shared}));
   world.Vehicles().Clear();
   world.SlowVehicles().Clear();
+  GViewDistance = previousView;
+  GObjectViewDistance = previousObjects;
+}
+
+// The entries also copy the level byte and the locality, and a re-sort or
+// a step answers from the copies while the entity noted no change. Each
+// way of writing the level byte, the locality or the entity's list must
+// reach the list whose copy it makes stale: after each change the re-sort
+// puts the entity where UpdatePrecisionClass puts it and leaves the level
+// byte as that gives it. The fast answer of a stale copy differs in every
+// row.
+TEST_F(WorldListsTest, ReSortingFollowsEveryWriteOfTheLevelLocalityAndList) {
+  const float previousView = GViewDistance, previousObjects = GObjectViewDistance;
+  GViewDistance = GObjectViewDistance = 800.0f; // level 0 up to 100 m, 1 up to 800 m
+  const Vector3P observer(0, 0, 0);
+  struct Case {
+    const char *name;
+    bool local;
+    int prec;   // the level byte before the change
+    float distance;
+    // Makes the change; the entity is listed in the vehicles' level prec
+    // and its entry holds current copies.
+    std::function<void(World &, OpenEntity &)> change;
+    int level;  // where the re-sort puts it afterwards
+    int after;  // its level byte then
+  };
+  const Case cases[] = {
+      {"SetPrec of a remote entity", false, 1, 50, [](World &, OpenEntity &e) { e.SetPrec(3); }, 3, 3},
+      {"SetLocal", false, 2, 50, [](World &, OpenEntity &e) { e.SetLocal(true); }, 0, 0},
+      {"UpdatePrecisionClass for other viewers", true, 0, 50,
+       [](World &, OpenEntity &e) {
+         const Vector3P far(2000, 0, 0);
+         e.UpdatePrecisionClass(&far, 1);
+       },
+       0, 0},
+      {"a network position update", false, 1, 50,
+       [](World &, OpenEntity &e) {
+         std::unique_ptr<NetworkMessage> message(CreateNetworkMessage(NMTUpdatePositionVehicle));
+         auto &m = dynamic_cast<NetworkMessageUpdatePositionVehicle &>(*message);
+         m.position = e.Position();
+         m.orientation = e.Orientation();
+         m.prec = 2;
+         NetworkMessageContext context(message.get(), GetNetworkMessageFormat(NMTUpdatePositionVehicle),
+                                       NMCUpdatePosition, false);
+         ASSERT_EQ(e.TransferMsg(context), TMOK);
+       },
+       2, 2},
+      {"the step of another list that holds it", false, 1, 50,
+       [](World &w, OpenEntity &e) {
+         // The slow list's walk stores level 3 in the entity, which names
+         // the vehicles' list again, and that list has read it since.
+         w.SlowVehicles().AddToLevel(0, &e);
+         e.ForceList(&w.Vehicles().Level(1));
+         const Vector3P observer(0, 0, 0);
+         w.Vehicles().Level(1).Redistribute(1, &observer, 1);
+         w.SimulateList(w.SlowVehicles().VisibleNear(), 0.0f, StepOp, 3);
+       },
+       3, 3},
+      {"taken by another list, then moved", true, 0, 50,
+       [](World &w, OpenEntity &e) {
+         w.SlowVehicles().AddToLevel(0, &e);
+         e.SetPosition(Vector3P(500, 0, 0));
+       },
+       1, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<OpenEntity> entity = new OpenEntity(nullptr, type);
+    entity->SetPosition(Vector3P(c.distance, 0, 0));
+    entity->SetLocal(c.local);
+    entity->SetPrec(uint8_t(c.prec));
+    world.Vehicles().AddToLevel(c.prec, entity);
+    // The first re-sort reads the entity and clears the change marks; the
+    // second answers from the copies.
+    for (int pass = 0; pass < 2; ++pass) {
+      world.RedistributeList(world.Vehicles(), world.Vehicles().Level(c.prec), c.prec, &observer, 1);
+      ASSERT_EQ(entity->GetList(), &world.Vehicles().Level(c.prec));
+    }
+    c.change(world, *entity);
+    world.Vehicles().Level(c.prec).Redistribute(c.prec, &observer, 1);
+    EXPECT_TRUE(world.Vehicles().Level(c.level).Find(entity) >= 0);
+    EXPECT_EQ(entity->GetPrec(), c.after);
+    // The slow answer, from the entity itself, agrees.
+    EXPECT_EQ(entity->UpdatePrecisionClass(&observer, 1), c.level);
+    world.Vehicles().Clear();
+    world.SlowVehicles().Clear();
+  }
   GViewDistance = previousView;
   GObjectViewDistance = previousObjects;
 }
