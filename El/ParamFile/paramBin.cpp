@@ -417,24 +417,75 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
 
 // ---- writing -----------------------------------------------------------------------------------
 
+// The records between two placeholders are gathered in a buffer of the
+// writer's own and go to the stream in one write: the stream receives the
+// same bytes in the same order. Every use of the transfer stream (its
+// position, placeholders, patches) flushes first.
 class BinWriter {
 public:
   explicit BinWriter(SerializeBinStream &f) : _f(f), _out(*f.GetSaveStream()) {}
+  ~BinWriter() { Flush(); }
+  BinWriter(const BinWriter &) = delete;
+  BinWriter &operator=(const BinWriter &) = delete;
 
-  void WriteInt(int32_t value) { _out.Write(&value, sizeof(value)); }
-  void WriteFloat(float value) { _out.Write(&value, sizeof(value)); }
-  void WriteByte(int value) { _out.Put(static_cast<char>(value)); }
-  void WriteString(const RStringB &text) {
-    _out.Write(text.Data(), static_cast<uint32_t>(text.GetLength()) + 1);
+  void WriteInt(int32_t value) { Emit(&value, sizeof(value)); }
+  void WriteFloat(float value) { Emit(&value, sizeof(value)); }
+  void WriteByte(int value) {
+    if (_pendingSize == PendingCapacity) Flush();
+    _pending[_pendingSize++] = static_cast<char>(value);
   }
-  void WriteCount(int count) { ParamBinWriteCompressed(_out, static_cast<uint32_t>(count)); }
+  void WriteString(const RStringB &text) {
+    const char *data = text.Data();
+    Emit(data, static_cast<uint32_t>(std::strlen(data)) + 1);
+  }
+  // The form of ParamBinWriteCompressed.
+  void WriteCount(int count) {
+    uint32_t value = static_cast<uint32_t>(count);
+    char bytes[5];
+    uint32_t n = 0;
+    do {
+      uint8_t byte = value & 0x7F;
+      value >>= 7;
+      if (value) byte |= 0x80;
+      bytes[n++] = static_cast<char>(byte);
+    } while (value);
+    Emit(bytes, n);
+  }
+  uint32_t WritePlaceholder() {
+    Flush();
+    return _f.WritePlaceholder();
+  }
+  void PatchOffset(uint32_t placeholder) {
+    Flush();
+    _f.PatchOffset(placeholder);
+  }
+  void Flush() {
+    if (_pendingSize == 0) return;
+    _out.Write(_pending, _pendingSize);
+    _pendingSize = 0;
+  }
 
   void WriteItems(const ParamRawArray &array);
   void WriteBody(const ParamClass &cls);
 
 private:
+  void Emit(const void *data, uint32_t n) {
+    if (n > PendingCapacity - _pendingSize) {
+      Flush();
+      if (n > PendingCapacity) {
+        _out.Write(data, n);
+        return;
+      }
+    }
+    std::memcpy(_pending + _pendingSize, data, n);
+    _pendingSize += n;
+  }
+
+  static constexpr uint32_t PendingCapacity = 4096;
   SerializeBinStream &_f;
   QOStream &_out;
+  uint32_t _pendingSize = 0;
+  char _pending[PendingCapacity];
 };
 
 void BinWriter::WriteItems(const ParamRawArray &array) {
@@ -486,7 +537,7 @@ void BinWriter::WriteBody(const ParamClass &cls) {
       } else {
         WriteByte(RecClass);
         WriteString(entry->GetName());
-        bodies.emplace_back(entry->GetClassInterface(), _f.WritePlaceholder());
+        bodies.emplace_back(entry->GetClassInterface(), WritePlaceholder());
       }
     } else if (entry->IsArray()) {
       WriteByte(RecArray);
@@ -517,12 +568,12 @@ void BinWriter::WriteBody(const ParamClass &cls) {
       }
     }
   }
-  uint32_t endPlaceholder = _f.WritePlaceholder();
+  uint32_t endPlaceholder = WritePlaceholder();
   for (auto &[sub, placeholder] : bodies) {
-    _f.PatchOffset(placeholder);
+    PatchOffset(placeholder);
     WriteBody(*sub);
   }
-  _f.PatchOffset(endPlaceholder);
+  PatchOffset(endPlaceholder);
 }
 
 // Loads from an opened stream; the file is already cleared and named.
@@ -663,9 +714,9 @@ void ParamFileSerializeBin(ParamFile &file, SerializeBinStream &f, IParamClassSo
     writer.WriteInt(0);
     writer.WriteInt(ParamBinVersion);
     f.SetVersion(ParamBinVersion);
-    uint32_t variables = f.WritePlaceholder();
+    uint32_t variables = writer.WritePlaceholder();
     writer.WriteBody(file);
-    f.PatchOffset(variables);
+    writer.PatchOffset(variables);
     return;
   }
 
