@@ -708,3 +708,30 @@ TEST(ParamBin, ABaseByNameIsAnEarlierSiblingOnly) {
     outside.ReleaseLinks();
   }
 }
+
+// Texts around and beyond the writer's own buffer, after other records,
+// keep their place among the records: the file reads back as the tree,
+// and a save to disk holds the bytes of a save to memory.
+TEST(ParamBin, LongTextsKeepTheirPlaceInTheSavedRecords) {
+  testsupport::TempDir dir;
+  for (size_t length : {size_t(4000), size_t(4094), size_t(4095), size_t(4096), size_t(4097), size_t(70000)}) {
+    SCOPED_TRACE(length);
+    ParamFile source;
+    source.Add(RStringB("before"), int32_t(7));
+    source.Add(RStringB("long"), RString(std::string(length, 'q').c_str()));
+    ParamEntryPtr array = source.AddArray(RStringB("list"));
+    array->AddValue(RString(std::string(length / 2, 'r').c_str()));
+    array->AddValue(1.5f);
+    ParamClassPtr cls = source.AddClass(RStringB("Inner"));
+    cls->Add(RStringB("t"), RString(std::string(length, 's').c_str()));
+    source.Add(RStringB("after"), int32_t(9));
+    const std::string bin = BinaryOf(source);
+    ParamFile loaded;
+    ASSERT_EQ(LoadBytes(loaded, bin), 0);
+    EXPECT_EQ(TextOf(loaded), TextOf(source));
+    EXPECT_EQ(BinaryOf(loaded), bin);
+    const std::string path = dir / ("long" + std::to_string(length) + ".bin");
+    ASSERT_TRUE(ParamFileSaveBin(source, path.c_str()));
+    EXPECT_EQ(testsupport::TempDir::Read(path), bin);
+  }
+}
