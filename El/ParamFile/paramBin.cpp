@@ -482,6 +482,9 @@ private:
   }
 
   static constexpr uint32_t PendingCapacity = 4096;
+  // The subclasses still to write of every class being written, outermost
+  // first (one allocation for the whole file instead of one per class).
+  std::vector<std::pair<const ParamClass *, uint32_t>> _bodies;
   SerializeBinStream &_f;
   QOStream &_out;
   uint32_t _pendingSize = 0;
@@ -524,7 +527,9 @@ void BinWriter::WriteBody(const ParamClass &cls) {
   const int count = cls.ParamClass::GetEntryCount();
   WriteCount(count);
 
-  std::vector<std::pair<const ParamClass *, uint32_t>> bodies;
+  // This body's subclasses and their placeholders: its part of the
+  // writer's stack of them, from first on.
+  const size_t first = _bodies.size();
   for (int i = 0; i < count; ++i) {
     const ParamEntry *entry = cls.EntryAt(i);
     if (entry->IsClass()) {
@@ -537,7 +542,7 @@ void BinWriter::WriteBody(const ParamClass &cls) {
       } else {
         WriteByte(RecClass);
         WriteString(entry->GetName());
-        bodies.emplace_back(entry->GetClassInterface(), WritePlaceholder());
+        _bodies.emplace_back(entry->GetClassInterface(), WritePlaceholder());
       }
     } else if (entry->IsArray()) {
       WriteByte(RecArray);
@@ -569,10 +574,15 @@ void BinWriter::WriteBody(const ParamClass &cls) {
     }
   }
   uint32_t endPlaceholder = WritePlaceholder();
-  for (auto &[sub, placeholder] : bodies) {
+  // The bodies written below use the stack beyond this body's part and
+  // leave it as they found it.
+  const size_t end = _bodies.size();
+  for (size_t i = first; i < end; ++i) {
+    const auto [sub, placeholder] = _bodies[i];
     PatchOffset(placeholder);
     WriteBody(*sub);
   }
+  _bodies.resize(first);
   PatchOffset(endPlaceholder);
 }
 
