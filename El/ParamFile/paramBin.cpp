@@ -3,6 +3,7 @@
 
 #include "El/ParamFile/paramBin.hpp"
 
+#include <cstring>
 #include <typeinfo>
 #include <utility>
 
@@ -69,6 +70,14 @@ public:
   template <class T> bool ReadValue(T &value) {
     value = 0;
     if (!Ok()) return false;
+    // Whole inside the block at hand: copied from there, as Read would.
+    const StreamBlock &block = _in.CurrentBlock();
+    const uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
+    if (offset <= block.length && block.length - offset >= sizeof(value)) {
+      std::memcpy(&value, block.buffer->Data() + offset, sizeof(value));
+      _in.SkipInBlock(sizeof(value));
+      return true;
+    }
     if (_in.Read(&value, sizeof(value)) != static_cast<int>(sizeof(value))) {
       value = 0;
       Fail();
@@ -83,15 +92,32 @@ public:
     int c = _in.GetChar();
     return c < 0 ? 255 : c;
   }
-  bool ReadString(RStringB &text) {
-    if (!Ok()) return false;
-    uint32_t length;
-    if (const char *inPlace = _f.TakeText(length)) {
-      _interned.InternTerminated(text, inPlace, length);
-      return true;
+  // The interned text of a zero-terminated string, or null when the file
+  // failed. The text stays valid until the next text is read.
+  const RStringB *ReadStringRef() {
+    if (!Ok()) return nullptr;
+    // A text that ends inside the block at hand is taken from there, as
+    // SerializeBinStream::TakeText would take it.
+    const StreamBlock &block = _in.CurrentBlock();
+    const uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
+    if (offset < block.length) {
+      const char *from = block.buffer->Data() + offset;
+      if (const void *zero = std::memchr(from, 0, block.length - offset)) {
+        const size_t length = static_cast<size_t>(static_cast<const char *>(zero) - from);
+        _in.SkipInBlock(static_cast<uint32_t>(length + 1));
+        return &_interned.InternTerminatedRef(from, length);
+      }
     }
-    _f.Transfer(text);
-    return Ok();
+    uint32_t length;
+    if (const char *inPlace = _f.TakeText(length)) return &_interned.InternTerminatedRef(inPlace, length);
+    _f.Transfer(_scratch);
+    return Ok() ? &_scratch : nullptr;
+  }
+  bool ReadString(RStringB &text) {
+    const RStringB *read = ReadStringRef();
+    if (!read) return false;
+    text = *read;
+    return true;
   }
   bool ReadCompressed(uint32_t &value) {
     if (!Ok()) return false;
@@ -114,29 +140,38 @@ public:
     return true;
   }
   // A name or a text payload: inline from version 8, an index into the
-  // string table before.
-  bool ReadText(RStringB &text) {
-    if (_context.version >= 8) return ReadString(text);
+  // string table before. Null when the file failed; the text stays valid
+  // until the next text is read (the table grows only by a read text).
+  const RStringB *ReadTextRef() {
+    if (_context.version >= 8) return ReadStringRef();
     uint32_t index;
     if (_context.version >= 3) {
-      if (!ReadCompressed(index)) return false;
+      if (!ReadCompressed(index)) return nullptr;
     } else {
       int32_t n;
-      if (!ReadInt(n)) return false;
-      if (n < 0) return StructureError();
+      if (!ReadInt(n)) return nullptr;
+      if (n < 0) {
+        StructureError();
+        return nullptr;
+      }
       index = static_cast<uint32_t>(n);
     }
     std::vector<RStringB> &table = _context.strings;
-    if (index < table.size()) {
-      text = table[index];
-      return true;
-    }
+    if (index < table.size()) return &table[index];
     if (_context.version < 5 && index == table.size()) {
-      if (!ReadString(text)) return false;
-      table.push_back(text);
-      return true;
+      const RStringB *read = ReadStringRef();
+      if (!read) return nullptr;
+      table.push_back(*read);
+      return &table.back();
     }
-    return StructureError();
+    StructureError();
+    return nullptr;
+  }
+  bool ReadText(RStringB &text) {
+    const RStringB *read = ReadTextRef();
+    if (!read) return false;
+    text = *read;
+    return true;
   }
 
   bool ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool root);
@@ -158,6 +193,8 @@ private:
   // Names and texts repeat throughout a file: the last of each kind is
   // taken again without a lookup in the bank.
   InternCache _interned;
+  // A text read without the cache (one that runs past the block at hand).
+  RStringB _scratch;
   SerializeBinStream &_f;
   QIStream &_in;
   ParamFileContext &_context;
@@ -171,7 +208,7 @@ bool BinReader::ReadItems(ParamRawArray &array, uint32_t rangeEnd, int depth) {
   array.Items().Reserve(static_cast<int>(count), static_cast<int>(count));
   for (uint32_t i = 0; i < count; ++i) {
     int type = ReadType();
-    RStringB text;
+    const RStringB *text;
     switch (type) {
     case ValFloat: {
       float value;
@@ -192,13 +229,13 @@ bool BinReader::ReadItems(ParamRawArray &array, uint32_t rangeEnd, int depth) {
       break;
     }
     case ValExpression:
-      if (!ReadText(text)) return false;
-      array.Append(new ParamArrayValueExpression(text));
+      if (!(text = ReadTextRef())) return false;
+      array.Append(new ParamArrayValueExpression(*text));
       break;
     default:
       if (type != ValText) LogErrorLine(UnknownArrayTypeMessage, type);
-      if (!ReadText(text)) return false;
-      array.Append(new ParamArrayValueText(text));
+      if (!(text = ReadTextRef())) return false;
+      array.Append(new ParamArrayValueText(*text));
       break;
     }
   }
@@ -207,38 +244,41 @@ bool BinReader::ReadItems(ParamRawArray &array, uint32_t rangeEnd, int depth) {
 
 bool BinReader::ReadValue(ParamClass &cls) {
   int subtype = ReadType();
-  RStringB name;
-  if (!ReadText(name)) return false;
+  const RStringB *name = ReadTextRef();
+  if (!name) return false;
   ParamEntry *entry = nullptr;
   switch (subtype) {
   case ValFloat: {
     float value;
     if (!ReadFloat(value)) return false;
-    entry = new ParamValueFloat(name, value);
+    entry = new ParamValueFloat(*name, value);
     break;
   }
   case ValInt: {
     int32_t value;
     if (!ReadInt(value)) return false;
-    entry = new ParamValueInt(name, value);
+    entry = new ParamValueInt(*name, value);
     break;
   }
   case ValExpression: {
-    RStringB text;
-    if (!ReadText(text)) return false;
-    entry = new ParamValueExpression(name, text);
+    // The name is held: reading the text may take the name's place.
+    RStringB held(*name);
+    const RStringB *text = ReadTextRef();
+    if (!text) return false;
+    entry = new ParamValueExpression(held, *text);
     break;
   }
   default: {
     if (subtype != ValText) LogErrorLine(UnknownValueTypeMessage, subtype);
-    RStringB text;
-    if (!ReadText(text)) return false;
-    entry = new ParamValueText(name, text);
+    RStringB held(*name);
+    const RStringB *text = ReadTextRef();
+    if (!text) return false;
+    entry = new ParamValueText(held, *text);
     break;
   }
   }
   // Only a name beginning with 'a' or 'A' can be "access".
-  const char *nameText = name.Data();
+  const char *nameText = entry->GetName().Data();
   bool access = (nameText[0] | 0x20) == 'a' && stricmp(nameText, "access") == 0;
   int32_t mode = access ? entry->GetIntValue() : 0;
   cls.AddEntry(entry);
@@ -260,9 +300,10 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
   }
   cls.SetSource(_context.source.GetRef(), false);
 
-  RStringB baseName;
-  if (!(version >= 7 ? ReadText(baseName) : ReadString(baseName))) return false;
-  if (!baseName.IsEmpty()) cls.SetBaseByName(baseName.Data());
+  // Linking the base reads no text of this reader.
+  const RStringB *baseName = version >= 7 ? ReadTextRef() : ReadStringRef();
+  if (!baseName) return false;
+  if (!baseName->IsEmpty()) cls.SetBaseByName(baseName->Data());
 
   uint32_t count;
   if (!ReadCount(count, rangeEnd)) return false;
@@ -294,10 +335,10 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
         if (!ok) return false;
         break;
       }
-      RStringB name;
+      const RStringB *name = ReadTextRef();
       int32_t offset;
-      if (!ReadText(name) || !ReadInt(offset)) return false;
-      auto *sub = new ParamClass(name);
+      if (!name || !ReadInt(offset)) return false;
+      auto *sub = new ParamClass(*name);
       sub->SetParent(&cls);
       int before = cls.ParamClass::GetEntryCount();
       cls.AddEntry(sub);
@@ -309,9 +350,9 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
       if (!ReadValue(cls)) return false;
       break;
     case RecArray: {
-      RStringB name;
-      if (!ReadText(name)) return false;
-      auto *array = new ParamArray(name);
+      const RStringB *name = ReadTextRef();
+      if (!name) return false;
+      auto *array = new ParamArray(*name);
       bool ok = ReadItems(*array, rangeEnd, depth + 1);
       cls.AddEntry(array);
       if (!ok) return false;
@@ -319,10 +360,10 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
     }
     case RecDecl:
     case RecDelete: {
-      RStringB name;
-      if (!ReadText(name)) return false;
-      ParamClass *entry = type == RecDecl ? static_cast<ParamClass *>(new ParamClassDecl(name))
-                                          : static_cast<ParamClass *>(new ParamClassDelete(name));
+      const RStringB *name = ReadTextRef();
+      if (!name) return false;
+      ParamClass *entry = type == RecDecl ? static_cast<ParamClass *>(new ParamClassDecl(*name))
+                                          : static_cast<ParamClass *>(new ParamClassDelete(*name));
       entry->SetParent(&cls);
       cls.AddEntry(entry);
       break;
@@ -376,24 +417,78 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
 
 // ---- writing -----------------------------------------------------------------------------------
 
+// The records between two placeholders are gathered in a buffer of the
+// writer's own and go to the stream in one write: the stream receives the
+// same bytes in the same order. Every use of the transfer stream (its
+// position, placeholders, patches) flushes first.
 class BinWriter {
 public:
   explicit BinWriter(SerializeBinStream &f) : _f(f), _out(*f.GetSaveStream()) {}
+  ~BinWriter() { Flush(); }
+  BinWriter(const BinWriter &) = delete;
+  BinWriter &operator=(const BinWriter &) = delete;
 
-  void WriteInt(int32_t value) { _out.Write(&value, sizeof(value)); }
-  void WriteFloat(float value) { _out.Write(&value, sizeof(value)); }
-  void WriteByte(int value) { _out.Put(static_cast<char>(value)); }
-  void WriteString(const RStringB &text) {
-    _out.Write(text.Data(), static_cast<uint32_t>(text.GetLength()) + 1);
+  void WriteInt(int32_t value) { Emit(&value, sizeof(value)); }
+  void WriteFloat(float value) { Emit(&value, sizeof(value)); }
+  void WriteByte(int value) {
+    if (_pendingSize == PendingCapacity) Flush();
+    _pending[_pendingSize++] = static_cast<char>(value);
   }
-  void WriteCount(int count) { ParamBinWriteCompressed(_out, static_cast<uint32_t>(count)); }
+  void WriteString(const RStringB &text) {
+    const char *data = text.Data();
+    Emit(data, static_cast<uint32_t>(std::strlen(data)) + 1);
+  }
+  // The form of ParamBinWriteCompressed.
+  void WriteCount(int count) {
+    uint32_t value = static_cast<uint32_t>(count);
+    char bytes[5];
+    uint32_t n = 0;
+    do {
+      uint8_t byte = value & 0x7F;
+      value >>= 7;
+      if (value) byte |= 0x80;
+      bytes[n++] = static_cast<char>(byte);
+    } while (value);
+    Emit(bytes, n);
+  }
+  uint32_t WritePlaceholder() {
+    Flush();
+    return _f.WritePlaceholder();
+  }
+  void PatchOffset(uint32_t placeholder) {
+    Flush();
+    _f.PatchOffset(placeholder);
+  }
+  void Flush() {
+    if (_pendingSize == 0) return;
+    _out.Write(_pending, _pendingSize);
+    _pendingSize = 0;
+  }
 
   void WriteItems(const ParamRawArray &array);
   void WriteBody(const ParamClass &cls);
 
 private:
+  void Emit(const void *data, uint32_t n) {
+    if (n > PendingCapacity - _pendingSize) {
+      Flush();
+      if (n > PendingCapacity) {
+        _out.Write(data, n);
+        return;
+      }
+    }
+    std::memcpy(_pending + _pendingSize, data, n);
+    _pendingSize += n;
+  }
+
+  static constexpr uint32_t PendingCapacity = 4096;
+  // The subclasses still to write of every class being written, outermost
+  // first (one allocation for the whole file instead of one per class).
+  std::vector<std::pair<const ParamClass *, uint32_t>> _bodies;
   SerializeBinStream &_f;
   QOStream &_out;
+  uint32_t _pendingSize = 0;
+  char _pending[PendingCapacity];
 };
 
 void BinWriter::WriteItems(const ParamRawArray &array) {
@@ -432,7 +527,9 @@ void BinWriter::WriteBody(const ParamClass &cls) {
   const int count = cls.ParamClass::GetEntryCount();
   WriteCount(count);
 
-  std::vector<std::pair<const ParamClass *, uint32_t>> bodies;
+  // This body's subclasses and their placeholders: its part of the
+  // writer's stack of them, from first on.
+  const size_t first = _bodies.size();
   for (int i = 0; i < count; ++i) {
     const ParamEntry *entry = cls.EntryAt(i);
     if (entry->IsClass()) {
@@ -445,7 +542,7 @@ void BinWriter::WriteBody(const ParamClass &cls) {
       } else {
         WriteByte(RecClass);
         WriteString(entry->GetName());
-        bodies.emplace_back(entry->GetClassInterface(), _f.WritePlaceholder());
+        _bodies.emplace_back(entry->GetClassInterface(), WritePlaceholder());
       }
     } else if (entry->IsArray()) {
       WriteByte(RecArray);
@@ -476,12 +573,17 @@ void BinWriter::WriteBody(const ParamClass &cls) {
       }
     }
   }
-  uint32_t endPlaceholder = _f.WritePlaceholder();
-  for (auto &[sub, placeholder] : bodies) {
-    _f.PatchOffset(placeholder);
+  uint32_t endPlaceholder = WritePlaceholder();
+  // The bodies written below use the stack beyond this body's part and
+  // leave it as they found it.
+  const size_t end = _bodies.size();
+  for (size_t i = first; i < end; ++i) {
+    const auto [sub, placeholder] = _bodies[i];
+    PatchOffset(placeholder);
     WriteBody(*sub);
   }
-  _f.PatchOffset(endPlaceholder);
+  _bodies.resize(first);
+  PatchOffset(endPlaceholder);
 }
 
 // Loads from an opened stream; the file is already cleared and named.
@@ -622,9 +724,9 @@ void ParamFileSerializeBin(ParamFile &file, SerializeBinStream &f, IParamClassSo
     writer.WriteInt(0);
     writer.WriteInt(ParamBinVersion);
     f.SetVersion(ParamBinVersion);
-    uint32_t variables = f.WritePlaceholder();
+    uint32_t variables = writer.WritePlaceholder();
     writer.WriteBody(file);
-    f.PatchOffset(variables);
+    writer.PatchOffset(variables);
     return;
   }
 

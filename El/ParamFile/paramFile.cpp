@@ -1232,7 +1232,10 @@ void ParamClass::LoadClassAt(int index) const {
 }
 
 void ParamClass::LoadAllPlaceholders() const {
-  for (int i = 0; i < _entries.Size(); ++i) LoadClassAt(i);
+  // Only a placeholder changes; loading it changes no other entry.
+  for (int i = 0; i < _entries.Size(); ++i) {
+    if (_entries[i]->IsPlaceholder()) LoadClassAt(i);
+  }
 }
 
 void ParamClass::SetPlaceholderAt(int index, int32_t offset, int32_t size) {

@@ -56,6 +56,14 @@ public:
     if (n == 0) out = RStringB(text);
     else out = SlotOf(text, n);
   }
+  // The same, as the cache's own string: valid until the next call.
+  const RStringB &InternTerminatedRef(const char *text, size_t n) {
+    if (n == 0) {
+      _empty = RStringB(text);
+      return _empty;
+    }
+    return SlotOf(text, n);
+  }
 
 private:
   const RStringB &SlotOf(const char *text, size_t n) {
@@ -75,6 +83,7 @@ private:
     size_t length = 0;
   };
   Slot _slots[SlotCount];
+  RStringB _empty;
 };
 
 } // namespace paramfile

@@ -244,15 +244,22 @@ void ParamClass::SetBaseByName(const char *name) {
   ParamEntryPtr found;
   if (parent) {
     int index = parent->FindIndex(name);
-    int self = -1;
-    // From the end: a class being read is its parent's last entry.
-    for (int i = parent->_entries.Size(); --i >= 0;) {
-      if (parent->_entries[i] == this) {
-        self = i;
-        break;
+    // Whether the entry found comes before this class, or this class is no
+    // entry of the parent. Searched from the entry found on, since a base
+    // is mostly a sibling shortly before; only then the part up to it.
+    bool before = false;
+    if (index >= 0) {
+      const int count = parent->_entries.Size();
+      int i = index + 1;
+      while (i < count && parent->_entries[i] != this) ++i;
+      before = i < count;
+      if (!before) {
+        int j = 0;
+        while (j <= index && parent->_entries[j] != this) ++j;
+        before = j > index;
       }
     }
-    if (index >= 0 && (self < 0 || index < self)) {
+    if (before) {
       parent->LoadClassAt(index);
       ParamEntry *entry = parent->_entries[index];
       SetBase(entry->GetClassInterface());

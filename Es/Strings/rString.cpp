@@ -536,7 +536,15 @@ RStringBReleaseBatch::~RStringBReleaseBatch() {
 }
 
 void RStringB::Free() {
-  if (_str.GetRef()) RStringBBase::Free(LiveBank(0));
+  RStringData *block = _str.GetRef();
+  if (!block) return;
+  // Others hold the block beside this string and the bank: the text stays
+  // in the bank either way, and only the count drops.
+  if (block->RefCounter() > 2) {
+    _str.Free();
+    return;
+  }
+  RStringBBase::Free(LiveBank(0));
 }
 
 RStringB &RStringB::operator=(const RStringB &other) {

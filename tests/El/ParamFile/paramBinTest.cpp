@@ -14,6 +14,7 @@
 #include "El/QStream/qstream.hpp"
 #include "El/QStream/serializeBin.hpp"
 #include "tests/support/debugCapture.hpp"
+#include "tests/El/QStream/pieceInputStream.hpp"
 #include "tests/support/tempDir.hpp"
 #include "Es/Strings/gccRestrictWarning.hpp"
 
@@ -600,5 +601,137 @@ TEST(ParamBin, EveryTruncationEndsCleanly) {
       // The version 8 reader needs every byte up to the variables section.
       if (&bin == &files[0] && n < static_cast<size_t>(IntAt(bin, 12))) { EXPECT_NE(code, 0) << n; }
     }
+  }
+}
+
+namespace {
+
+// Values of every kind, texts longer than a small block, an empty text,
+// declarations, deletions, an access value and bases near and far.
+const char *const MixedText = "access=1;\r\n"
+                              "class First { n=1; t=\"one\"; };\r\n"
+                              "class Gap1 {}; class Gap2 {}; class Gap3 {};\r\n"
+                              "class Far: First { f=2.25; e=\"\"; };\r\n"
+                              "class Near: Far { long=\"a text that runs well past any small block of the stream\";"
+                              " list[]={1,-2,3.5,\"x\",{\"deep\",{4}},\"\"}; class Sub { scope=2; }; };\r\n"
+                              "class Later; delete Gone;\r\n";
+
+int LoadFrom(ParamFile &file, const std::string &bytes, uint32_t piece) {
+  if (piece == 0) return LoadBytes(file, bytes);
+  streamtest::PieceInputStream in(bytes, piece);
+  return ParamFileLoadBinFromStream(file, in);
+}
+
+} // namespace
+
+// Texts, numbers and counts that cross the end of a block are read the
+// slow way; the tree, the saved bytes and every error are those of a read
+// from one block.
+TEST(ParamBin, SmallBlocksReadAsOneBlockDoes) {
+  ParamFile source;
+  Parse(source, MixedText);
+  const std::string current = BinaryOf(source);
+  const std::vector<std::string> files = {current, OldSample(2), OldSample(3), OldSample(4), Version7Sample()};
+  DebugCapture quiet;
+  for (const std::string &bin : files) {
+    ParamFile whole;
+    ASSERT_EQ(LoadBytes(whole, bin), 0);
+    const std::string text = TextOf(whole);
+    for (uint32_t piece : {1u, 2u, 3u, 5u, 7u, 64u}) {
+      SCOPED_TRACE("file " + std::to_string(&bin - files.data()) + ", blocks of " + std::to_string(piece));
+      ParamFile loaded;
+      ASSERT_EQ(LoadFrom(loaded, bin, piece), 0);
+      EXPECT_EQ(TextOf(loaded), text);
+      if (&bin == &files[0]) {
+        EXPECT_EQ(BinaryOf(loaded), current);
+      }
+    }
+  }
+  // Every prefix of the current file fails (or not) alike in both reads.
+  for (size_t n = 0; n < current.size(); ++n) {
+    const std::string cut = current.substr(0, n);
+    for (uint32_t piece : {0u, 3u, 7u}) {
+      ParamFile loaded;
+      EXPECT_EQ(LoadFrom(loaded, cut, piece), LoadBytes(loaded, cut)) << n << " " << piece;
+    }
+  }
+}
+
+// A value's name and its text may land in the reader's same slot of
+// repeated texts ("alpha" and "azpza": the same length and the same first,
+// middle and last bytes); the entry still gets its own name.
+TEST(ParamBin, AValueKeepsItsNameWhenItsTextTakesTheSameCacheSlot) {
+  ParamFile source;
+  Parse(source, "alpha=\"azpza\"; azpza=\"alpha\"; class azpza_ { alpha[]={\"azpza\",\"alpha\"}; };\r\n");
+  const std::string bin = BinaryOf(source);
+  for (uint32_t piece : {0u, 4u}) {
+    ParamFile loaded;
+    ASSERT_EQ(LoadFrom(loaded, bin, piece), 0);
+    EXPECT_EQ(TextOf(loaded), TextOf(source));
+    ASSERT_EQ(loaded.GetEntryCount(), 3);
+    EXPECT_STREQ(loaded.EntryAt(0)->GetName().Data(), "alpha");
+    EXPECT_STREQ(loaded.EntryAt(0)->GetValue().Data(), "azpza");
+    EXPECT_STREQ(loaded.EntryAt(1)->GetName().Data(), "azpza");
+    EXPECT_STREQ(loaded.EntryAt(1)->GetValue().Data(), "alpha");
+  }
+}
+
+// A base named by a binary read is an entry of the parent before the class
+// itself, found however far before it; the class itself and later siblings
+// are no base, and a class that is no entry of its parent takes any.
+TEST(ParamBin, ABaseByNameIsAnEarlierSiblingOnly) {
+  struct Case {
+    const char *base;
+    int self;        // the class's position among the parent's entries; -1: none
+    const char *found; // null: no base
+  };
+  // The parent's entries: A, B, C, D, E at positions 0..4.
+  const Case cases[] = {
+      {"A", 4, "A"}, {"D", 4, "D"}, {"C", 2, nullptr}, {"D", 2, nullptr},
+      {"E", 0, nullptr}, {"A", 0, nullptr}, {"E", -1, "E"}, {"B", -1, "B"},
+      {"Missing", 3, nullptr},
+  };
+  DebugCapture quiet;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.base) + " from " + std::to_string(c.self));
+    ParamFile file;
+    std::vector<ParamClass *> classes;
+    for (const char *name : {"A", "B", "C", "D", "E"}) classes.push_back(file.AddClass(RStringB(name)).GetPointer());
+    ParamClass outside(RStringB("Outside"));
+    ParamClass *cls = c.self >= 0 ? classes[static_cast<size_t>(c.self)] : &outside;
+    if (c.self < 0) cls->SetParent(&file);
+    cls->SetBaseByName(c.base);
+    ParamClass *expected = nullptr;
+    if (c.found) expected = file.GetClass(c.found).GetPointer();
+    EXPECT_EQ(cls->GetBasePointer(), expected);
+    file.ReleaseLinks();
+    outside.ReleaseLinks();
+  }
+}
+
+// Texts around and beyond the writer's own buffer, after other records,
+// keep their place among the records: the file reads back as the tree,
+// and a save to disk holds the bytes of a save to memory.
+TEST(ParamBin, LongTextsKeepTheirPlaceInTheSavedRecords) {
+  testsupport::TempDir dir;
+  for (size_t length : {size_t(4000), size_t(4094), size_t(4095), size_t(4096), size_t(4097), size_t(70000)}) {
+    SCOPED_TRACE(length);
+    ParamFile source;
+    source.Add(RStringB("before"), int32_t(7));
+    source.Add(RStringB("long"), RString(std::string(length, 'q').c_str()));
+    ParamEntryPtr array = source.AddArray(RStringB("list"));
+    array->AddValue(RString(std::string(length / 2, 'r').c_str()));
+    array->AddValue(1.5f);
+    ParamClassPtr cls = source.AddClass(RStringB("Inner"));
+    cls->Add(RStringB("t"), RString(std::string(length, 's').c_str()));
+    source.Add(RStringB("after"), int32_t(9));
+    const std::string bin = BinaryOf(source);
+    ParamFile loaded;
+    ASSERT_EQ(LoadBytes(loaded, bin), 0);
+    EXPECT_EQ(TextOf(loaded), TextOf(source));
+    EXPECT_EQ(BinaryOf(loaded), bin);
+    const std::string path = dir / ("long" + std::to_string(length) + ".bin");
+    ASSERT_TRUE(ParamFileSaveBin(source, path.c_str()));
+    EXPECT_EQ(testsupport::TempDir::Read(path), bin);
   }
 }

@@ -9,30 +9,11 @@
 
 #include "El/QStream/serializeBin.hpp"
 #include "codecTestSupport.hpp"
+#include "tests/El/QStream/pieceInputStream.hpp"
 
 namespace {
 
-// A stream over caller-owned bytes that hands them out piece bytes at a
-// time, as a file read page by page does.
-class PieceInputStream final : public QIStream {
-public:
-  PieceInputStream(const std::string &bytes, uint32_t piece) : _bytes(bytes), _piece(piece) {}
-
-  void FetchBlock(StreamBlock &out, StreamBlock &, uint32_t pos) override {
-    const uint32_t size = DataSize();
-    const uint32_t start = std::min(pos / _piece * _piece, size);
-    const uint32_t length = std::min(_piece, size - start);
-    out.buffer = new QIStreamBufferTemp(_bytes.data() + start, int32_t(length));
-    out.start = start;
-    out.length = length;
-  }
-  bool RequestRange(RequestableObject *, RequestContext *, int, uint32_t, uint32_t) override { return true; }
-  uint32_t DataSize() const override { return uint32_t(_bytes.size()); }
-
-private:
-  const std::string &_bytes;
-  const uint32_t _piece;
-};
+using streamtest::PieceInputStream;
 
 // A marker, the array compressed, and another marker.
 std::string FramedArray(const std::vector<uint8_t> &data, bool lzo) {
