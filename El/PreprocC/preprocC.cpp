@@ -63,6 +63,32 @@ constexpr const char *TooMuchTextMessage = "Preprocessor: macro expansion produc
 // How much output is collected before it goes to the stream.
 constexpr size_t OutputPieceSize = size_t(64) << 10;
 
+// Copies n bytes (1 to 16): two pieces of 8, 4 or 2 bytes from both ends,
+// which overlap in the middle, or the single byte.
+inline void CopyShort(char *to, const char *from, size_t n) {
+  if (n >= 8) {
+    uint64_t a, b;
+    memcpy(&a, from, 8);
+    memcpy(&b, from + n - 8, 8);
+    memcpy(to, &a, 8);
+    memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    memcpy(&a, from, 4);
+    memcpy(&b, from + n - 4, 4);
+    memcpy(to, &a, 4);
+    memcpy(to + n - 4, &b, 4);
+  } else if (n >= 2) {
+    uint16_t a, b;
+    memcpy(&a, from, 2);
+    memcpy(&b, from + n - 2, 2);
+    memcpy(to, &a, 2);
+    memcpy(to + n - 2, &b, 2);
+  } else {
+    to[0] = from[0];
+  }
+}
+
 // One more level of conditionals or macro calls while it lives.
 struct NestingLevel {
   int &depth;
@@ -194,8 +220,7 @@ public:
     _written += n;
     // Short pieces that fit go straight into the collected output.
     if (n <= 16 && _owner._pending && _owner._out && _owner._pendingUsed + n <= OutputPieceSize) {
-      char *to = _owner._pending.get() + _owner._pendingUsed;
-      for (size_t i = 0; i < n; ++i) to[i] = text[i];
+      CopyShort(_owner._pending.get() + _owner._pendingUsed, text, n);
       _owner._pendingUsed += n;
       return;
     }
@@ -740,10 +765,50 @@ bool Preproc::DoConditional(Reader &r, Sink *out, bool ifdef) {
   return true;
 }
 
+Preproc::DefineSymb::~DefineSymb() = default;
+
+void Preproc::ReleaseArguments(DefineSymb &macro, MacTableList *args, bool complete) {
+  if (!args) return;
+  args->next = nullptr;
+  if (!complete || macro.spareArgs) {
+    delete args;
+    return;
+  }
+  // Every parameter has its entry (a repeated name shares one, whose value
+  // the last of its arguments set, as adding it again replaced it).
+  if (args->slots.Size() != macro.params.Size()) {
+    args->slots.Clear();
+    for (const RString &name : macro.params) args->slots.Add(&args->table.Find(name.Data()));
+  }
+  macro.spareArgs.reset(args);
+}
+
+namespace {
+// Sets an argument's text as RString(text) would, writing over the value's
+// own block when nothing else shares it and the text fits.
+void SetArgumentText(RString &value, const std::string &text) {
+  const char *s = text.c_str();
+  const size_t n = strlen(s);
+  RStringData *block = value.GetRef();
+  if (block && block->RefCounter() == 1 && static_cast<size_t>(block->Size()) > n) {
+    memcpy(block->Text(), s, n + 1);
+    return;
+  }
+  value = RString(s);
+}
+} // namespace
+
 bool Preproc::CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args) {
-  // The current token follows "(" and is not ")".
-  args = new MacTableList;
-  args->table.Rehash(15);
+  // The current token follows "(" and is not ")". The table of an earlier
+  // call is taken when the macro has one (a call of the same macro inside
+  // these arguments then makes its own); its entries get this call's values.
+  const bool reused = macro.spareArgs != nullptr;
+  if (reused) {
+    args = macro.spareArgs.release();
+  } else {
+    args = new MacTableList;
+    args->table.Rehash(15);
+  }
   int index = 0;
   for (;;) {
     _error = PPOK;
@@ -786,11 +851,15 @@ bool Preproc::CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args
       if (_tokenKind == TClose) GetToken(r);
       return false;
     }
-    MacroParam param;
-    param.name = macro.params[index];
-    param.value = RString(text.value.c_str());
-    param.hasValue = true;
-    args->table.Add(param);
+    if (reused) {
+      SetArgumentText(args->slots[index]->value, text.value);
+    } else {
+      MacroParam param;
+      param.name = macro.params[index];
+      param.value = RString(text.value.c_str());
+      param.hasValue = true;
+      args->table.Add(param);
+    }
     ++index;
     if (_tokenKind == TClose) break;
     GetToken(r); // past ','
@@ -857,7 +926,7 @@ bool Preproc::Expand(Reader &r, Sink &out) {
         return false;
       }
     } else if (!CollectArguments(r, *macro, args)) {
-      delete args;
+      ReleaseArguments(*macro, args, false);
       return false;
     }
   }
@@ -911,8 +980,7 @@ bool Preproc::Expand(Reader &r, Sink &out) {
   --macro->depth;
   if (args) {
     _macList = args->next;
-    args->next = nullptr;
-    delete args;
+    ReleaseArguments(*macro, args, true);
   }
   return _error == PPOK && !_fatal;
 }
