@@ -280,12 +280,30 @@ void Preproc::CopyPlainCode(Reader &r, Sink &out) {
   size_t room = _writtenLimit - _written;
   uint32_t limit = room < UINT32_MAX ? static_cast<uint32_t>(room) : UINT32_MAX;
   r.TakeScanned(
-      [this, &out](const unsigned char *from, uint32_t available) {
-        uint32_t i = 0;
+      [this, &r, &out](const unsigned char *from, uint32_t available) {
+        uint32_t i = 0, start = 0; // [start, i) is not written yet
         while (i < available) {
           unsigned char b = from[i];
           if (Plain.written[b]) {
             ++i;
+            continue;
+          }
+          if (b == '\n') {
+            // A line feed as the main loop takes it: counted, the blanks
+            // after it passed over, and written once the next token is read.
+            // Only when that token is plain code read without effects (no
+            // directive, line feed, joined line or comment) and no joined
+            // lines wait for their line feeds.
+            uint32_t k = i + 1;
+            while (k < available && Plain.blank[from[k]]) ++k;
+            if (r.joined != 0 || k >= available) break;
+            const unsigned char next = from[k];
+            if (!(Plain.written[next] && next != '#') && !IsIdentStart(next)) break;
+            if (i > start) out.Write(reinterpret_cast<const char *>(from + start), i - start);
+            AddLines(1);
+            OnNewLine();
+            out.Put('\n');
+            start = i = k;
             continue;
           }
           if (!IsIdentStart(b)) break;
@@ -300,7 +318,7 @@ void Preproc::CopyPlainCode(Reader &r, Sink &out) {
           if (n >= 127 || (n >= 2 && name[0] == '_' && name[1] == '_') || MayBeDefined(name, n)) break;
           i = j;
         }
-        if (i > 0) out.Write(reinterpret_cast<const char *>(from), i);
+        if (i > start) out.Write(reinterpret_cast<const char *>(from + start), i - start);
         return i;
       },
       limit);

@@ -209,7 +209,8 @@ private:
   bool WritesAsItStands() const;
   // In the main loop after a token that was written as it stands: copies
   // the plain code that follows (the bytes written one token each and names
-  // that cannot expand) in one piece, stopping before anything else.
+  // that cannot expand, and line feeds followed by such code) in runs,
+  // stopping before anything else.
   void CopyPlainCode(Reader &r, Sink &out);
   uint64_t _definedKeys[4] = {};
   int32_t _line = 0;

@@ -74,6 +74,10 @@ const TextCase TextCases[] = {
     {"plain code up to a comment", "#define M 1\na = 1// M\nM/*M*/M", "\na = 1\n11", true, 0},
     {"a call and a macro among numbers", "#define F(x) [x]\n#define M 1\nv = {0x1000, F(2), M};",
      "\n\nv = {0x1000, [2], 1};", true, 0},
+    {"line feeds in plain code before a directive, a comment, a joined line, an empty line, a string and a name "
+     "continued over a joined line",
+     "a;\n\tb = x;\n#define M 1\n\tc M;\n\t// x\n\td;\n\\\ne;\n\n\tf \"s\";\n\t\r\n\tg\\\nh;\n\tk;\n__LINE__",
+     "a;\nb = x;\n\nc 1;\n\nd;\ne;\n\n\nf \"s\";\n\ngh;\n\nk;\n14", true, 0},
     {"a backslash inside plain code", "#define M 1\na b\\c M", "\na b\\c 1", true, 0},
     {"__LINE__ counts from 0", "__LINE__\n__LINE__", "0\n1", true, 0},
     {"__LINE__ inside a macro body", "#define L __LINE__\n\nL", "\n\n2", true, 0},
