@@ -170,6 +170,18 @@ public:
     uint32_t n = scan(from, available);
     if (n > 0) _in.SkipInBlock(n);
   }
+  // The bytes from the read position to the end of the stream's current
+  // block, with their count in available; null when bytes are pushed back or
+  // the block is used up. Skip(n) passes over n of them.
+  const unsigned char *Peek(uint32_t &available) const {
+    if (_pushed > 0) return nullptr;
+    const StreamBlock &block = _in.CurrentBlock();
+    uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
+    if (offset >= block.length) return nullptr;
+    available = block.length - offset;
+    return reinterpret_cast<const unsigned char *>(block.buffer->Data()) + offset;
+  }
+  void Skip(uint32_t n) { _in.SkipInBlock(n); }
   // A single byte pushed back that is the byte just read from the current
   // block goes back to the stream instead (the stream then reads it again),
   // so that block scans can start at it. True when nothing is pushed back
@@ -346,7 +358,85 @@ void Preproc::RecordFailure(const RString &source, int32_t line) {
 
 void Preproc::AddLines(int n) { _line += n; }
 
+bool Preproc::GetTokenInBlock(Reader &r) {
+  uint32_t available = 0;
+  const unsigned char *p = r.Peek(available);
+  if (!p) return false;
+  const unsigned c = p[0];
+  char *t = _token;
+  if (IsIdentStart(static_cast<int>(c))) {
+    // The whole name and the byte after it in the block, that byte not one
+    // that Get would drop or join, and the name short enough to be one token.
+    uint32_t n = 1;
+    while (n < available && Plain.ident[p[n]]) ++n;
+    if (n >= available || n >= 127 || p[n] == '\\' || p[n] == '\r') return false;
+    memcpy(t, p, n);
+    t[n] = 0;
+    r.Skip(n);
+    SetIdentifierKind(static_cast<int>(n));
+    return true;
+  }
+  uint32_t n = 1;
+  switch (c) {
+  case '/':
+  case '\\':
+  case '\r': return false;
+  case '#':
+    // The byte after it decides; one that Get would drop or join is left to
+    // the byte-by-byte path.
+    if (available < 2 || p[1] == '\r' || p[1] == '\\') return false;
+    if (p[1] == '#') {
+      t[0] = t[1] = '#';
+      t[2] = 0;
+      _tokenLength = 2;
+      _tokenKind = TConcat;
+      r.Skip(2);
+      return true;
+    }
+    _tokenKind = THash;
+    break;
+  case '\n': _tokenKind = TLineFeed; break;
+  case '(': _tokenKind = TOpen; break;
+  case ')': _tokenKind = TClose; break;
+  case ',': _tokenKind = TComma; break;
+  case '"': _tokenKind = TQuote; break;
+  case '<': _tokenKind = TLess; break;
+  case '>': _tokenKind = TGreater; break;
+  default: _tokenKind = TChar; break;
+  }
+  t[0] = static_cast<char>(c);
+  t[1] = 0;
+  _tokenLength = c == 0 ? 0 : 1;
+  r.Skip(n);
+  if (c == '\n') {
+    AddLines(1);
+    OnNewLine();
+  }
+  return true;
+}
+
+void Preproc::SetIdentifierKind(int n) {
+  static const struct {
+    const char *word;
+    TokenKind kind;
+  } words[] = {{"include", TInclude}, {"define", TDefine}, {"ifdef", TIfdef},
+               {"ifndef", TIfndef},   {"else", TElse},     {"endif", TEndif},
+               {"undef", TUndef}};
+  const char *t = _token;
+  _tokenLength = n;
+  _tokenKind = TIdentifier;
+  // Every directive word starts with one of these and is short.
+  if (n <= 7 && (t[0] == 'i' || t[0] == 'd' || t[0] == 'e' || t[0] == 'u')) {
+    for (const auto &w : words) {
+      if (strcmp(t, w.word) == 0) _tokenKind = w.kind;
+    }
+  }
+}
+
 void Preproc::GetToken(Reader &r) {
+  // Most tokens lie whole in the stream's block; those are read from it
+  // directly, as the byte-by-byte path below would read them.
+  if (GetTokenInBlock(r)) return;
   int c = r.Get();
   char *t = _token;
   if (c < 0) {
@@ -373,20 +463,7 @@ void Preproc::GetToken(Reader &r) {
     }
     if (c != -2) r.Push(c);
     t[n] = 0;
-    _tokenLength = n;
-    static const struct {
-      const char *word;
-      TokenKind kind;
-    } words[] = {{"include", TInclude}, {"define", TDefine}, {"ifdef", TIfdef},
-                 {"ifndef", TIfndef},   {"else", TElse},     {"endif", TEndif},
-                 {"undef", TUndef}};
-    _tokenKind = TIdentifier;
-    // Every directive word starts with one of these and is short.
-    if (n <= 7 && (t[0] == 'i' || t[0] == 'd' || t[0] == 'e' || t[0] == 'u')) {
-      for (const auto &w : words) {
-        if (strcmp(t, w.word) == 0) _tokenKind = w.kind;
-      }
-    }
+    SetIdentifierKind(n);
     return;
   }
   t[0] = static_cast<char>(c);

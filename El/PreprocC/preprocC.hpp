@@ -162,6 +162,12 @@ private:
   class StringSink;
 
   void GetToken(Reader &r);
+  // GetToken for a token that lies whole in the stream's block, with what
+  // follows it there; false (nothing read) for any other.
+  bool GetTokenInBlock(Reader &r);
+  // The kind of the identifier of n bytes in _token (a directive word or a
+  // plain name); sets the token's length.
+  void SetIdentifierKind(int n);
   void SkipBlanks(Reader &r);
   void SkipLineComment(Reader &r);
   int SkipBlockComment(Reader &r);

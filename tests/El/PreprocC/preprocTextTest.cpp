@@ -78,6 +78,12 @@ const TextCase TextCases[] = {
      "continued over a joined line",
      "a;\n\tb = x;\n#define M 1\n\tc M;\n\t// x\n\td;\n\\\ne;\n\n\tf \"s\";\n\t\r\n\tg\\\nh;\n\tk;\n__LINE__",
      "a;\nb = x;\n\nc 1;\n\nd;\ne;\n\n\nf \"s\";\n\ngh;\n\nk;\n14", true, 0},
+    // Tokens read straight from the block stop before a dropped carriage
+    // return or a joined line.
+    {"## over a carriage return in a body", "#define J(a,b) a#\r#b\nJ(x,y)", "\nxy", true, 0},
+    {"## over a joined line in a body", "#define J(a,b) a#\\\n#b\nJ(x,y) z", "\n\nxy z", true, 0},
+    {"a name before a carriage return, # before a carriage return and a joined line", "#define M 1\nab\r\nM #\rM #\\\nM",
+     "\nab\n1 #1 #1", true, 0},
     {"a backslash inside plain code", "#define M 1\na b\\c M", "\na b\\c 1", true, 0},
     {"__LINE__ counts from 0", "__LINE__\n__LINE__", "0\n1", true, 0},
     {"__LINE__ inside a macro body", "#define L __LINE__\n\nL", "\n\n2", true, 0},
