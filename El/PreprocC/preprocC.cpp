@@ -63,6 +63,32 @@ constexpr const char *TooMuchTextMessage = "Preprocessor: macro expansion produc
 // How much output is collected before it goes to the stream.
 constexpr size_t OutputPieceSize = size_t(64) << 10;
 
+// Copies n bytes (1 to 16): two pieces of 8, 4 or 2 bytes from both ends,
+// which overlap in the middle, or the single byte.
+inline void CopyShort(char *to, const char *from, size_t n) {
+  if (n >= 8) {
+    uint64_t a, b;
+    memcpy(&a, from, 8);
+    memcpy(&b, from + n - 8, 8);
+    memcpy(to, &a, 8);
+    memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    memcpy(&a, from, 4);
+    memcpy(&b, from + n - 4, 4);
+    memcpy(to, &a, 4);
+    memcpy(to + n - 4, &b, 4);
+  } else if (n >= 2) {
+    uint16_t a, b;
+    memcpy(&a, from, 2);
+    memcpy(&b, from + n - 2, 2);
+    memcpy(to, &a, 2);
+    memcpy(to + n - 2, &b, 2);
+  } else {
+    to[0] = from[0];
+  }
+}
+
 // One more level of conditionals or macro calls while it lives.
 struct NestingLevel {
   int &depth;
@@ -144,6 +170,18 @@ public:
     uint32_t n = scan(from, available);
     if (n > 0) _in.SkipInBlock(n);
   }
+  // The bytes from the read position to the end of the stream's current
+  // block, with their count in available; null when bytes are pushed back or
+  // the block is used up. Skip(n) passes over n of them.
+  const unsigned char *Peek(uint32_t &available) const {
+    if (_pushed > 0) return nullptr;
+    const StreamBlock &block = _in.CurrentBlock();
+    uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
+    if (offset >= block.length) return nullptr;
+    available = block.length - offset;
+    return reinterpret_cast<const unsigned char *>(block.buffer->Data()) + offset;
+  }
+  void Skip(uint32_t n) { _in.SkipInBlock(n); }
   // A single byte pushed back that is the byte just read from the current
   // block goes back to the stream instead (the stream then reads it again),
   // so that block scans can start at it. True when nothing is pushed back
@@ -194,8 +232,7 @@ public:
     _written += n;
     // Short pieces that fit go straight into the collected output.
     if (n <= 16 && _owner._pending && _owner._out && _owner._pendingUsed + n <= OutputPieceSize) {
-      char *to = _owner._pending.get() + _owner._pendingUsed;
-      for (size_t i = 0; i < n; ++i) to[i] = text[i];
+      CopyShort(_owner._pending.get() + _owner._pendingUsed, text, n);
       _owner._pendingUsed += n;
       return;
     }
@@ -255,12 +292,30 @@ void Preproc::CopyPlainCode(Reader &r, Sink &out) {
   size_t room = _writtenLimit - _written;
   uint32_t limit = room < UINT32_MAX ? static_cast<uint32_t>(room) : UINT32_MAX;
   r.TakeScanned(
-      [this, &out](const unsigned char *from, uint32_t available) {
-        uint32_t i = 0;
+      [this, &r, &out](const unsigned char *from, uint32_t available) {
+        uint32_t i = 0, start = 0; // [start, i) is not written yet
         while (i < available) {
           unsigned char b = from[i];
           if (Plain.written[b]) {
             ++i;
+            continue;
+          }
+          if (b == '\n') {
+            // A line feed as the main loop takes it: counted, the blanks
+            // after it passed over, and written once the next token is read.
+            // Only when that token is plain code read without effects (no
+            // directive, line feed, joined line or comment) and no joined
+            // lines wait for their line feeds.
+            uint32_t k = i + 1;
+            while (k < available && Plain.blank[from[k]]) ++k;
+            if (r.joined != 0 || k >= available) break;
+            const unsigned char next = from[k];
+            if (!(Plain.written[next] && next != '#') && !IsIdentStart(next)) break;
+            if (i > start) out.Write(reinterpret_cast<const char *>(from + start), i - start);
+            AddLines(1);
+            OnNewLine();
+            out.Put('\n');
+            start = i = k;
             continue;
           }
           if (!IsIdentStart(b)) break;
@@ -275,7 +330,7 @@ void Preproc::CopyPlainCode(Reader &r, Sink &out) {
           if (n >= 127 || (n >= 2 && name[0] == '_' && name[1] == '_') || MayBeDefined(name, n)) break;
           i = j;
         }
-        if (i > 0) out.Write(reinterpret_cast<const char *>(from), i);
+        if (i > start) out.Write(reinterpret_cast<const char *>(from + start), i - start);
         return i;
       },
       limit);
@@ -303,7 +358,85 @@ void Preproc::RecordFailure(const RString &source, int32_t line) {
 
 void Preproc::AddLines(int n) { _line += n; }
 
+bool Preproc::GetTokenInBlock(Reader &r) {
+  uint32_t available = 0;
+  const unsigned char *p = r.Peek(available);
+  if (!p) return false;
+  const unsigned c = p[0];
+  char *t = _token;
+  if (IsIdentStart(static_cast<int>(c))) {
+    // The whole name and the byte after it in the block, that byte not one
+    // that Get would drop or join, and the name short enough to be one token.
+    uint32_t n = 1;
+    while (n < available && Plain.ident[p[n]]) ++n;
+    if (n >= available || n >= 127 || p[n] == '\\' || p[n] == '\r') return false;
+    memcpy(t, p, n);
+    t[n] = 0;
+    r.Skip(n);
+    SetIdentifierKind(static_cast<int>(n));
+    return true;
+  }
+  uint32_t n = 1;
+  switch (c) {
+  case '/':
+  case '\\':
+  case '\r': return false;
+  case '#':
+    // The byte after it decides; one that Get would drop or join is left to
+    // the byte-by-byte path.
+    if (available < 2 || p[1] == '\r' || p[1] == '\\') return false;
+    if (p[1] == '#') {
+      t[0] = t[1] = '#';
+      t[2] = 0;
+      _tokenLength = 2;
+      _tokenKind = TConcat;
+      r.Skip(2);
+      return true;
+    }
+    _tokenKind = THash;
+    break;
+  case '\n': _tokenKind = TLineFeed; break;
+  case '(': _tokenKind = TOpen; break;
+  case ')': _tokenKind = TClose; break;
+  case ',': _tokenKind = TComma; break;
+  case '"': _tokenKind = TQuote; break;
+  case '<': _tokenKind = TLess; break;
+  case '>': _tokenKind = TGreater; break;
+  default: _tokenKind = TChar; break;
+  }
+  t[0] = static_cast<char>(c);
+  t[1] = 0;
+  _tokenLength = c == 0 ? 0 : 1;
+  r.Skip(n);
+  if (c == '\n') {
+    AddLines(1);
+    OnNewLine();
+  }
+  return true;
+}
+
+void Preproc::SetIdentifierKind(int n) {
+  static const struct {
+    const char *word;
+    TokenKind kind;
+  } words[] = {{"include", TInclude}, {"define", TDefine}, {"ifdef", TIfdef},
+               {"ifndef", TIfndef},   {"else", TElse},     {"endif", TEndif},
+               {"undef", TUndef}};
+  const char *t = _token;
+  _tokenLength = n;
+  _tokenKind = TIdentifier;
+  // Every directive word starts with one of these and is short.
+  if (n <= 7 && (t[0] == 'i' || t[0] == 'd' || t[0] == 'e' || t[0] == 'u')) {
+    for (const auto &w : words) {
+      if (strcmp(t, w.word) == 0) _tokenKind = w.kind;
+    }
+  }
+}
+
 void Preproc::GetToken(Reader &r) {
+  // Most tokens lie whole in the stream's block; those are read from it
+  // directly, as the byte-by-byte path below would read them.
+  if (GetTokenInBlock(r)) return;
   int c = r.Get();
   char *t = _token;
   if (c < 0) {
@@ -330,20 +463,7 @@ void Preproc::GetToken(Reader &r) {
     }
     if (c != -2) r.Push(c);
     t[n] = 0;
-    _tokenLength = n;
-    static const struct {
-      const char *word;
-      TokenKind kind;
-    } words[] = {{"include", TInclude}, {"define", TDefine}, {"ifdef", TIfdef},
-                 {"ifndef", TIfndef},   {"else", TElse},     {"endif", TEndif},
-                 {"undef", TUndef}};
-    _tokenKind = TIdentifier;
-    // Every directive word starts with one of these and is short.
-    if (n <= 7 && (t[0] == 'i' || t[0] == 'd' || t[0] == 'e' || t[0] == 'u')) {
-      for (const auto &w : words) {
-        if (strcmp(t, w.word) == 0) _tokenKind = w.kind;
-      }
-    }
+    SetIdentifierKind(n);
     return;
   }
   t[0] = static_cast<char>(c);
@@ -740,10 +860,50 @@ bool Preproc::DoConditional(Reader &r, Sink *out, bool ifdef) {
   return true;
 }
 
+Preproc::DefineSymb::~DefineSymb() = default;
+
+void Preproc::ReleaseArguments(DefineSymb &macro, MacTableList *args, bool complete) {
+  if (!args) return;
+  args->next = nullptr;
+  if (!complete || macro.spareArgs) {
+    delete args;
+    return;
+  }
+  // Every parameter has its entry (a repeated name shares one, whose value
+  // the last of its arguments set, as adding it again replaced it).
+  if (args->slots.Size() != macro.params.Size()) {
+    args->slots.Clear();
+    for (const RString &name : macro.params) args->slots.Add(&args->table.Find(name.Data()));
+  }
+  macro.spareArgs.reset(args);
+}
+
+namespace {
+// Sets an argument's text as RString(text) would, writing over the value's
+// own block when nothing else shares it and the text fits.
+void SetArgumentText(RString &value, const std::string &text) {
+  const char *s = text.c_str();
+  const size_t n = strlen(s);
+  RStringData *block = value.GetRef();
+  if (block && block->RefCounter() == 1 && static_cast<size_t>(block->Size()) > n) {
+    memcpy(block->Text(), s, n + 1);
+    return;
+  }
+  value = RString(s);
+}
+} // namespace
+
 bool Preproc::CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args) {
-  // The current token follows "(" and is not ")".
-  args = new MacTableList;
-  args->table.Rehash(15);
+  // The current token follows "(" and is not ")". The table of an earlier
+  // call is taken when the macro has one (a call of the same macro inside
+  // these arguments then makes its own); its entries get this call's values.
+  const bool reused = macro.spareArgs != nullptr;
+  if (reused) {
+    args = macro.spareArgs.release();
+  } else {
+    args = new MacTableList;
+    args->table.Rehash(15);
+  }
   int index = 0;
   for (;;) {
     _error = PPOK;
@@ -786,11 +946,15 @@ bool Preproc::CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args
       if (_tokenKind == TClose) GetToken(r);
       return false;
     }
-    MacroParam param;
-    param.name = macro.params[index];
-    param.value = RString(text.value.c_str());
-    param.hasValue = true;
-    args->table.Add(param);
+    if (reused) {
+      SetArgumentText(args->slots[index]->value, text.value);
+    } else {
+      MacroParam param;
+      param.name = macro.params[index];
+      param.value = RString(text.value.c_str());
+      param.hasValue = true;
+      args->table.Add(param);
+    }
     ++index;
     if (_tokenKind == TClose) break;
     GetToken(r); // past ','
@@ -857,7 +1021,7 @@ bool Preproc::Expand(Reader &r, Sink &out) {
         return false;
       }
     } else if (!CollectArguments(r, *macro, args)) {
-      delete args;
+      ReleaseArguments(*macro, args, false);
       return false;
     }
   }
@@ -911,8 +1075,7 @@ bool Preproc::Expand(Reader &r, Sink &out) {
   --macro->depth;
   if (args) {
     _macList = args->next;
-    args->next = nullptr;
-    delete args;
+    ReleaseArguments(*macro, args, true);
   }
   return _error == PPOK && !_fatal;
 }

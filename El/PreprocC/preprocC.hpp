@@ -88,6 +88,7 @@ public:
     RString value;
     bool hasValue = false;
   };
+  struct MacTableList;
   // A macro: body text, parameters in order, expansion depth (while above 0
   // the macro is not expanded again), whether a parameter list was given.
   struct DefineSymb : RefCount {
@@ -96,6 +97,10 @@ public:
     AutoArray<RString> params;
     int32_t depth = 0;
     bool hasParams = false;
+    // The argument table of a finished call, kept for the next call of this
+    // macro: its entries keep the parameter names, a call sets their values.
+    std::unique_ptr<MacTableList> spareArgs;
+    ~DefineSymb();
   };
   // A macro of the table, keyed by its name.
   struct DefineRef {
@@ -109,6 +114,9 @@ public:
     MacroParamTable table;
     MacTableList *next = nullptr;
     ~MacTableList() { delete next; }
+    // The entry of each parameter, in the order of the parameters (made when
+    // the table is kept for another call).
+    AutoArray<MacroParam *> slots;
   };
 
   Preproc();
@@ -154,6 +162,12 @@ private:
   class StringSink;
 
   void GetToken(Reader &r);
+  // GetToken for a token that lies whole in the stream's block, with what
+  // follows it there; false (nothing read) for any other.
+  bool GetTokenInBlock(Reader &r);
+  // The kind of the identifier of n bytes in _token (a directive word or a
+  // plain name); sets the token's length.
+  void SetIdentifierKind(int n);
   void SkipBlanks(Reader &r);
   void SkipLineComment(Reader &r);
   int SkipBlockComment(Reader &r);
@@ -171,6 +185,9 @@ private:
   bool DoConditional(Reader &r, Sink *out, bool ifdef);
   bool Expand(Reader &r, Sink &out);
   bool CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args);
+  // Ends the life of a call's argument table: a complete one is kept as the
+  // macro's spare when it has none, any other is deleted.
+  static void ReleaseArguments(DefineSymb &macro, MacTableList *args, bool complete);
 
   // Text goes to the output stream in large pieces: collected here and
   // passed on when enough has gathered and when the run ends.
@@ -198,7 +215,8 @@ private:
   bool WritesAsItStands() const;
   // In the main loop after a token that was written as it stands: copies
   // the plain code that follows (the bytes written one token each and names
-  // that cannot expand) in one piece, stopping before anything else.
+  // that cannot expand, and line feeds followed by such code) in runs,
+  // stopping before anything else.
   void CopyPlainCode(Reader &r, Sink &out);
   uint64_t _definedKeys[4] = {};
   int32_t _line = 0;

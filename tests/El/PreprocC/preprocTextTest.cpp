@@ -48,6 +48,20 @@ const TextCase TextCases[] = {
     {"a macro name right after an expanded call", "#define F(x) [x]\n#define LONGER 2\nF(1)LONGER", "\n\n[1]2", true,
      0},
     {"undef", "#define A 1\n#undef A\nA", "\n\nA", true, 0},
+    // A macro's argument table is kept from one call to the next.
+    {"calls again with longer, shorter and empty arguments",
+     "#define F(x,y) [x|y]\nF(abcdef,1)F(a,)F(,longer text here)F(p,q)", "\n[abcdef|1][a|][|longer text here][p|q]", true,
+     0},
+    {"a call of the same macro inside its arguments", "#define F(x,y) [x|y]\nF(1,2)F(F(3,4),F(5,6))F(7,8)",
+     "\n[1|2][[3|4]|[5|6]][7|8]", true, 0},
+    {"failed calls between calls leave none of their arguments", "#define F(x,y) [x|y]\nF(1,2)F(3)F(4,5,6)F(7,8)F(9)",
+     "\n[1|2][7|8]", true, 10},
+    {"a repeated parameter name takes its last argument", "#define F(x,x) [x]\nF(1,2)F(3,4)", "\n[2][4]", true, 0},
+    {"a macro redefined or removed after calls",
+     "#define F(x) [x]\nF(1)\n#define F(y,x) <x y>\nF(2,3)\n#undef F\n#define F(x) {x}\nF(4)F(5)",
+     "\n[1]\n\n<3 2>\n\n\n{4}{5}", true, 0},
+    {"an enclosing call's argument inside a nested expansion", "#define G(y) y x\n#define F(x) G(x)\nF(1)F(22)",
+     "\n\n1 122 22", true, 0},
     // Plain code is copied in runs up to anything that may expand or end it.
     {"a name continued over a joined line after plain code", "#define M 1\nx = ab\\\ncd, M;\ny", "\nx = abcd, 1;\n\ny", true, 0},
     {"a name continued over a dropped carriage return", "#define M 1\nx = ab\rcd M;", "\nx = abcd 1;", true, 0},
@@ -60,6 +74,16 @@ const TextCase TextCases[] = {
     {"plain code up to a comment", "#define M 1\na = 1// M\nM/*M*/M", "\na = 1\n11", true, 0},
     {"a call and a macro among numbers", "#define F(x) [x]\n#define M 1\nv = {0x1000, F(2), M};",
      "\n\nv = {0x1000, [2], 1};", true, 0},
+    {"line feeds in plain code before a directive, a comment, a joined line, an empty line, a string and a name "
+     "continued over a joined line",
+     "a;\n\tb = x;\n#define M 1\n\tc M;\n\t// x\n\td;\n\\\ne;\n\n\tf \"s\";\n\t\r\n\tg\\\nh;\n\tk;\n__LINE__",
+     "a;\nb = x;\n\nc 1;\n\nd;\ne;\n\n\nf \"s\";\n\ngh;\n\nk;\n14", true, 0},
+    // Tokens read straight from the block stop before a dropped carriage
+    // return or a joined line.
+    {"## over a carriage return in a body", "#define J(a,b) a#\r#b\nJ(x,y)", "\nxy", true, 0},
+    {"## over a joined line in a body", "#define J(a,b) a#\\\n#b\nJ(x,y) z", "\n\nxy z", true, 0},
+    {"a name before a carriage return, # before a carriage return and a joined line", "#define M 1\nab\r\nM #\rM #\\\nM",
+     "\nab\n1 #1 #1", true, 0},
     {"a backslash inside plain code", "#define M 1\na b\\c M", "\na b\\c 1", true, 0},
     {"__LINE__ counts from 0", "__LINE__\n__LINE__", "0\n1", true, 0},
     {"__LINE__ inside a macro body", "#define L __LINE__\n\nL", "\n\n2", true, 0},
