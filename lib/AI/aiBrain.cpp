@@ -102,14 +102,17 @@ struct BrainSkillCurveCache {
   };
   bool filled = false;
   uint32_t changeCount = 0;
+  // The configuration, kept from the first read: Pars() is one object for
+  // the whole run.
+  const ParamFile *file = nullptr;
   Curve kinds[AIBrain::SkillKinds];
 
   // Reads every kind's curve again when the configuration changed.
   void Refresh() {
-    const ParamFile &file = Pars();
-    if (filled && changeCount == file.GetChangeCount()) return;
+    if (filled && changeCount == file->GetChangeCount()) return;
+    file = &Pars();
     filled = true;
-    changeCount = file.GetChangeCount();
+    changeCount = file->GetChangeCount();
     ParamEntryPtr config = Pars().FindEntry("CfgAISkill");
     const bool hasClass = config && config->IsClass();
     for (int kind = 0; kind < AIBrain::SkillKinds; ++kind) {

@@ -46,7 +46,9 @@ int64_t VisibilityRefreshMs(float refresh) {
 // 1000) ms, in 64 bits so that the earliest time compares without wrapping.
 // The fire logic's interval, asked on every query, is converted once.
 int64_t VisibilityFreshLimit(int32_t now, float refresh) {
-  static const int64_t fireRefreshMs = VisibilityRefreshMs(VisibilityFireRefresh);
+  // round(0.3f x 1000): 0.3f is 0.300000011920929, so 300 in every
+  // rounding mode but upward, which the program never sets.
+  constexpr int64_t fireRefreshMs = 300;
   return int64_t(now) - (refresh == VisibilityFireRefresh ? fireRefreshMs : VisibilityRefreshMs(refresh));
 }
 
@@ -323,7 +325,15 @@ float EntityAIFull::GetAimData(Vector3P &aimPosition, Vector3P &aimVelocity, flo
                                const TurretContext &context, const Target *record, int weapon) {
   AIBrain *unit = context._gunner ? context._gunner->GetUnit() : nullptr;
   if (!unit || !record) return 0.0f;
-  EntityAI *entity = record->GetEntity();
+  bool recordSpeed = false;
+  return AimDataOf(aimPosition, aimVelocity, secondsUnseen, exact, context, record, record->GetEntity(), unit, weapon,
+                   recordSpeed);
+}
+
+float EntityAIFull::AimDataOf(Vector3P &aimPosition, Vector3P &aimVelocity, float &secondsUnseen, bool &exact,
+                              const TurretContext &context, const Target *record, EntityAI *entity, AIBrain *unit,
+                              int weapon, bool &recordSpeed) {
+  recordSpeed = false;
   const WeaponType *weaponType = VisibilitySlotWeapon(context, weapon);
   // An exact request aims at the entity itself.
   if (exact && entity) {
@@ -349,10 +359,12 @@ float EntityAIFull::GetAimData(Vector3P &aimPosition, Vector3P &aimVelocity, flo
     exact = false;
     aimPosition = record->GetAimPositionShort(unit, weaponType, alternative, &exact);
     aimVelocity = record->GetSpeed(unit);
+    recordSpeed = true;
     Vector3P seenAt;
     if (!exact && GetLastVisiblePosition(seenAt, entity)) {
       aimPosition = seenAt;
       aimVelocity = VZero;
+      recordSpeed = false;
     }
   } else {
     if (entity)
@@ -360,6 +372,7 @@ float EntityAIFull::GetAimData(Vector3P &aimPosition, Vector3P &aimVelocity, flo
     secondsUnseen = 0.0f;
     aimPosition = record->GetAimPosition(unit, weaponType, alternative, nullptr);
     aimVelocity = record->GetSpeed(unit);
+    recordSpeed = true;
   }
   return 1.0f - VisibilityAimShare * (1.0f - v);
 }
