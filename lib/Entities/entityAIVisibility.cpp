@@ -172,8 +172,9 @@ int VisibilityScan(const AutoArray<VisibilityTracker> &cache, const EntityAI *ta
 
 // The index's entry for the key: its hint when the entry there is for the
 // key (what Find answers then), else Find's answer.
-VisibilityTracker *VisibilityFind(AutoArray<VisibilityTracker> &cache, VisibilityTrackerIndex &index,
-                                  const EntityAI *target, const Turret *holder) {
+[[gnu::always_inline]] inline VisibilityTracker *VisibilityFind(AutoArray<VisibilityTracker> &cache,
+                                                                VisibilityTrackerIndex &index, const EntityAI *target,
+                                                                const Turret *holder) {
   if (!target) return nullptr;
   const int hint = index.Hint(target, holder);
   if (hint >= 0 && hint < cache.Size() && cache[hint].IsFor(target, holder)) return &cache[hint];
