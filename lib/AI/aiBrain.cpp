@@ -102,14 +102,21 @@ struct BrainSkillCurveCache {
   };
   bool filled = false;
   uint32_t changeCount = 0;
+  // The configuration, kept from the first read: Pars() is one object for
+  // the whole run.
+  const ParamFile *file = nullptr;
   Curve kinds[AIBrain::SkillKinds];
 
   // Reads every kind's curve again when the configuration changed.
   void Refresh() {
-    const ParamFile &file = Pars();
-    if (filled && changeCount == file.GetChangeCount()) return;
+    if (filled && changeCount == file->GetChangeCount()) return;
+    Reread();
+  }
+  // Out of line: a skill query mostly finds the curves read.
+  [[gnu::noinline]] void Reread() {
+    file = &Pars();
     filled = true;
-    changeCount = file.GetChangeCount();
+    changeCount = file->GetChangeCount();
     ParamEntryPtr config = Pars().FindEntry("CfgAISkill");
     const bool hasClass = config && config->IsClass();
     for (int kind = 0; kind < AIBrain::SkillKinds; ++kind) {
@@ -134,7 +141,7 @@ struct BrainSkillCurveCache {
 
 // BrainSkillCurve of the kind, from the values read at the last change of
 // the configuration.
-float BrainSkillOfKind(int kind, float ability) {
+[[gnu::always_inline]] inline float BrainSkillOfKind(int kind, float ability) {
   static BrainSkillCurveCache cache;
   cache.Refresh();
   const BrainSkillCurveCache::Curve &curve = cache.kinds[kind];
@@ -208,15 +215,22 @@ bool AIBrain::MayEngage(const Target *target) const {
 
 float AIBrain::GetAbility(int kind) const { return IsPlayer() ? 1.0f : _ability; }
 
-float AIBrain::GetSkill(int kind) const {
-  if (IsPlayer() || Glob().config.IsEnabled(DTUltraAI)) return 1.0f;
-  float skill = kind >= 0 && kind < SkillKinds ? BrainSkillOfKind(kind, _ability) : _ability;
+namespace {
+
+// GetSkill of the brain of the ability; in line in GetInvSkill as well.
+[[gnu::always_inline]] inline float BrainSkill(const AIBrain &brain, float ability, int kind) {
+  if (brain.IsPlayer() || Glob().config.IsEnabled(DTUltraAI)) return 1.0f;
+  float skill = kind >= 0 && kind < AIBrain::SkillKinds ? BrainSkillOfKind(kind, ability) : ability;
   const float smallest = std::numeric_limits<float>::min();
   return skill < smallest ? smallest : skill;
 }
 
+} // namespace
+
+float AIBrain::GetSkill(int kind) const { return BrainSkill(*this, _ability, kind); }
+
 float AIBrain::GetInvSkill(int kind) const {
-  const float skill = GetSkill(kind);
+  const float skill = BrainSkill(*this, _ability, kind);
   if (skill < std::numeric_limits<float>::min()) return 8.507059e37f;
   return 1.0f / skill;
 }

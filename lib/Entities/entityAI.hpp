@@ -1297,6 +1297,12 @@ public:
   // 0 without a gunner or without the gunner's unit.
   float GetAimData(Vector3P &aimPosition, Vector3P &aimVelocity, float &secondsUnseen, bool &exact,
                    const TurretContext &context, const Target *record, int weapon);
+  // GetAimData for a record whose entity (may be null) and gunner's unit
+  // (not null) the caller has found. recordSpeed tells whether aimVelocity
+  // is the record's GetSpeed(unit), so that the caller need not ask again.
+  float AimDataOf(Vector3P &aimPosition, Vector3P &aimVelocity, float &secondsUnseen, bool &exact,
+                  const TurretContext &context, const Target *record, EntityAI *entity, AIBrain *unit, int weapon,
+                  bool &recordSpeed);
 
   // ---- fire evaluation (entityAIFire.cpp) ----
   // Every evaluation answers false (leaving a zero or partial result)

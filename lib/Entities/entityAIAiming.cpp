@@ -175,7 +175,10 @@ float EntityAIFull::GetAimed(const TurretContext &context, int weapon, const Tar
   Vector3P aimPosition = target->GetPosition(), aimVelocity(0, 0, 0);
   float secondsUnseen = 0;
   bool aimExact = exact;
-  const float q = GetAimData(aimPosition, aimVelocity, secondsUnseen, aimExact, context, target, weapon);
+  // The record's entity and the gunner's unit are the ones found above.
+  bool recordSpeed = false;
+  const float q =
+      AimDataOf(aimPosition, aimVelocity, secondsUnseen, aimExact, context, target, object, unit, weapon, recordSpeed);
   if (!exact) {
     if (q < AimLeastFactor) return 0.0f;
     const Time now(Glob().time);
@@ -199,7 +202,8 @@ float EntityAIFull::GetAimed(const TurretContext &context, int weapon, const Tar
 
   const float d = (aimPosition - Position()).Size();
   const float t = d * magazineType->GetInvInitSpeed();
-  const Vector3P targetSpeed = exact ? object->GetSpeed() : target->GetSpeed(unit);
+  // The record's speed as the aim data asked it, when they asked it.
+  const Vector3P targetSpeed = exact ? object->GetSpeed() : recordSpeed ? aimVelocity : target->GetSpeed(unit);
   const Vector3P relativeSpeed = targetSpeed - GetSpeed();
   const Vector3P lead = aimPosition + relativeSpeed * t;
   const float reach = (lead - weaponPosition).Size();

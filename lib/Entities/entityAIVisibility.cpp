@@ -46,7 +46,9 @@ int64_t VisibilityRefreshMs(float refresh) {
 // 1000) ms, in 64 bits so that the earliest time compares without wrapping.
 // The fire logic's interval, asked on every query, is converted once.
 int64_t VisibilityFreshLimit(int32_t now, float refresh) {
-  static const int64_t fireRefreshMs = VisibilityRefreshMs(VisibilityFireRefresh);
+  // round(0.3f x 1000): 0.3f is 0.300000011920929, so 300 in every
+  // rounding mode but upward, which the program never sets.
+  constexpr int64_t fireRefreshMs = 300;
   return int64_t(now) - (refresh == VisibilityFireRefresh ? fireRefreshMs : VisibilityRefreshMs(refresh));
 }
 
@@ -168,11 +170,61 @@ int VisibilityScan(const AutoArray<VisibilityTracker> &cache, const EntityAI *ta
   return -1;
 }
 
-VisibilityTracker *VisibilityFind(AutoArray<VisibilityTracker> &cache, VisibilityTrackerIndex &index,
-                                  const EntityAI *target, const Turret *holder) {
+// The index's entry for the key: its hint when the entry there is for the
+// key (what Find answers then), else Find's answer.
+[[gnu::always_inline]] inline VisibilityTracker *VisibilityFind(AutoArray<VisibilityTracker> &cache,
+                                                                VisibilityTrackerIndex &index, const EntityAI *target,
+                                                                const Turret *holder) {
   if (!target) return nullptr;
+  const int hint = index.Hint(target, holder);
+  if (hint >= 0 && hint < cache.Size() && cache[hint].IsFor(target, holder)) return &cache[hint];
   const int position = index.Find(cache, target, holder);
   return position >= 0 ? &cache[position] : nullptr;
+}
+
+// FindVisibility over the observer's cache and its index. Inline in the
+// queries of this file, whose common answer is a fresh entry.
+[[gnu::always_inline]] inline float VisibilityOfEntry(AutoArray<VisibilityTracker> &cache,
+                                                      VisibilityTrackerIndex &index, const EntityAIFull *observer,
+                                                      bool &alternative, const TurretContext &context, int weapon,
+                                                      EntityAI *target, float sizeFactor, float refresh) {
+  VisibilityTracker *entry = VisibilityFind(cache, index, target, context._turret);
+  if (!entry) {
+    alternative = false;
+    return -1.0f;
+  }
+  // A fresh fire check that found the line blocked spares the view test.
+  const int64_t fresh = VisibilityFreshLimit(Glob().time, refresh);
+  if (int64_t(entry->_lastFireCheck.Ms()) >= fresh && entry->_fireVisibility <= VisibilityFireBlocked) {
+    alternative = false;
+    return 0.0f;
+  }
+  // A fresh sight is answered here, as UpdateVisibility would answer it:
+  // the entry was found for its target, so the target is there.
+  if (int64_t(entry->_lastCheck.Ms()) >= fresh) {
+    alternative = entry->_alternative;
+    return entry->_visibility;
+  }
+  return entry->UpdateVisibility(alternative, observer, context, weapon, sizeFactor, refresh);
+}
+
+// ObtainVisibility for a key the cache does not hold: entries not checked
+// for 20 s and entries of deleted targets go first, then the key's entry is
+// appended and updated. Out of line, so that the common path stays short.
+[[gnu::noinline]] float VisibilityAppendPurged(AutoArray<VisibilityTracker> &cache, VisibilityTrackerIndex &index,
+                                               const EntityAIFull *observer, bool &alternative,
+                                               const TurretContext &context, int weapon, EntityAI *target,
+                                               float sizeFactor, float refresh) {
+  const int64_t oldest = int64_t(Glob().time) - VisibilityPurgeAgeMs;
+  const int before = cache.Size();
+  for (int i = cache.Size() - 1; i >= 0; --i) {
+    const VisibilityTracker &entry = cache[i];
+    if (!entry.GetTarget() || int64_t(entry._lastCheck.Ms()) < oldest) cache.Delete(i);
+  }
+  if (cache.Size() != before) index.Rebuild(cache);
+  const int position = cache.Add(VisibilityTracker(target, context._turret, Glob().time));
+  index.Appended(cache, position);
+  return cache[position].UpdateVisibility(alternative, observer, context, weapon, sizeFactor, refresh);
 }
 
 } // namespace
@@ -225,24 +277,8 @@ void VisibilityTrackerIndex::Rebuild(const AutoArray<VisibilityTracker> &cache) 
 
 float EntityAIFull::FindVisibility(bool &alternative, const TurretContext &context, int weapon, EntityAI *target,
                                    float sizeFactor, float refresh) {
-  VisibilityTracker *entry = VisibilityFind(_visibilityTrackers, _visibilityIndex, target, context._turret);
-  if (!entry) {
-    alternative = false;
-    return -1.0f;
-  }
-  // A fresh fire check that found the line blocked spares the view test.
-  const int64_t fresh = VisibilityFreshLimit(Glob().time, refresh);
-  if (int64_t(entry->_lastFireCheck.Ms()) >= fresh && entry->_fireVisibility <= VisibilityFireBlocked) {
-    alternative = false;
-    return 0.0f;
-  }
-  // A fresh sight is answered here, as UpdateVisibility would answer it:
-  // the entry was found for its target, so the target is there.
-  if (int64_t(entry->_lastCheck.Ms()) >= fresh) {
-    alternative = entry->_alternative;
-    return entry->_visibility;
-  }
-  return entry->UpdateVisibility(alternative, this, context, weapon, sizeFactor, refresh);
+  return VisibilityOfEntry(_visibilityTrackers, _visibilityIndex, this, alternative, context, weapon, target,
+                           sizeFactor, refresh);
 }
 
 float EntityAIFull::FindFireVisibility(Time &time, const TurretContext &context, int weapon, EntityAI *target,
@@ -289,19 +325,11 @@ float EntityAIFull::ObtainVisibility(bool &alternative, const TurretContext &con
                                      float sizeFactor, float refresh) {
   alternative = false;
   if (!target) return 0.0f;
-  const float found = FindVisibility(alternative, context, weapon, target, sizeFactor, refresh);
+  const float found = VisibilityOfEntry(_visibilityTrackers, _visibilityIndex, this, alternative, context, weapon,
+                                        target, sizeFactor, refresh);
   if (found >= 0.0f) return found;
-  // Entries not checked for 20 s and entries of deleted targets go first.
-  const int64_t oldest = int64_t(Glob().time) - VisibilityPurgeAgeMs;
-  const int before = _visibilityTrackers.Size();
-  for (int i = _visibilityTrackers.Size() - 1; i >= 0; --i) {
-    const VisibilityTracker &entry = _visibilityTrackers[i];
-    if (!entry.GetTarget() || int64_t(entry._lastCheck.Ms()) < oldest) _visibilityTrackers.Delete(i);
-  }
-  if (_visibilityTrackers.Size() != before) _visibilityIndex.Rebuild(_visibilityTrackers);
-  const int index = _visibilityTrackers.Add(VisibilityTracker(target, context._turret, Glob().time));
-  _visibilityIndex.Appended(_visibilityTrackers, index);
-  return _visibilityTrackers[index].UpdateVisibility(alternative, this, context, weapon, sizeFactor, refresh);
+  return VisibilityAppendPurged(_visibilityTrackers, _visibilityIndex, this, alternative, context, weapon, target,
+                                sizeFactor, refresh);
 }
 
 // ---- the queries of the fire logic ----
@@ -323,7 +351,15 @@ float EntityAIFull::GetAimData(Vector3P &aimPosition, Vector3P &aimVelocity, flo
                                const TurretContext &context, const Target *record, int weapon) {
   AIBrain *unit = context._gunner ? context._gunner->GetUnit() : nullptr;
   if (!unit || !record) return 0.0f;
-  EntityAI *entity = record->GetEntity();
+  bool recordSpeed = false;
+  return AimDataOf(aimPosition, aimVelocity, secondsUnseen, exact, context, record, record->GetEntity(), unit, weapon,
+                   recordSpeed);
+}
+
+float EntityAIFull::AimDataOf(Vector3P &aimPosition, Vector3P &aimVelocity, float &secondsUnseen, bool &exact,
+                              const TurretContext &context, const Target *record, EntityAI *entity, AIBrain *unit,
+                              int weapon, bool &recordSpeed) {
+  recordSpeed = false;
   const WeaponType *weaponType = VisibilitySlotWeapon(context, weapon);
   // An exact request aims at the entity itself.
   if (exact && entity) {
@@ -349,10 +385,12 @@ float EntityAIFull::GetAimData(Vector3P &aimPosition, Vector3P &aimVelocity, flo
     exact = false;
     aimPosition = record->GetAimPositionShort(unit, weaponType, alternative, &exact);
     aimVelocity = record->GetSpeed(unit);
+    recordSpeed = true;
     Vector3P seenAt;
     if (!exact && GetLastVisiblePosition(seenAt, entity)) {
       aimPosition = seenAt;
       aimVelocity = VZero;
+      recordSpeed = false;
     }
   } else {
     if (entity)
@@ -360,6 +398,7 @@ float EntityAIFull::GetAimData(Vector3P &aimPosition, Vector3P &aimVelocity, flo
     secondsUnseen = 0.0f;
     aimPosition = record->GetAimPosition(unit, weaponType, alternative, nullptr);
     aimVelocity = record->GetSpeed(unit);
+    recordSpeed = true;
   }
   return 1.0f - VisibilityAimShare * (1.0f - v);
 }

@@ -92,6 +92,12 @@ public:
   void Appended(const AutoArray<VisibilityTracker> &cache, int position);
   // Entries were deleted: the positions behind them moved.
   void Rebuild(const AutoArray<VisibilityTracker> &cache);
+  // The position the index holds for the key, or -1: a hint that the
+  // caller checks against the entry there before it trusts it (Find does
+  // the same check, and searches when it fails).
+  int Hint(const EntityAI *target, const Turret *holder) const {
+    return _slots.empty() ? -1 : _slots[Probe(target, holder)].position;
+  }
 
 private:
   struct Slot {

@@ -6,15 +6,22 @@ namespace {
 NetworkManager *InstalledNetworkManager = nullptr;
 } // namespace
 
-NetworkManager &NetworkManager::GetInstance() {
+constinit std::atomic<NetworkManager *> NetworkManager::CurrentInstance{nullptr};
+
+NetworkManager &NetworkManager::FindInstance() {
   // Built on first use, so no static initialiser order matters.
   static NetworkManager withoutClient;
-  return InstalledNetworkManager ? *InstalledNetworkManager : withoutClient;
+  NetworkManager &current = InstalledNetworkManager ? *InstalledNetworkManager : withoutClient;
+  CurrentInstance.store(&current, std::memory_order_release);
+  return current;
 }
 
 NetworkManager *NetworkManager::SetInstance(NetworkManager *manager) {
   NetworkManager *previous = InstalledNetworkManager;
   InstalledNetworkManager = manager;
+  // Without an installed manager the next question finds the one without
+  // a client.
+  CurrentInstance.store(manager, std::memory_order_release);
   return previous;
 }
 

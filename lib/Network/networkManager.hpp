@@ -4,6 +4,7 @@
 // nothing and its state queries answer 0; the multiplayer endpoints fill it
 // in. A replacement can be installed in its place (tests install a
 // recording one).
+#include <atomic>
 #include <cstdint>
 
 #include "El/Math/math3dP.hpp"
@@ -35,7 +36,12 @@ public:
   virtual ~NetworkManager() = default;
 
   // The manager in use: the installed one, else the one without a client.
-  static NetworkManager &GetInstance();
+  // Answered through the pointer SetInstance and the first question leave,
+  // as it is asked on every difficulty test.
+  static NetworkManager &GetInstance() {
+    NetworkManager *current = CurrentInstance.load(std::memory_order_acquire);
+    return current ? *current : FindInstance();
+  }
   // Puts a manager in place of the one without a client (null goes back to
   // it); returns the one installed before.
   static NetworkManager *SetInstance(NetworkManager *manager);
@@ -144,4 +150,12 @@ public:
   // The local entity was killed by the killer (null for none); the other
   // machines learn of it.
   virtual void EntityKilled(EntityAI *entity, EntityAI *killer) {}
+
+private:
+  // GetInstance's answer; null until the first question after start-up or
+  // after SetInstance(null).
+  static std::atomic<NetworkManager *> CurrentInstance;
+  // The installed manager, else the one without a client (built here on
+  // first use); left in CurrentInstance.
+  static NetworkManager &FindInstance();
 };

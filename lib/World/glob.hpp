@@ -3,6 +3,7 @@
 // milliseconds (set every frame by the network clock; tests set it) and the
 // game calendar. Built on first use with the time 0 and the clock at its
 // start date, and the game configuration.
+#include <atomic>
 #include <cstdint>
 
 #include "lib/Landscape/clock.hpp"
@@ -17,7 +18,15 @@ struct GlobalRecord {
   Config config;
 };
 
-GlobalRecord &Glob();
+// The record, built on first use. Once built it is answered through a
+// published pointer, without the first-use test of a local static: the
+// record is asked for many times in every query of the AI.
+extern std::atomic<GlobalRecord *> GGlobRecord;
+GlobalRecord &GlobBuild();
+inline GlobalRecord &Glob() {
+  GlobalRecord *record = GGlobRecord.load(std::memory_order_acquire);
+  return record ? *record : GlobBuild();
+}
 
 // The application mode flag: set when the program starts, cleared by the
 // converter's start-up. While it is set, the landscape does not require

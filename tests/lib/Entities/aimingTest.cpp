@@ -310,6 +310,31 @@ TEST_F(AimingTest, TheCommandersAbilityWidensTheAllowedMiss) {
   EXPECT_EQ(shooter->GetAimed(context, slot, aside, true), 1.0f);
 }
 
+TEST_F(AimingTest, NotExactTheLeadTakesTheRecordsSpeed) {
+  const int slot = Arm("Mag");
+  // 3 m to the side, error about 3.03 against allowed 2.2 at rest. The
+  // record moves at 10.1 m/s (its entity stands): only a lead with the
+  // record's speed doubles the allowance.
+  Record *aside = NewRecord({3, 0, 100}, 0, 8);
+  aside->velocity = {0, 0, 10.1f};
+  struct Case {
+    int alert;
+    bool exact;
+    float answer;
+  };
+  // Alerted, the aim data aim at the last visible position with no speed;
+  // the lead still takes the record's. Exact: the entity's own speed.
+  for (const Case &c : {Case{0, false, 1.0f}, Case{2, false, 1.0f}, Case{0, true, 0.0f}, Case{2, true, 0.0f}}) {
+    shooter->SetAlertLevel(c.alert);
+    EXPECT_FLOAT_EQ(shooter->GetAimed(context, slot, aside, c.exact), c.answer) << c.alert << " " << c.exact;
+  }
+  aside->velocity = {0, 0, 0};
+  for (int alert : {0, 2}) {
+    shooter->SetAlertLevel(alert);
+    EXPECT_EQ(shooter->GetAimed(context, slot, aside, false), 0.0f) << alert;
+  }
+}
+
 TEST_F(AimingTest, EarlyAnswersOfTheAimTest) {
   const int slot = Arm("Mag");
   const int bare = Arm("MagBare");

@@ -13,6 +13,7 @@ namespace gameconfigtest {
 struct SessionManager : NetworkManager {
   int32_t GetMode() const override { return 1; }
 };
+struct SinglePlayerManager : NetworkManager {};
 
 } // namespace gameconfigtest
 
@@ -32,6 +33,40 @@ TEST(GameConfig, OptionFollowsTheServerInASession) {
   config.serverDifficulty[DTTracers] = true;
   EXPECT_TRUE(config.IsEnabled(DTTracers));
   NetworkManager::SetInstance(before);
+}
+
+TEST(GameConfig, TheOptionFollowsEveryChangeOfTheManagerInUse) {
+  Config config;
+  DifficultySettings record;
+  record.options[DTUltraAI] = true;
+  config.diffSettings.Add(record);
+  config.difficulty = 0;
+  NetworkManager &withoutClient = NetworkManager::GetInstance();
+  gameconfigtest::SessionManager session;
+  gameconfigtest::SinglePlayerManager single;
+  // Each change of the manager is seen by the next question: the server's
+  // flag (off) in a session, the record's (on) otherwise.
+  NetworkManager *before = NetworkManager::SetInstance(&session);
+  EXPECT_EQ(&NetworkManager::GetInstance(), &session);
+  EXPECT_FALSE(config.IsEnabled(DTUltraAI));
+  NetworkManager::SetInstance(&single);
+  EXPECT_EQ(&NetworkManager::GetInstance(), &single);
+  EXPECT_TRUE(config.IsEnabled(DTUltraAI));
+  NetworkManager::SetInstance(&session);
+  EXPECT_FALSE(config.IsEnabled(DTUltraAI));
+  NetworkManager::SetInstance(nullptr);
+  EXPECT_EQ(&NetworkManager::GetInstance(), &withoutClient);
+  EXPECT_TRUE(config.IsEnabled(DTUltraAI));
+  NetworkManager::SetInstance(&session);
+  EXPECT_FALSE(config.IsEnabled(DTUltraAI));
+  NetworkManager::SetInstance(before);
+  EXPECT_EQ(&NetworkManager::GetInstance(), before ? before : &withoutClient);
+  // A current index outside the records answers off, whatever the records
+  // hold.
+  for (int32_t index : {-1, 1, 7}) {
+    config.difficulty = index;
+    EXPECT_FALSE(config.IsEnabled(DTUltraAI)) << index;
+  }
 }
 
 TEST(GameConfig, WithoutRecordsEveryOptionIsOff) {
