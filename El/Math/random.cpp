@@ -26,15 +26,6 @@ RandomGenerator GRandGen;
 
 RandomGenerator::RandomGenerator() : _state(static_cast<int32_t>(uint32_t(GetAppTimeMs()) + 3256u)) {}
 
-float RandomGenerator::NextFloat() {
-  _state = WrapSub(12345, WrapMul(_state, 1043968403)) & 0x7FFFFFFF;
-  float f = static_cast<float>(_state) * (1.0f / 2147483648.0f);
-  // States within 64 of 2^31 round up to 2^31 in the conversion; keep the
-  // result below 1 as callers rely on.
-  if (f >= 1.0f) f = 0.99999994f;
-  return f;
-}
-
 float RandomGenerator::Gauss(float min, float mid, float max) {
   float a = NextFloat();
   float b = NextFloat();

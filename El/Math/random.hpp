@@ -29,6 +29,17 @@ private:
   int32_t _state;
 };
 
+// Inline: effect emitters draw several times for every particle they make.
+inline float RandomGenerator::NextFloat() {
+  // The product and difference wrap around in 32 bits.
+  _state = static_cast<int32_t>(12345u - uint32_t(_state) * 1043968403u) & 0x7FFFFFFF;
+  float f = static_cast<float>(_state) * (1.0f / 2147483648.0f);
+  // States within 64 of 2^31 round up to 2^31 in the conversion; keep the
+  // result below 1 as callers rely on.
+  if (f >= 1.0f) f = 0.99999994f;
+  return f;
+}
+
 // The global generator, seeded once at start-up from the application clock.
 extern RandomGenerator GRandGen;
 

@@ -672,6 +672,9 @@ public:
   // min(distance, the current view distance); false without a scene.
   bool IsInRangeOfCamera(float distance) const;
   static bool IsInRangeOfCamera(const Vector3P &point, float distance);
+  // IsInRangeOfCamera(point, FLT_MAX), exactly: nearer than the current
+  // view distance, without the bound (for sources that ask every step).
+  static bool IsInViewRangeOfCamera(const Vector3P &point);
 
   // ---- animation ----
   // The transform of a skeleton bone after the entity's animations.
@@ -863,6 +866,13 @@ inline bool Entity::IsInRangeOfCamera(const Vector3P &point, float distance) {
   if (!GScene) return false;
   const float limit = distance < GViewDistance ? distance : GViewDistance;
   return point.Distance2(GScene->GetCameraPosition()) < limit * limit;
+}
+
+// min(FLT_MAX, view distance) squared is the view distance squared for every
+// view distance, infinity (FLT_MAX squared overflows to it) and NaN alike.
+inline bool Entity::IsInViewRangeOfCamera(const Vector3P &point) {
+  if (!GScene) return false;
+  return point.Distance2(GScene->GetCameraPosition()) < GViewDistance * GViewDistance;
 }
 
 // The list walks store the level beside the entry as well: the copy is

@@ -117,8 +117,9 @@ protected:
   // countdown at 0.
   template <class Factor, class Emit> void EmitWhileDue(float deltaT, Factor &&factor, Emit &&emit);
   // The part of EmitWhileDue once a cloudlet is due, kept out of line so
-  // that the steps that only count down stay short.
-  template <class Factor, class Emit> [[gnu::noinline]] void EmitDue(Factor &factor, Emit &emit);
+  // that the steps that only count down stay short. The two functions come
+  // by value, so a step that emits nothing does not build them in memory.
+  template <class Factor, class Emit> [[gnu::noinline]] void EmitDue(Factor factor, Emit emit);
 
   Ref<LODShapeWithShadow> _cloudletShape;
   float _cloudletDuration = 1.0f;
@@ -153,7 +154,7 @@ template <class Factor, class Emit> void CloudletSource::EmitWhileDue(float delt
   EmitDue(factor, emit);
 }
 
-template <class Factor, class Emit> void CloudletSource::EmitDue(Factor &factor, Emit &emit) {
+template <class Factor, class Emit> void CloudletSource::EmitDue(Factor factor, Emit emit) {
   const float k = factor();
   const float step = _interval * k * k;
   if (!(step > 0)) {
@@ -309,7 +310,7 @@ inline bool SmokeSource::Simulate(const Vector3P &position, const Vector3P &spee
     return true;
   }
   _inOutDensity = strength;
-  if (!Entity::IsInRangeOfCamera(position, FLT_MAX)) return false;
+  if (!Entity::IsInViewRangeOfCamera(position)) return false;
   const auto factor = [&] { return BoundedDistanceFactor(position, 1.0f, 3.0f); };
   EmitWhileDue(deltaT, factor, [&](float k) { EmitCloudlet(position, k); });
   return false;

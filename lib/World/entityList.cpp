@@ -208,9 +208,17 @@ bool EntityList::Remove(const Object *object) {
 }
 
 void EntityList::Clear() {
-  RefArray<Object> items = _items;
-  _items.Clear();
-  _entities.Clear();
+  // The references move out of the list, which keeps the storage of its
+  // arrays: a list that is filled and emptied every frame (the effects)
+  // does not grow them again each time.
+  RefArray<Object> items;
+  const int count = _items.Size();
+  if (count > 0) {
+    items.Realloc(count);
+    for (int i = 0; i < count; ++i) items.AddFast(std::move(_items[i]));
+  }
+  _items.Resize(0);
+  _entities.Resize(0);
   _beginSteps = _endSteps = 0;
   _members.clear();
   _queued.clear();

@@ -3,7 +3,9 @@
 // placement on slopes and over the sea, and their distance from the camera.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "lib/Landscape/landscape.hpp"
@@ -251,6 +253,41 @@ TEST_F(EntityPlacementTest, CameraRangeNeedsASceneAndTheViewDistance) {
   EXPECT_TRUE(Entity::IsInRangeOfCamera(scene.camera + Vector3P(30, 0, 0), 40));
   GViewDistance = 45;
   EXPECT_FALSE(entity->IsInRangeOfCamera(60));
+  GScene = previousScene;
+  GViewDistance = previousView;
+}
+
+// The view-distance-only range test answers as the bounded one with
+// FLT_MAX, also where the bound matters (an infinite view distance, whose
+// bounded square overflows to infinity as well) and for NaN, negative and
+// zero view distances, points on the limit and distances whose square
+// overflows.
+TEST_F(EntityPlacementTest, TheViewRangeTestAnswersAsTheBoundedOneWithoutBound) {
+  SceneDouble scene;
+  AbstractScene *previousScene = GScene;
+  const float previousView = GViewDistance;
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float views[] = {900, 50, 0, -50, FLT_MAX, inf, nan, 1e30f, std::nextafter(50.0f, 0.0f)};
+  const Vector3P offsets[] = {Vector3P(0, 0, 50), Vector3P(0, 0, 49.999f), Vector3P(30, 40, 0), VZero,
+                              Vector3P(0, 0, 1e30f), Vector3P(0, 0, inf), Vector3P(nan, 0, 0)};
+  for (AbstractScene *sceneOrNone : {static_cast<AbstractScene *>(&scene), static_cast<AbstractScene *>(nullptr)}) {
+    GScene = sceneOrNone;
+    for (const float view : views) {
+      GViewDistance = view;
+      for (const Vector3P &offset : offsets) {
+        const Vector3P point = scene.camera + offset;
+        EXPECT_EQ(Entity::IsInViewRangeOfCamera(point), Entity::IsInRangeOfCamera(point, FLT_MAX))
+            << "view " << view << " offset " << offset.X() << " " << offset.Y() << " " << offset.Z();
+      }
+    }
+  }
+  GScene = &scene;
+  GViewDistance = 50;
+  EXPECT_TRUE(Entity::IsInViewRangeOfCamera(scene.camera + Vector3P(0, 0, 49.999f)));
+  EXPECT_FALSE(Entity::IsInViewRangeOfCamera(scene.camera + Vector3P(0, 0, 50)));
+  GViewDistance = inf;
+  EXPECT_TRUE(Entity::IsInViewRangeOfCamera(scene.camera + Vector3P(0, 0, 1e18f)));
   GScene = previousScene;
   GViewDistance = previousView;
 }

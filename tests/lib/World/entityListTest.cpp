@@ -190,4 +190,57 @@ TEST_F(EntityListTest, TheOutVehicleListRefusesAnEntityTwice) {
             1);
 }
 
+// An entity that notes its destruction in a shared record.
+class NotingEntity : public OpenEntity {
+public:
+  NotingEntity(EntityType *type, std::vector<int> &record, int id) : OpenEntity(nullptr, type), _record(record), _id(id) {}
+  ~NotingEntity() override { _record.push_back(_id); }
+
+private:
+  std::vector<int> &_record;
+  int _id;
+};
+
+// A list that is emptied and filled again (the effects list every frame):
+// each clear lets its entities go in list order, after all of them were
+// told that no list holds them, and the next filling holds only the new
+// entries, whatever the sizes before.
+TEST_F(EntityListTest, AListEmptiedAndFilledAgainHoldsOnlyTheNewEntries) {
+  EntityList list;
+  std::vector<int> destroyed;
+  int next = 0;
+  for (const int count : {5, 2, 9, 0, 3}) {
+    std::vector<Entity *> listed;
+    for (int i = 0; i < count; ++i) {
+      Ref<NotingEntity> entity = new NotingEntity(type, destroyed, next++);
+      list.Add(entity);
+      listed.push_back(entity);
+    }
+    ASSERT_EQ(list.Size(), count);
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(list[i].GetRef(), listed[size_t(i)]);
+      EXPECT_EQ(list.EntityAt(i), listed[size_t(i)]);
+      EXPECT_EQ(list.StepEntries()[i].entity, listed[size_t(i)]);
+      EXPECT_EQ(list.Find(listed[size_t(i)]), i);
+      EXPECT_EQ(listed[size_t(i)]->GetList(), &list);
+      EXPECT_EQ(listed[size_t(i)]->RefCounter(), 1);
+    }
+    // The test keeps the last entity over the clear: it is in no list
+    // afterwards and holds only the test's count.
+    Ref<Entity> kept = count > 0 ? listed.back() : nullptr;
+    const size_t before = destroyed.size();
+    list.Clear();
+    EXPECT_EQ(list.Size(), 0);
+    EXPECT_FALSE(list.IsMoveOutOrDeletePending());
+    std::vector<int> expected;
+    for (int i = 0; i + 1 < count; ++i) expected.push_back(next - count + i);
+    EXPECT_EQ(std::vector<int>(destroyed.begin() + long(before), destroyed.end()), expected);
+    if (kept) {
+      EXPECT_EQ(kept->GetList(), nullptr);
+      EXPECT_EQ(kept->RefCounter(), 1);
+      EXPECT_EQ(list.Find(kept), -1);
+    }
+  }
+}
+
 } // namespace entitylisttest
