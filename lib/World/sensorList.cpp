@@ -547,8 +547,18 @@ Lanes4F Select(Lanes4I mask, Lanes4F a, Lanes4F b) {
     if ((low & high) != ~uint64_t(0)) break;
   }
   while (run < limit && quiet[run]) ++run;
-  // Four answers a step while four remain, then one at a time.
+  // Eight answers a step while eight remain, then four, then one at a time.
   int64_t asked = 0;
+  for (; asked + 8 <= run; asked += 8) {
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked);
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 1);
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 2);
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 3);
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 4);
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 5);
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 6);
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 7);
+  }
   for (; asked + 4 <= run; asked += 4) {
     if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked);
     if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 1);
@@ -562,7 +572,7 @@ Lanes4F Select(Lanes4I mask, Lanes4F a, Lanes4F b) {
 } // namespace
 
 void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint32_t rowGen, int32_t now, int known,
-                           int32_t *quiet) {
+                           int32_t *quiet, const SensorRow *next) {
   // The same checks and arithmetic as Evaluate without force up to its
   // return for a change below the cost, lane by lane, with the cell's time
   // and squared distance from its summary: where the generations match, the
@@ -590,7 +600,17 @@ void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint3
   const float *hotDistance2 = entry._hotDistance2.Data();
   const float *range2 = lanes.range2.Data(), *baseCost = lanes.base.Data(), *nearFactor = lanes.nearFactor.Data();
   const uint32_t *colGen = lanes.colGen.Data();
+  // The next row's summaries are read when the walk has asked for this
+  // row's cells: fetch them a line per lane array with each line of this
+  // row's, so the fetches are spread out.
+  constexpr int perLine = 64 / int(sizeof(int32_t));
+  const int nextLanes = next ? next->_hotTime.Size() : 0;
   for (int c = 0; c < known; c += SensorHotLanes) {
+    if (c % perLine == 0 && c < nextLanes) {
+      __builtin_prefetch(next->_hotTime.Data() + c);
+      __builtin_prefetch(next->_hotGens.Data() + c);
+      __builtin_prefetch(next->_hotDistance2.Data() + c);
+    }
     const Lanes4F distance2 = LoadLanes<Lanes4F>(hotDistance2 + c);
     Lanes4I ok = distance2 < LoadLanes<Lanes4F>(range2 + c);
     ok &= (Lanes4I)(LoadLanes<Lanes4U>(hotGens + c) == (rowGen4 | LoadLanes<Lanes4U>(colGen + c)));
@@ -611,6 +631,12 @@ void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint3
     const Lanes4F change = perSecond * age;
     ok &= change < cost;
     std::memcpy(quiet + c, &ok, sizeof ok);
+  }
+  // What the next row has past this one's lanes.
+  for (int c = (known + perLine - 1) / perLine * perLine; c < nextLanes; c += perLine) {
+    __builtin_prefetch(next->_hotTime.Data() + c);
+    __builtin_prefetch(next->_hotGens.Data() + c);
+    __builtin_prefetch(next->_hotDistance2.Data() + c);
   }
 }
 
@@ -776,6 +802,8 @@ int SensorList::UpdateAll() {
 
 void SensorList::Cleanup() {
   for (int col = 0; col < _cols.Size(); ++col) {
+    // Each target is read in turn: start fetching one a few columns ahead.
+    if (col + 4 < _cols.Size()) __builtin_prefetch(_cols[col + 4]._vehicle.GetLink());
     const EntityAI *target = _cols[col].GetTarget();
     if (target && !target->IsInLandscape()) {
       LogDebugLine("Removing in-vehicle target %s", target->GetDebugName().Data());
@@ -783,6 +811,7 @@ void SensorList::Cleanup() {
     }
   }
   for (int row = 0; row < _rows.Size(); ++row) {
+    if (row + 4 < _rows.Size()) __builtin_prefetch(_rows[row + 4]._vehicle.GetLink());
     const Person *sensor = _rows[row].GetSensor();
     if (sensor && sensor->IsDestroyed() && !sensor->CommanderUnit()) {
       const RString name = sensor->GetDebugName();
@@ -875,6 +904,9 @@ void SensorList::Update() {
       if (w.linked < 0) continue;
       if (row != factsRow) {
         factsRow = row;
+        // The walk reaches the next row's sensor after this row's cells:
+        // start fetching it now.
+        if (row + 1 < rowCount) __builtin_prefetch(_rows[row + 1]._vehicle.GetLink());
         rowReady = RowReady(row) && SensorFor(row, sensor);
         if (rowReady) {
           SyncRowRecord(row, sensor.record);
@@ -892,6 +924,9 @@ void SensorList::Update() {
             quiet.Resize(laneCount + SensorHotLanes);
             lanes.Size(laneCount);
             for (int c = 0; c < colCount; ++c) {
+              // The targets are met one after the other: start fetching
+              // one a few columns ahead.
+              if (c + 4 < colCount) __builtin_prefetch(_cols[c + 4]._vehicle.GetLink());
               WalkColumn &column = walk[c];
               MeetColumn(c, column.linked, column.gathered, column.gen, column.change, targets[c]);
               column.target = targets[c].target;
@@ -952,12 +987,12 @@ void SensorList::Update() {
           // A sensor that changed from its record (a change that is not 0
           // is not a number) leaves every cell of the row to Evaluate.
           if (rowChange == 0.0f)
-            MarkQuiet(lanes, entry, rowGen, now, known, quiet.Data());
+            MarkQuiet(lanes, entry, rowGen, now, known, quiet.Data(), row + 1 < rowCount ? &_rows[row + 1] : nullptr);
           else
             for (int c = 0; c < known; ++c) quiet[c] = 0;
           // The next row's summaries are read when the walk has asked for
           // this row's cells: start fetching them now.
-          if (row + 1 < rowCount) {
+          if (rowChange != 0.0f && row + 1 < rowCount) {
             const SensorRow &next = _rows[row + 1];
             constexpr int perLine = 64 / int(sizeof(int32_t));
             for (int c = 0; c < next._hotTime.Size(); c += perLine) {

@@ -3,6 +3,7 @@
 // the time-sliced update, the debug texts and the save format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -361,6 +362,36 @@ TEST(SensorListTest, UpdateWalksTheCellsInACycleWithinTheBudget) {
   grant.left = 1;
   list.Update();
   EXPECT_EQ(list.Cell(1, 1).time, Now);
+}
+
+// Quiet cells are skipped in runs, but each still takes one budget answer,
+// in order: wherever the budget runs out (inside or across rows, at either
+// end of a run), the cursor stops exactly past the cells answered, and the
+// refused answer is asked once.
+TEST(SensorListTest, UpdateAsksOnceForEachQuietCellAndStopsWhereTheBudgetEnds) {
+  SensorScene scene;
+  SensorList &list = scene.Sensors();
+  AIGroup *group = scene.Group(scene.west);
+  constexpr int Rows = 3, Cols = 27, Cells = Rows * Cols;
+  for (int r = 0; r < Rows; ++r) list.AddSensor(scene.Man("s", {0, 0, float(r)}, group));
+  for (int c = 0; c < Cols; ++c) list.AddTarget(scene.Vehicle("t", {100, 0, float(c)}));
+  Grant grant{1000};
+  SensorList::SetTimeLeftHook(GrantTime, &grant);
+  list.Update();
+  ASSERT_EQ(scene.land->calls, Cells) << "every cell measured once, then quiet";
+  auto position = [&] { return (list.GetCursorRow() * Cols + list.GetCursorCol()) % Cells; };
+  for (int budget : {0, 1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 15, 16, 17, 23, 24, 25, 26, 27, 28, 31, 32, 33, 53, 54, 55,
+                     80, 81, 82, 200}) {
+    const int before = position();
+    grant.left = budget;
+    scene.land->calls = 0;
+    list.Update();
+    const int answered = std::min(budget, Cells);
+    const int asked = budget < Cells ? budget + 1 : Cells;
+    EXPECT_EQ(scene.land->calls, 0) << budget;
+    EXPECT_EQ(budget - grant.left, asked) << budget;
+    EXPECT_EQ(position(), (before + answered) % Cells) << budget;
+  }
 }
 
 // After one update every cell's summary is fresh; whatever happens before
