@@ -535,18 +535,23 @@ Lanes4F Select(Lanes4I mask, Lanes4F a, Lanes4F b) {
 // (it ends at a clear entry; the entries are 0 or all bits set, and at least
 // three entries follow the clear one), at most limit times; the cells
 // answered. Stops at the first answer without time left, which is not
-// counted. The run's length is found first, four entries at a time, so the
-// asking loop does nothing but ask.
-[[gnu::noinline]] int AskQuietRun(const int32_t *quiet, int64_t limit, SensorList::TimeLeftFunction timeLeft,
-                                  void *context, bool &budgetOut) {
+// counted. The run's length is found first, four entries at a time, unless
+// the caller knows it (known >= 0: the run ends there), so the asking loop
+// does nothing but ask.
+[[gnu::noinline]] int AskQuietRun(const int32_t *quiet, int64_t known, int64_t limit,
+                                  SensorList::TimeLeftFunction timeLeft, void *context, bool &budgetOut) {
   int64_t run = 0;
-  for (; run + 4 <= limit; run += 4) {
-    uint64_t low, high;
-    std::memcpy(&low, quiet + run, sizeof low);
-    std::memcpy(&high, quiet + run + 2, sizeof high);
-    if ((low & high) != ~uint64_t(0)) break;
+  if (known >= 0) {
+    run = std::min(known, limit);
+  } else {
+    for (; run + 4 <= limit; run += 4) {
+      uint64_t low, high;
+      std::memcpy(&low, quiet + run, sizeof low);
+      std::memcpy(&high, quiet + run + 2, sizeof high);
+      if ((low & high) != ~uint64_t(0)) break;
+    }
+    while (run < limit && quiet[run]) ++run;
   }
-  while (run < limit && quiet[run]) ++run;
   // Eight answers a step while eight remain, then four, then one at a time.
   int64_t asked = 0;
   for (; asked + 8 <= run; asked += 8) {
@@ -571,7 +576,7 @@ Lanes4F Select(Lanes4I mask, Lanes4F a, Lanes4F b) {
 }
 } // namespace
 
-void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint32_t rowGen, int32_t now, int known,
+bool SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint32_t rowGen, int32_t now, int known,
                            int32_t *quiet, const SensorRow *next) {
   // The same checks and arithmetic as Evaluate without force up to its
   // return for a change below the cost, lane by lane, with the cell's time
@@ -605,7 +610,11 @@ void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint3
   // row's, so the fetches are spread out.
   constexpr int perLine = 64 / int(sizeof(int32_t));
   const int nextLanes = next ? next->_hotTime.Size() : 0;
+  // Whether every cell is marked: the groups before the last one, then the
+  // last one with its lanes past the cells taken as marked.
+  Lanes4I all = Broadcast(int32_t(-1)), last = all;
   for (int c = 0; c < known; c += SensorHotLanes) {
+    all &= last;
     if (c % perLine == 0 && c < nextLanes) {
       __builtin_prefetch(next->_hotTime.Data() + c);
       __builtin_prefetch(next->_hotGens.Data() + c);
@@ -631,13 +640,21 @@ void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint3
     const Lanes4F change = perSecond * age;
     ok &= change < cost;
     std::memcpy(quiet + c, &ok, sizeof ok);
+    last = ok;
   }
+  const int tail = known % SensorHotLanes;
+  for (int l = tail == 0 ? SensorHotLanes : tail; l < SensorHotLanes; ++l) last[l] = -1;
+  all &= last;
   // What the next row has past this one's lanes.
   for (int c = (known + perLine - 1) / perLine * perLine; c < nextLanes; c += perLine) {
     __builtin_prefetch(next->_hotTime.Data() + c);
     __builtin_prefetch(next->_hotGens.Data() + c);
     __builtin_prefetch(next->_hotDistance2.Data() + c);
   }
+  uint64_t low, high;
+  std::memcpy(&low, &all, sizeof low);
+  std::memcpy(&high, reinterpret_cast<const char *>(&all) + sizeof low, sizeof high);
+  return (low & high) == ~uint64_t(0);
 }
 
 int SensorList::UpdateCell(int row, int col, bool force) {
@@ -869,6 +886,12 @@ void SensorList::Update() {
     // past the columns is always clear, so a run of quiet cells ends there.
     AutoArray<int32_t> quiet;
     bool columnsMet = false;
+    // When every cell of the row before the columns' end was marked quiet,
+    // a run of quiet cells ends at the row's own column (rowBreak, when it
+    // follows the run's start) or at the cells' end (-1: not known, read the
+    // marks).
+    bool rowAllQuiet = false;
+    int rowBreak = -1, rowKnown = 0;
     // Whether each gathered target holds the id of the one column it is in,
     // so the column of the row's own sensing entity is found by its id.
     bool columnsById = true;
@@ -969,6 +992,7 @@ void SensorList::Update() {
             lanesKey = sensorKey;
           }
           const int known = std::min(infoSize, colCount);
+          rowKnown = known;
           if (rangeKeyed == 0 || sensor.laserScanner != rangeLaserScanner ||
               std::memcmp(&sensor.viewRange2, &rangeView2, sizeof rangeView2) != 0 ||
               std::memcmp(&sensor.irRange, &rangeIr, sizeof rangeIr) != 0) {
@@ -986,8 +1010,11 @@ void SensorList::Update() {
           }
           // A sensor that changed from its record (a change that is not 0
           // is not a number) leaves every cell of the row to Evaluate.
+          rowAllQuiet = false;
+          rowBreak = -1;
           if (rowChange == 0.0f)
-            MarkQuiet(lanes, entry, rowGen, now, known, quiet.Data(), row + 1 < rowCount ? &_rows[row + 1] : nullptr);
+            rowAllQuiet =
+                MarkQuiet(lanes, entry, rowGen, now, known, quiet.Data(), row + 1 < rowCount ? &_rows[row + 1] : nullptr);
           else
             for (int c = 0; c < known; ++c) quiet[c] = 0;
           // The next row's summaries are read when the walk has asked for
@@ -1005,10 +1032,16 @@ void SensorList::Update() {
           // A sensor sitting in a target is evaluated, never quiet.
           if (columnsById) {
             const int own = sensor.vehicle->GetSensorColID();
-            if (own >= 0 && own < colCount && walk[own].target == sensor.vehicle) quiet[own] = 0;
+            if (own >= 0 && own < colCount && walk[own].target == sensor.vehicle) {
+              quiet[own] = 0;
+              rowBreak = own;
+            }
           } else {
             for (int c = 0; c < colCount; ++c)
-              if (walk[c].target == sensor.vehicle) quiet[c] = 0;
+              if (walk[c].target == sensor.vehicle) {
+                quiet[c] = 0;
+                rowAllQuiet = false;
+              }
           }
         }
       }
@@ -1018,7 +1051,8 @@ void SensorList::Update() {
           // The quiet cells that follow in the row need only their budget
           // answer, asked as the walk would ask it, one per cell.
           bool budgetOut = false;
-          const int asked = AskQuietRun(quiet.Data() + cursorCol, cells - 1 - i,
+          const int runEnd = rowBreak >= cursorCol && rowBreak < rowKnown ? rowBreak : rowKnown;
+          const int asked = AskQuietRun(quiet.Data() + cursorCol, rowAllQuiet ? runEnd - cursorCol : -1, cells - 1 - i,
                                         timeLeft ? timeLeft : BudgetTimeLeft,
                                         timeLeft ? timeLeftContext : static_cast<void *>(&scope), budgetOut);
           cursorCol += asked;

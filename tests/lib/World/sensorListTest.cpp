@@ -394,6 +394,49 @@ TEST(SensorListTest, UpdateAsksOnceForEachQuietCellAndStopsWhereTheBudgetEnds) {
   }
 }
 
+// A sensor sitting in a target is evaluated on every update, also when it
+// is the one cell of its row that could pass as quiet (a vehicle whose side
+// its own centre counts as enemy) and every other cell is quiet: wherever
+// its column lies in the row, and whether the targets hold their column ids
+// or not.
+TEST(SensorListTest, UpdateEvaluatesTheSensorsOwnColumnAmongQuietCells) {
+  constexpr int Cols = 12;
+  for (bool idsKept : {true, false})
+    for (int own : {0, 1, 5, 10, 11}) {
+      SCOPED_TRACE(testing::Message() << "ids kept " << idsKept << ", own column " << own);
+      SensorScene scene;
+      SensorList &list = scene.Sensors();
+      AIGroup *group = scene.Group(scene.west);
+      std::vector<TestVehicle *> targets;
+      for (int c = 0; c < Cols; ++c) {
+        targets.push_back(scene.Vehicle("t", {100, 0, float(c)}));
+        targets.back()->SetSide(0);
+        list.AddTarget(targets.back());
+      }
+      TestPerson *sensor = scene.Man("s", {0, 0, 0}, group);
+      const int row = list.AddSensor(sensor);
+      sensor->GetBrain()->SetInVehicle(targets[size_t(own)]);
+      targets[size_t(own)]->SetBrain(sensor->GetBrain());
+      TestVehicle *other = targets[size_t((own + 3) % Cols)];
+      if (!idsKept) other->SetSensorColID(-1);
+      Grant grant{1000};
+      SensorList::SetTimeLeftHook(GrantTime, &grant);
+      list.Update();
+      ASSERT_EQ(scene.land->calls, Cols - 1);
+      Glob().time = Now + 1000;
+      scene.land->calls = 0;
+      grant.left = 1000;
+      list.Update();
+      EXPECT_EQ(scene.land->calls, 0);
+      EXPECT_EQ(1000 - grant.left, Cols) << "one answer a cell";
+      for (int c = 0; c < Cols; ++c)
+        EXPECT_EQ(list.Cell(row, c).time, c == own ? Now + 1000 : Now) << c;
+      if (!idsKept) other->SetSensorColID((own + 3) % Cols);
+      sensor->GetBrain()->SetInVehicle(nullptr);
+      targets[size_t(own)]->SetBrain(nullptr);
+    }
+}
+
 // After one update every cell's summary is fresh; whatever happens before
 // the next update (movement of either side, the passing of time, a cell
 // changed from outside, a forced query of one cell) must test exactly the
