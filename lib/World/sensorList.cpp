@@ -577,7 +577,7 @@ Lanes4F Select(Lanes4I mask, Lanes4F a, Lanes4F b) {
 } // namespace
 
 bool SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint32_t rowGen, int32_t now, int known,
-                           int32_t *quiet, const SensorRow *next) {
+                           int32_t *quiet) {
   // The same checks and arithmetic as Evaluate without force up to its
   // return for a change below the cost, lane by lane, with the cell's time
   // and squared distance from its summary: where the generations match, the
@@ -605,21 +605,11 @@ bool SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint3
   const float *hotDistance2 = entry._hotDistance2.Data();
   const float *range2 = lanes.range2.Data(), *baseCost = lanes.base.Data(), *nearFactor = lanes.nearFactor.Data();
   const uint32_t *colGen = lanes.colGen.Data();
-  // The next row's summaries are read when the walk has asked for this
-  // row's cells: fetch them a line per lane array with each line of this
-  // row's, so the fetches are spread out.
-  constexpr int perLine = 64 / int(sizeof(int32_t));
-  const int nextLanes = next ? next->_hotTime.Size() : 0;
   // Whether every cell is marked: the groups before the last one, then the
   // last one with its lanes past the cells taken as marked.
   Lanes4I all = Broadcast(int32_t(-1)), last = all;
   for (int c = 0; c < known; c += SensorHotLanes) {
     all &= last;
-    if (c % perLine == 0 && c < nextLanes) {
-      __builtin_prefetch(next->_hotTime.Data() + c);
-      __builtin_prefetch(next->_hotGens.Data() + c);
-      __builtin_prefetch(next->_hotDistance2.Data() + c);
-    }
     const Lanes4F distance2 = LoadLanes<Lanes4F>(hotDistance2 + c);
     Lanes4I ok = distance2 < LoadLanes<Lanes4F>(range2 + c);
     ok &= (Lanes4I)(LoadLanes<Lanes4U>(hotGens + c) == (rowGen4 | LoadLanes<Lanes4U>(colGen + c)));
@@ -645,12 +635,6 @@ bool SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint3
   const int tail = known % SensorHotLanes;
   for (int l = tail == 0 ? SensorHotLanes : tail; l < SensorHotLanes; ++l) last[l] = -1;
   all &= last;
-  // What the next row has past this one's lanes.
-  for (int c = (known + perLine - 1) / perLine * perLine; c < nextLanes; c += perLine) {
-    __builtin_prefetch(next->_hotTime.Data() + c);
-    __builtin_prefetch(next->_hotGens.Data() + c);
-    __builtin_prefetch(next->_hotDistance2.Data() + c);
-  }
   uint64_t low, high;
   std::memcpy(&low, &all, sizeof low);
   std::memcpy(&high, reinterpret_cast<const char *>(&all) + sizeof low, sizeof high);
@@ -1013,13 +997,12 @@ void SensorList::Update() {
           rowAllQuiet = false;
           rowBreak = -1;
           if (rowChange == 0.0f)
-            rowAllQuiet =
-                MarkQuiet(lanes, entry, rowGen, now, known, quiet.Data(), row + 1 < rowCount ? &_rows[row + 1] : nullptr);
+            rowAllQuiet = MarkQuiet(lanes, entry, rowGen, now, known, quiet.Data());
           else
             for (int c = 0; c < known; ++c) quiet[c] = 0;
           // The next row's summaries are read when the walk has asked for
           // this row's cells: start fetching them now.
-          if (rowChange != 0.0f && row + 1 < rowCount) {
+          if (row + 1 < rowCount) {
             const SensorRow &next = _rows[row + 1];
             constexpr int perLine = 64 / int(sizeof(int32_t));
             for (int c = 0; c < next._hotTime.Size(); c += perLine) {

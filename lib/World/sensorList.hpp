@@ -223,7 +223,7 @@ private:
   // always right. Only for a row whose sensor is as its record: its change
   // from the record is 0. True when every cell c < known was marked.
   static bool MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint32_t rowGen, int32_t now, int known,
-                        int32_t *quiet, const SensorRow *next = nullptr);
+                        int32_t *quiet);
   // The brain and cargo rules of the update of a row; false when the row
   // was cleared.
   bool RowReady(int row);
