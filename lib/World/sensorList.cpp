@@ -535,20 +535,35 @@ Lanes4F Select(Lanes4I mask, Lanes4F a, Lanes4F b) {
 // (it ends at a clear entry; the entries are 0 or all bits set, and at least
 // three entries follow the clear one), at most limit times; the cells
 // answered. Stops at the first answer without time left, which is not
-// counted. The run's length is found first, four entries at a time, so the
-// asking loop does nothing but ask.
-[[gnu::noinline]] int AskQuietRun(const int32_t *quiet, int64_t limit, SensorList::TimeLeftFunction timeLeft,
-                                  void *context, bool &budgetOut) {
+// counted. The run's length is found first, four entries at a time, unless
+// the caller knows it (known >= 0: the run ends there), so the asking loop
+// does nothing but ask.
+[[gnu::noinline]] int AskQuietRun(const int32_t *quiet, int64_t known, int64_t limit,
+                                  SensorList::TimeLeftFunction timeLeft, void *context, bool &budgetOut) {
   int64_t run = 0;
-  for (; run + 4 <= limit; run += 4) {
-    uint64_t low, high;
-    std::memcpy(&low, quiet + run, sizeof low);
-    std::memcpy(&high, quiet + run + 2, sizeof high);
-    if ((low & high) != ~uint64_t(0)) break;
+  if (known >= 0) {
+    run = std::min(known, limit);
+  } else {
+    for (; run + 4 <= limit; run += 4) {
+      uint64_t low, high;
+      std::memcpy(&low, quiet + run, sizeof low);
+      std::memcpy(&high, quiet + run + 2, sizeof high);
+      if ((low & high) != ~uint64_t(0)) break;
+    }
+    while (run < limit && quiet[run]) ++run;
   }
-  while (run < limit && quiet[run]) ++run;
-  // Four answers a step while four remain, then one at a time.
+  // Eight answers a step while eight remain, then four, then one at a time.
   int64_t asked = 0;
+  for (; asked + 8 <= run; asked += 8) {
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked);
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 1);
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 2);
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 3);
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 4);
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 5);
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 6);
+    if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 7);
+  }
   for (; asked + 4 <= run; asked += 4) {
     if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked);
     if (!(timeLeft(context) > 0.0f)) return budgetOut = true, int(asked + 1);
@@ -561,7 +576,7 @@ Lanes4F Select(Lanes4I mask, Lanes4F a, Lanes4F b) {
 }
 } // namespace
 
-void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint32_t rowGen, int32_t now, int known,
+bool SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint32_t rowGen, int32_t now, int known,
                            int32_t *quiet) {
   // The same checks and arithmetic as Evaluate without force up to its
   // return for a change below the cost, lane by lane, with the cell's time
@@ -590,7 +605,11 @@ void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint3
   const float *hotDistance2 = entry._hotDistance2.Data();
   const float *range2 = lanes.range2.Data(), *baseCost = lanes.base.Data(), *nearFactor = lanes.nearFactor.Data();
   const uint32_t *colGen = lanes.colGen.Data();
+  // Whether every cell is marked: the groups before the last one, then the
+  // last one with its lanes past the cells taken as marked.
+  Lanes4I all = Broadcast(int32_t(-1)), last = all;
   for (int c = 0; c < known; c += SensorHotLanes) {
+    all &= last;
     const Lanes4F distance2 = LoadLanes<Lanes4F>(hotDistance2 + c);
     Lanes4I ok = distance2 < LoadLanes<Lanes4F>(range2 + c);
     ok &= (Lanes4I)(LoadLanes<Lanes4U>(hotGens + c) == (rowGen4 | LoadLanes<Lanes4U>(colGen + c)));
@@ -611,7 +630,15 @@ void SensorList::MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint3
     const Lanes4F change = perSecond * age;
     ok &= change < cost;
     std::memcpy(quiet + c, &ok, sizeof ok);
+    last = ok;
   }
+  const int tail = known % SensorHotLanes;
+  for (int l = tail == 0 ? SensorHotLanes : tail; l < SensorHotLanes; ++l) last[l] = -1;
+  all &= last;
+  uint64_t low, high;
+  std::memcpy(&low, &all, sizeof low);
+  std::memcpy(&high, reinterpret_cast<const char *>(&all) + sizeof low, sizeof high);
+  return (low & high) == ~uint64_t(0);
 }
 
 int SensorList::UpdateCell(int row, int col, bool force) {
@@ -776,6 +803,8 @@ int SensorList::UpdateAll() {
 
 void SensorList::Cleanup() {
   for (int col = 0; col < _cols.Size(); ++col) {
+    // Each target is read in turn: start fetching one a few columns ahead.
+    if (col + 4 < _cols.Size()) __builtin_prefetch(_cols[col + 4]._vehicle.GetLink());
     const EntityAI *target = _cols[col].GetTarget();
     if (target && !target->IsInLandscape()) {
       LogDebugLine("Removing in-vehicle target %s", target->GetDebugName().Data());
@@ -783,6 +812,7 @@ void SensorList::Cleanup() {
     }
   }
   for (int row = 0; row < _rows.Size(); ++row) {
+    if (row + 4 < _rows.Size()) __builtin_prefetch(_rows[row + 4]._vehicle.GetLink());
     const Person *sensor = _rows[row].GetSensor();
     if (sensor && sensor->IsDestroyed() && !sensor->CommanderUnit()) {
       const RString name = sensor->GetDebugName();
@@ -840,6 +870,12 @@ void SensorList::Update() {
     // past the columns is always clear, so a run of quiet cells ends there.
     AutoArray<int32_t> quiet;
     bool columnsMet = false;
+    // When every cell of the row before the columns' end was marked quiet,
+    // a run of quiet cells ends at the row's own column (rowBreak, when it
+    // follows the run's start) or at the cells' end (-1: not known, read the
+    // marks).
+    bool rowAllQuiet = false;
+    int rowBreak = -1, rowKnown = 0;
     // Whether each gathered target holds the id of the one column it is in,
     // so the column of the row's own sensing entity is found by its id.
     bool columnsById = true;
@@ -875,6 +911,9 @@ void SensorList::Update() {
       if (w.linked < 0) continue;
       if (row != factsRow) {
         factsRow = row;
+        // The walk reaches the next row's sensor after this row's cells:
+        // start fetching it now.
+        if (row + 1 < rowCount) __builtin_prefetch(_rows[row + 1]._vehicle.GetLink());
         rowReady = RowReady(row) && SensorFor(row, sensor);
         if (rowReady) {
           SyncRowRecord(row, sensor.record);
@@ -892,6 +931,9 @@ void SensorList::Update() {
             quiet.Resize(laneCount + SensorHotLanes);
             lanes.Size(laneCount);
             for (int c = 0; c < colCount; ++c) {
+              // The targets are met one after the other: start fetching
+              // one a few columns ahead.
+              if (c + 4 < colCount) __builtin_prefetch(_cols[c + 4]._vehicle.GetLink());
               WalkColumn &column = walk[c];
               MeetColumn(c, column.linked, column.gathered, column.gen, column.change, targets[c]);
               column.target = targets[c].target;
@@ -934,6 +976,7 @@ void SensorList::Update() {
             lanesKey = sensorKey;
           }
           const int known = std::min(infoSize, colCount);
+          rowKnown = known;
           if (rangeKeyed == 0 || sensor.laserScanner != rangeLaserScanner ||
               std::memcmp(&sensor.viewRange2, &rangeView2, sizeof rangeView2) != 0 ||
               std::memcmp(&sensor.irRange, &rangeIr, sizeof rangeIr) != 0) {
@@ -951,8 +994,10 @@ void SensorList::Update() {
           }
           // A sensor that changed from its record (a change that is not 0
           // is not a number) leaves every cell of the row to Evaluate.
+          rowAllQuiet = false;
+          rowBreak = -1;
           if (rowChange == 0.0f)
-            MarkQuiet(lanes, entry, rowGen, now, known, quiet.Data());
+            rowAllQuiet = MarkQuiet(lanes, entry, rowGen, now, known, quiet.Data());
           else
             for (int c = 0; c < known; ++c) quiet[c] = 0;
           // The next row's summaries are read when the walk has asked for
@@ -970,10 +1015,16 @@ void SensorList::Update() {
           // A sensor sitting in a target is evaluated, never quiet.
           if (columnsById) {
             const int own = sensor.vehicle->GetSensorColID();
-            if (own >= 0 && own < colCount && walk[own].target == sensor.vehicle) quiet[own] = 0;
+            if (own >= 0 && own < colCount && walk[own].target == sensor.vehicle) {
+              quiet[own] = 0;
+              rowBreak = own;
+            }
           } else {
             for (int c = 0; c < colCount; ++c)
-              if (walk[c].target == sensor.vehicle) quiet[c] = 0;
+              if (walk[c].target == sensor.vehicle) {
+                quiet[c] = 0;
+                rowAllQuiet = false;
+              }
           }
         }
       }
@@ -983,7 +1034,8 @@ void SensorList::Update() {
           // The quiet cells that follow in the row need only their budget
           // answer, asked as the walk would ask it, one per cell.
           bool budgetOut = false;
-          const int asked = AskQuietRun(quiet.Data() + cursorCol, cells - 1 - i,
+          const int runEnd = rowBreak >= cursorCol && rowBreak < rowKnown ? rowBreak : rowKnown;
+          const int asked = AskQuietRun(quiet.Data() + cursorCol, rowAllQuiet ? runEnd - cursorCol : -1, cells - 1 - i,
                                         timeLeft ? timeLeft : BudgetTimeLeft,
                                         timeLeft ? timeLeftContext : static_cast<void *>(&scope), budgetOut);
           cursorCol += asked;

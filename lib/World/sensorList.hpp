@@ -221,8 +221,8 @@ private:
   // summaries and the column lanes, and clears the others (lanes up to the
   // next whole group are written); a cell not marked is evaluated, which is
   // always right. Only for a row whose sensor is as its record: its change
-  // from the record is 0.
-  static void MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint32_t rowGen, int32_t now, int known,
+  // from the record is 0. True when every cell c < known was marked.
+  static bool MarkQuiet(const WalkLanes &lanes, const SensorRow &entry, uint32_t rowGen, int32_t now, int known,
                         int32_t *quiet);
   // The brain and cargo rules of the update of a row; false when the row
   // was cleared.

@@ -3,6 +3,7 @@
 // the time-sliced update, the debug texts and the save format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -361,6 +362,79 @@ TEST(SensorListTest, UpdateWalksTheCellsInACycleWithinTheBudget) {
   grant.left = 1;
   list.Update();
   EXPECT_EQ(list.Cell(1, 1).time, Now);
+}
+
+// Quiet cells are skipped in runs, but each still takes one budget answer,
+// in order: wherever the budget runs out (inside or across rows, at either
+// end of a run), the cursor stops exactly past the cells answered, and the
+// refused answer is asked once.
+TEST(SensorListTest, UpdateAsksOnceForEachQuietCellAndStopsWhereTheBudgetEnds) {
+  SensorScene scene;
+  SensorList &list = scene.Sensors();
+  AIGroup *group = scene.Group(scene.west);
+  constexpr int Rows = 3, Cols = 27, Cells = Rows * Cols;
+  for (int r = 0; r < Rows; ++r) list.AddSensor(scene.Man("s", {0, 0, float(r)}, group));
+  for (int c = 0; c < Cols; ++c) list.AddTarget(scene.Vehicle("t", {100, 0, float(c)}));
+  Grant grant{1000};
+  SensorList::SetTimeLeftHook(GrantTime, &grant);
+  list.Update();
+  ASSERT_EQ(scene.land->calls, Cells) << "every cell measured once, then quiet";
+  auto position = [&] { return (list.GetCursorRow() * Cols + list.GetCursorCol()) % Cells; };
+  for (int budget : {0, 1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 15, 16, 17, 23, 24, 25, 26, 27, 28, 31, 32, 33, 53, 54, 55,
+                     80, 81, 82, 200}) {
+    const int before = position();
+    grant.left = budget;
+    scene.land->calls = 0;
+    list.Update();
+    const int answered = std::min(budget, Cells);
+    const int asked = budget < Cells ? budget + 1 : Cells;
+    EXPECT_EQ(scene.land->calls, 0) << budget;
+    EXPECT_EQ(budget - grant.left, asked) << budget;
+    EXPECT_EQ(position(), (before + answered) % Cells) << budget;
+  }
+}
+
+// A sensor sitting in a target is evaluated on every update, also when it
+// is the one cell of its row that could pass as quiet (a vehicle whose side
+// its own centre counts as enemy) and every other cell is quiet: wherever
+// its column lies in the row, and whether the targets hold their column ids
+// or not.
+TEST(SensorListTest, UpdateEvaluatesTheSensorsOwnColumnAmongQuietCells) {
+  constexpr int Cols = 12;
+  for (bool idsKept : {true, false})
+    for (int own : {0, 1, 5, 10, 11}) {
+      SCOPED_TRACE(testing::Message() << "ids kept " << idsKept << ", own column " << own);
+      SensorScene scene;
+      SensorList &list = scene.Sensors();
+      AIGroup *group = scene.Group(scene.west);
+      std::vector<TestVehicle *> targets;
+      for (int c = 0; c < Cols; ++c) {
+        targets.push_back(scene.Vehicle("t", {100, 0, float(c)}));
+        targets.back()->SetSide(0);
+        list.AddTarget(targets.back());
+      }
+      TestPerson *sensor = scene.Man("s", {0, 0, 0}, group);
+      const int row = list.AddSensor(sensor);
+      sensor->GetBrain()->SetInVehicle(targets[size_t(own)]);
+      targets[size_t(own)]->SetBrain(sensor->GetBrain());
+      TestVehicle *other = targets[size_t((own + 3) % Cols)];
+      if (!idsKept) other->SetSensorColID(-1);
+      Grant grant{1000};
+      SensorList::SetTimeLeftHook(GrantTime, &grant);
+      list.Update();
+      ASSERT_EQ(scene.land->calls, Cols - 1);
+      Glob().time = Now + 1000;
+      scene.land->calls = 0;
+      grant.left = 1000;
+      list.Update();
+      EXPECT_EQ(scene.land->calls, 0);
+      EXPECT_EQ(1000 - grant.left, Cols) << "one answer a cell";
+      for (int c = 0; c < Cols; ++c)
+        EXPECT_EQ(list.Cell(row, c).time, c == own ? Now + 1000 : Now) << c;
+      if (!idsKept) other->SetSensorColID((own + 3) % Cols);
+      sensor->GetBrain()->SetInVehicle(nullptr);
+      targets[size_t(own)]->SetBrain(nullptr);
+    }
 }
 
 // After one update every cell's summary is fresh; whatever happens before
