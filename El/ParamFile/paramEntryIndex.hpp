@@ -73,11 +73,21 @@ public:
   template <class NameAt> int Find(const char *name, const NameAt &nameAt) const {
     return FindHashed(name, ParamEntryIndex::Hash(name), nameAt);
   }
+  // Find with the name's hash (ParamEntryIndex::Hash) given.
+  template <class NameAt> int FindWithHash(const char *name, uint32_t hash, const NameAt &nameAt) const {
+    return FindHashed(name, hash, nameAt);
+  }
   // Adds the entry at position unless its name is there already.
   template <class NameAt> void Add(int position, const NameAt &nameAt) {
     const char *name = nameAt(position);
     uint32_t hash = ParamEntryIndex::Hash(name);
     if (FindHashed(name, hash, nameAt) >= 0) return;
+    if (2 * (_count + 1) > _mask + 1) Grow();
+    Insert(position, hash);
+  }
+  // Adds the entry at position whose name, of that hash, a search has just
+  // not found.
+  void AddAbsent(int position, uint32_t hash) {
     if (2 * (_count + 1) > _mask + 1) Grow();
     Insert(position, hash);
   }

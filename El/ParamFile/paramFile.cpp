@@ -821,9 +821,19 @@ ParamEntryFinder *ParamClass::Finder() const {
 void ParamClass::DropFinder() { delete _finder.exchange(nullptr, std::memory_order_acq_rel); }
 
 int ParamClass::FindIndex(const char *name) const {
+  uint32_t hash;
+  bool hashed;
+  return FindIndexHashed(name, hash, hashed);
+}
+
+int ParamClass::FindIndexHashed(const char *name, uint32_t &hash, bool &hashed) const {
+  hashed = false;
   if (_index) return _index->Find(name);
-  if (ParamEntryFinder *finder = Finder())
-    return finder->Find(name, [this](int i) { return _entries[i]->GetName().Data(); });
+  if (ParamEntryFinder *finder = Finder()) {
+    hash = ParamEntryIndex::Hash(name);
+    hashed = true;
+    return finder->FindWithHash(name, hash, [this](int i) { return _entries[i]->GetName().Data(); });
+  }
   // Names whose first letters differ are passed over without the full
   // comparison (stricmp folds the same way).
   const char first = AsciiLower(name[0]);

@@ -763,6 +763,8 @@ protected:
   void DestroyEntries();
   bool AccessReport(const char *member) const;
   void InsertParsed(ParamEntry *entry, QIStream &in);
+  // FindIndex; when the finder answered, hash is the name's hash there.
+  int FindIndexHashed(const char *name, uint32_t &hash, bool &hashed) const;
 
   AutoArray<ParamEntry *> _entries;
   ParamClass *_base = nullptr;

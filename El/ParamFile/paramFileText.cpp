@@ -402,16 +402,29 @@ LSError ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int 
 // ---- class bodies -------------------------------------------------------------------------
 
 void ParamClass::InsertParsed(ParamEntry *entry, QIStream &in) {
-  if (FindIndex(entry->GetName().Data()) >= 0) {
-    ReportParseError(in, "%s: Member already defined.", GetContext(entry->GetName().Data()).Data());
+  const char *name = entry->GetName().Data();
+  uint32_t hash;
+  bool hashed;
+  if (FindIndexHashed(name, hash, hashed) >= 0) {
+    ReportParseError(in, "%s: Member already defined.", GetContext(name).Data());
     delete entry;
     return;
   }
-  if (stricmp(entry->GetName().Data(), "access") == 0) {
+  if (AsciiLower(name[0]) == 'a' && stricmp(name, "access") == 0) {
     entry->SetFile(GetFile() ? GetFile() : nullptr);
     _access = entry->GetIntValue();
+    AddEntry(entry, true);
+    return;
   }
-  AddEntry(entry, true);
+  // The name was just not found and nothing has changed the entries since:
+  // AddEntry's own search (with refuseDuplicateEntries) would not find it
+  // either, and the finder takes the hash the search made.
+  _entries.Add(entry);
+  if (_index) _index->Add(entry->GetName(), _entries.Size() - 1);
+  if (ParamEntryFinder *finder = _finder.load(std::memory_order_relaxed)) {
+    if (hashed) finder->AddAbsent(_entries.Size() - 1, hash);
+    else finder->Add(_entries.Size() - 1, [this](int i) { return _entries[i]->GetName().Data(); });
+  }
 }
 
 LSError ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {

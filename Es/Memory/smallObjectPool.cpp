@@ -117,9 +117,10 @@ struct Depot {
     uint32_t length;
   };
   std::vector<Chain> chains[ClassCount];
-  // The sizes of those lists, read without the lock.
-  std::atomic<uint32_t> available[ClassCount];
 };
+// The sizes of those lists, read without the lock (outside the depot, so
+// that the allocation's fast path reads them without making the depot).
+constinit std::atomic<uint32_t> GAvailable[ClassCount] = {};
 Depot &SharedDepot() {
   // Never destroyed: objects may be freed late in the exit sequence.
   static Depot *depot = new Depot;
@@ -155,7 +156,7 @@ void GiveChain(size_t c, FreeObject *head, uint32_t length) {
   Depot &depot = SharedDepot();
   std::lock_guard<std::mutex> guard(depot.lock);
   depot.chains[c].push_back(Depot::Chain{head, length});
-  depot.available[c].store(static_cast<uint32_t>(depot.chains[c].size()), std::memory_order_relaxed);
+  GAvailable[c].store(static_cast<uint32_t>(depot.chains[c].size()), std::memory_order_relaxed);
 }
 
 void Push(ThreadPool &pool, size_t c, void *memory);
@@ -190,7 +191,7 @@ void FlushAtExit(ThreadPool &pool) {
   (void)flush;
 }
 
-void Push(ThreadPool &pool, size_t c, void *memory) {
+[[gnu::noinline]] void Push(ThreadPool &pool, size_t c, void *memory) {
   if (!pool.flushAtExit) FlushAtExit(pool);
   auto *object = static_cast<FreeObject *>(memory);
   object->next = pool.freeLists[c];
@@ -208,13 +209,13 @@ void Push(ThreadPool &pool, size_t c, void *memory) {
 
 bool TakeChain(ThreadPool &pool, size_t c) {
   Depot &depot = SharedDepot();
-  if (depot.available[c].load(std::memory_order_relaxed) == 0) return false;
+  if (GAvailable[c].load(std::memory_order_relaxed) == 0) return false;
   std::lock_guard<std::mutex> guard(depot.lock);
   if (depot.chains[c].empty()) return false;
   pool.freeLists[c] = depot.chains[c].back().head;
   pool.freeCounts[c] = depot.chains[c].back().length;
   depot.chains[c].pop_back();
-  depot.available[c].store(static_cast<uint32_t>(depot.chains[c].size()), std::memory_order_relaxed);
+  GAvailable[c].store(static_cast<uint32_t>(depot.chains[c].size()), std::memory_order_relaxed);
   return true;
 }
 
@@ -265,8 +266,9 @@ void *CarveBulk(ThreadPool &pool, BulkLane &lane, size_t rounded) {
 } // namespace
 
 namespace {
-// lane: 0 for plain objects, 1 for shared ones.
-void *AllocateFrom(size_t size, int lane) {
+// lane: 0 for plain objects, 1 for shared ones. Every case; the fast paths
+// below come here for the rest.
+[[gnu::noinline]] void *AllocateSlow(size_t size, int lane) {
 #ifdef CT_POOL_BYPASS
   (void)lane;
   return ::operator new(size);
@@ -287,6 +289,43 @@ void *AllocateFrom(size_t size, int lane) {
   }
   return Carve(pool, (c + 1) * Granularity);
 #endif
+}
+
+// The common cases (room in the bulk lane, an object on the free list) take
+// the same object AllocateSlow would, without its calls and saved registers.
+inline void *AllocateFrom(size_t size, int lane) {
+#ifndef CT_POOL_BYPASS
+  if (size - 1 < MaxPooledSize) {
+    ThreadPool &pool = GPool;
+    const size_t c = ClassOf(size);
+    if (pool.bulkDepth > 0) {
+      BulkLane &bulk = pool.lanes[lane];
+      const size_t rounded = (c + 1) * Granularity;
+      if (bulk.restSize >= rounded) {
+        void *object = bulk.rest;
+        bulk.rest += rounded;
+        bulk.restSize -= rounded;
+        ++bulk.made;
+        return object;
+      }
+    } else if (FreeObject *object = pool.freeLists[c]) {
+      pool.freeLists[c] = object->next;
+      --pool.freeCounts[c];
+      __builtin_prefetch(object->next, 1);
+      return object;
+    } else if (GAvailable[c].load(std::memory_order_relaxed) == 0) {
+      // No chain to take (TakeChain would decline): carved from the block.
+      const size_t rounded = (c + 1) * Granularity;
+      if (pool.restSize >= rounded) {
+        void *carved = pool.rest;
+        pool.rest += rounded;
+        pool.restSize -= rounded;
+        return carved;
+      }
+    }
+  }
+#endif
+  return AllocateSlow(size, lane);
 }
 } // namespace
 
@@ -309,7 +348,17 @@ void Free(void *memory, size_t size) {
     if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseBulkBlock(block);
     return;
   }
-  Push(GPool, ClassOf(size), memory);
+  // Push without its calls while the list stays short of handing a chain on.
+  ThreadPool &pool = GPool;
+  const size_t c = ClassOf(size);
+  if (pool.flushAtExit && pool.freeCounts[c] + 1 < 2 * ChainLength) {
+    auto *object = static_cast<FreeObject *>(memory);
+    object->next = pool.freeLists[c];
+    pool.freeLists[c] = object;
+    ++pool.freeCounts[c];
+    return;
+  }
+  Push(pool, c, memory);
 #endif
 }
 

@@ -67,10 +67,8 @@ RStringData *RStringData::CreateEmpty(int n) {
 
 // RString ---------------------------------------------------------------------
 
-namespace {
 // The text of every empty string; never written.
-const char GEmptyText[1] = {0};
-} // namespace
+extern const char GRStringEmptyText[1] = {0};
 
 RString::RString(const char *text) : RString(RStringData::Create(text)) {}
 
@@ -105,8 +103,6 @@ void RString::SetPart(const char *text, int n) {
   else Free();
 }
 
-const char *RString::Data() const { return _data ? _data->Text() : GEmptyText; }
-
 int RString::GetLength() const { return _data ? static_cast<int>(std::strlen(_data->Text())) : 0; }
 
 bool RString::operator==(const RString &other) const {
@@ -115,7 +111,7 @@ bool RString::operator==(const RString &other) const {
 }
 
 bool RString::operator==(const char *other) const {
-  return std::strcmp(Data(), other ? other : GEmptyText) == 0;
+  return std::strcmp(Data(), other ? other : GRStringEmptyText) == 0;
 }
 
 RString RString::operator+(const RString &other) const { return RString(Data(), other.Data()); }

@@ -34,6 +34,9 @@ private:
   // text follows the header
 };
 
+// The text of every empty string (RString::Data of one without a block).
+extern const char GRStringEmptyText[1];
+
 class RString {
 public:
   RString() = default;
@@ -61,7 +64,7 @@ public:
   // n is 0.
   void SetPart(const char *text, int n);
 
-  const char *Data() const;
+  const char *Data() const { return _data ? _data->Text() : GRStringEmptyText; }
   operator const char *() const { return Data(); }
   int GetLength() const;
   template <class Index> char operator[](Index index) const { return Data()[index]; }

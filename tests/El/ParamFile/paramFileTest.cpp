@@ -185,6 +185,65 @@ TEST(ParamText, WarningsAndDuplicates) {
   EXPECT_EQ((file >> "B" >> "z")->GetInt(), 2);
 }
 
+// Read classes of every size around the point where a class starts hashing
+// its names: every statement kind, names repeated in another case (refused
+// and reported), "access"; then the entries change through the other write
+// paths. Every lookup, in any case, agrees with a linear search.
+TEST(ParamText, LookupsOfReadClassesAgreeWithALinearSearch) {
+  auto linear = [](const ParamClass &cls, const char *name) {
+    for (int i = 0; i < cls.GetEntryCount(); ++i)
+      if (stricmp(cls.EntryAt(i)->GetName().Data(), name) == 0) return i;
+    return -1;
+  };
+  for (int size : {1, 8, 9, 10, 17, 40}) {
+    std::string text = "class Sized {\n";
+    int repeated = 0;
+    for (int i = 0; i < size; ++i) {
+      const std::string n = std::to_string(i);
+      switch (i % 6) {
+      case 0: text += "Name" + n + " = " + n + ";\n"; break;
+      case 1: text += "name" + n + "[] = {1, \"t\"};\n"; break;
+      case 2: text += "class NAME" + n + " { v = 1; };\n"; break;
+      case 3: text += "class nAmE" + n + ";\n"; break;
+      case 4: text += "delete Name" + n + ";\n"; break;
+      default: text += "name" + n + " = \"text\";\n"; break;
+      }
+      if (i % 4 == 3) {
+        text += "NAME" + std::to_string(i / 2) + " = -1;\n";
+        ++repeated;
+      }
+      if (i == 5) text += "Access = 0;\n";
+    }
+    text += "};\n";
+    DebugCapture log;
+    ParamFile file;
+    ASSERT_EQ(ParseString(file, text), 0) << text;
+    ParamClassPtr writable = file.GetClass("Sized");
+    const ParamClass *cls = writable.GetPointer();
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(cls->GetEntryCount(), size + (size > 5 ? 1 : 0)) << text;
+    int reports = 0;
+    for (size_t at = 0; (at = log.Text().find("Member already defined.", at)) != std::string::npos; ++at) ++reports;
+    EXPECT_EQ(reports, repeated) << text;
+    auto agree = [&](const char *stage) {
+      for (int i = 0; i <= size; ++i) {
+        for (const char *prefix : {"name", "NAME", "nAmE"}) {
+          const std::string name = prefix + std::to_string(i);
+          ASSERT_EQ(cls->FindIndex(name.c_str()), linear(*cls, name.c_str())) << size << " " << stage << " " << name;
+        }
+      }
+      ASSERT_EQ(cls->FindIndex("ACCESS"), linear(*cls, "access")) << size << " " << stage;
+    };
+    agree("read");
+    writable->Add(RStringB("name0"), int32_t(7)); // present: set in place
+    writable->Add(RStringB(("Name" + std::to_string(size)).c_str()), int32_t(8));
+    writable->AddArray(RStringB(("extra" + std::to_string(size)).c_str()));
+    writable->Delete("name1");
+    agree("changed");
+    EXPECT_EQ((*writable >> "NAME0")->GetInt(), 7) << size;
+  }
+}
+
 TEST(ParamText, LineDirectivesSetTheReportedPosition) {
   DebugCapture log;
   ParamFile file;
