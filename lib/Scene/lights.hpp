@@ -199,6 +199,10 @@ protected:
     const __m128 mask = _mm_castsi128_ps(_mm_set1_epi32(-int32_t(keep)));
     return _mm_or_ps(_mm_and_ps(mask, lanes), _mm_andnot_ps(mask, _mm_setr_ps(0, 0, 0, 1)));
   }
+  // The same for a lane mask (all bits set or clear in every lane).
+  static __m128 BlackUnless(__m128 keep, __m128 lanes) {
+    return _mm_or_ps(_mm_and_ps(keep, lanes), _mm_andnot_ps(keep, _mm_setr_ps(0, 0, 0, 1)));
+  }
   // The lit colour of a point within reach, as four lanes: with d2 the
   // squared distance from the light, a2 the squared start distance or
   // range, dot the normal's dot product with the way from the light and
@@ -209,14 +213,23 @@ protected:
   // to point, so that choice is made on the lanes rather than by a branch;
   // the quotients are plain scalar ones, which keeps the work per point
   // small.
+  //
+  // The root is the processor's own instruction: d2 is a sum of squares,
+  // never negative, so the library call's error path is never taken, yet
+  // its mere presence made every caller's loop keep the light's values and
+  // its own in memory. The facing choice is a lane compare, not a flag moved
+  // over from the integer registers.
   __m128 LitLanes(float d2, float a2, float dot, float fadeNum, float fadeDen, bool inner) const {
     const float f = std::min(LitColorCap, a2 / d2);
-    const float c = dot / std::sqrt(d2);
+    const __m128 d2Lanes = _mm_set1_ps(d2);
+    const float c = dot / _mm_cvtss_f32(_mm_sqrt_ss(d2Lanes));
     const float fade = inner ? 1.0f : fadeNum / fadeDen;
     const __m128 ambient = _mm_loadu_ps(&_combinedAmbient.r), diffuse = _mm_loadu_ps(&_combinedDiffuse.r);
-    const __m128 lit = _mm_mul_ps(_mm_add_ps(ambient, _mm_mul_ps(diffuse, _mm_set1_ps(c))), _mm_set1_ps(f * fade));
+    const __m128 cLanes = _mm_set1_ps(c);
+    const __m128 lit = _mm_mul_ps(_mm_add_ps(ambient, _mm_mul_ps(diffuse, cLanes)), _mm_set1_ps(f * fade));
     const __m128 away = _mm_mul_ps(ambient, _mm_set1_ps(f));
-    const __m128 facing = _mm_castsi128_ps(_mm_set1_epi32(-int32_t((c > 0) & (d2 > 0))));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 facing = _mm_and_ps(_mm_cmpgt_ps(cLanes, zero), _mm_cmpgt_ps(d2Lanes, zero));
     return _mm_or_ps(_mm_and_ps(facing, lit), _mm_andnot_ps(facing, away));
   }
 
@@ -253,7 +266,7 @@ public:
     // Whether a point lies within reach changes from point to point: the
     // colour is computed either way and the reach picks it or black.
     const __m128 lit = LitLanes(d2, start2, direction.DotProduct(v), 1, 1, true);
-    _mm_storeu_ps(&out.r, BlackUnless(ReachFactor2 * start2 > d2, lit));
+    _mm_storeu_ps(&out.r, BlackUnless(_mm_cmplt_ps(_mm_set1_ps(d2), _mm_set1_ps(ReachFactor2 * start2)), lit));
   }
 
   // Start^2 x the luminance of the diffuse colour (0.299 r + 0.587 g +
@@ -317,27 +330,33 @@ public:
   // (where the cosine is positive) faded between the cones. Inline: most
   // points lie outside a beam, and they leave black at once.
   void GetLitColor(Color &out, const Vector3P &point, const Vector3P &direction) const final {
-    if (!HasBeam()) {
-      out = Color(0, 0, 0, 1);
-      return;
-    }
+    // The beam test is one more term of the lit test rather than a branch of
+    // its own before the light's values are read: a caller's loop then reads
+    // them once, not again for every point behind that branch.
     const Vector3P v = point - GetPosition();
     const float d2 = v.SquareSize();
     const float r2 = _range * _range;
     const float axial = GetDirection().DotProduct(v);
     const float axial2 = axial * axial;
     const float outer2 = _cosOuter2 * d2;
-    const bool lit = (ReachFactor2 * r2 > d2) & (axial > 0) & (axial2 >= outer2);
+    // The three tests are made in full and joined into one flag before the
+    // one branch on it (the empty statement keeps the compiler from splitting
+    // them into branches again): few points are lit, so that branch is
+    // nearly always taken the same way, while the reach or the side of the
+    // light alone changes at random from point to point.
+    unsigned lit = unsigned(ReachFactor2 * r2 > d2) & unsigned(axial > 0) & unsigned(axial2 >= outer2);
+    asm("" : "+r"(lit));
     // The normal is read for every point, lit or not: callers walk arrays of
     // points and normals, and reading the normals of the few lit points only
     // would turn that walk into scattered reads. The empty statement keeps
-    // the compiler from moving the read behind the test.
-    const float dot = direction.DotProduct(v);
-    asm("" : : "x"(dot));
-    if (!lit) {
+    // the compiler from moving the read behind the test; one component keeps
+    // the walk in step, and the dot product is formed for the lit points only.
+    asm("" : : "x"(direction.X()));
+    if (!(lit & unsigned(HasBeam()))) {
       out = Color(0, 0, 0, 1);
       return;
     }
+    const float dot = direction.DotProduct(v);
     // A point in front of the light is never at its position: d2 > 0 here.
     const float inner2 = _cosInner2 * d2;
     _mm_storeu_ps(&out.r, LitLanes(d2, r2, dot, axial2 - outer2, inner2 - outer2, axial2 > inner2));
