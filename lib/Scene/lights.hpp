@@ -200,6 +200,13 @@ protected:
     const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&v)));
     return _mm_movelh_ps(xy, _mm_load_ss(reinterpret_cast<const float *>(&v) + 2));
   }
+  // w . w in lane 0 and w . u in lane 1 (of three lanes each, 0 in the
+  // fourth), each summed as a plain dot product: x + y first, then z.
+  static __m128 SumsOfProducts(__m128 w, __m128 u) {
+    const __m128 squares = _mm_mul_ps(w, w), along = _mm_mul_ps(w, u);
+    const __m128 xy = _mm_unpacklo_ps(squares, along);
+    return _mm_add_ps(_mm_add_ps(xy, _mm_movehl_ps(xy, xy)), _mm_unpackhi_ps(squares, along));
+  }
   // The lanes where keep is set, else black (0, 0, 0, 1).
   static __m128 BlackUnless(bool keep, __m128 lanes) {
     const __m128 mask = _mm_castsi128_ps(_mm_set1_epi32(-int32_t(keep)));
@@ -270,12 +277,15 @@ public:
   // position), times min(0.3, start^2 / distance^2). Inline: the scene asks
   // it for every lit vertex.
   void GetLitColor(Color &out, const Vector3P &point, const Vector3P &direction) const final {
-    const Vector3P v = point - GetPosition();
-    const float d2 = v.SquareSize();
+    // The squared distance and the normal's dot product with the way from
+    // the light side by side in two lanes, each sum in the order of the
+    // plain products (x + y first, then z).
+    const __m128 sums = SumsOfProducts(_mm_sub_ps(LoadLanes(point), LoadLanes(GetPosition())), LoadLanes(direction));
+    const float d2 = _mm_cvtss_f32(sums);
     const float start2 = _startAtten * _startAtten;
     // Whether a point lies within reach changes from point to point: the
     // colour is computed either way and the reach picks it or black.
-    const __m128 lit = LitLanes(d2, start2, direction.DotProduct(v), 1, 1, true);
+    const __m128 lit = LitLanes(d2, start2, _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, 0x55)), 1, 1, true);
     _mm_storeu_ps(&out.r, BlackUnless(_mm_cmplt_ps(_mm_set1_ps(d2), _mm_set1_ps(ReachFactor2 * start2)), lit));
   }
 
@@ -348,9 +358,7 @@ public:
     // are formed side by side in two lanes, each sum in the order of the plain
     // products (x + y first, then z).
     const __m128 w = _mm_sub_ps(LoadLanes(point), LoadLanes(GetPosition()));
-    const __m128 squares = _mm_mul_ps(w, w), along = _mm_mul_ps(w, LoadLanes(GetDirection()));
-    const __m128 xy = _mm_unpacklo_ps(squares, along);
-    const __m128 sums = _mm_add_ps(_mm_add_ps(xy, _mm_movehl_ps(xy, xy)), _mm_unpackhi_ps(squares, along));
+    const __m128 sums = SumsOfProducts(w, LoadLanes(GetDirection()));
     const float d2 = _mm_cvtss_f32(sums);
     const float r2 = _range * _range;
     // The three tests at once, joined into one flag before the one branch on
