@@ -366,9 +366,9 @@ public:
     // branches again): few points are lit, so that branch is nearly always
     // taken the same way, while the reach or the side of the light alone
     // changes at random from point to point. Lane 0 tests d2 < 100 r2, lane
-    // 1 both 0 < axial and cos(outer)^2 d2 <= axial^2.
-    const __m128 near = _mm_cmplt_ps(_mm_and_ps(sums, _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0))),
-                                     _mm_move_ss(sums, _mm_set_ss(ReachFactor2 * r2)));
+    // 1 both -axial < 0 (axial > 0, the sign flipped exactly) and
+    // cos(outer)^2 d2 <= axial^2.
+    const __m128 near = _mm_cmplt_ps(_mm_xor_ps(sums, _mm_setr_ps(0, -0.0f, 0, 0)), _mm_setr_ps(ReachFactor2 * r2, 0, 0, 0));
     const __m128 inCone = _mm_cmple_ps(_mm_mul_ps(_mm_unpacklo_ps(sums, sums), _mm_set1_ps(_cosOuter2)), _mm_mul_ps(sums, sums));
     unsigned lit = _mm_movemask_ps(_mm_and_ps(near, _mm_move_ss(inCone, near))) & 3;
     asm("" : "+r"(lit));
