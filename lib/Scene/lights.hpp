@@ -207,12 +207,8 @@ protected:
     const __m128 xy = _mm_unpacklo_ps(squares, along);
     return _mm_add_ps(_mm_add_ps(xy, _mm_movehl_ps(xy, xy)), _mm_unpackhi_ps(squares, along));
   }
-  // The lanes where keep is set, else black (0, 0, 0, 1).
-  static __m128 BlackUnless(bool keep, __m128 lanes) {
-    const __m128 mask = _mm_castsi128_ps(_mm_set1_epi32(-int32_t(keep)));
-    return _mm_or_ps(_mm_and_ps(mask, lanes), _mm_andnot_ps(mask, _mm_setr_ps(0, 0, 0, 1)));
-  }
-  // The same for a lane mask (all bits set or clear in every lane).
+  // The lanes where the lane mask keep is set (all bits set or clear in
+  // every lane), else black (0, 0, 0, 1).
   static __m128 BlackUnless(__m128 keep, __m128 lanes) {
     return _mm_or_ps(_mm_and_ps(keep, lanes), _mm_andnot_ps(keep, _mm_setr_ps(0, 0, 0, 1)));
   }
@@ -223,9 +219,7 @@ protected:
   // combined ambient x min(cap, a2 / d2) where dot / d is not positive (or
   // d2 is 0), else (combined ambient + combined diffuse x dot / d) x
   // (min(cap, a2 / d2) x fade). The way a surface faces changes from point
-  // to point, so that choice is made on the lanes rather than by a branch;
-  // the quotients are plain scalar ones, which keeps the work per point
-  // small.
+  // to point, so that choice is made on the lanes rather than by a branch.
   //
   // The root is the processor's own instruction: d2 is a sum of squares,
   // never negative, so the library call's error path is never taken, yet

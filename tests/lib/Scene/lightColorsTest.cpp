@@ -212,7 +212,9 @@ TEST(LightColors, LitColoursAtTheEdgesOfReachAndSideAndAtPointsThatAreNotFinite)
     // Beside the light the point has no part along the beam: black.
     const Color plainBeam = c.lit && c.point.Z() > 0 ? PlainReflectorLitColor(beam, c.point, c.normal) : black;
     EXPECT_EQ(std::memcmp(&lit, &plainBeam, sizeof lit), 0) << lit.r << " " << lit.g << " " << lit.b << " " << lit.a;
-    if (c.lit && c.point.Z() > 0) EXPECT_NE(plainBeam, black);
+    if (c.lit && c.point.Z() > 0) {
+      EXPECT_NE(plainBeam, black);
+    }
   }
 }
 
