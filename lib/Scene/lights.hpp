@@ -194,10 +194,23 @@ protected:
   // The brightness figure of the importances: perceived brightness of the
   // diffuse colour times the squared brightness.
   float ImportanceOf(float brightness, const float *weights) const;
-  // The lanes where keep is set, else black (0, 0, 0, 1).
-  static __m128 BlackUnless(bool keep, __m128 lanes) {
-    const __m128 mask = _mm_castsi128_ps(_mm_set1_epi32(-int32_t(keep)));
-    return _mm_or_ps(_mm_and_ps(mask, lanes), _mm_andnot_ps(mask, _mm_setr_ps(0, 0, 0, 1)));
+  // The three coordinates in the first lanes, 0 in the last; reads exactly
+  // the twelve bytes of the vector.
+  static __m128 LoadLanes(const Vector3P &v) {
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&v)));
+    return _mm_movelh_ps(xy, _mm_load_ss(reinterpret_cast<const float *>(&v) + 2));
+  }
+  // w . w in lane 0 and w . u in lane 1 (of three lanes each, 0 in the
+  // fourth), each summed as a plain dot product: x + y first, then z.
+  static __m128 SumsOfProducts(__m128 w, __m128 u) {
+    const __m128 squares = _mm_mul_ps(w, w), along = _mm_mul_ps(w, u);
+    const __m128 xy = _mm_unpacklo_ps(squares, along);
+    return _mm_add_ps(_mm_add_ps(xy, _mm_movehl_ps(xy, xy)), _mm_unpackhi_ps(squares, along));
+  }
+  // The lanes where the lane mask keep is set (all bits set or clear in
+  // every lane), else black (0, 0, 0, 1).
+  static __m128 BlackUnless(__m128 keep, __m128 lanes) {
+    return _mm_or_ps(_mm_and_ps(keep, lanes), _mm_andnot_ps(keep, _mm_setr_ps(0, 0, 0, 1)));
   }
   // The lit colour of a point within reach, as four lanes: with d2 the
   // squared distance from the light, a2 the squared start distance or
@@ -206,17 +219,28 @@ protected:
   // combined ambient x min(cap, a2 / d2) where dot / d is not positive (or
   // d2 is 0), else (combined ambient + combined diffuse x dot / d) x
   // (min(cap, a2 / d2) x fade). The way a surface faces changes from point
-  // to point, so that choice is made on the lanes rather than by a branch;
-  // the quotients are plain scalar ones, which keeps the work per point
-  // small.
+  // to point, so that choice is made on the lanes rather than by a branch.
+  //
+  // The root is the processor's own instruction: d2 is a sum of squares,
+  // never negative, so the library call's error path is never taken, yet
+  // its mere presence made every caller's loop keep the light's values and
+  // its own in memory. The facing choice is a lane compare, not a flag moved
+  // over from the integer registers.
   __m128 LitLanes(float d2, float a2, float dot, float fadeNum, float fadeDen, bool inner) const {
-    const float f = std::min(LitColorCap, a2 / d2);
-    const float c = dot / std::sqrt(d2);
-    const float fade = inner ? 1.0f : fadeNum / fadeDen;
+    const __m128 d2Lanes = _mm_set1_ps(d2);
+    // (dot, a2) / (root, d2) as one division: c and a2 / d2 in the first two
+    // lanes.
+    const __m128 q = _mm_div_ps(_mm_unpacklo_ps(_mm_set1_ps(dot), _mm_set1_ps(a2)), _mm_sqrt_ss(d2Lanes));
+    const __m128 cLanes = _mm_shuffle_ps(q, q, 0x00);
+    const __m128 fLanes = _mm_min_ps(_mm_shuffle_ps(q, q, 0x55), _mm_set1_ps(LitColorCap));
+    // Inside the inner cone (and for a point light) the fade is 1, and f x 1
+    // is f.
+    const __m128 scale = inner ? fLanes : _mm_set1_ps(_mm_cvtss_f32(fLanes) * (fadeNum / fadeDen));
     const __m128 ambient = _mm_loadu_ps(&_combinedAmbient.r), diffuse = _mm_loadu_ps(&_combinedDiffuse.r);
-    const __m128 lit = _mm_mul_ps(_mm_add_ps(ambient, _mm_mul_ps(diffuse, _mm_set1_ps(c))), _mm_set1_ps(f * fade));
-    const __m128 away = _mm_mul_ps(ambient, _mm_set1_ps(f));
-    const __m128 facing = _mm_castsi128_ps(_mm_set1_epi32(-int32_t((c > 0) & (d2 > 0))));
+    const __m128 lit = _mm_mul_ps(_mm_add_ps(ambient, _mm_mul_ps(diffuse, cLanes)), scale);
+    const __m128 away = _mm_mul_ps(ambient, fLanes);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 facing = _mm_and_ps(_mm_cmpgt_ps(cLanes, zero), _mm_cmpgt_ps(d2Lanes, zero));
     return _mm_or_ps(_mm_and_ps(facing, lit), _mm_andnot_ps(facing, away));
   }
 
@@ -247,13 +271,16 @@ public:
   // position), times min(0.3, start^2 / distance^2). Inline: the scene asks
   // it for every lit vertex.
   void GetLitColor(Color &out, const Vector3P &point, const Vector3P &direction) const final {
-    const Vector3P v = point - GetPosition();
-    const float d2 = v.SquareSize();
+    // The squared distance and the normal's dot product with the way from
+    // the light side by side in two lanes, each sum in the order of the
+    // plain products (x + y first, then z).
+    const __m128 sums = SumsOfProducts(_mm_sub_ps(LoadLanes(point), LoadLanes(GetPosition())), LoadLanes(direction));
+    const float d2 = _mm_cvtss_f32(sums);
     const float start2 = _startAtten * _startAtten;
     // Whether a point lies within reach changes from point to point: the
     // colour is computed either way and the reach picks it or black.
-    const __m128 lit = LitLanes(d2, start2, direction.DotProduct(v), 1, 1, true);
-    _mm_storeu_ps(&out.r, BlackUnless(ReachFactor2 * start2 > d2, lit));
+    const __m128 lit = LitLanes(d2, start2, _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, 0x55)), 1, 1, true);
+    _mm_storeu_ps(&out.r, BlackUnless(_mm_cmplt_ps(_mm_set1_ps(d2), _mm_set1_ps(ReachFactor2 * start2)), lit));
   }
 
   // Start^2 x the luminance of the diffuse colour (0.299 r + 0.587 g +
@@ -317,27 +344,43 @@ public:
   // (where the cosine is positive) faded between the cones. Inline: most
   // points lie outside a beam, and they leave black at once.
   void GetLitColor(Color &out, const Vector3P &point, const Vector3P &direction) const final {
-    if (!HasBeam()) {
-      out = Color(0, 0, 0, 1);
-      return;
-    }
-    const Vector3P v = point - GetPosition();
-    const float d2 = v.SquareSize();
+    // The beam test is one more term of the lit test rather than a branch of
+    // its own before the light's values are read: a caller's loop then reads
+    // them once, not again for every point behind that branch.
+    //
+    // The way from the light's squared length d2 and its part along the axis
+    // are formed side by side in two lanes, each sum in the order of the plain
+    // products (x + y first, then z).
+    const __m128 w = _mm_sub_ps(LoadLanes(point), LoadLanes(GetPosition()));
+    const __m128 sums = SumsOfProducts(w, LoadLanes(GetDirection()));
+    const float d2 = _mm_cvtss_f32(sums);
     const float r2 = _range * _range;
-    const float axial = GetDirection().DotProduct(v);
-    const float axial2 = axial * axial;
-    const float outer2 = _cosOuter2 * d2;
-    const bool lit = (ReachFactor2 * r2 > d2) & (axial > 0) & (axial2 >= outer2);
+    // The three tests at once, joined into one flag before the one branch on
+    // it (the empty statement keeps the compiler from splitting them into
+    // branches again): few points are lit, so that branch is nearly always
+    // taken the same way, while the reach or the side of the light alone
+    // changes at random from point to point. Lane 0 tests d2 < 100 r2, lane
+    // 1 both -axial < 0 (axial > 0, the sign flipped exactly) and
+    // cos(outer)^2 d2 <= axial^2.
+    const __m128 near = _mm_cmplt_ps(_mm_xor_ps(sums, _mm_setr_ps(0, -0.0f, 0, 0)), _mm_setr_ps(ReachFactor2 * r2, 0, 0, 0));
+    const __m128 inCone = _mm_cmple_ps(_mm_mul_ps(_mm_unpacklo_ps(sums, sums), _mm_set1_ps(_cosOuter2)), _mm_mul_ps(sums, sums));
+    unsigned lit = _mm_movemask_ps(_mm_and_ps(near, _mm_move_ss(inCone, near))) & 3;
+    asm("" : "+r"(lit));
     // The normal is read for every point, lit or not: callers walk arrays of
     // points and normals, and reading the normals of the few lit points only
     // would turn that walk into scattered reads. The empty statement keeps
-    // the compiler from moving the read behind the test.
-    const float dot = direction.DotProduct(v);
-    asm("" : : "x"(dot));
-    if (!lit) {
+    // the compiler from moving the read behind the test; one component keeps
+    // the walk in step, and the dot product is formed for the lit points only.
+    asm("" : : "x"(direction.X()));
+    if (lit != 3 || !HasBeam()) {
       out = Color(0, 0, 0, 1);
       return;
     }
+    const Vector3P v(_mm_cvtss_f32(w), _mm_cvtss_f32(_mm_shuffle_ps(w, w, 0x55)), _mm_cvtss_f32(_mm_movehl_ps(w, w)));
+    const float axial = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, 0x55));
+    const float axial2 = axial * axial;
+    const float outer2 = _cosOuter2 * d2;
+    const float dot = direction.DotProduct(v);
     // A point in front of the light is never at its position: d2 > 0 here.
     const float inner2 = _cosInner2 * d2;
     _mm_storeu_ps(&out.r, LitLanes(d2, r2, dot, axial2 - outer2, inner2 - outer2, axial2 > inner2));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "lib/Engine/tlMaterial.hpp"
@@ -170,6 +171,51 @@ TEST(LightColors, LitColoursGiveTheBitsOfThePlainFormulaAtRandomPoints) {
   EXPECT_GT(beamInner, 100);
   EXPECT_GT(beamFaded, 100);
   EXPECT_GT(beamAway, 100);
+}
+
+// The edges the random points do not hit: exactly at ten times the reach,
+// exactly beside the light (no part along the beam), and points whose
+// coordinates are not finite, which are left black.
+TEST(LightColors, LitColoursAtTheEdgesOfReachAndSideAndAtPointsThatAreNotFinite) {
+  LightPoint point(Color(0.9f, 0.7f, 0.5f, 1), Color(0.2f, 0.1f, 0.3f, 1));
+  LightReflector beam(Color(1, 0.8f, 0.6f, 0.9f), Color(0.1f, 0.2f, 0.05f, 1), 50);
+  for (LightPositionedColored *light : {static_cast<LightPositionedColored *>(&point),
+                                        static_cast<LightPositionedColored *>(&beam)}) {
+    // Reach 10 x 20 m along (0, 0, 1) from the origin.
+    light->SetBrightness(0.4f);
+    light->PrepareColors(TestMaterial(), 1);
+  }
+  const Color black(0, 0, 0, 1);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char *name;
+    Vector3P point, normal;
+    bool lit;
+  };
+  const Case cases[] = {
+      {"at ten times the reach", Vector3P(0, 0, 200), Vector3P(0, 0, 1), false},
+      {"just inside it, facing away", Vector3P(0, 0, 199.99f), Vector3P(0, 0, 1), true},
+      {"just inside it, facing the light", Vector3P(0, 0, 199.99f), Vector3P(0, 0, -1), true},
+      {"beside the light", Vector3P(0, 5, 0), Vector3P(0, 1, 0), true},
+      {"a coordinate not a number", Vector3P(0, nan, 10), Vector3P(0, 0, 1), false},
+      {"an infinite coordinate", Vector3P(0, 0, inf), Vector3P(0, 0, 1), false},
+      {"an infinitely far coordinate across", Vector3P(-inf, 0, 10), Vector3P(0, 0, 1), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Color lit(9, 9, 9, 9);
+    point.GetLitColor(lit, c.point, c.normal);
+    const Color plainPoint = c.lit ? PlainPointLitColor(point, c.point, c.normal) : black;
+    EXPECT_EQ(std::memcmp(&lit, &plainPoint, sizeof lit), 0) << lit.r << " " << lit.g << " " << lit.b << " " << lit.a;
+    lit = Color(9, 9, 9, 9);
+    beam.GetLitColor(lit, c.point, c.normal);
+    // Beside the light the point has no part along the beam: black.
+    const Color plainBeam = c.lit && c.point.Z() > 0 ? PlainReflectorLitColor(beam, c.point, c.normal) : black;
+    EXPECT_EQ(std::memcmp(&lit, &plainBeam, sizeof lit), 0) << lit.r << " " << lit.g << " " << lit.b << " " << lit.a;
+    if (c.lit && c.point.Z() > 0) {
+      EXPECT_NE(plainBeam, black);
+    }
+  }
 }
 
 TEST(LightColors, ALightWithoutStartDistanceLightsNothing) {
