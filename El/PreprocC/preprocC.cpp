@@ -63,30 +63,28 @@ constexpr const char *TooMuchTextMessage = "Preprocessor: macro expansion produc
 // How much output is collected before it goes to the stream.
 constexpr size_t OutputPieceSize = size_t(64) << 10;
 
-// Copies n bytes (1 to 16): two pieces of 8, 4 or 2 bytes from both ends,
-// which overlap in the middle, or the single byte.
+// Copies n bytes (2 x sizeof(Word) >= n >= sizeof(Word)) as two words read
+// from both ends, which overlap in the middle.
+template <class Word>
+inline void CopyBothEnds(char *to, const char *from, size_t n) {
+  Word a, b;
+  memcpy(&a, from, sizeof(Word));
+  memcpy(&b, from + n - sizeof(Word), sizeof(Word));
+  memcpy(to, &a, sizeof(Word));
+  memcpy(to + n - sizeof(Word), &b, sizeof(Word));
+}
+
+// Copies n bytes (1 to 16): two overlapping words of 8, 4 or 2 bytes, or the
+// single byte.
 inline void CopyShort(char *to, const char *from, size_t n) {
-  if (n >= 8) {
-    uint64_t a, b;
-    memcpy(&a, from, 8);
-    memcpy(&b, from + n - 8, 8);
-    memcpy(to, &a, 8);
-    memcpy(to + n - 8, &b, 8);
-  } else if (n >= 4) {
-    uint32_t a, b;
-    memcpy(&a, from, 4);
-    memcpy(&b, from + n - 4, 4);
-    memcpy(to, &a, 4);
-    memcpy(to + n - 4, &b, 4);
-  } else if (n >= 2) {
-    uint16_t a, b;
-    memcpy(&a, from, 2);
-    memcpy(&b, from + n - 2, 2);
-    memcpy(to, &a, 2);
-    memcpy(to + n - 2, &b, 2);
-  } else {
+  if (n >= 8)
+    CopyBothEnds<uint64_t>(to, from, n);
+  else if (n >= 4)
+    CopyBothEnds<uint32_t>(to, from, n);
+  else if (n >= 2)
+    CopyBothEnds<uint16_t>(to, from, n);
+  else
     to[0] = from[0];
-  }
 }
 
 // One more level of conditionals or macro calls while it lives.

@@ -13,10 +13,10 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
 #include "El/QStream/serializeBin.hpp"
-#include "tests/support/debugCapture.hpp"
-#include "tests/El/QStream/pieceInputStream.hpp"
-#include "tests/support/tempDir.hpp"
 #include "Es/Strings/gccRestrictWarning.hpp"
+#include "tests/El/QStream/smallBlockInputStream.hpp"
+#include "tests/support/debugCapture.hpp"
+#include "tests/support/tempDir.hpp"
 
 namespace {
 
@@ -618,7 +618,7 @@ const char *const MixedText = "access=1;\r\n"
 
 int LoadFrom(ParamFile &file, const std::string &bytes, uint32_t piece) {
   if (piece == 0) return LoadBytes(file, bytes);
-  streamtest::PieceInputStream in(bytes, piece);
+  streamtest::SmallBlockInputStream in(bytes, piece);
   return ParamFileLoadBinFromStream(file, in);
 }
 

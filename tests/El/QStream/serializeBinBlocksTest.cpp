@@ -9,11 +9,11 @@
 
 #include "El/QStream/serializeBin.hpp"
 #include "codecTestSupport.hpp"
-#include "tests/El/QStream/pieceInputStream.hpp"
+#include "tests/El/QStream/smallBlockInputStream.hpp"
 
 namespace {
 
-using streamtest::PieceInputStream;
+using streamtest::SmallBlockInputStream;
 
 // A marker, the array compressed, and another marker.
 std::string FramedArray(const std::vector<uint8_t> &data, bool lzo) {
@@ -42,7 +42,7 @@ TEST(SerializeBin, CompressedArraysReadTheSameFromMemoryAndFromBlocks) {
           SCOPED_TRACE(std::string(source.name) + (lzo ? " LZO" : " LZSS") + (skip ? " skip" : " load") + " " +
                        std::to_string(data.size()));
           QIStrStream memory(framed.data(), uint32_t(framed.size()));
-          PieceInputStream pieces(framed, source.piece ? source.piece : 1);
+          SmallBlockInputStream pieces(framed, source.piece ? source.piece : 1);
           QIStream &in = source.piece ? static_cast<QIStream &>(pieces) : memory;
           SerializeBinStream load(&in);
           load.UseLZO(lzo);
@@ -71,7 +71,7 @@ TEST(SerializeBin, CutLzoArraysFailFromMemoryAndFromBlocks) {
     for (bool skip : {false, true}) {
       SCOPED_TRACE(std::to_string(piece) + (skip ? " skip" : " load"));
       QIStrStream memory(framed.data(), uint32_t(framed.size()));
-      PieceInputStream pieces(framed, piece ? piece : 1);
+      SmallBlockInputStream pieces(framed, piece ? piece : 1);
       QIStream &in = piece ? static_cast<QIStream &>(pieces) : memory;
       SerializeBinStream load(&in);
       load.UseLZO(true);

@@ -1,5 +1,5 @@
 #pragma once
-// A stream over caller-owned bytes that hands them out piece bytes at a
+// A stream over caller-owned bytes that hands them out blockSize bytes at a
 // time, as a file read page by page does: reads that cross a block's end
 // take the stream's slower paths.
 #include <algorithm>
@@ -10,14 +10,15 @@
 
 namespace streamtest {
 
-class PieceInputStream final : public QIStream {
+class SmallBlockInputStream final : public QIStream {
 public:
-  PieceInputStream(const std::string &bytes, uint32_t piece) : _bytes(bytes), _piece(piece) {}
+  SmallBlockInputStream(const std::string &bytes, uint32_t blockSize)
+      : _bytes(bytes), _blockSize(blockSize) {}
 
   void FetchBlock(StreamBlock &out, StreamBlock &, uint32_t pos) override {
     const uint32_t size = DataSize();
-    const uint32_t start = std::min(pos / _piece * _piece, size);
-    const uint32_t length = std::min(_piece, size - start);
+    const uint32_t start = std::min(pos / _blockSize * _blockSize, size);
+    const uint32_t length = std::min(_blockSize, size - start);
     out.buffer = new QIStreamBufferTemp(_bytes.data() + start, int32_t(length));
     out.start = start;
     out.length = length;
@@ -27,7 +28,7 @@ public:
 
 private:
   const std::string &_bytes;
-  const uint32_t _piece;
+  const uint32_t _blockSize;
 };
 
 } // namespace streamtest
