@@ -285,8 +285,10 @@ void TargetNormal::UpdateSnappedPosition() {
 
 bool TargetNormal::IsKnown() const { return IsKnownAt(GameTime()); }
 
+// The last sight's age first: both tests are pure, and the age is one
+// subtraction where the fading needs a division.
 bool TargetNormal::IsKnownAt(int32_t now) const {
-  return isKnown && (FadingSpotabilityAt(now) >= 0.06f || AgeMs(now, lastSeen) <= 120000);
+  return isKnown && (AgeMs(now, lastSeen) <= 120000 || FadingSpotabilityAt(now) >= 0.06f);
 }
 
 [[gnu::flatten]] bool TargetNormal::IsKnownBy(const AIBrain *unit) const {
@@ -295,7 +297,9 @@ bool TargetNormal::IsKnownAt(int32_t now) const {
   const int32_t now = *clock;
   if (!IsKnownAt(now)) return false;
   if (now >= delay.Ms()) return true;
-  return IsKnownThroughSensor(unit, now, false);
+  // The sensor's vehicle and own delays count only for a unit (SameVehicle
+  // needs both brains), so without one the answer is false here.
+  return unit && IsKnownThroughSensor(unit, now, false);
 }
 
 // The delays of the sensor's vehicle and of the sensor itself, asked only

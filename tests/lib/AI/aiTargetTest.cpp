@@ -460,10 +460,13 @@ TEST_F(TargetRecordTest, DelaysByUnit) {
   EXPECT_TRUE(record.IsKnownBy(crew));
   EXPECT_TRUE(record.IsKnownBy(sensor));
   EXPECT_FALSE(record.IsKnownBy(other));
+  // The vehicle's and the sensor's delays count only for a unit.
+  EXPECT_FALSE(record.IsKnownBy(nullptr));
   record.delayVehicle = Time(Now + 1000);
   record.delaySensor = Time(Now);
   EXPECT_TRUE(record.IsKnownBy(sensor));
   EXPECT_FALSE(record.IsKnownBy(crew));
+  EXPECT_FALSE(record.IsKnownBy(nullptr));
   record.delay = Time(Now);
   EXPECT_TRUE(record.IsKnownBy(other));
   record.ForgetKnown();
