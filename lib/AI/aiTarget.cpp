@@ -241,9 +241,11 @@ float TargetNormal::ErrorGrowthRate() const {
 // on to the full query, which asks the entity (driver, visibility, size).
 [[gnu::flatten]] float TargetNormal::GetPositionError() const {
   const int32_t *clock = KnownGameTime();
-  if (!clock || idExact.GetLink()) return FullPositionError();
+  if (!clock || idExact.GetLink()) [[unlikely]] return FullPositionError();
   const int32_t now = *clock;
-  const float h = std::max(holdTime, 5.0f);
+  // std::max(holdTime, 5.0f), the usual hold time (0, below 5 s) laid out
+  // as the straight path.
+  const float h = __builtin_expect(holdTime < 5.0f, 1) ? 5.0f : holdTime;
   const int64_t age = AgeMs(now, posAccuracyTime);
   if (age <= int64_t(h * 1000.0f)) return posAccuracy;
   // ErrorGrowthRate without an entity.
@@ -471,7 +473,10 @@ Vector3P TargetNormal::Predict(const AIBrain *observer, const WeaponType *weapon
 // Without the entity the prediction is the record's own (Predict's last
 // step) and only a landscape makes a call.
 Vector3P TargetNormal::AimPositionWithoutEntity(int32_t now, bool *exact, float cap) const {
-  const float t = std::min(float(AgeMs(now, posAccuracyTime)) / 1000.0f, cap);
+  // std::min(age, cap), a position older than the cap laid out as the
+  // straight path.
+  const float age = float(AgeMs(now, posAccuracyTime)) / 1000.0f;
+  const float t = __builtin_expect(cap < age, 1) ? cap : age;
   const Vector3P p = position + speed * t;
   if (exact) *exact = false;
   const Vector3P estimate = p + posErrorDirection * posAccuracy;
@@ -482,14 +487,14 @@ Vector3P TargetNormal::AimPositionWithoutEntity(int32_t now, bool *exact, float 
 [[gnu::flatten]] Vector3P TargetNormal::GetAimPosition(const AIBrain *observer, const WeaponType *weapon,
                                                        bool secondForm, bool *exact) const {
   const int32_t *clock = KnownGameTime();
-  if (!clock || idExact.GetLink()) return AimPositionAt(observer, weapon, secondForm, exact, 10.0f);
+  if (!clock || idExact.GetLink()) [[unlikely]] return AimPositionAt(observer, weapon, secondForm, exact, 10.0f);
   return AimPositionWithoutEntity(*clock, exact, 10.0f);
 }
 
 [[gnu::flatten]] Vector3P TargetNormal::GetAimPositionShort(const AIBrain *observer, const WeaponType *weapon,
                                                             bool secondForm, bool *exact) const {
   const int32_t *clock = KnownGameTime();
-  if (!clock || idExact.GetLink()) return AimPositionAt(observer, weapon, secondForm, exact, 0.1f);
+  if (!clock || idExact.GetLink()) [[unlikely]] return AimPositionAt(observer, weapon, secondForm, exact, 0.1f);
   return AimPositionWithoutEntity(*clock, exact, 0.1f);
 }
 

@@ -309,7 +309,7 @@ TEST_F(TargetRecordTest, QueriesWithoutTheEntityAnswerAsTheFullQueries) {
   for (Landscape *landscape : {static_cast<Landscape *>(nullptr), &land})
     for (const EntityAIType *type : types)
       for (int32_t stamp : stamps)
-        for (float hold : {0.0f, 7.0f})
+        for (float hold : {0.0f, 5.0f, 7.0f})
           for (float accuracy : {0.0f, 10.0f}) {
             GLandscape = landscape;
             FullQueryRecord record;
