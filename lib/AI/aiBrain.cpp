@@ -117,7 +117,7 @@ struct BrainSkillCurveCache {
     file = &Pars();
     filled = true;
     changeCount = file->GetChangeCount();
-    ParamEntryPtr config = Pars().FindEntry("CfgAISkill");
+    ParamEntryPtr config = file->FindEntry("CfgAISkill");
     const bool hasClass = config && config->IsClass();
     for (int kind = 0; kind < AIBrain::SkillKinds; ++kind) {
       Curve &curve = kinds[kind];

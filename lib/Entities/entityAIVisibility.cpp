@@ -49,6 +49,10 @@ int64_t VisibilityFreshLimit(int32_t now, float refresh) {
   // round(0.3f x 1000): 0.3f is 0.300000011920929, so 300 in every
   // rounding mode but upward, which the program never sets.
   constexpr int64_t fireRefreshMs = 300;
+  static_assert(double(VisibilityFireRefresh) * 1000.0 > fireRefreshMs - 0.5 &&
+                    double(VisibilityFireRefresh) * 1000.0 <
+                        fireRefreshMs + 0.5,
+                "the fire logic's interval in whole milliseconds");
   return int64_t(now) - (refresh == VisibilityFireRefresh ? fireRefreshMs : VisibilityRefreshMs(refresh));
 }
 
