@@ -2,7 +2,6 @@
 #include "lib/AI/aiTargetList.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <unordered_map>
 
@@ -25,28 +24,10 @@ namespace {
 
 constexpr int32_t TimeMinMs = Time::EarliestMs;
 
-// The game time of the global record, whose address is taken once: Glob()
-// is out of line, and these queries run for every unit and target each AI
-// step. The address is kept once the first query asked Glob() for it (the
-// first call of Glob() installs the archive clock, so it is not made any
-// earlier than before); KnownGameTime is null until then.
-constinit std::atomic<const int32_t *> GGameTimeAddress{nullptr};
-
-const int32_t *KnownGameTime() { return GGameTimeAddress.load(std::memory_order_relaxed); }
-
-int32_t GameTime() {
-  const int32_t *time = KnownGameTime();
-  if (!time) [[unlikely]] {
-    time = &Glob().time;
-    GGameTimeAddress.store(time, std::memory_order_relaxed);
-  }
-  return *time;
-}
+int32_t GameTime() { return TargetNormal::ReadGameTime(); }
 
 Time Now() { return Time(GameTime()); }
 
-// "maxSpeed" (km/h) to the error's growth per second of age.
-constexpr float ErrorGrowthPerKmh = 0.045833338f;
 // "maxSpeed" to the grid step of the snapped position.
 constexpr float SnapStepPerKmh = 0.91666675f;
 
@@ -89,9 +70,15 @@ const AICenter *ObserverCenter(const AIBrain *observer) {
 
 // ---- the full record ----
 
-TargetNormal::TargetNormal(EntityAI *entity) : Target(entity) {}
+constinit const int32_t *TargetNormal::_gameTime = nullptr;
 
-int64_t TargetNormal::AgeMs(int32_t now, Time time) { return int64_t(now) - int64_t(time.Ms()); }
+int32_t TargetNormal::ReadGameTime() {
+  if (!_gameTime) [[unlikely]]
+    _gameTime = &Glob().time;
+  return *_gameTime;
+}
+
+TargetNormal::TargetNormal(EntityAI *entity) : Target(entity) {}
 
 void TargetNormal::NewErrorDirection() {
   const float u1 = GRandGen.NextFloat();
@@ -217,12 +204,6 @@ void TargetNormal::SetSuppressed(const AmmoType *ammo) {
 
 float TargetNormal::GetFadingSpotability() const { return FadingSpotabilityAt(GameTime()); }
 
-float TargetNormal::FadingSpotabilityAt(int32_t now) const {
-  const float t = float(AgeMs(now, spotabilityTime)) / 1000.0f - std::max(holdTime, 5.0f) - 1.0f;
-  if (t < 0) return spotability;
-  return std::clamp(spotability - t * (1.0f / 90.0f), 0.0f, 4.0f);
-}
-
 float TargetNormal::ErrorGrowthRate() const {
   const EntityAI *entity = GetEntity();
   const EntityAIType *known = type.GetRef();
@@ -234,25 +215,6 @@ float TargetNormal::ErrorGrowthRate() const {
   return known ? ErrorGrowthPerKmh * known->GetMaxSpeed() : 1.0f;
 }
 
-// The queries every AI step asks of every record (the error, IsKnownBy and
-// the position estimates) take the helpers of this file inline (flatten).
-// A record whose entity is gone answers from its own fields: that path
-// makes no call, so it needs no stack frame; a record with its entity goes
-// on to the full query, which asks the entity (driver, visibility, size).
-[[gnu::flatten]] float TargetNormal::GetPositionError() const {
-  const int32_t *clock = KnownGameTime();
-  if (!clock || idExact.GetLink()) [[unlikely]] return FullPositionError();
-  const int32_t now = *clock;
-  // std::max(holdTime, 5.0f), the usual hold time (0, below 5 s) laid out
-  // as the straight path.
-  const float h = __builtin_expect(holdTime < 5.0f, 1) ? 5.0f : holdTime;
-  const int64_t age = AgeMs(now, posAccuracyTime);
-  if (age <= int64_t(h * 1000.0f)) return posAccuracy;
-  // ErrorGrowthRate without an entity.
-  const EntityAIType *known = type.GetRef();
-  return GrownError(age, h, known ? ErrorGrowthPerKmh * known->GetMaxSpeed() : 1.0f);
-}
-
 [[gnu::noinline, gnu::flatten]] float TargetNormal::FullPositionError() const { return PositionErrorAt(GameTime()); }
 
 float TargetNormal::PositionErrorAt(int32_t now) const {
@@ -261,12 +223,6 @@ float TargetNormal::PositionErrorAt(int32_t now) const {
   const int64_t age = AgeMs(now, posAccuracyTime);
   if (age <= int64_t(h * 1000.0f)) return posAccuracy;
   return GrownError(age, h, ErrorGrowthRate());
-}
-
-float TargetNormal::GrownError(int64_t age, float h, float r) const {
-  const float e = std::min(float(age) / 1000.0f, 180.0f) - h;
-  if (e < 5) return posAccuracy + e * r;
-  return posAccuracy + r * (5 + (e - 5) * 0.1f);
 }
 
 void TargetNormal::SetPositionAndAccuracy(const Vector3P &pos, float acc) {
@@ -286,23 +242,6 @@ void TargetNormal::UpdateSnappedPosition() {
 }
 
 bool TargetNormal::IsKnown() const { return IsKnownAt(GameTime()); }
-
-// The last sight's age first: both tests are pure, and the age is one
-// subtraction where the fading needs a division.
-bool TargetNormal::IsKnownAt(int32_t now) const {
-  return isKnown && (AgeMs(now, lastSeen) <= 120000 || FadingSpotabilityAt(now) >= 0.06f);
-}
-
-[[gnu::flatten]] bool TargetNormal::IsKnownBy(const AIBrain *unit) const {
-  const int32_t *clock = KnownGameTime();
-  if (!clock) return IsKnownThroughSensor(unit, GameTime(), true);
-  const int32_t now = *clock;
-  if (!IsKnownAt(now)) return false;
-  if (now >= delay.Ms()) return true;
-  // The sensor's vehicle and own delays count only for a unit (SameVehicle
-  // needs both brains), so without one the answer is false here.
-  return unit && IsKnownThroughSensor(unit, now, false);
-}
 
 // The delays of the sensor's vehicle and of the sensor itself, asked only
 // once the record's own delay has not passed; with whole, the record's own
@@ -468,34 +407,6 @@ Vector3P TargetNormal::Predict(const AIBrain *observer, const WeaponType *weapon
   if (exact) *exact = isExact;
   if (isExact) return p;
   return OnGround(p + posErrorDirection * posAccuracy, time);
-}
-
-// Without the entity the prediction is the record's own (Predict's last
-// step) and only a landscape makes a call.
-Vector3P TargetNormal::AimPositionWithoutEntity(int32_t now, bool *exact, float cap) const {
-  // std::min(age, cap), a position older than the cap laid out as the
-  // straight path.
-  const float age = float(AgeMs(now, posAccuracyTime)) / 1000.0f;
-  const float t = __builtin_expect(cap < age, 1) ? cap : age;
-  const Vector3P p = position + speed * t;
-  if (exact) *exact = false;
-  const Vector3P estimate = p + posErrorDirection * posAccuracy;
-  if (!GLandscape) return estimate;
-  return OnGround(estimate, t);
-}
-
-[[gnu::flatten]] Vector3P TargetNormal::GetAimPosition(const AIBrain *observer, const WeaponType *weapon,
-                                                       bool secondForm, bool *exact) const {
-  const int32_t *clock = KnownGameTime();
-  if (!clock || idExact.GetLink()) [[unlikely]] return AimPositionAt(observer, weapon, secondForm, exact, 10.0f);
-  return AimPositionWithoutEntity(*clock, exact, 10.0f);
-}
-
-[[gnu::flatten]] Vector3P TargetNormal::GetAimPositionShort(const AIBrain *observer, const WeaponType *weapon,
-                                                            bool secondForm, bool *exact) const {
-  const int32_t *clock = KnownGameTime();
-  if (!clock || idExact.GetLink()) [[unlikely]] return AimPositionAt(observer, weapon, secondForm, exact, 0.1f);
-  return AimPositionWithoutEntity(*clock, exact, 0.1f);
 }
 
 int TargetNormal::GetState(const AIBrain *observer) const {

@@ -2,15 +2,22 @@
 // The target records a group keeps (TargetNormal, made as TargetInGroup),
 // the record that answers from the entity itself (TargetMinimal) and the
 // least form of the unit's ghost record.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Entities/entityAIType.hpp"
 
 class EntityAI;
 class EntityAIFull;
 class EntityAIType;
+class Landscape;
 class TargetList;
+
+// The world's landscape (lib/Landscape/landscape.hpp); the record's inline
+// aim query only asks whether there is one.
+extern Landscape *GLandscape;
 
 // The full record: what the group believes of the entity, ageing with time.
 class TargetNormal : public Target {
@@ -117,9 +124,45 @@ public:
   float GetSideAccuracy() const override { return sideAccuracy; }
   float GetAccuracy() const override { return accuracy; }
   float GetFadingSpotability() const override;
-  float GetPositionError() const override;
+  // The game time through its address, taken once: Glob() is out of line,
+  // and these queries run for every unit and target each AI step. The
+  // address is kept once the first query asked Glob() for it (ReadGameTime;
+  // the first call of Glob() installs the archive clock, so it is not made
+  // any earlier than before); KnownGameTime is null until then. A plain
+  // pointer: records belong to the main thread, as their soft links do,
+  // and a caller that makes the queries one after the other reads it once.
+  static const int32_t *KnownGameTime() { return _gameTime; }
+  static int32_t ReadGameTime();
+  // The queries every AI step asks of every record (the error, IsKnownBy
+  // and the aim positions) are inline, so a caller whose record type is
+  // known makes no call: a record whose entity is gone answers from its own
+  // fields; a record with its entity, or a query before the clock is
+  // known, goes on to the full query out of line, which asks the entity
+  // (driver, visibility, size).
+  float GetPositionError() const override {
+    const int32_t *clock = KnownGameTime();
+    if (!clock || idExact.GetLink()) [[unlikely]] return FullPositionError();
+    // std::max(holdTime, 5.0f), the usual hold time (0, below 5 s) laid
+    // out as the straight path.
+    const float h = __builtin_expect(holdTime < 5.0f, 1) ? 5.0f : holdTime;
+    const int64_t age = AgeMs(*clock, posAccuracyTime);
+    if (age <= int64_t(h * 1000.0f)) return posAccuracy;
+    // ErrorGrowthRate without an entity.
+    const EntityAIType *known = type.GetRef();
+    return GrownError(age, h, known ? ErrorGrowthPerKmh * known->GetMaxSpeed() : 1.0f);
+  }
   void SetPositionAndAccuracy(const Vector3P &pos, float acc) override;
-  bool IsKnownBy(const AIBrain *unit) const override;
+  bool IsKnownBy(const AIBrain *unit) const override {
+    const int32_t *clock = KnownGameTime();
+    if (!clock) [[unlikely]] return IsKnownThroughSensor(unit, ReadGameTime(), true);
+    const int32_t now = *clock;
+    if (!IsKnownAt(now)) return false;
+    if (now >= delay.Ms()) return true;
+    // The sensor's vehicle and own delays count only for a unit
+    // (SameVehicle needs both brains), so without one the answer is false
+    // here.
+    return unit && IsKnownThroughSensor(unit, now, false);
+  }
   bool IsKnownByAll() const override;
   bool IsKnownBySome() const override;
   void MarkKnown(const SideInfo *sideInfo) override;
@@ -129,10 +172,18 @@ public:
   float GetSize() const override;
   Vector3P GetEstimatedPosition(const AIBrain *observer) const override;
   Vector3P GetAimPosition(const AIBrain *observer, const WeaponType *weapon, bool secondForm,
-                          bool *exact) const override;
+                          bool *exact) const override {
+    const int32_t *clock = KnownGameTime();
+    if (!clock || idExact.GetLink()) [[unlikely]] return AimPositionAt(observer, weapon, secondForm, exact, 10.0f);
+    return AimPositionWithoutEntity(*clock, exact, 10.0f);
+  }
   Vector3P GetLandPosition() const override { return GetAimPosition(nullptr, nullptr, false, nullptr); }
   Vector3P GetAimPositionShort(const AIBrain *observer, const WeaponType *weapon, bool secondForm,
-                               bool *exact) const override;
+                               bool *exact) const override {
+    const int32_t *clock = KnownGameTime();
+    if (!clock || idExact.GetLink()) [[unlikely]] return AimPositionAt(observer, weapon, secondForm, exact, 0.1f);
+    return AimPositionWithoutEntity(*clock, exact, 0.1f);
+  }
   int GetState(const AIBrain *observer) const override;
   bool IsMinimal() const override { return false; }
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
@@ -235,26 +286,55 @@ protected:
   Vector3P OnGround(Vector3P predicted, float time) const;
   // The error's growth rate, m per second of age.
   float ErrorGrowthRate() const;
+  // "maxSpeed" (km/h) to the error's growth per second of age.
+  static constexpr float ErrorGrowthPerKmh = 0.045833338f;
   // Now minus a time, in 64 bits: TIME_MIN gives a very large age.
-  static int64_t AgeMs(int32_t now, Time time);
+  static int64_t AgeMs(int32_t now, Time time) { return int64_t(now) - int64_t(time.Ms()); }
   // The queries at a clock read once by the caller.
-  float FadingSpotabilityAt(int32_t now) const;
+  float FadingSpotabilityAt(int32_t now) const {
+    const float t = float(AgeMs(now, spotabilityTime)) / 1000.0f - std::max(holdTime, 5.0f) - 1.0f;
+    if (t < 0) return spotability;
+    return std::clamp(spotability - t * (1.0f / 90.0f), 0.0f, 4.0f);
+  }
   float PositionErrorAt(int32_t now) const;
-  bool IsKnownAt(int32_t now) const;
+  // Known while the spotability holds or the last sight is at most 120 s
+  // old. The age is asked first: both tests are pure, and the age is one
+  // subtraction where the fading needs a division.
+  bool IsKnownAt(int32_t now) const {
+    return isKnown && (AgeMs(now, lastSeen) <= 120000 || FadingSpotabilityAt(now) >= 0.06f);
+  }
   // GetPositionError of a record with its entity (or before the clock is
-  // known): out of line, so the query without the entity needs no frame.
+  // known): out of line, so the query without the entity stays small.
   float FullPositionError() const;
   // The error of an age past the hold time h, growing at r per second.
-  float GrownError(int64_t age, float h, float r) const;
+  float GrownError(int64_t age, float h, float r) const {
+    const float e = std::min(float(age) / 1000.0f, 180.0f) - h;
+    if (e < 5) return posAccuracy + e * r;
+    return posAccuracy + r * (5 + (e - 5) * 0.1f);
+  }
   bool IsKnownThroughSensor(const AIBrain *unit, int32_t now, bool whole) const;
   // The aim position with the prediction time capped at cap: the full
-  // query, and the one of a record whose entity is gone.
+  // query, and the one of a record whose entity is gone (Predict's last
+  // step; only a landscape makes a call).
   Vector3P AimPositionAt(const AIBrain *observer, const WeaponType *weapon, bool secondForm, bool *exact,
                          float cap) const;
-  Vector3P AimPositionWithoutEntity(int32_t now, bool *exact, float cap) const;
+  Vector3P AimPositionWithoutEntity(int32_t now, bool *exact, float cap) const {
+    // std::min(age, cap), a position older than the cap laid out as the
+    // straight path.
+    const float age = float(AgeMs(now, posAccuracyTime)) / 1000.0f;
+    const float t = __builtin_expect(cap < age, 1) ? cap : age;
+    if (exact) *exact = false;
+    // The estimate is made on each branch, so a caller that reads one axis
+    // makes that axis only where there is no landscape.
+    if (!GLandscape) return position + speed * t + posErrorDirection * posAccuracy;
+    return OnGround(position + speed * t + posErrorDirection * posAccuracy, t);
+  }
 
   Vector3P _snappedPosition{0, 0, 0};
   AutoArray<uint32_t> idSeen;
+
+private:
+  static const int32_t *_gameTime;
 };
 
 // A full record that remembers the group whose list holds it.

@@ -359,6 +359,45 @@ TEST_F(TargetRecordTest, QueriesWithoutTheEntityAnswerAsTheFullQueries) {
   EXPECT_EQ(bits(record.GetPositionError()), bits(withEntity));
 }
 
+// The queries read the game time through its address: a clock set between
+// two queries of one record is the one the second query answers at, bit for
+// bit as the full queries at that time.
+TEST_F(TargetRecordTest, QueriesFollowTheGameTimeAsItIsSet) {
+  const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+  FullQueryRecord record;
+  record.type = tank;
+  record.isKnown = true;
+  record.spotability = 4.0f;
+  record.spotabilityTime = record.lastSeen = Time(Now - 4000);
+  record.delay = Time(Now + 1000);
+  record.posAccuracy = 10.0f;
+  record.posAccuracyTime = Time(Now - 4000);
+  record.position = Vector3P(0, 1, 0);
+  record.speed = Vector3P(2, 0, 0);
+  const struct {
+    int32_t time;
+    bool known;
+    float error, x;
+  } steps[] = {{Now, false, 10.0f, 8.0f},
+               {Now + 4000, true, 14.9500008f, 16.0f},
+               {Now + 11000, true, 19.0750008f, 20.0f},
+               {Now + 400000, false, 46.3000031f, 20.0f},
+               {Now - 2000, false, 10.0f, 4.0f}};
+  for (const auto &step : steps) {
+    Glob().time = step.time;
+    const std::string where = "time " + std::to_string(step.time);
+    EXPECT_EQ(record.IsKnownBy(nullptr), step.known) << where;
+    EXPECT_EQ(record.IsKnownBy(nullptr), record.FullIsKnownBy(nullptr)) << where;
+    EXPECT_FLOAT_EQ(record.GetPositionError(), step.error) << where;
+    EXPECT_EQ(bits(record.GetPositionError()), bits(record.FullPositionError())) << where;
+    bool exactFull = true;
+    const Vector3P fast = record.GetAimPosition(nullptr, nullptr, false, nullptr);
+    const Vector3P full = record.AimPositionAt(nullptr, nullptr, false, &exactFull, 10.0f);
+    EXPECT_FLOAT_EQ(fast.X(), step.x) << where;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(bits(fast[i]), bits(full[i])) << where << " axis " << i;
+  }
+}
+
 TEST_F(TargetRecordTest, AimPredictionFollowsTheGroundExceptForHighAircraft) {
   terraintest::TerrainLandscapeScope terrain;
   // Heights 0.1 x over squares of 50 m.
