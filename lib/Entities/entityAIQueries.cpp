@@ -170,6 +170,20 @@ float EntityAI::ShapeSize() const {
 
 namespace {
 
+// std::min(a, b), that is b < a ? b : a, as one minimum instruction without
+// a branch: minss answers its destination when it is the smaller and its
+// source otherwise, a NaN included, which is std::min's answer bit for bit.
+// The compiler keeps a compare and branch for std::min here, and the
+// intrinsic form adds moves that clear the unused lanes.
+inline float MinOf(float a, float b) {
+#if defined(__SSE__)
+  asm("minss %1, %0" : "+x"(b) : "x"(a));
+  return b;
+#else
+  return std::min(a, b);
+#endif
+}
+
 // The formulas of VisibleMovement and Audible over the values they read,
 // so that the overrides of the full entity inline them rather than call
 // the base once more.
@@ -177,7 +191,7 @@ inline float MovementVisibility(const EntityAIType &type, float size, float forw
   const float camouflage = type.GetCamouflage();
   const float v3 = 3.0f * std::fabs(forwardSpeed);
   if (v3 <= camouflage * size) return camouflage;
-  const float result = camouflage * std::min(v3 / size, 8.0f);
+  const float result = camouflage * MinOf(v3 / size, 8.0f);
   return result < camouflage ? camouflage : result;
 }
 
@@ -188,7 +202,7 @@ inline float MovementAudibility(const EntityAIType &type, float size, float forw
   const float audible = type.GetAudible();
   const float v = std::fabs(forwardSpeed);
   if (v <= 0.1f * size) return audible * (entity.IsEngineOn() ? 0.75f : 0.1f);
-  return audible * (std::min(4.0f, v * 0.6f / size) + 1.5f);
+  return audible * (MinOf(4.0f, v * 0.6f / size) + 1.5f);
 }
 
 } // namespace
@@ -203,17 +217,46 @@ float EntityAI::Audible() const {
   return type ? MovementAudibility(*type, ShapeSize(), GetModelSpeed().Z(), *this) : 0.0f;
 }
 
+namespace {
+
+// The full entity's visibility: the larger of the movement's and the fire's.
+// Its two callers inline it. The type and the model are asked together:
+// with both, the usual case, no default value is made ready for the other
+// cases (ShapeSize's 0 without a model, 0 without a type).
+inline float FullVisibility(const EntityAIType *type, const LODShapeWithShadow *shape, const EntityAI &entity,
+                            float fireVisibility) {
+  const float forwardSpeed = entity.GetModelSpeed().Z();
+  if (type && shape) [[likely]]
+    return std::max(MovementVisibility(*type, shape->_boundingSphere * entity.Scale(), forwardSpeed), fireVisibility);
+  const float own = type ? MovementVisibility(*type, 0.0f, forwardSpeed) : 0.0f;
+  return std::max(own, fireVisibility);
+}
+
+// The full entity's audibility of a nearly still entity (MovementAudibility's
+// first case), out of line: the engine question is a virtual call, and with
+// it here the moving entity's answer needs no stack frame.
+[[gnu::noinline]] float StillAudibility(const EntityAIFull &entity, float audible) {
+  return std::max(audible * (entity.IsEngineOn() ? 0.75f : 0.1f), entity.GetFireAudibility());
+}
+
+} // namespace
+
 float EntityAIFull::VisibleMovement() const {
-  const EntityAIType *type = GetAIType();
-  const float own = type ? MovementVisibility(*type, ShapeSize(), GetModelSpeed().Z()) : 0.0f;
-  return std::max(own, _fireVisibility);
+  return FullVisibility(GetAIType(), _shape.GetRef(), *this, _fireVisibility);
 }
 // EntityAI::Visible is EntityAI::VisibleMovement.
-float EntityAIFull::Visible() const { return EntityAIFull::VisibleMovement(); }
+float EntityAIFull::Visible() const { return FullVisibility(GetAIType(), _shape.GetRef(), *this, _fireVisibility); }
+// MovementAudibility written out with the still case out of line.
 float EntityAIFull::Audible() const {
   const EntityAIType *type = GetAIType();
-  const float own = type ? MovementAudibility(*type, ShapeSize(), GetModelSpeed().Z(), *this) : 0.0f;
-  return std::max(own, _fireAudibility);
+  if (!type) [[unlikely]]
+    return std::max(0.0f, _fireAudibility);
+  const LODShapeWithShadow *shape = _shape.GetRef();
+  const float size = shape ? shape->_boundingSphere * Scale() : 0.0f;
+  const float audible = type->GetAudible();
+  const float v = std::fabs(GetModelSpeed().Z());
+  if (v <= 0.1f * size) return StillAudibility(*this, audible);
+  return std::max(audible * (MinOf(4.0f, v * 0.6f / size) + 1.5f), _fireAudibility);
 }
 
 float EntityAIType::GetIRScanRange() const {
@@ -225,10 +268,14 @@ bool EntityAI::CanBeLockedBy(const AmmoType *ammo) const {
   const EntityAIType *type = GetAIType();
   if (type && type->GetFlag(EntityAIType::FlagLaserTarget)) return ammo->laserLock;
   if (ammo->laserLock && !ammo->irLock) return false;
-  if (IsAirborne() && !ammo->airLock) return false;
+  // The refusals are independent and every one answers false, so the
+  // airborne question (a virtual call, which only reads) comes last and
+  // only where its answer decides: the usual answer then needs no stack
+  // frame.
   const bool irTarget = type && type->GetFlag(EntityAIType::FlagIrTarget);
   if (!irTarget && ammo->irLock) return false;
-  return true;
+  if (ammo->airLock) return true;
+  return !IsAirborne();
 }
 
 int EntityAI::GetSizeClass(bool flag) const {

@@ -4,7 +4,10 @@
 // by accuracy and the small services.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -373,6 +376,107 @@ TEST_F(EntityAIQueriesTest, VisibilityAndHearingGrowWithSpeed) {
   EXPECT_EQ(plain->Visible(), 2.0f) << "no shape: size 0, still";
 }
 
+// The formulas of the visibility and hearing questions as the rules give
+// them, over the values an entity holds; the entity's answers must be these
+// bit for bit (a NaN only needs to stay a NaN).
+float SensedVisibility(float camouflage, float size, float forwardSpeed) {
+  const float v3 = 3.0f * std::fabs(forwardSpeed);
+  if (v3 <= camouflage * size) return camouflage;
+  const float result = camouflage * std::min(v3 / size, 8.0f);
+  return result < camouflage ? camouflage : result;
+}
+float SensedAudibility(float audible, float size, float forwardSpeed, bool engineOn) {
+  const float v = std::fabs(forwardSpeed);
+  if (v <= 0.1f * size) return audible * (engineOn ? 0.75f : 0.1f);
+  return audible * (std::min(4.0f, v * 0.6f / size) + 1.5f);
+}
+::testing::AssertionResult SameFloat(float actual, float expected) {
+  if (std::isnan(actual) && std::isnan(expected)) return ::testing::AssertionSuccess();
+  if (std::bit_cast<uint32_t>(actual) == std::bit_cast<uint32_t>(expected)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << actual << " against " << expected;
+}
+
+// A plain AI entity with a model.
+class ModelledEntity : public EntityAI {
+public:
+  ModelledEntity(LODShapeWithShadow *shape, EntityAIType *type) : EntityAI(shape, type, CreateObjectId{}) {}
+  bool IsEngineOn() const override { return engineOn; }
+  bool engineOn = true;
+};
+
+TEST_F(EntityAIQueriesTest, VisibilityAndHearingAreTheirFormulasBitForBit) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  // Speeds on both sides of each bound of the formulas (size 5: still up to
+  // 0.5, camouflage 2 up to 3.33, the visibility's cap of 8 from 13.33, the
+  // hearing's cap of 4 from 33.3), and the values that are not numbers.
+  const float speeds[] = {0.0f, -0.0f, 1e-30f, 0.5f, 0.50001f, 3.3333333f, 4.0f, -4.0f, 13.333333f, 13.333334f,
+                          33.333332f, 33.333336f, 50.0f, inf, -inf, nan};
+  struct Senses {
+    float camouflage, audible;
+  };
+  const Senses senses[] = {{2.0f, 1.0f}, {0.5f, 3.0f}, {0.0f, 0.0f}, {nan, 1.0f}};
+  struct Fire {
+    float visibility, audibility;
+  };
+  const Fire fires[] = {{0.0f, 0.0f}, {7.0f, 3.0f}, {nan, nan}};
+  // Radius and scale of the model; a radius below 0 stands for no model.
+  struct Model {
+    float radius, scale;
+  };
+  const Model models[] = {{5.0f, 1.0f}, {5.0f, 0.5f}, {0.0f, 1.0f}, {inf, 1.0f}, {nan, 1.0f}, {-1.0f, 1.0f}};
+  for (const Model &m : models) {
+    Ref<LODShapeWithShadow> shape;
+    if (m.radius >= 0.0f || std::isnan(m.radius)) {
+      shape = objlisttest::Cube("probe", 1.0f);
+      shape->_boundingSphere = m.radius;
+    }
+    Ref<QueryEntity> full = new QueryEntity(shape, type);
+    Ref<ModelledEntity> plain = new ModelledEntity(shape, type);
+    full->SetScale(m.scale);
+    plain->SetScale(m.scale);
+    for (const Senses &k : senses)
+      for (const Fire &f : fires)
+        for (const float speed : speeds)
+          for (const bool engine : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "radius " << m.radius << " scale " << m.scale << " camouflage "
+                                            << k.camouflage << " audible " << k.audible << " fire "
+                                            << f.visibility << " speed " << speed << " engine " << engine);
+            type->SetSenses(k.camouflage, k.audible);
+            full->SetFireVisibility(f.visibility, f.audibility, 1.0f);
+            full->SetSpeed(Vector3P(0, 0, speed));
+            plain->SetSpeed(Vector3P(0, 0, speed));
+            full->engineOn = engine;
+            plain->engineOn = engine;
+            const float size = shape ? m.radius * full->Scale() : 0.0f;
+            const float z = full->GetModelSpeed().Z();
+            const float seen = SensedVisibility(k.camouflage, size, z);
+            const float heard = SensedAudibility(k.audible, size, z, engine);
+            EXPECT_TRUE(SameFloat(full->Visible(), std::max(seen, f.visibility)));
+            EXPECT_TRUE(SameFloat(full->VisibleMovement(), std::max(seen, f.visibility)));
+            EXPECT_TRUE(SameFloat(full->Audible(), std::max(heard, f.audibility)));
+            ASSERT_TRUE(SameFloat(plain->GetModelSpeed().Z(), z));
+            EXPECT_TRUE(SameFloat(plain->Visible(), seen));
+            EXPECT_TRUE(SameFloat(plain->Audible(), heard));
+          }
+  }
+}
+
+TEST_F(EntityAIQueriesTest, WithoutATypeOnlyWhatFiringLeftIsSeenAndHeard) {
+  Ref<LODShapeWithShadow> shape = Radius5();
+  Ref<QueryEntity> entity = new QueryEntity(shape, nullptr);
+  EXPECT_TRUE(lines.Has("No type"));
+  entity->SetSpeed(Vector3P(0, 0, 10));
+  EXPECT_EQ(entity->Visible(), 0.0f);
+  EXPECT_EQ(entity->Audible(), 0.0f);
+  entity->SetFireVisibility(7.0f, 3.0f, 1.0f);
+  EXPECT_EQ(entity->Visible(), 7.0f);
+  EXPECT_EQ(entity->Audible(), 3.0f);
+  entity->SetFireVisibility(-1.0f, std::numeric_limits<float>::quiet_NaN(), 1.0f);
+  EXPECT_TRUE(SameFloat(entity->Visible(), 0.0f));
+  EXPECT_TRUE(SameFloat(entity->Audible(), 0.0f));
+}
+
 TEST_F(EntityAIQueriesTest, InfraredScanRangeIsClamped) {
   const float previous = GViewDistance;
   GViewDistance = 1000.0f;
@@ -418,6 +522,32 @@ TEST_F(EntityAIQueriesTest, WhoCanLockOn) {
     EXPECT_EQ(entity->CanBeLockedBy(ammo), c.locked);
   }
   EXPECT_FALSE(Make()->CanBeLockedBy(nullptr));
+}
+
+// Every combination of the type's flags, airborne and the ammunition's locks,
+// with and without a type, against the rules in their written order.
+TEST_F(EntityAIQueriesTest, LockingFollowsItsRulesInEveryCombination) {
+  Ref<AmmoType> ammo = new AmmoType(ParamEntryPtr());
+  Ref<QueryEntity> typed = Make();
+  Ref<QueryEntity> untyped = new QueryEntity(nullptr, nullptr);
+  for (int bits = 0; bits < 64; ++bits) {
+    const bool laserTarget = bits & 1, irTarget = bits & 2, airborne = bits & 4;
+    ammo->irLock = bits & 8;
+    ammo->laserLock = bits & 16;
+    ammo->airLock = bits & 32;
+    type->SetFlag(EntityAIType::FlagLaserTarget, laserTarget);
+    type->SetFlag(EntityAIType::FlagIrTarget, irTarget);
+    for (QueryEntity *entity : {typed.GetRef(), untyped.GetRef()}) {
+      const bool hasType = entity == typed.GetRef();
+      entity->airborne = airborne;
+      bool expected = true;
+      if (hasType && laserTarget) expected = ammo->laserLock;
+      else if (ammo->laserLock && !ammo->irLock) expected = false;
+      else if (airborne && !ammo->airLock) expected = false;
+      else if (!(hasType && irTarget) && ammo->irLock) expected = false;
+      EXPECT_EQ(entity->CanBeLockedBy(ammo), expected) << "combination " << bits << " type " << hasType;
+    }
+  }
 }
 
 // ---- sizes and cameras ----
