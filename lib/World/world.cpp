@@ -611,7 +611,8 @@ void World::SimulateSlowLists(float deltaT, EntityStep step) {
     for (int i = 0; i < k; ++i) {
       Entity *entity = _verySlowVehicles.EntityAt(_verySlowVehiclesIndex + i);
       if (!entity || !step) continue;
-      entity->SetPrec(0);
+      // As the walks store it.
+      _verySlowVehicles.StoreStepLevel(_verySlowVehiclesIndex + i, 0);
       EntityList::StepHold hold(_verySlowVehicles, entity);
       (entity->*step)(VerySlowStep, 0);
     }

@@ -461,7 +461,9 @@ void World::SimulateEntitiesAI(float deltaT, Entity *always, float radius) {
   for (int i = 0; i < nearList.Size(); ++i) {
     Entity *entity = nearList.EntityAt(i);
     if (!entity) continue;
-    entity->SetPrec(0);
+    // The walks' store of the level: no write, and no change noted in the
+    // list, where the entry already holds level 0 for the entity.
+    nearList.StoreStepLevel(i, 0);
     if (selective && (entity == always || (entity->GetPosition() - camera).SquareSize() < radius2)) {
       const EntityList::StepHold hold(nearList, entity);
       entity->SimulateAIRest(deltaT, 0);

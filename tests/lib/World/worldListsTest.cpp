@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <functional>
 #include <string>
 #include <vector>
@@ -917,6 +918,91 @@ TEST_F(WorldListsTest, ReSortingFollowsEveryWriteOfTheLevelLocalityAndList) {
   }
   GViewDistance = previousView;
   GObjectViewDistance = previousObjects;
+}
+
+
+TEST_F(WorldListsTest, TheAIPassAndTheVerySlowShareStoreLevelZeroAfterEveryWriteOfTheLevel) {
+  // Both store the level through the list's copy of the level byte, which
+  // leaves the write out where the copy is current and already 0.
+  const Vector3P observer(0, 0, 0);
+  struct Case {
+    const char *name;
+    // Writes the level byte, or something the entry copies, of an entity
+    // whose entry holds level 0 and current copies.
+    std::function<void(World &, OpenEntity &)> change;
+  };
+  const Case cases[] = {
+      {"SetPrec", [](World &, OpenEntity &e) { e.SetPrec(2); }},
+      {"SetPrec to the same level", [](World &, OpenEntity &e) { e.SetPrec(0); }},
+      {"SetLocal, then SetPrec", [](World &, OpenEntity &e) {
+         e.SetLocal(false);
+         e.SetPrec(3);
+       }},
+      {"UpdatePrecisionClass for other viewers", [](World &, OpenEntity &e) {
+         const Vector3P far(2000, 0, 0);
+         e.UpdatePrecisionClass(&far, 1);
+       }},
+      {"a network position update", [](World &, OpenEntity &e) {
+         std::unique_ptr<NetworkMessage> message(CreateNetworkMessage(NMTUpdatePositionVehicle));
+         auto &m = dynamic_cast<NetworkMessageUpdatePositionVehicle &>(*message);
+         m.position = e.Position();
+         m.orientation = e.Orientation();
+         m.prec = 1;
+         NetworkMessageContext context(message.get(), GetNetworkMessageFormat(NMTUpdatePositionVehicle),
+                                       NMCUpdatePosition, false);
+         ASSERT_EQ(e.TransferMsg(context), TMOK);
+       }},
+      {"the step of another list that holds it", [](World &w, OpenEntity &e) {
+         EntityList &own = *e.GetList();
+         w.SlowVehicles().AddToLevel(0, &e);
+         w.SimulateList(w.SlowVehicles().VisibleNear(), 0.0f, StepOp, 3);
+         e.ForceList(&own);
+       }},
+  };
+  for (const bool verySlow : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (verySlow ? ", very slow share" : ", AI pass"));
+      Ref<OpenEntity> entity = new OpenEntity(nullptr, type);
+      entity->SetPosition(Vector3P(50, 0, 0));
+      EntityList &list = verySlow ? world.VerySlowVehicles() : world.Vehicles().Level(0);
+      if (verySlow) {
+        // Alone in the list with a cursor at it: 50 x 0.1 x 0.2 is one.
+        for (int i = 0; i < 49; ++i) list.Add(Make("pad" + std::to_string(i)));
+        list.Add(entity);
+      } else {
+        world.Vehicles().AddToLevel(0, entity);
+        // The re-sort reads the entity and clears the change marks, so
+        // that the entry answers from its copies.
+        for (int pass = 0; pass < 2; ++pass)
+          world.RedistributeList(world.Vehicles(), world.Vehicles().Level(0), 0, &observer, 1);
+      }
+      auto pass = [&] {
+        if (verySlow) {
+          world.SetVerySlowVehiclesIndex(list.Find(entity));
+          world.SimulateSlowLists(0.1f, SecondOp);
+        } else {
+          world.SimulateEntitiesAI(0.025f, nullptr, FLT_MAX);
+        }
+      };
+      pass();
+      ASSERT_EQ(entity->GetPrec(), 0);
+      c.change(world, *entity);
+      ASSERT_EQ(entity->GetList(), &list);
+      pass();
+      EXPECT_EQ(entity->GetPrec(), 0);
+      if (!verySlow) {
+        // The copy the list keeps agrees with the entity: a re-sort from
+        // it gives the entity's own answer.
+        entity->SetLocal(true);
+        world.Vehicles().Level(0).Redistribute(0, &observer, 1);
+        const int stored = entity->GetPrec();
+        EXPECT_EQ(stored, entity->UpdatePrecisionClass(&observer, 1));
+      }
+      world.Vehicles().Clear();
+      world.SlowVehicles().Clear();
+      world.VerySlowVehicles().Clear();
+    }
+  }
 }
 
 } // namespace worldliststest
