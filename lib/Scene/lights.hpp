@@ -226,13 +226,6 @@ protected:
   // its mere presence made every caller's loop keep the light's values and
   // its own in memory. The facing choice is a lane compare, not a flag moved
   // over from the integer registers.
-  //
-  // Both cases are one sum and one product: the ambient plus either the
-  // diffuse part (facing) or -0 (away), times either the faded or the plain
-  // min(cap, a2 / d2). Adding -0 leaves every value as it was (-0 and NaN
-  // included), so the away case gives the very bits of ambient x min(cap,
-  // a2 / d2), and the choice is made before the sum instead of between two
-  // finished colours: fewer steps wait on the division.
   __m128 LitLanes(float d2, float a2, float dot, float fadeNum, float fadeDen, bool inner) const {
     const __m128 d2Lanes = _mm_set1_ps(d2);
     // (dot, a2) / (root, d2) as one division: c and a2 / d2 in the first two
@@ -240,16 +233,15 @@ protected:
     const __m128 q = _mm_div_ps(_mm_unpacklo_ps(_mm_set1_ps(dot), _mm_set1_ps(a2)), _mm_sqrt_ss(d2Lanes));
     const __m128 cLanes = _mm_shuffle_ps(q, q, 0x00);
     const __m128 fLanes = _mm_min_ps(_mm_shuffle_ps(q, q, 0x55), _mm_set1_ps(LitColorCap));
+    // Inside the inner cone (and for a point light) the fade is 1, and f x 1
+    // is f.
+    const __m128 scale = inner ? fLanes : _mm_set1_ps(_mm_cvtss_f32(fLanes) * (fadeNum / fadeDen));
     const __m128 ambient = _mm_loadu_ps(&_combinedAmbient.r), diffuse = _mm_loadu_ps(&_combinedDiffuse.r);
+    const __m128 lit = _mm_mul_ps(_mm_add_ps(ambient, _mm_mul_ps(diffuse, cLanes)), scale);
+    const __m128 away = _mm_mul_ps(ambient, fLanes);
     const __m128 zero = _mm_setzero_ps();
     const __m128 facing = _mm_and_ps(_mm_cmpgt_ps(cLanes, zero), _mm_cmpgt_ps(d2Lanes, zero));
-    const __m128 part = _mm_or_ps(_mm_and_ps(facing, _mm_mul_ps(diffuse, cLanes)), _mm_andnot_ps(facing, _mm_set1_ps(-0.0f)));
-    // Inside the inner cone (and for a point light) the fade is 1, and f x 1
-    // is f; a surface facing away is never faded.
-    const __m128 scale =
-        inner ? fLanes
-              : _mm_or_ps(_mm_and_ps(facing, _mm_set1_ps(_mm_cvtss_f32(fLanes) * (fadeNum / fadeDen))), _mm_andnot_ps(facing, fLanes));
-    return _mm_mul_ps(_mm_add_ps(ambient, part), scale);
+    return _mm_or_ps(_mm_and_ps(facing, lit), _mm_andnot_ps(facing, away));
   }
 
   Color _diffuse{0, 0, 0, 1}, _ambient{0, 0, 0, 1};
@@ -368,11 +360,11 @@ public:
     // branches again): few points are lit, so that branch is nearly always
     // taken the same way, while the reach or the side of the light alone
     // changes at random from point to point. One compare of
-    // (d2, -axial, axial^2, axial^2) < (100 r2, 0, cos(outer)^2 d2, the same)
-    // tests the reach in lane 0 and axial > 0 (the sign flipped exactly) in
-    // lane 1; lanes 2 and 3 are set where the point lies outside the outer
-    // cone (never for NaN, whose first two lanes are clear). The point is lit
-    // where exactly the first two lanes are set.
+    // (d2, -axial, axial^2, axial^2) < (100 r2, 0, cos(outer)^2 d2, the same):
+    // lane 0 is the reach, lane 1 axial > 0 (the sign flipped exactly), and
+    // lanes 2 and 3 are set where the point lies outside the outer cone. The
+    // point is lit where exactly lanes 0 and 1 are set; a coordinate that is
+    // not a number clears lane 0 or 1 and leaves the point black.
     const __m128 lhs = _mm_shuffle_ps(_mm_xor_ps(sums, _mm_setr_ps(0, -0.0f, 0, 0)), _mm_mul_ps(sums, sums), _MM_SHUFFLE(1, 1, 1, 0));
     const __m128 rhs = _mm_shuffle_ps(_mm_setr_ps(ReachFactor2 * r2, 0, 0, 0), _mm_mul_ps(sums, _mm_set1_ps(_cosOuter2)), _MM_SHUFFLE(0, 0, 1, 0));
     unsigned lit = _mm_movemask_ps(_mm_cmplt_ps(lhs, rhs));
