@@ -359,12 +359,15 @@ public:
     // it (the empty statement keeps the compiler from splitting them into
     // branches again): few points are lit, so that branch is nearly always
     // taken the same way, while the reach or the side of the light alone
-    // changes at random from point to point. Lane 0 tests d2 < 100 r2, lane
-    // 1 both -axial < 0 (axial > 0, the sign flipped exactly) and
-    // cos(outer)^2 d2 <= axial^2.
-    const __m128 near = _mm_cmplt_ps(_mm_xor_ps(sums, _mm_setr_ps(0, -0.0f, 0, 0)), _mm_setr_ps(ReachFactor2 * r2, 0, 0, 0));
-    const __m128 inCone = _mm_cmple_ps(_mm_mul_ps(_mm_unpacklo_ps(sums, sums), _mm_set1_ps(_cosOuter2)), _mm_mul_ps(sums, sums));
-    unsigned lit = _mm_movemask_ps(_mm_and_ps(near, _mm_move_ss(inCone, near))) & 3;
+    // changes at random from point to point. One compare of
+    // (d2, -axial, axial^2, axial^2) < (100 r2, 0, cos(outer)^2 d2, the same):
+    // lane 0 is the reach, lane 1 axial > 0 (the sign flipped exactly), and
+    // lanes 2 and 3 are set where the point lies outside the outer cone. The
+    // point is lit where exactly lanes 0 and 1 are set; a coordinate that is
+    // not a number clears lane 0 or 1 and leaves the point black.
+    const __m128 lhs = _mm_shuffle_ps(_mm_xor_ps(sums, _mm_setr_ps(0, -0.0f, 0, 0)), _mm_mul_ps(sums, sums), _MM_SHUFFLE(1, 1, 1, 0));
+    const __m128 rhs = _mm_shuffle_ps(_mm_setr_ps(ReachFactor2 * r2, 0, 0, 0), _mm_mul_ps(sums, _mm_set1_ps(_cosOuter2)), _MM_SHUFFLE(0, 0, 1, 0));
+    unsigned lit = _mm_movemask_ps(_mm_cmplt_ps(lhs, rhs));
     asm("" : "+r"(lit));
     // The normal is read for every point, lit or not: callers walk arrays of
     // points and normals, and reading the normals of the few lit points only

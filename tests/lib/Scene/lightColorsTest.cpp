@@ -218,6 +218,55 @@ TEST(LightColors, LitColoursAtTheEdgesOfReachAndSideAndAtPointsThatAreNotFinite)
   }
 }
 
+// A combined ambient of -0 in one channel beside a positive diffuse: a
+// surface facing away keeps the ambient's sign (-0 x f is -0), where a
+// form that added a plain 0 in place of the diffuse part would give +0.
+// Both lights, facing away and facing the light, inside the reflector's
+// inner cone and in its fade.
+TEST(LightColors, LitColoursKeepTheSignOfANegativeZeroAmbient) {
+  TLMaterial material;
+  material.diffuse = Color(-0.0f, 0.5f, 0.5f, 1);
+  material.ambient = Color(0, 0.5f, 0.5f, 1);
+  material.emissive = Color(1, 1, 1, 1);
+  // Red: (-0 x 1 + 0 x -1) x 1 = -0 ambient, 1 diffuse.
+  LightPoint point(Color(1, 0.5f, 0.5f, 1), Color(-1, 0.2f, 0.2f, 1));
+  LightReflector beam(Color(1, 0.5f, 0.5f, 1), Color(-1, 0.2f, 0.2f, 1), 60);
+  for (LightPositionedColored *light : {static_cast<LightPositionedColored *>(&point),
+                                        static_cast<LightPositionedColored *>(&beam)}) {
+    light->SetBrightness(0.2f);
+    light->PrepareColors(material, 1);
+    ASSERT_TRUE(std::signbit(light->GetCombinedAmbient().r));
+    ASSERT_EQ(light->GetCombinedAmbient().r, 0.0f);
+    ASSERT_GT(light->GetCombinedDiffuse().r, 0.0f);
+  }
+  // The beam points along (0, 0, 1) from the origin with a reach of 100 m;
+  // at 40 m along it the inner cone ends about 9.4 m off the axis and the
+  // outer one about 14.4 m off.
+  struct Case {
+    const char *name;
+    Vector3P point, normal;
+  };
+  const Case cases[] = {
+      {"on the axis, facing away", Vector3P(0, 0, 40), Vector3P(0, 0, 1)},
+      {"on the axis, facing the light", Vector3P(0, 0, 40), Vector3P(0, 0, -1)},
+      {"in the fade, facing away", Vector3P(12, 0, 40), Vector3P(0.3f, 0, 0.95393920f)},
+      {"in the fade, facing the light", Vector3P(12, 0, 40), Vector3P(-0.3f, 0, -0.95393920f)},
+      {"near the light, at a right angle", Vector3P(0, 0, 5), Vector3P(1, 0, 0)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Color lit(9, 9, 9, 9);
+    point.GetLitColor(lit, c.point, c.normal);
+    const Color plainPoint = PlainPointLitColor(point, c.point, c.normal);
+    EXPECT_EQ(std::memcmp(&lit, &plainPoint, sizeof lit), 0) << lit.r << " " << lit.g << " " << lit.b << " " << lit.a;
+    lit = Color(9, 9, 9, 9);
+    beam.GetLitColor(lit, c.point, c.normal);
+    const Color plainBeam = PlainReflectorLitColor(beam, c.point, c.normal);
+    EXPECT_NE(plainBeam, Color(0, 0, 0, 1));
+    EXPECT_EQ(std::memcmp(&lit, &plainBeam, sizeof lit), 0) << lit.r << " " << lit.g << " " << lit.b << " " << lit.a;
+  }
+}
+
 TEST(LightColors, ALightWithoutStartDistanceLightsNothing) {
   LightPoint light(Color(1, 1, 1, 1), Color(1, 1, 1, 1));
   light.SetBrightness(0);
