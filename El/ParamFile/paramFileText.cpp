@@ -7,7 +7,9 @@
 #include <cstdarg>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/ParamFile/paramClassSources.hpp"
@@ -108,6 +110,46 @@ RStringB InternText(const std::string &text) {
   if (GInternCache) return GInternCache->Intern(text.data(), text.size());
   return RStringB(text.c_str());
 }
+
+// Lists that collect an array's items while it is read, one per nesting
+// depth, kept for one read. The items go into the array at its end, so that
+// the array's storage is allocated once at its final size instead of growing
+// while it is read and shrinking to its size at the end.
+class ArrayItemLists {
+public:
+  // The free list of the depth (empty), or null when it is in use.
+  ParamRawArray *Take(int depth) {
+    size_t at = static_cast<size_t>(depth);
+    while (_lists.size() <= at) _lists.push_back(std::make_unique<List>());
+    List &list = *_lists[at];
+    if (list.busy) return nullptr;
+    list.busy = true;
+    return &list.items;
+  }
+  void Give(int depth) { _lists[static_cast<size_t>(depth)]->busy = false; }
+
+private:
+  struct List {
+    ParamRawArray items;
+    bool busy = false;
+  };
+  std::vector<std::unique_ptr<List>> _lists;
+};
+
+// The lists of the file being read on this thread (null outside a read).
+thread_local ArrayItemLists *GArrayItemLists = nullptr;
+
+class ArrayItemListsScope {
+public:
+  ArrayItemListsScope() : _previous(GArrayItemLists) { GArrayItemLists = &_lists; }
+  ~ArrayItemListsScope() { GArrayItemLists = _previous; }
+  ArrayItemListsScope(const ArrayItemListsScope &) = delete;
+  ArrayItemListsScope &operator=(const ArrayItemListsScope &) = delete;
+
+private:
+  ArrayItemLists _lists;
+  ArrayItemLists *_previous;
+};
 
 // Appends the bytes that follow for which keep[byte] holds, as far as the
 // stream's current block reaches, and passes over them: each of them would
@@ -291,9 +333,12 @@ void ClassifyWord(std::string &word, ParamFile *file, MakeInt makeInt, MakeFloat
     Evaluator *evaluator = file ? file->GetEvaluator() : nullptr;
     word = evaluator ? evaluator->EvaluateString(word.c_str() + 6).Data() : "";
   }
-  // Plain decimals ("-12", "4.75") are the common case: read them directly.
-  // They give what ScanInt / ScanFloat give (a short integer never clamps;
-  // from_chars rounds as strtod does); every other form takes the full path.
+  // Plain decimals ("-12", "4.75", "4.75e-2") and hexadecimal integers
+  // ("0x1F") are the common case: read them directly. They give what
+  // ScanInt / ScanFloat give (a short integer never clamps; from_chars rounds
+  // as strtod does and leaves a result out of range to the full path; a
+  // hexadecimal integer wraps as ScanInt's does); every other form takes the
+  // full path.
   {
     const char *p = word.data();
     const char *end = p + word.size();
@@ -306,10 +351,35 @@ void ClassifyWord(std::string &word, ParamFile *file, MakeInt makeInt, MakeFloat
       for (const char *d = digits; d < q; ++d) value = value * 10 + (*d - '0');
       return makeInt(*p == '-' ? -value : value);
     }
-    if (intDigits > 0 && q < end && *q == '.') {
-      const char *f = ++q;
-      while (q < end && *q >= '0' && *q <= '9') ++q;
-      if (q == end && q > f) {
+    if (intDigits == 1 && digits == p && *p == '0' && end - q > 1 && (*q == 'x' || *q == 'X')) {
+      uint32_t acc = 0;
+      const char *h = q + 1;
+      for (; h < end; ++h) {
+        unsigned c = static_cast<unsigned char>(*h);
+        unsigned digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else break;
+        acc = acc * 16 + digit;
+      }
+      if (h == end) return makeInt(static_cast<int32_t>(acc));
+    }
+    if (intDigits > 0 && q < end) {
+      bool number = true;
+      if (*q == '.') {
+        const char *f = ++q;
+        while (q < end && *q >= '0' && *q <= '9') ++q;
+        number = q > f;
+      }
+      if (number && q < end && (*q == 'e' || *q == 'E')) {
+        ++q;
+        if (q < end && (*q == '+' || *q == '-')) ++q;
+        const char *x = q;
+        while (q < end && *q >= '0' && *q <= '9') ++q;
+        number = q > x;
+      }
+      if (number && q == end) {
         double value = 0;
         auto result = std::from_chars(p, end, value);
         if (result.ec == std::errc() && result.ptr == end) return makeFloat(static_cast<float>(value));
@@ -332,6 +402,59 @@ bool GetParamWord(QIStream &in, std::string &word, const char *terminators, bool
 
 // ---- arrays ------------------------------------------------------------------------------
 
+namespace {
+
+// Where ParseArrayBody puts the items it reads: a list of the read's when
+// one is free, else the array itself. The items go into the array, in their
+// order, when the array ends (its storage then holds exactly its items, as
+// after growing and shrinking) or before anything else can look at it: an
+// error, or an "__EVAL" word, whose evaluator runs with the items in place.
+class ArrayItemTarget {
+public:
+  ArrayItemTarget(ParamRawArray &array, int depth) : _array(array), _depth(depth) {
+    if (GArrayItemLists) _list = GArrayItemLists->Take(depth);
+  }
+  ~ArrayItemTarget() { Flush(); }
+  ArrayItemTarget(const ArrayItemTarget &) = delete;
+  ArrayItemTarget &operator=(const ArrayItemTarget &) = delete;
+
+  ParamRawArray &Items() { return _list ? *_list : _array; }
+  // Moves the collected items into the array as its Add would; later items
+  // go to the array directly.
+  void Flush() {
+    if (!_list) return;
+    AutoArray<Ref<IParamArrayValue>> &from = _list->Items();
+    AutoArray<Ref<IParamArrayValue>> &to = _array.Items();
+    for (auto &item : from) to.Add(std::move(item));
+    Release();
+  }
+  // The array's end: its storage becomes exactly its items.
+  void Finish() {
+    AutoArray<Ref<IParamArrayValue>> &to = _array.Items();
+    if (!_list) {
+      to.Realloc(to.Size());
+      return;
+    }
+    AutoArray<Ref<IParamArrayValue>> &from = _list->Items();
+    to.Realloc(to.Size() + from.Size());
+    for (auto &item : from) to.AddFast(std::move(item));
+    Release();
+  }
+
+private:
+  void Release() {
+    _list->Items().Resize(0);
+    GArrayItemLists->Give(_depth);
+    _list = nullptr;
+  }
+
+  ParamRawArray &_array;
+  ParamRawArray *_list = nullptr;
+  int _depth;
+};
+
+} // namespace
+
 LSError ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int depth) {
   int c = SkipWhite(in);
   if (c != '{') {
@@ -343,12 +466,13 @@ LSError ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int 
     return LSStructure;
   }
   std::string word;
+  ArrayItemTarget target(array, depth);
   for (;;) {
     c = SkipWhite(in);
     int d;
     if (c == '{') {
       UnGet(in, c);
-      auto *nested = static_cast<ParamArrayValueArray *>(array.AppendArray());
+      auto *nested = static_cast<ParamArrayValueArray *>(target.Items().AppendArray());
       LSError result = ParseArrayBody(*nested, in, file, depth + 1);
       if (result) return result;
       d = in.GetChar();
@@ -362,7 +486,7 @@ LSError ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int 
       GetWordImpl(in, word, ItemTerminators(), nullptr);
       d = in.GetChar();
       if (d == ',' || d == ';' || !word.empty())
-        array.Append(new ParamArrayValueExpression(InternText(word)));
+        target.Items().Append(new ParamArrayValueExpression(InternText(word)));
     } else {
       UnGet(in, c);
       bool quoted = false;
@@ -372,12 +496,13 @@ LSError ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int 
       // of an empty text item reads back.
       if (d == ',' || d == ';' || !word.empty() || quoted) {
         if (quoted) {
-          array.Append(new ParamArrayValueText(InternText(word)));
+          target.Items().Append(new ParamArrayValueText(InternText(word)));
         } else {
+          if (word.compare(0, 6, "__EVAL") == 0) target.Flush();
+          ParamRawArray &items = target.Items();
           ClassifyWord(
-              word, file, [&](int32_t i) { array.AppendInt(i); },
-              [&](float f) { array.AppendFloat(f); },
-              [&](const std::string &s) { array.Append(new ParamArrayValueText(InternText(s))); });
+              word, file, [&](int32_t i) { items.AppendInt(i); }, [&](float f) { items.AppendFloat(f); },
+              [&](const std::string &s) { items.Append(new ParamArrayValueText(InternText(s))); });
         }
       }
     }
@@ -390,7 +515,7 @@ LSError ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int 
     if (d == '}') {
       int e = SkipWhite(in);
       UnGet(in, e);
-      array.Items().Realloc(array.Size());
+      target.Finish();
       return LSOK;
     }
     if (d < 0) ReportParseError(in, "EOF encountered.");
@@ -652,6 +777,7 @@ LSError ParamFile::ParseStream(QIStream &in, IParamClassSource *source, GameVarS
   LSError result;
   {
     InternCacheScope interning;
+    ArrayItemListsScope arrayItems;
     result = ParseBody(in, this, 0);
   }
   _evaluator->EndContext();
