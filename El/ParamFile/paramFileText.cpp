@@ -324,12 +324,23 @@ const Terminators &ItemTerminators() {
   return items;
 }
 
+// The word is exactly the keyword (the lengths are compared first).
+template <size_t N>
+inline bool IsWord(const std::string &word, const char (&keyword)[N]) {
+  return word.size() == N - 1 && std::memcmp(word.data(), keyword, N - 1) == 0;
+}
+
+// The word starts with "__EVAL".
+inline bool StartsWithEval(const std::string &word) {
+  return word.size() >= 6 && std::memcmp(word.data(), "__EVAL", 6) == 0;
+}
+
 // An unquoted word: "__EVAL" replaced by the evaluator's text, then an
 // integer, a float or a text.
 template <class MakeInt, class MakeFloat, class MakeText>
 void ClassifyWord(std::string &word, ParamFile *file, MakeInt makeInt, MakeFloat makeFloat,
                   MakeText makeText) {
-  if (word.compare(0, 6, "__EVAL") == 0) {
+  if (StartsWithEval(word)) {
     Evaluator *evaluator = file ? file->GetEvaluator() : nullptr;
     word = evaluator ? evaluator->EvaluateString(word.c_str() + 6).Data() : "";
   }
@@ -367,19 +378,44 @@ void ClassifyWord(std::string &word, ParamFile *file, MakeInt makeInt, MakeFloat
     }
     if (intDigits > 0 && q < end) {
       bool number = true;
+      const char *fraction = q, *fractionEnd = q;
       if (*q == '.') {
-        const char *f = ++q;
+        fraction = ++q;
         while (q < end && *q >= '0' && *q <= '9') ++q;
-        number = q > f;
+        fractionEnd = q;
+        number = q > fraction;
       }
+      const char *exponent = q, *exponentEnd = q;
+      bool exponentNegative = false;
       if (number && q < end && (*q == 'e' || *q == 'E')) {
         ++q;
-        if (q < end && (*q == '+' || *q == '-')) ++q;
-        const char *x = q;
+        if (q < end && (*q == '+' || *q == '-')) exponentNegative = *q++ == '-';
+        exponent = q;
         while (q < end && *q >= '0' && *q <= '9') ++q;
-        number = q > x;
+        exponentEnd = q;
+        number = q > exponent;
       }
       if (number && q == end) {
+        // Up to 15 digits and a power of ten up to 22 are exact doubles, and
+        // their one product or quotient is the correctly rounded value of
+        // the text: the double from_chars gives.
+        size_t fractionDigits = static_cast<size_t>(fractionEnd - fraction);
+        if (intDigits + fractionDigits <= 15 && exponentEnd - exponent <= 3) {
+          int power = 0;
+          for (const char *d = exponent; d < exponentEnd; ++d) power = power * 10 + (*d - '0');
+          power = (exponentNegative ? -power : power) - static_cast<int>(fractionDigits);
+          if (power >= -22 && power <= 22) {
+            static constexpr double Powers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            uint64_t mantissa = 0;
+            for (const char *d = digits; d < digits + intDigits; ++d) mantissa = mantissa * 10 + uint64_t(*d - '0');
+            for (const char *d = fraction; d < fractionEnd; ++d) mantissa = mantissa * 10 + uint64_t(*d - '0');
+            double value = static_cast<double>(mantissa);
+            value = power < 0 ? value / Powers[-power] : value * Powers[power];
+            return makeFloat(static_cast<float>(*p == '-' ? -value : value));
+          }
+        }
         double value = 0;
         auto result = std::from_chars(p, end, value);
         if (result.ec == std::errc() && result.ptr == end) return makeFloat(static_cast<float>(value));
@@ -498,7 +534,7 @@ LSError ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int 
         if (quoted) {
           target.Items().Append(new ParamArrayValueText(InternText(word)));
         } else {
-          if (word.compare(0, 6, "__EVAL") == 0) target.Flush();
+          if (StartsWithEval(word)) target.Flush();
           ParamRawArray &items = target.Items();
           ClassifyWord(
               word, file, [&](int32_t i) { items.AppendInt(i); }, [&](float f) { items.AppendFloat(f); },
@@ -587,7 +623,7 @@ LSError ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
     UnGet(in, c);
     GetAlphaWord(in, name);
 
-    if (name == "delete") {
+    if (IsWord(name, "delete")) {
       GetAlphaWord(in, name);
       c = SkipWhite(in);
       if (c != ';') {
@@ -600,7 +636,7 @@ LSError ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
       continue;
     }
 
-    if (name == "class") {
+    if (IsWord(name, "class")) {
       GetAlphaWord(in, name);
       c = SkipWhite(in);
       if (c == ';') {
@@ -642,7 +678,7 @@ LSError ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
       continue;
     }
 
-    if (name == "enum") {
+    if (IsWord(name, "enum")) {
       GetAlphaWord(in, name);
       c = SkipWhite(in);
       if (c != '{') {
@@ -672,7 +708,7 @@ LSError ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
       continue;
     }
 
-    if (name == "__EXEC") {
+    if (IsWord(name, "__EXEC")) {
       c = SkipWhite(in);
       if (c != '(') {
         ReportParseError(in, "%s: '%c' encountered instead of '('", GetContext().Data(), c);

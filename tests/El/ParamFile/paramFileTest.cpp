@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
@@ -186,6 +187,54 @@ TEST(ParamText, NumberWordsReadAsTheScannersReadThem) {
     ASSERT_EQ(l->GetSize(), 2) << word;
     check((*l)[0], " (item)");
     check((*l)[1], " (last item)");
+  }
+}
+
+// Generated decimals of every length around the exact-double limits (15
+// digits, powers of ten to 22), with and without exponents and signs: each
+// array item is what ScanInt, then ScanFloat, give for its word.
+TEST(ParamText, GeneratedDecimalsReadAsTheScannersReadThem) {
+  uint64_t state = 12345;
+  auto next = [&state](int n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int>((state >> 33) % static_cast<uint64_t>(n));
+  };
+  std::vector<std::string> words;
+  for (int n = 0; n < 6000; ++n) {
+    std::string word = next(4) == 0 ? "-" : "";
+    int intDigits = 1 + next(12), fractionDigits = next(3) == 0 ? 0 : 1 + next(12);
+    for (int d = 0; d < intDigits; ++d) word += static_cast<char>('0' + next(10));
+    if (fractionDigits) word += '.';
+    for (int d = 0; d < fractionDigits; ++d) word += static_cast<char>('0' + next(10));
+    if (next(2)) {
+      word += next(2) ? 'e' : 'E';
+      int sign = next(3);
+      if (sign) word += sign == 1 ? '-' : '+';
+      word += std::to_string(next(40));
+    }
+    words.push_back(word);
+  }
+  std::string text = "l[] = {";
+  for (const std::string &word : words) text += word + ",";
+  text += "};";
+  ParamFile file;
+  ASSERT_EQ(ParseString(file, text), 0);
+  ParamEntryPtr l = file >> "l";
+  ASSERT_EQ(l->GetSize(), static_cast<int>(words.size()));
+  for (size_t n = 0; n < words.size(); ++n) {
+    const char *word = words[n].c_str();
+    const IParamArrayValue &item = (*l)[static_cast<int>(n)];
+    bool valid = false;
+    int32_t i = ScanInt(word, valid);
+    if (valid) {
+      EXPECT_TRUE(item.IsIntValue()) << word;
+      EXPECT_EQ(item.GetInt(), i) << word;
+      continue;
+    }
+    float f = ScanFloat(word, valid);
+    ASSERT_TRUE(valid) << word;
+    EXPECT_TRUE(item.IsFloatValue()) << word;
+    EXPECT_EQ(std::bit_cast<uint32_t>(item.GetFloat()), std::bit_cast<uint32_t>(f)) << word;
   }
 }
 
