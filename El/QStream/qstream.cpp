@@ -250,6 +250,13 @@ void QIStrStream::Init(const void *data, uint32_t size) {
   _readFromBuf = 0;
 }
 
+void QIStrStream::InitShared(QIStreamBuffer *buffer, uint32_t size) {
+  _block.buffer = buffer;
+  _block.start = 0;
+  _block.length = size;
+  _readFromBuf = 0;
+}
+
 void QIStrStream::InitFromOutput(const QOStream &out) {
   _block.buffer = out.GetBuffer();
   _block.start = 0;
