@@ -7,7 +7,9 @@
 #include <cstdarg>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/ParamFile/paramClassSources.hpp"
@@ -108,6 +110,46 @@ RStringB InternText(const std::string &text) {
   if (GInternCache) return GInternCache->Intern(text.data(), text.size());
   return RStringB(text.c_str());
 }
+
+// Lists that collect an array's items while it is read, one per nesting
+// depth, kept for one read. The items go into the array at its end, so that
+// the array's storage is allocated once at its final size instead of growing
+// while it is read and shrinking to its size at the end.
+class ArrayItemLists {
+public:
+  // The free list of the depth (empty), or null when it is in use.
+  ParamRawArray *Take(int depth) {
+    size_t at = static_cast<size_t>(depth);
+    while (_lists.size() <= at) _lists.push_back(std::make_unique<List>());
+    List &list = *_lists[at];
+    if (list.busy) return nullptr;
+    list.busy = true;
+    return &list.items;
+  }
+  void Give(int depth) { _lists[static_cast<size_t>(depth)]->busy = false; }
+
+private:
+  struct List {
+    ParamRawArray items;
+    bool busy = false;
+  };
+  std::vector<std::unique_ptr<List>> _lists;
+};
+
+// The lists of the file being read on this thread (null outside a read).
+thread_local ArrayItemLists *GArrayItemLists = nullptr;
+
+class ArrayItemListsScope {
+public:
+  ArrayItemListsScope() : _previous(GArrayItemLists) { GArrayItemLists = &_lists; }
+  ~ArrayItemListsScope() { GArrayItemLists = _previous; }
+  ArrayItemListsScope(const ArrayItemListsScope &) = delete;
+  ArrayItemListsScope &operator=(const ArrayItemListsScope &) = delete;
+
+private:
+  ArrayItemLists _lists;
+  ArrayItemLists *_previous;
+};
 
 // Appends the bytes that follow for which keep[byte] holds, as far as the
 // stream's current block reaches, and passes over them: each of them would
@@ -282,18 +324,32 @@ const Terminators &ItemTerminators() {
   return items;
 }
 
+// The word is exactly the keyword (the lengths are compared first).
+template <size_t N>
+inline bool IsWord(const std::string &word, const char (&keyword)[N]) {
+  return word.size() == N - 1 && std::memcmp(word.data(), keyword, N - 1) == 0;
+}
+
+// The word starts with "__EVAL".
+inline bool StartsWithEval(const std::string &word) {
+  return word.size() >= 6 && std::memcmp(word.data(), "__EVAL", 6) == 0;
+}
+
 // An unquoted word: "__EVAL" replaced by the evaluator's text, then an
 // integer, a float or a text.
 template <class MakeInt, class MakeFloat, class MakeText>
 void ClassifyWord(std::string &word, ParamFile *file, MakeInt makeInt, MakeFloat makeFloat,
                   MakeText makeText) {
-  if (word.compare(0, 6, "__EVAL") == 0) {
+  if (StartsWithEval(word)) {
     Evaluator *evaluator = file ? file->GetEvaluator() : nullptr;
     word = evaluator ? evaluator->EvaluateString(word.c_str() + 6).Data() : "";
   }
-  // Plain decimals ("-12", "4.75") are the common case: read them directly.
-  // They give what ScanInt / ScanFloat give (a short integer never clamps;
-  // from_chars rounds as strtod does); every other form takes the full path.
+  // Plain decimals ("-12", "4.75", "4.75e-2") and hexadecimal integers
+  // ("0x1F") are the common case: read them directly. They give what
+  // ScanInt / ScanFloat give (a short integer never clamps; from_chars rounds
+  // as strtod does and leaves a result out of range to the full path; a
+  // hexadecimal integer wraps as ScanInt's does); every other form takes the
+  // full path.
   {
     const char *p = word.data();
     const char *end = p + word.size();
@@ -306,10 +362,60 @@ void ClassifyWord(std::string &word, ParamFile *file, MakeInt makeInt, MakeFloat
       for (const char *d = digits; d < q; ++d) value = value * 10 + (*d - '0');
       return makeInt(*p == '-' ? -value : value);
     }
-    if (intDigits > 0 && q < end && *q == '.') {
-      const char *f = ++q;
-      while (q < end && *q >= '0' && *q <= '9') ++q;
-      if (q == end && q > f) {
+    if (intDigits == 1 && digits == p && *p == '0' && end - q > 1 && (*q == 'x' || *q == 'X')) {
+      uint32_t acc = 0;
+      const char *h = q + 1;
+      for (; h < end; ++h) {
+        unsigned c = static_cast<unsigned char>(*h);
+        unsigned digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else break;
+        acc = acc * 16 + digit;
+      }
+      if (h == end) return makeInt(static_cast<int32_t>(acc));
+    }
+    if (intDigits > 0 && q < end) {
+      bool number = true;
+      const char *fraction = q, *fractionEnd = q;
+      if (*q == '.') {
+        fraction = ++q;
+        while (q < end && *q >= '0' && *q <= '9') ++q;
+        fractionEnd = q;
+        number = q > fraction;
+      }
+      const char *exponent = q, *exponentEnd = q;
+      bool exponentNegative = false;
+      if (number && q < end && (*q == 'e' || *q == 'E')) {
+        ++q;
+        if (q < end && (*q == '+' || *q == '-')) exponentNegative = *q++ == '-';
+        exponent = q;
+        while (q < end && *q >= '0' && *q <= '9') ++q;
+        exponentEnd = q;
+        number = q > exponent;
+      }
+      if (number && q == end) {
+        // Up to 15 digits and a power of ten up to 22 are exact doubles, and
+        // their one product or quotient is the correctly rounded value of
+        // the text: the double from_chars gives.
+        size_t fractionDigits = static_cast<size_t>(fractionEnd - fraction);
+        if (intDigits + fractionDigits <= 15 && exponentEnd - exponent <= 3) {
+          int power = 0;
+          for (const char *d = exponent; d < exponentEnd; ++d) power = power * 10 + (*d - '0');
+          power = (exponentNegative ? -power : power) - static_cast<int>(fractionDigits);
+          if (power >= -22 && power <= 22) {
+            static constexpr double Powers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            uint64_t mantissa = 0;
+            for (const char *d = digits; d < digits + intDigits; ++d) mantissa = mantissa * 10 + uint64_t(*d - '0');
+            for (const char *d = fraction; d < fractionEnd; ++d) mantissa = mantissa * 10 + uint64_t(*d - '0');
+            double value = static_cast<double>(mantissa);
+            value = power < 0 ? value / Powers[-power] : value * Powers[power];
+            return makeFloat(static_cast<float>(*p == '-' ? -value : value));
+          }
+        }
         double value = 0;
         auto result = std::from_chars(p, end, value);
         if (result.ec == std::errc() && result.ptr == end) return makeFloat(static_cast<float>(value));
@@ -332,6 +438,59 @@ bool GetParamWord(QIStream &in, std::string &word, const char *terminators, bool
 
 // ---- arrays ------------------------------------------------------------------------------
 
+namespace {
+
+// Where ParseArrayBody puts the items it reads: a list of the read's when
+// one is free, else the array itself. The items go into the array, in their
+// order, when the array ends (its storage then holds exactly its items, as
+// after growing and shrinking) or before anything else can look at it: an
+// error, or an "__EVAL" word, whose evaluator runs with the items in place.
+class ArrayItemTarget {
+public:
+  ArrayItemTarget(ParamRawArray &array, int depth) : _array(array), _depth(depth) {
+    if (GArrayItemLists) _list = GArrayItemLists->Take(depth);
+  }
+  ~ArrayItemTarget() { Flush(); }
+  ArrayItemTarget(const ArrayItemTarget &) = delete;
+  ArrayItemTarget &operator=(const ArrayItemTarget &) = delete;
+
+  ParamRawArray &Items() { return _list ? *_list : _array; }
+  // Moves the collected items into the array as its Add would; later items
+  // go to the array directly.
+  void Flush() {
+    if (!_list) return;
+    AutoArray<Ref<IParamArrayValue>> &from = _list->Items();
+    AutoArray<Ref<IParamArrayValue>> &to = _array.Items();
+    for (auto &item : from) to.Add(std::move(item));
+    Release();
+  }
+  // The array's end: its storage becomes exactly its items.
+  void Finish() {
+    AutoArray<Ref<IParamArrayValue>> &to = _array.Items();
+    if (!_list) {
+      to.Realloc(to.Size());
+      return;
+    }
+    AutoArray<Ref<IParamArrayValue>> &from = _list->Items();
+    to.Realloc(to.Size() + from.Size());
+    for (auto &item : from) to.AddFast(std::move(item));
+    Release();
+  }
+
+private:
+  void Release() {
+    _list->Items().Resize(0);
+    GArrayItemLists->Give(_depth);
+    _list = nullptr;
+  }
+
+  ParamRawArray &_array;
+  ParamRawArray *_list = nullptr;
+  int _depth;
+};
+
+} // namespace
+
 LSError ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int depth) {
   int c = SkipWhite(in);
   if (c != '{') {
@@ -343,12 +502,13 @@ LSError ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int 
     return LSStructure;
   }
   std::string word;
+  ArrayItemTarget target(array, depth);
   for (;;) {
     c = SkipWhite(in);
     int d;
     if (c == '{') {
       UnGet(in, c);
-      auto *nested = static_cast<ParamArrayValueArray *>(array.AppendArray());
+      auto *nested = static_cast<ParamArrayValueArray *>(target.Items().AppendArray());
       LSError result = ParseArrayBody(*nested, in, file, depth + 1);
       if (result) return result;
       d = in.GetChar();
@@ -362,7 +522,7 @@ LSError ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int 
       GetWordImpl(in, word, ItemTerminators(), nullptr);
       d = in.GetChar();
       if (d == ',' || d == ';' || !word.empty())
-        array.Append(new ParamArrayValueExpression(InternText(word)));
+        target.Items().Append(new ParamArrayValueExpression(InternText(word)));
     } else {
       UnGet(in, c);
       bool quoted = false;
@@ -372,12 +532,13 @@ LSError ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int 
       // of an empty text item reads back.
       if (d == ',' || d == ';' || !word.empty() || quoted) {
         if (quoted) {
-          array.Append(new ParamArrayValueText(InternText(word)));
+          target.Items().Append(new ParamArrayValueText(InternText(word)));
         } else {
+          if (StartsWithEval(word)) target.Flush();
+          ParamRawArray &items = target.Items();
           ClassifyWord(
-              word, file, [&](int32_t i) { array.AppendInt(i); },
-              [&](float f) { array.AppendFloat(f); },
-              [&](const std::string &s) { array.Append(new ParamArrayValueText(InternText(s))); });
+              word, file, [&](int32_t i) { items.AppendInt(i); }, [&](float f) { items.AppendFloat(f); },
+              [&](const std::string &s) { items.Append(new ParamArrayValueText(InternText(s))); });
         }
       }
     }
@@ -390,7 +551,7 @@ LSError ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int 
     if (d == '}') {
       int e = SkipWhite(in);
       UnGet(in, e);
-      array.Items().Realloc(array.Size());
+      target.Finish();
       return LSOK;
     }
     if (d < 0) ReportParseError(in, "EOF encountered.");
@@ -462,7 +623,7 @@ LSError ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
     UnGet(in, c);
     GetAlphaWord(in, name);
 
-    if (name == "delete") {
+    if (IsWord(name, "delete")) {
       GetAlphaWord(in, name);
       c = SkipWhite(in);
       if (c != ';') {
@@ -475,7 +636,7 @@ LSError ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
       continue;
     }
 
-    if (name == "class") {
+    if (IsWord(name, "class")) {
       GetAlphaWord(in, name);
       c = SkipWhite(in);
       if (c == ';') {
@@ -517,7 +678,7 @@ LSError ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
       continue;
     }
 
-    if (name == "enum") {
+    if (IsWord(name, "enum")) {
       GetAlphaWord(in, name);
       c = SkipWhite(in);
       if (c != '{') {
@@ -547,7 +708,7 @@ LSError ParamClass::ParseBody(QIStream &in, ParamFile *file, int depth) {
       continue;
     }
 
-    if (name == "__EXEC") {
+    if (IsWord(name, "__EXEC")) {
       c = SkipWhite(in);
       if (c != '(') {
         ReportParseError(in, "%s: '%c' encountered instead of '('", GetContext().Data(), c);
@@ -652,6 +813,7 @@ LSError ParamFile::ParseStream(QIStream &in, IParamClassSource *source, GameVarS
   LSError result;
   {
     InternCacheScope interning;
+    ArrayItemListsScope arrayItems;
     result = ParseBody(in, this, 0);
   }
   _evaluator->EndContext();

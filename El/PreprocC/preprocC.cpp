@@ -339,7 +339,7 @@ void Preproc::Define(const char *name, const char *value) {
   DefineRef ref;
   ref.symb = new DefineSymb;
   ref.symb->name = RString(name);
-  ref.symb->body = RString(value ? value : "");
+  ref.symb->SetBody(value ? value : "");
   _defines.Add(ref);
 }
 
@@ -814,7 +814,7 @@ bool Preproc::DoDefine(Reader &r, Sink &out) {
     }
     GetToken(r);
   }
-  symb->body = RString(body.c_str());
+  symb->SetBody(body.c_str());
   NoteDefined(symb->name.Data());
   DefineRef ref;
   ref.symb = symb;
@@ -859,6 +859,11 @@ bool Preproc::DoConditional(Reader &r, Sink *out, bool ifdef) {
 }
 
 Preproc::DefineSymb::~DefineSymb() = default;
+
+void Preproc::DefineSymb::SetBody(const char *text) {
+  body = RString(text);
+  bodyBlock.Free();
+}
 
 void Preproc::ReleaseArguments(DefineSymb &macro, MacTableList *args, bool complete) {
   if (!args) return;
@@ -1033,8 +1038,13 @@ bool Preproc::Expand(Reader &r, Sink &out) {
   char savedToken[sizeof(_token)];
   memcpy(savedToken, _token, sizeof(_token));
 
-  const char *body = macro->body.Data();
-  QIStrStream bodyStream(body, static_cast<uint32_t>(strlen(body)));
+  if (!macro->bodyBlock) {
+    const char *body = macro->body.Data();
+    macro->bodyLength = static_cast<uint32_t>(strlen(body));
+    macro->bodyBlock = new QIStreamBufferTemp(body, static_cast<int32_t>(macro->bodyLength));
+  }
+  QIStrStream bodyStream;
+  bodyStream.InitShared(macro->bodyBlock, macro->bodyLength);
   Reader br(bodyStream);
   GetToken(br);
   bool inString = false;

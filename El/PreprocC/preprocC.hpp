@@ -22,6 +22,7 @@
 #include "Es/Types/refCount.hpp"
 
 class QIStream;
+class QIStreamBuffer;
 class QIStrStream;
 class QIFStreamB;
 class QOStream;
@@ -93,13 +94,18 @@ public:
   // the macro is not expanded again), whether a parameter list was given.
   struct DefineSymb : RefCount {
     RString name;
-    RString body;
+    RString body; // set through SetBody
     AutoArray<RString> params;
     int32_t depth = 0;
     bool hasParams = false;
     // The argument table of a finished call, kept for the next call of this
     // macro: its entries keep the parameter names, a call sets their values.
     std::unique_ptr<MacTableList> spareArgs;
+    // The body as a stream block, made at the first call and dropped when
+    // the body is set.
+    Ref<QIStreamBuffer> bodyBlock;
+    uint32_t bodyLength = 0;
+    void SetBody(const char *text);
     ~DefineSymb();
   };
   // A macro of the table, keyed by its name.

@@ -250,6 +250,13 @@ void QIStrStream::Init(const void *data, uint32_t size) {
   _readFromBuf = 0;
 }
 
+void QIStrStream::InitShared(QIStreamBuffer *buffer, uint32_t size) {
+  _block.buffer = buffer;
+  _block.start = 0;
+  _block.length = size;
+  _readFromBuf = 0;
+}
+
 void QIStrStream::InitFromOutput(const QOStream &out) {
   _block.buffer = out.GetBuffer();
   _block.start = 0;
@@ -301,7 +308,13 @@ void QIPreprocessedStream::FetchBlock(StreamBlock &out, StreamBlock &current, ui
   uint32_t offset = pos - static_cast<uint32_t>(_innerBlock.start);
   const char *data = _innerBlock.buffer->Data();
   const void *lf = std::memchr(data + offset, '\n', _innerBlock.length - offset);
-  out.buffer = _innerBlock.buffer;
+  // The line before was handed out from the same buffer: its reference
+  // moves over, instead of a count taken here and one dropped by the caller
+  // for every line.
+  if (&out != &current && current.buffer.GetRef() == _innerBlock.buffer.GetRef())
+    out.buffer = std::move(current.buffer);
+  else
+    out.buffer = _innerBlock.buffer;
   out.start = _innerBlock.start;
   if (lf) {
     out.length = static_cast<uint32_t>(static_cast<const char *>(lf) - data) + 1;

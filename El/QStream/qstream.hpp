@@ -207,6 +207,9 @@ public:
   void Init(const void *data, uint32_t size);
   // Shares the buffer of an output stream: [0, its total size).
   void InitFromOutput(const QOStream &out);
+  // Shares a buffer: its first size bytes (flags and error are left as they
+  // are).
+  void InitShared(QIStreamBuffer *buffer, uint32_t size);
 };
 
 // A line-counting view of preprocessed text, read sequentially: the line

@@ -47,6 +47,31 @@ TEST_F(ParamEvaluatorTest, ConfigurationTextEvaluatesEnumsEvalExecAndExpressions
   EXPECT_FALSE(_log.Has("Cannot evaluate"));
 }
 
+// Evaluated items among read ones, in an array and in an array inside it:
+// every item in its place, and the array's storage exactly its items.
+TEST_F(ParamEvaluatorTest, EvaluatedArrayItemsTakeTheirPlaces) {
+  ParamFile file;
+  const std::string text = "enum {Red, Green = 5, Blue};\r\n"
+                           "l[] = {1, __EVAL(Green + 1), {2, __EVAL(Blue * 2), 3}, 4, __EVAL(Red)};\r\n";
+  ASSERT_EQ(file.ParseText(text.data(), text.size(), "test.cpp"), 0);
+  ParamEntryPtr l = file >> "l";
+  auto *array = dynamic_cast<ParamArray *>(l.GetPointer());
+  ASSERT_NE(array, nullptr);
+  ASSERT_EQ(array->Size(), 5);
+  EXPECT_EQ(array->Items().MaxSize(), 5);
+  EXPECT_EQ(array->Item(0)->GetInt(), 1);
+  EXPECT_EQ(array->Item(1)->GetInt(), 6);
+  const auto *nested = dynamic_cast<const ParamArrayValueArray *>(array->Item(2));
+  ASSERT_NE(nested, nullptr);
+  ASSERT_EQ(nested->Size(), 3);
+  EXPECT_EQ(nested->Items().MaxSize(), 3);
+  EXPECT_EQ(nested->Item(0)->GetInt(), 2);
+  EXPECT_EQ(nested->Item(1)->GetInt(), 12);
+  EXPECT_EQ(nested->Item(2)->GetInt(), 3);
+  EXPECT_EQ(array->Item(3)->GetInt(), 4);
+  EXPECT_EQ(array->Item(4)->GetInt(), 0);
+}
+
 TEST_F(ParamEvaluatorTest, AnErrorInOneValueLeavesTheLaterValuesOfTheFileIntact) {
   ParamFile file;
   const std::string text = "a = __EVAL(1 +);\r\n"

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
@@ -147,6 +150,172 @@ TEST(ParamText, ValueKinds) {
   EXPECT_TRUE((*l3)[2].IsTextValue());
   EXPECT_TRUE((*l3)[3].IsArrayValue());
   EXPECT_TRUE((*l3)[4].IsExpression());
+}
+
+// Every number form a word can take, as a value and as an array item: the
+// kind and the value are what ScanInt, then ScanFloat, give for the word.
+TEST(ParamText, NumberWordsReadAsTheScannersReadThem) {
+  const char *words[] = {
+      "7",          "-12",        "123456789",  "1234567890", "-2147483649", "0.5",     "-4.75",
+      "4.75e-2",    "1e5",        "-1E+3",      "2.5e0010",   "1e39",       "1e-50",   "1e400",
+      "1e-400",     "0.1e",       "1e",         "1e+",        "1.e5",       "1.",      ".5",
+      "+1.5",       "5e-1x",      "0x1F",       "0XfF",       "0xFFFFFFFF", "0x123456789", "0x",
+      "0xg",        "0x1g",       "-0x10",      "00x1",       "0x-1",       "0x1.5",   "1x",
+      "123456789012345678901234567890.25e-20", "0.000000000000000000000000000000000000000000001",
+  };
+  for (const char *word : words) {
+    std::string text = std::string("v = ") + word + ";\nl[] = {" + word + ", " + word + "};\n";
+    ParamFile file;
+    ASSERT_EQ(ParseString(file, text), 0) << word;
+    bool intValid = false, floatValid = false;
+    int32_t i = ScanInt(word, intValid);
+    float f = intValid ? 0 : ScanFloat(word, floatValid);
+    auto check = [&](const IParamArrayValue &value, const char *where) {
+      EXPECT_EQ(value.IsIntValue(), intValid) << word << where;
+      EXPECT_EQ(value.IsFloatValue(), !intValid && floatValid) << word << where;
+      if (intValid) EXPECT_EQ(value.GetInt(), i) << word << where;
+      else if (floatValid) EXPECT_EQ(std::bit_cast<uint32_t>(value.GetFloat()), std::bit_cast<uint32_t>(f)) << word << where;
+      else EXPECT_STREQ(value.GetValueRaw().Data(), word) << word << where;
+    };
+    ParamEntryPtr v = file >> "v";
+    EXPECT_EQ(v->IsIntValue(), intValid) << word;
+    EXPECT_EQ(v->IsFloatValue(), !intValid && floatValid) << word;
+    if (intValid) EXPECT_EQ(v->GetInt(), i) << word;
+    else if (floatValid) EXPECT_EQ(std::bit_cast<uint32_t>(v->GetFloat()), std::bit_cast<uint32_t>(f)) << word;
+    else EXPECT_STREQ(v->GetValueRaw().Data(), word) << word;
+    ParamEntryPtr l = file >> "l";
+    ASSERT_EQ(l->GetSize(), 2) << word;
+    check((*l)[0], " (item)");
+    check((*l)[1], " (last item)");
+  }
+}
+
+// Generated decimals of every length around the exact-double limits (15
+// digits, powers of ten to 22), with and without exponents and signs: each
+// array item is what ScanInt, then ScanFloat, give for its word.
+TEST(ParamText, GeneratedDecimalsReadAsTheScannersReadThem) {
+  uint64_t state = 12345;
+  auto next = [&state](int n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int>((state >> 33) % static_cast<uint64_t>(n));
+  };
+  std::vector<std::string> words;
+  for (int n = 0; n < 6000; ++n) {
+    std::string word = next(4) == 0 ? "-" : "";
+    int intDigits = 1 + next(12), fractionDigits = next(3) == 0 ? 0 : 1 + next(12);
+    for (int d = 0; d < intDigits; ++d) word += static_cast<char>('0' + next(10));
+    if (fractionDigits) word += '.';
+    for (int d = 0; d < fractionDigits; ++d) word += static_cast<char>('0' + next(10));
+    if (next(2)) {
+      word += next(2) ? 'e' : 'E';
+      int sign = next(3);
+      if (sign) word += sign == 1 ? '-' : '+';
+      word += std::to_string(next(40));
+    }
+    words.push_back(word);
+  }
+  std::string text = "l[] = {";
+  for (const std::string &word : words) text += word + ",";
+  text += "};";
+  ParamFile file;
+  ASSERT_EQ(ParseString(file, text), 0);
+  ParamEntryPtr l = file >> "l";
+  ASSERT_EQ(l->GetSize(), static_cast<int>(words.size()));
+  for (size_t n = 0; n < words.size(); ++n) {
+    const char *word = words[n].c_str();
+    const IParamArrayValue &item = (*l)[static_cast<int>(n)];
+    bool valid = false;
+    int32_t i = ScanInt(word, valid);
+    if (valid) {
+      EXPECT_TRUE(item.IsIntValue()) << word;
+      EXPECT_EQ(item.GetInt(), i) << word;
+      continue;
+    }
+    float f = ScanFloat(word, valid);
+    ASSERT_TRUE(valid) << word;
+    EXPECT_TRUE(item.IsFloatValue()) << word;
+    EXPECT_EQ(std::bit_cast<uint32_t>(item.GetFloat()), std::bit_cast<uint32_t>(f)) << word;
+  }
+}
+
+// Items of arrays over the growth step, nested at every depth, with sibling
+// arrays at one depth, and arrays left by an error: each array holds its
+// items in their order and, once read, storage for exactly those.
+TEST(ParamText, ArrayItemsKeepTheirOrderAndTheArrayItsExactStorage) {
+  std::string many = "many[] = {";
+  for (int n = 0; n < 70; ++n) many += std::to_string(n) + (n % 3 == 0 ? ".5" : "") + ",";
+  many += "\"end\"};\n";
+  std::string text = many +
+                     "nest[] = {1, {2, {3, {4, {}}, 5}, 6}, {7}, 8, {\"a\", {9, 10}}};\n"
+                     "class A { first[] = {1, 2}; second[] = {{3}, {4, 5}}; };\n"
+                     "empty[] = {};\n";
+  ParamFile file;
+  ASSERT_EQ(ParseString(file, text), 0);
+  auto items = [](const IParamArrayValue *value, auto &self) -> std::string {
+    std::string out = "{";
+    for (int n = 0; n < value->GetItemCount(); ++n) {
+      const IParamArrayValue *item = (*value)[n];
+      if (n) out += ",";
+      out += item->IsArrayValue() ? self(item, self) : std::string(item->GetValueRaw().Data());
+    }
+    return out + "}";
+  };
+  auto array = [&](ParamEntryPtr entry) {
+    auto *raw = dynamic_cast<ParamArray *>(entry.GetPointer());
+    EXPECT_NE(raw, nullptr);
+    if (!raw) return std::string();
+    EXPECT_EQ(raw->Items().MaxSize(), raw->Items().Size());
+    std::function<void(const ParamRawArray &)> exact = [&](const ParamRawArray &a) {
+      EXPECT_EQ(a.Items().MaxSize(), a.Items().Size());
+      for (int n = 0; n < a.Size(); ++n)
+        if (auto *nested = dynamic_cast<const ParamArrayValueArray *>(a.Item(n))) exact(*nested);
+    };
+    exact(*raw);
+    std::string out = "{";
+    for (int n = 0; n < raw->Size(); ++n) {
+      const IParamArrayValue *item = raw->Item(n);
+      if (n) out += ",";
+      out += item->IsArrayValue() ? items(item, items) : std::string(item->GetValueRaw().Data());
+    }
+    return out + "}";
+  };
+  std::string expectedMany = "{";
+  for (int n = 0; n < 70; ++n) expectedMany += std::to_string(n) + (n % 3 == 0 ? ".5" : "") + ",";
+  expectedMany += "end}";
+  EXPECT_EQ(array(file >> "many"), expectedMany);
+  EXPECT_EQ(array(file >> "nest"), "{1,{2,{3,{4,{}},5},6},{7},8,{a,{9,10}}}");
+  EXPECT_EQ(array((file >> "A") >> "first"), "{1,2}");
+  EXPECT_EQ(array((file >> "A") >> "second"), "{{3},{4,5}}");
+  EXPECT_EQ(array(file >> "empty"), "{}");
+
+  // An error inside a nested array: the read stops there with its message,
+  // and a read after it reads its arrays whole.
+  {
+    DebugCapture log;
+    ParamFile broken;
+    EXPECT_EQ(ParseString(broken, "a[] = {1, {2, {3} 4}, 6};"), 3);
+    EXPECT_TRUE(log.Has("'4' encountered instead of ','")) << log.Text();
+  }
+  ParamFile again;
+  ASSERT_EQ(ParseString(again, "b[] = {1, {2, {3}}, 4};"), 0);
+  EXPECT_EQ(array(again >> "b"), "{1,{2,{3}},4}");
+}
+
+// An array read on its own, outside a file's read, into an array that
+// already holds items: the items follow them and the storage is exact.
+TEST(ParamText, ArrayBodyReadIntoAnArrayWithItems) {
+  ParamArrayValueArray array;
+  array.AppendInt(1);
+  array.AppendInt(2);
+  std::string text = "{3, {4}, 5.5, \"six\"}";
+  QIStrStream in(text.data(), static_cast<uint32_t>(text.size()));
+  ASSERT_EQ(ParseArrayBody(array, in, nullptr), LSOK);
+  ASSERT_EQ(array.Size(), 6);
+  EXPECT_EQ(array.Items().MaxSize(), 6);
+  EXPECT_EQ(array.Item(2)->GetInt(), 3);
+  EXPECT_TRUE(array.Item(3)->IsArrayValue());
+  EXPECT_EQ(array.Item(4)->GetFloat(), 5.5f);
+  EXPECT_STREQ(array.Item(5)->GetValueRaw().Data(), "six");
 }
 
 TEST(ParamText, Errors) {

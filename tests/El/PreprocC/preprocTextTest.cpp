@@ -160,6 +160,22 @@ TEST(PreprocText, PredefinedSymbols) {
   EXPECT_EQ(pptest::Output(out), "x[]");
 }
 
+// A predefined macro called again in later runs, then given another body,
+// and a defined one called inside its own arguments before and after it is
+// defined again: every call reads the body the macro has at that call.
+TEST(PreprocText, MacroBodiesReadAsTheyAreAtEachCall) {
+  StringPreprocessor pp;
+  pp.Define("A", "x");
+  pp.Define("E", nullptr);
+  QOStrStream first;
+  ASSERT_TRUE(pp.Process(&first, "A E A[E]A"));
+  EXPECT_EQ(pptest::Output(first), "x  x[]x");
+  pp.Define("A", "yz");
+  QOStrStream second;
+  ASSERT_TRUE(pp.Process(&second, "A A\n#define F(v) (v A)\nF(F(1))\n#define F(v) <v>\nF(F(2))A"));
+  EXPECT_EQ(pptest::Output(second), "yz yz\n\n((1 yz) yz)\n\n<<2>>yz");
+}
+
 TEST(PreprocText, DeepNestingFailsInsteadOfOverflowing) {
   banktest::Lines lines;
   std::string conditionals;
