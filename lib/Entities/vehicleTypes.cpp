@@ -187,7 +187,7 @@ Ref<EntityType> VehicleTypeBank::CreateType(const char *name, const char *shapeN
       type = new EntityAIType(cls);
     } else {
       RString sim = LowerSimulation(cls);
-      if (strcmp(sim.Data(), "car") == 0 && stricmp(name, "QVX_tevra_emptydoor") == 0) sim = "door";
+      if (sim == "car" && stricmp(name, "QVX_tevra_emptydoor") == 0) sim = "door";
       if (const SimulationRow *row = FindRow(VehicleRows, sim.Data())) {
         type = Build(*row, cls);
       } else {
