@@ -3,6 +3,7 @@
 
 #include "El/ParamFile/paramBin.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <typeinfo>
 #include <utility>
@@ -50,8 +51,10 @@ RString SourceName(const IParamClassSource *source) {
 
 class BinReader {
 public:
-  BinReader(SerializeBinStream &f, ParamFileContext &context)
-      : _f(f), _in(*f.GetLoadStream()), _context(context), _size(_in.DataSize()) {}
+  // With a file, the values read take it as their file when they are made,
+  // as a SetFile of the whole tree after the load would give them.
+  BinReader(SerializeBinStream &f, ParamFileContext &context, ParamFile *file = nullptr)
+      : _f(f), _in(*f.GetLoadStream()), _context(context), _size(_in.DataSize()), _file(file) {}
 
   bool Ok() const { return _f.GetError() == LSOK; }
   uint32_t Pos() const { return _in.TellG(); }
@@ -199,6 +202,7 @@ private:
   QIStream &_in;
   ParamFileContext &_context;
   uint32_t _size;
+  ParamFile *_file;
 };
 
 bool BinReader::ReadItems(ParamRawArray &array, uint32_t rangeEnd, int depth) {
@@ -228,15 +232,21 @@ bool BinReader::ReadItems(ParamRawArray &array, uint32_t rangeEnd, int depth) {
       if (!ReadItems(*nested, rangeEnd, depth + 1)) return false;
       break;
     }
-    case ValExpression:
+    case ValExpression: {
       if (!(text = ReadTextRef())) return false;
-      array.Append(new ParamArrayValueExpression(*text));
+      auto *item = new ParamArrayValueExpression(*text);
+      item->ParamRawValueExpression::SetFile(_file);
+      array.Append(item);
       break;
-    default:
+    }
+    default: {
       if (type != ValText) LogErrorLine(UnknownArrayTypeMessage, type);
       if (!(text = ReadTextRef())) return false;
-      array.Append(new ParamArrayValueText(*text));
+      auto *item = new ParamArrayValueText(*text);
+      item->ParamRawValue::SetFile(_file);
+      array.Append(item);
       break;
+    }
     }
   }
   return true;
@@ -265,7 +275,9 @@ bool BinReader::ReadValue(ParamClass &cls) {
     RStringB held(*name);
     const RStringB *text = ReadTextRef();
     if (!text) return false;
-    entry = new ParamValueExpression(held, *text);
+    auto *value = new ParamValueExpression(held, *text);
+    value->ParamRawValueExpression::SetFile(_file);
+    entry = value;
     break;
   }
   default: {
@@ -273,7 +285,9 @@ bool BinReader::ReadValue(ParamClass &cls) {
     RStringB held(*name);
     const RStringB *text = ReadTextRef();
     if (!text) return false;
-    entry = new ParamValueText(held, *text);
+    auto *value = new ParamValueText(held, *text);
+    value->ParamRawValue::SetFile(_file);
+    entry = value;
     break;
   }
   }
@@ -417,22 +431,28 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
 
 // ---- writing -----------------------------------------------------------------------------------
 
-// The records between two placeholders are gathered in a buffer of the
-// writer's own and go to the stream in one write: the stream receives the
-// same bytes in the same order. Every use of the transfer stream (its
-// position, placeholders, patches) flushes first.
+// The whole output of the tree is gathered in chunks of the writer's own and
+// goes to the stream when the writer ends, in order: the stream receives the
+// same bytes, and every placeholder is patched in the chunks instead of by
+// seeking back in the stream. Nothing else writes to the stream while the
+// writer holds bytes (the magic is written before the first byte is held,
+// the variables after the writer has handed everything over).
 class BinWriter {
 public:
   explicit BinWriter(SerializeBinStream &f) : _f(f), _out(*f.GetSaveStream()) {}
-  ~BinWriter() { Flush(); }
+  ~BinWriter() {
+    Flush();
+    for (char *chunk : _chunks) delete[] chunk;
+  }
   BinWriter(const BinWriter &) = delete;
   BinWriter &operator=(const BinWriter &) = delete;
 
   void WriteInt(int32_t value) { Emit(&value, sizeof(value)); }
   void WriteFloat(float value) { Emit(&value, sizeof(value)); }
   void WriteByte(int value) {
-    if (_pendingSize == PendingCapacity) Flush();
-    _pending[_pendingSize++] = static_cast<char>(value);
+    if (_at == _chunkEnd) NextChunk();
+    *_at++ = static_cast<char>(value);
+    ++_held;
   }
   void WriteString(const RStringB &text) {
     const char *data = text.Data();
@@ -451,18 +471,38 @@ public:
     } while (value);
     Emit(bytes, n);
   }
+  // The stream position of the next byte written.
+  uint32_t Position() const { return _held ? _start + _held : _out.TellP(); }
+  // Writes -1 where the offset will go, as SerializeBinStream does; returns
+  // its position.
   uint32_t WritePlaceholder() {
-    Flush();
-    return _f.WritePlaceholder();
+    const uint32_t pos = Position();
+    WriteInt(-1);
+    return pos;
   }
+  // The placeholder at the position takes the position of the next byte.
   void PatchOffset(uint32_t placeholder) {
+    const int32_t value = static_cast<int32_t>(Position());
+    if (_held && placeholder >= _start && _held >= sizeof(value) && placeholder - _start <= _held - sizeof(value)) {
+      const char *bytes = reinterpret_cast<const char *>(&value);
+      uint32_t offset = placeholder - _start;
+      // The four bytes may lie in two chunks.
+      for (uint32_t i = 0; i < sizeof(value); ++i, ++offset) _chunks[offset / ChunkSize][offset % ChunkSize] = bytes[i];
+      return;
+    }
+    // A placeholder the stream holds already.
     Flush();
     _f.PatchOffset(placeholder);
   }
+  // Hands every byte held to the stream, in order.
   void Flush() {
-    if (_pendingSize == 0) return;
-    _out.Write(_pending, _pendingSize);
-    _pendingSize = 0;
+    for (size_t i = 0; _held > 0; ++i) {
+      const uint32_t n = std::min(_held, ChunkSize);
+      _out.Write(_chunks[i], n);
+      _held -= n;
+    }
+    _used = 0;
+    _at = _chunkEnd = nullptr;
   }
 
   void WriteItems(const ParamRawArray &array);
@@ -470,25 +510,47 @@ public:
 
 private:
   void Emit(const void *data, uint32_t n) {
-    if (n > PendingCapacity - _pendingSize) {
-      Flush();
-      if (n > PendingCapacity) {
-        _out.Write(data, n);
-        return;
-      }
+    if (static_cast<uint32_t>(_chunkEnd - _at) >= n) {
+      std::memcpy(_at, data, n);
+      _at += n;
+      _held += n;
+      return;
     }
-    std::memcpy(_pending + _pendingSize, data, n);
-    _pendingSize += n;
+    const char *from = static_cast<const char *>(data);
+    while (n > 0) {
+      if (_at == _chunkEnd) NextChunk();
+      const uint32_t take = std::min(n, static_cast<uint32_t>(_chunkEnd - _at));
+      std::memcpy(_at, from, take);
+      _at += take;
+      _held += take;
+      from += take;
+      n -= take;
+    }
+  }
+  // Moves on to the next chunk (made when it does not exist yet); the first
+  // byte held takes the stream's position.
+  void NextChunk() {
+    if (_held == 0) _start = _out.TellP();
+    if (_used == _chunks.size()) _chunks.push_back(new char[ChunkSize]);
+    _at = _chunks[_used++];
+    _chunkEnd = _at + ChunkSize;
   }
 
-  static constexpr uint32_t PendingCapacity = 4096;
+  static constexpr uint32_t ChunkSize = 1u << 20;
   // The subclasses still to write of every class being written, outermost
   // first (one allocation for the whole file instead of one per class).
   std::vector<std::pair<const ParamClass *, uint32_t>> _bodies;
   SerializeBinStream &_f;
   QOStream &_out;
-  uint32_t _pendingSize = 0;
-  char _pending[PendingCapacity];
+  // Chunks made so far; the first _used hold the bytes, ChunkSize each but
+  // the last.
+  std::vector<char *> _chunks;
+  size_t _used = 0;
+  char *_at = nullptr;
+  char *_chunkEnd = nullptr;
+  // Bytes held, and the stream position of the first of them.
+  uint32_t _held = 0;
+  uint32_t _start = 0;
 };
 
 void BinWriter::WriteItems(const ParamRawArray &array) {
@@ -586,6 +648,9 @@ void BinWriter::WriteBody(const ParamClass &cls) {
   PatchOffset(endPlaceholder);
 }
 
+void ReadWholeFile(ParamFile &file, SerializeBinStream &f, IParamClassSource *source, ParamFileContext &context,
+                   ParamFile *setFile);
+
 // Loads from an opened stream; the file is already cleared and named.
 LSError LoadOpened(ParamFile &file, QIStream &in, IParamClassSource *source, GameVarSpace *parentVars,
                    GameDataNamespace *globals, ParamFileContext *givenContext) {
@@ -595,13 +660,21 @@ LSError LoadOpened(ParamFile &file, QIStream &in, IParamClassSource *source, Gam
   context.noStreaming = !(source && source->CanUnload());
   in.SeekG(0);
   SerializeBinStream f(&in);
-  ParamFileSerializeBin(file, f, source, context);
-  if (f.GetError() != LSOK) return f.GetError();
+  // The values of a file that held no entries take the file as they are
+  // read, which spares a walk of the whole tree; a file that held entries
+  // is walked after the load.
+  const bool setWhileReading = file.ParamClass::GetEntryCount() == 0;
+  ReadWholeFile(file, f, source, context, setWhileReading ? &file : nullptr);
+  if (f.GetError() != LSOK) {
+    // The values of a failed load are left without a file.
+    if (setWhileReading) file.SetFile(nullptr);
+    return f.GetError();
+  }
   if (context.source) {
     context.source->SetBinaryContext(context);
     file.SetFileSource(context.source.GetRef());
   }
-  file.SetFile(&file);
+  if (!setWhileReading) file.SetFile(&file);
   Evaluator *evaluator = file.CreateEvaluatorIfNone(parentVars, globals);
   // Old versions hold a variables section only when data is left.
   if (evaluator && (context.version >= 7 || in.TellG() < in.DataSize())) evaluator->LoadVariables(f);
@@ -714,6 +787,33 @@ bool ReadConfigVersion(SerializeBinStream &f, ParamFileContext &context) {
 
 // ---- whole files --------------------------------------------------------------------------------
 
+namespace {
+
+// The loading half of ParamFileSerializeBin; with setFile, the values read
+// take that file as they are made (see BinReader).
+void ReadWholeFile(ParamFile &file, SerializeBinStream &f, IParamClassSource *source, ParamFileContext &context,
+                   ParamFile *setFile) {
+  context.source = source;
+  if (!CheckConfigMagic(f)) {
+    // A stream too short for the magic is not a configuration either.
+    f.SetError(ParamBinNotBinary);
+    return;
+  }
+  if (!ReadConfigVersion(f, context)) return;
+  if (context.version < 5 && context.source && context.source->CanUnload()) {
+    LogReportLine(NotStreamedMessage, context.source->GetOwnerName().Data(), context.version);
+    context.source = new ParamClassOwnerIndirectNoUnload(context.source.GetRef());
+  }
+  BinReader reader(f, context, setFile);
+  // The entries of one file are made together and mostly go together.
+  SmallObjectPool::BulkScope bulk;
+  reader.ReadBody(file, reader.Size(), 0, true);
+  if (f.GetError() != LSOK) return;
+  if (context.version >= 7) f.SeekG(static_cast<uint32_t>(context.variablesOffset));
+}
+
+} // namespace
+
 void ParamFileSerializeBin(ParamFile &file, SerializeBinStream &f, IParamClassSource *source,
                            ParamFileContext &context) {
   if (f.IsSaving()) {
@@ -729,24 +829,7 @@ void ParamFileSerializeBin(ParamFile &file, SerializeBinStream &f, IParamClassSo
     writer.PatchOffset(variables);
     return;
   }
-
-  context.source = source;
-  if (!CheckConfigMagic(f)) {
-    // A stream too short for the magic is not a configuration either.
-    f.SetError(ParamBinNotBinary);
-    return;
-  }
-  if (!ReadConfigVersion(f, context)) return;
-  if (context.version < 5 && context.source && context.source->CanUnload()) {
-    LogReportLine(NotStreamedMessage, context.source->GetOwnerName().Data(), context.version);
-    context.source = new ParamClassOwnerIndirectNoUnload(context.source.GetRef());
-  }
-  BinReader reader(f, context);
-  // The entries of one file are made together and mostly go together.
-  SmallObjectPool::BulkScope bulk;
-  reader.ReadBody(file, reader.Size(), 0, true);
-  if (f.GetError() != LSOK) return;
-  if (context.version >= 7) f.SeekG(static_cast<uint32_t>(context.variablesOffset));
+  ReadWholeFile(file, f, source, context, nullptr);
 }
 
 bool ParamFileSaveBin(const ParamFile &file, QOStream &out) {

@@ -735,3 +735,131 @@ TEST(ParamBin, LongTextsKeepTheirPlaceInTheSavedRecords) {
     EXPECT_EQ(testsupport::TempDir::Read(path), bin);
   }
 }
+
+// A text of a million bytes or more before a class record puts the record's
+// offset on every place around the end of the writer's first megabyte of
+// output, and texts of several megabytes run over whole megabytes. The
+// saved bytes must read back as the tree and save again to the same bytes,
+// in memory and on disk.
+TEST(ParamBin, OffsetsAroundAndAcrossEachMegabyteOfOutputArePatched) {
+  testsupport::TempDir dir;
+  constexpr size_t Mega = size_t(1) << 20;
+  bool straddled = false;
+  std::vector<size_t> lengths;
+  for (size_t length = Mega - 40; length <= Mega - 26; ++length) lengths.push_back(length);
+  lengths.push_back(2 * Mega + 5);
+  for (size_t length : lengths) {
+    SCOPED_TRACE(length);
+    ParamFile source;
+    source.Add(RStringB("pad"), RString(std::string(length, 'p').c_str()));
+    ParamClassPtr inner = source.AddClass(RStringB("Inner"));
+    inner->Add(RStringB("v"), int32_t(3));
+    ParamClassPtr deeper = inner->AddClass(RStringB("Deeper"));
+    deeper->Add(RStringB("t"), RString(std::string(length / 3, 't').c_str()));
+    source.AddClass(RStringB("Last"))->Add(RStringB("w"), 1.5f);
+    const std::string bin = BinaryOf(source);
+
+    // Where the offset of the first class record lies.
+    const size_t record = bin.find(std::string("Inner", 6));
+    ASSERT_NE(record, std::string::npos);
+    const size_t offsetAt = record + 6;
+    if (offsetAt < Mega && offsetAt + 4 > Mega) straddled = true;
+    EXPECT_GT(IntAt(bin, offsetAt), static_cast<int32_t>(offsetAt));
+
+    ParamFile loaded;
+    ASSERT_EQ(LoadBytes(loaded, bin), 0);
+    EXPECT_EQ(TextOf(loaded), TextOf(source));
+    EXPECT_EQ(BinaryOf(loaded), bin);
+    const std::string path = dir / ("mega" + std::to_string(length) + ".bin");
+    ASSERT_TRUE(ParamFileSaveBin(source, path.c_str()));
+    EXPECT_TRUE(testsupport::TempDir::Read(path) == bin);
+  }
+  // The table holds a record offset split by the megabyte's end.
+  EXPECT_TRUE(straddled);
+}
+
+namespace {
+
+// The file of every text and expression, among the values and the array
+// items below the class, in tree order.
+void CollectValueFiles(const ParamRawArray &array, std::vector<const ParamFile *> &files) {
+  for (int i = 0; i < array.Size(); ++i) {
+    const IParamArrayValue *item = array.Item(i);
+    if (auto *text = dynamic_cast<const ParamRawValue *>(item)) files.push_back(text->GetFile());
+    else if (auto *expr = dynamic_cast<const ParamRawValueExpression *>(item)) files.push_back(expr->GetFile());
+    else if (auto *nested = dynamic_cast<const ParamRawArray *>(item)) CollectValueFiles(*nested, files);
+  }
+}
+
+void CollectValueFiles(const ParamClass &cls, std::vector<const ParamFile *> &files) {
+  for (int i = 0; i < cls.ParamClass::GetEntryCount(); ++i) {
+    const ParamEntry *entry = cls.EntryAt(i);
+    if (const ParamClass *sub = entry->GetClassInterface()) CollectValueFiles(*sub, files);
+    else if (auto *text = dynamic_cast<const ParamRawValue *>(entry)) files.push_back(text->GetFile());
+    else if (auto *expr = dynamic_cast<const ParamRawValueExpression *>(entry)) files.push_back(expr->GetFile());
+    else if (auto *array = dynamic_cast<const ParamRawArray *>(entry)) CollectValueFiles(*array, files);
+  }
+}
+
+} // namespace
+
+// Values read into an empty file take the file as they are made instead of
+// by a walk after the load: every text and expression, in values, arrays
+// and nested arrays, must have the file a walk gives; a file that held
+// entries before is still walked; a failed load leaves its values without
+// a file, as before.
+TEST(ParamBin, ReadValuesHaveTheFileAWalkAfterTheLoadGives) {
+  ParamFile source;
+  source.Add(RStringB("text"), RString("word"));
+  source.AddEntry(new ParamValueExpression(RStringB("expr"), RStringB("1+2")));
+  source.Add(RStringB("number"), int32_t(4));
+  ParamEntryPtr list = source.AddArray(RStringB("list"));
+  list->AddValue(RString("item"));
+  list->AddValue(2.5f);
+  auto *raw = dynamic_cast<ParamArray *>(list.GetPointer());
+  ASSERT_NE(raw, nullptr);
+  raw->Append(new ParamArrayValueExpression(RStringB("2*3")));
+  IParamArrayValue *nested = list->AddArrayValue();
+  nested->AddValue(RString("inner"));
+  nested->AddArrayValue()->AddValue(RString("deepest"));
+  ParamClassPtr cls = source.AddClass(RStringB("Group"));
+  cls->Add(RStringB("name"), RString("member"));
+  cls->AddClass(RStringB("Sub"))->Add(RStringB("t"), RString("below"));
+  const std::string bin = BinaryOf(source);
+  constexpr size_t ValueCount = 8; // text, expr, four items, name, t
+
+  {
+    ParamFile loaded;
+    ASSERT_EQ(LoadBytes(loaded, bin), 0);
+    std::vector<const ParamFile *> files;
+    CollectValueFiles(loaded, files);
+    ASSERT_EQ(files.size(), ValueCount);
+    for (const ParamFile *file : files) EXPECT_EQ(file, &loaded);
+  }
+  {
+    // Held entries before the load: the walk after it gives them the file.
+    ParamFile held;
+    Parse(held, "old=\"x\";\r\nolder[]={\"y\"};\r\n");
+    held.SetFile(nullptr);
+    ASSERT_EQ(LoadBytes(held, bin), 0);
+    std::vector<const ParamFile *> files;
+    CollectValueFiles(held, files);
+    ASSERT_EQ(files.size(), ValueCount + 2);
+    for (const ParamFile *file : files) EXPECT_EQ(file, &held);
+  }
+  {
+    // The innermost body's offset points past the end: the values read
+    // before it stay, without a file.
+    std::string damaged = bin;
+    const size_t record = damaged.find(std::string("Sub", 4));
+    ASSERT_NE(record, std::string::npos);
+    const int32_t past = 0x7FFFFFF0;
+    std::memcpy(&damaged[record + 4], &past, 4);
+    ParamFile failed;
+    ASSERT_NE(LoadBytes(failed, damaged), 0);
+    std::vector<const ParamFile *> files;
+    CollectValueFiles(failed, files);
+    ASSERT_EQ(files.size(), ValueCount - 1);
+    for (const ParamFile *file : files) EXPECT_EQ(file, nullptr);
+  }
+}
