@@ -447,8 +447,8 @@ public:
   BinWriter(const BinWriter &) = delete;
   BinWriter &operator=(const BinWriter &) = delete;
 
-  void WriteInt(int32_t value) { Emit(&value, sizeof(value)); }
-  void WriteFloat(float value) { Emit(&value, sizeof(value)); }
+  void WriteInt(int32_t value) { EmitFixed<sizeof(value)>(&value); }
+  void WriteFloat(float value) { EmitFixed<sizeof(value)>(&value); }
   void WriteByte(int value) {
     if (_at == _chunkEnd) NextChunk();
     *_at++ = static_cast<char>(value);
@@ -486,7 +486,11 @@ public:
     if (_held && placeholder >= _start && _held >= sizeof(value) && placeholder - _start <= _held - sizeof(value)) {
       const char *bytes = reinterpret_cast<const char *>(&value);
       uint32_t offset = placeholder - _start;
-      // The four bytes may lie in two chunks.
+      if (offset % ChunkSize <= ChunkSize - sizeof(value)) {
+        std::memcpy(_chunks[offset / ChunkSize] + offset % ChunkSize, bytes, sizeof(value));
+        return;
+      }
+      // The four bytes lie in two chunks.
       for (uint32_t i = 0; i < sizeof(value); ++i, ++offset) _chunks[offset / ChunkSize][offset % ChunkSize] = bytes[i];
       return;
     }
@@ -509,13 +513,27 @@ public:
   void WriteBody(const ParamClass &cls);
 
 private:
+  // The bytes go into the chunk at hand when they fit, else over as many
+  // chunks as they need.
   void Emit(const void *data, uint32_t n) {
-    if (static_cast<uint32_t>(_chunkEnd - _at) >= n) {
+    if (static_cast<size_t>(_chunkEnd - _at) >= n) {
       std::memcpy(_at, data, n);
       _at += n;
       _held += n;
       return;
     }
+    EmitOver(data, n);
+  }
+  template <uint32_t N> void EmitFixed(const void *data) {
+    if (static_cast<size_t>(_chunkEnd - _at) >= N) {
+      std::memcpy(_at, data, N);
+      _at += N;
+      _held += N;
+      return;
+    }
+    EmitOver(data, N);
+  }
+  [[gnu::noinline]] void EmitOver(const void *data, uint32_t n) {
     const char *from = static_cast<const char *>(data);
     while (n > 0) {
       if (_at == _chunkEnd) NextChunk();
@@ -529,7 +547,7 @@ private:
   }
   // Moves on to the next chunk (made when it does not exist yet); the first
   // byte held takes the stream's position.
-  void NextChunk() {
+  [[gnu::noinline]] void NextChunk() {
     if (_held == 0) _start = _out.TellP();
     if (_used == _chunks.size()) _chunks.push_back(new char[ChunkSize]);
     _at = _chunks[_used++];
