@@ -3,6 +3,8 @@
 
 #include "El/ParamFile/paramBin.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <typeinfo>
@@ -105,7 +107,19 @@ public:
     const uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
     if (offset < block.length) {
       const char *from = block.buffer->Data() + offset;
-      if (const void *zero = std::memchr(from, 0, block.length - offset)) {
+      const uint32_t left = block.length - offset;
+      // Most names and texts end within 16 bytes: one compare of 16 bytes
+      // finds the terminator there, where 16 bytes of the block are left.
+      if (left >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        if (zeros != 0) {
+          const uint32_t length = static_cast<uint32_t>(__builtin_ctz(zeros));
+          _in.SkipInBlock(length + 1);
+          return &_interned.InternTerminatedRef(from, length);
+        }
+      }
+      if (const void *zero = std::memchr(from, 0, left)) {
         const size_t length = static_cast<size_t>(static_cast<const char *>(zero) - from);
         _in.SkipInBlock(static_cast<uint32_t>(length + 1));
         return &_interned.InternTerminatedRef(from, length);

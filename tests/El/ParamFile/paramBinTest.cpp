@@ -863,3 +863,39 @@ TEST(ParamBin, ReadValuesHaveTheFileAWalkAfterTheLoadGives) {
     for (const ParamFile *file : files) EXPECT_EQ(file, nullptr);
   }
 }
+
+// Texts of every length up to 40 that agree in the bytes the reader's cache
+// of repeated texts chooses a slot by (length, first, middle and last) and
+// differ in one other byte, one after the other as names and as texts: each
+// must read back as written, whether it is compared in words or in full and
+// whether its terminator lies within the first 16 bytes or beyond.
+TEST(ParamBin, TextsAlikeInTheirCacheSlotBytesReadBackApart) {
+  for (size_t n = 1; n <= 40; ++n) {
+    SCOPED_TRACE(n);
+    std::vector<std::string> texts;
+    const std::string plain(n, 'm');
+    texts.push_back(plain);
+    for (size_t i = 0; i < n; ++i) {
+      if (i == 0 || i == n / 2 || i == n - 1) continue;
+      std::string other = plain;
+      other[i] = 'q';
+      texts.push_back(other);
+      texts.push_back(plain);
+    }
+    ParamFile source;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      ParamClassPtr cls = source.AddClass(RStringB(("C" + std::to_string(i)).c_str()), true);
+      cls->Add(RStringB(texts[i].c_str()), RString(texts[texts.size() - 1 - i].c_str()));
+    }
+    ParamFile loaded;
+    ASSERT_EQ(LoadBytes(loaded, BinaryOf(source)), 0);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      ParamClassPtr cls = loaded.GetClass(("C" + std::to_string(i)).c_str());
+      ASSERT_TRUE(cls) << i;
+      ASSERT_EQ(cls->GetEntryCount(), 1) << i;
+      ParamEntryPtr value = cls->GetEntry(0);
+      EXPECT_EQ(std::string(value->GetName().Data()), texts[i]) << i;
+      EXPECT_EQ(std::string(value->GetValueRaw().Data()), texts[texts.size() - 1 - i]) << i;
+    }
+  }
+}
