@@ -56,10 +56,16 @@ public:
     if (n == 0) out = RStringB(text);
     else out = SlotOf(text, n);
   }
-  // The same, as the cache's own string: valid until the next call.
+  // The same, as the cache's own string: valid until the next call. The
+  // first empty text goes through the bank (which then holds the empty
+  // text for good: the bank never lets it go while it holds any text);
+  // later ones find nothing to do there and take the same empty string.
   const RStringB &InternTerminatedRef(const char *text, size_t n) {
     if (n == 0) {
-      _empty = RStringB(text);
+      if (!_emptyInterned) {
+        _empty = RStringB(text);
+        _emptyInterned = true;
+      }
       return _empty;
     }
     return SlotOf(text, n);
@@ -101,6 +107,7 @@ private:
   static constexpr size_t SlotCount = size_t(1) << SlotBits;
   Slot _slots[SlotCount];
   RStringB _empty;
+  bool _emptyInterned = false;
 };
 
 } // namespace paramfile

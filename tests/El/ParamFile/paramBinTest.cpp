@@ -899,3 +899,38 @@ TEST(ParamBin, TextsAlikeInTheirCacheSlotBytesReadBackApart) {
     }
   }
 }
+
+// Only the first empty text of a load goes through the bank of interned
+// texts; it must leave the empty text there as every empty text did, and
+// every empty text and base name must read back empty.
+TEST(ParamBin, EmptyTextsReadBackEmptyAndTheFirstEntersTheBank) {
+  ParamFile source;
+  for (int i = 0; i < 5; ++i) {
+    ParamClassPtr cls = source.AddClass(RStringB(("E" + std::to_string(i)).c_str()), true);
+    cls->Add(RStringB("blank"), RString(""));
+    cls->Add(RStringB("word"), RString("full"));
+    ParamEntryPtr list = cls->AddArray(RStringB("list"));
+    list->AddValue(RString(""));
+    list->AddValue(RString("x"));
+  }
+  const std::string bin = BinaryOf(source);
+  RStringBank &bank = GlobalStringBank();
+  bank.Remove("");
+  ASSERT_TRUE(bank.IsAbsent(bank.Find("")));
+  ParamFile loaded;
+  ASSERT_EQ(LoadBytes(loaded, bin), 0);
+  EXPECT_FALSE(bank.IsAbsent(bank.Find("")));
+  for (int i = 0; i < 5; ++i) {
+    ParamClassPtr cls = loaded.GetClass(("E" + std::to_string(i)).c_str());
+    ASSERT_TRUE(cls) << i;
+    EXPECT_EQ(cls->GetBasePointer(), nullptr);
+    EXPECT_TRUE((*cls >> "blank")->GetValueRaw().IsEmpty());
+    EXPECT_EQ((*cls >> "blank")->GetValueRaw().GetRef(), nullptr);
+    EXPECT_STREQ((*cls >> "word")->GetValueRaw().Data(), "full");
+    ParamEntryPtr list = *cls >> "list";
+    ASSERT_EQ(list->GetSize(), 2);
+    EXPECT_TRUE((*list)[0].GetValueRaw().IsEmpty());
+    EXPECT_STREQ((*list)[1].GetValueRaw().Data(), "x");
+  }
+  EXPECT_EQ(TextOf(loaded), TextOf(source));
+}
