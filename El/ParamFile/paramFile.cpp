@@ -152,7 +152,8 @@ float EvaluateText(const RStringB &text, ParamFile *file) {
 
 RStringB ParamRawValue::GetValueInterned() const {
   const char *text = _value.Data();
-  if (strncmp(text, "$STR", 4) == 0) return RStringB(GParamLocalizeFunctions->Localize(text + 1));
+  // An empty value (no block) cannot start with "$STR".
+  if (_value.GetRef() && strncmp(text, "$STR", 4) == 0) return RStringB(GParamLocalizeFunctions->Localize(text + 1));
   return _value;
 }
 

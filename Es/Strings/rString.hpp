@@ -254,7 +254,7 @@ public:
   // The bank never adopts the argument's block: an absent text is stored as
   // a new block.
   RStringB(RString text) { Intern(GlobalStringBank(), text.Data()); }
-  RStringB(const RStringB &other) { _str = other._str; }
+  RStringB(const RStringB &other) : RStringBBase(other) {}
   RStringB(RStringB &&other) noexcept { _str = static_cast<RString &&>(other._str); }
   ~RStringB() { Free(); }
   RStringB &operator=(const RStringB &other);
