@@ -626,6 +626,37 @@ void BinWriter::WriteBody(const ParamClass &cls) {
   const size_t first = _bodies.size();
   for (int i = 0; i < count; ++i) {
     const ParamEntry *entry = cls.EntryAt(i);
+    // The tree's own class and value types are known by their type alone,
+    // without asking the entry its kind; any other type (a type derived
+    // from them included) answers the queries below.
+    const std::type_info &type = typeid(*entry);
+    if (&type == &typeid(ParamValueText)) {
+      WriteByte(RecValue);
+      WriteByte(ValText);
+      WriteString(entry->GetName());
+      WriteString(static_cast<const ParamValueText *>(entry)->ParamRawValue::GetValueRaw());
+      continue;
+    }
+    if (&type == &typeid(ParamValueInt)) {
+      WriteByte(RecValue);
+      WriteByte(ValInt);
+      WriteString(entry->GetName());
+      WriteInt(static_cast<const ParamValueInt *>(entry)->ParamRawValueInt::GetInt());
+      continue;
+    }
+    if (&type == &typeid(ParamValueFloat)) {
+      WriteByte(RecValue);
+      WriteByte(ValFloat);
+      WriteString(entry->GetName());
+      WriteFloat(static_cast<const ParamValueFloat *>(entry)->ParamRawValueFloat::GetFloat());
+      continue;
+    }
+    if (&type == &typeid(ParamClass)) {
+      WriteByte(RecClass);
+      WriteString(entry->GetName());
+      _bodies.emplace_back(static_cast<const ParamClass *>(entry), WritePlaceholder());
+      continue;
+    }
     if (entry->IsClass()) {
       if (entry->IsDelete()) {
         WriteByte(RecDelete);

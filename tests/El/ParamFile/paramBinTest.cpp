@@ -934,3 +934,49 @@ TEST(ParamBin, EmptyTextsReadBackEmptyAndTheFirstEntersTheBank) {
   }
   EXPECT_EQ(TextOf(loaded), TextOf(source));
 }
+
+namespace {
+
+// A value type of its own beside the tree's: an integer that reads doubled.
+class DoubledInt : public ParamValueInt {
+public:
+  using ParamValueInt::ParamValueInt;
+  int32_t GetInt() const override { return 2 * ParamValueInt::GetInt(); }
+  size_t GetOwnSize() const override { return sizeof(*this); }
+};
+
+} // namespace
+
+// The writer knows the tree's own types by their type; every other type,
+// derived ones and declarations and deletions among them, must still be
+// written by what the entry answers.
+TEST(ParamBin, EntriesOfOtherTypesAreWrittenByWhatTheyAnswer) {
+  ParamFile source;
+  source.AddEntry(new DoubledInt(RStringB("twice"), int32_t(21)));
+  source.Add(RStringB("plain"), int32_t(21));
+  source.Add(RStringB("ratio"), 0.5f);
+  source.Add(RStringB("word"), RString("text"));
+  source.AddEntry(new ParamValueExpression(RStringB("expr"), RStringB("1+2")));
+  source.AddEntry(new ParamClassDecl(RStringB("Declared")));
+  source.AddEntry(new ParamClassDelete(RStringB("Deleted")));
+  source.AddClass(RStringB("Defined"))->Add(RStringB("inner"), int32_t(5));
+  ParamFile loaded;
+  ASSERT_EQ(LoadBytes(loaded, BinaryOf(source)), 0);
+  ASSERT_EQ(loaded.GetEntryCount(), 8);
+  EXPECT_TRUE((loaded >> "twice")->IsIntValue());
+  EXPECT_EQ((loaded >> "twice")->GetInt(), 42);
+  EXPECT_EQ((loaded >> "plain")->GetInt(), 21);
+  EXPECT_TRUE((loaded >> "ratio")->IsFloatValue());
+  EXPECT_EQ((loaded >> "ratio")->GetFloat(), 0.5f);
+  EXPECT_STREQ((loaded >> "word")->GetValueRaw().Data(), "text");
+  EXPECT_TRUE((loaded >> "expr")->IsExpression());
+  EXPECT_STREQ((loaded >> "expr")->GetValueRaw().Data(), "1+2");
+  const ParamEntry *declared = loaded.EntryAt(5);
+  EXPECT_TRUE(declared->IsClass() && !declared->IsDefined() && !declared->IsDelete());
+  const ParamEntry *deleted = loaded.EntryAt(6);
+  EXPECT_TRUE(deleted->IsClass() && deleted->IsDelete());
+  ParamClassPtr defined = loaded.GetClass("Defined");
+  ASSERT_TRUE(defined);
+  EXPECT_TRUE(defined->IsDefined());
+  EXPECT_EQ((*defined >> "inner")->GetInt(), 5);
+}
