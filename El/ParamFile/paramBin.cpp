@@ -223,7 +223,13 @@ bool BinReader::ReadItems(ParamRawArray &array, uint32_t rangeEnd, int depth) {
   if (depth > ParamMaxNestingDepth) return StructureError();
   uint32_t count;
   if (!ReadCount(count, rangeEnd)) return false;
-  array.Items().Reserve(static_cast<int>(count), static_cast<int>(count));
+  AutoArray<Ref<IParamArrayValue>> &items = array.Items();
+  items.Reserve(static_cast<int>(count), static_cast<int>(count));
+  // Append, without the capacity check where the reserve made room.
+  auto append = [&items, &array](IParamArrayValue *item) {
+    if (items.Size() < items.MaxSize()) items.AddFast(Ref<IParamArrayValue>(item));
+    else array.Append(item);
+  };
   for (uint32_t i = 0; i < count; ++i) {
     int type = ReadType();
     const RStringB *text;
@@ -231,18 +237,18 @@ bool BinReader::ReadItems(ParamRawArray &array, uint32_t rangeEnd, int depth) {
     case ValFloat: {
       float value;
       if (!ReadFloat(value)) return false;
-      array.Append(new ParamArrayValueFloat(value));
+      append(new ParamArrayValueFloat(value));
       break;
     }
     case ValInt: {
       int32_t value;
       if (!ReadInt(value)) return false;
-      array.Append(new ParamArrayValueInt(value));
+      append(new ParamArrayValueInt(value));
       break;
     }
     case ValArray: {
       auto *nested = new ParamArrayValueArray;
-      array.Append(nested);
+      append(nested);
       if (!ReadItems(*nested, rangeEnd, depth + 1)) return false;
       break;
     }
@@ -250,7 +256,7 @@ bool BinReader::ReadItems(ParamRawArray &array, uint32_t rangeEnd, int depth) {
       if (!(text = ReadTextRef())) return false;
       auto *item = new ParamArrayValueExpression(*text);
       item->ParamRawValueExpression::SetFile(_file);
-      array.Append(item);
+      append(item);
       break;
     }
     default: {
@@ -258,7 +264,7 @@ bool BinReader::ReadItems(ParamRawArray &array, uint32_t rangeEnd, int depth) {
       if (!(text = ReadTextRef())) return false;
       auto *item = new ParamArrayValueText(*text);
       item->ParamRawValue::SetFile(_file);
-      array.Append(item);
+      append(item);
       break;
     }
     }
