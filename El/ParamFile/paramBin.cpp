@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <typeinfo>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "El/QStream/serializeBin.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Memory/smallObjectPool.hpp"
+#include "Es/Platform/memoryObject.hpp"
 #include "Es/Strings/crt.hpp"
 
 namespace {
@@ -462,7 +464,7 @@ public:
   explicit BinWriter(SerializeBinStream &f) : _f(f), _out(*f.GetSaveStream()) {}
   ~BinWriter() {
     Flush();
-    for (char *chunk : _chunks) delete[] chunk;
+    for (char *chunk : _chunks) ::operator delete(chunk, std::align_val_t(ChunkSize));
   }
   BinWriter(const BinWriter &) = delete;
   BinWriter &operator=(const BinWriter &) = delete;
@@ -569,12 +571,18 @@ private:
   // byte held takes the stream's position.
   [[gnu::noinline]] void NextChunk() {
     if (_held == 0) _start = _out.TellP();
-    if (_used == _chunks.size()) _chunks.push_back(new char[ChunkSize]);
+    if (_used == _chunks.size()) {
+      // Aligned to its size and on large pages where the host gives them,
+      // so that filling a chunk costs a fault or so, not one per page.
+      char *chunk = static_cast<char *>(::operator new(ChunkSize, std::align_val_t(ChunkSize)));
+      Platform::AdviseLargePages(chunk, ChunkSize);
+      _chunks.push_back(chunk);
+    }
     _at = _chunks[_used++];
     _chunkEnd = _at + ChunkSize;
   }
 
-  static constexpr uint32_t ChunkSize = 1u << 20;
+  static constexpr uint32_t ChunkSize = 2u << 20;
   // The subclasses still to write of every class being written, outermost
   // first (one allocation for the whole file instead of one per class).
   std::vector<std::pair<const ParamClass *, uint32_t>> _bodies;

@@ -736,18 +736,18 @@ TEST(ParamBin, LongTextsKeepTheirPlaceInTheSavedRecords) {
   }
 }
 
-// A text of a million bytes or more before a class record puts the record's
-// offset on every place around the end of the writer's first megabyte of
-// output, and texts of several megabytes run over whole megabytes. The
-// saved bytes must read back as the tree and save again to the same bytes,
-// in memory and on disk.
-TEST(ParamBin, OffsetsAroundAndAcrossEachMegabyteOfOutputArePatched) {
+// The writer gathers its output in chunks of 2 MiB. A text of about that
+// size before a class record puts the record's offset on every place around
+// the end of the first chunk, and a text of several chunks runs over whole
+// chunks. The saved bytes must read back as the tree and save again to the
+// same bytes, in memory and on disk.
+TEST(ParamBin, OffsetsAroundAndAcrossTheWritersChunksArePatched) {
   testsupport::TempDir dir;
-  constexpr size_t Mega = size_t(1) << 20;
+  constexpr size_t Chunk = size_t(2) << 20;
   bool straddled = false;
   std::vector<size_t> lengths;
-  for (size_t length = Mega - 40; length <= Mega - 26; ++length) lengths.push_back(length);
-  lengths.push_back(2 * Mega + 5);
+  for (size_t length = Chunk - 40; length <= Chunk - 26; ++length) lengths.push_back(length);
+  lengths.push_back(2 * Chunk + 5);
   for (size_t length : lengths) {
     SCOPED_TRACE(length);
     ParamFile source;
@@ -763,7 +763,7 @@ TEST(ParamBin, OffsetsAroundAndAcrossEachMegabyteOfOutputArePatched) {
     const size_t record = bin.find(std::string("Inner", 6));
     ASSERT_NE(record, std::string::npos);
     const size_t offsetAt = record + 6;
-    if (offsetAt < Mega && offsetAt + 4 > Mega) straddled = true;
+    if (offsetAt < Chunk && offsetAt + 4 > Chunk) straddled = true;
     EXPECT_GT(IntAt(bin, offsetAt), static_cast<int32_t>(offsetAt));
 
     ParamFile loaded;
@@ -774,7 +774,7 @@ TEST(ParamBin, OffsetsAroundAndAcrossEachMegabyteOfOutputArePatched) {
     ASSERT_TRUE(ParamFileSaveBin(source, path.c_str()));
     EXPECT_TRUE(testsupport::TempDir::Read(path) == bin);
   }
-  // The table holds a record offset split by the megabyte's end.
+  // The table holds a record offset split by the chunk's end.
   EXPECT_TRUE(straddled);
 }
 
