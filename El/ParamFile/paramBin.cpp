@@ -3,7 +3,11 @@
 
 #include "El/ParamFile/paramBin.hpp"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <typeinfo>
 #include <utility>
 
@@ -14,6 +18,7 @@
 #include "El/QStream/serializeBin.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Memory/smallObjectPool.hpp"
+#include "Es/Platform/memoryObject.hpp"
 #include "Es/Strings/crt.hpp"
 
 namespace {
@@ -50,8 +55,10 @@ RString SourceName(const IParamClassSource *source) {
 
 class BinReader {
 public:
-  BinReader(SerializeBinStream &f, ParamFileContext &context)
-      : _f(f), _in(*f.GetLoadStream()), _context(context), _size(_in.DataSize()) {}
+  // With a file, the values read take it as their file when they are made,
+  // as a SetFile of the whole tree after the load would give them.
+  BinReader(SerializeBinStream &f, ParamFileContext &context, ParamFile *file = nullptr)
+      : _f(f), _in(*f.GetLoadStream()), _context(context), _size(_in.DataSize()), _file(file) {}
 
   bool Ok() const { return _f.GetError() == LSOK; }
   uint32_t Pos() const { return _in.TellG(); }
@@ -102,7 +109,19 @@ public:
     const uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
     if (offset < block.length) {
       const char *from = block.buffer->Data() + offset;
-      if (const void *zero = std::memchr(from, 0, block.length - offset)) {
+      const uint32_t left = block.length - offset;
+      // Most names and texts end within 16 bytes: one compare of 16 bytes
+      // finds the terminator there, where 16 bytes of the block are left.
+      if (left >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        if (zeros != 0) {
+          const uint32_t length = static_cast<uint32_t>(__builtin_ctz(zeros));
+          _in.SkipInBlock(length + 1);
+          return &_interned.InternTerminatedRef(from, length);
+        }
+      }
+      if (const void *zero = std::memchr(from, 0, left)) {
         const size_t length = static_cast<size_t>(static_cast<const char *>(zero) - from);
         _in.SkipInBlock(static_cast<uint32_t>(length + 1));
         return &_interned.InternTerminatedRef(from, length);
@@ -199,13 +218,20 @@ private:
   QIStream &_in;
   ParamFileContext &_context;
   uint32_t _size;
+  ParamFile *_file;
 };
 
 bool BinReader::ReadItems(ParamRawArray &array, uint32_t rangeEnd, int depth) {
   if (depth > ParamMaxNestingDepth) return StructureError();
   uint32_t count;
   if (!ReadCount(count, rangeEnd)) return false;
-  array.Items().Reserve(static_cast<int>(count), static_cast<int>(count));
+  AutoArray<Ref<IParamArrayValue>> &items = array.Items();
+  items.Reserve(static_cast<int>(count), static_cast<int>(count));
+  // Append, without the capacity check where the reserve made room.
+  auto append = [&items, &array](IParamArrayValue *item) {
+    if (items.Size() < items.MaxSize()) items.AddFast(Ref<IParamArrayValue>(item));
+    else array.Append(item);
+  };
   for (uint32_t i = 0; i < count; ++i) {
     int type = ReadType();
     const RStringB *text;
@@ -213,30 +239,36 @@ bool BinReader::ReadItems(ParamRawArray &array, uint32_t rangeEnd, int depth) {
     case ValFloat: {
       float value;
       if (!ReadFloat(value)) return false;
-      array.Append(new ParamArrayValueFloat(value));
+      append(new ParamArrayValueFloat(value));
       break;
     }
     case ValInt: {
       int32_t value;
       if (!ReadInt(value)) return false;
-      array.Append(new ParamArrayValueInt(value));
+      append(new ParamArrayValueInt(value));
       break;
     }
     case ValArray: {
       auto *nested = new ParamArrayValueArray;
-      array.Append(nested);
+      append(nested);
       if (!ReadItems(*nested, rangeEnd, depth + 1)) return false;
       break;
     }
-    case ValExpression:
+    case ValExpression: {
       if (!(text = ReadTextRef())) return false;
-      array.Append(new ParamArrayValueExpression(*text));
+      auto *item = new ParamArrayValueExpression(*text);
+      item->ParamRawValueExpression::SetFile(_file);
+      append(item);
       break;
-    default:
+    }
+    default: {
       if (type != ValText) LogErrorLine(UnknownArrayTypeMessage, type);
       if (!(text = ReadTextRef())) return false;
-      array.Append(new ParamArrayValueText(*text));
+      auto *item = new ParamArrayValueText(*text);
+      item->ParamRawValue::SetFile(_file);
+      append(item);
       break;
+    }
     }
   }
   return true;
@@ -265,7 +297,9 @@ bool BinReader::ReadValue(ParamClass &cls) {
     RStringB held(*name);
     const RStringB *text = ReadTextRef();
     if (!text) return false;
-    entry = new ParamValueExpression(held, *text);
+    auto *value = new ParamValueExpression(held, *text);
+    value->ParamRawValueExpression::SetFile(_file);
+    entry = value;
     break;
   }
   default: {
@@ -273,7 +307,9 @@ bool BinReader::ReadValue(ParamClass &cls) {
     RStringB held(*name);
     const RStringB *text = ReadTextRef();
     if (!text) return false;
-    entry = new ParamValueText(held, *text);
+    auto *value = new ParamValueText(held, *text);
+    value->ParamRawValue::SetFile(_file);
+    entry = value;
     break;
   }
   }
@@ -417,22 +453,28 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
 
 // ---- writing -----------------------------------------------------------------------------------
 
-// The records between two placeholders are gathered in a buffer of the
-// writer's own and go to the stream in one write: the stream receives the
-// same bytes in the same order. Every use of the transfer stream (its
-// position, placeholders, patches) flushes first.
+// The whole output of the tree is gathered in chunks of the writer's own and
+// goes to the stream when the writer ends, in order: the stream receives the
+// same bytes, and every placeholder is patched in the chunks instead of by
+// seeking back in the stream. Nothing else writes to the stream while the
+// writer holds bytes (the magic is written before the first byte is held,
+// the variables after the writer has handed everything over).
 class BinWriter {
 public:
   explicit BinWriter(SerializeBinStream &f) : _f(f), _out(*f.GetSaveStream()) {}
-  ~BinWriter() { Flush(); }
+  ~BinWriter() {
+    Flush();
+    for (char *chunk : _chunks) ::operator delete(chunk, std::align_val_t(ChunkSize));
+  }
   BinWriter(const BinWriter &) = delete;
   BinWriter &operator=(const BinWriter &) = delete;
 
-  void WriteInt(int32_t value) { Emit(&value, sizeof(value)); }
-  void WriteFloat(float value) { Emit(&value, sizeof(value)); }
+  void WriteInt(int32_t value) { EmitFixed<sizeof(value)>(&value); }
+  void WriteFloat(float value) { EmitFixed<sizeof(value)>(&value); }
   void WriteByte(int value) {
-    if (_pendingSize == PendingCapacity) Flush();
-    _pending[_pendingSize++] = static_cast<char>(value);
+    if (_at == _chunkEnd) NextChunk();
+    *_at++ = static_cast<char>(value);
+    ++_held;
   }
   void WriteString(const RStringB &text) {
     const char *data = text.Data();
@@ -451,44 +493,110 @@ public:
     } while (value);
     Emit(bytes, n);
   }
+  // The stream position of the next byte written.
+  uint32_t Position() const { return _held ? _start + _held : _out.TellP(); }
+  // Writes -1 where the offset will go, as SerializeBinStream does; returns
+  // its position.
   uint32_t WritePlaceholder() {
-    Flush();
-    return _f.WritePlaceholder();
+    const uint32_t pos = Position();
+    WriteInt(-1);
+    return pos;
   }
+  // The placeholder at the position takes the position of the next byte.
   void PatchOffset(uint32_t placeholder) {
+    const int32_t value = static_cast<int32_t>(Position());
+    if (_held && placeholder >= _start && _held >= sizeof(value) && placeholder - _start <= _held - sizeof(value)) {
+      const char *bytes = reinterpret_cast<const char *>(&value);
+      uint32_t offset = placeholder - _start;
+      if (offset % ChunkSize <= ChunkSize - sizeof(value)) {
+        std::memcpy(_chunks[offset / ChunkSize] + offset % ChunkSize, bytes, sizeof(value));
+        return;
+      }
+      // The four bytes lie in two chunks.
+      for (uint32_t i = 0; i < sizeof(value); ++i, ++offset) _chunks[offset / ChunkSize][offset % ChunkSize] = bytes[i];
+      return;
+    }
+    // A placeholder the stream holds already.
     Flush();
     _f.PatchOffset(placeholder);
   }
+  // Hands every byte held to the stream, in order.
   void Flush() {
-    if (_pendingSize == 0) return;
-    _out.Write(_pending, _pendingSize);
-    _pendingSize = 0;
+    for (size_t i = 0; _held > 0; ++i) {
+      const uint32_t n = std::min(_held, ChunkSize);
+      _out.Write(_chunks[i], n);
+      _held -= n;
+    }
+    _used = 0;
+    _at = _chunkEnd = nullptr;
   }
 
   void WriteItems(const ParamRawArray &array);
   void WriteBody(const ParamClass &cls);
 
 private:
+  // The bytes go into the chunk at hand when they fit, else over as many
+  // chunks as they need.
   void Emit(const void *data, uint32_t n) {
-    if (n > PendingCapacity - _pendingSize) {
-      Flush();
-      if (n > PendingCapacity) {
-        _out.Write(data, n);
-        return;
-      }
+    if (static_cast<size_t>(_chunkEnd - _at) >= n) {
+      std::memcpy(_at, data, n);
+      _at += n;
+      _held += n;
+      return;
     }
-    std::memcpy(_pending + _pendingSize, data, n);
-    _pendingSize += n;
+    EmitOver(data, n);
+  }
+  template <uint32_t N> void EmitFixed(const void *data) {
+    if (static_cast<size_t>(_chunkEnd - _at) >= N) {
+      std::memcpy(_at, data, N);
+      _at += N;
+      _held += N;
+      return;
+    }
+    EmitOver(data, N);
+  }
+  [[gnu::noinline]] void EmitOver(const void *data, uint32_t n) {
+    const char *from = static_cast<const char *>(data);
+    while (n > 0) {
+      if (_at == _chunkEnd) NextChunk();
+      const uint32_t take = std::min(n, static_cast<uint32_t>(_chunkEnd - _at));
+      std::memcpy(_at, from, take);
+      _at += take;
+      _held += take;
+      from += take;
+      n -= take;
+    }
+  }
+  // Moves on to the next chunk (made when it does not exist yet); the first
+  // byte held takes the stream's position.
+  [[gnu::noinline]] void NextChunk() {
+    if (_held == 0) _start = _out.TellP();
+    if (_used == _chunks.size()) {
+      // Aligned to its size and on large pages where the host gives them,
+      // so that filling a chunk costs a fault or so, not one per page.
+      char *chunk = static_cast<char *>(::operator new(ChunkSize, std::align_val_t(ChunkSize)));
+      Platform::AdviseLargePages(chunk, ChunkSize);
+      _chunks.push_back(chunk);
+    }
+    _at = _chunks[_used++];
+    _chunkEnd = _at + ChunkSize;
   }
 
-  static constexpr uint32_t PendingCapacity = 4096;
+  static constexpr uint32_t ChunkSize = 2u << 20;
   // The subclasses still to write of every class being written, outermost
   // first (one allocation for the whole file instead of one per class).
   std::vector<std::pair<const ParamClass *, uint32_t>> _bodies;
   SerializeBinStream &_f;
   QOStream &_out;
-  uint32_t _pendingSize = 0;
-  char _pending[PendingCapacity];
+  // Chunks made so far; the first _used hold the bytes, ChunkSize each but
+  // the last.
+  std::vector<char *> _chunks;
+  size_t _used = 0;
+  char *_at = nullptr;
+  char *_chunkEnd = nullptr;
+  // Bytes held, and the stream position of the first of them.
+  uint32_t _held = 0;
+  uint32_t _start = 0;
 };
 
 void BinWriter::WriteItems(const ParamRawArray &array) {
@@ -532,6 +640,37 @@ void BinWriter::WriteBody(const ParamClass &cls) {
   const size_t first = _bodies.size();
   for (int i = 0; i < count; ++i) {
     const ParamEntry *entry = cls.EntryAt(i);
+    // The tree's own class and value types are known by their type alone,
+    // without asking the entry its kind; any other type (a type derived
+    // from them included) answers the queries below.
+    const std::type_info &type = typeid(*entry);
+    if (&type == &typeid(ParamValueText)) {
+      WriteByte(RecValue);
+      WriteByte(ValText);
+      WriteString(entry->GetName());
+      WriteString(static_cast<const ParamValueText *>(entry)->ParamRawValue::GetValueRaw());
+      continue;
+    }
+    if (&type == &typeid(ParamValueInt)) {
+      WriteByte(RecValue);
+      WriteByte(ValInt);
+      WriteString(entry->GetName());
+      WriteInt(static_cast<const ParamValueInt *>(entry)->ParamRawValueInt::GetInt());
+      continue;
+    }
+    if (&type == &typeid(ParamValueFloat)) {
+      WriteByte(RecValue);
+      WriteByte(ValFloat);
+      WriteString(entry->GetName());
+      WriteFloat(static_cast<const ParamValueFloat *>(entry)->ParamRawValueFloat::GetFloat());
+      continue;
+    }
+    if (&type == &typeid(ParamClass)) {
+      WriteByte(RecClass);
+      WriteString(entry->GetName());
+      _bodies.emplace_back(static_cast<const ParamClass *>(entry), WritePlaceholder());
+      continue;
+    }
     if (entry->IsClass()) {
       if (entry->IsDelete()) {
         WriteByte(RecDelete);
@@ -586,6 +725,9 @@ void BinWriter::WriteBody(const ParamClass &cls) {
   PatchOffset(endPlaceholder);
 }
 
+void ReadWholeFile(ParamFile &file, SerializeBinStream &f, IParamClassSource *source, ParamFileContext &context,
+                   ParamFile *setFile);
+
 // Loads from an opened stream; the file is already cleared and named.
 LSError LoadOpened(ParamFile &file, QIStream &in, IParamClassSource *source, GameVarSpace *parentVars,
                    GameDataNamespace *globals, ParamFileContext *givenContext) {
@@ -595,13 +737,21 @@ LSError LoadOpened(ParamFile &file, QIStream &in, IParamClassSource *source, Gam
   context.noStreaming = !(source && source->CanUnload());
   in.SeekG(0);
   SerializeBinStream f(&in);
-  ParamFileSerializeBin(file, f, source, context);
-  if (f.GetError() != LSOK) return f.GetError();
+  // The values of a file that held no entries take the file as they are
+  // read, which spares a walk of the whole tree; a file that held entries
+  // is walked after the load.
+  const bool setWhileReading = file.ParamClass::GetEntryCount() == 0;
+  ReadWholeFile(file, f, source, context, setWhileReading ? &file : nullptr);
+  if (f.GetError() != LSOK) {
+    // The values of a failed load are left without a file.
+    if (setWhileReading) file.SetFile(nullptr);
+    return f.GetError();
+  }
   if (context.source) {
     context.source->SetBinaryContext(context);
     file.SetFileSource(context.source.GetRef());
   }
-  file.SetFile(&file);
+  if (!setWhileReading) file.SetFile(&file);
   Evaluator *evaluator = file.CreateEvaluatorIfNone(parentVars, globals);
   // Old versions hold a variables section only when data is left.
   if (evaluator && (context.version >= 7 || in.TellG() < in.DataSize())) evaluator->LoadVariables(f);
@@ -714,6 +864,33 @@ bool ReadConfigVersion(SerializeBinStream &f, ParamFileContext &context) {
 
 // ---- whole files --------------------------------------------------------------------------------
 
+namespace {
+
+// The loading half of ParamFileSerializeBin; with setFile, the values read
+// take that file as they are made (see BinReader).
+void ReadWholeFile(ParamFile &file, SerializeBinStream &f, IParamClassSource *source, ParamFileContext &context,
+                   ParamFile *setFile) {
+  context.source = source;
+  if (!CheckConfigMagic(f)) {
+    // A stream too short for the magic is not a configuration either.
+    f.SetError(ParamBinNotBinary);
+    return;
+  }
+  if (!ReadConfigVersion(f, context)) return;
+  if (context.version < 5 && context.source && context.source->CanUnload()) {
+    LogReportLine(NotStreamedMessage, context.source->GetOwnerName().Data(), context.version);
+    context.source = new ParamClassOwnerIndirectNoUnload(context.source.GetRef());
+  }
+  BinReader reader(f, context, setFile);
+  // The entries of one file are made together and mostly go together.
+  SmallObjectPool::BulkScope bulk;
+  reader.ReadBody(file, reader.Size(), 0, true);
+  if (f.GetError() != LSOK) return;
+  if (context.version >= 7) f.SeekG(static_cast<uint32_t>(context.variablesOffset));
+}
+
+} // namespace
+
 void ParamFileSerializeBin(ParamFile &file, SerializeBinStream &f, IParamClassSource *source,
                            ParamFileContext &context) {
   if (f.IsSaving()) {
@@ -729,24 +906,7 @@ void ParamFileSerializeBin(ParamFile &file, SerializeBinStream &f, IParamClassSo
     writer.PatchOffset(variables);
     return;
   }
-
-  context.source = source;
-  if (!CheckConfigMagic(f)) {
-    // A stream too short for the magic is not a configuration either.
-    f.SetError(ParamBinNotBinary);
-    return;
-  }
-  if (!ReadConfigVersion(f, context)) return;
-  if (context.version < 5 && context.source && context.source->CanUnload()) {
-    LogReportLine(NotStreamedMessage, context.source->GetOwnerName().Data(), context.version);
-    context.source = new ParamClassOwnerIndirectNoUnload(context.source.GetRef());
-  }
-  BinReader reader(f, context);
-  // The entries of one file are made together and mostly go together.
-  SmallObjectPool::BulkScope bulk;
-  reader.ReadBody(file, reader.Size(), 0, true);
-  if (f.GetError() != LSOK) return;
-  if (context.version >= 7) f.SeekG(static_cast<uint32_t>(context.variablesOffset));
+  ReadWholeFile(file, f, source, context, nullptr);
 }
 
 bool ParamFileSaveBin(const ParamFile &file, QOStream &out) {

@@ -112,6 +112,9 @@ int ParamEntryFinder::FindHashed(const char *name, uint32_t hash, const NameAt &
   for (uint32_t i = hash & _mask;; i = (i + 1) & _mask) {
     const Slot &slot = _slots[i];
     if (slot.position < 0) return -1;
-    if (slot.hash == hash && ParamEntryIndex::EqualNames(nameAt(slot.position), name)) return slot.position;
+    if (slot.hash != hash) continue;
+    // A name searched by an interned name is mostly that very text.
+    const char *found = nameAt(slot.position);
+    if (found == name || ParamEntryIndex::EqualNames(found, name)) return slot.position;
   }
 }

@@ -152,7 +152,8 @@ float EvaluateText(const RStringB &text, ParamFile *file) {
 
 RStringB ParamRawValue::GetValueInterned() const {
   const char *text = _value.Data();
-  if (strncmp(text, "$STR", 4) == 0) return RStringB(GParamLocalizeFunctions->Localize(text + 1));
+  // An empty value (no block) cannot start with "$STR".
+  if (_value.GetRef() && strncmp(text, "$STR", 4) == 0) return RStringB(GParamLocalizeFunctions->Localize(text + 1));
   return _value;
 }
 
@@ -852,7 +853,9 @@ void ParamClass::AddEntry(ParamEntry *entry, bool guaranteedUnique) {
     delete entry;
     return;
   }
-  _entries.Add(entry);
+  // Readers reserve the entries of a class first: mostly there is room.
+  if (_entries.Size() < _entries.MaxSize()) _entries.AddFast(entry);
+  else _entries.Add(entry);
   if (_index) _index->Add(entry->GetName(), _entries.Size() - 1);
   if (ParamEntryFinder *finder = _finder.load(std::memory_order_relaxed))
     finder->Add(_entries.Size() - 1, [this](int i) { return _entries[i]->GetName().Data(); });

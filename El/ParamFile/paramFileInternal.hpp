@@ -56,34 +56,58 @@ public:
     if (n == 0) out = RStringB(text);
     else out = SlotOf(text, n);
   }
-  // The same, as the cache's own string: valid until the next call.
+  // The same, as the cache's own string: valid until the next call. The
+  // first empty text goes through the bank (which then holds the empty
+  // text for good: the bank never lets it go while it holds any text);
+  // later ones find nothing to do there and take the same empty string.
   const RStringB &InternTerminatedRef(const char *text, size_t n) {
     if (n == 0) {
-      _empty = RStringB(text);
+      if (!_emptyInterned) {
+        _empty = RStringB(text);
+        _emptyInterned = true;
+      }
       return _empty;
     }
     return SlotOf(text, n);
   }
 
 private:
-  const RStringB &SlotOf(const char *text, size_t n) {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-    size_t key = (n * 131u + bytes[0] * 7u + bytes[n - 1] * 31u + bytes[n / 2]) % SlotCount;
-    Slot &slot = _slots[key];
-    if (slot.length != n || std::memcmp(slot.text.Data(), text, n) != 0) {
-      slot.text = RStringB(text);
-      slot.length = n;
-    }
-    return slot.text;
-  }
-
-  static constexpr size_t SlotCount = 509;
   struct Slot {
     RStringB text;
     size_t length = 0;
   };
+  const RStringB &SlotOf(const char *text, size_t n) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    // The top bits of a product mix the four values over the slots.
+    const uint32_t mixed = static_cast<uint32_t>(n * 131u + bytes[0] * 7u + bytes[n - 1] * 31u + bytes[n / 2]);
+    Slot &slot = _slots[(mixed * 0x9E3779B1u) >> (32 - SlotBits)];
+    if (slot.length != n || !SameBytes(slot.text.Data(), text, n)) Refill(slot, text, n);
+    return slot.text;
+  }
+  // A text the slot does not hold: the bank's string takes the slot.
+  [[gnu::noinline]] static void Refill(Slot &slot, const char *text, size_t n) {
+    slot.text = RStringB(text);
+    slot.length = n;
+  }
+
+  // memcmp of n bytes == 0; names and most texts are short, and their
+  // bytes are compared in two overlapping words without a call.
+  static bool SameBytes(const char *a, const char *b, size_t n) {
+    if (n >= 8 && n <= 16) return Word<uint64_t>(a) == Word<uint64_t>(b) && Word<uint64_t>(a + n - 8) == Word<uint64_t>(b + n - 8);
+    if (n >= 4 && n < 8) return Word<uint32_t>(a) == Word<uint32_t>(b) && Word<uint32_t>(a + n - 4) == Word<uint32_t>(b + n - 4);
+    return std::memcmp(a, b, n) == 0;
+  }
+  template <class T> static T Word(const char *at) {
+    T word;
+    std::memcpy(&word, at, sizeof(word));
+    return word;
+  }
+
+  static constexpr unsigned SlotBits = 9;
+  static constexpr size_t SlotCount = size_t(1) << SlotBits;
   Slot _slots[SlotCount];
   RStringB _empty;
+  bool _emptyInterned = false;
 };
 
 } // namespace paramfile

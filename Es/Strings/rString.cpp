@@ -531,17 +531,7 @@ RStringBReleaseBatch::~RStringBReleaseBatch() {
   if (_bank && LiveBank(0)) _bank->EndReleaseBatch();
 }
 
-void RStringB::Free() {
-  RStringData *block = _str.GetRef();
-  if (!block) return;
-  // Others hold the block beside this string and the bank: the text stays
-  // in the bank either way, and only the count drops.
-  if (block->RefCounter() > 2) {
-    _str.Free();
-    return;
-  }
-  RStringBBase::Free(LiveBank(0));
-}
+void RStringB::FreeHeld() { RStringBBase::Free(LiveBank(0)); }
 
 RStringB &RStringB::operator=(const RStringB &other) {
   Assign(LiveBank(0), other);

@@ -24,6 +24,8 @@ public:
   void AddRef() { ++_count; }
   // count - 1; the block is freed when the count was 1.
   void Release();
+  // count - 1 for a holder that knows others remain (the count was above 1).
+  void ReleaseShared() { --_count; }
 
 private:
   static RStringData *Allocate(int size);
@@ -254,16 +256,31 @@ public:
   // The bank never adopts the argument's block: an absent text is stored as
   // a new block.
   RStringB(RString text) { Intern(GlobalStringBank(), text.Data()); }
-  RStringB(const RStringB &other) { _str = other._str; }
+  RStringB(const RStringB &other) : RStringBBase(other) {}
   RStringB(RStringB &&other) noexcept { _str = static_cast<RString &&>(other._str); }
   ~RStringB() { Free(); }
   RStringB &operator=(const RStringB &other);
   RStringB &operator=(RStringB &&other) noexcept;
   // When this and the bank are the last holders, the text leaves the bank.
-  void Free();
+  void Free() {
+    RStringData *block = _str._data;
+    if (!block) return;
+    // Others hold the block beside this string and the bank: the text stays
+    // in the bank either way, and only the count drops.
+    if (block->RefCounter() > 2) {
+      _str._data = nullptr;
+      block->ReleaseShared();
+      return;
+    }
+    FreeHeld();
+  }
   // Interned blocks are unique per text.
   bool operator==(const RStringB &other) const { return _str.GetRef() == other._str.GetRef(); }
   using RStringBBase::operator==;
+
+private:
+  // Free of a block that only this string and the bank may hold.
+  void FreeHeld();
 };
 
 // The interned string of the case-insensitive bank.

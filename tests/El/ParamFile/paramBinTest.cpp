@@ -735,3 +735,248 @@ TEST(ParamBin, LongTextsKeepTheirPlaceInTheSavedRecords) {
     EXPECT_EQ(testsupport::TempDir::Read(path), bin);
   }
 }
+
+// The writer gathers its output in chunks of 2 MiB. A text of about that
+// size before a class record puts the record's offset on every place around
+// the end of the first chunk, and a text of several chunks runs over whole
+// chunks. The saved bytes must read back as the tree and save again to the
+// same bytes, in memory and on disk.
+TEST(ParamBin, OffsetsAroundAndAcrossTheWritersChunksArePatched) {
+  testsupport::TempDir dir;
+  constexpr size_t Chunk = size_t(2) << 20;
+  bool straddled = false;
+  std::vector<size_t> lengths;
+  for (size_t length = Chunk - 40; length <= Chunk - 26; ++length) lengths.push_back(length);
+  lengths.push_back(2 * Chunk + 5);
+  for (size_t length : lengths) {
+    SCOPED_TRACE(length);
+    ParamFile source;
+    source.Add(RStringB("pad"), RString(std::string(length, 'p').c_str()));
+    ParamClassPtr inner = source.AddClass(RStringB("Inner"));
+    inner->Add(RStringB("v"), int32_t(3));
+    ParamClassPtr deeper = inner->AddClass(RStringB("Deeper"));
+    deeper->Add(RStringB("t"), RString(std::string(length / 3, 't').c_str()));
+    source.AddClass(RStringB("Last"))->Add(RStringB("w"), 1.5f);
+    const std::string bin = BinaryOf(source);
+
+    // Where the offset of the first class record lies.
+    const size_t record = bin.find(std::string("Inner", 6));
+    ASSERT_NE(record, std::string::npos);
+    const size_t offsetAt = record + 6;
+    if (offsetAt < Chunk && offsetAt + 4 > Chunk) straddled = true;
+    EXPECT_GT(IntAt(bin, offsetAt), static_cast<int32_t>(offsetAt));
+
+    ParamFile loaded;
+    ASSERT_EQ(LoadBytes(loaded, bin), 0);
+    EXPECT_EQ(TextOf(loaded), TextOf(source));
+    EXPECT_EQ(BinaryOf(loaded), bin);
+    const std::string path = dir / ("mega" + std::to_string(length) + ".bin");
+    ASSERT_TRUE(ParamFileSaveBin(source, path.c_str()));
+    EXPECT_TRUE(testsupport::TempDir::Read(path) == bin);
+  }
+  // The table holds a record offset split by the chunk's end.
+  EXPECT_TRUE(straddled);
+}
+
+namespace {
+
+// The file of every text and expression, among the values and the array
+// items below the class, in tree order.
+void CollectValueFiles(const ParamRawArray &array, std::vector<const ParamFile *> &files) {
+  for (int i = 0; i < array.Size(); ++i) {
+    const IParamArrayValue *item = array.Item(i);
+    if (auto *text = dynamic_cast<const ParamRawValue *>(item)) files.push_back(text->GetFile());
+    else if (auto *expr = dynamic_cast<const ParamRawValueExpression *>(item)) files.push_back(expr->GetFile());
+    else if (auto *nested = dynamic_cast<const ParamRawArray *>(item)) CollectValueFiles(*nested, files);
+  }
+}
+
+void CollectValueFiles(const ParamClass &cls, std::vector<const ParamFile *> &files) {
+  for (int i = 0; i < cls.ParamClass::GetEntryCount(); ++i) {
+    const ParamEntry *entry = cls.EntryAt(i);
+    if (const ParamClass *sub = entry->GetClassInterface()) CollectValueFiles(*sub, files);
+    else if (auto *text = dynamic_cast<const ParamRawValue *>(entry)) files.push_back(text->GetFile());
+    else if (auto *expr = dynamic_cast<const ParamRawValueExpression *>(entry)) files.push_back(expr->GetFile());
+    else if (auto *array = dynamic_cast<const ParamRawArray *>(entry)) CollectValueFiles(*array, files);
+  }
+}
+
+} // namespace
+
+// Values read into an empty file take the file as they are made instead of
+// by a walk after the load: every text and expression, in values, arrays
+// and nested arrays, must have the file a walk gives; a file that held
+// entries before is still walked; a failed load leaves its values without
+// a file, as before.
+TEST(ParamBin, ReadValuesHaveTheFileAWalkAfterTheLoadGives) {
+  ParamFile source;
+  source.Add(RStringB("text"), RString("word"));
+  source.AddEntry(new ParamValueExpression(RStringB("expr"), RStringB("1+2")));
+  source.Add(RStringB("number"), int32_t(4));
+  ParamEntryPtr list = source.AddArray(RStringB("list"));
+  list->AddValue(RString("item"));
+  list->AddValue(2.5f);
+  auto *raw = dynamic_cast<ParamArray *>(list.GetPointer());
+  ASSERT_NE(raw, nullptr);
+  raw->Append(new ParamArrayValueExpression(RStringB("2*3")));
+  IParamArrayValue *nested = list->AddArrayValue();
+  nested->AddValue(RString("inner"));
+  nested->AddArrayValue()->AddValue(RString("deepest"));
+  ParamClassPtr cls = source.AddClass(RStringB("Group"));
+  cls->Add(RStringB("name"), RString("member"));
+  cls->AddClass(RStringB("Sub"))->Add(RStringB("t"), RString("below"));
+  const std::string bin = BinaryOf(source);
+  constexpr size_t ValueCount = 8; // text, expr, four items, name, t
+
+  {
+    ParamFile loaded;
+    ASSERT_EQ(LoadBytes(loaded, bin), 0);
+    std::vector<const ParamFile *> files;
+    CollectValueFiles(loaded, files);
+    ASSERT_EQ(files.size(), ValueCount);
+    for (const ParamFile *file : files) EXPECT_EQ(file, &loaded);
+  }
+  {
+    // Held entries before the load: the walk after it gives them the file.
+    ParamFile held;
+    Parse(held, "old=\"x\";\r\nolder[]={\"y\"};\r\n");
+    held.SetFile(nullptr);
+    ASSERT_EQ(LoadBytes(held, bin), 0);
+    std::vector<const ParamFile *> files;
+    CollectValueFiles(held, files);
+    ASSERT_EQ(files.size(), ValueCount + 2);
+    for (const ParamFile *file : files) EXPECT_EQ(file, &held);
+  }
+  {
+    // The innermost body's offset points past the end: the values read
+    // before it stay, without a file.
+    std::string damaged = bin;
+    const size_t record = damaged.find(std::string("Sub", 4));
+    ASSERT_NE(record, std::string::npos);
+    const int32_t past = 0x7FFFFFF0;
+    std::memcpy(&damaged[record + 4], &past, 4);
+    ParamFile failed;
+    ASSERT_NE(LoadBytes(failed, damaged), 0);
+    std::vector<const ParamFile *> files;
+    CollectValueFiles(failed, files);
+    ASSERT_EQ(files.size(), ValueCount - 1);
+    for (const ParamFile *file : files) EXPECT_EQ(file, nullptr);
+  }
+}
+
+// Texts of every length up to 40 that agree in the bytes the reader's cache
+// of repeated texts chooses a slot by (length, first, middle and last) and
+// differ in one other byte, one after the other as names and as texts: each
+// must read back as written, whether it is compared in words or in full and
+// whether its terminator lies within the first 16 bytes or beyond.
+TEST(ParamBin, TextsAlikeInTheirCacheSlotBytesReadBackApart) {
+  for (size_t n = 1; n <= 40; ++n) {
+    SCOPED_TRACE(n);
+    std::vector<std::string> texts;
+    const std::string plain(n, 'm');
+    texts.push_back(plain);
+    for (size_t i = 0; i < n; ++i) {
+      if (i == 0 || i == n / 2 || i == n - 1) continue;
+      std::string other = plain;
+      other[i] = 'q';
+      texts.push_back(other);
+      texts.push_back(plain);
+    }
+    ParamFile source;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      ParamClassPtr cls = source.AddClass(RStringB(("C" + std::to_string(i)).c_str()), true);
+      cls->Add(RStringB(texts[i].c_str()), RString(texts[texts.size() - 1 - i].c_str()));
+    }
+    ParamFile loaded;
+    ASSERT_EQ(LoadBytes(loaded, BinaryOf(source)), 0);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      ParamClassPtr cls = loaded.GetClass(("C" + std::to_string(i)).c_str());
+      ASSERT_TRUE(cls) << i;
+      ASSERT_EQ(cls->GetEntryCount(), 1) << i;
+      ParamEntryPtr value = cls->GetEntry(0);
+      EXPECT_EQ(std::string(value->GetName().Data()), texts[i]) << i;
+      EXPECT_EQ(std::string(value->GetValueRaw().Data()), texts[texts.size() - 1 - i]) << i;
+    }
+  }
+}
+
+// Only the first empty text of a load goes through the bank of interned
+// texts; it must leave the empty text there as every empty text did, and
+// every empty text and base name must read back empty.
+TEST(ParamBin, EmptyTextsReadBackEmptyAndTheFirstEntersTheBank) {
+  ParamFile source;
+  for (int i = 0; i < 5; ++i) {
+    ParamClassPtr cls = source.AddClass(RStringB(("E" + std::to_string(i)).c_str()), true);
+    cls->Add(RStringB("blank"), RString(""));
+    cls->Add(RStringB("word"), RString("full"));
+    ParamEntryPtr list = cls->AddArray(RStringB("list"));
+    list->AddValue(RString(""));
+    list->AddValue(RString("x"));
+  }
+  const std::string bin = BinaryOf(source);
+  RStringBank &bank = GlobalStringBank();
+  bank.Remove("");
+  ASSERT_TRUE(bank.IsAbsent(bank.Find("")));
+  ParamFile loaded;
+  ASSERT_EQ(LoadBytes(loaded, bin), 0);
+  EXPECT_FALSE(bank.IsAbsent(bank.Find("")));
+  for (int i = 0; i < 5; ++i) {
+    ParamClassPtr cls = loaded.GetClass(("E" + std::to_string(i)).c_str());
+    ASSERT_TRUE(cls) << i;
+    EXPECT_EQ(cls->GetBasePointer(), nullptr);
+    EXPECT_TRUE((*cls >> "blank")->GetValueRaw().IsEmpty());
+    EXPECT_EQ((*cls >> "blank")->GetValueRaw().GetRef(), nullptr);
+    EXPECT_STREQ((*cls >> "word")->GetValueRaw().Data(), "full");
+    ParamEntryPtr list = *cls >> "list";
+    ASSERT_EQ(list->GetSize(), 2);
+    EXPECT_TRUE((*list)[0].GetValueRaw().IsEmpty());
+    EXPECT_STREQ((*list)[1].GetValueRaw().Data(), "x");
+  }
+  EXPECT_EQ(TextOf(loaded), TextOf(source));
+}
+
+namespace {
+
+// A value type of its own beside the tree's: an integer that reads doubled.
+class DoubledInt : public ParamValueInt {
+public:
+  using ParamValueInt::ParamValueInt;
+  int32_t GetInt() const override { return 2 * ParamValueInt::GetInt(); }
+  size_t GetOwnSize() const override { return sizeof(*this); }
+};
+
+} // namespace
+
+// The writer knows the tree's own types by their type; every other type,
+// derived ones and declarations and deletions among them, must still be
+// written by what the entry answers.
+TEST(ParamBin, EntriesOfOtherTypesAreWrittenByWhatTheyAnswer) {
+  ParamFile source;
+  source.AddEntry(new DoubledInt(RStringB("twice"), int32_t(21)));
+  source.Add(RStringB("plain"), int32_t(21));
+  source.Add(RStringB("ratio"), 0.5f);
+  source.Add(RStringB("word"), RString("text"));
+  source.AddEntry(new ParamValueExpression(RStringB("expr"), RStringB("1+2")));
+  source.AddEntry(new ParamClassDecl(RStringB("Declared")));
+  source.AddEntry(new ParamClassDelete(RStringB("Deleted")));
+  source.AddClass(RStringB("Defined"))->Add(RStringB("inner"), int32_t(5));
+  ParamFile loaded;
+  ASSERT_EQ(LoadBytes(loaded, BinaryOf(source)), 0);
+  ASSERT_EQ(loaded.GetEntryCount(), 8);
+  EXPECT_TRUE((loaded >> "twice")->IsIntValue());
+  EXPECT_EQ((loaded >> "twice")->GetInt(), 42);
+  EXPECT_EQ((loaded >> "plain")->GetInt(), 21);
+  EXPECT_TRUE((loaded >> "ratio")->IsFloatValue());
+  EXPECT_EQ((loaded >> "ratio")->GetFloat(), 0.5f);
+  EXPECT_STREQ((loaded >> "word")->GetValueRaw().Data(), "text");
+  EXPECT_TRUE((loaded >> "expr")->IsExpression());
+  EXPECT_STREQ((loaded >> "expr")->GetValueRaw().Data(), "1+2");
+  const ParamEntry *declared = loaded.EntryAt(5);
+  EXPECT_TRUE(declared->IsClass() && !declared->IsDefined() && !declared->IsDelete());
+  const ParamEntry *deleted = loaded.EntryAt(6);
+  EXPECT_TRUE(deleted->IsClass() && deleted->IsDelete());
+  ParamClassPtr defined = loaded.GetClass("Defined");
+  ASSERT_TRUE(defined);
+  EXPECT_TRUE(defined->IsDefined());
+  EXPECT_EQ((*defined >> "inner")->GetInt(), 5);
+}
