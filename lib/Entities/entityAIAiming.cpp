@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "El/Math/scalarHelpers.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/Entities/ammoType.hpp"
@@ -93,6 +94,10 @@ float ObjectRadiusValue(const Object *object) {
 float AngleBetween(const Vector3P &a, const Vector3P &b) {
   return std::atan2(a.CrossProduct(b).Size(), a.DotProduct(b));
 }
+
+// v.Size() with the root taken in line: the aiming test's roots stay out of
+// a call.
+[[gnu::always_inline]] inline float AimLength(const Vector3P &v) { return std::sqrt(v.SquareSize()); }
 
 bool IsGuided(const AmmoType &ammo) {
   return ammo.simulation == AmmoShotMissile || ammo.simulation == AmmoShotRocket;
@@ -200,13 +205,13 @@ float EntityAIFull::GetAimed(const TurretContext &context, int weapon, const Tar
     return std::max(0.0f, 1.0f - (1.0f - c) * AimGuidedTurnCost) * q;
   }
 
-  const float d = (aimPosition - Position()).Size();
+  const float d = AimLength(aimPosition - Position());
   const float t = d * magazineType->GetInvInitSpeed();
   // The record's speed as the aim data asked it, when they asked it.
   const Vector3P targetSpeed = exact ? object->GetSpeed() : recordSpeed ? aimVelocity : target->GetSpeed(unit);
   const Vector3P relativeSpeed = targetSpeed - GetSpeed();
   const Vector3P lead = aimPosition + relativeSpeed * t;
-  const float reach = (lead - weaponPosition).Size();
+  const float reach = AimLength(lead - weaponPosition);
   Vector3P predicted = weaponPosition + weaponDirection * reach;
   predicted[1] -= AimHalfGravity * t * t;
   Vector3P error = predicted - lead;
@@ -219,7 +224,8 @@ float EntityAIFull::GetAimed(const TurretContext &context, int weapon, const Tar
   float allowed = object->GetAimingSize() * k + AimIndirectShare * ammo->indirectHitRange + k * dispersion * d;
   if (relativeSpeed.SquareSize() > AimFastTarget2 || (mode && mode->_autoFire && mode->_reloadTime < AimFastReload))
     allowed *= 2.0f;
-  return allowed > error.Size() ? q : 0.0f;
+  // allowed > error.Size(), decided without the root.
+  return RootIsBelow(error.SquareSize(), allowed) ? q : 0.0f;
 }
 
 // ---- target picking ----

@@ -325,15 +325,28 @@ float EntityAIFull::ObtainVisibilityCapped(bool &alternative, const TurretContex
   return _visibilityTrackers[index].UpdateVisibility(alternative, this, context, weapon, sizeFactor, refresh);
 }
 
-float EntityAIFull::ObtainVisibility(bool &alternative, const TurretContext &context, int weapon, EntityAI *target,
-                                     float sizeFactor, float refresh) {
+namespace {
+
+// ObtainVisibility over the observer's cache and its index. Inline in the
+// aim data as well, whose common answer is a fresh entry.
+[[gnu::always_inline]] inline float VisibilityObtained(AutoArray<VisibilityTracker> &cache,
+                                                       VisibilityTrackerIndex &index, const EntityAIFull *observer,
+                                                       bool &alternative, const TurretContext &context, int weapon,
+                                                       EntityAI *target, float sizeFactor, float refresh) {
   alternative = false;
   if (!target) return 0.0f;
-  const float found = VisibilityOfEntry(_visibilityTrackers, _visibilityIndex, this, alternative, context, weapon,
-                                        target, sizeFactor, refresh);
+  const float found =
+      VisibilityOfEntry(cache, index, observer, alternative, context, weapon, target, sizeFactor, refresh);
   if (found >= 0.0f) return found;
-  return VisibilityAppendPurged(_visibilityTrackers, _visibilityIndex, this, alternative, context, weapon, target,
-                                sizeFactor, refresh);
+  return VisibilityAppendPurged(cache, index, observer, alternative, context, weapon, target, sizeFactor, refresh);
+}
+
+} // namespace
+
+float EntityAIFull::ObtainVisibility(bool &alternative, const TurretContext &context, int weapon, EntityAI *target,
+                                     float sizeFactor, float refresh) {
+  return VisibilityObtained(_visibilityTrackers, _visibilityIndex, this, alternative, context, weapon, target,
+                            sizeFactor, refresh);
 }
 
 // ---- the queries of the fire logic ----
@@ -377,7 +390,8 @@ float EntityAIFull::AimDataOf(Vector3P &aimPosition, Vector3P &aimVelocity, floa
   float v = 0.0f;
   if (GetAlertLevel() >= 2) {
     if (entity)
-      v = ObtainVisibility(alternative, context, current, entity, VisibilityAimSizeFactor, VisibilityFireRefresh);
+      v = VisibilityObtained(_visibilityTrackers, _visibilityIndex, this, alternative, context, current, entity,
+                             VisibilityAimSizeFactor, VisibilityFireRefresh);
     secondsUnseen = 0.0f;
     if (v < VisibilityAimSightLow) {
       // Never seen counts from the clock's start, as a new entry's last
@@ -398,7 +412,8 @@ float EntityAIFull::AimDataOf(Vector3P &aimPosition, Vector3P &aimVelocity, floa
     }
   } else {
     if (entity)
-      v = ObtainVisibility(alternative, context, current, entity, VisibilityAimSizeFactor, VisibilityFireRefresh);
+      v = VisibilityObtained(_visibilityTrackers, _visibilityIndex, this, alternative, context, current, entity,
+                             VisibilityAimSizeFactor, VisibilityFireRefresh);
     secondsUnseen = 0.0f;
     aimPosition = record->GetAimPosition(unit, weaponType, alternative, nullptr);
     aimVelocity = record->GetSpeed(unit);
