@@ -1215,7 +1215,10 @@ public:
   // The commander's inverse skill of the kind; 5 without a commander.
   float GetCommanderAbility(int kind) const { return GetBrainAbility(nullptr, kind); }
   // The brain's (the commander's for null) inverse skill; 5 without one.
-  float GetBrainAbility(const AIBrain *brain, int kind) const;
+  float GetBrainAbility(const AIBrain *brain, int kind) const {
+    if (!brain) brain = CommanderUnit();
+    return brain ? brain->GetInvSkill(kind) : 5.0f;
+  }
   // The commander's skill of the kind; 0.2 without a commander.
   float GetCommanderSkill(int kind) const { return GetBrainSkill(nullptr, kind); }
   float GetBrainSkill(const AIBrain *brain, int kind) const;

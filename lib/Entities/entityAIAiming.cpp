@@ -171,13 +171,16 @@ float EntityAIFull::GetAimed(const TurretContext &context, int weapon, const Tar
   const AmmoType *ammo = SlotAmmo(slot);
   // Nothing to aim: such weapons never wait for the aim.
   if (!magazineType || !ammo) return 1.0f;
-  if (!GunnerKnowsTarget(context, target)) return 0.0f;
+  // GunnerKnowsTarget, with the gunner's unit found once: without a unit
+  // nothing is aimed, and a unit must be alive and know the record.
   AIBrain *unit = context._gunner ? context._gunner->GetUnit() : nullptr;
-  if (!unit) return 0.0f;
+  if (!unit || !unit->IsAlive() || !target->IsKnownBy(unit)) return 0.0f;
   const bool suppressive = _useSuppressiveFire >= SuppressiveFireYes;
   if (!exact && !suppressive && !target->IsPositionAccurateEnough(ammo, unit)) return 0.0f;
 
-  Vector3P aimPosition = target->GetPosition(), aimVelocity(0, 0, 0);
+  // Not exact, the aim data assigns the position it answers on every path;
+  // exact, the entity writes it through its out parameter over the record's.
+  Vector3P aimPosition = exact ? target->GetPosition() : VZero, aimVelocity(0, 0, 0);
   float secondsUnseen = 0;
   bool aimExact = exact;
   // The record's entity and the gunner's unit are the ones found above.
