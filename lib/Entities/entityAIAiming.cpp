@@ -180,13 +180,13 @@ float EntityAIFull::GetAimed(const TurretContext &context, int weapon, const Tar
 
   // Not exact, the aim data assigns the position it answers on every path;
   // exact, the entity writes it through its out parameter over the record's.
-  Vector3P aimPosition = exact ? target->GetPosition() : VZero, aimVelocity(0, 0, 0);
-  float secondsUnseen = 0;
-  bool aimExact = exact;
+  AimData aim;
+  if (exact) aim.position = target->GetPosition();
+  aim.exact = exact;
   // The record's entity and the gunner's unit are the ones found above.
-  bool recordSpeed = false;
-  const float q =
-      AimDataOf(aimPosition, aimVelocity, secondsUnseen, aimExact, context, target, object, unit, weapon, recordSpeed);
+  const float q = AimDataOf(aim, context, target, object, unit, weapon);
+  const Vector3P &aimPosition = aim.position;
+  const float secondsUnseen = aim.secondsUnseen;
   if (!exact) {
     if (q < AimLeastFactor) return 0.0f;
     const Time now(Glob().time);
@@ -211,7 +211,7 @@ float EntityAIFull::GetAimed(const TurretContext &context, int weapon, const Tar
   const float d = AimLength(aimPosition - Position());
   const float t = d * magazineType->GetInvInitSpeed();
   // The record's speed as the aim data asked it, when they asked it.
-  const Vector3P targetSpeed = exact ? object->GetSpeed() : recordSpeed ? aimVelocity : target->GetSpeed(unit);
+  const Vector3P targetSpeed = exact ? object->GetSpeed() : aim.recordSpeed ? aim.velocity : target->GetSpeed(unit);
   const Vector3P relativeSpeed = targetSpeed - GetSpeed();
   const Vector3P lead = aimPosition + relativeSpeed * t;
   const float reach = AimLength(lead - weaponPosition);
