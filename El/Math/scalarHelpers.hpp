@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 // a when a > b, otherwise b (b when equal or unordered).
 inline float MaxFloat(float a, float b) { return a > b ? a : b; }
@@ -84,16 +83,15 @@ inline float Inverse(float x) { return 1.0f / x; }
 
 // limit > std::sqrt(square), the same answer for every pair of floats (NaN,
 // infinities, zeros and subnormals included) without taking the root. The
-// rounded root is below a positive finite limit exactly when the true root
-// is below the midpoint m of the limit and the float under it: no float's
+// rounded root is below a positive limit exactly when the true root is
+// below the midpoint m of the limit and the float under it: no float's
 // root lies on such a midpoint, and m^2 (at most 50 significant bits) is
-// exact in double, as is the square.
+// exact in double, as is the square. For an infinite limit m is infinite,
+// above every finite root.
 inline bool RootIsBelow(float square, float limit) {
-  // A negative square's root is NaN (-0's is -0), below no limit.
-  if (!(square >= 0.0f)) return false;
-  // Other roots are at least -0, so no limit up to 0 is above them; an
-  // infinite limit is above every finite root, which a finite square has.
-  if (!(limit > 0.0f) || limit == std::numeric_limits<float>::infinity()) return square < limit;
+  // A negative square's root is NaN (-0's is -0), and no root is below a
+  // limit up to 0.
+  if (!(square >= 0.0f && limit > 0.0f)) return false;
   const float below = std::bit_cast<float>(std::bit_cast<uint32_t>(limit) - 1u);
   const double midpoint = (double(limit) + double(below)) * 0.5;
   return double(square) < midpoint * midpoint;
