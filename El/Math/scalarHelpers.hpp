@@ -81,6 +81,22 @@ inline float Square(float x) { return x * x; }
 // 1 / x in IEEE arithmetic: +infinity for +0.
 inline float Inverse(float x) { return 1.0f / x; }
 
+// limit > std::sqrt(square), the same answer for every pair of floats (NaN,
+// infinities, zeros and subnormals included) without taking the root. The
+// rounded root is below a positive limit exactly when the true root is
+// below the midpoint m of the limit and the float under it: no float's
+// root lies on such a midpoint, and m^2 (at most 50 significant bits) is
+// exact in double, as is the square. For an infinite limit m is infinite,
+// above every finite root.
+inline bool RootIsBelow(float square, float limit) {
+  // A negative square's root is NaN (-0's is -0), and no root is below a
+  // limit up to 0.
+  if (!(square >= 0.0f && limit > 0.0f)) return false;
+  const float below = std::bit_cast<float>(std::bit_cast<uint32_t>(limit) - 1u);
+  const double midpoint = (double(limit) + double(below)) * 0.5;
+  return double(square) < midpoint * midpoint;
+}
+
 // Small value records passed by value through drawing interfaces.
 // Two floats: a position.
 struct Point2DFloat {

@@ -1215,7 +1215,10 @@ public:
   // The commander's inverse skill of the kind; 5 without a commander.
   float GetCommanderAbility(int kind) const { return GetBrainAbility(nullptr, kind); }
   // The brain's (the commander's for null) inverse skill; 5 without one.
-  float GetBrainAbility(const AIBrain *brain, int kind) const;
+  float GetBrainAbility(const AIBrain *brain, int kind) const {
+    if (!brain) brain = CommanderUnit();
+    return brain ? brain->GetInvSkill(kind) : 5.0f;
+  }
   // The commander's skill of the kind; 0.2 without a commander.
   float GetCommanderSkill(int kind) const { return GetBrainSkill(nullptr, kind); }
   float GetBrainSkill(const AIBrain *brain, int kind) const;
@@ -1297,12 +1300,20 @@ public:
   // 0 without a gunner or without the gunner's unit.
   float GetAimData(Vector3P &aimPosition, Vector3P &aimVelocity, float &secondsUnseen, bool &exact,
                    const TurretContext &context, const Target *record, int weapon);
+  // GetAimData's values in one record, so that they pass as one argument.
+  // recordSpeed tells whether velocity is the record's GetSpeed(unit), so
+  // that the caller need not ask again.
+  struct AimData {
+    Vector3P position{0, 0, 0}, velocity{0, 0, 0};
+    float secondsUnseen = 0;
+    bool exact = false;
+    bool recordSpeed = false;
+  };
   // GetAimData for a record whose entity (may be null) and gunner's unit
-  // (not null) the caller has found. recordSpeed tells whether aimVelocity
-  // is the record's GetSpeed(unit), so that the caller need not ask again.
-  float AimDataOf(Vector3P &aimPosition, Vector3P &aimVelocity, float &secondsUnseen, bool &exact,
-                  const TurretContext &context, const Target *record, EntityAI *entity, AIBrain *unit, int weapon,
-                  bool &recordSpeed);
+  // (not null) the caller has found. Values a path does not set keep the
+  // ones data held.
+  float AimDataOf(AimData &data, const TurretContext &context, const Target *record, EntityAI *entity, AIBrain *unit,
+                  int weapon);
 
   // ---- fire evaluation (entityAIFire.cpp) ----
   // Every evaluation answers false (leaving a zero or partial result)

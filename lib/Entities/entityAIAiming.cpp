@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "El/Math/scalarHelpers.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiTargetList.hpp"
 #include "lib/Entities/ammoType.hpp"
@@ -94,6 +95,10 @@ float AngleBetween(const Vector3P &a, const Vector3P &b) {
   return std::atan2(a.CrossProduct(b).Size(), a.DotProduct(b));
 }
 
+// v.Size() with the root taken in line: the aiming test's roots stay out of
+// a call.
+[[gnu::always_inline]] inline float AimLength(const Vector3P &v) { return std::sqrt(v.SquareSize()); }
+
 bool IsGuided(const AmmoType &ammo) {
   return ammo.simulation == AmmoShotMissile || ammo.simulation == AmmoShotRocket;
 }
@@ -166,19 +171,22 @@ float EntityAIFull::GetAimed(const TurretContext &context, int weapon, const Tar
   const AmmoType *ammo = SlotAmmo(slot);
   // Nothing to aim: such weapons never wait for the aim.
   if (!magazineType || !ammo) return 1.0f;
-  if (!GunnerKnowsTarget(context, target)) return 0.0f;
+  // GunnerKnowsTarget, with the gunner's unit found once: without a unit
+  // nothing is aimed, and a unit must be alive and know the record.
   AIBrain *unit = context._gunner ? context._gunner->GetUnit() : nullptr;
-  if (!unit) return 0.0f;
+  if (!unit || !unit->IsAlive() || !target->IsKnownBy(unit)) return 0.0f;
   const bool suppressive = _useSuppressiveFire >= SuppressiveFireYes;
   if (!exact && !suppressive && !target->IsPositionAccurateEnough(ammo, unit)) return 0.0f;
 
-  Vector3P aimPosition = target->GetPosition(), aimVelocity(0, 0, 0);
-  float secondsUnseen = 0;
-  bool aimExact = exact;
+  // Not exact, the aim data assigns the position it answers on every path;
+  // exact, the entity writes it through its out parameter over the record's.
+  AimData aim;
+  if (exact) aim.position = target->GetPosition();
+  aim.exact = exact;
   // The record's entity and the gunner's unit are the ones found above.
-  bool recordSpeed = false;
-  const float q =
-      AimDataOf(aimPosition, aimVelocity, secondsUnseen, aimExact, context, target, object, unit, weapon, recordSpeed);
+  const float q = AimDataOf(aim, context, target, object, unit, weapon);
+  const Vector3P &aimPosition = aim.position;
+  const float secondsUnseen = aim.secondsUnseen;
   if (!exact) {
     if (q < AimLeastFactor) return 0.0f;
     const Time now(Glob().time);
@@ -200,13 +208,13 @@ float EntityAIFull::GetAimed(const TurretContext &context, int weapon, const Tar
     return std::max(0.0f, 1.0f - (1.0f - c) * AimGuidedTurnCost) * q;
   }
 
-  const float d = (aimPosition - Position()).Size();
+  const float d = AimLength(aimPosition - Position());
   const float t = d * magazineType->GetInvInitSpeed();
   // The record's speed as the aim data asked it, when they asked it.
-  const Vector3P targetSpeed = exact ? object->GetSpeed() : recordSpeed ? aimVelocity : target->GetSpeed(unit);
+  const Vector3P targetSpeed = exact ? object->GetSpeed() : aim.recordSpeed ? aim.velocity : target->GetSpeed(unit);
   const Vector3P relativeSpeed = targetSpeed - GetSpeed();
   const Vector3P lead = aimPosition + relativeSpeed * t;
-  const float reach = (lead - weaponPosition).Size();
+  const float reach = AimLength(lead - weaponPosition);
   Vector3P predicted = weaponPosition + weaponDirection * reach;
   predicted[1] -= AimHalfGravity * t * t;
   Vector3P error = predicted - lead;
@@ -219,7 +227,8 @@ float EntityAIFull::GetAimed(const TurretContext &context, int weapon, const Tar
   float allowed = object->GetAimingSize() * k + AimIndirectShare * ammo->indirectHitRange + k * dispersion * d;
   if (relativeSpeed.SquareSize() > AimFastTarget2 || (mode && mode->_autoFire && mode->_reloadTime < AimFastReload))
     allowed *= 2.0f;
-  return allowed > error.Size() ? q : 0.0f;
+  // allowed > error.Size(), decided without the root.
+  return RootIsBelow(error.SquareSize(), allowed) ? q : 0.0f;
 }
 
 // ---- target picking ----

@@ -71,11 +71,6 @@ AIBrain *EntityAI::GetGunnerBrain(const TurretContext &context) const {
   return context._gunner ? context._gunner->GetBrain() : nullptr;
 }
 
-float EntityAIFull::GetBrainAbility(const AIBrain *brain, int kind) const {
-  if (!brain) brain = CommanderUnit();
-  return brain ? brain->GetInvSkill(kind) : 5.0f;
-}
-
 float EntityAIFull::GetBrainSkill(const AIBrain *brain, int kind) const {
   if (!brain) brain = CommanderUnit();
   return brain ? brain->GetSkill(kind) : 0.2f;

@@ -325,15 +325,28 @@ float EntityAIFull::ObtainVisibilityCapped(bool &alternative, const TurretContex
   return _visibilityTrackers[index].UpdateVisibility(alternative, this, context, weapon, sizeFactor, refresh);
 }
 
-float EntityAIFull::ObtainVisibility(bool &alternative, const TurretContext &context, int weapon, EntityAI *target,
-                                     float sizeFactor, float refresh) {
+namespace {
+
+// ObtainVisibility over the observer's cache and its index. Inline in the
+// aim data as well, whose common answer is a fresh entry.
+[[gnu::always_inline]] inline float VisibilityObtained(AutoArray<VisibilityTracker> &cache,
+                                                       VisibilityTrackerIndex &index, const EntityAIFull *observer,
+                                                       bool &alternative, const TurretContext &context, int weapon,
+                                                       EntityAI *target, float sizeFactor, float refresh) {
   alternative = false;
   if (!target) return 0.0f;
-  const float found = VisibilityOfEntry(_visibilityTrackers, _visibilityIndex, this, alternative, context, weapon,
-                                        target, sizeFactor, refresh);
+  const float found =
+      VisibilityOfEntry(cache, index, observer, alternative, context, weapon, target, sizeFactor, refresh);
   if (found >= 0.0f) return found;
-  return VisibilityAppendPurged(_visibilityTrackers, _visibilityIndex, this, alternative, context, weapon, target,
-                                sizeFactor, refresh);
+  return VisibilityAppendPurged(cache, index, observer, alternative, context, weapon, target, sizeFactor, refresh);
+}
+
+} // namespace
+
+float EntityAIFull::ObtainVisibility(bool &alternative, const TurretContext &context, int weapon, EntityAI *target,
+                                     float sizeFactor, float refresh) {
+  return VisibilityObtained(_visibilityTrackers, _visibilityIndex, this, alternative, context, weapon, target,
+                            sizeFactor, refresh);
 }
 
 // ---- the queries of the fire logic ----
@@ -355,21 +368,24 @@ float EntityAIFull::GetAimData(Vector3P &aimPosition, Vector3P &aimVelocity, flo
                                const TurretContext &context, const Target *record, int weapon) {
   AIBrain *unit = context._gunner ? context._gunner->GetUnit() : nullptr;
   if (!unit || !record) return 0.0f;
-  bool recordSpeed = false;
-  return AimDataOf(aimPosition, aimVelocity, secondsUnseen, exact, context, record, record->GetEntity(), unit, weapon,
-                   recordSpeed);
+  AimData data{aimPosition, aimVelocity, secondsUnseen, exact};
+  const float q = AimDataOf(data, context, record, record->GetEntity(), unit, weapon);
+  aimPosition = data.position;
+  aimVelocity = data.velocity;
+  secondsUnseen = data.secondsUnseen;
+  exact = data.exact;
+  return q;
 }
 
-float EntityAIFull::AimDataOf(Vector3P &aimPosition, Vector3P &aimVelocity, float &secondsUnseen, bool &exact,
-                              const TurretContext &context, const Target *record, EntityAI *entity, AIBrain *unit,
-                              int weapon, bool &recordSpeed) {
-  recordSpeed = false;
+float EntityAIFull::AimDataOf(AimData &data, const TurretContext &context, const Target *record, EntityAI *entity,
+                              AIBrain *unit, int weapon) {
+  data.recordSpeed = false;
   const WeaponType *weaponType = VisibilitySlotWeapon(context, weapon);
   // An exact request aims at the entity itself.
-  if (exact && entity) {
-    entity->AimingPosition(aimPosition, weaponType);
-    aimVelocity = entity->GetSpeed();
-    secondsUnseen = 0.0f;
+  if (data.exact && entity) {
+    entity->AimingPosition(data.position, weaponType);
+    data.velocity = entity->GetSpeed();
+    data.secondsUnseen = 0.0f;
     return 1.0f;
   }
   const int current = context._weapons ? context._weapons->GetCurrentWeapon() : -1;
@@ -377,32 +393,34 @@ float EntityAIFull::AimDataOf(Vector3P &aimPosition, Vector3P &aimVelocity, floa
   float v = 0.0f;
   if (GetAlertLevel() >= 2) {
     if (entity)
-      v = ObtainVisibility(alternative, context, current, entity, VisibilityAimSizeFactor, VisibilityFireRefresh);
-    secondsUnseen = 0.0f;
+      v = VisibilityObtained(_visibilityTrackers, _visibilityIndex, this, alternative, context, current, entity,
+                             VisibilityAimSizeFactor, VisibilityFireRefresh);
+    data.secondsUnseen = 0.0f;
     if (v < VisibilityAimSightLow) {
       // Never seen counts from the clock's start, as a new entry's last
       // visible time does.
       Time seen(0);
       v = FindFireVisibility(seen, context, current, entity, VisibilityAimSizeFactor, VisibilityFireRefresh);
-      secondsUnseen = Time(Glob().time).SecondsSince(seen);
+      data.secondsUnseen = Time(Glob().time).SecondsSince(seen);
     }
-    exact = false;
-    aimPosition = record->GetAimPositionShort(unit, weaponType, alternative, &exact);
-    aimVelocity = record->GetSpeed(unit);
-    recordSpeed = true;
+    data.exact = false;
+    data.position = record->GetAimPositionShort(unit, weaponType, alternative, &data.exact);
+    data.velocity = record->GetSpeed(unit);
+    data.recordSpeed = true;
     Vector3P seenAt;
-    if (!exact && GetLastVisiblePosition(seenAt, entity)) {
-      aimPosition = seenAt;
-      aimVelocity = VZero;
-      recordSpeed = false;
+    if (!data.exact && GetLastVisiblePosition(seenAt, entity)) {
+      data.position = seenAt;
+      data.velocity = VZero;
+      data.recordSpeed = false;
     }
   } else {
     if (entity)
-      v = ObtainVisibility(alternative, context, current, entity, VisibilityAimSizeFactor, VisibilityFireRefresh);
-    secondsUnseen = 0.0f;
-    aimPosition = record->GetAimPosition(unit, weaponType, alternative, nullptr);
-    aimVelocity = record->GetSpeed(unit);
-    recordSpeed = true;
+      v = VisibilityObtained(_visibilityTrackers, _visibilityIndex, this, alternative, context, current, entity,
+                             VisibilityAimSizeFactor, VisibilityFireRefresh);
+    data.secondsUnseen = 0.0f;
+    data.position = record->GetAimPosition(unit, weaponType, alternative, nullptr);
+    data.velocity = record->GetSpeed(unit);
+    data.recordSpeed = true;
   }
   return 1.0f - VisibilityAimShare * (1.0f - v);
 }

@@ -68,8 +68,6 @@ Object::~Object() {
   _shape = nullptr;
 }
 
-LODShapeWithShadow *Object::GetShape() const { return _shape.GetRef(); }
-
 // ---- terrain-fitted level copies -----------------------------------------------------
 
 RemmemberShadow *Object::GetShadow(int level) const {

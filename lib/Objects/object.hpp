@@ -704,7 +704,7 @@ public:
   int GetPersistenceClass() const;
 
   // ---- state ----
-  LODShapeWithShadow *GetShape() const;
+  LODShapeWithShadow *GetShape() const { return _shape.GetRef(); }
   uint8_t GetObjectType() const { return _type; }
   void SetObjectType(uint8_t type) { _type = type; }
   uint8_t GetDestructType() const { return _destrType; }

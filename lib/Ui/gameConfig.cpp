@@ -47,10 +47,3 @@ const DifficultySettings &Config::GetDifficultySettings() const {
   return diffSettings[difficulty];
 }
 
-bool Config::IsEnabled(int32_t option) const {
-  if (option < 0 || option >= DifficultyOptionCount) return false;
-  if (NetworkManager::GetInstance().GetMode() != 0) return serverDifficulty[option];
-  // GetDifficultySettings' record, tested here without its default record,
-  // whose options are all off.
-  return difficulty >= 0 && difficulty < diffSettings.Size() && diffSettings[difficulty].options[option];
-}

@@ -9,6 +9,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
+#include "lib/Network/networkManager.hpp"
 
 // The difficulty options by index.
 enum DifficultyOption : int32_t {
@@ -81,8 +82,15 @@ public:
   // or the current index is outside the list.
   const DifficultySettings &GetDifficultySettings() const;
   // Whether the option is on: in a network session the server's flag, else
-  // the current record's. An option outside 0..20 is off.
-  bool IsEnabled(int32_t option) const;
+  // the current record's. An option outside 0..20 is off. In line: the
+  // skill queries ask it on every call.
+  bool IsEnabled(int32_t option) const {
+    if (option < 0 || option >= DifficultyOptionCount) return false;
+    if (NetworkManager::GetInstance().GetMode() != 0) return serverDifficulty[option];
+    // GetDifficultySettings' record, tested here without its default
+    // record, whose options are all off.
+    return difficulty >= 0 && difficulty < diffSettings.Size() && diffSettings[difficulty].options[option];
+  }
 };
 
 // The subtitle and radio-message switches of the game options.

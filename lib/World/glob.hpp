@@ -20,10 +20,11 @@ struct GlobalRecord {
 
 // The record, built on first use. Once built it is answered through a
 // published pointer, without the first-use test of a local static: the
-// record is asked for many times in every query of the AI.
+// record is asked for many times in every query of the AI, so the answer
+// is in line even in large callers.
 extern std::atomic<GlobalRecord *> GGlobRecord;
 GlobalRecord &GlobBuild();
-inline GlobalRecord &Glob() {
+[[gnu::always_inline]] inline GlobalRecord &Glob() {
   GlobalRecord *record = GGlobRecord.load(std::memory_order_acquire);
   return record ? *record : GlobBuild();
 }

@@ -4,6 +4,8 @@
 
 #include <cfenv>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -84,6 +86,42 @@ TEST(ScalarHelpers, ExpFloat) {
   EXPECT_EQ(ExpFloat(1000), std::numeric_limits<float>::infinity());
   EXPECT_EQ(ExpFloat(-1000), 0.0f);
   EXPECT_TRUE(std::isnan(ExpFloat(std::numeric_limits<float>::quiet_NaN())));
+}
+
+// Against the root itself: every special value, squares on both sides of
+// each limit's rounding boundary, and random bit patterns over all
+// exponents.
+TEST(ScalarHelpers, RootIsBelowAnswersAsTheRoot) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float specials[] = {0.0f, -0.0f, inf, -inf, nan, std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::min(), std::numeric_limits<float>::max(), 1.0f, 2.0f,
+                            0.25f, -1.0f, 3.0f, 1e-30f, 1e30f};
+  int mismatches = 0;
+  auto check = [&](float square, float limit) {
+    if (RootIsBelow(square, limit) != (limit > std::sqrt(square))) {
+      if (++mismatches <= 10) ADD_FAILURE() << "square " << square << " limit " << limit;
+    }
+  };
+  std::vector<float> limits(std::begin(specials), std::end(specials));
+  std::mt19937 random(156);
+  for (int i = 0; i < 20000; ++i) limits.push_back(std::bit_cast<float>(uint32_t(random()) & 0x7FFFFFFFu));
+  for (float a : specials)
+    for (float b : specials) check(a, b);
+  for (const float limit : limits) {
+    if (!(limit > 0.0f) || std::isinf(limit)) continue;
+    // The squares around the boundary: the float nearest the midpoint's
+    // square and a few on either side, and those around the limit's square.
+    const double below = std::nextafter(limit, 0.0f);
+    const double midpoint = (double(limit) + below) * 0.5;
+    for (const double around : {midpoint * midpoint, double(limit) * double(limit)}) {
+      float square = float(around);
+      for (int k = 0; k < 4; ++k) square = std::nextafter(square, 0.0f);
+      for (int k = 0; k < 9; ++k, square = std::nextafter(square, inf)) check(square, limit);
+    }
+    for (float s : specials) check(s, limit);
+    check(std::bit_cast<float>(uint32_t(random()) & 0x7FFFFFFFu), limit);
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 } // namespace

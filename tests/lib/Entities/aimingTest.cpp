@@ -353,6 +353,16 @@ TEST_F(AimingTest, EarlyAnswersOfTheAimTest) {
   EXPECT_EQ(shooter->GetAimed(context, slot, record, true), 0.0f);
   gunner->SetBrain(unit);
   EXPECT_EQ(shooter->GetAimed(context, slot, record, true), 1.0f);
+  // A dead unit knows nothing; a holder without a gunner aims nothing.
+  unit->SetLifeState(LifeDead);
+  EXPECT_EQ(shooter->GetAimed(context, slot, record, true), 0.0f);
+  EXPECT_EQ(shooter->GetAimed(context, slot, record, false), 0.0f);
+  unit->SetLifeState(LifeAlive);
+  EXPECT_EQ(shooter->GetAimed(context, slot, record, false), 1.0f);
+  TurretContext unmanned = context;
+  unmanned._gunner = nullptr;
+  EXPECT_EQ(shooter->GetAimed(unmanned, slot, record, true), 0.0f);
+  EXPECT_EQ(shooter->GetAimed(unmanned, bare, record, true), 1.0f);
 }
 
 TEST_F(AimingTest, NotExactTheTargetMustBeSeenOrTheSuppressiveIntervalPassed) {

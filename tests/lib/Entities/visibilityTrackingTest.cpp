@@ -644,6 +644,23 @@ TEST_F(VisibilityTrackingTest, AimDataFollowsExactnessAlertnessAndSight) {
   }
 }
 
+// Asked exactly about a record without an entity, the aim data takes the
+// record's aim position and speed and leaves the exact flag as it came.
+TEST_F(VisibilityTrackingTest, AnExactRequestWithoutAnEntityKeepsItsFlag) {
+  Record *record = NewRecord(nullptr);
+  observer->SetAlertLevel(0);
+  Vector3P aim(9, 9, 9), velocity(9, 9, 9);
+  float unseen = -1;
+  bool exact = true;
+  EXPECT_FLOAT_EQ(observer->GetAimData(aim, velocity, unseen, exact, own, record, 0), 0.7f);
+  EXPECT_TRUE(exact);
+  EXPECT_FLOAT_EQ(unseen, 0.0f);
+  testsupport::ExpectNear(aim, record->aimAnswer);
+  testsupport::ExpectNear(velocity, record->speedAnswer);
+  EXPECT_EQ(record->aimCalls, 1);
+  EXPECT_EQ(observer->Cache().Size(), 0);
+}
+
 TEST_F(VisibilityTrackingTest, AnAlertedGunnerAimsWhereTheTargetWasLastSeen) {
   Mark *target = NewMark();
   Record *record = NewRecord(target);
