@@ -90,21 +90,23 @@ void ReportParseWarning(QIStream &in, const char *format, ...) {
   va_end(args);
 }
 
-// The cache of the file being read on this thread (null outside a read).
-thread_local InternCache *GInternCache = nullptr;
-
-// Installs a cache for the lifetime of one read.
-class InternCacheScope {
+// Installs a value for the lifetime of one read as the one that current (a
+// thread's pointer) names, and puts the previous one back at the end.
+template <class T> class ReadScope {
 public:
-  InternCacheScope() : _previous(GInternCache) { GInternCache = &_cache; }
-  ~InternCacheScope() { GInternCache = _previous; }
-  InternCacheScope(const InternCacheScope &) = delete;
-  InternCacheScope &operator=(const InternCacheScope &) = delete;
+  explicit ReadScope(T *&current) : _current(current), _previous(current) { current = &_value; }
+  ~ReadScope() { _current = _previous; }
+  ReadScope(const ReadScope &) = delete;
+  ReadScope &operator=(const ReadScope &) = delete;
 
 private:
-  InternCache _cache;
-  InternCache *_previous;
+  T _value;
+  T *&_current;
+  T *_previous;
 };
+
+// The cache of the file being read on this thread (null outside a read).
+thread_local InternCache *GInternCache = nullptr;
 
 RStringB InternText(const std::string &text) {
   if (GInternCache) return GInternCache->Intern(text.data(), text.size());
@@ -138,18 +140,6 @@ private:
 
 // The lists of the file being read on this thread (null outside a read).
 thread_local ArrayItemLists *GArrayItemLists = nullptr;
-
-class ArrayItemListsScope {
-public:
-  ArrayItemListsScope() : _previous(GArrayItemLists) { GArrayItemLists = &_lists; }
-  ~ArrayItemListsScope() { GArrayItemLists = _previous; }
-  ArrayItemListsScope(const ArrayItemListsScope &) = delete;
-  ArrayItemListsScope &operator=(const ArrayItemListsScope &) = delete;
-
-private:
-  ArrayItemLists _lists;
-  ArrayItemLists *_previous;
-};
 
 // Appends the bytes that follow for which keep[byte] holds, as far as the
 // stream's current block reaches, and passes over them: each of them would
@@ -812,8 +802,8 @@ LSError ParamFile::ParseStream(QIStream &in, IParamClassSource *source, GameVarS
   _evaluator->BeginContext();
   LSError result;
   {
-    InternCacheScope interning;
-    ArrayItemListsScope arrayItems;
+    ReadScope<InternCache> interning(GInternCache);
+    ReadScope<ArrayItemLists> arrayItems(GArrayItemLists);
     result = ParseBody(in, this, 0);
   }
   _evaluator->EndContext();
