@@ -611,7 +611,8 @@ void World::SimulateSlowLists(float deltaT, EntityStep step) {
     for (int i = 0; i < k; ++i) {
       Entity *entity = _verySlowVehicles.EntityAt(_verySlowVehiclesIndex + i);
       if (!entity || !step) continue;
-      // As the walks store it.
+      // Stored through the list's copy of the level, as the other walks
+      // store it: an unchanged level is neither written nor noted as a change.
       _verySlowVehicles.StoreStepLevel(_verySlowVehiclesIndex + i, 0);
       EntityList::StepHold hold(_verySlowVehicles, entity);
       (entity->*step)(VerySlowStep, 0);
