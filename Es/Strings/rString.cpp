@@ -230,7 +230,13 @@ RStringBank::Slot *RStringBank::NewSlots(uint32_t count) {
 void RStringBank::DeleteSlots(Slot *slots, uint32_t count) {
   if (!slots) return;
   std::destroy_n(slots, count);
-  ::operator delete(slots, std::align_val_t(alignof(Slot)));
+  DeleteEmptySlots(slots);
+}
+
+void RStringBank::DeleteEmptySlots(Slot *slots) {
+  // A slot not in use holds no block, so a table whose blocks have all been
+  // taken out has nothing left to destroy.
+  if (slots) ::operator delete(slots, std::align_val_t(alignof(Slot)));
 }
 
 namespace {
@@ -251,12 +257,17 @@ RStringBank::~RStringBank() {
   // Counts of an open batch are the bank's own, not a holder's.
   for (int32_t i = 0; i < _deferredCount; ++i) _deferred[i].Free();
   _deferredCount = 0;
+  // One walk: each text is reported and then let go; the blocks are distinct,
+  // so letting one go changes no later report.
   for (uint32_t i = 0; _slots && i <= _mask; ++i) {
-    const Slot &slot = _slots[i];
+    Slot &slot = _slots[i];
     if (slot.used && slot.item.RefCounter() > 1) {
       LogDeveloperLine("Error: String %s late release (%d)", slot.item.Data(), slot.item.RefCounter());
     }
+    slot.item.Free();
   }
+  DeleteEmptySlots(_slots);
+  _slots = nullptr;
   Clear(true);
   delete[] _deferred;
 }
@@ -313,7 +324,7 @@ void RStringBank::Resize(uint32_t slotCount) {
   for (uint32_t i = 0; i < oldCount; ++i) {
     if (old[i].used) Place(static_cast<RString &&>(old[i].item), old[i].hash);
   }
-  DeleteSlots(old, oldCount);
+  DeleteEmptySlots(old);
 }
 
 const RString *RStringBank::Insert(RStringData *block, uint32_t hash) {

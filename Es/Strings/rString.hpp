@@ -186,6 +186,8 @@ private:
   // gives them, since a table is written whole when it is made.
   static Slot *NewSlots(uint32_t count);
   static void DeleteSlots(Slot *slots, uint32_t count);
+  // The same for a table none of whose slots holds a block any more.
+  static void DeleteEmptySlots(Slot *slots);
   bool Equal(const char *a, const char *b) const;
   uint32_t FullHash(const char *text) const;
   // The table index of the text, or -1.
