@@ -86,7 +86,7 @@ private:
   }
   // A text the slot does not hold: the bank's string takes the slot.
   [[gnu::noinline]] static void Refill(Slot &slot, const char *text, size_t n) {
-    slot.text = RStringB(text);
+    slot.text = RStringB::OfLength(text, n);
     slot.length = n;
   }
 

@@ -40,6 +40,13 @@ RStringData *RStringData::Create(const char *text) {
   return data;
 }
 
+RStringData *RStringData::CreateOfLength(const char *text, size_t length) {
+  if (length == 0) return nullptr;
+  RStringData *data = Allocate(static_cast<int>(length + 1));
+  std::memcpy(data->Text(), text, length + 1);
+  return data;
+}
+
 RStringData *RStringData::CreatePart(const char *text, int n) {
   if (!text || !*text || n <= 0) return nullptr;
   RStringData *data = Allocate(n + 1);
@@ -179,9 +186,16 @@ RString FormatByteSize(uint32_t bytes) {
 
 // Hashes ----------------------------------------------------------------------
 
-uint32_t HashString(const char *text) {
+uint32_t HashString(const char *text) { return HashStringBytes(text, std::strlen(text)); }
+
+uint32_t HashStringBytes(const char *text, size_t length) {
+  const auto *s = reinterpret_cast<const unsigned char *>(text);
   uint32_t h = 0;
-  for (const unsigned char *s = reinterpret_cast<const unsigned char *>(text); *s; ++s) h = h * 33u + *s;
+  size_t i = 0;
+  // Four steps of h * 33 + byte at once (33^2 = 1089, 33^3 = 35937,
+  // 33^4 = 1185921); the products wrap as the single steps do.
+  for (; i + 4 <= length; i += 4) h = h * 1185921u + s[i] * 35937u + s[i + 1] * 1089u + s[i + 2] * 33u + s[i + 3];
+  for (; i < length; ++i) h = h * 33u + s[i];
   return h;
 }
 
@@ -216,7 +230,13 @@ RStringBank::Slot *RStringBank::NewSlots(uint32_t count) {
 void RStringBank::DeleteSlots(Slot *slots, uint32_t count) {
   if (!slots) return;
   std::destroy_n(slots, count);
-  ::operator delete(slots, std::align_val_t(alignof(Slot)));
+  DeleteEmptySlots(slots);
+}
+
+void RStringBank::DeleteEmptySlots(Slot *slots) {
+  // A slot not in use holds no block, so a table whose blocks have all been
+  // taken out has nothing left to destroy.
+  if (slots) ::operator delete(slots, std::align_val_t(alignof(Slot)));
 }
 
 namespace {
@@ -237,12 +257,17 @@ RStringBank::~RStringBank() {
   // Counts of an open batch are the bank's own, not a holder's.
   for (int32_t i = 0; i < _deferredCount; ++i) _deferred[i].Free();
   _deferredCount = 0;
+  // One walk: each text is reported and then let go; the blocks are distinct,
+  // so letting one go changes no later report.
   for (uint32_t i = 0; _slots && i <= _mask; ++i) {
-    const Slot &slot = _slots[i];
+    Slot &slot = _slots[i];
     if (slot.used && slot.item.RefCounter() > 1) {
       LogDeveloperLine("Error: String %s late release (%d)", slot.item.Data(), slot.item.RefCounter());
     }
+    slot.item.Free();
   }
+  DeleteEmptySlots(_slots);
+  _slots = nullptr;
   Clear(true);
   delete[] _deferred;
 }
@@ -299,7 +324,7 @@ void RStringBank::Resize(uint32_t slotCount) {
   for (uint32_t i = 0; i < oldCount; ++i) {
     if (old[i].used) Place(static_cast<RString &&>(old[i].item), old[i].hash);
   }
-  DeleteSlots(old, oldCount);
+  DeleteEmptySlots(old);
 }
 
 const RString *RStringBank::Insert(RStringData *block, uint32_t hash) {
@@ -336,12 +361,41 @@ int RStringBank::Add(RStringData *block) {
 
 const RString &RStringBank::Add(const char *text) {
   if (!text) text = "";
+  if (!_caseInsensitive) return AddOfLength(text, std::strlen(text));
   uint32_t hash = FullHash(text);
   int32_t found = _entryCount > 0 ? FindSlot(text, hash) : -1;
   if (found >= 0) return _slots[found].item;
   RString block(text); // keeps the new block alive should the insert fail
   const RString *slot = Insert(block.GetRef(), hash);
   return slot ? *slot : Absent();
+}
+
+const RString &RStringBank::AddOfLength(const char *text, size_t length) {
+  if (_caseInsensitive) return Add(text);
+  const uint32_t hash = HashStringBytes(text, length);
+  uint32_t i = 0;
+  const bool probed = _entryCount > 0 && _slots;
+  if (probed) {
+    for (i = HomeOf(hash, _mask);; i = (i + 1) & _mask) {
+      const Slot &slot = _slots[i];
+      if (!slot.used) break;
+      if (slot.hash == hash && std::strcmp(slot.item.Data(), text) == 0) return slot.item;
+    }
+  }
+  RString block(RStringData::CreateOfLength(text, length));
+  // Absent. Unless the bank or its table grows first, Insert would take the
+  // free slot that ended the probe: the block goes there at once.
+  const bool roomAsIs = probed && _bucketCount > 0 && _entryCount + 1 <= EntriesPerBucket * _bucketCount &&
+                        2 * (static_cast<uint32_t>(_entryCount) + 1) <= _mask + 1;
+  if (!roomAsIs) {
+    const RString *slot = Insert(block.GetRef(), hash);
+    return slot ? *slot : Absent();
+  }
+  _slots[i].item = static_cast<RString &&>(block);
+  _slots[i].hash = hash;
+  _slots[i].used = 1;
+  ++_entryCount;
+  return _slots[i].item;
 }
 
 void RStringBank::RemoveAt(uint32_t i) {
@@ -423,27 +477,25 @@ void RStringBank::EndReleaseBatch() {
 
 void RStringBank::RemoveUnheld() {
   if (!_slots) return;
-  // The texts that stay are placed again in a table sized for them.
-  int32_t kept = 0;
+  // The table keeps its size: a bank filled again to the same extent (the
+  // next load of a large file) then does not grow again through every size.
+  // The texts that stay are taken out, in the order of the table, and placed
+  // again into the emptied table.
+  std::vector<Slot> stay;
   for (uint32_t i = 0; i <= _mask; ++i) {
     Slot &slot = _slots[i];
     if (!slot.used) continue;
+    slot.used = 0;
     // The empty text is stored as null and always stays.
-    if (slot.item.GetRef() && slot.item.RefCounter() == 1) {
-      slot.item.Free();
-      slot.used = 0;
-    } else {
-      ++kept;
-    }
+    if (slot.item.GetRef() && slot.item.RefCounter() == 1) slot.item.Free();
+    else stay.push_back(Slot{static_cast<RString &&>(slot.item), slot.hash, 1});
   }
-  _entryCount = kept;
-  if (kept == 0) {
+  _entryCount = static_cast<int32_t>(stay.size());
+  if (stay.empty()) {
     Clear(true);
     return;
   }
-  uint32_t slotCount = 64;
-  while (slotCount < 2 * static_cast<uint32_t>(kept)) slotCount *= 2;
-  Resize(slotCount);
+  for (Slot &slot : stay) Place(static_cast<RString &&>(slot.item), slot.hash);
 }
 
 void RStringBank::ForEach(ForEachFunction function, void *context) {
@@ -494,6 +546,10 @@ void RStringBBase::Intern(RStringBank &bank, const char *text) {
     return;
   }
   _str = bank.Add(text);
+}
+
+void RStringBBase::InternOfLength(RStringBank &bank, const char *text, size_t length) {
+  _str = bank.AddOfLength(text, length);
 }
 
 void RStringBBase::Free(RStringBank *bank) {

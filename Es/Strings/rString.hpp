@@ -6,6 +6,7 @@
 // interlocked): a block is shared only among holders used by one thread at a
 // time.
 
+#include <cstddef>
 #include <cstdint>
 
 class RStringData {
@@ -15,6 +16,9 @@ public:
   static RStringData *CreatePart(const char *text, int n);
   static RStringData *CreateConcat(const char *a, const char *b);
   static RStringData *CreateEmpty(int n);
+  // A block of the whole text, whose length (strlen) the caller knows; null
+  // for an empty one.
+  static RStringData *CreateOfLength(const char *text, size_t length);
 
   int32_t RefCounter() const { return _count; }
   int32_t Size() const { return _size; }
@@ -119,6 +123,9 @@ RString FormatByteSize(uint32_t bytes);
 uint32_t HashString(const char *text);
 // The same after folding 'A'..'Z' to lower case.
 uint32_t HashStringNoCase(const char *text);
+// HashString of the first length bytes of a text (none of them a NUL): the
+// same value, four bytes a step.
+uint32_t HashStringBytes(const char *text, size_t length);
 
 // Interned strings ------------------------------------------------------------
 
@@ -149,6 +156,8 @@ public:
   int Add(RStringData *block);
   // The slot of the text, adding a new block for it when absent.
   const RString &Add(const char *text);
+  // The same for a text whose length (strlen) the caller knows.
+  const RString &AddOfLength(const char *text, size_t length);
   // True when the text was stored and is now removed.
   bool Remove(const char *text);
   // Frees every entry and the table; resetSize restores 15 buckets.
@@ -177,6 +186,8 @@ private:
   // gives them, since a table is written whole when it is made.
   static Slot *NewSlots(uint32_t count);
   static void DeleteSlots(Slot *slots, uint32_t count);
+  // The same for a table none of whose slots holds a block any more.
+  static void DeleteEmptySlots(Slot *slots);
   bool Equal(const char *a, const char *b) const;
   uint32_t FullHash(const char *text) const;
   // The table index of the text, or -1.
@@ -242,6 +253,8 @@ public:
 protected:
   RStringBBase() = default;
   void Intern(RStringBank &bank, const char *text);
+  // The same for a text whose length (strlen) the caller knows.
+  void InternOfLength(RStringBank &bank, const char *text, size_t length);
   // bank is null once the bank is destroyed (at exit).
   void Assign(RStringBank *bank, const RStringBBase &other);
   void Free(RStringBank *bank);
@@ -256,6 +269,12 @@ public:
   // The bank never adopts the argument's block: an absent text is stored as
   // a new block.
   RStringB(RString text) { Intern(GlobalStringBank(), text.Data()); }
+  // RStringB(text) for a text whose length (strlen) the caller knows.
+  static RStringB OfLength(const char *text, size_t length) {
+    RStringB interned;
+    interned.InternOfLength(GlobalStringBank(), text, length);
+    return interned;
+  }
   RStringB(const RStringB &other) : RStringBBase(other) {}
   RStringB(RStringB &&other) noexcept { _str = static_cast<RString &&>(other._str); }
   ~RStringB() { Free(); }

@@ -254,3 +254,113 @@ TEST(RStringBReleaseBatch, ASmallBatchLeavesTextsHeldOnlyByTheBankAlone) {
   { RStringB again("small_batch_orphan"); }
   EXPECT_TRUE(bank.IsAbsent(bank.Find("small_batch_orphan")));
 }
+
+namespace {
+// The hash as the banks define it, one byte a step.
+uint32_t HashByBytes(const std::string &text) {
+  uint32_t h = 0;
+  for (unsigned char c : text) h = h * 33u + c;
+  return h;
+}
+} // namespace
+
+TEST(HashString, FourBytesAStepGiveTheHashOfSingleSteps) {
+  // Every length around the steps of four, bytes above 127 (unsigned), and
+  // texts long enough for the products to wrap many times.
+  std::vector<std::string> texts;
+  std::string grown;
+  for (int n = 0; n <= 41; ++n) {
+    texts.push_back(grown);
+    grown += static_cast<char>(n % 3 == 0 ? 0xF0 + n % 16 : 'a' + n % 26);
+  }
+  texts.push_back(std::string(300, '\xFF'));
+  texts.push_back("\\data\\model_Class12345");
+  for (const std::string &text : texts) {
+    EXPECT_EQ(HashString(text.c_str()), HashByBytes(text)) << text.size();
+    EXPECT_EQ(HashStringBytes(text.data(), text.size()), HashByBytes(text)) << text.size();
+  }
+  // Only the given bytes count, whatever follows them.
+  EXPECT_EQ(HashStringBytes("abcdefgh", 5), HashByBytes("abcde"));
+  RStringBank bank;
+  EXPECT_EQ(bank.HashText("some text", 1000), static_cast<int>(HashByBytes("some text") % 1000));
+}
+
+TEST(RStringBank, AddOfLengthKeepsOneBlockPerTextAndTheBanksGrowthAsAdd) {
+  // Two banks fed the same texts, one through Add and one through
+  // AddOfLength (alternating with Add), through several growths of the table
+  // and of the bucket count: the same counts at every step, every text found
+  // by both ways of adding, and one block per text.
+  RStringBank plain, known;
+  std::vector<std::string> texts;
+  CT_GCC12_RESTRICT_OFF
+  for (int i = 0; i < 2000; ++i) texts.push_back("k" + std::to_string(i * 7919 % 2003));
+  CT_GCC12_RESTRICT_ON
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::string &t = texts[i];
+    plain.Add(t.c_str());
+    const RString &slot = i % 3 == 2 ? known.Add(t.c_str()) : known.AddOfLength(t.c_str(), t.size());
+    ASSERT_STREQ(slot.Data(), t.c_str());
+    ASSERT_EQ(known.EntryCount(), plain.EntryCount()) << i;
+    ASSERT_EQ(known.BucketCount(), plain.BucketCount()) << i;
+  }
+  for (const std::string &t : texts) {
+    const RString &found = known.Find(t.c_str());
+    ASSERT_FALSE(known.IsAbsent(found)) << t;
+    EXPECT_EQ(&known.AddOfLength(t.c_str(), t.size()), &found) << t;
+    EXPECT_EQ(&known.Add(t.c_str()), &found) << t;
+    EXPECT_EQ(found.RefCounter(), 1) << t;
+  }
+  EXPECT_EQ(known.EntryCount(), 2000);
+  // The empty text, and a case-insensitive bank (which folds the case).
+  EXPECT_EQ(known.AddOfLength("", 0).GetRef(), nullptr);
+  EXPECT_EQ(known.EntryCount(), 2001);
+  EXPECT_FALSE(known.IsAbsent(known.Find("")));
+  RStringBank folding(true);
+  const RString &body = folding.AddOfLength("Body", 4);
+  EXPECT_EQ(&folding.AddOfLength("bODY", 4), &body);
+  EXPECT_EQ(&folding.Add("BODY"), &body);
+  EXPECT_EQ(folding.EntryCount(), 1);
+  // Interned strings made either way share the block.
+  RStringB made("of_length_shared");
+  EXPECT_EQ(RStringB::OfLength("of_length_shared", 16).GetRef(), made.GetRef());
+}
+
+TEST(RStringBReleaseBatch, TextsThatStayAfterALargeBatchAreFoundAndTheBankFillsAgain) {
+  // Many texts leave in one pass over the table while every seventh stays:
+  // the texts that stay must all be found (runs of neighbouring slots lose
+  // members around them), the others absent, and the bank must take texts
+  // again, each once.
+  RStringBank &bank = GlobalStringBank();
+  const int before = bank.EntryCount();
+  // Every second, third or seventh text stays, so that the texts that stay
+  // sit in runs that also held texts that left.
+  for (int step : {7, 2, 3, 7}) {
+    std::vector<RStringB> kept;
+    {
+      RStringBReleaseBatch batch;
+      std::vector<RStringB> all = InternMany("refill_", 6000);
+      for (int i = 0; i < 6000; i += step) kept.push_back(all[i]);
+      ASSERT_EQ(bank.EntryCount(), before + 6000);
+    }
+    ASSERT_EQ(bank.EntryCount(), before + static_cast<int>(kept.size()));
+    for (int i = 0; i < 6000; ++i) {
+      const std::string text = "refill_" + std::to_string(i);
+      const RString &slot = bank.Find(text.c_str());
+      if (i % step == 0) {
+        ASSERT_FALSE(bank.IsAbsent(slot)) << step << " " << text;
+        EXPECT_EQ(slot.GetRef(), kept[static_cast<size_t>(i / step)].GetRef()) << text;
+      } else {
+        ASSERT_TRUE(bank.IsAbsent(slot)) << step << " " << text;
+      }
+    }
+    // Taken again: the same block for a text that stayed, one new entry for
+    // a text that left.
+    RStringB stayed(("refill_" + std::to_string(6 * step)).c_str()), left("refill_left");
+    EXPECT_EQ(stayed.GetRef(), kept[6].GetRef());
+    EXPECT_EQ(bank.EntryCount(), before + static_cast<int>(kept.size()) + 1);
+    left = RStringB();
+    stayed = RStringB();
+    kept.clear();
+    EXPECT_EQ(bank.EntryCount(), before) << step;
+  }
+}
