@@ -63,7 +63,9 @@ constexpr int32_t FollowedFiles = 8;
 
 struct FollowedFile {
   Platform::FileHandle file = Platform::InvalidFile;
-  // When the entry was given to the file (a count of uses), and last used.
+  // A count of uses taken when the entry was given to the file or every held
+  // page was given back (a flush), so that a read in flight then keeps none of
+  // its pages; and the count when the entry was last used.
   uint64_t since = 0;
   uint64_t lastUse = 0;
   // The offset after the last page read, and how many pages were read one
@@ -119,7 +121,10 @@ struct ReadAheadTable {
   }
   void DropAllAhead() {
     std::lock_guard<std::mutex> guard(lock);
-    for (FollowedFile &f : files) f.DropAhead();
+    for (FollowedFile &f : files) {
+      f.DropAhead();
+      f.since = ++uses;
+    }
   }
 };
 
@@ -237,7 +242,7 @@ void QIFileServerFunctions::ReadPage(StreamBlock &out, FileServerHandle handle, 
   if (kept == 0) return;
   std::lock_guard<std::mutex> guard(table.lock);
   FollowedFile *followed = table.Find(file);
-  // Closed, reopened or read elsewhere meanwhile: the pages are not kept.
+  // Closed, reopened, flushed or read elsewhere meanwhile: the pages are not kept.
   if (!followed || followed->since != since || followed->next != offset + size || followed->aheadCount != 0)
     return;
   for (int32_t i = 0; i < kept; ++i) followed->ahead[i] = std::move(ahead[i]);
