@@ -34,13 +34,15 @@ public:
   virtual ~QIFileServerFunctions() = default;
 
   // Forgets any cached handle or data of the file before it is written or
-  // deleted. Base: true.
+  // deleted. Base: gives back the pages read ahead of every file; true.
   virtual bool FlushReadHandle(const char *name);
   // Makes a range of an open file ready; true when ready now. Base: tells
   // the requester at once (result 0) and answers true.
   virtual bool Preload(RequestableObject *requester, RequestContext *context, int priority,
                        FileServerHandle handle, uint32_t start, uint32_t size);
   // One page (size <= GetPageSize()) at offset: {page, offset, bytes read}.
+  // Base: after a few pages read one after another, a whole page brings the
+  // pages after it in the same read call, kept for the next requests.
   virtual void ReadPage(StreamBlock &out, FileServerHandle handle, uint32_t offset, uint32_t size);
   // An existing file for reading, sharing read access.
   virtual FileServerHandle OpenReadHandle(const char *name);

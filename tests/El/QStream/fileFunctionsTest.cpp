@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "El/QStream/fileBuffer.hpp"
@@ -180,6 +183,213 @@ TEST(FileFunctions, BaseHandles) {
   functions->GetReadHandleName(name, handle);
   EXPECT_STREQ(name, FormatString("Handle %x", static_cast<unsigned>(handle)));
   functions->CloseReadHandle(file.c_str(), handle);
+}
+
+// ---- pages read ahead by the base page reads ------------------------------------
+
+constexpr uint32_t Page = 4096;
+
+// The bytes a read of one page gives: what the file holds there.
+void ExpectPage(const StreamBlock &block, const std::string &file, uint32_t offset, uint32_t size,
+                const std::string &what) {
+  uint32_t expected = offset < file.size() ? std::min<uint32_t>(size, uint32_t(file.size()) - offset) : 0;
+  EXPECT_EQ(block.start, int64_t(offset)) << what;
+  ASSERT_EQ(block.length, expected) << what;
+  ASSERT_TRUE(block.buffer);
+  if (expected > 0) {
+    EXPECT_TRUE(std::string(block.buffer->Data(), block.length) == file.substr(offset, expected)) << what;
+  }
+}
+
+// The offsets and sizes of one reader's requests, page by page.
+using Requests = std::vector<std::pair<uint32_t, uint32_t>>;
+struct PageRequests {
+  const char *name;
+  Requests requests;
+};
+
+std::vector<std::pair<uint32_t, uint32_t>> Sequential(uint32_t first, uint32_t last, uint32_t fileSize) {
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  for (uint32_t page = first; page <= last; ++page) {
+    uint32_t offset = page * Page;
+    out.emplace_back(offset, offset < fileSize ? std::min(Page, fileSize - offset) : Page);
+  }
+  return out;
+}
+
+template <class... Parts>
+std::vector<std::pair<uint32_t, uint32_t>> Join(const Parts &...parts) {
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  (out.insert(out.end(), parts.begin(), parts.end()), ...);
+  return out;
+}
+
+TEST(FileFunctionsReadAhead, EveryPageHoldsTheBytesOfItsOwnRead) {
+  TempDir dir;
+  const uint32_t size = 40 * Page + 123;
+  const std::string data = Pattern(size);
+  const std::string path = dir.Write("pages.bin", data);
+  const PageRequests cases[] = {
+      {"whole file in order", Sequential(0, 40, size)},
+      {"back to an earlier page", Join(Sequential(0, 9, size), Sequential(2, 12, size))},
+      {"forward over held pages", Join(Sequential(0, 5, size), Sequential(25, 40, size))},
+      {"the same page again", Join(Sequential(0, 6, size), Sequential(6, 8, size))},
+      {"shorter than a page at the next place", Join(Sequential(0, 5, size), Requests{{6 * Page, 100}},
+                                                      Sequential(7, 9, size))},
+      {"inside a page", Join(Sequential(0, 5, size), Requests{{6 * Page + 10, 200}}, Sequential(6, 8, size))},
+      {"past the end", Join(Sequential(30, 42, size))},
+      {"the end in full pages", {{36 * Page, Page}, {37 * Page, Page}, {38 * Page, Page}, {39 * Page, Page},
+                                 {40 * Page, Page}, {41 * Page, Page}}},
+  };
+  QIFileServerFunctions *functions = DefaultFileFunctions();
+  for (const PageRequests &c : cases) {
+    FileServerHandle handle = functions->OpenReadHandle(path.c_str());
+    ASSERT_TRUE(functions->CheckReadHandle(handle));
+    for (auto [offset, length] : c.requests) {
+      StreamBlock block;
+      functions->ReadPage(block, handle, offset, length);
+      ExpectPage(block, data, offset, length, std::string(c.name) + " at " + std::to_string(offset));
+    }
+    functions->CloseReadHandle(path.c_str(), handle);
+  }
+}
+
+TEST(FileFunctionsReadAhead, FilesReadInTurnKeepTheirOwnPages) {
+  TempDir dir;
+  const int files = 10; // more than the files followed at once
+  std::vector<std::string> data, paths;
+  std::vector<FileServerHandle> handles;
+  QIFileServerFunctions *functions = DefaultFileFunctions();
+  for (int f = 0; f < files; ++f) {
+    data.push_back(Pattern(30 * Page + 7 * f).substr(0));
+    for (char &c : data.back()) c = char(c + f);
+    paths.push_back(dir.Write("turn" + std::to_string(f) + ".bin", data.back()));
+    handles.push_back(functions->OpenReadHandle(paths.back().c_str()));
+  }
+  // Runs of pages, file after file: page by page among a few files, then runs
+  // of eight pages among a few, then among all of them.
+  const struct {
+    uint32_t first, run, runs;
+    int files;
+  } turns[] = {{0, 1, 6, 3}, {6, 8, 2, 3}, {22, 8, 1, files}};
+  for (auto turn : turns) {
+    for (uint32_t page = turn.first; page < turn.first + turn.run * turn.runs; page += turn.run) {
+      for (int f = 0; f < turn.files; ++f) {
+        for (uint32_t p = page; p < page + turn.run; ++p) {
+          StreamBlock block;
+          functions->ReadPage(block, handles[f], p * Page, Page);
+          ExpectPage(block, data[f], p * Page, Page, "file " + std::to_string(f) + " page " + std::to_string(p));
+        }
+      }
+    }
+  }
+  for (int f = 0; f < files; ++f) functions->CloseReadHandle(paths[f].c_str(), handles[f]);
+}
+
+// Reads pages 0-3 in order, so that the pages after them are read ahead.
+void ReadFirstPages(FileServerHandle handle) {
+  for (uint32_t page = 0; page < 4; ++page) {
+    StreamBlock block;
+    DefaultFileFunctions()->ReadPage(block, handle, page * Page, Page);
+  }
+}
+
+TEST(FileFunctionsReadAhead, ANumberClosedAndOpenedAgainNeverSeesTheOldFilesPages) {
+  TempDir dir;
+  const std::string first = Pattern(20 * Page), second = std::string(20 * Page, 'x');
+  const std::string firstPath = dir.Write("first.bin", first), secondPath = dir.Write("second.bin", second);
+  QIFileServerFunctions *functions = DefaultFileFunctions();
+  enum Close { ThroughTheFunctions, ByTheHost };
+  for (Close close : {ThroughTheFunctions, ByTheHost}) {
+    const int32_t pagesBefore = QIStreamBufferPage::LiveCount();
+    FileServerHandle old = functions->OpenReadHandle(firstPath.c_str());
+    ReadFirstPages(old);
+    EXPECT_GT(QIStreamBufferPage::LiveCount(), pagesBefore) << "pages are held";
+    if (close == ThroughTheFunctions) {
+      functions->CloseReadHandle(firstPath.c_str(), old);
+      EXPECT_EQ(QIStreamBufferPage::LiveCount(), pagesBefore) << "closing gives them back";
+    } else {
+      Platform::CloseFile(functions->GetWin32Handle(old));
+    }
+    FileServerHandle handle = functions->OpenReadHandle(secondPath.c_str());
+    ASSERT_EQ(handle, old) << "the host gives the lowest free number";
+    // The very place the old file's held pages begin, and on from there.
+    for (uint32_t page = 4; page < 8; ++page) {
+      StreamBlock block;
+      functions->ReadPage(block, handle, page * Page, Page);
+      ExpectPage(block, second, page * Page, Page, "close " + std::to_string(close) + " page " + std::to_string(page));
+    }
+    functions->CloseReadHandle(secondPath.c_str(), handle);
+  }
+}
+
+TEST(FileFunctionsReadAhead, HeldPagesAreGivenBackWhenAFileMayBeWritten) {
+  TempDir dir;
+  const std::string before = Pattern(20 * Page), after = std::string(20 * Page, 'n');
+  const std::string path = dir.Write("changed.bin", before);
+  const std::string other = dir / "other.bin";
+  QIFileServerFunctions *functions = DefaultFileFunctions();
+  struct Case {
+    const char *name;
+    void (*step)(const std::string &path, const std::string &other);
+    bool held;
+  };
+  const Case cases[] = {
+      // Nothing said: the page read ahead is served (what makes the rows below
+      // show anything).
+      {"nothing", [](const std::string &, const std::string &) {}, true},
+      {"flush", [](const std::string &p, const std::string &) { GFileFunctions->FlushReadHandle(p.c_str()); }, false},
+      {"open for writing",
+       [](const std::string &, const std::string &o) { Platform::CloseFile(GFileFunctions->OpenWrite(o.c_str())); },
+       false},
+      {"open for appending",
+       [](const std::string &, const std::string &o) { Platform::CloseFile(GFileFunctions->OpenAppend(o.c_str())); },
+       false},
+      {"output stream", [](const std::string &, const std::string &o) { QOFStream out(o.c_str()); out.Close(); },
+       false},
+  };
+  for (const Case &c : cases) {
+    dir.Write("changed.bin", before);
+    FileServerHandle handle = functions->OpenReadHandle(path.c_str());
+    ReadFirstPages(handle);
+    // Changed in place behind the functions' back, then the step.
+    dir.Write("changed.bin", after);
+    c.step(path, other);
+    StreamBlock block;
+    functions->ReadPage(block, handle, 4 * Page, Page);
+    ExpectPage(block, c.held ? before : after, 4 * Page, Page, c.name);
+    functions->CloseReadHandle(path.c_str(), handle);
+  }
+}
+
+TEST(FileFunctionsReadAhead, ThreadsReadingFilesAtOnceGetTheirBytes) {
+  TempDir dir;
+  const int threads = 4;
+  std::vector<std::string> data, paths;
+  for (int t = 0; t < threads; ++t) {
+    data.push_back(Pattern(64 * Page + 99 * t));
+    for (char &c : data.back()) c = char(c ^ (t * 37));
+    paths.push_back(dir.Write("thread" + std::to_string(t) + ".bin", data.back()));
+  }
+  std::vector<int> wrong(threads, 0);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round) {
+        Ref<FileBufferLoading> buffer = new FileBufferLoading(paths[t].c_str());
+        Ref<QIStreamBuffer> current;
+        for (uint32_t pos = 0; pos < data[t].size(); pos += Page) {
+          StreamBlock block;
+          buffer->FetchBlock(block, current, pos);
+          if (block.length != std::min<size_t>(Page, data[t].size() - pos) ||
+              std::memcmp(block.buffer->Data(), data[t].data() + pos, block.length) != 0)
+            ++wrong[t];
+        }
+      }
+    });
+  }
+  for (std::thread &w : workers) w.join();
+  for (int t = 0; t < threads; ++t) EXPECT_EQ(wrong[t], 0) << t;
 }
 
 class Requester : public RequestableObject {
