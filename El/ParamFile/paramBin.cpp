@@ -480,6 +480,16 @@ public:
     const char *data = text.Data();
     Emit(data, static_cast<uint32_t>(std::strlen(data)) + 1);
   }
+  // The start of an entry's record: its kind and its name.
+  void WriteHead(int record, const RStringB &name) {
+    WriteByte(record);
+    WriteString(name);
+  }
+  // The start of a value's record: the value record, its kind and its name.
+  void WriteValueHead(int kind, const RStringB &name) {
+    WriteByte(RecValue);
+    WriteHead(kind, name);
+  }
   // The form of ParamBinWriteCompressed.
   void WriteCount(int count) {
     uint32_t value = static_cast<uint32_t>(count);
@@ -645,69 +655,53 @@ void BinWriter::WriteBody(const ParamClass &cls) {
     // from them included) answers the queries below.
     const std::type_info &type = typeid(*entry);
     if (&type == &typeid(ParamValueText)) {
-      WriteByte(RecValue);
-      WriteByte(ValText);
-      WriteString(entry->GetName());
+      WriteValueHead(ValText, entry->GetName());
       WriteString(static_cast<const ParamValueText *>(entry)->ParamRawValue::GetValueRaw());
       continue;
     }
     if (&type == &typeid(ParamValueInt)) {
-      WriteByte(RecValue);
-      WriteByte(ValInt);
-      WriteString(entry->GetName());
+      WriteValueHead(ValInt, entry->GetName());
       WriteInt(static_cast<const ParamValueInt *>(entry)->ParamRawValueInt::GetInt());
       continue;
     }
     if (&type == &typeid(ParamValueFloat)) {
-      WriteByte(RecValue);
-      WriteByte(ValFloat);
-      WriteString(entry->GetName());
+      WriteValueHead(ValFloat, entry->GetName());
       WriteFloat(static_cast<const ParamValueFloat *>(entry)->ParamRawValueFloat::GetFloat());
       continue;
     }
     if (&type == &typeid(ParamClass)) {
-      WriteByte(RecClass);
-      WriteString(entry->GetName());
+      WriteHead(RecClass, entry->GetName());
       _bodies.emplace_back(static_cast<const ParamClass *>(entry), WritePlaceholder());
       continue;
     }
     if (entry->IsClass()) {
       if (entry->IsDelete()) {
-        WriteByte(RecDelete);
-        WriteString(entry->GetName());
+        WriteHead(RecDelete, entry->GetName());
       } else if (!entry->IsDefined()) {
-        WriteByte(RecDecl);
-        WriteString(entry->GetName());
+        WriteHead(RecDecl, entry->GetName());
       } else {
-        WriteByte(RecClass);
-        WriteString(entry->GetName());
+        WriteHead(RecClass, entry->GetName());
         _bodies.emplace_back(entry->GetClassInterface(), WritePlaceholder());
       }
     } else if (entry->IsArray()) {
-      WriteByte(RecArray);
-      WriteString(entry->GetName());
+      WriteHead(RecArray, entry->GetName());
       const ParamRawArray *array = typeid(*entry) == typeid(ParamArray)
                                        ? static_cast<const ParamArray *>(entry)
                                        : dynamic_cast<const ParamRawArray *>(entry);
       if (array) WriteItems(*array);
       else WriteCount(0);
     } else {
-      WriteByte(RecValue);
       if (entry->IsExpression()) {
-        WriteByte(ValExpression);
-        WriteString(entry->GetName());
+        WriteValueHead(ValExpression, entry->GetName());
         WriteString(entry->GetValueRaw());
       } else if (entry->IsFloatValue()) {
-        WriteByte(ValFloat);
-        WriteString(entry->GetName());
+        WriteValueHead(ValFloat, entry->GetName());
         WriteFloat(entry->GetFloat());
       } else if (entry->IsIntValue()) {
-        WriteByte(ValInt);
-        WriteString(entry->GetName());
+        WriteValueHead(ValInt, entry->GetName());
         WriteInt(entry->GetInt());
       } else {
-        WriteByte(ValText);
-        WriteString(entry->GetName());
+        WriteValueHead(ValText, entry->GetName());
         WriteString(entry->GetValueRaw());
       }
     }
