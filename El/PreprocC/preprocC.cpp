@@ -970,6 +970,23 @@ bool Preproc::CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args
   return true;
 }
 
+const Preproc::MacroParam *Preproc::FindOwnArgument(const DefineSymb &macro, const MacTableList &args) const {
+  // __FILE__ and __LINE__ are never looked up; the entries of a first call's
+  // table are not known yet.
+  if (_token[0] == '_' && _token[1] == '_') return nullptr;
+  if (args.slots.Size() != macro.params.Size()) return nullptr;
+  for (int i = 0; i < macro.params.Size(); ++i) {
+    // Compared as the table compares keys: byte for byte, to the terminator.
+    const char *a = macro.params[i].Data(), *b = _token;
+    while (*a != 0 && *a == *b) {
+      ++a;
+      ++b;
+    }
+    if (*a == *b) return args.slots[i];
+  }
+  return nullptr;
+}
+
 bool Preproc::Expand(Reader &r, Sink &out) {
   const bool reserved = _token[0] == '_' && _token[1] == '_';
   if (reserved && strcmp(_token, "__FILE__") == 0) {
@@ -1067,7 +1084,14 @@ bool Preproc::Expand(Reader &r, Sink &out) {
       bool quote = afterHash;
       afterHash = false;
       if (quote) out.Put('"');
-      Expand(br, out);
+      // A parameter of this macro is found first in this call's own table,
+      // which is innermost: its argument is written as Expand would write it.
+      if (const MacroParam *arg = args ? FindOwnArgument(*macro, *args) : nullptr) {
+        out.Write(arg->value.Data());
+        GetToken(br);
+      } else {
+        Expand(br, out);
+      }
       if (quote) out.Put('"');
       continue;
     }

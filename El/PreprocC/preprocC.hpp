@@ -191,6 +191,10 @@ private:
   bool DoConditional(Reader &r, Sink *out, bool ifdef);
   bool Expand(Reader &r, Sink &out);
   bool CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args);
+  // The entry of args (the table of a call of macro, with its entries known)
+  // for the current identifier when it names a parameter of macro and is
+  // not reserved; else null.
+  const MacroParam *FindOwnArgument(const DefineSymb &macro, const MacTableList &args) const;
   // Ends the life of a call's argument table: a complete one is kept as the
   // macro's spare when it has none, any other is deleted.
   static void ReleaseArguments(DefineSymb &macro, MacTableList *args, bool complete);

@@ -62,6 +62,13 @@ const TextCase TextCases[] = {
      "\n[1]\n\n<3 2>\n\n\n{4}{5}", true, 0},
     {"an enclosing call's argument inside a nested expansion", "#define G(y) y x\n#define F(x) G(x)\nF(1)F(22)",
      "\n\n1 122 22", true, 0},
+    // A body's own parameters are found in its call's table, at the first
+    // call and at later ones; other names look further out.
+    {"own parameters beside an enclosing call's argument and a longer name", "#define G(a) <a ab x>\n#define F(x,ab) G(x)ab\nF(1,2)F(3,4)",
+     "\n\n<1 2 1>2<3 4 3>4", true, 0},
+    {"parameters named like __LINE__, like each other's start, stringized",
+     "#define F(__LINE__,a,ab) [__LINE__ a ab a_ #a #ab]\nF(1,2,3)\nF(4,5,6)", "\n[2 2 3 a_ \"2\" \"3\"]\n[2 5 6 a_ \"5\" \"6\"]", true, 0},
+    {"a macro inside its own argument", "#define F(a) (a a)\nF(F(1))F(F(2))F(3)", "\n((1 1) (1 1))((2 2) (2 2))(3 3)", true, 0},
     // Plain code is copied in runs up to anything that may expand or end it.
     {"a name continued over a joined line after plain code", "#define M 1\nx = ab\\\ncd, M;\ny", "\nx = abcd, 1;\n\ny", true, 0},
     {"a name continued over a dropped carriage return", "#define M 1\nx = ab\rcd M;", "\nx = abcd 1;", true, 0},
