@@ -180,6 +180,12 @@ public:
     return reinterpret_cast<const unsigned char *>(block.buffer->Data()) + offset;
   }
   void Skip(uint32_t n) { _in.SkipInBlock(n); }
+  // Nothing pushed back and the stream's current block used up.
+  bool AtBlockEnd() const {
+    if (_pushed > 0) return false;
+    const StreamBlock &block = _in.CurrentBlock();
+    return _in.TellG() - static_cast<uint32_t>(block.start) >= block.length;
+  }
   // A single byte pushed back that is the byte just read from the current
   // block goes back to the stream instead (the stream then reads it again),
   // so that block scans can start at it. True when nothing is pushed back
@@ -863,6 +869,7 @@ Preproc::DefineSymb::~DefineSymb() = default;
 void Preproc::DefineSymb::SetBody(const char *text) {
   body = RString(text);
   bodyBlock.Free();
+  bodyTokens.reset();
 }
 
 void Preproc::ReleaseArguments(DefineSymb &macro, MacTableList *args, bool complete) {
@@ -970,6 +977,58 @@ bool Preproc::CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args
   return true;
 }
 
+void Preproc::GetBodyToken(Reader &br, DefineSymb &macro) {
+  uint32_t available = 0;
+  const unsigned char *p = br.Peek(available);
+  if (!p) {
+    if (br.AtBlockEnd()) {
+      // The end of the body, as GetToken reads it (the body's own stream
+      // is not read again).
+      _tokenKind = TEnd;
+      _token[0] = 0;
+      _tokenLength = 0;
+      return;
+    }
+    GetToken(br);
+    return;
+  }
+  if (!macro.bodyTokens) {
+    GetToken(br);
+    return;
+  }
+  DefineSymb::BodyToken &known = macro.bodyTokens[macro.bodyLength - available];
+  if (known.length > 0) {
+    const char *text = reinterpret_cast<const char *>(p);
+    if (known.length <= 16) CopyShort(_token, text, known.length);
+    else memcpy(_token, text, known.length);
+    _token[known.length] = 0;
+    _tokenLength = known.length;
+    _tokenKind = known.kind;
+    br.Skip(known.length);
+    return;
+  }
+  GetToken(br);
+  if (known.tried) return;
+  known.tried = true;
+  // Kept when the token is its bytes as they stand, read without effects:
+  // nothing pushed back after it, no line counted or joined, no byte
+  // dropped.
+  uint32_t left = 0;
+  const unsigned char *after = br.Peek(left);
+  if (!after) {
+    if (!br.AtBlockEnd()) return;
+    left = 0;
+  }
+  const uint32_t used = available - left;
+  if (used == 0 || used != static_cast<uint32_t>(_tokenLength) || used > 126) return;
+  if (_tokenKind == TLineFeed || _tokenKind == TJoin || _tokenKind == TLineComment ||
+      _tokenKind == TBlockComment || _tokenKind == TEnd)
+    return;
+  if (memcmp(_token, p, used) != 0) return;
+  known.length = static_cast<uint8_t>(used);
+  known.kind = static_cast<uint8_t>(_tokenKind);
+}
+
 const Preproc::MacroParam *Preproc::FindOwnArgument(const DefineSymb &macro, const MacTableList &args) const {
   // __FILE__ and __LINE__ are never looked up; the entries of a first call's
   // table are not known yet.
@@ -1059,11 +1118,12 @@ bool Preproc::Expand(Reader &r, Sink &out) {
     const char *body = macro->body.Data();
     macro->bodyLength = static_cast<uint32_t>(strlen(body));
     macro->bodyBlock = new QIStreamBufferTemp(body, static_cast<int32_t>(macro->bodyLength));
+    macro->bodyTokens.reset(new DefineSymb::BodyToken[macro->bodyLength]());
   }
   QIStrStream bodyStream;
   bodyStream.InitShared(macro->bodyBlock, macro->bodyLength);
   Reader br(bodyStream);
-  GetToken(br);
+  GetBodyToken(br, *macro);
   bool inString = false;
   bool afterHash = false;
   while (_tokenKind != TEnd && !_fatal && !TooMuchText()) {
@@ -1071,13 +1131,13 @@ bool Preproc::Expand(Reader &r, Sink &out) {
       inString = !inString;
       out.Put('"');
       afterHash = false;
-      GetToken(br);
+      GetBodyToken(br, *macro);
       continue;
     }
     if (inString) {
       out.Write(_token, static_cast<size_t>(_tokenLength));
       if (_tokenKind == TChar) br.TakeRun(Plain.text, [&out](const char *run, size_t n) { out.Write(run, n); });
-      GetToken(br);
+      GetBodyToken(br, *macro);
       continue;
     }
     if (_tokenKind == TIdentifier) {
@@ -1088,7 +1148,7 @@ bool Preproc::Expand(Reader &r, Sink &out) {
       // which is innermost: its argument is written as Expand would write it.
       if (const MacroParam *arg = args ? FindOwnArgument(*macro, *args) : nullptr) {
         out.Write(arg->value.Data());
-        GetToken(br);
+        GetBodyToken(br, *macro);
       } else {
         Expand(br, out);
       }
@@ -1098,7 +1158,7 @@ bool Preproc::Expand(Reader &r, Sink &out) {
     afterHash = _tokenKind == THash;
     if (_tokenKind != THash && _tokenKind != TConcat) out.Write(_token, static_cast<size_t>(_tokenLength));
     if (_tokenKind == TChar) br.TakeRun(Plain.code, [&out](const char *run, size_t n) { out.Write(run, n); });
-    GetToken(br);
+    GetBodyToken(br, *macro);
   }
 
   _tokenKind = savedKind;

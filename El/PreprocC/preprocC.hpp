@@ -105,6 +105,14 @@ public:
     // the body is set.
     Ref<QIStreamBuffer> bodyBlock;
     uint32_t bodyLength = 0;
+    // The token that starts at each offset of the body, learnt as calls
+    // read it (made with the body block, dropped when the body is set).
+    struct BodyToken {
+      uint8_t length = 0; // 0: not kept
+      uint8_t kind = 0;
+      bool tried = false; // read once: kept when it can be
+    };
+    std::unique_ptr<BodyToken[]> bodyTokens;
     void SetBody(const char *text);
     ~DefineSymb();
   };
@@ -195,6 +203,9 @@ private:
   // for the current identifier when it names a parameter of macro and is
   // not reserved; else null.
   const MacroParam *FindOwnArgument(const DefineSymb &macro, const MacTableList &args) const;
+  // GetToken in a macro's body: a token the body has at that offset, read
+  // before without effects, is taken from the macro's kept tokens.
+  void GetBodyToken(Reader &br, DefineSymb &macro);
   // Ends the life of a call's argument table: a complete one is kept as the
   // macro's spare when it has none, any other is deleted.
   static void ReleaseArguments(DefineSymb &macro, MacTableList *args, bool complete);

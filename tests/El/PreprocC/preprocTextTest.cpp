@@ -183,6 +183,31 @@ TEST(PreprocText, MacroBodiesReadAsTheyAreAtEachCall) {
   EXPECT_EQ(pptest::Output(second), "yz yz\n\n((1 yz) yz)\n\n<<2>>yz");
 }
 
+TEST(PreprocText, BodyTokensReadTheSameAtEveryCallAndAfterANewBody) {
+  // Bodies with tokens that are read with effects (line feeds, joined
+  // lines, dropped carriage returns, a slash, names cut at 127 characters)
+  // beside plain ones, each called three times; then the same names get
+  // bodies of the same length with other tokens, through both ways a body
+  // is set.
+  const std::string cut(130, 'n');
+  StringPreprocessor pp;
+  pp.Define("B", "k\n__LINE__ p\rq r/s\\\nt a##b \"w A\" A");
+  pp.Define("A", "1");
+  QOStrStream first;
+  const std::string firstText = "#define F(a,b) [a##b #a \"a\" a/b " + cut + " b]\nB B\nB F(x,y)F(x,y)F(x,y)";
+  ASSERT_TRUE(pp.Process(&first, firstText.c_str()));
+  std::string call = "[xy \"x\" \"a\" x/y " + cut + " y]";
+  EXPECT_EQ(pptest::Output(first),
+            "\nk\n2 pq r/st ab \"w A\" 1 k\n4 pq r/st ab \"w A\" 1\nk\n5 pq r/st ab \"w A\" 1 " + call + call + call);
+  pp.Define("B", "k __LINE__\np q\rr/s\\\nta ##b \"w A\" A");
+  QOStrStream second;
+  const std::string secondText = "B B B\n#define F(a,b) (b a##a #b \"b\" b/a" + cut + "  a)\nF(x,y)F(x,y)F(x,y)";
+  ASSERT_TRUE(pp.Process(&second, secondText.c_str()));
+  call = "(y xx \"y\" \"b\" y/a" + cut + "  x)";
+  EXPECT_EQ(pptest::Output(second),
+            "k 0\np qr/sta b \"w A\" 1 k 1\np qr/sta b \"w A\" 1 k 3\np qr/sta b \"w A\" 1\n\n" + call + call + call);
+}
+
 TEST(PreprocText, DeepNestingFailsInsteadOfOverflowing) {
   banktest::Lines lines;
   std::string conditionals;
