@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "El/QStream/qstream.hpp"
 #include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
+#include "tests/El/QStream/smallBlockInputStream.hpp"
 
 namespace {
 
@@ -458,6 +460,44 @@ TEST(ParamText, WordsEndAtTheirTerminatorsAndLineEnds) {
   EXPECT_STREQ((file >> "c")->GetValueRaw().Data(), "ab\ncd");
   EXPECT_TRUE(log.Has("'.d': Missing ';' at the end of line")) << log.Text();
   EXPECT_STREQ((file >> "d")->GetValueRaw().Data(), "e f");
+}
+
+TEST(ParamText, WordsReadFromOneBlockAsFromSmallBlocks) {
+  // A word read whole from the stream's block must read as the same bytes
+  // handed out a few at a time: word, quoting, result, messages, where the
+  // read stops and what follows.
+  const char *texts[] = {
+      "  one two\t ;rest",   "\"s \"\"t\"\" \"  ;x", "\"a\" \\n \"b\";", "\"a\" \\t \"b\";", "\"ab\ncd\";",
+      "\"ab\rcd\";",        "x y\n;",             "x y\r\n;",            "\"x\"",              "x",
+      ";",                    "",                    "\n\t y ,z",           "\"q\"  \n  x",      "\"\"",
+      "\"\"\"\"}",            "1, 2",                "{1}",                  "a}b",                  "\"open",
+      "\"x\" \\",            "\x01\xff;",           "  \"\"\"q\"\"\"\t\n;", "w\tw\t;",            "e\n#line 5 \"f\"\n;"};
+  const char *terminators[] = {";}\n\r", ",;}", ";\n\r"};
+  for (const char *text : texts) {
+    const std::string bytes(text);
+    for (const char *term : terminators) {
+      DebugCapture log;
+      QIStrStream whole(bytes.data(), static_cast<uint32_t>(bytes.size()));
+      std::string word;
+      bool quoted = false;
+      bool found = GetParamWord(whole, word, term, &quoted);
+      const std::string messages = log.Text();
+      const uint32_t end = whole.TellG();
+      const int next = whole.GetChar();
+      for (uint32_t blockSize : {1u, 2u, 3u}) {
+        log.Clear();
+        streamtest::SmallBlockInputStream pieces(bytes, blockSize);
+        std::string pieceWord;
+        bool pieceQuoted = false;
+        EXPECT_EQ(GetParamWord(pieces, pieceWord, term, &pieceQuoted), found) << text << blockSize;
+        EXPECT_EQ(pieceWord, word) << text << blockSize;
+        EXPECT_EQ(pieceQuoted, quoted) << text << blockSize;
+        EXPECT_EQ(log.Text(), messages) << text << blockSize;
+        EXPECT_EQ(pieces.TellG(), end) << text << blockSize;
+        EXPECT_EQ(pieces.GetChar(), next) << text << blockSize;
+      }
+    }
+  }
 }
 
 TEST(ParamText, SaveFormatAndFloatFormats) {
