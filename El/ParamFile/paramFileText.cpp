@@ -168,6 +168,24 @@ constexpr QuotedPlain GQuotedPlain;
 
 void GetAlphaWord(QIStream &in, std::string &word) {
   word.clear();
+  // Mostly the blanks, the word and the byte after it lie in the block:
+  // read as below, down to the step back over that byte.
+  const StreamBlock &block = in.CurrentBlock();
+  const uint32_t offset = in.TellG() - static_cast<uint32_t>(block.start);
+  if (block.buffer && offset < block.length) {
+    const unsigned char *from = reinterpret_cast<const unsigned char *>(block.buffer->Data()) + offset;
+    const uint32_t available = block.length - offset;
+    uint32_t i = 0;
+    while (i < available && GCharClasses.space[from[i]]) ++i;
+    uint32_t j = i;
+    while (j < available && GCharClasses.word[from[j]]) ++j;
+    if (j < available) {
+      word.append(reinterpret_cast<const char *>(from + i), j - i);
+      in.SkipInBlock(j + 1);
+      in.UngetInBlock();
+      return;
+    }
+  }
   int c = SkipWhite(in);
   while (IsWordChar(c)) {
     word.push_back(static_cast<char>(c));

@@ -500,6 +500,40 @@ TEST(ParamText, WordsReadFromOneBlockAsFromSmallBlocks) {
   }
 }
 
+TEST(ParamText, TextsReadFromOneBlockAsFromSmallBlocks) {
+  // Whole configurations, good and broken: names, keywords and values read
+  // from one block must give the tree, result and messages that the same
+  // bytes handed out a few at a time give.
+  const char *texts[] = {
+      "class A\n{\n\tx = 1;\n\ts = \"t \"\"u\"\"\";\n\tl[] = {1, 2.5, \"v\", {w, 3}};\n};\nclass B: A { y = z q; };\n",
+      "class A { delete b; class C; enum { E, F = 4 }; n = E; };\n",
+      "a = 1\nb = 2;\nc = \"x\"\nd = \"p\" \\n \"q\";\n",
+      "class A { x = 1; x = 2; };\nclass A : Missing {};",
+      "class A { v[] = {1, 2,\n 3,}; w[]= {};\n",
+      "class _1 {\r\n\tk_2 = 3;\r\n\tm = \"n\";\r\n};\r\n",
+      "x = @1+2;\nclass Q { access = 1; y[] = {@2, \"\"}; };\n#line 7 \"o.cpp\"\nz = 1 }",
+      "class A { b = \"unterminated\n; };",
+      "class { x = 1; };",
+      "v = 1;; ;\n  class  Spaced\t:\tv { };",
+  };
+  for (const char *text : texts) {
+    const std::string bytes(text);
+    DebugCapture log;
+    ParamFile whole;
+    QIStrStream wholeIn(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    const LSError result = whole.ParseStream(wholeIn);
+    const std::string messages = log.Text(), saved = SaveString(whole);
+    for (uint32_t blockSize : {1u, 3u, 7u}) {
+      log.Clear();
+      ParamFile pieces;
+      streamtest::SmallBlockInputStream piecesIn(bytes, blockSize);
+      EXPECT_EQ(pieces.ParseStream(piecesIn), result) << text << blockSize;
+      EXPECT_EQ(log.Text(), messages) << text << blockSize;
+      EXPECT_EQ(SaveString(pieces), saved) << text << blockSize;
+    }
+  }
+}
+
 TEST(ParamText, SaveFormatAndFloatFormats) {
   const char *text = "class A { x = 1; s = \"He said \"\"hi\"\"\"; f = 0.1; l[] = {1,2,3}; };";
   {
