@@ -340,6 +340,32 @@ void Preproc::CopyPlainCode(Reader &r, Sink &out) {
       limit);
 }
 
+bool Preproc::CopyStrings(Reader &r, Sink &out) {
+  uint32_t available = 0;
+  const unsigned char *p = r.Peek(available);
+  if (!p || _written > _writtenLimit) return false;
+  // Plain text up to the quote that closes the string; a quote right after
+  // it opens the next one, which is taken too.
+  uint32_t end = 0;
+  for (uint32_t i = 0; i < available;) {
+    const unsigned char b = p[i];
+    if (b == '"') {
+      end = i + 1;
+      if (i + 1 < available && p[i + 1] == '"') {
+        i += 2;
+        continue;
+      }
+      break;
+    }
+    if (!Plain.text[b]) break;
+    ++i;
+  }
+  if (end == 0 || end > _writtenLimit - _written) return false;
+  r.Skip(end);
+  out.Write(reinterpret_cast<const char *>(p), end);
+  return true;
+}
+
 void Preproc::Define(const char *name, const char *value) {
   NoteDefined(name ? name : "");
   DefineRef ref;
@@ -657,6 +683,7 @@ bool Preproc::MainLoop(Reader &r, Sink *out) {
     if (_tokenKind == TQuote) {
       inString = !inString;
       if (out) out->Put('"');
+      if (inString && out && CopyStrings(r, *out)) inString = false;
       GetToken(r);
       continue;
     }

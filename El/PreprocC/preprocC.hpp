@@ -239,6 +239,13 @@ private:
   // that cannot expand, and line feeds followed by such code) in runs,
   // stopping before anything else.
   void CopyPlainCode(Reader &r, Sink &out);
+  // In the main loop after the quote that opens a string (written): copies
+  // the rest of the string in one piece, up to its closing quote, and the
+  // strings that open right after a closing quote (their plain text and
+  // quotes, as the loop writes them token by token), when that is all plain
+  // text in the block and fits in what the run may still write; false
+  // (nothing copied) otherwise.
+  bool CopyStrings(Reader &r, Sink &out);
   uint64_t _definedKeys[4] = {};
   int32_t _line = 0;
   RString _fileName;

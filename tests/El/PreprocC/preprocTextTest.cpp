@@ -69,6 +69,11 @@ const TextCase TextCases[] = {
     {"parameters named like __LINE__, like each other's start, stringized",
      "#define F(__LINE__,a,ab) [__LINE__ a ab a_ #a #ab]\nF(1,2,3)\nF(4,5,6)", "\n[2 2 3 a_ \"2\" \"3\"]\n[2 5 6 a_ \"5\" \"6\"]", true, 0},
     {"a macro inside its own argument", "#define F(a) (a a)\nF(F(1))F(F(2))F(3)", "\n((1 1) (1 1))((2 2) (2 2))(3 3)", true, 0},
+    // Strings are copied whole up to their closing quote; what follows is
+    // code again.
+    {"strings beside code, macros and doubled quotes",
+     "#define M 1\na = \"x M\"M\"\"\"y\"\"z\"\"\" M \"\";\n\"#M(,)<>\" \"a/b\" \"c\\\"M\" \"d\r\"M \"e",
+     "\na = \"x M\"1\"\"\"y\"\"z\"\"\" 1 \"\";\n\"#M(,)<>\" \"a/b\" \"c\\\"1\" \"d\"M \"e", true, 0},
     // Plain code is copied in runs up to anything that may expand or end it.
     {"a name continued over a joined line after plain code", "#define M 1\nx = ab\\\ncd, M;\ny", "\nx = abcd, 1;\n\ny", true, 0},
     {"a name continued over a dropped carriage return", "#define M 1\nx = ab\rcd M;", "\nx = abcd 1;", true, 0},
