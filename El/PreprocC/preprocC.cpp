@@ -1056,11 +1056,11 @@ void Preproc::GetBodyToken(Reader &br, DefineSymb &macro) {
   known.kind = static_cast<uint8_t>(_tokenKind);
 }
 
-const Preproc::MacroParam *Preproc::FindOwnArgument(const DefineSymb &macro, const MacTableList &args) const {
+int Preproc::OwnParameterIndex(const DefineSymb &macro, const MacTableList &args) const {
   // __FILE__ and __LINE__ are never looked up; the entries of a first call's
   // table are not known yet.
-  if (_token[0] == '_' && _token[1] == '_') return nullptr;
-  if (args.slots.Size() != macro.params.Size()) return nullptr;
+  if (_token[0] == '_' && _token[1] == '_') return -2;
+  if (args.slots.Size() != macro.params.Size()) return -2;
   for (int i = 0; i < macro.params.Size(); ++i) {
     // Compared as the table compares keys: byte for byte, to the terminator.
     const char *a = macro.params[i].Data(), *b = _token;
@@ -1068,9 +1068,9 @@ const Preproc::MacroParam *Preproc::FindOwnArgument(const DefineSymb &macro, con
       ++a;
       ++b;
     }
-    if (*a == *b) return args.slots[i];
+    if (*a == *b) return i;
   }
-  return nullptr;
+  return -1;
 }
 
 bool Preproc::Expand(Reader &r, Sink &out) {
@@ -1173,8 +1173,14 @@ bool Preproc::Expand(Reader &r, Sink &out) {
       if (quote) out.Put('"');
       // A parameter of this macro is found first in this call's own table,
       // which is innermost: its argument is written as Expand would write it.
-      if (const MacroParam *arg = args ? FindOwnArgument(*macro, *args) : nullptr) {
-        out.Write(arg->value.Data());
+      // Any other name is not in that table; with no table beyond it and no
+      // macro of its key, Expand writes it as it stands.
+      const int own = args ? OwnParameterIndex(*macro, *args) : -2;
+      if (own >= 0) {
+        out.Write(args->slots[own]->value.Data());
+        GetBodyToken(br, *macro);
+      } else if (own == -1 && !args->next && !MayBeDefined()) {
+        out.Write(_token, static_cast<size_t>(_tokenLength));
         GetBodyToken(br, *macro);
       } else {
         Expand(br, out);

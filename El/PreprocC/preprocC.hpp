@@ -199,10 +199,11 @@ private:
   bool DoConditional(Reader &r, Sink *out, bool ifdef);
   bool Expand(Reader &r, Sink &out);
   bool CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args);
-  // The entry of args (the table of a call of macro, with its entries known)
-  // for the current identifier when it names a parameter of macro and is
-  // not reserved; else null.
-  const MacroParam *FindOwnArgument(const DefineSymb &macro, const MacTableList &args) const;
+  // For the current identifier, not reserved, and args, the table of a call
+  // of macro with its entries known: the index of the parameter of macro it
+  // names (its entry is args.slots[index]), or -1 when it names none; -2
+  // when the identifier is reserved or the entries are not known.
+  int OwnParameterIndex(const DefineSymb &macro, const MacTableList &args) const;
   // GetToken in a macro's body: a token the body has at that offset, read
   // before without effects, is taken from the macro's kept tokens.
   void GetBodyToken(Reader &br, DefineSymb &macro);

@@ -68,6 +68,9 @@ const TextCase TextCases[] = {
      "\n\n<1 2 1>2<3 4 3>4", true, 0},
     {"parameters named like __LINE__, like each other's start, stringized",
      "#define F(__LINE__,a,ab) [__LINE__ a ab a_ #a #ab]\nF(1,2,3)\nF(4,5,6)", "\n[2 2 3 a_ \"2\" \"3\"]\n[2 5 6 a_ \"5\" \"6\"]", true, 0},
+    {"other names of a body: plain, a macro, and inside a call of another macro",
+     "#define M [m]\n#define F(a) a M b a\nF(1)F(2)F(3)\n#define G(a) F(a) M\nG(4)G(5)",
+     "\n\n1 [m] b 12 [m] b 23 [m] b 3\n\n4 [m] b 4 [m]5 [m] b 5 [m]", true, 0},
     {"a macro inside its own argument", "#define F(a) (a a)\nF(F(1))F(F(2))F(3)", "\n((1 1) (1 1))((2 2) (2 2))(3 3)", true, 0},
     // Strings are copied whole up to their closing quote; what follows is
     // code again.
