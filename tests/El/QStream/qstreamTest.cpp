@@ -314,9 +314,10 @@ TEST(QIPreprocessedStream, LinesAsOneBlockPerLineCountsThemWhateverTheReads) {
       }
       ASSERT_EQ(view.TellG(), reference.TellG()) << "round " << round << " step " << step;
       // Asked now and then, so that the count catches up over several steps.
-      if (random() % 5 == 0)
+      if (random() % 5 == 0) {
         ASSERT_EQ(view.SourcePosition().line, reference.SourcePosition().line)
             << "round " << round << " step " << step << " op " << op;
+      }
     }
     ASSERT_EQ(view.SourcePosition().line, reference.SourcePosition().line) << "round " << round;
   }
