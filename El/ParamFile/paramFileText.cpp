@@ -168,6 +168,24 @@ constexpr QuotedPlain GQuotedPlain;
 
 void GetAlphaWord(QIStream &in, std::string &word) {
   word.clear();
+  // Mostly the blanks, the word and the byte after it lie in the block:
+  // read as below, down to the step back over that byte.
+  const StreamBlock &block = in.CurrentBlock();
+  const uint32_t offset = in.TellG() - static_cast<uint32_t>(block.start);
+  if (block.buffer && offset < block.length) {
+    const unsigned char *from = reinterpret_cast<const unsigned char *>(block.buffer->Data()) + offset;
+    const uint32_t available = block.length - offset;
+    uint32_t i = 0;
+    while (i < available && GCharClasses.space[from[i]]) ++i;
+    uint32_t j = i;
+    while (j < available && GCharClasses.word[from[j]]) ++j;
+    if (j < available) {
+      word.append(reinterpret_cast<const char *>(from + i), j - i);
+      in.SkipInBlock(j + 1);
+      in.UngetInBlock();
+      return;
+    }
+  }
   int c = SkipWhite(in);
   while (IsWordChar(c)) {
     word.push_back(static_cast<char>(c));
@@ -228,7 +246,63 @@ struct Terminators {
   bool operator()(int c) const { return c >= 0 && is[c]; }
 };
 
+// GetWordImpl for a word that lies whole in the stream's current block with
+// what ends it: the blanks before it, a quoted text up to its closing quote
+// and the blanks after that, or an unquoted word up to its terminator. Reads
+// as GetWordImpl would, down to the step back over the byte after the word;
+// false (nothing read) for anything else: an empty word, a line end inside
+// the word, an escape after a quoted text or the block's end.
+bool GetWordInBlock(QIStream &in, std::string &word, const Terminators &term, bool *quoted, bool &result) {
+  const StreamBlock &block = in.CurrentBlock();
+  uint32_t offset = in.TellG() - static_cast<uint32_t>(block.start);
+  if (!block.buffer || offset >= block.length) return false;
+  const unsigned char *from = reinterpret_cast<const unsigned char *>(block.buffer->Data()) + offset;
+  const uint32_t available = block.length - offset;
+  uint32_t i = 0;
+  while (i < available && GCharClasses.space[from[i]]) ++i;
+  if (i >= available) return false;
+  uint32_t next; // where the byte after the word lies
+  if (from[i] == '"') {
+    word.clear();
+    uint32_t k = i + 1;
+    for (;;) {
+      uint32_t m = k;
+      while (m < available && GQuotedPlain.is[from[m]]) ++m;
+      if (m + 1 >= available || from[m] != '"') return false;
+      word.append(reinterpret_cast<const char *>(from + k), m - k);
+      if (from[m + 1] == '"') {
+        word.push_back('"');
+        k = m + 2;
+        continue;
+      }
+      next = m + 1;
+      while (next < available && GCharClasses.space[from[next]]) ++next;
+      if (next >= available || from[next] == '\\') return false;
+      break;
+    }
+    if (quoted) *quoted = true;
+    result = true;
+  } else {
+    if (term.is[from[i]]) return false;
+    uint32_t j = i;
+    while (j < available && term.plain[from[j]]) ++j;
+    if (j >= available || !term.is[from[j]]) return false;
+    word.clear();
+    word.append(reinterpret_cast<const char *>(from + i), j - i);
+    while (!word.empty() && IsSpace(static_cast<unsigned char>(word.back()))) word.pop_back();
+    if (quoted) *quoted = false;
+    result = !word.empty();
+    next = j;
+  }
+  // Past the byte after the word, and back over it.
+  in.SkipInBlock(next + 1);
+  in.UngetInBlock();
+  return true;
+}
+
 bool GetWordImpl(QIStream &in, std::string &word, const Terminators &term, bool *quoted) {
+  bool found;
+  if (GetWordInBlock(in, word, term, quoted, found)) return found;
   word.clear();
   int c = SkipWhite(in);
   if (c == '"') {

@@ -180,6 +180,12 @@ public:
     return reinterpret_cast<const unsigned char *>(block.buffer->Data()) + offset;
   }
   void Skip(uint32_t n) { _in.SkipInBlock(n); }
+  // Nothing pushed back and the stream's current block used up.
+  bool AtBlockEnd() const {
+    if (_pushed > 0) return false;
+    const StreamBlock &block = _in.CurrentBlock();
+    return _in.TellG() - static_cast<uint32_t>(block.start) >= block.length;
+  }
   // A single byte pushed back that is the byte just read from the current
   // block goes back to the stream instead (the stream then reads it again),
   // so that block scans can start at it. True when nothing is pushed back
@@ -332,6 +338,32 @@ void Preproc::CopyPlainCode(Reader &r, Sink &out) {
         return i;
       },
       limit);
+}
+
+bool Preproc::CopyStrings(Reader &r, Sink &out) {
+  uint32_t available = 0;
+  const unsigned char *p = r.Peek(available);
+  if (!p || _written > _writtenLimit) return false;
+  // Plain text up to the quote that closes the string; a quote right after
+  // it opens the next one, which is taken too.
+  uint32_t end = 0;
+  for (uint32_t i = 0; i < available;) {
+    const unsigned char b = p[i];
+    if (b == '"') {
+      end = i + 1;
+      if (i + 1 < available && p[i + 1] == '"') {
+        i += 2;
+        continue;
+      }
+      break;
+    }
+    if (!Plain.text[b]) break;
+    ++i;
+  }
+  if (end == 0 || end > _writtenLimit - _written) return false;
+  r.Skip(end);
+  out.Write(reinterpret_cast<const char *>(p), end);
+  return true;
 }
 
 void Preproc::Define(const char *name, const char *value) {
@@ -651,6 +683,7 @@ bool Preproc::MainLoop(Reader &r, Sink *out) {
     if (_tokenKind == TQuote) {
       inString = !inString;
       if (out) out->Put('"');
+      if (inString && out && CopyStrings(r, *out)) inString = false;
       GetToken(r);
       continue;
     }
@@ -863,6 +896,7 @@ Preproc::DefineSymb::~DefineSymb() = default;
 void Preproc::DefineSymb::SetBody(const char *text) {
   body = RString(text);
   bodyBlock.Free();
+  bodyTokens.reset();
 }
 
 void Preproc::ReleaseArguments(DefineSymb &macro, MacTableList *args, bool complete) {
@@ -970,6 +1004,75 @@ bool Preproc::CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args
   return true;
 }
 
+void Preproc::GetBodyToken(Reader &br, DefineSymb &macro) {
+  uint32_t available = 0;
+  const unsigned char *p = br.Peek(available);
+  if (!p) {
+    if (br.AtBlockEnd()) {
+      // The end of the body, as GetToken reads it (the body's own stream
+      // is not read again).
+      _tokenKind = TEnd;
+      _token[0] = 0;
+      _tokenLength = 0;
+      return;
+    }
+    GetToken(br);
+    return;
+  }
+  if (!macro.bodyTokens) {
+    GetToken(br);
+    return;
+  }
+  DefineSymb::BodyToken &known = macro.bodyTokens[macro.bodyLength - available];
+  if (known.length > 0) {
+    const char *text = reinterpret_cast<const char *>(p);
+    if (known.length <= 16) CopyShort(_token, text, known.length);
+    else memcpy(_token, text, known.length);
+    _token[known.length] = 0;
+    _tokenLength = known.length;
+    _tokenKind = known.kind;
+    br.Skip(known.length);
+    return;
+  }
+  GetToken(br);
+  if (known.tried) return;
+  known.tried = true;
+  // Kept when the token is its bytes as they stand, read without effects:
+  // nothing pushed back after it, no line counted or joined, no byte
+  // dropped.
+  uint32_t left = 0;
+  const unsigned char *after = br.Peek(left);
+  if (!after) {
+    if (!br.AtBlockEnd()) return;
+    left = 0;
+  }
+  const uint32_t used = available - left;
+  if (used == 0 || used != static_cast<uint32_t>(_tokenLength) || used > 126) return;
+  if (_tokenKind == TLineFeed || _tokenKind == TJoin || _tokenKind == TLineComment ||
+      _tokenKind == TBlockComment || _tokenKind == TEnd)
+    return;
+  if (memcmp(_token, p, used) != 0) return;
+  known.length = static_cast<uint8_t>(used);
+  known.kind = static_cast<uint8_t>(_tokenKind);
+}
+
+int Preproc::OwnParameterIndex(const DefineSymb &macro, const MacTableList &args) const {
+  // __FILE__ and __LINE__ are never looked up; the entries of a first call's
+  // table are not known yet.
+  if (_token[0] == '_' && _token[1] == '_') return -2;
+  if (args.slots.Size() != macro.params.Size()) return -2;
+  for (int i = 0; i < macro.params.Size(); ++i) {
+    // Compared as the table compares keys: byte for byte, to the terminator.
+    const char *a = macro.params[i].Data(), *b = _token;
+    while (*a != 0 && *a == *b) {
+      ++a;
+      ++b;
+    }
+    if (*a == *b) return i;
+  }
+  return -1;
+}
+
 bool Preproc::Expand(Reader &r, Sink &out) {
   const bool reserved = _token[0] == '_' && _token[1] == '_';
   if (reserved && strcmp(_token, "__FILE__") == 0) {
@@ -1042,11 +1145,12 @@ bool Preproc::Expand(Reader &r, Sink &out) {
     const char *body = macro->body.Data();
     macro->bodyLength = static_cast<uint32_t>(strlen(body));
     macro->bodyBlock = new QIStreamBufferTemp(body, static_cast<int32_t>(macro->bodyLength));
+    macro->bodyTokens.reset(new DefineSymb::BodyToken[macro->bodyLength]());
   }
   QIStrStream bodyStream;
   bodyStream.InitShared(macro->bodyBlock, macro->bodyLength);
   Reader br(bodyStream);
-  GetToken(br);
+  GetBodyToken(br, *macro);
   bool inString = false;
   bool afterHash = false;
   while (_tokenKind != TEnd && !_fatal && !TooMuchText()) {
@@ -1054,27 +1158,40 @@ bool Preproc::Expand(Reader &r, Sink &out) {
       inString = !inString;
       out.Put('"');
       afterHash = false;
-      GetToken(br);
+      GetBodyToken(br, *macro);
       continue;
     }
     if (inString) {
       out.Write(_token, static_cast<size_t>(_tokenLength));
       if (_tokenKind == TChar) br.TakeRun(Plain.text, [&out](const char *run, size_t n) { out.Write(run, n); });
-      GetToken(br);
+      GetBodyToken(br, *macro);
       continue;
     }
     if (_tokenKind == TIdentifier) {
       bool quote = afterHash;
       afterHash = false;
       if (quote) out.Put('"');
-      Expand(br, out);
+      // A parameter of this macro is found first in this call's own table,
+      // which is innermost: its argument is written as Expand would write it.
+      // Any other name is not in that table; with no table beyond it and no
+      // macro of its key, Expand writes it as it stands.
+      const int own = args ? OwnParameterIndex(*macro, *args) : -2;
+      if (own >= 0) {
+        out.Write(args->slots[own]->value.Data());
+        GetBodyToken(br, *macro);
+      } else if (own == -1 && !args->next && !MayBeDefined()) {
+        out.Write(_token, static_cast<size_t>(_tokenLength));
+        GetBodyToken(br, *macro);
+      } else {
+        Expand(br, out);
+      }
       if (quote) out.Put('"');
       continue;
     }
     afterHash = _tokenKind == THash;
     if (_tokenKind != THash && _tokenKind != TConcat) out.Write(_token, static_cast<size_t>(_tokenLength));
     if (_tokenKind == TChar) br.TakeRun(Plain.code, [&out](const char *run, size_t n) { out.Write(run, n); });
-    GetToken(br);
+    GetBodyToken(br, *macro);
   }
 
   _tokenKind = savedKind;

@@ -105,6 +105,14 @@ public:
     // the body is set.
     Ref<QIStreamBuffer> bodyBlock;
     uint32_t bodyLength = 0;
+    // The token that starts at each offset of the body, learnt as calls
+    // read it (made with the body block, dropped when the body is set).
+    struct BodyToken {
+      uint8_t length = 0; // 0: not kept
+      uint8_t kind = 0;
+      bool tried = false; // read once: kept when it can be
+    };
+    std::unique_ptr<BodyToken[]> bodyTokens;
     void SetBody(const char *text);
     ~DefineSymb();
   };
@@ -191,6 +199,14 @@ private:
   bool DoConditional(Reader &r, Sink *out, bool ifdef);
   bool Expand(Reader &r, Sink &out);
   bool CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args);
+  // For the current identifier, not reserved, and args, the table of a call
+  // of macro with its entries known: the index of the parameter of macro it
+  // names (its entry is args.slots[index]), or -1 when it names none; -2
+  // when the identifier is reserved or the entries are not known.
+  int OwnParameterIndex(const DefineSymb &macro, const MacTableList &args) const;
+  // GetToken in a macro's body: a token the body has at that offset, read
+  // before without effects, is taken from the macro's kept tokens.
+  void GetBodyToken(Reader &br, DefineSymb &macro);
   // Ends the life of a call's argument table: a complete one is kept as the
   // macro's spare when it has none, any other is deleted.
   static void ReleaseArguments(DefineSymb &macro, MacTableList *args, bool complete);
@@ -224,6 +240,13 @@ private:
   // that cannot expand, and line feeds followed by such code) in runs,
   // stopping before anything else.
   void CopyPlainCode(Reader &r, Sink &out);
+  // In the main loop after the quote that opens a string (written): copies
+  // the rest of the string in one piece, up to its closing quote, and the
+  // strings that open right after a closing quote (their plain text and
+  // quotes, as the loop writes them token by token), when that is all plain
+  // text in the block and fits in what the run may still write; false
+  // (nothing copied) otherwise.
+  bool CopyStrings(Reader &r, Sink &out);
   uint64_t _definedKeys[4] = {};
   int32_t _line = 0;
   RString _fileName;

@@ -171,6 +171,7 @@ int QIStream::Read(void *dst, int n) {
 }
 
 void QIStream::SeekG(uint32_t pos) {
+  NoteReadHighWater();
   uint32_t size = DataSize();
   if (pos > size) pos = size;
   int64_t start = _block.start;
@@ -287,11 +288,17 @@ void QIPreprocessedStream::FetchBlock(StreamBlock &out, StreamBlock &current, ui
     emptyAt(pos);
     return;
   }
-  if (_lineEnded) {
-    // A "#line" directive may set any number; counting stops at the largest.
-    if (_line < std::numeric_limits<int>::max()) ++_line;
-    _lineEnded = false;
+  if (_fetchedTo > 0 && static_cast<int64_t>(pos) < _innerBlock.start + _innerBlock.length) {
+    // Read again after the end (a seek back from there): the lines from pos
+    // on count again as they are read, as a view of one block per line
+    // fetches them again.
+    CountLines();
+    _counted = pos;
+    _readHighWater = 0;
+    _fetchedTo = 0;
   }
+  // A read is tried at pos: an LF before it has had the byte after it fetched.
+  if (pos + 1 > _fetchedTo) _fetchedTo = pos + 1;
   auto holds = [this](uint32_t at) {
     return _innerBlock.buffer && static_cast<int64_t>(at) >= _innerBlock.start &&
            static_cast<int64_t>(at) < _innerBlock.start + _innerBlock.length;
@@ -305,23 +312,30 @@ void QIPreprocessedStream::FetchBlock(StreamBlock &out, StreamBlock &current, ui
       return;
     }
   }
-  uint32_t offset = pos - static_cast<uint32_t>(_innerBlock.start);
+  if (&out != &current) out = _innerBlock;
+  else current = _innerBlock;
+}
+
+void QIPreprocessedStream::CountLines() const {
+  // (A memory stream's one block starts at 0: offsets are positions.)
+  if (!_innerBlock.buffer || _innerBlock.start != 0) return;
+  uint32_t reached = std::max({_readHighWater, _fetchedTo, TellG()});
+  uint32_t end = reached > 0 ? reached - 1 : 0;
+  if (end > _innerBlock.length) end = _innerBlock.length;
+  if (end <= _counted) return;
   const char *data = _innerBlock.buffer->Data();
-  const void *lf = std::memchr(data + offset, '\n', _innerBlock.length - offset);
-  // The line before was handed out from the same buffer: its reference
-  // moves over, instead of a count taken here and one dropped by the caller
-  // for every line.
-  if (&out != &current && current.buffer.GetRef() == _innerBlock.buffer.GetRef())
-    out.buffer = std::move(current.buffer);
-  else
-    out.buffer = _innerBlock.buffer;
-  out.start = _innerBlock.start;
-  if (lf) {
-    out.length = static_cast<uint32_t>(static_cast<const char *>(lf) - data) + 1;
-    _lineEnded = true;
-  } else {
-    out.length = _innerBlock.length;
+  int64_t lines = 0;
+  for (const char *p = data + _counted, *stop = data + end;;) {
+    p = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(stop - p)));
+    if (!p) break;
+    ++lines;
+    ++p;
   }
+  _counted = end;
+  // A "#line" directive may set any number; counting stops at the largest.
+  int64_t line = static_cast<int64_t>(_line) + lines;
+  if (line > std::numeric_limits<int>::max()) line = std::numeric_limits<int>::max();
+  _line = static_cast<int>(line);
 }
 
 bool QIPreprocessedStream::RequestRange(RequestableObject *requester, RequestContext *context,
@@ -332,6 +346,7 @@ bool QIPreprocessedStream::RequestRange(RequestableObject *requester, RequestCon
 uint32_t QIPreprocessedStream::DataSize() const { return _inner ? _inner->DataSize() : 0; }
 
 StreamSourcePosition QIPreprocessedStream::SourcePosition() const {
+  CountLines();
   StreamSourcePosition position;
   position.fileName = _fileName;
   position.line = _line;
@@ -339,6 +354,7 @@ StreamSourcePosition QIPreprocessedStream::SourcePosition() const {
 }
 
 void QIPreprocessedStream::SetSourcePosition(const RString &fileName, int line) {
+  CountLines(); // the line ends read so far count towards the number replaced
   _fileName = fileName;
   _line = line;
 }

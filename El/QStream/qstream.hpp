@@ -156,7 +156,10 @@ public:
   void SkipInBlock(uint32_t n) { _readFromBuf += n; }
   // Goes back over the byte the last GetChar read from the current block
   // (not at the block's start), so that it reads again.
-  void UngetInBlock() { --_readFromBuf; }
+  void UngetInBlock() {
+    NoteReadHighWater();
+    --_readFromBuf;
+  }
   bool Failed() const { return _fail; }
   bool AtEnd() const { return _eof; }
   LSError GetError() const { return _error; }
@@ -182,9 +185,15 @@ protected:
   // Takes the block of the read position as current; false when it has no
   // byte there.
   bool FetchCurrent();
+  // Keeps the read position before a step back: the furthest position the
+  // stream has been read to is the larger of it and TellG.
+  void NoteReadHighWater() {
+    if (TellG() > _readHighWater) _readHighWater = TellG();
+  }
 
   StreamBlock _block;
   uint32_t _readFromBuf = 0;
+  uint32_t _readHighWater = 0; // see NoteReadHighWater
   bool _fail = false;
   bool _eof = false;
   LSError _error = LSOK;
@@ -213,7 +222,10 @@ public:
 };
 
 // A line-counting view of preprocessed text, read sequentially: the line
-// number grows once the byte after an LF has been fetched.
+// number grows once the byte after an LF has been fetched. The whole text is
+// one block; the line ends are counted when the position is asked for, up to
+// the furthest byte read (the line number a view of one block per line gives,
+// where reading the byte after an LF fetches the next line).
 class QIPreprocessedStream : public QIStream {
 public:
   // Takes ownership of the inner stream (may be null).
@@ -230,11 +242,16 @@ public:
   void SetSourcePosition(const RString &fileName, int line) override;
 
 private:
+  // Adds the LFs before the byte before the furthest one read (or tried at
+  // the end) that are not counted yet.
+  void CountLines() const;
+
   QIStrStream *_inner = nullptr;
   StreamBlock _innerBlock;
   RString _fileName;
-  int _line = 1;
-  bool _lineEnded = false;
+  mutable int _line = 1;
+  mutable uint32_t _counted = 0; // the LFs before this offset are counted
+  uint32_t _fetchedTo = 0;       // one past the furthest position fetched
 };
 
 // When the input starts with a UTF-16 byte-order mark (FF FE or FE FF), its

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "El/QStream/qstream.hpp"
 #include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
+#include "tests/El/QStream/smallBlockInputStream.hpp"
 
 namespace {
 
@@ -458,6 +460,78 @@ TEST(ParamText, WordsEndAtTheirTerminatorsAndLineEnds) {
   EXPECT_STREQ((file >> "c")->GetValueRaw().Data(), "ab\ncd");
   EXPECT_TRUE(log.Has("'.d': Missing ';' at the end of line")) << log.Text();
   EXPECT_STREQ((file >> "d")->GetValueRaw().Data(), "e f");
+}
+
+TEST(ParamText, WordsReadFromOneBlockAsFromSmallBlocks) {
+  // A word read whole from the stream's block must read as the same bytes
+  // handed out a few at a time: word, quoting, result, messages, where the
+  // read stops and what follows.
+  const char *texts[] = {
+      "  one two\t ;rest",   "\"s \"\"t\"\" \"  ;x", "\"a\" \\n \"b\";", "\"a\" \\t \"b\";", "\"ab\ncd\";",
+      "\"ab\rcd\";",        "x y\n;",             "x y\r\n;",            "\"x\"",              "x",
+      ";",                    "",                    "\n\t y ,z",           "\"q\"  \n  x",      "\"\"",
+      "\"\"\"\"}",            "1, 2",                "{1}",                  "a}b",                  "\"open",
+      "\"x\" \\",            "\x01\xff;",           "  \"\"\"q\"\"\"\t\n;", "w\tw\t;",            "e\n#line 5 \"f\"\n;"};
+  const char *terminators[] = {";}\n\r", ",;}", ";\n\r"};
+  for (const char *text : texts) {
+    const std::string bytes(text);
+    for (const char *term : terminators) {
+      DebugCapture log;
+      QIStrStream whole(bytes.data(), static_cast<uint32_t>(bytes.size()));
+      std::string word;
+      bool quoted = false;
+      bool found = GetParamWord(whole, word, term, &quoted);
+      const std::string messages = log.Text();
+      const uint32_t end = whole.TellG();
+      const int next = whole.GetChar();
+      for (uint32_t blockSize : {1u, 2u, 3u}) {
+        log.Clear();
+        streamtest::SmallBlockInputStream pieces(bytes, blockSize);
+        std::string pieceWord;
+        bool pieceQuoted = false;
+        EXPECT_EQ(GetParamWord(pieces, pieceWord, term, &pieceQuoted), found) << text << blockSize;
+        EXPECT_EQ(pieceWord, word) << text << blockSize;
+        EXPECT_EQ(pieceQuoted, quoted) << text << blockSize;
+        EXPECT_EQ(log.Text(), messages) << text << blockSize;
+        EXPECT_EQ(pieces.TellG(), end) << text << blockSize;
+        EXPECT_EQ(pieces.GetChar(), next) << text << blockSize;
+      }
+    }
+  }
+}
+
+TEST(ParamText, TextsReadFromOneBlockAsFromSmallBlocks) {
+  // Whole configurations, good and broken: names, keywords and values read
+  // from one block must give the tree, result and messages that the same
+  // bytes handed out a few at a time give.
+  const char *texts[] = {
+      "class A\n{\n\tx = 1;\n\ts = \"t \"\"u\"\"\";\n\tl[] = {1, 2.5, \"v\", {w, 3}};\n};\nclass B: A { y = z q; };\n",
+      "class A { delete b; class C; enum { E, F = 4 }; n = E; };\n",
+      "a = 1\nb = 2;\nc = \"x\"\nd = \"p\" \\n \"q\";\n",
+      "class A { x = 1; x = 2; };\nclass A : Missing {};",
+      "class A { v[] = {1, 2,\n 3,}; w[]= {};\n",
+      "class _1 {\r\n\tk_2 = 3;\r\n\tm = \"n\";\r\n};\r\n",
+      "x = @1+2;\nclass Q { access = 1; y[] = {@2, \"\"}; };\n#line 7 \"o.cpp\"\nz = 1 }",
+      "class A { b = \"unterminated\n; };",
+      "class { x = 1; };",
+      "v = 1;; ;\n  class  Spaced\t:\tv { };",
+  };
+  for (const char *text : texts) {
+    const std::string bytes(text);
+    DebugCapture log;
+    ParamFile whole;
+    QIStrStream wholeIn(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    const LSError result = whole.ParseStream(wholeIn);
+    const std::string messages = log.Text(), saved = SaveString(whole);
+    for (uint32_t blockSize : {1u, 3u, 7u}) {
+      log.Clear();
+      ParamFile pieces;
+      streamtest::SmallBlockInputStream piecesIn(bytes, blockSize);
+      EXPECT_EQ(pieces.ParseStream(piecesIn), result) << text << blockSize;
+      EXPECT_EQ(log.Text(), messages) << text << blockSize;
+      EXPECT_EQ(SaveString(pieces), saved) << text << blockSize;
+    }
+  }
 }
 
 TEST(ParamText, SaveFormatAndFloatFormats) {

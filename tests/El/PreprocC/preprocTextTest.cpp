@@ -62,6 +62,21 @@ const TextCase TextCases[] = {
      "\n[1]\n\n<3 2>\n\n\n{4}{5}", true, 0},
     {"an enclosing call's argument inside a nested expansion", "#define G(y) y x\n#define F(x) G(x)\nF(1)F(22)",
      "\n\n1 122 22", true, 0},
+    // A body's own parameters are found in its call's table, at the first
+    // call and at later ones; other names look further out.
+    {"own parameters beside an enclosing call's argument and a longer name", "#define G(a) <a ab x>\n#define F(x,ab) G(x)ab\nF(1,2)F(3,4)",
+     "\n\n<1 2 1>2<3 4 3>4", true, 0},
+    {"parameters named like __LINE__, like each other's start, stringized",
+     "#define F(__LINE__,a,ab) [__LINE__ a ab a_ #a #ab]\nF(1,2,3)\nF(4,5,6)", "\n[2 2 3 a_ \"2\" \"3\"]\n[2 5 6 a_ \"5\" \"6\"]", true, 0},
+    {"other names of a body: plain, a macro, and inside a call of another macro",
+     "#define M [m]\n#define F(a) a M b a\nF(1)F(2)F(3)\n#define G(a) F(a) M\nG(4)G(5)",
+     "\n\n1 [m] b 12 [m] b 23 [m] b 3\n\n4 [m] b 4 [m]5 [m] b 5 [m]", true, 0},
+    {"a macro inside its own argument", "#define F(a) (a a)\nF(F(1))F(F(2))F(3)", "\n((1 1) (1 1))((2 2) (2 2))(3 3)", true, 0},
+    // Strings are copied whole up to their closing quote; what follows is
+    // code again.
+    {"strings beside code, macros and doubled quotes",
+     "#define M 1\na = \"x M\"M\"\"\"y\"\"z\"\"\" M \"\";\n\"#M(,)<>\" \"a/b\" \"c\\\"M\" \"d\r\"M \"e",
+     "\na = \"x M\"1\"\"\"y\"\"z\"\"\" 1 \"\";\n\"#M(,)<>\" \"a/b\" \"c\\\"1\" \"d\"M \"e", true, 0},
     // Plain code is copied in runs up to anything that may expand or end it.
     {"a name continued over a joined line after plain code", "#define M 1\nx = ab\\\ncd, M;\ny", "\nx = abcd, 1;\n\ny", true, 0},
     {"a name continued over a dropped carriage return", "#define M 1\nx = ab\rcd M;", "\nx = abcd 1;", true, 0},
@@ -174,6 +189,31 @@ TEST(PreprocText, MacroBodiesReadAsTheyAreAtEachCall) {
   QOStrStream second;
   ASSERT_TRUE(pp.Process(&second, "A A\n#define F(v) (v A)\nF(F(1))\n#define F(v) <v>\nF(F(2))A"));
   EXPECT_EQ(pptest::Output(second), "yz yz\n\n((1 yz) yz)\n\n<<2>>yz");
+}
+
+TEST(PreprocText, BodyTokensReadTheSameAtEveryCallAndAfterANewBody) {
+  // Bodies with tokens that are read with effects (line feeds, joined
+  // lines, dropped carriage returns, a slash, names cut at 127 characters)
+  // beside plain ones, each called three times; then the same names get
+  // bodies of the same length with other tokens, through both ways a body
+  // is set.
+  const std::string cut(130, 'n');
+  StringPreprocessor pp;
+  pp.Define("B", "k\n__LINE__ p\rq r/s\\\nt a##b \"w A\" A");
+  pp.Define("A", "1");
+  QOStrStream first;
+  const std::string firstText = "#define F(a,b) [a##b #a \"a\" a/b " + cut + " b]\nB B\nB F(x,y)F(x,y)F(x,y)";
+  ASSERT_TRUE(pp.Process(&first, firstText.c_str()));
+  std::string call = "[xy \"x\" \"a\" x/y " + cut + " y]";
+  EXPECT_EQ(pptest::Output(first),
+            "\nk\n2 pq r/st ab \"w A\" 1 k\n4 pq r/st ab \"w A\" 1\nk\n5 pq r/st ab \"w A\" 1 " + call + call + call);
+  pp.Define("B", "k __LINE__\np q\rr/s\\\nta ##b \"w A\" A");
+  QOStrStream second;
+  const std::string secondText = "B B B\n#define F(a,b) (b a##a #b \"b\" b/a" + cut + "  a)\nF(x,y)F(x,y)F(x,y)";
+  ASSERT_TRUE(pp.Process(&second, secondText.c_str()));
+  call = "(y xx \"y\" \"b\" y/a" + cut + "  x)";
+  EXPECT_EQ(pptest::Output(second),
+            "k 0\np qr/sta b \"w A\" 1 k 1\np qr/sta b \"w A\" 1 k 3\np qr/sta b \"w A\" 1\n\n" + call + call + call);
 }
 
 TEST(PreprocText, DeepNestingFailsInsteadOfOverflowing) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <random>
 #include <limits>
 #include <string>
 #include <vector>
@@ -202,6 +204,123 @@ TEST(QIPreprocessedStream, ReadLineAcrossLineBlocks) {
   EXPECT_STREQ(buffer, "second");
   EXPECT_FALSE(in.ReadLine(buffer, 32));
   EXPECT_STREQ(buffer, "third");
+}
+
+// A view of one block per line: reading the byte after an LF fetches the
+// next line, and that fetch counts the line. The line view must give the
+// same numbers however it is read.
+class LinePerBlockView : public QIStream {
+public:
+  explicit LinePerBlockView(const std::string &text) : _text(text) {}
+  void FetchBlock(StreamBlock &out, StreamBlock &current, uint32_t pos) override {
+    if (static_cast<int64_t>(pos) != current.start + current.length || pos >= _text.size()) {
+      if (static_cast<int64_t>(pos) == current.start + current.length && _lineEnded) Count();
+      out.Clear();
+      out.start = pos;
+      return;
+    }
+    if (_lineEnded) Count();
+    size_t lf = _text.find('\n', pos);
+    out.buffer = new QIStreamBufferTemp(_text.data(), static_cast<int32_t>(_text.size()));
+    out.start = 0;
+    out.length = static_cast<uint32_t>(lf == std::string::npos ? _text.size() : lf + 1);
+    _lineEnded = lf != std::string::npos;
+  }
+  bool RequestRange(RequestableObject *, RequestContext *, int, uint32_t, uint32_t) override { return true; }
+  uint32_t DataSize() const override { return static_cast<uint32_t>(_text.size()); }
+  StreamSourcePosition SourcePosition() const override {
+    StreamSourcePosition p;
+    p.line = _line;
+    return p;
+  }
+  void SetSourcePosition(const RString &, int line) override { _line = line; }
+  // What is left of the current block from the read position.
+  uint32_t LeftInBlock() const { return _block.length > _readFromBuf ? _block.length - _readFromBuf : 0; }
+
+private:
+  void Count() {
+    if (_line < std::numeric_limits<int>::max()) ++_line;
+    _lineEnded = false;
+  }
+  std::string _text;
+  int _line = 1;
+  bool _lineEnded = false;
+};
+
+TEST(QIPreprocessedStream, LinesAsOneBlockPerLineCountsThemWhateverTheReads) {
+  // Reads, steps back by both ways, runs inside the line, whole-line and
+  // block reads and "#line" numbers, in random order over texts with empty
+  // lines, CR LF and no last line end; the number after every step must be
+  // the one the view of one block per line gives.
+  std::mt19937 random(75);
+  const char *pieces[] = {"ab", "\n", "\n\n", "\r\n", "x", " ", "long line of text"};
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    int n = static_cast<int>(random() % 12);
+    for (int i = 0; i < n; ++i) text += pieces[random() % 7];
+    QIPreprocessedStream view(new QIStrStream(text.data(), static_cast<uint32_t>(text.size())), "a.cpp");
+    LinePerBlockView reference(text);
+    for (int step = 0; step < 60; ++step) {
+      int op = static_cast<int>(random() % 8);
+      switch (op) {
+      case 0:
+      case 1:
+      case 2: ASSERT_EQ(view.GetChar(), reference.GetChar()); break;
+      case 3: // back over the byte just read, as the text reader does
+        if (reference.TellG() > 0 && reference.TellG() > static_cast<uint32_t>(reference.CurrentBlock().start) &&
+            reference.LeftInBlock() < reference.CurrentBlock().length) {
+          view.UngetInBlock();
+          reference.UngetInBlock();
+        }
+        break;
+      case 4:
+        if (reference.TellG() > 0) {
+          uint32_t back = reference.TellG() - 1 - static_cast<uint32_t>(random() % 2);
+          if (reference.TellG() < 2) back = 0;
+          view.SeekG(back);
+          reference.SeekG(back);
+        }
+        break;
+      case 5: { // a run inside the line, as far as its block reaches
+        uint32_t k = static_cast<uint32_t>(random() % 4);
+        if (reference.CurrentBlock().buffer && k <= reference.LeftInBlock()) {
+          const char *at = text.data() + reference.TellG();
+          if (std::memchr(at, '\n', k) == nullptr) {
+            view.SkipInBlock(k);
+            reference.SkipInBlock(k);
+          }
+        }
+        break;
+      }
+      case 6: {
+        char a[8], b[8];
+        if (random() % 2) {
+          ASSERT_EQ(view.ReadLine(a, 8), reference.ReadLine(b, 8));
+          ASSERT_STREQ(a, b);
+        } else {
+          int k = static_cast<int>(random() % 6);
+          ASSERT_EQ(view.Read(a, k), reference.Read(b, k));
+          ASSERT_EQ(std::memcmp(a, b, static_cast<size_t>(k)), 0);
+        }
+        break;
+      }
+      case 7:
+        if (random() % 4 == 0) {
+          int line = random() % 8 == 0 ? std::numeric_limits<int>::max() - 1 : static_cast<int>(random() % 100);
+          view.SetSourcePosition("b.cpp", line);
+          reference.SetSourcePosition("b.cpp", line);
+        }
+        break;
+      }
+      ASSERT_EQ(view.TellG(), reference.TellG()) << "round " << round << " step " << step;
+      // Asked now and then, so that the count catches up over several steps.
+      if (random() % 5 == 0) {
+        ASSERT_EQ(view.SourcePosition().line, reference.SourcePosition().line)
+            << "round " << round << " step " << step << " op " << op;
+      }
+    }
+    ASSERT_EQ(view.SourcePosition().line, reference.SourcePosition().line) << "round " << round;
+  }
 }
 
 // ---- UTF-16 text ---------------------------------------------------------------
