@@ -8,16 +8,16 @@
 
 #include "Es/Platform/memoryObject.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CT_POOL_BYPASS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CT_POOL_BYPASS 1
-#endif
-#endif
-
 namespace SmallObjectPool {
+
+namespace detail {
+thread_local constinit BulkState GBulk = {};
+} // namespace detail
+
 namespace {
+
+using detail::BulkFill;
+using detail::GBulk;
 
 std::atomic<size_t> GReserved{0};
 
@@ -129,24 +129,15 @@ Depot &SharedDepot() {
 
 // One thread's free lists and the unused rest of its current block. Plain
 // data, so that a thread needs no destructor for it.
-// A bulk block being filled: the objects made in it and its unused rest.
-struct BulkLane {
-  BlockHeader *block;
-  uint32_t made;
-  char *rest;
-  size_t restSize;
-};
-
 struct ThreadPool {
   FreeObject *freeLists[ClassCount];
   uint32_t freeCounts[ClassCount];
   char *rest;
   size_t restSize;
   bool flushAtExit;
-  // Bulk allocation: the open scopes and the two lanes, of plain and of
-  // shared objects.
-  int bulkDepth;
-  BulkLane lanes[2];
+  // The bulk blocks being filled by the two lanes, of plain and of shared
+  // objects (the rest of each is in GBulk).
+  BlockHeader *bulkBlocks[2];
 };
 thread_local ThreadPool GPool;
 
@@ -177,10 +168,10 @@ struct ExitFlush {
       pool.freeLists[c] = nullptr;
       pool.freeCounts[c] = 0;
     }
-    for (BulkLane &lane : pool.lanes) {
-      if (lane.block) RetireBulkBlock(lane.block, lane.made);
-      lane.block = nullptr;
-      lane.restSize = 0;
+    for (int lane = 0; lane < 2; ++lane) {
+      if (pool.bulkBlocks[lane]) RetireBulkBlock(pool.bulkBlocks[lane], GBulk.lanes[lane].made);
+      pool.bulkBlocks[lane] = nullptr;
+      GBulk.lanes[lane].restSize = 0;
     }
   }
 };
@@ -244,13 +235,14 @@ void *Carve(ThreadPool &pool, size_t rounded) {
   return object;
 }
 
-void *CarveBulk(ThreadPool &pool, BulkLane &lane, size_t rounded) {
+void *CarveBulk(ThreadPool &pool, int laneIndex, size_t rounded) {
+  BulkFill &lane = GBulk.lanes[laneIndex];
   if (lane.restSize < rounded) {
     if (!pool.flushAtExit) FlushAtExit(pool);
-    if (lane.block) RetireBulkBlock(lane.block, lane.made);
+    if (pool.bulkBlocks[laneIndex]) RetireBulkBlock(pool.bulkBlocks[laneIndex], lane.made);
     BlockHeader *block = TakeBulkBlock();
     block->live.store(BulkHold, std::memory_order_relaxed);
-    lane.block = block;
+    pool.bulkBlocks[laneIndex] = block;
     lane.made = 0;
     lane.rest = reinterpret_cast<char *>(block + 1);
     lane.restSize = BlockSize - sizeof(BlockHeader);
@@ -277,7 +269,7 @@ namespace {
   if (size > MaxPooledSize) return ::operator new(size);
   ThreadPool &pool = GPool;
   size_t c = ClassOf(size);
-  if (pool.bulkDepth > 0) return CarveBulk(pool, pool.lanes[lane], (c + 1) * Granularity);
+  if (GBulk.depth > 0) return CarveBulk(pool, lane, (c + 1) * Granularity);
   if (pool.freeLists[c] || TakeChain(pool, c)) {
     FreeObject *object = pool.freeLists[c];
     pool.freeLists[c] = object->next;
@@ -298,8 +290,8 @@ inline void *AllocateFrom(size_t size, int lane) {
   if (size - 1 < MaxPooledSize) {
     ThreadPool &pool = GPool;
     const size_t c = ClassOf(size);
-    if (pool.bulkDepth > 0) {
-      BulkLane &bulk = pool.lanes[lane];
+    if (GBulk.depth > 0) {
+      BulkFill &bulk = GBulk.lanes[lane];
       const size_t rounded = (c + 1) * Granularity;
       if (bulk.restSize >= rounded) {
         void *object = bulk.rest;
@@ -329,9 +321,9 @@ inline void *AllocateFrom(size_t size, int lane) {
 }
 } // namespace
 
-void *Allocate(size_t size) { return AllocateFrom(size, 0); }
-
-void *AllocateShared(size_t size) { return AllocateFrom(size, 1); }
+namespace detail {
+void *AllocateFull(size_t size, int lane) { return AllocateFrom(size, lane); }
+} // namespace detail
 
 void Free(void *memory, size_t size) {
   if (!memory) return;
@@ -364,13 +356,13 @@ void Free(void *memory, size_t size) {
 
 BulkScope::BulkScope() {
 #ifndef CT_POOL_BYPASS
-  ++GPool.bulkDepth;
+  ++GBulk.depth;
 #endif
 }
 
 BulkScope::~BulkScope() {
 #ifndef CT_POOL_BYPASS
-  --GPool.bulkDepth;
+  --GBulk.depth;
 #endif
 }
 

@@ -17,6 +17,15 @@
 // In builds with the address sanitizer every object is a heap allocation of
 // its own, so that uses after free are still found.
 #include <cstddef>
+#include <cstdint>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CT_POOL_BYPASS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CT_POOL_BYPASS 1
+#endif
+#endif
 
 namespace SmallObjectPool {
 
@@ -24,13 +33,50 @@ constexpr size_t Granularity = 16;
 constexpr size_t MaxPooledSize = 512;
 constexpr size_t BlockSize = 64 * 1024;
 
+namespace detail {
+// A thread's bulk allocation: the open scopes and, for each lane (plain and
+// shared objects), the unused rest of the bulk block being filled and the
+// objects made in it. The allocations below carve from it inline.
+struct BulkFill {
+  char *rest;
+  size_t restSize;
+  uint32_t made;
+};
+struct BulkState {
+  int depth;
+  BulkFill lanes[2];
+};
+extern thread_local constinit BulkState GBulk;
+// Every allocation of a lane (0 plain, 1 shared) that the inline carve
+// does not serve.
+void *AllocateFull(size_t size, int lane);
+
+[[gnu::always_inline]] inline void *AllocateIn(size_t size, int lane) {
+#ifndef CT_POOL_BYPASS
+  BulkState &bulk = GBulk;
+  if (bulk.depth > 0 && size - 1 < MaxPooledSize) {
+    BulkFill &fill = bulk.lanes[lane];
+    const size_t rounded = (size + Granularity - 1) & ~(Granularity - 1);
+    if (fill.restSize >= rounded) {
+      void *object = fill.rest;
+      fill.rest += rounded;
+      fill.restSize -= rounded;
+      ++fill.made;
+      return object;
+    }
+  }
+#endif
+  return AllocateFull(size, lane);
+}
+} // namespace detail
+
 // Memory for an object of size bytes, aligned to 16 bytes.
-void *Allocate(size_t size);
+[[gnu::always_inline]] inline void *Allocate(size_t size) { return detail::AllocateIn(size, 0); }
 // The same for objects that are shared and may outlive the others made with
 // them, such as interned texts: in a bulk scope they fill bulk blocks of
 // their own, so that one kept object holds a block of its kind only, never
 // a block of the others.
-void *AllocateShared(size_t size);
+[[gnu::always_inline]] inline void *AllocateShared(size_t size) { return detail::AllocateIn(size, 1); }
 // Gives back memory from either allocation of the same size; null is ignored.
 void Free(void *memory, size_t size);
 
@@ -60,5 +106,5 @@ bool Pooling();
 // destructor when objects are deleted through a base, so that the size the
 // delete passes is the size of the object made.
 #define SMALL_OBJECT_POOL_OPERATORS                                                                       \
-  static void *operator new(size_t size) { return SmallObjectPool::Allocate(size); }                     \
+  [[gnu::always_inline]] static void *operator new(size_t size) { return SmallObjectPool::Allocate(size); } \
   static void operator delete(void *memory, size_t size) { SmallObjectPool::Free(memory, size); }
