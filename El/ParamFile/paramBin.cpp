@@ -179,6 +179,17 @@ public:
   }
   bool ReadCompressed(uint32_t &value) {
     if (!Ok()) return false;
+    // A count below 128 is one byte, taken inline where the block holds it.
+    const StreamBlock &block = _in.CurrentBlock();
+    const uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
+    if (offset < block.length) {
+      const unsigned char byte = static_cast<unsigned char>(block.buffer->Data()[offset]);
+      if (byte < 0x80) {
+        value = byte;
+        _in.SkipInBlock(1);
+        return true;
+      }
+    }
     if (!ParamBinReadCompressed(_in, value)) return StructureError();
     return true;
   }
