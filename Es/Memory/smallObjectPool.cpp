@@ -8,10 +8,23 @@
 
 #include "Es/Platform/memoryObject.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CT_POOL_BYPASS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CT_POOL_BYPASS 1
+#endif
+#endif
+
 namespace SmallObjectPool {
 
 namespace detail {
 thread_local constinit BulkState GBulk = {};
+#ifdef CT_POOL_BYPASS
+extern constinit const bool GPooling = false;
+#else
+extern constinit const bool GPooling = true;
+#endif
 } // namespace detail
 
 namespace {
@@ -28,18 +41,12 @@ constexpr size_t ClassCount = MaxPooledSize / Granularity;
 // many, so that memory freed by one thread serves allocations of another.
 constexpr uint32_t ChainLength = 512;
 
-// The first bytes of every block, pooled or bulk. Blocks are aligned to
-// their size, so the header of any object's block is found from its address.
-enum BlockKind : uint32_t { PooledBlock = 0, BulkBlock = 1 };
-struct BlockHeader {
-  // Pooled blocks: the link of the list of all blocks, which keeps them
-  // reachable for the life of the program.
-  BlockHeader *next;
-  BlockKind kind;
-  // Bulk blocks: objects not yet freed, plus BulkHold while the block is
-  // still being filled.
-  std::atomic<uint32_t> live;
-};
+using detail::BlockHeader;
+using detail::BlockKind;
+using detail::BulkBlock;
+using detail::PooledBlock;
+using detail::ReleaseBulkBlock;
+// The hold of a bulk block being filled (BlockHeader::live).
 static_assert(sizeof(BlockHeader) % Granularity == 0);
 constexpr uint32_t BulkHold = 1u << 30;
 
@@ -70,7 +77,10 @@ SpareBulkBlocks &Spares() {
   return *spares;
 }
 
-void ReleaseBulkBlock(BlockHeader *block) {
+} // namespace
+} // namespace SmallObjectPool
+
+void SmallObjectPool::detail::ReleaseBulkBlock(BlockHeader *block) {
   {
     SpareBulkBlocks &spares = Spares();
     std::lock_guard<std::mutex> guard(spares.lock);
@@ -83,6 +93,9 @@ void ReleaseBulkBlock(BlockHeader *block) {
   block->~BlockHeader();
   ::operator delete(block, std::align_val_t(BlockSize));
 }
+
+namespace SmallObjectPool {
+namespace {
 
 BlockHeader *TakeBulkBlock() {
   {
@@ -325,7 +338,12 @@ namespace detail {
 void *AllocateFull(size_t size, int lane) { return AllocateFrom(size, lane); }
 } // namespace detail
 
-void Free(void *memory, size_t size) {
+#ifdef CT_POOL_BYPASS
+// No bulk blocks here; the inline free never comes (GPooling is false).
+void detail::ReleaseBulkBlock(BlockHeader *) {}
+#endif
+
+void detail::FreeFull(void *memory, size_t size) {
   if (!memory) return;
 #ifdef CT_POOL_BYPASS
   ::operator delete(memory);
