@@ -74,7 +74,20 @@ public:
   }
 
   // A 4-byte integer or float; a short read leaves 0 and fails the file.
-  template <class T> bool ReadValue(T &value) {
+  // A value whole inside the block at hand is taken inline; the rest goes
+  // the full way.
+  template <class T> [[gnu::always_inline]] bool ReadValue(T &value) {
+    static_assert(sizeof(T) == 4);
+    const uint32_t offset = _in.TellG() - static_cast<uint32_t>(_in.CurrentBlock().start);
+    const uint32_t length = _in.CurrentBlock().length;
+    if (Ok() && offset <= length && length - offset >= sizeof(value)) {
+      std::memcpy(&value, _in.CurrentBlock().buffer->Data() + offset, sizeof(value));
+      _in.SkipInBlock(sizeof(value));
+      return true;
+    }
+    return ReadValueFull(value);
+  }
+  template <class T> [[gnu::noinline]] bool ReadValueFull(T &value) {
     value = 0;
     if (!Ok()) return false;
     // Whole inside the block at hand: copied from there, as Read would.
@@ -92,8 +105,8 @@ public:
     }
     return true;
   }
-  bool ReadInt(int32_t &value) { return ReadValue(value); }
-  bool ReadFloat(float &value) { return ReadValue(value); }
+  [[gnu::always_inline]] bool ReadInt(int32_t &value) { return ReadValue(value); }
+  [[gnu::always_inline]] bool ReadFloat(float &value) { return ReadValue(value); }
   // A type byte; the end of the data reads as 255.
   int ReadType() {
     int c = _in.GetChar();
@@ -101,7 +114,33 @@ public:
   }
   // The interned text of a zero-terminated string, or null when the file
   // failed. The text stays valid until the next text is read.
-  const RStringB *ReadStringRef() {
+  // The common case, a short text that ends inside the block at hand and
+  // is held by the cache, is taken inline (it changes nothing but the read
+  // position); every other case goes the full way from the start.
+  [[gnu::always_inline]] const RStringB *ReadStringRef() {
+    const StreamBlock &block = _in.CurrentBlock();
+    const uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
+    if (Ok() && offset < block.length && block.length - offset >= 32) {
+      // The terminator within the next 32 bytes, found 16 at a time.
+      const char *from = block.buffer->Data() + offset;
+      const __m128i none = _mm_setzero_si128();
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+      unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, none)));
+      if (zeros == 0) {
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16));
+        zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, none))) << 16;
+      }
+      if ((zeros & 1) == 0 && zeros != 0) {
+        const uint32_t length = static_cast<uint32_t>(__builtin_ctz(zeros));
+        if (const RStringB *held = _interned.Held(from, length)) {
+          _in.SkipInBlock(length + 1);
+          return held;
+        }
+      }
+    }
+    return ReadStringRefFull();
+  }
+  [[gnu::noinline]] const RStringB *ReadStringRefFull() {
     if (!Ok()) return nullptr;
     // A text that ends inside the block at hand is taken from there, as
     // SerializeBinStream::TakeText would take it.
@@ -140,6 +179,17 @@ public:
   }
   bool ReadCompressed(uint32_t &value) {
     if (!Ok()) return false;
+    // A count below 128 is one byte, taken inline where the block holds it.
+    const StreamBlock &block = _in.CurrentBlock();
+    const uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
+    if (offset < block.length) {
+      const unsigned char byte = static_cast<unsigned char>(block.buffer->Data()[offset]);
+      if (byte < 0x80) {
+        value = byte;
+        _in.SkipInBlock(1);
+        return true;
+      }
+    }
     if (!ParamBinReadCompressed(_in, value)) return StructureError();
     return true;
   }
@@ -161,8 +211,12 @@ public:
   // A name or a text payload: inline from version 8, an index into the
   // string table before. Null when the file failed; the text stays valid
   // until the next text is read (the table grows only by a read text).
-  const RStringB *ReadTextRef() {
+  [[gnu::always_inline]] const RStringB *ReadTextRef() {
     if (_context.version >= 8) return ReadStringRef();
+    return ReadTableTextRef();
+  }
+  // ReadTextRef before version 8.
+  [[gnu::noinline]] const RStringB *ReadTableTextRef() {
     uint32_t index;
     if (_context.version >= 3) {
       if (!ReadCompressed(index)) return nullptr;
@@ -198,6 +252,12 @@ public:
 
 private:
   bool ReadValue(ParamClass &cls);
+  // AddEntry as the behaviour asks now: without refusing repeated names the
+  // entry is appended, mostly without a call.
+  static void AddTo(ParamClass &cls, ParamEntry *entry) {
+    if (GetParamFileBehaviour().refuseDuplicateEntries) cls.AddEntry(entry);
+    else cls.AppendEntry(entry);
+  }
 
   // A subclass whose body is read after the records of its parent.
   struct Body {
@@ -317,7 +377,7 @@ bool BinReader::ReadValue(ParamClass &cls) {
   const char *nameText = entry->GetName().Data();
   bool access = (nameText[0] | 0x20) == 'a' && stricmp(nameText, "access") == 0;
   int32_t mode = access ? entry->GetIntValue() : 0;
-  cls.AddEntry(entry);
+  AddTo(cls, entry);
   if (access) {
     if (mode < 0) Check(CheckLineAccess, AccessMessage);
     cls.SetAccessMode(mode);
@@ -367,7 +427,7 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
         uint32_t offset = Pos();
         bool ok = ReadBody(*sub, rangeEnd, depth + 1, false);
         sub->SetSourcePosition(static_cast<int32_t>(offset), static_cast<int32_t>(Pos() - offset));
-        cls.AddEntry(sub);
+        AddTo(cls, sub);
         if (!ok) return false;
         break;
       }
@@ -377,7 +437,7 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
       auto *sub = new ParamClass(*name);
       sub->SetParent(&cls);
       int before = cls.ParamClass::GetEntryCount();
-      cls.AddEntry(sub);
+      AddTo(cls, sub);
       // A class that refuses repeated names destroys the entry.
       if (cls.ParamClass::GetEntryCount() > before) bodies.push_back(Body{sub, before, static_cast<uint32_t>(offset)});
       break;
@@ -390,7 +450,7 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
       if (!name) return false;
       auto *array = new ParamArray(*name);
       bool ok = ReadItems(*array, rangeEnd, depth + 1);
-      cls.AddEntry(array);
+      AddTo(cls, array);
       if (!ok) return false;
       break;
     }
@@ -401,7 +461,7 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
       ParamClass *entry = type == RecDecl ? static_cast<ParamClass *>(new ParamClassDecl(*name))
                                           : static_cast<ParamClass *>(new ParamClassDelete(*name));
       entry->SetParent(&cls);
-      cls.AddEntry(entry);
+      AddTo(cls, entry);
       break;
     }
     default:

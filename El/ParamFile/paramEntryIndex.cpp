@@ -93,10 +93,17 @@ ParamEntryFinder::~ParamEntryFinder() {
   if (_slots) SmallObjectPool::Free(_slots, (_mask + 1) * sizeof(Slot));
 }
 
-void ParamEntryFinder::Grow() {
+void ParamEntryFinder::Grow() { Resize(_slots ? 2 * (_mask + 1) : 32); }
+
+void ParamEntryFinder::Reserve(uint32_t count) {
+  uint32_t size = _slots ? _mask + 1 : 32;
+  while (2 * static_cast<uint64_t>(count) > size) size *= 2;
+  if (!_slots || size != _mask + 1) Resize(size);
+}
+
+void ParamEntryFinder::Resize(uint32_t size) {
   Slot *old = _slots;
   uint32_t oldSize = old ? _mask + 1 : 0;
-  uint32_t size = oldSize ? 2 * oldSize : 32;
   _slots = static_cast<Slot *>(SmallObjectPool::Allocate(size * sizeof(Slot)));
   for (uint32_t i = 0; i < size; ++i) _slots[i] = Slot{-1, 0};
   _mask = size - 1;

@@ -91,6 +91,9 @@ public:
     if (2 * (_count + 1) > _mask + 1) Grow();
     Insert(position, hash);
   }
+  // Makes room for count entries in all: the table takes at once the size
+  // that adding them one by one would grow it to.
+  void Reserve(uint32_t count);
 
 private:
   struct Slot {
@@ -100,6 +103,8 @@ private:
   template <class NameAt> int FindHashed(const char *name, uint32_t hash, const NameAt &nameAt) const;
   void Insert(int position, uint32_t hash);
   void Grow();
+  // A table of size slots (a power of two of 32 or more) with the entries.
+  void Resize(uint32_t size);
 
   Slot *_slots = nullptr;
   uint32_t _mask = 0; // slot count - 1 (a power of two minus one)

@@ -811,6 +811,7 @@ ParamEntryFinder *ParamClass::Finder() const {
   ParamEntryFinder *finder = _finder.load(std::memory_order_acquire);
   if (finder || _entries.Size() <= LinearFindEntryCount) return finder;
   auto *built = new ParamEntryFinder;
+  built->Reserve(static_cast<uint32_t>(_entries.Size()));
   auto nameAt = [this](int i) { return _entries[i]->GetName().Data(); };
   for (int i = 0; i < _entries.Size(); ++i) built->Add(i, nameAt);
   if (_finder.compare_exchange_strong(finder, built, std::memory_order_acq_rel, std::memory_order_acquire))
@@ -853,6 +854,10 @@ void ParamClass::AddEntry(ParamEntry *entry, bool guaranteedUnique) {
     delete entry;
     return;
   }
+  AppendEntry(entry);
+}
+
+void ParamClass::AppendEntryIndexed(ParamEntry *entry) {
   // Readers reserve the entries of a class first: mostly there is room.
   if (_entries.Size() < _entries.MaxSize()) _entries.AddFast(entry);
   else _entries.Add(entry);

@@ -678,6 +678,16 @@ public:
   // Appends an entry; the class takes ownership. With refuseDuplicateEntries a
   // name already present is refused (the entry is destroyed).
   void AddEntry(ParamEntry *entry, bool guaranteedUnique = false);
+  // AddEntry when repeated names are not refused (refuseDuplicateEntries
+  // off): the entry is appended. A class being filled, with room reserved
+  // and neither index nor finder built, takes it without a call.
+  void AppendEntry(ParamEntry *entry) {
+    if (!_index && _entries.Size() < _entries.MaxSize() && !_finder.load(std::memory_order_relaxed)) {
+      _entries.AddFast(entry);
+      return;
+    }
+    AppendEntryIndexed(entry);
+  }
   // Position of the first own entry of that name, or -1.
   int FindIndex(const char *name) const;
   // Own entry at a position (no loading, no lock), for walkers.
@@ -765,6 +775,8 @@ protected:
   void InsertParsed(ParamEntry *entry, QIStream &in);
   // FindIndex; when the finder answered, hash is the name's hash there.
   int FindIndexHashed(const char *name, uint32_t &hash, bool &hashed) const;
+  // AppendEntry's full way: the index and the finder take the entry too.
+  void AppendEntryIndexed(ParamEntry *entry);
 
   AutoArray<ParamEntry *> _entries;
   ParamClass *_base = nullptr;

@@ -71,16 +71,26 @@ public:
     return SlotOf(text, n);
   }
 
+  // The cache's string of a text of n > 0 bytes without a NUL when its slot
+  // holds that text, else null; nothing changes either way.
+  [[gnu::always_inline]] const RStringB *Held(const char *text, size_t n) const {
+    const Slot &slot = _slots[SlotIndex(text, n)];
+    return slot.length == n && SameBytes(slot.text.Data(), text, n) ? &slot.text : nullptr;
+  }
+
 private:
   struct Slot {
     RStringB text;
     size_t length = 0;
   };
-  const RStringB &SlotOf(const char *text, size_t n) {
+  [[gnu::always_inline]] static size_t SlotIndex(const char *text, size_t n) {
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     // The top bits of a product mix the four values over the slots.
     const uint32_t mixed = static_cast<uint32_t>(n * 131u + bytes[0] * 7u + bytes[n - 1] * 31u + bytes[n / 2]);
-    Slot &slot = _slots[(mixed * 0x9E3779B1u) >> (32 - SlotBits)];
+    return (mixed * 0x9E3779B1u) >> (32 - SlotBits);
+  }
+  const RStringB &SlotOf(const char *text, size_t n) {
+    Slot &slot = _slots[SlotIndex(text, n)];
     if (slot.length != n || !SameBytes(slot.text.Data(), text, n)) Refill(slot, text, n);
     return slot.text;
   }
@@ -92,12 +102,12 @@ private:
 
   // memcmp of n bytes == 0; names and most texts are short, and their
   // bytes are compared in two overlapping words without a call.
-  static bool SameBytes(const char *a, const char *b, size_t n) {
+  [[gnu::always_inline]] static bool SameBytes(const char *a, const char *b, size_t n) {
     if (n >= 8 && n <= 16) return Word<uint64_t>(a) == Word<uint64_t>(b) && Word<uint64_t>(a + n - 8) == Word<uint64_t>(b + n - 8);
     if (n >= 4 && n < 8) return Word<uint32_t>(a) == Word<uint32_t>(b) && Word<uint32_t>(a + n - 4) == Word<uint32_t>(b + n - 4);
     return std::memcmp(a, b, n) == 0;
   }
-  template <class T> static T Word(const char *at) {
+  template <class T> [[gnu::always_inline]] static T Word(const char *at) {
     T word;
     std::memcpy(&word, at, sizeof(word));
     return word;

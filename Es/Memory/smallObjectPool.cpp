@@ -17,7 +17,20 @@
 #endif
 
 namespace SmallObjectPool {
+
+namespace detail {
+thread_local constinit BulkState GBulk = {};
+#ifdef CT_POOL_BYPASS
+extern constinit const bool GPooling = false;
+#else
+extern constinit const bool GPooling = true;
+#endif
+} // namespace detail
+
 namespace {
+
+using detail::BulkFill;
+using detail::GBulk;
 
 std::atomic<size_t> GReserved{0};
 
@@ -28,18 +41,12 @@ constexpr size_t ClassCount = MaxPooledSize / Granularity;
 // many, so that memory freed by one thread serves allocations of another.
 constexpr uint32_t ChainLength = 512;
 
-// The first bytes of every block, pooled or bulk. Blocks are aligned to
-// their size, so the header of any object's block is found from its address.
-enum BlockKind : uint32_t { PooledBlock = 0, BulkBlock = 1 };
-struct BlockHeader {
-  // Pooled blocks: the link of the list of all blocks, which keeps them
-  // reachable for the life of the program.
-  BlockHeader *next;
-  BlockKind kind;
-  // Bulk blocks: objects not yet freed, plus BulkHold while the block is
-  // still being filled.
-  std::atomic<uint32_t> live;
-};
+using detail::BlockHeader;
+using detail::BlockKind;
+using detail::BulkBlock;
+using detail::PooledBlock;
+using detail::ReleaseBulkBlock;
+// The hold of a bulk block being filled (BlockHeader::live).
 static_assert(sizeof(BlockHeader) % Granularity == 0);
 constexpr uint32_t BulkHold = 1u << 30;
 
@@ -70,7 +77,10 @@ SpareBulkBlocks &Spares() {
   return *spares;
 }
 
-void ReleaseBulkBlock(BlockHeader *block) {
+} // namespace
+} // namespace SmallObjectPool
+
+void SmallObjectPool::detail::ReleaseBulkBlock(BlockHeader *block) {
   {
     SpareBulkBlocks &spares = Spares();
     std::lock_guard<std::mutex> guard(spares.lock);
@@ -83,6 +93,9 @@ void ReleaseBulkBlock(BlockHeader *block) {
   block->~BlockHeader();
   ::operator delete(block, std::align_val_t(BlockSize));
 }
+
+namespace SmallObjectPool {
+namespace {
 
 BlockHeader *TakeBulkBlock() {
   {
@@ -129,24 +142,15 @@ Depot &SharedDepot() {
 
 // One thread's free lists and the unused rest of its current block. Plain
 // data, so that a thread needs no destructor for it.
-// A bulk block being filled: the objects made in it and its unused rest.
-struct BulkLane {
-  BlockHeader *block;
-  uint32_t made;
-  char *rest;
-  size_t restSize;
-};
-
 struct ThreadPool {
   FreeObject *freeLists[ClassCount];
   uint32_t freeCounts[ClassCount];
   char *rest;
   size_t restSize;
   bool flushAtExit;
-  // Bulk allocation: the open scopes and the two lanes, of plain and of
-  // shared objects.
-  int bulkDepth;
-  BulkLane lanes[2];
+  // The bulk blocks being filled by the two lanes, of plain and of shared
+  // objects (the rest of each is in GBulk).
+  BlockHeader *bulkBlocks[2];
 };
 thread_local ThreadPool GPool;
 
@@ -177,10 +181,10 @@ struct ExitFlush {
       pool.freeLists[c] = nullptr;
       pool.freeCounts[c] = 0;
     }
-    for (BulkLane &lane : pool.lanes) {
-      if (lane.block) RetireBulkBlock(lane.block, lane.made);
-      lane.block = nullptr;
-      lane.restSize = 0;
+    for (int lane = 0; lane < 2; ++lane) {
+      if (pool.bulkBlocks[lane]) RetireBulkBlock(pool.bulkBlocks[lane], GBulk.lanes[lane].made);
+      pool.bulkBlocks[lane] = nullptr;
+      GBulk.lanes[lane].restSize = 0;
     }
   }
 };
@@ -244,13 +248,14 @@ void *Carve(ThreadPool &pool, size_t rounded) {
   return object;
 }
 
-void *CarveBulk(ThreadPool &pool, BulkLane &lane, size_t rounded) {
+void *CarveBulk(ThreadPool &pool, int laneIndex, size_t rounded) {
+  BulkFill &lane = GBulk.lanes[laneIndex];
   if (lane.restSize < rounded) {
     if (!pool.flushAtExit) FlushAtExit(pool);
-    if (lane.block) RetireBulkBlock(lane.block, lane.made);
+    if (pool.bulkBlocks[laneIndex]) RetireBulkBlock(pool.bulkBlocks[laneIndex], lane.made);
     BlockHeader *block = TakeBulkBlock();
     block->live.store(BulkHold, std::memory_order_relaxed);
-    lane.block = block;
+    pool.bulkBlocks[laneIndex] = block;
     lane.made = 0;
     lane.rest = reinterpret_cast<char *>(block + 1);
     lane.restSize = BlockSize - sizeof(BlockHeader);
@@ -277,7 +282,7 @@ namespace {
   if (size > MaxPooledSize) return ::operator new(size);
   ThreadPool &pool = GPool;
   size_t c = ClassOf(size);
-  if (pool.bulkDepth > 0) return CarveBulk(pool, pool.lanes[lane], (c + 1) * Granularity);
+  if (GBulk.depth > 0) return CarveBulk(pool, lane, (c + 1) * Granularity);
   if (pool.freeLists[c] || TakeChain(pool, c)) {
     FreeObject *object = pool.freeLists[c];
     pool.freeLists[c] = object->next;
@@ -298,8 +303,8 @@ inline void *AllocateFrom(size_t size, int lane) {
   if (size - 1 < MaxPooledSize) {
     ThreadPool &pool = GPool;
     const size_t c = ClassOf(size);
-    if (pool.bulkDepth > 0) {
-      BulkLane &bulk = pool.lanes[lane];
+    if (GBulk.depth > 0) {
+      BulkFill &bulk = GBulk.lanes[lane];
       const size_t rounded = (c + 1) * Granularity;
       if (bulk.restSize >= rounded) {
         void *object = bulk.rest;
@@ -329,11 +334,16 @@ inline void *AllocateFrom(size_t size, int lane) {
 }
 } // namespace
 
-void *Allocate(size_t size) { return AllocateFrom(size, 0); }
+namespace detail {
+void *AllocateFull(size_t size, int lane) { return AllocateFrom(size, lane); }
+} // namespace detail
 
-void *AllocateShared(size_t size) { return AllocateFrom(size, 1); }
+#ifdef CT_POOL_BYPASS
+// No bulk blocks here; the inline free never comes (GPooling is false).
+void detail::ReleaseBulkBlock(BlockHeader *) {}
+#endif
 
-void Free(void *memory, size_t size) {
+void detail::FreeFull(void *memory, size_t size) {
   if (!memory) return;
 #ifdef CT_POOL_BYPASS
   ::operator delete(memory);
@@ -364,13 +374,13 @@ void Free(void *memory, size_t size) {
 
 BulkScope::BulkScope() {
 #ifndef CT_POOL_BYPASS
-  ++GPool.bulkDepth;
+  ++GBulk.depth;
 #endif
 }
 
 BulkScope::~BulkScope() {
 #ifndef CT_POOL_BYPASS
-  --GPool.bulkDepth;
+  --GBulk.depth;
 #endif
 }
 

@@ -16,7 +16,9 @@
 //
 // In builds with the address sanitizer every object is a heap allocation of
 // its own, so that uses after free are still found.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace SmallObjectPool {
 
@@ -24,15 +26,87 @@ constexpr size_t Granularity = 16;
 constexpr size_t MaxPooledSize = 512;
 constexpr size_t BlockSize = 64 * 1024;
 
+namespace detail {
+// A thread's bulk allocation: the open scopes and, for each lane (plain and
+// shared objects), the unused rest of the bulk block being filled and the
+// objects made in it. The allocations below carve from it inline.
+struct BulkFill {
+  char *rest;
+  size_t restSize;
+  uint32_t made;
+};
+struct BulkState {
+  int depth;
+  BulkFill lanes[2];
+};
+// Scopes are counted only in builds that pool (depth stays 0 in the others,
+// so the inline carve below never serves there).
+extern thread_local constinit BulkState GBulk;
+// False in the builds where every object is a heap allocation of its own.
+// A flag of the library, not of the including file: a file built without
+// the sanitizer may be linked with a library built with it.
+extern const bool GPooling;
+// Every allocation of a lane (0 plain, 1 shared) that the inline carve
+// does not serve.
+void *AllocateFull(size_t size, int lane);
+
+[[gnu::always_inline]] inline void *AllocateIn(size_t size, int lane) {
+  BulkState &bulk = GBulk;
+  if (bulk.depth > 0 && size - 1 < MaxPooledSize) {
+    BulkFill &fill = bulk.lanes[lane];
+    const size_t rounded = (size + Granularity - 1) & ~(Granularity - 1);
+    if (fill.restSize >= rounded) {
+      void *object = fill.rest;
+      fill.rest += rounded;
+      fill.restSize -= rounded;
+      ++fill.made;
+      return object;
+    }
+  }
+  return AllocateFull(size, lane);
+}
+} // namespace detail
+
 // Memory for an object of size bytes, aligned to 16 bytes.
-void *Allocate(size_t size);
+[[gnu::always_inline]] inline void *Allocate(size_t size) { return detail::AllocateIn(size, 0); }
 // The same for objects that are shared and may outlive the others made with
 // them, such as interned texts: in a bulk scope they fill bulk blocks of
 // their own, so that one kept object holds a block of its kind only, never
 // a block of the others.
-void *AllocateShared(size_t size);
+[[gnu::always_inline]] inline void *AllocateShared(size_t size) { return detail::AllocateIn(size, 1); }
+namespace detail {
+// The first bytes of every block, pooled or bulk. Blocks are aligned to
+// their size, so the header of any object's block is found from its address.
+enum BlockKind : uint32_t { PooledBlock = 0, BulkBlock = 1 };
+struct BlockHeader {
+  // Pooled blocks: the link of the list of all blocks, which keeps them
+  // reachable for the life of the program.
+  BlockHeader *next;
+  BlockKind kind;
+  // Bulk blocks: objects not yet freed, plus a hold while the block is
+  // still being filled.
+  std::atomic<uint32_t> live;
+};
+// Takes a bulk block whose last object went.
+void ReleaseBulkBlock(BlockHeader *block);
+// Every free that the inline one below does not finish.
+void FreeFull(void *memory, size_t size);
+
+// An object of a bulk block only drops the block's count.
+[[gnu::always_inline]] inline void FreeIn(void *memory, size_t size) {
+  if (GPooling && memory && size - 1 < MaxPooledSize) {
+    auto *block = reinterpret_cast<BlockHeader *>(reinterpret_cast<uintptr_t>(memory) & ~uintptr_t(BlockSize - 1));
+    if (block->kind == BulkBlock) {
+      if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseBulkBlock(block);
+      return;
+    }
+  }
+  FreeFull(memory, size);
+}
+} // namespace detail
+
 // Gives back memory from either allocation of the same size; null is ignored.
-void Free(void *memory, size_t size);
+[[gnu::always_inline]] inline void Free(void *memory, size_t size) { detail::FreeIn(memory, size); }
 
 // While one is open on a thread, that thread's pooled sizes are carved in
 // order from blocks of their own instead of the free lists: objects made
@@ -60,5 +134,5 @@ bool Pooling();
 // destructor when objects are deleted through a base, so that the size the
 // delete passes is the size of the object made.
 #define SMALL_OBJECT_POOL_OPERATORS                                                                       \
-  static void *operator new(size_t size) { return SmallObjectPool::Allocate(size); }                     \
-  static void operator delete(void *memory, size_t size) { SmallObjectPool::Free(memory, size); }
+  [[gnu::always_inline]] static void *operator new(size_t size) { return SmallObjectPool::Allocate(size); } \
+  [[gnu::always_inline]] static void operator delete(void *memory, size_t size) { SmallObjectPool::Free(memory, size); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -255,7 +256,7 @@ RStringBank::RStringBank(bool caseInsensitive) : _caseInsensitive(caseInsensitiv
 RStringBank::~RStringBank() {
   LogDeveloperLine("RStringBank destruct");
   // Counts of an open batch are the bank's own, not a holder's.
-  for (int32_t i = 0; i < _deferredCount; ++i) _deferred[i].Free();
+  for (int32_t i = 0; i < _deferredCount; ++i) _deferred[i]->Release();
   _deferredCount = 0;
   // One walk: each text is reported and then let go; the blocks are distinct,
   // so letting one go changes no later report.
@@ -269,7 +270,7 @@ RStringBank::~RStringBank() {
   DeleteEmptySlots(_slots);
   _slots = nullptr;
   Clear(true);
-  delete[] _deferred;
+  std::free(_deferred);
 }
 
 const RString &RStringBank::Absent() {
@@ -440,16 +441,17 @@ void RStringBank::Rehash(int n) {
   _bucketCount = n;
 }
 
-void RStringBank::DeferRelease(const RString &block) {
+void RStringBank::DeferRelease(RString &block) {
   if (_deferredCount == _deferredCapacity) {
     int32_t capacity = _deferredCapacity ? _deferredCapacity * 2 : 256;
-    auto *grown = new RString[static_cast<size_t>(capacity)];
-    for (int32_t i = 0; i < _deferredCount; ++i) grown[i] = static_cast<RString &&>(_deferred[i]);
-    delete[] _deferred;
-    _deferred = grown;
+    void *grown = std::realloc(_deferred, static_cast<size_t>(capacity) * sizeof(RStringData *));
+    if (!grown) throw std::bad_alloc();
+    _deferred = static_cast<RStringData **>(grown);
     _deferredCapacity = capacity;
   }
-  _deferred[_deferredCount++] = block;
+  // The holder's count becomes the list's: the block's count is unchanged.
+  _deferred[_deferredCount++] = block._data;
+  block._data = nullptr;
 }
 
 void RStringBank::EndReleaseBatch() {
@@ -458,18 +460,18 @@ void RStringBank::EndReleaseBatch() {
   _deferredCount = 0;
   if (count == 0) return;
   if (count >= _entryCount / 8) {
-    for (int32_t i = 0; i < count; ++i) _deferred[i].Free();
+    for (int32_t i = 0; i < count; ++i) _deferred[i]->Release();
     RemoveUnheld();
   } else {
     for (int32_t i = 0; i < count; ++i) {
-      RString &block = _deferred[i];
+      RStringData *block = _deferred[i];
       // Held by this list and the bank only: nobody took the text again.
-      if (block.RefCounter() == 2) Remove(block.Data());
-      block.Free();
+      if (block->RefCounter() == 2) Remove(block->Text());
+      block->Release();
     }
   }
   if (_deferredCapacity > 4096) {
-    delete[] _deferred;
+    std::free(_deferred);
     _deferred = nullptr;
     _deferredCapacity = 0;
   }

@@ -199,8 +199,9 @@ private:
   void Resize(uint32_t slotCount);
   void RemoveAt(uint32_t index);
 
-  // Takes a count of a block whose last interned holder goes during a batch.
-  void DeferRelease(const RString &block);
+  // Takes over the count a block's last interned holder lets go during a
+  // batch (the holder is left empty).
+  void DeferRelease(RString &block);
   // Removes every stored text whose block only the bank holds.
   void RemoveUnheld();
 
@@ -210,8 +211,9 @@ private:
   int32_t _entryCount = 0;
   bool _caseInsensitive = false;
   int32_t _batchDepth = 0;
-  // Blocks released during the open batch, each with one count.
-  RString *_deferred = nullptr;
+  // Blocks released during the open batch, each with one count (plain
+  // pointers, so that the list grows by a reallocation).
+  RStringData **_deferred = nullptr;
   int32_t _deferredCount = 0;
   int32_t _deferredCapacity = 0;
 

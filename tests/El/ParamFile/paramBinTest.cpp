@@ -13,6 +13,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
 #include "El/QStream/serializeBin.hpp"
+#include "Es/Strings/crt.hpp"
 #include "Es/Strings/gccRestrictWarning.hpp"
 #include "tests/El/QStream/smallBlockInputStream.hpp"
 #include "tests/support/debugCapture.hpp"
@@ -979,4 +980,75 @@ TEST(ParamBin, EntriesOfOtherTypesAreWrittenByWhatTheyAnswer) {
   ASSERT_TRUE(defined);
   EXPECT_TRUE(defined->IsDefined());
   EXPECT_EQ((*defined >> "inner")->GetInt(), 5);
+}
+
+namespace {
+// Sets the behaviours for one scope, then the defaults again.
+struct BinBehaviourScope {
+  explicit BinBehaviourScope(const ParamFileBehaviour &b) { SetParamFileBehaviour(b); }
+  ~BinBehaviourScope() { SetParamFileBehaviour(ParamFileBehaviour()); }
+};
+} // namespace
+
+// Loaded classes of sizes around the point where a class starts hashing its
+// names and around the sizes where its table grows, with names repeated in
+// another case: kept, or refused and reported when the behaviour refuses
+// them. Every lookup, in any case, agrees with a linear search, after the
+// load and after the entries change through the other write paths.
+TEST(ParamBin, LookupsOfLoadedClassesAgreeWithALinearSearch) {
+  auto linear = [](const ParamClass &cls, const char *name) {
+    for (int i = 0; i < cls.GetEntryCount(); ++i)
+      if (stricmp(cls.EntryAt(i)->GetName().Data(), name) == 0) return i;
+    return -1;
+  };
+  for (bool refuse : {false, true}) {
+    for (int size : {1, 8, 9, 16, 17, 32, 33, 100}) {
+      ParamFile source;
+      ParamClassPtr built = source.AddClass(RStringB("Sized"));
+      int repeated = 0;
+      for (int i = 0; i < size; ++i) {
+        const std::string n = std::to_string(i);
+        switch (i % 4) {
+        case 0: built->AddEntry(new ParamValueInt(RStringB(("Name" + n).c_str()), int32_t(i))); break;
+        case 1: built->AddArray(RStringB(("name" + n).c_str()))->AddValue(int32_t(i)); break;
+        case 2: built->AddClass(RStringB(("NAME" + n).c_str()), true)->Add(RStringB("v"), int32_t(i)); break;
+        default: built->AddEntry(new ParamClassDecl(RStringB(("nAmE" + n).c_str()))); break;
+        }
+        if (i % 5 == 4) {
+          built->AddEntry(new ParamValueInt(RStringB(("NAME" + std::to_string(i / 2)).c_str()), int32_t(-1)));
+          ++repeated;
+        }
+      }
+      const std::string bytes = BinaryOf(source);
+      DebugCapture log;
+      BinBehaviourScope scope({.refuseDuplicateEntries = refuse});
+      ParamFile loaded;
+      ASSERT_EQ(LoadBytes(loaded, bytes), 0);
+      ParamClassPtr writable = loaded.GetClass("Sized");
+      ASSERT_TRUE(writable);
+      const ParamClass *cls = writable.GetPointer();
+      EXPECT_EQ(cls->GetEntryCount(), size + (refuse ? 0 : repeated)) << size << " " << refuse;
+      int reports = 0;
+      for (size_t at = 0; (at = log.Text().find("already defined in 'Sized'", at)) != std::string::npos; ++at) ++reports;
+      EXPECT_EQ(reports, refuse ? repeated : 0) << size;
+      auto agree = [&](const char *stage) {
+        for (int i = 0; i <= size + 1; ++i) {
+          for (const char *prefix : {"name", "NAME", "nAmE", "extra"}) {
+            const std::string name = prefix + std::to_string(i);
+            ASSERT_EQ(cls->FindIndex(name.c_str()), linear(*cls, name.c_str()))
+                << size << " " << refuse << " " << stage << " " << name;
+          }
+        }
+      };
+      agree("loaded");
+      writable->Add(RStringB("name0"), int32_t(7)); // present: set in place
+      writable->Add(RStringB(("Name" + std::to_string(size)).c_str()), int32_t(8));
+      writable->AddArray(RStringB(("extra" + std::to_string(size)).c_str()));
+      writable->AddClass(RStringB(("extra" + std::to_string(size + 1)).c_str()));
+      writable->AddEntry(new ParamValueInt(RStringB(("nAmE" + std::to_string(size + 1)).c_str()), int32_t(9)));
+      writable->Delete("name1");
+      agree("changed");
+      EXPECT_EQ((*writable >> "NAME0")->GetInt(), 7) << size;
+    }
+  }
 }

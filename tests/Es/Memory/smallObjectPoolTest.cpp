@@ -172,3 +172,65 @@ TEST(SmallObjectPool, SharedObjectsOfABulkScopeLieApartFromTheOthers) {
   delete next;
   delete node;
 }
+
+// The inline carve and the full path share one fill per lane: sizes that
+// leave no room inline (a block's end, sizes past the pooled ones, the empty
+// size) interleave with ones that fit, and every bulk object still follows
+// the one before it in its block. A thread that ends in a scope leaves its
+// half-filled blocks to go with their last object.
+TEST(SmallObjectPool, BulkObjectsMadeInlineAndTheFullWayShareTheirBlocks) {
+  if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
+  std::vector<std::pair<void *, size_t>> made;
+  std::set<uintptr_t> blocks;
+  {
+    SmallObjectPool::BulkScope bulk;
+    char *previous[2] = {nullptr, nullptr};
+    for (int i = 0; i < 12000; ++i) {
+      const int lane = i % 5 == 0 ? 1 : 0;
+      const size_t size = i % 97 == 0 ? 0 : i % 89 == 0 ? 600 : 1 + static_cast<size_t>(i * 13) % 300;
+      void *p = lane ? SmallObjectPool::AllocateShared(size) : SmallObjectPool::Allocate(size);
+      made.emplace_back(p, size);
+      if (size > SmallObjectPool::MaxPooledSize) continue;
+      const size_t rounded = size == 0 ? 16 : 16 * ((size + 15) / 16);
+      char *at = static_cast<char *>(p);
+      if (previous[lane] && BlockOf(previous[lane]) == BlockOf(at)) {
+        ASSERT_EQ(at, previous[lane]) << i;
+      }
+      previous[lane] = at + rounded;
+      blocks.insert(BlockOf(at));
+    }
+  }
+  EXPECT_GE(blocks.size(), 4u);
+  for (auto [p, size] : made) SmallObjectPool::Free(p, size);
+
+  // Made on a thread that ends inside its scope, freed here.
+  std::vector<Node *> orphans;
+  std::thread([&orphans] {
+    SmallObjectPool::BulkScope bulk;
+    for (int i = 0; i < 100; ++i) orphans.push_back(new Node);
+  }).join();
+  const uintptr_t orphanBlock = BlockOf(orphans.front());
+  std::vector<Node *> later;
+  {
+    // While its objects live, the block serves nothing else.
+    SmallObjectPool::BulkScope bulk;
+    std::set<uintptr_t> seen;
+    while (seen.size() < 3) {
+      later.push_back(new Node);
+      seen.insert(BlockOf(later.back()));
+    }
+    EXPECT_EQ(seen.count(orphanBlock), 0u);
+  }
+  for (Node *n : orphans) delete n;
+  // Its last object freed, the block serves the next bulk objects.
+  {
+    SmallObjectPool::BulkScope bulk;
+    bool reused = false;
+    for (int i = 0; i < 20000 && !reused; ++i) {
+      later.push_back(new Node);
+      reused = BlockOf(later.back()) == orphanBlock;
+    }
+    EXPECT_TRUE(reused);
+  }
+  for (Node *n : later) delete n;
+}
