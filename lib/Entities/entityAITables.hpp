@@ -60,10 +60,11 @@ public:
     if (held.entities.load(std::memory_order_relaxed) == 0) return types != 0;
     if ((types | held.unknown.load(std::memory_order_relaxed)) != 0) return true;
     static_assert(KnownEntities == 4);
-    return (held.known[0].load(std::memory_order_relaxed) == entity) |
-           (held.known[1].load(std::memory_order_relaxed) == entity) |
-           (held.known[2].load(std::memory_order_relaxed) == entity) |
-           (held.known[3].load(std::memory_order_relaxed) == entity);
+    // All four compares without branches: one answer from their bits.
+    return (static_cast<int>(held.known[0].load(std::memory_order_relaxed) == entity) |
+            static_cast<int>(held.known[1].load(std::memory_order_relaxed) == entity) |
+            static_cast<int>(held.known[2].load(std::memory_order_relaxed) == entity) |
+            static_cast<int>(held.known[3].load(std::memory_order_relaxed) == entity)) != 0;
   }
 
   static void AddEntity(int event, const void *entity);
