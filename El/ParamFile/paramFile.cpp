@@ -841,15 +841,7 @@ int ParamClass::FindIndexHashed(const char *name, uint32_t &hash, bool &hashed) 
     hashed = true;
     return finder->FindWithHash(name, hash, [this](int i) { return _entries[i]->GetName().Data(); });
   }
-  // Names whose first bytes differ in more than the bit of ASCII case are
-  // passed over without the full comparison: two bytes that stricmp folds
-  // alike are equal once that bit is set in both.
-  const unsigned first = static_cast<unsigned char>(name[0]) | 0x20u;
-  for (int i = 0; i < _entries.Size(); ++i) {
-    const char *entry = _entries[i]->GetName().Data();
-    if ((static_cast<unsigned char>(entry[0]) | 0x20u) == first && stricmp(entry, name) == 0) return i;
-  }
-  return -1;
+  return paramfile::FindEntryLinear(_entries, name);
 }
 
 void ParamClass::AddEntry(ParamEntry *entry, bool guaranteedUnique) {
