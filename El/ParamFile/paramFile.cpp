@@ -807,9 +807,14 @@ void ParamClass::OptimizeFind() {
   _index = index;
 }
 
-ParamEntryFinder *ParamClass::Finder() const {
+inline ParamEntryFinder *ParamClass::Finder() const {
   ParamEntryFinder *finder = _finder.load(std::memory_order_acquire);
   if (finder || _entries.Size() <= LinearFindEntryCount) return finder;
+  return BuildFinder();
+}
+
+ParamEntryFinder *ParamClass::BuildFinder() const {
+  ParamEntryFinder *finder = nullptr;
   auto *built = new ParamEntryFinder;
   built->Reserve(static_cast<uint32_t>(_entries.Size()));
   auto nameAt = [this](int i) { return _entries[i]->GetName().Data(); };
@@ -836,14 +841,7 @@ int ParamClass::FindIndexHashed(const char *name, uint32_t &hash, bool &hashed) 
     hashed = true;
     return finder->FindWithHash(name, hash, [this](int i) { return _entries[i]->GetName().Data(); });
   }
-  // Names whose first letters differ are passed over without the full
-  // comparison (stricmp folds the same way).
-  const char first = AsciiLower(name[0]);
-  for (int i = 0; i < _entries.Size(); ++i) {
-    const char *entry = _entries[i]->GetName().Data();
-    if (AsciiLower(entry[0]) == first && stricmp(entry, name) == 0) return i;
-  }
-  return -1;
+  return paramfile::FindEntryLinear(_entries, name);
 }
 
 void ParamClass::AddEntry(ParamEntry *entry, bool guaranteedUnique) {

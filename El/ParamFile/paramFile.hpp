@@ -799,6 +799,8 @@ protected:
   static constexpr int LinearFindEntryCount = 8;
   // The finder, built now when the class has enough entries for one.
   ParamEntryFinder *Finder() const;
+  // Finder's first build, out of the way of the searches that need none.
+  [[gnu::noinline]] ParamEntryFinder *BuildFinder() const;
   // Drops the finder; the next search builds it again.
   void DropFinder();
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "Es/Strings/crt.hpp"
 #include "Es/Strings/rString.hpp"
 
 namespace paramfile {
@@ -119,5 +120,19 @@ private:
   RStringB _empty;
   bool _emptyInterned = false;
 };
+
+// The position of the first entry named name (without ASCII case), by a
+// walk over the entries, or -1: the search of a class too small for a
+// finder. Names whose first bytes differ in more than the bit of ASCII case
+// are passed over without the full comparison: two bytes that stricmp folds
+// alike are equal once that bit is set in both.
+[[gnu::always_inline]] inline int FindEntryLinear(const AutoArray<ParamEntry *> &entries, const char *name) {
+  const unsigned first = static_cast<unsigned char>(name[0]) | 0x20u;
+  for (int i = 0; i < entries.Size(); ++i) {
+    const char *entry = entries[i]->GetName().Data();
+    if ((static_cast<unsigned char>(entry[0]) | 0x20u) == first && stricmp(entry, name) == 0) return i;
+  }
+  return -1;
+}
 
 } // namespace paramfile

@@ -629,8 +629,11 @@ LSError ParseArrayBody(ParamRawArray &array, QIStream &in, ParamFile *file, int 
 void ParamClass::InsertParsed(ParamEntry *entry, QIStream &in) {
   const char *name = entry->GetName().Data();
   uint32_t hash;
-  bool hashed;
-  if (FindIndexHashed(name, hash, hashed) >= 0) {
+  bool hashed = false;
+  // A small class without an index or a finder is walked here, as
+  // FindIndexHashed would walk it.
+  const bool small = !_index && _entries.Size() <= LinearFindEntryCount && !_finder.load(std::memory_order_acquire);
+  if ((small ? paramfile::FindEntryLinear(_entries, name) : FindIndexHashed(name, hash, hashed)) >= 0) {
     ReportParseError(in, "%s: Member already defined.", GetContext(name).Data());
     delete entry;
     return;

@@ -101,6 +101,32 @@ TEST(ParamEntryIndex, HashedLookupsOfGrowingClassesAgreeWithALinearSearch) {
   }
 }
 
+// A small class is searched linearly with a first-byte filter. Names whose
+// first bytes differ only in the bit of ASCII case are equal for letters
+// alone ("@" and "`", "[" and "{", bytes above 127 are not): for every
+// first byte, each lookup agrees with stricmp over the entries.
+TEST(ParamEntryIndex, LinearLookupsOfSmallClassesAgreeWithStricmpForEveryFirstByte) {
+  auto linear = [](const ParamClass &cls, const char *name) {
+    for (int i = 0; i < cls.GetEntryCount(); ++i)
+      if (stricmp(cls.EntryAt(i)->GetName().Data(), name) == 0) return i;
+    return -1;
+  };
+  for (int c = 1; c < 256; ++c) {
+    const char byte = static_cast<char>(c), other = static_cast<char>(c ^ 0x20);
+    if (other == 0) continue;
+    ParamClass cls(RStringB("Small"));
+    // The byte's partner first, so that a filter that lets it through
+    // wrongly is caught by the search for the byte itself.
+    const std::vector<std::string> names = {std::string(1, other) + "k", std::string(1, other), "mid", std::string(1, byte) + "K"};
+    for (size_t i = 0; i < names.size(); ++i) cls.AddEntry(new ParamValueInt(RStringB(names[i].c_str()), int32_t(i)));
+    ASSERT_LE(cls.GetEntryCount(), 8);
+    for (const std::string &name : {std::string(1, byte) + "k", std::string(1, byte) + "K", std::string(1, byte),
+                                    std::string(1, other) + "K", std::string(1, other), std::string("MID")}) {
+      ASSERT_EQ(cls.FindIndex(name.c_str()), linear(cls, name.c_str())) << c << " " << name;
+    }
+  }
+}
+
 // The first searches of a class, from several threads at once, each find
 // every entry while the class builds its finder.
 TEST(ParamEntryIndex, FirstSearchesFromSeveralThreadsAgree) {
