@@ -296,24 +296,16 @@ namespace {
 #endif
 }
 
-// The common cases (room in the bulk lane, an object on the free list) take
-// the same object AllocateSlow would, without its calls and saved registers.
+// Reached after the inline carve of AllocateIn, which has already served
+// every object the bulk lane has room for. Outside a bulk scope the common
+// cases (an object on the free list, room in the block) take the same object
+// AllocateSlow would, without its calls and saved registers.
 inline void *AllocateFrom(size_t size, int lane) {
 #ifndef CT_POOL_BYPASS
-  if (size - 1 < MaxPooledSize) {
+  if (size - 1 < MaxPooledSize && GBulk.depth == 0) {
     ThreadPool &pool = GPool;
     const size_t c = ClassOf(size);
-    if (GBulk.depth > 0) {
-      BulkFill &bulk = GBulk.lanes[lane];
-      const size_t rounded = (c + 1) * Granularity;
-      if (bulk.restSize >= rounded) {
-        void *object = bulk.rest;
-        bulk.rest += rounded;
-        bulk.restSize -= rounded;
-        ++bulk.made;
-        return object;
-      }
-    } else if (FreeObject *object = pool.freeLists[c]) {
+    if (FreeObject *object = pool.freeLists[c]) {
       pool.freeLists[c] = object->next;
       --pool.freeCounts[c];
       __builtin_prefetch(object->next, 1);
