@@ -607,7 +607,7 @@ public:
 private:
   // The bytes go into the chunk at hand when they fit, else over as many
   // chunks as they need.
-  void Emit(const void *data, uint32_t n) {
+  [[gnu::always_inline]] void Emit(const void *data, uint32_t n) {
     if (static_cast<size_t>(_chunkEnd - _at) >= n) {
       std::memcpy(_at, data, n);
       _at += n;
@@ -616,15 +616,8 @@ private:
     }
     EmitOver(data, n);
   }
-  template <uint32_t N> void EmitFixed(const void *data) {
-    if (static_cast<size_t>(_chunkEnd - _at) >= N) {
-      std::memcpy(_at, data, N);
-      _at += N;
-      _held += N;
-      return;
-    }
-    EmitOver(data, N);
-  }
+  // A record of known size: the copy is of a constant length.
+  template <uint32_t N> [[gnu::always_inline]] void EmitFixed(const void *data) { Emit(data, N); }
   [[gnu::noinline]] void EmitOver(const void *data, uint32_t n) {
     const char *from = static_cast<const char *>(data);
     while (n > 0) {
