@@ -78,26 +78,19 @@ public:
   // the full way.
   template <class T> [[gnu::always_inline]] bool ReadValue(T &value) {
     static_assert(sizeof(T) == 4);
-    const uint32_t offset = _in.TellG() - static_cast<uint32_t>(_in.CurrentBlock().start);
-    const uint32_t length = _in.CurrentBlock().length;
-    if (Ok() && offset <= length && length - offset >= sizeof(value)) {
-      std::memcpy(&value, _in.CurrentBlock().buffer->Data() + offset, sizeof(value));
+    uint32_t available = 0;
+    const char *from = _in.RestOfBlock(available);
+    if (Ok() && available >= sizeof(value)) {
+      std::memcpy(&value, from, sizeof(value));
       _in.SkipInBlock(sizeof(value));
       return true;
     }
     return ReadValueFull(value);
   }
+  // A value across blocks (or a failed file): read as Read gives it.
   template <class T> [[gnu::noinline]] bool ReadValueFull(T &value) {
     value = 0;
     if (!Ok()) return false;
-    // Whole inside the block at hand: copied from there, as Read would.
-    const StreamBlock &block = _in.CurrentBlock();
-    const uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
-    if (offset <= block.length && block.length - offset >= sizeof(value)) {
-      std::memcpy(&value, block.buffer->Data() + offset, sizeof(value));
-      _in.SkipInBlock(sizeof(value));
-      return true;
-    }
     if (_in.Read(&value, sizeof(value)) != static_cast<int>(sizeof(value))) {
       value = 0;
       Fail();
@@ -118,11 +111,10 @@ public:
   // is held by the cache, is taken inline (it changes nothing but the read
   // position); every other case goes the full way from the start.
   [[gnu::always_inline]] const RStringB *ReadStringRef() {
-    const StreamBlock &block = _in.CurrentBlock();
-    const uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
-    if (Ok() && offset < block.length && block.length - offset >= 32) {
+    uint32_t available = 0;
+    const char *from = _in.RestOfBlock(available);
+    if (Ok() && available >= 32) {
       // The terminator within the next 32 bytes, found 16 at a time.
-      const char *from = block.buffer->Data() + offset;
       const __m128i none = _mm_setzero_si128();
       const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
       unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, none)));
@@ -180,10 +172,10 @@ public:
   bool ReadCompressed(uint32_t &value) {
     if (!Ok()) return false;
     // A count below 128 is one byte, taken inline where the block holds it.
-    const StreamBlock &block = _in.CurrentBlock();
-    const uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
-    if (offset < block.length) {
-      const unsigned char byte = static_cast<unsigned char>(block.buffer->Data()[offset]);
+    uint32_t available = 0;
+    const char *from = _in.RestOfBlock(available);
+    if (available > 0) {
+      const unsigned char byte = static_cast<unsigned char>(*from);
       if (byte < 0x80) {
         value = byte;
         _in.SkipInBlock(1);

@@ -170,11 +170,9 @@ void GetAlphaWord(QIStream &in, std::string &word) {
   word.clear();
   // Mostly the blanks, the word and the byte after it lie in the block:
   // read as below, down to the step back over that byte.
-  const StreamBlock &block = in.CurrentBlock();
-  const uint32_t offset = in.TellG() - static_cast<uint32_t>(block.start);
-  if (block.buffer && offset < block.length) {
-    const unsigned char *from = reinterpret_cast<const unsigned char *>(block.buffer->Data()) + offset;
-    const uint32_t available = block.length - offset;
+  uint32_t available = 0;
+  if (const char *rest = in.RestOfBlock(available)) {
+    const unsigned char *from = reinterpret_cast<const unsigned char *>(rest);
     uint32_t i = 0;
     while (i < available && GCharClasses.space[from[i]]) ++i;
     uint32_t j = i;
@@ -253,11 +251,10 @@ struct Terminators {
 // false (nothing read) for anything else: an empty word, a line end inside
 // the word, an escape after a quoted text or the block's end.
 bool GetWordInBlock(QIStream &in, std::string &word, const Terminators &term, bool *quoted, bool &result) {
-  const StreamBlock &block = in.CurrentBlock();
-  uint32_t offset = in.TellG() - static_cast<uint32_t>(block.start);
-  if (!block.buffer || offset >= block.length) return false;
-  const unsigned char *from = reinterpret_cast<const unsigned char *>(block.buffer->Data()) + offset;
-  const uint32_t available = block.length - offset;
+  uint32_t available = 0;
+  const char *rest = in.RestOfBlock(available);
+  if (!rest) return false;
+  const unsigned char *from = reinterpret_cast<const unsigned char *>(rest);
   uint32_t i = 0;
   while (i < available && GCharClasses.space[from[i]]) ++i;
   if (i >= available) return false;

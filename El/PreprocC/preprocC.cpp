@@ -139,12 +139,9 @@ public:
   // them to emit(text, n) in one piece. Each of those bytes reads through
   // Get as itself, so the caller treats the piece as those reads.
   template <class Emit> void TakeRun(const bool *taken, Emit &&emit, uint32_t limit = UINT32_MAX) {
-    if (_pushed > 0) return;
-    const StreamBlock &block = _in.CurrentBlock();
-    uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
-    if (offset >= block.length) return;
-    const unsigned char *from = reinterpret_cast<const unsigned char *>(block.buffer->Data()) + offset;
-    uint32_t n = 0, available = block.length - offset;
+    uint32_t n = 0, available = 0;
+    const unsigned char *from = Peek(available);
+    if (!from) return;
     if (available > limit) available = limit;
     while (n < available && taken[from[n]]) ++n;
     if (n == 0) return;
@@ -158,12 +155,9 @@ public:
   // bytes are pushed back, so the bytes scanned are the ones Get would read
   // next (the scan must stop before a carriage return or a backslash).
   template <class Scan> void TakeScanned(Scan &&scan, uint32_t limit = UINT32_MAX) {
-    if (_pushed > 0) return;
-    const StreamBlock &block = _in.CurrentBlock();
-    uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
-    if (offset >= block.length) return;
-    const unsigned char *from = reinterpret_cast<const unsigned char *>(block.buffer->Data()) + offset;
-    uint32_t available = block.length - offset;
+    uint32_t available = 0;
+    const unsigned char *from = Peek(available);
+    if (!from) return;
     if (available > limit) available = limit;
     uint32_t n = scan(from, available);
     if (n > 0) _in.SkipInBlock(n);
@@ -173,11 +167,7 @@ public:
   // the block is used up. Skip(n) passes over n of them.
   const unsigned char *Peek(uint32_t &available) const {
     if (_pushed > 0) return nullptr;
-    const StreamBlock &block = _in.CurrentBlock();
-    uint32_t offset = _in.TellG() - static_cast<uint32_t>(block.start);
-    if (offset >= block.length) return nullptr;
-    available = block.length - offset;
-    return reinterpret_cast<const unsigned char *>(block.buffer->Data()) + offset;
+    return reinterpret_cast<const unsigned char *>(_in.RestOfBlock(available));
   }
   void Skip(uint32_t n) { _in.SkipInBlock(n); }
   // Nothing pushed back and the stream's current block used up.

@@ -154,6 +154,15 @@ public:
   // Passes over n bytes of the current block (at most what is left of it),
   // as n calls of GetChar would.
   void SkipInBlock(uint32_t n) { _readFromBuf += n; }
+  // The unread bytes of the current block, with their count in available;
+  // null and 0 when the block is used up. (A block with bytes always has
+  // its buffer, as GetChar relies on.)
+  const char *RestOfBlock(uint32_t &available) const {
+    available = 0;
+    if (_readFromBuf >= _block.length) return nullptr;
+    available = _block.length - _readFromBuf;
+    return _block.buffer->Data() + _readFromBuf;
+  }
   // Goes back over the byte the last GetChar read from the current block
   // (not at the block's start), so that it reads again.
   void UngetInBlock() {
