@@ -1311,9 +1311,12 @@ public:
   };
   // GetAimData for a record whose entity (may be null) and gunner's unit
   // (not null) the caller has found. Values a path does not set keep the
-  // ones data held.
-  float AimDataOf(AimData &data, const TurretContext &context, const Target *record, EntityAI *entity, AIBrain *unit,
-                  int weapon);
+  // ones data held. In line (visibilityLookup.hpp); the exact and alerted
+  // paths are AimDataOfRare's.
+  inline float AimDataOf(AimData &data, const TurretContext &context, const Target *record, EntityAI *entity,
+                         AIBrain *unit, int weapon);
+  float AimDataOfRare(AimData &data, const TurretContext &context, const Target *record, EntityAI *entity,
+                      AIBrain *unit, const WeaponType *weaponType);
 
   // ---- fire evaluation (entityAIFire.cpp) ----
   // Every evaluation answers false (leaving a zero or partial result)

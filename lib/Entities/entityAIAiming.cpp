@@ -14,6 +14,7 @@
 #include "lib/Entities/ballistics.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/magazineType.hpp"
+#include "lib/Entities/visibilityLookup.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Scene/camera.hpp"

@@ -11,6 +11,7 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
+#include "lib/Entities/visibilityLookup.hpp"
 #include "lib/Entities/visibilityTracker.hpp"
 #include "lib/Entities/weaponType.hpp"
 #include "lib/Entities/weaponsState.hpp"
@@ -19,42 +20,14 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
+using namespace VisibilityTracking;
+
 namespace {
 
 // The cache path of GetTargetVisibility grows to this many entries at most.
 constexpr int VisibilityCacheCap = 5;
 // ObtainVisibility drops entries last checked longer ago than this (ms).
 constexpr int64_t VisibilityPurgeAgeMs = 20000;
-// The refresh interval of the fire logic's queries (seconds) and the size
-// factor of the aim data's visibility queries.
-constexpr float VisibilityFireRefresh = 0.3f;
-constexpr float VisibilityAimSizeFactor = 0.9f;
-// Below this sight the aim data asks the fire line instead.
-constexpr float VisibilityAimSightLow = 0.1f;
-// FindVisibility answers 0 while a fresh fire check found at most this.
-constexpr float VisibilityFireBlocked = 0.01f;
-// The share of the aim factor that the visibility decides.
-constexpr float VisibilityAimShare = 0.3f;
-
-// The refresh interval in whole milliseconds: round(refresh x 1000),
-// clamped.
-int64_t VisibilityRefreshMs(float refresh) {
-  return int64_t(std::clamp(std::nearbyint(double(refresh) * 1000.0), -8589934592.0, 8589934592.0));
-}
-
-// The oldest check time that still counts as fresh: now - round(refresh x
-// 1000) ms, in 64 bits so that the earliest time compares without wrapping.
-// The fire logic's interval, asked on every query, is converted once.
-int64_t VisibilityFreshLimit(int32_t now, float refresh) {
-  // round(0.3f x 1000): 0.3f is 0.300000011920929, so 300 in every
-  // rounding mode but upward, which the program never sets.
-  constexpr int64_t fireRefreshMs = 300;
-  static_assert(double(VisibilityFireRefresh) * 1000.0 > fireRefreshMs - 0.5 &&
-                    double(VisibilityFireRefresh) * 1000.0 <
-                        fireRefreshMs + 0.5,
-                "the fire logic's interval in whole milliseconds");
-  return int64_t(now) - (refresh == VisibilityFireRefresh ? fireRefreshMs : VisibilityRefreshMs(refresh));
-}
 
 bool VisibilityIsFresh(Time check, int32_t now, float refresh) {
   return int64_t(check.Ms()) >= VisibilityFreshLimit(now, refresh);
@@ -80,13 +53,6 @@ float VisibilityReach(const EntityAIFull *observer, const EntityAI *target) {
       (observerType->GetFlag(EntityAIType::FlagIrScanGround) || target->IsAirborne()))
     reach = observerType->GetIRScanRange();
   return std::max(reach, GViewDistance);
-}
-
-// The weapon type of the holder's slot; null for no slot.
-const WeaponType *VisibilitySlotWeapon(const TurretContext &context, int weapon) {
-  const WeaponsState *state = context._weapons;
-  if (!state || state->CheckWeaponIndex(weapon) < 0) return nullptr;
-  return state->GetSlot(weapon)._weapon.GetRef();
 }
 
 } // namespace
@@ -174,51 +140,15 @@ int VisibilityScan(const AutoArray<VisibilityTracker> &cache, const EntityAI *ta
   return -1;
 }
 
-// The index's entry for the key: its hint when the entry there is for the
-// key (what Find answers then), else Find's answer.
-[[gnu::always_inline]] inline VisibilityTracker *VisibilityFind(AutoArray<VisibilityTracker> &cache,
-                                                                VisibilityTrackerIndex &index, const EntityAI *target,
-                                                                const Turret *holder) {
-  if (!target) return nullptr;
-  const int hint = index.Hint(target, holder);
-  if (hint >= 0 && hint < cache.Size() && cache[hint].IsFor(target, holder)) return &cache[hint];
-  const int position = index.Find(cache, target, holder);
-  return position >= 0 ? &cache[position] : nullptr;
-}
-
-// FindVisibility over the observer's cache and its index. Inline in the
-// queries of this file, whose common answer is a fresh entry.
-[[gnu::always_inline]] inline float VisibilityOfEntry(AutoArray<VisibilityTracker> &cache,
-                                                      VisibilityTrackerIndex &index, const EntityAIFull *observer,
-                                                      bool &alternative, const TurretContext &context, int weapon,
-                                                      EntityAI *target, float sizeFactor, float refresh) {
-  VisibilityTracker *entry = VisibilityFind(cache, index, target, context._turret);
-  if (!entry) {
-    alternative = false;
-    return -1.0f;
-  }
-  // A fresh fire check that found the line blocked spares the view test.
-  const int64_t fresh = VisibilityFreshLimit(Glob().time, refresh);
-  if (int64_t(entry->_lastFireCheck.Ms()) >= fresh && entry->_fireVisibility <= VisibilityFireBlocked) {
-    alternative = false;
-    return 0.0f;
-  }
-  // A fresh sight is answered here, as UpdateVisibility would answer it:
-  // the entry was found for its target, so the target is there.
-  if (int64_t(entry->_lastCheck.Ms()) >= fresh) {
-    alternative = entry->_alternative;
-    return entry->_visibility;
-  }
-  return entry->UpdateVisibility(alternative, observer, context, weapon, sizeFactor, refresh);
-}
+} // namespace
 
 // ObtainVisibility for a key the cache does not hold: entries not checked
 // for 20 s and entries of deleted targets go first, then the key's entry is
-// appended and updated. Out of line, so that the common path stays short.
-[[gnu::noinline]] float VisibilityAppendPurged(AutoArray<VisibilityTracker> &cache, VisibilityTrackerIndex &index,
-                                               const EntityAIFull *observer, bool &alternative,
-                                               const TurretContext &context, int weapon, EntityAI *target,
-                                               float sizeFactor, float refresh) {
+// appended and updated.
+float VisibilityTracking::VisibilityAppendPurged(AutoArray<VisibilityTracker> &cache, VisibilityTrackerIndex &index,
+                                                 const EntityAIFull *observer, bool &alternative,
+                                                 const TurretContext &context, int weapon, EntityAI *target,
+                                                 float sizeFactor, float refresh) {
   const int64_t oldest = int64_t(Glob().time) - VisibilityPurgeAgeMs;
   const int before = cache.Size();
   for (int i = cache.Size() - 1; i >= 0; --i) {
@@ -230,8 +160,6 @@ int VisibilityScan(const AutoArray<VisibilityTracker> &cache, const EntityAI *ta
   index.Appended(cache, position);
   return cache[position].UpdateVisibility(alternative, observer, context, weapon, sizeFactor, refresh);
 }
-
-} // namespace
 
 // ---- the index of the cache ----
 
@@ -325,24 +253,6 @@ float EntityAIFull::ObtainVisibilityCapped(bool &alternative, const TurretContex
   return _visibilityTrackers[index].UpdateVisibility(alternative, this, context, weapon, sizeFactor, refresh);
 }
 
-namespace {
-
-// ObtainVisibility over the observer's cache and its index. Inline in the
-// aim data as well, whose common answer is a fresh entry.
-[[gnu::always_inline]] inline float VisibilityObtained(AutoArray<VisibilityTracker> &cache,
-                                                       VisibilityTrackerIndex &index, const EntityAIFull *observer,
-                                                       bool &alternative, const TurretContext &context, int weapon,
-                                                       EntityAI *target, float sizeFactor, float refresh) {
-  alternative = false;
-  if (!target) return 0.0f;
-  const float found =
-      VisibilityOfEntry(cache, index, observer, alternative, context, weapon, target, sizeFactor, refresh);
-  if (found >= 0.0f) return found;
-  return VisibilityAppendPurged(cache, index, observer, alternative, context, weapon, target, sizeFactor, refresh);
-}
-
-} // namespace
-
 float EntityAIFull::ObtainVisibility(bool &alternative, const TurretContext &context, int weapon, EntityAI *target,
                                      float sizeFactor, float refresh) {
   return VisibilityObtained(_visibilityTrackers, _visibilityIndex, this, alternative, context, weapon, target,
@@ -377,10 +287,9 @@ float EntityAIFull::GetAimData(Vector3P &aimPosition, Vector3P &aimVelocity, flo
   return q;
 }
 
-float EntityAIFull::AimDataOf(AimData &data, const TurretContext &context, const Target *record, EntityAI *entity,
-                              AIBrain *unit, int weapon) {
-  data.recordSpeed = false;
-  const WeaponType *weaponType = VisibilitySlotWeapon(context, weapon);
+// AimDataOf's paths for an exact request and for an alerted entity.
+float EntityAIFull::AimDataOfRare(AimData &data, const TurretContext &context, const Target *record,
+                                  EntityAI *entity, AIBrain *unit, const WeaponType *weaponType) {
   // An exact request aims at the entity itself.
   if (data.exact && entity) {
     entity->AimingPosition(data.position, weaponType);
@@ -389,38 +298,30 @@ float EntityAIFull::AimDataOf(AimData &data, const TurretContext &context, const
     return 1.0f;
   }
   const int current = context._weapons ? context._weapons->GetCurrentWeapon() : -1;
+  // Alerted: the sight, or the fire line where the sight is poor, and the
+  // record's short-term aim position or the last visible one.
   bool alternative = false;
   float v = 0.0f;
-  if (GetAlertLevel() >= 2) {
-    if (entity)
-      v = VisibilityObtained(_visibilityTrackers, _visibilityIndex, this, alternative, context, current, entity,
-                             VisibilityAimSizeFactor, VisibilityFireRefresh);
-    data.secondsUnseen = 0.0f;
-    if (v < VisibilityAimSightLow) {
-      // Never seen counts from the clock's start, as a new entry's last
-      // visible time does.
-      Time seen(0);
-      v = FindFireVisibility(seen, context, current, entity, VisibilityAimSizeFactor, VisibilityFireRefresh);
-      data.secondsUnseen = Time(Glob().time).SecondsSince(seen);
-    }
-    data.exact = false;
-    data.position = record->GetAimPositionShort(unit, weaponType, alternative, &data.exact);
-    data.velocity = record->GetSpeed(unit);
-    data.recordSpeed = true;
-    Vector3P seenAt;
-    if (!data.exact && GetLastVisiblePosition(seenAt, entity)) {
-      data.position = seenAt;
-      data.velocity = VZero;
-      data.recordSpeed = false;
-    }
-  } else {
-    if (entity)
-      v = VisibilityObtained(_visibilityTrackers, _visibilityIndex, this, alternative, context, current, entity,
-                             VisibilityAimSizeFactor, VisibilityFireRefresh);
-    data.secondsUnseen = 0.0f;
-    data.position = record->GetAimPosition(unit, weaponType, alternative, nullptr);
-    data.velocity = record->GetSpeed(unit);
-    data.recordSpeed = true;
+  if (entity)
+    v = VisibilityObtained(_visibilityTrackers, _visibilityIndex, this, alternative, context, current, entity,
+                           VisibilityAimSizeFactor, VisibilityFireRefresh);
+  data.secondsUnseen = 0.0f;
+  if (v < VisibilityAimSightLow) {
+    // Never seen counts from the clock's start, as a new entry's last
+    // visible time does.
+    Time seen(0);
+    v = FindFireVisibility(seen, context, current, entity, VisibilityAimSizeFactor, VisibilityFireRefresh);
+    data.secondsUnseen = Time(Glob().time).SecondsSince(seen);
+  }
+  data.exact = false;
+  data.position = record->GetAimPositionShort(unit, weaponType, alternative, &data.exact);
+  data.velocity = record->GetSpeed(unit);
+  data.recordSpeed = true;
+  Vector3P seenAt;
+  if (!data.exact && GetLastVisiblePosition(seenAt, entity)) {
+    data.position = seenAt;
+    data.velocity = VZero;
+    data.recordSpeed = false;
   }
   return 1.0f - VisibilityAimShare * (1.0f - v);
 }
