@@ -125,7 +125,7 @@ struct BenchAimSetup {
     farRecord = new BenchRecord(far);
     // The visibility cache is warm: one entry per record and holder.
     for (const TurretContext &context : contexts)
-      for (const Ref<BenchRecord> &record : records) (void)shooter->GetAimed(context, 1, record, false);
+      for (const Ref<BenchRecord> &record : records) (void)shooter->GetAimed(context, 0, record, false);
   }
   ~BenchAimSetup() {
     records.clear();
