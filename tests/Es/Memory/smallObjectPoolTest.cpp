@@ -3,12 +3,14 @@
 #include "Es/Containers/array.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <string>
+#include <memory>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -337,4 +339,33 @@ TEST(MemAllocPool, ArraysOfABulkScopeLieBesideItsObjects) {
   delete list[0];
   list.Clear();
   delete next;
+}
+
+// A block is a heap allocation a little short of its stride: every object
+// carved from it, plain or bulk, ends inside what the heap gave the block,
+// up to the block's last object (objects of the smallest size fill each
+// block to its very end).
+TEST(SmallObjectPool, ObjectsLieInsideTheHeapAllocationOfTheirBlock) {
+  if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
+  for (bool bulk : {false, true}) {
+    std::vector<void *> made;
+    std::set<uintptr_t> blocks;
+    {
+      std::unique_ptr<SmallObjectPool::BulkScope> scope;
+      if (bulk) scope = std::make_unique<SmallObjectPool::BulkScope>();
+      while (blocks.size() < 8) {
+        void *p = SmallObjectPool::Allocate(SmallObjectPool::Granularity);
+        std::memset(p, 0x5A, SmallObjectPool::Granularity);
+        made.push_back(p);
+        blocks.insert(BlockOf(p));
+      }
+    }
+    for (void *p : made) {
+      const uintptr_t block = BlockOf(p);
+      const size_t heapBytes = malloc_usable_size(reinterpret_cast<void *>(block));
+      ASSERT_GE(heapBytes, SmallObjectPool::BlockSize / 2) << bulk;
+      ASSERT_LE(reinterpret_cast<uintptr_t>(p) + SmallObjectPool::Granularity, block + heapBytes) << bulk;
+    }
+    for (void *p : made) SmallObjectPool::Free(p, SmallObjectPool::Granularity);
+  }
 }
