@@ -277,7 +277,7 @@ bool BinReader::ReadItems(ParamRawArray &array, uint32_t rangeEnd, int depth) {
   if (depth > ParamMaxNestingDepth) return StructureError();
   uint32_t count;
   if (!ReadCount(count, rangeEnd)) return false;
-  AutoArray<Ref<IParamArrayValue>> &items = array.Items();
+  ParamItemArray &items = array.Items();
   items.Reserve(static_cast<int>(count), static_cast<int>(count));
   // Append, without the capacity check where the reserve made room.
   auto append = [&items, &array](IParamArrayValue *item) {

@@ -572,7 +572,7 @@ IParamArrayValue *ParamArray::AddArrayValue() { return CheckAccess() ? AppendArr
 
 namespace {
 template <class Value, class Element>
-void SetArrayValue(AutoArray<Ref<IParamArrayValue>> &items, int32_t index, const Value &value) {
+void SetArrayValue(ParamItemArray &items, int32_t index, const Value &value) {
   if (index < 0) return;
   while (items.Size() < index) items.Add(Ref<IParamArrayValue>(new ParamArrayValueText(RStringB())));
   if (index < items.Size()) {

@@ -477,13 +477,21 @@ using ParamArrayValueFloat = ParamArrayValueSpec<ParamRawValueFloat>;
 using ParamArrayValueInt = ParamArrayValueSpec<ParamRawValueInt>;
 using ParamArrayValueExpression = ParamArrayValueSpec<ParamRawValueExpression>;
 
+// The items of an array and the entries of a class. A tree is made and
+// freed as a whole, with many small arrays, so their blocks come from the
+// small-object pool, beside the entries read with them.
+using ParamItemArray = AutoArray<Ref<IParamArrayValue>, MemAllocPool>;
+using ParamEntryArray = AutoArray<ParamEntry *, MemAllocPool>;
+static_assert(alignof(Ref<IParamArrayValue>) <= MemAllocPool::ArrayAlignment);
+static_assert(alignof(ParamEntry *) <= MemAllocPool::ArrayAlignment);
+
 // An ordered list of counted elements.
 class ParamRawArray {
 public:
   int Size() const { return _value.Size(); }
   IParamArrayValue *Item(int index) const { return _value[index].GetRef(); }
-  AutoArray<Ref<IParamArrayValue>> &Items() { return _value; }
-  const AutoArray<Ref<IParamArrayValue>> &Items() const { return _value; }
+  ParamItemArray &Items() { return _value; }
+  const ParamItemArray &Items() const { return _value; }
 
   void AppendText(const RString &value);
   void AppendInt(int32_t value);
@@ -496,7 +504,7 @@ public:
   void AddToCheck(SumCalculator &sum) const;
 
 protected:
-  AutoArray<Ref<IParamArrayValue>> _value;
+  ParamItemArray _value;
 };
 
 // A nested array element: no values, only items.
@@ -778,7 +786,7 @@ protected:
   // AppendEntry's full way: the index and the finder take the entry too.
   void AppendEntryIndexed(ParamEntry *entry);
 
-  AutoArray<ParamEntry *> _entries;
+  ParamEntryArray _entries;
   ParamClass *_base = nullptr;
   ParamClass *_parent = nullptr;
   int32_t _access = PADefault;

@@ -126,7 +126,7 @@ private:
 // finder. Names whose first bytes differ in more than the bit of ASCII case
 // are passed over without the full comparison: two bytes that stricmp folds
 // alike are equal once that bit is set in both.
-[[gnu::always_inline]] inline int FindEntryLinear(const AutoArray<ParamEntry *> &entries, const char *name) {
+[[gnu::always_inline]] inline int FindEntryLinear(const ParamEntryArray &entries, const char *name) {
   const unsigned first = static_cast<unsigned char>(name[0]) | 0x20u;
   for (int i = 0; i < entries.Size(); ++i) {
     const char *entry = entries[i]->GetName().Data();

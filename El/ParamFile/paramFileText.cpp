@@ -520,19 +520,19 @@ public:
   // go to the array directly.
   void Flush() {
     if (!_list) return;
-    AutoArray<Ref<IParamArrayValue>> &from = _list->Items();
-    AutoArray<Ref<IParamArrayValue>> &to = _array.Items();
+    ParamItemArray &from = _list->Items();
+    ParamItemArray &to = _array.Items();
     for (auto &item : from) to.Add(std::move(item));
     Release();
   }
   // The array's end: its storage becomes exactly its items.
   void Finish() {
-    AutoArray<Ref<IParamArrayValue>> &to = _array.Items();
+    ParamItemArray &to = _array.Items();
     if (!_list) {
       to.Realloc(to.Size());
       return;
     }
-    AutoArray<Ref<IParamArrayValue>> &from = _list->Items();
+    ParamItemArray &from = _list->Items();
     to.Realloc(to.Size() + from.Size());
     for (auto &item : from) to.AddFast(std::move(item));
     Release();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -54,13 +55,26 @@ BlockHeader *HeaderOf(void *memory) {
   return reinterpret_cast<BlockHeader *>(reinterpret_cast<uintptr_t>(memory) & ~uintptr_t(BlockSize - 1));
 }
 
+// A block takes HeapRoom bytes less than its stride from the heap, so that
+// the heap's own header of the next request fits before the next aligned
+// address: blocks taken one after another then lie side by side. A request
+// of the whole stride would leave a free piece of nearly a block before
+// each block, which only the heap's other small requests could fill (and
+// with the tree's arrays in blocks too, few are left to fill it).
+constexpr size_t HeapRoom = 64;
+constexpr size_t BlockBytes = BlockSize - HeapRoom;
+
 BlockHeader *NewBlock(BlockKind kind) {
-  void *memory = ::operator new(BlockSize, std::align_val_t(BlockSize));
+  // Not the aligned operator new: it would round the size up to the
+  // alignment again.
+  void *memory = nullptr;
+  if (posix_memalign(&memory, BlockSize, BlockBytes) != 0) throw std::bad_alloc();
   // A block is filled from its start to its end: one request makes its
-  // pages present instead of a fault at each.
+  // pages present instead of a fault at each (all of its stride's pages:
+  // the last one holds the block's end too).
   Platform::PrefaultMemory(memory, BlockSize);
   auto *block = new (memory) BlockHeader{nullptr, kind, {0}};
-  GReserved.fetch_add(BlockSize, std::memory_order_relaxed);
+  GReserved.fetch_add(BlockBytes, std::memory_order_relaxed);
   return block;
 }
 
@@ -89,9 +103,9 @@ void SmallObjectPool::detail::ReleaseBulkBlock(BlockHeader *block) {
       return;
     }
   }
-  GReserved.fetch_sub(BlockSize, std::memory_order_relaxed);
+  GReserved.fetch_sub(BlockBytes, std::memory_order_relaxed);
   block->~BlockHeader();
-  ::operator delete(block, std::align_val_t(BlockSize));
+  std::free(block);
 }
 
 namespace SmallObjectPool {
@@ -240,7 +254,7 @@ void *Carve(ThreadPool &pool, size_t rounded) {
                                           std::memory_order_relaxed)) {
     }
     pool.rest = reinterpret_cast<char *>(block + 1);
-    pool.restSize = BlockSize - sizeof(BlockHeader);
+    pool.restSize = BlockBytes - sizeof(BlockHeader);
   }
   void *object = pool.rest;
   pool.rest += rounded;
@@ -258,7 +272,7 @@ void *CarveBulk(ThreadPool &pool, int laneIndex, size_t rounded) {
     pool.bulkBlocks[laneIndex] = block;
     lane.made = 0;
     lane.rest = reinterpret_cast<char *>(block + 1);
-    lane.restSize = BlockSize - sizeof(BlockHeader);
+    lane.restSize = BlockBytes - sizeof(BlockHeader);
   }
   void *object = lane.rest;
   lane.rest += rounded;

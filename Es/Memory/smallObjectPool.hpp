@@ -136,3 +136,31 @@ bool Pooling();
 #define SMALL_OBJECT_POOL_OPERATORS                                                                       \
   [[gnu::always_inline]] static void *operator new(size_t size) { return SmallObjectPool::Allocate(size); } \
   [[gnu::always_inline]] static void operator delete(void *memory, size_t size) { SmallObjectPool::Free(memory, size); }
+
+// Storage of growable arrays (AutoArray, see Es/Containers/memAlloc.hpp)
+// whose blocks are mostly small and are made and freed in large numbers,
+// such as the entry and item arrays of a configuration tree. Every block
+// comes from the pool (larger ones from the heap through it); inside a bulk
+// scope from that scope's blocks, beside the objects made with them. A block
+// is freed without its size, so each starts with a word that holds the size
+// it was taken with. An array gets exactly the bytes it asks for, aligned to
+// ArrayAlignment (8) bytes, and no block is resized in place.
+class MemAllocPool {
+public:
+  static constexpr int MinGrow = 32;
+  static constexpr bool CanTakeOver = true;
+  static constexpr size_t ArrayAlignment = sizeof(uint64_t);
+
+  [[gnu::always_inline]] void *Alloc(size_t &bytes) {
+    const size_t taken = bytes + sizeof(uint64_t);
+    auto *block = static_cast<uint64_t *>(SmallObjectPool::Allocate(taken));
+    *block = taken;
+    return block + 1;
+  }
+  [[gnu::always_inline]] void Free(void *mem) {
+    if (!mem) return;
+    uint64_t *block = static_cast<uint64_t *>(mem) - 1;
+    SmallObjectPool::Free(block, static_cast<size_t>(*block));
+  }
+  bool Resize(void *, size_t) { return false; }
+};

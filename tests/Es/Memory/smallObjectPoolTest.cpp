@@ -1,10 +1,16 @@
 #include "Es/Memory/smallObjectPool.hpp"
 
+#include "Es/Containers/array.hpp"
+
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -233,4 +239,133 @@ TEST(SmallObjectPool, BulkObjectsMadeInlineAndTheFullWayShareTheirBlocks) {
     EXPECT_TRUE(reused);
   }
   for (Node *n : later) delete n;
+}
+
+// Arrays over the pool grow, shrink and hold their elements exactly as
+// arrays over the global memory functions do: the same count and capacity
+// after every step, the same elements, across the largest pooled size.
+TEST(MemAllocPool, ArraysKeepTheCapacitiesAndElementsOfTheGlobalFunctions) {
+  using Plain = AutoArray<int64_t, MemAllocD>;
+  using Pooled = AutoArray<int64_t, MemAllocPool>;
+  struct Step {
+    const char *name;
+    std::function<void(Plain &)> plain;
+    std::function<void(Pooled &)> pooled;
+  };
+  // Each step is applied to both arrays in the same way.
+  auto both = [](const char *name, auto op) { return Step{name, op, op}; };
+  const std::vector<Step> steps = {
+      both("add past the first growth", [](auto &a) { for (int i = 0; i < 40; ++i) a.Add(i); }),
+      both("add past the pooled sizes", [](auto &a) { for (int i = 0; i < 100; ++i) a.Add(1000 + i); }),
+      both("trim to the count", [](auto &a) { a.Realloc(a.Size()); }),
+      both("delete a range", [](auto &a) { a.Delete(3, 70); }),
+      both("trim into the pool", [](auto &a) { a.Realloc(a.Size()); }),
+      both("insert at the front", [](auto &a) { a.Insert(0, -7); }),
+      both("reserve outside", [](auto &a) { a.Reserve(a.Size() + 1, a.Size() + 5); }),
+      both("resize up", [](auto &a) { a.Resize(a.MaxSize() + 3); for (int i = 0; i < a.Size(); ++i) a[i] = 3 * i; }),
+      both("shrink to one element", [](auto &a) { a.Realloc(1); }),
+      both("the largest pooled block and one more element",
+           [](auto &a) {
+             a.Realloc(int((SmallObjectPool::MaxPooledSize - 8) / 8));
+             a.Resize(a.MaxSize());
+             for (int i = 1; i < a.Size(); ++i) a[i] = -i;
+             a.Add(5);
+           }),
+      both("clear", [](auto &a) { a.Clear(); }),
+      both("two elements", [](auto &a) { a.Realloc(2); a.Add(11); a.Add(12); }),
+  };
+  Plain plain;
+  Pooled pooled;
+  for (const Step &step : steps) {
+    step.plain(plain);
+    step.pooled(pooled);
+    ASSERT_EQ(pooled.Size(), plain.Size()) << step.name;
+    ASSERT_EQ(pooled.MaxSize(), plain.MaxSize()) << step.name;
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(pooled.Data()) % MemAllocPool::ArrayAlignment, 0u) << step.name;
+    for (int i = 0; i < plain.Size(); ++i) ASSERT_EQ(pooled[i], plain[i]) << step.name << " " << i;
+  }
+  // Copies and moves keep the elements; a move takes the block over.
+  Pooled copy(pooled);
+  const int64_t *block = pooled.Data();
+  Pooled moved(std::move(pooled));
+  EXPECT_EQ(moved.Data(), block);
+  EXPECT_EQ(pooled.Data(), nullptr);
+  ASSERT_EQ(copy.Size(), plain.Size());
+  for (int i = 0; i < plain.Size(); ++i) EXPECT_EQ(copy[i], plain[i]);
+}
+
+// A freed array block goes back to the pool with the size it was taken with
+// (its own word included), so it serves the next array of that size; blocks
+// past the pooled sizes go back to the heap.
+TEST(MemAllocPool, AFreedBlockServesTheNextArrayOfItsSize) {
+  if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
+  // Element counts whose blocks lie at the edges of the pooled sizes: 2
+  // elements and their word take 24 bytes (the 32-byte size, 16 without the
+  // word), 62 take 504, 63 exactly the largest pooled size, 64 the heap's.
+  for (int count : {1, 2, 3, 6, 62, 63, 64, 400}) {
+    AutoArray<int64_t, MemAllocPool> first;
+    first.Realloc(count);
+    const int64_t *where = first.Data();
+    first.Clear();
+    // Another size between them, which must not take a pooled block.
+    AutoArray<int64_t, MemAllocPool> other;
+    other.Realloc(count + 4);
+    AutoArray<int64_t, MemAllocPool> again;
+    again.Realloc(count);
+    if (static_cast<size_t>(count + 1) * 8 <= SmallObjectPool::MaxPooledSize) {
+      EXPECT_EQ(again.Data(), where) << count;
+      EXPECT_NE(other.Data(), where) << count;
+    }
+    again.Resize(count);
+    for (int i = 0; i < count; ++i) again[i] = i;
+    EXPECT_EQ(again[count - 1], count - 1);
+  }
+}
+
+// Arrays made in a bulk scope are carved beside the objects made with them.
+TEST(MemAllocPool, ArraysOfABulkScopeLieBesideItsObjects) {
+  if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
+  SmallObjectPool::BulkScope bulk;
+  Node *node = new Node;
+  AutoArray<Node *, MemAllocPool> list;
+  list.Realloc(5);
+  list.Add(node);
+  Node *next = new Node;
+  if (BlockOf(next) == BlockOf(node)) {
+    EXPECT_EQ(BlockOf(list.Data()), BlockOf(node));
+    EXPECT_GT(reinterpret_cast<uintptr_t>(list.Data()), reinterpret_cast<uintptr_t>(node));
+    EXPECT_LT(reinterpret_cast<uintptr_t>(list.Data()), reinterpret_cast<uintptr_t>(next));
+  }
+  delete list[0];
+  list.Clear();
+  delete next;
+}
+
+// A block is a heap allocation a little short of its stride: every object
+// carved from it, plain or bulk, ends inside what the heap gave the block,
+// up to the block's last object (objects of the smallest size fill each
+// block to its very end).
+TEST(SmallObjectPool, ObjectsLieInsideTheHeapAllocationOfTheirBlock) {
+  if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
+  for (bool bulk : {false, true}) {
+    std::vector<void *> made;
+    std::set<uintptr_t> blocks;
+    {
+      std::unique_ptr<SmallObjectPool::BulkScope> scope;
+      if (bulk) scope = std::make_unique<SmallObjectPool::BulkScope>();
+      while (blocks.size() < 8) {
+        void *p = SmallObjectPool::Allocate(SmallObjectPool::Granularity);
+        std::memset(p, 0x5A, SmallObjectPool::Granularity);
+        made.push_back(p);
+        blocks.insert(BlockOf(p));
+      }
+    }
+    for (void *p : made) {
+      const uintptr_t block = BlockOf(p);
+      const size_t heapBytes = malloc_usable_size(reinterpret_cast<void *>(block));
+      ASSERT_GE(heapBytes, SmallObjectPool::BlockSize / 2) << bulk;
+      ASSERT_LE(reinterpret_cast<uintptr_t>(p) + SmallObjectPool::Granularity, block + heapBytes) << bulk;
+    }
+    for (void *p : made) SmallObjectPool::Free(p, SmallObjectPool::Granularity);
+  }
 }
