@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/qstream.hpp"
@@ -249,6 +250,19 @@ public:
   std::string value;
 };
 
+// The expansion of a macro at a call outside any other call: the body's
+// text in pieces, each followed by an argument (or by none at the end).
+struct Preproc::DefineSymb::PlainExpansion {
+  struct Piece {
+    uint32_t length;  // bytes of text before the argument
+    int32_t argument; // the parameter whose argument follows, or -1
+  };
+  uint32_t keysVersion = 0; // the defined-name keys it was made with
+  bool plain = false;       // false: calls go through Expand
+  std::string text;
+  std::vector<Piece> pieces;
+};
+
 // ---- Preproc ------------------------------------------------------------------
 
 Preproc::Preproc() = default;
@@ -264,7 +278,10 @@ unsigned Preproc::MacroKey(const char *name, size_t n) {
 
 void Preproc::NoteDefined(const char *name) {
   unsigned key = MacroKey(name, strlen(name));
-  _definedKeys[key >> 6] |= uint64_t(1) << (key & 63);
+  const uint64_t bit = uint64_t(1) << (key & 63);
+  if (_definedKeys[key >> 6] & bit) return;
+  _definedKeys[key >> 6] |= bit;
+  ++_definedKeysVersion;
 }
 
 bool Preproc::MayBeDefined() const { return MayBeDefined(_token, static_cast<size_t>(_tokenLength)); }
@@ -746,7 +763,7 @@ bool Preproc::MainLoop(Reader &r, Sink *out) {
           CopyPlainCode(r, *out);
           break;
         }
-        Expand(r, *out);
+        if (!ExpandPlainCall(r, *out)) Expand(r, *out);
         continue;
       }
       break;
@@ -887,6 +904,7 @@ void Preproc::DefineSymb::SetBody(const char *text) {
   body = RString(text);
   bodyBlock.Free();
   bodyTokens.reset();
+  plain.reset();
 }
 
 void Preproc::ReleaseArguments(DefineSymb &macro, MacTableList *args, bool complete) {
@@ -1193,6 +1211,188 @@ bool Preproc::Expand(Reader &r, Sink &out) {
     ReleaseArguments(*macro, args, true);
   }
   return _error == PPOK && !_fatal;
+}
+
+void Preproc::MakePlainExpansion(DefineSymb &macro) {
+  if (!macro.plain) macro.plain.reset(new DefineSymb::PlainExpansion);
+  DefineSymb::PlainExpansion &e = *macro.plain;
+  e.keysVersion = _definedKeysVersion;
+  e.plain = false;
+  e.text.clear();
+  e.pieces.clear();
+  const char *body = macro.body.Data();
+  const size_t length = strlen(body);
+  // Bytes that the tokenizer reads with effects (lines counted or joined,
+  // bytes dropped, comments) or that Expand's loop treats otherwise leave
+  // the body to Expand.
+  if (length > (size_t(1) << 20)) return;
+  for (size_t i = 0; i < length; ++i) {
+    const char b = body[i];
+    if (b == '\n' || b == '\r' || b == '\\' || b == '/') return;
+  }
+  // The body's tokens, read as Expand's loop reads them, written where that
+  // loop writes them.
+  const int32_t savedKind = _tokenKind, savedLength = _tokenLength;
+  char savedToken[sizeof(_token)];
+  memcpy(savedToken, _token, sizeof(_token));
+  QIStrStream bodyStream(body, static_cast<uint32_t>(length));
+  Reader br(bodyStream);
+  auto appendRun = [&e](const char *run, size_t n) { e.text.append(run, n); };
+  size_t pieceStart = 0;
+  bool plain = true, inString = false, afterHash = false;
+  GetToken(br);
+  while (_tokenKind != TEnd) {
+    if (_tokenKind == TQuote) {
+      inString = !inString;
+      e.text.push_back('"');
+      afterHash = false;
+    } else if (inString) {
+      e.text.append(_token, static_cast<size_t>(_tokenLength));
+      if (_tokenKind == TChar) br.TakeRun(Plain.text, appendRun);
+    } else if (_tokenKind == TIdentifier) {
+      const bool quote = afterHash;
+      afterHash = false;
+      if (_token[0] == '_' && _token[1] == '_') {
+        plain = false; // __FILE__, __LINE__ and other reserved names
+        break;
+      }
+      // The argument of the last parameter of this name (a repeated name
+      // gets its last argument).
+      int argument = -1;
+      for (int i = 0; i < macro.params.Size(); ++i) {
+        if (strcmp(macro.params[i].Data(), _token) == 0) argument = i;
+      }
+      if (argument < 0 && MayBeDefined()) {
+        plain = false; // a name that may be a macro
+        break;
+      }
+      if (quote) e.text.push_back('"');
+      if (argument >= 0) {
+        e.pieces.push_back({static_cast<uint32_t>(e.text.size() - pieceStart), argument});
+        pieceStart = e.text.size();
+      } else {
+        e.text.append(_token, static_cast<size_t>(_tokenLength));
+      }
+      if (quote) e.text.push_back('"');
+    } else {
+      afterHash = _tokenKind == THash;
+      if (_tokenKind != THash && _tokenKind != TConcat) e.text.append(_token, static_cast<size_t>(_tokenLength));
+      if (_tokenKind == TChar) br.TakeRun(Plain.code, appendRun);
+    }
+    GetToken(br);
+  }
+  _tokenKind = savedKind;
+  _tokenLength = savedLength;
+  memcpy(_token, savedToken, sizeof(_token));
+  if (!plain) {
+    e.text.clear();
+    e.pieces.clear();
+    return;
+  }
+  e.pieces.push_back({static_cast<uint32_t>(e.text.size() - pieceStart), -1});
+  e.plain = true;
+}
+
+bool Preproc::ExpandPlainCall(Reader &r, Sink &out) {
+  // Only a call outside any other call, whose collected arguments and
+  // expansion Expand would write without a nested call or a size check
+  // stopping it.
+  constexpr int MaxArguments = 16;
+  if (_macList || _nesting >= MaxNestingDepth || _written > _writtenLimit) return false;
+  if (_token[0] == '_' && _token[1] == '_') return false;
+  const DefineRef &found = _defines.Find(_token);
+  if (_defines.IsNull(found)) return false;
+  DefineSymb &macro = *found.symb;
+  const int params = macro.params.Size();
+  if (macro.depth > 0 || !macro.hasParams || params == 0 || params > MaxArguments) return false;
+  if (!macro.plain || macro.plain->keysVersion != _definedKeysVersion) MakePlainExpansion(macro);
+  const DefineSymb::PlainExpansion &e = *macro.plain;
+  if (!e.plain) return false;
+
+  // "(" right after the name, then the arguments up to the ")" at depth 0:
+  // bytes the tokenizer reads as themselves and names that cannot expand.
+  // "()" (no arguments) and anything else are left to Expand. The "(" read
+  // after a name that ends a block scan is pushed back; it goes back to the
+  // stream first.
+  if (!r.ReturnPushed()) return false;
+  uint32_t available = 0;
+  const unsigned char *p = r.Peek(available);
+  if (!p || available < 3 || p[0] != '(' || p[1] == ')') return false;
+  uint32_t starts[MaxArguments], lengths[MaxArguments];
+  int count = 0, depth = 0;
+  uint32_t i = 1, start = 1;
+  size_t collected = 0;
+  for (;;) {
+    if (i >= available) return false;
+    const unsigned char b = p[i];
+    if (b == ',' || b == ')') {
+      if (depth > 0) {
+        if (b == ')') --depth;
+        ++i;
+        continue;
+      }
+      if (count == params) return false; // too many: Expand reports it
+      starts[count] = start;
+      lengths[count] = i - start;
+      collected += i - start;
+      ++count;
+      start = ++i;
+      if (b == ')') break;
+      continue;
+    }
+    if (b == '(') {
+      ++depth;
+      ++i;
+      continue;
+    }
+    if (Plain.written[b]) {
+      ++i;
+      continue;
+    }
+    if (!IsIdentStart(b)) return false;
+    uint32_t j = i + 1;
+    while (j < available && Plain.ident[p[j]]) ++j;
+    if (j >= available) return false;
+    const size_t n = j - i;
+    const char *name = reinterpret_cast<const char *>(p + i);
+    if (n >= 127 || (n >= 2 && name[0] == '_' && name[1] == '_') || MayBeDefined(name, n)) return false;
+    i = j;
+  }
+  if (count != params) return false; // too few: Expand reports it
+
+  size_t size = e.text.size();
+  for (const DefineSymb::PlainExpansion::Piece &piece : e.pieces) {
+    if (piece.argument >= 0) size += lengths[piece.argument];
+  }
+  if (collected + size > _writtenLimit - _written) return false;
+
+  // The expansion is put together before the token after ")" is read (that
+  // read may leave the block the arguments lie in) and written after it,
+  // as Expand writes it.
+  char local[512];
+  std::string large;
+  char *to = local;
+  if (size > sizeof(local)) {
+    large.resize(size);
+    to = large.data();
+  }
+  const char *from = e.text.data();
+  char *at = to;
+  for (const DefineSymb::PlainExpansion::Piece &piece : e.pieces) {
+    memcpy(at, from, piece.length);
+    at += piece.length;
+    from += piece.length;
+    if (piece.argument >= 0) {
+      memcpy(at, p + starts[piece.argument], lengths[piece.argument]);
+      at += lengths[piece.argument];
+    }
+  }
+  r.Skip(i);
+  _error = PPOK; // as collecting the arguments sets it
+  GetToken(r);
+  _written += collected; // what the collected arguments took
+  out.Write(to, size);
+  return true;
 }
 
 // ---- FilePreprocessor ------------------------------------------------------------

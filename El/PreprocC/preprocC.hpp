@@ -113,6 +113,11 @@ public:
       bool tried = false; // read once: kept when it can be
     };
     std::unique_ptr<BodyToken[]> bodyTokens;
+    // What a call outside any other call writes, worked out from the body
+    // for the set of defined-name keys it was made with (dropped when the
+    // body is set).
+    struct PlainExpansion;
+    std::unique_ptr<PlainExpansion> plain;
     void SetBody(const char *text);
     ~DefineSymb();
   };
@@ -210,6 +215,17 @@ private:
   // Ends the life of a call's argument table: a complete one is kept as the
   // macro's spare when it has none, any other is deleted.
   static void ReleaseArguments(DefineSymb &macro, MacTableList *args, bool complete);
+  // In the main loop, for the current identifier: a call of a macro whose
+  // expansion is plain (MakePlainExpansion), with arguments of plain code
+  // and names that cannot expand, lying whole in the stream's block and
+  // fitting in what the run may still write, is expanded from the block as
+  // Expand would expand it. False (nothing read) for any other.
+  bool ExpandPlainCall(Reader &r, Sink &out);
+  // Works out macro.plain for the current defined-name keys: the body's
+  // text and arguments as Expand writes them at a call outside any other
+  // call, when the body reads without effects and every name in it is a
+  // parameter or cannot expand; otherwise marks it as not plain.
+  void MakePlainExpansion(DefineSymb &macro);
 
   // Text goes to the output stream in large pieces: collected here and
   // passed on when enough has gathered and when the run ends.
@@ -248,6 +264,7 @@ private:
   // (nothing copied) otherwise.
   bool CopyStrings(Reader &r, Sink &out);
   uint64_t _definedKeys[4] = {};
+  uint32_t _definedKeysVersion = 0; // changes when a key is added
   int32_t _line = 0;
   RString _fileName;
   PreprocError _error = PPOK;

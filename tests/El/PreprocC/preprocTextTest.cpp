@@ -1,6 +1,8 @@
 // The preprocessor's text rules, run through the in-memory form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/El/PreprocC/preprocTestSupport.hpp"
 #include "tests/El/QStream/bankTestSupport.hpp"
 #include "tests/support/debugCapture.hpp"
@@ -214,6 +216,74 @@ TEST(PreprocText, BodyTokensReadTheSameAtEveryCallAndAfterANewBody) {
   call = "(y xx \"y\" \"b\" y/a" + cut + "  x)";
   EXPECT_EQ(pptest::Output(second),
             "k 0\np qr/sta b \"w A\" 1 k 1\np qr/sta b \"w A\" 1 k 3\np qr/sta b \"w A\" 1\n\n" + call + call + call);
+}
+
+// A call outside any other call is expanded straight from the text when its
+// body and arguments are plain; the same call as the argument of another
+// macro goes through the argument collection. Both must write the same.
+TEST(PreprocText, CallsExpandAsTheyDoInsideAnotherCall) {
+  const std::string cut(127, 'n');
+  const struct {
+    const char *defines;
+    std::string calls;
+    std::string output; // of the calls alone
+  } cases[] = {
+      {"#define F(a,b) [a|b]\n", "F(1,2)F( x , y )F(0x10,z9)F(,)", "[1|2][ x | y ][0x10|z9][|]"},
+      {"#define F(a,b) #a a##b \"a b, #a\" <a> ## (b)\n", "F(p,q)F(1 2,3)",
+       "\"p\" pq \"a b, #a\" <p>  (q)\"1 2\" 1 23 \"a b, #a\" <1 2>  (3)"},
+      {"#define F(x,x) [x]\n", "F(1,2)", "[2]"},
+      {"#define F(a,b) [a|b]\n", "F((1,2),(3))F(#,##)F(<a>,\x80-!)", "[(1,2)|(3)][#|##][<a>|\x80-!]"},
+      {"#define M m\n#define F(a) a M\n", "F(1)F(2)", "1 m2 m"},
+      {"#define M m\n#define F(a) [a]\n", "F(M)F(x M y)F(__LINE__)", "[m][x m y][3]"},
+      {"#define F(a) [a __LINE__ zz]\n", "F(1)", "[1 2 zz]"},
+      {"#define F(a) [a]\n", "F(" + cut + ")F(" + cut + "x)", "[" + std::string(cut) + "][" + cut + "x]"},
+      {"#define F(a) [a]\n", "F(x\r)F(\"s,t\")F(a/b)F(a\\b)", "[x][\"s,t\"][a/b][a\\b]"},
+      {"#define F(a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q) a q\n", "F(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17)", "1 17"},
+      {"#define F(a) <a>\n#define G(a,b) F(a)b\n", "G(1,2)F(G(3,4))", "<1>2<<3>4>"},
+  };
+  for (const auto &c : cases) {
+    const std::string head = std::string("#define I(v) v\n") + c.defines;
+    pptest::Result top = RunText(head + c.calls);
+    pptest::Result inside = RunText(head + "I(" + c.calls + ")");
+    std::string lines(std::count(head.begin(), head.end(), '\n'), '\n');
+    EXPECT_TRUE(top.ok && inside.ok) << c.calls;
+    EXPECT_EQ(top.error, 0) << c.calls;
+    EXPECT_EQ(top.text, lines + c.output) << c.calls;
+    EXPECT_EQ(inside.text, top.text) << c.calls;
+  }
+}
+
+// The expansion worked out from a body follows every new body of the macro
+// and every newly defined name that a name of the body may now be.
+TEST(PreprocText, CallsFollowNewBodiesAndNewlyDefinedNames) {
+  StringPreprocessor pp;
+  QOStrStream first;
+  ASSERT_TRUE(pp.Process(&first, "#define F(a) [a wide]\nF(1)\n#define wxde 0\nF(2)\n#define wide 9\nF(3)\n"
+                                 "#undef wide\nF(4)\n#define F(b) (b)\nF(5)"));
+  EXPECT_EQ(pptest::Output(first), "\n[1 wide]\n\n[2 wide]\n\n[3 9]\n\n[4 wide]\n\n(5)");
+  pp.Define("F", "obj");
+  QOStrStream second;
+  ASSERT_TRUE(pp.Process(&second, "F(6)\n#define F(a,b) {b a}\nF(7,8)"));
+  EXPECT_EQ(pptest::Output(second), "obj(6)\n\n{8 7}");
+  pp.Define("G", "g");
+  QOStrStream third;
+  ASSERT_TRUE(pp.Process(&third, "#define H(a) a G\nH(1)\n#define G(a) a\nH(2)"));
+  EXPECT_EQ(pptest::Output(third), "\n1 g\n\n2 ") << "G, now with parameters, is called without them";
+}
+
+TEST(PreprocText, CallsNearTheSizeLimitStopWhereTheLimitIsPassed) {
+  // The doubling calls write most of what the text may write; one of the
+  // thousands of calls after them passes the limit partway through.
+  testsupport::DebugCapture log;
+  std::string text = "// pad\n#define D(x) x x\n#define W(a) " + std::string(1000, 'w') + " a\n";
+  for (int i = 0; i < 17; ++i) text += "D(";
+  text += "ABCDEFGHIJKLMNOPQRSTUVWXYZ" + std::string(17, ')') + "\n";
+  std::string calls;
+  for (int i = 0; i < 3000; ++i) calls += "W(1) ";
+  pptest::Result r = RunText(text + calls + "\n");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.text.size(), size_t(5879073));
+  EXPECT_TRUE(log.Has("Preprocessor: macro expansion produced more than 8 MB")) << log.Text();
 }
 
 TEST(PreprocText, DeepNestingFailsInsteadOfOverflowing) {
