@@ -364,6 +364,13 @@ bool Preproc::CopyStrings(Reader &r, Sink &out) {
       }
       break;
     }
+    if (b == '\\') {
+      // A backslash reads as itself (and the byte after it as that byte)
+      // unless a line feed or a carriage return follows it.
+      if (i + 1 >= available || p[i + 1] == '\n' || p[i + 1] == '\r') break;
+      ++i;
+      continue;
+    }
     if (!Plain.text[b]) break;
     ++i;
   }
@@ -558,11 +565,17 @@ void Preproc::GetToken(Reader &r) {
 }
 
 void Preproc::SkipBlanks(Reader &r) {
-  r.TakeScanned([](const unsigned char *from, uint32_t available) {
+  // The byte after the blanks, when it lies in the block, is left there for
+  // the next read (the loop below reads it and pushes it back, which reads
+  // the same).
+  bool ended = false;
+  r.TakeScanned([&ended](const unsigned char *from, uint32_t available) {
     uint32_t n = 0;
     while (n < available && Plain.blank[from[n]]) ++n;
+    ended = n < available;
     return n;
   });
+  if (ended) return;
   for (;;) {
     int c = r.GetRaw();
     if (c < 0) return;

@@ -260,7 +260,8 @@ private:
   // the rest of the string in one piece, up to its closing quote, and the
   // strings that open right after a closing quote (their plain text and
   // quotes, as the loop writes them token by token), when that is all plain
-  // text in the block and fits in what the run may still write; false
+  // text in the block (a backslash included, when no line feed or carriage
+  // return follows it) and fits in what the run may still write; false
   // (nothing copied) otherwise.
   bool CopyStrings(Reader &r, Sink &out);
   uint64_t _definedKeys[4] = {};

@@ -79,6 +79,9 @@ const TextCase TextCases[] = {
     {"strings beside code, macros and doubled quotes",
      "#define M 1\na = \"x M\"M\"\"\"y\"\"z\"\"\" M \"\";\n\"#M(,)<>\" \"a/b\" \"c\\\"M\" \"d\r\"M \"e",
      "\na = \"x M\"1\"\"\"y\"\"z\"\"\" 1 \"\";\n\"#M(,)<>\" \"a/b\" \"c\\\"1\" \"d\"M \"e", true, 0},
+    {"backslashes in strings before plain text, a backslash, a quote, a carriage return, a line feed and a slash",
+     "#define M 1\ns = \"a\\b\\\\c\" M \"d\\\"M \"e\\\rx\" M \"f\\\ng\" M \"h\\/\" M \"\\\\\n\" M;\n",
+     "\ns = \"a\\b\\\\c\" 1 \"d\\\"1 \"e\\x\" 1 \"fg\" 1 \"h\\/\" 1 \"\\\" 1;\n\n\n", true, 0},
     // Plain code is copied in runs up to anything that may expand or end it.
     {"a name continued over a joined line after plain code", "#define M 1\nx = ab\\\ncd, M;\ny", "\nx = abcd, 1;\n\ny", true, 0},
     {"a name continued over a dropped carriage return", "#define M 1\nx = ab\rcd M;", "\nx = abcd 1;", true, 0},
