@@ -218,10 +218,13 @@ protected:
   const size_t &_limit;
 };
 
-class Preproc::StreamSink : public Preproc::Sink {
+// The main loop writes through this type, so that its writes are direct
+// calls.
+class Preproc::StreamSink final : public Preproc::Sink {
 public:
   StreamSink(Preproc &owner, size_t &written, const size_t &limit) : Sink(written, limit), _owner(owner) {}
-  using Sink::Write;
+  void Write(const char *text) { Write(text, strlen(text)); }
+  void Put(char c) { Write(&c, 1); }
   void Write(const char *text, size_t n) override {
     if (n == 0 || _written > _limit) return;
     _written += n;
@@ -296,7 +299,7 @@ bool Preproc::WritesAsItStands() const {
   return !reserved && !_macList && !MayBeDefined();
 }
 
-void Preproc::CopyPlainCode(Reader &r, Sink &out) {
+void Preproc::CopyPlainCode(Reader &r, StreamSink &out) {
   // The stretch must fit in what the run may still write, so that the size
   // limit stops the run where the token-by-token loop would.
   if (_macList || _written > _writtenLimit || !r.ReturnPushed()) return;
@@ -304,50 +307,49 @@ void Preproc::CopyPlainCode(Reader &r, Sink &out) {
   uint32_t limit = room < UINT32_MAX ? static_cast<uint32_t>(room) : UINT32_MAX;
   r.TakeScanned(
       [this, &r, &out](const unsigned char *from, uint32_t available) {
-        uint32_t i = 0, start = 0; // [start, i) is not written yet
-        while (i < available) {
-          unsigned char b = from[i];
-          if (Plain.written[b]) {
-            ++i;
-            continue;
-          }
+        const unsigned char *at = from, *start = from; // [start, at) is not written yet
+        const unsigned char *const end = from + available;
+        for (;;) {
+          while (at < end && Plain.written[*at]) ++at;
+          if (at == end) break;
+          const unsigned char b = *at;
           if (b == '\n') {
             // A line feed as the main loop takes it: counted, the blanks
             // after it passed over, and written once the next token is read.
             // Only when that token is plain code read without effects (no
             // directive, line feed, joined line or comment) and no joined
             // lines wait for their line feeds.
-            uint32_t k = i + 1;
-            while (k < available && Plain.blank[from[k]]) ++k;
-            if (r.joined != 0 || k >= available) break;
-            const unsigned char next = from[k];
+            const unsigned char *k = at + 1;
+            while (k < end && Plain.blank[*k]) ++k;
+            if (r.joined != 0 || k >= end) break;
+            const unsigned char next = *k;
             if (!(Plain.written[next] && next != '#') && !IsIdentStart(next)) break;
-            if (i > start) out.Write(reinterpret_cast<const char *>(from + start), i - start);
+            if (at > start) out.Write(reinterpret_cast<const char *>(start), static_cast<size_t>(at - start));
             AddLines(1);
             OnNewLine();
             out.Put('\n');
-            start = i = k;
+            start = at = k;
             continue;
           }
           if (!IsIdentStart(b)) break;
           // An identifier: whole in the block, not continued over a joined
           // line or a dropped carriage return, short enough to be one token,
           // and naming no macro, __FILE__ or __LINE__.
-          uint32_t j = i + 1;
-          while (j < available && Plain.ident[from[j]]) ++j;
-          if (j >= available || from[j] == '\\' || from[j] == '\r') break;
-          size_t n = j - i;
-          const char *name = reinterpret_cast<const char *>(from + i);
+          const unsigned char *j = at + 1;
+          while (j < end && Plain.ident[*j]) ++j;
+          if (j >= end || *j == '\\' || *j == '\r') break;
+          const size_t n = static_cast<size_t>(j - at);
+          const char *name = reinterpret_cast<const char *>(at);
           if (n >= 127 || (n >= 2 && name[0] == '_' && name[1] == '_') || MayBeDefined(name, n)) break;
-          i = j;
+          at = j;
         }
-        if (i > start) out.Write(reinterpret_cast<const char *>(from + start), i - start);
-        return i;
+        if (at > start) out.Write(reinterpret_cast<const char *>(start), static_cast<size_t>(at - start));
+        return static_cast<uint32_t>(at - from);
       },
       limit);
 }
 
-bool Preproc::CopyStrings(Reader &r, Sink &out) {
+bool Preproc::CopyStrings(Reader &r, StreamSink &out) {
   uint32_t available = 0;
   const unsigned char *p = r.Peek(available);
   if (!p || _written > _writtenLimit) return false;
@@ -693,7 +695,7 @@ bool Preproc::NestingTooDeep() {
   return true;
 }
 
-bool Preproc::MainLoop(Reader &r, Sink *out) {
+bool Preproc::MainLoop(Reader &r, StreamSink *out) {
   if (NestingTooDeep()) return false;
   NestingLevel nest(_nesting);
 
@@ -885,7 +887,7 @@ bool Preproc::DoUndef(Reader &r) {
   return true;
 }
 
-bool Preproc::DoConditional(Reader &r, Sink *out, bool ifdef) {
+bool Preproc::DoConditional(Reader &r, StreamSink *out, bool ifdef) {
   if (_tokenKind != TIdentifier) {
     _error = PPIdentifierExpected;
     return false;
@@ -1306,7 +1308,7 @@ void Preproc::MakePlainExpansion(DefineSymb &macro) {
   e.plain = true;
 }
 
-bool Preproc::ExpandPlainCall(Reader &r, Sink &out) {
+bool Preproc::ExpandPlainCall(Reader &r, StreamSink &out) {
   // Only a call outside any other call, whose collected arguments and
   // expansion Expand would write without a nested call or a size check
   // stopping it.

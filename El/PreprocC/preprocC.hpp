@@ -197,11 +197,11 @@ private:
   // Reports and stops the run once its sinks took more text than a run may
   // write (macros that call themselves grow the text exponentially).
   bool TooMuchText();
-  bool MainLoop(Reader &r, Sink *out);
+  bool MainLoop(Reader &r, StreamSink *out);
   bool DoInclude(Reader &r);
   bool DoDefine(Reader &r, Sink &out);
   bool DoUndef(Reader &r);
-  bool DoConditional(Reader &r, Sink *out, bool ifdef);
+  bool DoConditional(Reader &r, StreamSink *out, bool ifdef);
   bool Expand(Reader &r, Sink &out);
   bool CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args);
   // For the current identifier, not reserved, and args, the table of a call
@@ -220,7 +220,7 @@ private:
   // and names that cannot expand, lying whole in the stream's block and
   // fitting in what the run may still write, is expanded from the block as
   // Expand would expand it. False (nothing read) for any other.
-  bool ExpandPlainCall(Reader &r, Sink &out);
+  bool ExpandPlainCall(Reader &r, StreamSink &out);
   // Works out macro.plain for the current defined-name keys: the body's
   // text and arguments as Expand writes them at a call outside any other
   // call, when the body reads without effects and every name in it is a
@@ -255,7 +255,7 @@ private:
   // the plain code that follows (the bytes written one token each and names
   // that cannot expand, and line feeds followed by such code) in runs,
   // stopping before anything else.
-  void CopyPlainCode(Reader &r, Sink &out);
+  void CopyPlainCode(Reader &r, StreamSink &out);
   // In the main loop after the quote that opens a string (written): copies
   // the rest of the string in one piece, up to its closing quote, and the
   // strings that open right after a closing quote (their plain text and
@@ -263,7 +263,7 @@ private:
   // text in the block (a backslash included, when no line feed or carriage
   // return follows it) and fits in what the run may still write; false
   // (nothing copied) otherwise.
-  bool CopyStrings(Reader &r, Sink &out);
+  bool CopyStrings(Reader &r, StreamSink &out);
   uint64_t _definedKeys[4] = {};
   uint32_t _definedKeysVersion = 0; // changes when a key is added
   int32_t _line = 0;
