@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -47,6 +51,25 @@ struct PlainBytes {
   }
 };
 const PlainBytes Plain;
+
+// The plain text of a string from at: the first byte before end that is not
+// PlainBytes::text, or end. Where 16 bytes are left they are tested at once.
+inline const unsigned char *SkipText(const unsigned char *at, const unsigned char *end) {
+#if defined(__SSE2__)
+  while (end - at >= 16) {
+    // NUL, line feed, carriage return, backslash, slash and quote.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    auto equal = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_or_si128(equal(0), equal('\n')), _mm_or_si128(equal('\r'), equal('\\'))),
+                                      _mm_or_si128(equal('/'), equal('"')));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+    if (mask != 0) return at + __builtin_ctz(mask);
+    at += 16;
+  }
+#endif
+  while (at < end && Plain.text[*at]) ++at;
+  return at;
+}
 
 constexpr const char *NestingTooDeepMessage = "Preprocessor: conditionals or macro calls nested more than %d deep";
 
@@ -357,6 +380,8 @@ bool Preproc::CopyStrings(Reader &r, StreamSink &out) {
   // it opens the next one, which is taken too.
   uint32_t end = 0;
   for (uint32_t i = 0; i < available;) {
+    i = static_cast<uint32_t>(SkipText(p + i, p + available) - p);
+    if (i >= available) break;
     const unsigned char b = p[i];
     if (b == '"') {
       end = i + 1;
@@ -373,8 +398,7 @@ bool Preproc::CopyStrings(Reader &r, StreamSink &out) {
       ++i;
       continue;
     }
-    if (!Plain.text[b]) break;
-    ++i;
+    break; // a line end, a slash or a NUL
   }
   if (end == 0 || end > _writtenLimit - _written) return false;
   r.Skip(end);

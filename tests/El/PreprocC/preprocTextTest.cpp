@@ -256,6 +256,22 @@ TEST(PreprocText, CallsExpandAsTheyDoInsideAnotherCall) {
   }
 }
 
+// Strings are copied in pieces of 16 bytes where they can be: every byte
+// value at every place of such a piece reads in a string at the top level
+// (copied whole) as inside a macro argument (read token by token).
+TEST(PreprocText, EveryByteInAStringReadsAsInsideAnArgument) {
+  for (int k = 0; k < 34; ++k) {
+    for (int c = 1; c < 256; ++c) {
+      if (c == '"') continue;
+      const std::string text = "s = \"" + std::string(k, 'a') + static_cast<char>(c) + "b\\\" t \"v\" u;";
+      pptest::Result top = RunText("#define I(v) v\n" + text);
+      pptest::Result inside = RunText("#define I(v) v\nI(" + text + ")");
+      ASSERT_TRUE(top.ok && inside.ok) << k << " " << c;
+      ASSERT_EQ(top.text, inside.text) << k << " " << c;
+    }
+  }
+}
+
 // The expansion worked out from a body follows every new body of the macro
 // and every newly defined name that a name of the body may now be.
 TEST(PreprocText, CallsFollowNewBodiesAndNewlyDefinedNames) {
