@@ -71,6 +71,37 @@ inline const unsigned char *SkipText(const unsigned char *at, const unsigned cha
   return at;
 }
 
+// The rest of a string whose opening quote was read, as the main loop reads
+// it token by token: plain text up to the closing quote, a quote right after
+// that opening the next string, which is taken too. The bytes up to the last
+// closing quote among the available ones, or 0 when there is none (a line
+// end, a slash or a NUL comes first, or the bytes end).
+uint32_t StringRun(const unsigned char *p, uint32_t available) {
+  uint32_t end = 0;
+  for (uint32_t i = 0; i < available;) {
+    i = static_cast<uint32_t>(SkipText(p + i, p + available) - p);
+    if (i >= available) break;
+    const unsigned char b = p[i];
+    if (b == '"') {
+      end = i + 1;
+      if (i + 1 < available && p[i + 1] == '"') {
+        i += 2;
+        continue;
+      }
+      break;
+    }
+    if (b == '\\') {
+      // A backslash reads as itself (and the byte after it as that byte)
+      // unless a line feed or a carriage return follows it.
+      if (i + 1 >= available || p[i + 1] == '\n' || p[i + 1] == '\r') break;
+      ++i;
+      continue;
+    }
+    break; // a line end, a slash or a NUL
+  }
+  return end;
+}
+
 constexpr const char *NestingTooDeepMessage = "Preprocessor: conditionals or macro calls nested more than %d deep";
 
 // Macros that expand into calls of themselves can grow the text
@@ -354,6 +385,14 @@ void Preproc::CopyPlainCode(Reader &r, StreamSink &out) {
             start = at = k;
             continue;
           }
+          if (b == '"') {
+            // A string copied whole, as the main loop copies it after its
+            // opening quote (CopyStrings); the code after it is read on.
+            const uint32_t n = StringRun(at + 1, static_cast<uint32_t>(end - at - 1));
+            if (n == 0) break;
+            at += 1 + n;
+            continue;
+          }
           if (!IsIdentStart(b)) break;
           // An identifier: whole in the block, not continued over a joined
           // line or a dropped carriage return, short enough to be one token,
@@ -376,30 +415,7 @@ bool Preproc::CopyStrings(Reader &r, StreamSink &out) {
   uint32_t available = 0;
   const unsigned char *p = r.Peek(available);
   if (!p || _written > _writtenLimit) return false;
-  // Plain text up to the quote that closes the string; a quote right after
-  // it opens the next one, which is taken too.
-  uint32_t end = 0;
-  for (uint32_t i = 0; i < available;) {
-    i = static_cast<uint32_t>(SkipText(p + i, p + available) - p);
-    if (i >= available) break;
-    const unsigned char b = p[i];
-    if (b == '"') {
-      end = i + 1;
-      if (i + 1 < available && p[i + 1] == '"') {
-        i += 2;
-        continue;
-      }
-      break;
-    }
-    if (b == '\\') {
-      // A backslash reads as itself (and the byte after it as that byte)
-      // unless a line feed or a carriage return follows it.
-      if (i + 1 >= available || p[i + 1] == '\n' || p[i + 1] == '\r') break;
-      ++i;
-      continue;
-    }
-    break; // a line end, a slash or a NUL
-  }
+  const uint32_t end = StringRun(p, available);
   if (end == 0 || end > _writtenLimit - _written) return false;
   r.Skip(end);
   out.Write(reinterpret_cast<const char *>(p), end);
