@@ -767,6 +767,20 @@ bool Preproc::MainLoop(Reader &r, StreamSink *out) {
         r.joined = 0;
       }
       SkipBlanks(r);
+      if (out) {
+        // A line that starts with plain code in the block (a byte written
+        // as it stands, not "#", or a name): its line feed is written, and
+        // the code is copied as the loop copies it after its first token
+        // (reading that token first has no effect).
+        uint32_t available = 0;
+        const unsigned char *p = r.Peek(available);
+        if (p && ((Plain.written[*p] && *p != '#') || IsIdentStart(*p))) {
+          if (lineFeed) out->Put('\n');
+          CopyPlainCode(r, *out);
+          GetToken(r);
+          continue;
+        }
+      }
       GetToken(r);
       if (lineFeed && out) out->Put('\n');
       if (_tokenKind != THash) continue;
