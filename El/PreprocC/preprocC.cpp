@@ -52,6 +52,20 @@ struct PlainBytes {
 };
 const PlainBytes Plain;
 
+// From at, the first byte before end for which in[byte] does not hold, or
+// end; four bytes a step while four are left.
+inline const unsigned char *SkipWhile(const unsigned char *at, const unsigned char *end, const bool *in) {
+  while (end - at >= 4) {
+    if (!in[at[0]]) return at;
+    if (!in[at[1]]) return at + 1;
+    if (!in[at[2]]) return at + 2;
+    if (!in[at[3]]) return at + 3;
+    at += 4;
+  }
+  while (at < end && in[*at]) ++at;
+  return at;
+}
+
 // The plain text of a string from at: the first byte before end that is not
 // PlainBytes::text, or end. Where 16 bytes are left they are tested at once.
 inline const unsigned char *SkipText(const unsigned char *at, const unsigned char *end) {
@@ -364,7 +378,7 @@ void Preproc::CopyPlainCode(Reader &r, StreamSink &out) {
         const unsigned char *at = from, *start = from; // [start, at) is not written yet
         const unsigned char *const end = from + available;
         for (;;) {
-          while (at < end && Plain.written[*at]) ++at;
+          at = SkipWhile(at, end, Plain.written);
           if (at == end) break;
           const unsigned char b = *at;
           if (b == '\n') {
@@ -373,8 +387,7 @@ void Preproc::CopyPlainCode(Reader &r, StreamSink &out) {
             // Only when that token is plain code read without effects (no
             // directive, line feed, joined line or comment) and no joined
             // lines wait for their line feeds.
-            const unsigned char *k = at + 1;
-            while (k < end && Plain.blank[*k]) ++k;
+            const unsigned char *k = SkipWhile(at + 1, end, Plain.blank);
             if (r.joined != 0 || k >= end) break;
             const unsigned char next = *k;
             if (!(Plain.written[next] && next != '#') && !IsIdentStart(next)) break;
@@ -397,8 +410,7 @@ void Preproc::CopyPlainCode(Reader &r, StreamSink &out) {
           // An identifier: whole in the block, not continued over a joined
           // line or a dropped carriage return, short enough to be one token,
           // and naming no macro, __FILE__ or __LINE__.
-          const unsigned char *j = at + 1;
-          while (j < end && Plain.ident[*j]) ++j;
+          const unsigned char *j = SkipWhile(at + 1, end, Plain.ident);
           if (j >= end || *j == '\\' || *j == '\r') break;
           const size_t n = static_cast<size_t>(j - at);
           const char *name = reinterpret_cast<const char *>(at);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "tests/El/PreprocC/preprocTestSupport.hpp"
 #include "tests/El/QStream/bankTestSupport.hpp"
@@ -256,18 +257,24 @@ TEST(PreprocText, CallsExpandAsTheyDoInsideAnotherCall) {
   }
 }
 
-// Strings are copied in pieces of 16 bytes where they can be: every byte
-// value at every place of such a piece reads in a string at the top level
-// (copied whole) as inside a macro argument (read token by token).
-TEST(PreprocText, EveryByteInAStringReadsAsInsideAnArgument) {
+// Plain code and strings are passed over several bytes a step where they
+// can be: every byte value at every place of such a step reads at the top
+// level (copied in runs) as inside a macro argument (read token by token).
+TEST(PreprocText, EveryByteInCodeAndStringsReadsAsInsideAnArgument) {
   for (int k = 0; k < 34; ++k) {
     for (int c = 1; c < 256; ++c) {
-      if (c == '"') continue;
-      const std::string text = "s = \"" + std::string(k, 'a') + static_cast<char>(c) + "b\\\" t \"v\" u;";
-      pptest::Result top = RunText("#define I(v) v\n" + text);
-      pptest::Result inside = RunText("#define I(v) v\nI(" + text + ")");
-      ASSERT_TRUE(top.ok && inside.ok) << k << " " << c;
-      ASSERT_EQ(top.text, inside.text) << k << " " << c;
+      const std::string pad(k, 'a'), digits(k, '1');
+      std::vector<std::string> texts;
+      if (c != '"') texts.push_back("s = \"" + pad + static_cast<char>(c) + "b\\\" t \"v\" u;");
+      // (Blanks after a line feed are dropped at the top level only.)
+      if (c != '"' && c != ',' && c != '(' && c != ')' && c != '\n')
+        texts.push_back("v = " + digits + static_cast<char>(c) + "2 w" + pad + static_cast<char>(c) + " x;");
+      for (const std::string &text : texts) {
+        pptest::Result top = RunText("#define I(v) v\n" + text);
+        pptest::Result inside = RunText("#define I(v) v\nI(" + text + ")");
+        ASSERT_TRUE(top.ok && inside.ok) << k << " " << c << " " << text;
+        ASSERT_EQ(top.text, inside.text) << k << " " << c << " " << text;
+      }
     }
   }
 }
