@@ -1404,6 +1404,7 @@ bool Preproc::ExpandPlainCall(Reader &r, StreamSink &out) {
   uint32_t i = 1, start = 1;
   size_t collected = 0;
   for (;;) {
+    i = static_cast<uint32_t>(SkipWhile(p + i, p + available, Plain.code) - p);
     if (i >= available) return false;
     const unsigned char b = p[i];
     if (b == ',' || b == ')') {
@@ -1431,8 +1432,7 @@ bool Preproc::ExpandPlainCall(Reader &r, StreamSink &out) {
       continue;
     }
     if (!IsIdentStart(b)) return false;
-    uint32_t j = i + 1;
-    while (j < available && Plain.ident[p[j]]) ++j;
+    const uint32_t j = static_cast<uint32_t>(SkipWhile(p + i + 1, p + available, Plain.ident) - p);
     if (j >= available) return false;
     const size_t n = j - i;
     const char *name = reinterpret_cast<const char *>(p + i);
