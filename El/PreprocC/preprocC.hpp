@@ -252,9 +252,9 @@ private:
   // __FILE__ or __LINE__, no macro arguments in scope, no macro of its key.
   bool WritesAsItStands() const;
   // In the main loop after a token that was written as it stands: copies
-  // the plain code that follows (the bytes written one token each and names
-  // that cannot expand, and line feeds followed by such code) in runs,
-  // stopping before anything else.
+  // the plain code that follows (the bytes written one token each, names
+  // that cannot expand, strings that CopyStrings would copy whole, and line
+  // feeds followed by such code) in runs, stopping before anything else.
   void CopyPlainCode(Reader &r, StreamSink &out);
   // In the main loop after the quote that opens a string (written): copies
   // the rest of the string in one piece, up to its closing quote, and the
