@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/qstream.hpp"
@@ -46,6 +51,70 @@ struct PlainBytes {
   }
 };
 const PlainBytes Plain;
+
+// From at, the first byte before end for which in[byte] does not hold, or
+// end; four bytes a step while four are left.
+inline const unsigned char *SkipWhile(const unsigned char *at, const unsigned char *end, const bool *in) {
+  while (end - at >= 4) {
+    if (!in[at[0]]) return at;
+    if (!in[at[1]]) return at + 1;
+    if (!in[at[2]]) return at + 2;
+    if (!in[at[3]]) return at + 3;
+    at += 4;
+  }
+  while (at < end && in[*at]) ++at;
+  return at;
+}
+
+// The plain text of a string from at: the first byte before end that is not
+// PlainBytes::text, or end. Where 16 bytes are left they are tested at once.
+inline const unsigned char *SkipText(const unsigned char *at, const unsigned char *end) {
+#if defined(__SSE2__)
+  while (end - at >= 16) {
+    // NUL, line feed, carriage return, backslash, slash and quote.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    auto equal = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_or_si128(equal(0), equal('\n')), _mm_or_si128(equal('\r'), equal('\\'))),
+                                      _mm_or_si128(equal('/'), equal('"')));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+    if (mask != 0) return at + __builtin_ctz(mask);
+    at += 16;
+  }
+#endif
+  while (at < end && Plain.text[*at]) ++at;
+  return at;
+}
+
+// The rest of a string whose opening quote was read, as the main loop reads
+// it token by token: plain text up to the closing quote, a quote right after
+// that opening the next string, which is taken too. The bytes up to the last
+// closing quote among the available ones, or 0 when there is none (a line
+// end, a slash or a NUL comes first, or the bytes end).
+uint32_t StringRun(const unsigned char *p, uint32_t available) {
+  uint32_t end = 0;
+  for (uint32_t i = 0; i < available;) {
+    i = static_cast<uint32_t>(SkipText(p + i, p + available) - p);
+    if (i >= available) break;
+    const unsigned char b = p[i];
+    if (b == '"') {
+      end = i + 1;
+      if (i + 1 < available && p[i + 1] == '"') {
+        i += 2;
+        continue;
+      }
+      break;
+    }
+    if (b == '\\') {
+      // A backslash reads as itself (and the byte after it as that byte)
+      // unless a line feed or a carriage return follows it.
+      if (i + 1 >= available || p[i + 1] == '\n' || p[i + 1] == '\r') break;
+      ++i;
+      continue;
+    }
+    break; // a line end, a slash or a NUL
+  }
+  return end;
+}
 
 constexpr const char *NestingTooDeepMessage = "Preprocessor: conditionals or macro calls nested more than %d deep";
 
@@ -217,10 +286,13 @@ protected:
   const size_t &_limit;
 };
 
-class Preproc::StreamSink : public Preproc::Sink {
+// The main loop writes through this type, so that its writes are direct
+// calls.
+class Preproc::StreamSink final : public Preproc::Sink {
 public:
   StreamSink(Preproc &owner, size_t &written, const size_t &limit) : Sink(written, limit), _owner(owner) {}
-  using Sink::Write;
+  void Write(const char *text) { Write(text, strlen(text)); }
+  void Put(char c) { Write(&c, 1); }
   void Write(const char *text, size_t n) override {
     if (n == 0 || _written > _limit) return;
     _written += n;
@@ -249,6 +321,19 @@ public:
   std::string value;
 };
 
+// The expansion of a macro at a call outside any other call: the body's
+// text in pieces, each followed by an argument (or by none at the end).
+struct Preproc::DefineSymb::PlainExpansion {
+  struct Piece {
+    uint32_t length;  // bytes of text before the argument
+    int32_t argument; // the parameter whose argument follows, or -1
+  };
+  uint32_t keysVersion = 0; // the defined-name keys it was made with
+  bool plain = false;       // false: calls go through Expand
+  std::string text;
+  std::vector<Piece> pieces;
+};
+
 // ---- Preproc ------------------------------------------------------------------
 
 Preproc::Preproc() = default;
@@ -264,7 +349,10 @@ unsigned Preproc::MacroKey(const char *name, size_t n) {
 
 void Preproc::NoteDefined(const char *name) {
   unsigned key = MacroKey(name, strlen(name));
-  _definedKeys[key >> 6] |= uint64_t(1) << (key & 63);
+  const uint64_t bit = uint64_t(1) << (key & 63);
+  if (_definedKeys[key >> 6] & bit) return;
+  _definedKeys[key >> 6] |= bit;
+  ++_definedKeysVersion;
 }
 
 bool Preproc::MayBeDefined() const { return MayBeDefined(_token, static_cast<size_t>(_tokenLength)); }
@@ -279,7 +367,7 @@ bool Preproc::WritesAsItStands() const {
   return !reserved && !_macList && !MayBeDefined();
 }
 
-void Preproc::CopyPlainCode(Reader &r, Sink &out) {
+void Preproc::CopyPlainCode(Reader &r, StreamSink &out) {
   // The stretch must fit in what the run may still write, so that the size
   // limit stops the run where the token-by-token loop would.
   if (_macList || _written > _writtenLimit || !r.ReturnPushed()) return;
@@ -287,69 +375,59 @@ void Preproc::CopyPlainCode(Reader &r, Sink &out) {
   uint32_t limit = room < UINT32_MAX ? static_cast<uint32_t>(room) : UINT32_MAX;
   r.TakeScanned(
       [this, &r, &out](const unsigned char *from, uint32_t available) {
-        uint32_t i = 0, start = 0; // [start, i) is not written yet
-        while (i < available) {
-          unsigned char b = from[i];
-          if (Plain.written[b]) {
-            ++i;
-            continue;
-          }
+        const unsigned char *at = from, *start = from; // [start, at) is not written yet
+        const unsigned char *const end = from + available;
+        for (;;) {
+          at = SkipWhile(at, end, Plain.written);
+          if (at == end) break;
+          const unsigned char b = *at;
           if (b == '\n') {
             // A line feed as the main loop takes it: counted, the blanks
             // after it passed over, and written once the next token is read.
             // Only when that token is plain code read without effects (no
             // directive, line feed, joined line or comment) and no joined
             // lines wait for their line feeds.
-            uint32_t k = i + 1;
-            while (k < available && Plain.blank[from[k]]) ++k;
-            if (r.joined != 0 || k >= available) break;
-            const unsigned char next = from[k];
+            const unsigned char *k = SkipWhile(at + 1, end, Plain.blank);
+            if (r.joined != 0 || k >= end) break;
+            const unsigned char next = *k;
             if (!(Plain.written[next] && next != '#') && !IsIdentStart(next)) break;
-            if (i > start) out.Write(reinterpret_cast<const char *>(from + start), i - start);
+            if (at > start) out.Write(reinterpret_cast<const char *>(start), static_cast<size_t>(at - start));
             AddLines(1);
             OnNewLine();
             out.Put('\n');
-            start = i = k;
+            start = at = k;
+            continue;
+          }
+          if (b == '"') {
+            // A string copied whole, as the main loop copies it after its
+            // opening quote (CopyStrings); the code after it is read on.
+            const uint32_t n = StringRun(at + 1, static_cast<uint32_t>(end - at - 1));
+            if (n == 0) break;
+            at += 1 + n;
             continue;
           }
           if (!IsIdentStart(b)) break;
           // An identifier: whole in the block, not continued over a joined
           // line or a dropped carriage return, short enough to be one token,
           // and naming no macro, __FILE__ or __LINE__.
-          uint32_t j = i + 1;
-          while (j < available && Plain.ident[from[j]]) ++j;
-          if (j >= available || from[j] == '\\' || from[j] == '\r') break;
-          size_t n = j - i;
-          const char *name = reinterpret_cast<const char *>(from + i);
+          const unsigned char *j = SkipWhile(at + 1, end, Plain.ident);
+          if (j >= end || *j == '\\' || *j == '\r') break;
+          const size_t n = static_cast<size_t>(j - at);
+          const char *name = reinterpret_cast<const char *>(at);
           if (n >= 127 || (n >= 2 && name[0] == '_' && name[1] == '_') || MayBeDefined(name, n)) break;
-          i = j;
+          at = j;
         }
-        if (i > start) out.Write(reinterpret_cast<const char *>(from + start), i - start);
-        return i;
+        if (at > start) out.Write(reinterpret_cast<const char *>(start), static_cast<size_t>(at - start));
+        return static_cast<uint32_t>(at - from);
       },
       limit);
 }
 
-bool Preproc::CopyStrings(Reader &r, Sink &out) {
+bool Preproc::CopyStrings(Reader &r, StreamSink &out) {
   uint32_t available = 0;
   const unsigned char *p = r.Peek(available);
   if (!p || _written > _writtenLimit) return false;
-  // Plain text up to the quote that closes the string; a quote right after
-  // it opens the next one, which is taken too.
-  uint32_t end = 0;
-  for (uint32_t i = 0; i < available;) {
-    const unsigned char b = p[i];
-    if (b == '"') {
-      end = i + 1;
-      if (i + 1 < available && p[i + 1] == '"') {
-        i += 2;
-        continue;
-      }
-      break;
-    }
-    if (!Plain.text[b]) break;
-    ++i;
-  }
+  const uint32_t end = StringRun(p, available);
   if (end == 0 || end > _writtenLimit - _written) return false;
   r.Skip(end);
   out.Write(reinterpret_cast<const char *>(p), end);
@@ -541,11 +619,17 @@ void Preproc::GetToken(Reader &r) {
 }
 
 void Preproc::SkipBlanks(Reader &r) {
-  r.TakeScanned([](const unsigned char *from, uint32_t available) {
+  // The byte after the blanks, when it lies in the block, is left there for
+  // the next read (the loop below reads it and pushes it back, which reads
+  // the same).
+  bool ended = false;
+  r.TakeScanned([&ended](const unsigned char *from, uint32_t available) {
     uint32_t n = 0;
     while (n < available && Plain.blank[from[n]]) ++n;
+    ended = n < available;
     return n;
   });
+  if (ended) return;
   for (;;) {
     int c = r.GetRaw();
     if (c < 0) return;
@@ -663,7 +747,7 @@ bool Preproc::NestingTooDeep() {
   return true;
 }
 
-bool Preproc::MainLoop(Reader &r, Sink *out) {
+bool Preproc::MainLoop(Reader &r, StreamSink *out) {
   if (NestingTooDeep()) return false;
   NestingLevel nest(_nesting);
 
@@ -695,6 +779,20 @@ bool Preproc::MainLoop(Reader &r, Sink *out) {
         r.joined = 0;
       }
       SkipBlanks(r);
+      if (out) {
+        // A line that starts with plain code in the block (a byte written
+        // as it stands, not "#", or a name): its line feed is written, and
+        // the code is copied as the loop copies it after its first token
+        // (reading that token first has no effect).
+        uint32_t available = 0;
+        const unsigned char *p = r.Peek(available);
+        if (p && ((Plain.written[*p] && *p != '#') || IsIdentStart(*p))) {
+          if (lineFeed) out->Put('\n');
+          CopyPlainCode(r, *out);
+          GetToken(r);
+          continue;
+        }
+      }
       GetToken(r);
       if (lineFeed && out) out->Put('\n');
       if (_tokenKind != THash) continue;
@@ -746,7 +844,7 @@ bool Preproc::MainLoop(Reader &r, Sink *out) {
           CopyPlainCode(r, *out);
           break;
         }
-        Expand(r, *out);
+        if (!ExpandPlainCall(r, *out)) Expand(r, *out);
         continue;
       }
       break;
@@ -855,7 +953,7 @@ bool Preproc::DoUndef(Reader &r) {
   return true;
 }
 
-bool Preproc::DoConditional(Reader &r, Sink *out, bool ifdef) {
+bool Preproc::DoConditional(Reader &r, StreamSink *out, bool ifdef) {
   if (_tokenKind != TIdentifier) {
     _error = PPIdentifierExpected;
     return false;
@@ -887,6 +985,7 @@ void Preproc::DefineSymb::SetBody(const char *text) {
   body = RString(text);
   bodyBlock.Free();
   bodyTokens.reset();
+  plain.reset();
 }
 
 void Preproc::ReleaseArguments(DefineSymb &macro, MacTableList *args, bool complete) {
@@ -1193,6 +1292,188 @@ bool Preproc::Expand(Reader &r, Sink &out) {
     ReleaseArguments(*macro, args, true);
   }
   return _error == PPOK && !_fatal;
+}
+
+void Preproc::MakePlainExpansion(DefineSymb &macro) {
+  if (!macro.plain) macro.plain.reset(new DefineSymb::PlainExpansion);
+  DefineSymb::PlainExpansion &e = *macro.plain;
+  e.keysVersion = _definedKeysVersion;
+  e.plain = false;
+  e.text.clear();
+  e.pieces.clear();
+  const char *body = macro.body.Data();
+  const size_t length = strlen(body);
+  // Bytes that the tokenizer reads with effects (lines counted or joined,
+  // bytes dropped, comments) or that Expand's loop treats otherwise leave
+  // the body to Expand.
+  if (length > (size_t(1) << 20)) return;
+  for (size_t i = 0; i < length; ++i) {
+    const char b = body[i];
+    if (b == '\n' || b == '\r' || b == '\\' || b == '/') return;
+  }
+  // The body's tokens, read as Expand's loop reads them, written where that
+  // loop writes them.
+  const int32_t savedKind = _tokenKind, savedLength = _tokenLength;
+  char savedToken[sizeof(_token)];
+  memcpy(savedToken, _token, sizeof(_token));
+  QIStrStream bodyStream(body, static_cast<uint32_t>(length));
+  Reader br(bodyStream);
+  auto appendRun = [&e](const char *run, size_t n) { e.text.append(run, n); };
+  size_t pieceStart = 0;
+  bool plain = true, inString = false, afterHash = false;
+  GetToken(br);
+  while (_tokenKind != TEnd) {
+    if (_tokenKind == TQuote) {
+      inString = !inString;
+      e.text.push_back('"');
+      afterHash = false;
+    } else if (inString) {
+      e.text.append(_token, static_cast<size_t>(_tokenLength));
+      if (_tokenKind == TChar) br.TakeRun(Plain.text, appendRun);
+    } else if (_tokenKind == TIdentifier) {
+      const bool quote = afterHash;
+      afterHash = false;
+      if (_token[0] == '_' && _token[1] == '_') {
+        plain = false; // __FILE__, __LINE__ and other reserved names
+        break;
+      }
+      // The argument of the last parameter of this name (a repeated name
+      // gets its last argument).
+      int argument = -1;
+      for (int i = 0; i < macro.params.Size(); ++i) {
+        if (strcmp(macro.params[i].Data(), _token) == 0) argument = i;
+      }
+      if (argument < 0 && MayBeDefined()) {
+        plain = false; // a name that may be a macro
+        break;
+      }
+      if (quote) e.text.push_back('"');
+      if (argument >= 0) {
+        e.pieces.push_back({static_cast<uint32_t>(e.text.size() - pieceStart), argument});
+        pieceStart = e.text.size();
+      } else {
+        e.text.append(_token, static_cast<size_t>(_tokenLength));
+      }
+      if (quote) e.text.push_back('"');
+    } else {
+      afterHash = _tokenKind == THash;
+      if (_tokenKind != THash && _tokenKind != TConcat) e.text.append(_token, static_cast<size_t>(_tokenLength));
+      if (_tokenKind == TChar) br.TakeRun(Plain.code, appendRun);
+    }
+    GetToken(br);
+  }
+  _tokenKind = savedKind;
+  _tokenLength = savedLength;
+  memcpy(_token, savedToken, sizeof(_token));
+  if (!plain) {
+    e.text.clear();
+    e.pieces.clear();
+    return;
+  }
+  e.pieces.push_back({static_cast<uint32_t>(e.text.size() - pieceStart), -1});
+  e.plain = true;
+}
+
+bool Preproc::ExpandPlainCall(Reader &r, StreamSink &out) {
+  // Only a call outside any other call, whose collected arguments and
+  // expansion Expand would write without a nested call or a size check
+  // stopping it.
+  constexpr int MaxArguments = 16;
+  if (_macList || _nesting >= MaxNestingDepth || _written > _writtenLimit) return false;
+  if (_token[0] == '_' && _token[1] == '_') return false;
+  const DefineRef &found = _defines.Find(_token);
+  if (_defines.IsNull(found)) return false;
+  DefineSymb &macro = *found.symb;
+  const int params = macro.params.Size();
+  if (macro.depth > 0 || !macro.hasParams || params == 0 || params > MaxArguments) return false;
+  if (!macro.plain || macro.plain->keysVersion != _definedKeysVersion) MakePlainExpansion(macro);
+  const DefineSymb::PlainExpansion &e = *macro.plain;
+  if (!e.plain) return false;
+
+  // "(" right after the name, then the arguments up to the ")" at depth 0:
+  // bytes the tokenizer reads as themselves and names that cannot expand.
+  // "()" (no arguments) and anything else are left to Expand. The "(" read
+  // after a name that ends a block scan is pushed back; it goes back to the
+  // stream first.
+  if (!r.ReturnPushed()) return false;
+  uint32_t available = 0;
+  const unsigned char *p = r.Peek(available);
+  if (!p || available < 3 || p[0] != '(' || p[1] == ')') return false;
+  uint32_t starts[MaxArguments], lengths[MaxArguments];
+  int count = 0, depth = 0;
+  uint32_t i = 1, start = 1;
+  size_t collected = 0;
+  for (;;) {
+    i = static_cast<uint32_t>(SkipWhile(p + i, p + available, Plain.code) - p);
+    if (i >= available) return false;
+    const unsigned char b = p[i];
+    if (b == ',' || b == ')') {
+      if (depth > 0) {
+        if (b == ')') --depth;
+        ++i;
+        continue;
+      }
+      if (count == params) return false; // too many: Expand reports it
+      starts[count] = start;
+      lengths[count] = i - start;
+      collected += i - start;
+      ++count;
+      start = ++i;
+      if (b == ')') break;
+      continue;
+    }
+    if (b == '(') {
+      ++depth;
+      ++i;
+      continue;
+    }
+    if (Plain.written[b]) {
+      ++i;
+      continue;
+    }
+    if (!IsIdentStart(b)) return false;
+    const uint32_t j = static_cast<uint32_t>(SkipWhile(p + i + 1, p + available, Plain.ident) - p);
+    if (j >= available) return false;
+    const size_t n = j - i;
+    const char *name = reinterpret_cast<const char *>(p + i);
+    if (n >= 127 || (n >= 2 && name[0] == '_' && name[1] == '_') || MayBeDefined(name, n)) return false;
+    i = j;
+  }
+  if (count != params) return false; // too few: Expand reports it
+
+  size_t size = e.text.size();
+  for (const DefineSymb::PlainExpansion::Piece &piece : e.pieces) {
+    if (piece.argument >= 0) size += lengths[piece.argument];
+  }
+  if (collected + size > _writtenLimit - _written) return false;
+
+  // The expansion is put together before the token after ")" is read (that
+  // read may leave the block the arguments lie in) and written after it,
+  // as Expand writes it.
+  char local[512];
+  std::string large;
+  char *to = local;
+  if (size > sizeof(local)) {
+    large.resize(size);
+    to = large.data();
+  }
+  const char *from = e.text.data();
+  char *at = to;
+  for (const DefineSymb::PlainExpansion::Piece &piece : e.pieces) {
+    memcpy(at, from, piece.length);
+    at += piece.length;
+    from += piece.length;
+    if (piece.argument >= 0) {
+      memcpy(at, p + starts[piece.argument], lengths[piece.argument]);
+      at += lengths[piece.argument];
+    }
+  }
+  r.Skip(i);
+  _error = PPOK; // as collecting the arguments sets it
+  GetToken(r);
+  _written += collected; // what the collected arguments took
+  out.Write(to, size);
+  return true;
 }
 
 // ---- FilePreprocessor ------------------------------------------------------------

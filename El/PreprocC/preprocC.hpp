@@ -113,6 +113,11 @@ public:
       bool tried = false; // read once: kept when it can be
     };
     std::unique_ptr<BodyToken[]> bodyTokens;
+    // What a call outside any other call writes, worked out from the body
+    // for the set of defined-name keys it was made with (dropped when the
+    // body is set).
+    struct PlainExpansion;
+    std::unique_ptr<PlainExpansion> plain;
     void SetBody(const char *text);
     ~DefineSymb();
   };
@@ -192,11 +197,11 @@ private:
   // Reports and stops the run once its sinks took more text than a run may
   // write (macros that call themselves grow the text exponentially).
   bool TooMuchText();
-  bool MainLoop(Reader &r, Sink *out);
+  bool MainLoop(Reader &r, StreamSink *out);
   bool DoInclude(Reader &r);
   bool DoDefine(Reader &r, Sink &out);
   bool DoUndef(Reader &r);
-  bool DoConditional(Reader &r, Sink *out, bool ifdef);
+  bool DoConditional(Reader &r, StreamSink *out, bool ifdef);
   bool Expand(Reader &r, Sink &out);
   bool CollectArguments(Reader &r, DefineSymb &macro, MacTableList *&args);
   // For the current identifier, not reserved, and args, the table of a call
@@ -210,6 +215,17 @@ private:
   // Ends the life of a call's argument table: a complete one is kept as the
   // macro's spare when it has none, any other is deleted.
   static void ReleaseArguments(DefineSymb &macro, MacTableList *args, bool complete);
+  // In the main loop, for the current identifier: a call of a macro whose
+  // expansion is plain (MakePlainExpansion), with arguments of plain code
+  // and names that cannot expand, lying whole in the stream's block and
+  // fitting in what the run may still write, is expanded from the block as
+  // Expand would expand it. False (nothing read) for any other.
+  bool ExpandPlainCall(Reader &r, StreamSink &out);
+  // Works out macro.plain for the current defined-name keys: the body's
+  // text and arguments as Expand writes them at a call outside any other
+  // call, when the body reads without effects and every name in it is a
+  // parameter or cannot expand; otherwise marks it as not plain.
+  void MakePlainExpansion(DefineSymb &macro);
 
   // Text goes to the output stream in large pieces: collected here and
   // passed on when enough has gathered and when the run ends.
@@ -236,18 +252,20 @@ private:
   // __FILE__ or __LINE__, no macro arguments in scope, no macro of its key.
   bool WritesAsItStands() const;
   // In the main loop after a token that was written as it stands: copies
-  // the plain code that follows (the bytes written one token each and names
-  // that cannot expand, and line feeds followed by such code) in runs,
-  // stopping before anything else.
-  void CopyPlainCode(Reader &r, Sink &out);
+  // the plain code that follows (the bytes written one token each, names
+  // that cannot expand, strings that CopyStrings would copy whole, and line
+  // feeds followed by such code) in runs, stopping before anything else.
+  void CopyPlainCode(Reader &r, StreamSink &out);
   // In the main loop after the quote that opens a string (written): copies
   // the rest of the string in one piece, up to its closing quote, and the
   // strings that open right after a closing quote (their plain text and
   // quotes, as the loop writes them token by token), when that is all plain
-  // text in the block and fits in what the run may still write; false
+  // text in the block (a backslash included, when no line feed or carriage
+  // return follows it) and fits in what the run may still write; false
   // (nothing copied) otherwise.
-  bool CopyStrings(Reader &r, Sink &out);
+  bool CopyStrings(Reader &r, StreamSink &out);
   uint64_t _definedKeys[4] = {};
+  uint32_t _definedKeysVersion = 0; // changes when a key is added
   int32_t _line = 0;
   RString _fileName;
   PreprocError _error = PPOK;

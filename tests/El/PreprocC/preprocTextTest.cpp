@@ -1,6 +1,9 @@
 // The preprocessor's text rules, run through the in-memory form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/El/PreprocC/preprocTestSupport.hpp"
 #include "tests/El/QStream/bankTestSupport.hpp"
 #include "tests/support/debugCapture.hpp"
@@ -77,6 +80,9 @@ const TextCase TextCases[] = {
     {"strings beside code, macros and doubled quotes",
      "#define M 1\na = \"x M\"M\"\"\"y\"\"z\"\"\" M \"\";\n\"#M(,)<>\" \"a/b\" \"c\\\"M\" \"d\r\"M \"e",
      "\na = \"x M\"1\"\"\"y\"\"z\"\"\" 1 \"\";\n\"#M(,)<>\" \"a/b\" \"c\\\"1\" \"d\"M \"e", true, 0},
+    {"backslashes in strings before plain text, a backslash, a quote, a carriage return, a line feed and a slash",
+     "#define M 1\ns = \"a\\b\\\\c\" M \"d\\\"M \"e\\\rx\" M \"f\\\ng\" M \"h\\/\" M \"\\\\\n\" M;\n",
+     "\ns = \"a\\b\\\\c\" 1 \"d\\\"1 \"e\\x\" 1 \"fg\" 1 \"h\\/\" 1 \"\\\" 1;\n\n\n", true, 0},
     // Plain code is copied in runs up to anything that may expand or end it.
     {"a name continued over a joined line after plain code", "#define M 1\nx = ab\\\ncd, M;\ny", "\nx = abcd, 1;\n\ny", true, 0},
     {"a name continued over a dropped carriage return", "#define M 1\nx = ab\rcd M;", "\nx = abcd 1;", true, 0},
@@ -214,6 +220,96 @@ TEST(PreprocText, BodyTokensReadTheSameAtEveryCallAndAfterANewBody) {
   call = "(y xx \"y\" \"b\" y/a" + cut + "  x)";
   EXPECT_EQ(pptest::Output(second),
             "k 0\np qr/sta b \"w A\" 1 k 1\np qr/sta b \"w A\" 1 k 3\np qr/sta b \"w A\" 1\n\n" + call + call + call);
+}
+
+// A call outside any other call is expanded straight from the text when its
+// body and arguments are plain; the same call as the argument of another
+// macro goes through the argument collection. Both must write the same.
+TEST(PreprocText, CallsExpandAsTheyDoInsideAnotherCall) {
+  const std::string cut(127, 'n');
+  const struct {
+    const char *defines;
+    std::string calls;
+    std::string output; // of the calls alone
+  } cases[] = {
+      {"#define F(a,b) [a|b]\n", "F(1,2)F( x , y )F(0x10,z9)F(,)", "[1|2][ x | y ][0x10|z9][|]"},
+      {"#define F(a,b) #a a##b \"a b, #a\" <a> ## (b)\n", "F(p,q)F(1 2,3)",
+       "\"p\" pq \"a b, #a\" <p>  (q)\"1 2\" 1 23 \"a b, #a\" <1 2>  (3)"},
+      {"#define F(x,x) [x]\n", "F(1,2)", "[2]"},
+      {"#define F(a,b) [a|b]\n", "F((1,2),(3))F(#,##)F(<a>,\x80-!)", "[(1,2)|(3)][#|##][<a>|\x80-!]"},
+      {"#define M m\n#define F(a) a M\n", "F(1)F(2)", "1 m2 m"},
+      {"#define M m\n#define F(a) [a]\n", "F(M)F(x M y)F(__LINE__)", "[m][x m y][3]"},
+      {"#define F(a) [a __LINE__ zz]\n", "F(1)", "[1 2 zz]"},
+      {"#define F(a) [a]\n", "F(" + cut + ")F(" + cut + "x)", "[" + std::string(cut) + "][" + cut + "x]"},
+      {"#define F(a) [a]\n", "F(x\r)F(\"s,t\")F(a/b)F(a\\b)", "[x][\"s,t\"][a/b][a\\b]"},
+      {"#define F(a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q) a q\n", "F(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17)", "1 17"},
+      {"#define F(a) <a>\n#define G(a,b) F(a)b\n", "G(1,2)F(G(3,4))", "<1>2<<3>4>"},
+  };
+  for (const auto &c : cases) {
+    const std::string head = std::string("#define I(v) v\n") + c.defines;
+    pptest::Result top = RunText(head + c.calls);
+    pptest::Result inside = RunText(head + "I(" + c.calls + ")");
+    std::string lines(std::count(head.begin(), head.end(), '\n'), '\n');
+    EXPECT_TRUE(top.ok && inside.ok) << c.calls;
+    EXPECT_EQ(top.error, 0) << c.calls;
+    EXPECT_EQ(top.text, lines + c.output) << c.calls;
+    EXPECT_EQ(inside.text, top.text) << c.calls;
+  }
+}
+
+// Plain code and strings are passed over several bytes a step where they
+// can be: every byte value at every place of such a step reads at the top
+// level (copied in runs) as inside a macro argument (read token by token).
+TEST(PreprocText, EveryByteInCodeAndStringsReadsAsInsideAnArgument) {
+  for (int k = 0; k < 34; ++k) {
+    for (int c = 1; c < 256; ++c) {
+      const std::string pad(k, 'a'), digits(k, '1');
+      std::vector<std::string> texts;
+      if (c != '"') texts.push_back("s = \"" + pad + static_cast<char>(c) + "b\\\" t \"v\" u;");
+      // (Blanks after a line feed are dropped at the top level only.)
+      if (c != '"' && c != ',' && c != '(' && c != ')' && c != '\n')
+        texts.push_back("v = " + digits + static_cast<char>(c) + "2 w" + pad + static_cast<char>(c) + " x;");
+      for (const std::string &text : texts) {
+        pptest::Result top = RunText("#define I(v) v\n" + text);
+        pptest::Result inside = RunText("#define I(v) v\nI(" + text + ")");
+        ASSERT_TRUE(top.ok && inside.ok) << k << " " << c << " " << text;
+        ASSERT_EQ(top.text, inside.text) << k << " " << c << " " << text;
+      }
+    }
+  }
+}
+
+// The expansion worked out from a body follows every new body of the macro
+// and every newly defined name that a name of the body may now be.
+TEST(PreprocText, CallsFollowNewBodiesAndNewlyDefinedNames) {
+  StringPreprocessor pp;
+  QOStrStream first;
+  ASSERT_TRUE(pp.Process(&first, "#define F(a) [a wide]\nF(1)\n#define wxde 0\nF(2)\n#define wide 9\nF(3)\n"
+                                 "#undef wide\nF(4)\n#define F(b) (b)\nF(5)"));
+  EXPECT_EQ(pptest::Output(first), "\n[1 wide]\n\n[2 wide]\n\n[3 9]\n\n[4 wide]\n\n(5)");
+  pp.Define("F", "obj");
+  QOStrStream second;
+  ASSERT_TRUE(pp.Process(&second, "F(6)\n#define F(a,b) {b a}\nF(7,8)"));
+  EXPECT_EQ(pptest::Output(second), "obj(6)\n\n{8 7}");
+  pp.Define("G", "g");
+  QOStrStream third;
+  ASSERT_TRUE(pp.Process(&third, "#define H(a) a G\nH(1)\n#define G(a) a\nH(2)"));
+  EXPECT_EQ(pptest::Output(third), "\n1 g\n\n2 ") << "G, now with parameters, is called without them";
+}
+
+TEST(PreprocText, CallsNearTheSizeLimitStopWhereTheLimitIsPassed) {
+  // The doubling calls write most of what the text may write; one of the
+  // thousands of calls after them passes the limit partway through.
+  testsupport::DebugCapture log;
+  std::string text = "// pad\n#define D(x) x x\n#define W(a) " + std::string(1000, 'w') + " a\n";
+  for (int i = 0; i < 17; ++i) text += "D(";
+  text += "ABCDEFGHIJKLMNOPQRSTUVWXYZ" + std::string(17, ')') + "\n";
+  std::string calls;
+  for (int i = 0; i < 3000; ++i) calls += "W(1) ";
+  pptest::Result r = RunText(text + calls + "\n");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.text.size(), size_t(5879073));
+  EXPECT_TRUE(log.Has("Preprocessor: macro expansion produced more than 8 MB")) << log.Text();
 }
 
 TEST(PreprocText, DeepNestingFailsInsteadOfOverflowing) {
