@@ -218,8 +218,10 @@ public:
 
 class ParamEntry {
 public:
-  // Trees hold many entries, made and destroyed together.
-  SMALL_OBJECT_POOL_OPERATORS
+  // Trees hold many entries, made and destroyed together; none needs more
+  // than 8-byte alignment (checked after ParamFile below), so a tree being
+  // read takes no more bytes than its objects' sizes rounded to 8.
+  SMALL_OBJECT_POOL_COMPACT_OPERATORS
 
   explicit ParamEntry(const RStringB &name);
   // Copying is not supported: reports the check "Not supported" and gives an
@@ -420,7 +422,8 @@ protected:
 
 class IParamArrayValue : public RefCount {
 public:
-  SMALL_OBJECT_POOL_OPERATORS
+  // As the entries (see ParamEntry).
+  SMALL_OBJECT_POOL_COMPACT_OPERATORS
 
   virtual RStringB GetValueInterned() const = 0;
   virtual RStringB GetValueRaw() const = 0;
@@ -979,6 +982,25 @@ private:
   int _unloadCount = 0;
   bool _freeOnDemandRegistered = false;
 };
+
+// The entries and array items take the pool's compact allocation (8-byte
+// alignment); a kind added here that needs more must not.
+static_assert(alignof(ParamValueText) <= SmallObjectPool::CompactGranularity &&
+              alignof(ParamValueFloat) <= SmallObjectPool::CompactGranularity &&
+              alignof(ParamValueInt) <= SmallObjectPool::CompactGranularity &&
+              alignof(ParamValueExpression) <= SmallObjectPool::CompactGranularity &&
+              alignof(ParamArray) <= SmallObjectPool::CompactGranularity &&
+              alignof(ParamClassDecl) <= SmallObjectPool::CompactGranularity &&
+              alignof(ParamClassDelete) <= SmallObjectPool::CompactGranularity &&
+              alignof(ParamEntryError) <= SmallObjectPool::CompactGranularity &&
+              alignof(ParamEntryCtxError) <= SmallObjectPool::CompactGranularity &&
+              alignof(ParamClassPlaceholder) <= SmallObjectPool::CompactGranularity &&
+              alignof(ParamFile) <= SmallObjectPool::CompactGranularity);
+static_assert(alignof(ParamArrayValueText) <= SmallObjectPool::CompactGranularity &&
+              alignof(ParamArrayValueFloat) <= SmallObjectPool::CompactGranularity &&
+              alignof(ParamArrayValueInt) <= SmallObjectPool::CompactGranularity &&
+              alignof(ParamArrayValueExpression) <= SmallObjectPool::CompactGranularity &&
+              alignof(ParamArrayValueArray) <= SmallObjectPool::CompactGranularity);
 
 // ---- number recognition ----------------------------------------------------------------
 

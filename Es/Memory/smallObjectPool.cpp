@@ -262,9 +262,16 @@ void *Carve(ThreadPool &pool, size_t rounded) {
   return object;
 }
 
-void *CarveBulk(ThreadPool &pool, int laneIndex, size_t rounded) {
+// Objects aligned to 16 bytes (aligned) or compact ones (8 bytes). A compact
+// object before may have left the rest 8 bytes past the alignment that the
+// others need: those bytes stay unused.
+void *CarveBulk(ThreadPool &pool, int laneIndex, size_t rounded, bool aligned = true) {
   BulkFill &lane = GBulk.lanes[laneIndex];
-  if (lane.restSize < rounded) {
+  const size_t pad = aligned ? reinterpret_cast<uintptr_t>(lane.rest) & (Granularity - 1) : 0;
+  if (lane.restSize >= rounded + pad) {
+    lane.rest += pad;
+    lane.restSize -= pad;
+  } else {
     if (!pool.flushAtExit) FlushAtExit(pool);
     if (pool.bulkBlocks[laneIndex]) RetireBulkBlock(pool.bulkBlocks[laneIndex], lane.made);
     BlockHeader *block = TakeBulkBlock();
@@ -342,6 +349,15 @@ inline void *AllocateFrom(size_t size, int lane) {
 
 namespace detail {
 void *AllocateFull(size_t size, int lane) { return AllocateFrom(size, lane); }
+
+void *AllocateCompactFull(size_t size, int lane) {
+#ifndef CT_POOL_BYPASS
+  if (GBulk.depth > 0 && size - 1 < MaxPooledSize) {
+    return CarveBulk(GPool, lane, (size + CompactGranularity - 1) & ~(CompactGranularity - 1), false);
+  }
+#endif
+  return AllocateFrom(size, lane);
+}
 } // namespace detail
 
 #ifdef CT_POOL_BYPASS

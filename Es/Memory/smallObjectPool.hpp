@@ -3,7 +3,8 @@
 // a configuration tree, the items of its arrays) served from 64 KB blocks
 // instead of one heap allocation each.
 //
-// Sizes are rounded up to 16 bytes; up to MaxPooledSize each rounded size
+// Sizes are rounded up to 16 bytes (compact objects made in a bulk scope,
+// see AllocateCompact, to 8); up to MaxPooledSize each rounded size
 // has its own free list. Every thread has its own lists, so no lock is
 // taken on the common path: an object freed by another thread than the one
 // that made it serves that thread's next allocation of its size. A thread
@@ -25,6 +26,8 @@ namespace SmallObjectPool {
 constexpr size_t Granularity = 16;
 constexpr size_t MaxPooledSize = 512;
 constexpr size_t BlockSize = 64 * 1024;
+// The rounding of compact objects in a bulk scope (see AllocateCompact).
+constexpr size_t CompactGranularity = 8;
 
 namespace detail {
 // A thread's bulk allocation: the open scopes and, for each lane (plain and
@@ -50,11 +53,33 @@ extern const bool GPooling;
 // does not serve.
 void *AllocateFull(size_t size, int lane);
 
+// Every compact allocation of a lane that the inline carve does not serve.
+void *AllocateCompactFull(size_t size, int lane);
+
 [[gnu::always_inline]] inline void *AllocateIn(size_t size, int lane) {
   BulkState &bulk = GBulk;
   if (bulk.depth > 0 && size - 1 < MaxPooledSize) {
     BulkFill &fill = bulk.lanes[lane];
-    const size_t rounded = (size + Granularity - 1) & ~(Granularity - 1);
+    // A compact object before may have left the rest 8 bytes past the
+    // alignment: those bytes stay unused.
+    const size_t pad = reinterpret_cast<uintptr_t>(fill.rest) & (Granularity - 1);
+    const size_t rounded = ((size + Granularity - 1) & ~(Granularity - 1)) + pad;
+    if (fill.restSize >= rounded) {
+      void *object = fill.rest + pad;
+      fill.rest += rounded;
+      fill.restSize -= rounded;
+      ++fill.made;
+      return object;
+    }
+  }
+  return AllocateFull(size, lane);
+}
+
+[[gnu::always_inline]] inline void *AllocateCompactIn(size_t size, int lane) {
+  BulkState &bulk = GBulk;
+  if (bulk.depth > 0 && size - 1 < MaxPooledSize) {
+    BulkFill &fill = bulk.lanes[lane];
+    const size_t rounded = (size + CompactGranularity - 1) & ~(CompactGranularity - 1);
     if (fill.restSize >= rounded) {
       void *object = fill.rest;
       fill.rest += rounded;
@@ -63,7 +88,7 @@ void *AllocateFull(size_t size, int lane);
       return object;
     }
   }
-  return AllocateFull(size, lane);
+  return AllocateCompactFull(size, lane);
 }
 } // namespace detail
 
@@ -74,6 +99,14 @@ void *AllocateFull(size_t size, int lane);
 // their own, so that one kept object holds a block of its kind only, never
 // a block of the others.
 [[gnu::always_inline]] inline void *AllocateShared(size_t size) { return detail::AllocateIn(size, 1); }
+// The same for objects that need no more than 8-byte alignment. In a bulk
+// scope their sizes are rounded up to 8 bytes only, so that objects of 24 or
+// 40 bytes take no more; elsewhere they are served as above (the free lists
+// keep sizes of 16 bytes).
+[[gnu::always_inline]] inline void *AllocateCompact(size_t size) { return detail::AllocateCompactIn(size, 0); }
+[[gnu::always_inline]] inline void *AllocateSharedCompact(size_t size) {
+  return detail::AllocateCompactIn(size, 1);
+}
 namespace detail {
 // The first bytes of every block, pooled or bulk. Blocks are aligned to
 // their size, so the header of any object's block is found from its address.
@@ -137,6 +170,12 @@ bool Pooling();
   [[gnu::always_inline]] static void *operator new(size_t size) { return SmallObjectPool::Allocate(size); } \
   [[gnu::always_inline]] static void operator delete(void *memory, size_t size) { SmallObjectPool::Free(memory, size); }
 
+// The same for a class hierarchy in which no class needs more than 8-byte
+// alignment (see AllocateCompact); a class that does must not use it.
+#define SMALL_OBJECT_POOL_COMPACT_OPERATORS                                                               \
+  [[gnu::always_inline]] static void *operator new(size_t size) { return SmallObjectPool::AllocateCompact(size); } \
+  [[gnu::always_inline]] static void operator delete(void *memory, size_t size) { SmallObjectPool::Free(memory, size); }
+
 // Storage of growable arrays (AutoArray, see Es/Containers/memAlloc.hpp)
 // whose blocks are mostly small and are made and freed in large numbers,
 // such as the entry and item arrays of a configuration tree. Every block
@@ -153,7 +192,7 @@ public:
 
   [[gnu::always_inline]] void *Alloc(size_t &bytes) {
     const size_t taken = bytes + sizeof(uint64_t);
-    auto *block = static_cast<uint64_t *>(SmallObjectPool::Allocate(taken));
+    auto *block = static_cast<uint64_t *>(SmallObjectPool::AllocateCompact(taken));
     *block = taken;
     return block + 1;
   }

@@ -17,8 +17,10 @@
 // Blocks ----------------------------------------------------------------------
 
 RStringData *RStringData::Allocate(int size) {
-  // Texts are shared and may outlive the objects made with them.
-  void *memory = SmallObjectPool::AllocateShared(sizeof(RStringData) + static_cast<size_t>(size));
+  // Texts are shared and may outlive the objects made with them. A block
+  // needs the alignment of its counts only, so it takes the compact form.
+  static_assert(alignof(RStringData) <= SmallObjectPool::CompactGranularity);
+  void *memory = SmallObjectPool::AllocateSharedCompact(sizeof(RStringData) + static_cast<size_t>(size));
   RStringData *data = new (memory) RStringData();
   data->_size = size;
   data->Text()[0] = 0;

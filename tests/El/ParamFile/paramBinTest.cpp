@@ -1052,3 +1052,44 @@ TEST(ParamBin, LookupsOfLoadedClassesAgreeWithALinearSearch) {
     }
   }
 }
+
+// The objects of a tree read in a bulk scope (entries, array items, entry
+// arrays and texts) take their sizes rounded to 8 bytes, so objects made one
+// after another lie that far apart; a tree built so reads and frees as any.
+TEST(ParamBin, ObjectsOfATreeBeingReadTakeTheirSizesInEights) {
+  if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
+  auto distance = [](const void *a, const void *b) {
+    return static_cast<size_t>(reinterpret_cast<uintptr_t>(b) - reinterpret_cast<uintptr_t>(a));
+  };
+  auto sameBlock = [](const void *a, const void *b) {
+    return (reinterpret_cast<uintptr_t>(a) ^ reinterpret_cast<uintptr_t>(b)) < SmallObjectPool::BlockSize;
+  };
+  ParamClass root(RStringB("root"));
+  {
+    SmallObjectPool::BulkScope bulk;
+    auto *first = new ParamValueInt(RStringB("one"), 1);
+    auto *second = new ParamValueFloat(RStringB("two"), 2.0f);
+    auto *array = new ParamArray(RStringB("three"));
+    array->ReserveValues(3);
+    auto *item = new ParamArrayValueInt(4);
+    auto *after = new ParamValueInt(RStringB("four"), 5);
+    if (sameBlock(first, after)) {
+      EXPECT_EQ(distance(first, second), sizeof(ParamValueInt));  // 24
+      EXPECT_EQ(distance(second, array), (sizeof(ParamValueFloat) + 7) & ~size_t(7));
+      // The item array: its size word and three items.
+      EXPECT_EQ(distance(array, array->Items().Data()), ((sizeof(ParamArray) + 7) & ~size_t(7)) + 8);
+      EXPECT_EQ(distance(array->Items().Data(), item), 3 * sizeof(Ref<IParamArrayValue>));
+      EXPECT_EQ(distance(item, after), (sizeof(ParamArrayValueInt) + 7) & ~size_t(7));
+    }
+    array->Append(item);
+    root.AddEntry(first);
+    root.AddEntry(second);
+    root.AddEntry(array);
+    root.AddEntry(after);
+  }
+  EXPECT_EQ(root.GetEntryCount(), 4);
+  EXPECT_EQ((root >> "one")->GetInt(), 1);
+  EXPECT_EQ((root >> "two")->GetFloat(), 2.0f);
+  EXPECT_EQ((root >> "three")->GetSize(), 1);
+  EXPECT_EQ((root >> "four")->GetInt(), 5);
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -368,4 +369,67 @@ TEST(SmallObjectPool, ObjectsLieInsideTheHeapAllocationOfTheirBlock) {
     }
     for (void *p : made) SmallObjectPool::Free(p, SmallObjectPool::Granularity);
   }
+}
+
+// Compact objects (at most 8-byte alignment) of a bulk scope take their
+// sizes rounded to 8 bytes; the objects made beside them, in both lanes,
+// keep their 16-byte alignment; no two objects overlap and each keeps its
+// bytes. Outside a scope a compact object is an object of the free lists.
+TEST(SmallObjectPool, CompactObjectsTakeTheirSizeInEightsBesideAlignedOnes) {
+  if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
+  struct Made {
+    unsigned char *at;
+    size_t size;
+    bool compact;
+    int lane;
+  };
+  // Sizes around the roundings and the pooled limit; each step a size, its
+  // kind and its lane, in an order that leaves the rest 8 bytes past the
+  // alignment before aligned objects.
+  const size_t sizes[] = {24, 8, 1, 40, 16, 17, 9, 32, 504, 505, 512, 513, 600, 56, 3};
+  std::vector<Made> made;
+  {
+    SmallObjectPool::BulkScope bulk;
+    for (int round = 0; round < 400; ++round) {
+      for (size_t i = 0; i < std::size(sizes); ++i) {
+        const size_t size = sizes[(i + round) % std::size(sizes)];
+        const bool compact = (i + round / 3) % 3 != 0;
+        const int lane = (i + round) % 4 == 0 ? 1 : 0;
+        void *p = compact ? (lane ? SmallObjectPool::AllocateSharedCompact(size) : SmallObjectPool::AllocateCompact(size))
+                          : (lane ? SmallObjectPool::AllocateShared(size) : SmallObjectPool::Allocate(size));
+        const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+        ASSERT_EQ(at % (compact ? SmallObjectPool::CompactGranularity : SmallObjectPool::Granularity), 0u)
+            << size << (compact ? " compact" : " aligned");
+        // A compact object right after a compact one of its lane and block
+        // lies one size rounded to 8 further on.
+        for (auto it = made.rbegin(); it != made.rend(); ++it) {
+          if (it->lane != lane) continue;
+          if (compact && it->compact && size <= SmallObjectPool::MaxPooledSize &&
+              it->size <= SmallObjectPool::MaxPooledSize && BlockOf(p) == BlockOf(it->at)) {
+            EXPECT_EQ(at, reinterpret_cast<uintptr_t>(it->at) + ((it->size + 7) & ~size_t(7))) << size;
+          }
+          break;
+        }
+        std::memset(p, static_cast<int>(made.size() & 0xFF), size);
+        made.push_back(Made{static_cast<unsigned char *>(p), size, compact, lane});
+      }
+    }
+  }
+  std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+  for (size_t k = 0; k < made.size(); ++k) {
+    for (size_t b = 0; b < made[k].size; ++b) ASSERT_EQ(made[k].at[b], k & 0xFF) << k;
+    ranges.emplace_back(reinterpret_cast<uintptr_t>(made[k].at), reinterpret_cast<uintptr_t>(made[k].at) + made[k].size);
+  }
+  std::sort(ranges.begin(), ranges.end());
+  for (size_t k = 1; k < ranges.size(); ++k) ASSERT_LE(ranges[k - 1].second, ranges[k].first);
+  for (const Made &m : made) SmallObjectPool::Free(m.at, m.size);
+
+  // Outside a scope: aligned as every object, and a freed compact object of
+  // 24 bytes is the next object of 32.
+  void *compact = SmallObjectPool::AllocateCompact(24);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(compact) % SmallObjectPool::Granularity, 0u);
+  SmallObjectPool::Free(compact, 24);
+  void *next = SmallObjectPool::Allocate(32);
+  EXPECT_EQ(next, compact);
+  SmallObjectPool::Free(next, 32);
 }
