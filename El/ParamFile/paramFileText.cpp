@@ -18,6 +18,7 @@
 #include "El/QStream/fileFunctions.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Memory/smallObjectPool.hpp"
 #include "Es/Strings/crt.hpp"
 
 using namespace paramfile;
@@ -878,6 +879,8 @@ LSError ParamFile::ParseStream(QIStream &in, IParamClassSource *source, GameVarS
   {
     ReadScope<InternCache> interning(GInternCache);
     ReadScope<ArrayItemLists> arrayItems(GArrayItemLists);
+    // The entries of one file are made together and mostly go together.
+    SmallObjectPool::BulkScope bulk;
     result = ParseBody(in, this, 0);
   }
   _evaluator->EndContext();

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/qstream.hpp"
+#include "Es/Memory/smallObjectPool.hpp"
 #include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
 #include "tests/El/QStream/smallBlockInputStream.hpp"
@@ -732,4 +734,32 @@ TEST(ParamText, LookAlikeNamesAndTextsStayApart) {
   EXPECT_STREQ((*k >> "list")->operator[](1).GetValueRaw().Data(), "pMrNt");
   // Repeated texts are one interned block.
   EXPECT_EQ((*k >> "list")->operator[](0).GetValueRaw().GetRef(), (file >> "aXbYc")->GetValueRaw().GetRef());
+}
+
+// A text file's tree is made in the pool's bulk blocks, as a binary file's
+// is: its objects lie together in the order they are read, and a block goes
+// back for reuse as soon as the tree's last object in it is freed.
+TEST(ParamText, ATreeReadFromTextIsMadeInBulkBlocks) {
+  if (!SmallObjectPool::Pooling()) GTEST_SKIP() << "objects are heap allocations in this build";
+  std::string text;
+  for (int c = 0; c < 2000; ++c) {
+    text += "class Part" + std::to_string(c) + " { size = " + std::to_string(c) + "; weight = 0.5; tags[] = {1, 2, \"x" +
+            std::to_string(c % 7) + "\"}; };\n";
+  }
+  auto inBulkBlock = [](const void *p) {
+    const auto *block = reinterpret_cast<const SmallObjectPool::detail::BlockHeader *>(
+        reinterpret_cast<uintptr_t>(p) & ~uintptr_t(SmallObjectPool::BlockSize - 1));
+    return block->kind == SmallObjectPool::detail::BulkBlock;
+  };
+  ParamFile file;
+  ASSERT_EQ(file.ParseText(text.data(), text.size(), "parts.cpp"), LSOK);
+  ParamEntryPtr part = file >> "Part1234";
+  ParamEntryPtr tags = part->FindEntry("tags");
+  EXPECT_EQ((part >> "size")->GetInt(), 1234);
+  ASSERT_EQ(tags->GetSize(), 3);
+  EXPECT_STREQ((*tags)[2].GetValueRaw().Data(), "x2");
+  EXPECT_TRUE(inBulkBlock(part.GetPointer()));
+  EXPECT_TRUE(inBulkBlock((part >> "weight").GetPointer()));
+  EXPECT_TRUE(inBulkBlock(tags.GetPointer()));
+  EXPECT_TRUE(inBulkBlock(&(*tags)[2]));
 }
