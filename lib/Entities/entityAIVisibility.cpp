@@ -300,11 +300,10 @@ float EntityAIFull::AimDataOfRare(AimData &data, const TurretContext &context, c
   const int current = context._weapons ? context._weapons->GetCurrentWeapon() : -1;
   // Alerted: the sight, or the fire line where the sight is poor, and the
   // record's short-term aim position or the last visible one.
+  // No entity: no sight and no alternative position.
   bool alternative = false;
-  float v = 0.0f;
-  if (entity)
-    v = VisibilityObtained(_visibilityTrackers, _visibilityIndex, this, alternative, context, current, entity,
-                           VisibilityAimSizeFactor, VisibilityFireRefresh);
+  float v = VisibilityObtained(_visibilityTrackers, _visibilityIndex, this, alternative, context, current, entity,
+                               VisibilityAimSizeFactor, VisibilityFireRefresh);
   data.secondsUnseen = 0.0f;
   if (v < VisibilityAimSightLow) {
     // Never seen counts from the clock's start, as a new entry's last

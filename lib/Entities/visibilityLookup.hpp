@@ -126,11 +126,10 @@ inline const WeaponType *VisibilitySlotWeapon(const TurretContext &context, int 
   // The usual path: the current weapon's sight of the entity, and the
   // record's aim position and speed.
   const int current = context._weapons ? context._weapons->GetCurrentWeapon() : -1;
+  // No entity: no sight and no alternative position.
   bool alternative = false;
-  float v = 0.0f;
-  if (entity)
-    v = VisibilityObtained(_visibilityTrackers, _visibilityIndex, this, alternative, context, current, entity,
-                           VisibilityAimSizeFactor, VisibilityFireRefresh);
+  float v = VisibilityObtained(_visibilityTrackers, _visibilityIndex, this, alternative, context, current, entity,
+                               VisibilityAimSizeFactor, VisibilityFireRefresh);
   data.secondsUnseen = 0.0f;
   data.position = record->GetAimPosition(unit, weaponType, alternative, nullptr);
   data.velocity = record->GetSpeed(unit);
