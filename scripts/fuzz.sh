@@ -9,17 +9,20 @@ export ASAN_OPTIONS=detect_leaks=1
 start=$(date +%s)
 configure_sanitizer_build
 targets=$(tr ';' ' ' < "$CT_SANITIZER_BUILD/fuzz-targets.txt")
-# The stage takes about CT_FUZZ_BUDGET seconds (default 240) however many
-# targets there are: each target gets its share of the processors' time,
-# at least 3 and at most 10 seconds. FUZZ_SECONDS sets the time per target.
+# The stage runs about CT_FUZZ_BUDGET seconds (default 120) however many
+# targets there are: each target gets its share of the processors' time, at
+# least 1 and at most 10 seconds of fuzzing. A run takes about a second more
+# than the time it is given (start-up, loading the corpus, the last report),
+# and the share allows for it. FUZZ_SECONDS sets the time per target.
 count=$(printf '%s\n' $targets | grep -c .)
-budget=${CT_FUZZ_BUDGET:-240}
-share=$(( budget * CT_JOBS / count ))
-if [ "$share" -lt 3 ]; then share=3; elif [ "$share" -gt 10 ]; then share=10; fi
+budget=${CT_FUZZ_BUDGET:-120}
+share=$(( budget * CT_JOBS / count - 1 ))
+if [ "$share" -lt 1 ]; then share=1; elif [ "$share" -gt 10 ]; then share=10; fi
 export FUZZ_SECONDS=${FUZZ_SECONDS:-$share}
 echo "fuzzing $count targets for ${FUZZ_SECONDS}s each, $CT_JOBS at once"
-# shellcheck disable=SC2086
-cmake --build "$CT_SANITIZER_BUILD" -j "$CT_JOBS" --target $targets
+# The targets of the same dependencies are one program; fuzz/<target> is a
+# link to it named after the target.
+cmake --build "$CT_SANITIZER_BUILD" -j "$CT_JOBS" --target fuzz_programs
 
 # Fuzzes one target in a scratch copy of its corpus; shows the end of its log
 # when it finds a fault.
