@@ -10,7 +10,7 @@
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Platform/debugOutput.hpp"
-#include "lib/World/lineScript.hpp"
+#include "lib/Commands/lineScript.hpp"
 
 namespace {
 

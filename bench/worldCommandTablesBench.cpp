@@ -12,8 +12,8 @@
 
 #include "El/Evaluator/coreCommands.hpp"
 #include "Es/Platform/debugOutput.hpp"
-#include "lib/World/gameCommandTables.hpp"
-#include "lib/World/gameScriptCommands.hpp"
+#include "lib/Commands/gameCommandTables.hpp"
+#include "lib/Commands/gameScriptCommands.hpp"
 
 namespace {
 

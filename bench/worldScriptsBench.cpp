@@ -14,8 +14,8 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Platform/debugOutput.hpp"
 #include "bench/allocationCounter.hpp"
+#include "lib/Commands/lineScript.hpp"
 #include "lib/World/fsmScriptedMission.hpp"
-#include "lib/World/lineScript.hpp"
 #include "lib/World/world.hpp"
 
 namespace {

@@ -14,11 +14,11 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiTarget.hpp"
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/gameValueExt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Network/networkManager.hpp"
-#include "lib/World/gameStateExt.hpp"
-#include "lib/World/gameValueExt.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 

@@ -14,9 +14,9 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "fuzz/scriptFuzzQuiet.hpp"
-#include "lib/World/gameScriptCommands.hpp"
+#include "lib/Commands/gameScriptCommands.hpp"
+#include "lib/Commands/scriptSleep.hpp"
 #include "lib/World/glob.hpp"
-#include "lib/World/scriptSleep.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static ScriptFuzzFrame frame;

@@ -3,8 +3,8 @@
 // as GWorld, and an evaluator with the core commands, the game's types and
 // the line-script commands "goto" and "exit".
 #include "El/Evaluator/coreCommands.hpp"
-#include "lib/World/gameStateExt.hpp"
-#include "lib/World/lineScript.hpp"
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/lineScript.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 

@@ -12,9 +12,9 @@
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/titleEffects.hpp"
-#include "lib/World/gameValueExt.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
@@ -452,7 +452,7 @@ bool Detector::IsListed(const Object *object) const {
   return false;
 }
 
-void Detector::AddToList(Object *object) { _thisList.GetArray().Add(GameValueExt(object)); }
+void Detector::AddToList(Object *object) { _thisList.GetArray().Add(ObjectScriptValue(object)); }
 
 void Detector::ListPresent(const Area &area, bool anySide) {
   if (!GWorld) return;
@@ -680,7 +680,7 @@ bool Detector::EvaluateCondition(bool value) {
   DetectorScope scope(state);
   scope.Set("this", GameValue(value));
   scope.Set("thisList", _thisList);
-  scope.Set("thisTrigger", GameValueExt(this));
+  scope.Set("thisTrigger", ObjectScriptValue(this));
   return state.EvaluateCompiledBool(_cond.text.Data(), _cond.code, nullptr, MissionNamespace(), "");
 }
 
@@ -745,7 +745,7 @@ void Detector::ActivateByRadio() {
     GameState &state = GlobalGameState();
     DetectorScope scope(state);
     scope.Set("this", GameValue(true));
-    scope.Set("thisTrigger", GameValueExt(this));
+    scope.Set("thisTrigger", ObjectScriptValue(this));
     if (!state.EvaluateCompiledBool(_cond.text.Data(), _cond.code, nullptr, MissionNamespace(), "")) return;
   }
   OnActivate(FirstListedObject());
@@ -842,7 +842,7 @@ void Detector::OnActivate(Object *speaker) {
   if (_activ.compiled) {
     DetectorScope scope(state);
     scope.Set("thisList", _thisList);
-    scope.Set("thisTrigger", GameValueExt(this));
+    scope.Set("thisTrigger", ObjectScriptValue(this));
     state.ExecuteCompiled(_activ.text.Data(), _activ.code, nullptr, MissionNamespace(), "");
   }
   if (_action == ASTSwitch) SwitchSynchronizations();
@@ -852,7 +852,7 @@ void Detector::OnActivate(Object *speaker) {
   {
     DetectorScope scope(state);
     scope.Set("thisList", _thisList);
-    scope.Set("thisTrigger", GameValueExt(this));
+    scope.Set("thisTrigger", ObjectScriptValue(this));
     condition = state.Evaluate(_effects.condition.Data() ? _effects.condition.Data() : "", nullptr, MissionNamespace());
   }
   if (!EffectsApply(condition)) return;
@@ -863,7 +863,7 @@ void Detector::OnDeactivate() {
   if (_desactiv.compiled) {
     GameState &state = GlobalGameState();
     DetectorScope scope(state);
-    scope.Set("thisTrigger", GameValueExt(this));
+    scope.Set("thisTrigger", ObjectScriptValue(this));
     state.ExecuteCompiled(_desactiv.text.Data(), _desactiv.code, nullptr, MissionNamespace(), "");
   }
   _active = false;

@@ -19,8 +19,8 @@
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/objectList.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Vehicles/turret.hpp"
-#include "lib/World/gameValueExt.hpp"
 #include "lib/World/glob.hpp"
 
 namespace {
@@ -112,7 +112,7 @@ void EntityAIFull::FireWeapon(const TurretContext &context, int slot, Magazine *
   const FiringShotNames names = FiringNamesOfShot(magazineSlot, ammo);
   if (fired) {
     GameArrayType arguments;
-    arguments.Add(GameValueExt(this));
+    arguments.Add(ObjectScriptValue(this));
     arguments.Add(GameValue(names.weapon));
     arguments.Add(GameValue(names.muzzle));
     arguments.Add(GameValue(names.mode));
@@ -134,8 +134,8 @@ void EntityAIFull::FireWeapon(const TurretContext &context, int slot, Magazine *
         const float distance = (listener->GetPosition() - position).Size();
         if (distance > FiredNearRadius) continue;
         GameArrayType arguments;
-        arguments.Add(GameValueExt(listener));
-        arguments.Add(GameValueExt(this));
+        arguments.Add(ObjectScriptValue(listener));
+        arguments.Add(ObjectScriptValue(this));
         arguments.Add(GameValue(distance));
         arguments.Add(GameValue(names.weapon));
         arguments.Add(GameValue(names.muzzle));

@@ -6,7 +6,7 @@
 #include "El/Common/perfLog.hpp"
 #include "El/Evaluator/gameState.hpp"
 #include "lib/Entities/entityAI.hpp"
-#include "lib/World/gameValueExt.hpp"
+#include "lib/Objects/objectScriptValue.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -48,7 +48,7 @@ bool EventResultIsTrue(const GameValue &result) {
 // [entity] followed by the values.
 GameValue EventArguments(EntityAI *entity, std::initializer_list<GameValue> values) {
   GameArrayType array;
-  array.Add(GameValueExt(entity));
+  array.Add(ObjectScriptValue(entity));
   for (const GameValue &value : values) array.Add(value);
   return GameValue(array);
 }
@@ -97,7 +97,7 @@ RString EntityAI::GetDefaultEventHandler(int event) const {
 }
 
 void EntityAI::RaiseThis(EntityEvent event) {
-  OnEvent(event, GameValueExt(this));
+  OnEvent(event, ObjectScriptValue(this));
 }
 
 void EntityAI::RaiseBool(EntityEvent event, bool value) {
@@ -113,7 +113,7 @@ void EntityAI::RaiseText(EntityEvent event, const RString &text) {
 }
 
 void EntityAI::RaiseTextObject(EntityEvent event, const RString &text, Object *object) {
-  OnEvent(event, EventArguments(this, {GameValue(text), GameValueExt(object)}));
+  OnEvent(event, EventArguments(this, {GameValue(text), ObjectScriptValue(object)}));
 }
 
 void EntityAI::RaiseTextNumber(EntityEvent event, const RString &text, float value) {
@@ -121,11 +121,11 @@ void EntityAI::RaiseTextNumber(EntityEvent event, const RString &text, float val
 }
 
 void EntityAI::RaiseObjectNumber(EntityEvent event, Object *object, float value) {
-  OnEvent(event, EventArguments(this, {GameValueExt(object), GameValue(value)}));
+  OnEvent(event, EventArguments(this, {ObjectScriptValue(object), GameValue(value)}));
 }
 
 void EntityAI::RaiseObject(EntityEvent event, Object *object) {
-  OnEvent(event, EventArguments(this, {GameValueExt(object)}));
+  OnEvent(event, EventArguments(this, {ObjectScriptValue(object)}));
 }
 
 void EntityAI::OnDammagedEvent(int hitIndex) {
@@ -139,7 +139,7 @@ float EntityAI::OnHandleDamageEvent(const RString &selection, float damage, Obje
   if (!HasEventHandler(EEHandleDamage)) return damage;
   const GameValue result = OnEventWithResult(
       EEHandleDamage,
-      EventArguments(this, {GameValue(selection), GameValue(damage), GameValueExt(source), GameValue(ammo)}));
+      EventArguments(this, {GameValue(selection), GameValue(damage), ObjectScriptValue(source), GameValue(ammo)}));
   // Missions come from peers: a result that is no finite number (nothing,
   // a text, a division by zero) lets the incoming damage pass.
   if (result.IsNil() || !result.GetData() || result.GetType() != GameScalar) return damage;
@@ -150,7 +150,7 @@ float EntityAI::OnHandleDamageEvent(const RString &selection, float damage, Obje
 bool EntityAI::OnHandleHealEvent(Object *healer, bool value) {
   if (!HasEventHandler(EEHandleHeal)) return false;
   return EventResultIsTrue(
-      OnEventWithResult(EEHandleHeal, EventArguments(this, {GameValueExt(healer), GameValue(value)})));
+      OnEventWithResult(EEHandleHeal, EventArguments(this, {ObjectScriptValue(healer), GameValue(value)})));
 }
 
 bool EntityAI::OnHandleIdentityEvent() {

@@ -9,7 +9,7 @@
 #include "Es/Strings/crt.hpp"
 #include "lib/Buildings/fsmEntity.hpp"
 #include "lib/Entities/entity.hpp"
-#include "lib/World/gameValueExt.hpp"
+#include "lib/Objects/objectScriptValue.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -67,7 +67,7 @@ GameValue FsmRunScript(Entity *entity, const RString &text, bool evaluate) {
   GameState &state = GlobalGameState();
   GameVarSpace variables;
   state.BeginContext(&variables);
-  state.VarSetLocal("_this", GameValueExt(entity));
+  state.VarSetLocal("_this", ObjectScriptValue(entity));
   GameDataNamespace *mission = GWorld ? GWorld->GetMissionNamespace() : nullptr;
   const char *code = text.Data() + FSMEntitySource::ScriptPrefixLength;
   GameValue value;

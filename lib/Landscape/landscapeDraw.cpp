@@ -21,6 +21,7 @@
 #include "lib/Landscape/waterSegment.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Objects/object.hpp"
+#include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Scene/camera.hpp"
 #include "lib/Scene/lightSun.hpp"
 #include "lib/Scene/lights.hpp"
@@ -28,7 +29,6 @@
 #include "lib/Shape/material.hpp"
 #include "lib/Shape/materialEnums.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/World/gameValueExt.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -527,7 +527,7 @@ void Landscape::ShowSelection(const AutoArray<SelectionEntry> &entries) {
       arrow->SetPosition(object->Position() + Vector3P(0, raise, 0));
       scene->AddDiagObject(arrow, false);
     }
-    selected.Add(GameValueExt(object));
+    selected.Add(ObjectScriptValue(object));
   }
   if (World *world = _world)
     if (GameDataNamespace *space = world->GetMissionNamespace())

@@ -20,9 +20,8 @@
 #include "lib/Shape/vertexDeclarations.hpp"
 #include "lib/Smokes/particleShape.hpp"
 #include "lib/Ui/menuGlobals.hpp"
-#include "lib/World/gameStateExt.hpp"
-#include "lib/World/lineScript.hpp"
 #include "lib/World/world.hpp"
+#include "lib/World/worldLineScript.hpp"
 
 const ObjectClassToken ParticleClassToken{"CParticle"};
 
@@ -104,7 +103,7 @@ void StartParticleScript(const RString &name, const Vector3P &position) {
     GWorld->AddScriptVM(new ScriptVM(GlobalGameState(), path.Data(), argument, space), false);
     return;
   }
-  GWorld->AddScript(new Script(GlobalGameState(), name, argument, space, -1), false);
+  GWorld->AddScript(NewWorldLineScript(GlobalGameState(), name, argument, space, -1), false);
 }
 
 // ---- the source ----------------------------------------------------------------------------

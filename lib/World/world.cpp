@@ -7,24 +7,23 @@
 #include "El/Evaluator/gameState.hpp"
 #include "El/Math/random.hpp"
 #include "El/Math/scalarHelpers.hpp"
-#include "Es/Platform/crashSignals.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/crashSignals.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiStats.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
-#include "lib/AI/aiBrain.hpp"
-#include "lib/Landscape/objectList.hpp"
-#include "lib/Network/networkManager.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Landscape/objectList.hpp"
+#include "lib/Network/networkManager.hpp"
 #include "lib/Objects/object.hpp"
+#include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Scene/sceneInterface.hpp"
-#include "lib/AI/aiStats.hpp"
 #include "lib/Ui/loadingScreen.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"
-#include "lib/World/gameValueExt.hpp"
-#include "lib/World/lineScript.hpp"
 
 constinit World *GWorld = nullptr;
 
@@ -303,7 +302,7 @@ void World::AddPassingShot(Entity *shot) {
 }
 
 void World::SetMissionObjectVariable(const RString &name, Object *object) {
-  GlobalGameState().VarSet(name.Data(), GameValueExt(object), false, false, _missionNamespace);
+  GlobalGameState().VarSet(name.Data(), ObjectScriptValue(object), false, false, _missionNamespace);
 }
 
 void World::AddAttachedOnVehicle(AttachedOnVehicle *frame) {

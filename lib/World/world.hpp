@@ -15,24 +15,24 @@
 
 #include "El/Evaluator/scriptVM.hpp"
 #include "El/Math/math3dP.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/dataSignatures.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
-#include "El/ParamFile/paramFile.hpp"
 #include "lib/AI/aiSync.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/entityType.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/titleEffects.hpp"
 #include "lib/Ui/uiDisplays.hpp"
-#include "lib/Entities/entityType.hpp"
-#include "El/QStream/dataSignatures.hpp"
 #include "lib/World/cameraEffect.hpp"
 #include "lib/World/entityList.hpp"
 #include "lib/World/fsmScriptedMission.hpp"
-#include "lib/World/lineScript.hpp"
 #include "lib/World/sensorList.hpp"
 #include "lib/World/worldConfigTables.hpp"
+#include "lib/World/worldLineScript.hpp"
 
 class Object;
 class ObjectId;
@@ -42,7 +42,6 @@ class EntityAIType;
 class AttachedOnVehicle;
 class AIBrain;
 class Entity;
-class Script;
 
 namespace WorldSource {
 // Source position of the world's assertions.
@@ -252,7 +251,7 @@ public:
   // A finished line script or VM stays listed with a null pointer until the
   // next step purges it, so that indices held during a step stay valid.
   struct ScriptEntry {
-    Ref<Script> script;
+    Ref<WorldLineScript> script;
     float wait = 0;
   };
   struct ScriptVMEntry {
@@ -269,7 +268,7 @@ public:
   void AddScriptVM(ScriptVM *vm, bool runNow);
   // Appends a line script. With runNow it is loaded and takes its first
   // step at once, and its entry goes again when that step ends it.
-  void AddScript(Script *script, bool runNow);
+  void AddScript(WorldLineScript *script, bool runNow);
   // Appends a mission state machine; the world owns it from then on.
   void AddFSM(FSMScriptedMission *fsm);
   // The first live machine of that identity; null for identities of 0 or
@@ -279,15 +278,15 @@ public:
   int32_t TakeNextFSMId() { return _nextFSMId++; }
   // A player script (killed, respawn, team switch...): the running one
   // runs its exit handling first, then the new one starts at once.
-  void StartScript(Script *script);
+  void StartScript(WorldLineScript *script);
   // The live player script runs its exit handling (its sub-scripts too) and
   // is no longer the player script; it stays listed until it finishes.
   void TerminatePlayerScript();
-  Script *GetPlayerScript() const { return _playerScript.GetLink(); }
+  WorldLineScript *GetPlayerScript() const { return _playerScript.GetLink(); }
   // A listed script ends now: the debugger hears of it and the entry goes.
   // During a script step only its pointer is cleared (the purge of the next
   // step deletes it), so the step's indices stay valid.
-  void TerminateScript(Script *script);
+  void TerminateScript(WorldLineScript *script);
   // The per-frame step: every listed script, VM and machine gets its wait
   // raised by deltaT; then they run, longest waiting first, until the
   // budget (seconds) is spent; at least one runs. A call made while a step
@@ -312,7 +311,7 @@ public:
   int GetScriptCount() const { return _scripts.Size(); }
   // The line script at an index; null outside the list and for a finished
   // entry.
-  Script *GetScript(int index) const {
+  WorldLineScript *GetScript(int index) const {
     return index >= 0 && index < _scripts.Size() ? _scripts[index].script.GetRef() : nullptr;
   }
   float GetScriptWait(int index) const {
@@ -971,7 +970,7 @@ private:
   AutoArray<ScriptVMEntry> _scriptVMs;
   AutoArray<FSMEntry> _FSMs;
   int32_t _nextFSMId = 1;
-  LLink<Script> _playerScript;
+  LLink<WorldLineScript> _playerScript;
   bool _simulatingScripts = false;
   Ref<EntityType> _allVehiclesType;
   Ref<EntityType> _defaultEntityType;

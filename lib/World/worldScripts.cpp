@@ -9,7 +9,6 @@
 #include "El/Common/perfLog.hpp"
 #include "Es/Containers/memAlloc.hpp"
 #include "lib/World/fsmScriptedMission.hpp"
-#include "lib/World/lineScript.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -82,9 +81,9 @@ void World::AddScriptVM(ScriptVM *vm, bool runNow) {
     DeleteLastEntry(_scriptVMs, vm, [](const ScriptVMEntry &e) { return static_cast<const void *>(e.vm.GetRef()); });
 }
 
-void World::AddScript(Script *script, bool runNow) {
+void World::AddScript(WorldLineScript *script, bool runNow) {
   if (!script) return;
-  Ref<Script> keep = script;
+  Ref<WorldLineScript> keep = script;
   _scripts.Add(ScriptEntry{keep, 0});
   if (!runNow) return;
   script->Load();
@@ -105,20 +104,20 @@ FSMScriptedMission *World::GetFSM(int32_t id) const {
   return nullptr;
 }
 
-void World::StartScript(Script *script) {
+void World::StartScript(WorldLineScript *script) {
   TerminatePlayerScript();
   _playerScript = script;
   AddScript(script, true);
 }
 
 void World::TerminatePlayerScript() {
-  Script *script = _playerScript.GetLink();
+  WorldLineScript *script = _playerScript.GetLink();
   if (!script) return;
   script->ExitAll();
   _playerScript = nullptr;
 }
 
-void World::TerminateScript(Script *script) {
+void World::TerminateScript(WorldLineScript *script) {
   if (!script) return;
   for (int i = 0; i < _scripts.Size(); ++i) {
     if (_scripts[i].script.GetRef() != script) continue;
@@ -161,7 +160,7 @@ void World::SimulateScripts(float deltaT, float timeLimit) {
     // and so move the list's storage.
     switch (record.kind) {
     case ScriptKind::Line: {
-      Ref<Script> script = _scripts[record.index].script;
+      Ref<WorldLineScript> script = _scripts[record.index].script;
       if (script && script->Simulate()) _scripts[record.index].script = nullptr;
       _scripts[record.index].wait = 0;
       break;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "El/Stringtable/stringIds.hpp"
-#include "lib/World/gameCommandTables.hpp"
+#include "lib/Commands/gameCommandTables.hpp"
 #include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"
 

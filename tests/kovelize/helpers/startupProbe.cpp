@@ -22,7 +22,7 @@
 #include "Es/Framework/vrnFrame.hpp"
 #include "Es/Platform/process.hpp"
 #include "kovelize/converter.hpp"
-#include "lib/World/gameValueExt.hpp"
+#include "lib/Commands/gameValueExt.hpp"
 
 namespace {
 

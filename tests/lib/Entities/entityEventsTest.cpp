@@ -11,8 +11,8 @@
 
 #include "El/Common/perfLog.hpp"
 #include "El/Evaluator/gameState.hpp"
+#include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/entityAI.hpp"
-#include "lib/World/gameValueExt.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"

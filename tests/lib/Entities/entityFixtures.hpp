@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/weaponsState.hpp"
-#include "lib/World/gameValueExt.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "El/Evaluator/gameState.hpp"
+#include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/World/gameValueExt.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"

@@ -9,6 +9,7 @@
 
 #include "El/Math/random.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
@@ -18,7 +19,6 @@
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
-#include "lib/World/gameValueExt.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"

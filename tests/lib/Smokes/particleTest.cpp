@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "lib/Commands/lineScript.hpp"
 #include "lib/Shape/vertexDeclarations.hpp"
-#include "lib/World/lineScript.hpp"
 #include "tests/lib/Objects/objectDrawFixtures.hpp"
 #include "tests/lib/Smokes/particleFixtures.hpp"
 #include "tests/lib/vectorExpect.hpp"
@@ -321,7 +321,7 @@ TEST_F(ParticleTest, ScriptsRunAsVMsOrLineScriptsByTheirExtension) {
   EXPECT_EQ(scope.world.GetScriptCount(), 2);
   ASSERT_NE(scope.world.GetScript(0), nullptr);
   // The argument is the script position [x, z, height above the surface].
-  const GameValue &argument = scope.world.GetScript(0)->GetArgument();
+  const GameValue &argument = static_cast<Script *>(scope.world.GetScript(0))->GetArgument();
   ASSERT_EQ(argument.GetArray().Size(), 3);
   EXPECT_EQ(argument.GetArray()[0].GetScalar(), 500);
   EXPECT_EQ(argument.GetArray()[1].GetScalar(), 400);

@@ -11,10 +11,10 @@
 #include "El/Common/debugEngine.hpp"
 #include "El/Common/perfLog.hpp"
 #include "Es/Platform/files.hpp"
+#include "lib/Commands/lineScript.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/World/glob.hpp"
-#include "lib/World/lineScript.hpp"
-#include "tests/lib/World/gameValueFixtures.hpp"
+#include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace worldscriptstest {

@@ -3,13 +3,13 @@
 // description, example, example result, since, changed).
 // A row without a function waits for its command; the registration leaves
 // it out.
-#include "lib/World/gameCommandTables.hpp"
+#include "lib/Commands/gameCommandTables.hpp"
 
-#include "lib/World/gameMissionCommands.hpp"
-#include "lib/World/gameScriptLaunchCommands.hpp"
-#include "lib/World/gameStateExt.hpp"
-#include "lib/World/lineScript.hpp"
-#include "lib/World/scriptSleep.hpp"
+#include "lib/Commands/gameMissionCommands.hpp"
+#include "lib/Commands/gameScriptLaunchCommands.hpp"
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/lineScript.hpp"
+#include "lib/Commands/scriptSleep.hpp"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Shape/shape.hpp"
+#include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
-#include "tests/lib/World/gameValueFixtures.hpp"
 
 namespace gamestateexttest {
 

@@ -11,10 +11,10 @@
 #include "El/Evaluator/scriptVM.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
-#include "lib/World/gameScriptCommands.hpp"
-#include "lib/World/gameStateExt.hpp"
+#include "lib/Commands/gameScriptCommands.hpp"
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/scriptSleep.hpp"
 #include "lib/World/glob.hpp"
-#include "lib/World/scriptSleep.hpp"
 #include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"
 

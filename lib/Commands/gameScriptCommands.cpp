@@ -1,11 +1,11 @@
-#include "lib/World/gameScriptCommands.hpp"
+#include "lib/Commands/gameScriptCommands.hpp"
 
 #include <cassert>
 
 #include "Es/Framework/appInit.hpp"
-#include "lib/World/gameCommandTables.hpp"
-#include "lib/World/gameStateExt.hpp"
-#include "lib/World/scriptSleep.hpp"
+#include "lib/Commands/gameCommandTables.hpp"
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/scriptSleep.hpp"
 
 // ---- handlers and briefing sounds ----
 

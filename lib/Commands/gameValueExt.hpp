@@ -13,10 +13,10 @@
 #include "Es/Types/lLinks.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Commands/gameStateExt.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Ui/controlObject.hpp"
 #include "lib/Ui/uiDisplays.hpp"
-#include "lib/World/gameStateExt.hpp"
 
 // OBJECT: a lockable soft link to an object (a static map object may be
 // unloaded and found again by its identity).

@@ -1,13 +1,13 @@
-#include "lib/World/gameStateExt.hpp"
+#include "lib/Commands/gameStateExt.hpp"
 
 #include <cmath>
 
 #include "El/Math/scalarHelpers.hpp"
+#include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Shape/shape.hpp"
-#include "lib/World/gameValueExt.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -189,14 +189,6 @@ bool GetValueColor(GameState *state, const GameValue &value, PackedColor &color)
   if (!ReadNumbers(value, state, rgba, 4)) return false;
   color = PackedColor(Color(rgba[0], rgba[1], rgba[2], rgba[3]));
   return true;
-}
-
-void SetValuePosition(const Vector3P &position, GameArrayType &array) {
-  const float ground = GLandscape ? GLandscape->SurfaceYAboveWaterExt(position.X(), position.Z()) : 0.0f;
-  array.Resize(0);
-  array.Add(GameValue(position.X()));
-  array.Add(GameValue(position.Z()));
-  array.Add(GameValue(position.Y() - ground));
 }
 
 ControlsContainer *GetUserDialogContainer() {

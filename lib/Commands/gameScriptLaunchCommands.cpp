@@ -1,10 +1,10 @@
-#include "lib/World/gameScriptLaunchCommands.hpp"
+#include "lib/Commands/gameScriptLaunchCommands.hpp"
 
 #include "El/Evaluator/scriptVM.hpp"
+#include "lib/Commands/gameValueExt.hpp"
+#include "lib/Commands/lineScript.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/menuGlobals.hpp"
-#include "lib/World/gameValueExt.hpp"
-#include "lib/World/lineScript.hpp"
 #include "lib/World/world.hpp"
 
 namespace {

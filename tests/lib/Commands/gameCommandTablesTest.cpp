@@ -16,9 +16,9 @@
 
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/scriptVM.hpp"
-#include "lib/World/gameCommandTables.hpp"
-#include "lib/World/gameScriptCommands.hpp"
-#include "lib/World/gameStateExt.hpp"
+#include "lib/Commands/gameCommandTables.hpp"
+#include "lib/Commands/gameScriptCommands.hpp"
+#include "lib/Commands/gameStateExt.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/support/debugCapture.hpp"
 #include "tests/support/tempDir.hpp"

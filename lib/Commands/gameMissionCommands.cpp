@@ -2,7 +2,7 @@
 // bools nil as false; numbers that name things or times in milliseconds are
 // rounded by RoundScriptIndex, and a number it cannot round (NaN, out of
 // range) leaves the command without effect.
-#include "lib/World/gameMissionCommands.hpp"
+#include "lib/Commands/gameMissionCommands.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,8 @@
 
 #include "El/Evaluator/commandDocs.hpp"
 #include "Es/Platform/files.hpp"
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/entityAITables.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Network/networkManager.hpp"
@@ -18,8 +20,6 @@
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/World/fsmScriptedMission.hpp"
 #include "lib/World/glob.hpp"
-#include "lib/World/gameStateExt.hpp"
-#include "lib/World/gameValueExt.hpp"
 #include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
 

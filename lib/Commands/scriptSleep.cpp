@@ -1,4 +1,4 @@
-#include "lib/World/scriptSleep.hpp"
+#include "lib/Commands/scriptSleep.hpp"
 
 #include <cmath>
 

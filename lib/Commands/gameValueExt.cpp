@@ -1,4 +1,5 @@
-#include "lib/World/gameValueExt.hpp"
+#include "lib/Commands/gameValueExt.hpp"
+#include "lib/Objects/objectScriptValue.hpp"
 
 #include <cstdio>
 
@@ -333,6 +334,7 @@ GameData *WithGlobalTypes(GameData *data) {
 } // namespace
 
 GameValueExt::GameValueExt(Object *object) : GameValue(WithGlobalTypes(new GameDataObject(object))) {}
+GameValue ObjectScriptValue(Object *object) { return GameValueExt(object); }
 GameValueExt::GameValueExt(AIGroup *group) : GameValue(WithGlobalTypes(new GameDataGroup(group))) {}
 GameValueExt::GameValueExt(int32_t side) : GameValue(WithGlobalTypes(new GameDataSide(side))) {}
 GameValueExt::GameValueExt(Display *display) : GameValue(WithGlobalTypes(new GameDataDisplay(display))) {}

@@ -18,6 +18,8 @@
 #include "El/Math/color.hpp"
 #include "El/Math/math3dP.hpp"
 #include "Es/Types/lLinks.hpp"
+#include "lib/Objects/objectScriptValue.hpp"
+#include "lib/World/worldLineScript.hpp"
 
 class AIGroup;
 class ControlsContainer;
@@ -95,9 +97,8 @@ bool RoundScriptIndex(float value, int32_t &result);
 
 // ---- operand readers ----
 
-// OBJECT: its object; GROUP: the person of its leader unit; null for nil,
-// other types, gone objects and groups without a leader.
-Object *GetValueObject(const GameValue &value);
+// GetValueObject, the object of a script value, lies beside ObjectScriptValue
+// (lib/Objects/objectScriptValue.hpp).
 // GROUP: its group; OBJECT: the group of the object's AI brain; else null.
 AIGroup *GetValueGroup(const GameValue &value);
 // CONTROL: the 2D control, else the 3D control object; else null.
@@ -117,9 +118,8 @@ bool GetValuePosition(const GameValue &value, GameState *state, Vector3P &positi
 // A colour [r, g, b, a] (each 0..1) packed; a length other than 4 reports
 // DIM (found, 4), the first element that is not a number a TYPE error.
 bool GetValueColor(GameState *state, const GameValue &value, PackedColor &color);
-// An engine position as a script position [x, z, y - the height of the
-// ground or the waves under it] (the height 0 without a landscape).
-void SetValuePosition(const Vector3P &position, GameArrayType &array);
+// SetValuePosition, an engine position as a script position, lies with the
+// world's line scripts (lib/World/worldLineScript.hpp).
 
 // The world's current user dialog, followed through its child displays to
 // the innermost one; null without a world or a dialog.

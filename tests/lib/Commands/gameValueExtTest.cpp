@@ -8,7 +8,7 @@
 #include "lib/AI/aiTarget.hpp"
 #include "lib/Engine/drawText.hpp"
 #include "lib/Engine/paramFileExt.hpp"
-#include "tests/lib/World/gameValueFixtures.hpp"
+#include "tests/lib/Commands/gameValueFixtures.hpp"
 
 namespace gamevalueexttest {
 

@@ -1,4 +1,4 @@
-#include "lib/World/lineScript.hpp"
+#include "lib/Commands/lineScript.hpp"
 
 #include <cfloat>
 #include <climits>
@@ -18,9 +18,9 @@
 #include "Es/Platform/mainThreadTasks.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Commands/gameValueExt.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Ui/menuGlobals.hpp"
-#include "lib/World/gameValueExt.hpp"
 #include "lib/World/glob.hpp"
 
 namespace {
@@ -127,6 +127,11 @@ LSError ScriptLabel::Serialize(ParamArchive &ar) {
 }
 
 // ---- construction ------------------------------------------------------------------------------
+
+WorldLineScript *NewWorldLineScript(GameState &state, const RString &name, const GameValue &argument,
+                                    GameDataNamespace *ns, int maxLinesAtOnce) {
+  return new Script(state, name, argument, ns, maxLinesAtOnce);
+}
 
 Script::Script(GameState &state, const RString &name, const GameValue &argument, GameDataNamespace *ns,
                int maxLinesAtOnce)

@@ -11,10 +11,10 @@
 
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/QStream/qstream.hpp"
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Network/networkManager.hpp"
-#include "lib/World/gameStateExt.hpp"
-#include "lib/World/gameValueExt.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 

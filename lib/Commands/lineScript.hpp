@@ -15,6 +15,7 @@
 #include "El/QStream/fileFunctions.hpp"
 #include "Es/Types/gameTime.hpp"
 #include "Es/Types/lLinks.hpp"
+#include "lib/World/worldLineScript.hpp"
 
 class QIStream;
 
@@ -56,7 +57,7 @@ constexpr int ScriptLineBufferSize = 4096;
 // characters after it. False when nothing was left to read.
 bool ReadScriptLine(QIStream &in, char *buffer, int size);
 
-class Script : public RequestableObject, public IDebugScript {
+class Script : public WorldLineScript {
 public:
   // Finds the file (FindScript) and asks for its data; the script loads
   // when the data is there. A file that does not open gives a loaded
@@ -72,7 +73,7 @@ public:
   // The file's data is there: loads it.
   void RequestDone(RequestContext *context, int result) override { Load(); }
   // Reads the file, once, then announces the script to the debugger.
-  void Load();
+  void Load() override;
   // Reads the lines of a script text (marks the script loaded).
   void Load(QIStream &in);
   // Parses one line read from the file, the sourceLine-th.
@@ -80,7 +81,7 @@ public:
 
   // One step at the game time now; true when the script has ended and no
   // script it started still runs.
-  bool Simulate();
+  bool Simulate() override;
   // One step at the script's own clock, which then moves by deltaT.
   bool SimulateDelta(float deltaT);
   void Terminate() { _currentLine = _lines.Size(); }
@@ -91,7 +92,7 @@ public:
   // ends the script.
   void Exit();
   // Exit on every running sub-script first, then on this one.
-  void ExitAll();
+  void ExitAll() override;
   // A variable as the lines see it (nil when missing).
   GameValue GetVariable(const char *name) const;
   // A script started while this one was being stepped.

@@ -13,15 +13,15 @@
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/Evaluator/scriptVM.hpp"
 #include "Es/Platform/files.hpp"
+#include "lib/Commands/gameCommandTables.hpp"
+#include "lib/Commands/gameScriptCommands.hpp"
+#include "lib/Commands/gameScriptLaunchCommands.hpp"
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/lineScript.hpp"
 #include "lib/Network/networkClient.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/menuGlobals.hpp"
-#include "lib/World/gameCommandTables.hpp"
-#include "lib/World/gameScriptCommands.hpp"
-#include "lib/World/gameScriptLaunchCommands.hpp"
-#include "lib/World/gameStateExt.hpp"
 #include "lib/World/glob.hpp"
-#include "lib/World/lineScript.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/support/tempDir.hpp"
@@ -267,7 +267,7 @@ TEST_F(ScriptLaunchTest, ExecAppendsALineScriptWithoutRunningIt) {
   const GameValue result = state->Evaluate("[5] exec \"a.zxs\"", nullptr, ns);
   EXPECT_EQ(result.GetData(), nullptr);
   ASSERT_EQ(world.GetScriptCount(), before + 1);
-  Script *script = world.GetScript(before);
+  Script *script = static_cast<Script *>(world.GetScript(before));
   ASSERT_NE(script, nullptr);
   EXPECT_EQ(script->GetMaxLinesAtOnce(), -1);
   EXPECT_STREQ(script->GetName().Data(), "a.zxs");
@@ -296,11 +296,11 @@ TEST_F(ScriptLaunchTest, ALineScriptWaitsAtItsEndForTheScriptItStarted) {
   Write("mission/c.zxs", "~10\ncdone = 1\n");
   Eval("[] exec \"p.zxs\"");
   ASSERT_EQ(world.GetScriptCount(), 1);
-  LLink<Script> parent(world.GetScript(0));
+  LLink<Script> parent(static_cast<Script *>(world.GetScript(0)));
   Step(0);
   EXPECT_EQ(Get("passed").GetScalar(), 1.0f);
   ASSERT_EQ(world.GetScriptCount(), 2);
-  LLink<Script> child(world.GetScript(1));
+  LLink<Script> child(static_cast<Script *>(world.GetScript(1)));
   // Past its last line, the parent lives while the child waits.
   for (int t : {0, 5000, 9000}) {
     Step(t);
@@ -319,7 +319,7 @@ TEST_F(ScriptLaunchTest, ExecOfAMissingNameAppendsAScriptThatEndsAtOnce) {
   lines.lines.clear();
   EXPECT_EQ(Eval("[] exec \"none.zxs\"").GetData(), nullptr);
   ASSERT_EQ(world.GetScriptCount(), 1);
-  LLink<Script> script(world.GetScript(0));
+  LLink<Script> script(static_cast<Script *>(world.GetScript(0)));
   // The line script's own search reports the name once; the command adds
   // nothing.
   EXPECT_EQ(lines.lines, std::vector<std::string>{"warning: Script none.zxs not found"});
@@ -335,13 +335,13 @@ TEST_F(ScriptLaunchTest, ExecFromAMachineAfterALineStepThatFailedAttachesToNothi
   Write("mission/c.zxs", "~100\ncdone = 1\n");
   Write("mission/v.zxf", "[] exec \"c.zxs\"");
   Eval("[] exec \"q.zxs\"");
-  LLink<Script> q(world.GetScript(0));
+  LLink<Script> q(static_cast<Script *>(world.GetScript(0)));
   Step(0);
   EXPECT_EQ(CurrentLineScript(), nullptr);
   Eval("execVM \"v.zxf\"");
   Step(0);
   ASSERT_EQ(world.GetScriptCount(), 2);
-  LLink<Script> c(world.GetScript(1));
+  LLink<Script> c(static_cast<Script *>(world.GetScript(1)));
   Step(1000);
   Step(10000);
   Step(10000);
@@ -404,7 +404,7 @@ TEST_F(ScriptLaunchTest, ExecBindsBelowPlus) {
   Eval("[] exec \"a\" + \".zxs\"");
   EXPECT_EQ(state->GetError(), EvalOK);
   ASSERT_EQ(world.GetScriptCount(), 1);
-  EXPECT_STREQ(world.GetScript(0)->GetName().Data(), "a.zxs");
+  EXPECT_STREQ(static_cast<Script *>(world.GetScript(0))->GetName().Data(), "a.zxs");
   Step();
   EXPECT_EQ(Get("ran").GetScalar(), 1.0f);
 }

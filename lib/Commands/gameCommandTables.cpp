@@ -1,7 +1,7 @@
-#include "lib/World/gameCommandTables.hpp"
+#include "lib/Commands/gameCommandTables.hpp"
 
 #include "El/Evaluator/coreCommands.hpp"
-#include "lib/World/gameStateExt.hpp"
+#include "lib/Commands/gameStateExt.hpp"
 
 GameType GetGameCommandType(GameCommandType type) {
   switch (type) {
