@@ -10,7 +10,7 @@ start=$(date +%s)
 configure_sanitizer_build
 cmake --build "$CT_SANITIZER_BUILD" -j "$CT_JOBS"
 built=$(date +%s)
-ctest --test-dir "$CT_SANITIZER_BUILD" --output-on-failure -j "$CT_JOBS"
+ctest --test-dir "$CT_SANITIZER_BUILD" --output-on-failure -j "$((CT_JOBS + 1))"
 mid=$(date +%s)
 echo "sanitizer build: $((built - start)) s, tests: $((mid - built)) s"
 # The same compiler, options and unity build as the build above.

@@ -13,7 +13,8 @@ cmake --build "$build" -j "$CT_JOBS"
 built=$(date +%s)
 # Each test program runs as a few GoogleTest shards rather than as one
 # process per test (see ct_test in cmake/Project.cmake): starting a process
-# costs more than most tests take.
-CT_TEST_SHARDS=${CT_TEST_SHARDS:-4} ctest --test-dir "$build" --output-on-failure -j "$CT_JOBS"
+# costs more than most tests take. CTest gets one job more than the
+# processors: the slow watchdog test mostly waits, and it starts first.
+CT_TEST_SHARDS=${CT_TEST_SHARDS:-4} ctest --test-dir "$build" --output-on-failure -j "$((CT_JOBS + 1))"
 done_=$(date +%s)
 echo "build time: $((built - start)) s, test time: $((done_ - built)) s"
