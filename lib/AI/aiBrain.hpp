@@ -17,6 +17,7 @@
 #include "Es/Types/softLinks.hpp"
 #include "lib/Entities/entityType.hpp"
 #include "lib/Buildings/fsm.hpp"
+#include "lib/AI/aiMission.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTypes.hpp"
 #include "lib/Network/networkObject.hpp"
@@ -665,9 +666,12 @@ struct AIWaypoint {
 // A group of AI units, in the least form: its unit slots (a slot may be
 // empty) with what each unit last reported, its subgroups (one of them the
 // main subgroup), its leader, its centre and id, its waypoints and the stack
-// of its mission machines. A network object, so script values hold it by a
-// permanent link and network messages name it by its network id.
-class AIGroup : public NetworkObject, public AI {
+// of its missions, each run by its own machine. A network object, so script
+// values hold it by a permanent link and network messages name it by its
+// network id.
+class AIGroup : public NetworkObject, public AI, private AbstractAIMachine<Mission, AIGroupContext> {
+  using MissionMachine = AbstractAIMachine<Mission, AIGroupContext>;
+
 public:
   // A unit's place in the group: the unit (whose number is the slot index
   // + 1; null for a free slot) and the last state it reported of its
@@ -818,13 +822,42 @@ public:
 
   AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }
   const AutoArray<AIWaypoint> &Waypoints() const { return _waypoints; }
-  // The current mission machine: the top of the mission stack; null when
-  // the stack is empty.
-  FSM *GetCurrentMission() const { return _missions.empty() ? nullptr : _missions.back().get(); }
-  void PushMission(std::unique_ptr<FSM> mission) { _missions.push_back(std::move(mission)); }
-  void PopMission() {
-    if (!_missions.empty()) _missions.pop_back();
-  }
+
+  // ---- missions ----
+  // The top mission is the one being carried out; with none the group runs
+  // its "Wait" machine. Each call into a machine gets a context of the
+  // group, set to the entry that runs.
+  // The context of the top mission and its machine (no mission and the
+  // "Wait" machine with an empty stack).
+  AIGroupContext MissionContext();
+  // A copy of the mission goes on top with a new machine, entered and set
+  // to its first state after the previous top was left; nothing for a
+  // mission of no kind or one that gets no machine.
+  void PushMission(const Mission &mission, AIGroupContext &context) { PushTask(mission, context); }
+  // The top mission is left and removed, the new top (or the "Wait"
+  // machine) entered, and with resume resumed.
+  void PopMission(AIGroupContext &context, bool resume) { PopTask(context, resume); }
+  // Every mission is left and removed; with a context the "Wait" machine is
+  // entered and resumed, without one it is not entered.
+  void ClearMissions(AIGroupContext *context) { ClearTasks(context); }
+  // The mission becomes the group's only one: the stack is cleared without
+  // entering the "Wait" machine and the mission pushed at once.
+  void SetMission(const Mission &mission);
+  // One step of the top mission's machine; a finished one is popped and
+  // the next resumed: true. With no mission the "Wait" machine steps:
+  // false.
+  bool ThinkMission();
+  // The top's machine runs its state's entry again, then ThinkMission.
+  bool ResumeMission();
+  // The number of missions, the mission of an entry (0 = bottom) and its
+  // machine, the top mission, the "Wait" machine.
+  using MissionMachine::StackSize;
+  using MissionMachine::GetTask;
+  using MissionMachine::GetTaskFSM;
+  using MissionMachine::GetTopTask;
+  using MissionMachine::GetNoTaskFSM;
+  // The top mission's machine; null with no mission.
+  FSM *GetCurrentMission() const { return GetTaskFSM(StackSize() - 1); }
 
   // A reference to the group in a saved game: its centre's side and its
   // id.
@@ -859,7 +892,6 @@ private:
   LLink<AIBrain> _leader;
   int _id = 0;
   AutoArray<AIWaypoint> _waypoints;
-  std::vector<std::unique_ptr<FSM>> _missions;
   RString _name;
   int _combatModeMinor = CMAware;
   std::unique_ptr<TargetListInGroup> _targetList;
