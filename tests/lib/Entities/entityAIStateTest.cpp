@@ -490,6 +490,28 @@ TEST_F(EntityAIState, ALoadRefusesWhatTheEntityCannotHold) {
   }
 }
 
+// A texture name beyond the type's hidden selections has nothing to go to:
+// its texture is not even loaded.
+TEST_F(EntityAIState, ATextureNameBeyondTheHiddenSelectionsIsNotLoaded) {
+  engine.WriteTexture("data\\three.paa");
+  Ref<AIStateType> twoSelections = TypeOf("Shed", 2);
+  std::string text = testsupport::ArchiveSaveText(*Make(twoSelections));
+  const size_t at = text.find("setObjectTextures[]=");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, text.find("};", at) + 2 - at,
+               "setObjectTextures[]={\"data\\two.paa\",\"data\\one.paa\",\"data\\three.paa\"};");
+  Ref<AIStateEntity> loaded = Make(twoSelections);
+  ASSERT_EQ(testsupport::ArchiveLoadText(text, *loaded), LSOK) << text;
+  ASSERT_EQ(loaded->GetObjectTextures().Size(), 2);
+  EXPECT_STREQ(loaded->GetObjectTextures()[0]->GetName().Data(), "data\\two.paa");
+  RefArray<Texture> listed;
+  engine.Bank()->ListTextures(listed);
+  EXPECT_GE(listed.Size(), 2);
+  for (int i = 0; i < listed.Size(); ++i) {
+    if (listed[i]) EXPECT_STRNE(listed[i]->GetName().Data(), "data\\three.paa");
+  }
+}
+
 // The next history slot picks one of the ten history entries: a loaded index
 // outside them starts the history again at the first slot.
 TEST_F(EntityAIState, ALoadedHistorySlotOutsideTheHistoryStartsAtTheFirst) {
