@@ -166,9 +166,8 @@ public:
   // side, the type and the update); nothing when it knows nothing of it.
   void SetTargetAge(const Object *object, float seconds);
   // Recomputes part of the exposure map (where the enemy sees); the world
-  // runs it for every centre each frame. Counted until the map is built.
-  virtual void UpdateExposure() { ++_exposureUpdates; }
-  int GetExposureUpdates() const { return _exposureUpdates; }
+  // runs it for every centre each frame. Nothing until the map is built.
+  virtual void UpdateExposure() {}
   // Takes the AI skill and precision from the difficulty settings (those of
   // a network game with the flag). Counted until the settings are read.
   virtual void InitSkill(bool network) {
@@ -219,7 +218,6 @@ public:
   const AutoArray<Vector3P> &GuardedPoints() const { return _guardedPoints; }
 
 private:
-  int _exposureUpdates = 0;
   int _skillInits = 0;
   bool _skillNetwork = false;
   int _side;
@@ -577,10 +575,9 @@ public:
   virtual void RequestReplan(int code = 0, int flags = 0) { _replanRequests.Add(ReplanRequest{code, flags}); }
   const AutoArray<ReplanRequest> &GetReplanRequests() const { return _replanRequests; }
   void ClearReplanRequests() { _replanRequests.Clear(); }
-  // The path is to be planned on beyond its end; counted until the
+  // The path is to be planned on beyond its end; nothing until the
   // planner answers it.
-  virtual void RequestPathExtension() { ++_pathExtensionRequests; }
-  int GetPathExtensionRequests() const { return _pathExtensionRequests; }
+  virtual void RequestPathExtension() {}
 
   // ---- kills ----
   // A kill the unit made: the type's name and the side of the entity
@@ -592,9 +589,8 @@ public:
   virtual void CountKill(const RString &type, int side) { _kills.Add(KillRecord{type, side}); }
   const AutoArray<KillRecord> &GetKills() const { return _kills; }
   // The unit's own entity was killed: its state machines learn of it.
-  // Counted until the machines answer the notice.
-  virtual void NoticeKilled(Object *killer) { ++_killedNotices; }
-  int GetKilledNotices() const { return _killedNotices; }
+  // Nothing until the machines answer the notice.
+  virtual void NoticeKilled(Object *killer) {}
 
 private:
   bool Assign(Transport *vehicle, SeatRole role, int index);
@@ -647,9 +643,7 @@ private:
   int _pathDoneNotices = 0;
   bool _formationKeepingWanted = false;
   AutoArray<ReplanRequest> _replanRequests;
-  int _pathExtensionRequests = 0;
   AutoArray<KillRecord> _kills;
-  int _killedNotices = 0;
 };
 
 // A waypoint of a group, as far as triggers read it: the synchronisations
@@ -781,9 +775,8 @@ public:
   virtual float GetAggregatedTargetCost(const TargetNormal *record) const;
   // Refreshes what the group measures the regrouping by (its most
   // important marked target and its centre) before each regrouping;
-  // counted until the group's planning keeps that data.
-  virtual void RefreshReferenceData() { ++_referenceRefreshes; }
-  int GetReferenceRefreshes() const { return _referenceRefreshes; }
+  // nothing until the group's planning keeps that data.
+  virtual void RefreshReferenceData() {}
   // One report of aggregated target records from a unit: recorded until
   // the group's radio speaks it.
   struct AggregatedTargetsReport {
@@ -895,7 +888,6 @@ private:
   RString _name;
   int _combatModeMinor = CMAware;
   std::unique_ptr<TargetListInGroup> _targetList;
-  int _referenceRefreshes = 0;
   std::vector<AggregatedTargetsReport> _aggregatedReports;
 
   AutoArray<FireStatusMessage> _sentFireStatus;
