@@ -33,6 +33,13 @@ constexpr int32_t RoundUpToPowerOf2(int32_t n) {
   return p;
 }
 
+// a mod m in [0, m) for m > 0, also for negative a (the remainder of the
+// division that rounds down).
+constexpr int PositiveMod(int a, int m) {
+  const int r = a % m;
+  return r < 0 ? r + m : r;
+}
+
 // Raised to min first, then lowered to max; with min > max the result is max.
 inline void ClampFloat(float &v, float min, float max) {
   if (min > v) v = min;

@@ -17,6 +17,7 @@
 #include "Es/Types/softLinks.hpp"
 #include "lib/Entities/entityType.hpp"
 #include "lib/Buildings/fsm.hpp"
+#include "lib/AI/aiMission.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTypes.hpp"
 #include "lib/Network/networkObject.hpp"
@@ -165,9 +166,8 @@ public:
   // side, the type and the update); nothing when it knows nothing of it.
   void SetTargetAge(const Object *object, float seconds);
   // Recomputes part of the exposure map (where the enemy sees); the world
-  // runs it for every centre each frame. Counted until the map is built.
-  virtual void UpdateExposure() { ++_exposureUpdates; }
-  int GetExposureUpdates() const { return _exposureUpdates; }
+  // runs it for every centre each frame. Nothing until the map is built.
+  virtual void UpdateExposure() {}
   // Takes the AI skill and precision from the difficulty settings (those of
   // a network game with the flag). Counted until the settings are read.
   virtual void InitSkill(bool network) {
@@ -218,7 +218,6 @@ public:
   const AutoArray<Vector3P> &GuardedPoints() const { return _guardedPoints; }
 
 private:
-  int _exposureUpdates = 0;
   int _skillInits = 0;
   bool _skillNetwork = false;
   int _side;
@@ -576,10 +575,9 @@ public:
   virtual void RequestReplan(int code = 0, int flags = 0) { _replanRequests.Add(ReplanRequest{code, flags}); }
   const AutoArray<ReplanRequest> &GetReplanRequests() const { return _replanRequests; }
   void ClearReplanRequests() { _replanRequests.Clear(); }
-  // The path is to be planned on beyond its end; counted until the
+  // The path is to be planned on beyond its end; nothing until the
   // planner answers it.
-  virtual void RequestPathExtension() { ++_pathExtensionRequests; }
-  int GetPathExtensionRequests() const { return _pathExtensionRequests; }
+  virtual void RequestPathExtension() {}
 
   // ---- kills ----
   // A kill the unit made: the type's name and the side of the entity
@@ -591,9 +589,8 @@ public:
   virtual void CountKill(const RString &type, int side) { _kills.Add(KillRecord{type, side}); }
   const AutoArray<KillRecord> &GetKills() const { return _kills; }
   // The unit's own entity was killed: its state machines learn of it.
-  // Counted until the machines answer the notice.
-  virtual void NoticeKilled(Object *killer) { ++_killedNotices; }
-  int GetKilledNotices() const { return _killedNotices; }
+  // Nothing until the machines answer the notice.
+  virtual void NoticeKilled(Object *killer) {}
 
 private:
   bool Assign(Transport *vehicle, SeatRole role, int index);
@@ -646,9 +643,7 @@ private:
   int _pathDoneNotices = 0;
   bool _formationKeepingWanted = false;
   AutoArray<ReplanRequest> _replanRequests;
-  int _pathExtensionRequests = 0;
   AutoArray<KillRecord> _kills;
-  int _killedNotices = 0;
 };
 
 // A waypoint of a group, as far as triggers read it: the synchronisations
@@ -665,9 +660,12 @@ struct AIWaypoint {
 // A group of AI units, in the least form: its unit slots (a slot may be
 // empty) with what each unit last reported, its subgroups (one of them the
 // main subgroup), its leader, its centre and id, its waypoints and the stack
-// of its mission machines. A network object, so script values hold it by a
-// permanent link and network messages name it by its network id.
-class AIGroup : public NetworkObject, public AI {
+// of its missions, each run by its own machine. A network object, so script
+// values hold it by a permanent link and network messages name it by its
+// network id.
+class AIGroup : public NetworkObject, public AI, private AbstractAIMachine<Mission, AIGroupContext> {
+  using MissionMachine = AbstractAIMachine<Mission, AIGroupContext>;
+
 public:
   // A unit's place in the group: the unit (whose number is the slot index
   // + 1; null for a free slot) and the last state it reported of its
@@ -777,9 +775,8 @@ public:
   virtual float GetAggregatedTargetCost(const TargetNormal *record) const;
   // Refreshes what the group measures the regrouping by (its most
   // important marked target and its centre) before each regrouping;
-  // counted until the group's planning keeps that data.
-  virtual void RefreshReferenceData() { ++_referenceRefreshes; }
-  int GetReferenceRefreshes() const { return _referenceRefreshes; }
+  // nothing until the group's planning keeps that data.
+  virtual void RefreshReferenceData() {}
   // One report of aggregated target records from a unit: recorded until
   // the group's radio speaks it.
   struct AggregatedTargetsReport {
@@ -818,13 +815,42 @@ public:
 
   AutoArray<AIWaypoint> &Waypoints() { return _waypoints; }
   const AutoArray<AIWaypoint> &Waypoints() const { return _waypoints; }
-  // The current mission machine: the top of the mission stack; null when
-  // the stack is empty.
-  FSM *GetCurrentMission() const { return _missions.empty() ? nullptr : _missions.back().get(); }
-  void PushMission(std::unique_ptr<FSM> mission) { _missions.push_back(std::move(mission)); }
-  void PopMission() {
-    if (!_missions.empty()) _missions.pop_back();
-  }
+
+  // ---- missions ----
+  // The top mission is the one being carried out; with none the group runs
+  // its "Wait" machine. Each call into a machine gets a context of the
+  // group, set to the entry that runs.
+  // The context of the top mission and its machine (no mission and the
+  // "Wait" machine with an empty stack).
+  AIGroupContext MissionContext();
+  // A copy of the mission goes on top with a new machine, entered and set
+  // to its first state after the previous top was left; nothing for a
+  // mission of no kind or one that gets no machine.
+  void PushMission(const Mission &mission, AIGroupContext &context) { PushTask(mission, context); }
+  // The top mission is left and removed, the new top (or the "Wait"
+  // machine) entered, and with resume resumed.
+  void PopMission(AIGroupContext &context, bool resume) { PopTask(context, resume); }
+  // Every mission is left and removed; with a context the "Wait" machine is
+  // entered and resumed, without one it is not entered.
+  void ClearMissions(AIGroupContext *context) { ClearTasks(context); }
+  // The mission becomes the group's only one: the stack is cleared without
+  // entering the "Wait" machine and the mission pushed at once.
+  void SetMission(const Mission &mission);
+  // One step of the top mission's machine; a finished one is popped and
+  // the next resumed: true. With no mission the "Wait" machine steps:
+  // false.
+  bool ThinkMission();
+  // The top's machine runs its state's entry again, then ThinkMission.
+  bool ResumeMission();
+  // The number of missions, the mission of an entry (0 = bottom) and its
+  // machine, the top mission, the "Wait" machine.
+  using MissionMachine::StackSize;
+  using MissionMachine::GetTask;
+  using MissionMachine::GetTaskFSM;
+  using MissionMachine::GetTopTask;
+  using MissionMachine::GetNoTaskFSM;
+  // The top mission's machine; null with no mission.
+  FSM *GetCurrentMission() const { return GetTaskFSM(StackSize() - 1); }
 
   // A reference to the group in a saved game: its centre's side and its
   // id.
@@ -859,11 +885,9 @@ private:
   LLink<AIBrain> _leader;
   int _id = 0;
   AutoArray<AIWaypoint> _waypoints;
-  std::vector<std::unique_ptr<FSM>> _missions;
   RString _name;
   int _combatModeMinor = CMAware;
   std::unique_ptr<TargetListInGroup> _targetList;
-  int _referenceRefreshes = 0;
   std::vector<AggregatedTargetsReport> _aggregatedReports;
 
   AutoArray<FireStatusMessage> _sentFireStatus;

@@ -29,7 +29,8 @@ bool AICenter::AddGroup(AIGroup *group, int id) {
   return true;
 }
 
-AIGroup::AIGroup() : _targetList(std::make_unique<TargetListInGroup>()) {}
+AIGroup::AIGroup()
+    : MissionMachine(AIGroupContext{nullptr, this, nullptr}), _targetList(std::make_unique<TargetListInGroup>()) {}
 
 AIGroup::~AIGroup() {
   for (int i = 0; i < _units.Size(); ++i)
@@ -37,6 +38,30 @@ AIGroup::~AIGroup() {
   for (int i = 0; i < _subgroups.Size(); ++i)
     if (AISubgroup *subgroup = _subgroups[i].GetRef(); subgroup && subgroup->GetGroup() == this)
       subgroup->SetGroup(nullptr);
+}
+
+// ---- missions ----
+
+AIGroupContext AIGroup::MissionContext() {
+  AIGroupContext context{nullptr, this, nullptr};
+  SelectTop(context);
+  return context;
+}
+
+void AIGroup::SetMission(const Mission &mission) {
+  ClearMissions(nullptr);
+  AIGroupContext context = MissionContext();
+  PushMission(mission, context);
+}
+
+bool AIGroup::ThinkMission() {
+  AIGroupContext context = MissionContext();
+  return Think(context);
+}
+
+bool AIGroup::ResumeMission() {
+  AIGroupContext context = MissionContext();
+  return Resume(context);
 }
 
 void AIGroup::SetUnit(int slot, AIBrain *unit) {

@@ -11,6 +11,10 @@
 //   static std::unique_ptr<FSM> CreateNoTaskFSM();
 //   static bool IsRunnableEntry(const Task &);       // kept when loaded
 // The context has the members _task (Task *) and _fsm (FSM *).
+// The stack's operations keep general names (PushTask, PopTask, ClearTasks)
+// for every kind of task; an owner offers them under its own (a group:
+// PushMission, PopMission, ClearMissions; a subgroup: its command
+// operations).
 // Main thread only.
 #include <cstdio>
 #include <memory>

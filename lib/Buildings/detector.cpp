@@ -774,8 +774,9 @@ void Detector::SwitchSynchronizations() {
       while (w < waypoints.Size() && !waypoints[w].IsSynchronizedWith(id)) ++w;
       if (w >= waypoints.Size()) continue;
       if (FSM *mission = group->GetCurrentMission()) {
+        AIGroupContext context = group->MissionContext();
         mission->VarRef(0) = w + 1;
-        mission->SetState(1, group);
+        mission->SetState(1, &context);
       }
       if (group == cameraGroup) GWorld->RefreshInGameUI();
     }

@@ -463,8 +463,6 @@ public:
   // type's supply point (in world space) and at most the supply radius +
   // 1.2 x the person's radius + 1 from it.
   bool IsInSupplyRange(const Person *person) const;
-  // The brain that commands the entity; none yet.
-  Object *CommanderBrain() const { return nullptr; }
   // The unit that commands the entity: its own brain (crewed entities
   // answer their commander).
   virtual AIBrain *CommanderUnit() const { return GetBrain(); }
@@ -1145,11 +1143,8 @@ public:
   // stays.
   void NoticeEntity(TargetList &list, bool force, EntityAI *entity);
   // Tracks the list's categories whose period (s) is not negative for the
-  // commanding unit, with no limit on the range; the calls are counted.
+  // commanding unit, with no limit on the range.
   virtual void TrackTargets(TargetList &list, bool forced, const float (&periods)[3]);
-  int GetTrackTargetsCalls() const { return _trackTargetsCalls; }
-  float GetLastTrackPeriod(int category) const { return _lastTrackPeriods[category]; }
-  bool GetLastTrackForced() const { return _lastTrackForced; }
   // The world's events for an entity near a boarding or a destruction
   // (lib/AI/aiSensing.cpp). A man who got into a vehicle: the record of a
   // vehicle not held for an enemy takes the side of the enemy man's record
@@ -1392,12 +1387,11 @@ public:
     return Transform().Direction();
   }
   // Aims the slot's weapon along the world direction without assistance;
-  // answers whether it aims. Nothing aims here: the call is recorded and
-  // answers false (soldiers and vehicles aim).
-  virtual bool AimWeaponDirect(const TurretContext &context, int weapon, const Vector3P &direction);
-  int GetAimWeaponDirectCalls() const { return _aimDirectCalls; }
-  int GetLastAimDirectWeapon() const { return _aimDirectWeapon; }
-  const Vector3P &GetLastAimDirectDirection() const { return _aimDirectDirection; }
+  // answers whether it aims. Nothing aims here (soldiers and vehicles
+  // aim).
+  virtual bool AimWeaponDirect(const TurretContext &context, int weapon, const Vector3P &direction) {
+    return false;
+  }
   // Where to aim at the record for the slot (the position data); false
   // here (soldiers and tanks compute it).
   virtual bool CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data,
@@ -1700,13 +1694,6 @@ protected:
   AutoArray<VisibilityTracker> _visibilityTrackers;
   // Where the cache's keys stand, so that a warm cache is not walked.
   VisibilityTrackerIndex _visibilityIndex;
-  int _trackTargetsCalls = 0;
-  float _lastTrackPeriods[TrackCategories] = {-1, -1, -1};
-  bool _lastTrackForced = false;
-  // The calls of AimWeaponDirect and the last one's arguments.
-  int _aimDirectCalls = 0;
-  int _aimDirectWeapon = -1;
-  Vector3P _aimDirectDirection{0, 0, 0};
   // The recoil curve started by the last shot and its factor.
   Ref<RecoilFunction> _startedRecoil;
   float _startedRecoilFactor = 0;

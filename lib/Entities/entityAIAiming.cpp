@@ -123,13 +123,6 @@ float EntityAI::GetAimingSize() const {
 
 // ---- aiming the weapon ----
 
-bool EntityAIFull::AimWeaponDirect(const TurretContext &, int weapon, const Vector3P &direction) {
-  ++_aimDirectCalls;
-  _aimDirectWeapon = weapon;
-  _aimDirectDirection = direction;
-  return false;
-}
-
 bool EntityAIFull::AimUp(const TurretContext &context) {
   const Vector3P forward = Transform().Direction();
   Vector3P up(forward.X(), AimUpRise, forward.Z());

@@ -136,10 +136,6 @@ void EntityAIFull::ScheduleTargetUpdates(TargetList &list, bool force) {
 }
 
 void EntityAIFull::TrackTargets(TargetList &list, bool forced, const float (&periods)[3]) {
-  // The calls stay counted (the schedule is judged by them).
-  ++_trackTargetsCalls;
-  _lastTrackForced = forced;
-  for (int category = 0; category < TrackCategories; ++category) _lastTrackPeriods[category] = periods[category];
   AIBrain *unit = CommanderUnit();
   if (!unit) return;
   const EntityAIType *type = GetAIType();

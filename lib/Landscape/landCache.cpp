@@ -29,12 +29,6 @@ constexpr float CachePriority = 0.25f;
 // The level of detail that a distance of 2^11 m gets from a landscape
 // without bias.
 
-// a mod m in [0, m).
-int PositiveMod(int a, int m) {
-  const int r = a % m;
-  return r < 0 ? r + m : r;
-}
-
 } // namespace
 
 LandCache::~LandCache() {

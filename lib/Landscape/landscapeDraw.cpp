@@ -66,12 +66,6 @@ bool groundClutterDisabled = false;
 
 bool IsEmptyRect(const GridRect &rect) { return rect.x1 < rect.x0 || rect.z1 < rect.z0; }
 
-// a mod m in [0, m), also for negative a.
-int PositiveMod(int a, int m) {
-  const int r = a - m * (a / m);
-  return r < 0 ? r + m : r;
-}
-
 // The starts of the segments of [begin, end) in steps of size, from the low
 // end upwards when ascending, else from the high end downwards.
 struct SegmentAxis {

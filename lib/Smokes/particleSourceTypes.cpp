@@ -195,14 +195,13 @@ public:
   void Colour(const ExpressionCode (&code)[4], Color &member, const char *name) const {
     if (!Colour(code, member)) Report(name);
   }
-  // An array element: one that fails or is not finite is reported with its
-  // index and stored as 0, since the particles draw with it every step.
+  // An array element that fails (the evaluation fails a result that is not
+  // finite too) is reported with its index and stored as 0, since the
+  // particles draw with it every step.
   void Element(const ExpressionCode &code, float &member, const char *name, int index) const {
-    const bool ok = code.Evaluate(member, _values, _count);
-    if (!ok || !std::isfinite(member)) {
-      ReportElement(name, index);
-      member = 0;
-    }
+    if (code.Evaluate(member, _values, _count)) return;
+    ReportElement(name, index);
+    member = 0;
   }
   void ColourElement(const ExpressionColor &code, Color &member, int index) const {
     const bool ok = Colour(code.parts, member);

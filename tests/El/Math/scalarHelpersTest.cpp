@@ -78,6 +78,15 @@ TEST(ScalarHelpers, IsPowerOfTwo) {
   for (int32_t v : {0, -1, -2, 3, 6, 1023, INT32_MIN, INT32_MAX}) EXPECT_FALSE(IsPowerOfTwo(v)) << v;
 }
 
+TEST(ScalarHelpers, PositiveModRoundsTheDivisionDown) {
+  struct Case {
+    int a, m, mod;
+  } const cases[] = {{0, 8, 0},   {5, 8, 5},   {8, 8, 0},  {13, 8, 5},  {-1, 8, 7},  {-8, 8, 0},
+                     {-9, 8, 7},  {-13, 8, 3}, {7, 1, 0},  {-7, 1, 0},  {-1, 3, 2},  {INT32_MIN, 8, 0},
+                     {INT32_MIN, 3, 1}, {INT32_MAX, 8, 7}};
+  for (const Case &c : cases) EXPECT_EQ(PositiveMod(c.a, c.m), c.mod) << c.a << " mod " << c.m;
+}
+
 TEST(ScalarHelpers, ExpFloat) {
   EXPECT_EQ(ExpFloat(0), 1.0f);
   EXPECT_EQ(ExpFloat(1), 2.7182817f);

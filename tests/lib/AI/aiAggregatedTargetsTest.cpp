@@ -62,6 +62,14 @@ void ExpectAt(const Vector3P &v, float x, float y, float z, const char *what) {
   EXPECT_NEAR(v.Z(), z, 1e-4f) << what;
 }
 
+// A group that counts the refreshes of the data its regrouping is measured
+// by.
+class AggrGroup : public AIGroup {
+public:
+  void RefreshReferenceData() override { ++referenceRefreshes; }
+  int referenceRefreshes = 0;
+};
+
 class AggrTest : public ::testing::Test {
 public:
   AggrTest() : _previousWorld(GWorld), _previousTime(Glob().time) {
@@ -76,7 +84,7 @@ public:
     west = new AICenter(TWest);
     west->SetFriendship(TEast, 0.0f);
     world.SetCenter(TWest, west);
-    group = new AIGroup;
+    group = new AggrGroup;
     EXPECT_TRUE(west->AddGroup(group, 1));
     for (int i = 0; i < 2; ++i) {
       Ref<AIBrain> unit = new AIBrain;
@@ -133,7 +141,7 @@ public:
   Ref<AggrType> tank;
   Ref<LODShapeWithShadow> model;
   Ref<AICenter> west;
-  Ref<AIGroup> group;
+  Ref<AggrGroup> group;
   std::vector<Ref<AIBrain>> units;
   std::vector<Ref<AggrEntity>> entities;
   std::vector<Ref<TargetInGroup>> records;
@@ -374,7 +382,7 @@ TEST_F(AggrTest, GlobalUpdateRefreshesRemovesNonEnemiesAndSplitsOnRequest) {
   friendRecord->side = TWest;
   for (TargetInGroup *r : {a, b, friendRecord}) Aggr().Add(0, r);
   Aggr().GlobalUpdate(group);
-  EXPECT_EQ(group->GetReferenceRefreshes(), 1);
+  EXPECT_EQ(group->referenceRefreshes, 1);
   EXPECT_EQ(Aggr().FindCluster(friendRecord), -1);
   EXPECT_EQ(ClusterOf(0).records.Size(), 2);
   ExpectAt(ClusterOf(0).centre, 150, 0, 0, "recomputed");
@@ -567,7 +575,7 @@ TEST_F(AggrTest, TickReportsAndRegroupsOnTimeAndClearsOnceForALoneUnit) {
   EXPECT_EQ(Aggr().GetReportTime().Ms(), Now + 1000);
   EXPECT_EQ(Aggr().GetGlobalUpdateTime().Ms(), Now + 7000 + spread);
   EXPECT_EQ(Reports().size(), 1u);
-  EXPECT_EQ(group->GetReferenceRefreshes(), 1);
+  EXPECT_EQ(group->referenceRefreshes, 1);
   EXPECT_FALSE(Aggr().IsFinished());
 
   // Not due yet: nothing runs.
@@ -575,7 +583,7 @@ TEST_F(AggrTest, TickReportsAndRegroupsOnTimeAndClearsOnceForALoneUnit) {
   Aggr().Add(1, NewRecord(At(900), 5.0f, units[0]));
   Aggr().Tick(group);
   EXPECT_EQ(Reports().size(), 1u);
-  EXPECT_EQ(group->GetReferenceRefreshes(), 1);
+  EXPECT_EQ(group->referenceRefreshes, 1);
 
   // The second unit dies and leaves the group: one clearing.
   units[1]->SetLifeState(LifeDead);

@@ -51,8 +51,18 @@ public:
   AIBrain *CommanderUnit() const override { return commander.GetRef(); }
   bool IsAirborne() const override { return airborne; }
   void SetSpeedVector(const Vector3P &v) { _speed = v; }
+  // Each tracking pass is recorded, then run.
+  void TrackTargets(TargetList &list, bool forced, const float (&periods)[3]) override {
+    ++trackCalls;
+    lastTrackForced = forced;
+    for (int c = 0; c < 3; ++c) lastTrackPeriods[c] = periods[c];
+    EntityAIFull::TrackTargets(list, forced, periods);
+  }
   Ref<AIBrain> commander;
   bool airborne = false;
+  int trackCalls = 0;
+  bool lastTrackForced = false;
+  float lastTrackPeriods[3] = {-1, -1, -1};
 };
 
 // A world that finds the listed objects by their id.
@@ -421,9 +431,9 @@ TEST_F(TargetListTest, ForcedScheduleScansAndTracksEverythingAtOnce) {
   ListEntity *scanner = NewScanner();
   scanner->ScheduleTargetUpdates(List(), true);
   EXPECT_EQ(scanner->GetNewTargetsTime().Ms(), Now);
-  EXPECT_EQ(scanner->GetTrackTargetsCalls(), 1);
-  EXPECT_TRUE(scanner->GetLastTrackForced());
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(scanner->GetLastTrackPeriod(c), 1.0f) << c;
+  EXPECT_EQ(scanner->trackCalls, 1);
+  EXPECT_TRUE(scanner->lastTrackForced);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(scanner->lastTrackPeriods[c], 1.0f) << c;
 }
 
 TEST_F(TargetListTest, TheScanPeriodFollowsTheScannerAndTheNearestEnemy) {
@@ -460,23 +470,23 @@ TEST_F(TargetListTest, DueCategoriesAreTrackedOnce) {
     for (int k = 0; k < 3; ++k) scanner->SetTrackTargetsTime(k, Time(Now - c.ago));
     scanner->ScheduleTargetUpdates(List(), false);
     const bool any = c.periods[0] > 0;
-    EXPECT_EQ(scanner->GetTrackTargetsCalls(), any ? 1 : 0) << c.ago;
+    EXPECT_EQ(scanner->trackCalls, any ? 1 : 0) << c.ago;
     if (!any) continue;
-    EXPECT_FALSE(scanner->GetLastTrackForced());
+    EXPECT_FALSE(scanner->lastTrackForced);
     for (int k = 0; k < 3; ++k) {
-      EXPECT_EQ(scanner->GetLastTrackPeriod(k), c.periods[k]) << c.ago << " " << k;
+      EXPECT_EQ(scanner->lastTrackPeriods[k], c.periods[k]) << c.ago << " " << k;
       EXPECT_EQ(scanner->GetTrackTargetsTime(k).Ms(), c.periods[k] > 0 ? Now : Now - c.ago);
     }
     // Nothing is due again at once.
     scanner->ScheduleTargetUpdates(List(), false);
-    EXPECT_EQ(scanner->GetTrackTargetsCalls(), 1) << c.ago;
+    EXPECT_EQ(scanner->trackCalls, 1) << c.ago;
   }
 }
 
 TEST_F(TargetListTest, ScheduleWithoutACommanderDoesNothing) {
   ListEntity *alone = NewEntity(tank, TWest);
   alone->ScheduleTargetUpdates(List(), false);
-  EXPECT_EQ(alone->GetTrackTargetsCalls(), 0);
+  EXPECT_EQ(alone->trackCalls, 0);
   EXPECT_EQ(alone->GetNewTargetsTime().Ms(), Time::EarliestMs);
 }
 

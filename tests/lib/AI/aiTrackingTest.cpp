@@ -501,7 +501,6 @@ TEST_F(TrackingTest, NothingIsTrackedWithoutACommandingUnitOrSenses) {
   self->TrackTargets(List(), false, periods);
   self->TrackTargetsNear(List(), 300.0f);
   EXPECT_FALSE(Sensed(record, 1));
-  EXPECT_EQ(self->GetTrackTargetsCalls(), 2);
   unit->AssignTarget(nullptr);
 }
 

@@ -77,6 +77,7 @@ private:
 class TriggerMission : public FSMCoded {
 public:
   TriggerMission() : FSMCoded(States, 2, nullptr, 0) {}
+  static std::unique_ptr<FSM> Make(::Mission &) { return std::make_unique<TriggerMission>(); }
   static inline int entered = 0;
 
 private:

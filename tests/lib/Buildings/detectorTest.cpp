@@ -477,7 +477,10 @@ TEST_F(DetectorTest, SwitchMovesTheSynchronisedGroupsMissionOthersReleaseTheirWa
   group->Waypoints().Resize(3);
   group->Waypoints()[0].synchronizations.Add(3);
   group->Waypoints()[2].synchronizations.Add(7);
-  group->PushMission(std::make_unique<TriggerMission>());
+  const MissionFSMCreator previous = SetMissionFSMCreator(TriggerMission::Make);
+  group->SetMission(::Mission(::Mission::Arcade));
+  SetMissionFSMCreator(previous);
+  ASSERT_NE(group->GetCurrentMission(), nullptr);
   world.GrowSynchronization(7)->AddGroup(group);
   world.cameraUnit = player;
 

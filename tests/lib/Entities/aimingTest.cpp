@@ -99,9 +99,19 @@ public:
     context = *primary;
     return true;
   }
+  // The direct aim is recorded and answers as the entity's own.
+  bool AimWeaponDirect(const TurretContext &context, int weapon, const Vector3P &direction) override {
+    ++aimDirectCalls;
+    aimDirectWeapon = weapon;
+    aimDirectDirection = direction;
+    return EntityAIFull::AimWeaponDirect(context, weapon, direction);
+  }
   Vector3P weaponDirection{0, 0, 1};
   bool aimPositionKnown = true;
   const TurretContext *primary = nullptr;
+  int aimDirectCalls = 0;
+  int aimDirectWeapon = -1;
+  Vector3P aimDirectDirection{0, 0, 0};
 };
 
 // A record of the side at the entity's position, known, seen now and
@@ -419,15 +429,15 @@ TEST_F(AimingTest, AimUpHandsTheRaisedDirectionToTheDirectAim) {
   const int slot = Arm("Mag");
   shooter->GetWeaponsState()._currentWeapon = slot;
   EXPECT_FALSE(shooter->AimUp(context));
-  EXPECT_EQ(shooter->GetAimWeaponDirectCalls(), 1);
-  EXPECT_EQ(shooter->GetLastAimDirectWeapon(), slot);
-  ExpectNear(shooter->GetLastAimDirectDirection(), Vector3P(0, 0.948683f, 0.316228f), 1e-5f);
+  EXPECT_EQ(shooter->aimDirectCalls, 1);
+  EXPECT_EQ(shooter->aimDirectWeapon, slot);
+  ExpectNear(shooter->aimDirectDirection, Vector3P(0, 0.948683f, 0.316228f), 1e-5f);
   // Facing +x the rise keeps the heading.
   Matrix4P turned = MIdentity;
   turned.SetDirectionAndUp(Vector3P(1, 0, 0), VUp);
   shooter->SetTransform(turned);
   shooter->AimUp(context);
-  ExpectNear(shooter->GetLastAimDirectDirection(), Vector3P(0.316228f, 0.948683f, 0), 1e-5f);
+  ExpectNear(shooter->aimDirectDirection, Vector3P(0.316228f, 0.948683f, 0), 1e-5f);
 }
 
 TEST_F(AimingTest, TheBurstIsFinishedOnlyWhileThePrimaryMagazineHasNone) {

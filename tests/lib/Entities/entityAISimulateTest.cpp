@@ -102,8 +102,10 @@ public:
     AIUnit::ReactToDanger(kind, position, cause, tellGroup);
   }
   float GetAbility(int kind) const override { return kind == 5 ? 0.5f : 1.0f; }
+  void NoticeKilled(Object *) override { ++killedNotices; }
   std::vector<Added> added;
   std::vector<int> dangers;
+  int killedNotices = 0;
 };
 
 // The kill notice and the last update time of the network double.
@@ -572,7 +574,7 @@ TEST_F(SimulateTest, KilledLocallyRaisesNoticesAndTheKillerCounts) {
   ASSERT_EQ(seen.GetType(), GameArray);
   EXPECT_EQ(ObjectOf(seen.GetArray()[0]), own.GetRef());
   EXPECT_EQ(ObjectOf(seen.GetArray()[1]), killer);
-  EXPECT_EQ(victim->GetKilledNotices(), 1);
+  EXPECT_EQ(victim->killedNotices, 1);
   ASSERT_EQ(network.kills.size(), 1u);
   EXPECT_EQ(network.kills[0].second, killer);
   ASSERT_EQ(world->kills.size(), 1u);
@@ -585,7 +587,7 @@ TEST_F(SimulateTest, KilledLocallyRaisesNoticesAndTheKillerCounts) {
   Mission()->VarDelete("seen");
   own->Killed(killer);
   EXPECT_FALSE(Has("seen"));
-  EXPECT_EQ(victim->GetKilledNotices(), 1);
+  EXPECT_EQ(victim->killedNotices, 1);
   EXPECT_EQ(network.kills.size(), 1u);
   EXPECT_EQ(world->kills.size(), 2u);
   EXPECT_EQ(commander->GetKills().Size(), 2);

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "El/Math/random.hpp"
 #include "El/ParamArchive/activityTypes.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Engine/engDummy.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/World/glob.hpp"
@@ -488,6 +490,43 @@ TEST_F(EntityAIState, ALoadRefusesWhatTheEntityCannotHold) {
       }
     }
   }
+}
+
+// A texture bank that records the names it is asked to load.
+class LoadRecordingTextBank : public TextBankDummy {
+public:
+  Ref<Texture> Load(const char *name) override {
+    names.push_back(name);
+    return TextBankDummy::Load(name);
+  }
+  std::vector<std::string> names;
+};
+class LoadRecordingEngine : public EngineDummy {
+public:
+  AbstractTextBank *TextBank() override { return &bank; }
+  LoadRecordingTextBank bank;
+};
+
+// A texture name beyond the type's hidden selections has nothing to go to:
+// its texture is not even loaded.
+TEST_F(EntityAIState, ATextureNameBeyondTheHiddenSelectionsIsNotLoaded) {
+  Ref<AIStateType> twoSelections = TypeOf("Shed", 2);
+  std::string text = testsupport::ArchiveSaveText(*Make(twoSelections));
+  const size_t at = text.find("setObjectTextures[]=");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, text.find("};", at) + 2 - at,
+               "setObjectTextures[]={\"data\\two.paa\",\"data\\one.paa\",\"data\\three.paa\"};");
+  LoadRecordingEngine recording;
+  Engine *const previous = GEngine;
+  GEngine = &recording;
+  {
+    Ref<AIStateEntity> loaded = Make(twoSelections);
+    const LSError loadResult = testsupport::ArchiveLoadText(text, *loaded);
+    GEngine = previous;
+    ASSERT_EQ(loadResult, LSOK) << text;
+    EXPECT_EQ(loaded->GetObjectTextures().Size(), 2);
+  }
+  EXPECT_EQ(recording.bank.names, (std::vector<std::string>{"data\\two.paa", "data\\one.paa"}));
 }
 
 // The next history slot picks one of the ten history entries: a loaded index

@@ -491,8 +491,15 @@ TEST_F(EntityEvents, ValueReturningRaisersTakeOnlyTheirKindOfResult) {
     float damage;
   };
   // A result that is no finite number (nothing, a text, a division by
-  // zero) lets the incoming damage pass.
-  const DamageCase damageCases[] = {{"0.3", 0.3f}, {"", 0.4f}, {"\"a\"", 0.4f}, {"1/0", 0.4f}, {"-1/0", 0.4f}};
+  // zero, an overflow, the difference of two) lets the incoming damage pass.
+  const DamageCase damageCases[] = {{"0.3", 0.3f},
+                                    {"", 0.4f},
+                                    {"\"a\"", 0.4f},
+                                    {"1/0", 0.4f},
+                                    {"-1/0", 0.4f},
+                                    {"1e30 * 1e30", 0.4f},
+                                    {"-1e30 * 1e30", 0.4f},
+                                    {"(1e30 * 1e30) - (1e30 * 1e30)", 0.4f}};
   for (const DamageCase &c : damageCases) {
     SCOPED_TRACE(c.last);
     damage.Clear();

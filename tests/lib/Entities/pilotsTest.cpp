@@ -73,6 +73,14 @@ OperInfoResult Point(const Vector3P &position, float cost) {
   return point;
 }
 
+// A unit that counts the requests to plan its path on.
+class PilotUnit : public AIUnit {
+public:
+  PilotUnit() : AIUnit(nullptr) {}
+  void RequestPathExtension() override { ++pathExtensionRequests; }
+  int pathExtensionRequests = 0;
+};
+
 class PilotsTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -104,8 +112,8 @@ protected:
     vehicles.back()->Place(position, speed);
     return vehicles.back();
   }
-  AIUnit *Unit(Driven *vehicle) {
-    AIUnit *unit = new AIUnit(nullptr);
+  PilotUnit *Unit(Driven *vehicle) {
+    PilotUnit *unit = new PilotUnit();
     units.push_back(unit);
     unit->SetInVehicle(vehicle);
     return unit;
@@ -156,7 +164,7 @@ protected:
   banktest::FrameLines lines;
   Ref<PilotType> type;
   Ref<Driven> own;
-  AIUnit *driver = nullptr;
+  PilotUnit *driver = nullptr;
   std::vector<Ref<Driven>> vehicles;
   std::vector<Ref<AIBrain>> units;
   std::vector<Ref<AIGroup>> groups;
@@ -350,17 +358,17 @@ TEST_F(PilotsTest, LeaderPilotReplansOffThePathAndExtendsIt) {
   StraightPath();
   driver->GetPath().SetReplanCosts(4, 0);
   LeaderPilot();
-  EXPECT_EQ(driver->GetPathExtensionRequests(), 1);
+  EXPECT_EQ(driver->pathExtensionRequests, 1);
   EXPECT_EQ(driver->GetReplanRequests().Size(), 0);
   driver->GetPath().SetReplanCosts(0, 3);
   LeaderPilot();
   EXPECT_EQ(driver->GetReplanRequests().Size(), 1);
-  EXPECT_EQ(driver->GetPathExtensionRequests(), 1);
+  EXPECT_EQ(driver->pathExtensionRequests, 1);
   // Neither mark reached.
   driver->GetPath().SetReplanCosts(6, 7);
   LeaderPilot();
   EXPECT_EQ(driver->GetReplanRequests().Size(), 1);
-  EXPECT_EQ(driver->GetPathExtensionRequests(), 1);
+  EXPECT_EQ(driver->pathExtensionRequests, 1);
 }
 
 TEST_F(PilotsTest, LeaderPilotEntryStopsForTheUserAndSkipsBrainsThatDoNotDrive) {

@@ -395,6 +395,21 @@ TEST_F(LandscapeImpactTest, ExplosiveHitCratersAndDebris) {
   }
 }
 
+// An unbounded indirect range with no indirect hit gives a crater size that
+// is not a number: no crater, no debris.
+TEST_F(LandscapeImpactTest, AnUnboundedRangeWithoutIndirectHitMakesNoCrater) {
+  Ref<AmmoType> ammo = Ammo("hit = 100; explosive = 1; craterEffects = \"BigCrater\";");
+  scene.camera = hitPos + Vector3P(100, 0, 0);
+  Ref<Object> car = new TestTransport();
+  car->SetPosition(hitPos);
+  HitInfo info(ammo.GetRef(), hitPos, VZero, VZero, VZero);
+  info.indirectHitRange = std::numeric_limits<float>::infinity();
+  info.indirectHit = 0;
+  land().ImpactEffects(nullptr, car.GetRef(), info, -1, false, 1.0f, 0.0f);
+  EXPECT_EQ(Count(IsCrater), 0);
+  EXPECT_EQ(DebrisCount(), 0);
+}
+
 TEST_F(LandscapeImpactTest, ExplosionNeedsTheExplosionFactor) {
   Ref<AmmoType> ammo = Ammo("hit = 100; explosive = 1; explosionEffects = \"Boom\";");
   const HitInfo info(ammo.GetRef(), hitPos + Vector3P(0, 5, 0), VZero, VZero, VZero);
