@@ -15,6 +15,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/AI/operCache.hpp"
+#include "lib/Engine/engine.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Entities/vehicleCreators.hpp"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "lib/Landscape/landRayQueries.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/objectCollision.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "lib/Objects/objectVariants.hpp"
 #include "lib/Scene/camera.hpp"
 #include "lib/Shots/shot.hpp"

@@ -3,6 +3,7 @@
 // triggers, the disarmed mine's tipping, and their saved state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "lib/Landscape/landRayQueries.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/objectCollision.hpp"
+#include "lib/Objects/shapeBank.hpp"
 #include "lib/Shots/shot.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/World/gameStateExt.hpp"
