@@ -110,11 +110,13 @@ protected:
     GScene = &scene;
     scene.camera = VZero;
     ShotShell::GaussAtModeForTests() = true;
+    // A mission session of its own: no campaign another test chose.
+    SetMissionSession(&session);
     Use(ChargeConfig);
   }
   ~ChargeTest() override {
     ShotShell::GaussAtModeForTests() = false;
-    SetMission("", "", "", "", "", false);
+    SetMissionSession(nullptr);
     GScene = nullptr;
     GWorld = _previousWorld;
   }
@@ -156,6 +158,7 @@ protected:
   std::unique_ptr<shottest::HitRecordingLandscape> land;
   SceneDouble scene;
   entitytest::EntityLines lines;
+  MissionSessionFunctions session;
   Ref<entitytest::TestType> entityType = new entitytest::TestType();
   std::vector<Ref<EntityType>> held;
 
