@@ -7,18 +7,27 @@
 #include <vector>
 
 #include "El/Common/perfLog.hpp"
+#include "El/Evaluator/gameState.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
+#include "El/ParamArchive/paramArchiveMath.hpp"
+#include "El/QStream/qbank.hpp"
 #include "El/Math/random.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Engine/txtBank.hpp"
+#include "lib/AI/operCache.hpp"
+#include "lib/Engine/engine.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Entities/vehicleCreators.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Objects/damageResult.hpp"
 #include "lib/Objects/objectCollision.hpp"
+#include "lib/Scene/camera.hpp"
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Smokes/crater.hpp"
+#include "lib/Ui/missionSession.hpp"
+#include "lib/World/gameValueExt.hpp"
+#include "lib/World/lineScript.hpp"
 #include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
 
@@ -103,11 +112,6 @@ void Shot::CleanUp() {
   if (_sound) _sound->Stop();
   _sound.Free();
   Entity::CleanUp();
-}
-
-void Shot::CountDown(float deltaT) {
-  _timeToLive -= deltaT;
-  if (_timeToLive <= 0) SetDelete();
 }
 
 // ---- the kinds ----
@@ -487,11 +491,172 @@ RString ShotShell::GetAmmoName() const {
   return type ? type->GetName() : RString();
 }
 
-ShotBullet::ShotBullet(Entity *parent, AmmoType *type, bool tracer)
-    : ShotShell(parent, type, true), _tracer(tracer) {}
+// ---- bullets ----
+
+namespace {
+
+// Source position of the check on a suppression traced before its start.
+constexpr int BulletSuppressLine = 3;
+constexpr const char *BulletSuppressExpression = "_posSuppressTraced.SquareSize() > 0.0f";
+// A trail position this close to zero (squared) counts as unset.
+constexpr float BulletTrailUnset2 = 1e-6f;
+// Tracers flying at the camera within this cosine are not drawn.
+constexpr float BulletFacingCamera = -0.7f;
+// The tracer's length is at least this and at most this share of the path
+// flown since the tracer started.
+constexpr float BulletMinTracerLength = 1.0f;
+constexpr float BulletTracerPathShare = 0.6f;
+// The tracer's width per metre from the camera (by day, and added at full
+// night), its limits and the factor of night vision.
+constexpr float BulletWidthPerMetre = 0.035f;
+constexpr float BulletWidthPerMetreNight = 0.02f;
+constexpr float BulletMinWidth = 1.0f, BulletMaxWidth = 50.0f;
+constexpr float BulletNightVisionWidth = 3.0f;
+// The opacity is this over width^2 x length, at most 1.
+constexpr float BulletAlphaVolume = 500.0f;
+
+float BulletNight() { return GScene ? GScene->GetMainLightNight() : 0.0f; }
+
+} // namespace
+
+ShotBullet::ShotBullet(Entity *parent, AmmoType *type, bool live, bool tracer) : ShotShell(parent, type, live) {
+  if (!type) return;
+  _timeToLive = type->timeToLive;
+  _tracerStartTime = type->tracerStartTime * (1 + GRandGen.PlusMinus(0, 0.05f));
+  _tracerEndTime = type->tracerEndTime * (1 + GRandGen.PlusMinus(0, 0.05f));
+  _tracerVisible = tracer && _tracerStartTime >= 0;
+}
 
 bool ShotBullet::IsKindOf(const ObjectClassToken &token) const {
   return &token == &ShotBulletClassToken || ShotShell::IsKindOf(token);
+}
+
+void ShotBullet::Simulate(float deltaT, SimulationImportance precision) {
+  ShotShell::Simulate(deltaT, precision);
+  _tracerStartTime -= deltaT;
+  if (_tracerEndTime > 0) _tracerEndTime -= deltaT;
+}
+
+void ShotBullet::BeginStep() {
+  const Vector3P position = GetPosition();
+  if (_posSuppressTraced.SquareSize() == 0) _posSuppressTraced = position;
+  _trailCount = 0;
+  _trail[0] = position;
+  if (_tracerStartPosition.SquareSize() == 0) _tracerStartPosition = position;
+  ShotShell::BeginStep();
+}
+
+void ShotBullet::EndStep() { TraceSuppression(false); }
+
+void ShotBullet::TraceSuppression(bool stop) {
+  const Vector3P position = GetPosition();
+  Entity *parent = GetParent();
+  if (parent && _suppressDistanceLeft > 0) {
+    if (!(_posSuppressTraced.SquareSize() > 0.0f))
+      FailedAssertion(ShotSource::File, BulletSuppressLine, BulletSuppressExpression);
+    const Vector3P d = position - _posSuppressTraced;
+    const float l = d.Size();
+    if (l > 0) {
+      SuppressCache *cache = GLandscape ? GLandscape->GetSuppressCache() : nullptr;
+      const AmmoType *type = GetAmmoType();
+      const float hit = type ? type->hit : 0.0f;
+      if (l > _suppressDistanceLeft) {
+        const Vector3P end = _posSuppressTraced + d * (_suppressDistanceLeft / l);
+        if (cache) cache->AddSegment(parent, hit, _suppressDistanceLeft, _posSuppressTraced, end);
+        _suppressDistanceLeft = 0;
+        _posSuppressTraced = end;
+      } else {
+        if (cache) cache->AddSegment(parent, hit, _suppressDistanceLeft, _posSuppressTraced, position);
+        _suppressDistanceLeft -= l;
+        _posSuppressTraced = position;
+      }
+    }
+    if (stop) _suppressDistanceLeft = 0;
+  }
+  AddTrailPoint(position);
+}
+
+void ShotBullet::AddTrailPoint(const Vector3P &position) {
+  if (_trail[0].SquareSize() <= BulletTrailUnset2) _trail[0] = position;
+  _trailCount = std::min(_trailCount + 1, TrailSize - 1);
+  _trail[_trailCount] = position;
+}
+
+float ShotBullet::GetTracerLength() const { return GetSpeed().Size() * (0.03f * BulletNight() + 0.02f); }
+
+bool ShotBullet::Unnamed15() const {
+  return ShotShell::Unnamed15() && (!_tracerVisible || _tracerStartTime > 0);
+}
+
+float ShotBullet::GetLevelSphere(int, Vector3P &center, float &radius, const Matrix4P &, float) const {
+  Vector3P low = _trail[0], high = _trail[0];
+  for (int i = 1; i <= _trailCount; ++i)
+    for (int c = 0; c < 3; ++c) {
+      low[c] = std::min(low[c], _trail[i][c]);
+      high[c] = std::max(high[c], _trail[i][c]);
+    }
+  center = (low + high) * 0.5f;
+  radius = (high - low).Size() * 0.5f;
+  return radius;
+}
+
+float ShotBullet::GetBoundingBox(Vector3P (&box)[2]) const {
+  const Vector3P front = PositionWorldToModel(_trail[0]);
+  const Vector3P back = front - Vector3P(0, 0, GetTracerLength());
+  for (int c = 0; c < 3; ++c) {
+    box[0][c] = std::min(front[c], back[c]);
+    box[1][c] = std::max(front[c], back[c]);
+  }
+  return std::max(front.Size(), back.Size());
+}
+
+void ShotBullet::Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
+                      float distance2, const Matrix4P &, SortObject *entry) {
+  const AmmoType *type = GetAmmoType();
+  if (!type || !_tracerVisible || _trailCount < 1 || !(_tracerStartTime < 0)) return;
+  if (!(_tracerEndTime > 0 || _tracerEndTime == TracerForever)) return;
+  const bool nightVision = GWorld && GWorld->IsNightVision();
+  if (type->nvgOnly && !nightVision) return;
+  if (!GetShape() || !GScene || !GEngine) return;
+  const Camera *camera = GScene->GetCamera();
+  Object *cameraOn = GWorld ? GWorld->GetCameraOn() : nullptr;
+  if (!camera) return;
+
+  // 1. Only the last part of the frame's path.
+  if (_trailCount >= 2) _trail[0] = _trail[_trailCount - 1];
+  // 2. Along the path.
+  Vector3P direction = _trail[_trailCount] - _trail[0];
+  direction = direction.SquareSize() > 0 ? direction.Normalized() : Orientation().Direction();
+  const Vector3P up(0, 1, 0);
+  SetOrient(direction, (direction - up).SquareSize() <= 0.001f ? Vector3P(0, 0, 1) : up);
+  // 3. Not when it flies at the camera.
+  if (camera->Orientation().Direction().DotProduct(Orientation().Direction()) < BulletFacingCamera) return;
+  // 4. Never longer than most of the path flown since the tracer started;
+  // none before that path is as long as the start time's flight.
+  const float flown = _tracerStartPosition.Distance(_trail[_trailCount]);
+  if (flown < type->tracerStartTime * GetSpeed().Size()) return;
+  float length = std::min(GetTracerLength(), MaxTracerLength);
+  length = std::max(length, BulletMinTracerLength);
+  length = std::min(length, BulletTracerPathShare * flown);
+  if (!(length > 0)) return;
+  // 5. As wide as it must be to be seen from the camera.
+  if (!cameraOn) return;
+  const float night = BulletNight();
+  float width = GScene->GetCameraPosition().Distance(GetPosition()) *
+                (BulletWidthPerMetreNight * night + BulletWidthPerMetre);
+  width = std::clamp(width, BulletMinWidth, BulletMaxWidth);
+  if (nightVision) width *= BulletNightVisionWidth;
+  width *= cameraOn->CameraFigureC();
+  width *= type->tracerScale;
+  // 6. The stretched frame, fainter the larger it is.
+  Matrix3P scale;
+  scale.SetScale(width, width, length);
+  const Matrix4P frame(Orientation() * scale, GetPosition());
+  const float alpha = std::clamp(BulletAlphaVolume / (width * width * length), 0.0f, 1.0f);
+  ObjectDrawInfo drawInfo = info;
+  drawInfo.color = Color(1, 1, 1, alpha);
+  GEngine->SetInstanceInfo(cb, drawInfo.color, info.shadowFactor, true);
+  Object::Draw(cb, level, clipFlags, dp, drawInfo, distance2, frame, entry);
 }
 
 // ---- missiles ----
@@ -817,31 +982,163 @@ LSError Missile::Serialize(ParamArchive &ar) {
   return LSOK;
 }
 
-Flare::Flare(Entity *parent, AmmoType *type, bool live) : ShotShell(parent, type, live) {}
+// ---- flares and smoke shells ----
+
+Flare::Flare(Entity *parent, AmmoType *type) : ShotShell(parent, type, true) {
+  const ParamEntryPtr cls = type && type->HasParamEntry() ? type->GetParamEntry() : ParamEntryPtr();
+  if (!cls) return;
+  ParamEntryPtr color = cls >> "lightColor";
+  if (color && !color->IsError()) GetColor(_lightColor, *color);
+  _size = MemberFloat(cls, "size");
+  _brightness = MemberFloat(cls, "brightness");
+}
+
+Flare::~Flare() = default;
 
 bool Flare::IsKindOf(const ObjectClassToken &token) const {
   return &token == &FlareClassToken || ShotShell::IsKindOf(token);
 }
 
-SmokeShell::SmokeShell(Entity *parent, AmmoType *type, bool live) : ShotShell(parent, type, live) {}
+void Flare::Simulate(float deltaT, SimulationImportance precision) {
+  ShotShell::Simulate(deltaT, precision);
+  const AmmoType *type = GetAmmoType();
+  if (!_light && type && type->timeToLive - LightDelay >= _timeToLive) {
+    _light = new LightPointOnVehicle(this, _lightColor, Color(0, 0, 0, 1), LightPosition);
+    _light->SetModel(GScene ? GScene->GetFlareModel() : nullptr);
+    // The light stores the brightness times its scale of 50.
+    _light->SetBrightness(_brightness);
+    _light->SetSize(_size);
+    if (GScene) {
+      GScene->AddLightPrimary(_light);
+      GScene->AddLightSecondary(_light);
+    }
+    _airFriction = LitAirFriction;
+    // A fixed name in the current mission's folder: the mission's own code.
+    const RString script = GetMissionDirectory() + ScriptName;
+    if (GWorld && QIFStreamB::FileExist(script.Data())) {
+      GameArrayType color;
+      color.Add(GameValue(_lightColor.r));
+      color.Add(GameValue(_lightColor.g));
+      color.Add(GameValue(_lightColor.b));
+      GameArrayType argument;
+      argument.Add(GameValue(color));
+      argument.Add(CreateGameObject(GetParent()));
+      GWorld->AddScript(new Script(GlobalGameState(), ScriptName, GameValue(argument), GWorld->GetMissionNamespace(), -1),
+                        false);
+    }
+  }
+  if (_light) _light->SetDiffuse(_lightColor * GRandGen.PlusMinus(0.8f, 0.2f));
+}
+
+LSError Flare::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(ShotShell::Serialize(ar), ShotSaveText::Base);
+  PAR_CHECK_AS(::Serialize(ar, "lightColor", _lightColor, 1), ShotSaveText::LightColor);
+  return LSOK;
+}
+
+SmokeShell::SmokeShell(Entity *parent, AmmoType *type) : ShotShell(parent, type, true) {
+  const ParamEntryPtr cls = type && type->HasParamEntry() ? type->GetParamEntry() : ParamEntryPtr();
+  if (!cls) return;
+  ParamEntryPtr effects;
+  if (!type->effectsSmoke.IsEmpty()) effects = Pars() >> type->effectsSmoke.Data();
+  if (effects && !effects->IsClass()) effects = ParamEntryPtr();
+  _smokeEffects.Init(effects, this, SmokeEffectsKind);
+  // The configuration layer's bounded access: an entry the array lacks is
+  // reported and reads as 0.
+  ParamEntryPtr color = cls >> "smokeColor";
+  if (color && !color->IsError() && color->IsArray())
+    for (int i = 0; i < 4; ++i) _smokeColor[i] = (*color)[i].GetFloat();
+}
 
 bool SmokeShell::IsKindOf(const ObjectClassToken &token) const {
   return &token == &SmokeShellClassToken || ShotShell::IsKindOf(token);
 }
 
-PipeBomb::PipeBomb(Entity *parent, AmmoType *type) : Shot(parent, type) {}
+void SmokeShell::Simulate(float deltaT, SimulationImportance precision) {
+  ShotShell::Simulate(deltaT, precision);
+  if (_smoking) _smokeEffects.Simulate(deltaT, precision, _smokeColor, 4, true);
+}
+
+bool SmokeShell::SimulateHit(const Vector3P &, const Vector3P &, const Vector3P &, Object *, Object *, int) {
+  _smoking = true;
+  return false;
+}
+
+LSError SmokeShell::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(ar.Serialize("smoking", _smoking, 0, true), ShotSaveText::Smoking);
+  PAR_CHECK_AS(ShotShell::Serialize(ar), ShotSaveText::Base);
+  return LSOK;
+}
+
+// ---- pipe bombs and mines ----
+
+namespace {
+
+// A charge explodes where it lies with full energy.
+void ExplodeCharge(Shot &charge) {
+  const ShotHitInfo info(charge.GetAmmoType(), charge.GetPosition(), VZero, Vector3P(0, 1, 0), VZero);
+  if (GLandscape)
+    GLandscape->ApplyShotHit(CastToEntityAI(charge.GetParent()), &charge, nullptr, info, nullptr, -1, 1.0f, 0.3f);
+  charge.MarkForDelete();
+}
+
+} // namespace
+
+PipeBomb::PipeBomb(Entity *parent, AmmoType *type) : Shot(parent, type) { _timeToLive = ShotShell::Unlimited; }
 
 bool PipeBomb::IsKindOf(const ObjectClassToken &token) const {
   return &token == &PipeBombClassToken || Shot::IsKindOf(token);
 }
 
-void PipeBomb::Simulate(float deltaT, SimulationImportance) { CountDown(deltaT); }
+void PipeBomb::Simulate(float deltaT, SimulationImportance) {
+  PROFILE_SCOPE(simPB, "sim");
+  _timeToLive -= deltaT;
+  if (IsLocal() && (_explosion || _timeToLive < 0)) ExplodeCharge(*this);
+}
 
-Mine::Mine(Entity *parent, AmmoType *type) : Shot(parent, type) {}
+LSError PipeBomb::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(Shot::Serialize(ar), ShotSaveText::Base);
+  PAR_CHECK_AS(ar.Serialize("explosion", _explosion, 1, false), ShotSaveText::Explosion);
+  return LSOK;
+}
+
+Mine::Mine(Entity *parent, AmmoType *type) : Shot(parent, type) { _timeToLive = GRandGen.PlusMinus(0.5f, 0.1f); }
 
 bool Mine::IsKindOf(const ObjectClassToken &token) const { return &token == &MineClassToken || Shot::IsKindOf(token); }
 
-void Mine::Simulate(float deltaT, SimulationImportance) { CountDown(deltaT); }
+bool Mine::IsTriggered(const Vector3P &position) const {
+  if (!GWorld) return false;
+  return GWorld->Vehicles().ForEachUntil([&](Object *object) {
+    return object && object->GetMass() >= TriggerMass && object->GetPosition().Distance2(position) <= TriggerDistance2;
+  });
+}
+
+void Mine::Simulate(float deltaT, SimulationImportance) {
+  PROFILE_SCOPE(simMn, "sim");
+  if (_active) {
+    _timeToLive -= deltaT;
+    if (!IsLocal() || !(_timeToLive < 0)) return;
+    if (IsTriggered(GetPosition())) {
+      ExplodeCharge(*this);
+      return;
+    }
+    _timeToLive = GRandGen.PlusMinus(0.5f, 0.1f);
+    return;
+  }
+  // Disarmed: it tips about its forward axis onto its side.
+  const float side = Orientation().DirectionAside().Y();
+  if (!(side < TippedSide)) return;
+  const float angle = std::min(TipSpeed * deltaT, std::max(-TipSpeed * deltaT, TippedSide - side));
+  Matrix3P turn;
+  turn.SetRotationZ(angle);
+  SetOrientation(Orientation() * turn);
+}
+
+LSError Mine::Serialize(ParamArchive &ar) {
+  PAR_CHECK_AS(Shot::Serialize(ar), ShotSaveText::Base);
+  PAR_CHECK_AS(ar.Serialize("active", _active, 1, true), ShotSaveText::Active);
+  return LSOK;
+}
 
 // ---- the factory ----
 
@@ -854,9 +1151,9 @@ Ref<Shot> NewShot(Entity *parent, AmmoType *type, Object *target, bool live, boo
   case AmmoShotShell: shot = new ShotShell(parent, type, live); break;
   case AmmoShotMissile:
   case AmmoShotRocket: shot = new Missile(parent, type, target); break;
-  case AmmoShotBullet: shot = new ShotBullet(parent, type, tracer); break;
-  case AmmoShotIlluminating: shot = new Flare(parent, type, live); break;
-  case AmmoShotSmoke: shot = new SmokeShell(parent, type, live); break;
+  case AmmoShotBullet: shot = new ShotBullet(parent, type, live, tracer); break;
+  case AmmoShotIlluminating: shot = new Flare(parent, type); break;
+  case AmmoShotSmoke: shot = new SmokeShell(parent, type); break;
   case AmmoShotTimeBomb:
     FailedCheck(ShotSource::File, ShotSource::TimeBombLine, "Time bomb no longer supported");
     shot = new PipeBomb(parent, type);

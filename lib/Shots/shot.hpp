@@ -10,7 +10,9 @@
 #include "Es/Types/links.hpp"
 #include "lib/Entities/ammoType.hpp"
 #include "lib/Entities/entity.hpp"
+#include "lib/Scene/lightsVisible.hpp"
 #include "lib/Smokes/effectsSource.hpp"
+#include "lib/Smokes/entityEffects.hpp"
 #include "lib/World/soundSystem.hpp"
 
 // ShotClassToken is the object base's (it reports damaged shots).
@@ -72,10 +74,6 @@ public:
   AbstractWave *GetFlySound() const { return _sound.GetRef(); }
 
 protected:
-  // Counts the time to live down by dt and asks for the shot's deletion at
-  // 0 or below.
-  void CountDown(float deltaT);
-
   SoftLink<Entity> _parent;
   WaveRef _sound;
   float _timeToLive = 0;
@@ -173,16 +171,104 @@ protected:
   Vector3P _lastNormal{0, 0, 0};
 };
 
-// A bullet (kind 4): a shell that may draw a tracer.
+// A bullet (kind 4): a shell that may draw a tracer, a stretched model
+// along the last part of the path it flew this frame, and that reports the
+// first 150 m of its flight to the landscape's suppression cache so that
+// units near its path feel suppressed. Faces with the black core texture
+// do not stop it. The trail of this frame's positions is rebuilt at every
+// frame start; nothing of the tracer or the suppression is saved.
 class ShotBullet : public ShotShell {
 public:
-  ShotBullet(Entity *parent, AmmoType *type, bool tracer);
+  // The flight distance along which suppression is traced.
+  static constexpr float SuppressDistance = 150.0f;
+  // Positions a frame's trail holds: where the frame began and up to four
+  // additions.
+  static constexpr int TrailSize = 5;
+  // The tracer is never drawn longer than this, in metres.
+  static constexpr float MaxTracerLength = 100.0f;
+  // A tracer end time of exactly this keeps the tracer for ever.
+  static constexpr float TracerForever = -1.0f;
+
+  // The tracer start and end times take the type's "tracerStartTime" and
+  // "tracerEndTime", each times 1 plus a random share in [-0.05, 0.05);
+  // the tracer shows only when asked for and the start time is not
+  // negative.
+  ShotBullet(Entity *parent, AmmoType *type, bool live, bool tracer);
   size_t GetClassSize() const override { return sizeof(ShotBullet); }
   bool IsKindOf(const ObjectClassToken &token) const override;
-  bool HasTracer() const { return _tracer; }
+  bool HasTracer() const { return _tracerVisible; }
+
+  // The shell's step; then the tracer start time and, while above 0, the
+  // tracer end time count down.
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  // The frame starts: the suppression start (the first time), the trail
+  // and the tracer start position begin at the bullet; then the shell's
+  // hook.
+  void BeginStep() override;
+  // All substeps are done: the frame's flight is traced.
+  void EndStep() override;
+  // The stretch flown since the last trace goes to the suppression cache
+  // while the shooter exists and distance is left (stop ends the tracing
+  // for good, as a ricochet, a penetration or a slide does); then the
+  // position joins the trail.
+  void TraceSuppression(bool stop) override;
+  // Sets the first trail position when it is (almost) zero, then adds the
+  // position, keeping at most TrailSize positions (the last is replaced).
+  void AddTrailPoint(const Vector3P &position);
+
+  float GetMass() const override { return 0.01f; }
+  float GetInvMass() const override { return 100.0f; }
+  // The speed's length times (0.03 x the scene's night factor + 0.02).
+  float GetTracerLength() const;
+  // Invisible only when the shell is and, in addition, the tracer is not
+  // visible or has not started yet: a started tracer is seen at any
+  // distance.
+  bool Unnamed15() const override;
+  // The sphere of the box the trail positions span (world space).
+  float GetLevelSphere(int level, Vector3P &center, float &radius, const Matrix4P &transform,
+                       float scale) const override;
+  // The box in model space from the first trail position to the point one
+  // tracer length behind it; the radius that holds both.
+  float GetBoundingBox(Vector3P (&box)[2]) const override;
+  // The tracer along the last part of the frame's path, scaled to its
+  // width and length and drawn with an opacity that falls as it grows;
+  // nothing unless the tracer is visible, started and not yet out, the
+  // night-vision rule of the ammunition holds, the bullet has a model and
+  // the camera is on an object.
+  void Draw(int cb, int level, uint32_t clipFlags, const DrawParameters &dp, const ObjectDrawInfo &info,
+            float distance2, const Matrix4P &transform, SortObject *entry) override;
+
+  // Constant answers of the object's drawing queries: the level is never
+  // animated, the bullet picks the lights near it, it is drawn in the
+  // translucent pass (2) and casts no shadow volume.
+  int IsAnimated(int level) const override { return 0; }
+  bool SelectOwnLights() const override { return true; }
+  int GetPass(int level) const override { return 2; }
+  int PassNum(int level) const override { return 2; }
+  bool CastsShadowVolume(int level) const override { return false; }
+  // The model is never animated.
+  void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override {}
+  void Deanimate(int level, bool skinned) override {}
+  // Removal does nothing: the fly sound stops only when the bullet goes.
+  void CleanUp() override {}
+
+  int GetTrailCount() const { return _trailCount; }
+  const Vector3P &GetTrail(int index) const { return _trail[index]; }
+  float GetSuppressDistanceLeft() const { return _suppressDistanceLeft; }
+  const Vector3P &GetSuppressTraced() const { return _posSuppressTraced; }
+  float GetTracerStartTime() const { return _tracerStartTime; }
+  float GetTracerEndTime() const { return _tracerEndTime; }
+  const Vector3P &GetTracerStartPosition() const { return _tracerStartPosition; }
 
 protected:
-  bool _tracer;
+  int32_t _trailCount = 0;
+  Vector3P _trail[TrailSize] = {};
+  float _suppressDistanceLeft = SuppressDistance;
+  Vector3P _posSuppressTraced{0, 0, 0};
+  float _tracerStartTime = -1.0f;
+  float _tracerEndTime = 4.0f;
+  Vector3P _tracerStartPosition{0, 0, 0};
+  bool _tracerVisible = false;
 };
 
 // The engine of a missile: the delay before it starts, the burn, free
@@ -275,38 +361,152 @@ protected:
   bool _controlPosValid = false;
 };
 
-// An illuminating shell (kind 5).
+// The statements a failed transfer of a flare, a smoke shell or a charge
+// reports.
+namespace ShotSaveText {
+constexpr const char *Base = "base::Serialize(ar)";
+constexpr const char *LightColor = "::Serialize(ar, \"lightColor\", _lightColor, 1)";
+constexpr const char *Smoking = "ar.Serialize(\"smoking\", _smoking, 0, true)";
+constexpr const char *Explosion = "ar.Serialize(\"explosion\", _explosion, 1, false)";
+constexpr const char *Active = "ar.Serialize(\"active\", _active, 1, true)";
+} // namespace ShotSaveText
+
+// An illuminating shell (kind 5): once it has flown 2 s it lights the
+// scene with a flickering point light, hangs under strong drag, and lets
+// the mission react through the line script "onFlare.zxs" of the mission
+// folder. Always live.
 class Flare : public ShotShell {
 public:
-  Flare(Entity *parent, AmmoType *type, bool live);
+  // The light shows once this much of the flare's life has passed.
+  static constexpr float LightDelay = 2.0f;
+  // The drag of the lit flare.
+  static constexpr float LitAirFriction = -0.2f;
+  // The light's place in the flare's model.
+  static constexpr Vector3P LightPosition{0, 0, -0.5f};
+  // The script a lit flare starts, from the current mission's folder.
+  static constexpr const char *ScriptName = "onFlare.zxs";
+
+  // White, then the class's "lightColor" (three numbers give alpha 1);
+  // "size", "brightness".
+  Flare(Entity *parent, AmmoType *type);
+  ~Flare() override;
   size_t GetClassSize() const override { return sizeof(Flare); }
   bool IsKindOf(const ObjectClassToken &token) const override;
+  // The shell's step; after 2 s of life the light appears (in both light
+  // lists of the scene), the drag grows and "onFlare.zxs" starts with
+  // [[r, g, b], shooter]; while the light exists it flickers between 0.6
+  // and 1 of the colour.
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  // The shell's keys, then "lightColor". The light is not saved: a loaded
+  // flare makes a new one.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  const Color &GetLightColor() const { return _lightColor; }
+  float GetSize() const { return _size; }
+  float GetBrightness() const { return _brightness; }
+  LightPointOnVehicle *GetLight() const { return _light.GetRef(); }
+
+protected:
+  Color _lightColor{1, 1, 1, 1};
+  float _size = 0;
+  float _brightness = 0;
+  Ref<LightPointOnVehicle> _light;
 };
 
-// A smoke shell (kind 6).
+// A smoke shell (kind 6): when its armed fuse goes off (by time or on
+// impact) it starts its smoke, the effects of the class "effectsSmoke"
+// names (fed with its "smokeColor"), keeps lying where it stopped and
+// smokes until its time to live ends. Always live.
 class SmokeShell : public ShotShell {
 public:
-  SmokeShell(Entity *parent, AmmoType *type, bool live);
+  // Effects of kind 7 (colorR, colorG, colorB, colorA) from the class
+  // "effectsSmoke" names; "smokeColor" entries 0 to 3, a missing one 0.
+  SmokeShell(Entity *parent, AmmoType *type);
   size_t GetClassSize() const override { return sizeof(SmokeShell); }
   bool IsKindOf(const ObjectClassToken &token) const override;
+  // The shell's step; then, while smoking, the smoke's step on the colour.
+  void Simulate(float deltaT, SimulationImportance precision) override;
+  // An impact starts the smoke: no crater, no damage, and the shell goes
+  // on (false).
+  bool SimulateHit(const Vector3P &position, const Vector3P &normal, const Vector3P &speedAfter, Object *surface,
+                   Object *hitObject, int component) override;
+  // "smoking" first (a save without it loads a smoking shell), then the
+  // shell's keys. The smoke source is not saved.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  bool IsSmoking() const { return _smoking; }
+  const float *GetSmokeColor() const { return _smokeColor; }
+  const EntityEffects &GetSmokeEffects() const { return _smokeEffects; }
+
+  // The effect values kind the smoke's expressions see.
+  static constexpr int32_t SmokeEffectsKind = 7;
+
+protected:
+  EntityEffects _smokeEffects;
+  bool _smoking = false;
+  float _smokeColor[4] = {0, 0, 0, 0};
 };
 
-// A placed charge set off by its owner (kinds 7 and 8).
+// A placed charge set off by its owner (kinds 7 and 8): it lies until the
+// owner touches it off or its timer runs out, then explodes through the
+// landscape's hit handling with full energy. Only the machine that owns it
+// decides; copies elsewhere wait for the owner's messages.
 class PipeBomb : public Shot {
 public:
+  // No timer: the largest float instead of the type's time to live.
   PipeBomb(Entity *parent, AmmoType *type);
   size_t GetClassSize() const override { return sizeof(PipeBomb); }
   bool IsKindOf(const ObjectClassToken &token) const override;
+  // The timer counts down; a local bomb touched off or past its timer
+  // explodes and asks for its deletion (profiled as "simPB").
   void Simulate(float deltaT, SimulationImportance precision) override;
+  // The shot's keys, then "explosion".
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  // The owner's actions: the timer (seconds; above 1e6 counts as none)
+  // and touching off.
+  void SetTimeToLive(float seconds) { _timeToLive = seconds; }
+  bool IsTouchedOff() const { return _explosion; }
+  void SetTouchedOff(bool explosion) { _explosion = explosion; }
+
+protected:
+  bool _explosion = false;
 };
 
-// A mine (kind 9).
+// A mine (kind 9): while active it checks every 0.4 to 0.6 s whether a
+// heavy vehicle (mass 10000 or more) lies within 6 m and then explodes
+// like a pipe bomb; disarmed it stays harmless and tips onto its side.
+// Only the owning machine decides its explosion.
 class Mine : public Shot {
 public:
+  // The mass from which an entity sets a mine off.
+  static constexpr float TriggerMass = 10000.0f;
+  // How near it must come (squared metres).
+  static constexpr float TriggerDistance2 = 36.0f;
+  // How fast a disarmed mine tips (rad/s) and the height of its side axis
+  // at which it stops.
+  static constexpr float TipSpeed = 0.5f;
+  static constexpr float TippedSide = 0.5f;
+
+  // Active; the first check after PlusMinus(0.5, 0.1) seconds.
   Mine(Entity *parent, AmmoType *type);
   size_t GetClassSize() const override { return sizeof(Mine); }
   bool IsKindOf(const ObjectClassToken &token) const override;
+  // Active: the countdown to the next check, then the check (profiled as
+  // "simMn"); disarmed: the tipping.
   void Simulate(float deltaT, SimulationImportance precision) override;
+  // Whether some entity of the world's distributed set, heavy enough,
+  // lies within reach of the position.
+  bool IsTriggered(const Vector3P &position) const;
+  // The shot's keys, then "active".
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  // The disarm action and the network's updates set it.
+  bool IsActive() const { return _active; }
+  void SetActive(bool active) { _active = active; }
+
+protected:
+  bool _active = true;
 };
 
 // The shot of the ammunition type's kind, with the next vehicle id of the

@@ -757,6 +757,10 @@ public:
   void SetCameraEffect(CameraEffect *effect) { _cameraEffect = effect; }
   bool IsPlayerSuspended() const { return _playerSuspended; }
   void SetPlayerSuspended(bool suspended) { _playerSuspended = suspended; }
+  // Whether the frame is drawn in night vision: the flag the frame step
+  // hands to Draw, kept for the objects that draw differently in it.
+  bool IsNightVision() const { return _nightVision; }
+  void SetNightVision(bool on) { _nightVision = on; }
   // The saving switch: enabling, or disabling without a save, takes the
   // value; disabling with a save asks for a last save and disables saving
   // after it.
@@ -1001,6 +1005,7 @@ private:
   float _longitude = 0.2617994f;
   bool _playerManual = false;
   bool _playerSuspended = false;
+  bool _nightVision = false;
   bool _playerControl = false;
   bool _cameraExternal = false;
   int _cameraTypeBlended = 2;

@@ -201,6 +201,7 @@ void World::Simulate(float deltaT, bool &enableSceneDraw, bool &enableHUDDraw) {
 
   // 13. Night vision.
   const bool nightVision = _cameraEffect ? _camUseNVG : false;
+  _nightVision = nightVision;
 
   // 14. World settings: clocks, weather and the HUD items.
   Glob().uiTime += RoundedMs(realDeltaT);

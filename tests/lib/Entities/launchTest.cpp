@@ -42,7 +42,7 @@ const char *LaunchConfig() {
   return R"(
 class CfgAmmo {
   class Lob { simulation = "shotShell"; hit = 50; };
-  class Round { simulation = "shotBullet"; hit = 10; };
+  class Round { simulation = "shotBullet"; hit = 10; tracerStartTime = 0; };
   class Dart { simulation = "shotMissile"; hit = 100; };
   class Beam { simulation = "laserDesignate"; };
 };

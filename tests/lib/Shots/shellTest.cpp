@@ -376,7 +376,7 @@ TEST_F(ShellTest, PenetrationByResistanceThicknessAndExplosive) {
     rays->walls.clear();
     land->hits.clear();
     Wall(1, 0.5f, texture.GetRef());
-    Ref<TestBullet> bullet = new TestBullet(nullptr, Ammo(c.ammo), false);
+    Ref<TestBullet> bullet = new TestBullet(nullptr, Ammo(c.ammo), true, false);
     bullet->Launch(Vector3P(0, 5, 0), Vector3P(0, 0, c.speed));
     bullet->Simulate(2.0f / c.speed, 0);
     ASSERT_EQ(land->hits.size(), 1u);
@@ -401,7 +401,7 @@ TEST_F(ShellTest, AFaceOfNoThicknessEndsTheStepWithinTheBound) {
   texture->SetSurface(&surface);
   // On the face of a wall of no thickness: no time used, reported.
   Wall(0, 0.0f, texture.GetRef());
-  Ref<TestBullet> bullet = new TestBullet(nullptr, Ammo("Round"), false);
+  Ref<TestBullet> bullet = new TestBullet(nullptr, Ammo("Round"), true, false);
   bullet->Launch(Vector3P(0, 5, 0), Vector3P(0, 0, 100));
   lines.lines.clear();
   bullet->Simulate(0.1f, 0);
@@ -413,7 +413,7 @@ TEST_F(ShellTest, AFaceOfNoThicknessEndsTheStepWithinTheBound) {
   // without end; the step stops at the bound.
   rays->walls.clear();
   Wall(0, 0.0f, texture.GetRef()).sticky = true;
-  Ref<TestBullet> trapped = new TestBullet(nullptr, Ammo("Round"), false);
+  Ref<TestBullet> trapped = new TestBullet(nullptr, Ammo("Round"), true, false);
   trapped->Launch(Vector3P(0, 5, 0), Vector3P(0, 0, 100));
   trapped->Simulate(0.1f, 0);
   EXPECT_EQ(trapped->GetLastMoveDepth(), ShotShell::MaxMoveDepth);
@@ -532,7 +532,7 @@ TEST_F(ShellTest, BlackFacesTakeLocalHitsFromBulletsAndStopShells) {
 
   Ref<EntityAIType> shooterType = new EntityAITypePlain(ParamEntryPtr());
   Ref<EntityAIFull> shooter = new EntityAIFull(nullptr, shooterType, CreateObjectId{});
-  Ref<TestBullet> bullet = new TestBullet(shooter.GetRef(), Ammo("Round"), false);
+  Ref<TestBullet> bullet = new TestBullet(shooter.GetRef(), Ammo("Round"), true, false);
   bullet->Launch(Vector3P(0, 5, 0), Vector3P(0, 0, 100));
   bullet->Simulate(0.05f, 0);
   EXPECT_EQ(faceTarget->components, std::vector<int>{3});

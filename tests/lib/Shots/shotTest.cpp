@@ -1,6 +1,6 @@
 // Shots: the class the factory makes for each ammunition kind, their ids,
 // what they take from their type, their answers as objects, the fly sound,
-// the saved state and the count-down of the least shot classes.
+// the saved state and the end of a shell's time to live.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -198,7 +198,7 @@ TEST_F(ShotTest, ShotsTakeConsecutiveVehicleIdsAndNoList) {
 TEST_F(ShotTest, ConstructionTakesTheTypesValuesAndTheArguments) {
   UseShots(ShotAmmoClass("Shell", "shotShell") +
            ShotAmmoClass("Forever", "shotShell", "timeToLive = -1;") + ShotAmmoClass("Guided", "shotMissile") +
-           ShotAmmoClass("Round", "shotBullet"));
+           ShotAmmoClass("Round", "shotBullet", "tracerStartTime = 0.1;"));
   Ref<entitytest::OpenEntity> shooter = Shooter(7);
   Ref<Shot> shell = NewShot(shooter.GetRef(), Ammo("Shell"), nullptr, false, true);
   EXPECT_EQ(shell->GetTimeToLive(), 3.0f);
