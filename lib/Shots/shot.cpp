@@ -26,10 +26,10 @@
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/Smokes/crater.hpp"
 #include "lib/Ui/missionSession.hpp"
-#include "lib/World/gameValueExt.hpp"
-#include "lib/World/lineScript.hpp"
 #include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
+#include "lib/Objects/objectScriptValue.hpp"
+#include "lib/World/worldLineScript.hpp"
 
 const ObjectClassToken ShotShellClassToken{"ShotShell"};
 const ObjectClassToken ShotBulletClassToken{"ShotBullet"};
@@ -1022,9 +1022,10 @@ void Flare::Simulate(float deltaT, SimulationImportance precision) {
       color.Add(GameValue(_lightColor.b));
       GameArrayType argument;
       argument.Add(GameValue(color));
-      argument.Add(CreateGameObject(GetParent()));
-      GWorld->AddScript(new Script(GlobalGameState(), ScriptName, GameValue(argument), GWorld->GetMissionNamespace(), -1),
-                        false);
+      argument.Add(ObjectScriptValue(GetParent()));
+      GWorld->AddScript(
+          NewWorldLineScript(GlobalGameState(), ScriptName, GameValue(argument), GWorld->GetMissionNamespace(), -1),
+          false);
     }
   }
   if (_light) _light->SetDiffuse(_lightColor * GRandGen.PlusMinus(0.8f, 0.2f));

@@ -17,8 +17,8 @@
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Shots/shot.hpp"
 #include "lib/Ui/missionSession.hpp"
-#include "lib/World/gameStateExt.hpp"
-#include "lib/World/lineScript.hpp"
+#include "lib/Commands/gameStateExt.hpp"
+#include "lib/Commands/lineScript.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
@@ -240,7 +240,7 @@ TEST_F(ChargeTest, ALitFlareStartsTheMissionsScript) {
     Ref<Placed<Flare>> flare = Make<Flare>("Flare1", Vector3P(0, 300, 0), VZero, c.parent);
     for (int step = 0; step < 6; ++step) flare->Simulate(0.5f, 0);
     ASSERT_EQ(world.GetScriptCount(), 1) << "started once";
-    const Script *script = world.GetScript(0);
+    const Script *script = static_cast<const Script *>(world.GetScript(0));
     ASSERT_NE(script, nullptr);
     EXPECT_STREQ(script->GetName().Data(), "onFlare.zxs");
     EXPECT_EQ(script->GetCurrentLine(), 0) << "not run at once";
