@@ -97,6 +97,11 @@ constexpr const char *UnknownArgumentText = "Unknown argument %s\n";
 constexpr const char *OptionNamesNothingText = "Option %s names nothing: ignored\n";
 constexpr const char *OptionNotANumberText = "Option %s is not a number: 1 is used\n";
 constexpr const char *SourceMissingText = "Source folder %s not found\n";
+constexpr const char *NoFoldersText = "No source and destination folders given\n";
+constexpr const char *NoDestinationText = "No destination folder given\n";
+constexpr const char *TooManyArgumentsText =
+    "Too many arguments: %s and what follows it (a source, a destination and a wildcard at most)\n";
+constexpr const char *MainConfigMissingText = "Main configuration %s not found: converting without it\n";
 constexpr const char *BonesOutOfRangeText = "Option %s: the number of bones must be 1 to %d\n";
 constexpr const char *SameFoldersText = "Source and destination are the same folder: %s\n";
 constexpr const char *NothingMatchesText = "No model, world, animation or textures.lst in %s matches %s\n";
@@ -134,7 +139,7 @@ void LoadAddonConfig(const std::string &file, const std::string &name, ConvertOp
     while (ErrorInfo *info = capture.TakeNewest()) {
       if (first) {
         const std::string shown = Platform::ToHostPath(file);
-        LogReportLine(ConfigErrorText, shown.c_str());
+        PrintFailureLine(ConfigErrorText, shown.c_str());
         if (!options._silent) ShowMessageBoxLine(MessageBoxTitle, FormatString(ConfigErrorText, shown.c_str()));
         first = false;
       }
@@ -176,8 +181,12 @@ void InitConverterConfig(const std::string &binPath) {
   // A missing main configuration leaves it empty; a broken one keeps what
   // was read before the error, which the parser has reported with its place.
   std::string mainConfig = bin + "config.cpp";
-  if (GConverterPars().Parse(mainConfig.c_str()) != LSOK)
-    LogReportLine(ConfigErrorText, Platform::ToHostPath(mainConfig).c_str());
+  // Without it every class the conversions read is missing: said once,
+  // with the place it was looked for.
+  if (!Platform::FileExists(mainConfig))
+    fprintf(stderr, MainConfigMissingText, Platform::ToHostPath(mainConfig).c_str());
+  else if (GConverterPars().Parse(mainConfig.c_str()) != LSOK)
+    PrintFailureLine(ConfigErrorText, Platform::ToHostPath(mainConfig).c_str());
   // Entity types are found in the main configuration's vehicle classes;
   // merged addon classes change those classes in place.
   VehicleTypes().Init();
@@ -294,6 +303,7 @@ const char *MatchOptionPrefix(const char *argument, const char *option) {
 
 int RunConverter(int argc, const char *const *argv) {
   if (argc < 2) {
+    fputs(NoFoldersText, stderr);
     PrintUsage(stderr, false);
     return 1;
   }
@@ -321,6 +331,9 @@ int RunConverter(int argc, const char *const *argv) {
     }
   }
   const int remaining = argc - firstPositional;
+  // Each command line it cannot use says why before the usage.
+  if (commandLineOk && remaining < 2) fputs(remaining == 0 ? NoFoldersText : NoDestinationText, stderr);
+  if (commandLineOk && remaining > 3) fprintf(stderr, TooManyArgumentsText, argv[firstPositional + 3]);
   if (!commandLineOk || (remaining != 2 && remaining != 3)) {
     PrintUsage(stderr, false);
     return 1;
@@ -331,6 +344,7 @@ int RunConverter(int argc, const char *const *argv) {
   // success; a destination equal to the source would overwrite the sources.
   if (!Platform::FolderExists(source)) {
     fprintf(stderr, SourceMissingText, Platform::ToHostPath(source).c_str());
+    PrintUsage(stderr, false);
     return 1;
   }
   if (AbsoluteFolder(source) == AbsoluteFolder(destination)) {
@@ -362,7 +376,13 @@ int RunConverter(int argc, const char *const *argv) {
     const char *a = argv[arg];
     const char *rest;
     if ((rest = MatchOptionPrefix(a, "-textures="))) {
-      options._texturesFolder = WithBackslash(rest).c_str();
+      // The folder is the user's choice, not a name from data: a relative
+      // one (also with "..") is taken from the working folder, as an
+      // absolute one would be written, so the make tool gets a host path.
+      const std::string folder = *rest && !Platform::IsHostAbsolute(rest)
+                                     ? Platform::AbsoluteHostPath(Platform::ToHostPath(rest))
+                                     : std::string(rest);
+      options._texturesFolder = WithBackslash(folder.c_str()).c_str();
       options._copyTextures = true;
     } else if (MatchOptionPrefix(a, "-server") || MatchOptionPrefix(a, "-silent")) {
       options._silent = true;
@@ -404,7 +424,7 @@ int RunConverter(int argc, const char *const *argv) {
       if (item.name[0] == '#') continue;
       // Copies are written only inside the textures folder.
       if (!IsSafeDataName(item.name.Data())) {
-        LogErrorLine("Texture name %s refused: it leads outside the working folder", item.name.Data());
+        PrintFailureLine("Texture name %s refused: it leads outside the working folder", item.name.Data());
         NoteConversionFailure();
         continue;
       }
