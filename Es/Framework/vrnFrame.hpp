@@ -2,8 +2,8 @@
 // The folder converter's frame object. Debug, report, error and warning
 // lines go to the debugger output (the program prints its own lines on the
 // console itself); error messages are counted in the current error capture
-// scope. Timed and
-// diagnostic messages and event markers go to the engine when one is set.
+// scope. Timed and diagnostic messages and event markers go to the engine
+// when one is set.
 
 #include <atomic>
 #include <cstdint>
