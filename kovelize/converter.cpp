@@ -63,12 +63,14 @@ constexpr const char *HelpNotice =
     "\n"
     "  wildcard                 convert only the files whose names match it (* and ?); all\n"
     "                           subfolders are still walked (default: *)\n"
-    "  -textures=<folder>       read each folder's textures.lst (ignored otherwise), make its\n"
-    "                           .png/.tga pictures into .paa textures beside them through the\n"
-    "                           make tool, copy every texture the outputs use into <folder>,\n"
-    "                           and write <output>.dep beside each output. Only these files\n"
-    "                           let a later run find an output up to date: without\n"
-    "                           -textures= every file is converted on every run (default: off)\n"
+    "  -textures=<folder>       read each folder's textures.lst (otherwise it is only named\n"
+    "                           as found), make its .png/.tga pictures into .paa textures\n"
+    "                           beside them through the make tool, copy every texture the\n"
+    "                           outputs use into <folder> (a relative one is taken from the\n"
+    "                           working folder), and write <output>.dep beside each output.\n"
+    "                           Only these files let a later run find an output up to date:\n"
+    "                           without -textures= every file is converted on every run\n"
+    "                           (default: off)\n"
     "  -exclude=<file>          skip files and folders named in <file>, one name or path per\n"
     "                           line; \"name*\" matches names beginning with name; lines\n"
     "                           beginning with ';' are comments (default: none)\n"
@@ -77,7 +79,9 @@ constexpr const char *HelpNotice =
     "                           configuration (may be given several times)\n"
     "  -binpath=<folder>        the folder whose bin/config.cpp and bin/stringtable.csv are\n"
     "                           the main configuration and string table (default: kovelize/)\n"
-    "  -QL1                     write worlds in the old form, version 3 (default: version 24)\n"
+    "  -QL1                     write worlds in the old form, version 3, which holds one\n"
+    "                           terrain vertex per land square: a world with a finer terrain\n"
+    "                           fails (default: version 24)\n"
     "  -always                  convert every file and make every listed texture again, up\n"
     "                           to date or not (default: off)\n"
     "  -silent, -server         never show a message box for a configuration error\n"
@@ -91,12 +95,20 @@ constexpr const char *HelpNotice =
     "  -h, --help               print this text\n"
     "\n"
     "Standard output shows each file as it is converted and a closing count; standard error\n"
-    "shows what went wrong. Exit code 0 when everything converted, 1 when anything failed\n"
-    "or the command line was wrong.\n";
+    "shows what went wrong, each failure with its file and why. The engine's own lines (what\n"
+    "its readers say about a file, entries a configuration lacks) go to the debugger output:\n"
+    "standard error, a file named by CT_DEBUG_OUTPUT, or nowhere with CT_DEBUG_OUTPUT=off.\n"
+    "Exit code 0 when everything converted, 1 when anything failed or the command line was\n"
+    "wrong.\n";
 constexpr const char *UnknownArgumentText = "Unknown argument %s\n";
 constexpr const char *OptionNamesNothingText = "Option %s names nothing: ignored\n";
 constexpr const char *OptionNotANumberText = "Option %s is not a number: 1 is used\n";
 constexpr const char *SourceMissingText = "Source folder %s not found\n";
+constexpr const char *NoFoldersText = "No source and destination folders given\n";
+constexpr const char *NoDestinationText = "No destination folder given\n";
+constexpr const char *TooManyArgumentsText =
+    "Too many arguments: %s and what follows it (a source, a destination and a wildcard at most)\n";
+constexpr const char *MainConfigMissingText = "Main configuration %s not found: converting without it\n";
 constexpr const char *BonesOutOfRangeText = "Option %s: the number of bones must be 1 to %d\n";
 constexpr const char *SameFoldersText = "Source and destination are the same folder: %s\n";
 constexpr const char *NothingMatchesText = "No model, world, animation or textures.lst in %s matches %s\n";
@@ -134,7 +146,7 @@ void LoadAddonConfig(const std::string &file, const std::string &name, ConvertOp
     while (ErrorInfo *info = capture.TakeNewest()) {
       if (first) {
         const std::string shown = Platform::ToHostPath(file);
-        LogReportLine(ConfigErrorText, shown.c_str());
+        PrintFailureLine(ConfigErrorText, shown.c_str());
         if (!options._silent) ShowMessageBoxLine(MessageBoxTitle, FormatString(ConfigErrorText, shown.c_str()));
         first = false;
       }
@@ -176,8 +188,12 @@ void InitConverterConfig(const std::string &binPath) {
   // A missing main configuration leaves it empty; a broken one keeps what
   // was read before the error, which the parser has reported with its place.
   std::string mainConfig = bin + "config.cpp";
-  if (GConverterPars().Parse(mainConfig.c_str()) != LSOK)
-    LogReportLine(ConfigErrorText, Platform::ToHostPath(mainConfig).c_str());
+  // Without it every class the conversions read is missing: said once,
+  // with the place it was looked for.
+  if (!Platform::FileExists(mainConfig))
+    fprintf(stderr, MainConfigMissingText, Platform::ToHostPath(mainConfig).c_str());
+  else if (GConverterPars().Parse(mainConfig.c_str()) != LSOK)
+    PrintFailureLine(ConfigErrorText, Platform::ToHostPath(mainConfig).c_str());
   // Entity types are found in the main configuration's vehicle classes;
   // merged addon classes change those classes in place.
   VehicleTypes().Init();
@@ -294,6 +310,7 @@ const char *MatchOptionPrefix(const char *argument, const char *option) {
 
 int RunConverter(int argc, const char *const *argv) {
   if (argc < 2) {
+    fputs(NoFoldersText, stderr);
     PrintUsage(stderr, false);
     return 1;
   }
@@ -321,6 +338,9 @@ int RunConverter(int argc, const char *const *argv) {
     }
   }
   const int remaining = argc - firstPositional;
+  // Each command line it cannot use says why before the usage.
+  if (commandLineOk && remaining < 2) fputs(remaining == 0 ? NoFoldersText : NoDestinationText, stderr);
+  if (commandLineOk && remaining > 3) fprintf(stderr, TooManyArgumentsText, argv[firstPositional + 3]);
   if (!commandLineOk || (remaining != 2 && remaining != 3)) {
     PrintUsage(stderr, false);
     return 1;
@@ -331,6 +351,7 @@ int RunConverter(int argc, const char *const *argv) {
   // success; a destination equal to the source would overwrite the sources.
   if (!Platform::FolderExists(source)) {
     fprintf(stderr, SourceMissingText, Platform::ToHostPath(source).c_str());
+    PrintUsage(stderr, false);
     return 1;
   }
   if (AbsoluteFolder(source) == AbsoluteFolder(destination)) {
@@ -362,7 +383,13 @@ int RunConverter(int argc, const char *const *argv) {
     const char *a = argv[arg];
     const char *rest;
     if ((rest = MatchOptionPrefix(a, "-textures="))) {
-      options._texturesFolder = WithBackslash(rest).c_str();
+      // The folder is the user's choice, not a name from data: a relative
+      // one (also with "..") is taken from the working folder, as an
+      // absolute one would be written, so the make tool gets a host path.
+      const std::string folder = *rest && !Platform::IsHostAbsolute(rest)
+                                     ? Platform::AbsoluteHostPath(Platform::ToHostPath(rest))
+                                     : std::string(rest);
+      options._texturesFolder = WithBackslash(folder.c_str()).c_str();
       options._copyTextures = true;
     } else if (MatchOptionPrefix(a, "-server") || MatchOptionPrefix(a, "-silent")) {
       options._silent = true;
@@ -404,7 +431,7 @@ int RunConverter(int argc, const char *const *argv) {
       if (item.name[0] == '#') continue;
       // Copies are written only inside the textures folder.
       if (!IsSafeDataName(item.name.Data())) {
-        LogErrorLine("Texture name %s refused: it leads outside the working folder", item.name.Data());
+        PrintFailureLine("Texture name %s refused: it leads outside the working folder", item.name.Data());
         NoteConversionFailure();
         continue;
       }

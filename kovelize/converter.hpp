@@ -63,7 +63,10 @@ struct UsedFile {
 // Unreadable: a raw animation that could not be read whole, or whose model
 // configuration could not be read; nothing was written.
 enum class AnimationConversion { Converted, CopyUnchanged, Failed, Unreadable };
-enum class WorldConversion { Converted, LoadFailed, SaveFailed };
+// OldFormUnfit: the old form ("-QL1") was asked for a world whose terrain
+// has more than one vertex per land square, which that form cannot hold;
+// nothing was written.
+enum class WorldConversion { Converted, LoadFailed, SaveFailed, OldFormUnfit };
 
 // The line that names a model configuration a conversion needed and could
 // not read.

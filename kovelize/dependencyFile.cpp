@@ -113,7 +113,7 @@ bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, c
     // under the working folder. A refused name makes the output out of date,
     // so the conversion writes a sound dependency file again.
     if (!IsSafeDataName(name.c_str())) {
-      LogErrorLine(RefusedDependencyText, name.c_str(), DependencyName(output).c_str());
+      PrintFailureLine(RefusedDependencyText, name.c_str(), DependencyName(output).c_str());
       return false;
     }
     // The source's own time is known, whichever separators either name was
@@ -162,6 +162,9 @@ void WriteDependencyFile(const std::vector<RString> &opened, std::vector<Texture
   std::string old;
   if (ReadText(name.c_str(), old) && old == text) return;
   ClearWriteFailure();
+  // Its folders are those of the output, made here again so that a failure
+  // to make them is the reason given.
+  CreatePathFolders(name.c_str());
   if (!Platform::WriteFileAtomic(name, text.data(), text.size())) {
     std::string reason = WriteFailureReason(name);
     if (reason.empty()) reason = Platform::ErrorText(Platform::GetLastError());
@@ -178,7 +181,7 @@ bool ProcessTexturesList(std::vector<TextureCopyItem> &list, const char *listFil
     if (line.empty()) continue;
     AsciiLower(line);
     if (!IsSafeDataName(line.c_str())) {
-      LogErrorLine("Texture name %s refused: it leads outside the working folder", line.c_str());
+      PrintFailureLine("Texture name %s refused: it leads outside the working folder", line.c_str());
       NoteConversionFailure();
       continue;
     }

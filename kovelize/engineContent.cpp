@@ -109,10 +109,16 @@ WorldConversion EngineConverterContent::ConvertWorld(const char *source, const c
   if (landscape->LoadData(source, cls.GetPointer()) == 0) {
     landscape->RemoveMountLocations();
     landscape->InitGeography();
-    CreatePathFolders(destination);
-    const bool saved = (options._oldWorldFormat ? landscape->SaveBinaryOldFile(destination)
-                                                : landscape->SaveBinaryFile(destination)) == 0;
-    result = saved ? WorldConversion::Converted : WorldConversion::SaveFailed;
+    // The old form stores one grid for the heights and the squares: a finer
+    // terrain cannot be written in it, whatever the destination.
+    if (options._oldWorldFormat && landscape->GetTerrainRange() != landscape->GetLandRange()) {
+      result = WorldConversion::OldFormUnfit;
+    } else {
+      CreatePathFolders(destination);
+      const bool saved = (options._oldWorldFormat ? landscape->SaveBinaryOldFile(destination)
+                                                  : landscape->SaveBinaryFile(destination)) == 0;
+      result = saved ? WorldConversion::Converted : WorldConversion::SaveFailed;
+    }
   }
   // The terrain materials stay held until the caches are trimmed, so that
   // the world's dependency file lists them.

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "Es/Platform/errors.hpp"
@@ -11,6 +13,21 @@ namespace {
 
 Platform::FileOperations GWatched = Platform::HostFileOperations();
 std::atomic<int> GLastError{0};
+std::atomic<uint32_t> GFolderError{0};
+
+// The reason for a platform error code of a folder that could not be made.
+std::string FolderReason(uint32_t code) {
+  switch (code) {
+  case Platform::ErrorAccessDenied: return ErrnoReason(EACCES);
+  case Platform::ErrorWriteProtect: return ErrnoReason(EROFS);
+  case Platform::ErrorHandleDiskFull:
+  case Platform::ErrorDiskFull: return ErrnoReason(ENOSPC);
+  case Platform::ErrorAlreadyExists:
+  case Platform::ErrorFileExists:
+  case Platform::ErrorDirectory: return ErrnoReason(ENOTDIR);
+  default: return Platform::ErrorText(code);
+  }
+}
 
 void Note(int result) {
   if (result < 0) GLastError.store(errno);
@@ -47,7 +64,12 @@ WriteFailureWatch::WriteFailureWatch() {
 
 WriteFailureWatch::~WriteFailureWatch() { Platform::SetFileOperations(GWatched); }
 
-void ClearWriteFailure() { GLastError.store(0); }
+void ClearWriteFailure() {
+  GLastError.store(0);
+  GFolderError.store(0);
+}
+
+void NoteFolderFailure(uint32_t code) { GFolderError.store(code); }
 
 std::string ErrnoReason(int error) {
   switch (error) {
@@ -64,6 +86,8 @@ std::string ErrnoReason(int error) {
 }
 
 std::string WriteFailureReason(std::string_view target) {
+  // A folder that could not be made explains the open that failed after it.
+  if (const uint32_t folder = GFolderError.load()) return FolderReason(folder);
   const int error = GLastError.load();
   if (error != 0) return ErrnoReason(error);
   // The writer refuses a folder before it opens anything.
@@ -83,4 +107,14 @@ std::string ReadFailureReason(std::string_view name) {
   case Platform::ErrorAccessDenied: return "permission denied";
   default: return Platform::LastErrorText("cannot be read");
   }
+}
+
+void PrintFailureLine(const char *format, ...) {
+  std::fflush(stdout);
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
 }

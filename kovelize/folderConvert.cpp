@@ -10,6 +10,8 @@
 #include "El/QStream/fileFunctions.hpp"
 #include "El/QStream/qbank.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/debugOutput.hpp"
+#include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
@@ -29,6 +31,9 @@ constexpr const char *ConvertWorldText = "Convert world %s -> %s\n";
 constexpr const char *WorldTagText = "<world = \"%s\">\n";
 constexpr const char *WorldFailedText = "Conversion of world %s failed: %s\n";
 constexpr const char *WorldWriteFailedText = "Conversion of world %s failed: cannot write %s: %s\n";
+constexpr const char *WorldOldFormText =
+    "Conversion of world %s failed: the old form (-QL1) holds one terrain vertex per land square, and this "
+    "world's terrain is finer\n";
 constexpr const char *WorldEndText = "</world>\n";
 constexpr const char *ConvertAnimText = "Convert animation %s -> %s\n";
 constexpr const char *AnimTagText = "<anim = \"%s\">\n";
@@ -51,6 +56,14 @@ std::string WithBackslash(const char *folder) {
 // Paths the walk builds join the host folders of the command line with '\';
 // they are shown the host's way.
 std::string Shown(const std::string &path) { return Platform::ToHostPath(path); }
+
+// The tags around a conversion frame the engine's lines about that file in
+// the debugger output, where those lines go.
+void Tag(const char *format, const std::string &path) {
+  fflush(stderr);
+  Platform::DebugOutput(FormatString(format, path.c_str()).Data());
+}
+void Tag(const char *text) { Platform::DebugOutput(text); }
 
 std::string WriteReason(const std::string &target) {
   std::string reason = WriteFailureReason(target);
@@ -85,7 +98,7 @@ private:
 void ConvertModel(ConvertOptions &options, const std::string &source, const std::string &destination) {
   printf(ConvertModelText, Shown(source).c_str(), Shown(destination).c_str());
   fflush(stdout);
-  fprintf(stderr, ModelTagText, Shown(source).c_str());
+  Tag(ModelTagText, Shown(source));
   ConverterContent *content = GetConverterContent();
   OpenedNames names;
   bool loaded;
@@ -94,8 +107,8 @@ void ConvertModel(ConvertOptions &options, const std::string &source, const std:
     loaded = content->LoadModel(source.c_str(), options);
   }
   if (loaded) {
-    CreatePathFolders(destination.c_str());
     ClearWriteFailure();
+    CreatePathFolders(destination.c_str());
     if (!content->SaveModel(destination.c_str())) {
       fprintf(stderr, ModelWriteFailedText, Shown(destination).c_str(), WriteReason(destination).c_str());
       NoteConversionFailure();
@@ -105,14 +118,14 @@ void ConvertModel(ConvertOptions &options, const std::string &source, const std:
     fprintf(stderr, ModelFailedText, Shown(source).c_str(), ReadFailureReason(source).c_str());
     NoteConversionFailure();
   }
-  fputs(ModelEndText, stderr);
+  Tag(ModelEndText);
   content->ReleaseModel();
 }
 
 void ConvertWorld(ConvertOptions &options, const std::string &source, const std::string &destination) {
   printf(ConvertWorldText, Shown(source).c_str(), Shown(destination).c_str());
   fflush(stdout);
-  fprintf(stderr, WorldTagText, Shown(source).c_str());
+  Tag(WorldTagText, Shown(source));
   ClearWriteFailure();
   switch (GetConverterContent()->ConvertWorld(source.c_str(), destination.c_str(), options)) {
   case WorldConversion::Converted:
@@ -122,13 +135,17 @@ void ConvertWorld(ConvertOptions &options, const std::string &source, const std:
     fprintf(stderr, WorldFailedText, Shown(source).c_str(), ReadFailureReason(source).c_str());
     NoteConversionFailure();
     break;
+  case WorldConversion::OldFormUnfit:
+    fprintf(stderr, WorldOldFormText, Shown(source).c_str());
+    NoteConversionFailure();
+    break;
   case WorldConversion::SaveFailed:
     fprintf(stderr, WorldWriteFailedText, Shown(source).c_str(), Shown(destination).c_str(),
             WriteReason(destination).c_str());
     NoteConversionFailure();
     break;
   }
-  fputs(WorldEndText, stderr);
+  Tag(WorldEndText);
 }
 
 // A file that is not a raw animation the skeleton knows is copied unchanged
@@ -153,17 +170,17 @@ bool CopyUnchanged(QIFStreamB &in, const std::string &destination) {
 void ConvertAnimation(ConvertOptions &options, const std::string &source, const std::string &destination) {
   printf(ConvertAnimText, Shown(source).c_str(), Shown(destination).c_str());
   fflush(stdout);
-  fprintf(stderr, AnimTagText, Shown(source).c_str());
+  Tag(AnimTagText, Shown(source));
   QIFStreamB in;
   in.AutoOpen(source.c_str());
   if (in.Failed()) {
     fprintf(stderr, AnimReadFailedText, Shown(source).c_str(), ReadFailureReason(source).c_str());
     NoteConversionFailure();
   } else if (in.DataSize() > 0) {
+    ClearWriteFailure();
     CreatePathFolders(destination.c_str());
     OpenedNames names;
     AnimationConversion result;
-    ClearWriteFailure();
     {
       ConvertTracker tracker(names);
       result = GetConverterContent()->ConvertAnimation(source.c_str(), destination.c_str(), options);
@@ -185,7 +202,7 @@ void ConvertAnimation(ConvertOptions &options, const std::string &source, const 
       WriteDependencyFile(names.opened, options._texturesToCopy, destination.c_str(), names.missing);
     }
   }
-  fputs(AnimEndText, stderr);
+  Tag(AnimEndText);
 }
 
 // True when the list made a texture, false when all it names was up to
@@ -228,7 +245,7 @@ void CreatePathFolders(const char *path) {
   std::string_view text(path);
   size_t nameStart = FileNameStart(text);
   if (nameStart <= 1) return;
-  Platform::CreateFolders(text.substr(0, nameStart - 1));
+  if (!Platform::CreateFolders(text.substr(0, nameStart - 1))) NoteFolderFailure(Platform::GetLastError());
 }
 
 bool FolderWalkPath::Enter(const char *folder) {
@@ -337,6 +354,9 @@ void ConvertFolderBelow(ConvertOptions &options, const char *source, const char 
     case Kind::Other: break;
     }
     GetConverterContent()->TrimCaches();
+    // Without "-textures=" a list is found and not read: the closing count
+    // leaves it out.
+    if (kindOf(sourceFile) == Kind::TexturesList && !options._copyTextures) continue;
     if (ConversionFailureCount() != failures) ++options._tally.failed;
     else if (converted) ++options._tally.converted;
     else ++options._tally.upToDate;

@@ -16,6 +16,7 @@
 #include "Es/Platform/registry.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/nameParts.hpp"
+#include "kovelize/failureReasons.hpp"
 #include "lib/Engine/dataNameHooks.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/txtBank.hpp"
@@ -78,7 +79,7 @@ public:
   }
   bool AcceptFileName(const char *name) override {
     if (IsSafeDataName(name)) return true;
-    LogErrorLine(RefusedNameText, name);
+    PrintFailureLine(RefusedNameText, name);
     NoteConversionFailure();
     return false;
   }
@@ -129,7 +130,7 @@ int32_t PlorvexFunctions::Make(const char *source, const char *destination, cons
   uint32_t exitCode = 0;
   if (Platform::WaitProcess(child, Platform::WaitInfinite, exitCode) != Platform::WaitResult::Exited ||
       exitCode != 0) {
-    LogErrorLine(MakeFailedText, destination, exitCode);
+    PrintFailureLine(MakeFailedText, destination, exitCode);
     NoteConversionFailure();
     return -1;
   }
@@ -162,7 +163,7 @@ void MakeProcessList::Add(const char *output, Platform::Process process) {
 
 void MakeProcessList::Finished(Item &item, uint32_t exitCode) {
   if (exitCode != 0) {
-    LogErrorLine(MakeFailedText, item.output.Data(), exitCode);
+    PrintFailureLine(MakeFailedText, item.output.Data(), exitCode);
     NoteConversionFailure();
   }
 }
@@ -199,7 +200,7 @@ RString MakeTextureFromSource(const char *name) {
   const char *ext = FileExtension(name);
   if (strcmp(ext, ".tga") != 0 && strcmp(ext, ".png") != 0) return RString(name);
   if (!IsSafeDataName(name)) {
-    LogErrorLine(RefusedNameText, name);
+    PrintFailureLine(RefusedNameText, name);
     NoteConversionFailure();
     return RString();
   }

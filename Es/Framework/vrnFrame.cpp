@@ -26,11 +26,6 @@ void FormatLine(char (&buffer)[FrameMessageBufferSize], const char *format, va_l
   }
 }
 
-void WriteStandardError(const char *text) {
-  std::fputs(text, stderr);
-  std::fflush(stderr);
-}
-
 std::atomic<uint32_t> GNextThreadId{1};
 
 constinit NeverDestroyed<VRNFrameFunctions> GConverterFrame;
@@ -48,14 +43,12 @@ void VRNFrameFunctions::LogLine(const char *format, va_list argptr) {
   Platform::DebugOutput(buffer);
 }
 
-void VRNFrameFunctions::ReportLine(const char *format, va_list argptr) {
-  char buffer[FrameMessageBufferSize];
-  FormatLine(buffer, format, argptr);
-  Platform::DebugOutput(buffer);
-  // Report lines belong on the console; when the debugger output is the
-  // console already, once is enough.
-  if (!Platform::DebugOutputIsStandardError()) WriteStandardError(buffer);
-}
+// The engine's report, error and warning lines say why a file was read the
+// way it was: they go to the debugger output (standard error unless
+// CT_DEBUG_OUTPUT says otherwise), so that a user who turns it off or sends
+// it to a file keeps a console of the program's own lines: what it converts,
+// what failed and why, and its closing count.
+void VRNFrameFunctions::ReportLine(const char *format, va_list argptr) { LogLine(format, argptr); }
 
 void VRNFrameFunctions::ErrorLine(const char *format, va_list argptr) { ReportLine(format, argptr); }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The folder converter's frame object. Debug lines go to the debugger
-// output; report, error and warning lines also to standard error; error
-// messages are counted in the current error capture scope. Timed and
-// diagnostic messages and event markers go to the engine when one is set.
+// The folder converter's frame object. Debug, report, error and warning
+// lines go to the debugger output (the program prints its own lines on the
+// console itself); error messages are counted in the current error capture
+// scope. Timed and diagnostic messages and event markers go to the engine
+// when one is set.
 
 #include <atomic>
 #include <cstdint>

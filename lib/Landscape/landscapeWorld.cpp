@@ -69,11 +69,16 @@ void Landscape::InitWorld(const ParamEntry &cls) {
   const RString shoreMaterial = LandscapeConfigName(LandscapeConfigString(cls, "shoreMaterial"));
   const RString shoreFoamMaterial = LandscapeConfigName(LandscapeConfigString(cls, "shoreFoamMaterial"));
   const RString shoreWetMaterial = LandscapeConfigName(LandscapeConfigString(cls, "shoreWetMaterial"));
-  TexMaterialBank &materials = GTexMaterialBank();
-  _seaMaterial = materials.New(seaMaterial.Data() ? seaMaterial.Data() : "");
-  _shoreMaterial = materials.New(shoreMaterial.Data() ? shoreMaterial.Data() : "");
-  _shoreFoamMaterial = materials.New(shoreFoamMaterial.Data() ? shoreFoamMaterial.Data() : "");
-  _shoreWetMaterial = materials.New(shoreWetMaterial.Data() ? shoreWetMaterial.Data() : "");
+  // An empty name (a world without sea or shore materials) names no file:
+  // the member stays null instead of a material read from a file without a
+  // name.
+  auto material = [](const RString &name) {
+    return name.GetLength() > 0 ? GTexMaterialBank().New(name.Data()) : Ref<TexMaterial>();
+  };
+  _seaMaterial = material(seaMaterial);
+  _shoreMaterial = material(shoreMaterial);
+  _shoreFoamMaterial = material(shoreFoamMaterial);
+  _shoreWetMaterial = material(shoreWetMaterial);
   _baseTerrainMaterial = Ref<TexMaterial>();
   _seaTexture = GlobLoadTexture(seaTexture.Data() ? seaTexture.Data() : "");
   _midDetailTexture = GlobLoadTexture(midDetail.Data() ? midDetail.Data() : "");

@@ -53,6 +53,13 @@ bool LODShape::LoadFile(const char *name, bool reversed, const ShapeLoadParams &
   }
   std::string lower(name, std::min(strlen(name), MaxNameLength - 1));
   for (char &c : lower) c = AsciiLower(c);
+  // An empty name (a configuration that names no model, such as a world
+  // without cloud models) names no file: a model without levels, nothing
+  // reported.
+  if (lower.empty()) {
+    _name = RString(lower.c_str());
+    return false;
+  }
   QIFStreamB in;
   in.AutoOpen(lower.c_str());
   if (in.Failed()) {

@@ -116,8 +116,8 @@ TEST_F(KovelizeAnimation, ConvertsARawAnimationTheSkeletonKnows) {
   auto result = Run({"src", "dst"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.out.find("Convert animation src/a.rtm -> dst/a.rtm\n"), std::string::npos) << result.out;
-  EXPECT_NE(result.err.find("<anim = \"src/a.rtm\">\n"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("</anim>\n"), std::string::npos);
+  EXPECT_NE(result.debug.find("<anim = \"src/a.rtm\">\n"), std::string::npos) << result.debug;
+  EXPECT_NE(result.debug.find("</anim>\n"), std::string::npos);
   const std::string bytes = testsupport::TempDir::Read(_dir / "dst/a.rtm");
   ASSERT_GT(bytes.size(), 29u);
   EXPECT_EQ(bytes.substr(0, 9), std::string("BMTR\x03\0\0\0\x01", 9));
@@ -188,7 +188,7 @@ TEST_F(KovelizeAnimation, CopiesWhatItCannotConvertAndLogsOldFormatsTwice) {
   _dir.Write("src/x.rtm", "just some text\n");
   auto result = Run({"src", "dst"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(testsupport::CountOccurrences(result.err, "Old format used in animation src\\old.rtm"), 2u) << result.err;
+  EXPECT_EQ(testsupport::CountOccurrences(result.debug, "Old format used in animation src\\old.rtm"), 2u) << result.debug;
   EXPECT_EQ(testsupport::TempDir::Read(_dir / "dst/strangers.rtm"), strangerBytes);
   EXPECT_EQ(testsupport::TempDir::Read(_dir / "dst/x.rtm"), "just some text\n");
   // A converted file given again is copied byte for byte.
@@ -243,7 +243,7 @@ TEST_F(KovelizeAnimation, SkeletonsOnlyInTheGlobalConfigurationAreReadWithANote)
   _dir.Write("plain/a.rtm", testsupport::WriteRtm(FourPhases()));
   auto result = Run({"-binpath=tools", "-skeleton=Glob", "plain", "out"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_NE(result.err.find("Obsolete CfgSkeletons for Glob, move to model.cfg"), std::string::npos) << result.err;
+  EXPECT_NE(result.debug.find("Obsolete CfgSkeletons for Glob, move to model.cfg"), std::string::npos) << result.debug;
   EXPECT_EQ(testsupport::TempDir::Read(_dir / "out/a.rtm").substr(0, 4), "BMTR");
 }
 

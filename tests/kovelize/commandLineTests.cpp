@@ -35,18 +35,19 @@ TEST_F(KovelizeRun, CommandLinesThatCannotBeUsedConvertNothing) {
     const char *firstLine; // of standard error
   };
   const Case cases[] = {
-      {{}, "Usage:"},
-      {{"a"}, "Usage:"},
-      {{"src", "dst", "*", "extra"}, "Usage:"},
-      {{"-silent", "src"}, "Usage:"},
+      {{}, "No source and destination folders given\nUsage:"},
+      {{"a"}, "No destination folder given\nUsage:"},
+      {{"src", "dst", "*", "extra", "more"},
+       "Too many arguments: extra and what follows it (a source, a destination and a wildcard at most)\nUsage:"},
+      {{"-silent", "src"}, "No destination folder given\nUsage:"},
       {{"-bogus", "src", "dst"}, "Unknown argument -bogus"},
       {{"-silent", "--textures=T", "src", "dst"}, "Unknown argument --textures=T"},
       {{"-", "src", "dst"}, "Unknown argument -"},
       {{"-targetBonesInterval=0", "src", "dst"}, "Option -targetBonesInterval=0: the number of bones must be 1 to 128"},
       {{"-targetBonesInterval=129", "src", "dst"}, "Option -targetBonesInterval=129: the number of bones must be 1 to 128"},
       {{"-targetBonesInterval=many", "src", "dst"}, "Option -targetBonesInterval=many: the number of bones must be 1 to 128"},
-      {{"nothere", "dst"}, "Source folder nothere not found"},
-      {{"src/a.p3d", "dst"}, "Source folder src/a.p3d not found"},
+      {{"nothere", "dst"}, "Source folder nothere not found\nUsage:"},
+      {{"src/a.p3d", "dst"}, "Source folder src/a.p3d not found\nUsage:"},
       {{"src", "./src/"}, "Source and destination are the same folder: src"},
   };
   for (const Case &c : cases) {
@@ -55,6 +56,8 @@ TEST_F(KovelizeRun, CommandLinesThatCannotBeUsedConvertNothing) {
     auto result = Host(c.args);
     EXPECT_EQ(result.exitCode, 1) << line;
     EXPECT_EQ(result.err.rfind(c.firstLine, 0), 0u) << line << "\n" << result.err;
+    // The reason, then the usage text.
+    EXPECT_NE(result.err.find("\nkovelize -h explains every option.\n"), std::string::npos) << line << result.err;
     EXPECT_EQ(result.out, "") << line;
     EXPECT_FALSE(std::filesystem::exists(_dir / "dst")) << line;
   }
@@ -64,8 +67,8 @@ TEST_F(KovelizeRun, CommandLinesThatCannotBeUsedConvertNothing) {
                            "(default: VRN2_ManSkeleton)\n\n\nkovelize -h explains every option.\n"),
             std::string::npos)
       << usage.err;
-  // A missing source is the one line the run writes.
-  EXPECT_EQ(Host({"-silent", "nothere", "dst"}).err, "Source folder nothere not found\n");
+  // A missing source is the one reason the run gives.
+  EXPECT_EQ(Host({"-silent", "nothere", "dst"}).err.find("Usage:"), std::string("Source folder nothere not found\n").size());
 }
 
 TEST_F(KovelizeRun, HelpExplainsEveryOptionAndConvertsNothing) {
@@ -128,7 +131,7 @@ TEST_F(KovelizeRun, WalkConvertsSubfoldersFirstAndGoesOnAfterAFailure) {
   ASSERT_NE(a, std::string::npos) << result.out;
   EXPECT_LT(b, a);
   EXPECT_EQ(result.out.find("notes"), std::string::npos);
-  EXPECT_NE(result.err.find("<model = \"src/sub/b.p3d\">\n</model>\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.debug.find("<model = \"src/sub/b.p3d\">\n</model>\n"), std::string::npos) << result.debug;
   EXPECT_NE(result.err.find("Loading of model src/bad.p3d failed: bad format\n"), std::string::npos);
   // The closing line counts the files.
   EXPECT_EQ(result.out.substr(result.out.rfind("Convert")), "Convert model src/bad.p3d -> dst/bad.p3d\n2 converted, 0 up to date, 1 failed\n");

@@ -79,8 +79,8 @@ TEST_F(KovelizeEditableModels, ConvertReadBackAndSkipWhenUpToDate) {
   auto first = RunKovelize(dir, dir.Path().string());
   EXPECT_EQ(first.exitCode, 1) << first.err;
   EXPECT_NE(first.out.find("Convert model src/m.p3d -> dst/m.p3d"), std::string::npos) << first.out;
-  EXPECT_NE(first.err.find("<model = \"src/m.p3d\">"), std::string::npos) << first.err;
-  EXPECT_NE(first.err.find("</model>"), std::string::npos) << first.err;
+  EXPECT_NE(first.debug.find("<model = \"src/m.p3d\">"), std::string::npos) << first.debug;
+  EXPECT_NE(first.debug.find("</model>"), std::string::npos) << first.debug;
   EXPECT_NE(first.err.find("Loading of model src/bad.p3d failed"), std::string::npos) << first.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "dst/bad.p3d"));
   std::string dependencies = testsupport::TempDir::Read(dir / "dst/m.p3d.dep");

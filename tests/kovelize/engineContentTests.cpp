@@ -216,9 +216,9 @@ TEST(KovelizeEngine, DebugFontWithAMissingFileIsReportedOnceAndTheRunGoesOn) {
   auto result = testsupport::RunProgram(KOVELIZE_PATH, {"src", "dst"}, dir.Path().string(),
                                         {{"CT_REGISTRY", dir / "registry.txt"}});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(testsupport::CountOccurrences(result.err, "Cannot load font fonts\\gone\n"), 1u) << result.err;
-  EXPECT_EQ(testsupport::CountOccurrences(result.err, "Fonts file fonts\\gone not found\n"), 1u) << result.err;
-  EXPECT_EQ(testsupport::CountOccurrences(result.err, "fonts\\tall"), 0u) << result.err;
+  EXPECT_EQ(testsupport::CountOccurrences(result.debug, "Cannot load font fonts\\gone\n"), 1u) << result.debug;
+  EXPECT_EQ(testsupport::CountOccurrences(result.debug, "Fonts file fonts\\gone not found\n"), 1u) << result.debug;
+  EXPECT_EQ(testsupport::CountOccurrences(result.debug, "fonts\\tall"), 0u) << result.debug;
 }
 
 } // namespace
@@ -248,7 +248,7 @@ TEST(KovelizeModels, BinarySourcesConvertAndBrokenOnesFailTheRun) {
                                         {{"CT_REGISTRY", dir / "registry.txt"}});
   EXPECT_EQ(result.exitCode, 1) << result.err;
   EXPECT_NE(result.out.find("Convert model src/m.p3d -> dst/m.p3d"), std::string::npos) << result.out;
-  EXPECT_NE(result.err.find("<model = \"src/m.p3d\">"), std::string::npos) << result.err;
+  EXPECT_NE(result.debug.find("<model = \"src/m.p3d\">"), std::string::npos) << result.debug;
   EXPECT_NE(result.err.find("Loading of model src/bad.p3d failed"), std::string::npos) << result.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "dst/bad.p3d"));
   std::string out = ReadAll(dir / "dst/m.p3d");

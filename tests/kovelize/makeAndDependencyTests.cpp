@@ -251,7 +251,9 @@ TEST_F(KovelizeMake, TexturesListMakesOnlyWhatIsOutOfDateUnlessAlways) {
   // Made from the picture, then copied into the textures folder.
   EXPECT_EQ(testsupport::CountOccurrences(log, "start"), 2u) << log;
   EXPECT_NE(log.find("[data\\pic.tga] [data\\pic.paa]"), std::string::npos) << log;
-  EXPECT_NE(log.find("[data\\pic.paa] [T\\data\\pic.paa]"), std::string::npos) << log;
+  // The textures folder of the command line, taken from the working folder.
+  EXPECT_NE(log.find("[data\\pic.paa] [" + _dir.Path().string() + "/T\\data\\pic.paa]"), std::string::npos)
+      << log;
 }
 
 TEST(MakeTool, CopiesAndRefusesPicturesWithoutTheConverter) {

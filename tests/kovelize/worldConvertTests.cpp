@@ -388,8 +388,8 @@ TEST_F(KovelizeWorlds, ConvertsAnEditableWorldThatReadsBackAsComputed) {
   auto run = RunWorldKovelize(dir, {"-textures=T"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("Convert world src/tiny.wrp -> dst/tiny.wrp"), std::string::npos) << run.out;
-  EXPECT_NE(run.err.find("<world = \"src/tiny.wrp\">"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("</world>"), std::string::npos) << run.err;
+  EXPECT_NE(run.debug.find("<world = \"src/tiny.wrp\">"), std::string::npos) << run.debug;
+  EXPECT_NE(run.debug.find("</world>"), std::string::npos) << run.debug;
   const std::string debug = run.err + run.debug;
   for (const char *line : {"Landscape::LoadData start", "Landscape::LoadData time ", "[InitGeography] done"})
     EXPECT_NE(debug.find(line), std::string::npos) << line << "\n" << debug;
@@ -682,8 +682,13 @@ TEST_F(KovelizeWorlds, OldFormWritesVersion3AndRefusesAFinerTerrain) {
   auto run = RunWorldKovelize(dir, {"-QL1"});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(FileStart(dir / "dst/flat.wrp", 8), std::string("OPRW\x03\0\0\0", 8));
-  EXPECT_EQ(testsupport::CountOccurrences(run.err, "Cannot save world 'dst\\tiny.wrp'"), 1u) << run.err;
-  EXPECT_NE(run.err.find("Conversion of world src/tiny.wrp failed"), std::string::npos) << run.err;
+  // Why the old form cannot hold it; the form's own check line goes to the
+  // debugger output of the run that writes it.
+  EXPECT_NE(run.err.find("Conversion of world src/tiny.wrp failed: the old form (-QL1) holds one terrain vertex per "
+                         "land square, and this world's terrain is finer\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("No longer supported"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir / "dst/tiny.wrp"));
 }
 
@@ -697,7 +702,7 @@ TEST_F(KovelizeWorlds, FailedWorldsWriteNothingAndFailTheRun) {
   dir.Write("src/flat.wrp", FlatWorld());
   auto run = RunWorldKovelize(dir, {});
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_EQ(testsupport::CountOccurrences(run.err, "Cannot load world 'src\\bad.wrp'"), 1u) << run.err;
+  EXPECT_EQ(testsupport::CountOccurrences(run.debug, "Cannot load world 'src\\bad.wrp'"), 1u) << run.debug;
   EXPECT_NE(run.err.find("Conversion of world src/bad.wrp failed"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir / "dst/bad.wrp"));
   EXPECT_EQ(FileStart(dir / "dst/flat.wrp", 4), "OPRW");
@@ -709,7 +714,7 @@ TEST_F(KovelizeWorlds, FailedWorldsWriteNothingAndFailTheRun) {
   fs::remove(dir / "src/bad.wrp");
   auto folder = RunWorldKovelize(dir, {"-always"});
   EXPECT_EQ(folder.exitCode, 1) << folder.err;
-  EXPECT_EQ(testsupport::CountOccurrences(folder.err, "Cannot save world 'dst\\tiny.wrp'"), 1u) << folder.err;
+  EXPECT_EQ(testsupport::CountOccurrences(folder.debug, "Cannot save world 'dst\\tiny.wrp'"), 1u) << folder.debug;
   EXPECT_NE(folder.err.find("Conversion of world src/tiny.wrp failed"), std::string::npos) << folder.err;
   EXPECT_TRUE(fs::is_directory(dir / "dst/tiny.wrp/inside"));
   std::vector<std::string> names;

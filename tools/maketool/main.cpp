@@ -2,9 +2,9 @@
 //   maketool -C <folder> <source> <destination>
 // In <folder>, a ".tga" or ".png" source with a ".paa" destination is
 // converted by running zolvatex (the program beside this one); any other pair
-// is copied. The destination is produced under a temporary name and renamed,
-// so a failed make never leaves a file that looks current. Exit code 0 on
-// success, 1 on failure.
+// is copied. The destination is produced under a temporary name and renamed
+// (by the copy, or by zolvatex itself), so a failed make never leaves a file
+// that looks current. Exit code 0 on success, 1 on failure.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -65,16 +65,17 @@ int main(int argc, char **argv) {
     fprintf(stderr, "maketool: the texture converter %s is missing\n", converter.c_str());
     return 1;
   }
-  std::string temporary = host + ".make.paa";
+  // The converter writes its output under a temporary name of its own and
+  // renames it on success, and it prints the names it is given: it gets the
+  // destination as the converter was asked for it.
   Platform::Process child;
-  if (!Platform::SpawnProcess(converter, {source, temporary}, child)) {
+  if (!Platform::SpawnProcess(converter, {source, destination}, child)) {
     fprintf(stderr, "maketool: cannot run %s\n", converter.c_str());
     return 1;
   }
   uint32_t exitCode = 1;
   if (Platform::WaitProcess(child, Platform::WaitInfinite, exitCode) != Platform::WaitResult::Exited ||
-      exitCode != 0 || !Platform::FileExists(temporary) || !Platform::RenameFile(temporary, host)) {
-    Platform::DeleteFile(temporary);
+      exitCode != 0 || !Platform::FileExists(host)) {
     fprintf(stderr, "maketool: converting %s failed\n", source.c_str());
     return 1;
   }

@@ -41,7 +41,9 @@ public:
 
 } // namespace
 
-TEST(VRNFrame, ReportLinesGoToStandardErrorAndTheSink) {
+// Every engine line goes to the debugger output alone: a user who sends it
+// elsewhere (or nowhere) keeps a console of the program's own lines.
+TEST(VRNFrame, EngineLinesGoToTheDebuggerOutputOnly) {
   ConverterFrameScope scope;
   testing::internal::CaptureStderr();
   LogDebugLine("debug %d", 1);
@@ -50,12 +52,12 @@ TEST(VRNFrame, ReportLinesGoToStandardErrorAndTheSink) {
   ShowWarningMessage("warning %d", 4);
   LogListLine("list %d", 5);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "report 2\nerror 3\nwarning 4\n");
+  EXPECT_EQ(err, "");
   EXPECT_EQ(scope.Text(), "debug 1\nreport 2\nerror 3\nwarning 4\nlist 5\n");
 }
 
-// With the debugger output on the console (its default), a report line that
-// the frame also prints on standard error appears there once.
+// With the debugger output on the console (its default), the engine's lines
+// appear there once.
 TEST(VRNFrame, ReportLinesReachTheConsoleOnceWhenTheDebuggerOutputIsTheConsole) {
   AppFrameFunctions *previous = InstallConverterFrame();
   std::string saved = std::getenv("CT_DEBUG_OUTPUT") ? std::getenv("CT_DEBUG_OUTPUT") : "";
@@ -88,7 +90,8 @@ TEST(VRNFrame, ErrorMessagesAreCountedInTheCaptureScope) {
   }
   // Without a scope nothing is recorded and nothing fails.
   ShowErrorMessage("outside");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "bad value\nworse\nonly a warning\noutside\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(scope.Text(), "bad value\nworse\nonly a warning\noutside\n");
 }
 
 TEST(VRNFrame, DiagnosticsNeedAnEngine) {

@@ -318,9 +318,16 @@ TEST_F(LandscapeTest, InitWorldResetsTheTerrainAndReadsTheClass) {
   EXPECT_STREQ(water._soundEnviron.Data(), "waterSound");
 
   // A class without the thresholds sets them back to 0.
+  const size_t linesBefore = lines.lines.size();
   land.InitWorld(WorldClass("DefaultWorld"));
   EXPECT_EQ(land.GetMinTreesInForestSquare(), 0);
   EXPECT_EQ(land.GetMinRocksInRockSquare(), 0);
+  // Empty material names name no file: no material, nothing read or
+  // reported for them.
+  EXPECT_EQ(land.GetSeaMaterial(), nullptr);
+  EXPECT_EQ(land.GetShoreMaterial(), nullptr);
+  for (size_t i = linesBefore; i < lines.lines.size(); ++i)
+    EXPECT_EQ(lines.lines[i].find("Cannot load material file"), std::string::npos) << lines.lines[i];
 }
 
 TEST_F(LandscapeTest, CloudModelsAreMarkedAndGetTheCloudMaterial) {

@@ -210,6 +210,14 @@ TEST_F(ShapeLoadTest, NamesThatCannotBeOpened) {
   EXPECT_FALSE(missing.LoadFile("Missing.p3d", false));
   EXPECT_TRUE(lines.Has("Cannot open object missing.p3d"));
   EXPECT_STREQ(missing.GetName(), "missing.p3d");
+
+  // An empty name (a configuration that names no model) names no file:
+  // nothing is opened or reported.
+  const size_t before = lines.lines.size();
+  LODShape none;
+  EXPECT_FALSE(none.LoadFile("", false));
+  EXPECT_EQ(none.NLevels(), 0);
+  EXPECT_EQ(lines.lines.size(), before);
 }
 
 TEST_F(ShapeLoadTest, ABrokenLevelFailsTheLoadWithOneEmptyLevel) {
