@@ -128,7 +128,9 @@ bool SaveConfig(const ParamFile &config, const char *target, OutputForm form, st
     reason = XmlFormRefusal(config);
     if (!reason.empty()) return false;
   }
-  QOFStream out(target);
+  QOFStream out;
+  out.SetTargetLinks(Platform::TargetLinks::Follow);
+  out.Open(target);
   if (!out.Failed()) WriteForm(config, out, form);
   if (out.Failed()) {
     reason = Platform::LastErrorText(LSErrorText(out.GetError()));

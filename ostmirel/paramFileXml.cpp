@@ -223,7 +223,9 @@ bool SaveConfigXml(const ParamFile &config, const char *path) {
   if (!XmlFormRefusal(config).empty()) return false;
   // Written under a temporary name and renamed on success, so a failed write
   // never leaves a partial file (in-place conversion included).
-  QOFStream out(path);
+  QOFStream out;
+  out.SetTargetLinks(Platform::TargetLinks::Follow);
+  out.Open(path);
   if (out.Failed()) {
     out.Abort();
     return false;

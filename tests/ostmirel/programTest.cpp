@@ -398,4 +398,44 @@ TEST(OstmirelProgram, EveryPrintedErrorEndsTheRunWithOne) {
   }
 }
 
+// A target named on the command line is written through its links: the link
+// stays, the file it leads to gets the configuration. A name of the
+// program's own standard output writes there.
+TEST(OstmirelProgram, TargetsThatAreLinksAreWrittenThrough) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char *what;
+    std::vector<std::pair<std::string, std::string>> links; // name -> link text
+    const char *written;
+  };
+  const Case cases[] = {
+      {"link to a file", {{"link.txt", "real.txt"}}, "real.txt"},
+      {"link to a link", {{"link.txt", "middle.txt"}, {"middle.txt", "real.txt"}}, "real.txt"},
+      {"dangling link", {{"link.txt", "new.txt"}}, "new.txt"},
+  };
+  for (const Case &c : cases) {
+    for (const char *form : {"-txt", "-bin", "-xml"}) {
+      TempDir dir;
+      dir.Write("a.cpp", "x = 1;\n");
+      dir.Write("real.txt", "old\n");
+      for (const auto &[name, text] : c.links) fs::create_symlink(text, dir.Path() / name);
+      RunResult r = Ostmirel(dir, {form, "-dst", "link.txt", "a.cpp"});
+      EXPECT_EQ(r.exitCode, 0) << c.what << " " << form << "\n" << r.err;
+      for (const auto &[name, text] : c.links) EXPECT_TRUE(fs::is_symlink(dir.Path() / name)) << c.what << " " << name;
+      const std::string got = Read(dir, c.written);
+      EXPECT_NE(got.find(form == std::string("-bin") ? "raP" : "x"), std::string::npos) << c.what << " " << form;
+      EXPECT_NE(got, "old\n") << c.what << " " << form;
+    }
+  }
+  // Standard output by its descriptor names (here a file the test reads).
+  for (const char *name : {"/proc/self/fd/1", "/dev/fd/1"}) {
+    TempDir dir;
+    dir.Write("a.cpp", "x = 1;\n");
+    RunResult r = Ostmirel(dir, {"-txt", "-dst", name, "a.cpp"});
+    EXPECT_EQ(r.exitCode, 0) << name << "\n" << r.err;
+    EXPECT_EQ(r.out, "x=1;\r\n") << name;
+    EXPECT_EQ(FileCount(dir), 1u) << name;
+  }
+}
+
 } // namespace

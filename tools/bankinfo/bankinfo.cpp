@@ -154,6 +154,7 @@ int Extract(QFBank &bank, const ConsoleFrame &frame, const char *name, const cha
     return std::fflush(stdout) == 0 ? 0 : 2;
   }
   QOFStream out;
+  out.SetTargetLinks(Platform::TargetLinks::Follow);
   out.Open(outPath);
   if (got > 0) out.Write(bytes.data(), got);
   out.Close();
