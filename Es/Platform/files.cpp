@@ -249,6 +249,16 @@ FileHandle OpenAppend(std::string_view name) { return OpenResolved(name, O_WRONL
 FileHandle OpenWriteExclusive(std::string_view name) {
   return OpenResolved(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
 }
+FileHandle OpenWriteReplacingLink(std::string_view name) {
+  std::string host = ResolvePath(name);
+  struct stat st;
+  if (!host.empty() && ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && Ops().remove(host.c_str()) != 0) {
+    SetLastErrorFromErrnoForPath(host);
+    return InvalidFile;
+  }
+  // A link made again in the meantime makes the open fail, never followed.
+  return OpenResolved(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+}
 
 bool CreatePrivateFolder(std::string_view name) {
   std::string host = ResolvePath(name);

@@ -38,6 +38,10 @@ FileHandle OpenAppend(std::string_view name);
 // Creates a new file for writing; fails when anything (a file, a folder, a
 // symbolic link) already has that name, so a planted link is never followed.
 FileHandle OpenWriteExclusive(std::string_view name);
+// Creates or truncates a file inside a tree the program owns (an install
+// folder): a symbolic link under the name is removed and never followed, so
+// a link planted in the tree cannot send the write elsewhere.
+FileHandle OpenWriteReplacingLink(std::string_view name);
 bool CloseFile(FileHandle file);
 
 // Reads up to size bytes at the current position / at offset; returns the

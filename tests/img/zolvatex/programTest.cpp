@@ -205,6 +205,33 @@ TEST(ZolvatexProgram, PictureErrorsEndTheRunWithOne) {
   }
 }
 
+// A target that is a link is written through: the link stays and the file
+// it names gets the texture (or picture), whichever writer makes it.
+TEST(ZolvatexProgram, TargetThatIsALinkIsWrittenThrough) {
+  Workspace ws;
+  WritePicture(ws.At("a.tga"), 8, 8);
+  WritePicture(ws.At("b.paa"), 8, 8);
+  struct Case {
+    std::string source, link, file;
+  } cases[] = {
+      {"a.tga", "link.paa", "real.paa"},   // texture writer
+      {"b.paa", "link.png", "real.png"},   // picture writer
+      {"a.tga", "dangling.paa", "made.paa"},
+  };
+  for (const Case &c : cases) {
+    if (c.link != "dangling.paa") std::ofstream(ws.At(c.file)) << "old";
+    fs::create_symlink(c.file, ws.At(c.link));
+    RunResult r = ws.Run({c.source, c.link});
+    EXPECT_EQ(r.exitCode, 0) << c.link << "\n" << r.err;
+    EXPECT_TRUE(fs::is_symlink(ws.At(c.link))) << c.link;
+    const std::string bytes = testsupport::TempDir::Read(ws.At(c.file));
+    EXPECT_GT(bytes.size(), 16u) << c.link;
+    if (c.file == "real.png") {
+      EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    }
+  }
+}
+
 TEST(ZolvatexProgram, SizeLimitFromOptionAndTextureInformation) {
   testsupport::TempDir infoDir;
   std::string record(40, '\0');
