@@ -10,6 +10,7 @@
 #include "El/QStream/fileFunctions.hpp"
 #include "El/QStream/qbank.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
@@ -84,7 +85,7 @@ private:
 
 void ConvertModel(ConvertOptions &options, const std::string &source, const std::string &destination) {
   printf(ConvertModelText, Shown(source).c_str(), Shown(destination).c_str());
-  fflush(stdout);
+  Platform::FlushStandardOutput();
   fprintf(stderr, ModelTagText, Shown(source).c_str());
   ConverterContent *content = GetConverterContent();
   OpenedNames names;
@@ -111,7 +112,7 @@ void ConvertModel(ConvertOptions &options, const std::string &source, const std:
 
 void ConvertWorld(ConvertOptions &options, const std::string &source, const std::string &destination) {
   printf(ConvertWorldText, Shown(source).c_str(), Shown(destination).c_str());
-  fflush(stdout);
+  Platform::FlushStandardOutput();
   fprintf(stderr, WorldTagText, Shown(source).c_str());
   ClearWriteFailure();
   switch (GetConverterContent()->ConvertWorld(source.c_str(), destination.c_str(), options)) {
@@ -152,7 +153,7 @@ bool CopyUnchanged(QIFStreamB &in, const std::string &destination) {
 
 void ConvertAnimation(ConvertOptions &options, const std::string &source, const std::string &destination) {
   printf(ConvertAnimText, Shown(source).c_str(), Shown(destination).c_str());
-  fflush(stdout);
+  Platform::FlushStandardOutput();
   fprintf(stderr, AnimTagText, Shown(source).c_str());
   QIFStreamB in;
   in.AutoOpen(source.c_str());
@@ -192,7 +193,7 @@ void ConvertAnimation(ConvertOptions &options, const std::string &source, const 
 // date.
 bool ConvertTexturesList(ConvertOptions &options, const std::string &listPath, const std::string &destination) {
   printf(TexturesListText, Shown(listPath).c_str());
-  fflush(stdout);
+  Platform::FlushStandardOutput();
   if (!options._copyTextures) return false;
   const int32_t makes = TextureMakesStarted();
   std::vector<RString> missing;

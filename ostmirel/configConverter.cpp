@@ -12,6 +12,7 @@
 #include "El/QStream/fileBuffer.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/memoryObject.hpp"
@@ -240,7 +241,7 @@ int RunConfigConverter(int argc, const char *const *argv) {
     if (Platform::IsHelpArgument(argv[i])) {
       std::fputs(UsageText, stdout);
       std::fputs(OptionsText, stdout);
-      std::fflush(stdout);
+      Platform::FlushStandardOutput();
       return 0;
     }
   }
@@ -301,6 +302,6 @@ int RunConfigConverter(int argc, const char *const *argv) {
       exitCode = 1;
     }
   }
-  std::fflush(stdout);
+  Platform::FlushStandardOutput();
   return exitCode;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/process.hpp"
 #include "Setup/pack/packer.hpp"
 
@@ -38,6 +39,7 @@ int Usage() {
 
 int main(int argc, char **argv) {
   Platform::SetCommandLine(argc, argv);
+  Platform::CheckStandardOutputAtExit();
   SetupPack::PackOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];

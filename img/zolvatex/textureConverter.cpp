@@ -12,6 +12,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/PreprocC/preprocC.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/clocks.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/process.hpp"
@@ -145,14 +146,14 @@ void InitTextureConverter() {
 int32_t FailedFileCount() { return State().failedFiles; }
 
 void ReportConversionError(const char *error, const char *source, const char *destination) {
-  std::fflush(stdout);
+  Platform::FlushStandardOutput();
   std::fprintf(stderr, "Error (%s) %s->%s\n", error, source, destination);
   std::fflush(stderr);
 }
 
 int32_t ConvertPicture(const char *destination, const char *source, int32_t limit) {
   std::printf("%s->%s\n", source, destination);
-  std::fflush(stdout);
+  Platform::FlushStandardOutput();
   std::string error;
   Picture picture;
   PictureResult loaded = picture.Load(source, 0);
@@ -223,14 +224,14 @@ int32_t ConvertFolderOrFile(const char *source) {
   // nothing, converts nothing: that is a failure, not an empty success.
   std::vector<Platform::FolderEntry> entries;
   if (!Platform::ListMatching(path, entries) || (pattern && entries.empty())) {
-    std::fflush(stdout);
+    Platform::FlushStandardOutput();
     std::fprintf(stderr, "Nothing matches %s\n", source);
     std::fflush(stderr);
     return -1;
   }
   ProgramState &state = State();
   std::printf("Scanning folder %s\n", source);
-  std::fflush(stdout);
+  Platform::FlushStandardOutput();
   for (const Platform::FolderEntry &entry : entries) {
     if (entry.name == "." || entry.name == "..") continue;
     std::string entryPath = prefix + entry.name;
@@ -258,7 +259,7 @@ int32_t ConvertFolderOrFile(const char *source) {
     if (ConvertPicture(target.c_str(), entryPath.c_str(), state.sizeOption) != 0) ++state.failedFiles;
     else ++state.converted;
   }
-  std::fflush(stdout);
+  Platform::FlushStandardOutput();
   return 0;
 }
 
@@ -270,7 +271,7 @@ int RunZolvatex(int argc, const char *const *argv) {
   for (int i = 1; i < argc; ++i) {
     if (Platform::IsHelpArgument(argv[i])) {
       std::printf("%s", UsageText);
-      std::fflush(stdout);
+      Platform::FlushStandardOutput();
       return 0;
     }
   }
@@ -312,7 +313,7 @@ int RunZolvatex(int argc, const char *const *argv) {
     if (state.skipped > 0) std::printf(", skipped %d", state.skipped);
     std::printf("\n");
   }
-  std::fflush(stdout);
+  Platform::FlushStandardOutput();
   if (result != 0 || state.failedFiles != 0) return 1;
   state.failed = false;
   return 0;

@@ -20,6 +20,8 @@
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/qbankList.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/console.hpp"
+#include "Es/Platform/process.hpp"
 #include "Setup/payload.hpp"
 
 namespace {
@@ -189,6 +191,8 @@ bool ListPayload(const char *path, const ConsoleFrame &frame, int &result) {
 } // namespace
 
 int main(int argc, char **argv) {
+  Platform::SetCommandLine(argc, argv);
+  Platform::CheckStandardOutputAtExit();
   if (argc >= 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
     std::fputs(UsageText, stdout);
     return 0;
