@@ -108,6 +108,24 @@ TEST(ZolvatexProgram, UsageForBadCommandLines) {
   EXPECT_FALSE(fs::exists(ws.At("b.paa")));
 }
 
+// A size that is no whole number is refused with its reason before the
+// usage; whole numbers, 1 and below included, are taken.
+TEST(ZolvatexProgram, SizeThatIsNoNumberIsRefused) {
+  Workspace ws;
+  WritePicture(ws.At("a.tga"), 8, 8);
+  for (const char *option : {"-size=abc", "-size=", "-size=2k", "/size=-", "-SIZE=1.5"}) {
+    RunResult r = ws.Run({option, "a.tga", "b.paa"});
+    EXPECT_EQ(r.exitCode, 1) << option;
+    EXPECT_EQ(r.err.rfind(std::string("Option ") + option + ": the size must be a whole number\nArguments used:\n", 0), 0u)
+        << r.err;
+    EXPECT_FALSE(fs::exists(ws.At("b.paa"))) << option;
+  }
+  for (const char *option : {"-size=4", "-size=-1", "-size=0", "-size= +2"}) {
+    RunResult r = ws.Run({option, "a.tga", "b.paa"});
+    EXPECT_EQ(r.exitCode, 0) << option << "\n" << r.err;
+  }
+}
+
 // -h and --help print the usage with every option explained, on standard
 // output, convert nothing and end with 0.
 TEST(ZolvatexProgram, HelpExplainsTheOptions) {
@@ -176,6 +194,7 @@ TEST(ZolvatexProgram, AbsoluteHostPathsAreNotOptions) {
 TEST(ZolvatexProgram, PictureErrorsEndTheRunWithOne) {
   Workspace ws;
   WritePicture(ws.At("odd.tga"), 300, 256);
+  WritePicture(ws.At("tiny.tga"), 2, 4);
   WritePicture(ws.At("a.paa"), 8, 8);
   WritePicture(ws.At("a.tga"), 8, 8);
   struct Case {
@@ -183,6 +202,8 @@ TEST(ZolvatexProgram, PictureErrorsEndTheRunWithOne) {
   };
   std::vector<Case> cases = {
       {"odd.tga", "odd.paa", "Img is not of power of 2 size"},
+      // Block formats need a whole 4 x 4 block.
+      {"tiny.tga", "tiny_nohq.paa", "Img saving failed (the picture is 2 x 4, a DXT texture needs sides of 4 or more)"},
       {"nothing.tga", "b.paa", "Loading of img failed: cannot open nothing.tga"},
       // The reason is the system's text of the error.
       {"a.paa", "missing/b.paa",
