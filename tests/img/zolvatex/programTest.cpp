@@ -148,8 +148,17 @@ TEST(ZolvatexProgram, HintsCheckMessages) {
   WritePicture(ws.At("a.paa"), 8, 8);
   RunResult r = ws.RunWithRegistry({"a.paa", "b.paa"}, "");
   EXPECT_EQ(r.exitCode, 1);
+  const std::string lines = "[HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Glimvane]\nconfigPath=string:<the hints file>\n";
   EXPECT_EQ(r.err, "Missing registry entry HKEY_LOCAL_MACHINE/Software\\Kelmstor\\Glimvane.\n"
-                   "Verify application is installed correctly .\n");
+                   "Verify application is installed correctly .\n"
+                   "The registry store " + (ws.Dir() / "registry.txt") + " (named by CT_REGISTRY) needs these lines:\n" +
+                   lines);
+  // A store file that is not there says so.
+  const std::string none = ws.Dir() / "none.txt";
+  r = testsupport::RunProgram(ZOLVATEX_PATH, {"a.paa", "b.paa"}, ws.Work(), {{"CT_REGISTRY", none}});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("The registry store " + none + " (named by CT_REGISTRY) does not exist; it needs these lines:\n" +
+                       lines), std::string::npos) << r.err;
 
   std::string missing = ws.Dir() / "cfg/none.cfg";
   r = ws.RunWithRegistry({"a.paa", "b.paa"},
