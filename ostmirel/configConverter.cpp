@@ -42,7 +42,7 @@ constexpr const char *UnknownOptionText = "Unknown option '%s'\n";
 constexpr const char *NoSourceText = "No source given\n";
 constexpr const char *DestinationWithoutSourceText = "No source follows the destination '%s'\n";
 // A file that begins as the binary form but does not read whole.
-constexpr const char *ReadErrorText = "Error reading binary file '%s'\n";
+constexpr const char *DamagedBinaryText = "Error reading binary file '%s': %s\n";
 constexpr const char *CannotReadText = "Cannot read '%s': %s\n";
 constexpr const char *NoConfigurationText = "Error reading file '%s': not a configuration in binary, XML or text form\n";
 constexpr const char *ReadWithErrorsText = "Errors reading '%s'; what was read is written to '%s'\n";
@@ -167,7 +167,7 @@ void InitConfigConverter() {
 
 int ReportedErrorCount() { return Frame().ErrorCount(); }
 
-bool LoadConfigAnyForm(const char *path, ParamFile &config) {
+bool LoadConfigAnyForm(const char *path, ParamFile &config, std::string *damage) {
   // The text parser takes a missing file for an empty configuration; here
   // that would write an empty file over the target, so it is a failure.
   if (!path || !UnreadableReason(path).empty()) return false;
@@ -175,8 +175,17 @@ bool LoadConfigAnyForm(const char *path, ParamFile &config) {
   Platform::FileInfo info;
   if (Platform::GetFileInfo(path, info))
     Platform::PrepareHeapForLargeTask(size_t(std::min<uint64_t>(info.size * 6, uint64_t(1) << 30)));
-  if (ParamFileParseBin(config, path)) return true;
-  config.Clear();
+  // The binary form's bytes read as text would only give errors about them.
+  if (BeginsAsBinary(path)) {
+    ParamFileContext context;
+    if (ParamFileLoadBin(config, path, nullptr, nullptr, nullptr, &context) == LSOK) return true;
+    if (damage) {
+      *damage = context.expected.empty() ? std::string("the file is damaged")
+                                         : "damaged at offset " + std::to_string(context.failedAt) +
+                                               ": expected " + context.expected;
+    }
+    return false;
+  }
   if (LoadConfigXml(config, path)) return true;
   config.Clear();
   return config.Parse(path) == 0;
@@ -279,8 +288,10 @@ int RunConfigConverter(int argc, const char *const *argv) {
     }
     const int errorsBefore = ReportedErrorCount();
     ParamFile config;
-    if (!LoadConfigAnyForm(arg, config)) {
-      std::fprintf(stderr, BeginsAsBinary(arg) ? ReadErrorText : NoConfigurationText, arg);
+    std::string damage;
+    if (!LoadConfigAnyForm(arg, config, &damage)) {
+      if (!damage.empty()) std::fprintf(stderr, DamagedBinaryText, arg, damage.c_str());
+      else std::fprintf(stderr, NoConfigurationText, arg);
       exitCode = 1;
       continue;
     }
