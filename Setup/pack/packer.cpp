@@ -78,8 +78,19 @@ bool WriteStoredBank(const std::string &folder, std::string &bank, AutoArray<Ban
 
 // The names of a tree's files ('\'-separated), refusing any that could
 // leave the install folder.
+// Whether a file lies anywhere in the tree (the packer's collection takes
+// an empty tree for a fault of its caller and says so as an assertion).
+bool HoldsAnyFile(const std::string &folder) {
+  std::vector<Platform::FolderEntry> entries;
+  if (!Platform::ListFolderNames(folder, "*", entries)) return false;
+  for (const Platform::FolderEntry &entry : entries)
+    if (!entry.isFolder || HoldsAnyFile(folder + "/" + entry.name)) return true;
+  return false;
+}
+
 bool CollectTree(const std::string &root, std::vector<std::string> &names) {
   if (!Platform::FolderExists(root)) return Fail("setup-pack: no folder %s", root);
+  if (!HoldsAnyFile(root)) return Fail("setup-pack: the folder %s holds no files to install", root);
   BankPacker packer;
   packer.Collect(root.c_str(), nullptr, nullptr, 0);
   bool ok = true;
