@@ -195,6 +195,27 @@ TEST_F(SetupRun, RunsLeaveNoFolderTheyDoNotUse) {
   EXPECT_TRUE(std::filesystem::exists(dir / "elsewhere/Plorvex.exe"));
 }
 
+// The bank and volume lines are for the installer's developers: a release
+// build keeps them off standard error, and a debugger output file gets them.
+TEST_F(SetupRun, DeveloperLinesStayOffTheConsole) {
+  const std::string payload = Pack(Script);
+  dir.Write("responses.txt", "");
+  auto run = testsupport::RunProgram(payload, {}, dir / "run",
+                                     {{"CT_SETUP_UI", "unattended"},
+                                      {"CT_SETUP_RESPONSES", dir / "responses.txt"},
+                                      {"CT_DEBUG_OUTPUT", ""}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+#ifdef NDEBUG
+  for (const char *line : {"Load bank", "Unload bank", "start="})
+    EXPECT_EQ(run.err.find(line), std::string::npos) << line << "\n" << run.err;
+#endif
+  std::filesystem::remove_all(dir / "programs");
+  std::filesystem::remove(dir / "registry.txt");
+  run = Install(payload);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.debug.find("Load bank " + payload), std::string::npos) << run.debug;
+}
+
 // Scripts that reach outside the payload or name no usable install folder
 // fail before anything is installed.
 TEST_F(SetupRun, ScriptsThatReachOutsideFailAndLeaveNothing) {
