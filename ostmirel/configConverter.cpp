@@ -35,7 +35,9 @@ constexpr const char *OptionsText =
     "   -bin        write the binary form\n"
     "   -xml        write the XML form\n"
     "   -dst <destination>\n"
-    "               write the next source to <destination> instead of over itself\n"
+    "               write the next source to <destination> instead of over itself;\n"
+    "               a symbolic link is written through to its file, and a device,\n"
+    "               a pipe or /dev/stdout is written in place\n"
     "   -h, --help  print this text and convert nothing\n"
     "Exit code 0 when every source was read and written without an error, else 1.\n";
 constexpr const char *UnknownOptionText = "Unknown option '%s'\n";
