@@ -8,6 +8,7 @@
 #include "Es/Platform/process.hpp"
 #include "Es/Platform/registry.hpp"
 #include "Es/Strings/crt.hpp"
+#include "Setup/installSteps.hpp"
 #include "Setup/setupObject.hpp"
 #include <cstring>
 #include <map>
@@ -267,16 +268,58 @@ std::string ReadTextFileInto(std::string_view path) {
   return text;
 }
 
+namespace {
+
+// Whether the folder may be written, or made and then written: a folder that
+// is missing is judged by the nearest folder above it that exists. Nothing
+// is made, so a run that ends before it installs leaves nothing behind.
+bool FolderWritableOrCreatable(std::string folder) {
+  while (!folder.empty() && !Platform::FolderExists(folder)) {
+    if (Platform::PathExists(folder)) return false; // a file has the name
+    const std::string parent = Platform::HostParentFolder(folder);
+    if (parent == folder) break;
+    folder = parent;
+  }
+  return !folder.empty() && Platform::IsReadWriteAccessible(folder);
+}
+
+} // namespace
+
 bool HasInstallRights() {
   std::string programFiles;
-  if (!Platform::GetProgramFilesFolder(programFiles, true)) return false;
-  if (!Platform::IsReadWriteAccessible(programFiles)) return false;
+  if (!Platform::GetProgramFilesFolder(programFiles, false)) return false;
+  if (!FolderWritableOrCreatable(programFiles)) return false;
   std::string store = Platform::RegistryLocation();
   if (store.empty()) return false;
   if (Platform::FileExists(store)) return Platform::IsReadWriteAccessible(store);
-  std::string folder = Platform::HostParentFolder(store);
-  if (!Platform::FolderExists(folder) && !Platform::CreateFolders(folder)) return false;
-  return Platform::IsReadWriteAccessible(folder);
+  return FolderWritableOrCreatable(Platform::HostParentFolder(store));
+}
+
+RegistryStoreTrace NoteRegistryStore() {
+  RegistryStoreTrace trace;
+  trace.store = Platform::RegistryLocation();
+  if (trace.store.empty()) return trace;
+  trace.existed = Platform::PathExists(trace.store);
+  for (std::string folder = Platform::HostParentFolder(trace.store);
+       !folder.empty() && !Platform::PathExists(folder); folder = Platform::HostParentFolder(folder)) {
+    trace.missingFolders.push_back(folder);
+    if (Platform::HostParentFolder(folder) == folder) break;
+  }
+  return trace;
+}
+
+void RemoveUnusedRegistryStore(const RegistryStoreTrace &trace) {
+  if (trace.store.empty() || trace.existed) return;
+  std::string text;
+  if (Platform::FileExists(trace.store)) {
+    if (!Platform::ReadWholeFile(trace.store, text, 1u << 24)) return;
+    Platform::RegistryData data;
+    data.Parse(text);
+    // A store that still holds a key keeps what it holds.
+    if (!(data == Platform::RegistryData())) return;
+    Platform::DeleteFile(trace.store);
+  }
+  for (const std::string &folder : trace.missingFolders) RemoveEmptyFolder(folder);
 }
 
 } // namespace Setup

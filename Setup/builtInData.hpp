@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Setup {
 
@@ -58,8 +59,20 @@ bool FileReadable(std::string_view path);
 std::string ReadTextFileInto(std::string_view path);
 // Creates every folder named by a prefix of the path that ends before a '\'.
 void MakeFolderPath(std::string_view path);
-// True when Program Files (created when needed) and the registry store can
-// be written.
+// True when Program Files and the registry store can be written (or, when
+// missing, made where they belong); nothing is made.
 bool HasInstallRights();
+
+// The registry store as a run found it, so that a run that fails leaves no
+// store and no folder that it made for one.
+struct RegistryStoreTrace {
+  std::string store;                       // host path; empty without a store
+  bool existed = false;
+  std::vector<std::string> missingFolders; // above the store, deepest first
+};
+RegistryStoreTrace NoteRegistryStore();
+// Removes the store the run made when it holds no key, and the folders made
+// for it when they are empty; a store that was there before stays.
+void RemoveUnusedRegistryStore(const RegistryStoreTrace &trace);
 
 } // namespace Setup

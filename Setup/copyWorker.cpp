@@ -226,12 +226,14 @@ int SetupObject::CopyFilesWorker() {
       auto plain = std::make_unique<PlainFileStream>(file);
       PlainFileStream &plainRef = *plain;
       QIGzStream in(std::move(plain));
+      // A link in the way is replaced, never followed (nor made writable).
       Platform::FileInfo info;
-      if (Platform::GetFileInfo(destination, info) && info.readOnly && !Platform::MakeWritable(destination)) {
+      if (!Platform::IsSymbolicLink(destination) && Platform::GetFileInfo(destination, info) && info.readOnly &&
+          !Platform::MakeWritable(destination)) {
         setError("SETUP_STR_ERR_CREATE_FILE", destination);
         break;
       }
-      Platform::FileHandle out = Platform::OpenWrite(destination);
+      Platform::FileHandle out = Platform::OpenWriteReplacingLink(destination);
       if (out == Platform::InvalidFile) {
         setError("SETUP_STR_ERR_CREATE_FILE", destination);
         break;
@@ -284,7 +286,9 @@ int SetupObject::CopyFilesWorker() {
       Platform::FileInfo info;
       Platform::FileHandle out = Platform::InvalidFile;
       // A read-only destination is refused, as the system refuses to open it.
-      if (!(Platform::GetFileInfo(destination, info) && info.readOnly)) out = Platform::OpenWrite(destination);
+      // A link in the way is replaced, never followed.
+      if (Platform::IsSymbolicLink(destination) || !(Platform::GetFileInfo(destination, info) && info.readOnly))
+        out = Platform::OpenWriteReplacingLink(destination);
       if (out == Platform::InvalidFile) {
         setError("SETUP_STR_ERR_CREATE_FILE", destination);
       } else {

@@ -96,7 +96,7 @@ void SetupObject::WriteInstallLog() {
     // still removes them.
     for (const std::string &entry : EarlierFolderEntries(path))
       if (std::find(log->entries.begin(), log->entries.end(), entry) == log->entries.end()) text += entry + "\r\n";
-    Platform::FileHandle file = Platform::OpenWrite(path);
+    Platform::FileHandle file = Platform::OpenWriteReplacingLink(path);
     bool written = file != Platform::InvalidFile && Platform::WriteFile(file, text.data(), text.size());
     if (file != Platform::InvalidFile) written = Platform::CloseFile(file) && written;
     if (!written) LogDebugLine("Setup: cannot write the install log %s", path.c_str());

@@ -190,7 +190,7 @@ std::vector<PayloadVolume> ReadPayloadTrailer(std::string_view payloadFile, bool
 void SetupObject::ReadPayloadVolumes(std::string_view payloadFile) {
   volumes.entries = ReadPayloadTrailer(payloadFile);
   for (size_t i = 0; i < volumes.entries.size(); ++i)
-    LogDebugLine("setup%02d.bin start=%u size=%u", int(i + 1), volumes.entries[i].start, volumes.entries[i].size);
+    LogDeveloperLine("setup%02d.bin start=%u size=%u", int(i + 1), volumes.entries[i].start, volumes.entries[i].size);
   volumes.loaded = true;
 }
 

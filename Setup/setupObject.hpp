@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Setup/builtInData.hpp"
 #include "Setup/setupItems.hpp"
 
 namespace Setup {
@@ -256,6 +257,9 @@ public:
   // The files this run copied that no log records ("X" and "DN" lines,
   // post-install programs): a rollback removes them too.
   std::vector<std::string> unloggedCopies;
+  // The registry store before the run: a failed run removes the store and
+  // its folders when it made them and they hold nothing.
+  RegistryStoreTrace storeTrace;
 
   PayloadVolumeTable volumes;
   std::vector<FileListEntry> fileList;

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "El/Stringtable/stringtable.hpp"
 #include "Es/Platform/messageBox.hpp"
 #include "Es/Platform/sysSync.hpp"
 #include "Es/Strings/crt.hpp"
@@ -131,11 +132,43 @@ Responses Responses::Parse(const std::string &text) {
   return responses;
 }
 
+namespace {
+
+void ReportUnusedAnswer(const std::string &key, const std::string &value) {
+  const std::string text =
+      "The answer " + key + "=" + value + " was not used: no page of this installation asks for it.";
+  Platform::ShowMessageBox("Setup", text.c_str());
+}
+
+// Answers under a key that no page or box of any installation asks for (a
+// misspelt key, say): reported once, before the wizard runs, so that a run
+// that the missing answer makes fail still says why.
+void ReportUnknownAnswers(const Responses &responses) {
+  static bool reported = false;
+  if (reported) return;
+  reported = true;
+  for (const auto &[key, value] : responses.values) {
+    bool known = false;
+    for (const char *page : {"allusers", "licence", "folder", "directx", "results", "discwait"})
+      if (key == page) known = true;
+    if (key.rfind("answer.", 0) == 0) {
+      std::string textKey = key.substr(7);
+      for (char &c : textKey)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+      known = !textKey.empty() && !TryLocalizeStringByName(textKey.c_str()).IsEmpty();
+    }
+    if (!known) ReportUnusedAnswer(key, value);
+  }
+}
+
+} // namespace
+
 int RunUnattended(ModalDialog &dialog, const Responses &responses) {
+  const bool wizard = dialog.window.Find(IdWizardNext) != nullptr;
+  if (wizard) ReportUnknownAnswers(responses);
   dialog.OnInit();
   int appliedPage = -1;
   std::set<std::string> used;
-  const bool wizard = dialog.window.Find(IdWizardNext) != nullptr;
   const std::string wait = responses.Get("discwait");
   const uint32_t discWaitMs = (wait.empty() ? DefaultDiscWaitSeconds : uint32_t(std::strtoul(wait.c_str(), nullptr, 10))) * 1000;
   const auto opened = std::chrono::steady_clock::now();
@@ -174,11 +207,7 @@ int RunUnattended(ModalDialog &dialog, const Responses &responses) {
   // page, say).
   if (wizard && dialog.Result() == IdWizardFinish)
     for (const char *key : {"allusers", "licence", "folder", "directx"})
-      if (!responses.Get(key).empty() && !used.count(key)) {
-        const std::string text = std::string("The answer ") + key + "=" + responses.Get(key) +
-                                 " was not used: no page of this installation asks for it.";
-        Platform::ShowMessageBox("Setup", text.c_str());
-      }
+      if (!responses.Get(key).empty() && !used.count(key)) ReportUnusedAnswer(key, responses.Get(key));
   return dialog.Result();
 }
 

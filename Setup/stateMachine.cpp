@@ -32,6 +32,7 @@ std::string ReplaceAll(std::string text, std::string_view what, std::string_view
 } // namespace
 
 bool SetupObject::StartUp() {
+  storeTrace = NoteRegistryStore();
   if (!HasInstallRights()) {
     ShowSetupMessage(LocalizeSetupText("SETUP_STR_NO_ACCESS").c_str(), MessageIconError);
     result = ResultError;
@@ -175,6 +176,7 @@ void SetupObject::ResultStep() {
                                                     : "SETUP_STR_RESULT_ERROR";
     ShowSetupMessage(LocalizeSetupText(key).c_str(), MessageIconWarning);
     RollBack();
+    RemoveUnusedRegistryStore(storeTrace);
     break;
   }
   default: success = true; break;

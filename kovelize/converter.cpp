@@ -18,6 +18,7 @@
 #include "El/QStream/qbank.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/console.hpp"
 #include "Es/Framework/appInit.hpp"
 #include "Es/Framework/errorCapture.hpp"
 #include "Es/Framework/vrnFrame.hpp"
@@ -450,7 +451,7 @@ int RunConverter(int argc, const char *const *argv) {
   // Texture copies and makes that failed after the walk count as well.
   options._tally.failed += ConversionFailureCount() - failuresOfTheWalk;
   printf(SummaryText, options._tally.converted, options._tally.upToDate, options._tally.failed);
-  fflush(stdout);
+  Platform::FlushStandardOutput();
   const bool nothingMatched = wildcardGiven && options._tally.matched == 0;
   if (nothingMatched)
     fprintf(stderr, NothingMatchesText, Platform::ToHostPath(source).c_str(), options._wildcard.Data());

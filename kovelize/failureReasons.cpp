@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
 
@@ -110,7 +111,7 @@ std::string ReadFailureReason(std::string_view name) {
 }
 
 void PrintFailureLine(const char *format, ...) {
-  std::fflush(stdout);
+  Platform::FlushStandardOutput();
   va_list arguments;
   va_start(arguments, format);
   std::vfprintf(stderr, format, arguments);

@@ -10,6 +10,7 @@
 #include "El/QStream/fileFunctions.hpp"
 #include "El/QStream/qbank.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/debugOutput.hpp"
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
@@ -97,7 +98,7 @@ private:
 
 void ConvertModel(ConvertOptions &options, const std::string &source, const std::string &destination) {
   printf(ConvertModelText, Shown(source).c_str(), Shown(destination).c_str());
-  fflush(stdout);
+  Platform::FlushStandardOutput();
   Tag(ModelTagText, Shown(source));
   ConverterContent *content = GetConverterContent();
   OpenedNames names;
@@ -124,7 +125,7 @@ void ConvertModel(ConvertOptions &options, const std::string &source, const std:
 
 void ConvertWorld(ConvertOptions &options, const std::string &source, const std::string &destination) {
   printf(ConvertWorldText, Shown(source).c_str(), Shown(destination).c_str());
-  fflush(stdout);
+  Platform::FlushStandardOutput();
   Tag(WorldTagText, Shown(source));
   ClearWriteFailure();
   switch (GetConverterContent()->ConvertWorld(source.c_str(), destination.c_str(), options)) {
@@ -169,7 +170,7 @@ bool CopyUnchanged(QIFStreamB &in, const std::string &destination) {
 
 void ConvertAnimation(ConvertOptions &options, const std::string &source, const std::string &destination) {
   printf(ConvertAnimText, Shown(source).c_str(), Shown(destination).c_str());
-  fflush(stdout);
+  Platform::FlushStandardOutput();
   Tag(AnimTagText, Shown(source));
   QIFStreamB in;
   in.AutoOpen(source.c_str());
@@ -209,7 +210,7 @@ void ConvertAnimation(ConvertOptions &options, const std::string &source, const 
 // date.
 bool ConvertTexturesList(ConvertOptions &options, const std::string &listPath, const std::string &destination) {
   printf(TexturesListText, Shown(listPath).c_str());
-  fflush(stdout);
+  Platform::FlushStandardOutput();
   if (!options._copyTextures) return false;
   const int32_t makes = TextureMakesStarted();
   std::vector<RString> missing;

@@ -4,6 +4,7 @@
 #include "Es/Framework/vrnFrame.hpp"
 #include "El/Common/crashReport.hpp"
 #include "El/Common/debugEngine.hpp"
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/process.hpp"
 #include "kovelize/converter.hpp"
 #include "kovelize/engineContent.hpp"
@@ -14,6 +15,7 @@ int main(int argc, char **argv) {
   InstallConverterAppInfo();
   ConverterFrame()->SetCommandLine(argc, argv);
   Platform::SetCommandLine(argc, argv);
+  Platform::CheckStandardOutputAtExit();
   StartCrashHandling();
   // Scripts report to the external script debugger when its library is beside the program.
   static ZQDebugEngineFunctions debugEngine;

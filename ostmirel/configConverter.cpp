@@ -12,6 +12,7 @@
 #include "El/QStream/fileBuffer.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/memoryObject.hpp"
@@ -34,14 +35,16 @@ constexpr const char *OptionsText =
     "   -bin        write the binary form\n"
     "   -xml        write the XML form\n"
     "   -dst <destination>\n"
-    "               write the next source to <destination> instead of over itself\n"
+    "               write the next source to <destination> instead of over itself;\n"
+    "               a symbolic link is written through to its file, and a device,\n"
+    "               a pipe or /dev/stdout is written in place\n"
     "   -h, --help  print this text and convert nothing\n"
     "Exit code 0 when every source was read and written without an error, else 1.\n";
 constexpr const char *UnknownOptionText = "Unknown option '%s'\n";
 constexpr const char *NoSourceText = "No source given\n";
 constexpr const char *DestinationWithoutSourceText = "No source follows the destination '%s'\n";
 // A file that begins as the binary form but does not read whole.
-constexpr const char *ReadErrorText = "Error reading binary file '%s'\n";
+constexpr const char *DamagedBinaryText = "Error reading binary file '%s': %s\n";
 constexpr const char *CannotReadText = "Cannot read '%s': %s\n";
 constexpr const char *NoConfigurationText = "Error reading file '%s': not a configuration in binary, XML or text form\n";
 constexpr const char *ReadWithErrorsText = "Errors reading '%s'; what was read is written to '%s'\n";
@@ -128,7 +131,9 @@ bool SaveConfig(const ParamFile &config, const char *target, OutputForm form, st
     reason = XmlFormRefusal(config);
     if (!reason.empty()) return false;
   }
-  QOFStream out(target);
+  QOFStream out;
+  out.SetTargetLinks(Platform::TargetLinks::Follow);
+  out.Open(target);
   if (!out.Failed()) WriteForm(config, out, form);
   if (out.Failed()) {
     reason = Platform::LastErrorText(LSErrorText(out.GetError()));
@@ -164,7 +169,7 @@ void InitConfigConverter() {
 
 int ReportedErrorCount() { return Frame().ErrorCount(); }
 
-bool LoadConfigAnyForm(const char *path, ParamFile &config) {
+bool LoadConfigAnyForm(const char *path, ParamFile &config, std::string *damage) {
   // The text parser takes a missing file for an empty configuration; here
   // that would write an empty file over the target, so it is a failure.
   if (!path || !UnreadableReason(path).empty()) return false;
@@ -172,8 +177,17 @@ bool LoadConfigAnyForm(const char *path, ParamFile &config) {
   Platform::FileInfo info;
   if (Platform::GetFileInfo(path, info))
     Platform::PrepareHeapForLargeTask(size_t(std::min<uint64_t>(info.size * 6, uint64_t(1) << 30)));
-  if (ParamFileParseBin(config, path)) return true;
-  config.Clear();
+  // The binary form's bytes read as text would only give errors about them.
+  if (BeginsAsBinary(path)) {
+    ParamFileContext context;
+    if (ParamFileLoadBin(config, path, nullptr, nullptr, nullptr, &context) == LSOK) return true;
+    if (damage) {
+      *damage = context.expected.empty() ? std::string("the file is damaged")
+                                         : "damaged at offset " + std::to_string(context.failedAt) +
+                                               ": expected " + context.expected;
+    }
+    return false;
+  }
   if (LoadConfigXml(config, path)) return true;
   config.Clear();
   return config.Parse(path) == 0;
@@ -238,7 +252,7 @@ int RunConfigConverter(int argc, const char *const *argv) {
     if (Platform::IsHelpArgument(argv[i])) {
       std::fputs(UsageText, stdout);
       std::fputs(OptionsText, stdout);
-      std::fflush(stdout);
+      Platform::FlushStandardOutput();
       return 0;
     }
   }
@@ -276,8 +290,10 @@ int RunConfigConverter(int argc, const char *const *argv) {
     }
     const int errorsBefore = ReportedErrorCount();
     ParamFile config;
-    if (!LoadConfigAnyForm(arg, config)) {
-      std::fprintf(stderr, BeginsAsBinary(arg) ? ReadErrorText : NoConfigurationText, arg);
+    std::string damage;
+    if (!LoadConfigAnyForm(arg, config, &damage)) {
+      if (!damage.empty()) std::fprintf(stderr, DamagedBinaryText, arg, damage.c_str());
+      else std::fprintf(stderr, NoConfigurationText, arg);
       exitCode = 1;
       continue;
     }
@@ -299,6 +315,6 @@ int RunConfigConverter(int argc, const char *const *argv) {
       exitCode = 1;
     }
   }
-  std::fflush(stdout);
+  Platform::FlushStandardOutput();
   return exitCode;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // The configuration converter: converts configuration files between their
 // text, binary and XML forms, any number of files per run.
 //   ostmirel [-bin | -txt | -xml] {[-dst <destination>] <source>}
@@ -15,8 +16,10 @@ int ReportedErrorCount();
 
 // Tries the binary form, then the XML form, then the text form (through the
 // preprocessor). A source that does not exist or cannot be opened for
-// reading fails in every form.
-[[nodiscard]] bool LoadConfigAnyForm(const char *path, ParamFile &config);
+// reading fails in every form. A source that begins as the binary form is
+// read as that form only; when it is damaged, damage says where and what the
+// reader expected there ("at offset 20: expected ...").
+[[nodiscard]] bool LoadConfigAnyForm(const char *path, ParamFile &config, std::string *damage = nullptr);
 
 // Walks the arguments (argv[0] is the program) and returns the exit code:
 // 0 (also after -h or --help, which print the usage and convert nothing), or

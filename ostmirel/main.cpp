@@ -1,11 +1,13 @@
 // ostmirel: converts configuration files between their text, binary and XML
 // forms.
 #include "El/Common/crashReport.hpp"
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/process.hpp"
 #include "ostmirel/configConverter.hpp"
 
 int main(int argc, char **argv) {
   Platform::SetCommandLine(argc, argv);
+  Platform::CheckStandardOutputAtExit();
   StartCrashHandling();
   return RunConfigConverter(argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "ostmirel/paramFileXml.hpp"
 
+#include <cstdio>
 #include <cstring>
 
 #include "El/ParamFile/paramFile.hpp"
@@ -43,17 +44,55 @@ void XmlConfigWriter::LineEnd() {
   _atLineStart = true;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at p (a byte of 0x80 or
+// more), 0 when the bytes there are no such sequence: a stray continuation
+// byte, a sequence cut short, an overlong form, a surrogate or a code above
+// U+10FFFF.
+int Utf8SequenceLength(const unsigned char *p) {
+  const unsigned char c = p[0];
+  int length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (length == 0) return 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (c == 0xE0) low = 0xA0;
+  if (c == 0xED) high = 0x9F;
+  if (c == 0xF0) low = 0x90;
+  if (c == 0xF4) high = 0x8F;
+  if (p[1] < low || p[1] > high) return 0;
+  for (int i = 2; i < length; ++i)
+    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+  return length;
+}
+
+} // namespace
+
 void XmlConfigWriter::Escaped(const char *text, bool attribute) {
   const char *run = text;
   for (const char *p = text;; ++p) {
     const char *entity = nullptr;
+    char reference[8];
     switch (*p) {
     case '&': entity = "&amp;"; break;
     case '<': entity = "&lt;"; break;
     case '>': entity = "&gt;"; break;
     case '"': entity = attribute ? "&quot;" : nullptr; break;
     case 0: break;
-    default: continue;
+    default: {
+      const auto byte = static_cast<unsigned char>(*p);
+      if (byte < 0x80) continue;
+      // UTF-8 text passes unchanged. Any other byte stands for the character
+      // of its value (as in Latin-1) and is written as a reference to it,
+      // which the reader turns back into the same byte.
+      const int length = Utf8SequenceLength(reinterpret_cast<const unsigned char *>(p));
+      if (length > 0) {
+        p += length - 1;
+        continue;
+      }
+      std::snprintf(reference, sizeof reference, "&#%u;", unsigned(byte));
+      entity = reference;
+      break;
+    }
     }
     if (!*p || entity) {
       _out.Write(run, static_cast<uint32_t>(p - run));
@@ -185,6 +224,24 @@ bool IsXmlName(const char *name) {
   return true;
 }
 
+// The first control character that XML has no form for (every one below
+// 0x20 but tab, line feed and carriage return), 0 when the text has none.
+unsigned char UnfitControl(const char *text) {
+  for (const char *p = text; *p; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return c;
+  }
+  return 0;
+}
+
+unsigned char UnfitControl(const IParamArrayValue &item) {
+  if (!item.IsArrayValue()) return UnfitControl(item.GetValueRaw().Data());
+  for (int i = 0; i < item.GetItemCount(); ++i)
+    if (const IParamArrayValue *sub = item[i])
+      if (unsigned char c = UnfitControl(*sub)) return c;
+  return 0;
+}
+
 std::string FindUnfitName(const ParamClass &cls) {
   for (int i = 0; i < cls.GetEntryCount(); ++i) {
     ParamEntryPtr entry = cls.GetEntry(i);
@@ -197,6 +254,19 @@ std::string FindUnfitName(const ParamClass &cls) {
     if (const ParamClass *sub = entry->GetClassInterface()) {
       std::string found = FindUnfitName(*sub);
       if (!found.empty()) return found;
+      continue;
+    }
+    unsigned char control = 0;
+    if (entry->IsArray()) {
+      for (int k = 0; k < entry->GetSize() && !control; ++k) control = UnfitControl((*entry)[k]);
+    } else {
+      control = UnfitControl(entry->GetValueRaw().Data());
+    }
+    if (control) {
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", unsigned(control));
+      return std::string("the XML form cannot hold the control character ") + code + " (" +
+             entry->GetContext().Data() + "): XML has no form for it";
     }
   }
   return std::string();
@@ -223,7 +293,9 @@ bool SaveConfigXml(const ParamFile &config, const char *path) {
   if (!XmlFormRefusal(config).empty()) return false;
   // Written under a temporary name and renamed on success, so a failed write
   // never leaves a partial file (in-place conversion included).
-  QOFStream out(path);
+  QOFStream out;
+  out.SetTargetLinks(Platform::TargetLinks::Follow);
+  out.Open(path);
   if (out.Failed()) {
     out.Abort();
     return false;

@@ -14,7 +14,7 @@ echo "== installing what is needed"
 build=${BUILD_DIR:-build}
 echo "== configuring $build"
 cmake -S . -B "$build" -G Ninja >/dev/null
-echo "== building the programs: the first build takes about 15 minutes on 3 cores"
+echo "== building the programs: a first build with an empty compiler cache takes some minutes (4 with 3 jobs)"
 echo "   (later builds, also of other clones, reuse the compiler cache); [done/total] counts the steps"
 cmake --build "$build" -j "$CT_JOBS" --target ostmirel zolvatex kovelize maketool bankinfo setup setup-pack
 ostmirel="$PWD/$build/ostmirel/ostmirel"

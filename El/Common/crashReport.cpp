@@ -393,6 +393,9 @@ int CrashReport::WriteMiniDump(const Platform::ExceptionInfo *) {
     bool wasOpen = _file >= 0;
     if (!wasOpen) OpenFile();
     PrintLog("error: Minidump is unavailable, dlghelp.dll load error...\r\n");
+    // What was written in its place, and where.
+    if (_stackDumpName[0]) PrintLog("The stack dump is written to %s in its place.\r\n", _stackDumpName);
+    _stackDumpName[0] = 0;
     if (!wasOpen) CloseFile();
     return 1;
   }
@@ -469,6 +472,8 @@ void CrashReport::WriteStackDump(const Platform::CpuContext &c, const char *suff
   CopyName(name, sizeof(name), _reportFileName, BaseLength(_reportFileName), suffix, ".zqdmp");
   int file = Platform::SafeOpenWrite(name);
   if (file < 0) return;
+  std::memcpy(_stackDumpName, name, sizeof(_stackDumpName));
+  _stackDumpName[sizeof(_stackDumpName) - 1] = 0;
   auto put = [&](const void *data, size_t size) { Platform::SafeWrite(file, data, size); };
   auto put32 = [&](uint32_t v) { put(&v, 4); };
   auto put64 = [&](uint64_t v) { put(&v, 8); };

@@ -87,6 +87,9 @@ private:
 
   static constexpr size_t NameSize = 1024;
   char _reportFileName[NameSize] = {};
+  // The stack dump last written (empty until one is), which stands in for
+  // the minidump the host cannot write.
+  char _stackDumpName[NameSize + 64] = {};
   char _commandLine[2048] = {};
   int _file = -1;
   bool _headerWritten = false;

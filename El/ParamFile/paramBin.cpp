@@ -64,12 +64,15 @@ public:
   uint32_t Pos() const { return _in.TellG(); }
   uint32_t Size() const { return _size; }
 
-  void Fail() {
-    if (Ok()) _f.SetError(LSUnsupportedFormat);
+  void Fail(const char *expected = "more data: the file ends early") {
+    if (Ok()) {
+      _context.Failed(Pos(), expected);
+      _f.SetError(LSUnsupportedFormat);
+    }
   }
-  bool StructureError() {
+  bool StructureError(const char *expected) {
     Check(CheckLineFileStructure, FileStructureMessage);
-    Fail();
+    Fail(expected);
     return false;
   }
 
@@ -182,7 +185,7 @@ public:
         return true;
       }
     }
-    if (!ParamBinReadCompressed(_in, value)) return StructureError();
+    if (!ParamBinReadCompressed(_in, value)) return StructureError("a compressed number of at most 5 bytes");
     return true;
   }
   // A count of things that each take at least one byte before rangeEnd.
@@ -193,11 +196,11 @@ public:
     } else {
       int32_t n;
       if (!ReadInt(n)) return false;
-      if (n < 0) return StructureError();
+      if (n < 0) return StructureError("a count of 0 or more");
       count = static_cast<uint32_t>(n);
     }
     uint32_t pos = Pos();
-    if (pos > rangeEnd || count > rangeEnd - pos) return StructureError();
+    if (pos > rangeEnd || count > rangeEnd - pos) return StructureError("a count that the rest of the data can hold");
     return true;
   }
   // A name or a text payload: inline from version 8, an index into the
@@ -216,7 +219,7 @@ public:
       int32_t n;
       if (!ReadInt(n)) return nullptr;
       if (n < 0) {
-        StructureError();
+        StructureError("a string index of 0 or more");
         return nullptr;
       }
       index = static_cast<uint32_t>(n);
@@ -229,7 +232,7 @@ public:
       table.push_back(*read);
       return &table.back();
     }
-    StructureError();
+    StructureError("a string index inside the string table");
     return nullptr;
   }
   bool ReadText(RStringB &text) {
@@ -274,7 +277,7 @@ private:
 };
 
 bool BinReader::ReadItems(ParamRawArray &array, uint32_t rangeEnd, int depth) {
-  if (depth > ParamMaxNestingDepth) return StructureError();
+  if (depth > ParamMaxNestingDepth) return StructureError("arrays and classes nested less deeply");
   uint32_t count;
   if (!ReadCount(count, rangeEnd)) return false;
   ParamItemArray &items = array.Items();
@@ -378,7 +381,7 @@ bool BinReader::ReadValue(ParamClass &cls) {
 }
 
 bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool root) {
-  if (depth > ParamMaxNestingDepth) return StructureError();
+  if (depth > ParamMaxNestingDepth) return StructureError("arrays and classes nested less deeply");
   const int32_t version = _context.version;
   if (version < 7) {
     RStringB own;
@@ -467,14 +470,15 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
     int32_t endValue;
     if (!ReadInt(endValue)) return false;
     uint32_t pos = Pos();
-    if (pos > rangeEnd || endValue < 0) return StructureError();
+    if (pos > rangeEnd || endValue < 0) return StructureError("the end offset of the class inside the data");
     uint32_t end = static_cast<uint32_t>(endValue);
-    if (end < pos || end > rangeEnd) return StructureError();
+    if (end < pos || end > rangeEnd) return StructureError("the end offset of the class inside the data");
     // Bodies lie after the records, in entry order, each before the next.
     uint32_t previous = pos;
     for (size_t i = 0; i < bodies.size(); ++i) {
       uint32_t offset = bodies[i].offset;
-      if (offset < previous || (i > 0 && offset == previous) || offset >= end) return StructureError();
+      if (offset < previous || (i > 0 && offset == previous) || offset >= end)
+        return StructureError("class body offsets in entry order after the records");
       previous = offset;
     }
     // A source that can read bodies again leaves them in the file until
@@ -492,11 +496,11 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
       bool ok = ReadBody(*sub, bodyEnd, depth + 1, false);
       sub->SetSourcePosition(static_cast<int32_t>(offset), static_cast<int32_t>(Pos() - offset));
       if (!ok) return false;
-      if (Pos() > bodyEnd) return StructureError();
+      if (Pos() > bodyEnd) return StructureError("a class body that ends where the next one begins");
     }
     _in.SeekG(end);
   } else if (Pos() > rangeEnd) {
-    return StructureError();
+    return StructureError("the records to end inside the data");
   }
 
   cls.ResolveAccess();
@@ -836,10 +840,12 @@ bool ReadConfigVersion(SerializeBinStream &f, ParamFileContext &context) {
   const uint32_t size = in.DataSize();
   int32_t version = 0;
   if (in.Read(&version, sizeof(version)) != 4) {
+    context.Failed(in.TellG(), "the version number: the file ends early");
     f.SetError(LSUnsupportedFormat);
     return false;
   }
   if (version == 0 && in.Read(&version, sizeof(version)) != 4) {
+    context.Failed(in.TellG(), "the version number: the file ends early");
     f.SetError(LSUnsupportedFormat);
     return false;
   }
@@ -848,6 +854,7 @@ bool ReadConfigVersion(SerializeBinStream &f, ParamFileContext &context) {
   sourceName = name.Data();
   if (version != 2 && version != 3 && version != 4 && version != 7 && version != 8) {
     ShowWarningMessage(BadVersionMessage, version, sourceName);
+    context.Failed(in.TellG() - 4, "version 2, 3, 4, 7 or 8");
     f.SetError(LSStructure);
     return false;
   }
@@ -860,17 +867,20 @@ bool ReadConfigVersion(SerializeBinStream &f, ParamFileContext &context) {
 
   int32_t tableOffset = -1;
   if (version == 7 && in.Read(&tableOffset, sizeof(tableOffset)) != 4) {
+    context.Failed(in.TellG(), "the string table offset: the file ends early");
     f.SetError(LSUnsupportedFormat);
     return false;
   }
   int32_t variables = -1;
   if (in.Read(&variables, sizeof(variables)) != 4) {
+    context.Failed(in.TellG(), "the variables offset: the file ends early");
     f.SetError(LSUnsupportedFormat);
     return false;
   }
   const uint32_t headerEnd = in.TellG();
   if (variables < static_cast<int32_t>(headerEnd) || static_cast<uint32_t>(variables) > size) {
     FailedCheck(paramfile::ParamFileSourceName, CheckLineFileStructure, FileStructureMessage);
+    context.Failed(headerEnd - 4, "a variables offset inside the file");
     f.SetError(LSUnsupportedFormat);
     return false;
   }
@@ -878,6 +888,7 @@ bool ReadConfigVersion(SerializeBinStream &f, ParamFileContext &context) {
   if (version == 7) {
     if (tableOffset < static_cast<int32_t>(headerEnd) || static_cast<uint32_t>(tableOffset) >= size) {
       FailedCheck(paramfile::ParamFileSourceName, CheckLineFileStructure, FileStructureMessage);
+      context.Failed(headerEnd - 8, "a string table offset inside the file");
       f.SetError(LSUnsupportedFormat);
       return false;
     }
@@ -886,6 +897,7 @@ bool ReadConfigVersion(SerializeBinStream &f, ParamFileContext &context) {
     if (in.Read(&count, sizeof(count)) != 4 || count < 0 ||
         static_cast<uint32_t>(count) > size - in.TellG()) {
       FailedCheck(paramfile::ParamFileSourceName, CheckLineFileStructure, FileStructureMessage);
+      context.Failed(uint32_t(tableOffset), "a string count that the rest of the file can hold");
       f.SetError(LSUnsupportedFormat);
       return false;
     }
@@ -1049,7 +1061,7 @@ LSError ParamBinLoadClassBody(ParamClass &cls, SerializeBinStream &f, ParamFileC
   if (end == 0 || end > size) end = size;
   BinReader reader(f, context);
   if (offset >= end) {
-    reader.StructureError();
+    reader.StructureError("a class body offset inside the data");
     return f.GetError();
   }
   in.SeekG(offset);

@@ -20,6 +20,7 @@
 // file cannot fill.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
@@ -49,6 +50,15 @@ struct ParamFileContext {
   bool noStreaming = true;
   // Offset of the variables section, -1 when the version has none.
   int32_t variablesOffset = -1;
+  // Where a load found the data damaged: the offset into the data and what
+  // the reader expected there (empty while nothing failed).
+  uint32_t failedAt = 0;
+  std::string expected;
+  void Failed(uint32_t at, const char *what) {
+    if (!expected.empty()) return;
+    failedAt = at;
+    expected = what;
+  }
 };
 
 // ---- low-level transfers ------------------------------------------------------------------

@@ -209,7 +209,7 @@ bool QFBank::OpenSub(const char *path, BankLoadHook hook, RefCount *context, uin
   ResetTable();
   _error = false;
   if (length != 0) {
-    LogDebugLine("Load bank %s", path);
+    LogDeveloperLine("Load bank %s", path);
     Ref<IFileBuffer> whole = new FileBufferLoading(path);
     Ref<IFileBuffer> window = new FileBufferSub(whole, start, length);
     if (window->HasError()) {
@@ -235,7 +235,7 @@ bool QFBank::OpenBuffer(IFileBuffer *buffer, BankLoadHook hook, RefCount *contex
 bool QFBank::OpenFileBuffer() {
   InstallBankFunctions();
   if (_fileBuffer) return true;
-  LogDebugLine("Load bank %s", _fileName.Data());
+  LogDeveloperLine("Load bank %s", _fileName.Data());
   Ref<IFileBuffer> buffer = new FileBufferLoading(_fileName);
   if (buffer->HasError()) {
     ShowErrorMessage("Error opening bank %s", _fileName.Data());
@@ -447,7 +447,7 @@ void QFBank::Unload() {
       return;
     }
   }
-  LogDebugLine("Unload bank %s", _fileName.Data());
+  LogDeveloperLine("Unload bank %s", _fileName.Data());
   _fileBuffer.Free();
   _loaded = false;
   ResetTable();

@@ -629,7 +629,7 @@ void QOFStream::Open(const char *name) {
     _file = GFileFunctions->OpenWrite(path.c_str());
   } else {
     _atomic = new Platform::AtomicFileWriter();
-    if (_atomic->Open(path)) {
+    if (_atomic->Open(path, _links)) {
       _file = _atomic->Handle();
     } else {
       uint32_t code = Platform::GetLastError();

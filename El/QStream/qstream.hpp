@@ -341,7 +341,10 @@ private:
 // Output into a file. By default the file is written under a temporary name
 // beside the target and renamed over it when Close succeeds, so a failed or
 // aborted write never leaves a partial file under the target name.
-// SetDirect(true) before Open writes the named file itself.
+// SetDirect(true) before Open writes the named file itself. A target name
+// that is a symbolic link is replaced by the new file, as a file of a tree the
+// program owns must be; SetTargetLinks(Follow) before Open writes through the
+// link instead, as a target the user named must be (Platform::TargetLinks).
 class QOFStream : public QOStream {
 public:
   QOFStream() = default;
@@ -349,6 +352,7 @@ public:
   ~QOFStream() override;
 
   void SetDirect(bool direct) { _direct = direct; }
+  void SetTargetLinks(Platform::TargetLinks links) { _links = links; }
 
   // Creates or truncates the file ('/' in the name becomes '\').
   void Open(const char *name);
@@ -378,5 +382,6 @@ private:
   bool _fail = false;
   LSError _error = LSOK;
   bool _direct = false;
+  Platform::TargetLinks _links = Platform::TargetLinks::Replace;
   Platform::AtomicFileWriter *_atomic = nullptr;
 };

@@ -1,7 +1,14 @@
 #include "Es/Platform/console.hpp"
 
+#include "Es/Platform/errors.hpp"
+#include "Es/Platform/process.hpp"
+
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include <poll.h>
 #include <unistd.h>
@@ -25,18 +32,60 @@ bool StandardStreamsAreTerminals() { return ::isatty(0) == 1 && ::isatty(1) == 1
 
 namespace {
 
+// The errno of the first write to standard output that failed, 0 while none has.
+std::atomic<int> GLostOutput{0};
+
+void KeepOutputFailure(int error) {
+  int none = 0;
+  GLostOutput.compare_exchange_strong(none, error != 0 ? error : EIO);
+}
+
 void WriteAll(int stream, std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = ::write(stream, text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
+    if (written <= 0) {
+      if (stream == 1) KeepOutputFailure(written < 0 ? errno : EIO);
+      return;
+    }
     text.remove_prefix(size_t(written));
   }
+}
+
+void ReportLostOutputAndFail() {
+  if (FlushStandardOutput()) return;
+  errno = GLostOutput.load();
+  SetLastErrorFromErrno();
+  std::vector<std::string> arguments = CommandLineArguments();
+  std::string program = arguments.empty() ? std::string("program") : arguments[0];
+  program = program.substr(program.find_last_of('/') + 1);
+  const std::string line =
+      program + ": cannot write the standard output: " + LastErrorText("write error") + "\n";
+  WriteAll(2, line);
+  std::_Exit(1);
 }
 
 } // namespace
 
 void WriteStandardOutput(std::string_view text) { WriteAll(1, text); }
+
+bool FlushStandardOutput() {
+  // A write that failed earlier left its error flag, and likely its errno.
+  const int earlier = errno;
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (!flushed || std::ferror(stdout)) {
+    KeepOutputFailure(!flushed && errno != 0 ? errno : earlier);
+    // Kept above; cleared, so later output gets its own chance.
+    std::clearerr(stdout);
+  }
+  return GLostOutput.load() == 0;
+}
+
+void CheckStandardOutputAtExit() {
+  static std::once_flag registered;
+  std::call_once(registered, [] { std::atexit(ReportLostOutputAndFail); });
+}
 
 void WriteStandardError(std::string_view text) { WriteAll(2, text); }
 

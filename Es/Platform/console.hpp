@@ -16,6 +16,16 @@ bool StandardStreamsAreTerminals();
 
 // Writes the text to standard output and flushes it.
 void WriteStandardOutput(std::string_view text);
+// Flushes what the C library holds of standard output. False when a write
+// failed; the failure is kept for CheckStandardOutputAtExit.
+bool FlushStandardOutput();
+// Makes a run whose standard output could not be written whole end with exit
+// code 1, as the standard tools do: when the process exits, what is left of
+// standard output is flushed, and a write that failed (here or earlier, a
+// full disk, a closed descriptor) is reported on standard error as
+// "<program>: cannot write the standard output: <reason>". Call it in main
+// after SetCommandLine (process.hpp), which gives the program's name.
+void CheckStandardOutputAtExit();
 // Writes the text to standard error.
 void WriteStandardError(std::string_view text);
 

@@ -249,6 +249,16 @@ FileHandle OpenAppend(std::string_view name) { return OpenResolved(name, O_WRONL
 FileHandle OpenWriteExclusive(std::string_view name) {
   return OpenResolved(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
 }
+FileHandle OpenWriteReplacingLink(std::string_view name) {
+  std::string host = ResolvePath(name);
+  struct stat st;
+  if (!host.empty() && ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && Ops().remove(host.c_str()) != 0) {
+    SetLastErrorFromErrnoForPath(host);
+    return InvalidFile;
+  }
+  // A link made again in the meantime makes the open fail, never followed.
+  return OpenResolved(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+}
 
 bool CreatePrivateFolder(std::string_view name) {
   std::string host = ResolvePath(name);
@@ -605,7 +615,7 @@ bool RenameFile(std::string_view from, std::string_view to) {
   return Succeed();
 }
 
-bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists, TargetLinks links) {
   FileHandle in = OpenRead(from);
   if (in == InvalidFile) return false;
   FileTimes times;
@@ -616,7 +626,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
     return false;
   }
   AtomicFileWriter out;
-  if (!out.Open(to)) {
+  if (!out.Open(to, links)) {
     uint32_t code = GetLastError();
     ::close(in);
     SetLastError(code);
@@ -883,9 +893,96 @@ void RemoveStaleTemporaries(const std::string &target) {
 
 } // namespace
 
+namespace {
+
+// What a write finds under a target's host path.
+enum class TargetKind { Missing, Regular, Folder, Special, Descriptor };
+
+struct WriteTarget {
+  std::string path; // the file that is replaced or written in place
+  TargetKind kind = TargetKind::Missing;
+  int descriptor = -1; // with TargetKind::Descriptor
+};
+
+// The descriptor of this process that a name of the process's own descriptor
+// folder stands for ("/proc/self/fd/1", "/proc/<pid>/fd/1", "/dev/fd/1"),
+// else -1.
+int OwnDescriptorOf(const std::string &path) {
+  std::string_view rest(path);
+  const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  for (std::string_view folder : {std::string_view("/proc/self/fd/"), std::string_view("/proc/thread-self/fd/"),
+                                  std::string_view("/dev/fd/"), std::string_view(own)}) {
+    if (rest.substr(0, folder.size()) != folder) continue;
+    std::string_view number = rest.substr(folder.size());
+    if (number.empty() || number.size() > 9) return -1;
+    int descriptor = 0;
+    for (char c : number) {
+      if (c < '0' || c > '9') return -1;
+      descriptor = descriptor * 10 + (c - '0');
+    }
+    return descriptor;
+  }
+  return -1;
+}
+
+// The link's text taken from the folder the link lies in.
+std::string JoinLinkText(const std::string &link, const std::string &text) {
+  if (!text.empty() && text[0] == '/') return text;
+  size_t slash = link.rfind('/');
+  if (slash == std::string::npos) return text;
+  return link.substr(0, slash + 1) + text;
+}
+
+// Finds what a write to the host path meets: with TargetLinks::Follow each
+// link is followed to the name it holds (at most as many links as the host
+// follows in one name), stopping at a descriptor of this process or at a
+// name under /proc, whose links name no file to follow.
+bool FindWriteTarget(const std::string &host, TargetLinks links, WriteTarget &target) {
+  target.path = host;
+  for (int hops = 0; hops <= 40; ++hops) {
+    if (links == TargetLinks::Follow) {
+      target.descriptor = OwnDescriptorOf(target.path);
+      if (target.descriptor >= 0) {
+        target.kind = TargetKind::Descriptor;
+        return true;
+      }
+    }
+    struct stat st;
+    if (::lstat(target.path.c_str(), &st) != 0) {
+      // Missing (or unreachable): creating the temporary file says why.
+      target.kind = TargetKind::Missing;
+      return true;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (links == TargetLinks::Replace) {
+        target.kind = TargetKind::Regular;
+        return true;
+      }
+      if (target.path.compare(0, 6, "/proc/") == 0) {
+        target.kind = TargetKind::Special;
+        return true;
+      }
+      std::string text(size_t(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+      ssize_t got = ::readlink(target.path.c_str(), text.data(), text.size());
+      if (got < 0) return Fail(target.path);
+      text.resize(size_t(got));
+      target.path = JoinLinkText(target.path, text);
+      continue;
+    }
+    target.kind = S_ISDIR(st.st_mode) ? TargetKind::Folder
+                  : S_ISREG(st.st_mode) ? TargetKind::Regular
+                                        : TargetKind::Special;
+    return true;
+  }
+  errno = ELOOP;
+  return Fail(host);
+}
+
+} // namespace
+
 AtomicFileWriter::~AtomicFileWriter() { Abort(); }
 
-bool AtomicFileWriter::Open(std::string_view targetName) {
+bool AtomicFileWriter::Open(std::string_view targetName, TargetLinks links) {
   Abort();
   _failed = false;
   _inPlace = false;
@@ -894,13 +991,15 @@ bool AtomicFileWriter::Open(std::string_view targetName) {
     SetLastError(ErrorPathNotFound);
     return false;
   }
-  struct stat st;
-  if (::stat(_target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      SetLastError(ErrorAccessDenied);
-      return false;
-    }
-    if (!S_ISREG(st.st_mode)) return OpenInPlace();
+  WriteTarget found;
+  if (!FindWriteTarget(_target, links, found)) return false;
+  _target = found.path;
+  switch (found.kind) {
+  case TargetKind::Folder: SetLastError(ErrorAccessDenied); return false;
+  case TargetKind::Special: return OpenInPlace();
+  case TargetKind::Descriptor: return OpenDescriptor(found.descriptor);
+  case TargetKind::Missing:
+  case TargetKind::Regular: break;
   }
   RemoveStaleTemporaries(_target);
   // A name of our own beside the target: same folder, so the rename stays on
@@ -921,6 +1020,30 @@ bool AtomicFileWriter::Open(std::string_view targetName) {
   SetLastErrorFromErrnoForPath(_temporary);
   _temporary.clear();
   return false;
+}
+
+bool AtomicFileWriter::OpenDescriptor(int descriptor) {
+  int mode = ::fcntl(descriptor, F_GETFL);
+  if (mode < 0) {
+    // Not open: the name stands for nothing.
+    SetLastError(ErrorFileNotFound);
+    return false;
+  }
+  if ((mode & O_ACCMODE) == O_RDONLY) {
+    SetLastError(ErrorAccessDenied);
+    return false;
+  }
+  // What the program printed to the same descriptor comes first.
+  if (descriptor == 1) std::fflush(stdout);
+  if (descriptor == 2) std::fflush(stderr);
+  _file = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+  if (_file < 0) {
+    _file = InvalidFile;
+    SetLastErrorFromErrno();
+    return false;
+  }
+  _inPlace = true;
+  return Succeed();
 }
 
 bool AtomicFileWriter::OpenInPlace() {
@@ -1018,9 +1141,9 @@ void AtomicFileWriter::Abort() {
   }
 }
 
-bool WriteFileAtomic(std::string_view name, const void *data, size_t size) {
+bool WriteFileAtomic(std::string_view name, const void *data, size_t size, TargetLinks links) {
   AtomicFileWriter writer;
-  if (!writer.Open(name)) return false;
+  if (!writer.Open(name, links)) return false;
   if (!writer.Write(data, size)) {
     uint32_t code = GetLastError();
     writer.Abort();

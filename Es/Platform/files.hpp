@@ -38,6 +38,10 @@ FileHandle OpenAppend(std::string_view name);
 // Creates a new file for writing; fails when anything (a file, a folder, a
 // symbolic link) already has that name, so a planted link is never followed.
 FileHandle OpenWriteExclusive(std::string_view name);
+// Creates or truncates a file inside a tree the program owns (an install
+// folder): a symbolic link under the name is removed and never followed, so
+// a link planted in the tree cannot send the write elsewhere.
+FileHandle OpenWriteReplacingLink(std::string_view name);
 bool CloseFile(FileHandle file);
 
 // Reads up to size bytes at the current position / at offset; returns the
@@ -114,12 +118,26 @@ bool DeleteFolder(std::string_view name); // must be empty
 // existing name is accepted only when it is a real folder (not a symbolic
 // link) owned by this user; otherwise false with access denied.
 bool CreatePrivateFolder(std::string_view name);
+// What a write does with a target name that is a symbolic link.
+enum class TargetLinks {
+  // A file a program writes inside a tree it owns (a converter's destination,
+  // an install folder): a link in the way is replaced by the new file, never
+  // followed, so a link planted in the tree cannot send the write elsewhere.
+  Replace,
+  // A target the user named on the command line: the write goes
+  // through the link (and every link it leads to) to the file it names, the
+  // way a shell's redirection does; the links stay as they are.
+  Follow,
+};
+
 // Renames or moves a file or folder; an existing target file is replaced.
 bool RenameFile(std::string_view from, std::string_view to);
 // Copies a file with its last-write time. With failIfExists an existing
 // target fails with 80; otherwise it is replaced. The target is written
-// under a temporary name and renamed, so a failed copy leaves no partial file.
-bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
+// under a temporary name and renamed, so a failed copy leaves no partial file
+// (links in the target's name: AtomicFileWriter).
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists,
+              TargetLinks links = TargetLinks::Replace);
 // Gives the owner read and write permission.
 bool MakeWritable(std::string_view name);
 // Lets everyone who may read the file also run it (a built program).
@@ -186,12 +204,18 @@ std::string CurrentFolder();
 bool SetCurrentFolder(std::string_view name);
 
 // ---- writes through a temporary file -------------------------------------
+
 // Writes a file under a temporary name in the target's folder and renames it
 // over the target on Commit, so readers see the old or the new file, never a
 // part of it. Without a Commit (a failed run) the temporary file is removed.
 // A target that exists and is no regular file (a device such as /dev/null or
-// /dev/full, a named pipe) is written in place instead: renaming a file over
-// it would replace the device, and its own write errors must be seen.
+// /dev/full, a named pipe, a terminal) is written in place instead: renaming a
+// file over it would replace the device, and its own write errors must be
+// seen. With TargetLinks::Follow the name's links are followed first: the
+// temporary file lies beside the file the last link names (created when it is
+// missing), and a name that leads to one of this process's own descriptors
+// (/dev/stdout, /dev/fd/1, /proc/self/fd/1) writes to that descriptor, as a
+// shell's redirection to it does, whatever it is open on.
 class AtomicFileWriter {
 public:
   AtomicFileWriter() = default;
@@ -201,7 +225,7 @@ public:
 
   // Creates the temporary file for the target name. The target's folder
   // must exist.
-  bool Open(std::string_view targetName);
+  bool Open(std::string_view targetName, TargetLinks links = TargetLinks::Replace);
   FileHandle Handle() const { return _file; }
   bool IsOpen() const { return _file != InvalidFile; }
   bool Write(const void *data, size_t size);
@@ -211,13 +235,16 @@ public:
   // Removes the temporary file; the target is untouched.
   void Abort();
 
+  // The host path of the file that is replaced (with TargetLinks::Follow,
+  // the file the links lead to).
   const std::string &TargetPath() const { return _target; }
   const std::string &TemporaryPath() const { return _temporary; }
-  // Whether the target is written in place (a device or a pipe).
+  // Whether the target is written in place (a device, a pipe, a descriptor).
   bool WritesInPlace() const { return _inPlace; }
 
 private:
   bool OpenInPlace();
+  bool OpenDescriptor(int descriptor);
 
   FileHandle _file = InvalidFile;
   bool _failed = false;
@@ -227,7 +254,8 @@ private:
 };
 
 // A whole file written with AtomicFileWriter.
-bool WriteFileAtomic(std::string_view name, const void *data, size_t size);
+bool WriteFileAtomic(std::string_view name, const void *data, size_t size,
+                     TargetLinks links = TargetLinks::Replace);
 
 // ---- the operations that can fail on a full or read-only disk ------------
 // Every open for writing, write, flush, rename and removal of a file in this

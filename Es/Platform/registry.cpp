@@ -396,7 +396,9 @@ template <class Change> RegistryStatus ChangeStore(Change change) {
   std::string folder = HostParentFolder(host);
   if (!folder.empty() && !CreateFolders(folder)) return RegistryStatus::Failed;
 
-  int lock = ::open((host + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // The writers lock the store's folder itself: no lock file is left beside
+  // the store (the store is replaced by a rename, so it cannot hold the lock).
+  int lock = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (lock < 0) return RegistryStatus::Failed;
   while (::flock(lock, LOCK_EX) != 0) {
     if (errno != EINTR) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/process.hpp"
 #include "Setup/pack/packer.hpp"
 
@@ -29,7 +30,9 @@ constexpr const char *UsageText =
     "  -objcopy <program>    the objcopy program to use (default: objcopy)\n"
     "  -h, --help            print this text\n";
 
-int Usage() {
+// A faulty command line: the reason, then the usage, on standard error.
+int Usage(const std::string &reason) {
+  std::fprintf(stderr, "setup-pack: %s\n", reason.c_str());
   std::fputs(UsageText, stderr);
   return 1;
 }
@@ -38,6 +41,7 @@ int Usage() {
 
 int main(int argc, char **argv) {
   Platform::SetCommandLine(argc, argv);
+  Platform::CheckStandardOutputAtExit();
   SetupPack::PackOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
@@ -59,22 +63,23 @@ int main(int argc, char **argv) {
         : option == "-out"    ? !value(options.output)
         : option == "-objcopy" ? !value(options.objcopy)
                               : false)
-      return Usage();
+      return Usage("the option " + option + " needs a value");
     if (option == "-gz") {
-      if (!value(number)) return Usage();
+      if (!value(number)) return Usage("the option -gz needs a value");
       options.gzipPatterns.push_back(number);
     } else if (option == "-volume-size") {
       char *end = nullptr;
-      if (!value(number)) return Usage();
+      if (!value(number)) return Usage("the option -volume-size needs a value");
       options.volumeLimit = std::strtoull(number.c_str(), &end, 10);
-      if (*end || number.empty()) return Usage();
+      if (*end || number.empty() || number[0] == '-') return Usage("-volume-size " + number + " is no number of bytes");
     } else if (option == "-separate") {
       options.separateVolumes = true;
     } else if (option != "-program" && option != "-files" && option != "-script" && option != "-table" &&
                option != "-data" && option != "-out" && option != "-objcopy") {
-      return Usage();
+      return Usage("unknown option " + option);
     }
   }
-  if (options.program.empty() || options.filesRoot.empty() || options.output.empty()) return Usage();
+  if (options.program.empty() || options.filesRoot.empty() || options.output.empty())
+    return Usage(argc < 2 ? "no options" : "-program, -files and -out are needed");
   return SetupPack::Pack(options);
 }

@@ -25,10 +25,13 @@ bool Fail(const char *format, const std::string &what) {
   return false;
 }
 
-bool WriteWhole(const std::string &path, const std::string &bytes) {
+// Files of the staging folders are the packer's own; the payload and what
+// goes beside it are named by the user and written through a link.
+bool WriteWhole(const std::string &path, const std::string &bytes,
+                Platform::TargetLinks links = Platform::TargetLinks::Replace) {
   size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) Platform::CreateFolders(path.substr(0, slash));
-  return Platform::WriteFileAtomic(path, bytes.data(), bytes.size());
+  return Platform::WriteFileAtomic(path, bytes.data(), bytes.size(), links);
 }
 
 bool Gzip(const std::string &in, std::string &out) {
@@ -75,8 +78,19 @@ bool WriteStoredBank(const std::string &folder, std::string &bank, AutoArray<Ban
 
 // The names of a tree's files ('\'-separated), refusing any that could
 // leave the install folder.
+// Whether a file lies anywhere in the tree (the packer's collection takes
+// an empty tree for a fault of its caller and says so as an assertion).
+bool HoldsAnyFile(const std::string &folder) {
+  std::vector<Platform::FolderEntry> entries;
+  if (!Platform::ListFolderNames(folder, "*", entries)) return false;
+  for (const Platform::FolderEntry &entry : entries)
+    if (!entry.isFolder || HoldsAnyFile(folder + "/" + entry.name)) return true;
+  return false;
+}
+
 bool CollectTree(const std::string &root, std::vector<std::string> &names) {
   if (!Platform::FolderExists(root)) return Fail("setup-pack: no folder %s", root);
+  if (!HoldsAnyFile(root)) return Fail("setup-pack: the folder %s holds no files to install", root);
   BankPacker packer;
   packer.Collect(root.c_str(), nullptr, nullptr, 0);
   bool ok = true;
@@ -269,21 +283,21 @@ bool PackInto(const PackOptions &options, const std::string &staging) {
       char name[32];
       std::snprintf(name, sizeof name, "setup%02d.bin", int(v + 1));
       std::string path = (outputFolder.empty() ? std::string() : outputFolder + "/") + name;
-      if (!WriteWhole(path, volumes[v])) return Fail("setup-pack: cannot write %s", path);
+      if (!WriteWhole(path, volumes[v], Platform::TargetLinks::Follow)) return Fail("setup-pack: cannot write %s", path);
     } else {
       payload += volumes[v];
       sizes.push_back(uint32_t(volumes[v].size()));
     }
   }
   payload += Setup::MakePayloadTrailer(sizes);
-  if (!WriteWhole(options.output, payload)) return Fail("setup-pack: cannot write %s", options.output);
+  if (!WriteWhole(options.output, payload, Platform::TargetLinks::Follow)) return Fail("setup-pack: cannot write %s", options.output);
   // The program's map file goes beside the payload under its name, so the
   // installer's crash reports name functions (the added section moves no
   // code).
   const std::string programMap = MapFileName(options.program);
   std::string symbols;
   if (Platform::FileExists(programMap) && Platform::ReadWholeFile(programMap, symbols, 0xFFFFFFFFu) &&
-      !WriteWhole(MapFileName(options.output), symbols))
+      !WriteWhole(MapFileName(options.output), symbols, Platform::TargetLinks::Follow))
     return Fail("setup-pack: cannot write %s", MapFileName(options.output));
   return true;
 }

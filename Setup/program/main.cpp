@@ -2,6 +2,7 @@
 // the file named by its one argument. The front end (terminal or
 // unattended) comes from the settings.
 #include "El/Common/crashReport.hpp"
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/process.hpp"
 #include "Setup/frontEnds.hpp"
 #include "Setup/setupApp.hpp"
@@ -9,6 +10,7 @@
 
 int main(int argc, char **argv) {
   Platform::SetCommandLine(argc, argv);
+  Platform::CheckStandardOutputAtExit();
   StartCrashHandling();
   Setup::InstallSetupFrame();
   std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -1,6 +1,7 @@
 // zolvatex: converts pictures into texture files under the control of the
 // texture hints.
 #include "El/Common/crashReport.hpp"
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/process.hpp"
 #include "Es/Platform/sysSync.hpp"
 #include "img/zolvatex/dxtCompress.hpp"
@@ -8,6 +9,7 @@
 
 int main(int argc, char **argv) {
   Platform::SetCommandLine(argc, argv);
+  Platform::CheckStandardOutputAtExit();
   StartCrashHandling();
   // The processors the process may run on share the block encoding of each level.
   zolvatex::SetDxtLevelThreads(__builtin_popcountll(Platform::ProcessAffinityMask()));

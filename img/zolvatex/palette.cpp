@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/console.hpp"
 #include "img/zolvatex/pixelFormats.hpp"
 
 namespace zolvatex {
@@ -187,7 +188,7 @@ bool SortPalette(Picture &picture) {
     const size_t n = picture.PixelCount();
     for (size_t i = 0; i < n; ++i) {
       if (idx[i] >= count) {
-        std::fflush(stdout);
+        Platform::FlushStandardOutput();
         std::fputs(PaletteColourErrorMessage, stderr);
         return false;
       }

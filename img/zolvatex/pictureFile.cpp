@@ -76,7 +76,7 @@ PictureResult ReadWholeStream(QIStream &in, std::vector<uint8_t> &bytes) {
 
 PictureResult WritePictureFile(const char *path, const void *data, size_t size) {
   Platform::SetLastError(0);
-  if (Platform::WriteFileAtomic(path, data, size)) return PictureResult::Done();
+  if (Platform::WriteFileAtomic(path, data, size, Platform::TargetLinks::Follow)) return PictureResult::Done();
   std::string reason = WriteFailureReason("Cannot write", LSUnknownError);
   LogDebugLine("%s: %s", path, reason.c_str());
   return PictureResult::Failed(reason);
@@ -107,6 +107,7 @@ PictureResult Picture::Load(const char *path, int32_t level) {
   return Load(in, path, level);
 }
 
+// The target is the user's: a link in its name is written through.
 PictureResult Picture::Save(const char *path, const TextureHints *hints) {
   const char *ext = FileExtension(path);
   if (stricmp(ext, ".tga") == 0 || stricmp(ext, ".png") == 0) {
@@ -122,6 +123,7 @@ PictureResult Picture::Save(const char *path, const TextureHints *hints) {
 
   Platform::SetLastError(0);
   QOFStream out;
+  out.SetTargetLinks(Platform::TargetLinks::Follow);
   out.Open(path);
   if (out.Failed()) {
     std::string reason = WriteFailureReason("Cannot open for writing", out.GetError());

@@ -12,6 +12,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/PreprocC/preprocC.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/clocks.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/process.hpp"
@@ -29,10 +30,12 @@ constexpr const char *UsageText =
     "Usage:\tzolvatex [options] <source> [<destination>]\n"
     "\n"
     "Options:\n\t-size=<n>\n"
-    "\t    Halve the picture until neither side is larger than n (n of 1 or less:\n"
-    "\t    no limit; default: no limit). With one source file the limit of its\n"
-    "\t    texture information record applies as well (1024 unless TexInfo.bin\n"
-    "\t    says otherwise).\n"
+    "\t    Halve the picture until neither side is larger than n, a whole number\n"
+    "\t    (n of 1 or less: no limit; anything else is refused). Without -size=\n"
+    "\t    nothing limits the size: a 2048 x 2048 picture stays 2048 x 2048. With\n"
+    "\t    -size= and a destination (or one source file), the limit of the\n"
+    "\t    destination's texture information record applies as well when it is\n"
+    "\t    smaller (1024 unless TexInfo.bin says otherwise).\n"
     "\t-h, --help\n"
     "\t    Print this text and convert nothing.\n"
     "\n"
@@ -40,9 +43,11 @@ constexpr const char *UsageText =
     "converted to <destination>, or without one to a texture beside it: .paa from\n"
     "PNG, TGA and .paa, .pac from the others. The hints file chooses the texture\n"
     "format by the destination's name.\n"
-    "<source> may also be a folder or a pattern (folder/*.png): every picture of the\n"
-    "tree whose texture beside it is missing or older is converted; textures are\n"
-    "not converted again. A summary line ends the run.\n"
+    "<source> may also be a folder: every picture of its tree whose texture beside\n"
+    "it is missing or older is converted; textures are not converted again. A\n"
+    "pattern (folder/*.png) converts the matching pictures of that folder and walks\n"
+    "only into the subfolders whose names match the pattern too (folder/* walks\n"
+    "into every one). A summary line ends the run.\n"
     "Exit code 0 when everything was converted, else 1.\n"
     "\n";
 
@@ -80,6 +85,17 @@ int32_t ReadDecimal(const char *text) {
   if (negative) value = -value;
   if (value > INT32_MAX) value = INT32_MAX;
   return int32_t(value);
+}
+
+// Whether the text is one decimal integer as ReadDecimal reads it, with
+// nothing after its digits: "-size=abc" or "-size=2k" is a typing error, not
+// "no limit".
+bool IsWholeDecimal(const char *text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  if (*text == '+' || *text == '-') ++text;
+  if (*text < '0' || *text > '9') return false;
+  while (*text >= '0' && *text <= '9') ++text;
+  return *text == '\0';
 }
 
 // A faulty command line: the arguments and the usage, on standard error.
@@ -145,14 +161,14 @@ void InitTextureConverter() {
 int32_t FailedFileCount() { return State().failedFiles; }
 
 void ReportConversionError(const char *error, const char *source, const char *destination) {
-  std::fflush(stdout);
+  Platform::FlushStandardOutput();
   std::fprintf(stderr, "Error (%s) %s->%s\n", error, source, destination);
   std::fflush(stderr);
 }
 
 int32_t ConvertPicture(const char *destination, const char *source, int32_t limit) {
   std::printf("%s->%s\n", source, destination);
-  std::fflush(stdout);
+  Platform::FlushStandardOutput();
   std::string error;
   Picture picture;
   PictureResult loaded = picture.Load(source, 0);
@@ -223,14 +239,14 @@ int32_t ConvertFolderOrFile(const char *source) {
   // nothing, converts nothing: that is a failure, not an empty success.
   std::vector<Platform::FolderEntry> entries;
   if (!Platform::ListMatching(path, entries) || (pattern && entries.empty())) {
-    std::fflush(stdout);
+    Platform::FlushStandardOutput();
     std::fprintf(stderr, "Nothing matches %s\n", source);
     std::fflush(stderr);
     return -1;
   }
   ProgramState &state = State();
   std::printf("Scanning folder %s\n", source);
-  std::fflush(stdout);
+  Platform::FlushStandardOutput();
   for (const Platform::FolderEntry &entry : entries) {
     if (entry.name == "." || entry.name == "..") continue;
     std::string entryPath = prefix + entry.name;
@@ -258,7 +274,7 @@ int32_t ConvertFolderOrFile(const char *source) {
     if (ConvertPicture(target.c_str(), entryPath.c_str(), state.sizeOption) != 0) ++state.failedFiles;
     else ++state.converted;
   }
-  std::fflush(stdout);
+  Platform::FlushStandardOutput();
   return 0;
 }
 
@@ -270,7 +286,7 @@ int RunZolvatex(int argc, const char *const *argv) {
   for (int i = 1; i < argc; ++i) {
     if (Platform::IsHelpArgument(argv[i])) {
       std::printf("%s", UsageText);
-      std::fflush(stdout);
+      Platform::FlushStandardOutput();
       return 0;
     }
   }
@@ -283,6 +299,12 @@ int RunZolvatex(int argc, const char *const *argv) {
     bool option = arg[0] == '-' || (arg[0] == '/' && strnicmp(arg + 1, "size=", 5) == 0);
     if (option) {
       if (strnicmp(arg + 1, "size=", 5) != 0) {
+        PrintUsage(argc, argv);
+        return 1;
+      }
+      if (!IsWholeDecimal(arg + 6)) {
+        Platform::FlushStandardOutput();
+        std::fprintf(stderr, "Option %s: the size must be a whole number\n", arg);
         PrintUsage(argc, argv);
         return 1;
       }
@@ -312,7 +334,7 @@ int RunZolvatex(int argc, const char *const *argv) {
     if (state.skipped > 0) std::printf(", skipped %d", state.skipped);
     std::printf("\n");
   }
-  std::fflush(stdout);
+  Platform::FlushStandardOutput();
   if (result != 0 || state.failedFiles != 0) return 1;
   state.failed = false;
   return 0;

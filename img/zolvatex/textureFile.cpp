@@ -83,6 +83,11 @@ PictureResult WriteTexture(Picture &picture, QOStream &out, const TextureHints &
     if (hints._enableDynRange) picture.WarnPrecision();
   }
   if (setup.prepare && !setup.prepare(picture)) return PictureResult::Failed("The picture cannot take this format");
+  // Block formats encode 4 x 4 texels at a time: a smaller level 0 has no block.
+  if (picture.Width() < setup.minSide || picture.Height() < setup.minSide)
+    return PictureResult::Failed("the picture is " + std::to_string(picture.Width()) + " x " +
+                                 std::to_string(picture.Height()) + ", a DXT texture needs sides of " +
+                                 std::to_string(setup.minSide) + " or more");
 
   if (setup.code != 0) PutU16(out, setup.code);
 

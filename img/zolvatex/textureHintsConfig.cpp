@@ -5,6 +5,7 @@
 
 #include "El/ParamFile/paramBin.hpp"
 #include "El/ParamFile/paramFile.hpp"
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Platform/process.hpp"
@@ -109,6 +110,16 @@ bool CheckTextureConfig() {
   std::string program = ProgramFileName();
   std::fprintf(stderr, StringTableText(id), pathText.c_str(), program.c_str());
   std::fprintf(stderr, "\n");
+  if (code == HintsConfigNoRegistry) {
+    // Which store was read, and the lines it lacks.
+    const std::string store = Platform::RegistryLocation();
+    const bool named = !Platform::EnvironmentValue("CT_REGISTRY").empty();
+    std::fprintf(stderr, "The registry store %s (%s) %s these lines:\n[%s]\n%s=string:<the hints file>\n",
+                 store.empty() ? "(none: neither CT_REGISTRY nor HOME is set)" : store.c_str(),
+                 named ? "named by CT_REGISTRY" : "the default; CT_REGISTRY names another",
+                 !store.empty() && Platform::FileExists(store) ? "needs" : "does not exist; it needs",
+                 TextureConfigRegistryKey, TextureConfigRegistryValue);
+  }
   std::fflush(stderr);
   return false;
 }

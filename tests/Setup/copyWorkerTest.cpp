@@ -171,6 +171,36 @@ TEST_F(SetupCopyWorker, ReadOnlyDestinationIsOverwrittenOnlyForPlainFiles) {
   EXPECT_EQ(Installed("v.txt"), "old");
 }
 
+// A link planted in the install folder is replaced by the installed file:
+// the file it names (read-only or not) is neither written nor made writable.
+TEST_F(SetupCopyWorker, LinkInTheInstallFolderIsReplacedNeverFollowed) {
+  namespace fs = std::filesystem;
+  dir.Write("src/p.txt", "new");
+  setup.payloadPath = WriteVolumePayload({{"v.txt", "new"}, {"g.txt.gz", setuptest::GzipMember("new")}});
+  const std::string outside = dir.Write("outside/keep.txt", "keep");
+  const std::string locked = dir.Write("outside/locked.txt", "keep");
+  fs::permissions(locked, fs::perms::owner_read);
+  struct Case {
+    const char *source;
+    int volume;
+    const char *target;
+    std::string linkTo;
+  } cases[] = {{"p.txt", -1, "p.txt", outside},   {"p.txt", -1, "q.txt", locked},
+               {"v.txt", 1, "v.txt", outside},    {"v.txt", 1, "w.txt", locked},
+               {"g.txt.gz", 1, "g.txt", outside}, {"p.txt", -1, "d.txt", dir / "outside/none.txt"}};
+  fs::create_directories(dir / "inst");
+  for (const Case &c : cases) {
+    fs::create_symlink(c.linkTo, dir / ("inst/" + std::string(c.target)));
+    EXPECT_EQ(Copy(c.source, c.volume, c.target), "") << c.target;
+    EXPECT_FALSE(fs::is_symlink(dir / ("inst/" + std::string(c.target)))) << c.target;
+    EXPECT_EQ(Installed(c.target), "new") << c.target;
+  }
+  EXPECT_EQ(testsupport::TempDir::Read(outside), "keep");
+  EXPECT_EQ(testsupport::TempDir::Read(locked), "keep");
+  EXPECT_EQ(fs::status(locked).permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_FALSE(fs::exists(dir / "outside/none.txt"));
+}
+
 TEST_F(SetupCopyWorker, BusyWorkerRefusesAJobAndStopsWithinOneBlock) {
   dir.Write("src/big.bin", std::string(size_t(CopyBlockSize) * 8, 'b'));
   dir.Write("src/small.txt", "s");

@@ -151,6 +151,71 @@ TEST_F(SetupRun, CorruptedEntryIsACrcErrorAndIsRolledBack) {
   EXPECT_FALSE(std::filesystem::exists(dir / "programs/Tarvesk Interactive"));
 }
 
+// A run makes no folder it does not use, and a failed one removes what it
+// made: the Program Files folder, the registry store's folders and store,
+// the install folder. A successful install elsewhere makes no Program Files.
+TEST_F(SetupRun, RunsLeaveNoFolderTheyDoNotUse) {
+  std::string payload = testsupport::TempDir::Read(Pack(Script));
+  const size_t at = payload.find("echo tool");
+  ASSERT_NE(at, std::string::npos);
+  payload[at] = 'E';
+  const std::string damaged = dir.Write("out/damaged", payload);
+  std::filesystem::permissions(damaged, std::filesystem::perms::owner_all);
+  const testsupport::Environment unmade = {{"CT_SETUP_UI", "unattended"},
+                                           {"CT_SETUP_RESPONSES", dir / "responses.txt"},
+                                           {"CT_PROGRAM_FILES", dir / "home/.local/opt"},
+                                           {"CT_REGISTRY", dir / "home/.config/content-tools/registry.txt"}};
+  auto left = [&] {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(dir / "home"))
+      names.push_back(entry.path().string().substr((dir / "home").size()));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  struct Case {
+    const char *what;
+    std::string payload;
+    std::string responses;
+    int exitCode;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"rolled back", damaged, "", 1, {}},
+      {"refused folder", damaged, "folder=/proc/none/x\n", 1, {}},
+      {"elsewhere", Pack(Script, "good"), "folder=" + (dir / "elsewhere") + "\n", 0,
+       {"/.config", "/.config/content-tools", "/.config/content-tools/registry.txt"}},
+  };
+  for (const Case &c : cases) {
+    std::filesystem::remove_all(dir / "home");
+    std::filesystem::create_directories(dir / "home");
+    dir.Write("responses.txt", c.responses);
+    auto run = testsupport::RunProgram(c.payload, {}, dir / "run", unmade);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.err;
+    EXPECT_EQ(left(), c.left) << c.what;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "elsewhere/Plorvex.exe"));
+}
+
+// The bank and volume lines are for the installer's developers: a release
+// build keeps them off standard error, and a debugger output file gets them.
+TEST_F(SetupRun, DeveloperLinesStayOffTheConsole) {
+  const std::string payload = Pack(Script);
+  dir.Write("responses.txt", "");
+  auto run = testsupport::RunProgram(payload, {}, dir / "run",
+                                     {{"CT_SETUP_UI", "unattended"},
+                                      {"CT_SETUP_RESPONSES", dir / "responses.txt"},
+                                      {"CT_DEBUG_OUTPUT", ""}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+#ifdef NDEBUG
+  for (const char *line : {"Load bank", "Unload bank", "start="})
+    EXPECT_EQ(run.err.find(line), std::string::npos) << line << "\n" << run.err;
+#endif
+  std::filesystem::remove_all(dir / "programs");
+  std::filesystem::remove(dir / "registry.txt");
+  run = Install(payload);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.debug.find("Load bank " + payload), std::string::npos) << run.debug;
+}
+
 // Scripts that reach outside the payload or name no usable install folder
 // fail before anything is installed.
 TEST_F(SetupRun, ScriptsThatReachOutsideFailAndLeaveNothing) {
@@ -310,6 +375,20 @@ TEST_F(SetupRun, AnswersAreUsedOrReported) {
   EXPECT_EQ(run.debug.find("Setup: Plorvex into " + (dir / "programs")), std::string::npos) << run.debug;
   EXPECT_EQ(testsupport::CountOccurrences(run.err, "The answer licence=disagree was not used"), 1u) << run.err;
   EXPECT_EQ(run.err.find("folder="), std::string::npos) << run.err;
+
+  // Keys that no page or box asks for are reported the same way, also in a
+  // run that a missing answer makes fail (a misspelt licence answer).
+  dir.Write("data/data/license", "terms");
+  run = Install(Pack(std::string(Script) + "Q:license:yes\r\n", "licensed"),
+                "license=agree\nbogus=1\nanswer.SETUP_STR_NO_SUCH_TEXT=yes\nanswer.SETUP_STR_ALREADY_INSTALLED=yes\n"
+                "results=+\ndiscwait=5\n");
+  for (const char *answer : {"license=agree", "bogus=1", "answer.setup_str_no_such_text=yes"})
+    EXPECT_EQ(testsupport::CountOccurrences(run.err, std::string("The answer ") + answer +
+                                                         " was not used: no page of this installation asks for it."),
+              1u)
+        << answer << "\n" << run.err;
+  for (const char *answer : {"answer.setup_str_already_installed", "results=", "discwait="})
+    EXPECT_EQ(run.err.find(std::string("The answer ") + answer), std::string::npos) << run.err;
 }
 
 // A run killed from outside leaves its private folder behind: the next run

@@ -283,3 +283,21 @@ TEST_F(KovelizeAnimation, SampledConvertedAnimationGivesTheRawModelSpaceTransfor
   }
   DiscardAnimationLoadRequests();
 }
+
+// The destination is the converter's own tree: a link in the way of an
+// output is replaced by the output, and the file it names stays as it was.
+TEST_F(KovelizeAnimation, ALinkInTheDestinationIsReplacedNeverFollowed) {
+  _dir.Write("src/conv.rtm", testsupport::WriteRtm(FourPhases()));
+  _dir.Write("src/copy.rtm", "just some text\n");
+  const std::string outside = _dir.Write("outside/keep.rtm", "keep");
+  std::filesystem::create_directories(_dir / "dst");
+  std::filesystem::create_symlink(outside, _dir / "dst/conv.rtm");
+  std::filesystem::create_symlink(_dir / "dst/conv.rtm", _dir / "dst/copy.rtm");
+  auto result = Run({"src", "dst"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  for (const char *name : {"dst/conv.rtm", "dst/copy.rtm"})
+    EXPECT_FALSE(std::filesystem::is_symlink(_dir / name)) << name;
+  EXPECT_EQ(testsupport::TempDir::Read(_dir / "dst/conv.rtm").substr(0, 4), "BMTR");
+  EXPECT_EQ(testsupport::TempDir::Read(_dir / "dst/copy.rtm"), "just some text\n");
+  EXPECT_EQ(testsupport::TempDir::Read(outside), "keep");
+}

@@ -370,7 +370,7 @@ TEST(OstmirelProgram, EveryPrintedErrorEndsTheRunWithOne) {
       {"div.cpp", "x = __EVAL(1/0);\n", {"-xml", "-dst", "out", "div.cpp"},
        "Errors reading 'div.cpp'; what was read is written to 'out'\n", "Error STR_EVAL_DIV_ZERO", true},
       {"bad.bin", std::string("\0raP\x05\0\0\0", 8), {"-txt", "-dst", "out", "bad.bin"},
-       "Error reading binary file 'bad.bin'\n", "", false},
+       "Error reading binary file 'bad.bin': damaged at offset 4: expected version 2, 3, 4, 7 or 8\n", "", false},
       {"a.cpp", "x = 1;\n", {"-txt", "-dst", "out", "missing.cpp"},
        "Cannot read 'missing.cpp': The system cannot find the file specified.\n", "", false},
       {"a.cpp", "x = 1;\n", {"-txt", "-dst", "out", "."}, "Cannot read '.': it is a folder\n", "", false},
@@ -396,6 +396,108 @@ TEST(OstmirelProgram, EveryPrintedErrorEndsTheRunWithOne) {
   if (haveFull) {
     EXPECT_FALSE(std::filesystem::is_regular_file("/dev/full")) << "the device stays a device";
   }
+}
+
+// A target named on the command line is written through its links: the link
+// stays, the file it leads to gets the configuration. A name of the
+// program's own standard output writes there.
+TEST(OstmirelProgram, TargetsThatAreLinksAreWrittenThrough) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char *what;
+    std::vector<std::pair<std::string, std::string>> links; // name -> link text
+    const char *written;
+  };
+  const Case cases[] = {
+      {"link to a file", {{"link.txt", "real.txt"}}, "real.txt"},
+      {"link to a link", {{"link.txt", "middle.txt"}, {"middle.txt", "real.txt"}}, "real.txt"},
+      {"dangling link", {{"link.txt", "new.txt"}}, "new.txt"},
+  };
+  for (const Case &c : cases) {
+    for (const char *form : {"-txt", "-bin", "-xml"}) {
+      TempDir dir;
+      dir.Write("a.cpp", "x = 1;\n");
+      dir.Write("real.txt", "old\n");
+      for (const auto &[name, text] : c.links) fs::create_symlink(text, dir.Path() / name);
+      RunResult r = Ostmirel(dir, {form, "-dst", "link.txt", "a.cpp"});
+      EXPECT_EQ(r.exitCode, 0) << c.what << " " << form << "\n" << r.err;
+      for (const auto &[name, text] : c.links) EXPECT_TRUE(fs::is_symlink(dir.Path() / name)) << c.what << " " << name;
+      const std::string got = Read(dir, c.written);
+      EXPECT_NE(got.find(form == std::string("-bin") ? "raP" : "x"), std::string::npos) << c.what << " " << form;
+      EXPECT_NE(got, "old\n") << c.what << " " << form;
+    }
+  }
+  // Standard output by its descriptor names (here a file the test reads).
+  for (const char *name : {"/proc/self/fd/1", "/dev/fd/1"}) {
+    TempDir dir;
+    dir.Write("a.cpp", "x = 1;\n");
+    RunResult r = Ostmirel(dir, {"-txt", "-dst", name, "a.cpp"});
+    EXPECT_EQ(r.exitCode, 0) << name << "\n" << r.err;
+    EXPECT_EQ(r.out, "x=1;\r\n") << name;
+    EXPECT_EQ(FileCount(dir), 1u) << name;
+  }
+}
+
+// A damaged binary file is read as the binary form only: the line names the
+// file, the offset and what the reader expected there, and no byte of the
+// file is printed as if it were text.
+TEST(OstmirelProgram, DamagedBinaryFileSaysWhereAndWhat) {
+  TempDir dir;
+  dir.Write("a.cpp", "class A { x = 1; y[] = {1, 2, 3}; class B { z = \"word\"; }; };\n");
+  ASSERT_EQ(Ostmirel(dir, {"-bin", "-dst", "a.bin", "a.cpp"}).exitCode, 0);
+  const std::string whole = Read(dir, "a.bin");
+  ASSERT_GT(whole.size(), 40u);
+  std::string endOffset = whole;
+  endOffset[20] = '\xff';
+  endOffset[21] = '\xff';
+  struct Case {
+    const char *what;
+    std::string bytes;
+    const char *expected;
+  } cases[] = {
+      {"cut in the header", whole.substr(0, 10), "damaged at offset 10: expected the version number: the file ends early"},
+      {"cut in the body", whole.substr(0, 30), "damaged at offset 12: expected a variables offset inside the file"},
+      {"offset out of range", endOffset, "damaged at offset 31: expected the end offset of the class inside the data"},
+  };
+  for (const Case &c : cases) {
+    dir.Write("bad.bin", c.bytes);
+    RunResult r = Ostmirel(dir, {"-txt", "-dst", "out.txt", "bad.bin"});
+    EXPECT_EQ(r.exitCode, 1) << c.what;
+    EXPECT_EQ(r.err, std::string("Error reading binary file 'bad.bin': ") + c.expected + "\n") << c.what;
+    EXPECT_EQ(r.debug.find("Error context"), std::string::npos) << c.what << "\n" << r.debug;
+    EXPECT_EQ(r.debug.find("encountered instead"), std::string::npos) << c.what << "\n" << r.debug;
+    EXPECT_FALSE(Exists(dir, "out.txt")) << c.what;
+  }
+}
+
+// Bytes that are no UTF-8 (Latin-1 text, say) are written as references to
+// the characters of their values: the XML is well-formed, a general reader
+// sees those characters, and the program reads the same bytes back. Control
+// characters, which XML has no form for, are refused.
+TEST(OstmirelProgram, XmlOfTextThatIsNoUtf8IsWellFormed) {
+  TempDir dir;
+  dir.Write("l.cpp", "class Words { latin = \"caf\xe9\"; utf = \"caf\xc3\xa9\"; cut[] = {\"x\xc3\", \"\xff\"}; };\n");
+  RunResult r = Ostmirel(dir, {"-xml", "-dst", "l.xml", "l.cpp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string xml = Read(dir, "l.xml");
+  EXPECT_NE(xml.find("<latin>caf&#233;</latin>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<utf>caf\xc3\xa9</utf>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<item>x&#195;</item><item>&#255;</item>"), std::string::npos) << xml;
+  ASSERT_EQ(Ostmirel(dir, {"-txt", "-dst", "back.cpp", "l.xml"}).exitCode, 0);
+  EXPECT_NE(Read(dir, "back.cpp").find("latin=\"caf\xe9\";"), std::string::npos);
+  EXPECT_NE(Read(dir, "back.cpp").find("\"x\xc3\""), std::string::npos);
+  if (std::filesystem::exists("/usr/bin/xmllint")) {
+    RunResult lint = RunProgram("/usr/bin/xmllint", {"--xpath", "string(/config/Words/latin)", "l.xml"}, dir.Path().string());
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+    EXPECT_EQ(lint.out.substr(0, 5), "caf\xc3\xa9");
+  }
+
+  dir.Write("c.cpp", "class Words { bell = \"a\x07" "b\"; };\n");
+  r = Ostmirel(dir, {"-xml", "-dst", "c.xml", "c.cpp"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Error writing file 'c.xml': the XML form cannot hold the control character 0x07"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(Exists(dir, "c.xml"));
 }
 
 } // namespace

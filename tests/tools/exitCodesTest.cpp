@@ -47,6 +47,18 @@ void CurrentOutputWithDependencies(const TempDir &dir, const std::string &depend
   fs::last_write_time(dir / "work/src/a.rtm", fs::file_time_type::clock::now() - std::chrono::hours(1));
 }
 
+// A payload of the default script's files, each holding its own name.
+void PackDefaultPayload(const TempDir &dir, bool separate = false) {
+  for (const char *name : {"Plorvex.exe", "Kovelize/Kovelize.exe", "Ostmirel/Ostmirel.exe", "makeRules.sh",
+                           "zolvatex/Glimvar.cfg", "zolvatex/zolvatex.exe", "Kovelize/Kovelize.map",
+                           "Ostmirel/Ostmirel.map", "zolvatex/zolvatex.map"})
+    dir.Write(std::string("work/tree/") + name, name);
+  std::vector<std::string> args = {"-program", SETUP_PATH, "-files", "tree", "-out", "payload"};
+  if (separate) args.push_back("-separate");
+  auto packed = testsupport::RunProgram(SETUP_PACK_PATH, args, dir / "work");
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+}
+
 std::string StoredBank() {
   return banktest::BuildBank({{"prefix", "sample"}}, {{"hello.txt", 0, "Hello World"}, {"empty.txt", 0, ""}});
 }
@@ -137,6 +149,20 @@ const Row Rows[] = {
        EXPECT_TRUE(fs::exists(dir / "work/out.txt"));
        EXPECT_EQ(fs::file_size(dir / "work/out.txt"), 0u);
      }},
+    {"bankinfo: a missing file", BANKINFO_PATH, {"nosuch.pbo"}, nullptr, 1, "bankinfo: cannot open nosuch.pbo: not found",
+     nullptr},
+    {"bankinfo: an entry of a payload", BANKINFO_PATH, {"payload", "makerules.sh", "out.sh"},
+     [](const TempDir &dir) { PackDefaultPayload(dir); }, 0, "",
+     [](const TempDir &dir, const auto &) { EXPECT_EQ(TempDir::Read(dir / "work/out.sh"), "makeRules.sh"); }},
+    {"bankinfo: an entry of a payload to standard output", BANKINFO_PATH, {"payload", "Kovelize\\Kovelize.map"},
+     [](const TempDir &dir) { PackDefaultPayload(dir); }, 0, "",
+     [](const TempDir &, const auto &r) { EXPECT_EQ(r.out, "Kovelize/Kovelize.map"); }},
+    {"bankinfo: an entry a payload does not hold", BANKINFO_PATH, {"payload", "nothere.txt", "out.txt"},
+     [](const TempDir &dir) { PackDefaultPayload(dir); }, 2, "bankinfo: no entry 'nothere.txt' in the volumes of the payload",
+     [](const TempDir &dir, const auto &) { EXPECT_FALSE(fs::exists(dir / "work/out.txt")); }},
+    {"bankinfo: an entry of a separate volume", BANKINFO_PATH, {"setup01.bin", "makerules.sh"},
+     [](const TempDir &dir) { PackDefaultPayload(dir, true); }, 0, "",
+     [](const TempDir &, const auto &r) { EXPECT_EQ(r.out, "makeRules.sh"); }},
     {"bankinfo: an empty file is no bank", BANKINFO_PATH, {"e.pbo"},
      [](const TempDir &dir) { dir.Write("work/e.pbo", ""); }, 1, "is not a bank", nullptr},
     {"bankinfo: a text file is no bank", BANKINFO_PATH, {"t.pbo"},
@@ -167,6 +193,8 @@ const Row Rows[] = {
      [](const TempDir &dir) { dir.Write("work/data/in.txt", "text"); }, 1, "refused",
      [](const TempDir &dir, const auto &) { EXPECT_FALSE(fs::exists(dir / "escaped.txt")); }},
     {"setup-pack: no arguments", SETUP_PACK_PATH, {}, nullptr, 1, "usage: setup-pack", nullptr},
+    {"setup-pack: an unknown option", SETUP_PACK_PATH, {"-x"}, nullptr, 1, "setup-pack: unknown option -x\nusage: setup-pack",
+     nullptr},
     {"setup-pack: a missing tree", SETUP_PACK_PATH, {"-program", SETUP_PATH, "-files", "nosuch", "-out", "p"},
      nullptr, 1, "no folder nosuch", [](const TempDir &dir, const auto &) { EXPECT_FALSE(fs::exists(dir / "work/p")); }},
     {"setup-pack: an entry name that leaves the install folder", SETUP_PACK_PATH,
@@ -181,7 +209,7 @@ const Row Rows[] = {
      [](const TempDir &dir) { fs::create_directories(dir / "work/tree"); }, 1, "the folder tree holds no files",
      [](const TempDir &dir, const auto &r) {
        EXPECT_FALSE(fs::exists(dir / "work/p"));
-       EXPECT_EQ(r.err.find("Assertion"), std::string::npos) << r.err;
+       EXPECT_EQ((r.err + r.debug).find("Assertion"), std::string::npos) << r.err << r.debug;
      }},
     {"setup-pack: a tree without a file the script installs", SETUP_PACK_PATH,
      {"-program", SETUP_PATH, "-files", "tree", "-out", "p"},

@@ -6,8 +6,9 @@
 //   bankinfo BANK ENTRY [OUT]  writes the bytes of one entry to OUT, or to
 //                              standard output
 // BANK is the bank file's path as given (".pbo" included). Exit code 0 on
-// success; 1 on a usage error, or when the file is not a bank or is a
-// truncated one; 2 when the bank file or the entry cannot be read whole.
+// success; 1 on a usage error, or when the file is missing, not a bank or a
+// truncated one; 2 when the entry is not there or cannot be read or written
+// whole.
 
 #include <algorithm>
 #include <cstdarg>
@@ -20,6 +21,9 @@
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/qbankList.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/console.hpp"
+#include "Es/Platform/files.hpp"
+#include "Es/Platform/process.hpp"
 #include "Setup/payload.hpp"
 
 namespace {
@@ -58,9 +62,11 @@ const char *MethodName(uint32_t method) {
 
 constexpr const char *UsageText =
     "usage: bankinfo BANK [ENTRY [OUT]]\n"
-    "  lists the bank, or writes the bytes of ENTRY to OUT (standard output without OUT)\n"
-    "  exit code: 0 success, 1 usage error or a file that is no whole bank,\n"
-    "  2 the bank file or the entry cannot be read whole\n";
+    "  lists the bank, or writes the bytes of ENTRY to OUT (standard output without OUT);\n"
+    "  an installer payload is listed volume by volume, and ENTRY is looked for in\n"
+    "  each of its volumes\n"
+    "  exit code: 0 success, 1 usage error or a file that is missing or no whole bank,\n"
+    "  2 an entry that is not there or cannot be read or written whole\n";
 
 int NotABank(const char *path) {
   std::fprintf(stderr, "bankinfo: %s is not a bank or is truncated\n", path);
@@ -154,6 +160,7 @@ int Extract(QFBank &bank, const ConsoleFrame &frame, const char *name, const cha
     return std::fflush(stdout) == 0 ? 0 : 2;
   }
   QOFStream out;
+  out.SetTargetLinks(Platform::TargetLinks::Follow);
   out.Open(outPath);
   if (got > 0) out.Write(bytes.data(), got);
   out.Close();
@@ -185,9 +192,31 @@ bool ListPayload(const char *path, const ConsoleFrame &frame, int &result) {
   return true;
 }
 
+// An entry of an installer payload: the first volume (inside the payload)
+// that holds it writes it. False when the file has no payload trailer.
+bool ExtractFromPayload(const char *path, const ConsoleFrame &frame, const char *name, const char *outPath,
+                        int &result) {
+  bool trailer = false;
+  const std::vector<Setup::PayloadVolume> volumes = Setup::ReadPayloadTrailer(path, &trailer);
+  if (!trailer) return false;
+  for (const Setup::PayloadVolume &volume : volumes) {
+    QFBank bank;
+    if (!bank.OpenSub(path, nullptr, nullptr, volume.start, volume.size) || !bank.Load()) continue;
+    if (bank.FindEntry(name).IsNull()) continue;
+    result = Extract(bank, frame, name, outPath);
+    return true;
+  }
+  std::fprintf(stderr, "bankinfo: no entry '%s' in the volumes of the payload %s%s\n", name, path,
+               volumes.empty() ? " (its volumes are setupNN.bin files beside it)" : "");
+  result = 2;
+  return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+  Platform::SetCommandLine(argc, argv);
+  Platform::CheckStandardOutputAtExit();
   if (argc >= 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
     std::fputs(UsageText, stdout);
     return 0;
@@ -204,11 +233,18 @@ int main(int argc, char **argv) {
 
   QFBank bank;
   int result = 2;
-  if (argc == 2 && ListPayload(argv[1], frame, result)) {
+  const char *outPath = argc == 4 ? argv[3] : nullptr;
+  if (!QIFStream::FileExists(argv[1])) {
+    std::fprintf(stderr, "bankinfo: cannot open %s: %s\n", argv[1],
+                 Platform::FolderExists(argv[1]) ? "it is a folder" : "not found");
+    result = 1;
+  } else if (argc == 2 && ListPayload(argv[1], frame, result)) {
     // listed volume by volume
+  } else if (argc > 2 && ExtractFromPayload(argv[1], frame, argv[2], outPath, result)) {
+    // written from the volume that holds it
   } else if (bank.OpenSub(argv[1], nullptr, nullptr, 0, 0)) {
-    result = argc == 2 ? List(bank, frame) : Extract(bank, frame, argv[2], argc == 4 ? argv[3] : nullptr);
-  } else if (QIFStream::FileExists(argv[1])) {
+    result = argc == 2 ? List(bank, frame) : Extract(bank, frame, argv[2], outPath);
+  } else {
     result = NotABank(argv[1]); // there, but its header is no bank's
   }
   GFrameFunctions = previous;

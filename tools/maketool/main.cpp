@@ -12,14 +12,24 @@
 
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/paths.hpp"
+#include "Es/Platform/console.hpp"
 #include "Es/Platform/process.hpp"
 #include "Es/Strings/crt.hpp"
 #include "Es/Strings/nameParts.hpp"
 
 namespace {
 
+const char *const UsageText =
+    "Usage: maketool -C <folder> <source> <destination>\n"
+    "  Makes <destination> from <source>, both names inside <folder> (the\n"
+    "  destination may also be an absolute path): a \".tga\" or \".png\" source\n"
+    "  with a \".paa\" destination is converted by the zolvatex program beside\n"
+    "  this one; any other pair is copied. The destination is replaced only when\n"
+    "  the whole file was made. Exit code 0 on success, 1 on failure.\n"
+    "  -h, --help  prints this text\n";
+
 int Usage() {
-  fputs("Usage: maketool -C <folder> <source> <destination>\n", stderr);
+  fputs(UsageText, stderr);
   return 1;
 }
 
@@ -27,6 +37,11 @@ int Usage() {
 
 int main(int argc, char **argv) {
   Platform::SetCommandLine(argc, argv);
+  Platform::CheckStandardOutputAtExit();
+  if (argc == 2 && Platform::IsHelpArgument(argv[1])) {
+    fputs(UsageText, stdout);
+    return 0;
+  }
   if (argc != 5 || strcmp(argv[1], "-C") != 0) return Usage();
   if (!Platform::SetCurrentFolder(argv[2])) {
     fprintf(stderr, "maketool: cannot enter %s\n", argv[2]);

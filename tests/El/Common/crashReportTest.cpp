@@ -148,7 +148,10 @@ TEST(CrashReportChild, NullWriteLeavesReportAndDumpAndEndsBySigsegv) {
   // The map file names the faulting function and its caller.
   EXPECT_NE(report.find("+ CrashByNullWrite()"), std::string::npos) << report;
   EXPECT_NE(report.find("+ main"), std::string::npos) << report;
-  EXPECT_NE(report.find("error: Minidump is unavailable, dlghelp.dll load error..."), std::string::npos);
+  EXPECT_NE(report.find("error: Minidump is unavailable, dlghelp.dll load error...\r\nThe stack dump is written to " +
+                        probe.folder + "/crashprobe.zqdmp in its place.\r\n"),
+            std::string::npos)
+      << report;
   EXPECT_NE(run.debug.find("Unhandled exception."), std::string::npos);
 
   std::string dump = ReadAll(probe.folder + "/crashprobe.zqdmp");

@@ -532,6 +532,123 @@ TEST(Files, AtomicWriterWritesDevicesAndPipesInPlace) {
   EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
+// A target the user named is written through its links: the links stay, the
+// file they lead to gets the new bytes (created when missing), and no
+// temporary is left anywhere.
+TEST(Files, AtomicWriterFollowsLinksOfNamedTargets) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<std::string, std::string>> links; // name -> link text
+    const char *written;                                      // the file that must hold the bytes
+  };
+  const Case cases[] = {
+      {"link to a file", {{"link.txt", "real.txt"}}, "real.txt"},
+      {"link to a link", {{"link.txt", "middle.txt"}, {"middle.txt", "real.txt"}}, "real.txt"},
+      {"dangling link", {{"link.txt", "sub/new.txt"}}, "sub/new.txt"},
+      {"link into another folder", {{"link.txt", "../other/real.txt"}}, "../other/real.txt"},
+  };
+  for (const Case &c : cases) {
+    testsupport::TempDir dir;
+    std::string folder = dir / "here";
+    dir.Write("here/real.txt", "old");
+    dir.Write("other/real.txt", "old");
+    fs::create_directories(folder + "/sub");
+    for (const auto &[name, text] : c.links) fs::create_symlink(text, folder + "/" + name);
+    ASSERT_TRUE(WriteFileAtomic(folder + "/link.txt", "new", 3, TargetLinks::Follow)) << c.what;
+    EXPECT_EQ(testsupport::TempDir::Read(folder + "/" + c.written), "new") << c.what;
+    for (const auto &[name, text] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(folder + "/" + name)) << c.what << ": " << name << " stays a link";
+      EXPECT_EQ(fs::read_symlink(folder + "/" + name).string(), text) << c.what;
+    }
+    for (const char *sub : {"here", "here/sub", "other"})
+      for (const auto &entry : fs::directory_iterator(dir / sub))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
+            << c.what << ": " << entry.path() << " left behind";
+  }
+
+  // A link that leads in a circle fails with the host's reason; nothing is written.
+  testsupport::TempDir dir;
+  fs::create_symlink("b", dir / "a");
+  fs::create_symlink("a", dir / "b");
+  EXPECT_FALSE(WriteFileAtomic(dir / "a", "x", 1, TargetLinks::Follow));
+  EXPECT_TRUE(fs::is_symlink(dir / "a"));
+}
+
+// What is no regular file, reached by name or through a link, is written in
+// place; a name of one of the process's descriptors writes to that descriptor.
+TEST(Files, AtomicWriterWritesSpecialTargetsInPlace) {
+  testsupport::TempDir dir;
+  std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("pipe", dir / "to-pipe");
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(WriteFileAtomic(dir / "to-pipe", "piped", 5, TargetLinks::Follow));
+  char got[16] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 5);
+  EXPECT_EQ(std::string(got, 5), "piped");
+  ::close(reader);
+  EXPECT_TRUE(fs::is_symlink(dir / "to-pipe"));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  // A device through a link: the device takes the bytes and stays a device.
+  fs::create_symlink("/dev/null", dir / "to-null");
+  AtomicFileWriter device;
+  ASSERT_TRUE(device.Open(dir / "to-null", TargetLinks::Follow));
+  EXPECT_TRUE(device.WritesInPlace());
+  EXPECT_EQ(device.TargetPath(), "/dev/null");
+  ASSERT_TRUE(device.Write("x", 1));
+  EXPECT_TRUE(device.Commit());
+  EXPECT_TRUE(fs::is_symlink(dir / "to-null"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  // The process's own descriptor, by each of its names, also through a link.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string number = std::to_string(ends[1]);
+  fs::create_symlink("/proc/self/fd/" + number, dir / "to-descriptor");
+  for (const std::string &name : {"/proc/self/fd/" + number, "/dev/fd/" + number,
+                                  "/proc/" + std::to_string(::getpid()) + "/fd/" + number, dir / "to-descriptor"}) {
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(name, TargetLinks::Follow)) << name;
+    EXPECT_TRUE(writer.WritesInPlace()) << name;
+    ASSERT_TRUE(writer.Write("fd", 2)) << name;
+    EXPECT_TRUE(writer.Commit()) << name;
+    char two[2] = {};
+    EXPECT_EQ(::read(ends[0], two, 2), 2) << name;
+    EXPECT_EQ(std::string(two, 2), "fd") << name;
+  }
+  ::close(ends[0]);
+  ::close(ends[1]);
+  EXPECT_TRUE(fs::is_symlink(dir / "to-descriptor"));
+  // A descriptor that is not open names nothing.
+  EXPECT_FALSE(WriteFileAtomic("/proc/self/fd/" + number, "x", 1, TargetLinks::Follow));
+}
+
+// Inside a tree the program owns, a link in the way is replaced by the new
+// file and never followed: neither the file it names nor a device it leads to
+// is touched.
+TEST(Files, AtomicWriterReplacesLinksInsideOwnTree) {
+  testsupport::TempDir dir;
+  std::string outside = dir.Write("outside.txt", "keep");
+  fs::create_directories(dir / "tree");
+  fs::create_symlink(outside, dir / "tree/file.txt");
+  fs::create_symlink("/dev/null", dir / "tree/device.txt");
+  fs::create_symlink(dir / "nothere.txt", dir / "tree/dangling.txt");
+  for (const char *name : {"tree/file.txt", "tree/device.txt", "tree/dangling.txt"}) {
+    ASSERT_TRUE(WriteFileAtomic(dir / name, "new", 3)) << name;
+    EXPECT_FALSE(fs::is_symlink(dir / name)) << name;
+    EXPECT_EQ(testsupport::TempDir::Read(dir / name), "new") << name;
+  }
+  std::string source = dir.Write("source.txt", "copied");
+  fs::create_symlink(outside, dir / "tree/link-copy.txt");
+  ASSERT_TRUE(CopyFile(source, dir / "tree/link-copy.txt", false));
+  EXPECT_FALSE(fs::is_symlink(dir / "tree/link-copy.txt"));
+  EXPECT_EQ(testsupport::TempDir::Read(dir / "tree/link-copy.txt"), "copied");
+  EXPECT_EQ(testsupport::TempDir::Read(outside), "keep");
+  EXPECT_FALSE(fs::exists(dir / "nothere.txt"));
+}
+
 TEST(Files, TimesAndCopies) {
   testsupport::TempDir dir;
   std::string source = dir.Write("src.bin", "12345");

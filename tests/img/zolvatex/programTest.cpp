@@ -108,6 +108,24 @@ TEST(ZolvatexProgram, UsageForBadCommandLines) {
   EXPECT_FALSE(fs::exists(ws.At("b.paa")));
 }
 
+// A size that is no whole number is refused with its reason before the
+// usage; whole numbers, 1 and below included, are taken.
+TEST(ZolvatexProgram, SizeThatIsNoNumberIsRefused) {
+  Workspace ws;
+  WritePicture(ws.At("a.tga"), 8, 8);
+  for (const char *option : {"-size=abc", "-size=", "-size=2k", "/size=-", "-SIZE=1.5"}) {
+    RunResult r = ws.Run({option, "a.tga", "b.paa"});
+    EXPECT_EQ(r.exitCode, 1) << option;
+    EXPECT_EQ(r.err.rfind(std::string("Option ") + option + ": the size must be a whole number\nArguments used:\n", 0), 0u)
+        << r.err;
+    EXPECT_FALSE(fs::exists(ws.At("b.paa"))) << option;
+  }
+  for (const char *option : {"-size=4", "-size=-1", "-size=0", "-size= +2"}) {
+    RunResult r = ws.Run({option, "a.tga", "b.paa"});
+    EXPECT_EQ(r.exitCode, 0) << option << "\n" << r.err;
+  }
+}
+
 // -h and --help print the usage with every option explained, on standard
 // output, convert nothing and end with 0.
 TEST(ZolvatexProgram, HelpExplainsTheOptions) {
@@ -130,8 +148,17 @@ TEST(ZolvatexProgram, HintsCheckMessages) {
   WritePicture(ws.At("a.paa"), 8, 8);
   RunResult r = ws.RunWithRegistry({"a.paa", "b.paa"}, "");
   EXPECT_EQ(r.exitCode, 1);
+  const std::string lines = "[HKEY_LOCAL_MACHINE\\Software\\Kelmstor\\Glimvane]\nconfigPath=string:<the hints file>\n";
   EXPECT_EQ(r.err, "Missing registry entry HKEY_LOCAL_MACHINE/Software\\Kelmstor\\Glimvane.\n"
-                   "Verify application is installed correctly .\n");
+                   "Verify application is installed correctly .\n"
+                   "The registry store " + (ws.Dir() / "registry.txt") + " (named by CT_REGISTRY) needs these lines:\n" +
+                   lines);
+  // A store file that is not there says so.
+  const std::string none = ws.Dir() / "none.txt";
+  r = testsupport::RunProgram(ZOLVATEX_PATH, {"a.paa", "b.paa"}, ws.Work(), {{"CT_REGISTRY", none}});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("The registry store " + none + " (named by CT_REGISTRY) does not exist; it needs these lines:\n" +
+                       lines), std::string::npos) << r.err;
 
   std::string missing = ws.Dir() / "cfg/none.cfg";
   r = ws.RunWithRegistry({"a.paa", "b.paa"},
@@ -176,6 +203,7 @@ TEST(ZolvatexProgram, AbsoluteHostPathsAreNotOptions) {
 TEST(ZolvatexProgram, PictureErrorsEndTheRunWithOne) {
   Workspace ws;
   WritePicture(ws.At("odd.tga"), 300, 256);
+  WritePicture(ws.At("tiny.tga"), 2, 4);
   WritePicture(ws.At("a.paa"), 8, 8);
   WritePicture(ws.At("a.tga"), 8, 8);
   struct Case {
@@ -183,6 +211,8 @@ TEST(ZolvatexProgram, PictureErrorsEndTheRunWithOne) {
   };
   std::vector<Case> cases = {
       {"odd.tga", "odd.paa", "Img is not of power of 2 size"},
+      // Block formats need a whole 4 x 4 block.
+      {"tiny.tga", "tiny_nohq.paa", "Img saving failed (the picture is 2 x 4, a DXT texture needs sides of 4 or more)"},
       {"nothing.tga", "b.paa", "Loading of img failed: cannot open nothing.tga"},
       // The reason is the system's text of the error.
       {"a.paa", "missing/b.paa",
@@ -202,6 +232,33 @@ TEST(ZolvatexProgram, PictureErrorsEndTheRunWithOne) {
   }
   if (fs::exists("/dev/full")) {
     EXPECT_FALSE(fs::is_regular_file("/dev/full")) << "the device stays a device";
+  }
+}
+
+// A target that is a link is written through: the link stays and the file
+// it names gets the texture (or picture), whichever writer makes it.
+TEST(ZolvatexProgram, TargetThatIsALinkIsWrittenThrough) {
+  Workspace ws;
+  WritePicture(ws.At("a.tga"), 8, 8);
+  WritePicture(ws.At("b.paa"), 8, 8);
+  struct Case {
+    std::string source, link, file;
+  } cases[] = {
+      {"a.tga", "link.paa", "real.paa"},   // texture writer
+      {"b.paa", "link.png", "real.png"},   // picture writer
+      {"a.tga", "dangling.paa", "made.paa"},
+  };
+  for (const Case &c : cases) {
+    if (c.link != "dangling.paa") std::ofstream(ws.At(c.file)) << "old";
+    fs::create_symlink(c.file, ws.At(c.link));
+    RunResult r = ws.Run({c.source, c.link});
+    EXPECT_EQ(r.exitCode, 0) << c.link << "\n" << r.err;
+    EXPECT_TRUE(fs::is_symlink(ws.At(c.link))) << c.link;
+    const std::string bytes = testsupport::TempDir::Read(ws.At(c.file));
+    EXPECT_GT(bytes.size(), 16u) << c.link;
+    if (c.file == "real.png") {
+      EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    }
   }
 }
 
