@@ -3,6 +3,7 @@
 #include "Es/Platform/debugOutput.hpp"
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/folderListings.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
 
@@ -397,6 +398,7 @@ template <class Change> RegistryStatus ChangeStore(Change change) {
   if (!folder.empty() && !CreateFolders(folder)) return RegistryStatus::Failed;
 
   int lock = ::open((host + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  NoteFileChange();
   if (lock < 0) return RegistryStatus::Failed;
   while (::flock(lock, LOCK_EX) != 0) {
     if (errno != EINTR) {
