@@ -15,11 +15,15 @@
 // source folder as the working folder, and `find` over the source and the
 // destination, one after the other in each iteration. Its counters are the
 // medians of the CPU times of each program and of the pair-by-pair ratio
-// kovelize / find.
+// kovelize / find. BM_RequiredCallsBesideFind measures the floor: only the
+// system calls that the decision needs, made in this process.
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -196,6 +200,51 @@ void BM_NoOpBesideFind(benchmark::State &state) {
   state.counters["ratio"] = Median(ratios);
 }
 
+// The floor of the no-op: only the system calls that deciding "up to date"
+// needs for each model (the status of the source and of the output, and the
+// dependency file opened, read and closed), made in this process over the
+// same tree, beside `find`. Its counters are the medians of the loop's CPU
+// time and of the ratio to find's.
+void BM_RequiredCallsBesideFind(benchmark::State &state) {
+  static std::map<std::pair<int64_t, int64_t>, std::unique_ptr<ConvertedTree>> trees;
+  auto &tree = trees[{state.range(0), state.range(1)}];
+  if (!tree) tree = std::make_unique<ConvertedTree>(int(state.range(0)), int(state.range(1)));
+  const std::string src = (tree->root / "src").string();
+  const std::string registry = (tree->root / "registry.txt").string();
+  std::vector<std::string> sources, outputs, dependencies;
+  for (int i = 0; i < state.range(0); ++i) {
+    const std::string folder = "/d" + std::to_string(i / state.range(1)) + "/m" + std::to_string(i) + ".p3d";
+    sources.push_back(src + folder);
+    outputs.push_back((tree->root / "dst").string() + folder);
+    dependencies.push_back(outputs.back() + ".dep");
+  }
+  std::vector<double> loops, finds, ratios;
+  char buffer[16384];
+  for (auto _ : state) {
+    rusage find{}, before{}, after{};
+    if (!benchsupport::RunQuietChild({"find", ".", "../dst", "-type", "f"}, src, registry, &find)) {
+      state.SkipWithError("find failed");
+      return;
+    }
+    getrusage(RUSAGE_SELF, &before);
+    for (size_t i = 0; i < sources.size(); ++i) {
+      struct statx sx;
+      benchmark::DoNotOptimize(statx(AT_FDCWD, sources[i].c_str(), 0, STATX_BASIC_STATS, &sx));
+      benchmark::DoNotOptimize(statx(AT_FDCWD, outputs[i].c_str(), 0, STATX_BASIC_STATS, &sx));
+      int fd = open(dependencies[i].c_str(), O_RDONLY | O_CLOEXEC);
+      benchmark::DoNotOptimize(pread(fd, buffer, sizeof buffer, 0));
+      close(fd);
+    }
+    getrusage(RUSAGE_SELF, &after);
+    loops.push_back(CpuMs(after) - CpuMs(before));
+    finds.push_back(CpuMs(find));
+    ratios.push_back(finds.back() > 0 ? loops.back() / finds.back() : 0);
+  }
+  state.counters["calls_cpu_ms"] = Median(loops);
+  state.counters["find_cpu_ms"] = Median(finds);
+  state.counters["ratio"] = Median(ratios);
+}
+
 void BM_KovelizeNoOpModels(benchmark::State &state) {
   RunBench(state, ModelTree(), {KOVELIZE_PATH, "src", "dst"});
 }
@@ -209,6 +258,14 @@ void BM_KovelizeEmpty(benchmark::State &state) { RunBench(state, EmptyTree(), {K
 } // namespace
 
 BENCHMARK(BM_NoOpBesideFind)
+    ->Args({10000, 100})
+    ->Args({10000, 10})
+    ->Args({2000, 100})
+    ->Args({2000, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_RequiredCallsBesideFind)
     ->Args({10000, 100})
     ->Args({10000, 10})
     ->Args({2000, 100})
