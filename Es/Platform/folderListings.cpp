@@ -74,6 +74,10 @@ struct Kept {
   }
 };
 
+// What is remembered by name is forgotten whole once it reaches this many
+// names, so that a walk over a very large tree keeps its memory bounded.
+constexpr size_t MaxRemembered = 1u << 18;
+
 std::atomic<int> GKeepers{0};
 std::atomic<uint64_t> GChanges{0};
 
@@ -218,6 +222,7 @@ void RememberResolved(const std::string &hostPath, const std::string &resolved, 
   std::lock_guard<std::mutex> guard(kept.lock);
   if (changes != GChanges.load()) return; // something changed while it was resolved
   kept.Refresh(changes);
+  if (kept.resolved.size() >= MaxRemembered) kept.resolved.clear();
   kept.resolved.insert_or_assign(hostPath, resolved);
 }
 
@@ -239,6 +244,7 @@ void RememberFileInfo(std::string_view name, const FileInfo *info, uint32_t code
   std::lock_guard<std::mutex> guard(kept.lock);
   if (changes != GChanges.load()) return;
   kept.Refresh(changes);
+  if (kept.statuses.size() >= MaxRemembered) kept.statuses.clear();
   KnownStatus status;
   status.found = info != nullptr;
   status.code = info ? 0 : code;

@@ -148,3 +148,27 @@ TEST(KeptFolderListings, AreCheckedAgainstTheDiskAfterAChange) {
   dir.Write("f/c.txt", "c");
   EXPECT_TRUE(PathExists(f + "C.TXT")); // nothing kept any more
 }
+
+// A folder changed just before its listing was read could change again
+// without its time moving on: such a listing is read again at each check,
+// while one of a folder whose time lies well before is trusted.
+TEST(KeptFolderListings, ReadAFolderChangedJustNowAgainAtEachCheck) {
+  testsupport::TempDir dir;
+  fs::create_directories(dir.Path() / "recent");
+  fs::create_directories(dir.Path() / "old");
+  Age(dir.Path() / "old");
+  const auto recentTime = fs::last_write_time(dir.Path() / "recent");
+  const auto oldTime = fs::last_write_time(dir.Path() / "old");
+  const std::string base = dir.Path().string();
+  KeptFolderListings kept;
+  EXPECT_FALSE(PathExists(base + "/RECENT/A.TXT"));
+  EXPECT_FALSE(PathExists(base + "/OLD/A.TXT"));
+  // Entries made outside the layer, the folders' times put back as they were.
+  dir.Write("recent/a.txt", "a");
+  dir.Write("old/a.txt", "a");
+  fs::last_write_time(dir.Path() / "recent", recentTime);
+  fs::last_write_time(dir.Path() / "old", oldTime);
+  NoteFileChange();
+  EXPECT_TRUE(PathExists(base + "/RECENT/A.TXT"));
+  EXPECT_FALSE(PathExists(base + "/OLD/A.TXT")); // its time tells nothing changed
+}
