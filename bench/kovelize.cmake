@@ -19,3 +19,10 @@ if(TARGET kovelize)
   target_compile_definitions(kovelize_processes_bench PRIVATE KOVELIZE_PATH="$<TARGET_FILE:kovelize>")
   add_dependencies(kovelize_processes_bench kovelize)
 endif()
+# kovelize converting an editable model of 10 levels of 26k faces beside one
+# of 2.6k, and the larger one on one processor and on four.
+if(TARGET kovelize)
+  ct_bench(kovelize_model_faces_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/kovelizeModelFacesBench.cpp DEPS Lib)
+  target_compile_definitions(kovelize_model_faces_bench PRIVATE KOVELIZE_PATH="$<TARGET_FILE:kovelize>")
+  add_dependencies(kovelize_model_faces_bench kovelize)
+endif()

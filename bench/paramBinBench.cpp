@@ -1,9 +1,13 @@
 // Load and free of a generated binary configuration file (16 MB by default;
 // CT_BENCH_BIN_MB sets another size) from disk, in bytes of file per second,
 // beside "cat" of the same file to /dev/null in the same run; and
-// "ostmirel -bin" of the file (load + save) beside "md5sum" of it.
+// "ostmirel -bin" of the file (load + save) beside "md5sum" of it, also as a
+// pair in one iteration with CPU times and the peak memory.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +20,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Platform/debugOutput.hpp"
 #include "Es/Platform/process.hpp"
+#include "bench/quietChild.hpp"
 
 namespace {
 
@@ -134,6 +139,47 @@ BENCHMARK(BM_OstmirelBin)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Md5sum(benchmark::State &state) { RunOnFile(state, "md5sum \"$0\" > /dev/null"); }
 BENCHMARK(BM_Md5sum)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double CpuMs(const rusage &usage) {
+  auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) * 1e-3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The pair in one iteration, ostmirel -bin then md5sum of the same file: the
+// medians of each one's CPU time and of the pair-by-pair ratio, and
+// ostmirel's peak resident size beside the file's size.
+void BM_OstmirelBinBesideMd5sum(benchmark::State &state) {
+  BinFile &bin = File();
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  const std::string registry = folder + "/parambin_bench_registry.txt"; // none: an empty store
+  std::vector<double> ours, md5, ratios;
+  long peakKb = 0;
+  for (auto _ : state) {
+    rusage ostmirel{}, peer{};
+    if (!benchsupport::RunQuietChild({OSTMIREL_PATH, "-bin", "-dst", bin.output, bin.path}, folder, registry, &ostmirel) ||
+        !benchsupport::RunQuietChild({"md5sum", bin.path}, folder, registry, &peer)) {
+      state.SkipWithError("a program failed");
+      return;
+    }
+    ours.push_back(CpuMs(ostmirel));
+    md5.push_back(CpuMs(peer));
+    ratios.push_back(md5.back() > 0 ? ours.back() / md5.back() : 0);
+    peakKb = std::max(peakKb, long(ostmirel.ru_maxrss));
+  }
+  state.counters["ostmirel_cpu_ms"] = Median(ours);
+  state.counters["md5sum_cpu_ms"] = Median(md5);
+  state.counters["ratio"] = Median(ratios);
+  state.counters["peak_MiB"] = double(peakKb) / 1024.0;
+  state.counters["file_MiB"] = double(bin.size) / double(1 << 20);
+}
+BENCHMARK(BM_OstmirelBinBesideMd5sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 #endif
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "Es/Framework/errorCapture.hpp"
 #include "Es/Framework/vrnFrame.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/folderListings.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Platform/process.hpp"
 #include "Es/Strings/crt.hpp"
@@ -348,6 +349,10 @@ int RunConverter(int argc, const char *const *argv) {
   }
   const char *source = argv[firstPositional];
   const char *destination = argv[firstPositional + 1];
+  // The walk asks after many names that must not exist (the missing names of
+  // dependency files), mostly in the same few folders: their listings are
+  // read once for the run.
+  Platform::KeptFolderListings keptListings;
   // A source that does not exist would convert nothing and look like
   // success; a destination equal to the source would overwrite the sources.
   if (!Platform::FolderExists(source)) {

@@ -135,8 +135,19 @@ struct SerializeBinStream::CompressionAhead {
     bool lzo;
     std::future<AheadResult> result;
   };
+  // An array recorded by a first pass, with a copy of its bytes.
+  struct Recorded {
+    std::vector<uint8_t> bytes;
+    bool lzo;
+    std::future<AheadResult> result;
+  };
   std::counting_semaphore<> running;
   std::vector<Block> blocks;
+  // Recording: the arrays met so far; taken: the ones still to come, from
+  // nextRecorded on.
+  bool recording = false;
+  std::vector<Recorded> recorded;
+  size_t nextRecorded = 0;
 };
 
 SerializeBinStream::SerializeBinStream(QIStream *in) : _in(in) {}
@@ -164,11 +175,60 @@ void SerializeBinStream::CompressAhead(const void *data, int32_t n) {
   ahead.blocks.push_back({data, n, lzo, std::move(result)});
 }
 
+void SerializeBinStream::RecordCompressionAhead() {
+  if (!_out) return;
+  const int processors = AheadProcessors();
+  if (processors < 2) return;
+  if (!_ahead) _ahead = std::make_unique<CompressionAhead>(processors);
+  _ahead->recording = true;
+}
+
+void SerializeBinStream::TakeCompressionAhead(SerializeBinStream &recorded) {
+  // The compressions running refer to the recording's own state, so that
+  // state moves over whole; a stream compressing ahead of its own keeps to it.
+  if (!_out || _ahead || !recorded._ahead || !recorded._ahead->recording) return;
+  _ahead = std::move(recorded._ahead);
+  _ahead->recording = false;
+  _ahead->nextRecorded = 0;
+}
+
 void SerializeBinStream::SaveCompressed(const void *data, int32_t n) {
   if (!_out || n <= 0) return;
   if (n < CompressThreshold) {
     _out->Write(data, static_cast<uint32_t>(n));
     return;
+  }
+  if (_ahead && _ahead->recording) {
+    CompressionAhead &ahead = *_ahead;
+    CompressionAhead::Recorded block;
+    block.bytes.assign(static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + n);
+    block.lzo = _useLzo;
+    const uint8_t *bytes = block.bytes.data(); // stays where it is when the block moves
+    const bool lzo = _useLzo;
+    block.result = std::async(std::launch::async, [&ahead, bytes, n, lzo] {
+      ahead.running.acquire();
+      AheadResult out;
+      out.ok = CompressArray(bytes, n, lzo, out.packed);
+      ahead.running.release();
+      return out;
+    });
+    ahead.recorded.push_back(std::move(block));
+    return;
+  }
+  if (_ahead && _ahead->nextRecorded < _ahead->recorded.size()) {
+    CompressionAhead::Recorded &block = _ahead->recorded[_ahead->nextRecorded++];
+    if (block.lzo == _useLzo && block.bytes.size() == size_t(n) && std::memcmp(block.bytes.data(), data, size_t(n)) == 0) {
+      AheadResult result = block.result.get();
+      block.bytes = std::vector<uint8_t>();
+      if (!result.ok) {
+        _error = LSUnsupportedFormat;
+        return;
+      }
+      _out->Write(result.packed.data(), static_cast<uint32_t>(result.packed.size()));
+      return;
+    }
+    // The saves went different ways: nothing recorded fits any more.
+    _ahead->nextRecorded = _ahead->recorded.size();
   }
   if (_ahead) {
     for (auto it = _ahead->blocks.begin(); it != _ahead->blocks.end(); ++it) {

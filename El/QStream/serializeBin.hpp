@@ -97,6 +97,19 @@ public:
   static void SetCompressAheadProcessors(int n);
   // Whether arrays are being compressed ahead (CompressAhead took one).
   bool CompressesAhead() const { return _ahead != nullptr; }
+  // Saving, for a first pass over data that is then saved again: from now
+  // on every array this stream would compress is copied and starts
+  // compressing on another processor, and nothing of it is written (the
+  // stream's own bytes are to be thrown away). Does nothing with one
+  // processor.
+  void RecordCompressionAhead();
+  // Saving: takes the arrays another stream recorded (RecordCompressionAhead)
+  // so that this stream's compressions, made in the same order of the same
+  // bytes, write the results made ahead: the bytes a serial save writes. An
+  // array that differs from the one recorded in its place is compressed
+  // here, and so is every later one. A stream that compresses ahead already
+  // (CompressAhead) takes nothing.
+  void TakeCompressionAhead(SerializeBinStream &recorded);
   void LoadCompressed(void *data, int32_t n);
 
   LSError GetError() const { return _error; }

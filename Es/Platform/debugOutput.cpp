@@ -1,4 +1,5 @@
 #include "Es/Platform/debugOutput.hpp"
+#include "Es/Platform/folderListings.hpp"
 
 #include <atomic>
 #include <cstdio>
@@ -34,6 +35,9 @@ void WriteAll(int fd, const char *text) {
 void WriteToFile(const char *file, const char *text) {
   // One append per line keeps lines of different threads whole.
   int fd = ::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // The first line may have created the file.
+  static std::atomic<bool> created{false};
+  if (!created.exchange(true)) NoteFileChange();
   if (fd < 0) return;
   WriteAll(fd, text);
   ::close(fd);

@@ -2,6 +2,7 @@
 
 #include "Es/Platform/clocks.hpp"
 #include "Es/Platform/errors.hpp"
+#include "Es/Platform/folderListings.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/nameParts.hpp"
 
@@ -92,6 +93,34 @@ const FileOperations &Ops() {
   return GOperations;
 }
 
+// The operations that may change a folder's entries, each noted for the kept
+// folder listings (folderListings.hpp) once it is done.
+int OpenWriteEntry(const char *hostPath, int flags, unsigned mode) {
+  const int fd = Ops().openWrite(hostPath, flags, mode);
+  NoteFileChange();
+  return fd;
+}
+int RenameEntry(const char *from, const char *to) {
+  const int result = Ops().rename(from, to);
+  NoteFileChange();
+  return result;
+}
+int RemoveEntry(const char *hostPath) {
+  const int result = Ops().remove(hostPath);
+  NoteFileChange();
+  return result;
+}
+int MakeFolderEntry(const char *hostPath, mode_t mode) {
+  const int result = ::mkdir(hostPath, mode);
+  NoteFileChange();
+  return result;
+}
+int RemoveFolderEntry(const char *hostPath) {
+  const int result = ::rmdir(hostPath);
+  NoteFileChange();
+  return result;
+}
+
 } // namespace
 
 const FileOperations &HostFileOperations() { return HostOperations; }
@@ -175,8 +204,13 @@ FileHandle OpenResolved(std::string_view name, int flags, uint64_t *openedSize =
   std::string host;
   int fd = -1;
   if (reading) {
-    // A name that exists as written needs no resolving: try it first.
+    // A name that exists as written needs no resolving: try it first. A
+    // kept listing of its folder may already know that it is missing.
     host = ToHostPath(name);
+    if (KnownMissing(host)) {
+      SetLastError(ErrorFileNotFound);
+      return InvalidFile;
+    }
     if (!host.empty()) fd = OpenForReading(folder, host, flags);
   }
   if (fd < 0) {
@@ -194,7 +228,7 @@ FileHandle OpenResolved(std::string_view name, int flags, uint64_t *openedSize =
         fd = OpenForReading(host, flags);
       } else {
         do {
-          fd = Ops().openWrite(host.c_str(), flags | O_CLOEXEC, 0666);
+          fd = OpenWriteEntry(host.c_str(), flags | O_CLOEXEC, 0666);
         } while (fd < 0 && errno == EINTR);
       }
     }
@@ -266,7 +300,7 @@ bool CreatePrivateFolder(std::string_view name) {
     SetLastError(ErrorPathNotFound);
     return false;
   }
-  if (::mkdir(host.c_str(), 0700) != 0 && errno != EEXIST) return Fail(host);
+  if (MakeFolderEntry(host.c_str(), 0700) != 0 && errno != EEXIST) return Fail(host);
   struct stat st;
   if (::lstat(host.c_str(), &st) != 0) return Fail(host);
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
@@ -274,7 +308,11 @@ bool CreatePrivateFolder(std::string_view name) {
     return false;
   }
   // An existing folder of this user keeps only the user's own rights.
-  if ((st.st_mode & 0077) != 0 && ::chmod(host.c_str(), 0700) != 0) return Fail(host);
+  if ((st.st_mode & 0077) != 0) {
+    const int result = ::chmod(host.c_str(), 0700);
+    NoteFileChange();
+    if (result != 0) return Fail(host);
+  }
   return Succeed();
 }
 
@@ -362,6 +400,7 @@ bool WriteFile(FileHandle file, const void *data, size_t size) {
   size_t done = 0;
   while (done < size) {
     long n = Ops().write(file, static_cast<const char *>(data) + done, size - done);
+    NoteFileChange(); // the file's size and time
     if (n < 0) {
       if (errno == EINTR) continue;
       SetLastErrorFromErrno();
@@ -490,16 +529,46 @@ void UnmapFileView(FileView &view) {
 
 // ---- files and folders by name -------------------------------------------
 
+namespace {
+bool GetFileInfoOnce(const OpenFolder &folder, std::string_view name, FileInfo &info);
+} // namespace
+
 bool GetFileInfo(std::string_view name, FileInfo &info) { return GetFileInfo(OpenFolder(), name, info); }
 
 bool GetFileInfo(const OpenFolder &folder, std::string_view name, FileInfo &info) {
-  // A name that exists as written needs no resolving: try it first.
+  // The status of a name asked for already, while nothing changed since.
+  uint32_t code = ErrorSuccess;
+  if (RecallFileInfo(name, info, code)) {
+    SetLastError(code);
+    return code == ErrorSuccess;
+  }
+  const uint64_t changes = FileChanges();
+  const bool found = GetFileInfoOnce(folder, name, info);
+  RememberFileInfo(name, found ? &info : nullptr, GetLastError(), changes);
+  return found;
+}
+
+namespace {
+
+bool GetFileInfoOnce(const OpenFolder &folder, std::string_view name, FileInfo &info) {
+  // A name that exists as written needs no resolving: try it first, unless
+  // a kept listing of its folder knows that it is missing or the name was
+  // resolved already.
   std::string host = ToHostPath(name);
-  const std::string_view entry = folder.EntryOf(host);
-  if (!entry.empty() ? StatHost(folder.Handle(), entry.data(), 0, info)
-                     : !host.empty() && StatHost(AT_FDCWD, host.c_str(), 0, info))
-    return Succeed();
-  host = ResolvePath(name);
+  if (KnownMissing(host)) {
+    SetLastError(ErrorFileNotFound);
+    return false;
+  }
+  std::string resolved;
+  if (RecallResolved(host, resolved)) {
+    host = std::move(resolved);
+  } else {
+    const std::string_view entry = folder.EntryOf(host);
+    if (!entry.empty() ? StatHost(folder.Handle(), entry.data(), 0, info)
+                       : !host.empty() && StatHost(AT_FDCWD, host.c_str(), 0, info))
+      return Succeed();
+    host = ResolvePath(name);
+  }
   if (host.empty()) {
     SetLastError(ErrorPathNotFound);
     return false;
@@ -507,6 +576,8 @@ bool GetFileInfo(const OpenFolder &folder, std::string_view name, FileInfo &info
   if (!StatHost(AT_FDCWD, host.c_str(), 0, info)) return Fail(host);
   return Succeed();
 }
+
+} // namespace
 
 bool PathExists(std::string_view name) {
   FileInfo info;
@@ -536,7 +607,7 @@ bool CreateFolder(std::string_view name) {
     SetLastError(ErrorPathNotFound);
     return false;
   }
-  if (::mkdir(host.c_str(), 0777) != 0) {
+  if (MakeFolderEntry(host.c_str(), 0777) != 0) {
     if (errno == EEXIST) {
       SetLastError(ErrorAlreadyExists);
       return false;
@@ -561,7 +632,7 @@ bool CreateFolders(std::string_view name) {
   for (;;) {
     size_t slash = host.find('/', pos);
     std::string part = host.substr(0, slash);
-    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return Fail(part);
+    if (MakeFolderEntry(part.c_str(), 0777) != 0 && errno != EEXIST) return Fail(part);
     if (slash == std::string::npos) break;
     pos = slash + 1;
   }
@@ -581,13 +652,13 @@ bool DeleteFile(std::string_view name) {
     SetLastError(ErrorAccessDenied);
     return false;
   }
-  if (Ops().remove(host.c_str()) != 0) return Fail(host);
+  if (RemoveEntry(host.c_str()) != 0) return Fail(host);
   return Succeed();
 }
 
 bool DeleteFolder(std::string_view name) {
   std::string host = ResolvePath(name);
-  if (::rmdir(host.c_str()) != 0) {
+  if (RemoveFolderEntry(host.c_str()) != 0) {
     if (errno == ENOTDIR) {
       SetLastError(ErrorDirectory);
       return false;
@@ -601,7 +672,7 @@ bool DeleteFolder(std::string_view name) {
 bool RenameFile(std::string_view from, std::string_view to) {
   std::string source = ResolvePath(from);
   std::string target = ResolvePath(to);
-  if (Ops().rename(source.c_str(), target.c_str()) != 0) {
+  if (RenameEntry(source.c_str(), target.c_str()) != 0) {
     int err = errno;
     // Tell which side is missing: the source (2/3) or the target's folder (3).
     struct stat st;
@@ -671,7 +742,9 @@ bool MakeExecutable(std::string_view name) {
   if (::stat(host.c_str(), &st) != 0) return Fail(host);
   mode_t mode = st.st_mode & 07777;
   mode |= (mode & 0444) >> 2; // execute wherever there is read
-  if (::chmod(host.c_str(), mode) != 0) return Fail(host);
+  const int result = ::chmod(host.c_str(), mode);
+  NoteFileChange();
+  if (result != 0) return Fail(host);
   return Succeed();
 }
 
@@ -679,7 +752,9 @@ bool MakeWritable(std::string_view name) {
   std::string host = ResolvePath(name);
   struct stat st;
   if (::stat(host.c_str(), &st) != 0) return Fail(host);
-  if (::chmod(host.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0) return Fail(host);
+  const int result = ::chmod(host.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+  NoteFileChange();
+  if (result != 0) return Fail(host);
   return Succeed();
 }
 
@@ -703,7 +778,9 @@ bool SetFileWriteTime(std::string_view name, uint64_t lastWrite) {
   stamps[0].tv_nsec = UTIME_OMIT;
   stamps[1].tv_sec = static_cast<time_t>(seconds);
   stamps[1].tv_nsec = static_cast<long>(rest * 100);
-  if (::utimensat(AT_FDCWD, host.c_str(), stamps, 0) != 0) return Fail(host);
+  const int result = ::utimensat(AT_FDCWD, host.c_str(), stamps, 0);
+  NoteFileChange();
+  if (result != 0) return Fail(host);
   return Succeed();
 }
 
@@ -819,7 +896,9 @@ std::string CurrentFolder() {
 
 bool SetCurrentFolder(std::string_view name) {
   std::string host = ResolvePath(name);
-  if (::chdir(host.empty() ? "." : host.c_str()) != 0) {
+  const int result = ::chdir(host.empty() ? "." : host.c_str());
+  NoteFileChange(); // kept listings of relative folders name other folders now
+  if (result != 0) {
     if (errno == ENOENT) {
       SetLastError(ErrorPathNotFound);
       return false;
@@ -887,7 +966,7 @@ void RemoveStaleTemporaries(const std::string &target) {
     known->second.erase(mine);
   }
   int saved = errno;
-  for (const std::string &path : remove) Ops().remove(path.c_str());
+  for (const std::string &path : remove) RemoveEntry(path.c_str());
   errno = saved;
 }
 
@@ -1009,7 +1088,7 @@ bool AtomicFileWriter::Open(std::string_view targetName, TargetLinks links) {
     std::snprintf(suffix, sizeof suffix, "%s%ld-%u", TemporaryMark, static_cast<long>(::getpid()),
                   GTemporaryCounter.fetch_add(1));
     _temporary = _target + suffix;
-    _file = Ops().openWrite(_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    _file = OpenWriteEntry(_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (_file >= 0) {
       _file = AboveStandardDescriptors(_file);
       if (_file < 0) break;
@@ -1049,7 +1128,7 @@ bool AtomicFileWriter::OpenDescriptor(int descriptor) {
 bool AtomicFileWriter::OpenInPlace() {
   // Without blocking, so a pipe that nobody reads fails at once instead of
   // waiting; the writes themselves block as usual.
-  _file = Ops().openWrite(_target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0666);
+  _file = OpenWriteEntry(_target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0666);
   if (_file < 0) {
     _file = InvalidFile;
     SetLastErrorFromErrnoForPath(_target);
@@ -1117,7 +1196,7 @@ bool AtomicFileWriter::Commit() {
     SetLastError(code);
     return false;
   }
-  if (Ops().rename(_temporary.c_str(), _target.c_str()) != 0) {
+  if (RenameEntry(_temporary.c_str(), _target.c_str()) != 0) {
     uint32_t code = SetLastErrorFromErrnoForPath(_target);
     Abort();
     SetLastError(code);
@@ -1136,7 +1215,7 @@ void AtomicFileWriter::Abort() {
   if (!_temporary.empty()) {
     // A removal that fails leaves a temporary whose process is gone; the
     // next writer of the same target removes it.
-    Ops().remove(_temporary.c_str());
+    RemoveEntry(_temporary.c_str());
     _temporary.clear();
   }
 }

@@ -1,5 +1,7 @@
 #include "Es/Platform/memoryObject.hpp"
 
+#include "Es/Platform/folderListings.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -29,6 +31,7 @@ int OpenBackingFile() {
   std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/memstoreXXXXXX";
   fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd >= 0) ::unlink(pattern.c_str());
+  NoteFileChange();
   return fd;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "Es/Platform/paths.hpp"
 
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/folderListings.hpp"
 
 #include <climits>
 #include <cstdlib>
@@ -76,28 +77,44 @@ std::string ToHostPath(std::string_view name) {
 
 std::string ResolvePath(std::string_view name) {
   std::string host = ToHostPath(name);
-  if (host.empty() || ExistsAsWritten(host)) return host;
+  if (host.empty()) return host;
+  std::string resolved;
+  if (RecallResolved(host, resolved)) return resolved;
+  if (ExistsAsWritten(host)) return host;
+  const uint64_t changes = FileChanges();
 
   std::string base = IsHostAbsolute(host) ? std::string("/") : std::string();
   bool matching = true;
   size_t pos = base.size();
+  std::string match;
   while (pos < host.size()) {
     size_t end = host.find('/', pos);
     if (end == std::string::npos) end = host.size();
     std::string component = host.substr(pos, end - pos);
     pos = end + 1;
     if (matching && component != "." && component != "..") {
-      std::string candidate = Join(base, component);
-      if (!ExistsAsWritten(candidate)) {
-        std::string match = FindEntryNoCase(base, component);
-        if (match.empty())
-          matching = false; // nothing further down can exist
-        else
-          component = match;
+      // A kept listing answers; a component that exists as written needs no
+      // listing read for it; a folder listed for a missing one is kept.
+      ListedName listed = LookUpKeptListing(base, component, match, false);
+      if (listed == ListedName::NotKept) {
+        if (ExistsAsWritten(Join(base, component))) {
+          listed = ListedName::Exact;
+        } else {
+          listed = LookUpKeptListing(base, component, match, true);
+          if (listed == ListedName::NotKept) {
+            match = FindEntryNoCase(base, component);
+            listed = match.empty() ? ListedName::None : ListedName::Other;
+          }
+        }
       }
+      if (listed == ListedName::None)
+        matching = false; // nothing further down can exist
+      else if (listed == ListedName::Other)
+        component = match;
     }
     base = Join(base, component);
   }
+  RememberResolved(host, base, changes);
   return base;
 }
 

@@ -1,6 +1,7 @@
 #include "Es/Platform/process.hpp"
 
 #include "Es/Platform/errors.hpp"
+#include "Es/Platform/folderListings.hpp"
 #include "Es/Platform/paths.hpp"
 
 #include <algorithm>
@@ -203,6 +204,7 @@ bool SpawnProcess(std::string_view program, const std::vector<std::string> &argu
   int err = isPath ? ::posix_spawn(&pid, file.c_str(), &actions, nullptr, argv.data(), environ)
                    : ::posix_spawnp(&pid, file.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  NoteFileChange(); // the program may change any folder
   if (err != 0) {
     SetLastError(isPath ? ErrorFromErrnoForPath(err, file) : ErrorFromErrno(err));
     return false;
@@ -282,6 +284,7 @@ WaitResult WaitProcess(Process &process, uint32_t timeoutMs, uint32_t &exitCode)
     int status = 0;
     pid_t r = ::waitpid(process._id, &status, 0);
     if (r == process._id) {
+      NoteFileChange(); // what the program changed is done now
       process._finished = true;
       process._exitCode = ExitCodeOf(status, process._terminated, process._terminateCode);
       exitCode = process._exitCode;

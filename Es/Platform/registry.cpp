@@ -3,6 +3,7 @@
 #include "Es/Platform/debugOutput.hpp"
 #include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/folderListings.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
 

@@ -1093,6 +1093,18 @@ int32_t LODShape::SaveBinary(QOStream &out) {
   // A level that cannot be read cannot be written either.
   if (!MakeLevelsPermanent(false)) return LSBadFile;
   SerializeBinStream f(&out);
+  {
+    // The levels' arrays compress independently: a first pass over the model
+    // starts them all on the other processors, and the save proper writes
+    // the results in its own order, the bytes a serial save writes.
+    QOStrStream scratch;
+    SerializeBinStream first(&scratch);
+    first.RecordCompressionAhead();
+    if (first.CompressesAhead()) {
+      SerializeBin(first);
+      if (first.GetError() == LSOK) f.TakeCompressionAhead(first);
+    }
+  }
   SerializeBin(f);
   if (f.GetError() == LSOK && out.Failed()) return out.GetError() != LSOK ? out.GetError() : LSDiskError;
   return f.GetError();

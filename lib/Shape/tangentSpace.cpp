@@ -1,9 +1,11 @@
 // Tangent pairs of a level's vertices, texel areas of its sections and the
 // table of texture areas the level can draw.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include "Es/Framework/appFrame.hpp"
@@ -170,6 +172,9 @@ void Shape::CalculateTexelAreas() {
         float ratio, area;
       };
       std::vector<Pair> pairs;
+      // Where each ratio's pair lies, by the ratio's bits (0 and -0 alike, as
+      // they compare equal; a NaN equals nothing and gets a pair of its own).
+      std::unordered_map<uint32_t, size_t> pairOfRatio;
       float total = 0;
       for (int o = section.beg; o < section.end; o = _face.Next(o)) {
         FaceView face = _face[o];
@@ -181,9 +186,14 @@ void Shape::CalculateTexelAreas() {
         float uvArea = FaceUVArea(face, *this, stage);
         float ratio = uvArea > 0 ? area / uvArea : 1.0f;
         total += area;
-        auto same = std::find_if(pairs.begin(), pairs.end(), [&](const Pair &p) { return p.ratio == ratio; });
-        if (same != pairs.end()) same->area += area;
-        else pairs.push_back(Pair{ratio, area});
+        if (std::isnan(ratio)) {
+          pairs.push_back(Pair{ratio, area});
+          continue;
+        }
+        const uint32_t key = ratio == 0 ? 0u : std::bit_cast<uint32_t>(ratio);
+        auto [at, added] = pairOfRatio.try_emplace(key, pairs.size());
+        if (added) pairs.push_back(Pair{ratio, area});
+        else pairs[at->second].area += area;
       }
       if (pairs.empty()) continue;
       std::stable_sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) { return a.ratio > b.ratio; });

@@ -297,3 +297,54 @@ TEST(SerializeBin, WrongDirectionCallsLogAndDoNothing) {
 }
 
 } // namespace
+
+// A first pass records the arrays and a second one writes what was made
+// ahead: the bytes of a serial save, also where the second pass's arrays
+// differ from the recorded ones (from there on they are compressed anew).
+TEST(SerializeBin, ArraysRecordedAheadGiveTheBytesOfASerialSave) {
+  SerializeBinStream::SetCompressAheadProcessors(4);
+  const std::vector<uint8_t> a = Text(5000), b = Text(3000), c = Text(1500);
+  std::vector<uint8_t> changed = b;
+  changed[100] = 'x';
+  struct Case {
+    const char *what;
+    std::vector<const std::vector<uint8_t> *> first, second;
+  } cases[] = {
+      {"the same arrays", {&a, &b, &c}, {&a, &b, &c}},
+      {"an array changed", {&a, &b, &c}, {&a, &changed, &c}},
+      {"an array more", {&a, &b}, {&a, &b, &c}},
+      {"an array fewer", {&a, &b, &c}, {&a, &c}},
+  };
+  for (bool lzo : {true, false})
+    for (const Case &k : cases) {
+      SCOPED_TRACE(std::string(k.what) + (lzo ? " LZO" : " LZSS"));
+      auto save = [lzo](SerializeBinStream &f, const std::vector<const std::vector<uint8_t> *> &arrays) {
+        f.UseLZO(lzo);
+        for (const std::vector<uint8_t> *array : arrays) {
+          std::vector<uint8_t> copy = *array; // a temporary, as savers make them
+          int32_t n = int32_t(copy.size());
+          f.Transfer(n);
+          f.SaveCompressed(copy.data(), n);
+        }
+      };
+      QOStrStream serial;
+      {
+        SerializeBinStream f(&serial);
+        save(f, k.second);
+      }
+      QOStrStream scratch, out;
+      {
+        SerializeBinStream first(&scratch);
+        first.RecordCompressionAhead();
+        ASSERT_TRUE(first.CompressesAhead());
+        save(first, k.first);
+        SerializeBinStream f(&out);
+        f.TakeCompressionAhead(first);
+        save(f, k.second);
+        EXPECT_EQ(f.GetError(), LSOK);
+      }
+      EXPECT_LT(scratch.DataSize(), 100u); // the recorded arrays are not written
+      EXPECT_EQ(Saved(out), Saved(serial));
+    }
+  SerializeBinStream::SetCompressAheadProcessors(0);
+}

@@ -162,6 +162,23 @@ TEST(ShapeBinary, AModelReadBackWritesTheSameBytes) {
 // level is locked while the special levels are found, which reads its
 // record without vertices; no components are made from positions that are
 // not there, and its geometry still comes through its source.
+// The levels' arrays compressed on several processors give the bytes of a
+// save that compresses each array when it is written.
+TEST(ShapeBinary, LevelsCompressedOnSeveralProcessorsGiveTheSameBytes) {
+  Ref<LODShape> m = MakeModel({{1, 3000}, {2, 1500}, {3, 700}, {1e13f, 400}});
+  std::string bytes[3];
+  const int processors[] = {1, 2, 4};
+  for (int i = 0; i < 3; ++i) {
+    SerializeBinStream::SetCompressAheadProcessors(processors[i]);
+    bytes[i] = Save(*m);
+  }
+  SerializeBinStream::SetCompressAheadProcessors(0);
+  ASSERT_GT(bytes[0].size(), 10000u);
+  EXPECT_EQ(bytes[1], bytes[0]);
+  EXPECT_EQ(bytes[2], bytes[0]);
+  ASSERT_TRUE(Load(bytes[2]));
+}
+
 TEST(ShapeBinary, AStreamedGeometryLevelGivesNoComponentsWithoutItsVertices) {
   Ref<LODShape> src = MakeModel({{1, 12}, {1e13f, 4}});
   std::string bytes = Save(*src);
