@@ -914,9 +914,9 @@ public:
   // entity step; a jump over 400 m rebuilds the landscape caches.
   void SwitchCameraTo(Object *object, int type, bool reset);
   // The brain that controls the object: a crew member the player controls
-  // remotely, else the player's own brain when it sits in the object, else
-  // the object's commander; null for objects without AI and for a brain
-  // whose person is gone.
+  // remotely (even one whose person is gone), else the player's own brain
+  // when it sits in the object, else the object's commander; null for
+  // objects without AI and for one of the last two whose person is gone.
   AIBrain *GetControllingBrain(Object *object) const;
   // Moves the camera to the next (direction > 0) or previous (< 0)
   // selectable AI entity of the vehicles by object id, wrapping around;
