@@ -169,9 +169,10 @@ public:
 
   // The saved state (entityAISave.cpp): the entity part, then "type", the
   // state flags, user actions, event handlers, variables, object textures,
-  // the supply store, "userStopped" and "varName". A reduced archive keeps
-  // "type", "isDead", "whenDestroyed", "Supply", "userStopped" and
-  // "varName" only.
+  // the supply store with the units it supplies ("SupplyUnits"),
+  // "userStopped" and "varName". A reduced archive keeps "type", "isDead",
+  // "whenDestroyed", "Supply", "SupplyUnits", "userStopped" and "varName"
+  // only.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   // The variable name; else the commanding unit's debug name; else the
   // address, "# " and the object's debug name (" REMOTE" for an entity of

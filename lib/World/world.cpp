@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "El/Common/perfLog.hpp"
 #include "El/Evaluator/gameState.hpp"
 #include "El/Math/random.hpp"
 #include "El/Math/scalarHelpers.hpp"
@@ -597,11 +598,15 @@ void World::SimulateFastList(float deltaT, EntityStep step) {
 }
 
 void World::SimulateSlowLists(float deltaT, EntityStep step) {
-  ProcessMoveOutOrDeleteDistributed(_slowVehicles);
-  for (int level = 0; level < EntitiesDistributed::NLevels; ++level)
-    SimulateList(_slowVehicles.Level(level), deltaT, step, level);
-  ProcessMoveOutOrDeleteDistributed(_slowVehicles);
+  {
+    PROFILE_SCOPE(wSimS, "other");
+    ProcessMoveOutOrDeleteDistributed(_slowVehicles);
+    for (int level = 0; level < EntitiesDistributed::NLevels; ++level)
+      SimulateList(_slowVehicles.Level(level), deltaT, step, level);
+    ProcessMoveOutOrDeleteDistributed(_slowVehicles);
+  }
 
+  PROFILE_SCOPE(wSimV, "other");
   ProcessMoveOutOrDelete(_verySlowVehicles, &_verySlowVehiclesIndex);
   if (_verySlowVehiclesIndex < 0) _verySlowVehiclesIndex = 0;
   const int n = _verySlowVehicles.Size();
