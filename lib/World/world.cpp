@@ -90,9 +90,14 @@ SyncRecord *World::GrowSynchronization(int id) {
 void World::SetStaticType(EntityType *type) { _staticType = type; }
 
 World::~World() {
+  _notFreezeDisplay = nullptr;
+  _compass = _watch = nullptr;
   _titleEffect = nullptr;
-  _userDialog = nullptr;
+  _userDialogs.Clear();
+  _dialog = _mainDisplay = _chatLine = _voiceChat = _messageBox = _channelDisplay = _cinemaBorder = nullptr;
   _miniMap = _miniMapSmall = nullptr;
+  _inGameUI = nullptr;
+  _map = nullptr;
   Clear();
   if (GLandscape) {
     ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
@@ -251,8 +256,8 @@ float World::ViewRayDistance(const Object *, const Vector3P &, const Vector3P &,
 Vector3P World::GetWind(const Vector3P &) const { return GLandscape ? GLandscape->GetWind() : VZero; }
 
 bool World::SetUserDialog(Display *display) {
-  if (_userDialog) return false;
-  _userDialog = display;
+  if (_dialog) return false;
+  _dialog = display;
   return true;
 }
 
