@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/AI/aiBrain.hpp"
@@ -531,10 +532,14 @@ TEST_F(WeaponsStateSaveTest, ARoundTripKeepsWeaponsMagazinesSlotsAndSelection) {
   Fill(saved);
   const std::string text = Save(saved, entity, 30);
   WeaponsState loaded;
+  const int twinUsers = Weapon("Twin")->GetShapeUsers(), bareUsers = Weapon("Bare")->GetShapeUsers();
   ASSERT_EQ(Load(text, loaded, entity), LSOK) << text;
   ASSERT_EQ(loaded._weapons.Size(), 2);
   EXPECT_EQ(loaded._weapons[0].GetRef(), Weapon("Twin").GetRef());
   EXPECT_EQ(loaded._weapons[1].GetRef(), Weapon("Bare").GetRef());
+  // Each loaded weapon keeps its model in use, as an added one does.
+  EXPECT_EQ(Weapon("Twin")->GetShapeUsers(), twinUsers + 1);
+  EXPECT_EQ(Weapon("Bare")->GetShapeUsers(), bareUsers + 1);
   ASSERT_EQ(loaded._magazines.Size(), 2);
   EXPECT_EQ(loaded._magazines[0]->GetAmmo(), 12);
   EXPECT_EQ(loaded._magazines[1]->GetType(), MagazineTypes().New("MagB").GetRef());
@@ -702,6 +707,37 @@ TEST_F(WeaponsReloadTest, AddingAndRemovingWeaponsAndMagazines) {
   EXPECT_EQ(state.CountSlots(), 0);
   EXPECT_EQ(state._fire._weapon, -1);
   EXPECT_EQ(state._forceFireWeapon, -1);
+}
+
+TEST_F(WeaponsReloadTest, ACarriedWeaponKeepsItsModelInUse) {
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  Ref<WeaponType> twin = Weapon("Twin"), kit = Weapon("Kit");
+  const int twinBefore = twin->GetShapeUsers(), kitBefore = kit->GetShapeUsers();
+  auto users = [&] { return std::pair(twin->GetShapeUsers() - twinBefore, kit->GetShapeUsers() - kitBefore); };
+  {
+    WeaponsState state;
+    state.AddWeapon(entity, twin);
+    state.AddWeapon(entity, kit);
+    EXPECT_EQ(users(), std::pair(1, 1));
+    EXPECT_EQ(state.AddWeapon(entity, twin), -1);
+    EXPECT_EQ(users(), std::pair(1, 1)) << "a duplicate takes nothing";
+    state.RemoveWeapon(entity, twin, false);
+    EXPECT_EQ(users(), std::pair(0, 1));
+    state.AddWeapon(entity, twin);
+    state.RemoveAllWeapons(entity, false);
+    EXPECT_EQ(users(), std::pair(0, 1)) << "the kit is an item and stays";
+    state.RebuildSlots();
+    EXPECT_EQ(users(), std::pair(0, 1));
+    state.RemoveAllWeapons(entity, true);
+    EXPECT_EQ(users(), std::pair(0, 0));
+    state.AddWeapon(entity, twin);
+    state.Clear();
+    EXPECT_EQ(users(), std::pair(0, 0));
+    state.AddWeapon(nullptr, twin);
+    state.AddWeapon(nullptr, twin);
+    EXPECT_EQ(users(), std::pair(2, 0)) << "a state without an entity may hold it twice";
+  }
+  EXPECT_EQ(users(), std::pair(0, 0)) << "the destroyed state lets its weapons go";
 }
 
 TEST_F(WeaponsReloadTest, ChoosingAMagazineNeverTakesAnEmptyOne) {
