@@ -1088,10 +1088,11 @@ public:
   // timers of each loaded magazine, forced fire and a running burst; and
   // the holder's sounds moved (nothing until sounds play).
   virtual void SimulateWeaponActivity(const TurretContextEx &context, float deltaT, bool flag);
-  // Starts the slot muzzle's reload sound (its magazine reload sound with
-  // magazine) once through the sound scene and links it to the state; true
-  // when one started (not without a scene or a sound name).
-  bool StartReloadSound(WeaponsState &state, int slot, bool magazine);
+  // Starts the slot muzzle's reload sound at the entity (its magazine
+  // reload sound at the slot's weapon, with magazine) once through the
+  // sound scene and links it to the holder's state; true when one started
+  // (not without a scene or a sound name).
+  bool StartReloadSound(const TurretContext &context, int slot, bool magazine);
   virtual void MoveWeaponSounds(const TurretContext &context, bool inside, float deltaT) {}
   // The hand weapon chosen with a selection: true for a hand gun. Only a
   // soldier acts on it.

@@ -28,6 +28,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/archiveText.hpp"
+#include "tests/lib/vectorExpect.hpp"
 
 namespace {
 
@@ -1237,15 +1238,58 @@ TEST_F(WeaponsReloadTest, AWeaponSuitsATargetItsAmmunitionCanAttack) {
 // A scene that hands out recording waves and keeps the names asked for.
 class ReloadSoundScene : public SoundScene {
 public:
-  Ref<AbstractWave> OpenAndPlay(const char *name, Object *, bool, const Vector3P &, const Vector3P &, float, float,
-                                float) override {
+  Ref<AbstractWave> OpenAndPlay(const char *name, Object *, bool, const Vector3P &position, const Vector3P &, float,
+                                float, float) override {
     opened.push_back(name);
+    positions.push_back(position);
     return new RecordingWave(name, true);
   }
   void AddSound(AbstractWave *) override {}
   void AdjustForSoundDelay(AbstractWave *) override {}
   std::vector<std::string> opened;
+  std::vector<Vector3P> positions;
 };
+
+// An entity whose slots' weapons sit at their own model points.
+class PlacedWeaponsEntity : public ArmedEntity {
+public:
+  using ArmedEntity::ArmedEntity;
+  Vector3P GetWeaponPosition(const TurretContext &, int weapon) const override { return Vector3P(0, 1, float(weapon)); }
+};
+
+TEST_F(WeaponsReloadTest, TheDryClickAndTheMagazineSoundPlayAtTheSlotsWeaponTheShortReloadAtTheEntity) {
+  ReloadSoundScene scene;
+  SoundScene *previous = GSoundScene;
+  GSoundScene = &scene;
+  Ref<PlacedWeaponsEntity> entity = new PlacedWeaponsEntity(type, 1);
+  entity->SetPosition(Vector3P(10, 0, 0));
+  WeaponsState &state = entity->Holder(0);
+  Magazine *magazine = Arm(state, "Twin", Mag("MagA", 30));
+  MuzzleType &muzzle = *state.GetSlot(0)._muzzle;
+  muzzle._drySound.name = "click";
+  muzzle._reloadMagazineSound.name = "magazine";
+  muzzle._reloadMagazineSoundLength = 0.25f;
+  muzzle._reloadSound.name = "bolt";
+  muzzle._reloadSoundLength = 10;
+  TurretContext context;
+  context._weapons = &state;
+  entity->PlayDrySound(context, 2);
+  magazine->_reloadMagazine = 0.05f;
+  entity->SimulateWeapons(0.1f, false);
+  ASSERT_EQ(magazine->_reloadMagazine, 0.0f);
+  entity->UnloadSound();
+  magazine->_reload = 1;
+  magazine->_reloadDuration = 1;
+  entity->SimulateWeapons(0.1f, false);
+  ASSERT_EQ(scene.opened, std::vector<std::string>({"click", "magazine", "bolt"}));
+  testsupport::ExpectNear(scene.positions[0], Vector3P(10, 1, 2));
+  testsupport::ExpectNear(scene.positions[1], Vector3P(10, 1, 0));
+  testsupport::ExpectNear(scene.positions[2], Vector3P(10, 0, 0));
+  entity->UnloadSound();
+  muzzle._drySound.name = muzzle._reloadMagazineSound.name = muzzle._reloadSound.name = RString();
+  muzzle._reloadMagazineSoundLength = muzzle._reloadSoundLength = 0;
+  GSoundScene = previous;
+}
 
 TEST_F(WeaponsReloadTest, TheMagazineReloadSoundPlaysOnceAndEndsTheCount) {
   ReloadSoundScene scene;
