@@ -1152,8 +1152,12 @@ public:
   int GetTrackTargetsCalls() const { return _trackTargetsCalls; }
   float GetLastTrackPeriod(int category) const { return _lastTrackPeriods[category]; }
   bool GetLastTrackForced() const { return _lastTrackForced; }
-  // The world's events for an entity near a boarding or a destruction
-  // (lib/AI/aiSensing.cpp). A man who got into a vehicle: the record of a
+  // The world's announcements reach an entity whose commanding unit is in a
+  // group as events on the group's target list (lib/AI/aiSensing.cpp): a
+  // new entity is noticed, a person that boarded a transport is a boarding.
+  void CheckNewTarget(Entity *entity) override;
+  void CheckGetIn(Entity *person, Entity *transport) override;
+  // The world's events for an entity near a boarding or a destruction. A man who got into a vehicle: the record of a
   // vehicle not held for an enemy takes the side of the enemy man's record
   // when the commanding unit knows both (and sees one of them).
   void OnBoarding(TargetList &list, EntityAI *man, EntityAI *vehicle);
