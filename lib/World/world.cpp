@@ -69,6 +69,7 @@ World::World(Engine *engine, bool viewerWorld)
   ResetWorld();
   _mode = 1;
   _showHUDPending = false;
+  _showCompass = _compassToggled = _showWatch = _watchToggled = _showGPS = _gpsToggled = false;
   _saveRequested = _loadRequested = false;
   _exposureUpdateStart = -1;
   if (GSoundScene) GSoundScene->Reset();
