@@ -168,6 +168,11 @@ public:
   // ---- objects ----
   [[nodiscard]] LSError SerializeObject(const char *name, SerializeClass &object, int32_t minVersion,
                                         bool guaranteedUnique = false);
+  // The same with the member's name held as a string (a null one names the
+  // empty member), as the saved members of network messages keep theirs.
+  [[nodiscard]] LSError SerializeNamedObject(const RString &name, SerializeClass &object, int32_t minVersion) {
+    return SerializeObject(name.Data(), object, minVersion);
+  }
   // Not written while the object holds its defaults; a missing subclass
   // loads them (LoadDefaultValues).
   [[nodiscard]] LSError SerializeDef(const char *name, SerializeClass &object, int32_t minVersion);

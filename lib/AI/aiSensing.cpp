@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "El/Common/perfLog.hpp"
+#include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/ballistics.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
@@ -566,6 +567,25 @@ bool TargetList::HasDisclosed(const EntityAI *vehicle, const EntityAI *enemy) co
 }
 
 // ---- the world's events ----
+
+namespace {
+// The target list of the group of the entity's commanding unit; null when
+// the unit is in no group.
+TargetList *CommandingGroupTargets(const EntityAI &entity) {
+  AIBrain *unit = entity.CommanderUnit();
+  AIGroup *group = unit ? unit->GetGroup() : nullptr;
+  return group ? &group->GetTargetList() : nullptr;
+}
+} // namespace
+
+void EntityAIFull::CheckNewTarget(Entity *entity) {
+  if (TargetList *list = CommandingGroupTargets(*this)) NoticeEntity(*list, false, CastToEntityAI(entity));
+}
+
+void EntityAIFull::CheckGetIn(Entity *person, Entity *transport) {
+  if (TargetList *list = CommandingGroupTargets(*this))
+    OnBoarding(*list, CastToEntityAI(person), CastToEntityAI(transport));
+}
 
 void EntityAIFull::OnBoarding(TargetList &list, EntityAI *man, EntityAI *vehicle) {
   if (!man || !vehicle || man->GetTargetSide() == vehicle->GetTargetSide()) return;

@@ -169,9 +169,10 @@ public:
 
   // The saved state (entityAISave.cpp): the entity part, then "type", the
   // state flags, user actions, event handlers, variables, object textures,
-  // the supply store, "userStopped" and "varName". A reduced archive keeps
-  // "type", "isDead", "whenDestroyed", "Supply", "userStopped" and
-  // "varName" only.
+  // the supply store with the units it supplies ("SupplyUnits"),
+  // "userStopped" and "varName". A reduced archive keeps "type", "isDead",
+  // "whenDestroyed", "Supply", "SupplyUnits", "userStopped" and "varName"
+  // only.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
   // The variable name; else the commanding unit's debug name; else the
   // address, "# " and the object's debug name (" REMOTE" for an entity of
@@ -1085,10 +1086,11 @@ public:
   // timers of each loaded magazine, forced fire and a running burst; and
   // the holder's sounds moved (nothing until sounds play).
   virtual void SimulateWeaponActivity(const TurretContextEx &context, float deltaT, bool flag);
-  // Starts the slot muzzle's reload sound (its magazine reload sound with
-  // magazine) once through the sound scene and links it to the state; true
-  // when one started (not without a scene or a sound name).
-  bool StartReloadSound(WeaponsState &state, int slot, bool magazine);
+  // Starts the slot muzzle's reload sound at the entity (its magazine
+  // reload sound at the slot's weapon, with magazine) once through the
+  // sound scene and links it to the holder's state; true when one started
+  // (not without a scene or a sound name).
+  bool StartReloadSound(const TurretContext &context, int slot, bool magazine);
   virtual void MoveWeaponSounds(const TurretContext &context, bool inside, float deltaT) {}
   // The hand weapon chosen with a selection: true for a hand gun. Only a
   // soldier acts on it.
@@ -1145,10 +1147,15 @@ public:
   // Tracks the list's categories whose period (s) is not negative for the
   // commanding unit, with no limit on the range.
   virtual void TrackTargets(TargetList &list, bool forced, const float (&periods)[3]);
-  // The world's events for an entity near a boarding or a destruction
-  // (lib/AI/aiSensing.cpp). A man who got into a vehicle: the record of a
-  // vehicle not held for an enemy takes the side of the enemy man's record
-  // when the commanding unit knows both (and sees one of them).
+  // The world's announcements reach an entity whose commanding unit is in a
+  // group as events on the group's target list (lib/AI/aiSensing.cpp): a
+  // new entity is noticed, a person that boarded a transport is a boarding.
+  void CheckNewTarget(Entity *entity) override;
+  void CheckGetIn(Entity *person, Entity *transport) override;
+  // The world's events for an entity near a boarding or a destruction. A man
+  // who got into a vehicle: the record of a vehicle not held for an enemy
+  // takes the side of the enemy man's record when the commanding unit knows
+  // both (and sees one of them).
   void OnBoarding(TargetList &list, EntityAI *man, EntityAI *vehicle);
   // A victim destroyed within 100 m of this sensing entity whose
   // commanding unit knows and sees it: the unit reacts to the destruction

@@ -222,10 +222,10 @@ void EntityAIFull::PlayDrySound(const TurretContext &context, int slot) {
   const MuzzleType *muzzle = state.GetSlot(slot)._muzzle;
   if (!GSoundScene || !muzzle || muzzle->_drySound.name.IsEmpty()) return;
   const SoundPars &pars = muzzle->_drySound;
-  // At the entity, as the reload sounds: the weapon's own position comes
-  // with the weapon models.
-  holder._drySound = GSoundScene->OpenAndPlay(pars.name.Data(), this, false, GetPosition(), GetSpeed(), pars.vol,
-                                              pars.freq, pars.distance);
+  // At the slot's weapon.
+  const Vector3P position = Transform().FastTransform(GetWeaponPosition(context, slot));
+  holder._drySound =
+      GSoundScene->OpenAndPlay(pars.name.Data(), this, false, position, GetSpeed(), pars.vol, pars.freq, pars.distance);
   if (holder._drySound) GSoundScene->AddSound(holder._drySound);
 }
 
@@ -275,7 +275,7 @@ void EntityAIFull::SimulateWeaponActivity(const TurretContextEx &context, float 
       // then the count stops at 0 (a value below 0 counts as finished).
       if (muzzle && magazine->_reloadMagazine <= muzzle->_reloadMagazineSoundLength &&
           !state._reloadMagazineSound.IsPlaying()) {
-        if (StartReloadSound(state, i, true)) magazine->_reloadMagazine = std::max(magazine->_reloadMagazine, 0.0f);
+        if (StartReloadSound(context, i, true)) magazine->_reloadMagazine = std::max(magazine->_reloadMagazine, 0.0f);
         reread();
       }
     } else if (magazine->_reload > 0) {
@@ -288,7 +288,7 @@ void EntityAIFull::SimulateWeaponActivity(const TurretContextEx &context, float 
         magazine->_reload = 0;
       if (muzzle && reloadTime * magazine->_reloadDuration * magazine->_reload <= muzzle->_reloadSoundLength &&
           !state._reloadSound.IsPlaying() && !muzzle->_reloadSound.name.IsEmpty()) {
-        if (StartReloadSound(state, i, false)) magazine->_reload = std::max(magazine->_reload, 0.0f);
+        if (StartReloadSound(context, i, false)) magazine->_reload = std::max(magazine->_reload, 0.0f);
         reread();
       }
     }
@@ -322,17 +322,19 @@ void EntityAIFull::SimulateWeaponActivity(const TurretContextEx &context, float 
   }
 }
 
-bool EntityAIFull::StartReloadSound(WeaponsState &state, int slot, bool magazine) {
-  if (!GSoundScene || state.CheckWeaponIndex(slot) < 0) return false;
+bool EntityAIFull::StartReloadSound(const TurretContext &context, int slot, bool magazine) {
+  if (!GSoundScene || !context._weapons || context._weapons->CheckWeaponIndex(slot) < 0) return false;
+  WeaponsState &state = *context._weapons;
   const MuzzleType *muzzle = state.GetSlot(slot)._muzzle;
   if (!muzzle) return false;
   const SoundPars &pars = magazine ? muzzle->_reloadMagazineSound : muzzle->_reloadSound;
   if (pars.name.IsEmpty()) return false;
-  // Both sounds start at the entity; the weapon's own position comes with
-  // the weapon models.
+  // The magazine is changed at the weapon; the short reload sounds from
+  // the entity.
+  const Vector3P position = magazine ? Transform().FastTransform(GetWeaponPosition(context, slot)) : GetPosition();
   const float frequency = pars.freq * (0.95f + 0.1f * GRandGen.NextFloat());
-  Ref<AbstractWave> wave = GSoundScene->OpenAndPlay(pars.name.Data(), this, false, GetPosition(), GetSpeed(),
-                                                    pars.vol, frequency, pars.distance);
+  Ref<AbstractWave> wave = GSoundScene->OpenAndPlay(pars.name.Data(), this, false, position, GetSpeed(), pars.vol,
+                                                    frequency, pars.distance);
   if (!wave) return false;
   GSoundScene->AdjustForSoundDelay(wave);
   GSoundScene->AddSound(wave);

@@ -4,6 +4,7 @@
 // destruction, the supply store, the user's stop and the variable name.
 #include "El/ParamArchive/paramArchiveMath.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/AI/aiBrain.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/World/glob.hpp"
@@ -33,6 +34,7 @@ constexpr const char *EventHandlers = "ar.SerializeArray(name, _eventHandlers[i]
 constexpr const char *Variables = "ar.Serialize(\"Variables\", _vars, 1)";
 constexpr const char *ObjectTextures = "ar.SerializeArray(\"setObjectTextures\", textures, 0)";
 constexpr const char *Supply = "ar.Serialize(\"Supply\", *_supply, 1)";
+constexpr const char *SupplyUnits = "ar.SerializeRefs(\"SupplyUnits\", _supply->_suppliedUnits, 1)";
 constexpr const char *UserStopped = "ar.Serialize(\"userStopped\", _userStopped, 1, false)";
 constexpr const char *VarName = "ar.Serialize(\"varName\", _varName, 1, \"\")";
 
@@ -204,6 +206,7 @@ LSError EntityAI::Serialize(ParamArchive &ar) {
   if (firstPass && ar.HasMember("Supply")) _supply = std::make_unique<::Supply>(this);
   if (_supply) {
     PAR_CHECK_AS(WithArchiveParams(ar, this, [&] { return ar.SerializeObject("Supply", *_supply, 1); }), AISave::Supply);
+    PAR_CHECK_AS(ar.SerializeRefs("SupplyUnits", _supply->SuppliedUnits(), 1), AISave::SupplyUnits);
   }
 
   PAR_CHECK_AS(ar.Serialize("userStopped", _userStopped, 1, false), AISave::UserStopped);

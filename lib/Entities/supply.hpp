@@ -4,7 +4,9 @@
 // the actions the store offers come with the store's content.
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/refArray.hpp"
+#include "Es/Types/lLinks.hpp"
 
+class AIBrain;
 class EntityAI;
 class Magazine;
 class MagazineType;
@@ -77,6 +79,10 @@ public:
   void SetFuelCargo(float fuel) { _fuelCargo = fuel; }
   float GetAmmoCargo() const { return _ammoCargo; }
   void SetAmmoCargo(float ammo) { _ammoCargo = ammo; }
+  // The units that announced that they are being supplied here; the
+  // entity's saved state keeps them as "SupplyUnits".
+  AutoArray<LLink<AIBrain>> &SuppliedUnits() { return _suppliedUnits; }
+  const AutoArray<LLink<AIBrain>> &SuppliedUnits() const { return _suppliedUnits; }
 
 private:
   // Whether the entity's type shows its cargo.
@@ -87,6 +93,7 @@ private:
   RefArray<Magazine> _magazineCargo;
   float _fuelCargo = 0;
   float _ammoCargo = 0;
+  AutoArray<LLink<AIBrain>> _suppliedUnits;
 
   bool _pendingWork = false;
   int _steps = 0;

@@ -65,7 +65,7 @@ WeaponsState::~WeaponsState() {
   // The weapons go first, the links and emitters with the members, the
   // arrays next and the two sound links last, as the members are declared
   // in the opposite order.
-  _weapons.Clear();
+  ReleaseAllWeapons();
   _lastShot = nullptr;
   _laserTarget = nullptr;
   _fire._gunner = nullptr;
@@ -115,10 +115,19 @@ bool WeaponsState::IsMuzzleFlashCurrent() const {
   return age >= 0 && age < MuzzleFlashMs;
 }
 
+void WeaponsState::ReleaseWeaponAt(int index) {
+  if (WeaponType *weapon = _weapons[index]) weapon->ShapeRelease();
+  _weapons.Delete(index);
+}
+
+void WeaponsState::ReleaseAllWeapons() {
+  for (int i = _weapons.Size() - 1; i >= 0; --i) ReleaseWeaponAt(i);
+}
+
 void WeaponsState::Clear() {
   _magazineSlots.Clear();
   _magazines.Clear();
-  _weapons.Clear();
+  ReleaseAllWeapons();
   _currentWeapon = -1;
 }
 
@@ -133,6 +142,8 @@ int WeaponsState::AddWeapon(EntityAIFull *entity, WeaponType *weapon, bool reloa
       return -1;
     }
   }
+  // A carried weapon keeps its model in use.
+  weapon->ShapeAddRef();
   const int index = _weapons.Add(Ref<WeaponType>(weapon));
   for (const Ref<MuzzleType> &muzzle : weapon->GetMuzzles()) {
     if (!muzzle) continue;
@@ -201,7 +212,7 @@ bool WeaponsStateSameName(const RString &name, const char *other) {
 void WeaponsState::RemoveWeaponAt(EntityAIFull *entity, int index, bool notify) {
   // Held until its slots are gone.
   Ref<WeaponType> weapon = _weapons[index];
-  _weapons.Delete(index);
+  ReleaseWeaponAt(index);
   bool heldAgain = false;
   for (const Ref<WeaponType> &held : _weapons)
     if (held.GetRef() == weapon.GetRef()) heldAgain = true;
@@ -278,10 +289,10 @@ void WeaponsState::RemoveMagazinesOfName(const char *name, bool all) {
 
 void WeaponsState::RemoveAllWeapons(EntityAIFull *entity, bool all) {
   if (all) {
-    _weapons.Clear();
+    ReleaseAllWeapons();
   } else {
     for (int i = _weapons.Size() - 1; i >= 0; --i)
-      if (!_weapons[i] || (_weapons[i]->GetWeaponType() & WeaponKindItems) == 0) _weapons.Delete(i);
+      if (!_weapons[i] || (_weapons[i]->GetWeaponType() & WeaponKindItems) == 0) ReleaseWeaponAt(i);
   }
   _magazineSlots.Clear();
   if (entity) entity->OnWeaponsRemoved();
@@ -303,7 +314,7 @@ void WeaponsState::RemoveAllForLoad(EntityAIFull *entity) {
 
 void WeaponsState::RemoveItemWeapons() {
   for (int i = _weapons.Size() - 1; i >= 0; --i)
-    if (!_weapons[i] || (_weapons[i]->GetWeaponType() & WeaponKindItems) != 0) _weapons.Delete(i);
+    if (!_weapons[i] || (_weapons[i]->GetWeaponType() & WeaponKindItems) != 0) ReleaseWeaponAt(i);
 }
 
 void WeaponsState::RemoveMagazine(EntityAIFull *, const Magazine *magazine) {
@@ -437,9 +448,13 @@ void WeaponsState::AttachMagazine(const MuzzleType *muzzle, Magazine *magazine) 
 
 void WeaponsState::RebuildSlots() {
   _magazineSlots.Clear();
+  // The weapons are added again before the old entries let their models
+  // go, so that no model is unloaded in between.
   RefArray<WeaponType> weapons = _weapons;
   _weapons.Clear();
   for (const Ref<WeaponType> &weapon : weapons) AddWeapon(nullptr, weapon);
+  for (const Ref<WeaponType> &weapon : weapons)
+    if (weapon) weapon->ShapeRelease();
 }
 
 int WeaponsState::FindMagazineIndex(const Magazine *magazine) const {
@@ -516,11 +531,15 @@ LSError WeaponsState::Serialize(EntityAIFull *entity, ParamArchive &ar) {
     for (const Ref<WeaponType> &weapon : _weapons) weaponNames.Add(weapon ? weapon->GetName() : RString());
   PAR_CHECK_AS(ar.SerializeArray("Weapons", weaponNames, 1), WSSave::Weapons);
   if (firstPass) {
-    _weapons.Clear();
-    for (const RString &name : weaponNames)
-      if (!name.IsEmpty()) _weapons.Add(WeaponTypes().New(name.Data()));
-    for (int i = _weapons.Size() - 1; i >= 0; --i)
-      if (!_weapons[i]) _weapons.Delete(i);
+    ReleaseAllWeapons();
+    for (const RString &name : weaponNames) {
+      if (name.IsEmpty()) continue;
+      // Each loaded weapon keeps its model in use, as an added one does.
+      Ref<WeaponType> weapon = WeaponTypes().New(name.Data());
+      if (!weapon) continue;
+      weapon->ShapeAddRef();
+      _weapons.Add(weapon);
+    }
   }
   PAR_CHECK_AS(ar.Serialize("Magazines", _magazines, 1), WSSave::Magazines);
 

@@ -193,6 +193,11 @@ public:
   void RemoveAllForLoad(EntityAIFull *entity);
   // The slots rebuilt from the weapons, every one empty.
   void RebuildSlots();
+  // Every carried weapon keeps its type's model in use (AddWeapon and a
+  // load take it, every removal lets it go): the weapon at an index goes,
+  // and all of them go.
+  void ReleaseWeaponAt(int index);
+  void ReleaseAllWeapons();
   int CountSlots() const { return _magazineSlots.Size(); }
   const MagazineSlot &GetSlot(int index) const { return _magazineSlots[index]; }
   MagazineSlot &GetSlot(int index) { return _magazineSlots[index]; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "El/Common/perfLog.hpp"
 #include "El/Evaluator/gameState.hpp"
 #include "El/Math/random.hpp"
 #include "El/Math/scalarHelpers.hpp"
@@ -67,6 +68,7 @@ World::World(Engine *engine, bool viewerWorld)
   ResetWorld();
   _mode = 1;
   _showHUDPending = false;
+  _showCompass = _compassToggled = _showWatch = _watchToggled = _showGPS = _gpsToggled = false;
   _saveRequested = _loadRequested = false;
   _exposureUpdateStart = -1;
   if (GSoundScene) GSoundScene->Reset();
@@ -88,9 +90,14 @@ SyncRecord *World::GrowSynchronization(int id) {
 void World::SetStaticType(EntityType *type) { _staticType = type; }
 
 World::~World() {
+  _notFreezeDisplay = nullptr;
+  _compass = _watch = nullptr;
   _titleEffect = nullptr;
-  _userDialog = nullptr;
+  _userDialogs.Clear();
+  _dialog = _mainDisplay = _chatLine = _voiceChat = _messageBox = _channelDisplay = _cinemaBorder = nullptr;
   _miniMap = _miniMapSmall = nullptr;
+  _inGameUI = nullptr;
+  _map = nullptr;
   Clear();
   if (GLandscape) {
     ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
@@ -249,8 +256,8 @@ float World::ViewRayDistance(const Object *, const Vector3P &, const Vector3P &,
 Vector3P World::GetWind(const Vector3P &) const { return GLandscape ? GLandscape->GetWind() : VZero; }
 
 bool World::SetUserDialog(Display *display) {
-  if (_userDialog) return false;
-  _userDialog = display;
+  if (_dialog) return false;
+  _dialog = display;
   return true;
 }
 
@@ -596,11 +603,15 @@ void World::SimulateFastList(float deltaT, EntityStep step) {
 }
 
 void World::SimulateSlowLists(float deltaT, EntityStep step) {
-  ProcessMoveOutOrDeleteDistributed(_slowVehicles);
-  for (int level = 0; level < EntitiesDistributed::NLevels; ++level)
-    SimulateList(_slowVehicles.Level(level), deltaT, step, level);
-  ProcessMoveOutOrDeleteDistributed(_slowVehicles);
+  {
+    PROFILE_SCOPE(wSimS, "other");
+    ProcessMoveOutOrDeleteDistributed(_slowVehicles);
+    for (int level = 0; level < EntitiesDistributed::NLevels; ++level)
+      SimulateList(_slowVehicles.Level(level), deltaT, step, level);
+    ProcessMoveOutOrDeleteDistributed(_slowVehicles);
+  }
 
+  PROFILE_SCOPE(wSimV, "other");
   ProcessMoveOutOrDelete(_verySlowVehicles, &_verySlowVehiclesIndex);
   if (_verySlowVehiclesIndex < 0) _verySlowVehiclesIndex = 0;
   const int n = _verySlowVehicles.Size();

@@ -21,6 +21,8 @@
 #include "Es/Containers/refArray.hpp"
 #include "Es/Types/refCount.hpp"
 #include "Es/Types/softLinks.hpp"
+#include "El/ParamFile/paramEntryCtx.hpp"
+#include "El/ParamFile/paramFile.hpp"
 #include "lib/AI/aiSync.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityType.hpp"
@@ -83,6 +85,10 @@ public:
 private:
   int _clears = 0;
 };
+
+// The world's environment sounds in their least form: none are played yet.
+// A world load makes one from the world's "EnvSounds".
+class EnvSoundManager {};
 
 // The rectangle of land squares the world keeps loaded for the mission, with
 // the most squares it keeps and the priority it asks with.
@@ -335,10 +341,44 @@ public:
   // The current user dialog (the display scripts open); null when none is
   // open. Installing one fails (false) while another is open; the world
   // owns it from then on.
-  Display *GetUserDialog() const { return _userDialog.GetRef(); }
+  Display *GetUserDialog() const { return _dialog.GetRef(); }
   bool SetUserDialog(Display *display);
   // Destroys the current user dialog, if any.
-  void DestroyUserDialog() { _userDialog = nullptr; }
+  void DestroyUserDialog() { _dialog = nullptr; }
+
+  // ---- the world's other displays ----
+  // Each is owned by the world and empty until the interface opens it; the
+  // world's destruction deletes them. The further open displays (dialogs
+  // scripts open), topmost last, each with its flag.
+  struct UserDialogEntry {
+    Ref<Display> display;
+    bool flag = false;
+  };
+  AutoArray<UserDialogEntry> _userDialogs;
+  // The main display of the mission or the main menu, the chat line, the
+  // voice-chat display, a message box that blocks the simulation, the map,
+  // the small display shown while the world waits, and the chat channel
+  // notice.
+  Ref<Display> _mainDisplay, _chatLine, _voiceChat, _messageBox, _map, _notFreezeDisplay, _channelDisplay;
+  // The preload that closing the map in a network game asks for.
+  Ref<RefCount> _mapPreloadRequest;
+  // The compass and watch objects, made once on the first world load.
+  Ref<Object> _compass, _watch;
+  // The application time (ms) until which the map waits for its preload,
+  // the time by which a closing map goes (0: none pending), and the time of
+  // the last chat channel change.
+  int32_t _mapWaitUntil = 0, _mapCloseDeadline = 0, _lastChannelChange = 0;
+  // The display that draws the cinema border.
+  Ref<Display> _cinemaBorder;
+  // The environment sounds of the loaded world; none before a world load.
+  std::unique_ptr<EnvSoundManager> _envSoundManager;
+  // The names of the active addons, lower case, each once.
+  ParamOwnerList _activeAddons;
+  // The game mode read from a saved game, put back at the end of its first
+  // pass.
+  int _savedMode = 1;
+  // World loads since the engine's last full reset (0..10).
+  int _landscapeSwitches = 0;
 
   // ---- view distances ----
   // The view distance (clamped to MinViewDistance .. MaxViewDistance) and the
@@ -877,15 +917,47 @@ public:
   // Whether radio messages play and whether units speak their sentences.
   bool _enableRadio = true;
   bool _enableSentences = true;
-  // The end dialog may show its buttons; the mission is made to end.
-  bool _endDialogEnabled = false;
+  // The head-up display's items: shown this frame and toggled on, for the
+  // compass, the watch and the mini map (GPS).
+  bool _showCompass = false, _compassToggled = false;
+  bool _showWatch = false, _watchToggled = false;
+  bool _showGPS = false, _gpsToggled = false;
+  // The map is kept open; the simulation runs (the simulation gate reads
+  // it).
+  bool _forceMap = false;
+  bool _enableSimulation = true;
+  // The kept camera distance of each camera type (1e10: no limit) and the
+  // camera object's frame relative to the camera.
+  static constexpr float NoCameraDistanceLimit = 1e10f;
+  float _cameraDistance[4] = {NoCameraDistanceLimit, NoCameraDistanceLimit, NoCameraDistanceLimit,
+                              NoCameraDistanceLimit};
+  Matrix4P _cameraToObject = MIdentity;
+  // The mission ended through the end cheat; the end dialog may show its
+  // buttons; the mission is made to end; it ended as failed (read and
+  // cleared by the mission display).
+  bool _endMissionCheated = false;
+  bool _endDialogEnabled = true;
   bool _forceEnd = false;
+  bool _missionFailed = false;
   // The airports of the world with the side that holds each (4: none);
   // empty until the world reads its airports.
   struct Airport {
     int32_t side = 4;
   };
   AutoArray<Airport> _airports;
+  // The entity types whose models stay loaded, each with its load style.
+  struct PreloadedType {
+    Ref<EntityType> type;
+    int loadStyle = 0;
+  };
+  AutoArray<PreloadedType> _preloadedTypes;
+  // The notices of user files that could not be read: those still to show,
+  // and those shown and remembered, in the order they came.
+  struct UserFileError {
+    RString folder, file, message;
+    uint8_t flag = 0;
+  };
+  AutoArray<UserFileError> _userFileErrors, _shownUserFileErrors;
   // The progress the loading screen shows (done of total) and the
   // application time (ms) it was given at; shown only while the loading
   // screen is open.
@@ -917,9 +989,9 @@ public:
   // entity step; a jump over 400 m rebuilds the landscape caches.
   void SwitchCameraTo(Object *object, int type, bool reset);
   // The brain that controls the object: a crew member the player controls
-  // remotely, else the player's own brain when it sits in the object, else
-  // the object's commander; null for objects without AI and for a brain
-  // whose person is gone.
+  // remotely (even one whose person is gone), else the player's own brain
+  // when it sits in the object, else the object's commander; null for
+  // objects without AI and for one of the last two whose person is gone.
   AIBrain *GetControllingBrain(Object *object) const;
   // Moves the camera to the next (direction > 0) or previous (< 0)
   // selectable AI entity of the vehicles by object id, wrapping around;
@@ -961,7 +1033,7 @@ private:
   Engine *_engine = nullptr;
   Ref<AbstractUI> _inGameUI;
   Ref<AbstractOptionsUI> _options;
-  Ref<Display> _userDialog;
+  Ref<Display> _dialog;
   bool _inputBlockingDisplay = false;
   Ref<Display> _miniMap, _miniMapSmall;
   std::unique_ptr<SensorList> _sensorList;

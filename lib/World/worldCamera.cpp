@@ -40,7 +40,9 @@ AIBrain *World::GetControllingBrain(Object *object) const {
   AIBrain *brain = nullptr;
   if (Object *player = GetPlayerOn()) {
     brain = FindCrewBrain(*entity, [player](const AIBrain &crew) { return crew.GetRemoteControlled() == player; });
-    if (brain) return brain->GetPerson() ? brain : nullptr;
+    // A remotely controlled crew member controls the object whatever
+    // became of its person.
+    if (brain) return brain;
     const auto *playerEntity = dynamic_cast<const EntityAI *>(player);
     AIBrain *own = playerEntity ? playerEntity->CommanderUnit() : nullptr;
     brain = own && own->GetVehicle() == object ? own : entity->CommanderUnit();

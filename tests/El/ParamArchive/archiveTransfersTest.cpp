@@ -198,6 +198,41 @@ TEST(ArchiveVectors, VectorArraysCountTheirElements) {
   EXPECT_NE(colourText.find("color0[]"), std::string::npos) << colourText;
 }
 
+TEST(ArchiveObjects, ANamedObjectTransfersUnderItsStringName) {
+  float value = 2.5f;
+  auto member = [&](const RString &name, int32_t minVersion) {
+    return [&, name, minVersion](ParamArchive &ar) {
+      TransferProbe inner;
+      inner.transfer = [&](ParamArchive &sub) { return sub.Serialize("value", value, 1); };
+      return ar.SerializeNamedObject(name, inner, minVersion);
+    };
+  };
+  const std::string text = SaveWith(1, member(RString("payload"), 1));
+  EXPECT_NE(text.find("class payload"), std::string::npos) << text;
+  value = 0;
+  EXPECT_EQ(LoadWith(text, member(RString("payload"), 1)), LSOK) << text;
+  EXPECT_FLOAT_EQ(value, 2.5f);
+
+  // A member the archive lacks (a null name is the empty member's) gives
+  // the no-entry code and leaves the object; below its version nothing is
+  // transferred.
+  struct Case {
+    const char *what;
+    RString name;
+    int32_t minVersion;
+    LSError result;
+  };
+  const Case cases[] = {{"another name", RString("other"), 1, LSNoEntry},
+                        {"a null name", RString(), 1, LSNoEntry},
+                        {"a newer member", RString("other"), 2, LSOK}};
+  for (const Case &c : cases) {
+    DebugCapture log;
+    value = 7;
+    EXPECT_EQ(LoadWith(text, member(c.name, c.minVersion)), c.result) << c.what;
+    EXPECT_FLOAT_EQ(value, 7.0f) << c.what;
+  }
+}
+
 TEST(ArchiveVectors, TransformWithoutUpStaysAsItWas) {
   DebugCapture log;
   Matrix4P transform = MIdentity;

@@ -716,6 +716,23 @@ TEST_F(SensingTest, AnEnemyManBoardingGivesTheVehicleHisSide) {
   }
 }
 
+TEST_F(SensingTest, TheWorldsAnnouncementOfABoardingReachesTheGroupsEntities) {
+  SenseType *man = NewType("Walker", TEast);
+  SenseType *car = NewType("Car", TSideUnknown);
+  SenseEntity *walker = NewEntity(man, TEast, Vector3P(0, 0, 20), 1.0f);
+  SenseEntity *vehicle = NewEntity(car, TSideUnknown, Vector3P(0, 0, 25), 3.0f);
+  TargetInGroup *manRecord = NewRecord(walker);
+  TargetInGroup *vehicleRecord = NewRecord(vehicle);
+  MakeKnown(manRecord, unit, west);
+  MakeKnown(vehicleRecord, unit, west);
+  vehicleRecord->side = TSideUnknown;
+  world.visibility = 0.5f;
+  world.Vehicles().AddToLevel(0, sensor);
+  world.AnnounceGetIn(walker, vehicle);
+  EXPECT_EQ(vehicleRecord->side, TEast);
+  world.Vehicles().Clear();
+}
+
 TEST_F(SensingTest, ADestructionNearbyIsReactedToWithinAHundredMetres) {
   struct Case {
     float distance;

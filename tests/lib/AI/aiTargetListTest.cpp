@@ -425,6 +425,18 @@ TEST_F(TargetListTest, NoticeEntityTestsOneEntityWithin100m) {
   EXPECT_EQ(scanner->commander->GetNearestEnemyDist2(), 1e10f);
 }
 
+TEST_F(TargetListTest, TheWorldsAnnouncementOfANewEntityIsNoticedByTheGroupsEntities) {
+  ListEntity *scanner = NewScanner();
+  world.Vehicles().AddToLevel(0, scanner);
+  ListEntity *at90 = NewEntity(tank, TEast, Vector3P(0, 0, 90));
+  ListEntity *at110 = NewEntity(tank, TEast, Vector3P(0, 0, 110));
+  world.AnnounceNewTarget(at110);
+  EXPECT_EQ(List().Count(), 0);
+  world.AnnounceNewTarget(at90);
+  EXPECT_TRUE(List().Contains(at90));
+  world.Vehicles().Clear();
+}
+
 // ---- scheduling ----
 
 TEST_F(TargetListTest, ForcedScheduleScansAndTracksEverythingAtOnce) {

@@ -20,6 +20,7 @@
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
+#include "tests/lib/World/objectFindingWorld.hpp"
 #include "tests/lib/archiveText.hpp"
 #include "tests/lib/vectorExpect.hpp"
 #include "tests/support/debugCapture.hpp"
@@ -345,6 +346,35 @@ TEST_F(EntityAIState, AFullArchiveRoundTripsEveryKey) {
   EXPECT_EQ(loaded->GetLastMoved().Ms(), 199000);
   EXPECT_EQ(loaded->GetNextSampleIndex(), 4);
   EXPECT_EQ(loaded->GetSuppressiveFire(), EntityAIFull::SuppressiveFireAuto);
+}
+
+TEST_F(EntityAIState, TheUnitsBeingSuppliedAreSavedAsReferences) {
+  Ref<AIStateType> depot = TypeOf("Depot"), shed = TypeOf("Shed");
+  Ref<Person> person = new Person(nullptr, shed, CreateObjectId{});
+  person->SetVehicleId(3);
+  Ref<AIBrain> unit = new AIBrain();
+  unit->SetPerson(person);
+  person->SetUnit(unit);
+  Ref<AIStateEntity> entity = Make(depot);
+  entity->GetSupply()->SuppliedUnits().Add(LLink<AIBrain>(unit.GetRef()));
+  // References to units go through their persons from this version on.
+  const std::string text = testsupport::ArchiveSaveText(*entity, AIBrain::PersonRefVersion);
+  EXPECT_NE(text.find("class SupplyUnits"), std::string::npos) << text;
+
+  worldtest::ObjectFindingWorld<entitytest::WorldDouble> finding;
+  finding.objects.push_back(person);
+  GWorld = &finding;
+  Ref<AIStateEntity> loaded = Make(depot);
+  // A unit left from before the load does not survive it.
+  Ref<AIBrain> stale = new AIBrain();
+  loaded->GetSupply()->SuppliedUnits().Add(LLink<AIBrain>(stale.GetRef()));
+  const LSError result = testsupport::ArchiveLoadText(text, *loaded);
+  GWorld = &world.world;
+  ASSERT_EQ(result, LSOK) << text;
+  ASSERT_NE(loaded->GetSupply(), nullptr);
+  ASSERT_EQ(loaded->GetSupply()->SuppliedUnits().Size(), 1) << text;
+  EXPECT_EQ(loaded->GetSupply()->SuppliedUnits()[0].GetLink(), unit.GetRef());
+  person->SetUnit(nullptr);
 }
 
 TEST_F(EntityAIState, AnArchiveWithoutTheWaterContactKeyTakesTheObjectContact) {

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/AI/aiBrain.hpp"
@@ -27,6 +28,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/archiveText.hpp"
+#include "tests/lib/vectorExpect.hpp"
 
 namespace {
 
@@ -531,10 +533,14 @@ TEST_F(WeaponsStateSaveTest, ARoundTripKeepsWeaponsMagazinesSlotsAndSelection) {
   Fill(saved);
   const std::string text = Save(saved, entity, 30);
   WeaponsState loaded;
+  const int twinUsers = Weapon("Twin")->GetShapeUsers(), bareUsers = Weapon("Bare")->GetShapeUsers();
   ASSERT_EQ(Load(text, loaded, entity), LSOK) << text;
   ASSERT_EQ(loaded._weapons.Size(), 2);
   EXPECT_EQ(loaded._weapons[0].GetRef(), Weapon("Twin").GetRef());
   EXPECT_EQ(loaded._weapons[1].GetRef(), Weapon("Bare").GetRef());
+  // Each loaded weapon keeps its model in use, as an added one does.
+  EXPECT_EQ(Weapon("Twin")->GetShapeUsers(), twinUsers + 1);
+  EXPECT_EQ(Weapon("Bare")->GetShapeUsers(), bareUsers + 1);
   ASSERT_EQ(loaded._magazines.Size(), 2);
   EXPECT_EQ(loaded._magazines[0]->GetAmmo(), 12);
   EXPECT_EQ(loaded._magazines[1]->GetType(), MagazineTypes().New("MagB").GetRef());
@@ -702,6 +708,37 @@ TEST_F(WeaponsReloadTest, AddingAndRemovingWeaponsAndMagazines) {
   EXPECT_EQ(state.CountSlots(), 0);
   EXPECT_EQ(state._fire._weapon, -1);
   EXPECT_EQ(state._forceFireWeapon, -1);
+}
+
+TEST_F(WeaponsReloadTest, ACarriedWeaponKeepsItsModelInUse) {
+  Ref<ArmedEntity> entity = new ArmedEntity(type, 1);
+  Ref<WeaponType> twin = Weapon("Twin"), kit = Weapon("Kit");
+  const int twinBefore = twin->GetShapeUsers(), kitBefore = kit->GetShapeUsers();
+  auto users = [&] { return std::pair(twin->GetShapeUsers() - twinBefore, kit->GetShapeUsers() - kitBefore); };
+  {
+    WeaponsState state;
+    state.AddWeapon(entity, twin);
+    state.AddWeapon(entity, kit);
+    EXPECT_EQ(users(), std::pair(1, 1));
+    EXPECT_EQ(state.AddWeapon(entity, twin), -1);
+    EXPECT_EQ(users(), std::pair(1, 1)) << "a duplicate takes nothing";
+    state.RemoveWeapon(entity, twin, false);
+    EXPECT_EQ(users(), std::pair(0, 1));
+    state.AddWeapon(entity, twin);
+    state.RemoveAllWeapons(entity, false);
+    EXPECT_EQ(users(), std::pair(0, 1)) << "the kit is an item and stays";
+    state.RebuildSlots();
+    EXPECT_EQ(users(), std::pair(0, 1));
+    state.RemoveAllWeapons(entity, true);
+    EXPECT_EQ(users(), std::pair(0, 0));
+    state.AddWeapon(entity, twin);
+    state.Clear();
+    EXPECT_EQ(users(), std::pair(0, 0));
+    state.AddWeapon(nullptr, twin);
+    state.AddWeapon(nullptr, twin);
+    EXPECT_EQ(users(), std::pair(2, 0)) << "a state without an entity may hold it twice";
+  }
+  EXPECT_EQ(users(), std::pair(0, 0)) << "the destroyed state lets its weapons go";
 }
 
 TEST_F(WeaponsReloadTest, ChoosingAMagazineNeverTakesAnEmptyOne) {
@@ -1201,15 +1238,58 @@ TEST_F(WeaponsReloadTest, AWeaponSuitsATargetItsAmmunitionCanAttack) {
 // A scene that hands out recording waves and keeps the names asked for.
 class ReloadSoundScene : public SoundScene {
 public:
-  Ref<AbstractWave> OpenAndPlay(const char *name, Object *, bool, const Vector3P &, const Vector3P &, float, float,
-                                float) override {
+  Ref<AbstractWave> OpenAndPlay(const char *name, Object *, bool, const Vector3P &position, const Vector3P &, float,
+                                float, float) override {
     opened.push_back(name);
+    positions.push_back(position);
     return new RecordingWave(name, true);
   }
   void AddSound(AbstractWave *) override {}
   void AdjustForSoundDelay(AbstractWave *) override {}
   std::vector<std::string> opened;
+  std::vector<Vector3P> positions;
 };
+
+// An entity whose slots' weapons sit at their own model points.
+class PlacedWeaponsEntity : public ArmedEntity {
+public:
+  using ArmedEntity::ArmedEntity;
+  Vector3P GetWeaponPosition(const TurretContext &, int weapon) const override { return Vector3P(0, 1, float(weapon)); }
+};
+
+TEST_F(WeaponsReloadTest, TheDryClickAndTheMagazineSoundPlayAtTheSlotsWeaponTheShortReloadAtTheEntity) {
+  ReloadSoundScene scene;
+  SoundScene *previous = GSoundScene;
+  GSoundScene = &scene;
+  Ref<PlacedWeaponsEntity> entity = new PlacedWeaponsEntity(type, 1);
+  entity->SetPosition(Vector3P(10, 0, 0));
+  WeaponsState &state = entity->Holder(0);
+  Magazine *magazine = Arm(state, "Twin", Mag("MagA", 30));
+  MuzzleType &muzzle = *state.GetSlot(0)._muzzle;
+  muzzle._drySound.name = "click";
+  muzzle._reloadMagazineSound.name = "magazine";
+  muzzle._reloadMagazineSoundLength = 0.25f;
+  muzzle._reloadSound.name = "bolt";
+  muzzle._reloadSoundLength = 10;
+  TurretContext context;
+  context._weapons = &state;
+  entity->PlayDrySound(context, 2);
+  magazine->_reloadMagazine = 0.05f;
+  entity->SimulateWeapons(0.1f, false);
+  ASSERT_EQ(magazine->_reloadMagazine, 0.0f);
+  entity->UnloadSound();
+  magazine->_reload = 1;
+  magazine->_reloadDuration = 1;
+  entity->SimulateWeapons(0.1f, false);
+  ASSERT_EQ(scene.opened, std::vector<std::string>({"click", "magazine", "bolt"}));
+  testsupport::ExpectNear(scene.positions[0], Vector3P(10, 1, 2));
+  testsupport::ExpectNear(scene.positions[1], Vector3P(10, 1, 0));
+  testsupport::ExpectNear(scene.positions[2], Vector3P(10, 0, 0));
+  entity->UnloadSound();
+  muzzle._drySound.name = muzzle._reloadMagazineSound.name = muzzle._reloadSound.name = RString();
+  muzzle._reloadMagazineSoundLength = muzzle._reloadSoundLength = 0;
+  GSoundScene = previous;
+}
 
 TEST_F(WeaponsReloadTest, TheMagazineReloadSoundPlaysOnceAndEndsTheCount) {
   ReloadSoundScene scene;

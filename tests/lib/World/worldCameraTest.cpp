@@ -194,6 +194,19 @@ TEST_F(WorldCameraTest, TheControllingBrainOfAnObject) {
   playerBrain->SetInVehicle(tank);
   EXPECT_EQ(world.GetControllingBrain(tank), gunner.GetRef());
 
+  // A remotely controlled crew member whose person is gone still controls
+  // the tank; the player's own brain would not be asked.
+  {
+    Ref<EntityAIFull> remotePerson = full();
+    Ref<AIBrain> remote = brainOf(remotePerson);
+    remote->SetRemoteControlled(player);
+    tank->SetCrewBrains(playerBrain, nullptr, remote);
+    remotePerson = nullptr;
+    ASSERT_EQ(remote->GetPerson(), nullptr);
+    EXPECT_EQ(world.GetControllingBrain(tank), remote.GetRef());
+    tank->SetCrewBrains(playerBrain, nullptr, gunner);
+  }
+
   // On foot: the empty car's commander, none.
   playerBrain->SetInVehicle(nullptr);
   EXPECT_EQ(world.GetControllingBrain(car), nullptr);

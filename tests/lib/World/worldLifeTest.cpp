@@ -98,6 +98,42 @@ TEST_F(WorldLifeTest, ANewWorldStartsWithItsValues) {
   EXPECT_EQ(date.tm_yday, 130);
   EXPECT_EQ(date.tm_year + 1900, 1985);
   for (int side = 0; side < AICenter::SideCount; ++side) EXPECT_EQ(world.GetCenter(side), nullptr) << side;
+  // The head-up display items are off, the map is not forced, the
+  // simulation runs, the end dialog may show and no camera distance is kept.
+  for (bool flag : {world._showCompass, world._compassToggled, world._showWatch, world._watchToggled, world._showGPS,
+                    world._gpsToggled, world._forceMap, world._endMissionCheated, world._missionFailed})
+    EXPECT_FALSE(flag);
+  EXPECT_TRUE(world._enableSimulation);
+  EXPECT_TRUE(world._endDialogEnabled);
+  for (float distance : world._cameraDistance) EXPECT_EQ(distance, 1e10f);
+  EXPECT_EQ(world._mapWaitUntil, 0);
+  EXPECT_EQ(world._mapCloseDeadline, 0);
+  EXPECT_EQ(world._landscapeSwitches, 0);
+  EXPECT_EQ(world._mainDisplay.GetRef(), nullptr);
+  EXPECT_EQ(world._envSoundManager, nullptr);
+}
+
+TEST_F(WorldLifeTest, DestroyingTheWorldDeletesItsDisplaysAndReleasesTheCompassAndWatch) {
+  auto world = std::make_unique<entitytest::WorldDouble>();
+  World *previousWorld = GWorld;
+  GWorld = world.get();
+  std::vector<Ref<Display>> displays;
+  for (int i = 0; i < 11; ++i) displays.push_back(new Display());
+  ASSERT_TRUE(world->SetUserDialog(displays[0]));
+  world->_userDialogs.Add(World::UserDialogEntry{displays[1], true});
+  Ref<Display> *members[] = {&world->_mainDisplay, &world->_chatLine,         &world->_voiceChat,
+                             &world->_messageBox,  &world->_map,              &world->_notFreezeDisplay,
+                             &world->_channelDisplay, &world->_cinemaBorder};
+  for (int i = 0; i < 8; ++i) *members[i] = displays[2 + i];
+  world->SetMiniMaps(displays[10], nullptr);
+  Ref<Object> compass = new Object(nullptr, CreateObjectId{}), watch = new Object(nullptr, CreateObjectId{});
+  world->_compass = compass;
+  world->_watch = watch;
+  world.reset();
+  GWorld = previousWorld;
+  for (size_t i = 0; i < displays.size(); ++i) EXPECT_EQ(displays[i]->RefCounter(), 1) << i;
+  EXPECT_EQ(compass->RefCounter(), 1);
+  EXPECT_EQ(watch->RefCounter(), 1);
 }
 
 TEST_F(WorldLifeTest, InitGeneralStartsAFreshGameState) {

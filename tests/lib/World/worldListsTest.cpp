@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "El/Common/perfLog.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/entityMessages.hpp"
@@ -269,6 +270,17 @@ TEST_F(WorldListsTest, TheVerySlowListStepsAShareEachFrame) {
     EXPECT_EQ(once, c.steppedOnce);
     EXPECT_EQ(int(trace.events.size()), c.steppedOnce) << "every step is one of 5 s at level 0";
     EXPECT_EQ(world.GetVerySlowVehiclesIndex(), c.cursorAfter);
+  }
+}
+
+TEST_F(WorldListsTest, TheSlowListsAreTimedUnderTheirOwnCounters) {
+  world.VerySlowVehicles().Add(Make("v"));
+  world.SimulateSlowLists(0.1f, StepOp);
+  PerfCounters &timing = GTimingCounters();
+  for (const char *name : {"wSimS", "wSimV"}) {
+    const int index = timing.Find(name);
+    ASSERT_GE(index, 0) << name;
+    EXPECT_STREQ(timing.Slot(index).category, "other") << name;
   }
 }
 
