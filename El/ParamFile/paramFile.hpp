@@ -610,8 +610,11 @@ public:
   void ReserveValues(int n) override;
   void CalculateCheckValue(SumCalculator &sum) const override { AddToCheck(sum); }
 
-  // The items become exactly those of other (the same objects).
-  void ShareItems(const ParamRawArray &other) { _value = other.Items(); }
+  // The items become those of other: the same objects, but for texts and
+  // expressions (and nested arrays that hold one), which are evaluated by
+  // the file that keeps them and so are copied with file as theirs. The
+  // other array's file may be gone while this one is still read.
+  void ShareItems(const ParamRawArray &other, ParamFile *file);
 
 private:
   bool CheckAccess() const;

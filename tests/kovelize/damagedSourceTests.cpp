@@ -96,6 +96,54 @@ TEST(KovelizeDamagedSources, DamagedBinaryModelsFailAloneAndLeaveNothing) {
 
 namespace {
 
+// A textured triangle and a memory level holding the named point "zamerny"
+// (the aiming centre): the binary form keeps both levels in its header.
+std::string MemoryPointModel() {
+  using namespace p3dwriter;
+  Level visual = Triangle("data\\a_co.paa");
+  Level memory;
+  memory.points = {{0.5f, 0.5f, 0.5f}};
+  memory.tags = {Selection("zamerny", {1}, {})};
+  memory.resolution = 1e15f;
+  return WriteFile("MLOD", {visual, memory});
+}
+
+} // namespace
+
+// The memory level marked streamed in the binary form: its record is read
+// when it is locked, its positions only when its geometry is. Asking its
+// named points before that finds no position; the model still converts.
+TEST(KovelizeDamagedSources, AMemoryLevelWithoutPositionsIsNoCrash) {
+  testsupport::TempDir dir;
+  dir.Write("made/m.p3d", MemoryPointModel());
+  auto made = RunOn(dir, {"made", "binary"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  std::string damaged = testsupport::TempDir::Read(dir / "binary/m.p3d");
+  // Byte 267 holds the memory level's "permanent" flag in this model's
+  // binary form.
+  ASSERT_EQ(damaged.size(), 799u);
+  ASSERT_EQ(damaged[267], 1);
+  damaged[267] = 0;
+  dir.Write("src/m.p3d", damaged);
+  auto run = RunOn(dir, {"src", "dst"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::exists(dir / "dst/m.p3d"));
+}
+
+// An expression item of a model's "sections[]" in the source tree's
+// configuration is read after the tree's configuration was merged and its
+// own file is gone.
+TEST(KovelizeDamagedSources, AnExpressionInAModelsSectionsIsNoCrash) {
+  testsupport::TempDir dir;
+  dir.Write("src/box.p3d", MemoryPointModel());
+  dir.Write("src/config.cpp", "class CfgModels { class box { sections[] = {@\"a\", \"b\", {@\"c\"}}; }; };\n");
+  auto run = RunOn(dir, {"src", "dst"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::exists(dir / "dst/box.p3d"));
+}
+
+namespace {
+
 constexpr const char *DamageTestSkeletons =
     "class CfgSkeletons {\n"
     "  class VRN2_ManSkeleton { skeletonInherit = \"\"; isDiscrete = 0;\n"
