@@ -66,8 +66,8 @@ enum class AnimationConversion { Converted, CopyUnchanged, Failed, Unreadable };
 enum class WorldConversion { Converted, LoadFailed, SaveFailed };
 
 // The line that names a model configuration a conversion needed and could
-// not read.
-inline constexpr const char *UnreadableConfigText = "Model configuration %s could not be read\n";
+// not read, and why.
+inline constexpr const char *UnreadableConfigText = "Model configuration %s could not be read: %s\n";
 
 // The file kinds plug in here. The base converts no models and no worlds:
 // they fail to load; raw animations are converted, and its texture list

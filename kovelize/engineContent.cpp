@@ -20,6 +20,7 @@
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "Es/Platform/paths.hpp"
+#include "kovelize/failureReasons.hpp"
 
 void CreateEngine() {
   if (GEngine) return;
@@ -68,7 +69,8 @@ bool EngineConverterContent::LoadModel(const char *source, const ConvertOptions 
   // A model configuration the model was read with and that could not be
   // read would make an output that silently lacks its settings.
   if (loaded && _model->_unreadableConfig.GetLength() > 0) {
-    fprintf(stderr, UnreadableConfigText, Platform::ToHostPath(_model->_unreadableConfig.Data()).c_str());
+    fprintf(stderr, UnreadableConfigText, Platform::ToHostPath(_model->_unreadableConfig.Data()).c_str(),
+            ReadFailureReason(_model->_unreadableConfig.Data()).c_str());
     loaded = false;
   }
   if (!loaded) _model.Free();

@@ -793,7 +793,11 @@ LSError LoadOpened(ParamFile &file, QIStream &in, IParamClassSource *source, Gam
   if (!setWhileReading) file.SetFile(&file);
   Evaluator *evaluator = file.CreateEvaluatorIfNone(parentVars, globals);
   // Old versions hold a variables section only when data is left.
-  if (evaluator && (context.version >= 7 || in.TellG() < in.DataSize())) evaluator->LoadVariables(f);
+  if (evaluator && (context.version >= 7 || in.TellG() < in.DataSize())) {
+    evaluator->LoadVariables(f);
+    // A file cut inside its variables section is damaged, not shorter.
+    if (f.GetError() == LSOK && in.Failed()) return LSStructure;
+  }
   return f.GetError();
 }
 

@@ -922,8 +922,10 @@ public:
   void SetVariable(const char *name, float value, bool readOnly, bool forceLocal) const;
 
   // Text form. Parse: LSOK also when the file does not exist (tree
-  // unchanged); LSStructure when preprocessing fails; else the result of
-  // ParseStream: LSOK, LSBadFile (read error) or LSStructure (syntax).
+  // unchanged); LSAccessDenied when it exists and cannot be opened (a
+  // folder, a FIFO, no permission); LSStructure when preprocessing fails;
+  // else the result of ParseStream: LSOK, LSBadFile (read error) or
+  // LSStructure (syntax).
   [[nodiscard]] LSError Parse(const char *name, IParamClassSource *source = nullptr,
                               GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr);
   [[nodiscard]] LSError ParseStream(QIStream &in, IParamClassSource *source = nullptr,

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "El/ParamFile/paramBin.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/qstream.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/Shape/shapeFixtures.hpp"
 #include "tests/support/rtmWriter.hpp"
@@ -237,6 +241,96 @@ TEST(KovelizeDamagedSources, AnUnreadableModelConfigurationFailsTheFilesThatNeed
   EXPECT_EQ(again.exitCode, 0) << again.err;
   EXPECT_TRUE(fs::exists(dir / "dst/editable.p3d"));
   EXPECT_TRUE(fs::exists(dir / "dst/raw.rtm"));
+}
+
+// A configuration of the source tree that cannot be read fails the run with
+// one line naming it and why; what can be converted still is.
+TEST(KovelizeDamagedSources, UnreadableTreeConfigurationsFailTheRun) {
+  const std::string text = "class CfgModels { class box { sections[] = {\"a\"}; }; };\n";
+  ParamFile parsed;
+  ASSERT_EQ(parsed.ParseText(text.data(), text.size(), "config.cpp"), LSOK);
+  QOStrStream saved;
+  ASSERT_TRUE(ParamFileSaveBin(parsed, saved));
+  const std::string binary(saved.Data(), saved.DataSize());
+  ASSERT_GT(binary.size(), 16u);
+  enum class Kind { Bytes, Fifo, Folder };
+  struct Case {
+    std::string name;
+    Kind kind;
+    std::string bytes;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"config.bin", Kind::Bytes, "", "bad format"},
+      {"config.bin", Kind::Bytes, binary.substr(0, 9), "bad format"},
+      {"config.bin", Kind::Bytes, binary.substr(0, binary.size() / 2), "bad format"},
+      {"config.bin", Kind::Bytes, binary.substr(0, binary.size() - 1), "bad format"},
+      {"config.cpp", Kind::Bytes, "class CfgModels { class box {", "bad format"},
+      {"config.cpp", Kind::Fifo, "", "not a regular file"},
+      {"config.bin", Kind::Fifo, "", "not a regular file"},
+      {"config.cpp", Kind::Folder, "", "not a regular file"},
+  };
+  for (const Case &c : cases) {
+    testsupport::TempDir dir;
+    dir.Write("src/a.p3d", MemoryPointModel());
+    const fs::path config = dir / ("src/sub/" + c.name);
+    if (c.kind == Kind::Bytes) dir.Write("src/sub/" + c.name, c.bytes);
+    fs::create_directories(config.parent_path());
+    if (c.kind == Kind::Fifo) {
+      ASSERT_EQ(mkfifo(config.c_str(), 0644), 0);
+    }
+    if (c.kind == Kind::Folder) fs::create_directory(config);
+    auto run = RunOn(dir, {"src", "dst"});
+    const std::string what = c.name + " (" + std::to_string(c.bytes.size()) + " bytes)";
+    EXPECT_EQ(run.exitCode, 1) << what << run.err;
+    EXPECT_EQ(testsupport::CountOccurrences(run.err, "Reading of configuration src/sub/" + c.name + " failed: " +
+                                                         c.reason + "\n"),
+              1u)
+        << what << run.err;
+    EXPECT_NE(run.out.find("1 converted, 0 up to date, 1 failed"), std::string::npos) << what << run.out;
+    EXPECT_TRUE(fs::exists(dir / "dst/a.p3d")) << what;
+  }
+}
+
+// A model configuration in the way of an editable model's conversion that is
+// no regular file fails that conversion and says so.
+TEST(KovelizeDamagedSources, AModelConfigurationThatIsNoFileFailsItsModels) {
+  for (bool fifo : {true, false}) {
+    testsupport::TempDir dir;
+    dir.Write("src/box.p3d", MemoryPointModel());
+    const fs::path config = dir / "src/model.cfg";
+    if (fifo) {
+      ASSERT_EQ(mkfifo(config.c_str(), 0644), 0);
+    } else {
+      fs::create_directory(config);
+    }
+    auto run = RunOn(dir, {"src", "dst"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("Model configuration src/model.cfg could not be read: not a regular file\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(dir / "dst/box.p3d"));
+  }
+}
+
+// Sources that are no regular file say so.
+TEST(KovelizeDamagedSources, AFifoInPlaceOfASourceIsNotARegularFile) {
+  testsupport::TempDir dir;
+  dir.Write("src/m/good.p3d", MemoryPointModel());
+  dir.Write("src/model.cfg", DamageTestSkeletons);
+  struct Case {
+    const char *name, *line;
+  } cases[] = {
+      {"src/m/pipe.p3d", "Loading of model src/m/pipe.p3d failed: not a regular file\n"},
+      {"src/m/pipe.wrp", "Conversion of world src/m/pipe.wrp failed: not a regular file\n"},
+      {"src/m/pipe.rtm", "Reading of animation src/m/pipe.rtm failed: not a regular file\n"},
+  };
+  for (const Case &c : cases) ASSERT_EQ(mkfifo((dir / c.name).c_str(), 0644), 0) << c.name;
+  auto run = RunOn(dir, {"src", "dst"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  for (const Case &c : cases) EXPECT_EQ(testsupport::CountOccurrences(run.err, c.line), 1u) << c.name << run.err;
+  EXPECT_EQ(run.err.find("permission denied"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::exists(dir / "dst/m/good.p3d"));
 }
 
 TEST(KovelizeDamagedSources, LinksBackIntoTheWalkAreNotFollowed) {
