@@ -43,6 +43,7 @@ constexpr const char *DestinationWithoutSourceText = "No source follows the dest
 // A file that begins as the binary form but does not read whole.
 constexpr const char *ReadErrorText = "Error reading binary file '%s'\n";
 constexpr const char *CannotReadText = "Cannot read '%s': %s\n";
+constexpr const char *DamagedText = "Error reading file '%s': %s\n";
 constexpr const char *NoConfigurationText = "Error reading file '%s': not a configuration in binary, XML or text form\n";
 constexpr const char *ReadWithErrorsText = "Errors reading '%s'; what was read is written to '%s'\n";
 constexpr const char *WriteErrorText = "Error writing file '%s': %s\n";
@@ -164,7 +165,7 @@ void InitConfigConverter() {
 
 int ReportedErrorCount() { return Frame().ErrorCount(); }
 
-bool LoadConfigAnyForm(const char *path, ParamFile &config) {
+bool LoadConfigAnyForm(const char *path, ParamFile &config, std::string *fault) {
   // The text parser takes a missing file for an empty configuration; here
   // that would write an empty file over the target, so it is a failure.
   if (!path || !UnreadableReason(path).empty()) return false;
@@ -174,8 +175,13 @@ bool LoadConfigAnyForm(const char *path, ParamFile &config) {
     Platform::PrepareHeapForLargeTask(size_t(std::min<uint64_t>(info.size * 6, uint64_t(1) << 30)));
   if (ParamFileParseBin(config, path)) return true;
   config.Clear();
-  if (LoadConfigXml(config, path)) return true;
+  std::string xmlFault;
+  if (LoadConfigXml(config, path, &xmlFault)) return true;
   config.Clear();
+  if (!xmlFault.empty()) {
+    if (fault) *fault = xmlFault;
+    return false;
+  }
   return config.Parse(path) == 0;
 }
 
@@ -276,8 +282,10 @@ int RunConfigConverter(int argc, const char *const *argv) {
     }
     const int errorsBefore = ReportedErrorCount();
     ParamFile config;
-    if (!LoadConfigAnyForm(arg, config)) {
-      std::fprintf(stderr, BeginsAsBinary(arg) ? ReadErrorText : NoConfigurationText, arg);
+    std::string fault;
+    if (!LoadConfigAnyForm(arg, config, &fault)) {
+      if (!fault.empty()) std::fprintf(stderr, DamagedText, arg, fault.c_str());
+      else std::fprintf(stderr, BeginsAsBinary(arg) ? ReadErrorText : NoConfigurationText, arg);
       exitCode = 1;
       continue;
     }

@@ -3,6 +3,8 @@
 // text, binary and XML forms, any number of files per run.
 //   ostmirel [-bin | -txt | -xml] {[-dst <destination>] <source>}
 
+#include <string>
+
 class ParamFile;
 
 // The converter's start-up: the configuration library's ostmirel profile, the
@@ -15,8 +17,9 @@ int ReportedErrorCount();
 
 // Tries the binary form, then the XML form, then the text form (through the
 // preprocessor). A source that does not exist or cannot be opened for
-// reading fails in every form.
-[[nodiscard]] bool LoadConfigAnyForm(const char *path, ParamFile &config);
+// reading fails in every form; an XML document that is damaged fails with
+// fault, when given, saying why (it is not tried as text).
+[[nodiscard]] bool LoadConfigAnyForm(const char *path, ParamFile &config, std::string *fault = nullptr);
 
 // Walks the arguments (argv[0] is the program) and returns the exit code:
 // 0 (also after -h or --help, which print the usage and convert nothing), or
