@@ -104,6 +104,7 @@ constexpr const char *SummaryText = "%d converted, %d up to date, %d failed\n";
 constexpr const char *ParseErrorText = "Error %d while parsing";
 constexpr const char *ConfigErrorText = "Error in config %s";
 constexpr const char *ConfigFailedText = "Reading of configuration %s failed: %s\n";
+constexpr const char *TextureCopyFailedText = "Copy of texture %s to %s failed: %s\n";
 constexpr const char *MessageBoxTitle = "Kovelize";
 
 ConverterContent GBaseContent;
@@ -426,7 +427,7 @@ int RunConverter(int argc, const char *const *argv) {
       if (item.name[0] == '#') continue;
       // Copies are written only inside the textures folder.
       if (!IsSafeDataName(item.name.Data())) {
-        LogErrorLine("Texture name %s refused: it leads outside the working folder", item.name.Data());
+        fprintf(stderr, "Texture name %s refused: it leads outside the working folder\n", item.name.Data());
         NoteConversionFailure();
         continue;
       }
@@ -435,7 +436,11 @@ int RunConverter(int argc, const char *const *argv) {
           QIFStreamB::TimeStamp(target.c_str()) != 0)
         continue;
       if (IsExcluded(options, item.name.Data(), item.name.Data())) continue;
-      if (MakeTextureCopy(item.name.Data(), target.c_str()) < 0) NoteConversionFailure();
+      if (MakeTextureCopy(item.name.Data(), target.c_str()) < 0) {
+        fprintf(stderr, TextureCopyFailedText, item.name.Data(), Platform::ToHostPath(target).c_str(),
+                LastMakeFailure().c_str());
+        NoteConversionFailure();
+      }
     }
   }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "El/FileServer/fileServer.hpp"
@@ -25,13 +26,19 @@ namespace {
 constexpr const char *MakeNotAvailableText = "Make not available (requested by '%s')";
 constexpr const char *CannotReadRegistryText = "Cannot read registry %s\n";
 constexpr const char *CannotRunText = "Error: %d Cannot run %s\n";
-constexpr const char *MakeFailedText = "Make of %s failed (exit code %u)";
-constexpr const char *RefusedNameText = "Texture name %s refused: it leads outside the working folder";
+constexpr const char *MakeFailedText = "Make of %s failed (exit code %u)\n";
+constexpr const char *RefusedNameText = "Texture name %s refused: it leads outside the working folder\n";
+constexpr const char *NoRegistryReason = "the make tool is not registered (%s)";
+constexpr const char *CannotRunReason = "the make tool %s cannot be run (error %d)";
+constexpr const char *ExitCodeReason = "the make tool ended with exit code %u";
+constexpr const char *TextureMakeFailedText = "Making of texture %s from %s failed: %s\n";
 
 std::atomic<int32_t> GFailures{0};
 // Whether this run has said that the make tool's registry key is missing.
 std::atomic<bool> GRegistryReported{false};
 std::atomic<int32_t> GMakesStarted{0};
+// Why the last make that failed at once failed, for the line of its caller.
+std::string GLastMakeFailure;
 bool GAlwaysMake = false;
 // The textures made in this run, so that "-always" makes each once.
 std::vector<std::string> &MadeThisRun() {
@@ -78,7 +85,7 @@ public:
   }
   bool AcceptFileName(const char *name) override {
     if (IsSafeDataName(name)) return true;
-    LogErrorLine(RefusedNameText, name);
+    fprintf(stderr, RefusedNameText, name);
     NoteConversionFailure();
     return false;
   }
@@ -111,6 +118,7 @@ int32_t PlorvexFunctions::Make(const char *source, const char *destination, cons
   if (exe.IsEmpty()) {
     // Every make of the run fails the same way: the line is printed once.
     if (!GRegistryReported.exchange(true)) fputs(FormatString(CannotReadRegistryText, reported.Data()), stderr);
+    GLastMakeFailure = FormatString(NoRegistryReason, reported.Data()).Data();
     return -1;
   }
   // The child gets its arguments as a vector: no shell or joined command
@@ -119,7 +127,9 @@ int32_t PlorvexFunctions::Make(const char *source, const char *destination, cons
   std::vector<std::string> arguments{"-C", Platform::CurrentFolder(), source, destination};
   Platform::Process child;
   if (!Platform::SpawnProcess(program, arguments, child, path.Data())) {
-    fprintf(stderr, CannotRunText, static_cast<int>(Platform::GetLastError()), exe.Data());
+    const int error = static_cast<int>(Platform::GetLastError());
+    fprintf(stderr, CannotRunText, error, exe.Data());
+    GLastMakeFailure = FormatString(CannotRunReason, exe.Data(), error).Data();
     return -1;
   }
   if (process) {
@@ -129,8 +139,8 @@ int32_t PlorvexFunctions::Make(const char *source, const char *destination, cons
   uint32_t exitCode = 0;
   if (Platform::WaitProcess(child, Platform::WaitInfinite, exitCode) != Platform::WaitResult::Exited ||
       exitCode != 0) {
-    LogErrorLine(MakeFailedText, destination, exitCode);
-    NoteConversionFailure();
+    // The caller counts the failure and prints its line with this reason.
+    GLastMakeFailure = FormatString(ExitCodeReason, exitCode).Data();
     return -1;
   }
   return 0;
@@ -162,7 +172,7 @@ void MakeProcessList::Add(const char *output, Platform::Process process) {
 
 void MakeProcessList::Finished(Item &item, uint32_t exitCode) {
   if (exitCode != 0) {
-    LogErrorLine(MakeFailedText, item.output.Data(), exitCode);
+    fprintf(stderr, MakeFailedText, item.output.Data(), exitCode);
     NoteConversionFailure();
   }
 }
@@ -199,7 +209,7 @@ RString MakeTextureFromSource(const char *name) {
   const char *ext = FileExtension(name);
   if (strcmp(ext, ".tga") != 0 && strcmp(ext, ".png") != 0) return RString(name);
   if (!IsSafeDataName(name)) {
-    LogErrorLine(RefusedNameText, name);
+    fprintf(stderr, RefusedNameText, name);
     NoteConversionFailure();
     return RString();
   }
@@ -209,6 +219,7 @@ RString MakeTextureFromSource(const char *name) {
   // processes; one that cannot waits for each.
   const bool background = GEngine && GEngine->CanCreateTexturesInBackground();
   if (background && GMakeProcesses().Find(destination.c_str()) >= 0) return RString(destination.c_str());
+  GLastMakeFailure.clear();
   uint32_t sourceTime = QIFStreamB::TimeStamp(name);
   uint32_t destinationTime = QIFStreamB::TimeStamp(destination.c_str());
   std::vector<std::string> &made = MadeThisRun();
@@ -223,16 +234,22 @@ RString MakeTextureFromSource(const char *name) {
   if (bank) bank->BeginMake(handle, destination.c_str());
   if (GFileFunctions->FlushReadHandle(destination.c_str())) {
     Platform::Process process;
-    if (GFileMakeFunctions->Make(name, destination.c_str(), "kovelize", background ? &process : nullptr) < 0)
-      NoteConversionFailure(); // the make interface has reported why
-    else if (process.IsValid())
+    if (GFileMakeFunctions->Make(name, destination.c_str(), "kovelize", background ? &process : nullptr) < 0) {
+      fprintf(stderr, TextureMakeFailedText, destination.c_str(), name, LastMakeFailure().c_str());
+      NoteConversionFailure();
+    } else if (process.IsValid())
       GMakeProcesses().Add(destination.c_str(), std::move(process));
   }
   if (bank) bank->EndMake(handle);
   return RString(destination.c_str());
 }
 
+std::string LastMakeFailure() {
+  return GLastMakeFailure.empty() ? std::string("the make interface failed") : GLastMakeFailure;
+}
+
 int MakeTextureCopy(const char *source, const char *destination) {
+  GLastMakeFailure.clear();
   GFileFunctions->FlushReadHandle(destination);
   int running = GMakeProcesses().Find(source);
   if (running >= 0) GMakeProcesses().WaitFor(running);
