@@ -270,6 +270,8 @@ bool ParseBonesInterval(const char *text, int32_t &bones) {
 // it, model configurations and skeletons its "CfgModels" and "CfgSkeletons".
 ParamFile &GConverterPars() { return Pars(); }
 
+std::string ConverterContent::ModelLoadFailure(const char *source) { return ReadFailureReason(source); }
+
 int32_t ConverterContent::LoadTexture(const char *name) {
   // Procedural textures are no files.
   int32_t time = name[0] == '#' ? 0 : static_cast<int32_t>(QIFStreamB::TimeStamp(name));

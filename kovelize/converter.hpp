@@ -77,6 +77,8 @@ public:
   virtual ~ConverterContent() = default;
   // Loads an editable model; false when it failed.
   virtual bool LoadModel(const char *source, const ConvertOptions &options) { return false; }
+  // Why the last LoadModel of source failed, for its failure line.
+  virtual std::string ModelLoadFailure(const char *source);
   // Saves the loaded model in the binary form, through a temporary file
   // renamed on success (a failed save leaves no output that looks current);
   // false when it failed.

@@ -306,7 +306,8 @@ TEST(KovelizeDamagedSources, AModelConfigurationThatIsNoFileFailsItsModels) {
     }
     auto run = RunOn(dir, {"src", "dst"});
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find("Model configuration src/model.cfg could not be read: not a regular file\n"),
+    EXPECT_NE(run.err.find("Model configuration src/model.cfg could not be read: not a regular file\n"
+                           "Loading of model src/box.p3d failed: its model configuration could not be read\n"),
               std::string::npos)
         << run.err;
     EXPECT_FALSE(fs::exists(dir / "dst/box.p3d"));
