@@ -253,6 +253,31 @@ TEST(KovelizeDamagedSources, UnreadableTreeConfigurationsFailTheRun) {
   ASSERT_TRUE(ParamFileSaveBin(parsed, saved));
   const std::string binary(saved.Data(), saved.DataSize());
   ASSERT_GT(binary.size(), 16u);
+  {
+    // Whole, the binary form is read without a complaint.
+    testsupport::TempDir dir;
+    dir.Write("src/a.p3d", MemoryPointModel());
+    dir.Write("src/config.bin", binary);
+    auto run = RunOn(dir, {"src", "dst"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  {
+    // Every cut of it, each in a folder of its own, fails once.
+    testsupport::TempDir dir;
+    dir.Write("src/a.p3d", MemoryPointModel());
+    for (size_t size = 0; size < binary.size(); ++size)
+      dir.Write("src/cut" + std::to_string(size) + "/config.bin", binary.substr(0, size));
+    auto run = RunOn(dir, {"src", "dst"});
+    EXPECT_EQ(run.exitCode, 1);
+    for (size_t size = 0; size < binary.size(); ++size)
+      EXPECT_EQ(testsupport::CountOccurrences(run.err, "Reading of configuration src/cut" + std::to_string(size) +
+                                                           "/config.bin failed: bad format\n"),
+                1u)
+          << size;
+    EXPECT_NE(run.out.find("1 converted, 0 up to date, " + std::to_string(binary.size()) + " failed"),
+              std::string::npos)
+        << run.out;
+  }
   enum class Kind { Bytes, Fifo, Folder };
   struct Case {
     std::string name;
