@@ -97,6 +97,8 @@ std::string UnreadableReason(const char *path) {
   Platform::FileInfo info;
   if (!Platform::GetFileInfo(path, info)) return Platform::LastErrorText("not found");
   if (info.isFolder) return "it is a folder";
+  // A FIFO or a device is refused by the file layer as a file it may not read.
+  if (!info.isRegular) return "not a regular file";
   Platform::FileHandle file = Platform::OpenRead(path);
   if (file == Platform::InvalidFile) return Platform::LastErrorText("cannot be opened");
   Platform::CloseFile(file);

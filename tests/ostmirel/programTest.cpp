@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"
 
@@ -425,6 +427,13 @@ TEST(OstmirelProgram, EveryPrintedErrorEndsTheRunWithOne) {
   if (haveFull) {
     EXPECT_FALSE(std::filesystem::is_regular_file("/dev/full")) << "the device stays a device";
   }
+  // A FIFO is no file to read, and is said to be so.
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir.Path() / "pipe.cpp").c_str(), 0644), 0);
+  RunResult pipe = Ostmirel(dir, {"-txt", "-dst", "out", "pipe.cpp"});
+  EXPECT_EQ(pipe.exitCode, 1);
+  EXPECT_EQ(pipe.err, "Cannot read 'pipe.cpp': not a regular file\n");
+  EXPECT_FALSE(Exists(dir, "out"));
 }
 
 } // namespace
