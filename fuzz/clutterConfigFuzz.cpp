@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
@@ -41,16 +42,34 @@ std::string ClutterFuzzModel(float height) {
   return p3dwriter::WriteFile("MLOD", {level});
 }
 
-// The working folder with the two models, made once and removed at exit.
-void ClutterFuzzFolder() {
+// The folder with the two models, made once and removed at exit.
+const std::string &ClutterFuzzFolder() {
   static testsupport::TempDir folder;
-  static const bool written = [] {
+  static const std::string path = [] {
     folder.Write("tall.p3d", ClutterFuzzModel(0.6f));
     folder.Write("low.p3d", ClutterFuzzModel(0.05f));
-    return Platform::SetCurrentFolder(folder.Path().string());
+    return folder.Path().string();
   }();
-  (void)written;
+  return path;
 }
+
+// While an input runs, the working folder is the models' folder; the folder
+// the fuzzer was started in comes back before the input ends, so that a
+// relative corpus path and the units the fuzzer writes stay where they are.
+class ClutterFuzzWorkingFolder {
+public:
+  ClutterFuzzWorkingFolder() : _previous(Platform::CurrentFolder()) {
+    if (!Platform::SetCurrentFolder(ClutterFuzzFolder())) __builtin_trap();
+  }
+  ~ClutterFuzzWorkingFolder() {
+    if (!Platform::SetCurrentFolder(_previous)) __builtin_trap();
+  }
+  ClutterFuzzWorkingFolder(const ClutterFuzzWorkingFolder &) = delete;
+  ClutterFuzzWorkingFolder &operator=(const ClutterFuzzWorkingFolder &) = delete;
+
+private:
+  std::string _previous;
+};
 
 // Coverage textures are drawn for maps up to this many cells per side.
 constexpr int DrawnMapSide = 64;
@@ -82,7 +101,7 @@ void CheckMaps(Landscape &land, TexMaterial &material, int layers) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SetDataNameFunctions(&GClutterFuzzRefuseFiles);
-  ClutterFuzzFolder();
+  ClutterFuzzWorkingFolder workingFolder;
   QuietFrame frame;
   AppFrameFunctions *previousFrame = GFrameFunctions;
   GFrameFunctions = &frame;

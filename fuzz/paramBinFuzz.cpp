@@ -1,9 +1,12 @@
 // Reads arbitrary bytes as a binary configuration file. A file that loads is
 // written in the current version and must load again; any input either
-// loads or fails with a code, without reading outside the data.
+// loads or fails with a code, without reading outside the data. What loads
+// is also merged into another tree and read there after its own file is
+// gone.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "El/ParamFile/paramBin.hpp"
@@ -11,6 +14,7 @@
 #include "El/QStream/qstream.hpp"
 #include "El/QStream/serializeBin.hpp"
 #include "Es/Platform/debugOutput.hpp"
+#include "fuzz/paramTreeRead.hpp"
 
 namespace {
 void Quiet(const char *) {}
@@ -21,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // An own copy, so that a read past the end is seen by the sanitizer.
   std::vector<uint8_t> bytes(data, data + size);
   QIStrStream in(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  ParamFile file;
+  auto owned = std::make_unique<ParamFile>();
+  ParamFile &file = *owned;
   ParamFileContext context;
   int code = ParamFileLoadBinFromStream(file, in, nullptr, nullptr, nullptr, &context);
   if (code < 0) abort();
@@ -44,5 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   QIStrStream saved(out.Data(), out.DataSize());
   ParamFile back;
   if (ParamFileLoadBinFromStream(back, saved) != 0) abort();
+  ParamFile merged;
+  merged.Update(file);
+  owned.reset();
+  fuzzparam::ReadAll(merged);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "lib/Shape/modelConfig.hpp"
 #include "lib/Animation/rtAnimation.hpp"
 #include "Es/Platform/paths.hpp"
+#include "kovelize/failureReasons.hpp"
 
 AnimationConversion ConverterContent::ConvertAnimation(const char *source, const char *destination,
                                                        const ConvertOptions &options) {
@@ -18,7 +19,8 @@ AnimationConversion ConverterContent::ConvertAnimation(const char *source, const
   const ModelConfig config(source);
   if (config.UnreadableFile().GetLength() > 0) {
     if (AnimationRT::ProbeBones(in, nullptr, source) >= 0) {
-      fprintf(stderr, UnreadableConfigText, Platform::ToHostPath(config.UnreadableFile().Data()).c_str());
+      fprintf(stderr, UnreadableConfigText, Platform::ToHostPath(config.UnreadableFile().Data()).c_str(),
+              ReadFailureReason(config.UnreadableFile().Data()).c_str());
       return AnimationConversion::Unreadable;
     }
     in.SeekG(0);

@@ -117,6 +117,8 @@ constexpr const char *NothingMatchesText = "No model, world, animation or textur
 constexpr const char *SummaryText = "%d converted, %d up to date, %d failed\n";
 constexpr const char *ParseErrorText = "Error %d while parsing";
 constexpr const char *ConfigErrorText = "Error in config %s";
+constexpr const char *ConfigFailedText = "Reading of configuration %s failed: %s\n";
+constexpr const char *TextureCopyFailedText = "Copy of texture %s to %s failed: %s\n";
 constexpr const char *MessageBoxTitle = "Kovelize";
 
 ConverterContent GBaseContent;
@@ -128,15 +130,26 @@ std::string WithBackslash(const char *folder) {
   return path;
 }
 
+// Whether a file of the walk is a configuration to merge: "config.cpp", or
+// "config.bin" where no text form stands beside it (the text form wins).
+bool IsAddonConfig(const std::string &file, const std::string &name) {
+  if (stricmp(name.c_str(), "config.cpp") == 0) return true;
+  if (stricmp(name.c_str(), "config.bin") != 0) return false;
+  return !Platform::PathExists(file.substr(0, file.size() - name.size()) + "config.cpp");
+}
+
+// A configuration that could not be read whole fails the run: its line
+// names the file and why, and the conversions go on without what is missing.
+void NoteConfigFailure(const std::string &file, const std::string &reason) {
+  fprintf(stderr, ConfigFailedText, Platform::ToHostPath(file).c_str(), reason.c_str());
+  NoteConversionFailure();
+}
+
 void LoadAddonConfig(const std::string &file, const std::string &name, ConvertOptions &options) {
-  if (stricmp(name.c_str(), "config.cpp") != 0 && stricmp(name.c_str(), "config.bin") != 0) return;
+  if (!IsAddonConfig(file, name)) return;
   ParamFile config;
   bool isText = stricmp(name.c_str(), "config.cpp") == 0;
-  if (!isText) {
-    // The binary form counts only when no text form stands beside it.
-    std::string text = file.substr(0, file.size() - name.size()) + "config.cpp";
-    if (Platform::FileExists(text)) return;
-  }
+  bool failed = false;
   {
     ErrorCapture capture;
     int result = isText ? config.Parse(file.c_str()) : (ParamFileParseBin(config, file.c_str()) ? 0 : 1);
@@ -151,10 +164,12 @@ void LoadAddonConfig(const std::string &file, const std::string &name, ConvertOp
         PrintFailureLine(ConfigErrorText, shown.c_str());
         if (!options._silent) ShowMessageBoxLine(MessageBoxTitle, FormatString(ConfigErrorText, shown.c_str()));
         first = false;
+        failed = true;
       }
       delete info;
     }
   }
+  if (failed) NoteConfigFailure(file, ReadFailureReason(file));
   GConverterPars().Update(config);
 }
 
@@ -166,8 +181,14 @@ void LoadConfigsFromFolder(ConvertOptions &options, const std::string &folder, F
   std::string path = WithBackslash(folder.c_str());
   if (Platform::ListFolderNames(path, "*", entries)) {
     for (const Platform::FolderEntry &entry : entries) {
-      if (entry.isFolder) LoadConfigsFromFolder(options, path + entry.name, walk);
-      else LoadAddonConfig(path + entry.name, entry.name, options);
+      if (entry.isFolder) {
+        // A folder named like a configuration is no configuration; what it
+        // holds is walked as any folder's.
+        if (IsAddonConfig(path + entry.name, entry.name)) NoteConfigFailure(path + entry.name, NotRegularFileReason);
+        LoadConfigsFromFolder(options, path + entry.name, walk);
+      } else {
+        LoadAddonConfig(path + entry.name, entry.name, options);
+      }
     }
   }
   walk.Leave();
@@ -266,6 +287,8 @@ bool ParseBonesInterval(const char *text, int32_t &bones) {
 // The engine's global configuration: the engine reads fonts and surfaces from
 // it, model configurations and skeletons its "CfgModels" and "CfgSkeletons".
 ParamFile &GConverterPars() { return Pars(); }
+
+std::string ConverterContent::ModelLoadFailure(const char *source) { return ReadFailureReason(source); }
 
 int32_t ConverterContent::LoadTexture(const char *name) {
   // Procedural textures are no files.
@@ -428,6 +451,8 @@ int RunConverter(int argc, const char *const *argv) {
   SetAlwaysMakeTextures(options._always);
 
   LoadConfigsFromFolder(options, source);
+  // Configurations that could not be read count as failures of the run.
+  options._tally.failed += ConversionFailureCount();
   CreateEngine();
   ConvertFolder(options, source, destination);
   const int32_t failuresOfTheWalk = ConversionFailureCount();
@@ -446,7 +471,11 @@ int RunConverter(int argc, const char *const *argv) {
           QIFStreamB::TimeStamp(target.c_str()) != 0)
         continue;
       if (IsExcluded(options, item.name.Data(), item.name.Data())) continue;
-      if (MakeTextureCopy(item.name.Data(), target.c_str()) < 0) NoteConversionFailure();
+      if (MakeTextureCopy(item.name.Data(), target.c_str()) < 0) {
+        fprintf(stderr, TextureCopyFailedText, item.name.Data(), Platform::ToHostPath(target).c_str(),
+                LastMakeFailure().c_str());
+        NoteConversionFailure();
+      }
     }
   }
 

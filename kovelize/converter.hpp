@@ -69,8 +69,8 @@ enum class AnimationConversion { Converted, CopyUnchanged, Failed, Unreadable };
 enum class WorldConversion { Converted, LoadFailed, SaveFailed, OldFormUnfit };
 
 // The line that names a model configuration a conversion needed and could
-// not read.
-inline constexpr const char *UnreadableConfigText = "Model configuration %s could not be read\n";
+// not read, and why.
+inline constexpr const char *UnreadableConfigText = "Model configuration %s could not be read: %s\n";
 
 // The file kinds plug in here. The base converts no models and no worlds:
 // they fail to load; raw animations are converted, and its texture list
@@ -80,6 +80,8 @@ public:
   virtual ~ConverterContent() = default;
   // Loads an editable model; false when it failed.
   virtual bool LoadModel(const char *source, const ConvertOptions &options) { return false; }
+  // Why the last LoadModel of source failed, for its failure line.
+  virtual std::string ModelLoadFailure(const char *source);
   // Saves the loaded model in the binary form, through a temporary file
   // renamed on success (a failed save leaves no output that looks current);
   // false when it failed.

@@ -20,6 +20,7 @@
 #include "lib/Objects/shapeBank.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "Es/Platform/paths.hpp"
+#include "kovelize/failureReasons.hpp"
 
 void CreateEngine() {
   if (GEngine) return;
@@ -67,12 +68,20 @@ bool EngineConverterContent::LoadModel(const char *source, const ConvertOptions 
                 _model->MakeLevelsPermanent(false);
   // A model configuration the model was read with and that could not be
   // read would make an output that silently lacks its settings.
+  _configFailed = false;
   if (loaded && _model->_unreadableConfig.GetLength() > 0) {
-    fprintf(stderr, UnreadableConfigText, Platform::ToHostPath(_model->_unreadableConfig.Data()).c_str());
+    fprintf(stderr, UnreadableConfigText, Platform::ToHostPath(_model->_unreadableConfig.Data()).c_str(),
+            ReadFailureReason(_model->_unreadableConfig.Data()).c_str());
     loaded = false;
+    _configFailed = true;
   }
   if (!loaded) _model.Free();
   return loaded;
+}
+
+std::string EngineConverterContent::ModelLoadFailure(const char *source) {
+  if (_configFailed) return "its model configuration could not be read";
+  return ConverterContent::ModelLoadFailure(source);
 }
 
 bool EngineConverterContent::SaveModel(const char *destination) {

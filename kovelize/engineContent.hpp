@@ -29,6 +29,8 @@ public:
   // Reads a model file; false when it is no model this reader knows or it
   // is damaged (the reason has been shown).
   bool LoadModel(const char *source, const ConvertOptions &options) override;
+  // A model that failed for its unreadable model configuration says so.
+  std::string ModelLoadFailure(const char *source) override;
   // Writes the loaded model in the binary form; false when the file was not
   // written and closed.
   bool SaveModel(const char *destination) override;
@@ -49,6 +51,8 @@ public:
 
 private:
   Ref<LODShape> _model;
+  // Whether the last model failed for its unreadable model configuration.
+  bool _configFailed = false;
   RefArray<Texture> _held;
   RefArray<TexMaterial> _heldMaterials;
 };

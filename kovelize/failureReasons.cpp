@@ -102,7 +102,12 @@ std::string ReadFailureReason(std::string_view name) {
     Platform::CloseFile(in);
     return "bad format";
   }
-  switch (Platform::GetLastError()) {
+  const uint32_t error = Platform::GetLastError();
+  // The file layer refuses a folder, a FIFO or a device as it refuses a file
+  // it may not read; the user needs to know which it is.
+  Platform::FileInfo info;
+  if (Platform::GetFileInfo(name, info) && !info.isRegular) return NotRegularFileReason;
+  switch (error) {
   case Platform::ErrorFileNotFound:
   case Platform::ErrorPathNotFound: return "not found";
   case Platform::ErrorAccessDenied: return "permission denied";

@@ -28,9 +28,11 @@ void NoteFolderFailure(uint32_t code);
 // its folders could not be made ("permission denied", ...), else a
 // folder that has the target's name; empty when neither explains it.
 std::string WriteFailureReason(std::string_view target);
-// Why a source cannot be read: "not found", "permission denied", ... as the
-// host says; "bad format" when it opens (its reader has said where).
+// Why a source cannot be read: "not found", "permission denied", "not a
+// regular file" (a folder, a FIFO, a device), ... as the host says; "bad
+// format" when it opens (its reader has said where).
 std::string ReadFailureReason(std::string_view name);
+inline constexpr const char *NotRegularFileReason = "not a regular file";
 // The text of an errno value as these reasons put it.
 std::string ErrnoReason(int error);
 // One of the program's own lines on standard error (a failure, its file and

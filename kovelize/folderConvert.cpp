@@ -116,7 +116,7 @@ void ConvertModel(ConvertOptions &options, const std::string &source, const std:
     } else if (options._copyTextures)
       WriteDependencyFile(names.opened, options._texturesToCopy, destination.c_str(), names.missing);
   } else {
-    fprintf(stderr, ModelFailedText, Shown(source).c_str(), ReadFailureReason(source).c_str());
+    fprintf(stderr, ModelFailedText, Shown(source).c_str(), content->ModelLoadFailure(source.c_str()).c_str());
     NoteConversionFailure();
   }
   Tag(ModelEndText);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "El/FileServer/fileServer.hpp"
@@ -28,11 +29,17 @@ constexpr const char *CannotReadRegistryText = "Cannot read registry %s\n";
 constexpr const char *CannotRunText = "Error: %d Cannot run %s\n";
 constexpr const char *MakeFailedText = "Make of %s failed (exit code %u)";
 constexpr const char *RefusedNameText = "Texture name %s refused: it leads outside the working folder";
+constexpr const char *NoRegistryReason = "the make tool is not registered (%s)";
+constexpr const char *CannotRunReason = "the make tool %s cannot be run (error %d)";
+constexpr const char *ExitCodeReason = "the make tool ended with exit code %u";
+constexpr const char *TextureMakeFailedText = "Making of texture %s from %s failed: %s\n";
 
 std::atomic<int32_t> GFailures{0};
 // Whether this run has said that the make tool's registry key is missing.
 std::atomic<bool> GRegistryReported{false};
 std::atomic<int32_t> GMakesStarted{0};
+// Why the last make that failed at once failed, for the line of its caller.
+std::string GLastMakeFailure;
 bool GAlwaysMake = false;
 // The textures made in this run, so that "-always" makes each once.
 std::vector<std::string> &MadeThisRun() {
@@ -112,6 +119,7 @@ int32_t PlorvexFunctions::Make(const char *source, const char *destination, cons
   if (exe.IsEmpty()) {
     // Every make of the run fails the same way: the line is printed once.
     if (!GRegistryReported.exchange(true)) fputs(FormatString(CannotReadRegistryText, reported.Data()), stderr);
+    GLastMakeFailure = FormatString(NoRegistryReason, reported.Data()).Data();
     return -1;
   }
   // The child gets its arguments as a vector: no shell or joined command
@@ -120,7 +128,9 @@ int32_t PlorvexFunctions::Make(const char *source, const char *destination, cons
   std::vector<std::string> arguments{"-C", Platform::CurrentFolder(), source, destination};
   Platform::Process child;
   if (!Platform::SpawnProcess(program, arguments, child, path.Data())) {
-    fprintf(stderr, CannotRunText, static_cast<int>(Platform::GetLastError()), exe.Data());
+    const int error = static_cast<int>(Platform::GetLastError());
+    fprintf(stderr, CannotRunText, error, exe.Data());
+    GLastMakeFailure = FormatString(CannotRunReason, exe.Data(), error).Data();
     return -1;
   }
   if (process) {
@@ -130,8 +140,8 @@ int32_t PlorvexFunctions::Make(const char *source, const char *destination, cons
   uint32_t exitCode = 0;
   if (Platform::WaitProcess(child, Platform::WaitInfinite, exitCode) != Platform::WaitResult::Exited ||
       exitCode != 0) {
-    PrintFailureLine(MakeFailedText, destination, exitCode);
-    NoteConversionFailure();
+    // The caller counts the failure and prints its line with this reason.
+    GLastMakeFailure = FormatString(ExitCodeReason, exitCode).Data();
     return -1;
   }
   return 0;
@@ -210,6 +220,7 @@ RString MakeTextureFromSource(const char *name) {
   // processes; one that cannot waits for each.
   const bool background = GEngine && GEngine->CanCreateTexturesInBackground();
   if (background && GMakeProcesses().Find(destination.c_str()) >= 0) return RString(destination.c_str());
+  GLastMakeFailure.clear();
   uint32_t sourceTime = QIFStreamB::TimeStamp(name);
   uint32_t destinationTime = QIFStreamB::TimeStamp(destination.c_str());
   std::vector<std::string> &made = MadeThisRun();
@@ -224,16 +235,22 @@ RString MakeTextureFromSource(const char *name) {
   if (bank) bank->BeginMake(handle, destination.c_str());
   if (GFileFunctions->FlushReadHandle(destination.c_str())) {
     Platform::Process process;
-    if (GFileMakeFunctions->Make(name, destination.c_str(), "kovelize", background ? &process : nullptr) < 0)
-      NoteConversionFailure(); // the make interface has reported why
-    else if (process.IsValid())
+    if (GFileMakeFunctions->Make(name, destination.c_str(), "kovelize", background ? &process : nullptr) < 0) {
+      fprintf(stderr, TextureMakeFailedText, destination.c_str(), name, LastMakeFailure().c_str());
+      NoteConversionFailure();
+    } else if (process.IsValid())
       GMakeProcesses().Add(destination.c_str(), std::move(process));
   }
   if (bank) bank->EndMake(handle);
   return RString(destination.c_str());
 }
 
+std::string LastMakeFailure() {
+  return GLastMakeFailure.empty() ? std::string("the make interface failed") : GLastMakeFailure;
+}
+
 int MakeTextureCopy(const char *source, const char *destination) {
+  GLastMakeFailure.clear();
   GFileFunctions->FlushReadHandle(destination);
   int running = GMakeProcesses().Find(source);
   if (running >= 0) GMakeProcesses().WaitFor(running);

@@ -99,8 +99,11 @@ void SetAlwaysMakeTextures(bool always);
 // How many texture makes this run has started.
 int32_t TextureMakesStarted();
 // Produces destination as a copy of source through the make tool; negative
-// on failure.
+// on failure (LastMakeFailure says why; the caller counts it).
 int MakeTextureCopy(const char *source, const char *destination);
+// Why the last make that failed at once (not a child that ended with an
+// error later) failed, in words for the failure's line.
+std::string LastMakeFailure();
 
 // Data names from content are checked by the platform layer's one check.
 using Platform::IsSafeDataName;

@@ -46,6 +46,7 @@ constexpr const char *DestinationWithoutSourceText = "No source follows the dest
 // A file that begins as the binary form but does not read whole.
 constexpr const char *DamagedBinaryText = "Error reading binary file '%s': %s\n";
 constexpr const char *CannotReadText = "Cannot read '%s': %s\n";
+constexpr const char *DamagedText = "Error reading file '%s': %s\n";
 constexpr const char *NoConfigurationText = "Error reading file '%s': not a configuration in binary, XML or text form\n";
 constexpr const char *ReadWithErrorsText = "Errors reading '%s'; what was read is written to '%s'\n";
 constexpr const char *WriteErrorText = "Error writing file '%s': %s\n";
@@ -99,6 +100,8 @@ std::string UnreadableReason(const char *path) {
   Platform::FileInfo info;
   if (!Platform::GetFileInfo(path, info)) return Platform::LastErrorText("not found");
   if (info.isFolder) return "it is a folder";
+  // A FIFO or a device is refused by the file layer as a file it may not read.
+  if (!info.isRegular) return "not a regular file";
   Platform::FileHandle file = Platform::OpenRead(path);
   if (file == Platform::InvalidFile) return Platform::LastErrorText("cannot be opened");
   Platform::CloseFile(file);
@@ -169,7 +172,7 @@ void InitConfigConverter() {
 
 int ReportedErrorCount() { return Frame().ErrorCount(); }
 
-bool LoadConfigAnyForm(const char *path, ParamFile &config, std::string *damage) {
+bool LoadConfigAnyForm(const char *path, ParamFile &config, std::string *fault) {
   // The text parser takes a missing file for an empty configuration; here
   // that would write an empty file over the target, so it is a failure.
   if (!path || !UnreadableReason(path).empty()) return false;
@@ -181,15 +184,20 @@ bool LoadConfigAnyForm(const char *path, ParamFile &config, std::string *damage)
   if (BeginsAsBinary(path)) {
     ParamFileContext context;
     if (ParamFileLoadBin(config, path, nullptr, nullptr, nullptr, &context) == LSOK) return true;
-    if (damage) {
-      *damage = context.expected.empty() ? std::string("the file is damaged")
-                                         : "damaged at offset " + std::to_string(context.failedAt) +
-                                               ": expected " + context.expected;
+    if (fault) {
+      *fault = context.expected.empty() ? std::string("the file is damaged")
+                                        : "damaged at offset " + std::to_string(context.failedAt) +
+                                              ": expected " + context.expected;
     }
     return false;
   }
-  if (LoadConfigXml(config, path)) return true;
+  std::string xmlFault;
+  if (LoadConfigXml(config, path, &xmlFault)) return true;
   config.Clear();
+  if (!xmlFault.empty()) {
+    if (fault) *fault = xmlFault;
+    return false;
+  }
   return config.Parse(path) == 0;
 }
 
@@ -290,9 +298,9 @@ int RunConfigConverter(int argc, const char *const *argv) {
     }
     const int errorsBefore = ReportedErrorCount();
     ParamFile config;
-    std::string damage;
-    if (!LoadConfigAnyForm(arg, config, &damage)) {
-      if (!damage.empty()) std::fprintf(stderr, DamagedBinaryText, arg, damage.c_str());
+    std::string fault;
+    if (!LoadConfigAnyForm(arg, config, &fault)) {
+      if (!fault.empty()) std::fprintf(stderr, BeginsAsBinary(arg) ? DamagedBinaryText : DamagedText, arg, fault.c_str());
       else std::fprintf(stderr, NoConfigurationText, arg);
       exitCode = 1;
       continue;

@@ -451,7 +451,7 @@ void ParamFileParser::OnEndElement(RString name) {
   _stack.Delete(top);
 }
 
-bool LoadConfigXml(ParamFile &config, const char *path) {
+bool LoadConfigXml(ParamFile &config, const char *path, std::string *fault) {
   QIFStream in;
   in.Open(path);
   if (in.Failed() || in.DataSize() == 0) return false;
@@ -460,5 +460,8 @@ bool LoadConfigXml(ParamFile &config, const char *path) {
   // with an element (no declaration) keeps that element.
   in.SeekG(0);
   ParamFileParser parser(config);
-  return parser.Parse(in);
+  if (parser.Parse(in)) return true;
+  if (fault && parser.UnclosedElement().GetLength() > 0)
+    *fault = std::string("the XML document ends inside element <") + parser.UnclosedElement().Data() + ">";
+  return false;
 }

@@ -88,5 +88,6 @@ private:
 };
 
 // False when the file cannot be opened, is empty, or does not begin with
-// '<'; otherwise the SAX reader's result.
-[[nodiscard]] bool LoadConfigXml(ParamFile &config, const char *path);
+// '<'; otherwise the SAX reader's result. A document that ends inside an
+// element is cut: false, with fault (when given) saying so.
+[[nodiscard]] bool LoadConfigXml(ParamFile &config, const char *path, std::string *fault = nullptr);

@@ -797,7 +797,14 @@ LSError LoadOpened(ParamFile &file, QIStream &in, IParamClassSource *source, Gam
   if (!setWhileReading) file.SetFile(&file);
   Evaluator *evaluator = file.CreateEvaluatorIfNone(parentVars, globals);
   // Old versions hold a variables section only when data is left.
-  if (evaluator && (context.version >= 7 || in.TellG() < in.DataSize())) evaluator->LoadVariables(f);
+  if (evaluator && (context.version >= 7 || in.TellG() < in.DataSize())) {
+    // A file cut before or inside its variables section is damaged, not
+    // shorter: the section holds at least its count.
+    const uint32_t left = in.TellG() < in.DataSize() ? in.DataSize() - in.TellG() : 0;
+    if (left < uint32_t(sizeof(int32_t))) return LSStructure;
+    evaluator->LoadVariables(f);
+    if (f.GetError() == LSOK && in.Failed()) return LSStructure;
+  }
   return f.GetError();
 }
 

@@ -274,6 +274,41 @@ IParamArrayValue *ParamRawArray::AppendArray() {
   _value.Add(Ref<IParamArrayValue>(item));
   return item;
 }
+namespace {
+
+// Texts and expressions are evaluated by their file (a text that is no
+// number is read as an expression).
+bool KeepsFile(const IParamArrayValue &item) {
+  if (item.IsTextValue() || item.IsExpression()) return true;
+  if (!item.IsArrayValue()) return false;
+  for (int i = 0; i < item.GetItemCount(); ++i)
+    if (KeepsFile(*item[i])) return true;
+  return false;
+}
+
+// The item itself, or a copy evaluated by file where it keeps a file.
+Ref<IParamArrayValue> ItemForFile(IParamArrayValue &item, ParamFile *file) {
+  if (!KeepsFile(item)) return Ref<IParamArrayValue>(&item);
+  if (!item.IsArrayValue()) {
+    IParamArrayValue *copy = nullptr;
+    if (item.IsExpression()) copy = new ParamArrayValueExpression(item.GetValueRaw());
+    else copy = new ParamArrayValueText(item.GetValueRaw());
+    copy->SetFile(file);
+    return Ref<IParamArrayValue>(copy);
+  }
+  auto *copy = new ParamArrayValueArray;
+  for (int i = 0; i < item.GetItemCount(); ++i) copy->Append(ItemForFile(*item.GetItem(i), file).GetRef());
+  return Ref<IParamArrayValue>(copy);
+}
+
+} // namespace
+
+void ParamArray::ShareItems(const ParamRawArray &other, ParamFile *file) {
+  _value.Clear();
+  _value.Realloc(other.Size());
+  for (int i = 0; i < other.Size(); ++i) _value.Add(ItemForFile(*other.Item(i), file));
+}
+
 void ParamRawArray::SetFileAll(ParamFile *file) {
   for (auto &item : _value) item->SetFile(file);
 }

@@ -610,8 +610,11 @@ public:
   void ReserveValues(int n) override;
   void CalculateCheckValue(SumCalculator &sum) const override { AddToCheck(sum); }
 
-  // The items become exactly those of other (the same objects).
-  void ShareItems(const ParamRawArray &other) { _value = other.Items(); }
+  // The items become those of other: the same objects, but for texts and
+  // expressions (and nested arrays that hold one), which are evaluated by
+  // the file that keeps them and so are copied with file as theirs. The
+  // other array's file may be gone while this one is still read.
+  void ShareItems(const ParamRawArray &other, ParamFile *file);
 
 private:
   bool CheckAccess() const;
@@ -919,8 +922,10 @@ public:
   void SetVariable(const char *name, float value, bool readOnly, bool forceLocal) const;
 
   // Text form. Parse: LSOK also when the file does not exist (tree
-  // unchanged); LSStructure when preprocessing fails; else the result of
-  // ParseStream: LSOK, LSBadFile (read error) or LSStructure (syntax).
+  // unchanged); LSAccessDenied when it exists and cannot be opened (a
+  // folder, a FIFO, no permission); LSStructure when preprocessing fails;
+  // else the result of ParseStream: LSOK, LSBadFile (read error) or
+  // LSStructure (syntax).
   [[nodiscard]] LSError Parse(const char *name, IParamClassSource *source = nullptr,
                               GameVarSpace *parentVars = nullptr, GameDataNamespace *globals = nullptr);
   [[nodiscard]] LSError ParseStream(QIStream &in, IParamClassSource *source = nullptr,

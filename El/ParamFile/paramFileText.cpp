@@ -18,6 +18,7 @@
 #include "El/QStream/fileFunctions.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/files.hpp"
 #include "Es/Memory/smallObjectPool.hpp"
 #include "Es/Strings/crt.hpp"
 
@@ -905,7 +906,10 @@ LSError ParamFile::ParseStream(QIStream &in, IParamClassSource *source, GameVarS
 
 LSError ParamFile::Parse(const char *name, IParamClassSource *source, GameVarSpace *parentVars,
                      GameDataNamespace *globals) {
-  if (!name || !QIFStream::FileExists(name)) return LSOK;
+  if (!name) return LSOK;
+  // Only a file that is not there is taken as empty: one that is there and
+  // cannot be opened (a folder, a FIFO, no permission) is an error.
+  if (!QIFStream::FileExists(name)) return Platform::PathExists(name) ? LSAccessDenied : LSOK;
   QOStrStream preprocessed;
   // The preprocessed text is about as long as its source: room for that at
   // once, instead of growing by copies.
@@ -955,7 +959,10 @@ LSError ParamFile::ParseWordList(const char *name, GameVarSpace *parentVars, Gam
   // The words join the tree as it is: no Clear counts the change.
   NoteChanged();
   _name = RStringB(name ? name : "");
-  if (!name || !QIFStream::FileExists(name)) return LSOK;
+  if (!name) return LSOK;
+  // Only a file that is not there is taken as empty: one that is there and
+  // cannot be opened (a folder, a FIFO, no permission) is an error.
+  if (!QIFStream::FileExists(name)) return Platform::PathExists(name) ? LSAccessDenied : LSOK;
   QOStrStream preprocessed;
   PreprocessorDefines defines;
   defines.lineDirectives = true;

@@ -32,6 +32,14 @@ int CountSubclasses(const ParamClass &cls) {
   return n;
 }
 
+// The file at the root of the tree a class belongs to (null for a tree
+// without one): merged expressions are evaluated by it.
+ParamFile *FileOfTree(ParamClass &cls) {
+  ParamClass *root = &cls;
+  while (root->GetParentPointer()) root = root->GetParentPointer();
+  return root->GetFile();
+}
+
 int OwnEntryCount(const ParamEntry &e) {
   const ParamClass *cls = e.GetClassInterface();
   return cls && cls->IsDefined() ? cls->GetEntryCount() : 0;
@@ -214,7 +222,7 @@ bool ParamClass::UpdateInternal(const ParamClass &source, bool &changed, bool ch
       } else {
         array = static_cast<ParamArray *>(f);
       }
-      if (ea) array->ShareItems(*ea);
+      if (ea) array->ShareItems(*ea, FileOfTree(*this));
       ++processed;
       continue;
     }
@@ -226,7 +234,10 @@ bool ParamClass::UpdateInternal(const ParamClass &source, bool &changed, bool ch
     }
     if (f) RemoveEntryAt(index);
     ParamEntry *copy = e->Clone();
-    if (copy) AddEntry(copy, true);
+    if (copy) {
+      copy->SetFile(FileOfTree(*this));
+      AddEntry(copy, true);
+    }
     ++processed;
   }
 

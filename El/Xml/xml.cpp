@@ -1,6 +1,7 @@
 #include "El/Xml/xml.hpp"
 
 #include <string>
+#include <vector>
 
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -62,11 +63,13 @@ private:
     } while (c >= 0 && IsWhite(c));
     if (c >= 0) Unget();
   }
-  void SkipPastClose() {
+  // False when the data ends before the '>'.
+  bool SkipPastClose() {
     int c;
     do {
       c = Get();
     } while (c >= 0 && c != '>');
+    return c == '>';
   }
 
   RString ReadName();
@@ -78,6 +81,9 @@ private:
 
   SAXParser &_p;
   QIStream &_in;
+  // The elements open, outermost first: an end tag closes the innermost
+  // (names are not matched).
+  std::vector<RString> _open;
 };
 
 RString SAXReader::ReadName() {
@@ -191,6 +197,8 @@ bool SAXReader::ReadStartTag() {
     _p.OnEndElement(name);
     Get();
     c = Peek();
+  } else {
+    _open.push_back(name);
   }
   if (c != '>') {
     FailedAssertion(XmlSourceFile, _p._converterForm ? XmlTagCloseLineConverter : XmlTagCloseLine,
@@ -201,6 +209,7 @@ bool SAXReader::ReadStartTag() {
 
 bool SAXReader::Run() {
   _p._stop = false;
+  _p._unclosed = RString();
   _p.OnStartDocument();
   if (_p._stop) return true;
   for (;;) {
@@ -211,6 +220,10 @@ bool SAXReader::Run() {
       // end of the document.
       if (_in.Failed()) {
         if (!_p._converterForm) LogReportLine("%s", XmlReadError);
+        return false;
+      }
+      if (!_open.empty()) {
+        _p._unclosed = _open.back();
         return false;
       }
       _p.OnEndDocument();
@@ -225,13 +238,14 @@ bool SAXReader::Run() {
       if (d == '/') {
         RString name = ReadName();
         _p.OnEndElement(name);
-        SkipPastClose();
+        // An end tag the data ends inside closes nothing.
+        if (SkipPastClose() && !_open.empty()) _open.pop_back();
       } else if (d >= 0 && IsNameStart(d)) {
         Unget();
         if (!ReadStartTag()) return false;
-        SkipPastClose();
+        (void)SkipPastClose();
       } else if (d >= 0) {
-        SkipPastClose();
+        (void)SkipPastClose();
       }
     }
     if (_p._stop) return true;

@@ -34,8 +34,11 @@ public:
   virtual ~SAXParser() = default;
 
   // True when the data ended (after OnEndDocument) or a callback set _stop;
-  // false when the stream failed.
+  // false when the stream failed, or when the data ended inside an element
+  // (a document that does not close is cut: UnclosedElement names the
+  // innermost element left open, OnEndDocument is not called).
   bool Parse(QIStream &in);
+  const RString &UnclosedElement() const { return _unclosed; }
 
   virtual void OnStartDocument() {}
   virtual void OnEndDocument() {}
@@ -59,4 +62,5 @@ protected:
 
 private:
   friend class SAXReader;
+  RString _unclosed;
 };

@@ -138,6 +138,7 @@ uint64_t FromTimestamp(const struct statx_timestamp &t) { return FileTimeFromHos
 
 void FillInfo(const struct statx &sx, FileInfo &info) {
   info.isFolder = S_ISDIR(sx.stx_mode);
+  info.isRegular = S_ISREG(sx.stx_mode);
   info.readOnly = (sx.stx_mode & S_IWUSR) == 0;
   info.size = info.isFolder ? 0 : sx.stx_size;
   info.times.lastWrite = FromTimestamp(sx.stx_mtime);

@@ -92,7 +92,8 @@ void UnmapFileView(FileView &view);
 // ---- files and folders by name -------------------------------------------
 struct FileInfo {
   bool isFolder = false;
-  bool readOnly = false; // the owner may not write it
+  bool isRegular = false; // a regular file (not a folder, FIFO, device, socket)
+  bool readOnly = false;  // the owner may not write it
   uint64_t size = 0;     // 0 for folders
   FileTimes times;
   // Which file of the host it is: two names of one file or folder (through

@@ -58,7 +58,7 @@ int ClampedPointVertex(const Shape &level, int point) {
 
 Vector3P ClampedPointPosition(const Shape &level, int point) {
   const int vertex = ClampedPointVertex(level, point);
-  return vertex >= 0 ? level.Pos(vertex) : Vector3P(0, 0, 0);
+  return level.HasPos(vertex) ? level.Pos(vertex) : Vector3P(0, 0, 0);
 }
 
 // The point of the first vertex of a named selection; -1 when there is none.

@@ -40,7 +40,7 @@ bool ReflectorMemoryPoint(const LODShape *model, int memory, const char *name, i
   if (!lock) return false;
   const int point = model->PointIndex(memory, name);
   const Shape *level = lock.GetShape();
-  if (point < 0 || !level || point >= level->NVertex()) return false;
+  if (!level || !level->HasPos(point)) return false;
   index = point;
   position = level->Pos(point);
   return true;

@@ -227,34 +227,38 @@ int Landscape::LoadEditable(QIStream &in, const ParamEntry *cls) {
   if (cls) _baseTerrainMaterial = GetMaterial(0, 0);
   if (reader.Failed()) return LSUnknownError;
 
-  // Objects until the end record or the end of the data.
+  // Objects until the end record or the end of the data. A record the data
+  // ends inside is damage, not the end of the list: the file fails rather
+  // than lose that object and every one after it.
   EditableIdTable ids;
   int objects = 0;
   int32_t maxId = -1;
   for (;;) {
+    if (reader.Left() <= 0) break;
     float values[EditableMatrixBytes / 4];
     int32_t id = 0;
     std::string name;
     if (version == 2) {
       char field[EditablePlacedNameField];
-      if (!reader.Bytes(values, EditablePlacedFloats * int(sizeof(float))) || !reader.Bytes(field, sizeof field)) break;
+      if (!reader.Bytes(values, EditablePlacedFloats * int(sizeof(float))) || !reader.Bytes(field, sizeof field))
+        return LSUnknownError;
       name = FixedFieldName(field, sizeof field);
     } else {
-      if (!reader.Bytes(values, EditableMatrixBytes)) break;
+      if (!reader.Bytes(values, EditableMatrixBytes)) return LSUnknownError;
       if (version >= 6) {
         int32_t length = 0;
-        if (!reader.Value(id) || !reader.Value(length)) break;
+        if (!reader.Value(id) || !reader.Value(length)) return LSUnknownError;
         if (length == 0) break;
         if (length < 0 || length > reader.Left()) return LSUnknownError;
         name.assign(size_t(length), '\0');
-        if (!reader.Bytes(name.data(), length)) break;
+        if (!reader.Bytes(name.data(), length)) return LSUnknownError;
       } else if (version >= 4) {
         char field[EditableIdNameField];
-        if (!reader.Value(id) || !reader.Bytes(field, sizeof field)) break;
+        if (!reader.Value(id) || !reader.Bytes(field, sizeof field)) return LSUnknownError;
         name = FixedFieldName(field, sizeof field);
       } else {
         char field[EditableNameField];
-        if (!reader.Bytes(field, sizeof field)) break;
+        if (!reader.Bytes(field, sizeof field)) return LSUnknownError;
         name = FixedFieldName(field, sizeof field);
       }
     }

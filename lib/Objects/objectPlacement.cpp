@@ -213,7 +213,7 @@ void Object::AnimatePoint(Vector3P &out, int level, int index) const {
   out = VZero;
   if (!_shape || level < 0 || level >= _shape->NLevels()) return;
   ShapeUsedLock lock(_shape, level);
-  if (!lock || index < 0 || index >= lock->NVertex()) return;
+  if (!lock || !lock->HasPos(index)) return;
   const Shape &shape = *lock.GetShape();
   out = shape.Pos(index);
   if (_shape->_animationType != AnimationSoftware || !(shape.GetOrHints() & ClipSurfaceAnimated) || !GLandscape)

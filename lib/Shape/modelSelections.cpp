@@ -122,7 +122,7 @@ Vector3P LODShape::NamedPointPosition(int level, const char *name, const char *a
   if (!shape) return Vector3P(0, 0, 0);
   int index = PointIndex(level, name);
   if (index < 0 && altName) index = PointIndex(level, altName);
-  if (index < 0 || index >= shape->NVertex()) return Vector3P(0, 0, 0);
+  if (!shape->HasPos(index)) return Vector3P(0, 0, 0);
   return shape->Pos(index);
 }
 

@@ -307,6 +307,9 @@ public:
 
   // ---- access ----
   const Vector3P &Pos(int i) const { return _pos[i]; }
+  // Whether position i is held: a streamed level counts its vertices before
+  // its geometry is read, and holds no position until then.
+  bool HasPos(int i) const { return i >= 0 && i < _nVertex && i < _pos.Size(); }
   // Writable position; any search index built so far is dropped.
   Vector3P &SetPos(int i) {
     DropSearchIndex();

@@ -95,7 +95,7 @@ bool CollectGetInPoints(AutoArray<GetInPoint> &points, const LODShape *shape, co
   if (posSel >= 0) {
     const WeightedSelection &vertices = level->NamedSel(posSel).Vertices();
     for (int i = 0; i < vertices.Size(); ++i)
-      if (vertices[i] >= 0 && vertices[i] < level->NVertex()) points.Add(GetInPoint{vertices[i], -1});
+      if (level->HasPos(vertices[i])) points.Add(GetInPoint{vertices[i], -1});
   }
   const int dirSel = directions && *directions ? shape->FindNamedSel(memory, directions) : -1;
   bool directionsWithoutPoint = false;
@@ -103,7 +103,7 @@ bool CollectGetInPoints(AutoArray<GetInPoint> &points, const LODShape *shape, co
     const WeightedSelection &vertices = level->NamedSel(dirSel).Vertices();
     for (int i = 0; i < vertices.Size(); ++i) {
       const int vertex = vertices[i];
-      if (vertex < 0 || vertex >= level->NVertex()) continue;
+      if (!level->HasPos(vertex)) continue;
       if (points.Size() == 0) {
         directionsWithoutPoint = true;
         continue;

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "El/ParamFile/paramBin.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/qstream.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
 #include "tests/lib/Shape/shapeFixtures.hpp"
 #include "tests/support/rtmWriter.hpp"
@@ -92,6 +96,54 @@ TEST(KovelizeDamagedSources, DamagedBinaryModelsFailAloneAndLeaveNothing) {
   }
   EXPECT_EQ(FilesIn(dir, "dst"), (std::vector<std::string>{"a_good.p3d", "z_good.p3d"}));
   EXPECT_EQ(testsupport::TempDir::Read(dir / "dst/z_good.p3d"), testsupport::TempDir::Read(dir / "dst/a_good.p3d"));
+}
+
+namespace {
+
+// A textured triangle and a memory level holding the named point "zamerny"
+// (the aiming centre): the binary form keeps both levels in its header.
+std::string MemoryPointModel() {
+  using namespace p3dwriter;
+  Level visual = Triangle("data\\a_co.paa");
+  Level memory;
+  memory.points = {{0.5f, 0.5f, 0.5f}};
+  memory.tags = {Selection("zamerny", {1}, {})};
+  memory.resolution = 1e15f;
+  return WriteFile("MLOD", {visual, memory});
+}
+
+} // namespace
+
+// The memory level marked streamed in the binary form: its record is read
+// when it is locked, its positions only when its geometry is. Asking its
+// named points before that finds no position; the model still converts.
+TEST(KovelizeDamagedSources, AMemoryLevelWithoutPositionsIsNoCrash) {
+  testsupport::TempDir dir;
+  dir.Write("made/m.p3d", MemoryPointModel());
+  auto made = RunOn(dir, {"made", "binary"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  std::string damaged = testsupport::TempDir::Read(dir / "binary/m.p3d");
+  // Byte 267 holds the memory level's "permanent" flag in this model's
+  // binary form.
+  ASSERT_EQ(damaged.size(), 799u);
+  ASSERT_EQ(damaged[267], 1);
+  damaged[267] = 0;
+  dir.Write("src/m.p3d", damaged);
+  auto run = RunOn(dir, {"src", "dst"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::exists(dir / "dst/m.p3d"));
+}
+
+// An expression item of a model's "sections[]" in the source tree's
+// configuration is read after the tree's configuration was merged and its
+// own file is gone.
+TEST(KovelizeDamagedSources, AnExpressionInAModelsSectionsIsNoCrash) {
+  testsupport::TempDir dir;
+  dir.Write("src/box.p3d", MemoryPointModel());
+  dir.Write("src/config.cpp", "class CfgModels { class box { sections[] = {@\"a\", \"b\", {@\"c\"}}; }; };\n");
+  auto run = RunOn(dir, {"src", "dst"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::exists(dir / "dst/box.p3d"));
 }
 
 namespace {
@@ -189,6 +241,122 @@ TEST(KovelizeDamagedSources, AnUnreadableModelConfigurationFailsTheFilesThatNeed
   EXPECT_EQ(again.exitCode, 0) << again.err;
   EXPECT_TRUE(fs::exists(dir / "dst/editable.p3d"));
   EXPECT_TRUE(fs::exists(dir / "dst/raw.rtm"));
+}
+
+// A configuration of the source tree that cannot be read fails the run with
+// one line naming it and why; what can be converted still is.
+TEST(KovelizeDamagedSources, UnreadableTreeConfigurationsFailTheRun) {
+  const std::string text = "class CfgModels { class box { sections[] = {\"a\"}; }; };\n";
+  ParamFile parsed;
+  ASSERT_EQ(parsed.ParseText(text.data(), text.size(), "config.cpp"), LSOK);
+  QOStrStream saved;
+  ASSERT_TRUE(ParamFileSaveBin(parsed, saved));
+  const std::string binary(saved.Data(), saved.DataSize());
+  ASSERT_GT(binary.size(), 16u);
+  {
+    // Whole, the binary form is read without a complaint.
+    testsupport::TempDir dir;
+    dir.Write("src/a.p3d", MemoryPointModel());
+    dir.Write("src/config.bin", binary);
+    auto run = RunOn(dir, {"src", "dst"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  {
+    // Every cut of it, each in a folder of its own, fails once.
+    testsupport::TempDir dir;
+    dir.Write("src/a.p3d", MemoryPointModel());
+    for (size_t size = 0; size < binary.size(); ++size)
+      dir.Write("src/cut" + std::to_string(size) + "/config.bin", binary.substr(0, size));
+    auto run = RunOn(dir, {"src", "dst"});
+    EXPECT_EQ(run.exitCode, 1);
+    for (size_t size = 0; size < binary.size(); ++size)
+      EXPECT_EQ(testsupport::CountOccurrences(run.err, "Reading of configuration src/cut" + std::to_string(size) +
+                                                           "/config.bin failed: bad format\n"),
+                1u)
+          << size;
+    EXPECT_NE(run.out.find("1 converted, 0 up to date, " + std::to_string(binary.size()) + " failed"),
+              std::string::npos)
+        << run.out;
+  }
+  enum class Kind { Bytes, Fifo, Folder };
+  struct Case {
+    std::string name;
+    Kind kind;
+    std::string bytes;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"config.bin", Kind::Bytes, "", "bad format"},
+      {"config.bin", Kind::Bytes, binary.substr(0, 9), "bad format"},
+      {"config.bin", Kind::Bytes, binary.substr(0, binary.size() / 2), "bad format"},
+      {"config.bin", Kind::Bytes, binary.substr(0, binary.size() - 1), "bad format"},
+      {"config.cpp", Kind::Bytes, "class CfgModels { class box {", "bad format"},
+      {"config.cpp", Kind::Fifo, "", "not a regular file"},
+      {"config.bin", Kind::Fifo, "", "not a regular file"},
+      {"config.cpp", Kind::Folder, "", "not a regular file"},
+  };
+  for (const Case &c : cases) {
+    testsupport::TempDir dir;
+    dir.Write("src/a.p3d", MemoryPointModel());
+    const fs::path config = dir / ("src/sub/" + c.name);
+    if (c.kind == Kind::Bytes) dir.Write("src/sub/" + c.name, c.bytes);
+    fs::create_directories(config.parent_path());
+    if (c.kind == Kind::Fifo) {
+      ASSERT_EQ(mkfifo(config.c_str(), 0644), 0);
+    }
+    if (c.kind == Kind::Folder) fs::create_directory(config);
+    auto run = RunOn(dir, {"src", "dst"});
+    const std::string what = c.name + " (" + std::to_string(c.bytes.size()) + " bytes)";
+    EXPECT_EQ(run.exitCode, 1) << what << run.err;
+    EXPECT_EQ(testsupport::CountOccurrences(run.err, "Reading of configuration src/sub/" + c.name + " failed: " +
+                                                         c.reason + "\n"),
+              1u)
+        << what << run.err;
+    EXPECT_NE(run.out.find("1 converted, 0 up to date, 1 failed"), std::string::npos) << what << run.out;
+    EXPECT_TRUE(fs::exists(dir / "dst/a.p3d")) << what;
+  }
+}
+
+// A model configuration in the way of an editable model's conversion that is
+// no regular file fails that conversion and says so.
+TEST(KovelizeDamagedSources, AModelConfigurationThatIsNoFileFailsItsModels) {
+  for (bool fifo : {true, false}) {
+    testsupport::TempDir dir;
+    dir.Write("src/box.p3d", MemoryPointModel());
+    const fs::path config = dir / "src/model.cfg";
+    if (fifo) {
+      ASSERT_EQ(mkfifo(config.c_str(), 0644), 0);
+    } else {
+      fs::create_directory(config);
+    }
+    auto run = RunOn(dir, {"src", "dst"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("Model configuration src/model.cfg could not be read: not a regular file\n"
+                           "Loading of model src/box.p3d failed: its model configuration could not be read\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(dir / "dst/box.p3d"));
+  }
+}
+
+// Sources that are no regular file say so.
+TEST(KovelizeDamagedSources, AFifoInPlaceOfASourceIsNotARegularFile) {
+  testsupport::TempDir dir;
+  dir.Write("src/m/good.p3d", MemoryPointModel());
+  dir.Write("src/model.cfg", DamageTestSkeletons);
+  struct Case {
+    const char *name, *line;
+  } cases[] = {
+      {"src/m/pipe.p3d", "Loading of model src/m/pipe.p3d failed: not a regular file\n"},
+      {"src/m/pipe.wrp", "Conversion of world src/m/pipe.wrp failed: not a regular file\n"},
+      {"src/m/pipe.rtm", "Reading of animation src/m/pipe.rtm failed: not a regular file\n"},
+  };
+  for (const Case &c : cases) ASSERT_EQ(mkfifo((dir / c.name).c_str(), 0644), 0) << c.name;
+  auto run = RunOn(dir, {"src", "dst"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  for (const Case &c : cases) EXPECT_EQ(testsupport::CountOccurrences(run.err, c.line), 1u) << c.name << run.err;
+  EXPECT_EQ(run.err.find("permission denied"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::exists(dir / "dst/m/good.p3d"));
 }
 
 TEST(KovelizeDamagedSources, LinksBackIntoTheWalkAreNotFollowed) {

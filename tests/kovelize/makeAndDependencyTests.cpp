@@ -215,6 +215,35 @@ TEST_F(KovelizeMake, TexturesListQueuesItsTextures) {
   EXPECT_FALSE(fs::exists(_dir / "T/data/ignored.paa"));
 }
 
+// Every texture copy the summary counts as failed has its line with the
+// texture and why.
+TEST_F(KovelizeMake, EachFailedTextureCopyHasItsLine) {
+  _dir.Write("src/textures.lst", "data\\a.paa\ndata\\b.paa\ndata\\c.paa\n");
+  for (const char *name : {"data/a.paa", "data/b.paa", "data/c.paa"}) _dir.Write(name, "x");
+  struct Case {
+    bool registered;
+    std::string reason;
+  } cases[] = {{false, "the make tool is not registered"}, {true, "exit code 3"}};
+  for (const Case &c : cases) {
+    fs::remove_all(_dir / "T");
+    if (c.registered) RegisterTool(FAKE_MAKE_PATH);
+    setenv("FAKE_MAKE_EXIT", "3", 1);
+    auto result = Host({"-textures=T", "src", "dst"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.out.find(", 3 failed\n"), std::string::npos) << result.out;
+    for (const char *name : {"a", "b", "c"}) {
+      const std::string texture = std::string("data\\") + name + ".paa";
+      size_t lines = 0;
+      std::istringstream err(result.err);
+      for (std::string line; std::getline(err, line);)
+        if (line.find(texture) != std::string::npos && line.find(c.reason) != std::string::npos &&
+            line.find("failed") != std::string::npos)
+          ++lines;
+      EXPECT_EQ(lines, 1u) << texture << "\n" << result.err;
+    }
+  }
+}
+
 // A textures list is read on every run, but makes and copies only what is
 // out of date and leaves its dependency file alone when nothing changed;
 // -always makes and copies everything it lists again. A listed name that is

@@ -695,6 +695,29 @@ TEST_F(KovelizeWorlds, OldFormWritesVersion3AndRefusesAFinerTerrain) {
 // A source that is no world, and an output name taken by a folder: each
 // fails its job with a message and the exit code, after the other files
 // are converted, and leaves nothing under the output name.
+// An editable world cut inside its object list fails whole: converted, it
+// would lose the object the cut is in and every one after it.
+TEST_F(KovelizeWorlds, AWorldCutInsideItsObjectListFailsAndWritesNothing) {
+  const testsupport::TempDir &dir = scope.dir;
+  WriteWorldTree(dir);
+  fs::remove(dir / "src/tiny.wrp");
+  const std::string whole = TinyWorld();
+  // The list ends with a 56-byte end record; the last object's record
+  // (56 bytes and its name) stands before it.
+  const size_t endRecord = whole.size() - 56;
+  const std::vector<std::pair<std::string, size_t>> cuts = {
+      {"end_record", whole.size() - 1}, {"last_name", endRecord - 1}, {"last_matrix", endRecord - 50}};
+  for (const auto &[name, size] : cuts) dir.Write("src/" + name + ".wrp", whole.substr(0, size));
+  auto run = RunWorldKovelize(dir, {});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  for (const auto &[name, size] : cuts) {
+    EXPECT_EQ(testsupport::CountOccurrences(run.err, "Conversion of world src/" + name + ".wrp failed: bad format\n"), 1u)
+        << name << run.err;
+    EXPECT_FALSE(fs::exists(dir / ("dst/" + name + ".wrp"))) << name;
+  }
+  EXPECT_NE(run.out.find("0 converted, 0 up to date, 3 failed"), std::string::npos) << run.out;
+}
+
 TEST_F(KovelizeWorlds, FailedWorldsWriteNothingAndFailTheRun) {
   const testsupport::TempDir &dir = scope.dir;
   WriteWorldTree(dir);

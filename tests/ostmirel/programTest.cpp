@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"
 
@@ -331,6 +333,35 @@ TEST(OstmirelProgram, XmlBackToText) {
   }
 }
 
+// An XML document cut before it closes fails with the file and the element
+// named; nothing is written, and an earlier output stays as it was.
+TEST(OstmirelProgram, AnXmlDocumentThatDoesNotCloseFailsAndWritesNothing) {
+  TempDir dir;
+  dir.Write("a.cpp", Source);
+  ASSERT_EQ(Ostmirel(dir, {"-xml", "-dst", "a.xml", "a.cpp"}).exitCode, 0);
+  const std::string whole = Read(dir, "a.xml");
+  const size_t cars = whole.find("</Car>");
+  ASSERT_NE(cars, std::string::npos) << whole;
+  struct Case {
+    std::string text, unclosed;
+  } cases[] = {
+      {"<config type=\"root\"><A><x>1</x></A>", "config"},
+      {whole.substr(0, cars), "Car"},
+      {whole.substr(0, whole.size() - 4), "config"},
+      {whole.substr(0, whole.find("<short") + 3), "sh"},
+  };
+  for (const Case &c : cases) {
+    dir.Write("cut.xml", c.text);
+    dir.Write("out.cpp", "earlier\n");
+    RunResult r = Ostmirel(dir, {"-txt", "-dst", "out.cpp", "cut.xml", "-dst", "good.cpp", "a.cpp"});
+    EXPECT_EQ(r.exitCode, 1) << c.text;
+    EXPECT_EQ(r.err, "Error reading file 'cut.xml': the XML document ends inside element <" + c.unclosed + ">\n")
+        << c.text;
+    EXPECT_EQ(Read(dir, "out.cpp"), "earlier\n");
+    EXPECT_TRUE(Exists(dir, "good.cpp"));
+  }
+}
+
 // The reader's complaints go to the debugger output; the run names the
 // file and fails, and what was read is written.
 TEST(OstmirelProgram, MismatchedTagsFailTheRun) {
@@ -396,6 +427,13 @@ TEST(OstmirelProgram, EveryPrintedErrorEndsTheRunWithOne) {
   if (haveFull) {
     EXPECT_FALSE(std::filesystem::is_regular_file("/dev/full")) << "the device stays a device";
   }
+  // A FIFO is no file to read, and is said to be so.
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir.Path() / "pipe.cpp").c_str(), 0644), 0);
+  RunResult pipe = Ostmirel(dir, {"-txt", "-dst", "out", "pipe.cpp"});
+  EXPECT_EQ(pipe.exitCode, 1);
+  EXPECT_EQ(pipe.err, "Cannot read 'pipe.cpp': not a regular file\n");
+  EXPECT_FALSE(Exists(dir, "out"));
 }
 
 // A target named on the command line is written through its links: the link

@@ -702,6 +702,42 @@ TEST(ParamMerge, ArraysShareItemsAndAccessModesProtect) {
   EXPECT_EQ(&(*(dst >> "list"))[0], &(*(src >> "list"))[0]);
 }
 
+// Merged expressions are evaluated by the file they were merged into: the
+// file they were read from may be gone. Items that are no expressions stay
+// shared.
+TEST(ParamMerge, MergedExpressionsBelongToTheMergedFile) {
+  ParamFile dst;
+  ASSERT_EQ(ParseString(dst, "class M { old[] = {1}; };"), 0);
+  {
+    auto src = std::make_unique<ParamFile>();
+    ASSERT_EQ(ParseString(*src, "class M { e = @\"1+2\"; l[] = {@\"a\", 5, {\"t\", {@\"b\"}}}; old[] = {@\"c\"}; };"),
+              0);
+    dst.Update(*src);
+  }
+  auto fileOf = [](const IParamArrayValue &item) -> const ParamFile * {
+    if (const auto *expression = dynamic_cast<const ParamRawValueExpression *>(&item)) return expression->GetFile();
+    if (const auto *text = dynamic_cast<const ParamRawValue *>(&item)) return text->GetFile();
+    return nullptr;
+  };
+  ParamEntryPtr m = dst >> "M";
+  const auto *value = dynamic_cast<const ParamRawValueExpression *>((m >> "e").GetPointer());
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->GetFile(), &dst);
+  const ParamEntry &l = *(m >> "l");
+  ASSERT_EQ(l.GetSize(), 3);
+  EXPECT_EQ(fileOf(l[0]), &dst);
+  EXPECT_TRUE(l[1].IsIntValue());
+  ASSERT_TRUE(l[2].IsArrayValue());
+  EXPECT_EQ(fileOf(*(*l[2][1])[0]), &dst);
+  EXPECT_STREQ(l[2][0]->GetValueRaw().Data(), "t");
+  EXPECT_EQ(fileOf(*l[2][0]), &dst);
+  EXPECT_EQ(fileOf((*(m >> "old"))[0]), &dst);
+  // Reading them asks the merged file, not the one they were read from.
+  (void)l[0].GetValueInterned();
+  (void)(*(m >> "old"))[0].GetFloat();
+  (void)(m >> "e")->GetFloat();
+}
+
 TEST(ParamMerge, BaseChangeAndMissingBase) {
   DebugCapture log;
   ParamFile dst, src;

@@ -54,7 +54,7 @@ TEST(SAXParser, ElementsAttributesAndText) {
   EXPECT_EQ(Parse("<br />tail"), (Events{"doc", "<br", "</br", "'tail'", "/doc"}));
   EXPECT_EQ(Parse(""), (Events{"doc", "/doc"}));
   // Unquoted alphanumeric values, a value-less attribute, duplicates kept.
-  EXPECT_EQ(Parse("<a v=abc9 w = \"x y\" v=2>"), (Events{"doc", "<a v=abc9 w=x y v=2", "/doc"}));
+  EXPECT_EQ(Parse("<a v=abc9 w = \"x y\" v=2></a>"), (Events{"doc", "<a v=abc9 w=x y v=2", "</a", "/doc"}));
   // Bytes above 127 pass unchanged.
   EXPECT_EQ(Parse("<a t='\xE9'>\xC9t\xE9</a>"), (Events{"doc", "<a t=\xE9", "'\xC9t\xE9'", "</a", "/doc"}));
 }
@@ -147,6 +147,37 @@ TEST(SAXParser, StopFromCallback) {
   r.stopAt = "b";
   EXPECT_TRUE(ParseText(r, "<a><b>x</b></a>"));
   EXPECT_EQ(r.events, (Events{"doc", "<a", "<b"}));
+}
+
+// A document whose data ends inside an element is cut: no end of document,
+// false, and the innermost element left open is named.
+TEST(SAXParser, ADocumentThatDoesNotCloseIsAnError) {
+  struct Case {
+    const char *text, *unclosed;
+  } cases[] = {
+      {"<config type=\"root\"><A><x>1</x></A>", "config"},
+      {"<config><A><x>1", "x"},
+      {"<config><A><x>1</x></A><B", "B"},
+      {"<config><A><x>1</x></A><B a='1'", "B"},
+      {"<config><A/><x>1</x", "x"},
+      {"<config><A/></config", "config"},
+      {"<?xml version=\"1.0\"?><config>", "config"},
+  };
+  for (const Case &c : cases) {
+    DebugCapture capture;
+    for (bool converter : {false, true}) {
+      Recorder r;
+      r.SetConverterForm(converter);
+      EXPECT_FALSE(ParseText(r, c.text)) << c.text;
+      EXPECT_STREQ(r.UnclosedElement().Data(), c.unclosed) << c.text;
+      EXPECT_NE(r.events.back(), "/doc") << c.text;
+    }
+  }
+  // Closed, the same parser reads a document again and names nothing.
+  Recorder r;
+  EXPECT_FALSE(ParseText(r, "<a>"));
+  EXPECT_TRUE(ParseText(r, "<a><b/>t</a>"));
+  EXPECT_EQ(r.UnclosedElement().GetLength(), 0);
 }
 
 TEST(SAXParser, UnreadableSourceIsAnError) {

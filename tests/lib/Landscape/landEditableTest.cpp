@@ -318,15 +318,32 @@ TEST_F(LandEditableTest, FixedNameFieldsWithoutAZeroAreReadUpToTheirSize) {
   }
 }
 
-TEST_F(LandEditableTest, TheListEndsWithTheData) {
-  editworld::World w;
-  w.version = 5;
-  w.records = {{editworld::At(10, 0, 10), 3, "data\\a.p3d"}};
-  w.endRecord = false;
-  std::string bytes = w.Bytes() + std::string(20, '\0'); // a cut record
-  ASSERT_EQ(Load(bytes), 0) << AllLines();
-  EXPECT_EQ(Objects().size(), 1u);
-  EXPECT_TRUE(lines.Has("Total 1 objects, max. id 3")) << AllLines();
+// The end of the data ends the list where a record ends; a record the data
+// ends inside fails the load instead of losing it and every later one.
+TEST_F(LandEditableTest, TheListEndsWithTheDataButNotInsideARecord) {
+  struct Case {
+    int version;
+    size_t record; // the size of the last record
+  } cases[] = {{2, 64}, {3, 128}, {5, 128}, {8, 56 + 10}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.version);
+    editworld::World w;
+    w.version = c.version;
+    editworld::Record a{editworld::At(10, 0, 10), 3, "data\\a.p3d"}, b{editworld::At(20, 0, 20), 4, "data\\b.p3d"};
+    a.x = a.z = 0.2f;
+    b.x = b.z = 0.4f;
+    w.records = {a, b};
+    w.endRecord = false;
+    const std::string bytes = w.Bytes();
+    ASSERT_EQ(Load(bytes), 0) << AllLines();
+    EXPECT_EQ(Objects().size(), 2u);
+    for (size_t into : {size_t(1), size_t(21), c.record / 2, c.record - 1})
+      EXPECT_EQ(Load(bytes.substr(0, bytes.size() - c.record + into)), 12) << "cut " << into << " bytes into the record";
+    // Cut inside the end record.
+    w.endRecord = true;
+    const std::string ended = w.Bytes();
+    EXPECT_EQ(Load(ended.substr(0, ended.size() - 1)), 12);
+  }
 }
 
 TEST_F(LandEditableTest, NamesLeadingOutsideTheWorkingFolderAreNeverOpened) {

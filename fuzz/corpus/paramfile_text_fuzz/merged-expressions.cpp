@@ -1,0 +1,1 @@
+class CfgModels { class box { sections[] = {@"a", "b", {@"c", 2}}; e = @"1+1"; t = "x"; }; };
