@@ -290,12 +290,21 @@ function(ct_folder)
   endforeach()
 endfunction()
 
-# ct_test(<target> LABEL <area> [DIR <folder>] [FOLDERS <subfolder>...] [DEPS ...] [COST <n>])
+# ct_test(<target> LABEL <area> [DIR <folder>] [FOLDERS <subfolder>...] [DEPS ...] [COST <n>]
+#         [PLAIN_OBJECTS])
 # One GoogleTest program of every .cpp in the calling folder (or in DIR) and
 # in its named subfolders, registered with CTest under the given label. A
 # COST makes CTest start the program's tests before those of lower cost.
+#
+# PLAIN_OBJECTS: the sanitizer build links the program from the test objects
+# of the plain build (CT_PLAIN_BUILD, which scripts/sanitize.sh builds first)
+# instead of compiling the test code once more. The tests' own code is not
+# instrumented there anyway (below); the code under test is the sanitizer
+# build's own, and the two compilers share the C++ library and its ABI. Only
+# for programs whose test code names no built program or build setting (a
+# program's path, NDEBUG): those would be the plain build's.
 function(ct_test target)
-  cmake_parse_arguments(ARG "" "DIR;COST" "LABEL;DEPS;FOLDERS" ${ARGN})
+  cmake_parse_arguments(ARG "PLAIN_OBJECTS" "DIR;COST" "LABEL;DEPS;FOLDERS" ${ARGN})
   if(NOT ARG_COST)
     set(ARG_COST 0)
   endif()
@@ -310,7 +319,20 @@ function(ct_test target)
   if(NOT sources)
     return()  # a test folder whose first file is not written yet
   endif()
-  add_executable(${target} ${sources})
+  set(plain_objects ${CT_PLAIN_BUILD}/test-objects/${target}.txt)
+  if(ARG_PLAIN_OBJECTS AND CT_SANITIZE AND CT_PLAIN_BUILD AND EXISTS ${plain_objects})
+    file(STRINGS ${plain_objects} objects)
+    set_source_files_properties(${objects} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+    add_executable(${target} ${objects})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF LINKER_LANGUAGE CXX)
+  else()
+    add_executable(${target} ${sources})
+    if(ARG_PLAIN_OBJECTS AND NOT CT_SANITIZE AND NOT CT_TSAN AND NOT CT_BUILD_FUZZ)
+      file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/test-objects/${target}.txt
+           CONTENT "$<JOIN:$<TARGET_OBJECTS:${target}>,\n>\n")
+      set_property(GLOBAL APPEND PROPERTY CT_PLAIN_OBJECT_TARGETS ${target})
+    endif()
+  endif()
   # Test sources share their heavy headers (GoogleTest, the engine's) in
   # batches of 32: most of a test file's compile time is parsing them and
   # generating the inline and template code they share, which a batch does

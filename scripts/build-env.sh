@@ -23,10 +23,15 @@ CT_JOBS=${CT_JOBS:-$(nproc)}
 # include faults are caught by the plain build of scripts/test.sh. -O1 with
 # line tables only: the tests run several times faster than at -O0, and the
 # sanitizers' reports still name files and lines.
+# The engine's test program links the test objects of the plain build
+# (CT_PLAIN_BUILD, below; ct_test PLAIN_OBJECTS): its test code is not
+# instrumented there, so compiling it again would only repeat that work.
 CT_SANITIZER_BUILD=${CT_SANITIZER_BUILD:-build-asan}
 CT_SANITIZER_FLAGS="-O1 -gline-tables-only"
+CT_PLAIN_BUILD=${BUILD_DIR:-build}
 configure_sanitizer_build() {
   CC=clang CXX=clang++ cmake -S . -B "$CT_SANITIZER_BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug -DCT_SANITIZE=ON -DCT_BUILD_FUZZ=ON -DCMAKE_UNITY_BUILD=ON \
+    "-DCT_PLAIN_BUILD=$PWD/$CT_PLAIN_BUILD" \
     "-DCMAKE_C_FLAGS_DEBUG=$CT_SANITIZER_FLAGS" "-DCMAKE_CXX_FLAGS_DEBUG=$CT_SANITIZER_FLAGS" >/dev/null
 }

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Builds everything, the fuzz targets included, with clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer, and runs the tests; then the tests labelled
-# "threads" under ThreadSanitizer (clang too).
+# "threads" under ThreadSanitizer (clang too). The engine's test program links
+# the plain build's test objects, which are built first when they are not
+# there yet.
 set -euo pipefail
 source "$(dirname "$0")/build-env.sh"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 start=$(date +%s)
+# The test objects the sanitizer build links from the plain build (nothing to
+# do after scripts/test.sh).
+cmake -S . -B "$CT_PLAIN_BUILD" -G Ninja >/dev/null
+cmake --build "$CT_PLAIN_BUILD" -j "$CT_JOBS" --target plain_test_objects
 configure_sanitizer_build
 cmake --build "$CT_SANITIZER_BUILD" -j "$CT_JOBS"
 built=$(date +%s)
