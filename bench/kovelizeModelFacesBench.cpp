@@ -68,17 +68,8 @@ ModelTree &Small() {
   return tree;
 }
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double CpuMs(const rusage &usage) {
-  auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) * 1e-3; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
+using benchsupport::CpuMs;
+using benchsupport::Median;
 
 // Converts the tree's model again (-always); the CPU time and the wall time
 // in ms, or false when the program failed.

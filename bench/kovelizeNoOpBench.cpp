@@ -165,17 +165,8 @@ public:
   fs::path root;
 };
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double CpuMs(const rusage &usage) {
-  auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) * 1e-3; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
+using benchsupport::CpuMs;
+using benchsupport::Median;
 
 void BM_NoOpBesideFind(benchmark::State &state) {
   static std::map<std::pair<int64_t, int64_t>, std::unique_ptr<ConvertedTree>> trees;

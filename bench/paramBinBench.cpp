@@ -140,17 +140,8 @@ BENCHMARK(BM_OstmirelBin)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Md5sum(benchmark::State &state) { RunOnFile(state, "md5sum \"$0\" > /dev/null"); }
 BENCHMARK(BM_Md5sum)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double CpuMs(const rusage &usage) {
-  auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) * 1e-3; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
+using benchsupport::CpuMs;
+using benchsupport::Median;
 
 // The pair in one iteration, ostmirel -bin then md5sum of the same file: the
 // medians of each one's CPU time and of the pair-by-pair ratio, and

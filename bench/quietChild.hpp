@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,20 @@ inline bool RunQuietChild(std::vector<std::string> args, const std::string &fold
                           rusage *usage = nullptr) {
   pid_t pid = SpawnQuietChild(std::move(args), folder, registry);
   return pid != 0 && WaitQuietChild(pid, usage);
+}
+
+// A child's CPU time (user and system) in milliseconds.
+inline double CpuMs(const rusage &usage) {
+  auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) * 1e-3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The median of paired runs' figures (0 for none).
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace benchsupport
