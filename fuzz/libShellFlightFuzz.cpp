@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       QIStrStream in(reinterpret_cast<const char *>(bytes.data()), static_cast<uint32_t>(bytes.size()));
       ParamArchiveLoad ar(in, nullptr, data[0] & 1);
       if (ar.IsLoaded()) {
-        Ref<ShotShell> shell = data[0] & 2 ? Ref<ShotShell>(new ShotBullet(nullptr, type, false))
+        Ref<ShotShell> shell = data[0] & 2 ? Ref<ShotShell>(new ShotBullet(nullptr, type, true, false))
                                             : Ref<ShotShell>(new ShotShell(nullptr, type, true));
         bool loaded = true;
         for (int pass = 1; pass <= 2 && loaded; ++pass) {

@@ -53,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         Ref<Shot> shot;
         switch (kind) {
         case 0: shot = new ShotShell(nullptr, type, true); break;
-        case 1: shot = new ShotBullet(nullptr, type, true); break;
+        case 1: shot = new ShotBullet(nullptr, type, true, true); break;
         case 2: shot = new Missile(nullptr, type, nullptr); break;
-        case 3: shot = new Flare(nullptr, type, true); break;
-        case 4: shot = new SmokeShell(nullptr, type, true); break;
+        case 3: shot = new Flare(nullptr, type); break;
+        case 4: shot = new SmokeShell(nullptr, type); break;
         case 5: shot = new PipeBomb(nullptr, type); break;
         default: shot = new Mine(nullptr, type); break;
         }
