@@ -194,6 +194,9 @@ public:
   // Whether every group points back to this centre; reports the first
   // fault and answers false.
   bool AssertValid() const;
+  // The centre's own state in a saved game (its subclass); nothing is
+  // transferred until the centre saves its groups and knowledge.
+  [[nodiscard]] virtual LSError Serialize(ParamArchive &ar) { return LSOK; }
 
   // ---- exposure ----
   // Makes an empty exposure map of size x size squares; only a fighting or

@@ -9,6 +9,7 @@ const RString &SingleMissionsFolder();
 
 // Set by the campaign displays; empty while no campaign progress is current.
 struct CampaignProgress {
+  RString campaign; // the campaign's name
   RString battle;  // the battle under the class "Campaign" of the description
   RString mission; // the mission in that battle
   RString further; // the name the displays keep beside them
