@@ -73,14 +73,11 @@ constexpr SavedCenter SavedCenters[] = {
     {"EastCenter", TEast}, {"WestCenter", TWest}, {"GuerrilaCenter", TGuerrila},
     {"CivilianCenter", TCivilian}, {"LogicCenter", TLogic}};
 
-// A loaded enumeration outside its table (an unknown name) takes the value
-// given, with a line naming the key.
-int32_t CheckedEnum(const ParamArchive &ar, const char *key, int32_t value, int32_t count, int32_t fallback) {
-  if (value >= 0 && value < count) return value;
-  ar.OnError(LSStructure, key);
-  LogReportLine("Unknown value of %s, %d used", ArchiveErrorContext().Data(), int(fallback));
-  ar.CancelError();
-  return fallback;
+// A loaded enumeration outside its table (an unknown name, which the
+// archive has reported with the key) takes the value given, so that no
+// value outside the table reaches an index.
+int32_t CheckedEnum(int32_t value, int32_t count, int32_t fallback) {
+  return value >= 0 && value < count ? value : fallback;
 }
 
 // Whether a name read from a save may select a file: not absolute (a leading
@@ -428,10 +425,10 @@ LSError World::Serialize(ParamArchive &ar) {
   int32_t mode = _mode;
   PAR_CHECK(ar.SerializeEnum("mode", mode, 1, GameModeNames()));
   if (saving) _savedMode = _mode;
-  if (pass1) _savedMode = CheckedEnum(ar, "mode", mode, GameModeCount, 1);
+  if (pass1) _savedMode = CheckedEnum(mode, GameModeCount, 1);
   int32_t endMission = _endMission;
   PAR_CHECK(ar.SerializeEnum("endMission", endMission, 1, EndModeNames(), 0));
-  if (pass1) _endMission = CheckedEnum(ar, "endMission", endMission, EndModeCount, 0);
+  if (pass1) _endMission = CheckedEnum(endMission, EndModeCount, 0);
   PAR_CHECK(ar.Serialize("endMissionCheated", _endMissionCheated, 1, false));
   PAR_CHECK(ar.Serialize("savingEnabled", _savingEnabled, 1, true));
 
@@ -901,7 +898,7 @@ LSError World::Serialize(ParamArchive &ar) {
 
   int32_t camType = _camTypeMain;
   PAR_CHECK(ar.SerializeEnum("camType", camType, 1, CameraTypeNames, 0));
-  if (pass1) _camTypeMain = CheckedEnum(ar, "camType", camType, CamGroup + 1, CamInternal);
+  if (pass1) _camTypeMain = CheckedEnum(camType, CamGroup + 1, CamInternal);
   PAR_CHECK(ar.Serialize("cameraExternal", _cameraExternal, 1, false));
 
   if (InGameUI *ui = dynamic_cast<InGameUI *>(_inGameUI.GetRef())) {
@@ -924,7 +921,7 @@ LSError World::Serialize(ParamArchive &ar) {
           ReportFailedStatement("ar.SerializeEnum(buffer, team, 1, TeamMain)");
           return result;
         }
-        if (pass2) ui->SetTeam(unit, CheckedEnum(ar, key, team, InGameUI::TeamCount + 1, 0));
+        if (pass2) ui->SetTeam(unit, CheckedEnum(team, InGameUI::TeamCount + 1, 0));
       }
     }
     PAR_CHECK(ar.Serialize("drawGroupIcons2D", ui->groupIconsOnMap, 1, false));
