@@ -177,8 +177,8 @@ public:
   void ShowMap(bool show);
   bool IsMapShown() const { return _showMap; }
   bool _showHUDPending = false;
-  // The world's global radio channel and its own speaker; none until the
-  // radio of the world is built.
+  // The world's global radio channel ("RadioChannels" >> "GlobalChannel")
+  // and its own speaker (the first voice of "CfgVoice"; null without one).
   RadioChannel *GetRadio() const { return _radio.GetRef(); }
   Speaker *GetSpeaker() const { return _speaker; }
   // Whether a saved game is being transferred.
@@ -1040,7 +1040,7 @@ private:
   int _userInputDisabled = 0;
   int _camTypeMain = 0;
   Ref<RadioChannel> _radio;
-  Speaker *_speaker = nullptr;
+  Speaker *_speaker = nullptr; // owned
   int32_t _nextMagazineID = 0;
   bool _serializing = false;
   int _savedMode = 1;
