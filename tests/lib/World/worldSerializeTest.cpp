@@ -529,12 +529,17 @@ TEST_F(WorldSerialize, NetworkModeRunsTheNetworkTransferAndTheLoadCalls) {
 
 TEST_F(WorldSerialize, MissingAddonsEndTheLoadWithTheirOwnReport) {
   FillSource();
+  source->GetRadio()->SetAudible(true);
   const std::string text = Save(*source, false);
-  const std::string withAddons = Replaced(text, "class Landscape", "addons[]={\"addonA\",\"missingAddon\"};\nclass Landscape");
+  std::string withAddons = Replaced(text, "class Landscape", "addons[]={\"addonA\",\"missingAddon\"};\nclass Landscape");
+  withAddons = Replaced(withAddons, "lastObjectID=-1;", "lastObjectID=77;");
   MakeTarget();
-  target->_enableRadio = true;
+  ASSERT_FALSE(target->GetRadio()->IsAudible());
+  const ObjectId lastId = land.GetLastObjectId();
   terrain.frameLines.lines.clear();
   EXPECT_EQ(Load(*target, withAddons, false), World::MissingAddonsError);
+  EXPECT_TRUE(target->GetRadio()->IsAudible()) << "the radio comes before the addons";
+  EXPECT_EQ(land.GetLastObjectId().Encode(), lastId.Encode()) << "the landscape comes after them";
   EXPECT_TRUE(terrain.frameLines.Has("Missing addons detected:"));
   EXPECT_TRUE(terrain.frameLines.Has("  missingAddon"));
   EXPECT_FALSE(terrain.frameLines.Has("addonA")) << "a patched addon is not missing";
