@@ -9,6 +9,7 @@
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Engine/engine.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityType.hpp"

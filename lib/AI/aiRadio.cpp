@@ -28,8 +28,6 @@ constexpr int ReplaceLine = 207;
 constexpr const char *ReplaceMessage = "Replaced message never transmitted.";
 } // namespace RadioSource
 
-bool GSecondVoiceFolder = false;
-
 namespace radiochannel {
 
 // A text entry of the class, or the value given.

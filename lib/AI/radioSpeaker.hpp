@@ -1,20 +1,18 @@
 #pragma once
 // The voices units speak with: a basic speaker maps the words of a sentence
 // to sound files through a voice protocol class of the main configuration
-// and its folders of word files, shared by every unit of the same voice; a
+// and its folders of word files (the second one while the audio options'
+// GSecondVoiceFolder is on), shared by every unit of the same voice; a
 // speaker is such a voice at a unit's pitch. Beside them the pick of one
-// sound from an array of "CfgVoice" and the switch to a voice's second
-// folder.
+// sound from an array of "CfgVoice".
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
+#include "lib/Ui/menuGlobals.hpp"
 #include "lib/World/soundSystem.hpp"
 
 class Object;
-
-// Set by the audio options: words come from the second folder of a voice.
-extern bool GSecondVoiceFolder;
 
 class BasicSpeaker : public RefCount {
 public:

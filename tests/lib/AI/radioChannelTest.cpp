@@ -335,15 +335,37 @@ TEST_F(RadioChannelTest, TheStepCancelsSpeaksThroughAndPicksTheNextMessage) {
   quiet.Simulate(0.1f, nullptr);
   EXPECT_EQ(quiet.GetNoiseWave(), nullptr);
 
-  // The pause counts down; the next message starts on the third 0.2 s step.
-  RadioChannel paused(RadioChannel::KindGroup, ChannelClass("GroupChannel"));
+  // The microphone sound plays after a sentence that no message holds:
+  // not silent, but idle.
+  RadioChannel free(RadioChannel::KindGroup, ChannelClass("GroupChannel"));
+  free.SetAudible(true);
+  free.SayWord(nullptr, speaker, "hello", 0, true);
+  Glob().time = free._speechEnd;
+  free.Simulate(0.1f, nullptr);
+  ASSERT_NE(free.GetNoiseWave(), nullptr);
+  EXPECT_FALSE(free.IsSilent());
+  EXPECT_TRUE(free.IsIdle());
+
+  // The pause counts down; the owner's next message comes on the third
+  // 0.2 s step.
+  class OwnerChannel : public RadioChannel {
+  public:
+    using RadioChannel::RadioChannel;
+    void NextMessage(AIBrain *owner) override {
+      owners.push_back(owner);
+      RadioChannel::NextMessage(owner);
+    }
+    std::vector<AIBrain *> owners;
+  } paused(RadioChannel::KindGroup, ChannelClass("GroupChannel"));
+  Ref<AIBrain> owner = new AIBrain();
   paused._pauseLeft = 0.5f;
   Ref<TestMessage> next = Message("next");
   paused.Transmit(next);
-  paused.Simulate(0.2f, nullptr);
-  paused.Simulate(0.2f, nullptr);
-  EXPECT_EQ(paused.GetActualMessage(), nullptr);
-  paused.Simulate(0.2f, nullptr);
+  paused.Simulate(0.2f, owner);
+  paused.Simulate(0.2f, owner);
+  EXPECT_TRUE(paused.owners.empty());
+  paused.Simulate(0.2f, owner);
+  EXPECT_EQ(paused.owners, std::vector<AIBrain *>{owner.GetRef()});
   EXPECT_EQ(paused.GetActualMessage(), next.GetRef());
 }
 

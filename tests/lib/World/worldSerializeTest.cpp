@@ -46,6 +46,7 @@ public:
     sawSerializing = GWorld && GWorld->IsSerializing();
     return OpenEntity::Serialize(ar);
   }
+  void SetTargetSide(int32_t side) { _targetSide = side; }
   bool saveTest = true;
   bool sawSerializing = false;
 };
@@ -510,6 +511,61 @@ TEST_F(WorldSerialize, TheSecondPassAppliesTheTeamsTheCommandSwitchAndThePlayerS
   static_cast<InGameUI *>(target->GetInGameUI())->highCommandMode = true;
   ASSERT_EQ(Load(*target, Replaced(text, "drawHCCommand=1;", "drawHCCommand=0;"), false), LSOK);
   EXPECT_TRUE(static_cast<InGameUI *>(target->GetInGameUI())->highCommandMode) << "false leaves it";
+}
+
+// The camera's brain is the one the test sets.
+class CameraBrainWorld : public SaveWorld {
+public:
+  AIBrain *GetCameraOnBrain() const override { return brain; }
+  AIBrain *brain = nullptr;
+};
+
+TEST_F(WorldSerialize, TeamsOfTheCameraGroupAreWrittenAndAppliedInTheSecondPass) {
+  Ref<AIGroup> group = new AIGroup();
+  Ref<AIBrain> units[4] = {new AIBrain(), new AIBrain(), new AIBrain(), new AIBrain()};
+  for (int i = 0; i < 4; ++i) group->SetUnit(i, i == 1 ? nullptr : units[i].GetRef());
+  auto makeWorld = [&] {
+    auto world = std::make_unique<CameraBrainWorld>();
+    world->types["SaveTruck"] = truckType;
+    world->SetCurrentWorldName("testWorld");
+    world->SetInGameUI(new InGameUI());
+    world->brain = units[0];
+    return world;
+  };
+  std::unique_ptr<CameraBrainWorld> from = makeWorld();
+  Ref<SavedEntity> player = Make(9);
+  player->SetTargetSide(1);
+  from->Vehicles().Add(player);
+  from->SetRealPlayer(player);
+  auto *ui = static_cast<InGameUI *>(from->GetInGameUI());
+  ui->SetTeam(units[2], 2);
+  ui->SetTeam(units[3], 3);
+  const std::string text = Save(*from, false);
+  EXPECT_NE(text.find("Team2=\"GREEN\";"), std::string::npos) << text;
+  EXPECT_NE(text.find("Team3=\"BLUE\";"), std::string::npos);
+  EXPECT_EQ(text.find("Team0="), std::string::npos) << "the main team is the default";
+  EXPECT_EQ(text.find("Team1="), std::string::npos) << "no unit in that slot";
+  from.reset();
+
+  std::unique_ptr<CameraBrainWorld> to = makeWorld();
+  auto *toUi = static_cast<InGameUI *>(to->GetInGameUI());
+  GPlayerSide = 4;
+  {
+    WorldAsGlobal global(*to);
+    QIStrStream in(text.data(), uint32_t(text.size()));
+    ParamArchiveLoad ar(in);
+    ASSERT_EQ(to->Serialize(ar), LSOK);
+    EXPECT_EQ(toUi->GetTeam(units[2]), 0) << "not in the first pass";
+    ar.SetPass(2);
+    ASSERT_EQ(to->Serialize(ar), LSOK);
+  }
+  EXPECT_EQ(toUi->GetTeam(units[2]), 2);
+  EXPECT_EQ(toUi->GetTeam(units[3]), 3);
+  EXPECT_EQ(toUi->GetTeam(units[0]), 0);
+  EXPECT_EQ(GPlayerSide, 1) << "the side of the west player";
+  to.reset();
+  GPlayerSide = 4;
+  for (int i = 0; i < 4; ++i) group->SetUnit(i, nullptr);
 }
 
 TEST_F(WorldSerialize, NetworkModeRunsTheNetworkTransferAndTheLoadCalls) {
