@@ -328,16 +328,17 @@ void RadioChannel::NextMessage(AIBrain *owner) {
   _messageQueue.Delete(0);
   Ref<RadioMessage> current = _actualMsg;
   AIBrain *senderBrain = current->GetSender();
-  Object *sender = senderBrain ? senderBrain->GetVehicle() : nullptr;
+  Object *sender = senderBrain ? senderBrain->GetPerson() : nullptr;
   const Speaker *speaker = current->GetSpeaker();
   AutoArray<RadioWord> words;
   current->GetWords(words);
+  // The pause after the sentence is the one after its last word.
   float pause = 0;
   for (int i = 0; i < words.Size(); ++i) {
     if (speaker) SayWord(sender, *speaker, words[i].word, words[i].pause, i == 0);
     pause = words[i].pause;
   }
-  _pauseLeft = pause > _pauseAfterWord ? pause : _pauseAfterWord;
+  _pauseLeft = pause;
 }
 
 void RadioChannel::SayWord(Object *sender, const Speaker &speaker, const RString &word, float pauseAfter,

@@ -75,15 +75,20 @@ class Engine;
 class Speaker;
 
 // The world's ambient life in its least form: the areas it fills with
-// animals are not kept yet; releasing them is counted.
+// animals are not kept yet; releasing and rebuilding them are counted.
 class AmbLifeManager {
 public:
   // Releases every area.
   void Clear() { ++_clears; }
   int GetClears() const { return _clears; }
+  // Rebuilds the areas from a world's "Ambient" class (after a saved game
+  // loaded); counted until the areas are kept.
+  void Init(const ParamEntry &) { ++_inits; }
+  int GetInits() const { return _inits; }
 
 private:
   int _clears = 0;
+  int _inits = 0;
 };
 
 // The rectangle of land squares the world keeps loaded for the mission, with
