@@ -366,8 +366,10 @@ LSError World::SerializeVehicles(ParamArchive &ar) {
       ar.CloseSubclass(arCls);
     }
   }
-  PAR_CHECK(SerializeRelativeTime(ar, "NearImportance", _nearImportanceDistributionTime));
-  PAR_CHECK(SerializeRelativeTime(ar, "FarImportance", _farImportanceDistributionTime));
+  PAR_CHECK_AS(SerializeRelativeTime(ar, "NearImportance", _nearImportanceDistributionTime),
+               "ar.SerializeTime(\"NearImportance\", _nearImportanceDistributionTime, 1)");
+  PAR_CHECK_AS(SerializeRelativeTime(ar, "FarImportance", _farImportanceDistributionTime),
+               "ar.SerializeTime(\"FarImportance\", _farImportanceDistributionTime, 1)");
 
   if (ar.IsLoading() && ar.GetPass() == 2) {
     // Each listed entity is moved to its own position, so that the
@@ -481,7 +483,7 @@ LSError World::Serialize(ParamArchive &ar) {
     ResetWorld();
     GMissionTemplate().Clear();
   }
-  PAR_CHECK(SerializeFileName(ar, "worldName", worldName, true, false));
+  PAR_CHECK_AS(SerializeFileName(ar, "worldName", worldName, true, false), "ar.Serialize(\"worldName\", worldName, 1)");
   if (pass1) SwitchLandscape(worldName);
 
   AutoArray<RString> addons = _activeAddons;
@@ -508,9 +510,10 @@ LSError World::Serialize(ParamArchive &ar) {
   RString missionParameters = session.GetMissionParameters();
   RString missionDisplayName = session.GetMissionDisplayName();
   PAR_CHECK(ar.Serialize("userMission", userMission, 1, false));
-  PAR_CHECK(SerializeFileName(ar, "directory", directory, false, true));
-  PAR_CHECK(SerializeFileName(ar, "subdirectory", subdirectory, false, true));
-  PAR_CHECK(SerializeFileName(ar, "mission", mission, false, true));
+  PAR_CHECK_AS(SerializeFileName(ar, "directory", directory, false, true), "ar.Serialize(\"directory\", directory, 1, \"\")");
+  PAR_CHECK_AS(SerializeFileName(ar, "subdirectory", subdirectory, false, true),
+               "ar.Serialize(\"subdirectory\", subdirectory, 1, \"\")");
+  PAR_CHECK_AS(SerializeFileName(ar, "mission", mission, false, true), "ar.Serialize(\"mission\", mission, 1, \"\")");
   PAR_CHECK(ar.Serialize("missionParameters", missionParameters, 1, RString()));
   PAR_CHECK(ar.Serialize("missionDisplayName", missionDisplayName, 1, RString()));
   PAR_CHECK(ar.Serialize("filenameReal", Glob().header.filenameReal, 1, RString()));
@@ -941,7 +944,7 @@ LSError World::Serialize(ParamArchive &ar) {
     if (GLandscape) GLandscape->SetOvercast(_actualOvercast, true);
   }
 
-  PAR_CHECK(LSError(SerializeMarkedEntities(ar)));
+  PAR_CHECK_AS(LSError(SerializeMarkedEntities(ar)), "SerializeMarkedEntities(ar)");
 
   NetworkManager &network = NetworkManager::GetInstance();
   if (worldMode == 0) {

@@ -648,7 +648,11 @@ TEST_F(WorldSerialize, FileNamesThatLeaveTheirFoldersAreRefused) {
     SCOPED_TRACE(row.to);
     MakeTarget();
     GMissionTemplate().ResetRecord();
+    terrain.frameLines.lines.clear();
     EXPECT_EQ(Load(*target, Replaced(text, row.from, row.to), false), LSNoEntry);
+    EXPECT_TRUE(terrain.frameLines.Has("Error in statement: ar.Serialize(\""));
+    const std::string key = std::string(row.to).substr(0, std::string(row.to).find('='));
+    EXPECT_NE(std::string(ArchiveErrorContext().Data()).find(key), std::string::npos) << ArchiveErrorContext().Data();
     EXPECT_EQ(GMissionTemplate().GetParseModes().Size(), 0) << "nothing after it loads";
     EXPECT_TRUE(target->Vehicles().Level(0).Size() == 0);
   }
