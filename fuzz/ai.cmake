@@ -19,3 +19,9 @@ ct_fuzz(ai_target_list_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/aiTargetListLoadF
 # forms, report times), loaded in both passes into a group with two units;
 # the clusters are then regrouped and stepped 20 times.
 ct_fuzz(ai_aggregated_targets_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/aiAggregatedTargetsLoadFuzz.cpp DEPS Lib)
+# Saved radio channels of any messages, counts and missing members through
+# both loading passes, one step and a save.
+ct_fuzz(lib_radio_channel_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libRadioChannelLoadFuzz.cpp DEPS Lib)
+# Radio channel and voice configurations of any shape, with words of any
+# kind said through every voice.
+ct_fuzz(lib_radio_voice_config SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libRadioVoiceConfigFuzz.cpp DEPS Lib)

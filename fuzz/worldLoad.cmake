@@ -7,3 +7,7 @@ ct_fuzz(lib_world_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldLoadFuzz.cpp D
 # load step (both passes) into a world of a few persons and vehicles, then
 # one update and one visibility query.
 ct_fuzz(lib_sensor_list_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libSensorListLoadFuzz.cpp DEPS Lib)
+# Saved games of any values, counts, enum names, references and missing
+# classes through the world's transfer (both passes) into a small world on
+# a landscape, then saved again.
+ct_fuzz(lib_world_save_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWorldSaveFuzz.cpp DEPS Lib)

@@ -20,6 +20,7 @@
 #include "lib/AI/aiMission.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTypes.hpp"
+#include "lib/AI/radioSpeaker.hpp"
 #include "lib/Network/networkObject.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/pathSteer/path.hpp"
@@ -71,33 +72,135 @@ struct AITargetInfo {
   int GetSide() const { return destroyed ? 3 : side; }
 };
 
-// A radio channel units speak on, in the least form: its identity, the
-// kind of channel and the configuration class it was built from. Saved as
-// a subclass of its own that holds nothing yet.
-class RadioChannel : public RefCount, public SerializeClass {
+// A radio channel units speak on: a priority queue of radio messages
+// (lib/AI/aiRadio.hpp) and the one being spoken, word by word as chained
+// sound waves with a looping noise under the sentence and a microphone
+// sound after it. Kinds: 0 global (the world), 1 side and 2 command (a
+// centre), 3 group, 4 vehicle, 5 direct speaking (a person: words sound at
+// the speaker, without noise).
+class RadioChannel : public RemoveLLinks, public SerializeClass {
 public:
-  // The kind of a crewed vehicle's own channel.
-  static constexpr int KindVehicle = 4;
+  enum Kind { KindGlobal = 0, KindSide = 1, KindCommand = 2, KindGroup = 3, KindVehicle = 4, KindDirect = 5 };
+  // The class of a kind under "RadioChannels"; null for another kind.
+  static const char *ClassName(int kind);
 
-  RadioChannel() = default;
-  RadioChannel(int kind, const ParamEntryPtr &cls) : _kind(kind), _cls(cls) {}
-  int GetKind() const { return _kind; }
+  RadioChannel();
+  // Reads "level", "noise", "micOuts", the five pauses and "sound3D" (false
+  // when missing) from the class; queue empty, nothing spoken, not audible.
+  RadioChannel(int kind, const ParamEntryPtr &cls);
+  ~RadioChannel() override;
+  RadioChannel(const RadioChannel &) = delete;
+  RadioChannel &operator=(const RadioChannel &) = delete;
+
+  int GetKind() const { return _channel; }
   // The channel's configuration class; null when it was built without one.
   const ParamEntryPtr &GetClass() const { return _cls; }
-  [[nodiscard]] LSError Serialize(ParamArchive &ar) override { return LSOK; }
 
-  // Queues the message (lib/AI/aiRadio.hpp); recorded in the order sent
-  // until the radio speaks messages.
-  void Transmit(std::shared_ptr<RadioMessage> message) { _queued.push_back(std::move(message)); }
-  const std::vector<std::shared_ptr<RadioMessage>> &GetQueued() const { return _queued; }
+  // ---- the queue ----
+  // Gives the message its priority and time-out (from the protocol of its
+  // speaker's voice: class >> category "priority" and "timeout"; else 0 and
+  // 1000 s) and queues it before the first message of lower priority.
+  void Transmit(RadioMessage *message);
+  // The current message: cancel notice, then the next one at once; a queued
+  // one: cancel notice and out; another: "Canceled message never
+  // transmitted.".
+  void Cancel(RadioMessage *message, AIBrain *owner);
+  // Cancel notices to the queue, then to the current message; then the
+  // next one.
+  void CancelAll(AIBrain *owner);
+  // The current message (after its cancel notice) or a queued one (no
+  // notice) is replaced; another: "Replaced message never transmitted.".
+  void Replace(RadioMessage *oldMessage, RadioMessage *newMessage);
+  // The unit's current message is interrupted ("Stop speaking %s"); one not
+  // transmitted yet goes back to the front of the queue.
+  void StopSpeaking(const AIBrain *unit);
+  // The current message ends as transmitted, without the rest of its words.
+  void FinishCurrentSilently();
+  // The current message ends with its cancel notice.
+  void CancelCurrent();
+  // Switching off finishes the current message silently.
+  void SetAudible(bool audible);
+  bool IsAudible() const { return _audible; }
+  // No message, none queued, no wave.
+  bool IsSilent() const;
+  // No message and none queued.
+  bool IsIdle() const;
   // Whether a message of the type to the brain is queued or being sent.
   bool IsQueued(int type, const AIBrain *to) const;
+  const AutoArray<Ref<RadioMessage>> &GetQueued() const { return _messageQueue; }
+  RadioMessage *GetActualMessage() const { return _actualMsg.GetRef(); }
+
+  // ---- speaking ----
+  // The frame's step: a message that can no longer be spoken is cancelled;
+  // the sentence plays on until its wave ends or _speechEnd passes, then
+  // the microphone sound; then the pause, after which the owner's next
+  // message starts.
+  void Simulate(float deltaT, AIBrain *owner);
+  // Finishes the current message, drops expired ones from the front of the
+  // queue and speaks the next one's words (the least form of the choice:
+  // the front message, words as the message gives them).
+  virtual void NextMessage(AIBrain *owner);
+  // Plays one word of the sentence: the first starts the speech wave (and
+  // the noise), later ones are queued behind it with their pauses.
+  void SayWord(Object *sender, const Speaker &speaker, const RString &word, float pauseAfter, bool opensMessage);
+
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+
+  // ---- the state, for the world and its tests ----
+  int GetLevel() const { return _level; }
+  const RString &GetNoise() const { return _noise; }
+  const RString &GetMicOuts() const { return _micOuts; }
+  float _pauseAfterWord = 0, _pauseInNumber = 0, _pauseAfterNumber = 0, _pauseInUnitList = 0,
+        _pauseAfterUnitList = 0;
+  bool IsSound3D() const { return _sound3D; }
+  AbstractWave *GetSpeechWave() const { return _speechWave.GetRef(); }
+  AbstractWave *GetNoiseWave() const { return _noiseWave.GetRef(); }
+  int32_t _speechEnd = 2147483647;
+  float _pauseLeft = 0;
+  const Speaker &GetSpeaker() const { return _speaker; }
+
+  // The time a relative time in seconds from now reaches, in ms of the
+  // game clock: rounded, and at most the largest 32-bit value (also for a
+  // value that is no number).
+  static int32_t TimeAfterSeconds(int32_t now, float seconds);
 
 private:
-  int _kind = 0;
+  friend void OnPlayRadio(AbstractWave *wave, RefCount *context);
+  // Stops and drops both waves.
+  void StopWaves();
+  // The current message with its cancel notice; pause and waves cleared.
+  void DropCurrent(bool notice);
+
+  bool _audible = false;
+  int _channel = 0;
+  int _level = 0;
+  RString _noise;
+  RString _micOuts;
+  bool _sound3D = false;
+  WaveRef _speechWave;
+  WaveRef _noiseWave;
+  Speaker _speaker;
+  Ref<RadioMessage> _actualMsg;
+  AutoArray<Ref<RadioMessage>> _messageQueue;
   ParamEntryPtr _cls;
-  std::vector<std::shared_ptr<RadioMessage>> _queued;
 };
+
+// What a word's wave reports when it starts: the channel kind, the message
+// the word opens (none for later words), the channel and the speaking
+// entity (none on direct speech).
+class OnPlayRadioContext : public RefCount {
+public:
+  OnPlayRadioContext();
+  ~OnPlayRadioContext() override;
+  int _channel = 0;
+  LLink<RadioMessage> _message;
+  LLink<RadioChannel> _radio;
+  SoftLink<Object> _sender;
+};
+// The start callback of every word: the message's transmission notice,
+// the sentence's end time, and the positional copy at a living sender that
+// replaces the radio word where it is louder.
+void OnPlayRadio(AbstractWave *wave, RefCount *context);
 
 // A side centre: its side and mode, its friendship to the four fighting
 // and civil sides, its target database, its groups by id, the exposure map
@@ -194,6 +297,9 @@ public:
   // Whether every group points back to this centre; reports the first
   // fault and answers false.
   bool AssertValid() const;
+  // The centre's own state in a saved game (its subclass); nothing is
+  // transferred until the centre saves its groups and knowledge.
+  [[nodiscard]] virtual LSError Serialize(ParamArchive &ar) { return LSOK; }
 
   // ---- exposure ----
   // Makes an empty exposure map of size x size squares; only a fighting or

@@ -9,6 +9,7 @@
 
 #include "El/Enum/enumNames.hpp"
 #include "El/Evaluator/gameState.hpp"
+#include "lib/World/worldScriptState.hpp"
 
 // ---- handlers and briefing sounds ----
 
@@ -37,19 +38,13 @@ extern RString GOnBriefingTeamSwitch;
 // The world's reset: every handler nil, every briefing sound name empty.
 void ResetGameScriptHandlers();
 
-// A handler that the world saves, with its save key (default nil).
-struct SavedScriptHandler {
-  const char *key;
-  GameValue *value;
-};
-// The eight saved handlers, in save order.
-std::span<const SavedScriptHandler> SavedScriptHandlers();
+// SavedScriptHandlers, the handlers the world saves, are declared with the
+// world (lib/World/worldScriptState.hpp).
 
 // ---- camera types ----
 
-// INTERNAL 0, GUNNER 1, EXTERNAL 2, GROUP 3, CARGO 0, then the end row: a
-// name reads without regard to case, 0 writes as "INTERNAL".
-extern const EnumNameEntry CameraTypeNames[6];
+// CameraTypeNames are declared with the world, which saves the camera type
+// (lib/World/worldScriptState.hpp).
 
 // ---- registration ----
 

@@ -133,6 +133,8 @@ WorldLineScript *NewWorldLineScript(GameState &state, const RString &name, const
   return new Script(state, name, argument, ns, maxLinesAtOnce);
 }
 
+WorldLineScript *NewSavedWorldLineScript(GameState &state) { return new Script(state); }
+
 Script::Script(GameState &state, const RString &name, const GameValue &argument, GameDataNamespace *ns,
                int maxLinesAtOnce)
     : _state(&state), _argument(argument), _baseTime(Glob().time), _namespace(ns),

@@ -97,7 +97,7 @@ public:
   GameValue GetVariable(const char *name) const;
   // A script started while this one was being stepped.
   void AddSubScript(Script *script) { _subScripts.Add(LLink<Script>(script)); }
-  [[nodiscard]] LSError Serialize(ParamArchive &ar);
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
   bool IsLoaded() const { return _loaded; }
   const RString &GetName() const { return _name; }

@@ -1825,6 +1825,12 @@ public:
   }
   const RStringB &GetSwitchedAction() const { return _switchedAction; }
   int GetActionSwitches() const { return _actionSwitches; }
+  // The wave of a word the person speaks, and the copy of a radio word
+  // that sounds at the person; kept until the persons play them.
+  virtual void SetSpeakingWave(AbstractWave *wave) { _speakingWave = wave; }
+  virtual void SetDirectSpeechWave(AbstractWave *wave) { _directSpeechWave = wave; }
+  AbstractWave *GetSpeakingWave() const { return _speakingWave.GetRef(); }
+  AbstractWave *GetDirectSpeechWave() const { return _directSpeechWave.GetRef(); }
 
   int GetState() const { return _state; }
   void SetState(int state) { _state = state; }
@@ -1897,6 +1903,8 @@ private:
   WeaponsState _weaponsState;
   RStringB _switchedAction;
   int _actionSwitches = 0;
+  Ref<AbstractWave> _speakingWave;
+  Ref<AbstractWave> _directSpeechWave;
 };
 
 EntityAI *CastToEntityAI(Object *object);

@@ -250,7 +250,7 @@ void EntityAI::HitReaction(float damage, EntityAI *source, bool noEvent) {
     AIBrain *sender = unit && unit->GetUnit() && person && !person->IsDestroyedAI() ? unit : group->Leader();
     const EntityAI *senderPerson = sender ? CastToEntityAI(sender->GetPerson()) : nullptr;
     if (!sender || (senderPerson && senderPerson->IsDestroyedAI()) || sender->IsAnyPlayer()) return;
-    channel->Transmit(std::make_shared<RadioMessageCeaseFire>(sender, sourceBrain, flag));
+    channel->Transmit(new RadioMessageCeaseFire(sender, sourceBrain, flag));
   };
   const bool renegade = IsBelowExperienceLimit();
   const AICenter *center = group->GetCenter();

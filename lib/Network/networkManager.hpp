@@ -19,6 +19,7 @@ class Fireplace;
 class Magazine;
 class GameValue;
 class NetworkClient;
+class ParamArchive;
 class NetworkObject;
 class Object;
 class Person;
@@ -150,6 +151,19 @@ public:
   // The local entity was killed by the killer (null for none); the other
   // machines learn of it.
   virtual void EntityKilled(EntityAI *entity, EntityAI *killer) {}
+
+  // ---- the saved game ----
+  // The manager's own state in a saved game ("MPInfo"); 0 or the archive's
+  // code. Nothing to transfer without a session.
+  virtual int32_t SerializeMP(ParamArchive &ar) { return 0; }
+  // A saved game finished loading; then the load is finished off.
+  virtual void OnLoadFinished() {}
+  virtual void FinishLoad() {}
+  // The rows of the multiplayer statistics with their states; a row reset
+  // gets the state -1 and is announced again.
+  virtual int GetStatisticsRowCount() const { return 0; }
+  virtual int32_t GetStatisticsRowState(int row) const { return 0; }
+  virtual void ResetStatisticsRow(int row) {}
 
 private:
   // GetInstance's answer; null until the first question after start-up or

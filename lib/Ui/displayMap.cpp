@@ -1,10 +1,13 @@
-// The map display's radio channel command.
+// The map display's radio channel command and the marked entities of a
+// saved game.
 #include "Es/Strings/crt.hpp"
 #include "lib/Buildings/detector.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/world.hpp"
+
+int32_t SerializeMarkedEntities(ParamArchive &) { return 0; }
 
 void DisplayMap::RadioCommand(int32_t channel) {
   if (!GWorld) return;

@@ -87,6 +87,7 @@ RString FindScript(const RString &name) {
 // ---- sounds of the configuration ----
 
 bool SubtitlesOption = true;
+constinit bool GSecondVoiceFolder = false;
 
 ParamEntryPtr FindSoundClass(const RString &name) {
   ParamEntryPtr sounds = Pars().FindEntry("CfgSounds");

@@ -9,6 +9,7 @@ const RString &SingleMissionsFolder();
 
 // Set by the campaign displays; empty while no campaign progress is current.
 struct CampaignProgress {
+  RString campaign; // the campaign's name
   RString battle;  // the battle under the class "Campaign" of the description
   RString mission; // the mission in that battle
   RString further; // the name the displays keep beside them
@@ -47,6 +48,9 @@ struct SoundPars;
 // Whether sounds show their subtitles ("titles"); on unless the user turns
 // it off.
 extern bool SubtitlesOption;
+// The audio option under which voices speak from their second folder; off
+// until the options set it.
+extern bool GSecondVoiceFolder;
 
 // The class of the name in "CfgSounds" of the global configuration (the
 // mission and campaign configurations come with missions); null when there

@@ -21,6 +21,10 @@ public:
   RString GetWorldName() const { return _world; }
   RString GetMissionName() const { return _mission; }
   RString GetMissionsSubfolder() const { return _subfolder; }
+  // The two texts SetMission keeps beside the mission: its parameters and
+  // its display name.
+  RString GetMissionParameters() const { return _extra1; }
+  RString GetMissionDisplayName() const { return _extra2; }
   RString GetCampaignFolder() const { return _campaign; }
   bool IsCampaignInUserFolder() const { return _campaignInUserFolder; }
 

@@ -14,6 +14,7 @@
 #include "Es/Types/refCount.hpp"
 
 class ControlObject;
+class ParamArchive;
 
 // The world's current display is held through this view. Weakly linkable:
 // script values hold displays by weak links.
@@ -109,6 +110,10 @@ private:
   MsgBox *_msgBox = nullptr;
   int32_t _idd = -1;
 };
+
+// The entities the map marks, in a saved game: they write their own keys;
+// 0 or the archive's code. Nothing is marked yet, so nothing is written.
+int32_t SerializeMarkedEntities(ParamArchive &ar);
 
 // The map display, in the least form: its radio channel command.
 class DisplayMap : public Display {

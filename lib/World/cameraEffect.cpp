@@ -24,3 +24,8 @@ LSError CameraEffect::Serialize(ParamArchive &ar) {
   PAR_CHECK_AS(::Serialize(ar, "transform", _transform, 1), "::Serialize(ar, \"transform\", _transform, 1)");
   return LSOK;
 }
+
+Ref<CameraEffect> CreateCameraEffect(int32_t type) {
+  if (type == CameraEffect::TypeNone) return new CameraEffect(nullptr);
+  return nullptr;
+}

@@ -48,3 +48,8 @@ protected:
   Matrix4P _transform;
   int _hudEnabled = 0;
 };
+
+// The camera effect a saved game's "CameraEffect" class makes by its
+// "type": the base for 0. The other kinds are made by the subsystems that
+// hold them; until they do, no effect (null).
+Ref<CameraEffect> CreateCameraEffect(int32_t type);

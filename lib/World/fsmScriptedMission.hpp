@@ -12,6 +12,8 @@ class FSMScriptedMission : public FSMScripted {
   using base = FSMScripted;
 
 public:
+  // For loading from a save: Serialize gives the definition.
+  FSMScriptedMission() = default;
   FSMScriptedMission(FSMScriptedType *type, GameDataNamespace *ns, GameVarSpace *parentVars)
       : base(type, ns, parentVars) {}
 

@@ -6,8 +6,15 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Es/Strings/rString.hpp"
 #include "lib/Landscape/clock.hpp"
 #include "lib/Ui/gameConfig.hpp"
+
+// What the record keeps of the running mission's file.
+struct MissionFileHeader {
+  // The mission file's real name (a saved game restores it).
+  RString filenameReal;
+};
 
 struct GlobalRecord {
   int32_t time = 0;
@@ -16,6 +23,7 @@ struct GlobalRecord {
   int32_t uiTime = 0;
   Clock clock;
   Config config;
+  MissionFileHeader header;
 };
 
 // The record, built on first use. Once built it is answered through a

@@ -204,6 +204,10 @@ Ref<AbstractWave> SoundScene::Open2D(const char *name, float volume, float frequ
   return wave;
 }
 
+Ref<AbstractWave> SoundScene::OpenPause(float seconds) {
+  return GSoundSystem ? GSoundSystem->CreatePauseWave(seconds) : Ref<AbstractWave>();
+}
+
 Ref<AbstractWave> SoundScene::OpenFromStream(WaveStream *stream) {
   if (!GSoundSystem) return Ref<AbstractWave>();
   Ref<AbstractWave> wave = GSoundSystem->CreateWaveFromStream(stream);

@@ -101,6 +101,8 @@ public:
   Ref<AbstractWave> OpenAndPlayOnce2D(const char *name, float volume, float frequency, bool accommodate);
   Ref<AbstractWave> Open2D(const char *name, float volume, float frequency, bool accommodate);
   Ref<AbstractWave> OpenFromStream(WaveStream *stream);
+  // A silent wave of that length; null without a back end.
+  Ref<AbstractWave> OpenPause(float seconds);
   // Keeps the wave until it reports IsTerminated; null is ignored.
   virtual void AddSound(AbstractWave *wave);
   // Puts the wave into the slot; the wave it held before is terminated.

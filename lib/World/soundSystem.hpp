@@ -86,9 +86,37 @@ public:
   // loudness.
   virtual float GetLoudnessScale() const = 0;
 
+  // ---- spoken words (the radio) ----
+  // What a wave calls when it starts to play, with the context it was
+  // given; the back end calls NotifyPlayStarted then.
+  using PlayCallback = void (*)(AbstractWave *wave, RefCount *context);
+  void SetOnPlay(PlayCallback callback, RefCount *context) {
+    _onPlay = callback;
+    _onPlayContext = context;
+  }
+  void NotifyPlayStarted() {
+    if (_onPlay) _onPlay(this, _onPlayContext.GetRef());
+  }
+  // Plays after the wave given and everything queued behind it.
+  virtual void Queue(AbstractWave *after) {}
+  // The radio's band-limited sound.
+  virtual void SetRadioEffect(bool on) {}
+  // The kind of speech: 0 a word spoken at its speaker, 1 a word over the
+  // radio.
+  virtual void SetSpeechKind(int kind) {}
+  // The further setting of a spoken word: 1 for a word at its speaker, 1.0
+  // for a word over the radio.
+  virtual void SetSpeechSetting(float value) {}
+  // The length of the sound in seconds; 0 while unknown.
+  virtual float GetLength() const { return 0; }
+  // Takes over settings changed since the last update.
+  virtual void Update() {}
+
 protected:
   RString _name;
   bool _playWhilePaused = false;
+  PlayCallback _onPlay = nullptr;
+  Ref<RefCount> _onPlayContext;
   // For the back end's own use.
   Ref<RefCount> _backEndData[2];
   int32_t _backEndValues[2] = {0, 0};
@@ -131,6 +159,9 @@ public:
   virtual void Commit() = 0;
   // Drops what the back end caches from the archive bank; null: from none.
   virtual void FlushBank(QFBank *bank) = 0;
+  // A wave of silence of that length (queued between spoken words); null
+  // when the back end makes none.
+  virtual Ref<AbstractWave> CreatePauseWave(float seconds) { return Ref<AbstractWave>(); }
 };
 
 // The audio back end; null where there is none.

@@ -65,6 +65,18 @@ World::World(Engine *engine, bool viewerWorld)
   const int32_t seconds = Platform::SafeLocalTime(Platform::SafeTimeNow()).second;
   GRandGen = RandomGenerator(0, int32_t(uint32_t(GetAppTimeMs()) + uint32_t(seconds)));
   SetStartClock();
+  // The global radio channel and the world's own voice: the first voice of
+  // "CfgVoice" at pitch 1.
+  ParamEntryPtr channels = Pars().FindEntry("RadioChannels");
+  ParamEntryPtr global = channels && channels->IsClass() ? channels->FindEntry("GlobalChannel") : ParamEntryPtr();
+  _radio = new RadioChannel(RadioChannel::KindGlobal, global);
+  ParamEntryPtr voices = Pars().FindEntry("CfgVoice");
+  ParamEntryPtr voiceNames = voices && voices->IsClass() ? voices->FindEntry("voices") : ParamEntryPtr();
+  if (voiceNames && voiceNames->IsArray() && voiceNames->GetSize() > 0 && (*voiceNames)[0].IsTextValue()) {
+    const RStringB name = (*voiceNames)[0].GetValueRaw();
+    ParamEntryPtr voice = name.Data() && *name.Data() ? voices->FindEntry(name.Data()) : ParamEntryPtr();
+    if (voice && voice->IsClass()) _speaker = new Speaker(new BasicSpeaker(*voice), 1.0f);
+  }
   ResetWorld();
   _mode = 1;
   _showHUDPending = false;
@@ -107,6 +119,7 @@ World::~World() {
   _missionNamespace->Clear();
   GlobalGameState().RemoveNamespace(_missionNamespace);
   _missionNamespace->Release(); // the namespace's own reference
+  delete _speaker;
 }
 
 void World::Clear() {

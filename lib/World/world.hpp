@@ -60,6 +60,7 @@ constexpr int MoveOutLine = 6180;
 constexpr const char *MoveOutExpression = "vehicle->IsMoveOutInProgress()";
 constexpr int RedistributeLine = 6230;
 constexpr const char *RedistributeExpression = "!list.IsMoveOutOrDeletePending()";
+constexpr int SerializationLine = 7210;
 } // namespace WorldSource
 
 // One smoke cloud of the world: where it is, how far it reaches and how
@@ -75,15 +76,20 @@ class Engine;
 class Speaker;
 
 // The world's ambient life in its least form: the areas it fills with
-// animals are not kept yet; releasing them is counted.
+// animals are not kept yet; releasing and rebuilding them are counted.
 class AmbLifeManager {
 public:
   // Releases every area.
   void Clear() { ++_clears; }
   int GetClears() const { return _clears; }
+  // Rebuilds the areas from a world's "Ambient" class (after a saved game
+  // loaded); counted until the areas are kept.
+  void Init(const ParamEntry &) { ++_inits; }
+  int GetInits() const { return _inits; }
 
 private:
   int _clears = 0;
+  int _inits = 0;
 };
 
 // The world's environment sounds in their least form: none are played yet.
@@ -181,8 +187,8 @@ public:
   void ShowMap(bool show);
   bool IsMapShown() const { return _showMap; }
   bool _showHUDPending = false;
-  // The world's global radio channel and its own speaker; none until the
-  // radio of the world is built.
+  // The world's global radio channel ("RadioChannels" >> "GlobalChannel")
+  // and its own speaker (the first voice of "CfgVoice"; null without one).
   RadioChannel *GetRadio() const { return _radio.GetRef(); }
   Speaker *GetSpeaker() const { return _speaker; }
   // Whether a saved game is being transferred.
@@ -620,9 +626,9 @@ public:
   // given (both in and out): as it was started here.
   virtual void GetListenerVolumeFrequency(const Object *source, const Vector3P &position, float &volume,
                                           float &frequency) const {}
-  // The brain of the unit that controls the object the camera is on; null
-  // when there is none.
-  virtual AIBrain *GetCameraOnBrain() const { return nullptr; }
+  // The brain of the unit that controls the object the camera is on
+  // (GetControllingBrain of _cameraOn); null when there is none.
+  virtual AIBrain *GetCameraOnBrain() const { return GetControllingBrain(_cameraOn.GetRef()); }
   // Whether a display that takes the user's input is open.
   bool HasInputBlockingDisplay() const { return _inputBlockingDisplay; }
   void SetInputBlockingDisplay(bool open) { _inputBlockingDisplay = open; }
@@ -819,6 +825,7 @@ public:
   bool _missionHasParameters = false;
   int _missionSaving = -1;
   int _endMission = 0;
+  bool _endMissionCheated = false;
   // A viewer world steps no network; the loading screen gives the scripts
   // a longer slice; the map hides night vision.
   bool _viewerWorld = false;
@@ -1018,6 +1025,32 @@ public:
   static void LoadReportTargetsSettings(const ParamEntry &root);
   static void LoadReportTargetsSettings();
 
+  // ---- the saved game (worldSerialize.cpp) ----
+  // The archive version a saved game is written with.
+  static constexpr int32_t SaveVersion = 22;
+  // The code a load ends with when the save needs addons that are missing.
+  static constexpr LSError MissingAddonsError = LSError(11);
+  // Transfers the whole world with the archive (saving, or loading in
+  // passes 1 and 2); 0 or the code of the first failing member, whose
+  // statement is reported. _serializing is set while it runs.
+  [[nodiscard]] LSError Serialize(ParamArchive &ar);
+  // The entity lists, the out vehicles and the two re-sort times.
+  [[nodiscard]] LSError SerializeVehicles(ParamArchive &ar);
+  // The mode a load read ("mode"): the reset of the load changes _mode,
+  // which gets it back at the end of the first pass.
+  int GetSavedMode() const { return _savedMode; }
+  // Loads the world of that name into the landscape. Here the branch for
+  // the world already loaded: the name becomes current, the world is reset
+  // and the landscape resets its objects.
+  virtual void SwitchLandscape(const RString &worldName);
+  // Makes the addons of the list the active ones for the world.
+  virtual void ActivateAddons(const AutoArray<RString> &addons, const RString &worldName);
+  const AutoArray<RString> &GetActiveAddons() const { return _activeAddons; }
+  // The camera is set up again after a load; counted until the camera
+  // placement does it.
+  virtual void InitCameraAfterLoad() { ++_cameraSetUps; }
+  int GetCameraSetUps() const { return _cameraSetUps; }
+
   // ---- kills ----
   // The mission's statistics learn that the entity was killed by the
   // killer (null for none); nothing until they count kills.
@@ -1088,9 +1121,12 @@ private:
   int _userInputDisabled = 0;
   int _camTypeMain = 0;
   Ref<RadioChannel> _radio;
-  Speaker *_speaker = nullptr;
+  Speaker *_speaker = nullptr; // owned
   int32_t _nextMagazineID = 0;
   bool _serializing = false;
+  int _savedMode = 1;
+  AutoArray<RString> _activeAddons;
+  int _cameraSetUps = 0;
   RefArray<Object> _supersonicObjects;
   RefArray<Object> _passingShots;
   bool _suppressNetworkCreation = false;

@@ -7,10 +7,12 @@
 #include "El/Common/debugScript.hpp"
 #include "El/Evaluator/gameValue.hpp"
 #include "El/Math/math3dP.hpp"
+#include "El/QStream/qstream.hpp"
 #include "El/QStream/fileFunctions.hpp"
 
 class GameDataNamespace;
 class GameState;
+class ParamArchive;
 class RString;
 
 class WorldLineScript : public RequestableObject, public IDebugScript {
@@ -22,6 +24,8 @@ public:
   virtual bool Simulate() = 0;
   // Exit on every running sub-script first, then on this one.
   virtual void ExitAll() = 0;
+  // The script's saved state: its file, lines, position and variables.
+  [[nodiscard]] virtual LSError Serialize(ParamArchive &ar) = 0;
 };
 
 // A line script of the named file (found with FindScript, loaded when its
@@ -30,6 +34,9 @@ public:
 // number of lines per step (the game passes -1).
 WorldLineScript *NewWorldLineScript(GameState &state, const RString &name, const GameValue &argument,
                                     GameDataNamespace *ns, int maxLinesAtOnce);
+
+// A line script to be loaded from a save: loaded, without lines.
+WorldLineScript *NewSavedWorldLineScript(GameState &state);
 
 // An engine position as a script position [x, z, y - the height of the
 // ground or the waves under it] (the height 0 without a landscape): the

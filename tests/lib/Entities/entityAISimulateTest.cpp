@@ -491,19 +491,19 @@ TEST_F(SimulateTest, FriendlyFireCallsACeaseFireOnceAndEnemiesAreReportedAsThrea
   RadioChannel &channel = group->GetRadioChannel();
 
   own->HitReaction(0.05f, friendVehicle, false);
-  ASSERT_EQ(channel.GetQueued().size(), 1u);
-  auto *call = dynamic_cast<RadioMessageCeaseFire *>(channel.GetQueued()[0].get());
+  ASSERT_EQ(channel.GetQueued().Size(), 1);
+  auto *call = dynamic_cast<RadioMessageCeaseFire *>(channel.GetQueued()[0].GetRef());
   ASSERT_NE(call, nullptr);
   EXPECT_EQ(call->GetType(), 4);
   EXPECT_EQ(call->GetFrom(), unit);
   EXPECT_EQ(call->GetTo(), friendBrain);
   EXPECT_TRUE(call->GetFlag());
   own->HitReaction(0.05f, friendVehicle, false);
-  EXPECT_EQ(channel.GetQueued().size(), 1u) << "one is queued already";
+  EXPECT_EQ(channel.GetQueued().Size(), 1) << "one is queued already";
   own->HitReaction(0.04f, Make(Vector3P(0, 0, 50)), false);
   // Below 0.05, and the entity's own fire, call nothing.
   own->HitReaction(0.5f, own, false);
-  EXPECT_EQ(channel.GetQueued().size(), 1u);
+  EXPECT_EQ(channel.GetQueued().Size(), 1);
 
   // Another group of the side: the side's channel, flag 0.
   Ref<RadioChannel> sideChannel = new RadioChannel();
@@ -511,9 +511,9 @@ TEST_F(SimulateTest, FriendlyFireCallsACeaseFireOnceAndEnemiesAreReportedAsThrea
   Stepper *sideVehicle = Make(Vector3P(0, 0, 150));
   Crew(sideVehicle, Group(0));
   own->HitReaction(0.05f, sideVehicle, false);
-  ASSERT_EQ(sideChannel->GetQueued().size(), 1u);
-  EXPECT_FALSE(static_cast<RadioMessageCeaseFire *>(sideChannel->GetQueued()[0].get())->GetFlag());
-  EXPECT_EQ(channel.GetQueued().size(), 1u);
+  ASSERT_EQ(sideChannel->GetQueued().Size(), 1);
+  EXPECT_FALSE(static_cast<RadioMessageCeaseFire *>(sideChannel->GetQueued()[0].GetRef())->GetFlag());
+  EXPECT_EQ(channel.GetQueued().Size(), 1);
 
   // An enemy: commander, driver and gunner report it once each.
   Brain *driver = BrainOf(own);

@@ -76,6 +76,15 @@ public:
   bool IsPlaying() const override { return playing; }
   bool IsReady() const override { return ready; }
   float GetLoudnessScale() const override { return loudnessScale; }
+  void Queue(AbstractWave *after) override {
+    Log("Queue");
+    queuedAfter = after;
+  }
+  void SetRadioEffect(bool on) override { Log("SetRadioEffect", {float(on)}); }
+  void SetSpeechKind(int k) override { Log("SetSpeechKind", {float(k)}); }
+  void SetSpeechSetting(float value) override { Log("SetSpeechSetting", {value}); }
+  float GetLength() const override { return length; }
+  void Update() override { Log("Update"); }
 
   // The calls of one operation, oldest first.
   std::vector<std::vector<float>> Calls(const std::string &op) const {
@@ -100,7 +109,11 @@ public:
   void ClearCalls() { calls.clear(); }
 
   bool positional;
-  float loudness = 1, volume = 1, loudnessScale = 1;
+  float loudness = 1, volume = 1, loudnessScale = 1, length = 0;
+  // The wave Queue put this one behind; null when none.
+  AbstractWave *queuedAfter = nullptr;
+  // The length of a pause wave; negative for a sound.
+  float pauseLength = -1;
   bool muted = false, finished = false, stopped = false, playing = false, terminated = false;
   bool accommodated = false;
   bool ready = true;
@@ -146,6 +159,12 @@ public:
   void GetListenerPosition(Vector3P &position) const override { position = listener; }
   void Commit() override { ++commits; }
   void FlushBank(QFBank *bank) override { flushedBanks.push_back(bank); }
+  Ref<AbstractWave> CreatePauseWave(float seconds) override {
+    Ref<RecordingWave> wave = new RecordingWave("pause");
+    wave->pauseLength = seconds;
+    created.push_back(wave);
+    return wave.GetRef();
+  }
 
   // The last wave made.
   RecordingWave *Last() const { return created.empty() ? nullptr : created.back().GetRef(); }

@@ -1,0 +1,6 @@
+#include "lib/Mission/missionTemplate.hpp"
+
+CurrentMissionTemplate &GMissionTemplate() {
+  static CurrentMissionTemplate missionTemplate;
+  return missionTemplate;
+}
