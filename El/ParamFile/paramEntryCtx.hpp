@@ -15,6 +15,9 @@ public:
   ParamOwnerList() = default;
   ParamOwnerList(std::initializer_list<const char *> owners);
   void Add(const RStringB &owner) { _owners.push_back(owner); }
+  void Clear() { _owners.clear(); }
+  // The admitted owners, in the order they were added.
+  const std::vector<RStringB> &Owners() const { return _owners; }
   bool IsVisible(const ParamClass &parent, const ParamEntry &entry) const override;
   bool IsVisible(const ParamEntry &entry) const override;
 

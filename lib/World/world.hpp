@@ -825,7 +825,6 @@ public:
   bool _missionHasParameters = false;
   int _missionSaving = -1;
   int _endMission = 0;
-  bool _endMissionCheated = false;
   // A viewer world steps no network; the loading screen gives the scripts
   // a longer slice; the map hides night vision.
   bool _viewerWorld = false;
@@ -1045,7 +1044,7 @@ public:
   virtual void SwitchLandscape(const RString &worldName);
   // Makes the addons of the list the active ones for the world.
   virtual void ActivateAddons(const AutoArray<RString> &addons, const RString &worldName);
-  const AutoArray<RString> &GetActiveAddons() const { return _activeAddons; }
+  const ParamOwnerList &GetActiveAddons() const { return _activeAddons; }
   // The camera is set up again after a load; counted until the camera
   // placement does it.
   virtual void InitCameraAfterLoad() { ++_cameraSetUps; }
@@ -1124,8 +1123,6 @@ private:
   Speaker *_speaker = nullptr; // owned
   int32_t _nextMagazineID = 0;
   bool _serializing = false;
-  int _savedMode = 1;
-  AutoArray<RString> _activeAddons;
   int _cameraSetUps = 0;
   RefArray<Object> _supersonicObjects;
   RefArray<Object> _passingShots;

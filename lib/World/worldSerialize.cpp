@@ -303,7 +303,10 @@ void World::SwitchLandscape(const RString &worldName) {
   if (GLandscape) GLandscape->ResetObjects();
 }
 
-void World::ActivateAddons(const AutoArray<RString> &addons, const RString &) { _activeAddons = addons; }
+void World::ActivateAddons(const AutoArray<RString> &addons, const RString &) {
+  _activeAddons.Clear();
+  for (const RString &addon : addons) _activeAddons.Add(RStringB(addon.Data()));
+}
 
 LSError World::SerializeVehicles(ParamArchive &ar) {
   using namespace worldsave;
@@ -486,7 +489,8 @@ LSError World::Serialize(ParamArchive &ar) {
   PAR_CHECK_AS(SerializeFileName(ar, "worldName", worldName, true, false), "ar.Serialize(\"worldName\", worldName, 1)");
   if (pass1) SwitchLandscape(worldName);
 
-  AutoArray<RString> addons = _activeAddons;
+  AutoArray<RString> addons;
+  for (const RStringB &addon : _activeAddons.Owners()) addons.Add(RString(addon.Data()));
   PAR_CHECK(ar.SerializeArray("addons", addons, 1));
   if (pass1) {
     AutoArray<RString> missing;

@@ -394,7 +394,7 @@ TEST_F(WorldSerialize, ARoundTripRestoresListsLinksStateAndScripts) {
     EXPECT_EQ(target->GetNextMagazineID(), 42) << "new magazines must not take loaded ids again";
     EXPECT_EQ(Glob().time, 10000);
     EXPECT_EQ(target->_nearImportanceDistributionTime, 9000);
-    EXPECT_EQ(target->GetActiveAddons().Size(), 0);
+    EXPECT_EQ(int(target->GetActiveAddons().Owners().size()), 0);
     EXPECT_FALSE(target->IsSerializing());
     GMapOnSingleClick = GameValue();
     source.reset();
@@ -600,7 +600,7 @@ TEST_F(WorldSerialize, MissingAddonsEndTheLoadWithTheirOwnReport) {
   EXPECT_TRUE(terrain.frameLines.Has("  missingAddon"));
   EXPECT_FALSE(terrain.frameLines.Has("addonA")) << "a patched addon is not missing";
   EXPECT_FALSE(terrain.frameLines.Has("Error in statement"));
-  EXPECT_EQ(target->GetActiveAddons().Size(), 2);
+  EXPECT_EQ(int(target->GetActiveAddons().Owners().size()), 2);
   EXPECT_FALSE(target->IsSerializing());
 }
 
