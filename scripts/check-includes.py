@@ -29,7 +29,8 @@ through other folders. Everything else fails the check.
   code", bottom layer first) names every code folder, and no folder depends
   on a folder of a higher layer, except on a sibling folder of its library
   that depends on it in turn (directly or through other siblings). The
-  parent of such folders needs no row of its own.
+  parent of such folders needs no row of its own. A row has at most 600
+  characters.
 
 Usage: check-includes.py [ROOT]   (default: the clone this script lies in)
 Exit status 0 when all is well, 1 with one line per fault otherwise.
@@ -308,6 +309,10 @@ def reachable(layout, start):
     return seen
 
 
+# A row of the map says what a folder is for and where its main parts are.
+MAP_ROW_LIMIT = 600
+
+
 def check_readme_map(layout):
     """The README's table of layers against the declared dependencies."""
     path = os.path.join(layout.root, "README.md")
@@ -319,12 +324,17 @@ def check_readme_map(layout):
     if start < 0:
         return []
     rows = []
+    long_rows = []
     for line in text[start:].splitlines()[1:]:
         if line.startswith("## "):
             break
         cells = line.split("|")
         if len(cells) >= 4 and not set(cells[2].strip()) <= {"-"}:
             rows.append(re.findall(r"`([^`]+)`", cells[2]))
+            if len(line) > MAP_ROW_LIMIT:
+                long_rows.append(f"README.md: the map's row {cells[1].strip()!r} has {len(line)} characters, "
+                                 f"more than {MAP_ROW_LIMIT}: say what the folder is for and where its main "
+                                 f"parts are, and leave detail to its headers")
     rows = rows[1:]  # the header row
     code = [f for f in layout.folder_deps if f and f.split("/", 1)[0] not in ("tests", "fuzz", "bench")]
     layer = {}
@@ -339,7 +349,7 @@ def check_readme_map(layout):
         members = layout.group_members(folder)
         if members and all(m in layer for m in members):
             layer[folder] = max(layer[m] for m in members)
-    faults = []
+    faults = long_rows
     for folder in sorted(code):
         members = layout.group_members(folder)
         if members:

@@ -102,6 +102,11 @@ BAD_CASES = [
                     "| Bottom | `Low`, `Mid/` | base |\n| Group a | `Grp/Ga`, `Grp/Gb` | x |\n"
                     "| Top | `Top`, `app/` | rest |\n")},
      "does not name Grp/Gc"),
+    ("a row of the README's map is too long",
+     {"README.md": ("## Map of the code\n\n| Layer | Folder | What |\n|---|---|---|\n"
+                    "| Bottom | `Low`, `Mid/` | base |\n| Group | `Grp/Ga`, `Grp/Gb`, `Grp/Gc` | x |\n"
+                    "| Top | `Top`, `app/` | " + "rest " * 120 + "|\n")},
+     "the map's row 'Top' has"),
     ("a dependency the library no longer declares",
      {"Top/CMakeLists.txt": "ct_library(Top FOLDERS Part DEPS Low)\n"}, "Top/top.hpp:2:"),
 ]
