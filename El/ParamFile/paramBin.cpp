@@ -520,7 +520,7 @@ public:
   explicit BinWriter(SerializeBinStream &f) : _f(f), _out(*f.GetSaveStream()) {}
   ~BinWriter() {
     Flush();
-    for (char *chunk : _chunks) ::operator delete(chunk, std::align_val_t(ChunkSize));
+    for (char *chunk : _chunks) ::operator delete(chunk);
   }
   BinWriter(const BinWriter &) = delete;
   BinWriter &operator=(const BinWriter &) = delete;
@@ -631,9 +631,13 @@ private:
   [[gnu::noinline]] void NextChunk() {
     if (_held == 0) _start = _out.TellP();
     if (_used == _chunks.size()) {
-      // Aligned to its size and on large pages where the host gives them,
-      // so that filling a chunk costs a fault or so, not one per page.
-      char *chunk = static_cast<char *>(::operator new(ChunkSize, std::align_val_t(ChunkSize)));
+      // A plain request, not one aligned to the chunk's size: the heap
+      // serves an aligned one by taking twice the size and giving back the
+      // rest, and the headers it writes there make it fault in a fresh
+      // large page for each chunk beside the chunk's own. Plain chunks lie
+      // side by side where the heap was prepared for a large task; the
+      // large pages inside one are asked for all the same.
+      char *chunk = static_cast<char *>(::operator new(ChunkSize));
       Platform::AdviseLargePages(chunk, ChunkSize);
       _chunks.push_back(chunk);
     }
