@@ -125,6 +125,33 @@ bool SavesEntity(const Entity *entity) {
 
 // "Vehicles", the array of an entity list. A distributed level is given
 // with its parent and level.
+// Saves count items as the class key holding "items" and one subclass per
+// item ("Item0", ...); transfer(i, arItem) writes the i-th and answers its
+// result, which ends the save when it is not LSOK.
+template <class Transfer> LSError SaveItems(ParamArchive &ar, const char *key, int32_t count, Transfer &&transfer) {
+  ParamArchive arCls;
+  if (!ar.OpenSubclass(key, arCls)) {
+    ar.OnError(ar.NoEntryError(), key);
+    return ar.NoEntryError();
+  }
+  int32_t n = count;
+  PAR_CHECK_AS(arCls.Serialize("items", n, 1), "arCls.Serialize(\"items\", n, minVersion)");
+  char itemName[32];
+  for (int i = 0; i < n; ++i) {
+    paramarchive::ItemName(itemName, i);
+    ParamArchive arItem;
+    if (!arCls.OpenSubclass(itemName, arItem, true)) {
+      arCls.OnError(arCls.NoEntryError(), itemName);
+      return arCls.NoEntryError();
+    }
+    const LSError result = transfer(i, arItem);
+    arCls.CloseSubclass(arItem);
+    if (result != LSOK) return result;
+  }
+  ar.CloseSubclass(arCls);
+  return LSOK;
+}
+
 LSError SerializeEntityList(ParamArchive &ar, EntityList &list, EntitiesDistributed *parent, int level) {
   char itemName[32];
   if (ar.IsSaving()) {
@@ -132,29 +159,11 @@ LSError SerializeEntityList(ParamArchive &ar, EntityList &list, EntitiesDistribu
     for (int i = 0; i < list.Size(); ++i)
       if (Entity *entity = list.EntityAt(i); SavesEntity(entity)) saved.Add(entity);
     if (saved.Size() == 0) return LSOK;
-    ParamArchive arCls;
-    if (!ar.OpenSubclass("Vehicles", arCls)) {
-      ar.OnError(ar.NoEntryError(), "Vehicles");
-      return ar.NoEntryError();
-    }
-    int32_t n = saved.Size();
-    PAR_CHECK_AS(arCls.Serialize("items", n, 1), "arCls.Serialize(\"items\", n, minVersion)");
-    for (int i = 0; i < n; ++i) {
-      paramarchive::ItemName(itemName, i);
-      ParamArchive arItem;
-      if (!arCls.OpenSubclass(itemName, arItem, true)) {
-        arCls.OnError(arCls.NoEntryError(), itemName);
-        return arCls.NoEntryError();
-      }
+    return SaveItems(ar, "Vehicles", saved.Size(), [&](int i, ParamArchive &arItem) {
       const LSError result = saved[i]->Serialize(arItem);
-      arCls.CloseSubclass(arItem);
-      if (result != LSOK) {
-        ReportFailedStatement("ar.Serialize(buf, item, minVersion)");
-        return result;
-      }
-    }
-    ar.CloseSubclass(arCls);
-    return LSOK;
+      if (result != LSOK) ReportFailedStatement("ar.Serialize(buf, item, minVersion)");
+      return result;
+    });
   }
   std::vector<int32_t> &loaded = LoadedItems()[&list];
   ParamArchive arCls;
@@ -324,24 +333,13 @@ LSError World::SerializeVehicles(ParamArchive &ar) {
   char itemName[32];
   if (ar.IsSaving()) {
     if (_outVehicles.Size() > 0) {
-      ParamArchive arCls;
-      if (!ar.OpenSubclass("OutVehicles", arCls)) {
-        ar.OnError(ar.NoEntryError(), "OutVehicles");
-        return ar.NoEntryError();
-      }
-      int32_t n = _outVehicles.Size();
-      PAR_CHECK_AS(arCls.Serialize("items", n, 1), "arCls.Serialize(\"items\", n, minVersion)");
-      for (int i = 0; i < n; ++i) {
-        paramarchive::ItemName(itemName, i);
-        ParamArchive arRef;
-        if (!arCls.OpenSubclass(itemName, arRef, true)) {
-          arCls.OnError(arCls.NoEntryError(), itemName);
-          return arCls.NoEntryError();
-        }
-        if (Object *vehicle = _outVehicles[i]) PAR_CHECK_AS(vehicle->SaveRef(arRef), "SaveRefT(value,arRef)");
-        arCls.CloseSubclass(arRef);
-      }
-      ar.CloseSubclass(arCls);
+      const LSError saved = SaveItems(ar, "OutVehicles", _outVehicles.Size(), [&](int i, ParamArchive &arRef) {
+        Object *vehicle = _outVehicles[i];
+        const LSError result = vehicle ? vehicle->SaveRef(arRef) : LSOK;
+        if (result != LSOK) ReportFailedStatement("SaveRefT(value,arRef)");
+        return result;
+      });
+      if (saved != LSOK) return saved;
     }
   } else if (ar.GetPass() == 1) {
     _outVehicles.Clear();
@@ -548,29 +546,13 @@ LSError World::Serialize(ParamArchive &ar) {
     char itemName[32];
     if (saving) {
       if (_locations.Size() > 0) {
-        ParamArchive arCls;
-        if (!ar.OpenSubclass("Locations", arCls)) {
-          ar.OnError(ar.NoEntryError(), "Locations");
-          return ar.NoEntryError();
-        }
-        int32_t n = _locations.Size();
-        PAR_CHECK_AS(arCls.Serialize("items", n, 1), "arCls.Serialize(\"items\", n, minVersion)");
-        for (int i = 0; i < n; ++i) {
-          paramarchive::ItemName(itemName, i);
-          ParamArchive arItem;
-          if (!arCls.OpenSubclass(itemName, arItem, true)) {
-            arCls.OnError(arCls.NoEntryError(), itemName);
-            return arCls.NoEntryError();
-          }
+        const LSError saved = SaveItems(ar, "Locations", _locations.Size(), [&](int i, ParamArchive &arItem) {
           auto *item = dynamic_cast<SerializeClass *>(_locations[i].GetRef());
           const LSError result = item ? item->Serialize(arItem) : LSOK;
-          arCls.CloseSubclass(arItem);
-          if (result != LSOK) {
-            ReportFailedStatement("ar.Serialize(\"Locations\", _locations, 18)");
-            return result;
-          }
-        }
-        ar.CloseSubclass(arCls);
+          if (result != LSOK) ReportFailedStatement("ar.Serialize(\"Locations\", _locations, 18)");
+          return result;
+        });
+        if (saved != LSOK) return saved;
       }
     } else {
       ParamArchive arCls;
