@@ -753,6 +753,18 @@ LSError World::Serialize(ParamArchive &ar) {
   };
   // "age": the entry's wait.
   auto transferAge = [](ParamArchive &arItem, float &wait) { return arItem.Serialize("age", wait, 1, 0.0f); };
+  // A script or VM item: its state in the subclass "Script", then its age.
+  auto transferScriptItem = [&](ParamArchive &arItem, auto &script, float &wait) -> LSError {
+    ParamArchive arScript;
+    if (!arItem.OpenSubclass("Script", arScript)) {
+      arItem.OnError(arItem.NoEntryError(), "Script");
+      return arItem.NoEntryError();
+    }
+    LSError result = script.Serialize(arScript);
+    arItem.CloseSubclass(arScript);
+    if (result == LSOK) result = transferAge(arItem, wait);
+    return result;
+  };
 
   ar.SetParams(&GlobalGameState());
   LSError scriptsResult = LSOK;
@@ -762,29 +774,11 @@ LSError World::Serialize(ParamArchive &ar) {
     const int loadedBefore = pass2 ? _scripts.Size() : 0;
     scriptsResult = transferArray(
         "Scripts", 3, savedScripts, [&](int i) { return _scripts[i].script.NotNull(); },
-        [&](int i, ParamArchive &arItem) -> LSError {
-          ParamArchive arScript;
-          if (!arItem.OpenSubclass("Script", arScript)) {
-            arItem.OnError(arItem.NoEntryError(), "Script");
-            return arItem.NoEntryError();
-          }
-          LSError result = _scripts[i].script->Serialize(arScript);
-          arItem.CloseSubclass(arScript);
-          if (result == LSOK) result = transferAge(arItem, _scripts[i].wait);
-          return result;
-        },
+        [&](int i, ParamArchive &arItem) { return transferScriptItem(arItem, *_scripts[i].script, _scripts[i].wait); },
         [&](ParamArchive &arItem) -> LSError {
           ScriptEntry &entry = _scripts.Access(_scripts.Size());
           entry.script = NewSavedWorldLineScript(GlobalGameState());
-          ParamArchive arScript;
-          if (!arItem.OpenSubclass("Script", arScript)) {
-            arItem.OnError(arItem.NoEntryError(), "Script");
-            return arItem.NoEntryError();
-          }
-          LSError result = entry.script->Serialize(arScript);
-          arItem.CloseSubclass(arScript);
-          if (result == LSOK) result = transferAge(arItem, entry.wait);
-          return result;
+          return transferScriptItem(arItem, *entry.script, entry.wait);
         },
         [&]() { _scripts.Clear(); }, saving ? _scripts.Size() : loadedBefore);
   }
@@ -794,29 +788,11 @@ LSError World::Serialize(ParamArchive &ar) {
     for (int i = 0; i < _scriptVMs.Size(); ++i) savedVMs += isSavedVM(i) ? 1 : 0;
     scriptsResult = transferArray(
         "VMs", 16, savedVMs, isSavedVM,
-        [&](int i, ParamArchive &arItem) -> LSError {
-          ParamArchive arVM;
-          if (!arItem.OpenSubclass("Script", arVM)) {
-            arItem.OnError(arItem.NoEntryError(), "Script");
-            return arItem.NoEntryError();
-          }
-          LSError result = _scriptVMs[i].vm->Serialize(arVM);
-          arItem.CloseSubclass(arVM);
-          if (result == LSOK) result = transferAge(arItem, _scriptVMs[i].wait);
-          return result;
-        },
+        [&](int i, ParamArchive &arItem) { return transferScriptItem(arItem, *_scriptVMs[i].vm, _scriptVMs[i].wait); },
         [&](ParamArchive &arItem) -> LSError {
           ScriptVMEntry &entry = _scriptVMs.Access(_scriptVMs.Size());
           entry.vm = new ScriptVM(GlobalGameState(), GameDataCode(), GameValue(), _missionNamespace);
-          ParamArchive arVM;
-          if (!arItem.OpenSubclass("Script", arVM)) {
-            arItem.OnError(arItem.NoEntryError(), "Script");
-            return arItem.NoEntryError();
-          }
-          LSError result = entry.vm->Serialize(arVM);
-          arItem.CloseSubclass(arVM);
-          if (result == LSOK) result = transferAge(arItem, entry.wait);
-          return result;
+          return transferScriptItem(arItem, *entry.vm, entry.wait);
         },
         [&]() { _scriptVMs.Clear(); }, _scriptVMs.Size());
   }
