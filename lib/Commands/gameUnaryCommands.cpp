@@ -5,6 +5,7 @@
 // it out.
 #include "lib/Commands/gameCommandTables.hpp"
 
+#include "lib/Commands/gameGeometryCommands.hpp"
 #include "lib/Commands/gameMissionCommands.hpp"
 #include "lib/Commands/gameScriptLaunchCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
@@ -185,8 +186,8 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"lightDetachObject", UT::Object, UT::Nothing, "LightDetachObject", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"preprocessFileLineNumbers", UT::String, UT::String, "StringPreprocessLineNumbers", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"sleep", UT::Scalar, UT::Nothing, "VMSleep", VMSleep, false, {"", "number", "", "", "", "", ""}},
-    {"vectorUp", UT::Object, UT::Array, "ObjGetVectorUp", nullptr, false, {"", "object", "", "", "", "", ""}},
-    {"vectorDir", UT::Object, UT::Array, "ObjGetVectorDir", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"vectorUp", UT::Object, UT::Array, "ObjGetVectorUp", ObjGetVectorUp, false, {"", "object", "", "", "", "", ""}},
+    {"vectorDir", UT::Object, UT::Array, "ObjGetVectorDir", ObjGetVectorDir, false, {"", "object", "", "", "", "", ""}},
     {"moveToCompleted", UT::Object, UT::Bool, "AgentIsMoveToCompleted", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"moveToFailed", UT::Object, UT::Bool, "AgentIsMoveToFailed", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"camUseNVG", UT::Bool, UT::Nothing, "SetCamUseNVG", SetCamUseNVG, false, {"", "bool", "", "", "", "", ""}},
@@ -247,7 +248,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"waypointAttachedObject", UT::Array, UT::Object, "WaypointGetAttachedObject", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"waypointHousePosition", UT::Array, UT::Scalar, "WaypointGetHousePosition", nullptr, false, {"", "array", "", "", "", "", ""}},
     {"waypointCompletionRadius", UT::Array, UT::Scalar, "WaypointGetCompletionRadius", nullptr, false, {"", "array", "", "", "", "", ""}},
-    {"roadsConnectedTo", UT::Object, UT::Array, "GetConnectedRoads", nullptr, false, {"", "object", "", "", "", "", ""}},
+    {"roadsConnectedTo", UT::Object, UT::Array, "GetConnectedRoads", GetConnectedRoads, false, {"", "object", "", "", "", "", ""}},
     {"currentWeapon", UT::Object, UT::String, "VehGetCurrentWeapon", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"currentMagazine", UT::Object, UT::String, "VehGetCurrentMagazine", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"copyToClipboard", UT::String, UT::Nothing, "CopyToClipboard", nullptr, false, {"", "string", "", "", "", "", ""}},

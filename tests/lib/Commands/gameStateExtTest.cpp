@@ -16,31 +16,11 @@ namespace gamestateexttest {
 
 using gamevaluetest::ScriptValueScope;
 
-// Error messages that show their arguments: "dim <found> <expected>" and
-// "type <found> <expected>".
-class ArgumentMessages : public LocalizeStringFunctions {
-public:
-  ArgumentMessages() : _previous(GEvaluatorLocalizeFunctions) { GEvaluatorLocalizeFunctions = this; }
-  ~ArgumentMessages() override { GEvaluatorLocalizeFunctions = _previous; }
-  RString Localize(const char *key) override {
-    const std::string k = key ? key : "";
-    if (k == "STR_EVAL_DIM") return RString("dim %d %d");
-    if (k == "STR_EVAL_TYPE") return RString("type %s %s");
-    return RString(key ? key : "");
-  }
-
-private:
-  LocalizeStringFunctions *_previous;
-};
+using gamevaluetest::ArgumentMessages;
+using gamevaluetest::NumbersOf;
 
 std::string ErrorTextOf(const GameState &state) {
   return state.GetErrorText().Data() ? state.GetErrorText().Data() : "";
-}
-
-GameValue NumbersOf(std::initializer_list<GameValue> items) {
-  GameArrayType array;
-  for (const GameValue &item : items) array.Add(item);
-  return GameValue(array);
 }
 
 TEST(GameStateExtRounding, HalvesGoToEvenAndNonNumbersNameNothing) {
