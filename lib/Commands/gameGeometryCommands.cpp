@@ -224,13 +224,13 @@ NearEntitiesFunc::NearEntitiesFunc(GameArrayType &result, const AutoArray<const 
     : _result(result), _types(types), _static(GWorld ? GWorld->GetStaticType() : nullptr), _center(center),
       _radius2(radius * radius) {}
 
-bool NearEntitiesFunc::operator()(Entity *entity) const {
-  if (!entity || entity->GetIsDestroyed() || entity->IsDestroyed()) return false;
+bool NearEntitiesFunc::operator()(Object *entity) const {
+  if (!entity || entity->Transform().Position().Distance2(_center) > _radius2) return false;
+  if (entity->GetIsDestroyed() || entity->IsDestroyed()) return false;
   EntityAI *ai = CastToEntityAI(entity);
   if (!ai) return false;
   const EntityType *type = ai->GetEntityType();
   if (_static && type && type->IsKindOf(_static)) return false;
-  if (ai->Transform().Position().Distance2(_center) > _radius2) return false;
   if (_types.Size() > 0) {
     bool listed = false;
     for (const EntityType *wanted : _types)

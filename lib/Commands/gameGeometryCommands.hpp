@@ -12,8 +12,8 @@
 #include "El/Math/math3dP.hpp"
 #include "Es/Containers/array.hpp"
 
-class Entity;
 class EntityType;
+class Object;
 
 // Messages of the road queries.
 namespace GameGeometryCommandsSource {
@@ -67,13 +67,14 @@ GameValue GetNearObjectsReady(GameState *state, const GameValue &position, const
 // appends, as OBJECT values, the AI entities that are not destroyed, not of
 // a type derived from the world's "Static" type, within the radius of the
 // centre (an entity exactly on it included) and, when types are given, of
-// a kind of one of them. It never stops the walk.
+// a kind of one of them. It never stops the walk. The distance is tested
+// first: it needs no call, and most entities of a crowded world fail it.
 class NearEntitiesFunc {
 public:
   NearEntitiesFunc(GameArrayType &result, const AutoArray<const EntityType *> &types, const Vector3P &center,
                    float radius);
-  // False: the walk goes on.
-  bool operator()(Entity *entity) const;
+  // An entity of an entity list; false: the walk goes on.
+  bool operator()(Object *entity) const;
 
 private:
   GameArrayType &_result;

@@ -450,7 +450,8 @@ TEST_F(GeometryWorld, NearEntitiesKeepLiveNonStaticEntitiesWithinTheRadius) {
   Ref<objlisttest::TestEntity> notAI = new objlisttest::TestEntity(nullptr, soldierType, ObjectId::Vehicle(99));
   notAI->SetPosition(Vector3P(0, 10, 0));
 
-  std::vector<Entity *> all = {onCircle, beyond, destroyed, wallPiece, notAI, carEntity};
+  staticObject->SetPosition(Vector3P(0, 10, 1));
+  std::vector<Object *> all = {onCircle, beyond, destroyed, wallPiece, notAI, carEntity, staticObject};
   struct Case {
     AutoArray<const EntityType *> types;
     std::vector<Object *> kept;
@@ -464,7 +465,7 @@ TEST_F(GeometryWorld, NearEntitiesKeepLiveNonStaticEntitiesWithinTheRadius) {
   for (const Case &c : cases) {
     GameArrayType result;
     const NearEntitiesFunc func(result, c.types, Vector3P(0, 10, 0), 5.0f);
-    for (Entity *e : all) EXPECT_FALSE(func(e)) << "the walk goes on";
+    for (Object *e : all) EXPECT_FALSE(func(e)) << "the walk goes on";
     EXPECT_EQ(Objects(GameValue(result)), c.kept);
   }
   scope.squares.world.SetStaticType(nullptr);
