@@ -23,7 +23,7 @@ struct OperComponentFoot {
   float bottom;
 };
 
-OperComponentFoot FootOf(const Landscape &landscape, const Object &object, const Vector3P &boxMin,
+OperComponentFoot OperFootOf(const Landscape &landscape, const Object &object, const Vector3P &boxMin,
                          const Vector3P &boxMax) {
   OperComponentFoot foot;
   const Matrix4P &frame = object.Transform();
@@ -38,12 +38,12 @@ OperComponentFoot FootOf(const Landscape &landscape, const Object &object, const
   return foot;
 }
 
-bool IsDestructible(const Object &object) {
+bool IsTreeOrTent(const Object &object) {
   const uint8_t type = object.GetDestructType();
   return type == Object::DestructTree || type == Object::DestructTent;
 }
 
-ConvexComponents *GeometryComponents(const LODShape &shape) {
+ConvexComponents *OperGeometryComponents(const LODShape &shape) {
   return shape.GetConvexComponents(shape.FindGeometryLevel());
 }
 
@@ -117,16 +117,16 @@ void OperFieldFull::RasterizeReaching(const Object &object, const Vector3P &boxM
 void OperFieldFull::FirstPass(const Landscape &landscape, const Object &object) {
   PROFILE_SCOPE(pthMO, "aiPath");
   const int kind = object.IsLight()       ? OperKindLight
-                   : IsDestructible(object) ? OperKindDestructible
+                   : IsTreeOrTent(object) ? OperKindDestructible
                                             : OperKindObstacle;
-  const ConvexComponents *components = GeometryComponents(*object.GetShape());
+  const ConvexComponents *components = OperGeometryComponents(*object.GetShape());
   if (!components) return;
   const float soldierMargin = std::max(OperCellSize(landscape), OperBuild::SoldierBandMinimum);
   for (int c = 0; c < components->Size(); ++c) {
     PROFILE_SCOPE(pthMC, "aiPath");
     const ConvexComponent &component = *(*components)[c];
     const Vector3P &boxMin = component._minMax[0], &boxMax = component._minMax[1];
-    const OperComponentFoot foot = FootOf(landscape, object, boxMin, boxMax);
+    const OperComponentFoot foot = OperFootOf(landscape, object, boxMin, boxMax);
     RasterizeReaching(object, boxMin, boxMax, foot.terrain, foot.bottom, kind, soldierMargin, OperLayerSoldier,
                       OperBuild::SoldierClearance);
     RasterizeReaching(object, boxMin, boxMax, foot.terrain, foot.bottom, kind, OperBuild::VehicleBand, OperLayerVehicle,
@@ -146,10 +146,10 @@ void OperFieldFull::SecondPass(const Landscape &landscape, const Object &object)
     }
   }
   int kind = object.IsLight() ? OperKindLightCore : OperKindObstacleCore;
-  if (IsDestructible(object))
+  if (IsTreeOrTent(object))
     kind = object.GetMass() < 200.0f ? OperKindDestructibleLight : OperKindDestructibleHeavy;
   const float sizePenalty = OperSizePenalty(object.GetGeometryRadiusXZ());
-  const ConvexComponents *components = GeometryComponents(shape);
+  const ConvexComponents *components = OperGeometryComponents(shape);
   if (!components) return;
   const Vector3P &up = object.Transform().DirectionUp();
   const bool upright = up.Y() > 0 && (up.X() * up.X() + up.Z() * up.Z()) * 0.04f <= up.Y() * up.Y();
@@ -157,7 +157,7 @@ void OperFieldFull::SecondPass(const Landscape &landscape, const Object &object)
     PROFILE_SCOPE(pthMC, "aiPath");
     const ConvexComponent &component = *(*components)[c];
     const Vector3P &boxMin = component._minMax[0], &boxMax = component._minMax[1];
-    const OperComponentFoot foot = FootOf(landscape, object, boxMin, boxMax);
+    const OperComponentFoot foot = OperFootOf(landscape, object, boxMin, boxMax);
     const bool unbounded = boxMax.Y() > OperBuild::UnboundedTop;
     const int componentKind = unbounded ? int(OperKindObstacleCore) : kind;
     const float vehicleMargin = unbounded ? OperBuild::SoldierCore : OperBuild::VehicleCore;
