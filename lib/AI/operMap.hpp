@@ -62,8 +62,8 @@ enum OperCellKind : uint8_t {
   OperKindWater = 4,
   // No writer here; the vehicle types take it as impassable for soldiers.
   OperKindReserved = 5,
-  // The bounding box of an object of type 2 without a geometry.
-  OperKindBoundingBox = 6,
+  // The bounding box of a road piece (object type 2) without geometry.
+  OperKindRoadArea = 6,
   // The second object pass: a light object, a tree or tent below 200 kg and
   // of 200 kg or more, and any other obstacle (or a component that reaches
   // above 1e10).
@@ -122,8 +122,6 @@ constexpr float WaterDepth = 0.5f;
 constexpr float UnboundedTop = 1e10f;
 // Penalties c + s from this on give no cover and no vehicle core.
 constexpr float NoCoverPenalty = 2.5f;
-// Object kinds the flags test.
-constexpr uint8_t AreaObjectType = 2, VehicleObjectType = 8;
 } // namespace OperBuild
 
 // The size penalty of an obstacle of geometry half diagonal r: 2.5 below
@@ -260,7 +258,7 @@ private:
   void FirstPass(const Landscape &landscape, const Object &object);
   void SecondPass(const Landscape &landscape, const Object &object);
   // Whether the object takes part at all and reaches this square.
-  bool TakesPart(const Object &object, uint32_t buildFlags) const;
+  bool TakesPart(const Landscape &landscape, const Object &object, uint32_t buildFlags) const;
   // Rasterises a component into the layer when the terrain under some of
   // its bottom corners lies within the clearance below its bottom; when
   // not under all, only into cells on terrain that high.

@@ -78,7 +78,7 @@ int OperFieldFull::Build(uint32_t buildFlags) {
         const ObjectListUsed list = landscape->UseObjects(sx, sz);
         for (int i = 0; i < list.Size(); ++i) {
           const Object *object = list[i];
-          if (!object || !TakesPart(*object, buildFlags)) continue;
+          if (!object || !TakesPart(*landscape, *object, buildFlags)) continue;
           if (pass == 0) FirstPass(*landscape, *object);
           else SecondPass(*landscape, *object);
         }
@@ -88,14 +88,14 @@ int OperFieldFull::Build(uint32_t buildFlags) {
   return _written;
 }
 
-bool OperFieldFull::TakesPart(const Object &object, uint32_t buildFlags) const {
+bool OperFieldFull::TakesPart(const Landscape &landscape, const Object &object, uint32_t buildFlags) const {
   const LODShape *shape = object.GetShape();
   if (!shape || !object.IsPathObstacle()) return false;
   if ((object.GetFlags() & Object::FlagStatic) && !(buildFlags & OperBuildStaticObjects)) return false;
-  if (object.GetObjectType() == OperBuild::VehicleObjectType && !(buildFlags & OperBuildVehicles)) return false;
+  if (object.GetObjectType() == Object::TypeVehicle && !(buildFlags & OperBuildVehicles)) return false;
   // Its bounding circle must reach the square; a position that is not a
   // number reaches nothing.
-  const float grid = GLandscape->GetLandGrid();
+  const float grid = landscape.GetLandGrid();
   const float radius = shape->_boundingSphere * object.Scale();
   const Vector3P &position = object.Position();
   const float x0 = float(_x) * grid, z0 = float(_z) * grid;
@@ -136,12 +136,12 @@ void OperFieldFull::FirstPass(const Landscape &landscape, const Object &object) 
 
 void OperFieldFull::SecondPass(const Landscape &landscape, const Object &object) {
   const LODShape &shape = *object.GetShape();
-  if (object.GetObjectType() == OperBuild::AreaObjectType) {
+  if (object.GetObjectType() == Object::Network) {
     const Shape *geometry = shape.GeometryLevel();
     if (!geometry || (geometry->NVertex() == 0 && geometry->NFaces() == 0)) {
       // No geometry to go by: the whole bounding box, both layers.
-      Rasterize(object, shape.MinBox(), shape.MaxBox(), OperKindBoundingBox, 0, 0, OperLayerSoldier, false, 0);
-      Rasterize(object, shape.MinBox(), shape.MaxBox(), OperKindBoundingBox, 0, 0, OperLayerVehicle, false, 0);
+      Rasterize(object, shape.MinBox(), shape.MaxBox(), OperKindRoadArea, 0, 0, OperLayerSoldier, false, 0);
+      Rasterize(object, shape.MinBox(), shape.MaxBox(), OperKindRoadArea, 0, 0, OperLayerVehicle, false, 0);
       return;
     }
   }

@@ -20,7 +20,7 @@ constexpr float NoDistance = 1e10f;
 constexpr int ObjectsReadyPriority = 10;
 
 // An engine vector as a script vector [x, z, y].
-GameValue ScriptDirectionArray(const Vector3P &v) {
+GameValue ScriptArrayOf(const Vector3P &v) {
   GameArrayType array;
   array.Realloc(3);
   array.Add(GameValue(v.X()));
@@ -29,7 +29,7 @@ GameValue ScriptDirectionArray(const Vector3P &v) {
   return GameValue(array);
 }
 
-GameValue ScriptZeroArray() { return ScriptDirectionArray(VZero); }
+GameValue ScriptZeroArray() { return ScriptArrayOf(VZero); }
 
 float GeometrySurfaceY(float x, float z) { return GLandscape ? GLandscape->SurfaceYAboveWaterExt(x, z) : 0.0f; }
 
@@ -88,12 +88,12 @@ Object *ReadRoadObject(RoadLink &element) {
 
 GameValue ObjGetVectorUp(GameState *, const GameValue &object) {
   const Object *o = GetValueObject(object);
-  return o ? ScriptDirectionArray(o->Transform().DirectionUp()) : ScriptZeroArray();
+  return o ? ScriptArrayOf(o->Transform().DirectionUp()) : ScriptZeroArray();
 }
 
 GameValue ObjGetVectorDir(GameState *, const GameValue &object) {
   const Object *o = GetValueObject(object);
-  return o ? ScriptDirectionArray(o->Transform().Direction()) : ScriptZeroArray();
+  return o ? ScriptArrayOf(o->Transform().Direction()) : ScriptZeroArray();
 }
 
 GameValue ObjGetWeaponDirection(GameState *, const GameValue &object, const GameValue &weapon) {
@@ -106,10 +106,10 @@ GameValue ObjGetWeaponDirection(GameState *, const GameValue &object, const Game
   // primary gunner's holder.
   if (auto *full = dynamic_cast<EntityAIFull *>(o)) {
     if (full->FindPrimaryTurret(context) && FindWeaponDirection(*full, context, text, direction))
-      return ScriptDirectionArray(direction);
+      return ScriptArrayOf(direction);
   } else if (const Person *person = CastToPerson(o)) {
     if (person->FindTurretByGunner(person, context) && FindWeaponDirection(*person, context, text, direction))
-      return ScriptDirectionArray(direction);
+      return ScriptArrayOf(direction);
   }
   return ScriptZeroArray();
 }
@@ -134,7 +134,7 @@ GameValue ObjGetSelectionPosition(GameState *, const GameValue &object, const Ga
   if (index < 0) return ScriptZeroArray();
   Vector3P point;
   o->AnimatePoint(point, level, index);
-  return ScriptDirectionArray(point);
+  return ScriptArrayOf(point);
 }
 
 GameValue ObjModelToWorld(GameState *state, const GameValue &object, const GameValue &point) {
@@ -143,7 +143,7 @@ GameValue ObjModelToWorld(GameState *state, const GameValue &object, const GameV
   Vector3P model;
   if (!GetValuePosition(point, state, model)) return ScriptZeroArray();
   const Vector3P world = o->Transform().FastTransform(model);
-  return ScriptDirectionArray(Vector3P(world.X(), world.Y() - GeometrySurfaceY(world.X(), world.Z()), world.Z()));
+  return ScriptArrayOf(Vector3P(world.X(), world.Y() - GeometrySurfaceY(world.X(), world.Z()), world.Z()));
 }
 
 GameValue ObjWorldToModel(GameState *state, const GameValue &object, const GameValue &position) {
@@ -151,7 +151,10 @@ GameValue ObjWorldToModel(GameState *state, const GameValue &object, const GameV
   if (!o) return ScriptZeroArray();
   Vector3P world;
   if (!GetValueWorldPosition(state, world, position)) return ScriptZeroArray();
-  return ScriptDirectionArray(o->GetInvTransform().FastTransform(world));
+  // The frame's inverse, which the frame keeps and refreshes after a move.
+  Matrix4P inverse;
+  o->GetInvTransform(inverse);
+  return ScriptArrayOf(inverse.FastTransform(world));
 }
 
 // ---- roads and object squares ----

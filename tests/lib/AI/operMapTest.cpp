@@ -214,11 +214,11 @@ TEST_F(OperFieldTest, OnASlopeOnlyCellsOnHighEnoughTerrainAreWritten) {
   EXPECT_EQ(OperCellKindOf(field->GetCell(10, 16), OperLayerVehicle), 3);
 }
 
-TEST_F(OperFieldTest, AnAreaWithoutGeometryMarksItsBoxOnlyOverFreeGround) {
+TEST_F(OperFieldTest, ARoadPieceWithoutGeometryMarksItsBoxOnlyOverFreeGround) {
   // Water under cells 0..3 of the square.
   Terrain([](int x, int z) { return x >= 64 && x <= 68 && z >= 64 && z <= 68 ? -1.0f : 10.0f; });
   BoxSpec area;
-  area.type = OperBuild::AreaObjectType;
+  area.type = Object::Network;
   area.emptyGeometry = true;
   area.size = Vector3P(6, 2, 6);
   // Cells 0..5 of the area, partly over the water.
@@ -235,7 +235,7 @@ TEST_F(OperFieldTest, AnAreaWithoutGeometryMarksItsBoxOnlyOverFreeGround) {
   field = new OperFieldFull(Square, Square, OperBuildDefault);
   EXPECT_EQ(field->GetCell(1, 1), OperWaterCell);
   EXPECT_EQ(field->GetCell(5, 5), Cell(10, 10));
-  EXPECT_EQ(OperCellKindOf(field->GetCell(4, 1), OperLayerSoldier), OperKindBoundingBox);
+  EXPECT_EQ(OperCellKindOf(field->GetCell(4, 1), OperLayerSoldier), OperKindRoadArea);
 }
 
 TEST_F(OperFieldTest, FlagsAndReachChooseTheObjectsThatTakePart) {
@@ -243,7 +243,7 @@ TEST_F(OperFieldTest, FlagsAndReachChooseTheObjectsThatTakePart) {
   marked.flags = Object::FlagStatic;
   Place(AtCell(8, 2), marked);
   BoxSpec vehicle;
-  vehicle.type = OperBuild::VehicleObjectType;
+  vehicle.type = Object::TypeVehicle;
   Place(AtCell(24, 28), vehicle);
   // In square (1, 2), 1 m from the shared edge.
   Place(Vector3P(SquareOrigin - 1, 10, CellCentre(16)));
