@@ -335,8 +335,10 @@ bool EntityAI::PerformAction(Action *action, AIBrain *unit) {
   case ATMoveToCommander:
   case ATMoveToCargo:
   case ATMoveToTurret:
-  case ATEject:
-  case ATGetOut:
+  case ATDropWeapon:
+  case ATPutWeapon:
+  case ATDropMagazine:
+  case ATPutMagazine:
     if (person && person->PerformUserAction(type, this)) return true;
     return person && GetInAction(person, action);
   case ATUser: {

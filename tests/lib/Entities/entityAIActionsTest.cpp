@@ -95,6 +95,15 @@ public:
   }
   void RequestSelectWeapon(const TurretContext &context, int slot) override { selected.push_back(slot); }
   void OnWeaponsChanged() override { ++weaponChanges; }
+  bool GetInAction(Person *, Action *action) override {
+    asked.push_back(action->GetType());
+    return true;
+  }
+  bool HealAction(Person *, Action *action) override {
+    asked.push_back(action->GetType());
+    return true;
+  }
+  std::vector<int> asked;
   AIBrain *driver = nullptr, *commander = nullptr;
   Person *gunner = nullptr;
   bool lights = false;
@@ -117,7 +126,13 @@ public:
     for (const Ref<Magazine> &magazine : drops) toDrop.Add(magazine);
     return true;
   }
+  int PerformUserAction(int actionType, Object *) override {
+    handled.push_back(actionType);
+    return handles;
+  }
   bool canSupply = false;
+  int handles = 0;
+  std::vector<int> handled;
   RefArray<Magazine> drops;
 };
 
@@ -203,8 +218,10 @@ protected:
   void Arm(std::initializer_list<Ref<Magazine>> magazines) {
     entity->gunner = person;
     WeaponsState &state = entity->GetWeaponsState();
-    entitytest::AddSlot(state, nullptr, WeaponTypes().New("Rifle")->GetMuzzles()[0], nullptr, WeaponTypes().New("Rifle"));
-    entitytest::AddSlot(state, nullptr, WeaponTypes().New("Tube")->GetMuzzles()[0], nullptr, WeaponTypes().New("Tube"));
+    for (const char *name : {"Rifle", "Tube"}) {
+      Ref<WeaponType> weapon = WeaponTypes().New(name);
+      entitytest::AddSlot(state, nullptr, weapon->GetMuzzles()[0], nullptr, weapon);
+    }
     state._magazines.Clear();
     for (const Ref<Magazine> &magazine : magazines) state._magazines.Add(magazine);
     state._currentWeapon = 0;
@@ -460,7 +477,8 @@ TEST_F(EntityAIActionsTest, WeaponTextsOfTheActorsHolder) {
       {new ActionWeaponIndex(ATUseWeapon, entity, person, 0), entity, "report: Action UseWeapon - wrong weapon system"},
       {new ActionWeaponIndex(ATUseWeapon, entity, person, 9), person, "report: Action UseWeapon - wrong weapon 9"},
       {new ActionWeaponIndex(ATSwitchWeapon, nullptr, person, 0), person, "report: Action SwitchWeapon - wrong target"},
-      {new ActionMagazine(ATUseMagazine, entity, person, 5, 6), person, "report: Action UseMagazine - wrong magazine 5:6"},
+      {new ActionMagazine(ATUseMagazine, entity, person, 5, 6), person,
+       "report: Action UseMagazine - wrong magazine 5:6"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.report);
@@ -503,6 +521,19 @@ TEST_F(EntityAIActionsTest, ScriptsOutsideTheScriptFoldersAreRefused) {
   EXPECT_EQ(lines.Count("report: Invalid path (only relative paths supported): '..\\x.zxs'"), 1);
   EXPECT_EQ(lines.Count("report: Invalid path (only relative paths supported): '..\\x.zxf'"), 1);
   EXPECT_EQ(world.world.GetScriptVMCount() + world.world.GetScriptCount(), 0);
+}
+
+TEST_F(EntityAIActionsTest, ThePersonHandlesGettingInAndHealingBeforeTheEntity) {
+  const int32_t types[] = {ATGetInCargo, ATMoveToDriver, ATDropWeapon, ATHealSoldier, ATFirstAid};
+  const auto perform = [&](int32_t type) {
+    return entity->PerformAction(Ref<Action>(new ActionBasic(UIActionType(type), entity)), unit);
+  };
+  for (int32_t type : types) EXPECT_EQ(perform(type), type != ATFirstAid) << type;
+  EXPECT_EQ(person->handled, std::vector<int>(std::begin(types), std::end(types)));
+  EXPECT_EQ(entity->asked, (std::vector<int>{ATGetInCargo, ATMoveToDriver, ATDropWeapon, ATHealSoldier}));
+  person->handles = 1;
+  for (int32_t type : types) EXPECT_TRUE(perform(type)) << type;
+  EXPECT_EQ(entity->asked.size(), 4u) << "the person's answer decides";
 }
 
 TEST_F(EntityAIActionsTest, TypeUserActionsRunTheirStatementWithThis) {
