@@ -10,6 +10,7 @@
 #include "lib/Commands/gameScriptLaunchCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/lineScript.hpp"
+#include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 
 namespace {
@@ -255,10 +256,10 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Object, "respawnVehicle", BT::Array, BT::Nothing, 4, "VehSetRespawn", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Array, "intersect", BT::Array, BT::Array, 4, "ObjectIntersect", nullptr, {"array", "array", "", "", "", "", ""}},
     {BT::String, "createVehicleLocal", BT::Array, BT::Object, 4, "VehCreateLocal", nullptr, {"string", "array", "", "", "", "", ""}},
-    {BT::Object, "setParticleParams", BT::Array, BT::Nothing, 4, "ParticleSetParams", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "setParticleRandom", BT::Array, BT::Nothing, 4, "ParticleSetRandom", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "setParticleCircle", BT::Array, BT::Nothing, 4, "ParticleSetCircle", nullptr, {"object", "array", "", "", "", "", ""}},
-    {BT::Object, "setDropInterval", BT::Scalar, BT::Nothing, 4, "ParticleSetDropInterval", nullptr, {"object", "number", "", "", "", "", ""}},
+    {BT::Object, "setParticleParams", BT::Array, BT::Nothing, 4, "ParticleSetParams", ParticleSetParams, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setParticleRandom", BT::Array, BT::Nothing, 4, "ParticleSetRandom", ParticleSetRandom, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setParticleCircle", BT::Array, BT::Nothing, 4, "ParticleSetCircle", ParticleSetCircle, {"object", "array", "", "", "", "", ""}},
+    {BT::Object, "setDropInterval", BT::Scalar, BT::Nothing, 4, "ParticleSetDropInterval", ParticleSetDropInterval, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "setCameraInterest", BT::Scalar, BT::Nothing, 4, "VehSetCameraInterest", nullptr, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "setLightColor", BT::Array, BT::Nothing, 4, "LightSetColor", nullptr, {"object", "array", "", "", "", "", ""}},
     {BT::Object, "setLightAmbient", BT::Array, BT::Nothing, 4, "LightSetAmbient", nullptr, {"object", "array", "", "", "", "", ""}},

@@ -10,6 +10,7 @@
 #include "lib/Commands/gameScriptLaunchCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/lineScript.hpp"
+#include "lib/Commands/particleCommands.hpp"
 #include "lib/Commands/scriptSleep.hpp"
 
 namespace {
@@ -437,7 +438,7 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"pickWeaponPool", UT::Object, UT::Nothing, "PoolSetWeapons", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"queryWeaponPool", UT::String, UT::Scalar, "PoolQueryWeapons", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"queryMagazinePool", UT::String, UT::Scalar, "PoolQueryMagazines", nullptr, false, {"", "string", "", "", "", "", ""}},
-    {"drop", UT::Array, UT::Nothing, "ParticleDrop", nullptr, false, {"", "array", "", "", "", "", ""}},
+    {"drop", UT::Array, UT::Nothing, "ParticleDrop", ParticleDrop, false, {"", "array", "", "", "", "", ""}},
     {"onBriefingPlan", UT::String, UT::Nothing, "BriefingOnPlan", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"onBriefingNotes", UT::String, UT::Nothing, "BriefingOnNotes", nullptr, false, {"", "string", "", "", "", "", ""}},
     {"onBriefingGroup", UT::String, UT::Nothing, "BriefingOnGroup", nullptr, false, {"", "string", "", "", "", "", ""}},

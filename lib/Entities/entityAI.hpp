@@ -23,6 +23,7 @@
 #include "lib/World/soundSystem.hpp"
 
 class Action;
+class ActionTextContext;
 struct FireResult;
 struct AimPositionData;
 class AmmoType;
@@ -399,9 +400,15 @@ public:
   // The mission's variable name of the entity.
   void SetVarName(RString name) override { _varName = name; }
   RString GetVarName() const override { return _varName; }
-  // Carries out an in-game action for a unit and answers whether it was
-  // carried out; the base does nothing and answers true.
-  virtual bool PerformAction(Action *action, AIBrain *unit) { return true; }
+  // Carries out an in-game action for the unit and answers whether it was
+  // carried out (entityAIActions.cpp): the lights, the get-in family and
+  // healing through the person's own handling or the entity's operations,
+  // script and type user actions. An action the entity does not know (or
+  // a user action it does not have) is reported as "%s (%s): Unknown
+  // action %s, target %s" and answers false.
+  virtual bool PerformAction(Action *action, AIBrain *unit);
+  // Has the action perform itself with the brain (Action::Process).
+  virtual bool PerformActionWith(Action *action, AIBrain *brain);
   // Brings the entity back to its state at mission start: a supply store
   // again when the type needs one, no longer dead nor destroyed, no sensor
   // column, no event handlers and no user actions.
@@ -420,9 +427,36 @@ public:
   // for the unit, asked before performing it. The base knows no action: it
   // reports "Unknown action %s" with the type's name and answers false.
   virtual bool CheckAction(int32_t actionType, AIBrain *unit) const;
-  // Appends the actions the entity offers the unit; strict asks for the
-  // tests of the action menu (distance, facing). The base offers none.
-  virtual void GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict) {}
+  // Appends the actions the entity offers the unit (entityAIActions.cpp):
+  // its script user actions, the type's user actions, the lights for its
+  // driver; unless destroyed, the supply store's actions and, for an
+  // attendant or a wounded commander, "HealSoldier" and "FirstAid".
+  // strict asks for the tests of the action menu (distance, facing); now
+  // is kept for the kinds that offer actions only at once.
+  virtual void GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict);
+  // Adds the texts of the action (the menu line, then further lines) for
+  // the actor (null when no one in particular asks); true when a text was
+  // added. An action type the entity does not describe is reported as
+  // "Unknown action %s" and answers false.
+  virtual bool GetActionText(ActionTextContext &text, const Action *action, EntityAI *actor) const;
+  // Runs the statement of the type's first user action of the name
+  // (without case) with "this" = the entity; nothing for an unknown name.
+  void RunTypeUserAction(const char *name);
+  // True when the type has no user action of the name or the condition of
+  // the first one is false with "this" = the entity.
+  bool IsTypeUserActionDisabled(const char *name) const;
+  // The store's actions for the unit; the crewed vehicles' supply Parts
+  // give the store its actions.
+  virtual void GetSupplyActions(AutoArray<UIAction> &actions, AIBrain *unit, bool strict) {}
+  // Whether the entity can supply the other one (heal, repair, ...); none
+  // can until the crewed vehicles supply.
+  virtual bool CanSupply(const EntityAI *other) const { return false; }
+  // Whether the entity has lights its driver switches: a reflector.
+  virtual bool HasLights() const;
+  // The entity's get-in and heal operations for the person; nothing here
+  // (answers false) until the crewed vehicles and soldiers give them.
+  virtual bool GetInAction(Person *person, Action *action) { return false; }
+  virtual bool HealAction(Person *person, Action *action) { return false; }
 
   // ---- lights and content ----
   // The lights-on flag ("LightOn" sets it, "LightOff" clears it).
@@ -1054,6 +1088,34 @@ public:
   // The weapons changed or some went (soldiers).
   virtual void OnWeaponsChanged() {}
   virtual void OnWeaponsRemoved() {}
+
+  // ---- in-game actions (entityAIActions.cpp) ----
+  // The AI entity's actions, then for the unit's weapon holder: a switch
+  // to the first slot of each other muzzle that shows one (priority less
+  // 0.01 per slot index) and "UseMagazine" for each carried magazine with
+  // rounds whose type has a use action (less 0.0001 per magazine index).
+  void GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool now, bool strict) override;
+  // The weapon and magazine texts of the actor's weapon holder (reported
+  // as "Action %s - wrong weapon system" without one); others as the AI
+  // entity's.
+  bool GetActionText(ActionTextContext &text, const Action *action, EntityAI *actor) const override;
+  // Selecting, firing, loading and using magazines for the unit's weapon
+  // holder; others as the AI entity's.
+  bool PerformAction(Action *action, AIBrain *unit) override;
+  // Loads the holder's magazine of the identity into the slots of the
+  // weapon's muzzle of those names (timed); false when either is missing
+  // or the muzzle cannot take it.
+  bool LoadMagazine(const TurretContext &context, int creator, int id, const RString &weapon,
+                    const RString &muzzle);
+  // The same for the first holder that carries the magazine, for a unit
+  // that is not in the entity.
+  virtual bool LoadMagazine(int creator, int id, const RString &weapon, const RString &muzzle);
+  // Whether the entity refuses a magazine change now (soldiers busy with a
+  // move); never here.
+  virtual bool RefusesMagazineLoad() const { return false; }
+  // Called after the entity carried out an action that changed its
+  // magazines; nothing here.
+  virtual void OnActionProcessed(const Action *action) {}
   // Rounds left (or capacity) times the ammunition's cost or hit, summed
   // over every magazine of every holder.
   float GetAmmoCost() const;
@@ -1816,6 +1878,11 @@ public:
   // Carries out a user action (an action type on a target); answers
   // whether it was carried out. The soldiers fill it in.
   virtual int PerformUserAction(int actionType, Object *target) { return 0; }
+  // Whether the person can take the weapon or a magazine of the type,
+  // with the magazines it would have to drop for it; the soldiers check
+  // their slots, a plain person takes anything and drops nothing.
+  virtual bool CheckTakeWeapon(const WeaponType *weapon, RefArray<Magazine> &toDrop) const { return true; }
+  virtual bool CheckTakeMagazine(const MagazineType *type, RefArray<Magazine> &toDrop) const { return true; }
   // Plays a move action of a vehicle position (its crew action, get-in or
   // get-out move). Until the soldiers' moves come the person records the
   // last action it was switched to and how many switches it had.
