@@ -343,6 +343,24 @@ TEST_F(ConfigCommandsTest, PathsNamingNothingLoadWithANullEntryAndKeepThePath) {
   EXPECT_TRUE(lines.lines.empty()) << testing::PrintToString(lines.lines);
 }
 
+TEST(CheckCompatibleConfigs, NamesAreComparedWithoutExtensionAndCase) {
+  struct Case {
+    const char *a, *b;
+    bool same;
+  } cases[] = {
+      {"cfgtest.cpp", "cfgtest.bin", true},
+      {"bin\\Config.cpp", "BIN\\config", true},
+      {"my.folder\\config", "my.folder\\config.cpp", true},
+      {"my.folder\\config", "my", false},
+      {"c:config.cpp", "c:CONFIG.bin", true},
+      {"bin\\config.cpp", "config.cpp", false},
+      {"config.cpp", "configs.cpp", false},
+      {"", nullptr, true},
+      {".cpp", "", true},
+  };
+  for (const Case &c : cases) EXPECT_EQ(CheckCompatibleConfigs(c.a, c.b), c.same) << c.a << " " << (c.b ? c.b : "null");
+}
+
 // ---- reading ----
 
 TEST_F(ConfigCommandsTest, GetTextReadsTextEntriesOnly) {
