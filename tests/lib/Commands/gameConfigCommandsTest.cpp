@@ -12,6 +12,8 @@
 
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
+#include "El/ParamFile/paramBin.hpp"
+#include "El/ParamFile/paramClassSources.hpp"
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "lib/Commands/gameConfigCommands.hpp"
@@ -21,6 +23,7 @@
 #include "lib/Ui/missionSession.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/support/tempDir.hpp"
 
 namespace configcommandstest {
 
@@ -440,23 +443,36 @@ TEST_F(ConfigCommandsTest, GetArrayOfTheDeepestNestingTheReaderTakes) {
 
 // ---- owner locks ----
 
-TEST_F(ConfigCommandsTest, ValuesKeepTheOwnerOfTheirEntryLocked) {
-  ParamEntryPtr vehicles = Pars().FindEntry("CfgVehicles");
-  ParamClass *car = vehicles->FindEntry("Car").GetClass();
-  ASSERT_NE(car, nullptr);
-  const int32_t start = car->GetLockCount();
+TEST_F(ConfigCommandsTest, ValuesKeepAStreamedClassLockedUntilTheLastIsReleased) {
+  // The main configuration in binary form, its classes loaded when first
+  // reached and unloadable again while nothing locks them.
+  testsupport::TempDir dir;
+  const std::string path = dir.Write("cfgtest.bin", "");
+  ASSERT_TRUE(ParamFileSaveBin(Pars(), path.c_str()));
+  Pars().Clear();
+  Ref<IParamClassSource> owner = new ParamClassOwnerFilename(RString("main"), &Pars(), path.c_str());
+  ASSERT_EQ(ParamFileLoadBin(Pars(), path.c_str(), owner.GetRef()), LSOK);
+  ASSERT_TRUE(Pars().EntryAt(Pars().FindIndex("Lone"))->IsPlaceholder());
+  ParamClass *lone = nullptr;
   {
-    GameValue wheels = Eval("configFile >> \"CfgVehicles\" >> \"Car\" >> \"wheels\"");
-    EXPECT_EQ(Config(wheels).GetEntry().GetClass(), car);
-    EXPECT_EQ(car->GetLockCount(), start + 1);
+    GameValue value = Eval("configFile >> \"Lone\"");
+    lone = Config(value).GetEntry().GetClass();
+    ASSERT_NE(lone, nullptr);
+    EXPECT_FALSE(Pars().EntryAt(Pars().FindIndex("Lone"))->IsPlaceholder());
+    EXPECT_EQ(lone->GetLockCount(), 1);
     GameValue copy;
-    copy.Duplicate(wheels);
-    EXPECT_EQ(car->GetLockCount(), start + 2);
-    world.GetMissionNamespace()->VarSet("held", wheels);
+    copy.Duplicate(value);
+    EXPECT_EQ(lone->GetLockCount(), 2);
+    world.GetMissionNamespace()->VarSet("held", value);
     world.GetMissionNamespace()->VarSet("held", GameValue());
-    EXPECT_EQ(car->GetLockCount(), start + 2);
+    // Locked, the class is not among those the file may unload.
+    EXPECT_EQ(Pars().GetUnloadCount(), 0);
+    EXPECT_EQ(Pars().FreeOneClass(), 0u);
   }
-  EXPECT_EQ(car->GetLockCount(), start);
+  EXPECT_EQ(lone->GetLockCount(), 0);
+  EXPECT_EQ(Pars().GetUnloadCount(), 1);
+  EXPECT_EQ(Pars().FreeOneClass(), 200u);
+  EXPECT_TRUE(Pars().EntryAt(Pars().FindIndex("Lone"))->IsPlaceholder());
 }
 
 } // namespace configcommandstest
