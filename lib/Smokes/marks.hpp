@@ -53,15 +53,16 @@ public:
   // follows.
   void Simulate(float deltaT, SimulationImportance precision) override;
 
-  // Constant answers of the object: the two level hooks (animate,
-  // deanimate) do nothing, the level animation class is 0, the two drawing
-  // tests are false, the passes are 1 (GetPass) and 2 (PassNum), the size
-  // factor is 0.02; a mark is never saved and always ready to step.
+  // Constant answers of the object: the two hooks run on a locked level
+  // (animate, deanimate) do nothing, the level's animation class is 0, the
+  // two per-level instancing tests are false (each mark has its own
+  // colour), the passes are 1 (GetPass) and 2 (PassNum), the size factor
+  // is 0.02; a mark is never saved and always ready to step.
   void Animate(AnimationContext &context, int level, bool skinned, Object *parent, float distance2) override {}
   void Deanimate(int level, bool skinned) override {}
   int IsAnimated(int level) const override { return 0; }
-  bool Unnamed17() const override { return false; }
-  bool Unnamed18() const override { return false; }
+  bool CanBeInstanced(int level, float distance2, const DrawParameters &pars) const override { return false; }
+  bool CanBeInstancedShadow(int level) const override { return false; }
   int GetPass(int level) const override { return 1; }
   int PassNum(int level) const override { return 2; }
   float Unnamed22() const override { return 0.02f; }

@@ -10,6 +10,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Engine/engDummy.hpp"
+#include "lib/Engine/engine.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Shape/namedSelection.hpp"
 #include "lib/Smokes/marks.hpp"
@@ -140,11 +141,11 @@ TEST_F(MarkTest, AnswersTheObjectQueriesWithConstants) {
   Ref<Mark> mark = new Mark(left.GetRef(), 0.25f, 10.0f);
   for (int level : {0, 1}) {
     EXPECT_EQ(mark->IsAnimated(level), 0);
+    EXPECT_FALSE(mark->CanBeInstanced(level, 1.0f, DrawParameters()));
+    EXPECT_FALSE(mark->CanBeInstancedShadow(level));
     EXPECT_EQ(mark->GetPass(level), 1);
     EXPECT_EQ(mark->PassNum(level), 2);
   }
-  EXPECT_FALSE(mark->Unnamed17());
-  EXPECT_FALSE(mark->Unnamed18());
   EXPECT_EQ(mark->Unnamed22(), 0.02f);
   EXPECT_FALSE(mark->MustBeSaved());
   EXPECT_TRUE(mark->PrepareSimulation());
