@@ -346,6 +346,21 @@ TEST_F(ConfigCommandsTest, PathsNamingNothingLoadWithANullEntryAndKeepThePath) {
   EXPECT_TRUE(lines.lines.empty()) << testing::PrintToString(lines.lines);
 }
 
+TEST_F(ConfigCommandsTest, ArchiveErrorsAreReportedWithTheirStatementAndReturned) {
+  GameValue number(1.0f);
+  const std::string bytes = Save(number);
+  QIStrStream in(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  ParamArchiveLoad ar(in, state.get(), false);
+  ASSERT_TRUE(ar.IsLoaded());
+  ParamArchive sub;
+  ASSERT_TRUE(ar.OpenSubclass("data", sub));
+  Ref<GameDataConfig> config = new GameDataConfig();
+  EXPECT_EQ(config->Serialize(sub), LSStructure);
+  ar.CloseSubclass(sub);
+  EXPECT_TRUE(lines.Has("Error in statement: base::Serialize(ar)")) << testing::PrintToString(lines.lines);
+  EXPECT_TRUE(config->GetEntry().IsNull());
+}
+
 TEST(CheckCompatibleConfigs, NamesAreComparedWithoutExtensionAndCase) {
   struct Case {
     const char *a, *b;
