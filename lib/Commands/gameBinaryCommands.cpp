@@ -6,6 +6,7 @@
 #include "lib/Commands/gameCommandTables.hpp"
 
 #include "lib/Commands/gameGeometryCommands.hpp"
+#include "lib/Commands/gameConfigCommands.hpp"
 #include "lib/Commands/gameMissionCommands.hpp"
 #include "lib/Commands/gameScriptLaunchCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
@@ -358,9 +359,9 @@ constinit const GameBinaryCommand GGameBinaryCommandList[472] = {
     {BT::Scalar, "setAirportSide", BT::Side, BT::Nothing, 4, "AirportSetSide", AirportSetSide, {"number", "side", "", "", "", "", ""}},
     {BT::Object, "landAt", BT::Scalar, BT::Nothing, 4, "ObjLandAt", nullptr, {"object", "number", "", "", "", "", ""}},
     {BT::Object, "assignToAirport", BT::Scalar, BT::Nothing, 4, "ObjAssignToAirport", nullptr, {"object", "number", "", "", "", "", ""}},
-    {BT::Config, ">>", BT::String, BT::Config, 3, "ConfigGetEntry", nullptr, {"config", "name", "Returns subentry of config entry with given name.", "configFile >> \"CfgVehicles\"", "", "2.35", ""}},
-    {BT::Config, "/", BT::String, BT::Config, 3, "ConfigGetEntry", nullptr, {"config", "name", "Returns subentry of config entry with given name; an alias for <f>&gt;&gt;</f>.", "configFile / \"CfgVehicles\"", "", "2.35", ""}},
-    {BT::Config, "select", BT::Scalar, BT::Config, 4, "ConfigSelect", nullptr, {"config", "number", "", "", "", "", ""}},
+    {BT::Config, ">>", BT::String, BT::Config, 3, "ConfigGetEntry", ConfigGetEntry, {"config", "name", "Returns subentry of config entry with given name.", "configFile >> \"CfgVehicles\"", "", "2.35", ""}},
+    {BT::Config, "/", BT::String, BT::Config, 3, "ConfigGetEntry", ConfigGetEntry, {"config", "name", "Returns subentry of config entry with given name; an alias for <f>&gt;&gt;</f>.", "configFile / \"CfgVehicles\"", "", "2.35", ""}},
+    {BT::Config, "select", BT::Scalar, BT::Config, 4, "ConfigSelect", ConfigSelect, {"config", "number", "", "", "", "", ""}},
     {BT::Config, "==", BT::Config, BT::Bool, 4, "ConfigCmpE", nullptr, {"config", "config", "", "", "", "", ""}},
     {BT::Config, "!=", BT::Config, BT::Bool, 4, "ConfigCmpNE", nullptr, {"config", "config", "", "", "", "", ""}},
     {BT::Object, "kbAddDatabase", BT::String, BT::Bool, 4, "KBAddDatabase", nullptr, {"object", "string", "", "", "", "", ""}},

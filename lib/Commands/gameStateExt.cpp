@@ -1,8 +1,12 @@
 #include "lib/Commands/gameStateExt.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "El/Math/scalarHelpers.hpp"
+#include "Es/Strings/crt.hpp"
+#include "Es/Strings/nameParts.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Landscape/landscape.hpp"
@@ -122,6 +126,26 @@ void AddGameStateExtTypesToGlobalState() {
     return true;
   }();
   (void)added;
+}
+
+// ---- configuration names ----
+
+namespace {
+// The name without its extension: the extension starts at the last '.'
+// after the folder part and a drive colon.
+std::string_view ConfigNameWithoutExtension(const char *name) {
+  std::string_view text = name ? name : "";
+  const size_t colon = text.rfind(':');
+  const size_t start = std::max(FileNameStart(text), colon == std::string_view::npos ? 0 : colon + 1);
+  const size_t dot = text.rfind('.');
+  return dot == std::string_view::npos || dot < start ? text : text.substr(0, dot);
+}
+} // namespace
+
+bool CheckCompatibleConfigs(const char *name, const char *other) {
+  const std::string_view a = ConfigNameWithoutExtension(name);
+  const std::string_view b = ConfigNameWithoutExtension(other);
+  return a.size() == b.size() && strnicmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // ---- conventions ----

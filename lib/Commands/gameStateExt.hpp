@@ -36,10 +36,15 @@ constexpr int DisplaySerializeLine = 1275;
 constexpr int ControlSerializeLine = 1305;
 constexpr const char *DisplaySerializeMessage = "Serialization of Display variables is not implemented";
 constexpr const char *ControlSerializeMessage = "Serialization of Control variables is not implemented";
-// The line of the configuration check is not known; this is the file's own.
-constexpr int CompatibleConfigsLine = 1390;
+constexpr int CompatibleConfigsLine = 1240;
 constexpr const char *CompatibleConfigsExpression = "CheckCompatibleConfigs(_value.path[0], Pars.GetName())";
 } // namespace GameStateExtSource
+
+// Whether two configuration file names name the same configuration: each
+// is cut at its extension (the last '.' after the last backslash, '/' or drive
+// colon) and the rest compared ignoring ASCII case ("config.cpp" and
+// "CONFIG.bin" do; a null name counts as empty).
+bool CheckCompatibleConfigs(const char *name, const char *other);
 
 // ---- types ----
 

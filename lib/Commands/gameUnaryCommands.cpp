@@ -6,6 +6,7 @@
 #include "lib/Commands/gameCommandTables.hpp"
 
 #include "lib/Commands/gameGeometryCommands.hpp"
+#include "lib/Commands/gameConfigCommands.hpp"
 #include "lib/Commands/gameMissionCommands.hpp"
 #include "lib/Commands/gameScriptLaunchCommands.hpp"
 #include "lib/Commands/gameStateExt.hpp"
@@ -331,15 +332,15 @@ constinit const GameUnaryCommand GGameUnaryCommandList[436] = {
     {"airportSide", UT::Scalar, UT::Nothing, "AirportGetSide", nullptr, false, {"", "number", "", "", "", "", ""}},
     {"morale", UT::Object, UT::Scalar, "ObjMorale", nullptr, false, {"", "object", "", "", "", "", ""}},
     {"configName", UT::Config, UT::String, "ConfigGetName", nullptr, false, {"", "config", "", "", "", "", ""}},
-    {"inheritsFrom", UT::Config, UT::Config, "ConfigGetBase", nullptr, false, {"", "config", "", "", "", "", ""}},
+    {"inheritsFrom", UT::Config, UT::Config, "ConfigGetBase", ConfigGetBase, false, {"", "config", "", "", "", "", ""}},
     {"count", UT::Config, UT::Scalar, "ConfigCount", nullptr, false, {"", "config", "Returns count of subentries.", "count (configFile >> \"CfgVehicles\")", "", "2.35", ""}},
     {"isClass", UT::Config, UT::Bool, "ConfigIsClass", nullptr, false, {"", "config", "", "", "", "", ""}},
     {"isArray", UT::Config, UT::Bool, "ConfigIsArray", nullptr, false, {"", "config", "", "", "", "", ""}},
     {"isNumber", UT::Config, UT::Bool, "ConfigIsNumber", nullptr, false, {"", "config", "", "", "", "", ""}},
     {"isText", UT::Config, UT::Bool, "ConfigIsText", nullptr, false, {"", "config", "", "", "", "", ""}},
-    {"getArray", UT::Config, UT::Array, "ConfigGetArray", nullptr, false, {"", "config", "", "", "", "", ""}},
+    {"getArray", UT::Config, UT::Array, "ConfigGetArray", ConfigGetArray, false, {"", "config", "", "", "", "", ""}},
     {"getNumber", UT::Config, UT::Scalar, "ConfigGetNumber", nullptr, false, {"", "config", "", "", "", "", ""}},
-    {"getText", UT::Config, UT::String, "ConfigGetText", nullptr, false, {"", "config", "", "", "", "", ""}},
+    {"getText", UT::Config, UT::String, "ConfigGetText", ConfigGetText, false, {"", "config", "", "", "", "", ""}},
     {"ctrlEnabled", UT::Control, UT::Bool, "UICtrlIsEnabled", nullptr, false, {"", "control", "", "", "", "", ""}},
     {"ctrlShown", UT::Control, UT::Bool, "UICtrlIsShown", nullptr, false, {"", "control", "", "", "", "", ""}},
     {"ctrlText", UT::Control, UT::String, "UICtrlGetText", nullptr, false, {"", "control", "", "", "", "", ""}},

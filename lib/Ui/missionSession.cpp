@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "El/ParamFile/paramFile.hpp"
+
 namespace {
 MissionSessionFunctions *GInstalled = nullptr;
 } // namespace
@@ -32,3 +34,13 @@ MissionSessionFunctions &MissionSession() {
 }
 
 void SetMissionSession(MissionSessionFunctions *functions) { GInstalled = functions; }
+
+ParamFile &MissionConfig() {
+  static ParamFile config;
+  return config;
+}
+
+ParamFile &CampaignConfig() {
+  static ParamFile config;
+  return config;
+}

@@ -6,6 +6,8 @@
 
 #include "Es/Strings/rString.hpp"
 
+class ParamFile;
+
 class MissionSessionFunctions {
 public:
   virtual ~MissionSessionFunctions() = default;
@@ -45,3 +47,10 @@ inline void SetCampaign(bool inUserFolder, RString folder, bool reset) {
   MissionSession().SetCampaign(inUserFolder, folder, reset);
 }
 inline RString GetMissionDirectory() { return MissionSession().GetMissionDirectory(); }
+
+// The current mission's and the current campaign's "description.ext", each
+// as a configuration file of its own beside the global one (Pars). Both are
+// empty (no entries, no name) until a mission or a campaign loads its
+// description into them.
+ParamFile &MissionConfig();
+ParamFile &CampaignConfig();
