@@ -244,6 +244,12 @@ bool Person::IsKindOf(const ObjectClassToken &token) const {
   return &token == &PersonClassToken || EntityAI::IsKindOf(token);
 }
 
+bool Person::HasItemOfKind(int kind) const {
+  for (const Ref<WeaponType> &weapon : _weaponsState._weapons)
+    if (weapon && weapon->GetSimulation() == kind) return true;
+  return false;
+}
+
 bool Person::CanCollide() const {
   if (_state != 1) return true;
   return GWorld && GWorld->GetRealPlayer() == this;

@@ -1832,6 +1832,9 @@ public:
   // The person's AI unit (its brain); null for none.
   AIBrain *GetUnit() const { return GetBrain(); }
   void SetUnit(AIBrain *unit) { SetBrain(unit); }
+  // Whether the person carries an item of the kind (a WeaponSimulation,
+  // WSItemRadio for a radio) among its weapons.
+  bool HasItemOfKind(int kind) const;
   // The person takes a crew place of the vehicle; the soldiers fill it in.
   virtual void UseAsCrew(Object *vehicle) {}
   // Whether the person's moves can play the move (a crew position's action
