@@ -119,7 +119,7 @@ public:
   // The current message ends with its cancel notice.
   void CancelCurrent();
   // Switching off finishes the current message silently.
-  void SetAudible(bool audible);
+  virtual void SetAudible(bool audible);
   bool IsAudible() const { return _audible; }
   // No message, none queued, no wave.
   bool IsSilent() const;
@@ -434,6 +434,9 @@ public:
     return lifeState == LifeAlive || lifeState == LifeAsleep || lifeState == LifeUnconscious;
   }
   bool IsNotDead() const { return IsNotDead(_lifeState); }
+  // The unit-state query of the item tests: a unit answers whether its
+  // state value is 6; other brains answer false.
+  virtual bool UnitStateQuery() const { return false; }
   // The brain's movement state.
   int GetState() const { return _state; }
   void SetState(int state) { _state = state; }
@@ -853,6 +856,9 @@ public:
   void SetLeader(AIBrain *leader) { _leader = leader; }
   // The side centre the group belongs to; null for none.
   AICenter *GetCenter() const { return _center.GetLink(); }
+  // The group's radio channel (kind 3); null until the group has one.
+  RadioChannel *GetRadio() const { return _radio.GetRef(); }
+  void SetRadio(RadioChannel *channel) { _radio = channel; }
   // The group only points to its centre (the world owns centres, and a
   // centre holds its groups).
   void SetCenter(AICenter *center) { _center = center; }
@@ -986,6 +992,7 @@ private:
   RefArray<AISubgroup> _subgroups;
   PermanentLink<AISubgroup> _mainSubgroup;
   LLink<AICenter> _center;
+  Ref<RadioChannel> _radio;
   AutoArray<UnitSlot> _units;
   int _nextCmdId = 0;
   LLink<AIBrain> _leader;

@@ -474,10 +474,18 @@ public:
   // reacts to the hit (entityAISimulate.cpp).
   void OnDamaged(EntityAI *killer, float damage, const RString &ammo, bool wasDestroyed) override;
 
-  // ---- network transfer ----
-  // The update message (91) carries the entity's items; the damage
-  // message (121) the entity's hit points. Other classes as Entity.
+  // ---- network transfer (entityAINetwork.cpp) ----
+  // The update message (91) appends the pilot light and the supply store
+  // to the entity's items; the damage message (121) appends whether the
+  // entity is dead. Other classes as Entity.
   static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  // The entity's transfer, then the update's pilot light and supply or the
+  // damage's dead flag. A message of another data class is reported and
+  // the entity's own items are skipped.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The entity's error, + 10 for a changed pilot light (+ the supply's
+  // error) or + 10000 for a changed dead flag.
+  float CalculateError(NetworkMessageContext &context) override;
 
   // ---- flags (flag poles answer them; the base has no flag) ----
   // The side of a flag that belongs to nobody in particular.
@@ -1016,6 +1024,22 @@ public:
   WeaponsState &GetWeaponsState() { return _weaponsState; }
   // The weapons the entity carries itself, apart from its turrets'.
   virtual const WeaponsState *GetOwnWeaponsState() const { return &_weaponsState; }
+
+  // ---- network transfer (entityAINetwork.cpp) ----
+  // The update is message 92; the other classes as EntityAI.
+  int32_t GetNMType(int32_t messageClass) const override;
+  // The update (92) appends the fire target and the own weapons state
+  // (nested type 167) to the AI update; the other classes as EntityAI.
+  static void DefineMessageFormat(int32_t messageClass, NetworkMessageFormat &format);
+  // The AI entity's transfer, then the update's fire target and own
+  // weapons state.
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+  // The AI entity's error, + 100 for a changed fire target, + the weapons
+  // state's error against the nested message.
+  float CalculateError(NetworkMessageContext &context) override;
+  // The person whose machine owns the weapons: the driver brain's person
+  // (a soldier's own brain answers the soldier); null without one.
+  Object *GetNetworkCrewMember() const;
 
   // ---- aggregates over every weapon holder (entityAIWeapons.cpp) ----
   // Some holder has a weapon and a magazine.
@@ -1870,6 +1894,9 @@ public:
   // The person's AI unit (its brain); null for none.
   AIBrain *GetUnit() const { return GetBrain(); }
   void SetUnit(AIBrain *unit) { SetBrain(unit); }
+  // Whether the person carries an item of the kind (a WeaponSimulation,
+  // WSItemRadio for a radio) among its weapons.
+  bool HasItemOfKind(int kind) const;
   // The person takes a crew place of the vehicle; the soldiers fill it in.
   virtual void UseAsCrew(Object *vehicle) {}
   // Whether the person's moves can play the move (a crew position's action

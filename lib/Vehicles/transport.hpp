@@ -341,6 +341,20 @@ public:
   void SetTurretFrontUntil(Time time) { _turretFrontUntil = time; }
   const RefArray<Turret> &GetTurrets() const { return _turrets; }
   RadioChannel *GetRadio() const { return _radio.GetRef(); }
+
+  // ---- sound through the hull (least form until the crew positions come) ----
+  // Whether the person sits inside a closed position: here, whether the
+  // person's brain rides this vehicle.
+  bool IsPersonInside(const Object *person) const;
+  // Damps both factors of a sound by the mode's factor (1 until set) and
+  // records the mode: 0 a sound made inside heard outside (or a listener
+  // inside hearing a sound from outside), 1 the vehicle's own sound made
+  // inside heard inside, 2 its exterior sound heard inside.
+  void AdjustSoundForListener(float &obstruction, float &occlusion, int mode) const;
+  void SetSoundAttenuation(int mode, float factor);
+  // The modes AdjustSoundForListener was asked for, in order.
+  const AutoArray<int> &GetSoundAttenuationModes() const { return _soundAttenuationModes; }
+  void ClearSoundAttenuationModes() { _soundAttenuationModes.Clear(); }
   const Zoom &GetZoom() const { return _zoom; }
   AutoArray<int32_t> &GetPPEHandles() { return _ppeHndls; }
   const AutoArray<int32_t> &GetPPEHandles() const { return _ppeHndls; }
@@ -417,6 +431,8 @@ protected:
   RefArray<Turret> _turrets;
   Ref<RadioChannel> _radio;
   AutoArray<int32_t> _ppeHndls;
+  float _soundAttenuation[3] = {1.0f, 1.0f, 1.0f};
+  mutable AutoArray<int> _soundAttenuationModes;
 
   // The working state of the hiding, commanded driving, simulation and
   // sound steps.

@@ -244,10 +244,12 @@ public:
   // of crew positions apply their camera rule only then).
   bool IsPlayerControl() const { return _playerControl; }
   void SetPlayerControl(bool on) { _playerControl = on; }
-  // The camera type while a camera switch is blended: 0 internal, 1
-  // gunner optics, 2 external (the type of a world with no camera).
-  virtual int GetCameraTypeBlended() const { return _cameraTypeBlended; }
-  void SetCameraTypeBlended(int type) { _cameraTypeBlended = type; }
+  // The camera type while a camera switch is blended: the new type once the
+  // transition is past its middle, else the old one (0 internal, 1 gunner
+  // optics, 2 external, 3 group).
+  virtual int GetCameraTypeBlended() const { return _camTypeTransition > 0.5f ? _camTypeNew : _camTypeOld; }
+  // Sets every camera-type member to the type, with no transition.
+  void SetCameraTypeBlended(int type) { SetCameraType(type); }
 
   // The namespace of the mission's global variables.
   GameDataNamespace *GetMissionNamespace() const { return _missionNamespace; }
@@ -617,10 +619,15 @@ public:
   // The two attenuation factors of a sound from the source (null: the
   // listener's own) through the closed vehicles of the source and of the
   // listening unit; both 1 when nothing is in between.
-  virtual void GetSoundObstruction(Object *source, bool inside, float &obstruction, float &occlusion) const {
-    obstruction = 1.0f;
-    occlusion = 1.0f;
-  }
+  // The source's enclosure is the closed vehicle it sits in (or the source
+  // itself for a sound made inside it), the listener's the closed vehicle
+  // the listening unit sits in; near the camera the listening unit's sight
+  // of the source damps both too (worldSound.cpp).
+  virtual void GetSoundObstruction(Object *source, bool inside, float &obstruction, float &occlusion) const;
+  // Whether the brain has a radio: it rides a vehicle whose type has one
+  // (and its unit-state query is false), or its person carries an
+  // "ItemRadio".
+  virtual bool HasRadio(const AIBrain *brain) const;
   // The volume and frequency at which the listener hears a sound of the
   // source at the position that was started with the volume and frequency
   // given (both in and out): as it was started here.
@@ -868,7 +875,17 @@ public:
   virtual void DrawCinemaBorder(float alpha) {}
   virtual void PreloadAroundCamera(float timeLimit) {}
   virtual void PreloadBackground(float remaining) {}
-  virtual void UpdatePlayerRadioChannels() {}
+  // The global channel is audible while the radio is enabled (outside the
+  // network game also only while the real player lives); the player listens
+  // to the side, command, group and vehicle channels of the unit controlling
+  // the camera's object while it has a radio (worldSound.cpp).
+  virtual void UpdatePlayerRadioChannels();
+  // The channels the player listens to; null where none is linked (also
+  // once the channel was destroyed).
+  RadioChannel *GetSideChannelListened() const { return _sideChannelListener.GetLink(); }
+  RadioChannel *GetCommandChannelListened() const { return _commandChannelListener.GetLink(); }
+  RadioChannel *GetGroupChannelListened() const { return _groupChannelListener.GetLink(); }
+  RadioChannel *GetVehicleChannelListened() const { return _vehicleChannelListener.GetLink(); }
   // The autosave and the reload of the last save.
   virtual void SaveGameType(int type) {}
   virtual void LoadGameType(int type) {}
@@ -1112,7 +1129,6 @@ private:
   bool _nightVision = false;
   bool _playerControl = false;
   bool _cameraExternal = false;
-  int _cameraTypeBlended = 2;
   bool _saveRequested = false;
   bool _loadRequested = false;
   bool _disableSavingAfterSave = false;
@@ -1120,6 +1136,10 @@ private:
   int _userInputDisabled = 0;
   int _camTypeMain = 0;
   Ref<RadioChannel> _radio;
+  // The player's links to the channels it listens to: weak, as their owners
+  // (centres, groups, vehicles) may destroy them while linked.
+  LLink<RadioChannel> _sideChannelListener, _commandChannelListener, _groupChannelListener,
+      _vehicleChannelListener;
   Speaker *_speaker = nullptr; // owned
   int32_t _nextMagazineID = 0;
   bool _serializing = false;
