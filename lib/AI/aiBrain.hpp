@@ -309,6 +309,12 @@ public:
   void SetExposureCell(int x, int z, uint32_t value) {
     if (x >= 0 && z >= 0 && x < _exposureSize && z < _exposureSize) _exposure[size_t(z) * _exposureSize + x] = value;
   }
+  // The cell of a land square (one byte per type kind 0, 1, 2 from the
+  // lowest); the empty cell 0 outside the map or without one.
+  uint32_t GetExposureCell(int x, int z) const {
+    if (x < 0 || z < 0 || x >= _exposureSize || z >= _exposureSize) return 0u;
+    return _exposure[size_t(z) * _exposureSize + x];
+  }
   // The side's exposure at a land square: the sum of the cell's three low
   // bytes x 16.5; 0 outside the map or without one.
   float GetExposure(int x, int z) const;
