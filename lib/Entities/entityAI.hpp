@@ -486,6 +486,10 @@ public:
   // camera type (only the internal view can be forced); no seat does until
   // the turrets read it.
   virtual bool ForceOptics(const Object *person, int cameraType) const { return false; }
+  // The effective commander: the brain whose orders the crew follows;
+  // none here (crewed vehicles choose it from their crew). CommanderUnit
+  // is the unit recorded as commanding.
+  virtual AIBrain *GetCommanderBrain() const { return nullptr; }
   // The brains in the driver's and gunner's seats; none here.
   virtual AIBrain *DriverBrain() const { return nullptr; }
   virtual AIBrain *GunnerBrain() const { return nullptr; }
@@ -990,7 +994,12 @@ public:
   virtual bool ForEachTurretEx(ITurretFuncEx &func) const { return false; }
   virtual bool ForEachTurret(ITurretFunc &func) const { return false; }
   // The weapon holder of a turret or of a gunner; false for none.
-  virtual bool FindTurretByTurret(const Object *turret, TurretContext &context) const { return false; }
+  virtual bool FindTurretByTurret(const Turret *turret, TurretContext &context) const { return false; }
+  // Whether the holder's gunner may fire: the holder has a magazine slot,
+  // and it is the driver's position, or the vehicle type does not hide its
+  // crew in combat, or the turret type lets a turned-in gunner fire, or
+  // the gunner is turned out (hidden at most 0.1) (entityAIWeapons.cpp).
+  bool GunnerMayFire(const TurretContext &context) const;
   virtual bool FindTurretByGunnerEx(const Object *gunner, TurretContextEx &context) const { return false; }
   virtual bool FindTurretByGunner(const Object *gunner, TurretContext &context) const { return false; }
   const WeaponsState &GetWeaponsState() const { return _weaponsState; }

@@ -329,6 +329,7 @@ float EntityAIFull::GetCursorAimQuality(const TurretContext &context, int weapon
 
 // ---- the aim pair and aim assistance ----
 
+#ifndef NDEBUG
 namespace {
 
 // The class of an entity as the debug line names it.
@@ -340,6 +341,7 @@ RString AimPairClassName(const EntityAIFull &entity) {
 }
 
 } // namespace
+#endif
 
 bool EntityAIFull::EnterAimPair(const TurretContext &context, int weapon, const Vector3P &direction, bool direct) {
   if (_aimPairEntered) {
