@@ -125,12 +125,16 @@ public:
 };
 
 // A brain that empties the seat of its person while it leaves, as the seat
-// get-outs will.
+// get-outs will; the events say when it left and when it went.
+std::vector<std::string> brainEvents;
 class SeatClearingBrain : public AIBrain {
 public:
+  ~SeatClearingBrain() override { brainEvents.push_back("deleted"); }
   bool LeaveVehicle(bool eject, bool parachute, const Vector3P &offset) override {
     if (seat) seat->SetGunner(nullptr);
-    return AIBrain::LeaveVehicle(eject, parachute, offset);
+    const bool left = AIBrain::LeaveVehicle(eject, parachute, offset);
+    brainEvents.push_back("left");
+    return left;
   }
   Turret *seat = nullptr;
 };
@@ -616,23 +620,23 @@ TEST_F(CrewFunctorsTest, EjectGunnerSkipsGunnersWithoutAGroupAndGoesOn) {
 
 TEST_F(CrewFunctorsTest, AGunnerWhoseSeatIsClearedWhileEjectedStaysHeldAndTheWalkGoesOn) {
   Transport *vehicle = Vehicle("Fixture");
-  // The seat holds the only reference to the person.
+  // The seat holds the only reference to the person, and the person the
+  // only one to its brain (in no group).
+  brainEvents.clear();
   Ref<Person> person = new Person(nullptr, crewTypes[0], CreateObjectId{});
   auto *brain = new SeatClearingBrain();
-  Brain(person, true, brain);
+  brain->SetPerson(person);
+  person->SetBrain(brain);
   brain->seat = T0(vehicle);
   T0(vehicle)->SetGunner(person);
-  Person *raw = person;
   person = nullptr;
   EjectAliveGunner eject;
   StopWatch watch(eject);
   EXPECT_FALSE(vehicle->ForEachTurret(watch));
   EXPECT_EQ(watch.steps, 4) << "T00 and T1 walked after the seat was cleared";
   EXPECT_EQ(T0(vehicle)->GetGunner(), nullptr);
-  EXPECT_EQ(Records(brain, AIBrain::GetOutRecord::Leave), 1);
-  EXPECT_EQ(group->GetRemovedVehicles().Size(), 1) << "the group step ran after the seat was cleared";
-  EXPECT_EQ(brain->GetPerson(), nullptr) << "the person went once the step let go of it";
-  (void)raw;
+  // The person and its brain lasted until the step was done with them.
+  EXPECT_EQ(brainEvents, (std::vector<std::string>{"left", "deleted"}));
 }
 
 TEST_F(CrewFunctorsTest, ADeadGunnersGroupIsAskedToNoticeTheReporterWithinTenSeconds) {
