@@ -563,6 +563,41 @@ TEST_F(CrewFunctorsTest, EjectAliveGunnerEjectsOnlyLivingAIGunners) {
   }
 }
 
+TEST_F(CrewFunctorsTest, LeavingIsProcessedAtOnceUnlessThePlayersGroupIsLockedIn) {
+  Transport *vehicle = Vehicle("Fixture");
+  Person *member = Crew();
+  AIBrain *unit = member->GetBrain();
+  unit->SetInVehicle(vehicle);
+  vehicle->AddGetOutUnit(unit);
+  // The player leads the group and the vehicle is locked: refused.
+  Person *leader = Crew();
+  group->SetLeader(leader->GetBrain());
+  world.SetRealPlayer(leader);
+  vehicle->SetLock(LSLocked);
+  EXPECT_FALSE(unit->LeaveVehicle(true, false, Vector3P(1, 0, 0)));
+  EXPECT_EQ(unit->GetOutRecords().Size(), 0);
+  // Unlocked: the leave and its processing, which takes the unit off the
+  // get-out list.
+  vehicle->SetLock(LSDefault);
+  EXPECT_TRUE(unit->LeaveVehicle(true, false, Vector3P(1, 0, 0)));
+  ASSERT_EQ(unit->GetOutRecords().Size(), 2);
+  const AIBrain::GetOutRecord &process = unit->GetOutRecords()[1];
+  EXPECT_EQ(process.kind, AIBrain::GetOutRecord::Process);
+  EXPECT_EQ(process.vehicle.GetLink(), vehicle);
+  EXPECT_TRUE(process.eject);
+  EXPECT_TRUE(process.events);
+  EXPECT_EQ(process.offset, Vector3P(1, 0, 0));
+  EXPECT_EQ(vehicle->GetGetOutUnits().Size(), 0);
+  // A unit that does not live only leaves the get-out list.
+  Person *dead = Crew();
+  dead->GetBrain()->SetInVehicle(vehicle);
+  dead->GetBrain()->SetLifeState(LifeDead);
+  vehicle->AddGetOutUnit(dead->GetBrain());
+  EXPECT_TRUE(dead->GetBrain()->LeaveVehicle(true, false, VZero));
+  EXPECT_EQ(dead->GetBrain()->GetOutRecords().Size(), 0);
+  EXPECT_EQ(vehicle->GetGetOutUnits().Size(), 0);
+}
+
 TEST_F(CrewFunctorsTest, RemovingTheVehicleClearsItsPlannedOccupants) {
   Transport *vehicle = Vehicle("Fixture");
   AIBrain *unit = Crew()->GetBrain();
