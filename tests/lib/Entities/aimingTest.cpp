@@ -167,7 +167,9 @@ public:
 class OpenWorld : public entitytest::WorldDouble {
 public:
   AIBrain *GetCameraOnBrain() const override { return cameraBrain; }
+  int GetCameraTypeBlended() const override { return cameraTypeBlended; }
   AIBrain *cameraBrain = nullptr;
+  int cameraTypeBlended = CamInternal;
   float GetVisibility(AIBrain *, Object *, float maxAge) override {
     lastMargin = maxAge;
     return sight;
@@ -764,7 +766,7 @@ protected:
     Muzzle(slot)._autoAimEnabled = true;
     shooter->GetWeaponsState()._currentWeapon = slot;
     SetAutoAim(true);
-    world.SetCameraTypeBlended(World::CamInternal);
+    world.cameraTypeBlended = World::CamInternal;
     // The target is big enough on the screen for the line checks.
     camera.SetPerspective(1, 1000, 1.1f, 1.1f, 1000, 1000, 1000);
     scene.camera = &camera;
@@ -817,8 +819,8 @@ TEST_F(AssistTest, WithoutAssistanceTheDirectAimTakesTheExactDirection) {
   const TurretContext *used = &context;
   const std::vector<Case> cases = {
       {"AutoAim off", [] { SetAutoAim(false); }, [] { SetAutoAim(true); }},
-      {"gunner view", [&] { world.SetCameraTypeBlended(World::CamGunner); },
-       [&] { world.SetCameraTypeBlended(World::CamInternal); }},
+      {"gunner view", [&] { world.cameraTypeBlended = World::CamGunner; },
+       [&] { world.cameraTypeBlended = World::CamInternal; }},
       {"no gunner brain", [&] { used = &noGunner; }, [&] { used = &context; }},
       {"no target", [&] { group->GetTargetList().Clear(); }, [] {}},
   };
