@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Engine/engDummy.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/weaponsState.hpp"
 #include "lib/Vehicles/transport.hpp"
@@ -114,6 +115,14 @@ public:
   bool operator()(EntityAI *, const TurretContextEx &) override { return ++steps < 0; }
   bool operator()(Person *) override { return ++steps < 0; }
   int steps = 0;
+};
+
+// A flag pole showing its texture.
+class FlagPole : public EntityAI {
+public:
+  using EntityAI::EntityAI;
+  Texture *GetFlagTexture() const override { return texture; }
+  Texture *texture = nullptr;
 };
 
 // A person that may carry a flag.
@@ -397,10 +406,18 @@ TEST_F(CrewFunctorsTest, GunnerFunctorsDecideOnTheirTurrets) {
   EXPECT_FALSE(vehicle->ForEachTurret(sum));
   EXPECT_FLOAT_EQ(cost, 35.0f);
 
-  // FindFlagOwner: the dead T1 gunner with a flag.
-  Ref<EntityAI> pole = new EntityAI(nullptr, crewTypes[0], CreateObjectId{});
+  // GunnerFlagTexture: the texture of the flag T1's gunner carries.
+  Ref<FlagPole> pole = new FlagPole(nullptr, crewTypes[0], CreateObjectId{});
+  Ref<TextureDummy> cloth = new TextureDummy();
+  pole->texture = cloth;
   auto *flagged = static_cast<FlagPerson *>(T1(vehicle)->GetGunner());
   flagged->carrier = pole;
+  Texture *texture = nullptr;
+  GunnerFlagTexture flagTexture(&texture);
+  EXPECT_TRUE(vehicle->ForEachTurret(flagTexture));
+  EXPECT_EQ(texture, cloth.GetRef());
+
+  // FindFlagOwner: the dead T1 gunner with a flag.
   flagged->SetDead(true);
   Person *owner = nullptr;
   FindFlagOwner findOwner(&owner);
