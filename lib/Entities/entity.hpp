@@ -161,6 +161,9 @@ public:
   void SetAnimatedOrientation(const Matrix3P &orientation) override { _animatedOrientation = orientation; }
   const Matrix3P &GetAnimatedOrientation() const override { return _animatedOrientation; }
   Object *GetHierParent() const override;
+  // The hierarchy parent read without the lock check, for questions that
+  // only ask the parent (the lock is for code that keeps it).
+  Object *GetHierParentLink() const { return _hierParent.GetLink(); }
   // Attaches with no offset and no memory point.
   void AttachTo(Ref<Object> object) override { AttachTo(object.GetRef(), VZero, -1); }
   // Needs a skeleton: reports "No skeleton for this shape" and fails

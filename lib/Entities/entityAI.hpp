@@ -57,6 +57,8 @@ constexpr const char *SlotWithoutModeWeapon = "  weapon = \"%s\"";
 constexpr const char *SlotWithoutModeMuzzle = "  muzzle = \"%s\"";
 constexpr const char *SlotWithoutModeMagazine = "  magazine = \"%s\"";
 constexpr const char *SlotWithoutModeEntity = "  entity = \"%s\"";
+// A class that leaves both aim operations to their defaults (debug builds).
+constexpr int AimPairLine = 0;
 } // namespace EntityAISource
 
 // A user action a script added to an entity: the menu text, the script run
@@ -92,6 +94,12 @@ struct AvoidedEntity {
 // What a pilot hands the turn towards the target: its two lateral steering
 // values, whether it asks for the turn, and the heading (radians, in the
 // entity's frame) the turn writes.
+// One axis of an aiming input: the help the aim assistance gives it
+// (radians), which the input step adds.
+struct AutoAimAxis {
+  float autoAim = 0.0f;
+};
+
 struct TurnTowardsRequest {
   float lateral[2] = {0.0f, 0.0f};
   bool requested = false;
@@ -520,6 +528,10 @@ public:
   // camera type (only the internal view can be forced); no seat does until
   // the turrets read it.
   virtual bool ForceOptics(const Object *person, int cameraType) const { return false; }
+  // The effective commander: the brain whose orders the crew follows;
+  // none here (crewed vehicles choose it from their crew). CommanderUnit
+  // is the unit recorded as commanding.
+  virtual AIBrain *GetCommanderBrain() const { return nullptr; }
   // The brains in the driver's and gunner's seats; none here.
   virtual AIBrain *DriverBrain() const { return nullptr; }
   virtual AIBrain *GunnerBrain() const { return nullptr; }
@@ -672,9 +684,16 @@ public:
   // is more than a cell away (cells of 0.91666675 x "maxSpeed", 20..500).
   void UpdateCoarsePosition();
   const Vector3P &GetCoarsePosition() const { return _coarsePosition; }
-  // The cost the entity gives the exposure of a land square to its
-  // enemies; none here.
-  virtual float GetExposureCost(int x, int z) const { return 0.0f; }
+  // The cost the path planning adds for a land square the enemy watches:
+  // the entity's cost times the gunner brain's centre's exposure for the
+  // type's kind (x 0.8333333 x invArmor, at most 1); 0 without a gunner
+  // brain, its group or the group's centre (entityAIAssist.cpp).
+  virtual float GetExposureCost(int x, int z) const;
+  // What the entity is worth: its type's "cost" (0 without an AI type).
+  virtual float GetCost() const;
+  // The model the person sees the interior through (its crew position's
+  // optics); none here, crewed vehicles answer.
+  virtual LODShapeWithShadow *GetOpticsModel(const Person *person) const { return nullptr; }
 
   // ---- identification by accuracy ----
   // The type known at the accuracy: the parent chain is followed while the
@@ -1017,7 +1036,12 @@ public:
   virtual bool ForEachTurretEx(ITurretFuncEx &func) const { return false; }
   virtual bool ForEachTurret(ITurretFunc &func) const { return false; }
   // The weapon holder of a turret or of a gunner; false for none.
-  virtual bool FindTurretByTurret(const Object *turret, TurretContext &context) const { return false; }
+  virtual bool FindTurretByTurret(const Turret *turret, TurretContext &context) const { return false; }
+  // Whether the holder's gunner may fire: the holder has a magazine slot,
+  // and it is the driver's position, or the vehicle type does not hide its
+  // crew in combat, or the turret type lets a turned-in gunner fire, or
+  // the gunner is turned out (hidden at most 0.1) (entityAIWeapons.cpp).
+  bool GunnerMayFire(const TurretContext &context) const;
   virtual bool FindTurretByGunnerEx(const Object *gunner, TurretContextEx &context) const { return false; }
   virtual bool FindTurretByGunner(const Object *gunner, TurretContext &context) const { return false; }
   const WeaponsState &GetWeaponsState() const { return _weaponsState; }
@@ -1479,12 +1503,41 @@ public:
   virtual Vector3P GetWeaponDirection(const TurretContext &context, int weapon) const {
     return Transform().Direction();
   }
-  // Aims the slot's weapon along the world direction without assistance;
-  // answers whether it aims. Nothing aims here (soldiers and vehicles
-  // aim).
-  virtual bool AimWeaponDirect(const TurretContext &context, int weapon, const Vector3P &direction) {
-    return false;
+  // The direction the holder's slot weapon is meant to point along (world
+  // space): where it points now here.
+  virtual Vector3P GetWeaponDirectionWanted(const TurretContext &context, int weapon) const {
+    return GetWeaponDirection(context, weapon);
   }
+  // The plain aim of the slot's weapon along the world direction; answers
+  // whether it aims. Each default calls the other, so a class that aims
+  // implements at least one. A class that implements neither would call
+  // them in turn without end: the second entry into the pair within one
+  // call aims nothing and answers false (a debug build names the class).
+  virtual bool AimWeapon(const TurretContext &context, int weapon, const Vector3P &direction);
+  virtual bool AimWeaponDirect(const TurretContext &context, int weapon, const Vector3P &direction);
+
+  // ---- aim assistance and small services (entityAIAssist.cpp) ----
+  // Aims with assistance: with a gunner brain, a slot whose muzzle allows
+  // it, "AutoAim" on and the camera outside the gunner's optics, a request
+  // near an aim target is pulled into the target's tolerance cone (0.15 x
+  // its shape's second radius, 0.1 without a shape, over the distance) and
+  // the target is kept; otherwise the plain direct aim. A target whose aim
+  // direction is unknown leaves the weapon as it is.
+  virtual void AimWeaponAssisted(const TurretContext &context, int weapon, const Vector3P &direction);
+  // The heading and elevation help for an aiming input with the weight and
+  // strength; nothing for a weight of 0 or less, with "AutoAim" off, for a
+  // muzzle without "autoAimEnabled" or without a target.
+  virtual void GetAutoAimAngles(const TurretContext &context, AutoAimAxis &heading, AutoAimAxis &elevation,
+                                float weight, float strength);
+  // The target the last assisted aim pulled the weapon onto; null for none.
+  Target *GetAutoAimTarget() const { return _autoAimTarget.GetLink(); }
+  // Whether the world's camera shows the world from inside this entity
+  // (or from inside the parent it hangs in).
+  bool IsCameraInside() const;
+  // The AI entity's exposure cost, 16 times over while the ammunition hit
+  // sum is below 50 or the gunner brain holds fire; 0 without a gunner
+  // brain.
+  float GetExposureCost(int x, int z) const override;
   // Where to aim at the record for the slot (the position data); false
   // here (soldiers and tanks compute it).
   virtual bool CalculateAimPosition(const TurretContext &context, int weapon, AimPositionData &data,
@@ -1749,6 +1802,13 @@ protected:
 
   float _cameraInterest = 0;
   LLink<Target> _attackTarget;
+  // The target the last assisted aim pulled the weapon onto.
+  LLink<Target> _autoAimTarget;
+  // Set while a default body of the aim pair runs.
+  bool _aimPairEntered = false;
+  // One default body of the aim pair: the other operation (direct or not)
+  // unless a default body already runs in this call.
+  bool EnterAimPair(const TurretContext &context, int weapon, const Vector3P &direction, bool direct);
   Time _auxTimes[2];
   Vector3P _attackAggressivePos{0, 0, 0};
   Vector3P _attackEconomicalPos{0, 0, 0};
