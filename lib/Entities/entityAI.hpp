@@ -390,6 +390,7 @@ public:
   void SetCollisionOff(bool off) { _collisionOff = off; }
   // Dead, or total damage at least 1.
   bool IsDestroyedAI() const { return IsDestroyed() || _dead; }
+  bool IsDamageDestroyed() const { return IsDestroyedAI(); }
   void SetDead(bool dead) { _dead = dead; }
   // The second disabled flag: an entity that is disabled cannot be used
   // (entered, driven) though it is not dead.

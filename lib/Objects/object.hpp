@@ -710,6 +710,8 @@ public:
 
   // ---- state ----
   LODShapeWithShadow *GetShape() const { return _shape.GetRef(); }
+  // The model's centre of mass; the origin without a model.
+  void GetShapeCenter(Vector3P &out) const;
   uint8_t GetObjectType() const { return _type; }
   void SetObjectType(uint8_t type) { _type = type; }
   uint8_t GetDestructType() const { return _destrType; }
