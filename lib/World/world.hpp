@@ -29,6 +29,7 @@
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/titleEffects.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/World/airport.hpp"
 #include "lib/World/cameraEffect.hpp"
 #include "lib/World/entityList.hpp"
 #include "lib/World/fsmScriptedMission.hpp"
@@ -213,9 +214,45 @@ public:
   bool IsBackgroundPreloadEnabled() const { return true; }
   bool IsSceneDrawEnabled() const { return true; }
 
-  // The object of that identity through a locked link; reports
-  // "Id %s not found" and gives a null link when there is none.
+  // The object of an identity through a locked link: none for 0, the
+  // landscape's link for a map object, else the first entity of that
+  // identity in _vehicles, _animals, _slowVehicles, _verySlowVehicles,
+  // _fastVehicles, then _outVehicles. An entity identity that matches
+  // nothing is reported ("Id %s not found") and gives a null link.
   virtual SoftLink<Object> FindObject(const ObjectId &id);
+
+  // ---- airports (worldAirports.cpp) ----
+  // Reads the airports again: the world's own class (airport 0), then each
+  // class inside its "SecondaryAirports"; none without a class.
+  void LoadAirports(const ParamEntryPtr &worldClass);
+  int GetAirportCount() const { return _airports.Size(); }
+  // 4 for an id out of range; setting one out of range does nothing.
+  int GetAirportSide(int id) const;
+  void SetAirportSide(int id, int side);
+  // The touchdown point and approach direction for a plane of the side,
+  // whose position and direction come in through the same arguments: side
+  // 4 takes the best airport of all; else a valid id that airport, and an
+  // invalid id the best airport not hostile to the side, or the best of
+  // all when every one is. False, with the arguments as they came, when
+  // the world has no airports.
+  bool GetILS(Vector3P &position, Vector3P &direction, int side, int id) const;
+  // The airport with the lowest score among those the filter accepts
+  // (all without a filter), the lower id on equal scores; -1 for none.
+  // score = distance to the touchdown point + 4 x distance to the
+  // approach line + 2000 x (1 - c), c the cosine between the plane's
+  // direction and the reversed approach.
+  int FindBestAirport(const Vector3P &position, const Vector3P &direction,
+                      const std::function<bool(int id)> &filter = {}) const;
+  // The airport whose runway lies nearest (the lower id on equal
+  // distances); index is written only when that runway is nearer than
+  // 200 m. 0 without airports.
+  int FindNearestAirport(const Vector3P &point, int *index = nullptr) const;
+  // The taxi paths of the nearest airport; empty without airports.
+  const AutoArray<Vector3P> &GetTaxiInPath(const Vector3P &point, int *index = nullptr) const;
+  const AutoArray<Vector3P> &GetTaxiOffPath(const Vector3P &point, int *index = nullptr) const;
+  // The runway and taxiway corners of an airport (Airport::GetQuads); all
+  // zero for an id out of range.
+  void GetAirportQuads(int id, Vector3P (&runway)[4], Vector3P (&taxiway)[4]) const;
   // The wind at a position: the weather's wind passed through each of the
   // world's wind sources; none without a landscape.
   virtual Vector3P GetWind(const Vector3P &position) const;
@@ -962,11 +999,8 @@ public:
   bool _endDialogEnabled = true;
   bool _forceEnd = false;
   bool _missionFailed = false;
-  // The airports of the world with the side that holds each (4: none);
-  // empty until the world reads its airports.
-  struct Airport {
-    int32_t side = 4;
-  };
+  // The airports of the world by id: 0 is the world's own class, then the
+  // classes of its "SecondaryAirports"; empty until the world reads them.
   AutoArray<Airport> _airports;
   // The entity types whose models stay loaded, each with its load style.
   struct PreloadedType {
