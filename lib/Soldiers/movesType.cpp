@@ -47,33 +47,37 @@ void KeepLoaderAlive() {
   services.NewBudgetFrame();
 }
 
-const EnumNameEntry ManActionTable[] = {
-    {0, "Stop"}, {1, "StopRelaxed"}, {2, "TurnL"}, {3, "TurnR"}, {4, "TurnLRelaxed"}, {5, "TurnRRelaxed"},
-    {6, "ReloadMagazine"}, {7, "ReloadMGun"}, {8, "ReloadAT"}, {9, "ReloadMortar"}, {10, "ThrowGrenade"},
-    {11, "WalkF"}, {12, "WalkLF"}, {13, "WalkRF"}, {14, "WalkL"}, {15, "WalkR"}, {16, "WalkLB"}, {17, "WalkRB"},
-    {18, "WalkB"}, {19, "SlowF"}, {20, "SlowLF"}, {21, "SlowRF"}, {22, "SlowL"}, {23, "SlowR"}, {24, "SlowLB"},
-    {25, "SlowRB"}, {26, "SlowB"}, {27, "FastF"}, {28, "FastLF"}, {29, "FastRF"}, {30, "FastL"}, {31, "FastR"},
-    {32, "FastLB"}, {33, "FastRB"}, {34, "FastB"}, {35, "Down"}, {36, "Up"}, {37, "Lying"}, {38, "Stand"},
-    {39, "Combat"}, {40, "Crouch"}, {41, "PlayerStand"}, {42, "PlayerCrouch"}, {43, "PlayerProne"},
-    {44, "CanNotMove"}, {45, "Civil"}, {46, "CivilLying"}, {47, "FireNotPossible"}, {48, "Die"}, {49, "WeaponOn"},
-    {50, "WeaponOff"}, {51, "Default"}, {52, "JumpOff"}, {53, "StrokeFist"}, {54, "StrokeGun"}, {55, "SitDown"},
-    {56, "Salute"}, {57, "BinocOn"}, {58, "BinocOff"}, {59, "PutDown"}, {60, "PutDownEnd"}, {61, "Medic"},
-    {62, "Treated"}, {63, "LadderOnDown"}, {64, "LadderOnUp"}, {65, "LadderOff"}, {66, "LadderOffTop"},
-    {67, "LadderOffBottom"}, {68, "GetInCar"}, {69, "GetOutCar"}, {70, "GetInTank"}, {71, "GetOutTank"},
-    {72, "TakeFlag"}, {73, "HandGunOn"}, {74, "EvasiveForward"}, {75, "EvasiveLeft"}, {76, "EvasiveRight"},
-    {77, "EvasiveBack"}, {78, "StartSwim"}, {79, "StopSwim"}, {80, "Diary"}, {81, "Gear"}, {82, "Surrender"},
-    {83, "GetOver"}, {-1, nullptr}};
-
-const EnumNameEntry ManPosTable[] = {
-    {0, "Dead"},   {1, "Weapon"},        {2, "BinocLying"}, {3, "LyingNoWeapon"}, {4, "Lying"},
-    {5, "HandGunLying"}, {6, "Crouch"},  {7, "HandGunCrouch"}, {8, "Combat"},     {9, "HandGunStand"},
-    {10, "Stand"}, {11, "Swimming"},     {12, "NoWeapon"},  {13, "Binoc"},        {14, "BinocStand"},
-    {-1, nullptr}};
-
 } // namespace
 
-const EnumNameEntry *ManActionNames() { return ManActionTable; }
-const EnumNameEntry *ManPosNames() { return ManPosTable; }
+// Built on first use: the names are interned strings.
+const EnumNameEntry *ManActionNames() {
+  static const EnumNameEntry ManActionTable[] = {
+      {0, "Stop"}, {1, "StopRelaxed"}, {2, "TurnL"}, {3, "TurnR"}, {4, "TurnLRelaxed"}, {5, "TurnRRelaxed"},
+      {6, "ReloadMagazine"}, {7, "ReloadMGun"}, {8, "ReloadAT"}, {9, "ReloadMortar"}, {10, "ThrowGrenade"},
+      {11, "WalkF"}, {12, "WalkLF"}, {13, "WalkRF"}, {14, "WalkL"}, {15, "WalkR"}, {16, "WalkLB"}, {17, "WalkRB"},
+      {18, "WalkB"}, {19, "SlowF"}, {20, "SlowLF"}, {21, "SlowRF"}, {22, "SlowL"}, {23, "SlowR"}, {24, "SlowLB"},
+      {25, "SlowRB"}, {26, "SlowB"}, {27, "FastF"}, {28, "FastLF"}, {29, "FastRF"}, {30, "FastL"}, {31, "FastR"},
+      {32, "FastLB"}, {33, "FastRB"}, {34, "FastB"}, {35, "Down"}, {36, "Up"}, {37, "Lying"}, {38, "Stand"},
+      {39, "Combat"}, {40, "Crouch"}, {41, "PlayerStand"}, {42, "PlayerCrouch"}, {43, "PlayerProne"},
+      {44, "CanNotMove"}, {45, "Civil"}, {46, "CivilLying"}, {47, "FireNotPossible"}, {48, "Die"}, {49, "WeaponOn"},
+      {50, "WeaponOff"}, {51, "Default"}, {52, "JumpOff"}, {53, "StrokeFist"}, {54, "StrokeGun"}, {55, "SitDown"},
+      {56, "Salute"}, {57, "BinocOn"}, {58, "BinocOff"}, {59, "PutDown"}, {60, "PutDownEnd"}, {61, "Medic"},
+      {62, "Treated"}, {63, "LadderOnDown"}, {64, "LadderOnUp"}, {65, "LadderOff"}, {66, "LadderOffTop"},
+      {67, "LadderOffBottom"}, {68, "GetInCar"}, {69, "GetOutCar"}, {70, "GetInTank"}, {71, "GetOutTank"},
+      {72, "TakeFlag"}, {73, "HandGunOn"}, {74, "EvasiveForward"}, {75, "EvasiveLeft"}, {76, "EvasiveRight"},
+      {77, "EvasiveBack"}, {78, "StartSwim"}, {79, "StopSwim"}, {80, "Diary"}, {81, "Gear"}, {82, "Surrender"},
+      {83, "GetOver"}, {-1, RStringB()}};
+  return ManActionTable;
+}
+
+const EnumNameEntry *ManPosNames() {
+  static const EnumNameEntry ManPosTable[] = {
+      {0, "Dead"},   {1, "Weapon"},        {2, "BinocLying"}, {3, "LyingNoWeapon"}, {4, "Lying"},
+      {5, "HandGunLying"}, {6, "Crouch"},  {7, "HandGunCrouch"}, {8, "Combat"},     {9, "HandGunStand"},
+      {10, "Stand"}, {11, "Swimming"},     {12, "NoWeapon"},  {13, "Binoc"},        {14, "BinocStand"},
+      {-1, RStringB()}};
+  return ManPosTable;
+}
 
 // ---- loader services ---------------------------------------------------------------------
 

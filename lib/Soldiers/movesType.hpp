@@ -15,6 +15,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/refArray.hpp"
+#include "Es/Strings/crt.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/links.hpp"
 #include "Es/Types/refCount.hpp"
