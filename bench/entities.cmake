@@ -79,3 +79,7 @@ ct_bench(lib_collision_avoidance_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/colli
 # beside copying the sections and setting the same textures and materials
 # by index.
 ct_bench(lib_wound_textures_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/woundTexturesBench.cpp DEPS Lib)
+# Moves types: MotionType::FindMove over 1000 moves and FindAction over the
+# 84 built-in actions by names in mixed case, beside an unordered_map lookup
+# of the lower-cased names plus the lower-casing.
+ct_bench(lib_moves_type_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/movesTypeBench.cpp DEPS Lib)
