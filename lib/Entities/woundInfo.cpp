@@ -164,8 +164,8 @@ void WoundTextureSelectionsNameDef::InitLevel(WoundTextureSelections &owner, LOD
 
 WoundTextureSelections::WoundTextureSelections() = default;
 WoundTextureSelections::~WoundTextureSelections() = default;
-WoundTextureSelections::WoundTextureSelections(WoundTextureSelections &&) = default;
-WoundTextureSelections &WoundTextureSelections::operator=(WoundTextureSelections &&) = default;
+WoundTextureSelections::WoundTextureSelections(const WoundTextureSelections &) = default;
+WoundTextureSelections &WoundTextureSelections::operator=(const WoundTextureSelections &) = default;
 
 void WoundTextureSelections::ResizeTables(LODShape *shape) {
   const int levels = shape ? shape->NLevels() : 0;
@@ -182,13 +182,13 @@ void WoundTextureSelections::Init(LODShape *shape, WoundInfo *wounds, const RStr
     return;
   }
   ResizeTables(shape);
-  _def = std::make_unique<WoundTextureSelectionsNameDef>(wounds, selection, altSelection);
+  _def = std::make_shared<WoundTextureSelectionsNameDef>(wounds, selection, altSelection);
   _calls.Add(Call{CallInit, -1});
 }
 
 void WoundTextureSelections::InitBasic(LODShape *shape, WoundInfo *wounds) {
   ResizeTables(shape);
-  _def = std::make_unique<WoundTextureSelectionsBasicDef>(wounds);
+  _def = std::make_shared<WoundTextureSelectionsBasicDef>(wounds);
   _calls.Add(Call{CallInit, -1});
 }
 

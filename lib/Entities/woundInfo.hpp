@@ -147,8 +147,8 @@ public:
 
   WoundTextureSelections();
   ~WoundTextureSelections();
-  WoundTextureSelections(WoundTextureSelections &&);
-  WoundTextureSelections &operator=(WoundTextureSelections &&);
+  WoundTextureSelections(const WoundTextureSelections &);
+  WoundTextureSelections &operator=(const WoundTextureSelections &);
 
   // Scans the named selection (or the alternative) of each level; with an
   // empty name every section of the level. Both tables are emptied and
@@ -193,7 +193,8 @@ private:
 
   Buffer<AutoArray<WoundTextureSelection<Texture>, MemAllocD>> _textures;
   Buffer<AutoArray<WoundTextureSelection<TexMaterial>, MemAllocD>> _materials;
-  std::unique_ptr<WoundTextureSelectionsDef> _def;
+  // Never changed once made, so a copy of the selections shares it.
+  std::shared_ptr<const WoundTextureSelectionsDef> _def;
   std::vector<int32_t> _initCount;
   AutoArray<Call> _calls;
 };
