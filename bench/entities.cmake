@@ -74,3 +74,12 @@ ct_bench(lib_weapon_selection_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/weaponSe
 # column without crewed candidates (no intersection test); the heap
 # requests inside the calls are counted.
 ct_bench(lib_collision_avoidance_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/collisionAvoidanceBench.cpp DEPS Lib)
+# Wound textures: WoundTextureSelections::Apply on a level of 40 sections
+# (3 texture selections of 4 sections and 1 material selection, all ready)
+# beside copying the sections and setting the same textures and materials
+# by index.
+ct_bench(lib_wound_textures_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/woundTexturesBench.cpp DEPS Lib)
+# Moves types: MotionType::FindMove over 1000 moves and FindAction over the
+# 84 built-in actions by names in mixed case, beside an unordered_map lookup
+# of the lower-cased names plus the lower-casing.
+ct_bench(lib_moves_type_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/movesTypeBench.cpp DEPS Lib)

@@ -97,3 +97,11 @@ ct_fuzz(lib_weapon_types SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWeaponTypesFuzz.c
 # "currentWeapon" and fire keys at archive versions 6, 0x10000 and 30, loaded
 # in both passes on a fixed type and against fixed weapon classes.
 ct_fuzz(lib_weapons_state_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWeaponsStateLoadFuzz.cpp DEPS Lib)
+# A "Damage" entry of any shape loaded as a wound definition, its selections
+# of a fixed two-level model built with and without a selection name,
+# applied at damage levels 0 to 3 and released.
+ct_fuzz(lib_wound_textures SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libWoundTexturesFuzz.cpp DEPS Lib)
+# A moves class of any shape loaded through the moves-type bank (one
+# animation file present, the others missing), then every action of every
+# map and posture and the move lookups of indices around the moves.
+ct_fuzz(lib_moves_type SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/libMovesTypeFuzz.cpp DEPS Lib ct_test_support)

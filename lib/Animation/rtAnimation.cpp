@@ -1575,3 +1575,25 @@ Matrix4P AnimationRT::GetMovementCompensation(int kind, float factor, const Anim
   }
   return MIdentity;
 }
+
+// ---- the animation bank --------------------------------------------------------------------
+
+Ref<AnimationRT> AnimationRTBank::New(const AnimationRTName &key) {
+  const char *name = key.name.Data() ? key.name.Data() : "";
+  for (const Ref<AnimationRT> &animation : _animations) {
+    const AnimationRTName &own = animation->GetKey();
+    if (own.skeleton == key.skeleton && own.reversed == key.reversed &&
+        own.streamingAllowed == key.streamingAllowed && stricmp(own.name.Data() ? own.name.Data() : "", name) == 0)
+      return animation;
+  }
+  Ref<AnimationRT> animation = new AnimationRT(key);
+  _animations.push_back(animation);
+  return animation;
+}
+
+AnimationRTBank &GAnimationRTBank() {
+  // Never destroyed: animations released after the cache at exit would
+  // touch it.
+  static AnimationRTBank *bank = new AnimationRTBank;
+  return *bank;
+}

@@ -295,6 +295,10 @@ public:
   // loading). A change logs a two-phase loop that moves, then trims the
   // phases past the loop's end.
   void SetLooped(bool looped);
+  // The looped state: -1 not decided yet, 0 not looped, 1 looped.
+  int GetLooped() const { return _looped; }
+  const RString &GetName() const { return _name.name; }
+  const AnimationRTName &GetKey() const { return _name; }
   // True when the phases are a window of the file (a long converted animation
   // with streaming allowed).
   bool IsStreaming() const { return _streaming; }
@@ -450,6 +454,20 @@ private:
 };
 
 AnimationRTCache &GAnimationRTCache();
+
+// The animations by key {file name (compared ignoring case), skeleton,
+// reversed, streaming allowed}: one object per key, made on first request
+// and held until the bank is cleared.
+class AnimationRTBank {
+public:
+  Ref<AnimationRT> New(const AnimationRTName &key);
+  int Size() const { return static_cast<int>(_animations.size()); }
+  void Clear() { _animations.clear(); }
+
+private:
+  std::vector<Ref<AnimationRT>> _animations;
+};
+AnimationRTBank &GAnimationRTBank();
 // The frame step's end: loads each requested animation into the cache.
 void ProcessAnimationLoadRequests();
 // Drops the requests without loading.

@@ -36,9 +36,16 @@ int SectionFindSelection(const LODShape *model, int level, const char *name, con
   return model->FindNamedSelAlt(level, name ? name : "", SectionAltOrNull(altName));
 }
 
+// The covered section indices of a selection of a shape.
+const Buffer<int> *SectionSelectionSections(const Shape *shape, int selection) {
+  if (!shape || selection < 0 || selection >= shape->NNamedSel()) return nullptr;
+  return &shape->NamedSel(selection).Sections();
+}
+} // namespace
+
 // The three report lines that make the missing configuration entry; true
 // when they were printed.
-bool SectionReportUnlistedSelection(const LODShape *model, const Shape &shape, int selection) {
+bool ReportSelectionMissingInConfig(const LODShape *model, const Shape &shape, int selection) {
   if (selection < 0 || selection >= shape.NNamedSel()) return false;
   const NamedSelection &sel = shape.NamedSel(selection);
   if (sel.NeedsSections()) return false;
@@ -47,13 +54,6 @@ bool SectionReportUnlistedSelection(const LODShape *model, const Shape &shape, i
   LogReportLine("    \"%s\",", sel.GetName().Data() ? sel.GetName().Data() : "");
   return true;
 }
-
-// The covered section indices of a selection of a shape.
-const Buffer<int> *SectionSelectionSections(const Shape *shape, int selection) {
-  if (!shape || selection < 0 || selection >= shape->NNamedSel()) return nullptr;
-  return &shape->NamedSel(selection).Sections();
-}
-} // namespace
 
 RString SectionsClassName(const char *modelName) {
   std::string title(FileNamePart(std::string_view(modelName ? modelName : "")));
@@ -106,7 +106,7 @@ void AnimationSectionBase::CheckSections(const LODShape *model, int level, const
   const int selection = _selection[level];
   const Shape *shape = selection >= 0 ? model->LevelShape(level) : nullptr;
   if (!shape) return;
-  if (SectionReportUnlistedSelection(model, *shape, selection) && altName && *altName)
+  if (ReportSelectionMissingInConfig(model, *shape, selection) && altName && *altName)
     LogDeveloperLine("\"%s\",", altName);
 }
 
@@ -311,7 +311,7 @@ void AnimationUV::InitLevel(LODShape *model, int level) {
   _selection[level] = SectionFindSelection(model, level, SectionNameText(_names[0]), SectionNameText(_names[1]));
   const Buffer<int> *sections = SectionSelectionSections(shape, _selection[level]);
   if (!sections) return;
-  SectionReportUnlistedSelection(model, *shape, _selection[level]);
+  ReportSelectionMissingInConfig(model, *shape, _selection[level]);
   if (model->_animationType == AnimTypeSoftware) {
     const FaceData &faces = shape->Faces();
     const UVCompression &uv = shape->TexCoord(0);

@@ -141,6 +141,11 @@ private:
   RStringB _names[2];
 };
 
+// Prints the three report lines of the configuration entry that a
+// selection of the level not declared in the model's configuration needs
+// ("Selection missing in CfgModels", the class, the name); true when printed.
+bool ReportSelectionMissingInConfig(const LODShape *model, const Shape &shape, int selection);
+
 // The model's file title as a configuration class name: the file name
 // without its folder, cut at its first dot, with " -/()" turned into "_".
 RString SectionsClassName(const char *modelName);

@@ -548,7 +548,7 @@ void EntityAIType::InitShape() {
       _hiddenSelectionsTextures[i] = GlobLoadTexture(file.Data());
     }
     RString damage = AITypeText(cls, "selectionDamage");
-    _damageTextures.Init(model, _woundInfo, damage.Data());
+    _damageTextures.Init(model, _woundInfo, damage);
   } else {
     _hiddenSelections.clear();
     _hiddenSelectionsTextures.Clear();
@@ -599,7 +599,7 @@ void EntityAIType::InitShape() {
 void EntityAIType::DeinitShape() {
   _hiddenSelections.clear();
   _hiddenSelectionsTextures.Clear();
-  _damageTextures.Clear();
+  _damageTextures.ClearLevels();
   EntityType::DeinitShape();
 }
 

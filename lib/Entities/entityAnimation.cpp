@@ -44,12 +44,14 @@ void Entity::Animate(AnimationContext &context, int level, bool skinned, Object 
   }
   // The wound textures: damaged for each hit point at 0.5 or more, then
   // destroyed for all once the entity is.
-  if (const EntityType *type = GetType(); type && type->GetWoundInfo()) {
+  if (const EntityType *type = GetType(); type && type->GetWoundInfo() && !type->GetWoundInfo()->IsEmpty()) {
     const AutoArray<HitPoint> &points = type->GetHitPoints();
     for (int i = 0; i < points.Size(); ++i)
-      if (GetHitPartDamage(i) >= 0.5f) points[i].woundTextures.Apply(level, 1);
+      if (points[i].woundTextures.HasDefinition() && GetHitPartDamage(i) >= 0.5f)
+        points[i].woundTextures.Apply(context, _shape, level, 1, distance2);
     if (GetTotalDamage() >= 1.0f)
-      for (int i = 0; i < points.Size(); ++i) points[i].woundTextures.Apply(level, 2);
+      for (int i = 0; i < points.Size(); ++i)
+        if (points[i].woundTextures.HasDefinition()) points[i].woundTextures.Apply(context, _shape, level, 2, distance2);
   }
   ObjectTyped::Animate(context, level, skinned, parent, distance2);
 }

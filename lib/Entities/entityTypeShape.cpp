@@ -167,7 +167,7 @@ void EntityType::InitShape() {
   if (HasParamEntry()) {
     if (ParamEntryPtr damage = _par->FindEntry("Damage"); damage && model) {
       _woundInfo = new WoundInfo;
-      _woundInfo->Load(model, *damage);
+      _woundInfo->Load(*damage);
     }
     if (ParamEntryPtr textures = _par->FindEntry("animateTextures"); textures && textures->IsArray()) {
       for (int i = 0; i + 1 < textures->GetSize(); i += 2) {
@@ -253,7 +253,9 @@ void EntityType::LoadHitPoints(LODShape *model) {
     }
     LoadDestructionEffects(*entry, point.destructionEffects);
     // The wound textures of the selection "visual" names; none without it.
-    if (_woundInfo && entry->FindEntry("visual")) point.woundTextures.Init(_woundInfo);
+    if (_woundInfo && model)
+      if (ParamEntryPtr visual = entry->FindEntry("visual"))
+        point.woundTextures.Init(model, _woundInfo, visual->GetValue());
   }
   _hitPoints.Realloc(_hitPoints.Size());
 }
@@ -296,8 +298,9 @@ void EntityType::InitShapeLevel(int level) {
   if (!model) return;
   for (int i = 0; i < _animatedTextures.Size(); ++i) _animatedTextures[i]->texture.InitLevel(model, level);
   if (model->_skeleton && !model->GetAnimationHolder()) _animations.InitLevel(model, level);
-  // The hit points' wound selections are bound once the wound information
-  // keeps wound textures.
+  if (_woundInfo && !_woundInfo->IsEmpty())
+    for (int i = 0; i < _hitPoints.Size(); ++i)
+      if (_hitPoints[i].woundTextures.HasDefinition()) _hitPoints[i].woundTextures.InitLevel(model, level);
 }
 
 void EntityType::DeinitShapeLevel(int level) {
@@ -308,6 +311,9 @@ void EntityType::DeinitShapeLevel(int level) {
     if (model->_skeleton && !model->GetAnimationHolder()) _animations.DeinitLevel(model, level);
   }
   DeinitLevelProxyObjects(level);
+  if (model && _woundInfo && !_woundInfo->IsEmpty())
+    for (int i = 0; i < _hitPoints.Size(); ++i)
+      if (_hitPoints[i].woundTextures.HasDefinition()) _hitPoints[i].woundTextures.DeinitLevel(model, level);
 }
 
 // ---- preloading -------------------------------------------------------------------------

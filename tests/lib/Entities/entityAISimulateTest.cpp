@@ -45,7 +45,7 @@ public:
     for (const char *name : {"hull", "track", "motor", ""}) {
       HitPoint point;
       point.name = name;
-      _hitPoints.Add(point);
+      _hitPoints.Add(std::move(point));
     }
   }
 };

@@ -38,7 +38,7 @@ public:
   void AddHitPoint(const char *name) {
     HitPoint point;
     point.name = name;
-    _hitPoints.Add(point);
+    _hitPoints.Add(std::move(point));
   }
 };
 

@@ -33,7 +33,7 @@ public:
   void AddHitPoint(const char *name) {
     HitPoint point;
     point.name = name;
-    _hitPoints.Add(point);
+    _hitPoints.Add(std::move(point));
   }
   HitPoint &HitPointAt(int index) { return _hitPoints[index]; }
   void SetWoundInfo(WoundInfo *info) { _woundInfo = info; }

@@ -15,6 +15,7 @@
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
+#include "tests/lib/Entities/woundFixtures.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Shape/editableModelWriter.hpp"
 
@@ -341,59 +342,49 @@ TEST_F(EntityHitPointsTest, RepairLowersTheHitPointsAndEndsTheirEffects) {
   EXPECT_EQ(crate->GetHitEffect(0), nullptr);
 }
 
-// Wound information that records which hit point shows which damage level.
-class RecordingWounds : public WoundInfo {
-public:
-  void ApplyWounds(const WoundTextureSelections &selections, int level, int damageLevel) const override {
-    for (int i = 0; i < type->GetHitPoints().Size(); ++i)
-      if (&type->GetHitPoints()[i].woundTextures == &selections) calls.push_back({i, damageLevel});
-    levels.push_back(level);
-  }
-  const EntityType *type = nullptr;
-  mutable std::vector<std::pair<int, int>> calls;
-  mutable std::vector<int> levels;
-};
-
+// Three hit points whose selections "a", "b", "c" each hold one section of
+// material m: the section's material tells which damage level was shown.
 TEST(EntityHitPointsWounds, AnimateShowsDamagedAndDestroyedWounds) {
-  banktest::DummyEngineScope scope;
-  Ref<LODShapeWithShadow> model = boxmodels::LoadModel({boxmodels::Box(1, 1, false)});
+  woundtest::WoundScope scope;
+  Ref<LODShapeWithShadow> model = new LODShapeWithShadow;
+  scope.AddLevel(*model, {{"", "m"}, {"", "m"}, {"", "m"}}, {{"a", {0}}, {"b", {1}}, {"c", {2}}});
+  Ref<WoundInfo> wounds = scope.Load(R"(class Damage { tex[] = {}; mat[] = {"m", "m1", "m2"}; };)");
   Ref<entitytest::TestType> type = new entitytest::TestType();
-  Ref<RecordingWounds> wounds = new RecordingWounds();
-  wounds->type = type.GetRef();
   for (const char *name : {"HitA", "HitB", "HitC"}) type->AddHitPoint(name);
-  for (int i = 0; i < 3; ++i) type->HitPointAt(i).woundTextures.Init(wounds);
+  const char *selections[] = {"a", "b", "c"};
+  for (int i = 0; i < 3; ++i) {
+    type->HitPointAt(i).woundTextures.Init(model, wounds, RString(selections[i]));
+    type->HitPointAt(i).woundTextures.InitLevel(model, 0);
+  }
   Ref<entitytest::OpenEntity> entity = new entitytest::OpenEntity(model, type);
   entity->SetHitPartDamage(nullptr, 0, 0.5f, false);
   entity->SetHitPartDamage(nullptr, 1, 0.49f, false);
   entity->SetHitPartDamage(nullptr, 2, 0.9f, false);
 
   auto animate = [&] {
-    wounds->calls.clear();
+    std::vector<std::string> shown;
     ShapeUsedLock lock(model, 0);
-    ASSERT_TRUE(lock);
+    EXPECT_TRUE(lock);
     AnimationContextStorage storage;
     AnimationContext context(storage);
     context.Init(*lock.GetShape());
-    entity->Animate(context, 0, false, nullptr, 0);
+    entity->Animate(context, 0, false, nullptr, -1);
+    for (int s = 0; s < 3; ++s) {
+      const SectionProperties &p =
+          context.AreSectionsCopied() ? context.Section(s) : static_cast<const SectionProperties &>(lock->GetSection(s));
+      shown.push_back(p.GetMaterial() ? p.GetMaterial()->GetName().Data() : "");
+    }
+    return shown;
   };
   // Without wound information nothing is shown.
-  animate();
-  EXPECT_TRUE(wounds->calls.empty());
-
+  EXPECT_EQ(animate(), (std::vector<std::string>{"m", "m", "m"}));
   type->SetWoundInfo(wounds);
-  animate();
-  EXPECT_EQ(wounds->calls, (std::vector<std::pair<int, int>>{{0, 1}, {2, 1}}));
-  EXPECT_EQ(wounds->levels.back(), 0);
+  EXPECT_EQ(animate(), (std::vector<std::string>{"m1", "m", "m1"}));
   entity->SetDamageValue(1.0f);
-  animate();
-  EXPECT_EQ(wounds->calls,
-            (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}));
+  EXPECT_EQ(animate(), (std::vector<std::string>{"m2", "m2", "m2"}));
   entity.Free();
   type->SetWoundInfo(nullptr);
-  for (int i = 0; i < 3; ++i) type->HitPointAt(i).woundTextures.Clear();
-  // A released model with a name waits in the bank's cache.
   model.Free();
-  FlushModelCaches();
 }
 
 TEST(EntityHitPointsSources, RepairAllStartsTheSourcesAgain) {

@@ -18,7 +18,9 @@
 #include "tests/lib/Shape/shapeFixtures.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
+#include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
+#include "lib/Shape/animationContext.hpp"
 #include "tests/support/debugCapture.hpp"
 
 namespace {
@@ -144,6 +146,92 @@ TEST_F(EntityTypeShapeTest, ModelDataIsBuiltForTheModelAndGoesWithIt) {
   ASSERT_EQ(gate->GetAnimatedTextures().Size(), 1);
   EXPECT_EQ(gate->GetAnimatedTextures()[0]->texture.GetInitCount(0), 1);
   gate->ShapeRelease();
+}
+
+// A visual level of two triangles: the first with texture "data\a.pac" in
+// the selection "body", the second with "data\c.pac"; a hit-points level
+// with "body".
+std::string WoundedModel() {
+  p3dwriter::Level visual = p3dwriter::Triangle("data\\a.pac");
+  visual.faces.push_back(visual.faces[0]);
+  visual.faces[1].texture = "data\\c.pac";
+  visual.resolution = 1;
+  visual.tags = {Selection("body", {1, 1, 1}, {1, 0})};
+  p3dwriter::Level hits;
+  hits.points = {{0, 0, 0}};
+  hits.resolution = 5e15f;
+  hits.tags = {Selection("body", {1}, {})};
+  return p3dwriter::WriteFile("MLOD", {visual, hits});
+}
+
+TEST_F(EntityTypeShapeTest, HitPointsBindTheirWoundSelectionsPerLevel) {
+  scope.WriteTexture("data/a.pac");
+  scope.WriteTexture("data/aw.pac");
+  scope.WriteTexture("data/c.pac");
+  scope.dir.Write("data/crate.p3d", WoundedModel());
+  Use(R"(class CfgModels { class Default { sections[] = {}; }; class crate : Default { sections[] = {"body"}; }; };
+  class CfgNonAIVehicles {
+    class Crate {
+      simulation = "mark"; model = "data\crate";
+      class Damage { tex[] = {"data\a", "data\aw", "data\c", "data\aw"}; mat[] = {}; };
+      class HitPoints { class HitBody { armor = 1; material = 1; name = "body"; visual = "body"; passThrough = 1; }; };
+    };
+    class Bare {
+      simulation = "mark"; model = "data\crate";
+      class HitPoints { class HitBody { armor = 1; material = 1; name = "body"; visual = "body"; passThrough = 1; }; };
+    };
+  };)");
+  Ref<EntityType> crate = VehicleTypes().New("Crate");
+  crate->ShapeAddRef();
+  LODShapeWithShadow *model = crate->GetShape();
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(crate->GetHitPoints().Size(), 1);
+  const WoundTextureSelections &body = crate->GetHitPoints()[0].woundTextures;
+  EXPECT_EQ(body.InitCount(0), 1);
+  // Only the selection's section: the texture c of the other face is listed
+  // in the definition but lies outside "body".
+  ASSERT_EQ(body.TextureSelections(0).Size(), 1);
+  ASSERT_EQ(body.TextureSelections(0)[0].GetSections().Size(), 1);
+
+  {
+    Ref<entitytest::OpenEntity> entity = new entitytest::OpenEntity(model, crate);
+    auto shown = [&] {
+      ShapeUsedLock lock(model, 0);
+      AnimationContextStorage storage;
+      AnimationContext context(storage);
+      context.Init(*lock.GetShape());
+      entity->Animate(context, 0, false, nullptr, -1);
+      std::vector<std::string> names;
+      for (int i = 0; i < lock->NSections(); ++i) {
+        const SectionProperties &p =
+            context.AreSectionsCopied() ? context.Section(i) : static_cast<const SectionProperties &>(lock->GetSection(i));
+        names.push_back(p.GetTexture() ? p.GetTexture()->GetName().Data() : "");
+      }
+      return names;
+    };
+    EXPECT_EQ(shown(), (std::vector<std::string>{"data\\a.pac", "data\\c.pac"}));
+    entity->SetHitPartDamage(nullptr, 0, 0.6f, false);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"data\\aw.pac", "data\\c.pac"}));
+    entity->SetHitPartDamage(nullptr, 0, 0.0f, false);
+    entity->SetDamageValue(1.0f);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"data\\aw.pac", "data\\c.pac"}));
+  }
+
+  // Without "Damage" the hit points bind nothing.
+  Ref<EntityType> bare = VehicleTypes().New("Bare");
+  bare->ShapeAddRef();
+  EXPECT_EQ(bare->GetWoundInfo(), nullptr);
+  ASSERT_EQ(bare->GetHitPoints().Size(), 1);
+  EXPECT_FALSE(bare->GetHitPoints()[0].woundTextures.HasDefinition());
+  bare->ShapeRelease();
+
+  // Unloading the level empties the lists without an assertion.
+  banktest::FrameLines lines;
+  crate->ShapeRelease();
+  GShapes().ClearCache();
+  EXPECT_EQ(body.InitCount(0), 0);
+  EXPECT_EQ(body.TextureSelections(0).Size(), 0);
+  EXPECT_FALSE(lines.Has("Assertion")) << ::testing::PrintToString(lines.lines);
 }
 
 TEST_F(EntityTypeShapeTest, ADeletedTypeLeavesNoHandlerOnTheModel) {

@@ -1,0 +1,87 @@
+// Moves types: configuration text holding one moves class "FuzzMoves" (any
+// "ManActions", "States", "StatesExt", "Actions" and "primaryActionMaps"),
+// loaded through the moves-type bank in a folder where "anim\walk.rtm" is
+// present and every other animation missing, so that every file request is
+// answered at once. Then every action of every map and posture, and the
+// move lookups of indices from -2 to the move count + 2.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/qstream.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/files.hpp"
+#include "Es/Platform/knownFolders.hpp"
+#include "lib/Animation/rtAnimation.hpp"
+#include "lib/Engine/paramFileExt.hpp"
+#include "lib/Soldiers/movesType.hpp"
+#include "tests/lib/Engine/quietFrame.hpp"
+#include "tests/support/rtmWriter.hpp"
+
+namespace {
+
+// The working folder of the run, with its one animation file.
+void PrepareMovesFuzzFolder() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  std::string folder;
+  if (!Platform::GetTemporaryFolder(folder)) folder = "/tmp";
+  folder += "/moves-type-fuzz";
+  (void)Platform::CreateFolders(folder + "/anim");
+  (void)Platform::SetCurrentFolder(folder);
+  testsupport::RtmFile file;
+  file.step[2] = 1.5f;
+  file.boneNames = {"pelvis", "spine"};
+  for (int p = 0; p < 3; ++p) {
+    testsupport::RtmPhase phase;
+    phase.time = float(p) / 2.0f;
+    for (const char *bone : {"pelvis", "spine"})
+      phase.bones.push_back(testsupport::RtmBoneTransform{bone, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0.75f * float(p)}});
+    file.phases.push_back(phase);
+  }
+  const std::string bytes = testsupport::WriteRtm(file);
+  QOFStream out;
+  out.SetDirect(true);
+  out.Open("anim/walk.rtm");
+  out.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  out.Close();
+}
+
+void ExerciseMovesType(MovesTypeBase &type) {
+  for (int m = 0; m < type.NActionMaps(); ++m) {
+    const ActionMap *map = type.GetActionMap(m);
+    for (int a = -1; a <= type.NActions(); ++a) {
+      (void)map->GetEntry(a).GetPrimaryMove();
+      (void)type.FindAction(map, type.GetActionName(a).Data());
+    }
+  }
+  for (int posture = 0; posture < ManPosCount; ++posture)
+    for (int a = -1; a <= type.NActions(); ++a) (void)type.FindActionForPosture(posture, a);
+  for (int move = -2; move <= type.NMoves() + 2; ++move) {
+    (void)type.GetMoveName(move);
+    (void)type.GetMoveInfo(move);
+    (void)type.GetMoveActions(move);
+    (void)type.GetEquivalentMove(move);
+  }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  QuietFrame frame;
+  AppFrameFunctions *previousFrame = GFrameFunctions;
+  GFrameFunctions = &frame;
+  PrepareMovesFuzzFolder();
+  if (Pars().ParseText(reinterpret_cast<const char *>(data), size, "config.cpp") == LSOK &&
+      Pars().FindEntryNoInheritance("FuzzMoves")) {
+    MovesTypeBank bank;
+    Ref<MovesTypeBase> type = bank.New("FuzzMoves");
+    ExerciseMovesType(*type);
+  }
+  GAnimationRTBank().Clear();
+  Pars().Clear();
+  GFrameFunctions = previousFrame;
+  return 0;
+}

@@ -1,0 +1,254 @@
+#pragma once
+// Moves types: the animation state graph a kind of animated person shares
+// with all others of its kind, read once per moves class and shared by
+// counted reference. A moves class lists the moves ("States", replaced one
+// by one by "StatesExt"), the actions ("ManActions"), the action maps
+// ("Actions": which move an action means while a move plays) and the
+// transitions between moves. Moves and actions are referred to by index
+// (-1 none); indices that come from outside (saved games, network peers)
+// are checked before use.
+#include <cstdint>
+#include <vector>
+
+#include "El/Enum/dynEnum.hpp"
+#include "El/Enum/enumNames.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "Es/Containers/array.hpp"
+#include "Es/Containers/refArray.hpp"
+#include "Es/Strings/crt.hpp"
+#include "Es/Strings/rString.hpp"
+#include "Es/Types/links.hpp"
+#include "Es/Types/refCount.hpp"
+
+class AnimationRT;
+class MotionType;
+class Skeleton;
+
+// The source position of the moves code's checks.
+namespace MotionSource {
+constexpr const char *File = "lib/motion";
+constexpr int LineSecondaryLayer = 107;
+} // namespace MotionSource
+
+// The men's built-in actions (values 0 to 83) and postures (0 to 14), as
+// static name tables ended by a row with value -1.
+const EnumNameEntry *ManActionNames();
+const EnumNameEntry *ManPosNames();
+constexpr int ManActionCount = 84;
+constexpr int ManPosCount = 15;
+
+// What an action means in one action map: a move, on the primary layer or
+// (layered) on another.
+struct ActionMapEntry {
+  int32_t move = -1;
+  int32_t layered = 0;
+  // The move of an entry that is not layered; a layered one reports that
+  // this caller cannot take it and gives -1.
+  int GetPrimaryMove() const;
+};
+
+// A class of the moves class's "Actions": one entry per action of the
+// moves type and the posture and turning settings of the moves that use it.
+class ActionMap : public RefCount {
+public:
+  ActionMap(const ParamEntryPtr &cls, MotionType *type);
+  ~ActionMap() override;
+
+  // The entry of an action index; the shared empty entry {-1, 0} outside.
+  const ActionMapEntry &GetEntry(int action) const;
+  int NEntries() const { return _entries.Size(); }
+  const ParamEntryPtr &GetClass() const { return _class; }
+  MotionType *GetType() const { return _type; }
+  int GetUpDegree() const { return _upDegree; }
+  float GetTurnSpeed() const { return _turnSpeed; }
+  float GetLimitFast() const { return _limitFast; }
+  bool GetUseFastMove() const { return _useFastMove; }
+  float GetLeanRRot() const { return _leanRRot; }
+  float GetLeanRShift() const { return _leanRShift; }
+  float GetLeanLRot() const { return _leanLRot; }
+  float GetLeanLShift() const { return _leanLShift; }
+
+private:
+  AutoArray<ActionMapEntry> _entries;
+  ParamEntryPtr _class;
+  MotionType *_type = nullptr;
+  int32_t _upDegree = 0;
+  float _turnSpeed = 0;
+  float _limitFast = 0;
+  bool _useFastMove = false;
+  float _leanRRot = 0;
+  float _leanRShift = 0;
+  float _leanLRot = 0;
+  float _leanLShift = 0;
+};
+
+// The shared empty entry {move -1, layered 0}.
+const ActionMapEntry &EmptyActionMapEntry();
+
+// One transition of the moves graph.
+struct MotionEdge {
+  int16_t target = -1;
+  int16_t cost = -1;
+  uint8_t kind = 0;
+};
+
+// The graph and its lookups.
+class MotionType {
+public:
+  MotionType();
+  virtual ~MotionType();
+  MotionType(const MotionType &) = delete;
+  MotionType &operator=(const MotionType &) = delete;
+
+  // The move index of a move name on a layer; the plain type knows no
+  // layered moves and answers -1.
+  virtual int GetMoveId(bool layered, const RStringB &name) const { return -1; }
+
+  // The skeleton, the configuration and the move names of the moves class.
+  void Load(const ParamEntryPtr &cls);
+
+  int NMoves() const { return _moveNames.ItemCount(); }
+  int NActions() const { return _actionNames.ItemCount(); }
+  bool IsMove(int move) const { return move >= 0 && move < NMoves(); }
+  // "<none>" for -1 and for an index outside the moves.
+  RStringB GetMoveName(int move) const;
+  // -1 for an empty or unknown name (the unknown one is logged).
+  int FindMove(const char *name) const;
+  // The action index of a name; -1 when absent.
+  int FindActionIndex(const char *name) const;
+  const RStringB &GetActionName(int action) const;
+
+  // The shared map of an actions class, built on first request.
+  ActionMap *ActionMapFor(const ParamEntryPtr &cls);
+  void SetNoActions(const ParamEntryPtr &cls);
+  ActionMap *GetNoActions() const { return _noActions; }
+  int NActionMaps() const { return _actionMaps.Size(); }
+  ActionMap *GetActionMap(int i) const { return _actionMaps[i]; }
+
+  // The entry of an action name in a map; unknown non-empty names are
+  // reported.
+  const ActionMapEntry &FindAction(const ActionMap *map, const char *name) const;
+  // The entry of the action in the first map of the bank with that posture.
+  const ActionMapEntry &FindActionForPosture(int posture, int action) const;
+
+  Skeleton *GetSkeleton() const { return _skeleton; }
+  const ParamEntryPtr &GetConfig() const { return _config; }
+  const AutoArray<MotionEdge> &GetEdges(int move) const { return _edges[move]; }
+
+protected:
+  DynEnum _actionNames;
+  DynEnum _moveNames;
+  RefArray<ActionMap> _actionMaps;
+  AutoArray<AutoArray<MotionEdge>> _edges;
+  Ref<Skeleton> _skeleton;
+  Ref<ActionMap> _noActions;
+  ParamEntryPtr _config;
+};
+
+// The settings of one move.
+class MoveInfoBase : public RefCount {
+public:
+  MoveInfoBase(MotionType *type, const ParamEntryPtr &cls);
+  ~MoveInfoBase() override;
+
+  // Whether the move's animation data is ready; asks for it when not.
+  static bool Preload(const ParamEntryPtr &cls);
+
+  AnimationRT *GetAnimation() const { return _animation; }
+  ActionMap *GetActions() const { return _actions; }
+  float GetSpeed() const { return _speed; }
+  float GetRelSpeedMin() const { return _relSpeedMin; }
+  float GetRelSpeedMax() const { return _relSpeedMax; }
+  float GetInterpolationSpeed() const { return _interpolationSpeed; }
+  float GetWalkcycles() const { return _walkcycles; }
+  bool IsTerminal() const { return _terminal; }
+  bool IsSoundEnabled() const { return _soundEnabled; }
+  int GetInterpolationRestart() const { return _interpolationRestart; }
+  const RStringB &GetSoundOverride() const { return _soundOverride; }
+  const AutoArray<float> &GetSoundEdge() const { return _soundEdge; }
+  int GetEquivalentTo() const { return _equivalentTo; }
+
+private:
+  Ref<AnimationRT> _animation;
+  Ref<ActionMap> _actions;
+  float _speed = 0;
+  float _relSpeedMin = 0;
+  float _relSpeedMax = 0;
+  float _interpolationSpeed = 0;
+  float _walkcycles = 0;
+  bool _terminal = false;
+  bool _soundEnabled = false;
+  int32_t _interpolationRestart = 0;
+  RStringB _soundOverride;
+  AutoArray<float> _soundEdge;
+  int32_t _equivalentTo = -1;
+};
+
+// What the loader keeps alive while it waits for the moves' animation
+// files; the default reaches the process's file server, the progress
+// display and the work budget.
+class MovesLoadServices {
+public:
+  virtual ~MovesLoadServices() = default;
+  virtual void ProgressRefresh();
+  virtual void ProcessAllRequests();
+  virtual void UpdateFileServer();
+  virtual void NewBudgetFrame();
+  virtual void HandleCompletedRequests();
+};
+// The services in use; null restores the default.
+void SetMovesLoadServices(MovesLoadServices *services);
+
+// A loadable moves type with one move object per move.
+class MovesTypeBase : public RemoveLinks, public MotionType {
+public:
+  using PreloadFunction = bool (*)(const ParamEntryPtr &cls);
+
+  MovesTypeBase();
+  ~MovesTypeBase() override;
+
+  virtual void Load(const RStringB &name);
+  virtual PreloadFunction GetPreloadFunction() const { return &MoveInfoBase::Preload; }
+  virtual Ref<MoveInfoBase> CreateMoveInfo(const ParamEntryPtr &cls);
+
+  const RStringB &GetName() const { return _name; }
+  // Null for -1 and for an index outside the moves.
+  MoveInfoBase *GetMoveInfo(int move) const;
+  ActionMap *GetMoveActions(int move) const;
+  // -1 for -1, an index outside, or a move without a move object; else the
+  // move's "equivalentTo" move, or the move itself.
+  int GetEquivalentMove(int move) const;
+
+private:
+  RStringB _name;
+  RefArray<MoveInfoBase> _moves;
+};
+
+// Moves types by class name (compared ignoring case): the bank holds weak
+// links only, so a type lives while someone uses it.
+template <class Type>
+class MovesTypeBankT {
+public:
+  Ref<Type> New(const char *name) {
+    const char *wanted = name ? name : "";
+    for (const TLink<Type> &link : _types)
+      if (Type *type = link.GetLink(); type && stricmp(type->GetName().Data() ? type->GetName().Data() : "", wanted) == 0)
+        return Ref<Type>(type);
+    Ref<Type> type = new Type;
+    type->Load(RStringB(wanted));
+    for (TLink<Type> &link : _types)
+      if (link.IsNull()) {
+        link = type.GetRef();
+        return type;
+      }
+    _types.push_back(TLink<Type>(type.GetRef()));
+    return type;
+  }
+  int Size() const { return static_cast<int>(_types.size()); }
+  Type *Get(int i) const { return _types[static_cast<size_t>(i)].GetLink(); }
+  void Clear() { _types.clear(); }
+
+private:
+  std::vector<TLink<Type>> _types;
+};
+using MovesTypeBank = MovesTypeBankT<MovesTypeBase>;
