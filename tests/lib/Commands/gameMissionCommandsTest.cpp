@@ -27,6 +27,7 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Landscape/landscapeFixtures.hpp"
 #include "tests/lib/Landscape/terrainFixtures.hpp"
@@ -34,21 +35,7 @@
 
 namespace missioncommandstest {
 
-// Error messages that show their arguments.
-class ArgumentMessages : public LocalizeStringFunctions {
-public:
-  ArgumentMessages() : _previous(GEvaluatorLocalizeFunctions) { GEvaluatorLocalizeFunctions = this; }
-  ~ArgumentMessages() override { GEvaluatorLocalizeFunctions = _previous; }
-  RString Localize(const char *key) override {
-    const std::string k = key ? key : "";
-    if (k == "STR_EVAL_DIM") return RString("dim %d %d");
-    if (k == "STR_EVAL_TYPE") return RString("type %s %s");
-    return RString(key ? key : "");
-  }
-
-private:
-  LocalizeStringFunctions *_previous;
-};
+using gamevaluetest::ArgumentMessages;
 
 // A session as the test sets it up.
 class SessionDouble : public NetworkManager {

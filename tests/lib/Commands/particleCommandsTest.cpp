@@ -16,27 +16,14 @@
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Smokes/particleShape.hpp"
+#include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Objects/boxModels.hpp"
 #include "tests/lib/Smokes/particleFixtures.hpp"
 
 namespace particlecommands {
 
-// Error texts "dim <found> <expected>" and "type <found> <expected>".
-class ErrorTexts : public LocalizeStringFunctions {
-public:
-  ErrorTexts() : _previous(GEvaluatorLocalizeFunctions) { GEvaluatorLocalizeFunctions = this; }
-  ~ErrorTexts() override { GEvaluatorLocalizeFunctions = _previous; }
-  RString Localize(const char *key) override {
-    const std::string k = key ? key : "";
-    if (k == "STR_EVAL_DIM") return RString("dim %d %d");
-    if (k == "STR_EVAL_TYPE") return RString("type %s %s");
-    return RString(key ? key : "");
-  }
-
-private:
-  LocalizeStringFunctions *_previous;
-};
+using ErrorTexts = gamevaluetest::ArgumentMessages;
 
 using Values = std::vector<GameValue>;
 
