@@ -425,8 +425,10 @@ void EntityAIFull::GetActions(AutoArray<UIAction> &actions, AIBrain *unit, bool 
   }
 }
 
-bool EntityAIFull::GetActionText(ActionTextContext &text, const Action *action, EntityAI *actor) const {
-  const int32_t type = action ? action->GetType() : ATNone;
+namespace {
+// The actions on the weapons and magazines of a weapons state, which the
+// full entity answers itself.
+bool IsWeaponActionType(int32_t type) {
   switch (type) {
   case ATSwitchWeapon:
   case ATHideWeapon:
@@ -435,9 +437,15 @@ bool EntityAIFull::GetActionText(ActionTextContext &text, const Action *action, 
   case ATLoadMagazine:
   case ATLoadOtherMagazine:
   case ATLoadEmptyMagazine:
-  case ATUseMagazine: break;
-  default: return EntityAI::GetActionText(text, action, actor);
+  case ATUseMagazine: return true;
+  default: return false;
   }
+}
+} // namespace
+
+bool EntityAIFull::GetActionText(ActionTextContext &text, const Action *action, EntityAI *actor) const {
+  const int32_t type = action ? action->GetType() : ATNone;
+  if (!IsWeaponActionType(type)) return EntityAI::GetActionText(text, action, actor);
   TurretContext context;
   if (!FindTurretByGunner(actor, context) || !context._weapons) {
     LogReportLine("Action %s - wrong weapon system", ActionTypeName(action));
@@ -528,17 +536,7 @@ bool EntityAIFull::LoadMagazine(int creator, int id, const RString &weapon, cons
 
 bool EntityAIFull::PerformAction(Action *action, AIBrain *unit) {
   const int32_t type = action ? action->GetType() : ATNone;
-  switch (type) {
-  case ATSwitchWeapon:
-  case ATHideWeapon:
-  case ATSwitchMagazine:
-  case ATUseWeapon:
-  case ATLoadMagazine:
-  case ATLoadOtherMagazine:
-  case ATLoadEmptyMagazine:
-  case ATUseMagazine: break;
-  default: return EntityAI::PerformAction(action, unit);
-  }
+  if (!IsWeaponActionType(type)) return EntityAI::PerformAction(action, unit);
   TurretContext context;
   const bool found = unit && FindTurretByGunner(unit->GetPerson(), context) && context._weapons;
   switch (type) {
