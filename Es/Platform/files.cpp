@@ -820,6 +820,19 @@ bool ListEntries(std::string_view folder, std::string_view filter, bool withStat
                  std::vector<FolderEntry> &entries) {
   entries.clear();
   std::string host = ResolvePath(folder);
+  // Names only: the kept listing of the folder answers, when listings are
+  // kept, so that a walk and the matching of names in it read it once.
+  std::vector<size_t> unknownKinds;
+  if (!withStatus && ListKeptFolder(host, filter, entries, unknownKinds)) {
+    for (size_t i : unknownKinds) {
+      const std::string path =
+          host.empty() ? entries[i].name : host + (host.back() == '/' ? "" : "/") + entries[i].name;
+      FileInfo info;
+      if (StatHost(AT_FDCWD, path.c_str(), 0, info) || StatHost(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, info))
+        entries[i].isFolder = info.isFolder;
+    }
+    return Succeed();
+  }
   const char *open = host.empty() ? "." : host.c_str();
   DIR *dir = ::opendir(open);
   if (!dir) {

@@ -80,6 +80,16 @@ std::string ResolvePath(std::string_view name) {
   if (host.empty()) return host;
   std::string resolved;
   if (RecallResolved(host, resolved)) return resolved;
+  // A kept listing of the folder, which exists as written, that has the name
+  // as written or nothing like it answers without a call.
+  if (KeepsFolderListings()) {
+    const std::string_view entry = HostFileName(host);
+    std::string match;
+    if (!entry.empty() && entry != "." && entry != "..") {
+      const ListedName listed = LookUpKeptListing(HostParentFolder(host), std::string(entry), match, false);
+      if (listed == ListedName::Exact || listed == ListedName::None) return host;
+    }
+  }
   if (ExistsAsWritten(host)) return host;
   const uint64_t changes = FileChanges();
 
