@@ -1,6 +1,7 @@
 // Dependency files beside converted outputs, and the textures list.
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "El/QStream/fileFunctions.hpp"
@@ -94,6 +95,36 @@ uint32_t TimeStampIn(const char *name, const Platform::OpenFolder *folder) {
 
 } // namespace
 
+namespace {
+
+// The times of the names one dependency file has asked for, since a file
+// names the same material and textures many times: asked again within the
+// same check, a name gets the same answer without the file layer's lookups.
+// A name is kept as a view of the text it was read from (or of a copy kept
+// here), which outlives the check.
+class AskedTimes {
+public:
+  AskedTimes() { _asked.reserve(16); }
+  uint64_t TimeStamp(std::string_view key, const char *name) {
+    for (const auto &[asked, time] : _asked)
+      if (asked == key) return time;
+    const uint64_t time = QIFStreamB::TimeStamp(name);
+    _asked.emplace_back(key, time);
+    return time;
+  }
+  uint64_t TimeStamp(const std::string &name) {
+    for (const auto &[asked, time] : _asked)
+      if (asked == name) return time;
+    return TimeStamp(_copies.emplace_back(name), name.c_str());
+  }
+
+private:
+  std::vector<std::pair<std::string_view, uint64_t>> _asked;
+  std::deque<std::string> _copies;
+};
+
+} // namespace
+
 bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, const char *output,
                       const char *texturesFolder, const char *sourceName, const Platform::OpenFolder *outputFolder) {
   uint64_t outputTime = TimeStampIn(output, outputFolder);
@@ -101,14 +132,23 @@ bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, c
   std::string text;
   if (!ReadText(DependencyName(output).c_str(), text, outputFolder)) return false;
   bool haveFolder = texturesFolder && texturesFolder[0];
-  for (const std::string &line : Lines(text)) {
+  AskedTimes asked;
+  std::string name;
+  // The lines as Lines() gives them, taken in place.
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > 1023) line = line.substr(0, 1023);
     if (line.empty() || line[0] == ';') continue;
     char prefix = 0;
-    std::string name = line;
     if (line[0] == '+' || line[0] == '*' || line[0] == '-') {
       prefix = line[0];
-      name = line.substr(1);
+      line.remove_prefix(1);
     }
+    name.assign(line);
     // Names come from the file: none is looked at before it is known to stay
     // under the working folder. A refused name makes the output out of date,
     // so the conversion writes a sound dependency file again.
@@ -122,10 +162,10 @@ bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, c
     // so then it is asked.
     const bool isSource =
         sourceName && Platform::SameSeparatedName(name, sourceName) && !FindBankByPrefix(name.c_str());
-    uint64_t t = isSource ? sourceTime : QIFStreamB::TimeStamp(name.c_str());
+    uint64_t t = isSource ? sourceTime : asked.TimeStamp(line, name.c_str());
     if ((prefix == '*' || prefix == 0) && haveFolder) {
       std::string copy = Cut(std::string(texturesFolder) + name);
-      uint64_t copyTime = QIFStreamB::TimeStamp(copy.c_str());
+      uint64_t copyTime = asked.TimeStamp(copy);
       if (copyTime == 0 || copyTime < t) {
         AddTextureCopy(list, RString(name.c_str()), static_cast<int32_t>(t));
         if (prefix == '*') return false;

@@ -88,6 +88,7 @@ void ReadHandleCache::Drop(ReadHandleInfo *handle) {
 }
 
 ReadHandleInfo *ReadHandleCache::FindByName(const char *name) const {
+  if (_byName.empty()) return nullptr;
   auto found = _byName.find(std::string_view(name));
   return found == _byName.end() ? nullptr : found->second;
 }

@@ -53,25 +53,27 @@ std::string Join(const std::string &base, std::string_view component) {
 bool IsHostAbsolute(std::string_view name) { return !name.empty() && name[0] == '/'; }
 
 std::string ToHostPath(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
+  // Written in place: the result is never longer than the name.
+  std::string out(name.size(), '\0');
+  char *to = out.data();
   size_t i = 0;
   if (IsHostAbsolute(name)) {
-    out += '/';
+    *to++ = '/';
     i = 1;
   }
   while (i < name.size() && IsSeparator(name[i])) ++i;
   bool pendingSeparator = false;
   for (; i < name.size(); ++i) {
-    char c = name[i];
+    const char c = name[i];
     if (IsSeparator(c)) {
       pendingSeparator = true;
       continue;
     }
-    if (pendingSeparator) out += '/';
+    if (pendingSeparator) *to++ = '/';
     pendingSeparator = false;
-    out += c;
+    *to++ = c;
   }
+  out.resize(static_cast<size_t>(to - out.data()));
   return out;
 }
 
@@ -221,6 +223,10 @@ bool MatchWildcard(std::string_view pattern, std::string_view name) {
 }
 
 bool HasParentComponent(std::string_view name) {
+  // Most names hold no ".." at all.
+  bool pair = false;
+  for (size_t i = 1; i < name.size() && !pair; ++i) pair = name[i] == '.' && name[i - 1] == '.';
+  if (!pair) return false;
   size_t start = 0;
   for (size_t i = 0; i <= name.size(); ++i) {
     if (i == name.size() || name[i] == '\\' || name[i] == '/') {
