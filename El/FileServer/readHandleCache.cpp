@@ -2,6 +2,9 @@
 // case), shared by every reader and by the cached pages of the file.
 
 #include "El/FileServer/fileServerST.hpp"
+
+#include <cstring>
+
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 
@@ -46,9 +49,23 @@ uint32_t ReadHandleInfoNormal::OpenError() {
 // ---- the cache ----------------------------------------------------------------------------
 
 size_t ReadHandleCache::NameHash::operator()(std::string_view name) const {
-  // FNV-1a over the lower-case letters.
-  uint64_t hash = 14695981039346656037ull;
-  for (char c : name) hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
+  // Over the lower-case letters, eight bytes at a time.
+  uint64_t hash = 14695981039346656037ull ^ name.size();
+  size_t i = 0;
+  auto mix = [&hash](uint64_t word) {
+    hash = (hash ^ AsciiLower8(word)) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
+  };
+  for (; i + 8 <= name.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, name.data() + i, 8);
+    mix(word);
+  }
+  if (i < name.size()) {
+    uint64_t word = 0;
+    std::memcpy(&word, name.data() + i, name.size() - i);
+    mix(word);
+  }
   return static_cast<size_t>(hash);
 }
 

@@ -205,14 +205,21 @@ FileHandle OpenResolved(std::string_view name, int flags, uint64_t *openedSize =
   std::string host;
   int fd = -1;
   if (reading) {
-    // A name that exists as written needs no resolving: try it first. A
-    // kept listing of its folder may already know that it is missing.
+    // A name that exists as written needs no resolving: try it first (an
+    // entry of the open folder there, at once). A kept listing of its folder
+    // may already know that it is missing.
     host = ToHostPath(name);
-    if (KnownMissing(host)) {
-      SetLastError(ErrorFileNotFound);
-      return InvalidFile;
+    const bool inFolder = folder && !folder->EntryOf(host).empty();
+    if (inFolder) fd = OpenForReading(folder, host, flags);
+    if (fd < 0) {
+      const int openError = errno;
+      if ((!inFolder || openError == ENOENT) && KnownMissing(host)) {
+        SetLastError(ErrorFileNotFound);
+        return InvalidFile;
+      }
+      errno = openError;
     }
-    if (!host.empty()) fd = OpenForReading(folder, host, flags);
+    if (!inFolder && !host.empty()) fd = OpenForReading(host, flags);
   }
   if (fd < 0) {
     if (reading && !host.empty() && errno != ENOENT && errno != ENOTDIR) {
@@ -537,6 +544,13 @@ bool GetFileInfoOnce(const OpenFolder &folder, std::string_view name, FileInfo &
 bool GetFileInfo(std::string_view name, FileInfo &info) { return GetFileInfo(OpenFolder(), name, info); }
 
 bool GetFileInfo(const OpenFolder &folder, std::string_view name, FileInfo &info) {
+  // An entry of the open folder is looked up there at once: a walk asks for
+  // each of its files once, so remembering it would cost more than it saves.
+  if (folder.IsOpen()) {
+    const std::string host = ToHostPath(name);
+    const std::string_view entry = folder.EntryOf(host);
+    if (!entry.empty() && StatHost(folder.Handle(), entry.data(), 0, info)) return Succeed();
+  }
   // The status of a name asked for already, while nothing changed since.
   uint32_t code = ErrorSuccess;
   if (RecallFileInfo(name, info, code)) {

@@ -149,7 +149,7 @@ bool ReadListing(const std::string &folder, Listing &listing) {
 // The kept listing of folder, checked against the disk when anything changed
 // since its last check; read when missing and readIfMissing. Null when there
 // is none. Called with the lock held.
-const Listing *CurrentListing(Kept &kept, const std::string &hostFolder, bool readIfMissing) {
+const Listing *CurrentListing(Kept &kept, std::string_view hostFolder, bool readIfMissing) {
   const std::string_view key = ListingKey(hostFolder);
   auto it = kept.listings.find(key);
   if (it != kept.listings.end()) {
@@ -172,10 +172,20 @@ const Listing *CurrentListing(Kept &kept, const std::string &hostFolder, bool re
   return &kept.listings.emplace(std::move(folder), std::move(listing)).first->second;
 }
 
-ListedName Find(const Listing &listing, const std::string &component, std::string &match) {
-  const std::string folded = AsciiLowerCopy(component);
+ListedName Find(const Listing &listing, std::string_view component, std::string &match) {
+  // Folded on the stack: most names are short.
+  char buffer[256];
+  std::string longName;
+  std::string_view folded;
+  if (component.size() <= sizeof buffer) {
+    for (size_t i = 0; i < component.size(); ++i) buffer[i] = AsciiLower(component[i]);
+    folded = std::string_view(buffer, component.size());
+  } else {
+    longName = AsciiLowerCopy(component);
+    folded = longName;
+  }
   auto first = std::lower_bound(listing.entries.begin(), listing.entries.end(), folded,
-                                [](const ListedEntry &e, const std::string &key) { return e.folded < key; });
+                                [](const ListedEntry &e, std::string_view key) { return e.folded < key; });
   if (first == listing.entries.end() || first->folded != folded) return ListedName::None;
   for (auto it = first; it != listing.entries.end() && it->folded == folded; ++it)
     if (it->name == component) return ListedName::Exact;
@@ -221,7 +231,7 @@ bool ListKeptFolder(const std::string &folder, std::string_view filter, std::vec
   return true;
 }
 
-ListedName LookUpKeptListing(const std::string &folder, const std::string &component, std::string &match,
+ListedName LookUpKeptListing(std::string_view folder, std::string_view component, std::string &match,
                              bool readIfMissing) {
   if (!KeepsFolderListings()) return ListedName::NotKept;
   Kept &kept = KeptState();
@@ -230,12 +240,12 @@ ListedName LookUpKeptListing(const std::string &folder, const std::string &compo
   return listing ? Find(*listing, component, match) : ListedName::NotKept;
 }
 
-bool KnownMissing(const std::string &hostPath) {
+bool KnownMissing(std::string_view hostPath) {
   if (!KeepsFolderListings()) return false;
   const std::string_view name = HostFileName(hostPath);
   if (name.empty() || name == "." || name == "..") return false;
   std::string match;
-  return LookUpKeptListing(HostParentFolder(hostPath), std::string(name), match, false) == ListedName::None;
+  return LookUpKeptListing(HostParentFolder(hostPath), name, match, false) == ListedName::None;
 }
 
 bool RecallResolved(const std::string &hostPath, std::string &resolved) {

@@ -58,7 +58,7 @@ enum class ListedName {
 };
 // The folder's listing is read and kept when readIfMissing and it is not kept
 // yet (and listings are being kept).
-ListedName LookUpKeptListing(const std::string &folder, const std::string &component, std::string &match,
+ListedName LookUpKeptListing(std::string_view folder, std::string_view component, std::string &match,
                              bool readIfMissing);
 
 // The entries of a folder (a host path as ResolvePath gives it) whose names
@@ -72,7 +72,7 @@ bool ListKeptFolder(const std::string &folder, std::string_view filter, std::vec
 
 // True when the kept listing of the host path's folder shows that nothing of
 // that name exists there, in any case; false when it does not know.
-bool KnownMissing(const std::string &hostPath);
+bool KnownMissing(std::string_view hostPath);
 
 // The remembered result of ResolvePath for a host path that did not exist as
 // written; false when none is remembered. A result is remembered only when no

@@ -88,7 +88,7 @@ std::string ResolvePath(std::string_view name) {
     const std::string_view entry = HostFileName(host);
     std::string match;
     if (!entry.empty() && entry != "." && entry != "..") {
-      const ListedName listed = LookUpKeptListing(HostParentFolder(host), std::string(entry), match, false);
+      const ListedName listed = LookUpKeptListing(HostParentFolder(host), entry, match, false);
       if (listed == ListedName::Exact || listed == ListedName::None) return host;
     }
   }
