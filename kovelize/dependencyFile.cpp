@@ -1,7 +1,6 @@
 // Dependency files beside converted outputs, and the textures list.
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "El/QStream/fileFunctions.hpp"
@@ -97,30 +96,35 @@ uint32_t TimeStampIn(const char *name, const Platform::OpenFolder *folder) {
 
 namespace {
 
-// The times of the names one dependency file has asked for, since a file
-// names the same material and textures many times: asked again within the
-// same check, a name gets the same answer without the file layer's lookups.
-// A name is kept as a view of the text it was read from (or of a copy kept
-// here), which outlives the check.
-class AskedTimes {
+// What one dependency file has asked for, since a file names the same
+// material and textures many times: a line's name met again within the same
+// check has the same answer (it passed the name check, and its time, the
+// source's own for the source) without the file layer's lookups. A name is
+// kept as a view of the file's text, which outlives the check; the names of
+// texture copies are kept apart, as their times are asked as they are.
+class AskedNames {
 public:
-  AskedTimes() { _asked.reserve(16); }
-  uint64_t TimeStamp(std::string_view key, const char *name) {
-    for (const auto &[asked, time] : _asked)
-      if (asked == key) return time;
-    const uint64_t time = QIFStreamB::TimeStamp(name);
-    _asked.emplace_back(key, time);
-    return time;
+  AskedNames() { _names.reserve(16); }
+  bool Find(std::string_view name, uint64_t &time) const {
+    for (const auto &[asked, askedTime] : _names)
+      if (asked == name) {
+        time = askedTime;
+        return true;
+      }
+    return false;
   }
-  uint64_t TimeStamp(const std::string &name) {
-    for (const auto &[asked, time] : _asked)
-      if (asked == name) return time;
-    return TimeStamp(_copies.emplace_back(name), name.c_str());
+  void Add(std::string_view name, uint64_t time) { _names.emplace_back(name, time); }
+  uint64_t CopyTime(const std::string &copy) {
+    for (const auto &[asked, time] : _copies)
+      if (asked == copy) return time;
+    const uint64_t time = QIFStreamB::TimeStamp(copy.c_str());
+    _copies.emplace_back(copy, time);
+    return time;
   }
 
 private:
-  std::vector<std::pair<std::string_view, uint64_t>> _asked;
-  std::deque<std::string> _copies;
+  std::vector<std::pair<std::string_view, uint64_t>> _names;
+  std::vector<std::pair<std::string, uint64_t>> _copies;
 };
 
 } // namespace
@@ -132,7 +136,7 @@ bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, c
   std::string text;
   if (!ReadText(DependencyName(output).c_str(), text, outputFolder)) return false;
   bool haveFolder = texturesFolder && texturesFolder[0];
-  AskedTimes asked;
+  AskedNames asked;
   std::string name;
   // The lines as Lines() gives them, taken in place.
   for (size_t start = 0; start < text.size();) {
@@ -148,24 +152,29 @@ bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, c
       prefix = line[0];
       line.remove_prefix(1);
     }
-    name.assign(line);
-    // Names come from the file: none is looked at before it is known to stay
-    // under the working folder. A refused name makes the output out of date,
-    // so the conversion writes a sound dependency file again.
-    if (!IsSafeDataName(name.c_str())) {
-      PrintFailureLine(RefusedDependencyText, name.c_str(), DependencyName(output).c_str());
-      return false;
+    uint64_t t;
+    if (!asked.Find(line, t)) {
+      name.assign(line);
+      // Names come from the file: none is looked at before it is known to
+      // stay under the working folder. A refused name makes the output out
+      // of date, so the conversion writes a sound dependency file again.
+      if (!IsSafeDataName(name.c_str())) {
+        PrintFailureLine(RefusedDependencyText, name.c_str(), DependencyName(output).c_str());
+        return false;
+      }
+      // The source's own time is known, whichever separators either name
+      // was written with (a tree converted whole and later folder by
+      // folder); an archive that holds the name would answer for it instead
+      // of the disk, so then it is asked.
+      const bool isSource =
+          sourceName && Platform::SameSeparatedName(name, sourceName) && !FindBankByPrefix(name.c_str());
+      t = isSource ? sourceTime : QIFStreamB::TimeStamp(name.c_str());
+      asked.Add(line, t);
     }
-    // The source's own time is known, whichever separators either name was
-    // written with (a tree converted whole and later folder by folder); an
-    // archive that holds the name would answer for it instead of the disk,
-    // so then it is asked.
-    const bool isSource =
-        sourceName && Platform::SameSeparatedName(name, sourceName) && !FindBankByPrefix(name.c_str());
-    uint64_t t = isSource ? sourceTime : asked.TimeStamp(line, name.c_str());
     if ((prefix == '*' || prefix == 0) && haveFolder) {
+      name.assign(line);
       std::string copy = Cut(std::string(texturesFolder) + name);
-      uint64_t copyTime = asked.TimeStamp(copy);
+      uint64_t copyTime = asked.CopyTime(copy);
       if (copyTime == 0 || copyTime < t) {
         AddTextureCopy(list, RString(name.c_str()), static_cast<int32_t>(t));
         if (prefix == '*') return false;

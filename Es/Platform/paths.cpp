@@ -225,7 +225,8 @@ bool MatchWildcard(std::string_view pattern, std::string_view name) {
 bool HasParentComponent(std::string_view name) {
   // Most names hold no ".." at all.
   bool pair = false;
-  for (size_t i = 1; i < name.size() && !pair; ++i) pair = name[i] == '.' && name[i - 1] == '.';
+  for (size_t at = name.find('.'); at != std::string_view::npos && !pair; at = name.find('.', at + 1))
+    pair = at + 1 < name.size() && name[at + 1] == '.';
   if (!pair) return false;
   size_t start = 0;
   for (size_t i = 0; i <= name.size(); ++i) {
