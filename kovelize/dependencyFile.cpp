@@ -129,8 +129,15 @@ private:
 
 } // namespace
 
+uint64_t CheckedNameTimes::TimeStamp(const std::string &name) {
+  auto it = _times.find(name);
+  if (it == _times.end()) it = _times.emplace(name, QIFStreamB::TimeStamp(name.c_str())).first;
+  return it->second;
+}
+
 bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, const char *output,
-                      const char *texturesFolder, const char *sourceName, const Platform::OpenFolder *outputFolder) {
+                      const char *texturesFolder, const char *sourceName, const Platform::OpenFolder *outputFolder,
+                      CheckedNameTimes *names) {
   uint64_t outputTime = TimeStampIn(output, outputFolder);
   if (uint64_t(sourceTime) > outputTime) return false;
   std::string text;
@@ -168,13 +175,13 @@ bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, c
       // of the disk, so then it is asked.
       const bool isSource =
           sourceName && Platform::SameSeparatedName(name, sourceName) && !FindBankByPrefix(name.c_str());
-      t = isSource ? sourceTime : QIFStreamB::TimeStamp(name.c_str());
+      t = isSource ? sourceTime : names ? names->TimeStamp(name) : QIFStreamB::TimeStamp(name.c_str());
       asked.Add(line, t);
     }
     if ((prefix == '*' || prefix == 0) && haveFolder) {
       name.assign(line);
       std::string copy = Cut(std::string(texturesFolder) + name);
-      uint64_t copyTime = asked.CopyTime(copy);
+      uint64_t copyTime = names ? names->TimeStamp(copy) : asked.CopyTime(copy);
       if (copyTime == 0 || copyTime < t) {
         AddTextureCopy(list, RString(name.c_str()), static_cast<int32_t>(t));
         if (prefix == '*') return false;

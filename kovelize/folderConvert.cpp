@@ -314,6 +314,7 @@ void ConvertFolderBelow(ConvertOptions &options, const char *source, const char 
   // are checked (nothing is written before the jobs run): each status and
   // dependency file is looked up by its one name in them.
   std::optional<Platform::OpenFolder> sourceFolder, outputFolder;
+  CheckedNameTimes checkedNames;
   if (listed) {
     for (const Platform::FolderEntry &entry : entries) {
       if (entry.isFolder || !Platform::MatchWildcard(options._wildcard.Data(), entry.name)) continue;
@@ -332,7 +333,7 @@ void ConvertFolderBelow(ConvertOptions &options, const char *source, const char 
         uint64_t sourceTime = found ? source.times.lastWrite : 0;
         if (IsOutputUpToDate(options._texturesToCopy, FileTimeToSeconds(sourceTime), destinationFile.c_str(),
                              options._texturesFolder.Data(), found ? sourceFile.c_str() : nullptr,
-                             &*outputFolder)) {
+                             &*outputFolder, &checkedNames)) {
           ++options._tally.upToDate;
           continue;
         }

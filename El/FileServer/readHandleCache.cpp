@@ -98,15 +98,19 @@ void ReadHandleCache::NoteUnused(ReadHandleInfo *handle) {
 
 void ReadHandleCache::Drop(ReadHandleInfo *handle) {
   auto found = _byName.find(std::string_view(handle->_name.Data()));
-  if (found != _byName.end() && found->second == handle) _byName.erase(found);
+  if (found != _byName.end() && found->second == handle) {
+    --_namesOfLength[found->first.size() % _namesOfLength.size()];
+    _byName.erase(found);
+  }
   _list.Delete(handle);
   _unusedList.Delete(handle);
   handle->Release();
 }
 
 ReadHandleInfo *ReadHandleCache::FindByName(const char *name) const {
-  if (_byName.empty()) return nullptr;
-  auto found = _byName.find(std::string_view(name));
+  const std::string_view text(name);
+  if (_namesOfLength[text.size() % _namesOfLength.size()] == 0) return nullptr;
+  auto found = _byName.find(text);
   return found == _byName.end() ? nullptr : found->second;
 }
 
@@ -135,7 +139,9 @@ ReadHandleInfo *ReadHandleCache::OpenOrFind(FileServerST &server, const char *na
   _list.Insert(handle);
   handle->AddRef();
   ++_count;
-  _byName[std::string(name.Data())] = handle;
+  std::string key(name.Data());
+  const size_t length = key.size();
+  if (_byName.insert_or_assign(std::move(key), handle).second) ++_namesOfLength[length % _namesOfLength.size()];
 
   if (open->IsValid()) {
     handle->_users = 1;
@@ -206,6 +212,7 @@ void ReadHandleCache::ClearAll() {
   while (ReadHandleInfo *handle = _list.First()) Drop(handle);
   _unusedList.Clear();
   _byName.clear();
+  _namesOfLength.fill(0);
   _count = 0;
   _unused = 0;
 }
