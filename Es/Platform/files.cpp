@@ -188,7 +188,7 @@ int OpenForReading(const OpenFolder *folder, const std::string &host, int flags)
   if (entry.empty()) return OpenForReading(host, flags);
   int fd;
   do {
-    fd = ::openat(folder->Handle(), entry.data(), flags | O_CLOEXEC | O_NONBLOCK);
+    fd = ::openat(folder->LookupBase(), entry.data(), flags | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -544,12 +544,12 @@ bool GetFileInfoOnce(const OpenFolder &folder, std::string_view name, FileInfo &
 bool GetFileInfo(std::string_view name, FileInfo &info) { return GetFileInfo(OpenFolder(), name, info); }
 
 bool GetFileInfo(const OpenFolder &folder, std::string_view name, FileInfo &info) {
-  // An entry of the open folder is looked up there at once: a walk asks for
-  // each of its files once, so remembering it would cost more than it saves.
-  if (folder.IsOpen()) {
+  // An entry of the folder is looked up there at once: a walk asks for each
+  // of its files once, so remembering it would cost more than it saves.
+  if (folder.HasEntries()) {
     const std::string host = ToHostPath(name);
     const std::string_view entry = folder.EntryOf(host);
-    if (!entry.empty() && StatHost(folder.Handle(), entry.data(), 0, info)) return Succeed();
+    if (!entry.empty() && StatHost(folder.LookupBase(), entry.data(), 0, info)) return Succeed();
   }
   // The status of a name asked for already, while nothing changed since.
   uint32_t code = ErrorSuccess;
@@ -579,7 +579,7 @@ bool GetFileInfoOnce(const OpenFolder &folder, std::string_view name, FileInfo &
     host = std::move(resolved);
   } else {
     const std::string_view entry = folder.EntryOf(host);
-    if (!entry.empty() ? StatHost(folder.Handle(), entry.data(), 0, info)
+    if (!entry.empty() ? StatHost(folder.LookupBase(), entry.data(), 0, info)
                        : !host.empty() && StatHost(AT_FDCWD, host.c_str(), 0, info))
       return Succeed();
     host = ResolvePath(name);
@@ -801,10 +801,14 @@ bool SetFileWriteTime(std::string_view name, uint64_t lastWrite) {
 
 // ---- names inside an open folder -----------------------------------------
 
-OpenFolder::OpenFolder(std::string_view name) : _hostPath(ToHostPath(name)) {
+OpenFolder::OpenFolder(std::string_view name, bool open) : _hostPath(ToHostPath(name)) {
   // The working folder itself and the root are left closed: their entries'
   // names are short already.
   if (_hostPath.empty() || _hostPath == "/") return;
+  if (!open) {
+    _named = true;
+    return;
+  }
   int fd;
   do {
     fd = ::open(_hostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -816,14 +820,16 @@ OpenFolder::~OpenFolder() {
   if (_folder >= 0) ::close(_folder);
 }
 
+int OpenFolder::LookupBase() const { return _named ? AT_FDCWD : _folder; }
+
 std::string_view OpenFolder::EntryOf(const std::string &hostPath) const {
-  if (_folder < 0) return {};
+  if (_folder < 0 && !_named) return {};
   const size_t start = _hostPath.size() + 1;
   if (hostPath.size() <= start || hostPath[start - 1] != '/' || hostPath.compare(0, _hostPath.size(), _hostPath) != 0)
     return {};
   const std::string_view entry = std::string_view(hostPath).substr(start);
   if (entry.find('/') != std::string_view::npos || entry == "." || entry == "..") return {};
-  return entry;
+  return _named ? std::string_view(hostPath) : entry;
 }
 
 // ---- folder listings -----------------------------------------------------

@@ -221,12 +221,16 @@ TEST_F(UpToDate, NamesAskedOnceForAFolderDecideAsEachCheckAlone) {
 // The walk checks a folder's outputs through the folder held open: every
 // decision (and every texture queued) is the one of the check by full
 // names, for each dependency file and after each change to the output and
-// its dependency file while the folder is held.
+// its dependency file while the folder is held; so is the check through the
+// folder only named (as the walk takes a folder of few files).
 TEST_F(UpToDate, AnOutputFolderHeldOpenDecidesAsTheFullNames) {
   _dir.Write("o/out.bin", "o");
   SetAge("o/out.bin", -50);
   Platform::OpenFolder folder("o");
   ASSERT_TRUE(folder.IsOpen());
+  Platform::OpenFolder named("o", false);
+  ASSERT_FALSE(named.IsOpen());
+  ASSERT_TRUE(named.HasEntries());
   struct Case {
     const char *dep;
     bool upToDate;
@@ -243,6 +247,7 @@ TEST_F(UpToDate, AnOutputFolderHeldOpenDecidesAsTheFullNames) {
   auto same = [&](const char *output, const char *when) {
     const auto full = decide(output, nullptr);
     EXPECT_EQ(decide(output, &folder), full) << when << " " << output;
+    EXPECT_EQ(decide(output, &named), full) << when << " named " << output;
     return full.first;
   };
   for (const Case &c : cases) {
