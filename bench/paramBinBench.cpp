@@ -145,7 +145,9 @@ using benchsupport::Median;
 
 // The pair in one iteration, ostmirel -bin then md5sum of the same file: the
 // medians of each one's CPU time and of the pair-by-pair ratio, and
-// ostmirel's peak resident size beside the file's size.
+// ostmirel's peak resident size beside the file's size. Both run through
+// the launcher that reports a program's own use: this process's peak, from
+// making the file, is not ostmirel's.
 void BM_OstmirelBinBesideMd5sum(benchmark::State &state) {
   BinFile &bin = File();
   const std::string folder = std::filesystem::temp_directory_path().string();
@@ -154,8 +156,9 @@ void BM_OstmirelBinBesideMd5sum(benchmark::State &state) {
   long peakKb = 0;
   for (auto _ : state) {
     rusage ostmirel{}, peer{};
-    if (!benchsupport::RunQuietChild({OSTMIREL_PATH, "-bin", "-dst", bin.output, bin.path}, folder, registry, &ostmirel) ||
-        !benchsupport::RunQuietChild({"md5sum", bin.path}, folder, registry, &peer)) {
+    if (!benchsupport::RunQuietChildOwnUsage(CHILD_USAGE_PATH, {OSTMIREL_PATH, "-bin", "-dst", bin.output, bin.path},
+                                             folder, registry, &ostmirel) ||
+        !benchsupport::RunQuietChildOwnUsage(CHILD_USAGE_PATH, {"md5sum", bin.path}, folder, registry, &peer)) {
       state.SkipWithError("a program failed");
       return;
     }

@@ -6,8 +6,10 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,8 +19,10 @@ extern char **environ;
 namespace benchsupport {
 
 // Starts args[0] in folder with the registry store registry; the child's
-// id, or 0 when it could not be started.
-inline pid_t SpawnQuietChild(std::vector<std::string> args, const std::string &folder, const std::string &registry) {
+// id, or 0 when it could not be started. A report descriptor, when given,
+// is the child's descriptor 3.
+inline pid_t SpawnQuietChild(std::vector<std::string> args, const std::string &folder, const std::string &registry,
+                             int report = -1) {
   std::vector<std::string> envStrings;
   for (char **e = environ; *e; ++e) envStrings.push_back(*e);
   envStrings.push_back("CT_REGISTRY=" + registry);
@@ -34,6 +38,7 @@ inline pid_t SpawnQuietChild(std::vector<std::string> args, const std::string &f
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (report >= 0) posix_spawn_file_actions_adddup2(&actions, report, 3);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = 0;
   bool ok = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
@@ -56,6 +61,39 @@ inline bool RunQuietChild(std::vector<std::string> args, const std::string &fold
                           rusage *usage = nullptr) {
   pid_t pid = SpawnQuietChild(std::move(args), folder, registry);
   return pid != 0 && WaitQuietChild(pid, usage);
+}
+
+// RunQuietChild of the program through the launcher bench_child_usage
+// (childUsage.cpp), whose path is launcher: usage gets the program's own
+// CPU times and peak resident size. A child started from this process
+// directly would count this process's peak in its own (a benchmark that
+// built a large input first would see that peak, not the program's).
+inline bool RunQuietChildOwnUsage(const std::string &launcher, std::vector<std::string> args,
+                                  const std::string &folder, const std::string &registry, rusage *usage) {
+  int channel[2];
+  if (pipe2(channel, O_CLOEXEC) != 0) return false;
+  args.insert(args.begin(), launcher);
+  const pid_t pid = SpawnQuietChild(std::move(args), folder, registry, channel[1]);
+  close(channel[1]);
+  std::string line;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(channel[0], buffer, sizeof buffer)) > 0) line.append(buffer, size_t(n));
+  close(channel[0]);
+  if (pid == 0 || !WaitQuietChild(pid)) return false;
+  long long user = 0, system = 0;
+  long peak = 0;
+  int status = 0;
+  if (std::sscanf(line.c_str(), "%lld %lld %ld %d", &user, &system, &peak, &status) != 4) return false;
+  if (usage) {
+    *usage = rusage{};
+    usage->ru_utime.tv_sec = time_t(user / 1000000);
+    usage->ru_utime.tv_usec = suseconds_t(user % 1000000);
+    usage->ru_stime.tv_sec = time_t(system / 1000000);
+    usage->ru_stime.tv_usec = suseconds_t(system % 1000000);
+    usage->ru_maxrss = peak;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A child's CPU time (user and system) in milliseconds.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Es/Platform/files.hpp"
@@ -157,9 +158,23 @@ void AddTextureCopy(std::vector<TextureCopyItem> &list, const RString &name, int
 // second read of the same status. outputFolder, when given, is the output's
 // folder held open: the output and its dependency file are looked up in it
 // (the same answers, one name resolved instead of the whole path).
+// The times of the names the dependency files of one folder's outputs give,
+// asked once while the walk checks that folder: nothing is written between
+// those checks, and the files name the same materials, textures and missing
+// configurations again and again.
+class CheckedNameTimes {
+public:
+  // QIFStreamB::TimeStamp of the name, asked once.
+  uint64_t TimeStamp(const std::string &name);
+
+private:
+  std::unordered_map<std::string, uint64_t> _times;
+};
+// names, when given, answers the times of the names the file gives and of
+// their texture copies (the source's own time aside).
 bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, const char *output,
                       const char *texturesFolder, const char *sourceName = nullptr,
-                      const Platform::OpenFolder *outputFolder = nullptr);
+                      const Platform::OpenFolder *outputFolder = nullptr, CheckedNameTimes *names = nullptr);
 void WriteDependencyFile(const std::vector<RString> &opened, std::vector<TextureCopyItem> &list,
                          const char *output, const std::vector<RString> &missing);
 // Listed names that name no file are reported with the list's name, count

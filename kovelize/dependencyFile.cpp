@@ -94,38 +94,94 @@ uint32_t TimeStampIn(const char *name, const Platform::OpenFolder *folder) {
 
 } // namespace
 
+namespace {
+
+// What one dependency file has asked for, since a file names the same
+// material and textures many times: a line's name met again within the same
+// check has the same answer (it passed the name check, and its time, the
+// source's own for the source) without the file layer's lookups. A name is
+// kept as a view of the file's text, which outlives the check; the names of
+// texture copies are kept apart, as their times are asked as they are.
+class AskedNames {
+public:
+  AskedNames() { _names.reserve(16); }
+  bool Find(std::string_view name, uint64_t &time) const {
+    for (const auto &[asked, askedTime] : _names)
+      if (asked == name) {
+        time = askedTime;
+        return true;
+      }
+    return false;
+  }
+  void Add(std::string_view name, uint64_t time) { _names.emplace_back(name, time); }
+  uint64_t CopyTime(const std::string &copy) {
+    for (const auto &[asked, time] : _copies)
+      if (asked == copy) return time;
+    const uint64_t time = QIFStreamB::TimeStamp(copy.c_str());
+    _copies.emplace_back(copy, time);
+    return time;
+  }
+
+private:
+  std::vector<std::pair<std::string_view, uint64_t>> _names;
+  std::vector<std::pair<std::string, uint64_t>> _copies;
+};
+
+} // namespace
+
+uint64_t CheckedNameTimes::TimeStamp(const std::string &name) {
+  auto it = _times.find(name);
+  if (it == _times.end()) it = _times.emplace(name, QIFStreamB::TimeStamp(name.c_str())).first;
+  return it->second;
+}
+
 bool IsOutputUpToDate(std::vector<TextureCopyItem> &list, uint32_t sourceTime, const char *output,
-                      const char *texturesFolder, const char *sourceName, const Platform::OpenFolder *outputFolder) {
+                      const char *texturesFolder, const char *sourceName, const Platform::OpenFolder *outputFolder,
+                      CheckedNameTimes *names) {
   uint64_t outputTime = TimeStampIn(output, outputFolder);
   if (uint64_t(sourceTime) > outputTime) return false;
   std::string text;
   if (!ReadText(DependencyName(output).c_str(), text, outputFolder)) return false;
   bool haveFolder = texturesFolder && texturesFolder[0];
-  for (const std::string &line : Lines(text)) {
+  AskedNames asked;
+  std::string name;
+  // The lines as Lines() gives them, taken in place.
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > 1023) line = line.substr(0, 1023);
     if (line.empty() || line[0] == ';') continue;
     char prefix = 0;
-    std::string name = line;
     if (line[0] == '+' || line[0] == '*' || line[0] == '-') {
       prefix = line[0];
-      name = line.substr(1);
+      line.remove_prefix(1);
     }
-    // Names come from the file: none is looked at before it is known to stay
-    // under the working folder. A refused name makes the output out of date,
-    // so the conversion writes a sound dependency file again.
-    if (!IsSafeDataName(name.c_str())) {
-      PrintFailureLine(RefusedDependencyText, name.c_str(), DependencyName(output).c_str());
-      return false;
+    uint64_t t;
+    if (!asked.Find(line, t)) {
+      name.assign(line);
+      // Names come from the file: none is looked at before it is known to
+      // stay under the working folder. A refused name makes the output out
+      // of date, so the conversion writes a sound dependency file again.
+      if (!IsSafeDataName(name.c_str())) {
+        PrintFailureLine(RefusedDependencyText, name.c_str(), DependencyName(output).c_str());
+        return false;
+      }
+      // The source's own time is known, whichever separators either name
+      // was written with (a tree converted whole and later folder by
+      // folder); an archive that holds the name would answer for it instead
+      // of the disk, so then it is asked.
+      const bool isSource =
+          sourceName && Platform::SameSeparatedName(name, sourceName) && !FindBankByPrefix(name.c_str());
+      t = isSource ? sourceTime : names ? names->TimeStamp(name) : QIFStreamB::TimeStamp(name.c_str());
+      asked.Add(line, t);
     }
-    // The source's own time is known, whichever separators either name was
-    // written with (a tree converted whole and later folder by folder); an
-    // archive that holds the name would answer for it instead of the disk,
-    // so then it is asked.
-    const bool isSource =
-        sourceName && Platform::SameSeparatedName(name, sourceName) && !FindBankByPrefix(name.c_str());
-    uint64_t t = isSource ? sourceTime : QIFStreamB::TimeStamp(name.c_str());
     if ((prefix == '*' || prefix == 0) && haveFolder) {
+      name.assign(line);
       std::string copy = Cut(std::string(texturesFolder) + name);
-      uint64_t copyTime = QIFStreamB::TimeStamp(copy.c_str());
+      uint64_t copyTime = names ? names->TimeStamp(copy) : asked.CopyTime(copy);
       if (copyTime == 0 || copyTime < t) {
         AddTextureCopy(list, RString(name.c_str()), static_cast<int32_t>(t));
         if (prefix == '*') return false;

@@ -314,6 +314,13 @@ void ConvertFolderBelow(ConvertOptions &options, const char *source, const char 
   // are checked (nothing is written before the jobs run): each status and
   // dependency file is looked up by its one name in them.
   std::optional<Platform::OpenFolder> sourceFolder, outputFolder;
+  CheckedNameTimes checkedNames;
+  // A folder of few files is only named: opening and closing it would cost
+  // more than the shorter lookups save.
+  constexpr size_t FilesWorthOpening = 16;
+  size_t files = 0;
+  for (const Platform::FolderEntry &entry : entries) files += entry.isFolder ? 0 : 1;
+  const bool openFolders = files >= FilesWorthOpening;
   if (listed) {
     for (const Platform::FolderEntry &entry : entries) {
       if (entry.isFolder || !Platform::MatchWildcard(options._wildcard.Data(), entry.name)) continue;
@@ -324,15 +331,15 @@ void ConvertFolderBelow(ConvertOptions &options, const char *source, const char 
       if (IsExcluded(options, AsciiLowerCopy(entry.name).c_str(), sourceFile.c_str())) continue;
       if (!options._always) {
         if (!sourceFolder) {
-          sourceFolder.emplace(sourcePath);
-          outputFolder.emplace(destinationPath);
+          sourceFolder.emplace(sourcePath, openFolders);
+          outputFolder.emplace(destinationPath, openFolders);
         }
         Platform::FileInfo source;
         const bool found = Platform::GetFileInfo(*sourceFolder, sourceFile, source);
         uint64_t sourceTime = found ? source.times.lastWrite : 0;
         if (IsOutputUpToDate(options._texturesToCopy, FileTimeToSeconds(sourceTime), destinationFile.c_str(),
                              options._texturesFolder.Data(), found ? sourceFile.c_str() : nullptr,
-                             &*outputFolder)) {
+                             &*outputFolder, &checkedNames)) {
           ++options._tally.upToDate;
           continue;
         }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <array>
 #include <unordered_map>
 
 #include "El/FileServer/fileServer.hpp"
@@ -186,6 +187,9 @@ private:
   // The handles by name (any case): a name has one handle at most, since an
   // open finds the listed handle of the name before it opens another.
   std::unordered_map<std::string, ReadHandleInfo *, NameHash, NameEqual> _byName;
+  // How many of those names have each length (modulo the count): a name of
+  // a length that none has is answered without hashing it.
+  std::array<uint32_t, 64> _namesOfLength{};
 };
 
 // ---- page cache -------------------------------------------------------------------

@@ -2,6 +2,9 @@
 // case), shared by every reader and by the cached pages of the file.
 
 #include "El/FileServer/fileServerST.hpp"
+
+#include <cstring>
+
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Strings/crt.hpp"
 
@@ -46,9 +49,23 @@ uint32_t ReadHandleInfoNormal::OpenError() {
 // ---- the cache ----------------------------------------------------------------------------
 
 size_t ReadHandleCache::NameHash::operator()(std::string_view name) const {
-  // FNV-1a over the lower-case letters.
-  uint64_t hash = 14695981039346656037ull;
-  for (char c : name) hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
+  // Over the lower-case letters, eight bytes at a time.
+  uint64_t hash = 14695981039346656037ull ^ name.size();
+  size_t i = 0;
+  auto mix = [&hash](uint64_t word) {
+    hash = (hash ^ AsciiLower8(word)) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
+  };
+  for (; i + 8 <= name.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, name.data() + i, 8);
+    mix(word);
+  }
+  if (i < name.size()) {
+    uint64_t word = 0;
+    std::memcpy(&word, name.data() + i, name.size() - i);
+    mix(word);
+  }
   return static_cast<size_t>(hash);
 }
 
@@ -81,14 +98,19 @@ void ReadHandleCache::NoteUnused(ReadHandleInfo *handle) {
 
 void ReadHandleCache::Drop(ReadHandleInfo *handle) {
   auto found = _byName.find(std::string_view(handle->_name.Data()));
-  if (found != _byName.end() && found->second == handle) _byName.erase(found);
+  if (found != _byName.end() && found->second == handle) {
+    --_namesOfLength[found->first.size() % _namesOfLength.size()];
+    _byName.erase(found);
+  }
   _list.Delete(handle);
   _unusedList.Delete(handle);
   handle->Release();
 }
 
 ReadHandleInfo *ReadHandleCache::FindByName(const char *name) const {
-  auto found = _byName.find(std::string_view(name));
+  const std::string_view text(name);
+  if (_namesOfLength[text.size() % _namesOfLength.size()] == 0) return nullptr;
+  auto found = _byName.find(text);
   return found == _byName.end() ? nullptr : found->second;
 }
 
@@ -117,7 +139,9 @@ ReadHandleInfo *ReadHandleCache::OpenOrFind(FileServerST &server, const char *na
   _list.Insert(handle);
   handle->AddRef();
   ++_count;
-  _byName[std::string(name.Data())] = handle;
+  std::string key(name.Data());
+  const size_t length = key.size();
+  if (_byName.insert_or_assign(std::move(key), handle).second) ++_namesOfLength[length % _namesOfLength.size()];
 
   if (open->IsValid()) {
     handle->_users = 1;
@@ -188,6 +212,7 @@ void ReadHandleCache::ClearAll() {
   while (ReadHandleInfo *handle = _list.First()) Drop(handle);
   _unusedList.Clear();
   _byName.clear();
+  _namesOfLength.fill(0);
   _count = 0;
   _unused = 0;
 }

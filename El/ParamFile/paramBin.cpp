@@ -517,7 +517,7 @@ bool BinReader::ReadBody(ParamClass &cls, uint32_t rangeEnd, int depth, bool roo
 // the variables after the writer has handed everything over).
 class BinWriter {
 public:
-  explicit BinWriter(SerializeBinStream &f) : _f(f), _out(*f.GetSaveStream()) {}
+  explicit BinWriter(SerializeBinStream &f) : _f(f), _out(*f.GetSaveStream()), _canHandOn(_out.CanRewrite()) {}
   ~BinWriter() {
     Flush();
     for (char *chunk : _chunks) ::operator delete(chunk);
@@ -566,11 +566,19 @@ public:
   uint32_t WritePlaceholder() {
     const uint32_t pos = Position();
     WriteInt(-1);
+    if (_canHandOn) CountPending(pos, +1);
     return pos;
   }
   // The placeholder at the position takes the position of the next byte.
   void PatchOffset(uint32_t placeholder) {
     const int32_t value = static_cast<int32_t>(Position());
+    if (_canHandOn && _held && placeholder >= _sessionStart) {
+      CountPending(placeholder, -1);
+      if (placeholder < _start) {
+        PatchHandedOn(placeholder, value);
+        return;
+      }
+    }
     if (_held && placeholder >= _start && _held >= sizeof(value) && placeholder - _start <= _held - sizeof(value)) {
       const char *bytes = reinterpret_cast<const char *>(&value);
       uint32_t offset = placeholder - _start;
@@ -586,7 +594,8 @@ public:
     Flush();
     _f.PatchOffset(placeholder);
   }
-  // Hands every byte held to the stream, in order.
+  // Hands every byte held to the stream, in order, and writes again the
+  // chunks handed on before that were patched since.
   void Flush() {
     for (size_t i = 0; _held > 0; ++i) {
       const uint32_t n = std::min(_held, ChunkSize);
@@ -595,6 +604,8 @@ public:
     }
     _used = 0;
     _at = _chunkEnd = nullptr;
+    while (!_handedOn.empty()) Release(_handedOn.size() - 1);
+    _pending.clear();
   }
 
   void WriteItems(const ParamRawArray &array);
@@ -629,7 +640,11 @@ private:
   // Moves on to the next chunk (made when it does not exist yet); the first
   // byte held takes the stream's position.
   [[gnu::noinline]] void NextChunk() {
-    if (_held == 0) _start = _out.TellP();
+    if (_held == 0) {
+      _start = _sessionStart = _out.TellP();
+      _firstHeld = 0;
+    }
+    if (_used == HeldChunks && _canHandOn) HandOnOldest();
     if (_used == _chunks.size()) {
       // A plain request, not one aligned to the chunk's size: the heap
       // serves an aligned one by taking twice the size and giving back the
@@ -645,7 +660,69 @@ private:
     _chunkEnd = _at + ChunkSize;
   }
 
+  // A large file is not held whole: once HeldChunks chunks are full, the
+  // oldest goes to the stream. Most placeholders are patched soon after
+  // they are written, while their bytes are held; a chunk handed on with
+  // placeholders still open (those of the outermost classes) is kept, its
+  // patches go into it, and it is written again once its last one came
+  // (or at the end). Chunks are numbered from the first byte held
+  // (_sessionStart); _firstHeld is the number of _chunks[0].
+  void HandOnOldest() {
+    char *oldest = _chunks.front();
+    _out.Write(oldest, ChunkSize);
+    _chunks.erase(_chunks.begin());
+    --_used;
+    const size_t number = _firstHeld++;
+    if (number < _pending.size() && _pending[number] > 0) _handedOn.push_back(HandedOn{number, oldest, false});
+    else _chunks.push_back(oldest);
+    _start += ChunkSize;
+    _held -= ChunkSize;
+  }
+  // Counts a placeholder opened (+1) or patched (-1) in the chunks that hold
+  // its bytes.
+  void CountPending(uint32_t placeholder, int change) {
+    const size_t first = (placeholder - _sessionStart) / ChunkSize;
+    const size_t last = (placeholder + sizeof(int32_t) - 1 - _sessionStart) / ChunkSize;
+    if (last >= _pending.size()) _pending.resize(last + 1, 0);
+    for (size_t n = first; n <= last; ++n) _pending[n] = uint32_t(int64_t(_pending[n]) + change);
+  }
+  // A placeholder in bytes handed on: patched in the chunks kept for it
+  // (or held), and a kept chunk without open placeholders is written again
+  // and reused.
+  void PatchHandedOn(uint32_t placeholder, int32_t value) {
+    const char *bytes = reinterpret_cast<const char *>(&value);
+    for (uint32_t i = 0; i < sizeof(value); ++i) {
+      const uint32_t offset = placeholder + i - _sessionStart;
+      const size_t number = offset / ChunkSize;
+      if (number >= _firstHeld) {
+        _chunks[number - _firstHeld][offset % ChunkSize] = bytes[i];
+        continue;
+      }
+      for (HandedOn &chunk : _handedOn)
+        if (chunk.number == number) {
+          chunk.bytes[offset % ChunkSize] = bytes[i];
+          chunk.patched = true;
+        }
+    }
+    for (size_t i = _handedOn.size(); i-- > 0;)
+      if (_pending[_handedOn[i].number] == 0) Release(i);
+  }
+  // Writes a kept chunk again when it was patched, and keeps it for reuse.
+  void Release(size_t index) {
+    const HandedOn chunk = _handedOn[index];
+    _handedOn.erase(_handedOn.begin() + static_cast<std::ptrdiff_t>(index));
+    if (chunk.patched) {
+      const uint32_t end = _out.TellP();
+      _out.SeekP(_sessionStart + static_cast<uint32_t>(chunk.number) * ChunkSize);
+      _out.Write(chunk.bytes, ChunkSize);
+      _out.SeekP(end);
+    }
+    _chunks.push_back(chunk.bytes);
+  }
+
   static constexpr uint32_t ChunkSize = 2u << 20;
+  // Full chunks held at most before the oldest is handed on.
+  static constexpr size_t HeldChunks = 2;
   // The subclasses still to write of every class being written, outermost
   // first (one allocation for the whole file instead of one per class).
   std::vector<std::pair<const ParamClass *, uint32_t>> _bodies;
@@ -660,6 +737,19 @@ private:
   // Bytes held, and the stream position of the first of them.
   uint32_t _held = 0;
   uint32_t _start = 0;
+  // Whether chunks may be handed on before their placeholders are patched
+  // (the stream can write them again); see HandOnOldest.
+  const bool _canHandOn;
+  uint32_t _sessionStart = 0;
+  size_t _firstHeld = 0;
+  // Open placeholders by chunk number.
+  std::vector<uint32_t> _pending;
+  struct HandedOn {
+    size_t number;
+    char *bytes;
+    bool patched;
+  };
+  std::vector<HandedOn> _handedOn;
 };
 
 void BinWriter::WriteItems(const ParamRawArray &array) {

@@ -50,6 +50,8 @@ public:
 
   void MakeRoom(int32_t capacity) override;
   void RestartHash(int mode) override;
+  // The bytes are hashed as they go: none is written again.
+  bool CanRewrite() const override { return false; }
 
   int GetMode() const { return _mode; }
   // Flushes (hashing the buffered bytes) and gives the hash; later writes

@@ -676,6 +676,16 @@ void QOFStream::MakeRoom(int32_t) {
   _bufferUsed = 0;
 }
 
+bool QOFStream::CanRewrite() const {
+  // A file that can tell its position can be written at another; the
+  // question leaves the last error as it was.
+  if (!IsOpen() || _fail) return false;
+  const uint32_t code = Platform::GetLastError();
+  const bool seekable = Platform::SeekFile(_file, 0, Platform::SeekOrigin::Current) >= 0;
+  Platform::SetLastError(code);
+  return seekable;
+}
+
 void QOFStream::SeekP(uint32_t pos) {
   if (pos >= _bufferStart && pos - _bufferStart <= _bufferUsed) {
     _bufferOffset = pos - _bufferStart;

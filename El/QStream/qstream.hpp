@@ -292,6 +292,9 @@ public:
   // flush (and ignore the capacity).
   virtual void MakeRoom(int32_t capacity) = 0;
   virtual void SeekP(uint32_t pos) = 0;
+  // Whether bytes already handed on can be written again at their position
+  // (SeekP back, then Write): a memory stream or a file, not a pipe.
+  virtual bool CanRewrite() const { return true; }
 
   // Returns the new write position.
   uint32_t Write(const void *data, uint32_t n);
@@ -373,6 +376,7 @@ public:
 
   void MakeRoom(int32_t capacity) override;
   void SeekP(uint32_t pos) override;
+  bool CanRewrite() const override;
 
 private:
   void SetFailFromSystem();

@@ -188,7 +188,7 @@ int OpenForReading(const OpenFolder *folder, const std::string &host, int flags)
   if (entry.empty()) return OpenForReading(host, flags);
   int fd;
   do {
-    fd = ::openat(folder->Handle(), entry.data(), flags | O_CLOEXEC | O_NONBLOCK);
+    fd = ::openat(folder->LookupBase(), entry.data(), flags | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -205,14 +205,21 @@ FileHandle OpenResolved(std::string_view name, int flags, uint64_t *openedSize =
   std::string host;
   int fd = -1;
   if (reading) {
-    // A name that exists as written needs no resolving: try it first. A
-    // kept listing of its folder may already know that it is missing.
+    // A name that exists as written needs no resolving: try it first (an
+    // entry of the open folder there, at once). A kept listing of its folder
+    // may already know that it is missing.
     host = ToHostPath(name);
-    if (KnownMissing(host)) {
-      SetLastError(ErrorFileNotFound);
-      return InvalidFile;
+    const bool inFolder = folder && !folder->EntryOf(host).empty();
+    if (inFolder) fd = OpenForReading(folder, host, flags);
+    if (fd < 0) {
+      const int openError = errno;
+      if ((!inFolder || openError == ENOENT) && KnownMissing(host)) {
+        SetLastError(ErrorFileNotFound);
+        return InvalidFile;
+      }
+      errno = openError;
     }
-    if (!host.empty()) fd = OpenForReading(folder, host, flags);
+    if (!inFolder && !host.empty()) fd = OpenForReading(host, flags);
   }
   if (fd < 0) {
     if (reading && !host.empty() && errno != ENOENT && errno != ENOTDIR) {
@@ -537,6 +544,13 @@ bool GetFileInfoOnce(const OpenFolder &folder, std::string_view name, FileInfo &
 bool GetFileInfo(std::string_view name, FileInfo &info) { return GetFileInfo(OpenFolder(), name, info); }
 
 bool GetFileInfo(const OpenFolder &folder, std::string_view name, FileInfo &info) {
+  // An entry of the folder is looked up there at once: a walk asks for each
+  // of its files once, so remembering it would cost more than it saves.
+  if (folder.HasEntries()) {
+    const std::string host = ToHostPath(name);
+    const std::string_view entry = folder.EntryOf(host);
+    if (!entry.empty() && StatHost(folder.LookupBase(), entry.data(), 0, info)) return Succeed();
+  }
   // The status of a name asked for already, while nothing changed since.
   uint32_t code = ErrorSuccess;
   if (RecallFileInfo(name, info, code)) {
@@ -565,7 +579,7 @@ bool GetFileInfoOnce(const OpenFolder &folder, std::string_view name, FileInfo &
     host = std::move(resolved);
   } else {
     const std::string_view entry = folder.EntryOf(host);
-    if (!entry.empty() ? StatHost(folder.Handle(), entry.data(), 0, info)
+    if (!entry.empty() ? StatHost(folder.LookupBase(), entry.data(), 0, info)
                        : !host.empty() && StatHost(AT_FDCWD, host.c_str(), 0, info))
       return Succeed();
     host = ResolvePath(name);
@@ -787,10 +801,14 @@ bool SetFileWriteTime(std::string_view name, uint64_t lastWrite) {
 
 // ---- names inside an open folder -----------------------------------------
 
-OpenFolder::OpenFolder(std::string_view name) : _hostPath(ToHostPath(name)) {
+OpenFolder::OpenFolder(std::string_view name, bool open) : _hostPath(ToHostPath(name)) {
   // The working folder itself and the root are left closed: their entries'
   // names are short already.
   if (_hostPath.empty() || _hostPath == "/") return;
+  if (!open) {
+    _named = true;
+    return;
+  }
   int fd;
   do {
     fd = ::open(_hostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -802,14 +820,16 @@ OpenFolder::~OpenFolder() {
   if (_folder >= 0) ::close(_folder);
 }
 
+int OpenFolder::LookupBase() const { return _named ? AT_FDCWD : _folder; }
+
 std::string_view OpenFolder::EntryOf(const std::string &hostPath) const {
-  if (_folder < 0) return {};
+  if (_folder < 0 && !_named) return {};
   const size_t start = _hostPath.size() + 1;
   if (hostPath.size() <= start || hostPath[start - 1] != '/' || hostPath.compare(0, _hostPath.size(), _hostPath) != 0)
     return {};
   const std::string_view entry = std::string_view(hostPath).substr(start);
   if (entry.find('/') != std::string_view::npos || entry == "." || entry == "..") return {};
-  return entry;
+  return _named ? std::string_view(hostPath) : entry;
 }
 
 // ---- folder listings -----------------------------------------------------
@@ -820,6 +840,19 @@ bool ListEntries(std::string_view folder, std::string_view filter, bool withStat
                  std::vector<FolderEntry> &entries) {
   entries.clear();
   std::string host = ResolvePath(folder);
+  // Names only: the kept listing of the folder answers, when listings are
+  // kept, so that a walk and the matching of names in it read it once.
+  std::vector<size_t> unknownKinds;
+  if (!withStatus && ListKeptFolder(host, filter, entries, unknownKinds)) {
+    for (size_t i : unknownKinds) {
+      const std::string path =
+          host.empty() ? entries[i].name : host + (host.back() == '/' ? "" : "/") + entries[i].name;
+      FileInfo info;
+      if (StatHost(AT_FDCWD, path.c_str(), 0, info) || StatHost(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, info))
+        entries[i].isFolder = info.isFolder;
+    }
+    return Succeed();
+  }
   const char *open = host.empty() ? "." : host.c_str();
   DIR *dir = ::opendir(open);
   if (!dir) {

@@ -158,24 +158,34 @@ bool SetFileWriteTime(std::string_view name, uint64_t lastWrite);
 // up in the folder; any other name, or an entry not found there, goes the
 // way of the full name (with the case-blind matching of paths.hpp). The
 // folder is the one that had the name when it was opened: a folder renamed
-// or replaced while it is held is not followed.
+// or replaced while it is held is not followed. Opened with open false, the
+// folder is only named: its entries are looked up the same way by their full
+// names (for a folder of few files, where opening it would cost more than it
+// saves).
 class OpenFolder {
 public:
   OpenFolder() = default;
-  explicit OpenFolder(std::string_view name);
+  explicit OpenFolder(std::string_view name, bool open = true);
   ~OpenFolder();
   OpenFolder(const OpenFolder &) = delete;
   OpenFolder &operator=(const OpenFolder &) = delete;
   bool IsOpen() const { return _folder >= 0; }
+  // Whether entries are looked up in it (it is open, or only named).
+  bool HasEntries() const { return _folder >= 0 || _named; }
   // The host's descriptor of the folder (-1 when closed).
   int Handle() const { return _folder; }
   // The entry name of a host path (ToHostPath, paths.hpp) in this folder, a
-  // part of that text; empty when the path names no entry of it (or the
-  // folder is closed).
+  // part of that text (the whole path when the folder is only named), to be
+  // looked up from LookupBase(); empty when the path names no entry of it
+  // (or the folder is closed).
   std::string_view EntryOf(const std::string &hostPath) const;
+  // Where EntryOf's names are looked up from: the folder, or the working
+  // folder for a folder only named.
+  int LookupBase() const;
 
 private:
   int _folder = -1;
+  bool _named = false;
   std::string _hostPath;
 };
 // GetFileInfo and ReadSmallFile of a full name, looked up in the folder.

@@ -31,6 +31,7 @@ struct FolderStamp {
 struct ListedEntry {
   std::string folded; // lower case (ASCII letters only)
   std::string name;   // as stored
+  unsigned char type; // the entry's kind as the folder's listing gave it (DT_*)
 };
 
 struct Listing {
@@ -59,7 +60,7 @@ struct KnownStatus {
 
 struct Kept {
   std::mutex lock;
-  std::unordered_map<std::string, Listing> listings;
+  std::unordered_map<std::string, Listing, TextHash, std::equal_to<>> listings;
   // What was remembered by name, all taken at the change count rememberedAt.
   uint64_t rememberedAt = 0;
   std::unordered_map<std::string, std::string> resolved;
@@ -87,6 +88,14 @@ Kept &KeptState() {
 }
 
 const char *HostFolderName(const std::string &folder) { return folder.empty() ? "." : folder.c_str(); }
+
+// One key for each spelling of a folder below the working folder: "./x" is
+// kept as "x", "." as "", so that names written either way share a listing.
+std::string_view ListingKey(std::string_view folder) {
+  while (folder.size() >= 2 && folder[0] == '.' && folder[1] == '/') folder.remove_prefix(2);
+  if (folder == ".") folder = {};
+  return folder;
+}
 
 bool StampFolder(const std::string &folder, FolderStamp &stamp) {
   struct statx sx;
@@ -126,6 +135,7 @@ bool ReadListing(const std::string &folder, Listing &listing) {
     ListedEntry item;
     item.name.assign(name);
     item.folded = AsciiLowerCopy(name);
+    item.type = entry->d_type;
     listing.entries.push_back(std::move(item));
   }
   ::closedir(dir);
@@ -139,31 +149,43 @@ bool ReadListing(const std::string &folder, Listing &listing) {
 // The kept listing of folder, checked against the disk when anything changed
 // since its last check; read when missing and readIfMissing. Null when there
 // is none. Called with the lock held.
-const Listing *CurrentListing(Kept &kept, const std::string &folder, bool readIfMissing) {
-  auto it = kept.listings.find(folder);
+const Listing *CurrentListing(Kept &kept, std::string_view hostFolder, bool readIfMissing) {
+  const std::string_view key = ListingKey(hostFolder);
+  auto it = kept.listings.find(key);
   if (it != kept.listings.end()) {
     Listing &listing = it->second;
     const uint64_t changes = GChanges.load();
     if (listing.checkedAt == changes) return &listing;
     FolderStamp now;
-    if (listing.settled && StampFolder(folder, now) && now == listing.stamp) {
+    if (listing.settled && StampFolder(it->first, now) && now == listing.stamp) {
       listing.checkedAt = changes;
       return &listing;
     }
-    if (ReadListing(folder, listing)) return &listing;
+    if (ReadListing(it->first, listing)) return &listing;
     kept.listings.erase(it);
     return nullptr;
   }
   if (!readIfMissing) return nullptr;
+  std::string folder(key);
   Listing listing;
   if (!ReadListing(folder, listing)) return nullptr;
-  return &kept.listings.emplace(folder, std::move(listing)).first->second;
+  return &kept.listings.emplace(std::move(folder), std::move(listing)).first->second;
 }
 
-ListedName Find(const Listing &listing, const std::string &component, std::string &match) {
-  const std::string folded = AsciiLowerCopy(component);
+ListedName Find(const Listing &listing, std::string_view component, std::string &match) {
+  // Folded on the stack: most names are short.
+  char buffer[256];
+  std::string longName;
+  std::string_view folded;
+  if (component.size() <= sizeof buffer) {
+    for (size_t i = 0; i < component.size(); ++i) buffer[i] = AsciiLower(component[i]);
+    folded = std::string_view(buffer, component.size());
+  } else {
+    longName = AsciiLowerCopy(component);
+    folded = longName;
+  }
   auto first = std::lower_bound(listing.entries.begin(), listing.entries.end(), folded,
-                                [](const ListedEntry &e, const std::string &key) { return e.folded < key; });
+                                [](const ListedEntry &e, std::string_view key) { return e.folded < key; });
   if (first == listing.entries.end() || first->folded != folded) return ListedName::None;
   for (auto it = first; it != listing.entries.end() && it->folded == folded; ++it)
     if (it->name == component) return ListedName::Exact;
@@ -188,7 +210,28 @@ bool KeepsFolderListings() { return GKeepers.load(std::memory_order_relaxed) > 0
 
 void NoteFileChange() { GChanges.fetch_add(1); }
 
-ListedName LookUpKeptListing(const std::string &folder, const std::string &component, std::string &match,
+bool ListKeptFolder(const std::string &folder, std::string_view filter, std::vector<FolderEntry> &entries,
+                    std::vector<size_t> &unknownKinds) {
+  if (!KeepsFolderListings()) return false;
+  Kept &kept = KeptState();
+  std::lock_guard<std::mutex> guard(kept.lock);
+  const Listing *listing = CurrentListing(kept, folder, true);
+  if (!listing) return false;
+  entries.clear();
+  unknownKinds.clear();
+  entries.reserve(listing->entries.size());
+  for (const ListedEntry &listed : listing->entries) {
+    if (!MatchWildcard(filter, listed.name)) continue;
+    FolderEntry item;
+    item.name = listed.name;
+    if (listed.type == DT_UNKNOWN || listed.type == DT_LNK) unknownKinds.push_back(entries.size());
+    else item.isFolder = listed.type == DT_DIR;
+    entries.push_back(std::move(item));
+  }
+  return true;
+}
+
+ListedName LookUpKeptListing(std::string_view folder, std::string_view component, std::string &match,
                              bool readIfMissing) {
   if (!KeepsFolderListings()) return ListedName::NotKept;
   Kept &kept = KeptState();
@@ -197,12 +240,12 @@ ListedName LookUpKeptListing(const std::string &folder, const std::string &compo
   return listing ? Find(*listing, component, match) : ListedName::NotKept;
 }
 
-bool KnownMissing(const std::string &hostPath) {
+bool KnownMissing(std::string_view hostPath) {
   if (!KeepsFolderListings()) return false;
   const std::string_view name = HostFileName(hostPath);
   if (name.empty() || name == "." || name == "..") return false;
   std::string match;
-  return LookUpKeptListing(HostParentFolder(hostPath), std::string(name), match, false) == ListedName::None;
+  return LookUpKeptListing(HostParentFolder(hostPath), name, match, false) == ListedName::None;
 }
 
 bool RecallResolved(const std::string &hostPath, std::string &resolved) {

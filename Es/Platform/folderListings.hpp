@@ -6,8 +6,9 @@
 // files named in lists are still missing) would read the same folders again
 // and again; while a KeptFolderListings object lives, each listing read is
 // kept, with its names folded to lower case once, and answers later lookups
-// in that folder, "no such name" included. Names already resolved, and the
-// status of names already asked for, are remembered as well.
+// in that folder, "no such name" included; a walk's own listing of the
+// folder (ListFolderNames) is taken from it too. Names already resolved, and
+// the status of names already asked for, are remembered as well.
 //
 // A kept listing stays true to the disk: every change that this layer makes
 // (a file created, written, removed or renamed, a folder made, a program run)
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Es/Platform/files.hpp"
 
@@ -56,12 +58,21 @@ enum class ListedName {
 };
 // The folder's listing is read and kept when readIfMissing and it is not kept
 // yet (and listings are being kept).
-ListedName LookUpKeptListing(const std::string &folder, const std::string &component, std::string &match,
+ListedName LookUpKeptListing(std::string_view folder, std::string_view component, std::string &match,
                              bool readIfMissing);
+
+// The entries of a folder (a host path as ResolvePath gives it) whose names
+// match the wildcard filter, from its kept listing (read and kept when
+// missing), in the order of ListFolderNames: names, and isFolder where the
+// listing tells the kind; the positions of entries whose kind it does not
+// tell (a link, an unknown type) go to unknownKinds for the caller to stat.
+// False when listings are not kept or the folder cannot be read.
+bool ListKeptFolder(const std::string &folder, std::string_view filter, std::vector<FolderEntry> &entries,
+                    std::vector<size_t> &unknownKinds);
 
 // True when the kept listing of the host path's folder shows that nothing of
 // that name exists there, in any case; false when it does not know.
-bool KnownMissing(const std::string &hostPath);
+bool KnownMissing(std::string_view hostPath);
 
 // The remembered result of ResolvePath for a host path that did not exist as
 // written; false when none is remembered. A result is remembered only when no

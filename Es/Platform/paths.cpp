@@ -53,25 +53,27 @@ std::string Join(const std::string &base, std::string_view component) {
 bool IsHostAbsolute(std::string_view name) { return !name.empty() && name[0] == '/'; }
 
 std::string ToHostPath(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
+  // Written in place: the result is never longer than the name.
+  std::string out(name.size(), '\0');
+  char *to = out.data();
   size_t i = 0;
   if (IsHostAbsolute(name)) {
-    out += '/';
+    *to++ = '/';
     i = 1;
   }
   while (i < name.size() && IsSeparator(name[i])) ++i;
   bool pendingSeparator = false;
   for (; i < name.size(); ++i) {
-    char c = name[i];
+    const char c = name[i];
     if (IsSeparator(c)) {
       pendingSeparator = true;
       continue;
     }
-    if (pendingSeparator) out += '/';
+    if (pendingSeparator) *to++ = '/';
     pendingSeparator = false;
-    out += c;
+    *to++ = c;
   }
+  out.resize(static_cast<size_t>(to - out.data()));
   return out;
 }
 
@@ -80,6 +82,16 @@ std::string ResolvePath(std::string_view name) {
   if (host.empty()) return host;
   std::string resolved;
   if (RecallResolved(host, resolved)) return resolved;
+  // A kept listing of the folder, which exists as written, that has the name
+  // as written or nothing like it answers without a call.
+  if (KeepsFolderListings()) {
+    const std::string_view entry = HostFileName(host);
+    std::string match;
+    if (!entry.empty() && entry != "." && entry != "..") {
+      const ListedName listed = LookUpKeptListing(HostParentFolder(host), entry, match, false);
+      if (listed == ListedName::Exact || listed == ListedName::None) return host;
+    }
+  }
   if (ExistsAsWritten(host)) return host;
   const uint64_t changes = FileChanges();
 
@@ -211,6 +223,11 @@ bool MatchWildcard(std::string_view pattern, std::string_view name) {
 }
 
 bool HasParentComponent(std::string_view name) {
+  // Most names hold no ".." at all.
+  bool pair = false;
+  for (size_t at = name.find('.'); at != std::string_view::npos && !pair; at = name.find('.', at + 1))
+    pair = at + 1 < name.size() && name[at + 1] == '.';
+  if (!pair) return false;
   size_t start = 0;
   for (size_t i = 0; i <= name.size(); ++i) {
     if (i == name.size() || name[i] == '\\' || name[i] == '/') {

@@ -10,6 +10,15 @@
 
 // 'A'..'Z' folded to 'a'..'z'; every other byte (also 128-255) as it is.
 constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// AsciiLower of each of eight bytes packed in a word, all at once.
+constexpr uint64_t AsciiLower8(uint64_t bytes) {
+  constexpr uint64_t Ones = 0x0101010101010101ull;
+  const uint64_t low7 = bytes & (0x7F * Ones);
+  const uint64_t atLeastA = low7 + (0x80 - 'A') * Ones; // top bit: >= 'A'
+  const uint64_t aboveZ = low7 + (0x7F - 'Z') * Ones;   // top bit: > 'Z'
+  const uint64_t upper = (atLeastA ^ aboveZ) & ~bytes & (0x80 * Ones);
+  return bytes | (upper >> 2);
+}
 // The same folding over a whole text, in place.
 void AsciiLower(std::string &text);
 // A copy of the text with the same folding.

@@ -187,15 +187,50 @@ TEST_F(UpToDate, TheSourceListedTakesTheTimeTheWalkRead) {
   EXPECT_FALSE(IsOutputUpToDate(_list, newer, "out.bin", "", "src.p3d"));
 }
 
+// The checks of one folder's outputs ask each listed name once: each
+// decision (and texture queued) is that of the check on its own, though the
+// same names come again, and a name that is one output's source is looked
+// up for another's.
+TEST_F(UpToDate, NamesAskedOnceForAFolderDecideAsEachCheckAlone) {
+  struct Case {
+    const char *dep;
+    const char *sourceName;
+    bool upToDate;
+  } cases[] = {
+      {"+in.cfg\n-missing.cfg\n+src.p3d\n", "src.p3d", true},
+      {"+src.p3d\n+in.cfg\n", "other.p3d", false},
+      {"-missing.cfg\n+in.cfg\n+in.cfg\n", "other.p3d", true},
+      {"tex.paa\n-in.cfg\n", nullptr, false},
+      {"tex.paa\n+in.cfg\n", nullptr, true},
+      {"+gone.cfg\n", "src.p3d", false},
+      {"+src.p3d\n-missing.cfg\n", "src.p3d", true},
+  };
+  CheckedNameTimes names;
+  for (const Case &c : cases) {
+    _dir.Write("out.bin.dep", c.dep);
+    _list.clear();
+    EXPECT_EQ(IsOutputUpToDate(_list, OldSource(), "out.bin", "T\\", c.sourceName), c.upToDate) << c.dep;
+    const size_t queued = _list.size();
+    _list.clear();
+    EXPECT_EQ(IsOutputUpToDate(_list, OldSource(), "out.bin", "T\\", c.sourceName, nullptr, &names), c.upToDate)
+        << c.dep;
+    EXPECT_EQ(_list.size(), queued) << c.dep;
+  }
+}
+
 // The walk checks a folder's outputs through the folder held open: every
 // decision (and every texture queued) is the one of the check by full
 // names, for each dependency file and after each change to the output and
-// its dependency file while the folder is held.
+// its dependency file while the folder is held; so is the check through the
+// folder only named (as the walk takes a folder of few files).
 TEST_F(UpToDate, AnOutputFolderHeldOpenDecidesAsTheFullNames) {
   _dir.Write("o/out.bin", "o");
   SetAge("o/out.bin", -50);
   Platform::OpenFolder folder("o");
   ASSERT_TRUE(folder.IsOpen());
+  Platform::OpenFolder named("o", false);
+  ASSERT_FALSE(named.IsOpen());
+  ASSERT_TRUE(named.HasEntries());
   struct Case {
     const char *dep;
     bool upToDate;
@@ -212,6 +247,7 @@ TEST_F(UpToDate, AnOutputFolderHeldOpenDecidesAsTheFullNames) {
   auto same = [&](const char *output, const char *when) {
     const auto full = decide(output, nullptr);
     EXPECT_EQ(decide(output, &folder), full) << when << " " << output;
+    EXPECT_EQ(decide(output, &named), full) << when << " named " << output;
     return full.first;
   };
   for (const Case &c : cases) {

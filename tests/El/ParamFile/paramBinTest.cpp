@@ -781,6 +781,45 @@ TEST(ParamBin, OffsetsAroundAndAcrossTheWritersChunksArePatched) {
 
 namespace {
 
+// Output into memory that cannot write bytes again once handed on, as a pipe:
+// the writer then holds the whole file until its end.
+class HeldWholeStream : public QOStrStream {
+public:
+  bool CanRewrite() const override { return false; }
+};
+
+} // namespace
+
+// A file of several of the writer's chunks is handed to a stream that can
+// write bytes again in pieces, while the offsets of the outermost classes
+// (over more than a chunk of records) and of the class around everything
+// wait for their bodies: the bytes are those of the file held whole, in
+// memory and on disk, and they read back as the tree.
+TEST(ParamBin, AFileHandedOnInPiecesIsTheFileHeldWhole) {
+  ParamFile source;
+  ParamClassPtr around = source.AddClass(RStringB("Around"));
+  for (int c = 0; c < 150000; ++c) {
+    ParamClassPtr cls = around->AddClass(RStringB(("Outer" + std::to_string(c)).c_str()));
+    cls->Add(RStringB("v"), int32_t(c));
+    cls->AddClass(RStringB("Sub"))->Add(RStringB("t"), RString(c % 7 ? "text" : "a longer text of the sub"));
+  }
+  source.Add(RStringB("after"), 2.5f);
+  HeldWholeStream whole;
+  ASSERT_TRUE(ParamFileSaveBin(source, whole));
+  const std::string expected(whole.Data(), whole.DataSize());
+  ASSERT_GT(expected.size(), size_t(6) << 20);
+  EXPECT_TRUE(BinaryOf(source) == expected);
+  testsupport::TempDir dir;
+  const std::string path = (dir.Path() / "pieces.bin").string();
+  ASSERT_TRUE(ParamFileSaveBin(source, path.c_str()));
+  EXPECT_TRUE(testsupport::TempDir::Read(path) == expected);
+  ParamFile loaded;
+  ASSERT_EQ(LoadBytes(loaded, expected), 0);
+  EXPECT_EQ(TextOf(loaded), TextOf(source));
+}
+
+namespace {
+
 // The file of every text and expression, among the values and the array
 // items below the class, in tree order.
 void CollectValueFiles(const ParamRawArray &array, std::vector<const ParamFile *> &files) {

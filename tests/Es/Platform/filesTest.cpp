@@ -731,7 +731,8 @@ TEST(Paths, ParentComponentsAreFoundInEitherSeparator) {
 // Names looked up in an open folder answer as the same names looked up in
 // full, whatever the name (an entry as written, another case, a deeper or
 // outside name, a folder, a FIFO, one that only looks like an entry) and
-// after each kind of change to the files while the folder is held open.
+// after each kind of change to the files while the folder is held open; so
+// do names in a folder only named.
 TEST(Files, NamesInAnOpenFolderAnswerAsTheFullNames) {
   testsupport::TempDir dir;
   dir.Write("Data/four.txt", "abcd");
@@ -770,6 +771,10 @@ TEST(Files, NamesInAnOpenFolderAnswerAsTheFullNames) {
     }
   };
   OpenFolder data("Data"), dataWithSeparator("Data\\"), otherCase("data"), none("None"), working0("");
+  OpenFolder named("Data", false), namedNone("None", false);
+  EXPECT_FALSE(named.IsOpen());
+  EXPECT_TRUE(named.HasEntries());
+  EXPECT_EQ(named.EntryOf("Data/four.txt"), "Data/four.txt");
   EXPECT_TRUE(data.IsOpen());
   EXPECT_TRUE(dataWithSeparator.IsOpen());
   EXPECT_FALSE(otherCase.IsOpen()); // opened only as written
@@ -777,22 +782,28 @@ TEST(Files, NamesInAnOpenFolderAnswerAsTheFullNames) {
   EXPECT_EQ(data.EntryOf("Data/four.txt"), "four.txt");
   EXPECT_EQ(data.EntryOf("Data/sub/inner.txt"), "");
   EXPECT_EQ(data.EntryOf("Database/four.txt"), "");
-  for (const OpenFolder *folder : {&data, &dataWithSeparator, &otherCase, &none, &working0}) compare(*folder, "as made");
+  for (const OpenFolder *folder : {&data, &dataWithSeparator, &otherCase, &none, &working0, &named, &namedNone})
+    compare(*folder, "as made");
   // Each kind of change while the folder is held: a file rewritten with a
   // new time and size, removed, made a folder, present in another case only,
   // and a file made where none was.
   dir.Write("Data/four.txt", "abcdefgh");
   fs::last_write_time(dir.Path() / "Data/four.txt", fs::file_time_type::clock::now() - std::chrono::hours(5));
   compare(data, "rewritten");
+  compare(named, "rewritten, named");
   fs::remove(dir.Path() / "Data/four.txt");
   compare(data, "removed");
+  compare(named, "removed, named");
   fs::create_directory(dir.Path() / "Data/four.txt");
   compare(data, "made a folder");
+  compare(named, "made a folder, named");
   fs::remove(dir.Path() / "Data/four.txt");
   dir.Write("Data/FOUR.TXT", "case");
   compare(data, "another case");
+  compare(named, "another case, named");
   dir.Write("Data/none.txt", "now here");
   compare(data, "made");
+  compare(named, "made, named");
 }
 
 TEST(Files, ReadWholeFileWithinItsBound) {

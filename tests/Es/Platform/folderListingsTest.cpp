@@ -172,3 +172,33 @@ TEST(KeptFolderListings, ReadAFolderChangedJustNowAgainAtEachCheck) {
   EXPECT_TRUE(PathExists(base + "/RECENT/A.TXT"));
   EXPECT_FALSE(PathExists(base + "/OLD/A.TXT")); // its time tells nothing changed
 }
+
+// A listing by names while listings are kept is the listing of the disk:
+// the same names, order and kinds (links followed, a dangling one listed as
+// what it is), and what the program writes into the folder afterwards.
+TEST(KeptFolderListings, GiveListingsByNameAsTheDiskDoes) {
+  testsupport::TempDir dir;
+  for (const char *name : {"f/b.txt", "f/A.txt", "f/Sub/x.txt", "f/_low.txt"}) dir.Write(name, name);
+  fs::create_directory_symlink(dir.Path() / "f" / "Sub", dir.Path() / "f" / "link to sub");
+  fs::create_symlink(dir.Path() / "f" / "nothing", dir.Path() / "f" / "dangling");
+  Age(dir.Path() / "f");
+  const std::string f = dir.Path().string() + "/F";
+  auto listed = [&](std::string_view filter) {
+    std::vector<FolderEntry> entries;
+    EXPECT_TRUE(ListFolderNames(f, filter, entries));
+    std::string text;
+    for (const FolderEntry &entry : entries) text += entry.name + (entry.isFolder ? "/ " : " ");
+    return text;
+  };
+  const std::string all = listed("*"), texts = listed("*.txt");
+  EXPECT_EQ(all, "_low.txt A.txt b.txt dangling link to sub/ Sub/ ");
+  KeptFolderListings kept;
+  EXPECT_FALSE(PathExists(f + "/missing.txt")); // the folder's listing is kept
+  EXPECT_EQ(listed("*"), all);
+  EXPECT_EQ(listed("*.txt"), texts);
+  ASSERT_TRUE(WriteFileAtomic(f + "/c.txt", "c", 1));
+  EXPECT_EQ(listed("*.txt"), "_low.txt A.txt b.txt c.txt ");
+  std::vector<FolderEntry> entries;
+  EXPECT_FALSE(ListFolderNames(f + "/none", "*", entries));
+  EXPECT_EQ(GetLastError(), ErrorPathNotFound);
+}

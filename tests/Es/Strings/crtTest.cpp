@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -47,6 +48,22 @@ TEST(Crt, AsciiLowerFoldsOnlyTheAsciiCapitalsOfAWholeText) {
   AsciiLower(inPlace);
   EXPECT_EQ(inPlace, folded);
   static_assert(AsciiLower('M') == 'm' && AsciiLower('m') == 'm' && AsciiLower('\xC0') == '\xC0');
+}
+
+TEST(Crt, AsciiLower8FoldsEachByteOfAWordAsAsciiLowerDoes) {
+  // Every byte value in every position, beside neighbours of all kinds.
+  for (int value = 0; value < 256; ++value)
+    for (int position = 0; position < 8; ++position) {
+      unsigned char bytes[8] = {'@', 'A', 'Z', '[', 0xC1, 0xDA, '`', 'z'};
+      bytes[position] = static_cast<unsigned char>(value);
+      uint64_t word;
+      std::memcpy(&word, bytes, 8);
+      word = AsciiLower8(word);
+      unsigned char folded[8];
+      std::memcpy(folded, &word, 8);
+      for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(folded[i], static_cast<unsigned char>(AsciiLower(static_cast<char>(bytes[i])))) << value << " " << i;
+    }
 }
 
 TEST(Crt, FloatFormatsWriteThreeExponentDigits) {
