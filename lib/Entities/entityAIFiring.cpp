@@ -33,7 +33,7 @@ constexpr const char *CannotFire = "Entity cannot fire unless it defines FireWea
 // Entities this close to a shot hear it as "FiredNear" (m).
 constexpr float FiredNearRadius = 50.0f;
 // The ability kind that sets the pause after the last shot of a burst.
-constexpr int ReloadAbilityKind = 7;
+constexpr int FiringReloadAbilityKind = 7;
 
 RString FiringClassName(const ParamEntryPtr &cls) { return cls ? RString(cls->GetName().Data()) : RString(); }
 
@@ -74,11 +74,9 @@ RString EntityAIFull::GetRecoilName(const TurretContext &context, int slot) cons
 void EntityAIFull::StartRecoil(const RString &name, float factor) {
   if (name.IsEmpty()) return;
   // The bank reads a curve once and shares it; a name without an entry
-  // reads no points, so there is no curve to start.
+  // reads the neutral curve, which StartRecoil ignores.
   Ref<RecoilFunction> curve = Recoils().New(name.Data());
-  if (!curve || curve->NPoints() == 0) return;
-  _startedRecoil = curve;
-  _startedRecoilFactor = factor;
+  StartRecoil(curve, factor);
 }
 
 void EntityAIFull::FireWeapon(const TurretContext &context, int slot, Magazine *magazine, Object *target,
@@ -172,7 +170,7 @@ bool EntityAIFull::FireWeaponAndNotify(const TurretContext &context, int slot, O
   float k = 1.0f;
   if (!(mode && mode->_autoFire) && (magazine->_burstLeft == 1 || burst == 0)) {
     AIBrain *gunnerBrain = context._gunner ? context._gunner->GetBrain() : nullptr;
-    k = GRandGen.PlusMinus(1.0f, 0.1f) * GetBrainAbility(gunnerBrain, ReloadAbilityKind);
+    k = GRandGen.PlusMinus(1.0f, 0.1f) * GetBrainAbility(gunnerBrain, FiringReloadAbilityKind);
   }
   magazine->_reloadDuration = k;
   magazine->_reload = 1;

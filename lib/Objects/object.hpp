@@ -203,6 +203,11 @@ public:
   virtual bool UseAlternativeGeometry() const { return false; }
   // The object this one is attached to; plain objects are never attached.
   virtual Object *GetAttachedTo() const { return nullptr; }
+  // The object's transform in the world: parent x transform while it is
+  // attached, else its own.
+  void GetWorldTransform(Matrix4P &out, const Matrix4P &parent) const {
+    out = GetAttachedTo() ? parent * _transform : _transform;
+  }
   // Whether the object takes part in fire, view and geometry tests of the
   // landscape's collision queries; a destroyed tree or tent blocks nothing.
   virtual bool TakesPartInFireTests() const { return true; }

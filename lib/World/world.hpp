@@ -535,6 +535,10 @@ public:
   // member of the unit's group and for the vehicle the unit sits in.
   // Virtual: a world of a test answers itself.
   virtual float GetVisibility(AIBrain *unit, Object *object, float maxAge = FLT_MAX);
+  // How much of a target of the radius at the object's aiming position is
+  // seen from the eye of the object `from` (0 hidden .. 1 clear), by the
+  // landscape's view line; 1 without a landscape, 0 without either object.
+  virtual float GetViewVisibility(const Object *from, const Object *object, float radius);
   // When the unit last saw the object (ms of Glob().time); now for what the
   // matrix does not follow and for living members of the unit's group.
   int32_t GetLastVisibleTime(AIBrain *unit, Object *object);
