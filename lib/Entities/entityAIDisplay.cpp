@@ -152,7 +152,9 @@ void EntityAIFull::DrawTargetTags(Person *viewer, bool inside) {
   if (!group || !camera) return;
   const InGameUI *ui = dynamic_cast<const InGameUI *>(GWorld->GetInGameUI());
   Ref<Texture> texture = ui && ui->tagTexture.GetLength() > 0 ? GlobLoadTexture(ui->tagTexture.Data()) : nullptr;
-  const Object *observer = commander->GetVehicle();
+  // The commander sees from its vehicle, which is this entity while it
+  // rides in it.
+  const Object *observer = commander->GetVehicle() ? commander->GetVehicle() : this;
   const AIGroup *viewerGroup = brain->GetGroup();
   const Vector3P cameraPosition = camera->Position();
   Matrix4P toCamera;
@@ -216,7 +218,8 @@ void EntityAIFull::DrawTargetTags(Person *viewer, bool inside) {
       int side = recognised ? recognised->GetSide() : TSideUnknown;
       if (entity->IsRenegade()) {
         if (record->GetSide() == TEnemy) side = TEnemy;
-      } else if (!targetGroup || targetGroup != viewerGroup) {
+      } else if (!targetGroup) {
+        // Nobody commands it (an empty vehicle): it fights for no side.
         side = TCivilian;
       }
       if (enemyTag && record->IsSideChecked()) side = TCivilian;

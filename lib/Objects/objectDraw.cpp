@@ -458,10 +458,13 @@ void DrawLineElements(const Object &object, const Shape &level, const Matrix4P &
   Matrix4P world;
   object.GetWorldTransform(world, parent);
   const Vector3P camera = GScene->GetCameraPosition();
-  // How large one metre at one metre's distance shows: the projection
-  // factors, the near plane's scale and the screen's pixel density.
+  // How large a width shows at a distance: the two projection factors, the
+  // near plane's scale (the camera's near distance) and the screen's pixel
+  // density (its width in pixels, squared). An element is kept while its
+  // width covers about three pixels or more.
+  const float pixels = GScene->GetScreenWidth();
   const float k = std::fabs(GScene->GetProjectionFactorX() * GScene->GetProjectionFactorY() *
-                            GScene->GetCameraNear() * GScene->GetScreenWidth());
+                            GScene->GetCameraNear() * pixels * pixels);
   for (const LineElement &element : list.elements) {
     const Vector3P start = world * element.start;
     const Vector3P end = world * element.end;

@@ -67,7 +67,7 @@ class Object;
 // the parent's when it is attached) as camera-facing quads: an element
 // only while its width still shows from the camera, 40 d^2 <= width^2 k
 // with k the product of the scene's two projection factors, its near
-// distance and its screen width.
+// distance and its screen width squared.
 void DrawLineElements(const Object &object, const Shape &level, const Matrix4P &parent);
 
 namespace ObjectDrawSource {
