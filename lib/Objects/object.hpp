@@ -603,6 +603,11 @@ public:
   virtual Vector3P GetExternalCameraOffset() const { return Vector3P(0, 2, -20); }
   virtual Matrix4P GetCameraTransformCopy() const { return GetCameraTransform(); }
   virtual float CameraFigureA() const { return 20.0f; }
+  // Whether an internal view of the object ends with it (a camera effect
+  // inside it terminates once it is gone), and the object's own part of
+  // readying that view; plain objects: no, and nothing.
+  virtual bool InternalViewEndsWithObject() const { return false; }
+  virtual void PrepareInternalView() {}
   virtual float CameraFigureB() const { return 15.0f; }
   virtual float CameraFigureC() const { return 1.0f; }
   virtual Vector3P GetCameraDirection() const { return _transform.Direction(); }

@@ -805,6 +805,10 @@ public:
   // The camera effect that has the view; null for none.
   CameraEffect *GetCameraEffect() const { return _cameraEffect.GetRef(); }
   void SetCameraEffect(CameraEffect *effect) { _cameraEffect = effect; }
+  // The world's part of a camera effect's preparation while it uses the
+  // effect; counted, nothing more is done here.
+  virtual void PrepareCameraEffect() { ++_cameraEffectPrepares; }
+  int GetCameraEffectPrepares() const { return _cameraEffectPrepares; }
   bool IsPlayerSuspended() const { return _playerSuspended; }
   void SetPlayerSuspended(bool suspended) { _playerSuspended = suspended; }
   // Whether the frame is drawn in night vision: the flag the frame step
@@ -1077,6 +1081,7 @@ private:
   Ref<TitleEffect> _titleEffect;
   AutoArray<Ref<TitleEffect>> _cutEffects;
   Ref<CameraEffect> _cameraEffect;
+  int _cameraEffectPrepares = 0;
   std::unique_ptr<AmbLifeManager> _ambLife;
   AutoArray<ScriptEntry> _scripts;
   AutoArray<ScriptVMEntry> _scriptVMs;
