@@ -23,7 +23,7 @@ namespace {
 // At most this many configured effects are made from one input.
 constexpr int CameraFuzzEffects = 8;
 
-void StepCameraEffect(CameraEffect &effect, int steps) {
+void CameraFuzzStep(CameraEffect &effect, int steps) {
   for (int i = 0; i < steps && !effect.IsTerminated(); ++i) {
     effect.Simulate(0.25f);
     effect.Prepare();
@@ -33,7 +33,7 @@ void StepCameraEffect(CameraEffect &effect, int steps) {
   }
 }
 
-void MakeConfiguredEffects(Object *object) {
+void CameraFuzzMakeConfigured(Object *object) {
   ParamEntryPtr effects = MissionConfig().FindEntry("CfgCameraEffects");
   if (!effects || !effects->IsClass()) return;
   ParamEntryPtr array = effects->FindEntry("Array");
@@ -45,12 +45,12 @@ void MakeConfiguredEffects(Object *object) {
     const RString name(entry->GetName().Data());
     for (bool infinite : {false, true}) {
       Ref<CameraEffect> effect = CreateCameraEffect(object, name.Data(), i, infinite);
-      if (effect) StepCameraEffect(*effect, 20);
+      if (effect) CameraFuzzStep(*effect, 20);
     }
   }
 }
 
-void LoadSavedEffect(const std::string &text, Object *object) {
+void CameraFuzzLoadSaved(const std::string &text, Object *object) {
   QIStrStream in(text.data(), static_cast<uint32_t>(text.size()));
   ParamArchiveLoad ar(in, nullptr, false);
   if (!ar.IsLoaded()) return;
@@ -61,7 +61,7 @@ void LoadSavedEffect(const std::string &text, Object *object) {
   }
   if (!effect) return;
   effect->SetObject(object);
-  StepCameraEffect(*effect, 100);
+  CameraFuzzStep(*effect, 100);
 }
 
 } // namespace
@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string saved = split == std::string::npos ? std::string() : input.substr(split + 6);
     Ref<Object> object = new Object(nullptr, CreateObjectId{});
     if (MissionConfig().ParseText(config.data(), config.size(), "description.ext") == LSOK)
-      MakeConfiguredEffects(object);
-    LoadSavedEffect(saved, object);
+      CameraFuzzMakeConfigured(object);
+    CameraFuzzLoadSaved(saved, object);
     MissionConfig().Clear();
     GShapes().ClearMap();
     GShapes().ClearCache();

@@ -33,14 +33,14 @@ float CamEffectDistance(const Object *object) {
 
 // An orientation looking along the direction with the world's up; the
 // identity for a direction of no length.
-Matrix3P LookAlong(const Vector3P &direction) {
+Matrix3P CamEffectLookAlong(const Vector3P &direction) {
   Matrix3P orientation = M3Identity;
   if (direction.SquareSize() > 0) orientation.SetDirectionAndUp(direction, CamEffectUp);
   return orientation;
 }
 
 // The height raised to at least the surface under it.
-Vector3P AboveSurface(Vector3P position) {
+Vector3P CamEffectAboveSurface(Vector3P position) {
   if (GLandscape) {
     const float surface = GLandscape->SurfaceYAboveWaterExt(position.X(), position.Z());
     if (position.Y() < surface) position[1] = surface;
@@ -48,12 +48,12 @@ Vector3P AboveSurface(Vector3P position) {
   return position;
 }
 
-int CheckedPosition(int position) { return position >= 0 && position < CamEffectPositionCount ? position : 0; }
+int CamEffectCheckedPosition(int position) { return position >= 0 && position < CamEffectPositionCount ? position : 0; }
 
 // An entry of the class, read directly ("No entry '%s'." when missing; 0
 // from an empty class).
-float ReadFloat(const ParamEntryPtr &cls, const char *key) { return (cls >> key)->GetFloat(); }
-int32_t ReadInt(const ParamEntryPtr &cls, const char *key) { return (cls >> key)->GetInt(); }
+float CamEffectReadFloat(const ParamEntryPtr &cls, const char *key) { return (cls >> key)->GetFloat(); }
+int32_t CamEffectReadInt(const ParamEntryPtr &cls, const char *key) { return (cls >> key)->GetInt(); }
 
 } // namespace
 
@@ -85,7 +85,7 @@ Vector3P CamEffectPreset(int position) {
       Vector3P(-1, 0.1f, 1).Normalized(),  Vector3P(1, 0.1f, -1).Normalized(),  Vector3P(-1, 0.1f, -1).Normalized(),
       Vector3P(1, 1, 0).Normalized(),      Vector3P(-1, 1, 0).Normalized(),     Vector3P(0, 1, 1).Normalized(),
       Vector3P(0, 1, -1).Normalized(),     Vector3P(0, -1, 1).Normalized()};
-  return presets[CheckedPosition(position)];
+  return presets[CamEffectCheckedPosition(position)];
 }
 
 // ---- timed and fixed ---------------------------------------------------------------------
@@ -113,7 +113,7 @@ void CameraEffectFixed::Simulate(float deltaT) {
   const Object *object = GetObject();
   if (!object) return;
   const Matrix4P &frame = object->Transform();
-  _transform.SetOrientation(LookAlong(frame.Orientation() * _direction));
+  _transform.SetOrientation(CamEffectLookAlong(frame.Orientation() * _direction));
   _transform.SetPosition(frame * _position);
 }
 
@@ -137,13 +137,13 @@ CameraEffectAligned::CameraEffectAligned(Object *object, int position, bool infi
 CameraEffectStatic::CameraEffectStatic(Object *object, int position, bool infinite)
     : CameraEffectTimed(object, CamEffectStaticLife, infinite) {
   if (!object) return;
-  _transform.SetPosition(AboveSurface(object->Transform() * (CamEffectPreset(position) * CamEffectDistance(object))));
+  _transform.SetPosition(CamEffectAboveSurface(object->Transform() * (CamEffectPreset(position) * CamEffectDistance(object))));
 }
 
 void CameraEffectStatic::Simulate(float deltaT) {
   CameraEffectTimed::Simulate(deltaT);
   if (const Object *object = GetObject())
-    _transform.SetOrientation(LookAlong(object->Position() - _transform.Position()));
+    _transform.SetOrientation(CamEffectLookAlong(object->Position() - _transform.Position()));
 }
 
 float CameraEffectTracking::GetFOV() const {
@@ -192,7 +192,7 @@ CameraEffectInterpolated::CameraEffectInterpolated(Object *object, bool infinite
     : CameraEffectTimed(object, CamEffectInterpolatedLife, infinite), _name(name) {
   ParamEntryPtr cls = FindCameraEffect(name.Data());
   if (!cls) FailedAssertion(CameraEffectSource::File, CameraEffectSource::LineNoEntry, CameraEffectSource::NoEntry);
-  if (!LoadPath(cls, position)) SetStillPath(ReadFloat(cls, "duration"));
+  if (!LoadPath(cls, position)) SetStillPath(CamEffectReadFloat(cls, "duration"));
 }
 
 bool CameraEffectInterpolated::LoadPath(const ParamEntryPtr &cls, int position) {
@@ -237,13 +237,13 @@ bool CameraEffectInterpolated::LoadPath(const ParamEntryPtr &cls, int position) 
       return false;
     }
 
-  const float duration = ReadFloat(cls, "duration");
-  const float scale = ReadFloat(cls, "scale");
-  const bool spline = ReadInt(cls, "spline") >= 1;
+  const float duration = CamEffectReadFloat(cls, "duration");
+  const float scale = CamEffectReadFloat(cls, "scale");
+  const bool spline = CamEffectReadInt(cls, "spline") >= 1;
   const Vector3P origin = scale < 0 ? model->BoundingCenter() : Vector3P(0, 0, 0);
   const float size = std::fabs(scale);
   _relative = scale > 0;
-  const Matrix3P base = _relative ? LookAlong(-CamEffectPreset(position)) : M3Identity;
+  const Matrix3P base = _relative ? CamEffectLookAlong(-CamEffectPreset(position)) : M3Identity;
   const float factor = _relative ? 0.5f * CamEffectDistance(GetObject()) : 1.0f;
   _times.clear();
   _cameraKeys.clear();
@@ -252,7 +252,7 @@ bool CameraEffectInterpolated::LoadPath(const ParamEntryPtr &cls, int position) 
     const Vector3P camera = (base * ((phase.positions[cameraPoint] + origin) * size)) * factor;
     const Vector3P target = (base * ((phase.positions[targetPoint] + origin) * size)) * factor;
     _times.push_back(duration * phase.time);
-    _cameraKeys.push_back(Matrix4P(LookAlong(target - camera), camera));
+    _cameraKeys.push_back(Matrix4P(CamEffectLookAlong(target - camera), camera));
     _targetKeys.push_back(Matrix4P(M3Identity, target));
   }
   InstallInterpolators(spline && _times.size() > 2);
@@ -291,9 +291,9 @@ void CameraEffectInterpolated::Simulate(float deltaT) {
     if (_hardTrack) {
       const LODShape *shape = object->GetShape();
       const Vector3P centre = shape ? shape->BoundingCenter() : Vector3P(0, 0, 0);
-      const Vector3P from = AboveSurface(frame * (camera.Position() - centre));
+      const Vector3P from = CamEffectAboveSurface(frame * (camera.Position() - centre));
       const Vector3P to = frame * (target.Position() - centre);
-      _transform = Matrix4P(LookAlong(to - from), from);
+      _transform = Matrix4P(CamEffectLookAlong(to - from), from);
     } else {
       _transform = frame * camera;
       _transform.Orthonormalize();
@@ -314,7 +314,7 @@ LSError CameraEffectInterpolated::Serialize(ParamArchive &ar) {
 
 CameraEffectChained::CameraEffectChained(Object *object, bool infinite, int position, const RString &name,
                                          const ParamEntryPtr &cls)
-    : CameraEffect(object), _name(name), _class(cls), _cPos(CheckedPosition(position)), _infinite(infinite) {
+    : CameraEffect(object), _name(name), _class(cls), _cPos(CamEffectCheckedPosition(position)), _infinite(infinite) {
   _transform = MIdentity;
   SetIndex(0);
 }
@@ -349,7 +349,7 @@ LSError CameraEffectChained::Serialize(ParamArchive &ar) {
   PAR_CHECK(CameraEffect::Serialize(ar));
   if (ar.IsSaving()) PAR_CHECK(ar.Serialize("name", _name, 1, RString()));
   PAR_CHECK(ar.SerializeEnum("cPos", _cPos, 1, CamEffectPositionNames(), CamEffectTop));
-  _cPos = CheckedPosition(_cPos);
+  _cPos = CamEffectCheckedPosition(_cPos);
   PAR_CHECK(ar.Serialize("index", _index, 1, 0));
   PAR_CHECK(ar.Serialize("inf", _infinite, 1, false));
   PAR_CHECK(SerializeCameraEffect(ar, "act", _act, 1));
@@ -382,7 +382,7 @@ Ref<CameraEffect> CreateCameraEffect(Object *object, const char *name, int posit
     ~Depth() { --GCameraEffectCreations; }
   } depth;
   if (GCameraEffectCreations > MaxCameraEffectNesting) return nullptr;
-  position = CheckedPosition(position);
+  position = CamEffectCheckedPosition(position);
   ParamEntryPtr cls = FindCameraEffect(name);
   if (!cls) FailedAssertion(CameraEffectSource::File, CameraEffectSource::LineNoEntry, CameraEffectSource::NoEntry);
   const int32_t type = (cls >> "type")->GetInt();
@@ -424,7 +424,7 @@ Ref<CameraEffect> CreateCameraEffectFromArchive(ParamArchive &ar) {
   if (ar.Serialize("type", type, 1, 0) != LSOK) return nullptr;
   if (ar.SerializeEnum("pos", position, 1, CamEffectPositionNames(), 0) != LSOK) return nullptr;
   if (ar.Serialize("infinite", infinite, 1, false) != LSOK) return nullptr;
-  position = CheckedPosition(position);
+  position = CamEffectCheckedPosition(position);
   RString name;
   switch (type) {
   case CameraEffect::TypeInterpolated:

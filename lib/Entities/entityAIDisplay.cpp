@@ -51,14 +51,14 @@ int TagCanSeeBits(const EntityAIFull &entity, const AIBrain *brain) {
 }
 
 // The current muzzle of the holder; null without a valid selection.
-const MuzzleType *CurrentMuzzle(const TurretContext &context) {
+const MuzzleType *DisplayCurrentMuzzle(const TurretContext &context) {
   const WeaponsState *state = context._weapons;
   if (!state) return nullptr;
   const int slot = state->CheckWeaponIndex(state->GetCurrentWeapon());
   return slot < 0 ? nullptr : state->GetSlot(slot)._muzzle.GetRef();
 }
 
-float Luminance(const Color &c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+float TagLuminance(const Color &c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 
 } // namespace
 
@@ -138,7 +138,7 @@ void EntityAIFull::DrawTargetTags(Person *viewer, bool inside) {
   if (inside) {
     TurretContext context;
     if (FindTurretByGunner(viewer, context)) {
-      if (const MuzzleType *muzzle = CurrentMuzzle(context)) {
+      if (const MuzzleType *muzzle = DisplayCurrentMuzzle(context)) {
         const float v = muzzle->_opticsDisablePeripherialVision;
         if (v >= 0.95f) return;
         visionAid *= 1 - v;
@@ -166,8 +166,8 @@ void EntityAIFull::DrawTargetTags(Person *viewer, bool inside) {
   float glare = GScene->GetFlashValue();
   if (glare > 0) {
     glare = std::min(glare, 0.97f);
-    glare = std::min(glare, 1.02f - Luminance(GScene->GetMainLightDiffuse()));
-    glare = std::min(glare, 1.02f - Luminance(GScene->GetMainLightAmbient()));
+    glare = std::min(glare, 1.02f - TagLuminance(GScene->GetMainLightDiffuse()));
+    glare = std::min(glare, 1.02f - TagLuminance(GScene->GetMainLightAmbient()));
   }
   const bool groupInfo = Glob().config.IsEnabled(DTHUDGroupInfo);
   const bool enemyTag = Glob().config.IsEnabled(DTEnemyTag);
@@ -264,21 +264,21 @@ bool EntityAIFull::ShowAimCursor(const TurretContext &context, int slot, int cam
 float EntityAIFull::GetOpticsZoom(Person *gunner) const {
   TurretContext context;
   if (!FindTurretByGunner(gunner, context)) return 1.0f;
-  const MuzzleType *muzzle = CurrentMuzzle(context);
+  const MuzzleType *muzzle = DisplayCurrentMuzzle(context);
   return muzzle ? muzzle->GetOpticsZoom() : 1.0f;
 }
 
 LODShapeWithShadow *EntityAIFull::GetOpticsModel(Person *gunner) const {
   TurretContext context;
   if (!FindTurretByGunner(gunner, context)) return nullptr;
-  const MuzzleType *muzzle = CurrentMuzzle(context);
+  const MuzzleType *muzzle = DisplayCurrentMuzzle(context);
   return muzzle ? muzzle->GetOpticsModel() : nullptr;
 }
 
 int EntityAIFull::GetOpticsFlag(Person *gunner) const {
   TurretContext context;
   if (!FindTurretByGunner(gunner, context)) return 0;
-  const MuzzleType *muzzle = CurrentMuzzle(context);
+  const MuzzleType *muzzle = DisplayCurrentMuzzle(context);
   return muzzle ? muzzle->GetOpticsFlag(context._weapons->_laserTargetOn) : 0;
 }
 

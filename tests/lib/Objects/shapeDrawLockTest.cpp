@@ -9,7 +9,7 @@
 #include "lib/Shape/shape.hpp"
 #include "lib/Shape/shapeStreaming.hpp"
 
-namespace {
+namespace drawlocktest {
 
 // A level handle that counts its locks; another holder's lock is one
 // already there.
@@ -65,4 +65,4 @@ TEST(ShapeDrawLockTest, ASecondUnlockAndTheDestructorUnlockNoFurther) {
   EXPECT_EQ(rig.handle->locks, 1) << "the destructor unlocks what is left";
 }
 
-} // namespace
+} // namespace drawlocktest
